@@ -1,0 +1,56 @@
+# Helpers shared by every folder's CMakeLists.txt.
+
+# A precompiled header of the Qt headers most files use, built once and reused by the
+# libraries and tests that link the same Qt modules.
+add_library(pardeel_pch_qt STATIC ${CMAKE_CURRENT_LIST_DIR}/pch_dummy.cpp)
+target_link_libraries(pardeel_pch_qt PUBLIC Qt5::Core Qt5::Gui Qt5::Widgets)
+target_precompile_headers(pardeel_pch_qt PRIVATE ${CMAKE_CURRENT_LIST_DIR}/pch_qt.h)
+set_target_properties(pardeel_pch_qt PROPERTIES AUTOMOC OFF)
+
+# pardeel_library(NAME [QT] [SOURCES_DIR dir ...])
+# Builds a static library from every .cpp/.h/.ui/.qrc below the calling folder (or the
+# folders named), so adding a file needs no edit here. QT adds the shared Qt precompiled header.
+function(pardeel_library name)
+    cmake_parse_arguments(ARG "QT" "" "DIRS" ${ARGN})
+    if(NOT ARG_DIRS)
+        set(ARG_DIRS ${CMAKE_CURRENT_SOURCE_DIR})
+    endif()
+    set(files)
+    foreach(d ${ARG_DIRS})
+        file(GLOB_RECURSE found CONFIGURE_DEPENDS
+             ${d}/*.cpp ${d}/*.c ${d}/*.h ${d}/*.ui ${d}/*.qrc)
+        list(APPEND files ${found})
+    endforeach()
+    add_library(${name} STATIC ${files})
+    if(ARG_QT)
+        target_link_libraries(${name} PUBLIC Qt5::Core Qt5::Gui Qt5::Widgets)
+        target_precompile_headers(${name} REUSE_FROM pardeel_pch_qt)
+    endif()
+endfunction()
+
+# pardeel_add_test(NAME SOURCES a.cpp ... LIBS lib ... [LABELS l ...] [TIMEOUT s] [NO_PCH])
+# A QtTest program registered with CTest. Widgets run offscreen and every test gets its own
+# settings, data and runtime folders so nothing touches the user's real files.
+function(pardeel_add_test name)
+    cmake_parse_arguments(ARG "NO_PCH" "TIMEOUT" "SOURCES;LIBS;LABELS;ARGS" ${ARGN})
+    add_executable(${name} ${ARG_SOURCES})
+    target_link_libraries(${name} PRIVATE ${ARG_LIBS} Qt5::Test Qt5::Core Qt5::Gui Qt5::Widgets)
+    set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests/bin)
+    target_compile_definitions(${name} PRIVATE
+        PARDEEL_SOURCE_DIR="${CMAKE_SOURCE_DIR}"
+        PARDEEL_BINARY_DIR="${CMAKE_BINARY_DIR}"
+        PARDEEL_CORPUS_DIR="${CMAKE_SOURCE_DIR}/../shared/corpus")
+    add_test(NAME ${name} COMMAND ${name} ${ARG_ARGS})
+    set(home ${CMAKE_BINARY_DIR}/tests/home/${name})
+    file(MAKE_DIRECTORY ${home}/config ${home}/data ${home}/cache ${home}/runtime)
+    set_tests_properties(${name} PROPERTIES
+        ENVIRONMENT "QT_QPA_PLATFORM=offscreen;XDG_CONFIG_HOME=${home}/config;XDG_DATA_HOME=${home}/data;XDG_CACHE_HOME=${home}/cache;XDG_RUNTIME_DIR=${home}/runtime;PARDEEL_TEST_HOME=${home};PARDEEL_CREDENTIALS=memory")
+    if(ARG_LABELS)
+        set_tests_properties(${name} PROPERTIES LABELS "${ARG_LABELS}")
+    endif()
+    if(ARG_TIMEOUT)
+        set_tests_properties(${name} PROPERTIES TIMEOUT ${ARG_TIMEOUT})
+    else()
+        set_tests_properties(${name} PROPERTIES TIMEOUT 300)
+    endif()
+endfunction()

@@ -1,0 +1,15 @@
+#!/usr/bin/env bash
+# Installs what is missing, builds the program and starts it, optionally with a PDF file.
+set -euo pipefail
+here="$(cd "$(dirname "$0")/.." && pwd)"
+cd "$here"
+bash scripts/install-deps.sh
+cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DPARDEEL_BUILD_TESTS=OFF -DPARDEEL_BUILD_BENCH=OFF
+cmake --build build -j"$(nproc)" --target pardeel
+args=()
+for a in "$@"; do
+    # A relative file path is taken from where the command was started.
+    if [ -e "$a" ] && [[ "$a" != /* ]]; then a="$OLDPWD/$a"; fi
+    args+=("$a")
+done
+exec "$here/build/bin/pardeel" "${args[@]}"
