@@ -7,18 +7,23 @@ target_link_libraries(pardeel_pch_qt PUBLIC Qt5::Core Qt5::Gui Qt5::Widgets)
 target_precompile_headers(pardeel_pch_qt PRIVATE ${CMAKE_CURRENT_LIST_DIR}/pch_qt.h)
 set_target_properties(pardeel_pch_qt PROPERTIES AUTOMOC OFF)
 
-# pardeel_library(NAME [QT] [SOURCES_DIR dir ...])
+# pardeel_library(NAME [QT] [FLAT] [DIRS dir ...])
 # Builds a static library from every .cpp/.h/.ui/.qrc below the calling folder (or the
-# folders named), so adding a file needs no edit here. QT adds the shared Qt precompiled header.
+# folders named), so adding a file needs no edit here. QT adds the shared Qt precompiled header;
+# FLAT takes the folders' own files only, not their subfolders.
 function(pardeel_library name)
-    cmake_parse_arguments(ARG "QT" "" "DIRS" ${ARGN})
+    cmake_parse_arguments(ARG "QT;FLAT" "" "DIRS" ${ARGN})
     if(NOT ARG_DIRS)
         set(ARG_DIRS ${CMAKE_CURRENT_SOURCE_DIR})
     endif()
     set(files)
     foreach(d ${ARG_DIRS})
-        file(GLOB_RECURSE found CONFIGURE_DEPENDS
-             ${d}/*.cpp ${d}/*.c ${d}/*.h ${d}/*.ui ${d}/*.qrc)
+        if(ARG_FLAT)
+            file(GLOB found CONFIGURE_DEPENDS ${d}/*.cpp ${d}/*.c ${d}/*.h ${d}/*.ui ${d}/*.qrc)
+        else()
+            file(GLOB_RECURSE found CONFIGURE_DEPENDS
+                 ${d}/*.cpp ${d}/*.c ${d}/*.h ${d}/*.ui ${d}/*.qrc)
+        endif()
         list(APPEND files ${found})
     endforeach()
     add_library(${name} STATIC ${files})
