@@ -10,7 +10,7 @@ PACKAGES=(
     qtbase5-dev qtbase5-private-dev qtdeclarative5-dev libqt5svg5-dev qttools5-dev qttools5-dev-tools
     # engine and product libraries
     zlib1g-dev libpng-dev libjpeg62-turbo-dev libopenjp2-7-dev liblcms2-dev libfreetype-dev
-    libfontconfig-dev libtiff-dev libssl-dev libsecret-1-dev
+    libfontconfig-dev libtiff-dev libssl-dev libsecret-1-dev libtiff-tools
     # fonts used for substitution and by the tests
     fonts-liberation2 fonts-dejavu-core fontconfig
     # test oracles and the offscreen/X test environment
