@@ -1,1 +1,0 @@
-// Layers over the operating system.
