@@ -14,7 +14,7 @@ PACKAGES=(
     # fonts used for substitution and by the tests
     fonts-liberation2 fonts-dejavu-core fontconfig
     # test oracles and the offscreen/X test environment
-    qpdf poppler-utils mupdf-tools openssl xvfb xauth
+    qpdf poppler-utils mupdf-tools openssl xvfb xauth libopenjp2-tools jbig2dec
 )
 
 missing=()
