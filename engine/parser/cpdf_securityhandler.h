@@ -62,11 +62,20 @@ public:
     virtual CPDF_PublicKeyHandler* GetPublicKeyHandler();
 };
 
+// The public-key (certificate) handler is built above the engine, on the platform's certificate
+// store; it makes itself known to the parser through this factory. Thread-safe; null unregisters.
+using CPDF_SecurityHandlerFactory = std::unique_ptr<CPDF_SecurityHandler> (*)();
+void CPDF_SetPublicKeyHandlerFactory(CPDF_SecurityHandlerFactory factory);
+
 // The handler a parser creates for an /Encrypt dictionary's /Filter: the standard handler for
-// /Standard, the public-key handler for /Adobe.PubSec (null while none is built in), null for
-// anything else. `filterIsPublicKey` tells the caller which failure code applies.
+// /Standard, the public-key handler for /Adobe.PubSec (null while no factory is registered), null
+// for anything else. `filterIsPublicKey` tells the caller which failure code applies.
 std::unique_ptr<CPDF_SecurityHandler> CPDF_CreateSecurityHandler(const CFX_ByteString& filter,
                                                                  bool* filterIsPublicKey = nullptr);
+
+// What a handler needs of the parser that read /Encrypt: the first string of the trailer's /ID
+// and the password bytes it was given. False without a parser.
+bool CPDF_ReadSecurityInputs(CPDF_Parser* pParser, CFX_ByteString* fileId, CFX_ByteString* password);
 
 // Sixteen bytes for a new file identifier: MD5 over the two seeds (the /Encrypt object number
 // and the last object number), the current time and fresh random bytes.

@@ -1,0 +1,35 @@
+#pragma once
+
+#include "engine/parser/cpdf_object.h"
+
+// "N G R": resolved through its holder.
+class CPDF_Reference final : public CPDF_Object {
+public:
+    CPDF_Reference(CPDF_IndirectObjectHolder* holder, FX_DWORD objnum, FX_DWORD gennum = 0)
+        : m_pHolder(holder), m_RefObjNum(objnum), m_RefGenNum(gennum) {}
+
+    Type GetType() const override { return REFERENCE; }
+    FX_DWORD GetRefObjNum() const { return m_RefObjNum; }
+    FX_DWORD GetRefGenNum() const { return m_RefGenNum; }
+    CPDF_IndirectObjectHolder* GetObjList() const { return m_pHolder; }
+    CPDF_IndirectObjectHolder* GetRefHolder() const { return m_pHolder; }
+    void SetRef(CPDF_IndirectObjectHolder* holder, FX_DWORD objnum, FX_DWORD gennum = 0);
+    // The referenced object (null when absent). Not followed further.
+    CPDF_Object* GetTarget() const;
+
+    CPDF_Dictionary* GetDict() const override;
+    CFX_ByteString GetString() const override;
+    CFX_WideString GetUnicodeText() const override;
+    float GetNumber() const override;
+    int GetInteger() const override;
+    std::unique_ptr<CPDF_Object> Clone() const override;
+
+protected:
+    bool IsIdenticalTo(const CPDF_Object* other, int depth) const override;
+    std::unique_ptr<CPDF_Object> CloneResolving(CPDF_CloneContext& ctx, int depth) const override;
+
+private:
+    CPDF_IndirectObjectHolder* m_pHolder;
+    FX_DWORD m_RefObjNum;
+    FX_DWORD m_RefGenNum;
+};

@@ -1,0 +1,71 @@
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "engine/parser/cpdf_object.h"
+
+class CPDF_CryptoHandler;
+
+// Bytes shared between the parser and the streams that point into the loaded file.
+struct CPDF_SharedBytes {
+    std::vector<uint8_t> bytes;
+};
+
+class CPDF_Stream final : public CPDF_Object {
+public:
+    // An empty stream with an empty dictionary.
+    CPDF_Stream();
+    // Copies the bytes; takes ownership of dict (a new empty one when null).
+    CPDF_Stream(const uint8_t* data, size_t size, CPDF_Dictionary* dict);
+    CPDF_Stream(const uint8_t* data, size_t size, std::unique_ptr<CPDF_Dictionary> dict);
+    CPDF_Stream(std::vector<uint8_t> data, std::unique_ptr<CPDF_Dictionary> dict);
+    ~CPDF_Stream() override;
+
+    Type GetType() const override { return STREAM; }
+    CPDF_Dictionary* GetDict() const override { return m_pDict.get(); }
+
+    // Replaces bytes and dictionary (dictionary kept when null).
+    void InitStream(const uint8_t* data, size_t size, CPDF_Dictionary* dict);
+    void InitStream(const uint8_t* data, size_t size, std::unique_ptr<CPDF_Dictionary> dict);
+    // Parser use: the raw bytes are a window of the shared file bytes (no copy).
+    void InitFromFile(std::shared_ptr<const CPDF_SharedBytes> file,
+                      size_t offset,
+                      size_t size,
+                      std::unique_ptr<CPDF_Dictionary> dict);
+
+    // Raw (still encoded, possibly encrypted) bytes.
+    size_t GetRawSize() const { return m_Size; }
+    const uint8_t* GetRawData() const;
+    std::vector<uint8_t> GetRawBytes() const;
+
+    // compressed = false: the bytes are plain data; Filter and DecodeParms are removed.
+    // compressed = true: the bytes are stored as they are and the filter entries stay.
+    // Both set Length, and the stream is no longer decrypted on reading.
+    void SetData(const uint8_t* data, size_t size, bool compressed = false);
+    void SetData(std::vector<uint8_t> data, bool compressed = false);
+
+    // Decrypt this stream with the given handler when reading it (not owned; null: none).
+    void SetCryptoHandler(CPDF_CryptoHandler* handler) { m_pCryptoHandler = handler; }
+    CPDF_CryptoHandler* GetCryptoHandler() const { return m_pCryptoHandler; }
+    // True while the raw bytes are the file's (not replaced since loading).
+    bool IsFileBased() const { return m_pFile != nullptr; }
+
+    std::unique_ptr<CPDF_Object> Clone() const override;
+    std::unique_ptr<CPDF_Stream> CloneStream() const;
+
+protected:
+    bool IsIdenticalTo(const CPDF_Object* other, int depth) const override;
+    std::unique_ptr<CPDF_Object> CloneResolving(CPDF_CloneContext& ctx, int depth) const override;
+
+private:
+    void SetDictOwned(std::unique_ptr<CPDF_Dictionary> dict);
+
+    std::unique_ptr<CPDF_Dictionary> m_pDict;
+    std::vector<uint8_t> m_Owned;
+    std::shared_ptr<const CPDF_SharedBytes> m_pFile;
+    size_t m_Offset = 0;
+    size_t m_Size = 0;
+    CPDF_CryptoHandler* m_pCryptoHandler = nullptr;
+};

@@ -1,0 +1,85 @@
+// Lexer and direct-object parser over a byte buffer. Reads in place: no copy of the input.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "engine/parser/cpdf_object.h"
+
+class CPDF_IndirectObjectHolder;
+
+class CPDF_SyntaxParser {
+public:
+    enum class TokenKind {
+        End,
+        Number,
+        Keyword,
+        Name,
+        LiteralString,
+        HexString,
+        DictStart,
+        DictEnd,
+        ArrayStart,
+        ArrayEnd,
+        Other
+    };
+
+    CPDF_SyntaxParser(const uint8_t* data, size_t size, CPDF_IndirectObjectHolder* holder = nullptr)
+        : m_pData(data), m_Size(size), m_pHolder(holder) {}
+
+    static bool IsWhitespace(uint8_t c) {
+        return c == 0 || c == 9 || c == 10 || c == 12 || c == 13 || c == 32;
+    }
+    static bool IsDelimiter(uint8_t c) {
+        return c == '(' || c == ')' || c == '<' || c == '>' || c == '[' || c == ']' || c == '{' || c == '}' ||
+               c == '/' || c == '%';
+    }
+    static bool IsRegular(uint8_t c) { return !IsWhitespace(c) && !IsDelimiter(c); }
+    static bool IsNumeric(uint8_t c) { return (c >= '0' && c <= '9') || c == '+' || c == '-' || c == '.'; }
+
+    size_t GetPos() const { return m_Pos; }
+    void SetPos(size_t pos) { m_Pos = pos < m_Size ? pos : m_Size; }
+    size_t GetSize() const { return m_Size; }
+    const uint8_t* GetData() const { return m_pData; }
+    bool AtEnd() const { return m_Pos >= m_Size; }
+    void SetHolder(CPDF_IndirectObjectHolder* holder) { m_pHolder = holder; }
+
+    void SkipWhitespace();  // and comments
+    // Kind of the next token without consuming it.
+    TokenKind PeekToken();
+    // Next regular word (keyword or number) as it stands; empty at a delimiter or the end.
+    // Leading whitespace and comments are skipped.
+    std::string GetWord();
+    // Reads the next word and compares it; restores the position when it differs.
+    bool ExpectKeyword(const char* keyword);
+    // A non-negative integer word; false (position restored) otherwise.
+    bool ReadUnsigned(uint64_t& value);
+
+    // Token readers (the position is at the opening delimiter).
+    CFX_ByteString ReadName();           // after '/'
+    CFX_ByteString ReadLiteralString();  // at '('
+    CFX_ByteString ReadHexString();      // at '<'
+
+    // A direct object (references become CPDF_Reference of the holder). Null on a keyword
+    // that is no object (the keyword is consumed unless it ends the object: endobj, stream,
+    // endstream, obj, trailer, xref) or at the end.
+    std::unique_ptr<CPDF_Object> GetObject(int depth = 0);
+
+    // Position of `needle` at or after `from`, or npos.
+    size_t Find(const char* needle, size_t len, size_t from) const;
+    size_t Find(const char* needle, size_t from) const;
+    static constexpr size_t npos = static_cast<size_t>(-1);
+
+private:
+    bool IsStopKeyword(const std::string& word) const;
+    std::unique_ptr<CPDF_Object> ReadArray(int depth);
+    std::unique_ptr<CPDF_Object> ReadDictionary(int depth);
+    void SkipContainer();
+
+    const uint8_t* m_pData;
+    size_t m_Size;
+    size_t m_Pos = 0;
+    CPDF_IndirectObjectHolder* m_pHolder;
+};
