@@ -96,9 +96,12 @@ struct EncryptCase {
     QString owner;
 };
 
-// Encrypts `in` into `out` with qpdf.
-inline bool Encrypt(const QString& in, const QString& out, const EncryptCase& c) {
-    QStringList args;
+// Encrypts `in` into `out` with qpdf; `extra` options go before the encryption options.
+inline bool Encrypt(const QString& in,
+                    const QString& out,
+                    const EncryptCase& c,
+                    const QStringList& extra = {}) {
+    QStringList args = extra;
     if (c.bits < 256)
         args << "--allow-weak-crypto";
     args << "--encrypt" << c.user << c.owner << QString::number(c.bits);
@@ -126,7 +129,16 @@ struct EncryptInfo {
     QJsonObject encrypt;  // the /Encrypt dictionary as qpdf shows it
     std::string id0;
     std::string fileKey;
+    // Object numbers of PlainPdf()'s page content, Info dictionary and metadata stream as
+    // written by qpdf.
+    int contentsObj = 0;
+    int infoObj = 0;
+    int metadataObj = 0;
 };
+
+inline int RefNumber(const QJsonValue& v) {
+    return v.toString().section(' ', 0, 0).toInt();
+}
 
 // Reads /Encrypt, /ID[0] and (with a right password) the file key that qpdf derives.
 inline bool ReadEncryptInfo(const QString& path, const QString& password, EncryptInfo* info) {
@@ -141,6 +153,17 @@ inline bool ReadEncryptInfo(const QString& path, const QString& password, Encryp
     info->id0 = JsonBytes(trailer.value("/ID").toArray().at(0));
     const QString encryptRef = trailer.value("/Encrypt").toString();
     info->encrypt = objects.value("obj:" + encryptRef).toObject().value("value").toObject();
+    info->infoObj = RefNumber(trailer.value("/Info"));
+    const QString rootRef = trailer.value("/Root").toString();
+    const QJsonObject root = objects.value("obj:" + rootRef).toObject().value("value").toObject();
+    info->metadataObj = RefNumber(root.value("/Metadata"));
+    const QJsonObject pages =
+        objects.value("obj:" + root.value("/Pages").toString()).toObject().value("value").toObject();
+    const QJsonObject page = objects.value("obj:" + pages.value("/Kids").toArray().at(0).toString())
+                                 .toObject()
+                                 .value("value")
+                                 .toObject();
+    info->contentsObj = RefNumber(page.value("/Contents"));
     QByteArray text;
     if (!RunQpdf({"--password=" + password, "--show-encryption-key", "--show-encryption", path}, &text))
         return false;

@@ -1,0 +1,245 @@
+#include "engine/parser/cpdf_standardsecurityhandler.h"
+
+#include <cstdlib>
+
+#include "engine/crypto/fx_crypt.h"
+#include "engine/parser/cpdf_objects.h"
+
+namespace {
+
+// /P may be written as a signed or an unsigned 32-bit number; keep its bit pattern.
+int32_t ReadPermissions(const CPDF_Dictionary* dict) {
+    const CPDF_Object* p = dict->GetElementValue("P");
+    if (!p || !p->IsNumber())
+        return -1;
+    const CFX_ByteString text = p->GetString();
+    const long long value = std::strtoll(text.c_str(), nullptr, 10);
+    return static_cast<int32_t>(static_cast<uint32_t>(value & 0xFFFFFFFFLL));
+}
+
+std::string Bytes(const CFX_ByteString& s) {
+    return s.str();
+}
+
+int CipherOfMethod(const CFX_ByteString& method) {
+    if (method == "AESV2" || method == "AESV3")
+        return FXCIPHER_AES;
+    if (method == "None")
+        return FXCIPHER_NONE;
+    return FXCIPHER_RC4;
+}
+
+// A crypt filter's /Length: bytes in some writers, bits in others.
+size_t FilterKeyBytes(int value, size_t fallback) {
+    if (value <= 0)
+        return fallback;
+    return value < 40 ? static_cast<size_t>(value) : static_cast<size_t>(value) / 8;
+}
+
+}  // namespace
+
+CPDF_StandardSecurityHandler::CPDF_StandardSecurityHandler() = default;
+
+CPDF_StandardSecurityHandler::~CPDF_StandardSecurityHandler() {
+    CRYPT_Cleanse(m_Key);
+}
+
+bool CPDF_StandardSecurityHandler::LoadDict(const CPDF_Dictionary* dict) {
+    if (!dict)
+        return false;
+    m_Version = dict->GetIntegerBy("V", 0);
+    m_Params.revision = dict->GetIntegerBy("R", 0);
+    if (m_Params.revision < 2 || m_Params.revision > 6)
+        return false;
+    m_Params.permissions = ReadPermissions(dict);
+    m_Params.encryptMetadata = m_Version < 4 || dict->GetBooleanBy("EncryptMetadata", true);
+    m_Params.ownerValue = Bytes(dict->GetStringBy("O"));
+    m_Params.userValue = Bytes(dict->GetStringBy("U"));
+    m_Params.ownerKey = Bytes(dict->GetStringBy("OE"));
+    m_Params.userKey = Bytes(dict->GetStringBy("UE"));
+    m_Params.perms = Bytes(dict->GetStringBy("Perms"));
+
+    m_Cipher = FXCIPHER_RC4;
+    if (m_Params.revision >= 5) {
+        m_Params.keyLength = 32;
+        m_Cipher = FXCIPHER_AES;
+    } else if (m_Params.revision == 2) {
+        m_Params.keyLength = 5;
+    } else if (m_Version >= 4) {
+        // The cipher and key length come from the crypt filter the streams use (or the strings',
+        // when streams are left in the clear).
+        CFX_ByteString name = dict->GetNameBy("StmF");
+        if (name.IsEmpty() || name == "Identity")
+            name = dict->GetNameBy("StrF");
+        const CPDF_Dictionary* cf = dict->GetDictBy("CF");
+        const CPDF_Dictionary* filter = cf && !name.IsEmpty() ? cf->GetDictBy(name) : nullptr;
+        m_Params.keyLength = 16;
+        if (filter) {
+            m_Cipher = CipherOfMethod(filter->GetNameBy("CFM"));
+            m_Params.keyLength = FilterKeyBytes(filter->GetIntegerBy("Length", 0), 16);
+        } else if (name.IsEmpty() || name == "Identity") {
+            m_Cipher = FXCIPHER_NONE;
+        }
+        if (m_Cipher == FXCIPHER_AES)
+            m_Params.keyLength = 16;
+    } else {
+        const int bits = dict->GetIntegerBy("Length", 40);
+        m_Params.keyLength = FilterKeyBytes(bits, 5);
+    }
+    if (m_Params.keyLength < 5)
+        m_Params.keyLength = 5;
+    if (m_Params.revision < 5 && m_Params.keyLength > 16)
+        m_Params.keyLength = 16;
+    return true;
+}
+
+bool CPDF_StandardSecurityHandler::InitWithPassword(const CPDF_Dictionary* pEncryptDict,
+                                                    const CFX_ByteString& fileId,
+                                                    const CFX_ByteString& password) {
+    m_bOwner = false;
+    CRYPT_Cleanse(m_Key);
+    m_Key.clear();
+    m_Params = CPDF_StandardEncryptParams();
+    if (!LoadDict(pEncryptDict))
+        return false;
+    m_Params.fileId = fileId.str();
+
+    std::string key;
+    bool ok = false;
+    for (const std::string& candidate : PDF_PasswordCandidates(password.str(), m_Params.revision)) {
+        if (PDF_CheckOwnerPassword(m_Params, candidate, &key)) {
+            m_bOwner = true;
+            ok = true;
+            break;
+        }
+    }
+    if (!ok) {
+        for (const std::string& candidate : PDF_PasswordCandidates(password.str(), m_Params.revision)) {
+            if (PDF_CheckUserPassword(m_Params, candidate, &key)) {
+                ok = true;
+                break;
+            }
+        }
+    }
+    if (!ok || key.empty())
+        return false;
+    if (m_Params.revision >= 5) {
+        if (key.size() != 32)
+            return false;
+        // /Perms seals P and the metadata flag under the file key; when it decrypts correctly
+        // its values win over a /P that may have been changed.
+        int32_t sealedPermissions = 0;
+        bool sealedMetadata = true;
+        if (PDF_ReadPerms(m_Params, key, &sealedPermissions, &sealedMetadata))
+            m_Params.permissions = sealedPermissions;
+    }
+    m_Key = std::move(key);
+    return true;
+}
+
+bool CPDF_StandardSecurityHandler::CheckPassword(const CFX_ByteString& password,
+                                                 bool bOwner,
+                                                 bool* pUserHasOwnerRights) const {
+    if (pUserHasOwnerRights)
+        *pUserHasOwnerRights = false;
+    if (m_Params.revision < 2)
+        return false;
+    const std::vector<std::string> candidates = PDF_PasswordCandidates(password.str(), m_Params.revision);
+    for (const std::string& candidate : candidates) {
+        if (bOwner ? PDF_CheckOwnerPassword(m_Params, candidate, nullptr)
+                   : PDF_CheckUserPassword(m_Params, candidate, nullptr)) {
+            if (!bOwner && pUserHasOwnerRights) {
+                for (const std::string& again : candidates) {
+                    if (PDF_CheckOwnerPassword(m_Params, again, nullptr)) {
+                        *pUserHasOwnerRights = true;
+                        break;
+                    }
+                }
+            }
+            return true;
+        }
+    }
+    return false;
+}
+
+int32_t CPDF_StandardSecurityHandler::GetPermissions() const {
+    return m_Params.permissions;
+}
+
+bool CPDF_StandardSecurityHandler::GetCryptInfo(int& cipher, const uint8_t*& key, int& keyLength) const {
+    if (m_Key.empty())
+        return false;
+    cipher = m_Cipher;
+    key = reinterpret_cast<const uint8_t*>(m_Key.data());
+    keyLength = static_cast<int>(m_Key.size());
+    return true;
+}
+
+bool CPDF_StandardSecurityHandler::OnCreate(CPDF_Dictionary* pEncryptDict,
+                                            const CPDF_Array* pIdArray,
+                                            const CFX_ByteString& userPassword,
+                                            const CFX_ByteString& ownerPassword,
+                                            int mode) {
+    if (!pEncryptDict)
+        return false;
+    // AES-256 is written as revision 6: revision 5 has a weak password hash.
+    const int version = pEncryptDict->GetIntegerBy("V", 0);
+    if (version >= 5 || pEncryptDict->GetIntegerBy("R", 0) >= 5) {
+        pEncryptDict->SetAtInteger("R", 6);
+        if (version < 5)
+            pEncryptDict->SetAtInteger("V", 5);
+    }
+    m_bOwner = false;
+    CRYPT_Cleanse(m_Key);
+    m_Key.clear();
+    m_Params = CPDF_StandardEncryptParams();
+    if (!LoadDict(pEncryptDict))
+        return false;
+    m_Params.fileId = pIdArray && pIdArray->GetCount() > 0 ? pIdArray->GetStringAt(0).str() : std::string();
+
+    if (mode == 1) {
+        const std::string given = ownerPassword.str().substr(0, 32);
+        if (given.size() < m_Params.keyLength)
+            return false;
+        m_Key = given.substr(0, m_Params.keyLength);
+        m_bOwner = true;
+        return true;
+    }
+    if (mode != 0)
+        return false;
+
+    std::string user = userPassword.str();
+    std::string owner = ownerPassword.str();
+    if (m_Params.revision >= 5) {
+        user = PDF_PasswordCandidates(user, 6).front();
+        owner = PDF_PasswordCandidates(owner, 6).front();
+    }
+    std::string key;
+    if (!PDF_CreateStandardEncryption(&m_Params, user, owner, &key))
+        return false;
+    CRYPT_Cleanse(user);
+    CRYPT_Cleanse(owner);
+
+    pEncryptDict->SetAt("O", std::make_unique<CPDF_String>(CFX_ByteString(m_Params.ownerValue), true));
+    pEncryptDict->SetAt("U", std::make_unique<CPDF_String>(CFX_ByteString(m_Params.userValue), true));
+    if (m_Params.revision >= 5) {
+        pEncryptDict->SetAt("OE", std::make_unique<CPDF_String>(CFX_ByteString(m_Params.ownerKey), true));
+        pEncryptDict->SetAt("UE", std::make_unique<CPDF_String>(CFX_ByteString(m_Params.userKey), true));
+        pEncryptDict->SetAt("Perms", std::make_unique<CPDF_String>(CFX_ByteString(m_Params.perms), true));
+    } else {
+        pEncryptDict->RemoveAt("OE");
+        pEncryptDict->RemoveAt("UE");
+        pEncryptDict->RemoveAt("Perms");
+    }
+    m_Key = std::move(key);
+    m_bOwner = true;
+    return true;
+}
+
+bool CPDF_StandardSecurityHandler::OnInit(CPDF_Parser* pParser, CPDF_Dictionary* pEncryptDict) {
+    CFX_ByteString fileId;
+    CFX_ByteString password;
+    if (!CPDF_ReadSecurityInputs(pParser, &fileId, &password))
+        return false;
+    return InitWithPassword(pEncryptDict, fileId, password);
+}
