@@ -1,0 +1,147 @@
+// DCTDecode through libjpeg(-turbo). Errors come back through longjmp from our error manager,
+// never through libjpeg's default handler (which would end the process).
+
+#include <csetjmp>
+#include <cstdio>
+
+#include <jpeglib.h>
+
+#include "engine/parser/filters/fx_filter_output.h"
+
+namespace {
+
+struct ErrorManager {
+    jpeg_error_mgr base;
+    jmp_buf jump;
+    char message[JMSG_LENGTH_MAX];
+    int warnings;
+};
+
+void OnError(j_common_ptr cinfo) {
+    ErrorManager* err = reinterpret_cast<ErrorManager*>(cinfo->err);
+    err->base.format_message(cinfo, err->message);
+    longjmp(err->jump, 1);
+}
+
+void OnMessage(j_common_ptr cinfo, int level) {
+    // Level -1 is a warning (for example premature end of data); trace messages are ignored.
+    if (level < 0)
+        reinterpret_cast<ErrorManager*>(cinfo->err)->warnings++;
+}
+
+void OnOutput(j_common_ptr) {}
+
+// Largest dimension libjpeg can produce.
+constexpr unsigned kMaxDimension = 65500;
+
+// Decoding state kept outside the setjmp frame so a longjmp never skips a destructor.
+struct DctState {
+    jpeg_decompress_struct cinfo;
+    ErrorManager err;
+    bool created = false;
+    ~DctState() {
+        if (created)
+            jpeg_destroy_decompress(&cinfo);
+    }
+};
+
+bool RunDecode(DctState& s,
+               FX_ByteSpan in,
+               const FX_DecodeParams& params,
+               size_t outputLimit,
+               FX_DecodeResult& r,
+               size_t& rowsDone) {
+    jpeg_decompress_struct& cinfo = s.cinfo;
+    if (setjmp(s.err.jump))
+        return false;
+    jpeg_create_decompress(&cinfo);
+    s.created = true;
+    jpeg_mem_src(&cinfo, in.data, static_cast<unsigned long>(in.size));
+    if (jpeg_read_header(&cinfo, TRUE) != JPEG_HEADER_OK) {
+        strcpy(s.err.message, "no JPEG image");
+        return false;
+    }
+    const int comps = cinfo.num_components;
+    if (cinfo.image_width == 0 || cinfo.image_height == 0 || cinfo.image_width > kMaxDimension ||
+        cinfo.image_height > kMaxDimension || (comps != 1 && comps != 3 && comps != 4)) {
+        strcpy(s.err.message, "unsupported JPEG size or component count");
+        return false;
+    }
+    r.image.adobeMarker = cinfo.saw_Adobe_marker;
+    r.image.adobeTransform = cinfo.saw_Adobe_marker ? cinfo.Adobe_transform : -1;
+    // The Adobe marker decides the transform; without it the ColorTransform parameter does,
+    // and when that is absent libjpeg's default (YCbCr for 3 components, CMYK for 4) holds.
+    if (!cinfo.saw_Adobe_marker && params.ColorTransform >= 0) {
+        if (comps == 3)
+            cinfo.jpeg_color_space = params.ColorTransform ? JCS_YCbCr : JCS_RGB;
+        else if (comps == 4)
+            cinfo.jpeg_color_space = params.ColorTransform ? JCS_YCCK : JCS_CMYK;
+    }
+    cinfo.out_color_space = comps == 1 ? JCS_GRAYSCALE : comps == 3 ? JCS_RGB : JCS_CMYK;
+    r.image.colorTransformed = (comps == 3 && cinfo.jpeg_color_space == JCS_YCbCr) ||
+                               (comps == 4 && cinfo.jpeg_color_space == JCS_YCCK);
+    r.image.invertedCMYK = comps == 4 && cinfo.saw_Adobe_marker;
+    r.image.width = int(cinfo.image_width);
+    r.image.height = int(cinfo.image_height);
+    r.image.components = comps;
+    r.image.bitsPerComponent = 8;
+    const size_t rowBytes = size_t(cinfo.image_width) * size_t(comps);
+    const size_t total = rowBytes * cinfo.image_height;
+    if (total > outputLimit) {
+        strcpy(s.err.message, "output limit reached");
+        r.status = FX_DecodeStatus::LimitExceeded;
+        return false;
+    }
+    r.data.assign(total, 0);
+    jpeg_start_decompress(&cinfo);
+    if (cinfo.output_components != comps || cinfo.output_width != cinfo.image_width ||
+        cinfo.output_height != cinfo.image_height) {
+        strcpy(s.err.message, "unexpected JPEG output format");
+        return false;
+    }
+    while (cinfo.output_scanline < cinfo.output_height) {
+        JSAMPROW row = r.data.data() + size_t(cinfo.output_scanline) * rowBytes;
+        if (jpeg_read_scanlines(&cinfo, &row, 1) != 1)
+            break;
+        rowsDone = cinfo.output_scanline;
+    }
+    jpeg_finish_decompress(&cinfo);
+    return true;
+}
+
+}  // namespace
+
+FX_DecodeResult FX_DCTDecode(FX_ByteSpan in, const FX_DecodeParams& params, size_t outputLimit) {
+    FX_DecodeResult r;
+    if (in.size == 0)
+        return fx_filters::Fail("empty JPEG data");
+    DctState s;
+    s.cinfo.err = jpeg_std_error(&s.err.base);
+    s.err.base.error_exit = OnError;
+    s.err.base.emit_message = OnMessage;
+    s.err.base.output_message = OnOutput;
+    s.err.message[0] = 0;
+    s.err.warnings = 0;
+    size_t rowsDone = 0;
+    const bool ok = RunDecode(s, in, params, outputLimit, r, rowsDone);
+    if (ok) {
+        r.status = s.err.warnings ? FX_DecodeStatus::Truncated : FX_DecodeStatus::Ok;
+        if (s.err.warnings)
+            r.message = "JPEG data damaged or cut short";
+        return r;
+    }
+    if (r.status == FX_DecodeStatus::LimitExceeded) {
+        r.data.clear();
+        r.message = "output limit reached";
+        return r;
+    }
+    r.message = s.err.message[0] ? s.err.message : "corrupt JPEG data";
+    if (rowsDone > 0 && !r.data.empty()) {
+        // Rows decoded before the fault are kept; the rest stays zero.
+        r.status = FX_DecodeStatus::Truncated;
+    } else {
+        r.status = FX_DecodeStatus::Failed;
+        r.data.clear();
+    }
+    return r;
+}
