@@ -1,0 +1,98 @@
+#include "engine/writer/fx_filewrite.h"
+
+#include <errno.h>
+#include <fcntl.h>
+#include <stdlib.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <vector>
+
+bool CFX_IFileWrite::WriteBlock(const void* data, size_t size) {
+    if (!m_pRecord || !m_pRecord->WriteBlock)
+        return false;
+    const char* p = static_cast<const char*>(data);
+    // The record takes an unsigned long; split anything larger into pieces it can hold.
+    while (size > 0) {
+        unsigned long chunk = static_cast<unsigned long>(size > (1u << 30) ? (1u << 30) : size);
+        if (m_pRecord->WriteBlock(m_pRecord, p, chunk) == 0)
+            return false;
+        p += chunk;
+        size -= chunk;
+    }
+    return true;
+}
+
+bool CFX_MemoryFileWrite::WriteBlock(const void* data, size_t size) {
+    m_Data.append(static_cast<const char*>(data), size);
+    return true;
+}
+
+CFX_SafeFileWrite::CFX_SafeFileWrite(const std::string& targetPath) : m_Target(targetPath) {
+    std::string tmpl = targetPath + ".XXXXXX";
+    std::vector<char> name(tmpl.begin(), tmpl.end());
+    name.push_back('\0');
+    m_Fd = mkstemp(name.data());
+    if (m_Fd >= 0) {
+        m_TempPath.assign(name.data());
+        // Keep the permissions a new file would get, instead of mkstemp's private 0600.
+        mode_t mask = umask(0);
+        umask(mask);
+        struct stat st;
+        if (stat(targetPath.c_str(), &st) == 0)
+            fchmod(m_Fd, st.st_mode & 07777);
+        else
+            fchmod(m_Fd, 0666 & ~mask);
+    }
+}
+
+CFX_SafeFileWrite::~CFX_SafeFileWrite() {
+    Abort();
+}
+
+bool CFX_SafeFileWrite::WriteBlock(const void* data, size_t size) {
+    if (m_Fd < 0 || m_bFailed)
+        return false;
+    const char* p = static_cast<const char*>(data);
+    while (size > 0) {
+        ssize_t n = ::write(m_Fd, p, size);
+        if (n < 0) {
+            if (errno == EINTR)
+                continue;
+            m_bFailed = true;
+            return false;
+        }
+        if (n == 0) {
+            m_bFailed = true;
+            return false;
+        }
+        p += n;
+        size -= static_cast<size_t>(n);
+    }
+    return true;
+}
+
+bool CFX_SafeFileWrite::Commit() {
+    if (m_Fd < 0)
+        return false;
+    bool ok = !m_bFailed && ::fsync(m_Fd) == 0;
+    ok = (::close(m_Fd) == 0) && ok;
+    m_Fd = -1;
+    if (ok)
+        ok = ::rename(m_TempPath.c_str(), m_Target.c_str()) == 0;
+    if (!ok)
+        ::unlink(m_TempPath.c_str());
+    m_TempPath.clear();
+    return ok;
+}
+
+void CFX_SafeFileWrite::Abort() {
+    if (m_Fd >= 0) {
+        ::close(m_Fd);
+        m_Fd = -1;
+    }
+    if (!m_TempPath.empty()) {
+        ::unlink(m_TempPath.c_str());
+        m_TempPath.clear();
+    }
+}

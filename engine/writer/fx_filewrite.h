@@ -1,0 +1,64 @@
+// Destinations of the writer's output: the block-write record handed in by callers, memory, and
+// a file that replaces its target only after a complete write.
+#pragma once
+
+#include <cstddef>
+#include <string>
+
+// The caller's block writer. WriteBlock returns non-zero when every byte was written.
+struct FPDF_FILEWRITE_ {
+    int version;
+    int (*WriteBlock)(struct FPDF_FILEWRITE_* self, const void* data, unsigned long size);
+};
+
+// Sink of the writer. WriteBlock returns false on any failure, including a short write.
+class IFX_FileWrite {
+public:
+    virtual ~IFX_FileWrite() = default;
+    virtual bool WriteBlock(const void* data, size_t size) = 0;
+};
+
+// Passes blocks to a caller's record. A zero result of the callback fails the save.
+class CFX_IFileWrite : public IFX_FileWrite {
+public:
+    explicit CFX_IFileWrite(FPDF_FILEWRITE_* record) : m_pRecord(record) {}
+    bool WriteBlock(const void* data, size_t size) override;
+
+private:
+    FPDF_FILEWRITE_* m_pRecord;
+};
+
+// Collects the output in memory (tests, in-memory copies).
+class CFX_MemoryFileWrite : public IFX_FileWrite {
+public:
+    bool WriteBlock(const void* data, size_t size) override;
+    const std::string& GetData() const { return m_Data; }
+    std::string TakeData() { return std::move(m_Data); }
+
+private:
+    std::string m_Data;
+};
+
+// Writes into a new temporary file beside the target (created exclusively, mode 0600 subject to
+// the umask of the caller's folder rules) and renames it over the target in Commit(). Without a
+// successful Commit the temporary file is removed and the target stays untouched.
+class CFX_SafeFileWrite : public IFX_FileWrite {
+public:
+    explicit CFX_SafeFileWrite(const std::string& targetPath);
+    ~CFX_SafeFileWrite() override;
+    CFX_SafeFileWrite(const CFX_SafeFileWrite&) = delete;
+    CFX_SafeFileWrite& operator=(const CFX_SafeFileWrite&) = delete;
+
+    bool IsOpen() const { return m_Fd >= 0; }
+    bool WriteBlock(const void* data, size_t size) override;
+    // Flushes, closes and renames the temporary file over the target. False when any write
+    // failed or the rename did not succeed; the target is then unchanged.
+    bool Commit();
+    void Abort();
+
+private:
+    std::string m_Target;
+    std::string m_TempPath;
+    int m_Fd = -1;
+    bool m_bFailed = false;
+};
