@@ -1,0 +1,21 @@
+#include "app/util/onlinehelp.h"
+
+#include <QDesktopServices>
+#include <QUrl>
+
+#include "app/settings/globalsettings.h"
+
+namespace {
+
+// Base addresses of the two help sites; each ends with "/".
+const char kInternationalHelpSite[] = "https://help.tolvane.com/";
+const char kRussianHelpSite[] = "https://help.tolvane.ru/";
+
+}  // namespace
+
+void OpenOnlineHelp(const QString& topic, const QString& anchor) {
+    const QString lang = GlobalSettings::GetLang(GlobalSettings::Instance()).toLower();
+    const QString site =
+        QLatin1String(lang == QLatin1String("ru_ru") ? kRussianHelpSite : kInternationalHelpSite);
+    QDesktopServices::openUrl(QUrl(site + QStringLiteral("pardeel-help/") + topic + anchor));
+}
