@@ -151,8 +151,10 @@ inline bool ReadEncryptInfo(const QString& path, const QString& password, Encryp
     const QJsonObject objects = parts.at(1).toObject();
     const QJsonObject trailer = objects.value("trailer").toObject().value("value").toObject();
     info->id0 = JsonBytes(trailer.value("/ID").toArray().at(0));
-    const QString encryptRef = trailer.value("/Encrypt").toString();
-    info->encrypt = objects.value("obj:" + encryptRef).toObject().value("value").toObject();
+    const QJsonValue encrypt = trailer.value("/Encrypt");
+    info->encrypt = encrypt.isObject()
+                        ? encrypt.toObject()
+                        : objects.value("obj:" + encrypt.toString()).toObject().value("value").toObject();
     info->infoObj = RefNumber(trailer.value("/Info"));
     const QString rootRef = trailer.value("/Root").toString();
     const QJsonObject root = objects.value("obj:" + rootRef).toObject().value("value").toObject();

@@ -549,6 +549,62 @@ private slots:
         QVERIFY(!CPDF_CreateSecurityHandler("Adobe.PubSec", &publicKey));
     }
 
+    // Encrypted files of the corpus: our handler derives the key qpdf derives.
+    void corpusFiles_data() {
+        QTest::addColumn<QString>("file");
+        QTest::addColumn<QString>("password");
+        QTest::addColumn<bool>("owner");
+        QTest::addColumn<int>("revision");
+        QTest::newRow("libreoffice-r3")
+            << "samples/005-libreoffice-writer-password/libreoffice-writer-password.pdf"
+            << "openpassword" << false << 3;
+        QTest::newRow("bug900822-r2") << "pdfjs/bug900822.pdf"
+                                      << "" << false << 2;
+        QTest::newRow("issue17215-r3") << "pdfjs/issue17215.pdf"
+                                       << "" << false << 3;
+        QTest::newRow("issue17069-r4") << "pdfjs/issue17069.pdf"
+                                       << "" << false << 4;
+        QTest::newRow("issue9972-1-r4") << "pdfjs/issue9972-1.pdf"
+                                        << "" << false << 4;
+        QTest::newRow("issue9972-2-r4") << "pdfjs/issue9972-2.pdf"
+                                        << "" << false << 4;
+        QTest::newRow("bug1782186-r4") << "pdfjs/bug1782186.pdf"
+                                       << "Hello" << true << 4;
+        QTest::newRow("secHandler-r6") << "pdfjs/secHandler.pdf"
+                                       << "" << false << 6;
+        QTest::newRow("issue6010-user-r6") << "pdfjs/issue6010_1.pdf"
+                                           << "abc" << false << 6;
+        QTest::newRow("issue6010-owner-r6") << "pdfjs/issue6010_1.pdf"
+                                            << "owner" << true << 6;
+        QTest::newRow("print-protection-user-r6") << "pdfjs/print_protection.pdf"
+                                                  << "password" << false << 6;
+        QTest::newRow("print-protection-owner-r6") << "pdfjs/print_protection.pdf"
+                                                   << "1234" << true << 6;
+    }
+    void corpusFiles() {
+        QFETCH(QString, file);
+        QFETCH(QString, password);
+        QFETCH(bool, owner);
+        QFETCH(int, revision);
+        const QString path = QString(PARDEEL_CORPUS_DIR) + "/" + file;
+        if (!QFile::exists(path))
+            QSKIP("corpus file missing");
+        EncryptInfo info;
+        QVERIFY(ReadEncryptInfo(path, password, &info));
+        std::unique_ptr<CPDF_Dictionary> dict = DictFromJson(info.encrypt);
+        CPDF_StandardSecurityHandler handler;
+        QVERIFY(handler.InitWithPassword(dict.get(), CFX_ByteString(info.id0), password.toStdString()));
+        QCOMPARE(handler.GetRevision(), revision);
+        QCOMPARE(handler.IsOwner(), owner);
+        int cipher = 0;
+        const uint8_t* key = nullptr;
+        int keyLength = 0;
+        QVERIFY(handler.GetCryptInfo(cipher, key, keyLength));
+        QCOMPARE(Hex(key, keyLength), QByteArray::fromStdString(info.fileKey).toHex());
+        CPDF_StandardSecurityHandler wrong;
+        QVERIFY(!wrong.InitWithPassword(dict.get(), CFX_ByteString(info.id0), "not the password"));
+    }
+
     void fileIds() {
         const CFX_ByteString a = GenerateFileID(5, 9);
         const CFX_ByteString b = GenerateFileID(5, 9);
