@@ -107,7 +107,9 @@ void TestFiles::saveDocumentRevision() {
     QByteArray content;
     for (int i = 0; i < 10000; ++i)
         content.append(char('a' + i % 26));
-    const QString source = dir.filePath(QStringLiteral("signed.form.pdf"));
+    // A name of its own: the private temporary folder is shared by every run of this user.
+    const QString stem = QStringLiteral("signed.") + QFileInfo(dir.path()).fileName();
+    const QString source = dir.filePath(stem + QStringLiteral(".pdf"));
     {
         QFile file(source);
         QVERIFY(file.open(QIODevice::WriteOnly));
@@ -115,7 +117,7 @@ void TestFiles::saveDocumentRevision() {
     }
 
     const QString target = SaveDocumentRevision(source, length, 2);
-    QCOMPARE(target, PrivateTempFolder() + QStringLiteral("/signed.form-Reviewed-2.pdf"));
+    QCOMPARE(target, PrivateTempFolder() + QLatin1Char('/') + stem + QStringLiteral("-Reviewed-2.pdf"));
     QFile saved(target);
     QVERIFY(saved.open(QIODevice::ReadOnly));
     QCOMPARE(saved.readAll(), content.left(copied));
