@@ -1,0 +1,51 @@
+#pragma once
+
+#include <QString>
+
+#include <tiffio.h>
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+// Shared plumbing of the TIFF conversions: silent diagnostics, opening by path and an
+// in-memory TIFF used to run libtiff's encoders without touching a file.
+namespace tiffsupport {
+
+// Largest single buffer a conversion allocates for the samples of one image or tile; a
+// file that claims more is refused rather than trusted.
+constexpr std::size_t kMaxImageBytes = 512u * 1024u * 1024u;
+
+// Unsets libtiff's process-wide error and warning handlers so that nothing reaches
+// stderr; the handles opened by OpenTiff also get handlers that drop every message.
+void SilenceTiffDiagnostics();
+
+struct TiffCloser {
+    void operator()(TIFF* tif) const {
+        if (tif)
+            TIFFClose(tif);
+    }
+};
+using TiffHandle = std::unique_ptr<TIFF, TiffCloser>;
+
+// Opens a TIFF by its path (encoded for the file system) with silent diagnostics and a
+// bound on libtiff's own allocations. Mode as for TIFFOpen ("r", "w", ...).
+TiffHandle OpenTiff(const QString& path, const char* mode);
+
+// Compresses one image of packed rows with a libtiff encoder (CCITT Group 4 or Deflate)
+// into `out`, the raw strip data as a PDF filter reads it. Returns false on failure.
+bool EncodeStrip(const uint8_t* data,
+                 std::size_t size,
+                 uint32_t width,
+                 uint32_t length,
+                 uint16_t bitsPerSample,
+                 uint16_t samplesPerPixel,
+                 uint16_t photometric,
+                 uint16_t compression,
+                 std::vector<uint8_t>& out);
+
+// Compresses bytes with zlib at its default level.
+bool DeflateBytes(const uint8_t* data, std::size_t size, std::vector<uint8_t>& out);
+
+}  // namespace tiffsupport
