@@ -5,6 +5,7 @@
 
 #include "engine/crypto/fx_crypt.h"
 #include "engine/parser/cpdf_cryptohandler.h"
+#include "engine/parser/cpdf_parser.h"
 #include "engine/parser/cpdf_standardsecurityhandler.h"
 
 namespace {
@@ -70,9 +71,12 @@ CFX_ByteString GenerateFileID(uint32_t seed1, uint32_t seed2) {
 }
 
 bool CPDF_ReadSecurityInputs(CPDF_Parser* pParser, CFX_ByteString* fileId, CFX_ByteString* password) {
-    // Wired to the parser's accessors once the parser is in place.
-    (void)pParser;
-    (void)fileId;
-    (void)password;
-    return false;
+    if (!pParser)
+        return false;
+    const CPDF_Array* ids = pParser->GetIDArray();
+    if (fileId)
+        *fileId = ids && ids->GetCount() > 0 ? ids->GetStringAt(0) : CFX_ByteString();
+    if (password)
+        *password = pParser->GetPassword();
+    return true;
 }

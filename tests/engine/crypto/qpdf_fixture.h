@@ -94,6 +94,7 @@ struct EncryptCase {
     bool forceR5 = false;
     QString user;
     QString owner;
+    QStringList restrictions;  // permission options of qpdf's --encrypt
 };
 
 // Encrypts `in` into `out` with qpdf; `extra` options go before the encryption options.
@@ -111,6 +112,7 @@ inline bool Encrypt(const QString& in,
         args << "--cleartext-metadata";
     if (c.forceR5)
         args << "--force-R5";
+    args << c.restrictions;
     args << "--" << in << out;
     return RunQpdf(args);
 }
