@@ -1,14 +1,150 @@
-#include <QApplication>
-#include <QMainWindow>
+#include <clocale>
+#include <cstdio>
+
+#include <QCommandLineParser>
+#include <QCoreApplication>
+#include <QLocale>
+#include <QSettings>
+#include <QTranslator>
 
 #include "app/constants.h"
+#include "app/log/logger.h"
+#include "app/settings/globalsettings.h"
+#include "app/startup/commandline.h"
+#include "app/startup/terminationsignals.h"
+#include "app/startup/translations.h"
+#include "mainwindow/mainwindow.h"
+#include "mainwindow/qtsingleapplication.h"
+#include "platform/system/paths.h"
+
+namespace {
+
+const char kCategory[] = "Main";
+constexpr int kMessageTimeoutMs = 5000;
+
+void Log(const QString& text) {
+    Logger::Instance()->Log(QLatin1String(kCategory), text);
+}
+
+// Registers the value types that the settings store keeps as serialised values (session
+// records "app_session", bookmarks "PDFBookmark") with their stream operators. The store
+// decodes stored values when it is created, so this runs before it. Each type adds its
+// qRegisterMetaType / qRegisterMetaTypeStreamOperators pair here when it exists.
+void RegisterStoredMetaTypes() {}
+
+// Numbers are written and read with a decimal point whatever the user's locale.
+void UseCNumericLocale() {
+    std::setlocale(LC_NUMERIC, "C");
+}
+
+}  // namespace
 
 int main(int argc, char** argv) {
-    QCoreApplication::setOrganizationName(Pardeel::kOrganizationName);
-    QCoreApplication::setApplicationName(Pardeel::kApplicationName);
-    QApplication app(argc, argv);
-    QMainWindow window;
-    window.setWindowTitle(Pardeel::kProductName);
+    // The names select where the settings live, so they come first.
+    QCoreApplication::setOrganizationName(QLatin1String(Pardeel::kOrganizationName));
+    QCoreApplication::setOrganizationDomain(QLatin1String(Pardeel::kOrganizationDomain));
+    QCoreApplication::setApplicationName(QLatin1String(Pardeel::kApplicationName));
+
+    UseCNumericLocale();
+    QLocale::setDefault(QLocale::c());
+
+    RegisterStoredMetaTypes();
+    // The store writes itself back when the process ends, after main has returned. Qt creates
+    // the internals of QSettings on first use and destroys them in reverse order of creation,
+    // so they are brought up here, before the store, to outlive its final write.
+    {
+        QSettings(QSettings::NativeFormat, QSettings::UserScope, QCoreApplication::organizationName(),
+                  QCoreApplication::applicationName())
+            .status();
+    }
+    GlobalSettings* settings = GlobalSettings::Instance();
+
+    QtSingleApplication app(argc, argv, true);
+    // QApplication adopts the user's locale for every category; take numbers back to "C".
+    UseCNumericLocale();
+    QCoreApplication::setAttribute(Qt::AA_UseHighDpiPixmaps);
+    QuitOnTerminationSignals();
+
+    // Plug-ins next to the program are found first; Qt's own plug-in folders stay in the list,
+    // since the platform plug-ins live there on this system.
+    const QString programFolder = ProgramFolder();
+    QCoreApplication::addLibraryPath(programFolder);
+
+    Logger::Instance();
+
+    const bool singleWindow =
+        GlobalSettings::GetOpenOneWindow(settings) && GlobalSettings::GetOpenInNewWindow(settings).isEmpty();
+
+    QCommandLineParser parser;
+    RegisterCommandLineOptions(parser);
+    if (!parser.parse(QCoreApplication::arguments())) {
+        const QString message = QCoreApplication::applicationName() + QStringLiteral(": ") +
+                                parser.errorText() + QLatin1Char('\n');
+        std::fputs(message.toLocal8Bit().constData(), stderr);
+        return 1;
+    }
+
+    QString filePath;
+    int page = 0;
+    bool open = false;
+    bool combine = false;
+    if (argc < 2) {
+        settings->Remove(QStringLiteral("printing-logs"));
+        settings->Remove(QStringLiteral("scanner-logs"));
+    } else {
+        const QStringList positional = parser.positionalArguments();
+        if (!positional.isEmpty())
+            filePath = positional.first();
+        if (parser.isSet(QStringLiteral("help")))
+            return ShowCommandLineHelp();
+        ApplyCommandLineToSettings(parser);
+        combine = parser.isSet(QStringLiteral("combine"));
+        open = parser.isSet(QStringLiteral("open"));
+        page = CommandLinePage(parser);
+    }
+    const bool fromPrinter = IsFromPrinterStart(argc, argv);
+
+    if (singleWindow) {
+        bool delivered = false;
+        if (open) {
+            delivered = app.sendMessage(QStringLiteral("--open"), kMessageTimeoutMs);
+            if (delivered) {
+                Log(QStringLiteral("Return 0. Message sent: --open"));
+                return 0;
+            }
+        }
+        if (combine && app.sendMessage(QStringLiteral("--combine"), kMessageTimeoutMs))
+            return 0;
+        const QString message = SingleInstancePathMessage(filePath, fromPrinter);
+        if (app.sendMessage(message, kMessageTimeoutMs)) {
+            Log(QStringLiteral("Return 0. Message sent: ") + message);
+            return 0;
+        }
+    }
+
+    Log(QStringLiteral("Open one window: ") + QString::number(singleWindow ? 1 : 0));
+
+    bool storeLanguage = false;
+    const QString language =
+        ChooseLanguage(GlobalSettings::GetLang(settings), QLocale::system().name(), &storeLanguage);
+    if (storeLanguage)
+        GlobalSettings::SetLang(settings, language);
+    QTranslator qtTranslator;
+    LoadTranslations(language, programFolder, qtTranslator);
+
+    QObject::connect(&app, &QGuiApplication::layoutDirectionChanged, &app,
+                     &QLeftToRightApplication::LayoutDirectionChanged);
+
+    const bool anotherInstanceRunning = app.isRunning();
+
+    MainWindow window(nullptr, programFolder, filePath, page, fromPrinter, anotherInstanceRunning, open,
+                      combine);
+    QObject::connect(&app, &QtSingleApplication::messageReceived, &window, &MainWindow::ReceiveMessage);
     window.show();
+    Log(QStringLiteral("Show main window"));
+    app.setActivationWindow(&window, true);
+    app.activateWindow();
+    QGuiApplication::setLayoutDirection(Qt::LeftToRight);
+
     return app.exec();
 }

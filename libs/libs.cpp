@@ -1,1 +1,0 @@
-// Small libraries of our own.

@@ -1,0 +1,155 @@
+#include <QFile>
+#include <QSettings>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include <memory>
+
+#include "app/log/logger.h"
+#include "app/settings/globalsettings.h"
+#include "mainwindow/mainwindow.h"
+#include "mainwindow/qtsingleapplication.h"
+#include "platform/system/tempfolder.h"
+
+namespace {
+
+QStringList LogLines() {
+    QFile file(Logger::Instance()->LogFilePath());
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    QStringList lines;
+    for (const QByteArray& raw : file.readAll().split('\n')) {
+        const QString line = QString::fromUtf8(raw);
+        const int at = line.indexOf(QStringLiteral("  MainWindow:  "));
+        if (at >= 0)
+            lines << line.mid(at + 15);
+    }
+    return lines;
+}
+
+}  // namespace
+
+class TestMainWindowStartup : public QObject {
+    Q_OBJECT
+private slots:
+    void initTestCase() {
+        // Lines are checked in the log file of this run.
+        QVERIFY(logDir_.isValid());
+        GlobalSettings* s = GlobalSettings::Instance();
+        GlobalSettings::SetFileLogging(s, true);
+        GlobalSettings::SetLogfilesPath(s, logDir_.path());
+        QVERIFY(!Logger::Instance()->LogFilePath().isEmpty());
+        window_ = std::make_unique<MainWindow>(nullptr, QStringLiteral("/opt/pardeel/"), QString(), 0, false,
+                                               false, false, false);
+    }
+
+    void windowTitle() { QCOMPARE(window_->windowTitle(), QStringLiteral("Pardeel")); }
+
+    void receiveMessage_data() {
+        QTest::addColumn<QString>("message");
+        QTest::addColumn<QByteArray>("listFile");
+        QTest::addColumn<QStringList>("expected");
+        const QByteArray none;
+        QTest::newRow("path") << "/home/u/a b.pdf" << none
+                              << QStringList{"Message received: /home/u/a b.pdf",
+                                             "Try open file: /home/u/a b.pdf"};
+        QTest::newRow("from printer")
+            << "--from-printer /tmp/p.pdf" << none
+            << QStringList{"Message received: --from-printer /tmp/p.pdf", "Try open file: /tmp/p.pdf"};
+        QTest::newRow("empty") << "" << none << QStringList{"Message received: "};
+        QTest::newRow("open list") << "--open" << QByteArray("/a/one.pdf\r\n/b/tw\xc3\xb6.pdf\n\n")
+                                   << QStringList{"Message received: --open", "Try open file: /a/one.pdf",
+                                                  QString::fromUtf8("Try open file: /b/tw\xc3\xb6.pdf")};
+        QTest::newRow("combine list") << "--combine" << QByteArray("/a/1.pdf\n/a/2.pdf")
+                                      << QStringList{"Message received: --combine", "Try open file: /a/1.pdf",
+                                                     "Try open file: /a/2.pdf"};
+        QTest::newRow("open without list") << "--open" << none << QStringList{"Message received: --open"};
+    }
+    void receiveMessage() {
+        QFETCH(QString, message);
+        QFETCH(QByteArray, listFile);
+        QFETCH(QStringList, expected);
+        const QString listPath = MainWindow::ExplorerListFilePath();
+        QCOMPARE(listPath, PrivateTempFolder() + QStringLiteral("/jxv_selected_files.bin"));
+        if (!listFile.isEmpty()) {
+            QFile file(listPath);
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            file.write(listFile);
+        }
+        const int before = LogLines().size();
+        window_->ReceiveMessage(message);
+        QCOMPARE(LogLines().mid(before), expected);
+        // The list is read once: the file is gone afterwards.
+        QVERIFY(!QFile::exists(listPath));
+    }
+
+    void messageForAnotherRoutineKeepsList() {
+        // A path message does not consume a list waiting for an "--open".
+        const QString listPath = MainWindow::ExplorerListFilePath();
+        QFile file(listPath);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write("/x.pdf\n");
+        file.close();
+        window_->ReceiveMessage(QStringLiteral("/y.pdf"));
+        QVERIFY(QFile::exists(listPath));
+        QCOMPARE(MainWindow::ReadExplorerListFile(), QStringList{QStringLiteral("/x.pdf")});
+        QVERIFY(!QFile::exists(listPath));
+    }
+
+    void firstShowOpensCommandLineFile() {
+        const int before = LogLines().size();
+        MainWindow window(nullptr, QStringLiteral("/opt/pardeel/"), QStringLiteral("/d/start.pdf"), 3, false,
+                          true, false, false);
+        window.show();
+        QTRY_VERIFY(LogLines().mid(before).contains(QStringLiteral("Initialization finished")));
+        QCOMPARE(LogLines().mid(before), (QStringList{QStringLiteral("Try open file: /d/start.pdf"),
+                                                      QStringLiteral("Initialization finished")}));
+    }
+
+    void layoutStaysLeftToRight() {
+        auto* app = qobject_cast<QtSingleApplication*>(QCoreApplication::instance());
+        QVERIFY(app);
+        connect(app, &QGuiApplication::layoutDirectionChanged, app,
+                &QLeftToRightApplication::LayoutDirectionChanged);
+        QGuiApplication::setLayoutDirection(Qt::RightToLeft);
+        QCOMPARE(QGuiApplication::layoutDirection(), Qt::LeftToRight);
+    }
+
+    void activationOnMessage() {
+        auto* app = qobject_cast<QtSingleApplication*>(QCoreApplication::instance());
+        QVERIFY(!app->isRunning());
+        QVERIFY(!app->sendMessage(QStringLiteral("x"), 5000));
+        QWidget widget;
+        app->setActivationWindow(&widget, true);
+        QCOMPARE(app->activationWindow(), &widget);
+        QVERIFY(!widget.isVisible());
+        emit app->messageReceived(QStringLiteral("/a.pdf"));
+        QVERIFY(widget.isVisible());
+        widget.hide();
+        app->setActivationWindow(&widget, false);
+        emit app->messageReceived(QStringLiteral("/a.pdf"));
+        QVERIFY(!widget.isVisible());
+        app->activateWindow();
+        QVERIFY(widget.isVisible());
+    }
+
+    void cleanupTestCase() { window_.reset(); }
+
+private:
+    QTemporaryDir logDir_;
+    std::unique_ptr<MainWindow> window_;
+};
+
+int main(int argc, char** argv) {
+    // The private temporary folder (and so the Explorer list file) goes below a folder of the
+    // test, not the shared one.
+    QTemporaryDir tmp;
+    qputenv("TMPDIR", QFile::encodeName(tmp.path()));
+    QtSingleApplication app(argc, argv);
+    // The settings store writes itself back after main has returned; QSettings' internals
+    // must exist before it to outlive that write, as the program arranges in main.
+    QSettings().status();
+    TestMainWindowStartup test;
+    return QTest::qExec(&test, argc, argv);
+}
+#include "tst_mainwindow_startup.moc"
