@@ -1077,11 +1077,9 @@ bool TiffToPdfConverter::ReadRawStrip(uint32_t strip, std::vector<uint8_t>& byte
     if (count == 0 || count > m_inputSize || count > kMaxImageBytes)
         return false;
     bytes.assign(static_cast<size_t>(count), 0);
-    const tmsize_t n = TIFFReadRawStrip(m_input, strip, bytes.data(), static_cast<tmsize_t>(count));
-    if (n <= 0)
-        return false;
-    bytes.resize(static_cast<size_t>(n));
-    return true;
+    // A short read means the file was cut: the data would be incomplete.
+    return TIFFReadRawStrip(m_input, strip, bytes.data(), static_cast<tmsize_t>(count)) ==
+           static_cast<tmsize_t>(count);
 }
 
 bool TiffToPdfConverter::ReadRawTile(uint32_t tile, std::vector<uint8_t>& bytes) {
@@ -1089,11 +1087,8 @@ bool TiffToPdfConverter::ReadRawTile(uint32_t tile, std::vector<uint8_t>& bytes)
     if (count == 0 || count > m_inputSize || count > kMaxImageBytes)
         return false;
     bytes.assign(static_cast<size_t>(count), 0);
-    const tmsize_t n = TIFFReadRawTile(m_input, tile, bytes.data(), static_cast<tmsize_t>(count));
-    if (n <= 0)
-        return false;
-    bytes.resize(static_cast<size_t>(n));
-    return true;
+    return TIFFReadRawTile(m_input, tile, bytes.data(), static_cast<tmsize_t>(count)) ==
+           static_cast<tmsize_t>(count);
 }
 
 namespace {
@@ -1272,6 +1267,14 @@ bool TiffToPdfConverter::JoinJpegStrips(const PageImage& image, std::vector<uint
         if (out.size() > kMaxImageBytes)
             return false;
     }
+    // Without quantisation and Huffman tables the stream could not be decoded.
+    const auto hasTable = [&](uint8_t marker) {
+        return std::any_of(tables.begin(), tables.end(), [marker](const std::vector<uint8_t>& t) {
+            return t.size() > 1 && t[1] == marker;
+        });
+    };
+    if (!hasTable(0xDB) || !hasTable(0xC4))
+        return false;
     out.push_back(0xFF);
     out.push_back(0xD9);
     return true;
