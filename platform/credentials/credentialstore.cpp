@@ -34,6 +34,9 @@ const SecretSchema* PasswordSchema() {
 struct State {
     QMutex mutex;
     QHash<QString, QString> memory;  // secrets kept for this run only
+    // Answers of the keyring already seen this run, so that every network request does not
+    // cost a round trip to the keyring (an empty string: the keyring holds nothing).
+    QHash<QString, QString> keyringCache;
     bool keyringFailed = false;
 };
 
@@ -83,6 +86,7 @@ bool CredentialStore::Store(const QString& name, const QString& secret) {
                                                  "name", utf8Name.constData(), nullptr);
         if (ok && !error) {
             state.memory.remove(name);
+            state.keyringCache.insert(name, secret);
             return true;
         }
         ReportKeyringFailure(state, error, "store");
@@ -106,6 +110,12 @@ QString CredentialStore::Lookup(const QString& name, bool* found) {
     }
     if (!UseKeyring(state))
         return QString();
+    auto cached = state.keyringCache.constFind(name);
+    if (cached != state.keyringCache.constEnd()) {
+        if (found)
+            *found = !cached.value().isEmpty();
+        return cached.value();
+    }
     GError* error = nullptr;
     const QByteArray utf8Name = name.toUtf8();
     gchar* secret =
@@ -116,10 +126,13 @@ QString CredentialStore::Lookup(const QString& name, bool* found) {
         ReportKeyringFailure(state, error, "lookup");
         return QString();
     }
-    if (!secret)
+    if (!secret) {
+        state.keyringCache.insert(name, QString());
         return QString();
+    }
     const QString result = QString::fromUtf8(secret);
     secret_password_free(secret);  // wipes the memory before freeing it
+    state.keyringCache.insert(name, result);
     if (found)
         *found = true;
     return result;
@@ -131,6 +144,7 @@ void CredentialStore::Remove(const QString& name) {
     State& state = GlobalState();
     QMutexLocker locker(&state.mutex);
     state.memory.remove(name);
+    state.keyringCache.remove(name);
     if (!UseKeyring(state))
         return;
     GError* error = nullptr;
@@ -150,5 +164,6 @@ void CredentialStore::ResetForTesting() {
     State& state = GlobalState();
     QMutexLocker locker(&state.mutex);
     state.memory.clear();
+    state.keyringCache.clear();
     state.keyringFailed = false;
 }

@@ -370,6 +370,40 @@ private slots:
         QVERIFY(GlobalSettings::GetLastOpenSessionIsInSettings(s));
     }
 
+    void readersOnWorkerThreads() {
+        // Workers read while this thread writes and opens and closes groups.
+        GlobalSettings* s = GlobalSettings::Instance();
+        GlobalSettings::SetScrollValue(s, 9);
+        QAtomicInt bad;
+        QAtomicInt stop;
+        QVector<QThread*> readers;
+        for (int t = 0; t < 3; ++t) {
+            readers.append(QThread::create([&] {
+                GlobalSettings* w = GlobalSettings::Instance();
+                while (!stop.loadAcquire()) {
+                    if (w->ValueAbsolute("scroll_value").toInt() != 9)
+                        bad.ref();
+                    GlobalSettings::GetTesseractOcrConfidenceLevel(w);
+                    w->KeysContaining("WinScanner");
+                }
+            }));
+            readers.last()->start();
+        }
+        for (int i = 0; i < 2000; ++i) {
+            s->BeginGroup("OCR");
+            s->SetValue(QString("k%1").arg(i % 50), i);
+            s->EndGroup();
+            GlobalSettings::SetSkipEmpty(s, "WinScanner:", i % 2);
+        }
+        stop.storeRelease(1);
+        for (QThread* t : readers) {
+            QVERIFY(t->wait(10000));
+            delete t;
+        }
+        QCOMPARE(bad.loadAcquire(), 0);
+        QVERIFY(s->Prefix().isEmpty());
+    }
+
     void removedKeyGoneAfterFlush() {
         GlobalSettings* s = GlobalSettings::Instance();
         GlobalSettings::SetOpenInNewWindow(s, "/tmp/handed over.pdf");

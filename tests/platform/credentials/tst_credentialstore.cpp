@@ -58,6 +58,29 @@ private slots:
         else
             qputenv("DBUS_SESSION_BUS_ADDRESS", savedBus);
     }
+
+    // The real keyring, run by hand inside a session that has one, e.g.
+    //   dbus-run-session -- sh -c 'echo -n pw | gnome-keyring-daemon --unlock --components=secrets;
+    //       PARDEEL_TEST_KEYRING=1 tst_credentialstore'
+    void keyringRoundTrip() {
+        if (qEnvironmentVariable("PARDEEL_TEST_KEYRING") != QLatin1String("1"))
+            QSKIP("needs a running Secret Service (set PARDEEL_TEST_KEYRING=1)");
+        const QByteArray savedChoice = qgetenv("PARDEEL_CREDENTIALS");
+        qunsetenv("PARDEEL_CREDENTIALS");
+        const QString name = QStringLiteral("pardeel_test_secret");
+        QVERIFY(CredentialStore::Store(name, QString::fromUtf8("kéyring secret")));
+        QCOMPARE(CredentialStore::CurrentBackend(), CredentialStore::Backend::Keyring);
+        CredentialStore::ResetForTesting();  // forget what this process saw: ask the keyring
+        bool found = false;
+        QCOMPARE(CredentialStore::Lookup(name, &found), QString::fromUtf8("kéyring secret"));
+        QVERIFY(found);
+        CredentialStore::Remove(name);
+        CredentialStore::ResetForTesting();
+        CredentialStore::Lookup(name, &found);
+        QVERIFY(!found);
+        QCOMPARE(CredentialStore::CurrentBackend(), CredentialStore::Backend::Keyring);
+        qputenv("PARDEEL_CREDENTIALS", savedChoice);
+    }
 };
 
 QTEST_GUILESS_MAIN(TestCredentialStore)
