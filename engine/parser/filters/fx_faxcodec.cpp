@@ -533,6 +533,9 @@ FaxResult FaxDecode(FX_ByteSpan in, const FaxOptions& options, size_t outputLimi
         ++result.rowCount;
         ref.swap(cur);
     }
+    // An end-of-block code right after the last row belongs to this image.
+    if (g4 && bits.Peek(24) == 0x001001)
+        bits.Skip(24);
     result.bytesConsumed = std::min(bits.BytePosition(), in.size);
     if (limitHit) {
         result.status = FX_DecodeStatus::LimitExceeded;

@@ -1,7 +1,48 @@
-// JBIG2Decode: the embedded (PDF) organisation. The decoder itself lives in jbig2/.
+// JBIG2Decode: the embedded (PDF) organisation, with the optional JBIG2Globals segments.
+//
+// JBIG2 marks black with 1. A PDF image with this filter is 1-bit DeviceGray (or an image
+// mask) in which 0 is black, so the page is inverted on the way out: 0 = black, 1 = white,
+// exactly what the image layer expects of any 1-bit DeviceGray sample.
 
 #include "engine/parser/filters/fx_filter_output.h"
+#include "engine/parser/filters/jbig2/jbig2_decoder.h"
 
-FX_DecodeResult FX_JBIG2Decode(FX_ByteSpan, const FX_DecodeParams&, size_t) {
-    return fx_filters::MakeResult(FX_DecodeStatus::Unsupported, {}, "JBIG2 decoding unavailable");
+FX_DecodeResult FX_JBIG2Decode(FX_ByteSpan in, const FX_DecodeParams& params, size_t outputLimit) {
+    jbig2::Decoder decoder;
+    bool damaged = false;
+    if (!params.JBIG2Globals.empty() &&
+        !decoder.AddGlobals(params.JBIG2Globals.data(), params.JBIG2Globals.size()))
+        damaged = true;
+    // Bound the page before it is allocated: its packed rows must fit the output limit.
+    const uint64_t maxPixels = outputLimit >= (SIZE_MAX >> 4) ? UINT64_MAX : uint64_t(outputLimit) * 8;
+    if (!decoder.DecodePage(in.data, in.size, maxPixels))
+        damaged = true;
+    if (decoder.PageTooLarge()) {
+        FX_DecodeResult r = fx_filters::MakeResult(FX_DecodeStatus::LimitExceeded, {},
+                                                   "output limit reached");
+        return r;
+    }
+    if (!decoder.HasPage())
+        return fx_filters::Fail(decoder.Error().empty() ? "no JBIG2 page" : decoder.Error().c_str());
+    const jbig2::Bitmap& page = decoder.Page();
+    const size_t rowBytes = (size_t(page.Width()) + 7) / 8;
+    if (rowBytes * size_t(page.Height()) > outputLimit)
+        return fx_filters::MakeResult(FX_DecodeStatus::LimitExceeded, {}, "output limit reached");
+    FX_DecodeResult r;
+    r.data.assign(rowBytes * size_t(page.Height()), 0);
+    for (int y = 0; y < page.Height(); ++y) {
+        const uint8_t* src = page.Row(y);
+        uint8_t* dst = r.data.data() + size_t(y) * rowBytes;
+        for (int x = 0; x < page.Width(); ++x) {
+            if (!src[x])
+                dst[x >> 3] |= uint8_t(0x80 >> (x & 7));
+        }
+    }
+    r.image.width = page.Width();
+    r.image.height = page.Height();
+    r.image.components = 1;
+    r.image.bitsPerComponent = 1;
+    r.status = damaged ? FX_DecodeStatus::Truncated : FX_DecodeStatus::Ok;
+    r.message = decoder.Error();
+    return r;
 }

@@ -1,0 +1,235 @@
+#include "engine/parser/cpdf_document.h"
+
+#include <algorithm>
+#include <unordered_set>
+
+#include "engine/core/fx_date.h"
+
+namespace {
+constexpr int kMaxPageTreeDepth = 256;
+constexpr int kMaxInheritDepth = 256;
+}  // namespace
+
+CPDF_Document::CPDF_Document(std::unique_ptr<CPDF_Parser> parser)
+    : CFPDF_DocHandle(kPDFDocument), m_pParser(std::move(parser)) {
+    if (m_pParser)
+        m_pParser->SetHolder(this);
+}
+
+CPDF_Document::~CPDF_Document() {
+    for (auto& data : m_Data)
+        data.reset();
+    m_PrivateData.ClearAll();
+}
+
+std::unique_ptr<CPDF_Object> CPDF_Document::ParseIndirectObject(FX_DWORD objnum) {
+    return m_pParser ? m_pParser->ParseIndirectObject(objnum) : nullptr;
+}
+
+int CPDF_Document::GetStoredGenNum(FX_DWORD objnum) const {
+    if (!m_pParser || m_pParser->IsObjectFree(objnum))
+        return -1;
+    return static_cast<int>(m_pParser->GetObjectGenNum(objnum));
+}
+
+std::vector<FX_DWORD> CPDF_Document::GetStoredObjNums() const {
+    return m_pParser ? m_pParser->GetStoredObjNums() : std::vector<FX_DWORD>();
+}
+
+CPDF_Dictionary* CPDF_Document::GetTrailer() const {
+    if (m_pParser && m_pParser->GetTrailer())
+        return m_pParser->GetTrailer();
+    return m_pOwnTrailer.get();
+}
+
+bool CPDF_Document::LoadDoc() {
+    if (!m_pParser)
+        return false;
+    SetLastObjNum(m_pParser->GetLastObjNum());
+    CPDF_Dictionary* trailer = GetTrailer();
+    if (!trailer)
+        return false;
+    m_RootObjNum = m_pParser->GetRootObjNum();
+    CPDF_Object* root = m_RootObjNum ? GetIndirectObject(m_RootObjNum) : nullptr;
+    m_pRootDict = root ? root->AsDictionary() : nullptr;
+    if (!m_pRootDict)
+        return false;
+    m_InfoObjNum = m_pParser->GetInfoObjNum();
+    LoadPages();
+    return true;
+}
+
+void CPDF_Document::CreateNewDoc() {
+    m_pOwnTrailer = std::make_unique<CPDF_Dictionary>();
+    auto root = std::make_unique<CPDF_Dictionary>();
+    root->SetAtName("Type", "Catalog");
+    CPDF_Dictionary* rootRaw = root.get();
+    m_RootObjNum = AddIndirectObject(std::move(root));
+    m_pRootDict = rootRaw;
+    auto pages = std::make_unique<CPDF_Dictionary>();
+    pages->SetAtName("Type", "Pages");
+    pages->SetAt("Kids", std::make_unique<CPDF_Array>());
+    pages->SetAtInteger("Count", 0);
+    FX_DWORD pagesNum = AddIndirectObject(std::move(pages));
+    m_pRootDict->SetAtReference("Pages", this, pagesNum);
+    m_pOwnTrailer->SetAtReference("Root", this, m_RootObjNum);
+    CPDF_Dictionary* info = GetOrCreateInfo();
+    info->SetAtString("Creator", CFX_WideString(L"Pardeel"));
+    info->SetAtString("CreationDate", FX_CurrentPDFDateNoZone());
+    m_Pages.clear();
+    m_bPageIndexValid = false;
+}
+
+CPDF_Dictionary* CPDF_Document::GetInfo() const {
+    if (!m_InfoObjNum) {
+        CPDF_Dictionary* trailer = GetTrailer();
+        return trailer ? trailer->GetDictBy("Info") : nullptr;
+    }
+    CPDF_Object* obj = const_cast<CPDF_Document*>(this)->GetIndirectObject(m_InfoObjNum);
+    return obj ? obj->AsDictionary() : nullptr;
+}
+
+CPDF_Dictionary* CPDF_Document::GetOrCreateInfo() {
+    if (CPDF_Dictionary* info = GetInfo())
+        return info;
+    CPDF_Dictionary* trailer = GetTrailer();
+    if (!trailer) {
+        m_pOwnTrailer = std::make_unique<CPDF_Dictionary>();
+        trailer = m_pOwnTrailer.get();
+    }
+    auto info = std::make_unique<CPDF_Dictionary>();
+    CPDF_Dictionary* raw = info.get();
+    m_InfoObjNum = AddIndirectObject(std::move(info));
+    if (!m_InfoObjNum)
+        return nullptr;
+    trailer->SetAtReference("Info", this, m_InfoObjNum);
+    return raw;
+}
+
+CPDF_Array* CPDF_Document::GetIDArray() const {
+    CPDF_Dictionary* trailer = GetTrailer();
+    return trailer ? trailer->GetArrayBy("ID") : nullptr;
+}
+
+// ---- Pages -------------------------------------------------------------------------------------
+
+void CPDF_Document::LoadPages() {
+    m_Pages.clear();
+    m_bPageIndexValid = false;
+    if (!m_pRootDict)
+        return;
+    CPDF_Dictionary* pages = m_pRootDict->GetDictBy("Pages");
+    if (!pages)
+        return;
+    if (!pages->KeyExist("Kids") && pages->GetStringBy("Type") == "Page") {
+        m_Pages.push_back(pages);  // a catalog pointing straight at a page
+        return;
+    }
+    std::unordered_set<const CPDF_Dictionary*> visited;
+    // Every page is an object of its own: no more pages than objects.
+    size_t maxPages = (m_pParser ? m_pParser->GetStoredObjNums().size() : 0) + GetLoadedObjects().size() + 16;
+    WalkPageTree(pages, 0, visited, maxPages);
+}
+
+void CPDF_Document::WalkPageTree(CPDF_Dictionary* node,
+                                 int depth,
+                                 std::unordered_set<const CPDF_Dictionary*>& visited,
+                                 size_t maxPages) {
+    // Every node and page is taken once, so loops and shared subtrees end.
+    if (depth > kMaxPageTreeDepth || visited.count(node))
+        return;
+    visited.insert(node);
+    CPDF_Array* kids = node->GetArrayBy("Kids");
+    for (int i = 0; kids && i < kids->GetCount() && m_Pages.size() < maxPages; ++i) {
+        CPDF_Dictionary* kid = kids->GetDictAt(i);
+        if (!kid || kid == node)
+            continue;
+        CFX_ByteString type = kid->GetStringBy("Type");
+        if (kid->KeyExist("Kids") && type != "Page") {
+            WalkPageTree(kid, depth + 1, visited, maxPages);
+        } else if (!visited.count(kid)) {
+            visited.insert(kid);
+            m_Pages.push_back(kid);
+        }
+    }
+}
+
+CPDF_Dictionary* CPDF_Document::GetPage(int index) const {
+    return index >= 0 && index < GetPageCount() ? m_Pages[index] : nullptr;
+}
+
+int CPDF_Document::GetPageIndex(FX_DWORD objnum) const {
+    if (!objnum)
+        return -1;
+    if (!m_bPageIndexValid) {
+        m_PageIndex.clear();
+        for (size_t i = 0; i < m_Pages.size(); ++i)
+            if (m_Pages[i]->GetObjNum())
+                m_PageIndex.emplace(m_Pages[i]->GetObjNum(), static_cast<int>(i));
+        m_bPageIndexValid = true;
+    }
+    auto it = m_PageIndex.find(objnum);
+    return it == m_PageIndex.end() ? -1 : it->second;
+}
+
+void CPDF_Document::ReloadPages() {
+    if (m_RootObjNum) {
+        CPDF_Object* root = GetIndirectObject(m_RootObjNum);
+        m_pRootDict = root ? root->AsDictionary() : nullptr;
+    }
+    LoadPages();
+}
+
+void CPDF_Document::InsertPageToList(int index, CPDF_Dictionary* page) {
+    if (!page)
+        return;
+    index = std::max(0, std::min(index, GetPageCount()));
+    m_Pages.insert(m_Pages.begin() + index, page);
+    m_bPageIndexValid = false;
+}
+
+void CPDF_Document::RemovePageFromList(int index) {
+    if (index < 0 || index >= GetPageCount())
+        return;
+    m_Pages.erase(m_Pages.begin() + index);
+    m_bPageIndexValid = false;
+}
+
+CPDF_Object* CPDF_Document::GetInheritedAttribute(const CPDF_Dictionary* page, const CFX_ByteString& key) {
+    const CPDF_Dictionary* node = page;
+    std::vector<const CPDF_Dictionary*> seen;
+    for (int depth = 0; node && depth < kMaxInheritDepth; ++depth) {
+        if (std::find(seen.begin(), seen.end(), node) != seen.end())
+            break;
+        seen.push_back(node);
+        if (CPDF_Object* value = node->GetElementValue(key))
+            return value;
+        node = node->GetDictBy("Parent");
+    }
+    return nullptr;
+}
+
+// ---- Caches ------------------------------------------------------------------------------------
+
+CPDF_DocumentData* CPDF_Document::GetDocumentData(DataSlot slot) const {
+    return slot >= 0 && slot < kSlotCount ? m_Data[slot].get() : nullptr;
+}
+
+void CPDF_Document::SetDocumentData(DataSlot slot, std::unique_ptr<CPDF_DocumentData> data) {
+    if (slot >= 0 && slot < kSlotCount)
+        m_Data[slot] = std::move(data);
+}
+
+void CPDF_Document::ClearPageData() {
+    if (m_Data[kPageData])
+        m_Data[kPageData]->ClearCache();
+}
+
+void CPDF_Document::ClearRenderData() {
+    if (m_Data[kRenderData])
+        m_Data[kRenderData]->ClearCache();
+}
+
+void CPDF_Document::ReleaseRenderCachedObjects() {
+    ClearRenderData();
+}

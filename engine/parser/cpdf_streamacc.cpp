@@ -1,0 +1,153 @@
+#include "engine/parser/cpdf_streamacc.h"
+
+#include "engine/parser/cpdf_cryptohandler.h"
+
+namespace {
+
+constexpr int kMaxFilters = 16;
+constexpr size_t kMaxGlobalsSize = size_t(64) << 20;
+
+void ReadParams(const CPDF_Dictionary* d, FX_DecodeParams& p, int depth) {
+    if (!d)
+        return;
+    auto readInt = [d](const char* key, int& field) {
+        CPDF_Object* v = d->GetElementValue(key);
+        if (v && v->IsNumber())
+            field = v->GetInteger();
+    };
+    auto readBool = [d](const char* key, bool& field) {
+        CPDF_Object* v = d->GetElementValue(key);
+        if (v && v->IsBoolean())
+            field = v->AsBoolean()->GetValue();
+    };
+    readInt("Predictor", p.Predictor);
+    readInt("Colors", p.Colors);
+    readInt("BitsPerComponent", p.BitsPerComponent);
+    readInt("Columns", p.Columns);
+    readInt("EarlyChange", p.EarlyChange);
+    readInt("K", p.K);
+    readBool("EndOfLine", p.EndOfLine);
+    readBool("EncodedByteAlign", p.EncodedByteAlign);
+    readInt("Rows", p.Rows);
+    readBool("EndOfBlock", p.EndOfBlock);
+    readBool("BlackIs1", p.BlackIs1);
+    readInt("DamagedRowsBeforeError", p.DamagedRowsBeforeError);
+    readInt("ColorTransform", p.ColorTransform);
+    if (depth == 0) {
+        if (const CPDF_Stream* globals = d->GetStreamBy("JBIG2Globals")) {
+            CPDF_StreamAcc acc;
+            // Globals never carry globals of their own: depth 1 stops the recursion.
+            std::vector<FX_FilterStep> steps;
+            if (CPDF_StreamAcc::GetFilterSteps(globals->GetDict(), &steps, nullptr, 1)) {
+                std::vector<uint8_t> raw = CPDF_StreamAcc::GetDecryptedBytes(globals);
+                FX_ChainOptions options;
+                options.outputLimit = kMaxGlobalsSize;
+                FX_ChainResult r = FX_DecodeChain(FX_ByteSpan(raw), steps, options);
+                if (r.hasOutput())
+                    p.JBIG2Globals = std::move(r.data);
+            }
+        }
+    }
+}
+
+}  // namespace
+
+bool CPDF_StreamAcc::GetFilterSteps(const CPDF_Dictionary* dict,
+                                    std::vector<FX_FilterStep>* steps,
+                                    std::vector<const CPDF_Dictionary*>* paramDicts,
+                                    int depth) {
+    steps->clear();
+    if (paramDicts)
+        paramDicts->clear();
+    if (!dict)
+        return true;
+    CPDF_Object* filter = dict->GetElementValue("Filter");
+    if (!filter)
+        filter = dict->GetElementValue("F");  // inline-image abbreviation
+    if (!filter)
+        return true;
+    CPDF_Object* parms = dict->GetElementValue("DecodeParms");
+    if (!parms)
+        parms = dict->GetElementValue("DP");
+    std::vector<CFX_ByteString> names;
+    std::vector<const CPDF_Dictionary*> dicts;
+    if (filter->IsName()) {
+        names.push_back(filter->GetString());
+        dicts.push_back(parms ? parms->GetDict() : nullptr);
+    } else if (const CPDF_Array* a = filter->AsArray()) {
+        const CPDF_Array* pa = parms ? parms->AsArray() : nullptr;
+        for (int i = 0; i < a->GetCount(); ++i) {
+            names.push_back(a->GetStringAt(i));
+            dicts.push_back(pa ? pa->GetDictAt(i) : (i == 0 && parms ? parms->GetDict() : nullptr));
+        }
+    } else {
+        return false;
+    }
+    if (names.size() > static_cast<size_t>(kMaxFilters))
+        return false;
+    for (size_t i = 0; i < names.size(); ++i) {
+        FX_FilterStep step;
+        step.type = FX_FilterFromName(names[i].str());
+        if (step.type == FX_FilterType::Unknown)
+            return false;
+        ReadParams(dicts[i], step.params, depth);
+        steps->push_back(std::move(step));
+        if (paramDicts)
+            paramDicts->push_back(dicts[i]);
+    }
+    return true;
+}
+
+std::vector<uint8_t> CPDF_StreamAcc::GetDecryptedBytes(const CPDF_Stream* stream) {
+    if (!stream)
+        return {};
+    CPDF_CryptoHandler* crypto = stream->GetCryptoHandler();
+    if (crypto && stream->GetRawSize()) {
+        CFX_ByteString out;
+        if (crypto->DecryptStreamData(stream->GetObjNum(), stream->GetGenNum(), stream->GetDict(),
+                                      stream->GetRawData(), stream->GetRawSize(), &out))
+            return std::vector<uint8_t>(out.raw_str(), out.raw_str() + out.GetLength());
+        return {};
+    }
+    return stream->GetRawBytes();
+}
+
+bool CPDF_StreamAcc::LoadAllData(const CPDF_Stream* stream, bool raw, size_t limit, bool imageAcc) {
+    m_pStream = stream;
+    m_Data.clear();
+    m_ImageDecoder.Empty();
+    m_ImageParams = FX_DecodeParams();
+    m_pImageParamDict = nullptr;
+    m_Status = FX_DecodeStatus::Failed;
+    if (!stream)
+        return false;
+    std::vector<uint8_t> bytes = GetDecryptedBytes(stream);
+    if (stream->GetCryptoHandler() && stream->GetRawSize() && bytes.empty())
+        return false;
+    std::vector<FX_FilterStep> steps;
+    std::vector<const CPDF_Dictionary*> dicts;
+    if (raw || (GetFilterSteps(stream->GetDict(), &steps, &dicts) && steps.empty())) {
+        if (bytes.size() > limit)
+            bytes.resize(limit);
+        m_Data = std::move(bytes);
+        m_Status = FX_DecodeStatus::Ok;
+        return true;
+    }
+    if (steps.empty())
+        return false;  // unknown filter
+    FX_ChainOptions options;
+    options.outputLimit = limit;
+    options.decodeImageFilters = !imageAcc;
+    FX_ChainResult r = FX_DecodeChain(FX_ByteSpan(bytes), steps, options);
+    m_Status = r.status;
+    if (imageAcc && r.stepsApplied < steps.size() && FX_IsImageFilter(steps[r.stepsApplied].type) &&
+        r.status != FX_DecodeStatus::Failed && r.status != FX_DecodeStatus::Unsupported) {
+        m_ImageDecoder = FX_FilterName(steps[r.stepsApplied].type);
+        m_ImageParams = steps[r.stepsApplied].params;
+        m_pImageParamDict = dicts[r.stepsApplied];
+    }
+    if (!r.hasOutput())
+        return false;
+    m_Data = std::move(r.data);
+    return true;
+}

@@ -1,0 +1,51 @@
+// pdfprobe info FILE [--password P]: version, page count, encryption, repaired cross-reference.
+#include <cstdio>
+
+#include "engine/api/fpdfview.h"
+#include "engine/parser/cpdf_document.h"
+#include "engine/parser/cpdf_standardsecurityhandler.h"
+#include "tools/pdfprobe/pdfprobe.h"
+
+int PdfProbe_info(const PdfProbeArgs& input) {
+    PdfProbeArgs args = input;
+    std::string password;
+    bool hasPassword = PdfProbeTakeOption(args, "--password", &password);
+    if (args.size() != 1) {
+        fprintf(stderr, "usage: pdfprobe info FILE [--password P]\n");
+        return kPdfProbeUsage;
+    }
+    FPDF_DOCUMENT handle = FPDF_LoadDocument(args[0].c_str(), hasPassword ? password.c_str() : nullptr);
+    if (!handle) {
+        unsigned long code = FPDF_GetLastError();
+        printf("Load code: %lu (%s)\n", code, PdfProbeLoadCodeText(code));
+        return kPdfProbeLoadFailureBase + static_cast<int>(code);
+    }
+    CPDF_Document* doc = CPDFDocumentFromFPDFDocument(handle);
+    int version = 0;
+    FPDF_GetFileVersion(handle, &version);
+    printf("File: %s\n", args[0].c_str());
+    printf("Version: %d.%d\n", version / 10, version % 10);
+    printf("Pages: %d\n", FPDF_GetPageCount(handle));
+    CPDF_SecurityHandler* security = doc->GetParser() ? doc->GetParser()->GetSecurityHandler() : nullptr;
+    if (!security) {
+        printf("Encrypted: no\n");
+    } else {
+        CPDF_StandardSecurityHandler* standard = security->GetStandardHandler();
+        int cipher = 0, keyLength = 0;
+        const uint8_t* key = nullptr;
+        security->GetCryptInfo(cipher, key, keyLength);
+        const char* cipherName = cipher == FXCIPHER_AES ? "AES" : cipher == FXCIPHER_RC4 ? "RC4" : "none";
+        if (standard)
+            printf("Encrypted: yes (standard handler R%d, %d-bit %s, permissions %lu%s)\n",
+                   standard->GetRevision(), keyLength * 8, cipherName,
+                   static_cast<unsigned long>(static_cast<uint32_t>(security->GetPermissions())),
+                   security->IsOwner() ? ", owner" : "");
+        else
+            printf("Encrypted: yes (public-key handler, %d-bit %s)\n", keyLength * 8, cipherName);
+    }
+    printf("XRef rebuilt: %s\n", doc->IsXRefRebuilt() ? "yes" : "no");
+    printf("Linearized: %s\n", doc->GetParser() && doc->GetParser()->IsLinearized() ? "yes" : "no");
+    printf("Objects: %u\n", doc->GetLastObjNum());
+    FPDF_CloseDocument(handle);
+    return 0;
+}

@@ -1,0 +1,49 @@
+// pdfprobe save IN OUT [--incremental] [--password P]: loads IN and writes it to OUT, in full
+// (object streams and a cross-reference stream) or as an incremental update. OUT is replaced
+// only after a complete write.
+#include <cstdio>
+
+#include "engine/api/fpdfview.h"
+#include "engine/parser/cpdf_document.h"
+#include "engine/writer/cpdf_creator.h"
+#include "engine/writer/fx_filewrite.h"
+#include "tools/pdfprobe/pdfprobe.h"
+
+int PdfProbe_save(const PdfProbeArgs& input) {
+    PdfProbeArgs args = input;
+    std::string password;
+    bool hasPassword = PdfProbeTakeOption(args, "--password", &password);
+    bool incremental = PdfProbeTakeSwitch(args, "--incremental");
+    if (args.size() != 2) {
+        fprintf(stderr, "usage: pdfprobe save IN OUT [--incremental] [--password P]\n");
+        return kPdfProbeUsage;
+    }
+    FPDF_DOCUMENT handle = FPDF_LoadDocument(args[0].c_str(), hasPassword ? password.c_str() : nullptr);
+    if (!handle) {
+        unsigned long code = FPDF_GetLastError();
+        printf("Load code: %lu (%s)\n", code, PdfProbeLoadCodeText(code));
+        return kPdfProbeLoadFailureBase + static_cast<int>(code);
+    }
+    CPDF_Document* doc = CPDFDocumentFromFPDFDocument(handle);
+    CFX_SafeFileWrite out(args[1]);
+    if (!out.IsOpen()) {
+        fprintf(stderr, "Save failed: cannot create a file beside %s\n", args[1].c_str());
+        FPDF_CloseDocument(handle);
+        return 1;
+    }
+    CPDF_Creator creator(doc);
+    bool ok = creator.Create(&out, incremental ? FPDFCREATE_INCREMENTAL : FPDFCREATE_OBJECTSTREAM);
+    ok = ok && out.Commit();
+    if (!ok) {
+        out.Abort();
+        CPDF_Creator::Error error = creator.GetLastError();
+        fprintf(stderr, "Save failed: %s\n",
+                CPDF_Creator::ErrorText(error == CPDF_Creator::Error::None ? CPDF_Creator::Error::WriteFailed
+                                                                           : error));
+        FPDF_CloseDocument(handle);
+        return 1;
+    }
+    printf("Saved %s (%s)\n", args[1].c_str(), incremental ? "incremental update" : "full save");
+    FPDF_CloseDocument(handle);
+    return 0;
+}

@@ -1,0 +1,90 @@
+// pdfprobe: inspects PDF files through the engine (a developer tool).
+#include <cstdio>
+#include <cstring>
+
+#include "engine/api/fpdfview.h"
+#include "tools/pdfprobe/pdfprobe.h"
+
+namespace {
+
+struct Command {
+    const char* name;
+    const char* usage;
+    int (*run)(const PdfProbeArgs&);
+};
+
+const Command kCommands[] = {
+#define PDFPROBE_COMMAND(name, usage) {#name, usage, &PdfProbe_##name},
+#include "tools/pdfprobe/commands.inc"
+#undef PDFPROBE_COMMAND
+};
+
+int Usage() {
+    fprintf(stderr, "usage: pdfprobe COMMAND ARGS\ncommands:\n");
+    for (const Command& c : kCommands)
+        if (c.run)
+            fprintf(stderr, "  pdfprobe %s %s\n", c.name, c.usage);
+    return kPdfProbeUsage;
+}
+
+}  // namespace
+
+bool PdfProbeTakeOption(PdfProbeArgs& args, const std::string& name, std::string* value) {
+    for (size_t i = 0; i < args.size(); ++i) {
+        if (args[i] == name) {
+            *value = i + 1 < args.size() ? args[i + 1] : std::string();
+            args.erase(args.begin() + i, args.begin() + std::min(args.size(), i + 2));
+            return true;
+        }
+    }
+    return false;
+}
+
+bool PdfProbeTakeSwitch(PdfProbeArgs& args, const std::string& name) {
+    for (size_t i = 0; i < args.size(); ++i) {
+        if (args[i] == name) {
+            args.erase(args.begin() + i);
+            return true;
+        }
+    }
+    return false;
+}
+
+const char* PdfProbeLoadCodeText(unsigned long code) {
+    switch (code) {
+        case FPDF_ERR_SUCCESS:
+            return "success";
+        case FPDF_ERR_FILE:
+            return "file cannot be read";
+        case FPDF_ERR_FORMAT:
+            return "not a valid PDF file";
+        case FPDF_ERR_PASSWORD:
+            return "password needed or wrong";
+        case FPDF_ERR_SECURITY:
+            return "unsupported security handler";
+        case FPDF_ERR_PAGE:
+            return "page error";
+        default:
+            return "unknown error";
+    }
+}
+
+int main(int argc, char** argv) {
+    if (argc < 2)
+        return Usage();
+    for (const Command& c : kCommands) {
+        if (strcmp(argv[1], c.name) != 0)
+            continue;
+        if (!c.run) {
+            fprintf(stderr, "pdfprobe: command \"%s\" is not available in this build\n", c.name);
+            return kPdfProbeUsage;
+        }
+        PdfProbeArgs args(argv + 2, argv + argc);
+        FPDF_InitLibrary(nullptr);
+        int rc = c.run(args);
+        FPDF_DestroyLibrary();
+        return rc;
+    }
+    fprintf(stderr, "pdfprobe: unknown command \"%s\"\n", argv[1]);
+    return Usage();
+}
