@@ -605,6 +605,49 @@ private slots:
         QVERIFY(!wrong.InitWithPassword(dict.get(), CFX_ByteString(info.id0), "not the password"));
     }
 
+    // Damaged or hostile dictionaries are refused without reading out of bounds.
+    void malformedDictionaries_data() {
+        QTest::addColumn<QByteArray>("entries");
+        QTest::newRow("no revision") << QByteArray("V=1");
+        QTest::newRow("revision 1") << QByteArray("V=1 R=1 O=32 U=32");
+        QTest::newRow("revision 7") << QByteArray("V=5 R=7 O=48 U=48 OE=32 UE=32");
+        QTest::newRow("short O and U r2") << QByteArray("V=1 R=2 O=3 U=3");
+        QTest::newRow("empty O and U r3") << QByteArray("V=2 R=3 Length=128");
+        QTest::newRow("huge length r3") << QByteArray("V=2 R=3 Length=1000000 O=32 U=32");
+        QTest::newRow("negative length r3") << QByteArray("V=2 R=3 Length=-8 O=32 U=32");
+        QTest::newRow("v4 without CF") << QByteArray("V=4 R=4 O=32 U=32");
+        QTest::newRow("short U r6") << QByteArray("V=5 R=6 O=48 U=20 OE=32 UE=32");
+        QTest::newRow("short UE r6") << QByteArray("V=5 R=6 O=48 U=48 OE=32 UE=5");
+        QTest::newRow("no OE UE r5") << QByteArray("V=5 R=5 O=48 U=48");
+        QTest::newRow("long strings r4") << QByteArray("V=4 R=4 O=4000 U=4000");
+    }
+    void malformedDictionaries() {
+        QFETCH(QByteArray, entries);
+        CPDF_Dictionary dict;
+        dict.SetAtName("Filter", "Standard");
+        dict.SetAtInteger("P", -4);
+        for (const QByteArray& entry : entries.split(' ')) {
+            const QList<QByteArray> kv = entry.split('=');
+            const CFX_ByteString key(kv[0].toStdString());
+            if (key == "V" || key == "R" || key == "Length")
+                dict.SetAtInteger(key, kv[1].toInt());
+            else
+                dict.SetAtString(key, CFX_ByteString(std::string(kv[1].toInt(), '\x5A')));
+        }
+        for (const char* password : {"", "user", "a much longer password than thirty-two bytes in all"}) {
+            CPDF_StandardSecurityHandler handler;
+            QVERIFY(!handler.InitWithPassword(&dict, "0123456789abcdef", password));
+            QVERIFY(!handler.CheckPassword(password, false));
+            QVERIFY(!handler.CheckPassword(password, true));
+            int cipher = 0;
+            const uint8_t* key = nullptr;
+            int length = 0;
+            QVERIFY(!handler.GetCryptInfo(cipher, key, length));
+            // A crypto handler from a handler without a key cannot be set up.
+            QVERIFY(!handler.CreateCryptoHandler()->Init(&dict, &handler));
+        }
+    }
+
     void fileIds() {
         const CFX_ByteString a = GenerateFileID(5, 9);
         const CFX_ByteString b = GenerateFileID(5, 9);
