@@ -61,6 +61,16 @@ struct GlobalSettingsHolder {
 };
 
 static GlobalSettingsHolder& Holder() {
+    // Qt creates its settings internals on first use and destroys them at exit in the reverse
+    // order of creation. Using them once before the holder exists makes them outlive the store,
+    // whose final flush needs them.
+    static const bool qtSettingsReady = [] {
+        QSettings warmUp(QSettings::NativeFormat, QSettings::UserScope,
+                         QString::fromLatin1(Pardeel::kOrganizationName),
+                         QString::fromLatin1(Pardeel::kApplicationName));
+        return warmUp.status() == QSettings::NoError;
+    }();
+    Q_UNUSED(qtSettingsReady);
     static GlobalSettingsHolder holder;
     return holder;
 }
