@@ -1,0 +1,296 @@
+#include "tabs/filelocker.h"
+
+#include <QDateTime>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QTimer>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "app/log/logger.h"
+#include "app/settings/globalsettings.h"
+
+namespace {
+
+const char kCategory[] = "File locker";
+const char kRemoveError[] = "ERROR: unable to remove lock file";
+
+QString Native(QStringView path) {
+    return QDir::toNativeSeparators(path.toString());
+}
+
+bool IsFresh(const QString& lockPath) {
+    const QFileInfo info(lockPath);
+    const qint64 modified = info.lastModified().toMSecsSinceEpoch();
+    const qint64 now = QDateTime::currentMSecsSinceEpoch();
+    return qAbs(now - modified) <= kLockFileFreshMs;
+}
+
+}  // namespace
+
+bool IsLockFileStale(const QString& lockPath) {
+    return QFile::exists(lockPath) && !IsFresh(lockPath);
+}
+
+bool DeleteLockFile(const QString& lockPath) {
+    if (!QFile::exists(lockPath))
+        return false;
+    return QFile::remove(lockPath);
+}
+
+// ---- LockFileHandler ---------------------------------------------------------------------------
+
+LockFileHandler::LockFileHandler(const QString& path)
+    : path_(QDir::toNativeSeparators(path)), logger_(Logger::Instance()), timer_(new QTimer) {
+    timer_->setInterval(int(kLockFileFreshMs));
+    timer_->setTimerType(Qt::CoarseTimer);
+    connect(timer_, &QTimer::timeout, this, &LockFileHandler::Recreate);
+    timer_->start();
+}
+
+LockFileHandler::~LockFileHandler() {
+    if (OwnsFile())
+        QFile::remove(path_);
+    ReleaseDescriptor();
+    delete timer_;
+}
+
+void LockFileHandler::ReleaseDescriptor() {
+    if (fd_ >= 0)
+        ::close(fd_);
+    fd_ = -1;
+}
+
+// The handler keeps its lock file open: while it is open its inode cannot be reused, so a lock
+// file that another instance deleted and created again is never mistaken for ours.
+bool LockFileHandler::OwnsFile() const {
+    if (fd_ < 0)
+        return false;
+    struct stat ours;
+    struct stat atPath;
+    if (::fstat(fd_, &ours) != 0 || ::stat(QFile::encodeName(path_).constData(), &atPath) != 0)
+        return false;
+    return ours.st_dev == atPath.st_dev && ours.st_ino == atPath.st_ino;
+}
+
+bool LockFileHandler::Exists() const {
+    return QFile::exists(path_);
+}
+
+bool LockFileHandler::Create() {
+    if (Exists())
+        return false;
+    ReleaseDescriptor();
+    fd_ = ::open(QFile::encodeName(path_).constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+    return fd_ >= 0;
+}
+
+void LockFileHandler::Recreate() {
+    timer_->start();
+    if (OwnsFile()) {
+        ::futimens(fd_, nullptr);
+        return;
+    }
+    if (Exists())
+        return;  // another instance holds the lock now; it is not ours to renew
+    Create();
+}
+
+bool LockFileHandler::Remove() {
+    if (!Exists() || !OwnsFile()) {
+        ReleaseDescriptor();
+        return true;
+    }
+    if (QFile::remove(path_)) {
+        ReleaseDescriptor();
+        return true;
+    }
+    logger_->Log(kCategory, kRemoveError);
+    return false;
+}
+
+// ---- FileLocker -------------------------------------------------------------------------------
+
+FileLocker::FileLocker() : logger_(Logger::Instance()) {}
+
+FileLocker::~FileLocker() {
+    for (const auto& handler : qAsConst(handlers_))
+        handler->Remove();
+}
+
+std::shared_ptr<FileLocker> FileLocker::Instance() {
+    static std::shared_ptr<FileLocker> instance = std::make_shared<FileLocker>();
+    return instance;
+}
+
+void FileLocker::LoadSetting() {
+    enabled_ = GlobalSettings::GetLockPDFFile(GlobalSettings::Instance());
+}
+
+void FileLocker::SaveSetting() const {
+    GlobalSettings::SetLockPDFFile(GlobalSettings::Instance(), enabled_);
+}
+
+QString FileLocker::LockFilePath(QStringView path) {
+    const QString native = Native(path);
+    if (native.endsWith(QLatin1String(".lock"), Qt::CaseSensitive))
+        return QDir::toNativeSeparators(QFileInfo(native).absoluteFilePath());
+    return QDir::toNativeSeparators(QFileInfo(native).absoluteFilePath()) + QStringLiteral(".lock");
+}
+
+std::shared_ptr<LockFileHandler> FileLocker::HandlerFor(const QString& lockPath) const {
+    return handlers_.value(lockPath);
+}
+
+bool FileLocker::Lock(QStringView path) {
+    if (!enabled_)
+        return true;
+    const QString lockPath = LockFilePath(path);
+    if (LockFileExists(lockPath)) {
+        if (IsLockFileStale(lockPath))
+            DeleteLockFile(lockPath);
+        else if (IsHeldByThisProcess(lockPath))
+            return true;
+    }
+    if (!LockFileExists(lockPath))
+        lockedByOther_.remove(Native(path));
+
+    auto handler = std::make_shared<LockFileHandler>(lockPath);
+    if (!handler->Create())
+        return false;
+    handlers_.insert(lockPath, handler);
+    return true;
+}
+
+void FileLocker::Unlock(QStringView path) {
+    if (!IsHeldByThisProcess(path))
+        return;
+    const QString lockPath = LockFilePath(path);
+    if (auto handler = HandlerFor(lockPath))
+        handler->Remove();
+    handlers_.remove(lockPath);
+}
+
+bool FileLocker::Release(QStringView path, const QStringList& openPaths) {
+    const QString native = Native(path);
+    if (!IsHeldByThisProcess(path) && !lockedByOther_.contains(native))
+        return false;
+    for (const QString& open : openPaths) {
+        if (QDir::toNativeSeparators(open) == native)
+            return false;
+    }
+    if (lockedByOther_.remove(native))
+        return true;
+    const QString lockPath = LockFilePath(path);
+    if (auto handler = HandlerFor(lockPath)) {
+        handler->Remove();
+        handlers_.remove(lockPath);
+        return true;
+    }
+    return false;
+}
+
+void FileLocker::UnlockAll() {
+    for (const auto& handler : qAsConst(handlers_))
+        handler->Remove();
+    handlers_.clear();
+}
+
+void FileLocker::Refresh(QStringView path) {
+    if (auto handler = HandlerFor(LockFilePath(path)))
+        handler->Recreate();
+}
+
+bool FileLocker::IsHeldByThisProcess(QStringView path) const {
+    const auto handler = HandlerFor(LockFilePath(path));
+    return handler && handler->OwnsFile();
+}
+
+bool FileLocker::LockFileExists(QStringView path) const {
+    const QString lockPath = LockFilePath(path);
+    if (IsLockFileStale(lockPath))
+        DeleteLockFile(lockPath);
+    return QFile::exists(lockPath);
+}
+
+bool FileLocker::IsLockedByOtherInstance(QStringView path) const {
+    if (lockedByOther_.contains(Native(path)))
+        return true;
+    if (!LockFileExists(path))
+        return false;
+    if (IsHeldByThisProcess(path))
+        return false;
+    return IsFresh(LockFilePath(path));
+}
+
+bool FileLocker::IsLockedForWriting(QStringView targetPath, QStringView currentPath) const {
+    return enabled_ && IsLockedByOtherInstance(targetPath) &&
+           QFileInfo(targetPath.toString()).absoluteFilePath() != QFileInfo(currentPath.toString()).absoluteFilePath();
+}
+
+void FileLocker::MarkLockedByOther(QStringView path) {
+    lockedByOther_.insert(Native(path));
+}
+
+void FileLocker::UnmarkLockedByOther(QStringView path) {
+    if (!lockedByOther_.isEmpty())
+        lockedByOther_.remove(Native(path));
+}
+
+bool FileLocker::IsMarkedLockedByOther(QStringView path) const {
+    return lockedByOther_.contains(Native(path));
+}
+
+// ---- FileErrorNotifier ------------------------------------------------------------------------
+
+QString FileErrorNotifier::NameTooShortText(const QString& name) {
+    return QMessageBox::tr("The file name is too short.\n") + name;
+}
+
+QString FileErrorNotifier::ExistsText(const QString& path) {
+    return QMessageBox::tr("The file already exists.\n") + path;
+}
+
+QString FileErrorNotifier::LockFailureText(const QString& path) {
+    return QMessageBox::tr("The file is locked but unexpected error occurred.\n") + path;
+}
+
+QString FileErrorNotifier::LockedByOtherInstanceText() {
+    return QMessageBox::tr(
+        "The document is locked for editing by another instance of application.\nOpen as read-only or quit all "
+        "instances and reopen the document for editing. ");
+}
+
+void FileErrorNotifier::Show() {
+    box_.setText(text_);
+    box_.exec();
+}
+
+bool FileErrorNotifier::ReportIfNameTooShort(const QString& name) {
+    if (name.size() > 2)
+        return true;
+    text_ = NameTooShortText(name);
+    Show();
+    return false;
+}
+
+bool FileErrorNotifier::ReportIfExists(const QString& path) {
+    if (!QFile::exists(path))
+        return false;
+    text_ = ExistsText(path);
+    Show();
+    return true;
+}
+
+void FileErrorNotifier::ReportLockFailure(const QString& path) {
+    text_ = LockFailureText(path);
+    Show();
+}
+
+void FileErrorNotifier::ReportLockedByOtherInstance(const QString& /*path*/) {
+    text_ = LockedByOtherInstanceText();
+    Show();
+}
