@@ -274,7 +274,7 @@ void BmpToTiffTest::refusedInput() {
     QVERIFY(!QFile::exists(tiff));
 
     const QString notBmp = m_dir.filePath("not.bmp");
-    QVERIFY(WriteFile(notBmp, QByteArray("PK\x03\x04 not a bitmap at all, just some bytes", 44)));
+    QVERIFY(WriteFile(notBmp, QByteArray("PK\x03\x04 not a bitmap at all, just some bytes")));
     QCOMPARE(ConvertBmpToTiff(notBmp, tiff, COMPRESSION_LZW, 80, 96.0f), 0);
     QVERIFY(!QFile::exists(tiff));
 
