@@ -78,6 +78,11 @@ double TimeQpdf(const QString& in, const QString& out) {
     return (rc == 0 || rc == 3) ? t.nsecsElapsed() / 1e6 : -1;
 }
 
+struct QpdfCheck {
+    using result_type = int;
+    int operator()(const QString& f) const { return RunQuiet("qpdf", {"--check", f}); }
+};
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -107,8 +112,7 @@ int main(int argc, char** argv) {
             files << it.next();
         files.sort();
         QThreadPool::globalInstance()->setMaxThreadCount(4);
-        QList<int> verdicts = QtConcurrent::blockingMapped(
-            files, [](const QString& f) { return RunQuiet("qpdf", {"--check", f}); });
+        QList<int> verdicts = QtConcurrent::blockingMapped<QList<int>>(files, QpdfCheck());
         QStringList clean;
         for (int i = 0; i < files.size(); ++i) {
             if (verdicts[i] == 0)
@@ -164,7 +168,9 @@ int main(int argc, char** argv) {
         int check = RunQuiet("qpdf", {"--check", out});
         printf("ours, load + %-26s %9.1f ms (best of %d)  ratio ours/qpdf = %.2f  qpdf --check: %s\n",
                (QByteArray(c.name) + ":").constData(), best, runs, best / qpdfBest,
-               check == 0 ? "clean" : check == 3 ? "warnings" : "ERRORS");
+               check == 0   ? "clean"
+               : check == 3 ? "warnings"
+                            : "ERRORS");
     }
     FPDF_DestroyLibrary();
     return status;

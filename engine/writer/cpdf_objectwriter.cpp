@@ -18,7 +18,10 @@ void SerializeValue(std::string& out,
                     bool cryptStrings,
                     int depth);
 
-void SerializeString(std::string& out, const CPDF_String* str, const CPDF_StringCrypt& crypt, bool cryptStrings) {
+void SerializeString(std::string& out,
+                     const CPDF_String* str,
+                     const CPDF_StringCrypt& crypt,
+                     bool cryptStrings) {
     const CFX_ByteString& bytes = str->GetRawString();
     if (cryptStrings && crypt.handler) {
         CFX_ByteString enc;

@@ -196,8 +196,9 @@ void TestWriterSerialize::objectForms() {
     auto inner = std::make_unique<CPDF_Dictionary>();
     inner->SetAtInteger("N", -3);
     dict.SetAt("MK", std::move(inner));
-    QCOMPARE(Serialize(&dict), QByteArray("<</Type /Annot2/Subtype /Text/CA 0.5/Kids [ 12 0 R /A#20B null]/Open true"
-                                          "/Contents<3030>/T (a\\(b\\))/MK <</N -3>>>>"));
+    QCOMPARE(Serialize(&dict),
+             QByteArray("<</Type /Annot2/Subtype /Text/CA 0.5/Kids [ 12 0 R /A#20B null]/Open true"
+                        "/Contents<3030>/T (a\\(b\\))/MK <</N -3>>>>"));
     CPDF_Array empty;
     QCOMPARE(Serialize(&empty), QByteArray("[]"));
     CPDF_Number real(1.0f / 3);
@@ -292,7 +293,7 @@ void TestWriterSerialize::importSkipsUpwardKeysAndEndsCycles() {
     a->SetAtReference("Next", &src, bNum);
     a->SetAtReference("Parent", &src, parentNum);
     b->SetAtReference("Back", &src, aNum);
-    b->SetAtReference("Prev", &src, aNum);   // target copied anyway: renumbered
+    b->SetAtReference("Prev", &src, aNum);        // target copied anyway: renumbered
     b->SetAtReference("First", &src, parentNum);  // target never copied: dropped
 
     CPDF_ObjectImporter importer(&dest, &src);

@@ -1,0 +1,677 @@
+#include "engine/writer/cpdf_creator.h"
+
+#include <algorithm>
+#include <cstring>
+#include <set>
+
+#include "engine/parser/cpdf_cryptohandler.h"
+#include "engine/parser/cpdf_document.h"
+#include "engine/parser/cpdf_object.h"
+#include "engine/parser/cpdf_parser.h"
+#include "engine/parser/cpdf_securityhandler.h"
+#include "engine/parser/filters/fx_filters.h"
+#include "engine/writer/cpdf_objectwriter.h"
+#include "engine/writer/cpdf_syntaxwriter.h"
+#include "engine/writer/cpdf_writebuffer.h"
+#include "engine/writer/fx_filewrite.h"
+
+namespace {
+
+// Objects per object stream.
+constexpr size_t kObjectsPerStream = 100;
+const char kHeaderComment[] = "%JXV-5.98\r\n";
+
+// ---- What the writer needs of the document and its parser ----------------------------------
+
+CPDF_Parser* ParserOf(CPDF_Document* doc) {
+    return doc->GetParser();
+}
+
+const CPDF_Dictionary* TrailerOf(CPDF_Document* doc) {
+    return doc->GetTrailer();
+}
+
+// The object number a trailer entry refers to (0 when it is missing or direct).
+FX_DWORD TrailerRef(const CPDF_Dictionary* trailer, const char* key, FX_DWORD* gen = nullptr) {
+    if (!trailer)
+        return 0;
+    const CPDF_Object* obj = trailer->GetElement(key);
+    if (!obj || !obj->IsReference())
+        return 0;
+    if (gen)
+        *gen = obj->AsReference()->GetRefGenNum();
+    return obj->AsReference()->GetRefObjNum();
+}
+
+// Number of the last "startxref" of the file bytes, or -1.
+int64_t FindLastStartXRef(const uint8_t* data, size_t size) {
+    static const char kKey[] = "startxref";
+    const size_t keyLen = sizeof(kKey) - 1;
+    size_t window = std::min<size_t>(size, 4096);
+    for (size_t back = keyLen; back <= window; ++back) {
+        size_t pos = size - back;
+        if (std::memcmp(data + pos, kKey, keyLen) != 0)
+            continue;
+        size_t p = pos + keyLen;
+        while (p < size && (data[p] == ' ' || data[p] == '\r' || data[p] == '\n' || data[p] == '\t' ||
+                            data[p] == '\f' || data[p] == 0))
+            ++p;
+        int64_t value = 0;
+        size_t digits = 0;
+        while (p < size && data[p] >= '0' && data[p] <= '9' && digits < 18) {
+            value = value * 10 + (data[p] - '0');
+            ++p;
+            ++digits;
+        }
+        return digits ? value : -1;
+    }
+    return -1;
+}
+
+bool IsNamed(const CPDF_Dictionary* dict, const char* key, const char* value) {
+    const CPDF_Object* obj = dict ? dict->GetElement(key) : nullptr;
+    return obj && obj->IsName() && obj->AsName()->GetName() == value;
+}
+
+void AppendObjectHeader(std::string& out, FX_DWORD objnum, FX_DWORD gennum) {
+    PDF_AppendInteger(out, objnum);
+    out.push_back(' ');
+    PDF_AppendInteger(out, gennum);
+    out += " obj\r\n";
+}
+
+void AppendIdArray(std::string& out, const CPDF_Array* ids) {
+    out += "/ID [";
+    for (int i = 0; i < 2; ++i) {
+        CFX_ByteString s = ids ? ids->GetStringAt(ids->GetCount() > i ? i : 0) : CFX_ByteString();
+        out.push_back(' ');
+        PDF_AppendHexString(out, s.c_str(), s.GetLength());
+    }
+    out.push_back(']');
+}
+
+}  // namespace
+
+CPDF_Creator::CPDF_Creator(CPDF_Document* doc) : m_pDocument(doc) {}
+
+CPDF_Creator::~CPDF_Creator() = default;
+
+const char* CPDF_Creator::ErrorText(Error error) {
+    switch (error) {
+        case Error::None:
+            return "no error";
+        case Error::NoDocument:
+            return "no document to write";
+        case Error::WriteFailed:
+            return "the output could not be written";
+        case Error::IncrementalNeedsValidFile:
+            return "an incremental update is not possible: the file's cross-reference data was damaged "
+                   "and had to be rebuilt; save the document in full instead";
+        case Error::IncrementalNeedsOriginal:
+            return "an incremental update needs a document loaded from a file";
+        case Error::EncryptionFailed:
+            return "the document could not be encrypted";
+    }
+    return "unknown error";
+}
+
+bool CPDF_Creator::SetFileVersion(int version) {
+    if (version < 10 || version > 17)
+        return false;
+    m_FileVersion = version;
+    return true;
+}
+
+void CPDF_Creator::RemoveSecurity() {
+    m_bRemoveSecurity = true;
+    m_bNewEncrypt = false;
+    m_pNewEncryptDict = nullptr;
+    m_pNewCrypto = nullptr;
+    m_pNewIdArray = nullptr;
+}
+
+void CPDF_Creator::SetEncrypt(CPDF_Dictionary* encryptDict,
+                              CPDF_CryptoHandler* cryptoHandler,
+                              const CPDF_Array* idArray) {
+    m_bNewEncrypt = encryptDict && cryptoHandler;
+    m_pNewEncryptDict = encryptDict;
+    m_pNewCrypto = cryptoHandler;
+    m_pNewIdArray = idArray;
+}
+
+int CPDF_Creator::HeaderDigit() const {
+    if (m_FileVersion >= 10 && m_FileVersion <= 17)
+        return m_FileVersion % 10;
+    CPDF_Parser* parser = ParserOf(m_pDocument);
+    if (parser) {
+        int v = parser->GetFileVersion();
+        if (v >= 10 && v <= 17)
+            return v % 10;
+    }
+    return 7;
+}
+
+void CPDF_Creator::SetupSecurity(bool incremental) {
+    m_pCrypto = nullptr;
+    m_pEncryptObj = nullptr;
+    m_EncryptObjNum = 0;
+    const CPDF_Dictionary* trailer = TrailerOf(m_pDocument);
+    CPDF_Parser* parser = ParserOf(m_pDocument);
+    m_OldEncryptObjNum = parser ? parser->GetEncryptObjNum() : TrailerRef(trailer, "Encrypt");
+    const CPDF_Object* oldEncrypt = parser ? parser->GetEncryptDict() : nullptr;
+    if (incremental || (!m_bRemoveSecurity && !m_bNewEncrypt)) {
+        // Keep the security the document was loaded with.
+        if (parser && oldEncrypt && parser->GetCryptoHandler()) {
+            m_pCrypto = parser->GetCryptoHandler();
+            m_pEncryptObj = oldEncrypt;
+            m_EncryptObjNum = m_OldEncryptObjNum;
+        }
+        return;
+    }
+    if (m_bNewEncrypt) {
+        m_pCrypto = m_pNewCrypto;
+        m_pEncryptObj = m_pNewEncryptDict;
+        m_EncryptObjNum = m_pNewEncryptDict->GetObjNum();
+    }
+}
+
+bool CPDF_Creator::Create(IFX_FileWrite* file, FX_DWORD flags) {
+    m_Error = Error::None;
+    if (!m_pDocument) {
+        m_Error = Error::NoDocument;
+        return false;
+    }
+    if (!file) {
+        m_Error = Error::WriteFailed;
+        return false;
+    }
+    m_Flags = flags;
+    m_pBuf = std::make_unique<CPDF_WriteBuffer>(file);
+    m_XRef.clear();
+    m_ObjStmIndex.clear();
+    m_ObjStmBody.clear();
+    m_pIdArray.reset();
+    bool ok = (flags & FPDFCREATE_INCREMENTAL) ? WriteIncremental()
+                                               : WriteFull((flags & FPDFCREATE_OBJECTSTREAM) != 0);
+    if (ok && !m_pBuf->Flush())
+        ok = false;
+    if (!ok && m_Error == Error::None)
+        m_Error = Error::WriteFailed;
+    if (m_pBuf->Failed())
+        m_Error = Error::WriteFailed;
+    m_pBuf.reset();
+    m_XRef.clear();
+    m_Scratch.clear();
+    m_Scratch.shrink_to_fit();
+    return ok && m_Error == Error::None;
+}
+
+bool CPDF_Creator::IsExcludedFromOutput(const CPDF_Object* obj) const {
+    // The old file structure is rebuilt, never copied: its cross-reference and object streams,
+    // and a linearisation dictionary whose offsets would no longer hold.
+    if (obj->IsStream()) {
+        const CPDF_Dictionary* dict = obj->GetDict();
+        return IsNamed(dict, "Type", "XRef") || IsNamed(dict, "Type", "ObjStm");
+    }
+    if (obj->IsDictionary() && !(m_Flags & FPDFCREATE_INCREMENTAL)) {
+        const CPDF_Dictionary* dict = obj->AsDictionary();
+        return dict->KeyExist("Linearized") && dict->GetCount() <= 12 && !dict->KeyExist("Type");
+    }
+    return false;
+}
+
+bool CPDF_Creator::CanGoInObjectStream(FX_DWORD objnum, const CPDF_Object* obj) const {
+    if (obj->IsStream() || obj->GetGenNum() != 0)
+        return false;
+    if (objnum == m_EncryptObjNum || obj == m_pEncryptObj)
+        return false;
+    if (obj->IsDictionary() && PDF_IsSignatureDict(obj->AsDictionary()))
+        return false;
+    return true;
+}
+
+bool CPDF_Creator::WriteStreamObject(FX_DWORD objnum, FX_DWORD gennum, const CPDF_Stream* stream) {
+    const CPDF_Dictionary* dict = stream->GetDict();
+    const uint8_t* data = stream->GetRawData();
+    size_t size = stream->GetRawSize();
+    CFX_ByteString decrypted;
+    CFX_ByteString encrypted;
+    CPDF_CryptoHandler* source = stream->GetCryptoHandler();
+    const bool sameKey =
+        source && source == m_pCrypto && objnum == stream->GetObjNum() && gennum == stream->GetGenNum();
+    if (!sameKey) {
+        if (source && size > 0) {
+            if (!source->DecryptStreamData(stream->GetObjNum(), stream->GetGenNum(), dict, data, size,
+                                           &decrypted)) {
+                m_Error = Error::EncryptionFailed;
+                return false;
+            }
+            data = decrypted.raw_str();
+            size = decrypted.GetLength();
+        }
+        if (m_pCrypto && size > 0) {
+            if (!m_pCrypto->EncryptStreamData(objnum, gennum, dict, data, size, &encrypted)) {
+                m_Error = Error::EncryptionFailed;
+                return false;
+            }
+            data = encrypted.raw_str();
+            size = encrypted.GetLength();
+        }
+    }
+    std::string& out = m_pBuf->Raw();
+    AppendObjectHeader(out, objnum, gennum);
+    CPDF_StringCrypt crypt{m_pCrypto, objnum, gennum};
+    PDF_SerializeStreamDict(out, dict, size, crypt);
+    out += "stream\r\n";
+    m_pBuf->Append(data, size);
+    m_pBuf->Append("\r\nendstream\r\nendobj\r\n", 21);
+    return !m_pBuf->Failed();
+}
+
+bool CPDF_Creator::WriteIndirectObject(FX_DWORD objnum, const CPDF_Object* obj) {
+    const FX_DWORD gennum = obj->GetGenNum();
+    XRefEntry& entry = m_XRef[objnum];
+    entry.type = 1;
+    entry.field2 = m_pBuf->GetOffset();
+    entry.field3 = gennum;
+    if (obj->IsStream())
+        return WriteStreamObject(objnum, gennum, obj->AsStream());
+
+    std::string& out = m_pBuf->Raw();
+    const size_t start = out.size();
+    AppendObjectHeader(out, objnum, gennum);
+    // The /Encrypt dictionary itself is never encrypted.
+    const bool plain = (objnum == m_EncryptObjNum && m_EncryptObjNum != 0) || obj == m_pEncryptObj;
+    CPDF_StringCrypt crypt{plain ? nullptr : m_pCrypto, objnum, gennum};
+    const size_t bodyStart = out.size();
+    PDF_SerializeObject(out, obj, crypt);
+    if (obj->IsDictionary() && PDF_IsSignatureValueDict(obj->AsDictionary())) {
+        // A signer patches /ByteRange and /Contents in place and looks for them near the start
+        // of the object: move them to the front when other entries push them too far.
+        size_t rangePos = out.find("/ByteRange", bodyStart);
+        size_t contentsPos = out.find("/Contents", bodyStart);
+        size_t limit = start + 4096;
+        if ((rangePos != std::string::npos && rangePos > limit) ||
+            (contentsPos != std::string::npos && contentsPos > limit)) {
+            const CPDF_Dictionary* dict = obj->AsDictionary();
+            CPDF_Dictionary reordered;
+            for (const char* key : {"Type", "Filter", "SubFilter", "ByteRange", "Contents"}) {
+                if (const CPDF_Object* v = dict->GetElement(key))
+                    reordered.AddParsed(key, v->Clone());
+            }
+            for (const auto& e : *dict) {
+                if (!reordered.KeyExist(e.first) && e.second)
+                    reordered.AddParsed(e.first, e.second->Clone());
+            }
+            out.resize(bodyStart);
+            PDF_SerializeObject(out, &reordered, crypt);
+        }
+    }
+    out += "\r\nendobj\r\n";
+    m_pBuf->Check();
+    return !m_pBuf->Failed();
+}
+
+void CPDF_Creator::FlushObjectStream() {
+    if (m_ObjStmIndex.empty())
+        return;
+    const FX_DWORD stmNum = m_NextObjNum++;
+    std::string header;
+    for (size_t i = 0; i < m_ObjStmIndex.size(); ++i) {
+        if (i)
+            header.push_back(' ');
+        PDF_AppendInteger(header, m_ObjStmIndex[i].first);
+        header.push_back(' ');
+        PDF_AppendInteger(header, static_cast<int64_t>(m_ObjStmIndex[i].second));
+        XRefEntry& entry = m_XRef[m_ObjStmIndex[i].first];
+        entry.type = 2;
+        entry.field2 = stmNum;
+        entry.field3 = static_cast<uint32_t>(i);
+    }
+    header.push_back('\n');
+    const size_t first = header.size();
+    header += m_ObjStmBody;
+    std::vector<uint8_t> packed = FX_FlateEncode(FX_ByteSpan(header));
+
+    CPDF_Dictionary dict;
+    dict.AddParsed("Type", std::make_unique<CPDF_Name>("ObjStm"));
+    dict.AddParsed("N", std::make_unique<CPDF_Number>(static_cast<int>(m_ObjStmIndex.size())));
+    dict.AddParsed("First", std::make_unique<CPDF_Number>(static_cast<int>(first)));
+    dict.AddParsed("Filter", std::make_unique<CPDF_Name>("FlateDecode"));
+    CPDF_Stream stream(std::move(packed), std::unique_ptr<CPDF_Dictionary>(dict.CloneDictionary()));
+    stream.SetObjNum(stmNum);
+    WriteIndirectObject(stmNum, &stream);
+    stream.SetObjNum(0);
+    m_ObjStmIndex.clear();
+    m_ObjStmBody.clear();
+}
+
+void CPDF_Creator::WriteTrailerEntries(std::string& out, FX_DWORD size, uint64_t prev, bool hasPrev) {
+    const CPDF_Dictionary* trailer = TrailerOf(m_pDocument);
+    out += "/Size ";
+    PDF_AppendInteger(out, size);
+    const CPDF_Dictionary* root = m_pDocument->GetRoot();
+    if (root && root->GetObjNum()) {
+        out += "/Root ";
+        PDF_AppendInteger(out, root->GetObjNum());
+        out.push_back(' ');
+        PDF_AppendInteger(out, root->GetGenNum());
+        out += " R";
+    }
+    FX_DWORD infoGen = 0;
+    FX_DWORD infoNum = m_pDocument->GetInfoObjNum();
+    if (!infoNum)
+        infoNum = TrailerRef(trailer, "Info", &infoGen);
+    if (infoNum && m_pDocument->GetIndirectObject(infoNum)) {
+        infoGen = m_pDocument->GetIndirectObject(infoNum)->GetGenNum();
+        out += "/Info ";
+        PDF_AppendInteger(out, infoNum);
+        out.push_back(' ');
+        PDF_AppendInteger(out, infoGen);
+        out += " R";
+    }
+    if (m_pEncryptObj) {
+        out += "/Encrypt";
+        if (m_EncryptObjNum) {
+            out.push_back(' ');
+            PDF_AppendInteger(out, m_EncryptObjNum);
+            out += " 0 R";
+        } else {
+            PDF_SerializeObject(out, m_pEncryptObj);
+        }
+    }
+    AppendIdArray(out, m_pIdArray.get());
+    if (hasPrev) {
+        out += "/Prev ";
+        PDF_AppendInteger(out, static_cast<int64_t>(prev));
+    }
+}
+
+void CPDF_Creator::WriteXRefTable(const std::vector<std::pair<FX_DWORD, XRefEntry>>& entries, bool full) {
+    std::string& out = m_pBuf->Raw();
+    out += "xref\r\n";
+    char line[24];
+    size_t i = 0;
+    while (i < entries.size()) {
+        size_t j = i + 1;
+        if (full) {
+            j = entries.size();
+        } else {
+            while (j < entries.size() && entries[j].first == entries[j - 1].first + 1)
+                ++j;
+        }
+        PDF_AppendInteger(out, entries[i].first);
+        out.push_back(' ');
+        PDF_AppendInteger(out, static_cast<int64_t>(j - i));
+        out += "\r\n";
+        for (size_t k = i; k < j; ++k) {
+            const XRefEntry& e = entries[k].second;
+            uint64_t offset = e.field2;
+            uint32_t gen = e.field3;
+            char kind = e.type == 1 ? 'n' : 'f';
+            // 10-digit offset, 5-digit generation, kind, CR LF: 20 bytes.
+            snprintf(line, sizeof(line), "%010llu %05u %c\r\n", static_cast<unsigned long long>(offset),
+                     gen > 65535 ? 65535u : gen, kind);
+            out.append(line, 20);
+        }
+        m_pBuf->Check();
+        i = j;
+    }
+}
+
+bool CPDF_Creator::WriteXRefStream(const std::vector<std::pair<FX_DWORD, XRefEntry>>& entries,
+                                   FX_DWORD xrefObjNum,
+                                   FX_DWORD size,
+                                   uint64_t prev,
+                                   bool hasPrev,
+                                   bool fullRange) {
+    uint64_t maxField2 = 0;
+    uint32_t maxField3 = 0;
+    for (const auto& e : entries) {
+        maxField2 = std::max(maxField2, e.second.field2);
+        maxField3 = std::max(maxField3, e.second.field3);
+    }
+    int w2 = 1;
+    while (w2 < 8 && (maxField2 >> (8 * w2)) != 0)
+        ++w2;
+    int w3 = 1;
+    while (w3 < 4 && (maxField3 >> (8 * w3)) != 0)
+        ++w3;
+    std::string rows;
+    rows.reserve(entries.size() * (1 + w2 + w3));
+    std::string index;
+    size_t i = 0;
+    while (i < entries.size()) {
+        size_t j = i + 1;
+        if (fullRange) {
+            j = entries.size();
+        } else {
+            while (j < entries.size() && entries[j].first == entries[j - 1].first + 1)
+                ++j;
+        }
+        index.push_back(' ');
+        PDF_AppendInteger(index, entries[i].first);
+        index.push_back(' ');
+        PDF_AppendInteger(index, static_cast<int64_t>(j - i));
+        for (size_t k = i; k < j; ++k) {
+            const XRefEntry& e = entries[k].second;
+            rows.push_back(static_cast<char>(e.type));
+            for (int b = w2 - 1; b >= 0; --b)
+                rows.push_back(static_cast<char>((e.field2 >> (8 * b)) & 0xFF));
+            for (int b = w3 - 1; b >= 0; --b)
+                rows.push_back(static_cast<char>((e.field3 >> (8 * b)) & 0xFF));
+        }
+        i = j;
+    }
+    std::vector<uint8_t> packed = FX_FlateEncode(FX_ByteSpan(rows));
+
+    std::string& out = m_pBuf->Raw();
+    AppendObjectHeader(out, xrefObjNum, 0);
+    out += "<</Type /XRef/W [ 1 ";
+    PDF_AppendInteger(out, w2);
+    out.push_back(' ');
+    PDF_AppendInteger(out, w3);
+    out += "]";
+    if (!fullRange) {
+        out += "/Index [";
+        out += index;
+        out += "]";
+    }
+    WriteTrailerEntries(out, size, prev, hasPrev);
+    out += "/Filter /FlateDecode/Length ";
+    PDF_AppendInteger(out, static_cast<int64_t>(packed.size()));
+    out += ">>stream\r\n";
+    m_pBuf->Append(packed.data(), packed.size());
+    m_pBuf->Append("\r\nendstream\r\nendobj\r\n", 21);
+    return !m_pBuf->Failed();
+}
+
+bool CPDF_Creator::WriteFull(bool objectStreams) {
+    SetupSecurity(false);
+
+    std::string& head = m_pBuf->Raw();
+    head += "%PDF-1.";
+    head.push_back(static_cast<char>('0' + HeaderDigit()));
+    head += "\r\n";
+    head += kHeaderComment;
+
+    std::vector<FX_DWORD> objnums = m_pDocument->GetLiveObjNums();
+    FX_DWORD maxNum = m_pDocument->GetLastObjNum();
+    if (!objnums.empty())
+        maxNum = std::max(maxNum, objnums.back());
+    m_NextObjNum = maxNum + 1;
+    // A direct /Encrypt dictionary of new security is written as an object of its own.
+    if (m_pEncryptObj && m_EncryptObjNum == 0)
+        m_EncryptObjNum = m_NextObjNum++;
+
+    // /ID: the given array, else the file's, else a new one.
+    if (m_bNewEncrypt && m_pNewIdArray) {
+        m_pIdArray = m_pNewIdArray->CloneArray();
+    } else if (const CPDF_Array* ids = m_pDocument->GetIDArray(); ids && ids->GetCount() >= 1 &&
+                                                                  ids->GetElementValue(0) &&
+                                                                  ids->GetElementValue(0)->IsString()) {
+        m_pIdArray = ids->CloneArray();
+    } else {
+        CFX_ByteString id = GenerateFileID(m_EncryptObjNum, m_pDocument->GetLastObjNum());
+        m_pIdArray = std::make_unique<CPDF_Array>();
+        m_pIdArray->AddParsed(std::make_unique<CPDF_String>(id, true));
+        m_pIdArray->AddParsed(std::make_unique<CPDF_String>(id, true));
+    }
+
+    const bool dropOldEncrypt =
+        (m_bRemoveSecurity || m_bNewEncrypt) && m_OldEncryptObjNum && m_OldEncryptObjNum != m_EncryptObjNum;
+    for (FX_DWORD objnum : objnums) {
+        if (objnum == 0 || (dropOldEncrypt && objnum == m_OldEncryptObjNum))
+            continue;
+        const CPDF_Object* obj = m_pDocument->GetIndirectObject(objnum);
+        if (!obj || IsExcludedFromOutput(obj))
+            continue;
+        if (objectStreams && CanGoInObjectStream(objnum, obj)) {
+            m_ObjStmIndex.emplace_back(objnum, m_ObjStmBody.size());
+            PDF_SerializeObject(m_ObjStmBody, obj);
+            m_ObjStmBody.push_back('\n');
+            if (m_ObjStmIndex.size() >= kObjectsPerStream)
+                FlushObjectStream();
+        } else if (!WriteIndirectObject(objnum, obj)) {
+            return false;
+        }
+        if (m_pBuf->Failed())
+            return false;
+    }
+    FlushObjectStream();
+    if (m_pEncryptObj && !m_XRef.count(m_EncryptObjNum)) {
+        if (!WriteIndirectObject(m_EncryptObjNum, m_pEncryptObj))
+            return false;
+        // WriteIndirectObject takes the object's own generation; a direct dictionary has 0.
+    }
+
+    const FX_DWORD xrefNum = objectStreams ? m_NextObjNum++ : 0;
+    const FX_DWORD size = objectStreams ? xrefNum + 1 : (m_XRef.empty() ? 1 : m_XRef.rbegin()->first + 1);
+    // Every number from 0 to size - 1, free entries linked in a list that starts at 0.
+    std::vector<std::pair<FX_DWORD, XRefEntry>> entries;
+    entries.reserve(size);
+    for (FX_DWORD n = 0; n < size; ++n) {
+        auto it = m_XRef.find(n);
+        entries.emplace_back(n, it != m_XRef.end() ? it->second : XRefEntry());
+    }
+    FX_DWORD nextFree = 0;
+    for (FX_DWORD n = size; n-- > 0;) {
+        XRefEntry& e = entries[n].second;
+        if (e.type != 0 || (objectStreams && n == xrefNum))
+            continue;
+        e.field2 = nextFree;
+        e.field3 = n == 0 ? 65535 : 0;
+        nextFree = n;
+    }
+    const uint64_t xrefOffset = m_pBuf->GetOffset();
+    if (objectStreams) {
+        entries[xrefNum].second.type = 1;
+        entries[xrefNum].second.field2 = xrefOffset;
+        entries[xrefNum].second.field3 = 0;
+        if (!WriteXRefStream(entries, xrefNum, size, 0, false, true))
+            return false;
+    } else {
+        WriteXRefTable(entries, true);
+        std::string& out = m_pBuf->Raw();
+        out += "trailer\r\n<<";
+        WriteTrailerEntries(out, size, 0, false);
+        out += ">>\r\n";
+    }
+    std::string& out = m_pBuf->Raw();
+    out += "startxref\r\n";
+    PDF_AppendInteger(out, static_cast<int64_t>(xrefOffset));
+    out += "\r\n%%EOF\r\n";
+    return !m_pBuf->Failed();
+}
+
+bool CPDF_Creator::WriteIncremental() {
+    CPDF_Parser* parser = ParserOf(m_pDocument);
+    const uint8_t* original = parser ? parser->GetFileData() : nullptr;
+    const size_t originalSize = parser ? parser->GetFileSize() : 0;
+    if (!parser || !original || originalSize == 0) {
+        m_Error = Error::IncrementalNeedsOriginal;
+        return false;
+    }
+    int64_t prev = FindLastStartXRef(original, originalSize);
+    if (prev < 0)
+        prev = parser->GetLastXRefOffset();
+    if (parser->IsXRefRebuilt() || prev <= 0 || static_cast<uint64_t>(prev) >= originalSize) {
+        m_Error = Error::IncrementalNeedsValidFile;
+        return false;
+    }
+    SetupSecurity(true);
+    const CPDF_Dictionary* trailer = TrailerOf(m_pDocument);
+    const bool tableForm = !parser->IsLastXRefStream();
+
+    // The ID keeps its first string; the second one marks this revision.
+    CFX_ByteString id0;
+    if (const CPDF_Array* ids = m_pDocument->GetIDArray())
+        id0 = ids->GetStringAt(0);
+    CFX_ByteString id1 = GenerateFileID(m_EncryptObjNum, m_pDocument->GetLastObjNum());
+    if (id0.IsEmpty())
+        id0 = id1;
+    m_pIdArray = std::make_unique<CPDF_Array>();
+    m_pIdArray->AddParsed(std::make_unique<CPDF_String>(id0, true));
+    m_pIdArray->AddParsed(std::make_unique<CPDF_String>(id1, true));
+
+    m_pBuf->Append(original, originalSize);
+    const uint8_t last = original[originalSize - 1];
+    if (last != '\n' && last != '\r')
+        m_pBuf->Append("\r\n", 2);
+
+    std::set<FX_DWORD> changed = m_pDocument->GetModifiedObjNums();
+    for (FX_DWORD n : m_pDocument->GetNewObjNums())
+        changed.insert(n);
+    for (FX_DWORD objnum : changed) {
+        if (objnum == 0)
+            continue;
+        const CPDF_Object* obj = m_pDocument->GetIndirectObject(objnum);
+        if (!obj || IsExcludedFromOutput(obj))
+            continue;
+        if (!WriteIndirectObject(objnum, obj))
+            return false;
+    }
+    for (FX_DWORD objnum : m_pDocument->GetDeletedObjNums()) {
+        if (objnum == 0 || m_XRef.count(objnum) || m_pDocument->IsNewObject(objnum))
+            continue;
+        XRefEntry& e = m_XRef[objnum];
+        e.type = 0;
+        e.field2 = 0;
+        e.field3 = 1;
+    }
+
+    FX_DWORD size = static_cast<FX_DWORD>(std::max(0, trailer ? trailer->GetIntegerBy("Size") : 0));
+    size = std::max<FX_DWORD>(size, m_pDocument->GetLastObjNum() + 1);
+    if (!m_XRef.empty())
+        size = std::max<FX_DWORD>(size, m_XRef.rbegin()->first + 1);
+    const uint64_t xrefOffset = m_pBuf->GetOffset();
+    if (tableForm) {
+        std::vector<std::pair<FX_DWORD, XRefEntry>> entries(m_XRef.begin(), m_XRef.end());
+        if (entries.empty()) {
+            // An update without objects still needs a section; entry 0 is always free.
+            XRefEntry head;
+            head.field3 = 65535;
+            entries.emplace_back(0, head);
+        }
+        WriteXRefTable(entries, false);
+        std::string& out = m_pBuf->Raw();
+        out += "trailer\r\n<<";
+        WriteTrailerEntries(out, size, static_cast<uint64_t>(prev), true);
+        out += ">>\r\n";
+    } else {
+        const FX_DWORD xrefNum = size;
+        size = xrefNum + 1;
+        XRefEntry self;
+        self.type = 1;
+        self.field2 = xrefOffset;
+        m_XRef[xrefNum] = self;
+        std::vector<std::pair<FX_DWORD, XRefEntry>> entries(m_XRef.begin(), m_XRef.end());
+        if (!WriteXRefStream(entries, xrefNum, size, static_cast<uint64_t>(prev), true, false))
+            return false;
+    }
+    std::string& out = m_pBuf->Raw();
+    out += "startxref\r\n";
+    PDF_AppendInteger(out, static_cast<int64_t>(xrefOffset));
+    out += "\r\n%%EOF\r\n";
+    return !m_pBuf->Failed();
+}

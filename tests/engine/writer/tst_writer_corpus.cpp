@@ -1,0 +1,213 @@
+// Saves every corpus file that qpdf finds clean and checks the results with qpdf: a full save
+// (with and without object streams) must be clean with the same page count, and an incremental
+// update must keep the original bytes as an exact prefix (and be clean too).
+#include <QtConcurrent/QtConcurrentMap>
+#include <QtTest>
+
+#include <atomic>
+
+#include "engine/api/fpdf_save.h"
+#include "engine/api/fpdfview.h"
+#include "engine/parser/cpdf_document.h"
+#include "engine/writer/cpdf_creator.h"
+#include "engine/writer/fx_filewrite.h"
+
+namespace {
+
+struct Outcome {
+    QString file;
+    QStringList problems;
+    bool skipped = false;
+    QString note;
+};
+
+// One qpdf run: the --check verdict (empty when clean, else the first complaints) and the
+// page count (-1 when unknown).
+QString QpdfCheck(const QString& file, int* pages) {
+    *pages = -1;
+    QProcess p;
+    p.start("qpdf", {"--check", "--show-npages", file});
+    if (!p.waitForFinished(120000)) {
+        p.kill();
+        p.waitForFinished();
+        return "qpdf --check timed out";
+    }
+    const QList<QByteArray> lines = p.readAllStandardOutput().trimmed().split('\n');
+    bool ok = false;
+    int n = lines.isEmpty() ? -1 : lines.last().trimmed().toInt(&ok);
+    if (ok)
+        *pages = n;
+    if (p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0)
+        return QString();
+    QStringList interesting;
+    const QList<QByteArray> all = lines + p.readAllStandardError().split('\n');
+    for (const QByteArray& line : all) {
+        if (line.startsWith("WARNING") || line.startsWith("qpdf:") || line.contains("error"))
+            interesting << QString::fromLatin1(line);
+        if (interesting.size() >= 3)
+            break;
+    }
+    return QString("qpdf --check exit %1: %2").arg(p.exitCode()).arg(interesting.join(" | "));
+}
+
+bool WriteFile(const QString& path, const std::string& data) {
+    QFile f(path);
+    return f.open(QIODevice::WriteOnly) && f.write(data.data(), data.size()) == qint64(data.size());
+}
+
+Outcome CheckOne(const QString& file, int expectedPages, const QString& tmpDir) {
+    Outcome r;
+    r.file = file;
+    FPDF_DOCUMENT handle = FPDF_LoadDocument(QFile::encodeName(file).constData(), nullptr);
+    if (!handle) {
+        r.problems << QString("our load failed with code %1").arg(FPDF_GetLastError());
+        return r;
+    }
+    CPDF_Document* doc = CPDFDocumentFromFPDFDocument(handle);
+    if (doc->GetPageCount() != expectedPages) {
+        // The loader's own corpus test covers page-list fidelity; the writer can only keep
+        // what was loaded.
+        r.skipped = true;
+        r.note = QString("loaded %1 pages, qpdf sees %2").arg(doc->GetPageCount()).arg(expectedPages);
+        FPDF_CloseDocument(handle);
+        return r;
+    }
+    const QString base = tmpDir + "/" + QString::number(qHash(file), 16);
+    struct Form {
+        const char* name;
+        FX_DWORD flags;
+    };
+    for (const Form& form :
+         {Form{"full save", 0u}, Form{"full save with object streams", FPDFCREATE_OBJECTSTREAM}}) {
+        CFX_MemoryFileWrite sink;
+        CPDF_Creator creator(doc);
+        if (!creator.Create(&sink, form.flags)) {
+            r.problems
+                << QString("%1 failed: %2").arg(form.name, CPDF_Creator::ErrorText(creator.GetLastError()));
+            continue;
+        }
+        const QString out = base + (form.flags ? "-objstm.pdf" : "-full.pdf");
+        if (!WriteFile(out, sink.GetData())) {
+            r.problems << "cannot write the output";
+            continue;
+        }
+        int pages = -1;
+        QString problems = QpdfCheck(out, &pages);
+        if (!problems.isEmpty())
+            r.problems << QString("%1: %2").arg(form.name, problems);
+        if (pages != expectedPages)
+            r.problems << QString("%1: %2 pages instead of %3").arg(form.name).arg(pages).arg(expectedPages);
+        QFile::remove(out);
+    }
+
+    // Incremental update after a change of the Info dictionary.
+    QFile original(file);
+    original.open(QIODevice::ReadOnly);
+    const QByteArray originalBytes = original.readAll();
+    CPDF_Dictionary* info = doc->GetOrCreateInfo();
+    if (info)
+        info->SetAtString("Subject", CFX_ByteString("incremental update check"));
+    CFX_MemoryFileWrite sink;
+    CPDF_Creator creator(doc);
+    const bool ok = creator.Create(&sink, FPDFCREATE_INCREMENTAL);
+    if (doc->IsXRefRebuilt()) {
+        if (ok || creator.GetLastError() != CPDF_Creator::Error::IncrementalNeedsValidFile)
+            r.problems << "incremental save of a repaired file did not fail clearly";
+    } else if (!ok) {
+        r.problems
+            << QString("incremental save failed: %1").arg(CPDF_Creator::ErrorText(creator.GetLastError()));
+    } else {
+        const std::string& data = sink.GetData();
+        if (data.size() <= size_t(originalBytes.size()) ||
+            QByteArray::fromRawData(data.data(), originalBytes.size()) != originalBytes) {
+            r.problems << "incremental save does not start with the original bytes";
+        } else {
+            const QString out = base + "-incr.pdf";
+            WriteFile(out, data);
+            int pages = -1;
+            QString problems = QpdfCheck(out, &pages);
+            if (!problems.isEmpty())
+                r.problems << QString("incremental save: %1").arg(problems);
+            if (pages != expectedPages)
+                r.problems
+                    << QString("incremental save: %1 pages instead of %2").arg(pages).arg(expectedPages);
+            QFile::remove(out);
+        }
+    }
+    FPDF_CloseDocument(handle);
+    return r;
+}
+
+// Functors for QtConcurrent (Qt 5 cannot deduce a lambda's result type).
+struct QpdfVerdict {
+    using result_type = int;
+    int operator()(const QString& f) const {
+        int pages = -1;
+        return QpdfCheck(f, &pages).isEmpty() ? pages : -1;
+    }
+};
+
+struct SaveCheck {
+    using result_type = Outcome;
+    QMap<QString, int> clean;
+    QString dir;
+    Outcome operator()(const QString& f) const { return CheckOne(f, clean.value(f), dir); }
+};
+
+}  // namespace
+
+class TestWriterCorpus : public QObject {
+    Q_OBJECT
+private slots:
+    void initTestCase();
+    void cleanupTestCase() { FPDF_DestroyLibrary(); }
+    void saveCleanFiles();
+
+private:
+    // qpdf's verdict on the corpus, made once per run: clean file → its page count.
+    QMap<QString, int> m_CleanFiles;
+};
+
+void TestWriterCorpus::initTestCase() {
+    FPDF_InitLibrary();
+    if (QStandardPaths::findExecutable("qpdf").isEmpty())
+        QSKIP("qpdf is not installed");
+    QStringList files;
+    QDirIterator it(PARDEEL_CORPUS_DIR, {"*.pdf", "*.PDF"}, QDir::Files, QDirIterator::Subdirectories);
+    while (it.hasNext())
+        files << it.next();
+    files.sort();
+    QVERIFY2(!files.isEmpty(), "no corpus files found");
+    QThreadPool::globalInstance()->setMaxThreadCount(qMax(2, QThread::idealThreadCount()));
+    const QList<int> pages = QtConcurrent::blockingMapped<QList<int>>(files, QpdfVerdict());
+    for (int i = 0; i < files.size(); ++i) {
+        if (pages[i] >= 0)
+            m_CleanFiles.insert(files[i], pages[i]);
+    }
+    qInfo("%d of %d corpus files are clean for qpdf", int(m_CleanFiles.size()), int(files.size()));
+}
+
+void TestWriterCorpus::saveCleanFiles() {
+    QTemporaryDir tmp;
+    QVERIFY(tmp.isValid());
+    const QStringList files = m_CleanFiles.keys();
+    SaveCheck check;
+    check.clean = m_CleanFiles;
+    check.dir = tmp.path();
+    const QList<Outcome> outcomes = QtConcurrent::blockingMapped<QList<Outcome>>(files, check);
+    QStringList failures;
+    int skipped = 0;
+    for (const Outcome& o : outcomes) {
+        if (o.skipped) {
+            ++skipped;
+            qInfo("not checked (%s): %s", qPrintable(o.note), qPrintable(o.file));
+        }
+        for (const QString& p : o.problems)
+            failures << QString("%1: %2").arg(QDir(PARDEEL_CORPUS_DIR).relativeFilePath(o.file), p);
+    }
+    qInfo("%d files saved and checked, %d not checked", int(outcomes.size()) - skipped, skipped);
+    QVERIFY2(failures.isEmpty(), qPrintable("\n" + failures.join("\n")));
+}
+
+QTEST_GUILESS_MAIN(TestWriterCorpus)
+#include "tst_writer_corpus.moc"
