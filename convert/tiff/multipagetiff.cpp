@@ -445,8 +445,11 @@ int AppendTiffToMultipage(const QString& path) {
     if (!input)
         return -3;
     do {
-        if (!CopyDirectory(input.get(), writer.output, writer) || !TIFFWriteDirectory(writer.output))
+        if (!CopyDirectory(input.get(), writer.output, writer) || !TIFFWriteDirectory(writer.output)) {
+            // Start a fresh directory so that the half-copied one is never written out.
+            TIFFCreateDirectory(writer.output);
             return 1;
+        }
     } while (TIFFReadDirectory(input.get()) == 1);
     return 0;
 }

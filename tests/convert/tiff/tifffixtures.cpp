@@ -89,6 +89,8 @@ bool WriteTiff(const QString& path, const std::vector<ImageSpec>& directories) {
             TIFFSetField(tif, TIFFTAG_SAMPLEFORMAT, spec.sampleFormat);
         if (!spec.description.isEmpty())
             TIFFSetField(tif, TIFFTAG_IMAGEDESCRIPTION, spec.description.constData());
+        if (spec.extraTags)
+            spec.extraTags(tif);
 
         const int planes = spec.planarConfig == PLANARCONFIG_SEPARATE ? spec.samplesPerPixel : 1;
         std::vector<std::vector<std::vector<uint8_t>>> rows(planes);

@@ -41,6 +41,7 @@ struct ImageSpec {
     uint16_t sampleFormat = 0;
     bool jpegYCbCr = false;  // photometric YCbCr written from RGB samples
     QByteArray description;
+    std::function<void(TIFF*)> extraTags;  // sets further tags of the directory
     std::function<void(uint32_t x, uint32_t y, uint8_t* samples)> pixel;
 };
 

@@ -12,6 +12,7 @@ namespace {
 struct Directory {
     uint32_t width = 0, length = 0, rowsPerStrip = 0;
     uint16_t compression = 0, photometric = 0, orientation = 0, predictor = 0;
+    int pageNumber = -1;
     float xres = 0;
     QByteArray software;
     bool tiled = false;
@@ -37,6 +38,9 @@ std::vector<Directory> ReadDirectories(const QString& path) {
         if (TIFFGetField(tif, TIFFTAG_SOFTWARE, &software))
             d.software = software;
         d.tiled = TIFFIsTiled(tif);
+        uint16_t page = 0, total = 0;
+        if (TIFFGetField(tif, TIFFTAG_PAGENUMBER, &page, &total))
+            d.pageNumber = page;
         d.rgba.resize(size_t(d.width) * d.length);
         // Decode in stored row order whatever the orientation says.
         if (!TIFFReadRGBAImageOriented(tif, d.width, d.length, d.rgba.data(), ORIENTATION_TOPLEFT, 1))
@@ -131,14 +135,22 @@ void MultipageTiffTest::multiDirectoryInputAndOrientation() {
     turned.orientation = ORIENTATION_RIGHTTOP;  // 6
     ImageSpec kept = Page(20, 30);
     kept.orientation = ORIENTATION_LEFTBOT;  // 8
+    upsideDown.pageNumber = 7;
+    turned.pageNumber = 8;
+    kept.pageNumber = 9;
     const QString input = m_dir.filePath("three.tif");
     QVERIFY(WriteTiff(input, {upsideDown, turned, kept}));
     const QString output = m_dir.filePath("three-out.tif");
-    QCOMPARE(OpenMultipageTiff(output, COMPRESSION_ADOBE_DEFLATE), 0);
-    QCOMPARE(AppendTiffToMultipage(input), 0);
-    QCOMPARE(CloseMultipageTiff(), 0);
+    // Page numbers count the pages of each output file from 0.
+    for (int run = 0; run < 2; ++run) {
+        QCOMPARE(OpenMultipageTiff(output, COMPRESSION_ADOBE_DEFLATE), 0);
+        QCOMPARE(AppendTiffToMultipage(input), 0);
+        QCOMPARE(CloseMultipageTiff(), 0);
+    }
     const std::vector<Directory> pages = ReadDirectories(output);
     QCOMPARE(int(pages.size()), 3);
+    QCOMPARE(pages[0].pageNumber, 0);
+    QCOMPARE(pages[2].pageNumber, 2);
     QCOMPARE(pages[0].orientation, uint16_t(ORIENTATION_BOTLEFT));
     QCOMPARE(pages[1].orientation, uint16_t(ORIENTATION_TOPLEFT));
     QCOMPARE(pages[2].orientation, uint16_t(ORIENTATION_LEFTBOT));
@@ -154,6 +166,42 @@ void MultipageTiffTest::missingInput() {
     QCOMPARE(AppendTiffToMultipage(m_dir.filePath("nowhere.tif")), -3);
     QCOMPARE(CloseMultipageTiff(), 0);
     QCOMPARE(int(ReadDirectories(output).size()), 1);
+
+    // A page whose data cannot be read fails and is not left half-written in the output.
+    const QString damaged = m_dir.filePath("damaged.tif");
+    {
+        const QByteArray whole = ReadAll(input);
+        QFile file(damaged);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        // Strip data lies before the directory; zero the byte counts' target region.
+        QByteArray broken = whole;
+        for (int i = 8; i < 40; ++i)
+            broken[i] = '\xff';
+        file.write(broken);
+    }
+    const QString partial = m_dir.filePath("partial-out.tif");
+    QCOMPARE(OpenMultipageTiff(partial, COMPRESSION_LZW), 0);
+    QCOMPARE(AppendTiffToMultipage(input), 0);
+    const int damagedResult = AppendTiffToMultipage(damaged);
+    QCOMPARE(AppendTiffToMultipage(input), 0);
+    QCOMPARE(CloseMultipageTiff(), 0);
+    const std::vector<Directory> pages = ReadDirectories(partial);
+    QCOMPARE(damagedResult, 1);
+    QCOMPARE(int(pages.size()), 2);
+    for (const Directory& page : pages)
+        QVERIFY(!page.rgba.empty());
+    // Also when the failed page is the last one.
+    QCOMPARE(OpenMultipageTiff(partial, COMPRESSION_LZW), 0);
+    QCOMPARE(AppendTiffToMultipage(input), 0);
+    QCOMPARE(AppendTiffToMultipage(damaged), 1);
+    QCOMPARE(CloseMultipageTiff(), 0);
+    const std::vector<Directory> lastFailed = ReadDirectories(partial);
+    QCOMPARE(int(lastFailed.size()), 1);
+    TIFF* check = TIFFOpen(QFile::encodeName(partial).constData(), "r");
+    QVERIFY(check);
+    QCOMPARE(int(TIFFNumberOfDirectories(check)), 1);
+    TIFFClose(check);
+    QVERIFY(!lastFailed[0].rgba.empty());
 
     // Without an open output nothing is touched.
     QCOMPARE(AppendTiffToMultipage(input), -3);

@@ -377,6 +377,63 @@ std::vector<Case> Cases() {
                      40,
                      {"/DCTDecode", "/FlateDecode"},
                      {}});
+    cases.push_back({"grey with transfer function",
+                     [] {
+                         ImageSpec s = GreyQuadrants(64, 32);
+                         s.extraTags = [](TIFF* tif) {
+                             static std::vector<uint16_t> table(256);
+                             for (size_t i = 0; i < table.size(); ++i)
+                                 table[i] = uint16_t(i * 257);
+                             TIFFSetField(tif, TIFFTAG_TRANSFERFUNCTION, table.data());
+                         };
+                         return std::vector<ImageSpec>{s};
+                     },
+                     0,
+                     {},
+                     GreyProbes(64, 32),
+                     4,
+                     {"/ExtGState <</GS1 7 0 R >>", "q /GS1 gs 64.0000", "/FunctionType 0 \r",
+                      "/Size [256] \r", "9 0 obj\r<< \r/Length 10 0 R \r/Type /XObject"},
+                     {}});
+    cases.push_back({"calibrated RGB with an ICC profile",
+                     [] {
+                         ImageSpec s = RgbQuadrants(64, 32);
+                         s.extraTags = [](TIFF* tif) {
+                             static float white[2] = {0.3127f, 0.3290f};
+                             static float primaries[6] = {0.64f, 0.33f, 0.30f, 0.60f, 0.15f, 0.06f};
+                             static const char profile[] =
+                                 "not really a profile, but only its presence matters";
+                             TIFFSetField(tif, TIFFTAG_WHITEPOINT, white);
+                             TIFFSetField(tif, TIFFTAG_PRIMARYCHROMATICITIES, primaries);
+                             TIFFSetField(tif, TIFFTAG_ICCPROFILE, uint32_t(sizeof profile), profile);
+                         };
+                         return std::vector<ImageSpec>{s};
+                     },
+                     0,
+                     {},
+                     {},
+                     0,
+                     {"[/CalRGB << \r/WhitePoint [0.9505 1.0000 1.0891] \r/Matrix [0.4124 0.2126 0.0193 ",
+                      "/Gamma [2.2 2.2 2.2]"},
+                     {"/ICCBased"}});
+    cases.push_back({"CIE Lab",
+                     [] {
+                         ImageSpec s = GreyQuadrants(64, 32);
+                         s.samplesPerPixel = 3;
+                         s.photometric = PHOTOMETRIC_CIELAB;
+                         s.pixel = [](uint32_t, uint32_t, uint8_t* p) {
+                             p[0] = 128;  // L* 50, a* and b* 0
+                             p[1] = 0;
+                             p[2] = 0;
+                         };
+                         return std::vector<ImageSpec>{s};
+                     },
+                     0,
+                     {},
+                     {{32, 16, Grey(119)}},
+                     12,
+                     {"[/Lab << \r/WhitePoint [0.9643 1.0000 0.8251] \r/Range [-127 127 -127 127]"},
+                     {}});
     cases.push_back({"16-bit samples",
                      [] {
                          ImageSpec s = GreyQuadrants(16, 16);
