@@ -68,7 +68,7 @@ private slots:
         QTest::addColumn<bool>("aes");
         QTest::addColumn<bool>("objectStreams");
         QTest::addColumn<int>("revision");
-        for (bool objectStreams : {false}) {
+        for (bool objectStreams : {false, true}) {
             const char* suffix = objectStreams ? "-objstm" : "";
             QTest::addRow("rc4-40%s", suffix) << 40 << false << objectStreams << 2;
             QTest::addRow("rc4-128%s", suffix) << 128 << false << objectStreams << 3;
