@@ -20,6 +20,11 @@ class CFX_ByteTextBuf {
 public:
     CFX_ByteTextBuf() = default;
 
+    // A single character, not its code.
+    CFX_ByteTextBuf& operator<<(char ch) {
+        m_Buf += ch;
+        return *this;
+    }
     CFX_ByteTextBuf& operator<<(int value);
     CFX_ByteTextBuf& operator<<(unsigned int value);
     CFX_ByteTextBuf& operator<<(long value);

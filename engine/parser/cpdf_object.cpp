@@ -50,6 +50,9 @@ CFX_WideString CPDF_Object::GetUnicodeText() const {
 
 std::unique_ptr<CPDF_Object> CPDF_Object::CloneDirectObject() const {
     CPDF_CloneContext ctx;
+    if (m_ObjNum && m_pOwnerHolder)
+        ctx.path.insert(
+            std::make_pair(static_cast<const CPDF_IndirectObjectHolder*>(m_pOwnerHolder), m_ObjNum));
     return CloneResolving(ctx, 0);
 }
 

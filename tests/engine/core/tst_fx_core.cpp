@@ -1,0 +1,260 @@
+#include <QtTest>
+
+#include "engine/core/fx_coordinates.h"
+#include "engine/core/fx_date.h"
+#include "engine/core/fx_path.h"
+#include "engine/core/fx_string.h"
+#include "engine/core/fx_textbuf.h"
+#include "engine/core/fx_textcodec.h"
+
+class TestFxCore : public QObject {
+    Q_OBJECT
+
+private slots:
+    void floatFormat_data();
+    void floatFormat();
+    void textBuffer();
+    void numberReading_data();
+    void numberReading();
+    void textStringRoundTrip_data();
+    void textStringRoundTrip();
+    void textStringDecoding();
+    void utf8AndUtf16();
+    void dates_data();
+    void dates();
+    void badDatesGiveNow();
+    void newDocumentDate();
+    void matrices();
+    void rectangles();
+    void pathRectangles();
+};
+
+void TestFxCore::floatFormat_data() {
+    QTest::addColumn<float>("value");
+    QTest::addColumn<QString>("expected");
+    QTest::newRow("half") << 0.5f << "0.5";
+    QTest::newRow("integer") << 12.0f << "12";
+    QTest::newRow("third") << 1.0f / 3.0f << "0.333333";
+    QTest::newRow("tenth") << 0.1f << "0.1";
+    QTest::newRow("tiny") << 1e-7f << "0";
+    QTest::newRow("negative") << -2.5f << "-2.5";
+    QTest::newRow("six digits") << 123456.7f << "123457";
+    QTest::newRow("colour") << 127.0f / 255.0f << "0.498039";
+    QTest::newRow("zero") << 0.0f << "0";
+    QTest::newRow("negative zero") << -0.0f << "0";
+    QTest::newRow("nan") << std::numeric_limits<float>::quiet_NaN() << "0";
+    QTest::newRow("inf") << std::numeric_limits<float>::infinity() << "0";
+    QTest::newRow("-inf") << -std::numeric_limits<float>::infinity() << "0";
+    QTest::newRow("negative tiny") << -1e-7f << "0";
+    QTest::newRow("large") << 1e10f << "10000000000";
+    QTest::newRow("huge") << 3e38f << QString::number(double(3e38f), 'f', 0);
+    QTest::newRow("mixed") << 612.75f << "612.75";
+    QTest::newRow("small fraction") << 0.000123f << "0.000123";
+    QTest::newRow("round up") << 9.9999999f << "10";
+}
+
+void TestFxCore::floatFormat() {
+    QFETCH(float, value);
+    QFETCH(QString, expected);
+    QCOMPARE(QString::fromLatin1(FX_ftoa(value).c_str()), expected);
+}
+
+void TestFxCore::textBuffer() {
+    CFX_ByteTextBuf buf;
+    buf << "q " << 1 << ' ' << 0.5f << " " << -3 << " cm " << CFX_ByteString("Q");
+    QCOMPARE(QByteArray(buf.str().c_str()), QByteArray("q 1 0.5 -3 cm Q"));
+    buf.AppendBlock("\0x", 2);
+    QCOMPARE(buf.GetSize(), size_t(17));
+}
+
+void TestFxCore::numberReading_data() {
+    QTest::addColumn<QByteArray>("text");
+    QTest::addColumn<float>("expected");
+    QTest::newRow("leading dot") << QByteArray("-.5") << -0.5f;
+    QTest::newRow("trailing dot") << QByteArray("1.") << 1.0f;
+    QTest::newRow("double minus") << QByteArray("--5") << -5.0f;
+    QTest::newRow("plus") << QByteArray("+7.25") << 7.25f;
+    QTest::newRow("stops at junk") << QByteArray("3.5abc") << 3.5f;
+    QTest::newRow("empty") << QByteArray("") << 0.0f;
+}
+
+void TestFxCore::numberReading() {
+    QFETCH(QByteArray, text);
+    QFETCH(float, expected);
+    QCOMPARE(FX_atof(text.constData(), text.size()), expected);
+}
+
+void TestFxCore::textStringRoundTrip_data() {
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<bool>("docEncoded");
+    QTest::newRow("ascii") << "Hello, world" << true;
+    QTest::newRow("latin-1") << QString::fromUtf8("Grüße") << true;
+    QTest::newRow("pdfdoc specials") << QString::fromUtf8("– “quoted” € •") << true;
+    QTest::newRow("cyrillic") << QString::fromUtf8("Привет") << false;
+    QTest::newRow("astral") << QString::fromUtf8("a😀b") << false;
+    QTest::newRow("nbsp has no code") << QString::fromUtf8("a\u00a0b") << false;
+    QTest::newRow("empty") << QString() << true;
+}
+
+void TestFxCore::textStringRoundTrip() {
+    QFETCH(QString, text);
+    QFETCH(bool, docEncoded);
+    CFX_WideString wide = CFX_WideString::FromQString(text);
+    CFX_ByteString bytes = PDF_EncodeText(wide);
+    bool hasBom = bytes.GetLength() >= 2 && bytes.GetAt(0) == 0xFE && bytes.GetAt(1) == 0xFF;
+    QCOMPARE(!hasBom, docEncoded);
+    QCOMPARE(PDF_DecodeText(bytes).ToQString(), text);
+}
+
+void TestFxCore::textStringDecoding() {
+    // PDFDocEncoding codes that differ from Latin-1.
+    const uint8_t doc[] = {0x80, 0x84, 0x92, 0xA0, 'A'};
+    QCOMPARE(PDF_DecodeText(doc, sizeof(doc)).ToQString(), QString::fromUtf8("•—™€A"));
+    // UTF-16BE with a surrogate pair; a lone surrogate becomes U+FFFD.
+    const uint8_t be[] = {0xFE, 0xFF, 0x00, 'a', 0xD8, 0x3D, 0xDE, 0x00, 0xD8, 0x00};
+    QCOMPARE(PDF_DecodeText(be, sizeof(be)).ToQString(), QString::fromUtf8("a😀\uFFFD"));
+    // Odd trailing byte of UTF-16 is ignored.
+    const uint8_t odd[] = {0xFE, 0xFF, 0x00, 'x', 0x00};
+    QCOMPARE(PDF_DecodeText(odd, sizeof(odd)).ToQString(), QString("x"));
+    // UTF-8 with its mark.
+    const uint8_t utf8[] = {0xEF, 0xBB, 0xBF, 0xC3, 0xA9};
+    QCOMPARE(PDF_DecodeText(utf8, sizeof(utf8)).ToQString(), QString::fromUtf8("é"));
+}
+
+void TestFxCore::utf8AndUtf16() {
+    CFX_WideString w = CFX_WideString::FromUTF8("a\xC3\xA9\xF0\x9F\x98\x80\xFF");
+    QCOMPARE(w.GetLength(), 4);
+    QCOMPARE(int(w.GetAt(2)), 0x1F600);
+    QCOMPARE(int(w.GetAt(3)), 0xFFFD);
+    QCOMPARE(QByteArray(CFX_WideString(L"a\u00e9").UTF8Encode().c_str()), QByteArray("a\xC3\xA9"));
+    CFX_ByteString le = CFX_WideString::FromUTF8("\xF0\x9F\x98\x80").UTF16LE_Encode();
+    QCOMPARE(le.GetLength(), 4);
+    const unsigned short units[] = {0xD83D, 0xDE00, 'z', 0};
+    QCOMPARE(CFX_WideString::FromUTF16LE(units).ToQString(), QString::fromUtf8("😀z"));
+    CFX_ByteString s("  abc  ");
+    s.Trim();
+    QCOMPARE(QByteArray(s.c_str()), QByteArray("abc"));
+    QCOMPARE(CFX_ByteString("Hello").Mid(1, 3), CFX_ByteString("ell"));
+    QCOMPARE(CFX_ByteString("Hello").Mid(10), CFX_ByteString());
+    QCOMPARE(CFX_ByteString("-12x").GetInteger(), -12);
+    QCOMPARE(CFX_ByteString("99999999999").GetInteger(), INT_MAX);
+}
+
+void TestFxCore::dates_data() {
+    QTest::addColumn<QByteArray>("text");
+    QTest::addColumn<QByteArray>("expected");
+    QTest::newRow("full") << QByteArray("D:20230102030405+01'30'") << QByteArray("D:20230102030405+01'30'");
+    QTest::newRow("negative zone") << QByteArray("D:19991231235959-08'00'")
+                                   << QByteArray("D:19991231235959-08'00'");
+    QTest::newRow("utc") << QByteArray("D:20200229120000Z") << QByteArray("D:20200229120000+00'00'");
+    QTest::newRow("year only") << QByteArray("D:2021") << QByteArray("D:20210101000000+00'00'");
+    QTest::newRow("no prefix") << QByteArray("20210615") << QByteArray("D:20210615000000+00'00'");
+    QTest::newRow("zone without minutes")
+        << QByteArray("D:20210615101010+05") << QByteArray("D:20210615101010+05'00'");
+}
+
+void TestFxCore::dates() {
+    QFETCH(QByteArray, text);
+    QFETCH(QByteArray, expected);
+    CPDFSDK_DateTime dt(CFX_ByteString(text.constData()));
+    QCOMPARE(QByteArray(dt.ToPDFDateTimeString().c_str()), expected);
+}
+
+void TestFxCore::badDatesGiveNow() {
+    const char* bad[] = {"", "D:", "D:20231301", "D:20230230", "D:2023xx", "garbage", "D:20230101256000"};
+    int year = CPDFSDK_DateTime().GetYear();
+    for (const char* text : bad) {
+        CPDFSDK_DateTime dt{CFX_ByteString(text)};
+        QVERIFY2(dt.GetYear() == year, text);
+        CPDFSDK_DateTime keep(CFX_ByteString("D:20000101"));
+        QVERIFY(!keep.ParseDateTime(CFX_ByteString(text)));
+        QCOMPARE(int(keep.GetYear()), 2000);
+    }
+    // Same instant in two zones compares equal.
+    QVERIFY(CPDFSDK_DateTime(CFX_ByteString("D:20200101120000+02'00'")) ==
+            CPDFSDK_DateTime(CFX_ByteString("D:20200101100000Z")));
+}
+
+void TestFxCore::newDocumentDate() {
+    QByteArray text(FX_CurrentPDFDateNoZone().c_str());
+    QVERIFY(QRegularExpression("^D:\\d{14}$").match(QString::fromLatin1(text)).hasMatch());
+}
+
+void TestFxCore::matrices() {
+    CFX_Matrix m(2, 0, 0, 3, 10, 20);
+    float x = 1, y = 1;
+    m.TransformPoint(x, y);
+    QCOMPARE(x, 12.0f);
+    QCOMPARE(y, 23.0f);
+    CFX_Matrix t;
+    t.Translate(5, 5);
+    CFX_Matrix c = m;
+    c.Concat(t);  // m, then t
+    x = 1, y = 1;
+    c.TransformPoint(x, y);
+    QCOMPARE(x, 17.0f);
+    CFX_Matrix inv = m.GetInverse();
+    inv.TransformPoint(x = 12, y = 23);
+    QCOMPARE(x, 1.0f);
+    QCOMPARE(y, 1.0f);
+    CFX_Matrix r;
+    r.Rotate(90 * FX_DEGREES_TO_RADIANS);
+    CFX_FloatRect rect(0, 0, 10, 20);
+    r.TransformRect(rect);
+    QVERIFY(qAbs(rect.left + 20) < 1e-4 && qAbs(rect.right) < 1e-4 && qAbs(rect.top - 10) < 1e-4);
+    QCOMPARE(CFX_Matrix(3, 4, 0, 1, 0, 0).GetXUnit(), 5.0f);
+    FX_RECT unit = CFX_Matrix(10.5f, 0, 0, 5, 1, 1).GetUnitRect();
+    QCOMPARE(unit.left, 1);
+    QCOMPARE(unit.right, 12);
+    // A singular matrix inverts to the identity instead of producing infinities.
+    QVERIFY(CFX_Matrix(0, 0, 0, 0, 1, 1).GetInverse().IsIdentity());
+}
+
+void TestFxCore::rectangles() {
+    CFX_FloatRect a(10, 10, 0, 0);
+    a.Normalize();
+    QCOMPARE(a, CFX_FloatRect(0, 0, 10, 10));
+    CFX_FloatRect b(5, 5, 20, 20);
+    CFX_FloatRect i = a;
+    i.Intersect(b);
+    QCOMPARE(i, CFX_FloatRect(5, 5, 10, 10));
+    CFX_FloatRect u = a;
+    u.Union(b);
+    QCOMPARE(u, CFX_FloatRect(0, 0, 20, 20));
+    i = a;
+    i.Intersect(CFX_FloatRect(50, 50, 60, 60));
+    QVERIFY(i.IsEmpty());
+    FX_RECT outer = CFX_FloatRect(0.5f, 0.5f, 9.2f, 9.7f).GetOutterRect();
+    QCOMPARE(outer, FX_RECT(0, 0, 10, 10));
+    QVERIFY(a.Contains(10, 10));
+    // Absurd values clamp instead of overflowing.
+    FX_RECT big = CFX_FloatRect(-1e30f, -1e30f, 1e30f, 1e30f).GetOutterRect();
+    QCOMPARE(big.left, INT_MIN);
+    QCOMPARE(big.right, INT_MAX);
+}
+
+void TestFxCore::pathRectangles() {
+    CFX_PathData path;
+    path.AppendRect(0, 0, 10, 5);
+    QVERIFY(path.IsRect());
+    CFX_FloatRect r;
+    CFX_Matrix m(1, 0, 0, 1, 2, 3);
+    QVERIFY(path.IsRect(&m, &r));
+    QCOMPARE(r, CFX_FloatRect(2, 3, 12, 8));
+    CFX_PathData skew;
+    skew.AppendPoint(0, 0, FXPT_MOVETO);
+    skew.AppendPoint(5, 5, FXPT_LINETO);
+    skew.AppendPoint(10, 0, FXPT_LINETO);
+    skew.AppendPoint(5, -5, FXPT_LINETO);
+    QVERIFY(!skew.IsRect());
+    QCOMPARE(skew.GetBoundingBox(), CFX_FloatRect(0, -5, 10, 5));
+    CFX_PathData curve;
+    curve.AppendPoint(0, 0, FXPT_MOVETO);
+    curve.AppendPoint(0, 5, FXPT_BEZIERTO);
+    curve.AppendPoint(5, 5, FXPT_BEZIERTO);
+    curve.AppendPoint(5, 0, FXPT_BEZIERTO);
+    QVERIFY(!curve.IsRect());
+}
+
+QTEST_APPLESS_MAIN(TestFxCore)
+#include "tst_fx_core.moc"

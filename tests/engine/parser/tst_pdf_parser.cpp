@@ -1,0 +1,438 @@
+#include <QtTest>
+
+#include <QTemporaryDir>
+
+#include "engine/parser/cpdf_customaccess.h"
+#include "engine/parser/cpdf_document.h"
+#include "engine/parser/cpdf_streamacc.h"
+#include "tests/engine/parser/pdfbuilder.h"
+
+namespace {
+
+struct Loaded {
+    CPDF_Parser::Error error = CPDF_Parser::FORMAT_ERROR;
+    std::unique_ptr<CPDF_Document> doc;
+    CPDF_Parser* parser = nullptr;
+    bool ok = false;
+};
+
+Loaded Load(const std::string& bytes) {
+    Loaded r;
+    auto parser = std::make_unique<CPDF_Parser>();
+    r.parser = parser.get();
+    r.doc = std::make_unique<CPDF_Document>(std::move(parser));
+    r.error = r.parser->StartParseMemory(bytes.data(), bytes.size());
+    r.ok = r.error == CPDF_Parser::SUCCESS && r.doc->LoadDoc();
+    return r;
+}
+
+std::string SimpleFile(int pages, const std::string& eol = "\n") {
+    PdfBuilder b("1.7", eol);
+    AddSimplePages(b, pages);
+    return b.FinishTable();
+}
+
+// Touches every object and decodes every stream; returns how many objects loaded.
+int TouchAll(CPDF_Document* doc) {
+    int n = 0;
+    for (FX_DWORD num : doc->GetLiveObjNums()) {
+        CPDF_Object* obj = doc->GetIndirectObject(num);
+        if (!obj)
+            continue;
+        ++n;
+        if (CPDF_Stream* s = obj->AsStream()) {
+            CPDF_StreamAcc acc;
+            acc.LoadAllData(s, false, 1 << 20);
+        }
+    }
+    return n;
+}
+
+}  // namespace
+
+class TestPdfParser : public QObject {
+    Q_OBJECT
+
+private slots:
+    void classicTable();
+    void lineEndsAndEntryWidths_data();
+    void lineEndsAndEntryWidths();
+    void repair_data();
+    void repair();
+    void wrongOffsetRebuildsOnDemand();
+    void xrefStreamAndObjectStream();
+    void hybridFile();
+    void incrementalUpdateAndPrevLoop();
+    void badObjectStreams();
+    void pageTreeLoops();
+    void inheritedAttributes();
+    void streamLength();
+    void loadErrors();
+    void fileAccess();
+    void newDocumentAndInfo();
+};
+
+void TestPdfParser::classicTable() {
+    PdfBuilder b("1.4");
+    AddSimplePages(b, 3);
+    std::string text = b.FinishTable("/Root 1 0 R");
+    Loaded l = Load(text);
+    QVERIFY(l.ok);
+    QCOMPARE(l.parser->GetFileVersion(), 14);
+    QVERIFY(!l.parser->IsXRefRebuilt());
+    QCOMPARE(l.doc->GetPageCount(), 3);
+    QCOMPARE(l.parser->GetObjectOffset(3), FX_FILESIZE(b.OffsetOf(3)));
+    QCOMPARE(l.parser->GetObjectSize(3), FX_FILESIZE(b.OffsetOf(4) - b.OffsetOf(3)));
+    QCOMPARE(l.parser->GetObjectOffset(99), FX_FILESIZE(-1));
+    QCOMPARE(l.doc->GetPageIndex(l.doc->GetPage(2)->GetObjNum()), 2);
+    QCOMPARE(l.doc->GetPageIndex(1), -1);
+    QCOMPARE(l.parser->GetLastXRefOffset(), FX_FILESIZE(b.LastXRef()));
+    QVERIFY(!l.parser->IsLastXRefStream());
+    // The original bytes stay available unchanged.
+    QCOMPARE(l.parser->GetFileSize(), text.size());
+    QVERIFY(memcmp(l.parser->GetFileData(), text.data(), text.size()) == 0);
+}
+
+void TestPdfParser::lineEndsAndEntryWidths_data() {
+    QTest::addColumn<QByteArray>("file");
+    QTest::addColumn<int>("pages");
+    QTest::newRow("CR only") << QByteArray::fromStdString(SimpleFile(2, "\r")) << 2;
+    QTest::newRow("CRLF") << QByteArray::fromStdString(SimpleFile(2, "\r\n")) << 2;
+    // 19-byte entries (no blank before the LF).
+    QByteArray narrow = QByteArray::fromStdString(SimpleFile(2));
+    narrow.replace(" n \n", " n\n").replace(" f \n", " f\n");
+    QTest::newRow("19-byte entries") << narrow << 2;
+    // A subsection claiming more entries than it has.
+    QByteArray missing = QByteArray::fromStdString(SimpleFile(2));
+    missing.replace("xref\n0 5\n", "xref\n0 9\n");
+    QTest::newRow("missing entries") << missing << 2;
+    // A subsection claiming fewer: the extra line is still read as an entry.
+    QByteArray extra = QByteArray::fromStdString(SimpleFile(2));
+    extra.replace("xref\n0 5\n", "xref\n0 4\n");
+    QTest::newRow("extra entries") << extra << 2;
+}
+
+void TestPdfParser::lineEndsAndEntryWidths() {
+    QFETCH(QByteArray, file);
+    QFETCH(int, pages);
+    Loaded l = Load(file.toStdString());
+    QVERIFY(l.ok);
+    QCOMPARE(l.doc->GetPageCount(), pages);
+    QVERIFY(!l.parser->IsXRefRebuilt());
+}
+
+void TestPdfParser::repair_data() {
+    QTest::addColumn<QByteArray>("file");
+    QTest::addColumn<int>("pages");
+    std::string good = SimpleFile(3);
+    QByteArray noStartXRef = QByteArray::fromStdString(good);
+    noStartXRef.replace("startxref", "startxxxx");
+    QTest::newRow("no startxref") << noStartXRef << 3;
+    QByteArray badOffset = QByteArray::fromStdString(good);
+    int sx = badOffset.lastIndexOf("startxref\n");
+    badOffset = badOffset.left(sx) + "startxref\n12\n%%EOF\n";
+    QTest::newRow("startxref points nowhere") << badOffset << 3;
+    QByteArray truncated = QByteArray::fromStdString(good);
+    truncated.truncate(truncated.indexOf("xref\n0 "));
+    QTest::newRow("cut before xref") << truncated << 3;
+    QByteArray noTrailer = truncated;
+    noTrailer.replace("/Type /Catalog", "/Type  /Catalog");
+    QTest::newRow("catalog found by scanning") << noTrailer << 3;
+    // Offsets all shifted by junk inserted after the header.
+    QByteArray shifted = QByteArray::fromStdString(good);
+    shifted.insert(shifted.indexOf("1 0 obj"), QByteArray("% junk junk junk\n"));
+    QTest::newRow("shifted offsets") << shifted << 3;
+    // An object updated later in the file wins.
+    QByteArray updated = truncated + "3 0 obj\n<< /Type /Page /Parent 2 0 R /Rotate 90 >>\nendobj\n";
+    QTest::newRow("later object wins") << updated << 3;
+}
+
+void TestPdfParser::repair() {
+    QFETCH(QByteArray, file);
+    QFETCH(int, pages);
+    Loaded l = Load(file.toStdString());
+    QVERIFY(l.ok);
+    QVERIFY(l.parser->IsXRefRebuilt());
+    QCOMPARE(l.doc->GetPageCount(), pages);
+    QVERIFY(TouchAll(l.doc.get()) >= pages + 2);
+    if (QByteArray(QTest::currentDataTag()) == "later object wins")
+        QCOMPARE(l.doc->GetPage(0)->GetIntegerBy("Rotate"), 90);
+}
+
+void TestPdfParser::wrongOffsetRebuildsOnDemand() {
+    // The root is fine, but one page's offset is wrong: loading it rebuilds the table.
+    PdfBuilder b;
+    AddSimplePages(b, 2);
+    std::string text = b.FinishTable();
+    size_t at =
+        text.find(QByteArray::number(qulonglong(b.OffsetOf(4))).rightJustified(10, '0').toStdString());
+    QVERIFY(at != std::string::npos);
+    text.replace(at, 10, "0000000001");
+    Loaded l = Load(text);
+    QVERIFY(l.ok);
+    QCOMPARE(l.doc->GetPageCount(), 2);
+    QVERIFY(l.doc->GetPage(1));
+    QVERIFY(l.parser->IsXRefRebuilt());
+}
+
+void TestPdfParser::xrefStreamAndObjectStream() {
+    PdfBuilder b("1.5");
+    b.AddObjectStream(10, {{1, "<< /Type /Catalog /Pages 2 0 R >>"},
+                           {2, "<< /Type /Pages /Kids [3 0 R 4 0 R] /Count 2 >>"},
+                           {4, "<< /Type /Page /Parent 2 0 R /Label (in stream) >>"}});
+    b.Add(3, "<< /Type /Page /Parent 2 0 R >>");
+    std::string text = b.FinishStream(11, "/Root 1 0 R /Info 5 0 R");
+    Loaded l = Load(text);
+    QVERIFY(l.ok);
+    QVERIFY(!l.parser->IsXRefRebuilt());
+    QVERIFY(l.parser->IsLastXRefStream());
+    QCOMPARE(l.doc->GetPageCount(), 2);
+    QCOMPARE(l.doc->GetPage(1)->GetStringBy("Label"), CFX_ByteString("in stream"));
+    QCOMPARE(l.parser->GetObjectType(4), CPDF_Parser::OBJ_COMPRESSED);
+    QCOMPARE(l.parser->GetObjectStreamNum(4), 10u);
+    QCOMPARE(l.parser->GetObjectOffset(4), FX_FILESIZE(-1));
+    // The trailer comes from the stream dictionary without the stream's own keys.
+    QVERIFY(l.parser->GetTrailer()->KeyExist("Root"));
+    QVERIFY(!l.parser->GetTrailer()->KeyExist("W"));
+    // Without its cross-reference stream the file is rebuilt, object streams included.
+    std::string cut = text.substr(0, text.find("11 0 obj"));
+    Loaded r = Load(cut);
+    QVERIFY(r.ok);
+    QVERIFY(r.parser->IsXRefRebuilt());
+    QCOMPARE(r.doc->GetPageCount(), 2);
+}
+
+void TestPdfParser::hybridFile() {
+    // Objects 1, 2 and 4 live in an object stream known only to the /XRefStm stream; the
+    // table lists the plain objects.
+    PdfBuilder b("1.5");
+    b.AddObjectStream(10, {{1, "<< /Type /Catalog /Pages 2 0 R >>"},
+                           {2, "<< /Type /Pages /Kids [3 0 R 4 0 R] /Count 2 >>"},
+                           {4, "<< /Type /Page /Parent 2 0 R >>"}});
+    b.Add(3, "<< /Type /Page /Parent 2 0 R >>");
+    size_t stmOffset = b.Size();
+    std::string rows = PdfBuilder::Row(0, 0, 65535) + PdfBuilder::Row(2, 10, 0) + PdfBuilder::Row(2, 10, 1) +
+                       PdfBuilder::Row(0, 0, 0) + PdfBuilder::Row(2, 10, 2);
+    b.Raw("11 0 obj\n<< /Type /XRef /Size 5 /W [1 4 2] /Length " + std::to_string(rows.size()) +
+          " >>\nstream\n" + rows + "\nendstream\nendobj\n");
+    size_t xref = b.Size();
+    char line[64];
+    std::string table = "xref\n0 1\n0000000000 65535 f \n3 1\n";
+    snprintf(line, sizeof(line), "%010zu 00000 n \n", b.OffsetOf(3));
+    table += line;
+    table += "10 1\n";
+    snprintf(line, sizeof(line), "%010zu 00000 n \n", b.OffsetOf(10));
+    table += line;
+    table += "trailer\n<< /Size 12 /Root 1 0 R /XRefStm " + std::to_string(stmOffset) + " >>\nstartxref\n" +
+             std::to_string(xref) + "\n%%EOF\n";
+    b.Raw(table);
+    Loaded l = Load(b.Text());
+    QVERIFY(l.ok);
+    QVERIFY(!l.parser->IsXRefRebuilt());
+    QCOMPARE(l.doc->GetPageCount(), 2);
+    QVERIFY(!l.parser->GetTrailer()->KeyExist("XRefStm"));
+}
+
+void TestPdfParser::incrementalUpdateAndPrevLoop() {
+    PdfBuilder b;
+    AddSimplePages(b, 1);
+    std::string base = b.FinishTable();
+    size_t firstXRef = b.LastXRef();
+    // Update: page 3 replaced, /Prev to the first section.
+    size_t objAt = base.size();
+    std::string update = "3 0 obj\n<< /Type /Page /Parent 2 0 R /Rotate 180 >>\nendobj\n";
+    size_t xref2 = base.size() + update.size();
+    char entry[32];
+    snprintf(entry, sizeof(entry), "%010zu 00000 n \n", objAt);
+    update += "xref\n3 1\n" + std::string(entry) + "trailer\n<< /Size 4 /Root 1 0 R /Prev " +
+              std::to_string(firstXRef) + " >>\nstartxref\n" + std::to_string(xref2) + "\n%%EOF\n";
+    Loaded l = Load(base + update);
+    QVERIFY(l.ok);
+    QVERIFY(!l.parser->IsXRefRebuilt());
+    QCOMPARE(l.doc->GetPage(0)->GetIntegerBy("Rotate"), 180);
+    QCOMPARE(l.parser->GetLastXRefOffset(), FX_FILESIZE(xref2));
+    // The same update pointing at itself: the loop ends and the file still opens.
+    std::string looped = base + update;
+    size_t prevAt = looped.rfind("/Prev " + std::to_string(firstXRef));
+    looped.replace(prevAt, 6 + std::to_string(firstXRef).size(), "/Prev " + std::to_string(xref2));
+    Loaded loop = Load(looped);
+    QVERIFY(loop.ok);
+    QCOMPARE(loop.doc->GetPageCount(), 1);
+}
+
+void TestPdfParser::badObjectStreams() {
+    // Absurd /N and /First, and an object stream that contains itself.
+    PdfBuilder b("1.5");
+    b.Add(1, "<< /Type /Catalog /Pages 2 0 R >>");
+    b.Add(2, "<< /Type /Pages /Kids [3 0 R 4 0 R 5 0 R] /Count 3 >>");
+    b.AddStream(10, "<< /Type /ObjStm /N 999999999 /First 5", "3 0 << /Type /Page >>");
+    b.AddStream(11, "<< /Type /ObjStm /N 1 /First 99999", "4 0 << /Type /Page >>");
+    b.AddStream(12, "<< /Type /ObjStm /N 2 /First 8", "12 0 5 0 << /Type /Page >>");
+    std::string rows;
+    rows += PdfBuilder::Row(0, 0, 65535) + PdfBuilder::Row(1, b.OffsetOf(1), 0) +
+            PdfBuilder::Row(1, b.OffsetOf(2), 0);
+    rows += PdfBuilder::Row(2, 10, 0) + PdfBuilder::Row(2, 11, 0) + PdfBuilder::Row(2, 12, 1);
+    size_t xref = b.Size();
+    b.Raw("13 0 obj\n<< /Type /XRef /Size 6 /W [1 4 2] /Root 1 0 R /Length " + std::to_string(rows.size()) +
+          " >>\nstream\n" + rows + "\nendstream\nendobj\nstartxref\n" + std::to_string(xref) + "\n%%EOF\n");
+    Loaded l = Load(b.Text());
+    QVERIFY(l.ok);
+    TouchAll(l.doc.get());
+    QVERIFY(l.doc->GetPageCount() <= 3);
+}
+
+void TestPdfParser::pageTreeLoops() {
+    PdfBuilder b;
+    b.Add(1, "<< /Type /Catalog /Pages 2 0 R >>");
+    // Node 2 has a kid that points back to 2, a subtree listing itself, and a page twice.
+    b.Add(2, "<< /Type /Pages /Kids [3 0 R 2 0 R 5 0 R 3 0 R] /Count 99999999 >>");
+    b.Add(3, "<< /Type /Page /Parent 2 0 R >>");
+    b.Add(5, "<< /Type /Pages /Kids [5 0 R 6 0 R 2 0 R] /Parent 2 0 R >>");
+    b.Add(6, "<< /Type /Page /Parent 5 0 R >>");
+    Loaded l = Load(b.FinishTable());
+    QVERIFY(l.ok);
+    QCOMPARE(l.doc->GetPageCount(), 2);
+    QCOMPARE(l.doc->GetPage(0)->GetObjNum(), 3u);
+    QCOMPARE(l.doc->GetPage(1)->GetObjNum(), 6u);
+}
+
+void TestPdfParser::inheritedAttributes() {
+    PdfBuilder b;
+    b.Add(1, "<< /Type /Catalog /Pages 2 0 R >>");
+    b.Add(2, "<< /Type /Pages /Kids [3 0 R] /Count 1 /Rotate 90 /MediaBox [0 0 100 200] /Parent 4 0 R >>");
+    b.Add(3, "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 10 20] >>");
+    b.Add(4, "<< /Type /Pages /Kids [2 0 R] /Parent 2 0 R /Resources << /Font << >> >> >>");
+    Loaded l = Load(b.FinishTable());
+    QVERIFY(l.ok);
+    CPDF_Dictionary* page = l.doc->GetPage(0);
+    QCOMPARE(CPDF_Document::GetInheritedAttribute(page, "Rotate")->GetInteger(), 90);
+    QCOMPARE(CPDF_Document::GetInheritedAttribute(page, "MediaBox")->AsArray()->GetRect(),
+             CFX_FloatRect(0, 0, 10, 20));
+    QVERIFY(CPDF_Document::GetInheritedAttribute(page, "Resources")->IsDictionary());
+    QVERIFY(!CPDF_Document::GetInheritedAttribute(page, "CropBox"));  // the Parent loop ends
+}
+
+void TestPdfParser::streamLength() {
+    PdfBuilder b;
+    AddSimplePages(b, 1);
+    b.AddStream(10, "<<", "0123456789", 4);    // too short
+    b.AddStream(11, "<<", "abcdef", 1000000);  // beyond the file
+    b.AddStream(12, "<< /Filter /ASCIIHexDecode", "414243>", -1);
+    b.Add(13, "20");
+    b.Add(14, "<< /Length 13 0 R >>\nstream\nXYZ\nendstream");
+    Loaded l = Load(b.FinishTable());
+    QVERIFY(l.ok);
+    auto data = [&](FX_DWORD num, bool raw) {
+        CPDF_StreamAcc acc;
+        acc.LoadAllData(l.doc->GetIndirectObject(num)->AsStream(), raw);
+        return QByteArray(reinterpret_cast<const char*>(acc.GetData()), int(acc.GetSize()));
+    };
+    QCOMPARE(data(10, true), QByteArray("0123456789"));
+    QCOMPARE(data(11, true), QByteArray("abcdef"));
+    QCOMPARE(data(12, false), QByteArray("ABC"));
+    QCOMPARE(data(14, true), QByteArray("XYZ"));
+}
+
+void TestPdfParser::loadErrors() {
+    QCOMPARE(Load("").error, CPDF_Parser::FORMAT_ERROR);
+    QCOMPARE(Load("hello world, this is not a PDF file at all").error, CPDF_Parser::FORMAT_ERROR);
+    QCOMPARE(Load("%PDF-1.4\n%%EOF\n").error, CPDF_Parser::FORMAT_ERROR);
+    // A catalog without pages opens with no pages.
+    PdfBuilder b;
+    b.Add(1, "<< /Type /Catalog >>");
+    Loaded l = Load(b.FinishTable());
+    QVERIFY(l.ok);
+    QCOMPARE(l.doc->GetPageCount(), 0);
+    // An unknown security handler.
+    PdfBuilder e;
+    AddSimplePages(e, 1);
+    e.Add(9, "<< /Filter /NoSuchHandler /V 1 /R 2 >>");
+    QCOMPARE(Load(e.FinishTable("/Root 1 0 R /Encrypt 9 0 R")).error, CPDF_Parser::HANDLER_ERROR);
+    CPDF_Parser parser;
+    QCOMPARE(parser.StartParse("/nonexistent/file.pdf"), CPDF_Parser::FILE_ERROR);
+}
+
+namespace {
+int GetBlock(void* param, unsigned long pos, unsigned char* buf, unsigned long size) {
+    const std::string* s = static_cast<const std::string*>(param);
+    if (pos + size > s->size())
+        return 0;
+    memcpy(buf, s->data() + pos, size);
+    return 1;
+}
+int FailingBlock(void*, unsigned long, unsigned char*, unsigned long) {
+    return 0;
+}
+}  // namespace
+
+void TestPdfParser::fileAccess() {
+    std::string text = SimpleFile(2);
+    FPDF_FILEACCESS access{static_cast<unsigned long>(text.size()), &GetBlock, &text};
+    CPDF_CustomAccess reader(&access);
+    auto parser = std::make_unique<CPDF_Parser>();
+    CPDF_Parser* raw = parser.get();
+    CPDF_Document doc(std::move(parser));
+    QCOMPARE(raw->StartParse(&reader), CPDF_Parser::SUCCESS);
+    QVERIFY(doc.LoadDoc());
+    QCOMPARE(doc.GetPageCount(), 2);
+
+    FPDF_FILEACCESS failing{static_cast<unsigned long>(text.size()), &FailingBlock, nullptr};
+    CPDF_CustomAccess bad(&failing);
+    CPDF_Parser p2;
+    QCOMPARE(p2.StartParse(&bad), CPDF_Parser::FILE_ERROR);
+
+    // Wide paths, release and reattach.
+    QTemporaryDir dir;
+    QString path = dir.filePath(QString::fromUtf8("grüße €.pdf"));
+    QFile f(path);
+    QVERIFY(f.open(QIODevice::WriteOnly));
+    f.write(text.data(), qint64(text.size()));
+    f.close();
+    auto p3 = std::make_unique<CPDF_Parser>();
+    CPDF_Parser* raw3 = p3.get();
+    CPDF_Document doc3(std::move(p3));
+    QCOMPARE(raw3->StartParse(CFX_WideString::FromQString(path).c_str()), CPDF_Parser::SUCCESS);
+    QVERIFY(doc3.LoadDoc());
+    QVERIFY(raw3->ReleaseFile());
+    QString moved = dir.filePath("moved.pdf");
+    QVERIFY(QFile::rename(path, moved));
+    QCOMPARE(doc3.GetPageCount(), 2);
+    QVERIFY(doc3.GetPage(1));
+    QVERIFY(raw3->ReattachFile(CFX_WideString::FromQString(moved).c_str()));
+    QVERIFY(!raw3->ReattachFile(CFX_WideString::FromQString(path).c_str()));
+}
+
+void TestPdfParser::newDocumentAndInfo() {
+    CPDF_Document doc;
+    doc.CreateNewDoc();
+    QVERIFY(doc.GetRoot());
+    QCOMPARE(doc.GetPageCount(), 0);
+    CPDF_Dictionary* info = doc.GetInfo();
+    QVERIFY(info);
+    QCOMPARE(info->GetUnicodeTextBy("Creator"), CFX_WideString(L"Pardeel"));
+    QVERIFY(QRegularExpression("^D:\\d{14}$")
+                .match(QString::fromLatin1(info->GetStringBy("CreationDate").c_str()))
+                .hasMatch());
+    QCOMPARE(doc.GetTrailer()->GetDictBy("Info"), info);
+
+    // Get-or-create on a file without Info.
+    Loaded l = Load(SimpleFile(1));
+    QVERIFY(l.ok);
+    QVERIFY(!l.doc->GetInfo());
+    FX_DWORD last = l.doc->GetLastObjNum();
+    CPDF_Dictionary* created = l.doc->GetOrCreateInfo();
+    QVERIFY(created);
+    QCOMPARE(created->GetObjNum(), last + 1);
+    QCOMPARE(l.doc->GetInfo(), created);
+    QCOMPARE(l.doc->GetOrCreateInfo(), created);
+    QVERIFY(l.doc->IsNewObject(created->GetObjNum()));
+
+    // Lock is recursive.
+    {
+        CFX_DocLock a(l.doc.get());
+        CFX_DocLock b(l.doc.get());
+    }
+}
+
+QTEST_GUILESS_MAIN(TestPdfParser)
+#include "tst_pdf_parser.moc"
