@@ -347,7 +347,9 @@ int ConvertBmpToTiff(const QString& bmpPath,
                     TIFFSetField(t, TIFFTAG_COLORMAP, map[0].data(), map[1].data(), map[2].data());
                 }
                 TIFFSetField(t, TIFFTAG_COMPRESSION, compression);
-                TIFFSetField(t, TIFFTAG_PREDICTOR, PREDICTOR_HORIZONTAL);
+                // Horizontal differencing works on whole bytes only.
+                if (bits >= 8)
+                    TIFFSetField(t, TIFFTAG_PREDICTOR, PREDICTOR_HORIZONTAL);
                 break;
             case COMPRESSION_JPEG:
                 TIFFSetField(t, TIFFTAG_PHOTOMETRIC, photometric);

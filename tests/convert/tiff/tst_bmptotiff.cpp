@@ -127,6 +127,7 @@ private slots:
     void bilevelFax();
     void paletteLzwAndZip();
     void otherDepths();
+    void runLengthFourAndCoreHeader();
     void refusedInput();
 
 private:
@@ -261,6 +262,46 @@ void BmpToTiffTest::otherDepths() {
     QCOMPARE(int(c.rows.size()), 2);
     QCOMPARE(c.rows[0], QByteArray("\x03\x03\x03\x03", 4));
     QCOMPARE(c.rows[1], QByteArray("\x01\x01\x02\x02", 4));
+}
+
+void BmpToTiffTest::runLengthFourAndCoreHeader() {
+    // Run-length 4, 6 x 1: a run of 3 pixels alternating 1 and 2, then a literal run 3, 4, 5.
+    const QByteArray rle("\x03\x12\x00\x03\x34\x50\x00\x01", 8);
+    std::vector<QRgb> palette(16, qRgb(0, 0, 0));
+    const QString bmp = m_dir.filePath("rle4.bmp");
+    const QString tiff = m_dir.filePath("rle4.tif");
+    QVERIFY(WriteFile(bmp, MakeBmp(6, 1, 4, {}, palette, 2, rle)));
+    QCOMPARE(ConvertBmpToTiff(bmp, tiff, COMPRESSION_LZW, 80, 96.0f), 0);
+    TiffContents c = ReadTiff(tiff);
+    QCOMPARE(c.bits, uint16_t(4));
+    QCOMPARE(c.rows.at(0), QByteArray("\x12\x13\x45", 3));
+
+    // The 12-byte core header with 3-byte palette entries.
+    QByteArray core(26 + 6 + 4, '\0');
+    core[0] = 'B';
+    core[1] = 'M';
+    Put32(core, 2, uint32_t(core.size()));
+    Put32(core, 10, 32);
+    Put32(core, 14, 12);
+    Put16(core, 18, 3);  // width
+    Put16(core, 20, 1);  // height
+    Put16(core, 22, 1);
+    Put16(core, 24, 1);  // bits
+    core[26] = '\x00';   // entry 0: blue, green, red
+    core[27] = '\x00';
+    core[28] = '\xff';
+    core[29] = '\xff';
+    core[30] = '\xff';
+    core[31] = '\xff';
+    core[32] = '\x40';  // pixels 0 1 0
+    const QString coreBmp = m_dir.filePath("core.bmp");
+    const QString coreTiff = m_dir.filePath("core.tif");
+    QVERIFY(WriteFile(coreBmp, core));
+    QCOMPARE(ConvertBmpToTiff(coreBmp, coreTiff, COMPRESSION_ADOBE_DEFLATE, 80, 96.0f), 0);
+    c = ReadTiff(coreTiff);
+    QVERIFY(c.hasColourMap);
+    QCOMPARE(c.red.at(0), uint16_t(65535));
+    QCOMPARE(c.rows.at(0), QByteArray("\x40", 1));
 }
 
 void BmpToTiffTest::refusedInput() {

@@ -249,6 +249,34 @@ void MultipageTiffTest::tiledInputs() {
     QVERIFY(!pages[1].tiled);
     QVERIFY(pages[1].rgba == tiledSource[0].rgba);
 
+    // Bilevel fax tiles into strips.
+    ImageSpec fax;
+    fax.width = 40;
+    fax.length = 36;
+    fax.bitsPerSample = 1;
+    fax.photometric = PHOTOMETRIC_MINISWHITE;
+    fax.compression = COMPRESSION_CCITTFAX4;
+    fax.tileWidth = 16;
+    fax.tileLength = 16;
+    fax.pixel = [](uint32_t x, uint32_t y, uint8_t* p) { p[0] = (x + y) % 3 ? 0 : 255; };
+    const QString faxInput = m_dir.filePath("fax-tiled.tif");
+    QVERIFY(WriteTiff(faxInput, {fax}));
+    ImageSpec faxStrips = fax;
+    faxStrips.tileWidth = faxStrips.tileLength = 0;
+    const QString faxStripInput = m_dir.filePath("fax-strips.tif");
+    QVERIFY(WriteTiff(faxStripInput, {faxStrips}));
+    const QString faxOutput = m_dir.filePath("fax-out.tif");
+    QCOMPARE(OpenMultipageTiff(faxOutput, COMPRESSION_CCITTFAX4), 0);
+    QCOMPARE(AppendTiffToMultipage(faxStripInput), 0);
+    QCOMPARE(AppendTiffToMultipage(faxInput), 0);
+    QCOMPARE(CloseMultipageTiff(), 0);
+    pages = ReadDirectories(faxOutput);
+    QCOMPARE(int(pages.size()), 2);
+    QCOMPARE(pages[1].compression, uint16_t(COMPRESSION_CCITTFAX4));
+    QVERIFY(!pages[1].tiled);
+    QVERIFY(pages[1].rgba == ReadDirectories(faxInput)[0].rgba);
+    QVERIFY(pages[0].rgba == pages[1].rgba);
+
     // A tiled first page makes every page tiled.
     const QString allTiled = m_dir.filePath("tiled-out.tif");
     QCOMPARE(OpenMultipageTiff(allTiled, COMPRESSION_ADOBE_DEFLATE), 0);

@@ -251,6 +251,31 @@ std::vector<Case> Cases() {
                      40,
                      {"/DCTDecode"},
                      {"/ColorTransform"}});
+    cases.push_back({"JPEG YCbCr with a short last strip",
+                     [] {
+                         ImageSpec s = RgbQuadrants(64, 40);
+                         s.compression = COMPRESSION_JPEG;
+                         s.jpegYCbCr = true;
+                         s.rowsPerStrip = 16;
+                         return std::vector<ImageSpec>{s};
+                     },
+                     0,
+                     {"0.0000 0.0000 64.0000 40.0000"},
+                     {{16, 5, kRed}, {48, 5, kGreen}, {16, 36, kBlue}, {48, 38, kYellow}},
+                     40,
+                     {"/DCTDecode"},
+                     {}});
+    cases.push_back({"bilevel Deflate",
+                     [] {
+                         return std::vector<ImageSpec>{
+                             Bilevel(64, 32, PHOTOMETRIC_MINISWHITE, COMPRESSION_ADOBE_DEFLATE)};
+                     },
+                     0,
+                     {},
+                     HalvesProbes(64, 32),
+                     4,
+                     {"/FlateDecode", "/Decode [ 1 0 ]"},
+                     {"/CCITTFaxDecode"}});
     cases.push_back({"4-bit palette",
                      [] {
                          ImageSpec s = GreyQuadrants(64, 32);
