@@ -271,8 +271,9 @@ void CFX_Matrix::TransformRect(float& left, float& right, float& top, float& bot
     }
 }
 
-void CFX_Matrix::TransformRect(CFX_FloatRect& rect) const {
+CFX_FloatRect CFX_Matrix::TransformRect(CFX_FloatRect& rect) const {
     TransformRect(rect.left, rect.right, rect.top, rect.bottom);
+    return rect;
 }
 
 CFX_FloatRect CFX_Matrix::TransformRect(const CFX_FloatRect& rect) const {
