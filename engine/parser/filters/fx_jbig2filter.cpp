@@ -18,8 +18,8 @@ FX_DecodeResult FX_JBIG2Decode(FX_ByteSpan in, const FX_DecodeParams& params, si
     if (!decoder.DecodePage(in.data, in.size, maxPixels))
         damaged = true;
     if (decoder.PageTooLarge()) {
-        FX_DecodeResult r = fx_filters::MakeResult(FX_DecodeStatus::LimitExceeded, {},
-                                                   "output limit reached");
+        FX_DecodeResult r =
+            fx_filters::MakeResult(FX_DecodeStatus::LimitExceeded, {}, "output limit reached");
         return r;
     }
     if (!decoder.HasPage())

@@ -76,6 +76,8 @@ struct Jp2Header {
     int columns = 0;
     int alphaChannel = -1;  // from a channel-definition box
     bool hasCdef = false;
+    int enumeratedColorSpace = -1;  // from the colour specification box
+    std::vector<uint8_t> icc;
 };
 
 void ParseBoxes(const uint8_t* p, size_t size, Jp2Header& h, int depth) {
@@ -127,6 +129,13 @@ void ParseBoxes(const uint8_t* p, size_t size, Jp2Header& h, int depth) {
                     }
                 }
             }
+        }
+        if (type == 0x636F6C72 && bodySize >= 3 && h.enumeratedColorSpace < 0 && h.icc.empty()) {
+            // 'colr': the first one counts. Method 1 names a colour space, 2 and 3 embed ICC.
+            if (body[0] == 1 && bodySize >= 7)
+                h.enumeratedColorSpace = int(Be32(body + 3));
+            else if ((body[0] == 2 || body[0] == 3) && bodySize > 3)
+                h.icc.assign(body + 3, body + bodySize);
         }
         if (type == 0x63646566 && bodySize >= 2) {  // 'cdef'
             h.hasCdef = true;
@@ -255,7 +264,26 @@ FX_DecodeResult FX_JPXDecode(FX_ByteSpan in, size_t outputLimit) {
             info.colorSpace = FX_JPXColorSpace::Unknown;
             break;
     }
-    if (image->icc_profile_buf && image->icc_profile_len > 0) {
+    switch (header.enumeratedColorSpace) {
+        case 16:
+            info.colorSpace = FX_JPXColorSpace::sRGB;
+            break;
+        case 17:
+            info.colorSpace = FX_JPXColorSpace::Gray;
+            break;
+        case 18:
+            info.colorSpace = FX_JPXColorSpace::sYCC;
+            break;
+        case 12:
+            info.colorSpace = FX_JPXColorSpace::CMYK;
+            break;
+        default:
+            break;
+    }
+    if (!header.icc.empty()) {
+        info.iccProfile = header.icc;
+        info.colorSpace = FX_JPXColorSpace::ICC;
+    } else if (image->icc_profile_buf && image->icc_profile_len > 0) {
         info.iccProfile.assign(image->icc_profile_buf, image->icc_profile_buf + image->icc_profile_len);
         info.colorSpace = FX_JPXColorSpace::ICC;
     }
