@@ -1,0 +1,407 @@
+// Full and incremental saves of small in-memory documents, read back by our parser and by qpdf.
+#include <QtTest>
+
+#include "engine/parser/cpdf_cryptohandler.h"
+#include "engine/parser/cpdf_standardsecurityhandler.h"
+#include "engine/parser/cpdf_streamacc.h"
+#include "engine/writer/cpdf_pagetree.h"
+#include "tests/engine/writer/writer_test_util.h"
+
+namespace {
+
+const char kContent[] = "BT /F1 12 Tf 72 700 Td (Hello) Tj ET";
+
+// Two pages, a shared content stream, Info /Title and a few objects of every kind.
+DocPtr SampleDocument() {
+    DocPtr doc = NewDocument();
+    auto content = std::make_unique<CPDF_Stream>();
+    content->SetData(reinterpret_cast<const uint8_t*>(kContent), sizeof(kContent) - 1);
+    FX_DWORD contentNum = doc->AddIndirectObject(std::move(content));
+    for (int i = 0; i < 2; ++i) {
+        CPDF_Dictionary* page = PDF_CreateNewPage(doc.get(), i, 612, 792);
+        page->SetAtReference("Contents", doc.get(), contentNum);
+    }
+    doc->GetOrCreateInfo()->SetAtString("Title", CFX_WideString(L"Sample (é)"));
+    auto misc = std::make_unique<CPDF_Dictionary>();
+    misc->SetAtNumber("Real", 0.25f);
+    misc->SetAtBoolean("Flag", true);
+    misc->SetAt("Hex", std::make_unique<CPDF_String>(CFX_ByteString("\x01\x02", 2), true));
+    FX_DWORD miscNum = doc->AddIndirectObject(std::move(misc));
+    doc->GetRoot()->SetAtReference("Misc", doc.get(), miscNum);
+    return doc;
+}
+
+QByteArray Head(const std::string& bytes, int n) {
+    return QByteArray::fromStdString(bytes.substr(0, n));
+}
+
+std::string StreamText(const CPDF_Stream* stream) {
+    CPDF_StreamAcc acc;
+    if (!stream || !acc.LoadAllData(stream))
+        return std::string();
+    return std::string(reinterpret_cast<const char*>(acc.GetData()), acc.GetSize());
+}
+
+// New standard security (AES-256 or 128-bit RC4) on `doc`, as the encryption writers set it up.
+struct NewSecurity {
+    CPDF_Dictionary* dict = nullptr;
+    CPDF_Array ids;
+    CPDF_StandardSecurityHandler handler;
+    std::unique_ptr<CPDF_CryptoHandler> crypto;
+
+    bool Create(CPDF_Document* doc, bool aes256) {
+        auto encrypt = std::make_unique<CPDF_Dictionary>();
+        encrypt->SetAtName("Filter", "Standard");
+        encrypt->SetAtInteger("P", -3904);
+        if (aes256) {
+            encrypt->SetAtInteger("V", 5);
+            encrypt->SetAtInteger("R", 6);
+            encrypt->SetAtInteger("Length", 256);
+            auto std = std::make_unique<CPDF_Dictionary>();
+            std->SetAtName("CFM", "AESV3");
+            std->SetAtInteger("Length", 32);
+            auto cf = std::make_unique<CPDF_Dictionary>();
+            cf->SetAt("StdCF", std::move(std));
+            encrypt->SetAt("CF", std::move(cf));
+            encrypt->SetAtName("StmF", "StdCF");
+            encrypt->SetAtName("StrF", "StdCF");
+        } else {
+            encrypt->SetAtInteger("V", 2);
+            encrypt->SetAtInteger("R", 3);
+            encrypt->SetAtInteger("Length", 128);
+        }
+        FX_DWORD num = doc->AddIndirectObject(std::move(encrypt));
+        dict = doc->GetIndirectObject(num)->AsDictionary();
+        CFX_ByteString id = GenerateFileID(num, doc->GetLastObjNum());
+        ids.AddParsed(std::make_unique<CPDF_String>(id, true));
+        ids.AddParsed(std::make_unique<CPDF_String>(id, true));
+        if (!handler.OnCreate(dict, &ids, "user", "owner", 0))
+            return false;
+        crypto = handler.CreateCryptoHandler();
+        return crypto && crypto->Init(dict, &handler);
+    }
+};
+
+struct FailingRecord : FPDF_FILEWRITE_ {
+    int calls = 0;
+    int failAt = 0;
+};
+int FailingWrite(FPDF_FILEWRITE_* self, const void*, unsigned long) {
+    auto* rec = static_cast<FailingRecord*>(self);
+    return rec->calls++ == rec->failAt ? 0 : 1;
+}
+
+}  // namespace
+
+class TestWriterSave : public QObject {
+    Q_OBJECT
+private slots:
+    void fullSaveReadsBack_data();
+    void fullSaveReadsBack();
+    void headerVersion_data();
+    void headerVersion();
+    void objectStreamExclusions();
+    void signaturePlacement();
+    void incrementalUpdate_data();
+    void incrementalUpdate();
+    void incrementalRefusedWithoutValidFile();
+    void failedWriteFailsTheSave();
+    void encryptOnWrite_data();
+    void encryptOnWrite();
+};
+
+void TestWriterSave::fullSaveReadsBack_data() {
+    QTest::addColumn<uint>("flags");
+    QTest::newRow("plain") << 0u;
+    QTest::newRow("object streams") << uint(FPDFCREATE_OBJECTSTREAM);
+}
+
+void TestWriterSave::fullSaveReadsBack() {
+    QFETCH(uint, flags);
+    DocPtr doc = SampleDocument();
+    const FX_DWORD miscNum = doc->GetRoot()->GetDictBy("Misc")->GetObjNum();
+    const std::string bytes = SaveBytes(doc.get(), flags);
+    QVERIFY(!bytes.empty());
+    QCOMPARE(Head(bytes, 21), QByteArray("%PDF-1.7\r\n%JXV-5.98\r\n"));
+    QVERIFY(QByteArray::fromStdString(bytes).endsWith("%%EOF\r\n"));
+
+    DocPtr back = LoadBytes(bytes);
+    QVERIFY(back);
+    QVERIFY(!back->IsXRefRebuilt());
+    QCOMPARE(back->GetParser()->IsLastXRefStream(), flags != 0);
+    QCOMPARE(back->GetPageCount(), 2);
+    QCOMPARE(back->GetInfo()->GetUnicodeTextBy("Title"), CFX_WideString(L"Sample (é)"));
+    // Object numbers are kept.
+    CPDF_Dictionary* misc = back->GetRoot()->GetDictBy("Misc");
+    QCOMPARE(misc->GetObjNum(), miscNum);
+    QCOMPARE(misc->GetNumberBy("Real"), 0.25f);
+    QVERIFY(misc->GetBooleanBy("Flag"));
+    QCOMPARE(misc->GetStringBy("Hex"), CFX_ByteString("\x01\x02", 2));
+    QCOMPARE(StreamText(back->GetPage(1)->GetStreamBy("Contents")), std::string(kContent));
+    if (HaveQpdf()) {
+        int pages = 0;
+        const QString problems = QpdfCheckBytes(bytes, &pages);
+        QVERIFY2(problems.isEmpty(), qPrintable(problems));
+        QCOMPARE(pages, 2);
+    }
+    // Saving the loaded file again drops its old cross-reference and object streams.
+    const std::string again = SaveBytes(back.get(), flags);
+    QVERIFY(again.size() < bytes.size() + 32);
+    QCOMPARE(LoadBytes(again)->GetPageCount(), 2);
+}
+
+void TestWriterSave::headerVersion_data() {
+    QTest::addColumn<int>("parsedFrom");  // 0: a new document
+    QTest::addColumn<int>("saveVersion");
+    QTest::addColumn<QByteArray>("header");
+    QTest::newRow("new, automatic") << 0 << 0 << QByteArray("%PDF-1.7");
+    QTest::newRow("new, 1.3") << 0 << 13 << QByteArray("%PDF-1.3");
+    QTest::newRow("new, out of range") << 0 << 18 << QByteArray("%PDF-1.7");
+    QTest::newRow("parsed 1.4, automatic") << 14 << 0 << QByteArray("%PDF-1.4");
+    QTest::newRow("parsed 1.4, 1.7") << 14 << 17 << QByteArray("%PDF-1.7");
+    QTest::newRow("parsed 1.4, 1.0") << 14 << 10 << QByteArray("%PDF-1.0");
+}
+
+void TestWriterSave::headerVersion() {
+    QFETCH(int, parsedFrom);
+    QFETCH(int, saveVersion);
+    QFETCH(QByteArray, header);
+    DocPtr doc = SampleDocument();
+    if (parsedFrom) {
+        doc = LoadBytes(SaveBytes(doc.get(), 0, parsedFrom));
+        QVERIFY(doc);
+        QCOMPARE(doc->GetFileVersion(), parsedFrom);
+    }
+    const std::string bytes = SaveBytes(doc.get(), FPDFCREATE_OBJECTSTREAM, saveVersion);
+    QCOMPARE(Head(bytes, 21), header + "\r\n%JXV-5.98\r\n");
+}
+
+void TestWriterSave::objectStreamExclusions() {
+    DocPtr doc = SampleDocument();
+    auto sig = std::make_unique<CPDF_Dictionary>();
+    sig->SetAtName("Type", "Sig");
+    FX_DWORD sigNum = doc->AddIndirectObject(std::move(sig));
+    auto field = std::make_unique<CPDF_Dictionary>();
+    field->SetAtName("FT", "Sig");
+    field->SetAtReference("V", doc.get(), sigNum);
+    FX_DWORD fieldNum = doc->AddIndirectObject(std::move(field));
+    auto old = std::make_unique<CPDF_Dictionary>();
+    old->SetGenNum(3);
+    const FX_DWORD oldNum = doc->GetLastObjNum() + 1;
+    QVERIFY(doc->InsertIndirectObject(oldNum, std::move(old)));
+    doc->GetRoot()->SetAt("Old", std::make_unique<CPDF_Reference>(doc.get(), oldNum, 3));
+    doc->GetRoot()->SetAtReference("SigField", doc.get(), fieldNum);
+
+    DocPtr back = LoadBytes(SaveBytes(doc.get(), FPDFCREATE_OBJECTSTREAM));
+    QVERIFY(back);
+    CPDF_Parser* parser = back->GetParser();
+    QCOMPARE(parser->GetObjectType(back->GetRootObjNum()), CPDF_Parser::OBJ_COMPRESSED);
+    QCOMPARE(parser->GetObjectType(sigNum), CPDF_Parser::OBJ_NORMAL);
+    QCOMPARE(parser->GetObjectType(fieldNum), CPDF_Parser::OBJ_NORMAL);
+    QCOMPARE(parser->GetObjectType(oldNum), CPDF_Parser::OBJ_NORMAL);
+    QCOMPARE(parser->GetObjectGenNum(oldNum), FX_DWORD(3));
+    const FX_DWORD contentNum = back->GetPage(0)->GetStreamBy("Contents")->GetObjNum();
+    QCOMPARE(parser->GetObjectType(contentNum), CPDF_Parser::OBJ_NORMAL);
+    QVERIFY(parser->GetObjectOffset(sigNum) > 0);
+}
+
+void TestWriterSave::signaturePlacement() {
+    DocPtr doc = SampleDocument();
+    auto sig = std::make_unique<CPDF_Dictionary>();
+    sig->SetAtName("Type", "Sig");
+    sig->SetAtString("Cert", CFX_ByteString(std::string(6000, 'c')));  // pushes the rest far out
+    sig->SetAtName("Filter", "Adobe.PPKLite");
+    auto range = std::make_unique<CPDF_Array>();
+    for (int v : {0, 1234567890, 1234567890, 1234567890})
+        range->AddInteger(v);
+    sig->SetAt("ByteRange", std::move(range));
+    sig->SetAt("Contents", std::make_unique<CPDF_String>(CFX_ByteString(std::string(8, '\0')), true));
+    FX_DWORD sigNum = doc->AddIndirectObject(std::move(sig));
+    doc->GetRoot()->SetAtReference("Sig", doc.get(), sigNum);
+
+    for (FX_DWORD flags : {0u, FPDFCREATE_OBJECTSTREAM}) {
+        const std::string bytes = SaveBytes(doc.get(), flags);
+        const std::string head = std::to_string(sigNum) + " 0 obj\r\n";
+        size_t start = bytes.find(head);
+        QVERIFY(start != std::string::npos);
+        size_t rangePos = bytes.find("/ByteRange [ 0 1234567890 1234567890 1234567890]", start);
+        size_t contentsPos = bytes.find("/Contents<0000000000000000>", start);
+        QVERIFY(rangePos != std::string::npos && rangePos - start < 4096);
+        QVERIFY(contentsPos != std::string::npos && contentsPos - start < 4096);
+        DocPtr back = LoadBytes(bytes);
+        QVERIFY(back);
+        QCOMPARE(back->GetIndirectObject(sigNum)->GetDict()->GetStringBy("Cert").GetLength(), 6000);
+    }
+}
+
+void TestWriterSave::incrementalUpdate_data() {
+    QTest::addColumn<uint>("baseFlags");
+    QTest::newRow("cross-reference table") << 0u;
+    QTest::newRow("cross-reference stream") << uint(FPDFCREATE_OBJECTSTREAM);
+}
+
+void TestWriterSave::incrementalUpdate() {
+    QFETCH(uint, baseFlags);
+    DocPtr sample = SampleDocument();
+    const std::string base = SaveBytes(sample.get(), baseFlags);
+    DocPtr doc = LoadBytes(base);
+    QVERIFY(doc);
+    const FX_DWORD miscNum = doc->GetRoot()->GetDictBy("Misc")->GetObjNum();
+
+    // A change deep inside an object marks it; a new object; a deleted one.
+    doc->GetRoot()->GetDictBy("Misc")->SetAtInteger("Changed", 1);
+    auto extra = std::make_unique<CPDF_Dictionary>();
+    extra->SetAtName("Kind", "Extra");
+    FX_DWORD extraNum = doc->AddIndirectObject(std::move(extra));
+    doc->GetRoot()->SetAtReference("Extra", doc.get(), extraNum);
+    QVERIFY(PDF_DeletePage(doc.get(), 1));
+
+    const std::string bytes = SaveBytes(doc.get(), FPDFCREATE_INCREMENTAL);
+    QVERIFY(bytes.size() > base.size());
+    QVERIFY(bytes.compare(0, base.size(), base) == 0);
+    const std::string update = bytes.substr(base.size());
+    QVERIFY(update.find("%PDF") == std::string::npos);
+    // Unchanged objects are not repeated (the content stream, the first page).
+    QVERIFY(update.find("BT /F1") == std::string::npos);
+
+    DocPtr back = LoadBytes(bytes);
+    QVERIFY(back);
+    QVERIFY(!back->IsXRefRebuilt());
+    QCOMPARE(back->GetParser()->IsLastXRefStream(), baseFlags != 0);
+    QCOMPARE(back->GetPageCount(), 1);
+    QCOMPARE(back->GetIndirectObject(miscNum)->GetDict()->GetIntegerBy("Changed"), 1);
+    QCOMPARE(back->GetRoot()->GetDictBy("Extra")->GetNameBy("Kind"), CFX_ByteString("Extra"));
+    QCOMPARE(back->GetInfo()->GetUnicodeTextBy("Title"), CFX_WideString(L"Sample (é)"));
+    // The first ID string is kept.
+    QCOMPARE(back->GetIDArray()->GetStringAt(0), doc->GetIDArray()->GetStringAt(0));
+    if (HaveQpdf()) {
+        int pages = 0;
+        const QString problems = QpdfCheckBytes(bytes, &pages);
+        QVERIFY2(problems.isEmpty(), qPrintable(problems));
+        QCOMPARE(pages, 1);
+    }
+}
+
+void TestWriterSave::incrementalRefusedWithoutValidFile() {
+    DocPtr fresh = SampleDocument();
+    CPDF_Creator::Error error = CPDF_Creator::Error::None;
+    QVERIFY(SaveBytes(fresh.get(), FPDFCREATE_INCREMENTAL, 0, &error).empty());
+    QCOMPARE(error, CPDF_Creator::Error::IncrementalNeedsOriginal);
+
+    // Wrong cross-reference offsets make the parser rebuild by scanning.
+    std::string damaged = SaveBytes(fresh.get(), 0);
+    size_t pos = damaged.rfind("startxref\r\n");
+    QVERIFY(pos != std::string::npos);
+    damaged.replace(pos + 11, damaged.find('\r', pos + 11) - (pos + 11), "17");
+    DocPtr doc = LoadBytes(damaged);
+    QVERIFY(doc);
+    QVERIFY(doc->IsXRefRebuilt());
+    doc->GetRoot()->SetAtInteger("Changed", 1);
+    QVERIFY(SaveBytes(doc.get(), FPDFCREATE_INCREMENTAL, 0, &error).empty());
+    QCOMPARE(error, CPDF_Creator::Error::IncrementalNeedsValidFile);
+    // A full save still works.
+    QVERIFY(!SaveBytes(doc.get(), 0).empty());
+}
+
+void TestWriterSave::failedWriteFailsTheSave() {
+    DocPtr doc = SampleDocument();
+    // Enough data for several blocks.
+    auto big = std::make_unique<CPDF_Stream>();
+    std::vector<uint8_t> data(3 << 20, 'x');
+    big->SetData(std::move(data));
+    doc->GetRoot()->SetAtReference("Big", doc.get(), doc->AddIndirectObject(std::move(big)));
+    for (int failAt : {0, 1, 2}) {
+        FailingRecord rec;
+        rec.version = 1;
+        rec.WriteBlock = FailingWrite;
+        rec.failAt = failAt;
+        CFX_IFileWrite sink(&rec);
+        CPDF_Creator creator(doc.get());
+        QVERIFY(!creator.Create(&sink, FPDFCREATE_OBJECTSTREAM));
+        QCOMPARE(creator.GetLastError(), CPDF_Creator::Error::WriteFailed);
+        QVERIFY(rec.calls >= failAt + 1);
+    }
+    QVERIFY(!CPDF_Creator(nullptr).Create(nullptr, 0));
+}
+
+void TestWriterSave::encryptOnWrite_data() {
+    QTest::addColumn<bool>("aes256");
+    QTest::addColumn<uint>("flags");
+    QTest::newRow("AES-256, object streams") << true << uint(FPDFCREATE_OBJECTSTREAM);
+    QTest::newRow("AES-256, plain") << true << 0u;
+    QTest::newRow("RC4-128, object streams") << false << uint(FPDFCREATE_OBJECTSTREAM);
+    QTest::newRow("RC4-128, plain") << false << 0u;
+}
+
+void TestWriterSave::encryptOnWrite() {
+    QFETCH(bool, aes256);
+    QFETCH(uint, flags);
+    DocPtr doc = SampleDocument();
+    auto sig = std::make_unique<CPDF_Dictionary>();
+    sig->SetAtName("Type", "Sig");
+    sig->SetAt("Contents", std::make_unique<CPDF_String>(CFX_ByteString("\x30\x82\x01\x02", 4), true));
+    doc->GetRoot()->SetAtReference("Sig", doc.get(), doc->AddIndirectObject(std::move(sig)));
+    NewSecurity security;
+    QVERIFY(security.Create(doc.get(), aes256));
+
+    CFX_MemoryFileWrite sink;
+    CPDF_Creator creator(doc.get());
+    creator.RemoveSecurity();
+    creator.SetEncrypt(security.dict, security.crypto.get(), &security.ids);
+    QVERIFY(creator.Create(&sink, flags));
+    const std::string bytes = sink.GetData();
+    QVERIFY(bytes.find("BT /F1") == std::string::npos);               // the content is encrypted
+    QVERIFY(bytes.find("/Contents<30820102>") != std::string::npos);  // the signature is not
+
+    QVERIFY(!LoadBytes(bytes, "wrong"));
+    for (const char* password : {"user", "owner"}) {
+        DocPtr back = LoadBytes(bytes, password);
+        QVERIFY(back);
+        QCOMPARE(back->GetInfo()->GetUnicodeTextBy("Title"), CFX_WideString(L"Sample (é)"));
+        QCOMPARE(StreamText(back->GetPage(0)->GetStreamBy("Contents")), std::string(kContent));
+        QCOMPARE(back->GetRoot()->GetDictBy("Sig")->GetStringBy("Contents"),
+                 CFX_ByteString("\x30\x82\x01\x02", 4));
+    }
+    if (HaveQpdf()) {
+        int pages = 0;
+        const QString problems = QpdfCheckBytes(bytes, &pages, "user");
+        QVERIFY2(problems.isEmpty(), qPrintable(problems));
+        QCOMPARE(pages, 2);
+    }
+
+    // Saving the loaded document again keeps its security; RemoveSecurity drops it.
+    DocPtr loaded = LoadBytes(bytes, "user");
+    QVERIFY(loaded);
+    const std::string kept = SaveBytes(loaded.get(), flags);
+    QVERIFY(kept.find("BT /F1") == std::string::npos);
+    DocPtr keptBack = LoadBytes(kept, "user");
+    QVERIFY(keptBack);
+    QCOMPARE(StreamText(keptBack->GetPage(1)->GetStreamBy("Contents")), std::string(kContent));
+    QVERIFY(!LoadBytes(kept, "wrong"));
+
+    loaded->GetRoot()->SetAtInteger("Changed", 1);
+    const std::string incremental = SaveBytes(loaded.get(), FPDFCREATE_INCREMENTAL);
+    QVERIFY(incremental.compare(0, bytes.size(), bytes) == 0);
+    DocPtr incrBack = LoadBytes(incremental, "user");
+    QVERIFY(incrBack);
+    QCOMPARE(incrBack->GetRoot()->GetIntegerBy("Changed"), 1);
+    QCOMPARE(incrBack->GetInfo()->GetUnicodeTextBy("Title"), CFX_WideString(L"Sample (é)"));
+
+    CFX_MemoryFileWrite plainSink;
+    CPDF_Creator plain(loaded.get());
+    plain.RemoveSecurity();
+    QVERIFY(plain.Create(&plainSink, flags));
+    QVERIFY(plainSink.GetData().find("/Encrypt") == std::string::npos);
+    DocPtr plainBack = LoadBytes(plainSink.GetData());
+    QVERIFY(plainBack);
+    QVERIFY(!plainBack->GetParser()->GetSecurityHandler());
+    QCOMPARE(StreamText(plainBack->GetPage(0)->GetStreamBy("Contents")), std::string(kContent));
+    QCOMPARE(plainBack->GetInfo()->GetUnicodeTextBy("Title"), CFX_WideString(L"Sample (é)"));
+    if (HaveQpdf()) {
+        const QString problems = QpdfCheckBytes(plainSink.GetData());
+        QVERIFY2(problems.isEmpty(), qPrintable(problems));
+    }
+}
+
+QTEST_GUILESS_MAIN(TestWriterSave)
+#include "tst_writer_save.moc"
