@@ -163,6 +163,7 @@ bool CPDF_StandardCryptoHandler::Init(int cipher, const uint8_t* key, int keyLen
     CRYPT_Cleanse(m_Key);
     m_Key.clear();
     m_Filters.clear();
+    m_UnknownFilters.clear();
     if (cipher != FXCIPHER_NONE && (!key || keyLength <= 0 || keyLength > 32))
         return false;
     if (key && keyLength > 0)
@@ -186,8 +187,8 @@ bool CPDF_StandardCryptoHandler::Init(const CPDF_Dictionary* pEncryptDict,
     if (!pEncryptDict || pEncryptDict->GetIntegerBy("V", 0) < 4)
         return true;
 
-    // Crypt filters. A method we do not know fails the set-up, so that data is never passed on
-    // as if it were decrypted.
+    // Crypt filters. A method we do not know fails the set-up when a default uses it, and the
+    // data of a stream naming it, so that data is never passed on as if it were decrypted.
     if (const CPDF_Dictionary* cf = pEncryptDict->GetDictBy("CF")) {
         for (const auto& entry : *cf) {
             const CPDF_Object* value = entry.second ? entry.second->GetDirect() : nullptr;
@@ -202,8 +203,10 @@ bool CPDF_StandardCryptoHandler::Init(const CPDF_Dictionary* pEncryptDict,
                 kind = FX_CipherKind::RC4;
             else if (method == "AESV2" || method == "AESV3")
                 kind = FX_CipherKind::AES;
-            else
-                return false;
+            else {
+                m_UnknownFilters.insert(entry.first);
+                continue;
+            }
             m_Filters[entry.first] = kind;
         }
     }
@@ -214,6 +217,10 @@ bool CPDF_StandardCryptoHandler::Init(const CPDF_Dictionary* pEncryptDict,
         // A name missing from /CF: use the handler's cipher rather than leave data encrypted.
         return it != m_Filters.end() ? it->second : KindOf(cipher);
     };
+    for (const char* key : {"StmF", "StrF", "EFF"}) {
+        if (m_UnknownFilters.count(pEncryptDict->GetNameBy(key)))
+            return false;
+    }
     m_StreamCipher = byName(pEncryptDict->GetNameBy("StmF"), FX_CipherKind::None);
     m_StringCipher = byName(pEncryptDict->GetNameBy("StrF"), FX_CipherKind::None);
     m_FileCipher = byName(pEncryptDict->GetNameBy("EFF"), m_StreamCipher);
@@ -306,6 +313,8 @@ std::unique_ptr<CPDF_CryptoStream> CPDF_StandardCryptoHandler::Start(bool encryp
                                                                      uint32_t gennum,
                                                                      CPDF_CryptTarget target,
                                                                      const CFX_ByteString& filterName) {
+    if (m_UnknownFilters.count(filterName))
+        return nullptr;
     const FX_CipherKind kind = CipherFor(target, filterName, nullptr);
     if (kind != FX_CipherKind::None && m_Key.empty())
         return nullptr;

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <map>
 #include <memory>
+#include <set>
 #include <string>
 
 #include "engine/core/fx_string.h"
@@ -183,4 +184,6 @@ private:
     FX_CipherKind m_FileCipher = FX_CipherKind::None;
     // Crypt filters of /CF by name; /Identity is always known.
     std::map<CFX_ByteString, FX_CipherKind> m_Filters;
+    // Crypt filters of /CF whose method is unknown: data using them cannot be decrypted.
+    std::set<CFX_ByteString> m_UnknownFilters;
 };

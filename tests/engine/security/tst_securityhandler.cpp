@@ -526,10 +526,21 @@ private slots:
         crypto.ClassifyStream(&xref, &target, &name, &encrypted);
         QVERIFY(!encrypted);
 
-        // An unknown crypt-filter method fails the set-up.
+        // An unknown crypt-filter method fails the set-up when a default uses it...
         auto unknown = make("StdCF", "ROT13");
         CPDF_StandardCryptoHandler refused;
         QVERIFY(!refused.Init(unknown.get(), &reporter));
+        // ...and only the streams naming it otherwise.
+        auto unused = make("Identity", "AESV2");
+        auto extra = std::make_unique<CPDF_Dictionary>();
+        extra->SetAtName("CFM", "ROT13");
+        unused->GetDictBy("CF")->SetAt("Odd", std::move(extra));
+        CPDF_StandardCryptoHandler partial;
+        QVERIFY(partial.Init(unused.get(), &reporter));
+        QVERIFY(partial.DecryptString(3, 0, sealed, &out));
+        QVERIFY(!partial.Decrypt(3, 0, CPDF_CryptTarget::Stream, sealed.raw_str(), sealed.GetLength(), &out,
+                                 "Odd"));
+        QVERIFY(!partial.DecryptStart(3, 0, CPDF_CryptTarget::Stream, "Odd"));
     }
 
     void handlerFactory() {
