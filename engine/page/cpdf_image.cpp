@@ -1,0 +1,504 @@
+#include "engine/page/cpdf_image.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <vector>
+
+#include "engine/page/cpdf_colorspace.h"
+#include "engine/parser/cpdf_document.h"
+#include "engine/parser/cpdf_objects.h"
+#include "engine/parser/cpdf_streamacc.h"
+
+namespace {
+
+constexpr size_t kMaxImageBytes = size_t(1) << 30;
+
+struct DecodedSamples {
+    std::vector<uint8_t> data;
+    int width = 0;
+    int height = 0;
+    int components = 0;
+    int bpc = 0;
+    bool invertedCMYK = false;
+    std::vector<uint8_t> alpha;  // JPX alpha channel, one byte per pixel
+    std::vector<uint8_t> iccProfile;
+    std::vector<uint8_t> palette;
+    int paletteComponents = 0;
+    int paletteEntries = 0;
+    int jpxColorSpace = 0;  // FX_JPXColorSpace
+};
+
+// Decodes the stream's filters, including the image filter, and says what came out.
+bool DecodeImageData(const CPDF_Stream* stream, DecodedSamples& out) {
+    CPDF_StreamAcc acc;
+    acc.LoadAllData(stream, false, kMaxImageBytes, true);
+    const CFX_ByteString& decoder = acc.GetImageDecoder();
+    if (decoder.IsEmpty()) {
+        out.data = acc.DetachData();
+        return true;
+    }
+    FX_FilterType type = FX_FilterFromName(decoder.str());
+    FX_DecodeResult r = FX_DecodeFilter(type, FX_ByteSpan{acc.GetData(), acc.GetSize()}, acc.GetImageParams(),
+                                        kMaxImageBytes);
+    if (!r.hasOutput())
+        return false;
+    out.data = std::move(r.data);
+    if (r.image.width > 0 && r.image.height > 0) {
+        out.width = r.image.width;
+        out.height = r.image.height;
+        out.components = r.image.components;
+        out.bpc = r.image.bitsPerComponent;
+    }
+    out.invertedCMYK = r.image.invertedCMYK;
+    out.alpha = std::move(r.alpha);
+    out.iccProfile = std::move(r.image.iccProfile);
+    out.palette = std::move(r.image.palette);
+    out.paletteComponents = r.image.paletteComponents;
+    out.paletteEntries = r.image.paletteEntries;
+    out.jpxColorSpace = static_cast<int>(r.image.colorSpace);
+    return true;
+}
+
+// Reads component samples of any depth out of packed rows.
+class SampleReader {
+public:
+    SampleReader(const uint8_t* data, size_t size, int bpc) : m_Data(data), m_Size(size), m_Bpc(bpc) {}
+    uint32_t Get(size_t rowOffset, uint64_t index) const {
+        if (m_Bpc == 8) {
+            size_t pos = rowOffset + size_t(index);
+            return pos < m_Size ? m_Data[pos] : 0;
+        }
+        if (m_Bpc == 16) {
+            size_t pos = rowOffset + size_t(index) * 2;
+            return pos + 1 < m_Size ? (uint32_t(m_Data[pos]) << 8) | m_Data[pos + 1] : 0;
+        }
+        uint64_t bit = index * m_Bpc;
+        size_t pos = rowOffset + size_t(bit / 8);
+        if (pos >= m_Size)
+            return 0;
+        int shift = 8 - int(bit % 8) - m_Bpc;
+        return (m_Data[pos] >> shift) & ((1u << m_Bpc) - 1);
+    }
+
+private:
+    const uint8_t* m_Data;
+    size_t m_Size;
+    int m_Bpc;
+};
+
+std::shared_ptr<CPDF_ColorSpace> ResolveColorSpace(CPDF_Document* doc,
+                                                   const CPDF_Object* csObj,
+                                                   const CPDF_Dictionary* resources) {
+    if (!csObj)
+        return nullptr;
+    csObj = csObj->GetDirect();
+    if (!csObj)
+        return nullptr;
+    if (csObj->IsName()) {
+        auto cs = CPDF_ColorSpace::ByName(csObj->GetString());
+        if (cs)
+            return cs;
+        const CPDF_Dictionary* csRes = resources ? resources->GetDictBy("ColorSpace") : nullptr;
+        if (csRes)
+            return CPDF_ColorSpace::Load(doc, csRes->GetElementValue(csObj->GetString()));
+        return nullptr;
+    }
+    return CPDF_ColorSpace::Load(doc, csObj);
+}
+
+// Decodes a stencil (1-bit image mask) stream into an 8-bit mask of the given size: 255 where
+// the image shows.
+std::unique_ptr<CFX_DIBitmap> LoadStencilMask(const CPDF_Stream* maskStream, int width, int height) {
+    const CPDF_Dictionary* dict = maskStream->GetDict();
+    int mw = dict->GetIntegerBy("Width");
+    int mh = dict->GetIntegerBy("Height");
+    if (mw <= 0 || mh <= 0 || uint64_t(mw) * uint64_t(mh) > CPDF_Image::kMaxPixels)
+        return nullptr;
+    DecodedSamples s;
+    if (!DecodeImageData(maskStream, s))
+        return nullptr;
+    bool inverted = false;
+    if (const CPDF_Array* decode = dict->GetArrayBy("Decode"))
+        inverted = decode->GetCount() >= 1 && decode->GetNumberAt(0) == 1;
+    auto mask = std::make_unique<CFX_DIBitmap>();
+    if (!mask->Create(width, height, FXDIB_8bppMask))
+        return nullptr;
+    size_t pitch = (size_t(mw) + 7) / 8;
+    for (int y = 0; y < height; ++y) {
+        int sy = int(int64_t(y) * mh / height);
+        uint8_t* row = mask->GetScanline(y);
+        for (int x = 0; x < width; ++x) {
+            int sx = int(int64_t(x) * mw / width);
+            size_t pos = size_t(sy) * pitch + size_t(sx) / 8;
+            int bit = pos < s.data.size() ? (s.data[pos] >> (7 - sx % 8)) & 1 : 0;
+            // Mask samples of 1 (0 with Decode [1 0]) mask the image out.
+            bool shown = (bit == 0) != inverted;
+            row[x] = shown ? 255 : 0;
+        }
+    }
+    return mask;
+}
+
+std::unique_ptr<CFX_DIBitmap> LoadSoftMask(CPDF_Document* doc,
+                                           const CPDF_Stream* smask,
+                                           int width,
+                                           int height,
+                                           uint32_t* matte);
+
+}  // namespace
+
+// ---- CPDF_Image -------------------------------------------------------------------------------
+
+CPDF_Image::CPDF_Image(CPDF_Document* doc) : m_pDocument(doc) {}
+
+CPDF_Image::CPDF_Image(CPDF_Document* doc, CPDF_Stream* stream) : m_pDocument(doc), m_pStream(stream) {
+    ReadGeometry();
+}
+
+CPDF_Image::CPDF_Image(CPDF_Document* doc, std::unique_ptr<CPDF_Stream> inlineStream)
+    : m_pDocument(doc),
+      m_pStream(inlineStream.get()),
+      m_pOwnedStream(std::move(inlineStream)),
+      m_bInline(true) {
+    ReadGeometry();
+}
+
+CPDF_Image::~CPDF_Image() = default;
+
+void CPDF_Image::ReadGeometry() {
+    const CPDF_Dictionary* dict = GetDict();
+    if (!dict)
+        return;
+    m_Width = std::max(0, dict->GetIntegerBy("Width"));
+    m_Height = std::max(0, dict->GetIntegerBy("Height"));
+    m_bIsMask = dict->GetBooleanBy("ImageMask", false);
+}
+
+CPDF_Dictionary* CPDF_Image::GetDict() const {
+    return m_pStream ? m_pStream->GetDict() : nullptr;
+}
+
+FX_DWORD CPDF_Image::GetStreamObjNum() const {
+    if (m_bInline || !m_pStream)
+        return 0xFFFFFFFF;
+    return m_pStream->GetObjNum();
+}
+
+CFX_ByteString CPDF_Image::GetFilterName() const {
+    const CPDF_Dictionary* dict = GetDict();
+    if (!dict)
+        return CFX_ByteString();
+    const CPDF_Object* filter = dict->GetElementValue("Filter");
+    if (!filter)
+        filter = dict->GetElementValue("F");
+    if (!filter)
+        return CFX_ByteString();
+    if (filter->IsName())
+        return filter->GetString();
+    if (const CPDF_Array* array = filter->AsArray())
+        return array->GetStringAt(0);
+    return CFX_ByteString();
+}
+
+bool CPDF_Image::StartLoadDIBSource(const CPDF_Dictionary* resources, bool loadMask) {
+    m_pLoadResult = std::make_unique<CPDF_ImageLoadResult>();
+    if (!LoadDIBSource(m_pLoadResult.get(), resources, loadMask)) {
+        m_pLoadResult.reset();
+        return false;
+    }
+    return false;  // finished; nothing left for Continue
+}
+
+bool CPDF_Image::LoadDIBSource(CPDF_ImageLoadResult* result,
+                               const CPDF_Dictionary* resources,
+                               bool loadMask) const {
+    if (!result || !m_pStream)
+        return false;
+    *result = CPDF_ImageLoadResult();
+    const CPDF_Dictionary* dict = m_pStream->GetDict();
+    int width = m_Width, height = m_Height;
+    if (width <= 0 || height <= 0 || width > CFX_DIBitmap::kMaxDimension ||
+        height > CFX_DIBitmap::kMaxDimension || uint64_t(width) * uint64_t(height) > kMaxPixels)
+        return false;
+
+    DecodedSamples s;
+    if (!DecodeImageData(m_pStream, s))
+        return false;
+    bool fromCodec = s.width > 0;
+    if (fromCodec && (s.width != width || s.height != height)) {
+        // The codec's own size wins over a dictionary that disagrees.
+        width = s.width;
+        height = s.height;
+        if (width > CFX_DIBitmap::kMaxDimension || height > CFX_DIBitmap::kMaxDimension ||
+            uint64_t(width) * uint64_t(height) > kMaxPixels)
+            return false;
+    }
+
+    // ---- Image masks: 1-bit stencils painted with the fill colour.
+    if (m_bIsMask) {
+        bool inverted = false;
+        if (const CPDF_Array* decode = dict->GetArrayBy("Decode"))
+            inverted = decode->GetCount() >= 1 && decode->GetNumberAt(0) == 1;
+        auto bitmap = std::make_unique<CFX_DIBitmap>();
+        if (!bitmap->Create(width, height, FXDIB_1bppMask))
+            return false;
+        size_t srcPitch = (size_t(width) + 7) / 8;
+        if (fromCodec && s.bpc == 8)
+            srcPitch = size_t(width);
+        for (int y = 0; y < height; ++y) {
+            uint8_t* row = bitmap->GetScanline(y);
+            for (int x = 0; x < width; ++x) {
+                int bit;
+                if (fromCodec && s.bpc == 8) {
+                    size_t pos = size_t(y) * srcPitch + x;
+                    bit = pos < s.data.size() && s.data[pos] >= 128 ? 1 : 0;
+                } else {
+                    size_t pos = size_t(y) * srcPitch + size_t(x) / 8;
+                    bit = pos < s.data.size() ? (s.data[pos] >> (7 - x % 8)) & 1 : 1;
+                }
+                // Sample 0 paints, unless Decode is [1 0].
+                if ((bit == 0) != inverted)
+                    row[x / 8] |= uint8_t(0x80 >> (x % 8));
+            }
+        }
+        result->m_pBitmap = std::move(bitmap);
+        result->m_bImageMask = true;
+        return true;
+    }
+
+    // ---- Colour space and sample layout.
+    std::shared_ptr<CPDF_ColorSpace> cs = ResolveColorSpace(
+        m_pDocument, dict->GetElementValue(m_bInline && !dict->KeyExist("ColorSpace") ? "CS" : "ColorSpace"),
+        resources);
+    int bpc = dict->GetIntegerBy(dict->KeyExist("BitsPerComponent") ? "BitsPerComponent" : "BPC");
+    std::vector<uint8_t> paletteRgb;
+    if (fromCodec) {
+        bpc = s.bpc;
+        if (!s.palette.empty() && s.paletteComponents >= 1) {
+            // A JPX palette: expand to its colour components.
+            int pc = s.paletteComponents;
+            std::vector<uint8_t> expanded(size_t(width) * height * pc);
+            for (size_t i = 0; i < size_t(width) * height && i < s.data.size(); ++i) {
+                int index = std::min<int>(s.data[i], s.paletteEntries - 1);
+                memcpy(&expanded[i * pc], &s.palette[size_t(index) * pc], pc);
+            }
+            s.data.swap(expanded);
+            s.components = pc;
+            bpc = 8;
+        }
+        if (!cs || cs->CountComponents() != s.components) {
+            if (!cs || cs->GetFamily() != PDFCS_INDEXED || s.components != 1) {
+                if (s.components == 1)
+                    cs = CPDF_ColorSpace::GetStockCS(PDFCS_DEVICEGRAY);
+                else if (s.components == 3)
+                    cs = CPDF_ColorSpace::GetStockCS(PDFCS_DEVICERGB);
+                else if (s.components == 4)
+                    cs = CPDF_ColorSpace::GetStockCS(PDFCS_DEVICECMYK);
+                else
+                    return false;
+            }
+        }
+        if (s.invertedCMYK && s.components == 4)
+            for (auto& b : s.data)
+                b = 255 - b;
+    }
+    if (!cs)
+        cs = CPDF_ColorSpace::GetStockCS(PDFCS_DEVICEGRAY);
+    if (cs->GetFamily() == PDFCS_PATTERN)
+        return false;
+    if (bpc != 1 && bpc != 2 && bpc != 4 && bpc != 8 && bpc != 16)
+        bpc = 8;
+    const int nComps = cs->CountComponents();
+    if (nComps <= 0 || nComps > CPDF_ColorSpace::kMaxComponents)
+        return false;
+    uint64_t rowBits = uint64_t(width) * nComps * bpc;
+    size_t pitch = size_t((rowBits + 7) / 8);
+    if (uint64_t(pitch) * height > kMaxImageBytes)
+        return false;
+    // Short data is padded (the missing rows show as zero samples).
+    if (s.data.size() < pitch * size_t(height))
+        s.data.resize(pitch * size_t(height), 0);
+
+    // ---- Decode array: maps each raw sample to an 8-bit value in the space's default range.
+    const uint32_t maxSample = (bpc == 16) ? 65535 : ((1u << bpc) - 1);
+    std::vector<float> dmin(nComps), dmax(nComps), rmin(nComps), rmax(nComps);
+    for (int c = 0; c < nComps; ++c) {
+        float value;
+        cs->GetDefaultValue(c, value, rmin[c], rmax[c]);
+        if (cs->GetFamily() == PDFCS_INDEXED)
+            rmax[c] = float(maxSample);
+        dmin[c] = rmin[c];
+        dmax[c] = rmax[c];
+    }
+    bool defaultDecode = true;
+    const CPDF_Array* decode = dict->GetArrayBy(dict->KeyExist("Decode") ? "Decode" : "D");
+    if (decode && decode->GetCount() >= 2 * nComps) {
+        for (int c = 0; c < nComps; ++c) {
+            dmin[c] = decode->GetNumberAt(2 * c);
+            dmax[c] = decode->GetNumberAt(2 * c + 1);
+            if (dmin[c] != rmin[c] || dmax[c] != rmax[c])
+                defaultDecode = false;
+        }
+    }
+    const bool indexed = cs->GetFamily() == PDFCS_INDEXED;
+
+    auto bitmap = std::make_unique<CFX_DIBitmap>();
+    if (!bitmap->Create(width, height, FXDIB_Rgb32))
+        return false;
+    SampleReader reader(s.data.data(), s.data.size(), bpc);
+    std::vector<uint8_t> row8(size_t(width) * nComps);
+    std::vector<uint8_t> bgr(size_t(width) * 3);
+    // Lookup from raw sample to 8-bit value per component (raw depth up to 8 bits).
+    std::vector<std::vector<uint8_t>> lut;
+    if (bpc <= 8) {
+        lut.resize(nComps);
+        for (int c = 0; c < nComps; ++c) {
+            lut[c].resize(maxSample + 1);
+            for (uint32_t v = 0; v <= maxSample; ++v) {
+                float value = dmin[c] + v * (dmax[c] - dmin[c]) / float(maxSample ? maxSample : 1);
+                float norm;
+                if (indexed)
+                    norm = std::round(value);
+                else
+                    norm = rmax[c] != rmin[c] ? (value - rmin[c]) / (rmax[c] - rmin[c]) * 255 : 0;
+                lut[c][v] = static_cast<uint8_t>(std::min(std::max(norm, 0.0f), 255.0f));
+            }
+        }
+    }
+    for (int y = 0; y < height; ++y) {
+        size_t rowOffset = size_t(y) * pitch;
+        if (bpc == 8 && defaultDecode && !indexed) {
+            memcpy(row8.data(), s.data.data() + rowOffset, row8.size());
+        } else {
+            for (int x = 0; x < width; ++x) {
+                for (int c = 0; c < nComps; ++c) {
+                    uint32_t raw = reader.Get(rowOffset, uint64_t(x) * nComps + c);
+                    if (bpc <= 8) {
+                        row8[size_t(x) * nComps + c] = lut[c][raw];
+                    } else {
+                        float value = dmin[c] + raw * (dmax[c] - dmin[c]) / 65535.0f;
+                        float norm =
+                            indexed
+                                ? std::round(value)
+                                : (rmax[c] != rmin[c] ? (value - rmin[c]) / (rmax[c] - rmin[c]) * 255 : 0);
+                        row8[size_t(x) * nComps + c] =
+                            static_cast<uint8_t>(std::min(std::max(norm, 0.0f), 255.0f));
+                    }
+                }
+            }
+        }
+        cs->TranslateImageLine(bgr.data(), row8.data(), width);
+        uint8_t* dst = bitmap->GetScanline(y);
+        for (int x = 0; x < width; ++x) {
+            dst[x * 4] = bgr[x * 3];
+            dst[x * 4 + 1] = bgr[x * 3 + 1];
+            dst[x * 4 + 2] = bgr[x * 3 + 2];
+            dst[x * 4 + 3] = 255;
+        }
+    }
+    result->m_pBitmap = std::move(bitmap);
+    if (!loadMask)
+        return true;
+
+    // ---- Masks.
+    std::unique_ptr<CFX_DIBitmap> mask;
+    if (const CPDF_Stream* smask = dict->GetStreamBy("SMask")) {
+        mask = LoadSoftMask(m_pDocument, smask, width, height, &result->m_MatteColor);
+    } else if (!s.alpha.empty() && dict->GetIntegerBy("SMaskInData") != 0) {
+        mask = std::make_unique<CFX_DIBitmap>();
+        if (mask->Create(width, height, FXDIB_8bppMask)) {
+            for (int y = 0; y < height; ++y) {
+                size_t offset = size_t(y) * width;
+                if (offset + width <= s.alpha.size())
+                    memcpy(mask->GetScanline(y), s.alpha.data() + offset, width);
+            }
+        } else {
+            mask.reset();
+        }
+    } else if (const CPDF_Object* maskObj = dict->GetElementValue("Mask")) {
+        if (const CPDF_Stream* stencil = maskObj->AsStream()) {
+            mask = LoadStencilMask(stencil, width, height);
+        } else if (const CPDF_Array* key = maskObj->AsArray()) {
+            // Colour-key masking: pixels whose every raw sample lies in its range are hidden.
+            if (key->GetCount() >= 2 * nComps) {
+                mask = std::make_unique<CFX_DIBitmap>();
+                if (mask->Create(width, height, FXDIB_8bppMask)) {
+                    for (int y = 0; y < height; ++y) {
+                        uint8_t* row = mask->GetScanline(y);
+                        size_t rowOffset = size_t(y) * pitch;
+                        for (int x = 0; x < width; ++x) {
+                            bool hidden = true;
+                            for (int c = 0; c < nComps && hidden; ++c) {
+                                uint32_t raw = reader.Get(rowOffset, uint64_t(x) * nComps + c);
+                                int lo = key->GetIntegerAt(2 * c), hi = key->GetIntegerAt(2 * c + 1);
+                                hidden = int64_t(raw) >= lo && int64_t(raw) <= hi;
+                            }
+                            row[x] = hidden ? 0 : 255;
+                        }
+                    }
+                } else {
+                    mask.reset();
+                }
+            }
+        }
+    }
+    if (mask && result->m_MatteColor != 0xFFFFFFFF) {
+        // Undo the pre-multiplication with the matte colour.
+        int matte[3] = {int(result->m_MatteColor & 0xFF), int((result->m_MatteColor >> 8) & 0xFF),
+                        int((result->m_MatteColor >> 16) & 0xFF)};
+        for (int y = 0; y < height; ++y) {
+            uint8_t* px = result->m_pBitmap->GetScanline(y);
+            const uint8_t* a = mask->GetScanline(y);
+            for (int x = 0; x < width; ++x) {
+                if (a[x] == 0)
+                    continue;
+                for (int c = 0; c < 3; ++c) {
+                    int v = matte[c] + (int(px[x * 4 + c]) - matte[c]) * 255 / a[x];
+                    px[x * 4 + c] = static_cast<uint8_t>(std::min(std::max(v, 0), 255));
+                }
+            }
+        }
+    }
+    result->m_pMask = std::move(mask);
+    return true;
+}
+
+namespace {
+
+std::unique_ptr<CFX_DIBitmap> LoadSoftMask(CPDF_Document* doc,
+                                           const CPDF_Stream* smask,
+                                           int width,
+                                           int height,
+                                           uint32_t* matte) {
+    CPDF_Image image(doc, const_cast<CPDF_Stream*>(smask));
+    CPDF_ImageLoadResult r;
+    if (!image.LoadDIBSource(&r, nullptr, false) || !r.m_pBitmap)
+        return nullptr;
+    const CPDF_Dictionary* dict = smask->GetDict();
+    if (const CPDF_Array* m = dict->GetArrayBy("Matte")) {
+        // The matte colour is in the parent image's colour space; taken as RGB or grey here.
+        float v[3] = {m->GetNumberAt(0), m->GetCount() >= 3 ? m->GetNumberAt(1) : m->GetNumberAt(0),
+                      m->GetCount() >= 3 ? m->GetNumberAt(2) : m->GetNumberAt(0)};
+        auto to8 = [](float f) { return uint32_t(std::lround(std::min(std::max(f, 0.0f), 1.0f) * 255)); };
+        *matte = to8(v[2]) | (to8(v[1]) << 8) | (to8(v[0]) << 16);
+    }
+    auto mask = std::make_unique<CFX_DIBitmap>();
+    if (!mask->Create(width, height, FXDIB_8bppMask))
+        return nullptr;
+    const CFX_DIBitmap& src = *r.m_pBitmap;
+    for (int y = 0; y < height; ++y) {
+        int sy = int(int64_t(y) * src.GetHeight() / height);
+        const uint8_t* srow = src.GetScanline(sy);
+        uint8_t* drow = mask->GetScanline(y);
+        for (int x = 0; x < width; ++x) {
+            int sx = int(int64_t(x) * src.GetWidth() / width);
+            // Luminosity of the (grey) soft-mask image.
+            const uint8_t* p = srow + sx * 4;
+            drow[x] = static_cast<uint8_t>((p[0] * 11 + p[1] * 59 + p[2] * 30) / 100);
+        }
+    }
+    return mask;
+}
+
+}  // namespace

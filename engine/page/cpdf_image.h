@@ -1,0 +1,73 @@
+// Images: the image XObject (or inline image) and its loader, which decodes samples, decode
+// arrays, colour spaces and every kind of mask into bitmaps for the renderer.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+
+#include "engine/core/fx_string.h"
+#include "engine/core/fx_system.h"
+#include "engine/page/cfx_dibitmap.h"
+
+class CPDF_Dictionary;
+class CPDF_Document;
+class CPDF_Stream;
+class CPDF_ColorSpace;
+
+// What the loader produced: the image (FXDIB_Rgb32, or FXDIB_1bppMask for an image mask, where
+// a set bit means "paint") and, when the image has a soft mask, a stencil mask, a colour-key
+// mask or an alpha channel, an 8-bit mask of the same size.
+struct CPDF_ImageLoadResult {
+    std::unique_ptr<CFX_DIBitmap> m_pBitmap;
+    std::unique_ptr<CFX_DIBitmap> m_pMask;
+    bool m_bImageMask = false;
+    uint32_t m_MatteColor = 0xFFFFFFFF;  // 0xFFFFFFFF when there is no /Matte
+};
+
+class CPDF_Image {
+public:
+    // Most pixels an image may have before it is refused.
+    static constexpr uint64_t kMaxPixels = uint64_t(1) << 28;
+
+    explicit CPDF_Image(CPDF_Document* doc);
+    // An image over a stream; an inline image owns its stream.
+    CPDF_Image(CPDF_Document* doc, CPDF_Stream* stream);
+    CPDF_Image(CPDF_Document* doc, std::unique_ptr<CPDF_Stream> inlineStream);
+    ~CPDF_Image();
+
+    CPDF_Document* GetDocument() const { return m_pDocument; }
+    CPDF_Stream* GetStream() const { return m_pStream; }
+    CPDF_Dictionary* GetDict() const;
+    bool IsInline() const { return m_bInline; }
+    void SetInline(bool inlineImage) { m_bInline = inlineImage; }
+    CPDF_Dictionary* GetInlineDict() const { return m_bInline ? GetDict() : nullptr; }
+    int GetPixelWidth() const { return m_Width; }
+    int GetPixelHeight() const { return m_Height; }
+    bool IsMask() const { return m_bIsMask; }
+    // Object number of the image stream; 0xFFFFFFFF for an inline image.
+    FX_DWORD GetStreamObjNum() const;
+    // /Filter (or /F): a name, or the first name of an array; "" when unfiltered.
+    CFX_ByteString GetFilterName() const;
+
+    // Decodes the image and (with loadMask) its masks. resources resolve named colour spaces
+    // of inline images. False when nothing could be decoded.
+    bool LoadDIBSource(CPDF_ImageLoadResult* result,
+                       const CPDF_Dictionary* resources = nullptr,
+                       bool loadMask = true) const;
+    // The same in steps (it runs to completion in Start).
+    bool StartLoadDIBSource(const CPDF_Dictionary* resources, bool loadMask);
+    bool Continue() { return false; }
+    CPDF_ImageLoadResult* GetLoadResult() { return m_pLoadResult.get(); }
+
+private:
+    void ReadGeometry();
+
+    CPDF_Document* m_pDocument;
+    CPDF_Stream* m_pStream = nullptr;
+    std::unique_ptr<CPDF_Stream> m_pOwnedStream;
+    bool m_bInline = false;
+    int m_Width = 0;
+    int m_Height = 0;
+    bool m_bIsMask = false;
+    std::unique_ptr<CPDF_ImageLoadResult> m_pLoadResult;
+};
