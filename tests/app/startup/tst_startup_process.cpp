@@ -148,6 +148,32 @@ private slots:
         QCOMPARE(first.process().exitCode(), 0);
     }
 
+    void simultaneousStartsOpenOneWindow() {
+        // Two starts at the same moment: one becomes the window, the other hands over to it.
+        Instance a({});
+        Instance b({});
+        Instance* window = nullptr;
+        Instance* sender = nullptr;
+        QElapsedTimer timer;
+        timer.start();
+        while (!window && timer.elapsed() < 30000) {
+            for (Instance* p : {&a, &b}) {
+                p->process().waitForReadyRead(50);
+                if (p->Output().contains(QStringLiteral("Main:  Show main window")))
+                    window = p;
+            }
+        }
+        QVERIFY(window);
+        sender = window == &a ? &b : &a;
+        QVERIFY(sender->process().waitForFinished(30000));
+        QCOMPARE(sender->process().exitCode(), 0);
+        QVERIFY2(sender->Output().contains(QStringLiteral("Main:  Return 0. Message sent: \n")),
+                 qPrintable(sender->Output()));
+        QVERIFY(window->WaitForOutput(QStringLiteral("MainWindow:  Message received: \n")));
+        window->process().terminate();
+        QVERIFY(window->process().waitForFinished(30000));
+    }
+
     void relativePathIsMadeAbsolute() {
         QTemporaryDir dir;
         QFile file(dir.filePath(QStringLiteral("a b.pdf")));
