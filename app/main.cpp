@@ -4,7 +4,6 @@
 #include <QCommandLineParser>
 #include <QCoreApplication>
 #include <QLocale>
-#include <QSettings>
 #include <QTranslator>
 
 #include "app/constants.h"
@@ -49,14 +48,6 @@ int main(int argc, char** argv) {
     QLocale::setDefault(QLocale::c());
 
     RegisterStoredMetaTypes();
-    // The store writes itself back when the process ends, after main has returned. Qt creates
-    // the internals of QSettings on first use and destroys them in reverse order of creation,
-    // so they are brought up here, before the store, to outlive its final write.
-    {
-        QSettings(QSettings::NativeFormat, QSettings::UserScope, QCoreApplication::organizationName(),
-                  QCoreApplication::applicationName())
-            .status();
-    }
     GlobalSettings* settings = GlobalSettings::Instance();
 
     QtSingleApplication app(argc, argv, true);

@@ -1,5 +1,4 @@
 #include <QFile>
-#include <QSettings>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -146,9 +145,6 @@ int main(int argc, char** argv) {
     QTemporaryDir tmp;
     qputenv("TMPDIR", QFile::encodeName(tmp.path()));
     QtSingleApplication app(argc, argv);
-    // The settings store writes itself back after main has returned; QSettings' internals
-    // must exist before it to outlive that write, as the program arranges in main.
-    QSettings().status();
     TestMainWindowStartup test;
     return QTest::qExec(&test, argc, argv);
 }

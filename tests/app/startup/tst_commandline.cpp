@@ -1,7 +1,6 @@
 #include <QApplication>
 #include <QCommandLineParser>
 #include <QMessageBox>
-#include <QSettings>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <QTranslator>
@@ -37,12 +36,6 @@ bool Parse(QCommandLineParser& parser, const QStringList& args) {
 class TestCommandLine : public QObject {
     Q_OBJECT
 private slots:
-    void initTestCase() {
-        // The settings store writes itself back after main has returned; QSettings' internals
-        // must exist before it to outlive that write, as the program arranges in main.
-        QSettings().status();
-    }
-
     void versionBuildText() {
         QCOMPARE(VersionBuildText(), QStringLiteral("Build 5.9.86, 64 bit"));
         WordTranslator translator;
