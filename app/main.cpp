@@ -15,6 +15,8 @@
 #include "mainwindow/mainwindow.h"
 #include "mainwindow/qtsingleapplication.h"
 #include "platform/system/paths.h"
+#include "tabs/appsession.h"
+#include "tabs/pdfbookmark.h"
 
 namespace {
 
@@ -27,9 +29,11 @@ void Log(const QString& text) {
 
 // Registers the value types that the settings store keeps as serialised values (session
 // records "app_session", bookmarks "PDFBookmark") with their stream operators. The store
-// decodes stored values when it is created, so this runs before it. Each type adds its
-// qRegisterMetaType / qRegisterMetaTypeStreamOperators pair here when it exists.
-void RegisterStoredMetaTypes() {}
+// decodes stored values when it is created, so this runs before it.
+void RegisterStoredMetaTypes() {
+    AppSessionMetaTypeId();
+    PDFBookmarkMetaTypeId();
+}
 
 // Numbers are written and read with a decimal point whatever the user's locale.
 void UseCNumericLocale() {
