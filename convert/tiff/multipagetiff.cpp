@@ -446,7 +446,10 @@ int AppendTiffToMultipage(const QString& path) {
         return -3;
     do {
         if (!CopyDirectory(input.get(), writer.output, writer) || !TIFFWriteDirectory(writer.output)) {
-            // Start a fresh directory so that the half-copied one is never written out.
+            // Start a fresh directory so that the half-copied one is never written out;
+            // resetting the compression first releases the codec's state.
+            TIFFSetField(writer.output, TIFFTAG_COMPRESSION, COMPRESSION_NONE);
+            TIFFFreeDirectory(writer.output);
             TIFFCreateDirectory(writer.output);
             return 1;
         }

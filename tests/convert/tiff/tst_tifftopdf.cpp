@@ -331,6 +331,45 @@ std::vector<Case> Cases() {
                      3,
                      {"/DeviceRGB"},
                      {}});
+    cases.push_back({"RGBA associated alpha",
+                     [] {
+                         ImageSpec s;
+                         s.width = 64;
+                         s.length = 32;
+                         s.samplesPerPixel = 4;
+                         s.photometric = PHOTOMETRIC_RGB;
+                         s.extraSamples = {EXTRASAMPLE_ASSOCALPHA};
+                         s.pixel = [](uint32_t x, uint32_t, uint8_t* p) {
+                             static const uint8_t q[2][4] = {{100, 50, 25, 128}, {200, 100, 50, 255}};
+                             std::memcpy(p, q[x >= 32 ? 1 : 0], 4);
+                         };
+                         return std::vector<ImageSpec>{s};
+                     },
+                     0,
+                     {},
+                     {{16, 16, qRgb(100, 50, 25)}, {48, 16, qRgb(200, 100, 50)}},
+                     3,
+                     {"/DeviceRGB"},
+                     {}});
+    cases.push_back({"grey with alpha",
+                     [] {
+                         ImageSpec s;
+                         s.width = 64;
+                         s.length = 32;
+                         s.samplesPerPixel = 2;
+                         s.extraSamples = {EXTRASAMPLE_UNASSALPHA};
+                         s.pixel = [](uint32_t x, uint32_t, uint8_t* p) {
+                             p[0] = 0;
+                             p[1] = x >= 32 ? 255 : 0;  // transparent left, opaque black right
+                         };
+                         return std::vector<ImageSpec>{s};
+                     },
+                     0,
+                     {},
+                     {{16, 16, Grey(255)}, {48, 16, Grey(0)}},
+                     3,
+                     {"/DeviceGray"},
+                     {}});
     cases.push_back({"planar separate RGB",
                      [] {
                          ImageSpec s = RgbQuadrants(64, 32);
