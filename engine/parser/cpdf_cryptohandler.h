@@ -39,7 +39,8 @@ public:
     virtual ~CPDF_CryptoHandler();
 
     // Sets up for the dictionary and handler: key and cipher from the handler's GetCryptInfo(),
-    // crypt filters from the dictionary. False for an unknown crypt-filter method or a missing key.
+    // crypt filters from the dictionary. False for a missing key or when /StmF, /StrF or /EFF
+    // names a crypt filter whose method is unknown.
     virtual bool Init(const CPDF_Dictionary* pEncryptDict, CPDF_SecurityHandler* pSecurityHandler) = 0;
 
     // Whole-buffer operations. `filterName`, when not empty, names the crypt filter to use in
