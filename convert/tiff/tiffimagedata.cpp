@@ -88,7 +88,10 @@ bool TiffToPdfState::ReadPageImage(const TiffPageEntry& entry, PageImage& image)
         image.transcode = kPassThrough;
         image.pdfCompression = kPdfDeflate;
     } else if (image.compression == COMPRESSION_JPEG && image.bitsPerSample == 8 &&
-               image.planarConfig == PLANARCONFIG_CONTIG) {
+               image.planarConfig == PLANARCONFIG_CONTIG && image.sampleConversion == 0 &&
+               !(image.colourSpace & kIndexed)) {
+        // JPEG data holds every sample it was made from: images with alpha or a palette
+        // are decoded instead.
         image.transcode = kPassThrough;
         image.pdfCompression = kPdfJpeg;
     }

@@ -276,6 +276,30 @@ std::vector<Case> Cases() {
                      4,
                      {"/FlateDecode", "/Decode [ 1 0 ]"},
                      {"/CCITTFaxDecode"}});
+    cases.push_back({"JPEG RGBA",
+                     [] {
+                         ImageSpec s;
+                         s.width = 32;
+                         s.length = 32;
+                         s.samplesPerPixel = 4;
+                         s.photometric = PHOTOMETRIC_RGB;
+                         s.compression = COMPRESSION_JPEG;
+                         s.rowsPerStrip = 16;
+                         s.extraSamples = {EXTRASAMPLE_UNASSALPHA};
+                         s.pixel = [](uint32_t x, uint32_t, uint8_t* p) {
+                             p[0] = 0;
+                             p[1] = 0;
+                             p[2] = 255;
+                             p[3] = x >= 16 ? 255 : 0;  // transparent left, opaque blue right
+                         };
+                         return std::vector<ImageSpec>{s};
+                     },
+                     0,
+                     {},
+                     {{6, 16, Grey(255)}, {26, 16, kBlue}},
+                     40,
+                     {"/FlateDecode", "/DeviceRGB"},
+                     {"/DCTDecode"}});
     cases.push_back({"4-bit palette",
                      [] {
                          ImageSpec s = GreyQuadrants(64, 32);
