@@ -347,6 +347,9 @@ bool CopyDirectory(TIFF* in, TIFF* out, MultipageWriter& writer) {
         TIFFSetField(out, TIFFTAG_TILELENGTH, tl);
     } else {
         uint32_t rows = hasRowsPerStrip ? inputRowsPerStrip : TIFFDefaultStripSize(out, 0);
+        // JPEG strips hold whole rows of 16-line blocks (the most chroma subsampling needs).
+        if (compression == COMPRESSION_JPEG && rows % 16 != 0)
+            rows = rows > UINT32_MAX - 16 ? length : (rows / 16 + 1) * 16;
         if (rows == 0 || rows > length)
             rows = length;
         layout.rowsPerStrip = rows;

@@ -225,6 +225,21 @@ void MultipageTiffTest::jpegOutput() {
     QCOMPARE(pages[0].compression, uint16_t(COMPRESSION_JPEG));
     QCOMPARE(pages[0].photometric, uint16_t(PHOTOMETRIC_YCBCR));
     QVERIFY(!pages[0].rgba.empty());
+
+    // Strips of a height JPEG cannot hold are made taller.
+    const QString thin = m_dir.filePath("thin-strips.tif");
+    ImageSpec thinPage = Page(32, 0);
+    thinPage.length = 40;
+    thinPage.rowsPerStrip = 5;
+    QVERIFY(WriteTiff(thin, {thinPage}));
+    const QString thinOutput = m_dir.filePath("thin-jpeg.tif");
+    QCOMPARE(OpenMultipageTiff(thinOutput, COMPRESSION_JPEG), 0);
+    QCOMPARE(AppendTiffToMultipage(thin), 0);
+    QCOMPARE(CloseMultipageTiff(), 0);
+    const std::vector<Directory> thinPages = ReadDirectories(thinOutput);
+    QCOMPARE(int(thinPages.size()), 1);
+    QCOMPARE(thinPages[0].rowsPerStrip, 16u);
+    QVERIFY(!thinPages[0].rgba.empty());
 }
 
 void MultipageTiffTest::tiledInputs() {
