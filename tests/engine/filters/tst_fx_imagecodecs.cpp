@@ -330,5 +330,5 @@ void TestImageCodecs::jpxDamaged() {
     }
 }
 
-QTEST_MAIN(TestImageCodecs)
+QTEST_GUILESS_MAIN(TestImageCodecs)
 #include "tst_fx_imagecodecs.moc"

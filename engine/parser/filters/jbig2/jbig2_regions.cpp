@@ -12,49 +12,14 @@ struct Offset {
     int x, y;
 };
 
-// Context pixels of each generic template, most significant bit first. Entries with x == 99
-// stand for the adaptive pixels (index in y); they keep their bit position wherever they sit.
-const Offset kGenericTemplate0[] = {{99, 3}, {-1, -2}, {0, -2}, {1, -2}, {99, 2}, {99, 1}, {-2, -1}, {-1, -1},
-                                    {0, -1}, {1, -1},  {2, -1}, {99, 0}, {-4, 0}, {-3, 0}, {-2, 0},  {-1, 0}};
-const Offset kGenericTemplate1[] = {{-1, -2}, {0, -2}, {1, -2}, {2, -2}, {-2, -1}, {-1, -1}, {0, -1},
-                                    {1, -1},  {2, -1}, {99, 0}, {-3, 0}, {-2, 0},  {-1, 0}};
-const Offset kGenericTemplate2[] = {{-1, -2}, {0, -2}, {1, -2}, {-2, -1}, {-1, -1},
-                                    {0, -1},  {1, -1}, {99, 0}, {-2, 0},  {-1, 0}};
-const Offset kGenericTemplate3[] = {{-3, -1}, {-2, -1}, {-1, -1}, {0, -1}, {1, -1},
-                                    {99, 0},  {-4, 0},  {-3, 0},  {-2, 0}, {-1, 0}};
+// Context bits of the generic templates, most significant first (A1-A4 are the adaptive
+// pixels, which keep their bit position wherever they sit):
+//   template 0: A4, (-1..1,-2), A3, A2, (-2..2,-1), A1, (-4..-1,0)
+//   template 1: (-1..2,-2), (-2..2,-1), A1, (-3..-1,0)
+//   template 2: (-1..1,-2), (-2..1,-1), A1, (-2..-1,0)
+//   template 3: (-3..1,-1), A1, (-4..-1,0)
 // The context that codes "same row as before" under typical prediction.
 const uint32_t kGenericSltp[] = {0x9B25, 0x0795, 0x00E5, 0x0195};
-
-std::vector<Offset> GenericOffsets(const GenericParams& p) {
-    const Offset* t;
-    size_t n;
-    switch (p.gbTemplate) {
-        case 0:
-            t = kGenericTemplate0;
-            n = 16;
-            break;
-        case 1:
-            t = kGenericTemplate1;
-            n = 13;
-            break;
-        case 2:
-            t = kGenericTemplate2;
-            n = 10;
-            break;
-        default:
-            t = kGenericTemplate3;
-            n = 10;
-            break;
-    }
-    std::vector<Offset> out(t, t + n);
-    for (Offset& o : out) {
-        if (o.x == 99) {
-            const AtPixel& a = p.at[o.y];
-            o = {a.x, a.y};
-        }
-    }
-    return out;
-}
 
 // Refinement templates: pixels of the bitmap being decoded, then of the reference.
 struct RefinementLayout {
@@ -92,15 +57,39 @@ std::vector<ArithContext> RefinementContexts(int grTemplate) {
     return std::vector<ArithContext>(size_t(1) << (grTemplate == 0 ? 13 : 10));
 }
 
+namespace {
+
+// Fixed context pixels of a template as runs on the rows above and the current row, with the
+// bit position of each run and of each adaptive pixel in the context (see kGenericTemplate*).
+struct RowRun {
+    int dy, lo, hi, shift;
+};
+struct TemplateLayout {
+    RowRun runs[3];
+    int runCount;
+    int atShift[4];
+    int atCount;
+};
+
+const TemplateLayout kLayouts[4] = {
+    {{{-2, -1, 1, 12}, {-1, -2, 2, 5}, {0, -4, -1, 0}}, 3, {4, 10, 11, 15}, 4},
+    {{{-2, -1, 2, 9}, {-1, -2, 2, 4}, {0, -3, -1, 0}}, 3, {3, 0, 0, 0}, 1},
+    {{{-2, -1, 1, 7}, {-1, -2, 1, 3}, {0, -2, -1, 0}}, 3, {2, 0, 0, 0}, 1},
+    {{{-1, -3, 1, 5}, {0, -4, -1, 0}, {0, 0, 0, 0}}, 2, {4, 0, 0, 0}, 1},
+};
+
+}  // namespace
+
 bool DecodeGeneric(ArithDecoder& d, std::vector<ArithContext>& cx, const GenericParams& p, Bitmap& out) {
-    const std::vector<Offset> offsets = GenericOffsets(p);
+    const int tmpl = p.gbTemplate & 3;
+    const TemplateLayout& layout = kLayouts[tmpl];
     const int w = out.Width(), h = out.Height();
-    if (cx.size() < (size_t(1) << offsets.size()))
+    if (cx.size() < GenericContexts(tmpl).size())
         return false;
     int ltp = 0;
     for (int y = 0; y < h; ++y) {
         if (p.tpgdon) {
-            ltp ^= d.Decode(cx[kGenericSltp[p.gbTemplate & 3]]);
+            ltp ^= d.Decode(cx[kGenericSltp[tmpl]]);
             if (ltp) {
                 if (y > 0)
                     std::copy(out.Row(y - 1), out.Row(y - 1) + w, out.Row(y));
@@ -110,15 +99,44 @@ bool DecodeGeneric(ArithDecoder& d, std::vector<ArithContext>& cx, const Generic
             }
         }
         uint8_t* row = out.Row(y);
-        for (int x = 0; x < w; ++x) {
-            if (p.skip && p.skip->Get(x, y)) {
-                row[x] = 0;
-                continue;
+        // Shift registers of the fixed pixels, one per run, for the pixel at x.
+        const uint8_t* runRow[3];
+        uint32_t reg[3], mask[3];
+        for (int r = 0; r < layout.runCount; ++r) {
+            const RowRun& run = layout.runs[r];
+            const int yy = y + run.dy;
+            runRow[r] = (yy >= 0 && yy < h) ? out.Row(yy) : nullptr;
+            mask[r] = (1u << (run.hi - run.lo + 1)) - 1;
+            reg[r] = 0;
+            for (int k = run.lo; k <= run.hi; ++k) {
+                const int xx = k;
+                const uint32_t px = (runRow[r] && xx >= 0 && xx < w) ? runRow[r][xx] : 0;
+                reg[r] = (reg[r] << 1) | px;
             }
+        }
+        for (int x = 0; x < w; ++x) {
             uint32_t ctx = 0;
-            for (const Offset& o : offsets)
-                ctx = (ctx << 1) | uint32_t(out.Get(x + o.x, y + o.y));
-            row[x] = uint8_t(d.Decode(cx[ctx]));
+            for (int r = 0; r < layout.runCount; ++r)
+                ctx |= reg[r] << layout.runs[r].shift;
+            for (int a = 0; a < layout.atCount; ++a)
+                ctx |= uint32_t(out.Get(x + p.at[a].x, y + p.at[a].y)) << layout.atShift[a];
+            int v;
+            if (p.skip && p.skip->Get(x, y))
+                v = 0;
+            else
+                v = d.Decode(cx[ctx]);
+            row[x] = uint8_t(v);
+            // Move every register one pixel to the right.
+            for (int r = 0; r < layout.runCount; ++r) {
+                const RowRun& run = layout.runs[r];
+                const int xx = x + 1 + run.hi;
+                uint32_t px;
+                if (run.dy == 0)
+                    px = (xx >= 0 && xx <= x) ? row[xx] : 0;
+                else
+                    px = (runRow[r] && xx >= 0 && xx < w) ? runRow[r][xx] : 0;
+                reg[r] = ((reg[r] << 1) | px) & mask[r];
+            }
         }
         if (d.Overrun())
             return false;
