@@ -22,7 +22,6 @@ class IFX_FileWrite;
 
 // Save flags.
 constexpr FX_DWORD FPDFCREATE_INCREMENTAL = 1;
-constexpr FX_DWORD FPDFCREATE_NO_ORIGINAL = 2;
 constexpr FX_DWORD FPDFCREATE_OBJECTSTREAM = 8;
 
 class CPDF_Creator {
