@@ -56,6 +56,22 @@ bool CPDF_Document::LoadDoc() {
         return false;
     m_InfoObjNum = m_pParser->GetInfoObjNum();
     LoadPages();
+    if (m_Pages.empty() && !m_pParser->IsXRefRebuilt()) {
+        // Tables that lead to no page at all are often wrong: scan the file and try again.
+        ClearObjects();
+        m_pRootDict = nullptr;
+        m_pParser->RebuildCrossRefOnDemand();
+        if (m_pParser->SetEncryptHandler() != CPDF_Parser::SUCCESS)
+            return false;
+        m_RootObjNum = m_pParser->GetRootObjNum();
+        root = m_RootObjNum ? GetIndirectObject(m_RootObjNum) : nullptr;
+        m_pRootDict = root ? root->AsDictionary() : nullptr;
+        if (!m_pRootDict)
+            return false;
+        m_InfoObjNum = m_pParser->GetInfoObjNum();
+        SetLastObjNum(m_pParser->GetLastObjNum());
+        LoadPages();
+    }
     return true;
 }
 

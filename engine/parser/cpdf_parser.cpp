@@ -133,8 +133,11 @@ CPDF_Parser::Error CPDF_Parser::ParseLoaded() {
     m_bXRefRebuilt = false;
     if (!m_pFile || m_pFile->bytes.empty())
         return FORMAT_ERROR;
-    if (!FindHeader())
-        return FORMAT_ERROR;
+    if (!FindHeader()) {
+        // No header: read whatever objects the file holds (repair decides whether any are usable).
+        m_HeaderOffset = 0;
+        m_FileVersion = 0;
+    }
 
     // Linearised files carry a hint dictionary as the first object.
     {
@@ -564,6 +567,30 @@ bool CPDF_Parser::RebuildCrossRef() {
     return m_pTrailer->KeyExist("Root");
 }
 
+bool CPDF_Parser::RebuildCrossRefOnDemand() {
+    if (!m_pFile || m_bXRefRebuilt)
+        return false;
+    std::vector<XRefEntry> savedXRef = m_XRef;
+    std::unique_ptr<CPDF_Dictionary> savedTrailer = std::move(m_pTrailer);
+    std::vector<size_t> savedSections = m_SectionOffsets;
+    int64_t savedDelta = m_OffsetDelta;
+    bool savedStream = m_bLastXRefStream;
+    FX_FILESIZE savedLast = m_LastXRefOffset;
+    if (RebuildCrossRef())
+        return true;
+    m_XRef = std::move(savedXRef);
+    m_pTrailer = std::move(savedTrailer);
+    m_SectionOffsets = std::move(savedSections);
+    m_OffsetDelta = savedDelta;
+    m_bLastXRefStream = savedStream;
+    m_LastXRefOffset = savedLast;
+    m_bXRefRebuilt = false;
+    m_ObjectStreams.clear();
+    m_BadObjectStreams.clear();
+    m_SortedOffsets.clear();
+    return false;
+}
+
 bool CPDF_Parser::VerifyRoot() {
     FX_DWORD root = GetRootObjNum();
     if (!root || !m_pHolder)
@@ -597,7 +624,7 @@ CPDF_Parser::Error CPDF_Parser::SetEncryptHandler() {
     bool isPublicKey = false;
     std::unique_ptr<CPDF_SecurityHandler> handler = CPDF_CreateSecurityHandler(filter, &isPublicKey);
     if (!handler)
-        return HANDLER_ERROR;
+        return isPublicKey ? PUBKEY_ERROR : HANDLER_ERROR;
     if (!handler->OnInit(this, m_pEncryptDict))
         return isPublicKey ? PUBKEY_ERROR : PASSWORD_ERROR;
     std::unique_ptr<CPDF_CryptoHandler> crypto = handler->CreateCryptoHandler();

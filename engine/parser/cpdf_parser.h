@@ -92,6 +92,11 @@ public:
     // Every object number in use, ascending.
     std::vector<FX_DWORD> GetStoredObjNums() const;
 
+    // Rebuilds the cross-reference data by scanning the file, for a document whose tables led
+    // to nothing usable (no pages). On failure the previous data is restored and false returned.
+    // Objects loaded so far are not touched; the caller reloads what it needs.
+    bool RebuildCrossRefOnDemand();
+
     // Loads one object from the file (null when absent or unreadable). Used by the document.
     std::unique_ptr<CPDF_Object> ParseIndirectObject(FX_DWORD objnum);
 
