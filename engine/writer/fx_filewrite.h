@@ -39,8 +39,8 @@ private:
     std::string m_Data;
 };
 
-// Writes into a new temporary file beside the target (created exclusively, mode 0600 subject to
-// the umask of the caller's folder rules) and renames it over the target in Commit(). Without a
+// Writes into a new temporary file beside the target (created exclusively; it gets the target's
+// permissions, or those of a new file) and renames it over the target in Commit(). Without a
 // successful Commit the temporary file is removed and the target stays untouched.
 class CFX_SafeFileWrite : public IFX_FileWrite {
 public:

@@ -25,6 +25,7 @@ private slots:
     void bufferFlushesAndTracksOffsets();
     void bufferReportsFailedWrites();
     void recordWriterFailsOnZeroResult();
+    void safeFileReplacesOnlyOnCommit();
     void objectForms();
     void signatureForms();
     void streamDictLength();
@@ -161,6 +162,43 @@ void TestWriterSerialize::recordWriterFailsOnZeroResult() {
     FPDF_FILEWRITE_ none{1, nullptr};
     CFX_IFileWrite noCallback(&none);
     QVERIFY(!noCallback.WriteBlock("x", 1));
+}
+
+void TestWriterSerialize::safeFileReplacesOnlyOnCommit() {
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString target = dir.filePath("out.pdf");
+    {
+        QFile f(target);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write("old");
+    }
+    {
+        CFX_SafeFileWrite out(target.toStdString());
+        QVERIFY(out.IsOpen());
+        QVERIFY(out.WriteBlock("new data", 8));
+        // Dropped without Commit: a failed save.
+    }
+    QCOMPARE(QDir(dir.path()).entryList(QDir::Files), QStringList({"out.pdf"}));
+    {
+        QFile f(target);
+        QVERIFY(f.open(QIODevice::ReadOnly));
+        QCOMPARE(f.readAll(), QByteArray("old"));
+    }
+    CFX_SafeFileWrite out(target.toStdString());
+    QVERIFY(out.WriteBlock("new ", 4));
+    QVERIFY(out.WriteBlock("data", 4));
+    QVERIFY(out.Commit());
+    QVERIFY(!out.WriteBlock("x", 1));
+    QFile f(target);
+    QVERIFY(f.open(QIODevice::ReadOnly));
+    QCOMPARE(f.readAll(), QByteArray("new data"));
+    QCOMPARE(QDir(dir.path()).entryList(QDir::Files), QStringList({"out.pdf"}));
+
+    CFX_SafeFileWrite nowhere(dir.filePath("missing/folder/out.pdf").toStdString());
+    QVERIFY(!nowhere.IsOpen());
+    QVERIFY(!nowhere.WriteBlock("x", 1));
+    QVERIFY(!nowhere.Commit());
 }
 
 namespace {
