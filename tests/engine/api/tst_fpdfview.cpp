@@ -8,6 +8,7 @@
 
 #include "engine/api/fpdfview.h"
 #include "engine/parser/cpdf_document.h"
+#include "engine/parser/cpdf_streamacc.h"
 
 namespace {
 
@@ -18,18 +19,21 @@ QByteArray TwoPageFile() {
     const char* objects[] = {
         "<< /Type /Catalog /Pages 2 0 R >>",
         "<< /Type /Pages /Kids [3 0 R 4 0 R] /Count 2 >>",
+        "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 200 200] /Contents 5 0 R >>",
         "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 200 200] >>",
-        "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 200 200] >>",
+        "<< /Length 28 >>\nstream\nBT /F1 12 Tf (Hello) Tj ET\n\nendstream",
+        "<< /Title (Secret title) >>",
     };
-    for (int i = 0; i < 4; ++i) {
+    for (int i = 0; i < 6; ++i) {
         offsets << out.size();
         out += QByteArray::number(i + 1) + " 0 obj\n" + objects[i] + "\nendobj\n";
     }
     int xref = out.size();
-    out += "xref\n0 5\n0000000000 65535 f \n";
+    out += "xref\n0 7\n0000000000 65535 f \n";
     for (int off : offsets)
         out += QByteArray::number(off).rightJustified(10, '0') + " 00000 n \n";
-    out += "trailer\n<< /Size 5 /Root 1 0 R >>\nstartxref\n" + QByteArray::number(xref) + "\n%%EOF\n";
+    out += "trailer\n<< /Size 7 /Root 1 0 R /Info 6 0 R >>\nstartxref\n" + QByteArray::number(xref) +
+           "\n%%EOF\n";
     return out;
 }
 
@@ -196,6 +200,13 @@ void TestFpdfView::encryptedFiles() {
     QCOMPARE(FPDF_GetPageCount(user), 2);
     QCOMPARE(FPDF_GetSecurityHandlerRevision(user), revision);
     QVERIFY(!(FPDF_GetDocPermissions(user) & 4));  // printing was not granted
+    // Strings and streams come out decrypted.
+    CPDF_Document* doc = CPDFDocumentFromFPDFDocument(user);
+    QCOMPARE(doc->GetInfo()->GetUnicodeTextBy("Title"), CFX_WideString(L"Secret title"));
+    CPDF_StreamAcc acc;
+    QVERIFY(acc.LoadAllData(doc->GetPage(0)->GetStreamBy("Contents")));
+    QVERIFY(QByteArray(reinterpret_cast<const char*>(acc.GetData()), int(acc.GetSize()))
+                .startsWith("BT /F1 12 Tf"));
     FPDF_CloseDocument(user);
     FPDF_DOCUMENT owner = FPDF_LoadDocument(path.constData(), "owner");
     QVERIFY(owner);

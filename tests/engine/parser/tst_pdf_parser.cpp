@@ -67,6 +67,7 @@ private slots:
     void pageTreeLoops();
     void inheritedAttributes();
     void streamLength();
+    void streamFilters();
     void loadErrors();
     void fileAccess();
     void newDocumentAndInfo();
@@ -331,6 +332,51 @@ void TestPdfParser::streamLength() {
     QCOMPARE(data(11, true), QByteArray("abcdef"));
     QCOMPARE(data(12, false), QByteArray("ABC"));
     QCOMPARE(data(14, true), QByteArray("XYZ"));
+}
+
+void TestPdfParser::streamFilters() {
+    // Rows of 3 bytes through the PNG Up predictor, then Flate, then ASCIIHex.
+    std::string plain = "abcabdabeXYZ";
+    FX_DecodeParams params;
+    params.Predictor = 12;
+    params.Columns = 3;
+    std::vector<uint8_t> predicted = FX_PredictorEncode(FX_ByteSpan(plain), params);
+    std::vector<uint8_t> flate = FX_FlateEncode(FX_ByteSpan(predicted));
+    std::vector<uint8_t> hex = FX_ASCIIHexEncode(FX_ByteSpan(flate));
+    PdfBuilder b;
+    AddSimplePages(b, 1);
+    b.AddStream(10, "<< /Filter [/AHx /FlateDecode] /DecodeParms [null << /Predictor 12 /Columns 3 >>]",
+                std::string(hex.begin(), hex.end()));
+    b.AddStream(11, "<< /Filter /FlateDecode /DecodeParms << /Predictor 12 /Columns 3 >>",
+                std::string(flate.begin(), flate.end()));
+    b.AddStream(12, "<< /Filter [/ASCIIHexDecode /DCTDecode] /DecodeParms [null << /ColorTransform 0 >>]",
+                "FFD8FFD9>");
+    b.AddStream(13, "<< /Filter /NoSuchFilter", "data");
+    b.AddStream(14, "<< /Filter /FlateDecode", "this is not zlib data");
+    Loaded l = Load(b.FinishTable());
+    QVERIFY(l.ok);
+    auto decoded = [&](FX_DWORD num, bool imageAcc, CPDF_StreamAcc& acc) {
+        bool ok = acc.LoadAllData(l.doc->GetIndirectObject(num)->AsStream(), false,
+                                  CPDF_StreamAcc::kDefaultLimit, imageAcc);
+        return ok ? QByteArray(reinterpret_cast<const char*>(acc.GetData()), int(acc.GetSize()))
+                  : QByteArray();
+    };
+    CPDF_StreamAcc a1, a2, a3, a4, a5, a6;
+    QCOMPARE(decoded(10, false, a1), QByteArray::fromStdString(plain));
+    QCOMPARE(decoded(11, false, a2), QByteArray::fromStdString(plain));
+    // The image accessor stops before the image filter and names it.
+    QCOMPARE(decoded(12, true, a3), QByteArray::fromHex("FFD8FFD9"));
+    QCOMPARE(a3.GetImageDecoder(), CFX_ByteString("DCTDecode"));
+    QCOMPARE(a3.GetImageParams().ColorTransform, 0);
+    QVERIFY(decoded(13, false, a4).isEmpty());
+    QVERIFY(!a4.LoadAllData(l.doc->GetIndirectObject(13)->AsStream()));
+    QVERIFY(a5.LoadAllData(l.doc->GetIndirectObject(13)->AsStream(), true));  // raw access still works
+    decoded(14, false, a6);
+    QVERIFY(a6.GetStatus() != FX_DecodeStatus::Ok);
+    // The output limit holds.
+    CPDF_StreamAcc small;
+    small.LoadAllData(l.doc->GetIndirectObject(10)->AsStream(), false, 4);
+    QVERIFY(small.GetSize() <= 4);
 }
 
 void TestPdfParser::loadErrors() {
