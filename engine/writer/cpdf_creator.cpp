@@ -201,8 +201,8 @@ bool CPDF_Creator::Create(IFX_FileWrite* file, FX_DWORD flags) {
         m_Error = Error::WriteFailed;
     m_pBuf.reset();
     m_XRef.clear();
-    m_Scratch.clear();
-    m_Scratch.shrink_to_fit();
+    m_ObjStmBody.clear();
+    m_ObjStmBody.shrink_to_fit();
     return ok && m_Error == Error::None;
 }
 

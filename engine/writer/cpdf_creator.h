@@ -103,7 +103,6 @@ private:
     FX_DWORD m_OldEncryptObjNum = 0;             // the loaded one, left out when replaced
     std::unique_ptr<CPDF_Array> m_pIdArray;
     std::map<FX_DWORD, XRefEntry> m_XRef;
-    std::string m_Scratch;
     // Object stream being filled.
     FX_DWORD m_NextObjNum = 0;
     std::vector<std::pair<FX_DWORD, size_t>> m_ObjStmIndex;
