@@ -178,7 +178,10 @@ CPDF_Parser::Error CPDF_Parser::ParseLoaded() {
 }
 
 void CPDF_Parser::SetEntry(FX_DWORD objnum, uint8_t type, uint64_t pos, uint32_t gen) {
-    if (objnum > kPDF_MaxObjNum)
+    // The table is a plain array: a small file cannot make it huge by naming one large number.
+    const uint64_t limit =
+        std::min<uint64_t>(kPDF_MaxObjNum, std::max<uint64_t>(uint64_t(1) << 20, GetFileSize()));
+    if (objnum > limit)
         return;
     if (objnum >= m_XRef.size()) {
         // Grow geometrically but never beyond what the file could hold.
@@ -480,16 +483,16 @@ bool CPDF_Parser::RebuildCrossRef() {
         if (num == 0 || num > kPDF_MaxObjNum || gen > 65535)
             continue;
         found[static_cast<FX_DWORD>(num)] = Found{p, static_cast<uint32_t>(gen)};
-        // A cheap look at the start of the object for the kinds that matter here.
+        // A cheap look at the start of the object (up to "stream") for the kinds that matter here.
         size_t window = std::min<size_t>(b.size() - from, 512);
-        std::string head(reinterpret_cast<const char*>(b.data() + from), window);
-        size_t streamAt = head.find("stream");
-        std::string dictPart = head.substr(0, streamAt == std::string::npos ? head.size() : streamAt);
-        if (dictPart.find("/ObjStm") != std::string::npos)
+        CPDF_SyntaxParser head(b.data() + from, window);
+        size_t streamAt = head.Find("stream", 6, 0);
+        CPDF_SyntaxParser dictPart(b.data() + from, streamAt == CPDF_SyntaxParser::npos ? window : streamAt);
+        if (dictPart.Find("/ObjStm", 0) != CPDF_SyntaxParser::npos)
             objectStreams.push_back(static_cast<FX_DWORD>(num));
-        else if (dictPart.find("/XRef") != std::string::npos)
+        else if (dictPart.Find("/XRef", 0) != CPDF_SyntaxParser::npos)
             xrefStreams.push_back(static_cast<FX_DWORD>(num));
-        if (dictPart.find("/Catalog") != std::string::npos)
+        if (dictPart.Find("/Catalog", 0) != CPDF_SyntaxParser::npos)
             catalog = static_cast<FX_DWORD>(num);
     }
     for (const auto& f : found)

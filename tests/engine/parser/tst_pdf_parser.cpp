@@ -69,6 +69,7 @@ private slots:
     void streamLength();
     void streamFilters();
     void loadErrors();
+    void damagedVariants();
     void fileAccess();
     void newDocumentAndInfo();
 };
@@ -396,6 +397,44 @@ void TestPdfParser::loadErrors() {
     QCOMPARE(Load(e.FinishTable("/Root 1 0 R /Encrypt 9 0 R")).error, CPDF_Parser::HANDLER_ERROR);
     CPDF_Parser parser;
     QCOMPARE(parser.StartParse("/nonexistent/file.pdf"), CPDF_Parser::FILE_ERROR);
+}
+
+void TestPdfParser::damagedVariants() {
+    // Truncations and byte damage of a file with every kind of cross-reference data: each one
+    // loads or fails cleanly (the sanitizer build checks for memory faults).
+    PdfBuilder b("1.5");
+    b.AddObjectStream(10, {{1, "<< /Type /Catalog /Pages 2 0 R /Names << /Dests [(a) [3 0 R /Fit]] >> >>"},
+                           {2, "<< /Type /Pages /Kids [3 0 R 4 0 R] /Count 2 >>"}});
+    b.Add(3, "<< /Type /Page /Parent 2 0 R /Contents 5 0 R /Annots [<< /T (x\\051) >>] >>");
+    b.Add(4, "<< /Type /Page /Parent 2 0 R /Resources << /Font << /F1 6 0 R >> >> >>");
+    b.AddStream(5, "<< /Filter /ASCIIHexDecode", "42 54 20 45 54>");
+    b.Add(6, "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica /Widths [1 2 3.5 -4] >>");
+    std::string base = b.FinishStream(11, "/Root 1 0 R /ID [<0102> <0304>]");
+    uint32_t seed = 12345;
+    auto rnd = [&seed] {
+        seed = seed * 1103515245u + 12345u;
+        return (seed >> 16) & 0x7FFF;
+    };
+    const char junk[] = {'0', '9', ' ', '\n', '/', '<', '>', '[', ']', '(', ')', 'R', '\0', '\xFF', '%'};
+    int opened = 0;
+    for (int i = 0; i < 400; ++i) {
+        std::string text = base;
+        if (i < 100) {
+            text.resize(text.size() * i / 100);
+        } else {
+            int changes = 1 + rnd() % 8;
+            for (int k = 0; k < changes; ++k)
+                text[rnd() % text.size()] = junk[rnd() % sizeof(junk)];
+        }
+        Loaded l = Load(text);
+        if (!l.ok)
+            continue;
+        ++opened;
+        TouchAll(l.doc.get());
+        for (int p = 0; p < l.doc->GetPageCount(); ++p)
+            CPDF_Document::GetInheritedAttribute(l.doc->GetPage(p), "MediaBox");
+    }
+    QVERIFY(opened > 200);
 }
 
 namespace {
