@@ -87,5 +87,8 @@ struct PredictorLayout {
     size_t pixelBytes = 1;  // bytes per pixel, at least 1 (the PNG "bpp")
 };
 bool MakePredictorLayout(const FX_DecodeParams& params, PredictorLayout* layout);
+// Shortens rows that are longer than the data itself: only one (partial) row can then exist,
+// and its working buffers need not be larger than the data.
+void CapPredictorRow(PredictorLayout* layout, size_t dataSize);
 
 }  // namespace fx_filters

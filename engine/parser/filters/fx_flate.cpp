@@ -26,6 +26,15 @@ bool MakePredictorLayout(const FX_DecodeParams& params, PredictorLayout* layout)
     return true;
 }
 
+void CapPredictorRow(PredictorLayout* layout, size_t dataSize) {
+    if (layout->rowBytes <= dataSize + 1)
+        return;
+    const uint64_t pixelBits = uint64_t(layout->colors) * uint64_t(layout->bpc);
+    const uint64_t columns = (uint64_t(dataSize + 1) * 8 + pixelBits - 1) / pixelBits;
+    layout->columns = int(std::max<uint64_t>(1, columns));
+    layout->rowBytes = size_t((uint64_t(layout->columns) * pixelBits + 7) / 8);
+}
+
 }  // namespace fx_filters
 
 namespace {
@@ -200,6 +209,7 @@ FX_DecodeResult FX_ApplyPredictor(FX_ByteSpan in, const FX_DecodeParams& params,
     if ((params.Predictor != 2 && (params.Predictor < 10 || params.Predictor > 15)) ||
         !fx_filters::MakePredictorLayout(params, &l))
         return fx_filters::MakeResult(FX_DecodeStatus::Unsupported, {}, "unsupported predictor parameters");
+    fx_filters::CapPredictorRow(&l, in.size);
     bool partial = false;
     if (params.Predictor == 2) {
         std::vector<uint8_t> row(l.rowBytes);
@@ -320,6 +330,7 @@ std::vector<uint8_t> FX_PredictorEncode(FX_ByteSpan in, const FX_DecodeParams& p
     fx_filters::PredictorLayout l;
     if (params.Predictor <= 1 || !fx_filters::MakePredictorLayout(params, &l))
         return std::vector<uint8_t>(in.data, in.data + in.size);
+    fx_filters::CapPredictorRow(&l, in.size);
     std::vector<uint8_t> out;
     const size_t rows = (in.size + l.rowBytes - 1) / l.rowBytes;
     std::vector<uint8_t> row(l.rowBytes), prior(l.rowBytes, 0), encoded(l.rowBytes), best(l.rowBytes);

@@ -60,6 +60,7 @@ private slots:
     void roundTrip();
     void predictors_data();
     void predictors();
+    void hugePredictorRows();
     void lzwEarlyChange();
     void damagedInput_data();
     void damagedInput();
@@ -258,6 +259,19 @@ void TestStreamFilters::predictors() {
         FX_DecodeResult r = lzw ? FX_LZWDecode(encoded, p) : FX_FlateDecode(encoded, p);
         QCOMPARE(int(r.status), int(FX_DecodeStatus::Ok));
         QVERIFY2(r.data == plain, qPrintable(QString("kind %1").arg(kind)));
+    }
+}
+
+void TestStreamFilters::hugePredictorRows() {
+    // Rows of 2^24 pixels x 32 colours x 16 bits would need a gigabyte of row buffers; a small
+    // stream must decode with buffers the size of its data, with the same result.
+    const std::vector<uint8_t> plain = Sample(0, 3000);
+    for (int predictor : {2, 11, 15}) {
+        const FX_DecodeParams huge = PredictorParams(predictor, 32, 16, 1 << 24);
+        const std::vector<uint8_t> encoded = FX_FlateEncode(FX_PredictorEncode(plain, huge));
+        FX_DecodeResult r = FX_FlateDecode(encoded, huge);
+        QVERIFY(r.hasOutput());
+        QVERIFY(r.data == plain);
     }
 }
 

@@ -688,12 +688,23 @@ bool DecodeHalftone(const HalftoneParams& p, const uint8_t* data, size_t size, B
             previous = std::move(plane);
         }
     }
+    // Grids whose cells pile up on the same spot could cost far more than the region is worth;
+    // stop once the drawing work passes a generous multiple of the region's size.
+    const uint64_t budget = 64 * uint64_t(out.Width()) * uint64_t(out.Height()) + (uint64_t(1) << 24);
+    uint64_t work = 0;
     for (int m = 0; m < gh; ++m) {
         for (int n = 0; n < gw; ++n) {
+            const int64_t x = cellX(m, n), y = cellY(m, n);
+            if (x + pw <= 0 || x >= out.Width() || y + ph <= 0 || y >= out.Height())
+                continue;
             const uint32_t g =
                 std::min<uint32_t>(values[size_t(m) * size_t(gw) + size_t(n)], uint32_t(pats.size() - 1));
-            if (pats[g])
-                out.Compose(*pats[g], cellX(m, n), cellY(m, n), p.op);
+            if (!pats[g])
+                continue;
+            work += uint64_t(pw) * uint64_t(ph);
+            if (work > budget)
+                return false;
+            out.Compose(*pats[g], x, y, p.op);
         }
     }
     return true;
