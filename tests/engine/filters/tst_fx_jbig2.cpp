@@ -166,7 +166,10 @@ void TestJbig2::corpusImages() {
         QEXPECT_FAIL("", "refinement with typical prediction differs from both oracles", Continue);
     if (name == "bitmap-symbol-symhuffrefineseveral.pdf" ||
         name == "bitmap-symbol-symhuffrefine-textrefine.pdf")
-        QEXPECT_FAIL("", "Huffman-coded aggregate symbols differ from both oracles", Continue);
+        QEXPECT_FAIL("",
+                     "pdfimages adds a few pixels under one symbol whose MMR bitmap we decode "
+                     "as libtiff does; jbig2dec draws no refinements here",
+                     Continue);
     QVERIFY2(popplerDiff == 0 || jbig2decDiff == 0,
              qPrintable(QString("differs from pdfimages in %1 bytes, from jbig2dec in %2 bytes")
                             .arg(popplerDiff)

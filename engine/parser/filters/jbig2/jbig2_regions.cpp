@@ -248,14 +248,19 @@ bool ReadInt(bool huffman,
 
 // Refinement of a symbol coded inside a Huffman text region or symbol dictionary: its own
 // arithmetic-coded run of `size` bytes at the current byte position.
-bool HuffmanRefine(BitStream& bits, uint32_t size, const RefinementParams& rp, Bitmap& out) {
+// The adaptive contexts carry over from one refinement to the next within a dictionary or a
+// region, as they do when the whole segment is arithmetic-coded.
+bool HuffmanRefine(BitStream& bits,
+                   uint32_t size,
+                   const RefinementParams& rp,
+                   Bitmap& out,
+                   std::vector<ArithContext>& contexts) {
     bits.AlignToByte();
     const size_t pos = bits.BytePosition();
     if (pos > bits.Size() || size > bits.Size() - pos)
         return false;
     ArithDecoder d(bits.Data() + pos, size);
-    std::vector<ArithContext> cx = RefinementContexts(rp.grTemplate);
-    const bool ok = DecodeRefinement(d, cx, rp, out);
+    const bool ok = DecodeRefinement(d, contexts, rp, out);
     bits.SkipBytes(size);
     return ok;
 }
@@ -273,6 +278,7 @@ bool DecodeText(const TextParams& p, ArithDecoder* d, TextArithState* s, BitStre
     if (!ReadInt(huff, s ? &s->iadt : nullptr, d, t.dt, bits, &v, &oob) || oob)
         return false;
     int64_t stripT = -int64_t(v) * strips;
+    std::vector<ArithContext> huffmanContexts = RefinementContexts(huff ? p.grTemplate : 0);
     int64_t firstS = 0;
     uint32_t instances = 0;
     const int64_t kLimit = int64_t(1) << 40;
@@ -359,7 +365,7 @@ bool DecodeText(const TextParams& p, ArithDecoder* d, TextArithState* s, BitStre
                 rp.at[0] = p.grAt[0];
                 rp.at[1] = p.grAt[1];
                 auto refined = std::make_shared<Bitmap>(int(gw), int(gh));
-                const bool ok = huff ? HuffmanRefine(*bits, uint32_t(rsize), rp, *refined)
+                const bool ok = huff ? HuffmanRefine(*bits, uint32_t(rsize), rp, *refined, huffmanContexts)
                                      : DecodeRefinement(*d, s->grContexts, rp, *refined);
                 if (!ok)
                     return false;
@@ -504,8 +510,9 @@ bool DecodeSymbolDictionary(const SymbolDictParams& p,
                     rp.dy = rdy;
                     rp.at[0] = p.grAt[0];
                     rp.at[1] = p.grAt[1];
-                    const bool ok = p.huffman ? HuffmanRefine(*bits, uint32_t(bmSize), rp, *bm)
-                                              : DecodeRefinement(*d, textState.grContexts, rp, *bm);
+                    const bool ok =
+                        p.huffman ? HuffmanRefine(*bits, uint32_t(bmSize), rp, *bm, textState.grContexts)
+                                  : DecodeRefinement(*d, textState.grContexts, rp, *bm);
                     if (!ok)
                         return false;
                 } else {
