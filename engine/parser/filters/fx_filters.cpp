@@ -121,10 +121,12 @@ FX_ChainResult FX_DecodeChain(FX_ByteSpan in,
                               const std::vector<FX_FilterStep>& steps,
                               const FX_ChainOptions& options) {
     FX_ChainResult result;
-    std::vector<uint8_t> current;
+    FX_DecodeResult current;
+    bool decodedAny = false;
     FX_ByteSpan span = in;
-    bool truncated = false;
-    std::string firstFault;
+    // The worst non-fatal outcome so far: a damaged or limited step still feeds the next one.
+    FX_DecodeStatus worst = FX_DecodeStatus::Ok;
+    std::string fault;
     size_t i = 0;
     for (; i < steps.size(); ++i) {
         const FX_FilterStep& step = steps[i];
@@ -135,41 +137,30 @@ FX_ChainResult FX_DecodeChain(FX_ByteSpan in,
             result.status = r.status;
             result.message = std::string(FX_FilterName(step.type)) + ": " + r.message;
             result.stepsApplied = i;
-            result.data = std::move(current);
+            if (decodedAny)
+                result.data = std::move(current.data);
             return result;
         }
-        if (r.status == FX_DecodeStatus::LimitExceeded) {
-            static_cast<FX_DecodeResult&>(result) = std::move(r);
-            result.message = std::string(FX_FilterName(step.type)) + ": " + result.message;
-            result.stepsApplied = i + 1;
-            return result;
+        if (r.status == FX_DecodeStatus::LimitExceeded ||
+            (r.status == FX_DecodeStatus::Truncated && worst == FX_DecodeStatus::Ok)) {
+            if (worst == FX_DecodeStatus::Ok)
+                fault = std::string(FX_FilterName(step.type)) + ": " + r.message;
+            worst = r.status;
         }
-        if (r.status == FX_DecodeStatus::Truncated && !truncated) {
-            truncated = true;
-            firstFault = std::string(FX_FilterName(step.type)) + ": " + r.message;
-        }
-        const bool last = i + 1 == steps.size();
-        if (last || (!options.decodeImageFilters && FX_IsImageFilter(steps[i + 1].type))) {
-            static_cast<FX_DecodeResult&>(result) = std::move(r);
-            current.clear();
-            ++i;
-            break;
-        }
-        current = std::move(r.data);
-        span = FX_ByteSpan(current);
+        current = std::move(r);
+        decodedAny = true;
+        span = FX_ByteSpan(current.data);
     }
     result.stepsApplied = i;
-    if (steps.empty() || (i == 0 && !steps.empty())) {
+    if (!decodedAny) {
         // Nothing applied: hand the input through.
         if (in.size)
             result.data.assign(in.data, in.data + in.size);
         result.status = FX_DecodeStatus::Ok;
-    } else if (!current.empty() && result.data.empty()) {
-        result.data = std::move(current);
+        return result;
     }
-    if (result.status == FX_DecodeStatus::Ok && truncated) {
-        result.status = FX_DecodeStatus::Truncated;
-        result.message = firstFault;
-    }
+    static_cast<FX_DecodeResult&>(result) = std::move(current);
+    result.status = worst;
+    result.message = fault;
     return result;
 }

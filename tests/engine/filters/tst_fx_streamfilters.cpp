@@ -423,6 +423,18 @@ void TestStreamFilters::chain() {
     FX_ChainResult limited = FX_DecodeChain(encoded, {a85, fl}, options);
     QCOMPARE(int(limited.status), int(FX_DecodeStatus::LimitExceeded));
     QVERIFY(limited.data.size() <= 100);
+    QVERIFY(std::equal(limited.data.begin(), limited.data.end(), plain.begin()));
+
+    // A limit hit by an early step still lets the later ones decode what came through.
+    options.outputLimit = 5000;
+    const std::vector<uint8_t> big = Sample(0, 8000);
+    FX_ChainResult early = FX_DecodeChain(
+        FX_ASCIIHexEncode(FX_RunLengthEncode(big)),
+        {FX_FilterStep{FX_FilterType::ASCIIHex, {}}, FX_FilterStep{FX_FilterType::RunLength, {}}}, options);
+    QCOMPARE(int(early.status), int(FX_DecodeStatus::LimitExceeded));
+    QCOMPARE(early.stepsApplied, size_t(2));
+    QVERIFY(!early.data.empty());
+    QVERIFY(std::equal(early.data.begin(), early.data.end(), big.begin()));
 }
 
 void TestStreamFilters::randomCorruptionNeverCrashes() {
