@@ -645,7 +645,7 @@ std::shared_ptr<CPDF_ColorSpace> CPDF_ColorSpace::Load(CPDF_Document* doc,
         result = std::make_shared<ICCBasedCS>(n, transform, alternate);
     } else if (family == "Indexed" || family == "I") {
         auto base = Load(doc, array->GetElementValue(1), depth + 1);
-        if (!base || base->IsSpecialSpace())
+        if (!base || base->GetFamily() == PDFCS_PATTERN || base->GetFamily() == PDFCS_INDEXED)
             return nullptr;
         int hival = array->GetIntegerAt(2);
         hival = std::min(std::max(hival, 0), 255);

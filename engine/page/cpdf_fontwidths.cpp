@@ -15,8 +15,10 @@ constexpr int kMaxCIDRanges = 65536;
 
 std::shared_ptr<const CPDF_FontWidths> CPDF_FontWidths::Load(const CPDF_Dictionary* dict) {
     auto w = std::make_shared<CPDF_FontWidths>();
-    if (!dict)
+    if (!dict) {
+        w->m_MissingWidth = kFallbackWidth;
         return w;
+    }
     CFX_ByteString subtype = dict->GetStringBy("Subtype");
     w->m_BaseFont = dict->GetStringBy("BaseFont");
     const CPDF_Dictionary* descriptor = dict->GetDictBy("FontDescriptor");

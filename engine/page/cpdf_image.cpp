@@ -361,7 +361,7 @@ bool CPDF_Image::LoadDIBSource(CPDF_ImageLoadResult* result,
                 if (indexed)
                     norm = std::round(value);
                 else
-                    norm = rmax[c] != rmin[c] ? (value - rmin[c]) / (rmax[c] - rmin[c]) * 255 : 0;
+                    norm = rmax[c] != rmin[c] ? std::round((value - rmin[c]) / (rmax[c] - rmin[c]) * 255) : 0;
                 lut[c][v] = static_cast<uint8_t>(std::min(std::max(norm, 0.0f), 255.0f));
             }
         }
@@ -378,10 +378,11 @@ bool CPDF_Image::LoadDIBSource(CPDF_ImageLoadResult* result,
                         row8[size_t(x) * nComps + c] = lut[c][raw];
                     } else {
                         float value = dmin[c] + raw * (dmax[c] - dmin[c]) / 65535.0f;
-                        float norm =
-                            indexed
-                                ? std::round(value)
-                                : (rmax[c] != rmin[c] ? (value - rmin[c]) / (rmax[c] - rmin[c]) * 255 : 0);
+                        float norm = indexed
+                                         ? std::round(value)
+                                         : (rmax[c] != rmin[c]
+                                                ? std::round((value - rmin[c]) / (rmax[c] - rmin[c]) * 255)
+                                                : 0);
                         row8[size_t(x) * nComps + c] =
                             static_cast<uint8_t>(std::min(std::max(norm, 0.0f), 255.0f));
                     }

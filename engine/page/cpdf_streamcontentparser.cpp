@@ -330,6 +330,8 @@ std::unique_ptr<CPDF_Object> CPDF_StreamContentParser::ReadObject(int depth) {
                     // Not a key: skip the token.
                     size_t before = m_Pos;
                     ReadObject(depth + 1);
+                    if (m_bHitKeyword)
+                        break;
                     if (m_Pos == before)
                         ++m_Pos;
                     continue;
@@ -338,6 +340,8 @@ std::unique_ptr<CPDF_Object> CPDF_StreamContentParser::ReadObject(int depth) {
                 auto value = ReadObject(depth + 1);
                 if (value)
                     dict->SetAt(key, std::move(value));
+                if (m_bHitKeyword)
+                    break;
             }
             return dict;
         }
@@ -356,6 +360,8 @@ std::unique_ptr<CPDF_Object> CPDF_StreamContentParser::ReadObject(int depth) {
             }
             size_t before = m_Pos;
             auto value = ReadObject(depth + 1);
+            if (m_bHitKeyword)
+                break;
             if (value)
                 array->Add(std::move(value));
             if (m_Pos == before)
@@ -376,6 +382,7 @@ std::unique_ptr<CPDF_Object> CPDF_StreamContentParser::ReadObject(int depth) {
         return std::make_unique<CPDF_Number>(v);
     }
     if (IsRegular(c)) {
+        size_t start = m_Pos;
         CFX_ByteString word = ReadRegularWord();
         if (word == "true")
             return std::make_unique<CPDF_Boolean>(true);
@@ -383,7 +390,10 @@ std::unique_ptr<CPDF_Object> CPDF_StreamContentParser::ReadObject(int depth) {
             return std::make_unique<CPDF_Boolean>(false);
         if (word == "null")
             return std::make_unique<CPDF_Null>();
-        return nullptr;  // a keyword inside an object: dropped
+        // An operator inside an unclosed array or dictionary ends it; the operator runs.
+        m_Pos = start;
+        m_bHitKeyword = true;
+        return nullptr;
     }
     ++m_Pos;  // a stray delimiter
     return nullptr;
@@ -407,7 +417,9 @@ bool CPDF_StreamContentParser::ReadToken() {
         op.text = ReadHexString();
     } else if (c == '<' || c == '[') {
         op.kind = Operand::Object;
+        m_bHitKeyword = false;
         op.object = ReadObject(0);
+        m_bHitKeyword = false;
         if (!op.object)
             return true;
     } else if (c == '+' || c == '-' || c == '.' || (c >= '0' && c <= '9')) {
@@ -1291,15 +1303,22 @@ void CPDF_StreamContentParser::Handle_SetCachedDevice() {
 
 // ---- Marked content -------------------------------------------------------------------------
 
+bool CPDF_StreamContentParser::MarkDepthExceeded() {
+    if (m_CurContentMark.CountItems() < kMaxMarkDepth)
+        return false;
+    ++m_SkippedMarks;
+    return true;
+}
+
 void CPDF_StreamContentParser::Handle_BeginMarkedContent() {
-    if (!m_Options.m_bMarkedContent)
+    if (!m_Options.m_bMarkedContent || MarkDepthExceeded())
         return;
     CFX_ByteString tag = NameArg(0, 1);
     m_CurContentMark.AddMark(tag, nullptr, false);
 }
 
 void CPDF_StreamContentParser::Handle_BeginMarkedContent_Dict() {
-    if (!m_Options.m_bMarkedContent)
+    if (!m_Options.m_bMarkedContent || MarkDepthExceeded())
         return;
     if (Count() < 2) {
         // Missing properties: still a marked section, so that EMC balances.
@@ -1325,6 +1344,10 @@ void CPDF_StreamContentParser::Handle_BeginMarkedContent_Dict() {
 void CPDF_StreamContentParser::Handle_EndMarkedContent() {
     if (!m_Options.m_bMarkedContent)
         return;
+    if (m_SkippedMarks > 0) {
+        --m_SkippedMarks;
+        return;
+    }
     m_CurContentMark.DeleteLastMark();  // an unbalanced EMC is ignored
 }
 
@@ -1403,9 +1426,7 @@ void CPDF_StreamContentParser::AddForm(CPDF_Stream* stream) {
         CFX_Matrix parent = formMatrix;
         parent.Concat(m_CurStates.m_CTM);
         parent.Concat(m_CurStates.m_ParentMatrix);
-        m_pParsing->insert(stream);
         form->ParseContent(&inner, &parent, nullptr, &m_Options, m_Level + 1, m_pParsing);
-        m_pParsing->erase(stream);
         auto obj = std::make_unique<CPDF_FormObject>();
         obj->m_pForm = form;
         // The form matrix excludes the form's own /Matrix here: objects inside were parsed

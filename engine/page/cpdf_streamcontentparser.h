@@ -31,6 +31,8 @@ public:
     static constexpr int kMaxFormLevel = 32;
     static constexpr int kMaxStateDepth = 1024;
     static constexpr int kMaxOperands = 1024;
+    // Deepest nesting of marked-content sections kept; deeper ones are counted and ignored.
+    static constexpr int kMaxMarkDepth = 64;
 
     // holder receives the objects. resources: of the stream being parsed; parentResources and
     // pageResources: the chain that name lookups fall back on. bbox: clip of a form (in its
@@ -99,6 +101,7 @@ private:
     void AddForm(CPDF_Stream* stream);
     void ParseInlineImage();
     void SetColor(bool fill, bool withPattern);
+    bool MarkDepthExceeded();
 
     // Operators.
     void Handle_CloseFillStrokePath();       // b
@@ -193,12 +196,14 @@ private:
     size_t m_Size = 0;
     size_t m_Pos = 0;
     CFX_ByteString m_Keyword;
+    bool m_bHitKeyword = false;  // an operator ended an unclosed array or dictionary
     std::vector<Operand> m_Operands;
 
     CPDF_AllStates m_CurStates;
     std::vector<CPDF_AllStates> m_StateStack;
     int m_SkippedSaves = 0;  // q beyond the depth limit, matched by Q later
     CPDF_ContentMark m_CurContentMark;
+    int m_SkippedMarks = 0;
     int m_CompatCount = 0;
     int m_IgnoredOps = 0;
 

@@ -1,0 +1,259 @@
+// The image loader: sample depths, decode arrays, colour spaces, image masks, colour-key,
+// stencil and soft masks with Matte, and the bounds on sizes; bitmap operations.
+#include <QtTest>
+
+#include "engine/page/cfx_dibitmap.h"
+#include "engine/page/cpdf_image.h"
+#include "engine/parser/filters/fx_filters.h"
+#include "tests/engine/page/pagetestutil.h"
+
+class TestImages : public QObject {
+    Q_OBJECT
+private slots:
+    void pixels_data();
+    void pixels();
+    void imageMask();
+    void colorKeyMask();
+    void stencilMask();
+    void softMaskWithMatte();
+    void dctCmykAndJpxFromCodecs();
+    void refusedSizes_data();
+    void refusedSizes();
+    void inlineImageFromContent();
+    void bitmapOperations();
+};
+
+void TestImages::pixels_data() {
+    QTest::addColumn<QString>("dict");
+    QTest::addColumn<QByteArray>("data");
+    QTest::addColumn<QVector<uint>>("expected");  // ARGB of each pixel, row by row
+    QTest::newRow("8-bit gray") << "/Width 2 /Height 1 /ColorSpace /DeviceGray /BitsPerComponent 8"
+                                << QByteArray("\x00\xff", 2) << QVector<uint>{0xFF000000, 0xFFFFFFFF};
+    QTest::newRow("1-bit gray, rows padded")
+        << "/Width 3 /Height 2 /ColorSpace /DeviceGray /BitsPerComponent 1" << QByteArray("\xa0\x40", 2)
+        << QVector<uint>{0xFFFFFFFF, 0xFF000000, 0xFFFFFFFF, 0xFF000000, 0xFFFFFFFF, 0xFF000000};
+    QTest::newRow("1-bit gray, Decode [1 0]")
+        << "/Width 2 /Height 1 /ColorSpace /DeviceGray /BitsPerComponent 1 /Decode [1 0]"
+        << QByteArray("\x80", 1) << QVector<uint>{0xFF000000, 0xFFFFFFFF};
+    QTest::newRow("2-bit gray") << "/Width 4 /Height 1 /ColorSpace /DeviceGray /BitsPerComponent 2"
+                                << QByteArray("\x1b", 1)
+                                << QVector<uint>{0xFF000000, 0xFF555555, 0xFFAAAAAA, 0xFFFFFFFF};
+    QTest::newRow("4-bit rgb") << "/Width 1 /Height 1 /ColorSpace /DeviceRGB /BitsPerComponent 4"
+                               << QByteArray("\xf0\x80", 2) << QVector<uint>{0xFFFF0088};
+    QTest::newRow("16-bit rgb") << "/Width 1 /Height 1 /ColorSpace /DeviceRGB /BitsPerComponent 16"
+                                << QByteArray("\xff\xff\x00\x00\x80\x00", 6) << QVector<uint>{0xFFFF0080};
+    QTest::newRow("cmyk") << "/Width 1 /Height 1 /ColorSpace /DeviceCMYK /BitsPerComponent 8"
+                          << QByteArray("\x00\xff\xff\x00", 4) << QVector<uint>{0xFFFF0000};
+    QTest::newRow("indexed 4-bit") << "/Width 2 /Height 1 /ColorSpace [/Indexed /DeviceRGB 1 <ff000000ff00>] "
+                                      "/BitsPerComponent 4"
+                                   << QByteArray("\x01", 1) << QVector<uint>{0xFFFF0000, 0xFF00FF00};
+    QTest::newRow("indexed with Decode [1 0]") << "/Width 1 /Height 1 /ColorSpace [/Indexed /DeviceRGB 1 "
+                                                  "<ff000000ff00>] /BitsPerComponent 1 /Decode [1 0]"
+                                               << QByteArray("\x00", 1) << QVector<uint>{0xFF00FF00};
+    QTest::newRow("short data padded with zeros")
+        << "/Width 2 /Height 2 /ColorSpace /DeviceGray /BitsPerComponent 8" << QByteArray("\xff", 1)
+        << QVector<uint>{0xFFFFFFFF, 0xFF000000, 0xFF000000, 0xFF000000};
+    QTest::newRow("missing colour space is gray")
+        << "/Width 1 /Height 1 /BitsPerComponent 8" << QByteArray("\x80", 1) << QVector<uint>{0xFF808080};
+    QTest::newRow("flate filtered")
+        << "/Width 2 /Height 1 /ColorSpace /DeviceGray /BitsPerComponent 8 /Filter "
+           "/FlateDecode"
+        << QByteArray("flate:\x10\x20", 8) << QVector<uint>{0xFF101010, 0xFF202020};
+}
+
+void TestImages::pixels() {
+    QFETCH(QString, dict);
+    QFETCH(QByteArray, data);
+    QFETCH(QVector<uint>, expected);
+    PageFixture f;
+    std::string bytes = data.toStdString();
+    if (data.startsWith("flate:")) {
+        auto enc = FX_FlateEncode(FX_ByteSpan(bytes.substr(6)));
+        bytes.assign(enc.begin(), enc.end());
+    }
+    CPDF_Stream* s = f.Stream(800, "<< /Type /XObject /Subtype /Image " + dict.toStdString() + " >>", bytes);
+    CPDF_Image image(f.Doc(), s);
+    CPDF_ImageLoadResult r;
+    QVERIFY(image.LoadDIBSource(&r));
+    QVERIFY(r.m_pBitmap);
+    QVERIFY(!r.m_pMask);
+    QCOMPARE(r.m_pBitmap->GetFormat(), FXDIB_Rgb32);
+    int w = r.m_pBitmap->GetWidth();
+    for (int i = 0; i < expected.size(); ++i)
+        QCOMPARE(QString::number(r.m_pBitmap->GetPixel(i % w, i / w), 16), QString::number(expected[i], 16));
+}
+
+void TestImages::imageMask() {
+    PageFixture f;
+    CPDF_Stream* s = f.Stream(801, "<< /Subtype /Image /Width 3 /Height 1 /ImageMask true >>", "\x40");
+    CPDF_Image image(f.Doc(), s);
+    QVERIFY(image.IsMask());
+    CPDF_ImageLoadResult r;
+    QVERIFY(image.LoadDIBSource(&r));
+    QVERIFY(r.m_bImageMask);
+    QCOMPARE(r.m_pBitmap->GetFormat(), FXDIB_1bppMask);
+    // Sample 0 paints.
+    QCOMPARE(r.m_pBitmap->GetPixel(0, 0) >> 24, 0xFFu);
+    QCOMPARE(r.m_pBitmap->GetPixel(1, 0) >> 24, 0u);
+    CPDF_Stream* inv =
+        f.Stream(802, "<< /Subtype /Image /Width 3 /Height 1 /ImageMask true /Decode [1 0] >>", "\x40");
+    CPDF_Image image2(f.Doc(), inv);
+    QVERIFY(image2.LoadDIBSource(&r));
+    QCOMPARE(r.m_pBitmap->GetPixel(0, 0) >> 24, 0u);
+    QCOMPARE(r.m_pBitmap->GetPixel(1, 0) >> 24, 0xFFu);
+}
+
+void TestImages::colorKeyMask() {
+    PageFixture f;
+    CPDF_Stream* s =
+        f.Stream(803,
+                 "<< /Subtype /Image /Width 3 /Height 1 /ColorSpace /DeviceGray /BitsPerComponent 8 "
+                 "/Mask [10 20] >>",
+                 std::string("\x05\x0f\x15", 3));
+    CPDF_Image image(f.Doc(), s);
+    CPDF_ImageLoadResult r;
+    QVERIFY(image.LoadDIBSource(&r));
+    QVERIFY(r.m_pMask);
+    QCOMPARE(r.m_pMask->GetFormat(), FXDIB_8bppMask);
+    QCOMPARE(r.m_pMask->GetPixel(0, 0) >> 24, 255u);
+    QCOMPARE(r.m_pMask->GetPixel(1, 0) >> 24, 0u);  // 15 lies in [10 20]
+    QCOMPARE(r.m_pMask->GetPixel(2, 0) >> 24, 255u);
+    // Without masks when asked.
+    QVERIFY(image.LoadDIBSource(&r, nullptr, false));
+    QVERIFY(!r.m_pMask);
+}
+
+void TestImages::stencilMask() {
+    PageFixture f;
+    f.Stream(804, "<< /Subtype /Image /Width 1 /Height 2 /ImageMask true >>", std::string("\x00\x80", 2));
+    CPDF_Stream* s =
+        f.Stream(805,
+                 "<< /Subtype /Image /Width 2 /Height 2 /ColorSpace /DeviceGray /BitsPerComponent 8 "
+                 "/Mask 804 0 R >>",
+                 "\x10\x20\x30\x40");
+    CPDF_Image image(f.Doc(), s);
+    CPDF_ImageLoadResult r;
+    QVERIFY(image.LoadDIBSource(&r));
+    QVERIFY(r.m_pMask);
+    // The 1x2 mask is stretched over the 2x2 image: top row shown, bottom row masked out.
+    QCOMPARE(r.m_pMask->GetPixel(1, 0) >> 24, 255u);
+    QCOMPARE(r.m_pMask->GetPixel(0, 1) >> 24, 0u);
+}
+
+void TestImages::softMaskWithMatte() {
+    PageFixture f;
+    f.Stream(
+        806,
+        "<< /Subtype /Image /Width 2 /Height 1 /ColorSpace /DeviceGray /BitsPerComponent 8 /Matte [1 1 1] >>",
+        std::string("\x80\x00", 2));
+    // Pre-multiplied with white at alpha 0.5: 0x80 grey means black.
+    CPDF_Stream* s =
+        f.Stream(807,
+                 "<< /Subtype /Image /Width 2 /Height 1 /ColorSpace /DeviceRGB /BitsPerComponent 8 "
+                 "/SMask 806 0 R >>",
+                 std::string("\x80\x80\x80\xff\xff\xff", 6));
+    CPDF_Image image(f.Doc(), s);
+    CPDF_ImageLoadResult r;
+    QVERIFY(image.LoadDIBSource(&r));
+    QVERIFY(r.m_pMask);
+    QCOMPARE(r.m_MatteColor, 0xFFFFFFu);
+    QCOMPARE(r.m_pMask->GetPixel(0, 0) >> 24, 0x80u);
+    QCOMPARE(r.m_pMask->GetPixel(1, 0) >> 24, 0u);
+    QVERIFY((r.m_pBitmap->GetPixel(0, 0) & 0xFF) <= 2);
+    // The renderer combines the two.
+    QVERIFY(r.m_pBitmap->LoadChannel(*r.m_pMask));
+    QCOMPARE(r.m_pBitmap->GetFormat(), FXDIB_Argb);
+    QCOMPARE(r.m_pBitmap->GetPixel(0, 0) >> 24, 0x80u);
+}
+
+void TestImages::dctCmykAndJpxFromCodecs() {
+    // A JPEG made by Qt's writer at 2x2 decodes through the DCT filter with the codec's size.
+    QImage red(2, 2, QImage::Format_RGB32);
+    red.fill(QColor(255, 0, 0));
+    QByteArray jpeg;
+    QBuffer buffer(&jpeg);
+    buffer.open(QIODevice::WriteOnly);
+    if (!red.save(&buffer, "JPG", 100))
+        QSKIP("no JPEG writer");
+    PageFixture f;
+    CPDF_Stream* s =
+        f.Stream(808,
+                 "<< /Subtype /Image /Width 2 /Height 2 /ColorSpace /DeviceRGB /BitsPerComponent 8 "
+                 "/Filter /DCTDecode >>",
+                 jpeg.toStdString());
+    CPDF_Image image(f.Doc(), s);
+    QCOMPARE(image.GetFilterName(), CFX_ByteString("DCTDecode"));
+    CPDF_ImageLoadResult r;
+    QVERIFY(image.LoadDIBSource(&r));
+    uint32_t px = r.m_pBitmap->GetPixel(1, 1);
+    QVERIFY(((px >> 16) & 0xFF) > 240 && ((px >> 8) & 0xFF) < 16);
+}
+
+void TestImages::refusedSizes_data() {
+    QTest::addColumn<QString>("dict");
+    QTest::newRow("zero width") << "/Width 0 /Height 5 /BitsPerComponent 8";
+    QTest::newRow("negative height") << "/Width 5 /Height -5 /BitsPerComponent 8";
+    QTest::newRow("huge") << "/Width 100000000 /Height 100000000 /BitsPerComponent 8";
+    QTest::newRow("wide beyond the bitmap limit") << "/Width 70000 /Height 1 /BitsPerComponent 8";
+    QTest::newRow("pattern colour space") << "/Width 1 /Height 1 /ColorSpace /Pattern /BitsPerComponent 8";
+}
+
+void TestImages::refusedSizes() {
+    QFETCH(QString, dict);
+    PageFixture f;
+    CPDF_Stream* s = f.Stream(809, "<< /Subtype /Image " + dict.toStdString() + " >>", "abc");
+    CPDF_Image image(f.Doc(), s);
+    CPDF_ImageLoadResult r;
+    QVERIFY(!image.LoadDIBSource(&r));
+    QVERIFY(!r.m_pBitmap);
+}
+
+void TestImages::inlineImageFromContent() {
+    PageFixture f;
+    f.Obj(810, "[/Indexed /DeviceRGB 1 <0000ffffff00>]");
+    const char kContent[] = "BI /W 2 /H 1 /CS /Pal /BPC 8 /D [1 0] ID \x01\x00 EI";
+    auto page = f.Page("<< /ColorSpace << /Pal 810 0 R >> >>", std::string(kContent, sizeof(kContent) - 1));
+    QCOMPARE(page->CountObjects(), 1);
+    auto* obj = static_cast<CPDF_ImageObject*>(page->GetObjectAt(0));
+    QVERIFY(obj->m_pImage->IsInline());
+    QCOMPARE(obj->m_pImage->GetStreamObjNum(), 0xFFFFFFFFu);
+    QVERIFY(obj->m_pImage->GetInlineDict()->KeyExist("ColorSpace"));
+    CPDF_ImageLoadResult r;
+    QVERIFY(obj->m_pImage->LoadDIBSource(&r));
+    // Decode [1 0] over an 8-bit index: sample 1 -> index 254, clamped to hival 1.
+    QCOMPARE(r.m_pBitmap->GetPixel(0, 0), 0xFFFFFF00u);
+    QCOMPARE(r.m_pBitmap->GetPixel(1, 0), 0xFFFFFF00u);
+}
+
+void TestImages::bitmapOperations() {
+    CFX_DIBitmap bmp;
+    QVERIFY(bmp.Create(3, 2, FXDIB_Argb));
+    QCOMPARE(bmp.GetPitch(), 12);
+    bmp.Clear(0x80112233);
+    uint8_t* row = bmp.GetScanline(0);
+    QCOMPARE(row[0], uint8_t(0x33));  // B G R A in memory
+    QCOMPARE(row[3], uint8_t(0x80));
+    row[4] = 0xFF;  // pixel (1, 0) blue
+    auto flipped = bmp.FlipImage(true, false);
+    QCOMPARE(flipped->GetPixel(1, 0) & 0xFF, 0xFFu);
+    QCOMPARE(flipped->GetPixel(0, 0) & 0xFF, 0x33u);
+    auto swapped = bmp.SwapXY(false, false);
+    QCOMPARE(swapped->GetWidth(), 2);
+    QCOMPARE(swapped->GetHeight(), 3);
+    QCOMPARE(swapped->GetPixel(0, 1) & 0xFF, 0xFFu);
+    CFX_DIBitmap mask;
+    QVERIFY(mask.Create(3, 2, FXDIB_8bppMask));
+    QCOMPARE(mask.GetPitch(), 4);
+    CFX_DIBitmap external;
+    std::vector<uint8_t> buffer(64 * 2);
+    QVERIFY(external.Create(3, 2, FXDIB_Rgb32, buffer.data(), 64));
+    QCOMPARE(external.GetBuffer(), buffer.data());
+    QVERIFY(external.ConvertFormat(FXDIB_Argb));
+    QVERIFY(!external.ConvertFormat(FXDIB_8bppMask));
+    CFX_DIBitmap tooBig;
+    QVERIFY(!tooBig.Create(65536, 65536, FXDIB_Argb));
+    QVERIFY(!tooBig.Create(10, 10, FXDIB_Rgb32, nullptr, 4));  // pitch smaller than a row
+}
+
+QTEST_GUILESS_MAIN(TestImages)
+#include "tst_page_images.moc"
