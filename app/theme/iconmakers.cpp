@@ -1,0 +1,154 @@
+#include "app/theme/iconmakers.h"
+
+#include <QDebug>
+#include <QHash>
+#include <QPixmap>
+#include <QSet>
+
+#include "app/theme/thememanager.h"
+
+static void InitIconResources() {
+    Q_INIT_RESOURCE(themeicons);
+}
+
+namespace ThemeManagerUtils {
+
+namespace {
+
+int CurrentIconPack() {
+    const auto manager = ThemeManager::Instance();
+    return manager ? manager->GetIconPack() : 0;
+}
+
+Icon Finish(const QIcon& dark, const QIcon& normal, const QString& cacheKey) {
+    return Icon(dark, normal, qHash(cacheKey, 0));
+}
+
+}  // namespace
+
+void EnsureIconResources() {
+    static const bool done = [] {
+        InitIconResources();
+        return true;
+    }();
+    Q_UNUSED(done);
+}
+
+bool IsOfficeExcludedName(const QString& name) {
+    static const QSet<QString> excluded = {
+        QStringLiteral("create-new-layer"), QStringLiteral("delete-all"),
+        QStringLiteral("delete-selected"), QStringLiteral("hide-all"),
+        QStringLiteral("reset-layers-by-default"), QStringLiteral("show-all"),
+        QStringLiteral("sort-layers-by-alphabet"), QStringLiteral("AddBookmark"),
+        QStringLiteral("bookmark-edit"), QStringLiteral("bookmark-new"),
+        QStringLiteral("bookmark-remove"), QStringLiteral("bookmark-set-pos"),
+        QStringLiteral("bookmarks"), QStringLiteral("DeleteBookmark"),
+        QStringLiteral("SetBookmark"), QStringLiteral("SettingsBookmark"),
+        QStringLiteral("expand-all"), QStringLiteral("collapse-all")};
+    return excluded.contains(name);
+}
+
+void AddIconFile(QString& cacheKey, QIcon& icon, const QString& path, const QSize& size, QIcon::Mode mode,
+                 QIcon::State state) {
+    EnsureIconResources();
+    icon.addFile(path, size, mode, state);
+    cacheKey += path;
+    cacheKey += QString::number(size.width());
+    cacheKey += QString::number(size.height());
+    cacheKey += QString::number(int(mode));
+    cacheKey += QString::number(int(state));
+}
+
+Icon MakeThemedIcon(const QString& prefix, const QString& name, const QSize& size, QIcon::Mode mode,
+                    QIcon::State state) {
+    QString key;
+    QIcon dark, normal;
+    AddIconFile(key, dark, prefix + QStringLiteral("dark/") + name + QStringLiteral(".svg"), size, mode, state);
+    AddIconFile(key, normal, prefix + QStringLiteral("normal/") + name + QStringLiteral(".svg"), size, mode,
+                state);
+    return Finish(dark, normal, key);
+}
+
+Icon MakeToolbarIcon(const QString& name) {
+    return MakeThemedIcon(QStringLiteral(":/toolbar/icons/"), name);
+}
+
+Icon MakeTreeViewIcon(const QString& name) {
+    return MakeThemedIcon(QStringLiteral(":/tab/treeview/"), name);
+}
+
+Icon MakeFormatTextIcon(const QString& name) {
+    return MakeThemedIcon(QStringLiteral(":/icons/format-text/"), name);
+}
+
+Icon MakeIconFromFile(const QString& path) {
+    QString key;
+    QIcon icon;
+    AddIconFile(key, icon, path, QSize(), QIcon::Normal, QIcon::Off);
+    return Finish(icon, icon, key);
+}
+
+Icon MakeTabIcon(const QString& name) {
+    QString key;
+    QIcon dark, normal;
+    if (CurrentIconPack() == 1) {
+        const QString path = QStringLiteral(":/office_tab/icons-v6/tab/") + name + QStringLiteral(".svg");
+        AddIconFile(key, dark, path, QSize(), QIcon::Normal, QIcon::Off);
+        AddIconFile(key, normal, path, QSize(), QIcon::Normal, QIcon::Off);
+    } else {
+        AddIconFile(key, dark, QStringLiteral(":/tab/tab/dark/") + name + QStringLiteral(".svg"), QSize(),
+                    QIcon::Normal, QIcon::Off);
+        AddIconFile(key, normal, QStringLiteral(":/tab/tab/normal/") + name + QStringLiteral(".svg"), QSize(),
+                    QIcon::Normal, QIcon::Off);
+    }
+    return Finish(dark, normal, key);
+}
+
+Icon MakeActionIcon(const QString& name, const QString& activeName) {
+    QString key;
+    QIcon dark, normal;
+    if (CurrentIconPack() == 1 && !IsOfficeExcludedName(name)) {
+        const QString svg = QStringLiteral(":office/icons-v6/normal/") + name + QStringLiteral(".svg");
+        const QString png = QStringLiteral(":office/icons-v6/normal/16/") + name + QStringLiteral(".png");
+        bool missing = false;
+        for (QIcon* icon : {&dark, &normal}) {
+            AddIconFile(key, *icon, svg, QSize(28, 28), QIcon::Normal, QIcon::Off);
+            if (icon == &dark && dark.pixmap(64, QIcon::Normal, QIcon::Off).isNull()) {
+                qDebug() << "failed to load icon:" << name << ", trying to use fallback!";
+                dark = QIcon();
+                normal = QIcon();
+                missing = true;
+                break;
+            }
+            AddIconFile(key, *icon, svg, QSize(56, 56), QIcon::Normal, QIcon::Off);
+            const std::pair<QIcon::Mode, QIcon::State> pngStates[] = {
+                {QIcon::Normal, QIcon::Off}, {QIcon::Normal, QIcon::On},   {QIcon::Active, QIcon::On},
+                {QIcon::Active, QIcon::Off}, {QIcon::Selected, QIcon::Off}, {QIcon::Selected, QIcon::On}};
+            for (const auto& [mode, state] : pngStates)
+                AddIconFile(key, *icon, png, QSize(16, 16), mode, state);
+        }
+        if (!missing)
+            return Finish(dark, normal, key);
+    }
+
+    AddIconFile(key, dark, QStringLiteral(":/toolbar/icons/dark/") + name + QStringLiteral(".svg"), QSize(),
+                QIcon::Normal, QIcon::Off);
+    AddIconFile(key, normal, QStringLiteral(":/toolbar/icons/normal/") + name + QStringLiteral(".svg"), QSize(),
+                QIcon::Normal, QIcon::Off);
+    for (QIcon* icon : {&dark, &normal}) {
+        AddIconFile(key, *icon, QStringLiteral(":/toolbar/icons/disabled/") + name + QStringLiteral(".svg"),
+                    QSize(), QIcon::Disabled, QIcon::Off);
+        if (!activeName.isEmpty()) {
+            const QString active = QStringLiteral(":/toolbar/icons/normal/") + activeName + QStringLiteral(".svg");
+            AddIconFile(key, *icon, active, QSize(), QIcon::Active, QIcon::Off);
+            AddIconFile(key, *icon, active, QSize(), QIcon::Normal, QIcon::On);
+        }
+    }
+    return Finish(dark, normal, key);
+}
+
+Icon MakeColorActionIcon(const QString& name) {
+    return MakeActionIcon(name, name + QStringLiteral("-color"));
+}
+
+}  // namespace ThemeManagerUtils

@@ -1,0 +1,270 @@
+#include <QFile>
+#include <QSet>
+#include <QtTest>
+
+#include "app/theme/iconmakers.h"
+#include "app/theme/thememanager.h"
+
+using namespace ThemeManagerUtils;
+
+namespace {
+
+// The names the program asks for, set by set.
+const char kToolbarNames[] = R"(acrobat, acrobat-color, add-open-files, add-stamp, AddBookmark,
+align-horizontal-center, align-horizontal-left, align-horizontal-right, align-vertical-bottom, align-vertical-center,
+align-vertical-top, annotation, application-menu, apply-redaction, archive-insert, area, area-comment, attachment,
+bookmark-edit, bookmark-new, bookmark-remove, bookmark-set-pos, bookmarks, button, callout, cancel, cancel_bw, checkbox,
+Collapse, collapse-all, combobox, configure, create-new-layer, crop, delete-all, delete-selected, DeleteBookmark,
+dictionary, distance, distance-comment, document-delete-pages, document-export, document-import, document-javascript,
+document-new, document-new-from-files, document-new-insert, document-open, document-optimized-as, document-preview,
+document-print, document-print-direct, document-reload, document-rotate, document-save, document-save-as,
+document-settings, draw-arrow, draw-brush, draw-comment-arrow, draw-comment-arrow-color, draw-comment-brush,
+draw-comment-brush-color, draw-comment-cloud, draw-comment-cloud-color, draw-comment-ellipse,
+draw-comment-ellipse-color, draw-comment-line, draw-comment-line-color, draw-comment-pencil, draw-comment-pencil-color,
+draw-comment-polygon, draw-comment-polygon-color, draw-comment-rectangle, draw-comment-rectangle-color, draw-ellipse,
+draw-ellipse-color, draw-line, draw-line-color, draw-pencil, draw-rectangle, draw-rectangle-color, draw-star,
+draw-text, edit-copy, edit-cut, edit-delete, edit-form, edit-form-color, edit-image, edit-paste, edit-path, edit-redo,
+edit-select, edit-select-all, edit-text, edit-undo, Expand, expand-all, folder-new, format-text-strikethrough,
+format-text-strikethrough-comment, format-text-underline, format-text-underline-comment, formated-text, go-bottom,
+go-down, go-next, go-previous, go-top, go-up, grid, hand, help, hide-all, highlight, highlight-color, highlight-text,
+highlight-text-comment, insert-annotation, insert-image, insert-link, insert-text, insert-text-frame,
+insert-text-frame-comment, JSConsole, Label-Arrow-Up, Label-Arrow-Up-color, Label-Attachment, Label-Attachment-color,
+Label-Check-Mark, Label-Check-Mark-color, Label-Circle, Label-Circle-color, Label-Comment, Label-Comment-color,
+Label-Cross, Label-Cross-color, Label-Graph, Label-Graph-color, Label-Help, Label-Help-color, Label-InsertText,
+Label-InsertText-color, Label-Key, Label-Key-color, Label-NP, Label-NP-color, Label-P, Label-P-color, Label-Paper-Clip,
+Label-Paper-Clip-color, Label-Right-Arrow, Label-Right-Arrow-color, Label-Right-Pointer, Label-Right-Pointer-color,
+Label-Star, Label-Star-color, Label-Tag, Label-Tag-color, Label-Text-Note, Label-Text-Note-color, Label-Up-Left-Arrow,
+Label-Up-Left-Arrow-color, listbox, mail-reply-all, manage-header-add, manage-header-edit, manage-header-remove,
+mark-for-redaction, object-order-back, object-order-front, object-order-lower, object-order-raise, ocr, page-action,
+page-background, page-header-footer, page-layout, page-multiple, page-properties, page-simple, page-watermark,
+perimeter, perimeter-comment, radiobutton, redo, remove, reset-layers-by-default, rotate-left, rotate-right, scanner,
+search, search-and-redact, select-text, SetBookmark, SettingsBookmark, show-all, snap-to-grid, sort-layers-by-alphabet,
+take-snapshot, text-field, tool-Initials, Trash, trash-empty, undo, view-barcode, view-barcode-add, view-barcode-qr,
+view-certificate, view-certificate-sign, view-list-icons, zoom-fit-best, zoom-fit-width, zoom-in, zoom-original,
+zoom-out)";
+
+const char kNotDark[] = "draw-ellipse-color, draw-line-color, draw-rectangle-color, edit-form-color, remove";
+const char kNotDisabled[] = R"(acrobat, acrobat-color, area-comment, distance-comment, draw-star, edit-delete,
+format-text-strikethrough-comment, format-text-underline-comment, help, highlight-color, highlight-text-comment,
+insert-text-frame-comment, remove, view-certificate, draw-comment-arrow-color, draw-comment-brush-color,
+draw-comment-cloud-color, draw-comment-ellipse-color, draw-comment-line-color, draw-comment-pencil-color,
+draw-comment-polygon-color, draw-comment-rectangle-color, draw-ellipse-color, draw-line-color, draw-rectangle-color,
+edit-form-color)";
+
+const char kOfficeNames[] = R"(about, add-open-files, add-stamp, align-horizontal-center, align-horizontal-left,
+align-horizontal-right, align-vertical-bottom, align-vertical-center, align-vertical-top, application-menu,
+apply-redaction, archive-insert, area, area-comment, attachment, button, callout, cancel, cancel_bw, checkbox, combobox,
+configure, crop, dictionary, distance, distance-comment, Document-Add_24, document-delete-pages, document-export,
+document-import, document-javascript, document-new, document-new-from-files, document-new-insert, document-open,
+document-optimized-as, document-print, document-print-direct, document-reload, document-rotate, document-save,
+document-save-as, document-settings, draw-comment-arrow, draw-comment-brush, draw-comment-cloud, draw-comment-ellipse,
+draw-comment-line, draw-comment-pencil, draw-comment-polygon, draw-comment-rectangle, draw-ellipse, draw-line,
+draw-pencil, draw-rectangle, draw-text, edit-copy, edit-cut, edit-form, edit-image, edit-paste, edit-path, edit-select,
+edit-select-all, Folder-Add_24, folder-new, format-text-strikethrough, format-text-strikethrough-comment,
+format-text-underline, format-text-underline-comment, formated-text, go-bottom, go-down, go-next, go-previous, go-top,
+go-up, grid, hand, highlight, insert-annotation, insert-image, insert-link, insert-text, insert-text-frame, JSConsole,
+listbox, mail-reply-all, manage-header-add, manage-header-edit, manage-header-remove, mark-for-redaction,
+object-order-back, object-order-front, object-order-lower, object-order-raise, ocr, page-action, page-background,
+page-header-footer, page-layout, page-multiple, page-properties, page-simple, page-watermark, perimeter,
+perimeter-comment, radiobutton, redo, rotate-left, rotate-right, scanner, search, search-and-redact, select-text,
+settings, snap-to-grid, take-snapshot, text-field, tool-Initials, trash-empty, undo, view-barcode,
+view-certificate-sign, view-list-icons, zoom-fit-best, zoom-fit-width, zoom-in, zoom-original, zoom-out)";
+
+const char kOfficeNoPng[] = R"(about, add-open-files, archive-insert, area-comment, callout, cancel_bw,
+distance-comment, Document-Add_24, draw-comment-cloud, draw-comment-polygon, Folder-Add_24, folder-new,
+format-text-strikethrough-comment, format-text-underline-comment, manage-header-add, manage-header-edit,
+manage-header-remove, perimeter-comment, trash-empty)";
+
+const char kTabNames[] = "attachment, bookmarks, find, layers, object_inspector, pages, sign, view-certificate, view-sidetree";
+const char kTreeNames[] = "view-catalog, view-certificate, view-image, view-link, view-text";
+const char kFormatNames[] = R"(format-justify-center, format-justify-fill, format-justify-left, format-justify-right,
+format-text-bold, format-text-italic, format-text-strikethrough, format-text-underline)";
+
+QStringList Names(const char* text) {
+    QStringList names;
+    for (QString n : QString::fromLatin1(text).split(QLatin1Char(','))) {
+        n = n.simplified();
+        if (!n.isEmpty())
+            names << n;
+    }
+    return names;
+}
+
+bool IsLabelColor(const QString& n) {
+    return n.startsWith("Label-") && n.endsWith("-color");
+}
+
+// A file of the set draws a picture with something visible in it.
+bool Drawable(const QString& path, const QSize& size = QSize(32, 32)) {
+    if (!QFile::exists(path))
+        return false;
+    const QImage image = QIcon(path).pixmap(size).toImage();
+    if (image.isNull())
+        return false;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x)
+            if (qAlpha(image.pixel(x, y)) > 0)
+                return true;
+    return false;
+}
+
+}  // namespace
+
+class TestIconSets : public QObject {
+    Q_OBJECT
+private slots:
+    void init() {
+        ThemeManager::ResetForTesting();
+        EnsureIconResources();
+    }
+
+    void listsHaveTheirSizes() {
+        QCOMPARE(Names(kToolbarNames).size(), 217);
+        QCOMPARE(Names(kToolbarNames).filter(QRegularExpression("^Label-.*-color$")).size(), 19);
+        QCOMPARE(Names(kOfficeNames).size(), 149 - 19);
+    }
+
+    void toolbarSet() {
+        const QStringList notDarkList = Names(kNotDark), notDisabledList = Names(kNotDisabled);
+        const QSet<QString> notDark(notDarkList.begin(), notDarkList.end());
+        const QSet<QString> notDisabled(notDisabledList.begin(), notDisabledList.end());
+        QStringList missing;
+        int dark = 0, disabled = 0;
+        for (const QString& n : Names(kToolbarNames)) {
+            if (!Drawable(":/toolbar/icons/normal/" + n + ".svg"))
+                missing << "normal/" + n;
+            if (!IsLabelColor(n) && !notDark.contains(n)) {
+                ++dark;
+                if (!Drawable(":/toolbar/icons/dark/" + n + ".svg"))
+                    missing << "dark/" + n;
+            }
+            if (!IsLabelColor(n) && !notDisabled.contains(n)) {
+                ++disabled;
+                if (!Drawable(":/toolbar/icons/disabled/" + n + ".svg"))
+                    missing << "disabled/" + n;
+            }
+        }
+        QCOMPARE(missing, QStringList());
+        QCOMPARE(dark, 217 - 24);
+        QCOMPARE(disabled, 217 - 45);
+    }
+
+    void officeSet() {
+        QStringList names = Names(kOfficeNames);
+        for (const QString& n : Names(kToolbarNames))
+            if (n.startsWith("Label-") && !n.endsWith("-color"))
+                names << n;
+        QCOMPARE(names.size(), 149);
+        const QStringList noPng = Names(kOfficeNoPng);
+        QStringList missing;
+        for (const QString& n : names) {
+            if (!Drawable(":office/icons-v6/normal/" + n + ".svg"))
+                missing << n + ".svg";
+            if (!noPng.contains(n) && !Drawable(":office/icons-v6/normal/16/" + n + ".png", QSize(16, 16)))
+                missing << n + ".png";
+        }
+        QCOMPARE(missing, QStringList());
+    }
+
+    void smallSets() {
+        QStringList missing;
+        for (const QString& n : Names(kTabNames)) {
+            for (const char* v : {"dark", "normal"})
+                if (!Drawable(QString(":/tab/tab/%1/%2.svg").arg(v, n)))
+                    missing << QString("tab %1 %2").arg(v, n);
+            if (n != "sign" && !Drawable(":/office_tab/icons-v6/tab/" + n + ".svg"))
+                missing << "office tab " + n;
+        }
+        for (const QString& n : Names(kTreeNames))
+            for (const char* v : {"dark", "normal"})
+                if (!Drawable(QString(":/tab/treeview/%1/%2.svg").arg(v, n)))
+                    missing << QString("tree %1 %2").arg(v, n);
+        for (const QString& n : Names(kFormatNames))
+            for (const char* v : {"dark", "normal"})
+                if (!Drawable(QString(":/icons/format-text/%1/%2.svg").arg(v, n)))
+                    missing << QString("format %1 %2").arg(v, n);
+        QCOMPARE(missing, QStringList());
+    }
+
+    void everyActionIconDraws_data() {
+        QTest::addColumn<int>("pack");
+        QTest::newRow("standard") << 0;
+        QTest::newRow("office") << 1;
+    }
+    void everyActionIconDraws() {
+        QFETCH(int, pack);
+        ThemeManager::Initialize(false, pack);
+        QStringList empty;
+        for (const QString& n : Names(kToolbarNames)) {
+            if (n.endsWith("-color"))
+                continue;
+            const Icon icon = MakeActionIcon(n);
+            if (icon.Normal().pixmap(24).isNull())
+                empty << n;
+        }
+        QCOMPARE(empty, QStringList());
+    }
+
+    void darkVariantDiffersFromNormal() {
+        const Icon icon = MakeToolbarIcon("zoom-in");
+        const QImage dark = icon.Dark().pixmap(24).toImage();
+        const QImage normal = icon.Normal().pixmap(24).toImage();
+        QVERIFY(!dark.isNull() && !normal.isNull());
+        QVERIFY(dark != normal);
+        // The dark variant of "remove" does not exist: the icon has no picture there.
+        QVERIFY(MakeActionIcon("remove").Dark().pixmap(24).isNull());
+    }
+
+    void officeExclusionsUseToolbarSet() {
+        ThemeManager::Initialize(false, 1);
+        QVERIFY(IsOfficeExcludedName("bookmarks"));
+        QVERIFY(!IsOfficeExcludedName("Bookmarks"));
+        ThemeManager::ResetForTesting();
+        ThemeManager::Initialize(false, 0);
+        const uint standardKey = MakeActionIcon("bookmarks").Key();
+        ThemeManager::ResetForTesting();
+        ThemeManager::Initialize(false, 1);
+        QCOMPARE(MakeActionIcon("bookmarks").Key(), standardKey);
+        // An office icon uses the same pictures in both variants.
+        const Icon office = MakeActionIcon("zoom-in");
+        QCOMPARE(office.Dark().pixmap(28).toImage(), office.Normal().pixmap(28).toImage());
+        QVERIFY(office.Key() != MakeToolbarIcon("zoom-in").Key());
+    }
+
+    void officeFallbackForMissingName() {
+        ThemeManager::Initialize(false, 1);
+        QTest::ignoreMessage(QtDebugMsg, "failed to load icon: \"edit-delete\" , trying to use fallback!");
+        const Icon icon = MakeActionIcon("edit-delete");
+        QVERIFY(!icon.Normal().pixmap(24).isNull());
+        QVERIFY(!icon.Dark().pixmap(24).isNull());
+    }
+
+    void keys() {
+        ThemeManager::Initialize(false, 0);
+        QCOMPARE(MakeActionIcon("draw-line", "draw-line-color").Key(), MakeColorActionIcon("draw-line").Key());
+        QVERIFY(MakeActionIcon("draw-line").Key() != MakeColorActionIcon("draw-line").Key());
+        QString key;
+        QIcon icon;
+        AddIconFile(key, icon, ":/x.svg", QSize(), QIcon::Disabled, QIcon::Off);
+        QCOMPARE(key, QString(":/x.svg-1-111"));
+        QCOMPARE(MakeIconFromFile(":/x.svg").Key(), qHash(QString(":/x.svg-1-101"), 0));
+    }
+
+    void colorActionStates() {
+        ThemeManager::Initialize(true, 0);
+        const Icon icon = MakeColorActionIcon("draw-comment-cloud");
+        const QImage activeColour = QIcon(":/toolbar/icons/normal/draw-comment-cloud-color.svg").pixmap(24).toImage();
+        QCOMPARE(icon.Dark().pixmap(24, QIcon::Active, QIcon::Off).toImage(), activeColour);
+        QCOMPARE(icon.Normal().pixmap(24, QIcon::Normal, QIcon::On).toImage(), activeColour);
+        QVERIFY(icon.Dark().pixmap(24, QIcon::Normal, QIcon::Off).toImage() != activeColour);
+    }
+
+    void tabIconByPack() {
+        ThemeManager::Initialize(false, 1);
+        QVERIFY(MakeTabIcon("sign").Normal().pixmap(24).isNull());
+        QVERIFY(!MakeTabIcon("pages").Normal().pixmap(24).isNull());
+    }
+};
+
+QTEST_MAIN(TestIconSets)
+#include "tst_iconsets.moc"
