@@ -1,0 +1,90 @@
+// Saves every corpus file our parser opens, damaged ones included, and reads each result back
+// with our own parser: no crash (the sanitizer build runs this too), the same page count, and
+// incremental updates that keep the original bytes or fail with the documented reason.
+#include <QtConcurrent/QtConcurrentMap>
+#include <QtTest>
+
+#include "tests/engine/writer/writer_test_util.h"
+
+namespace {
+
+struct RoundTrip {
+    using result_type = QStringList;
+    QStringList operator()(const QString& path) const {
+        QStringList problems;
+        QFile file(path);
+        if (!file.open(QIODevice::ReadOnly))
+            return problems;
+        const QByteArray raw = file.readAll();
+        const std::string original(raw.constData(), raw.size());
+        DocPtr doc = LoadBytes(original);
+        if (!doc)
+            return problems;  // load failures are the loader's test
+        const int pages = doc->GetPageCount();
+        for (FX_DWORD flags : {0u, FPDFCREATE_OBJECTSTREAM}) {
+            CPDF_Creator::Error error = CPDF_Creator::Error::None;
+            const std::string saved = SaveBytes(doc.get(), flags, 0, &error);
+            if (saved.empty()) {
+                problems << QString("full save (flags %1) failed: %2")
+                                .arg(flags)
+                                .arg(CPDF_Creator::ErrorText(error));
+                continue;
+            }
+            DocPtr back = LoadBytes(saved);
+            if (!back)
+                problems << QString("full save (flags %1) does not load").arg(flags);
+            // A document without pages may have no usable catalog; the reader then still
+            // scans, which says nothing about the cross-reference data written.
+            else if (back->GetPageCount() != pages || (pages > 0 && back->IsXRefRebuilt()))
+                problems << QString("full save (flags %1): %2 pages%3 instead of %4")
+                                .arg(flags)
+                                .arg(back->GetPageCount())
+                                .arg(back->IsXRefRebuilt() ? " (repaired)" : "")
+                                .arg(pages);
+        }
+        if (CPDF_Dictionary* info = doc->GetOrCreateInfo())
+            info->SetAtString("Subject", CFX_ByteString("round trip"));
+        CPDF_Creator::Error error = CPDF_Creator::Error::None;
+        const std::string updated = SaveBytes(doc.get(), FPDFCREATE_INCREMENTAL, 0, &error);
+        if (updated.empty()) {
+            if (!(doc->IsXRefRebuilt() && error == CPDF_Creator::Error::IncrementalNeedsValidFile))
+                problems << QString("incremental save failed: %1").arg(CPDF_Creator::ErrorText(error));
+        } else if (updated.compare(0, original.size(), original) != 0) {
+            problems << "incremental save does not keep the original bytes";
+        } else {
+            DocPtr back = LoadBytes(updated);
+            if (!back || back->GetPageCount() != pages)
+                problems << "incremental save does not load with the same pages";
+            else if (back->GetInfo() == nullptr || back->GetInfo()->GetStringBy("Subject") != "round trip")
+                problems << "incremental save lost the change";
+        }
+        for (QString& p : problems)
+            p = QDir(PARDEEL_CORPUS_DIR).relativeFilePath(path) + ": " + p;
+        return problems;
+    }
+};
+
+}  // namespace
+
+class TestWriterRobustness : public QObject {
+    Q_OBJECT
+private slots:
+    void roundTripEveryCorpusFile();
+};
+
+void TestWriterRobustness::roundTripEveryCorpusFile() {
+    QStringList files;
+    QDirIterator it(PARDEEL_CORPUS_DIR, {"*.pdf", "*.PDF"}, QDir::Files, QDirIterator::Subdirectories);
+    while (it.hasNext())
+        files << it.next();
+    files.sort();
+    QVERIFY2(!files.isEmpty(), "no corpus files found");
+    const QList<QStringList> results = QtConcurrent::blockingMapped<QList<QStringList>>(files, RoundTrip());
+    QStringList failures;
+    for (const QStringList& r : results)
+        failures << r;
+    QVERIFY2(failures.isEmpty(), qPrintable("\n" + failures.join("\n")));
+}
+
+QTEST_GUILESS_MAIN(TestWriterRobustness)
+#include "tst_writer_robustness.moc"
