@@ -1,0 +1,579 @@
+#include "engine/font/cfx_font.h"
+
+#include <fontconfig/fontconfig.h>
+#include <ft2build.h>
+#include FT_FREETYPE_H
+#include FT_OUTLINE_H
+#include FT_TRUETYPE_TABLES_H
+#include FT_TYPE1_TABLES_H
+#include FT_FONT_FORMATS_H
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <map>
+
+#include "engine/font/standardfontaliases.h"
+
+namespace {
+
+// Limits for font programs from files.
+constexpr size_t kMaxFontProgramSize = size_t(64) << 20;
+
+std::mutex g_LibraryMutex;
+FT_Library g_Library = nullptr;
+
+FT_Library Library() {
+    if (!g_Library)
+        FT_Init_FreeType(&g_Library);
+    return g_Library;
+}
+
+int ToThousandths(long value, int unitsPerEm) {
+    if (unitsPerEm <= 0)
+        return 0;
+    return static_cast<int>(std::lround(static_cast<double>(value) * 1000.0 / unitsPerEm));
+}
+
+}  // namespace
+
+CFX_Font::CFX_Font() = default;
+
+CFX_Font::~CFX_Font() {
+    CloseFace();
+}
+
+void CFX_Font::CloseFace() {
+    if (!m_Face)
+        return;
+    std::lock_guard<std::mutex> lock(g_LibraryMutex);
+    FT_Done_Face(m_Face);
+    m_Face = nullptr;
+}
+
+bool CFX_Font::OpenFace(int faceIndex, const CFX_ByteString* path) {
+    CloseFace();
+    std::lock_guard<std::mutex> lock(g_LibraryMutex);
+    FT_Library lib = Library();
+    if (!lib)
+        return false;
+    FT_Face face = nullptr;
+    FT_Error err;
+    if (path)
+        err = FT_New_Face(lib, path->c_str(), faceIndex, &face);
+    else
+        err = FT_New_Memory_Face(lib, m_FontData.data(), static_cast<FT_Long>(m_FontData.size()), faceIndex,
+                                 &face);
+    if (err || !face)
+        return false;
+    if (face->num_glyphs <= 0) {
+        FT_Done_Face(face);
+        return false;
+    }
+    FT_Set_Char_Size(face, 0, 64 * 64, 72, 72);
+    m_Face = face;
+    return true;
+}
+
+bool CFX_Font::LoadEmbedded(const uint8_t* data, size_t size, int faceIndex) {
+    if (!data || size < 4 || size > kMaxFontProgramSize)
+        return false;
+    m_FontData.assign(data, data + size);
+    m_bEmbedded = true;
+    if (!OpenFace(faceIndex, nullptr)) {
+        m_FontData.clear();
+        m_bEmbedded = false;
+        return false;
+    }
+    return true;
+}
+
+bool CFX_Font::LoadFile(const CFX_ByteString& path, int faceIndex) {
+    m_FontData.clear();
+    m_bEmbedded = false;
+    return OpenFace(faceIndex, &path);
+}
+
+bool CFX_Font::LoadSubst(const CFX_ByteString& faceName,
+                         bool trueType,
+                         int flags,
+                         int weight,
+                         int italicAngle,
+                         int charset,
+                         bool vertical) {
+    CFX_FontMapper::Match match;
+    if (!CFX_FontMapper::FindSubstitute(faceName, trueType, flags, weight, italicAngle, charset, &match))
+        return false;
+    if (!LoadFile(match.path, match.faceIndex))
+        return false;
+    m_bVertical = vertical;
+    auto subst = std::make_unique<CFX_SubstFont>();
+    subst->m_Family = match.family;
+    subst->m_FaceName = match.style.IsEmpty() ? match.family : match.family + " " + match.style;
+    subst->m_FilePath = match.path;
+    subst->m_Weight = weight > 0 ? weight : ((flags & PDFFONT_FORCEBOLD) ? 700 : 400);
+    subst->m_ItalicAngle = italicAngle;
+    subst->m_Charset = charset;
+    subst->m_bStandardMetrics = match.standardMetrics;
+    subst->m_bScaleToWidths = !match.standardMetrics;
+    if (m_Face && (m_Face->style_flags & FT_STYLE_FLAG_BOLD))
+        subst->m_Flags |= FXFONT_BOLD;
+    if (m_Face && (m_Face->style_flags & FT_STYLE_FLAG_ITALIC))
+        subst->m_Flags |= FXFONT_ITALIC;
+    m_pSubstFont = std::move(subst);
+    return true;
+}
+
+CFX_ByteString CFX_Font::GetFamilyName() const {
+    if (m_Face && m_Face->family_name)
+        return m_Face->family_name;
+    return CFX_ByteString();
+}
+
+CFX_ByteString CFX_Font::GetFaceName() const {
+    CFX_ByteString name = GetFamilyName();
+    if (m_Face && m_Face->style_name && strcmp(m_Face->style_name, "Regular") != 0)
+        name += CFX_ByteString(" ") + m_Face->style_name;
+    return name;
+}
+
+CFX_ByteString CFX_Font::GetPsName() const {
+    if (!m_Face)
+        return CFX_ByteString();
+    const char* n = FT_Get_Postscript_Name(m_Face);
+    return n ? CFX_ByteString(n) : CFX_ByteString();
+}
+
+bool CFX_Font::IsBold() const {
+    return m_Face && (m_Face->style_flags & FT_STYLE_FLAG_BOLD);
+}
+bool CFX_Font::IsItalic() const {
+    return m_Face && (m_Face->style_flags & FT_STYLE_FLAG_ITALIC);
+}
+bool CFX_Font::IsFixedWidth() const {
+    return m_Face && FT_IS_FIXED_WIDTH(m_Face);
+}
+bool CFX_Font::HasGlyphNames() const {
+    return m_Face && FT_HAS_GLYPH_NAMES(m_Face);
+}
+
+bool CFX_Font::IsTrueType() const {
+    if (!m_Face || !FT_IS_SFNT(m_Face))
+        return false;
+    FT_ULong len = 0;
+    return FT_Load_Sfnt_Table(m_Face, FT_MAKE_TAG('g', 'l', 'y', 'f'), 0, nullptr, &len) == 0;
+}
+
+bool CFX_Font::IsCFF() const {
+    if (!m_Face)
+        return false;
+    const char* format = FT_Get_Font_Format(m_Face);
+    return format && (strcmp(format, "CFF") == 0);
+}
+
+int CFX_Font::GetUnitsPerEm() const {
+    return m_Face ? m_Face->units_per_EM : 0;
+}
+int CFX_Font::GetAscent() const {
+    return m_Face ? ToThousandths(m_Face->ascender, m_Face->units_per_EM) : 0;
+}
+int CFX_Font::GetDescent() const {
+    return m_Face ? ToThousandths(m_Face->descender, m_Face->units_per_EM) : 0;
+}
+int CFX_Font::GetGlyphCount() const {
+    return m_Face ? static_cast<int>(m_Face->num_glyphs) : 0;
+}
+
+FX_RECT CFX_Font::GetBBox() const {
+    if (!m_Face)
+        return FX_RECT();
+    int em = m_Face->units_per_EM;
+    return FX_RECT(ToThousandths(m_Face->bbox.xMin, em), ToThousandths(m_Face->bbox.yMax, em),
+                   ToThousandths(m_Face->bbox.xMax, em), ToThousandths(m_Face->bbox.yMin, em));
+}
+
+uint32_t CFX_Font::GlyphFromUnicode(uint32_t unicode) const {
+    if (!m_Face || !unicode)
+        return 0;
+    std::lock_guard<std::recursive_mutex> lock(const_cast<CFX_Font*>(this)->m_FaceLock);
+    FT_CharMap old = m_Face->charmap;
+    if (FT_Select_Charmap(m_Face, FT_ENCODING_UNICODE) != 0)
+        return 0;
+    uint32_t g = FT_Get_Char_Index(m_Face, unicode);
+    if (old)
+        FT_Set_Charmap(m_Face, old);
+    return g;
+}
+
+uint32_t CFX_Font::GlyphFromName(const CFX_ByteString& name) const {
+    if (!m_Face || name.IsEmpty() || !FT_HAS_GLYPH_NAMES(m_Face))
+        return 0;
+    std::lock_guard<std::recursive_mutex> lock(const_cast<CFX_Font*>(this)->m_FaceLock);
+    return FT_Get_Name_Index(m_Face, name.c_str());
+}
+
+CFX_ByteString CFX_Font::GlyphName(uint32_t glyph) const {
+    if (!m_Face || !FT_HAS_GLYPH_NAMES(m_Face))
+        return CFX_ByteString();
+    char buf[128] = {0};
+    std::lock_guard<std::recursive_mutex> lock(const_cast<CFX_Font*>(this)->m_FaceLock);
+    if (FT_Get_Glyph_Name(m_Face, glyph, buf, sizeof(buf)) != 0)
+        return CFX_ByteString();
+    return buf;
+}
+
+int CFX_Font::GetGlyphWidth(uint32_t glyph) {
+    if (!m_Face || glyph >= static_cast<uint32_t>(m_Face->num_glyphs))
+        return 0;
+    std::lock_guard<std::recursive_mutex> lock(m_FaceLock);
+    if (FT_Load_Glyph(m_Face, glyph,
+                      FT_LOAD_NO_SCALE | FT_LOAD_IGNORE_GLOBAL_ADVANCE_WIDTH | FT_LOAD_NO_BITMAP) != 0)
+        return 0;
+    return ToThousandths(m_Face->glyph->metrics.horiAdvance, m_Face->units_per_EM);
+}
+
+FX_RECT CFX_Font::GetGlyphBBox(uint32_t glyph) {
+    if (!m_Face || glyph >= static_cast<uint32_t>(m_Face->num_glyphs))
+        return FX_RECT();
+    std::lock_guard<std::recursive_mutex> lock(m_FaceLock);
+    if (FT_Load_Glyph(m_Face, glyph, FT_LOAD_NO_SCALE | FT_LOAD_NO_BITMAP) != 0)
+        return FX_RECT();
+    const FT_Glyph_Metrics& m = m_Face->glyph->metrics;
+    int em = m_Face->units_per_EM;
+    return FX_RECT(ToThousandths(m.horiBearingX, em), ToThousandths(m.horiBearingY, em),
+                   ToThousandths(m.horiBearingX + m.width, em), ToThousandths(m.horiBearingY - m.height, em));
+}
+
+namespace {
+
+struct OutlineSink {
+    CFX_PathData* path;
+    float scaleX;
+    float scaleY;
+    float lastX = 0;
+    float lastY = 0;
+    bool open = false;
+};
+
+float X(const OutlineSink* s, const FT_Vector* v) {
+    return v->x * s->scaleX;
+}
+float Y(const OutlineSink* s, const FT_Vector* v) {
+    return v->y * s->scaleY;
+}
+
+void CloseFigure(OutlineSink* s) {
+    int n = s->path->GetPointCount();
+    if (s->open && n > 0)
+        s->path->SetPoint(n - 1, s->path->GetPointX(n - 1), s->path->GetPointY(n - 1),
+                          s->path->GetFlag(n - 1) | FXPT_CLOSEFIGURE);
+    s->open = false;
+}
+
+int MoveTo(const FT_Vector* to, void* user) {
+    auto* s = static_cast<OutlineSink*>(user);
+    CloseFigure(s);
+    s->path->AppendPoint(X(s, to), Y(s, to), FXPT_MOVETO);
+    s->lastX = X(s, to);
+    s->lastY = Y(s, to);
+    s->open = true;
+    return 0;
+}
+
+int LineTo(const FT_Vector* to, void* user) {
+    auto* s = static_cast<OutlineSink*>(user);
+    s->path->AppendPoint(X(s, to), Y(s, to), FXPT_LINETO);
+    s->lastX = X(s, to);
+    s->lastY = Y(s, to);
+    return 0;
+}
+
+int ConicTo(const FT_Vector* control, const FT_Vector* to, void* user) {
+    auto* s = static_cast<OutlineSink*>(user);
+    float cx = X(s, control), cy = Y(s, control), tx = X(s, to), ty = Y(s, to);
+    s->path->AppendPoint(s->lastX + (cx - s->lastX) * 2 / 3, s->lastY + (cy - s->lastY) * 2 / 3,
+                         FXPT_BEZIERTO);
+    s->path->AppendPoint(tx + (cx - tx) * 2 / 3, ty + (cy - ty) * 2 / 3, FXPT_BEZIERTO);
+    s->path->AppendPoint(tx, ty, FXPT_BEZIERTO);
+    s->lastX = tx;
+    s->lastY = ty;
+    return 0;
+}
+
+int CubicTo(const FT_Vector* c1, const FT_Vector* c2, const FT_Vector* to, void* user) {
+    auto* s = static_cast<OutlineSink*>(user);
+    s->path->AppendPoint(X(s, c1), Y(s, c1), FXPT_BEZIERTO);
+    s->path->AppendPoint(X(s, c2), Y(s, c2), FXPT_BEZIERTO);
+    s->path->AppendPoint(X(s, to), Y(s, to), FXPT_BEZIERTO);
+    s->lastX = X(s, to);
+    s->lastY = Y(s, to);
+    return 0;
+}
+
+}  // namespace
+
+std::unique_ptr<CFX_PathData> CFX_Font::LoadGlyphPath(uint32_t glyph, int destWidth) {
+    if (!m_Face || glyph >= static_cast<uint32_t>(m_Face->num_glyphs) || m_Face->units_per_EM == 0)
+        return nullptr;
+    std::lock_guard<std::recursive_mutex> lock(m_FaceLock);
+    FT_Set_Transform(m_Face, nullptr, nullptr);
+    if (FT_Load_Glyph(m_Face, glyph, FT_LOAD_NO_SCALE | FT_LOAD_NO_BITMAP | FT_LOAD_NO_HINTING) != 0)
+        return nullptr;
+    FT_GlyphSlot slot = m_Face->glyph;
+    if (slot->format != FT_GLYPH_FORMAT_OUTLINE || slot->outline.n_points <= 0)
+        return nullptr;
+    auto path = std::make_unique<CFX_PathData>();
+    OutlineSink sink{path.get(), 1000.0f / m_Face->units_per_EM, 1000.0f / m_Face->units_per_EM};
+    if (destWidth > 0 && slot->metrics.horiAdvance > 0) {
+        float own = static_cast<float>(slot->metrics.horiAdvance) * 1000.0f / m_Face->units_per_EM;
+        if (own > 0 && std::fabs(own - destWidth) > 1)
+            sink.scaleX *= destWidth / own;
+    }
+    FT_Outline_Funcs funcs = {MoveTo, LineTo, ConicTo, CubicTo, 0, 0};
+    if (FT_Outline_Decompose(&slot->outline, &funcs, &sink) != 0)
+        return nullptr;
+    CloseFigure(&sink);
+    if (path->GetPointCount() == 0)
+        return nullptr;
+    return path;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Substitution
+
+namespace {
+
+struct StandardFace {
+    const char* standardName;
+    const char* family;  // metric-compatible family
+    const char* fallback;
+    bool bold;
+    bool italic;
+};
+
+const StandardFace kStandardFaces[] = {
+    {"Courier", "Nimbus Mono PS", "Liberation Mono", false, false},
+    {"Courier-Bold", "Nimbus Mono PS", "Liberation Mono", true, false},
+    {"Courier-BoldOblique", "Nimbus Mono PS", "Liberation Mono", true, true},
+    {"Courier-Oblique", "Nimbus Mono PS", "Liberation Mono", false, true},
+    {"Helvetica", "Nimbus Sans", "Liberation Sans", false, false},
+    {"Helvetica-Bold", "Nimbus Sans", "Liberation Sans", true, false},
+    {"Helvetica-BoldOblique", "Nimbus Sans", "Liberation Sans", true, true},
+    {"Helvetica-Oblique", "Nimbus Sans", "Liberation Sans", false, true},
+    {"Times-Roman", "Nimbus Roman", "Liberation Serif", false, false},
+    {"Times-Bold", "Nimbus Roman", "Liberation Serif", true, false},
+    {"Times-BoldItalic", "Nimbus Roman", "Liberation Serif", true, true},
+    {"Times-Italic", "Nimbus Roman", "Liberation Serif", false, true},
+    {"Symbol", "Standard Symbols PS", "DejaVu Sans", false, false},
+    {"ZapfDingbats", "D050000L", "DejaVu Sans", false, false},
+};
+
+const StandardFace* FindStandardFace(const CFX_ByteString& name) {
+    for (const StandardFace& f : kStandardFaces)
+        if (name == f.standardName)
+            return &f;
+    return nullptr;
+}
+
+bool ContainsNoCase(const CFX_ByteString& hay, const char* needle) {
+    CFX_ByteString h = hay;
+    h.MakeLower();
+    CFX_ByteString n(needle);
+    n.MakeLower();
+    return h.Find(n) >= 0;
+}
+
+std::mutex g_MapperMutex;
+
+// Family part of a font name: "Arial-BoldMT" → "Arial", "Verdana,Italic" → "Verdana".
+CFX_ByteString FamilyPart(const CFX_ByteString& name) {
+    CFX_ByteString family = name;
+    FX_STRSIZE comma = family.Find(',');
+    if (comma > 0)
+        family = family.Left(comma);
+    FX_STRSIZE dash = family.Find('-');
+    if (dash > 0)
+        family = family.Left(dash);
+    if (family.GetLength() > 2 && family.Right(2) == "MT")
+        family = family.Left(family.GetLength() - 2);
+    if (family.GetLength() > 2 && family.Right(2) == "PS")
+        family = family.Left(family.GetLength() - 2);
+    return family;
+}
+
+bool FcMatchFamily(const CFX_ByteString& family,
+                   const char* generic,
+                   bool bold,
+                   bool italic,
+                   bool fixed,
+                   const char* lang,
+                   CFX_FontMapper::Match* out) {
+    FcPattern* pat = FcPatternCreate();
+    if (!pat)
+        return false;
+    if (!family.IsEmpty())
+        FcPatternAddString(pat, FC_FAMILY, reinterpret_cast<const FcChar8*>(family.c_str()));
+    if (generic)
+        FcPatternAddString(pat, FC_FAMILY, reinterpret_cast<const FcChar8*>(generic));
+    FcPatternAddInteger(pat, FC_WEIGHT, bold ? FC_WEIGHT_BOLD : FC_WEIGHT_REGULAR);
+    FcPatternAddInteger(pat, FC_SLANT, italic ? FC_SLANT_ITALIC : FC_SLANT_ROMAN);
+    if (fixed)
+        FcPatternAddInteger(pat, FC_SPACING, FC_MONO);
+    if (lang)
+        FcPatternAddString(pat, FC_LANG, reinterpret_cast<const FcChar8*>(lang));
+    FcPatternAddBool(pat, FC_SCALABLE, FcTrue);
+    FcConfigSubstitute(nullptr, pat, FcMatchPattern);
+    FcDefaultSubstitute(pat);
+    FcResult result = FcResultNoMatch;
+    FcPattern* match = FcFontMatch(nullptr, pat, &result);
+    FcPatternDestroy(pat);
+    if (!match)
+        return false;
+    FcChar8* file = nullptr;
+    FcChar8* fam = nullptr;
+    FcChar8* style = nullptr;
+    int index = 0;
+    bool ok = FcPatternGetString(match, FC_FILE, 0, &file) == FcResultMatch && file;
+    if (ok) {
+        out->path = reinterpret_cast<const char*>(file);
+        if (FcPatternGetInteger(match, FC_INDEX, 0, &index) == FcResultMatch)
+            out->faceIndex = index;
+        if (FcPatternGetString(match, FC_FAMILY, 0, &fam) == FcResultMatch && fam)
+            out->family = reinterpret_cast<const char*>(fam);
+        if (FcPatternGetString(match, FC_STYLE, 0, &style) == FcResultMatch && style)
+            out->style = reinterpret_cast<const char*>(style);
+    }
+    FcPatternDestroy(match);
+    return ok;
+}
+
+bool SameFamily(const CFX_ByteString& a, const CFX_ByteString& b) {
+    auto squash = [](const CFX_ByteString& s) {
+        std::string r;
+        for (char c : s.str())
+            if (c != ' ' && c != '-' && c != '_')
+                r += static_cast<char>(tolower(static_cast<unsigned char>(c)));
+        return r;
+    };
+    return !a.IsEmpty() && squash(a) == squash(b);
+}
+
+}  // namespace
+
+CFX_ByteString CFX_FontMapper::StripSubsetTag(const CFX_ByteString& name) {
+    if (name.GetLength() > 7 && name[6] == '+') {
+        bool tag = true;
+        for (int i = 0; i < 6 && tag; ++i)
+            tag = name[i] >= 'A' && name[i] <= 'Z';
+        if (tag)
+            return name.Mid(7);
+    }
+    return name;
+}
+
+CFX_ByteString CFX_FontMapper::StandardFontName(const CFX_ByteString& input) {
+    CFX_ByteString name = StripSubsetTag(input);
+    if (FindStandardFace(name))
+        return name;
+    const char* alias = StandardFontAliasLookup(name.c_str());
+    if (alias)
+        return alias;
+    // Common spellings the table leaves out.
+    if (name == "Times" || name == "Times-Regular" || name == "TimesNewRomanPS-Roman")
+        return "Times-Roman";
+    if (name == "Courier-Italic")
+        return "Courier-Oblique";
+    if (name == "Courier-BoldItalic")
+        return "Courier-BoldOblique";
+    if (name == "Helvetica-Italic")
+        return "Helvetica-Oblique";
+    if (name == "Helvetica-BoldItalic")
+        return "Helvetica-BoldOblique";
+    if (name == "Times-Oblique")
+        return "Times-Italic";
+    if (name == "Times-BoldOblique")
+        return "Times-BoldItalic";
+    return CFX_ByteString();
+}
+
+bool CFX_FontMapper::FindSubstitute(const CFX_ByteString& rawName,
+                                    bool trueType,
+                                    int flags,
+                                    int weight,
+                                    int italicAngle,
+                                    int charset,
+                                    Match* match) {
+    (void)trueType;
+    CFX_ByteString name = StripSubsetTag(rawName);
+    bool bold = weight >= 600 || (flags & PDFFONT_FORCEBOLD) || ContainsNoCase(name, "bold") ||
+                ContainsNoCase(name, "black") || ContainsNoCase(name, "heavy") ||
+                ContainsNoCase(name, "semibold") || ContainsNoCase(name, "demi");
+    bool italic = (flags & PDFFONT_ITALIC) || italicAngle != 0 || ContainsNoCase(name, "italic") ||
+                  ContainsNoCase(name, "oblique");
+    bool fixed = (flags & PDFFONT_FIXEDPITCH) != 0;
+    bool serif = (flags & PDFFONT_SERIF) != 0;
+    CFX_ByteString key =
+        CFX_ByteString::Format("%s|%d|%d|%d|%d|%d", name.c_str(), bold, italic, fixed, serif, charset);
+
+    static std::map<CFX_ByteString, Match> cache;
+    std::lock_guard<std::mutex> lock(g_MapperMutex);
+    auto it = cache.find(key);
+    if (it != cache.end()) {
+        *match = it->second;
+        return !match->path.IsEmpty();
+    }
+    if (!FcInit())
+        return false;
+
+    Match result;
+    bool found = false;
+    CFX_ByteString standard = StandardFontName(name);
+    if (const StandardFace* face = FindStandardFace(standard)) {
+        // A metric-compatible face for the standard 14, style from the standard name.
+        const char* families[] = {face->family, face->fallback};
+        for (const char* fam : families) {
+            Match m;
+            if (FcMatchFamily(fam, nullptr, face->bold, face->italic, false, nullptr, &m) &&
+                SameFamily(m.family, fam)) {
+                result = m;
+                result.standardMetrics = fam == face->family;
+                found = true;
+                break;
+            }
+        }
+    }
+    if (!found) {
+        const char* lang = nullptr;
+        switch (charset) {
+            case FXFONT_SHIFTJIS_CHARSET:
+                lang = "ja";
+                break;
+            case FXFONT_GB2312_CHARSET:
+                lang = "zh-cn";
+                break;
+            case FXFONT_CHINESEBIG5_CHARSET:
+                lang = "zh-tw";
+                break;
+            case FXFONT_HANGUL_CHARSET:
+                lang = "ko";
+                break;
+            default:
+                break;
+        }
+        const char* generic = fixed ? "monospace" : serif ? "serif" : "sans-serif";
+        CFX_ByteString family = FamilyPart(name);
+        Match m;
+        if (FcMatchFamily(family, nullptr, bold, italic, fixed, lang, &m) && SameFamily(m.family, family)) {
+            result = m;
+            found = true;
+        } else if (FcMatchFamily(CFX_ByteString(), generic, bold, italic, fixed, lang, &m)) {
+            result = m;
+            found = true;
+        }
+    }
+    if (!found)
+        result = Match();
+    cache.emplace(key, result);
+    *match = result;
+    return found;
+}

@@ -1,0 +1,616 @@
+#include "engine/font/cpdf_font.h"
+
+#include <ft2build.h>
+#include FT_FREETYPE_H
+
+#include <algorithm>
+#include <cmath>
+
+#include "engine/font/cpdf_cidfont.h"
+#include "engine/font/cpdf_cmap.h"
+#include "engine/font/cpdf_fontencoding.h"
+#include "engine/parser/cpdf_array.h"
+#include "engine/parser/cpdf_dictionary.h"
+#include "engine/parser/cpdf_document.h"
+#include "engine/parser/cpdf_name.h"
+#include "engine/parser/cpdf_number.h"
+#include "engine/parser/cpdf_stream.h"
+#include "engine/parser/cpdf_streamacc.h"
+
+namespace {
+
+// Font programs larger than this are not loaded.
+constexpr size_t kMaxEmbeddedProgram = size_t(64) << 20;
+
+int ClampWidth(float w) {
+    if (!std::isfinite(w))
+        return 0;
+    if (w > 100000)
+        return 100000;
+    if (w < -100000)
+        return -100000;
+    return static_cast<int>(std::lround(w));
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------------------------------------
+// CPDF_Font
+
+std::unique_ptr<CPDF_Font> CPDF_Font::Create(CPDF_Document* doc, CPDF_Dictionary* fontDict) {
+    if (!fontDict)
+        return nullptr;
+    CFX_ByteString subtype = fontDict->GetNameBy("Subtype");
+    std::unique_ptr<CPDF_Font> font;
+    if (subtype == "Type0")
+        font.reset(new CPDF_CIDFont(doc, fontDict));
+    else if (subtype == "TrueType")
+        font.reset(new CPDF_TrueTypeFont(doc, fontDict));
+    else if (subtype == "Type3")
+        font.reset(new CPDF_Type3Font(doc, fontDict));
+    else if (subtype == "Type1" || subtype == "MMType1" || fontDict->KeyExist("BaseFont"))
+        font.reset(new CPDF_Type1Font(doc, fontDict));
+    else
+        return nullptr;
+    font->m_Subtype = subtype;
+    if (!font->Load())
+        return nullptr;
+    return font;
+}
+
+CPDF_Font::CPDF_Font(CPDF_Document* doc, CPDF_Dictionary* fontDict, int type)
+    : m_pDocument(doc), m_pFontDict(fontDict), m_FontType(type) {}
+
+CPDF_Font::~CPDF_Font() = default;
+
+const char* CPDF_Font::GetFontTypeName() const {
+    switch (m_FontType) {
+        case PDFFONT_TYPE1:
+            return "Type1";
+        case PDFFONT_TRUETYPE:
+            return "TrueType";
+        case PDFFONT_TYPE3:
+            return "Type3";
+        default:
+            return "Type0";
+    }
+}
+
+FX_DWORD CPDF_Font::GetFontDictObjNum() const {
+    return m_pFontDict ? m_pFontDict->GetObjNum() : 0;
+}
+
+CFX_ByteString CPDF_Font::GetLookupName() const {
+    return m_LookupName.IsEmpty() ? GetFamilyName() : m_LookupName;
+}
+
+CFX_ByteString CPDF_Font::GetFamilyName() const {
+    if (m_pFont && m_pFont->GetFace() && !m_pFont->GetSubstFont())
+        return m_pFont->GetFamilyName();
+    CFX_ByteString name = CFX_FontMapper::StripSubsetTag(m_BaseFont);
+    return name.IsEmpty() && m_pFont ? m_pFont->GetFamilyName() : name;
+}
+
+bool CPDF_Font::IsStandardFont() const {
+    return !m_bEmbedded && !m_StandardName.IsEmpty() && !IsCIDFont();
+}
+
+bool CPDF_Font::IsUnicodeCompatible() const {
+    if (m_pToUnicode && !m_pToUnicode->IsEmpty())
+        return true;
+    return false;
+}
+
+uint32_t CPDF_Font::GetNextChar(const CFX_ByteString& str, int& offset) const {
+    if (offset < 0 || offset >= str.GetLength())
+        return 0;
+    return str[offset++];
+}
+
+int CPDF_Font::CountChar(const CFX_ByteString& str) const {
+    return str.GetLength();
+}
+
+void CPDF_Font::AppendChar(CFX_ByteString& str, uint32_t code) const {
+    str += static_cast<char>(code & 0xFF);
+}
+
+int CPDF_Font::GetCharSize(uint32_t) const {
+    return 1;
+}
+
+CFX_WideString CPDF_Font::UnicodeFromCharCode(uint32_t code) const {
+    return ToUnicodeLookup(code);
+}
+
+uint32_t CPDF_Font::CharCodeFromUnicode(wchar_t unicode) const {
+    if (m_pToUnicode) {
+        int64_t code = m_pToUnicode->ReverseLookup(static_cast<uint32_t>(unicode));
+        if (code >= 0)
+            return static_cast<uint32_t>(code);
+    }
+    return 0;
+}
+
+FX_RECT CPDF_Font::GetCharBBox(uint32_t code) {
+    if (!m_pFont || !m_pFont->GetFace())
+        return FX_RECT();
+    return m_pFont->GetGlyphBBox(GlyphFromCharCode(code));
+}
+
+std::unique_ptr<CFX_PathData> CPDF_Font::LoadCharPath(uint32_t code) {
+    if (!m_pFont || !m_pFont->GetFace())
+        return nullptr;
+    uint32_t glyph = GlyphFromCharCode(code);
+    int destWidth = 0;
+    const CFX_SubstFont* subst = m_pFont->GetSubstFont();
+    if (subst && subst->m_bScaleToWidths && !IsVertWriting())
+        destWidth = GetCharWidthF(code);
+    return m_pFont->LoadGlyphPath(glyph, destWidth);
+}
+
+void CPDF_Font::ReleaseCaches() {}
+
+void CPDF_Font::LoadFontDescriptor(const CPDF_Dictionary* desc) {
+    if (!desc)
+        return;
+    m_Flags = desc->GetIntegerBy("Flags", PDFFONT_NONSYMBOLIC);
+    m_ItalicAngle = static_cast<int>(desc->GetNumberBy("ItalicAngle"));
+    m_StemV = desc->GetIntegerBy("StemV");
+    m_Weight = desc->GetIntegerBy("FontWeight");
+    m_Ascent = static_cast<int>(desc->GetNumberBy("Ascent"));
+    m_Descent = static_cast<int>(desc->GetNumberBy("Descent"));
+    m_MissingWidth = ClampWidth(desc->GetNumberBy("MissingWidth"));
+    if (CPDF_Array* bbox = desc->GetArrayBy("FontBBox")) {
+        if (bbox->GetCount() >= 4)
+            m_FontBBox =
+                FX_RECT(static_cast<int>(bbox->GetNumberAt(0)), static_cast<int>(bbox->GetNumberAt(3)),
+                        static_cast<int>(bbox->GetNumberAt(2)), static_cast<int>(bbox->GetNumberAt(1)));
+    }
+    CFX_ByteString fontName = desc->GetNameBy("FontName");
+    if (!fontName.IsEmpty())
+        m_FontName = fontName;
+}
+
+bool CPDF_Font::LoadEmbeddedProgram(const CPDF_Dictionary* desc) {
+    if (!desc)
+        return false;
+    CPDF_Stream* file = desc->GetStreamBy("FontFile");
+    if (!file)
+        file = desc->GetStreamBy("FontFile2");
+    if (!file)
+        file = desc->GetStreamBy("FontFile3");
+    if (!file)
+        return false;
+    m_bHadProgram = true;
+    CPDF_StreamAcc acc;
+    if (!acc.LoadAllData(file, false, kMaxEmbeddedProgram) || acc.GetSize() == 0)
+        return false;
+    auto font = std::make_unique<CFX_Font>();
+    if (!font->LoadEmbedded(acc.GetData(), acc.GetSize()))
+        return false;
+    m_pFont = std::move(font);
+    m_bEmbedded = true;
+    m_LoadStatus = kEmbeddedProgram;
+    return true;
+}
+
+void CPDF_Font::LoadSubstitute(bool trueType, int charset, bool vertical) {
+    auto font = std::make_unique<CFX_Font>();
+    CFX_ByteString name = m_BaseFont.IsEmpty() ? m_FontName : m_BaseFont;
+    int weight = m_Weight;
+    if (!weight && m_StemV > 0)
+        weight = m_StemV >= 140 ? 700 : 400;
+    if (font->LoadSubst(name, trueType, m_Flags, weight, m_ItalicAngle, charset, vertical)) {
+        m_pFont = std::move(font);
+        m_LoadStatus = m_bHadProgram ? kFellBack : kSubstituted;
+    } else {
+        m_pFont.reset();
+        m_LoadStatus = kNoFace;
+    }
+}
+
+void CPDF_Font::LoadToUnicode() {
+    if (m_bToUnicodeLoaded)
+        return;
+    m_bToUnicodeLoaded = true;
+    CPDF_Stream* stream = m_pFontDict ? m_pFontDict->GetStreamBy("ToUnicode") : nullptr;
+    if (!stream)
+        return;
+    auto map = std::make_unique<CPDF_ToUnicodeMap>();
+    if (map->Load(stream))
+        m_pToUnicode = std::move(map);
+}
+
+CFX_WideString CPDF_Font::ToUnicodeLookup(uint32_t code) const {
+    return m_pToUnicode ? m_pToUnicode->Lookup(code) : CFX_WideString();
+}
+
+// ---------------------------------------------------------------------------------------------
+// CPDF_SimpleFont
+
+CPDF_SimpleFont::CPDF_SimpleFont(CPDF_Document* doc, CPDF_Dictionary* fontDict, int type)
+    : CPDF_Font(doc, fontDict, type) {
+    for (int i = 0; i < 256; ++i) {
+        m_DocWidths[i] = -1;
+        m_CharWidths[i] = -1;
+        m_Glyphs[i] = 0;
+    }
+}
+
+bool CPDF_SimpleFont::Load() {
+    m_BaseFont = m_pFontDict->GetNameBy("BaseFont");
+    m_FontName = m_BaseFont;
+    m_StandardName = CFX_FontMapper::StandardFontName(m_BaseFont);
+    CPDF_Dictionary* desc = m_pFontDict->GetDictBy("FontDescriptor");
+    if (desc) {
+        LoadFontDescriptor(desc);
+    } else if (!m_StandardName.IsEmpty()) {
+        bool symbolic = m_StandardName == "Symbol" || m_StandardName == "ZapfDingbats";
+        m_Flags = symbolic ? PDFFONT_SYMBOLIC : PDFFONT_NONSYMBOLIC;
+        if (m_StandardName.Left(7) == "Courier")
+            m_Flags |= PDFFONT_FIXEDPITCH;
+        if (m_StandardName.Left(5) == "Times")
+            m_Flags |= PDFFONT_SERIF;
+    } else {
+        m_Flags = PDFFONT_NONSYMBOLIC;
+    }
+    LoadWidths();
+    LoadProgram();
+    LoadEncoding();
+    LoadToUnicode();
+    return true;
+}
+
+void CPDF_SimpleFont::LoadProgram() {
+    CPDF_Dictionary* desc = m_pFontDict->GetDictBy("FontDescriptor");
+    if (LoadEmbeddedProgram(desc))
+        return;
+    bool symbolic = (m_Flags & PDFFONT_SYMBOLIC) && !(m_Flags & PDFFONT_NONSYMBOLIC);
+    int charset = symbolic && m_StandardName.IsEmpty() ? FXFONT_SYMBOL_CHARSET : FXFONT_ANSI_CHARSET;
+    LoadSubstitute(IsTrueTypeFont(), charset, false);
+}
+
+void CPDF_SimpleFont::LoadWidths() {
+    CPDF_Array* widths = m_pFontDict->GetArrayBy("Widths");
+    if (!widths)
+        return;
+    int first = m_pFontDict->GetIntegerBy("FirstChar");
+    if (first < 0 || first > 255)
+        return;
+    int count = std::min(widths->GetCount(), 256 - first);
+    for (int i = 0; i < count; ++i) {
+        CPDF_Object* w = widths->GetElementValue(i);
+        if (w && w->IsNumber())
+            m_DocWidths[first + i] = ClampWidth(w->GetNumber());
+    }
+}
+
+void CPDF_SimpleFont::LoadEncoding() {
+    // Base encoding: as named, else the font's own (embedded or symbolic fonts) or Standard.
+    m_BaseEncoding = PDFFONT_ENCODING_STANDARD;
+    bool symbolic = (m_Flags & PDFFONT_SYMBOLIC) != 0;
+    if (m_StandardName == "Symbol")
+        m_BaseEncoding = PDFFONT_ENCODING_ADOBE_SYMBOL;
+    else if (m_StandardName == "ZapfDingbats")
+        m_BaseEncoding = PDFFONT_ENCODING_ZAPFDINGBATS;
+    else if (IsType3Font() || (m_bEmbedded && (IsType1Font() || symbolic)))
+        m_BaseEncoding = PDFFONT_ENCODING_BUILTIN;
+    else if (IsTrueTypeFont() && symbolic)
+        m_BaseEncoding = PDFFONT_ENCODING_BUILTIN;
+    else if (!m_bEmbedded && symbolic && m_StandardName.IsEmpty())
+        m_BaseEncoding = PDFFONT_ENCODING_BUILTIN;
+
+    CPDF_Object* enc = m_pFontDict->GetElementValue("Encoding");
+    CPDF_Array* diffs = nullptr;
+    if (enc && enc->IsName()) {
+        int e = PDF_EncodingFromName(enc->GetString());
+        if (e != PDFFONT_ENCODING_BUILTIN) {
+            m_BaseEncoding = e;
+            m_bExplicitEncoding = true;
+        }
+    } else if (enc && enc->IsDictionary()) {
+        CPDF_Dictionary* d = enc->AsDictionary();
+        int e = PDF_EncodingFromName(d->GetNameBy("BaseEncoding"));
+        if (e != PDFFONT_ENCODING_BUILTIN) {
+            m_BaseEncoding = e;
+            m_bExplicitEncoding = true;
+        } else if (IsTrueTypeFont() && !symbolic && !d->KeyExist("BaseEncoding")) {
+            m_BaseEncoding = PDFFONT_ENCODING_STANDARD;
+        }
+        diffs = d->GetArrayBy("Differences");
+    }
+    for (int c = 0; c < 256; ++c) {
+        const char* name = PDF_CharNameFromPredefinedEncoding(m_BaseEncoding, static_cast<uint8_t>(c));
+        m_CharNames[c] = name ? CFX_ByteString(name) : CFX_ByteString();
+    }
+    if (m_BaseEncoding == PDFFONT_ENCODING_BUILTIN && m_pFont && m_pFont->GetFace() && m_bEmbedded &&
+        !m_pFont->IsTrueType()) {
+        // The program's own encoding: code → glyph → glyph name.
+        FT_Face face = m_pFont->GetFace();
+        std::lock_guard<std::recursive_mutex> lock(m_pFont->GetFaceLock());
+        FT_Encoding encodings[] = {FT_ENCODING_ADOBE_CUSTOM, FT_ENCODING_ADOBE_STANDARD,
+                                   FT_ENCODING_ADOBE_EXPERT};
+        for (FT_Encoding e : encodings) {
+            if (FT_Select_Charmap(face, e) != 0)
+                continue;
+            for (int c = 0; c < 256; ++c) {
+                FT_UInt g = FT_Get_Char_Index(face, c);
+                if (g)
+                    m_CharNames[c] = m_pFont->GlyphName(g);
+            }
+            break;
+        }
+    }
+    if (diffs) {
+        int code = 0;
+        int count = std::min(diffs->GetCount(), 4096);
+        for (int i = 0; i < count; ++i) {
+            CPDF_Object* item = diffs->GetElementValue(i);
+            if (!item)
+                continue;
+            if (item->IsNumber()) {
+                code = item->GetInteger();
+            } else if (item->IsName()) {
+                if (code >= 0 && code < 256) {
+                    m_CharNames[code] = item->GetString();
+                    m_bHasDifferences = true;
+                }
+                ++code;
+            }
+        }
+    }
+}
+
+uint32_t CPDF_SimpleFont::NameUnicode(uint8_t code) const {
+    if (!m_CharNames[code].IsEmpty())
+        return FX_UnicodeFromGlyphName(m_CharNames[code]);
+    return 0;
+}
+
+uint32_t CPDF_SimpleFont::ComputeTrueTypeGlyph(uint8_t code) {
+    FT_Face face = m_pFont->GetFace();
+    std::lock_guard<std::recursive_mutex> lock(m_pFont->GetFaceLock());
+    bool symbolic = (m_Flags & PDFFONT_SYMBOLIC) != 0;
+    bool nameBased = m_bExplicitEncoding || m_bHasDifferences;
+    uint32_t unicode = NameUnicode(code);
+    // Symbolic fonts (or fonts without a usable encoding): the (3,0) table, whose codes may sit
+    // at F000, F100 or F200, then the (1,0) table with the code itself.
+    auto tryMs0 = [&]() -> uint32_t {
+        for (int i = 0; i < face->num_charmaps; ++i) {
+            FT_CharMap cm = face->charmaps[i];
+            if (cm->platform_id == 3 && cm->encoding_id == 0) {
+                FT_Set_Charmap(face, cm);
+                static const uint32_t kOffsets[] = {0, 0xF000, 0xF100, 0xF200};
+                for (uint32_t off : kOffsets) {
+                    uint32_t g = FT_Get_Char_Index(face, off + code);
+                    if (g)
+                        return g;
+                }
+            }
+        }
+        return 0;
+    };
+    auto tryMac = [&](uint32_t macCode) -> uint32_t {
+        for (int i = 0; i < face->num_charmaps; ++i) {
+            FT_CharMap cm = face->charmaps[i];
+            if (cm->platform_id == 1 && cm->encoding_id == 0) {
+                FT_Set_Charmap(face, cm);
+                return FT_Get_Char_Index(face, macCode);
+            }
+        }
+        return 0;
+    };
+    auto tryUnicode = [&](uint32_t u) -> uint32_t {
+        if (!u)
+            return 0;
+        for (int i = 0; i < face->num_charmaps; ++i) {
+            FT_CharMap cm = face->charmaps[i];
+            if (cm->platform_id == 3 && (cm->encoding_id == 1 || cm->encoding_id == 10)) {
+                FT_Set_Charmap(face, cm);
+                return FT_Get_Char_Index(face, u);
+            }
+        }
+        if (FT_Select_Charmap(face, FT_ENCODING_UNICODE) == 0)
+            return FT_Get_Char_Index(face, u);
+        return 0;
+    };
+    uint32_t g = 0;
+    if (symbolic && !nameBased) {
+        g = tryMs0();
+        if (!g)
+            g = tryMac(code);
+        if (!g)
+            g = tryUnicode(unicode ? unicode : code);
+    } else {
+        g = tryUnicode(unicode);
+        if (!g && unicode) {
+            int mac = PDF_CharCodeFromUnicode(PDFFONT_ENCODING_MACROMAN, unicode);
+            if (mac >= 0)
+                g = tryMac(static_cast<uint32_t>(mac));
+        }
+        if (!g)
+            g = tryMs0();
+        if (!g && !m_CharNames[code].IsEmpty())
+            g = m_pFont->GlyphFromName(m_CharNames[code]);
+    }
+    if (!g && face->num_charmaps == 0 && code < face->num_glyphs)
+        g = code;
+    return g;
+}
+
+uint32_t CPDF_SimpleFont::ComputeGlyph(uint8_t code) {
+    if (!m_pFont || !m_pFont->GetFace())
+        return 0;
+    if (m_bEmbedded && IsTrueTypeFont() && m_pFont->IsTrueType())
+        return ComputeTrueTypeGlyph(code);
+    const CFX_ByteString& name = m_CharNames[code];
+    uint32_t g = 0;
+    if (!name.IsEmpty())
+        g = m_pFont->GlyphFromName(name);
+    if (!g && m_bEmbedded && !m_pFont->IsTrueType()) {
+        FT_Face face = m_pFont->GetFace();
+        std::lock_guard<std::recursive_mutex> lock(m_pFont->GetFaceLock());
+        FT_Encoding encodings[] = {FT_ENCODING_ADOBE_CUSTOM, FT_ENCODING_ADOBE_STANDARD};
+        for (FT_Encoding e : encodings) {
+            if (FT_Select_Charmap(face, e) == 0 && name.IsEmpty()) {
+                g = FT_Get_Char_Index(face, code);
+                if (g)
+                    break;
+            }
+        }
+    }
+    if (!g) {
+        uint32_t u = NameUnicode(code);
+        if (!u && name.IsEmpty() && !m_bEmbedded && (m_Flags & PDFFONT_SYMBOLIC))
+            u = code;
+        if (u)
+            g = m_pFont->GlyphFromUnicode(u);
+    }
+    if (!g && m_bEmbedded && m_pFont->IsTrueType())
+        g = ComputeTrueTypeGlyph(code);
+    return g;
+}
+
+void CPDF_SimpleFont::ComputeGlyphs() {
+    if (m_bGlyphsReady)
+        return;
+    for (int c = 0; c < 256; ++c)
+        m_Glyphs[c] = ComputeGlyph(static_cast<uint8_t>(c));
+    m_bGlyphsReady = true;
+}
+
+uint32_t CPDF_SimpleFont::GlyphFromCharCode(uint32_t code, bool* vertGlyph) {
+    if (vertGlyph)
+        *vertGlyph = false;
+    if (code > 255)
+        return 0;
+    ComputeGlyphs();
+    return m_Glyphs[code];
+}
+
+CFX_WideString CPDF_SimpleFont::UnicodeFromCharCode(uint32_t code) const {
+    CFX_WideString text = ToUnicodeLookup(code);
+    if (!text.IsEmpty() || code > 255)
+        return text;
+    if (!m_CharNames[code].IsEmpty())
+        return FX_UnicodeStringFromGlyphName(m_CharNames[code]);
+    return text;
+}
+
+uint32_t CPDF_SimpleFont::CharCodeFromUnicode(wchar_t unicode) const {
+    if (m_pToUnicode) {
+        int64_t code = m_pToUnicode->ReverseLookup(static_cast<uint32_t>(unicode));
+        if (code >= 0 && code < 256)
+            return static_cast<uint32_t>(code);
+    }
+    for (int c = 0; c < 256; ++c) {
+        if (!m_CharNames[c].IsEmpty() &&
+            FX_UnicodeFromGlyphName(m_CharNames[c]) == static_cast<uint32_t>(unicode))
+            return static_cast<uint32_t>(c);
+    }
+    return 0;
+}
+
+int CPDF_SimpleFont::GetCharWidthF(uint32_t code) {
+    if (code > 255)
+        return 0;
+    if (m_DocWidths[code] >= 0)
+        return m_DocWidths[code];
+    if (m_CharWidths[code] >= 0)
+        return m_CharWidths[code];
+    int width = m_MissingWidth;
+    bool hasWidths = m_pFontDict && m_pFontDict->KeyExist("Widths");
+    // Without /Widths (the standard 14 fonts), the program's advances give the widths: the
+    // metric-compatible substitute of a standard font has the standard widths.
+    if ((!hasWidths || width == 0) && m_pFont && m_pFont->GetFace()) {
+        uint32_t g = GlyphFromCharCode(code);
+        if (g || !hasWidths)
+            width = m_pFont->GetGlyphWidth(g);
+    }
+    m_CharWidths[code] = width;
+    return width;
+}
+
+FX_RECT CPDF_SimpleFont::GetCharBBox(uint32_t code) {
+    if (code > 255)
+        return FX_RECT();
+    if (m_CharBBoxes.empty())
+        m_CharBBoxes.assign(256, FX_RECT(0, 0, -1, -1));
+    FX_RECT& box = m_CharBBoxes[code];
+    if (box.right == -1 && box.bottom == -1 && box.left == 0 && box.top == 0)
+        box = CPDF_Font::GetCharBBox(code);
+    return box;
+}
+
+void CPDF_SimpleFont::ReleaseCaches() {
+    for (int i = 0; i < 256; ++i)
+        m_CharWidths[i] = -1;
+    m_CharBBoxes.clear();
+}
+
+// ---------------------------------------------------------------------------------------------
+// CPDF_Type3Font
+
+CPDF_Type3Font::CPDF_Type3Font(CPDF_Document* doc, CPDF_Dictionary* fontDict)
+    : CPDF_SimpleFont(doc, fontDict, PDFFONT_TYPE3) {
+    for (float& s : m_WidthScale)
+        s = 1;
+}
+
+bool CPDF_Type3Font::Load() {
+    m_FontMatrix = CFX_Matrix(0.001f, 0, 0, 0.001f, 0, 0);
+    if (CPDF_Array* m = m_pFontDict->GetArrayBy("FontMatrix")) {
+        if (m->GetCount() >= 6)
+            m_FontMatrix = m->GetMatrix();
+    }
+    m_pCharProcs = m_pFontDict->GetDictBy("CharProcs");
+    m_BaseFont = m_pFontDict->GetNameBy("Name");
+    m_FontName = m_BaseFont;
+    if (CPDF_Dictionary* desc = m_pFontDict->GetDictBy("FontDescriptor"))
+        LoadFontDescriptor(desc);
+    if (CPDF_Array* bbox = m_pFontDict->GetArrayBy("FontBBox")) {
+        if (bbox->GetCount() >= 4) {
+            CFX_FloatRect r(bbox->GetNumberAt(0), bbox->GetNumberAt(1), bbox->GetNumberAt(2),
+                            bbox->GetNumberAt(3));
+            r.Normalize();
+            CFX_FloatRect t = m_FontMatrix.TransformRect(r);
+            m_FontBBox = FX_RECT(static_cast<int>(t.left * 1000), static_cast<int>(t.top * 1000),
+                                 static_cast<int>(t.right * 1000), static_cast<int>(t.bottom * 1000));
+        }
+    }
+    // /Widths are in glyph space.
+    CPDF_Array* widths = m_pFontDict->GetArrayBy("Widths");
+    int first = m_pFontDict->GetIntegerBy("FirstChar");
+    if (widths && first >= 0 && first <= 255) {
+        int count = std::min(widths->GetCount(), 256 - first);
+        for (int i = 0; i < count; ++i) {
+            float w = widths->GetNumberAt(i) * m_FontMatrix.a * 1000.0f;
+            m_DocWidths[first + i] = ClampWidth(w);
+        }
+    }
+    m_LoadStatus = kType3Glyphs;
+    LoadEncoding();
+    LoadToUnicode();
+    return true;
+}
+
+int CPDF_Type3Font::GetCharWidthF(uint32_t code) {
+    if (code > 255)
+        return 0;
+    return m_DocWidths[code] >= 0 ? m_DocWidths[code] : 0;
+}
+
+FX_RECT CPDF_Type3Font::GetCharBBox(uint32_t) {
+    return m_FontBBox;
+}
+
+CPDF_Stream* CPDF_Type3Font::GetCharProc(uint32_t code) const {
+    if (code > 255 || !m_pCharProcs || m_CharNames[code].IsEmpty())
+        return nullptr;
+    return m_pCharProcs->GetStreamBy(m_CharNames[code]);
+}
+
+CPDF_Dictionary* CPDF_Type3Font::GetFontResources() const {
+    return m_pFontDict ? m_pFontDict->GetDictBy("Resources") : nullptr;
+}
