@@ -192,8 +192,9 @@ struct FX_ChainResult : FX_DecodeResult {
     size_t stepsApplied = 0;
 };
 
-// Applies the steps in order. A Truncated step passes its partial output on and the chain
-// reports Truncated at the end; a Failed or Unsupported step stops the chain.
+// Applies the steps in order. A Truncated or LimitExceeded step passes its partial output on
+// and the chain reports that status at the end (LimitExceeded wins over Truncated); a Failed
+// or Unsupported step stops the chain. The image fields of the result come from the last step.
 FX_ChainResult FX_DecodeChain(FX_ByteSpan in,
                               const std::vector<FX_FilterStep>& steps,
                               const FX_ChainOptions& options = FX_ChainOptions());
