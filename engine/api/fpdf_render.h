@@ -1,0 +1,36 @@
+// C entries for bitmaps and page rendering.
+#pragma once
+
+#include "engine/api/fpdfview.h"
+
+class CFX_DIBitmap;
+class CPDF_Page;
+
+// FPDF_BITMAP is a CFX_DIBitmap; FPDF_PAGE is a CPDF_Page.
+inline CFX_DIBitmap* CFXBitmapFromFPDFBitmap(FPDF_BITMAP bitmap) {
+    return reinterpret_cast<CFX_DIBitmap*>(bitmap);
+}
+inline CPDF_Page* CPDFPageFromFPDFPage(FPDF_PAGE page) {
+    return reinterpret_cast<CPDF_Page*>(page);
+}
+
+extern "C" {
+
+// 32 bpp bitmap: RGB32 without alpha, ARGB with it; null when the size is refused.
+FPDF_BITMAP FPDFBitmap_Create(int width, int height, int alpha);
+void FPDFBitmap_FillRect(FPDF_BITMAP bitmap, int left, int top, int width, int height, FPDF_DWORD argb);
+void* FPDFBitmap_GetBuffer(FPDF_BITMAP bitmap);
+int FPDFBitmap_GetWidth(FPDF_BITMAP bitmap);
+int FPDFBitmap_GetHeight(FPDF_BITMAP bitmap);
+int FPDFBitmap_GetStride(FPDF_BITMAP bitmap);
+void FPDFBitmap_Destroy(FPDF_BITMAP bitmap);
+
+// Renders the page into the bitmap at (x, y, w, h) with rotate quarter turns; the whole
+// bitmap is the clip, colours are the defaults, annotations drawn with flag FPDF_ANNOT.
+void FPDF_RenderPageBitmap(FPDF_BITMAP bitmap, FPDF_PAGE page, int x, int y, int w, int h, int rotate, int flags);
+// The same with a device clip rectangle, fore and back colours (0x00BBGGRR) and an
+// optional caller-owned annotation list.
+void FPDF_RenderPageBitmapEx(void* annotList, FPDF_BITMAP bitmap, FPDF_PAGE page, int x, int y, int w, int h,
+                             int clipLeft, int clipTop, int clipRight, int clipBottom, int rotate, int flags,
+                             FPDF_DWORD foreColour, FPDF_DWORD backColour);
+}

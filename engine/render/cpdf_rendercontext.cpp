@@ -1,0 +1,293 @@
+#include "engine/render/cpdf_rendercontext.h"
+
+#include <algorithm>
+
+#include "engine/page/cpdf_image.h"
+#include "engine/page/cpdf_page.h"
+#include "engine/parser/cpdf_document.h"
+#include "engine/parser/cpdf_objects.h"
+#include "engine/render/cpdf_renderfont.h"
+#include "engine/render/cpdf_renderstatus.h"
+#include "engine/render/fx_renderdevice.h"
+
+// ---- Document caches --------------------------------------------------------------------------
+
+std::shared_ptr<CPDF_RenderFont> CPDF_DocRenderData::GetFont(CPDF_Dictionary* fontDict) {
+    std::lock_guard<std::mutex> lock(m_Lock);
+    auto it = m_Fonts.find(fontDict);
+    if (it != m_Fonts.end())
+        return it->second;
+    auto font = CPDF_RenderFont::Load(m_pDocument, fontDict);
+    m_Fonts[fontDict] = font;
+    return font;
+}
+
+QImage CPDF_DocRenderData::GetImage(const CPDF_Image* image, const CPDF_Dictionary* resources, bool* isMask) {
+    const void* key = image->IsInline() ? static_cast<const void*>(image) : static_cast<const void*>(image->GetStream());
+    {
+        std::lock_guard<std::mutex> lock(m_Lock);
+        auto it = m_Images.find(key);
+        if (it != m_Images.end()) {
+            *isMask = it->second.mask;
+            return it->second.image;
+        }
+    }
+    CPDF_ImageLoadResult result;
+    QImage out;
+    bool mask = false;
+    if (image->LoadDIBSource(&result, resources, true) && result.m_pBitmap) {
+        const CFX_DIBitmap* bmp = result.m_pBitmap.get();
+        const int w = bmp->GetWidth(), h = bmp->GetHeight();
+        if (result.m_bImageMask || bmp->GetFormat() == FXDIB_1bppMask) {
+            mask = true;
+            out = QImage(w, h, QImage::Format_Alpha8);
+            if (!out.isNull()) {
+                for (int y = 0; y < h; ++y) {
+                    const uint8_t* src = bmp->GetScanline(y);
+                    uchar* dst = out.scanLine(y);
+                    for (int x = 0; x < w; ++x)
+                        dst[x] = bmp->GetFormat() == FXDIB_1bppMask ? (((src[x >> 3] >> (7 - (x & 7))) & 1) ? 255 : 0)
+                                                                   : src[x];
+                }
+            }
+        } else {
+            out = QImage(w, h, result.m_pMask ? QImage::Format_ARGB32 : QImage::Format_RGB32);
+            if (!out.isNull()) {
+                for (int y = 0; y < h; ++y) {
+                    QRgb* dst = reinterpret_cast<QRgb*>(out.scanLine(y));
+                    if (bmp->GetFormat() == FXDIB_Rgb32 || bmp->GetFormat() == FXDIB_Argb) {
+                        const uint32_t* src = reinterpret_cast<const uint32_t*>(bmp->GetScanline(y));
+                        for (int x = 0; x < w; ++x)
+                            dst[x] = src[x] | 0xFF000000;
+                    } else {
+                        for (int x = 0; x < w; ++x)
+                            dst[x] = bmp->GetPixel(x, y) | 0xFF000000;
+                    }
+                }
+                if (const CFX_DIBitmap* m = result.m_pMask.get()) {
+                    // The mask may have another size: sample it by nearest neighbour.
+                    const int mw = m->GetWidth(), mh = m->GetHeight();
+                    const bool matte = result.m_MatteColor != 0xFFFFFFFF;
+                    const int mr = (result.m_MatteColor >> 16) & 0xFF, mg = (result.m_MatteColor >> 8) & 0xFF,
+                              mb = result.m_MatteColor & 0xFF;
+                    for (int y = 0; y < h; ++y) {
+                        QRgb* dst = reinterpret_cast<QRgb*>(out.scanLine(y));
+                        const uint8_t* src = m->GetScanline(int(int64_t(y) * mh / h));
+                        for (int x = 0; x < w; ++x) {
+                            int mx = int(int64_t(x) * mw / w);
+                            int a = m->GetFormat() == FXDIB_1bppMask ? (((src[mx >> 3] >> (7 - (mx & 7))) & 1) ? 255 : 0)
+                                                                     : src[mx];
+                            QRgb c = dst[x];
+                            if (matte && a > 0) {
+                                // Colours were premultiplied against the matte: undo it.
+                                auto un = [&](int v, int mv) {
+                                    return std::max(0, std::min(255, mv + (v - mv) * 255 / a));
+                                };
+                                c = qRgb(un(qRed(c), mr), un(qGreen(c), mg), un(qBlue(c), mb));
+                            }
+                            dst[x] = (c & 0xFFFFFF) | (uint32_t(a) << 24);
+                        }
+                    }
+                }
+            }
+        }
+    }
+    *isMask = mask;
+    std::lock_guard<std::mutex> lock(m_Lock);
+    size_t bytes = size_t(out.sizeInBytes());
+    if (m_ImageBytes + bytes > m_ImageCacheLimit) {
+        m_Images.clear();
+        m_ImageBytes = 0;
+    }
+    if (bytes <= m_ImageCacheLimit) {
+        m_Images[key] = ImageEntry{out, mask};
+        m_ImageBytes += bytes;
+    }
+    return out;
+}
+
+// ---- Context ----------------------------------------------------------------------------------
+
+CPDF_RenderContext::CPDF_RenderContext(CPDF_Page* page, std::shared_ptr<CPDF_DocRenderData> docData)
+    : m_pPage(page), m_pDocument(page ? page->GetDocument() : nullptr), m_pDocData(std::move(docData)) {
+    if (!m_pDocData)
+        m_pDocData = std::make_shared<CPDF_DocRenderData>(m_pDocument);
+}
+
+CPDF_RenderContext::CPDF_RenderContext(CPDF_Document* doc, std::shared_ptr<CPDF_DocRenderData> docData)
+    : m_pDocument(doc), m_pDocData(std::move(docData)) {
+    if (!m_pDocData)
+        m_pDocData = std::make_shared<CPDF_DocRenderData>(m_pDocument);
+}
+
+CPDF_RenderContext::~CPDF_RenderContext() = default;
+
+void CPDF_RenderContext::AppendLayer(CPDF_PageObjectHolder* holder, const CFX_Matrix& objectToDevice) {
+    if (holder)
+        m_Layers.push_back(Layer{holder, objectToDevice});
+}
+
+void CPDF_RenderContext::Render(CFX_RenderDevice* device, const CPDF_RenderOptions* options) {
+    CPDF_ProgressiveRenderer renderer(this, device, options);
+    renderer.Start(nullptr);
+}
+
+// ---- Progressive renderer ---------------------------------------------------------------------
+
+CPDF_ProgressiveRenderer::CPDF_ProgressiveRenderer(CPDF_RenderContext* context, CFX_RenderDevice* device,
+                                                   const CPDF_RenderOptions* options)
+    : m_pContext(context), m_pDevice(device), m_pOptions(options) {}
+
+CPDF_ProgressiveRenderer::~CPDF_ProgressiveRenderer() = default;
+
+void CPDF_ProgressiveRenderer::Start(IFX_Pause* pause) {
+    if (!m_pContext || !m_pDevice || m_Status != Ready) {
+        if (m_Status == Ready)
+            m_Status = Failed;
+        return;
+    }
+    static const CPDF_RenderOptions kDefaultOptions;
+    if (!m_pOptions)
+        m_pOptions = &kDefaultOptions;
+    m_Status = ToBeContinued;
+    m_LayerIndex = 0;
+    m_ObjectIndex = 0;
+    Continue(pause);
+}
+
+void CPDF_ProgressiveRenderer::Continue(IFX_Pause* pause) {
+    if (m_Status != ToBeContinued)
+        return;
+    const auto& layers = m_pContext->GetLayers();
+    int sinceCheck = 0;
+    while (m_LayerIndex < layers.size()) {
+        const auto& layer = layers[m_LayerIndex];
+        if (!m_pStatus) {
+            m_pStatus = std::make_unique<CPDF_RenderStatus>(m_pContext->GetDocData(), m_pDevice, m_pOptions);
+            m_pStatus->m_RootMatrix = layer.matrix;
+            m_pStatus->BeginList();
+        }
+        const CPDF_PageObjectList* list = layer.holder->GetPageObjectList();
+        while (m_ObjectIndex < list->GetCount()) {
+            if (!m_pStatus->RenderObject(list->GetObjectAt(m_ObjectIndex), layer.matrix)) {
+                m_pStatus.reset();
+                m_Status = Failed;
+                return;
+            }
+            ++m_ObjectIndex;
+            if (pause && ++sinceCheck >= 8) {
+                sinceCheck = 0;
+                if (pause->NeedToPauseNow())
+                    return;
+            }
+        }
+        m_pStatus.reset();
+        ++m_LayerIndex;
+        m_ObjectIndex = 0;
+    }
+    m_Status = Done;
+}
+
+// ---- Annotation appearances -------------------------------------------------------------------
+
+namespace {
+
+constexpr int kAnnotHidden = 2;
+constexpr int kAnnotPrint = 4;
+constexpr int kAnnotNoView = 32;
+
+CPDF_Stream* NormalAppearance(const CPDF_Dictionary* annot) {
+    const CPDF_Dictionary* ap = annot->GetDictBy("AP");
+    if (!ap)
+        return nullptr;
+    CPDF_Object* n = ap->GetDirectObjectBy("N");
+    if (!n)
+        return nullptr;
+    if (n->IsStream())
+        return static_cast<CPDF_Stream*>(n);
+    if (n->IsDictionary()) {
+        CFX_ByteString state = annot->GetStringBy("AS");
+        if (state.IsEmpty())
+            return nullptr;
+        return n->GetDict()->GetStreamBy(state);
+    }
+    return nullptr;
+}
+
+}  // namespace
+
+void CPDF_RenderContext::AppendAnnotLayers(CPDF_Page* page, const CFX_Matrix& pageToDevice,
+                                           const CPDF_RenderOptions* options, bool showWidgets) {
+    if (!page || !page->GetPageDict())
+        return;
+    const CPDF_Array* annots = page->GetPageDict()->GetArrayBy("Annots");
+    if (!annots)
+        return;
+    const bool printing = options && options->m_bPrinting;
+    for (int i = 0; i < annots->GetCount() && i < 10000; ++i) {
+        CPDF_Dictionary* annot = annots->GetDictAt(i);
+        if (!annot)
+            continue;
+        CFX_ByteString subtype = annot->GetStringBy("Subtype");
+        if (subtype == "Popup")
+            continue;
+        if (subtype == "Widget" && !showWidgets)
+            continue;
+        int flags = annot->GetIntegerBy("F");
+        if (flags & kAnnotHidden)
+            continue;
+        if (printing && !(flags & kAnnotPrint))
+            continue;
+        if (!printing && (flags & kAnnotNoView))
+            continue;
+        if (const CPDF_Dictionary* oc = annot->GetDictBy("OC")) {
+            if (options && options->m_pOCContext && !options->m_pOCContext->CheckOCGVisible(oc))
+                continue;
+        }
+        CPDF_Stream* ap = NormalAppearance(annot);
+        if (!ap || !ap->GetDict())
+            continue;
+        CFX_FloatRect rect = annot->GetRectBy("Rect");
+        rect.Normalize();
+        CFX_FloatRect bbox = ap->GetDict()->GetRectBy("BBox");
+        bbox.Normalize();
+        CFX_Matrix formMatrix = ap->GetDict()->GetMatrixBy("Matrix");
+        CFX_FloatRect box = formMatrix.TransformRect(bbox);
+        if (box.IsEmpty() || rect.IsEmpty())
+            continue;
+        // Map the transformed appearance box onto the annotation rectangle.
+        CFX_Matrix fit;
+        fit.MatchRect(rect, box);
+        CFX_Matrix m = formMatrix;
+        m.Concat(fit);
+        auto form = std::make_unique<CPDF_Form>(m_pDocument, page->m_pPageResources, ap, page->m_pPageResources);
+        CPDF_ParseOptions parse;
+        form->ParseContent(nullptr, nullptr, nullptr, &parse, 0);
+        m.Concat(pageToDevice);
+        AppendLayer(form.get(), m);
+        m_OwnedHolders.push_back(std::move(form));
+    }
+}
+
+// ---- Page render entry ------------------------------------------------------------------------
+
+void FPDF_RenderPage_Retail(void* annotList, CPDF_RenderContext* context, CPDF_Page* page, CFX_RenderDevice* device,
+                            int startX, int startY, int sizeX, int sizeY, const FX_RECT& clip, int rotate, int flags,
+                            bool restoreAfter, IFX_Pause* pause, uint32_t foreColour, uint32_t backColour) {
+    if (!context || !page || !device)
+        return;
+    CPDF_RenderOptions options;
+    options.SetFromCallerFlags(flags, foreColour, backColour);
+    CFX_Matrix matrix;
+    page->GetDisplayMatrix(matrix, startX, startY, sizeX, sizeY, rotate);
+    device->SaveState();
+    if (clip.left < clip.right && clip.top < clip.bottom)
+        device->SetClip_Rect(clip);
+    context->AppendLayer(page, matrix);
+    if ((flags & FPDF_ANNOT) || annotList)
+        context->AppendAnnotLayers(page, matrix, &options, (flags & FPDF_PRINTING) != 0);
+    CPDF_ProgressiveRenderer renderer(context, device, &options);
+    renderer.Start(pause);
+    device->RestoreState(false);
+    (void)restoreAfter;
+}

@@ -1,0 +1,123 @@
+// Page rendering: the render context (layers to draw and the caches of one render), the
+// progressive renderer that runs it (pausable and cancellable), and the entry that renders
+// a page with the options of the caller-side flags.
+#pragma once
+
+#include <QImage>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <vector>
+
+#include "engine/core/fx_coordinates.h"
+#include "engine/render/cpdf_renderoptions.h"
+
+class CFX_RenderDevice;
+class CPDF_Dictionary;
+class CPDF_Document;
+class CPDF_Image;
+class CPDF_Page;
+class CPDF_PageObject;
+class CPDF_PageObjectHolder;
+class CPDF_RenderFont;
+
+// Decides whether a render should stop for now.
+class IFX_Pause {
+public:
+    virtual ~IFX_Pause() = default;
+    virtual bool NeedToPauseNow() = 0;
+};
+
+// Fonts and decoded images shared by the renders of one document (thread-safe).
+class CPDF_DocRenderData {
+public:
+    explicit CPDF_DocRenderData(CPDF_Document* doc) : m_pDocument(doc) {}
+    CPDF_Document* GetDocument() const { return m_pDocument; }
+    std::shared_ptr<CPDF_RenderFont> GetFont(CPDF_Dictionary* fontDict);
+    // Decoded image (ARGB, not premultiplied) with its mask applied; null image when it
+    // cannot be decoded. Image masks are returned as alpha only (colour black).
+    QImage GetImage(const CPDF_Image* image, const CPDF_Dictionary* resources, bool* isMask);
+    void SetImageCacheLimit(size_t bytes) { m_ImageCacheLimit = bytes; }
+
+private:
+    CPDF_Document* m_pDocument;
+    std::mutex m_Lock;
+    std::map<const CPDF_Dictionary*, std::shared_ptr<CPDF_RenderFont>> m_Fonts;
+    struct ImageEntry {
+        QImage image;
+        bool mask = false;
+    };
+    std::map<const void*, ImageEntry> m_Images;
+    size_t m_ImageBytes = 0;
+    size_t m_ImageCacheLimit = size_t(256) << 20;
+};
+
+class CPDF_RenderContext {
+public:
+    // docData: caches to share with other renders of the document (null: a private one).
+    explicit CPDF_RenderContext(CPDF_Page* page, std::shared_ptr<CPDF_DocRenderData> docData = nullptr);
+    CPDF_RenderContext(CPDF_Document* doc, std::shared_ptr<CPDF_DocRenderData> docData = nullptr);
+    ~CPDF_RenderContext();
+
+    // Adds a page or form to draw with the matrix from its space to device space.
+    void AppendLayer(CPDF_PageObjectHolder* holder, const CFX_Matrix& objectToDevice);
+    // Renders every layer to completion.
+    void Render(CFX_RenderDevice* device, const CPDF_RenderOptions* options);
+
+    // Adds the normal appearances of the page's annotations as layers (after the page):
+    // hidden ones never, no-view ones only when printing, unprintable ones not when
+    // printing; widgets only with showWidgets.
+    void AppendAnnotLayers(CPDF_Page* page, const CFX_Matrix& pageToDevice, const CPDF_RenderOptions* options,
+                           bool showWidgets);
+
+    CPDF_Page* GetPage() const { return m_pPage; }
+    CPDF_Document* GetDocument() const { return m_pDocument; }
+    CPDF_DocRenderData* GetDocData() const { return m_pDocData.get(); }
+
+    struct Layer {
+        CPDF_PageObjectHolder* holder;
+        CFX_Matrix matrix;
+    };
+    const std::vector<Layer>& GetLayers() const { return m_Layers; }
+
+private:
+    CPDF_Page* m_pPage = nullptr;
+    CPDF_Document* m_pDocument = nullptr;
+    std::shared_ptr<CPDF_DocRenderData> m_pDocData;
+    std::vector<Layer> m_Layers;
+    std::vector<std::unique_ptr<CPDF_PageObjectHolder>> m_OwnedHolders;
+};
+
+class CPDF_RenderStatus;
+
+class CPDF_ProgressiveRenderer {
+public:
+    enum Status { Ready, ToBeContinued, Done, Failed };
+
+    CPDF_ProgressiveRenderer(CPDF_RenderContext* context, CFX_RenderDevice* device, const CPDF_RenderOptions* options);
+    ~CPDF_ProgressiveRenderer();
+
+    // Renders until done, or until pause asks to stop (then Continue resumes). Without a
+    // pause it runs to completion.
+    void Start(IFX_Pause* pause = nullptr);
+    void Continue(IFX_Pause* pause = nullptr);
+    // Stops the render; later Continue calls do nothing.
+    void Cancel() { m_Status = Failed; }
+    Status GetStatus() const { return m_Status; }
+
+private:
+    CPDF_RenderContext* m_pContext;
+    CFX_RenderDevice* m_pDevice;
+    const CPDF_RenderOptions* m_pOptions;
+    Status m_Status = Ready;
+    size_t m_LayerIndex = 0;
+    int m_ObjectIndex = 0;
+    std::unique_ptr<CPDF_RenderStatus> m_pStatus;
+};
+
+// Renders a page with the annotation, OC and colour handling of the caller-side flags
+// onto a device: the display matrix of (startX, startY, sizeX, sizeY, rotate), the clip
+// when not empty, colours as 0x00BBGGRR.
+void FPDF_RenderPage_Retail(void* annotList, CPDF_RenderContext* context, CPDF_Page* page, CFX_RenderDevice* device,
+                            int startX, int startY, int sizeX, int sizeY, const FX_RECT& clip, int rotate, int flags,
+                            bool restoreAfter, IFX_Pause* pause, uint32_t foreColour, uint32_t backColour);

@@ -1,0 +1,654 @@
+#include "engine/render/cpdf_renderstatus.h"
+
+#include <QLinearGradient>
+#include <QPainter>
+#include <QRadialGradient>
+#include <algorithm>
+#include <cmath>
+
+#include "engine/page/cpdf_image.h"
+#include "engine/page/cpdf_page.h"
+#include "engine/page/cpdf_pageobject.h"
+#include "engine/page/cpdf_pattern.h"
+#include "engine/parser/cpdf_document.h"
+#include "engine/parser/cpdf_objects.h"
+#include "engine/render/cfx_fxgedevice.h"
+#include "engine/render/cfx_painterdriver.h"
+#include "engine/render/cpdf_rendercontext.h"
+#include "engine/render/cpdf_renderfont.h"
+#include "engine/render/fx_renderdevice.h"
+
+namespace {
+
+constexpr int kMaxLevel = 32;
+// Largest side of an offscreen layer, pattern cell or shading raster.
+constexpr int kMaxLayerSide = 8192;
+
+uint32_t RgbToArgb(uint32_t rgb, float alpha) {
+    if (rgb == 0xFFFFFFFF)
+        rgb = 0;
+    int a = int(std::max(0.f, std::min(1.f, alpha)) * 255 + 0.5f);
+    return (uint32_t(a) << 24) | (rgb & 0xFFFFFF);
+}
+
+int AlphaByte(float alpha) {
+    return int(std::max(0.f, std::min(1.f, alpha)) * 255 + 0.5f);
+}
+
+bool ArrayContains(const CPDF_Array* array, const CPDF_Object* target) {
+    if (!array || !target)
+        return false;
+    for (int i = 0; i < array->GetCount(); ++i) {
+        const CPDF_Object* o = array->GetDirectObjectAt(i);
+        if (o == target || (o && o->IsDictionary() && o->GetDict() == target))
+            return true;
+    }
+    return false;
+}
+
+// Visibility of an OCG under the document's default configuration.
+bool DefaultOCGVisible(const CPDF_Document* doc, const CPDF_Dictionary* ocg, bool printing) {
+    const CPDF_Dictionary* root = doc ? doc->GetRoot() : nullptr;
+    const CPDF_Dictionary* props = root ? root->GetDictBy("OCProperties") : nullptr;
+    const CPDF_Dictionary* config = props ? props->GetDictBy("D") : nullptr;
+    if (printing) {
+        if (const CPDF_Dictionary* usage = ocg->GetDictBy("Usage")) {
+            if (const CPDF_Dictionary* print = usage->GetDictBy("Print")) {
+                CFX_ByteString state = print->GetStringBy("PrintState");
+                if (state == "ON")
+                    return true;
+                if (state == "OFF")
+                    return false;
+            }
+        }
+    }
+    if (!config)
+        return true;
+    bool visible = config->GetStringBy("BaseState", "ON") != "OFF";
+    if (visible)
+        return !ArrayContains(config->GetArrayBy("OFF"), ocg);
+    return ArrayContains(config->GetArrayBy("ON"), ocg);
+}
+
+bool OCVisible(const CPDF_Document* doc, const CPDF_Dictionary* oc, const CPDF_RenderOptions* options, int depth = 0) {
+    if (!oc || depth > 16)
+        return true;
+    if (options->m_pOCContext)
+        return options->m_pOCContext->CheckOCGVisible(oc);
+    if (oc->GetStringBy("Type") != "OCMD")
+        return DefaultOCGVisible(doc, oc, options->m_bPrinting);
+    const CPDF_Object* ocgs = oc->GetDirectObjectBy("OCGs");
+    std::vector<bool> states;
+    if (ocgs && ocgs->IsDictionary()) {
+        states.push_back(DefaultOCGVisible(doc, ocgs->GetDict(), options->m_bPrinting));
+    } else if (ocgs && ocgs->IsArray()) {
+        const CPDF_Array* arr = ocgs->AsArray();
+        for (int i = 0; i < arr->GetCount(); ++i) {
+            if (const CPDF_Dictionary* d = arr->GetDictAt(i))
+                states.push_back(DefaultOCGVisible(doc, d, options->m_bPrinting));
+        }
+    }
+    if (states.empty())
+        return true;
+    CFX_ByteString policy = oc->GetStringBy("P", "AnyOn");
+    bool any = std::find(states.begin(), states.end(), true) != states.end();
+    bool all = std::find(states.begin(), states.end(), false) == states.end();
+    if (policy == "AllOn")
+        return all;
+    if (policy == "AnyOff")
+        return !all;
+    if (policy == "AllOff")
+        return !any;
+    return any;
+}
+
+QRectF ToQRect(const FX_RECT& r) {
+    return QRectF(r.left, r.top, r.Width(), r.Height());
+}
+
+QRect DeviceBounds(const CFX_FloatRect& rect) {
+    FX_RECT r = rect.GetOutterRect();
+    return QRect(r.left, r.top, r.Width(), r.Height());
+}
+
+}  // namespace
+
+bool CPDF_RenderStatus::IsCancelled() const {
+    return m_pOptions->m_pCancel && m_pOptions->m_pCancel->load(std::memory_order_relaxed);
+}
+
+CPDF_RenderStatus::CPDF_RenderStatus(CPDF_DocRenderData* data, CFX_RenderDevice* device,
+                                     const CPDF_RenderOptions* options, int level)
+    : m_pData(data), m_pDevice(device), m_pOptions(options), m_Level(level) {}
+
+CPDF_RenderStatus::~CPDF_RenderStatus() {
+    EndList();
+}
+
+QPainter* CPDF_RenderStatus::Painter() const {
+    IFX_RenderDeviceDriver* driver = m_pDevice->GetDeviceDriver();
+    auto* pd = dynamic_cast<CFX_PainterDriver*>(driver);
+    return pd ? pd->GetPainter() : nullptr;
+}
+
+void CPDF_RenderStatus::BeginList() {
+    if (m_bListOpen)
+        return;
+    m_pDevice->SaveState();
+    m_bListOpen = true;
+    m_pLastClip = nullptr;
+    m_bClipApplied = false;
+}
+
+void CPDF_RenderStatus::EndList() {
+    if (!m_bListOpen)
+        return;
+    if (m_bClipApplied)
+        m_pDevice->RestoreState(false);
+    m_pDevice->RestoreState(false);
+    m_bListOpen = false;
+    m_bClipApplied = false;
+}
+
+bool CPDF_RenderStatus::RenderList(const CPDF_PageObjectHolder* holder, const CFX_Matrix& matrix) {
+    if (!holder || m_Level > kMaxLevel)
+        return true;
+    BeginList();
+    bool ok = true;
+    for (const auto& obj : *holder->GetPageObjectList()) {
+        if (!RenderObject(obj.get(), matrix)) {
+            ok = false;
+            break;
+        }
+    }
+    EndList();
+    return ok;
+}
+
+bool CPDF_RenderStatus::IsVisible(const CPDF_PageObject* obj) const {
+    CPDF_Dictionary* oc = obj->m_ContentMark.FindOC();
+    if (!oc)
+        return true;
+    return OCVisible(m_pData->GetDocument(), oc, m_pOptions);
+}
+
+void CPDF_RenderStatus::ApplyClip(const CPDF_ClipPath& clip, const CFX_Matrix& matrix) {
+    const CPDF_ClipPathData* data = clip.GetObject();
+    if (m_bClipApplied && data == m_pLastClip)
+        return;
+    if (m_bClipApplied) {
+        m_pDevice->RestoreState(false);
+        m_bClipApplied = false;
+    }
+    m_pLastClip = data;
+    if (!data || (data->m_PathList.empty() && data->m_TextList.empty()))
+        return;
+    m_pDevice->SaveState();
+    m_bClipApplied = true;
+    for (const auto& entry : data->m_PathList) {
+        if (entry.first.GetPointCount() == 0) {
+            // An empty clip path hides everything after it.
+            m_pDevice->SetClip_Rect(FX_RECT(0, 0, 0, 0));
+            continue;
+        }
+        m_pDevice->SetClip_PathFill(&entry.first, &matrix, entry.second ? entry.second : FXFILL_WINDING);
+    }
+    if (!data->m_TextList.empty()) {
+        QPainterPath textClip;
+        textClip.setFillRule(Qt::WindingFill);
+        for (const auto& text : data->m_TextList) {
+            if (text)
+                RenderText(text.get(), matrix, &textClip);
+        }
+        if (QPainter* p = Painter())
+            p->setClipPath(textClip, p->hasClipping() ? Qt::IntersectClip : Qt::ReplaceClip);
+    }
+}
+
+int CPDF_RenderStatus::AlphaOf(const CPDF_PageObject* obj) const {
+    return AlphaByte(obj->m_GeneralState.GetFillAlpha());
+}
+
+uint32_t CPDF_RenderStatus::FillArgb(const CPDF_PageObject* obj) const {
+    uint32_t argb = m_bType3Uncoloured ? (m_Type3Colour & 0xFFFFFF) | 0xFF000000
+                                       : RgbToArgb(obj->m_ColorState.GetFillRGB(), 1);
+    argb = (argb & 0xFFFFFF) | (uint32_t(AlphaByte(obj->m_GeneralState.GetFillAlpha() * (FXARGB_A(argb) / 255.f))) << 24);
+    return m_pOptions->TranslateColor(argb);
+}
+
+uint32_t CPDF_RenderStatus::StrokeArgb(const CPDF_PageObject* obj) const {
+    uint32_t argb = m_bType3Uncoloured ? (m_Type3Colour & 0xFFFFFF) | 0xFF000000
+                                       : RgbToArgb(obj->m_ColorState.GetStrokeRGB(), 1);
+    argb = (argb & 0xFFFFFF) | (uint32_t(AlphaByte(obj->m_GeneralState.GetStrokeAlpha())) << 24);
+    return m_pOptions->TranslateColor(argb);
+}
+
+bool CPDF_RenderStatus::NeedsLayer(const CPDF_PageObject* obj) const {
+    const CPDF_GeneralStateData* gs = obj->m_GeneralState.GetObject();
+    if (gs && gs->m_pSoftMask)
+        return Painter() != nullptr;
+    if (obj->IsForm()) {
+        const auto* form = static_cast<const CPDF_FormObject*>(obj);
+        if (form->m_pForm && form->m_pForm->HasTransparencyGroup() &&
+            (obj->m_GeneralState.GetFillAlpha() < 1 || obj->m_GeneralState.GetBlendType() != FXDIB_BLEND_NORMAL))
+            return Painter() != nullptr;
+    }
+    return false;
+}
+
+bool CPDF_RenderStatus::RenderObject(const CPDF_PageObject* obj, const CFX_Matrix& matrix) {
+    if (!obj)
+        return true;
+    if (IsCancelled())
+        return false;
+    if (!IsVisible(obj))
+        return true;
+    // Skip objects wholly outside the device clip.
+    CFX_FloatRect box = matrix.TransformRect(obj->GetBBox());
+    const FX_RECT& clipBox = m_pDevice->GetClipBox();
+    if (!obj->IsText() || obj->m_TextState.GetObject() == nullptr ||
+        obj->m_TextState.GetObject()->m_TextMode < 4) {
+        FX_RECT r = box.GetOutterRect();
+        r.right += 1;
+        r.bottom += 1;
+        r.left -= 1;
+        r.top -= 1;
+        if (!obj->IsForm() && (r.right < clipBox.left || r.left > clipBox.right || r.bottom < clipBox.top ||
+                               r.top > clipBox.bottom) &&
+            !(obj->IsPath() && static_cast<const CPDF_PathObject*>(obj)->m_bStroke))
+            return true;
+    }
+    ApplyClip(obj->m_ClipPath, matrix);
+    if (NeedsLayer(obj))
+        RenderThroughLayer(obj, matrix);
+    else
+        DrawObject(obj, matrix);
+    return !IsCancelled();
+}
+
+void CPDF_RenderStatus::DrawObject(const CPDF_PageObject* obj, const CFX_Matrix& matrix) {
+    switch (obj->GetType()) {
+        case CPDF_PageObject::PATH: RenderPath(static_cast<const CPDF_PathObject*>(obj), matrix); break;
+        case CPDF_PageObject::TEXT: RenderText(static_cast<const CPDF_TextObject*>(obj), matrix, nullptr); break;
+        case CPDF_PageObject::IMAGE: RenderImage(static_cast<const CPDF_ImageObject*>(obj), matrix); break;
+        case CPDF_PageObject::SHADING: RenderShadingObj(static_cast<const CPDF_ShadingObject*>(obj), matrix); break;
+        case CPDF_PageObject::FORM: RenderForm(static_cast<const CPDF_FormObject*>(obj), matrix); break;
+    }
+}
+
+// ---- Paths ------------------------------------------------------------------------------------
+
+void CPDF_RenderStatus::RenderPath(const CPDF_PathObject* obj, const CFX_Matrix& matrix) {
+    CFX_Matrix pathMatrix = obj->m_Matrix;
+    pathMatrix.Concat(matrix);
+    int fillType = obj->m_FillType & 3;
+    const CPDF_Color* fillColour = obj->m_ColorState.GetFillColor();
+    const CPDF_Color* strokeColour = obj->m_ColorState.GetStrokeColor();
+    const int blend = obj->m_GeneralState.GetBlendType();
+    int smooth = (m_pOptions->m_Flags & RENDER_NOPATHSMOOTH) ? FXFILL_NOPATHSMOOTH : 0;
+    if (fillType && fillColour && fillColour->IsPattern() && !m_bType3Uncoloured) {
+        QPainterPath region = PathDataToQPainterPath(obj->m_Path, &pathMatrix, fillType);
+        FillWithPattern(region, fillColour, matrix, AlphaByte(obj->m_GeneralState.GetFillAlpha()));
+        fillType = FXFILL_NONE;
+    }
+    bool stroke = obj->m_bStroke;
+    const CFX_GraphStateData* gs = obj->m_GraphState.GetObject();
+    CFX_GraphStateData defaultGs;
+    if (!gs)
+        gs = &defaultGs;
+    if (stroke && strokeColour && strokeColour->IsPattern() && !m_bType3Uncoloured) {
+        QPainterPath path = PathDataToQPainterPath(obj->m_Path, nullptr, FXFILL_WINDING);
+        QPainterPathStroker stroker(GraphStateToQPen(gs, Qt::black));
+        stroker.setWidth(std::max(0.01f, gs->m_LineWidth));
+        QPainterPath outline = MatrixToQTransform(pathMatrix).map(stroker.createStroke(path));
+        FillWithPattern(outline, strokeColour, matrix, AlphaByte(obj->m_GeneralState.GetStrokeAlpha()));
+        stroke = false;
+    }
+    if (!fillType && !stroke)
+        return;
+    m_pDevice->DrawPath(&obj->m_Path, &pathMatrix, stroke ? gs : nullptr, fillType ? FillArgb(obj) : 0,
+                        stroke ? StrokeArgb(obj) : 0, fillType | smooth, 0, nullptr,
+                        blend >= FXDIB_BLEND_NONSEPARABLE ? FXDIB_BLEND_NORMAL : blend);
+}
+
+// ---- Text -------------------------------------------------------------------------------------
+
+void CPDF_RenderStatus::RenderText(const CPDF_TextObject* obj, const CFX_Matrix& matrix, QPainterPath* clipOut) {
+    const CPDF_TextStateData* ts = obj->m_TextState.GetObject();
+    if (!ts)
+        return;
+    int mode = ts->m_TextMode;
+    if (!clipOut && (mode == 3 || mode == 7))
+        return;
+    auto font = m_pData->GetFont(ts->m_pFontDict);
+    if (!font)
+        return;
+    const float size = ts->m_FontSize;
+    CFX_Matrix textMatrix = obj->GetTextMatrix();
+    const int nChars = obj->CountChars();
+
+    if (font->IsType3()) {
+        if (clipOut || m_Level >= kMaxLevel)
+            return;
+        CFX_Matrix tm = textMatrix;
+        tm.Concat(matrix);
+        for (int i = 0; i < nChars; ++i) {
+            uint32_t code, unicode;
+            float kerning, x, y;
+            obj->GetCharInfo(i, &code, &kerning, &unicode, &x, &y);
+            CPDF_Form* glyph = font->GetType3Char(code);
+            if (!glyph)
+                continue;
+            CFX_Matrix charMatrix = font->GetFontMatrix();
+            charMatrix.Concat(CFX_Matrix(size, 0, 0, size, x, y));
+            charMatrix.Concat(tm);
+            CPDF_RenderStatus inner(m_pData, m_pDevice, m_pOptions, m_Level + 1);
+            inner.m_RootMatrix = m_RootMatrix;
+            inner.SetType3Colour(FillArgb(obj));
+            if (!inner.RenderList(glyph, charMatrix))
+                return;
+        }
+        return;
+    }
+
+    CFX_PathData path;
+    for (int i = 0; i < nChars; ++i) {
+        uint32_t code, unicode;
+        float kerning, x, y;
+        obj->GetCharInfo(i, &code, &kerning, &unicode, &x, &y);
+        auto glyph = font->GetCharPath(code);
+        if (!glyph)
+            continue;
+        CFX_Matrix charMatrix(size / 1000, 0, 0, size / 1000, x, y);
+        if (font->IsVertical()) {
+            float vx, vy;
+            font->GetVertOrigin(code, vx, vy);
+            charMatrix.e -= vx * size / 1000;
+            charMatrix.f -= vy * size / 1000;
+        }
+        charMatrix.Concat(textMatrix);
+        path.Append(*glyph, &charMatrix);
+    }
+    if (path.GetPointCount() == 0)
+        return;
+    if (clipOut) {
+        clipOut->addPath(PathDataToQPainterPath(path, &matrix, FXFILL_WINDING));
+        if (mode < 4)
+            return;
+    }
+    if (mode == 3 || mode == 7)
+        return;
+    bool fill = mode == 0 || mode == 2 || mode == 4 || mode == 6;
+    bool stroke = mode == 1 || mode == 2 || mode == 5 || mode == 6;
+    int smooth = (m_pOptions->m_Flags & RENDER_NOTEXTSMOOTH) ? FXFILL_NOPATHSMOOTH : 0;
+    const CPDF_Color* fillColour = obj->m_ColorState.GetFillColor();
+    if (fill && fillColour && fillColour->IsPattern() && !m_bType3Uncoloured) {
+        FillWithPattern(PathDataToQPainterPath(path, &matrix, FXFILL_WINDING), fillColour, matrix,
+                        AlphaByte(obj->m_GeneralState.GetFillAlpha()));
+        fill = false;
+    }
+    const CFX_GraphStateData* gs = obj->m_GraphState.GetObject();
+    CFX_GraphStateData defaultGs;
+    if (!gs)
+        gs = &defaultGs;
+    if (!fill && !stroke)
+        return;
+    const int blend = obj->m_GeneralState.GetBlendType();
+    m_pDevice->DrawPath(&path, &matrix, stroke ? gs : nullptr, fill ? FillArgb(obj) : 0,
+                        stroke ? StrokeArgb(obj) : 0, (fill ? FXFILL_WINDING : FXFILL_NONE) | smooth, 0, nullptr,
+                        blend >= FXDIB_BLEND_NONSEPARABLE ? FXDIB_BLEND_NORMAL : blend);
+}
+
+// ---- Images -----------------------------------------------------------------------------------
+
+void CPDF_RenderStatus::RenderImage(const CPDF_ImageObject* obj, const CFX_Matrix& matrix) {
+    if (!obj->m_pImage)
+        return;
+    auto* driver = dynamic_cast<CFX_PainterDriver*>(m_pDevice->GetDeviceDriver());
+    if (!driver)
+        return;
+    bool isMask = false;
+    QImage image = m_pData->GetImage(obj->m_pImage.get(), nullptr, &isMask);
+    if (image.isNull())
+        return;
+    CFX_Matrix imageMatrix = obj->m_Matrix;
+    imageMatrix.Concat(matrix);
+    int alpha = AlphaByte(obj->m_GeneralState.GetFillAlpha());
+    bool smooth = !(m_pOptions->m_Flags & RENDER_NOIMAGESMOOTH);
+    if (const CPDF_Dictionary* dict = obj->m_pImage->GetDict()) {
+        // Small images scaled up a lot keep their pixels unless they ask to be interpolated.
+        float dw = std::sqrt(imageMatrix.a * imageMatrix.a + imageMatrix.b * imageMatrix.b);
+        if (dw > image.width() * 4 && !dict->GetBooleanBy("Interpolate") && !isMask)
+            smooth = false;
+    }
+    int blend = obj->m_GeneralState.GetBlendType();
+    if (blend >= FXDIB_BLEND_NONSEPARABLE)
+        blend = FXDIB_BLEND_NORMAL;
+    if (isMask) {
+        const CPDF_Color* fillColour = obj->m_ColorState.GetFillColor();
+        if (fillColour && fillColour->IsPattern() && !m_bType3Uncoloured) {
+            // Pattern through a stencil: paint the pattern in a layer cut by the mask.
+            QPainter* p = Painter();
+            if (!p)
+                return;
+            CFX_FloatRect unit(0, 0, 1, 1);
+            QRect area = DeviceBounds(imageMatrix.TransformRect(unit)).intersected(
+                QRect(0, 0, m_pDevice->GetWidth(), m_pDevice->GetHeight()));
+            if (area.isEmpty() || area.width() > kMaxLayerSide || area.height() > kMaxLayerSide)
+                return;
+            CFX_DIBitmap layerBmp;
+            if (!layerBmp.Create(area.width(), area.height(), FXDIB_Argb))
+                return;
+            CFX_FxgeDevice layer;
+            if (!layer.Attach(&layerBmp))
+                return;
+            CFX_Matrix shift = matrix;
+            shift.Translate(-area.left(), -area.top());
+            CPDF_RenderStatus inner(m_pData, &layer, m_pOptions, m_Level + 1);
+            inner.m_RootMatrix = m_RootMatrix;
+            inner.m_RootMatrix.Translate(-area.left(), -area.top());
+            QPainterPath all;
+            all.addRect(0, 0, area.width(), area.height());
+            inner.FillWithPattern(all, fillColour, shift, 255);
+            {
+                QImage layerImg(layerBmp.GetBuffer(), area.width(), area.height(), layerBmp.GetPitch(),
+                                QImage::Format_ARGB32);
+                QPainter lp(&layerImg);
+                lp.setCompositionMode(QPainter::CompositionMode_DestinationIn);
+                CFX_Matrix m = imageMatrix;
+                m.Translate(-area.left(), -area.top());
+                const float w = image.width(), h = image.height();
+                CFX_Matrix toUnit(1 / w, 0, 0, -1 / h, 0, 1);
+                toUnit.Concat(m);
+                lp.setWorldTransform(MatrixToQTransform(toUnit));
+                lp.setRenderHint(QPainter::SmoothPixmapTransform, smooth);
+                lp.drawImage(QPointF(0, 0), image);
+            }
+            p->setOpacity(alpha / 255.0);
+            p->drawImage(area.topLeft(), QImage(layerBmp.GetBuffer(), area.width(), area.height(),
+                                                layerBmp.GetPitch(), QImage::Format_ARGB32));
+            p->setOpacity(1);
+            return;
+        }
+        uint32_t colour = FillArgb(obj);
+        QImage tinted(image.size(), QImage::Format_ARGB32_Premultiplied);
+        if (tinted.isNull())
+            return;
+        tinted.fill(QColor(FXARGB_R(colour), FXARGB_G(colour), FXARGB_B(colour)));
+        {
+            QPainter tp(&tinted);
+            tp.setCompositionMode(QPainter::CompositionMode_DestinationIn);
+            tp.drawImage(0, 0, image);
+        }
+        driver->DrawQImage(tinted, imageMatrix, FXARGB_A(colour), smooth, blend);
+        return;
+    }
+    if (m_pOptions->m_ColorMode != CPDF_RenderOptions::RENDER_COLOR_NORMAL) {
+        QImage grey = image.convertToFormat(QImage::Format_ARGB32);
+        for (int y = 0; y < grey.height(); ++y) {
+            QRgb* line = reinterpret_cast<QRgb*>(grey.scanLine(y));
+            for (int x = 0; x < grey.width(); ++x) {
+                uint32_t c = m_pOptions->TranslateColor(line[x]);
+                line[x] = c;
+            }
+        }
+        image = grey;
+    }
+    driver->DrawQImage(image, imageMatrix, alpha, smooth, blend);
+}
+
+// ---- Forms and layers -------------------------------------------------------------------------
+
+void CPDF_RenderStatus::RenderForm(const CPDF_FormObject* obj, const CFX_Matrix& matrix) {
+    if (!obj->m_pForm || m_Level >= kMaxLevel)
+        return;
+    CFX_Matrix formMatrix = obj->m_FormMatrix;
+    formMatrix.Concat(matrix);
+    CPDF_RenderStatus inner(m_pData, m_pDevice, m_pOptions, m_Level + 1);
+    inner.m_RootMatrix = m_RootMatrix;
+    if (m_bType3Uncoloured)
+        inner.SetType3Colour(m_Type3Colour);
+    inner.RenderList(obj->m_pForm.get(), formMatrix);
+}
+
+QImage CPDF_RenderStatus::RenderSoftMask(const CPDF_Dictionary* smask, const CFX_Matrix& smaskMatrix,
+                                         const QRect& area) {
+    QImage mask(area.size(), QImage::Format_Alpha8);
+    if (mask.isNull())
+        return mask;
+    CPDF_Stream* groupStream = smask->GetStreamBy("G");
+    bool luminosity = smask->GetStringBy("S") != "Alpha";
+    if (!groupStream) {
+        mask.fill(luminosity ? 0 : 255);
+        return mask;
+    }
+    CPDF_Document* doc = m_pData->GetDocument();
+    CPDF_Form form(doc, nullptr, groupStream, nullptr);
+    CPDF_ParseOptions options;
+    form.ParseContent(nullptr, nullptr, nullptr, &options, m_Level + 1);
+    CFX_DIBitmap bmp;
+    if (!bmp.Create(area.width(), area.height(), FXDIB_Argb))
+        return QImage();
+    uint32_t backdrop = 0xFF000000;
+    if (luminosity) {
+        // Backdrop colour in the group's colour space (default black).
+        if (const CPDF_Array* bc = smask->GetArrayBy("BC")) {
+            std::shared_ptr<CPDF_ColorSpace> cs;
+            if (const CPDF_Dictionary* group = groupStream->GetDict()->GetDictBy("Group"))
+                cs = CPDF_ColorSpace::Load(doc, group->GetDirectObjectBy("CS"));
+            if (!cs)
+                cs = CPDF_ColorSpace::GetStockCS(bc->GetCount() == 1   ? PDFCS_DEVICEGRAY
+                                                 : bc->GetCount() == 4 ? PDFCS_DEVICECMYK
+                                                                       : PDFCS_DEVICERGB);
+            std::vector<float> values(std::max(bc->GetCount(), cs->CountComponents()), 0.f);
+            for (int i = 0; i < bc->GetCount(); ++i)
+                values[i] = bc->GetNumberAt(i);
+            float r = 0, g = 0, b = 0;
+            if (cs->GetRGB(values.data(), r, g, b))
+                backdrop = ArgbEncode(255, int(r * 255 + .5f), int(g * 255 + .5f), int(b * 255 + .5f));
+        }
+        bmp.Clear(backdrop);
+    }
+    {
+        CFX_FxgeDevice dev;
+        if (!dev.Attach(&bmp))
+            return QImage();
+        CFX_Matrix m = groupStream->GetDict()->GetMatrixBy("Matrix");
+        m.Concat(smaskMatrix);
+        m.Translate(-area.left(), -area.top());
+        CPDF_RenderStatus inner(m_pData, &dev, m_pOptions, m_Level + 1);
+        inner.m_RootMatrix = m_RootMatrix;
+        inner.m_RootMatrix.Translate(-area.left(), -area.top());
+        CFX_FloatRect bbox = groupStream->GetDict()->GetRectBy("BBox");
+        if (!bbox.IsEmpty()) {
+            dev.SaveState();
+            CFX_PathData clip;
+            bbox.Normalize();
+            clip.AppendRect(bbox.left, bbox.bottom, bbox.right, bbox.top);
+            dev.SetClip_PathFill(&clip, &m, FXFILL_WINDING);
+        }
+        inner.RenderList(&form, m);
+        if (!bbox.IsEmpty())
+            dev.RestoreState(false);
+    }
+    for (int y = 0; y < area.height(); ++y) {
+        const uint32_t* src = reinterpret_cast<const uint32_t*>(bmp.GetScanline(y));
+        uchar* dst = mask.scanLine(y);
+        for (int x = 0; x < area.width(); ++x) {
+            uint32_t c = src[x];
+            if (luminosity) {
+                // Composite over the backdrop, then take the luminosity.
+                int a = FXARGB_A(c);
+                int r = (FXARGB_R(c) * a + FXARGB_R(backdrop) * (255 - a)) / 255;
+                int g = (FXARGB_G(c) * a + FXARGB_G(backdrop) * (255 - a)) / 255;
+                int b = (FXARGB_B(c) * a + FXARGB_B(backdrop) * (255 - a)) / 255;
+                dst[x] = uchar((r * 77 + g * 151 + b * 28) >> 8);
+            } else {
+                dst[x] = uchar(FXARGB_A(c));
+            }
+        }
+    }
+    return mask;
+}
+
+void CPDF_RenderStatus::RenderThroughLayer(const CPDF_PageObject* obj, const CFX_Matrix& matrix) {
+    QPainter* p = Painter();
+    FX_RECT clip = m_pDevice->GetClipBox();
+    CFX_FloatRect box = matrix.TransformRect(obj->GetBBox());
+    QRect area = DeviceBounds(box).adjusted(-1, -1, 1, 1).intersected(
+        QRect(clip.left, clip.top, clip.Width(), clip.Height()));
+    if (!p || area.isEmpty())
+        return;
+    if (area.width() > kMaxLayerSide || area.height() > kMaxLayerSide) {
+        DrawObject(obj, matrix);
+        return;
+    }
+    CFX_DIBitmap bmp;
+    if (!bmp.Create(area.width(), area.height(), FXDIB_Argb)) {
+        DrawObject(obj, matrix);
+        return;
+    }
+    CFX_Matrix shifted = matrix;
+    shifted.Translate(-area.left(), -area.top());
+    float groupAlpha = 1;
+    {
+        CFX_FxgeDevice dev;
+        if (!dev.Attach(&bmp))
+            return;
+        CPDF_RenderStatus inner(m_pData, &dev, m_pOptions, m_Level + 1);
+        inner.m_RootMatrix = m_RootMatrix;
+        inner.m_RootMatrix.Translate(-area.left(), -area.top());
+        inner.m_bType3Uncoloured = m_bType3Uncoloured;
+        inner.m_Type3Colour = m_Type3Colour;
+        inner.BeginList();
+        if (obj->IsForm()) {
+            // The group's alpha and blend apply to the composited group.
+            groupAlpha = obj->m_GeneralState.GetFillAlpha();
+            inner.RenderForm(static_cast<const CPDF_FormObject*>(obj), shifted);
+        } else {
+            // The object itself without its soft mask.
+            inner.DrawObject(obj, shifted);
+        }
+        inner.EndList();
+    }
+    QImage layer(bmp.GetBuffer(), area.width(), area.height(), bmp.GetPitch(), QImage::Format_ARGB32);
+    const CPDF_GeneralStateData* gs = obj->m_GeneralState.GetObject();
+    if (gs && gs->m_pSoftMask && gs->m_pSoftMask->IsDictionary()) {
+        QImage mask = RenderSoftMask(gs->m_pSoftMask->GetDict(), gs->m_SMaskMatrix.IsIdentity() ? matrix : [&] {
+            CFX_Matrix m = gs->m_SMaskMatrix;
+            m.Concat(matrix);
+            return m;
+        }(), area);
+        if (!mask.isNull()) {
+            QPainter lp(&layer);
+            lp.setCompositionMode(QPainter::CompositionMode_DestinationIn);
+            lp.drawImage(0, 0, mask);
+        }
+    }
+    int blend = obj->m_GeneralState.GetBlendType();
+    p->save();
+    p->setCompositionMode(BlendToCompositionMode(blend >= FXDIB_BLEND_NONSEPARABLE ? 0 : blend));
+    p->setOpacity(groupAlpha);
+    p->drawImage(area.topLeft(), layer);
+    p->restore();
+}

@@ -1,0 +1,152 @@
+// pdfprobe render FILE --dpi D [--pages A-B] --out DIR [--qt-device] [--password P]: renders
+// pages (crop box, white paper, annotations) into DIR/<file base name>-<page>.png.
+#include <QImage>
+#include <QPainter>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
+#include "engine/api/fpdf_render.h"
+#include "engine/api/fpdfview.h"
+#include "engine/page/cfx_dibitmap.h"
+#include "engine/page/cpdf_page.h"
+#include "engine/parser/cpdf_document.h"
+#include "engine/render/cfx_fxgedevice.h"
+#include "engine/render/cfx_painterdriver.h"
+#include "engine/render/cpdf_rendercontext.h"
+#include "tools/pdfprobe/pdfprobe.h"
+
+namespace {
+
+// Largest page bitmap side the tool renders.
+constexpr int kMaxSide = 20000;
+
+std::string BaseName(const std::string& path) {
+    size_t slash = path.find_last_of('/');
+    std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
+    if (name.size() > 4 && name.compare(name.size() - 4, 4, ".pdf") == 0)
+        name.resize(name.size() - 4);
+    return name;
+}
+
+// A Qt render device over a caller's painter, for --qt-device: the same painter driver,
+// answering as the system's Qt device does.
+class ProbePainterDriver : public CFX_PainterDriver {
+public:
+    using CFX_PainterDriver::CFX_PainterDriver;
+    bool CanFillRectPaths() const override { return false; }
+};
+
+// The page with every visible annotation, widgets included (no form-fill layer draws them
+// here), as a viewer shows it.
+void RenderPage(CPDF_RenderContext& context, CPDF_Page& page, CFX_RenderDevice& device, int width, int height) {
+    CPDF_RenderOptions options;
+    options.SetFromCallerFlags(FPDF_ANNOT | FPDF_LCD_TEXT);
+    CFX_Matrix matrix;
+    page.GetDisplayMatrix(matrix, 0, 0, width, height, 0);
+    context.AppendLayer(&page, matrix);
+    context.AppendAnnotLayers(&page, matrix, &options, true);
+    CPDF_ProgressiveRenderer renderer(&context, &device, &options);
+    renderer.Start(nullptr);
+}
+
+}  // namespace
+
+int PdfProbe_render(const PdfProbeArgs& input) {
+    PdfProbeArgs args = input;
+    std::string dpiText, pagesText, outDir, password;
+    bool hasDpi = PdfProbeTakeOption(args, "--dpi", &dpiText);
+    bool hasPages = PdfProbeTakeOption(args, "--pages", &pagesText);
+    bool hasOut = PdfProbeTakeOption(args, "--out", &outDir);
+    bool hasPassword = PdfProbeTakeOption(args, "--password", &password);
+    bool qtDevice = PdfProbeTakeSwitch(args, "--qt-device");
+    if (args.size() != 1 || !hasDpi || !hasOut || outDir.empty()) {
+        fprintf(stderr, "usage: pdfprobe render FILE --dpi D [--pages A-B] --out DIR [--qt-device]\n");
+        return kPdfProbeUsage;
+    }
+    double dpi = atof(dpiText.c_str());
+    if (!(dpi > 0 && dpi <= 2400)) {
+        fprintf(stderr, "pdfprobe: the resolution must be between 0 and 2400 dpi\n");
+        return kPdfProbeUsage;
+    }
+    FPDF_DOCUMENT handle = FPDF_LoadDocument(args[0].c_str(), hasPassword ? password.c_str() : nullptr);
+    if (!handle) {
+        unsigned long code = FPDF_GetLastError();
+        printf("Load code: %lu (%s)\n", code, PdfProbeLoadCodeText(code));
+        return kPdfProbeLoadFailureBase + static_cast<int>(code);
+    }
+    CPDF_Document* doc = CPDFDocumentFromFPDFDocument(handle);
+    int count = doc->GetPageCount();
+    int first = 1, last = count;
+    if (hasPages) {
+        int a = 0, b = 0;
+        char dash = 0;
+        int n = sscanf(pagesText.c_str(), "%d%c%d", &a, &dash, &b);
+        if (n == 1) {
+            first = last = a;
+        } else if (n == 3 && dash == '-') {
+            first = a;
+            last = b;
+        } else {
+            fprintf(stderr, "pdfprobe: pages are given as A-B\n");
+            FPDF_CloseDocument(handle);
+            return kPdfProbeUsage;
+        }
+        if (first < 1)
+            first = 1;
+        if (last > count)
+            last = count;
+    }
+    auto docData = std::make_shared<CPDF_DocRenderData>(doc);
+    const std::string base = BaseName(args[0]);
+    int failures = 0;
+    for (int index = first; index <= last; ++index) {
+        CPDF_Dictionary* dict = doc->GetPage(index - 1);
+        if (!dict) {
+            ++failures;
+            continue;
+        }
+        CPDF_Page page(doc, dict);
+        page.ParseContent();
+        double w = page.GetPageWidth() * dpi / 72, h = page.GetPageHeight() * dpi / 72;
+        int width = int(w + 0.5), height = int(h + 0.5);
+        if (width < 1)
+            width = 1;
+        if (height < 1)
+            height = 1;
+        if (width > kMaxSide || height > kMaxSide) {
+            fprintf(stderr, "pdfprobe: page %d is too large to render at this resolution\n", index);
+            ++failures;
+            continue;
+        }
+        QImage image(width, height, QImage::Format_RGB32);
+        if (image.isNull()) {
+            ++failures;
+            continue;
+        }
+        image.fill(Qt::white);
+        CPDF_RenderContext context(&page, docData);
+        if (qtDevice) {
+            QPainter painter(&image);
+            CFX_RenderDevice device;
+            device.SetDeviceDriver(std::make_unique<ProbePainterDriver>(&painter, width, height));
+            RenderPage(context, page, device, width, height);
+        } else {
+            CFX_DIBitmap bitmap;
+            bitmap.Create(width, height, FXDIB_Rgb32, image.bits(), image.bytesPerLine());
+            CFX_FxgeDevice device;
+            if (!device.Attach(&bitmap)) {
+                ++failures;
+                continue;
+            }
+            RenderPage(context, page, device, width, height);
+        }
+        std::string out = outDir + "/" + base + "-" + std::to_string(index) + ".png";
+        if (!image.save(QString::fromStdString(out), "PNG")) {
+            fprintf(stderr, "pdfprobe: cannot write %s\n", out.c_str());
+            ++failures;
+        }
+    }
+    FPDF_CloseDocument(handle);
+    return failures ? 1 : 0;
+}
