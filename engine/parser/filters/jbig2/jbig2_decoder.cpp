@@ -239,6 +239,12 @@ bool Decoder::ReadRegionInfo(const Segment& seg, RegionInfo* info) {
     info->op = op <= 4 ? ComposeOp(op) : ComposeOp::Or;
     if (!Bitmap::SizeOk(info->width, info->height))
         return Fail("JBIG2 region too large");
+    // Regions belong on the page; one far larger than a page of known size is refused before
+    // it is decoded.
+    if (m_pageSeen && !m_growHeight &&
+        uint64_t(info->width) * info->height >
+            4 * uint64_t(m_page.Width()) * uint64_t(m_page.Height()) + (uint64_t(1) << 20))
+        return Fail("JBIG2 region larger than its page");
     return true;
 }
 

@@ -458,7 +458,9 @@ bool DecodeSymbolDictionary(const SymbolDictParams& p,
                 !Bitmap::SizeOk(symWidth, hcHeight))
                 return false;
             pixels += uint64_t(symWidth) * uint64_t(hcHeight);
-            if (pixels > kMaxPixels)
+            // Real dictionaries hold a few million pixels; this bounds the work a few bytes of
+            // hostile data can ask for.
+            if (pixels > kMaxPixels / 4)
                 return false;
             if (p.huffman && !p.refAgg) {
                 widths.push_back(int(symWidth));
@@ -636,7 +638,11 @@ bool DecodeHalftone(const HalftoneParams& p, const uint8_t* data, size_t size, B
         return false;
     out.Fill(uint8_t(p.defaultPixel));
     const uint64_t cells = uint64_t(p.gridWidth) * p.gridHeight;
-    if (!Bitmap::SizeOk(p.gridWidth, p.gridHeight) || cells > kMaxPixels / 4)
+    // A grid with more cells than the region has pixels draws nothing sensible; refuse it
+    // before decoding its grey-scale planes.
+    const uint64_t regionPixels = uint64_t(out.Width()) * uint64_t(out.Height());
+    if (!Bitmap::SizeOk(p.gridWidth, p.gridHeight) || cells > kMaxPixels / 4 ||
+        cells > 4 * regionPixels + (uint64_t(1) << 16))
         return false;
     const int gw = int(p.gridWidth), gh = int(p.gridHeight);
     const int bpp = Log2Ceil(pats.size());
