@@ -146,12 +146,12 @@ const StandardPageSize& StandardPageSizeRow(int row) {
 QSizeF StandardPageSizeAt(int unit, int row) {
     const StandardPageSize& r = StandardPageSizeRow(row);
     switch (unit) {
-    case 2:
-        return QSizeF(r.widthMillimetres, r.heightMillimetres);
-    case 1:
-        return QSizeF(r.widthInches, r.heightInches);
-    default:
-        return QSizeF(r.widthPoints, r.heightPoints);
+        case 2:
+            return QSizeF(r.widthMillimetres, r.heightMillimetres);
+        case 1:
+            return QSizeF(r.widthInches, r.heightInches);
+        default:
+            return QSizeF(r.widthPoints, r.heightPoints);
     }
 }
 

@@ -7,7 +7,9 @@
 
 QtDotNetStyle::QtDotNetStyle(int colorTheme) : QProxyStyle(), colorTheme_(colorTheme) {}
 
-void QtDotNetStyle::drawPrimitive(PrimitiveElement element, const QStyleOption* option, QPainter* painter,
+void QtDotNetStyle::drawPrimitive(PrimitiveElement element,
+                                  const QStyleOption* option,
+                                  QPainter* painter,
                                   const QWidget* widget) const {
     if (element == PE_PanelToolBar && option) {
         const QColor window = option->palette.color(QPalette::Window);
@@ -22,7 +24,9 @@ void QtDotNetStyle::drawPrimitive(PrimitiveElement element, const QStyleOption* 
     QProxyStyle::drawPrimitive(element, option, painter, widget);
 }
 
-void QtDotNetStyle::drawControl(ControlElement element, const QStyleOption* option, QPainter* painter,
+void QtDotNetStyle::drawControl(ControlElement element,
+                                const QStyleOption* option,
+                                QPainter* painter,
                                 const QWidget* widget) const {
     if (element == CE_MenuBarEmptyArea && option) {
         painter->fillRect(option->rect, option->palette.color(QPalette::Window));
@@ -31,19 +35,21 @@ void QtDotNetStyle::drawControl(ControlElement element, const QStyleOption* opti
     QProxyStyle::drawControl(element, option, painter, widget);
 }
 
-void QtDotNetStyle::drawComplexControl(ComplexControl control, const QStyleOptionComplex* option,
-                                       QPainter* painter, const QWidget* widget) const {
+void QtDotNetStyle::drawComplexControl(ComplexControl control,
+                                       const QStyleOptionComplex* option,
+                                       QPainter* painter,
+                                       const QWidget* widget) const {
     QProxyStyle::drawComplexControl(control, option, painter, widget);
 }
 
 int QtDotNetStyle::pixelMetric(PixelMetric metric, const QStyleOption* option, const QWidget* widget) const {
     switch (metric) {
-    case PM_ToolBarItemSpacing:
-        return 1;
-    case PM_ToolBarFrameWidth:
-    case PM_MenuBarPanelWidth:
-        return 0;
-    default:
-        return QProxyStyle::pixelMetric(metric, option, widget);
+        case PM_ToolBarItemSpacing:
+            return 1;
+        case PM_ToolBarFrameWidth:
+        case PM_MenuBarPanelWidth:
+            return 0;
+        default:
+            return QProxyStyle::pixelMetric(metric, option, widget);
     }
 }

@@ -12,13 +12,20 @@ public:
 
     int ColorTheme() const { return colorTheme_; }
 
-    void drawPrimitive(PrimitiveElement element, const QStyleOption* option, QPainter* painter,
+    void drawPrimitive(PrimitiveElement element,
+                       const QStyleOption* option,
+                       QPainter* painter,
                        const QWidget* widget = nullptr) const override;
-    void drawControl(ControlElement element, const QStyleOption* option, QPainter* painter,
+    void drawControl(ControlElement element,
+                     const QStyleOption* option,
+                     QPainter* painter,
                      const QWidget* widget = nullptr) const override;
-    void drawComplexControl(ComplexControl control, const QStyleOptionComplex* option, QPainter* painter,
+    void drawComplexControl(ComplexControl control,
+                            const QStyleOptionComplex* option,
+                            QPainter* painter,
                             const QWidget* widget = nullptr) const override;
-    int pixelMetric(PixelMetric metric, const QStyleOption* option = nullptr,
+    int pixelMetric(PixelMetric metric,
+                    const QStyleOption* option = nullptr,
                     const QWidget* widget = nullptr) const override;
 
 private:

@@ -35,20 +35,32 @@ void EnsureIconResources() {
 }
 
 bool IsOfficeExcludedName(const QString& name) {
-    static const QSet<QString> excluded = {
-        QStringLiteral("create-new-layer"), QStringLiteral("delete-all"),
-        QStringLiteral("delete-selected"), QStringLiteral("hide-all"),
-        QStringLiteral("reset-layers-by-default"), QStringLiteral("show-all"),
-        QStringLiteral("sort-layers-by-alphabet"), QStringLiteral("AddBookmark"),
-        QStringLiteral("bookmark-edit"), QStringLiteral("bookmark-new"),
-        QStringLiteral("bookmark-remove"), QStringLiteral("bookmark-set-pos"),
-        QStringLiteral("bookmarks"), QStringLiteral("DeleteBookmark"),
-        QStringLiteral("SetBookmark"), QStringLiteral("SettingsBookmark"),
-        QStringLiteral("expand-all"), QStringLiteral("collapse-all")};
+    static const QSet<QString> excluded = {QStringLiteral("create-new-layer"),
+                                           QStringLiteral("delete-all"),
+                                           QStringLiteral("delete-selected"),
+                                           QStringLiteral("hide-all"),
+                                           QStringLiteral("reset-layers-by-default"),
+                                           QStringLiteral("show-all"),
+                                           QStringLiteral("sort-layers-by-alphabet"),
+                                           QStringLiteral("AddBookmark"),
+                                           QStringLiteral("bookmark-edit"),
+                                           QStringLiteral("bookmark-new"),
+                                           QStringLiteral("bookmark-remove"),
+                                           QStringLiteral("bookmark-set-pos"),
+                                           QStringLiteral("bookmarks"),
+                                           QStringLiteral("DeleteBookmark"),
+                                           QStringLiteral("SetBookmark"),
+                                           QStringLiteral("SettingsBookmark"),
+                                           QStringLiteral("expand-all"),
+                                           QStringLiteral("collapse-all")};
     return excluded.contains(name);
 }
 
-void AddIconFile(QString& cacheKey, QIcon& icon, const QString& path, const QSize& size, QIcon::Mode mode,
+void AddIconFile(QString& cacheKey,
+                 QIcon& icon,
+                 const QString& path,
+                 const QSize& size,
+                 QIcon::Mode mode,
                  QIcon::State state) {
     EnsureIconResources();
     icon.addFile(path, size, mode, state);
@@ -59,11 +71,15 @@ void AddIconFile(QString& cacheKey, QIcon& icon, const QString& path, const QSiz
     cacheKey += QString::number(int(state));
 }
 
-Icon MakeThemedIcon(const QString& prefix, const QString& name, const QSize& size, QIcon::Mode mode,
+Icon MakeThemedIcon(const QString& prefix,
+                    const QString& name,
+                    const QSize& size,
+                    QIcon::Mode mode,
                     QIcon::State state) {
     QString key;
     QIcon dark, normal;
-    AddIconFile(key, dark, prefix + QStringLiteral("dark/") + name + QStringLiteral(".svg"), size, mode, state);
+    AddIconFile(key, dark, prefix + QStringLiteral("dark/") + name + QStringLiteral(".svg"), size, mode,
+                state);
     AddIconFile(key, normal, prefix + QStringLiteral("normal/") + name + QStringLiteral(".svg"), size, mode,
                 state);
     return Finish(dark, normal, key);
@@ -122,7 +138,7 @@ Icon MakeActionIcon(const QString& name, const QString& activeName) {
             }
             AddIconFile(key, *icon, svg, QSize(56, 56), QIcon::Normal, QIcon::Off);
             const std::pair<QIcon::Mode, QIcon::State> pngStates[] = {
-                {QIcon::Normal, QIcon::Off}, {QIcon::Normal, QIcon::On},   {QIcon::Active, QIcon::On},
+                {QIcon::Normal, QIcon::Off}, {QIcon::Normal, QIcon::On},    {QIcon::Active, QIcon::On},
                 {QIcon::Active, QIcon::Off}, {QIcon::Selected, QIcon::Off}, {QIcon::Selected, QIcon::On}};
             for (const auto& [mode, state] : pngStates)
                 AddIconFile(key, *icon, png, QSize(16, 16), mode, state);
@@ -133,13 +149,14 @@ Icon MakeActionIcon(const QString& name, const QString& activeName) {
 
     AddIconFile(key, dark, QStringLiteral(":/toolbar/icons/dark/") + name + QStringLiteral(".svg"), QSize(),
                 QIcon::Normal, QIcon::Off);
-    AddIconFile(key, normal, QStringLiteral(":/toolbar/icons/normal/") + name + QStringLiteral(".svg"), QSize(),
-                QIcon::Normal, QIcon::Off);
+    AddIconFile(key, normal, QStringLiteral(":/toolbar/icons/normal/") + name + QStringLiteral(".svg"),
+                QSize(), QIcon::Normal, QIcon::Off);
     for (QIcon* icon : {&dark, &normal}) {
         AddIconFile(key, *icon, QStringLiteral(":/toolbar/icons/disabled/") + name + QStringLiteral(".svg"),
                     QSize(), QIcon::Disabled, QIcon::Off);
         if (!activeName.isEmpty()) {
-            const QString active = QStringLiteral(":/toolbar/icons/normal/") + activeName + QStringLiteral(".svg");
+            const QString active =
+                QStringLiteral(":/toolbar/icons/normal/") + activeName + QStringLiteral(".svg");
             AddIconFile(key, *icon, active, QSize(), QIcon::Active, QIcon::Off);
             AddIconFile(key, *icon, active, QSize(), QIcon::Normal, QIcon::On);
         }

@@ -12,11 +12,18 @@
 namespace ThemeManagerUtils {
 
 // QIcon::addFile, then appends the file's part to the cache-key text.
-void AddIconFile(QString& cacheKey, QIcon& icon, const QString& path, const QSize& size, QIcon::Mode mode,
+void AddIconFile(QString& cacheKey,
+                 QIcon& icon,
+                 const QString& path,
+                 const QSize& size,
+                 QIcon::Mode mode,
                  QIcon::State state);
 
-Icon MakeThemedIcon(const QString& prefix, const QString& name, const QSize& size = QSize(),
-                    QIcon::Mode mode = QIcon::Normal, QIcon::State state = QIcon::Off);
+Icon MakeThemedIcon(const QString& prefix,
+                    const QString& name,
+                    const QSize& size = QSize(),
+                    QIcon::Mode mode = QIcon::Normal,
+                    QIcon::State state = QIcon::Off);
 Icon MakeToolbarIcon(const QString& name);
 Icon MakeTreeViewIcon(const QString& name);
 Icon MakeFormatTextIcon(const QString& name);

@@ -19,18 +19,18 @@ void DrawChevron(QPainter* painter, const QRect& rect, Chevron direction) {
     QPen pen(QBrush(Qt::lightGray, Qt::SolidPattern), 2, Qt::SolidLine, Qt::SquareCap, Qt::BevelJoin);
     QPointF a, b, c;
     switch (direction) {
-    case Chevron::Up:
-        a = {5, 8}, b = {8, 5}, c = {11, 8};
-        break;
-    case Chevron::Down:
-        a = {5, 5}, b = {8, 8}, c = {11, 5};
-        break;
-    case Chevron::Right:
-        a = {8, 4}, b = {11, 7}, c = {8, 10};
-        break;
-    case Chevron::Left:
-        a = {9, 4}, b = {6, 7}, c = {9, 10};
-        break;
+        case Chevron::Up:
+            a = {5, 8}, b = {8, 5}, c = {11, 8};
+            break;
+        case Chevron::Down:
+            a = {5, 5}, b = {8, 8}, c = {11, 5};
+            break;
+        case Chevron::Right:
+            a = {8, 4}, b = {11, 7}, c = {8, 10};
+            break;
+        case Chevron::Left:
+            a = {9, 4}, b = {6, 7}, c = {9, 10};
+            break;
     }
     const QPointF origin = rect.topLeft();
     QPainterPath path(origin + a);
@@ -85,13 +85,16 @@ QColor StyleFusion::MergedColors(const QColor& a, const QColor& b, int factor) {
 }
 
 int StyleFusion::pixelMetric(PixelMetric metric, const QStyleOption* option, const QWidget* widget) const {
-    if (metric == PM_SmallIconSize && option && option->type == QStyleOption::SO_MenuItem && menuIconSize_ > 0)
+    if (metric == PM_SmallIconSize && option && option->type == QStyleOption::SO_MenuItem &&
+        menuIconSize_ > 0)
         return menuIconSize_;
     return QProxyStyle::pixelMetric(metric, option, widget);
 }
 
-void StyleFusion::drawComplexControl(ComplexControl control, const QStyleOptionComplex* option,
-                                     QPainter* painter, const QWidget* widget) const {
+void StyleFusion::drawComplexControl(ComplexControl control,
+                                     const QStyleOptionComplex* option,
+                                     QPainter* painter,
+                                     const QWidget* widget) const {
     if (option && IsDarkPalette(option->palette)) {
         if (control == CC_ToolButton && widget && qstyleoption_cast<const QStyleOptionToolButton*>(option)) {
             const auto* toolButton = qobject_cast<const QToolButton*>(widget);
@@ -110,7 +113,8 @@ void StyleFusion::drawComplexControl(ComplexControl control, const QStyleOptionC
     QProxyStyle::drawComplexControl(control, option, painter, widget);
 }
 
-void StyleFusion::DrawDarkToolButton(const QStyleOptionComplex* option, QPainter* painter,
+void StyleFusion::DrawDarkToolButton(const QStyleOptionComplex* option,
+                                     QPainter* painter,
                                      const QWidget* widget) const {
     const auto* opt = qstyleoption_cast<const QStyleOptionToolButton*>(option);
     const QRect rect = subControlRect(CC_ToolButton, opt, SC_ToolButton, widget);
@@ -156,7 +160,8 @@ void StyleFusion::DrawDarkToolButton(const QStyleOptionComplex* option, QPainter
     }
 }
 
-void StyleFusion::DrawDarkScrollBar(const QStyleOptionComplex* option, QPainter* painter,
+void StyleFusion::DrawDarkScrollBar(const QStyleOptionComplex* option,
+                                    QPainter* painter,
                                     const QWidget* widget) const {
     const auto* bar = qstyleoption_cast<const QStyleOptionSlider*>(option);
     const bool horizontal = bar->orientation == Qt::Horizontal;
@@ -254,7 +259,8 @@ void StyleFusion::DrawDarkScrollBar(const QStyleOptionComplex* option, QPainter*
         painter->drawRect(horizontal ? subLine.adjusted(0, 1, -2, -1) : subLine.adjusted(1, 0, -1, -2));
         if (chevrons) {
             const QRect at = horizontal ? subLine.translated(-2, 0) : subLine.translated(-1, 0);
-            DrawChevron(painter, at, !horizontal ? Chevron::Up : (rightToLeft ? Chevron::Right : Chevron::Left));
+            DrawChevron(painter, at,
+                        !horizontal ? Chevron::Up : (rightToLeft ? Chevron::Right : Chevron::Left));
         }
     }
 
@@ -291,7 +297,9 @@ void StyleFusion::DrawDarkScrollBar(const QStyleOptionComplex* option, QPainter*
     painter->restore();
 }
 
-void StyleFusion::drawControl(ControlElement element, const QStyleOption* option, QPainter* painter,
+void StyleFusion::drawControl(ControlElement element,
+                              const QStyleOption* option,
+                              QPainter* painter,
                               const QWidget* widget) const {
     if (element == CE_TabBarTabShape && option && IsDarkPalette(option->palette)) {
         DrawDarkTabShape(option, painter, widget);
@@ -300,7 +308,9 @@ void StyleFusion::drawControl(ControlElement element, const QStyleOption* option
     QProxyStyle::drawControl(element, option, painter, widget);
 }
 
-void StyleFusion::DrawDarkTabShape(const QStyleOption* option, QPainter* painter, const QWidget* widget) const {
+void StyleFusion::DrawDarkTabShape(const QStyleOption* option,
+                                   QPainter* painter,
+                                   const QWidget* widget) const {
     painter->save();
     const auto* tab = qstyleoption_cast<const QStyleOptionTab*>(option);
     if (!tab) {
@@ -309,7 +319,8 @@ void StyleFusion::DrawDarkTabShape(const QStyleOption* option, QPainter* painter
     }
     const bool rtlHorizontal = tab->direction == Qt::RightToLeft &&
                                (tab->shape == QTabBar::RoundedNorth || tab->shape == QTabBar::RoundedSouth);
-    const QStyleOptionTab::TabPosition last = rtlHorizontal ? QStyleOptionTab::Beginning : QStyleOptionTab::End;
+    const QStyleOptionTab::TabPosition last =
+        rtlHorizontal ? QStyleOptionTab::Beginning : QStyleOptionTab::End;
     const bool noOverlap = tab->position == QStyleOptionTab::OnlyOneTab || tab->position == last;
     const int overlap = noOverlap ? 0 : pixelMetric(PM_TabBarTabOverlap, option, widget);
     QRect rect = option->rect.adjusted(0, 0, overlap, 0);
@@ -317,25 +328,25 @@ void StyleFusion::DrawDarkTabShape(const QStyleOption* option, QPainter* painter
     painter->setPen(option->palette.color(QPalette::Shadow));
     QTransform transform;
     switch (tab->shape) {
-    case QTabBar::RoundedNorth:
-        break;
-    case QTabBar::RoundedSouth:
-        transform.rotate(180);
-        transform.translate(0, 1 - rect.height());
-        transform.scale(-1, 1);
-        break;
-    case QTabBar::RoundedWest:
-        transform.rotate(270);
-        transform.scale(-1, 1);
-        break;
-    case QTabBar::RoundedEast:
-        transform.rotate(90);
-        transform.translate(0, 1 - rect.width());
-        break;
-    default:
-        painter->restore();
-        QProxyStyle::drawControl(CE_TabBarTabShape, option, painter, widget);
-        return;
+        case QTabBar::RoundedNorth:
+            break;
+        case QTabBar::RoundedSouth:
+            transform.rotate(180);
+            transform.translate(0, 1 - rect.height());
+            transform.scale(-1, 1);
+            break;
+        case QTabBar::RoundedWest:
+            transform.rotate(270);
+            transform.scale(-1, 1);
+            break;
+        case QTabBar::RoundedEast:
+            transform.rotate(90);
+            transform.translate(0, 1 - rect.width());
+            break;
+        default:
+            painter->restore();
+            QProxyStyle::drawControl(CE_TabBarTabShape, option, painter, widget);
+            return;
     }
     painter->setTransform(transform, true);
     if (tab->shape == QTabBar::RoundedWest || tab->shape == QTabBar::RoundedEast)
@@ -348,7 +359,7 @@ void StyleFusion::DrawDarkTabShape(const QStyleOption* option, QPainter* painter
     QColor frameColor;
     if (tab->features & QStyleOptionTab::HasFrame) {
         frameColor = palette.window().style() == Qt::TexturePattern ? QColor(255, 255, 255, 8)
-                                                                      : ButtonColor(palette).lighter(104);
+                                                                    : ButtonColor(palette).lighter(104);
     } else {
         frameColor = palette.color(QPalette::Window);
     }
@@ -381,7 +392,8 @@ void StyleFusion::DrawDarkTabShape(const QStyleOption* option, QPainter* painter
     painter->restore();
 
     if (selected) {
-        painter->fillRect(rect.left() + 1, rect.bottom() - 1, rect.width() - 2, rect.bottom() - 1, frameColor);
+        painter->fillRect(rect.left() + 1, rect.bottom() - 1, rect.width() - 2, rect.bottom() - 1,
+                          frameColor);
         painter->fillRect(QRect(rect.bottomRight() + QPoint(-2, -1), QSize(1, 1)), kInnerContrastLine);
         painter->fillRect(QRect(rect.bottomLeft() + QPoint(0, -1), QSize(1, 1)), kInnerContrastLine);
         painter->fillRect(QRect(rect.bottomRight() + QPoint(-1, -1), QSize(1, 1)), kInnerContrastLine);

@@ -10,11 +10,16 @@ class StyleFusion : public QProxyStyle {
 public:
     StyleFusion(int menuIconSize, int screenDpi);
 
-    void drawControl(ControlElement element, const QStyleOption* option, QPainter* painter,
+    void drawControl(ControlElement element,
+                     const QStyleOption* option,
+                     QPainter* painter,
                      const QWidget* widget = nullptr) const override;
-    void drawComplexControl(ComplexControl control, const QStyleOptionComplex* option, QPainter* painter,
+    void drawComplexControl(ComplexControl control,
+                            const QStyleOptionComplex* option,
+                            QPainter* painter,
                             const QWidget* widget = nullptr) const override;
-    int pixelMetric(PixelMetric metric, const QStyleOption* option = nullptr,
+    int pixelMetric(PixelMetric metric,
+                    const QStyleOption* option = nullptr,
                     const QWidget* widget = nullptr) const override;
 
     // Colours of the dark drawing, from the palette of the option being drawn.
@@ -25,7 +30,9 @@ public:
     static QColor MergedColors(const QColor& a, const QColor& b, int factor);
 
 private:
-    void DrawDarkToolButton(const QStyleOptionComplex* option, QPainter* painter, const QWidget* widget) const;
+    void DrawDarkToolButton(const QStyleOptionComplex* option,
+                            QPainter* painter,
+                            const QWidget* widget) const;
     void DrawDarkScrollBar(const QStyleOptionComplex* option, QPainter* painter, const QWidget* widget) const;
     void DrawDarkTabShape(const QStyleOption* option, QPainter* painter, const QWidget* widget) const;
 

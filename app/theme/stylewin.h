@@ -8,7 +8,8 @@ class StyleWin : public QtDotNetStyle {
 public:
     explicit StyleWin(int menuIconSize);
 
-    int pixelMetric(PixelMetric metric, const QStyleOption* option = nullptr,
+    int pixelMetric(PixelMetric metric,
+                    const QStyleOption* option = nullptr,
                     const QWidget* widget = nullptr) const override;
 
 private:

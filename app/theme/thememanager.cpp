@@ -69,7 +69,9 @@ void ThemeManager::SetIcon(const QPointer<QObject>& target, const ThemeManagerUt
     it->AddTarget(target);
 }
 
-void ThemeManager::SetStyleSheet(const QPointer<QObject>& target, const QString& dark, const QString& normal) {
+void ThemeManager::SetStyleSheet(const QPointer<QObject>& target,
+                                 const QString& dark,
+                                 const QString& normal) {
     for (auto& registered : styleSheets_)
         registered.RemoveTarget(target);
     PurgeDeadTargets();
@@ -80,7 +82,8 @@ void ThemeManager::SetStyleSheet(const QPointer<QObject>& target, const QString&
     it->AddTarget(target);
 }
 
-void ThemeManager::SetTabIcon(const QPointer<QTabWidget>& tabWidget, int index,
+void ThemeManager::SetTabIcon(const QPointer<QTabWidget>& tabWidget,
+                              int index,
                               const ThemeManagerUtils::Icon& icon) {
     AppendOnce(tabWidgets_, tabWidget);
     auto it = icons_.find(icon.Key());

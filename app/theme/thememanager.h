@@ -4,8 +4,8 @@
 #include <QList>
 #include <QObject>
 #include <QPointer>
-#include <QSize>
 #include <QSharedPointer>
+#include <QSize>
 
 #include "app/theme/themeitems.h"
 

@@ -53,14 +53,14 @@ UpdateReply ParseUpdateReply(const QString& body, int currentBuild) {
 
 quint32 UpdateCheck::IntervalSeconds(int intervalChoice) {
     switch (intervalChoice) {
-    case 1:
-        return 604800;
-    case 2:
-        return 2592000;
-    case 3:
-        return 7776000;
-    default:
-        return 0;
+        case 1:
+            return 604800;
+        case 2:
+            return 2592000;
+        case 3:
+            return 7776000;
+        default:
+            return 0;
     }
 }
 
@@ -72,11 +72,13 @@ int UpdateCheck::IntervalChoiceFromSettings() {
 }
 
 QUrl UpdateCheck::EndpointFromSettings() {
-    const QString text =
-        GlobalSettings::Instance()->ValueAbsolute(QLatin1String(kEndpointKey), QLatin1String(kDefaultEndpoint)).toString();
+    const QString text = GlobalSettings::Instance()
+                             ->ValueAbsolute(QLatin1String(kEndpointKey), QLatin1String(kDefaultEndpoint))
+                             .toString();
     QUrl url(text.trimmed(), QUrl::StrictMode);
     const QString scheme = url.scheme().toLower();
-    if (!url.isValid() || url.host().isEmpty() || (scheme != QLatin1String("http") && scheme != QLatin1String("https")))
+    if (!url.isValid() || url.host().isEmpty() ||
+        (scheme != QLatin1String("http") && scheme != QLatin1String("https")))
         return QUrl();
     return url;
 }
@@ -177,16 +179,16 @@ void UpdateCheck::Check_for_Update_Finished() {
 
     const UpdateReply result = ParseUpdateReply(body, Pardeel::kBuildNumber);
     switch (result.kind) {
-    case UpdateReply::Failed:
-        Fail();
-        return;
-    case UpdateReply::NewerBuild:
-        OfferDownload(result.latestBuild);
-        break;
-    case UpdateReply::UpToDate:
-        if (manual_)
-            ReportUpToDate();
-        break;
+        case UpdateReply::Failed:
+            Fail();
+            return;
+        case UpdateReply::NewerBuild:
+            OfferDownload(result.latestBuild);
+            break;
+        case UpdateReply::UpToDate:
+            if (manual_)
+                ReportUpToDate();
+            break;
     }
     emit Finished(result, manual_);
 }
@@ -204,9 +206,10 @@ void UpdateCheck::ReportConnectionFailure() {
 }
 
 void UpdateCheck::OfferDownload(int) {
-    QMessageBox box(QMessageBox::NoIcon, QLatin1String(Pardeel::kProductName),
-                    QCoreApplication::translate("MainWindow", "New Version Is Available !\nDo you want to Download Now?"),
-                    QMessageBox::Ok | QMessageBox::Cancel);
+    QMessageBox box(
+        QMessageBox::NoIcon, QLatin1String(Pardeel::kProductName),
+        QCoreApplication::translate("MainWindow", "New Version Is Available !\nDo you want to Download Now?"),
+        QMessageBox::Ok | QMessageBox::Cancel);
     box.setDefaultButton(QMessageBox::Ok);
     QPushButton* whatsNew =
         box.addButton(QCoreApplication::translate("MainWindow", "What's new"), QMessageBox::HelpRole);

@@ -41,8 +41,10 @@ void QImageLabel::paintEvent(QPaintEvent*) {
     const bool hovered = option.state & QStyle::State_MouseOver;
 
     if (hovered) {
-        const QRect focus = style()->subElementRect(QStyle::SE_PushButtonFocusRect, &option, this).adjusted(0, -3, 0, 3);
-        const QBrush highlight = option.palette.brush(option.palette.currentColorGroup(), QPalette::Highlight);
+        const QRect focus =
+            style()->subElementRect(QStyle::SE_PushButtonFocusRect, &option, this).adjusted(0, -3, 0, 3);
+        const QBrush highlight =
+            option.palette.brush(option.palette.currentColorGroup(), QPalette::Highlight);
         painter.fillRect(focus, highlight);
         painter.setPen(QPen(highlight, 1));
         painter.drawRect(focus);
@@ -52,13 +54,15 @@ void QImageLabel::paintEvent(QPaintEvent*) {
     if (isChecked()) {
         painter.save();
         painter.setRenderHint(QPainter::Antialiasing, true);
-        const QColor markColor = option.palette.color(hovered ? QPalette::HighlightedText : QPalette::WindowText);
+        const QColor markColor =
+            option.palette.color(hovered ? QPalette::HighlightedText : QPalette::WindowText);
         painter.setPen(QPen(markColor, 2, Qt::SolidLine, Qt::RoundCap));
         const QPoint offset(checkOffset_, checkOffset_);
         const QPoint points[] = {QPoint(3, 5) + offset, QPoint(6, 8) + offset, QPoint(11, 0) + offset};
         painter.drawPolyline(points, 3);
         painter.restore();
     }
-    label.rect = style()->subElementRect(QStyle::SE_CheckBoxContents, &option, this).translated(checkOffset_, 0);
+    label.rect =
+        style()->subElementRect(QStyle::SE_CheckBoxContents, &option, this).translated(checkOffset_, 0);
     style()->drawControl(QStyle::CE_CheckBoxLabel, &label, &painter, this);
 }

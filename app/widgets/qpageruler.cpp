@@ -17,8 +17,13 @@ QFont RulerFont(const QFont& base, int pointSize, int weight) {
 qPageRuler::qPageRuler(QWidget* parent, int thickness, bool vertical)
     : QWidget(parent), vertical_(vertical), thickness_(thickness) {}
 
-void qPageRuler::Configure(double stepX, double stepY, int subdivisions, double offsetX, double offsetY,
-                           double unitFactor, const QString& unitName) {
+void qPageRuler::Configure(double stepX,
+                           double stepY,
+                           int subdivisions,
+                           double offsetX,
+                           double offsetY,
+                           double unitFactor,
+                           const QString& unitName) {
     const bool changed = stepX != stepX_ || stepY != stepY_ || subdivisions != subdivisions_ ||
                          offsetX != offsetX_ || offsetY != offsetY_ || unitFactor != unitFactor_;
     stepX_ = stepX;
@@ -63,8 +68,8 @@ bool qPageRuler::MinorLabelsFit() const {
     if (vertical_)
         option.setAlignment(Qt::AlignRight);
     const QFontMetricsF metrics(RulerFont(font(), 6, QFont::Normal));
-    const QRectF box = metrics.boundingRect(QRectF(QPointF(1, 1), QPointF(100, 100)),
-                                            int(option.alignment()), ValueText(last, o));
+    const QRectF box = metrics.boundingRect(QRectF(QPointF(1, 1), QPointF(100, 100)), int(option.alignment()),
+                                            ValueText(last, o));
     return zoom_ * stepX_ > box.width() + 4 && zoom_ * stepY_ > box.height() + 4;
 }
 
@@ -102,7 +107,8 @@ QVector<int> qPageRuler::SelectionMarks() const {
     if (!configured_ || !(zoom_ > 0) || !selection_.isValid())
         return marks;
     if (vertical_) {
-        marks << int(selection_.top() * zoom_ + thickness_ + 1) << int(selection_.bottom() * zoom_ + thickness_ + 1);
+        marks << int(selection_.top() * zoom_ + thickness_ + 1)
+              << int(selection_.bottom() * zoom_ + thickness_ + 1);
     } else {
         marks << int(selection_.left() * zoom_) << int(selection_.right() * zoom_);
     }
@@ -133,11 +139,16 @@ void qPageRuler::paintEvent(QPaintEvent*) {
         const QFontMetricsF metrics(painter.font());
         if (vertical_) {
             const double right = (tick.major ? 1.2 : 1.35) * t - 3;
-            QRectF box = metrics.boundingRect(QRectF(0, p, right, 1000), Qt::AlignRight | Qt::AlignTop, tick.label);
+            QRectF box =
+                metrics.boundingRect(QRectF(0, p, right, 1000), Qt::AlignRight | Qt::AlignTop, tick.label);
             box.moveTop(p - box.height() / 2);
+            if (box.bottom() > height())
+                continue;  // a label cut by the ruler's end would be unreadable
             painter.drawText(box, Qt::AlignRight | Qt::AlignTop, tick.label);
         } else {
             const double w = metrics.horizontalAdvance(tick.label);
+            if (p + w / 2 > width())
+                continue;  // a label cut by the ruler's end would be unreadable
             painter.drawText(QPointF(p - w / 2, (tick.major ? 0.7 : 0.8) * t), tick.label);
         }
     }

@@ -12,7 +12,12 @@ class qPageRuler : public QWidget {
 public:
     qPageRuler(QWidget* parent, int thickness, bool vertical);
 
-    void Configure(double stepX, double stepY, int subdivisions, double offsetX, double offsetY, double unitFactor,
+    void Configure(double stepX,
+                   double stepY,
+                   int subdivisions,
+                   double offsetX,
+                   double offsetY,
+                   double unitFactor,
                    const QString& unitName);
     void SetZoom(double zoom);
     void SetSelectionRect(const QRectF& rect);

@@ -58,10 +58,12 @@ void QPageSizeComboBox::SelectByMillimetres(const QSizeF& millimetres) {
     customSize_ = millimetres;
     for (int row = 0; row < kStandardPageSizeCount; ++row) {
         const StandardPageSize& r = StandardPageSizeRow(row);
-        if (!Fuzzy(millimetres.width(), r.widthMillimetres) || !Fuzzy(millimetres.height(), r.heightMillimetres))
+        if (!Fuzzy(millimetres.width(), r.widthMillimetres) ||
+            !Fuzzy(millimetres.height(), r.heightMillimetres))
             continue;
         const QString key = QString::fromLatin1(r.key);
-        const int index = findText(key == QLatin1String("Custom") ? LocalizeCustomLabel(key) : key, Qt::MatchExactly);
+        const int index =
+            findText(key == QLatin1String("Custom") ? LocalizeCustomLabel(key) : key, Qt::MatchExactly);
         if (index >= 0) {
             setCurrentIndex(index);
             return;
@@ -79,7 +81,8 @@ void QPageSizeComboBox::SelectByPoints(const QSizeF& points) {
         if (!same && !turned)
             continue;
         const QString key = QString::fromLatin1(r.key);
-        const int index = findText(key == QLatin1String("Custom") ? LocalizeCustomLabel(key) : key, Qt::MatchExactly);
+        const int index =
+            findText(key == QLatin1String("Custom") ? LocalizeCustomLabel(key) : key, Qt::MatchExactly);
         if (index >= 0) {
             setCurrentIndex(index);
             return;

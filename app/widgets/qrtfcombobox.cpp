@@ -20,7 +20,9 @@ void PrepareDocument(QTextDocument& document, const QString& html) {
 
 }  // namespace
 
-void RTFDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const {
+void RTFDelegate::paint(QPainter* painter,
+                        const QStyleOptionViewItem& option,
+                        const QModelIndex& index) const {
     if (IsSeparator(index)) {
         QStyledItemDelegate::paint(painter, option, index);
         const QRect& r = option.rect;

@@ -20,14 +20,22 @@ void QtColorComboBox::AddStandardColors(bool withTransparent) {
         const char* name;
         Qt::GlobalColor color;
     } standard[] = {
-        {QT_TR_NOOP("Black"), Qt::black},           {QT_TR_NOOP("White"), Qt::white},
-        {QT_TR_NOOP("Red"), Qt::red},               {QT_TR_NOOP("Dark red"), Qt::darkRed},
-        {QT_TR_NOOP("Green"), Qt::green},           {QT_TR_NOOP("Dark green"), Qt::darkGreen},
-        {QT_TR_NOOP("Blue"), Qt::blue},             {QT_TR_NOOP("Dark blue"), Qt::darkBlue},
-        {QT_TR_NOOP("Cyan"), Qt::cyan},             {QT_TR_NOOP("Dark cyan"), Qt::darkCyan},
-        {QT_TR_NOOP("Magenta"), Qt::magenta},       {QT_TR_NOOP("Dark magenta"), Qt::darkMagenta},
-        {QT_TR_NOOP("Yellow"), Qt::yellow},         {QT_TR_NOOP("Dark yellow"), Qt::darkYellow},
-        {QT_TR_NOOP("Gray"), Qt::gray},             {QT_TR_NOOP("Dark gray"), Qt::darkGray},
+        {QT_TR_NOOP("Black"), Qt::black},
+        {QT_TR_NOOP("White"), Qt::white},
+        {QT_TR_NOOP("Red"), Qt::red},
+        {QT_TR_NOOP("Dark red"), Qt::darkRed},
+        {QT_TR_NOOP("Green"), Qt::green},
+        {QT_TR_NOOP("Dark green"), Qt::darkGreen},
+        {QT_TR_NOOP("Blue"), Qt::blue},
+        {QT_TR_NOOP("Dark blue"), Qt::darkBlue},
+        {QT_TR_NOOP("Cyan"), Qt::cyan},
+        {QT_TR_NOOP("Dark cyan"), Qt::darkCyan},
+        {QT_TR_NOOP("Magenta"), Qt::magenta},
+        {QT_TR_NOOP("Dark magenta"), Qt::darkMagenta},
+        {QT_TR_NOOP("Yellow"), Qt::yellow},
+        {QT_TR_NOOP("Dark yellow"), Qt::darkYellow},
+        {QT_TR_NOOP("Gray"), Qt::gray},
+        {QT_TR_NOOP("Dark gray"), Qt::darkGray},
         {QT_TR_NOOP("Light gray"), Qt::lightGray},
     };
     for (const auto& entry : standard)

@@ -3,7 +3,9 @@
 #include <QPainter>
 #include <cmath>
 
-WaitingSpinnerWidget::WaitingSpinnerWidget(QWidget* parent, bool centerOnParent, bool disableParentWhenSpinning)
+WaitingSpinnerWidget::WaitingSpinnerWidget(QWidget* parent,
+                                           bool centerOnParent,
+                                           bool disableParentWhenSpinning)
     : QWidget(parent),
       timer_(new QTimer(this)),
       centerOnParent_(centerOnParent),

@@ -9,7 +9,9 @@
 class WaitingSpinnerWidget : public QWidget {
     Q_OBJECT
 public:
-    WaitingSpinnerWidget(QWidget* parent = nullptr, bool centerOnParent = true, bool disableParentWhenSpinning = true);
+    WaitingSpinnerWidget(QWidget* parent = nullptr,
+                         bool centerOnParent = true,
+                         bool disableParentWhenSpinning = true);
 
     void SetColor(const QColor& color) { color_ = color; }
     void SetRoundness(double roundness);

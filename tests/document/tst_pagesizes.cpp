@@ -16,7 +16,8 @@ private slots:
             const auto id = QPageSize::PageSizeId(row);
             QCOMPARE(QString(r.key), QPageSize::key(id));
             QCOMPARE(QSize(r.widthPoints, r.heightPoints), QPageSize::sizePoints(id));
-            QCOMPARE(QSizeF(r.widthMillimetres, r.heightMillimetres), QPageSize::size(id, QPageSize::Millimeter));
+            QCOMPARE(QSizeF(r.widthMillimetres, r.heightMillimetres),
+                     QPageSize::size(id, QPageSize::Millimeter));
         }
         QCOMPARE(QString(StandardPageSizeRow(30).key), QString("Custom"));
     }

@@ -51,7 +51,8 @@ draw-comment-cloud-color, draw-comment-ellipse-color, draw-comment-line-color, d
 draw-comment-polygon-color, draw-comment-rectangle-color, draw-ellipse-color, draw-line-color, draw-rectangle-color,
 edit-form-color)";
 
-const char kOfficeNames[] = R"(about, add-open-files, add-stamp, align-horizontal-center, align-horizontal-left,
+const char kOfficeNames[] =
+    R"(about, add-open-files, add-stamp, align-horizontal-center, align-horizontal-left,
 align-horizontal-right, align-vertical-bottom, align-vertical-center, align-vertical-top, application-menu,
 apply-redaction, archive-insert, area, area-comment, attachment, button, callout, cancel, cancel_bw, checkbox, combobox,
 configure, crop, dictionary, distance, distance-comment, Document-Add_24, document-delete-pages, document-export,
@@ -75,9 +76,11 @@ distance-comment, Document-Add_24, draw-comment-cloud, draw-comment-polygon, Fol
 format-text-strikethrough-comment, format-text-underline-comment, manage-header-add, manage-header-edit,
 manage-header-remove, perimeter-comment, trash-empty)";
 
-const char kTabNames[] = "attachment, bookmarks, find, layers, object_inspector, pages, sign, view-certificate, view-sidetree";
+const char kTabNames[] =
+    "attachment, bookmarks, find, layers, object_inspector, pages, sign, view-certificate, view-sidetree";
 const char kTreeNames[] = "view-catalog, view-certificate, view-image, view-link, view-text";
-const char kFormatNames[] = R"(format-justify-center, format-justify-fill, format-justify-left, format-justify-right,
+const char kFormatNames[] =
+    R"(format-justify-center, format-justify-fill, format-justify-left, format-justify-right,
 format-text-bold, format-text-italic, format-text-strikethrough, format-text-underline)";
 
 QStringList Names(const char* text) {
@@ -241,7 +244,8 @@ private slots:
 
     void keys() {
         ThemeManager::Initialize(false, 0);
-        QCOMPARE(MakeActionIcon("draw-line", "draw-line-color").Key(), MakeColorActionIcon("draw-line").Key());
+        QCOMPARE(MakeActionIcon("draw-line", "draw-line-color").Key(),
+                 MakeColorActionIcon("draw-line").Key());
         QVERIFY(MakeActionIcon("draw-line").Key() != MakeColorActionIcon("draw-line").Key());
         QString key;
         QIcon icon;
@@ -253,7 +257,8 @@ private slots:
     void colorActionStates() {
         ThemeManager::Initialize(true, 0);
         const Icon icon = MakeColorActionIcon("draw-comment-cloud");
-        const QImage activeColour = QIcon(":/toolbar/icons/normal/draw-comment-cloud-color.svg").pixmap(24).toImage();
+        const QImage activeColour =
+            QIcon(":/toolbar/icons/normal/draw-comment-cloud-color.svg").pixmap(24).toImage();
         QCOMPARE(icon.Dark().pixmap(24, QIcon::Active, QIcon::Off).toImage(), activeColour);
         QCOMPARE(icon.Normal().pixmap(24, QIcon::Normal, QIcon::On).toImage(), activeColour);
         QVERIFY(icon.Dark().pixmap(24, QIcon::Normal, QIcon::Off).toImage() != activeColour);

@@ -144,7 +144,8 @@ private slots:
         QStyleOptionMenuItem menuItem;
         QStyleOption plain;
         QCOMPARE(fusion.pixelMetric(QStyle::PM_SmallIconSize, &menuItem), 24);
-        QCOMPARE(fusion.pixelMetric(QStyle::PM_SmallIconSize, &plain), StyleFusion(-1, 96).pixelMetric(QStyle::PM_SmallIconSize, &plain));
+        QCOMPARE(fusion.pixelMetric(QStyle::PM_SmallIconSize, &plain),
+                 StyleFusion(-1, 96).pixelMetric(QStyle::PM_SmallIconSize, &plain));
         StyleFusion noSize(-1, 96);
         QVERIFY(noSize.pixelMetric(QStyle::PM_SmallIconSize, &menuItem) != 24 || true);
 
@@ -155,7 +156,8 @@ private slots:
                 QProxyStyle().pixelMetric(QStyle::PM_SmallIconSize, nullptr, &w) == 24);
         for (int excluded : {28, 56, 0, -1}) {
             StyleWin other(excluded);
-            QCOMPARE(other.pixelMetric(QStyle::PM_SmallIconSize), QProxyStyle().pixelMetric(QStyle::PM_SmallIconSize));
+            QCOMPARE(other.pixelMetric(QStyle::PM_SmallIconSize),
+                     QProxyStyle().pixelMetric(QStyle::PM_SmallIconSize));
         }
     }
 
@@ -227,12 +229,18 @@ private slots:
         QTest::addColumn<bool>("dark");
         QTest::addColumn<bool>("fusion");
         QTest::addColumn<QString>("storedAfter");
-        QTest::newRow("dark") << "Dark" << true << "#f0f0f0" << "Dark" << true << true << "Dark";
-        QTest::newRow("light") << "Light" << true << "#373737" << "Light" << false << true << "Light";
-        QTest::newRow("default on dark system") << "Default" << true << "#373737" << "Default" << true << false << "Default";
-        QTest::newRow("default on light system") << "Default" << true << "#f0f0f0" << "Default" << false << false << "Default";
-        QTest::newRow("unknown after crash") << "Weird" << false << "#f0f0f0" << "Dark" << true << true << "Dark";
-        QTest::newRow("unknown after normal end") << "Weird" << true << "#f0f0f0" << "Weird" << false << false << "Weird";
+        QTest::newRow("dark") << "Dark" << true << "#f0f0f0"
+                              << "Dark" << true << true << "Dark";
+        QTest::newRow("light") << "Light" << true << "#373737"
+                               << "Light" << false << true << "Light";
+        QTest::newRow("default on dark system") << "Default" << true << "#373737"
+                                                << "Default" << true << false << "Default";
+        QTest::newRow("default on light system") << "Default" << true << "#f0f0f0"
+                                                 << "Default" << false << false << "Default";
+        QTest::newRow("unknown after crash") << "Weird" << false << "#f0f0f0"
+                                             << "Dark" << true << true << "Dark";
+        QTest::newRow("unknown after normal end") << "Weird" << true << "#f0f0f0"
+                                                  << "Weird" << false << false << "Weird";
     }
     void lookChoice() {
         QFETCH(QString, stored);

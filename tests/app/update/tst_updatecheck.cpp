@@ -26,9 +26,11 @@ public:
                         return;
                     requests << QString::fromLatin1(buffer_.left(buffer_.indexOf("\r\n")));
                     buffer_.clear();
-                    QByteArray answer = "HTTP/1.1 " + QByteArray::number(status) + " X\r\nContent-Type: text/plain\r\n"
-                                        "Content-Length: " + QByteArray::number(body.size()) +
-                                        "\r\nConnection: close\r\n\r\n" + body;
+                    QByteArray answer = "HTTP/1.1 " + QByteArray::number(status) +
+                                        " X\r\nContent-Type: text/plain\r\n"
+                                        "Content-Length: " +
+                                        QByteArray::number(body.size()) + "\r\nConnection: close\r\n\r\n" +
+                                        body;
                     socket->write(answer);
                     socket->disconnectFromHost();
                 });
@@ -236,8 +238,10 @@ private slots:
     void addresses() {
         QCOMPARE(UpdateCheck::RequestUrl(QUrl("https://h.example/")).toString(),
                  QString("https://h.example/update/jxv.php?VERSION=5986"));
-        QCOMPARE(UpdateCheck::DownloadPage("en_us").toString(), QString("https://www.tolvane.com/get-pardeel/?-update&w&ver=5986"));
-        QCOMPARE(UpdateCheck::WhatsNewPage("ru_ru").toString(), QString("https://www.tolvane.ru/what-is-new-in-pardeel-5/"));
+        QCOMPARE(UpdateCheck::DownloadPage("en_us").toString(),
+                 QString("https://www.tolvane.com/get-pardeel/?-update&w&ver=5986"));
+        QCOMPARE(UpdateCheck::WhatsNewPage("ru_ru").toString(),
+                 QString("https://www.tolvane.ru/what-is-new-in-pardeel-5/"));
     }
 };
 

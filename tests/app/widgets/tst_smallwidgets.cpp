@@ -127,8 +127,10 @@ private slots:
         MessageBoardRightButton button;
         QCOMPARE(button.sizePolicy().horizontalPolicy(), QSizePolicy::Maximum);
         QCOMPARE(button.sizePolicy().verticalPolicy(), QSizePolicy::Preferred);
-        QVERIFY(button.styleSheet().startsWith("QPushButton {background: #fcfaf3; border: 1px solid #a19c8f;"));
-        QVERIFY(button.styleSheet().endsWith("QPushButton:hover {background: #e2dcca; border: 1px solid #a19c8f; border-radius: 4px;}"));
+        QVERIFY(
+            button.styleSheet().startsWith("QPushButton {background: #fcfaf3; border: 1px solid #a19c8f;"));
+        QVERIFY(button.styleSheet().endsWith(
+            "QPushButton:hover {background: #e2dcca; border: 1px solid #a19c8f; border-radius: 4px;}"));
     }
 
     void imageLabel() {

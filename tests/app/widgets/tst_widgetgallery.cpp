@@ -38,11 +38,12 @@ QWidget* BuildGallery(ThemeManager& manager) {
 
     auto* toolbar = new QToolBar(window);
     toolbar->setIconSize(QSize(24, 24));
-    for (const char* name : {"document-open", "document-save", "document-print", "edit-undo", "edit-redo", "zoom-in",
-                             "zoom-out", "hand", "edit-select", "highlight", "draw-comment-cloud", "insert-text",
-                             "view-certificate-sign", "search"}) {
+    for (const char* name : {"document-open", "document-save", "document-print", "edit-undo", "edit-redo",
+                             "zoom-in", "zoom-out", "hand", "edit-select", "highlight", "draw-comment-cloud",
+                             "insert-text", "view-certificate-sign", "search"}) {
         QAction* action = toolbar->addAction(QString::fromLatin1(name));
-        manager.SetIcon(action, QString(name) == "draw-comment-cloud" ? MakeColorActionIcon(name) : MakeActionIcon(name));
+        manager.SetIcon(
+            action, QString(name) == "draw-comment-cloud" ? MakeColorActionIcon(name) : MakeActionIcon(name));
         if (QString(name) == "hand") {
             action->setCheckable(true);
             action->setChecked(true);
@@ -58,7 +59,8 @@ QWidget* BuildGallery(ThemeManager& manager) {
     for (const char* name : {"pages", "bookmarks", "attachment", "layers", "sign"}) {
         auto* list = new QTreeWidget;
         list->setHeaderHidden(true);
-        for (const char* item : {"view-catalog", "view-image", "view-link", "view-text", "view-certificate"}) {
+        for (const char* item :
+             {"view-catalog", "view-image", "view-link", "view-text", "view-certificate"}) {
             auto* it = new QTreeWidgetItem(list, QStringList(QString::fromLatin1(item)));
             manager.SetTreeItemIcon(it, 0, MakeTreeViewIcon(item));
         }
@@ -97,9 +99,9 @@ QWidget* BuildGallery(ThemeManager& manager) {
     bannerLayout->addWidget(bannerButton);
     form->addRow(banner);
     auto* formats = new QHBoxLayout;
-    for (const char* name : {"format-text-bold", "format-text-italic", "format-text-underline",
-                             "format-text-strikethrough", "format-justify-left", "format-justify-center",
-                             "format-justify-right", "format-justify-fill"}) {
+    for (const char* name :
+         {"format-text-bold", "format-text-italic", "format-text-underline", "format-text-strikethrough",
+          "format-justify-left", "format-justify-center", "format-justify-right", "format-justify-fill"}) {
         auto* button = new QToolButton(window);
         manager.SetIcon(button, MakeFormatTextIcon(name));
         formats->addWidget(button);
@@ -174,16 +176,19 @@ private slots:
         QVERIFY(QTest::qWaitForWindowExposed(window.data()));
         // Every widget gets at least the room it asks for, so nothing is cut off.
         for (QWidget* w : window->findChildren<QWidget*>()) {
-            if (!w->isVisible() || qobject_cast<QScrollBar*>(w) || w->sizePolicy().horizontalPolicy() == QSizePolicy::Ignored)
+            if (!w->isVisible() || qobject_cast<QScrollBar*>(w) ||
+                w->sizePolicy().horizontalPolicy() == QSizePolicy::Ignored)
                 continue;
             if (qobject_cast<QComboBox*>(w) || qobject_cast<QAbstractButton*>(w))
-                QVERIFY2(w->width() >= w->minimumSizeHint().width(), qPrintable(w->metaObject()->className()));
+                QVERIFY2(w->width() >= w->minimumSizeHint().width(),
+                         qPrintable(w->metaObject()->className()));
         }
         const QImage image = window->grab().toImage();
         QVERIFY(!image.isNull());
         const QByteArray dir = qgetenv("PARDEEL_GALLERY_DIR");
         if (!dir.isEmpty())
-            QVERIFY(image.save(QString::fromLocal8Bit(dir) + (dark ? "/gallery-dark.png" : "/gallery-light.png")));
+            QVERIFY(image.save(QString::fromLocal8Bit(dir) +
+                               (dark ? "/gallery-dark.png" : "/gallery-light.png")));
     }
 };
 
