@@ -1,0 +1,71 @@
+// pdfprobe annots FILE --page N [--password P]: the annotations of page N (1-based), one a line:
+// index, subtype, rectangle, flags, and for links the target page or URI.
+#include <cstdio>
+#include <cstdlib>
+
+#include "engine/api/fpdfview.h"
+#include "engine/doc/cpdf_annot.h"
+#include "engine/doc/cpdf_link.h"
+#include "engine/parser/cpdf_document.h"
+#include "engine/parser/cpdf_object.h"
+#include "tools/pdfprobe/pdfprobe.h"
+
+int PdfProbe_annots(const PdfProbeArgs& input) {
+    PdfProbeArgs args = input;
+    std::string password, pageText;
+    bool hasPassword = PdfProbeTakeOption(args, "--password", &password);
+    bool hasPage = PdfProbeTakeOption(args, "--page", &pageText);
+    int pageNumber = hasPage ? atoi(pageText.c_str()) : 0;
+    if (args.size() != 1 || pageNumber < 1) {
+        fprintf(stderr, "usage: pdfprobe annots FILE --page N [--password P]\n");
+        return kPdfProbeUsage;
+    }
+    FPDF_DOCUMENT handle = FPDF_LoadDocument(args[0].c_str(), hasPassword ? password.c_str() : nullptr);
+    if (!handle) {
+        unsigned long code = FPDF_GetLastError();
+        printf("Load code: %lu (%s)\n", code, PdfProbeLoadCodeText(code));
+        return kPdfProbeLoadFailureBase + static_cast<int>(code);
+    }
+    CPDF_Document* doc = CPDFDocumentFromFPDFDocument(handle);
+    CPDF_Dictionary* page = doc->GetPage(pageNumber - 1);
+    if (!page) {
+        fprintf(stderr, "pdfprobe: the document has no page %d (it has %d)\n", pageNumber,
+                doc->GetPageCount());
+        FPDF_CloseDocument(handle);
+        return 1;
+    }
+    CPDF_AnnotList list(doc, page);
+    printf("Annotations: %d\n", list.Count());
+    for (int i = 0; i < list.Count(); ++i) {
+        CPDF_Annot* annot = list.GetAt(i);
+        CFX_FloatRect rect = annot->GetRect();
+        printf("%d\t%s\t[%g %g %g %g]\tflags %u", i, annot->GetSubtype().c_str(), rect.left, rect.bottom,
+               rect.right, rect.top, annot->GetFlags());
+        if (annot->GetSubtype() == "Link") {
+            CPDF_Link link(annot->GetAnnotDict());
+            CPDF_Dest dest = link.GetDest(doc);
+            CPDF_Action action = link.GetAction();
+            if (!dest.IsValid() && action.GetType() == CPDF_Action::GoTo)
+                dest = action.GetDest(doc);
+            if (dest.IsValid())
+                printf("\tpage %d", dest.GetPageIndex(doc) + 1);
+            else if (action.GetType() == CPDF_Action::URI)
+                printf("\turi %s", action.GetURI(doc).c_str());
+            else if (action.IsValid())
+                printf("\taction %s", action.GetTypeName().c_str());
+        }
+        CFX_ByteString contents = annot->GetContents().UTF8Encode();
+        if (!contents.IsEmpty()) {
+            for (FX_STRSIZE k = 0; k < contents.GetLength(); ++k) {
+                if (contents[k] == '\n' || contents[k] == '\r' || contents[k] == '\t')
+                    contents.SetAt(k, ' ');
+            }
+            printf("\t\"%s\"", contents.c_str());
+        }
+        if (annot->GetAPStream(CPDF_Annot::Normal))
+            printf("\tAP");
+        printf("\n");
+    }
+    FPDF_CloseDocument(handle);
+    return 0;
+}
