@@ -12,6 +12,8 @@ URW = '/usr/share/fonts/type1/urw-base35/'
 OTF = '/usr/share/fonts/opentype/urw-base35/'
 
 names = {n: v[0] for n, v in agl.LEGACY_AGL2UV.items() if len(v) == 1}
+# Names the list maps twice take the value of the newer font-name list.
+names.update(agl.AGL2UV)
 uv2name = {}
 for n, u in sorted(agl.AGL2UV.items()):
     uv2name.setdefault(u, n)

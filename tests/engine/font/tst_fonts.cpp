@@ -1,0 +1,674 @@
+// Font area: glyph names, encodings with /Differences, ToUnicode maps, CMaps, CID widths,
+// fonts from memory, embedded and broken programs, Type3 fonts and standard-font substitution.
+#include <QtTest>
+
+#include <QFile>
+
+#include "engine/font/cfx_font.h"
+#include "engine/font/cpdf_cidfont.h"
+#include "engine/font/cpdf_cmap.h"
+#include "engine/font/cpdf_docpagedata.h"
+#include "engine/font/cpdf_font.h"
+#include "engine/font/cpdf_fontencoding.h"
+#include "engine/font/standardfontaliases.h"
+#include "engine/parser/cpdf_array.h"
+#include "engine/parser/cpdf_dictionary.h"
+#include "engine/parser/cpdf_document.h"
+#include "engine/parser/cpdf_name.h"
+#include "engine/parser/cpdf_number.h"
+#include "engine/parser/cpdf_stream.h"
+#include "engine/parser/cpdf_syntax_parser.h"
+
+namespace {
+
+const char kLiberationSans[] = "/usr/share/fonts/truetype/liberation2/LiberationSans-Regular.ttf";
+
+QString Wide(const CFX_WideString& s) {
+    return s.ToQString();
+}
+
+QString FromCodePoints(std::initializer_list<uint32_t> cps) {
+    QString out;
+    for (uint32_t cp : cps)
+        out += QString::fromUcs4(&cp, 1);
+    return out;
+}
+
+// Parses a PDF object from text (references resolve through holder when given).
+std::unique_ptr<CPDF_Object> ParseObject(const std::string& text,
+                                         CPDF_IndirectObjectHolder* holder = nullptr) {
+    CPDF_SyntaxParser parser(reinterpret_cast<const uint8_t*>(text.data()), text.size(), holder);
+    return parser.GetObject();
+}
+
+std::unique_ptr<CPDF_Dictionary> ParseDict(const std::string& text) {
+    std::unique_ptr<CPDF_Object> obj = ParseObject(text);
+    if (!obj || !obj->IsDictionary())
+        return nullptr;
+    return std::unique_ptr<CPDF_Dictionary>(static_cast<CPDF_Dictionary*>(obj.release()));
+}
+
+QByteArray ReadFile(const char* path) {
+    QFile f(QString::fromUtf8(path));
+    if (!f.open(QIODevice::ReadOnly))
+        return QByteArray();
+    return f.readAll();
+}
+
+// Registers a font dictionary (and optional font file stream) in a document.
+CPDF_Dictionary* AddFontDict(CPDF_Document& doc,
+                             const std::string& text,
+                             const QByteArray& fontFile = QByteArray(),
+                             const char* fileKey = "FontFile2") {
+    std::unique_ptr<CPDF_Dictionary> dict = ParseDict(text);
+    if (!dict)
+        return nullptr;
+    if (!fontFile.isNull()) {
+        auto stream = std::make_unique<CPDF_Stream>(reinterpret_cast<const uint8_t*>(fontFile.constData()),
+                                                    static_cast<size_t>(fontFile.size()), nullptr);
+        FX_DWORD fileNum = doc.AddIndirectObject(std::move(stream));
+        CPDF_Dictionary* desc = dict->GetDictBy("FontDescriptor");
+        if (desc)
+            desc->SetAtReference(fileKey, &doc, fileNum);
+    }
+    CPDF_Dictionary* raw = dict.get();
+    doc.AddIndirectObject(std::move(dict));
+    return raw;
+}
+
+}  // namespace
+
+class TestFonts : public QObject {
+    Q_OBJECT
+
+private slots:
+    void glyphNames_data();
+    void glyphNames();
+    void standardAliases_data();
+    void standardAliases();
+    void encodings_data();
+    void encodings();
+    void differences();
+    void toUnicode_data();
+    void toUnicode();
+    void cmapMixedCodespace();
+    void cmapUseCMapAndPredefined();
+    void cmapBounded();
+    void cidWidths();
+    void fontFromMemory();
+    void fontFromMemoryRejectsBadBytes();
+    void embeddedTrueType();
+    void brokenProgramFallsBack();
+    void type3Font();
+    void standardSubstitution_data();
+    void standardSubstitution();
+    void standardWidthsWithoutWidthsArray();
+    void glyphOutline();
+    void docCacheAndStandardFonts();
+};
+
+void TestFonts::glyphNames_data() {
+    QTest::addColumn<QByteArray>("name");
+    QTest::addColumn<QString>("text");
+    QTest::newRow("list name") << QByteArray("A") << QString("A");
+    QTest::newRow("list name euro") << QByteArray("Euro") << FromCodePoints({0x20AC});
+    QTest::newRow("uni single") << QByteArray("uni0041") << QString("A");
+    QTest::newRow("uni sequence") << QByteArray("uni00410042") << QString("AB");
+    QTest::newRow("uni lower-case hex refused") << QByteArray("uni00e9") << QString();
+    QTest::newRow("uni surrogate refused") << QByteArray("uniD800") << QString();
+    QTest::newRow("uni bad length") << QByteArray("uni004") << QString();
+    QTest::newRow("u five digits") << QByteArray("u1F600") << FromCodePoints({0x1F600});
+    QTest::newRow("u four digits") << QByteArray("u00E9") << FromCodePoints({0xE9});
+    QTest::newRow("u out of range") << QByteArray("u110000") << QString();
+    QTest::newRow("ligature") << QByteArray("f_f_i") << QString("ffi");
+    QTest::newRow("ligature mixed") << QByteArray("f_uni0069") << QString("fi");
+    QTest::newRow("suffix dropped") << QByteArray("a.sc") << QString("a");
+    QTest::newRow("suffix only") << QByteArray(".notdef") << QString();
+    QTest::newRow("dingbat") << QByteArray("a1") << FromCodePoints({0x2701});
+    QTest::newRow("unknown") << QByteArray("foo") << QString();
+}
+
+void TestFonts::glyphNames() {
+    QFETCH(QByteArray, name);
+    QFETCH(QString, text);
+    QCOMPARE(Wide(FX_UnicodeStringFromGlyphName(CFX_ByteString(name.constData()))), text);
+}
+
+void TestFonts::standardAliases_data() {
+    QTest::addColumn<QByteArray>("alias");
+    QTest::addColumn<QByteArray>("standard");
+    QTest::newRow("ArialMT") << QByteArray("ArialMT") << QByteArray("Helvetica");
+    QTest::newRow("ArialRoundedMTBold") << QByteArray("ArialRoundedMTBold") << QByteArray("Helvetica-Bold");
+    QTest::newRow("Arial-BoldItalicMT")
+        << QByteArray("Arial-BoldItalicMT") << QByteArray("Helvetica-BoldOblique");
+    QTest::newRow("CourierNewPSMT") << QByteArray("CourierNewPSMT") << QByteArray("Courier");
+    QTest::newRow("CourierStd-BoldOblique")
+        << QByteArray("CourierStd-BoldOblique") << QByteArray("Courier-BoldOblique");
+    QTest::newRow("TimesNewRoman") << QByteArray("TimesNewRoman") << QByteArray("Times-Roman");
+    QTest::newRow("TimesNewRomanPSMT") << QByteArray("TimesNewRomanPSMT") << QByteArray("Times-Roman");
+    QTest::newRow("Times-Roman") << QByteArray("Times-Roman") << QByteArray("Times-Roman");
+    QTest::newRow("SymbolMT") << QByteArray("SymbolMT") << QByteArray("Symbol");
+    QTest::newRow("ZapfDingbats") << QByteArray("ZapfDingbats") << QByteArray("ZapfDingbats");
+    QTest::newRow("lower case is not in the table") << QByteArray("arial") << QByteArray();
+    QTest::newRow("space before Italic is not") << QByteArray("Arial Italic") << QByteArray();
+}
+
+void TestFonts::standardAliases() {
+    QFETCH(QByteArray, alias);
+    QFETCH(QByteArray, standard);
+    const char* found = StandardFontAliasLookup(alias.constData());
+    QCOMPARE(QByteArray(found), standard);
+    // Table shape: 91 rows, no alias twice, every standard name maps to itself.
+    QSet<QByteArray> seen;
+    for (const StandardFontAlias& row : StandardFontAliases) {
+        QVERIFY2(!seen.contains(row.alias), row.alias);
+        seen.insert(row.alias);
+        QCOMPARE(QByteArray(StandardFontAliasLookup(row.standardName)), QByteArray(row.standardName));
+    }
+    QCOMPARE(seen.size(), 91);
+}
+
+void TestFonts::encodings_data() {
+    QTest::addColumn<int>("encoding");
+    QTest::addColumn<int>("code");
+    QTest::addColumn<uint>("unicode");
+    QTest::newRow("WinAnsi euro") << int(PDFFONT_ENCODING_WINANSI) << 0x80 << 0x20ACu;
+    QTest::newRow("WinAnsi nbsp is space") << int(PDFFONT_ENCODING_WINANSI) << 0xA0 << 0x20u;
+    QTest::newRow("WinAnsi eacute") << int(PDFFONT_ENCODING_WINANSI) << 0xE9 << 0xE9u;
+    QTest::newRow("MacRoman bullet") << int(PDFFONT_ENCODING_MACROMAN) << 0xA5 << 0x2022u;
+    QTest::newRow("MacRoman Aring") << int(PDFFONT_ENCODING_MACROMAN) << 0x81 << 0xC5u;
+    QTest::newRow("Standard quoteright") << int(PDFFONT_ENCODING_STANDARD) << 0x27 << 0x2019u;
+    QTest::newRow("Standard fi") << int(PDFFONT_ENCODING_STANDARD) << 0xAE << 0xFB01u;
+    QTest::newRow("Standard undefined") << int(PDFFONT_ENCODING_STANDARD) << 0x80 << 0u;
+    QTest::newRow("Symbol alpha") << int(PDFFONT_ENCODING_ADOBE_SYMBOL) << 0x61 << 0x3B1u;
+    QTest::newRow("Symbol Sigma") << int(PDFFONT_ENCODING_ADOBE_SYMBOL) << 0x53 << 0x3A3u;
+    QTest::newRow("Dingbats a1") << int(PDFFONT_ENCODING_ZAPFDINGBATS) << 0x21 << 0x2701u;
+    QTest::newRow("Dingbats circled one") << int(PDFFONT_ENCODING_ZAPFDINGBATS) << 0xAC << 0x2460u;
+    QTest::newRow("PDFDoc breve") << int(PDFFONT_ENCODING_PDFDOC) << 0x18 << 0x2D8u;
+    QTest::newRow("PDFDoc euro") << int(PDFFONT_ENCODING_PDFDOC) << 0xA0 << 0x20ACu;
+}
+
+void TestFonts::encodings() {
+    QFETCH(int, encoding);
+    QFETCH(int, code);
+    QFETCH(uint, unicode);
+    QCOMPARE(PDF_UnicodeFromPredefinedEncoding(encoding, static_cast<uint8_t>(code)), unicode);
+    if (unicode)
+        QCOMPARE(PDF_CharCodeFromUnicode(encoding, unicode),
+                 code == 0xA0 && encoding == PDFFONT_ENCODING_WINANSI ? 0x20 : code);
+}
+
+void TestFonts::differences() {
+    CPDF_Document doc;
+    doc.CreateNewDoc();
+    CPDF_Dictionary* dict =
+        AddFontDict(doc,
+                    "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica /Encoding << /BaseEncoding "
+                    "/WinAnsiEncoding /Differences [65 /B /C 128 /eacute /uni20AC 300 /A] >> >>");
+    QVERIFY(dict);
+    CPDF_Font* font = CPDF_DocPageData::FromDocument(&doc)->LoadFont(dict);
+    QVERIFY(font);
+    QCOMPARE(font->GetFontType(), int(CPDF_Font::PDFFONT_TYPE1));
+    QVERIFY(font->IsStandardFont());
+    QCOMPARE(Wide(font->UnicodeFromCharCode(65)), QString("B"));
+    QCOMPARE(Wide(font->UnicodeFromCharCode(66)), QString("C"));
+    QCOMPARE(Wide(font->UnicodeFromCharCode(67)), QString("C"));  // base encoding
+    QCOMPARE(Wide(font->UnicodeFromCharCode(128)), FromCodePoints({0xE9}));
+    QCOMPARE(Wide(font->UnicodeFromCharCode(129)), FromCodePoints({0x20AC}));
+    // Code 300 does not exist in a simple font: the entry is ignored.
+    QCOMPARE(font->CharCodeFromUnicode(L'B'), 65u);
+    QCOMPARE(font->CharCodeFromUnicode(0x20AC), 129u);
+    QCOMPARE(font->CharCodeFromUnicode(0x4E00), 0u);
+    CFX_ByteString bytes;
+    font->AppendChar(bytes, 65);
+    QCOMPARE(bytes.GetLength(), 1);
+    // The substitute draws the glyph of the name, B at code 65.
+    if (font->GetFont()) {
+        uint32_t gB = font->GetFont()->GlyphFromUnicode('B');
+        QCOMPARE(font->GlyphFromCharCode(65), gB);
+    }
+}
+
+void TestFonts::toUnicode_data() {
+    QTest::addColumn<QByteArray>("cmap");
+    QTest::addColumn<uint>("code");
+    QTest::addColumn<QString>("text");
+    const QByteArray base =
+        "/CIDInit /ProcSet findresource begin 12 dict begin begincmap "
+        "1 begincodespacerange <0000> <FFFF> endcodespacerange ";
+    QTest::newRow("bfchar") << base + "2 beginbfchar <0003> <0041> <0004> <00660069> endbfchar" << 3u
+                            << QString("A");
+    QTest::newRow("bfchar ligature") << base + "1 beginbfchar <0004> <00660069> endbfchar" << 4u
+                                     << QString("fi");
+    QTest::newRow("bfchar surrogates")
+        << base + "1 beginbfchar <0005> <D83DDE00> endbfchar" << 5u << FromCodePoints({0x1F600});
+    QTest::newRow("bfrange base") << base + "1 beginbfrange <0010> <0020> <0061> endbfrange" << 0x12u
+                                  << QString("c");
+    QTest::newRow("bfrange outside") << base + "1 beginbfrange <0010> <0020> <0061> endbfrange" << 0x21u
+                                     << QString();
+    QTest::newRow("bfrange array")
+        << base + "1 beginbfrange <0001> <0003> [<0058> <00590059> <D83CDF00>] endbfrange" << 2u
+        << QString("YY");
+    QTest::newRow("bfrange array surrogate")
+        << base + "1 beginbfrange <0001> <0003> [<0058> <0059> <D83CDF00>] endbfrange" << 3u
+        << FromCodePoints({0x1F300});
+    QTest::newRow("bfrange multi unit base")
+        << base + "1 beginbfrange <0001> <0002> <00660066> endbfrange" << 2u << QString("fg");
+    QTest::newRow("one-byte codes") << QByteArray(
+                                           "1 begincodespacerange <00> <FF> endcodespacerange "
+                                           "1 beginbfchar <41> <263A> endbfchar")
+                                    << 0x41u << FromCodePoints({0x263A});
+    QTest::newRow("later bfchar wins")
+        << base + "2 beginbfchar <0007> <0041> <0007> <0042> endbfchar" << 7u << QString("B");
+    QTest::newRow("garbage tolerated")
+        << base + "1 beginbfchar <0007> endbfchar ] ) >> <<" << 7u << QString();
+}
+
+void TestFonts::toUnicode() {
+    QFETCH(QByteArray, cmap);
+    QFETCH(uint, code);
+    QFETCH(QString, text);
+    CPDF_ToUnicodeMap map;
+    map.LoadText(CFX_ByteString(cmap.constData(), cmap.size()));
+    QCOMPARE(Wide(map.Lookup(code)), text);
+}
+
+void TestFonts::cmapMixedCodespace() {
+    CPDF_CMap cmap;
+    QVERIFY(
+        cmap.LoadText("/CMapName /Test-H def /WMode 0 def "
+                      "3 begincodespacerange <00> <80> <8140> <9FFC> <A0> <DF> endcodespacerange "
+                      "2 begincidrange <20> <7E> 1 <8140> <817E> 633 endcidrange "
+                      "1 begincidchar <A1> 327 endcidchar "
+                      "1 beginnotdefrange <00> <1F> 1 endnotdefrange"));
+    QCOMPARE(QByteArray(cmap.GetName().c_str()), QByteArray("Test-H"));
+    QVERIFY(!cmap.IsVertWriting());
+    CFX_ByteString text(
+        "A\x81\x41"
+        "B\xA1\x81",
+        6);
+    std::vector<uint32_t> codes;
+    int offset = 0;
+    while (offset < text.GetLength())
+        codes.push_back(cmap.GetNextChar(text, offset));
+    QCOMPARE(codes, (std::vector<uint32_t>{0x41, 0x8141, 0x42, 0xA1, 0x81}));
+    QCOMPARE(cmap.CountChar(text), 5);
+    QCOMPARE(cmap.CIDFromCharCode(0x41), 0x41u - 0x20 + 1);
+    QCOMPARE(cmap.CIDFromCharCode(0x8141), 634u);
+    QCOMPARE(cmap.CIDFromCharCode(0xA1), 327u);
+    QCOMPARE(cmap.CIDFromCharCode(0x9000), 0u);
+    QCOMPARE(cmap.GetCharSize(0x41), 1);
+    QCOMPARE(cmap.GetCharSize(0x8141), 2);
+    CFX_ByteString out;
+    cmap.AppendChar(out, 0x8141);
+    cmap.AppendChar(out, 0x41);
+    QCOMPARE(QByteArray(out.c_str(), out.GetLength()), QByteArray("\x81\x41"
+                                                                  "A"));
+    QCOMPARE(cmap.CharCodeFromCID(634), int64_t(0x8141));
+}
+
+void TestFonts::cmapUseCMapAndPredefined() {
+    CPDF_CMap derived;
+    QVERIFY(
+        derived.LoadText("/CMapName /Derived-V def /WMode 1 def /Identity-H usecmap "
+                         "1 begincidchar <0041> 7 endcidchar"));
+    QVERIFY(derived.IsVertWriting());
+    QCOMPARE(derived.CIDFromCharCode(0x41), 7u);
+    QCOMPARE(derived.CIDFromCharCode(0x1234), 0x1234u);  // from the parent
+    auto identity = CPDF_CMap::GetPredefined("Identity-V");
+    QVERIFY(identity);
+    QVERIFY(identity->IsVertWriting());
+    QCOMPARE(identity->CIDFromCharCode(0xABCD), 0xABCDu);
+    QVERIFY(!CPDF_CMap::GetPredefined("../../etc/passwd"));
+    QVERIFY(!CPDF_CMap::GetPredefined("No-Such-CMap"));
+    auto rksj = CPDF_CMap::GetPredefined("90ms-RKSJ-H");
+    if (!rksj)
+        QSKIP("installed CJK CMap resources not found");
+    QCOMPARE(rksj->CIDFromCharCode(0x20), 231u);
+    QCOMPARE(rksj->CIDFromCharCode(0x8140), 633u);
+    CFX_ByteString sjis(
+        "\x81\x40"
+        "A",
+        3);
+    int offset = 0;
+    QCOMPARE(rksj->GetNextChar(sjis, offset), 0x8140u);
+    QCOMPARE(offset, 2);
+    auto ucs = CPDF_ToUnicodeMap::GetCIDToUnicode("Adobe-Japan1");
+    QVERIFY(ucs);
+    QCOMPARE(Wide(ucs->Lookup(633)), FromCodePoints({0x3000}));
+}
+
+void TestFonts::cmapBounded() {
+    // A usecmap chain that names itself, a huge cidrange and many codespace entries stay
+    // bounded.
+    CPDF_CMap self;
+    self.LoadText("/CMapName /Loop def /Loop usecmap 1 begincidrange <0000> <FFFFFFFF> 0 endcidrange");
+    QCOMPARE(self.CIDFromCharCode(0x12345678), 0x12345678u);
+    std::string many = "300 begincodespacerange ";
+    for (int i = 0; i < 300; ++i)
+        many += "<00> <FF> ";
+    many += "endcodespacerange";
+    CPDF_CMap wide;
+    wide.LoadText(CFX_ByteString(many));
+    QVERIFY(wide.GetCodespaces().size() <= CPDF_CMap::kMaxCodespaceRanges);
+    CPDF_ToUnicodeMap huge;
+    huge.LoadText("1 beginbfrange <00000000> <FFFFFFFF> <0041> endbfrange");
+    QCOMPARE(Wide(huge.Lookup(1)), QString("B"));
+}
+
+void TestFonts::cidWidths() {
+    CPDF_Document doc;
+    doc.CreateNewDoc();
+    CPDF_Dictionary* dict =
+        AddFontDict(doc,
+                    "<< /Type /Font /Subtype /Type0 /BaseFont /Test /Encoding /Identity-V /DescendantFonts [ "
+                    "<< /Type /Font "
+                    "/Subtype /CIDFontType2 /BaseFont /Test /CIDSystemInfo << /Registry (Adobe) /Ordering "
+                    "(Identity) /Supplement 0 "
+                    ">> /DW 300 /W [1 [500 600] 10 20 700 30 [ ] 40 -5 800] /DW2 [900 -1100] /W2 [1 [-800 "
+                    "250 880] 5 6 -900 100 "
+                    "700] /FontDescriptor << /Type /FontDescriptor /FontName /Test /Flags 4 >> >> ] >>");
+    QVERIFY(dict);
+    CPDF_Font* font = CPDF_DocPageData::FromDocument(&doc)->LoadFont(dict);
+    QVERIFY(font && font->IsCIDFont());
+    auto* cid = static_cast<CPDF_CIDFont*>(font);
+    QVERIFY(font->IsVertWriting());
+    struct Case {
+        uint32_t code;
+        int width;
+    } cases[] = {{1, 500}, {2, 600}, {3, 300}, {10, 700}, {15, 700}, {20, 700}, {21, 300}, {40, 300}};
+    for (const Case& c : cases)
+        QCOMPARE(font->GetCharWidthF(c.code), c.width);
+    QCOMPARE(cid->GetVertWidth(1), -800);
+    QCOMPARE(cid->GetVertWidth(6), -900);
+    QCOMPARE(cid->GetVertWidth(7), -1100);
+    int vx = 0, vy = 0;
+    cid->GetVertOrigin(5, vx, vy);
+    QCOMPARE(vx, 100);
+    QCOMPARE(vy, 700);
+    cid->GetVertOrigin(2, vx, vy);
+    QCOMPARE(vx, 300);  // half of the horizontal width 600
+    QCOMPARE(vy, 900);
+    CFX_ByteString bytes;
+    font->AppendChar(bytes, 0x0102);
+    QCOMPARE(QByteArray(bytes.c_str(), bytes.GetLength()), QByteArray("\x01\x02"));
+}
+
+void TestFonts::fontFromMemory() {
+    QByteArray data = ReadFile(kLiberationSans);
+    if (data.isEmpty())
+        QSKIP("Liberation Sans not installed");
+    CPDF_Document doc;
+    doc.CreateNewDoc();
+    CPDF_DocPageData* pageData = CPDF_DocPageData::FromDocument(&doc);
+    CPDF_Font* font = pageData->AddFontFromMemory(reinterpret_cast<const uint8_t*>(data.constData()),
+                                                  static_cast<size_t>(data.size()));
+    QVERIFY(font);
+    data.fill('\0');  // the font keeps its own copy
+    QVERIFY(font->IsSubsetOnSave());
+    QVERIFY(font->IsLoadedForEditing());
+    QVERIFY(font->IsCIDFont());
+    QVERIFY(font->IsEmbedded());
+    QVERIFY(font->GetFace());
+    CPDF_Dictionary* dict = font->GetFontDict();
+    QCOMPARE(QByteArray(dict->GetNameBy("Subtype").c_str()), QByteArray("Type0"));
+    QCOMPARE(QByteArray(dict->GetNameBy("Encoding").c_str()), QByteArray("Identity-H"));
+    QCOMPARE(QByteArray(dict->GetNameBy("BaseFont").c_str()), QByteArray("LiberationSans"));
+    QVERIFY(font->GetFontDictObjNum() != 0);
+    uint32_t code = font->CharCodeFromUnicode(L'A');
+    QVERIFY(code != 0);
+    QCOMPARE(Wide(font->UnicodeFromCharCode(code)), QString("A"));
+    QCOMPARE(font->GetCharWidthF(code), 667);
+    QVERIFY(font->LoadCharPath(code) != nullptr);
+    CFX_ByteString bytes;
+    font->AppendChar(bytes, code);
+    QCOMPARE(bytes.GetLength(), 2);
+    // Lookup: the family name until a lookup name is set.
+    QCOMPARE(pageData->FindAddedFont("Liberation Sans", true), font);
+    font->SetBaseFont("MyKey");
+    QCOMPARE(pageData->FindAddedFont("MyKey", true), font);
+    QVERIFY(!pageData->FindAddedFont("Liberation Sans", true));
+    QCOMPARE(font->GetUseCount(), 2);
+    font->SetSubsetOnSave(false);
+    QVERIFY(!pageData->FindAddedFont("MyKey", true));
+    QCOMPARE(pageData->FindAddedFont("MyKey", false), font);
+    QCOMPARE(pageData->GetFonts(), std::vector<CPDF_Font*>{font});
+}
+
+void TestFonts::fontFromMemoryRejectsBadBytes() {
+    CPDF_Document doc;
+    doc.CreateNewDoc();
+    CPDF_DocPageData* pageData = CPDF_DocPageData::FromDocument(&doc);
+    FX_DWORD before = doc.GetLastObjNum();
+    const char junk[] = "this is not a font program at all";
+    QVERIFY(!pageData->AddFontFromMemory(reinterpret_cast<const uint8_t*>(junk), sizeof(junk)));
+    QVERIFY(!pageData->AddFontFromMemory(nullptr, 0));
+    // The dictionary that was added for it is gone again.
+    for (FX_DWORD n = before + 1; n <= doc.GetLastObjNum(); ++n)
+        QVERIFY(!doc.IsRegistered(n));
+    QCOMPARE(pageData->CountFonts(), 0);
+}
+
+void TestFonts::embeddedTrueType() {
+    QByteArray data = ReadFile(kLiberationSans);
+    if (data.isEmpty())
+        QSKIP("Liberation Sans not installed");
+    CPDF_Document doc;
+    doc.CreateNewDoc();
+    CPDF_Dictionary* dict = AddFontDict(
+        doc,
+        "<< /Type /Font /Subtype /TrueType /BaseFont /ABCDEF+LiberationSans /FirstChar 65 "
+        "/LastChar 66 /Widths [700 650] /Encoding /WinAnsiEncoding /FontDescriptor << "
+        "/Type /FontDescriptor /FontName /ABCDEF+LiberationSans /Flags 32 /MissingWidth 250 >> >>",
+        data);
+    CPDF_Font* font = CPDF_DocPageData::FromDocument(&doc)->LoadFont(dict);
+    QVERIFY(font);
+    QCOMPARE(font->GetLoadStatus(), CPDF_Font::kEmbeddedProgram);
+    QVERIFY(font->IsEmbedded());
+    QVERIFY(!font->GetSubstFont());
+    QCOMPARE(font->GetCharWidthF('A'), 700);
+    QCOMPARE(font->GetCharWidthF('B'), 650);
+    QCOMPARE(font->GetCharWidthF('C'), 250);  // outside /Widths: /MissingWidth
+    uint32_t gA = font->GetFont()->GlyphFromUnicode('A');
+    QVERIFY(gA != 0);
+    QCOMPARE(font->GlyphFromCharCode('A'), gA);
+    QCOMPARE(font->GlyphFromCharCode(0x80), font->GetFont()->GlyphFromUnicode(0x20AC));
+    QCOMPARE(Wide(font->UnicodeFromCharCode(0xE9)), FromCodePoints({0xE9}));
+    QCOMPARE(QByteArray(font->GetFamilyName().c_str()), QByteArray("Liberation Sans"));
+    // A symbolic TrueType font without an encoding maps codes through its own cmap.
+    CPDF_Dictionary* symbolic =
+        AddFontDict(doc,
+                    "<< /Type /Font /Subtype /TrueType /BaseFont /Sym /FontDescriptor << /Type "
+                    "/FontDescriptor /FontName /Sym /Flags 4 >> >>",
+                    data);
+    CPDF_Font* symFont = CPDF_DocPageData::FromDocument(&doc)->LoadFont(symbolic);
+    QVERIFY(symFont);
+    QCOMPARE(symFont->GlyphFromCharCode('A'), gA);
+}
+
+void TestFonts::brokenProgramFallsBack() {
+    CPDF_Document doc;
+    doc.CreateNewDoc();
+    CPDF_Dictionary* dict =
+        AddFontDict(doc,
+                    "<< /Type /Font /Subtype /TrueType /BaseFont /Verdana,Bold /FirstChar 32 /LastChar "
+                    "33 /Widths [278 333] /FontDescriptor << /Type /FontDescriptor /FontName "
+                    "/Verdana,Bold /Flags 32 /StemV 160 >> >>",
+                    QByteArray("\0\1\0\0garbage-program-bytes", 25));
+    CPDF_Font* font = CPDF_DocPageData::FromDocument(&doc)->LoadFont(dict);
+    QVERIFY(font);
+    QCOMPARE(font->GetLoadStatus(), CPDF_Font::kFellBack);
+    QVERIFY(!font->IsEmbedded());
+    QVERIFY(font->GetSubstFont());
+    QVERIFY(font->GetSubstFont()->m_Flags & FXFONT_BOLD);
+    QCOMPARE(font->GetCharWidthF(32), 278);
+    QCOMPARE(font->GetCharWidthF(33), 333);
+    QVERIFY(font->GlyphFromCharCode('!') != 0);
+    // A font dictionary that is no font at all.
+    CPDF_Dictionary* notFont = AddFontDict(doc, "<< /Type /Font /Subtype /Image >>");
+    QVERIFY(!CPDF_DocPageData::FromDocument(&doc)->LoadFont(notFont));
+}
+
+void TestFonts::type3Font() {
+    CPDF_Document doc;
+    doc.CreateNewDoc();
+    auto glyph = std::make_unique<CPDF_Stream>(reinterpret_cast<const uint8_t*>("500 0 d0 0 0 500 500 re f"),
+                                               25, nullptr);
+    FX_DWORD glyphNum = doc.AddIndirectObject(std::move(glyph));
+    std::string text =
+        "<< /Type /Font /Subtype /Type3 /FontBBox [0 0 500 500] /FontMatrix [0.002 0 0 0.002 0 0] "
+        "/FirstChar 65 /LastChar 66 /Widths [500 250] /Encoding << /Differences [65 /square /dot] >> "
+        "/CharProcs << /square " +
+        std::to_string(glyphNum) + " 0 R >> /Resources << >> >>";
+    std::unique_ptr<CPDF_Object> obj = ParseObject(text, &doc);
+    QVERIFY(obj && obj->IsDictionary());
+    CPDF_Dictionary* dict = obj->AsDictionary();
+    doc.AddIndirectObject(std::move(obj));
+    CPDF_Font* font = CPDF_DocPageData::FromDocument(&doc)->LoadFont(dict);
+    QVERIFY(font && font->IsType3Font());
+    auto* t3 = static_cast<CPDF_Type3Font*>(font);
+    QVERIFY(font->IsEmbedded());
+    QCOMPARE(font->GetCharWidthF('A'), 1000);
+    QCOMPARE(font->GetCharWidthF('B'), 500);
+    QCOMPARE(font->GetCharWidthF('C'), 0);
+    QVERIFY(t3->GetCharProc('A') != nullptr);
+    QVERIFY(t3->GetCharProc('B') == nullptr);  // no procedure for /dot
+    QCOMPARE(t3->GetFontMatrix().a, 0.002f);
+    QVERIFY(t3->GetFontResources() != nullptr);
+    QCOMPARE(font->GetCharBBox('A'), FX_RECT(0, 1000, 1000, 0));
+    QCOMPARE(QByteArray(font->GetFontTypeName()), QByteArray("Type3"));
+}
+
+void TestFonts::standardSubstitution_data() {
+    QTest::addColumn<QByteArray>("name");
+    QTest::addColumn<QByteArray>("family");
+    QTest::addColumn<bool>("bold");
+    QTest::addColumn<bool>("italic");
+    const char* sans = "Nimbus Sans";
+    const char* serif = "Nimbus Roman";
+    const char* mono = "Nimbus Mono PS";
+    QTest::newRow("Helvetica") << QByteArray("Helvetica") << QByteArray(sans) << false << false;
+    QTest::newRow("Helvetica-Bold") << QByteArray("Helvetica-Bold") << QByteArray(sans) << true << false;
+    QTest::newRow("Helvetica-Oblique")
+        << QByteArray("Helvetica-Oblique") << QByteArray(sans) << false << true;
+    QTest::newRow("Helvetica-BoldOblique")
+        << QByteArray("Helvetica-BoldOblique") << QByteArray(sans) << true << true;
+    QTest::newRow("Times-Roman") << QByteArray("Times-Roman") << QByteArray(serif) << false << false;
+    QTest::newRow("Times-Bold") << QByteArray("Times-Bold") << QByteArray(serif) << true << false;
+    QTest::newRow("Times-Italic") << QByteArray("Times-Italic") << QByteArray(serif) << false << true;
+    QTest::newRow("Times-BoldItalic") << QByteArray("Times-BoldItalic") << QByteArray(serif) << true << true;
+    QTest::newRow("Courier") << QByteArray("Courier") << QByteArray(mono) << false << false;
+    QTest::newRow("Courier-Bold") << QByteArray("Courier-Bold") << QByteArray(mono) << true << false;
+    QTest::newRow("Courier-Oblique") << QByteArray("Courier-Oblique") << QByteArray(mono) << false << true;
+    QTest::newRow("Courier-BoldOblique")
+        << QByteArray("Courier-BoldOblique") << QByteArray(mono) << true << true;
+    QTest::newRow("Symbol") << QByteArray("Symbol") << QByteArray("Standard Symbols PS") << false << false;
+    QTest::newRow("ZapfDingbats") << QByteArray("ZapfDingbats") << QByteArray("D050000L") << false << false;
+    QTest::newRow("alias Arial,Bold") << QByteArray("Arial,Bold") << QByteArray(sans) << true << false;
+    QTest::newRow("subset-tagged alias")
+        << QByteArray("XYZABC+TimesNewRomanPS-ItalicMT") << QByteArray(serif) << false << true;
+}
+
+void TestFonts::standardSubstitution() {
+    QFETCH(QByteArray, name);
+    QFETCH(QByteArray, family);
+    QFETCH(bool, bold);
+    QFETCH(bool, italic);
+    CFX_Font font;
+    QVERIFY(font.LoadSubst(CFX_ByteString(name.constData()), false, 0, 0, 0, FXFONT_ANSI_CHARSET, false));
+    const CFX_SubstFont* subst = font.GetSubstFont();
+    QVERIFY(subst);
+    QVERIFY(font.GetFace());
+    if (!subst->m_bStandardMetrics)
+        QSKIP("metric-compatible standard fonts not installed");
+    QCOMPARE(QByteArray(subst->m_Family.c_str()), family);
+    QCOMPARE(font.IsBold(), bold);
+    QCOMPARE(font.IsItalic(), italic);
+    QCOMPARE(bool(subst->m_Flags & FXFONT_BOLD), bold);
+    QCOMPARE(bool(subst->m_Flags & FXFONT_ITALIC), italic);
+    QVERIFY(!subst->m_bScaleToWidths);
+}
+
+void TestFonts::standardWidthsWithoutWidthsArray() {
+    CPDF_Document doc;
+    doc.CreateNewDoc();
+    CPDF_DocPageData* data = CPDF_DocPageData::FromDocument(&doc);
+    CPDF_Font* helv = data->AddStandardFont("Helvetica");
+    CPDF_Font* times = data->AddStandardFont("Times-Roman", false);
+    CPDF_Font* courier = data->AddStandardFont("CourierNew");
+    CPDF_Font* symbol = data->AddStandardFont("Symbol");
+    QVERIFY(helv && times && courier && symbol);
+    if (!helv->GetSubstFont() || !helv->GetSubstFont()->m_bStandardMetrics)
+        QSKIP("metric-compatible standard fonts not installed");
+    QCOMPARE(helv->GetCharWidthF('A'), 667);
+    QCOMPARE(helv->GetCharWidthF(' '), 278);
+    QCOMPARE(times->GetCharWidthF('a'), 444);
+    QCOMPARE(courier->GetCharWidthF('i'), 600);
+    QCOMPARE(QByteArray(courier->GetBaseFont().c_str()), QByteArray("Courier"));
+    QCOMPARE(Wide(symbol->UnicodeFromCharCode('a')), FromCodePoints({0x3B1}));
+    QCOMPARE(symbol->GetCharWidthF('a'), 631);
+    // PDFDocEncoding: code 0x18 is breve, 0xA0 the euro sign.
+    QCOMPARE(Wide(helv->UnicodeFromCharCode(0x18)), FromCodePoints({0x2D8}));
+    QCOMPARE(Wide(helv->UnicodeFromCharCode(0xA0)), FromCodePoints({0x20AC}));
+    QCOMPARE(Wide(times->UnicodeFromCharCode(0x80)), FromCodePoints({0x20AC}));
+    // The same request gives the same font.
+    QCOMPARE(data->AddStandardFont("Helvetica"), helv);
+    QCOMPARE(data->AddStandardFont("Arial"), helv);
+}
+
+void TestFonts::glyphOutline() {
+    QByteArray data = ReadFile(kLiberationSans);
+    if (data.isEmpty())
+        QSKIP("Liberation Sans not installed");
+    CFX_Font font;
+    QVERIFY(font.LoadEmbedded(reinterpret_cast<const uint8_t*>(data.constData()),
+                              static_cast<size_t>(data.size())));
+    uint32_t gl = font.GlyphFromUnicode('l');
+    std::unique_ptr<CFX_PathData> path = font.LoadGlyphPath(gl);
+    QVERIFY(path);
+    QCOMPARE(path->GetFlag(0) & FXPT_TYPE, FXPT_MOVETO);
+    QVERIFY(path->GetFlag(path->GetPointCount() - 1) & FXPT_CLOSEFIGURE);
+    CFX_FloatRect box = path->GetBoundingBox();
+    QVERIFY(box.top > 650 && box.top < 800);  // ascender height in 1/1000 em
+    QVERIFY(box.bottom > -5 && box.bottom < 5);
+    // Scaled to a wider advance: twice the width.
+    std::unique_ptr<CFX_PathData> wide = font.LoadGlyphPath(gl, font.GetGlyphWidth(gl) * 2);
+    QVERIFY(wide);
+    QVERIFY(std::fabs(wide->GetBoundingBox().Width() - 2 * box.Width()) < 2);
+    QVERIFY(!font.LoadGlyphPath(font.GlyphFromUnicode(' ')));
+    QVERIFY(!font.LoadGlyphPath(1000000));
+    QCOMPARE(font.GetGlyphWidth(1000000), 0);
+    QVERIFY(!font.LoadEmbedded(reinterpret_cast<const uint8_t*>("junk"), 4));
+}
+
+void TestFonts::docCacheAndStandardFonts() {
+    CPDF_Document doc;
+    doc.CreateNewDoc();
+    CPDF_DocPageData* data = CPDF_DocPageData::FromDocument(&doc);
+    QCOMPARE(CPDF_DocPageData::FromDocument(&doc), data);
+    CPDF_Dictionary* a = AddFontDict(doc, "<< /Type /Font /Subtype /Type1 /BaseFont /Times-Bold >>");
+    CPDF_Dictionary* b = AddFontDict(doc, "<< /Type /Font /Subtype /TrueType /BaseFont /Arial,Italic >>");
+    CPDF_Font* fa = data->LoadFont(a);
+    CPDF_Font* fb = data->LoadFont(b);
+    QVERIFY(fa && fb);
+    QCOMPARE(data->LoadFont(a), fa);
+    QCOMPARE(data->GetFonts(), (std::vector<CPDF_Font*>{fa, fb}));
+    QCOMPARE(fa->GetLoadStatus(), CPDF_Font::kSubstituted);
+    QCOMPARE(QByteArray(fb->GetStandardFontName().c_str()), QByteArray("Helvetica-Oblique"));
+    QVERIFY(!fb->IsEmbedded());
+    // Dropping caches keeps the fonts (page objects point at them).
+    doc.ClearPageData();
+    QCOMPARE(data->GetFonts(), (std::vector<CPDF_Font*>{fa, fb}));
+    QVERIFY(fa->GetCharWidthF('A') > 0);
+    // An installed font added by name.
+    CFX_Font installed;
+    QVERIFY(installed.LoadSubst("Liberation Serif", true, PDFFONT_SERIF, 400, 0, FXFONT_ANSI_CHARSET, false));
+    CPDF_Font* added = data->AddFont(&installed);
+    QVERIFY(added && added->IsTrueTypeFont());
+    QVERIFY(!added->IsEmbedded());
+    QVERIFY(added->GetCharWidthF('a') > 0);
+    QCOMPARE(data->AddFont(&installed), added);
+}
+
+QTEST_GUILESS_MAIN(TestFonts)
+#include "tst_fonts.moc"
