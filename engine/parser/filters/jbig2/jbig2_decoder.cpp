@@ -331,6 +331,25 @@ bool Decoder::SymbolDictionary(const Segment& seg) {
     }
     sp.inputSymbols = &input;
     Stored s;
+    // Statistics of the last referred dictionary that kept them, when this one continues them.
+    if ((flags & 0x100) && !sp.huffman) {
+        for (auto r = seg.refs.rbegin(); r != seg.refs.rend(); ++r) {
+            auto it = m_stored.find(*r);
+            if (it != m_stored.end() && it->second.gbTemplate >= 0) {
+                if (it->second.gbTemplate == sp.gbTemplate)
+                    sp.inheritGeneric = &it->second.genericContexts;
+                if (it->second.grTemplate == sp.grTemplate)
+                    sp.inheritRefinement = &it->second.refinementContexts;
+                break;
+            }
+        }
+    }
+    if ((flags & 0x200) && !sp.huffman) {
+        sp.retainGeneric = &s.genericContexts;
+        sp.retainRefinement = &s.refinementContexts;
+        s.gbTemplate = sp.gbTemplate;
+        s.grTemplate = sp.grTemplate;
+    }
     if (!DecodeSymbolDictionary(sp, d + p, seg.size - p, &s.symbols))
         return Fail("corrupt JBIG2 symbol dictionary");
     m_stored[seg.number] = std::move(s);

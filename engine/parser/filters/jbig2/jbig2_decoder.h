@@ -36,6 +36,10 @@ private:
         SymbolList patterns;             // pattern dictionary
         HuffmanTable table;              // table segment
         std::shared_ptr<Bitmap> region;  // intermediate region result
+        // Symbol dictionary statistics kept for a later dictionary, with the templates they
+        // belong to.
+        std::vector<ArithContext> genericContexts, refinementContexts;
+        int gbTemplate = -1, grTemplate = -1;
         int64_t x = 0, y = 0;
     };
     struct RegionInfo {

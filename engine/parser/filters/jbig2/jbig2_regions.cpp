@@ -424,6 +424,10 @@ bool DecodeSymbolDictionary(const SymbolDictParams& p,
     IntDecoder iadh, iadw, iaex, iaai;
     std::vector<ArithContext> gb = GenericContexts(p.gbTemplate);
     TextArithState textState(codeLength, p.grTemplate);
+    if (p.inheritGeneric && p.inheritGeneric->size() == gb.size())
+        gb = *p.inheritGeneric;
+    if (p.inheritRefinement && p.inheritRefinement->size() == textState.grContexts.size())
+        textState.grContexts = *p.inheritRefinement;
     // Symbol codes of a Huffman aggregate: fixed-length codes in order.
     HuffmanTable fixedIds;
     if (p.huffman && p.refAgg) {
@@ -576,6 +580,10 @@ bool DecodeSymbolDictionary(const SymbolDictParams& p,
         }
         (void)hcFirst;
     }
+    if (p.retainGeneric)
+        *p.retainGeneric = gb;
+    if (p.retainRefinement)
+        *p.retainRefinement = textState.grContexts;
     // Exported symbols: alternating runs of not-exported and exported ones.
     SymbolList all = in;
     all.insert(all.end(), fresh.begin(), fresh.end());

@@ -102,6 +102,12 @@ struct SymbolDictParams {
     const HuffmanTable* dw = nullptr;
     const HuffmanTable* bmSize = nullptr;
     const HuffmanTable* aggInst = nullptr;
+    // Arithmetic statistics carried over from an earlier dictionary ("context used"), and
+    // where to keep this dictionary's for a later one ("context retained"); null when unused.
+    const std::vector<ArithContext>* inheritGeneric = nullptr;
+    const std::vector<ArithContext>* inheritRefinement = nullptr;
+    std::vector<ArithContext>* retainGeneric = nullptr;
+    std::vector<ArithContext>* retainRefinement = nullptr;
 };
 
 // Symbol dictionary (6.5) from a segment's remaining data; fills the exported symbols.
