@@ -65,7 +65,8 @@ public:
     CPDF_SecurityHandler* GetSecurityHandler() const { return m_pSecurityHandler.get(); }
     CPDF_CryptoHandler* GetCryptoHandler() const { return m_pCryptoHandler.get(); }
     // Sets up the security handler and the crypto handler from /Encrypt with the current
-    // password (also to retry with a new one). SUCCESS when the file is not encrypted.
+    // password (also to retry with a new one). SUCCESS when the file is not encrypted. On
+    // failure a previously working set-up stays in force.
     Error SetEncryptHandler();
     // Permissions of the handler (all bits when not encrypted).
     uint32_t GetPermissions() const;
@@ -176,6 +177,9 @@ private:
     FX_DWORD m_EncryptObjNum = 0;
     std::unique_ptr<CPDF_SecurityHandler> m_pSecurityHandler;
     std::unique_ptr<CPDF_CryptoHandler> m_pCryptoHandler;
+    // Handlers replaced by a later SetEncryptHandler(); loaded streams may still point at them.
+    std::vector<std::unique_ptr<CPDF_CryptoHandler>> m_RetiredCrypto;
+    std::vector<std::unique_ptr<CPDF_SecurityHandler>> m_RetiredSecurity;
 
     mutable std::vector<uint64_t> m_SortedOffsets;
 };

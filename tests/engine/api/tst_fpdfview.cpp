@@ -8,6 +8,7 @@
 
 #include "engine/api/fpdfview.h"
 #include "engine/parser/cpdf_document.h"
+#include "engine/parser/cpdf_securityhandler.h"
 #include "engine/parser/cpdf_streamacc.h"
 
 namespace {
@@ -207,6 +208,20 @@ void TestFpdfView::encryptedFiles() {
     QVERIFY(acc.LoadAllData(doc->GetPage(0)->GetStreamBy("Contents")));
     QVERIFY(QByteArray(reinterpret_cast<const char*>(acc.GetData()), int(acc.GetSize()))
                 .startsWith("BT /F1 12 Tf"));
+    // Re-initialising with a wrong password keeps the working state; with the owner password
+    // the document gains owner rights. Loaded streams stay readable either way.
+    CPDF_Parser* parser = doc->GetParser();
+    parser->SetPassword("nope");
+    QCOMPARE(parser->SetEncryptHandler(), CPDF_Parser::PASSWORD_ERROR);
+    QVERIFY(parser->GetCryptoHandler());
+    QVERIFY(!(FPDF_GetDocPermissions(user) & 4));
+    parser->SetPassword("owner");
+    QCOMPARE(parser->SetEncryptHandler(), CPDF_Parser::SUCCESS);
+    QVERIFY(parser->GetSecurityHandler()->IsOwner());
+    QCOMPARE(FPDF_GetDocPermissions(user), 0xFFFFFFFFul);
+    CPDF_StreamAcc again;
+    QVERIFY(again.LoadAllData(doc->GetPage(0)->GetStreamBy("Contents")));
+    QCOMPARE(again.GetSize(), acc.GetSize());
     FPDF_CloseDocument(user);
     FPDF_DOCUMENT owner = FPDF_LoadDocument(path.constData(), "owner");
     QVERIFY(owner);
