@@ -24,10 +24,22 @@ struct CPDF_ImageLoadResult {
     uint32_t m_MatteColor = 0xFFFFFFFF;  // 0xFFFFFFFF when there is no /Matte
 };
 
+// Options of SetImage: a matte colour (0xFFFFFFFF for none) and the JPEG quality.
+struct CPDF_ImageSetParam {
+    uint32_t m_MatteColor = 0xFFFFFFFF;
+    int m_Quality = 90;
+};
+
+// Compression flags of SetImage.
+constexpr int PDF_IMAGE_LOSSY_COMPRESS = 1;
+constexpr int PDF_IMAGE_LOSSLESS_COMPRESS = 2;
+constexpr int PDF_IMAGE_NO_COMPRESS = 8;
+
 class CPDF_Image {
 public:
-    // Most pixels an image may have before it is refused.
-    static constexpr uint64_t kMaxPixels = uint64_t(1) << 28;
+    // Most pixels an image (or its mask) may have before it is refused: 64 Mpixel, a 256 MiB
+    // bitmap.
+    static constexpr uint64_t kMaxPixels = uint64_t(1) << 26;
 
     explicit CPDF_Image(CPDF_Document* doc);
     // An image over a stream; an inline image owns its stream.
@@ -57,10 +69,26 @@ public:
     // The same in steps (it runs to completion in Start).
     bool StartLoadDIBSource(const CPDF_Dictionary* resources, bool loadMask);
     bool Continue() { return false; }
+
+    // Writing. Each makes the image's stream (a new indirect object when it has none) hold
+    // the given pixels; the image is no longer inline.
+    // flags: PDF_IMAGE_LOSSY_COMPRESS (JPEG at param's quality), PDF_IMAGE_LOSSLESS_COMPRESS
+    // (Flate) or PDF_IMAGE_NO_COMPRESS; masks are always lossless. A 1-bit mask bitmap becomes
+    // an ImageMask with Decode [1 0]; an alpha channel or a given mask becomes an /SMask.
+    bool SetImage(const CFX_DIBitmap* bitmap,
+                  int flags,
+                  void* fileWrite = nullptr,
+                  const CFX_DIBitmap* mask = nullptr,
+                  const CPDF_ImageSetParam* param = nullptr);
+    // Embeds a JPEG file byte for byte; false when it is not a readable JPEG.
+    bool SetJpegImage(const uint8_t* data, size_t size);
+    // A 1-bit bitmap as CCITT Group 4 (ImageMask for mask bitmaps, else DeviceGray).
+    bool SetCCITTG4Image(const CFX_DIBitmap* bitmap);
     CPDF_ImageLoadResult* GetLoadResult() { return m_pLoadResult.get(); }
 
 private:
     void ReadGeometry();
+    CPDF_Stream* PrepareStream();
 
     CPDF_Document* m_pDocument;
     CPDF_Stream* m_pStream = nullptr;

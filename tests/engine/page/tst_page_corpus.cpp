@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <set>
 
 #include "engine/api/fpdfview.h"
 #include "engine/page/cpdf_image.h"
@@ -28,7 +29,7 @@ struct Outcome {
 // on the others.
 constexpr uint64_t kDecodeLimit = uint64_t(4) << 20;
 
-void Walk(const CPDF_PageObjectHolder* holder, Outcome& r, int depth) {
+void Walk(const CPDF_PageObjectHolder* holder, Outcome& r, int depth, std::set<const CPDF_Image*>& decoded) {
     for (const auto& obj : *holder->GetPageObjectList()) {
         if (!obj)
             continue;
@@ -36,7 +37,8 @@ void Walk(const CPDF_PageObjectHolder* holder, Outcome& r, int depth) {
         if (obj->IsImage()) {
             auto* image = static_cast<const CPDF_ImageObject*>(obj.get());
             const CPDF_Image* img = image->m_pImage.get();
-            if (img && uint64_t(img->GetPixelWidth()) * uint64_t(img->GetPixelHeight()) <= kDecodeLimit) {
+            if (img && uint64_t(img->GetPixelWidth()) * uint64_t(img->GetPixelHeight()) <= kDecodeLimit &&
+                decoded.insert(img).second) {
                 CPDF_ImageLoadResult result;
                 if (img->LoadDIBSource(&result, holder->m_pResources))
                     ++r.images;
@@ -44,7 +46,7 @@ void Walk(const CPDF_PageObjectHolder* holder, Outcome& r, int depth) {
         } else if (obj->IsForm() && depth < 64) {
             auto* form = static_cast<const CPDF_FormObject*>(obj.get());
             if (form->m_pForm)
-                Walk(form->m_pForm.get(), r, depth + 1);
+                Walk(form->m_pForm.get(), r, depth + 1, decoded);
         }
         const CPDF_Color* fill = obj->m_ColorState.GetFillColor();
         if (fill && fill->IsPattern() && fill->GetPattern() &&
@@ -69,7 +71,8 @@ Outcome ParseFile(const QString& path) {
     for (int i = 0; i < r.pages; ++i) {
         CPDF_Page page(doc, doc->GetPage(i));
         page.ParseContent();
-        Walk(&page, r, 0);
+        std::set<const CPDF_Image*> decoded;
+        Walk(&page, r, 0, decoded);
     }
     FPDF_CloseDocument(handle);
     r.msecs = timer.elapsed();

@@ -21,6 +21,10 @@ private slots:
     void refusedSizes();
     void inlineImageFromContent();
     void bitmapOperations();
+    void setImageRoundTrips_data();
+    void setImageRoundTrips();
+    void setJpegImage();
+    void ccittG4Writer();
 };
 
 void TestImages::pixels_data() {
@@ -253,6 +257,112 @@ void TestImages::bitmapOperations() {
     CFX_DIBitmap tooBig;
     QVERIFY(!tooBig.Create(65536, 65536, FXDIB_Argb));
     QVERIFY(!tooBig.Create(10, 10, FXDIB_Rgb32, nullptr, 4));  // pitch smaller than a row
+}
+
+void TestImages::setImageRoundTrips_data() {
+    QTest::addColumn<int>("format");
+    QTest::addColumn<int>("flags");
+    QTest::addColumn<QString>("filter");
+    QTest::addColumn<bool>("smask");
+    QTest::newRow("rgb flate") << int(FXDIB_Rgb32) << PDF_IMAGE_LOSSLESS_COMPRESS << "FlateDecode" << false;
+    QTest::newRow("rgb uncompressed") << int(FXDIB_Rgb32) << PDF_IMAGE_NO_COMPRESS << "" << false;
+    QTest::newRow("rgb jpeg") << int(FXDIB_Rgb32) << PDF_IMAGE_LOSSY_COMPRESS << "DCTDecode" << false;
+    QTest::newRow("argb gives a soft mask")
+        << int(FXDIB_Argb) << PDF_IMAGE_LOSSLESS_COMPRESS << "FlateDecode" << true;
+    QTest::newRow("1-bit mask") << int(FXDIB_1bppMask) << PDF_IMAGE_LOSSY_COMPRESS << "FlateDecode" << false;
+    QTest::newRow("8-bit mask as grey content")
+        << int(FXDIB_8bppMask) << PDF_IMAGE_NO_COMPRESS << "" << false;
+}
+
+void TestImages::setImageRoundTrips() {
+    QFETCH(int, format);
+    QFETCH(int, flags);
+    QFETCH(QString, filter);
+    QFETCH(bool, smask);
+    CFX_DIBitmap bmp;
+    QVERIFY(bmp.Create(16, 8, FXDIB_Format(format)));
+    // Left half red (or painted / opaque), right half blue (or clear / half transparent).
+    for (int y = 0; y < 8; ++y) {
+        uint8_t* row = bmp.GetScanline(y);
+        for (int x = 0; x < 16; ++x) {
+            bool left = x < 8;
+            if (format == FXDIB_1bppMask) {
+                if (left)
+                    row[x / 8] |= uint8_t(0x80 >> (x % 8));
+            } else if (format == FXDIB_8bppMask) {
+                row[x] = left ? 255 : 0;
+            } else {
+                row[x * 4] = left ? 0 : 255;
+                row[x * 4 + 2] = left ? 255 : 0;
+                row[x * 4 + 3] = left ? 255 : 0x80;
+            }
+        }
+    }
+    PageFixture f;
+    CPDF_Image image(f.Doc());
+    QVERIFY(image.SetImage(&bmp, flags));
+    QVERIFY(!image.IsInline());
+    QVERIFY(image.GetStreamObjNum() != 0 && image.GetStreamObjNum() != 0xFFFFFFFF);
+    QCOMPARE(image.GetPixelWidth(), 16);
+    QCOMPARE(image.GetFilterName(), CFX_ByteString(filter.toLatin1().constData()));
+    QCOMPARE(image.GetDict()->KeyExist("SMask"), smask);
+    CPDF_ImageLoadResult r;
+    QVERIFY(image.LoadDIBSource(&r));
+    if (format == FXDIB_1bppMask) {
+        QVERIFY(image.IsMask());
+        QCOMPARE(r.m_pBitmap->GetPixel(1, 1) >> 24, 0xFFu);
+        QCOMPARE(r.m_pBitmap->GetPixel(12, 1) >> 24, 0u);
+        return;
+    }
+    uint32_t left = r.m_pBitmap->GetPixel(2, 2), right = r.m_pBitmap->GetPixel(13, 5);
+    if (format == FXDIB_8bppMask) {
+        QCOMPARE(left & 0xFFFFFF, 0xFFFFFFu);
+        QCOMPARE(right & 0xFFFFFF, 0u);
+        return;
+    }
+    QVERIFY(((left >> 16) & 0xFF) > 230 && (left & 0xFF) < 25);
+    QVERIFY(((right >> 16) & 0xFF) < 25 && (right & 0xFF) > 230);
+    if (smask) {
+        QVERIFY(r.m_pMask);
+        QCOMPARE(r.m_pMask->GetPixel(13, 5) >> 24, 0x80u);
+    }
+}
+
+void TestImages::setJpegImage() {
+    QImage img(5, 3, QImage::Format_RGB32);
+    img.fill(QColor(0, 0, 255));
+    QByteArray jpeg;
+    QBuffer buffer(&jpeg);
+    buffer.open(QIODevice::WriteOnly);
+    if (!img.save(&buffer, "JPG", 95))
+        QSKIP("no JPEG writer");
+    PageFixture f;
+    CPDF_Image image(f.Doc());
+    QVERIFY(image.SetJpegImage(reinterpret_cast<const uint8_t*>(jpeg.constData()), size_t(jpeg.size())));
+    QCOMPARE(image.GetPixelWidth(), 5);
+    QCOMPARE(image.GetPixelHeight(), 3);
+    QCOMPARE(image.GetStream()->GetRawSize(), size_t(jpeg.size()));  // byte for byte
+    QCOMPARE(image.GetDict()->GetStringBy("ColorSpace"), CFX_ByteString("DeviceRGB"));
+    QVERIFY(!image.SetJpegImage(reinterpret_cast<const uint8_t*>("GIF89a"), 6));
+}
+
+void TestImages::ccittG4Writer() {
+    CFX_DIBitmap mask;
+    QVERIFY(mask.Create(20, 4, FXDIB_1bppMask));
+    mask.GetScanline(1)[0] = 0xF0;  // four painted pixels on row 1
+    PageFixture f;
+    CPDF_Image image(f.Doc());
+    QVERIFY(image.SetCCITTG4Image(&mask));
+    const CPDF_Dictionary* dict = image.GetDict();
+    QCOMPARE(dict->GetStringBy("Filter"), CFX_ByteString("CCITTFaxDecode"));
+    QVERIFY(dict->GetBooleanBy("ImageMask"));
+    QVERIFY(!dict->KeyExist("ColorSpace"));
+    QCOMPARE(dict->GetDictBy("DecodeParms")->GetIntegerBy("K"), -1);
+    CPDF_ImageLoadResult r;
+    QVERIFY(image.LoadDIBSource(&r));
+    QCOMPARE(r.m_pBitmap->GetPixel(2, 1) >> 24, 0xFFu);
+    QCOMPARE(r.m_pBitmap->GetPixel(6, 1) >> 24, 0u);
+    QCOMPARE(r.m_pBitmap->GetPixel(2, 2) >> 24, 0u);
 }
 
 QTEST_GUILESS_MAIN(TestImages)
