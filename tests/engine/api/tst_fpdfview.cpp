@@ -59,6 +59,7 @@ private slots:
     void newDocument();
     void lastErrorIsPerThread();
     void libraryInitFromThreads();
+    void linearizedFiles();
     void encryptedFiles_data();
     void encryptedFiles();
 
@@ -165,6 +166,30 @@ void TestFpdfView::libraryInitFromThreads() {
     for (auto& t : threads)
         t.join();
     QCOMPARE(good.load(), 160);
+}
+
+void TestFpdfView::linearizedFiles() {
+    QString qpdf = QStandardPaths::findExecutable("qpdf");
+    if (qpdf.isEmpty())
+        QSKIP("qpdf is not installed");
+    QString plain = m_Dir.filePath("plain-lin.pdf");
+    QFile f(plain);
+    QVERIFY(f.open(QIODevice::WriteOnly));
+    f.write(TwoPageFile());
+    f.close();
+    for (const QStringList& extra : {QStringList(), QStringList{"--object-streams=generate"}}) {
+        QString out = m_Dir.filePath("linearized.pdf");
+        QFile::remove(out);
+        QCOMPARE(QProcess::execute(qpdf, QStringList{"--linearize"} << extra << plain << out), 0);
+        FPDF_DOCUMENT doc = FPDF_LoadDocument(out.toUtf8().constData(), nullptr);
+        QVERIFY(doc);
+        CPDF_Document* pdf = CPDFDocumentFromFPDFDocument(doc);
+        QVERIFY(pdf->GetParser()->IsLinearized());
+        QVERIFY(!pdf->IsXRefRebuilt());
+        QCOMPARE(FPDF_GetPageCount(doc), 2);
+        QVERIFY(pdf->GetPage(0)->GetStreamBy("Contents"));
+        FPDF_CloseDocument(doc);
+    }
 }
 
 void TestFpdfView::encryptedFiles_data() {
