@@ -9,6 +9,7 @@
 #include <QtTest>
 
 #include "engine/parser/filters/fx_filters.h"
+#include "engine/parser/filters/jbig2/jbig2_huffman.h"
 #include "filtertestutil.h"
 
 using namespace filtertest;
@@ -86,6 +87,7 @@ private slots:
     void corpusImages();
     void damagedStreams();
     void sizeBounds();
+    void standardHuffmanTables();
 
 private:
     QTemporaryDir m_dir;
@@ -232,6 +234,40 @@ void TestJbig2::sizeBounds() {
     // Nothing that looks like JBIG2.
     QCOMPARE(int(FX_JBIG2Decode(std::vector<uint8_t>(3, 1), FX_DecodeParams()).status),
              int(FX_DecodeStatus::Failed));
+}
+
+void TestJbig2::standardHuffmanTables() {
+    // Every standard table is a complete prefix code: any bit sequence decodes to a value or to
+    // the out-of-band mark, never to an error, while bits remain.
+    std::vector<uint8_t> noise(4096);
+    uint32_t s = 99;
+    for (uint8_t& b : noise) {
+        s = s * 1103515245u + 12345u;
+        b = uint8_t(s >> 16);
+    }
+    for (int t = 1; t <= 15; ++t) {
+        const jbig2::HuffmanTable& table = jbig2::HuffmanTable::Standard(t);
+        QVERIFY(table.Valid());
+        jbig2::BitStream bits(noise.data(), noise.size());
+        for (int i = 0; i < 500; ++i) {
+            int32_t v;
+            QVERIFY2(table.Decode(bits, &v) != jbig2::HuffmanTable::Error,
+                     qPrintable(QString("table %1").arg(t)));
+        }
+    }
+    // Known codes: table B.1 "0" + 4 bits is 0-15; B.2 "111111" is out of band; B.4 "10" is 2.
+    const uint8_t b1[] = {0x28};  // 0 0101 -> 5
+    jbig2::BitStream s1(b1, 1);
+    int32_t v = -1;
+    QCOMPARE(int(jbig2::HuffmanTable::Standard(1).Decode(s1, &v)), int(jbig2::HuffmanTable::Value));
+    QCOMPARE(v, 5);
+    const uint8_t b2[] = {0xFC};
+    jbig2::BitStream s2(b2, 1);
+    QCOMPARE(int(jbig2::HuffmanTable::Standard(2).Decode(s2, &v)), int(jbig2::HuffmanTable::OutOfBand));
+    const uint8_t b4[] = {0x80};
+    jbig2::BitStream s4(b4, 1);
+    QCOMPARE(int(jbig2::HuffmanTable::Standard(4).Decode(s4, &v)), int(jbig2::HuffmanTable::Value));
+    QCOMPARE(v, 2);
 }
 
 QTEST_GUILESS_MAIN(TestJbig2)
