@@ -29,6 +29,15 @@ FT_Library Library() {
     return g_Library;
 }
 
+// Glyph indexes of CID-keyed CFF programs are CIDs and may lie beyond the glyph count.
+bool IsValidGlyph(FT_Face face, uint32_t glyph) {
+    if (!face)
+        return false;
+    if (glyph < static_cast<uint32_t>(face->num_glyphs))
+        return true;
+    return (face->face_flags & FT_FACE_FLAG_CID_KEYED) && glyph <= 0xFFFF;
+}
+
 int ToThousandths(long value, int unitsPerEm) {
     if (unitsPerEm <= 0)
         return 0;
@@ -223,7 +232,7 @@ CFX_ByteString CFX_Font::GlyphName(uint32_t glyph) const {
 }
 
 int CFX_Font::GetGlyphWidth(uint32_t glyph) {
-    if (!m_Face || glyph >= static_cast<uint32_t>(m_Face->num_glyphs))
+    if (!IsValidGlyph(m_Face, glyph))
         return 0;
     std::lock_guard<std::recursive_mutex> lock(m_FaceLock);
     if (FT_Load_Glyph(m_Face, glyph,
@@ -233,7 +242,7 @@ int CFX_Font::GetGlyphWidth(uint32_t glyph) {
 }
 
 FX_RECT CFX_Font::GetGlyphBBox(uint32_t glyph) {
-    if (!m_Face || glyph >= static_cast<uint32_t>(m_Face->num_glyphs))
+    if (!IsValidGlyph(m_Face, glyph))
         return FX_RECT();
     std::lock_guard<std::recursive_mutex> lock(m_FaceLock);
     if (FT_Load_Glyph(m_Face, glyph, FT_LOAD_NO_SCALE | FT_LOAD_NO_BITMAP) != 0)
@@ -313,7 +322,7 @@ int CubicTo(const FT_Vector* c1, const FT_Vector* c2, const FT_Vector* to, void*
 }  // namespace
 
 std::unique_ptr<CFX_PathData> CFX_Font::LoadGlyphPath(uint32_t glyph, int destWidth) {
-    if (!m_Face || glyph >= static_cast<uint32_t>(m_Face->num_glyphs) || m_Face->units_per_EM == 0)
+    if (!IsValidGlyph(m_Face, glyph) || m_Face->units_per_EM == 0)
         return nullptr;
     std::lock_guard<std::recursive_mutex> lock(m_FaceLock);
     FT_Set_Transform(m_Face, nullptr, nullptr);

@@ -666,7 +666,7 @@ bool CPDF_ToUnicodeMap::LoadText(const CFX_ByteString& text) {
                         FX_AppendCodePoint(base,
                                            static_cast<uint32_t>(strtoul(ops[2].text.c_str(), nullptr, 10)));
                     if (!base.IsEmpty()) {
-                        m_Ranges.push_back({lo, hi, base});
+                        m_Ranges.push_back({lo, hi, base, m_Ranges.size()});
                         ++entries;
                     }
                 }
@@ -674,6 +674,9 @@ bool CPDF_ToUnicodeMap::LoadText(const CFX_ByteString& text) {
             ops.clear();
         }
     }
+    std::sort(m_Ranges.begin(), m_Ranges.end(), [](const Range& a, const Range& b) {
+        return a.low != b.low ? a.low < b.low : a.order < b.order;
+    });
     return !IsEmpty();
 }
 
@@ -681,13 +684,22 @@ CFX_WideString CPDF_ToUnicodeMap::Lookup(uint32_t code) const {
     auto it = m_Singles.find(code);
     if (it != m_Singles.end())
         return it->second;
-    for (auto r = m_Ranges.rbegin(); r != m_Ranges.rend(); ++r) {
-        if (code >= r->low && code <= r->high) {
-            CFX_WideString s = r->base;
-            wchar_t last = s.GetAt(s.GetLength() - 1);
-            s.SetAt(s.GetLength() - 1, static_cast<wchar_t>(last + (code - r->low)));
-            return s;
-        }
+    // Ranges are sorted by their first code; look at the few that start at or below the code
+    // and take the latest written one that covers it.
+    auto pos = std::upper_bound(m_Ranges.begin(), m_Ranges.end(), code,
+                                [](uint32_t c, const Range& r) { return c < r.low; });
+    const Range* best = nullptr;
+    int steps = 0;
+    while (pos != m_Ranges.begin() && steps++ < 64) {
+        --pos;
+        if (code <= pos->high && (!best || pos->order > best->order))
+            best = &*pos;
+    }
+    if (best) {
+        CFX_WideString s = best->base;
+        wchar_t last = s.GetAt(s.GetLength() - 1);
+        s.SetAt(s.GetLength() - 1, static_cast<wchar_t>(last + (code - best->low)));
+        return s;
     }
     return CFX_WideString();
 }

@@ -103,6 +103,7 @@ private:
         uint32_t low;
         uint32_t high;
         CFX_WideString base;  // the last character counts up through the range
+        size_t order;         // later entries win over earlier ones
     };
     std::unordered_map<uint32_t, CFX_WideString> m_Singles;
     std::vector<Range> m_Ranges;

@@ -260,6 +260,12 @@ void TestFonts::toUnicode_data() {
                                     << 0x41u << FromCodePoints({0x263A});
     QTest::newRow("later bfchar wins")
         << base + "2 beginbfchar <0007> <0041> <0007> <0042> endbfchar" << 7u << QString("B");
+    QTest::newRow("overlapping bfrange, later wins")
+        << base + "2 beginbfrange <0010> <0020> <0061> <0015> <0016> <0041> endbfrange" << 0x16u
+        << QString("B");
+    QTest::newRow("overlapping bfrange, outside the later one")
+        << base + "2 beginbfrange <0010> <0020> <0061> <0015> <0016> <0041> endbfrange" << 0x17u
+        << QString("h");
     QTest::newRow("garbage tolerated")
         << base + "1 beginbfchar <0007> endbfchar ] ) >> <<" << 7u << QString();
 }
