@@ -4,6 +4,9 @@
 
 #include <QFile>
 
+#include <atomic>
+#include <thread>
+
 #include "engine/font/cfx_font.h"
 #include "engine/font/cpdf_cidfont.h"
 #include "engine/font/cpdf_cmap.h"
@@ -105,6 +108,7 @@ private slots:
     void standardWidthsWithoutWidthsArray();
     void glyphOutline();
     void docCacheAndStandardFonts();
+    void documentsOnSeveralThreads();
 };
 
 void TestFonts::glyphNames_data() {
@@ -674,6 +678,40 @@ void TestFonts::docCacheAndStandardFonts() {
     QVERIFY(!added->IsEmbedded());
     QVERIFY(added->GetCharWidthF('a') > 0);
     QCOMPARE(data->AddFont(&installed), added);
+}
+
+void TestFonts::documentsOnSeveralThreads() {
+    QByteArray data = ReadFile(kLiberationSans);
+    std::atomic<int> failures{0};
+    std::vector<std::thread> threads;
+    for (int t = 0; t < 4; ++t) {
+        threads.emplace_back([&data, &failures, t] {
+            for (int round = 0; round < 5; ++round) {
+                CPDF_Document doc;
+                doc.CreateNewDoc();
+                CPDF_DocPageData* pageData = CPDF_DocPageData::FromDocument(&doc);
+                const char* names[] = {"Helvetica", "Times-Bold", "Courier-Oblique", "Symbol"};
+                CPDF_Font* font = pageData->AddStandardFont(names[(t + round) % 4]);
+                if (!font || !font->GetFace()) {
+                    ++failures;
+                    continue;
+                }
+                for (uint32_t code = 32; code < 128; ++code) {
+                    font->GetCharWidthF(code);
+                    font->LoadCharPath(code);
+                }
+                if (!data.isEmpty()) {
+                    CPDF_Font* added = pageData->AddFontFromMemory(
+                        reinterpret_cast<const uint8_t*>(data.constData()), static_cast<size_t>(data.size()));
+                    if (!added || added->GetCharWidthF(added->CharCodeFromUnicode(L'A')) != 667)
+                        ++failures;
+                }
+            }
+        });
+    }
+    for (std::thread& th : threads)
+        th.join();
+    QCOMPARE(failures.load(), 0);
 }
 
 QTEST_GUILESS_MAIN(TestFonts)
