@@ -157,6 +157,8 @@ void UpdateCheck::Check_for_Updates() {
     manager_->setProxy(ProxyFromSettings());
     QNetworkRequest request(RequestUrl(endpoint));
     request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::NoLessSafeRedirectPolicy);
+    // A server that accepts the connection and never answers must not keep a manual check open.
+    request.setTransferTimeout(transferTimeoutMs_);
     reply_ = manager_->get(request);
     connect(reply_.data(), &QNetworkReply::finished, this, &UpdateCheck::Check_for_Update_Finished);
     connect(reply_.data(), &QNetworkReply::downloadProgress, this, [this](qint64 received, qint64) {

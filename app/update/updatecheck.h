@@ -52,6 +52,8 @@ public:
     void CheckForUpdateNow();
 
     bool IsManual() const { return manual_; }
+    // A request that has not finished after this many milliseconds counts as a failed connection.
+    void SetTransferTimeout(int milliseconds) { transferTimeoutMs_ = milliseconds; }
     bool IsRunning() const { return !reply_.isNull(); }
     // The web pages of the download and of the news of this version, for the interface language.
     static QUrl DownloadPage(const QString& language);
@@ -77,6 +79,7 @@ private:
     void Fail();
 
     bool manual_ = false;
+    int transferTimeoutMs_ = 30000;
     QPointer<QNetworkAccessManager> manager_;
     QPointer<QNetworkReply> reply_;
 };

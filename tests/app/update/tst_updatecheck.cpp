@@ -212,6 +212,18 @@ private slots:
         QCOMPARE(check.shown, QStringList("failure"));
     }
 
+    void silentServerTimesOut() {
+        QTcpServer silent;  // accepts connections and never answers
+        QVERIFY(silent.listen(QHostAddress::LocalHost));
+        GlobalSettings::Instance()->SetValue("update_endpoint",
+                                             QString("http://127.0.0.1:%1").arg(silent.serverPort()));
+        RecordingCheck check;
+        check.SetTransferTimeout(300);
+        check.CheckForUpdateNow();
+        QVERIFY(WaitForFinish(check));
+        QCOMPARE(check.shown, QStringList("failure"));
+    }
+
     void endpointMustBeHttp_data() {
         QTest::addColumn<QString>("endpoint");
         QTest::addColumn<bool>("accepted");
