@@ -1,0 +1,457 @@
+#include "engine/text/cpdf_textpage.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cwctype>
+
+#include "engine/font/cpdf_docpagedata.h"
+#include "engine/font/cpdf_font.h"
+#include "engine/page/cpdf_fontwidths.h"
+#include "engine/page/cpdf_graphicstates.h"
+#include "engine/page/cpdf_page.h"
+#include "engine/page/cpdf_pageobject.h"
+
+namespace {
+
+constexpr int kMaxFormDepth = 32;
+
+bool IsRightToLeft(wchar_t ch) {
+    return (ch >= 0x0590 && ch <= 0x08FF) || (ch >= 0xFB1D && ch <= 0xFDFF) || (ch >= 0xFE70 && ch <= 0xFEFF);
+}
+
+bool IsLetterOrDigit(wchar_t ch) {
+    return iswalnum(static_cast<wint_t>(ch)) ||
+           (ch >= 0x00C0 && ch != 0x00D7 && ch != 0x00F7 && ch < 0x2000) || (ch >= 0x3040 && ch <= 0x9FFF) ||
+           (ch >= 0xAC00 && ch <= 0xD7AF);
+}
+
+// Letters a single glyph may stand for (typographic ligatures).
+const wchar_t* LigatureLetters(wchar_t ch) {
+    switch (ch) {
+        case 0xFB00:
+            return L"ff";
+        case 0xFB01:
+            return L"fi";
+        case 0xFB02:
+            return L"fl";
+        case 0xFB03:
+            return L"ffi";
+        case 0xFB04:
+            return L"ffl";
+        case 0xFB05:
+        case 0xFB06:
+            return L"st";
+        default:
+            return nullptr;
+    }
+}
+
+bool SameLine(const CFX_FloatRect& a, const CFX_FloatRect& b) {
+    float overlap = std::min(a.top, b.top) - std::max(a.bottom, b.bottom);
+    float h = std::min(a.top - a.bottom, b.top - b.bottom);
+    return h <= 0 ? std::fabs(a.bottom - b.bottom) < 1 : overlap > h * 0.5f;
+}
+
+}  // namespace
+
+struct CPDF_TextPage::RawChar {
+    PAGECHAR_INFO info;
+    // Baseline direction (unit vector), advance end point, and the text-space font size on the page.
+    float dirX, dirY, endX, endY, size;
+};
+
+std::unique_ptr<IPDF_TextPage> IPDF_TextPage::CreateTextPage(CPDF_Page* page, int flags) {
+    return std::make_unique<CPDF_TextPage>(page, flags);
+}
+
+CPDF_TextPage::CPDF_TextPage(CPDF_Page* page, int flags) : m_pPage(page), m_Flags(flags) {}
+CPDF_TextPage::~CPDF_TextPage() = default;
+
+bool CPDF_TextPage::ParseTextPage() {
+    if (m_bParsed)
+        return true;
+    m_bParsed = true;
+    if (!m_pPage)
+        return false;
+    if (m_pPage->CountObjects() == 0) {
+        CPDF_ParseOptions options;
+        options.m_bSeparateForm = false;
+        m_pPage->ParseContent(&options);
+    }
+    std::vector<RawChar> raw;
+    CollectObjects(m_pPage->GetPageObjectList(), CFX_Matrix(), 0, raw);
+    BuildText(raw);
+    return true;
+}
+
+void CPDF_TextPage::CollectObjects(const CPDF_PageObjectList* list,
+                                   const CFX_Matrix& matrix,
+                                   int depth,
+                                   std::vector<RawChar>& out) {
+    if (!list || depth > kMaxFormDepth)
+        return;
+    for (int i = 0; i < list->GetCount() && out.size() < kMaxChars; ++i) {
+        CPDF_PageObject* obj = list->GetObjectAt(i);
+        if (!obj)
+            continue;
+        if (obj->GetType() == CPDF_PageObject::TEXT) {
+            CollectText(static_cast<CPDF_TextObject*>(obj), matrix, out);
+        } else if (obj->GetType() == CPDF_PageObject::FORM) {
+            auto* form = static_cast<CPDF_FormObject*>(obj);
+            if (!form->m_pForm)
+                continue;
+            CFX_Matrix inner = form->m_FormMatrix;
+            inner.Concat(matrix);
+            CollectObjects(form->m_pForm->GetPageObjectList(), inner, depth + 1, out);
+        }
+    }
+}
+
+void CPDF_TextPage::CollectText(CPDF_TextObject* text, const CFX_Matrix& matrix, std::vector<RawChar>& out) {
+    const CPDF_TextStateData* ts = text->m_TextState.GetObject();
+    if (!ts)
+        return;
+    CPDF_Font* font = ts->m_pFont;
+    if (!font && ts->m_pFontDict && ts->m_pDocument)
+        font = CPDF_DocPageData::FromDocument(ts->m_pDocument)->LoadFont(ts->m_pFontDict);
+    float size = ts->m_FontSize;
+    float ascent = 800, descent = -200;
+    if (font && font->GetTypeAscent() > font->GetTypeDescent() && font->GetTypeAscent() > 0) {
+        ascent = static_cast<float>(font->GetTypeAscent());
+        descent = static_cast<float>(font->GetTypeDescent());
+    } else if (ts->m_pWidths) {
+        ascent = ts->m_pWidths->GetAscent();
+        descent = ts->m_pWidths->GetDescent();
+    }
+    if (ascent - descent < 200) {
+        ascent = 800;
+        descent = -200;
+    }
+    CFX_Matrix tm = text->GetTextMatrix();
+    tm.Concat(matrix);
+    float unit = std::sqrt(tm.a * tm.a + tm.b * tm.b);
+    float dirX = unit > 0 ? tm.a / unit : 1, dirY = unit > 0 ? tm.b / unit : 0;
+    float pageSize = std::fabs(size) * std::sqrt(tm.c * tm.c + tm.d * tm.d);
+    const bool vertical = font && font->IsVertWriting();
+    const std::vector<float>& vert = text->GetVertOffsets();
+    for (int i = 0; i < text->CountItems() && out.size() < kMaxChars; ++i) {
+        uint32_t code = text->GetItemCode(i);
+        if (code == CPDF_TextObject::kKerningCode)
+            continue;
+        CFX_WideString unicode;
+        uint32_t stored = text->GetCharUnicode(i) & 0xFFFF;
+        if (stored)
+            unicode = CFX_WideString(std::wstring(1, static_cast<wchar_t>(stored)));
+        else if (font)
+            unicode = font->UnicodeFromCharCode(code);
+        if (unicode.IsEmpty() && !font && code >= 0x20 && code < 0x7F)
+            unicode = CFX_WideString(std::wstring(1, static_cast<wchar_t>(code)));
+        float x0 = i > 0 ? text->GetItemPos(i - 1) : 0;
+        float y0 = i > 0 && i < static_cast<int>(vert.size()) ? vert[i] : 0;
+        float w = text->GetCharWidth(code) * size / 1000;
+        CFX_FloatRect box;
+        float endX, endY;
+        if (vertical) {
+            box = CFX_FloatRect(x0 - size / 2, y0 - size, x0 + size / 2, y0);
+            tm.TransformPoint(x0, y0 - size, endX, endY);
+        } else {
+            box = CFX_FloatRect(std::min(x0, x0 + w), descent * size / 1000, std::max(x0, x0 + w),
+                                ascent * size / 1000);
+            box.bottom += y0;
+            box.top += y0;
+            tm.TransformPoint(x0 + w, y0, endX, endY);
+        }
+        box = tm.TransformRect(box);
+        float ox, oy;
+        tm.TransformPoint(x0, y0, ox, oy);
+        // Text without Unicode still takes space: it separates the words around it.
+        if (unicode.IsEmpty())
+            unicode = CFX_WideString(std::wstring(1, L' '));
+        std::wstring letters = unicode.str();
+        if (letters.size() == 1 && LigatureLetters(letters[0]))
+            letters = LigatureLetters(letters[0]);
+        if (letters.size() > 8)
+            letters.resize(8);
+        float pieceW = (box.right - box.left) / letters.size();
+        for (size_t k = 0; k < letters.size(); ++k) {
+            RawChar rc;
+            rc.info.m_Unicode = letters[k];
+            rc.info.m_CharCode = code;
+            rc.info.m_Flag = letters.size() > 1 ? FPDFTEXT_CHAR_PIECE : FPDFTEXT_CHAR_NORMAL;
+            rc.info.m_FontSize = pageSize;
+            rc.info.m_OriginX = ox;
+            rc.info.m_OriginY = oy;
+            rc.info.m_CharBox = box;
+            if (letters.size() > 1 && !vertical && std::fabs(dirY) < 0.01f) {
+                rc.info.m_CharBox.left = box.left + pieceW * k;
+                rc.info.m_CharBox.right = rc.info.m_CharBox.left + pieceW;
+            }
+            rc.info.m_pTextObj = text;
+            rc.dirX = vertical ? 0 : dirX;
+            rc.dirY = vertical ? -1 : dirY;
+            rc.endX = endX;
+            rc.endY = endY;
+            rc.size = pageSize > 0 ? pageSize : 1;
+            out.push_back(rc);
+        }
+    }
+}
+
+void CPDF_TextPage::BuildText(std::vector<RawChar>& raw) {
+    m_Chars.clear();
+    m_Chars.reserve(raw.size() + raw.size() / 4);
+    size_t lineStart = 0;
+    const RawChar* prev = nullptr;
+    auto generated = [&](wchar_t ch, const RawChar& at) {
+        PAGECHAR_INFO info;
+        info.m_Unicode = ch;
+        info.m_Flag = FPDFTEXT_CHAR_GENERATED;
+        info.m_FontSize = at.info.m_FontSize;
+        info.m_OriginX = at.endX;
+        info.m_OriginY = at.endY;
+        info.m_CharBox = CFX_FloatRect(at.endX, at.endY, at.endX, at.endY);
+        m_Chars.push_back(info);
+    };
+    for (const RawChar& rc : raw) {
+        // Overprinted copies (fake bold, shadows) add nothing to the text.
+        if (rc.info.m_Unicode != L' ' && rc.info.m_Flag != FPDFTEXT_CHAR_PIECE) {
+            bool copy = false;
+            float tolerance = rc.size * 0.1f;
+            size_t lookBack = std::min<size_t>(m_Chars.size() - lineStart, 64);
+            for (size_t k = m_Chars.size(); !copy && k > m_Chars.size() - lookBack; --k) {
+                const PAGECHAR_INFO& c = m_Chars[k - 1];
+                copy = c.m_Unicode == rc.info.m_Unicode && c.m_Flag != FPDFTEXT_CHAR_GENERATED &&
+                       std::fabs(c.m_OriginX - rc.info.m_OriginX) < tolerance &&
+                       std::fabs(c.m_OriginY - rc.info.m_OriginY) < tolerance;
+            }
+            if (copy)
+                continue;
+        }
+        if (prev) {
+            // Offsets of this character from where the previous one ended, along and across its
+            // baseline.
+            float dx =
+                (rc.info.m_OriginX - prev->endX) * prev->dirX + (rc.info.m_OriginY - prev->endY) * prev->dirY;
+            float across = -(rc.info.m_OriginX - prev->info.m_OriginX) * prev->dirY +
+                           (rc.info.m_OriginY - prev->info.m_OriginY) * prev->dirX;
+            float size = std::max(prev->size, 0.01f);
+            bool sameDirection =
+                std::fabs(rc.dirX - prev->dirX) < 0.1f && std::fabs(rc.dirY - prev->dirY) < 0.1f;
+            bool newLine = !sameDirection || std::fabs(across) > size * 0.5f || dx < -size * 3;
+            if (newLine) {
+                if (m_Chars.size() > lineStart && m_Chars.back().m_Unicode == L' ' &&
+                    m_Chars.back().m_Flag == FPDFTEXT_CHAR_GENERATED)
+                    m_Chars.pop_back();
+                if (!m_Chars.empty() &&
+                    (m_Chars.back().m_Unicode == L'-' || m_Chars.back().m_Unicode == 0xAD))
+                    m_Chars.back().m_Flag = FPDFTEXT_CHAR_HYPHEN;
+                ReorderRightToLeft(lineStart);
+                generated(L'\n', *prev);
+                lineStart = m_Chars.size();
+            } else if ((dx > size * 0.15f || dx < -size * 0.5f) && rc.info.m_Unicode != L' ' &&
+                       prev->info.m_Unicode != L' ') {
+                generated(L' ', *prev);
+            } else if (rc.info.m_Unicode == L' ' && prev->info.m_Unicode == L' ' &&
+                       std::fabs(rc.info.m_OriginX - prev->info.m_OriginX) < 0.01f &&
+                       std::fabs(rc.info.m_OriginY - prev->info.m_OriginY) < 0.01f) {
+                continue;
+            }
+        }
+        m_Chars.push_back(rc.info);
+        prev = &rc;
+    }
+    ReorderRightToLeft(lineStart);
+}
+
+void CPDF_TextPage::ReorderRightToLeft(size_t lineStart) {
+    // Right-to-left scripts drawn left to right come out reversed in content order: put each
+    // such run of the line (with the blanks between its words) into reading order.
+    size_t n = m_Chars.size();
+    size_t i = lineStart;
+    while (i < n) {
+        if (!IsRightToLeft(m_Chars[i].m_Unicode)) {
+            ++i;
+            continue;
+        }
+        size_t j = i + 1;
+        size_t lastRtl = i;
+        while (j < n && (IsRightToLeft(m_Chars[j].m_Unicode) || m_Chars[j].m_Unicode == L' ' ||
+                         (!IsLetterOrDigit(m_Chars[j].m_Unicode) && m_Chars[j].m_Unicode != L'\n'))) {
+            if (IsRightToLeft(m_Chars[j].m_Unicode))
+                lastRtl = j;
+            ++j;
+        }
+        // Only a run laid out left to right on the page is in visual order.
+        if (lastRtl > i && m_Chars[lastRtl].m_OriginX > m_Chars[i].m_OriginX)
+            std::reverse(m_Chars.begin() + static_cast<long>(i),
+                         m_Chars.begin() + static_cast<long>(lastRtl) + 1);
+        i = lastRtl + 1;
+    }
+}
+
+bool CPDF_TextPage::GetCharInfo(int index, PAGECHAR_INFO* info) const {
+    if (index < 0 || index >= CountChars() || !info)
+        return false;
+    *info = m_Chars[index];
+    return true;
+}
+
+int CPDF_TextPage::GetIndexAtPos(float x, float y, float xTolerance, float yTolerance) const {
+    int best = -1;
+    float bestDistance = 0;
+    for (int i = 0; i < CountChars(); ++i) {
+        const PAGECHAR_INFO& c = m_Chars[i];
+        if (c.m_Flag == FPDFTEXT_CHAR_GENERATED)
+            continue;
+        const CFX_FloatRect& r = c.m_CharBox;
+        if (r.Contains(x, y))
+            return i;
+        float dx = x < r.left ? r.left - x : x > r.right ? x - r.right : 0;
+        float dy = y < r.bottom ? r.bottom - y : y > r.top ? y - r.top : 0;
+        if (dx > xTolerance / 2 || dy > yTolerance / 2)
+            continue;
+        float distance = dx * dx + dy * dy;
+        if (best < 0 || distance < bestDistance) {
+            best = i;
+            bestDistance = distance;
+        }
+    }
+    return best;
+}
+
+int CPDF_TextPage::GetWordBreak(int index, int direction) const {
+    if (index < 0 || index >= CountChars())
+        return index;
+    if (!IsLetterOrDigit(m_Chars[index].m_Unicode))
+        return index;
+    int step = direction < 0 ? -1 : 1;
+    for (int i = index + step; i >= 0 && i < CountChars(); i += step) {
+        if (!IsLetterOrDigit(m_Chars[i].m_Unicode))
+            return i;
+    }
+    return step < 0 ? -1 : CountChars();
+}
+
+int CPDF_TextPage::GetLineBoundary(int index, int direction) const {
+    int step = direction < 0 ? -1 : 1;
+    for (int i = index + step; i >= 0 && i < CountChars(); i += step) {
+        if (m_Chars[i].m_Unicode == L'\n')
+            return i;
+    }
+    return step < 0 ? -1 : CountChars();
+}
+
+int CPDF_TextPage::GetDragEnd(int startIndex,
+                              const CFX_PointF& startPoint,
+                              const CFX_PointF& currentPoint,
+                              float xTolerance,
+                              float yTolerance) const {
+    int hit = GetIndexAtPos(currentPoint.x, currentPoint.y, xTolerance, yTolerance);
+    if (hit >= 0)
+        return hit;
+    if (startIndex < 0 || startIndex >= CountChars())
+        return -1;
+    // Page space has y upwards: "below the start" means a smaller y.
+    bool forwards = currentPoint.y < startPoint.y;
+    int last = -1;
+    for (int i = startIndex; i >= 0 && i < CountChars(); i += forwards ? 1 : -1) {
+        const CFX_FloatRect& r = m_Chars[i].m_CharBox;
+        if (forwards ? r.top - yTolerance / 2 < currentPoint.y : r.bottom + yTolerance / 2 > currentPoint.y)
+            break;
+        last = i;
+    }
+    return last;
+}
+
+int CPDF_TextPage::GetContextStart(int index) const {
+    if (index < 0 || index >= CountChars())
+        return index;
+    auto inWord = [](wchar_t ch) {
+        return (ch >= 33 && ch <= 90) || (ch >= 97 && ch <= 122) || (ch >= 1040 && ch <= 1103);
+    };
+    if (!IsLetterOrDigit(m_Chars[index].m_Unicode))
+        return index;
+    int outside = 0;
+    int i = index;
+    while (i > 0) {
+        if (!inWord(m_Chars[i - 1].m_Unicode) && ++outside == 2)
+            break;
+        --i;
+    }
+    return i;
+}
+
+std::vector<CFX_FloatRect> CPDF_TextPage::GetRectArray(int start, int count) const {
+    std::vector<CFX_FloatRect> rects;
+    if (start < 0)
+        start = 0;
+    int end = count < 0 ? CountChars() : std::min(CountChars(), start + count);
+    const CPDF_TextObject* lastObj = nullptr;
+    for (int i = start; i < end; ++i) {
+        const PAGECHAR_INFO& c = m_Chars[i];
+        if (c.m_Flag == FPDFTEXT_CHAR_GENERATED || c.m_CharBox.right <= c.m_CharBox.left)
+            continue;
+        if (!rects.empty() && (c.m_pTextObj == lastObj || SameLine(rects.back(), c.m_CharBox)) &&
+            SameLine(rects.back(), c.m_CharBox)) {
+            rects.back().Union(c.m_CharBox);
+        } else {
+            rects.push_back(c.m_CharBox);
+        }
+        lastObj = c.m_pTextObj;
+    }
+    return rects;
+}
+
+int CPDF_TextPage::CountRects(int start, int count) {
+    m_SelRects = GetRectArray(start, count);
+    return static_cast<int>(m_SelRects.size());
+}
+
+bool CPDF_TextPage::GetRect(int index, float* left, float* top, float* right, float* bottom) const {
+    if (index < 0 || index >= static_cast<int>(m_SelRects.size()))
+        return false;
+    const CFX_FloatRect& r = m_SelRects[index];
+    *left = r.left;
+    *top = r.top;
+    *right = r.right;
+    *bottom = r.bottom;
+    return true;
+}
+
+CFX_WideString CPDF_TextPage::GetPageText(int start, int count) const {
+    if (start < 0)
+        start = 0;
+    int end = count < 0 ? CountChars() : std::min(CountChars(), start + count);
+    std::wstring text;
+    for (int i = start; i < end; ++i)
+        text += m_Chars[i].m_Unicode;
+    return CFX_WideString(text);
+}
+
+CFX_WideString CPDF_TextPage::GetTextByRect(const CFX_FloatRect& rect) const {
+    std::wstring text;
+    for (const PAGECHAR_INFO& c : m_Chars) {
+        float cx = (c.m_CharBox.left + c.m_CharBox.right) / 2,
+              cy = (c.m_CharBox.bottom + c.m_CharBox.top) / 2;
+        if (rect.Contains(cx, cy))
+            text += c.m_Unicode;
+    }
+    return CFX_WideString(text);
+}
+
+std::vector<CFX_FloatRect> CPDF_TextPage::GetRectsArrayByRect(const CFX_FloatRect& rect) const {
+    std::vector<CFX_FloatRect> rects;
+    for (const PAGECHAR_INFO& c : m_Chars) {
+        if (c.m_Flag == FPDFTEXT_CHAR_GENERATED)
+            continue;
+        float cx = (c.m_CharBox.left + c.m_CharBox.right) / 2,
+              cy = (c.m_CharBox.bottom + c.m_CharBox.top) / 2;
+        if (!rect.Contains(cx, cy))
+            continue;
+        if (!rects.empty() && SameLine(rects.back(), c.m_CharBox))
+            rects.back().Union(c.m_CharBox);
+        else
+            rects.push_back(c.m_CharBox);
+    }
+    return rects;
+}
