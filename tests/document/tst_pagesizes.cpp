@@ -61,5 +61,5 @@ private slots:
     }
 };
 
-QTEST_MAIN(TestPageSizes)
+QTEST_GUILESS_MAIN(TestPageSizes)
 #include "tst_pagesizes.moc"
