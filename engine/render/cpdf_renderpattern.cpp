@@ -5,6 +5,8 @@
 #include <QRadialGradient>
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
+#include <cstdlib>
 
 #include "engine/page/cpdf_page.h"
 #include "engine/page/cpdf_pageobject.h"

@@ -243,6 +243,7 @@ bool CPDF_RenderStatus::RenderObject(const CPDF_PageObject* obj, const CFX_Matri
         return false;
     if (!IsVisible(obj))
         return true;
+    ApplyClip(obj->m_ClipPath, matrix);
     // Skip objects wholly outside the device clip.
     CFX_FloatRect box = matrix.TransformRect(obj->GetBBox());
     const FX_RECT& clipBox = m_pDevice->GetClipBox();
@@ -258,7 +259,6 @@ bool CPDF_RenderStatus::RenderObject(const CPDF_PageObject* obj, const CFX_Matri
             !(obj->IsPath() && static_cast<const CPDF_PathObject*>(obj)->m_bStroke))
             return true;
     }
-    ApplyClip(obj->m_ClipPath, matrix);
     if (NeedsLayer(obj))
         RenderThroughLayer(obj, matrix);
     else
