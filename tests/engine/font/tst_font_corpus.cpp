@@ -5,18 +5,16 @@
 
 #include <QDirIterator>
 
-#include "engine/api/fpdfview.h"
 #include "engine/font/cpdf_docpagedata.h"
 #include "engine/font/cpdf_fontwalk.h"
 #include "engine/parser/cpdf_dictionary.h"
 #include "engine/parser/cpdf_document.h"
+#include "engine/parser/cpdf_parser.h"
 
 class TestFontCorpus : public QObject {
     Q_OBJECT
 
 private slots:
-    void initTestCase() { FPDF_InitLibrary(nullptr); }
-    void cleanupTestCase() { FPDF_DestroyLibrary(); }
     void everyFontLoadsOrFallsBack();
 };
 
@@ -32,14 +30,19 @@ void TestFontCorpus::everyFontLoadsOrFallsBack() {
     int counts[5] = {0, 0, 0, 0, 0};
     int total = 0;
     int notFonts = 0;
+    int opened = 0;
     QStringList fellBack;
     QStringList noFace;
     for (const QString& path : files) {
         QByteArray utf8 = path.toUtf8();
-        FPDF_DOCUMENT handle = FPDF_LoadDocument(utf8.constData(), nullptr);
-        if (!handle)
+        // The document exists before parsing: the parser reads objects into it.
+        auto parser = std::make_unique<CPDF_Parser>();
+        CPDF_Parser* rawParser = parser.get();
+        auto document = std::make_unique<CPDF_Document>(std::move(parser));
+        if (rawParser->StartParse(utf8.constData()) != CPDF_Parser::SUCCESS || !document->LoadDoc())
             continue;
-        CPDF_Document* doc = CPDFDocumentFromFPDFDocument(handle);
+        ++opened;
+        CPDF_Document* doc = document.get();
         CPDF_DocPageData* data = CPDF_DocPageData::FromDocument(doc);
         for (CPDF_Dictionary* dict : CPDF_CollectDocumentFonts(doc)) {
             ++total;
@@ -67,7 +70,6 @@ void TestFontCorpus::everyFontLoadsOrFallsBack() {
             font->GetNextChar(bytes, offset);
             font->CharCodeFromUnicode(L'e');
         }
-        FPDF_CloseDocument(handle);
     }
     printf("Corpus fonts: %d; loaded %d, substituted %d, fell back %d, Type3 %d, no face %d, not a font %d\n",
            total, counts[CPDF_Font::kEmbeddedProgram], counts[CPDF_Font::kSubstituted],
@@ -78,6 +80,7 @@ void TestFontCorpus::everyFontLoadsOrFallsBack() {
     for (const QString& f : noFace)
         printf("  no face: %s\n", qPrintable(f));
     fflush(stdout);
+    QVERIFY(opened > 0);
     // With fonts installed, every font gets a face: its own or a substitute.
     QVERIFY2(noFace.isEmpty(), qPrintable(noFace.join(", ")));
 }
