@@ -37,6 +37,7 @@ void TestTextCorpus::wordsAgreeWithPdftotext() {
     paths.sort();
     long long total = 0, matched = 0;
     int pagesCompared = 0;
+    // Files with the most missing words, for the log.
     QList<QPair<double, QString>> worst;
     for (const QString& path : paths) {
         QProcess tool;
@@ -72,7 +73,7 @@ void TestTextCorpus::wordsAgreeWithPdftotext() {
     }
     std::sort(worst.begin(), worst.end());
     for (int i = 0; i < qMin(15, worst.size()); ++i)
-        qInfo("%.1f%%  %s", worst[i].first * 100, qPrintable(worst[i].second));
+        qInfo("%s", qPrintable(worst[i].second));
     double ratio = total ? double(matched) / total : 0;
     qInfo("word agreement with pdftotext: %lld of %lld words (%.2f%%) over %d pages", matched, total,
           ratio * 100, pagesCompared);

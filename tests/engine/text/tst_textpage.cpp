@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/api/fpdf_text.h"
 #include "engine/api/fpdfview.h"
 #include "engine/page/cpdf_page.h"
 #include "engine/parser/cpdf_document.h"
@@ -71,6 +72,7 @@ public:
             FPDF_CloseDocument(m_Handle);
     }
     CPDF_TextPage* text() const { return m_Text.get(); }
+    FPDF_DOCUMENT handle() const { return m_Handle; }
     QString pageText() const { return QString::fromStdWString(m_Text->GetPageText().str()); }
 
 private:
@@ -102,6 +104,7 @@ private slots:
     void find();
     void findNextPrevious();
     void boundaries();
+    void cEntries();
 };
 
 void TestTextPage::pageText_data() {
@@ -285,6 +288,39 @@ void TestTextPage::boundaries() {
     QCOMPARE(t->GetDragEnd(0, CFX_PointF{50, 705}, CFX_PointF{e.m_OriginX + 1, e.m_OriginY + 3}, 0, 0), 7);
     // Below the first line and right of its end: the selection runs to the line feed.
     QCOMPARE(t->GetDragEnd(0, CFX_PointF{50, 705}, CFX_PointF{300, 690}, 0, 0), 6);
+}
+
+void TestTextPage::cEntries() {
+    TextDoc d({Line("F1", 50, 700, "(Find me, FIND me) Tj")});
+    QVERIFY(d.handle());
+    QVERIFY(!FPDFText_LoadPage(d.handle(), 1));
+    FPDF_TEXTPAGE page = FPDFText_LoadPage(d.handle(), 0);
+    QVERIFY(page);
+    QCOMPARE(FPDFText_CountChars(page), 16);
+    QCOMPARE(FPDFText_GetUnicode(page, 0), 'F');
+    QCOMPARE(FPDFText_GetUnicode(page, 99), 0u);
+    unsigned short buffer[8];
+    QCOMPARE(FPDFText_GetText(page, 0, 4, buffer), 5);
+    QCOMPARE(QString::fromUtf16(buffer), QString("Find"));
+    double l, r, b, t;
+    QVERIFY(FPDFText_GetCharBox(page, 0, &l, &r, &b, &t));
+    QCOMPARE(FPDFText_GetCharIndexAtPos(page, (l + r) / 2, (b + t) / 2, 1, 1), 0);
+    const QString what = "find me";
+    FPDF_SCHHANDLE find = FPDFText_FindStart(page, what.utf16(), 0, 0);
+    QVERIFY(find);
+    QVERIFY(FPDFText_FindNext(find));
+    QCOMPARE(FPDFText_GetSchResultIndex(find), 0);
+    QCOMPARE(FPDFText_GetSchCount(find), 7);
+    QVERIFY(FPDFText_FindNext(find));
+    QCOMPARE(FPDFText_GetSchResultIndex(find), 9);
+    QVERIFY(!FPDFText_FindNext(find));
+    FPDFText_FindClose(find);
+    find = FPDFText_FindStart(page, QString("FIND").utf16(), FPDF_MATCHCASE, 0);
+    QVERIFY(FPDFText_FindNext(find));
+    QCOMPARE(FPDFText_GetSchResultIndex(find), 9);
+    FPDFText_FindClose(find);
+    QCOMPARE(FPDFText_CountRects(page, 0, -1), 1);
+    FPDFText_ClosePage(page);
 }
 
 QTEST_GUILESS_MAIN(TestTextPage)
