@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "engine/font/cpdf_font.h"
 #include "engine/page/cpdf_fontwidths.h"
 #include "engine/page/cpdf_image.h"
 #include "engine/page/cpdf_page.h"
@@ -178,9 +179,11 @@ void CPDF_TextObject::Transform(const CFX_Matrix& matrix) {
 
 float CPDF_TextObject::GetCharWidth(uint32_t code) const {
     const CPDF_TextStateData* ts = m_TextState.GetObject();
-    if (!ts || !ts->m_pWidths)
+    if (!ts)
         return 0;
-    return ts->m_pWidths->GetWidth(code);
+    if (ts->m_pFont)
+        return static_cast<float>(ts->m_pFont->GetCharWidthF(code));
+    return ts->m_pWidths ? ts->m_pWidths->GetWidth(code) : 0;
 }
 
 void CPDF_TextObject::SetItems(std::vector<uint32_t> codes,

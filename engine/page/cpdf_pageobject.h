@@ -118,6 +118,8 @@ public:
     uint32_t GetCharUnicode(int item) const {
         return item >= 0 && item < int(m_CharUnicodes.size()) ? m_CharUnicodes[item] : 0;
     }
+    // Unicode of each item from the font (parsing fills it when the font is loaded).
+    void SetCharUnicodes(std::vector<uint32_t> unicodes) { m_CharUnicodes = std::move(unicodes); }
     bool IsEdited() const { return m_bEdited; }
     bool IsPerCharPlacement() const { return m_bPerCharPlacement; }
     void SetPerCharPlacement(bool value) { m_bPerCharPlacement = value; }

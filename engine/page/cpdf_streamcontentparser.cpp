@@ -5,6 +5,8 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "engine/font/cpdf_docpagedata.h"
+#include "engine/font/cpdf_font.h"
 #include "engine/page/cpdf_colorspace.h"
 #include "engine/page/cpdf_fontwidths.h"
 #include "engine/page/cpdf_image.h"
@@ -643,6 +645,13 @@ std::shared_ptr<CPDF_Pattern> CPDF_StreamContentParser::FindPattern(const CFX_By
     return CPDF_Pattern::Load(m_pDocument, obj, m_CurStates.m_ParentMatrix);
 }
 
+CPDF_Font* CPDF_StreamContentParser::LoadFont(CPDF_Dictionary* fontDict) {
+    if (!fontDict || !m_pDocument)
+        return nullptr;
+    CPDF_DocPageData* fonts = CPDF_DocPageData::FromDocument(m_pDocument);
+    return fonts ? fonts->LoadFont(fontDict) : nullptr;
+}
+
 std::shared_ptr<const CPDF_FontWidths> CPDF_StreamContentParser::WidthsFor(CPDF_Dictionary* fontDict) {
     auto it = m_WidthsCache.find(fontDict);
     if (it != m_WidthsCache.end())
@@ -761,8 +770,10 @@ void CPDF_StreamContentParser::Handle_SetExtendGraphState() {
     m_CurStates.ProcessExtGS(dict, m_pDocument);
     if (const CPDF_Object* font = dict->GetArrayBy("Font")) {
         CPDF_TextStateData* t = m_CurStates.m_TextState.GetModify();
-        if (t->m_pFontDict)
+        if (t->m_pFontDict) {
             t->m_pWidths = WidthsFor(t->m_pFontDict);
+            t->m_pFont = LoadFont(t->m_pFontDict);
+        }
         (void)font;
     }
 }
@@ -1097,9 +1108,9 @@ void CPDF_StreamContentParser::Handle_SetFont() {
     t->m_FontName = name;
     CPDF_Object* font = FindResource("Font", name);
     t->m_pFontDict = font ? font->GetDict() : nullptr;
-    t->m_pFont = nullptr;
     t->m_pDocument = m_pDocument;
     t->m_pWidths = WidthsFor(t->m_pFontDict);
+    t->m_pFont = LoadFont(t->m_pFontDict);
 }
 
 void CPDF_StreamContentParser::Handle_MoveTextPoint() {
@@ -1149,7 +1160,20 @@ void CPDF_StreamContentParser::AddTextObject(const std::vector<CFX_ByteString>& 
     for (size_t i = 0; i < strings.size(); ++i) {
         float k = i < kernings.size() ? kernings[i] : 0;
         if (!strings[i].IsEmpty()) {
-            widths.SplitCodes(strings[i], part);
+            if (ts->m_pFont) {
+                // The font's own encoding (CMaps of composite fonts) splits the codes.
+                part.clear();
+                int offset = 0;
+                while (offset < strings[i].GetLength()) {
+                    int before = offset;
+                    uint32_t code = ts->m_pFont->GetNextChar(strings[i], offset);
+                    if (offset <= before)
+                        offset = before + 1;
+                    part.push_back(code);
+                }
+            } else {
+                widths.SplitCodes(strings[i], part);
+            }
             for (uint32_t c : part) {
                 codes.push_back(c);
                 kerns.push_back(0);
@@ -1203,7 +1227,17 @@ void CPDF_StreamContentParser::AddTextObject(const std::vector<CFX_ByteString>& 
     text->m_PosX = full.e;
     text->m_PosY = full.f;
     std::vector<float> positions(codes.size(), 0);
+    std::vector<uint32_t> unicodes;
+    if (ts->m_pFont) {
+        unicodes.reserve(codes.size());
+        for (uint32_t code : codes) {
+            CFX_WideString u = code == CPDF_TextObject::kKerningCode ? CFX_WideString()
+                                                                     : ts->m_pFont->UnicodeFromCharCode(code);
+            unicodes.push_back(u.IsEmpty() ? 0 : static_cast<uint32_t>(u[0]));
+        }
+    }
     text->SetItems(std::move(codes), std::move(positions), std::move(kerns));
+    text->SetCharUnicodes(std::move(unicodes));
     text->RecalcPositionData();
     float advance = text->GetItemPos(text->CountItems() - 1) - trailingKern * size / 1000;
     if (widths.IsVertical()) {

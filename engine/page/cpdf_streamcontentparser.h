@@ -23,6 +23,7 @@ class CPDF_Object;
 class CPDF_Pattern;
 class CPDF_Stream;
 class CPDF_FontWidths;
+class CPDF_Font;
 class CPDF_ColorSpace;
 
 class CPDF_StreamContentParser {
@@ -91,6 +92,7 @@ private:
     std::shared_ptr<CPDF_ColorSpace> FindColorSpace(const CFX_ByteString& name);
     std::shared_ptr<CPDF_Pattern> FindPattern(const CFX_ByteString& name, bool shading);
     std::shared_ptr<const CPDF_FontWidths> WidthsFor(CPDF_Dictionary* fontDict);
+    CPDF_Font* LoadFont(CPDF_Dictionary* fontDict);
 
     // Object creation.
     void SetObjectStates(CPDF_PageObject* obj) const;

@@ -260,7 +260,7 @@ void TestContentParser::textStateAndCharInfo() {
     float kerning = 0, x = -1, y = -1;
     text->GetCharInfo(1, &code, &kerning, &unicode, &x, &y);
     QCOMPARE(code, 66u);
-    QCOMPARE(unicode, 0u);
+    QCOMPARE(unicode, uint32_t('B'));  // from the font's encoding
     // A: 5 + char spacing 1; kerning 100 pulls back by 1.
     QCOMPARE(x, 5.0f);
     QCOMPARE(y, 0.0f);
