@@ -144,7 +144,9 @@ void CPDF_TextPage::CollectText(CPDF_TextObject* text, const CFX_Matrix& matrix,
             unicode = CFX_WideString(std::wstring(1, static_cast<wchar_t>(stored)));
         else if (font)
             unicode = font->UnicodeFromCharCode(code);
-        if (unicode.IsEmpty() && !font && code >= 0x20 && code < 0x7F)
+        // A simple font without any Unicode for a code: printable ASCII codes stand for
+        // themselves, which is right for most such fonts (Type3 fonts in particular).
+        if (unicode.IsEmpty() && (!font || !font->IsCIDFont()) && code > 0x20 && code < 0x7F)
             unicode = CFX_WideString(std::wstring(1, static_cast<wchar_t>(code)));
         float x0 = i > 0 ? text->GetItemPos(i - 1) : 0;
         float y0 = i > 0 && i < static_cast<int>(vert.size()) ? vert[i] : 0;
