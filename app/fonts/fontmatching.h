@@ -1,0 +1,50 @@
+// Font matching (PDF font names to standard fonts, screen fonts and installed font files) and
+// the embedding of font subsets as composite fonts.
+#pragma once
+
+#include <QFont>
+#include <QList>
+#include <QString>
+
+#include "app/fonts/sysfontlist.h"
+
+class CPDF_Document;
+class CPDF_Font;
+class QFontSubset;
+
+QString MapToStandardFontName(const QString& name);
+QString MatchFontNameFallback(const QString& name);
+QFont FontFromPdfFontName(const QString& name);
+
+sys_font_list_t FindInstalledFont(const QList<sys_font_list_t>* catalogue,
+                                  const QString& displayName,
+                                  bool* found);
+QString FindFontPathByName(const QList<sys_font_list_t>* catalogue, const QString& displayName);
+QString FindInstalledFontFile(const QList<sys_font_list_t>* catalogue,
+                              const QString& name,
+                              bool bold,
+                              bool italic);
+QString MatchInstalledFontName(const QList<sys_font_list_t>* catalogue,
+                               const QString& name,
+                               bool bold,
+                               bool italic);
+
+// Loads the record's font file into the document as a composite font (a new Type0 dictionary)
+// and names it after the record's displayName. Null without document, without file, for an
+// unreadable or unusable file, and for fonts with CFF outlines (which are not embedded).
+CPDF_Font* LoadFontFileData(const sys_font_list_t& record,
+                            CPDF_Document* doc,
+                            const QList<sys_font_list_t>* catalogue);
+// The same for the font file fontconfig picks for a QFont; the font is named name.
+CPDF_Font* LoadQFontData(const QFont& font, const QString& name, CPDF_Document* doc);
+// The font file fontconfig picks for a QFont's family, weight and style; empty when none.
+QString FontFileForQFont(const QFont& font);
+
+// Completes the subset's Type0 font in the document: CIDFontType2 descendant, descriptor,
+// embedded TrueType program and ToUnicode map. Sets the subset's embedded flag. False (and the
+// document unchanged) when the Type0 dictionary is gone or the subset gives no TrueType program
+// (fonts with CFF outlines are refused).
+bool EmbedTrueTypeFontAsCid(QFontSubset* subset, CPDF_Document* doc);
+
+// The six-letter tag that marks a subset font's name ("ABCDEF+"), derived from its glyphs.
+QByteArray SubsetTag(const QFontSubset& subset);
