@@ -394,6 +394,29 @@ bool ContainsNoCase(const CFX_ByteString& hay, const char* needle) {
 
 std::mutex g_MapperMutex;
 
+// The font configuration of substitution: loaded once, released at exit so that leak checkers
+// see nothing of it. Used under g_MapperMutex.
+class FontConfiguration {
+public:
+    ~FontConfiguration() {
+        if (m_Config)
+            FcConfigDestroy(m_Config);
+    }
+    FcConfig* Get() {
+        if (!m_Config && !m_bTried) {
+            m_bTried = true;
+            m_Config = FcInitLoadConfigAndFonts();
+        }
+        return m_Config;
+    }
+
+private:
+    FcConfig* m_Config = nullptr;
+    bool m_bTried = false;
+};
+
+FontConfiguration g_FontConfig;
+
 // Family part of a font name: "Arial-BoldMT" → "Arial", "Verdana,Italic" → "Verdana".
 CFX_ByteString FamilyPart(const CFX_ByteString& name) {
     CFX_ByteString family = name;
@@ -410,7 +433,8 @@ CFX_ByteString FamilyPart(const CFX_ByteString& name) {
     return family;
 }
 
-bool FcMatchFamily(const CFX_ByteString& family,
+bool FcMatchFamily(FcConfig* config,
+                   const CFX_ByteString& family,
                    const char* generic,
                    bool bold,
                    bool italic,
@@ -431,10 +455,10 @@ bool FcMatchFamily(const CFX_ByteString& family,
     if (lang)
         FcPatternAddString(pat, FC_LANG, reinterpret_cast<const FcChar8*>(lang));
     FcPatternAddBool(pat, FC_SCALABLE, FcTrue);
-    FcConfigSubstitute(nullptr, pat, FcMatchPattern);
+    FcConfigSubstitute(config, pat, FcMatchPattern);
     FcDefaultSubstitute(pat);
     FcResult result = FcResultNoMatch;
-    FcPattern* match = FcFontMatch(nullptr, pat, &result);
+    FcPattern* match = FcFontMatch(config, pat, &result);
     FcPatternDestroy(pat);
     if (!match)
         return false;
@@ -531,7 +555,8 @@ bool CFX_FontMapper::FindSubstitute(const CFX_ByteString& rawName,
         *match = it->second;
         return !match->path.IsEmpty();
     }
-    if (!FcInit())
+    FcConfig* config = g_FontConfig.Get();
+    if (!config)
         return false;
 
     Match result;
@@ -542,7 +567,7 @@ bool CFX_FontMapper::FindSubstitute(const CFX_ByteString& rawName,
         const char* families[] = {face->family, face->fallback};
         for (const char* fam : families) {
             Match m;
-            if (FcMatchFamily(fam, nullptr, face->bold, face->italic, false, nullptr, &m) &&
+            if (FcMatchFamily(config, fam, nullptr, face->bold, face->italic, false, nullptr, &m) &&
                 SameFamily(m.family, fam)) {
                 result = m;
                 result.standardMetrics = fam == face->family;
@@ -572,10 +597,11 @@ bool CFX_FontMapper::FindSubstitute(const CFX_ByteString& rawName,
         const char* generic = fixed ? "monospace" : serif ? "serif" : "sans-serif";
         CFX_ByteString family = FamilyPart(name);
         Match m;
-        if (FcMatchFamily(family, nullptr, bold, italic, fixed, lang, &m) && SameFamily(m.family, family)) {
+        if (FcMatchFamily(config, family, nullptr, bold, italic, fixed, lang, &m) &&
+            SameFamily(m.family, family)) {
             result = m;
             found = true;
-        } else if (FcMatchFamily(CFX_ByteString(), generic, bold, italic, fixed, lang, &m)) {
+        } else if (FcMatchFamily(config, CFX_ByteString(), generic, bold, italic, fixed, lang, &m)) {
             result = m;
             found = true;
         }
