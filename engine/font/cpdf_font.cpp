@@ -522,12 +522,10 @@ int CPDF_SimpleFont::GetCharWidthF(uint32_t code) {
     int width = m_MissingWidth;
     bool hasWidths = m_pFontDict && m_pFontDict->KeyExist("Widths");
     // Without /Widths (the standard 14 fonts), the program's advances give the widths: the
-    // metric-compatible substitute of a standard font has the standard widths.
-    if ((!hasWidths || width == 0) && m_pFont && m_pFont->GetFace()) {
-        uint32_t g = GlyphFromCharCode(code);
-        if (g || !hasWidths)
-            width = m_pFont->GetGlyphWidth(g);
-    }
+    // metric-compatible substitute of a standard font has the standard widths. Codes outside
+    // a /Widths array take /MissingWidth.
+    if (!hasWidths && m_pFont && m_pFont->GetFace())
+        width = m_pFont->GetGlyphWidth(GlyphFromCharCode(code));
     m_CharWidths[code] = width;
     return width;
 }
