@@ -169,6 +169,17 @@ private slots:
         QCOMPARE(doc.GetLastObjNum(), lastNow);
     }
 
+    void cffOutlinesAreRefused() {
+        const QString otf = QStringLiteral("/usr/share/fonts/opentype/urw-base35/NimbusSans-Bold.otf");
+        if (!QFile::exists(otf))
+            QSKIP("no OpenType font with CFF outlines installed");
+        CPDF_Document doc;
+        doc.CreateNewDoc();
+        const FX_DWORD last = doc.GetLastObjNum();
+        QVERIFY(!LoadFontFileData(Record(otf, "Nimbus Sans Bold"), &doc, nullptr));
+        QCOMPARE(doc.GetLastObjNum(), last);
+    }
+
     void qfontBytesFromFontconfig() {
         QFont f("Liberation Sans");
         QVERIFY(FontFileForQFont(f).endsWith("LiberationSans-Regular.ttf"));

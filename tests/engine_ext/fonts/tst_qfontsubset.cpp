@@ -165,6 +165,43 @@ private slots:
         QCOMPARE(subset.ScaledWidth(1229), 595);
     }
 
+    void cffFaceGivesNoTrueType() {
+        FT_Face face = nullptr;
+        if (FT_New_Face(m_Lib, "/usr/share/fonts/opentype/urw-base35/NimbusSans-Bold.otf", 0, &face) != 0)
+            QSKIP("no OpenType font with CFF outlines installed");
+        {
+            QFontSubset subset(face, 1);
+            subset.SetEmbed(true);
+            subset.AddGlyph(FT_Get_Char_Index(face, 'A'), 'A');
+            QVERIFY(subset.HasCffOutlines());
+            QTest::ignoreMessage(QtWarningMsg, QRegularExpression("CFF outlines"));
+            QVERIFY(subset.ToTrueType().isEmpty());
+        }
+        FT_Done_Face(face);
+        QFontSubset sans(m_Sans, 1);
+        QVERIFY(!sans.HasCffOutlines());
+    }
+
+    void longLocaAndRepeatedContourPoint() {
+        // Many outlined glyphs push the glyph data past 131071 bytes: long loca offsets.
+        QFontSubset subset(m_Sans, 1);
+        subset.SetEmbed(true);
+        for (unsigned int g = 1; g < 1500 && g < unsigned(m_Sans->num_glyphs); ++g)
+            subset.AddGlyph(g, 0);
+        const QByteArray font = subset.ToTrueType();
+        const QByteArray head = Table(font, "head");
+        const QByteArray glyf = Table(font, "glyf");
+        QCOMPARE(int(Be16(head, 50)), glyf.size() > 131071 ? 1 : 0);
+        QVERIFY(glyf.size() > 131071);
+        QCOMPARE(Table(font, "loca").size(), 4 * (subset.GlyphCount() + 1));
+        // A square's closing point repeats its start and is dropped: 4 points, not 5.
+        QFontSubset fake(m_Sans, 1);
+        const QByteArray placeholder = fake.ToTrueType();
+        const QByteArray g0 = Table(placeholder, "glyf");
+        QCOMPARE(int(Be16(g0, 0)), 1);   // one contour
+        QCOMPARE(int(Be16(g0, 10)), 3);  // ending at point index 3
+    }
+
     void toUnicodeRangeAndBlocks() {
         {
             QFontSubset subset(m_Sans, 1);
