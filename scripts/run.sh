@@ -4,6 +4,9 @@ set -euo pipefail
 here="$(cd "$(dirname "$0")/.." && pwd)"
 cd "$here"
 bash scripts/install-deps.sh
+# ccache may reuse objects compiled in another checkout of the project.
+export CCACHE_BASEDIR="$PWD"
+export CCACHE_NOHASHDIR=1
 cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DPARDEEL_BUILD_TESTS=OFF -DPARDEEL_BUILD_BENCH=OFF
 cmake --build build -j"$(nproc)" --target pardeel
 args=()
