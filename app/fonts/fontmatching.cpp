@@ -39,10 +39,27 @@ bool ContainsAny(const QString& text, std::initializer_list<const char*> parts) 
 }
 
 bool IsCffProgram(const QByteArray& bytes) {
-    // An OpenType font with CFF outlines starts with "OTTO"; collections are checked by FreeType.
-    return bytes.startsWith("OTTO");
+    // An OpenType font with CFF outlines starts with "OTTO"; a collection is asked face 0.
+    if (bytes.startsWith("OTTO"))
+        return true;
+    if (!bytes.startsWith("ttcf"))
+        return false;
+    FT_Library library = nullptr;
+    if (FT_Init_FreeType(&library) != 0)
+        return false;
+    bool cff = false;
+    FT_Face face = nullptr;
+    if (FT_New_Memory_Face(library, reinterpret_cast<const FT_Byte*>(bytes.constData()),
+                           FT_Long(bytes.size()), 0, &face) == 0) {
+        cff = FaceHasCffOutlines(face);
+        FT_Done_Face(face);
+    }
+    FT_Done_FreeType(library);
+    return cff;
 }
 
+// Fonts with CFF outlines are refused before anything is added to the document: they are never
+// embedded as TrueType.
 CPDF_Font* AddFontBytes(CPDF_Document* doc, const QByteArray& bytes, const QString& name) {
     if (!doc || bytes.isEmpty() || IsCffProgram(bytes))
         return nullptr;
@@ -50,11 +67,6 @@ CPDF_Font* AddFontBytes(CPDF_Document* doc, const QByteArray& bytes, const QStri
         reinterpret_cast<const uint8_t*>(bytes.constData()), size_t(bytes.size()));
     if (!font)
         return nullptr;
-    if (FaceHasCffOutlines(font->GetFace())) {
-        // Never embedded as TrueType: take the font out of the document again.
-        doc->DeleteIndirectObject(font->GetFontDictObjNum());
-        return nullptr;
-    }
     font->SetBaseFont(CFX_ByteString(name.toLatin1().toStdString()));
     return font;
 }
