@@ -53,8 +53,8 @@ QStringList FontFolders(const QString& programFolder) {
 void ScanFontFolder(FT_Library library, const QString& folder, QList<sys_font_list_t>* list) {
     if (!library || !list)
         return;
-    const QFileInfoList entries = QDir(folder).entryInfoList(
-        QDir::AllEntries | QDir::NoDotAndDotDot | QDir::System | QDir::Hidden, QDir::Name | QDir::DirsFirst);
+    const QFileInfoList entries =
+        QDir(folder).entryInfoList(QDir::AllEntries | QDir::NoDotAndDotDot, QDir::Name | QDir::DirsFirst);
     for (const QFileInfo& entry : entries) {
         if (entry.isDir() && !entry.isSymLink()) {
             ScanFontFolder(library, entry.absoluteFilePath(), list);
