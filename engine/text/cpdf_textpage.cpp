@@ -229,7 +229,12 @@ void CPDF_TextPage::BuildText(std::vector<RawChar>& raw) {
             if (copy)
                 continue;
         }
-        if (prev) {
+        // The later letters of one glyph follow it directly.
+        bool samePiece =
+            prev && rc.info.m_Flag == FPDFTEXT_CHAR_PIECE && prev->info.m_Flag == FPDFTEXT_CHAR_PIECE &&
+            rc.info.m_OriginX == prev->info.m_OriginX && rc.info.m_OriginY == prev->info.m_OriginY &&
+            rc.info.m_CharCode == prev->info.m_CharCode;
+        if (prev && !samePiece) {
             // Offsets of this character from where the previous one ended, along and across its
             // baseline.
             float dx =

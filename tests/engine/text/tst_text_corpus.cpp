@@ -68,8 +68,10 @@ void TestTextCorpus::wordsAgreeWithPdftotext() {
         total += fileTotal;
         matched += fileMatched;
         if (fileTotal > 0)
-            worst.append({double(fileMatched) / fileTotal, QDir(PARDEEL_CORPUS_DIR).relativeFilePath(path) +
-                                                               QString(" (%1 words)").arg(fileTotal)});
+            worst.append(
+                {-double(fileTotal - fileMatched),
+                 QDir(PARDEEL_CORPUS_DIR).relativeFilePath(path) +
+                     QString(" (%1 of %2 words missing)").arg(fileTotal - fileMatched).arg(fileTotal)});
     }
     std::sort(worst.begin(), worst.end());
     for (int i = 0; i < qMin(15, worst.size()); ++i)
