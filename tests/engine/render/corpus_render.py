@@ -91,7 +91,7 @@ def main():
         n += 1
         o = mine.get(name)
         if other is not None:
-            ok = o is not None and name in other and matches(cmp, other[name], o)
+            ok = (o is None and name not in other) or (o is not None and name in other and matches(cmp, other[name], o))
             either += ok
             if not ok:
                 differing.append(name)

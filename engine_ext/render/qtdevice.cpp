@@ -1,0 +1,127 @@
+#include "engine_ext/render/qtdevice.h"
+
+#include <QImageReader>
+#include <memory>
+
+#include "engine/api/fpdf_render.h"
+#include "engine/page/cfx_dibitmap.h"
+#include "engine/page/cpdf_page.h"
+#include "engine/render/cpdf_rendercontext.h"
+
+namespace {
+
+int DeviceSide(QPainter* painter, bool width) {
+    QPaintDevice* device = painter ? painter->device() : nullptr;
+    if (!device)
+        return 0;
+    return width ? device->width() : device->height();
+}
+
+constexpr uintptr_t kRenderContextKey = 1;
+
+}  // namespace
+
+QtDeviceDriver::QtDeviceDriver(QPainter* painter)
+    : CFX_PainterDriver(painter, DeviceSide(painter, true), DeviceSide(painter, false)) {}
+
+QtDeviceDriver::~QtDeviceDriver() = default;
+
+int QtDeviceDriver::GetDeviceCaps(int capsId) const {
+    switch (capsId) {
+        case FXDC_DEVICE_CLASS: return FXDC_PRINTER;
+        case FXDC_PIXEL_WIDTH: return m_Width;
+        case FXDC_PIXEL_HEIGHT: return m_Height;
+        case FXDC_BITS_PIXEL: return 8;
+        case FXDC_RENDER_CAPS: return FXRC_BIT_MASK;
+        default: return 0;
+    }
+}
+
+bool QtDisplayDriver::StretchDIBits(const CFX_DIBitmap* bitmap, uint32_t color, int destLeft, int destTop,
+                                    int destWidth, int destHeight, const FX_RECT* clipRect, uint32_t flags,
+                                    int alphaFlag, void* iccTransform, int blendType) {
+    if (!bitmap || bitmap->GetBPP() == 1 && !bitmap->IsAlphaMask())
+        return false;
+    std::unique_ptr<CFX_DIBitmap> flipped;
+    if (destWidth < 0 || destHeight < 0) {
+        flipped = bitmap->FlipImage(destWidth < 0, destHeight < 0);
+        if (!flipped)
+            return false;
+        bitmap = flipped.get();
+        if (destWidth < 0) {
+            destLeft += destWidth;
+            destWidth = -destWidth;
+        }
+        if (destHeight < 0) {
+            destTop += destHeight;
+            destHeight = -destHeight;
+        }
+    }
+    return CFX_PainterDriver::StretchDIBits(bitmap, color, destLeft, destTop, destWidth, destHeight, clipRect, flags,
+                                            alphaFlag, iccTransform, blendType);
+}
+
+CFX_QtDevice::CFX_QtDevice(QPainter* painter) {
+    if (!painter)
+        return;
+    painter->setRenderHint(QPainter::Antialiasing, true);
+    painter->setRenderHint(QPainter::TextAntialiasing, true);
+    painter->setRenderHint(QPainter::SmoothPixmapTransform, true);
+    SetDeviceDriver(std::make_unique<QtDisplayDriver>(painter));
+}
+
+CFX_QtDevice::~CFX_QtDevice() = default;
+
+void RenderPageToQtDevice(void* annotList, QPainter* painter, FPDF_PAGE page, int startX, int startY, int sizeX,
+                          int sizeY, const FX_RECT& clip, int rotate, int flags, uint32_t foreColour,
+                          uint32_t backColour) {
+    CPDF_Page* pdfPage = CPDFPageFromFPDFPage(page);
+    if (!painter || !pdfPage || !painter->isActive())
+        return;
+    if (!pdfPage->IsParsed())
+        pdfPage->ParseContent();
+    CFX_QtDevice device(painter);
+    auto* context = new CPDF_RenderContext(pdfPage);
+    pdfPage->SetPrivateData(kRenderContextKey, context,
+                            [](void* data) { delete static_cast<CPDF_RenderContext*>(data); });
+    FPDF_RenderPage_Retail(annotList, context, pdfPage, &device, startX, startY, sizeX, sizeY, clip, rotate,
+                           flags | FPDF_RENDER_FORCEHALFTONE, true, nullptr, foreColour, backColour);
+    pdfPage->RemovePrivateData(kRenderContextKey);
+}
+
+CFX_DIBitmap* LoadImageToDIBitmap(CFX_WideString* path) {
+    std::unique_ptr<CFX_WideString> owned(path);
+    if (!owned)
+        return nullptr;
+    QImageReader reader(QString::fromWCharArray(owned->c_str(), owned->GetLength()));
+    QSize size = reader.size();
+    if (size.isValid() && (size.width() > CFX_DIBitmap::kMaxDimension || size.height() > CFX_DIBitmap::kMaxDimension ||
+                           uint64_t(size.width()) * size.height() * 4 > CFX_DIBitmap::kMaxBufferBytes))
+        return nullptr;
+    QImage image = reader.read();
+    if (image.isNull())
+        return nullptr;
+    auto bmp = std::make_unique<CFX_DIBitmap>();
+    if (image.format() == QImage::Format_Mono || image.format() == QImage::Format_MonoLSB) {
+        image = image.convertToFormat(QImage::Format_Mono);
+        if (!bmp->Create(image.width(), image.height(), FXDIB_1bppMask))
+            return nullptr;
+        // A set bit paints: dark pixels of the image.
+        const bool zeroIsDark = qGray(image.color(0)) < qGray(image.color(1));
+        const int bytes = (image.width() + 7) / 8;
+        for (int y = 0; y < image.height(); ++y) {
+            const uchar* src = image.constScanLine(y);
+            uint8_t* dst = bmp->GetScanline(y);
+            for (int i = 0; i < bytes; ++i)
+                dst[i] = zeroIsDark ? uint8_t(~src[i]) : src[i];
+        }
+        return bmp.release();
+    }
+    const bool alpha = image.hasAlphaChannel();
+    image = image.convertToFormat(alpha ? QImage::Format_ARGB32 : QImage::Format_RGB32);
+    if (!bmp->Create(image.width(), image.height(), alpha ? FXDIB_Argb : FXDIB_Rgb32))
+        return nullptr;
+    for (int y = 0; y < image.height(); ++y)
+        memcpy(bmp->GetScanline(y), image.constScanLine(y), size_t(image.width()) * 4);
+    return bmp.release();
+}

@@ -1,0 +1,57 @@
+// The Qt render device: the engine draws pages straight onto a borrowed QPainter.
+#pragma once
+
+#include <QPainter>
+
+#include "engine/api/fpdfview.h"
+#include "engine/core/fx_string.h"
+#include "engine/render/cfx_painterdriver.h"
+#include "engine/render/fx_renderdevice.h"
+
+// Driver over a borrowed painter. Answers as a printer-class device (class 2, 8 bpp, render
+// caps 2) without read-back or blend modes, and sends rectangle paths through DrawPath.
+class QtDeviceDriver : public CFX_PainterDriver {
+public:
+    explicit QtDeviceDriver(QPainter* painter);
+    ~QtDeviceDriver() override;
+
+    int GetDeviceCaps(int capsId) const override;
+    bool SetPixel(int, int, uint32_t, int, void*) override { return false; }
+    bool GetDIBits(CFX_DIBitmap*, int, int, void*) override { return false; }
+    CFX_DIBitmap* GetBackDrop() override { return nullptr; }
+    bool DrawDeviceText(int, const void*, void*, void*, const CFX_Matrix*, float, uint32_t, int, void*) override {
+        return false;
+    }
+    bool CanDrawNormalText() const override { return true; }
+    bool CanFillRectPaths() const override { return false; }
+
+protected:
+    bool SupportsBlend() const override { return false; }
+};
+
+// The driver that also draws bitmaps (the only one ever created).
+class QtDisplayDriver final : public QtDeviceDriver {
+public:
+    explicit QtDisplayDriver(QPainter* painter) : QtDeviceDriver(painter) {}
+    bool StretchDIBits(const CFX_DIBitmap* bitmap, uint32_t color, int destLeft, int destTop, int destWidth,
+                       int destHeight, const FX_RECT* clipRect, uint32_t flags, int alphaFlag, void* iccTransform,
+                       int blendType) override;
+};
+
+class CFX_QtDevice : public CFX_RenderDevice {
+public:
+    // The painter is borrowed: never begun, ended or deleted here.
+    explicit CFX_QtDevice(QPainter* painter);
+    ~CFX_QtDevice() override;
+};
+
+// Renders a page's content (and with flag 0x1 its annotations) onto the painter; the
+// parameters are those of the bitmap render entry with a painter in place of the bitmap.
+void RenderPageToQtDevice(void* annotList, QPainter* painter, FPDF_PAGE page, int startX, int startY, int sizeX,
+                          int sizeY, const FX_RECT& clip, int rotate, int flags, uint32_t foreColour,
+                          uint32_t backColour);
+
+// An image file read with Qt's image readers as a new bitmap (1-bit mask for monochrome
+// images, 32-bit RGB, or ARGB with alpha); null when unreadable or too large. Takes over
+// the path string and deletes it.
+CFX_DIBitmap* LoadImageToDIBitmap(CFX_WideString* path);
