@@ -362,7 +362,7 @@ void CPDF_RenderStatus::DrawShading(const CPDF_ShadingPattern* sh, const CFX_Mat
 void CPDF_RenderStatus::DrawTiling(CPDF_TilingPattern* pattern, const CFX_Matrix& patternToDevice,
                                    const QPainterPath& region, const CPDF_Color* colour, int alpha) {
     QPainter* p = Painter();
-    if (!p || m_Level >= 16 || !pattern->Load() || !pattern->GetForm())
+    if (!p || m_Level >= 8 || !pattern->Load() || !pattern->GetForm())
         return;
     CFX_FloatRect bbox = pattern->GetBBox();
     bbox.Normalize();
@@ -401,7 +401,8 @@ void CPDF_RenderStatus::DrawTiling(CPDF_TilingPattern* pattern, const CFX_Matrix
             inner.SetType3Colour(m_pOptions->TranslateColor(c));
         }
         // The cell, then the copies of its neighbours that overlap it.
-        const bool overlaps = bbox.Width() > xStep + 1e-3f || bbox.Height() > yStep + 1e-3f;
+        // Only near the top: nested patterns would multiply the copies.
+        const bool overlaps = m_Level < 3 && (bbox.Width() > xStep + 1e-3f || bbox.Height() > yStep + 1e-3f);
         static const int kOffsets[9][2] = {{0, 0}, {-1, 0}, {1, 0}, {0, -1}, {0, 1}, {-1, -1}, {1, -1}, {-1, 1}, {1, 1}};
         for (int k = 0; k < (overlaps ? 9 : 1); ++k) {
             CFX_Matrix m(1, 0, 0, 1, kOffsets[k][0] * xStep, kOffsets[k][1] * yStep);
