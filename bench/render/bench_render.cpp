@@ -83,7 +83,11 @@ int main(int argc, char** argv) {
         ours += t.nsecsElapsed();
         t.restart();
         // Without -o mutool renders and discards the pages, as we do.
-        QProcess::execute("mutool", {"draw", "-q", "-r", QString::number(dpi), f, "1-2"});
+        QProcess mutool;
+        mutool.setStandardOutputFile(QProcess::nullDevice());
+        mutool.setStandardErrorFile(QProcess::nullDevice());
+        mutool.start("mutool", {"draw", "-q", "-r", QString::number(dpi), f, "1-2"});
+        mutool.waitForFinished(-1);
         theirs += t.nsecsElapsed();
     }
     printf("files %d, pages %d at %g dpi: ours %.2f s, mutool draw %.2f s, ratio %.2f\n", int(files.size()), pages, dpi,
