@@ -480,7 +480,8 @@ void CPDF_RenderStatus::RenderImage(const CPDF_ImageObject* obj, const CFX_Matri
             tp.setCompositionMode(QPainter::CompositionMode_DestinationIn);
             tp.drawImage(0, 0, image);
         }
-        driver->DrawQImage(tinted, imageMatrix, FXARGB_A(colour), smooth, blend);
+        if (!driver->DrawQImage(tinted, imageMatrix, FXARGB_A(colour), smooth, blend) && blend)
+            driver->DrawQImage(tinted, imageMatrix, FXARGB_A(colour), smooth, 0);
         return;
     }
     if (m_pOptions->m_ColorMode != CPDF_RenderOptions::RENDER_COLOR_NORMAL) {
@@ -494,7 +495,8 @@ void CPDF_RenderStatus::RenderImage(const CPDF_ImageObject* obj, const CFX_Matri
         }
         image = grey;
     }
-    driver->DrawQImage(image, imageMatrix, alpha, smooth, blend);
+    if (!driver->DrawQImage(image, imageMatrix, alpha, smooth, blend) && blend)
+        driver->DrawQImage(image, imageMatrix, alpha, smooth, 0);
 }
 
 // ---- Forms and layers -------------------------------------------------------------------------

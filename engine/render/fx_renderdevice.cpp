@@ -82,8 +82,12 @@ bool CFX_RenderDevice::DrawPath(const CFX_PathData* path, const CFX_Matrix* matr
                 return true;
         }
     }
-    return m_pDriver->DrawPath(path, matrix, graphState, fillColor, strokeColor, fillMode, alphaFlag, iccTransform,
-                               blendType);
+    if (m_pDriver->DrawPath(path, matrix, graphState, fillColor, strokeColor, fillMode, alphaFlag, iccTransform,
+                            blendType))
+        return true;
+    // A driver without blend modes paints with normal blending.
+    return blendType != 0 && m_pDriver->DrawPath(path, matrix, graphState, fillColor, strokeColor, fillMode,
+                                                 alphaFlag, iccTransform, 0);
 }
 
 bool CFX_RenderDevice::FillRect(const FX_RECT* rect, uint32_t color, int alphaFlag, void* iccTransform,
