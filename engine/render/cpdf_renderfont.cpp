@@ -303,11 +303,6 @@ uint32_t CPDF_RenderFont::GlyphOf(uint32_t code) {
         if (m_pCMap && m_pCMap->IsUnicodeBased()) {
             u = cid;
         } else {
-            static thread_local std::shared_ptr<const CPDF_ToUnicodeMap> dummy;
-            if (CPDF_Stream* tu = m_pToUnicodeOwner ? m_pToUnicodeOwner->GetStreamBy("ToUnicode") : nullptr) {
-                CPDF_ToUnicodeMap map;
-                (void)tu;
-            }
             auto collection = CPDF_ToUnicodeMap::GetCIDToUnicode(m_RegistryOrdering);
             if (collection) {
                 CFX_WideString s = collection->Lookup(cid);
