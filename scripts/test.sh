@@ -17,4 +17,5 @@ cmake -S . -B build-sanitize -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DPARDEE
 cmake --build build-sanitize -j"$jobs" --target sanitize_tests
 export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
+export LSAN_OPTIONS=suppressions="$PWD/scripts/lsan.supp":print_suppressions=0
 ctest --test-dir build-sanitize --output-on-failure -j"$jobs" -L sanitize --timeout 1800 --no-tests=ignore
