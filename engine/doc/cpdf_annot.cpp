@@ -2,8 +2,13 @@
 
 #include <unordered_set>
 
+#include "engine/page/cpdf_page.h"
 #include "engine/parser/cpdf_document.h"
 #include "engine/parser/cpdf_object.h"
+
+CPDF_Annot::CPDF_Annot(CPDF_Dictionary* dict, CPDF_Document* doc) : m_pAnnotDict(dict), m_pDocument(doc) {}
+
+CPDF_Annot::~CPDF_Annot() = default;
 
 CFX_ByteString CPDF_Annot::GetSubtype() const {
     return m_pAnnotDict ? m_pAnnotDict->GetStringBy("Subtype") : CFX_ByteString();
@@ -74,6 +79,27 @@ CPDF_Stream* CPDF_Annot::GetAnnotAP(const CPDF_Dictionary* annotDict, Appearance
             state = states->GetKeyAt(0);
     }
     return state.IsEmpty() ? nullptr : states->GetStreamBy(state);
+}
+
+CPDF_Form* CPDF_Annot::GetAPForm(const CPDF_Page* page, AppearanceMode mode) {
+    CPDF_Stream* stream = GetAPStream(mode);
+    if (!stream || !stream->GetDict())
+        return nullptr;
+    auto it = m_APMap.find(stream);
+    if (it != m_APMap.end())
+        return it->second.get();
+    CPDF_Dictionary* pageResources = page ? page->m_pPageResources : nullptr;
+    CPDF_Document* doc = m_pDocument ? m_pDocument : page ? page->GetDocument() : nullptr;
+    auto form = std::make_unique<CPDF_Form>(doc, pageResources, stream, pageResources);
+    CPDF_ParseOptions options;
+    form->ParseContent(nullptr, nullptr, nullptr, &options, 0);
+    CPDF_Form* result = form.get();
+    m_APMap[stream] = std::move(form);
+    return result;
+}
+
+void CPDF_Annot::ClearCachedAP() {
+    m_APMap.clear();
 }
 
 CPDF_AnnotList::CPDF_AnnotList(CPDF_Document* doc, CPDF_Dictionary* pageDict) : m_pDocument(doc) {

@@ -2,6 +2,7 @@
 // streams) and the page's list of them.
 #pragma once
 
+#include <map>
 #include <memory>
 #include <utility>
 #include <vector>
@@ -11,6 +12,8 @@
 
 class CPDF_Dictionary;
 class CPDF_Document;
+class CPDF_Form;
+class CPDF_Page;
 class CPDF_Stream;
 
 // Annotation flags (/F).
@@ -29,7 +32,10 @@ class CPDF_Annot {
 public:
     enum AppearanceMode { Normal = 0, Rollover, Down };
 
-    CPDF_Annot(CPDF_Dictionary* dict, CPDF_Document* doc) : m_pAnnotDict(dict), m_pDocument(doc) {}
+    CPDF_Annot(CPDF_Dictionary* dict, CPDF_Document* doc);
+    ~CPDF_Annot();
+    CPDF_Annot(const CPDF_Annot&) = delete;
+    CPDF_Annot& operator=(const CPDF_Annot&) = delete;
 
     CPDF_Dictionary* GetAnnotDict() const { return m_pAnnotDict; }
     CPDF_Document* GetDocument() const { return m_pDocument; }
@@ -51,9 +57,18 @@ public:
     CPDF_Stream* GetAPStream(AppearanceMode mode) const;
     static CPDF_Stream* GetAnnotAP(const CPDF_Dictionary* annotDict, AppearanceMode mode);
 
+    // The appearance stream of a mode parsed into a form with its page objects, in the form's
+    // own space (its /Matrix is not applied). Resources missing from the form come from the
+    // page. Parsed once and kept until ClearCachedAP; null when the mode has no appearance.
+    CPDF_Form* GetAPForm(const CPDF_Page* page, AppearanceMode mode);
+    // Drops the parsed appearance forms, so that rewritten appearance streams are read again.
+    void ClearCachedAP();
+
 private:
     CPDF_Dictionary* m_pAnnotDict;
     CPDF_Document* m_pDocument;
+    // Parsed appearances by stream: modes (and /AS states) that share a stream share its form.
+    std::map<const CPDF_Stream*, std::unique_ptr<CPDF_Form>> m_APMap;
 };
 
 class CPDF_AnnotList {

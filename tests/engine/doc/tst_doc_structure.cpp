@@ -25,8 +25,10 @@
 #include "engine/doc/cpdf_occontext.h"
 #include "engine/doc/cpdf_pagelabel.h"
 #include "engine/doc/cpdf_viewerpreferences.h"
+#include "engine/page/cpdf_page.h"
 #include "engine/parser/cpdf_document.h"
 #include "engine/parser/cpdf_object.h"
+#include "engine/parser/cpdf_stream.h"
 #include "tests/engine/parser/pdfbuilder.h"
 
 namespace {
@@ -108,6 +110,9 @@ private slots:
     void pageLabels_data();
     void pageLabels();
     void annotationsAndLinks();
+    void appearanceForms_data();
+    void appearanceForms();
+    void appearanceCacheCleared();
     void embeddedFiles();
     void encryptedEmbeddedFile();
     void pageModeAndLayout_data();
@@ -459,6 +464,90 @@ void TestDocStructure::annotationsAndLinks() {
     QVERIFY(!links.GetLinkAtPoint(page, 500, 500, &index).IsValid());
     QCOMPARE(index, -1);
     QCOMPARE(links.CountLinks(d.doc()->GetPage(1)), 0);
+}
+
+void TestDocStructure::appearanceForms_data() {
+    QTest::addColumn<QString>("annot");
+    QTest::addColumn<int>("mode");
+    // Line width of the single path the form holds; 0: no form.
+    QTest::addColumn<int>("lineWidth");
+    const QString normalOnly = "/AP << /N 20 0 R >>";
+    QTest::newRow("normal") << normalOnly << int(CPDF_Annot::Normal) << 2;
+    QTest::newRow("rollover falls back to normal") << normalOnly << int(CPDF_Annot::Rollover) << 2;
+    QTest::newRow("down falls back to normal") << normalOnly << int(CPDF_Annot::Down) << 2;
+    const QString states =
+        "/AS /Off /AP << /N << /On 20 0 R /Off 21 0 R >> /D << /On 22 0 R /Off 23 0 R >> >>";
+    QTest::newRow("state of /AS, normal") << states << int(CPDF_Annot::Normal) << 3;
+    QTest::newRow("state of /AS, down") << states << int(CPDF_Annot::Down) << 5;
+    QTest::newRow("state of /AS, rollover") << states << int(CPDF_Annot::Rollover) << 3;
+    QTest::newRow("state missing from /D")
+        << "/AS /On /AP << /N << /On 20 0 R >> /D << /Off 23 0 R >> >>" << int(CPDF_Annot::Down) << 0;
+    QTest::newRow("unknown state") << "/AS /Maybe /AP << /N << /On 20 0 R /Off 21 0 R >> >>"
+                                   << int(CPDF_Annot::Normal) << 0;
+    QTest::newRow("no appearance") << "" << int(CPDF_Annot::Normal) << 0;
+    QTest::newRow("appearance is not a stream") << "/AP << /N 7 >>" << int(CPDF_Annot::Normal) << 0;
+}
+
+void TestDocStructure::appearanceForms() {
+    QFETCH(QString, annot);
+    QFETCH(int, mode);
+    QFETCH(int, lineWidth);
+    auto form = [](int width) {
+        std::string content = std::to_string(width) + " w 1 0 0 RG 0 0 m 10 10 l S";
+        return Stream("/Type /XObject /Subtype /Form /BBox [0 0 20 20]", content);
+    };
+    TestDoc d("",
+              {{3, "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Annots [10 0 R] >>"},
+               {10, "<< /Type /Annot /Subtype /Square /Rect [10 10 30 30] " + annot.toStdString() + " >>"},
+               {20, form(2)},
+               {21, form(3)},
+               {22, form(4)},
+               {23, form(5)}});
+    QVERIFY(d.doc());
+    CPDF_Page page(d.doc(), d.doc()->GetPage(0));
+    CPDF_AnnotList list(&page);
+    QCOMPARE(list.Count(), 1);
+    CPDF_Form* ap = list.GetAt(0)->GetAPForm(&page, CPDF_Annot::AppearanceMode(mode));
+    if (lineWidth == 0) {
+        QVERIFY(!ap);
+        return;
+    }
+    QVERIFY(ap);
+    QCOMPARE(ap->CountObjects(), 1);
+    CPDF_PageObject* obj = ap->GetObjectAt(0);
+    QVERIFY(obj->IsPath());
+    QCOMPARE(obj->m_GraphState.GetObject()->m_LineWidth, float(lineWidth));
+    // Parsed once: the same form comes back.
+    QCOMPARE(list.GetAt(0)->GetAPForm(&page, CPDF_Annot::AppearanceMode(mode)), ap);
+}
+
+void TestDocStructure::appearanceCacheCleared() {
+    TestDoc d("", {{3, "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Annots [10 0 R] >>"},
+                   {10, "<< /Type /Annot /Subtype /Square /Rect [10 10 30 30] /AP << /N 20 0 R >> >>"},
+                   {20, Stream("/Type /XObject /Subtype /Form /BBox [0 0 20 20]", "0 0 m 10 10 l S")}});
+    QVERIFY(d.doc());
+    CPDF_Page page(d.doc(), d.doc()->GetPage(0));
+    CPDF_AnnotList list(&page);
+    CPDF_Annot* annot = list.GetAt(0);
+    QVERIFY(annot);
+    CPDF_Form* before = annot->GetAPForm(&page, CPDF_Annot::Normal);
+    QVERIFY(before);
+    QCOMPARE(before->CountObjects(), 1);
+
+    const std::string rewritten = "0 0 m 10 10 l S 0 10 m 10 0 l S 0 0 5 5 re f";
+    CPDF_Stream* stream = d.doc()->GetIndirectObject(20)->AsStream();
+    stream->SetData(reinterpret_cast<const uint8_t*>(rewritten.data()), rewritten.size());
+    // Until the cache is dropped the parsed form stays as it was.
+    QCOMPARE(annot->GetAPForm(&page, CPDF_Annot::Normal)->CountObjects(), 1);
+    annot->ClearCachedAP();
+    CPDF_Form* after = annot->GetAPForm(&page, CPDF_Annot::Normal);
+    QVERIFY(after);
+    QCOMPARE(after->CountObjects(), 3);
+
+    // A removed appearance gives no form once the cache is dropped.
+    annot->GetAnnotDict()->RemoveAt("AP");
+    annot->ClearCachedAP();
+    QVERIFY(!annot->GetAPForm(&page, CPDF_Annot::Normal));
 }
 
 void TestDocStructure::embeddedFiles() {
