@@ -7,6 +7,7 @@
 
 #include "engine/page/cpdf_page.h"
 #include "engine/parser/cpdf_document.h"
+#include "engine/text/cpdf_linkextract.h"
 #include "engine/text/cpdf_textpage.h"
 #include "engine/text/cpdf_textpagefind.h"
 
@@ -21,6 +22,16 @@ struct FindHandle {
     bool started = false;  // FindNext after FindStart moves to the first hit
     bool found = false;
 };
+
+struct LinkHandle {
+    std::unique_ptr<CPDF_LinkExtract> links;
+    std::vector<std::vector<CFX_FloatRect>> rects;  // per link, made when first asked for
+};
+
+LinkHandle* Links(FPDF_PAGELINK handle, int linkIndex) {
+    auto* h = reinterpret_cast<LinkHandle*>(handle);
+    return h && linkIndex >= 0 && linkIndex < h->links->CountLinks() ? h : nullptr;
+}
 
 CPDF_TextPage* Text(FPDF_TEXTPAGE handle) {
     return handle ? reinterpret_cast<TextPageHandle*>(handle)->text.get() : nullptr;
@@ -172,4 +183,70 @@ int FPDFText_GetSchCount(FPDF_SCHHANDLE handle) {
 
 void FPDFText_FindClose(FPDF_SCHHANDLE handle) {
     delete reinterpret_cast<FindHandle*>(handle);
+}
+
+FPDF_PAGELINK FPDFLink_LoadWebLinks(FPDF_TEXTPAGE textPage) {
+    CPDF_TextPage* text = Text(textPage);
+    if (!text)
+        return nullptr;
+    auto handle = std::make_unique<LinkHandle>();
+    handle->links = std::make_unique<CPDF_LinkExtract>(text);
+    handle->links->ExtractLinks();
+    handle->rects.resize(static_cast<size_t>(handle->links->CountLinks()));
+    return reinterpret_cast<FPDF_PAGELINK>(handle.release());
+}
+
+int FPDFLink_CountWebLinks(FPDF_PAGELINK linkPage) {
+    auto* h = reinterpret_cast<LinkHandle*>(linkPage);
+    return h ? h->links->CountLinks() : -1;
+}
+
+int FPDFLink_GetURL(FPDF_PAGELINK linkPage, int linkIndex, unsigned short* buffer, int bufferLength) {
+    LinkHandle* h = Links(linkPage, linkIndex);
+    if (!h)
+        return 0;
+    CFX_ByteString utf16 = h->links->GetURL(linkIndex).UTF16LE_Encode();
+    int needed = utf16.GetLength() / 2 + 1;
+    if (!buffer || bufferLength <= 0)
+        return needed;
+    int units = std::min(needed, bufferLength) - 1;
+    for (int i = 0; i < units; ++i)
+        buffer[i] = static_cast<unsigned short>(uint8_t(utf16[2 * i]) | (uint8_t(utf16[2 * i + 1]) << 8));
+    buffer[units] = 0;
+    return units + 1;
+}
+
+int FPDFLink_CountRects(FPDF_PAGELINK linkPage, int linkIndex) {
+    LinkHandle* h = Links(linkPage, linkIndex);
+    if (!h)
+        return 0;
+    h->rects[linkIndex] = h->links->GetRects(linkIndex);
+    return static_cast<int>(h->rects[linkIndex].size());
+}
+
+FPDF_BOOL FPDFLink_GetRect(FPDF_PAGELINK linkPage,
+                           int linkIndex,
+                           int rectIndex,
+                           double* left,
+                           double* top,
+                           double* right,
+                           double* bottom) {
+    LinkHandle* h = Links(linkPage, linkIndex);
+    if (!h || !left || !top || !right || !bottom || rectIndex < 0)
+        return false;
+    std::vector<CFX_FloatRect>& rects = h->rects[linkIndex];
+    if (rects.empty())
+        rects = h->links->GetRects(linkIndex);
+    if (rectIndex >= static_cast<int>(rects.size()))
+        return false;
+    const CFX_FloatRect& r = rects[rectIndex];
+    *left = r.left;
+    *top = r.top;
+    *right = r.right;
+    *bottom = r.bottom;
+    return true;
+}
+
+void FPDFLink_CloseWebLinks(FPDF_PAGELINK linkPage) {
+    delete reinterpret_cast<LinkHandle*>(linkPage);
 }

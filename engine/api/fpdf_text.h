@@ -5,6 +5,7 @@
 
 typedef struct fpdf_textpage_t__* FPDF_TEXTPAGE;
 typedef struct fpdf_schhandle_t__* FPDF_SCHHANDLE;
+typedef struct fpdf_pagelink_t__* FPDF_PAGELINK;
 
 // Find flags.
 #define FPDF_MATCHCASE 0x00000001
@@ -49,3 +50,24 @@ FPDF_BOOL FPDFText_FindPrev(FPDF_SCHHANDLE handle);
 int FPDFText_GetSchResultIndex(FPDF_SCHHANDLE handle);
 int FPDFText_GetSchCount(FPDF_SCHHANDLE handle);
 void FPDFText_FindClose(FPDF_SCHHANDLE handle);
+
+// Web links written in the page text: http(s) addresses, "www." host names (given as http://)
+// and e-mail addresses (given as mailto:). The text page must outlive the link handle.
+FPDF_PAGELINK FPDFLink_LoadWebLinks(FPDF_TEXTPAGE textPage);
+// Number of links; -1 without a handle.
+int FPDFLink_CountWebLinks(FPDF_PAGELINK linkPage);
+// The URL of a link as UTF-16LE. Without a buffer (or with bufferLength <= 0) returns the units
+// needed, the terminating 0 included; otherwise writes at most bufferLength units, always
+// zero-terminated (cut short when the buffer is too small), and returns the units written,
+// the terminator included. 0 for a bad handle or index.
+int FPDFLink_GetURL(FPDF_PAGELINK linkPage, int linkIndex, unsigned short* buffer, int bufferLength);
+// Number of rectangles of a link (one per line it covers); 0 for a bad handle or index.
+int FPDFLink_CountRects(FPDF_PAGELINK linkPage, int linkIndex);
+FPDF_BOOL FPDFLink_GetRect(FPDF_PAGELINK linkPage,
+                           int linkIndex,
+                           int rectIndex,
+                           double* left,
+                           double* top,
+                           double* right,
+                           double* bottom);
+void FPDFLink_CloseWebLinks(FPDF_PAGELINK linkPage);

@@ -1,6 +1,6 @@
 // Text page and find over small generated pages: reading order, generated blanks and line
 // feeds, ligatures, hyphens, right-to-left runs, rectangles; find with case, whole word, line
-// ends, Cyrillic case folding and rotated pages.
+// ends, Cyrillic case folding and rotated pages; web links found in the text.
 #include <QtTest>
 
 #include <memory>
@@ -11,6 +11,7 @@
 #include "engine/api/fpdfview.h"
 #include "engine/page/cpdf_page.h"
 #include "engine/parser/cpdf_document.h"
+#include "engine/text/cpdf_linkextract.h"
 #include "engine/text/cpdf_textpage.h"
 #include "engine/text/cpdf_textpagefind.h"
 #include "tests/engine/parser/pdfbuilder.h"
@@ -105,6 +106,10 @@ private slots:
     void findNextPrevious();
     void boundaries();
     void cEntries();
+    void webLinks_data();
+    void webLinks();
+    void webLinkRanges();
+    void webLinkEntries();
 };
 
 void TestTextPage::pageText_data() {
@@ -320,6 +325,129 @@ void TestTextPage::cEntries() {
     QCOMPARE(FPDFText_GetSchResultIndex(find), 9);
     FPDFText_FindClose(find);
     QCOMPARE(FPDFText_CountRects(page, 0, -1), 1);
+    FPDFText_ClosePage(page);
+}
+
+void TestTextPage::webLinks_data() {
+    QTest::addColumn<QString>("content");
+    // The URLs found, in page order, separated by blanks.
+    QTest::addColumn<QString>("urls");
+    auto line = [](const char* show) { return QString::fromStdString(Line("F1", 50, 700, show)); };
+    auto twoLines = [](const char* first, const char* second) {
+        return QString::fromStdString(
+            Line("F1", 50, 700, std::string("(") + first + ") Tj 0 -20 Td (" + second + ") Tj"));
+    };
+    QTest::newRow("http") << line("(Visit http://example.com/page today) Tj") << "http://example.com/page";
+    QTest::newRow("https with query")
+        << line("(see https://example.org/a?b=1&c=2.) Tj") << "https://example.org/a?b=1&c=2";
+    QTest::newRow("upper-case scheme") << line("(HTTP://EXAMPLE.COM/X) Tj") << "HTTP://EXAMPLE.COM/X";
+    QTest::newRow("www host") << line("(go to www.example.com, please) Tj") << "http://www.example.com";
+    QTest::newRow("www with port and path")
+        << line("(www.example.com:8080/a/b;c) Tj") << "http://www.example.com:8080/a/b;c";
+    QTest::newRow("e-mail") << line("(mail joe.bloggs@example.co.uk now) Tj")
+                            << "mailto:joe.bloggs@example.co.uk";
+    QTest::newRow("e-mail at sentence end")
+        << line("(Write to <a_b@mail.example.net>.) Tj") << "mailto:a_b@mail.example.net";
+    QTest::newRow("address with a user part stays one link")
+        << line("(http://user@example.com/x) Tj") << "http://user@example.com/x";
+    QTest::newRow("several") << line("(http://a.example.com and b@c.example.org; www.d.example.net) Tj")
+                             << "http://a.example.com mailto:b@c.example.org http://www.d.example.net";
+    QTest::newRow("trailing punctuation") << line("(Is it www.example.net?!) Tj") << "http://www.example.net";
+    QTest::newRow("unbalanced closing bracket")
+        << line("(\\(see http://example.com/x\\)) Tj") << "http://example.com/x";
+    QTest::newRow("balanced brackets stay")
+        << line("(http://example.org/wiki/Foo_\\(bar\\)) Tj") << "http://example.org/wiki/Foo_(bar)";
+    QTest::newRow("square bracket and quote")
+        << line("([https://example.org/x]') Tj") << "https://example.org/x";
+    QTest::newRow("not addresses")
+        << line("(www.example, joe@, @home, a@b, v1@2.3, http:// alone, xwww.example.com, a.www.b.com) Tj")
+        << "";
+    QTest::newRow("line end ends the address")
+        << twoLines("site http://example.com", "next line") << "http://example.com";
+    QTest::newRow("continued after a slash")
+        << twoLines("read http://example.com/docs/", "guide.html for more")
+        << "http://example.com/docs/guide.html";
+    QTest::newRow("continued after an equals sign")
+        << twoLines("https://example.com/find?q=", "pdf&n=2") << "https://example.com/find?q=pdf&n=2";
+    QTest::newRow("plain words after a slash")
+        << twoLines("http://example.org/", "Bug 12 is fixed.") << "http://example.org/";
+    QTest::newRow("e-mail continued after @")
+        << twoLines("write to joe@", "example.com today") << "mailto:joe@example.com";
+    QTest::newRow("blank before the line end")
+        << twoLines("http://example.com/ ", "path") << "http://example.com/";
+    QTest::newRow("hyphen at the line end")
+        << twoLines("http://example.com/long-", "name.html") << "http://example.com/long";
+    QTest::newRow("continuation without an address") << twoLines("either/", "or www") << "";
+}
+
+void TestTextPage::webLinks() {
+    QFETCH(QString, content);
+    QFETCH(QString, urls);
+    TextDoc d({content.toStdString()});
+    QVERIFY(d.text());
+    CPDF_LinkExtract links(d.text());
+    QVERIFY(links.ExtractLinks());
+    QStringList found;
+    for (int i = 0; i < links.CountLinks(); ++i)
+        found << QString::fromStdWString(links.GetURL(i).str());
+    QCOMPARE(found.join(' '), urls);
+}
+
+void TestTextPage::webLinkRanges() {
+    TextDoc d({Line("F1", 50, 700, "(Home: www.example.com/a/) Tj 0 -20 Td (b.html or x@example.org) Tj")});
+    QVERIFY(d.text());
+    CPDF_LinkExtract links(d.text());
+    QVERIFY(links.ExtractLinks());
+    QCOMPARE(links.CountLinks(), 2);
+    int start = -1, count = -1;
+    QVERIFY(links.GetTextRange(0, &start, &count));
+    // The range covers the text as written, the line feed between its two parts included.
+    QCOMPARE(QString::fromStdWString(d.text()->GetPageText(start, count).str()),
+             QString("www.example.com/a/\nb.html"));
+    auto rects = links.GetRects(0);
+    QCOMPARE(int(rects.size()), 2);
+    QVERIFY(rects[0].bottom > rects[1].top);
+    // The first rectangle starts at the address, not at the line start.
+    QVERIFY(rects[0].left > 60);
+    QVERIFY(links.GetTextRange(1, &start, &count));
+    QCOMPARE(QString::fromStdWString(d.text()->GetPageText(start, count).str()), QString("x@example.org"));
+    QCOMPARE(int(links.GetRects(1).size()), 1);
+    QVERIFY(!links.GetTextRange(2, &start, &count));
+    QVERIFY(links.GetURL(-1).IsEmpty());
+    QVERIFY(links.GetRects(5).empty());
+    CPDF_LinkExtract none(nullptr);
+    QVERIFY(!none.ExtractLinks());
+    QCOMPARE(none.CountLinks(), 0);
+}
+
+void TestTextPage::webLinkEntries() {
+    TextDoc d({Line("F1", 50, 700, "(Mail info@example.com or see https://example.net/) Tj")});
+    QVERIFY(d.handle());
+    FPDF_TEXTPAGE page = FPDFText_LoadPage(d.handle(), 0);
+    QVERIFY(page);
+    FPDF_PAGELINK links = FPDFLink_LoadWebLinks(page);
+    QVERIFY(links);
+    QCOMPARE(FPDFLink_CountWebLinks(links), 2);
+    const QString first = "mailto:info@example.com";
+    QCOMPARE(FPDFLink_GetURL(links, 0, nullptr, 0), first.size() + 1);
+    unsigned short buffer[64];
+    QCOMPARE(FPDFLink_GetURL(links, 0, buffer, 64), first.size() + 1);
+    QCOMPARE(QString::fromUtf16(buffer), first);
+    // A short buffer gets the start of the URL, terminated.
+    QCOMPARE(FPDFLink_GetURL(links, 1, buffer, 6), 6);
+    QCOMPARE(QString::fromUtf16(buffer), QString("https"));
+    QCOMPARE(FPDFLink_GetURL(links, 2, buffer, 64), 0);
+    QCOMPARE(FPDFLink_CountRects(links, 1), 1);
+    QCOMPARE(FPDFLink_CountRects(links, 2), 0);
+    double l, t, r, b;
+    QVERIFY(FPDFLink_GetRect(links, 1, 0, &l, &t, &r, &b));
+    QVERIFY(r > l && t > b && l > 50);
+    QVERIFY(!FPDFLink_GetRect(links, 1, 1, &l, &t, &r, &b));
+    QVERIFY(!FPDFLink_GetRect(links, -1, 0, &l, &t, &r, &b));
+    FPDFLink_CloseWebLinks(links);
+    QVERIFY(!FPDFLink_LoadWebLinks(nullptr));
+    QCOMPARE(FPDFLink_CountWebLinks(nullptr), -1);
+    FPDFLink_CloseWebLinks(nullptr);
     FPDFText_ClosePage(page);
 }
 
