@@ -11,6 +11,7 @@
 #include "engine/parser/filters/fx_filters.h"
 #include "engine/parser/filters/jbig2/jbig2_huffman.h"
 #include "filtertestutil.h"
+#include "jbig2testencoder.h"
 
 using namespace filtertest;
 
@@ -76,6 +77,68 @@ int CountDifferentBytes(const FX_DecodeResult& r, const std::vector<uint8_t>& pb
     return diff;
 }
 
+QByteArray Bytes(const std::vector<uint8_t>& v) {
+    return QByteArray(reinterpret_cast<const char*>(v.data()), int(v.size()));
+}
+
+QByteArray Join(std::initializer_list<std::vector<uint8_t>> parts) {
+    QByteArray out;
+    for (const auto& p : parts)
+        out += Bytes(p);
+    return out;
+}
+
+std::vector<uint8_t> Be32Bytes(uint32_t v) {
+    std::vector<uint8_t> out;
+    jbig2test::Put32(out, v);
+    return out;
+}
+
+// Draws `src` at (x, y) the way a region with operator `op` is composed onto the page.
+void Draw(jbig2test::Picture& page, const jbig2test::Picture& src, int x, int y, int op) {
+    for (int j = 0; j < src.h; ++j) {
+        for (int i = 0; i < src.w; ++i) {
+            if (x + i >= page.w || y + j >= page.h)
+                continue;
+            const int a = page.Get(x + i, y + j), b = src.Get(i, j);
+            const int v = op == 0 ? a | b : op == 1 ? a & b : op == 2 ? a ^ b : op == 3 ? 1 - (a ^ b) : b;
+            page.Set(x + i, y + j, v);
+        }
+    }
+}
+
+jbig2test::Picture Crop(const jbig2test::Picture& p, int x, int y, int w, int h) {
+    jbig2test::Picture out(w, h);
+    for (int j = 0; j < h; ++j) {
+        for (int i = 0; i < w; ++i)
+            out.Set(i, j, p.Get(x + i, y + j));
+    }
+    return out;
+}
+
+// `p` with a few pixels changed in a small block: what a refinement turns a symbol into.
+jbig2test::Picture Edited(jbig2test::Picture p, int x, int y) {
+    for (int j = 0; j < 5; ++j) {
+        for (int i = 0; i < 7; ++i)
+            p.Set(x + i, y + j, (i + j) % 3 != 0);
+    }
+    p.Set(x + 10, y + 1, 1 - p.Get(x + 10, y + 1));
+    return p;
+}
+
+// PBM bytes (1 = black) of a picture, for comparing with decoders that write PBM.
+std::vector<uint8_t> PictureRows(const jbig2test::Picture& p) {
+    const size_t rowBytes = size_t(p.w + 7) / 8;
+    std::vector<uint8_t> rows(rowBytes * size_t(p.h), 0);
+    for (int y = 0; y < p.h; ++y) {
+        for (int x = 0; x < p.w; ++x) {
+            if (p.Get(x, y))
+                rows[size_t(y) * rowBytes + size_t(x >> 3)] |= uint8_t(0x80 >> (x & 7));
+        }
+    }
+    return rows;
+}
+
 }  // namespace
 
 class TestJbig2 : public QObject {
@@ -86,6 +149,8 @@ private slots:
     void corpusImages_data();
     void corpusImages();
     void damagedStreams();
+    void handBuiltStreams_data();
+    void handBuiltStreams();
     void sizeBounds();
     void standardHuffmanTables();
 
@@ -212,6 +277,129 @@ void TestJbig2::damagedStreams() {
                 QCOMPARE(r.data.size(), size_t((r.image.width + 7) / 8) * size_t(r.image.height));
         }
     }
+}
+
+void TestJbig2::handBuiltStreams_data() {
+    using namespace jbig2test;
+    QTest::addColumn<QByteArray>("stream");
+    QTest::addColumn<QByteArray>("expected");  // PBM rows, 1 = black
+    QTest::addColumn<int>("width");
+    QTest::addColumn<int>("height");
+    // Also compared with jbig2dec, where it reads the case as we do: it has no intermediate
+    // regions, refines the page differently and ignores stripe ends below the last region.
+    QTest::addColumn<bool>("jbig2dec");
+
+    const Picture a = Shapes(48, 36, 1);
+    const Picture b = Edited(a, 20, 14);
+    enum { kOr = 0, kAnd = 1, kXor = 2, kXnor = 3, kReplace = 4 };
+
+    // Refinement of an intermediate generic region, templates 0 and 1, with and without typical
+    // prediction. The flag of each row is coded in the context where only the reference's
+    // centre pixel is set (bit 5 of template 0's context, bit 3 of template 1's).
+    struct Refine {
+        const char* name;
+        int grTemplate;
+        bool tpgron;
+        uint32_t sltp;
+    };
+    const Refine refines[] = {{"refine template 0", 0, false, 0},
+                              {"refine template 0, typical prediction", 0, true, 1u << 5},
+                              {"refine template 1", 1, false, 0},
+                              {"refine template 1, typical prediction", 1, true, 1u << 3}};
+    for (const Refine& r : refines) {
+        Picture page(64, 48);
+        Draw(page, b, 5, 6, kReplace);
+        QTest::newRow(r.name) << Join({Segment(0, 48, {}, PageInfo(64, 48, 0)),
+                                       Segment(1, 36, {}, GenericData(a, 36, 5, 6, kOr)),
+                                       Segment(2, 42, {1},
+                                               RefinementData(b, a, 5, 6, kReplace, r.grTemplate, r.tpgron,
+                                                              r.sltp)),
+                                       Segment(3, 49, {}, {})})
+                              << Bytes(PictureRows(page)) << 64 << 48 << false;
+    }
+
+    {
+        // A refinement without a referred region refines the page area under it.
+        Picture page(64, 48);
+        Draw(page, a, 2, 3, kOr);
+        const Picture under = Crop(page, 10, 8, 30, 20);
+        const Picture refined = Edited(under, 6, 4);
+        Draw(page, refined, 10, 8, kReplace);
+        QTest::newRow("refine the page, typical prediction")
+            << Join({Segment(0, 48, {}, PageInfo(64, 48, 0)),
+                     Segment(1, 38, {}, GenericData(a, 36, 2, 3, kOr)),
+                     Segment(2, 42, {}, RefinementData(refined, under, 10, 8, kReplace, 0, true, 1u << 5)),
+                     Segment(3, 49, {}, {})})
+            << Bytes(PictureRows(page)) << 64 << 48 << false;
+    }
+    {
+        // Black page background (default pixel 1), regions drawn with XOR and XNOR.
+        Picture page(60, 50, 1);
+        const Picture c = Shapes(40, 30, 7);
+        Draw(page, a, 0, 0, kXor);
+        Draw(page, c, 12, 15, kXnor);
+        QTest::newRow("default pixel 1, xor and xnor")
+            << Join({Segment(0, 48, {}, PageInfo(60, 50, 1)),
+                     Segment(1, 38, {}, GenericData(a, 36, 0, 0, kXor)),
+                     Segment(2, 38, {}, GenericData(c, 30, 12, 15, kXnor)), Segment(3, 49, {}, {})})
+            << Bytes(PictureRows(page)) << 60 << 50 << true;
+    }
+    {
+        // A page of unknown height grows with its stripes; an end of stripe below the last
+        // region adds rows of the default pixel.
+        const Picture s1 = Shapes(40, 16, 3), s2 = Shapes(40, 10, 4);
+        Picture page(40, 34, 1);
+        Draw(page, s1, 0, 0, kReplace);
+        Draw(page, s2, 0, 16, kReplace);
+        QTest::newRow("striped page of unknown height")
+            << Join({Segment(0, 48, {}, PageInfo(40, 0xFFFFFFFF, 1, true, 16)),
+                     Segment(1, 38, {}, GenericData(s1, 16, 0, 0, kReplace)),
+                     Segment(2, 50, {}, Be32Bytes(15)),
+                     Segment(3, 38, {}, GenericData(s2, 10, 0, 16, kReplace)),
+                     Segment(4, 50, {}, Be32Bytes(25)), Segment(5, 50, {}, Be32Bytes(33)),
+                     Segment(6, 49, {}, {})})
+            << Bytes(PictureRows(page)) << 40 << 34 << false;
+    }
+    {
+        // A stripe written before its height was known: no data length, the height 0xFFFFFFFF,
+        // and the data ended by its marker and the row count. The segments after it still count.
+        const Picture s1 = Shapes(40, 14, 5), s2 = Shapes(40, 12, 6);
+        std::vector<uint8_t> unknown = GenericData(s1, 0xFFFFFFFF, 0, 0, kOr);
+        Put32(unknown, 14);
+        Picture page(40, 26);
+        Draw(page, s1, 0, 0, kOr);
+        Draw(page, s2, 0, 14, kOr);
+        QTest::newRow("generic region of unknown length")
+            << Join({Segment(0, 48, {}, PageInfo(40, 0xFFFFFFFF, 0, true, 16)),
+                     Segment(1, 38, {}, unknown, 0xFFFFFFFF), Segment(2, 50, {}, Be32Bytes(13)),
+                     Segment(3, 38, {}, GenericData(s2, 12, 0, 14, kOr)), Segment(4, 50, {}, Be32Bytes(25)),
+                     Segment(5, 49, {}, {})})
+            << Bytes(PictureRows(page)) << 40 << 26 << true;
+    }
+}
+
+void TestJbig2::handBuiltStreams() {
+    QFETCH(QByteArray, stream);
+    QFETCH(QByteArray, expected);
+    QFETCH(int, width);
+    QFETCH(int, height);
+    QFETCH(bool, jbig2dec);
+    const std::vector<uint8_t> data = ToVector(stream);
+    FX_DecodeResult r = FX_JBIG2Decode(data, FX_DecodeParams());
+    QVERIFY2(r.ok(), r.message.c_str());
+    QCOMPARE(r.image.width, width);
+    QCOMPARE(r.image.height, height);
+    const std::vector<uint8_t> pbm = MakePbm(ToVector(expected), width, height);
+    QCOMPARE(CountDifferentBytes(r, pbm), 0);
+
+    // The same stream through jbig2dec, which shares no code with the writer or the decoder.
+    if (!jbig2dec || !HaveTool("jbig2dec"))
+        return;
+    const QString in = m_dir.filePath("built.jb2"), out = m_dir.filePath("built.pbm");
+    QFile::remove(out);
+    QVERIFY(WriteFileBytes(in, data));
+    RunTool("jbig2dec", {"-e", "-t", "pbm", "-o", out, in});
+    QCOMPARE(CountDifferentBytes(r, ReadFileBytes(out)), 0);
 }
 
 void TestJbig2::sizeBounds() {

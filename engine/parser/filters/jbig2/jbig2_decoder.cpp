@@ -87,10 +87,39 @@ bool Decoder::ParseHeader(const uint8_t* data, size_t size, size_t* pos, Segment
     const uint32_t length = Be32(data + p);
     p += 4;
     seg->data = data + p;
-    // An unknown length (only allowed for some generic regions) runs to the end of the data.
-    seg->size = length == 0xFFFFFFFF ? size - p : std::min<size_t>(length, size - p);
+    seg->rowCount = -1;
+    if (length == 0xFFFFFFFF) {
+        // Unknown length (immediate generic regions written while striping): the data ends
+        // with an end marker and the row count; without one it runs to the end of the data.
+        seg->size = UnknownLengthSize(seg->type, data + p, size - p, &seg->rowCount);
+        *pos = p + seg->size;
+        return true;
+    }
+    seg->size = std::min<size_t>(length, size - p);
     *pos = p + seg->size;
-    return length == 0xFFFFFFFF || length <= size - p;
+    return length <= size - p;
+}
+
+size_t Decoder::UnknownLengthSize(int type, const uint8_t* data, size_t size, int64_t* rowCount) {
+    *rowCount = -1;
+    if ((type != kImmediateGeneric && type != kImmediateLosslessGeneric) ||
+        size < size_t(kRegionInfoSize) + 1)
+        return size;
+    const uint8_t flags = data[kRegionInfoSize];
+    const bool mmr = flags & 1;
+    // Arithmetic data ends with 0xFF 0xAC (a marker no coded data holds), MMR data with
+    // 0x00 0x00; the four bytes after it are the row count.
+    size_t start = size_t(kRegionInfoSize) + 1;
+    if (!mmr)
+        start += ((flags >> 1) & 3) == 0 ? 8 : 2;
+    const uint8_t first = mmr ? 0x00 : 0xFF, second = mmr ? 0x00 : 0xAC;
+    for (size_t i = start; i + 6 <= size; ++i) {
+        if (data[i] == first && data[i + 1] == second) {
+            *rowCount = Be32(data + i + 2);
+            return i + 6;
+        }
+    }
+    return size;
 }
 
 bool Decoder::Run(const uint8_t* data, size_t size, bool globals) {
@@ -232,7 +261,7 @@ bool Decoder::ReadRegionInfo(const Segment& seg, RegionInfo* info) {
     if (seg.size < size_t(kRegionInfoSize))
         return Fail("corrupt JBIG2 region");
     info->width = Be32(seg.data);
-    info->height = Be32(seg.data + 4);
+    info->height = seg.rowCount >= 0 ? uint32_t(seg.rowCount) : Be32(seg.data + 4);
     info->x = int32_t(Be32(seg.data + 8));
     info->y = int32_t(Be32(seg.data + 12));
     const int op = seg.data[16] & 7;

@@ -30,6 +30,9 @@ private:
         std::vector<uint32_t> refs;
         const uint8_t* data = nullptr;
         size_t size = 0;
+        // Generic region of unknown data length: the row count that ends its data, which gives
+        // the region's real height; -1 otherwise.
+        int64_t rowCount = -1;
     };
     struct Stored {
         SymbolList symbols;              // symbol dictionary: exported symbols
@@ -51,6 +54,8 @@ private:
     bool Run(const uint8_t* data, size_t size, bool globals);
     bool RunRandomAccess(const uint8_t* data, size_t size);
     bool ParseHeader(const uint8_t* data, size_t size, size_t* pos, Segment* seg);
+    // Size of a segment's data whose header gives no length, found from its end marker.
+    static size_t UnknownLengthSize(int type, const uint8_t* data, size_t size, int64_t* rowCount);
     bool HandleSegment(const Segment& seg);
     bool ReadRegionInfo(const Segment& seg, RegionInfo* info);
     bool PageInfo(const Segment& seg);
