@@ -13,20 +13,14 @@
 
 int PdfProbe_find(const PdfProbeArgs& input) {
     PdfProbeArgs args = input;
-    std::string password;
-    bool hasPassword = PdfProbeTakeOption(args, "--password", &password);
+    PdfProbeLoader loader(args);
     bool matchCase = PdfProbeTakeSwitch(args, "--case");
     bool wholeWord = PdfProbeTakeSwitch(args, "--word");
-    if (args.size() != 2 || args[1].empty()) {
-        fprintf(stderr, "usage: pdfprobe find FILE TEXT [--case] [--word] [--password P]\n");
-        return kPdfProbeUsage;
-    }
-    FPDF_DOCUMENT handle = FPDF_LoadDocument(args[0].c_str(), hasPassword ? password.c_str() : nullptr);
-    if (!handle) {
-        unsigned long code = FPDF_GetLastError();
-        printf("Load code: %lu (%s)\n", code, PdfProbeLoadCodeText(code));
-        return kPdfProbeLoadFailureBase + static_cast<int>(code);
-    }
+    if (args.size() != 2 || args[1].empty())
+        return PdfProbeUsage("pdfprobe find FILE TEXT [--case] [--word] [--password P]");
+    FPDF_DOCUMENT handle = loader.Load(args[0]);
+    if (!handle)
+        return loader.ExitCode();
     // The search text is lower-cased here when case does not matter, as the program's callers do.
     QString what = QString::fromUtf8(args[1].c_str());
     if (!matchCase)

@@ -8,18 +8,12 @@
 
 int PdfProbe_info(const PdfProbeArgs& input) {
     PdfProbeArgs args = input;
-    std::string password;
-    bool hasPassword = PdfProbeTakeOption(args, "--password", &password);
-    if (args.size() != 1) {
-        fprintf(stderr, "usage: pdfprobe info FILE [--password P]\n");
-        return kPdfProbeUsage;
-    }
-    FPDF_DOCUMENT handle = FPDF_LoadDocument(args[0].c_str(), hasPassword ? password.c_str() : nullptr);
-    if (!handle) {
-        unsigned long code = FPDF_GetLastError();
-        printf("Load code: %lu (%s)\n", code, PdfProbeLoadCodeText(code));
-        return kPdfProbeLoadFailureBase + static_cast<int>(code);
-    }
+    PdfProbeLoader loader(args);
+    if (args.size() != 1)
+        return PdfProbeUsage("pdfprobe info FILE [--password P]");
+    FPDF_DOCUMENT handle = loader.Load(args[0]);
+    if (!handle)
+        return loader.ExitCode();
     CPDF_Document* doc = CPDFDocumentFromFPDFDocument(handle);
     int version = 0;
     FPDF_GetFileVersion(handle, &version);

@@ -190,26 +190,21 @@ std::string Dump(const CPDF_PageObject* obj, int depth) {
 
 int PdfProbe_objects(const PdfProbeArgs& input) {
     PdfProbeArgs args = input;
-    std::string password, pageText;
-    bool hasPassword = PdfProbeTakeOption(args, "--password", &password);
+    std::string pageText;
+    PdfProbeLoader loader(args);
     bool hasPage = PdfProbeTakeOption(args, "--page", &pageText);
     bool flatten = PdfProbeTakeSwitch(args, "--flatten");
-    if (args.size() != 1 || !hasPage || pageText.empty()) {
-        fprintf(stderr, "usage: pdfprobe objects FILE --page N [--password P] [--flatten]\n");
-        return kPdfProbeUsage;
-    }
+    if (args.size() != 1 || !hasPage || pageText.empty())
+        return PdfProbeUsage("pdfprobe objects FILE --page N [--password P] [--flatten]");
     char* end = nullptr;
     long pageNumber = strtol(pageText.c_str(), &end, 10);
     if (!end || *end || pageNumber < 1) {
         fprintf(stderr, "pdfprobe: page numbers start at 1\n");
         return kPdfProbeUsage;
     }
-    FPDF_DOCUMENT handle = FPDF_LoadDocument(args[0].c_str(), hasPassword ? password.c_str() : nullptr);
-    if (!handle) {
-        unsigned long code = FPDF_GetLastError();
-        printf("Load code: %lu (%s)\n", code, PdfProbeLoadCodeText(code));
-        return kPdfProbeLoadFailureBase + static_cast<int>(code);
-    }
+    FPDF_DOCUMENT handle = loader.Load(args[0]);
+    if (!handle)
+        return loader.ExitCode();
     CPDF_Document* doc = CPDFDocumentFromFPDFDocument(handle);
     if (pageNumber > doc->GetPageCount()) {
         fprintf(stderr, "pdfprobe: the file has %d pages\n", doc->GetPageCount());

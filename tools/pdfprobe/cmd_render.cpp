@@ -54,27 +54,22 @@ void RenderPage(CPDF_RenderContext& context, CPDF_Page& page, CFX_RenderDevice& 
 
 int PdfProbe_render(const PdfProbeArgs& input) {
     PdfProbeArgs args = input;
-    std::string dpiText, pagesText, outDir, password;
+    std::string dpiText, pagesText, outDir;
     bool hasDpi = PdfProbeTakeOption(args, "--dpi", &dpiText);
     bool hasPages = PdfProbeTakeOption(args, "--pages", &pagesText);
     bool hasOut = PdfProbeTakeOption(args, "--out", &outDir);
-    bool hasPassword = PdfProbeTakeOption(args, "--password", &password);
+    PdfProbeLoader loader(args);
     bool qtDevice = PdfProbeTakeSwitch(args, "--qt-device");
-    if (args.size() != 1 || !hasDpi || !hasOut || outDir.empty()) {
-        fprintf(stderr, "usage: pdfprobe render FILE --dpi D [--pages A-B] --out DIR [--qt-device]\n");
-        return kPdfProbeUsage;
-    }
+    if (args.size() != 1 || !hasDpi || !hasOut || outDir.empty())
+        return PdfProbeUsage("pdfprobe render FILE --dpi D [--pages A-B] --out DIR [--qt-device]");
     double dpi = atof(dpiText.c_str());
     if (!(dpi > 0 && dpi <= 2400)) {
         fprintf(stderr, "pdfprobe: the resolution must be between 0 and 2400 dpi\n");
         return kPdfProbeUsage;
     }
-    FPDF_DOCUMENT handle = FPDF_LoadDocument(args[0].c_str(), hasPassword ? password.c_str() : nullptr);
-    if (!handle) {
-        unsigned long code = FPDF_GetLastError();
-        printf("Load code: %lu (%s)\n", code, PdfProbeLoadCodeText(code));
-        return kPdfProbeLoadFailureBase + static_cast<int>(code);
-    }
+    FPDF_DOCUMENT handle = loader.Load(args[0]);
+    if (!handle)
+        return loader.ExitCode();
     CPDF_Document* doc = CPDFDocumentFromFPDFDocument(handle);
     int count = doc->GetPageCount();
     int first = 1, last = count;

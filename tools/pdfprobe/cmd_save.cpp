@@ -11,19 +11,13 @@
 
 int PdfProbe_save(const PdfProbeArgs& input) {
     PdfProbeArgs args = input;
-    std::string password;
-    bool hasPassword = PdfProbeTakeOption(args, "--password", &password);
+    PdfProbeLoader loader(args);
     bool incremental = PdfProbeTakeSwitch(args, "--incremental");
-    if (args.size() != 2) {
-        fprintf(stderr, "usage: pdfprobe save IN OUT [--incremental] [--password P]\n");
-        return kPdfProbeUsage;
-    }
-    FPDF_DOCUMENT handle = FPDF_LoadDocument(args[0].c_str(), hasPassword ? password.c_str() : nullptr);
-    if (!handle) {
-        unsigned long code = FPDF_GetLastError();
-        printf("Load code: %lu (%s)\n", code, PdfProbeLoadCodeText(code));
-        return kPdfProbeLoadFailureBase + static_cast<int>(code);
-    }
+    if (args.size() != 2)
+        return PdfProbeUsage("pdfprobe save IN OUT [--incremental] [--password P]");
+    FPDF_DOCUMENT handle = loader.Load(args[0]);
+    if (!handle)
+        return loader.ExitCode();
     CPDF_Document* doc = CPDFDocumentFromFPDFDocument(handle);
     CFX_SafeFileWrite out(args[1]);
     if (!out.IsOpen()) {

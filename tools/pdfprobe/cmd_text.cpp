@@ -10,25 +10,18 @@
 
 int PdfProbe_text(const PdfProbeArgs& input) {
     PdfProbeArgs args = input;
-    std::string password, pageText;
-    bool hasPassword = PdfProbeTakeOption(args, "--password", &password);
+    std::string pageText;
+    PdfProbeLoader loader(args);
     bool hasPage = PdfProbeTakeOption(args, "--page", &pageText);
     int pageNumber = hasPage ? atoi(pageText.c_str()) : 0;
-    if (args.size() != 1 || pageNumber < 1) {
-        fprintf(stderr, "usage: pdfprobe text FILE --page N [--password P]\n");
-        return kPdfProbeUsage;
-    }
-    FPDF_DOCUMENT handle = FPDF_LoadDocument(args[0].c_str(), hasPassword ? password.c_str() : nullptr);
-    if (!handle) {
-        unsigned long code = FPDF_GetLastError();
-        printf("Load code: %lu (%s)\n", code, PdfProbeLoadCodeText(code));
-        return kPdfProbeLoadFailureBase + static_cast<int>(code);
-    }
+    if (args.size() != 1 || pageNumber < 1)
+        return PdfProbeUsage("pdfprobe text FILE --page N [--password P]");
+    FPDF_DOCUMENT handle = loader.Load(args[0]);
+    if (!handle)
+        return loader.ExitCode();
     CPDF_Document* doc = CPDFDocumentFromFPDFDocument(handle);
-    CPDF_Dictionary* pageDict = doc->GetPage(pageNumber - 1);
+    CPDF_Dictionary* pageDict = PdfProbeGetPage(doc, pageNumber);
     if (!pageDict) {
-        fprintf(stderr, "pdfprobe: the document has no page %d (it has %d)\n", pageNumber,
-                doc->GetPageCount());
         FPDF_CloseDocument(handle);
         return 1;
     }

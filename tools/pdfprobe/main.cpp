@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "engine/api/fpdfview.h"
+#include "engine/parser/cpdf_document.h"
 #include "tools/pdfprobe/pdfprobe.h"
 
 namespace {
@@ -67,6 +68,33 @@ const char* PdfProbeLoadCodeText(unsigned long code) {
         default:
             return "unknown error";
     }
+}
+
+int PdfProbeUsage(const char* text) {
+    fprintf(stderr, "usage: %s\n", text);
+    return kPdfProbeUsage;
+}
+
+PdfProbeLoader::PdfProbeLoader(PdfProbeArgs& args) {
+    m_HasPassword = PdfProbeTakeOption(args, "--password", &m_Password);
+}
+
+FPDF_DOCUMENT PdfProbeLoader::Load(const std::string& path) {
+    FPDF_DOCUMENT handle = FPDF_LoadDocument(path.c_str(), m_HasPassword ? m_Password.c_str() : nullptr);
+    if (!handle) {
+        unsigned long code = FPDF_GetLastError();
+        printf("Load code: %lu (%s)\n", code, PdfProbeLoadCodeText(code));
+        m_ExitCode = kPdfProbeLoadFailureBase + static_cast<int>(code);
+    }
+    return handle;
+}
+
+CPDF_Dictionary* PdfProbeGetPage(CPDF_Document* doc, int pageNumber) {
+    CPDF_Dictionary* page = doc->GetPage(pageNumber - 1);
+    if (!page)
+        fprintf(stderr, "pdfprobe: the document has no page %d (it has %d)\n", pageNumber,
+                doc->GetPageCount());
+    return page;
 }
 
 int main(int argc, char** argv) {

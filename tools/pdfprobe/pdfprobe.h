@@ -4,6 +4,11 @@
 #include <string>
 #include <vector>
 
+#include "engine/api/fpdfview.h"
+
+class CPDF_Dictionary;
+class CPDF_Document;
+
 // A command gets its arguments after the command name and returns the process exit code.
 using PdfProbeArgs = std::vector<std::string>;
 
@@ -24,3 +29,26 @@ bool PdfProbeTakeOption(PdfProbeArgs& args, const std::string& name, std::string
 bool PdfProbeTakeSwitch(PdfProbeArgs& args, const std::string& name);
 // Text for a load code.
 const char* PdfProbeLoadCodeText(unsigned long code);
+
+// Prints "usage: TEXT" on standard error; returns the usage exit code.
+int PdfProbeUsage(const char* text);
+
+// A command's "--password P" (taken out of its arguments when constructed) and the loading of
+// its FILE with that password.
+class PdfProbeLoader {
+public:
+    explicit PdfProbeLoader(PdfProbeArgs& args);
+    // On failure prints "Load code: N (text)" on standard output and returns null; ExitCode()
+    // then gives the load-failure exit code.
+    FPDF_DOCUMENT Load(const std::string& path);
+    int ExitCode() const { return m_ExitCode; }
+
+private:
+    std::string m_Password;
+    bool m_HasPassword = false;
+    int m_ExitCode = 0;
+};
+
+// The page dictionary of a 1-based page number; null, after saying so on standard error, when
+// the document has no such page.
+CPDF_Dictionary* PdfProbeGetPage(CPDF_Document* doc, int pageNumber);
