@@ -9,9 +9,10 @@
 #include "engine/parser/cpdf_securityhandler.h"
 #include "engine/parser/cpdf_standardsecurityhandler.h"
 #include "engine/parser/cpdf_streamacc.h"
-#include "tests/engine/crypto/qpdf_fixture.h"
+#include "tests/engine/security/security_fixture.h"
 
 using namespace qpdf_fixture;
+using namespace security_fixture;
 
 namespace {
 
@@ -43,50 +44,31 @@ std::unique_ptr<Opened> Open(const QString& path, const QByteArray& password) {
     return o;
 }
 
-QByteArray ToQ(const CFX_ByteString& s) {
-    return QByteArray::fromStdString(s.str());
-}
-
 }  // namespace
 
 class TestEncryptedLoad : public QObject {
     Q_OBJECT
 private:
-    QTemporaryDir m_Dir;
-    QString m_Plain;
+    QpdfFiles m_Files;
 
 private slots:
     void initTestCase() {
         if (!HaveQpdf())
             QSKIP("qpdf is not installed");
-        m_Plain = m_Dir.filePath("plain.pdf");
-        QVERIFY(WriteFile(m_Plain, PlainPdf()));
+        QVERIFY(m_Files.WritePlain());
     }
 
-    void qpdfFiles_data() {
-        QTest::addColumn<int>("bits");
-        QTest::addColumn<bool>("aes");
-        QTest::addColumn<bool>("objectStreams");
-        QTest::addColumn<int>("revision");
-        for (bool objectStreams : {false, true}) {
-            const char* suffix = objectStreams ? "-objstm" : "";
-            QTest::addRow("rc4-40%s", suffix) << 40 << false << objectStreams << 2;
-            QTest::addRow("rc4-128%s", suffix) << 128 << false << objectStreams << 3;
-            QTest::addRow("aes-128%s", suffix) << 128 << true << objectStreams << 4;
-            QTest::addRow("aes-256%s", suffix) << 256 << true << objectStreams << 6;
-        }
-    }
+    void qpdfFiles_data() { AddEncryptionRows(); }
     void qpdfFiles() {
         QFETCH(int, bits);
         QFETCH(bool, aes);
         QFETCH(bool, objectStreams);
         QFETCH(int, revision);
-        const QString path = m_Dir.filePath(QString("%1.pdf").arg(QTest::currentDataTag()));
+        const QString path = m_Files.RowPath();
         EncryptCase c{bits, aes, false, false, "user", "owner"};
         c.restrictions =
             bits == 40 ? QStringList{"--print=n", "--modify=n"} : QStringList{"--print=low", "--modify=none"};
-        QVERIFY(Encrypt(m_Plain, path, c,
-                        {objectStreams ? "--object-streams=generate" : "--object-streams=disable"}));
+        QVERIFY(Encrypt(m_Files.Plain(), path, c, ObjectStreamsOption(objectStreams)));
         EncryptInfo info;
         QVERIFY(ReadEncryptInfo(path, "owner", &info));
 
@@ -141,10 +123,10 @@ private slots:
     }
     void passwordEncodings() {
         QFETCH(int, bits);
-        const QString path = m_Dir.filePath(QString("enc-%1.pdf").arg(QTest::currentDataTag()));
+        const QString path = m_Files.RowPath("enc-");
         EncryptCase c{
             bits, bits == 256, false, false, QString::fromUtf8("pässwort"), QString::fromUtf8("ówner")};
-        QVERIFY(Encrypt(m_Plain, path, c));
+        QVERIFY(Encrypt(m_Files.Plain(), path, c));
         std::unique_ptr<Opened> o = Open(path, QString::fromUtf8("pässwort").toUtf8());
         QCOMPARE(int(o->error), int(CPDF_Parser::SUCCESS));
         o = Open(path, QString::fromUtf8("ówner").toUtf8());
@@ -162,11 +144,11 @@ private slots:
         objs << "<< /Type /Pages /Kids [] /Count 0 >>";
         objs << "<< /Filter /FOPN_foweb /V 1 /R 2 >>";
         objs << "<< /Filter /Adobe.PubSec /V 4 /R 131102 /SubFilter /adbe.pkcs7.s5 >>";
-        const QString unknown = m_Dir.filePath("unknown.pdf");
+        const QString unknown = m_Files.Path("unknown.pdf");
         QVERIFY(WriteFile(unknown, BuildPdf(objs, "/Root 1 0 R /Encrypt 3 0 R /ID [<00> <00>]")));
         QCOMPARE(int(Open(unknown, "")->error), int(CPDF_Parser::HANDLER_ERROR));
         // A certificate-encrypted file without a public-key handler cannot be opened.
-        const QString pubsec = m_Dir.filePath("pubsec.pdf");
+        const QString pubsec = m_Files.Path("pubsec.pdf");
         QVERIFY(WriteFile(pubsec, BuildPdf(objs, "/Root 1 0 R /Encrypt 4 0 R /ID [<00> <00>]")));
         // (Either parser error maps to the same load code.)
         const CPDF_Parser::Error pubsecError = Open(pubsec, "")->error;

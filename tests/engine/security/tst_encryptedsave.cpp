@@ -11,36 +11,22 @@
 #include "engine/parser/cpdf_streamacc.h"
 #include "engine/writer/cpdf_creator.h"
 #include "engine/writer/fx_filewrite.h"
-#include "tests/engine/crypto/qpdf_fixture.h"
+#include "tests/engine/security/security_fixture.h"
 
 using namespace qpdf_fixture;
-
-namespace {
-
-struct DocCloser {
-    void operator()(fpdf_document_t__* doc) const { FPDF_CloseDocument(doc); }
-};
-using DocPtr = std::unique_ptr<fpdf_document_t__, DocCloser>;
-
-QByteArray ToQ(const CFX_ByteString& s) {
-    return QByteArray::fromStdString(s.str());
-}
-
-}  // namespace
+using namespace security_fixture;
 
 class TestEncryptedSave : public QObject {
     Q_OBJECT
 private:
-    QTemporaryDir m_Dir;
-    QString m_Plain;
+    QpdfFiles m_Files;
 
 private slots:
     void initTestCase() {
         FPDF_InitLibrary();
         if (!HaveQpdf())
             QSKIP("qpdf is not installed");
-        m_Plain = m_Dir.filePath("plain.pdf");
-        QVERIFY(WriteFile(m_Plain, PlainPdf()));
+        QVERIFY(m_Files.WritePlain());
     }
     void cleanupTestCase() { FPDF_DestroyLibrary(); }
 
@@ -67,7 +53,7 @@ private slots:
         QFETCH(int, flags);
         QFETCH(int, writtenRevision);
 
-        DocPtr doc(FPDF_LoadDocument(m_Plain.toUtf8().constData(), nullptr));
+        DocPtr doc(FPDF_LoadDocument(m_Files.Plain().toUtf8().constData(), nullptr));
         QVERIFY(doc);
         CPDF_Document* pdf = CPDFDocumentFromFPDFDocument(doc.get());
 
@@ -107,7 +93,7 @@ private slots:
         creator.SetEncrypt(encrypt, crypto.get(), &ids);
         CFX_MemoryFileWrite out;
         QVERIFY(creator.Create(&out, static_cast<FX_DWORD>(flags)));
-        const QString path = m_Dir.filePath(QString("saved-%1.pdf").arg(QTest::currentDataTag()));
+        const QString path = m_Files.RowPath("saved-");
         QVERIFY(WriteFile(path, QByteArray::fromStdString(out.GetData())));
         // The content is not in the clear.
         QVERIFY(!QByteArray::fromStdString(out.GetData()).contains("Hello secret world"));

@@ -8,23 +8,15 @@
 #include "engine/parser/cpdf_objects.h"
 #include "engine/parser/cpdf_securityhandler.h"
 #include "engine/parser/cpdf_streamacc.h"
-#include "tests/engine/crypto/qpdf_fixture.h"
+#include "tests/engine/security/security_fixture.h"
 
 using namespace qpdf_fixture;
+using namespace security_fixture;
 
 namespace {
 
-struct DocCloser {
-    void operator()(fpdf_document_t__* doc) const { FPDF_CloseDocument(doc); }
-};
-using DocPtr = std::unique_ptr<fpdf_document_t__, DocCloser>;
-
 DocPtr Load(const QString& path, const char* password) {
     return DocPtr(FPDF_LoadDocument(path.toUtf8().constData(), password));
-}
-
-QByteArray ToQ(const CFX_ByteString& s) {
-    return QByteArray::fromStdString(s.str());
 }
 
 QByteArray ReadAll(const QString& path) {
@@ -37,43 +29,28 @@ QByteArray ReadAll(const QString& path) {
 class TestFpdfEncrypted : public QObject {
     Q_OBJECT
 private:
-    QTemporaryDir m_Dir;
-    QString m_Plain;
+    QpdfFiles m_Files;
 
 private slots:
     void initTestCase() {
         FPDF_InitLibrary();
         if (!HaveQpdf())
             QSKIP("qpdf is not installed");
-        m_Plain = m_Dir.filePath("plain.pdf");
-        QVERIFY(WriteFile(m_Plain, PlainPdf()));
+        QVERIFY(m_Files.WritePlain());
     }
     void cleanupTestCase() { FPDF_DestroyLibrary(); }
 
-    void qpdfFiles_data() {
-        QTest::addColumn<int>("bits");
-        QTest::addColumn<bool>("aes");
-        QTest::addColumn<bool>("objectStreams");
-        QTest::addColumn<int>("revision");
-        for (bool objectStreams : {false, true}) {
-            const char* suffix = objectStreams ? "-objstm" : "";
-            QTest::addRow("rc4-40%s", suffix) << 40 << false << objectStreams << 2;
-            QTest::addRow("rc4-128%s", suffix) << 128 << false << objectStreams << 3;
-            QTest::addRow("aes-128%s", suffix) << 128 << true << objectStreams << 4;
-            QTest::addRow("aes-256%s", suffix) << 256 << true << objectStreams << 6;
-        }
-    }
+    void qpdfFiles_data() { AddEncryptionRows(); }
     void qpdfFiles() {
         QFETCH(int, bits);
         QFETCH(bool, aes);
         QFETCH(bool, objectStreams);
         QFETCH(int, revision);
-        const QString path = m_Dir.filePath(QString("%1.pdf").arg(QTest::currentDataTag()));
+        const QString path = m_Files.RowPath();
         EncryptCase c{bits, aes, false, false, "user", "owner"};
         c.restrictions = bits == 40 ? QStringList{"--print=n", "--extract=n"}
                                     : QStringList{"--print=low", "--extract=n", "--modify=annotate"};
-        QVERIFY(Encrypt(m_Plain, path, c,
-                        {objectStreams ? "--object-streams=generate" : "--object-streams=disable"}));
+        QVERIFY(Encrypt(m_Files.Plain(), path, c, ObjectStreamsOption(objectStreams)));
         EncryptInfo info;
         QVERIFY(ReadEncryptInfo(path, "owner", &info));
         const uint32_t p = static_cast<uint32_t>(static_cast<int32_t>(info.encrypt.value("/P").toDouble()));
@@ -129,13 +106,13 @@ private slots:
         objs << "<< /Type /Catalog /Pages 2 0 R >>";
         objs << "<< /Type /Pages /Kids [] /Count 0 >>";
         objs << "<< /Filter /Adobe.PubSec /V 4 /R 131102 /SubFilter /adbe.pkcs7.s5 >>";
-        const QString pubsec = m_Dir.filePath("pubsec.pdf");
+        const QString pubsec = m_Files.Path("pubsec.pdf");
         QVERIFY(WriteFile(pubsec, BuildPdf(objs, "/Root 1 0 R /Encrypt 3 0 R /ID [<00> <00>]")));
         QVERIFY(!Load(pubsec, ""));
         QCOMPARE(FPDF_GetLastError(), static_cast<unsigned long>(FPDF_ERR_SECURITY));
 
         objs[2] = "<< /Filter /NoSuchHandler /V 1 /R 2 >>";
-        const QString unknown = m_Dir.filePath("unknown.pdf");
+        const QString unknown = m_Files.Path("unknown.pdf");
         QVERIFY(WriteFile(unknown, BuildPdf(objs, "/Root 1 0 R /Encrypt 3 0 R /ID [<00> <00>]")));
         QVERIFY(!Load(unknown, ""));
         QCOMPARE(FPDF_GetLastError(), static_cast<unsigned long>(FPDF_ERR_SECURITY));

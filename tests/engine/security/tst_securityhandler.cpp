@@ -6,9 +6,10 @@
 #include "engine/parser/cpdf_objects.h"
 #include "engine/parser/cpdf_securityhandler.h"
 #include "engine/parser/cpdf_standardsecurityhandler.h"
-#include "tests/engine/crypto/qpdf_fixture.h"
+#include "tests/engine/security/security_fixture.h"
 
 using namespace qpdf_fixture;
+using namespace security_fixture;
 
 namespace {
 
@@ -167,10 +168,6 @@ QByteArray RawStringIn(const QByteArray& pdf, int objnum) {
     return out;
 }
 
-QByteArray ToQ(const CFX_ByteString& s) {
-    return QByteArray::fromStdString(s.str());
-}
-
 QByteArray Hex(const uint8_t* key, int length) {
     return QByteArray(reinterpret_cast<const char*>(key), length).toHex();
 }
@@ -196,15 +193,13 @@ std::unique_ptr<CPDF_SecurityHandler> MakeFake() {
 class TestSecurityHandler : public QObject {
     Q_OBJECT
 private:
-    QTemporaryDir m_Dir;
-    QString m_Plain;
+    QpdfFiles m_Files;
 
 private slots:
     void initTestCase() {
         if (!HaveQpdf())
             QSKIP("qpdf is not installed");
-        m_Plain = m_Dir.filePath("plain.pdf");
-        QVERIFY(WriteFile(m_Plain, PlainPdf()));
+        QVERIFY(m_Files.WritePlain());
     }
 
     void openQpdfFiles_data() {
@@ -231,9 +226,9 @@ private slots:
         QFETCH(int, revision);
         QFETCH(int, cipher);
 
-        const QString path = m_Dir.filePath(QString("q-%1.pdf").arg(QTest::currentDataTag()));
+        const QString path = m_Files.RowPath("q-");
         EncryptCase c{bits, aes, cleartextMetadata, forceR5, "user", "owner"};
-        QVERIFY(Encrypt(m_Plain, path, c, {"--object-streams=disable", "--compress-streams=n"}));
+        QVERIFY(Encrypt(m_Files.Plain(), path, c, {"--object-streams=disable", "--compress-streams=n"}));
         EncryptInfo info;
         QVERIFY(ReadEncryptInfo(path, "owner", &info));
         std::unique_ptr<CPDF_Dictionary> dict = DictFromJson(info.encrypt);
@@ -394,7 +389,7 @@ private slots:
         const QByteArray idHex = "<" + ToQ(id).toHex() + ">";
         const QByteArray pdf =
             BuildPdf(objs, "/Root 1 0 R /Info 5 0 R /Encrypt 6 0 R /ID [" + idHex + idHex + "]");
-        const QString path = m_Dir.filePath(QString("ours-%1.pdf").arg(QTest::currentDataTag()));
+        const QString path = m_Files.RowPath("ours-");
         QVERIFY(WriteFile(path, pdf));
 
         QByteArray out;
