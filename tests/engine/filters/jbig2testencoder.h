@@ -171,16 +171,60 @@ inline uint32_t Context(const Picture& p, int x, int y, const std::vector<Offset
     return cx;
 }
 
-// Generic region, template 0 with the nominal adaptive pixels, without typical prediction.
-inline std::vector<uint8_t> EncodeGeneric(const Picture& p) {
-    static const std::vector<Offset> kTemplate = {{-2, -2}, {-1, -2}, {0, -2}, {1, -2}, {2, -2}, {-3, -1},
-                                                  {-2, -1}, {-1, -1}, {0, -1}, {1, -1}, {2, -1}, {3, -1},
-                                                  {-4, 0},  {-3, 0},  {-2, 0}, {-1, 0}};
+// Generic region with the nominal adaptive pixels, templates 0-3, optionally with typical
+// prediction. Template pixels in raster order, the adaptive ones where they sit nominally.
+inline std::vector<uint8_t> EncodeGeneric(const Picture& p, int gbTemplate = 0, bool tpgdon = false) {
+    static const std::vector<Offset> kTemplates[4] = {
+        {{-2, -2},
+         {-1, -2},
+         {0, -2},
+         {1, -2},
+         {2, -2},
+         {-3, -1},
+         {-2, -1},
+         {-1, -1},
+         {0, -1},
+         {1, -1},
+         {2, -1},
+         {3, -1},
+         {-4, 0},
+         {-3, 0},
+         {-2, 0},
+         {-1, 0}},
+        {{-1, -2},
+         {0, -2},
+         {1, -2},
+         {2, -2},
+         {-2, -1},
+         {-1, -1},
+         {0, -1},
+         {1, -1},
+         {2, -1},
+         {3, -1},
+         {-3, 0},
+         {-2, 0},
+         {-1, 0}},
+        {{-1, -2}, {0, -2}, {1, -2}, {-2, -1}, {-1, -1}, {0, -1}, {1, -1}, {2, -1}, {-2, 0}, {-1, 0}},
+        {{-3, -1}, {-2, -1}, {-1, -1}, {0, -1}, {1, -1}, {2, -1}, {-4, 0}, {-3, 0}, {-2, 0}, {-1, 0}},
+    };
+    // Context of the "row repeats the one above" flag.
+    static const uint32_t kSltp[4] = {0x9B25, 0x0795, 0x00E5, 0x0195};
+    const std::vector<Offset>& tmpl = kTemplates[gbTemplate];
     MqEncoder enc;
-    std::vector<MqEncoder::Context> cx(1 << 16);
+    std::vector<MqEncoder::Context> cx(size_t(1) << tmpl.size());
+    int ltp = 0;
     for (int y = 0; y < p.h; ++y) {
+        if (tpgdon) {
+            int same = 1;
+            for (int x = 0; x < p.w && same; ++x)
+                same = p.Get(x, y) == p.Get(x, y - 1);
+            enc.Encode(cx[kSltp[gbTemplate]], same ^ ltp);
+            ltp = same;
+            if (ltp)
+                continue;
+        }
         for (int x = 0; x < p.w; ++x)
-            enc.Encode(cx[Context(p, x, y, kTemplate)], p.Get(x, y));
+            enc.Encode(cx[Context(p, x, y, tmpl)], p.Get(x, y));
     }
     return enc.Finish();
 }
@@ -286,13 +330,25 @@ inline std::vector<uint8_t> RegionInfo(uint32_t w, uint32_t h, int32_t x, int32_
     return d;
 }
 
-// Generic region segment data (template 0, nominal adaptive pixels) for `p`.
-inline std::vector<uint8_t> GenericData(const Picture& p, uint32_t h, int32_t x, int32_t y, int op) {
+// Generic region segment data (nominal adaptive pixels) for `p`.
+inline std::vector<uint8_t> GenericData(const Picture& p,
+                                        uint32_t h,
+                                        int32_t x,
+                                        int32_t y,
+                                        int op,
+                                        int gbTemplate = 0,
+                                        bool tpgdon = false) {
     std::vector<uint8_t> d = RegionInfo(uint32_t(p.w), h, x, y, op);
-    const uint8_t at[] = {0x00, 3,           uint8_t(-1), uint8_t(-3), uint8_t(-1),
-                          2,    uint8_t(-2), uint8_t(-2), uint8_t(-2)};
-    d.insert(d.end(), at, at + sizeof(at));
-    const std::vector<uint8_t> coded = EncodeGeneric(p);
+    d.push_back(uint8_t(gbTemplate << 1 | (tpgdon ? 8 : 0)));
+    if (gbTemplate == 0) {
+        const uint8_t at[] = {3, uint8_t(-1), uint8_t(-3), uint8_t(-1),
+                              2, uint8_t(-2), uint8_t(-2), uint8_t(-2)};
+        d.insert(d.end(), at, at + sizeof(at));
+    } else {
+        d.push_back(gbTemplate == 1 ? 3 : 2);
+        d.push_back(uint8_t(-1));
+    }
+    const std::vector<uint8_t> coded = EncodeGeneric(p, gbTemplate, tpgdon);
     d.insert(d.end(), coded.begin(), coded.end());
     return d;
 }

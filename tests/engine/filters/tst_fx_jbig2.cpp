@@ -286,7 +286,7 @@ void TestJbig2::handBuiltStreams_data() {
     QTest::addColumn<int>("width");
     QTest::addColumn<int>("height");
     // Also compared with jbig2dec, where it reads the case as we do: it has no intermediate
-    // regions, refines the page differently and ignores stripe ends below the last region.
+    // regions, refines the page differently and sizes pages of unknown height its own way.
     QTest::addColumn<bool>("jbig2dec");
 
     const Picture a = Shapes(48, 36, 1);
@@ -332,6 +332,21 @@ void TestJbig2::handBuiltStreams_data() {
                      Segment(3, 49, {}, {})})
             << Bytes(PictureRows(page)) << 64 << 48 << false;
     }
+    for (int t = 0; t < 4; ++t) {
+        // Every generic template with typical prediction: a picture with repeated rows.
+        Picture rows(45, 30);
+        const Picture shapes = Shapes(45, 30, unsigned(t));
+        for (int y = 0; y < rows.h; ++y) {
+            for (int x = 0; x < rows.w; ++x)
+                rows.Set(x, y, shapes.Get(x, y - y % 3));
+        }
+        Picture page(50, 34);
+        Draw(page, rows, 3, 2, kOr);
+        QTest::addRow("generic template %d, typical prediction", t)
+            << Join({Segment(0, 48, {}, PageInfo(50, 34, 0)),
+                     Segment(1, 38, {}, GenericData(rows, 30, 3, 2, kOr, t, true)), Segment(2, 49, {}, {})})
+            << Bytes(PictureRows(page)) << 50 << 34 << true;
+    }
     {
         // Black page background (default pixel 1), regions drawn with XOR and XNOR.
         Picture page(60, 50, 1);
@@ -375,6 +390,24 @@ void TestJbig2::handBuiltStreams_data() {
                      Segment(3, 38, {}, GenericData(s2, 12, 0, 14, kOr)), Segment(4, 50, {}, Be32Bytes(25)),
                      Segment(5, 49, {}, {})})
             << Bytes(PictureRows(page)) << 40 << 26 << true;
+    }
+    {
+        // The same with MMR coding: the data ends with 0x00 0x00 and the row count.
+        const Picture s1 = Shapes(40, 14, 8);
+        const std::vector<uint8_t> rows = PictureRows(s1);
+        std::vector<uint8_t> unknown = RegionInfo(40, 0xFFFFFFFF, 0, 0, kOr);
+        unknown.push_back(1);
+        const std::vector<uint8_t> coded = FX_CCITTG4Encode(rows, 40, 14, true);
+        unknown.insert(unknown.end(), coded.begin(), coded.end());
+        unknown.insert(unknown.end(), {0x00, 0x00});
+        Put32(unknown, 14);
+        Picture page(40, 14);
+        Draw(page, s1, 0, 0, kOr);
+        QTest::newRow("MMR generic region of unknown length")
+            << Join({Segment(0, 48, {}, PageInfo(40, 0xFFFFFFFF, 0, true, 16)),
+                     Segment(1, 38, {}, unknown, 0xFFFFFFFF), Segment(2, 50, {}, Be32Bytes(13)),
+                     Segment(3, 49, {}, {})})
+            << Bytes(PictureRows(page)) << 40 << 14 << false;
     }
 }
 
