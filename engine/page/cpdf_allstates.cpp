@@ -49,6 +49,7 @@ void CPDF_AllStates::ProcessExtGS(const CPDF_Dictionary* gs, CPDF_Document*) {
             g->m_DashPhase = dash->GetNumberAt(1);
         } else if (key == "RI") {
             m_GeneralState.SetRenderIntent(value->GetString());
+            m_ColorState.SetRenderIntent(m_GeneralState.GetRenderIntent());
         } else if (key == "Font") {
             const CPDF_Array* font = value->AsArray();
             if (font && font->GetCount() >= 2) {

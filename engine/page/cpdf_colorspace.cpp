@@ -29,11 +29,11 @@ float Clamp01(float v) {
 class DeviceGrayCS final : public CPDF_ColorSpace {
 public:
     DeviceGrayCS() : CPDF_ColorSpace(PDFCS_DEVICEGRAY, 1) {}
-    bool GetRGB(const float* v, float& r, float& g, float& b) const override {
+    bool ToRGB(const float* v, float& r, float& g, float& b, int) const override {
         r = g = b = Clamp01(v[0]);
         return true;
     }
-    void TranslateImageLine(uint8_t* d, const uint8_t* s, int n) const override {
+    void TranslateLine(uint8_t* d, const uint8_t* s, int n, int) const override {
         for (int i = 0; i < n; ++i, d += 3)
             d[0] = d[1] = d[2] = s[i];
     }
@@ -42,13 +42,13 @@ public:
 class DeviceRGBCS final : public CPDF_ColorSpace {
 public:
     DeviceRGBCS() : CPDF_ColorSpace(PDFCS_DEVICERGB, 3) {}
-    bool GetRGB(const float* v, float& r, float& g, float& b) const override {
+    bool ToRGB(const float* v, float& r, float& g, float& b, int) const override {
         r = Clamp01(v[0]);
         g = Clamp01(v[1]);
         b = Clamp01(v[2]);
         return true;
     }
-    void TranslateImageLine(uint8_t* d, const uint8_t* s, int n) const override {
+    void TranslateLine(uint8_t* d, const uint8_t* s, int n, int) const override {
         for (int i = 0; i < n; ++i, d += 3, s += 3) {
             d[0] = s[2];
             d[1] = s[1];
@@ -60,16 +60,16 @@ public:
 class DeviceCMYKCS final : public CPDF_ColorSpace {
 public:
     DeviceCMYKCS() : CPDF_ColorSpace(PDFCS_DEVICECMYK, 4) {}
-    bool GetRGB(const float* v, float& r, float& g, float& b) const override {
+    bool ToRGB(const float* v, float& r, float& g, float& b, int) const override {
         FX_CMYKToRGB(Clamp01(v[0]), Clamp01(v[1]), Clamp01(v[2]), Clamp01(v[3]), r, g, b);
         return true;
     }
-    void TranslateImageLine(uint8_t* d, const uint8_t* s, int n) const override {
+    void TranslateLine(uint8_t* d, const uint8_t* s, int n, int) const override {
         for (int i = 0; i < n; ++i, d += 3, s += 4) {
-            int k = 255 - s[3];
-            d[2] = static_cast<uint8_t>((255 - s[0]) * k / 255);
-            d[1] = static_cast<uint8_t>((255 - s[1]) * k / 255);
-            d[0] = static_cast<uint8_t>((255 - s[2]) * k / 255);
+            int k = s[3];
+            d[2] = static_cast<uint8_t>(255 - std::min(255, s[0] + k));
+            d[1] = static_cast<uint8_t>(255 - std::min(255, s[1] + k));
+            d[0] = static_cast<uint8_t>(255 - std::min(255, s[2] + k));
         }
     }
     void GetDefaultColor(float* values) const override {
@@ -114,6 +114,9 @@ void ReadWhitePoint(const CPDF_Dictionary* dict, float* white) {
 class CalGrayCS final : public CPDF_ColorSpace {
 public:
     CalGrayCS() : CPDF_ColorSpace(PDFCS_CALGRAY, 1) {}
+    void TranslateImageLine16(uint8_t* d, const uint16_t* s, int n, int intent) const override {
+        TranslateLine16ByPixel(d, s, n, intent);
+    }
     void LoadDict(const CPDF_Dictionary* dict) {
         ReadWhitePoint(dict, m_White);
         if (dict && dict->KeyExist("Gamma"))
@@ -121,7 +124,7 @@ public:
         if (!(m_Gamma > 0))
             m_Gamma = 1;
     }
-    bool GetRGB(const float* v, float& r, float& g, float& b) const override {
+    bool ToRGB(const float* v, float& r, float& g, float& b, int) const override {
         // Shown as a grey of the same lightness; the white point only fixes the scale.
         float a = std::pow(Clamp01(v[0]), m_Gamma);
         float l = a <= 0.0031308f ? 12.92f * a : 1.055f * std::pow(a, 1.0f / 2.4f) - 0.055f;
@@ -137,6 +140,9 @@ private:
 class CalRGBCS final : public CPDF_ColorSpace {
 public:
     CalRGBCS() : CPDF_ColorSpace(PDFCS_CALRGB, 3) {}
+    void TranslateImageLine16(uint8_t* d, const uint16_t* s, int n, int intent) const override {
+        TranslateLine16ByPixel(d, s, n, intent);
+    }
     void LoadDict(const CPDF_Dictionary* dict) {
         ReadWhitePoint(dict, m_White);
         const CPDF_Array* gamma = dict ? dict->GetArrayBy("Gamma") : nullptr;
@@ -150,7 +156,7 @@ public:
                 m_Matrix[i] = matrix->GetNumberAt(i);
         }
     }
-    bool GetRGB(const float* v, float& r, float& g, float& b) const override {
+    bool ToRGB(const float* v, float& r, float& g, float& b, int) const override {
         float A = std::pow(Clamp01(v[0]), m_Gamma[0]);
         float B = std::pow(Clamp01(v[1]), m_Gamma[1]);
         float C = std::pow(Clamp01(v[2]), m_Gamma[2]);
@@ -177,6 +183,9 @@ private:
 class LabCS final : public CPDF_ColorSpace {
 public:
     LabCS() : CPDF_ColorSpace(PDFCS_LAB, 3) {}
+    void TranslateImageLine16(uint8_t* d, const uint16_t* s, int n, int intent) const override {
+        TranslateLine16ByPixel(d, s, n, intent);
+    }
     void LoadDict(const CPDF_Dictionary* dict) {
         ReadWhitePoint(dict, m_White);
         const CPDF_Array* range = dict ? dict->GetArrayBy("Range") : nullptr;
@@ -184,7 +193,7 @@ public:
             for (int i = 0; i < 4; ++i)
                 m_Range[i] = range->GetNumberAt(i);
     }
-    bool GetRGB(const float* v, float& r, float& g, float& b) const override {
+    bool ToRGB(const float* v, float& r, float& g, float& b, int) const override {
         float L = std::min(std::max(v[0], 0.0f), 100.0f);
         float a = std::min(std::max(v[1], m_Range[0]), m_Range[1]);
         float bb = std::min(std::max(v[2], m_Range[2]), m_Range[3]);
@@ -218,25 +227,31 @@ private:
 
 // ---- ICC profiles --------------------------------------------------------------------------
 
-// A profile-to-sRGB transform, shared between every space that uses the same profile bytes.
-// Transforms are made without lcms's one-pixel cache so that threads may share them.
+// A profile-to-sRGB transform for one rendering intent and one sample depth (8 or 16 bits),
+// shared between every space that uses the same profile bytes. Transforms are made without
+// lcms's one-pixel cache so that threads may share them.
 class CPDF_IccTransform {
 public:
     ~CPDF_IccTransform() {
         if (m_Transform)
             cmsDeleteTransform(m_Transform);
     }
-    static std::shared_ptr<CPDF_IccTransform> Get(const std::vector<uint8_t>& profile, int components) {
+    static std::shared_ptr<CPDF_IccTransform> Get(const std::vector<uint8_t>& profile,
+                                                  int components,
+                                                  int intent,
+                                                  bool sixteenBit) {
         static std::mutex mutex;
         static std::unordered_map<std::string, std::weak_ptr<CPDF_IccTransform>> cache;
         std::string key(reinterpret_cast<const char*>(profile.data()), profile.size());
         key += char(components);
+        key += char(intent);
+        key += char(sixteenBit ? 16 : 8);
         std::lock_guard<std::mutex> lock(mutex);
         auto it = cache.find(key);
         if (it != cache.end())
             if (auto existing = it->second.lock())
                 return existing;
-        auto made = Make(profile, components);
+        auto made = Make(profile, components, intent, sixteenBit);
         if (made)
             cache[key] = made;
         if (cache.size() > 256) {
@@ -245,36 +260,82 @@ public:
         }
         return made;
     }
+    // The data space of a profile: 1 grey, 3 RGB, 4 CMYK, -3 Lab, 0 unusable.
+    static int ProfileSpace(const std::vector<uint8_t>& profile) {
+        cmsHPROFILE src = cmsOpenProfileFromMem(profile.data(), static_cast<cmsUInt32Number>(profile.size()));
+        if (!src)
+            return 0;
+        int space = SpaceOf(cmsGetColorSpace(src));
+        cmsCloseProfile(src);
+        return space;
+    }
     int Components() const { return m_nComponents; }
-    void Transform(const uint8_t* src, uint8_t* rgb, int pixels) const {
+    bool IsLab() const { return m_bLab; }
+    // src holds 8-bit or 16-bit samples as the transform was made for; out is R, G, B bytes.
+    void Transform(const void* src, uint8_t* rgb, int pixels) const {
         cmsDoTransform(m_Transform, src, rgb, pixels);
     }
 
 private:
-    static std::shared_ptr<CPDF_IccTransform> Make(const std::vector<uint8_t>& profile, int components) {
+    static int SpaceOf(cmsColorSpaceSignature sig) {
+        switch (sig) {
+            case cmsSigGrayData:
+                return 1;
+            case cmsSigRgbData:
+                return 3;
+            case cmsSigCmykData:
+                return 4;
+            case cmsSigLabData:
+                return -3;
+            default:
+                return 0;
+        }
+    }
+    static cmsUInt32Number LcmsIntent(int intent) {
+        switch (intent) {
+            case PDF_INTENT_ABSOLUTE_COLORIMETRIC:
+                return INTENT_ABSOLUTE_COLORIMETRIC;
+            case PDF_INTENT_SATURATION:
+                return INTENT_SATURATION;
+            case PDF_INTENT_PERCEPTUAL:
+                return INTENT_PERCEPTUAL;
+            default:
+                return INTENT_RELATIVE_COLORIMETRIC;
+        }
+    }
+    static std::shared_ptr<CPDF_IccTransform> Make(const std::vector<uint8_t>& profile,
+                                                   int components,
+                                                   int intent,
+                                                   bool sixteenBit) {
         cmsHPROFILE src = cmsOpenProfileFromMem(profile.data(), static_cast<cmsUInt32Number>(profile.size()));
         if (!src)
             return nullptr;
-        cmsColorSpaceSignature sig = cmsGetColorSpace(src);
-        cmsUInt32Number format = 0;
-        int n = 0;
-        if (sig == cmsSigGrayData) {
-            format = TYPE_GRAY_8;
-            n = 1;
-        } else if (sig == cmsSigRgbData) {
-            format = TYPE_RGB_8;
-            n = 3;
-        } else if (sig == cmsSigCmykData) {
-            format = TYPE_CMYK_8;
-            n = 4;
-        }
+        int space = SpaceOf(cmsGetColorSpace(src));
+        int n = space < 0 ? -space : space;
         if (!n || n != components) {
             cmsCloseProfile(src);
             return nullptr;
         }
+        cmsUInt32Number format = 0;
+        switch (space) {
+            case 1:
+                format = sixteenBit ? TYPE_GRAY_16 : TYPE_GRAY_8;
+                break;
+            case 3:
+                format = sixteenBit ? TYPE_RGB_16 : TYPE_RGB_8;
+                break;
+            case 4:
+                format = sixteenBit ? TYPE_CMYK_16 : TYPE_CMYK_8;
+                break;
+            default:
+                format = sixteenBit ? TYPE_Lab_16 : TYPE_Lab_8;
+                break;
+        }
         cmsHPROFILE dst = cmsCreate_sRGBProfile();
-        cmsHTRANSFORM t =
-            cmsCreateTransform(src, format, dst, TYPE_RGB_8, INTENT_PERCEPTUAL, cmsFLAGS_NOCACHE);
+        // lcms's optimised pipelines resample steep curves coarsely near black; 16-bit input is
+        // there for precision, so it goes through the exact pipeline.
+        cmsUInt32Number flags = cmsFLAGS_NOCACHE | (sixteenBit ? cmsFLAGS_NOOPTIMIZE : 0);
+        cmsHTRANSFORM t = cmsCreateTransform(src, format, dst, TYPE_RGB_8, LcmsIntent(intent), flags);
         cmsCloseProfile(src);
         cmsCloseProfile(dst);
         if (!t)
@@ -282,63 +343,159 @@ private:
         auto r = std::shared_ptr<CPDF_IccTransform>(new CPDF_IccTransform);
         r->m_Transform = t;
         r->m_nComponents = n;
+        r->m_bLab = space < 0;
         return r;
     }
     cmsHTRANSFORM m_Transform = nullptr;
     int m_nComponents = 0;
+    bool m_bLab = false;
 };
 
 namespace {
 
+constexpr int kIntentCount = 4;
+
+int ValidIntent(int intent) {
+    return intent >= 0 && intent < kIntentCount ? intent : PDF_INTENT_RELATIVE_COLORIMETRIC;
+}
+
 class ICCBasedCS final : public CPDF_ColorSpace {
 public:
+    // profile is null when the profile is unusable; the alternate space then converts.
     ICCBasedCS(int n,
-               std::shared_ptr<CPDF_IccTransform> transform,
+               std::shared_ptr<const std::vector<uint8_t>> profile,
+               bool lab,
+               const CPDF_Array* range,
                std::shared_ptr<CPDF_ColorSpace> alternate)
         : CPDF_ColorSpace(PDFCS_ICCBASED, n),
-          m_Transform(std::move(transform)),
-          m_Alternate(std::move(alternate)) {}
-    bool GetRGB(const float* v, float& r, float& g, float& b) const override {
-        if (m_Transform) {
-            uint8_t src[4], rgb[3];
+          m_Profile(std::move(profile)),
+          m_bLab(lab),
+          m_Alternate(std::move(alternate)) {
+        for (int i = 0; i < n; ++i) {
+            m_Min[i] = 0;
+            m_Max[i] = 1;
+            if (lab) {
+                m_Min[i] = i == 0 ? 0 : -128;
+                m_Max[i] = i == 0 ? 100 : 127;
+            } else if (!m_Profile && m_Alternate && m_Alternate->GetFamily() == PDFCS_LAB) {
+                float value;
+                m_Alternate->GetDefaultValue(i, value, m_Min[i], m_Max[i]);
+            }
+        }
+        m_DefaultRange = true;
+        if (range && range->GetCount() >= 2 * n) {
+            for (int i = 0; i < n; ++i) {
+                float lo = range->GetNumberAt(2 * i), hi = range->GetNumberAt(2 * i + 1);
+                if (!(hi > lo) || !std::isfinite(lo) || !std::isfinite(hi))
+                    continue;
+                if (lo != m_Min[i] || hi != m_Max[i])
+                    m_DefaultRange = false;
+                m_Min[i] = lo;
+                m_Max[i] = hi;
+            }
+        }
+    }
+    bool ToRGB(const float* v, float& r, float& g, float& b, int intent) const override {
+        if (const CPDF_IccTransform* t = Transform(intent, true)) {
+            uint16_t src[4];
+            uint8_t rgb[3];
             for (int i = 0; i < m_nComponents; ++i)
-                src[i] = static_cast<uint8_t>(std::lround(Clamp01(v[i]) * 255));
-            m_Transform->Transform(src, rgb, 1);
+                src[i] = Encode16(i, v[i]);
+            t->Transform(src, rgb, 1);
             r = rgb[0] / 255.0f;
             g = rgb[1] / 255.0f;
             b = rgb[2] / 255.0f;
             return true;
         }
         if (m_Alternate)
-            return m_Alternate->GetRGB(v, r, g, b);
+            return m_Alternate->GetRGB(v, r, g, b, intent);
         return false;
     }
-    void TranslateImageLine(uint8_t* d, const uint8_t* s, int n) const override {
-        if (!m_Transform) {
-            if (m_Alternate)
-                m_Alternate->TranslateImageLine(d, s, n);
+    void TranslateLine(uint8_t* d, const uint8_t* s, int n, int intent) const override {
+        const CPDF_IccTransform* t = m_DefaultRange ? Transform(intent, false) : nullptr;
+        if (!t) {
+            if (m_Profile)
+                CPDF_ColorSpace::TranslateLine(d, s, n, intent);
+            else if (m_Alternate)
+                m_Alternate->TranslateImageLine(d, s, n, intent);
             return;
         }
         std::vector<uint8_t> rgb(size_t(n) * 3);
-        m_Transform->Transform(s, rgb.data(), n);
+        t->Transform(s, rgb.data(), n);
+        SwapToBGR(d, rgb.data(), n);
+    }
+    void TranslateImageLine16(uint8_t* d, const uint16_t* s, int n, int intent) const override {
+        const CPDF_IccTransform* t = m_DefaultRange ? Transform(intent, true) : nullptr;
+        if (!t) {
+            if (m_Profile)
+                TranslateLine16ByPixel(d, s, n, intent);
+            else if (m_Alternate)
+                m_Alternate->TranslateImageLine16(d, s, n, intent);
+            return;
+        }
+        std::vector<uint8_t> rgb(size_t(n) * 3);
+        t->Transform(s, rgb.data(), n);
+        SwapToBGR(d, rgb.data(), n);
+    }
+    void GetDefaultValue(int i, float& value, float& min, float& max) const override {
+        min = m_Min[i];
+        max = m_Max[i];
+        value = std::min(std::max(0.0f, min), max);
+    }
+    const CPDF_ColorSpace* GetBaseCS() const override { return m_Alternate.get(); }
+
+private:
+    static void SwapToBGR(uint8_t* d, const uint8_t* rgb, int n) {
         for (int i = 0; i < n; ++i) {
             d[i * 3] = rgb[i * 3 + 2];
             d[i * 3 + 1] = rgb[i * 3 + 1];
             d[i * 3 + 2] = rgb[i * 3];
         }
     }
-    void GetDefaultValue(int i, float& value, float& min, float& max) const override {
-        if (m_Alternate && m_Alternate->GetFamily() == PDFCS_LAB) {
-            m_Alternate->GetDefaultValue(i, value, min, max);
-            return;
+    // A component value in lcms's 16-bit encoding of the profile's data space: 0..1 for grey,
+    // RGB and CMYK; L 0..100 and a, b -128..127 for Lab.
+    uint16_t Encode16(int i, float v) const {
+        float lo = 0, hi = 1;
+        if (m_bLab) {
+            lo = i == 0 ? 0 : -128;
+            hi = i == 0 ? 100 : 127;
         }
-        CPDF_ColorSpace::GetDefaultValue(i, value, min, max);
+        if (!(v > lo))
+            return 0;
+        if (v >= hi)
+            return 65535;
+        return static_cast<uint16_t>(std::lround((v - lo) / (hi - lo) * 65535));
     }
-    const CPDF_ColorSpace* GetBaseCS() const override { return m_Alternate.get(); }
+    // The transform for an intent and depth, made on first use; a profile that cannot serve the
+    // intent falls back to the default one.
+    const CPDF_IccTransform* Transform(int intent, bool sixteenBit) const {
+        if (!m_Profile)
+            return nullptr;
+        intent = ValidIntent(intent);
+        std::lock_guard<std::mutex> lock(m_Mutex);
+        auto& slot = m_Transforms[intent][sixteenBit ? 1 : 0];
+        if (!slot.tried) {
+            slot.tried = true;
+            slot.transform = CPDF_IccTransform::Get(*m_Profile, m_nComponents, intent, sixteenBit);
+            if (!slot.transform && intent != PDF_INTENT_RELATIVE_COLORIMETRIC)
+                slot.transform = CPDF_IccTransform::Get(*m_Profile, m_nComponents,
+                                                        PDF_INTENT_RELATIVE_COLORIMETRIC, sixteenBit);
+        }
+        return slot.transform.get();
+    }
 
-private:
-    std::shared_ptr<CPDF_IccTransform> m_Transform;
+    struct Slot {
+        bool tried = false;
+        std::shared_ptr<CPDF_IccTransform> transform;
+    };
+    std::shared_ptr<const std::vector<uint8_t>> m_Profile;
+    bool m_bLab;
+    bool m_DefaultRange = true;
+    float m_Min[4] = {0, 0, 0, 0};
+    float m_Max[4] = {1, 1, 1, 1};
     std::shared_ptr<CPDF_ColorSpace> m_Alternate;
+    mutable std::mutex m_Mutex;
+    mutable Slot m_Transforms[kIntentCount][2];
 };
 
 // ---- Special spaces ------------------------------------------------------------------------
@@ -350,39 +507,30 @@ public:
           m_Base(std::move(base)),
           m_HiVal(hival),
           m_Table(std::move(table)) {
-        // Precompute the palette as RGB.
-        int nb = m_Base->CountComponents();
-        m_Rgb.resize(size_t(m_HiVal + 1) * 3);
-        std::vector<float> comps(nb);
-        for (int i = 0; i <= m_HiVal; ++i) {
-            for (int c = 0; c < nb; ++c) {
-                float value, min, max;
-                m_Base->GetDefaultValue(c, value, min, max);
-                comps[c] = min + (max - min) * m_Table[size_t(i) * nb + c] / 255.0f;
-            }
-            float r = 0, g = 0, b = 0;
-            m_Base->GetRGB(comps.data(), r, g, b);
-            m_Rgb[i * 3] = r;
-            m_Rgb[i * 3 + 1] = g;
-            m_Rgb[i * 3 + 2] = b;
-        }
+        m_Palettes[PDF_INTENT_RELATIVE_COLORIMETRIC] = MakePalette(PDF_INTENT_RELATIVE_COLORIMETRIC);
+        // Only a profile-based base space converts differently under another intent.
+        const CPDF_ColorSpace* cs = m_Base.get();
+        m_bIntentMatters = cs->GetFamily() == PDFCS_ICCBASED ||
+                           (cs->GetBaseCS() && cs->GetBaseCS()->GetFamily() == PDFCS_ICCBASED);
     }
-    bool GetRGB(const float* v, float& r, float& g, float& b) const override {
+    bool ToRGB(const float* v, float& r, float& g, float& b, int intent) const override {
         int index = static_cast<int>(v[0]);
         if (!(v[0] >= 0))
             index = 0;
         index = std::min(index, m_HiVal);
-        r = m_Rgb[index * 3];
-        g = m_Rgb[index * 3 + 1];
-        b = m_Rgb[index * 3 + 2];
+        const std::vector<float>& rgb = Palette(intent);
+        r = rgb[index * 3];
+        g = rgb[index * 3 + 1];
+        b = rgb[index * 3 + 2];
         return true;
     }
-    void TranslateImageLine(uint8_t* d, const uint8_t* s, int n) const override {
+    void TranslateLine(uint8_t* d, const uint8_t* s, int n, int intent) const override {
+        const std::vector<float>& rgb = Palette(intent);
         for (int i = 0; i < n; ++i, d += 3) {
             int index = std::min<int>(s[i], m_HiVal);
-            d[2] = static_cast<uint8_t>(std::lround(m_Rgb[index * 3] * 255));
-            d[1] = static_cast<uint8_t>(std::lround(m_Rgb[index * 3 + 1] * 255));
-            d[0] = static_cast<uint8_t>(std::lround(m_Rgb[index * 3 + 2] * 255));
+            d[2] = static_cast<uint8_t>(std::lround(rgb[index * 3] * 255));
+            d[1] = static_cast<uint8_t>(std::lround(rgb[index * 3 + 1] * 255));
+            d[0] = static_cast<uint8_t>(std::lround(rgb[index * 3 + 2] * 255));
         }
     }
     void GetDefaultValue(int, float& value, float& min, float& max) const override {
@@ -394,10 +542,41 @@ public:
     int GetMaxIndex() const { return m_HiVal; }
 
 private:
+    // The palette as RGB (0..1) under an intent.
+    std::vector<float> MakePalette(int intent) const {
+        int nb = m_Base->CountComponents();
+        std::vector<float> rgb(size_t(m_HiVal + 1) * 3);
+        std::vector<float> comps(nb);
+        for (int i = 0; i <= m_HiVal; ++i) {
+            for (int c = 0; c < nb; ++c) {
+                float value, min, max;
+                m_Base->GetDefaultValue(c, value, min, max);
+                comps[c] = min + (max - min) * m_Table[size_t(i) * nb + c] / 255.0f;
+            }
+            float r = 0, g = 0, b = 0;
+            m_Base->GetRGB(comps.data(), r, g, b, intent);
+            rgb[i * 3] = r;
+            rgb[i * 3 + 1] = g;
+            rgb[i * 3 + 2] = b;
+        }
+        return rgb;
+    }
+    const std::vector<float>& Palette(int intent) const {
+        intent = ValidIntent(intent);
+        if (!m_bIntentMatters || intent == PDF_INTENT_RELATIVE_COLORIMETRIC)
+            return m_Palettes[PDF_INTENT_RELATIVE_COLORIMETRIC];
+        std::lock_guard<std::mutex> lock(m_Mutex);
+        if (m_Palettes[intent].empty())
+            m_Palettes[intent] = MakePalette(intent);
+        return m_Palettes[intent];
+    }
+
     std::shared_ptr<CPDF_ColorSpace> m_Base;
     int m_HiVal;
     std::vector<uint8_t> m_Table;
-    std::vector<float> m_Rgb;
+    bool m_bIntentMatters = false;
+    mutable std::mutex m_Mutex;
+    mutable std::vector<float> m_Palettes[kIntentCount];
 };
 
 // Separation and DeviceN: colourants mapped through a tint transform into an alternate space.
@@ -410,7 +589,7 @@ public:
            std::shared_ptr<CPDF_ColorSpace> alt,
            std::unique_ptr<CPDF_FunctionList> fn)
         : CPDF_ColorSpace(family, n), m_Kind(kind), m_Alt(std::move(alt)), m_Func(std::move(fn)) {}
-    bool GetRGB(const float* v, float& r, float& g, float& b) const override {
+    bool ToRGB(const float* v, float& r, float& g, float& b, int intent) const override {
         if (m_Kind == Kind::All) {
             // All colourants: a tint of registration black.
             r = g = b = 1 - Clamp01(v[0]);
@@ -418,13 +597,9 @@ public:
         }
         if (m_Kind == Kind::None)
             return false;
-        if (!m_Alt || !m_Func)
-            return false;
-        float out[kMaxComponents] = {0};
-        int got = m_Func->Call(v, m_nComponents, out, kMaxComponents);
-        if (got < m_Alt->CountComponents())
-            return false;
-        return m_Alt->GetRGB(out, r, g, b);
+        if (m_NChannel)
+            return NChannelToRGB(v, r, g, b, intent);
+        return TintToRGB(v, r, g, b, intent);
     }
     void GetDefaultColor(float* values) const override {
         for (int i = 0; i < m_nComponents; ++i)
@@ -433,20 +608,149 @@ public:
     const CPDF_ColorSpace* GetBaseCS() const override { return m_Alt.get(); }
     bool IsNone() const { return m_Kind == Kind::None; }
 
+    // How the colourants of an NChannel space are shown without the tint transform: for each
+    // colourant the process component it sets (or -1), or its own Separation space (or null).
+    struct NChannelMap {
+        std::shared_ptr<CPDF_ColorSpace> process;
+        std::vector<int> processIndex;
+        std::vector<std::shared_ptr<CPDF_ColorSpace>> spots;
+        std::vector<bool> ignored;  // "None" colourants
+    };
+    void SetNChannel(std::unique_ptr<NChannelMap> map) { m_NChannel = std::move(map); }
+
 private:
+    bool TintToRGB(const float* v, float& r, float& g, float& b, int intent) const {
+        if (!m_Alt || !m_Func)
+            return false;
+        float out[kMaxComponents] = {0};
+        int got = m_Func->Call(v, m_nComponents, out, kMaxComponents);
+        if (got < m_Alt->CountComponents())
+            return false;
+        return m_Alt->GetRGB(out, r, g, b, intent);
+    }
+    // Process colourants go into the process space, spot colourants through their Separation
+    // spaces, and whatever is left through the tint transform with the others at zero; the
+    // parts are combined as inks printed over each other (their RGB values multiply).
+    bool NChannelToRGB(const float* v, float& r, float& g, float& b, int intent) const {
+        const NChannelMap& map = *m_NChannel;
+        r = g = b = 1;
+        if (map.process) {
+            const int np = map.process->CountComponents();
+            // Components no colourant sets show no colour: no ink in CMYK, full value in the
+            // additive spaces.
+            float comps[4];
+            const float blank = np == 4 ? 0.0f : 1.0f;
+            for (int i = 0; i < np; ++i)
+                comps[i] = blank;
+            bool any = false;
+            for (int i = 0; i < m_nComponents; ++i) {
+                if (map.processIndex[i] >= 0) {
+                    comps[map.processIndex[i]] = v[i];
+                    any = true;
+                }
+            }
+            if (any) {
+                float pr, pg, pb;
+                if (!map.process->GetRGB(comps, pr, pg, pb, intent))
+                    return false;
+                r *= Clamp01(pr);
+                g *= Clamp01(pg);
+                b *= Clamp01(pb);
+            }
+        }
+        float rest[kMaxComponents] = {0};
+        bool restNeeded = false;
+        for (int i = 0; i < m_nComponents; ++i) {
+            if (map.processIndex[i] >= 0 || map.ignored[i])
+                continue;
+            if (map.spots[i]) {
+                float sr, sg, sb;
+                if (!map.spots[i]->GetRGB(&v[i], sr, sg, sb, intent))
+                    return false;
+                r *= Clamp01(sr);
+                g *= Clamp01(sg);
+                b *= Clamp01(sb);
+            } else {
+                rest[i] = v[i];
+                restNeeded = restNeeded || v[i] != 0;
+            }
+        }
+        if (restNeeded) {
+            float tr, tg, tb;
+            if (!TintToRGB(rest, tr, tg, tb, intent))
+                return false;
+            r *= Clamp01(tr);
+            g *= Clamp01(tg);
+            b *= Clamp01(tb);
+        }
+        return true;
+    }
+
     Kind m_Kind;
     std::shared_ptr<CPDF_ColorSpace> m_Alt;
     std::unique_ptr<CPDF_FunctionList> m_Func;
+    std::unique_ptr<NChannelMap> m_NChannel;
 };
+
+// Reads the attributes of an NChannel DeviceN space; null when they cover no colourant.
+std::unique_ptr<TintCS::NChannelMap> LoadNChannel(CPDF_Document* doc,
+                                                  const CPDF_Array* names,
+                                                  const CPDF_Dictionary* attributes,
+                                                  int depth) {
+    if (!names || !attributes || attributes->GetStringBy("Subtype") != "NChannel")
+        return nullptr;
+    const int n = names->GetCount();
+    auto map = std::make_unique<TintCS::NChannelMap>();
+    map->processIndex.assign(n, -1);
+    map->spots.resize(n);
+    map->ignored.assign(n, false);
+    bool covered = false;
+    if (const CPDF_Dictionary* process = attributes->GetDictBy("Process")) {
+        auto cs = CPDF_ColorSpace::Load(doc, process->GetElementValue("ColorSpace"), depth + 1);
+        const CPDF_Array* components = process->GetArrayBy("Components");
+        if (cs && !cs->IsSpecialSpace() && cs->CountComponents() <= 4 && components &&
+            components->GetCount() == cs->CountComponents()) {
+            for (int i = 0; i < n; ++i) {
+                CFX_ByteString name = names->GetStringAt(i);
+                for (int c = 0; c < components->GetCount(); ++c) {
+                    if (components->GetStringAt(c) == name) {
+                        map->processIndex[i] = c;
+                        covered = true;
+                        break;
+                    }
+                }
+            }
+            map->process = std::move(cs);
+        }
+    }
+    const CPDF_Dictionary* colorants = attributes->GetDictBy("Colorants");
+    for (int i = 0; i < n; ++i) {
+        CFX_ByteString name = names->GetStringAt(i);
+        if (name == "None") {
+            map->ignored[i] = true;
+            continue;
+        }
+        if (map->processIndex[i] >= 0 || !colorants)
+            continue;
+        auto spot = CPDF_ColorSpace::Load(doc, colorants->GetElementValue(name), depth + 1);
+        if (spot && spot->GetFamily() == PDFCS_SEPARATION) {
+            map->spots[i] = std::move(spot);
+            covered = true;
+        }
+    }
+    if (!covered)
+        return nullptr;
+    return map;
+}
 
 class PatternCS final : public CPDF_ColorSpace {
 public:
     explicit PatternCS(std::shared_ptr<CPDF_ColorSpace> base)
         : CPDF_ColorSpace(PDFCS_PATTERN, base ? base->CountComponents() + 1 : 1), m_Base(std::move(base)) {}
-    bool GetRGB(const float* v, float& r, float& g, float& b) const override {
+    bool ToRGB(const float* v, float& r, float& g, float& b, int intent) const override {
         // Uncoloured patterns carry their colour in the base space.
         if (m_Base)
-            return m_Base->GetRGB(v, r, g, b);
+            return m_Base->GetRGB(v, r, g, b, intent);
         r = g = b = 0;
         return false;
     }
@@ -461,9 +765,10 @@ private:
 // ---- CPDF_ColorSpace ------------------------------------------------------------------------
 
 void FX_CMYKToRGB(float c, float m, float y, float k, float& r, float& g, float& b) {
-    r = (1 - c) * (1 - k);
-    g = (1 - m) * (1 - k);
-    b = (1 - y) * (1 - k);
+    // Black is added to each colourant (undercolour removal of zero, full black generation).
+    r = 1 - std::min(1.0f, c + k);
+    g = 1 - std::min(1.0f, m + k);
+    b = 1 - std::min(1.0f, y + k);
 }
 
 CFX_ByteString CPDF_ColorSpace::GetFamilyName() const {
@@ -509,10 +814,10 @@ void CPDF_ColorSpace::GetDefaultValue(int, float& value, float& min, float& max)
     max = 1;
 }
 
-void CPDF_ColorSpace::TranslateImageLine(uint8_t* d, const uint8_t* s, int n) const {
+void CPDF_ColorSpace::TranslateLine(uint8_t* d, const uint8_t* s, int n, int intent) const {
     float comps[kMaxComponents];
     int nc = std::min(m_nComponents, kMaxComponents);
-    std::vector<float> mins(nc), maxs(nc);
+    float mins[kMaxComponents], maxs[kMaxComponents];
     for (int c = 0; c < nc; ++c) {
         float v;
         GetDefaultValue(c, v, mins[c], maxs[c]);
@@ -521,12 +826,49 @@ void CPDF_ColorSpace::TranslateImageLine(uint8_t* d, const uint8_t* s, int n) co
         for (int c = 0; c < nc; ++c)
             comps[c] = mins[c] + (maxs[c] - mins[c]) * s[c] / 255.0f;
         float r = 0, g = 0, b = 0;
-        if (!GetRGB(comps, r, g, b))
+        if (!ToRGB(comps, r, g, b, intent))
             r = g = b = 0;
         d[2] = static_cast<uint8_t>(std::lround(Clamp01(r) * 255));
         d[1] = static_cast<uint8_t>(std::lround(Clamp01(g) * 255));
         d[0] = static_cast<uint8_t>(std::lround(Clamp01(b) * 255));
     }
+}
+
+void CPDF_ColorSpace::TranslateLine16ByPixel(uint8_t* d, const uint16_t* s, int n, int intent) const {
+    float comps[kMaxComponents];
+    int nc = std::min(m_nComponents, kMaxComponents);
+    float mins[kMaxComponents], maxs[kMaxComponents];
+    for (int c = 0; c < nc; ++c) {
+        float v;
+        GetDefaultValue(c, v, mins[c], maxs[c]);
+    }
+    for (int i = 0; i < n; ++i, d += 3, s += m_nComponents) {
+        for (int c = 0; c < nc; ++c)
+            comps[c] = mins[c] + (maxs[c] - mins[c]) * s[c] / 65535.0f;
+        float r = 0, g = 0, b = 0;
+        if (!ToRGB(comps, r, g, b, intent))
+            r = g = b = 0;
+        d[2] = static_cast<uint8_t>(std::lround(Clamp01(r) * 255));
+        d[1] = static_cast<uint8_t>(std::lround(Clamp01(g) * 255));
+        d[0] = static_cast<uint8_t>(std::lround(Clamp01(b) * 255));
+    }
+}
+
+void CPDF_ColorSpace::TranslateImageLine16(uint8_t* d, const uint16_t* s, int n, int intent) const {
+    std::vector<uint8_t> row(size_t(n) * m_nComponents);
+    for (size_t i = 0; i < row.size(); ++i)
+        row[i] = static_cast<uint8_t>((uint32_t(s[i]) * 255 + 32767) / 65535);
+    TranslateLine(d, row.data(), n, intent);
+}
+
+int PDF_RenderIntentFromName(const CFX_ByteString& name) {
+    if (name == "AbsoluteColorimetric")
+        return PDF_INTENT_ABSOLUTE_COLORIMETRIC;
+    if (name == "Saturation")
+        return PDF_INTENT_SATURATION;
+    if (name == "Perceptual")
+        return PDF_INTENT_PERCEPTUAL;
+    return PDF_INTENT_RELATIVE_COLORIMETRIC;
 }
 
 std::shared_ptr<CPDF_ColorSpace> CPDF_ColorSpace::GetStockCS(int family) {
@@ -610,24 +952,23 @@ std::shared_ptr<CPDF_ColorSpace> CPDF_ColorSpace::Load(CPDF_Document* doc,
         }
         CPDF_StreamAcc acc;
         acc.LoadAllData(stream, false, kMaxProfileBytes);
-        std::shared_ptr<CPDF_IccTransform> transform;
+        std::shared_ptr<const std::vector<uint8_t>> profile;
+        bool lab = false;
         if (acc.GetSize() > 128) {
-            int guess = n;
-            if (guess != 1 && guess != 3 && guess != 4)
-                guess = 0;
-            for (int tryN : {guess, 1, 3, 4}) {
-                if (tryN == 0)
-                    continue;
-                transform = CPDF_IccTransform::Get(acc.GetBytes(), tryN);
-                if (transform) {
-                    n = tryN;
-                    break;
-                }
+            // The profile's own data space decides the component count; /N only has to agree
+            // with the alternate.
+            int space = CPDF_IccTransform::ProfileSpace(acc.GetBytes());
+            int tryN = space < 0 ? -space : space;
+            if (tryN &&
+                CPDF_IccTransform::Get(acc.GetBytes(), tryN, PDF_INTENT_RELATIVE_COLORIMETRIC, false)) {
+                n = tryN;
+                lab = space < 0;
+                profile = std::make_shared<const std::vector<uint8_t>>(acc.GetBytes());
             }
         }
-        if (alternate && alternate->CountComponents() != n && transform == nullptr)
+        if (alternate && alternate->CountComponents() != n && !profile)
             n = alternate->CountComponents();
-        if (!transform && !alternate) {
+        if (!profile && !alternate) {
             // Bad profile and no alternate: the component count picks a device space.
             if (n == 1)
                 alternate = GetStockCS(PDFCS_DEVICEGRAY);
@@ -642,7 +983,8 @@ std::shared_ptr<CPDF_ColorSpace> CPDF_ColorSpace::Load(CPDF_Document* doc,
             return nullptr;
         if (alternate && alternate->CountComponents() != n)
             alternate.reset();
-        result = std::make_shared<ICCBasedCS>(n, transform, alternate);
+        result =
+            std::make_shared<ICCBasedCS>(n, std::move(profile), lab, dict->GetArrayBy("Range"), alternate);
     } else if (family == "Indexed" || family == "I") {
         auto base = Load(doc, array->GetElementValue(1), depth + 1);
         if (!base || base->GetFamily() == PDFCS_PATTERN || base->GetFamily() == PDFCS_INDEXED)
@@ -690,10 +1032,22 @@ std::shared_ptr<CPDF_ColorSpace> CPDF_ColorSpace::Load(CPDF_Document* doc,
         auto fn = std::make_unique<CPDF_FunctionList>();
         if (!fn->Load(array->GetElementValue(3)))
             fn.reset();
-        if (kind == TintCS::Kind::Normal && (!alt || !fn))
-            return nullptr;
-        result =
+        std::unique_ptr<TintCS::NChannelMap> nchannel;
+        if (deviceN && kind == TintCS::Kind::Normal)
+            nchannel = LoadNChannel(doc, array->GetArrayAt(1), array->GetDictAt(4), depth);
+        if (kind == TintCS::Kind::Normal && (!alt || !fn)) {
+            // Without a usable tint transform only colourants the attributes fully describe show.
+            bool complete = nchannel != nullptr;
+            for (int i = 0; complete && i < n; ++i)
+                complete = nchannel->processIndex[i] >= 0 || nchannel->spots[i] || nchannel->ignored[i];
+            if (!complete)
+                return nullptr;
+        }
+        auto tint =
             std::make_shared<TintCS>(deviceN ? PDFCS_DEVICEN : PDFCS_SEPARATION, n, kind, alt, std::move(fn));
+        if (nchannel)
+            tint->SetNChannel(std::move(nchannel));
+        result = tint;
     } else if (family == "Pattern") {
         auto base = Load(doc, array->GetElementValue(1), depth + 1);
         if (base && base->GetFamily() == PDFCS_PATTERN)
@@ -743,7 +1097,7 @@ void CPDF_Color::SetValue(std::shared_ptr<CPDF_Pattern> pattern, const float* va
         m_Values[i] = values[i];
 }
 
-bool CPDF_Color::GetRGB(int& r, int& g, int& b) const {
+bool CPDF_Color::GetRGB(int& r, int& g, int& b, int intent) const {
     if (!m_pCS)
         return false;
     float fr = 0, fg = 0, fb = 0;
@@ -751,12 +1105,12 @@ bool CPDF_Color::GetRGB(int& r, int& g, int& b) const {
         const CPDF_ColorSpace* base = m_pCS->GetBaseCS();
         if (!base || m_Values.size() < size_t(base->CountComponents()))
             return false;
-        if (!base->GetRGB(m_Values.data(), fr, fg, fb))
+        if (!base->GetRGB(m_Values.data(), fr, fg, fb, intent))
             return false;
     } else {
         if (m_Values.size() < size_t(m_pCS->CountComponents()))
             return false;
-        if (!m_pCS->GetRGB(m_Values.data(), fr, fg, fb))
+        if (!m_pCS->GetRGB(m_Values.data(), fr, fg, fb, intent))
             return false;
     }
     r = static_cast<int>(std::lround(Clamp01(fr) * 255));

@@ -29,6 +29,15 @@ constexpr int PDFCS_DEVICEN = 9;
 constexpr int PDFCS_INDEXED = 10;
 constexpr int PDFCS_PATTERN = 11;
 
+// Rendering intents, numbered as the general state stores them. Relative colorimetric is the
+// default for content that names none.
+constexpr int PDF_INTENT_RELATIVE_COLORIMETRIC = 0;
+constexpr int PDF_INTENT_ABSOLUTE_COLORIMETRIC = 1;
+constexpr int PDF_INTENT_SATURATION = 2;
+constexpr int PDF_INTENT_PERCEPTUAL = 3;
+// The intent of a name ("Perceptual", …); unknown names give the default.
+int PDF_RenderIntentFromName(const CFX_ByteString& name);
+
 class CPDF_ColorSpace {
 public:
     // Most colourants a DeviceN space may have.
@@ -51,16 +60,31 @@ public:
     // Family name as written in files ("DeviceRGB", "ICCBased", …).
     CFX_ByteString GetFamilyName() const;
 
-    // Values in the space's own terms (Indexed: the index; Lab: L a b) to RGB in 0..1.
+    // Values in the space's own terms (Indexed: the index; Lab: L a b) to RGB in 0..1, under the
+    // default rendering intent or the given one (it matters to ICC-based spaces only).
     // False when the colour cannot be converted (the caller paints black).
-    virtual bool GetRGB(const float* values, float& r, float& g, float& b) const = 0;
+    bool GetRGB(const float* values, float& r, float& g, float& b) const {
+        return ToRGB(values, r, g, b, PDF_INTENT_RELATIVE_COLORIMETRIC);
+    }
+    bool GetRGB(const float* values, float& r, float& g, float& b, int intent) const {
+        return ToRGB(values, r, g, b, intent);
+    }
     // The initial colour of the space (black for most, the maximum tint for Separation).
     virtual void GetDefaultColor(float* values) const;
     // Range of component i for image decoding defaults.
     virtual void GetDefaultValue(int i, float& value, float& min, float& max) const;
-    // Converts one row of 8-bit samples (CountComponents per pixel, or 1 index for Indexed) into
-    // B, G, R triples. The base implementation calls GetRGB per pixel.
-    virtual void TranslateImageLine(uint8_t* destBGR, const uint8_t* src, int pixels) const;
+    // Converts one row of 8-bit samples (CountComponents per pixel, or 1 index for Indexed),
+    // each 0..255 over the component's default range, into B, G, R triples.
+    void TranslateImageLine(uint8_t* destBGR,
+                            const uint8_t* src,
+                            int pixels,
+                            int intent = PDF_INTENT_RELATIVE_COLORIMETRIC) const {
+        TranslateLine(destBGR, src, pixels, intent);
+    }
+    // The same for 16-bit samples (0..65535 over the default range). Spaces whose conversion
+    // gains from the precision (ICC profiles, the CIE spaces) use it; the others reduce the
+    // samples to 8 bits first.
+    virtual void TranslateImageLine16(uint8_t* destBGR, const uint16_t* src, int pixels, int intent) const;
 
     // The Pattern space's underlying space (uncoloured patterns), Indexed's base.
     virtual const CPDF_ColorSpace* GetBaseCS() const { return nullptr; }
@@ -72,6 +96,11 @@ public:
 
 protected:
     CPDF_ColorSpace(int family, int components) : m_Family(family), m_nComponents(components) {}
+    virtual bool ToRGB(const float* values, float& r, float& g, float& b, int intent) const = 0;
+    // The base implementation converts each pixel through ToRGB.
+    virtual void TranslateLine(uint8_t* destBGR, const uint8_t* src, int pixels, int intent) const;
+    // Converts 16-bit samples pixel by pixel through ToRGB, without reducing them first.
+    void TranslateLine16ByPixel(uint8_t* destBGR, const uint16_t* src, int pixels, int intent) const;
     int m_Family;
     int m_nComponents;
     const CPDF_Object* m_pArray = nullptr;
@@ -79,7 +108,7 @@ protected:
     friend class CPDF_ColorSpaceLoader;
 };
 
-// Converts CMYK (0..1) to RGB with the simple complement formula used for DeviceCMYK.
+// Converts CMYK (0..1) to RGB: each of R, G, B is 1 - min(1, colourant + black).
 void FX_CMYKToRGB(float c, float m, float y, float k, float& r, float& g, float& b);
 
 class CPDF_Color {
@@ -98,8 +127,10 @@ public:
     const std::vector<float>& GetValues() const { return m_Values; }
     CPDF_Pattern* GetPattern() const { return m_pPattern.get(); }
     std::shared_ptr<CPDF_Pattern> GetPatternRef() const { return m_pPattern; }
-    // RGB in 0..255; false when not convertible (patterns, bad values).
-    bool GetRGB(int& r, int& g, int& b) const;
+    // RGB in 0..255 under the default or the given rendering intent; false when not convertible
+    // (patterns, bad values).
+    bool GetRGB(int& r, int& g, int& b) const { return GetRGB(r, g, b, PDF_INTENT_RELATIVE_COLORIMETRIC); }
+    bool GetRGB(int& r, int& g, int& b, int intent) const;
 
 private:
     std::shared_ptr<CPDF_ColorSpace> m_pCS;

@@ -18,16 +18,16 @@ void CPDF_ColorStateData::SetDefault() {
 
 namespace {
 
-uint32_t ComputeRGB(const CPDF_Color& colour) {
+uint32_t ComputeRGB(const CPDF_Color& colour, int intent) {
     if (colour.IsPattern() && colour.GetPattern()) {
         // Uncoloured tiling patterns carry a colour; other patterns have none of their own.
         int r, g, b;
-        if (colour.GetRGB(r, g, b))
+        if (colour.GetRGB(r, g, b, intent))
             return FX_ArgbFromRGB(r, g, b, 0);
         return 0xFFFFFFFF;
     }
     int r, g, b;
-    if (!colour.GetRGB(r, g, b))
+    if (!colour.GetRGB(r, g, b, intent))
         return 0xFFFFFFFF;
     return FX_ArgbFromRGB(r, g, b, 0);
 }
@@ -42,7 +42,7 @@ void CPDF_ColorState::SetFillColor(std::shared_ptr<CPDF_ColorSpace> cs, const fl
         d->m_FillColor.SetColorSpace(CPDF_ColorSpace::GetStockCS(PDFCS_DEVICEGRAY));
     if (values)
         d->m_FillColor.SetValue(values, n);
-    d->m_FillRGB = ComputeRGB(d->m_FillColor);
+    d->m_FillRGB = ComputeRGB(d->m_FillColor, d->m_RenderIntent);
 }
 
 void CPDF_ColorState::SetStrokeColor(std::shared_ptr<CPDF_ColorSpace> cs, const float* values, int n) {
@@ -53,7 +53,7 @@ void CPDF_ColorState::SetStrokeColor(std::shared_ptr<CPDF_ColorSpace> cs, const 
         d->m_StrokeColor.SetColorSpace(CPDF_ColorSpace::GetStockCS(PDFCS_DEVICEGRAY));
     if (values)
         d->m_StrokeColor.SetValue(values, n);
-    d->m_StrokeRGB = ComputeRGB(d->m_StrokeColor);
+    d->m_StrokeRGB = ComputeRGB(d->m_StrokeColor, d->m_RenderIntent);
 }
 
 void CPDF_ColorState::SetFillPattern(std::shared_ptr<CPDF_Pattern> pattern, const float* values, int n) {
@@ -61,7 +61,7 @@ void CPDF_ColorState::SetFillPattern(std::shared_ptr<CPDF_Pattern> pattern, cons
     if (!d->m_FillColor.IsPattern())
         d->m_FillColor.SetColorSpace(CPDF_ColorSpace::GetStockCS(PDFCS_PATTERN));
     d->m_FillColor.SetValue(std::move(pattern), values, n);
-    d->m_FillRGB = ComputeRGB(d->m_FillColor);
+    d->m_FillRGB = ComputeRGB(d->m_FillColor, d->m_RenderIntent);
 }
 
 void CPDF_ColorState::SetStrokePattern(std::shared_ptr<CPDF_Pattern> pattern, const float* values, int n) {
@@ -69,15 +69,22 @@ void CPDF_ColorState::SetStrokePattern(std::shared_ptr<CPDF_Pattern> pattern, co
     if (!d->m_StrokeColor.IsPattern())
         d->m_StrokeColor.SetColorSpace(CPDF_ColorSpace::GetStockCS(PDFCS_PATTERN));
     d->m_StrokeColor.SetValue(std::move(pattern), values, n);
-    d->m_StrokeRGB = ComputeRGB(d->m_StrokeColor);
+    d->m_StrokeRGB = ComputeRGB(d->m_StrokeColor, d->m_RenderIntent);
 }
 
 void CPDF_ColorState::UpdateRGB() {
     if (!m_p)
         return;
     CPDF_ColorStateData* d = GetModify();
-    d->m_FillRGB = ComputeRGB(d->m_FillColor);
-    d->m_StrokeRGB = ComputeRGB(d->m_StrokeColor);
+    d->m_FillRGB = ComputeRGB(d->m_FillColor, d->m_RenderIntent);
+    d->m_StrokeRGB = ComputeRGB(d->m_StrokeColor, d->m_RenderIntent);
+}
+
+void CPDF_ColorState::SetRenderIntent(int intent) {
+    if (!m_p || m_p->m_RenderIntent == intent)
+        return;
+    GetModify()->m_RenderIntent = intent;
+    UpdateRGB();
 }
 
 // ---- General state ----------------------------------------------------------------------------
@@ -104,14 +111,7 @@ int GetBlendTypeFromName(const CFX_ByteString& name) {
 }
 
 void CPDF_GeneralState::SetRenderIntent(const CFX_ByteString& name) {
-    int intent = 0;
-    if (name == "AbsoluteColorimetric")
-        intent = 1;
-    else if (name == "Saturation")
-        intent = 2;
-    else if (name == "Perceptual")
-        intent = 3;
-    GetModify()->m_RenderIntent = intent;
+    GetModify()->m_RenderIntent = PDF_RenderIntentFromName(name);
 }
 
 // ---- Text state -------------------------------------------------------------------------------

@@ -56,6 +56,8 @@ struct CPDF_ColorStateData {
     // Device RGB of the colours (0x00RRGGBB), 0xFFFFFFFF when not convertible.
     uint32_t m_FillRGB = 0;
     uint32_t m_StrokeRGB = 0;
+    // The rendering intent the RGB values were computed under.
+    int m_RenderIntent = PDF_INTENT_RELATIVE_COLORIMETRIC;
     void SetDefault();
 };
 
@@ -71,6 +73,8 @@ public:
     void SetStrokePattern(std::shared_ptr<CPDF_Pattern> pattern, const float* values, int n);
     // Recomputes the cached RGB values after the colours changed in place.
     void UpdateRGB();
+    // Computes the RGB values of this and later colours under the given rendering intent.
+    void SetRenderIntent(int intent);
 };
 
 // ---- General state ----------------------------------------------------------------------------
@@ -121,6 +125,7 @@ struct CPDF_GeneralStateData {
 class CPDF_GeneralState : public CFX_CountRef<CPDF_GeneralStateData> {
 public:
     void SetRenderIntent(const CFX_ByteString& name);
+    int GetRenderIntent() const { return m_p ? m_p->m_RenderIntent : PDF_INTENT_RELATIVE_COLORIMETRIC; }
     float GetFillAlpha() const { return m_p ? m_p->m_FillAlpha : 1; }
     float GetStrokeAlpha() const { return m_p ? m_p->m_StrokeAlpha : 1; }
     int GetBlendType() const { return m_p ? m_p->m_BlendType : FXDIB_BLEND_NORMAL; }

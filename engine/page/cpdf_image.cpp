@@ -20,7 +20,6 @@ struct DecodedSamples {
     int height = 0;
     int components = 0;
     int bpc = 0;
-    bool invertedCMYK = false;
     std::vector<uint8_t> alpha;  // JPX alpha channel, one byte per pixel
     std::vector<uint8_t> iccProfile;
     std::vector<uint8_t> palette;
@@ -50,7 +49,6 @@ bool DecodeImageData(const CPDF_Stream* stream, DecodedSamples& out) {
         out.components = r.image.components;
         out.bpc = r.image.bitsPerComponent;
     }
-    out.invertedCMYK = r.image.invertedCMYK;
     out.alpha = std::move(r.alpha);
     out.iccProfile = std::move(r.image.iccProfile);
     out.palette = std::move(r.image.palette);
@@ -140,11 +138,12 @@ std::unique_ptr<CFX_DIBitmap> LoadStencilMask(const CPDF_Stream* maskStream, int
     return mask;
 }
 
+// The soft mask resampled to width x height, and its /Matte components (empty without one).
 std::unique_ptr<CFX_DIBitmap> LoadSoftMask(CPDF_Document* doc,
                                            const CPDF_Stream* smask,
                                            int width,
                                            int height,
-                                           uint32_t* matte);
+                                           std::vector<float>* matte);
 
 }  // namespace
 
@@ -212,7 +211,8 @@ bool CPDF_Image::StartLoadDIBSource(const CPDF_Dictionary* resources, bool loadM
 
 bool CPDF_Image::LoadDIBSource(CPDF_ImageLoadResult* result,
                                const CPDF_Dictionary* resources,
-                               bool loadMask) const {
+                               bool loadMask,
+                               int renderIntent) const {
     if (!result || !m_pStream)
         return false;
     *result = CPDF_ImageLoadResult();
@@ -299,9 +299,8 @@ bool CPDF_Image::LoadDIBSource(CPDF_ImageLoadResult* result,
                     return false;
             }
         }
-        if (s.invertedCMYK && s.components == 4)
-            for (auto& b : s.data)
-                b = 255 - b;
+        // CMYK samples are used as stored even when an Adobe marker is present: files that
+        // hold inverted samples say so with a Decode array.
     }
     if (!cs)
         cs = CPDF_ColorSpace::GetStockCS(PDFCS_DEVICEGRAY);
@@ -342,12 +341,47 @@ bool CPDF_Image::LoadDIBSource(CPDF_ImageLoadResult* result,
         }
     }
     const bool indexed = cs->GetFamily() == PDFCS_INDEXED;
+    // The image's own /Intent wins over the one of the graphics state.
+    int intent = renderIntent >= 0 ? renderIntent : PDF_INTENT_RELATIVE_COLORIMETRIC;
+    if (dict->KeyExist("Intent"))
+        intent = PDF_RenderIntentFromName(dict->GetStringBy("Intent"));
+    // 16-bit samples keep their precision up to the colour conversion.
+    const bool wide = bpc == 16 && !indexed;
+
+    // ---- Soft mask first: a /Matte colour is removed from the samples before conversion.
+    std::unique_ptr<CFX_DIBitmap> mask;
+    std::vector<float> matte;
+    const CPDF_Stream* smask = loadMask ? dict->GetStreamBy("SMask") : nullptr;
+    if (smask)
+        mask = LoadSoftMask(m_pDocument, smask, width, height, &matte);
+    if (mask && !matte.empty() && int(matte.size()) < nComps)
+        matte.clear();
+    // The matte in sample units (0..255 or 0..65535 over each component's range).
+    std::vector<float> matteSample(nComps);
+    const float sampleMax = wide ? 65535.0f : 255.0f;
+    if (mask && !matte.empty() && !indexed) {
+        for (int c = 0; c < nComps; ++c) {
+            float t = rmax[c] != rmin[c] ? (matte[c] - rmin[c]) / (rmax[c] - rmin[c]) : 0;
+            matteSample[c] = std::min(std::max(t, 0.0f), 1.0f) * sampleMax;
+        }
+    }
+    // An indexed image's matte is a palette entry; its colour is removed after conversion.
+    int matteRgb[3] = {0, 0, 0};
+    if (mask && !matte.empty() && indexed) {
+        float r = 0, g = 0, b = 0;
+        cs->GetRGB(matte.data(), r, g, b, intent);
+        matteRgb[0] = int(std::lround(std::min(std::max(b, 0.0f), 1.0f) * 255));
+        matteRgb[1] = int(std::lround(std::min(std::max(g, 0.0f), 1.0f) * 255));
+        matteRgb[2] = int(std::lround(std::min(std::max(r, 0.0f), 1.0f) * 255));
+    }
+    const bool unmatte = mask && !matte.empty();
 
     auto bitmap = std::make_unique<CFX_DIBitmap>();
     if (!bitmap->Create(width, height, FXDIB_Rgb32))
         return false;
     SampleReader reader(s.data.data(), s.data.size(), bpc);
     std::vector<uint8_t> row8(size_t(width) * nComps);
+    std::vector<uint16_t> row16(wide ? size_t(width) * nComps : 0);
     std::vector<uint8_t> bgr(size_t(width) * 3);
     // Lookup from raw sample to 8-bit value per component (raw depth up to 8 bits).
     std::vector<std::vector<uint8_t>> lut;
@@ -368,28 +402,60 @@ bool CPDF_Image::LoadDIBSource(CPDF_ImageLoadResult* result,
     }
     for (int y = 0; y < height; ++y) {
         size_t rowOffset = size_t(y) * pitch;
-        if (bpc == 8 && defaultDecode && !indexed) {
+        if (wide) {
+            for (int x = 0; x < width; ++x) {
+                for (int c = 0; c < nComps; ++c) {
+                    uint32_t raw = reader.Get(rowOffset, uint64_t(x) * nComps + c);
+                    float value = dmin[c] + raw * (dmax[c] - dmin[c]) / 65535.0f;
+                    float norm =
+                        rmax[c] != rmin[c] ? std::round((value - rmin[c]) / (rmax[c] - rmin[c]) * 65535) : 0;
+                    row16[size_t(x) * nComps + c] =
+                        static_cast<uint16_t>(std::min(std::max(norm, 0.0f), 65535.0f));
+                }
+            }
+        } else if (bpc == 8 && defaultDecode && !indexed) {
             memcpy(row8.data(), s.data.data() + rowOffset, row8.size());
         } else {
             for (int x = 0; x < width; ++x) {
                 for (int c = 0; c < nComps; ++c) {
                     uint32_t raw = reader.Get(rowOffset, uint64_t(x) * nComps + c);
-                    if (bpc <= 8) {
-                        row8[size_t(x) * nComps + c] = lut[c][raw];
-                    } else {
-                        float value = dmin[c] + raw * (dmax[c] - dmin[c]) / 65535.0f;
-                        float norm = indexed
-                                         ? std::round(value)
-                                         : (rmax[c] != rmin[c]
-                                                ? std::round((value - rmin[c]) / (rmax[c] - rmin[c]) * 255)
-                                                : 0);
-                        row8[size_t(x) * nComps + c] =
-                            static_cast<uint8_t>(std::min(std::max(norm, 0.0f), 255.0f));
-                    }
+                    row8[size_t(x) * nComps + c] = bpc <= 8 ? lut[c][raw] : 0;
                 }
             }
         }
-        cs->TranslateImageLine(bgr.data(), row8.data(), width);
+        if (unmatte && !indexed) {
+            // Colours were premultiplied against the matte: c = m + (c' - m) / alpha.
+            const uint8_t* alpha = mask->GetScanline(y);
+            for (int x = 0; x < width; ++x) {
+                if (alpha[x] == 0 || alpha[x] == 255)
+                    continue;
+                for (int c = 0; c < nComps; ++c) {
+                    size_t i = size_t(x) * nComps + c;
+                    float v = wide ? row16[i] : row8[i];
+                    float u = matteSample[c] + (v - matteSample[c]) * 255.0f / alpha[x];
+                    u = std::min(std::max(std::round(u), 0.0f), sampleMax);
+                    if (wide)
+                        row16[i] = static_cast<uint16_t>(u);
+                    else
+                        row8[i] = static_cast<uint8_t>(u);
+                }
+            }
+        }
+        if (wide)
+            cs->TranslateImageLine16(bgr.data(), row16.data(), width, intent);
+        else
+            cs->TranslateImageLine(bgr.data(), row8.data(), width, intent);
+        if (unmatte && indexed) {
+            const uint8_t* alpha = mask->GetScanline(y);
+            for (int x = 0; x < width; ++x) {
+                if (alpha[x] == 0 || alpha[x] == 255)
+                    continue;
+                for (int c = 0; c < 3; ++c) {
+                    int v = matteRgb[c] + (int(bgr[x * 3 + c]) - matteRgb[c]) * 255 / alpha[x];
+                    bgr[x * 3 + c] = static_cast<uint8_t>(std::min(std::max(v, 0), 255));
+                }
+            }
+        }
         uint8_t* dst = bitmap->GetScanline(y);
         for (int x = 0; x < width; ++x) {
             dst[x * 4] = bgr[x * 3];
@@ -402,10 +468,9 @@ bool CPDF_Image::LoadDIBSource(CPDF_ImageLoadResult* result,
     if (!loadMask)
         return true;
 
-    // ---- Masks.
-    std::unique_ptr<CFX_DIBitmap> mask;
-    if (const CPDF_Stream* smask = dict->GetStreamBy("SMask")) {
-        mask = LoadSoftMask(m_pDocument, smask, width, height, &result->m_MatteColor);
+    // ---- Other masks.
+    if (smask) {
+        // Loaded above.
     } else if (!s.alpha.empty() && dict->GetIntegerBy("SMaskInData") != 0) {
         mask = std::make_unique<CFX_DIBitmap>();
         if (mask->Create(width, height, FXDIB_8bppMask)) {
@@ -444,23 +509,6 @@ bool CPDF_Image::LoadDIBSource(CPDF_ImageLoadResult* result,
             }
         }
     }
-    if (mask && result->m_MatteColor != 0xFFFFFFFF) {
-        // Undo the pre-multiplication with the matte colour.
-        int matte[3] = {int(result->m_MatteColor & 0xFF), int((result->m_MatteColor >> 8) & 0xFF),
-                        int((result->m_MatteColor >> 16) & 0xFF)};
-        for (int y = 0; y < height; ++y) {
-            uint8_t* px = result->m_pBitmap->GetScanline(y);
-            const uint8_t* a = mask->GetScanline(y);
-            for (int x = 0; x < width; ++x) {
-                if (a[x] == 0)
-                    continue;
-                for (int c = 0; c < 3; ++c) {
-                    int v = matte[c] + (int(px[x * 4 + c]) - matte[c]) * 255 / a[x];
-                    px[x * 4 + c] = static_cast<uint8_t>(std::min(std::max(v, 0), 255));
-                }
-            }
-        }
-    }
     result->m_pMask = std::move(mask);
     return true;
 }
@@ -471,18 +519,16 @@ std::unique_ptr<CFX_DIBitmap> LoadSoftMask(CPDF_Document* doc,
                                            const CPDF_Stream* smask,
                                            int width,
                                            int height,
-                                           uint32_t* matte) {
+                                           std::vector<float>* matte) {
     CPDF_Image image(doc, const_cast<CPDF_Stream*>(smask));
     CPDF_ImageLoadResult r;
     if (!image.LoadDIBSource(&r, nullptr, false) || !r.m_pBitmap)
         return nullptr;
     const CPDF_Dictionary* dict = smask->GetDict();
     if (const CPDF_Array* m = dict->GetArrayBy("Matte")) {
-        // The matte colour is in the parent image's colour space; taken as RGB or grey here.
-        float v[3] = {m->GetNumberAt(0), m->GetCount() >= 3 ? m->GetNumberAt(1) : m->GetNumberAt(0),
-                      m->GetCount() >= 3 ? m->GetNumberAt(2) : m->GetNumberAt(0)};
-        auto to8 = [](float f) { return uint32_t(std::lround(std::min(std::max(f, 0.0f), 1.0f) * 255)); };
-        *matte = to8(v[2]) | (to8(v[1]) << 8) | (to8(v[0]) << 16);
+        // In the parent image's colour space; the caller checks the count.
+        for (int i = 0; i < m->GetCount() && i < CPDF_ColorSpace::kMaxComponents; ++i)
+            matte->push_back(m->GetNumberAt(i));
     }
     auto mask = std::make_unique<CFX_DIBitmap>();
     if (!mask->Create(width, height, FXDIB_8bppMask))

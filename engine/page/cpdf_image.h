@@ -21,7 +21,9 @@ struct CPDF_ImageLoadResult {
     std::unique_ptr<CFX_DIBitmap> m_pBitmap;
     std::unique_ptr<CFX_DIBitmap> m_pMask;
     bool m_bImageMask = false;
-    uint32_t m_MatteColor = 0xFFFFFFFF;  // 0xFFFFFFFF when there is no /Matte
+    // The loader removes a soft mask's /Matte from the colours itself, so this stays 0xFFFFFFFF
+    // (no matte left in the bitmap).
+    uint32_t m_MatteColor = 0xFFFFFFFF;
 };
 
 // Options of SetImage: a matte colour (0xFFFFFFFF for none) and the JPEG quality.
@@ -62,10 +64,13 @@ public:
     CFX_ByteString GetFilterName() const;
 
     // Decodes the image and (with loadMask) its masks. resources resolve named colour spaces
-    // of inline images. False when nothing could be decoded.
+    // of inline images. renderIntent is the graphics state's (PDF_INTENT_…, -1 for the default);
+    // the image's own /Intent wins over it. Colours premultiplied against a soft mask's /Matte
+    // come back with the matte removed. False when nothing could be decoded.
     bool LoadDIBSource(CPDF_ImageLoadResult* result,
                        const CPDF_Dictionary* resources = nullptr,
-                       bool loadMask = true) const;
+                       bool loadMask = true,
+                       int renderIntent = -1) const;
     // The same in steps (it runs to completion in Start).
     bool StartLoadDIBSource(const CPDF_Dictionary* resources, bool loadMask);
     bool Continue() { return false; }

@@ -750,8 +750,10 @@ void CPDF_StreamContentParser::Handle_SetDash() {
 }
 
 void CPDF_StreamContentParser::Handle_SetRenderIntent() {
-    if (Count() >= 1)
+    if (Count() >= 1) {
         m_CurStates.m_GeneralState.SetRenderIntent(NameArg(0, 1));
+        m_CurStates.m_ColorState.SetRenderIntent(m_CurStates.m_GeneralState.GetRenderIntent());
+    }
 }
 
 void CPDF_StreamContentParser::Handle_SetFlat() {

@@ -22,6 +22,11 @@ private slots:
     void colorSpaces();
     void iccProfileFallsBack();
     void iccBasedWithRealProfile();
+    void iccProfileSpaces_data();
+    void iccProfileSpaces();
+    void renderingIntents();
+    void nChannel_data();
+    void nChannel();
     void colorStateAndArgb();
     void shadings();
     void meshShadings();
@@ -160,6 +165,8 @@ void TestColorFunctions::colorSpaces_data() {
     QTest::newRow("cmyk") << "/DeviceCMYK" << QVector<float>{0, 1, 1, 0} << PDFCS_DEVICECMYK << 4 << "ff0000";
     QTest::newRow("cmyk black") << "/DeviceCMYK" << QVector<float>{0, 0, 0, 1} << PDFCS_DEVICECMYK << 4
                                 << "000000";
+    QTest::newRow("cmyk black adds to each colourant")
+        << "/DeviceCMYK" << QVector<float>{0.5f, 0, 0.25f, 0.5f} << PDFCS_DEVICECMYK << 4 << "008040";
     QTest::newRow("calgray white") << "[/CalGray << /WhitePoint [0.9505 1 1.089] >>]" << QVector<float>{1}
                                    << PDFCS_CALGRAY << 1 << "ffffff";
     QTest::newRow("calrgb white") << "[/CalRGB << /WhitePoint [0.9505 1 1.089] >>]" << QVector<float>{1, 1, 1}
@@ -263,6 +270,202 @@ void TestColorFunctions::iccBasedWithRealProfile() {
     cs->TranslateImageLine(dst, src, 2);
     QVERIFY(dst[1] > 240 && dst[0] < 15 && dst[2] < 15);  // B G R of green
     QVERIFY(dst[3] > 240 && dst[4] > 240 && dst[5] > 240);
+}
+
+namespace {
+
+// A profile made by lcms, as the bytes a PDF would embed.
+std::string ProfileBytes(cmsHPROFILE profile) {
+    cmsUInt32Number size = 0;
+    std::string bytes;
+    if (profile && cmsSaveProfileToMem(profile, nullptr, &size)) {
+        bytes.resize(size);
+        cmsSaveProfileToMem(profile, &bytes[0], &size);
+    }
+    if (profile)
+        cmsCloseProfile(profile);
+    return bytes;
+}
+
+std::string GrayProfile(double gamma) {
+    cmsToneCurve* curve = cmsBuildGamma(nullptr, gamma);
+    std::string bytes = ProfileBytes(cmsCreateGrayProfile(cmsD50_xyY(), curve));
+    cmsFreeToneCurve(curve);
+    return bytes;
+}
+
+QString Hex(float r, float g, float b) {
+    return QString::asprintf("%02x%02x%02x", int(std::lround(r * 255)), int(std::lround(g * 255)),
+                             int(std::lround(b * 255)));
+}
+
+}  // namespace
+
+void TestColorFunctions::iccProfileSpaces_data() {
+    QTest::addColumn<QString>("profile");  // lab, gray, srgb
+    QTest::addColumn<QString>("dict");
+    QTest::addColumn<QVector<float>>("values");
+    QTest::addColumn<int>("components");
+    QTest::addColumn<QString>("rgb");
+    // Lab profiles convert themselves; their components are L 0..100, a and b -128..127.
+    QTest::newRow("lab white") << "lab"
+                               << "<< /N 3 >>" << QVector<float>{100, 0, 0} << 3 << "ffffff";
+    QTest::newRow("lab black") << "lab"
+                               << "<< /N 3 >>" << QVector<float>{0, 0, 0} << 3 << "000000";
+    QTest::newRow("lab mid grey") << "lab"
+                                  << "<< /N 3 >>" << QVector<float>{50, 0, 0} << 3 << "777777";
+    QTest::newRow("lab red") << "lab"
+                             << "<< /N 3 /Alternate /DeviceRGB >>" << QVector<float>{54.3f, 80.8f, 69.9f} << 3
+                             << "ff0000";
+    QTest::newRow("gray profile, wrong N") << "gray"
+                                           << "<< /N 3 >>" << QVector<float>{1} << 1 << "ffffff";
+    QTest::newRow("srgb with Range") << "srgb"
+                                     << "<< /N 3 /Range [0 2 0 2 0 2] >>" << QVector<float>{2, 0, 0} << 3
+                                     << "ff0000";
+}
+
+void TestColorFunctions::iccProfileSpaces() {
+    QFETCH(QString, profile);
+    QFETCH(QString, dict);
+    QFETCH(QVector<float>, values);
+    QFETCH(int, components);
+    QFETCH(QString, rgb);
+    std::string bytes = profile == "lab"    ? ProfileBytes(cmsCreateLab4Profile(nullptr))
+                        : profile == "gray" ? GrayProfile(2.2)
+                                            : ProfileBytes(cmsCreate_sRGBProfile());
+    QVERIFY(!bytes.empty());
+    PageFixture f;
+    f.Stream(610, dict.toStdString(), bytes);
+    auto obj = f.Parse("[/ICCBased 610 0 R]");
+    auto cs = CPDF_ColorSpace::Load(f.Doc(), obj.get());
+    QVERIFY(cs);
+    QCOMPARE(cs->CountComponents(), components);
+    float r = -1, g = -1, b = -1;
+    QVERIFY(cs->GetRGB(values.data(), r, g, b));
+    // lcms's table interpolation may move a channel by one step.
+    QString got = Hex(r, g, b);
+    for (int i = 0; i < 3; ++i)
+        QVERIFY2(std::abs(got.mid(i * 2, 2).toInt(nullptr, 16) - rgb.mid(i * 2, 2).toInt(nullptr, 16)) <= 2,
+                 qPrintable(got));
+    // The image path maps samples over the same ranges (through lcms's 8-bit tables, a few steps
+    // coarser).
+    if (profile == "lab") {
+        uint8_t src[3] = {uint8_t(std::lround(values[0] * 2.55f)), uint8_t(std::lround(values[1] + 128)),
+                          uint8_t(std::lround(values[2] + 128))};
+        uint8_t bgr[3];
+        cs->TranslateImageLine(bgr, src, 1);
+        QVERIFY(std::abs(bgr[2] - rgb.mid(0, 2).toInt(nullptr, 16)) <= 6);
+        QVERIFY(std::abs(bgr[1] - rgb.mid(2, 2).toInt(nullptr, 16)) <= 6);
+        QVERIFY(std::abs(bgr[0] - rgb.mid(4, 2).toInt(nullptr, 16)) <= 6);
+    }
+}
+
+void TestColorFunctions::renderingIntents() {
+    // A grey profile whose paper white is warm (4000 K): relative colorimetric maps it to display
+    // white, absolute colorimetric keeps its cast.
+    cmsCIExyY warm;
+    QVERIFY(cmsWhitePointFromTemp(&warm, 4000));
+    cmsToneCurve* linear = cmsBuildGamma(nullptr, 1.0);
+    std::string warmGray = ProfileBytes(cmsCreateGrayProfile(&warm, linear));
+    cmsFreeToneCurve(linear);
+    PageFixture f;
+    f.Stream(611, "<< /N 1 >>", warmGray);
+    f.Obj(612, "<< /Type /ExtGState /RI /AbsoluteColorimetric >>");
+    f.Obj(614, "[/ICCBased 611 0 R]");
+    auto obj = f.Parse("[/ICCBased 611 0 R]");
+    auto cs = CPDF_ColorSpace::Load(f.Doc(), obj.get());
+    QVERIFY(cs);
+    float white[1] = {1}, r, g, b;
+    QVERIFY(cs->GetRGB(white, r, g, b));
+    const QString relative = Hex(r, g, b);
+    QVERIFY2(r > 0.99f && g > 0.99f && b > 0.99f, qPrintable(relative));
+    QVERIFY(cs->GetRGB(white, r, g, b, PDF_INTENT_ABSOLUTE_COLORIMETRIC));
+    const QString absolute = Hex(r, g, b);
+    QVERIFY2(b < 0.97f, qPrintable(absolute));
+    QVERIFY(cs->GetRGB(white, r, g, b, PDF_INTENT_PERCEPTUAL));
+    QCOMPARE(Hex(r, g, b), relative);
+
+    // In content: ri and the ExtGState's /RI apply to colours set before and after them.
+    auto page = f.Page("<< /ColorSpace << /L 614 0 R >> /ExtGState << /A 612 0 R >> >>",
+                       "/L cs 1 sc 0 0 1 1 re f "
+                       "q /AbsoluteColorimetric ri 0 0 1 1 re f Q "
+                       "0 0 1 1 re f "
+                       "q /A gs 0 0 1 1 re f /Perceptual ri 0 0 1 1 re f Q");
+    QCOMPARE(page->CountObjects(), 5);
+    QStringList fills;
+    for (int i = 0; i < 5; ++i)
+        fills << QString::fromStdString(RgbText(page->GetObjectAt(i)->m_ColorState.GetFillRGB()));
+    QCOMPARE(fills, (QStringList{relative, absolute, relative, absolute, relative}));
+
+    // An image's /Intent is used for its samples.
+    CPDF_Stream* image = f.Stream(613,
+                                  "<< /Subtype /Image /Width 1 /Height 1 /BitsPerComponent 8 "
+                                  "/ColorSpace [/ICCBased 611 0 R] /Intent /AbsoluteColorimetric >>",
+                                  std::string("\xff", 1));
+    CPDF_Image img(f.Doc(), image);
+    CPDF_ImageLoadResult res;
+    QVERIFY(img.LoadDIBSource(&res));
+    QCOMPARE(QString::fromStdString(RgbText(res.m_pBitmap->GetPixel(0, 0))), absolute);
+}
+
+void TestColorFunctions::nChannel_data() {
+    QTest::addColumn<QString>("space");
+    QTest::addColumn<QVector<float>>("values");
+    QTest::addColumn<QString>("rgb");
+    // The tint transform (object 620) paints black whatever the tints, so any colour other
+    // than black comes from the attributes.
+    const QString process =
+        "/Process << /ColorSpace /DeviceCMYK /Components [/Cyan /Magenta /Yellow /Black] >>";
+    const QString spot =
+        "/Colorants << /Spot [/Separation /Spot /DeviceRGB << /FunctionType 2 /Domain [0 1] "
+        "/C0 [1 1 1] /C1 [1 0 0] /N 1 >>] >>";
+    const QString cs = "[/DeviceN [/Cyan /Spot] /DeviceCMYK 620 0 R << /Subtype /NChannel %1 >>]";
+    QTest::newRow("process colourant") << cs.arg(process + spot) << QVector<float>{1, 0} << "00ffff";
+    QTest::newRow("spot colourant through its separation")
+        << cs.arg(process + spot) << QVector<float>{0, 1} << "ff0000";
+    QTest::newRow("half spot") << cs.arg(process + spot) << QVector<float>{0, 0.5f} << "ff8080";
+    QTest::newRow("inks multiply") << cs.arg(process + spot) << QVector<float>{0.5f, 1} << "800000";
+    QTest::newRow("no tints is paper") << cs.arg(process + spot) << QVector<float>{0, 0} << "ffffff";
+    QTest::newRow("process in another order")
+        << "[/DeviceN [/Black /Yellow] /DeviceCMYK 620 0 R << /Subtype /NChannel " + process + " >>]"
+        << QVector<float>{0.5f, 1} << "808000";
+    // The spot has no Colorants entry: the tint transform shows it (object 621 gives magenta for
+    // the second tint) and the process part still goes straight in.
+    QTest::newRow("uncovered colourant through the tint transform")
+        << "[/DeviceN [/Cyan /Other] /DeviceCMYK 621 0 R << /Subtype /NChannel " + process + " >>]"
+        << QVector<float>{1, 1} << "0000ff";
+    QTest::newRow("None colourant ignored")
+        << "[/DeviceN [/Cyan /None] /DeviceCMYK 620 0 R << /Subtype /NChannel " + process + " >>]"
+        << QVector<float>{1, 1} << "00ffff";
+    QTest::newRow("plain DeviceN uses the tint transform")
+        << "[/DeviceN [/Cyan /Spot] /DeviceCMYK 620 0 R << " + process + spot + " >>]" << QVector<float>{1, 0}
+        << "000000";
+    QTest::newRow("process space not matching Components is ignored")
+        << "[/DeviceN [/Cyan /Spot] /DeviceCMYK 620 0 R << /Subtype /NChannel /Process << /ColorSpace "
+           "/DeviceCMYK "
+           "/Components [/Cyan] >> >>]"
+        << QVector<float>{1, 0} << "000000";
+    QTest::newRow("broken tint transform, fully described")
+        << "[/DeviceN [/Cyan /Spot] /DeviceCMYK 622 0 R << /Subtype /NChannel " + process + spot + " >>]"
+        << QVector<float>{1, 1} << "000000";
+}
+
+void TestColorFunctions::nChannel() {
+    QFETCH(QString, space);
+    QFETCH(QVector<float>, values);
+    QFETCH(QString, rgb);
+    PageFixture f;
+    f.Obj(620, "<< /FunctionType 2 /Domain [0 1] /C0 [0 0 0 1] /C1 [0 0 0 1] /N 1 >>");
+    f.Stream(621, "<< /FunctionType 4 /Domain [0 1 0 1] /Range [0 1 0 1 0 1 0 1] >>",
+             "{ exch pop 0 exch 0 0 }");
+    f.Obj(622, "(not a function)");
+    auto obj = f.Parse(space.toStdString());
+    auto cs = CPDF_ColorSpace::Load(f.Doc(), obj.get());
+    QVERIFY(cs);
+    QCOMPARE(cs->GetFamily(), PDFCS_DEVICEN);
+    float r = -1, g = -1, b = -1;
+    QVERIFY(cs->GetRGB(values.data(), r, g, b));
+    QCOMPARE(Hex(r, g, b), rgb);
 }
 
 void TestColorFunctions::colorStateAndArgb() {

@@ -2,6 +2,12 @@
 // stencil and soft masks with Matte, and the bounds on sizes; bitmap operations.
 #include <QtTest>
 
+#include <cstdio>
+#include <cstdlib>
+
+#include <jpeglib.h>
+#include <lcms2.h>
+
 #include "engine/page/cfx_dibitmap.h"
 #include "engine/page/cpdf_image.h"
 #include "engine/parser/filters/fx_filters.h"
@@ -15,8 +21,12 @@ private slots:
     void imageMask();
     void colorKeyMask();
     void stencilMask();
+    void softMaskWithMatte_data();
     void softMaskWithMatte();
     void dctCmykAndJpxFromCodecs();
+    void cmykJpegSamplesAsStored_data();
+    void cmykJpegSamplesAsStored();
+    void sixteenBitThroughProfile();
     void refusedSizes_data();
     void refusedSizes();
     void inlineImageFromContent();
@@ -48,6 +58,9 @@ void TestImages::pixels_data() {
                                 << QByteArray("\xff\xff\x00\x00\x80\x00", 6) << QVector<uint>{0xFFFF0080};
     QTest::newRow("cmyk") << "/Width 1 /Height 1 /ColorSpace /DeviceCMYK /BitsPerComponent 8"
                           << QByteArray("\x00\xff\xff\x00", 4) << QVector<uint>{0xFFFF0000};
+    QTest::newRow("cmyk black adds to each colourant")
+        << "/Width 2 /Height 1 /ColorSpace /DeviceCMYK /BitsPerComponent 8"
+        << QByteArray("\x80\x00\x40\x80\x00\x00\x00\xff", 8) << QVector<uint>{0xFF007F3F, 0xFF000000};
     QTest::newRow("indexed 4-bit") << "/Width 2 /Height 1 /ColorSpace [/Indexed /DeviceRGB 1 <ff000000ff00>] "
                                       "/BitsPerComponent 4"
                                    << QByteArray("\x01", 1) << QVector<uint>{0xFFFF0000, 0xFF00FF00};
@@ -144,26 +157,57 @@ void TestImages::stencilMask() {
     QCOMPARE(r.m_pMask->GetPixel(0, 1) >> 24, 0u);
 }
 
+void TestImages::softMaskWithMatte_data() {
+    QTest::addColumn<QString>("parent");  // colour space and depth of the image
+    QTest::addColumn<QByteArray>("sample");
+    QTest::addColumn<QString>("matte");
+    QTest::addColumn<uint>("expected");  // RGB of the un-premultiplied pixel
+    // Every row stores a colour premultiplied against the matte at alpha 0.5:
+    // stored = matte + 0.5 * (colour - matte).
+    QTest::newRow("rgb, white matte, black") << "/ColorSpace /DeviceRGB /BitsPerComponent 8"
+                                             << QByteArray("\x80\x80\x80", 3) << "[1 1 1]" << 0x000000u;
+    QTest::newRow("gray, mid-grey matte, black")
+        << "/ColorSpace /DeviceGray /BitsPerComponent 8" << QByteArray("\x40", 1) << "[0.5]" << 0x000000u;
+    QTest::newRow("cmyk, cyan matte, white") << "/ColorSpace /DeviceCMYK /BitsPerComponent 8"
+                                             << QByteArray("\x80\x00\x00\x00", 4) << "[1 0 0 0]" << 0xFFFFFFu;
+    QTest::newRow("cmyk, black matte, red") << "/ColorSpace /DeviceCMYK /BitsPerComponent 8"
+                                            << QByteArray("\x00\x80\x80\x80", 4) << "[0 0 0 1]" << 0xFF0000u;
+    QTest::newRow("lab, white matte, black")
+        << "/ColorSpace [/Lab << /WhitePoint [0.9505 1 1.089] >>] /BitsPerComponent 8"
+        << QByteArray("\x80\x80\x80", 3) << "[100 0 0]" << 0x000000u;
+    QTest::newRow("16-bit gray, white matte, black")
+        << "/ColorSpace /DeviceGray /BitsPerComponent 16" << QByteArray("\x80\x00", 2) << "[1]" << 0x000000u;
+    QTest::newRow("matte with too few components is ignored")
+        << "/ColorSpace /DeviceRGB /BitsPerComponent 8" << QByteArray("\x80\x80\x80", 3) << "[1]"
+        << 0x808080u;
+}
+
 void TestImages::softMaskWithMatte() {
+    QFETCH(QString, parent);
+    QFETCH(QByteArray, sample);
+    QFETCH(QString, matte);
+    QFETCH(uint, expected);
     PageFixture f;
-    f.Stream(
-        806,
-        "<< /Subtype /Image /Width 2 /Height 1 /ColorSpace /DeviceGray /BitsPerComponent 8 /Matte [1 1 1] >>",
-        std::string("\x80\x00", 2));
-    // Pre-multiplied with white at alpha 0.5: 0x80 grey means black.
+    // Alpha 0.5 on the first pixel, 0 on the second.
+    f.Stream(806,
+             "<< /Subtype /Image /Width 2 /Height 1 /ColorSpace /DeviceGray /BitsPerComponent 8 /Matte " +
+                 matte.toStdString() + " >>",
+             std::string("\x80\x00", 2));
     CPDF_Stream* s =
-        f.Stream(807,
-                 "<< /Subtype /Image /Width 2 /Height 1 /ColorSpace /DeviceRGB /BitsPerComponent 8 "
-                 "/SMask 806 0 R >>",
-                 std::string("\x80\x80\x80\xff\xff\xff", 6));
+        f.Stream(807, "<< /Subtype /Image /Width 2 /Height 1 " + parent.toStdString() + " /SMask 806 0 R >>",
+                 sample.toStdString() + sample.toStdString());
     CPDF_Image image(f.Doc(), s);
     CPDF_ImageLoadResult r;
     QVERIFY(image.LoadDIBSource(&r));
     QVERIFY(r.m_pMask);
-    QCOMPARE(r.m_MatteColor, 0xFFFFFFu);
+    // The loader removed the matte; nothing is left for the renderer to undo.
+    QCOMPARE(r.m_MatteColor, 0xFFFFFFFFu);
     QCOMPARE(r.m_pMask->GetPixel(0, 0) >> 24, 0x80u);
     QCOMPARE(r.m_pMask->GetPixel(1, 0) >> 24, 0u);
-    QVERIFY((r.m_pBitmap->GetPixel(0, 0) & 0xFF) <= 2);
+    uint32_t px = r.m_pBitmap->GetPixel(0, 0);
+    for (int shift : {16, 8, 0})
+        QVERIFY2(std::abs(int((px >> shift) & 0xFF) - int((expected >> shift) & 0xFF)) <= 4,
+                 qPrintable(QString::number(px, 16)));
     // The renderer combines the two.
     QVERIFY(r.m_pBitmap->LoadChannel(*r.m_pMask));
     QCOMPARE(r.m_pBitmap->GetFormat(), FXDIB_Argb);
@@ -191,6 +235,96 @@ void TestImages::dctCmykAndJpxFromCodecs() {
     QVERIFY(image.LoadDIBSource(&r));
     uint32_t px = r.m_pBitmap->GetPixel(1, 1);
     QVERIFY(((px >> 16) & 0xFF) > 240 && ((px >> 8) & 0xFF) < 16);
+}
+
+namespace {
+
+// A 4x4 CMYK JPEG of one colour; libjpeg writes an Adobe marker for CMYK.
+QByteArray CmykJpeg(const uint8_t cmyk[4]) {
+    jpeg_compress_struct cinfo;
+    jpeg_error_mgr jerr;
+    cinfo.err = jpeg_std_error(&jerr);
+    jpeg_create_compress(&cinfo);
+    unsigned char* out = nullptr;
+    unsigned long size = 0;
+    jpeg_mem_dest(&cinfo, &out, &size);
+    cinfo.image_width = 4;
+    cinfo.image_height = 4;
+    cinfo.input_components = 4;
+    cinfo.in_color_space = JCS_CMYK;
+    jpeg_set_defaults(&cinfo);
+    jpeg_set_quality(&cinfo, 100, TRUE);
+    jpeg_start_compress(&cinfo, TRUE);
+    uint8_t row[16];
+    for (int x = 0; x < 4; ++x)
+        memcpy(row + x * 4, cmyk, 4);
+    while (cinfo.next_scanline < cinfo.image_height) {
+        JSAMPROW rows[1] = {row};
+        jpeg_write_scanlines(&cinfo, rows, 1);
+    }
+    jpeg_finish_compress(&cinfo);
+    jpeg_destroy_compress(&cinfo);
+    QByteArray bytes(reinterpret_cast<const char*>(out), int(size));
+    free(out);
+    return bytes;
+}
+
+}  // namespace
+
+void TestImages::cmykJpegSamplesAsStored_data() {
+    QTest::addColumn<QString>("decode");
+    QTest::addColumn<uint>("expected");
+    // Stored C 0.8 M 0.2 Y 0.1 K 0: the samples are taken as they are, Adobe marker or not;
+    // files holding inverted samples say so with a Decode array.
+    QTest::newRow("no Decode") << "" << 0x33CCE6u;
+    QTest::newRow("Decode inverts") << "/Decode [1 0 1 0 1 0 1 0]" << 0x000000u;
+}
+
+void TestImages::cmykJpegSamplesAsStored() {
+    QFETCH(QString, decode);
+    QFETCH(uint, expected);
+    const uint8_t cmyk[4] = {204, 51, 25, 0};
+    QByteArray jpeg = CmykJpeg(cmyk);
+    QVERIFY(jpeg.contains("Adobe"));
+    PageFixture f;
+    CPDF_Stream* s =
+        f.Stream(815,
+                 "<< /Subtype /Image /Width 4 /Height 4 /ColorSpace /DeviceCMYK /BitsPerComponent 8 "
+                 "/Filter /DCTDecode " +
+                     decode.toStdString() + " >>",
+                 jpeg.toStdString());
+    CPDF_Image image(f.Doc(), s);
+    CPDF_ImageLoadResult r;
+    QVERIFY(image.LoadDIBSource(&r));
+    uint32_t px = r.m_pBitmap->GetPixel(1, 1);
+    for (int shift : {16, 8, 0})
+        QVERIFY2(std::abs(int((px >> shift) & 0xFF) - int((expected >> shift) & 0xFF)) <= 3,
+                 qPrintable(QString::number(px, 16)));
+}
+
+void TestImages::sixteenBitThroughProfile() {
+    // A grey profile with a brightening curve (gamma 0.45): a 16-bit sample of 64/65535 is a dark
+    // grey (sRGB 59), while reduced to 8 bits first it would be 0 and stay black.
+    cmsToneCurve* curve = cmsBuildGamma(nullptr, 0.45);
+    cmsHPROFILE gray = cmsCreateGrayProfile(cmsD50_xyY(), curve);
+    cmsFreeToneCurve(curve);
+    cmsUInt32Number size = 0;
+    QVERIFY(cmsSaveProfileToMem(gray, nullptr, &size));
+    std::string profile(size, '\0');
+    QVERIFY(cmsSaveProfileToMem(gray, &profile[0], &size));
+    cmsCloseProfile(gray);
+    PageFixture f;
+    f.Stream(816, "<< /N 1 >>", profile);
+    CPDF_Stream* s = f.Stream(817,
+                              "<< /Subtype /Image /Width 2 /Height 1 /ColorSpace [/ICCBased 816 0 R] "
+                              "/BitsPerComponent 16 >>",
+                              std::string("\x00\x40\xff\xff", 4));
+    CPDF_Image image(f.Doc(), s);
+    CPDF_ImageLoadResult r;
+    QVERIFY(image.LoadDIBSource(&r));
+    const uint32_t dark = r.m_pBitmap->GetPixel(0, 0) & 0xFF;
+    QVERIFY2(dark >= 56 && dark <= 62, qPrintable(QString::number(dark)));
+    QVERIFY((r.m_pBitmap->GetPixel(1, 0) & 0xFF) >= 0xFD);
 }
 
 void TestImages::refusedSizes_data() {
