@@ -159,6 +159,66 @@ private:
     int m_ct = 12;
 };
 
+// Integer encoding with its own contexts (IADH, IADW, IAAI, ...); `oob` codes out of band.
+class IntEncoder {
+public:
+    IntEncoder() : m_cx(512) {}
+    void Encode(MqEncoder& enc, int32_t value, bool oob = false) {
+        uint32_t prev = 1;
+        auto bit = [&](int b) {
+            enc.Encode(m_cx[prev], b);
+            prev = prev < 256 ? (prev << 1) | uint32_t(b) : (((prev << 1) | uint32_t(b)) & 511) | 256;
+        };
+        if (oob) {
+            bit(1);
+            bit(0);
+            bit(0);
+            bit(0);
+            return;
+        }
+        const uint32_t v = uint32_t(value < 0 ? -int64_t(value) : value);
+        bit(value < 0);
+        struct Range {
+            uint32_t limit, offset;
+            int prefix, bits;
+        };
+        static const Range ranges[] = {{4, 0, 0, 2},    {20, 4, 1, 4},      {84, 20, 2, 6},
+                                       {340, 84, 3, 8}, {4436, 340, 4, 12}, {~0u, 4436, 5, 32}};
+        for (const Range& r : ranges) {
+            if (v >= r.limit)
+                continue;
+            for (int i = 0; i < r.prefix; ++i)
+                bit(1);
+            if (r.prefix < 5)
+                bit(0);
+            for (int i = r.bits - 1; i >= 0; --i)
+                bit(int((v - r.offset) >> i) & 1);
+            return;
+        }
+    }
+
+private:
+    std::vector<MqEncoder::Context> m_cx;
+};
+
+// Symbol ID encoding with `length` bits.
+class IdEncoder {
+public:
+    explicit IdEncoder(int length) : m_length(length), m_cx(size_t(1) << (length + 1)) {}
+    void Encode(MqEncoder& enc, uint32_t id) {
+        uint32_t prev = 1;
+        for (int i = m_length - 1; i >= 0; --i) {
+            const int b = int(id >> i) & 1;
+            enc.Encode(m_cx[prev], b);
+            prev = (prev << 1) | uint32_t(b);
+        }
+    }
+
+private:
+    int m_length;
+    std::vector<MqEncoder::Context> m_cx;
+};
+
 struct Offset {
     int x, y;
 };

@@ -139,6 +139,59 @@ std::vector<uint8_t> PictureRows(const jbig2test::Picture& p) {
     return rows;
 }
 
+// Two symbol dictionaries: one plain 1x1 symbol, then `count` empty aggregate symbols that each
+// refine it. Cheap to code, and a decoder that copies its symbol list per symbol never ends.
+std::vector<uint8_t> ManyAggregateSymbols(uint32_t count) {
+    using namespace jbig2test;
+    const uint8_t at[] = {3, uint8_t(-1), uint8_t(-3), uint8_t(-1), 2, uint8_t(-2), uint8_t(-2), uint8_t(-2)};
+    std::vector<uint8_t> plain = {0x00, 0x00};
+    plain.insert(plain.end(), at, at + sizeof(at));
+    Put32(plain, 1);
+    Put32(plain, 1);
+    {
+        MqEncoder enc;
+        IntEncoder dh, dw, ex;
+        std::vector<MqEncoder::Context> generic(1 << 16);
+        dh.Encode(enc, 1);
+        dw.Encode(enc, 1);
+        enc.Encode(generic[0], 1);
+        dw.Encode(enc, 0, true);
+        ex.Encode(enc, 0);
+        ex.Encode(enc, 1);
+        const std::vector<uint8_t> coded = enc.Finish();
+        plain.insert(plain.end(), coded.begin(), coded.end());
+    }
+    std::vector<uint8_t> aggregates = {0x10, 0x02};  // refinement template 1, aggregation
+    aggregates.insert(aggregates.end(), at, at + sizeof(at));
+    Put32(aggregates, 0);
+    Put32(aggregates, count);
+    {
+        MqEncoder enc;
+        IntEncoder dh, dw, ai, rdx, rdy, ex;
+        int codeLength = 0;
+        while ((uint64_t(1) << codeLength) < uint64_t(count) + 1)
+            ++codeLength;
+        IdEncoder id(codeLength);
+        dh.Encode(enc, 1);
+        for (uint32_t i = 0; i < count; ++i) {
+            dw.Encode(enc, 0);
+            ai.Encode(enc, 1);
+            id.Encode(enc, 0);
+            rdx.Encode(enc, 0);
+            rdy.Encode(enc, 0);
+        }
+        dw.Encode(enc, 0, true);
+        ex.Encode(enc, int32_t(count + 1));
+        const std::vector<uint8_t> coded = enc.Finish();
+        aggregates.insert(aggregates.end(), coded.begin(), coded.end());
+    }
+    std::vector<uint8_t> out;
+    for (const auto& seg : {Segment(0, 48, {}, PageInfo(8, 8, 0)), Segment(1, 0, {}, plain),
+                            Segment(2, 0, {1}, aggregates), Segment(3, 49, {}, {})})
+        out.insert(out.end(), seg.begin(), seg.end());
+    return out;
+}
+
 }  // namespace
 
 class TestJbig2 : public QObject {
@@ -409,6 +462,8 @@ void TestJbig2::handBuiltStreams_data() {
                      Segment(3, 49, {}, {})})
             << Bytes(PictureRows(page)) << 40 << 14 << false;
     }
+    QTest::newRow("quarter of a million aggregate symbols")
+        << Bytes(ManyAggregateSymbols(1u << 18)) << Bytes(PictureRows(Picture(8, 8))) << 8 << 8 << false;
 }
 
 void TestJbig2::handBuiltStreams() {

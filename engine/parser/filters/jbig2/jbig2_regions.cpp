@@ -411,8 +411,11 @@ bool DecodeSymbolDictionary(const SymbolDictParams& p,
     const uint64_t total = uint64_t(in.size()) + p.numNew;
     if (p.numNew > (1u << 20) || total > (1u << 24))
         return false;
-    SymbolList fresh;
-    fresh.reserve(p.numNew);
+    // The input symbols, then the new ones as they are decoded: aggregates refer to both.
+    SymbolList all = in;
+    all.reserve(size_t(total));
+    const size_t inCount = in.size();
+    auto decoded = [&] { return all.size() - inCount; };
     const int codeLength = std::max(p.huffman ? 1 : 0, Log2Ceil(total));
 
     std::unique_ptr<ArithDecoder> d;
@@ -440,21 +443,20 @@ bool DecodeSymbolDictionary(const SymbolDictParams& p,
     int64_t hcHeight = 0;
     int32_t v;
     bool oob;
-    while (fresh.size() < p.numNew) {
+    while (decoded() < p.numNew) {
         if (!ReadInt(p.huffman, &iadh, d.get(), p.dh, bits.get(), &v, &oob) || oob)
             return false;
         hcHeight += v;
         if (hcHeight < 0 || hcHeight > kMaxDimension)
             return false;
         int64_t symWidth = 0, totWidth = 0;
-        const size_t hcFirst = fresh.size();
         std::vector<int> widths;
         for (;;) {
             if (!ReadInt(p.huffman, &iadw, d.get(), p.dw, bits.get(), &v, &oob))
                 return false;
             if (oob)
                 break;
-            if (fresh.size() + widths.size() >= p.numNew)
+            if (decoded() + widths.size() >= p.numNew)
                 return false;
             symWidth += v;
             totWidth += symWidth;
@@ -482,8 +484,6 @@ bool DecodeSymbolDictionary(const SymbolDictParams& p,
                 if (!ReadInt(p.huffman, &iaai, d.get(), p.aggInst, bits.get(), &nInst, &oob) || oob ||
                     nInst <= 0)
                     return false;
-                SymbolList all = in;
-                all.insert(all.end(), fresh.begin(), fresh.end());
                 if (nInst == 1) {
                     uint32_t id;
                     int32_t rdx, rdy, bmSize = 0;
@@ -544,7 +544,7 @@ bool DecodeSymbolDictionary(const SymbolDictParams& p,
                         return false;
                 }
             }
-            fresh.push_back(std::move(bm));
+            all.push_back(std::move(bm));
         }
         if (p.huffman && !p.refAgg) {
             // One bitmap holds the whole height class, side by side.
@@ -574,19 +574,16 @@ bool DecodeSymbolDictionary(const SymbolDictParams& p,
             }
             int x = 0;
             for (int w : widths) {
-                fresh.push_back(std::make_shared<Bitmap>(collective.Crop(x, 0, w, int(hcHeight))));
+                all.push_back(std::make_shared<Bitmap>(collective.Crop(x, 0, w, int(hcHeight))));
                 x += w;
             }
         }
-        (void)hcFirst;
     }
     if (p.retainGeneric)
         *p.retainGeneric = gb;
     if (p.retainRefinement)
         *p.retainRefinement = textState.grContexts;
     // Exported symbols: alternating runs of not-exported and exported ones.
-    SymbolList all = in;
-    all.insert(all.end(), fresh.begin(), fresh.end());
     exported->clear();
     bool exportFlag = false;
     uint64_t index = 0;
