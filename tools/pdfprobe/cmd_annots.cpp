@@ -1,7 +1,6 @@
 // pdfprobe annots FILE --page N [--password P]: the annotations of page N (1-based), one a line:
 // index, subtype, rectangle, flags, and for links the target page or URI.
 #include <cstdio>
-#include <cstdlib>
 
 #include "engine/api/fpdfview.h"
 #include "engine/doc/cpdf_annot.h"
@@ -12,10 +11,8 @@
 
 int PdfProbe_annots(const PdfProbeArgs& input) {
     PdfProbeArgs args = input;
-    std::string pageText;
     PdfProbeLoader loader(args);
-    bool hasPage = PdfProbeTakeOption(args, "--page", &pageText);
-    int pageNumber = hasPage ? atoi(pageText.c_str()) : 0;
+    int pageNumber = PdfProbeTakePageNumber(args);
     if (args.size() != 1 || pageNumber < 1)
         return PdfProbeUsage("pdfprobe annots FILE --page N [--password P]");
     FPDF_DOCUMENT handle = loader.Load(args[0]);

@@ -1,6 +1,5 @@
 // pdfprobe text FILE --page N [--password P]: the text of page N (1-based) in reading order.
 #include <cstdio>
-#include <cstdlib>
 
 #include "engine/api/fpdfview.h"
 #include "engine/page/cpdf_page.h"
@@ -10,10 +9,8 @@
 
 int PdfProbe_text(const PdfProbeArgs& input) {
     PdfProbeArgs args = input;
-    std::string pageText;
     PdfProbeLoader loader(args);
-    bool hasPage = PdfProbeTakeOption(args, "--page", &pageText);
-    int pageNumber = hasPage ? atoi(pageText.c_str()) : 0;
+    int pageNumber = PdfProbeTakePageNumber(args);
     if (args.size() != 1 || pageNumber < 1)
         return PdfProbeUsage("pdfprobe text FILE --page N [--password P]");
     FPDF_DOCUMENT handle = loader.Load(args[0]);

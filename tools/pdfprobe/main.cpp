@@ -1,5 +1,6 @@
 // pdfprobe: inspects PDF files through the engine (a developer tool).
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 
 #include "engine/api/fpdfview.h"
@@ -49,6 +50,11 @@ bool PdfProbeTakeSwitch(PdfProbeArgs& args, const std::string& name) {
         }
     }
     return false;
+}
+
+int PdfProbeTakePageNumber(PdfProbeArgs& args) {
+    std::string text;
+    return PdfProbeTakeOption(args, "--page", &text) ? atoi(text.c_str()) : 0;
 }
 
 const char* PdfProbeLoadCodeText(unsigned long code) {

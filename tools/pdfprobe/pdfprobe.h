@@ -27,6 +27,8 @@ constexpr int kPdfProbeUsage = 2;
 bool PdfProbeTakeOption(PdfProbeArgs& args, const std::string& name, std::string* value);
 // Takes a "--name" switch out of args.
 bool PdfProbeTakeSwitch(PdfProbeArgs& args, const std::string& name);
+// Takes "--page N" out of args: N as a number (leading digits), 0 when missing.
+int PdfProbeTakePageNumber(PdfProbeArgs& args);
 // Text for a load code.
 const char* PdfProbeLoadCodeText(unsigned long code);
 
