@@ -4,6 +4,7 @@
 // documents render on several threads.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <memory>
 #include <mutex>
@@ -78,6 +79,8 @@ public:
                    bool vertical);
 
     FT_Face GetFace() const { return m_Face; }
+    // Differs for every font object made in the process (glyph caches key on it).
+    uint64_t GetUniqueId() const { return m_UniqueId; }
     const CFX_SubstFont* GetSubstFont() const { return m_pSubstFont.get(); }
     bool IsEmbedded() const { return m_bEmbedded; }
     bool IsVertical() const { return m_bVertical; }
@@ -120,6 +123,12 @@ private:
     bool OpenFace(int faceIndex, const CFX_ByteString* path);
     void CloseFace();
 
+    static uint64_t NextUniqueId() {
+        static std::atomic<uint64_t> next{1};
+        return next.fetch_add(1, std::memory_order_relaxed);
+    }
+
+    const uint64_t m_UniqueId = NextUniqueId();
     FT_Face m_Face = nullptr;
     std::vector<uint8_t> m_FontData;
     std::unique_ptr<CFX_SubstFont> m_pSubstFont;

@@ -253,8 +253,13 @@ uint32_t CPDF_CIDFont::GlyphFromCharCode(uint32_t code, bool* vertGlyph) {
     }
     // Substitute: find the glyph by the character's Unicode value.
     CFX_WideString text = UnicodeFromCharCode(code);
-    if (text.IsEmpty())
+    if (text.IsEmpty()) {
+        // /ToUnicode naming an identity CMap: the CIDs are the characters' Unicode values.
+        CPDF_Object* toUnicode = m_pFontDict->GetElementValue("ToUnicode");
+        if (toUnicode && toUnicode->IsName() && toUnicode->GetString().Left(9) == "Identity-")
+            return m_pFont->GlyphFromUnicode(cid);
         return 0;
+    }
     return m_pFont->GlyphFromUnicode(static_cast<uint32_t>(text.GetAt(0)));
 }
 

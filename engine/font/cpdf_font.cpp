@@ -433,6 +433,12 @@ uint32_t CPDF_SimpleFont::ComputeTrueTypeGlyph(uint8_t code) {
             g = tryMs0();
         if (!g && !m_CharNames[code].IsEmpty())
             g = m_pFont->GlyphFromName(m_CharNames[code]);
+        // Names the program does not know (private names such as "g5167"): the code itself
+        // through the program's own tables.
+        if (!g)
+            g = tryMac(code);
+        if (!g && !unicode)
+            g = tryUnicode(code);
     }
     if (!g && face->num_charmaps == 0 && code < face->num_glyphs)
         g = code;

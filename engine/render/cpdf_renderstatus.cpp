@@ -6,6 +6,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include "engine/font/cpdf_cidfont.h"
+#include "engine/font/cpdf_font.h"
 #include "engine/page/cpdf_image.h"
 #include "engine/page/cpdf_page.h"
 #include "engine/page/cpdf_pageobject.h"
@@ -16,6 +18,7 @@
 #include "engine/render/cfx_painterdriver.h"
 #include "engine/render/cpdf_rendercontext.h"
 #include "engine/render/cpdf_renderfont.h"
+#include "engine/render/cpdf_textrenderer.h"
 #include "engine/render/fx_renderdevice.h"
 
 namespace {
@@ -320,59 +323,85 @@ void CPDF_RenderStatus::RenderText(const CPDF_TextObject* obj, const CFX_Matrix&
     int mode = ts->m_TextMode;
     if (!clipOut && (mode == 3 || mode == 7))
         return;
-    auto font = m_pData->GetFont(ts->m_pFontDict);
+    CPDF_Font* font = ts->m_pFont;
+    std::shared_ptr<CPDF_RenderFont> renderFont;
+    if (!font || font->IsType3Font()) {
+        renderFont = m_pData->GetFont(ts->m_pFontDict);
+        font = renderFont ? renderFont->GetFont() : nullptr;
+    }
     if (!font)
         return;
     const float size = ts->m_FontSize;
-    CFX_Matrix textMatrix = obj->GetTextMatrix();
-    const int nChars = obj->CountChars();
+    const CFX_Matrix textMatrix = obj->GetTextMatrix();
 
-    if (font->IsType3()) {
-        if (clipOut || m_Level >= kMaxLevel)
+    // Characters: codes with their origins in text space.
+    const std::vector<uint32_t>& items = obj->GetCharCodes();
+    const std::vector<float>& itemPos = obj->GetCharPositions();
+    const std::vector<float>& itemVert = obj->GetVertOffsets();
+    std::vector<uint32_t> codes;
+    std::vector<float> xs, ys;
+    codes.reserve(items.size());
+    xs.reserve(items.size());
+    ys.reserve(items.size());
+    for (size_t i = 0; i < items.size(); ++i) {
+        if (items[i] == CPDF_TextObject::kKerningCode)
+            continue;
+        codes.push_back(items[i]);
+        xs.push_back(i > 0 && i - 1 < itemPos.size() ? itemPos[i - 1] : 0);
+        ys.push_back(i > 0 && i < itemVert.size() ? itemVert[i] : 0);
+    }
+    const int nChars = static_cast<int>(codes.size());
+    if (nChars == 0)
+        return;
+    if (font->IsVertWriting() && font->IsCIDFont() && !obj->IsPerCharPlacement()) {
+        // Vertical writing: the pen moves down the column by the vertical advances, with the
+        // spacing and the adjustments of TJ applied along it.
+        auto* cid = static_cast<CPDF_CIDFont*>(font);
+        float pen = 0;
+        size_t k = 0;
+        for (size_t i = 0; i < items.size() && k < codes.size(); ++i) {
+            if (items[i] == CPDF_TextObject::kKerningCode) {
+                pen -= obj->GetKerning(static_cast<int>(i)) * size / 1000;
+                continue;
+            }
+            xs[k] = 0;
+            ys[k] = pen;
+            ++k;
+            pen += cid->GetVertWidth(cid->CIDFromCharCode(items[i])) * size / 1000 + ts->m_CharSpace;
+            if (items[i] == 32 && cid->GetCharSize(32) == 1)
+                pen += ts->m_WordSpace;
+        }
+    }
+
+    if (font->IsType3Font()) {
+        if (clipOut || m_Level >= kMaxLevel || !renderFont)
             return;
+        auto* type3 = static_cast<CPDF_Type3Font*>(font);
         CFX_Matrix tm = textMatrix;
         tm.Concat(matrix);
         for (int i = 0; i < nChars; ++i) {
-            uint32_t code, unicode;
-            float kerning, x, y;
-            obj->GetCharInfo(i, &code, &kerning, &unicode, &x, &y);
-            CPDF_Form* glyph = font->GetType3Char(code);
-            if (!glyph)
+            CPDF_RenderFont::Type3Glyph glyph = renderFont->GetType3Glyph(codes[i]);
+            if (!glyph.form)
                 continue;
-            CFX_Matrix charMatrix = font->GetFontMatrix();
-            charMatrix.Concat(CFX_Matrix(size, 0, 0, size, x, y));
+            CFX_Matrix charMatrix = type3->GetFontMatrix();
+            charMatrix.Concat(CFX_Matrix(size, 0, 0, size, xs[i], ys[i]));
             charMatrix.Concat(tm);
             CPDF_RenderStatus inner(m_pData, m_pDevice, m_pOptions, m_Level + 1);
             inner.m_RootMatrix = m_RootMatrix;
-            inner.SetType3Colour(FillArgb(obj));
-            if (!inner.RenderList(glyph, charMatrix))
+            if (!glyph.colored)
+                inner.SetType3Colour(FillArgb(obj));
+            if (!inner.RenderList(glyph.form, charMatrix))
                 return;
         }
         return;
     }
 
-    CFX_PathData path;
-    for (int i = 0; i < nChars; ++i) {
-        uint32_t code, unicode;
-        float kerning, x, y;
-        obj->GetCharInfo(i, &code, &kerning, &unicode, &x, &y);
-        auto glyph = font->GetCharPath(code);
-        if (!glyph)
-            continue;
-        CFX_Matrix charMatrix(size / 1000, 0, 0, size / 1000, x, y);
-        if (font->IsVertical()) {
-            float vx, vy;
-            font->GetVertOrigin(code, vx, vy);
-            charMatrix.e -= vx * size / 1000;
-            charMatrix.f -= vy * size / 1000;
-        }
-        charMatrix.Concat(textMatrix);
-        path.Append(*glyph, &charMatrix);
-    }
-    if (path.GetPointCount() == 0)
-        return;
     if (clipOut) {
-        clipOut->addPath(PathDataToQPainterPath(path, &matrix, FXFILL_WINDING));
+        CFX_PathData clipPath;
+        CPDF_TextRenderer::AppendTextPath(nChars, codes.data(), xs.data(), ys.data(), font, size, &textMatrix,
+                                          &clipPath);
+        if (clipPath.GetPointCount() > 0)
+            clipOut->addPath(PathDataToQPainterPath(clipPath, &matrix, FXFILL_WINDING));
         if (mode < 4)
             return;
     }
@@ -380,23 +409,36 @@ void CPDF_RenderStatus::RenderText(const CPDF_TextObject* obj, const CFX_Matrix&
         return;
     bool fill = mode == 0 || mode == 2 || mode == 4 || mode == 6;
     bool stroke = mode == 1 || mode == 2 || mode == 5 || mode == 6;
-    int smooth = (m_pOptions->m_Flags & RENDER_NOTEXTSMOOTH) ? FXFILL_NOPATHSMOOTH : 0;
+    const int smooth = (m_pOptions->m_Flags & RENDER_NOTEXTSMOOTH) ? FXFILL_NOPATHSMOOTH : 0;
     const CPDF_Color* fillColour = obj->m_ColorState.GetFillColor();
     if (fill && fillColour && fillColour->IsPattern() && !m_bType3Uncoloured) {
-        FillWithPattern(PathDataToQPainterPath(path, &matrix, FXFILL_WINDING), fillColour, matrix,
-                        AlphaByte(obj->m_GeneralState.GetFillAlpha()));
+        CFX_PathData path;
+        CPDF_TextRenderer::AppendTextPath(nChars, codes.data(), xs.data(), ys.data(), font, size, &textMatrix, &path);
+        if (path.GetPointCount() > 0)
+            FillWithPattern(PathDataToQPainterPath(path, &matrix, FXFILL_WINDING), fillColour, matrix,
+                            AlphaByte(obj->m_GeneralState.GetFillAlpha()));
         fill = false;
+    }
+    if (!fill && !stroke)
+        return;
+    int blend = obj->m_GeneralState.GetBlendType();
+    if (blend >= FXDIB_BLEND_NONSEPARABLE)
+        blend = FXDIB_BLEND_NORMAL;
+    if (fill && !stroke) {
+        CFX_Matrix text2Device = textMatrix;
+        text2Device.Concat(matrix);
+        if (CPDF_TextRenderer::DrawNormalText(m_pDevice, nChars, codes.data(), xs.data(), ys.data(), font, size,
+                                              &text2Device, FillArgb(obj), m_pOptions, blend))
+            return;
     }
     const CFX_GraphStateData* gs = obj->m_GraphState.GetObject();
     CFX_GraphStateData defaultGs;
     if (!gs)
         gs = &defaultGs;
-    if (!fill && !stroke)
-        return;
-    const int blend = obj->m_GeneralState.GetBlendType();
-    m_pDevice->DrawPath(&path, &matrix, stroke ? gs : nullptr, fill ? FillArgb(obj) : 0,
-                        stroke ? StrokeArgb(obj) : 0, (fill ? FXFILL_WINDING : FXFILL_NONE) | smooth, 0, nullptr,
-                        blend >= FXDIB_BLEND_NONSEPARABLE ? FXDIB_BLEND_NORMAL : blend);
+    CPDF_TextRenderer::DrawTextPath(m_pDevice, nChars, codes.data(), xs.data(), ys.data(), font, size, &textMatrix,
+                                    &matrix, stroke ? gs : nullptr, fill ? FillArgb(obj) : 0,
+                                    stroke ? StrokeArgb(obj) : 0, nullptr, (fill ? FXFILL_WINDING : FXFILL_NONE) | smooth,
+                                    blend);
 }
 
 // ---- Images -----------------------------------------------------------------------------------
