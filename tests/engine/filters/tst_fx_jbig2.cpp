@@ -139,30 +139,37 @@ std::vector<uint8_t> PictureRows(const jbig2test::Picture& p) {
     return rows;
 }
 
+const uint8_t kNominalAt[] = {3, uint8_t(-1), uint8_t(-3), uint8_t(-1),
+                              2, uint8_t(-2), uint8_t(-2), uint8_t(-2)};
+
+// A symbol dictionary of one black 1x1 symbol.
+std::vector<uint8_t> OneSymbolDictionary() {
+    using namespace jbig2test;
+    std::vector<uint8_t> plain = {0x00, 0x00};
+    plain.insert(plain.end(), kNominalAt, kNominalAt + sizeof(kNominalAt));
+    Put32(plain, 1);
+    Put32(plain, 1);
+    MqEncoder enc;
+    IntEncoder dh, dw, ex;
+    std::vector<MqEncoder::Context> generic(1 << 16);
+    dh.Encode(enc, 1);
+    dw.Encode(enc, 1);
+    enc.Encode(generic[0], 1);
+    dw.Encode(enc, 0, true);
+    ex.Encode(enc, 0);
+    ex.Encode(enc, 1);
+    const std::vector<uint8_t> coded = enc.Finish();
+    plain.insert(plain.end(), coded.begin(), coded.end());
+    return plain;
+}
+
 // Two symbol dictionaries: one plain 1x1 symbol, then `count` empty aggregate symbols that each
 // refine it. Cheap to code, and a decoder that copies its symbol list per symbol never ends.
 std::vector<uint8_t> ManyAggregateSymbols(uint32_t count) {
     using namespace jbig2test;
-    const uint8_t at[] = {3, uint8_t(-1), uint8_t(-3), uint8_t(-1), 2, uint8_t(-2), uint8_t(-2), uint8_t(-2)};
-    std::vector<uint8_t> plain = {0x00, 0x00};
-    plain.insert(plain.end(), at, at + sizeof(at));
-    Put32(plain, 1);
-    Put32(plain, 1);
-    {
-        MqEncoder enc;
-        IntEncoder dh, dw, ex;
-        std::vector<MqEncoder::Context> generic(1 << 16);
-        dh.Encode(enc, 1);
-        dw.Encode(enc, 1);
-        enc.Encode(generic[0], 1);
-        dw.Encode(enc, 0, true);
-        ex.Encode(enc, 0);
-        ex.Encode(enc, 1);
-        const std::vector<uint8_t> coded = enc.Finish();
-        plain.insert(plain.end(), coded.begin(), coded.end());
-    }
+    const std::vector<uint8_t> plain = OneSymbolDictionary();
     std::vector<uint8_t> aggregates = {0x10, 0x02};  // refinement template 1, aggregation
-    aggregates.insert(aggregates.end(), at, at + sizeof(at));
+    aggregates.insert(aggregates.end(), kNominalAt, kNominalAt + sizeof(kNominalAt));
     Put32(aggregates, 0);
     Put32(aggregates, count);
     {
@@ -192,6 +199,30 @@ std::vector<uint8_t> ManyAggregateSymbols(uint32_t count) {
     return out;
 }
 
+// A 1x1 text region that declares 2^32 - 1 instances of the one symbol, all on the same spot,
+// and codes `coded` of them: each costs a tiny fraction of a bit.
+std::vector<uint8_t> ManyInstances(uint32_t coded) {
+    using namespace jbig2test;
+    std::vector<uint8_t> text = RegionInfo(1, 1, 0, 0, 0);
+    text.push_back(0x00);
+    text.push_back(0x10);  // top-left reference corner
+    Put32(text, 0xFFFFFFFF);
+    MqEncoder enc;
+    IntEncoder dt, fs, ds;
+    dt.Encode(enc, 0);
+    dt.Encode(enc, 0);
+    fs.Encode(enc, 0);
+    for (uint32_t i = 1; i < coded; ++i)
+        ds.Encode(enc, 0);
+    const std::vector<uint8_t> data = enc.Finish();
+    text.insert(text.end(), data.begin(), data.end());
+    std::vector<uint8_t> out;
+    for (const auto& seg : {Segment(0, 48, {}, PageInfo(1, 1, 0)), Segment(1, 0, {}, OneSymbolDictionary()),
+                            Segment(2, 6, {1}, text), Segment(3, 49, {}, {})})
+        out.insert(out.end(), seg.begin(), seg.end());
+    return out;
+}
+
 }  // namespace
 
 class TestJbig2 : public QObject {
@@ -205,6 +236,7 @@ private slots:
     void handBuiltStreams_data();
     void handBuiltStreams();
     void sizeBounds();
+    void workBounds();
     void standardHuffmanTables();
 
 private:
@@ -510,6 +542,17 @@ void TestJbig2::sizeBounds() {
     // Nothing that looks like JBIG2.
     QCOMPARE(int(FX_JBIG2Decode(std::vector<uint8_t>(3, 1), FX_DecodeParams()).status),
              int(FX_DecodeStatus::Failed));
+}
+
+void TestJbig2::workBounds() {
+    // A text region that codes millions of instances in a few kilobytes stops once its work
+    // passes a multiple of its size: the page shows what was drawn, marked as damaged.
+    const std::vector<uint8_t> stream = ManyInstances(3u << 20);
+    QVERIFY(stream.size() < 64 * 1024);
+    FX_DecodeResult r = FX_JBIG2Decode(stream, FX_DecodeParams());
+    QCOMPARE(int(r.status), int(FX_DecodeStatus::Truncated));
+    QCOMPARE(r.image.width, 1);
+    QCOMPARE(int(r.data.at(0) & 0x80), 0);  // the symbol was drawn: black
 }
 
 void TestJbig2::standardHuffmanTables() {

@@ -282,6 +282,16 @@ bool DecodeText(const TextParams& p, ArithDecoder* d, TextArithState* s, BitStre
     int64_t firstS = 0;
     uint32_t instances = 0;
     const int64_t kLimit = int64_t(1) << 40;
+    // A few bytes of arithmetic-coded data can ask for billions of empty instances or huge
+    // refinements: stop once the work passes a generous multiple of the region's size.
+    uint64_t ownWork = 0;
+    uint64_t* work = p.work ? p.work : &ownWork;
+    const uint64_t budget =
+        p.work ? p.workBudget : 16 * uint64_t(p.width) * uint64_t(p.height) + (uint64_t(1) << 22);
+    auto spend = [&](uint64_t units) {
+        *work += units;
+        return *work <= budget;
+    };
     while (instances < p.numInstances) {
         if (!ReadInt(huff, s ? &s->iadt : nullptr, d, t.dt, bits, &v, &oob) || oob)
             return false;
@@ -354,7 +364,7 @@ bool DecodeText(const TextParams& p, ArithDecoder* d, TextArithState* s, BitStre
                 if (huff && (!ReadInt(true, nullptr, nullptr, t.rsize, bits, &rsize, &oob) || oob))
                     return false;
                 const int64_t gw = int64_t(ib->Width()) + rdw, gh = int64_t(ib->Height()) + rdh;
-                if (!Bitmap::SizeOk(gw, gh))
+                if (!Bitmap::SizeOk(gw, gh) || !spend(uint64_t(gw) * uint64_t(gh)))
                     return false;
                 RefinementParams rp;
                 rp.grTemplate = p.grTemplate;
@@ -387,8 +397,15 @@ bool DecodeText(const TextParams& p, ArithDecoder* d, TextArithState* s, BitStre
                 x = right ? tt - wi + 1 : tt;
                 y = bottom ? si - hi + 1 : si;
             }
-            if (x > -kLimit && x < kLimit && y > -kLimit && y < kLimit)
+            if (x > -kLimit && x < kLimit && y > -kLimit && y < kLimit) {
+                const int64_t cw = std::min<int64_t>(x + wi, p.width) - std::max<int64_t>(x, 0);
+                const int64_t ch = std::min<int64_t>(y + hi, p.height) - std::max<int64_t>(y, 0);
+                if (!spend(1 + (cw > 0 && ch > 0 ? uint64_t(cw) * uint64_t(ch) : 0)))
+                    return false;
                 out.Compose(*ib, x, y, p.op);
+            } else if (!spend(1)) {
+                return false;
+            }
             if (!p.transposed && !right)
                 curS += wi - 1;
             else if (p.transposed && !bottom)
@@ -440,6 +457,7 @@ bool DecodeSymbolDictionary(const SymbolDictParams& p,
         fixedIds = HuffmanTable(std::move(lines));
     }
     uint64_t pixels = 0;
+    uint64_t aggregateWork = 0;  // shared by the aggregates' text regions
     int64_t hcHeight = 0;
     int32_t v;
     bool oob;
@@ -540,6 +558,8 @@ bool DecodeSymbolDictionary(const SymbolDictParams& p,
                         &HuffmanTable::Standard(15);
                     tp.tables.rsize = &HuffmanTable::Standard(1);
                     tp.tables.symbolIds = fixedIds;
+                    tp.work = &aggregateWork;
+                    tp.workBudget = kMaxPixels;
                     if (!DecodeText(tp, d.get(), &textState, bits.get(), *bm))
                         return false;
                 }

@@ -83,6 +83,10 @@ struct TextParams {
     int grTemplate = 0;
     AtPixel grAt[2];
     TextHuffmanTables tables;
+    // Work done so far and the most allowed (instances, pixels drawn and pixels refined), shared
+    // by the text regions of one symbol dictionary; null for a region's own budget.
+    uint64_t* work = nullptr;
+    uint64_t workBudget = 0;
 };
 
 // Text region (6.4). Arithmetic coding uses `d` and `state`; Huffman coding uses `bits`.
