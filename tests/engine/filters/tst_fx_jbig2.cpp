@@ -223,6 +223,39 @@ std::vector<uint8_t> ManyInstances(uint32_t coded) {
     return out;
 }
 
+// A symbol dictionary of one 1x1 symbol whose data, before it, codes `emptyClasses` height
+// classes without symbols, and after it `zeroRuns` export runs of length zero. Neither moves
+// the decoding on.
+std::vector<uint8_t> StalledDictionary(uint32_t emptyClasses, uint32_t zeroRuns) {
+    using namespace jbig2test;
+    std::vector<uint8_t> dict = {0x00, 0x00};
+    dict.insert(dict.end(), kNominalAt, kNominalAt + sizeof(kNominalAt));
+    Put32(dict, 1);
+    Put32(dict, 1);
+    MqEncoder enc;
+    IntEncoder dh, dw, ex;
+    std::vector<MqEncoder::Context> generic(1 << 16);
+    for (uint32_t i = 0; i < emptyClasses; ++i) {
+        dh.Encode(enc, 0);
+        dw.Encode(enc, 0, true);
+    }
+    dh.Encode(enc, 1);
+    dw.Encode(enc, 1);
+    enc.Encode(generic[0], 1);
+    dw.Encode(enc, 0, true);
+    for (uint32_t i = 0; i < zeroRuns; ++i)
+        ex.Encode(enc, 0);
+    ex.Encode(enc, 0);
+    ex.Encode(enc, 1);
+    const std::vector<uint8_t> coded = enc.Finish();
+    dict.insert(dict.end(), coded.begin(), coded.end());
+    std::vector<uint8_t> out;
+    for (const auto& seg :
+         {Segment(0, 48, {}, PageInfo(1, 1, 0)), Segment(1, 0, {}, dict), Segment(2, 49, {}, {})})
+        out.insert(out.end(), seg.begin(), seg.end());
+    return out;
+}
+
 }  // namespace
 
 class TestJbig2 : public QObject {
@@ -553,6 +586,14 @@ void TestJbig2::workBounds() {
     QCOMPARE(int(r.status), int(FX_DecodeStatus::Truncated));
     QCOMPARE(r.image.width, 1);
     QCOMPARE(int(r.data.at(0) & 0x80), 0);  // the symbol was drawn: black
+
+    // Symbol dictionaries: a few empty height classes or zero-length export runs are read
+    // through; millions of them are refused.
+    QVERIFY(FX_JBIG2Decode(StalledDictionary(3, 4), FX_DecodeParams()).ok());
+    QCOMPARE(int(FX_JBIG2Decode(StalledDictionary(4u << 20, 0), FX_DecodeParams()).status),
+             int(FX_DecodeStatus::Truncated));
+    QCOMPARE(int(FX_JBIG2Decode(StalledDictionary(0, 4u << 20), FX_DecodeParams()).status),
+             int(FX_DecodeStatus::Truncated));
 }
 
 void TestJbig2::standardHuffmanTables() {

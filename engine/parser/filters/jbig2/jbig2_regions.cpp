@@ -461,7 +461,12 @@ bool DecodeSymbolDictionary(const SymbolDictParams& p,
     int64_t hcHeight = 0;
     int32_t v;
     bool oob;
+    // Height classes without symbols and export runs of length zero move nothing on: a few are
+    // harmless, an endless supply of them (cheap to code) is refused.
+    uint64_t heightClasses = 0;
     while (decoded() < p.numNew) {
+        if (++heightClasses > uint64_t(p.numNew) + 64)
+            return false;
         if (!ReadInt(p.huffman, &iadh, d.get(), p.dh, bits.get(), &v, &oob) || oob)
             return false;
         hcHeight += v;
@@ -607,7 +612,10 @@ bool DecodeSymbolDictionary(const SymbolDictParams& p,
     exported->clear();
     bool exportFlag = false;
     uint64_t index = 0;
+    uint64_t runs = 0;
     while (index < all.size()) {
+        if (++runs > 2 * uint64_t(all.size()) + 64)
+            return false;
         if (!ReadInt(p.huffman, &iaex, d.get(), &HuffmanTable::Standard(1), bits.get(), &v, &oob) || oob ||
             v < 0 || uint64_t(v) > all.size() - index)
             return false;
