@@ -3,6 +3,7 @@
 #include <QChar>
 
 #include <algorithm>
+#include <cwchar>
 #include <cwctype>
 
 #include "engine/text/cpdf_textpage.h"
@@ -141,13 +142,9 @@ bool IsDottedHost(const std::wstring& host, bool needDot) {
     return dot || !needDot;
 }
 
-// The host part of an address after its scheme: up to the path, query, fragment or port, with
-// any "user@" dropped.
-std::wstring HostOf(const std::wstring& rest) {
-    size_t end = rest.find_first_of(L"/?#:");
-    std::wstring host = rest.substr(0, end);
-    size_t at = host.rfind(L'@');
-    return at == std::wstring::npos ? host : host.substr(at + 1);
+// Characters of the host part, a "user@" before it included.
+bool IsHostChar(wchar_t ch) {
+    return IsLetterOrDigit(ch) || ch == L'.' || ch == L'-' || ch == L'@' || ch == L'_' || ch == L'~';
 }
 
 bool IsEmailLocalChar(wchar_t ch) {
@@ -170,17 +167,32 @@ bool CPDF_LinkExtract::ExtractLinks() {
     const size_t n = text.size();
     std::wstring run;
     std::vector<int> positions;
+    // Whether the run holds the start of a web address so far.
+    bool runHasAddress = false;
     auto flush = [&]() {
         if (!run.empty())
             FindInRun(run, positions);
         run.clear();
         positions.clear();
+        runHasAddress = false;
+    };
+    auto endsWith = [&run](const wchar_t* prefix) {
+        size_t len = std::wcslen(prefix);
+        if (run.size() < len)
+            return false;
+        for (size_t k = 0; k < len; ++k) {
+            if (AsciiLower(run[run.size() - len + k]) != prefix[k])
+                return false;
+        }
+        return true;
     };
     for (size_t i = 0; i < n && CountLinks() < kMaxLinks; ++i) {
         wchar_t ch = text[i];
         if (!IsBlank(ch)) {
             run += ch;
             positions.push_back(static_cast<int>(i));
+            if (!runHasAddress && (ch == L'/' || ch == L'.'))
+                runHasAddress = endsWith(L"http://") || endsWith(L"https://") || endsWith(L"www.");
             continue;
         }
         // A line that ends inside an address, right after a character that cannot end one,
@@ -189,20 +201,20 @@ bool CPDF_LinkExtract::ExtractLinks() {
         // the line end.
         if (ch == L'\n' && !run.empty() && i + 1 < n && IsURLChar(text[i + 1]) &&
             IsContinuationChar(run.back())) {
-            std::wstring lower(run.size(), L'\0');
-            std::transform(run.begin(), run.end(), lower.begin(), AsciiLower);
             bool email = run.back() == L'@';
-            bool inAddress = email || lower.find(L"http://") != std::wstring::npos ||
-                             lower.find(L"https://") != std::wstring::npos ||
-                             lower.find(L"www.") != std::wstring::npos;
             size_t next = i + 1;
-            while (next < n && !IsBlank(text[next]))
+            while (next < n && !IsBlank(text[next]) && next - i <= kMaxURLLength)
                 ++next;
-            std::wstring word = text.substr(i + 1, next - i - 1);
-            while (!word.empty() && IsTrailingPunctuation(word.back()))
-                word.pop_back();
-            bool looksLikeMore = word.find_first_of(email ? L"." : L"./=&?%") != std::wstring::npos;
-            if (inAddress && looksLikeMore)
+            while (next > i + 1 && IsTrailingPunctuation(text[next - 1]))
+                --next;
+            const wchar_t* more = email ? L"." : L"./=&?%";
+            bool looksLikeMore =
+                std::any_of(text.begin() + static_cast<long>(i) + 1, text.begin() + static_cast<long>(next),
+                            [more](wchar_t c) { return std::wcschr(more, c) != nullptr; });
+            std::wstring nextStart = text.substr(i + 1, 8);
+            std::transform(nextStart.begin(), nextStart.end(), nextStart.begin(), AsciiLower);
+            bool nextIsAddress = PrefixAt(nextStart, 0) != 0;
+            if ((email || runHasAddress) && looksLikeMore && !nextIsAddress)
                 continue;
         }
         flush();
@@ -218,6 +230,10 @@ void CPDF_LinkExtract::FindInRun(const std::wstring& run, const std::vector<int>
     std::transform(run.begin(), run.end(), lower.begin(), AsciiLower);
     // Characters already part of a web address; e-mail addresses are looked for in the rest.
     std::vector<bool> covered(n, false);
+    // End of the address characters that start at each position.
+    std::vector<size_t> urlEnd(n + 1, n);
+    for (size_t k = n; k-- > 0;)
+        urlEnd[k] = IsURLChar(run[k]) ? urlEnd[k + 1] : k;
 
     size_t pos = 0;
     while (pos < n) {
@@ -226,38 +242,59 @@ void CPDF_LinkExtract::FindInRun(const std::wstring& run, const std::vector<int>
             ++pos;
             continue;
         }
-        size_t end = pos;
-        while (end < n && IsURLChar(run[end]))
-            ++end;
+        const size_t limit = std::min(urlEnd[pos], pos + kMaxURLLength);
+        // The host: no other address can start inside it, so an invalid one is skipped whole.
+        size_t hostEnd = pos + prefix;
+        while (hostEnd < limit && IsHostChar(run[hostEnd]))
+            ++hostEnd;
+        std::wstring host = run.substr(pos + prefix, hostEnd - pos - prefix);
+        size_t at = host.rfind(L'@');
+        if (at != std::wstring::npos)
+            host.erase(0, at + 1);
+        while (!host.empty() && host.back() == L'.')
+            host.pop_back();
+        const bool www = prefix == 4;
+        if (!IsDottedHost(host, www)) {
+            pos = std::max(pos + prefix, hostEnd);
+            continue;
+        }
         // Trim what ends a sentence or closes a bracket opened before the address.
+        size_t end = limit;
+        int balance[3] = {0, 0, 0};
+        bool counted = false;
         while (end > pos + prefix) {
             wchar_t last = run[end - 1];
             if (IsTrailingPunctuation(last)) {
                 --end;
                 continue;
             }
-            if (wchar_t open = OpeningBracket(last)) {
-                int balance = 0;
-                for (size_t k = pos; k < end; ++k)
-                    balance += run[k] == open ? 1 : run[k] == last ? -1 : 0;
-                if (balance < 0) {
-                    --end;
-                    continue;
+            wchar_t open = OpeningBracket(last);
+            if (!open)
+                break;
+            if (!counted) {
+                for (size_t k = pos; k < end; ++k) {
+                    for (int b = 0; b < 3; ++b) {
+                        if (run[k] == L"([{"[b])
+                            ++balance[b];
+                        else if (run[k] == L")]}"[b])
+                            --balance[b];
+                    }
                 }
+                counted = true;
             }
-            break;
+            int b = open == L'(' ? 0 : open == L'[' ? 1 : 2;
+            if (balance[b] >= 0)
+                break;
+            ++balance[b];
+            --end;
         }
-        std::wstring written = run.substr(pos, end - pos);
-        std::wstring rest = written.substr(prefix);
-        bool www = lower.compare(pos, 4, L"www.") == 0;
-        std::wstring host = HostOf(rest);
-        bool valid = www ? IsDottedHost(host, true) : IsDottedHost(host, false);
-        if (!valid) {
+        if (end <= pos + prefix) {
             pos += prefix;
             continue;
         }
         for (size_t k = pos; k < end; ++k)
             covered[k] = true;
+        std::wstring written = run.substr(pos, end - pos);
         AddLink(positions, pos, end - 1, www ? L"http://" + written : written);
         pos = end;
     }

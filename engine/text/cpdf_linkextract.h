@@ -27,6 +27,8 @@ public:
 
     // Links read from one page at most.
     static constexpr int kMaxLinks = 100000;
+    // Longest address, in characters; a longer one is cut there.
+    static constexpr size_t kMaxURLLength = 4096;
 
 private:
     struct Link {

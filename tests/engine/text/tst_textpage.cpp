@@ -371,6 +371,9 @@ void TestTextPage::webLinks_data() {
         << twoLines("https://example.com/find?q=", "pdf&n=2") << "https://example.com/find?q=pdf&n=2";
     QTest::newRow("plain words after a slash")
         << twoLines("http://example.org/", "Bug 12 is fixed.") << "http://example.org/";
+    QTest::newRow("next line starts an address of its own")
+        << twoLines("http://a.example.com/x/", "www.b.example.com/y")
+        << "http://a.example.com/x/ http://www.b.example.com/y";
     QTest::newRow("e-mail continued after @")
         << twoLines("write to joe@", "example.com today") << "mailto:joe@example.com";
     QTest::newRow("blank before the line end")
