@@ -12,7 +12,7 @@ PACKAGES=(
     zlib1g-dev libpng-dev libjpeg62-turbo-dev libopenjp2-7-dev liblcms2-dev libfreetype-dev
     libfontconfig-dev libtiff-dev libssl-dev libsecret-1-dev libtiff-tools
     # fonts used for substitution and by the tests
-    fonts-liberation2 fonts-dejavu-core fontconfig fonts-urw-base35 poppler-data
+    fonts-liberation2 fonts-dejavu-core fontconfig fonts-urw-base35 poppler-data fonts-droid-fallback
     # test oracles and the offscreen/X test environment
     qpdf poppler-utils mupdf-tools openssl xvfb xauth libopenjp2-tools jbig2dec python3-numpy python3-pil
 )

@@ -433,13 +433,63 @@ CFX_ByteString FamilyPart(const CFX_ByteString& name) {
     return family;
 }
 
+// Characters a face must have to stand in for text of a CJK character set: kana for
+// Japanese, simplified and traditional Han forms for Chinese, Hangul for Korean.
+struct CharsetSample {
+    int charset;
+    const char* lang;
+    uint32_t chars[3];
+};
+const CharsetSample kCJKSamples[] = {
+    {FXFONT_SHIFTJIS_CHARSET, "ja", {0x3042, 0x30A2, 0x65E5}},
+    {FXFONT_GB2312_CHARSET, "zh-cn", {0x4E2D, 0x56FD, 0x8FD9}},
+    {FXFONT_CHINESEBIG5_CHARSET, "zh-tw", {0x4E2D, 0x570B, 0x9019}},
+    {FXFONT_HANGUL_CHARSET, "ko", {0xAC00, 0xD55C, 0xAE00}},
+};
+
+const CharsetSample* FindCJKSample(int charset) {
+    for (const CharsetSample& s : kCJKSamples)
+        if (s.charset == charset)
+            return &s;
+    return nullptr;
+}
+
+bool CoversSample(FcPattern* font, const CharsetSample* sample) {
+    if (!sample)
+        return true;
+    FcCharSet* charset = nullptr;
+    if (FcPatternGetCharSet(font, FC_CHARSET, 0, &charset) != FcResultMatch || !charset)
+        return false;
+    for (uint32_t c : sample->chars)
+        if (!FcCharSetHasChar(charset, c))
+            return false;
+    return true;
+}
+
+bool ReadMatch(FcPattern* match, CFX_FontMapper::Match* out) {
+    FcChar8* file = nullptr;
+    FcChar8* fam = nullptr;
+    FcChar8* style = nullptr;
+    int index = 0;
+    if (FcPatternGetString(match, FC_FILE, 0, &file) != FcResultMatch || !file)
+        return false;
+    out->path = reinterpret_cast<const char*>(file);
+    if (FcPatternGetInteger(match, FC_INDEX, 0, &index) == FcResultMatch)
+        out->faceIndex = index;
+    if (FcPatternGetString(match, FC_FAMILY, 0, &fam) == FcResultMatch && fam)
+        out->family = reinterpret_cast<const char*>(fam);
+    if (FcPatternGetString(match, FC_STYLE, 0, &style) == FcResultMatch && style)
+        out->style = reinterpret_cast<const char*>(style);
+    return true;
+}
+
 bool FcMatchFamily(FcConfig* config,
                    const CFX_ByteString& family,
                    const char* generic,
                    bool bold,
                    bool italic,
                    bool fixed,
-                   const char* lang,
+                   const CharsetSample* sample,
                    CFX_FontMapper::Match* out) {
     FcPattern* pat = FcPatternCreate();
     if (!pat)
@@ -452,31 +502,30 @@ bool FcMatchFamily(FcConfig* config,
     FcPatternAddInteger(pat, FC_SLANT, italic ? FC_SLANT_ITALIC : FC_SLANT_ROMAN);
     if (fixed)
         FcPatternAddInteger(pat, FC_SPACING, FC_MONO);
-    if (lang)
-        FcPatternAddString(pat, FC_LANG, reinterpret_cast<const FcChar8*>(lang));
+    if (sample)
+        FcPatternAddString(pat, FC_LANG, reinterpret_cast<const FcChar8*>(sample->lang));
     FcPatternAddBool(pat, FC_SCALABLE, FcTrue);
     FcConfigSubstitute(config, pat, FcMatchPattern);
     FcDefaultSubstitute(pat);
     FcResult result = FcResultNoMatch;
     FcPattern* match = FcFontMatch(config, pat, &result);
-    FcPatternDestroy(pat);
-    if (!match)
-        return false;
-    FcChar8* file = nullptr;
-    FcChar8* fam = nullptr;
-    FcChar8* style = nullptr;
-    int index = 0;
-    bool ok = FcPatternGetString(match, FC_FILE, 0, &file) == FcResultMatch && file;
-    if (ok) {
-        out->path = reinterpret_cast<const char*>(file);
-        if (FcPatternGetInteger(match, FC_INDEX, 0, &index) == FcResultMatch)
-            out->faceIndex = index;
-        if (FcPatternGetString(match, FC_FAMILY, 0, &fam) == FcResultMatch && fam)
-            out->family = reinterpret_cast<const char*>(fam);
-        if (FcPatternGetString(match, FC_STYLE, 0, &style) == FcResultMatch && style)
-            out->style = reinterpret_cast<const char*>(style);
+    bool ok = false;
+    if (match && CoversSample(match, sample)) {
+        ok = ReadMatch(match, out);
+    } else if (sample) {
+        // The best match lacks the script (fontconfig weighs the family above the language):
+        // take the best-ranked face that has its characters.
+        FcFontSet* sorted = FcFontSort(config, pat, FcFalse, nullptr, &result);
+        for (int i = 0; sorted && i < sorted->nfont && !ok; ++i) {
+            if (CoversSample(sorted->fonts[i], sample))
+                ok = ReadMatch(sorted->fonts[i], out);
+        }
+        if (sorted)
+            FcFontSetDestroy(sorted);
     }
-    FcPatternDestroy(match);
+    if (match)
+        FcPatternDestroy(match);
+    FcPatternDestroy(pat);
     return ok;
 }
 
@@ -577,31 +626,20 @@ bool CFX_FontMapper::FindSubstitute(const CFX_ByteString& rawName,
         }
     }
     if (!found) {
-        const char* lang = nullptr;
-        switch (charset) {
-            case FXFONT_SHIFTJIS_CHARSET:
-                lang = "ja";
-                break;
-            case FXFONT_GB2312_CHARSET:
-                lang = "zh-cn";
-                break;
-            case FXFONT_CHINESEBIG5_CHARSET:
-                lang = "zh-tw";
-                break;
-            case FXFONT_HANGUL_CHARSET:
-                lang = "ko";
-                break;
-            default:
-                break;
-        }
+        const CharsetSample* sample = FindCJKSample(charset);
         const char* generic = fixed ? "monospace" : serif ? "serif" : "sans-serif";
         CFX_ByteString family = FamilyPart(name);
         Match m;
-        if (FcMatchFamily(config, family, nullptr, bold, italic, fixed, lang, &m) &&
+        if (FcMatchFamily(config, family, nullptr, bold, italic, fixed, sample, &m) &&
             SameFamily(m.family, family)) {
             result = m;
             found = true;
-        } else if (FcMatchFamily(config, CFX_ByteString(), generic, bold, italic, fixed, lang, &m)) {
+        } else if (FcMatchFamily(config, CFX_ByteString(), generic, bold, italic, fixed, sample, &m)) {
+            result = m;
+            found = true;
+        } else if (sample &&
+                   FcMatchFamily(config, CFX_ByteString(), generic, bold, italic, fixed, nullptr, &m)) {
+            // No installed face has the script: any face still gives widths and Latin text.
             result = m;
             found = true;
         }

@@ -390,6 +390,25 @@ void CPDF_CIDFont::GetVertOrigin(uint32_t cid, int& vx, int& vy) const {
     vy = m_DefaultVY;
 }
 
+FX_RECT CPDF_CIDFont::GetCharBBox(uint32_t code) {
+    auto cached = m_BBoxCache.find(code);
+    if (cached != m_BBoxCache.end())
+        return cached->second;
+    FX_RECT box = CPDF_Font::GetCharBBox(code);
+    if (m_BBoxCache.size() < 65536)
+        m_BBoxCache.emplace(code, box);
+    return box;
+}
+
+int CPDF_CIDFont::GetCharVertWidth(uint32_t code) {
+    return GetVertWidth(CIDFromCharCode(code));
+}
+
+void CPDF_CIDFont::GetCharVertOrigin(uint32_t code, int& vx, int& vy) {
+    GetVertOrigin(CIDFromCharCode(code), vx, vy);
+}
+
 void CPDF_CIDFont::ReleaseCaches() {
     m_WidthCache.clear();
+    m_BBoxCache.clear();
 }

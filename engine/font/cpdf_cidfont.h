@@ -33,6 +33,9 @@ public:
     CFX_WideString UnicodeFromCharCode(uint32_t code) const override;
     uint32_t CharCodeFromUnicode(wchar_t unicode) const override;
     int GetCharWidthF(uint32_t code) override;
+    FX_RECT GetCharBBox(uint32_t code) override;
+    int GetCharVertWidth(uint32_t code) override;
+    void GetCharVertOrigin(uint32_t code, int& vx, int& vy) override;
     void ReleaseCaches() override;
 
     uint32_t CIDFromCharCode(uint32_t code) const;
@@ -85,6 +88,7 @@ private:
     int m_DefaultW1Y = -1000;
     std::vector<VertRange> m_VertMetrics;
     mutable std::unordered_map<uint32_t, int> m_WidthCache;
+    std::unordered_map<uint32_t, FX_RECT> m_BBoxCache;
     mutable std::unordered_map<uint32_t, uint32_t> m_GlyphToUnicode;
     mutable bool m_bGlyphToUnicodeReady = false;
 };

@@ -5,6 +5,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
+#include <cstring>
 
 #include "engine/font/cpdf_cidfont.h"
 #include "engine/font/cpdf_cmap.h"
@@ -30,6 +32,19 @@ int ClampWidth(float w) {
     if (w < -100000)
         return -100000;
     return static_cast<int>(std::lround(w));
+}
+
+// The CJK character set a character belongs to (kana: Japanese, Hangul: Korean, Han and CJK
+// punctuation: Chinese unless kana or Hangul show up too); ANSI for everything else.
+int CJKCharsetOf(uint32_t u) {
+    if ((u >= 0x3040 && u <= 0x30FF) || (u >= 0x31F0 && u <= 0x31FF) || (u >= 0xFF66 && u <= 0xFF9F))
+        return FXFONT_SHIFTJIS_CHARSET;
+    if ((u >= 0x1100 && u <= 0x11FF) || (u >= 0x3130 && u <= 0x318F) || (u >= 0xAC00 && u <= 0xD7AF))
+        return FXFONT_HANGUL_CHARSET;
+    if ((u >= 0x3000 && u <= 0x303F) || (u >= 0x3400 && u <= 0x4DBF) || (u >= 0x4E00 && u <= 0x9FFF) ||
+        (u >= 0xF900 && u <= 0xFAFF) || (u >= 0x20000 && u <= 0x2FFFF))
+        return FXFONT_GB2312_CHARSET;
+    return FXFONT_ANSI_CHARSET;
 }
 
 }  // namespace
@@ -132,10 +147,64 @@ uint32_t CPDF_Font::CharCodeFromUnicode(wchar_t unicode) const {
     return 0;
 }
 
+CFX_Font* CPDF_Font::GetFallbackFont() {
+    const CFX_SubstFont* subst = GetSubstFont();
+    if (!subst || subst->m_Charset == FXFONT_ANSI_CHARSET || subst->m_Charset == FXFONT_SYMBOL_CHARSET ||
+        subst->m_Charset == FXFONT_DEFAULT_CHARSET)
+        return nullptr;
+    if (!m_bFallbackTried) {
+        m_bFallbackTried = true;
+        auto font = std::make_unique<CFX_Font>();
+        CFX_ByteString name = m_BaseFont.IsEmpty() ? m_FontName : m_BaseFont;
+        if (font->LoadSubst(name, IsTrueTypeFont(), m_Flags, m_Weight, m_ItalicAngle, FXFONT_ANSI_CHARSET,
+                            IsVertWriting()))
+            m_pFallbackFont = std::move(font);
+    }
+    return m_pFallbackFont.get();
+}
+
+uint32_t CPDF_Font::FallbackGlyphFromCharCode(uint32_t code) {
+    CFX_Font* fallback = GetFallbackFont();
+    if (!fallback)
+        return 0;
+    CFX_WideString text = UnicodeFromCharCode(code);
+    return text.IsEmpty() ? 0 : fallback->GlyphFromUnicode(static_cast<uint32_t>(text.GetAt(0)));
+}
+
 FX_RECT CPDF_Font::GetCharBBox(uint32_t code) {
     if (!m_pFont || !m_pFont->GetFace())
         return FX_RECT();
-    return m_pFont->GetGlyphBBox(GlyphFromCharCode(code));
+    uint32_t glyph = GlyphFromCharCode(code);
+    CFX_Font* face = m_pFont.get();
+    if (!glyph) {
+        if (uint32_t g = FallbackGlyphFromCharCode(code)) {
+            face = m_pFallbackFont.get();
+            glyph = g;
+        }
+    }
+    FX_RECT box = face->GetGlyphBBox(glyph);
+    if (box.right <= box.left || box.top <= box.bottom)
+        return FX_RECT();
+    const CFX_SubstFont* subst = m_pFont->GetSubstFont();
+    if (subst && subst->m_bScaleToWidths && !IsVertWriting()) {
+        // Drawn at the document's width (as LoadCharPath does): scale the box alike.
+        int own = face->GetGlyphWidth(glyph);
+        int dest = GetCharWidthF(code);
+        if (own > 0 && dest > 0 && std::abs(own - dest) > 1) {
+            box.left = static_cast<int>(std::lround(static_cast<double>(box.left) * dest / own));
+            box.right = static_cast<int>(std::lround(static_cast<double>(box.right) * dest / own));
+        }
+    }
+    return box;
+}
+
+int CPDF_Font::GetCharVertWidth(uint32_t) {
+    return -1000;
+}
+
+void CPDF_Font::GetCharVertOrigin(uint32_t code, int& vx, int& vy) {
+    vx = GetCharWidthF(code) / 2;
+    vy = 880;
 }
 
 std::unique_ptr<CFX_PathData> CPDF_Font::LoadCharPath(uint32_t code) {
@@ -146,6 +215,10 @@ std::unique_ptr<CFX_PathData> CPDF_Font::LoadCharPath(uint32_t code) {
     const CFX_SubstFont* subst = m_pFont->GetSubstFont();
     if (subst && subst->m_bScaleToWidths && !IsVertWriting())
         destWidth = GetCharWidthF(code);
+    if (!glyph) {
+        if (uint32_t g = FallbackGlyphFromCharCode(code))
+            return m_pFallbackFont->LoadGlyphPath(g, destWidth);
+    }
     return m_pFont->LoadGlyphPath(glyph, destWidth);
 }
 
@@ -259,7 +332,34 @@ bool CPDF_SimpleFont::Load() {
     LoadProgram();
     LoadEncoding();
     LoadToUnicode();
+    SubstituteForScript();
     return true;
+}
+
+void CPDF_SimpleFont::SubstituteForScript() {
+    if (m_bEmbedded || !m_pFont || !m_pFont->GetFace())
+        return;
+    // A substitute stands in: when the codes' text is Chinese, Japanese or Korean and the face
+    // lacks it, a face of that script takes its place.
+    int charset = FXFONT_ANSI_CHARSET;
+    uint32_t missing = 0;
+    for (int c = 0; c < 256; ++c) {
+        CFX_WideString text = UnicodeFromCharCode(static_cast<uint32_t>(c));
+        if (text.IsEmpty())
+            continue;
+        uint32_t u = static_cast<uint32_t>(text.GetAt(0));
+        int cs = CJKCharsetOf(u);
+        if (cs == FXFONT_ANSI_CHARSET)
+            continue;
+        if (charset == FXFONT_ANSI_CHARSET || charset == FXFONT_GB2312_CHARSET)
+            charset = cs;
+        if (!missing && !m_pFont->GlyphFromUnicode(u))
+            missing = u;
+    }
+    if (charset == FXFONT_ANSI_CHARSET || !missing)
+        return;
+    LoadSubstitute(IsTrueTypeFont(), charset, false);
+    m_bGlyphsReady = false;
 }
 
 void CPDF_SimpleFont::LoadProgram() {
@@ -475,6 +575,25 @@ uint32_t CPDF_SimpleFont::ComputeGlyph(uint8_t code) {
     }
     if (!g && m_bEmbedded && m_pFont->IsTrueType())
         g = ComputeTrueTypeGlyph(code);
+    if (!g && !m_bEmbedded) {
+        // A substitute: the code's text from ToUnicode, then the base form of an expert-set
+        // name ("Asmall" → "A", "oneoldstyle" → "one").
+        CFX_WideString text = ToUnicodeLookup(code);
+        if (!text.IsEmpty())
+            g = m_pFont->GlyphFromUnicode(static_cast<uint32_t>(text.GetAt(0)));
+        if (!g && !name.IsEmpty()) {
+            static const char* const kSuffixes[] = {"small", "oldstyle"};
+            for (const char* suffix : kSuffixes) {
+                FX_STRSIZE n = static_cast<FX_STRSIZE>(strlen(suffix));
+                if (name.GetLength() > n && name.Right(n) == suffix) {
+                    uint32_t u = FX_UnicodeFromGlyphName(name.Left(name.GetLength() - n));
+                    if (u)
+                        g = m_pFont->GlyphFromUnicode(u);
+                    break;
+                }
+            }
+        }
+    }
     return g;
 }
 

@@ -95,11 +95,24 @@ public:
     virtual uint32_t CharCodeFromUnicode(wchar_t unicode) const;
     // Advance width in 1/1000 em (text space units × 1000).
     virtual int GetCharWidthF(uint32_t code) = 0;
-    // Glyph box in 1/1000 em.
+    // Glyph box in 1/1000 em (y up; top >= bottom), as drawn: a substitute scaled to the
+    // document's widths has its box scaled the same way. Empty for blank glyphs.
     virtual FX_RECT GetCharBBox(uint32_t code);
+    // Vertical writing: the advance of a code in 1/1000 em (negative: down the page), and the
+    // position vector (vx, vy) from the glyph's vertical origin to its horizontal origin
+    // (the glyph is drawn with its horizontal origin at the vertical origin minus (vx, vy)).
+    // Fonts without vertical metrics advance one em and centre the glyph 880 below the origin.
+    virtual int GetCharVertWidth(uint32_t code);
+    virtual void GetCharVertOrigin(uint32_t code, int& vx, int& vy);
     // Outline of a code's glyph in 1/1000 em, scaled horizontally to the document's width when
     // a substitute stands in; null for blank glyphs, Type3 fonts and fonts without a face.
     virtual std::unique_ptr<CFX_PathData> LoadCharPath(uint32_t code);
+
+    // A substitute for CJK text often lacks Latin letters: the installed face that draws the
+    // codes whose glyph GlyphFromCharCode cannot give (null when none is needed), and the
+    // glyph of a code in it (0: none).
+    CFX_Font* GetFallbackFont();
+    uint32_t FallbackGlyphFromCharCode(uint32_t code);
 
     // Fonts the system built from font bytes: their text is written as subset glyph ids.
     bool IsSubsetOnSave() const { return m_bSubsetOnSave; }
@@ -134,6 +147,8 @@ protected:
     CFX_ByteString m_LookupName;
     CFX_ByteString m_StandardName;
     std::unique_ptr<CFX_Font> m_pFont;
+    std::unique_ptr<CFX_Font> m_pFallbackFont;
+    bool m_bFallbackTried = false;
     std::unique_ptr<CPDF_ToUnicodeMap> m_pToUnicode;
     bool m_bToUnicodeLoaded = false;
     bool m_bEmbedded = false;
@@ -175,6 +190,8 @@ protected:
     virtual void LoadProgram();
     void LoadEncoding();
     void LoadWidths();
+    // Replaces a substitute that lacks the CJK text of the codes by one that has it.
+    void SubstituteForScript();
     void ComputeGlyphs();
     uint32_t ComputeGlyph(uint8_t code);
     uint32_t ComputeTrueTypeGlyph(uint8_t code);

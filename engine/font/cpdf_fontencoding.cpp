@@ -1,6 +1,7 @@
 #include "engine/font/cpdf_fontencoding.h"
 
 #include <algorithm>
+#include <array>
 #include <cstring>
 #include <mutex>
 #include <unordered_map>
@@ -91,6 +92,81 @@ void AppendComponent(const std::string& comp, CFX_WideString& out) {
     }
 }
 
+// MacExpertEncoding (the expert character set): octal code and glyph name.
+struct ExpertCode {
+    uint8_t code;
+    const char* name;
+};
+// clang-format off
+const ExpertCode kMacExpertCodes[] = {
+    {0040, "space"},              {0041, "exclamsmall"},         {0042, "Hungarumlautsmall"},
+    {0043, "centoldstyle"},       {0044, "dollaroldstyle"},      {0045, "dollarsuperior"},
+    {0046, "ampersandsmall"},     {0047, "Acutesmall"},          {0050, "parenleftsuperior"},
+    {0051, "parenrightsuperior"}, {0052, "twodotenleader"},      {0053, "onedotenleader"},
+    {0054, "comma"},              {0055, "hyphen"},              {0056, "period"},
+    {0057, "fraction"},           {0060, "zerooldstyle"},        {0061, "oneoldstyle"},
+    {0062, "twooldstyle"},        {0063, "threeoldstyle"},       {0064, "fouroldstyle"},
+    {0065, "fiveoldstyle"},       {0066, "sixoldstyle"},         {0067, "sevenoldstyle"},
+    {0070, "eightoldstyle"},      {0071, "nineoldstyle"},        {0072, "colon"},
+    {0073, "semicolon"},          {0075, "threequartersemdash"}, {0077, "questionsmall"},
+    {0104, "Ethsmall"},           {0107, "onequarter"},          {0110, "onehalf"},
+    {0111, "threequarters"},      {0112, "oneeighth"},           {0113, "threeeighths"},
+    {0114, "fiveeighths"},        {0115, "seveneighths"},        {0116, "onethird"},
+    {0117, "twothirds"},          {0126, "ff"},                  {0127, "fi"},
+    {0130, "fl"},                 {0131, "ffi"},                 {0132, "ffl"},
+    {0133, "parenleftinferior"},  {0135, "parenrightinferior"},  {0136, "Circumflexsmall"},
+    {0137, "hypheninferior"},     {0140, "Gravesmall"},          {0141, "Asmall"},
+    {0142, "Bsmall"},             {0143, "Csmall"},              {0144, "Dsmall"},
+    {0145, "Esmall"},             {0146, "Fsmall"},              {0147, "Gsmall"},
+    {0150, "Hsmall"},             {0151, "Ismall"},              {0152, "Jsmall"},
+    {0153, "Ksmall"},             {0154, "Lsmall"},              {0155, "Msmall"},
+    {0156, "Nsmall"},             {0157, "Osmall"},              {0160, "Psmall"},
+    {0161, "Qsmall"},             {0162, "Rsmall"},              {0163, "Ssmall"},
+    {0164, "Tsmall"},             {0165, "Usmall"},              {0166, "Vsmall"},
+    {0167, "Wsmall"},             {0170, "Xsmall"},              {0171, "Ysmall"},
+    {0172, "Zsmall"},             {0173, "colonmonetary"},       {0174, "onefitted"},
+    {0175, "rupiah"},             {0176, "Tildesmall"},          {0201, "asuperior"},
+    {0202, "centsuperior"},       {0207, "Aacutesmall"},         {0210, "Agravesmall"},
+    {0211, "Acircumflexsmall"},   {0212, "Adieresissmall"},      {0213, "Atildesmall"},
+    {0214, "Aringsmall"},         {0215, "Ccedillasmall"},       {0216, "Eacutesmall"},
+    {0217, "Egravesmall"},        {0220, "Ecircumflexsmall"},    {0221, "Edieresissmall"},
+    {0222, "Iacutesmall"},        {0223, "Igravesmall"},         {0224, "Icircumflexsmall"},
+    {0225, "Idieresissmall"},     {0226, "Ntildesmall"},         {0227, "Oacutesmall"},
+    {0230, "Ogravesmall"},        {0231, "Ocircumflexsmall"},    {0232, "Odieresissmall"},
+    {0233, "Otildesmall"},        {0234, "Uacutesmall"},         {0235, "Ugravesmall"},
+    {0236, "Ucircumflexsmall"},   {0237, "Udieresissmall"},      {0241, "eightsuperior"},
+    {0242, "fourinferior"},       {0243, "threeinferior"},       {0244, "sixinferior"},
+    {0245, "eightinferior"},      {0246, "seveninferior"},       {0247, "Scaronsmall"},
+    {0251, "centinferior"},       {0252, "twoinferior"},         {0254, "Dieresissmall"},
+    {0256, "Caronsmall"},         {0257, "osuperior"},           {0260, "fiveinferior"},
+    {0262, "commainferior"},      {0263, "periodinferior"},      {0264, "Yacutesmall"},
+    {0266, "dollarinferior"},     {0271, "Thornsmall"},          {0273, "nineinferior"},
+    {0274, "zeroinferior"},       {0275, "Zcaronsmall"},         {0276, "AEsmall"},
+    {0277, "Oslashsmall"},        {0300, "questiondownsmall"},   {0301, "oneinferior"},
+    {0302, "Lslashsmall"},        {0311, "Cedillasmall"},        {0317, "OEsmall"},
+    {0320, "figuredash"},         {0321, "hyphensuperior"},      {0326, "exclamdownsmall"},
+    {0330, "Ydieresissmall"},     {0332, "onesuperior"},         {0333, "twosuperior"},
+    {0334, "threesuperior"},      {0335, "foursuperior"},        {0336, "fivesuperior"},
+    {0337, "sixsuperior"},        {0340, "sevensuperior"},       {0341, "ninesuperior"},
+    {0342, "zerosuperior"},       {0344, "esuperior"},           {0345, "rsuperior"},
+    {0346, "tsuperior"},          {0351, "isuperior"},           {0352, "ssuperior"},
+    {0353, "dsuperior"},          {0361, "lsuperior"},           {0362, "Ogoneksmall"},
+    {0363, "Brevesmall"},         {0364, "Macronsmall"},         {0365, "bsuperior"},
+    {0366, "nsuperior"},          {0367, "msuperior"},           {0370, "commasuperior"},
+    {0371, "periodsuperior"},     {0372, "Dotaccentsmall"},      {0373, "Ringsmall"},
+};
+// clang-format on
+
+const char* MacExpertName(uint8_t code) {
+    static const auto table = [] {
+        std::array<const char*, 256> t{};
+        for (const ExpertCode& e : kMacExpertCodes)
+            t[e.code] = e.name;
+        return t;
+    }();
+    return table[code];
+}
+
 }  // namespace
 
 void FX_AppendCodePoint(CFX_WideString& str, uint32_t cp) {
@@ -121,6 +197,8 @@ CFX_ByteString PDF_EncodingName(int encoding) {
             return "MacRomanEncoding";
         case PDFFONT_ENCODING_STANDARD:
             return "StandardEncoding";
+        case PDFFONT_ENCODING_MACEXPERT:
+            return "MacExpertEncoding";
         default:
             return CFX_ByteString();
     }
@@ -134,6 +212,8 @@ const char* PDF_CharNameFromPredefinedEncoding(int encoding, uint8_t code) {
             return kMacRomanEncodingNames[code];
         case PDFFONT_ENCODING_STANDARD:
             return kStandardEncodingNames[code];
+        case PDFFONT_ENCODING_MACEXPERT:
+            return MacExpertName(code);
         case PDFFONT_ENCODING_ADOBE_SYMBOL:
             return kSymbolEncodingNames[code];
         case PDFFONT_ENCODING_ZAPFDINGBATS:

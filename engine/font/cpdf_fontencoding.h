@@ -20,10 +20,9 @@ enum FX_FontEncoding {
 
 // Encoding of an /Encoding or /BaseEncoding name; BUILTIN for names we do not know.
 int PDF_EncodingFromName(const CFX_ByteString& name);
-// The PDF name of an encoding (empty for BUILTIN, PDFDOC and MACEXPERT).
+// The PDF name of an encoding (empty for BUILTIN and PDFDOC).
 CFX_ByteString PDF_EncodingName(int encoding);
-// Glyph name of a code in a built-in encoding; null when the code has none. MacExpert has no
-// table of its own here and yields null.
+// Glyph name of a code in a built-in encoding; null when the code has none.
 const char* PDF_CharNameFromPredefinedEncoding(int encoding, uint8_t code);
 // Unicode of a code in a built-in encoding (0 when none).
 uint32_t PDF_UnicodeFromPredefinedEncoding(int encoding, uint8_t code);

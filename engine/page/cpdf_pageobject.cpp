@@ -241,26 +241,76 @@ void CPDF_TextObject::SetSegments(const CFX_ByteString* segments, const float* k
     RecalcPositionData();
 }
 
+bool CPDF_TextObject::IsVertWriting() const {
+    const CPDF_TextStateData* ts = m_TextState.GetObject();
+    if (!ts)
+        return false;
+    if (ts->m_pFont)
+        return ts->m_pFont->IsVertWriting();
+    return ts->m_pWidths && ts->m_pWidths->IsVertical();
+}
+
+float CPDF_TextObject::VertAdvance(uint32_t code) const {
+    const CPDF_TextStateData* ts = m_TextState.GetObject();
+    float size = ts ? ts->m_FontSize : 1;
+    float w1y = ts && ts->m_pFont ? static_cast<float>(ts->m_pFont->GetCharVertWidth(code)) : -1000.0f;
+    // Spacing is added to the vertical displacement: positive values bring characters closer,
+    // since the advance is negative.
+    float advance = w1y * size / 1000 + (ts ? ts->m_CharSpace : 0);
+    if (code == 32 && ts && ts->m_pFont && ts->m_pFont->GetCharSize(code) == 1)
+        advance += ts->m_WordSpace;
+    return advance;
+}
+
 void CPDF_TextObject::CalcPositionsFromWidths() {
     const CPDF_TextStateData* ts = m_TextState.GetObject();
     float size = ts ? ts->m_FontSize : 1;
     float charSpace = ts ? ts->m_CharSpace : 0;
     float wordSpace = ts ? ts->m_WordSpace : 0;
     bool composite = ts && ts->m_pWidths && ts->m_pWidths->IsComposite();
-    float x = 0;
     m_CharPos.resize(m_CharCodes.size());
     m_Kernings.resize(m_CharCodes.size(), 0);
+    if (IsVertWriting()) {
+        // Origins go down the page; kerning numbers move the next character down as well.
+        m_VertOffsets.assign(m_CharCodes.size(), 0);
+        float y = 0;
+        for (size_t i = 0; i < m_CharCodes.size(); ++i) {
+            m_CharPos[i] = 0;
+            m_VertOffsets[i] = y;
+            if (m_CharCodes[i] == kKerningCode)
+                y -= m_Kernings[i] * size / 1000;
+            else
+                y += VertAdvance(m_CharCodes[i]);
+        }
+        return;
+    }
+    float x = 0;
     for (size_t i = 0; i < m_CharCodes.size(); ++i) {
         uint32_t code = m_CharCodes[i];
         if (code == kKerningCode) {
             x -= m_Kernings[i] * size / 1000;
         } else {
             x += GetCharWidth(code) * size / 1000 + charSpace;
-            if (code == 32 && !composite)
+            bool singleByte = ts && ts->m_pFont ? ts->m_pFont->GetCharSize(code) == 1 : !composite;
+            if (code == 32 && singleByte)
                 x += wordSpace;
         }
         m_CharPos[i] = x;
     }
+}
+
+float CPDF_TextObject::GetTextAdvance() const {
+    if (m_CharCodes.empty())
+        return 0;
+    if (!IsVertWriting())
+        return GetItemPos(CountItems() - 1);
+    const CPDF_TextStateData* ts = m_TextState.GetObject();
+    float size = ts ? ts->m_FontSize : 1;
+    int last = CountItems() - 1;
+    float y = last < int(m_VertOffsets.size()) ? m_VertOffsets[last] : 0;
+    if (m_CharCodes[last] == kKerningCode)
+        return y - GetKerning(last) * size / 1000;
+    return y + VertAdvance(m_CharCodes[last]);
 }
 
 void CPDF_TextObject::RecalcPositionData() {
@@ -269,24 +319,65 @@ void CPDF_TextObject::RecalcPositionData() {
     CalcBoundingBox();
 }
 
-void CPDF_TextObject::CalcBoundingBox() {
+CFX_FloatRect CPDF_TextObject::ItemBox(int item) const {
     const CPDF_TextStateData* ts = m_TextState.GetObject();
-    float size = ts ? ts->m_FontSize : 1;
-    float ascent = 800, descent = -200;
-    if (ts && ts->m_pWidths) {
-        ascent = ts->m_pWidths->GetAscent();
-        descent = ts->m_pWidths->GetDescent();
+    float scale = (ts ? ts->m_FontSize : 1) / 1000;
+    uint32_t code = m_CharCodes[item];
+    CPDF_Font* font = ts ? ts->m_pFont : nullptr;
+    float w = GetCharWidth(code);
+    CFX_FloatRect r;
+    FX_RECT glyph = font ? font->GetCharBBox(code) : FX_RECT();
+    if (glyph.right > glyph.left && glyph.top > glyph.bottom) {
+        r = CFX_FloatRect(glyph.left * scale, glyph.bottom * scale, glyph.right * scale, glyph.top * scale);
+    } else {
+        // No outline (blank glyphs, fonts without a program): the advance by the font's
+        // ascent and descent.
+        float ascent = 800, descent = -200;
+        if (ts && ts->m_pWidths) {
+            ascent = ts->m_pWidths->GetAscent();
+            descent = ts->m_pWidths->GetDescent();
+        } else if (font && font->GetTypeAscent() > font->GetTypeDescent()) {
+            ascent = static_cast<float>(font->GetTypeAscent());
+            descent = static_cast<float>(font->GetTypeDescent());
+        }
+        r = CFX_FloatRect(std::min(0.0f, w * scale), descent * scale, std::max(0.0f, w * scale),
+                          ascent * scale);
     }
+    float x0 = item > 0 ? GetItemPos(item - 1) : 0;
+    float y0 = item > 0 && item < int(m_VertOffsets.size()) ? m_VertOffsets[item] : 0;
+    if (IsVertWriting()) {
+        // The glyph hangs from its vertical origin by the position vector.
+        int vx = static_cast<int>(w / 2), vy = 880;
+        if (font)
+            font->GetCharVertOrigin(code, vx, vy);
+        x0 -= vx * scale;
+        y0 -= vy * scale;
+    }
+    r.left += x0;
+    r.right += x0;
+    r.bottom += y0;
+    r.top += y0;
+    r.Normalize();
+    return r;
+}
+
+CFX_FloatRect CPDF_TextObject::GetCharBox(int index) const {
+    int seen = -1;
+    for (int i = 0; i < CountItems(); ++i) {
+        if (m_CharCodes[i] == kKerningCode || ++seen != index)
+            continue;
+        return GetTextMatrix().TransformRect(ItemBox(i));
+    }
+    return CFX_FloatRect();
+}
+
+void CPDF_TextObject::CalcBoundingBox() {
     CFX_FloatRect box;
     bool started = false;
     for (int i = 0; i < CountItems(); ++i) {
         if (m_CharCodes[i] == kKerningCode)
             continue;
-        float x0 = i > 0 ? GetItemPos(i - 1) : 0;
-        float w = GetCharWidth(m_CharCodes[i]) * size / 1000;
-        float y0 = i > 0 && i < int(m_VertOffsets.size()) ? m_VertOffsets[i] : 0;
-        CFX_FloatRect r(std::min(x0, x0 + w), y0 + descent * size / 1000, std::max(x0, x0 + w),
-                        y0 + ascent * size / 1000);
+        CFX_FloatRect r = ItemBox(i);
         if (!started) {
             box = r;
             started = true;

@@ -138,6 +138,15 @@ public:
     // Width of an item in text space units of 1/1000 em, from the font (or the font dictionary
     // while no font object is loaded).
     float GetCharWidth(uint32_t code) const;
+    // The text is laid out top to bottom (a vertical-writing font): characters advance by the
+    // font's vertical metrics, their origins are the vertical offsets, x stays 0.
+    bool IsVertWriting() const;
+    // Box of character i (kerning excluded) in user space: the glyph box of the font program,
+    // or the advance width by the font's ascent and descent for glyphs without outline.
+    CFX_FloatRect GetCharBox(int index) const;
+    // How far the text moves the pen, in text space: along x for horizontal writing (the
+    // position after the last item), along y (negative: down) for vertical writing.
+    float GetTextAdvance() const;
 
     // Clip text (render modes 4-7) keeps the text matrix relative to the page.
     float m_PosX = 0;
@@ -146,6 +155,10 @@ public:
 private:
     void CopyData(const CPDF_PageObject* other) override;
     void CalcPositionsFromWidths();
+    // Box of the item at `item` in text space.
+    CFX_FloatRect ItemBox(int item) const;
+    // Vertical advance of a code in text space (negative: down), spacing included.
+    float VertAdvance(uint32_t code) const;
 
     std::vector<uint32_t> m_CharCodes;
     std::vector<float> m_CharPos;   // position after item i

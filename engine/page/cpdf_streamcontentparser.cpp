@@ -1193,11 +1193,20 @@ void CPDF_StreamContentParser::AddTextObject(const std::vector<CFX_ByteString>& 
     }
     float size = ts->m_FontSize;
     float hscale = m_CurStates.m_TextHorzScale;
-    if (leadingKern != 0) {
-        float tx = -leadingKern * size / 1000 * hscale;
-        m_CurStates.m_TextMatrix.e += tx * m_CurStates.m_TextMatrix.a;
-        m_CurStates.m_TextMatrix.f += tx * m_CurStates.m_TextMatrix.b;
-    }
+    const bool vertical = ts->m_pFont ? ts->m_pFont->IsVertWriting() : widths.IsVertical();
+    // Moves the pen along the writing direction: x (scaled horizontally) or y.
+    auto advancePen = [&](float amount) {
+        CFX_Matrix& tm = m_CurStates.m_TextMatrix;
+        if (vertical) {
+            tm.e += amount * tm.c;
+            tm.f += amount * tm.d;
+        } else {
+            tm.e += amount * hscale * tm.a;
+            tm.f += amount * hscale * tm.b;
+        }
+    };
+    if (leadingKern != 0)
+        advancePen(-leadingKern * size / 1000);
     // A trailing kerning entry only advances the pen.
     float trailingKern = 0;
     while (!codes.empty() && codes.back() == CPDF_TextObject::kKerningCode) {
@@ -1206,9 +1215,7 @@ void CPDF_StreamContentParser::AddTextObject(const std::vector<CFX_ByteString>& 
         kerns.pop_back();
     }
     if (codes.empty()) {
-        float tx = -trailingKern * size / 1000 * hscale;
-        m_CurStates.m_TextMatrix.e += tx * m_CurStates.m_TextMatrix.a;
-        m_CurStates.m_TextMatrix.f += tx * m_CurStates.m_TextMatrix.b;
+        advancePen(-trailingKern * size / 1000);
         return;
     }
     // Text space (after size) to user space: [Th 0 0 1 0 rise] x Tm x CTM.
@@ -1241,17 +1248,8 @@ void CPDF_StreamContentParser::AddTextObject(const std::vector<CFX_ByteString>& 
     text->SetItems(std::move(codes), std::move(positions), std::move(kerns));
     text->SetCharUnicodes(std::move(unicodes));
     text->RecalcPositionData();
-    float advance = text->GetItemPos(text->CountItems() - 1) - trailingKern * size / 1000;
-    if (widths.IsVertical()) {
-        // Vertical writing advances down the page by the em height per character.
-        float ty = -size * text->CountChars();
-        m_CurStates.m_TextMatrix.e += ty * m_CurStates.m_TextMatrix.c;
-        m_CurStates.m_TextMatrix.f += ty * m_CurStates.m_TextMatrix.d;
-    } else {
-        float tx = advance * hscale;
-        m_CurStates.m_TextMatrix.e += tx * m_CurStates.m_TextMatrix.a;
-        m_CurStates.m_TextMatrix.f += tx * m_CurStates.m_TextMatrix.b;
-    }
+    // Vertical writing advances by the font's vertical metrics (negative: down the page).
+    advancePen(text->GetTextAdvance() - trailingKern * size / 1000);
     if (ts->m_TextMode >= 4)
         m_ClipTexts.push_back(
             std::shared_ptr<CPDF_TextObject>(static_cast<CPDF_TextObject*>(text->Clone().release())));

@@ -3,6 +3,7 @@
 #include <QtTest>
 
 #include <QFile>
+#include <QProcess>
 
 #include <atomic>
 #include <thread>
@@ -109,6 +110,13 @@ private slots:
     void glyphOutline();
     void docCacheAndStandardFonts();
     void documentsOnSeveralThreads();
+    void macExpertEncoding_data();
+    void macExpertEncoding();
+    void macExpertBaseEncoding();
+    void glyphBoxes();
+    void vertOriginOfSimpleFont();
+    void cjkSubstitution_data();
+    void cjkSubstitution();
 };
 
 void TestFonts::glyphNames_data() {
@@ -712,6 +720,210 @@ void TestFonts::documentsOnSeveralThreads() {
     for (std::thread& th : threads)
         th.join();
     QCOMPARE(failures.load(), 0);
+}
+
+void TestFonts::macExpertEncoding_data() {
+    QTest::addColumn<int>("code");
+    QTest::addColumn<QString>("name");
+    QTest::newRow("space") << 040 << "space";
+    QTest::newRow("first small cap") << 0141 << "Asmall";
+    QTest::newRow("last small cap") << 0172 << "Zsmall";
+    QTest::newRow("Hungarumlautsmall") << 042 << "Hungarumlautsmall";
+    QTest::newRow("ff ligature") << 0126 << "ff";
+    QTest::newRow("fraction") << 057 << "fraction";
+    QTest::newRow("onehalf") << 0110 << "onehalf";
+    QTest::newRow("Aacutesmall") << 0207 << "Aacutesmall";
+    QTest::newRow("Zcaronsmall") << 0275 << "Zcaronsmall";
+    QTest::newRow("zerooldstyle") << 060 << "zerooldstyle";
+    QTest::newRow("figuredash") << 0320 << "figuredash";
+    QTest::newRow("Dotaccentsmall") << 0372 << "Dotaccentsmall";
+    QTest::newRow("Ringsmall, last") << 0373 << "Ringsmall";
+    QTest::newRow("unused below space") << 037 << "";
+    QTest::newRow("unused 074") << 074 << "";
+    QTest::newRow("unused 0200") << 0200 << "";
+    QTest::newRow("unused 0377") << 0377 << "";
+}
+
+void TestFonts::macExpertEncoding() {
+    QFETCH(int, code);
+    QFETCH(QString, name);
+    const char* n =
+        PDF_CharNameFromPredefinedEncoding(PDFFONT_ENCODING_MACEXPERT, static_cast<uint8_t>(code));
+    QCOMPARE(QString(n ? n : ""), name);
+    QCOMPARE(PDF_EncodingFromName("MacExpertEncoding"), int(PDFFONT_ENCODING_MACEXPERT));
+    QCOMPARE(QString(PDF_EncodingName(PDFFONT_ENCODING_MACEXPERT).c_str()), QString("MacExpertEncoding"));
+    // The table has the 165 characters of the expert set, each at one code.
+    int count = 0;
+    for (int c = 0; c < 256; ++c)
+        count +=
+            PDF_CharNameFromPredefinedEncoding(PDFFONT_ENCODING_MACEXPERT, static_cast<uint8_t>(c)) ? 1 : 0;
+    QCOMPARE(count, 165);
+}
+
+void TestFonts::macExpertBaseEncoding() {
+    CPDF_Document doc;
+    doc.CreateNewDoc();
+    CPDF_Dictionary* dict = AddFontDict(
+        doc,
+        "<< /Type /Font /Subtype /Type1 /BaseFont /MinionPro-Expert /Encoding << /BaseEncoding "
+        "/MacExpertEncoding /Differences [65 /A] >> /FontDescriptor << /Type /FontDescriptor /FontName "
+        "/MinionPro-Expert /Flags 32 >> >>");
+    QVERIFY(dict);
+    auto* font = static_cast<CPDF_SimpleFont*>(CPDF_DocPageData::FromDocument(&doc)->LoadFont(dict));
+    QVERIFY(font);
+    QCOMPARE(font->GetBaseEncoding(), int(PDFFONT_ENCODING_MACEXPERT));
+    QCOMPARE(QString(font->GetCharName(0141).c_str()), QString("Asmall"));
+    QCOMPARE(QString(font->GetCharName(0126).c_str()), QString("ff"));
+    QCOMPARE(QString(font->GetCharName(0101).c_str()), QString("A"));  // Differences win
+    QCOMPARE(Wide(font->UnicodeFromCharCode(0126)), FromCodePoints({0xFB00}));
+    QCOMPARE(Wide(font->UnicodeFromCharCode(0110)), FromCodePoints({0xBD}));
+    // A substitute has no small capitals: the letter itself stands in.
+    QVERIFY(font->GetFont());
+    uint32_t a = font->GetFont()->GlyphFromUnicode('A');
+    QVERIFY(a != 0);
+    QCOMPARE(font->GlyphFromCharCode(0141), a);
+    QVERIFY(font->GlyphFromCharCode(061) == font->GetFont()->GlyphFromUnicode('1'));  // oneoldstyle
+}
+
+void TestFonts::glyphBoxes() {
+    CPDF_Document doc;
+    doc.CreateNewDoc();
+    CPDF_DocPageData* data = CPDF_DocPageData::FromDocument(&doc);
+    // A standard font: the metric-compatible face is drawn as it is, its glyph boxes too.
+    CPDF_Font* helvetica =
+        data->LoadFont(AddFontDict(doc, "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>"));
+    QVERIFY(helvetica && helvetica->GetFont());
+    FX_RECT a = helvetica->GetCharBBox('A');
+    QVERIFY2(a.left >= 0 && a.left < 50 && a.right > 600 && a.right < 700, "A spans its advance");
+    QVERIFY2(a.bottom >= -5 && a.bottom <= 5 && a.top > 650 && a.top < 760, "A sits on the baseline");
+    FX_RECT g = helvetica->GetCharBBox('g');
+    QVERIFY2(g.bottom < -150, "g descends");
+    FX_RECT space = helvetica->GetCharBBox(' ');
+    QVERIFY2(space.right <= space.left || space.top <= space.bottom, "a blank glyph has no box");
+
+    // Another font's substitute is drawn at the document's widths: the box scales with it.
+    CPDF_Font* wide = data->LoadFont(AddFontDict(
+        doc,
+        "<< /Type /Font /Subtype /TrueType /BaseFont /SomeUnknownSans /FirstChar 65 /LastChar 66 /Widths "
+        "[2000 0] /FontDescriptor << /Type /FontDescriptor /FontName /SomeUnknownSans /Flags 32 >> >>"));
+    QVERIFY(wide && wide->GetFont() && wide->GetSubstFont() && wide->GetSubstFont()->m_bScaleToWidths);
+    uint32_t glyph = wide->GlyphFromCharCode('A');
+    FX_RECT own = wide->GetFont()->GetGlyphBBox(glyph);
+    int ownWidth = wide->GetFont()->GetGlyphWidth(glyph);
+    FX_RECT scaled = wide->GetCharBBox('A');
+    QVERIFY(ownWidth > 0);
+    QVERIFY(qAbs(scaled.right - own.right * 2000 / ownWidth) <= 1);
+    QCOMPARE(scaled.top, own.top);
+    // Width 0 in the document: drawn as the face has it.
+    FX_RECT b = wide->GetCharBBox('B');
+    QCOMPARE(b.right, wide->GetFont()->GetGlyphBBox(wide->GlyphFromCharCode('B')).right);
+}
+
+void TestFonts::vertOriginOfSimpleFont() {
+    CPDF_Document doc;
+    doc.CreateNewDoc();
+    CPDF_Font* font = CPDF_DocPageData::FromDocument(&doc)->LoadFont(AddFontDict(
+        doc, "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica /FirstChar 65 /Widths [600] >>"));
+    QVERIFY(font);
+    QCOMPARE(font->GetCharVertWidth('A'), -1000);
+    int vx = 0, vy = 0;
+    font->GetCharVertOrigin('A', vx, vy);
+    QCOMPARE(vx, 300);
+    QCOMPARE(vy, 880);
+    // A vertical CID font answers by CID through its CMap.
+    CPDF_Font* cid = CPDF_DocPageData::FromDocument(&doc)->LoadFont(AddFontDict(
+        doc,
+        "<< /Type /Font /Subtype /Type0 /BaseFont /V /Encoding /Identity-V /DescendantFonts [ << /Type /Font "
+        "/Subtype /CIDFontType2 /BaseFont /V /DW 1000 /W [2 [400]] /DW2 [900 -1100] /W2 [3 [-700 100 800]] "
+        ">> "
+        "] >>"));
+    QVERIFY(cid && cid->IsVertWriting());
+    QCOMPARE(cid->GetCharVertWidth(1), -1100);
+    QCOMPARE(cid->GetCharVertWidth(3), -700);
+    cid->GetCharVertOrigin(2, vx, vy);
+    QCOMPARE(vx, 200);
+    QCOMPARE(vy, 900);
+    cid->GetCharVertOrigin(3, vx, vy);
+    QCOMPARE(vx, 100);
+    QCOMPARE(vy, 800);
+}
+
+void TestFonts::cjkSubstitution_data() {
+    QTest::addColumn<QByteArray>("fontDict");
+    QTest::addColumn<uint>("code");
+    QTest::addColumn<uint>("unicode");
+    QTest::addColumn<int>("charset");
+    auto type0 = [](const char* cmap, const char* ordering) {
+        return QByteArray("<< /Type /Font /Subtype /Type0 /BaseFont /MissingMincho /Encoding /") + cmap +
+               " /DescendantFonts [ << /Type /Font /Subtype /CIDFontType0 /BaseFont /MissingMincho "
+               "/CIDSystemInfo << /Registry (Adobe) /Ordering (" +
+               ordering +
+               ") /Supplement 2 >> /FontDescriptor << /Type /FontDescriptor /FontName /MissingMincho /Flags "
+               "6 "
+               ">> >> ] >>";
+    };
+    QTest::newRow("Japan1") << type0("UniJIS-UCS2-H", "Japan1") << 0x65E5u << 0x65E5u
+                            << FXFONT_SHIFTJIS_CHARSET;
+    QTest::newRow("GB1") << type0("UniGB-UCS2-H", "GB1") << 0x56FDu << 0x56FDu << FXFONT_GB2312_CHARSET;
+    QTest::newRow("CNS1") << type0("UniCNS-UCS2-H", "CNS1") << 0x570Bu << 0x570Bu
+                          << FXFONT_CHINESEBIG5_CHARSET;
+    QTest::newRow("Korea1") << type0("UniKS-UCS2-H", "Korea1") << 0xD55Cu << 0xD55Cu << FXFONT_HANGUL_CHARSET;
+    QTest::newRow("vertical Japan1") << type0("UniJIS-UCS2-V", "Japan1") << 0x3042u << 0x3042u
+                                     << FXFONT_SHIFTJIS_CHARSET;
+    // A simple font whose codes are Japanese text through ToUnicode.
+    QTest::newRow("simple font, kana through ToUnicode")
+        << QByteArray(
+               "<< /Type /Font /Subtype /TrueType /BaseFont /MS-Mincho /ToUnicode 900 0 R /FontDescriptor "
+               "<< /Type /FontDescriptor /FontName /MS-Mincho /Flags 4 >> >>")
+        << 0x41u << 0x3042u << FXFONT_SHIFTJIS_CHARSET;
+    QTest::newRow("simple font, Hangul glyph names")
+        << QByteArray(
+               "<< /Type /Font /Subtype /Type1 /BaseFont /Batang /Encoding << /Differences [65 /uniD55C "
+               "/uniAE00] >> >>")
+        << 0x41u << 0xD55Cu << FXFONT_HANGUL_CHARSET;
+}
+
+void TestFonts::cjkSubstitution() {
+    QFETCH(QByteArray, fontDict);
+    QFETCH(uint, code);
+    QFETCH(uint, unicode);
+    QFETCH(int, charset);
+    // Faces of the script must be installed (fonts-droid-fallback has no Hangul syllables).
+    QProcess fcList;
+    fcList.start("fc-list", {QString(":charset=%1").arg(unicode, 0, 16), "family"});
+    if (!fcList.waitForFinished(10000) || fcList.readAllStandardOutput().trimmed().isEmpty())
+        QSKIP("no installed face has the character");
+    CPDF_Document doc;
+    doc.CreateNewDoc();
+    const char kToUnicode[] =
+        "/CIDInit /ProcSet findresource begin 12 dict begin begincmap 1 begincodespacerange <00> <FF> "
+        "endcodespacerange 2 beginbfchar <41> <3042> <42> <0041> endbfchar endcmap end end";
+    auto cmap = std::make_unique<CPDF_Stream>(reinterpret_cast<const uint8_t*>(kToUnicode),
+                                              strlen(kToUnicode), nullptr);
+    doc.InsertIndirectObject(900, std::move(cmap));
+    std::unique_ptr<CPDF_Object> obj = ParseObject(fontDict.toStdString(), &doc);
+    QVERIFY(obj && obj->IsDictionary());
+    FX_DWORD num = doc.AddIndirectObject(std::move(obj));
+    CPDF_Font* font =
+        CPDF_DocPageData::FromDocument(&doc)->LoadFont(doc.GetIndirectObject(num)->AsDictionary());
+    QVERIFY(font);
+    QCOMPARE(font->GetLoadStatus(), CPDF_Font::kSubstituted);
+    QVERIFY(font->GetSubstFont());
+    QCOMPARE(font->GetSubstFont()->m_Charset, charset);
+    QCOMPARE(Wide(font->UnicodeFromCharCode(code)), FromCodePoints({unicode}));
+    uint32_t glyph = font->GlyphFromCharCode(code);
+    QVERIFY2(glyph != 0, "the substitute has the character");
+    QCOMPARE(glyph, font->GetFont()->GlyphFromUnicode(unicode));
+    QVERIFY(font->LoadCharPath(code) != nullptr);
+    FX_RECT box = font->GetCharBBox(code);
+    QVERIFY(box.right > box.left && box.top > box.bottom);
+    // Latin text in the same font: drawn from a second face when the CJK face lacks it.
+    uint32_t latin = font->IsCIDFont() ? 0x41 : (font->UnicodeFromCharCode(0x42).IsEmpty() ? 0 : 0x42);
+    if (latin && !font->GlyphFromCharCode(latin)) {
+        QVERIFY(font->GetFallbackFont());
+        QVERIFY(font->FallbackGlyphFromCharCode(latin) != 0);
+        QVERIFY(font->LoadCharPath(latin) != nullptr);
+    }
 }
 
 QTEST_GUILESS_MAIN(TestFonts)

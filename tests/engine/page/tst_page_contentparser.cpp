@@ -85,31 +85,37 @@ void TestContentParser::dumps_data() {
     QTest::newRow("curves v y c and n draws nothing")
         << QByteArray("0 0 m 1 1 2 2 3 3 c 4 4 5 5 v 6 6 7 7 y f 0 0 m 9 9 l n")
         << "path pts=10 fill=2 m=[1 0 0 1 0 0] box=[0 0 7 7] fill=000000 stroke=000000\n";
-    QTest::newRow("simple text")
-        << QByteArray("BT /F1 10 Tf 72 50 Td (AB) Tj ET")
-        << "text F1 10 mode0 codes=65@0,66@5 m=[1 0 0 1 72 50] box=[72 47 83 57] fill=000000 stroke=000000\n";
-    QTest::newRow("TJ kerning and pen advance")
-        << QByteArray("BT /F1 10 Tf [(A) -200 (B)] TJ (A) Tj ET")
-        << "text F1 10 mode0 codes=65@0k-200,66@7 m=[1 0 0 1 0 0] box=[0 -3 13 7] fill=000000 stroke=000000\n"
-           "text F1 10 mode0 codes=65@0 m=[1 0 0 1 13 0] box=[13 -3 18 7] fill=000000 stroke=000000\n";
+    QTest::newRow("simple text") << QByteArray("BT /F1 10 Tf 72 50 Td (AB) Tj ET")
+                                 << "text F1 10 mode0 codes=65@0,66@5 m=[1 0 0 1 72 50] box=[72.17 50 83.23 "
+                                    "57.29] fill=000000 stroke=000000\n";
+    QTest::newRow("TJ kerning and pen advance") << QByteArray("BT /F1 10 Tf [(A) -200 (B)] TJ (A) Tj ET")
+                                                << "text F1 10 mode0 codes=65@0k-200,66@7 m=[1 0 0 1 0 0] "
+                                                   "box=[0.17 0 13.23 7.29] fill=000000 stroke=000000\n"
+                                                   "text F1 10 mode0 codes=65@0 m=[1 0 0 1 13 0] box=[13.17 "
+                                                   "0 19.53 7.29] fill=000000 stroke=000000\n";
     QTest::newRow("scaling, rise, leading, quote operators")
         << QByteArray("BT /F1 10 Tf 200 Tz 5 Ts 12 TL 0 50 Td (A) Tj T* (B) ' 2 1 (A) \" ET")
-        << "text F1 10 mode0 codes=65@0 m=[2 0 0 1 0 55] box=[0 52 10 62] fill=000000 stroke=000000\n"
-           "text F1 10 mode0 codes=66@0 m=[2 0 0 1 0 31] box=[0 28 12 38] fill=000000 stroke=000000\n"
-           "text F1 10 mode0 codes=65@0 m=[2 0 0 1 0 19] box=[0 16 10 26] fill=000000 stroke=000000\n";
+        << "text F1 10 mode0 codes=65@0 m=[2 0 0 1 0 55] box=[0.34 55 13.06 62.29] fill=000000 "
+           "stroke=000000\n"
+           "text F1 10 mode0 codes=66@0 m=[2 0 0 1 0 31] box=[1.58 31 12.46 38.29] fill=000000 "
+           "stroke=000000\n"
+           "text F1 10 mode0 codes=65@0 m=[2 0 0 1 0 19] box=[0.34 19 13.06 26.29] fill=000000 "
+           "stroke=000000\n";
     QTest::newRow("composite font two-byte codes")
         << QByteArray("BT /F2 20 Tf <01020003> Tj ET")
-        << "text F2 20 mode0 codes=258@0,3@5 m=[1 0 0 1 0 0] box=[0 -4 25 16] fill=000000 stroke=000000\n";
+        << "text F2 20 mode0 codes=258@0,3@5 m=[1 0 0 1 0 0] box=[0.42 -3.54 23.34 14.1] fill=000000 "
+           "stroke=000000\n";
     QTest::newRow("invisible text")
         << QByteArray("BT /F1 10 Tf 3 Tr (A) Tj ET")
-        << "text F1 10 mode3 codes=65@0 m=[1 0 0 1 0 0] box=[0 -3 5 7] fill=000000 stroke=000000\n";
+        << "text F1 10 mode3 codes=65@0 m=[1 0 0 1 0 0] box=[0.17 0 6.53 7.29] fill=000000 stroke=000000\n";
     QTest::newRow("fill and clip text clips what follows")
         << QByteArray("BT /F1 10 Tf 4 Tr (A) Tj ET 0 0 10 10 re f")
-        << "text F1 10 mode4 codes=65@0 m=[1 0 0 1 0 0] box=[0 -3 5 7] fill=000000 stroke=000000\n"
+        << "text F1 10 mode4 codes=65@0 m=[1 0 0 1 0 0] box=[0.17 0 6.53 7.29] fill=000000 stroke=000000\n"
            "path pts=5 fill=2 m=[1 0 0 1 0 0] box=[0 0 10 10] fill=000000 stroke=000000 clip=0/2\n";
     QTest::newRow("clip-only text")
         << QByteArray("BT /F1 10 Tf 7 Tr (AB) Tj ET 0 0 1 1 re f")
-        << "text F1 10 mode7 codes=65@0,66@5 m=[1 0 0 1 0 0] box=[0 -3 11 7] fill=000000 stroke=000000\n"
+        << "text F1 10 mode7 codes=65@0,66@5 m=[1 0 0 1 0 0] box=[0.17 0 11.23 7.29] fill=000000 "
+           "stroke=000000\n"
            "path pts=5 fill=2 m=[1 0 0 1 0 0] box=[0 0 1 1] fill=000000 stroke=000000 clip=0/2\n";
     QTest::newRow("clip path applies after painting")
         << QByteArray("10 10 50 50 re W f 0 0 100 100 re f")
