@@ -545,6 +545,24 @@ void TestJbig2::handBuiltStreams() {
     const std::vector<uint8_t> pbm = MakePbm(ToVector(expected), width, height);
     QCOMPARE(CountDifferentBytes(r, pbm), 0);
 
+    // Cut short and with flipped bits (the sanitizer build runs this too): any status, and the
+    // output always fills the page it reports.
+    uint32_t seed = uint32_t(data.size());
+    for (int round = 0; round < 8 && data.size() < 8192; ++round) {
+        std::vector<uint8_t> damaged = data;
+        if (round % 2 == 0) {
+            damaged.resize(damaged.size() * size_t(round + 1) / 9);
+        } else {
+            for (int f = 0; f < round; ++f) {
+                seed = seed * 1103515245u + 12345u;
+                damaged[(seed >> 8) % damaged.size()] ^= uint8_t(1 << ((seed >> 4) % 8));
+            }
+        }
+        FX_DecodeResult d = FX_JBIG2Decode(damaged, FX_DecodeParams(), size_t(1) << 20);
+        if (d.hasOutput())
+            QCOMPARE(d.data.size(), size_t((d.image.width + 7) / 8) * size_t(d.image.height));
+    }
+
     // The same stream through jbig2dec, which shares no code with the writer or the decoder.
     if (!jbig2dec || !HaveTool("jbig2dec"))
         return;
