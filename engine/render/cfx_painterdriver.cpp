@@ -340,10 +340,42 @@ bool CFX_PainterDriver::StretchDIBits(const CFX_DIBitmap* bitmap, uint32_t color
     return true;
 }
 
-bool CFX_PainterDriver::DrawQImage(const QImage& source, const CFX_Matrix& matrix, int alpha, bool smooth,
+namespace {
+
+// An axis-aligned image covers whole device pixels: its edges move out to the pixel grid, so
+// that a partly covered edge pixel is painted with the image and neighbouring images meet.
+CFX_Matrix GridFitImageMatrix(const CFX_Matrix& m) {
+    const float eps = 1e-3f;
+    if (std::abs(m.b) > eps * std::abs(m.a) || std::abs(m.c) > eps * std::abs(m.d) || m.a == 0 || m.d == 0)
+        return m;
+    auto fit = [eps](float origin, float extent, float* newOrigin, float* newExtent) {
+        float lo = std::min(origin, origin + extent), hi = std::max(origin, origin + extent);
+        if (std::abs(lo) > 1e7f || std::abs(hi) > 1e7f)
+            return false;
+        float flo = std::floor(lo + eps), fhi = std::ceil(hi - eps);
+        if (fhi <= flo)
+            fhi = flo + 1;
+        *newExtent = extent > 0 ? fhi - flo : flo - fhi;
+        *newOrigin = extent > 0 ? flo : fhi;
+        return true;
+    };
+    CFX_Matrix out = m;
+    out.b = out.c = 0;
+    if (!fit(m.e, m.a, &out.e, &out.a) || !fit(m.f, m.d, &out.f, &out.d))
+        return m;
+    return out;
+}
+
+}  // namespace
+
+bool CFX_PainterDriver::DrawQImage(const QImage& source,
+                                   const CFX_Matrix& unfitted,
+                                   int alpha,
+                                   bool smooth,
                                    int blendType) {
     if (source.isNull())
         return false;
+    const CFX_Matrix matrix = GridFitImageMatrix(unfitted);
     if (!ApplyBlend(blendType))
         return false;
     QImage img = source;
@@ -361,11 +393,16 @@ bool CFX_PainterDriver::DrawQImage(const QImage& source, const CFX_Matrix& matri
     QTransform old = m_pPainter->worldTransform();
     m_pPainter->setWorldTransform(MatrixToQTransform(toUnit));
     m_pPainter->setRenderHint(QPainter::SmoothPixmapTransform, smooth);
+    // Image edges cover the pixels whose centres they contain, without partial coverage:
+    // neighbouring images then meet without seams.
+    const bool antialiased = m_pPainter->testRenderHint(QPainter::Antialiasing);
+    m_pPainter->setRenderHint(QPainter::Antialiasing, false);
     if (alpha < 255)
         m_pPainter->setOpacity(alpha / 255.0);
     m_pPainter->drawImage(QPointF(0, 0), img);
     if (alpha < 255)
         m_pPainter->setOpacity(1);
+    m_pPainter->setRenderHint(QPainter::Antialiasing, antialiased);
     m_pPainter->setWorldTransform(old);
     m_pPainter->setCompositionMode(QPainter::CompositionMode_SourceOver);
     return true;

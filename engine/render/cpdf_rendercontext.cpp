@@ -1,16 +1,65 @@
 #include "engine/render/cpdf_rendercontext.h"
 
 #include <algorithm>
+#include <tuple>
 
+#include "engine/doc/cpdf_occontext.h"
 #include "engine/page/cpdf_image.h"
 #include "engine/page/cpdf_page.h"
 #include "engine/parser/cpdf_document.h"
 #include "engine/parser/cpdf_objects.h"
+#include "engine/render/cfx_fxgedevice.h"
+#include "engine/render/cfx_painterdriver.h"
+#include "engine/render/cpdf_annotappearance.h"
 #include "engine/render/cpdf_renderfont.h"
 #include "engine/render/cpdf_renderstatus.h"
 #include "engine/render/fx_renderdevice.h"
 
 // ---- Document caches --------------------------------------------------------------------------
+
+CPDF_DocRenderData::CPDF_DocRenderData(CPDF_Document* doc) : m_pDocument(doc) {}
+
+CPDF_DocRenderData::~CPDF_DocRenderData() = default;
+
+bool CPDF_DocRenderData::TileKey::operator<(const TileKey& o) const {
+    return std::tie(pattern, width, height, colour, overlaps, colorMode, foreColor, backColor, ocContext,
+                    printing) < std::tie(o.pattern, o.width, o.height, o.colour, o.overlaps, o.colorMode,
+                                         o.foreColor, o.backColor, o.ocContext, o.printing);
+}
+
+QImage CPDF_DocRenderData::GetTile(const TileKey& key) {
+    std::lock_guard<std::mutex> lock(m_Lock);
+    auto it = m_Tiles.find(key);
+    return it == m_Tiles.end() ? QImage() : it->second;
+}
+
+void CPDF_DocRenderData::PutTile(const TileKey& key, const QImage& tile) {
+    const size_t bytes = size_t(tile.sizeInBytes());
+    std::lock_guard<std::mutex> lock(m_Lock);
+    if (bytes > m_TileCacheLimit)
+        return;
+    if (m_TileBytes + bytes > m_TileCacheLimit) {
+        m_Tiles.clear();
+        m_TileBytes = 0;
+    }
+    auto it = m_Tiles.find(key);
+    if (it != m_Tiles.end())
+        m_TileBytes -= size_t(it->second.sizeInBytes());
+    m_Tiles[key] = tile;
+    m_TileBytes += bytes;
+}
+
+const CPDF_OCContext* CPDF_DocRenderData::GetOCContext(const CPDF_RenderOptions* options) {
+    if (options && options->m_pOCContext)
+        return options->m_pOCContext;
+    const bool printing = options && options->m_bPrinting;
+    std::lock_guard<std::mutex> lock(m_Lock);
+    auto& context = printing ? m_pPrintOC : m_pViewOC;
+    if (!context)
+        context = std::make_unique<CPDF_OCContext>(m_pDocument,
+                                                   printing ? CPDF_OCContext::Print : CPDF_OCContext::View);
+    return context.get();
+}
 
 std::shared_ptr<CPDF_RenderFont> CPDF_DocRenderData::GetFont(CPDF_Dictionary* fontDict) {
     std::lock_guard<std::mutex> lock(m_Lock);
@@ -163,14 +212,18 @@ void CPDF_ProgressiveRenderer::Continue(IFX_Pause* pause) {
     while (m_LayerIndex < layers.size()) {
         const auto& layer = layers[m_LayerIndex];
         if (!m_pStatus) {
-            m_pStatus = std::make_unique<CPDF_RenderStatus>(m_pContext->GetDocData(), m_pDevice, m_pOptions);
-            m_pStatus->m_RootMatrix = layer.matrix;
+            m_LayerMatrix = layer.matrix;
+            CFX_RenderDevice* target = BeginGroupLayer(layer) ? m_pGroupDevice.get() : m_pDevice;
+            m_pStatus = std::make_unique<CPDF_RenderStatus>(m_pContext->GetDocData(), target, m_pOptions);
+            m_pStatus->m_RootMatrix = m_LayerMatrix;
             m_pStatus->BeginList();
         }
         const CPDF_PageObjectList* list = layer.holder->GetPageObjectList();
         while (m_ObjectIndex < list->GetCount()) {
-            if (!m_pStatus->RenderObject(list->GetObjectAt(m_ObjectIndex), layer.matrix)) {
+            if (!m_pStatus->RenderObject(list->GetObjectAt(m_ObjectIndex), m_LayerMatrix)) {
                 m_pStatus.reset();
+                m_pGroupDevice.reset();
+                m_pGroupBitmap.reset();
                 m_Status = Failed;
                 return;
             }
@@ -182,10 +235,45 @@ void CPDF_ProgressiveRenderer::Continue(IFX_Pause* pause) {
             }
         }
         m_pStatus.reset();
+        EndGroupLayer();
         ++m_LayerIndex;
         m_ObjectIndex = 0;
     }
     m_Status = Done;
+}
+
+bool CPDF_ProgressiveRenderer::BeginGroupLayer(const CPDF_RenderContext::Layer& layer) {
+    if (layer.holder != m_pContext->GetPage() || !layer.holder->HasTransparencyGroup())
+        return false;
+    auto* driver = dynamic_cast<CFX_PainterDriver*>(m_pDevice->GetDeviceDriver());
+    const FX_RECT& clip = m_pDevice->GetClipBox();
+    if (!driver || clip.IsEmpty())
+        return false;
+    auto bitmap = std::make_unique<CFX_DIBitmap>();
+    if (!bitmap->Create(clip.Width(), clip.Height(), FXDIB_Argb))
+        return false;
+    auto device = std::make_unique<CFX_FxgeDevice>();
+    if (!device->Attach(bitmap.get()))
+        return false;
+    m_GroupLeft = clip.left;
+    m_GroupTop = clip.top;
+    m_LayerMatrix.Translate(float(-clip.left), float(-clip.top));
+    m_pGroupBitmap = std::move(bitmap);
+    m_pGroupDevice = std::move(device);
+    return true;
+}
+
+void CPDF_ProgressiveRenderer::EndGroupLayer() {
+    if (!m_pGroupDevice)
+        return;
+    m_pGroupDevice.reset();
+    auto* driver = dynamic_cast<CFX_PainterDriver*>(m_pDevice->GetDeviceDriver());
+    if (driver && m_pGroupBitmap) {
+        QImage layer(m_pGroupBitmap->GetBuffer(), m_pGroupBitmap->GetWidth(), m_pGroupBitmap->GetHeight(),
+                     m_pGroupBitmap->GetPitch(), QImage::Format_ARGB32);
+        driver->GetPainter()->drawImage(QPoint(m_GroupLeft, m_GroupTop), layer);
+    }
+    m_pGroupBitmap.reset();
 }
 
 // ---- Annotation appearances -------------------------------------------------------------------
@@ -241,10 +329,18 @@ void CPDF_RenderContext::AppendAnnotLayers(CPDF_Page* page, const CFX_Matrix& pa
         if (!printing && (flags & kAnnotNoView))
             continue;
         if (const CPDF_Dictionary* oc = annot->GetDictBy("OC")) {
-            if (options && options->m_pOCContext && !options->m_pOCContext->CheckOCGVisible(oc))
+            const CPDF_OCContext* context = m_pDocData->GetOCContext(options);
+            if (context && !context->CheckOCGVisible(oc))
                 continue;
         }
         CPDF_Stream* ap = NormalAppearance(annot);
+        if (!ap && !annot->KeyExist("AP")) {
+            // Drawing annotations saved without an appearance are drawn from their geometry.
+            if (auto generated = GenerateAnnotAppearance(annot)) {
+                ap = generated.get();
+                m_OwnedStreams.push_back(std::move(generated));
+            }
+        }
         if (!ap || !ap->GetDict())
             continue;
         CFX_FloatRect rect = annot->GetRectBy("Rect");

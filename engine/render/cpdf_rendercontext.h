@@ -16,10 +16,12 @@ class CFX_RenderDevice;
 class CPDF_Dictionary;
 class CPDF_Document;
 class CPDF_Image;
+class CPDF_OCContext;
 class CPDF_Page;
 class CPDF_PageObject;
 class CPDF_PageObjectHolder;
 class CPDF_RenderFont;
+class CPDF_Stream;
 
 // Decides whether a render should stop for now.
 class IFX_Pause {
@@ -31,13 +33,34 @@ public:
 // Fonts and decoded images shared by the renders of one document (thread-safe).
 class CPDF_DocRenderData {
 public:
-    explicit CPDF_DocRenderData(CPDF_Document* doc) : m_pDocument(doc) {}
+    explicit CPDF_DocRenderData(CPDF_Document* doc);
+    ~CPDF_DocRenderData();
     CPDF_Document* GetDocument() const { return m_pDocument; }
     std::shared_ptr<CPDF_RenderFont> GetFont(CPDF_Dictionary* fontDict);
     // Decoded image (ARGB, not premultiplied) with its mask applied; null image when it
     // cannot be decoded. Image masks are returned as alpha only (colour black).
     QImage GetImage(const CPDF_Image* image, const CPDF_Dictionary* resources, bool* isMask);
     void SetImageCacheLimit(size_t bytes) { m_ImageCacheLimit = bytes; }
+    // Rendered cells of tiling patterns, by pattern object, cell size in pixels and what else
+    // changes the cell's pixels (the colour of an uncoloured pattern, the options). Bounded:
+    // the cache empties when a new cell would pass its byte limit.
+    struct TileKey {
+        const void* pattern;
+        int width, height;
+        uint32_t colour;
+        bool overlaps;
+        int colorMode;
+        uint32_t foreColor, backColor;
+        const void* ocContext;
+        bool printing;
+        bool operator<(const TileKey& other) const;
+    };
+    QImage GetTile(const TileKey& key);
+    void PutTile(const TileKey& key, const QImage& tile);
+    void SetTileCacheLimit(size_t bytes) { m_TileCacheLimit = bytes; }
+    // The options' optional-content context, or the document's default one for the options'
+    // usage (View, or Print when printing).
+    const CPDF_OCContext* GetOCContext(const CPDF_RenderOptions* options);
 
 private:
     CPDF_Document* m_pDocument;
@@ -50,6 +73,11 @@ private:
     std::map<const void*, ImageEntry> m_Images;
     size_t m_ImageBytes = 0;
     size_t m_ImageCacheLimit = size_t(256) << 20;
+    std::map<TileKey, QImage> m_Tiles;
+    size_t m_TileBytes = 0;
+    size_t m_TileCacheLimit = size_t(64) << 20;
+    std::unique_ptr<CPDF_OCContext> m_pViewOC;
+    std::unique_ptr<CPDF_OCContext> m_pPrintOC;
 };
 
 class CPDF_RenderContext {
@@ -85,10 +113,14 @@ private:
     CPDF_Document* m_pDocument = nullptr;
     std::shared_ptr<CPDF_DocRenderData> m_pDocData;
     std::vector<Layer> m_Layers;
+    // Appearance streams made for annotations that have none (the forms below use them, so
+    // they go last).
+    std::vector<std::unique_ptr<CPDF_Stream>> m_OwnedStreams;
     std::vector<std::unique_ptr<CPDF_PageObjectHolder>> m_OwnedHolders;
 };
 
 class CPDF_RenderStatus;
+class CFX_DIBitmap;
 
 class CPDF_ProgressiveRenderer {
 public:
@@ -113,6 +145,15 @@ private:
     size_t m_LayerIndex = 0;
     int m_ObjectIndex = 0;
     std::unique_ptr<CPDF_RenderStatus> m_pStatus;
+    // A page that is a transparency group is drawn on a transparent layer (its objects blend
+    // with an empty backdrop), composited onto the device when the page is done.
+    std::unique_ptr<CFX_DIBitmap> m_pGroupBitmap;
+    std::unique_ptr<CFX_RenderDevice> m_pGroupDevice;
+    int m_GroupLeft = 0;
+    int m_GroupTop = 0;
+    CFX_Matrix m_LayerMatrix;
+    bool BeginGroupLayer(const CPDF_RenderContext::Layer& layer);
+    void EndGroupLayer();
 };
 
 // Renders a page with the annotation, OC and colour handling of the caller-side flags

@@ -1,10 +1,10 @@
-// Options of one render: colour mode, option flags and the optional-content filter.
+// Options of one render: colour mode, option flags and the optional-content context.
 #pragma once
 
 #include <atomic>
 #include <cstdint>
 
-class CPDF_Dictionary;
+class CPDF_OCContext;
 
 // Option flag bits.
 constexpr uint32_t RENDER_CLEARTYPE = 0x1;
@@ -27,15 +27,6 @@ constexpr int FPDF_RENDER_NO_SMOOTHTEXT = 0x10000000;
 constexpr int FPDF_RENDER_NO_SMOOTHIMAGE = 0x20000000;
 constexpr int FPDF_RENDER_NO_SMOOTHPATH = 0x40000000;
 
-// Visibility of optional content; the document layer supplies the real one.
-class IPDF_OCContext {
-public:
-    enum UsageType { View = 0, Design, Print, Export };
-    virtual ~IPDF_OCContext() = default;
-    // For an OCG or OCMD dictionary.
-    virtual bool CheckOCGVisible(const CPDF_Dictionary* ocDict) = 0;
-};
-
 class CPDF_RenderOptions {
 public:
     enum ColorMode { RENDER_COLOR_NORMAL = 0, RENDER_COLOR_GRAY = 1, RENDER_COLOR_TWOCOLOR = 2 };
@@ -51,7 +42,9 @@ public:
     uint32_t m_Flags = RENDER_CLEARTYPE;
     uint32_t m_AddFlags = 0;
     bool m_bPrinting = false;
-    IPDF_OCContext* m_pOCContext = nullptr;
+    // Optional-content visibility (not owned). Null: the document's default configuration for
+    // View, or for Print when m_bPrinting is set.
+    const CPDF_OCContext* m_pOCContext = nullptr;
     // Set from another thread to stop a render between objects.
     const std::atomic<bool>* m_pCancel = nullptr;
 };

@@ -378,41 +378,61 @@ void CPDF_RenderStatus::DrawTiling(CPDF_TilingPattern* pattern, const CFX_Matrix
     float sy = std::sqrt(patternToDevice.c * patternToDevice.c + patternToDevice.d * patternToDevice.d);
     int w = std::max(1, std::min(kMaxCellSide, int(std::ceil(xStep * sx))));
     int h = std::max(1, std::min(kMaxCellSide, int(std::ceil(yStep * sy))));
-    CFX_DIBitmap cell;
-    if (!cell.Create(w, h, FXDIB_Argb))
-        return;
     // Image pixel space to pattern space (top row = top of the cell).
     CFX_Matrix imgToPattern(xStep / w, 0, 0, -yStep / h, bbox.left, bbox.bottom + yStep);
     CFX_Matrix patternToImg = imgToPattern.GetInverse();
-    {
-        CFX_FxgeDevice dev;
-        if (!dev.Attach(&cell))
-            return;
-        CPDF_RenderStatus inner(m_pData, &dev, m_pOptions, m_Level + 1);
-        inner.m_RootMatrix = patternToImg;
-        if (!pattern->IsColored()) {
-            int r = 0, g = 0, b = 0;
-            uint32_t c = 0xFF000000;
-            if (colour && !colour->GetValues().empty()) {
-                // The pattern's colour values in the underlying space.
-                if (colour->GetRGB(r, g, b))
-                    c = ArgbEncode(255, r, g, b);
-            }
-            inner.SetType3Colour(m_pOptions->TranslateColor(c));
+    uint32_t uncolouredArgb = 0;
+    if (!pattern->IsColored()) {
+        int r = 0, g = 0, b = 0;
+        uint32_t c = 0xFF000000;
+        if (colour && !colour->GetValues().empty()) {
+            // The pattern's colour values in the underlying space.
+            if (colour->GetRGB(r, g, b))
+                c = ArgbEncode(255, r, g, b);
         }
-        // The cell, then the copies of its neighbours that overlap it.
-        // Only near the top: nested patterns would multiply the copies.
-        const bool overlaps = m_Level < 3 && (bbox.Width() > xStep + 1e-3f || bbox.Height() > yStep + 1e-3f);
-        static const int kOffsets[9][2] = {{0, 0}, {-1, 0}, {1, 0}, {0, -1}, {0, 1}, {-1, -1}, {1, -1}, {-1, 1}, {1, 1}};
-        for (int k = 0; k < (overlaps ? 9 : 1); ++k) {
-            CFX_Matrix m(1, 0, 0, 1, kOffsets[k][0] * xStep, kOffsets[k][1] * yStep);
-            m.Concat(patternToImg);
-            if (!inner.RenderList(pattern->GetForm(), m))
-                return;
-        }
+        uncolouredArgb = m_pOptions->TranslateColor(c);
     }
-    QImage tile(cell.GetBuffer(), w, h, cell.GetPitch(), QImage::Format_ARGB32);
-    QBrush brush(tile.copy());
+    // The cell, then the copies of its neighbours that overlap it.
+    // Only near the top: nested patterns would multiply the copies.
+    const bool overlaps = m_Level < 3 && (bbox.Width() > xStep + 1e-3f || bbox.Height() > yStep + 1e-3f);
+    // A cell depends on the pattern, its pixel size and the colour: rendered once, then reused.
+    const CPDF_DocRenderData::TileKey key{pattern->GetPatternObj(),
+                                          w,
+                                          h,
+                                          uncolouredArgb,
+                                          overlaps,
+                                          m_pOptions->m_ColorMode,
+                                          m_pOptions->m_ForeColor,
+                                          m_pOptions->m_BackColor,
+                                          m_pData->GetOCContext(m_pOptions),
+                                          m_pOptions->m_bPrinting};
+    QImage tile = pattern->GetPatternObj() ? m_pData->GetTile(key) : QImage();
+    if (tile.isNull()) {
+        CFX_DIBitmap cell;
+        if (!cell.Create(w, h, FXDIB_Argb))
+            return;
+        {
+            CFX_FxgeDevice dev;
+            if (!dev.Attach(&cell))
+                return;
+            CPDF_RenderStatus inner(m_pData, &dev, m_pOptions, m_Level + 1);
+            inner.m_RootMatrix = patternToImg;
+            if (!pattern->IsColored())
+                inner.SetType3Colour(uncolouredArgb);
+            static const int kOffsets[9][2] = {{0, 0},   {-1, 0}, {1, 0},  {0, -1}, {0, 1},
+                                               {-1, -1}, {1, -1}, {-1, 1}, {1, 1}};
+            for (int k = 0; k < (overlaps ? 9 : 1); ++k) {
+                CFX_Matrix m(1, 0, 0, 1, kOffsets[k][0] * xStep, kOffsets[k][1] * yStep);
+                m.Concat(patternToImg);
+                if (!inner.RenderList(pattern->GetForm(), m))
+                    return;
+            }
+        }
+        tile = QImage(cell.GetBuffer(), w, h, cell.GetPitch(), QImage::Format_ARGB32).copy();
+        if (pattern->GetPatternObj())
+            m_pData->PutTile(key, tile);
+    }
+    QBrush brush(tile);
     CFX_Matrix imgToDevice = imgToPattern;
     imgToDevice.Concat(patternToDevice);
     brush.setTransform(MatrixToQTransform(imgToDevice));

@@ -8,6 +8,7 @@
 
 #include "engine/font/cpdf_cidfont.h"
 #include "engine/font/cpdf_font.h"
+#include "engine/doc/cpdf_occontext.h"
 #include "engine/page/cpdf_image.h"
 #include "engine/page/cpdf_page.h"
 #include "engine/page/cpdf_pageobject.h"
@@ -16,6 +17,7 @@
 #include "engine/parser/cpdf_objects.h"
 #include "engine/render/cfx_fxgedevice.h"
 #include "engine/render/cfx_painterdriver.h"
+#include "engine/render/cpdf_blend.h"
 #include "engine/render/cpdf_rendercontext.h"
 #include "engine/render/cpdf_renderfont.h"
 #include "engine/render/cpdf_textrenderer.h"
@@ -36,73 +38,6 @@ uint32_t RgbToArgb(uint32_t rgb, float alpha) {
 
 int AlphaByte(float alpha) {
     return int(std::max(0.f, std::min(1.f, alpha)) * 255 + 0.5f);
-}
-
-bool ArrayContains(const CPDF_Array* array, const CPDF_Object* target) {
-    if (!array || !target)
-        return false;
-    for (int i = 0; i < array->GetCount(); ++i) {
-        const CPDF_Object* o = array->GetDirectObjectAt(i);
-        if (o == target || (o && o->IsDictionary() && o->GetDict() == target))
-            return true;
-    }
-    return false;
-}
-
-// Visibility of an OCG under the document's default configuration.
-bool DefaultOCGVisible(const CPDF_Document* doc, const CPDF_Dictionary* ocg, bool printing) {
-    const CPDF_Dictionary* root = doc ? doc->GetRoot() : nullptr;
-    const CPDF_Dictionary* props = root ? root->GetDictBy("OCProperties") : nullptr;
-    const CPDF_Dictionary* config = props ? props->GetDictBy("D") : nullptr;
-    if (printing) {
-        if (const CPDF_Dictionary* usage = ocg->GetDictBy("Usage")) {
-            if (const CPDF_Dictionary* print = usage->GetDictBy("Print")) {
-                CFX_ByteString state = print->GetStringBy("PrintState");
-                if (state == "ON")
-                    return true;
-                if (state == "OFF")
-                    return false;
-            }
-        }
-    }
-    if (!config)
-        return true;
-    bool visible = config->GetStringBy("BaseState", "ON") != "OFF";
-    if (visible)
-        return !ArrayContains(config->GetArrayBy("OFF"), ocg);
-    return ArrayContains(config->GetArrayBy("ON"), ocg);
-}
-
-bool OCVisible(const CPDF_Document* doc, const CPDF_Dictionary* oc, const CPDF_RenderOptions* options, int depth = 0) {
-    if (!oc || depth > 16)
-        return true;
-    if (options->m_pOCContext)
-        return options->m_pOCContext->CheckOCGVisible(oc);
-    if (oc->GetStringBy("Type") != "OCMD")
-        return DefaultOCGVisible(doc, oc, options->m_bPrinting);
-    const CPDF_Object* ocgs = oc->GetDirectObjectBy("OCGs");
-    std::vector<bool> states;
-    if (ocgs && ocgs->IsDictionary()) {
-        states.push_back(DefaultOCGVisible(doc, ocgs->GetDict(), options->m_bPrinting));
-    } else if (ocgs && ocgs->IsArray()) {
-        const CPDF_Array* arr = ocgs->AsArray();
-        for (int i = 0; i < arr->GetCount(); ++i) {
-            if (const CPDF_Dictionary* d = arr->GetDictAt(i))
-                states.push_back(DefaultOCGVisible(doc, d, options->m_bPrinting));
-        }
-    }
-    if (states.empty())
-        return true;
-    CFX_ByteString policy = oc->GetStringBy("P", "AnyOn");
-    bool any = std::find(states.begin(), states.end(), true) != states.end();
-    bool all = std::find(states.begin(), states.end(), false) == states.end();
-    if (policy == "AllOn")
-        return all;
-    if (policy == "AnyOff")
-        return !all;
-    if (policy == "AllOff")
-        return !any;
-    return any;
 }
 
 QRectF ToQRect(const FX_RECT& r) {
@@ -169,10 +104,19 @@ bool CPDF_RenderStatus::RenderList(const CPDF_PageObjectHolder* holder, const CF
 }
 
 bool CPDF_RenderStatus::IsVisible(const CPDF_PageObject* obj) const {
-    CPDF_Dictionary* oc = obj->m_ContentMark.FindOC();
-    if (!oc)
+    const CPDF_Dictionary* oc = obj->m_ContentMark.FindOC();
+    const CPDF_Dictionary* formOC = nullptr;
+    if (obj->IsForm()) {
+        const auto* form = static_cast<const CPDF_FormObject*>(obj);
+        if (form->m_pForm && form->m_pForm->GetFormDict())
+            formOC = form->m_pForm->GetFormDict()->GetDictBy("OC");
+    }
+    if (!oc && !formOC)
         return true;
-    return OCVisible(m_pData->GetDocument(), oc, m_pOptions);
+    const CPDF_OCContext* context = m_pData->GetOCContext(m_pOptions);
+    if (!context)
+        return true;
+    return (!oc || context->CheckOCGVisible(oc)) && (!formOC || context->CheckOCGVisible(formOC));
 }
 
 void CPDF_RenderStatus::ApplyClip(const CPDF_ClipPath& clip, const CFX_Matrix& matrix) {
@@ -230,6 +174,9 @@ bool CPDF_RenderStatus::NeedsLayer(const CPDF_PageObject* obj) const {
     const CPDF_GeneralStateData* gs = obj->m_GeneralState.GetObject();
     if (gs && gs->m_pSoftMask)
         return Painter() != nullptr;
+    // Hue, Saturation, Color and Luminosity are composited here, pixel by pixel.
+    if (obj->m_GeneralState.GetBlendType() >= FXDIB_BLEND_NONSEPARABLE)
+        return Painter() != nullptr && dynamic_cast<QImage*>(Painter()->device()) != nullptr;
     if (obj->IsForm()) {
         const auto* form = static_cast<const CPDF_FormObject*>(obj);
         if (form->m_pForm && form->m_pForm->HasTransparencyGroup() &&
@@ -691,7 +638,15 @@ void CPDF_RenderStatus::RenderThroughLayer(const CPDF_PageObject* obj, const CFX
     }
     int blend = obj->m_GeneralState.GetBlendType();
     p->save();
-    p->setCompositionMode(BlendToCompositionMode(blend >= FXDIB_BLEND_NONSEPARABLE ? 0 : blend));
+    if (blend >= FXDIB_BLEND_NONSEPARABLE) {
+        auto* backdrop = dynamic_cast<QImage*>(p->device());
+        QImage blended = backdrop ? BlendNonSeparable(layer, *backdrop, area.topLeft(), blend) : QImage();
+        p->setOpacity(groupAlpha);
+        p->drawImage(area.topLeft(), blended.isNull() ? layer : blended);
+        p->restore();
+        return;
+    }
+    p->setCompositionMode(BlendToCompositionMode(blend));
     p->setOpacity(groupAlpha);
     p->drawImage(area.topLeft(), layer);
     p->restore();

@@ -2,6 +2,8 @@
 // pages (crop box, white paper, annotations) into DIR/<file base name>-<page>.png.
 #include <QImage>
 #include <QPainter>
+#include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -38,12 +40,15 @@ public:
 };
 
 // The page with every visible annotation, widgets included (no form-fill layer draws them
-// here), as a viewer shows it.
-void RenderPage(CPDF_RenderContext& context, CPDF_Page& page, CFX_RenderDevice& device, int width, int height) {
+// here), as a viewer shows it. The page keeps the exact scale of the resolution (w x h
+// device pixels from the top left); the bitmap's size is that rounded up.
+void RenderPage(CPDF_RenderContext& context, CPDF_Page& page, CFX_RenderDevice& device, int width, int height,
+                double w, double h) {
     CPDF_RenderOptions options;
     options.SetFromCallerFlags(FPDF_ANNOT | FPDF_LCD_TEXT);
     CFX_Matrix matrix;
     page.GetDisplayMatrix(matrix, 0, 0, width, height, 0);
+    matrix.Concat(CFX_Matrix(float(w / width), 0, 0, float(h / height), 0, 0));
     context.AppendLayer(&page, matrix);
     context.AppendAnnotLayers(&page, matrix, &options, true);
     CPDF_ProgressiveRenderer renderer(&context, &device, &options);
@@ -104,7 +109,8 @@ int PdfProbe_render(const PdfProbeArgs& input) {
         CPDF_Page page(doc, dict);
         page.ParseContent();
         double w = page.GetPageWidth() * dpi / 72, h = page.GetPageHeight() * dpi / 72;
-        int width = int(w + 0.5), height = int(h + 0.5);
+        // Partial pixels at the right and bottom edges are kept, as other renderers do.
+        int width = int(std::ceil(w - 1e-3)), height = int(std::ceil(h - 1e-3));
         if (width < 1)
             width = 1;
         if (height < 1)
@@ -125,7 +131,7 @@ int PdfProbe_render(const PdfProbeArgs& input) {
             QPainter painter(&image);
             CFX_RenderDevice device;
             device.SetDeviceDriver(std::make_unique<ProbePainterDriver>(&painter, width, height));
-            RenderPage(context, page, device, width, height);
+            RenderPage(context, page, device, width, height, std::max(w, 1.0), std::max(h, 1.0));
         } else {
             CFX_DIBitmap bitmap;
             bitmap.Create(width, height, FXDIB_Rgb32, image.bits(), image.bytesPerLine());
@@ -134,7 +140,7 @@ int PdfProbe_render(const PdfProbeArgs& input) {
                 ++failures;
                 continue;
             }
-            RenderPage(context, page, device, width, height);
+            RenderPage(context, page, device, width, height, std::max(w, 1.0), std::max(h, 1.0));
         }
         std::string out = outDir + "/" + base + "-" + std::to_string(index) + ".png";
         if (!image.save(QString::fromStdString(out), "PNG")) {

@@ -4,10 +4,13 @@
 
 #include "engine/api/fpdf_render.h"
 #include "engine/api/fpdfview.h"
+#include "engine/doc/cpdf_occontext.h"
 #include "engine/page/cfx_dibitmap.h"
+#include "engine/page/cpdf_graphicstates.h"
 #include "engine/page/cpdf_page.h"
 #include "engine/parser/cpdf_document.h"
 #include "engine/render/cfx_fxgedevice.h"
+#include "engine/render/cpdf_blend.h"
 #include "engine/render/cpdf_rendercontext.h"
 
 namespace {
@@ -23,6 +26,67 @@ QByteArray MakePdf(const QByteArray& content, const QByteArray& resources = "<<>
     pdf += "4 0 obj <</Length " + QByteArray::number(content.size()) + ">>stream\n" + content + "\nendstream endobj\n";
     pdf += "trailer <</Root 1 0 R/Size 5>>\n%%EOF\n";
     return pdf;
+}
+
+// A one-page PDF (100 x 100 points) with entries added to the catalog and the page, and
+// extra objects numbered from 5.
+QByteArray MakeDoc(const QByteArray& content,
+                   const QByteArray& resources,
+                   const QByteArray& pageExtra,
+                   const QByteArray& catalogExtra = QByteArray(),
+                   const QList<QByteArray>& objects = {}) {
+    QByteArray pdf = "%PDF-1.5\n";
+    pdf += "1 0 obj <</Type/Catalog/Pages 2 0 R " + catalogExtra + ">> endobj\n";
+    pdf += "2 0 obj <</Type/Pages/Kids[3 0 R]/Count 1>> endobj\n";
+    pdf += "3 0 obj <</Type/Page/Parent 2 0 R/MediaBox[0 0 100 100]/Resources " + resources + " " +
+           pageExtra + "/Contents 4 0 R>> endobj\n";
+    pdf += "4 0 obj <</Length " + QByteArray::number(content.size()) + ">>stream\n" + content +
+           "\nendstream endobj\n";
+    for (int i = 0; i < objects.size(); ++i)
+        pdf += QByteArray::number(5 + i) + " 0 obj " + objects[i] + " endobj\n";
+    pdf += "trailer <</Root 1 0 R/Size " + QByteArray::number(5 + objects.size()) + ">>\n%%EOF\n";
+    return pdf;
+}
+
+bool Near(uint32_t a, uint32_t b, int tolerance = 3) {
+    for (int s = 0; s < 24; s += 8)
+        if (std::abs(int((a >> s) & 0xFF) - int((b >> s) & 0xFF)) > tolerance)
+            return false;
+    return true;
+}
+
+// Renders page 1 of pdf at 1 pixel per point on white through the bitmap device, with the
+// given options; returns the page as an RGB32 image.
+QImage RenderFirstPage(CPDF_Document* pdfDoc, const CPDF_RenderOptions& options, bool annotations) {
+    QImage image(100, 100, QImage::Format_RGB32);
+    image.fill(Qt::white);
+    {
+        CPDF_Page page(pdfDoc, pdfDoc->GetPage(0));
+        page.ParseContent();
+        CFX_DIBitmap bitmap;
+        bitmap.Create(100, 100, FXDIB_Rgb32, image.bits(), image.bytesPerLine());
+        CFX_FxgeDevice device;
+        device.Attach(&bitmap);
+        CPDF_RenderContext context(&page);
+        CFX_Matrix matrix(1, 0, 0, -1, 0, 100);
+        context.AppendLayer(&page, matrix);
+        if (annotations)
+            context.AppendAnnotLayers(&page, matrix, &options, true);
+        CPDF_ProgressiveRenderer renderer(&context, &device, &options);
+        renderer.Start(nullptr);
+    }
+    return image;
+}
+
+QImage RenderDoc(const QByteArray& pdf,
+                 const CPDF_RenderOptions& options = CPDF_RenderOptions(),
+                 bool annotations = false) {
+    FPDF_DOCUMENT doc = FPDF_LoadMemDocument(pdf.constData(), pdf.size(), nullptr);
+    if (!doc)
+        return QImage();
+    QImage image = RenderFirstPage(CPDFDocumentFromFPDFDocument(doc), options, annotations);
+    FPDF_CloseDocument(doc);
+    return image;
 }
 
 uint32_t Pixel(FPDF_BITMAP bmp, int x, int y) {
@@ -122,6 +186,229 @@ private slots:
         QVERIFY2(near(got, rgb), qPrintable(QString::number(got, 16)));
         FPDFBitmap_Destroy(bmp);
         FPDF_CloseDocument(doc);
+    }
+
+    void nonSeparableBlendColours_data() {
+        QTest::addColumn<int>("blend");
+        QTest::addColumn<uint>("backdrop");
+        QTest::addColumn<uint>("source");
+        QTest::addColumn<uint>("expected");
+        // Grey has no hue or saturation: Hue and Saturation of grey over a colour give the
+        // colour's luminosity as grey; Color keeps the source's hue at the backdrop's luminosity.
+        QTest::newRow("hue of grey source") << FXDIB_BLEND_HUE << 0xFF0000u << 0x808080u << 0x4C4C4Cu;
+        QTest::newRow("hue of red over grey") << FXDIB_BLEND_HUE << 0x808080u << 0xFF0000u << 0x808080u;
+        QTest::newRow("saturation of grey") << FXDIB_BLEND_SATURATION << 0xFF0000u << 0x808080u << 0x4C4C4Cu;
+        QTest::newRow("color of red over white") << FXDIB_BLEND_COLOR << 0xFFFFFFu << 0xFF0000u << 0xFFFFFFu;
+        QTest::newRow("color of red over grey") << FXDIB_BLEND_COLOR << 0x808080u << 0xFF0000u << 0xFF4A4Au;
+        QTest::newRow("luminosity of black") << FXDIB_BLEND_LUMINOSITY << 0x00FF00u << 0x000000u << 0x000000u;
+        QTest::newRow("luminosity of white") << FXDIB_BLEND_LUMINOSITY << 0x0000FFu << 0xFFFFFFu << 0xFFFFFFu;
+        QTest::newRow("luminosity of grey over red")
+            << FXDIB_BLEND_LUMINOSITY << 0xFF0000u << 0x808080u << 0xFF4A4Au;
+    }
+
+    void nonSeparableBlendColours() {
+        QFETCH(int, blend);
+        QFETCH(uint, backdrop);
+        QFETCH(uint, source);
+        QFETCH(uint, expected);
+        const int b[3] = {int(backdrop >> 16) & 0xFF, int(backdrop >> 8) & 0xFF, int(backdrop) & 0xFF};
+        const int s[3] = {int(source >> 16) & 0xFF, int(source >> 8) & 0xFF, int(source) & 0xFF};
+        int out[3];
+        BlendNonSeparableColour(blend, b, s, out);
+        const uint got = uint(out[0] << 16 | out[1] << 8 | out[2]);
+        QVERIFY2(Near(got, expected), qPrintable(QString::number(got, 16)));
+    }
+
+    // Page-level blending: non-separable modes against the backdrop, and a page that is a
+    // transparency group blending with an empty backdrop rather than the white paper.
+    void blendModesOnPages_data() {
+        QTest::addColumn<QByteArray>("content");
+        QTest::addColumn<QByteArray>("pageExtra");
+        QTest::addColumn<uint>("rgb");
+        const QByteArray red = "1 0 0 rg 0 0 100 100 re f ";
+        QTest::newRow("luminosity") << QByteArray(red + "/Lum gs 0.5 g 0 0 100 100 re f") << QByteArray()
+                                    << 0xFF4A4Au;
+        QTest::newRow("color over white")
+            << QByteArray("/Col gs 1 0 0 rg 0 0 100 100 re f") << QByteArray() << 0xFFFFFFu;
+        QTest::newRow("difference on paper")
+            << QByteArray("/Diff gs 1 0 0 rg 0 0 100 100 re f") << QByteArray() << 0x00FFFFu;
+        QTest::newRow("difference in page group") << QByteArray("/Diff gs 1 0 0 rg 0 0 100 100 re f")
+                                                  << QByteArray("/Group<</S/Transparency>>") << 0xFF0000u;
+        QTest::newRow("luminosity in page group") << QByteArray(red + "/Lum gs 0.5 g 0 0 100 100 re f")
+                                                  << QByteArray("/Group<</S/Transparency>>") << 0xFF4A4Au;
+    }
+
+    void blendModesOnPages() {
+        QFETCH(QByteArray, content);
+        QFETCH(QByteArray, pageExtra);
+        QFETCH(uint, rgb);
+        const QByteArray resources =
+            "<</ExtGState<</Lum<</BM/Luminosity>>/Col<</BM/Color>>/Diff<</BM/Difference>>>>>>";
+        QImage image = RenderDoc(MakeDoc(content, resources, pageExtra));
+        QVERIFY(!image.isNull());
+        const uint got = image.pixel(50, 50) & 0xFFFFFF;
+        QVERIFY2(Near(got, rgb, 4), qPrintable(QString::number(got, 16)));
+    }
+
+    // Optional content: marked content and form XObjects with /OC follow the document's
+    // default configuration for the usage, or a caller's context with states set.
+    void optionalContent_data() {
+        QTest::addColumn<QByteArray>("content");
+        QTest::addColumn<int>("usage");  // -1: no context given (View), 0 View context, 2 Print
+        QTest::addColumn<bool>("setOn");
+        QTest::addColumn<bool>("drawn");
+        const QByteArray marked = "/OC /Off BDC 0 0 1 rg 0 0 100 100 re f EMC";
+        const QByteArray form = "/Fm Do";
+        QTest::newRow("hidden group") << marked << -1 << false << false;
+        QTest::newRow("visible group")
+            << QByteArray("/OC /On BDC 0 0 1 rg 0 0 100 100 re f EMC") << -1 << false << true;
+        QTest::newRow("hidden form") << form << -1 << false << false;
+        QTest::newRow("view context") << marked << 0 << false << false;
+        QTest::newRow("state set on") << marked << 0 << true << true;
+        QTest::newRow("print state on") << marked << 2 << false << true;
+        QTest::newRow("membership all on")
+            << QByteArray("/OC /Both BDC 0 0 1 rg 0 0 100 100 re f EMC") << -1 << false << false;
+    }
+
+    void optionalContent() {
+        QFETCH(QByteArray, content);
+        QFETCH(int, usage);
+        QFETCH(bool, setOn);
+        QFETCH(bool, drawn);
+        // 5: hidden group (printed), 6: visible group, 7: form drawing blue, hidden by group 5,
+        // 8: membership dictionary that needs both groups on.
+        const QByteArray pdf = MakeDoc(
+            content, "<</Properties<</Off 5 0 R/On 6 0 R/Both 8 0 R>>/XObject<</Fm 7 0 R>>>>", QByteArray(),
+            "/OCProperties<</OCGs[5 0 R 6 0 R]/D<</OFF[5 0 R]/AS[<</Event/Print/Category[/Print]/OCGs[5 0 "
+            "R]>>]>>>>",
+            {"<</Type/OCG/Name(off)/Usage<</Print<</PrintState/ON>>>>>>", "<</Type/OCG/Name(on)>>",
+             "<</Type/XObject/Subtype/Form/BBox[0 0 100 100]/OC 5 0 R/Length 27>>stream\n0 0 1 rg 0 0 100 "
+             "100 re "
+             "f\nendstream",
+             "<</Type/OCMD/OCGs[5 0 R 6 0 R]/P/AllOn>>"});
+        FPDF_DOCUMENT doc = FPDF_LoadMemDocument(pdf.constData(), pdf.size(), nullptr);
+        QVERIFY(doc);
+        CPDF_Document* pdfDoc = CPDFDocumentFromFPDFDocument(doc);
+        CPDF_OCContext context(pdfDoc, usage == 2 ? CPDF_OCContext::Print : CPDF_OCContext::View);
+        if (setOn)
+            context.SetOCGState(
+                pdfDoc->GetRoot()->GetDictBy("OCProperties")->GetArrayBy("OCGs")->GetDictAt(0), true);
+        CPDF_RenderOptions options;
+        if (usage >= 0)
+            options.m_pOCContext = &context;
+        QImage image = RenderFirstPage(pdfDoc, options, false);
+        FPDF_CloseDocument(doc);
+        QVERIFY(!image.isNull());
+        QCOMPARE((image.pixel(50, 50) & 0xFFFFFF) == 0x0000FFu, drawn);
+    }
+
+    // Drawing annotations saved without an appearance are drawn from their geometry.
+    void annotationsWithoutAppearance_data() {
+        QTest::addColumn<QByteArray>("annot");
+        QTest::addColumn<int>("x");
+        QTest::addColumn<int>("y");
+        QTest::addColumn<uint>("rgb");
+        const QByteArray square = "/Subtype/Square/Rect[10 10 90 90]/C[1 0 0]/IC[0 0 1]/BS<</W 4>>";
+        QTest::newRow("square border") << square << 12 << 50 << 0xFF0000u;
+        QTest::newRow("square interior") << square << 50 << 50 << 0x0000FFu;
+        QTest::newRow("circle interior")
+            << QByteArray("/Subtype/Circle/Rect[10 10 90 90]/IC[0 1 0]") << 50 << 50 << 0x00FF00u;
+        QTest::newRow("circle corner")
+            << QByteArray("/Subtype/Circle/Rect[10 10 90 90]/IC[0 1 0]") << 12 << 12 << 0xFFFFFFu;
+        QTest::newRow("line") << QByteArray(
+                                     "/Subtype/Line/Rect[0 0 100 100]/L[0 50 100 50]/C[0 0 0]/BS<</W 6>>")
+                              << 50 << 50 << 0x000000u;
+        QTest::newRow("polygon")
+            << QByteArray("/Subtype/Polygon/Rect[0 0 100 100]/Vertices[10 10 90 10 50 90]/IC[1 0 0]") << 50
+            << 60 << 0xFF0000u;
+        QTest::newRow("polyline")
+            << QByteArray("/Subtype/PolyLine/Rect[0 0 100 100]/Vertices[0 50 100 50]/C[0 0 1]/Border[0 0 6]")
+            << 50 << 50 << 0x0000FFu;
+        QTest::newRow("ink")
+            << QByteArray("/Subtype/Ink/Rect[0 0 100 100]/InkList[[50 0 50 100]]/C[0 1 0]/BS<</W 6>>") << 50
+            << 50 << 0x00FF00u;
+        QTest::newRow("half opacity")
+            << QByteArray("/Subtype/Square/Rect[0 0 100 100]/IC[0 0 0]/CA 0.5") << 50 << 50 << 0x808080u;
+        QTest::newRow("no colour") << QByteArray("/Subtype/Square/Rect[10 10 90 90]") << 10 << 50
+                                   << 0xFFFFFFu;
+        QTest::newRow("hidden") << QByteArray("/Subtype/Square/Rect[0 0 100 100]/IC[0 0 0]/F 2") << 50 << 50
+                                << 0xFFFFFFu;
+        QTest::newRow("empty appearance kept")
+            << QByteArray("/Subtype/Square/Rect[0 0 100 100]/IC[0 0 0]/AP<<>>") << 50 << 50 << 0xFFFFFFu;
+        QTest::newRow("text annotation")
+            << QByteArray("/Subtype/Text/Rect[0 0 100 100]/C[1 0 0]") << 50 << 50 << 0xFFFFFFu;
+    }
+
+    void annotationsWithoutAppearance() {
+        QFETCH(QByteArray, annot);
+        QFETCH(int, x);
+        QFETCH(int, y);
+        QFETCH(uint, rgb);
+        const QByteArray pdf =
+            MakeDoc("", "<<>>", "/Annots[5 0 R]", QByteArray(), {"<</Type/Annot" + annot + ">>"});
+        CPDF_RenderOptions options;
+        QImage image = RenderDoc(pdf, options, true);
+        QVERIFY(!image.isNull());
+        const uint got = image.pixel(x, 100 - 1 - y) & 0xFFFFFF;
+        QVERIFY2(Near(got, rgb, 6), qPrintable(QString::number(got, 16)));
+    }
+
+    // Axis-aligned images cover whole pixels: an image ending inside a pixel paints it.
+    void imagesCoverWholePixels() {
+        const QByteArray pdf = MakeDoc(
+            "q 50.4 0 0 50.4 0 49.6 cm /Im Do Q", "<</XObject<</Im 5 0 R>>>>", QByteArray(), QByteArray(),
+            {"<</Type/XObject/Subtype/Image/Width 1/Height 1/ColorSpace/DeviceRGB/BitsPerComponent 8/Length "
+             "3>>stream\n" +
+             QByteArray("\xff\x00\x00", 3) + "\nendstream"});
+        QImage image = RenderDoc(pdf);
+        QVERIFY(!image.isNull());
+        QCOMPARE(image.pixel(50, 25) & 0xFFFFFF, 0xFF0000u);  // the partly covered column
+        QCOMPARE(image.pixel(25, 50) & 0xFFFFFF, 0xFF0000u);  // the partly covered row
+        QCOMPARE(image.pixel(51, 25) & 0xFFFFFF, 0xFFFFFFu);
+        QCOMPARE(image.pixel(25, 51) & 0xFFFFFF, 0xFFFFFFu);
+    }
+
+    // Tiling cells are cached per pattern, size and colour: one uncoloured pattern painted in
+    // two colours shows both, and the same cell at another scale shows that scale.
+    void tilingPatternCells() {
+        const QByteArray content =
+            "/CS0 cs 1 0 0 /P0 scn 0 0 50 50 re f 0 0 1 /P0 scn 50 0 50 50 re f "
+            "1 0 0 /P1 scn 0 50 100 50 re f";
+        const QByteArray cell =
+            "/PatternType 1/PaintType 2/TilingType 1/BBox[0 0 10 10]/XStep 10/YStep 10"
+            "/Resources<<>>/Length 13";
+        const QByteArray pdf =
+            MakeDoc(content, "<</ColorSpace<</CS0[/Pattern/DeviceRGB]>>/Pattern<</P0 5 0 R/P1 6 0 R>>>>",
+                    QByteArray(), QByteArray(),
+                    {"<<" + cell + ">>stream\n0 0 5 10 re f\nendstream",
+                     "<<" + cell + "/Matrix[2 0 0 2 0 0]>>stream\n0 0 5 10 re f\nendstream"});
+        FPDF_DOCUMENT doc = FPDF_LoadMemDocument(pdf.constData(), pdf.size(), nullptr);
+        QVERIFY(doc);
+        for (int pass = 0; pass < 2; ++pass) {  // the second pass takes the cells from the cache
+            QImage image = RenderFirstPage(CPDFDocumentFromFPDFDocument(doc), CPDF_RenderOptions(), false);
+            QVERIFY(Near(image.pixel(2, 75) & 0xFFFFFF, 0xFF0000u, 8));
+            QVERIFY(Near(image.pixel(7, 75) & 0xFFFFFF, 0xFFFFFFu, 8));
+            QVERIFY(Near(image.pixel(52, 75) & 0xFFFFFF, 0x0000FFu, 8));
+            // The same cell at twice the scale: cells of 20 pixels, the left 10 filled.
+            QVERIFY(Near(image.pixel(5, 25) & 0xFFFFFF, 0xFF0000u, 8));
+            QVERIFY(Near(image.pixel(15, 25) & 0xFFFFFF, 0xFFFFFFu, 8));
+        }
+        FPDF_CloseDocument(doc);
+
+        // The cache stays within its limit.
+        CPDF_DocRenderData data(nullptr);
+        data.SetTileCacheLimit(100 * 100 * 4 + 10);
+        QImage tile(100, 100, QImage::Format_ARGB32);
+        tile.fill(Qt::red);
+        CPDF_DocRenderData::TileKey a{&data, 100, 100, 0, false, 0, 0, 0, nullptr, false};
+        CPDF_DocRenderData::TileKey b = a;
+        b.colour = 1;
+        data.PutTile(a, tile);
+        QVERIFY(!data.GetTile(a).isNull());
+        QVERIFY(data.GetTile(b).isNull());
+        data.PutTile(b, tile);  // a and b do not both fit
+        QVERIFY(data.GetTile(a).isNull());
+        QCOMPARE(data.GetTile(b).pixel(0, 0), QColor(Qt::red).rgba());
     }
 
     void cancelledRenderStops() {
