@@ -102,8 +102,22 @@ bool CPDF_CIDFont::Load() {
         CPDF_Dictionary* desc = m_pCIDFontDict->GetDictBy("FontDescriptor");
         m_FontName = m_BaseFont;
         LoadFontDescriptor(desc);
-        if (!LoadEmbeddedProgram(desc))
-            LoadSubstitute(m_CIDSubtype == "CIDFontType2", CharsetFromCollection(), IsVertWriting());
+        if (!LoadEmbeddedProgram(desc)) {
+            int charset = CharsetFromCollection();
+            if (charset == FXFONT_ANSI_CHARSET) {
+                // Identity or unknown collections: the text of ToUnicode tells the script.
+                LoadToUnicode();
+                if (m_pToUnicode) {
+                    for (uint32_t u : m_pToUnicode->SampleText(512)) {
+                        int cs = CJKCharsetOf(u);
+                        if (cs != FXFONT_ANSI_CHARSET &&
+                            (charset == FXFONT_ANSI_CHARSET || charset == FXFONT_GB2312_CHARSET))
+                            charset = cs;
+                    }
+                }
+            }
+            LoadSubstitute(m_CIDSubtype == "CIDFontType2", charset, IsVertWriting());
+        }
     } else {
         m_Flags = PDFFONT_NONSYMBOLIC;
         LoadSubstitute(true, FXFONT_ANSI_CHARSET, IsVertWriting());

@@ -680,6 +680,23 @@ bool CPDF_ToUnicodeMap::LoadText(const CFX_ByteString& text) {
     return !IsEmpty();
 }
 
+std::vector<uint32_t> CPDF_ToUnicodeMap::SampleText(size_t max) const {
+    std::vector<uint32_t> out;
+    for (const auto& entry : m_Singles) {
+        if (out.size() >= max)
+            return out;
+        if (!entry.second.IsEmpty())
+            out.push_back(static_cast<uint32_t>(entry.second.GetAt(0)));
+    }
+    for (const Range& range : m_Ranges) {
+        if (out.size() >= max)
+            break;
+        if (!range.base.IsEmpty())
+            out.push_back(static_cast<uint32_t>(range.base.GetAt(0)));
+    }
+    return out;
+}
+
 CFX_WideString CPDF_ToUnicodeMap::Lookup(uint32_t code) const {
     auto it = m_Singles.find(code);
     if (it != m_Singles.end())

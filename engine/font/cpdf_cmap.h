@@ -96,6 +96,8 @@ public:
     CFX_WideString Lookup(uint32_t code) const;
     // Some code whose text is exactly this one character, or -1.
     int64_t ReverseLookup(uint32_t unicode) const;
+    // The first character of the text of up to `max` entries (in no particular order).
+    std::vector<uint32_t> SampleText(size_t max) const;
     bool IsEmpty() const { return m_Singles.empty() && m_Ranges.empty(); }
 
 private:

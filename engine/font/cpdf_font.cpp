@@ -34,19 +34,6 @@ int ClampWidth(float w) {
     return static_cast<int>(std::lround(w));
 }
 
-// The CJK character set a character belongs to (kana: Japanese, Hangul: Korean, Han and CJK
-// punctuation: Chinese unless kana or Hangul show up too); ANSI for everything else.
-int CJKCharsetOf(uint32_t u) {
-    if ((u >= 0x3040 && u <= 0x30FF) || (u >= 0x31F0 && u <= 0x31FF) || (u >= 0xFF66 && u <= 0xFF9F))
-        return FXFONT_SHIFTJIS_CHARSET;
-    if ((u >= 0x1100 && u <= 0x11FF) || (u >= 0x3130 && u <= 0x318F) || (u >= 0xAC00 && u <= 0xD7AF))
-        return FXFONT_HANGUL_CHARSET;
-    if ((u >= 0x3000 && u <= 0x303F) || (u >= 0x3400 && u <= 0x4DBF) || (u >= 0x4E00 && u <= 0x9FFF) ||
-        (u >= 0xF900 && u <= 0xFAFF) || (u >= 0x20000 && u <= 0x2FFFF))
-        return FXFONT_GB2312_CHARSET;
-    return FXFONT_ANSI_CHARSET;
-}
-
 }  // namespace
 
 // ---------------------------------------------------------------------------------------------
@@ -71,6 +58,17 @@ std::unique_ptr<CPDF_Font> CPDF_Font::Create(CPDF_Document* doc, CPDF_Dictionary
     if (!font->Load())
         return nullptr;
     return font;
+}
+
+int CPDF_Font::CJKCharsetOf(uint32_t u) {
+    if ((u >= 0x3040 && u <= 0x30FF) || (u >= 0x31F0 && u <= 0x31FF) || (u >= 0xFF66 && u <= 0xFF9F))
+        return FXFONT_SHIFTJIS_CHARSET;
+    if ((u >= 0x1100 && u <= 0x11FF) || (u >= 0x3130 && u <= 0x318F) || (u >= 0xAC00 && u <= 0xD7AF))
+        return FXFONT_HANGUL_CHARSET;
+    if ((u >= 0x3000 && u <= 0x303F) || (u >= 0x3400 && u <= 0x4DBF) || (u >= 0x4E00 && u <= 0x9FFF) ||
+        (u >= 0xF900 && u <= 0xFAFF) || (u >= 0x20000 && u <= 0x2FFFF))
+        return FXFONT_GB2312_CHARSET;
+    return FXFONT_ANSI_CHARSET;
 }
 
 CPDF_Font::CPDF_Font(CPDF_Document* doc, CPDF_Dictionary* fontDict, int type)

@@ -137,6 +137,9 @@ protected:
     void LoadSubstitute(bool trueType, int charset, bool vertical);
     void LoadToUnicode();
     CFX_WideString ToUnicodeLookup(uint32_t code) const;
+    // The CJK character set of a character (kana: Japanese, Hangul: Korean, Han and CJK
+    // punctuation: Chinese); ANSI for everything else.
+    static int CJKCharsetOf(uint32_t unicode);
 
     CPDF_Document* m_pDocument;
     CPDF_Dictionary* m_pFontDict;

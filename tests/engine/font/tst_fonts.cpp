@@ -853,8 +853,10 @@ void TestFonts::cjkSubstitution_data() {
     QTest::addColumn<uint>("code");
     QTest::addColumn<uint>("unicode");
     QTest::addColumn<int>("charset");
-    auto type0 = [](const char* cmap, const char* ordering) {
+    QTest::addColumn<uint>("latinCode");  // a code whose text is Latin (0: none)
+    auto type0 = [](const char* cmap, const char* ordering, const char* extra = "") {
         return QByteArray("<< /Type /Font /Subtype /Type0 /BaseFont /MissingMincho /Encoding /") + cmap +
+               extra +
                " /DescendantFonts [ << /Type /Font /Subtype /CIDFontType0 /BaseFont /MissingMincho "
                "/CIDSystemInfo << /Registry (Adobe) /Ordering (" +
                ordering +
@@ -863,24 +865,29 @@ void TestFonts::cjkSubstitution_data() {
                ">> >> ] >>";
     };
     QTest::newRow("Japan1") << type0("UniJIS-UCS2-H", "Japan1") << 0x65E5u << 0x65E5u
-                            << FXFONT_SHIFTJIS_CHARSET;
-    QTest::newRow("GB1") << type0("UniGB-UCS2-H", "GB1") << 0x56FDu << 0x56FDu << FXFONT_GB2312_CHARSET;
+                            << FXFONT_SHIFTJIS_CHARSET << 0x41u;
+    QTest::newRow("GB1") << type0("UniGB-UCS2-H", "GB1") << 0x56FDu << 0x56FDu << FXFONT_GB2312_CHARSET
+                         << 0x41u;
     QTest::newRow("CNS1") << type0("UniCNS-UCS2-H", "CNS1") << 0x570Bu << 0x570Bu
-                          << FXFONT_CHINESEBIG5_CHARSET;
-    QTest::newRow("Korea1") << type0("UniKS-UCS2-H", "Korea1") << 0xD55Cu << 0xD55Cu << FXFONT_HANGUL_CHARSET;
+                          << FXFONT_CHINESEBIG5_CHARSET << 0x41u;
+    QTest::newRow("Korea1") << type0("UniKS-UCS2-H", "Korea1") << 0xD55Cu << 0xD55Cu << FXFONT_HANGUL_CHARSET
+                            << 0x41u;
     QTest::newRow("vertical Japan1") << type0("UniJIS-UCS2-V", "Japan1") << 0x3042u << 0x3042u
-                                     << FXFONT_SHIFTJIS_CHARSET;
-    // A simple font whose codes are Japanese text through ToUnicode.
+                                     << FXFONT_SHIFTJIS_CHARSET << 0x41u;
+    QTest::newRow("Identity collection, Chinese through ToUnicode")
+        << type0("Identity-H", "Identity", " /ToUnicode 901 0 R") << 0x41u << 0x65E5u << FXFONT_GB2312_CHARSET
+        << 0x42u;
+    // Simple fonts whose codes are Chinese, Japanese or Korean text.
     QTest::newRow("simple font, kana through ToUnicode")
         << QByteArray(
                "<< /Type /Font /Subtype /TrueType /BaseFont /MS-Mincho /ToUnicode 900 0 R /FontDescriptor "
                "<< /Type /FontDescriptor /FontName /MS-Mincho /Flags 4 >> >>")
-        << 0x41u << 0x3042u << FXFONT_SHIFTJIS_CHARSET;
+        << 0x41u << 0x3042u << FXFONT_SHIFTJIS_CHARSET << 0x42u;
     QTest::newRow("simple font, Hangul glyph names")
         << QByteArray(
                "<< /Type /Font /Subtype /Type1 /BaseFont /Batang /Encoding << /Differences [65 /uniD55C "
                "/uniAE00] >> >>")
-        << 0x41u << 0xD55Cu << FXFONT_HANGUL_CHARSET;
+        << 0x41u << 0xD55Cu << FXFONT_HANGUL_CHARSET << 0u;
 }
 
 void TestFonts::cjkSubstitution() {
@@ -888,6 +895,7 @@ void TestFonts::cjkSubstitution() {
     QFETCH(uint, code);
     QFETCH(uint, unicode);
     QFETCH(int, charset);
+    QFETCH(uint, latinCode);
     // Faces of the script must be installed (fonts-droid-fallback has no Hangul syllables).
     QProcess fcList;
     fcList.start("fc-list", {QString(":charset=%1").arg(unicode, 0, 16), "family"});
@@ -895,12 +903,15 @@ void TestFonts::cjkSubstitution() {
         QSKIP("no installed face has the character");
     CPDF_Document doc;
     doc.CreateNewDoc();
-    const char kToUnicode[] =
+    const char* const kToUnicode[] = {
         "/CIDInit /ProcSet findresource begin 12 dict begin begincmap 1 begincodespacerange <00> <FF> "
-        "endcodespacerange 2 beginbfchar <41> <3042> <42> <0041> endbfchar endcmap end end";
-    auto cmap = std::make_unique<CPDF_Stream>(reinterpret_cast<const uint8_t*>(kToUnicode),
-                                              strlen(kToUnicode), nullptr);
-    doc.InsertIndirectObject(900, std::move(cmap));
+        "endcodespacerange 2 beginbfchar <41> <3042> <42> <0041> endbfchar endcmap end end",
+        "/CIDInit /ProcSet findresource begin 12 dict begin begincmap 1 begincodespacerange <0000> <FFFF> "
+        "endcodespacerange 2 beginbfchar <0041> <65E5> <0042> <0041> endbfchar endcmap end end"};
+    for (int i = 0; i < 2; ++i)
+        doc.InsertIndirectObject(
+            900 + i, std::make_unique<CPDF_Stream>(reinterpret_cast<const uint8_t*>(kToUnicode[i]),
+                                                   strlen(kToUnicode[i]), nullptr));
     std::unique_ptr<CPDF_Object> obj = ParseObject(fontDict.toStdString(), &doc);
     QVERIFY(obj && obj->IsDictionary());
     FX_DWORD num = doc.AddIndirectObject(std::move(obj));
@@ -918,11 +929,15 @@ void TestFonts::cjkSubstitution() {
     FX_RECT box = font->GetCharBBox(code);
     QVERIFY(box.right > box.left && box.top > box.bottom);
     // Latin text in the same font: drawn from a second face when the CJK face lacks it.
-    uint32_t latin = font->IsCIDFont() ? 0x41 : (font->UnicodeFromCharCode(0x42).IsEmpty() ? 0 : 0x42);
-    if (latin && !font->GlyphFromCharCode(latin)) {
-        QVERIFY(font->GetFallbackFont());
-        QVERIFY(font->FallbackGlyphFromCharCode(latin) != 0);
-        QVERIFY(font->LoadCharPath(latin) != nullptr);
+    if (latinCode) {
+        QCOMPARE(Wide(font->UnicodeFromCharCode(latinCode)), QString("A"));
+        if (!font->GlyphFromCharCode(latinCode)) {
+            QVERIFY(font->GetFallbackFont());
+            QVERIFY(font->FallbackGlyphFromCharCode(latinCode) != 0);
+        }
+        QVERIFY(font->LoadCharPath(latinCode) != nullptr);
+        FX_RECT latinBox = font->GetCharBBox(latinCode);
+        QVERIFY(latinBox.right > latinBox.left);
     }
 }
 
