@@ -256,6 +256,37 @@ std::vector<uint8_t> StalledDictionary(uint32_t emptyClasses, uint32_t zeroRuns)
     return out;
 }
 
+// A one-page PDF that shows the JBIG2 stream as its only image.
+std::vector<uint8_t> OneImagePdf(const std::vector<uint8_t>& jbig2, int width, int height) {
+    const QByteArray size = QByteArray::number(width) + " " + QByteArray::number(height);
+    const QByteArray content =
+        "q " + QByteArray::number(width) + " 0 0 " + QByteArray::number(height) + " 0 0 cm /Im Do Q";
+    const QList<QByteArray> objects = {
+        "<< /Type /Catalog /Pages 2 0 R >>",
+        "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+        "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 " + size +
+            "] /Resources << /XObject << /Im 4 0 R >> >> /Contents 5 0 R >>",
+        "<< /Type /XObject /Subtype /Image /Width " + QByteArray::number(width) + " /Height " +
+            QByteArray::number(height) +
+            " /ColorSpace /DeviceGray /BitsPerComponent 1 /Filter /JBIG2Decode /Length " +
+            QByteArray::number(int(jbig2.size())) + " >>\nstream\n" + Bytes(jbig2) + "\nendstream",
+        "<< /Length " + QByteArray::number(content.size()) + " >>\nstream\n" + content + "\nendstream",
+    };
+    QByteArray pdf = "%PDF-1.5\n";
+    QList<int> offsets;
+    for (int i = 0; i < objects.size(); ++i) {
+        offsets.append(pdf.size());
+        pdf += QByteArray::number(i + 1) + " 0 obj\n" + objects[i] + "\nendobj\n";
+    }
+    const int xref = pdf.size();
+    pdf += "xref\n0 " + QByteArray::number(objects.size() + 1) + "\n0000000000 65535 f \n";
+    for (int o : offsets)
+        pdf += QByteArray::number(o).rightJustified(10, '0') + " 00000 n \n";
+    pdf += "trailer\n<< /Size " + QByteArray::number(objects.size() + 1) + " /Root 1 0 R >>\nstartxref\n" +
+           QByteArray::number(xref) + "\n%%EOF\n";
+    return ToVector(pdf);
+}
+
 }  // namespace
 
 class TestJbig2 : public QObject {
@@ -403,9 +434,11 @@ void TestJbig2::handBuiltStreams_data() {
     QTest::addColumn<QByteArray>("expected");  // PBM rows, 1 = black
     QTest::addColumn<int>("width");
     QTest::addColumn<int>("height");
-    // Also compared with jbig2dec, where it reads the case as we do: it has no intermediate
-    // regions, refines the page differently and sizes pages of unknown height its own way.
-    QTest::addColumn<bool>("jbig2dec");
+    // An independent decoder to compare with as well, where one reads the case as we do:
+    // "jbig2dec", or "pdfimages" (poppler's decoder, given the stream in a one-page PDF).
+    // jbig2dec has no intermediate regions, refines the page differently and sizes pages of
+    // unknown height its own way; poppler differs on refinement with typical prediction.
+    QTest::addColumn<QString>("oracle");
 
     const Picture a = Shapes(48, 36, 1);
     const Picture b = Edited(a, 20, 14);
@@ -433,7 +466,7 @@ void TestJbig2::handBuiltStreams_data() {
                                                RefinementData(b, a, 5, 6, kReplace, r.grTemplate, r.tpgron,
                                                               r.sltp)),
                                        Segment(3, 49, {}, {})})
-                              << Bytes(PictureRows(page)) << 64 << 48 << false;
+                              << Bytes(PictureRows(page)) << 64 << 48 << QString(r.tpgron ? "" : "pdfimages");
     }
 
     {
@@ -448,7 +481,7 @@ void TestJbig2::handBuiltStreams_data() {
                      Segment(1, 38, {}, GenericData(a, 36, 2, 3, kOr)),
                      Segment(2, 42, {}, RefinementData(refined, under, 10, 8, kReplace, 0, true, 1u << 5)),
                      Segment(3, 49, {}, {})})
-            << Bytes(PictureRows(page)) << 64 << 48 << false;
+            << Bytes(PictureRows(page)) << 64 << 48 << QString();
     }
     for (int t = 0; t < 4; ++t) {
         // Every generic template with typical prediction: a picture with repeated rows.
@@ -463,7 +496,7 @@ void TestJbig2::handBuiltStreams_data() {
         QTest::addRow("generic template %d, typical prediction", t)
             << Join({Segment(0, 48, {}, PageInfo(50, 34, 0)),
                      Segment(1, 38, {}, GenericData(rows, 30, 3, 2, kOr, t, true)), Segment(2, 49, {}, {})})
-            << Bytes(PictureRows(page)) << 50 << 34 << true;
+            << Bytes(PictureRows(page)) << 50 << 34 << QString("jbig2dec");
     }
     {
         // Black page background (default pixel 1), regions drawn with XOR and XNOR.
@@ -475,7 +508,7 @@ void TestJbig2::handBuiltStreams_data() {
             << Join({Segment(0, 48, {}, PageInfo(60, 50, 1)),
                      Segment(1, 38, {}, GenericData(a, 36, 0, 0, kXor)),
                      Segment(2, 38, {}, GenericData(c, 30, 12, 15, kXnor)), Segment(3, 49, {}, {})})
-            << Bytes(PictureRows(page)) << 60 << 50 << true;
+            << Bytes(PictureRows(page)) << 60 << 50 << QString("jbig2dec");
     }
     {
         // A page of unknown height grows with its stripes; an end of stripe below the last
@@ -491,7 +524,7 @@ void TestJbig2::handBuiltStreams_data() {
                      Segment(3, 38, {}, GenericData(s2, 10, 0, 16, kReplace)),
                      Segment(4, 50, {}, Be32Bytes(25)), Segment(5, 50, {}, Be32Bytes(33)),
                      Segment(6, 49, {}, {})})
-            << Bytes(PictureRows(page)) << 40 << 34 << false;
+            << Bytes(PictureRows(page)) << 40 << 34 << QString();
     }
     {
         // A stripe written before its height was known: no data length, the height 0xFFFFFFFF,
@@ -507,7 +540,7 @@ void TestJbig2::handBuiltStreams_data() {
                      Segment(1, 38, {}, unknown, 0xFFFFFFFF), Segment(2, 50, {}, Be32Bytes(13)),
                      Segment(3, 38, {}, GenericData(s2, 12, 0, 14, kOr)), Segment(4, 50, {}, Be32Bytes(25)),
                      Segment(5, 49, {}, {})})
-            << Bytes(PictureRows(page)) << 40 << 26 << true;
+            << Bytes(PictureRows(page)) << 40 << 26 << QString("jbig2dec");
     }
     {
         // The same with MMR coding: the data ends with 0x00 0x00 and the row count.
@@ -525,10 +558,10 @@ void TestJbig2::handBuiltStreams_data() {
             << Join({Segment(0, 48, {}, PageInfo(40, 0xFFFFFFFF, 0, true, 16)),
                      Segment(1, 38, {}, unknown, 0xFFFFFFFF), Segment(2, 50, {}, Be32Bytes(13)),
                      Segment(3, 49, {}, {})})
-            << Bytes(PictureRows(page)) << 40 << 14 << false;
+            << Bytes(PictureRows(page)) << 40 << 14 << QString();
     }
     QTest::newRow("quarter of a million aggregate symbols")
-        << Bytes(ManyAggregateSymbols(1u << 18)) << Bytes(PictureRows(Picture(8, 8))) << 8 << 8 << false;
+        << Bytes(ManyAggregateSymbols(1u << 18)) << Bytes(PictureRows(Picture(8, 8))) << 8 << 8 << QString();
 }
 
 void TestJbig2::handBuiltStreams() {
@@ -536,7 +569,7 @@ void TestJbig2::handBuiltStreams() {
     QFETCH(QByteArray, expected);
     QFETCH(int, width);
     QFETCH(int, height);
-    QFETCH(bool, jbig2dec);
+    QFETCH(QString, oracle);
     const std::vector<uint8_t> data = ToVector(stream);
     FX_DecodeResult r = FX_JBIG2Decode(data, FX_DecodeParams());
     QVERIFY2(r.ok(), r.message.c_str());
@@ -563,13 +596,22 @@ void TestJbig2::handBuiltStreams() {
             QCOMPARE(d.data.size(), size_t((d.image.width + 7) / 8) * size_t(d.image.height));
     }
 
-    // The same stream through jbig2dec, which shares no code with the writer or the decoder.
-    if (!jbig2dec || !HaveTool("jbig2dec"))
+    // The same stream through a decoder that shares no code with the writer or ours.
+    if (oracle.isEmpty() || !HaveTool(oracle))
         return;
-    const QString in = m_dir.filePath("built.jb2"), out = m_dir.filePath("built.pbm");
+    QString out = m_dir.filePath("built.pbm");
     QFile::remove(out);
-    QVERIFY(WriteFileBytes(in, data));
-    RunTool("jbig2dec", {"-e", "-t", "pbm", "-o", out, in});
+    if (oracle == "jbig2dec") {
+        const QString in = m_dir.filePath("built.jb2");
+        QVERIFY(WriteFileBytes(in, data));
+        RunTool("jbig2dec", {"-e", "-t", "pbm", "-o", out, in});
+    } else {
+        const QString pdf = m_dir.filePath("built.pdf");
+        QVERIFY(WriteFileBytes(pdf, OneImagePdf(data, width, height)));
+        QFile::remove(m_dir.filePath("built-000.pbm"));
+        RunTool("pdfimages", {pdf, m_dir.filePath("built")});
+        out = m_dir.filePath("built-000.pbm");
+    }
     QCOMPARE(CountDifferentBytes(r, ReadFileBytes(out)), 0);
 }
 
