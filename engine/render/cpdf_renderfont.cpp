@@ -8,6 +8,7 @@
 #include "engine/parser/cpdf_stream.h"
 #include "engine/parser/cpdf_streamacc.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cstring>
 
@@ -44,6 +45,30 @@ bool SetsColour(CPDF_Stream* stream) {
     return false;
 }
 
+// Resources of the first page that lists fontDict among its fonts (inherited resources
+// included). Glyph procedures of a Type3 font without resources of its own use them.
+CPDF_Dictionary* FindPageResourcesWithFont(CPDF_Document* doc, const CPDF_Dictionary* fontDict) {
+    if (!doc || !fontDict)
+        return nullptr;
+    const int pages = std::min(doc->GetPageCount(), 4096);
+    for (int i = 0; i < pages; ++i) {
+        CPDF_Dictionary* node = doc->GetPage(i);
+        CPDF_Dictionary* resources = nullptr;
+        for (int depth = 0; node && !resources && depth < 32; ++depth) {
+            resources = node->GetDictBy("Resources");
+            node = node->GetDictBy("Parent");
+        }
+        CPDF_Dictionary* fonts = resources ? resources->GetDictBy("Font") : nullptr;
+        for (int k = 0; fonts && k < fonts->GetCount(); ++k) {
+            CPDF_Object* value = fonts->GetValueAt(k);
+            CPDF_Object* direct = value ? value->GetDirect() : nullptr;
+            if (direct && direct->GetDict() == fontDict)
+                return resources;
+        }
+    }
+    return nullptr;
+}
+
 }  // namespace
 
 CPDF_RenderFont::CPDF_RenderFont(CPDF_Font* font) : m_pFont(font) {}
@@ -57,11 +82,11 @@ std::shared_ptr<CPDF_RenderFont> CPDF_RenderFont::Load(CPDF_Document* doc, CPDF_
             result->m_pFont = fonts->LoadFont(fontDict);
     }
     if (!result->m_pFont) {
-        // No font, or no usable one: a Helvetica stand-in that lives outside the document.
+        // No font, or no usable one: a Times stand-in that lives outside the document.
         auto dict = std::make_unique<CPDF_Dictionary>();
         dict->SetAtName("Type", "Font");
         dict->SetAtName("Subtype", "Type1");
-        dict->SetAtName("BaseFont", "Helvetica");
+        dict->SetAtName("BaseFont", "Times-Roman");
         result->m_pOwnedFont = CPDF_Font::Create(doc, dict.get());
         result->m_pOwnedDict = std::move(dict);
         result->m_pFont = result->m_pOwnedFont.get();
@@ -88,6 +113,13 @@ CPDF_RenderFont::Type3Glyph CPDF_RenderFont::GetType3Glyph(uint32_t code) {
     Type3Entry entry;
     if (CPDF_Stream* proc = font->GetCharProc(code)) {
         CPDF_Dictionary* resources = font->GetFontResources();
+        if (!resources) {
+            if (!m_bPageResourcesSearched) {
+                m_pPageResources = FindPageResourcesWithFont(font->GetDocument(), font->GetFontDict());
+                m_bPageResourcesSearched = true;
+            }
+            resources = m_pPageResources;
+        }
         entry.form = std::make_unique<CPDF_Form>(font->GetDocument(), resources, proc, resources);
         CPDF_Type3GlyphInfo info;
         CPDF_ParseOptions options;

@@ -19,7 +19,7 @@ class CPDF_Type3Font;
 class CPDF_RenderFont {
 public:
     // Never null and never without a font: text whose font cannot be loaded still draws
-    // with a stand-in.
+    // with a stand-in (IsStandIn).
     static std::shared_ptr<CPDF_RenderFont> Load(CPDF_Document* doc, CPDF_Dictionary* fontDict);
     // Wraps a font the caller keeps alive.
     explicit CPDF_RenderFont(CPDF_Font* font);
@@ -28,6 +28,7 @@ public:
     CPDF_RenderFont& operator=(const CPDF_RenderFont&) = delete;
 
     CPDF_Font* GetFont() const { return m_pFont; }
+    bool IsStandIn() const { return m_pOwnedFont != nullptr; }
     bool IsType3() const;
 
     struct Type3Glyph {
@@ -49,4 +50,6 @@ private:
         bool colored = true;
     };
     std::map<uint32_t, Type3Entry> m_Type3Glyphs;
+    CPDF_Dictionary* m_pPageResources = nullptr;
+    bool m_bPageResourcesSearched = false;
 };

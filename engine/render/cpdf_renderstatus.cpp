@@ -300,6 +300,22 @@ void CPDF_RenderStatus::RenderText(const CPDF_TextObject* obj, const CFX_Matrix&
     const int nChars = static_cast<int>(codes.size());
     if (nChars == 0)
         return;
+    if (!ts->m_pFontDict && renderFont && renderFont->IsStandIn() && !obj->IsPerCharPlacement()) {
+        // No font resource: the positions were made with placeholder widths; space the
+        // stand-in's glyphs by its own widths.
+        float pen = 0;
+        size_t k = 0;
+        for (size_t i = 0; i < items.size() && k < codes.size(); ++i) {
+            if (items[i] == CPDF_TextObject::kKerningCode) {
+                pen -= obj->GetKerning(static_cast<int>(i)) * size / 1000;
+                continue;
+            }
+            xs[k++] = pen;
+            pen += font->GetCharWidthF(items[i]) * size / 1000 + ts->m_CharSpace;
+            if (items[i] == 32)
+                pen += ts->m_WordSpace;
+        }
+    }
     if (font->IsVertWriting() && font->IsCIDFont() && !obj->IsPerCharPlacement()) {
         // Vertical writing: the pen moves down the column by the vertical advances, with the
         // spacing and the adjustments of TJ applied along it.

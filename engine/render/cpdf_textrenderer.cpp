@@ -57,18 +57,29 @@ void CPDF_CharPosList::Load(int nChars,
     const bool vertical = font->IsVertWriting();
     const bool scaleWidths = subst && subst->m_bScaleToWidths && !vertical;
     // Glyph 0 is the missing glyph, except in embedded CID programs, whose CIDToGIDMap may
-    // put a real glyph there.
+    // put a real glyph there for a CID other than 0.
     const bool drawGlyphZero = font->IsCIDFont() && font->GetLoadStatus() == CPDF_Font::kEmbeddedProgram;
+    const bool installed = !font->IsEmbedded() && font->GetFont() && font->GetSubstFont();
     for (int i = 0; i < nChars; ++i) {
         const uint32_t code = codes[i];
         uint32_t glyph = font->GlyphFromCharCode(code);
-        if (glyph == 0 && !drawGlyphZero)
+        CFX_Font* fallback = nullptr;
+        if (glyph == 0 && installed) {
+            CFX_WideString text = font->UnicodeFromCharCode(code);
+            uint32_t unicode = text.IsEmpty() ? 0 : static_cast<uint32_t>(text.GetAt(0));
+            if (unicode > 0x20 && (fallback = GetFallbackFont()) != nullptr)
+                glyph = fallback->GlyphFromUnicode(unicode);
+            if (glyph == 0)
+                fallback = nullptr;
+        }
+        if (glyph == 0 && (!drawGlyphZero || static_cast<CPDF_CIDFont*>(font)->CIDFromCharCode(code) == 0))
             continue;
         FXTEXT_CHARPOS pos;
         pos.m_GlyphIndex = glyph;
+        pos.m_pFallbackFont = fallback;
         pos.m_OriginX = positions ? positions[i] : 0;
         pos.m_OriginY = (vOffsets && i > 0) ? vOffsets[i] : 0;
-        if (scaleWidths)
+        if (scaleWidths || (fallback && !vertical))
             pos.m_FontCharWidth = std::max(0, font->GetCharWidthF(code));
         if (vertical) {
             // The glyph's vertical origin sits on the pen position.
@@ -80,6 +91,15 @@ void CPDF_CharPosList::Load(int nChars,
         }
         m_Chars.push_back(pos);
     }
+}
+
+CFX_Font* CPDF_CharPosList::GetFallbackFont() {
+    // A face with the CJK scripts covers what the usual Latin stand-ins lack most often.
+    static CFX_Font* const fallback = [] {
+        static CFX_Font font;
+        return font.LoadSubst("", false, 0, 400, 0, FXFONT_GB2312_CHARSET, false) ? &font : nullptr;
+    }();
+    return fallback;
 }
 
 // ---- Text renderer ----------------------------------------------------------------------------
@@ -144,8 +164,9 @@ bool CPDF_TextRenderer::DrawNormalText(CFX_RenderDevice* device,
         int ix, iy, subX, subY;
         SplitPosition(dx, ix, subX);
         SplitPosition(dy, iy, subY);
-        auto bitmap = cache->LoadGlyphBitmap(program, pos.m_GlyphIndex, pos.m_FontCharWidth, glyph2Device,
-                                             subX, subY, antiAlias);
+        auto bitmap =
+            cache->LoadGlyphBitmap(pos.m_pFallbackFont ? pos.m_pFallbackFont : program, pos.m_GlyphIndex,
+                                   pos.m_FontCharWidth, glyph2Device, subX, subY, antiAlias);
         if (!bitmap)
             return false;
         if (bitmap->m_Width <= 0 || bitmap->m_Height <= 0)
@@ -206,7 +227,8 @@ void CPDF_TextRenderer::AppendTextPath(int nChars,
     list.Load(nChars, codes, positions, vOffsets, font, fontSize);
     CFX_GlyphCache* cache = CFX_GlyphCache::GetInstance();
     for (const FXTEXT_CHARPOS& pos : list.m_Chars) {
-        auto glyph = cache->LoadGlyphPath(program, pos.m_GlyphIndex, pos.m_FontCharWidth);
+        auto glyph = cache->LoadGlyphPath(pos.m_pFallbackFont ? pos.m_pFallbackFont : program,
+                                          pos.m_GlyphIndex, pos.m_FontCharWidth);
         if (!glyph)
             continue;
         CFX_Matrix charMatrix(fontSize / 1000, 0, 0, fontSize / 1000, pos.m_OriginX, pos.m_OriginY);

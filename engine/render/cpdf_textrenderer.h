@@ -10,6 +10,7 @@
 #include "engine/core/fx_path.h"
 #include "engine/core/fx_string.h"
 
+class CFX_Font;
 class CFX_RenderDevice;
 class CPDF_Font;
 class CPDF_RenderOptions;
@@ -23,13 +24,17 @@ struct FXTEXT_CHARPOS {
     // Advance (1/1000 em) the glyph is scaled to horizontally; 0 for none (a substitute drawn
     // at the document's widths gets one).
     int m_FontCharWidth = 0;
+    // The face the glyph comes from when the font's own lacks the character (a fallback for
+    // scripts the substitute does not cover); null for the font's own face.
+    CFX_Font* m_pFallbackFont = nullptr;
 };
 
 class CPDF_CharPosList {
 public:
     // positions[i]: x origin of character i in text space; vOffsets: null, or the y origin of
     // each character (element 0 is not used: the first character sits on y 0). Characters
-    // without a glyph are left out.
+    // of an installed stand-in that it lacks come from a fallback face that has them;
+    // characters without any glyph are left out.
     void Load(int nChars,
               const uint32_t* codes,
               const float* positions,
@@ -38,6 +43,10 @@ public:
               float fontSize);
 
     std::vector<FXTEXT_CHARPOS> m_Chars;
+
+    // The face for characters an installed stand-in lacks (wide script coverage); null when
+    // none is installed. Shared by all documents.
+    static CFX_Font* GetFallbackFont();
 };
 
 class CPDF_TextRenderer {

@@ -289,6 +289,11 @@ private slots:
                                  << kHelvetica << QRect(20, 50, 40, 45) << true;
         QTest::newRow("missing font resource")
             << QByteArray("BT /F9 40 Tf 10 40 Td (H) Tj ET") << kHelvetica << QRect(10, 20, 40, 40) << true;
+        // Without a font resource the stand-in's own widths space the glyphs (five narrow I's
+        // end well before five placeholder advances would).
+        const QByteArray narrow = "BT /F9 20 Tf 10 40 Td (IIIII) Tj ET";
+        QTest::newRow("stand-in spacing, ink") << narrow << kHelvetica << QRect(10, 40, 30, 30) << true;
+        QTest::newRow("stand-in spacing, end") << narrow << kHelvetica << QRect(48, 30, 50, 40) << false;
     }
     void pages() {
         QFETCH(QByteArray, content);
@@ -325,6 +330,40 @@ private slots:
         QVERIFY(!image.isNull());
         QCOMPARE(image.pixel(30, 70) & 0xFFFFFF, expected & 0xFFFFFF);
         QCOMPARE(image.pixel(70, 20) & 0xFFFFFF, 0xFFFFFFu);
+    }
+
+    // Glyph procedures of a Type3 font without resources of its own use the page's: here a
+    // procedure shows an H (code 73 of the page font F1), whose right stem a stand-in's I
+    // would not reach.
+    void type3UsesPageResources() {
+        const QByteArray resources =
+            "<</Font<</F1<</Type/Font/Subtype/Type1/BaseFont/Helvetica/Encoding<</Differences[73/H]>>>>"
+            "/T3<</Type/Font/Subtype/Type3/FontBBox[0 0 1 1]/FontMatrix[1 0 0 1 0 0]"
+            "/Encoding<</Differences[65/g]>>/FirstChar 65/LastChar 65/Widths[1]/CharProcs<</g 5 0 R>>>>>>>>";
+        const QByteArray procedure = "1 0 0 0 1 1 d1 BT /F1 1 Tf (I) Tj ET";
+        QByteArray pdf = MakePdf("BT /T3 40 Tf 10 40 Td (A) Tj ET", resources);
+        pdf.replace("trailer", "5 0 obj <</Length " + QByteArray::number(procedure.size()) + ">>stream\n" +
+                                   procedure + "\nendstream endobj\ntrailer");
+        QImage image = RenderPdf(pdf);
+        QVERIFY(!image.isNull());
+        QVERIFY(DarkPixels(image, QRect(10, 35, 8, 20)) > 10);  // left stem
+        QVERIFY(DarkPixels(image, QRect(32, 35, 3, 20)) > 10);  // right stem
+    }
+
+    // A non-embedded font whose installed stand-in lacks the script (Han characters named
+    // by a Latin font's encoding here) draws them from the fallback face instead of leaving
+    // them out.
+    void scriptFallback() {
+        if (!CPDF_CharPosList::GetFallbackFont())
+            QSKIP("no installed face covers Han characters");
+        const QByteArray resources =
+            "<</Font<</F1<</Type/Font/Subtype/TrueType/BaseFont/Arial"
+            "/Encoding<</Differences[65/uni76EE/uni5F55]>>>>>>>>";
+        QByteArray pdf = MakePdf("BT /F1 30 Tf 10 40 Td (A) Tj 30 0 Td (B) Tj ET", resources);
+        QImage image = RenderPdf(pdf);
+        QVERIFY(!image.isNull());
+        QVERIFY(DarkPixels(image, QRect(10, 30, 30, 32)) > 20);  // first character
+        QVERIFY(DarkPixels(image, QRect(41, 30, 29, 32)) > 20);  // second, 30 points further
     }
 
     // The code-run entry: an empty run draws nothing; a run draws at the given origin.
