@@ -814,19 +814,30 @@ void CPDF_ColorSpace::GetDefaultValue(int, float& value, float& min, float& max)
     max = 1;
 }
 
-void CPDF_ColorSpace::TranslateLine(uint8_t* d, const uint8_t* s, int n, int intent) const {
-    float comps[kMaxComponents];
-    int nc = std::min(m_nComponents, kMaxComponents);
-    float mins[kMaxComponents], maxs[kMaxComponents];
+namespace {
+
+// Converts samples (0..sampleMax over each component's default range) pixel by pixel; toRGB is
+// the space's conversion of one colour.
+template <class Sample, class ToRGBFn>
+void TranslateByPixel(const CPDF_ColorSpace& cs,
+                      uint8_t* d,
+                      const Sample* s,
+                      int n,
+                      float sampleMax,
+                      ToRGBFn toRGB) {
+    const int stride = cs.CountComponents();
+    const int nc = std::min(stride, CPDF_ColorSpace::kMaxComponents);
+    float comps[CPDF_ColorSpace::kMaxComponents];
+    float mins[CPDF_ColorSpace::kMaxComponents], maxs[CPDF_ColorSpace::kMaxComponents];
     for (int c = 0; c < nc; ++c) {
         float v;
-        GetDefaultValue(c, v, mins[c], maxs[c]);
+        cs.GetDefaultValue(c, v, mins[c], maxs[c]);
     }
-    for (int i = 0; i < n; ++i, d += 3, s += m_nComponents) {
+    for (int i = 0; i < n; ++i, d += 3, s += stride) {
         for (int c = 0; c < nc; ++c)
-            comps[c] = mins[c] + (maxs[c] - mins[c]) * s[c] / 255.0f;
+            comps[c] = mins[c] + (maxs[c] - mins[c]) * s[c] / sampleMax;
         float r = 0, g = 0, b = 0;
-        if (!ToRGB(comps, r, g, b, intent))
+        if (!toRGB(comps, r, g, b))
             r = g = b = 0;
         d[2] = static_cast<uint8_t>(std::lround(Clamp01(r) * 255));
         d[1] = static_cast<uint8_t>(std::lround(Clamp01(g) * 255));
@@ -834,24 +845,16 @@ void CPDF_ColorSpace::TranslateLine(uint8_t* d, const uint8_t* s, int n, int int
     }
 }
 
+}  // namespace
+
+void CPDF_ColorSpace::TranslateLine(uint8_t* d, const uint8_t* s, int n, int intent) const {
+    TranslateByPixel(*this, d, s, n, 255.0f,
+                     [&](const float* v, float& r, float& g, float& b) { return ToRGB(v, r, g, b, intent); });
+}
+
 void CPDF_ColorSpace::TranslateLine16ByPixel(uint8_t* d, const uint16_t* s, int n, int intent) const {
-    float comps[kMaxComponents];
-    int nc = std::min(m_nComponents, kMaxComponents);
-    float mins[kMaxComponents], maxs[kMaxComponents];
-    for (int c = 0; c < nc; ++c) {
-        float v;
-        GetDefaultValue(c, v, mins[c], maxs[c]);
-    }
-    for (int i = 0; i < n; ++i, d += 3, s += m_nComponents) {
-        for (int c = 0; c < nc; ++c)
-            comps[c] = mins[c] + (maxs[c] - mins[c]) * s[c] / 65535.0f;
-        float r = 0, g = 0, b = 0;
-        if (!ToRGB(comps, r, g, b, intent))
-            r = g = b = 0;
-        d[2] = static_cast<uint8_t>(std::lround(Clamp01(r) * 255));
-        d[1] = static_cast<uint8_t>(std::lround(Clamp01(g) * 255));
-        d[0] = static_cast<uint8_t>(std::lround(Clamp01(b) * 255));
-    }
+    TranslateByPixel(*this, d, s, n, 65535.0f,
+                     [&](const float* v, float& r, float& g, float& b) { return ToRGB(v, r, g, b, intent); });
 }
 
 void CPDF_ColorSpace::TranslateImageLine16(uint8_t* d, const uint16_t* s, int n, int intent) const {

@@ -13,32 +13,22 @@
 #include "engine/page/cpdf_pattern.h"
 #include "engine/parser/cpdf_document.h"
 #include "engine/parser/cpdf_objects.h"
+#include "engine/parser/cpdf_syntax_parser.h"
 
 namespace {
 
-constexpr int kMaxObjectDepth = 32;
 constexpr size_t kMaxPathPoints = size_t(4) << 20;
 constexpr size_t kMaxInlineImageBytes = size_t(256) << 20;
 constexpr size_t kNoEnd = static_cast<size_t>(-1);
 
 inline bool IsSpace(uint8_t c) {
-    return c == 0 || c == 9 || c == 10 || c == 12 || c == 13 || c == 32;
+    return CPDF_SyntaxParser::IsWhitespace(c);
 }
 inline bool IsDelimiter(uint8_t c) {
-    return c == '(' || c == ')' || c == '<' || c == '>' || c == '[' || c == ']' || c == '{' || c == '}' ||
-           c == '/' || c == '%';
+    return CPDF_SyntaxParser::IsDelimiter(c);
 }
 inline bool IsRegular(uint8_t c) {
-    return !IsSpace(c) && !IsDelimiter(c);
-}
-inline int HexValue(uint8_t c) {
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    return -1;
+    return CPDF_SyntaxParser::IsRegular(c);
 }
 
 float Finite(float v) {
@@ -155,250 +145,43 @@ CPDF_StreamContentParser::~CPDF_StreamContentParser() = default;
 
 // ---- Lexer --------------------------------------------------------------------------------
 
+// The object lexer in content-stream mode does the reading; m_Pos follows it.
+template <class F>
+auto CPDF_StreamContentParser::Lex(F read) {
+    m_pLexer->SetPos(m_Pos);
+    auto result = read(*m_pLexer);
+    m_Pos = m_pLexer->GetPos();
+    return result;
+}
+
 void CPDF_StreamContentParser::SkipSpaceAndComments() {
-    while (m_Pos < m_Size) {
-        uint8_t c = m_pData[m_Pos];
-        if (IsSpace(c)) {
-            ++m_Pos;
-        } else if (c == '%') {
-            while (m_Pos < m_Size && m_pData[m_Pos] != '\n' && m_pData[m_Pos] != '\r')
-                ++m_Pos;
-        } else {
-            break;
-        }
-    }
+    m_pLexer->SetPos(m_Pos);
+    m_pLexer->SkipWhitespace();
+    m_Pos = m_pLexer->GetPos();
 }
 
 CFX_ByteString CPDF_StreamContentParser::ReadName() {
-    // At '/'.
-    ++m_Pos;
-    std::string name;
-    while (m_Pos < m_Size && IsRegular(m_pData[m_Pos])) {
-        uint8_t c = m_pData[m_Pos++];
-        if (c == '#' && m_Pos + 1 < m_Size && HexValue(m_pData[m_Pos]) >= 0 &&
-            HexValue(m_pData[m_Pos + 1]) >= 0) {
-            c = static_cast<uint8_t>(HexValue(m_pData[m_Pos]) * 16 + HexValue(m_pData[m_Pos + 1]));
-            m_Pos += 2;
-        }
-        name += static_cast<char>(c);
-    }
-    return CFX_ByteString(std::move(name));
+    return Lex([](CPDF_SyntaxParser& lexer) { return lexer.ReadName(); });
 }
 
 CFX_ByteString CPDF_StreamContentParser::ReadLiteralString() {
-    // At '('.
-    ++m_Pos;
-    std::string out;
-    int nesting = 1;
-    while (m_Pos < m_Size) {
-        uint8_t c = m_pData[m_Pos++];
-        if (c == '(') {
-            ++nesting;
-        } else if (c == ')') {
-            if (--nesting == 0)
-                break;
-        } else if (c == '\\') {
-            if (m_Pos >= m_Size)
-                break;
-            c = m_pData[m_Pos++];
-            switch (c) {
-                case 'n':
-                    out += '\n';
-                    continue;
-                case 'r':
-                    out += '\r';
-                    continue;
-                case 't':
-                    out += '\t';
-                    continue;
-                case 'b':
-                    out += '\b';
-                    continue;
-                case 'f':
-                    out += '\f';
-                    continue;
-                case '\r':
-                    if (m_Pos < m_Size && m_pData[m_Pos] == '\n')
-                        ++m_Pos;
-                    continue;
-                case '\n':
-                    continue;
-                default:
-                    break;
-            }
-            if (c >= '0' && c <= '7') {
-                int v = c - '0';
-                for (int k = 0; k < 2 && m_Pos < m_Size && m_pData[m_Pos] >= '0' && m_pData[m_Pos] <= '7';
-                     ++k)
-                    v = v * 8 + (m_pData[m_Pos++] - '0');
-                out += static_cast<char>(v & 0xFF);
-                continue;
-            }
-            out += static_cast<char>(c);
-            continue;
-        }
-        out += static_cast<char>(c);
-    }
-    return CFX_ByteString(std::move(out));
+    return Lex([](CPDF_SyntaxParser& lexer) { return lexer.ReadLiteralString(); });
 }
 
 CFX_ByteString CPDF_StreamContentParser::ReadHexString() {
-    // At '<'.
-    ++m_Pos;
-    std::string out;
-    int high = -1;
-    while (m_Pos < m_Size) {
-        uint8_t c = m_pData[m_Pos++];
-        if (c == '>')
-            break;
-        int v = HexValue(c);
-        if (v < 0)
-            continue;
-        if (high < 0) {
-            high = v;
-        } else {
-            out += static_cast<char>(high * 16 + v);
-            high = -1;
-        }
-    }
-    if (high >= 0)
-        out += static_cast<char>(high * 16);
-    return CFX_ByteString(std::move(out));
+    return Lex([](CPDF_SyntaxParser& lexer) { return lexer.ReadHexString(); });
 }
 
 CFX_ByteString CPDF_StreamContentParser::ReadRegularWord() {
-    size_t start = m_Pos;
-    while (m_Pos < m_Size && IsRegular(m_pData[m_Pos]))
-        ++m_Pos;
-    return CFX_ByteString(m_pData + start, static_cast<FX_STRSIZE>(m_Pos - start));
+    return CFX_ByteString(Lex([](CPDF_SyntaxParser& lexer) { return lexer.GetWord(); }));
 }
 
 float CPDF_StreamContentParser::ReadNumber(bool* ok) {
-    // Tolerant: "--5", "1.2.3" and "5-" read as much of a number as makes sense.
-    size_t start = m_Pos;
-    while (m_Pos < m_Size && IsRegular(m_pData[m_Pos]))
-        ++m_Pos;
-    size_t i = start;
-    bool negative = false;
-    while (i < m_Pos && (m_pData[i] == '+' || m_pData[i] == '-')) {
-        negative = m_pData[i] == '-' ? !negative : negative;
-        ++i;
-    }
-    double value = 0;
-    bool digits = false;
-    while (i < m_Pos && m_pData[i] >= '0' && m_pData[i] <= '9') {
-        value = value * 10 + (m_pData[i] - '0');
-        digits = true;
-        ++i;
-    }
-    if (i < m_Pos && m_pData[i] == '.') {
-        ++i;
-        double scale = 0.1;
-        while (i < m_Pos && m_pData[i] >= '0' && m_pData[i] <= '9') {
-            value += (m_pData[i] - '0') * scale;
-            scale *= 0.1;
-            digits = true;
-            ++i;
-        }
-    }
-    *ok = digits;
-    if (value > 3.0e38)
-        value = 3.0e38;
-    return static_cast<float>(negative ? -value : value);
+    return Lex([ok](CPDF_SyntaxParser& lexer) { return lexer.ReadLooseNumber(ok); });
 }
 
 std::unique_ptr<CPDF_Object> CPDF_StreamContentParser::ReadObject(int depth) {
-    SkipSpaceAndComments();
-    if (m_Pos >= m_Size || depth > kMaxObjectDepth)
-        return nullptr;
-    uint8_t c = m_pData[m_Pos];
-    if (c == '/')
-        return std::make_unique<CPDF_Name>(ReadName());
-    if (c == '(')
-        return std::make_unique<CPDF_String>(ReadLiteralString(), false);
-    if (c == '<') {
-        if (m_Pos + 1 < m_Size && m_pData[m_Pos + 1] == '<') {
-            m_Pos += 2;
-            auto dict = std::make_unique<CPDF_Dictionary>();
-            while (true) {
-                SkipSpaceAndComments();
-                if (m_Pos >= m_Size)
-                    break;
-                if (m_pData[m_Pos] == '>') {
-                    m_Pos += (m_Pos + 1 < m_Size && m_pData[m_Pos + 1] == '>') ? 2 : 1;
-                    break;
-                }
-                if (m_pData[m_Pos] != '/') {
-                    // Not a key: skip the token.
-                    size_t before = m_Pos;
-                    ReadObject(depth + 1);
-                    if (m_bHitKeyword)
-                        break;
-                    if (m_Pos == before)
-                        ++m_Pos;
-                    continue;
-                }
-                CFX_ByteString key = ReadName();
-                auto value = ReadObject(depth + 1);
-                if (value)
-                    dict->SetAt(key, std::move(value));
-                if (m_bHitKeyword)
-                    break;
-            }
-            return dict;
-        }
-        return std::make_unique<CPDF_String>(ReadHexString(), true);
-    }
-    if (c == '[') {
-        ++m_Pos;
-        auto array = std::make_unique<CPDF_Array>();
-        while (true) {
-            SkipSpaceAndComments();
-            if (m_Pos >= m_Size)
-                break;
-            if (m_pData[m_Pos] == ']') {
-                ++m_Pos;
-                break;
-            }
-            size_t before = m_Pos;
-            auto value = ReadObject(depth + 1);
-            if (m_bHitKeyword)
-                break;
-            if (value)
-                array->Add(std::move(value));
-            if (m_Pos == before)
-                ++m_Pos;
-        }
-        return array;
-    }
-    if (c == '+' || c == '-' || c == '.' || (c >= '0' && c <= '9')) {
-        size_t start = m_Pos;
-        bool ok = false;
-        float v = ReadNumber(&ok);
-        bool isInt = true;
-        for (size_t i = start; i < m_Pos; ++i)
-            if (m_pData[i] == '.')
-                isInt = false;
-        if (isInt && std::fabs(v) < 2147483647.0f)
-            return std::make_unique<CPDF_Number>(static_cast<int>(v));
-        return std::make_unique<CPDF_Number>(v);
-    }
-    if (IsRegular(c)) {
-        size_t start = m_Pos;
-        CFX_ByteString word = ReadRegularWord();
-        if (word == "true")
-            return std::make_unique<CPDF_Boolean>(true);
-        if (word == "false")
-            return std::make_unique<CPDF_Boolean>(false);
-        if (word == "null")
-            return std::make_unique<CPDF_Null>();
-        // An operator inside an unclosed array or dictionary ends it; the operator runs.
-        m_Pos = start;
-        m_bHitKeyword = true;
-        return nullptr;
-    }
-    ++m_Pos;  // a stray delimiter
-    return nullptr;
+    return Lex([depth](CPDF_SyntaxParser& lexer) { return lexer.GetObject(depth); });
 }
 
 bool CPDF_StreamContentParser::ReadToken() {
@@ -419,9 +202,7 @@ bool CPDF_StreamContentParser::ReadToken() {
         op.text = ReadHexString();
     } else if (c == '<' || c == '[') {
         op.kind = Operand::Object;
-        m_bHitKeyword = false;
         op.object = ReadObject(0);
-        m_bHitKeyword = false;
         if (!op.object)
             return true;
     } else if (c == '+' || c == '-' || c == '.' || (c >= '0' && c <= '9')) {
@@ -569,6 +350,9 @@ void CPDF_StreamContentParser::Parse(const uint8_t* data, size_t size) {
     m_pData = data;
     m_Size = size;
     m_Pos = 0;
+    CPDF_SyntaxParser lexer(data, size);
+    lexer.SetContentMode(true);
+    m_pLexer = &lexer;
     const auto& table = HandlerTable();
     while (m_Pos < m_Size) {
         size_t before = m_Pos;
@@ -589,6 +373,7 @@ void CPDF_StreamContentParser::Parse(const uint8_t* data, size_t size) {
     // Unclosed text with clipping modes still clips nothing further: the stream ended.
     m_pData = nullptr;
     m_Size = 0;
+    m_pLexer = nullptr;
 }
 
 // ---- Resources ------------------------------------------------------------------------------

@@ -25,6 +25,7 @@ class CPDF_Stream;
 class CPDF_FontWidths;
 class CPDF_Font;
 class CPDF_ColorSpace;
+class CPDF_SyntaxParser;
 
 class CPDF_StreamContentParser {
 public:
@@ -67,7 +68,9 @@ private:
     };
     using Handler = void (CPDF_StreamContentParser::*)();
 
-    // Lexing.
+    // Lexing, through the object lexer in content-stream mode.
+    template <class F>
+    auto Lex(F read);
     void SkipSpaceAndComments();
     bool ReadToken();  // pushes an operand, or returns true with m_Keyword set for an operator
     std::unique_ptr<CPDF_Object> ReadObject(int depth);
@@ -197,8 +200,8 @@ private:
     const uint8_t* m_pData = nullptr;
     size_t m_Size = 0;
     size_t m_Pos = 0;
+    CPDF_SyntaxParser* m_pLexer = nullptr;  // over m_pData while Parse runs
     CFX_ByteString m_Keyword;
-    bool m_bHitKeyword = false;  // an operator ended an unclosed array or dictionary
     std::vector<Operand> m_Operands;
 
     CPDF_AllStates m_CurStates;

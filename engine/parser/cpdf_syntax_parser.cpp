@@ -1,5 +1,6 @@
 #include "engine/parser/cpdf_syntax_parser.h"
 
+#include <cmath>
 #include <cstring>
 
 #include "engine/parser/cpdf_indirect_object_holder.h"
@@ -206,6 +207,39 @@ CFX_ByteString CPDF_SyntaxParser::ReadHexString() {
     return CFX_ByteString(std::move(out));
 }
 
+float CPDF_SyntaxParser::ReadLooseNumber(bool* ok) {
+    size_t start = m_Pos;
+    while (m_Pos < m_Size && IsRegular(m_pData[m_Pos]))
+        ++m_Pos;
+    size_t i = start;
+    bool negative = false;
+    while (i < m_Pos && (m_pData[i] == '+' || m_pData[i] == '-')) {
+        negative = m_pData[i] == '-' ? !negative : negative;
+        ++i;
+    }
+    double value = 0;
+    bool digits = false;
+    while (i < m_Pos && m_pData[i] >= '0' && m_pData[i] <= '9') {
+        value = value * 10 + (m_pData[i] - '0');
+        digits = true;
+        ++i;
+    }
+    if (i < m_Pos && m_pData[i] == '.') {
+        ++i;
+        double scale = 0.1;
+        while (i < m_Pos && m_pData[i] >= '0' && m_pData[i] <= '9') {
+            value += (m_pData[i] - '0') * scale;
+            scale *= 0.1;
+            digits = true;
+            ++i;
+        }
+    }
+    *ok = digits;
+    if (value > 3.0e38)
+        value = 3.0e38;
+    return static_cast<float>(negative ? -value : value);
+}
+
 bool CPDF_SyntaxParser::IsStopKeyword(const std::string& w) const {
     return w == "endobj" || w == "stream" || w == "endstream" || w == "obj" || w == "trailer" ||
            w == "xref" || w == "startxref";
@@ -265,6 +299,15 @@ std::unique_ptr<CPDF_Object> CPDF_SyntaxParser::GetObject(int depth) {
                 ++m_Pos;
             return nullptr;
         case TokenKind::Number: {
+            if (m_bContentMode) {
+                size_t start = m_Pos;
+                bool ok = false;
+                float v = ReadLooseNumber(&ok);
+                bool isInt = memchr(m_pData + start, '.', m_Pos - start) == nullptr;
+                if (isInt && std::fabs(v) < 2147483647.0f)
+                    return std::make_unique<CPDF_Number>(static_cast<int>(v));
+                return std::make_unique<CPDF_Number>(v);
+            }
             size_t start = m_Pos;
             while (m_Pos < m_Size && IsRegular(m_pData[m_Pos]))
                 ++m_Pos;
@@ -310,6 +353,10 @@ std::unique_ptr<CPDF_Object> CPDF_SyntaxParser::GetObject(int depth) {
                 return std::make_unique<CPDF_Boolean>(false);
             if (word == "null")
                 return std::make_unique<CPDF_Null>();
+            if (m_bContentMode) {
+                m_Pos = save;
+                return nullptr;
+            }
             if (IsStopKeyword(word))
                 m_Pos = save;
             return nullptr;

@@ -45,6 +45,10 @@ public:
     const uint8_t* GetData() const { return m_pData; }
     bool AtEnd() const { return m_Pos >= m_Size; }
     void SetHolder(CPDF_IndirectObjectHolder* holder) { m_pHolder = holder; }
+    // Content-stream mode: numbers are read loosely (ReadLooseNumber) and never start a reference,
+    // and GetObject leaves a keyword other than true, false and null unread: it is an operator,
+    // and it ends any array or dictionary still open.
+    void SetContentMode(bool on) { m_bContentMode = on; }
 
     void SkipWhitespace();  // and comments
     // Kind of the next token without consuming it.
@@ -61,6 +65,9 @@ public:
     CFX_ByteString ReadName();           // after '/'
     CFX_ByteString ReadLiteralString();  // at '('
     CFX_ByteString ReadHexString();      // at '<'
+    // The regular word at the position as a number, as much of it as makes sense ("--5" is 5,
+    // "1.2.3" is 1.2); ok is false when it has no digit. Huge values are capped.
+    float ReadLooseNumber(bool* ok);
 
     // A direct object (references become CPDF_Reference of the holder). Null on a keyword
     // that is no object (the keyword is consumed unless it ends the object: endobj, stream,
@@ -82,4 +89,5 @@ private:
     size_t m_Size;
     size_t m_Pos = 0;
     CPDF_IndirectObjectHolder* m_pHolder;
+    bool m_bContentMode = false;
 };

@@ -9,6 +9,7 @@
 #include "engine/page/cpdf_colorspace.h"
 #include "engine/page/cpdf_function.h"
 #include "engine/page/cpdf_pattern.h"
+#include "tests/engine/page/colortestutil.h"
 #include "tests/engine/page/pagetestutil.h"
 
 class TestColorFunctions : public QObject {
@@ -274,26 +275,6 @@ void TestColorFunctions::iccBasedWithRealProfile() {
 
 namespace {
 
-// A profile made by lcms, as the bytes a PDF would embed.
-std::string ProfileBytes(cmsHPROFILE profile) {
-    cmsUInt32Number size = 0;
-    std::string bytes;
-    if (profile && cmsSaveProfileToMem(profile, nullptr, &size)) {
-        bytes.resize(size);
-        cmsSaveProfileToMem(profile, &bytes[0], &size);
-    }
-    if (profile)
-        cmsCloseProfile(profile);
-    return bytes;
-}
-
-std::string GrayProfile(double gamma) {
-    cmsToneCurve* curve = cmsBuildGamma(nullptr, gamma);
-    std::string bytes = ProfileBytes(cmsCreateGrayProfile(cmsD50_xyY(), curve));
-    cmsFreeToneCurve(curve);
-    return bytes;
-}
-
 QString Hex(float r, float g, float b) {
     return QString::asprintf("%02x%02x%02x", int(std::lround(r * 255)), int(std::lround(g * 255)),
                              int(std::lround(b * 255)));
@@ -365,9 +346,7 @@ void TestColorFunctions::renderingIntents() {
     // white, absolute colorimetric keeps its cast.
     cmsCIExyY warm;
     QVERIFY(cmsWhitePointFromTemp(&warm, 4000));
-    cmsToneCurve* linear = cmsBuildGamma(nullptr, 1.0);
-    std::string warmGray = ProfileBytes(cmsCreateGrayProfile(&warm, linear));
-    cmsFreeToneCurve(linear);
+    std::string warmGray = GrayProfile(1.0, &warm);
     PageFixture f;
     f.Stream(611, "<< /N 1 >>", warmGray);
     f.Obj(612, "<< /Type /ExtGState /RI /AbsoluteColorimetric >>");

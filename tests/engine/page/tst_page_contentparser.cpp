@@ -169,6 +169,29 @@ void TestContentParser::dumps_data() {
         << QByteArray("Q Q ET 1 0 rg foo 5 re ] ) } 0 0 1 1 re 1 0 0 rg f EMC BT (A) Tj")
         << "path pts=5 fill=2 m=[1 0 0 1 0 0] box=[0 0 1 1] fill=ff0000 stroke=000000\n"
            "text  1 mode0 codes=65@0 m=[1 0 0 1 0 0] box=[0 -0.2 0.5 0.8] fill=ff0000 stroke=000000\n";
+    // Lexing.
+    QTest::newRow("loose numbers: doubled sign, second point")
+        << QByteArray("--1 0 .5 rg 0 0 1.5.7 1 re f")
+        << "path pts=5 fill=2 m=[1 0 0 1 0 0] box=[0 0 1.5 1] fill=ff0080 stroke=000000\n";
+    QTest::newRow("an operator ends an unclosed array and still runs")
+        << QByteArray("[1 2 re 0 0 1 1 re f")
+        << "path pts=5 fill=2 m=[1 0 0 1 0 0] box=[0 0 1 1] fill=000000 stroke=000000\n";
+    QTest::newRow("numbers before R stay numbers")
+        << QByteArray("[1 0 R] 0 d 0 0 2 2 re f")
+        << "path pts=5 fill=2 m=[1 0 0 1 0 0] box=[0 0 2 2] fill=000000 stroke=000000\n";
+    QTest::newRow("comments end at the line end")
+        << QByteArray("0 0 1 1 re % f\r1 0 0 rg f")
+        << "path pts=5 fill=2 m=[1 0 0 1 0 0] box=[0 0 1 1] fill=ff0000 stroke=000000\n";
+    QTest::newRow("escaped and octal characters, name with #xx")
+        << QByteArray("BT /F#31 10 Tf (\\101\\(\\102) Tj ET")
+        << "text F1 10 mode0 codes=65@0,40@5,66@5 m=[1 0 0 1 0 0] box=[0.17 -2.12 11.23 7.29] fill=000000 "
+           "stroke=000000\n";
+    QTest::newRow("line end inside a string reads as LF; odd hex digit")
+        << QByteArray("BT /F1 10 Tf (A\r\nB) Tj <414> Tj ET")
+        << "text F1 10 mode0 codes=65@0,10@5,66@5 m=[1 0 0 1 0 0] box=[0.17 -3 11.23 7.29] fill=000000 "
+           "stroke=000000\n"
+           "text F1 10 mode0 codes=65@0,64@5 m=[1 0 0 1 11 0] box=[11.17 -1.42 25.51 7.41] fill=000000 "
+           "stroke=000000\n";
 }
 
 void TestContentParser::dumps() {

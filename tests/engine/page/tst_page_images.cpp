@@ -6,11 +6,11 @@
 #include <cstdlib>
 
 #include <jpeglib.h>
-#include <lcms2.h>
 
 #include "engine/page/cfx_dibitmap.h"
 #include "engine/page/cpdf_image.h"
 #include "engine/parser/filters/fx_filters.h"
+#include "tests/engine/page/colortestutil.h"
 #include "tests/engine/page/pagetestutil.h"
 
 class TestImages : public QObject {
@@ -205,9 +205,7 @@ void TestImages::softMaskWithMatte() {
     QCOMPARE(r.m_pMask->GetPixel(0, 0) >> 24, 0x80u);
     QCOMPARE(r.m_pMask->GetPixel(1, 0) >> 24, 0u);
     uint32_t px = r.m_pBitmap->GetPixel(0, 0);
-    for (int shift : {16, 8, 0})
-        QVERIFY2(std::abs(int((px >> shift) & 0xFF) - int((expected >> shift) & 0xFF)) <= 4,
-                 qPrintable(QString::number(px, 16)));
+    QVERIFY2(RgbNear(px, expected, 4), qPrintable(QString::number(px, 16)));
     // The renderer combines the two.
     QVERIFY(r.m_pBitmap->LoadChannel(*r.m_pMask));
     QCOMPARE(r.m_pBitmap->GetFormat(), FXDIB_Argb);
@@ -297,22 +295,14 @@ void TestImages::cmykJpegSamplesAsStored() {
     CPDF_ImageLoadResult r;
     QVERIFY(image.LoadDIBSource(&r));
     uint32_t px = r.m_pBitmap->GetPixel(1, 1);
-    for (int shift : {16, 8, 0})
-        QVERIFY2(std::abs(int((px >> shift) & 0xFF) - int((expected >> shift) & 0xFF)) <= 3,
-                 qPrintable(QString::number(px, 16)));
+    QVERIFY2(RgbNear(px, expected, 3), qPrintable(QString::number(px, 16)));
 }
 
 void TestImages::sixteenBitThroughProfile() {
     // A grey profile with a brightening curve (gamma 0.45): a 16-bit sample of 64/65535 is a dark
     // grey (sRGB 59), while reduced to 8 bits first it would be 0 and stay black.
-    cmsToneCurve* curve = cmsBuildGamma(nullptr, 0.45);
-    cmsHPROFILE gray = cmsCreateGrayProfile(cmsD50_xyY(), curve);
-    cmsFreeToneCurve(curve);
-    cmsUInt32Number size = 0;
-    QVERIFY(cmsSaveProfileToMem(gray, nullptr, &size));
-    std::string profile(size, '\0');
-    QVERIFY(cmsSaveProfileToMem(gray, &profile[0], &size));
-    cmsCloseProfile(gray);
+    std::string profile = GrayProfile(0.45);
+    QVERIFY(!profile.empty());
     PageFixture f;
     f.Stream(816, "<< /N 1 >>", profile);
     CPDF_Stream* s = f.Stream(817,
