@@ -36,8 +36,8 @@ private:
         int count;
         std::wstring url;
     };
-    // Looks for links in the characters [begin, end) of one run without blanks; `positions`
-    // maps each character of `run` to its index in the page text.
+    // Looks for links in one run of characters without blanks; `positions` maps each
+    // character of `run` to its index in the page text.
     void FindInRun(const std::wstring& run, const std::vector<int>& positions);
     void AddLink(const std::vector<int>& positions, size_t first, size_t last, std::wstring url);
 

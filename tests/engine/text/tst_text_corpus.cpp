@@ -1,5 +1,6 @@
 // Words of our page text against pdftotext over the corpus: of pdftotext's words (counted as a
-// multiset per page) at least 95% must appear in ours.
+// multiset per page) at least 95% must appear in ours. Web links found on the same pages lie
+// inside the page text.
 #include <QDirIterator>
 #include <QHash>
 #include <QProcess>
@@ -9,6 +10,7 @@
 #include "engine/api/fpdfview.h"
 #include "engine/page/cpdf_page.h"
 #include "engine/parser/cpdf_document.h"
+#include "engine/text/cpdf_linkextract.h"
 #include "engine/text/cpdf_textpage.h"
 
 namespace {
@@ -36,7 +38,7 @@ void TestTextCorpus::wordsAgreeWithPdftotext() {
         paths << it.next();
     paths.sort();
     long long total = 0, matched = 0;
-    int pagesCompared = 0;
+    int pagesCompared = 0, links = 0;
     // Files with the most missing words, for the log.
     QList<QPair<double, QString>> worst;
     for (const QString& path : paths) {
@@ -58,6 +60,14 @@ void TestTextCorpus::wordsAgreeWithPdftotext() {
             CPDF_TextPage text(&page);
             text.ParseTextPage();
             QHash<QString, int> ours = Words(QString::fromStdWString(text.GetPageText().str()));
+            CPDF_LinkExtract linkExtract(&text);
+            QVERIFY(linkExtract.ExtractLinks());
+            for (int k = 0; k < linkExtract.CountLinks(); ++k, ++links) {
+                int start = -1, count = -1;
+                QVERIFY(linkExtract.GetTextRange(k, &start, &count));
+                QVERIFY2(start >= 0 && count > 0 && start + count <= text.CountChars(), qPrintable(path));
+                QVERIFY(!linkExtract.GetURL(k).IsEmpty());
+            }
             for (auto w = ref.constBegin(); w != ref.constEnd(); ++w) {
                 fileTotal += w.value();
                 fileMatched += qMin(w.value(), ours.value(w.key()));
@@ -77,8 +87,8 @@ void TestTextCorpus::wordsAgreeWithPdftotext() {
     for (int i = 0; i < qMin(15, worst.size()); ++i)
         qInfo("%s", qPrintable(worst[i].second));
     double ratio = total ? double(matched) / total : 0;
-    qInfo("word agreement with pdftotext: %lld of %lld words (%.2f%%) over %d pages", matched, total,
-          ratio * 100, pagesCompared);
+    qInfo("word agreement with pdftotext: %lld of %lld words (%.2f%%) over %d pages; %d web links", matched,
+          total, ratio * 100, pagesCompared, links);
     QVERIFY(total > 0);
     QVERIFY2(ratio >= 0.95, qPrintable(QString("agreement %1%").arg(ratio * 100)));
 }
