@@ -1,6 +1,9 @@
 // JBIG2 decoding of every corpus image that uses it, checked against poppler's pdfimages
 // (and jbig2dec where installed), plus damaged streams and size bounds.
 
+#include <algorithm>
+#include <map>
+
 #include <QDir>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -302,6 +305,7 @@ private slots:
     void sizeBounds();
     void workBounds();
     void standardHuffmanTables();
+    void symbolIdCodes();
 
 private:
     QTemporaryDir m_dir;
@@ -688,6 +692,46 @@ void TestJbig2::standardHuffmanTables() {
     jbig2::BitStream s4(b4, 1);
     QCOMPARE(int(jbig2::HuffmanTable::Standard(4).Decode(s4, &v)), int(jbig2::HuffmanTable::Value));
     QCOMPARE(v, 2);
+}
+
+void TestJbig2::symbolIdCodes() {
+    // A symbol ID table as text regions build it: a thousand symbols with code lengths 10-12 in
+    // symbol order. Codes are assigned by length, then by symbol, each length's first code
+    // following on from the shorter ones.
+    std::vector<jbig2::HuffmanLine> lines;
+    std::vector<std::pair<int, int>> byLength;  // (length, symbol)
+    for (int i = 0; i < 1000; ++i) {
+        const int length = 10 + (i * 7) % 3;
+        lines.push_back({length, 0, i, jbig2::HuffmanLine::Normal});
+        byLength.push_back({length, i});
+    }
+    std::sort(byLength.begin(), byLength.end());
+    std::map<int, std::pair<uint32_t, int>> codes;  // symbol -> (code, length)
+    uint32_t code = 0;
+    int previous = byLength.front().first;
+    for (const auto& [length, symbol] : byLength) {
+        code <<= length - previous;
+        previous = length;
+        codes[symbol] = {code++, length};
+    }
+    const jbig2::HuffmanTable table(lines);
+    QVERIFY(table.Valid());
+    const int picks[] = {0, 1, 2, 3, 500, 997, 998, 999, 998, 0};
+    std::vector<uint8_t> stream(64, 0);
+    size_t bit = 0;
+    for (int symbol : picks) {
+        const auto [c, length] = codes[symbol];
+        for (int i = length - 1; i >= 0; --i, ++bit) {
+            if ((c >> i) & 1)
+                stream[bit / 8] |= uint8_t(0x80 >> (bit % 8));
+        }
+    }
+    jbig2::BitStream bits(stream.data(), stream.size());
+    for (int symbol : picks) {
+        int32_t v = -1;
+        QCOMPARE(int(table.Decode(bits, &v)), int(jbig2::HuffmanTable::Value));
+        QCOMPARE(v, symbol);
+    }
 }
 
 QTEST_GUILESS_MAIN(TestJbig2)

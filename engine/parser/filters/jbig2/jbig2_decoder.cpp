@@ -495,7 +495,8 @@ bool Decoder::TextRegion(const Segment& seg) {
             if (lengths[i])
                 idLines.push_back({lengths[i], 0, int32_t(i), HuffmanLine::Normal});
         }
-        tp.tables.symbolIds = HuffmanTable(std::move(idLines));
+        const HuffmanTable idTable(std::move(idLines));
+        tp.tables.symbolIds = &idTable;
         bits.AlignToByte();
         ok = DecodeText(tp, nullptr, nullptr, &bits, *bitmap);
     } else {

@@ -93,14 +93,17 @@ HuffmanTable::HuffmanTable(std::vector<HuffmanLine> lines) : m_lines(std::move(l
         count[size_t(l.prefixLength)]++;
     count[0] = 0;
     uint64_t firstCode = 0;
+    m_runs.assign(size_t(maxLength) + 1, LengthRun());
     for (int len = 1; len <= maxLength; ++len) {
         firstCode = (firstCode + count[size_t(len) - 1]) << 1;
         uint64_t code = firstCode;
+        m_runs[size_t(len)] = {uint32_t(m_entries.size()), count[size_t(len)], uint32_t(firstCode)};
         for (const HuffmanLine& l : m_lines) {
             if (l.prefixLength == len) {
                 if (code >> len) {  // more codes than the length allows: not a prefix code
                     m_lines.clear();
                     m_entries.clear();
+                    m_runs.clear();
                     return;
                 }
                 m_entries.push_back({uint32_t(code), l});
@@ -124,16 +127,15 @@ const HuffmanTable& HuffmanTable::Standard(int number) {
 
 HuffmanTable::Result HuffmanTable::Decode(BitStream& bits, int32_t* value) const {
     uint32_t code = 0;
-    size_t index = 0;  // entries are ordered by prefix length
     for (int len = 1; len <= m_maxLength; ++len) {
         const int b = bits.Bit();
         if (b < 0)
             return Error;
         code = (code << 1) | uint32_t(b);
-        for (; index < m_entries.size() && m_entries[index].line.prefixLength == len; ++index) {
-            const Entry& e = m_entries[index];
-            if (e.code != code)
-                continue;
+        // The codes of one length are consecutive: the entry, if any, is found directly.
+        const LengthRun& run = m_runs[size_t(len)];
+        if (code >= run.firstCode && code - run.firstCode < run.count) {
+            const Entry& e = m_entries[run.first + (code - run.firstCode)];
             if (e.line.kind == HuffmanLine::Oob)
                 return OutOfBand;
             uint32_t offset = 0;

@@ -70,8 +70,16 @@ private:
         HuffmanLine line;
     };
     std::vector<HuffmanLine> m_lines;
-    // Entries with their codes, ordered by prefix length.
+    // Entries with their codes, ordered by prefix length; the codes of one length follow on
+    // from each other.
     std::vector<Entry> m_entries;
+    // Per prefix length: index of its first entry, how many there are, and the first code.
+    struct LengthRun {
+        uint32_t first = 0;
+        uint32_t count = 0;
+        uint32_t firstCode = 0;
+    };
+    std::vector<LengthRun> m_runs;
     int m_maxLength = 0;
 };
 

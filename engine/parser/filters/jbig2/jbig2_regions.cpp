@@ -331,7 +331,7 @@ bool DecodeText(const TextParams& p, ArithDecoder* d, TextArithState* s, BitStre
             uint32_t id;
             if (huff) {
                 int32_t hv;
-                if (t.symbolIds.Decode(*bits, &hv) != HuffmanTable::Value)
+                if (!t.symbolIds || t.symbolIds->Decode(*bits, &hv) != HuffmanTable::Value)
                     return false;
                 id = uint32_t(hv);
             } else {
@@ -562,7 +562,7 @@ bool DecodeSymbolDictionary(const SymbolDictParams& p,
                     tp.tables.rdw = tp.tables.rdh = tp.tables.rdx = tp.tables.rdy =
                         &HuffmanTable::Standard(15);
                     tp.tables.rsize = &HuffmanTable::Standard(1);
-                    tp.tables.symbolIds = fixedIds;
+                    tp.tables.symbolIds = &fixedIds;
                     tp.work = &aggregateWork;
                     tp.workBudget = kMaxPixels;
                     if (!DecodeText(tp, d.get(), &textState, bits.get(), *bm))

@@ -64,7 +64,7 @@ struct TextHuffmanTables {
     const HuffmanTable* rdx = nullptr;
     const HuffmanTable* rdy = nullptr;
     const HuffmanTable* rsize = nullptr;
-    HuffmanTable symbolIds;
+    const HuffmanTable* symbolIds = nullptr;  // symbol ID codes (Huffman coding)
 };
 
 struct TextParams {
