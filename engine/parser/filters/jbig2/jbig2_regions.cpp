@@ -287,7 +287,7 @@ bool DecodeText(const TextParams& p, ArithDecoder* d, TextArithState* s, BitStre
     uint64_t ownWork = 0;
     uint64_t* work = p.work ? p.work : &ownWork;
     const uint64_t budget =
-        p.work ? p.workBudget : 16 * uint64_t(p.width) * uint64_t(p.height) + (uint64_t(1) << 22);
+        p.work ? p.workBudget : 4 * uint64_t(p.width) * uint64_t(p.height) + (uint64_t(1) << 22);
     auto spend = [&](uint64_t units) {
         *work += units;
         return *work <= budget;
@@ -564,7 +564,7 @@ bool DecodeSymbolDictionary(const SymbolDictParams& p,
                     tp.tables.rsize = &HuffmanTable::Standard(1);
                     tp.tables.symbolIds = &fixedIds;
                     tp.work = &aggregateWork;
-                    tp.workBudget = kMaxPixels;
+                    tp.workBudget = kMaxPixels / 4;
                     if (!DecodeText(tp, d.get(), &textState, bits.get(), *bm))
                         return false;
                 }
