@@ -6,6 +6,11 @@
 #include "engine/page/cpdf_graphicstates.h"
 #include "engine/render/cfx_fxgedevice.h"
 
+namespace {
+// Device width under which a stroke is drawn as a one-pixel line.
+constexpr float kMinVisibleLineWidth = 0.1f;
+}  // namespace
+
 QTransform MatrixToQTransform(const CFX_Matrix& m) {
     return QTransform(m.a, m.b, m.c, m.d, m.e, m.f);
 }
@@ -248,9 +253,10 @@ bool CFX_PainterDriver::DrawPath(const CFX_PathData* path, const CFX_Matrix* mat
         QPainterPath qp = PathDataToQPainterPath(*path, nullptr, FXFILL_WINDING);
         QPen pen = GraphStateToQPen(graphState, ArgbToQColor(strokeColor));
         CFX_Matrix m = matrix ? *matrix : CFX_Matrix();
-        // Lines thinner than a device pixel are drawn one pixel wide, as viewers do.
+        // Hairlines (width 0) and lines too thin to show are drawn one pixel wide; other thin
+        // lines keep their width and show lighter.
         float devWidth = graphState->m_LineWidth * std::sqrt(std::abs(m.a * m.d - m.b * m.c));
-        if (graphState->m_LineWidth <= 0 || devWidth < 1.f) {
+        if (graphState->m_LineWidth <= 0 || devWidth < kMinVisibleLineWidth) {
             QPainterPath dev = MatrixToQTransform(m).map(qp);
             QPen cosmetic = pen;
             cosmetic.setCosmetic(true);

@@ -180,7 +180,8 @@ bool CPDF_RenderStatus::NeedsLayer(const CPDF_PageObject* obj) const {
     if (obj->IsForm()) {
         const auto* form = static_cast<const CPDF_FormObject*>(obj);
         if (form->m_pForm && form->m_pForm->HasTransparencyGroup() &&
-            (obj->m_GeneralState.GetFillAlpha() < 1 || obj->m_GeneralState.GetBlendType() != FXDIB_BLEND_NORMAL))
+            (obj->m_GeneralState.GetFillAlpha() < 1 ||
+             obj->m_GeneralState.GetBlendType() != FXDIB_BLEND_NORMAL || form->m_pForm->IsKnockoutGroup()))
             return Painter() != nullptr;
     }
     return false;
@@ -518,6 +519,81 @@ void CPDF_RenderStatus::RenderForm(const CPDF_FormObject* obj, const CFX_Matrix&
     inner.RenderList(obj->m_pForm.get(), formMatrix);
 }
 
+void CPDF_RenderStatus::RenderKnockoutGroup(const CPDF_FormObject* obj,
+                                            const CFX_Matrix& matrix,
+                                            CFX_DIBitmap* target) {
+    if (!obj->m_pForm || m_Level >= kMaxLevel || !target)
+        return;
+    CFX_Matrix formMatrix = obj->m_FormMatrix;
+    formMatrix.Concat(matrix);
+    QImage group(target->GetBuffer(), target->GetWidth(), target->GetHeight(), target->GetPitch(),
+                 QImage::Format_ARGB32);
+    const QRect bounds = group.rect();
+    // Each object is drawn on its own and replaces what the group's earlier objects left
+    // where it paints: it composites with the group's backdrop, not with them.
+    for (const auto& child : *obj->m_pForm->GetPageObjectList()) {
+        if (IsCancelled())
+            return;
+        const QRect box = DeviceBounds(formMatrix.TransformRect(child->GetBBox()))
+                              .adjusted(-1, -1, 1, 1)
+                              .intersected(bounds);
+        if (box.isEmpty())
+            continue;
+        CFX_DIBitmap piece;
+        if (!piece.Create(box.width(), box.height(), FXDIB_Argb))
+            continue;
+        {
+            CFX_FxgeDevice dev;
+            if (!dev.Attach(&piece))
+                continue;
+            CFX_Matrix m = formMatrix;
+            m.Translate(float(-box.left()), float(-box.top()));
+            CPDF_RenderStatus one(m_pData, &dev, m_pOptions, m_Level + 1);
+            one.m_RootMatrix = m_RootMatrix;
+            one.m_RootMatrix.Translate(float(-box.left()), float(-box.top()));
+            one.m_bType3Uncoloured = m_bType3Uncoloured;
+            one.m_Type3Colour = m_Type3Colour;
+            one.BeginList();
+            one.RenderObject(child.get(), m);
+            one.EndList();
+        }
+        // The object's shape (coverage) is its painted alpha over its constant opacity; where
+        // it covers, it replaces the group's earlier objects in proportion.
+        const bool strokeOnly = child->IsPath() &&
+                                static_cast<const CPDF_PathObject*>(child.get())->m_bStroke &&
+                                !(static_cast<const CPDF_PathObject*>(child.get())->m_FillType & 3);
+        const float opacity =
+            strokeOnly ? child->m_GeneralState.GetStrokeAlpha() : child->m_GeneralState.GetFillAlpha();
+        if (opacity <= 0)
+            continue;
+        const float toShape = 1.f / (opacity * 255.f);
+        for (int y = 0; y < box.height(); ++y) {
+            const uint32_t* src = reinterpret_cast<const uint32_t*>(piece.GetScanline(y));
+            uint32_t* dst = reinterpret_cast<uint32_t*>(group.scanLine(box.top() + y)) + box.left();
+            for (int x = 0; x < box.width(); ++x) {
+                const int pa = int(src[x] >> 24);
+                if (!pa)
+                    continue;
+                const float shape = std::min(1.f, pa * toShape);
+                const float keep = (1 - shape) * float(dst[x] >> 24) / 255.f;
+                const float alpha = keep + pa / 255.f;
+                if (alpha <= 0) {
+                    dst[x] = 0;
+                    continue;
+                }
+                auto channel = [&](int shift) {
+                    const float v = (keep * float((dst[x] >> shift) & 0xFF) +
+                                     pa / 255.f * float((src[x] >> shift) & 0xFF)) /
+                                    alpha;
+                    return uint32_t(std::min(255.f, v + 0.5f)) << shift;
+                };
+                dst[x] = (uint32_t(std::min(255.f, alpha * 255.f + 0.5f)) << 24) | channel(16) | channel(8) |
+                         channel(0);
+            }
+        }
+    }
+}
+
 QImage CPDF_RenderStatus::RenderSoftMask(const CPDF_Dictionary* smask, const CFX_Matrix& smaskMatrix,
                                          const QRect& area) {
     QImage mask(area.size(), QImage::Format_Alpha8);
@@ -631,7 +707,11 @@ void CPDF_RenderStatus::RenderThroughLayer(const CPDF_PageObject* obj, const CFX
         if (obj->IsForm()) {
             // The group's alpha and blend apply to the composited group.
             groupAlpha = obj->m_GeneralState.GetFillAlpha();
-            inner.RenderForm(static_cast<const CPDF_FormObject*>(obj), shifted);
+            const auto* formObj = static_cast<const CPDF_FormObject*>(obj);
+            if (formObj->m_pForm && formObj->m_pForm->IsKnockoutGroup())
+                inner.RenderKnockoutGroup(formObj, shifted, &bmp);
+            else
+                inner.RenderForm(formObj, shifted);
         } else {
             // The object itself without its soft mask.
             inner.DrawObject(obj, shifted);

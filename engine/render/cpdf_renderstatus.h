@@ -8,6 +8,7 @@
 #include "engine/core/fx_coordinates.h"
 #include "engine/page/cpdf_graphicstates.h"
 
+class CFX_DIBitmap;
 class CFX_RenderDevice;
 class CPDF_Color;
 class CPDF_DocRenderData;
@@ -56,6 +57,9 @@ private:
     void RenderImage(const CPDF_ImageObject* obj, const CFX_Matrix& matrix);
     void RenderShadingObj(const CPDF_ShadingObject* obj, const CFX_Matrix& matrix);
     void RenderForm(const CPDF_FormObject* obj, const CFX_Matrix& matrix);
+    // A knockout group's objects into target (the group's layer), each replacing the earlier
+    // ones where it paints.
+    void RenderKnockoutGroup(const CPDF_FormObject* obj, const CFX_Matrix& matrix, CFX_DIBitmap* target);
     // Fills a device-space region with a pattern colour.
     void FillWithPattern(const QPainterPath& region, const CPDF_Color* colour, const CFX_Matrix& matrix, int alpha);
     void DrawShading(const CPDF_ShadingPattern* shading, const CFX_Matrix& shadingToDevice,

@@ -250,6 +250,32 @@ private slots:
         QVERIFY2(Near(got, rgb, 4), qPrintable(QString::number(got, 16)));
     }
 
+    // In a knockout group each object composites with the group's backdrop, not with the
+    // group's earlier objects; without knockout they mix.
+    void knockoutGroups_data() {
+        QTest::addColumn<QByteArray>("knockout");
+        QTest::addColumn<uint>("overlap");
+        QTest::newRow("knockout") << QByteArray("true") << 0x8080FFu;
+        QTest::newRow("no knockout") << QByteArray("false") << 0x800080u;
+    }
+
+    void knockoutGroups() {
+        QFETCH(QByteArray, knockout);
+        QFETCH(uint, overlap);
+        const QByteArray form = "1 0 0 rg 0 0 60 100 re f /Half gs 0 0 1 rg 40 0 60 100 re f";
+        const QByteArray pdf =
+            MakeDoc("/G Do", "<</XObject<</G 5 0 R>>>>", QByteArray(), QByteArray(),
+                    {"<</Type/XObject/Subtype/Form/BBox[0 0 100 100]/Group<</S/Transparency/I true/K " +
+                     knockout + ">>/Resources<</ExtGState<</Half<</ca 0.5>>>>>>/Length " +
+                     QByteArray::number(form.size()) + ">>stream\n" + form + "\nendstream"});
+        QImage image = RenderDoc(pdf);
+        QVERIFY(!image.isNull());
+        QVERIFY(Near(image.pixel(20, 50) & 0xFFFFFF, 0xFF0000u, 4));
+        const uint got = image.pixel(50, 50) & 0xFFFFFF;
+        QVERIFY2(Near(got, overlap, 4), qPrintable(QString::number(got, 16)));
+        QVERIFY(Near(image.pixel(80, 50) & 0xFFFFFF, 0x8080FFu, 4));
+    }
+
     // Optional content: marked content and form XObjects with /OC follow the document's
     // default configuration for the usage, or a caller's context with states set.
     void optionalContent_data() {
