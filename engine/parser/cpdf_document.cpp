@@ -135,16 +135,31 @@ void CPDF_Document::LoadPages() {
     if (!m_pRootDict)
         return;
     CPDF_Dictionary* pages = m_pRootDict->GetDictBy("Pages");
-    if (!pages)
-        return;
-    if (!pages->KeyExist("Kids") && pages->GetStringBy("Type") == "Page") {
+    if (pages && !pages->KeyExist("Kids") && pages->GetStringBy("Type") == "Page") {
         m_Pages.push_back(pages);  // a catalog pointing straight at a page
         return;
     }
-    std::unordered_set<const CPDF_Dictionary*> visited;
-    // Every page is an object of its own: no more pages than objects.
-    size_t maxPages = (m_pParser ? m_pParser->GetStoredObjNums().size() : 0) + GetLoadedObjects().size() + 16;
-    WalkPageTree(pages, 0, visited, maxPages);
+    if (pages) {
+        std::unordered_set<const CPDF_Dictionary*> visited;
+        // Every page is an object of its own: no more pages than objects.
+        size_t maxPages = (m_pParser ? m_pParser->GetStoredObjNums().size() : 0) + GetLoadedObjects().size() + 16;
+        WalkPageTree(pages, 0, visited, maxPages);
+    }
+    if (m_Pages.empty() && m_pParser && m_pParser->IsXRefRebuilt())
+        CollectPagesByScan();
+}
+
+void CPDF_Document::CollectPagesByScan() {
+    // A damaged file whose page tree is lost: its pages are still the objects typed /Page,
+    // taken in object-number order.
+    std::vector<FX_DWORD> nums = m_pParser->GetStoredObjNums();
+    std::sort(nums.begin(), nums.end());
+    for (FX_DWORD num : nums) {
+        CPDF_Object* obj = GetIndirectObject(num);
+        CPDF_Dictionary* dict = obj ? obj->AsDictionary() : nullptr;
+        if (dict && dict->GetStringBy("Type") == "Page" && !dict->KeyExist("Kids"))
+            m_Pages.push_back(dict);
+    }
 }
 
 void CPDF_Document::WalkPageTree(CPDF_Dictionary* node,
@@ -156,8 +171,11 @@ void CPDF_Document::WalkPageTree(CPDF_Dictionary* node,
         return;
     visited.insert(node);
     CPDF_Array* kids = node->GetArrayBy("Kids");
-    for (int i = 0; kids && i < kids->GetCount() && m_Pages.size() < maxPages; ++i) {
-        CPDF_Dictionary* kid = kids->GetDictAt(i);
+    // A damaged /Kids that names one kid without the array brackets still leads to it.
+    CPDF_Dictionary* onlyKid = kids ? nullptr : node->GetDictBy("Kids");
+    const int count = kids ? kids->GetCount() : (onlyKid ? 1 : 0);
+    for (int i = 0; i < count && m_Pages.size() < maxPages; ++i) {
+        CPDF_Dictionary* kid = kids ? kids->GetDictAt(i) : onlyKid;
         if (!kid || kid == node)
             continue;
         CFX_ByteString type = kid->GetStringBy("Type");

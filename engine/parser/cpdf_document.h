@@ -104,6 +104,7 @@ protected:
 
 private:
     void LoadPages();
+    void CollectPagesByScan();
     void WalkPageTree(CPDF_Dictionary* node,
                       int depth,
                       std::unordered_set<const CPDF_Dictionary*>& visited,

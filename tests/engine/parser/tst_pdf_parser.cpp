@@ -147,6 +147,18 @@ void TestPdfParser::repair_data() {
     // An object updated later in the file wins.
     QByteArray updated = truncated + "3 0 obj\n<< /Type /Page /Parent 2 0 R /Rotate 90 >>\nendobj\n";
     QTest::newRow("later object wins") << updated << 3;
+    // The catalog's page tree is gone: the pages are found as the objects typed /Page.
+    QByteArray lostTree = truncated;
+    lostTree.replace("/Pages 2 0 R", "/Pagez 2 0 R");
+    QTest::newRow("page tree lost") << lostTree << 3;
+    // /Kids that lost its brackets still names its one kid (NUL is white space).
+    PdfBuilder oneKid;
+    oneKid.Add(1, "<< /Type /Catalog /Pages 2 0 R >>");
+    oneKid.Add(2, std::string("<< /Type /Pages /Kids ") + '\0' + "3 0 R] /Count 1 >>");
+    oneKid.Add(3, "<< /Tpye /Page /Parent 2 0 R /MediaBox [0 0 200 300] >>");
+    std::string oneKidFile = oneKid.FinishTable();
+    QByteArray noBrackets = QByteArray::fromStdString(oneKidFile.substr(0, oneKidFile.find("xref\n0 ")));
+    QTest::newRow("kids without brackets") << noBrackets << 1;
 }
 
 void TestPdfParser::repair() {
