@@ -15,63 +15,71 @@ namespace {
 // The rasteriser belongs to FreeType's library object, which the faces share.
 std::mutex g_RasterLock;
 
-bool ValidGlyph(FT_Face face, uint32_t glyph) {
-    if (!face)
-        return false;
-    if (glyph < static_cast<uint32_t>(face->num_glyphs))
-        return true;
-    return (face->face_flags & FT_FACE_FLAG_CID_KEYED) && glyph <= 0xFFFF;
-}
-
-FT_Fixed ToFixed(double v) {
-    return static_cast<FT_Fixed>(std::lround(v * 65536.0));
-}
-
 size_t PathBytes(const CFX_PathData& path) {
     return sizeof(CFX_PathData) + static_cast<size_t>(path.GetPointCount()) * 12;
 }
 
-// Renders a glyph; null when it cannot be loaded or is too large.
-std::shared_ptr<CFX_GlyphBitmap> RenderGlyph(CFX_Font* font,
-                                             uint32_t glyph,
-                                             int destWidth,
-                                             const CFX_Matrix& m,
-                                             int subX,
-                                             int subY,
-                                             bool antiAlias) {
-    FT_Face face = font->GetFace();
-    if (!ValidGlyph(face, glyph) || face->units_per_EM == 0)
-        return nullptr;
-    std::lock_guard<std::recursive_mutex> faceLock(font->GetFaceLock());
-    FT_Set_Transform(face, nullptr, nullptr);
-    if (FT_Load_Glyph(face, glyph, FT_LOAD_NO_SCALE | FT_LOAD_NO_BITMAP | FT_LOAD_NO_HINTING) != 0)
-        return nullptr;
-    FT_GlyphSlot slot = face->glyph;
-    if (slot->format != FT_GLYPH_FORMAT_OUTLINE)
-        return nullptr;
-    auto bitmap = std::make_shared<CFX_GlyphBitmap>();
-    if (slot->outline.n_points <= 0)
-        return bitmap;
-    // Font units to 1/1000 em, the advance scaling, then device pixels in 26.6 with y up (the
-    // rasteriser's orientation).
-    double unit = 1000.0 / face->units_per_EM;
-    double sx = unit;
-    if (destWidth > 0 && slot->metrics.horiAdvance > 0) {
-        double own = static_cast<double>(slot->metrics.horiAdvance) * unit;
-        if (own > 0 && std::fabs(own - destWidth) > 1)
-            sx *= destWidth / own;
+// A FreeType library of the cache's own for rasterising (used under g_RasterLock).
+struct RasterLibrary {
+    FT_Library library = nullptr;
+    ~RasterLibrary() {
+        if (library)
+            FT_Done_FreeType(library);
     }
-    FT_Matrix fm;
-    fm.xx = ToFixed(m.a * sx * 64);
-    fm.xy = ToFixed(m.c * unit * 64);
-    fm.yx = ToFixed(-m.b * sx * 64);
-    fm.yy = ToFixed(-m.d * unit * 64);
-    FT_Outline* outline = &slot->outline;
-    FT_Outline_Transform(outline, &fm);
-    const int step = 64 / CFX_GlyphCache::kSubPositions;
-    FT_Outline_Translate(outline, subX * step, -subY * step);
+};
+
+// Rasterises a glyph outline (1/1000 em, y up) through m (to device pixels, y down) shifted
+// by the sub-pixel position. Null when the outline is too large; an empty mask for a blank
+// glyph.
+std::shared_ptr<CFX_GlyphBitmap> RasterizePath(const CFX_PathData* path,
+                                               const CFX_Matrix& m,
+                                               int subX,
+                                               int subY,
+                                               bool antiAlias) {
+    auto bitmap = std::make_shared<CFX_GlyphBitmap>();
+    const int n = path ? path->GetPointCount() : 0;
+    if (n == 0)
+        return bitmap;
+    if (n > 32000)
+        return nullptr;
+    const float step = 1.0f / CFX_GlyphCache::kSubPositions;
+    const float dx = subX * step, dy = subY * step;
+    std::vector<FT_Vector> points(static_cast<size_t>(n));
+    std::vector<char> tags(static_cast<size_t>(n));
+    std::vector<short> contours;
+    const FX_PATHPOINT* src = path->GetPoints();
+    for (int i = 0; i < n; ++i) {
+        const float x = src[i].m_PointX, y = src[i].m_PointY;
+        const float devX = m.a * x + m.c * y + dx;
+        const float devY = m.b * x + m.d * y + dy;
+        if (!std::isfinite(devX) || !std::isfinite(devY) || std::fabs(devX) > 1e5f || std::fabs(devY) > 1e5f)
+            return nullptr;
+        points[size_t(i)].x = static_cast<FT_Pos>(std::lround(devX * 64));
+        points[size_t(i)].y = static_cast<FT_Pos>(std::lround(-devY * 64));
+        const int type = src[i].m_Flag & FXPT_TYPE;
+        if (type == FXPT_MOVETO && i > 0)
+            contours.push_back(static_cast<short>(i - 1));
+        // Bezier points come in threes: two controls, then the end point.
+        bool control = false;
+        if (type == FXPT_BEZIERTO) {
+            int k = 0;
+            for (int j = i; j >= 0 && (src[j].m_Flag & FXPT_TYPE) == FXPT_BEZIERTO; --j)
+                ++k;
+            control = k % 3 != 0;
+        }
+        tags[size_t(i)] = control ? FT_CURVE_TAG_CUBIC : FT_CURVE_TAG_ON;
+    }
+    contours.push_back(static_cast<short>(n - 1));
+    FT_Outline outline;
+    std::memset(&outline, 0, sizeof(outline));
+    outline.n_points = static_cast<short>(n);
+    outline.n_contours = static_cast<short>(contours.size());
+    outline.points = points.data();
+    outline.tags = tags.data();
+    outline.contours = contours.data();
+    outline.flags = FT_OUTLINE_NONE;
     FT_BBox box;
-    FT_Outline_Get_CBox(outline, &box);
+    FT_Outline_Get_CBox(&outline, &box);
     long xMin = box.xMin >> 6, yMin = box.yMin >> 6;
     long xMax = (box.xMax + 63) >> 6, yMax = (box.yMax + 63) >> 6;
     long w = xMax - xMin, h = yMax - yMin;
@@ -79,7 +87,7 @@ std::shared_ptr<CFX_GlyphBitmap> RenderGlyph(CFX_Font* font,
         return bitmap;
     if (w > CFX_GlyphCache::kMaxGlyphSide || h > CFX_GlyphCache::kMaxGlyphSide)
         return nullptr;
-    FT_Outline_Translate(outline, -xMin * 64, -yMin * 64);
+    FT_Outline_Translate(&outline, -xMin * 64, -yMin * 64);
     bitmap->m_Left = static_cast<int>(xMin);
     bitmap->m_Top = static_cast<int>(-yMax);
     bitmap->m_Width = static_cast<int>(w);
@@ -95,7 +103,10 @@ std::shared_ptr<CFX_GlyphBitmap> RenderGlyph(CFX_Font* font,
     target.num_grays = 256;
     {
         std::lock_guard<std::mutex> rasterLock(g_RasterLock);
-        if (FT_Outline_Get_Bitmap(slot->library, outline, &target) != 0)
+        static RasterLibrary raster;
+        if (!raster.library && FT_Init_FreeType(&raster.library) != 0)
+            raster.library = nullptr;
+        if (!raster.library || FT_Outline_Get_Bitmap(raster.library, &outline, &target) != 0)
             return nullptr;
     }
     if (!antiAlias) {
@@ -192,10 +203,11 @@ std::shared_ptr<const CFX_GlyphBitmap> CFX_GlyphCache::LoadGlyphBitmap(CFX_Font*
         if (const Entry* e = Find(key))
             return e->bitmap;
     }
-    std::shared_ptr<const CFX_GlyphBitmap> bitmap =
-        RenderGlyph(font, glyph, destWidth, m, subX, subY, antiAlias);
+    // From the cached outline: no glyph loading per size and position.
+    std::shared_ptr<const CFX_PathData> path = LoadGlyphPath(font, glyph, destWidth);
+    std::shared_ptr<const CFX_GlyphBitmap> bitmap = RasterizePath(path.get(), m, subX, subY, antiAlias);
     if (!bitmap)
-        return nullptr;  // too large or unloadable: not cached, the caller draws the outline
+        return nullptr;  // too large: not cached, the caller draws the outline
     Entry entry;
     entry.key = key;
     entry.bitmap = bitmap;

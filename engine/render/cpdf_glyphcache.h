@@ -46,8 +46,9 @@ public:
     // The coverage mask of a glyph drawn through glyphToDevice (1/1000 em, y up, to device
     // pixels, y down; the translation is ignored), shifted right by subX and down by subY
     // quarters of a pixel (0..kSubPositions-1). destWidth (1/1000 em, 0: none) scales the
-    // glyph horizontally to that advance. Null for a blank or unknown glyph and for glyphs
-    // too large to cache; an empty mask is returned (and cached) for a blank glyph.
+    // glyph horizontally to that advance. The mask is made from the glyph's cached outline.
+    // An empty mask for a blank or unknown glyph; null for glyphs too large to cache (the
+    // caller draws their outline).
     std::shared_ptr<const CFX_GlyphBitmap> LoadGlyphBitmap(CFX_Font* font,
                                                            uint32_t glyph,
                                                            int destWidth,

@@ -199,10 +199,11 @@ bool CPDF_TextRenderer::DrawNormalText(CFX_RenderDevice* device,
         const int y0 = std::max(0, int(top - p.top)), y1 = std::min(g.m_Height, int(bottom - p.top));
         for (int y = y0; y < y1; ++y) {
             const uint8_t* src = g.m_Coverage.data() + size_t(y) * size_t(g.m_Width);
-            uint8_t* dst = mask.GetScanline(int(p.top + y - top)) + (p.left - left);
+            uint8_t* dst = mask.GetScanline(int(p.top + y - top));
+            const int64_t shift = p.left - left;  // may be negative: x starts past it then
             for (int x = x0; x < x1; ++x) {
-                int v = dst[x] + src[x];
-                dst[x] = uint8_t(v > 255 ? 255 : v);
+                int v = dst[shift + x] + src[x];
+                dst[shift + x] = uint8_t(v > 255 ? 255 : v);
             }
         }
     }

@@ -145,7 +145,8 @@ private slots:
         // Blank and unknown glyphs.
         auto space = cache.LoadGlyphBitmap(&font, font.GlyphFromUnicode(' '), 0, m, 0, 0, true);
         QVERIFY(space && space->m_Coverage.empty());
-        QVERIFY(!cache.LoadGlyphBitmap(&font, 0x7FFFFFF, 0, m, 0, 0, true));
+        auto unknown = cache.LoadGlyphBitmap(&font, 0x7FFFFFF, 0, m, 0, 0, true);
+        QVERIFY(unknown && unknown->m_Coverage.empty());
         // Too large to cache: the caller draws the outline.
         QVERIFY(!cache.LoadGlyphBitmap(&font, glyph, 0, CFX_Matrix(2, 0, 0, -2, 0, 0), 0, 0, true));
     }
@@ -209,6 +210,7 @@ private slots:
         QTest::newRow("9.5 off the grid") << 9.5f << 5.37f << 40.81f;
         QTest::newRow("30") << 30.f << 2.25f << 60.5f;
         QTest::newRow("mirrored scale") << -14.f << 95.f << 30.f;
+        QTest::newRow("cut by the left and top edges") << 20.f << -6.3f << 8.4f;
     }
     void maskRouteMatchesOutlineRoute() {
         QFETCH(float, size);
