@@ -300,7 +300,9 @@ void CPDF_TextRenderer::DrawTextString(CFX_RenderDevice* device,
     int fillMode = fillArgb ? FXFILL_WINDING : FXFILL_NONE;
     if (options && (options->m_Flags & RENDER_NOTEXTSMOOTH))
         fillMode |= FXFILL_NOPATHSMOOTH;
+    // A stroke colour without a graphics state strokes with the default one.
+    CFX_GraphStateData defaultState;
+    const CFX_GraphStateData* stroke = strokeArgb ? (graphState ? graphState : &defaultState) : nullptr;
     DrawTextPath(device, int(codes.size()), codes.data(), positions.data(), nullptr, font, fontSize,
-                 &text2Device, nullptr, strokeArgb ? graphState : nullptr, fillArgb, strokeArgb, nullptr,
-                 fillMode);
+                 &text2Device, nullptr, stroke, fillArgb, strokeArgb, nullptr, fillMode);
 }

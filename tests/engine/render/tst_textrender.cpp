@@ -391,6 +391,13 @@ private slots:
         QImage drawn = QImage(bmp->GetBuffer(), 100, 100, bmp->GetPitch(), QImage::Format_RGB32).copy();
         QVERIFY(DarkPixels(drawn, QRect(10, 38, 40, 22)) > 50);
         QCOMPARE(DarkPixels(drawn, QRect(0, 62, 100, 38)), 0);
+        // Stroked only, without a graphics state: the default one-unit stroke, no fill.
+        device.GetBitmap()->Clear(0xFFFFFFFF);
+        CPDF_TextRenderer::DrawTextString(&device, 10, 90, font.get(), 80, &flip, CFX_ByteString("O"), 0,
+                                          0xFF000000, nullptr, &options);
+        QImage stroked = QImage(bmp->GetBuffer(), 100, 100, bmp->GetPitch(), QImage::Format_RGB32).copy();
+        QVERIFY(DarkPixels(stroked) > 30);
+        QCOMPARE(DarkPixels(stroked, QRect(38, 55, 10, 10)), 0);  // the counter stays empty
     }
 };
 
