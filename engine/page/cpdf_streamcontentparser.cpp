@@ -1242,6 +1242,17 @@ void CPDF_StreamContentParser::AddForm(CPDF_Stream* stream) {
         CPDF_AllStates inner = m_CurStates;
         inner.m_CTM.SetIdentity();
         inner.m_ClipPath.SetNull();
+        if (transparencyGroup && !inner.m_GeneralState.IsNull()) {
+            // A group is composited as a whole with the outer alpha, blend mode and soft mask;
+            // the objects inside start from opaque, Normal and no mask.
+            CPDF_GeneralStateData* gs = inner.m_GeneralState.GetModify();
+            gs->m_FillAlpha = 1;
+            gs->m_StrokeAlpha = 1;
+            gs->m_BlendMode = "Normal";
+            gs->m_BlendType = FXDIB_BLEND_NORMAL;
+            gs->m_pSoftMask = nullptr;
+            gs->m_SMaskMatrix.SetIdentity();
+        }
         CFX_Matrix parent = formMatrix;
         parent.Concat(m_CurStates.m_CTM);
         parent.Concat(m_CurStates.m_ParentMatrix);

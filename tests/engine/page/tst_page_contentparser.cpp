@@ -61,6 +61,8 @@ private slots:
     void flattenedForms_data();
     void flattenedForms();
     void extGState();
+    void groupStates_data();
+    void groupStates();
     void type3Glyph();
     void textStateAndCharInfo();
     void editedCharsAndBounds();
@@ -255,6 +257,60 @@ void TestContentParser::extGState() {
     const CFX_GraphStateData* g = page->GetObjectAt(1)->m_GraphState.GetObject();
     QCOMPARE(int(g->m_DashArray.size()), 2);
     QCOMPARE(g->m_DashPhase, 2.0f);
+}
+
+// Objects inside a transparency group start opaque, Normal and unmasked (the group object
+// carries the outer state); a plain form's objects keep the outer state.
+void TestContentParser::groupStates_data() {
+    QTest::addColumn<QByteArray>("group");
+    QTest::addColumn<float>("fill");
+    QTest::addColumn<float>("stroke");
+    QTest::addColumn<int>("blend");
+    QTest::addColumn<bool>("masked");
+    QTest::newRow("transparency group")
+        << QByteArray("/Group << /S /Transparency >>") << 1.f << 1.f << FXDIB_BLEND_NORMAL << false;
+    QTest::newRow("knockout isolated group") << QByteArray("/Group << /S /Transparency /I true /K true >>")
+                                             << 1.f << 1.f << FXDIB_BLEND_NORMAL << false;
+    QTest::newRow("plain form") << QByteArray() << 0.5f << 0.25f << FXDIB_BLEND_MULTIPLY << true;
+    QTest::newRow("group of another kind")
+        << QByteArray("/Group << /S /Other >>") << 0.5f << 0.25f << FXDIB_BLEND_MULTIPLY << true;
+}
+
+void TestContentParser::groupStates() {
+    QFETCH(QByteArray, group);
+    QFETCH(float, fill);
+    QFETCH(float, stroke);
+    QFETCH(int, blend);
+    QFETCH(bool, masked);
+    PageFixture f;
+    f.Stream(20, "<< /Type /XObject /Subtype /Form /BBox [0 0 10 10] >>", "0 0 1 1 re f");
+    f.Stream(60, "<< /Type /XObject /Subtype /Form /BBox [0 0 10 10] " + group.toStdString() + " >>",
+             "0 0 5 5 re f /GS2 gs 0 0 2 2 re f");
+    auto page = f.Page(
+        "<< /XObject << /G 60 0 R >> /ExtGState << /GS1 << /ca 0.5 /CA 0.25 /BM /Multiply /SMask << /S "
+        "/Luminosity /G 20 0 R >> >> /GS2 << /ca 0.75 >> >> >>",
+        "/GS1 gs /G Do 0 0 1 1 re f");
+    QCOMPARE(page->CountObjects(), 2);
+    const CPDF_PageObject* formObj = page->GetObjectAt(0);
+    QVERIFY(formObj->IsForm());
+    // The form object itself, and what follows it, keep the outer state.
+    for (const CPDF_PageObject* outer :
+         {formObj, static_cast<const CPDF_PageObject*>(page->GetObjectAt(1))}) {
+        QCOMPARE(outer->m_GeneralState.GetFillAlpha(), 0.5f);
+        QCOMPARE(outer->m_GeneralState.GetBlendType(), FXDIB_BLEND_MULTIPLY);
+        QVERIFY(outer->m_GeneralState->m_pSoftMask);
+    }
+    const CPDF_Form* form = static_cast<const CPDF_FormObject*>(formObj)->m_pForm.get();
+    QCOMPARE(form->CountObjects(), 2);
+    const CPDF_PageObject* first = form->GetObjectAt(0);
+    QCOMPARE(first->m_GeneralState.GetFillAlpha(), fill);
+    QCOMPARE(first->m_GeneralState.GetStrokeAlpha(), stroke);
+    QCOMPARE(first->m_GeneralState.GetBlendType(), blend);
+    QCOMPARE(first->m_GeneralState->m_pSoftMask != nullptr, masked);
+    // A gs inside the group sets its own alpha on top of the reset state.
+    const CPDF_PageObject* second = form->GetObjectAt(1);
+    QCOMPARE(second->m_GeneralState.GetFillAlpha(), 0.75f);
+    QCOMPARE(second->m_GeneralState.GetStrokeAlpha(), stroke);
 }
 
 void TestContentParser::type3Glyph() {
