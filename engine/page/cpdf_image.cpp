@@ -484,7 +484,14 @@ bool CPDF_Image::LoadDIBSource(CPDF_ImageLoadResult* result,
         }
     } else if (const CPDF_Object* maskObj = dict->GetElementValue("Mask")) {
         if (const CPDF_Stream* stencil = maskObj->AsStream()) {
-            mask = LoadStencilMask(stencil, width, height);
+            if (stencil->GetDict()->GetBooleanBy("ImageMask", false)) {
+                mask = LoadStencilMask(stencil, width, height);
+            } else {
+                // A plain image given as the mask: its grey levels through its own colour
+                // space and Decode say where the image shows (white shows, black hides).
+                std::vector<float> unusedMatte;
+                mask = LoadSoftMask(m_pDocument, stencil, width, height, &unusedMatte);
+            }
         } else if (const CPDF_Array* key = maskObj->AsArray()) {
             // Colour-key masking: pixels whose every raw sample lies in its range are hidden.
             if (key->GetCount() >= 2 * nComps) {

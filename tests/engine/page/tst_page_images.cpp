@@ -20,6 +20,7 @@ private slots:
     void pixels();
     void imageMask();
     void colorKeyMask();
+    void stencilMask_data();
     void stencilMask();
     void softMaskWithMatte_data();
     void softMaskWithMatte();
@@ -140,9 +141,25 @@ void TestImages::colorKeyMask() {
     QVERIFY(!r.m_pMask);
 }
 
+void TestImages::stencilMask_data() {
+    QTest::addColumn<QByteArray>("maskDict");
+    QTest::addColumn<bool>("topShown");
+    // The 1x2 mask holds 0 on top and 1 below.
+    QTest::newRow("image mask: 1 masks out") << QByteArray("/ImageMask true") << true;
+    QTest::newRow("image mask with Decode [1 0]") << QByteArray("/ImageMask true /Decode [1 0]") << false;
+    // A plain 1-bit grey image as the mask: white shows the image, black hides it.
+    QTest::newRow("grey image: 1 shows")
+        << QByteArray("/ColorSpace /DeviceGray /BitsPerComponent 1") << false;
+    QTest::newRow("grey image with Decode [1 0]")
+        << QByteArray("/ColorSpace /DeviceGray /BitsPerComponent 1 /Decode [1 0]") << true;
+}
+
 void TestImages::stencilMask() {
+    QFETCH(QByteArray, maskDict);
+    QFETCH(bool, topShown);
     PageFixture f;
-    f.Stream(804, "<< /Subtype /Image /Width 1 /Height 2 /ImageMask true >>", std::string("\x00\x80", 2));
+    f.Stream(804, "<< /Subtype /Image /Width 1 /Height 2 " + maskDict.toStdString() + " >>",
+             std::string("\x00\x80", 2));
     CPDF_Stream* s =
         f.Stream(805,
                  "<< /Subtype /Image /Width 2 /Height 2 /ColorSpace /DeviceGray /BitsPerComponent 8 "
@@ -152,9 +169,12 @@ void TestImages::stencilMask() {
     CPDF_ImageLoadResult r;
     QVERIFY(image.LoadDIBSource(&r));
     QVERIFY(r.m_pMask);
-    // The 1x2 mask is stretched over the 2x2 image: top row shown, bottom row masked out.
-    QCOMPARE(r.m_pMask->GetPixel(1, 0) >> 24, 255u);
-    QCOMPARE(r.m_pMask->GetPixel(0, 1) >> 24, 0u);
+    // The 1x2 mask is stretched over the 2x2 image.
+    const uint32_t top = topShown ? 255u : 0u;
+    QCOMPARE(r.m_pMask->GetPixel(0, 0) >> 24, top);
+    QCOMPARE(r.m_pMask->GetPixel(1, 0) >> 24, top);
+    QCOMPARE(r.m_pMask->GetPixel(0, 1) >> 24, 255u - top);
+    QCOMPARE(r.m_pMask->GetPixel(1, 1) >> 24, 255u - top);
 }
 
 void TestImages::softMaskWithMatte_data() {
