@@ -138,6 +138,73 @@ std::unique_ptr<CFX_DIBitmap> LoadStencilMask(const CPDF_Stream* maskStream, int
     return mask;
 }
 
+// The largest result, in pixels, that a soft mask finer than its image raises the image to.
+constexpr uint64_t kMaxMaskDetailPixels = uint64_t(1) << 22;
+
+// Nearest-sample copy of an 8-bit or 32-bit bitmap at another size.
+std::unique_ptr<CFX_DIBitmap> ResampleNearest(const CFX_DIBitmap& src, int width, int height) {
+    const int bytes = src.GetBPP() / 8;
+    if (bytes != 1 && bytes != 4)
+        return nullptr;
+    auto out = std::make_unique<CFX_DIBitmap>();
+    if (!out->Create(width, height, src.GetFormat()))
+        return nullptr;
+    const int sw = src.GetWidth(), sh = src.GetHeight();
+    std::vector<int> columns(width);
+    for (int x = 0; x < width; ++x)
+        columns[x] = int(int64_t(x) * sw / width);
+    for (int y = 0; y < height; ++y) {
+        const uint8_t* srow = src.GetScanline(int(int64_t(y) * sh / height));
+        uint8_t* drow = out->GetScanline(y);
+        for (int x = 0; x < width; ++x)
+            memcpy(drow + size_t(x) * bytes, srow + size_t(columns[x]) * bytes, bytes);
+    }
+    return out;
+}
+
+// A grey soft mask too large to hold as a bitmap, read at width x height straight from its
+// packed samples (nearest sample); only the decoded stream data is held.
+std::unique_ptr<CFX_DIBitmap> SampleLargeSoftMask(const CPDF_Stream* smask, int width, int height) {
+    const CPDF_Dictionary* dict = smask->GetDict();
+    int mw = dict->GetIntegerBy("Width"), mh = dict->GetIntegerBy("Height");
+    int bpc = dict->GetIntegerBy("BitsPerComponent");
+    DecodedSamples s;
+    if (!DecodeImageData(smask, s))
+        return nullptr;
+    if (s.width > 0) {
+        if (s.components != 1)
+            return nullptr;  // soft masks are grey
+        mw = s.width;
+        mh = s.height;
+        bpc = s.bpc;
+    }
+    if (mw <= 0 || mh <= 0 || (bpc != 1 && bpc != 2 && bpc != 4 && bpc != 8 && bpc != 16))
+        return nullptr;
+    const uint32_t maxSample = bpc == 16 ? 65535 : (1u << bpc) - 1;
+    float d0 = 0, d1 = 1;
+    if (const CPDF_Array* decode = dict->GetArrayBy("Decode")) {
+        if (decode->GetCount() >= 2) {
+            d0 = decode->GetNumberAt(0);
+            d1 = decode->GetNumberAt(1);
+        }
+    }
+    auto mask = std::make_unique<CFX_DIBitmap>();
+    if (!mask->Create(width, height, FXDIB_8bppMask))
+        return nullptr;
+    const size_t pitch = size_t((uint64_t(mw) * bpc + 7) / 8);
+    SampleReader reader(s.data.data(), s.data.size(), bpc);
+    for (int y = 0; y < height; ++y) {
+        const size_t rowOffset = size_t(int64_t(y) * mh / height) * pitch;
+        uint8_t* row = mask->GetScanline(y);
+        for (int x = 0; x < width; ++x) {
+            const uint32_t raw = reader.Get(rowOffset, uint64_t(int64_t(x) * mw / width));
+            const float v = d0 + float(raw) * (d1 - d0) / float(maxSample);
+            row[x] = static_cast<uint8_t>(std::lround(std::min(std::max(v, 0.0f), 1.0f) * 255));
+        }
+    }
+    return mask;
+}
+
 // The soft mask resampled to width x height, and its /Matte components (empty without one).
 std::unique_ptr<CFX_DIBitmap> LoadSoftMask(CPDF_Document* doc,
                                            const CPDF_Stream* smask,
@@ -352,10 +419,39 @@ bool CPDF_Image::LoadDIBSource(CPDF_ImageLoadResult* result,
     std::unique_ptr<CFX_DIBitmap> mask;
     std::vector<float> matte;
     const CPDF_Stream* smask = loadMask ? dict->GetStreamBy("SMask") : nullptr;
-    if (smask)
-        mask = LoadSoftMask(m_pDocument, smask, width, height, &matte);
+    // A soft mask with more pixels than its image (a few-pixel image shaped by a detailed
+    // mask) raises the result to the mask's resolution, bounded; the image is stretched to it.
+    int outWidth = width, outHeight = height;
+    if (smask) {
+        const int64_t mw = smask->GetDict()->GetIntegerBy("Width"),
+                      mh = smask->GetDict()->GetIntegerBy("Height");
+        if (mw > 0 && mh > 0 && uint64_t(mw) * uint64_t(mh) > uint64_t(width) * uint64_t(height)) {
+            double tw = double(std::max<int64_t>(width, mw)), th = double(std::max<int64_t>(height, mh));
+            if (tw * th > double(kMaxMaskDetailPixels)) {
+                const double f = std::sqrt(double(kMaxMaskDetailPixels) / (tw * th));
+                tw = std::max(1.0, std::floor(tw * f));
+                th = std::max(1.0, std::floor(th * f));
+            }
+            tw = std::min(tw, double(CFX_DIBitmap::kMaxDimension));
+            th = std::min(th, double(CFX_DIBitmap::kMaxDimension));
+            if (tw * th > double(width) * double(height)) {
+                outWidth = int(tw);
+                outHeight = int(th);
+            }
+        }
+        mask = LoadSoftMask(m_pDocument, smask, outWidth, outHeight, &matte);
+    }
     if (mask && !matte.empty() && int(matte.size()) < nComps)
         matte.clear();
+    // The matte is removed at the image's own size.
+    std::unique_ptr<CFX_DIBitmap> maskAtImageSize;
+    const CFX_DIBitmap* imageAlpha = mask.get();
+    if (mask && !matte.empty() && (outWidth != width || outHeight != height)) {
+        maskAtImageSize = ResampleNearest(*mask, width, height);
+        imageAlpha = maskAtImageSize.get();
+        if (!imageAlpha)
+            matte.clear();
+    }
     // The matte in sample units (0..255 or 0..65535 over each component's range).
     std::vector<float> matteSample(nComps);
     const float sampleMax = wide ? 65535.0f : 255.0f;
@@ -425,7 +521,7 @@ bool CPDF_Image::LoadDIBSource(CPDF_ImageLoadResult* result,
         }
         if (unmatte && !indexed) {
             // Colours were premultiplied against the matte: c = m + (c' - m) / alpha.
-            const uint8_t* alpha = mask->GetScanline(y);
+            const uint8_t* alpha = imageAlpha->GetScanline(y);
             for (int x = 0; x < width; ++x) {
                 if (alpha[x] == 0 || alpha[x] == 255)
                     continue;
@@ -446,7 +542,7 @@ bool CPDF_Image::LoadDIBSource(CPDF_ImageLoadResult* result,
         else
             cs->TranslateImageLine(bgr.data(), row8.data(), width, intent);
         if (unmatte && indexed) {
-            const uint8_t* alpha = mask->GetScanline(y);
+            const uint8_t* alpha = imageAlpha->GetScanline(y);
             for (int x = 0; x < width; ++x) {
                 if (alpha[x] == 0 || alpha[x] == 255)
                     continue;
@@ -463,6 +559,12 @@ bool CPDF_Image::LoadDIBSource(CPDF_ImageLoadResult* result,
             dst[x * 4 + 2] = bgr[x * 3 + 2];
             dst[x * 4 + 3] = 255;
         }
+    }
+    if (outWidth != width || outHeight != height) {
+        if (mask)
+            bitmap = ResampleNearest(*bitmap, outWidth, outHeight);
+        if (!bitmap)
+            return false;
     }
     result->m_pBitmap = std::move(bitmap);
     if (!loadMask)
@@ -527,16 +629,20 @@ std::unique_ptr<CFX_DIBitmap> LoadSoftMask(CPDF_Document* doc,
                                            int width,
                                            int height,
                                            std::vector<float>* matte) {
-    CPDF_Image image(doc, const_cast<CPDF_Stream*>(smask));
-    CPDF_ImageLoadResult r;
-    if (!image.LoadDIBSource(&r, nullptr, false) || !r.m_pBitmap)
-        return nullptr;
     const CPDF_Dictionary* dict = smask->GetDict();
     if (const CPDF_Array* m = dict->GetArrayBy("Matte")) {
         // In the parent image's colour space; the caller checks the count.
         for (int i = 0; i < m->GetCount() && i < CPDF_ColorSpace::kMaxComponents; ++i)
             matte->push_back(m->GetNumberAt(i));
     }
+    const int64_t mw = dict->GetIntegerBy("Width"), mh = dict->GetIntegerBy("Height");
+    if (mw > CFX_DIBitmap::kMaxDimension || mh > CFX_DIBitmap::kMaxDimension ||
+        (mw > 0 && mh > 0 && uint64_t(mw) * uint64_t(mh) > CPDF_Image::kMaxPixels))
+        return SampleLargeSoftMask(smask, width, height);
+    CPDF_Image image(doc, const_cast<CPDF_Stream*>(smask));
+    CPDF_ImageLoadResult r;
+    if (!image.LoadDIBSource(&r, nullptr, false) || !r.m_pBitmap)
+        return nullptr;
     auto mask = std::make_unique<CFX_DIBitmap>();
     if (!mask->Create(width, height, FXDIB_8bppMask))
         return nullptr;

@@ -24,6 +24,8 @@ private slots:
     void stencilMask();
     void softMaskWithMatte_data();
     void softMaskWithMatte();
+    void softMaskFinerThanImage_data();
+    void softMaskFinerThanImage();
     void dctCmykAndJpxFromCodecs();
     void cmykJpegSamplesAsStored_data();
     void cmykJpegSamplesAsStored();
@@ -230,6 +232,64 @@ void TestImages::softMaskWithMatte() {
     QVERIFY(r.m_pBitmap->LoadChannel(*r.m_pMask));
     QCOMPARE(r.m_pBitmap->GetFormat(), FXDIB_Argb);
     QCOMPARE(r.m_pBitmap->GetPixel(0, 0) >> 24, 0x80u);
+}
+
+// A soft mask with more pixels than its image keeps its detail: the image is stretched to the
+// mask's resolution (bounded), even for a mask too large to hold whole.
+void TestImages::softMaskFinerThanImage_data() {
+    QTest::addColumn<int>("maskWidth");
+    QTest::addColumn<int>("maskHeight");
+    QTest::addColumn<int>("bpc");
+    QTest::addColumn<int>("outWidth");
+    QTest::addColumn<int>("outHeight");
+    QTest::newRow("small 8-bit mask") << 8 << 4 << 8 << 8 << 4;
+    QTest::newRow("1-bit mask too large to hold") << 9000 << 7500 << 1 << 2243 << 1869;
+}
+
+void TestImages::softMaskFinerThanImage() {
+    QFETCH(int, maskWidth);
+    QFETCH(int, maskHeight);
+    QFETCH(int, bpc);
+    QFETCH(int, outWidth);
+    QFETCH(int, outHeight);
+    // The mask shows its left half and hides its right half.
+    const size_t pitch = (size_t(maskWidth) * bpc + 7) / 8;
+    std::string data(pitch * maskHeight, '\0');
+    for (int y = 0; y < maskHeight; ++y) {
+        for (int x = 0; x < maskWidth / 2; ++x) {
+            if (bpc == 8)
+                data[y * pitch + x] = '\xff';
+            else
+                data[y * pitch + x / 8] |= char(0x80 >> (x % 8));
+        }
+    }
+    PageFixture f;
+    f.Stream(810,
+             "<< /Subtype /Image /Width " + std::to_string(maskWidth) + " /Height " +
+                 std::to_string(maskHeight) + " /ColorSpace /DeviceGray /BitsPerComponent " +
+                 std::to_string(bpc) + " >>",
+             data);
+    CPDF_Stream* s =
+        f.Stream(811,
+                 "<< /Subtype /Image /Width 2 /Height 1 /ColorSpace /DeviceGray /BitsPerComponent 8 "
+                 "/SMask 810 0 R >>",
+                 std::string("\x00\xff", 2));
+    CPDF_Image image(f.Doc(), s);
+    CPDF_ImageLoadResult r;
+    QVERIFY(image.LoadDIBSource(&r));
+    QVERIFY(r.m_pBitmap && r.m_pMask);
+    QCOMPARE(r.m_pBitmap->GetWidth(), outWidth);
+    QCOMPARE(r.m_pBitmap->GetHeight(), outHeight);
+    QCOMPARE(r.m_pMask->GetWidth(), outWidth);
+    QCOMPARE(r.m_pMask->GetHeight(), outHeight);
+    const int last = outWidth - 1, bottom = outHeight - 1;
+    QCOMPARE(r.m_pMask->GetPixel(0, 0) >> 24, 255u);
+    QCOMPARE(r.m_pMask->GetPixel(outWidth / 2 - 1, bottom) >> 24, 255u);
+    QCOMPARE(r.m_pMask->GetPixel(outWidth / 2 + 1, 0) >> 24, 0u);
+    QCOMPARE(r.m_pMask->GetPixel(last, bottom) >> 24, 0u);
+    // The image's two pixels are stretched over the halves.
+    QCOMPARE(r.m_pBitmap->GetPixel(0, bottom) & 0xFFFFFF, 0u);
+    QCOMPARE(r.m_pBitmap->GetPixel(last, 0) & 0xFFFFFF, 0xFFFFFFu);
 }
 
 void TestImages::dctCmykAndJpxFromCodecs() {
