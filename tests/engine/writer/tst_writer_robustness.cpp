@@ -21,6 +21,7 @@ struct RoundTrip {
         if (!doc)
             return problems;  // load failures are the loader's test
         const int pages = doc->GetPageCount();
+        const bool hasPageTree = pages > 0 && doc->GetRoot() && doc->GetRoot()->GetDictBy("Pages");
         for (FX_DWORD flags : {0u, FPDFCREATE_OBJECTSTREAM}) {
             CPDF_Creator::Error error = CPDF_Creator::Error::None;
             const std::string saved = SaveBytes(doc.get(), flags, 0, &error);
@@ -33,9 +34,10 @@ struct RoundTrip {
             DocPtr back = LoadBytes(saved);
             if (!back)
                 problems << QString("full save (flags %1) does not load").arg(flags);
-            // A document without pages may have no usable catalog; the reader then still
-            // scans, which says nothing about the cross-reference data written.
-            else if (back->GetPageCount() != pages || (pages > 0 && back->IsXRefRebuilt()))
+            // A document without pages, or whose page tree was lost so that its pages were found
+            // by scanning, has no usable catalog; the reader then still scans, which says
+            // nothing about the cross-reference data written.
+            else if (back->GetPageCount() != pages || (hasPageTree && back->IsXRefRebuilt()))
                 problems << QString("full save (flags %1): %2 pages%3 instead of %4")
                                 .arg(flags)
                                 .arg(back->GetPageCount())
