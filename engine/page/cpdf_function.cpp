@@ -9,6 +9,20 @@
 
 namespace {
 
+// Integer operands of the calculator: truncated, with NaN as 0 and magnitudes bounded, so that
+// the integer operators never convert an out-of-range value or divide the minimum by -1.
+int64_t IntOperand(double v) {
+    if (std::isnan(v))
+        return 0;
+    constexpr double kLimit = 9007199254740992.0;  // 2^53
+    return int64_t(std::trunc(std::max(-kLimit, std::min(kLimit, v))));
+}
+
+// Counts and positions (copy, index, roll, bitshift): bounded far beyond any valid stack use.
+int SmallIntOperand(double v) {
+    return int(std::max<int64_t>(-1000000, std::min<int64_t>(1000000, IntOperand(v))));
+}
+
 constexpr int kMaxDepth = 8;
 constexpr size_t kMaxSampleBytes = size_t(64) << 20;
 constexpr int kMaxSampledInputs = 8;
@@ -511,7 +525,7 @@ private:
             case PSOp::Copy: {
                 if (!Pop(a))
                     return false;
-                int n = int(a);
+                int n = SmallIntOperand(a);
                 if (n < 0 || n > m_Top || m_Top + n > kStackSize)
                     return false;
                 for (int i = 0; i < n; ++i)
@@ -522,7 +536,7 @@ private:
             case PSOp::Index: {
                 if (!Pop(a))
                     return false;
-                int n = int(a);
+                int n = SmallIntOperand(a);
                 if (n < 0 || n >= m_Top)
                     return false;
                 return Push(m_Stack[m_Top - 1 - n]);
@@ -530,8 +544,8 @@ private:
             case PSOp::Roll: {
                 if (!Pop(b) || !Pop(a))
                     return false;
-                int n = int(a);
-                int j = int(b);
+                int n = SmallIntOperand(a);
+                int j = SmallIntOperand(b);
                 if (n < 0 || n > m_Top)
                     return false;
                 if (n == 0)
@@ -605,7 +619,7 @@ private:
                         r = std::trunc(a);
                         break;
                     case PSOp::Not:
-                        r = (a == 0 || a == 1) ? (a == 0 ? 1 : 0) : double(~int64_t(a));
+                        r = (a == 0 || a == 1) ? (a == 0 ? 1 : 0) : double(~IntOperand(a));
                         break;
                     default:
                         break;
@@ -632,10 +646,10 @@ private:
                 r = b != 0 ? a / b : 0;
                 break;
             case PSOp::Idiv:
-                r = int64_t(b) != 0 ? double(int64_t(a) / int64_t(b)) : 0;
+                r = IntOperand(b) != 0 ? double(IntOperand(a) / IntOperand(b)) : 0;
                 break;
             case PSOp::Mod:
-                r = int64_t(b) != 0 ? double(int64_t(a) % int64_t(b)) : 0;
+                r = IntOperand(b) != 0 ? double(IntOperand(a) % IntOperand(b)) : 0;
                 break;
             case PSOp::Atan: {
                 r = std::atan2(a, b) * 180 / M_PI;
@@ -647,17 +661,17 @@ private:
                 r = std::pow(a, b);
                 break;
             case PSOp::And:
-                r = double(int64_t(a) & int64_t(b));
+                r = double(IntOperand(a) & IntOperand(b));
                 break;
             case PSOp::Or:
-                r = double(int64_t(a) | int64_t(b));
+                r = double(IntOperand(a) | IntOperand(b));
                 break;
             case PSOp::Xor:
-                r = double(int64_t(a) ^ int64_t(b));
+                r = double(IntOperand(a) ^ IntOperand(b));
                 break;
             case PSOp::Bitshift: {
-                int64_t v = int64_t(a);
-                int s = int(b);
+                int64_t v = IntOperand(a);
+                int s = SmallIntOperand(b);
                 if (s > 63 || s < -63)
                     r = 0;
                 else

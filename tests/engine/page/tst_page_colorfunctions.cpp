@@ -95,6 +95,32 @@ void TestColorFunctions::functions_data() {
     QTest::newRow("type 4 index roll exch")
         << "stream:<< /FunctionType 4 /Domain [0 9 0 9 0 9] /Range [0 9 0 9 0 9] >>|{ 1 index exch pop exch }"
         << QVector<float>{1, 2, 3} << QVector<float>{1, 2, 2};
+    QTest::newRow("type 4 rounding of a negative")
+        << "stream:<< /FunctionType 4 /Domain [-9 9] /Range [-9 9 -9 9 -9 9 -9 9 -9 9] >>|{ dup cvi exch dup "
+           "floor "
+           "exch dup ceiling exch dup round exch truncate }"
+        << QVector<float>{-2.5f} << QVector<float>{-2, -3, -2, -2, -2};
+    QTest::newRow("type 4 mod and idiv keep the dividend's sign")
+        << "stream:<< /FunctionType 4 /Domain [-9 9] /Range [-9 9 -9 9] >>|{ dup 3 mod exch 3 idiv }"
+        << QVector<float>{-7} << QVector<float>{-1, -2};
+    // Cell parity of a 4 x 4 checkerboard over the unit square.
+    const QString checkerboard =
+        "stream:<< /FunctionType 4 /Domain [0 1 0 1] /Range [0 1] >>|{ 4 mul floor exch 4 mul floor add 2 "
+        "mod }";
+    QTest::newRow("type 4 checkerboard, even cell")
+        << checkerboard << QVector<float>{0.1f, 0.3f} << QVector<float>{1};
+    QTest::newRow("type 4 checkerboard, odd cell")
+        << checkerboard << QVector<float>{0.3f, 0.6f} << QVector<float>{1};
+    QTest::newRow("type 4 checkerboard, first cell")
+        << checkerboard << QVector<float>{0.1f, 0.1f} << QVector<float>{0};
+    QTest::newRow("type 4 checkerboard, last cell")
+        << checkerboard << QVector<float>{0.9f, 0.99f} << QVector<float>{0};
+    // -1e19 lies outside every integer type: dividing it by -1 must not trap.
+    QTest::newRow("type 4 integer operators on huge operands")
+        << "stream:<< /FunctionType 4 /Domain [0 1] /Range [-100000000000000000000 100000000000000000000 "
+           "-100000000000000000000 100000000000000000000] >>|{ pop -10 19 exp dup -1 "
+           "idiv exch -1 mod }"
+        << QVector<float>{0} << QVector<float>{9007199254740992.f, 0};
 }
 
 void TestColorFunctions::functions() {
