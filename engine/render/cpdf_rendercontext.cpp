@@ -115,10 +115,8 @@ QImage CPDF_DocRenderData::GetImage(const CPDF_Image* image, const CPDF_Dictiona
                 }
                 if (const CFX_DIBitmap* m = result.m_pMask.get()) {
                     // The mask may have another size: sample it by nearest neighbour.
+                    // The loader has already removed any /Matte from the colours.
                     const int mw = m->GetWidth(), mh = m->GetHeight();
-                    const bool matte = result.m_MatteColor != 0xFFFFFFFF;
-                    const int mr = (result.m_MatteColor >> 16) & 0xFF, mg = (result.m_MatteColor >> 8) & 0xFF,
-                              mb = result.m_MatteColor & 0xFF;
                     for (int y = 0; y < h; ++y) {
                         QRgb* dst = reinterpret_cast<QRgb*>(out.scanLine(y));
                         const uint8_t* src = m->GetScanline(int(int64_t(y) * mh / h));
@@ -126,15 +124,7 @@ QImage CPDF_DocRenderData::GetImage(const CPDF_Image* image, const CPDF_Dictiona
                             int mx = int(int64_t(x) * mw / w);
                             int a = m->GetFormat() == FXDIB_1bppMask ? (((src[mx >> 3] >> (7 - (mx & 7))) & 1) ? 255 : 0)
                                                                      : src[mx];
-                            QRgb c = dst[x];
-                            if (matte && a > 0) {
-                                // Colours were premultiplied against the matte: undo it.
-                                auto un = [&](int v, int mv) {
-                                    return std::max(0, std::min(255, mv + (v - mv) * 255 / a));
-                                };
-                                c = qRgb(un(qRed(c), mr), un(qGreen(c), mg), un(qBlue(c), mb));
-                            }
-                            dst[x] = (c & 0xFFFFFF) | (uint32_t(a) << 24);
+                            dst[x] = (dst[x] & 0xFFFFFF) | (uint32_t(a) << 24);
                         }
                     }
                 }
