@@ -634,6 +634,13 @@ bool CFX_FontMapper::FindSubstitute(const CFX_ByteString& rawName,
             SameFamily(m.family, family)) {
             result = m;
             found = true;
+        } else if (!sample && (charset == FXFONT_ANSI_CHARSET || charset == FXFONT_DEFAULT_CHARSET) &&
+                   FcMatchFamily(config, fixed ? "Nimbus Mono PS" : serif ? "Nimbus Roman" : "Nimbus Sans", nullptr,
+                                 bold, italic, fixed, nullptr, &m) &&
+                   SameFamily(m.family, fixed ? "Nimbus Mono PS" : serif ? "Nimbus Roman" : "Nimbus Sans")) {
+            // Unknown Latin fonts: the faces of the standard fonts in the requested style.
+            result = m;
+            found = true;
         } else if (FcMatchFamily(config, CFX_ByteString(), generic, bold, italic, fixed, sample, &m)) {
             result = m;
             found = true;

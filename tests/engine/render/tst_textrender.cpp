@@ -368,6 +368,44 @@ private slots:
         QVERIFY(DarkPixels(image, QRect(41, 30, 29, 32)) > 20);  // second, 30 points further
     }
 
+    // Unknown Latin fonts that the document does not carry are drawn with the faces of the
+    // standard fonts in their style (serif, fixed pitch, bold, italic from the descriptor).
+    void substituteFaces_data() {
+        QTest::addColumn<QByteArray>("name");
+        QTest::addColumn<int>("flags");
+        QTest::addColumn<QByteArray>("family");
+        QTest::addColumn<bool>("italic");
+        QTest::newRow("script, serif italic")
+            << QByteArray("NuptialScript") << 98 << QByteArray("Nimbus Roman") << true;
+        QTest::newRow("sans") << QByteArray("FrutigerLight") << 32 << QByteArray("Nimbus Sans") << false;
+        QTest::newRow("fixed pitch") << QByteArray("LetterGothic") << 33 << QByteArray("Nimbus Mono PS")
+                                     << false;
+    }
+    void substituteFaces() {
+        QFETCH(QByteArray, name);
+        QFETCH(int, flags);
+        QFETCH(QByteArray, family);
+        QFETCH(bool, italic);
+        CFX_Font probe;
+        if (!probe.LoadSubst("Times-Roman", false, 0, 400, 0, FXFONT_ANSI_CHARSET, false) ||
+            probe.GetSubstFont()->m_Family != "Nimbus Roman")
+            QSKIP("the standard faces are not installed");
+        CPDF_Dictionary descriptor;
+        descriptor.SetAtName("Type", "FontDescriptor");
+        descriptor.SetAtName("FontName", CFX_ByteString(name.constData()));
+        descriptor.SetAtInteger("Flags", flags);
+        descriptor.SetAtInteger("ItalicAngle", italic ? -12 : 0);
+        CPDF_Dictionary dict;
+        dict.SetAtName("Type", "Font");
+        dict.SetAtName("Subtype", "Type1");
+        dict.SetAtName("BaseFont", CFX_ByteString(name.constData()));
+        dict.SetAt("FontDescriptor", descriptor.Clone());
+        std::unique_ptr<CPDF_Font> font = CPDF_Font::Create(nullptr, &dict);
+        QVERIFY(font && font->GetSubstFont());
+        QCOMPARE(QByteArray(font->GetSubstFont()->m_Family.c_str()), family);
+        QCOMPARE((font->GetSubstFont()->m_Flags & FXFONT_ITALIC) != 0, italic);
+    }
+
     // The code-run entry: an empty run draws nothing; a run draws at the given origin.
     void drawTextString() {
         CPDF_Dictionary dict;
