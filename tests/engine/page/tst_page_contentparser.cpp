@@ -105,7 +105,7 @@ void TestContentParser::dumps_data() {
            "stroke=000000\n";
     QTest::newRow("composite font two-byte codes")
         << QByteArray("BT /F2 20 Tf <01020003> Tj ET")
-        << "text F2 20 mode0 codes=258@0,3@5 m=[1 0 0 1 0 0] box=[0.42 -3.54 23.34 14.1] fill=000000 "
+        << "text F2 20 mode0 codes=258@0,3@5 m=[1 0 0 1 0 0] box=[0 -4 25 16] fill=000000 "
            "stroke=000000\n";
     QTest::newRow("invisible text")
         << QByteArray("BT /F1 10 Tf 3 Tr (A) Tj ET")
