@@ -133,8 +133,11 @@ void CPDF_InterForm::LoadField(CPDF_Dictionary* dict,
         CPDF_Dictionary* kid = kids->GetDictAt(i);
         if (!kid || kid == dict)
             continue;
-        // A kid without a name and without kids of its own is a widget of this field.
-        if (!kid->KeyExist("T") && !kid->GetArrayBy("Kids")) {
+        // A kid without a name and without kids of its own is a widget of this field; so is a
+        // widget annotation that names no parent (it was listed here, so it belongs here).
+        bool leaf = !kid->GetArrayBy("Kids");
+        bool orphanWidget = leaf && IsWidget(kid) && !kid->GetDictBy("Parent");
+        if (leaf && (!kid->KeyExist("T") || orphanWidget)) {
             if (visited.count(kid))
                 continue;
             visited.insert(kid);
