@@ -41,7 +41,8 @@ private:
 
 // Writes into a new temporary file beside the target (created exclusively; it gets the target's
 // permissions, or those of a new file) and renames it over the target in Commit(). Without a
-// successful Commit the temporary file is removed and the target stays untouched.
+// successful Commit the temporary file is removed and the target stays untouched. A target that
+// is a symbolic link is followed: the file it points to is replaced and the link stays.
 class CFX_SafeFileWrite : public IFX_FileWrite {
 public:
     explicit CFX_SafeFileWrite(const std::string& targetPath);
@@ -50,6 +51,10 @@ public:
     CFX_SafeFileWrite& operator=(const CFX_SafeFileWrite&) = delete;
 
     bool IsOpen() const { return m_Fd >= 0; }
+    // The system's reason (errno) of the last failure: creating, writing or renaming; 0 if none.
+    int LastErrno() const { return m_Errno; }
+    // The file that Commit() replaces: the target, or the file a symbolic link target leads to.
+    const std::string& ResolvedTarget() const { return m_Target; }
     bool WriteBlock(const void* data, size_t size) override;
     // Flushes, closes and renames the temporary file over the target. False when any write
     // failed or the rename did not succeed; the target is then unchanged.
@@ -60,5 +65,6 @@ private:
     std::string m_Target;
     std::string m_TempPath;
     int m_Fd = -1;
+    int m_Errno = 0;
     bool m_bFailed = false;
 };

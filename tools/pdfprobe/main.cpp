@@ -89,7 +89,7 @@ FPDF_DOCUMENT PdfProbeLoader::Load(const std::string& path) {
     FPDF_DOCUMENT handle = FPDF_LoadDocument(path.c_str(), m_HasPassword ? m_Password.c_str() : nullptr);
     if (!handle) {
         unsigned long code = FPDF_GetLastError();
-        printf("Load code: %lu (%s)\n", code, PdfProbeLoadCodeText(code));
+        fprintf(stderr, "Load code: %lu (%s)\n", code, PdfProbeLoadCodeText(code));
         m_ExitCode = kPdfProbeLoadFailureBase + static_cast<int>(code);
     }
     return handle;

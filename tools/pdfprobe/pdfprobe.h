@@ -40,7 +40,7 @@ int PdfProbeUsage(const char* text);
 class PdfProbeLoader {
 public:
     explicit PdfProbeLoader(PdfProbeArgs& args);
-    // On failure prints "Load code: N (text)" on standard output and returns null; ExitCode()
+    // On failure prints "Load code: N (text)" on standard error and returns null; ExitCode()
     // then gives the load-failure exit code.
     FPDF_DOCUMENT Load(const std::string& path);
     int ExitCode() const { return m_ExitCode; }
