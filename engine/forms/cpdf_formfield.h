@@ -160,12 +160,13 @@ public:
     void SyncFieldType();
 
 private:
-    void SetCheckValue(const CFX_ByteString& onState, bool notify);
     void NotifyChanged(bool notify);
-    void SelectionToValue();
 
     CPDF_InterForm* m_pForm;
     CPDF_Dictionary* m_pDict;
     Type m_Type = Unknown;
     std::vector<CPDF_FormControl*> m_Controls;  // owned by the form
+    // A password typed into a password field lives only here (never in /V).
+    CFX_WideString m_PasswordValue;
+    bool m_bHasPasswordValue = false;
 };

@@ -6,6 +6,7 @@
 #include <map>
 #include <memory>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 #include "engine/core/fx_coordinates.h"
@@ -178,10 +179,10 @@ private:
     };
 
     void LoadFields();
-    void LoadField(CPDF_Dictionary* dict, int depth);
+    void LoadField(CPDF_Dictionary* dict, int depth, std::unordered_set<const CPDF_Dictionary*>& visited);
     CPDF_FormField* AddTerminal(CPDF_Dictionary* fieldDict);
     CPDF_FormControl* AddControl(CPDF_FormField* field, CPDF_Dictionary* widgetDict);
-    void LoadPage(const CPDF_Dictionary* pageDict);
+    void LoadPage(const CPDF_Dictionary* pageDict, int pageIndex);
     const PageControls* FindPage(const CPDF_Dictionary* pageDict) const;
     // The terminal field dictionary of a widget: the widget itself when it has /T or /FT and
     // no widget kids, else the first ancestor with /T or /FT.
@@ -194,7 +195,9 @@ private:
     std::unordered_map<const CPDF_Dictionary*, CPDF_FormField*> m_FieldMap;
     std::unordered_map<const CPDF_Dictionary*, CPDF_FormControl*> m_ControlMap;
     std::map<const CPDF_Dictionary*, PageControls> m_PageMap;
-    std::map<const CPDF_Dictionary*, std::vector<CPDF_FormControl*>> m_WidgetOrder;
+    // Page index of each control: the first page whose /Annots hold it.
+    std::unordered_map<const CPDF_FormControl*, int> m_ControlPages;
+    mutable std::map<const CPDF_Dictionary*, std::vector<CPDF_FormControl*>> m_WidgetOrder;
     bool m_bHighlight[9];
     uint32_t m_HighlightColor[9];
     uint8_t m_HighlightAlpha = 100;
