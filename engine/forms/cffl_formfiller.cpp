@@ -238,26 +238,7 @@ bool CFFL_FormFiller::Commit(CPDFSDK_Widget* widget) {
         return true;
     }
     m_bCommitting = true;
-    bool ok = form->OnKeyStrokeCommit(field, value) && form->OnValidate(field, value);
-    if (ok) {
-        if (IsTextKind(field) && (field->GetFieldFlags() & FORMTEXT_PASSWORD)) {
-            // Kept for submission and scripts, never written to the file.
-            form->SetPasswordValue(field, value);
-            form->ResetFieldAppearance(field, nullptr, true);
-            form->UpdateField(field);
-            m_pDoc->SetChangeMark();
-        } else if (field->GetType() == CPDF_FormField::ComboBox) {
-            int index = field->FindOption(value);
-            if (index >= 0) {
-                field->ClearSelection(false);
-                field->SetItemSelection(index, true, true);
-            } else {
-                ok = field->SetValue(value, true);
-            }
-        } else {
-            ok = field->SetValue(value, true);
-        }
-    }
+    bool ok = form->CommitFieldValue(field, value);
     m_bCommitting = false;
     if (ok)
         m_OldValue = value;

@@ -212,6 +212,39 @@ bool CPDFSDK_InterForm::OnValidate(CPDF_FormField* field, CFX_WideString& value)
     return data.bRC;
 }
 
+bool CPDFSDK_InterForm::CommitFieldValue(CPDF_FormField* field, const CFX_WideString& typed) {
+    CFX_WideString value = typed;
+    if (!OnKeyStrokeCommit(field, value) || !OnValidate(field, value))
+        return false;
+    if (IsPasswordField(field)) {
+        SetPasswordValue(field, value);
+        OnCalculate(field);
+        ResetFieldAppearance(field, nullptr, true);
+        UpdateField(field);
+        m_pDocument->SetChangeMark();
+        return true;
+    }
+    if (field->GetType() == CPDF_FormField::ComboBox) {
+        int index = field->FindOption(value);
+        if (index >= 0) {
+            field->ClearSelection(false);
+            return field->SetItemSelection(index, true, true);
+        }
+        if (!(field->GetFieldFlags() & FORMCHOICE_EDIT))
+            return false;
+    }
+    if (field->GetType() == CPDF_FormField::ListBox) {
+        int index = field->FindOption(value);
+        if (index < 0)
+            return false;
+        field->ClearSelection(false);
+        return field->SetItemSelection(index, true, true);
+    }
+    if (field->GetValue() == value && !IsCalculableKind(field))
+        return true;
+    return field->SetValue(value, true);
+}
+
 bool CPDFSDK_InterForm::DoAction_Hide(const CPDF_Action& action) {
     std::vector<CPDF_FormField*> fields = m_pInterForm->GetFieldsByObjects(action.GetAllFields());
     const bool hide = action.GetHideStatus();

@@ -46,6 +46,10 @@ public:
     // Keystroke-commit and validate of a value about to be committed; false rejects it.
     bool OnKeyStrokeCommit(CPDF_FormField* field, const CFX_WideString& value);
     bool OnValidate(CPDF_FormField* field, CFX_WideString& value);
+    // Sets a value as the end of a user's typing: keystroke-commit and validate scripts, then
+    // the value (calculation and format follow). Password fields keep it out of the file.
+    // False when a script or the field refused it.
+    bool CommitFieldValue(CPDF_FormField* field, const CFX_WideString& value);
 
     // Actions of the form.
     bool DoAction_Hide(const CPDF_Action& action);
