@@ -12,6 +12,7 @@
 #include "app/startup/commandline.h"
 #include "app/startup/terminationsignals.h"
 #include "app/startup/translations.h"
+#include "engine_ext/security/cpdf_publickeyhandler.h"
 #include "mainwindow/mainwindow.h"
 #include "mainwindow/qtsingleapplication.h"
 #include "platform/system/paths.h"
@@ -66,6 +67,8 @@ int main(int argc, char** argv) {
     QCoreApplication::addLibraryPath(programFolder);
 
     Logger::Instance();
+    // Documents encrypted for the user's certificates open through the personal store.
+    RegisterPublicKeyHandler();
 
     const bool singleWindow =
         GlobalSettings::GetOpenOneWindow(settings) && GlobalSettings::GetOpenInNewWindow(settings).isEmpty();
