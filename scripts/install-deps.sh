@@ -15,6 +15,8 @@ PACKAGES=(
     fonts-liberation2 fonts-dejavu-core fontconfig fonts-urw-base35 poppler-data fonts-droid-fallback
     # test oracles and the offscreen/X test environment
     qpdf poppler-utils mupdf-tools openssl libnss3-tools xvfb xauth libopenjp2-tools jbig2dec python3-numpy python3-pil
+    # end-to-end window tests: keys and clicks, screenshots
+    xdotool x11-apps imagemagick
 )
 
 missing=()
