@@ -1,7 +1,5 @@
 // pdfprobe render FILE --dpi D [--pages A-B] --out DIR [--qt-device] [--password P]: renders
-// pages (crop box, white paper, annotations) into DIR/<file base name>-<page>.png the way a
-// viewer does: through the C render entry into a bitmap, or with --qt-device through the Qt
-// render device painting into an image.
+// pages (crop box, white paper, annotations) into DIR/<file base name>-<page>.png.
 #include <QImage>
 #include <QPainter>
 #include <algorithm>
@@ -12,10 +10,12 @@
 
 #include "engine/api/fpdf_render.h"
 #include "engine/api/fpdfview.h"
+#include "engine/page/cfx_dibitmap.h"
 #include "engine/page/cpdf_page.h"
 #include "engine/parser/cpdf_document.h"
-#include "engine/render/cpdf_renderoptions.h"
-#include "engine_ext/render/qtdevice.h"
+#include "engine/render/cfx_fxgedevice.h"
+#include "engine/render/cfx_painterdriver.h"
+#include "engine/render/cpdf_rendercontext.h"
 #include "tools/pdfprobe/pdfprobe.h"
 
 namespace {
@@ -31,34 +31,28 @@ std::string BaseName(const std::string& path) {
     return name;
 }
 
-// The flags a viewer passes: annotations with their appearances (widgets are the form
-// layer's, which this tool does not draw).
-constexpr int kRenderFlags = FPDF_ANNOT | FPDF_LCD_TEXT;
+// A Qt render device over a caller's painter, for --qt-device: the same painter driver,
+// answering as the system's Qt device does.
+class ProbePainterDriver : public CFX_PainterDriver {
+public:
+    using CFX_PainterDriver::CFX_PainterDriver;
+    bool CanFillRectPaths() const override { return false; }
+};
 
-// The page on white at width x height pixels through the C render entry.
-QImage RenderThroughBitmap(FPDF_PAGE page, int width, int height) {
-    FPDF_BITMAP bitmap = FPDFBitmap_Create(width, height, 0);
-    if (!bitmap)
-        return QImage();
-    FPDFBitmap_FillRect(bitmap, 0, 0, width, height, 0xFFFFFFFF);
-    FPDF_RenderPageBitmap(bitmap, page, 0, 0, width, height, 0, kRenderFlags);
-    QImage image(static_cast<const uchar*>(FPDFBitmap_GetBuffer(bitmap)), width, height,
-                 FPDFBitmap_GetStride(bitmap), QImage::Format_RGB32);
-    QImage copy = image.copy();
-    FPDFBitmap_Destroy(bitmap);
-    return copy;
-}
-
-// The page on white at width x height pixels through the Qt render device.
-QImage RenderThroughQtDevice(FPDF_PAGE page, int width, int height) {
-    QImage image(width, height, QImage::Format_RGB32);
-    if (image.isNull())
-        return image;
-    image.fill(Qt::white);
-    QPainter painter(&image);
-    RenderPageToQtDevice(nullptr, &painter, page, 0, 0, width, height, FX_RECT(0, 0, width, height), 0, kRenderFlags,
-                         0, 0);
-    return image;
+// The page with every visible annotation, widgets included (no form-fill layer draws them
+// here), as a viewer shows it. The page keeps the exact scale of the resolution (w x h
+// device pixels from the top left); the bitmap's size is that rounded up.
+void RenderPage(CPDF_RenderContext& context, CPDF_Page& page, CFX_RenderDevice& device, int width, int height,
+                double w, double h) {
+    CPDF_RenderOptions options;
+    options.SetFromCallerFlags(FPDF_ANNOT | FPDF_LCD_TEXT);
+    CFX_Matrix matrix;
+    page.GetDisplayMatrix(matrix, 0, 0, width, height, 0);
+    matrix.Concat(CFX_Matrix(float(w / width), 0, 0, float(h / height), 0, 0));
+    context.AppendLayer(&page, matrix);
+    context.AppendAnnotLayers(&page, matrix, &options, true);
+    CPDF_ProgressiveRenderer renderer(&context, &device, &options);
+    renderer.Start(nullptr);
 }
 
 }  // namespace
@@ -78,10 +72,10 @@ int PdfProbe_render(const PdfProbeArgs& input) {
         fprintf(stderr, "pdfprobe: the resolution must be between 0 and 2400 dpi\n");
         return kPdfProbeUsage;
     }
-    FPDF_DOCUMENT document = loader.Load(args[0]);
-    if (!document)
+    FPDF_DOCUMENT handle = loader.Load(args[0]);
+    if (!handle)
         return loader.ExitCode();
-    CPDF_Document* doc = CPDFDocumentFromFPDFDocument(document);
+    CPDF_Document* doc = CPDFDocumentFromFPDFDocument(handle);
     int count = doc->GetPageCount();
     int first = 1, last = count;
     if (hasPages) {
@@ -95,7 +89,7 @@ int PdfProbe_render(const PdfProbeArgs& input) {
             last = b;
         } else {
             fprintf(stderr, "pdfprobe: pages are given as A-B\n");
-            FPDF_CloseDocument(document);
+            FPDF_CloseDocument(handle);
             return kPdfProbeUsage;
         }
         if (first < 1)
@@ -103,6 +97,7 @@ int PdfProbe_render(const PdfProbeArgs& input) {
         if (last > count)
             last = count;
     }
+    auto docData = std::make_shared<CPDF_DocRenderData>(doc);
     const std::string base = BaseName(args[0]);
     int failures = 0;
     for (int index = first; index <= last; ++index) {
@@ -115,18 +110,37 @@ int PdfProbe_render(const PdfProbeArgs& input) {
         page.ParseContent();
         double w = page.GetPageWidth() * dpi / 72, h = page.GetPageHeight() * dpi / 72;
         // Partial pixels at the right and bottom edges are kept, as other renderers do.
-        int width = std::max(1, int(std::ceil(w - 1e-3))), height = std::max(1, int(std::ceil(h - 1e-3)));
+        int width = int(std::ceil(w - 1e-3)), height = int(std::ceil(h - 1e-3));
+        if (width < 1)
+            width = 1;
+        if (height < 1)
+            height = 1;
         if (width > kMaxSide || height > kMaxSide) {
             fprintf(stderr, "pdfprobe: page %d is too large to render at this resolution\n", index);
             ++failures;
             continue;
         }
-        FPDF_PAGE handle = reinterpret_cast<FPDF_PAGE>(&page);
-        QImage image =
-            qtDevice ? RenderThroughQtDevice(handle, width, height) : RenderThroughBitmap(handle, width, height);
+        QImage image(width, height, QImage::Format_RGB32);
         if (image.isNull()) {
             ++failures;
             continue;
+        }
+        image.fill(Qt::white);
+        CPDF_RenderContext context(&page, docData);
+        if (qtDevice) {
+            QPainter painter(&image);
+            CFX_RenderDevice device;
+            device.SetDeviceDriver(std::make_unique<ProbePainterDriver>(&painter, width, height));
+            RenderPage(context, page, device, width, height, std::max(w, 1.0), std::max(h, 1.0));
+        } else {
+            CFX_DIBitmap bitmap;
+            bitmap.Create(width, height, FXDIB_Rgb32, image.bits(), image.bytesPerLine());
+            CFX_FxgeDevice device;
+            if (!device.Attach(&bitmap)) {
+                ++failures;
+                continue;
+            }
+            RenderPage(context, page, device, width, height, std::max(w, 1.0), std::max(h, 1.0));
         }
         std::string out = outDir + "/" + base + "-" + std::to_string(index) + ".png";
         if (!image.save(QString::fromStdString(out), "PNG")) {
@@ -134,6 +148,6 @@ int PdfProbe_render(const PdfProbeArgs& input) {
             ++failures;
         }
     }
-    FPDF_CloseDocument(document);
+    FPDF_CloseDocument(handle);
     return failures ? 1 : 0;
 }
