@@ -33,12 +33,26 @@ function(pardeel_library name)
     endif()
 endfunction()
 
-# The shared corpus of real files; a checkout elsewhere (a worktree) can point at it.
-set(PARDEEL_CORPUS_DIR "${CMAKE_SOURCE_DIR}/../shared/corpus" CACHE PATH "Folder of the shared PDF corpus")
+# The shared folder with the corpus of real PDFs and the render comparison tools: beside the
+# checkout, or beside the main checkout when this is a git worktree.
+set(pardeel_shared_default ${CMAKE_SOURCE_DIR}/../shared)
+if(NOT EXISTS ${pardeel_shared_default})
+    execute_process(COMMAND git -C ${CMAKE_SOURCE_DIR} rev-parse --path-format=absolute --git-common-dir
+                    OUTPUT_VARIABLE pardeel_git_common OUTPUT_STRIP_TRAILING_WHITESPACE ERROR_QUIET)
+    if(pardeel_git_common)
+        get_filename_component(pardeel_main_checkout ${pardeel_git_common} DIRECTORY)
+        if(EXISTS ${pardeel_main_checkout}/../shared)
+            set(pardeel_shared_default ${pardeel_main_checkout}/../shared)
+        endif()
+    endif()
+endif()
+set(PARDEEL_SHARED_DIR ${pardeel_shared_default} CACHE PATH "Folder holding corpus/ and tools/ for the tests")
+set(PARDEEL_CORPUS_DIR ${PARDEEL_SHARED_DIR}/corpus)
 
 # pardeel_add_test(NAME SOURCES a.cpp ... LIBS lib ... [LABELS l ...] [TIMEOUT s] [NO_PCH])
 # A QtTest program registered with CTest. Widgets run offscreen and every test gets its own
-# settings, data and runtime folders so nothing touches the user's real files.
+# settings, data and runtime folders so nothing touches the user's real files. CTest's timeout is
+# the only limit: QtTest's own limit per test function is lifted.
 function(pardeel_add_test name)
     cmake_parse_arguments(ARG "NO_PCH" "TIMEOUT" "SOURCES;LIBS;LABELS;ARGS" ${ARGN})
     add_executable(${name} ${ARG_SOURCES})
@@ -53,7 +67,7 @@ function(pardeel_add_test name)
     file(MAKE_DIRECTORY ${home}/config ${home}/data ${home}/cache ${home}/runtime)
     file(CHMOD ${home}/runtime DIRECTORY_PERMISSIONS OWNER_READ OWNER_WRITE OWNER_EXECUTE)
     set_tests_properties(${name} PROPERTIES
-        ENVIRONMENT "QT_QPA_PLATFORM=offscreen;XDG_CONFIG_HOME=${home}/config;XDG_DATA_HOME=${home}/data;XDG_CACHE_HOME=${home}/cache;XDG_RUNTIME_DIR=${home}/runtime;PARDEEL_TEST_HOME=${home};PARDEEL_CREDENTIALS=memory")
+        ENVIRONMENT "QT_QPA_PLATFORM=offscreen;XDG_CONFIG_HOME=${home}/config;XDG_DATA_HOME=${home}/data;XDG_CACHE_HOME=${home}/cache;XDG_RUNTIME_DIR=${home}/runtime;PARDEEL_TEST_HOME=${home};PARDEEL_CREDENTIALS=memory;QTEST_FUNCTION_TIMEOUT=86400000")
     if(ARG_LABELS)
         set_tests_properties(${name} PROPERTIES LABELS "${ARG_LABELS}")
         # Tests labelled "sanitize" are also built and run in the sanitizer build of CI.

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "engine/core/fx_textbuf.h"
+#include "engine/core/fx_utf16.h"
 
 namespace {
 
@@ -454,57 +455,15 @@ CFX_WideString CFX_WideString::FromLatin1(const CFX_ByteString& s) {
 }
 
 CFX_ByteString CFX_WideString::UTF16LE_Encode() const {
-    std::string out;
-    out.reserve(m_Str.size() * 2);
-    auto put = [&out](uint32_t u) {
-        out += static_cast<char>(u & 0xFF);
-        out += static_cast<char>((u >> 8) & 0xFF);
-    };
-    for (wchar_t wc : m_Str) {
-        uint32_t c = static_cast<uint32_t>(wc);
-        if (c > 0x10FFFF)
-            c = 0xFFFD;
-        if (c >= 0x10000) {
-            c -= 0x10000;
-            put(0xD800 | (c >> 10));
-            put(0xDC00 | (c & 0x3FF));
-        } else {
-            put(c);
-        }
-    }
-    return CFX_ByteString(std::move(out));
+    return CFX_ByteString(FX_EncodeUTF16(m_Str.data(), m_Str.size(), false));
 }
 
 CFX_WideString CFX_WideString::FromUTF16LE(const unsigned short* units, FX_STRSIZE len) {
-    if (!units)
-        return CFX_WideString();
-    if (len < 0) {
-        len = 0;
-        while (units[len])
-            ++len;
-    }
-    std::wstring out;
-    out.reserve(len);
-    for (FX_STRSIZE i = 0; i < len; ++i) {
-        uint32_t u = units[i];
-        if (u >= 0xD800 && u <= 0xDBFF && i + 1 < len && units[i + 1] >= 0xDC00 && units[i + 1] <= 0xDFFF) {
-            uint32_t c = 0x10000 + ((u - 0xD800) << 10) + (units[i + 1] - 0xDC00);
-            out += static_cast<wchar_t>(c);
-            ++i;
-        } else if (u >= 0xD800 && u <= 0xDFFF) {
-            out += L'\xFFFD';
-        } else {
-            out += static_cast<wchar_t>(u);
-        }
-    }
-    return CFX_WideString(std::move(out));
+    return FX_DecodeUTF16Units(units, len);
 }
 
 CFX_WideString CFX_WideString::FromUTF16LEBytes(const uint8_t* bytes, size_t size) {
-    std::vector<unsigned short> units(size / 2);
-    for (size_t i = 0; i < units.size(); ++i)
-        units[i] = static_cast<unsigned short>(bytes[2 * i] | (bytes[2 * i + 1] << 8));
-    return FromUTF16LE(units.data(), static_cast<FX_STRSIZE>(units.size()));
+    return FX_DecodeUTF16(bytes, size, false);
 }
 
 QString CFX_WideString::ToQString() const {

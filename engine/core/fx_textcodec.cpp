@@ -2,6 +2,8 @@
 
 #include <cstring>
 
+#include "engine/core/fx_utf16.h"
+
 namespace {
 
 // 0x18-0x1F and 0x80-0xA0 differ from Latin-1; 0 marks an undefined code.
@@ -41,26 +43,8 @@ CFX_WideString PDF_DecodeText(const uint8_t* data, size_t size) {
     if (!data || !size)
         return CFX_WideString();
     std::wstring out;
-    if (size >= 2 && data[0] == 0xFE && data[1] == 0xFF) {
-        out.reserve(size / 2);
-        size_t n = (size - 2) / 2;
-        const uint8_t* p = data + 2;
-        for (size_t i = 0; i < n; ++i) {
-            uint32_t u = (p[2 * i] << 8) | p[2 * i + 1];
-            if (u >= 0xD800 && u <= 0xDBFF && i + 1 < n) {
-                uint32_t lo = (p[2 * i + 2] << 8) | p[2 * i + 3];
-                if (lo >= 0xDC00 && lo <= 0xDFFF) {
-                    out += static_cast<wchar_t>(0x10000 + ((u - 0xD800) << 10) + (lo - 0xDC00));
-                    ++i;
-                    continue;
-                }
-            }
-            if (u >= 0xD800 && u <= 0xDFFF)
-                u = 0xFFFD;
-            out += static_cast<wchar_t>(u);
-        }
-        return CFX_WideString(std::move(out));
-    }
+    if (size >= 2 && data[0] == 0xFE && data[1] == 0xFF)
+        return FX_DecodeUTF16(data + 2, size - 2, true);
     if (size >= 2 && data[0] == 0xFF && data[1] == 0xFE)
         return CFX_WideString::FromUTF16LEBytes(data + 2, size - 2);
     if (size >= 3 && data[0] == 0xEF && data[1] == 0xBB && data[2] == 0xBF)
@@ -96,27 +80,7 @@ CFX_ByteString PDF_EncodeText(const wchar_t* text, FX_STRSIZE len) {
     }
     if (plain)
         return CFX_ByteString(std::move(out));
-    out.clear();
-    out.reserve(2 + len * 2);
-    out += '\xFE';
-    out += '\xFF';
-    auto put = [&out](uint32_t u) {
-        out += static_cast<char>((u >> 8) & 0xFF);
-        out += static_cast<char>(u & 0xFF);
-    };
-    for (FX_STRSIZE i = 0; i < len; ++i) {
-        uint32_t c = static_cast<uint32_t>(text[i]);
-        if (c > 0x10FFFF || (c >= 0xD800 && c <= 0xDFFF))
-            c = 0xFFFD;
-        if (c >= 0x10000) {
-            c -= 0x10000;
-            put(0xD800 | (c >> 10));
-            put(0xDC00 | (c & 0x3FF));
-        } else {
-            put(c);
-        }
-    }
-    return CFX_ByteString(std::move(out));
+    return CFX_ByteString("\xFE\xFF" + FX_EncodeUTF16(text, size_t(len), true));
 }
 
 CFX_ByteString PDF_EncodeText(const CFX_WideString& text) {

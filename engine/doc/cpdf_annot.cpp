@@ -24,14 +24,18 @@ FX_DWORD CPDF_Annot::GetFlags() const {
     return m_pAnnotDict ? static_cast<FX_DWORD>(m_pAnnotDict->GetIntegerBy("F")) : 0;
 }
 
+bool CPDF_Annot::IsShownWithFlags(FX_DWORD flags, bool printing) {
+    if (flags & ANNOTFLAG_HIDDEN)
+        return false;
+    return printing ? (flags & ANNOTFLAG_PRINT) != 0 : !(flags & ANNOTFLAG_NOVIEW);
+}
+
 bool CPDF_Annot::IsVisibleForView() const {
-    FX_DWORD flags = GetFlags();
-    return !(flags & (ANNOTFLAG_HIDDEN | ANNOTFLAG_NOVIEW));
+    return IsShownWithFlags(GetFlags(), false);
 }
 
 bool CPDF_Annot::IsPrintable() const {
-    FX_DWORD flags = GetFlags();
-    return (flags & ANNOTFLAG_PRINT) && !(flags & ANNOTFLAG_HIDDEN);
+    return IsShownWithFlags(GetFlags(), true);
 }
 
 CFX_WideString CPDF_Annot::GetContents() const {
@@ -50,7 +54,7 @@ CPDF_Stream* CPDF_Annot::GetAPStream(AppearanceMode mode) const {
     return GetAnnotAP(m_pAnnotDict, mode);
 }
 
-CPDF_Stream* CPDF_Annot::GetAnnotAP(const CPDF_Dictionary* annotDict, AppearanceMode mode) {
+CPDF_Stream* CPDF_Annot::GetAnnotAP(const CPDF_Dictionary* annotDict, AppearanceMode mode, bool asOnly) {
     CPDF_Dictionary* ap = annotDict ? annotDict->GetDictBy("AP") : nullptr;
     if (!ap)
         return nullptr;
@@ -66,7 +70,7 @@ CPDF_Stream* CPDF_Annot::GetAnnotAP(const CPDF_Dictionary* annotDict, Appearance
     if (!states)
         return nullptr;
     CFX_ByteString state = annotDict->GetStringBy("AS");
-    if (state.IsEmpty()) {
+    if (state.IsEmpty() && !asOnly) {
         // A check box or radio button without /AS shows its state from /V (or its parent's).
         const CPDF_Dictionary* field = annotDict;
         for (int depth = 0; field && depth < 32 && state.IsEmpty(); ++depth) {

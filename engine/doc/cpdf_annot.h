@@ -48,14 +48,19 @@ public:
     // Whether the annotation shows on screen (view) or on paper (print).
     bool IsVisibleForView() const;
     bool IsPrintable() const;
+    // Whether /F flags let an annotation show on paper (printing) or on screen.
+    static bool IsShownWithFlags(FX_DWORD flags, bool printing);
     CFX_WideString GetContents() const;
     CFX_WideString GetAuthor() const;
     CFX_WideString GetName() const;
 
     // The appearance stream of a mode: /AP /N (/R, /D fall back to /N); a state dictionary is
-    // entered with /AS. Null when there is none.
+    // entered with /AS. Without /AS, a check box or radio button takes its state from /V (its
+    // own or a parent's), and a dictionary of one state shows that state, unless asOnly is set
+    // (the page renderer then draws nothing, as for any state it cannot name). Null when there
+    // is none.
     CPDF_Stream* GetAPStream(AppearanceMode mode) const;
-    static CPDF_Stream* GetAnnotAP(const CPDF_Dictionary* annotDict, AppearanceMode mode);
+    static CPDF_Stream* GetAnnotAP(const CPDF_Dictionary* annotDict, AppearanceMode mode, bool asOnly = false);
 
     // The appearance stream of a mode parsed into a form with its page objects, in the form's
     // own space (its /Matrix is not applied). Resources missing from the form come from the

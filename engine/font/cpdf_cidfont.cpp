@@ -131,11 +131,10 @@ bool CPDF_CIDFont::Load() {
     return true;
 }
 
-void CPDF_CIDFont::LoadWidths(const CPDF_Array* w) {
-    if (!w)
-        return;
-    int count = w->GetCount();
-    for (int i = 0; i < count && m_Widths.size() < kMaxWidthEntries;) {
+std::vector<CPDF_CIDFont::WidthRun> CPDF_CIDFont::ReadWidthArray(const CPDF_Array* w, size_t maxRuns) {
+    std::vector<WidthRun> runs;
+    const int count = w ? w->GetCount() : 0;
+    for (int i = 0; i < count && runs.size() < maxRuns;) {
         CPDF_Object* first = w->GetElementValue(i);
         CPDF_Object* next = w->GetElementValue(i + 1);
         if (!first || !first->IsNumber() || !next)
@@ -146,10 +145,9 @@ void CPDF_CIDFont::LoadWidths(const CPDF_Array* w) {
         if (next->IsArray()) {
             // c [w1 w2 ...]
             CPDF_Array* list = next->AsArray();
-            int n = std::min<int>(list->GetCount(), static_cast<int>(kMaxWidthEntries));
-            for (int k = 0; k < n && m_Widths.size() < kMaxWidthEntries; ++k) {
+            for (int k = 0; k < list->GetCount() && runs.size() < maxRuns; ++k) {
                 uint32_t cid = static_cast<uint32_t>(start + k);
-                m_Widths.push_back({cid, cid, ToWidth(list->GetNumberAt(k))});
+                runs.push_back({cid, cid, list->GetNumberAt(k)});
             }
             i += 2;
         } else {
@@ -159,11 +157,16 @@ void CPDF_CIDFont::LoadWidths(const CPDF_Array* w) {
                 break;
             int64_t last = next->GetInteger();
             if (last >= start)
-                m_Widths.push_back(
-                    {static_cast<uint32_t>(start), static_cast<uint32_t>(last), ToWidth(wv->GetNumber())});
+                runs.push_back({static_cast<uint32_t>(start), static_cast<uint32_t>(last), wv->GetNumber()});
             i += 3;
         }
     }
+    return runs;
+}
+
+void CPDF_CIDFont::LoadWidths(const CPDF_Array* w) {
+    for (const WidthRun& run : ReadWidthArray(w))
+        m_Widths.push_back({run.first, run.last, ToWidth(run.width)});
 }
 
 void CPDF_CIDFont::LoadVertMetrics(const CPDF_Array* w2) {

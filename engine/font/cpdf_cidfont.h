@@ -53,6 +53,16 @@ public:
     // Bounds for /W and /W2 data.
     static constexpr size_t kMaxWidthEntries = 100000;
 
+    // One run of a /W array: CIDs first..last share an advance (1/1000 em, as written).
+    struct WidthRun {
+        uint32_t first;
+        uint32_t last;
+        float width;
+    };
+    // Reads a /W array: "c [w1 w2 ...]" gives one run per width, "c1 c2 w" one run (skipped when
+    // c2 < c1). Stops at the first malformed entry or after maxRuns runs.
+    static std::vector<WidthRun> ReadWidthArray(const CPDF_Array* w, size_t maxRuns = kMaxWidthEntries);
+
 protected:
     bool Load() override;
 

@@ -6,6 +6,8 @@
 #include <cstdlib>
 #include <mutex>
 
+#include "engine/core/fx_chartype.h"
+#include "engine/core/fx_utf16.h"
 #include "engine/font/cpdf_fontencoding.h"
 #include "engine/parser/cpdf_dictionary.h"
 #include "engine/parser/cpdf_stream.h"
@@ -43,7 +45,7 @@ public:
             t.type = Tok::Hex;
             int high = -1;
             while (m_Pos < m_Data.size() && m_Data[m_Pos] != '>') {
-                int v = Hex(m_Data[m_Pos++]);
+                int v = FXSYS_HexDigitValue(m_Data[m_Pos++]);
                 if (v < 0)
                     continue;
                 if (high < 0) {
@@ -100,15 +102,6 @@ public:
     }
 
 private:
-    static int Hex(char c) {
-        if (c >= '0' && c <= '9')
-            return c - '0';
-        if (c >= 'a' && c <= 'f')
-            return c - 'a' + 10;
-        if (c >= 'A' && c <= 'F')
-            return c - 'A' + 10;
-        return -1;
-    }
     static bool IsSpace(char c) {
         return c == ' ' || c == '\n' || c == '\r' || c == '\t' || c == '\f' || c == 0;
     }
@@ -563,22 +556,7 @@ int64_t CPDF_CMap::CharCodeFromCID(uint32_t cid) const {
 // ---------------------------------------------------------------------------------------------
 
 CFX_WideString FX_DecodeUTF16BE(const CFX_ByteString& bytes) {
-    CFX_WideString out;
-    FX_STRSIZE n = bytes.GetLength() / 2;
-    for (FX_STRSIZE i = 0; i < n; ++i) {
-        uint32_t u = (static_cast<uint32_t>(bytes[2 * i]) << 8) | bytes[2 * i + 1];
-        if (u >= 0xD800 && u <= 0xDBFF && i + 1 < n) {
-            uint32_t lo = (static_cast<uint32_t>(bytes[2 * i + 2]) << 8) | bytes[2 * i + 3];
-            if (lo >= 0xDC00 && lo <= 0xDFFF) {
-                out += static_cast<wchar_t>(0x10000 + ((u - 0xD800) << 10) + (lo - 0xDC00));
-                ++i;
-                continue;
-            }
-        }
-        if (u >= 0xD800 && u <= 0xDFFF)
-            u = 0xFFFD;
-        out += static_cast<wchar_t>(u);
-    }
+    CFX_WideString out = FX_DecodeUTF16(bytes.raw_str(), size_t(bytes.GetLength()), true);
     if (bytes.GetLength() == 1)
         out += static_cast<wchar_t>(bytes[0]);
     return out;

@@ -6,6 +6,7 @@
 #include <mutex>
 #include <unordered_map>
 
+#include "engine/core/fx_chartype.h"
 #include "engine/core/fx_textcodec.h"
 #include "engine/font/fx_fonttables.h"
 
@@ -39,20 +40,10 @@ const std::unordered_map<uint32_t, const char*>& ReverseList() {
     return map;
 }
 
-int HexValue(char c) {
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    return -1;
-}
-
 bool ParseHex(const std::string& s, size_t pos, size_t len, uint32_t* value, bool upperOnly) {
     uint32_t v = 0;
     for (size_t i = pos; i < pos + len; ++i) {
-        int h = HexValue(s[i]);
+        int h = FXSYS_HexDigitValue(s[i]);
         if (h < 0 || (upperOnly && s[i] >= 'a'))
             return false;
         v = v * 16 + h;

@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "engine/font/cpdf_cidfont.h"
 #include "engine/parser/cpdf_objects.h"
 
 namespace {
@@ -9,7 +10,7 @@ namespace {
 // Widths of the standard fonts without a /Widths array are not known here; a plain average
 // keeps positions plausible until a font object supplies the real ones.
 constexpr float kFallbackWidth = 500;
-constexpr int kMaxCIDRanges = 65536;
+constexpr size_t kMaxCIDRanges = 65536;
 
 }  // namespace
 
@@ -32,25 +33,13 @@ std::shared_ptr<const CPDF_FontWidths> CPDF_FontWidths::Load(const CPDF_Dictiona
             descriptor = cid->GetDictBy("FontDescriptor");
             if (cid->KeyExist("DW"))
                 w->m_DefaultWidth = cid->GetNumberBy("DW");
-            const CPDF_Array* widths = cid->GetArrayBy("W");
-            int count = widths ? widths->GetCount() : 0;
-            int entries = 0;
-            for (int i = 0; i < count && entries < kMaxCIDRanges;) {
-                int first = widths->GetIntegerAt(i);
-                const CPDF_Object* next = widths->GetElementValue(i + 1);
-                if (next && next->IsArray()) {
-                    const CPDF_Array* list = next->AsArray();
-                    for (int k = 0; k < list->GetCount() && entries < kMaxCIDRanges; ++k, ++entries)
-                        w->m_CIDWidths[uint32_t(first + k)] = list->GetNumberAt(k);
-                    i += 2;
-                } else {
-                    int last = widths->GetIntegerAt(i + 1);
-                    float width = widths->GetNumberAt(i + 2);
-                    if (last >= first && last - first < kMaxCIDRanges)
-                        for (int c = first; c <= last && entries < kMaxCIDRanges; ++c, ++entries)
-                            w->m_CIDWidths[uint32_t(c)] = width;
-                    i += 3;
-                }
+            size_t entries = 0;
+            const auto runs = CPDF_CIDFont::ReadWidthArray(cid->GetArrayBy("W"), kMaxCIDRanges);
+            for (const CPDF_CIDFont::WidthRun& run : runs) {
+                if (run.last - run.first >= kMaxCIDRanges)
+                    continue;
+                for (uint32_t c = run.first; c <= run.last && entries < kMaxCIDRanges; ++c, ++entries)
+                    w->m_CIDWidths[c] = run.width;
             }
         }
     } else {

@@ -3,19 +3,10 @@
 #include <cmath>
 #include <cstring>
 
+#include "engine/core/fx_chartype.h"
 #include "engine/parser/cpdf_indirect_object_holder.h"
 
 namespace {
-
-int HexValue(uint8_t c) {
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    return -1;
-}
 
 // Longest string accepted from a file: larger ones are cut (the input stays bounded anyway).
 constexpr size_t kMaxStringBytes = size_t(256) << 20;
@@ -105,8 +96,8 @@ CFX_ByteString CPDF_SyntaxParser::ReadName() {
     while (m_Pos < m_Size && IsRegular(m_pData[m_Pos])) {
         uint8_t c = m_pData[m_Pos++];
         if (c == '#') {
-            int hi = m_Pos < m_Size ? HexValue(m_pData[m_Pos]) : -1;
-            int lo = m_Pos + 1 < m_Size ? HexValue(m_pData[m_Pos + 1]) : -1;
+            int hi = m_Pos < m_Size ? FXSYS_HexDigitValue(m_pData[m_Pos]) : -1;
+            int lo = m_Pos + 1 < m_Size ? FXSYS_HexDigitValue(m_pData[m_Pos + 1]) : -1;
             if (hi >= 0 && lo >= 0) {
                 out += static_cast<char>(hi * 16 + lo);
                 m_Pos += 2;
@@ -191,7 +182,7 @@ CFX_ByteString CPDF_SyntaxParser::ReadHexString() {
         uint8_t c = m_pData[m_Pos++];
         if (c == '>')
             break;
-        int v = HexValue(c);
+        int v = FXSYS_HexDigitValue(c);
         if (v < 0)
             continue;  // whitespace and junk are skipped
         if (pending < 0) {

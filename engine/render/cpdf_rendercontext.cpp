@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <tuple>
 
+#include "engine/doc/cpdf_annot.h"
 #include "engine/doc/cpdf_occontext.h"
 #include "engine/page/cpdf_image.h"
 #include "engine/page/cpdf_page.h"
@@ -266,32 +267,6 @@ void CPDF_ProgressiveRenderer::EndGroupLayer() {
 
 // ---- Annotation appearances -------------------------------------------------------------------
 
-namespace {
-
-constexpr int kAnnotHidden = 2;
-constexpr int kAnnotPrint = 4;
-constexpr int kAnnotNoView = 32;
-
-CPDF_Stream* NormalAppearance(const CPDF_Dictionary* annot) {
-    const CPDF_Dictionary* ap = annot->GetDictBy("AP");
-    if (!ap)
-        return nullptr;
-    CPDF_Object* n = ap->GetDirectObjectBy("N");
-    if (!n)
-        return nullptr;
-    if (n->IsStream())
-        return static_cast<CPDF_Stream*>(n);
-    if (n->IsDictionary()) {
-        CFX_ByteString state = annot->GetStringBy("AS");
-        if (state.IsEmpty())
-            return nullptr;
-        return n->GetDict()->GetStreamBy(state);
-    }
-    return nullptr;
-}
-
-}  // namespace
-
 void CPDF_RenderContext::AppendAnnotLayers(CPDF_Page* page, const CFX_Matrix& pageToDevice,
                                            const CPDF_RenderOptions* options, bool showWidgets) {
     if (!page || !page->GetPageDict())
@@ -309,19 +284,14 @@ void CPDF_RenderContext::AppendAnnotLayers(CPDF_Page* page, const CFX_Matrix& pa
             continue;
         if (subtype == "Widget" && !showWidgets)
             continue;
-        int flags = annot->GetIntegerBy("F");
-        if (flags & kAnnotHidden)
-            continue;
-        if (printing && !(flags & kAnnotPrint))
-            continue;
-        if (!printing && (flags & kAnnotNoView))
+        if (!CPDF_Annot::IsShownWithFlags(FX_DWORD(annot->GetIntegerBy("F")), printing))
             continue;
         if (const CPDF_Dictionary* oc = annot->GetDictBy("OC")) {
             const CPDF_OCContext* context = m_pDocData->GetOCContext(options);
             if (context && !context->CheckOCGVisible(oc))
                 continue;
         }
-        CPDF_Stream* ap = NormalAppearance(annot);
+        CPDF_Stream* ap = CPDF_Annot::GetAnnotAP(annot, CPDF_Annot::Normal, true);
         if (!ap && !annot->KeyExist("AP")) {
             // Drawing annotations saved without an appearance are drawn from their geometry.
             if (auto generated = GenerateAnnotAppearance(annot)) {

@@ -1,22 +1,9 @@
 // ASCIIHex, ASCII85 and RunLength: decoders and encoders.
 
+#include "engine/core/fx_chartype.h"
 #include "engine/parser/filters/fx_filter_output.h"
 
 using fx_filters::BoundedOutput;
-
-namespace {
-
-int HexValue(uint8_t c) {
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    return -1;
-}
-
-}  // namespace
 
 FX_DecodeResult FX_ASCIIHexDecode(FX_ByteSpan in, size_t outputLimit) {
     BoundedOutput out(outputLimit);
@@ -31,7 +18,7 @@ FX_DecodeResult FX_ASCIIHexDecode(FX_ByteSpan in, size_t outputLimit) {
         }
         if (fx_filters::IsPdfWhitespace(c))
             continue;
-        const int v = HexValue(c);
+        const int v = FXSYS_HexDigitValue(c);
         if (v < 0) {
             badChar = true;
             break;

@@ -2,7 +2,6 @@
 // that open get every object loaded, every stream decoded (bounded) and every page visited.
 #include <QtTest>
 
-#include <QDirIterator>
 
 #include <atomic>
 #include <chrono>
@@ -13,6 +12,7 @@
 #include "engine/api/fpdfview.h"
 #include "engine/parser/cpdf_document.h"
 #include "engine/parser/cpdf_streamacc.h"
+#include "tests/engine/corpusrows.h"
 
 namespace {
 
@@ -71,18 +71,21 @@ class TestCorpusOpen : public QObject {
 private slots:
     void initTestCase() { FPDF_InitLibrary(nullptr); }
     void cleanupTestCase() { FPDF_DestroyLibrary(); }
+    void everyFileOpensOrFailsCleanly_data() { AddCorpusRows(40); }
     void everyFileOpensOrFailsCleanly();
+    void mostFilesOpen();
+
+private:
+    int m_Files = 0;
+    int m_Opened = 0;
+    double m_Slowest = 0;
+    QString m_SlowestFile;
+    QMap<unsigned long, int> m_Codes;
 };
 
 void TestCorpusOpen::everyFileOpensOrFailsCleanly() {
-    QStringList files;
-    QDirIterator it(QStringLiteral(PARDEEL_CORPUS_DIR), {"*.pdf", "*.PDF"}, QDir::Files,
-                    QDirIterator::Subdirectories);
-    while (it.hasNext())
-        files << it.next();
-    files.sort();
-    if (files.isEmpty())
-        QSKIP("no corpus files");
+    QFETCH(QStringList, files);
+    CheckCorpusBatch(files);
 
     const int threads = qBound(1, QThread::idealThreadCount(), 4);
     std::atomic<int> next{0};
@@ -129,34 +132,31 @@ void TestCorpusOpen::everyFileOpensOrFailsCleanly() {
     done = true;
     watchdog.join();
 
-    int opened = 0;
-    double slowest = 0;
-    QString slowestFile;
-    QMap<unsigned long, int> codes;
+    m_Files += files.size();
     for (const Outcome& o : outcomes) {
         if (o.code == FPDF_ERR_SUCCESS)
-            ++opened;
+            ++m_Opened;
         else
-            codes[o.code]++;
+            m_Codes[o.code]++;
         QVERIFY2(o.code == FPDF_ERR_SUCCESS || o.code == FPDF_ERR_FILE || o.code == FPDF_ERR_FORMAT ||
                      o.code == FPDF_ERR_PASSWORD || o.code == FPDF_ERR_SECURITY,
                  qPrintable(QString("%1: unexpected load code %2").arg(o.path).arg(o.code)));
-        if (o.seconds > slowest) {
-            slowest = o.seconds;
-            slowestFile = o.path;
+        if (o.seconds > m_Slowest) {
+            m_Slowest = o.seconds;
+            m_SlowestFile = o.path;
         }
     }
-    qInfo("%d files, %d opened; failures by code: %s; slowest %.2f s (%s)", int(files.size()), opened,
-          qPrintable(QStringList([&] {
-                         QStringList l;
-                         for (auto it = codes.begin(); it != codes.end(); ++it)
-                             l << QString("%1x%2").arg(it.value()).arg(it.key());
-                         return l;
-                     }())
-                         .join(", ")),
-          slowest, qPrintable(slowestFile));
+}
+
+void TestCorpusOpen::mostFilesOpen() {
+    QStringList codes;
+    for (auto it = m_Codes.begin(); it != m_Codes.end(); ++it)
+        codes << QString("%1x%2").arg(it.value()).arg(it.key());
+    qInfo("%d files, %d opened; failures by code: %s; slowest %.2f s (%s)", m_Files, m_Opened,
+          qPrintable(codes.join(", ")), m_Slowest, qPrintable(m_SlowestFile));
+    QVERIFY(m_Files > 0);
     // Nearly the whole corpus is readable; a collapse here means the parser regressed.
-    QVERIFY2(opened * 10 >= files.size() * 9, "fewer than 90% of the corpus files opened");
+    QVERIFY2(m_Opened * 10 >= m_Files * 9, "fewer than 90% of the corpus files opened");
 }
 
 QTEST_GUILESS_MAIN(TestCorpusOpen)

@@ -6,6 +6,7 @@
 #include "engine/core/fx_string.h"
 #include "engine/core/fx_textbuf.h"
 #include "engine/core/fx_textcodec.h"
+#include "engine/core/fx_utf16.h"
 
 class TestFxCore : public QObject {
     Q_OBJECT
@@ -20,6 +21,10 @@ private slots:
     void textStringRoundTrip();
     void textStringDecoding();
     void utf8AndUtf16();
+    void utf16Decode_data();
+    void utf16Decode();
+    void utf16Encode_data();
+    void utf16Encode();
     void dates_data();
     void dates();
     void badDatesGiveNow();
@@ -138,6 +143,83 @@ void TestFxCore::utf8AndUtf16() {
     QCOMPARE(CFX_ByteString("Hello").Mid(10), CFX_ByteString());
     QCOMPARE(CFX_ByteString("-12x").GetInteger(), -12);
     QCOMPARE(CFX_ByteString("99999999999").GetInteger(), INT_MAX);
+}
+
+namespace {
+
+QByteArray UnitBytes(const QVector<int>& units, bool bigEndian) {
+    QByteArray out;
+    for (int u : units) {
+        const char high = char((u >> 8) & 0xFF), low = char(u & 0xFF);
+        out += bigEndian ? high : low;
+        out += bigEndian ? low : high;
+    }
+    return out;
+}
+
+QVector<uint> CodePoints(const CFX_WideString& w) {
+    QVector<uint> out;
+    for (wchar_t c : w.str())
+        out << uint(c);
+    return out;
+}
+
+}  // namespace
+
+// One rule for every UTF-16 road: pairs join, a lone surrogate reads as U+FFFD.
+void TestFxCore::utf16Decode_data() {
+    QTest::addColumn<QVector<int>>("units");
+    QTest::addColumn<QVector<uint>>("text");
+    QTest::newRow("plain") << QVector<int>{'a', 0xE9} << QVector<uint>{'a', 0xE9};
+    QTest::newRow("pair") << QVector<int>{0xD83D, 0xDE00} << QVector<uint>{0x1F600};
+    QTest::newRow("lone high at end") << QVector<int>{'a', 0xD83D} << QVector<uint>{'a', 0xFFFD};
+    QTest::newRow("lone high before text") << QVector<int>{0xD83D, 'b'} << QVector<uint>{0xFFFD, 'b'};
+    QTest::newRow("lone low") << QVector<int>{0xDE00, 'c'} << QVector<uint>{0xFFFD, 'c'};
+    QTest::newRow("low then high") << QVector<int>{0xDE00, 0xD83D} << QVector<uint>{0xFFFD, 0xFFFD};
+    QTest::newRow("two highs then low") << QVector<int>{0xD800, 0xD83D, 0xDE00}
+                                        << QVector<uint>{0xFFFD, 0x1F600};
+}
+
+void TestFxCore::utf16Decode() {
+    QFETCH(QVector<int>, units);
+    QFETCH(QVector<uint>, text);
+    const QByteArray be = UnitBytes(units, true), le = UnitBytes(units, false);
+    const auto* beBytes = reinterpret_cast<const uint8_t*>(be.constData());
+    const auto* leBytes = reinterpret_cast<const uint8_t*>(le.constData());
+    QCOMPARE(CodePoints(FX_DecodeUTF16(beBytes, size_t(be.size()), true)), text);
+    QCOMPARE(CodePoints(FX_DecodeUTF16(leBytes, size_t(le.size()), false)), text);
+    QCOMPARE(CodePoints(CFX_WideString::FromUTF16LEBytes(leBytes, size_t(le.size()))), text);
+    auto textString = [](const QByteArray& b) {
+        return PDF_DecodeText(reinterpret_cast<const uint8_t*>(b.constData()), size_t(b.size()));
+    };
+    QCOMPARE(CodePoints(textString(QByteArray("\xFE\xFF") + be)), text);
+    QCOMPARE(CodePoints(textString(QByteArray("\xFF\xFE") + le)), text);
+}
+
+// No encoder writes a lone surrogate: surrogates and values past U+10FFFF become U+FFFD.
+void TestFxCore::utf16Encode_data() {
+    QTest::addColumn<QVector<uint>>("text");
+    QTest::addColumn<QVector<int>>("units");
+    QTest::newRow("plain") << QVector<uint>{'a', 0x416} << QVector<int>{'a', 0x416};
+    QTest::newRow("astral") << QVector<uint>{0x1F600} << QVector<int>{0xD83D, 0xDE00};
+    QTest::newRow("lone high") << QVector<uint>{0xD83D, 'x'} << QVector<int>{0xFFFD, 'x'};
+    QTest::newRow("lone low") << QVector<uint>{0xDE00} << QVector<int>{0xFFFD};
+    QTest::newRow("surrogates as a pair of characters") << QVector<uint>{0xD83D, 0xDE00}
+                                                        << QVector<int>{0xFFFD, 0xFFFD};
+    QTest::newRow("beyond U+10FFFF") << QVector<uint>{0x110000} << QVector<int>{0xFFFD};
+}
+
+void TestFxCore::utf16Encode() {
+    QFETCH(QVector<uint>, text);
+    QFETCH(QVector<int>, units);
+    std::wstring wide;
+    for (uint c : text)
+        wide += wchar_t(c);
+    const CFX_WideString w(wide.c_str(), FX_STRSIZE(wide.size()));
+    QCOMPARE(QByteArray::fromStdString(FX_EncodeUTF16(wide.data(), wide.size(), true)), UnitBytes(units, true));
+    QCOMPARE(QByteArray::fromStdString(FX_EncodeUTF16(wide.data(), wide.size(), false)), UnitBytes(units, false));
+    QCOMPARE(QByteArray::fromStdString(w.UTF16LE_Encode().str()), UnitBytes(units, false));
+    QCOMPARE(QByteArray::fromStdString(PDF_EncodeText(w).str()), QByteArray("\xFE\xFF") + UnitBytes(units, true));
 }
 
 void TestFxCore::dates_data() {

@@ -1,6 +1,5 @@
 // Outline of every corpus file that has one, against `mutool show FILE outline`: same titles,
 // nesting and target pages.
-#include <QDirIterator>
 #include <QProcess>
 #include <QStandardPaths>
 #include <QtTest>
@@ -8,6 +7,7 @@
 #include "engine/api/fpdfview.h"
 #include "engine/doc/cpdf_bookmark.h"
 #include "engine/parser/cpdf_document.h"
+#include "tests/engine/corpusrows.h"
 
 namespace {
 
@@ -71,20 +71,22 @@ class TestDocOutlineCorpus : public QObject {
     Q_OBJECT
 
 private slots:
+    void outlinesMatchReference_data() { AddCorpusRows(25); }
     void outlinesMatchReference();
+    void someOutlinesCompared();
+
+private:
+    int m_Files = 0;
+    int m_Items = 0;
 };
 
 void TestDocOutlineCorpus::outlinesMatchReference() {
     if (QStandardPaths::findExecutable("mutool").isEmpty())
         QSKIP("mutool is not installed");
-    int files = 0, items = 0;
+    QFETCH(QStringList, files);
+    CheckCorpusBatch(files);
     QStringList failures;
-    QDirIterator it(PARDEEL_CORPUS_DIR, {"*.pdf"}, QDir::Files, QDirIterator::Subdirectories);
-    QStringList paths;
-    while (it.hasNext())
-        paths << it.next();
-    paths.sort();
-    for (const QString& path : paths) {
+    for (const QString& path : files) {
         QList<OutlineLine> reference;
         if (!ReadReference(path, &reference) || reference.isEmpty())
             continue;
@@ -93,7 +95,7 @@ void TestDocOutlineCorpus::outlinesMatchReference() {
             continue;  // encrypted with a password: the reference tool could not read it either
         CPDF_Document* doc = CPDFDocumentFromFPDFDocument(handle);
         auto ours = CPDF_BookmarkTree(doc).GetAllItems();
-        ++files;
+        ++m_Files;
         QString problem;
         if (int(ours.size()) != reference.size())
             problem = QString("%1 items, reference %2").arg(ours.size()).arg(reference.size());
@@ -111,16 +113,19 @@ void TestDocOutlineCorpus::outlinesMatchReference() {
                               .arg(ref.depth)
                               .arg(ref.page);
         }
-        items += reference.size();
+        m_Items += reference.size();
         if (!problem.isEmpty())
             failures << QDir(PARDEEL_CORPUS_DIR).relativeFilePath(path) + ": " + problem;
         FPDF_CloseDocument(handle);
     }
-    qInfo("outline comparison: %d files, %d items, %d mismatching files", files, items, int(failures.size()));
-    for (const QString& failure : failures)
-        qWarning("%s", qPrintable(failure));
-    QVERIFY(files > 0);
     QVERIFY2(failures.isEmpty(), qPrintable(failures.join('\n')));
+}
+
+void TestDocOutlineCorpus::someOutlinesCompared() {
+    if (QStandardPaths::findExecutable("mutool").isEmpty())
+        QSKIP("mutool is not installed");
+    qInfo("outline comparison: %d files, %d items", m_Files, m_Items);
+    QVERIFY(m_Files > 0);
 }
 
 QTEST_GUILESS_MAIN(TestDocOutlineCorpus)

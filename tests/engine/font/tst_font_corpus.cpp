@@ -3,35 +3,32 @@
 // many fonts fell back.
 #include <QtTest>
 
-#include <QDirIterator>
-
 #include "engine/font/cpdf_docpagedata.h"
 #include "engine/font/cpdf_fontwalk.h"
 #include "engine/parser/cpdf_dictionary.h"
 #include "engine/parser/cpdf_document.h"
 #include "engine/parser/cpdf_parser.h"
+#include "tests/engine/corpusrows.h"
 
 class TestFontCorpus : public QObject {
     Q_OBJECT
 
 private slots:
+    void everyFontLoadsOrFallsBack_data() { AddCorpusRows(25); }
     void everyFontLoadsOrFallsBack();
+    void fontsOverCorpus();
+
+private:
+    int m_Counts[5] = {0, 0, 0, 0, 0};
+    int m_Total = 0;
+    int m_NotFonts = 0;
+    int m_Opened = 0;
+    QStringList m_FellBack;
 };
 
 void TestFontCorpus::everyFontLoadsOrFallsBack() {
-    QStringList files;
-    QDirIterator it(QStringLiteral(PARDEEL_CORPUS_DIR), {"*.pdf", "*.PDF"}, QDir::Files,
-                    QDirIterator::Subdirectories);
-    while (it.hasNext())
-        files << it.next();
-    files.sort();
-    if (files.isEmpty())
-        QSKIP("no corpus files");
-    int counts[5] = {0, 0, 0, 0, 0};
-    int total = 0;
-    int notFonts = 0;
-    int opened = 0;
-    QStringList fellBack;
+    QFETCH(QStringList, files);
+    CheckCorpusBatch(files);
     QStringList noFace;
     for (const QString& path : files) {
         QByteArray utf8 = path.toUtf8();
@@ -41,19 +38,19 @@ void TestFontCorpus::everyFontLoadsOrFallsBack() {
         auto document = std::make_unique<CPDF_Document>(std::move(parser));
         if (rawParser->StartParse(utf8.constData()) != CPDF_Parser::SUCCESS || !document->LoadDoc())
             continue;
-        ++opened;
+        ++m_Opened;
         CPDF_Document* doc = document.get();
         CPDF_DocPageData* data = CPDF_DocPageData::FromDocument(doc);
         for (CPDF_Dictionary* dict : CPDF_CollectDocumentFonts(doc)) {
-            ++total;
+            ++m_Total;
             CPDF_Font* font = data->LoadFont(dict);
             if (!font) {
-                ++notFonts;
+                ++m_NotFonts;
                 continue;
             }
-            ++counts[font->GetLoadStatus()];
+            ++m_Counts[font->GetLoadStatus()];
             if (font->GetLoadStatus() == CPDF_Font::kFellBack)
-                fellBack << QString("%1 (%2)").arg(QFileInfo(path).fileName(), font->GetBaseFont().c_str());
+                m_FellBack << QString("%1 (%2)").arg(QFileInfo(path).fileName(), font->GetBaseFont().c_str());
             if (font->GetLoadStatus() == CPDF_Font::kNoFace)
                 noFace << QString("%1 (%2)").arg(QFileInfo(path).fileName(), font->GetBaseFont().c_str());
             for (uint32_t code = 0; code < 256; code += 7) {
@@ -71,18 +68,19 @@ void TestFontCorpus::everyFontLoadsOrFallsBack() {
             font->CharCodeFromUnicode(L'e');
         }
     }
-    printf("Corpus fonts: %d; loaded %d, substituted %d, fell back %d, Type3 %d, no face %d, not a font %d\n",
-           total, counts[CPDF_Font::kEmbeddedProgram], counts[CPDF_Font::kSubstituted],
-           counts[CPDF_Font::kFellBack], counts[CPDF_Font::kType3Glyphs], counts[CPDF_Font::kNoFace],
-           notFonts);
-    for (const QString& f : fellBack)
-        printf("  fell back: %s\n", qPrintable(f));
-    for (const QString& f : noFace)
-        printf("  no face: %s\n", qPrintable(f));
-    fflush(stdout);
-    QVERIFY(opened > 0);
     // With fonts installed, every font gets a face: its own or a substitute.
     QVERIFY2(noFace.isEmpty(), qPrintable(noFace.join(", ")));
+}
+
+void TestFontCorpus::fontsOverCorpus() {
+    printf("Corpus fonts: %d; loaded %d, substituted %d, fell back %d, Type3 %d, no face %d, not a font %d\n",
+           m_Total, m_Counts[CPDF_Font::kEmbeddedProgram], m_Counts[CPDF_Font::kSubstituted],
+           m_Counts[CPDF_Font::kFellBack], m_Counts[CPDF_Font::kType3Glyphs], m_Counts[CPDF_Font::kNoFace],
+           m_NotFonts);
+    for (const QString& f : m_FellBack)
+        printf("  fell back: %s\n", qPrintable(f));
+    fflush(stdout);
+    QVERIFY(m_Opened > 0);
 }
 
 QTEST_GUILESS_MAIN(TestFontCorpus)

@@ -13,6 +13,7 @@
 #include "engine/page/cpdf_page.h"
 #include "engine/page/cpdf_pattern.h"
 #include "engine/parser/cpdf_document.h"
+#include "tests/engine/corpusrows.h"
 
 namespace {
 
@@ -84,47 +85,51 @@ Outcome ParseFile(const QString& path) {
 class TestPageCorpus : public QObject {
     Q_OBJECT
 private slots:
+    void initTestCase();
+    void everyPageParses_data() { AddCorpusRows(40); }
     void everyPageParses();
+    void pagesOverCorpus();
+
+private:
+    int m_Files = 0;
+    int m_Loaded = 0;
+    int m_Pages = 0;
+    int m_Objects = 0;
+    int m_Images = 0;
+    QList<Outcome> m_Slowest;
 };
 
-void TestPageCorpus::everyPageParses() {
-    QDir corpus(PARDEEL_CORPUS_DIR);
-    if (!corpus.exists())
-        QSKIP("no corpus");
-    QStringList files;
-    QDirIterator it(corpus.absolutePath(), {"*.pdf", "*.PDF"}, QDir::Files, QDirIterator::Subdirectories);
-    while (it.hasNext())
-        files << it.next();
-    files.sort();
-    QVERIFY(!files.isEmpty());
+void TestPageCorpus::initTestCase() {
     FPDF_InitLibrary();
     // The machine is shared: at most four files at once.
     QThreadPool::globalInstance()->setMaxThreadCount(std::max(1, std::min(4, QThread::idealThreadCount())));
-    QList<Outcome> outcomes = QtConcurrent::blockingMapped<QList<Outcome>>(files, ParseFile);
-    int loaded = 0, pages = 0, objects = 0, images = 0;
-    std::sort(outcomes.begin(), outcomes.end(),
-              [](const Outcome& a, const Outcome& b) { return a.msecs > b.msecs; });
-    for (const Outcome& o : outcomes) {
-        loaded += o.loaded;
-        pages += o.pages;
-        objects += o.objects;
-        images += o.images;
-    }
-    for (int i = 0; i < std::min<int>(5, outcomes.size()); ++i)
-        qInfo("slowest: %s %lld ms (%d pages)", qPrintable(QFileInfo(outcomes[i].file).fileName()),
-              outcomes[i].msecs, outcomes[i].pages);
-    qInfo("%d files, %d loaded, %d pages, %d objects, %d images decoded", int(files.size()), loaded, pages,
-          objects, images);
-    QVERIFY(loaded > 0);
-    QVERIFY(pages >= loaded);
 }
 
-int main(int argc, char** argv) {
-    // The whole corpus is one test function; the default five-minute limit is too short under
-    // the sanitizers (CTest's own timeout still applies).
-    qputenv("QTEST_FUNCTION_TIMEOUT", "1800000");
-    QCoreApplication app(argc, argv);
-    TestPageCorpus test;
-    return QTest::qExec(&test, argc, argv);
+void TestPageCorpus::everyPageParses() {
+    QFETCH(QStringList, files);
+    CheckCorpusBatch(files);
+    const QList<Outcome> outcomes = QtConcurrent::blockingMapped<QList<Outcome>>(files, ParseFile);
+    m_Files += files.size();
+    for (const Outcome& o : outcomes) {
+        m_Loaded += o.loaded;
+        m_Pages += o.pages;
+        m_Objects += o.objects;
+        m_Images += o.images;
+        m_Slowest << o;
+    }
 }
+
+void TestPageCorpus::pagesOverCorpus() {
+    std::sort(m_Slowest.begin(), m_Slowest.end(),
+              [](const Outcome& a, const Outcome& b) { return a.msecs > b.msecs; });
+    for (int i = 0; i < std::min<int>(5, m_Slowest.size()); ++i)
+        qInfo("slowest: %s %lld ms (%d pages)", qPrintable(QFileInfo(m_Slowest[i].file).fileName()),
+              m_Slowest[i].msecs, m_Slowest[i].pages);
+    qInfo("%d files, %d loaded, %d pages, %d objects, %d images decoded", m_Files, m_Loaded, m_Pages, m_Objects,
+          m_Images);
+    QVERIFY(m_Loaded > 0);
+    QVERIFY(m_Pages >= m_Loaded);
+}
+
+QTEST_GUILESS_MAIN(TestPageCorpus)
 #include "tst_page_corpus.moc"

@@ -4,9 +4,11 @@
 mutool alone, next to how many pdftoppm pages match mutool.
 
 Usage: corpus_render.py PDFPROBE CORPUS_DIR SHARED_TOOLS_DIR WORK_DIR [--dpi D] [--jobs N]
-       [--qt-device] [--compare-with DIR]
-Reference renders are cached in WORK_DIR (kept between runs); our renders are redone.
-The last line is machine-readable: "RESULT pages=N either=E mutool=M baseline=B".
+       [--qt-device] [--compare-with DIR] [--only FILE ...]
+Reference renders are cached in WORK_DIR (kept between runs); our renders are redone. --only
+takes just the files named (a batch of a data-driven test), whose counts the caller adds up.
+The last line is machine-readable: "RESULT pages=N either=E mutool=M baseline=B crashes=C
+counts=PAGES,EITHER,MUTOOL,BASE_PAGES,BASE_MATCHES".
 """
 import argparse, concurrent.futures, importlib.util, os, re, shutil, subprocess, sys
 
@@ -64,15 +66,26 @@ def main():
     ap.add_argument('--jobs', type=int, default=4)
     ap.add_argument('--qt-device', action='store_true')
     ap.add_argument('--compare-with', help='compare our pages with this folder instead of the references')
+    ap.add_argument('--only', nargs='+', help='these corpus files only')
     a = ap.parse_args()
     cmp = load_compare(a.tools)
     work = os.path.join(a.work, f'dpi{a.dpi}')
     for d in ('mutool', 'poppler', 'stamps'):
         os.makedirs(os.path.join(work, d), exist_ok=True)
     out = os.path.join(work, 'ours-qt' if a.qt_device else 'ours')
-    shutil.rmtree(out, ignore_errors=True)
-    os.makedirs(out)
-    pdfs = sorted(os.path.join(r, f) for r, _, fs in os.walk(a.corpus) for f in fs if f.lower().endswith('.pdf'))
+    if a.only:
+        pdfs = sorted(a.only)
+        os.makedirs(out, exist_ok=True)
+        # Only this batch's pages are redone: drop their earlier renders.
+        bases = {os.path.splitext(os.path.basename(p))[0] for p in pdfs}
+        for n in os.listdir(out):
+            m = re.match(r'(.*)-\d+\.png$', n)
+            if m and m.group(1) in bases:
+                os.remove(os.path.join(out, n))
+    else:
+        shutil.rmtree(out, ignore_errors=True)
+        os.makedirs(out)
+        pdfs = sorted(os.path.join(r, f) for r, _, fs in os.walk(a.corpus) for f in fs if f.lower().endswith('.pdf'))
     crashes = []
     with concurrent.futures.ThreadPoolExecutor(a.jobs) as pool:
         list(pool.map(lambda p: reference(p, a.tools, work, a.dpi), pdfs))
@@ -83,6 +96,8 @@ def main():
     mu = cmp.index(os.path.join(work, 'mutool'))
     pp = cmp.index(os.path.join(work, 'poppler'))
     ref_names = sorted(set(mu) | set(pp))
+    if a.only:
+        ref_names = [n for n in ref_names if re.sub(r'-\d+$', '', n) in bases]
     mine = cmp.index(out)
     other = cmp.index(a.compare_with) if a.compare_with else None
     n = either = with_mu = base_n = base_match = 0
@@ -112,12 +127,14 @@ def main():
     pct = lambda k, d: 100.0 * k / d if d else 0.0
     if other is not None:
         print(f'pages {n}, matching the other device {either} ({pct(either, n):.1f}%)')
-        print(f'RESULT pages={n} either={pct(either, n):.2f} mutool=0 baseline=0 crashes={len(crashes)}')
+        print(f'RESULT pages={n} either={pct(either, n):.2f} mutool=0 baseline=0 crashes={len(crashes)} '
+              f'counts={n},{either},0,0,0')
         return 0
     print(f'pages {n}: either reference {either} ({pct(either, n):.1f}%), mutool {with_mu} ({pct(with_mu, n):.1f}%); '
           f'pdftoppm matching mutool {base_match}/{base_n} ({pct(base_match, base_n):.1f}%)')
     print(f'RESULT pages={n} either={pct(either, n):.2f} mutool={pct(with_mu, n):.2f} '
-          f'baseline={pct(base_match, base_n):.2f} crashes={len(crashes)}')
+          f'baseline={pct(base_match, base_n):.2f} crashes={len(crashes)} '
+          f'counts={n},{either},{with_mu},{base_n},{base_match}')
     return 0
 
 if __name__ == '__main__':

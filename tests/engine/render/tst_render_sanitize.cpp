@@ -2,7 +2,6 @@
 // AddressSanitizer and UBSan): no crash, no hang, bounded memory; renders can be cancelled;
 // huge pages are clipped or scaled to the bitmap before anything page-sized is allocated.
 #include <sys/resource.h>
-#include <QDirIterator>
 #include <QElapsedTimer>
 #include <QtTest>
 #include <atomic>
@@ -17,6 +16,7 @@
 #include "engine/parser/cpdf_document.h"
 #include "engine/render/cfx_fxgedevice.h"
 #include "engine/render/cpdf_rendercontext.h"
+#include "tests/engine/corpusrows.h"
 
 namespace {
 
@@ -74,16 +74,6 @@ private:
     std::thread m_Thread;
 };
 
-QStringList CorpusFiles() {
-    QStringList files;
-    QDirIterator it(QStringLiteral(PARDEEL_CORPUS_DIR), {"*.pdf", "*.PDF"}, QDir::Files,
-                    QDirIterator::Subdirectories);
-    while (it.hasNext())
-        files << it.next();
-    files.sort();
-    return files;
-}
-
 // Renders one page into a bitmap of at most kMaxSide pixels a side, with annotations.
 // False when the render was cancelled.
 bool RenderPage(CPDF_Document* doc,
@@ -140,10 +130,10 @@ private slots:
     void initTestCase() { FPDF_InitLibrary(); }
     void cleanupTestCase() { FPDF_DestroyLibrary(); }
 
+    void everyCorpusPage_data() { AddCorpusRows(25); }
     void everyCorpusPage() {
-        const QStringList files = CorpusFiles();
-        if (files.isEmpty())
-            QSKIP("no corpus");
+        QFETCH(QStringList, files);
+        CheckCorpusBatch(files);
         Watchdog watchdog;
         QStringList hangs;
         int pages = 0;
@@ -163,7 +153,7 @@ private slots:
             }
             FPDF_CloseDocument(handle);
         }
-        qInfo("%d pages rendered, peak memory %ld MiB", pages, MaxRssKiB() / 1024);
+        qInfo("%d pages rendered, peak memory so far %ld MiB", pages, MaxRssKiB() / 1024);
         QVERIFY2(hangs.isEmpty(),
                  qPrintable("pages still rendering after the time limit: " + hangs.join(", ")));
     }

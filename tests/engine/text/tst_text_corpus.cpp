@@ -1,7 +1,6 @@
 // Words of our page text against pdftotext over the corpus: of pdftotext's words (counted as a
 // multiset per page) at least 95% must appear in ours. Web links found on the same pages lie
 // inside the page text.
-#include <QDirIterator>
 #include <QHash>
 #include <QProcess>
 #include <QStandardPaths>
@@ -12,6 +11,7 @@
 #include "engine/parser/cpdf_document.h"
 #include "engine/text/cpdf_linkextract.h"
 #include "engine/text/cpdf_textpage.h"
+#include "tests/engine/corpusrows.h"
 
 namespace {
 QHash<QString, int> Words(const QString& text) {
@@ -26,22 +26,25 @@ class TestTextCorpus : public QObject {
     Q_OBJECT
 
 private slots:
+    void wordsAgreeWithPdftotext_data() { AddCorpusRows(25); }
     void wordsAgreeWithPdftotext();
+    void agreementOverCorpus();
+
+private:
+    long long m_Total = 0;
+    long long m_Matched = 0;
+    int m_Pages = 0;
+    int m_Links = 0;
+    // Files with the most missing words, for the log.
+    QList<QPair<double, QString>> m_Worst;
 };
 
 void TestTextCorpus::wordsAgreeWithPdftotext() {
     if (QStandardPaths::findExecutable("pdftotext").isEmpty())
         QSKIP("pdftotext is not installed");
-    QStringList paths;
-    QDirIterator it(PARDEEL_CORPUS_DIR, {"*.pdf"}, QDir::Files, QDirIterator::Subdirectories);
-    while (it.hasNext())
-        paths << it.next();
-    paths.sort();
-    long long total = 0, matched = 0;
-    int pagesCompared = 0, links = 0;
-    // Files with the most missing words, for the log.
-    QList<QPair<double, QString>> worst;
-    for (const QString& path : paths) {
+    QFETCH(QStringList, files);
+    CheckCorpusBatch(files);
+    for (const QString& path : files) {
         QProcess tool;
         tool.start("pdftotext", {"-enc", "UTF-8", path, "-"});
         if (!tool.waitForFinished(60000) || tool.exitCode() != 0)
@@ -62,7 +65,7 @@ void TestTextCorpus::wordsAgreeWithPdftotext() {
             QHash<QString, int> ours = Words(QString::fromStdWString(text.GetPageText().str()));
             CPDF_LinkExtract linkExtract(&text);
             QVERIFY(linkExtract.ExtractLinks());
-            for (int k = 0; k < linkExtract.CountLinks(); ++k, ++links) {
+            for (int k = 0; k < linkExtract.CountLinks(); ++k, ++m_Links) {
                 int start = -1, count = -1;
                 QVERIFY(linkExtract.GetTextRange(k, &start, &count));
                 QVERIFY2(start >= 0 && count > 0 && start + count <= text.CountChars(), qPrintable(path));
@@ -72,24 +75,29 @@ void TestTextCorpus::wordsAgreeWithPdftotext() {
                 fileTotal += w.value();
                 fileMatched += qMin(w.value(), ours.value(w.key()));
             }
-            ++pagesCompared;
+            ++m_Pages;
         }
         FPDF_CloseDocument(handle);
-        total += fileTotal;
-        matched += fileMatched;
+        m_Total += fileTotal;
+        m_Matched += fileMatched;
         if (fileTotal > 0)
-            worst.append(
+            m_Worst.append(
                 {-double(fileTotal - fileMatched),
                  QDir(PARDEEL_CORPUS_DIR).relativeFilePath(path) +
                      QString(" (%1 of %2 words missing)").arg(fileTotal - fileMatched).arg(fileTotal)});
     }
-    std::sort(worst.begin(), worst.end());
-    for (int i = 0; i < qMin(15, worst.size()); ++i)
-        qInfo("%s", qPrintable(worst[i].second));
-    double ratio = total ? double(matched) / total : 0;
-    qInfo("word agreement with pdftotext: %lld of %lld words (%.2f%%) over %d pages; %d web links", matched,
-          total, ratio * 100, pagesCompared, links);
-    QVERIFY(total > 0);
+}
+
+void TestTextCorpus::agreementOverCorpus() {
+    if (QStandardPaths::findExecutable("pdftotext").isEmpty())
+        QSKIP("pdftotext is not installed");
+    std::sort(m_Worst.begin(), m_Worst.end());
+    for (int i = 0; i < qMin(15, m_Worst.size()); ++i)
+        qInfo("%s", qPrintable(m_Worst[i].second));
+    double ratio = m_Total ? double(m_Matched) / m_Total : 0;
+    qInfo("word agreement with pdftotext: %lld of %lld words (%.2f%%) over %d pages; %d web links", m_Matched,
+          m_Total, ratio * 100, m_Pages, m_Links);
+    QVERIFY(m_Total > 0);
     QVERIFY2(ratio >= 0.95, qPrintable(QString("agreement %1%").arg(ratio * 100)));
 }
 

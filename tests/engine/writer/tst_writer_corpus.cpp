@@ -11,6 +11,7 @@
 #include "engine/parser/cpdf_document.h"
 #include "engine/writer/cpdf_creator.h"
 #include "engine/writer/fx_filewrite.h"
+#include "tests/engine/corpusrows.h"
 
 namespace {
 
@@ -161,52 +162,56 @@ class TestWriterCorpus : public QObject {
 private slots:
     void initTestCase();
     void cleanupTestCase() { FPDF_DestroyLibrary(); }
+    void saveCleanFiles_data() { AddCorpusRows(40); }
     void saveCleanFiles();
+    void someFilesChecked();
 
 private:
-    // qpdf's verdict on the corpus, made once per run: clean file → its page count.
-    QMap<QString, int> m_CleanFiles;
+    int m_Files = 0;
+    int m_Clean = 0;
+    int m_Checked = 0;
 };
 
 void TestWriterCorpus::initTestCase() {
     FPDF_InitLibrary();
     if (QStandardPaths::findExecutable("qpdf").isEmpty())
         QSKIP("qpdf is not installed");
-    QStringList files;
-    QDirIterator it(PARDEEL_CORPUS_DIR, {"*.pdf", "*.PDF"}, QDir::Files, QDirIterator::Subdirectories);
-    while (it.hasNext())
-        files << it.next();
-    files.sort();
-    QVERIFY2(!files.isEmpty(), "no corpus files found");
     QThreadPool::globalInstance()->setMaxThreadCount(qMax(2, QThread::idealThreadCount()));
-    const QList<int> pages = QtConcurrent::blockingMapped<QList<int>>(files, QpdfVerdict());
-    for (int i = 0; i < files.size(); ++i) {
-        if (pages[i] >= 0)
-            m_CleanFiles.insert(files[i], pages[i]);
-    }
-    qInfo("%d of %d corpus files are clean for qpdf", int(m_CleanFiles.size()), int(files.size()));
 }
 
+// qpdf's verdict on the batch first (clean file: its page count), then ours on the clean ones.
 void TestWriterCorpus::saveCleanFiles() {
+    QFETCH(QStringList, files);
+    CheckCorpusBatch(files);
+    const QList<int> pages = QtConcurrent::blockingMapped<QList<int>>(files, QpdfVerdict());
+    QMap<QString, int> clean;
+    for (int i = 0; i < files.size(); ++i) {
+        if (pages[i] >= 0)
+            clean.insert(files[i], pages[i]);
+    }
+    m_Files += files.size();
+    m_Clean += clean.size();
     QTemporaryDir tmp;
     QVERIFY(tmp.isValid());
-    const QStringList files = m_CleanFiles.keys();
     SaveCheck check;
-    check.clean = m_CleanFiles;
+    check.clean = clean;
     check.dir = tmp.path();
-    const QList<Outcome> outcomes = QtConcurrent::blockingMapped<QList<Outcome>>(files, check);
+    const QList<Outcome> outcomes = QtConcurrent::blockingMapped<QList<Outcome>>(clean.keys(), check);
     QStringList failures;
-    int skipped = 0;
     for (const Outcome& o : outcomes) {
-        if (o.skipped) {
-            ++skipped;
+        if (o.skipped)
             qInfo("not checked (%s): %s", qPrintable(o.note), qPrintable(o.file));
-        }
+        else
+            ++m_Checked;
         for (const QString& p : o.problems)
             failures << QString("%1: %2").arg(QDir(PARDEEL_CORPUS_DIR).relativeFilePath(o.file), p);
     }
-    qInfo("%d files saved and checked, %d not checked", int(outcomes.size()) - skipped, skipped);
     QVERIFY2(failures.isEmpty(), qPrintable("\n" + failures.join("\n")));
+}
+
+void TestWriterCorpus::someFilesChecked() {
+    qInfo("%d of %d corpus files are clean for qpdf; %d saved and checked", m_Clean, m_Files, m_Checked);
+    QVERIFY(m_Checked > 0);
 }
 
 QTEST_GUILESS_MAIN(TestWriterCorpus)

@@ -6,6 +6,7 @@
 #include <QtTest>
 
 #include "tests/engine/writer/writer_test_util.h"
+#include "tests/engine/corpusrows.h"
 
 namespace {
 
@@ -88,16 +89,13 @@ struct RoundTrip {
 class TestWriterRobustness : public QObject {
     Q_OBJECT
 private slots:
+    void roundTripEveryCorpusFile_data() { AddCorpusRows(40); }
     void roundTripEveryCorpusFile();
 };
 
 void TestWriterRobustness::roundTripEveryCorpusFile() {
-    QStringList files;
-    QDirIterator it(PARDEEL_CORPUS_DIR, {"*.pdf", "*.PDF"}, QDir::Files, QDirIterator::Subdirectories);
-    while (it.hasNext())
-        files << it.next();
-    files.sort();
-    QVERIFY2(!files.isEmpty(), "no corpus files found");
+    QFETCH(QStringList, files);
+    CheckCorpusBatch(files);
     const QList<QStringList> results = QtConcurrent::blockingMapped<QList<QStringList>>(files, RoundTrip());
     QStringList failures;
     for (const QStringList& r : results)
