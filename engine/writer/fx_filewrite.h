@@ -6,9 +6,13 @@
 #include <string>
 
 // The caller's block writer. WriteBlock returns non-zero when every byte was written.
+// Complete, when set, is called once by the save entries after the last block with the save's
+// result (non-zero on success), so that a writer can keep or drop what it wrote; its zero result
+// fails the save (the output could not be put in place).
 struct FPDF_FILEWRITE_ {
     int version;
     int (*WriteBlock)(struct FPDF_FILEWRITE_* self, const void* data, unsigned long size);
+    int (*Complete)(struct FPDF_FILEWRITE_* self, int success) = nullptr;
 };
 
 // Sink of the writer. WriteBlock returns false on any failure, including a short write.
