@@ -92,10 +92,21 @@ int PdfProbe_render(const PdfProbeArgs& input) {
             FPDF_CloseDocument(handle);
             return kPdfProbeUsage;
         }
-        if (first < 1)
-            first = 1;
-        if (last > count)
-            last = count;
+    }
+    // A range that selects nothing is an error, not an empty success.
+    const char* problem = nullptr;
+    if (count == 0)
+        problem = "the document has no pages";
+    else if (first > last)
+        problem = "the page range is reversed";
+    else if (first < 1 || first > count)
+        problem = "the page range is outside the document";
+    // A range that runs past the end renders the pages there are (A-B over documents of any length).
+    last = std::min(last, count);
+    if (problem) {
+        fprintf(stderr, "pdfprobe: %s (it has %d page%s)\n", problem, count, count == 1 ? "" : "s");
+        FPDF_CloseDocument(handle);
+        return 1;
     }
     auto docData = std::make_shared<CPDF_DocRenderData>(doc);
     const std::string base = BaseName(args[0]);
