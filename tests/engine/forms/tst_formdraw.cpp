@@ -3,6 +3,8 @@
 #include <QPainter>
 #include <QtTest>
 
+#include "tests/engine/forms/corpuspath.h"
+
 #include <cstring>
 
 #include "engine/api/fpdf_formfill.h"
@@ -13,12 +15,6 @@
 
 namespace {
 
-QString Corpus(const char* rel) {
-    QString dir = PARDEEL_CORPUS_DIR;
-    if (!QDir(dir).exists())
-        dir = QString(PARDEEL_SOURCE_DIR) + "/../../shared/corpus";
-    return dir + "/" + rel;
-}
 
 QImage DrawWithBitmap(FPDF_FORMHANDLE form, FPDF_PAGE page, int w, int h) {
     FPDF_BITMAP bmp = FPDFBitmap_Create(w, h, 0);

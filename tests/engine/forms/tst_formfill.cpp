@@ -4,6 +4,8 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include "tests/engine/forms/corpuspath.h"
+
 #include <cstring>
 
 #include "engine/api/fpdf_formfill.h"
@@ -27,13 +29,6 @@
 
 namespace {
 
-QString Corpus(const char* rel) {
-    // From a worktree beside the main checkout the corpus is one folder further up.
-    QString dir = PARDEEL_CORPUS_DIR;
-    if (!QDir(dir).exists())
-        dir = QString(PARDEEL_SOURCE_DIR) + "/../../shared/corpus";
-    return dir + "/" + rel;
-}
 
 QString FromUTF16(FPDF_WIDESTRING s) {
     return s ? QString::fromUtf16(reinterpret_cast<const char16_t*>(s)) : QString();
