@@ -38,10 +38,10 @@ CFX_WideString ScriptOf(const CPDF_Action& action) {
 }
 
 // Sets /V of the FDF field with that full name (nested /Kids or dotted /T).
-void PatchFDFValue(CPDF_Array* fields, const CFX_WideString& prefix, const CFX_WideString& name,
+bool PatchFDFValue(CPDF_Array* fields, const CFX_WideString& prefix, const CFX_WideString& name,
                    const CFX_WideString& value, int depth) {
     if (!fields || depth > 32)
-        return;
+        return false;
     for (int i = 0; i < fields->GetCount(); ++i) {
         CPDF_Dictionary* entry = fields->GetDictAt(i);
         if (!entry)
@@ -51,10 +51,27 @@ void PatchFDFValue(CPDF_Array* fields, const CFX_WideString& prefix, const CFX_W
             full = prefix + L"." + full;
         if (full == name) {
             entry->SetAtString("V", value);
-            return;
+            return true;
         }
-        PatchFDFValue(entry->GetArrayBy("Kids"), full, name, value, depth + 1);
+        if (PatchFDFValue(entry->GetArrayBy("Kids"), full, name, value, depth + 1))
+            return true;
     }
+    return false;
+}
+
+// Sets the value of the named field in the FDF, adding an entry when the export left it out.
+void PutFDFValue(CFDF_Document* fdf, const CFX_WideString& name, const CFX_WideString& value) {
+    if (PatchFDFValue(fdf->GetFields(), CFX_WideString(), name, value, 0))
+        return;
+    CPDF_Dictionary* fdfDict = fdf->GetFDFDict();
+    if (!fdfDict)
+        return;
+    if (!fdfDict->GetArrayBy("Fields"))
+        fdfDict->SetAt("Fields", std::make_unique<CPDF_Array>());
+    auto entry = std::make_unique<CPDF_Dictionary>();
+    entry->SetAtString("T", name);
+    entry->SetAtString("V", value);
+    fdfDict->GetArrayBy("Fields")->Add(std::move(entry));
 }
 
 }  // namespace
@@ -290,7 +307,14 @@ bool CPDFSDK_InterForm::DoAction_SubmitForm(const CPDF_Action& action) {
     CFX_WideString url = CPDF_FileSpec(target).GetFileName();
     if (url.IsEmpty())
         return false;
-    const int flags = action.GetFlags();
+    int flags = action.GetFlags();
+    // A web address (a URL file specification) receives the fields as URL-encoded pairs
+    // unless the action asks for XFDF or the whole document.
+    CPDF_Dictionary* spec = target->GetDict();
+    const bool web = (spec && spec->GetStringBy("FS") == "URL") || url.Find(L"http://") == 0 ||
+                     url.Find(L"https://") == 0;
+    if (web && !(flags & (CPDF_Action::kSubmitXFDF | CPDF_Action::kSubmitPDF)))
+        flags |= CPDF_Action::kSubmitHTML;
     std::vector<CPDF_Object*> objects = action.GetAllFields();
     std::vector<CPDF_FormField*> fields;
     bool include = true;
@@ -326,7 +350,7 @@ bool CPDFSDK_InterForm::SubmitFields(const CFX_WideString& destination, const st
                                          : (std::find(fields.begin(), fields.end(), entry.first) != fields.end()) ==
                                                include;
             if (chosen)
-                PatchFDFValue(fdf->GetFields(), CFX_WideString(), entry.first->GetFullName(), entry.second, 0);
+                PutFDFValue(fdf.get(), entry.first->GetFullName(), entry.second);
         }
         if (flags & CPDF_Action::kSubmitXFDF)
             data = FDF_ToXFDF(fdf.get());

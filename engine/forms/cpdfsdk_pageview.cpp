@@ -105,7 +105,11 @@ void CPDFSDK_PageView::LoadPageViewAnnotations() {
                 if (staticXFA)
                     widget->SetXFADoubled(true);
                 CPDF_Dictionary* ap = dict->GetDictBy("AP");
-                if (needAppearances || !ap || !ap->KeyExist("N"))
+                // A form asking for new appearances gets them for its values (text and choice
+                // fields); buttons keep the states and captions they were drawn with.
+                int type = control->GetField()->GetFieldType();
+                bool valueKind = type == FIELDTYPE_TEXTFIELD || type == FIELDTYPE_COMBOBOX || type == FIELDTYPE_LISTBOX;
+                if ((needAppearances && valueKind) || !ap || !ap->KeyExist("N"))
                     regenerate.push_back(widget.get());
                 sdk = std::move(widget);
             } else {

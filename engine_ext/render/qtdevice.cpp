@@ -1,5 +1,11 @@
 #include "engine_ext/render/qtdevice.h"
 
+#include "engine/forms/cpdf_interform.h"
+#include "engine/forms/cpdfdoc_environment.h"
+#include "engine/forms/cpdfsdk_document.h"
+#include "engine/forms/cpdfsdk_interform.h"
+#include "engine/forms/cpdfsdk_pageview.h"
+
 #include <QImageReader>
 #include <memory>
 
@@ -87,6 +93,27 @@ void RenderPageToQtDevice(void* annotList, QPainter* painter, FPDF_PAGE page, in
     FPDF_RenderPage_Retail(annotList, context, pdfPage, &device, startX, startY, sizeX, sizeY, clip, rotate,
                            flags | FPDF_RENDER_FORCEHALFTONE, true, nullptr, foreColour, backColour);
     pdfPage->RemovePrivateData(kRenderContextKey);
+}
+
+void DrawFormFieldsToQtDevice(FPDF_FORMHANDLE formHandle, QPainter* painter, FPDF_PAGE page, int startX, int startY,
+                              int sizeX, int sizeY, const FX_RECT& clip, int rotate) {
+    auto* env = reinterpret_cast<CPDFDoc_Environment*>(formHandle);
+    CPDF_Page* pdfPage = CPDFPageFromFPDFPage(page);
+    if (!env || !env->IsAlive() || !painter || !painter->isActive() || !pdfPage || !pdfPage->GetDocument())
+        return;
+    CPDFSDK_Document* sdkDoc = env->GetSDKDocument();
+    if (!sdkDoc || pdfPage->GetDocument() != sdkDoc->GetPDFDocument())
+        return;
+    CFX_Matrix matrix;
+    pdfPage->GetDisplayMatrix(matrix, startX, startY, sizeX, sizeY, rotate);
+    CFX_QtDevice device(painter);
+    device.SaveState();
+    // The form's highlight setting of the first field type; on without a form.
+    CPDF_InterForm* form = sdkDoc->GetInterForm()->GetInterForm();
+    const bool highlight = !form->GetFormDict() || form->NeedHighlight(1);
+    if (CPDFSDK_PageView* view = sdkDoc->GetPageView(pdfPage, true))
+        view->PageView_OnDraw(&device, matrix, highlight, clip, true);
+    device.RestoreState(false);
 }
 
 CFX_DIBitmap* LoadImageToDIBitmap(CFX_WideString* path) {

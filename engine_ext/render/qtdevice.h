@@ -51,6 +51,11 @@ void RenderPageToQtDevice(void* annotList, QPainter* painter, FPDF_PAGE page, in
                           int sizeY, const FX_RECT& clip, int rotate, int flags, uint32_t foreColour,
                           uint32_t backColour);
 
+// Draws the form-field widgets of a page on the painter (after its content), with the form's
+// highlight; the last argument is the rotation in quarter turns.
+void DrawFormFieldsToQtDevice(FPDF_FORMHANDLE formHandle, QPainter* painter, FPDF_PAGE page, int startX, int startY,
+                              int sizeX, int sizeY, const FX_RECT& clip, int rotate);
+
 // An image file read with Qt's image readers as a new bitmap (1-bit mask for monochrome
 // images, 32-bit RGB, or ARGB with alpha); null when unreadable or too large. Takes over
 // the path string and deletes it.
