@@ -8,12 +8,16 @@
 #include <QJsonObject>
 #include <QProcess>
 #include <QStandardPaths>
+#include <QTemporaryDir>
 #include <QtTest>
 
 #include "engine/api/fpdfview.h"
 #include "engine/forms/cfdf_document.h"
 #include "engine/forms/cpdf_appearancegenerator.h"
 #include "engine/forms/cpdf_interform.h"
+#include "engine/forms/cpdfxfa_document.h"
+#include "engine/writer/cpdf_creator.h"
+#include "engine/writer/fx_filewrite.h"
 #include "engine/parser/cpdf_document.h"
 #include "engine/parser/cpdf_object.h"
 
@@ -101,6 +105,9 @@ private slots:
     void initTestCase();
     void widgetsMatchQpdf();
     void everyFormSurvivesEveryOperation();
+    void flatteningKeepsCleanFilesClean();
+    void xfaDocumentTypes_data();
+    void xfaDocumentTypes();
 
 private:
     QStringList m_Files;
@@ -224,6 +231,88 @@ void TestFormsCorpus::everyFormSurvivesEveryOperation() {
         }
         FPDF_CloseDocument(handle);
     }
+}
+
+static int QpdfCheck(const QString& path) {
+    QProcess qpdf;
+    qpdf.start("qpdf", {"--check", path});
+    if (!qpdf.waitForFinished(60000))
+        return -1;
+    return qpdf.exitCode();
+}
+
+void TestFormsCorpus::flatteningKeepsCleanFilesClean() {
+    if (QStandardPaths::findExecutable("qpdf").isEmpty())
+        QSKIP("qpdf is not installed");
+    QTemporaryDir dir;
+    QStringList failures;
+    int clean = 0;
+    for (const QString& path : m_Files) {
+        if (QpdfCheck(path) != 0)
+            continue;
+        ++clean;
+        FPDF_DOCUMENT handle = FPDF_LoadDocument(path.toUtf8().constData(), nullptr);
+        QVERIFY(handle);
+        CPDF_Document* doc = CPDFDocumentFromFPDFDocument(handle);
+        QString out = dir.filePath("flat.pdf");
+        {
+            CPDF_InterForm form(doc);
+            for (int i = 0; i < doc->GetPageCount(); ++i)
+                form.FlattenPage(doc->GetPage(i));
+            CFX_SafeFileWrite file(out.toStdString());
+            CPDF_Creator creator(doc);
+            QVERIFY(creator.Create(&file, 0) && file.Commit());
+        }
+        FPDF_CloseDocument(handle);
+        int code = QpdfCheck(out);
+        if (code != 0)
+            failures << QString("%1: qpdf --check %2").arg(QDir(CorpusDir()).relativeFilePath(path)).arg(code);
+        // No widget is left on any page.
+        handle = FPDF_LoadDocument(out.toUtf8().constData(), nullptr);
+        QVERIFY(handle);
+        doc = CPDFDocumentFromFPDFDocument(handle);
+        for (int i = 0; i < doc->GetPageCount(); ++i) {
+            CPDF_Array* annots = doc->GetPage(i)->GetArrayBy("Annots");
+            for (int j = 0; annots && j < annots->GetCount(); ++j) {
+                CPDF_Dictionary* annot = annots->GetDictAt(j);
+                if (annot && annot->GetNameBy("Subtype") == "Widget")
+                    failures << QDir(CorpusDir()).relativeFilePath(path) + ": a widget is left";
+            }
+        }
+        FPDF_CloseDocument(handle);
+    }
+    qInfo("flattened %d files that qpdf found clean", clean);
+    QVERIFY2(failures.isEmpty(), qPrintable(failures.join('\n')));
+}
+
+void TestFormsCorpus::xfaDocumentTypes_data() {
+    QTest::addColumn<QString>("file");
+    QTest::addColumn<int>("type");
+    QTest::newRow("dynamic 1") << "pdfjs/issue14130.pdf" << DOCTYPE_DYNAMIC_XFA;
+    QTest::newRow("dynamic 2") << "pdfjs/xfa_filled_imm1344e.pdf" << DOCTYPE_DYNAMIC_XFA;
+    QTest::newRow("static 1") << "pdfjs/annotation-choice-widget.pdf" << DOCTYPE_STATIC_XFA;
+    QTest::newRow("static 2") << "pdfjs/annotation-text-widget.pdf" << DOCTYPE_STATIC_XFA;
+    QTest::newRow("plain form") << "pdfjs/resetform.pdf" << DOCTYPE_PDF;
+}
+
+void TestFormsCorpus::xfaDocumentTypes() {
+    QFETCH(QString, file);
+    QFETCH(int, type);
+    QString path = QDir(CorpusDir()).filePath(file);
+    if (!QFile::exists(path))
+        QSKIP("corpus file missing");
+    FPDF_DOCUMENT handle = FPDF_LoadDocument(path.toUtf8().constData(), nullptr);
+    QVERIFY(handle);
+    int found = -1;
+    QCOMPARE(FPDF_HasXFAField(handle, &found), type != DOCTYPE_PDF);
+    if (type != DOCTYPE_PDF)
+        QCOMPARE(found, type);
+    CPDFXFA_Document wrapper(CPDFDocumentFromFPDFDocument(handle));
+    QVERIFY(wrapper.LoadXFADoc());
+    QCOMPARE(wrapper.GetDocType(), type);
+    // Every PDF page is there.
+    QVERIFY(wrapper.GetPageCount() > 0);
+    QVERIFY(wrapper.GetPage(0));
 }
 
 QTEST_GUILESS_MAIN(TestFormsCorpus)
