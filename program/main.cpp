@@ -13,6 +13,7 @@
 #include "app/startup/terminationsignals.h"
 #include "app/startup/translations.h"
 #include "engine_ext/security/cpdf_publickeyhandler.h"
+#include "engine_ext/text/qtglyphoutliner.h"
 #include "platform/crypto/certificatestore.h"
 #include "platform/crypto/passphraseprompt.h"
 #include "mainwindow/mainwindow.h"
@@ -73,6 +74,8 @@ int main(int argc, char** argv) {
     // are unlocked with the user's passphrase when they are used.
     CertificateStore::SetPassphraseCallback(&PromptForPassphrase);
     RegisterPublicKeyHandler();
+    // Form field text in generated appearances is drawn through Qt's font outlines.
+    QtGlyphOutliner::Install();
 
     const bool singleWindow =
         GlobalSettings::GetOpenOneWindow(settings) && GlobalSettings::GetOpenInNewWindow(settings).isEmpty();
