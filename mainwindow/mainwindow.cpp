@@ -1,23 +1,48 @@
 #include "mainwindow/mainwindow.h"
 
+#include <QAction>
+#include <QApplication>
+#include <QCloseEvent>
+#include <QDesktopServices>
+#include <QDir>
+#include <QFileInfo>
 #include <QFile>
+#include <QGridLayout>
+#include <QLabel>
+#include <QMenu>
+#include <QMenuBar>
+#include <QProgressBar>
+#include <QShortcut>
 #include <QShowEvent>
+#include <QStandardPaths>
+#include <QStatusBar>
 #include <QTimer>
+#include <QUrl>
 
 #include "app/constants.h"
 #include "app/log/logger.h"
+#include "app/settings/globalsettings.h"
+#include "app/theme/thememanager.h"
+#include "app/util/files.h"
+#include "mainwindow/messageboard.h"
+#include "mainwindow/qstartwidget.h"
+#include "mainwindow/mainwindowform.h"
 #include "platform/system/tempfolder.h"
+#include "tabs/filelocker.h"
+#include "tabs/qdoctab.h"
+#include "tabs/recentfiles.h"
 
 namespace {
 
 const char kCategory[] = "MainWindow";
 const char kExplorerListFileName[] = "jxv_selected_files.bin";
 const char kFromPrinterPrefix[] = "--from-printer ";
+const char kCombinePrefix[] = "--combine ";
 // The list names files the user selected; anything larger than this is not such a list.
 constexpr qint64 kMaxExplorerListBytes = 16 * 1024 * 1024;
 
-void Log(const QString& text) {
-    Logger::Instance()->Log(QLatin1String(kCategory), text);
+void Log(const QString& text, const char* category = kCategory) {
+    Logger::Instance()->Log(QLatin1String(category), text);
 }
 
 }  // namespace
@@ -30,19 +55,108 @@ MainWindow::MainWindow(QWidget* parent,
                        bool anotherInstanceRunning,
                        bool open,
                        bool combine)
-    : QMainWindow(parent),
-      programFolder_(programFolder),
-      filePath_(filePath),
-      page_(page),
-      fromPrinter_(fromPrinter),
-      anotherInstanceRunning_(anotherInstanceRunning),
-      open_(open),
-      combine_(combine) {
-    setWindowTitle(QLatin1String(Pardeel::kProductName));
-    resize(1024, 768);
+    : QMainWindow(parent), ui(new Ui_MainWindow), m_fileLocker(FileLocker::Instance()) {
+    m_logger = Logger::Instance();
+    GlobalSettings* settings = GlobalSettings::Instance();
+    setFocusPolicy(Qt::StrongFocus);
+    m_restoringEditingTool = !filePath.isEmpty() && GlobalSettings::GetSaveLastEditingTool(settings);
+
+    ui->setupUi(this);
+    ui->actionSettings->setMenuRole(QAction::NoRole);
+    ui->actionAbout->setMenuRole(QAction::AboutRole);
+
+    m_combineFlag = combine;
+    m_openFlag = open;
+    m_filePath = filePath;
+    m_appFolder = programFolder;
+    m_anotherInstance = anotherInstanceRunning;
+
+    ui->menuBar->setNativeMenuBar(false);
+
+    m_progressBar = new QProgressBar(ui->statusBar);
+    ui->statusBar->insertPermanentWidget(0, m_progressBar, 1);
+    m_progressBar->setAlignment(Qt::AlignLeft);
+    m_progressBar->hide();
+
+    m_statusLabel = new QLabel(this);
+    m_pageLabel = new QLabel(this);
+    ui->statusBar->addWidget(m_statusLabel, 0);
+    ui->statusBar->addWidget(m_pageLabel, 1);
+
+    ReadThemeSettings();
+    ThemeManager::Initialize(m_darkTheme, m_iconPack);
+
+    m_messageBoard = new MessageBoard(this, 2);
+    ui->gridLayout->addWidget(m_messageBoard, 0, 0);
+    if (GlobalSettings::GetAutosave(settings))
+        m_messageBoard->ShowMessage(Autosave);
+
+    m_docTab = new QDocTab(ui->widget_central, m_pageLabel);
+    m_docTab->setElideMode(Qt::ElideMiddle);
+    m_docTab->SetStartPage(new QStartWidget(m_docTab));
+    BuildRecentFilesMenu();
+
+    connect(m_docTab, &QDocTab::currentChanged, this, &MainWindow::m_doc_Tab_currentChanged);
+    connect(m_docTab, &QDocTab::changePage, this, &MainWindow::changePage);
+    connect(m_docTab, &QDocTab::changePageTitle, this, &MainWindow::ChangePageTitle);
+    connect(m_docTab, &QDocTab::changeShapes, this, &MainWindow::changeShapes);
+    connect(m_docTab, &QDocTab::closeRequested, this, &MainWindow::CloseRequested);
+    connect(m_docTab, &QDocTab::signalOpenFile, this, &MainWindow::OpenFile);
+    connect(m_docTab, &QDocTab::showStatusBarMessage, this, &MainWindow::ShowStatusBarMessage);
+    connect(m_docTab, &QDocTab::menuClear_triggered, this, &MainWindow::MenuClear_triggered);
+    connect(m_docTab, &QDocTab::update_recent_files_history_t_triggered, this,
+            &MainWindow::update_recent_files_history_t_triggered);
+    connect(m_docTab, &QDocTab::signalOpenHelp, this, &MainWindow::on_actionContents_triggered);
+
+    m_prevTabShortcut = new QShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Tab), this);
+    m_nextTabShortcut = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_Tab), this);
+    connect(m_prevTabShortcut, &QShortcut::activated, this, &MainWindow::PrevPage);
+    connect(m_nextTabShortcut, &QShortcut::activated, this, &MainWindow::NextPage);
+
+    ui->gridLayout->addWidget(m_docTab, 1, 0, 1, 1);
+    ui->gridLayout->setContentsMargins(2, 2, 2, 2);
+    m_windowTitleBase = QLatin1String(Pardeel::kProductName);
+
+    LoadSettings();
+    CompleteMenus();
+    SetActionIcons();
+
+    const double dpi = m_resolutionDpi != 0 ? m_resolutionDpi : logicalDpiX();
+    m_screenScale = dpi / 72.0;
+    SetWindowTitle(QString());
+
+    const QString suffix = QFileInfo(m_filePath).suffix().toLower();
+    if (suffix == QLatin1String("png") || suffix == QLatin1String("jpg") || suffix == QLatin1String("jpeg"))
+        m_combineFlag = true;
+    m_fromPrinter = fromPrinter;
+    m_pageNumber = page;
+
+    ApplyKeyboardShortcuts(true);
+    setAcceptDrops(true);
+    RemoveTemporaryFiles();
+
+    for (QAction* action : {ui->actionFirst_Page, ui->actionLast_Page, ui->actionNext_Page, ui->actionPrevious_Page,
+                            ui->actionGoToPage, ui->actionZoom_In, ui->actionZoom_Out, ui->actionActual_Size,
+                            ui->actionFit_Page, ui->actionFit_Width, ui->actionFacing_Pages})
+        addAction(action);
+
+    ApplyApplicationStyle();
+    ui->actionHand_Tool->setChecked(true);
+    m_doc_Tab_currentChanged(-1);
+    Log(QStringLiteral("Main window initilization finished"), "Main");
+    GlobalSettings::Sync();
 }
 
-MainWindow::~MainWindow() = default;
+MainWindow::~MainWindow() {
+    SaveSettings(true);
+    delete m_recentFilesMenu;
+    m_recentFilesMenu = nullptr;
+    delete m_docTab;
+    m_docTab = nullptr;
+    delete ui;
+    ui = nullptr;
+    RemoveTemporaryFiles();
+}
 
 QString MainWindow::ExplorerListFilePath() {
     return PrivateTempFilePath(QLatin1String(kExplorerListFileName));
@@ -84,44 +198,246 @@ void MainWindow::ReceiveMessage(const QString& message) {
         OpenFile(message);
 }
 
+void MainWindow::OpenExplorerListFile(bool combine) {
+    const QStringList paths = ReadExplorerListFile();
+    for (const QString& path : paths)
+        OpenFile(combine ? QLatin1String(kCombinePrefix) + path : path);
+}
+
+void MainWindow::OpenFile(const QString& message) {
+    QString path = message;
+    bool combine = false;
+    if (path.startsWith(QLatin1String(kFromPrinterPrefix)))
+        path = path.mid(int(sizeof(kFromPrinterPrefix)) - 1);
+    else if (path.startsWith(QLatin1String(kCombinePrefix))) {
+        path = path.mid(int(sizeof(kCombinePrefix)) - 1);
+        combine = true;
+    }
+    if (path.isEmpty())
+        return;
+    Q_UNUSED(combine);
+    Log(QStringLiteral("Try open file: ") + path);
+    raise();
+    activateWindow();
+}
+
 void MainWindow::showEvent(QShowEvent* event) {
     QMainWindow::showEvent(event);
-    if (shown_)
+    if (m_initializationFinished || m_startupHandled)
         return;
-    shown_ = true;
+    // Restoring the geometry shows the window again; that show must not start up twice.
+    m_startupHandled = true;
+    RestoreWindowGeometry();
     // Opening waits until the window is on screen and the event loop runs.
     QTimer::singleShot(0, this, [this] {
-        if (open_ || combine_)
-            OpenExplorerListFile(combine_);
-        else if (!filePath_.isEmpty())
-            OpenFile(filePath_, page_, fromPrinter_);
+        QStringList list = ReadExplorerListFile();
+        if (!list.isEmpty())
+            Log(QStringLiteral("Fetched files from context menu: ") + QString::number(list.size()));
+        if (!m_filePath.isEmpty()) {
+            list.append(m_filePath);
+            m_openFlag = true;
+        }
+        for (const QString& path : list) {
+            if (m_openFlag)
+                OpenFile(path);
+            else if (m_combineFlag)
+                OpenFile(QLatin1String(kCombinePrefix) + path);
+        }
+        m_restoringEditingTool = false;
         Log(QStringLiteral("Initialization finished"));
+        m_initializationFinished = true;
+        setFocus(Qt::OtherFocusReason);
     });
 }
 
-void MainWindow::OpenExplorerListFile(bool combine) {
-    const QStringList paths = ReadExplorerListFile();
-    if (combine)
-        CombineFiles(paths);
-    else
-        for (const QString& path : paths)
-            OpenFile(path);
-}
-
-void MainWindow::OpenFile(const QString& path, int page, bool fromPrinter) {
-    QString filePath = path;
-    if (filePath.startsWith(QLatin1String(kFromPrinterPrefix))) {
-        filePath = filePath.mid(int(sizeof(kFromPrinterPrefix)) - 1);
-        fromPrinter = true;
+void MainWindow::RestoreWindowGeometry() {
+    GlobalSettings* settings = GlobalSettings::Instance();
+    const int version = GlobalSettings::GetMainVersion(settings);
+    const QVariant toolbars = GlobalSettings::GetGeometryToolBars(settings);
+    if (version >= 5901 && toolbars.isValid())
+        restoreState(toolbars.toByteArray(), 0);
+    const QVariant geometry = GlobalSettings::GetGeometryMainForm(settings);
+    if (GlobalSettings::GetIsMaximizedMainForm(settings)) {
+        showMaximized();
+    } else if (version >= 5901 && geometry.isValid()) {
+        Log(QStringLiteral("Restoring geometry"));
+        restoreGeometry(geometry.toByteArray());
+        Log(QStringLiteral("Width: ") + QString::number(width()) + QStringLiteral("  Height: ") +
+            QString::number(height()));
+    } else {
+        showMaximized();
     }
-    if (filePath.isEmpty())
-        return;
-    Q_UNUSED(page);
-    Q_UNUSED(fromPrinter);
-    Log(QStringLiteral("Try open file: ") + filePath);
 }
 
-void MainWindow::CombineFiles(const QStringList& paths) {
-    for (const QString& path : paths)
-        Log(QStringLiteral("Try open file: ") + path);
+void MainWindow::closeEvent(QCloseEvent* event) {
+    const int tabs = m_docTab->count();
+    for (int i = 0; i < tabs; ++i) {
+        const int before = m_docTab->count();
+        CloseRequested(m_docTab->currentIndex(), true);
+        if (m_docTab->count() == before) {
+            event->ignore();
+            return;
+        }
+    }
+    GlobalSettings* settings = GlobalSettings::Instance();
+    settings->Remove(QStringLiteral("current_highlight_index"));
+    settings->Remove(QStringLiteral("current_strikeout_index"));
+    settings->Remove(QStringLiteral("current_underline_index"));
+    if (!ui->actionFull_Screen->isChecked()) {
+        GlobalSettings::SetIsMaximizedMainForm(settings, isMaximized());
+        GlobalSettings::SetGeometryMainForm(settings, saveGeometry());
+    }
+    event->accept();
+}
+
+void MainWindow::CloseRequested(int index, bool save) {
+    Q_UNUSED(save);
+    if (index < 0 || index >= m_docTab->count())
+        return;
+    m_docTab->setCurrentIndex(index);
+    m_docTab->CloseCurrentTab();
+    m_doc_Tab_currentChanged(m_docTab->currentIndex());
+}
+
+void MainWindow::changeEvent(QEvent* event) {
+    QMainWindow::changeEvent(event);
+    if (event->type() == QEvent::LanguageChange && ui) {
+        ui->retranslateUi(this);
+        // The form sets its built-in shortcuts again; the user's own come back on top.
+        ApplyKeyboardShortcuts(false);
+    }
+}
+
+void MainWindow::hideEvent(QHideEvent* event) {
+    GlobalSettings* settings = GlobalSettings::Instance();
+    GlobalSettings::SetIsMaximizedMainForm(settings, isMaximized());
+    GlobalSettings::SetGeometryMainForm(settings, saveGeometry());
+    QMainWindow::hideEvent(event);
+}
+
+void MainWindow::RemoveTemporaryFiles() {
+    // Only this process's leftovers are ours to remove; another running instance may still use
+    // its temporary files, and the private temporary folder is per user.
+    if (m_anotherInstance)
+        return;
+    const QString folder = PrivateTempFolder();
+    if (folder.isEmpty())
+        return;
+    const QDir dir(folder);
+    for (const QString& name : dir.entryList({QStringLiteral("jxv_tmp_*.pdf")}, QDir::Files, QDir::Unsorted))
+        QFile::remove(dir.filePath(name));
+}
+
+void MainWindow::BuildRecentFilesMenu() {
+    m_clearRecentAction = new QAction(this);
+    m_clearRecentAction->setText(tr("Clear Menu"));
+    connect(m_clearRecentAction, &QAction::triggered, this, &MainWindow::MenuClear_triggered);
+    if (!m_recentFilesMenu) {
+        m_recentFilesMenu = new QMenu(tr("Recent Files"));
+        m_recentFilesMenu->setObjectName(QStringLiteral("menuRecentFiles"));
+        connect(m_recentFilesMenu, &QMenu::triggered, this, [this](QAction* action) {
+            if (action != m_clearRecentAction)
+                MenuOpen_triggered(action);
+        });
+    }
+    m_recentFilesMenu->clear();
+    QList<DocumentViewState> pinned;
+    QList<DocumentViewState> recent;
+    ReadPinnedFiles(pinned);
+    ReadRecentFiles(recent);
+    for (DocumentViewState& state : pinned)
+        state.pinned = true;
+    for (const DocumentViewState& state : pinned) {
+        QAction* action = m_recentFilesMenu->addAction(state.path);
+        action->setData(state.path);
+    }
+    if (!m_recentFilesMenu->actions().isEmpty())
+        m_recentFilesMenu->addSeparator();
+    for (const DocumentViewState& state : recent) {
+        QAction* action = m_recentFilesMenu->addAction(state.path);
+        action->setData(state.path);
+    }
+    if (!recent.isEmpty()) {
+        m_recentFilesMenu->addSeparator();
+        m_recentFilesMenu->addAction(m_clearRecentAction);
+    }
+    m_docTab->SetStartPageLists(recent, pinned);
+}
+
+void MainWindow::MenuClear_triggered() {
+    WriteRecentFiles({}, 0);
+    BuildRecentFilesMenu();
+}
+
+void MainWindow::update_recent_files_history_t_triggered() {
+    BuildRecentFilesMenu();
+}
+
+void MainWindow::MenuOpen_triggered(QAction* action) {
+    if (isHidden())
+        show();
+    const QString path = action->data().toString();
+    if (path.isEmpty())
+        return;
+    OpenFile(path);
+}
+
+void MainWindow::on_actionExit_triggered() {
+    close();
+}
+
+void MainWindow::on_actionContents_triggered() {
+    // No manual ships with the program: the online help stands in.
+    const QString address = GlobalSettings::Instance()->GetStringValue(QStringLiteral("help_url"));
+    const QUrl url(address.isEmpty() ? QStringLiteral("https://pardeel.example/help") : address);
+    if (url.scheme() == QLatin1String("https"))
+        QDesktopServices::openUrl(url);
+}
+
+void MainWindow::on_actionHome_page_triggered() {
+    const QString address = GlobalSettings::Instance()->GetStringValue(QStringLiteral("home_page_url"));
+    const QUrl url(address.isEmpty() ? QStringLiteral("https://pardeel.example/") : address);
+    if (url.scheme() == QLatin1String("https"))
+        QDesktopServices::openUrl(url);
+}
+
+void MainWindow::on_actionEdit_Text_Elements_as_Blocks_triggered() {
+    GlobalSettings::Instance()->SetBoolValue(QStringLiteral("edit_text_elements_as_blocks"),
+                                             ui->actionEdit_Text_Elements_as_Blocks->isChecked());
+}
+
+void MainWindow::on_actionShowMenu_triggered() {
+    ui->menuBar->setVisible(ui->actionShowMenu->isChecked());
+}
+
+void MainWindow::on_actionHand_Tool_triggered() {
+    m_docTab->SetEditMode(5);
+    ui->actionHand_Tool->setChecked(true);
+    changePage();
+}
+
+void MainWindow::ShowStatusBarMessage(const QString& text) {
+    if (text.isEmpty())
+        ui->statusBar->clearMessage();
+    else
+        ui->statusBar->showMessage(text, 3000);
+}
+
+void MainWindow::ChangePageTitle() {
+    SetWindowTitle(m_docTab->GetCurrentTabText());
+}
+
+void MainWindow::SetWindowTitle(const QString& title) {
+    const QString product = QLatin1String(Pardeel::kProductName);
+    setWindowTitle(title.isEmpty() ? product : title + QLatin1Char('-') + product);
+}
+
+void MainWindow::NextPage() {
+    const int index = m_docTab->currentIndex();
+    m_docTab->setCurrentIndex(index < m_docTab->count() - 1 ? index + 1 : 0);
+}
+
+void MainWindow::PrevPage() {
+    const int index = m_docTab->currentIndex();
+    m_docTab->setCurrentIndex(index <= 0 ? m_docTab->count() - 1 : index - 1);
 }

@@ -1,14 +1,30 @@
 #pragma once
 
+#include <QList>
 #include <QMainWindow>
 #include <QString>
 #include <QStringList>
+#include <functional>
+#include <memory>
 
-class QShowEvent;
+#include "tabs/appsession.h"
 
-// The program's main window. For now it holds the start-up hand-over: the file named on the
-// command line, the Explorer list file and the messages of later instances all reach its open
-// routine.
+class FileLocker;
+class QAction;
+class QKeySequence;
+class QMenu;
+class Logger;
+class MessageBoard;
+class QDocTab;
+class QLabel;
+class QProgressBar;
+class QShortcut;
+class Ui_MainWindow;
+
+// The program's one top-level window: menus and actions, the document tab widget with its
+// start page, the banners and the status bar. Commands reach the current document through
+// the tab widget; commands whose subsystem has not been built yet stay disabled (see
+// WaitingCommands()).
 class MainWindow : public QMainWindow {
     Q_OBJECT
 public:
@@ -30,25 +46,147 @@ public:
     // is none.
     static QStringList ReadExplorerListFile();
 
+    // Actions that stay disabled because what they open has not been built, with what each
+    // waits for.
+    struct WaitingCommand {
+        const char* action;
+        const char* waitsFor;
+    };
+    static const QList<WaitingCommand>& WaitingCommands();
+
+    Ui_MainWindow* Form() const { return ui; }
+    QDocTab* DocTab() const { return m_docTab; }
+    MessageBoard* Banners() const { return m_messageBoard; }
+    QMenu* RecentFilesMenu() const { return m_recentFilesMenu; }
+    QLabel* PageLabel() const { return m_pageLabel; }
+    bool IsDarkTheme() const { return m_darkTheme; }
+    QString AppStyle() const { return m_appStyle; }
+    bool IsInitializationFinished() const { return m_initializationFinished; }
+
+    // Zoom arithmetic: the next internal zoom in percent for a factor z (1.0 = 100 % at 72 dpi)
+    // and the actual-size factor f; a negative result means no change.
+    static double ZoomInPercent(double z, double f);
+    static double ZoomOutPercent(double z, double f);
+    // The zoom the user sees, in whole percent.
+    static int ShownZoom(double z, double f);
+
+    void ApplyKeyboardShortcuts(bool rememberDefaults);
+    QList<QAction*> PrintPresetActions() const { return m_printPresets; }
+    // The menus searched for a shortcut typed with a modifier, in order.
+    QList<QMenu*> ShortcutSearchMenus() const;
+
 public slots:
     // A message from another instance: "--open" or "--combine" take the Explorer list file;
     // anything else is a path for the open routine ("--from-printer " and a path included).
     void ReceiveMessage(const QString& message);
+    void OpenFile(const QString& message);
+    void NextPage();
+    void PrevPage();
+    void ShowStatusBarMessage(const QString& text);
+    void m_doc_Tab_currentChanged(int index);
+    void changePage();
+    void changeShapes();
+    void ChangePageTitle();
+    void SetWindowTitle(const QString& title);
+    void MenuClear_triggered();
+    void update_recent_files_history_t_triggered();
+    void MenuOpen_triggered(QAction* action);
+    void CloseRequested(int index, bool save);
+
+    void on_actionExit_triggered();
+    void on_actionShowMenu_triggered();
+    void on_actionFull_Screen_triggered();
+    void on_actionContents_triggered();
+    void on_actionHome_page_triggered();
+    void on_actionEdit_Text_Elements_as_Blocks_triggered();
+    void on_actionHand_Tool_triggered();
+    void on_actionFind_Next_triggered() {}
+    void on_actionFind_Previous_triggered() {}
 
 protected:
     void showEvent(QShowEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
+    void changeEvent(QEvent* event) override;
+    void hideEvent(QHideEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    void keyReleaseEvent(QKeyEvent* event) override;
 
 private:
-    void OpenFile(const QString& path, int page = 0, bool fromPrinter = false);
-    void CombineFiles(const QStringList& paths);
     void OpenExplorerListFile(bool combine);
+    void BuildRecentFilesMenu();
+    void CompleteMenus();
+    void SetActionIcons();
+    void ReadThemeSettings();
+    void ApplyApplicationStyle();
+    void LoadSettings();
+    void SaveSettings(bool closingNormally);
+    void RestoreWindowGeometry();
+    void RemoveTemporaryFiles();
+    void ApplyWaitingCommands();
+    void CheckPermissions();
+    void enabledEditActions();
+    void UpdatePageStatusInfo();
+    bool TriggerActionByShortcut(const QList<QAction*>& actions, const QKeySequence& sequence);
+    void ApplyShortcutsToActions(const QList<QAction*>& actions, bool rememberDefaults);
+    void LoadPrintPresets(bool rememberDefaults);
 
-    QString programFolder_;
-    QString filePath_;
-    int page_ = 0;
-    bool fromPrinter_ = false;
-    bool anotherInstanceRunning_ = false;
-    bool open_ = false;
-    bool combine_ = false;
-    bool shown_ = false;
+    Ui_MainWindow* ui = nullptr;
+    QString m_appFolder;
+    QString m_filePath;
+    int m_pageNumber = 0;
+    bool m_fromPrinter = false;
+    bool m_anotherInstance = false;
+    bool m_openFlag = false;
+    bool m_combineFlag = false;
+    bool m_initializationFinished = false;
+    bool m_startupHandled = false;
+    bool m_restoringEditingTool = false;
+    Logger* m_logger = nullptr;
+    std::shared_ptr<FileLocker> m_fileLocker;
+    QDocTab* m_docTab = nullptr;
+    MessageBoard* m_messageBoard = nullptr;
+    QProgressBar* m_progressBar = nullptr;
+    QLabel* m_statusLabel = nullptr;
+    QLabel* m_pageLabel = nullptr;
+    QMenu* m_recentFilesMenu = nullptr;
+    QAction* m_clearRecentAction = nullptr;
+    QMenu* m_toolbarsMenu = nullptr;
+    QMenu* m_commentViewMenu = nullptr;
+    QMenu* m_stampMenu = nullptr;
+    QMenu* m_initialsMenu = nullptr;
+    QShortcut* m_prevTabShortcut = nullptr;
+    QShortcut* m_nextTabShortcut = nullptr;
+    QList<QAction*> m_printPresets;
+    QStringList m_recentFolders;
+    double m_screenScale = 1.0;
+    QString m_windowTitleBase;
+    bool m_updating = false;
+    bool m_toolbarsHiddenForFullScreen = false;
+
+    // Preference members.
+    QString m_openFilePath;
+    QString m_saveFilePath;
+    QString m_importFilePath;
+    bool m_createBackup = true;
+    bool m_openOneWindow = true;
+    bool m_openDocTwice = false;
+    bool m_enableJavascript = true;
+    bool m_showConsoleJavascript = false;
+    bool m_attachmentJsLocked = false;
+    bool m_saveRecentFiles = true;
+    bool m_restoreLastSessionApplication = false;
+    bool m_restoreLastSessionFiles = false;
+    bool m_disableFullScreenMode = false;
+    bool m_readOnly = false;
+    int m_resolutionDpi = 0;
+    int m_maxRecentFiles = 30;
+    int m_maxPinnedFiles = 10;
+
+    // Theme values, read once while the window is built.
+    bool m_showIcons = false;
+    QString m_appStyle;
+    int m_iconPack = 0;
+    bool m_previousRunClosedNormally = true;
+    bool m_darkStyleSelected = false;
+    bool m_darkTheme = false;
 };

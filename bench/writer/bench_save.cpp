@@ -20,6 +20,7 @@
 
 #include "engine/api/fpdf_save.h"
 #include "engine/api/fpdfview.h"
+#include "bench/common/large_input.h"
 
 namespace {
 
@@ -30,26 +31,6 @@ struct FileRecord : FPDF_FILEWRITE {
 int WriteToFile(FPDF_FILEWRITE* self, const void* data, unsigned long size) {
     auto* rec = static_cast<FileRecord*>(self);
     return fwrite(data, 1, size, rec->file) == size ? 1 : 0;
-}
-
-int RunProcess(const QString& program, const QStringList& args, int timeoutMs = 600000) {
-    QProcess p;
-    p.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    p.setStandardOutputFile(QProcess::nullDevice());
-    p.start(program, args);
-    if (!p.waitForFinished(timeoutMs))
-        return -1;
-    return p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
-}
-
-int RunQuiet(const QString& program, const QStringList& args) {
-    QProcess p;
-    p.setStandardOutputFile(QProcess::nullDevice());
-    p.setStandardErrorFile(QProcess::nullDevice());
-    p.start(program, args);
-    if (!p.waitForFinished(60000))
-        return -1;
-    return p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
 }
 
 // One load + full save with our engine; returns milliseconds or a negative value on failure.
@@ -73,32 +54,19 @@ double TimeOurs(const QString& in, const QString& out, int flags) {
 double TimeQpdf(const QString& in, const QString& out) {
     QElapsedTimer t;
     t.start();
-    int rc = RunQuiet("qpdf", {in, out});
+    int rc = bench_input::RunQuiet("qpdf", {in, out});
     // 3 = success with warnings.
     return (rc == 0 || rc == 3) ? t.nsecsElapsed() / 1e6 : -1;
 }
-
-struct QpdfCheck {
-    using result_type = int;
-    int operator()(const QString& f) const { return RunQuiet("qpdf", {"--check", f}); }
-};
 
 }  // namespace
 
 int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
-    QString corpus = QStringLiteral(PARDEEL_CORPUS_DIR);
-    QString input;
-    int runs = 3;
-    QStringList args = app.arguments();
-    for (int i = 1; i < args.size(); ++i) {
-        if (args[i] == "--corpus" && i + 1 < args.size())
-            corpus = args[++i];
-        else if (args[i] == "--runs" && i + 1 < args.size())
-            runs = std::max(1, args[++i].toInt());
-        else if (args[i] == "--input" && i + 1 < args.size())
-            input = args[++i];
-    }
+    const bench_input::Options options = bench_input::ParseOptions(app.arguments(), QStringLiteral(PARDEEL_CORPUS_DIR));
+    const QString corpus = options.corpus;
+    QString input = options.input;
+    const int runs = options.runs;
 
     QTemporaryDir tmp;
     if (!tmp.isValid()) {
@@ -106,31 +74,9 @@ int main(int argc, char** argv) {
         return 1;
     }
     if (input.isEmpty()) {
-        QStringList files;
-        QDirIterator it(corpus, {"*.pdf"}, QDir::Files, QDirIterator::Subdirectories);
-        while (it.hasNext())
-            files << it.next();
-        files.sort();
-        QThreadPool::globalInstance()->setMaxThreadCount(4);
-        QList<int> verdicts = QtConcurrent::blockingMapped<QList<int>>(files, QpdfCheck());
-        QStringList clean;
-        for (int i = 0; i < files.size(); ++i) {
-            if (verdicts[i] == 0)
-                clean << files[i];
-        }
-        if (clean.isEmpty()) {
-            fprintf(stderr, "no clean corpus file found in %s\n", qPrintable(corpus));
-            return 1;
-        }
         input = tmp.filePath("big.pdf");
-        QStringList qargs{"--empty", "--pages"};
-        qargs << clean << "--" << input;
-        int rc = RunProcess("qpdf", qargs);
-        if ((rc != 0 && rc != 3) || !QFile::exists(input)) {
-            fprintf(stderr, "qpdf could not assemble the input file\n");
+        if (!bench_input::AssembleLargeInput(corpus, input))
             return 1;
-        }
-        printf("input: %d clean corpus files assembled\n", int(clean.size()));
     }
     printf("input: %s (%lld bytes)\n", qPrintable(input), static_cast<long long>(QFile(input).size()));
 
@@ -165,7 +111,7 @@ int main(int argc, char** argv) {
         }
         if (best == std::numeric_limits<double>::max())
             continue;
-        int check = RunQuiet("qpdf", {"--check", out});
+        int check = bench_input::RunQuiet("qpdf", {"--check", out});
         printf("ours, load + %-26s %9.1f ms (best of %d)  ratio ours/qpdf = %.2f  qpdf --check: %s\n",
                (QByteArray(c.name) + ":").constData(), best, runs, best / qpdfBest,
                check == 0   ? "clean"

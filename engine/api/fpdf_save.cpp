@@ -5,8 +5,8 @@
 
 namespace {
 
-bool Save(CPDF_Document* doc, FPDF_FILEWRITE* fileWrite, int flags, int version, bool removeSecurity) {
-    if (!doc || !fileWrite)
+bool Write(CPDF_Document* doc, FPDF_FILEWRITE* fileWrite, int flags, int version, bool removeSecurity) {
+    if (!doc)
         return false;
     CFX_DocLock lock(doc);
     CFX_IFileWrite sink(fileWrite);
@@ -19,6 +19,16 @@ bool Save(CPDF_Document* doc, FPDF_FILEWRITE* fileWrite, int flags, int version,
     if (!incremental && (flags & FPDF_OBJECT_STREAMS))
         createFlags |= FPDFCREATE_OBJECTSTREAM;
     return creator.Create(&sink, createFlags);
+}
+
+// Saves and tells the record's completion entry the result.
+bool Save(CPDF_Document* doc, FPDF_FILEWRITE* fileWrite, int flags, int version, bool removeSecurity) {
+    if (!fileWrite)
+        return false;
+    bool ok = Write(doc, fileWrite, flags, version, removeSecurity);
+    if (fileWrite->Complete)
+        ok = fileWrite->Complete(fileWrite, ok ? 1 : 0) != 0 && ok;
+    return ok;
 }
 
 }  // namespace

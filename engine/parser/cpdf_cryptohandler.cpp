@@ -3,6 +3,7 @@
 #include "engine/crypto/fx_crypt.h"
 #include "engine/parser/cpdf_objects.h"
 #include "engine/parser/cpdf_securityhandler.h"
+#include "engine/parser/cpdf_standardsecurityhandler.h"
 
 namespace {
 
@@ -179,8 +180,16 @@ bool CPDF_StandardCryptoHandler::Init(const CPDF_Dictionary* pEncryptDict,
     int cipher = FXCIPHER_NONE;
     const uint8_t* key = nullptr;
     int keyLength = 0;
-    if (!pSecurityHandler->GetCryptInfo(cipher, key, keyLength))
-        return false;
+    CPDF_StandardSecurityHandler* standard = pSecurityHandler->GetStandardHandler();
+    const bool attachmentsLocked = standard && standard->AreAttachmentsLocked();
+    if (!pSecurityHandler->GetCryptInfo(cipher, key, keyLength)) {
+        if (!attachmentsLocked)
+            return false;
+        // Streams and strings are in the clear; embedded files fail to decrypt without a key.
+        cipher = FXCIPHER_NONE;
+        key = nullptr;
+        keyLength = 0;
+    }
     if (!Init(cipher, key, keyLength))
         return false;
     m_bEncryptMetadata = pSecurityHandler->IsMetadataEncrypted();
@@ -225,7 +234,7 @@ bool CPDF_StandardCryptoHandler::Init(const CPDF_Dictionary* pEncryptDict,
     m_StringCipher = byName(pEncryptDict->GetNameBy("StrF"), FX_CipherKind::None);
     m_FileCipher = byName(pEncryptDict->GetNameBy("EFF"), m_StreamCipher);
     if ((m_StreamCipher != FX_CipherKind::None || m_StringCipher != FX_CipherKind::None ||
-         m_FileCipher != FX_CipherKind::None) &&
+         (m_FileCipher != FX_CipherKind::None && !attachmentsLocked)) &&
         m_Key.empty())
         return false;
     return true;

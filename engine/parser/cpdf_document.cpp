@@ -4,6 +4,7 @@
 #include <unordered_set>
 
 #include "engine/core/fx_date.h"
+#include "engine/parser/cpdf_number.h"
 
 namespace {
 constexpr int kMaxPageTreeDepth = 256;
@@ -45,10 +46,10 @@ CPDF_Dictionary* CPDF_Document::GetTrailer() const {
 bool CPDF_Document::LoadDoc() {
     if (!m_pParser)
         return false;
-    SetLastObjNum(m_pParser->GetLastObjNum());
     CPDF_Dictionary* trailer = GetTrailer();
     if (!trailer)
         return false;
+    SetLastObjNumFromFile();
     m_RootObjNum = m_pParser->GetRootObjNum();
     CPDF_Object* root = m_RootObjNum ? GetIndirectObject(m_RootObjNum) : nullptr;
     m_pRootDict = root ? root->AsDictionary() : nullptr;
@@ -69,10 +70,21 @@ bool CPDF_Document::LoadDoc() {
         if (!m_pRootDict)
             return false;
         m_InfoObjNum = m_pParser->GetInfoObjNum();
-        SetLastObjNum(m_pParser->GetLastObjNum());
+        SetLastObjNumFromFile();
         LoadPages();
     }
     return true;
+}
+
+void CPDF_Document::SetLastObjNumFromFile() {
+    // Objects added later must not take the number of an object the file refers to but lacks,
+    // nor one below its declared /Size.
+    FX_DWORD last = m_pParser->GetLastObjNum();
+    const CPDF_Dictionary* trailer = GetTrailer();
+    const int declared = trailer ? trailer->GetIntegerBy("Size") : 0;
+    if (declared > 0 && static_cast<FX_DWORD>(declared) <= kPDF_MaxObjNum + 1)
+        last = std::max(last, static_cast<FX_DWORD>(declared) - 1);
+    SetLastObjNum(last);
 }
 
 void CPDF_Document::CreateNewDoc() {
@@ -132,11 +144,13 @@ CPDF_Array* CPDF_Document::GetIDArray() const {
 void CPDF_Document::LoadPages() {
     m_Pages.clear();
     m_bPageIndexValid = false;
+    m_bPageTreeRepaired = false;
     if (!m_pRootDict)
         return;
     CPDF_Dictionary* pages = m_pRootDict->GetDictBy("Pages");
     if (pages && !pages->KeyExist("Kids") && pages->GetStringBy("Type") == "Page") {
         m_Pages.push_back(pages);  // a catalog pointing straight at a page
+        m_bPageTreeRepaired = true;
         return;
     }
     if (pages) {
@@ -145,8 +159,11 @@ void CPDF_Document::LoadPages() {
         size_t maxPages = (m_pParser ? m_pParser->GetStoredObjNums().size() : 0) + GetLoadedObjects().size() + 16;
         WalkPageTree(pages, 0, visited, maxPages);
     }
-    if (m_Pages.empty() && m_pParser && m_pParser->IsXRefRebuilt())
+    if (m_Pages.empty() && m_pParser && m_pParser->IsXRefRebuilt()) {
         CollectPagesByScan();
+        if (!m_Pages.empty())
+            m_bPageTreeRepaired = true;
+    }
 }
 
 void CPDF_Document::CollectPagesByScan() {
@@ -166,26 +183,43 @@ void CPDF_Document::WalkPageTree(CPDF_Dictionary* node,
                                  int depth,
                                  std::unordered_set<const CPDF_Dictionary*>& visited,
                                  size_t maxPages) {
-    // Every node and page is taken once, so loops and shared subtrees end.
-    if (depth > kMaxPageTreeDepth || visited.count(node))
+    // Every node and page is taken once, so loops and shared subtrees end. Whatever had to be
+    // skipped or guessed marks the tree as repaired: the page list then differs from what the
+    // tree says, and a full save writes the list.
+    if (depth > kMaxPageTreeDepth || visited.count(node)) {
+        m_bPageTreeRepaired = true;
         return;
+    }
     visited.insert(node);
+    const size_t pagesBefore = m_Pages.size();
     CPDF_Array* kids = node->GetArrayBy("Kids");
     // A damaged /Kids that names one kid without the array brackets still leads to it.
     CPDF_Dictionary* onlyKid = kids ? nullptr : node->GetDictBy("Kids");
+    if (onlyKid)
+        m_bPageTreeRepaired = true;
     const int count = kids ? kids->GetCount() : (onlyKid ? 1 : 0);
     for (int i = 0; i < count && m_Pages.size() < maxPages; ++i) {
         CPDF_Dictionary* kid = kids ? kids->GetDictAt(i) : onlyKid;
-        if (!kid || kid == node)
+        if (!kid || kid == node) {
+            m_bPageTreeRepaired = true;
             continue;
+        }
         CFX_ByteString type = kid->GetStringBy("Type");
         if (kid->KeyExist("Kids") && type != "Page") {
             WalkPageTree(kid, depth + 1, visited, maxPages);
         } else if (!visited.count(kid)) {
             visited.insert(kid);
             m_Pages.push_back(kid);
+        } else {
+            m_bPageTreeRepaired = true;
         }
     }
+    const CPDF_Object* declared = node->GetElementValue("Count");
+    const CPDF_Number* number = declared ? declared->AsNumber() : nullptr;
+    if (!number || !number->IsInteger() ||
+        static_cast<size_t>(std::max(0, number->GetInteger())) != m_Pages.size() - pagesBefore ||
+        number->GetInteger() < 0)
+        m_bPageTreeRepaired = true;
 }
 
 CPDF_Dictionary* CPDF_Document::GetPage(int index) const {

@@ -60,6 +60,9 @@ public:
 
     // Pages in page-tree order (loops and repeated nodes are skipped).
     int GetPageCount() const { return static_cast<int>(m_Pages.size()); }
+    // Whether the page list had to be mended while reading the tree (loops, repeated or missing
+    // kids, wrong counts, pages found by scanning): the tree in the file is not the list.
+    bool IsPageTreeRepaired() const { return m_bPageTreeRepaired; }
     CPDF_Dictionary* GetPage(int index) const;
     // Index of the page with that object number, or -1.
     int GetPageIndex(FX_DWORD objnum) const;
@@ -103,6 +106,7 @@ protected:
     std::vector<FX_DWORD> GetStoredObjNums() const override;
 
 private:
+    void SetLastObjNumFromFile();
     void LoadPages();
     void CollectPagesByScan();
     void WalkPageTree(CPDF_Dictionary* node,
@@ -116,6 +120,7 @@ private:
     FX_DWORD m_RootObjNum = 0;
     FX_DWORD m_InfoObjNum = 0;
     std::vector<CPDF_Dictionary*> m_Pages;
+    bool m_bPageTreeRepaired = false;
     mutable std::unordered_map<FX_DWORD, int> m_PageIndex;
     mutable bool m_bPageIndexValid = false;
     std::recursive_mutex m_Mutex;

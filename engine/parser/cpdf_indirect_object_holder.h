@@ -57,6 +57,9 @@ public:
     const std::set<FX_DWORD>& GetModifiedObjNums() const { return m_Modified; }
     const std::set<FX_DWORD>& GetNewObjNums() const { return m_New; }
     const std::set<FX_DWORD>& GetDeletedObjNums() const { return m_DeletedSinceSave; }
+    // A parsed reference names this number: objects added later are numbered above it, so a
+    // reference to a missing object never comes to mean a new one.
+    void NoteReferencedObjNum(FX_DWORD objnum) { SetLastObjNum(objnum); }
     bool HasModifications() const { return !m_Modified.empty() || !m_DeletedSinceSave.empty(); }
     void ClearModified();
 

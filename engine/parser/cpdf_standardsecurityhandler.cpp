@@ -36,6 +36,21 @@ size_t FilterKeyBytes(int value, size_t fallback) {
     return value < 40 ? static_cast<size_t>(value) : static_cast<size_t>(value) / 8;
 }
 
+// Crypt filters that leave streams and strings in the clear and encrypt only embedded files
+// (/StmF and /StrF absent or /Identity, /EFF naming a filter of /CF).
+bool EncryptsOnlyAttachments(const CPDF_Dictionary* dict) {
+    if (dict->GetIntegerBy("V", 0) < 4)
+        return false;
+    for (const char* key : {"StmF", "StrF"}) {
+        const CFX_ByteString name = dict->GetNameBy(key);
+        if (!name.IsEmpty() && name != "Identity")
+            return false;
+    }
+    const CFX_ByteString files = dict->GetNameBy("EFF");
+    const CPDF_Dictionary* cf = dict->GetDictBy("CF");
+    return !files.IsEmpty() && files != "Identity" && cf && cf->GetDictBy(files);
+}
+
 }  // namespace
 
 CPDF_StandardSecurityHandler::CPDF_StandardSecurityHandler() = default;
@@ -97,11 +112,17 @@ bool CPDF_StandardSecurityHandler::InitWithPassword(const CPDF_Dictionary* pEncr
                                                     const CFX_ByteString& fileId,
                                                     const CFX_ByteString& password) {
     m_bOwner = false;
+    m_bAttachmentsLocked = false;
     CRYPT_Cleanse(m_Key);
     m_Key.clear();
     m_Params = CPDF_StandardEncryptParams();
     if (!LoadDict(pEncryptDict))
         return false;
+    // Without the password, a file that encrypts only its embedded files still opens.
+    auto attachmentsOnly = [&] {
+        m_bAttachmentsLocked = EncryptsOnlyAttachments(pEncryptDict);
+        return m_bAttachmentsLocked;
+    };
     m_Params.fileId = fileId.str();
 
     std::string key;
@@ -122,10 +143,10 @@ bool CPDF_StandardSecurityHandler::InitWithPassword(const CPDF_Dictionary* pEncr
         }
     }
     if (!ok || key.empty())
-        return false;
+        return attachmentsOnly();
     if (m_Params.revision >= 5) {
         if (key.size() != 32)
-            return false;
+            return attachmentsOnly();
         // /Perms seals P and the metadata flag under the file key; when it decrypts correctly
         // its values win over a /P that may have been changed.
         int32_t sealedPermissions = 0;
@@ -190,6 +211,7 @@ bool CPDF_StandardSecurityHandler::OnCreate(CPDF_Dictionary* pEncryptDict,
             pEncryptDict->SetAtInteger("V", 5);
     }
     m_bOwner = false;
+    m_bAttachmentsLocked = false;
     CRYPT_Cleanse(m_Key);
     m_Key.clear();
     m_Params = CPDF_StandardEncryptParams();

@@ -45,6 +45,10 @@ public:
     int GetKeyBits() const { return GetKeyLength() * 8; }
     // Cipher of the document's streams (FXCIPHER_*).
     int GetCipher() const { return m_Cipher; }
+    // True when the password did not open the file but its crypt filters leave streams and
+    // strings in the clear and encrypt only embedded files: the document opens, and only the
+    // embedded files stay locked (reading them fails) until it is opened with the password.
+    bool AreAttachmentsLocked() const { return m_bAttachmentsLocked; }
 
     // Prepares a new /Encrypt dictionary that already holds /Filter, /V, /R, /P, /Length and,
     // for V 4 and 5, the /CF crypt filters.
@@ -66,5 +70,6 @@ private:
     int m_Version = 0;
     int m_Cipher = FXCIPHER_NONE;
     bool m_bOwner = false;
+    bool m_bAttachmentsLocked = false;
     std::string m_Key;
 };

@@ -331,6 +331,8 @@ std::unique_ptr<CPDF_Object> CPDF_SyntaxParser::GetObject(int depth) {
                             objnum = objnum * 10 + (text[i] - '0');
                         if (objnum > kPDF_MaxObjNum)
                             objnum = 0;  // resolves to nothing
+                        if (m_pHolder)
+                            m_pHolder->NoteReferencedObjNum(static_cast<FX_DWORD>(objnum));
                         return std::make_unique<CPDF_Reference>(m_pHolder, static_cast<FX_DWORD>(objnum),
                                                                 static_cast<FX_DWORD>(gen));
                     }

@@ -11,6 +11,7 @@
 #include "engine/parser/cpdf_securityhandler.h"
 #include "engine/parser/filters/fx_filters.h"
 #include "engine/writer/cpdf_objectwriter.h"
+#include "engine/writer/cpdf_pagetree.h"
 #include "engine/writer/cpdf_syntaxwriter.h"
 #include "engine/writer/cpdf_writebuffer.h"
 #include "engine/writer/fx_filewrite.h"
@@ -90,6 +91,46 @@ void AppendIdArray(std::string& out, const CPDF_Array* ids) {
     out.push_back(']');
 }
 
+// Calls onReference(objnum) for every reference inside the object's direct structure (a
+// stream's dictionary included); references are not followed.
+template <typename Fn>
+void ForEachReference(const CPDF_Object* obj, Fn&& onReference) {
+    std::vector<const CPDF_Object*> pending{obj};
+    while (!pending.empty()) {
+        const CPDF_Object* o = pending.back();
+        pending.pop_back();
+        if (!o)
+            continue;
+        if (o->IsReference()) {
+            onReference(o->AsReference()->GetRefObjNum());
+        } else if (o->IsArray()) {
+            const CPDF_Array* array = o->AsArray();
+            for (int i = 0; i < array->GetCount(); ++i)
+                pending.push_back(array->GetElement(i));
+        } else if (o->IsDictionary() || o->IsStream()) {
+            for (const auto& e : *o->GetDict())
+                pending.push_back(e.second.get());
+        }
+    }
+}
+
+// The object numbers reachable from `start` through references, `start`'s own number included.
+std::set<FX_DWORD> ReachableObjNums(CPDF_Document* doc, const CPDF_Object* start, FX_DWORD startNum) {
+    std::set<FX_DWORD> reached;
+    if (startNum)
+        reached.insert(startNum);
+    std::vector<const CPDF_Object*> pending{start};
+    while (!pending.empty()) {
+        const CPDF_Object* o = pending.back();
+        pending.pop_back();
+        ForEachReference(o, [&](FX_DWORD num) {
+            if (num && reached.insert(num).second)
+                pending.push_back(doc->GetIndirectObject(num));
+        });
+    }
+    return reached;
+}
+
 }  // namespace
 
 CPDF_Creator::CPDF_Creator(CPDF_Document* doc) : m_pDocument(doc) {}
@@ -155,6 +196,7 @@ void CPDF_Creator::SetupSecurity(bool incremental) {
     m_pCrypto = nullptr;
     m_pEncryptObj = nullptr;
     m_EncryptObjNum = 0;
+    m_PlainObjNums.clear();
     const CPDF_Dictionary* trailer = TrailerOf(m_pDocument);
     CPDF_Parser* parser = ParserOf(m_pDocument);
     m_OldEncryptObjNum = parser ? parser->GetEncryptObjNum() : TrailerRef(trailer, "Encrypt");
@@ -166,13 +208,19 @@ void CPDF_Creator::SetupSecurity(bool incremental) {
             m_pEncryptObj = oldEncrypt;
             m_EncryptObjNum = m_OldEncryptObjNum;
         }
-        return;
-    }
-    if (m_bNewEncrypt) {
+    } else if (m_bNewEncrypt) {
         m_pCrypto = m_pNewCrypto;
         m_pEncryptObj = m_pNewEncryptDict;
         m_EncryptObjNum = m_pNewEncryptDict->GetObjNum();
     }
+    if (m_pEncryptObj)
+        m_PlainObjNums = ReachableObjNums(m_pDocument, m_pEncryptObj, m_EncryptObjNum);
+}
+
+bool CPDF_Creator::IsPlainObject(FX_DWORD objnum, const CPDF_Object* obj) const {
+    if (!m_pEncryptObj)
+        return false;
+    return obj == m_pEncryptObj || (objnum != 0 && m_PlainObjNums.count(objnum) != 0);
 }
 
 bool CPDF_Creator::Create(IFX_FileWrite* file, FX_DWORD flags) {
@@ -223,7 +271,7 @@ bool CPDF_Creator::IsExcludedFromOutput(const CPDF_Object* obj) const {
 bool CPDF_Creator::CanGoInObjectStream(FX_DWORD objnum, const CPDF_Object* obj) const {
     if (obj->IsStream() || obj->GetGenNum() != 0)
         return false;
-    if (objnum == m_EncryptObjNum || obj == m_pEncryptObj)
+    if (objnum == m_EncryptObjNum || IsPlainObject(objnum, obj))
         return false;
     if (obj->IsDictionary() && PDF_IsSignatureDict(obj->AsDictionary()))
         return false;
@@ -237,8 +285,9 @@ bool CPDF_Creator::WriteStreamObject(FX_DWORD objnum, FX_DWORD gennum, const CPD
     CFX_ByteString decrypted;
     CFX_ByteString encrypted;
     CPDF_CryptoHandler* source = stream->GetCryptoHandler();
+    CPDF_CryptoHandler* target = IsPlainObject(objnum, stream) ? nullptr : m_pCrypto;
     const bool sameKey =
-        source && source == m_pCrypto && objnum == stream->GetObjNum() && gennum == stream->GetGenNum();
+        source && source == target && objnum == stream->GetObjNum() && gennum == stream->GetGenNum();
     if (!sameKey) {
         if (source && size > 0) {
             if (!source->DecryptStreamData(stream->GetObjNum(), stream->GetGenNum(), dict, data, size,
@@ -249,8 +298,8 @@ bool CPDF_Creator::WriteStreamObject(FX_DWORD objnum, FX_DWORD gennum, const CPD
             data = decrypted.raw_str();
             size = decrypted.GetLength();
         }
-        if (m_pCrypto && size > 0) {
-            if (!m_pCrypto->EncryptStreamData(objnum, gennum, dict, data, size, &encrypted)) {
+        if (target && size > 0) {
+            if (!target->EncryptStreamData(objnum, gennum, dict, data, size, &encrypted)) {
                 m_Error = Error::EncryptionFailed;
                 return false;
             }
@@ -260,7 +309,7 @@ bool CPDF_Creator::WriteStreamObject(FX_DWORD objnum, FX_DWORD gennum, const CPD
     }
     std::string& out = m_pBuf->Raw();
     AppendObjectHeader(out, objnum, gennum);
-    CPDF_StringCrypt crypt{m_pCrypto, objnum, gennum};
+    CPDF_StringCrypt crypt{target, objnum, gennum};
     PDF_SerializeStreamDict(out, dict, size, crypt);
     out += "stream\r\n";
     m_pBuf->Append(data, size);
@@ -280,8 +329,8 @@ bool CPDF_Creator::WriteIndirectObject(FX_DWORD objnum, const CPDF_Object* obj) 
     std::string& out = m_pBuf->Raw();
     const size_t start = out.size();
     AppendObjectHeader(out, objnum, gennum);
-    // The /Encrypt dictionary itself is never encrypted.
-    const bool plain = (objnum == m_EncryptObjNum && m_EncryptObjNum != 0) || obj == m_pEncryptObj;
+    // The /Encrypt dictionary and what it reaches are never encrypted.
+    const bool plain = (objnum == m_EncryptObjNum && m_EncryptObjNum != 0) || IsPlainObject(objnum, obj);
     CPDF_StringCrypt crypt{plain ? nullptr : m_pCrypto, objnum, gennum};
     const size_t bodyStart = out.size();
     PDF_SerializeObject(out, obj, crypt);
@@ -487,6 +536,16 @@ bool CPDF_Creator::WriteXRefStream(const std::vector<std::pair<FX_DWORD, XRefEnt
 }
 
 bool CPDF_Creator::WriteFull(bool objectStreams) {
+    // A page tree the loader had to mend (loops, missing or repeated kids, wrong counts) is
+    // written as the page list the document shows, one level deep with true counts.
+    if (m_pDocument->IsPageTreeRepaired() && m_pDocument->GetPageCount() > 0) {
+        const CPDF_Dictionary* catalog = m_pDocument->GetRoot();
+        const CPDF_Dictionary* pagesRoot = catalog ? catalog->GetDictBy("Pages") : nullptr;
+        if (!pagesRoot || pagesRoot != m_pDocument->GetPage(0)) {
+            RebuildFlatPageTree(m_pDocument);
+            m_pDocument->ReloadPages();
+        }
+    }
     SetupSecurity(false);
 
     std::string& head = m_pBuf->Raw();
@@ -496,9 +555,23 @@ bool CPDF_Creator::WriteFull(bool objectStreams) {
     head += kHeaderComment;
 
     std::vector<FX_DWORD> objnums = m_pDocument->GetLiveObjNums();
+    // New objects (object streams, the cross-reference stream) take numbers above every number
+    // the file used, defined or only referenced, and above its /Size: a reference to a missing
+    // object must stay dangling (null) rather than point at one of ours.
     FX_DWORD maxNum = m_pDocument->GetLastObjNum();
     if (!objnums.empty())
         maxNum = std::max(maxNum, objnums.back());
+    if (const CPDF_Dictionary* trailer = TrailerOf(m_pDocument)) {
+        const int declared = trailer->GetIntegerBy("Size");
+        if (declared > 0 && static_cast<FX_DWORD>(declared) <= kPDF_MaxObjNum + 1)
+            maxNum = std::max(maxNum, static_cast<FX_DWORD>(declared) - 1);
+    }
+    for (FX_DWORD objnum : objnums) {
+        ForEachReference(m_pDocument->GetIndirectObject(objnum), [&](FX_DWORD num) {
+            if (num <= kPDF_MaxObjNum)
+                maxNum = std::max(maxNum, num);
+        });
+    }
     m_NextObjNum = maxNum + 1;
     // A direct /Encrypt dictionary of new security is written as an object of its own.
     if (m_pEncryptObj && m_EncryptObjNum == 0)

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <map>
+#include <set>
 #include <memory>
 #include <string>
 #include <vector>
@@ -83,6 +84,7 @@ private:
                          bool hasPrev,
                          bool fullRange);
     bool IsExcludedFromOutput(const CPDF_Object* obj) const;
+    bool IsPlainObject(FX_DWORD objnum, const CPDF_Object* obj) const;
     bool CanGoInObjectStream(FX_DWORD objnum, const CPDF_Object* obj) const;
 
     CPDF_Document* m_pDocument;
@@ -101,6 +103,9 @@ private:
     const CPDF_Object* m_pEncryptObj = nullptr;  // the /Encrypt dictionary written
     FX_DWORD m_EncryptObjNum = 0;                // its object number (0: direct)
     FX_DWORD m_OldEncryptObjNum = 0;             // the loaded one, left out when replaced
+    // Objects the /Encrypt dictionary reaches: a reader needs them before it can decrypt
+    // anything, so they are written plain and never inside an object stream.
+    std::set<FX_DWORD> m_PlainObjNums;
     std::unique_ptr<CPDF_Array> m_pIdArray;
     std::map<FX_DWORD, XRefEntry> m_XRef;
     // Object stream being filled.

@@ -28,18 +28,46 @@ bool CFX_MemoryFileWrite::WriteBlock(const void* data, size_t size) {
     return true;
 }
 
-CFX_SafeFileWrite::CFX_SafeFileWrite(const std::string& targetPath) : m_Target(targetPath) {
-    std::string tmpl = targetPath + ".XXXXXX";
+namespace {
+
+// The path a chain of symbolic links leads to (the path itself when it is no link). A link to a
+// file that does not exist yet leads to where that file would be.
+std::string FollowLinks(const std::string& path) {
+    std::string current = path;
+    for (int hops = 0; hops < 40; ++hops) {
+        struct stat st;
+        if (lstat(current.c_str(), &st) != 0 || !S_ISLNK(st.st_mode))
+            return current;
+        std::vector<char> buf(4096);
+        ssize_t n = readlink(current.c_str(), buf.data(), buf.size() - 1);
+        if (n <= 0)
+            return current;
+        std::string next(buf.data(), static_cast<size_t>(n));
+        if (next[0] != '/') {
+            size_t slash = current.rfind('/');
+            next = (slash == std::string::npos ? std::string() : current.substr(0, slash + 1)) + next;
+        }
+        current = next;
+    }
+    return current;
+}
+
+}  // namespace
+
+CFX_SafeFileWrite::CFX_SafeFileWrite(const std::string& targetPath) : m_Target(FollowLinks(targetPath)) {
+    std::string tmpl = m_Target + ".XXXXXX";
     std::vector<char> name(tmpl.begin(), tmpl.end());
     name.push_back('\0');
     m_Fd = mkstemp(name.data());
+    if (m_Fd < 0)
+        m_Errno = errno;
     if (m_Fd >= 0) {
         m_TempPath.assign(name.data());
         // Keep the permissions a new file would get, instead of mkstemp's private 0600.
         mode_t mask = umask(0);
         umask(mask);
         struct stat st;
-        if (stat(targetPath.c_str(), &st) == 0)
+        if (stat(m_Target.c_str(), &st) == 0)
             fchmod(m_Fd, st.st_mode & 07777);
         else
             fchmod(m_Fd, 0666 & ~mask);
@@ -59,10 +87,12 @@ bool CFX_SafeFileWrite::WriteBlock(const void* data, size_t size) {
         if (n < 0) {
             if (errno == EINTR)
                 continue;
+            m_Errno = errno;
             m_bFailed = true;
             return false;
         }
         if (n == 0) {
+            m_Errno = ENOSPC;
             m_bFailed = true;
             return false;
         }
@@ -76,10 +106,17 @@ bool CFX_SafeFileWrite::Commit() {
     if (m_Fd < 0)
         return false;
     bool ok = !m_bFailed && ::fsync(m_Fd) == 0;
-    ok = (::close(m_Fd) == 0) && ok;
+    if (!ok && !m_Errno)
+        m_Errno = errno;
+    if (::close(m_Fd) != 0 && ok) {
+        m_Errno = errno;
+        ok = false;
+    }
     m_Fd = -1;
-    if (ok)
-        ok = ::rename(m_TempPath.c_str(), m_Target.c_str()) == 0;
+    if (ok && ::rename(m_TempPath.c_str(), m_Target.c_str()) != 0) {
+        m_Errno = errno;
+        ok = false;
+    }
     if (!ok)
         ::unlink(m_TempPath.c_str());
     m_TempPath.clear();

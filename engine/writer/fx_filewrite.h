@@ -6,9 +6,13 @@
 #include <string>
 
 // The caller's block writer. WriteBlock returns non-zero when every byte was written.
+// Complete, when set, is called once by the save entries after the last block with the save's
+// result (non-zero on success), so that a writer can keep or drop what it wrote; its zero result
+// fails the save (the output could not be put in place).
 struct FPDF_FILEWRITE_ {
     int version;
     int (*WriteBlock)(struct FPDF_FILEWRITE_* self, const void* data, unsigned long size);
+    int (*Complete)(struct FPDF_FILEWRITE_* self, int success) = nullptr;
 };
 
 // Sink of the writer. WriteBlock returns false on any failure, including a short write.
@@ -41,7 +45,8 @@ private:
 
 // Writes into a new temporary file beside the target (created exclusively; it gets the target's
 // permissions, or those of a new file) and renames it over the target in Commit(). Without a
-// successful Commit the temporary file is removed and the target stays untouched.
+// successful Commit the temporary file is removed and the target stays untouched. A target that
+// is a symbolic link is followed: the file it points to is replaced and the link stays.
 class CFX_SafeFileWrite : public IFX_FileWrite {
 public:
     explicit CFX_SafeFileWrite(const std::string& targetPath);
@@ -50,6 +55,10 @@ public:
     CFX_SafeFileWrite& operator=(const CFX_SafeFileWrite&) = delete;
 
     bool IsOpen() const { return m_Fd >= 0; }
+    // The system's reason (errno) of the last failure: creating, writing or renaming; 0 if none.
+    int LastErrno() const { return m_Errno; }
+    // The file that Commit() replaces: the target, or the file a symbolic link target leads to.
+    const std::string& ResolvedTarget() const { return m_Target; }
     bool WriteBlock(const void* data, size_t size) override;
     // Flushes, closes and renames the temporary file over the target. False when any write
     // failed or the rename did not succeed; the target is then unchanged.
@@ -60,5 +69,6 @@ private:
     std::string m_Target;
     std::string m_TempPath;
     int m_Fd = -1;
+    int m_Errno = 0;
     bool m_bFailed = false;
 };

@@ -684,6 +684,34 @@ def raster_png(shapes, scheme, size=16, ss=4):
 
 # ---------------------------------------------------------------------------------------------
 
+# ---------------------------------------------------------------------------------------------
+# Pictures outside the themed sets.
+
+COLORED = {
+    "draw-star-red": star(fill="bad", role="bad"),
+    "draw-star-color-red": star(role="bad"),
+    "draw-star-color": star(fill="acc2", role="fg"),
+    "edit-delete": [L(6, 6, 18, 18, "bad"), L(6, 18, 18, 6, "bad")],
+}
+STARTWIDGET = {
+    "Document-PDF_24": "acrobat",
+    "Folder-Open_24": "document-open",
+    "Document-New_24": "document-new",
+    "Document-New-From-Files_24": "document-new-from-files",
+    "Scanner_24": "scanner",
+    "Window-Settings_24": "configure",
+    "About_24": "help",
+}
+KEYS = [C(8, 9, 4.5, "acc2"), C(8, 9, 1.3, "bg"), L(11.5, 12, 20, 20), L(16, 16, 18.5, 13.5), L(18, 18, 20.5, 15.5)]
+PNGS = {
+    "open_24": ("document-open", "normal", 24),
+    "open_dark_24": ("document-open", "dark", 24),
+    "open_48": ("document-open", "normal", 48),
+    "open_dark_48": ("document-open", "dark", 48),
+    "Keys-icon": ("keys", "normal", 48),
+}
+
+
 def write(path, data):
     full = os.path.join(HERE, path)
     os.makedirs(os.path.dirname(full), exist_ok=True)
@@ -723,6 +751,18 @@ def main():
     for name in FORMAT:
         for v in ("normal", "dark"):
             add("/icons/format-text", "%s/%s.svg" % (v, name), write("format-text/%s/%s.svg" % (v, name), svg(icon_shapes(name), v)))
+
+    # Coloured pictures shared by both themes: the start page's pin stars and its delete link.
+    for name, shapes in COLORED.items():
+        add("/toolbar/icons", "color/%s.svg" % name, write("toolbar/color/%s.svg" % name, svg(shapes, "normal")))
+    # The start page's pictures of the office icon pack.
+    for name, base in STARTWIDGET.items():
+        add("/office/icons-v6", "startwidget/%s.svg" % name,
+            write("office/startwidget/%s.svg" % name, svg(icon_shapes(base), "office")))
+    # Raster pictures: the start page's open button at two sizes and the password dialog's keys.
+    for name, (base, scheme, size) in PNGS.items():
+        shapes = KEYS if base == "keys" else icon_shapes(base)
+        add("/icons/png", "%s.png" % name, write("png/%s.png" % name, raster_png(shapes, scheme, size)))
 
     lines = ["<!-- Written by resources/icons/generate_icons.py; do not edit. -->", "<RCC>"]
     for prefix in sorted(entries):

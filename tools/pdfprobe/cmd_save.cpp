@@ -2,6 +2,7 @@
 // (object streams and a cross-reference stream) or as an incremental update. OUT is replaced
 // only after a complete write.
 #include <cstdio>
+#include <cstring>
 
 #include "engine/api/fpdfview.h"
 #include "engine/parser/cpdf_document.h"
@@ -21,7 +22,8 @@ int PdfProbe_save(const PdfProbeArgs& input) {
     CPDF_Document* doc = CPDFDocumentFromFPDFDocument(handle);
     CFX_SafeFileWrite out(args[1]);
     if (!out.IsOpen()) {
-        fprintf(stderr, "Save failed: cannot create a file beside %s\n", args[1].c_str());
+        fprintf(stderr, "Save failed: cannot create a file beside %s: %s\n", out.ResolvedTarget().c_str(),
+                strerror(out.LastErrno()));
         FPDF_CloseDocument(handle);
         return 1;
     }
@@ -31,9 +33,13 @@ int PdfProbe_save(const PdfProbeArgs& input) {
     if (!ok) {
         out.Abort();
         CPDF_Creator::Error error = creator.GetLastError();
-        fprintf(stderr, "Save failed: %s\n",
-                CPDF_Creator::ErrorText(error == CPDF_Creator::Error::None ? CPDF_Creator::Error::WriteFailed
-                                                                           : error));
+        if (error == CPDF_Creator::Error::None || error == CPDF_Creator::Error::WriteFailed) {
+            const int reason = out.LastErrno();
+            fprintf(stderr, "Save failed: cannot write %s%s%s\n", out.ResolvedTarget().c_str(),
+                    reason ? ": " : "", reason ? strerror(reason) : "");
+        } else {
+            fprintf(stderr, "Save failed: %s\n", CPDF_Creator::ErrorText(error));
+        }
         FPDF_CloseDocument(handle);
         return 1;
     }

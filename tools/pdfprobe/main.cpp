@@ -5,6 +5,8 @@
 
 #include "engine/api/fpdfview.h"
 #include "engine/parser/cpdf_document.h"
+#include "engine_ext/security/cpdf_publickeyhandler.h"
+#include "platform/crypto/certificatestore.h"
 #include "tools/pdfprobe/pdfprobe.h"
 
 namespace {
@@ -83,13 +85,25 @@ int PdfProbeUsage(const char* text) {
 
 PdfProbeLoader::PdfProbeLoader(PdfProbeArgs& args) {
     m_HasPassword = PdfProbeTakeOption(args, "--password", &m_Password);
+    if (PdfProbeTakeOption(args, "--identity", &m_Identity) && !m_Identity.empty()) {
+        const QString identity = QString::fromLocal8Bit(m_Identity.c_str());
+        const QByteArray passphrase = QByteArray::fromStdString(m_Password);
+        CertificateStore::AddIdentityFile(identity);
+        CertificateStore::SetPassphraseCallback([identity, passphrase](const QString& path, QByteArray* out) {
+            if (path != identity)
+                return false;
+            *out = passphrase;
+            return true;
+        });
+        m_HasPassword = false;
+    }
 }
 
 FPDF_DOCUMENT PdfProbeLoader::Load(const std::string& path) {
     FPDF_DOCUMENT handle = FPDF_LoadDocument(path.c_str(), m_HasPassword ? m_Password.c_str() : nullptr);
     if (!handle) {
         unsigned long code = FPDF_GetLastError();
-        printf("Load code: %lu (%s)\n", code, PdfProbeLoadCodeText(code));
+        fprintf(stderr, "Load code: %lu (%s)\n", code, PdfProbeLoadCodeText(code));
         m_ExitCode = kPdfProbeLoadFailureBase + static_cast<int>(code);
     }
     return handle;
@@ -115,6 +129,7 @@ int main(int argc, char** argv) {
         }
         PdfProbeArgs args(argv + 2, argv + argc);
         FPDF_InitLibrary(nullptr);
+        RegisterPublicKeyHandler();
         int rc = c.run(args);
         FPDF_DestroyLibrary();
         return rc;

@@ -37,10 +37,14 @@ int PdfProbeUsage(const char* text);
 
 // A command's "--password P" (taken out of its arguments when constructed) and the loading of
 // its FILE with that password.
+// With "--identity FILE.p12" the password unlocks that identity (to open documents encrypted
+// for its certificate, or to sign) and the document is opened without a password.
 class PdfProbeLoader {
 public:
     explicit PdfProbeLoader(PdfProbeArgs& args);
-    // On failure prints "Load code: N (text)" on standard output and returns null; ExitCode()
+    bool HasIdentity() const { return !m_Identity.empty(); }
+    const std::string& Identity() const { return m_Identity; }
+    // On failure prints "Load code: N (text)" on standard error and returns null; ExitCode()
     // then gives the load-failure exit code.
     FPDF_DOCUMENT Load(const std::string& path);
     int ExitCode() const { return m_ExitCode; }
@@ -48,6 +52,7 @@ public:
 private:
     std::string m_Password;
     bool m_HasPassword = false;
+    std::string m_Identity;
     int m_ExitCode = 0;
 };
 

@@ -1,12 +1,26 @@
 // Saves every corpus file our parser opens, damaged ones included, and reads each result back
-// with our own parser: no crash (the sanitizer build runs this too), the same page count, and
-// incremental updates that keep the original bytes or fail with the documented reason.
+// with our own parser: no crash (the sanitizer build runs this too), the same page count and
+// the same number of annotations on each page, and incremental updates that keep the original
+// bytes or fail with the documented reason.
 #include <QtConcurrent/QtConcurrentMap>
 #include <QtTest>
 
 #include "tests/engine/writer/writer_test_util.h"
 
 namespace {
+
+// Annotations (dictionaries in /Annots) on each page.
+std::vector<int> AnnotCounts(CPDF_Document* doc) {
+    std::vector<int> counts;
+    for (int i = 0; i < doc->GetPageCount(); ++i) {
+        const CPDF_Array* annots = doc->GetPage(i)->GetArrayBy("Annots");
+        int n = 0;
+        for (int k = 0; annots && k < annots->GetCount(); ++k)
+            n += annots->GetDictAt(k) ? 1 : 0;
+        counts.push_back(n);
+    }
+    return counts;
+}
 
 struct RoundTrip {
     using result_type = QStringList;
@@ -21,6 +35,7 @@ struct RoundTrip {
         if (!doc)
             return problems;  // load failures are the loader's test
         const int pages = doc->GetPageCount();
+        const std::vector<int> annots = AnnotCounts(doc.get());
         const bool hasPageTree = pages > 0 && doc->GetRoot() && doc->GetRoot()->GetDictBy("Pages");
         for (FX_DWORD flags : {0u, FPDFCREATE_OBJECTSTREAM}) {
             CPDF_Creator::Error error = CPDF_Creator::Error::None;
@@ -43,6 +58,8 @@ struct RoundTrip {
                                 .arg(back->GetPageCount())
                                 .arg(back->IsXRefRebuilt() ? " (repaired)" : "")
                                 .arg(pages);
+            else if (AnnotCounts(back.get()) != annots)
+                problems << QString("full save (flags %1) changed the annotation counts").arg(flags);
         }
         if (CPDF_Dictionary* info = doc->GetOrCreateInfo())
             info->SetAtString("Subject", CFX_ByteString("round trip"));

@@ -1,8 +1,6 @@
 // Full and incremental saves of small in-memory documents, read back by our parser and by qpdf.
 #include <QtTest>
 
-#include "engine/parser/cpdf_cryptohandler.h"
-#include "engine/parser/cpdf_standardsecurityhandler.h"
 #include "engine/parser/cpdf_streamacc.h"
 #include "engine/writer/cpdf_pagetree.h"
 #include "tests/engine/writer/writer_test_util.h"
@@ -41,46 +39,6 @@ std::string StreamText(const CPDF_Stream* stream) {
         return std::string();
     return std::string(reinterpret_cast<const char*>(acc.GetData()), acc.GetSize());
 }
-
-// New standard security (AES-256 or 128-bit RC4) on `doc`, as the encryption writers set it up.
-struct NewSecurity {
-    CPDF_Dictionary* dict = nullptr;
-    CPDF_Array ids;
-    CPDF_StandardSecurityHandler handler;
-    std::unique_ptr<CPDF_CryptoHandler> crypto;
-
-    bool Create(CPDF_Document* doc, bool aes256) {
-        auto encrypt = std::make_unique<CPDF_Dictionary>();
-        encrypt->SetAtName("Filter", "Standard");
-        encrypt->SetAtInteger("P", -3904);
-        if (aes256) {
-            encrypt->SetAtInteger("V", 5);
-            encrypt->SetAtInteger("R", 6);
-            encrypt->SetAtInteger("Length", 256);
-            auto std = std::make_unique<CPDF_Dictionary>();
-            std->SetAtName("CFM", "AESV3");
-            std->SetAtInteger("Length", 32);
-            auto cf = std::make_unique<CPDF_Dictionary>();
-            cf->SetAt("StdCF", std::move(std));
-            encrypt->SetAt("CF", std::move(cf));
-            encrypt->SetAtName("StmF", "StdCF");
-            encrypt->SetAtName("StrF", "StdCF");
-        } else {
-            encrypt->SetAtInteger("V", 2);
-            encrypt->SetAtInteger("R", 3);
-            encrypt->SetAtInteger("Length", 128);
-        }
-        FX_DWORD num = doc->AddIndirectObject(std::move(encrypt));
-        dict = doc->GetIndirectObject(num)->AsDictionary();
-        CFX_ByteString id = GenerateFileID(num, doc->GetLastObjNum());
-        ids.AddParsed(std::make_unique<CPDF_String>(id, true));
-        ids.AddParsed(std::make_unique<CPDF_String>(id, true));
-        if (!handler.OnCreate(dict, &ids, "user", "owner", 0))
-            return false;
-        crypto = handler.CreateCryptoHandler();
-        return crypto && crypto->Init(dict, &handler);
-    }
-};
 
 struct FailingRecord : FPDF_FILEWRITE_ {
     int calls = 0;

@@ -8,7 +8,9 @@
 #include <memory>
 #include <string>
 
+#include "engine/parser/cpdf_cryptohandler.h"
 #include "engine/parser/cpdf_document.h"
+#include "engine/parser/cpdf_standardsecurityhandler.h"
 #include "engine/writer/cpdf_creator.h"
 #include "engine/writer/fx_filewrite.h"
 
@@ -100,3 +102,50 @@ inline QByteArray QpdfShow(const std::string& bytes,
     p.waitForFinished(60000);
     return p.readAllStandardOutput();
 }
+
+// New standard security (AES-256 or 128-bit RC4) on `doc`, as the encryption writers set it up.
+struct NewSecurity {
+    CPDF_Dictionary* dict = nullptr;
+    CPDF_Array ids;
+    CPDF_StandardSecurityHandler handler;
+    std::unique_ptr<CPDF_CryptoHandler> crypto;
+
+    // cfByReference: /CF is an indirect object; attachmentsOnly: streams and strings stay in the
+    // clear (/Identity) and only embedded files use the AES-256 filter (/EFF).
+    bool Create(CPDF_Document* doc, bool aes256, bool cfByReference = false, bool attachmentsOnly = false) {
+        auto encrypt = std::make_unique<CPDF_Dictionary>();
+        encrypt->SetAtName("Filter", "Standard");
+        encrypt->SetAtInteger("P", -3904);
+        if (aes256) {
+            encrypt->SetAtInteger("V", 5);
+            encrypt->SetAtInteger("R", 6);
+            encrypt->SetAtInteger("Length", 256);
+            auto std = std::make_unique<CPDF_Dictionary>();
+            std->SetAtName("CFM", "AESV3");
+            std->SetAtInteger("Length", 32);
+            auto cf = std::make_unique<CPDF_Dictionary>();
+            cf->SetAt("StdCF", std::move(std));
+            if (cfByReference)
+                encrypt->SetAtReference("CF", doc, doc->AddIndirectObject(std::move(cf)));
+            else
+                encrypt->SetAt("CF", std::move(cf));
+            encrypt->SetAtName("StmF", attachmentsOnly ? "Identity" : "StdCF");
+            encrypt->SetAtName("StrF", attachmentsOnly ? "Identity" : "StdCF");
+            if (attachmentsOnly)
+                encrypt->SetAtName("EFF", "StdCF");
+        } else {
+            encrypt->SetAtInteger("V", 2);
+            encrypt->SetAtInteger("R", 3);
+            encrypt->SetAtInteger("Length", 128);
+        }
+        FX_DWORD num = doc->AddIndirectObject(std::move(encrypt));
+        dict = doc->GetIndirectObject(num)->AsDictionary();
+        CFX_ByteString id = GenerateFileID(num, doc->GetLastObjNum());
+        ids.AddParsed(std::make_unique<CPDF_String>(id, true));
+        ids.AddParsed(std::make_unique<CPDF_String>(id, true));
+        if (!handler.OnCreate(dict, &ids, "user", "owner", 0))
+            return false;
+        crypto = handler.CreateCryptoHandler();
+        return crypto && crypto->Init(dict, &handler);
+    }
+};

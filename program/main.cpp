@@ -12,6 +12,9 @@
 #include "app/startup/commandline.h"
 #include "app/startup/terminationsignals.h"
 #include "app/startup/translations.h"
+#include "engine_ext/security/cpdf_publickeyhandler.h"
+#include "platform/crypto/certificatestore.h"
+#include "platform/crypto/passphraseprompt.h"
 #include "mainwindow/mainwindow.h"
 #include "mainwindow/qtsingleapplication.h"
 #include "platform/system/paths.h"
@@ -66,6 +69,10 @@ int main(int argc, char** argv) {
     QCoreApplication::addLibraryPath(programFolder);
 
     Logger::Instance();
+    // Documents encrypted for the user's certificates open through the personal store; keys
+    // are unlocked with the user's passphrase when they are used.
+    CertificateStore::SetPassphraseCallback(&PromptForPassphrase);
+    RegisterPublicKeyHandler();
 
     const bool singleWindow =
         GlobalSettings::GetOpenOneWindow(settings) && GlobalSettings::GetOpenInNewWindow(settings).isEmpty();

@@ -1,0 +1,42 @@
+// Appearance streams of form widgets, one routine per field kind. Each writes the widget's
+// /AP (a new /N stream, and /D where the kind has a down state) from the widget's /MK, /BS,
+// /DA and the value shown, and returns false when the widget cannot carry one (no usable
+// /Rect). Text is written as glyph outlines (path operators only); characters the /DA font
+// lacks are drawn from an installed face that has them. Nothing is added to the document's
+// fonts.
+#pragma once
+
+#include "engine/core/fx_coordinates.h"
+#include "engine/core/fx_string.h"
+
+class CPDF_Dictionary;
+class CPDF_FormControl;
+class CPDF_FormField;
+class CPDF_Stream;
+
+class CPDF_AppearanceGenerator {
+public:
+    // `shown` is the text to show (a formatted value); null shows the field's own value.
+    // Password fields always show substitute characters, never the value.
+    static bool GenerateTextField(CPDF_FormControl* control, const CFX_WideString* shown = nullptr);
+    static bool GenerateComboBox(CPDF_FormControl* control, const CFX_WideString* shown = nullptr);
+    static bool GenerateListBox(CPDF_FormControl* control);
+    // On and off states of /N and /D with the /MK /CA symbol.
+    static bool GenerateCheckBox(CPDF_FormControl* control);
+    static bool GenerateRadioButton(CPDF_FormControl* control);
+    // Captions CA/RC/AC, icons I/RI/IX placed by /IF, layout by /TP: /N, /R and /D.
+    static bool GeneratePushButton(CPDF_FormControl* control);
+    // Unsigned signature fields: background and border only. A signed field keeps its own.
+    static bool GenerateSignature(CPDF_FormControl* control);
+
+    // By the field's kind.
+    static bool Generate(CPDF_FormControl* control, const CFX_WideString* shown = nullptr);
+    // Every widget of a field.
+    static bool GenerateField(CPDF_FormField* field, const CFX_WideString* shown = nullptr);
+
+    // The matrix turning the widget's rectangle (rotated by /MK /R) into its appearance box,
+    // and the box itself.
+    static CFX_FloatRect AppearanceBox(const CPDF_FormControl* control, CFX_Matrix* matrix);
+    // Password substitute character.
+    static constexpr wchar_t kPasswordChar = L'*';
+};

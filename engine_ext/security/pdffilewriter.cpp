@@ -1,0 +1,125 @@
+#include "engine_ext/security/pdffilewriter.h"
+
+#include <QFileInfo>
+
+PDFFileWriter::PDFFileWriter() {
+    version = 1;
+    FPDF_FILEWRITE_::WriteBlock = &PDFFileWriter::WriteBlock;
+    FPDF_FILEWRITE_::Complete = &PDFFileWriter::Complete;
+}
+
+PDFFileWriter::~PDFFileWriter() {
+    // Without a successful save the temporary file goes; QSaveFile drops it when not committed.
+    if (!m_Finished)
+        Finish(false);
+}
+
+bool PDFFileWriter::Open(const QString& path) {
+    if (m_File)
+        return false;
+    const QFileInfo target(path);
+    if (target.exists() && !target.isWritable())
+        return false;
+    auto file = std::make_unique<QSaveFile>(path);
+    // Writing into a read-only folder through the target itself would defeat the point of the
+    // temporary file, so it is never allowed.
+    file->setDirectWriteFallback(false);
+    if (!file->open(QIODevice::WriteOnly))
+        return false;
+    m_File = std::move(file);
+    m_Stream = std::make_unique<QDataStream>(m_File.get());
+    return true;
+}
+
+bool PDFFileWriter::IsOpen() const {
+    return m_File && m_File->isOpen();
+}
+
+int PDFFileWriter::WriteBlock(FPDF_FILEWRITE_* record, const void* data, unsigned long size) {
+    auto* self = static_cast<PDFFileWriter*>(record);
+    if (!self->IsOpen() || self->m_Failed || self->m_Finished) {
+        self->m_Failed = true;
+        return 0;
+    }
+    const char* p = static_cast<const char*>(data);
+    while (size > 0) {
+        const int chunk = static_cast<int>(size > (1ul << 30) ? (1ul << 30) : size);
+        if (self->m_Stream->writeRawData(p, chunk) != chunk) {
+            self->m_Failed = true;
+            return 0;
+        }
+        p += chunk;
+        size -= static_cast<unsigned long>(chunk);
+    }
+    return 1;
+}
+
+int PDFFileWriter::Complete(FPDF_FILEWRITE_* record, int success) {
+    return static_cast<PDFFileWriter*>(record)->Finish(success != 0) ? 1 : 0;
+}
+
+bool PDFFileWriter::Finish(bool success) {
+    if (m_Finished)
+        return m_Result;
+    m_Finished = true;
+    m_Result = false;
+    if (!m_File)
+        return false;
+    if (success && !m_Failed && m_Stream->status() == QDataStream::Ok)
+        m_Result = m_File->commit();
+    else
+        m_File->cancelWriting();
+    m_Stream.reset();
+    m_File.reset();
+    return m_Result;
+}
+
+PDFFileReader::PDFFileReader()
+    : m_BufferBytes(std::make_unique<QByteArray>()), m_Buffer(std::make_unique<QBuffer>(m_BufferBytes.get())) {
+    m_Buffer->open(QIODevice::ReadWrite);
+    m_Stream.setDevice(m_Buffer.get());
+}
+
+PDFFileReader::~PDFFileReader() {
+    m_Stream.setDevice(nullptr);
+    if (m_FileMode)
+        m_File.close();
+}
+
+void PDFFileReader::Open(const QString& path) {
+    if (m_FileMode) {
+        m_Stream.setDevice(m_Buffer.get());
+        m_File.close();
+        m_FileMode = false;
+    }
+    m_File.setFileName(path);
+    if (m_File.open(QIODevice::ReadOnly)) {
+        m_FileMode = true;
+        m_Stream.setDevice(&m_File);
+    }
+}
+
+QIODevice* PDFFileReader::Source() const {
+    return m_FileMode ? static_cast<QIODevice*>(const_cast<QFile*>(&m_File)) : m_Buffer.get();
+}
+
+int PDFFileReader::ReadByte() {
+    char c = 0;
+    if (m_FileMode)
+        return m_File.getChar(&c) ? static_cast<unsigned char>(c) : -1;
+    m_LastReadCount = m_Stream.readRawData(&c, 1);
+    return m_LastReadCount == 1 ? static_cast<unsigned char>(c) : -1;
+}
+
+qint64 PDFFileReader::Pos() const {
+    return Source()->pos();
+}
+
+qint64 PDFFileReader::Size() const {
+    return Source()->size();
+}
+
+qint64 PDFFileReader::Seek(qint64 offset) {
+    Source()->seek(offset);
+    return Source()->pos();
+}

@@ -1,0 +1,79 @@
+#pragma once
+
+#include <QBuffer>
+#include <QDataStream>
+#include <QFile>
+#include <QSaveFile>
+#include <QString>
+
+#include <memory>
+
+#include "engine/writer/fx_filewrite.h"
+
+// The block writer every save of the program goes through. It starts with the engine's
+// file-write record, so a pointer to it is handed to the engine's save entries as that record.
+//
+// The output goes to a temporary file beside the target; the target is replaced only when the
+// engine reports a successful save through the record's completion entry (or the owner calls
+// Finish(true)). A writer destroyed without success removes its temporary file and leaves the
+// target exactly as it was. A failed or short write makes WriteBlock return 0, which fails the
+// save.
+class PDFFileWriter : public FPDF_FILEWRITE_ {
+public:
+    PDFFileWriter();
+    ~PDFFileWriter();
+    PDFFileWriter(const PDFFileWriter&) = delete;
+    PDFFileWriter& operator=(const PDFFileWriter&) = delete;
+
+    // False when the target cannot be written (missing folder, read-only file or folder); the
+    // target is not touched either way.
+    bool Open(const QString& path);
+    bool IsOpen() const;
+
+    // The record's block writer: 1 when every byte was written, else 0.
+    static int WriteBlock(FPDF_FILEWRITE_* record, const void* data, unsigned long size);
+    // The record's completion entry.
+    static int Complete(FPDF_FILEWRITE_* record, int success);
+
+    // Ends the save: with success and no failed write the temporary file replaces the target
+    // (true when that worked); otherwise the temporary file is dropped. Later calls return the
+    // first answer.
+    bool Finish(bool success);
+    bool HasFailed() const { return m_Failed; }
+
+private:
+    std::unique_ptr<QDataStream> m_Stream;
+    std::unique_ptr<QSaveFile> m_File;
+    bool m_Failed = false;
+    bool m_Finished = false;
+    bool m_Result = false;
+};
+
+// Reads a saved file back byte by byte (or an empty in-memory buffer until a file is opened).
+class PDFFileReader {
+public:
+    PDFFileReader();
+    ~PDFFileReader();
+    PDFFileReader(const PDFFileReader&) = delete;
+    PDFFileReader& operator=(const PDFFileReader&) = delete;
+
+    // Closes an open file, then opens `path` read-only; IsOpen() tells whether it worked.
+    void Open(const QString& path);
+    bool IsOpen() const { return m_FileMode; }
+
+    // The next byte as an unsigned value; -1 when nothing could be read.
+    int ReadByte();
+    qint64 Pos() const;
+    qint64 Size() const;
+    qint64 Seek(qint64 offset);
+
+private:
+    QIODevice* Source() const;
+
+    std::unique_ptr<QByteArray> m_BufferBytes;
+    std::unique_ptr<QBuffer> m_Buffer;
+    QFile m_File;
+    QDataStream m_Stream;
+    int m_LastReadCount = -1;
+    bool m_FileMode = false;
+};

@@ -1,0 +1,226 @@
+#include "engine_ext/security/signatureplaceholder.h"
+
+#include <QDateTime>
+#include <QFile>
+#include <QSet>
+#include <QTemporaryFile>
+
+#include <cstdio>
+#include <memory>
+
+#include "engine/api/fpdf_save.h"
+#include "engine/api/fpdfview.h"
+#include "engine/parser/cpdf_document.h"
+#include "engine/parser/cpdf_objects.h"
+#include "engine/parser/cpdf_parser.h"
+#include "engine_ext/security/pdffilewriter.h"
+#include "engine_ext/security/qpdfsignature.h"
+
+namespace {
+
+CFX_WideString ToWide(const QString& text) {
+    const QByteArray utf8 = text.toUtf8();
+    return CFX_WideString::FromUTF8(utf8.constData(), utf8.size());
+}
+
+QString FromWide(const CFX_WideString& text) {
+    return QString::fromWCharArray(text.c_str(), text.GetLength());
+}
+
+// The current time as a PDF date with the offset from UTC.
+CFX_ByteString PdfDateNow() {
+    const QDateTime now = QDateTime::currentDateTime();
+    const int offset = now.offsetFromUtc() / 60;
+    const int hours = qAbs(offset) / 60;
+    const int minutes = qAbs(offset) % 60;
+    const QString text = QStringLiteral("D:") + now.toString(QStringLiteral("yyyyMMddHHmmss")) +
+                         (offset < 0 ? QLatin1Char('-') : QLatin1Char('+')) +
+                         QStringLiteral("%1'%2'").arg(hours, 2, 10, QLatin1Char('0')).arg(minutes, 2, 10, QLatin1Char('0'));
+    return CFX_ByteString(text.toLatin1().constData());
+}
+
+void Collect(CPDF_Dictionary* field,
+             const QString& parentName,
+             bool parentIsSig,
+             QSet<const CPDF_Dictionary*>* seen,
+             QList<SignatureFieldEntry>* out) {
+    if (!field || seen->contains(field) || seen->size() > 100000)
+        return;
+    seen->insert(field);
+    const CFX_WideString partial = field->GetUnicodeTextBy("T");
+    QString name = parentName;
+    if (field->KeyExist("T"))
+        name = parentName.isEmpty() ? FromWide(partial) : parentName + QLatin1Char('.') + FromWide(partial);
+    const bool isSig = field->KeyExist("FT") ? field->GetNameBy("FT") == "Sig" : parentIsSig;
+    CPDF_Array* kids = field->GetArrayBy("Kids");
+    bool hasFieldKids = false;
+    if (kids) {
+        for (int i = 0; i < kids->GetCount(); ++i) {
+            CPDF_Dictionary* kid = kids->GetDictAt(i);
+            if (kid && kid->KeyExist("T")) {
+                hasFieldKids = true;
+                Collect(kid, name, isSig, seen, out);
+            }
+        }
+    }
+    if (isSig && !hasFieldKids)
+        out->append({field, name});
+}
+
+}  // namespace
+
+QList<SignatureFieldEntry> CollectSignatureFields(CPDF_Document* document) {
+    QList<SignatureFieldEntry> out;
+    CPDF_Dictionary* root = document ? document->GetRoot() : nullptr;
+    CPDF_Dictionary* form = root ? root->GetDictBy("AcroForm") : nullptr;
+    CPDF_Array* fields = form ? form->GetArrayBy("Fields") : nullptr;
+    QSet<const CPDF_Dictionary*> seen;
+    for (int i = 0; fields && i < fields->GetCount(); ++i)
+        Collect(fields->GetDictAt(i), QString(), false, &seen, &out);
+    return out;
+}
+
+FX_DWORD AddSignaturePlaceholder(CPDF_Document* document,
+                                 const QString& fieldName,
+                                 const QString& signerName,
+                                 const QString& signerEmail,
+                                 int hexBudget) {
+    CPDF_Dictionary* root = document ? document->GetRoot() : nullptr;
+    if (!root || hexBudget <= 0 || hexBudget % 2)
+        return 0;
+
+    auto value = std::make_unique<CPDF_Dictionary>();
+    value->SetAtName("Type", "Sig");
+    value->SetAtName("Filter", "Adobe.PPKLite");
+    value->SetAtName("SubFilter", "adbe.pkcs7.detached");
+    auto range = std::make_unique<CPDF_Array>();
+    range->AddInteger(0);
+    for (int i = 0; i < 3; ++i)
+        range->AddInteger(1234567890);
+    value->SetAt("ByteRange", std::move(range));
+    value->SetAt("Contents", std::make_unique<CPDF_String>(CFX_ByteString(std::string(hexBudget / 2, '0')), true));
+    value->SetAtString("Name", ToWide(signerName));
+    value->SetAtString("ContactInfo", ToWide(signerEmail));
+    value->SetAtString("M", PdfDateNow());
+    const FX_DWORD valueNum = document->AddIndirectObject(std::move(value));
+    if (!valueNum)
+        return 0;
+
+    CPDF_Dictionary* form = root->GetDictBy("AcroForm");
+    if (!form) {
+        auto newForm = std::make_unique<CPDF_Dictionary>();
+        newForm->SetAt("Fields", std::make_unique<CPDF_Array>());
+        const FX_DWORD formNum = document->AddIndirectObject(std::move(newForm));
+        root->SetAtReference("AcroForm", document, formNum);
+        form = root->GetDictBy("AcroForm");
+    }
+    if (!form)
+        return 0;
+    form->SetAtInteger("SigFlags", 3);
+    form->RemoveAt("NeedAppearances");
+
+    CPDF_Dictionary* field = nullptr;
+    if (!fieldName.isEmpty()) {
+        for (const SignatureFieldEntry& entry : CollectSignatureFields(document)) {
+            if (entry.name == fieldName) {
+                field = entry.field;
+                break;
+            }
+        }
+    }
+    if (!field) {
+        CPDF_Dictionary* page = document->GetPage(0);
+        if (!page || !page->GetObjNum())
+            return 0;
+        auto widget = std::make_unique<CPDF_Dictionary>();
+        widget->SetAtName("FT", "Sig");
+        widget->SetAtName("Type", "Annot");
+        widget->SetAtName("Subtype", "Widget");
+        widget->SetAtString("T", ToWide(fieldName.isEmpty() ? QStringLiteral("Signature%1").arg(valueNum) : fieldName));
+        widget->SetAtRect("Rect", CFX_FloatRect(0, 0, 0, 0));
+        widget->SetAtInteger("F", 132);
+        widget->SetAtReference("P", document, page->GetObjNum());
+        const FX_DWORD widgetNum = document->AddIndirectObject(std::move(widget));
+        CPDF_Array* fields = form->GetArrayBy("Fields");
+        if (!fields) {
+            form->SetAt("Fields", std::make_unique<CPDF_Array>());
+            fields = form->GetArrayBy("Fields");
+        }
+        fields->AddReference(document, widgetNum);
+        CPDF_Array* annots = page->GetArrayBy("Annots");
+        if (!annots) {
+            page->SetAt("Annots", std::make_unique<CPDF_Array>());
+            annots = page->GetArrayBy("Annots");
+        }
+        annots->AddReference(document, widgetNum);
+        field = document->GetIndirectObject(widgetNum)->AsDictionary();
+    }
+    field->SetAtReference("V", document, valueNum);
+    return valueNum;
+}
+
+bool SignDocumentFile(QPDFSignature* signature,
+                      const QString& inPath,
+                      const QString& outPath,
+                      const QString& fieldName,
+                      const char* password,
+                      QString* error) {
+    auto fail = [error](const QString& why) {
+        if (error)
+            *error = why;
+        return false;
+    };
+    if (!signature || signature->GetHexBudget() <= 0)
+        return fail(QStringLiteral("no signing certificate selected"));
+    const QByteArray in = QFile::encodeName(inPath);
+    const QByteArray out = QFile::encodeName(outPath);
+    FPDF_DOCUMENT handle = FPDF_LoadDocument(in.constData(), password);
+    if (!handle)
+        return fail(QStringLiteral("cannot open the document (load code %1)").arg(FPDF_GetLastError()));
+    CPDF_Document* doc = CPDFDocumentFromFPDFDocument(handle);
+    const FX_DWORD valueNum = AddSignaturePlaceholder(doc, fieldName, signature->GetSignerName(),
+                                                      signature->GetSignerEmail(), signature->GetHexBudget());
+    // Signing works on a temporary copy beside the target, which replaces the target only once
+    // it is signed.
+    QTemporaryFile placeholderFile(outPath + QStringLiteral(".XXXXXX"));
+    placeholderFile.setAutoRemove(false);
+    bool saved = false;
+    QString temporary;
+    if (valueNum && placeholderFile.open()) {
+        temporary = placeholderFile.fileName();
+        placeholderFile.close();
+        PDFFileWriter writer;
+        saved = writer.Open(temporary) && SaveDocumentAs(doc, &writer, FPDF_INCREMENTAL, 0, false);
+    }
+    FPDF_CloseDocument(handle);
+    if (!saved && !temporary.isEmpty())
+        QFile::remove(temporary);
+    if (!saved)
+        return fail(QStringLiteral("the signature field could not be added or the file not saved"));
+
+    FPDF_DOCUMENT reloaded = FPDF_LoadDocument(QFile::encodeName(temporary).constData(), password);
+    qint64 offset = -1;
+    if (reloaded) {
+        CPDF_Parser* parser = CPDFDocumentFromFPDFDocument(reloaded)->GetParser();
+        offset = parser ? static_cast<qint64>(parser->GetObjectOffset(valueNum)) : -1;
+        FPDF_CloseDocument(reloaded);
+    }
+    if (offset <= 0 || !signature->addData(temporary, offset)) {
+        QFile::remove(temporary);
+        return fail(QStringLiteral("the signature could not be written"));
+    }
+    if (QFile::exists(outPath)) {
+        QFile::Permissions permissions = QFile::permissions(outPath);
+        if (::rename(QFile::encodeName(temporary).constData(), out.constData()) != 0) {
+            QFile::remove(temporary);
+            return fail(QStringLiteral("the signed file could not replace the target"));
+        }
+        QFile::setPermissions(outPath, permissions);
+    } else if (!QFile::rename(temporary, outPath)) {
+        QFile::remove(temporary);
+        return fail(QStringLiteral("the signed file could not be moved to the target"));
+    } else {
+        QFile::setPermissions(outPath, QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup | QFile::ReadOther);
+    }
+    return true;
+}

@@ -1,0 +1,532 @@
+// Page content writer: construction, resource naming, the graphics-state writers and the
+// page-level regeneration.
+#include "engine_ext/writer/pagecontentwriter.h"
+
+#include <cmath>
+#include <set>
+
+#include "engine/core/fx_path.h"
+#include "engine/page/cpdf_colorspace.h"
+#include "engine/page/cpdf_graphicstates.h"
+#include "engine/page/cpdf_page.h"
+#include "engine/page/cpdf_pageobject.h"
+#include "engine/page/cpdf_pattern.h"
+#include "engine/parser/cpdf_array.h"
+#include "engine/parser/cpdf_dictionary.h"
+#include "engine/parser/cpdf_document.h"
+#include "engine/parser/cpdf_name.h"
+#include "engine/parser/cpdf_number.h"
+#include "engine/parser/cpdf_reference.h"
+#include "engine/parser/cpdf_stream.h"
+#include "engine/writer/cpdf_syntaxwriter.h"
+
+void AppendMatrix(CFX_ByteTextBuf& buf, const CFX_Matrix& m) {
+    buf << m.a << ' ' << m.b << ' ' << m.c << ' ' << m.d << ' ' << m.e << ' ' << m.f;
+}
+
+char* ToHex(unsigned short value, char* buf) {
+    static const char kDigits[] = "0123456789ABCDEF";
+    for (int i = 3; i >= 0; --i) {
+        buf[i] = kDigits[value & 0xF];
+        value >>= 4;
+    }
+    buf[4] = 0;
+    return buf;
+}
+
+PageContentWriter::PageContentWriter(CPDF_Page* page, FontSubsetHash* collection)
+    : m_pPage(page), m_pCollection(collection) {
+    if (!page)
+        return;
+    m_pDocument = page->GetDocument();
+    m_pTargetResources = page->m_pResources;
+    if (m_pDocument && m_pDocument->GetRoot())
+        m_pDocument->GetRoot()->SetReached();
+    if (CPDF_Dictionary* pageDict = page->GetPageDict()) {
+        static const char* const kKeys[] = {"BoxColorInfo", "Group", "PieceInfo", "Trans",
+                                            "SeparationInfo", "PresSteps", "VP"};
+        for (const char* key : kKeys) {
+            CPDF_Object* value = pageDict->GetElementValue(key);
+            if (value && (value->IsDictionary() || value->IsStream()))
+                MarkDict(value->GetDict());
+        }
+        if (CPDF_Array* b = pageDict->GetArrayBy("B"))
+            MarkArray(b);
+    }
+    for (const auto& object : *page->GetPageObjectList()) {
+        if (object)
+            m_Objects.push_back(object.get());
+    }
+}
+
+PageContentWriter::PageContentWriter(CPDF_Document* document) : m_pDocument(document) {
+    if (m_pDocument && m_pDocument->GetRoot())
+        m_pDocument->GetRoot()->SetReached();
+}
+
+PageContentWriter::~PageContentWriter() = default;
+
+CPDF_Dictionary* PageContentWriter::CurrentResources() const {
+    return m_pTargetResources;
+}
+
+FX_DWORD PageContentWriter::MakeIndirect(CPDF_Object* object) {
+    if (!object || !m_pDocument)
+        return 0;
+    if (object->GetObjNum())
+        return object->GetObjNum();
+    auto it = m_DirectCopies.find(object);
+    if (it != m_DirectCopies.end())
+        return it->second;
+    FX_DWORD objnum;
+    if (object->GetContainer()) {
+        // A direct value owned by another dictionary (old resources, a pattern): its copy
+        // becomes the indirect object, and the original stays where it is.
+        objnum = m_pDocument->AddIndirectObject(object->Clone());
+    } else {
+        objnum = m_pDocument->AddIndirectObject(object);
+    }
+    m_DirectCopies[object] = objnum;
+    return objnum;
+}
+
+CFX_ByteString PageContentWriter::RegisterResource(CPDF_Object* object,
+                                                   const CFX_ByteString& category,
+                                                   const char* format) {
+    CPDF_Dictionary* resources = CurrentResources();
+    if (!object || !resources || !m_pDocument)
+        return CFX_ByteString();
+    CPDF_Dictionary* categoryDict = resources->GetDictBy(category);
+    if (!categoryDict) {
+        resources->SetAt(category, std::make_unique<CPDF_Dictionary>());
+        categoryDict = resources->GetDictBy(category);
+    }
+    FX_DWORD objnum = MakeIndirect(object);
+    if (!objnum)
+        return CFX_ByteString();
+    for (const NamedObject& entry : m_ResourceNames) {
+        if (entry.objnum == objnum)
+            return entry.name;
+    }
+    int n = categoryDict->GetCount() + 1;
+    CFX_ByteString name;
+    for (;; ++n) {
+        char raw[64];
+        snprintf(raw, sizeof(raw), format, category.c_str()[0], n);
+        name = CFX_ByteString(raw);
+        if (!categoryDict->KeyExist(name))
+            break;
+    }
+    categoryDict->SetAtReference(name, m_pDocument, objnum);
+    m_ResourceNames.push_back({name, objnum});
+    return name;
+}
+
+// ---- Graphics-state pieces ---------------------------------------------------------------
+
+void PageContentWriter::WritePath(CFX_ByteTextBuf& buf, const CFX_PathData* path) {
+    if (!path)
+        return;
+    const int count = path->GetPointCount();
+    if (count == 0)
+        return;
+    if (path->IsRect()) {
+        float x0 = path->GetPointX(0), y0 = path->GetPointY(0);
+        buf << x0 << ' ' << y0 << ' ' << (path->GetPointX(2) - x0) << ' ' << (path->GetPointY(2) - y0) << " re\n";
+        return;
+    }
+    for (int i = 0; i < count; ++i) {
+        int flag = path->GetFlag(i);
+        int type = flag & FXPT_TYPE;
+        buf << path->GetPointX(i) << ' ' << path->GetPointY(i);
+        if (type == FXPT_MOVETO) {
+            buf << " m\n";
+        } else if (type == FXPT_LINETO) {
+            buf << ((flag & FXPT_CLOSEFIGURE) ? " l h\n" : " l\n");
+        } else if (type == FXPT_BEZIERTO) {
+            if (i + 2 >= count) {
+                // A curve cut short: draw to its last point.
+                buf << " l\n";
+                continue;
+            }
+            buf << ' ' << path->GetPointX(i + 1) << ' ' << path->GetPointY(i + 1) << ' ' << path->GetPointX(i + 2)
+                << ' ' << path->GetPointY(i + 2);
+            buf << ((path->GetFlag(i + 2) & FXPT_CLOSEFIGURE) ? " c h\n" : " c\n");
+            i += 2;
+        } else {
+            buf << " l\n";
+        }
+    }
+}
+
+void PageContentWriter::WriteClipPath(CFX_ByteTextBuf& buf, const CPDF_ClipPath& clip, int depth) {
+    if (clip.IsNull())
+        return;
+    for (int i = 0; i < clip.GetPathCount(); ++i) {
+        const CFX_PathData& path = clip.GetPath(i);
+        if (path.GetPointCount() > 0) {
+            WritePath(buf, &path);
+            buf << (clip.GetClipType(i) == FXFILL_WINDING ? "W n\n" : "W* n\n");
+        } else {
+            buf << "0 0 m W n ";
+        }
+    }
+    for (int i = 0; i < clip.GetTextCount(); ++i) {
+        if (CPDF_TextObject* text = clip.GetText(i))
+            WriteTextObject(buf, text, true, depth);
+        ++depth;
+    }
+}
+
+void PageContentWriter::WriteColor(CFX_ByteTextBuf& buf, const CPDF_Color& colour, bool fill, bool markPattern) {
+    const char* rgOp = fill ? " rg\n" : " RG\n";
+    if (colour.IsPattern()) {
+        CPDF_Pattern* pattern = colour.GetPattern();
+        CPDF_Object* patternObj = pattern ? pattern->GetPatternObj() : nullptr;
+        CFX_ByteString name = patternObj ? RegisterResource(patternObj, "Pattern", "Pr%c%d") : CFX_ByteString();
+        if (name.IsEmpty()) {
+            buf << "0 0 0" << rgOp;
+            return;
+        }
+        if (markPattern)
+            MarkObject(patternObj);
+        auto* tiling = dynamic_cast<CPDF_TilingPattern*>(pattern);
+        const CPDF_ColorSpace* base = colour.GetColorSpace() ? colour.GetColorSpace()->GetBaseCS() : nullptr;
+        if (tiling && !tiling->IsColored()) {
+            // An uncoloured pattern paints in the colour given with it: keep that colour in a
+            // pattern space over DeviceRGB.
+            float r = 0, g = 0, b = 0;
+            const std::vector<float>& values = colour.GetValues();
+            if (base && int(values.size()) >= base->CountComponents())
+                base->GetRGB(values.data(), r, g, b);
+            auto space = std::make_unique<CPDF_Array>();
+            space->AddName("Pattern");
+            space->AddName("DeviceRGB");
+            CFX_ByteString spaceName = RegisterSharedColorSpace(std::move(space), "PatternRGB");
+            buf << "/" << spaceName << (fill ? " cs " : " CS ") << r << ' ' << g << ' ' << b << " /" << name
+                << (fill ? " scn\n" : " SCN\n");
+            return;
+        }
+        buf << (fill ? "/Pattern cs /" : "/Pattern CS /") << name << (fill ? " scn\n" : " SCN\n");
+        return;
+    }
+    const CPDF_ColorSpace* space = colour.GetColorSpace();
+    const std::vector<float>& values = colour.GetValues();
+    if (space && int(values.size()) >= space->CountComponents()) {
+        int family = space->GetFamily();
+        if (family == PDFCS_DEVICEGRAY) {
+            buf << values[0] << (fill ? " g\n" : " G\n");
+            return;
+        }
+        if (family == PDFCS_DEVICECMYK) {
+            buf << values[0] << ' ' << values[1] << ' ' << values[2] << ' ' << values[3] << (fill ? " k\n" : " K\n");
+            return;
+        }
+        if (family != PDFCS_DEVICERGB && space->GetArray()) {
+            // Calibrated, ICC, spot and indexed colours keep their own space, so other readers
+            // convert them as they did before.
+            CFX_ByteString name = RegisterResource(const_cast<CPDF_Object*>(space->GetArray()), "ColorSpace",
+                                                   "Cs%c%d");
+            if (!name.IsEmpty()) {
+                buf << "/" << name << (fill ? " cs" : " CS");
+                for (int i = 0; i < space->CountComponents(); ++i)
+                    buf << ' ' << values[i];
+                buf << (fill ? " scn\n" : " SCN\n");
+                return;
+            }
+        }
+    }
+    int r = 0, g = 0, b = 0;
+    if (!colour.GetRGB(r, g, b)) {
+        buf << "0 0 0" << rgOp;
+        return;
+    }
+    buf << r / 255.0f << ' ' << g / 255.0f << ' ' << b / 255.0f << rgOp;
+}
+
+CFX_ByteString PageContentWriter::RegisterSharedColorSpace(std::unique_ptr<CPDF_Array> space, const char* key) {
+    auto it = m_SharedColorSpaces.find(key);
+    CPDF_Object* object = nullptr;
+    if (it != m_SharedColorSpaces.end()) {
+        object = m_pDocument->GetIndirectObject(it->second);
+    } else {
+        FX_DWORD objnum = m_pDocument->AddIndirectObject(std::move(space));
+        m_SharedColorSpaces[key] = objnum;
+        object = m_pDocument->GetIndirectObject(objnum);
+    }
+    return RegisterResource(object, "ColorSpace", "Cs%c%d");
+}
+
+void PageContentWriter::WriteColorState(CFX_ByteTextBuf& buf, const CPDF_ColorState& colours) {
+    if (colours.IsNull())
+        return;
+    WriteColor(buf, *colours.GetFillColor(), true, true);
+    WriteColor(buf, *colours.GetStrokeColor(), false, true);
+}
+
+void PageContentWriter::WriteGraphState(CFX_ByteTextBuf& buf, const CFX_GraphStateData* state) {
+    if (!state)
+        return;
+    buf << int(state->m_LineCap) << " J\n";
+    buf << "[";
+    for (size_t i = 0; i < state->m_DashArray.size(); ++i) {
+        if (i)
+            buf << ' ';
+        buf << state->m_DashArray[i];
+    }
+    buf << "]" << state->m_DashPhase << " d\n";
+    buf << int(state->m_LineJoin) << " j\n";
+    buf << state->m_LineWidth << " w\n";
+    buf << state->m_MiterLimit << " M\n";
+}
+
+CFX_ByteString PageContentWriter::WriteGeneralState(const CPDF_GeneralState& state) {
+    const CPDF_GeneralStateData* gs = state.GetObject();
+    if (!gs || !m_pDocument)
+        return CFX_ByteString();
+    GeneralStateCacheEntry key;
+    key.fillAlpha = int(std::lround(gs->m_FillAlpha * 255));
+    key.strokeAlpha = int(std::lround(gs->m_StrokeAlpha * 255));
+    key.blendType = gs->m_BlendType;
+    key.smoothness = gs->m_Smoothness;
+    key.strokeAdjust = gs->m_StrokeAdjust;
+    key.overprintMode = gs->m_OPMode;
+    key.alphaSource = gs->m_AlphaSource;
+    key.fillOverprint = gs->m_FillOP;
+    key.strokeOverprint = gs->m_StrokeOP;
+    if (gs->m_pTR) {
+        key.transfer = MakeIndirect(gs->m_pTR);
+        m_bStickyState = true;
+    }
+    if (gs->m_pSoftMask) {
+        key.softMask = MakeIndirect(gs->m_pSoftMask);
+        m_bStickyState = true;
+    }
+    for (const GeneralStateCacheEntry& entry : m_StateCache) {
+        if (entry.fillAlpha == key.fillAlpha && entry.strokeAlpha == key.strokeAlpha &&
+            entry.blendType == key.blendType && entry.smoothness == key.smoothness &&
+            entry.strokeAdjust == key.strokeAdjust && entry.overprintMode == key.overprintMode &&
+            entry.alphaSource == key.alphaSource && entry.fillOverprint == key.fillOverprint &&
+            entry.strokeOverprint == key.strokeOverprint && entry.softMask == key.softMask &&
+            entry.transfer == key.transfer && !entry.name.IsEmpty())
+            return entry.name;
+    }
+    bool changed = false;
+    auto dict = std::make_unique<CPDF_Dictionary>();
+    dict->SetAtName("Type", "ExtGState");
+    if (key.fillAlpha < 255) {
+        dict->SetAtNumber("ca", key.fillAlpha / 255.0f);
+        changed = true;
+    } else {
+        dict->SetAtInteger("ca", 1);
+    }
+    if (key.strokeAlpha < 255) {
+        dict->SetAtNumber("CA", key.strokeAlpha / 255.0f);
+        changed = true;
+    } else {
+        dict->SetAtInteger("CA", 1);
+    }
+    if (key.blendType != FXDIB_BLEND_NORMAL) {
+        dict->SetAtName("BM", gs->m_BlendMode);
+        changed = true;
+        m_bStickyState = true;
+    } else {
+        dict->SetAtName("BM", "Normal");
+    }
+    if (key.smoothness > 0) {
+        dict->SetAtNumber("SM", key.smoothness);
+        changed = true;
+    }
+    if (key.strokeAdjust) {
+        dict->SetAtBoolean("SA", true);
+        changed = true;
+    }
+    if (key.overprintMode > 0) {
+        dict->SetAtInteger("OPM", key.overprintMode);
+        changed = true;
+    }
+    if (key.alphaSource) {
+        dict->SetAtBoolean("AIS", true);
+        changed = true;
+    }
+    if (key.fillOverprint) {
+        dict->SetAtBoolean("op", true);
+        changed = true;
+    }
+    if (key.strokeOverprint) {
+        dict->SetAtBoolean("OP", true);
+        changed = true;
+    }
+    if (!key.transfer) {
+        dict->SetAtName("TR", "Identity");
+    } else {
+        MarkObject(m_pDocument->GetIndirectObject(key.transfer));
+        dict->SetAtReference("TR", m_pDocument, key.transfer);
+        changed = true;
+    }
+    if (!key.softMask) {
+        dict->SetAtName("SMask", "None");
+        if (!changed && !m_bStickyState)
+            return CFX_ByteString();
+    } else {
+        MarkObject(m_pDocument->GetIndirectObject(key.softMask));
+        dict->SetAtReference("SMask", m_pDocument, key.softMask);
+    }
+    FX_DWORD objnum = m_pDocument->AddIndirectObject(std::move(dict));
+    key.name = RegisterResource(m_pDocument->GetIndirectObject(objnum), "ExtGState", "Gs%c%d");
+    m_StateCache.push_back(key);
+    return key.name;
+}
+
+void PageContentWriter::WriteGeneralStateOperator(CFX_ByteTextBuf& buf,
+                                                  const CPDF_GeneralState& state,
+                                                  const CFX_Matrix& ctm) {
+    CFX_ByteString name = WriteGeneralState(state);
+    if (name.IsEmpty())
+        return;
+    const CPDF_GeneralStateData* gs = state.GetObject();
+    // A soft mask's group is placed by the matrix in force when the state was set; set it
+    // under that matrix and return to the object's own afterwards.
+    CFX_Matrix toMask;
+    if (gs && gs->m_pSoftMask) {
+        toMask = gs->m_SMaskMatrix;
+        toMask.Concat(ctm.GetInverse());
+    }
+    bool shift = !toMask.IsIdentity() && std::fabs(toMask.a * toMask.d - toMask.b * toMask.c) > 1e-12f;
+    if (shift) {
+        AppendMatrix(buf, toMask);
+        buf << " cm ";
+    }
+    buf << "/" << name << " gs\n";
+    if (shift) {
+        AppendMatrix(buf, toMask.GetInverse());
+        buf << " cm\n";
+    }
+}
+
+// ---- Regeneration ------------------------------------------------------------------------
+
+void PageContentWriter::WriteObject(CFX_ByteTextBuf& buf, CPDF_PageObject* object) {
+    switch (object->GetType()) {
+        case CPDF_PageObject::TEXT:
+            WriteTextObject(buf, static_cast<CPDF_TextObject*>(object), false, 0);
+            break;
+        case CPDF_PageObject::PATH:
+            WritePathObject(buf, static_cast<CPDF_PathObject*>(object));
+            break;
+        case CPDF_PageObject::IMAGE:
+            WriteImageObject(buf, static_cast<CPDF_ImageObject*>(object));
+            break;
+        case CPDF_PageObject::SHADING:
+            WriteShadingObject(buf, static_cast<CPDF_ShadingObject*>(object));
+            break;
+        case CPDF_PageObject::FORM:
+            WriteFormObject(buf, static_cast<CPDF_FormObject*>(object));
+            break;
+    }
+}
+
+void PageContentWriter::GenerateContent() {
+    if (!m_pPage || !m_pDocument)
+        return;
+    CPDF_Dictionary* pageDict = m_pPage->GetPageDict();
+    if (!pageDict)
+        return;
+
+    // 1. Old content: its streams go unless something else still refers to them.
+    std::set<FX_DWORD> oldStreams;
+    CPDF_Object* contentsEntry = pageDict->GetElement("Contents");
+    CPDF_Object* contents = contentsEntry ? contentsEntry->GetDirect() : nullptr;
+    if (contents && contents->IsArray()) {
+        CPDF_Array* array = contents->AsArray();
+        for (int i = 0; i < array->GetCount(); ++i) {
+            CPDF_Object* element = array->GetElementValue(i);
+            if (element && element->IsStream() && element->GetObjNum())
+                oldStreams.insert(element->GetObjNum());
+        }
+    } else if (contents && contents->IsStream() && contents->GetObjNum()) {
+        oldStreams.insert(contents->GetObjNum());
+    }
+    std::set<const CPDF_Object*> holders{pageDict};
+    if (contents && contents->IsArray() && contents->GetObjNum())
+        holders.insert(contents);
+    std::set<FX_DWORD> kept = ReferencedObjects(m_pDocument, oldStreams, holders);
+    pageDict->RemoveAt("Contents");
+    for (FX_DWORD objnum : oldStreams) {
+        if (!kept.count(objnum))
+            m_pDocument->DeleteIndirectObject(objnum);
+    }
+
+    // 2. Named colour spaces of the old resources, for inline images.
+    m_SavedColorSpaces.clear();
+    if (m_pPage->m_pResources) {
+        if (CPDF_Dictionary* spaces = m_pPage->m_pResources->GetDictBy("ColorSpace")) {
+            for (const auto& entry : *spaces) {
+                CPDF_Object* value = entry.second ? entry.second->GetDirect() : nullptr;
+                if (value)
+                    m_SavedColorSpaces.push_back({entry.first, value->GetObjNum()});
+            }
+        }
+    }
+
+    // 3. New resources.
+    FX_DWORD resourcesNum = m_pDocument->AddIndirectObject(std::make_unique<CPDF_Dictionary>());
+    CPDF_Dictionary* resources = m_pDocument->GetIndirectObject(resourcesNum)->AsDictionary();
+    pageDict->SetAtReference("Resources", m_pDocument, resourcesNum);
+    m_pPage->m_pResources = resources;
+    m_pPage->m_pPageResources = resources;
+    m_pTargetResources = resources;
+    m_ResourceNames.clear();
+    m_FontNames.clear();
+    m_StateCache.clear();
+
+    // 4. Objects, grouped in optional-content sections.
+    CFX_ByteTextBuf buf;
+    std::map<FX_DWORD, CFX_ByteString> properties;
+    int counter = 0;
+    FX_DWORD current = 0;
+    bool open = false;
+    for (CPDF_PageObject* object : m_Objects) {
+        CPDF_Dictionary* oc = object->m_ContentMark.FindOC();
+        if (oc) {
+            FX_DWORD n = MakeIndirect(oc);
+            if (n != current) {
+                auto it = properties.find(n);
+                CFX_ByteString name;
+                if (it != properties.end()) {
+                    name = it->second;
+                } else {
+                    name = CFX_ByteString("OC") + CFX_ByteString(std::to_string(counter++));
+                    properties[n] = name;
+                }
+                if (current != 0)
+                    buf << "\nEMC\n";
+                buf << "\n/OC /" << name << " BDC ";
+                open = true;
+                current = n;
+            }
+        } else if (open) {
+            buf << "\nEMC\n";
+            open = false;
+            current = 0;
+        }
+        WriteObject(buf, object);
+    }
+    if (open)
+        buf << "\nEMC\n";
+
+    // 5. Properties.
+    auto props = std::make_unique<CPDF_Dictionary>();
+    for (const auto& entry : properties)
+        props->SetAtReference(entry.second, m_pDocument, entry.first);
+    resources->SetAt("Properties", std::move(props));
+
+    // 6. The new content stream.
+    auto streamDict = std::make_unique<CPDF_Dictionary>();
+    auto stream = std::make_unique<CPDF_Stream>(buf.GetBuffer(), buf.GetSize(), std::move(streamDict));
+    FX_DWORD contentNum = m_pDocument->AddIndirectObject(std::move(stream));
+    pageDict->SetAtReference("Contents", m_pDocument, contentNum);
+
+    // 7. Everything the new resources reach stays.
+    MarkDict(resources);
+}

@@ -1,0 +1,189 @@
+// Enabling of the main window's actions from the current document's state, the window title,
+// the status bar and the zoom arithmetic.
+#include <QAction>
+#include <QLabel>
+#include <QMenu>
+#include <QStatusBar>
+#include <cmath>
+
+#include "mainwindow/mainwindow.h"
+#include "mainwindow/mainwindowform.h"
+#include "tabs/qdoctab.h"
+
+namespace {
+
+void SetEnabled(const QList<QAction*>& actions, bool enabled) {
+    for (QAction* action : actions)
+        action->setEnabled(enabled);
+}
+
+}  // namespace
+
+double MainWindow::ZoomInPercent(double z, double f) {
+    if (z < 0.11)
+        return 100 * z + f;
+    if (z < 0.5)
+        return 100 * z + 10 * f;
+    if (z < 20)
+        return 100 * z + 25 * f;
+    return -1;
+}
+
+double MainWindow::ZoomOutPercent(double z, double f) {
+    if (z > 1)
+        return 100 * z - 25 * f;
+    if (z > 0.26)
+        return 100 * z - 10 * f;
+    if (z > 0.1)
+        return 100 * z - f;
+    return -1;
+}
+
+int MainWindow::ShownZoom(double z, double f) {
+    return int(std::floor(100 * z / f + 0.5));
+}
+
+void MainWindow::m_doc_Tab_currentChanged(int index) {
+    m_updating = true;
+    const bool tab = index >= 0 && m_docTab->count() > 0;
+    const QList<QAction*> documentScript = {ui->actionDocument_JavaScript, ui->actionDocument_Actions,
+                                            ui->actionReplace_Document_Colors, ui->actionGrid, ui->actionSnap_to_Grid};
+    const QList<QAction*> formActions = {ui->actionReset_Forms, ui->actionExport_Form_Data, ui->actionImport_Form_Data,
+                                         ui->actionExport_Comments_Data, ui->actionImport_Comments_Data};
+    const QList<QAction*> viewActions = {ui->actionZoom_In, ui->actionActual_Size, ui->actionZoom_Out, ui->actionClose,
+                                         ui->menuNavigation_Panels->menuAction()};
+    const QList<QAction*> pageLayout = {ui->actionPage_layout, ui->actionCrop_Pages, ui->actionRotate_Pages,
+                                        ui->actionExtract_Pages_to_PDF, ui->actionImport_Pages_from_Files,
+                                        ui->actionPage_Properties, ui->actionAddHeader,
+                                        ui->actionManageHeaderAndFooter, ui->actionDeleteHeader,
+                                        ui->menuWatermark->menuAction(), ui->menuBackground->menuAction()};
+    const QList<QAction*> objectTools = {ui->actionAdd_RTF, ui->actionAdd_Text, ui->actionAdd_Image, ui->actionAdd_Line,
+                                         ui->actionAdd_Rectangle, ui->actionAdd_Ellipse, ui->actionAdd_Pencil,
+                                         ui->actionAdd_Link};
+    const QList<QAction*> formTools = {ui->actionEdit_Tab_Order, ui->actionAdd_Edit_Box, ui->actionAdd_Check_box,
+                                       ui->actionAdd_Radio_button, ui->actionAdd_Combo_box, ui->actionAdd_List_box,
+                                       ui->actionAdd_Button, ui->actionAdd_Signature};
+    const QList<QAction*> commentTools = {ui->actionInvisibile_Signature, ui->actionAdd_HTML,
+                                          ui->actionMark_for_Redaction, ui->actionApply_Redaction,
+                                          ui->actionSearch_and_Redact, ui->actionTypewriter_Comment,
+                                          ui->actionCallout_Comment, ui->actionAdd_Sticky_Note};
+    const QList<QAction*> commentWidgets = {ui->actionAttach_File_Comment, m_stampMenu->menuAction(),
+                                            m_commentViewMenu->menuAction(), ui->actionShow_Comments_List};
+    const QList<QAction*> editModes = {ui->actionEdit_Document, ui->actionEdit_Forms, ui->actionEdit_Forms_2,
+                                       ui->actionEdit_Text};
+    const QList<QAction*> common = {ui->actionFit_Page, ui->actionFit_Width, ui->actionContinuous,
+                                    ui->actionRotate_Clockwise_90_degrees, ui->actionRotate_Counterclockwise_90_degrees,
+                                    ui->actionProperties, ui->actionOCR, ui->actionOptimize_Scanned_Pages,
+                                    ui->actionInsert_a_Blank_Pages, ui->menuCommentLabel->menuAction(),
+                                    ui->menuMeasurements->menuAction(), ui->menuDrawingComments->menuAction(),
+                                    ui->actionHighlight_Text, ui->actionStrikeout_Text, ui->actionUnderline_Text,
+                                    ui->actionReplace_Pages, ui->actionEdit_Images, ui->actionEdit_Vector_Images,
+                                    ui->actionSelect_Text, ui->actionTake_Snapshot, ui->actionHand_Tool,
+                                    ui->actionSelect_All};
+    QList<QAction*> both = documentScript + formActions + viewActions + pageLayout + objectTools + formTools +
+                           commentTools + commentWidgets + editModes + common;
+    if (!tab) {
+        SetEnabled(both, false);
+        SetEnabled({ui->actionJavaScript_Console, ui->actionFacing_Pages, ui->actionShow_Cover_Page_During_Facing,
+                    ui->actionFirst_Page, ui->actionLast_Page, ui->actionGoToPage, ui->actionNext_Page,
+                    ui->actionPrevious_Page, ui->actionPrint, ui->actionSystemPrint, ui->actionSave,
+                    ui->actionSave_As, ui->actionEmail, ui->actionSave_Optimized_As, ui->menuExport_to->menuAction(),
+                    ui->actionOrganize_Pages, ui->actionMake_document_look_scanned, ui->actionDelete_Pages,
+                    ui->actionMove_Pages},
+                   false);
+        ui->actionObject_Inspector->setChecked(false);
+        ui->actionObject_Inspector->setEnabled(false);
+    } else {
+        SetEnabled(both, true);
+        ui->actionJavaScript_Console->setEnabled(m_enableJavascript);
+    }
+    ui->menuHeader_And_Footer->menuAction()->setEnabled(true);
+    changePage();
+    m_updating = false;
+}
+
+void MainWindow::changePage() {
+    SetWindowTitle(m_docTab->GetCurrentTabText());
+    UpdatePageStatusInfo();
+    m_updating = true;
+    // Until documents open in tabs every tab reads as a document without pages.
+    const int pageCount = 0;
+    if (pageCount < 1) {
+        SetEnabled({ui->actionDelete_Pages, ui->actionMove_Pages, ui->actionRotate_Clockwise_90_degrees,
+                    ui->actionRotate_Counterclockwise_90_degrees, ui->actionJavaScript_Console, ui->actionPrint,
+                    ui->actionSystemPrint, ui->actionSave, ui->actionReload_File, ui->actionSave_As, ui->actionEmail,
+                    ui->actionSave_Optimized_As, ui->menuExport_to->menuAction(), ui->actionPaste, ui->actionPasteAll,
+                    ui->actionPasteAtCopyPosition, ui->actionReplace_Pages, ui->actionNext_View,
+                    ui->actionPrevious_View},
+                   false);
+    }
+    if (pageCount < 2) {
+        SetEnabled({ui->actionNext_Page, ui->actionPrevious_Page, ui->actionFirst_Page, ui->actionLast_Page,
+                    ui->actionGoToPage},
+                   false);
+        for (QAction* action : {ui->actionFacing_Pages, ui->actionShow_Cover_Page_During_Facing}) {
+            action->setChecked(false);
+            action->setEnabled(false);
+        }
+    }
+    if (m_docTab->currentIndex() >= 0)
+        CheckPermissions();
+    enabledEditActions();
+    m_updating = false;
+}
+
+void MainWindow::CheckPermissions() {
+    ui->actionEdit_Vector_Images->setEnabled(true);
+    ui->actionEdit_Images->setEnabled(true);
+    ui->actionEdit_Text->setEnabled(true);
+    ui->actionEdit_Forms->setEnabled(true);
+    ui->actionEdit_Forms_2->setEnabled(true);
+    ui->actionFind->setEnabled(true);
+    ui->actionFind_Next->setEnabled(true);
+    ui->actionSelect_Text->setEnabled(true);
+}
+
+void MainWindow::enabledEditActions() {
+    const bool tab = m_docTab->currentIndex() >= 0;
+    SetEnabled({ui->actionCopy, ui->actionDelete_Object, ui->actionCut, ui->actionSet_layer_to_selected_objects,
+                ui->actionDelete_across_pages, ui->actionPaste, ui->actionPasteAtCopyPosition,
+                ui->actionSet_Fit_to_Page_Shape, ui->menuAlign_Objects->menuAction(), ui->actionAlign_Left,
+                ui->actionAlign_Right, ui->actionAlign_Top, ui->actionAlign_Bottom, ui->actionAlign_Center_Horizontal,
+                ui->actionAlign_Center_Vertical, ui->actionSend_to_Back, ui->actionSend_Backward,
+                ui->actionBring_Forward, ui->actionBring_to_Front, ui->actionPasteAll, ui->actionUndo, ui->actionRedo},
+               false);
+    ui->actionSelect_All->setEnabled(tab);
+    if (tab)
+        ui->actionSave->setEnabled(true);
+    ApplyWaitingCommands();
+}
+
+void MainWindow::changeShapes() {
+    ui->statusBar->clearMessage();
+    UpdatePageStatusInfo();
+    enabledEditActions();
+}
+
+void MainWindow::UpdatePageStatusInfo() {
+    ui->statusBar->clearMessage();
+    if (m_docTab->currentIndex() < 0) {
+        m_statusLabel->clear();
+        m_pageLabel->clear();
+    }
+}
+
+void MainWindow::on_actionFull_Screen_triggered() {
+    setUpdatesEnabled(false);
+    if (ui->actionFull_Screen->isChecked()) {
+        ui->actionStatusbar->setChecked(false);
+        ui->actionShowMenu->setChecked(false);
+        ui->menuBar->hide();
+        showFullScreen();
+    } else {
+        ui->actionStatusbar->setChecked(true);
+        ui->actionShowMenu->setChecked(true);
+        ui->menuBar->show();
+        showMaximized();
+    }
+    setUpdatesEnabled(true);
+}

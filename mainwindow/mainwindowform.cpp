@@ -1,0 +1,205 @@
+#include "mainwindow/mainwindowform.h"
+
+#include <QAction>
+#include <QCoreApplication>
+#include <QGridLayout>
+#include <QHash>
+#include <QKeySequence>
+#include <QMainWindow>
+#include <QMenu>
+#include <QMenuBar>
+#include <QMetaObject>
+#include <QStatusBar>
+
+namespace {
+
+enum ActionFlag { kCheckable = 1, kCheckableLater = 2 };
+
+struct ActionText {
+    const char* text;
+    const char* shortcut;
+    int flags;
+    const char* tipTitle;
+    const char* tipDescription;
+    const char* plainTip;
+    const char* statusTip;
+};
+
+// Texts are looked up in the "MainWindow" context when the form is (re)translated.
+const ActionText kActionTexts[] = {
+#define PARDEEL_ACTION(name, text, shortcut, flags, title, description, plain, status) \
+    {QT_TRANSLATE_NOOP("MainWindow", text),                                          \
+     QT_TRANSLATE_NOOP("MainWindow", shortcut),                                      \
+     flags,                                                                          \
+     QT_TRANSLATE_NOOP("MainWindow", title),                                         \
+     QT_TRANSLATE_NOOP("MainWindow", description),                                   \
+     QT_TRANSLATE_NOOP("MainWindow", plain),                                         \
+     QT_TRANSLATE_NOOP("MainWindow", status)},
+#include "mainwindow/mainwindow_actions.def"
+#undef PARDEEL_ACTION
+};
+
+struct MenuDefinition {
+    const char* name;
+    const char* title;
+    const char* parent;
+    const char* entries;
+};
+
+const MenuDefinition kMenus[] = {
+#define PARDEEL_MENU(name, title, parent, entries) \
+    {#name, QT_TRANSLATE_NOOP("MainWindow", title), #parent, entries},
+#include "mainwindow/mainwindow_menus.def"
+#undef PARDEEL_MENU
+};
+
+QString Translate(const char* text) {
+    return QCoreApplication::translate("MainWindow", text);
+}
+
+QString RichToolTip(const char* title, const char* description) {
+    return QStringLiteral(
+               "<html><head/><body><p><span style=\" font-weight:600;\">%1</span></p><p>%2</p></body></html>")
+        .arg(Translate(title), Translate(description));
+}
+
+}  // namespace
+
+QList<QAction*> Ui_MainWindow::Actions() const {
+    return {
+#define PARDEEL_ACTION(name, ...) name,
+#include "mainwindow/mainwindow_actions.def"
+#undef PARDEEL_ACTION
+    };
+}
+
+QList<QMenu*> Ui_MainWindow::Menus() const {
+    return {
+#define PARDEEL_MENU(name, ...) name,
+#include "mainwindow/mainwindow_menus.def"
+#undef PARDEEL_MENU
+    };
+}
+
+QAction* Ui_MainWindow::ActionByName(const QString& objectName) const {
+    for (QAction* action : Actions())
+        if (action && action->objectName() == objectName)
+            return action;
+    return nullptr;
+}
+
+QMenu* Ui_MainWindow::MenuByName(const QString& objectName) const {
+    for (QMenu* menu : Menus())
+        if (menu && menu->objectName() == objectName)
+            return menu;
+    return nullptr;
+}
+
+void Ui_MainWindow::setupUi(QMainWindow* window) {
+    if (window->objectName().isEmpty())
+        window->setObjectName(QStringLiteral("MainWindow"));
+    window->resize(657, 442);
+    window->setMinimumSize(250, 250);
+    window->setWindowTitle(QStringLiteral("Pardeel"));
+
+    int index = 0;
+#define PARDEEL_ACTION(name, ...)                                  \
+    name = new QAction(window);                                    \
+    name->setObjectName(QStringLiteral(#name));                    \
+    name->setCheckable(kActionTexts[index].flags & kCheckable);    \
+    ++index;
+#include "mainwindow/mainwindow_actions.def"
+#undef PARDEEL_ACTION
+    actionStatusbar->setChecked(true);
+    actionShowMenu->setChecked(true);
+    actionSet_layer_to_selected_objects->setIconVisibleInMenu(true);
+
+    centralWidget = new QWidget(window);
+    centralWidget->setObjectName(QStringLiteral("centralWidget"));
+    gridLayout_1 = new QGridLayout(centralWidget);
+    gridLayout_1->setObjectName(QStringLiteral("gridLayout_1"));
+    gridLayout_1->setSpacing(0);
+    gridLayout_1->setContentsMargins(0, 0, 0, 0);
+    widget_central = new QWidget(centralWidget);
+    widget_central->setObjectName(QStringLiteral("widget_central"));
+    gridLayout = new QGridLayout(widget_central);
+    gridLayout->setObjectName(QStringLiteral("gridLayout"));
+    gridLayout->setSpacing(0);
+    gridLayout->setContentsMargins(0, 0, 0, 0);
+    gridLayout_1->addWidget(widget_central, 0, 0, 1, 1);
+    window->setCentralWidget(centralWidget);
+
+    menuBar = new QMenuBar(window);
+    menuBar->setObjectName(QStringLiteral("menuBar"));
+    menuBar->setGeometry(QRect(0, 0, 657, 30));
+    menuBar->setNativeMenuBar(true);
+    QHash<QString, QMenu*> menus;
+    for (const MenuDefinition& definition : kMenus) {
+        const QString parentName = QLatin1String(definition.parent);
+        QWidget* parent = parentName == QLatin1String("menuBar") ? static_cast<QWidget*>(menuBar)
+                                                                  : menus.value(parentName);
+        auto* menu = new QMenu(parent);
+        menu->setObjectName(QLatin1String(definition.name));
+        menus.insert(menu->objectName(), menu);
+    }
+#define PARDEEL_MENU(name, ...) name = menus.value(QStringLiteral(#name));
+#include "mainwindow/mainwindow_menus.def"
+#undef PARDEEL_MENU
+    window->setMenuBar(menuBar);
+
+    statusBar = new QStatusBar(window);
+    statusBar->setObjectName(QStringLiteral("statusBar"));
+    window->setStatusBar(statusBar);
+
+    for (const MenuDefinition& definition : kMenus) {
+        QMenu* menu = menus.value(QLatin1String(definition.name));
+        if (QLatin1String(definition.parent) == QLatin1String("menuBar"))
+            menuBar->addAction(menu->menuAction());
+        const QStringList entries =
+            QString::fromLatin1(definition.entries).split(QLatin1Char(' '), Qt::SkipEmptyParts);
+        for (const QString& entry : entries) {
+            if (entry == QLatin1String("-"))
+                menu->addSeparator();
+            else if (QMenu* submenu = menus.value(entry))
+                menu->addAction(submenu->menuAction());
+            else if (QAction* action = ActionByName(entry))
+                menu->addAction(action);
+        }
+    }
+
+    retranslateUi(window);
+
+    QObject::connect(actionStatusbar, &QAction::toggled, statusBar, &QStatusBar::setVisible);
+    QMetaObject::connectSlotsByName(window);
+}
+
+void Ui_MainWindow::retranslateUi(QMainWindow* window) {
+    Q_UNUSED(window);
+    int index = 0;
+    for (QAction* action : Actions()) {
+        const ActionText& text = kActionTexts[index++];
+        action->setText(Translate(text.text));
+        if (text.tipTitle)
+            action->setToolTip(RichToolTip(text.tipTitle, text.tipDescription));
+        else if (text.plainTip)
+            action->setToolTip(Translate(text.plainTip));
+        if (text.statusTip)
+            action->setStatusTip(Translate(text.statusTip));
+        if (text.shortcut)
+            action->setShortcut(QKeySequence(Translate(text.shortcut), QKeySequence::NativeText));
+    }
+    for (const MenuDefinition& definition : kMenus)
+        if (QMenu* menu = MenuByName(QLatin1String(definition.name)))
+            menu->setTitle(Translate(definition.title));
+}
+
+bool Ui_MainWindow::IsCheckableAfterConstruction(const QString& objectName) {
+    int index = 0;
+#define PARDEEL_ACTION(name, ...)                                       \
+    if (objectName == QLatin1String(#name))                             \
+        return kActionTexts[index].flags & kCheckableLater;             \
+    ++index;
+#include "mainwindow/mainwindow_actions.def"
+#undef PARDEEL_ACTION
+    return false;
+}

@@ -1,0 +1,215 @@
+// Commands whose dialogs or services belong to subsystems that are not part of the program
+// yet. Each stays disabled, after the enabling rules have run, until its subsystem connects it
+// and removes its row.
+#include <QAction>
+
+#include "mainwindow/mainwindow.h"
+#include "mainwindow/mainwindowform.h"
+
+namespace {
+
+const char kDocument[] = "document controller";
+const char kPageView[] = "page view";
+const char kPanels[] = "side panels and Object Inspector";
+const char kForms[] = "forms, actions and JavaScript";
+const char kAnnotations[] = "annotation and stamp tools";
+const char kPages[] = "page organisation and page decorations";
+const char kSecurity[] = "security and signature dialogs";
+const char kConvert[] = "conversion and export";
+const char kScan[] = "scanning and OCR";
+const char kPrint[] = "printing and e-mail";
+const char kPreferences[] = "preferences, toolbars and shortcuts";
+const char kSessions[] = "sessions, find, document properties and decorations";
+
+}  // namespace
+
+const QList<MainWindow::WaitingCommand>& MainWindow::WaitingCommands() {
+    static const QList<WaitingCommand> table = {
+        // Documents in tabs.
+        {"actionReload_File", kDocument},
+        {"actionSave", kDocument},
+        {"actionSave_As", kDocument},
+        {"actionSave_Optimized_As", kDocument},
+        {"actionClose", kDocument},
+        {"actionFirst_Page", kDocument},
+        {"actionPrevious_Page", kDocument},
+        {"actionNext_Page", kDocument},
+        {"actionLast_Page", kDocument},
+        {"actionZoom_In", kDocument},
+        {"actionZoom_Out", kDocument},
+        {"actionActual_Size", kDocument},
+        {"actionFit_Page", kDocument},
+        {"actionFit_Width", kDocument},
+        {"actionFacing_Pages", kDocument},
+        {"actionContinuous", kDocument},
+        {"actionShow_Cover_Page_During_Facing", kDocument},
+        {"actionRotate_Clockwise_90_degrees", kDocument},
+        {"actionRotate_Counterclockwise_90_degrees", kDocument},
+        {"actionNext_View", kDocument},
+        {"actionPrevious_View", kDocument},
+        {"actionHighlight_Fields", kDocument},
+        {"actionReset_Forms", kDocument},
+        {"actionExport_Form_Data", kDocument},
+        {"actionImport_Form_Data", kDocument},
+        {"actionExport_Comments_Data", kDocument},
+        {"actionImport_Comments_Data", kDocument},
+        {"actionReplace_Document_Colors", kDocument},
+        {"actionGrid", kDocument},
+        {"actionSnap_to_Grid", kDocument},
+        // Editing on the page.
+        {"actionUndo", kPageView},
+        {"actionRedo", kPageView},
+        {"actionCut", kPageView},
+        {"actionCopy", kPageView},
+        {"actionPaste", kPageView},
+        {"actionPasteAtCopyPosition", kPageView},
+        {"actionPasteAll", kPageView},
+        {"actionDelete_Object", kPageView},
+        {"actionDelete_across_pages", kPageView},
+        {"actionSelect_All", kPageView},
+        {"actionSend_to_Back", kPageView},
+        {"actionSend_Backward", kPageView},
+        {"actionBring_Forward", kPageView},
+        {"actionBring_to_Front", kPageView},
+        {"actionAlign_Left", kPageView},
+        {"actionAlign_Right", kPageView},
+        {"actionAlign_Top", kPageView},
+        {"actionAlign_Bottom", kPageView},
+        {"actionAlign_Center_Horizontal", kPageView},
+        {"actionAlign_Center_Vertical", kPageView},
+        {"actionSet_Fit_to_Page_Shape", kPageView},
+        {"actionSet_layer_to_selected_objects", kPageView},
+        {"actionEdit_Document", kPageView},
+        {"actionEdit_Text", kPageView},
+        {"actionEdit_Forms", kPageView},
+        {"actionEdit_Forms_2", kPageView},
+        {"actionEdit_Images", kPageView},
+        {"actionEdit_Vector_Images", kPageView},
+        {"actionSelect_Text", kPageView},
+        {"actionTake_Snapshot", kPageView},
+        {"actionAdd_RTF", kPageView},
+        {"actionAdd_Text", kPageView},
+        {"actionAdd_Image", kPageView},
+        {"actionAdd_Line", kPageView},
+        {"actionAdd_Rectangle", kPageView},
+        {"actionAdd_Ellipse", kPageView},
+        {"actionAdd_Pencil", kPageView},
+        {"actionAdd_HTML", kPageView},
+        {"actionAdd_Link", kPageView},
+        {"actionAdd_Edit_Box", kPageView},
+        {"actionAdd_Check_box", kPageView},
+        {"actionAdd_Radio_button", kPageView},
+        {"actionAdd_Combo_box", kPageView},
+        {"actionAdd_List_box", kPageView},
+        {"actionAdd_Button", kPageView},
+        {"actionAdd_Signature", kPageView},
+        {"actionInvisibile_Signature", kSecurity},
+        {"actionCrop_Pages", kPageView},
+        // Side panels.
+        {"actionObject_Inspector", kPanels},
+        {"actionEnlarge_Page_Thumbnails", kPanels},
+        {"actionReduce_Page_Thumbnails", kPanels},
+        {"actionDocument_Only", kPanels},
+        {"actionPages", kPanels},
+        {"actionBookmarks", kPanels},
+        {"actionAttachment", kPanels},
+        {"actionSearch", kPanels},
+        {"actionObject_TreeView", kPanels},
+        {"actionSignatures", kPanels},
+        {"actionLayers", kPanels},
+        // Forms and scripts.
+        {"actionDocument_JavaScript", kForms},
+        {"actionDocument_Actions", kForms},
+        {"actionJavaScript_Console", kForms},
+        {"actionEdit_Tab_Order", kForms},
+        // Comments.
+        {"actionAdd_Sticky_Note", kAnnotations},
+        {"actionTypewriter_Comment", kAnnotations},
+        {"actionCallout_Comment", kAnnotations},
+        {"actionHighlight_Text", kAnnotations},
+        {"actionStrikeout_Text", kAnnotations},
+        {"actionUnderline_Text", kAnnotations},
+        {"actionDistance_tool", kAnnotations},
+        {"actionPerimeter_tool", kAnnotations},
+        {"actionArea_tool", kAnnotations},
+        {"actionArrow_comment", kAnnotations},
+        {"actionLine_comment", kAnnotations},
+        {"actionRectangle_comment", kAnnotations},
+        {"actionEllipse_comment", kAnnotations},
+        {"actionPencil_comment", kAnnotations},
+        {"actionBrush_comment", kAnnotations},
+        {"actionPolygon_comment", kAnnotations},
+        {"actionCloud_comment", kAnnotations},
+        {"actionAttach_File_Comment", kAnnotations},
+        {"actionMark_for_Redaction", kAnnotations},
+        {"actionSearch_and_Redact", kAnnotations},
+        {"actionApply_Redaction", kAnnotations},
+        {"actionRedaction_Properties", kAnnotations},
+        // Page dialogs.
+        {"actionNew", kPages},
+        {"actionFrom_Files", kPages},
+        {"actionInsert_a_Blank_Pages", kPages},
+        {"actionReplace_Pages", kPages},
+        {"actionDelete_Pages", kPages},
+        {"actionMove_Pages", kPages},
+        {"actionPage_layout", kPages},
+        {"actionRotate_Pages", kPages},
+        {"actionExtract_Pages_to_PDF", kPages},
+        {"actionImport_Pages_from_Files", kPages},
+        {"actionOrganize_Pages", kPages},
+        {"actionPage_Properties", kPages},
+        {"actionGoToPage", kPages},
+        {"actionAddHeaderToMultiple", kPages},
+        // Security.
+        {"actionCertificate_Manager", kSecurity},
+        // Conversion and export.
+        {"actionExportToImages", kConvert},
+        {"actionExportToText", kConvert},
+        {"actionExportToExcel", kConvert},
+        {"actionExportToCSV", kConvert},
+        {"actionExportToWord", kConvert},
+        {"actionExport_all_images", kConvert},
+        // Scanning and OCR.
+        {"actionFrom_Scanner", kScan},
+        {"actionOCR", kScan},
+        {"actionOptimize_Scanned_Pages", kScan},
+        {"actionMake_document_look_scanned", kScan},
+        // Printing and e-mail.
+        {"actionPrint", kPrint},
+        {"actionSystemPrint", kPrint},
+        {"actionEmail", kPrint},
+        // Preferences and About.
+        {"actionSettings", kPreferences},
+        {"actionAbout", kPreferences},
+        {"actionCheck_for_Update", kPreferences},
+        // Sessions, Find, document properties, decorations and toolbars.
+        {"actionManage_sessions", kSessions},
+        {"actionOpen_session_from_file", kSessions},
+        {"actionSave_session_to_settings", kSessions},
+        {"actionSave_session_to_file", kSessions},
+        {"actionSave_session_to_managed_sessions", kSessions},
+        {"actionSave_and_close_current_session", kSessions},
+        {"actionClear_recent_sessions", kSessions},
+        {"actionCurrent_Session", kSessions},
+        {"actionFind", kSessions},
+        {"actionFind_Next", kSessions},
+        {"actionFind_Previous", kSessions},
+        {"actionProperties", kSessions},
+        {"actionShow_Comments_List", kSessions},
+        {"actionAddHeader", kSessions},
+        {"actionManageHeaderAndFooter", kSessions},
+        {"actionDeleteHeader", kSessions},
+        {"actionAddWatermark", kSessions},
+        {"actionDeleteWatermark", kSessions},
+        {"actionAddBackground", kSessions},
+        {"actionDeleteBackground", kSessions},
+        {"action_Toolbar_Settings", kSessions},
+    };
+    return table;
+}
+
+void MainWindow::ApplyWaitingCommands() {
+    for (const WaitingCommand& row : WaitingCommands())
+        if (QAction* action = ui->ActionByName(QLatin1String(row.action)))
+            action->setEnabled(false);
+}

@@ -1,0 +1,1 @@
+#include "tabs/abstractstartpage.h"

@@ -1,0 +1,114 @@
+#include "tabs/linkopener.h"
+
+#include <QCheckBox>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QMessageBox>
+#include <QProcess>
+#include <QUrl>
+
+#include "app/log/logger.h"
+#include "app/settings/globalsettings.h"
+#include "app/util/messagebox.h"
+
+namespace {
+
+const char kWarningKey[] = "Show_warning_when_opening_links";
+
+void Log(const QString& text) {
+    Logger::Instance()->Log(QStringLiteral("Links"), text);
+}
+
+}  // namespace
+
+LinkOpener::LinkOpener(QWidget* parent) : parent_(parent) {
+    const QVariant stored = GlobalSettings::Instance()->GetValue(QLatin1String(kWarningKey));
+    showLinkWarning_ = !stored.isValid() || stored.toBool();
+    asker_ = [this](const QString& text, bool offerDontAsk) {
+        QMessageBox box(QMessageBox::Question, QCoreApplication::applicationName(), text,
+                        QMessageBox::Yes | QMessageBox::No, parent_);
+        box.setDefaultButton(QMessageBox::Yes);
+        box.setTextFormat(Qt::PlainText);
+        QCheckBox* check = nullptr;
+        if (offerDontAsk) {
+            check = new QCheckBox(tr("Don't show this again"), &box);
+            box.setCheckBox(check);
+        }
+        if (box.exec() != QMessageBox::Yes)
+            return Answer::No;
+        return check && check->isChecked() ? Answer::YesDontAskAgain : Answer::Yes;
+    };
+    notifier_ = [this](const QString& text) { ShowWarningMessageBox(text, parent_); };
+    launcher_ = [](const QString& target) {
+        // The target is one argument of the desktop's opener, never a shell text.
+        return QProcess::startDetached(QStringLiteral("xdg-open"), {target});
+    };
+}
+
+bool LinkOpener::IsRunnable(const QString& path) {
+    const QFileInfo info(path);
+    static const QStringList runnableSuffixes = {
+        "desktop", "sh", "bash", "zsh", "csh", "ksh", "fish", "py", "pyw", "pl", "rb", "php", "js", "jar",
+        "exe", "com", "bat", "cmd", "msi", "ps1", "vbs", "run", "bin", "appimage", "deb", "rpm", "elf", "so"};
+    if (runnableSuffixes.contains(info.suffix().toLower()))
+        return true;
+    if (info.isDir())
+        return false;
+    if (info.isExecutable())
+        return true;
+    QFile file(path);
+    if (file.open(QIODevice::ReadOnly)) {
+        const QByteArray head = file.read(4);
+        if (head.startsWith("#!") || head == QByteArray("\x7f" "ELF", 4))
+            return true;
+    }
+    return false;
+}
+
+QString LinkOpener::ResolveLaunchPath(const QString& path) const {
+    const QString besideDocument = QFileInfo(documentPath_).path() + QLatin1Char('/') + path;
+    if (!documentPath_.isEmpty() && QFileInfo::exists(besideDocument))
+        return QFileInfo(besideDocument).absoluteFilePath();
+    if (QFileInfo::exists(path))
+        return QFileInfo(path).absoluteFilePath();
+    return QFileInfo(QLatin1Char('/') + path).absoluteFilePath();
+}
+
+LinkOpener::Outcome LinkOpener::OpenFile(const QString& absolutePath) {
+    if (IsRunnable(absolutePath)) {
+        Log(QStringLiteral("Refused to start a program from a link: ") + absolutePath);
+        notifier_(tr("This link would start a program and was not opened:") + QStringLiteral("\n\n") + absolutePath);
+        return Outcome::Refused;
+    }
+    if (asker_(tr("Do you want to open?") + QStringLiteral("\n\n") + absolutePath, false) == Answer::No)
+        return Outcome::Declined;
+    return launcher_(absolutePath) ? Outcome::Opened : Outcome::Failed;
+}
+
+LinkOpener::Outcome LinkOpener::OpenURL(const QString& url, bool isFile) {
+    if (url.isEmpty())
+        return Outcome::Empty;
+    if (isFile)
+        return OpenFile(ResolveLaunchPath(url));
+    const QUrl address(url, QUrl::TolerantMode);
+    const QString scheme = address.scheme().toLower();
+    if (address.isValid() && scheme == QLatin1String("file") && address.isLocalFile())
+        return OpenFile(QFileInfo(address.toLocalFile()).absoluteFilePath());
+    const bool web = scheme == QLatin1String("http") || scheme == QLatin1String("https");
+    const bool mail = scheme == QLatin1String("mailto");
+    if (!address.isValid() || (!web && !mail) || (web && address.host().isEmpty())) {
+        Log(QStringLiteral("Refused a link of an unsupported kind: ") + url);
+        return Outcome::Refused;
+    }
+    if (showLinkWarning_) {
+        const Answer answer = asker_(tr("Do you want to open?") + QStringLiteral("\n\n") + url, true);
+        if (answer == Answer::No)
+            return Outcome::Declined;
+        if (answer == Answer::YesDontAskAgain) {
+            showLinkWarning_ = false;
+            GlobalSettings::Instance()->SetBoolValue(QLatin1String(kWarningKey), false);
+        }
+    }
+    return launcher_(address.toString(QUrl::FullyEncoded)) ? Outcome::Opened : Outcome::Failed;
+}

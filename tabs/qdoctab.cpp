@@ -1,0 +1,291 @@
+#include "tabs/qdoctab.h"
+
+#include <QAction>
+#include <QCursor>
+#include <QGridLayout>
+#include <QLabel>
+#include <QMenu>
+#include <QMouseEvent>
+#include <QTabBar>
+
+#include "app/settings/globalsettings.h"
+#include "app/util/uitext.h"
+#include "tabs/abstractstartpage.h"
+#include "tabs/filelocker.h"
+#include "tabs/qtabpage.h"
+
+QDocTab::QDocTab(QWidget* parent, QLabel* statusLabel)
+    : QTabWidget(parent), fileLocker_(FileLocker::Instance()), statusLabel_(statusLabel) {
+    setTabsClosable(true);
+    setContentsMargins(0, 0, 0, 0);
+    setMovable(true);
+    auto* grid = new QGridLayout(this);
+    grid->setContentsMargins(0, 0, 0, 0);
+
+    connect(tabBar(), &QTabBar::tabCloseRequested, this, qOverload<int>(&QDocTab::TabCloseRequested));
+    connect(this, &QTabWidget::currentChanged, this, &QDocTab::CurrentChanged);
+
+    struct Entry {
+        const char* text;
+        void (QDocTab::*slot)();
+    };
+    const Entry entries[] = {
+        {QT_TR_NOOP("Duplicate tab"), nullptr},
+        {QT_TR_NOOP("Rename tab"), nullptr},
+        {QT_TR_NOOP("Close"), qOverload<>(&QDocTab::TabCloseRequested)},
+        {QT_TR_NOOP("Close All"), &QDocTab::TabCloseAllRequested},
+        {QT_TR_NOOP("Close All Other Tabs"), &QDocTab::TabCloseAllOtherRequested},
+        {QT_TR_NOOP("Close All Tabs to the Right"), &QDocTab::TabCloseRightRequested},
+        {nullptr, &QDocTab::TabSaveRequested},
+        {nullptr, &QDocTab::TabSaveAsRequested},
+        {QT_TR_NOOP("Move to New Window"), &QDocTab::TabOpenInNewWindow},
+    };
+    int index = 0;
+    for (const Entry& entry : entries) {
+        QString text = entry.text ? tr(entry.text) : index == 6 ? UiText::Save() : UiText::SaveAs();
+        auto* action = new QAction(text, this);
+        if (entry.slot)
+            connect(action, &QAction::triggered, this, entry.slot);
+        contextActions_.append(action);
+        ++index;
+    }
+    duplicateAction_ = contextActions_.at(0);
+    closeRightAction_ = contextActions_.at(5);
+    // Duplicating and renaming wait for the document controller's file hand-over.
+    contextActions_.at(0)->setEnabled(false);
+    contextActions_.at(1)->setEnabled(false);
+
+    showStartPage_ = GlobalSettings::GetShowStartPage(GlobalSettings::Instance());
+    setAcceptDrops(true);
+}
+
+QDocTab::~QDocTab() = default;
+
+void QDocTab::SetStartPage(AbstractStartPage* page) {
+    delete startPage_;
+    startPage_ = page;
+    if (!page)
+        return;
+    page->setParent(this);
+    static_cast<QGridLayout*>(layout())->addWidget(page, 0, 0);
+    connect(page, &AbstractStartPage::NewFile, this, &QDocTab::signalNewFile);
+    connect(page, &AbstractStartPage::NewFromFiles, this, &QDocTab::signalNewFromFiles);
+    connect(page, &AbstractStartPage::NewFromScanner, this, &QDocTab::signalNewFromScanner);
+    connect(page, &AbstractStartPage::OpenFileDialog, this, &QDocTab::signalOpenFileDialog);
+    connect(page, &AbstractStartPage::OpenFile, this, &QDocTab::SignalOpenFile);
+    connect(page, &AbstractStartPage::OpenSettingsDialog, this, &QDocTab::signalOpenSettingsDialog);
+    connect(page, &AbstractStartPage::OpenHelp, this, &QDocTab::signalOpenHelp);
+    connect(page, &AbstractStartPage::menuClear_triggered, this, &QDocTab::menuClear_triggered);
+    connect(page, &AbstractStartPage::update_recent_files_history_t_triggered, this,
+            &QDocTab::update_recent_files_history_t_triggered);
+    page->ApplyTheme(dark_);
+    ApplyStartPageRule();
+}
+
+void QDocTab::SetStartPageLists(const QList<DocumentViewState>& recent, const QList<DocumentViewState>& pinned) {
+    if (startPage_)
+        startPage_->SetLists(recent, pinned);
+}
+
+void QDocTab::ApplyTheme(bool dark) {
+    dark_ = dark;
+    if (startPage_)
+        startPage_->ApplyTheme(dark);
+}
+
+bool QDocTab::IsStartPageShown() const {
+    return startPage_ && !startPage_->isHidden();
+}
+
+void QDocTab::ApplyStartPageRule() {
+    if (!startPage_)
+        return;
+    const bool show = count() < 1 && showStartPage_;
+    startPage_->setVisible(show);
+    if (show)
+        startPage_->raise();
+}
+
+void QDocTab::resizeEvent(QResizeEvent* event) {
+    QTabWidget::resizeEvent(event);
+    if (startPage_)
+        startPage_->setGeometry(rect());
+}
+
+QTabPage* QDocTab::PageAt(int index) const {
+    return qobject_cast<QTabPage*>(widget(index));
+}
+
+QTabPage* QDocTab::CurrentPage() const {
+    return PageAt(currentIndex());
+}
+
+QString QDocTab::GetTabFilePath(int index) const {
+    QTabPage* page = PageAt(index);
+    return page ? page->GetFilePath() : QString();
+}
+
+bool QDocTab::HasDocumentPath(const QString& path) const {
+    for (int i = 0; i < count(); ++i)
+        if (GetTabFilePath(i) == path)
+            return true;
+    return false;
+}
+
+QStringList QDocTab::GetOpenDocumentPaths() const {
+    QStringList paths;
+    for (int i = 0; i < count(); ++i)
+        if (!GetTabFilePath(i).isEmpty())
+            paths << GetTabFilePath(i);
+    return paths;
+}
+
+QString QDocTab::GetCurrentTabText() const {
+    return currentIndex() >= 0 ? tabText(currentIndex()) : QString();
+}
+
+void QDocTab::SetTabTitle(int index, const QString& text) {
+    setTabText(index, text);
+    setTabToolTip(index, text);
+}
+
+DocumentViewState QDocTab::GetTabSessionEntry(int index) const {
+    if (QTabPage* page = PageAt(index))
+        return page->GetSessionEntry();
+    return DocumentViewState();
+}
+
+int QDocTab::AddPage(QTabPage* page, const QString& title) {
+    opening_ = true;
+    const int index = addTab(page, title);
+    setCurrentIndex(index);
+    SetTabTitle(index, title);
+    connect(page, &QTabPage::changePage, this, &QDocTab::ChangePage);
+    connect(page, &QTabPage::changeDoc, this, &QDocTab::ChangeDoc);
+    connect(page, &QTabPage::changeShapes, this, &QDocTab::ChangeShapes);
+    opening_ = false;
+    ApplyStartPageRule();
+    return index;
+}
+
+void QDocTab::CloseCurrentTab() {
+    const int index = currentIndex();
+    if (index >= 0) {
+        QWidget* page = widget(index);
+        removeTab(index);
+        delete page;
+    }
+    ApplyStartPageRule();
+}
+
+void QDocTab::SetEditMode(int mode) {
+    if (mode == editMode_)
+        return;
+    editMode_ = mode;
+}
+
+bool QDocTab::MarkModified() {
+    const int index = currentIndex();
+    QTabPage* page = CurrentPage();
+    if (!page)
+        return false;
+    const QString text = tabText(index);
+    if (text.size() > 1 && !text.startsWith(QLatin1Char('*')) && page->IsModified(false)) {
+        SetTabTitle(index, QLatin1Char('*') + text);
+        return true;
+    }
+    return false;
+}
+
+void QDocTab::ChangeDoc() {
+    if (MarkModified())
+        emit changePageTitle();
+    emit currentChanged(currentIndex());
+}
+
+void QDocTab::ChangePage() {
+    if (MarkModified())
+        emit changePageTitle();
+    emit changePage();
+}
+
+void QDocTab::ChangeShapes() {
+    if (MarkModified())
+        emit changePageTitle();
+    emit changeShapes();
+}
+
+void QDocTab::CurrentChanged(int index) {
+    Q_UNUSED(index);
+    if (opening_)
+        return;
+    closeRightAction_->setEnabled(count() != currentIndex() + 1);
+    ApplyStartPageRule();
+}
+
+void QDocTab::SignalOpenFile(const QString& fileName) {
+    emit signalOpenFile(fileName);
+    CurrentChanged(currentIndex());
+}
+
+void QDocTab::TabCloseRequested() {
+    emit closeRequested(currentIndex(), true);
+}
+
+void QDocTab::TabCloseRequested(int index) {
+    emit closeRequested(index, true);
+}
+
+void QDocTab::TabCloseAllRequested() {
+    for (int i = count() - 1; i >= 0; --i)
+        emit closeRequested(i, true);
+}
+
+void QDocTab::TabCloseRightRequested() {
+    for (int i = count() - 1; i > currentIndex(); --i)
+        emit closeRequested(i, true);
+}
+
+void QDocTab::TabCloseAllOtherRequested() {
+    QTabPage* kept = CurrentPage();
+    if (!kept)
+        return;
+    TabCloseRightRequested();
+    // Each tab left of the kept one is asked about once, leftmost first; a refused one stays
+    // to the left and is skipped from then on.
+    int asked = 0;
+    while (asked < count() && widget(asked) != kept) {
+        const int before = count();
+        emit closeRequested(asked, true);
+        if (count() == before)
+            ++asked;
+    }
+}
+
+void QDocTab::TabOpenInNewWindowSlot(const QString& fileName) {
+    const QString path = fileName.isEmpty() ? GetTabFilePath(currentIndex()) : fileName;
+    GlobalSettings::SetOpenInNewWindow(GlobalSettings::Instance(), path);
+    GlobalSettings::Sync();
+    emit openInNewWindow();
+}
+
+void QDocTab::mousePressEvent(QMouseEvent* event) {
+    QTabWidget::mousePressEvent(event);
+    int hit = -1;
+    for (int i = 0; i < count(); ++i) {
+        if (tabBar()->tabRect(i).contains(tabBar()->mapFrom(this, event->pos()))) {
+            hit = i;
+            break;
+        }
+    }
+    if (hit < 0 || event->button() != Qt::RightButton)
+        return;
+    setCurrentIndex(hit);
+    QMenu menu(this);
+    for (int i = 0; i < contextActions_.size(); ++i) {
+        if (i == 2 || i == 6 || i == 8)
+            menu.addSeparator();
+        menu.addAction(contextActions_.at(i));
+    }
+    menu.exec(QCursor::pos());
+}

@@ -1,0 +1,109 @@
+#pragma once
+
+#include <QList>
+#include <memory>
+#include <QString>
+#include <QTabWidget>
+
+#include "tabs/appsession.h"
+
+class AbstractStartPage;
+class FileLocker;
+class QAction;
+class QLabel;
+class QTabPage;
+
+// The main window's central widget: one tab per open document, and the start page while none
+// is open. Queries made with no tab open give neutral values (0, false, -1, empty).
+class QDocTab : public QTabWidget {
+    Q_OBJECT
+public:
+    QDocTab(QWidget* parent, QLabel* statusLabel);
+    ~QDocTab() override;
+
+    // The start page is made by the main window; the tab widget owns it from here on.
+    void SetStartPage(AbstractStartPage* page);
+    AbstractStartPage* StartPage() const { return startPage_; }
+    void SetStartPageLists(const QList<DocumentViewState>& recent, const QList<DocumentViewState>& pinned);
+    void ApplyTheme(bool dark);
+    bool IsStartPageShown() const;
+
+    QTabPage* CurrentPage() const;
+    QTabPage* PageAt(int index) const;
+    QString GetTabFilePath(int index) const;
+    bool HasDocumentPath(const QString& path) const;
+    QStringList GetOpenDocumentPaths() const;
+    QString GetCurrentTabText() const;
+    void SetTabTitle(int index, const QString& text);
+    DocumentViewState GetTabSessionEntry(int index) const;
+    void CloseCurrentTab();
+
+    int GetEditMode() const { return editMode_; }
+    void SetEditMode(int mode);
+    void ResetInteractionState() {}
+
+    // Adds a built tab page as the current tab (used by the document road).
+    int AddPage(QTabPage* page, const QString& title);
+
+    QList<QAction*> ContextActions() const { return contextActions_; }
+
+public slots:
+    void CurrentChanged(int index);
+    void ChangeDoc();
+    void ChangePage();
+    void ChangeShapes();
+    void SignalOpenFile(const QString& fileName);
+    void TabCloseRequested();
+    void TabCloseRequested(int index);
+    void TabCloseAllRequested();
+    void TabCloseAllOtherRequested();
+    void TabCloseRightRequested();
+    void TabSaveRequested() { emit saveRequested(); }
+    void TabSaveAsRequested() { emit saveAsRequested(); }
+    void TabOpenInNewWindow() { TabOpenInNewWindowSlot(QString()); }
+    void TabOpenInNewWindowSlot(const QString& fileName);
+    void ShowStatusBarMessage(const QString& text) { emit showStatusBarMessage(text); }
+
+signals:
+    void openSettings(int page);
+    void changePage();
+    void changePageTitle();
+    void changeShapes();
+    void closeRequested(int index, bool save);
+    void openInNewWindow();
+    void saveRequested();
+    void saveAsRequested();
+    void signalOpenFile(const QString& fileName);
+    void signalNewFile();
+    void signalNewFromFiles();
+    void signalNewFromScanner();
+    void signalOpenFileDialog();
+    void signalOpenSettingsDialog();
+    void signalOpenHelp();
+    void showStatusBarMessage(const QString& text);
+    void menuClear_triggered();
+    void update_recent_files_history_t_triggered();
+    void saveComplete();
+    void tabRenamed(const QString& oldName, const QString& newName);
+    void createBackupFile(const QString& path);
+
+protected:
+    void mousePressEvent(QMouseEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+
+private:
+    void ApplyStartPageRule();
+    // Adds the modified mark to the current tab's text; true when it was added.
+    bool MarkModified();
+
+    std::shared_ptr<FileLocker> fileLocker_;
+    QLabel* statusLabel_;
+    AbstractStartPage* startPage_ = nullptr;
+    bool showStartPage_ = true;
+    bool opening_ = false;
+    int editMode_ = 5;
+    bool dark_ = false;
+    QList<QAction*> contextActions_;
+    QAction* closeRightAction_ = nullptr;
+    QAction* duplicateAction_ = nullptr;
+};

@@ -1,0 +1,230 @@
+// Form fields of every corpus file whose catalog has /AcroForm, against `qpdf --json`: each widget
+// qpdf lists is found with the same names, type, flags, value, default value, options,
+// appearance state and page. Then, on the same files: every appearance is regenerated, form
+// data is exported, and every page is flattened, all without trouble (also under the sanitizers).
+#include <QDirIterator>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QtTest>
+
+#include "engine/api/fpdfview.h"
+#include "engine/forms/cfdf_document.h"
+#include "engine/forms/cpdf_appearancegenerator.h"
+#include "engine/forms/cpdf_interform.h"
+#include "engine/parser/cpdf_document.h"
+#include "engine/parser/cpdf_object.h"
+
+namespace {
+
+// The corpus folder; PARDEEL_CORPUS_DIR in the environment overrides the configured one (for
+// checkouts that do not sit beside it).
+QString CorpusDir() {
+    QString overridden = qEnvironmentVariable("PARDEEL_CORPUS_DIR");
+    return overridden.isEmpty() ? QString(PARDEEL_CORPUS_DIR) : overridden;
+}
+
+QStringList FormFiles() {
+    QStringList paths;
+    QDirIterator it(CorpusDir(), {"*.pdf"}, QDir::Files, QDirIterator::Subdirectories);
+    while (it.hasNext())
+        paths << it.next();
+    paths.sort();
+    QStringList forms;
+    for (const QString& path : paths) {
+        FPDF_DOCUMENT handle = FPDF_LoadDocument(path.toUtf8().constData(), nullptr);
+        if (!handle)
+            continue;
+        CPDF_Document* doc = CPDFDocumentFromFPDFDocument(handle);
+        if (doc->GetRoot() && doc->GetRoot()->GetDictBy("AcroForm"))
+            forms << path;
+        FPDF_CloseDocument(handle);
+    }
+    return forms;
+}
+
+// qpdf's text of a value: "u:text" for strings, "/Name" for names, null.
+QString QpdfText(const QJsonValue& value) {
+    if (value.isString()) {
+        QString s = value.toString();
+        if (s.startsWith("u:"))
+            return s.mid(2);
+        if (s.startsWith("b:"))
+            return QString::fromLatin1(QByteArray::fromHex(s.mid(2).toLatin1()));
+        if (s.startsWith('/'))
+            return s.mid(1);
+        return s;
+    }
+    if (value.isArray()) {
+        QJsonArray array = value.toArray();
+        return array.isEmpty() ? QString() : QpdfText(array.first());
+    }
+    return QString();
+}
+
+// Differences that are understood. issue15092.pdf: the widget 43 0 R of the field "total"
+// (10 0 R, /V 232324) carries a stray /V (3) of its own; the value belongs to the field, while
+// the reference reads the widget's entry.
+struct KnownDifference {
+    const char* file;
+    FX_DWORD widget;
+    const char* what;
+};
+const KnownDifference kKnownDifferences[] = {
+    {"pdfjs/issue15092.pdf", 43, "value"},
+};
+
+bool IsKnown(const QString& file, FX_DWORD widget, const char* what) {
+    for (const KnownDifference& known : kKnownDifferences) {
+        if (file == known.file && widget == known.widget && qstrcmp(what, known.what) == 0)
+            return true;
+    }
+    return false;
+}
+
+QString Ours(const CFX_WideString& s) {
+    return s.ToQString();
+}
+
+// A name as qpdf prints it (bytes outside the printable range as #xx).
+QString NameText(const CFX_ByteString& name) {
+    return CPDF_Name(name).GetUnicodeText().ToQString();
+}
+
+}  // namespace
+
+class TestFormsCorpus : public QObject {
+    Q_OBJECT
+private slots:
+    void initTestCase();
+    void widgetsMatchQpdf();
+    void everyFormSurvivesEveryOperation();
+
+private:
+    QStringList m_Files;
+};
+
+void TestFormsCorpus::initTestCase() {
+    m_Files = FormFiles();
+    QVERIFY(!m_Files.isEmpty());
+}
+
+void TestFormsCorpus::widgetsMatchQpdf() {
+    if (QStandardPaths::findExecutable("qpdf").isEmpty())
+        QSKIP("qpdf is not installed");
+    int widgets = 0, agreeing = 0, explained = 0;
+    QStringList differences;
+    for (const QString& path : m_Files) {
+        QProcess qpdf;
+        qpdf.start("qpdf", {"--json", "--json-key=acroform", path});
+        if (!qpdf.waitForFinished(60000))
+            continue;
+        QJsonObject json = QJsonDocument::fromJson(qpdf.readAllStandardOutput()).object();
+        QJsonArray fields = json["acroform"].toObject()["fields"].toArray();
+        FPDF_DOCUMENT handle = FPDF_LoadDocument(path.toUtf8().constData(), nullptr);
+        QVERIFY(handle);
+        CPDF_Document* doc = CPDFDocumentFromFPDFDocument(handle);
+        CPDF_InterForm form(doc);
+        const QString file = QDir(CorpusDir()).relativeFilePath(path);
+        for (const QJsonValue& entry : fields) {
+            QJsonObject ref = entry.toObject();
+            ++widgets;
+            FX_DWORD objnum = ref["annotation"].toObject()["object"].toString().section(' ', 0, 0).toUInt();
+            CPDF_Object* widgetObj = doc->GetIndirectObject(objnum);
+            CPDF_FormControl* control = widgetObj ? form.GetControlByDict(widgetObj->GetDict()) : nullptr;
+            QStringList problems;
+            if (!control) {
+                differences << QString("%1: widget %2 (%3) not found").arg(file).arg(objnum).arg(ref["fullname"].toString());
+                continue;
+            }
+            CPDF_FormField* field = control->GetField();
+            QString fullName = Ours(field->GetFullName());
+            // Without /TU the alternate name is the full name, without /TM the mapping name is
+            // the alternate name.
+            CPDF_Dictionary* fieldDict = field->GetFieldDict();
+            QString alternate = FPDF_GetFieldAttr(fieldDict, "TU") ? Ours(field->GetAlternateName()) : fullName;
+            QString mapping = FPDF_GetFieldAttr(fieldDict, "TM") ? Ours(field->GetMappingName()) : alternate;
+            int known = 0;
+            auto check = [&](const char* what, const QString& ours, const QString& theirs) {
+                if (ours == theirs)
+                    return;
+                if (IsKnown(file, objnum, what)) {
+                    ++known;
+                    return;
+                }
+                problems << QString("%1 \"%2\" vs \"%3\"").arg(what, ours, theirs);
+            };
+            check("full name", fullName, ref["fullname"].toString());
+            check("alternate name", alternate, ref["alternativename"].toString());
+            check("mapping name", mapping, ref["mappingname"].toString());
+            check("type", "/" + QString::fromLatin1(field->GetTypeName().c_str()), ref["fieldtype"].toString());
+            check("flags", QString::number(field->GetFieldFlags()), QString::number(ref["fieldflags"].toInt()));
+            // A signed field's value is its signature dictionary: compared by reference.
+            CPDF_Object* v = FPDF_GetFieldAttr(fieldDict, "V");
+            if (v && v->IsDictionary())
+                check("value", QString("%1 0 R").arg(v->GetObjNum()), ref["value"].toString());
+            else
+                check("value", Ours(field->GetValue()), QpdfText(ref["value"]));
+            check("default value", Ours(field->GetDefaultValue()), QpdfText(ref["defaultvalue"]));
+            QStringList ourOptions, theirOptions;
+            // The reference lists only the options written as plain strings, not the
+            // [export display] pairs.
+            CPDF_Object* opt = FPDF_GetFieldAttr(fieldDict, "Opt");
+            for (int i = 0; i < field->CountOptions(); ++i) {
+                CPDF_Object* item = opt->AsArray()->GetElementValue(i);
+                if (item && item->IsString())
+                    ourOptions << Ours(field->GetOptionLabel(i));
+            }
+            for (const QJsonValue& choice : ref["choices"].toArray())
+                theirOptions << QpdfText(choice);
+            if (field->GetType() == CPDF_FormField::ListBox || field->GetType() == CPDF_FormField::ComboBox)
+                check("options", ourOptions.join('|'), theirOptions.join('|'));
+            QString state = control->GetWidget()->KeyExist("AS") ? NameText(control->GetAppearanceState()) : QString();
+            check("appearance state", state, QpdfText(ref["annotation"].toObject()["appearancestate"]));
+            check("page", QString::number(form.GetControlPageIndex(control) + 1),
+                  QString::number(ref["pageposfrom1"].toInt()));
+            if (problems.isEmpty() && known == 0)
+                ++agreeing;
+            else if (problems.isEmpty())
+                ++explained;
+            else
+                differences << QString("%1: widget %2 (%3): %4").arg(file).arg(objnum).arg(fullName, problems.join("; "));
+        }
+        FPDF_CloseDocument(handle);
+    }
+    qInfo("widget agreement with qpdf: %d of %d widgets in %d files (%d explained differences)", agreeing, widgets,
+          int(m_Files.size()), explained);
+    for (const QString& d : differences)
+        qWarning("%s", qPrintable(d));
+    QVERIFY(widgets > 0);
+    QVERIFY2(differences.isEmpty(), qPrintable(differences.join('\n')));
+}
+
+void TestFormsCorpus::everyFormSurvivesEveryOperation() {
+    for (const QString& path : m_Files) {
+        FPDF_DOCUMENT handle = FPDF_LoadDocument(path.toUtf8().constData(), nullptr);
+        QVERIFY(handle);
+        CPDF_Document* doc = CPDFDocumentFromFPDFDocument(handle);
+        {
+            CPDF_InterForm form(doc);
+            for (int i = 0; i < form.CountFields(); ++i)
+                CPDF_AppearanceGenerator::GenerateField(form.GetField(i));
+            std::unique_ptr<CFDF_Document> fdf = form.ExportToFDF(L"form.pdf");
+            QVERIFY(fdf);
+            std::unique_ptr<CFDF_Document> again =
+                CFDF_Document::ParseMemory(fdf->WriteBuf().raw_str(), fdf->WriteBuf().GetLength());
+            QVERIFY2(again, qPrintable(path));
+            form.ImportFromFDF(again.get());
+            for (int i = 0; i < doc->GetPageCount(); ++i)
+                QVERIFY(form.FlattenPage(doc->GetPage(i)) >= 0);
+            for (int i = 0; i < doc->GetPageCount(); ++i)
+                QCOMPARE(form.CountPageControls(doc->GetPage(i)), 0);
+        }
+        FPDF_CloseDocument(handle);
+    }
+}
+
+QTEST_GUILESS_MAIN(TestFormsCorpus)
+#include "tst_forms_corpus.moc"

@@ -1,0 +1,161 @@
+#!/usr/bin/python3
+"""Regenerates every page of every corpus file with `pdfprobe regenerate` and compares the
+result with the original: qpdf --check, page counts, pages 1-2 at 50 dpi with mutool draw,
+pdftoppm and pdfprobe render, and the words pdftotext finds on every page.
+
+Usage: corpus_regenerate.py PDFPROBE CORPUS_DIR SHARED_TOOLS_DIR WORK_DIR [--jobs N] [--files F...]
+Prints one JSON line per file ("FILE {...}") and a last line
+"RESULT files=N pages=P mutool=M poppler=Q ours=O words=W renderbaseline=B".
+Original renders and checks are cached in WORK_DIR/orig.
+"""
+import argparse, collections, concurrent.futures, importlib.util, json, os, re, shutil, subprocess, sys
+
+
+def load_compare(tools):
+    spec = importlib.util.spec_from_file_location('compare_renders', os.path.join(tools, 'compare-renders.py'))
+    mod = importlib.util.module_from_spec(spec)
+    spec.loader.exec_module(mod)
+    return mod
+
+
+def matches(cmp, a, b, tolerance=48, max_diff=0.01):
+    import numpy as np
+    if not (os.path.exists(a) and os.path.exists(b)):
+        return os.path.exists(a) == os.path.exists(b)
+    try:
+        r, o = cmp.load(a), cmp.load(b)
+    except Exception:
+        return False
+    if abs(r.shape[0] - o.shape[0]) > 2 or abs(r.shape[1] - o.shape[1]) > 2:
+        return False
+    h, w = min(r.shape[0], o.shape[0]), min(r.shape[1], o.shape[1])
+    return float(np.mean(np.abs(r[:h, :w] - o[:h, :w]) > tolerance)) <= max_diff
+
+
+def run(cmd, timeout=120, capture=False):
+    try:
+        p = subprocess.run(cmd, stdout=subprocess.PIPE if capture else subprocess.DEVNULL,
+                           stderr=subprocess.DEVNULL, timeout=timeout)
+        return p.returncode, (p.stdout if capture else b'')
+    except subprocess.TimeoutExpired:
+        return -1, b''
+
+
+def qpdf_state(pdf):
+    rc, _ = run(['qpdf', '--check', pdf])
+    rcn, out = run(['qpdf', '--show-npages', pdf], capture=True)
+    pages = int(out.strip()) if rcn == 0 and out.strip().isdigit() else -1
+    return rc, pages
+
+
+def render_all(pdf, pdfprobe, tools, out):
+    os.makedirs(out, exist_ok=True)
+    run(['sh', os.path.join(tools, 'reference-render.sh'), pdf, os.path.join(out, 'mutool'), '50', '1-2'])
+    tmp = os.path.join(out, 'poppler')
+    os.makedirs(tmp, exist_ok=True)
+    run(['pdftoppm', '-cropbox', '-r', '50', '-f', '1', '-l', '2', '-png', pdf, os.path.join(tmp, 'p')])
+    run([pdfprobe, 'render', pdf, '--dpi', '50', '--pages', '1-2', '--out', os.path.join(out, 'ours')])
+
+
+def images(d, kind, page):
+    """Image of a page in a render folder, whatever name the renderer gave it."""
+    folder = os.path.join(d, kind)
+    if not os.path.isdir(folder):
+        return None
+    for n in os.listdir(folder):
+        m = re.search(r'-0*(\d+)\.(png|ppm|pgm)$', n)
+        if m and int(m.group(1)) == page:
+            return os.path.join(folder, n)
+    return None
+
+
+def words(pdf):
+    rc, out = run(['pdftotext', '-q', '-enc', 'UTF-8', pdf, '-'], capture=True)
+    if rc != 0:
+        return None
+    pages = out.decode('utf-8', 'replace').split('\f')
+    return [collections.Counter(p.split()) for p in pages]
+
+
+def handle(pdf, args, cmp):
+    base = os.path.relpath(pdf, args.corpus).replace('/', '_')[:-4]
+    orig = os.path.join(args.work, 'orig', base)
+    regen_dir = os.path.join(args.work, 'regen', base)
+    shutil.rmtree(regen_dir, ignore_errors=True)
+    os.makedirs(regen_dir, exist_ok=True)
+    result = {'file': os.path.relpath(pdf, args.corpus)}
+    out_pdf = os.path.join(regen_dir, 'out.pdf')
+    rc, _ = run([args.pdfprobe, 'regenerate', pdf, out_pdf], timeout=300)
+    result['regenerate'] = rc
+    if rc != 0:
+        return result
+    stamp = os.path.join(orig, 'state.json')
+    if os.path.exists(stamp):
+        with open(stamp) as f:
+            state = json.load(f)
+    else:
+        qrc, npages = qpdf_state(pdf)
+        render_all(pdf, args.pdfprobe, args.tools, orig)
+        state = {'qpdf': qrc, 'pages': npages}
+        with open(stamp, 'w') as f:
+            json.dump(state, f)
+    qrc, npages = qpdf_state(out_pdf)
+    result.update({'qpdf_orig': state['qpdf'], 'qpdf_regen': qrc, 'pages_orig': state['pages'], 'pages_regen': npages})
+    render_all(out_pdf, args.pdfprobe, args.tools, regen_dir)
+    cmpres = {}
+    for page in (1, 2):
+        for kind in ('mutool', 'poppler', 'ours'):
+            a, b = images(orig, kind, page), images(regen_dir, kind, page)
+            if a is None and b is None:
+                continue
+            cmpres.setdefault(str(page), {})[kind] = bool(a and b and matches(cmp, a, b))
+    result['renders'] = cmpres
+    wo, wr = words(pdf), words(out_pdf)
+    if wo is not None and wr is not None:
+        n = max(len(wo), len(wr))
+        same = [i + 1 for i in range(n) if i < len(wo) and i < len(wr) and wo[i] == wr[i]]
+        result['text_pages'] = n
+        result['text_same'] = len(same)
+        result['text_differ'] = [i + 1 for i in range(n) if (i + 1) not in same][:20]
+    shutil.rmtree(os.path.join(regen_dir, 'mutool'), ignore_errors=True) if not args.keep else None
+    return result
+
+
+def main():
+    ap = argparse.ArgumentParser()
+    ap.add_argument('pdfprobe')
+    ap.add_argument('corpus')
+    ap.add_argument('tools')
+    ap.add_argument('work')
+    ap.add_argument('--jobs', type=int, default=4)
+    ap.add_argument('--files', nargs='*')
+    ap.add_argument('--keep', action='store_true')
+    args = ap.parse_args()
+    cmp = load_compare(args.tools)
+    if args.files:
+        pdfs = [os.path.join(args.corpus, f) for f in args.files]
+    else:
+        pdfs = sorted(os.path.join(r, n) for r, _, fs in os.walk(args.corpus) for n in fs if n.lower().endswith('.pdf'))
+    totals = collections.Counter()
+    with concurrent.futures.ThreadPoolExecutor(args.jobs) as ex:
+        for res in ex.map(lambda p: handle(p, args, cmp), pdfs):
+            print('FILE ' + json.dumps(res), flush=True)
+            totals['files'] += 1
+            for page, kinds in res.get('renders', {}).items():
+                totals['pages'] += 1
+                for kind, ok in kinds.items():
+                    totals[kind + '_n'] += 1
+                    totals[kind] += 1 if ok else 0
+            totals['text_pages'] += res.get('text_pages', 0)
+            totals['text_same'] += res.get('text_same', 0)
+
+    def share(k):
+        n = totals[k + '_n']
+        return 100.0 * totals[k] / n if n else 100.0
+    words_share = 100.0 * totals['text_same'] / totals['text_pages'] if totals['text_pages'] else 100.0
+    print('RESULT files=%d pages=%d mutool=%.2f poppler=%.2f ours=%.2f words=%.2f' %
+          (totals['files'], totals['pages'], share('mutool'), share('poppler'), share('ours'), words_share))
+
+
+if __name__ == '__main__':
+    main()

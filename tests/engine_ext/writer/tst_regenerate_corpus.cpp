@@ -1,0 +1,97 @@
+// Corpus regeneration against the originals: every file that opens is regenerated page by
+// page and saved in full; qpdf, mutool draw, pdftoppm, our renderer and pdftotext judge the
+// result. One row per file checks qpdf and the page count; the last test checks the shares.
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QtTest>
+
+namespace {
+
+// The shared corpus and tools; PARDEEL_SHARED_DIR names them for a checkout elsewhere.
+QString SharedDir() {
+    return qEnvironmentVariable("PARDEEL_SHARED_DIR", QStringLiteral(PARDEEL_CORPUS_DIR "/.."));
+}
+
+struct CorpusRun {
+    QString output;
+    QMap<QString, QJsonObject> files;
+};
+
+const CorpusRun& RunOnce() {
+    static CorpusRun run;
+    static bool done = false;
+    if (done)
+        return run;
+    done = true;
+    QProcess p;
+    p.setProcessChannelMode(QProcess::SeparateChannels);
+    p.start(QStringLiteral("/usr/bin/python3"),
+            {QStringLiteral(PARDEEL_SOURCE_DIR "/tests/engine_ext/writer/corpus_regenerate.py"),
+             QStringLiteral(PARDEEL_BINARY_DIR "/bin/pdfprobe"), SharedDir() + "/corpus", SharedDir() + "/tools",
+             QStringLiteral(PARDEEL_BINARY_DIR "/regenerate-corpus"),
+             QStringLiteral("--jobs"), QStringLiteral("4")});
+    if (!p.waitForFinished(3500 * 1000))
+        return run;
+    run.output = QString::fromUtf8(p.readAllStandardOutput());
+    for (const QString& line : run.output.split('\n')) {
+        if (!line.startsWith("FILE "))
+            continue;
+        QJsonObject o = QJsonDocument::fromJson(line.mid(5).toUtf8()).object();
+        run.files.insert(o.value("file").toString(), o);
+    }
+    return run;
+}
+
+double Field(const QString& out, const QString& name) {
+    QRegularExpression re("RESULT .*\\b" + name + "=([0-9.]+)");
+    auto m = re.match(out);
+    return m.hasMatch() ? m.captured(1).toDouble() : -1;
+}
+
+}  // namespace
+
+class TestRegenerateCorpus : public QObject {
+    Q_OBJECT
+
+private slots:
+    void initTestCase() {
+        if (!QFile::exists(QStringLiteral(PARDEEL_BINARY_DIR "/bin/pdfprobe")))
+            QSKIP("pdfprobe is not built");
+        QVERIFY2(RunOnce().output.contains("RESULT"), qPrintable(RunOnce().output.right(2000)));
+    }
+
+    void file_data() {
+        QTest::addColumn<QJsonObject>("result");
+        for (auto it = RunOnce().files.begin(); it != RunOnce().files.end(); ++it)
+            QTest::newRow(qPrintable(it.key())) << it.value();
+    }
+    // A file that opens regenerates; one qpdf finds clean stays clean with its page count.
+    void file() {
+        QFETCH(QJsonObject, result);
+        const int rc = result.value("regenerate").toInt();
+        QVERIFY2(rc == 0 || rc >= 10, qPrintable(QString("pdfprobe regenerate exit code %1").arg(rc)));
+        if (rc != 0)
+            return;
+        if (result.value("qpdf_orig").toInt() == 0) {
+            QCOMPARE(result.value("qpdf_regen").toInt(), 0);
+            QCOMPARE(result.value("pages_regen").toInt(), result.value("pages_orig").toInt());
+        }
+    }
+
+    void shares() {
+        const QString& out = RunOnce().output;
+        const QString result = out.mid(out.lastIndexOf("RESULT"));
+        qInfo().noquote() << result;
+        // The share of pages on which our renderer matches a reference renderer.
+        constexpr double kRenderBaseline = 95.7;
+        QVERIFY2(Field(out, "mutool") >= kRenderBaseline, qPrintable(result));
+        QVERIFY2(Field(out, "poppler") >= kRenderBaseline, qPrintable(result));
+        QVERIFY2(Field(out, "ours") >= 99.0, qPrintable(result));
+        QVERIFY2(Field(out, "words") >= 99.0, qPrintable(result));
+    }
+};
+
+QTEST_GUILESS_MAIN(TestRegenerateCorpus)
+#include "tst_regenerate_corpus.moc"

@@ -1,0 +1,189 @@
+#!/usr/bin/env python3
+"""End-to-end checks of the real program window under a private X server.
+
+Run as: xvfb-run -a -s "-screen 0 1280x1024x24" python3 gui_window.py PARDEEL_BINARY WORK_FOLDER
+Each check starts the program with a private HOME and XDG folders, writes the settings it needs
+before the start (file logging on), waits for "Initialization finished" in the log, drives keys
+with xdotool and takes screenshots of the whole screen from outside the program.
+"""
+import os
+import shutil
+import subprocess
+import sys
+import time
+
+PROGRAM = os.path.abspath(sys.argv[1])
+WORK = os.path.abspath(sys.argv[2])
+failures = []
+passes = []
+
+
+def check(condition, text):
+    print(("ok   " if condition else "FAIL ") + text, flush=True)
+    (passes if condition else failures).append(text)
+
+
+class Home:
+    """A private home with its settings file, log folder and a stub xdg-open first on PATH."""
+
+    def __init__(self, name, settings):
+        self.root = os.path.join(WORK, name)
+        shutil.rmtree(self.root, ignore_errors=True)
+        self.config = os.path.join(self.root, "config")
+        self.logs = os.path.join(self.root, "logs")
+        self.runtime = os.path.join(self.root, "runtime")
+        self.bin = os.path.join(self.root, "bin")
+        for folder in (self.config, self.logs, self.runtime, self.bin, os.path.join(self.config, "Tolvane")):
+            os.makedirs(folder, exist_ok=True)
+        os.chmod(self.runtime, 0o700)
+        self.opened = os.path.join(self.root, "xdg-open.log")
+        stub = os.path.join(self.bin, "xdg-open")
+        with open(stub, "w") as f:
+            f.write('#!/bin/sh\nprintf "%%s\\n" "$@" >> "%s"\n' % self.opened)
+        os.chmod(stub, 0o755)
+        general = {"file_logging": "true", "logfiles_path": self.logs, "IsMaximizedMainForm": "true"}
+        general.update(settings.pop("General", {}))
+        with open(self.settings_path(), "w") as f:
+            f.write("[General]\n")
+            for key, value in general.items():
+                f.write("%s=%s\n" % (key.replace(" ", "%20"), value))
+            for group, values in settings.items():
+                f.write("\n[%s]\n" % group)
+                for key, value in values.items():
+                    f.write("%s=%s\n" % (key, value))
+
+    def settings_path(self):
+        return os.path.join(self.config, "Tolvane", "Pardeel 5.conf")
+
+    def env(self):
+        env = dict(os.environ)
+        env.update(HOME=self.root, XDG_CONFIG_HOME=self.config, XDG_RUNTIME_DIR=self.runtime,
+                   XDG_DATA_HOME=os.path.join(self.root, "data"), XDG_CACHE_HOME=os.path.join(self.root, "cache"),
+                   TMPDIR=os.path.join(self.root, "tmp"), PATH=self.bin + os.pathsep + env.get("PATH", ""))
+        os.makedirs(env["TMPDIR"], exist_ok=True)
+        env.pop("QT_QPA_PLATFORM", None)
+        return env
+
+    def log(self):
+        text = ""
+        for name in sorted(os.listdir(self.logs)):
+            with open(os.path.join(self.logs, name), errors="replace") as f:
+                text += f.read()
+        return text
+
+    def settings(self):
+        with open(self.settings_path(), errors="replace") as f:
+            return f.read()
+
+
+def start(home, *args):
+    process = subprocess.Popen([PROGRAM] + list(args), env=home.env(), stdout=subprocess.DEVNULL,
+                               stderr=subprocess.DEVNULL)
+    wait_for(lambda: "Initialization finished" in home.log(), 30)
+    time.sleep(0.5)
+    return process
+
+
+def wait_for(condition, seconds):
+    end = time.time() + seconds
+    while time.time() < end:
+        if condition():
+            return True
+        time.sleep(0.1)
+    return condition()
+
+
+def window_id(title):
+    out = subprocess.run(["xdotool", "search", "--name", "^" + title + "$"], capture_output=True, text=True)
+    ids = out.stdout.split()
+    return ids[-1] if ids else None
+
+
+def keys(window, *sequence):
+    for key in sequence:
+        subprocess.run(["xdotool", "windowactivate", "--sync", window], capture_output=True)
+        subprocess.run(["xdotool", "key", "--clearmodifiers", key], check=False)
+        time.sleep(0.4)
+
+
+def screenshot(name):
+    path = os.path.join(WORK, name + ".png")
+    subprocess.run(["import", "-window", "root", path], check=True)
+    return path
+
+
+def pixels(path):
+    """Counts of a few colours in a screenshot."""
+    out = subprocess.run(["convert", path, "-depth", "8", "txt:-"], capture_output=True, text=True).stdout
+    counts = {}
+    for line in out.splitlines()[1:]:
+        hexcolor = line.split("#", 1)[1][:6] if "#" in line else ""
+        counts[hexcolor] = counts.get(hexcolor, 0) + 1
+    return counts
+
+
+def is_green(hexcolor):
+    if len(hexcolor) != 6:
+        return False
+    r, g, b = (int(hexcolor[i:i + 2], 16) for i in (0, 2, 4))
+    return g > 120 and g > r + 60 and g > b + 60
+
+
+def quit_program(process, window):
+    keys(window, "ctrl+q")
+    try:
+        return process.wait(20)
+    except subprocess.TimeoutExpired:
+        process.kill()
+        return None
+
+
+def start_page_and_second_instance():
+    home = Home("start", {
+        "resent_files_history": {"size": 2, "1\\fileName": "/docs/report one.pdf",
+                                 "2\\fileName": "/docs/-dash \\\\notes.pdf"},
+        "pinned_files_history": {"size": 1, "1\\fileName": "/docs/pinned.pdf", "1\\isPinned": "true"},
+        "KeyboardShortcuts": {"actionRotate_Clockwise_90_degrees": "Ctrl+Alt+R"},
+    })
+    process = start(home)
+    window = window_id("Pardeel")
+    check(window is not None, "the window shows with the title Pardeel")
+    # There is no window manager to maximise the window: give it a working size.
+    subprocess.run(["xdotool", "windowsize", "--sync", window, "1200", "900"], capture_output=True)
+    time.sleep(0.5)
+    shot = pixels(screenshot("start_page"))
+    # File names are drawn in green on the start page (dark theme by default).
+    green = sum(n for color, n in shot.items() if is_green(color))
+    check(green > 150, "the start page lists the recent and pinned files (%d green pixels)" % green)
+
+    # A second start hands its file to the first process and ends with 0.
+    other = subprocess.run([PROGRAM, "/docs/other file.pdf"], env=home.env(), timeout=30,
+                           stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    check(other.returncode == 0, "a second start exits 0")
+    check(wait_for(lambda: "Message received: /docs/other file.pdf" in home.log(), 10),
+          "the first process receives the second start's file")
+
+    # F12 hides the menu bar and brings it back.
+    before = screenshot("menu_shown")
+    keys(window, "F12")
+    hidden = screenshot("menu_hidden")
+    keys(window, "F12")
+    check(open(before, "rb").read() != open(hidden, "rb").read(), "F12 changes what the window shows")
+
+    code = quit_program(process, window)
+    check(code == 0, "Ctrl+Q ends the program with 0")
+    settings = home.settings()
+    check("close_app_normal=true" in settings, "a normal quit leaves close_app_normal true")
+    check("main-version=5986" in settings, "a normal quit writes main-version 5986")
+    check(not os.path.exists(home.opened), "nothing was handed to the desktop")
+
+
+def main():
+    os.makedirs(WORK, exist_ok=True)
+    start_page_and_second_instance()
+    print("%d passed, %d failed" % (len(passes), len(failures)))
+    return 1 if failures else 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())

@@ -1,0 +1,59 @@
+// pdfprobe regenerate IN OUT [--password P]: writes every page's content stream anew from the
+// page's objects with the page content writer, then saves the file in full.
+#include <cstdio>
+#include <memory>
+
+#include "engine_ext/fontmatching/fontmatching.h"
+#include "engine/api/fpdfview.h"
+#include "engine/page/cpdf_page.h"
+#include "engine/parser/cpdf_document.h"
+#include "engine/writer/cpdf_creator.h"
+#include "engine/writer/fx_filewrite.h"
+#include "engine_ext/fonts/qfontsubset.h"
+#include "engine_ext/writer/pagecontentwriter.h"
+#include "tools/pdfprobe/pdfprobe.h"
+
+int PdfProbe_regenerate(const PdfProbeArgs& input) {
+    PdfProbeArgs args = input;
+    PdfProbeLoader loader(args);
+    if (args.size() != 2)
+        return PdfProbeUsage("pdfprobe regenerate IN OUT [--password P]");
+    FPDF_DOCUMENT handle = loader.Load(args[0]);
+    if (!handle)
+        return loader.ExitCode();
+    CPDF_Document* doc = CPDFDocumentFromFPDFDocument(handle);
+    FontSubsetHash subsets;
+    int pages = 0;
+    for (int i = 0; i < doc->GetPageCount(); ++i) {
+        CPDF_Dictionary* pageDict = doc->GetPage(i);
+        if (!pageDict)
+            continue;
+        CPDF_Page page(doc, pageDict);
+        page.ParseContent();
+        PageContentWriter writer(&page, &subsets);
+        writer.GenerateContent();
+        writer.MarkAnnotations(pageDict);
+        writer.MarkAdditionalActions(pageDict);
+        ++pages;
+    }
+    for (QFontSubset* subset : subsets) {
+        EmbedTrueTypeFontAsCid(subset, doc);
+        delete subset;
+    }
+    PageContentWriter(doc).MarkCatalog();
+    CFX_SafeFileWrite out(args[1]);
+    bool ok = out.IsOpen();
+    if (ok) {
+        CPDF_Creator creator(doc);
+        ok = creator.Create(&out, FPDFCREATE_OBJECTSTREAM) && out.Commit();
+        if (!ok)
+            out.Abort();
+    }
+    FPDF_CloseDocument(handle);
+    if (!ok) {
+        fprintf(stderr, "Save failed: %s\n", args[1].c_str());
+        return 1;
+    }
+    printf("Regenerated %d pages into %s\n", pages, args[1].c_str());
+    return 0;
+}
