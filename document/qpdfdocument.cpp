@@ -12,6 +12,7 @@
 #include "app/util/uitext.h"
 #include "app/widgets/qpageruler.h"
 #include "document/documentservices.h"
+#include "document/enginecallbacks.h"
 #include "document/resourceregistry.h"
 #include "document/viewpagewidget.h"
 #include "engine/page/cpdf_page.h"
@@ -62,6 +63,8 @@ QPDFDocument::QPDFDocument(QWidget* parent, bool javaScript, bool javaScriptCons
 QPDFDocument::~QPDFDocument() {
     AbortPost();
     CPDFResourceRegistry::Instance()->UnregisterDocument(document_);
+    if (formHandle_)
+        FORM_ForceToKillFocus(formHandle_);
     if (viewTimer_) {
         viewTimer_->stop();
         delete viewTimer_;
@@ -132,6 +135,8 @@ void QPDFDocument::SetScrollSettings(int scrollValue, bool withoutDelay) {
 
 void QPDFDocument::DestroyPages() {
     for (int i = 0; i < pages_.size(); ++i) {
+        if (formHandle_ && pages_[i]->GetEnginePage())
+            FORM_OnBeforeClosePage(reinterpret_cast<FPDF_PAGE>(pages_[i]->GetEnginePage()), formHandle_);
         delete pages_[i];
         delete rulers_[i].second;
         delete rulers_[i].first;
@@ -145,6 +150,8 @@ void QPDFDocument::ReleaseDocument() {
     // otherwise reach a freed document.
     KillTimer(0, true);
     timerProc_ = nullptr;
+    if (formHandle_)
+        FPDFDOC_ExitFormFillEnvironment(formHandle_);
     formHandle_ = nullptr;
     if (!document_)
         return;

@@ -42,6 +42,7 @@ class QNetworkReply;
 class QProgressBar;
 class QTimer;
 class qPageRuler;
+struct EngineCallbackRecords;
 
 // One recorded view: the layout flags, the controller's position, the current page and zoom.
 struct DocumentViewState {
@@ -487,6 +488,7 @@ private:
     int docType_ = 0;  // 0 plain, 1 dynamic XFA, 2 static XFA
     EngineTimerProc timerProc_ = nullptr;
     QTimer* timers_[kEngineTimers] = {};
+    std::unique_ptr<EngineCallbackRecords> records_;
     PageWidgetFactory factory_;
     // file
     QString filePath_;

@@ -24,12 +24,17 @@
 #include "app/util/networkproxy.h"
 #include "app/widgets/qpageruler.h"
 #include "document/documentservices.h"
+#include "document/enginecallbacks.h"
 #include "document/qpdfdocument.h"
 #include "engine/page/cpdf_page.h"
 
 void QPDFDocument::InitFormFillCallbacks() {
-    // The records are filled and the form-fill environment created by the forms layer's entry;
-    // the options are applied here in every case.
+    if (!records_)
+        records_ = std::make_unique<EngineCallbackRecords>();
+    FillEngineCallbackRecords(*records_, this);
+    if (document_ && !formHandle_)
+        formHandle_ = FPDFDOC_InitFormFillEnvironment(reinterpret_cast<FPDF_DOCUMENT>(document_),
+                                                      &records_->formFill);
     SetFormFillOptions(javaScript_, javaScriptConsole_);
 }
 

@@ -59,8 +59,12 @@ private slots:
         QCOMPARE(doc->PageCount(), enginePages);
         int qpdfExit = 0;
         const QString npages = RunTool("qpdf", {"--show-npages", file}, &qpdfExit);
-        if (qpdfExit == 0)
+        if (qpdfExit == 0) {
+            // The engine stops at a page-tree node met twice; the other reader counts it again.
+            if (file.endsWith("pdfjs/Pages-tree-refs.pdf"))
+                QEXPECT_FAIL("", "a page tree that refers to one node twice counts it once", Continue);
             QCOMPARE(doc->PageCount(), npages.trimmed().toInt());
+        }
         for (int i = 0; i < doc->PageCount(); ++i) {
             auto* page = qobject_cast<ViewingPageWidget*>(doc->GetPageWidget(i));
             QVERIFY(page);
