@@ -83,8 +83,11 @@ inline QString CorpusDir() {
     return qEnvironmentVariable("PARDEEL_CORPUS_DIR", QStringLiteral(PARDEEL_CORPUS_DIR));
 }
 
+// Runs a tool and gives what it printed, standard error after standard output (load failures and
+// other errors are reported there).
 inline QString RunTool(const QString& program, const QStringList& args, int* exitCode = nullptr) {
     QProcess p;
+    p.setProcessChannelMode(QProcess::MergedChannels);
     p.start(program, args);
     p.waitForFinished(120000);
     if (exitCode)
