@@ -33,6 +33,9 @@ function(pardeel_library name)
     endif()
 endfunction()
 
+# The shared corpus of real files; a checkout elsewhere (a worktree) can point at it.
+set(PARDEEL_CORPUS_DIR "${CMAKE_SOURCE_DIR}/../shared/corpus" CACHE PATH "Folder of the shared PDF corpus")
+
 # pardeel_add_test(NAME SOURCES a.cpp ... LIBS lib ... [LABELS l ...] [TIMEOUT s] [NO_PCH])
 # A QtTest program registered with CTest. Widgets run offscreen and every test gets its own
 # settings, data and runtime folders so nothing touches the user's real files.
@@ -44,7 +47,7 @@ function(pardeel_add_test name)
     target_compile_definitions(${name} PRIVATE
         PARDEEL_SOURCE_DIR="${CMAKE_SOURCE_DIR}"
         PARDEEL_BINARY_DIR="${CMAKE_BINARY_DIR}"
-        PARDEEL_CORPUS_DIR="${CMAKE_SOURCE_DIR}/../shared/corpus")
+        PARDEEL_CORPUS_DIR="${PARDEEL_CORPUS_DIR}")
     add_test(NAME ${name} COMMAND ${name} ${ARG_ARGS})
     set(home ${CMAKE_BINARY_DIR}/tests/home/${name})
     file(MAKE_DIRECTORY ${home}/config ${home}/data ${home}/cache ${home}/runtime)

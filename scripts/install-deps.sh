@@ -13,6 +13,8 @@ PACKAGES=(
     libfontconfig-dev libtiff-dev libssl-dev libsecret-1-dev libtiff-tools
     # fonts used for substitution and by the tests
     fonts-liberation2 fonts-dejavu-core fontconfig fonts-urw-base35 poppler-data fonts-droid-fallback
+    # clang and libFuzzer for the fuzz targets (scripts/fuzz.sh)
+    clang libclang-rt-dev
     # test oracles and the offscreen/X test environment
     qpdf poppler-utils mupdf-tools openssl libnss3-tools xvfb xauth libopenjp2-tools jbig2dec python3-numpy python3-pil
     # end-to-end window tests: keys and clicks, screenshots

@@ -11,6 +11,7 @@
 #include <QThreadPool>
 #include <QtConcurrent/QtConcurrentMap>
 
+#include <algorithm>
 #include <cstdio>
 
 namespace bench_input {
@@ -29,6 +30,27 @@ struct QpdfCheck {
     using result_type = int;
     int operator()(const QString& f) const { return RunQuiet("qpdf", {"--check", f}, 60000); }
 };
+
+// The options both writer benchmarks take: [--corpus DIR] [--runs N] [--input FILE].
+struct Options {
+    QString corpus;
+    QString input;
+    int runs = 3;
+};
+
+inline Options ParseOptions(const QStringList& args, const QString& defaultCorpus) {
+    Options options;
+    options.corpus = defaultCorpus;
+    for (int i = 1; i < args.size(); ++i) {
+        if (args[i] == "--corpus" && i + 1 < args.size())
+            options.corpus = args[++i];
+        else if (args[i] == "--runs" && i + 1 < args.size())
+            options.runs = std::max(1, args[++i].toInt());
+        else if (args[i] == "--input" && i + 1 < args.size())
+            options.input = args[++i];
+    }
+    return options;
+}
 
 // Writes the assembled file to `output`; false (after saying why) on failure.
 inline bool AssembleLargeInput(const QString& corpus, const QString& output) {

@@ -86,18 +86,10 @@ bool SignOurs(const QString& identity, const QString& in, const QString& out) {
 
 int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
-    QString corpus = QStringLiteral(PARDEEL_CORPUS_DIR);
-    QString input;
-    int runs = 3;
-    const QStringList args = app.arguments();
-    for (int i = 1; i < args.size(); ++i) {
-        if (args[i] == "--corpus" && i + 1 < args.size())
-            corpus = args[++i];
-        else if (args[i] == "--runs" && i + 1 < args.size())
-            runs = std::max(1, args[++i].toInt());
-        else if (args[i] == "--input" && i + 1 < args.size())
-            input = args[++i];
-    }
+    const bench_input::Options options = bench_input::ParseOptions(app.arguments(), QStringLiteral(PARDEEL_CORPUS_DIR));
+    const QString corpus = options.corpus;
+    QString input = options.input;
+    const int runs = options.runs;
     QTemporaryDir tmp;
     if (!tmp.isValid())
         return 1;

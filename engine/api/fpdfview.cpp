@@ -3,6 +3,9 @@
 #include <mutex>
 
 #include "engine/core/fx_system.h"
+#include <memory>
+
+#include "engine/page/cpdf_page.h"
 #include "engine/parser/cpdf_document.h"
 #include "engine/parser/cpdf_standardsecurityhandler.h"
 
@@ -150,6 +153,35 @@ int FPDF_GetPageCount(FPDF_DOCUMENT document) {
         return 0;
     CFX_DocLock lock(doc);
     return doc->GetPageCount();
+}
+
+FPDF_PAGE FPDF_LoadPage(FPDF_DOCUMENT document, int pageIndex) {
+    CPDF_Document* doc = CPDFDocumentFromFPDFDocument(document);
+    if (!doc || pageIndex < 0)
+        return nullptr;
+    CFX_DocLock lock(doc);
+    if (pageIndex >= doc->GetPageCount())
+        return nullptr;
+    CPDF_Dictionary* dict = doc->GetPage(pageIndex);
+    if (!dict)
+        return nullptr;
+    auto page = std::make_unique<CPDF_Page>(doc, dict, true);
+    page->ParseContent();
+    return reinterpret_cast<FPDF_PAGE>(page.release());
+}
+
+void FPDF_ClosePage(FPDF_PAGE page) {
+    delete reinterpret_cast<CPDF_Page*>(page);
+}
+
+double FPDF_GetPageWidth(FPDF_PAGE page) {
+    const CPDF_Page* p = reinterpret_cast<const CPDF_Page*>(page);
+    return p ? p->GetPageWidth() : 0.0;
+}
+
+double FPDF_GetPageHeight(FPDF_PAGE page) {
+    const CPDF_Page* p = reinterpret_cast<const CPDF_Page*>(page);
+    return p ? p->GetPageHeight() : 0.0;
 }
 
 FPDF_BOOL FPDF_GetFileVersion(FPDF_DOCUMENT document, int* fileVersion) {

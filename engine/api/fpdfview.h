@@ -56,6 +56,15 @@ FPDF_DOCUMENT FPDF_CreateNewDocument();
 void FPDF_CloseDocument(FPDF_DOCUMENT document);
 
 int FPDF_GetPageCount(FPDF_DOCUMENT document);
+
+// A page with its content parsed (FPDF_PAGE is a CPDF_Page); null for an index outside the page
+// list or a page the document cannot return. Close it with FPDF_ClosePage.
+FPDF_PAGE FPDF_LoadPage(FPDF_DOCUMENT document, int pageIndex);
+void FPDF_ClosePage(FPDF_PAGE page);
+// Size in points: the crop box clipped to the media box, swapped for quarter-turn rotations.
+// 0 for a null page.
+double FPDF_GetPageWidth(FPDF_PAGE page);
+double FPDF_GetPageHeight(FPDF_PAGE page);
 // Header version times ten (14 for 1.4). False for a new document or a bad handle.
 FPDF_BOOL FPDF_GetFileVersion(FPDF_DOCUMENT document, int* fileVersion);
 // Permission bits /P (every bit set when not encrypted or opened by the owner).

@@ -91,6 +91,10 @@ void CPDF_PageObjectHolder::ReleaseParsedContent() {
     m_bParsed = false;
 }
 
+void CPDF_Page::ClearRenderCache() {
+    ClearRenderContext();
+}
+
 void CPDF_PageObjectHolder::LoadTransparencyInfo() {
     const CPDF_Dictionary* group = m_pFormDict ? m_pFormDict->GetDictBy("Group") : nullptr;
     m_bTransparencyGroup = group && group->GetStringBy("S") == "Transparency";

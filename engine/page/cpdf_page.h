@@ -139,7 +139,9 @@ public:
     bool RemovePrivateData(uintptr_t key) { return m_PrivateData.RemovePrivateData(key); }
     // The render context lives in private data key 1.
     void ClearRenderContext() { m_PrivateData.RemovePrivateData(uintptr_t(1)); }
-    void ClearRenderCache() {}
+    // Drops what rendering left on the page: the render context and the cached type-3 glyph
+    // and form parses hanging off it. The parsed objects stay (ReleaseParsedContent drops them).
+    void ClearRenderCache();
 
 private:
     float m_PageWidth = 0;

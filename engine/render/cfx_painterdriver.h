@@ -59,8 +59,8 @@ public:
     void* GetPlatformSurface() const override { return m_pPainter; }
 
     // Draws a QImage through matrix (unit square to device, first row at the top).
-    bool DrawQImage(const QImage& image, const CFX_Matrix& matrix, int alpha, bool smooth, int blendType);
-    QPainter* GetPainter() const { return m_pPainter; }
+    bool DrawQImage(const QImage& image, const CFX_Matrix& matrix, int alpha, bool smooth, int blendType) override;
+    QPainter* GetPainter() const override { return m_pPainter; }
 
 protected:
     // Whether blend modes other than Normal are painted (the Qt render device refuses them).

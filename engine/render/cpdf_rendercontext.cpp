@@ -235,9 +235,8 @@ void CPDF_ProgressiveRenderer::Continue(IFX_Pause* pause) {
 bool CPDF_ProgressiveRenderer::BeginGroupLayer(const CPDF_RenderContext::Layer& layer) {
     if (layer.holder != m_pContext->GetPage() || !layer.holder->HasTransparencyGroup())
         return false;
-    auto* driver = dynamic_cast<CFX_PainterDriver*>(m_pDevice->GetDeviceDriver());
     const FX_RECT& clip = m_pDevice->GetClipBox();
-    if (!driver || clip.IsEmpty())
+    if (!m_pDevice->GetPainter() || clip.IsEmpty())
         return false;
     auto bitmap = std::make_unique<CFX_DIBitmap>();
     if (!bitmap->Create(clip.Width(), clip.Height(), FXDIB_Argb))
@@ -257,11 +256,10 @@ void CPDF_ProgressiveRenderer::EndGroupLayer() {
     if (!m_pGroupDevice)
         return;
     m_pGroupDevice.reset();
-    auto* driver = dynamic_cast<CFX_PainterDriver*>(m_pDevice->GetDeviceDriver());
-    if (driver && m_pGroupBitmap) {
+    if (QPainter* painter = m_pDevice->GetPainter(); painter && m_pGroupBitmap) {
         QImage layer(m_pGroupBitmap->GetBuffer(), m_pGroupBitmap->GetWidth(), m_pGroupBitmap->GetHeight(),
                      m_pGroupBitmap->GetPitch(), QImage::Format_ARGB32);
-        driver->GetPainter()->drawImage(QPoint(m_GroupLeft, m_GroupTop), layer);
+        painter->drawImage(QPoint(m_GroupLeft, m_GroupTop), layer);
     }
     m_pGroupBitmap.reset();
 }

@@ -64,9 +64,7 @@ CPDF_RenderStatus::~CPDF_RenderStatus() {
 }
 
 QPainter* CPDF_RenderStatus::Painter() const {
-    IFX_RenderDeviceDriver* driver = m_pDevice->GetDeviceDriver();
-    auto* pd = dynamic_cast<CFX_PainterDriver*>(driver);
-    return pd ? pd->GetPainter() : nullptr;
+    return m_pDevice->GetPainter();
 }
 
 void CPDF_RenderStatus::BeginList() {
@@ -410,9 +408,6 @@ void CPDF_RenderStatus::RenderText(const CPDF_TextObject* obj, const CFX_Matrix&
 void CPDF_RenderStatus::RenderImage(const CPDF_ImageObject* obj, const CFX_Matrix& matrix) {
     if (!obj->m_pImage)
         return;
-    auto* driver = dynamic_cast<CFX_PainterDriver*>(m_pDevice->GetDeviceDriver());
-    if (!driver)
-        return;
     bool isMask = false;
     QImage image = m_pData->GetImage(obj->m_pImage.get(), nullptr, &isMask);
     if (image.isNull())
@@ -486,8 +481,7 @@ void CPDF_RenderStatus::RenderImage(const CPDF_ImageObject* obj, const CFX_Matri
             tp.setCompositionMode(QPainter::CompositionMode_DestinationIn);
             tp.drawImage(0, 0, image);
         }
-        if (!driver->DrawQImage(tinted, imageMatrix, FXARGB_A(colour), smooth, blend) && blend)
-            driver->DrawQImage(tinted, imageMatrix, FXARGB_A(colour), smooth, 0);
+        m_pDevice->DrawQImage(tinted, imageMatrix, FXARGB_A(colour), smooth, blend);
         return;
     }
     if (m_pOptions->m_ColorMode != CPDF_RenderOptions::RENDER_COLOR_NORMAL) {
@@ -501,8 +495,7 @@ void CPDF_RenderStatus::RenderImage(const CPDF_ImageObject* obj, const CFX_Matri
         }
         image = grey;
     }
-    if (!driver->DrawQImage(image, imageMatrix, alpha, smooth, blend) && blend)
-        driver->DrawQImage(image, imageMatrix, alpha, smooth, 0);
+    m_pDevice->DrawQImage(image, imageMatrix, alpha, smooth, blend);
 }
 
 // ---- Forms and layers -------------------------------------------------------------------------

@@ -30,15 +30,6 @@ void SplitPosition(float v, int& whole, int& sub) {
     sub = int(q - w * n);
 }
 
-bool PainterIsUntransformed(CFX_RenderDevice* device) {
-    auto* driver = dynamic_cast<CFX_PainterDriver*>(device->GetDeviceDriver());
-    if (!driver)
-        return false;
-    QPainter* painter = driver->GetPainter();
-    return painter && painter->worldTransform().type() <= QTransform::TxTranslate &&
-           painter->deviceTransform().type() <= QTransform::TxTranslate;
-}
-
 }  // namespace
 
 // ---- Character positions ----------------------------------------------------------------------
@@ -139,7 +130,7 @@ bool CPDF_TextRenderer::DrawNormalText(CFX_RenderDevice* device,
         return false;
     glyph2Device.b = glyph2Device.c = 0;
     float em = std::max(std::fabs(glyph2Device.a), std::fabs(glyph2Device.d)) * 1000;
-    if (em > kMaxMaskEm || !PainterIsUntransformed(device))
+    if (em > kMaxMaskEm || !device->IsPainterUntransformed())
         return false;
 
     CPDF_CharPosList list;

@@ -1,9 +1,30 @@
 #include "engine/render/fx_renderdevice.h"
 
+#include <QImage>
+#include <QPainter>
 #include <cmath>
 #include <cstdlib>
 
 IFX_RenderDeviceDriver::~IFX_RenderDeviceDriver() = default;
+
+bool IFX_RenderDeviceDriver::DrawQImage(const QImage& image, const CFX_Matrix& matrix, int alpha, bool smooth,
+                                        int blendType) {
+    if (image.isNull())
+        return false;
+    QImage argb = image.convertToFormat(QImage::Format_ARGB32);
+    CFX_DIBitmap bitmap;
+    if (!bitmap.Create(argb.width(), argb.height(), FXDIB_Argb, argb.bits(), argb.bytesPerLine()))
+        return false;
+    void* handle = nullptr;
+    if (!StartDIBits(&bitmap, alpha, 0, &matrix, smooth ? 0 : FXDIB_NOSMOOTH, handle, 0, nullptr, blendType))
+        return false;
+    if (handle) {
+        while (ContinueDIBits(handle, nullptr)) {
+        }
+        CancelDIBits(handle);
+    }
+    return true;
+}
 
 CFX_RenderDevice::CFX_RenderDevice() = default;
 
@@ -19,6 +40,21 @@ void CFX_RenderDevice::SetDeviceDriver(std::unique_ptr<IFX_RenderDeviceDriver> d
     m_RenderCaps = m_pDriver->GetDeviceCaps(FXDC_RENDER_CAPS);
     m_DeviceClass = m_pDriver->GetDeviceCaps(FXDC_DEVICE_CLASS);
     UpdateClipBox();
+}
+
+bool CFX_RenderDevice::DrawQImage(const QImage& image, const CFX_Matrix& matrix, int alpha, bool smooth,
+                                  int blendType) {
+    if (!m_pDriver)
+        return false;
+    if (m_pDriver->DrawQImage(image, matrix, alpha, smooth, blendType))
+        return true;
+    return blendType != 0 && m_pDriver->DrawQImage(image, matrix, alpha, smooth, 0);
+}
+
+bool CFX_RenderDevice::IsPainterUntransformed() const {
+    QPainter* painter = GetPainter();
+    return painter && painter->worldTransform().type() <= QTransform::TxTranslate &&
+           painter->deviceTransform().type() <= QTransform::TxTranslate;
 }
 
 void CFX_RenderDevice::UpdateClipBox() {

@@ -9,6 +9,9 @@
 #include "engine/core/fx_path.h"
 #include "engine/page/cfx_dibitmap.h"
 
+class QImage;
+class QPainter;
+
 // Device capability ids of GetDeviceCaps.
 constexpr int FXDC_DEVICE_CLASS = 1;
 constexpr int FXDC_PIXEL_WIDTH = 2;
@@ -120,6 +123,14 @@ public:
     virtual bool CanDrawNormalText() const { return true; }  // 28
     // Whether a filled axis-aligned rectangle path may be drawn as FillRect.
     virtual bool CanFillRectPaths() const { return true; }  // 29
+    // The painter that draws on the device, for drivers that paint with one. The renderer paints
+    // shadings, patterns, soft masks, text clips and transparency layers with it; without one
+    // (null, the default) those parts are left out and the rest goes through the calls above.
+    virtual QPainter* GetPainter() const { return nullptr; }  // 30
+    // Draws an image through matrix (unit square, first row at the top, to device space) with a
+    // constant alpha. The default hands an ARGB copy to StartDIBits.
+    virtual bool DrawQImage(const QImage& image, const CFX_Matrix& matrix, int alpha, bool smooth,
+                            int blendType);  // 31
 };
 
 class CFX_RenderDevice {
@@ -173,6 +184,12 @@ public:
         if (m_pDriver)
             m_pDriver->CancelDIBits(handle);
     }
+    QPainter* GetPainter() const { return m_pDriver ? m_pDriver->GetPainter() : nullptr; }
+    // Draws the image with the blend mode, or in Normal mode when the driver refuses the blend.
+    bool DrawQImage(const QImage& image, const CFX_Matrix& matrix, int alpha, bool smooth, int blendType = 0);
+    // Whether the painter's transforms are at most translations (glyph masks then land on
+    // whole device pixels); false without a painter.
+    bool IsPainterUntransformed() const;
 
 protected:
     void UpdateClipBox();

@@ -58,6 +58,8 @@ struct CPDF_TextPage::RawChar {
     PAGECHAR_INFO info;
     // Baseline direction (unit vector), advance end point, and the text-space font size on the page.
     float dirX, dirY, endX, endY, size;
+    // Smallest gap that separates words, as a fraction of the font size.
+    float wordGap;
 };
 
 std::unique_ptr<IPDF_TextPage> IPDF_TextPage::CreateTextPage(CPDF_Page* page, int flags) {
@@ -133,17 +135,26 @@ void CPDF_TextPage::CollectText(CPDF_TextObject* text, const CFX_Matrix& matrix,
     float dirX = unit > 0 ? tm.a / unit : 1, dirY = unit > 0 ? tm.b / unit : 0;
     float pageSize = std::fabs(size) * std::sqrt(tm.c * tm.c + tm.d * tm.d);
     const bool vertical = font && font->IsVertWriting();
+    // Words are apart where the gap is a good part of the font's own space; tight settings
+    // (list numbers, punctuation) have gaps well below the usual 15% of the size.
+    float spaceWidth = 250;
+    if (font && !font->IsCIDFont() && font->GetCharWidthF(' ') > 0)
+        spaceWidth = static_cast<float>(font->GetCharWidthF(' '));
+    const float wordGap = std::min(0.15f, std::max(0.08f, 0.4f * spaceWidth / 1000));
     const std::vector<float>& vert = text->GetVertOffsets();
     for (int i = 0; i < text->CountItems() && out.size() < kMaxChars; ++i) {
         uint32_t code = text->GetItemCode(i);
         if (code == CPDF_TextObject::kKerningCode)
             continue;
+        // The parser stores the first character of each code's text; the font gives all of it
+        // (a ligature's letters, text of several characters). An edited object's stored
+        // character wins when the font says otherwise.
         CFX_WideString unicode;
-        uint32_t stored = text->GetCharUnicode(i) & 0xFFFF;
-        if (stored)
-            unicode = CFX_WideString(std::wstring(1, static_cast<wchar_t>(stored)));
-        else if (font)
+        const uint32_t stored = text->GetCharUnicode(i);
+        if (font)
             unicode = font->UnicodeFromCharCode(code);
+        if (stored && (unicode.IsEmpty() || static_cast<uint32_t>(unicode[0]) != stored))
+            unicode = CFX_WideString(std::wstring(1, static_cast<wchar_t>(stored)));
         // A simple font without any Unicode for a code: printable ASCII codes stand for
         // themselves, which is right for most such fonts (Type3 fonts in particular).
         if (unicode.IsEmpty() && (!font || !font->IsCIDFont()) && code > 0x20 && code < 0x7F)
@@ -194,6 +205,7 @@ void CPDF_TextPage::CollectText(CPDF_TextObject* text, const CFX_Matrix& matrix,
             rc.endX = endX;
             rc.endY = endY;
             rc.size = pageSize > 0 ? pageSize : 1;
+            rc.wordGap = wordGap;
             out.push_back(rc);
         }
     }
@@ -244,7 +256,10 @@ void CPDF_TextPage::BuildText(std::vector<RawChar>& raw) {
             float size = std::max(prev->size, 0.01f);
             bool sameDirection =
                 std::fabs(rc.dirX - prev->dirX) < 0.1f && std::fabs(rc.dirY - prev->dirY) < 0.1f;
-            bool newLine = !sameDirection || std::fabs(across) > size * 0.5f || dx < -size * 3;
+            // A raised or lowered mark in a smaller size (a superscript) stays on the line of
+            // the larger text next to it.
+            const float lineSize = std::max(size, rc.size);
+            bool newLine = !sameDirection || std::fabs(across) > lineSize * 0.5f || dx < -size * 3;
             if (newLine) {
                 if (m_Chars.size() > lineStart && m_Chars.back().m_Unicode == L' ' &&
                     m_Chars.back().m_Flag == FPDFTEXT_CHAR_GENERATED)
@@ -255,7 +270,7 @@ void CPDF_TextPage::BuildText(std::vector<RawChar>& raw) {
                 ReorderRightToLeft(lineStart);
                 generated(L'\n', *prev);
                 lineStart = m_Chars.size();
-            } else if ((dx > size * 0.15f || dx < -size * 0.5f) && rc.info.m_Unicode != L' ' &&
+            } else if ((dx > size * prev->wordGap || dx < -size * 0.5f) && rc.info.m_Unicode != L' ' &&
                        prev->info.m_Unicode != L' ') {
                 generated(L' ', *prev);
             } else if (rc.info.m_Unicode == L' ' && prev->info.m_Unicode == L' ' &&

@@ -6,7 +6,7 @@
 #include <QScreen>
 #include <QTextItem>
 
-#include "app/fonts/fontmatching.h"
+#include "engine_ext/fontmatching/fontmatching.h"
 #include "engine/font/cpdf_font.h"
 #include "engine/page/cfx_dibitmap.h"
 #include "engine/page/cpdf_image.h"

@@ -3,7 +3,7 @@
 #include <cstdio>
 #include <memory>
 
-#include "app/fonts/fontmatching.h"
+#include "engine_ext/fontmatching/fontmatching.h"
 #include "engine/api/fpdfview.h"
 #include "engine/page/cpdf_page.h"
 #include "engine/parser/cpdf_document.h"

@@ -6,7 +6,7 @@
 #include <QPainter>
 #include <QTemporaryDir>
 
-#include "app/fonts/fontmatching.h"
+#include "engine_ext/fontmatching/fontmatching.h"
 #include "app/fonts/fontpickers.h"
 #include "app/fonts/sysfontlist.h"
 #include "engine/font/standardfontaliases.h"

@@ -7,7 +7,7 @@
 #include <ft2build.h>
 #include FT_FREETYPE_H
 
-#include "app/fonts/fontmatching.h"
+#include "engine_ext/fontmatching/fontmatching.h"
 #include "engine/api/fpdfview.h"
 #include "engine/font/cpdf_font.h"
 #include "engine/page/cpdf_graphicstates.h"

@@ -1,4 +1,4 @@
-#include "app/fonts/fontmatching.h"
+#include "engine_ext/fontmatching/fontmatching.h"
 
 #include <QCryptographicHash>
 #include <QFile>

@@ -13,6 +13,8 @@
 #include "app/startup/terminationsignals.h"
 #include "app/startup/translations.h"
 #include "engine_ext/security/cpdf_publickeyhandler.h"
+#include "platform/crypto/certificatestore.h"
+#include "platform/crypto/passphraseprompt.h"
 #include "mainwindow/mainwindow.h"
 #include "mainwindow/qtsingleapplication.h"
 #include "platform/system/paths.h"
@@ -67,7 +69,9 @@ int main(int argc, char** argv) {
     QCoreApplication::addLibraryPath(programFolder);
 
     Logger::Instance();
-    // Documents encrypted for the user's certificates open through the personal store.
+    // Documents encrypted for the user's certificates open through the personal store; keys
+    // are unlocked with the user's passphrase when they are used.
+    CertificateStore::SetPassphraseCallback(&PromptForPassphrase);
     RegisterPublicKeyHandler();
 
     const bool singleWindow =

@@ -3,7 +3,7 @@
 #include <QProcess>
 #include <QTemporaryDir>
 
-#include "app/fonts/fontmatching.h"
+#include "engine_ext/fontmatching/fontmatching.h"
 #include "engine/font/cpdf_font.h"
 #include "engine/parser/cpdf_array.h"
 #include "engine/parser/cpdf_dictionary.h"

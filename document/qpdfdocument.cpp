@@ -1,0 +1,547 @@
+#include "document/qpdfdocument.h"
+
+#include <QEventLoop>
+#include <QNetworkReply>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QTimer>
+
+#include <atomic>
+
+#include "app/settings/globalsettings.h"
+#include "app/util/uitext.h"
+#include "app/widgets/qpageruler.h"
+#include "document/documentservices.h"
+#include "document/resourceregistry.h"
+#include "document/viewpagewidget.h"
+#include "engine/page/cpdf_page.h"
+#include "engine/parser/cpdf_array.h"
+#include "engine/parser/cpdf_dictionary.h"
+#include "engine/parser/cpdf_document.h"
+#include "engine_ext/doc/openaction.h"
+#include "engine/doc/cpdf_dest.h"
+#include "engine/writer/cpdf_pagetree.h"
+
+namespace {
+
+// Page ids are unique in the process and never reused.
+std::atomic<int> g_NextPageId{1};
+
+int SavePdfVersionFromSetting(int setting) {
+    switch (setting) {
+        case 0:
+            return 0;
+        case 1:
+            return 13;
+        case 2:
+            return 14;
+        case 3:
+            return 15;
+        case 4:
+            return 16;
+        default:
+            return 17;
+    }
+}
+
+}  // namespace
+
+QPDFDocument::QPDFDocument(QWidget* parent, bool javaScript, bool javaScriptConsole, int dpi, bool)
+    : QWidget(parent), javaScript_(javaScript), javaScriptConsole_(javaScriptConsole) {
+    qRegisterMetaType<dest_t>("dest_t");
+    qRegisterMetaType<search_st_t>("search_st_t");
+    qRegisterMetaType<CPDF_Action>("CPDF_Action");
+    qRegisterMetaType<CPDF_Dest>("CPDF_Dest");
+    unitSuffix_ = tr(" pt");
+    SetResolution(dpi);
+    viewTimer_ = new QTimer(this);
+    viewTimer_->setSingleShot(true);
+    ReadSettings();
+}
+
+QPDFDocument::~QPDFDocument() {
+    AbortPost();
+    CPDFResourceRegistry::Instance()->UnregisterDocument(document_);
+    if (viewTimer_) {
+        viewTimer_->stop();
+        delete viewTimer_;
+        viewTimer_ = nullptr;
+    }
+    KillTimer(0, true);
+    Clear();
+}
+
+void QPDFDocument::ReadSettings() {
+    GlobalSettings* s = GlobalSettings::Instance();
+    memoryUsage_ = GlobalSettings::GetMemoryUsage(s);
+    recreateForms_ = GlobalSettings::GetRecreatePdfForms(s);
+    convertXfa_ = GlobalSettings::GetConvertXfaWhenOpening(s);
+    javaScriptSafeMode_ = GlobalSettings::GetEnableJavascriptSafemode(s);
+    savePdfVersion_ = SavePdfVersionFromSetting(GlobalSettings::GetSavePdfVersion(s));
+}
+
+void QPDFDocument::SetScrollArea(DocumentScrollArea* area) {
+    scrollArea_ = area;
+}
+
+void QPDFDocument::SetAttachmentsPanel(AttachmentsPanel* panel) {
+    attachments_ = panel;
+}
+
+void QPDFDocument::SetPageWidgetFactory(PageWidgetFactory factory) {
+    factory_ = std::move(factory);
+}
+
+PageWidget* QPDFDocument::CreateViewingPageWidget(PageWidgetContext& context) {
+    return new ViewingPageWidget(context);
+}
+
+void QPDFDocument::ApplySettings() {
+    ReadSettings();
+    ForAllPages([](PageWidget* p) { p->LoadSettings(); });
+}
+
+void QPDFDocument::SetFormFillOptions(bool javaScript, bool javaScriptConsole) {
+    javaScript_ = javaScript;
+    javaScriptConsole_ = javaScriptConsole;
+    // The SDK document's two option flags are set once the form-fill environment exists.
+}
+
+void QPDFDocument::SetPageOptions(int option, unsigned char byteOption) {
+    pageOption_ = option;
+    pageByteOption_ = byteOption;
+    ForAllPages([&](PageWidget* p) { p->SetPageOptions(option, byteOption); });
+}
+
+void QPDFDocument::SetDisplayFlags(unsigned char a, unsigned char b, unsigned char c) {
+    displayFlags_[0] = a, displayFlags_[1] = b, displayFlags_[2] = c;
+    ForAllPages([&](PageWidget* p) { p->SetDisplayFlags(a, b, c); });
+}
+
+void QPDFDocument::SetFontList(QList<sys_font_list_t>* fonts) {
+    fonts_ = fonts;
+    ForAllPages([&](PageWidget* p) { p->SetFonts(fonts); });
+}
+
+void QPDFDocument::SetScrollSettings(int scrollValue, bool withoutDelay) {
+    scrollValue_ = scrollValue;
+    scrollWithoutDelay_ = withoutDelay;
+}
+
+// ---- lifecycle ----------------------------------------------------------------------------------
+
+void QPDFDocument::DestroyPages() {
+    for (int i = 0; i < pages_.size(); ++i) {
+        delete pages_[i];
+        delete rulers_[i].second;
+        delete rulers_[i].first;
+    }
+    pages_.clear();
+    rulers_.clear();
+}
+
+void QPDFDocument::ReleaseDocument() {
+    // The environment of the previous document ends before the document goes: its timers would
+    // otherwise reach a freed document.
+    KillTimer(0, true);
+    timerProc_ = nullptr;
+    formHandle_ = nullptr;
+    if (!document_)
+        return;
+    CPDFResourceRegistry::Instance()->UnregisterDocument(document_);
+    if (document_->IsInUse())
+        return;  // the main window keeps documents whose objects were pasted elsewhere
+    FPDF_CloseDocument(reinterpret_cast<FPDF_DOCUMENT>(document_));
+    document_ = nullptr;
+}
+
+void QPDFDocument::Clear() {
+    searchText_.clear();
+    lastHit_ = search_st_t();
+    DestroyPages();
+    ReleaseDocument();
+    document_ = document_ && document_->IsInUse() ? document_ : nullptr;
+    docType_ = 0;
+    ClearViewHistory();
+    undoStack_.clear();
+    redoStack_.clear();
+}
+
+int QPDFDocument::LoadPDF(const QString& path, const QString& password) {
+    Clear();
+    document_ = nullptr;
+    const std::wstring widePath = path.toStdWString();
+    const QByteArray passwordBytes = password.toUtf8();
+    FPDF_DOCUMENT handle = FPDF_LoadDocumentW(widePath.c_str(), passwordBytes.constData());
+    if (!handle)
+        return int(FPDF_GetLastError());
+    document_ = CPDFDocumentFromFPDFDocument(handle);
+    InitFormFillCallbacks();
+    docType_ = 0;
+    if (CPDF_Dictionary* root = document_->GetRoot()) {
+        CPDF_Dictionary* acroForm = root->GetDictBy("AcroForm");
+        if (acroForm && acroForm->KeyExist("XFA"))
+            docType_ = root->GetBooleanBy("NeedsRendering", false) ? 1 : 2;
+    }
+    if (docType_ == 1)
+        editMode_ = EditHand;
+    if (attachments_)
+        attachments_->SetDocument(document_);
+    ReadDocSecurity(document_, password, security_);
+    security_.changed = false;
+    filePath_ = path;
+    if (!security_.fullAccess)
+        editMode_ = EditHand;
+    const int count = document_->GetPageCount();
+    UpdateSignatureLock();
+    for (int i = 0; i < count; ++i) {
+        PageWidget* page = CreatePage(i, true, i <= 5);
+        pages_.append(page);
+    }
+    if (count != 0)
+        currentPage_ = 0;
+    RecalcLayout();
+    if (signatureLock_) {
+        security_.annotate = false;
+        security_.fillForms = false;
+    }
+    CPDFResourceRegistry* registry = CPDFResourceRegistry::Instance();
+    if (security_.CanModify()) {
+        const QString fontPath = QStringLiteral("AcroForm/DR/Font");
+        if (CPDF_Dictionary* fonts = ResolvePDFPath(fontPath, document_)) {
+            for (const QString& key : ListDictionaryKeys(fonts))
+                registry->AddResource(key, new GenericCPDFResource(fontPath + "/" + key, document_));
+        }
+    }
+    registry->RegisterDocument(document_, this);
+    modified_ = false;
+    return 0;
+}
+
+int QPDFDocument::CreateNewDocument(int count, float width, float height, const CFX_FloatRect& cropBox) {
+    Clear();
+    document_ = nullptr;
+    FPDF_DOCUMENT handle = FPDF_CreateNewDocument();
+    if (!handle)
+        return int(FPDF_GetLastError());
+    document_ = CPDFDocumentFromFPDFDocument(handle);
+    CPDFResourceRegistry::Instance()->RegisterDocument(document_, this);
+    if (attachments_)
+        attachments_->SetDocument(document_);
+    InitFormFillCallbacks();
+    security_ = DocSecurityInfo();
+    filePath_.clear();
+    for (int i = 0; i < count; ++i) {
+        const bool differs = cropBox.left != 0 || cropBox.bottom != 0 || cropBox.right != width ||
+                             cropBox.top != height;
+        if (!PDF_CreateNewPage(document_, i, width, height, differs ? &cropBox : nullptr))
+            continue;
+        pages_.append(CreatePage(i, true, true));
+    }
+    modified_ = false;
+    if (!pages_.isEmpty())
+        currentPage_ = 0;
+    RecalcLayout();
+    return 0;
+}
+
+PageWidget* QPDFDocument::CreatePage(int pageIndex, bool applyState, bool loadNow) {
+    PageWidgetContext context;
+    context.security = &security_;
+    context.defaultLayer = &defaultLayer_;
+    context.controller = this;
+    context.formHandle = formHandle_;
+    context.document = document_;
+    context.pageId = g_NextPageId.fetch_add(1);
+    CPDF_Dictionary* dict = document_ ? document_->GetPage(pageIndex) : nullptr;
+    if (dict) {
+        context.enginePage = std::make_unique<CPDF_Page>(document_, dict, true);
+    } else {
+        // The engine cannot return this page: show an empty page of its box so that widget i
+        // still shows engine page i.
+        context.fallbackSize = QSizeF(612.0, 792.0);
+    }
+    PageWidget* page = factory_ ? factory_(context) : CreateViewingPageWidget(context);
+    page->SetRecreateForms(recreateForms_);
+    ConnectPage(page);
+    page->SetMaintainAspectRatio(maintainAspect_);
+    page->SetDisplayFlags(displayFlags_[0], displayFlags_[1], displayFlags_[2]);
+    page->SetScrollArea(scrollArea_);
+    page->SetAttachmentsPanel(attachments_);
+    page->SetHighlightColors(highlightColour1_, highlightColour2_, highlightFlag_);
+    page->SetGrid(gridStepX_, gridStepY_, gridSubdivisions_, gridLeft_, gridTop_, gridLineWidth_, gridColour_,
+                  showGrid_);
+    page->SetSnapToGrid(snapToGrid_);
+    page->SetSignatureLock(signatureLock_);
+    page->SetCanCopy(security_.CanCopy());
+    page->setFixedSize(int(page->GetPageWidth()), int(page->GetPageHeight()));
+    page->hide();
+    page->AttachToForm();
+    if (loadNow)
+        page->LoadShapes();
+    if (applyState) {
+        page->SetEditMode(editMode_, true);
+        page->SetPageOptions(pageOption_, pageByteOption_);
+        page->SetFonts(fonts_);
+    }
+    auto* horizontal = new qPageRuler(this, rulerThickness_, false);
+    auto* vertical = new qPageRuler(this, rulerThickness_, true);
+    for (qPageRuler* r : {horizontal, vertical}) {
+        r->Configure(gridStepX_, gridStepY_, gridSubdivisions_, gridLeft_, gridTop_, unitScale_, unitSuffix_);
+        r->hide();
+    }
+    rulers_.append(qMakePair(horizontal, vertical));
+    return page;
+}
+
+void QPDFDocument::ConnectPage(PageWidget* page) {
+    connect(page, &PageWidget::changeSettings, this, &QPDFDocument::ChangeSettings);
+    connect(page, &PageWidget::changeShapes, this, &QPDFDocument::ChangeShapes);
+    connect(page, &PageWidget::changeSign, this, &QPDFDocument::ChangeSign);
+    connect(page, &PageWidget::moveDoc, this, &QPDFDocument::MoveDoc);
+    connect(page, &PageWidget::openAttachFile, this, &QPDFDocument::OpenAttachFile);
+    connect(page, &PageWidget::activatePage, this, &QPDFDocument::ActivatePage);
+    connect(page, &PageWidget::runAction, this, &QPDFDocument::RunAction);
+    connect(page, &PageWidget::runDest, this, &QPDFDocument::RunDest);
+    connect(page, &PageWidget::canselAllSesions, this, &QPDFDocument::CanselAllSesions);
+    connect(page, &PageWidget::showObjectInspector, this, &QPDFDocument::ShowObjectInspector);
+    connect(page, &PageWidget::showSignatureDialog, this, &QPDFDocument::ShowSignatureDialog);
+    connect(page, &PageWidget::signalCut, this, &QPDFDocument::SignalCut);
+    connect(page, &PageWidget::signalCopy, this, &QPDFDocument::SignalCopy);
+    connect(page, &PageWidget::signalPaste, this, &QPDFDocument::SignalPaste);
+    connect(page, &PageWidget::signalUndo, this, &QPDFDocument::SignalUndo);
+    connect(page, &PageWidget::gotoNextSpace, this, &QPDFDocument::GotoNextSpace);
+    connect(page, &PageWidget::showCropDialog, this, &QPDFDocument::ShowCropDialog);
+    connect(page, &PageWidget::act_addBookmark, this, &QPDFDocument::ActAddBookmark);
+    connect(page, &PageWidget::showStatusBarMessage, this, &QPDFDocument::ShowStatusBarMessage);
+    connect(page, &PageWidget::showRTFEditor, this, &QPDFDocument::ShowRTFEditor);
+    connect(page, &PageWidget::addToDocUndoStack, this, &QPDFDocument::AddToDocUndoStack);
+    connect(page, &PageWidget::rotatePageLeft, this, &QPDFDocument::ActRotatePageLeft);
+    connect(page, &PageWidget::rotatePageRight, this, &QPDFDocument::ActRotatePageRight);
+    connect(page, &PageWidget::rotatePage180, this, &QPDFDocument::ActRotatePage180);
+    connect(page, &PageWidget::getHighlight, this, &QPDFDocument::GetHighlight);
+    connect(page, QOverload<int>::of(&PageWidget::wheelEvent), this, &QPDFDocument::ScrollPages);
+}
+
+bool QPDFDocument::IsDynamicXFA() const {
+    return docType_ == 1;
+}
+
+bool QPDFDocument::IsStaticXFA() const {
+    return docType_ == 2;
+}
+
+bool QPDFDocument::IsXFAForm() const {
+    if (docType_ == 1)
+        return true;
+    for (PageWidget* p : pages_)
+        if (p->ShapesLoaded() && p->HasFormWidgets())
+            return true;
+    return false;
+}
+
+void QPDFDocument::RunOpenAction() {
+    if (!document_)
+        return;
+    CPDF_Object* open = GetOpenAction(document_);
+    CPDF_Array* array = open ? open->AsArray() : nullptr;
+    if (!array || array->GetCount() == 0)
+        return;
+    CPDF_Object* first = array->GetDirectObjectAt(0);
+    if (!first)
+        return;
+    int index = -2;
+    if (first->IsNumber()) {
+        index = first->GetInteger();
+        if (index < 0 || index >= document_->GetPageCount())
+            index = -1;
+    } else if (first->IsDictionary()) {
+        index = CPDF_Dest(array).GetPageIndex(document_);
+    } else if (CPDF_Object* element = array->GetElement(0); element && element->IsReference()) {
+        index = CPDF_Dest(array).GetPageIndex(document_);
+    }
+    if (index == -1 && document_->GetRoot())
+        document_->GetRoot()->RemoveAt("OpenAction");  // not a modification the user made
+}
+
+void QPDFDocument::LoadObjectTree(ObjectTreePanel* panel) {
+    if (!panel)
+        return;
+    QString label;
+    switch (editMode_) {
+        case 0: label = UiText::AllObjects(); break;
+        case 1: label = UiText::Text(); break;
+        case 2: label = UiText::VectorImages(); break;
+        case 3: label = UiText::Images(); break;
+        case 4: label = UiText::Forms(); break;
+        case 5: label = UiText::Comments(); break;
+        default: break;
+    }
+    PageWidget* current = Current();
+    if (!current)
+        return;
+    if (editMode_ >= 0 && editMode_ <= 3) {
+        const int added = current->FillObjectTree(panel, currentPage_, false);
+        panel->SetMode(currentPage_, label + " (" + QString::number(added) + ")", editMode_);
+    } else {
+        panel->SetMode(-1, label, editMode_);
+        for (int i = 0; i < pages_.size(); ++i)
+            pages_[i]->FillObjectTree(panel, i, true);
+    }
+    panel->FinishFill();
+}
+
+void QPDFDocument::UpdateSignatureLock() {
+    signatureLock_ = false;
+    CPDF_Dictionary* root = document_ ? document_->GetRoot() : nullptr;
+    CPDF_Dictionary* acroForm = root ? root->GetDictBy("AcroForm") : nullptr;
+    CPDF_Array* fields = acroForm ? acroForm->GetArrayBy("Fields") : nullptr;
+    if (!fields)
+        return;
+    for (int i = 0; i < fields->GetCount(); ++i) {
+        CPDF_Dictionary* field = fields->GetDictAt(i);
+        if (!field || field->GetNameBy("FT") != "Sig")
+            continue;
+        CPDF_Dictionary* lock = field->GetDictBy("Lock");
+        if (lock && lock->KeyExist("Action")) {
+            signatureLock_ = true;
+            return;
+        }
+    }
+}
+
+// ---- accessors ------------------------------------------------------------------------------------
+
+PageWidget* QPDFDocument::PageAt(int index) const {
+    return index >= 0 && index < pages_.size() ? pages_[index] : nullptr;
+}
+
+PageWidget* QPDFDocument::Current() const {
+    return PageAt(currentPage_);
+}
+
+PageWidget* QPDFDocument::GetPageWidget(int index) const {
+    return PageAt(index);
+}
+
+CPDF_Page* QPDFDocument::GetCPDFPage(int index) const {
+    PageWidget* p = index == -1 ? Current() : PageAt(index);
+    return p ? p->GetEnginePage() : nullptr;
+}
+
+int QPDFDocument::CurrentPageId() const {
+    PageWidget* p = Current();
+    return p ? p->GetPageIndex() : -1;
+}
+
+int QPDFDocument::GetPageId(int index) const {
+    PageWidget* p = PageAt(index);
+    return p ? p->GetPageIndex() : 0;
+}
+
+int QPDFDocument::GetPageWidgetId(int index) const {
+    PageWidget* p = PageAt(index);
+    return p ? p->GetPageIndex() : -1;
+}
+
+int QPDFDocument::FindPageById(int pageId) const {
+    for (int i = 0; i < pages_.size(); ++i)
+        if (pages_[i]->GetPageIndex() == pageId)
+            return i;
+    return -1;
+}
+
+double QPDFDocument::PageWidth(int index) const {
+    PageWidget* p = PageAt(index);
+    return p ? p->GetPageWidth() : 1.0;
+}
+
+double QPDFDocument::PageHeight(int index) const {
+    PageWidget* p = PageAt(index);
+    return p ? p->GetPageHeight() : 1.0;
+}
+
+double QPDFDocument::DestPageHeight(int index) const {
+    PageWidget* p = PageAt(index);
+    return p ? p->GetDestPageHeight() : 0.0;
+}
+
+QPair<qPageRuler*, qPageRuler*> QPDFDocument::GetRulers(int index) const {
+    return index >= 0 && index < rulers_.size() ? rulers_[index] : qMakePair<qPageRuler*, qPageRuler*>(nullptr, nullptr);
+}
+
+void QPDFDocument::SetModified(bool modified) {
+    modified_ = modified;
+    emit changeShapes();
+}
+
+// ---- edit mode and caches -------------------------------------------------------------------------
+
+void QPDFDocument::SetEditMode(int mode, bool quiet) {
+    if (docType_ == 1 && mode != EditHand && mode != EditSnapshot) {
+        editMode_ = EditHand;
+        return;
+    }
+    editMode_ = mode;
+    if (quiet)
+        return;
+    CanselAllSesions();
+    ForAllPages([&](PageWidget* p) { p->SetEditMode(mode, false); });
+    if (memoryUsage_ == 0)
+        ClearCache();
+}
+
+void QPDFDocument::CanselAllSesions() {
+    tool_ = 0;
+    ForAllPages([](PageWidget* p) { p->ResetToolState(); });
+    for (auto& pair : rulers_) {
+        pair.first->update();
+        pair.second->update();
+    }
+    emit changePage();
+}
+
+void QPDFDocument::ClearCache() {
+    for (int i = 0; i < pages_.size(); ++i)
+        if (i < currentPage_ - 1 || i > currentPage_ + 1)
+            pages_[i]->ReleasePageCaches(true);
+    if (document_) {
+        document_->ClearPrivateData();
+        document_->ClearPageData();
+        document_->ClearRenderData();
+        document_->ReleaseRenderCachedObjects();
+    }
+}
+
+// ---- slots passing page signals on ------------------------------------------------------------------
+
+void QPDFDocument::ChangeSettings() { emit changeSettings(); }
+void QPDFDocument::ChangeSign() { emit changeSign(); }
+void QPDFDocument::MoveDoc(const int w, const int h) { emit moveDoc(w, h); }
+void QPDFDocument::OpenAttachFile(const int objNum) { emit openAttachFile(objNum); }
+void QPDFDocument::RunAction(CPDF_Action action) { emit runAction(action); }
+void QPDFDocument::RunDest(CPDF_Dest dest) { emit runDest(dest); }
+void QPDFDocument::ShowObjectInspector() { emit showObjectInspector(); }
+void QPDFDocument::ShowSignatureDialog(CPDF_FormControl* control) { emit showSignatureDialog(control); }
+void QPDFDocument::SignalCut() { emit signalCut(); }
+void QPDFDocument::SignalCopy() { emit signalCopy(); }
+void QPDFDocument::SignalPaste() { emit signalPaste(); }
+void QPDFDocument::GotoNextSpace() { emit gotoNextSpace(); }
+void QPDFDocument::ShowCropDialog(const CFX_FloatRect& rect) { emit showCropDialog(rect); }
+void QPDFDocument::ActAddBookmark(const QString& text) { emit act_addBookmark(text); }
+void QPDFDocument::ShowStatusBarMessage(const QString& text) { emit showStatusBarMessage(text); }
+void QPDFDocument::ShowRTFEditor() { emit showRTFEditor(); }
+void QPDFDocument::ActRotatePageLeft() { emit rotatePageLeft(); }
+void QPDFDocument::ActRotatePageRight() { emit rotatePageRight(); }
+void QPDFDocument::ActRotatePage180() { emit rotatePage180(); }
+void QPDFDocument::GetHighlight(bool& highlight) { highlight = highlightFields_; }
+void QPDFDocument::SetDefaultLayer(unsigned int objNum) { defaultLayer_ = objNum; }
+
+void QPDFDocument::AddToDocUndoStack(const int pageId) {
+    undoStack_.push({pageId});
+    redoStack_.clear();
+}
+
+void QPDFDocument::SignalUndo() {
+    Undo();
+}

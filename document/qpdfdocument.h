@@ -1,0 +1,591 @@
+// The controller of one open document: owns the engine document, one page widget and one
+// ruler pair per page, lays the pages out, moves between pages and views, searches, answers the
+// engine's callbacks and forwards the tab's commands to the pages.
+#pragma once
+
+#include <QByteArray>
+#include <QColor>
+#include <QHash>
+#include <QList>
+#include <QPair>
+#include <QPointer>
+#include <QStack>
+#include <QString>
+#include <QStringList>
+#include <QVector>
+#include <QWidget>
+
+#include <memory>
+
+#include "document/docsecurityinfo.h"
+#include "document/editmode.h"
+#include "document/pagewidget.h"
+#include "document/searchhit.h"
+#include "engine/api/fpdfview.h"
+#include "engine/core/fx_coordinates.h"
+#include "engine/core/fx_system.h"
+#include "engine/doc/cpdf_action.h"
+#include "engine/doc/cpdf_dest.h"
+#include "engine_ext/doc/dest.h"
+
+class CPDF_Document;
+class CPDF_FormControl;
+class CPDF_IconFit;
+class CPDF_Page;
+class CPDFSDK_PageView;
+class CPDFXFA_Document;
+class CPDFXFA_Page;
+class QEventLoop;
+class QKeyEvent;
+class QNetworkAccessManager;
+class QNetworkReply;
+class QProgressBar;
+class QTimer;
+class qPageRuler;
+
+// One recorded view: the layout flags, the controller's position, the current page and zoom.
+struct DocumentViewState {
+    bool facing = false;
+    bool cover = false;
+    bool fitWidth = false;
+    bool fitPage = false;
+    bool singlePage = false;
+    int left = 0;
+    int top = 0;
+    int currentPage = -1;
+    double zoom = -1.0;  // -1: nothing recorded
+};
+
+class QPDFDocument : public QWidget {
+    Q_OBJECT
+public:
+    QPDFDocument(QWidget* parent, bool javaScript, bool javaScriptConsole, int dpi = 0, bool unused = false);
+    ~QPDFDocument() override;
+
+    // ---- set-up ---------------------------------------------------------------------------
+    void SetScrollArea(DocumentScrollArea* area);
+    void SetAttachmentsPanel(AttachmentsPanel* panel);
+    // The factory that makes page widgets; without one the viewing page widget is used.
+    void SetPageWidgetFactory(PageWidgetFactory factory);
+    static PageWidget* CreateViewingPageWidget(PageWidgetContext& context);
+    void ApplySettings();
+    void SetFormFillOptions(bool javaScript, bool javaScriptConsole);
+    void SetPageOptions(int option, unsigned char byteOption);
+    void SetDisplayFlags(unsigned char a, unsigned char b, unsigned char c);
+    void SetFontList(QList<sys_font_list_t>* fonts);
+    // Page-flip settings of single-page mode ("scroll_value", "enable_scroll_without_delay").
+    void SetScrollSettings(int scrollValue, bool withoutDelay);
+
+    // ---- lifecycle --------------------------------------------------------------------------
+    int LoadPDF(const QString& path, const QString& password);
+    void Clear();
+    int CreateNewDocument(int count, float width, float height, const CFX_FloatRect& cropBox);
+    PageWidget* CreatePage(int pageIndex, bool applyState, bool loadNow);
+    bool IsDynamicXFA() const;
+    bool IsStaticXFA() const;
+    bool IsXFAForm() const;
+    void RunOpenAction();
+    void LoadObjectTree(ObjectTreePanel* panel);
+    void UpdateSignatureLock();
+
+    // ---- accessors -------------------------------------------------------------------------
+    CPDFXFA_Document* GetXFADocument() const { return nullptr; }
+    CPDF_Document* GetCPDFDocument() const { return document_; }
+    CPDF_Page* GetCPDFPage(int index = -1) const;
+    FPDF_FORMHANDLE GetFormHandle() const { return formHandle_; }
+    int PageCount() const { return pages_.size(); }
+    int CurrentPage() const { return currentPage_; }
+    int CurrentPageId() const;
+    int GetPageId(int index) const;
+    int GetPageWidgetId(int index) const;
+    int FindPageById(int pageId) const;
+    PageWidget* GetPageWidget(int index) const;
+    double PageWidth(int index) const;
+    double PageHeight(int index) const;
+    double DestPageHeight(int index) const;
+    double Resolution() const { return resolution_; }
+    int GetEditMode() const { return editMode_; }
+    int GetTool() const { return tool_; }
+    DocSecurityInfo GetSecurity() const { return security_; }
+    QList<sys_font_list_t>* GetFonts() const { return fonts_; }
+    bool IsSinglePage() const { return singlePage_; }
+    bool CanUndo() const { return !undoStack_.isEmpty(); }
+    bool CanRedo() const { return !redoStack_.isEmpty(); }
+    QString GetFilePath() const { return filePath_; }
+    bool IsModifiedFlag() const { return modified_; }
+    int RulerThickness() const { return rulerThickness_; }
+    QPair<qPageRuler*, qPageRuler*> GetRulers(int index) const;
+    bool IsNavigationSuppressed() const { return navigationSuppressed_; }
+    void SetNavigationSuppressed(bool on) { navigationSuppressed_ = on; }
+    dest_t GetLastDestination() const { return lastDestination_; }
+    int MemoryUsage() const { return memoryUsage_; }
+    int SavePdfVersion() const { return savePdfVersion_; }
+    void SetModified(bool modified = true);
+    void SetHighlightFieldsFlag(bool on) { highlightFields_ = on; }
+    void SetAutosaving(bool on) { autosaving_ = on; }
+
+    // ---- edit mode and pending work ---------------------------------------------------------
+    void SetEditMode(int mode, bool quiet = false);
+    void ClearCache();
+
+    // ---- layout and zoom ----------------------------------------------------------------------
+    void RecalcLayout();
+    void LayoutPages();
+    void LayoutFacingPages();
+    void CheckFit();
+    double RescaleTop();
+    void SetContentTop(double y);
+    int GetContentTop() const;
+    double GetZoom() const { return zoom_; }
+    bool IsFitWidth() const { return fitWidth_; }
+    bool IsFitPage() const { return fitPage_; }
+    bool GetFacingPages(bool& cover) const {
+        cover = cover_;
+        return facing_;
+    }
+    int SetFitPage();
+    int SetFitWidth();
+    int SetZoom(double percent);
+    int ZoomAtPoint(double percent, int cursorY);
+    void SetZoomPercent(double percent);
+    void SetFacingPages(bool facing, bool cover);
+    void SetSinglePage(bool on);
+    void ShowGrid(bool on);
+    bool IsGridShown() const { return showGrid_; }
+    void SetResolution(int dpi);
+    void UpdatePageViews(const QRectF& rect);
+    void SetBulkChange(bool on) { bulk_ = on; }
+
+    // ---- navigation and history -------------------------------------------------------------
+    void GoToPage(int page, bool alignBottom);
+    void GoToPagePosition(int page, int yPoints, int xPoints);
+    int GoToPageId(int pageId);
+    void GoToFirstPage();
+    int GoToLastPage();
+    int GoToNextPage();
+    int GoToPreviousPage();
+    int FindPagePosition(int pageId);
+    void ScrollToNextSpace();
+    void ScrollBy(int dy);
+    double GetHorizontalOffset() const;
+    double GetViewPosition(int& page) const;
+    void GoToDestination(const dest_t& dest);
+    void NextView();
+    void PreviousView();
+    bool HasNextView() const { return !nextViews_.isEmpty(); }
+    bool HasPreviousView() const { return !previousViews_.isEmpty(); }
+    int PreviousViewCount() const { return previousViews_.size(); }
+    void ApplyViewState(const DocumentViewState& view);
+    void ClearViewHistory();
+    void Undo();
+    void Redo();
+
+    // ---- search ----------------------------------------------------------------------------------
+    void SearchAll(QList<search_st_t>& results, const QString& text, int matchCase, bool wholeWord,
+                   bool includeComments);
+    bool FindNext(const QString& text, search_st_t& hit, int matchCase, bool wholeWord, bool includeComments);
+    bool FindPrevious(const QString& text, search_st_t& hit, int matchCase, bool wholeWord, bool includeComments);
+    void GotoSearchResult(const search_st_t& hit, int align);
+
+    // ---- engine callbacks (the record entries call these) ----------------------------------------
+    void InitFormFillCallbacks();
+    int SetTimer(int intervalMs);
+    void KillTimer(int timerId, bool all);
+    using EngineTimerProc = void (*)(int timerId);
+    void SetEngineTimerProc(EngineTimerProc proc) { timerProc_ = proc; }
+    int ActiveEngineTimers() const;
+    void SubmitForm(const QByteArray& data, const QString& url);
+    bool PostForm(const QByteArray& data, const QString& url, bool put);
+    void CloseDocumentLater(bool keepChanges);
+    void InvalidatePageRect(int index, double left, double top, double right, double bottom);
+    void OnXFAPageEvent(int pageIndex, int event);
+    void AddFieldFromEngine(const QString& name, const QString& type, int pageIndex, double left, double top,
+                            double right, double bottom);
+    // Entries of the callback records, as the engine reaches them.
+    void OnEngineInvalidate(CPDF_Page* page, double left, double top, double right, double bottom);
+    CPDF_Page* OnEngineGetPage(int pageIndex) const;
+    void OnEngineDoGoToAction(int pageIndex, int fitMode, float left, float top, float zoom);
+    void OnEngineDisplayCaret(CPDF_Page* page, bool visible, double left, double top, double right, double bottom);
+    void OnEngineSetCurrentPage(int pageIndex);
+    void OnEngineGetPageViewRect(double& left, double& top, double& right, double& bottom) const;
+    int OnEngineRefreshAnnotations();
+    int OnEngineGetMouseX();
+    int OnEngineGetMouseY();
+    void OnDoURIAction(const QByteArray& uri);
+    void OnDoLaunchAction(const QByteArray& path);
+    void OnGotoURL(const QString& url);
+    void OnExecuteNamedAction(const QByteArray& name);
+    bool OnSaveAs(const QString& fileName, const QString& fileType);
+    int Alert(const QString& message, const QString& title, int buttonType, int iconType);
+    static QString AlertMessageToRichText(const QString& message);
+    void Beep(int type);
+    int Response(const QString& question, const QString& title, const QString& defaultText, bool password,
+                 void* buffer, int length);
+    int GetFilePathBytes(void* buffer, int length) const;
+    int GetExportFileNameBytes(void* buffer, int length) const;
+    int BrowseFdf(void* buffer, int length);
+    void OnDocGotoPage(int pageIndex);
+    void Mail(const QByteArray& data, bool userInterface, const QString& to, const QString& subject,
+              const QString& cc, const QString& bcc, const QString& body);
+    bool IsJavaScriptSafeMode() const { return javaScriptSafeMode_; }
+    static int CopyBytes(const QByteArray& bytes, void* buffer, int length);
+
+    // ---- forwarded commands --------------------------------------------------------------------
+    void BringForward();
+    void BringToFront();
+    void SendBackward();
+    void SendToBack();
+    void SetAlignLeft();
+    void SetAlignRight();
+    void SetAlignTop();
+    void SetAlignBottom();
+    void SetAlignCenterHorizontal();
+    void SetAlignCenterVertical();
+    void SetShapesLeft(bool absolute, double value);
+    void SetShapesTop(bool absolute, double value);
+    void SetShapesWidth(bool absolute, double value);
+    void SetShapesHeight(bool absolute, double value);
+    void SetMaintainAspectRatio(bool on);
+    void ToggleClipping();
+    void SetTextRenderMode(int mode);
+    void SetPathPaintType(int type);
+    void SetTextColors(const QColor& stroke, const QColor& fill);
+    void SetPathColors(const QColor& stroke, const QColor& fill);
+    void SetTextSpacing(double character, double word);
+    void SetTextFontSize(double size);
+    void SetShapesOpacity(double stroke, double fill);
+    void SetLineWidth(double width);
+    void SetShapesMatrix(double a, double b, double c, double d, double e, double f);
+    void SetShapesRotation(double angle);
+    void SetCommentStatus(int status);
+    void SetLayerToObjects(unsigned int layer);
+    void RepaintSelection();
+    void ChangeTextLineHeight(double value);
+    void SetShapeFontFamily(const sys_font_list_t& entry);
+    void SetLayerToSelectedObjects();
+    void RemoveLayerFromObjects(unsigned int layer);
+    void SetFitToPageShape();
+    void SelectAll();
+    void CopySelection(QVector<PageCopyRecord>& records);
+    void CutSelection(QVector<PageCopyRecord>& records);
+    void ChangeFieldComment(const QString& subject, const QString& author, const QString& text);
+    void ChangeFieldCommentColor(const QColor& colour, double alpha, double width, int icon);
+    void SetAction(unsigned int action, int trigger, unsigned int annotObjNum);
+    void RemoveAction(int trigger, int index);
+    void AttachRichTextControls(QObject* controls);
+    void FocusRichTextEditor();
+    void ChangeFieldName(const QString& v);
+    void ChangeFieldAlternateName(const QString& v);
+    void ChangeFieldRotation(int v);
+    void ChangeFieldFlag(int v);
+    void SetFieldFlags(int flags, int maxChars);
+    void ChangeFieldColorBorder(const QColor& v);
+    void ChangeFieldColorFull(const QColor& v);
+    void ChangeFieldColor(const QColor& v);
+    void ChangeFieldFontColor(const QColor& v);
+    void ChangeFieldBorderStyle(int v);
+    void ChangeFieldBorderWidth(int v);
+    void ChangeFieldFontFamily(const QString& v);
+    void ChangeFieldFontSize(double v);
+    void ChangeFieldhighlight(int v);
+    void ChangeControlAlignment(int v);
+    void ChangeTextValue(const QString& value, bool def);
+    void ChangeCheckboxExport(const QByteArray& v);
+    void ChangeCheckboxStyle(int v);
+    void ChangeCheckboxDefaultChecked(bool v);
+    void ChangeButtonBehavior(int v);
+    void ChangeButtonLabel(const QString& v);
+    void ChangeButtonLabelDown(const QString& v);
+    void ChangeButtonLabelRoll(const QString& v);
+    void ChageButtonLayout(int v);
+    void AddButtonIcon(const QString& file, int kind);
+    void ClearButtonIcon();
+    void ClearButtonIconDown();
+    void ClearButtonIconRoll();
+    void SetIconFit(const CPDF_IconFit& fit);
+    void ChangeListBoxItems(int index, const QStringList& items, const QStringList& exportValues);
+    void ChangeListBoxSelection(int index);
+    PDFShape* GetActiveShape(int& index);
+    void GetSelectedShapeIndexes(QVector<int>& indexes);
+    int CountSelectedObjects(bool& flag, bool& second);
+    int CountEditableShapes();
+    bool HasMultipleSelection();
+    bool GetZOrderState(bool& back, bool& forward);
+    void GetEditActionState(bool& cut, bool& copy, bool& paste);
+    void SetEditTextElementsAsBlocks(bool on);
+    void PlaceInitials(const QString& path, const QPixmap& image);
+    void SetStamp(const QString& name, const QString& text, int& kind, const QPixmap& image);
+    void ResetInteractionState();
+    void SetAntialiasing(bool text, bool image, bool path);
+    void SetReplaceColors(const QColor& background, const QColor& text, bool replace);
+    void SetSelectedItemHover(bool on);
+    void SetMouseMoveTime(int ms);
+    void SetSnapToGrid(bool on);
+    void SetMeasureDialog(QWidget* dialog);
+    void SetDrawingStyle(int opacity, const QColor& colour, double lineWidth);
+    void SetSplitPencilComment(bool on);
+    void SetSplitPencilPath(bool on);
+    void RepaintAllPages();
+    void UnloadAllPages();
+    void OptimizePages(QProgressBar* bar);
+    void LoadPageShapes(int page);
+    int GetPageRotation(int page);
+    void GetPageBoxes(CFX_FloatRect& mediaBox, CFX_FloatRect& cropBox, int page);
+    void SetPageBoxes(const CFX_FloatRect& mediaBox, const CFX_FloatRect& cropBox, int page);
+    void ScalePageContent(int page, double sx, double sy, const QPointF& origin);
+    void RenderPagePreview(QImage& image, int page, double zoom);
+    void RotatePage(int page, int value, bool relative);
+    CPDFSDK_PageView* GetPageView(int page);
+    int CountPageImages(int page);
+    void ApplyPendingImageEdits(int& page);
+    void GetPageImageRegion(QImage& image, int page, int imageIndex, const QRect& region);
+    PDFShape* FindAnnotation(int annotObjNum, int pageObjNum);
+    int SelectAnnotation(int annotObjNum, int pageObjNum);
+    void KeyPressed(QKeyEvent* event);
+    void KeyReleased(QKeyEvent* event);
+    void SelectItems(const QList<int>& shapes, int currentShape, int page);
+    bool IsModified(bool pagesOnly);
+    bool HasPageDecorations(int kind, const QList<int>& pages);
+    CPDF_Document* GetBusyEngineDocument() const;
+    int* GetSharedPageState() { return &sharedPageState_; }
+    void DoDocumentOpenAction(int flag);
+    bool DoEngineAction(const CPDF_Action& action);
+    void RequestPrint(int bUI, int nStart, int nEnd, int bSilent, int bShrinkToFit, int bPrintAsImage, int bReverse,
+                      int bAnnotations);
+    void ToggleCommentStatusFilter(int status);
+    void ToggleCommentTypeFilter(int type);
+    void ToggleCommentReviewerFilter(const QString& author);
+    void ShowAllComments(bool all, bool withTextOnly);
+    QList<int> GetCommentStatusFilter() const;
+    QList<int> GetCommentTypeFilter() const;
+    QStringList GetCommentReviewers(QStringList& authors);
+    bool IsShowingAllComments() const { return showAllComments_; }
+    void HighlightFields();
+    void RemoveFieldHighlight();
+    void ResetForms();
+    void FlattenForms();
+    void EditTabOrder();
+    void RemoveOCProperties();
+    bool IsFormRemoved() const { return formRemoved_; }
+
+signals:
+    void rotatePageLeft();
+    void rotatePageRight();
+    void rotatePage180();
+    void JSPrintLn(const QString& msg);
+    void JSConsoleClear();
+    void JSConsoleShow();
+    void JSConsoleHide();
+    void JSCloseDoc(bool IsNeedSave);
+    void act_addBookmark(const QString& text);
+    void changePage();
+    void changeShapes();
+    void changeSign();
+    void changeSettings();
+    void saveAsFileName(const QString& fileName, const QString& fileType);
+    void openURL(const QString& url, bool is_file);
+    void moveDoc(int w, int h);
+    void runAction(CPDF_Action action);
+    void goToPage(dest_t dest);
+    void runDest(CPDF_Dest dest);
+    void showSignatureDialog(CPDF_FormControl* control);
+    void showObjectInspector();
+    void signalCut();
+    void signalCopy();
+    void signalPaste();
+    void showCropDialog(CFX_FloatRect rect);
+    void gotoNextSpace();
+    void executeNamedAction(const QByteArray& name);
+    void docPrint(int bUI, int nStart, int nEnd, int bSilent, int bShrinkToFit, int bPrintAsImage, int bReverse,
+                  int bAnnotations);
+    void showStatusBarMessage(const QString& text);
+    void openAttachFile(int objNum);
+    void showRTFEditor();
+    void setPageRotations(int nStart, int nEnd, int nRotate);
+    void blockWheelEvent();
+    void updateProgress(int value);
+
+public slots:
+    void ChangeSettings();
+    void ChangeSign();
+    void MoveDoc(const int w, const int h);
+    void OpenAttachFile(const int objNum);
+    void RunAction(CPDF_Action action);
+    void RunDest(CPDF_Dest dest);
+    void ShowObjectInspector();
+    void ShowSignatureDialog(CPDF_FormControl* control);
+    void SignalCut();
+    void SignalCopy();
+    void SignalPaste();
+    void GotoNextSpace();
+    void ShowCropDialog(const CFX_FloatRect& rect);
+    void ActAddBookmark(const QString& text);
+    void ShowStatusBarMessage(const QString& text);
+    void ShowRTFEditor();
+    void ActRotatePageLeft();
+    void ActRotatePageRight();
+    void ActRotatePage180();
+    void GetHighlight(bool& highlight);
+    void SetDefaultLayer(unsigned int objNum);
+    void AddToDocUndoStack(const int pageId);
+    void SignalUndo();
+    void CanselAllSesions();
+    void IsAddCurrentView();
+    void JSCloseDoc();
+    void UpdateTimer();
+    void UpdateTimer_1();
+    void UpdateTimer_2();
+    void UpdateTimer_3();
+    void UupdateTimer_4();
+    void PostReplyFinished(QNetworkReply* reply);
+    void ChangeShapes(unsigned int pageId);
+    void ActivatePage(FX_DWORD pageId);
+    void ScrollPages(int scroll);
+    void SetCurrentView();
+
+protected:
+    void moveEvent(QMoveEvent* event) override;
+
+private:
+    static constexpr int kEngineTimers = 5;
+
+    void FireTimer(int slot);
+    void ConnectPage(PageWidget* page);
+    void ApplyPageSettings(PageWidget* page, bool applyState);
+    void DestroyPages();
+    void ReleaseDocument();
+    QWidget* Viewport() const;
+    QWidget* ScrollAreaWidget() const;
+    int ViewportHeight() const;
+    int ViewportWidth() const;
+    PageWidget* Current() const;
+    PageWidget* PageAt(int index) const;
+    void DoLayout();
+    void PlaceRulers(int i, int top, int W, int H, int L, int T);
+    void WalkDocumentHistory(QStack<QList<int>>& from, QStack<QList<int>>& to, bool redo);
+    void ResetSearchIfChanged(const QString& text, int matchCase, bool wholeWord);
+    bool FinishFind(bool found, search_st_t& hit, int matchCase, bool wholeWord);
+    void ReadSettings();
+    int RowTopAtZoom(int anchor, double z) const;
+    void ShowSubmissionFailure(const QString& url);
+    bool WriteSubmissionFile(const QByteArray& data, const QString& url);
+    void AbortPost();
+    template <typename F>
+    void ForAllPages(F f) {
+        for (PageWidget* p : pages_)
+            f(p);
+    }
+    template <typename F>
+    void ForCurrentPage(F f) {
+        if (PageWidget* p = Current())
+            f(p);
+    }
+
+    // engine
+    CPDF_Document* document_ = nullptr;
+    FPDF_FORMHANDLE formHandle_ = nullptr;
+    int docType_ = 0;  // 0 plain, 1 dynamic XFA, 2 static XFA
+    EngineTimerProc timerProc_ = nullptr;
+    QTimer* timers_[kEngineTimers] = {};
+    PageWidgetFactory factory_;
+    // file
+    QString filePath_;
+    bool modified_ = false;
+    bool pageStructureChanged_ = false;
+    bool formRemoved_ = false;
+    bool autosaving_ = false;
+    bool pdfaMetadata_ = false;
+    // security
+    DocSecurityInfo security_;
+    bool signatureLock_ = false;
+    // pages
+    QList<PageWidget*> pages_;
+    QList<QPair<qPageRuler*, qPageRuler*>> rulers_;
+    int firstInsertedPageId_ = -1;
+    int currentPage_ = -1;
+    int tool_ = 0;
+    int editMode_ = EditHand;
+    unsigned int defaultLayer_ = 0;
+    // view
+    double zoom_ = 1.0;
+    double resolution_ = 96.0;
+    int rulerThickness_ = 30;
+    bool facing_ = false;
+    bool cover_ = false;
+    bool fitWidth_ = false;
+    bool fitPage_ = false;
+    bool singlePage_ = false;
+    bool bulk_ = false;
+    dest_t lastDestination_;
+    bool navigationSuppressed_ = false;
+    QStack<DocumentViewState> previousViews_;
+    QStack<DocumentViewState> nextViews_;
+    DocumentViewState recordedView_;
+    bool recording_ = false;
+    QTimer* viewTimer_ = nullptr;
+    int wheelCounter_ = 0;
+    int scrollValue_ = 7;
+    bool scrollWithoutDelay_ = false;
+    // grid and rulers
+    double gridStepX_ = 50.0;
+    double gridStepY_ = 50.0;
+    int gridSubdivisions_ = 3;
+    double gridLeft_ = 0.0;
+    double gridTop_ = 0.0;
+    double gridLineWidth_ = 0.5;
+    QColor gridColour_ = QColor(Qt::blue);
+    double unitScale_ = 1.0;
+    QString unitSuffix_;
+    bool showGrid_ = false;
+    bool snapToGrid_ = false;
+    // highlighting and page options
+    bool highlightFields_ = false;
+    QColor highlightColour1_;
+    QColor highlightColour2_;
+    bool highlightFlag_ = false;
+    bool maintainAspect_ = false;
+    int pageOption_ = 0;
+    unsigned char pageByteOption_ = 0;
+    unsigned char displayFlags_[3] = {0, 0, 0};
+    QList<sys_font_list_t>* fonts_ = nullptr;
+    int sharedPageState_ = 0;
+    int openActionFlag_ = 0;
+    // search
+    QString searchText_;
+    search_st_t lastHit_;
+    // forms
+    QString browsedFdfPath_;
+    int postState_ = 1;
+    bool postSuccess_ = false;
+    QPointer<QNetworkReply> postReply_;
+    QPointer<QEventLoop> postLoop_;
+    int postTimeoutMs_ = 30000;
+    // undo
+    QStack<QList<int>> undoStack_;
+    QStack<QList<int>> redoStack_;
+    // settings
+    int memoryUsage_ = 0;
+    bool recreateForms_ = false;
+    bool convertXfa_ = true;
+    bool javaScriptSafeMode_ = true;
+    int savePdfVersion_ = 0;
+    bool javaScript_ = false;
+    bool javaScriptConsole_ = false;
+    // comment filters
+    QList<int> statusFilter_;
+    QList<int> typeFilter_;
+    QStringList authorFilter_;
+    bool showAllComments_ = true;
+    bool antialiasText_ = true, antialiasImage_ = true, antialiasPath_ = true;
+    QColor replaceBackground_, replaceText_;
+    bool replaceColours_ = false;
+    bool selectedItemHover_ = false;
+    int mouseMoveTime_ = 0;
+    // panels
+    DocumentScrollArea* scrollArea_ = nullptr;
+    AttachmentsPanel* attachments_ = nullptr;
+
+public:
+    // Tests shorten the network wait.
+    void SetPostTimeout(int ms) { postTimeoutMs_ = ms; }
+};

@@ -1,0 +1,495 @@
+// The tab's commands forwarded to the current page, to every page or to a page by position.
+#include <QApplication>
+#include <QFile>
+#include <QKeyEvent>
+#include <QProgressBar>
+
+#include "app/fonts/fontmatching.h"
+#include "app/settings/globalsettings.h"
+#include "document/qpdfdocument.h"
+#include "engine/font/cpdf_docpagedata.h"
+#include "engine/font/cpdf_font.h"
+#include "engine/page/cpdf_page.h"
+#include "engine/writer/cpdf_pagetree.h"
+#include "engine/parser/cpdf_dictionary.h"
+#include "engine/parser/cpdf_document.h"
+
+#define FORWARD_CURRENT(Name, Call, Params, Args) \
+    void QPDFDocument::Name Params { ForCurrentPage([&](PageWidget* p) { p->Call Args; }); }
+
+FORWARD_CURRENT(BringForward, BringForward, (), ())
+FORWARD_CURRENT(BringToFront, BringToFront, (), ())
+FORWARD_CURRENT(SendBackward, SendBackward, (), ())
+FORWARD_CURRENT(SendToBack, SendToBack, (), ())
+FORWARD_CURRENT(SetAlignLeft, AlignSelection, (), (0))
+FORWARD_CURRENT(SetAlignRight, AlignSelection, (), (1))
+FORWARD_CURRENT(SetAlignTop, AlignSelection, (), (2))
+FORWARD_CURRENT(SetAlignBottom, AlignSelection, (), (3))
+FORWARD_CURRENT(SetAlignCenterHorizontal, AlignSelection, (), (4))
+FORWARD_CURRENT(SetAlignCenterVertical, AlignSelection, (), (5))
+FORWARD_CURRENT(SetShapesLeft, SetLeftForSelection, (bool absolute, double v), (absolute, v))
+FORWARD_CURRENT(SetShapesTop, SetTopForSelection, (bool absolute, double v), (absolute, v))
+FORWARD_CURRENT(SetShapesWidth, SetWidthForSelection, (bool absolute, double v), (absolute, std::max(v, 2.5)))
+FORWARD_CURRENT(SetShapesHeight, SetHeightForSelection, (bool absolute, double v), (absolute, std::max(v, 2.5)))
+FORWARD_CURRENT(ToggleClipping, RemoveClipPathForSelection, (), ())
+FORWARD_CURRENT(SetTextRenderMode, SetTextRenderModeForSelection, (int v), (v))
+FORWARD_CURRENT(SetPathPaintType, SetPaintModeForSelection, (int v), (v))
+FORWARD_CURRENT(SetTextColors, SetTextColorsForSelection, (const QColor& s, const QColor& f), (s, f))
+FORWARD_CURRENT(SetPathColors, SetPathColorsForSelection, (const QColor& s, const QColor& f), (s, f))
+FORWARD_CURRENT(SetTextSpacing, SetTextSpacingForSelection, (double c, double w), (c, w))
+FORWARD_CURRENT(SetTextFontSize, SetFontSizeForSelection, (double v), (v))
+FORWARD_CURRENT(SetShapesOpacity, SetOpacityForSelection, (double s, double f), (s, f))
+FORWARD_CURRENT(SetLineWidth, SetLineWidthForSelection, (double v), (v))
+FORWARD_CURRENT(SetShapesMatrix, SetMatrixForSelection, (double a, double b, double c, double d, double e, double f),
+                (a, b, c, d, e, f))
+FORWARD_CURRENT(SetShapesRotation, RotateSelection, (double v), (v))
+FORWARD_CURRENT(SetCommentStatus, SetReviewStateForSelection, (int v), (v))
+FORWARD_CURRENT(SetLayerToObjects, SetLayerForSelection, (unsigned int v), (v))
+FORWARD_CURRENT(RepaintSelection, RepaintSelection, (), ())
+FORWARD_CURRENT(ChangeTextLineHeight, SetCharSpacingForSelection, (double v), (v))
+FORWARD_CURRENT(SetLayerToSelectedObjects, ActSetLayersToObjects, (), ())
+FORWARD_CURRENT(RemoveLayerFromObjects, RemoveLayerFromObjects, (unsigned int v), (v))
+FORWARD_CURRENT(SetFitToPageShape, FitActiveShapeToPage, (), ())
+FORWARD_CURRENT(SelectAll, SelectAllShapes, (), ())
+FORWARD_CURRENT(CopySelection, CopySelected, (QVector<PageCopyRecord> & r), (r))
+FORWARD_CURRENT(CutSelection, CutSelected, (QVector<PageCopyRecord> & r), (r))
+FORWARD_CURRENT(ChangeFieldCommentColor, SetCommentProperties, (const QColor& c, double a, double w, int i),
+                (c, a, w, i))
+FORWARD_CURRENT(RemoveAction, RemoveAction, (int trigger, int index), (trigger, index))
+FORWARD_CURRENT(AttachRichTextControls, AttachRichTextControls, (QObject * c), (c))
+FORWARD_CURRENT(FocusRichTextEditor, FocusRichTextEditor, (), ())
+FORWARD_CURRENT(ChangeFieldName, ChangeFieldName, (const QString& v), (v))
+FORWARD_CURRENT(ChangeFieldAlternateName, ChangeFieldAlternateName, (const QString& v), (v))
+FORWARD_CURRENT(ChangeFieldRotation, ChangeFieldRotation, (int v), (v))
+FORWARD_CURRENT(ChangeFieldFlag, SetCommentFlags, (int v), (v))
+FORWARD_CURRENT(SetFieldFlags, SetFieldFlags, (int f, int m), (f, m))
+FORWARD_CURRENT(ChangeFieldColorBorder, ChangeFieldColorBorder, (const QColor& v), (v))
+FORWARD_CURRENT(ChangeFieldColorFull, ChangeFieldColorFull, (const QColor& v), (v))
+FORWARD_CURRENT(ChangeFieldColor, ChangeFieldColor, (const QColor& v), (v))
+FORWARD_CURRENT(ChangeFieldFontColor, ChangeFieldFontColor, (const QColor& v), (v))
+FORWARD_CURRENT(ChangeFieldBorderStyle, ChangeFieldBorderStyle, (int v), (v))
+FORWARD_CURRENT(ChangeFieldBorderWidth, ChangeFieldBorderWidth, (int v), (v))
+FORWARD_CURRENT(ChangeFieldFontFamily, ChangeFieldFontFamily, (const QString& v), (v))
+FORWARD_CURRENT(ChangeFieldFontSize, ChangeFieldFontSize, (double v), (v))
+FORWARD_CURRENT(ChangeFieldhighlight, ChangeFieldhighlight, (int v), (v))
+FORWARD_CURRENT(ChangeControlAlignment, ChangeControlAlignment, (int v), (v))
+FORWARD_CURRENT(ChangeTextValue, ChangeTextValue, (const QString& v, bool def), (v, def))
+FORWARD_CURRENT(ChangeCheckboxExport, ChangeCheckboxExport, (const QByteArray& v), (v))
+FORWARD_CURRENT(ChangeCheckboxStyle, ChangeCheckboxStyle, (int v), (v))
+FORWARD_CURRENT(ChangeCheckboxDefaultChecked, ChangeCheckboxDefaultChecked, (bool v), (v))
+FORWARD_CURRENT(ChangeButtonBehavior, ChangeButtonBehavior, (int v), (v))
+FORWARD_CURRENT(ChangeButtonLabel, ChangeButtonLabel, (const QString& v), (v))
+FORWARD_CURRENT(ChangeButtonLabelDown, ChangeButtonLabelDown, (const QString& v), (v))
+FORWARD_CURRENT(ChangeButtonLabelRoll, ChangeButtonLabelRoll, (const QString& v), (v))
+FORWARD_CURRENT(ChageButtonLayout, ChageButtonLayout, (int v), (v))
+FORWARD_CURRENT(AddButtonIcon, AddButtonIcon, (const QString& f, int k), (f, k))
+FORWARD_CURRENT(ClearButtonIcon, ClearButtonIcon, (), ())
+FORWARD_CURRENT(ClearButtonIconDown, ClearButtonIconDown, (), ())
+FORWARD_CURRENT(ClearButtonIconRoll, ClearButtonIconRoll, (), ())
+FORWARD_CURRENT(SetIconFit, SetIconFit, (const CPDF_IconFit& f), (f))
+FORWARD_CURRENT(ChangeListBoxItems, ChangeListBoxItems, (int i, const QStringList& a, const QStringList& b), (i, a, b))
+FORWARD_CURRENT(ChangeListBoxSelection, ChangeListBoxSelection, (int v), (v))
+FORWARD_CURRENT(GetSelectedShapeIndexes, GetSelectedShapeIndexes, (QVector<int> & v), (v))
+FORWARD_CURRENT(KeyReleased, HandleKeyRelease, (QKeyEvent * e), (e))
+
+#undef FORWARD_CURRENT
+
+#define FORWARD_ALL(Name, Call, Params, Args) \
+    void QPDFDocument::Name Params { ForAllPages([&](PageWidget* p) { p->Call Args; }); }
+
+FORWARD_ALL(SetEditTextElementsAsBlocks, SetEditTextAsBlocks, (bool v), (v))
+FORWARD_ALL(ResetInteractionState, ResetMouseState, (), ())
+FORWARD_ALL(SetSnapToGrid, SetSnapToGrid, (bool v), (v))
+FORWARD_ALL(SetMeasureDialog, SetMeasureDialog, (QWidget * d), (d))
+FORWARD_ALL(SetDrawingStyle, SetDrawingStyle, (int o, const QColor& c, double w), (o, c, w))
+FORWARD_ALL(SetSplitPencilComment, SetSplitPencilComment, (bool v), (v))
+FORWARD_ALL(SetSplitPencilPath, SetSplitPencilPath, (bool v), (v))
+
+#undef FORWARD_ALL
+
+void QPDFDocument::SetMaintainAspectRatio(bool on) {
+    maintainAspect_ = on;
+    ForCurrentPage([&](PageWidget* p) { p->SetMaintainAspectRatio(on); });
+}
+
+void QPDFDocument::ChangeFieldComment(const QString& subject, const QString& author, const QString& text) {
+    PageWidget* p = Current();
+    if (!p)
+        return;
+    p->SetCommentTexts(subject, author, text);
+    modified_ = p->IsModified(false);
+}
+
+void QPDFDocument::SetAction(unsigned int action, int trigger, unsigned int annotObjNum) {
+    if (annotObjNum == 0) {
+        ForCurrentPage([&](PageWidget* p) { p->SetAction(action, trigger, 0); });
+        return;
+    }
+    for (PageWidget* p : pages_)
+        if (p->SetAction(action, trigger, annotObjNum))
+            return;
+}
+
+void QPDFDocument::SetShapeFontFamily(const sys_font_list_t& entry) {
+    PageWidget* p = Current();
+    if (!p || !document_)
+        return;
+    if (entry.objectNumber > 0) {
+        CPDF_Object* obj = document_->GetIndirectObject(FX_DWORD(entry.objectNumber));
+        CPDF_Dictionary* dict = obj ? obj->AsDictionary() : nullptr;
+        if (CPDF_Font* font = dict ? CPDF_DocPageData::FromDocument(document_)->LoadFont(dict) : nullptr) {
+            p->SetFontForSelection(font);
+            return;
+        }
+    }
+    // Not in the document yet: the entry's file, or the catalogue's file for the family name.
+    sys_font_list_t record = entry;
+    if (record.filePath.size() <= 3)
+        record.filePath = FindFontPathByName(fonts_, entry.family.isEmpty() ? entry.displayName : entry.family);
+    if (record.filePath.isEmpty() || !QFile::exists(record.filePath))
+        return;
+    if (record.displayName.isEmpty())
+        record.displayName = entry.family;
+    if (CPDF_Font* font = LoadFontFileData(record, document_, fonts_))
+        p->SetFontForSelection(font);
+}
+
+PDFShape* QPDFDocument::GetActiveShape(int& index) {
+    index = -1;
+    PageWidget* p = Current();
+    return p ? p->GetActiveShape(index) : nullptr;
+}
+
+int QPDFDocument::CountSelectedObjects(bool& flag, bool& second) {
+    flag = second = false;
+    PageWidget* p = Current();
+    return p ? p->GetSelectionState(flag, second) : 0;
+}
+
+int QPDFDocument::CountEditableShapes() {
+    PageWidget* p = Current();
+    return p ? p->CountEditableShapes() : 0;
+}
+
+bool QPDFDocument::HasMultipleSelection() {
+    PageWidget* p = Current();
+    return p && p->HasMultipleSelection();
+}
+
+bool QPDFDocument::GetZOrderState(bool& back, bool& forward) {
+    back = forward = false;
+    PageWidget* p = Current();
+    return p && p->GetZOrderState(back, forward);
+}
+
+void QPDFDocument::GetEditActionState(bool& cut, bool& copy, bool& paste) {
+    cut = copy = paste = false;
+    ForCurrentPage([&](PageWidget* p) { p->GetEditActionState(cut, copy, paste); });
+}
+
+void QPDFDocument::PlaceInitials(const QString& path, const QPixmap& image) {
+    tool_ = PageToolInitials;
+    ForAllPages([&](PageWidget* p) { p->PlaceInitials(path, image); });
+}
+
+void QPDFDocument::SetStamp(const QString& name, const QString& text, int& kind, const QPixmap& image) {
+    tool_ = PageToolStamp;
+    ForAllPages([&](PageWidget* p) { p->SetStampTool(name, text, kind, image); });
+}
+
+void QPDFDocument::SetAntialiasing(bool text, bool image, bool path) {
+    antialiasText_ = text, antialiasImage_ = image, antialiasPath_ = path;
+    ForAllPages([&](PageWidget* p) { p->SetAntialiasing(text, image, path); });
+}
+
+void QPDFDocument::SetReplaceColors(const QColor& background, const QColor& text, bool replace) {
+    replaceBackground_ = background, replaceText_ = text, replaceColours_ = replace;
+    ForAllPages([&](PageWidget* p) { p->SetReplaceColors(background, text, replace); });
+}
+
+void QPDFDocument::SetSelectedItemHover(bool on) {
+    selectedItemHover_ = on;
+    ForAllPages([&](PageWidget* p) { p->SetSelectedItemHover(on); });
+}
+
+void QPDFDocument::SetMouseMoveTime(int ms) {
+    mouseMoveTime_ = ms;
+    ForAllPages([&](PageWidget* p) { p->SetMouseMoveTime(ms); });
+}
+
+void QPDFDocument::RepaintAllPages() {
+    ForAllPages([](PageWidget* p) { p->update(); });
+}
+
+void QPDFDocument::UnloadAllPages() {
+    RemoveFieldHighlight();
+    ForAllPages([](PageWidget* p) { p->UnloadPage(); });
+    if (document_) {
+        document_->ClearPageData();
+        document_->ClearRenderData();
+        document_->ReleaseRenderCachedObjects();
+    }
+}
+
+void QPDFDocument::OptimizePages(QProgressBar* bar) {
+    if (bar) {
+        bar->setMaximum(pages_.size());
+        bar->setValue(0);
+        bar->show();
+    }
+    for (int i = 0; i < pages_.size(); ++i) {
+        QApplication::processEvents();
+        pages_[i]->OptimizeContent();
+        if (bar)
+            bar->setValue(i);
+    }
+    if (bar)
+        bar->hide();
+}
+
+void QPDFDocument::LoadPageShapes(int page) {
+    if (PageWidget* p = PageAt(page))
+        p->LoadShapes();
+}
+
+int QPDFDocument::GetPageRotation(int page) {
+    PageWidget* p = PageAt(page);
+    return p ? p->GetRotation() : 0;
+}
+
+void QPDFDocument::GetPageBoxes(CFX_FloatRect& mediaBox, CFX_FloatRect& cropBox, int page) {
+    PageWidget* p = PageAt(page) ? PageAt(page) : Current();
+    if (p)
+        p->GetSize(mediaBox, cropBox);
+}
+
+void QPDFDocument::SetPageBoxes(const CFX_FloatRect& mediaBox, const CFX_FloatRect& cropBox, int page) {
+    if (PageWidget* p = PageAt(page))
+        p->SetPageBoxes(mediaBox, cropBox);
+}
+
+void QPDFDocument::ScalePageContent(int page, double sx, double sy, const QPointF& origin) {
+    if (PageWidget* p = PageAt(page))
+        p->ScaleContent(sx, sy, origin);
+}
+
+void QPDFDocument::RenderPagePreview(QImage& image, int page, double zoom) {
+    if (PageWidget* p = PageAt(page))
+        p->RenderPreview(image, zoom);
+}
+
+void QPDFDocument::RotatePage(int page, int value, bool relative) {
+    if (PageWidget* p = PageAt(page))
+        p->RotatePage(value, relative);
+}
+
+CPDFSDK_PageView* QPDFDocument::GetPageView(int page) {
+    PageWidget* p = page == -1 ? Current() : PageAt(page);
+    return p ? p->GetPageView() : nullptr;
+}
+
+int QPDFDocument::CountPageImages(int page) {
+    PageWidget* p = PageAt(page);
+    if (!p)
+        return 0;
+    p->LoadShapes();
+    return p->CountImages();
+}
+
+void QPDFDocument::ApplyPendingImageEdits(int& page) {
+    if (PageWidget* p = PageAt(page))
+        p->ApplyPendingImageEdits();
+}
+
+void QPDFDocument::GetPageImageRegion(QImage& image, int page, int imageIndex, const QRect& region) {
+    if (PageWidget* p = PageAt(page))
+        p->GetImageRegion(image, imageIndex, region);
+}
+
+PDFShape* QPDFDocument::FindAnnotation(int annotObjNum, int pageObjNum) {
+    for (PageWidget* p : pages_) {
+        CPDF_Page* engine = p->GetEnginePage();
+        if (engine && engine->GetPageDict() && int(engine->GetPageDict()->GetObjNum()) == pageObjNum)
+            return p->FindShapeByObjNum(annotObjNum);
+    }
+    return nullptr;
+}
+
+int QPDFDocument::SelectAnnotation(int annotObjNum, int pageObjNum) {
+    for (int i = 0; i < pages_.size(); ++i) {
+        CPDF_Page* engine = pages_[i]->GetEnginePage();
+        if (engine && engine->GetPageDict() && int(engine->GetPageDict()->GetObjNum()) == pageObjNum) {
+            pages_[i]->SelectAnnotation(annotObjNum);
+            return i;
+        }
+    }
+    return -1;
+}
+
+void QPDFDocument::KeyPressed(QKeyEvent* event) {
+    if (event && event->key() == Qt::Key_Escape) {
+        AbortPost();
+        CanselAllSesions();
+    }
+    ForCurrentPage([&](PageWidget* p) { p->HandleKeyPress(event); });
+}
+
+void QPDFDocument::SelectItems(const QList<int>& shapes, int currentShape, int page) {
+    const int target = PageAt(page) ? page : currentPage_;
+    if (!PageAt(target))
+        return;
+    if (target != currentPage_)
+        GoToPage(target, false);
+    pages_[target]->SelectShapes(shapes, currentShape);
+}
+
+bool QPDFDocument::IsModified(bool pagesOnly) {
+    if (!pagesOnly && modified_)
+        return true;
+    for (PageWidget* p : pages_) {
+        if (p->IsModified(pagesOnly)) {
+            modified_ = true;
+            return true;
+        }
+    }
+    return false;
+}
+
+bool QPDFDocument::HasPageDecorations(int kind, const QList<int>& pages) {
+    if (pages.isEmpty()) {
+        for (PageWidget* p : pages_)
+            if (p->HasDecoration(kind))
+                return true;
+        return false;
+    }
+    for (int i : pages)
+        if (PageWidget* p = PageAt(i); p && p->HasDecoration(kind))
+            return true;
+    return false;
+}
+
+CPDF_Document* QPDFDocument::GetBusyEngineDocument() const {
+    return document_ && document_->IsInUse() ? document_ : nullptr;
+}
+
+void QPDFDocument::DoDocumentOpenAction(int flag) {
+    openActionFlag_ = flag;
+    // The action handler of the form-fill environment runs the catalog's OpenAction action.
+    openActionFlag_ = 0;
+}
+
+bool QPDFDocument::DoEngineAction(const CPDF_Action& action) {
+    (void)action;
+    return false;
+}
+
+// ---- comment filters -------------------------------------------------------------------------------
+
+namespace {
+template <typename T>
+void Toggle(QList<T>& list, const T& value) {
+    if (!list.removeOne(value))
+        list.append(value);
+}
+}  // namespace
+
+void QPDFDocument::ToggleCommentStatusFilter(int status) {
+    if (status != 0) {
+        showAllComments_ = false;
+        Toggle(statusFilter_, status);
+    } else {
+        statusFilter_.clear();
+        if (typeFilter_.isEmpty() && authorFilter_.isEmpty())
+            showAllComments_ = true;
+    }
+    ForAllPages([&](PageWidget* p) { p->ApplyCommentFilters(authorFilter_, typeFilter_, statusFilter_); });
+}
+
+void QPDFDocument::ToggleCommentTypeFilter(int type) {
+    if (type != 0) {
+        showAllComments_ = false;
+        Toggle(typeFilter_, type);
+    } else {
+        typeFilter_.clear();
+        if (statusFilter_.isEmpty() && authorFilter_.isEmpty())
+            showAllComments_ = true;
+    }
+    ForAllPages([&](PageWidget* p) { p->ApplyCommentFilters(authorFilter_, typeFilter_, statusFilter_); });
+}
+
+void QPDFDocument::ToggleCommentReviewerFilter(const QString& author) {
+    if (!author.isEmpty()) {
+        showAllComments_ = false;
+        if (!authorFilter_.removeOne(author))
+            authorFilter_.append(author);
+    } else {
+        authorFilter_.clear();
+        if (statusFilter_.isEmpty() && typeFilter_.isEmpty())
+            showAllComments_ = true;
+    }
+    ForAllPages([&](PageWidget* p) { p->ApplyCommentFilters(authorFilter_, typeFilter_, statusFilter_); });
+}
+
+void QPDFDocument::ShowAllComments(bool all, bool withTextOnly) {
+    statusFilter_.clear();
+    typeFilter_.clear();
+    authorFilter_.clear();
+    showAllComments_ = withTextOnly ? false : all;
+    ForAllPages([&](PageWidget* p) { p->ShowAllComments(all, withTextOnly); });
+}
+
+QList<int> QPDFDocument::GetCommentStatusFilter() const {
+    return statusFilter_.isEmpty() ? QList<int>{0} : statusFilter_;
+}
+
+QList<int> QPDFDocument::GetCommentTypeFilter() const {
+    return typeFilter_.isEmpty() ? QList<int>{0} : typeFilter_;
+}
+
+QStringList QPDFDocument::GetCommentReviewers(QStringList& authors) {
+    ForAllPages([&](PageWidget* p) { p->CollectCommentAuthors(authors); });
+    return authorFilter_;
+}
+
+// ---- form fields ------------------------------------------------------------------------------------
+
+void QPDFDocument::HighlightFields() {
+    // The colours go to the form-fill environment once it exists; the pages repaint.
+    GlobalSettings* s = GlobalSettings::Instance();
+    highlightColour1_ = GlobalSettings::GetHighlightFormColor(s);
+    highlightColour2_ = GlobalSettings::GetHighlightRequiredFormColor(s);
+    highlightFlag_ = true;
+    ForAllPages([&](PageWidget* p) { p->SetHighlightColors(highlightColour1_, highlightColour2_, true); });
+    RepaintAllPages();
+}
+
+void QPDFDocument::RemoveFieldHighlight() {
+    highlightFlag_ = false;
+    ForAllPages([&](PageWidget* p) { p->SetHighlightColors(highlightColour1_, highlightColour2_, false); });
+    RepaintAllPages();
+}
+
+void QPDFDocument::ResetForms() {
+    if (docType_ == 1)
+        ForAllPages([](PageWidget* p) { p->UpdateXFAWidgets(); });
+    RepaintAllPages();
+}
+
+void QPDFDocument::FlattenForms() {
+    ForAllPages([](PageWidget* p) { p->RefreshAfterFlatten(); });
+    if (document_ && document_->GetRoot())
+        document_->GetRoot()->RemoveAt("AcroForm");
+    formRemoved_ = true;
+}
+
+void QPDFDocument::EditTabOrder() {
+    ForCurrentPage([](PageWidget* p) { p->ReloadAnnotShapes(); });
+}
+
+void QPDFDocument::RemoveOCProperties() {
+    if (!document_ || !document_->GetRoot())
+        return;
+    RebuildFlatPageTree(document_);
+    document_->GetRoot()->RemoveAt("OCProperties");
+    modified_ = true;
+}

@@ -1,0 +1,387 @@
+// Page layout, zoom, grid and rulers of the document controller.
+#include <QScrollArea>
+#include <QScrollBar>
+
+#include "app/settings/globalsettings.h"
+#include "app/widgets/qpageruler.h"
+#include "document/documentservices.h"
+#include "document/qpdfdocument.h"
+
+QWidget* QPDFDocument::Viewport() const {
+    return parentWidget();
+}
+
+QWidget* QPDFDocument::ScrollAreaWidget() const {
+    if (scrollArea_ && scrollArea_->ScrollWidget())
+        return scrollArea_->ScrollWidget();
+    return parentWidget() ? parentWidget()->parentWidget() : nullptr;
+}
+
+int QPDFDocument::ViewportWidth() const {
+    return Viewport() ? Viewport()->width() : 0;
+}
+
+int QPDFDocument::ViewportHeight() const {
+    return Viewport() ? Viewport()->height() : 0;
+}
+
+void QPDFDocument::SetResolution(int dpi) {
+    const int logical = logicalDpiX();
+    resolution_ = dpi > 0 ? dpi : logical;
+    rulerThickness_ = logical > 110 ? 60 : 30;
+    zoom_ = 1.0;
+}
+
+void QPDFDocument::RecalcLayout() {
+    if (pages_.isEmpty() || ViewportWidth() <= 0)
+        return;
+    PageWidget* reference = Current() ? Current() : pages_.first();
+    QWidget* area = ScrollAreaWidget();
+    const int areaWidth = area ? area->width() : ViewportWidth();
+    const int areaHeight = area ? area->height() : ViewportHeight();
+    if (fitWidth_) {
+        zoom_ = (areaWidth - 50) / reference->GetPageWidth();
+        if (facing_)
+            zoom_ /= 2;
+    } else if (fitPage_) {
+        const double a = areaWidth - 50, b = areaHeight;
+        zoom_ = b > a ? a / reference->GetPageWidth() : b / reference->GetPageHeight();
+    }
+    DoLayout();
+}
+
+void QPDFDocument::DoLayout() {
+    if (facing_ && !singlePage_)
+        LayoutFacingPages();
+    else
+        LayoutPages();
+}
+
+// Hides the ruler pair of page i, gives it the zoom and, with the grid, places it from row top.
+void QPDFDocument::PlaceRulers(int i, int top, int W, int H, int L, int T) {
+    qPageRuler* h = rulers_[i].first;
+    qPageRuler* v = rulers_[i].second;
+    h->hide(), v->hide();
+    h->SetZoom(zoom_), v->SetZoom(zoom_);
+    if (!showGrid_)
+        return;
+    h->move(L, top);
+    h->setFixedSize(W - 1, T + 1);
+    v->move(0, top);
+    v->setFixedSize(L, H + T);
+}
+
+void QPDFDocument::LayoutPages() {
+    const int T = showGrid_ ? rulerThickness_ : 0;
+    const int L = showGrid_ ? int(1.5 * rulerThickness_) : 0;
+    double widest = 30.0;
+    for (PageWidget* p : pages_)
+        p->SetZoom(zoom_);
+    if (!singlePage_) {
+        int b = -1;
+        for (int i = 0; i < pages_.size(); ++i) {
+            PageWidget* p = pages_[i];
+            const int W = qRound(p->GetPageWidth() * zoom_), H = qRound(p->GetPageHeight() * zoom_);
+            PlaceRulers(i, b + 1, W, H, L, T);
+            if (showGrid_)
+                b += 1 + T;
+            p->hide();
+            p->move(L, b + 1);
+            p->setFixedSize(W - 1, H - 1);
+            b += H;
+            widest = std::max(widest, double(L + W - 1));
+        }
+        for (int i = 0; i < pages_.size(); ++i) {
+            pages_[i]->show();
+            if (showGrid_) {
+                rulers_[i].first->show();
+                rulers_[i].second->show();
+            }
+        }
+        setFixedSize(int(widest + 1), b + 1);
+        return;
+    }
+    const int V = ViewportHeight();
+    for (int i = 0; i < pages_.size(); ++i) {
+        PageWidget* p = pages_[i];
+        const int W = qRound(p->GetPageWidth() * zoom_), H = qRound(p->GetPageHeight() * zoom_);
+        PlaceRulers(i, 1, W, H, L, T);
+        p->hide();
+        p->move(L, showGrid_ ? 1 : 0);
+        p->setFixedSize(W - 1, H - 1);
+        widest = std::max(widest, double(L + W - 1));
+    }
+    PageWidget* current = Current();
+    if (!current)
+        return;
+    current->show();
+    if (showGrid_) {
+        rulers_[currentPage_].first->show();
+        rulers_[currentPage_].second->show();
+    }
+    const int P = current->height();
+    if (V > P) {
+        const int g = (V - P) / 2;
+        current->move(current->x(), T + 1 + g);
+        rulers_[currentPage_].first->move(rulers_[currentPage_].first->x(), g);
+        rulers_[currentPage_].second->move(rulers_[currentPage_].second->x(), g);
+        setFixedSize(int(widest + 1), V);
+    } else {
+        setFixedSize(int(widest + 1), P);
+    }
+}
+
+void QPDFDocument::LayoutFacingPages() {
+    for (auto& pair : rulers_) {
+        pair.first->hide();
+        pair.second->hide();
+    }
+    double docWidth = 30.0;
+    int rowTop = 0, rowBottom = -1;
+    int i = 0;
+    auto place = [](PageWidget* p, int left, int top, int W, int H) {
+        p->hide();
+        p->setFixedSize(W - 1, H - 1);
+        p->move(left, top);
+    };
+    if (cover_ && !pages_.isEmpty()) {
+        PageWidget* p = pages_[0];
+        const int W = qRound(p->GetPageWidth() * zoom_), H = qRound(p->GetPageHeight() * zoom_);
+        docWidth = std::max(docWidth, 2.0 * W);
+        rowTop = rowBottom + 1;
+        rowBottom = rowTop + H - 1;
+        place(p, (W - 1) / 2 + 1, rowTop, W, H);
+        i = 1;
+    }
+    for (; i < pages_.size(); i += 2) {
+        PageWidget* left = pages_[i];
+        const int W = qRound(left->GetPageWidth() * zoom_), H = qRound(left->GetPageHeight() * zoom_);
+        docWidth = std::max(docWidth, 2.0 * W);
+        rowTop = rowBottom + 1;
+        rowBottom = rowTop + H - 1;
+        place(left, 0, rowTop, W, H);
+        if (i + 1 < pages_.size()) {
+            PageWidget* right = pages_[i + 1];
+            const int W2 = qRound(right->GetPageWidth() * zoom_), H2 = qRound(right->GetPageHeight() * zoom_);
+            rowBottom = std::max(rowBottom, rowTop + H2 - 1);
+            docWidth = std::max(docWidth, 2.0 * W2);
+            place(right, W, rowTop, W2, H2);
+        }
+    }
+    for (PageWidget* p : pages_) {
+        p->SetZoom(zoom_);
+        p->show();
+    }
+    const int remembered = currentPage_;
+    setFixedSize(int(docWidth), rowBottom + 1);
+    if (currentPage_ != remembered)
+        GoToPage(remembered, false);
+}
+
+void QPDFDocument::CheckFit() {
+    if (fitPage_)
+        SetFitPage();
+    else if (fitWidth_)
+        SetFitWidth();
+}
+
+double QPDFDocument::RescaleTop() {
+    const double oldTop = y();
+    const double oldZoom = zoom_;
+    RecalcLayout();
+    return oldTop / oldZoom * zoom_;
+}
+
+void QPDFDocument::SetContentTop(double top) {
+    move(x(), int(top));
+}
+
+int QPDFDocument::GetContentTop() const {
+    return y();
+}
+
+int QPDFDocument::SetFitPage() {
+    const double oldTop = y(), oldZoom = zoom_;
+    fitPage_ = true;
+    fitWidth_ = false;
+    RecalcLayout();
+    return qRound(oldTop / oldZoom * zoom_);
+}
+
+int QPDFDocument::SetFitWidth() {
+    const double oldTop = y(), oldZoom = zoom_;
+    fitWidth_ = true;
+    fitPage_ = false;
+    RecalcLayout();
+    return qRound(oldTop / oldZoom * zoom_);
+}
+
+int QPDFDocument::SetZoom(double percent) {
+    const double oldTop = y(), oldZoom = zoom_;
+    fitWidth_ = fitPage_ = false;
+    if (percent / 100 != zoom_) {
+        zoom_ = percent / 100;
+        if (!pages_.isEmpty() && ViewportWidth() > 0)
+            DoLayout();
+    }
+    return qRound(oldTop / oldZoom * zoom_);
+}
+
+int QPDFDocument::RowTopAtZoom(int anchor, double z) const {
+    int top = 0;
+    if (!facing_) {
+        for (int i = 0; i < anchor; ++i)
+            top += qRound(pages_[i]->GetPageHeight() * z);
+        return top;
+    }
+    int first = 0;
+    if (cover_) {
+        if (anchor == 0)
+            return 0;
+        top += qRound(pages_[0]->GetPageHeight() * z);
+        first = 1;
+    }
+    for (int i = first; i + 1 <= anchor; i += 2) {
+        if (anchor == i || anchor == i + 1)
+            break;
+        double h = pages_[i]->GetPageHeight();
+        if (i + 1 < pages_.size())
+            h = std::max(h, pages_[i + 1]->GetPageHeight());
+        top += qRound(h * z);
+    }
+    return top;
+}
+
+int QPDFDocument::ZoomAtPoint(double percent, int cursorY) {
+    const double z = percent / 100, z0 = zoom_;
+    const int t = std::max(0, -y());
+    int anchor = 0;
+    double offset = 0;
+    PageWidget* current = Current();
+    if (current) {
+        offset = (t - current->y()) / z0;
+        anchor = currentPage_;
+        if (offset < 0 && currentPage_ != 0) {
+            anchor = currentPage_ - 1;
+            offset += pages_[anchor]->GetPageHeight();
+        }
+    }
+    const double currentHeight = current ? current->GetDestPageHeight() : 0.0;
+    double f = pages_.isEmpty() ? 0.0
+                                : (pages_[anchor]->GetDestPageHeight() - (currentHeight - offset)) * z;
+    if (!current)
+        f = 0;
+    if (!singlePage_ && !pages_.isEmpty())
+        f += RowTopAtZoom(anchor, z);
+    fitWidth_ = fitPage_ = false;
+    if (z != z0) {
+        zoom_ = z;
+        if (!pages_.isEmpty() && ViewportWidth() > 0)
+            DoLayout();
+    }
+    emit changePage();
+    return qRound((1 - zoom_ / z0) * cursorY - f);
+}
+
+void QPDFDocument::SetZoomPercent(double percent) {
+    const int oldTop = y();
+    const double oldZoom = zoom_;
+    fitWidth_ = fitPage_ = false;
+    const double z = percent / 100 * resolution_ / 72;
+    if (z == zoom_)
+        return;
+    zoom_ = z;
+    if (!pages_.isEmpty() && parentWidget() && parentWidget()->width() > 0)
+        DoLayout();
+    if (!singlePage_)
+        move(x(), int(oldTop / oldZoom * zoom_));
+    UpdatePageViews(QRectF());
+    emit changePage();
+}
+
+void QPDFDocument::SetFacingPages(bool facing, bool cover) {
+    facing_ = facing;
+    cover_ = facing && cover;
+    singlePage_ = !facing;
+    RecalcLayout();
+    GoToPage(currentPage_, false);
+    RecalcLayout();
+}
+
+void QPDFDocument::SetSinglePage(bool on) {
+    singlePage_ = on;
+    if (on)
+        facing_ = cover_ = false;
+    RecalcLayout();
+    GoToPage(currentPage_, false);
+}
+
+void QPDFDocument::ShowGrid(bool on) {
+    const bool old = showGrid_;
+    showGrid_ = on;
+    GlobalSettings* s = GlobalSettings::Instance();
+    gridStepX_ = GlobalSettings::GetGridSizeW(s);
+    gridStepY_ = GlobalSettings::GetGridSizeH(s);
+    gridSubdivisions_ = int(GlobalSettings::GetGridSizeS(s));
+    gridLeft_ = GlobalSettings::GetGridSizeL(s);
+    gridTop_ = GlobalSettings::GetGridSizeT(s);
+    gridLineWidth_ = GlobalSettings::GetGridLineWidth(s);
+    const int opacity = GlobalSettings::GetGridOpacity(s);
+    const QString units = GlobalSettings::GetUnits(s);
+    unitScale_ = 1.0;
+    unitSuffix_ = tr(" pt");
+    if (units == "Inches") {
+        unitScale_ = 72.0;
+        unitSuffix_ = tr(" in");
+    } else if (units == "Millimeters") {
+        unitScale_ = 2.83464567;
+        unitSuffix_ = tr(" mm");
+    }
+    gridColour_ = GlobalSettings::GetGridColor(s);
+    gridColour_.setAlpha(qRound(opacity / 100.0 * 255));
+    for (int i = 0; i < pages_.size(); ++i) {
+        pages_[i]->SetGrid(gridStepX_, gridStepY_, gridSubdivisions_, gridLeft_, gridTop_, gridLineWidth_,
+                           gridColour_, on);
+        rulers_[i].first->Configure(gridStepX_, gridStepY_, gridSubdivisions_, gridLeft_, gridTop_, unitScale_,
+                                    unitSuffix_);
+        rulers_[i].second->Configure(gridStepX_, gridStepY_, gridSubdivisions_, gridLeft_, gridTop_, unitScale_,
+                                     unitSuffix_);
+    }
+    if (old != on)
+        RecalcLayout();
+}
+
+void QPDFDocument::UpdatePageViews(const QRectF& rect) {
+    if (rect.isValid() && Current()) {
+        rulers_[currentPage_].first->SetSelectionRect(rect);
+        rulers_[currentPage_].second->SetSelectionRect(rect);
+        return;
+    }
+    for (auto& pair : rulers_) {
+        pair.first->SetSelectionRect(rect);
+        pair.second->SetSelectionRect(rect);
+    }
+}
+
+void QPDFDocument::ActivatePage(FX_DWORD pageId) {
+    if (memoryUsage_ == 0)
+        ClearCache();
+    const int index = FindPageById(int(pageId));
+    if (index >= 0 && index != currentPage_) {
+        currentPage_ = index;
+        UpdatePageViews(QRectF());
+        emit changePage();
+    }
+}
+
+void QPDFDocument::ChangeShapes(unsigned int pageId) {
+    if (!bulk_) {
+        ActivatePage(pageId);
+        if (editMode_ >= 0 && editMode_ <= 4 && Current()) {
+            int index = -1;
+            PDFShape* shape = Current()->GetActiveShape(index);
+            UpdatePageViews(shape ? Current()->GetShapeRect(shape) : QRectF());
+        }
+    }
+    emit changeShapes();
+}

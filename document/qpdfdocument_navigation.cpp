@@ -1,0 +1,328 @@
+// Moving between pages and views, the view history and document-level undo.
+#include <QMoveEvent>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QTimer>
+
+#include "document/documentservices.h"
+#include "document/qpdfdocument.h"
+
+namespace {
+
+QScrollBar* VerticalBar(DocumentScrollArea* area) {
+    return area && area->ScrollWidget() ? area->ScrollWidget()->verticalScrollBar() : nullptr;
+}
+
+QScrollBar* HorizontalBar(DocumentScrollArea* area) {
+    return area && area->ScrollWidget() ? area->ScrollWidget()->horizontalScrollBar() : nullptr;
+}
+
+}  // namespace
+
+void QPDFDocument::GoToPage(int page, bool alignBottom) {
+    if (page < 0 || page >= pages_.size())
+        return;
+    currentPage_ = page;
+    if (singlePage_) {
+        LayoutPages();
+        CheckFit();
+    } else {
+        const int T = showGrid_ ? rulerThickness_ : 0;
+        int y = pages_[page]->y() - T;
+        if (alignBottom)
+            y += pages_[page]->height() - ViewportHeight();
+        move(x(), -y);
+        currentPage_ = page;
+    }
+    UpdatePageViews(QRectF());
+    emit changePage();
+}
+
+void QPDFDocument::GoToPagePosition(int page, int yPoints, int xPoints) {
+    if (page < 0 || page >= pages_.size())
+        return;
+    currentPage_ = page;
+    if (singlePage_) {
+        LayoutPages();
+        CheckFit();
+    } else {
+        const int left = x() > 0 ? x() : int(-(xPoints * zoom_));
+        move(left, int(-(yPoints * zoom_ + pages_[page]->y())));
+        currentPage_ = page;
+    }
+    UpdatePageViews(QRectF());
+    emit changePage();
+}
+
+int QPDFDocument::GoToPageId(int pageId) {
+    const int index = FindPageById(pageId);
+    if (index >= 0 && index != currentPage_)
+        GoToPage(index, false);
+    return currentPage_;
+}
+
+void QPDFDocument::GoToFirstPage() {
+    if (currentPage_ == 0 || pages_.isEmpty())
+        return;
+    currentPage_ = 0;
+    if (singlePage_)
+        LayoutPages();
+    else
+        move(x(), 0);
+    currentPage_ = 0;
+    CheckFit();
+    UpdatePageViews(QRectF());
+    emit changePage();
+}
+
+int QPDFDocument::GoToLastPage() {
+    if (pages_.isEmpty())
+        return currentPage_;
+    const int last = pages_.size() - 1;
+    currentPage_ = last;
+    if (singlePage_) {
+        LayoutPages();
+    } else {
+        const int T = showGrid_ ? rulerThickness_ : 0;
+        move(x(), -(pages_[last]->y() - T));
+        currentPage_ = last;
+    }
+    CheckFit();
+    UpdatePageViews(QRectF());
+    emit changePage();
+    return currentPage_;
+}
+
+int QPDFDocument::GoToNextPage() {
+    if (currentPage_ >= pages_.size() - 1)
+        return currentPage_;
+    const int step = facing_ && !singlePage_ && currentPage_ < pages_.size() - 2 ? 2 : 1;
+    const int target = currentPage_ + step;
+    const int T = showGrid_ ? rulerThickness_ : 0;
+    currentPage_ = target;
+    if (singlePage_) {
+        LayoutPages();
+        QScrollBar* bar = VerticalBar(scrollArea_);
+        if (bar && bar->value() == bar->maximum() && bar->maximum() != 0)
+            move(x(), -(pages_[target]->y() - T));
+    } else {
+        move(x(), -(pages_[target]->y() - T));
+        currentPage_ = target;
+    }
+    CheckFit();
+    UpdatePageViews(QRectF());
+    emit changePage();
+    return currentPage_;
+}
+
+int QPDFDocument::GoToPreviousPage() {
+    if (currentPage_ <= 0)
+        return currentPage_;
+    int step = 1;
+    if (facing_ && !singlePage_ && currentPage_ > 1) {
+        const bool rightHand = cover_ ? currentPage_ % 2 == 0 : currentPage_ % 2 == 1;
+        step = rightHand ? 2 : 1;
+    }
+    const int target = currentPage_ - step;
+    const int T = showGrid_ ? rulerThickness_ : 0;
+    currentPage_ = target;
+    if (singlePage_) {
+        LayoutPages();
+        QScrollBar* bar = VerticalBar(scrollArea_);
+        if (bar && bar->value() == 0 && bar->maximum() != 0)
+            move(x(), -(pages_[target]->y() + pages_[target]->height() + T));
+    } else {
+        move(x(), -(pages_[target]->y() - T));
+        currentPage_ = target;
+    }
+    CheckFit();
+    UpdatePageViews(QRectF());
+    emit changePage();
+    return currentPage_;
+}
+
+int QPDFDocument::FindPagePosition(int pageId) {
+    const int index = FindPageById(pageId);
+    if (index >= 0)
+        return index;
+    if (pages_.isEmpty())
+        return -1;
+    return GoToLastPage();
+}
+
+void QPDFDocument::ScrollToNextSpace() {
+    if (pages_.isEmpty())
+        return;
+    PageWidget* last = pages_.last();
+    const int V = ViewportHeight();
+    if (-y() < last->y() + last->height() - V)
+        move(x(), y() - V / 3);
+}
+
+void QPDFDocument::ScrollBy(int dy) {
+    ForAllPages([&](PageWidget* p) { p->ShiftFloatingWidgets(dy); });
+}
+
+double QPDFDocument::GetHorizontalOffset() const {
+    return x() >= 0 ? 0.0 : -x() / zoom_;
+}
+
+double QPDFDocument::GetViewPosition(int& page) const {
+    PageWidget* current = Current();
+    if (!current) {
+        page = 0;
+        return 0.0;
+    }
+    const int t = std::max(0, -y());
+    double offset = (t - current->y()) / zoom_;
+    page = currentPage_;
+    if (offset < 0 && currentPage_ != 0) {
+        page = currentPage_ - 1;
+        offset += pages_[page]->GetPageHeight();
+    }
+    return current->GetDestPageHeight() - offset;
+}
+
+void QPDFDocument::GoToDestination(const dest_t& dest) {
+    lastDestination_ = dest;
+    emit goToPage(dest);
+}
+
+void QPDFDocument::ScrollPages(int scroll) {
+    if (!singlePage_)
+        return;
+    QScrollBar* bar = VerticalBar(scrollArea_);
+    const int minimum = bar ? bar->minimum() : 0, maximum = bar ? bar->maximum() : 0;
+    const int value = bar ? bar->value() : 0;
+    const int threshold = scrollWithoutDelay_ ? 0 : scrollValue_ - 1;
+    const bool zoomKey = scrollArea_ && scrollArea_->IsZoomKeyHeld();
+    const bool atEdge = scroll < 0 ? value == maximum : value == minimum;
+    if (scroll == 0 || !(atEdge || maximum == minimum) || zoomKey)
+        return;
+    if (++wheelCounter_ <= threshold)
+        return;
+    emit blockWheelEvent();
+    if (scrollArea_)
+        scrollArea_->BlockWheelEvent();
+    wheelCounter_ = 0;
+    if (scroll < 0)
+        GoToNextPage();
+    else
+        GoToPreviousPage();
+}
+
+void QPDFDocument::moveEvent(QMoveEvent* event) {
+    event->accept();
+    if (ViewportWidth() <= 0)
+        return;
+    viewTimer_->stop();
+    viewTimer_->stop();
+    disconnect(viewTimer_, &QTimer::timeout, this, &QPDFDocument::IsAddCurrentView);
+    if (!recording_ && recordedView_.zoom >= 0) {
+        const DocumentViewState& r = recordedView_;
+        if (r.zoom != zoom_ || r.top != y() || r.facing != facing_ || r.cover != cover_ ||
+            r.fitWidth != fitWidth_ || r.fitPage != fitPage_ || r.singlePage != singlePage_)
+            previousViews_.push(recordedView_);
+    }
+    SetCurrentView();
+    if (!singlePage_) {
+        const QRect view(-x(), -y(), ViewportWidth(), ViewportHeight());
+        int best = -1, bestHeight = 0;
+        for (int i = 0; i < pages_.size(); ++i) {
+            const int h = pages_[i]->geometry().intersected(view).height();
+            if (h > bestHeight) {
+                bestHeight = h;
+                best = i;
+            }
+        }
+        if (best >= 0 && best != currentPage_) {
+            currentPage_ = best;
+            if (memoryUsage_ == 0)
+                ClearCache();
+        }
+        emit changePage();
+    }
+}
+
+void QPDFDocument::SetCurrentView() {
+    recordedView_ = {facing_, cover_, fitWidth_, fitPage_, singlePage_, x(), y(), currentPage_, zoom_};
+    recording_ = true;
+    connect(viewTimer_, &QTimer::timeout, this, &QPDFDocument::IsAddCurrentView, Qt::UniqueConnection);
+    viewTimer_->start(300);
+}
+
+void QPDFDocument::IsAddCurrentView() {
+    viewTimer_->stop();
+    disconnect(viewTimer_, &QTimer::timeout, this, &QPDFDocument::IsAddCurrentView);
+    recording_ = false;
+}
+
+void QPDFDocument::NextView() {
+    if (nextViews_.isEmpty()) {
+        UpdatePageViews(QRectF());
+        emit changePage();
+        return;
+    }
+    recording_ = true;
+    SetCurrentView();
+    previousViews_.push(recordedView_);
+    ApplyViewState(nextViews_.pop());
+    recording_ = false;
+}
+
+void QPDFDocument::PreviousView() {
+    if (previousViews_.isEmpty()) {
+        UpdatePageViews(QRectF());
+        emit changePage();
+        return;
+    }
+    recording_ = true;
+    SetCurrentView();
+    nextViews_.push(recordedView_);
+    ApplyViewState(previousViews_.pop());
+    recording_ = false;
+}
+
+void QPDFDocument::ApplyViewState(const DocumentViewState& v) {
+    if (v.zoom != zoom_ || v.facing != facing_ || v.cover != cover_ || v.fitWidth != fitWidth_ ||
+        v.fitPage != fitPage_ || v.currentPage != currentPage_) {
+        facing_ = v.facing, cover_ = v.cover, fitWidth_ = v.fitWidth, fitPage_ = v.fitPage;
+        singlePage_ = v.singlePage;
+        zoom_ = v.zoom;
+        currentPage_ = v.currentPage;
+        RecalcLayout();
+    }
+    move(v.left, v.top);
+}
+
+void QPDFDocument::ClearViewHistory() {
+    previousViews_.clear();
+    nextViews_.clear();
+}
+
+void QPDFDocument::Undo() {
+    WalkDocumentHistory(undoStack_, redoStack_, false);
+}
+
+void QPDFDocument::Redo() {
+    WalkDocumentHistory(redoStack_, undoStack_, true);
+}
+
+void QPDFDocument::WalkDocumentHistory(QStack<QList<int>>& from, QStack<QList<int>>& to, bool redo) {
+    if (from.isEmpty())
+        return;
+    const QList<int> ids = from.pop();
+    for (int id : ids) {
+        const int index = FindPageById(id);
+        if (index < 0)
+            continue;
+        if (index != currentPage_ && ids.size() == 1)
+            GoToPage(index, false);
+        if (redo)
+            pages_[index]->Redo(ids.size() == 1);
+        else
+            pages_[index]->Undo(ids.size() == 1);
+        pages_[index]->ClearSelection();
+    }
+    to.push(ids);
+}

@@ -1,0 +1,405 @@
+#include "document/viewpagewidget.h"
+
+#include <QCursor>
+#include <QPaintEvent>
+#include <QPainter>
+#include <QWheelEvent>
+
+#include "app/log/logger.h"
+#include "document/pagetransforms.h"
+#include "document/qpdfdocument.h"
+#include "engine/doc/cpdf_annot.h"
+#include "engine/page/cpdf_page.h"
+#include "engine/parser/cpdf_array.h"
+#include "engine/parser/cpdf_dictionary.h"
+#include "engine/parser/cpdf_document.h"
+#include "engine/parser/cpdf_number.h"
+#include "engine/render/cpdf_renderoptions.h"
+#include "engine/text/cpdf_textpage.h"
+#include "engine/text/cpdf_textpagefind.h"
+#include "engine_ext/render/qtdevice.h"
+
+namespace {
+
+CFX_WideString ToEngineText(const QString& text) {
+    return CFX_WideString(text.toStdWString());
+}
+
+QString FromEngineText(const CFX_WideString& text) {
+    return QString::fromStdWString(text.str());
+}
+
+}  // namespace
+
+ViewingPageWidget::ViewingPageWidget(PageWidgetContext& context) : PageWidget(context) {
+    setAttribute(Qt::WA_OpaquePaintEvent);
+}
+
+ViewingPageWidget::~ViewingPageWidget() {
+    ReleaseTextPage();
+}
+
+void ViewingPageWidget::LoadShapes() {
+    if (loaded_)
+        return;
+    loaded_ = true;
+    if (!enginePage_)
+        return;
+    if (!enginePage_->IsParsed())
+        enginePage_->ParseContent();
+    ReloadAnnotShapes();
+}
+
+void ViewingPageWidget::ReloadAnnotShapes() {
+    hasWidgets_ = false;
+    annotationCount_ = 0;
+    if (!enginePage_)
+        return;
+    CPDF_AnnotList annots(enginePage_.get());
+    annotationCount_ = annots.Count();
+    for (int i = 0; i < annots.Count(); ++i)
+        if (annots.GetAt(i)->GetSubtype() == "Widget")
+            hasWidgets_ = true;
+}
+
+bool ViewingPageWidget::HasFormWidgets() {
+    return loaded_ && hasWidgets_;
+}
+
+bool ViewingPageWidget::HasParsedContent() const {
+    return enginePage_ && enginePage_->IsParsed();
+}
+
+void ViewingPageWidget::ReleasePageCaches(bool release) {
+    if (!release || !enginePage_)
+        return;
+    ReleaseTextPage();
+    enginePage_->ClearRenderCache();
+    enginePage_->ReleaseParsedContent();
+}
+
+void ViewingPageWidget::UnloadPage() {
+    ReleasePageCaches(true);
+}
+
+void ViewingPageWidget::SetGrid(double stepX, double stepY, int subdivisions, double left, double top,
+                                double lineWidth, const QColor& colour, bool visible) {
+    const bool changed = stepX != gridStepX_ || stepY != gridStepY_ || subdivisions != gridSubdivisions_ ||
+                         left != gridLeft_ || top != gridTop_ || lineWidth != gridLineWidth_ ||
+                         colour != gridColour_ || visible != gridVisible_;
+    gridStepX_ = stepX, gridStepY_ = stepY, gridSubdivisions_ = subdivisions, gridLeft_ = left, gridTop_ = top;
+    gridLineWidth_ = lineWidth, gridColour_ = colour, gridVisible_ = visible;
+    if (changed)
+        update();
+}
+
+void ViewingPageWidget::SetZoom(double zoom) {
+    if (zoom == zoom_)
+        return;
+    // Selection rectangles are kept in widget pixels: scale them with the page.
+    for (QRect& r : selectionRects_) {
+        const double f = zoom / zoom_;
+        r = QRect(int(r.left() * f), int(r.top() * f), int(r.width() * f), int(r.height() * f));
+    }
+    zoom_ = zoom;
+}
+
+void ViewingPageWidget::SetEditMode(int mode, bool keepSelection) {
+    editMode_ = mode;
+    if (!keepSelection)
+        ClearSelection();
+}
+
+bool ViewingPageWidget::ClearSelection() {
+    const bool had = !selectionRects_.isEmpty();
+    selectionRects_.clear();
+    selectedText_.clear();
+    if (had)
+        update();
+    return had;
+}
+
+CFX_FloatRect ViewingPageWidget::PageBox() const {
+    return enginePage_ ? enginePage_->GetPageBBox()
+                       : CFX_FloatRect(0, 0, float(fallbackSize_.width()), float(fallbackSize_.height()));
+}
+
+void ViewingPageWidget::GetSize(CFX_FloatRect& mediaBox, CFX_FloatRect& cropBox) {
+    if (!loaded_) {
+        Logger::Instance()->Log("DocPageBase",
+                    "Bad getSize due to page not fully initialized yet. Call LoadPageShapes on QPDFDocument before "
+                    "call to getSize");
+        return;
+    }
+    if (!enginePage_) {
+        mediaBox = cropBox = PageBox();
+        return;
+    }
+    CPDF_Object* media = enginePage_->GetPageAttr("MediaBox");
+    CPDF_Array* mediaArray = media ? media->AsArray() : nullptr;
+    mediaBox = mediaArray ? mediaArray->GetRect() : PageBox();
+    CPDF_Object* crop = enginePage_->GetPageAttr("CropBox");
+    CPDF_Array* cropArray = crop ? crop->AsArray() : nullptr;
+    cropBox = cropArray ? cropArray->GetRect() : mediaBox;
+}
+
+void ViewingPageWidget::SetPageBoxes(const CFX_FloatRect& mediaBox, const CFX_FloatRect& cropBox) {
+    if (!enginePage_ || !enginePage_->GetPageDict())
+        return;
+    CPDF_Dictionary* dict = enginePage_->GetPageDict();
+    dict->SetAtRect("MediaBox", mediaBox);
+    dict->SetAtRect("CropBox", cropBox);
+    enginePage_->RecalcGeometry();
+    enginePage_->ClearRenderCache();
+    update();
+    emit changeShapes(unsigned(pageId_));
+}
+
+void ViewingPageWidget::RotatePage(int value, bool relative) {
+    if (!enginePage_ || !enginePage_->GetPageDict())
+        return;
+    int quarter = relative ? enginePage_->GetPageRotation() + value : value;
+    quarter = ((quarter % 4) + 4) % 4;
+    enginePage_->GetPageDict()->SetAtInteger("Rotate", quarter * 90);
+    enginePage_->RecalcGeometry();
+    enginePage_->ClearRenderCache();
+    update();
+    emit changeShapes(unsigned(pageId_));
+}
+
+void ViewingPageWidget::RepaintPageRect(double left, double top, double right, double bottom) {
+    double x1 = left, y1 = top, x2 = right, y2 = bottom;
+    PdfToDeviceCorners(x1, y1, x2, y2, GetRotation(), zoom_, PageBox());
+    const int l = int(std::floor(std::min(x1, x2))) - 1, r = int(std::ceil(std::max(x1, x2))) + 1;
+    const int t = int(std::floor(std::min(y1, y2))) - 1, b = int(std::ceil(std::max(y1, y2))) + 1;
+    update(QRect(QPoint(l, t), QPoint(r, b)));
+}
+
+void ViewingPageWidget::UpdateCaret(const QRect& rect, bool visible) {
+    const QRect old = caretVisible_ ? caretRect_ : QRect();
+    caretRect_ = rect;
+    caretVisible_ = visible;
+    update(old.adjusted(-1, -1, 1, 1));
+    if (visible)
+        update(rect.adjusted(-1, -1, 1, 1));
+}
+
+int ViewingPageWidget::CursorPageX() {
+    double x, y;
+    DeviceToPdfPoint(mapFromGlobal(QCursor::pos()), x, y, GetRotation(), zoom_, PageBox());
+    return int(x);
+}
+
+int ViewingPageWidget::CursorPageY() {
+    double x, y;
+    DeviceToPdfPoint(mapFromGlobal(QCursor::pos()), x, y, GetRotation(), zoom_, PageBox());
+    return int(y);
+}
+
+void ViewingPageWidget::paintEvent(QPaintEvent* event) {
+    ++paintCount_;
+    if (!loaded_)
+        LoadShapes();
+    QPainter painter(this);
+    painter.fillRect(event->rect(), Qt::white);
+    if (enginePage_) {
+        const int w = qRound(GetPageWidth() * zoom_);
+        const int h = qRound(GetPageHeight() * zoom_);
+        const QRect clip = event->rect();
+        FX_RECT deviceClip(clip.left(), clip.top(), clip.right() + 1, clip.bottom() + 1);
+        painter.save();
+        RenderPageToQtDevice(nullptr, &painter, reinterpret_cast<FPDF_PAGE>(enginePage_.get()), 0, 0, w, h,
+                             deviceClip, 0, FPDF_ANNOT, 0, 0);
+        painter.restore();
+    }
+    if (gridVisible_ && gridStepX_ > 0 && gridStepY_ > 0) {
+        QPen pen(gridColour_);
+        pen.setWidthF(gridLineWidth_);
+        painter.setPen(pen);
+        for (double x = gridLeft_ * zoom_; x < width(); x += gridStepX_ * zoom_)
+            painter.drawLine(QPointF(x, 0), QPointF(x, height()));
+        for (double y = gridTop_ * zoom_; y < height(); y += gridStepY_ * zoom_)
+            painter.drawLine(QPointF(0, y), QPointF(width(), y));
+    }
+    if (!selectionRects_.isEmpty()) {
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(QColor(0, 90, 255, 80));
+        for (const QRect& r : selectionRects_)
+            painter.drawRect(r);
+    }
+    if (caretVisible_)
+        painter.fillRect(caretRect_, Qt::black);
+}
+
+void ViewingPageWidget::wheelEvent(QWheelEvent* event) {
+    const int delta = event->angleDelta().y();
+    if (delta != 0)
+        PageWidget::wheelEvent(delta);
+    event->ignore();
+}
+
+void ViewingPageWidget::mousePressEvent(QMouseEvent* event) {
+    emit activatePage(FX_DWORD(pageId_));
+    QWidget::mousePressEvent(event);
+}
+
+// ---- text ------------------------------------------------------------------------------------
+
+bool ViewingPageWidget::EnsureTextFind() {
+    if (find_)
+        return true;
+    if (!enginePage_)
+        return false;
+    if (!enginePage_->IsParsed())
+        enginePage_->ParseContent();
+    textPage_ = IPDF_TextPage::CreateTextPage(enginePage_.get());
+    if (!textPage_ || !textPage_->ParseTextPage()) {
+        textPage_.reset();
+        return false;
+    }
+    find_ = std::make_unique<CPDF_TextPageFind>(textPage_.get());
+    return true;
+}
+
+void ViewingPageWidget::ReleaseTextPage() {
+    find_.reset();
+    textPage_.reset();
+}
+
+QRect ViewingPageWidget::PageRectToScreen(const CFX_FloatRect& rect, double zoom) const {
+    QRect out;
+    CFX_FloatRect ordered = rect;
+    ordered.Normalize();
+    return PdfToDeviceQRect(out, ordered, zoom, enginePage_ ? enginePage_->GetPageRotation() : 0, PageBox());
+}
+
+// Escapes a text for rich-text widgets and marks [start, start + length) bold.
+static QString MarkMatch(const QString& line, int start, int length) {
+    start = qBound(0, start, line.size());
+    length = qBound(0, length, line.size() - start);
+    return line.left(start).toHtmlEscaped() + "<b>" + line.mid(start, length).toHtmlEscaped() + "</b>" +
+           line.mid(start + length).toHtmlEscaped();
+}
+
+void ViewingPageWidget::SearchPage(QList<search_st_t>& results, const QString& text, bool matchCase,
+                                   bool wholeWord, bool includeComments) {
+    (void)includeComments;  // comment hits need the page's comment shapes
+    if (text.isEmpty())
+        return;
+    ReleaseTextPage();
+    if (!EnsureTextFind())
+        return;
+    const int flags = (matchCase ? 1 : 0) | (wholeWord ? 2 : 0);
+    if (StartFind(text, flags)) {
+        do {
+            for (const CFX_FloatRect& r : find_->GetRectArray()) {
+                search_st_t hit;
+                hit.page = controller_ ? controller_->FindPageById(pageId_) : -1;
+                hit.index = -1;
+                hit.text = text;
+                hit.isText = true;
+                hit.rect = PageRectToScreen(r, 1.0);
+                hit.top = hit.rect.top();
+                CFX_FloatRect wide(r.left, r.bottom, r.right + 150, r.top);
+                QString line = FromEngineText(textPage_->GetTextByRect(wide));
+                int position = 0;
+                const int at = textPage_->GetIndexAtPos(r.left, r.top, 20, 20);
+                if (at >= 0) {
+                    const int s = textPage_->GetContextStart(at);
+                    const int e = textPage_->GetLineBoundary(at, 1);
+                    if (s + 1 < e) {
+                        line = FromEngineText(textPage_->GetPageText(s, e - s));
+                        position = matchCase ? line.indexOf(text, 0, Qt::CaseSensitive)
+                                             : line.toLower().indexOf(text.toLower(), 0, Qt::CaseSensitive);
+                    }
+                }
+                hit.line = MarkMatch(line, position < 0 ? 0 : position, text.size());
+                results.append(hit);
+            }
+        } while (find_->FindNext());
+    }
+    ReleaseTextPage();
+}
+
+bool ViewingPageWidget::StartFind(const QString& text, int flags) {
+    ReleaseTextPage();
+    if (!EnsureTextFind())
+        return false;
+    // Without match case the finder compares with the page text lower-cased.
+    const QString needle = (flags & 1) ? text : text.toLower();
+    if (find_->FindFirst(ToEngineText(needle), flags, 0))
+        return true;
+    ReleaseTextPage();
+    return false;
+}
+
+bool ViewingPageWidget::FillFromFind(search_st_t& hit, const QString& text) {
+    const std::vector<CFX_FloatRect> rects = find_->GetRectArray();
+    if (rects.empty())
+        return false;
+    hit.page = controller_ ? controller_->FindPageById(pageId_) : -1;
+    hit.index = find_->GetCurOrder();
+    hit.text = text;
+    hit.isText = true;
+    hit.rect = PageRectToScreen(rects.front(), 1.0);
+    hit.top = hit.rect.top();
+    return true;
+}
+
+bool ViewingPageWidget::FindNextOnPage(search_st_t& hit, int start, const QString& text, bool matchCase,
+                                       bool wholeWord, bool includeComments) {
+    (void)includeComments;
+    LoadShapes();
+    const int flags = (matchCase ? 1 : 0) | (wholeWord ? 2 : 0);
+    if (find_ && start >= 0)
+        return find_->FindNext() && FillFromFind(hit, text);
+    return StartFind(text, flags) && FillFromFind(hit, text);
+}
+
+bool ViewingPageWidget::FindPreviousOnPage(search_st_t& hit, int start, const QString& text, bool matchCase,
+                                           bool wholeWord, bool includeComments) {
+    (void)includeComments;
+    LoadShapes();
+    const int flags = (matchCase ? 1 : 0) | (wholeWord ? 2 : 0);
+    if (!find_ || start < 0) {
+        if (!StartFind(text, flags))
+            return false;
+        while (find_->FindNext()) {
+        }
+        return FillFromFind(hit, text);
+    }
+    return find_->FindPrev() && FillFromFind(hit, text);
+}
+
+void ViewingPageWidget::ShowSearchResult(const search_st_t& hit) {
+    const int before = selectionRects_.size();
+    selectionRects_.clear();
+    selectedText_.clear();
+    if (hit.isText) {
+        const QRect r(int(hit.rect.left() * zoom_), int(hit.rect.top() * zoom_), int(hit.rect.width() * zoom_),
+                      int(hit.rect.height() * zoom_));
+        selectionRects_.append(r);
+        selectedText_ = hit.text;
+        if (before == 0)
+            update(r.adjusted(-3, -3, 3, 3));
+        emit changeShapes(unsigned(pageId_));
+    }
+    if (before > 0) {
+        update();
+        if (selectionRects_.isEmpty())
+            emit changeShapes(unsigned(pageId_));
+    }
+}
+
+QString ViewingPageWidget::GetText(QString& text, bool selectionOnly) {
+    text.clear();
+    if (selectionOnly) {
+        text = selectedText_;
+        return text;
+    }
+    ReleaseTextPage();
+    if (EnsureTextFind())
+        text = FromEngineText(textPage_->GetPageText(0, -1));
+    ReleaseTextPage();
+    return text;
+}

@@ -1,0 +1,39 @@
+#include "engine_ext/doc/openaction.h"
+
+#include "engine/doc/cpdf_dest.h"
+#include "engine/parser/cpdf_array.h"
+#include "engine/parser/cpdf_dictionary.h"
+#include "engine/parser/cpdf_document.h"
+
+CPDF_Object* GetOpenAction(CPDF_Document* doc) {
+    CPDF_Dictionary* root = doc ? doc->GetRoot() : nullptr;
+    if (!root)
+        return nullptr;
+    CPDF_Object* open = root->GetDirectObjectBy("OpenAction");
+    if (!open)
+        return nullptr;
+    if (open->IsArray())
+        return open;
+    CPDF_Dictionary* action = open->AsDictionary();
+    if (!action)
+        return nullptr;
+    const CFX_ByteString kind = action->GetNameBy("S");
+    if (kind != "GoTo" && kind != "GoToR")
+        return nullptr;
+    CPDF_Object* dest = action->GetDirectObjectBy("D");
+    if (!dest)
+        return nullptr;
+    if (dest->IsArray())
+        return dest;
+    if (dest->IsName() || dest->IsString())
+        return CPDF_Dest(doc, dest).GetArray();
+    return nullptr;
+}
+
+CPDF_Dictionary* GetOpenActionDict(CPDF_Document* doc) {
+    CPDF_Dictionary* root = doc ? doc->GetRoot() : nullptr;
+    if (!root)
+        return nullptr;
+    CPDF_Object* open = root->GetDirectObjectBy("OpenAction");
+    return open && open->IsDictionary() ? open->AsDictionary() : nullptr;
+}

@@ -1,0 +1,51 @@
+#!/usr/bin/env bash
+# Builds the libFuzzer targets with clang (engine libraries only) and runs each one on seeds
+# made from the corpus. Usage: scripts/fuzz.sh [SECONDS_PER_TARGET] [TARGET ...]
+# The default of 20 s per target keeps the harness building and running in CI; longer runs are
+# by hand, e.g. `scripts/fuzz.sh 3600 fuzz_document`. Findings (crash-*, leak-*, timeout-*,
+# oom-*) are written to build-fuzz/findings/TARGET/ and make the script fail.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+seconds=${1:-20}
+shift || true
+export CCACHE_BASEDIR="$PWD"
+export CCACHE_NOHASHDIR=1
+jobs=$(nproc)
+build=build-fuzz
+corpus=${PARDEEL_FUZZ_CORPUS:-../shared/corpus}
+
+cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_C_COMPILER=clang \
+    -DCMAKE_CXX_COMPILER=clang++ -DPARDEEL_BUILD_FUZZERS=ON -DPARDEEL_BUILD_TESTS=OFF \
+    -DPARDEEL_BUILD_BENCH=OFF > "$build.log"
+cmake --build "$build" -j"$jobs" --target fuzzers
+
+targets=("$@")
+if [ ${#targets[@]} -eq 0 ]; then
+    mapfile -t targets < <(cd "$build/fuzz" && ls fuzz_* | sort)
+fi
+if [ ! -d "$build/seeds" ] && [ -d "$corpus" ]; then
+    python3 scripts/fuzz-seeds.py "$corpus" "$build/seeds"
+fi
+
+export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1
+export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
+failed=0
+for t in "${targets[@]}"; do
+    dict=fuzz/pdf.dict
+    case $t in fuzz_cmap) dict=fuzz/cmap.dict ;; fuzz_decode_* | fuzz_font) dict= ;; esac
+    findings="$build/findings/$t"
+    work="$build/work/$t"
+    mkdir -p "$findings" "$work" "$build/seeds/$t"
+    args=(-max_total_time="$seconds" -timeout=25 -rss_limit_mb=2560 -max_len=1048576
+          -artifact_prefix="$findings/" -print_final_stats=1)
+    [ -n "$dict" ] && args+=(-dict="$dict")
+    echo "== $t (${seconds}s)"
+    if ! "$build/fuzz/$t" "${args[@]}" "$work" "$build/seeds/$t" > "$build/$t.log" 2>&1; then
+        echo "!! $t found a fault; see $build/$t.log and $findings/"
+        tail -40 "$build/$t.log"
+        failed=1
+    fi
+    grep -E "^stat::number_of_executed_units|^stat::new_units_added" "$build/$t.log" | tr '\n' ' '
+    echo
+done
+exit $failed

@@ -1,0 +1,140 @@
+// Fixtures shared by the controller tests: small PDFs written here, a plain scroll area, a page
+// widget that records what reaches it, and running the outside judges.
+#pragma once
+
+#include <QFile>
+#include <QProcess>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QSizeF>
+#include <QString>
+#include <QStringList>
+#include <QVector>
+
+#include "document/documentservices.h"
+#include "document/pagewidget.h"
+#include "document/qpdfdocument.h"
+
+struct FixturePage {
+    QSizeF size{612, 792};
+    QString text;  // drawn at the top left in Helvetica 12
+    int rotate = 0;
+};
+
+// Writes a PDF with one page per entry; `catalogExtra` is added to the catalog dictionary and
+// `extraObjects` are appended as objects 1000, 1001, ... (their text without "obj").
+inline bool WriteFixturePdf(const QString& path, const QVector<FixturePage>& pages,
+                            const QByteArray& catalogExtra = QByteArray(),
+                            const QList<QByteArray>& extraObjects = {}) {
+    QByteArray out = "%PDF-1.7\n";
+    QVector<QPair<int, int>> offsets;  // object number, offset
+    auto add = [&](int num, const QByteArray& body) {
+        offsets.append({num, out.size()});
+        out += QByteArray::number(num) + " 0 obj\n" + body + "\nendobj\n";
+    };
+    const int n = pages.size();
+    QByteArray kids;
+    for (int i = 0; i < n; ++i)
+        kids += QByteArray::number(10 + 2 * i) + " 0 R ";
+    add(1, "<< /Type /Catalog /Pages 2 0 R " + catalogExtra + " >>");
+    add(2, "<< /Type /Pages /Kids [" + kids + "] /Count " + QByteArray::number(n) + " >>");
+    add(3, "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>");
+    for (int i = 0; i < n; ++i) {
+        const FixturePage& p = pages[i];
+        QByteArray content = "BT /F1 12 Tf 36 " + QByteArray::number(p.size.height() - 48) + " Td (" +
+                             p.text.toLatin1() + ") Tj ET";
+        add(10 + 2 * i, "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 " + QByteArray::number(p.size.width()) + " " +
+                            QByteArray::number(p.size.height()) + "] /Rotate " + QByteArray::number(p.rotate) +
+                            " /Resources << /Font << /F1 3 0 R >> >> /Contents " + QByteArray::number(11 + 2 * i) +
+                            " 0 R >>");
+        add(11 + 2 * i, "<< /Length " + QByteArray::number(content.size()) + " >>\nstream\n" + content +
+                            "\nendstream");
+    }
+    for (int i = 0; i < extraObjects.size(); ++i)
+        add(1000 + i, extraObjects[i]);
+    int maxNum = 0;
+    for (auto& o : offsets)
+        maxNum = std::max(maxNum, o.first);
+    const int xref = out.size();
+    out += "xref\n0 " + QByteArray::number(maxNum + 1) + "\n0000000000 65535 f \n";
+    for (int num = 1; num <= maxNum; ++num) {
+        int offset = -1;
+        for (auto& o : offsets)
+            if (o.first == num)
+                offset = o.second;
+        out += offset < 0 ? QByteArray("0000000000 65535 f \n")
+                          : QByteArray::number(offset).rightJustified(10, '0') + " 00000 n \n";
+    }
+    out += "trailer\n<< /Size " + QByteArray::number(maxNum + 1) + " /Root 1 0 R >>\nstartxref\n" +
+           QByteArray::number(xref) + "\n%%EOF\n";
+    QFile f(path);
+    return f.open(QIODevice::WriteOnly) && f.write(out) == out.size();
+}
+
+inline QVector<FixturePage> NumberedPages(int count, QSizeF size = QSizeF(612, 792)) {
+    QVector<FixturePage> pages;
+    for (int i = 0; i < count; ++i)
+        pages.append({size, QString("Page %1 alpha").arg(i + 1)});
+    return pages;
+}
+
+// The corpus folder; PARDEEL_CORPUS_DIR in the environment overrides the configured one.
+inline QString CorpusDir() {
+    return qEnvironmentVariable("PARDEEL_CORPUS_DIR", QStringLiteral(PARDEEL_CORPUS_DIR));
+}
+
+inline QString RunTool(const QString& program, const QStringList& args, int* exitCode = nullptr) {
+    QProcess p;
+    p.start(program, args);
+    p.waitForFinished(120000);
+    if (exitCode)
+        *exitCode = p.exitCode();
+    return QString::fromUtf8(p.readAllStandardOutput());
+}
+
+class TestScrollArea : public QScrollArea, public DocumentScrollArea {
+public:
+    TestScrollArea() { setWidgetResizable(false); }
+    QScrollArea* ScrollWidget() override { return this; }
+    void BlockWheelEvent() override { ++blocked; }
+    int GetVerticalScrollValue() override { return verticalScrollBar()->value(); }
+    bool IsZoomKeyHeld() override { return zoomKey; }
+    void SyncScrollBars() override { ++syncs; }
+    int blocked = 0;
+    int syncs = 0;
+    bool zoomKey = false;
+};
+
+// A page widget that records the operations that reach it.
+class RecordingPageWidget : public PageWidget {
+public:
+    explicit RecordingPageWidget(PageWidgetContext& c) : PageWidget(c) {}
+    QStringList calls;
+    bool modified = false;
+    bool actionHere = false;
+    void BringForward() override { calls << "BringForward"; }
+    void SetWidthForSelection(bool absolute, double v) override {
+        calls << QString("SetWidth %1 %2").arg(absolute).arg(v);
+    }
+    void SetEditTextAsBlocks(bool on) override { calls << QString("Blocks %1").arg(on); }
+    void SetPageBoxes(const CFX_FloatRect&, const CFX_FloatRect&) override { calls << "SetPageBoxes"; }
+    void SelectShapes(const QList<int>& s, int active) override {
+        calls << QString("Select %1 %2").arg(s.size()).arg(active);
+    }
+    bool IsModified(bool) override {
+        calls << "IsModified";
+        return modified;
+    }
+    void HandleKeyPress(QKeyEvent*) override { calls << "KeyPress"; }
+    void ResetToolState() override { calls << "ResetToolState"; }
+    void ApplyCommentFilters(const QStringList& a, const QList<int>& t, const QList<int>& s) override {
+        calls << QString("Filters %1 %2 %3").arg(a.size()).arg(t.size()).arg(s.size());
+    }
+    bool SetAction(unsigned int, int, unsigned int objNum) override {
+        calls << QString("SetAction %1").arg(objNum);
+        return actionHere;
+    }
+    void SetFontForSelection(void* font) override { calls << (font ? "Font" : "NoFont"); }
+    void Undo(bool emitChange) override { calls << QString("Undo %1").arg(emitChange); }
+    void Redo(bool emitChange) override { calls << QString("Redo %1").arg(emitChange); }
+};

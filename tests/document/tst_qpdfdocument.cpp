@@ -1,0 +1,857 @@
+// The document controller: opening and load codes, the security record, the registry, page
+// widgets and ids, layout, zoom, navigation, history, search, engine callbacks, forwarders.
+#include <QMetaMethod>
+#include <QSignalSpy>
+#include <QTcpServer>
+#include <QTcpSocket>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+#include <QMessageBox>
+#include <QAbstractButton>
+#include <QApplication>
+#include <QInputDialog>
+#include <QRegularExpression>
+
+#include "app/fonts/sysfontlist.h"
+#include "app/widgets/qpageruler.h"
+#include "engine/parser/cpdf_array.h"
+
+#include "app/settings/globalsettings.h"
+#include "controllerfixtures.h"
+#include "document/pagetransforms.h"
+#include "document/resourceregistry.h"
+#include "document/viewpagewidget.h"
+#include "engine/api/fpdfview.h"
+#include "engine/page/cpdf_page.h"
+#include "engine/parser/cpdf_dictionary.h"
+#include "engine/parser/cpdf_document.h"
+
+namespace {
+
+// Answers the next modal message box with the button of the given role.
+void AnswerNextBox(QMessageBox::StandardButton button, QString* seenText = nullptr) {
+    QTimer::singleShot(0, [=] {
+        for (QWidget* w : QApplication::topLevelWidgets()) {
+            auto* box = qobject_cast<QMessageBox*>(w);
+            if (box && box->isVisible()) {
+                if (seenText)
+                    *seenText = box->text() + "|" + box->informativeText();
+                box->button(button) ? box->button(button)->click() : box->done(0);
+                return;
+            }
+        }
+        AnswerNextBox(button, seenText);
+    });
+}
+
+}  // namespace
+
+class TestQPDFDocument : public QObject {
+    Q_OBJECT
+    QTemporaryDir dir;
+    QString Path(const QString& name) const { return dir.filePath(name); }
+    QString base;  // 10 pages
+    QString Qpdf(const QStringList& args) {
+        int code = 0;
+        RunTool("qpdf", args, &code);
+        return code == 0 || code == 3 ? QString() : QString("qpdf failed");
+    }
+
+    struct View {
+        TestScrollArea area;
+        QPDFDocument* doc;
+        explicit View(QSize size = QSize(800, 600), int dpi = 72) {
+            area.resize(size);
+            doc = new QPDFDocument(nullptr, false, false, dpi);
+            doc->SetScrollArea(&area);
+            area.setWidget(doc);
+            area.show();
+        }
+    };
+
+private slots:
+    void initTestCase() {
+        FPDF_InitLibrary();
+        base = Path("ten.pdf");
+        QVERIFY(WriteFixturePdf(base, NumberedPages(10)));
+    }
+    void cleanupTestCase() { FPDF_DestroyLibrary(); }
+
+    void signalOrder() {
+        const QStringList expected{"rotatePageLeft", "rotatePageRight", "rotatePage180", "JSPrintLn",
+                                   "JSConsoleClear", "JSConsoleShow", "JSConsoleHide", "JSCloseDoc",
+                                   "act_addBookmark", "changePage", "changeShapes", "changeSign",
+                                   "changeSettings", "saveAsFileName", "openURL", "moveDoc", "runAction",
+                                   "goToPage", "runDest", "showSignatureDialog", "showObjectInspector",
+                                   "signalCut", "signalCopy", "signalPaste", "showCropDialog", "gotoNextSpace",
+                                   "executeNamedAction", "docPrint", "showStatusBarMessage", "openAttachFile",
+                                   "showRTFEditor", "setPageRotations", "blockWheelEvent", "updateProgress"};
+        const QMetaObject& mo = QPDFDocument::staticMetaObject;
+        QStringList signals_;
+        for (int i = mo.methodOffset(); i < mo.methodCount(); ++i)
+            if (mo.method(i).methodType() == QMetaMethod::Signal)
+                signals_ << QString::fromLatin1(mo.method(i).name());
+        QCOMPARE(signals_, expected);
+    }
+
+    void loadCodes_data() {
+        QTest::addColumn<QString>("file");
+        QTest::addColumn<QString>("password");
+        QTest::addColumn<int>("code");
+        QTest::addColumn<bool>("fullAccess");
+        QFile garbage(Path("garbage.pdf"));
+        QVERIFY(garbage.open(QIODevice::WriteOnly));
+        garbage.write(QByteArray(4000, 'x'));
+        garbage.close();
+        QTest::newRow("missing") << Path("nothing.pdf") << "" << 2 << true;
+        QTest::newRow("garbage") << Path("garbage.pdf") << "" << 3 << true;
+        const QList<QPair<QString, QStringList>> ciphers{
+            {"rc4-40", {"40"}}, {"rc4-128", {"128", "--use-aes=n"}}, {"aes-128", {"128", "--use-aes=y"}},
+            {"aes-256", {"256"}}};
+        for (const auto& c : ciphers) {
+            const QString out = Path(c.first + ".pdf");
+            QStringList args{"--allow-weak-crypto", "--encrypt", "user", "owner"};
+            args << c.second.first();
+            if (c.first == "rc4-40")
+                args << "--modify=n";
+            else if (c.first != "aes-256")
+                args << "--modify=none";
+            args << c.second.mid(1) << "--" << base << out;
+            QVERIFY(Qpdf(args).isEmpty());
+            QTest::newRow(qPrintable(c.first + " empty")) << out << "" << 4 << false;
+            QTest::newRow(qPrintable(c.first + " wrong")) << out << "nope" << 4 << false;
+            QTest::newRow(qPrintable(c.first + " user")) << out << "user" << 0 << false;
+            QTest::newRow(qPrintable(c.first + " owner")) << out << "owner" << 0 << true;
+        }
+    }
+    void loadCodes() {
+        QFETCH(QString, file);
+        QFETCH(QString, password);
+        QFETCH(int, code);
+        QFETCH(bool, fullAccess);
+        View v;
+        v.doc->SetEditMode(0, true);
+        QCOMPARE(v.doc->LoadPDF(file, password), code);
+        if (code != 0) {
+            QCOMPARE(v.doc->PageCount(), 0);
+            QVERIFY(!v.doc->GetCPDFDocument());
+            return;
+        }
+        QCOMPARE(v.doc->PageCount(), 10);
+        QCOMPARE(v.doc->GetSecurity().fullAccess, fullAccess);
+        QCOMPARE(v.doc->GetSecurity().handlerKind, 1);
+        QCOMPARE(v.doc->GetEditMode(), fullAccess ? 0 : 5);
+    }
+
+    void userPasswordRegistersNoFontsWithoutModify() {
+        const QString withForm = Path("dr.pdf");
+        QVERIFY(WriteFixturePdf(withForm, NumberedPages(1),
+                                "/AcroForm << /Fields [] /DR << /Font << /Helv 3 0 R /ZaDb 3 0 R >> >> >>"));
+        const QString locked = Path("dr-locked.pdf");
+        QVERIFY(Qpdf({"--encrypt", "user", "owner", "256", "--modify=none", "--", withForm, locked}).isEmpty());
+        View v;
+        QCOMPARE(v.doc->LoadPDF(locked, "user"), 0);
+        auto* registry = CPDFResourceRegistry::Instance();
+        QVERIFY(registry->ResourceKeys(v.doc->GetCPDFDocument()).isEmpty());
+        QCOMPARE(v.doc->LoadPDF(locked, "owner"), 0);
+        QCOMPARE(registry->ResourceKeys(v.doc->GetCPDFDocument()), QStringList({"Helv", "ZaDb"}));
+        QCOMPARE(registry->Controller(v.doc->GetCPDFDocument()), v.doc);
+    }
+
+    void permissionTable() {
+        DocSecurityInfo info;
+        info.permissions = -3884;
+        DocumentPermissions::FromFlags(info);
+        QVERIFY(info.print && info.copy);
+        QVERIFY(!info.modify && !info.annotate && !info.fillForms && !info.accessibility && !info.assemble &&
+                !info.printHighQuality);
+        DocSecurityInfo defaults;
+        DocumentPermissions::FromFlags(defaults);
+        DocumentPermissions::ToFlags(defaults);
+        QCOMPARE(defaults.permissions, 3900);
+    }
+
+    void signatureLockClearsAnnotateAndFill() {
+        const QString file = Path("siglock.pdf");
+        QVERIFY(WriteFixturePdf(file, NumberedPages(1), "/AcroForm << /Fields [1000 0 R] >>",
+                                {"<< /FT /Sig /T (sig) /Lock << /Type /SigFieldLock /Action /All >> >>"}));
+        View v;
+        QCOMPARE(v.doc->LoadPDF(file, ""), 0);
+        QVERIFY(!v.doc->GetSecurity().annotate);
+        QVERIFY(!v.doc->GetSecurity().fillForms);
+        QVERIFY(v.doc->GetSecurity().print);
+    }
+
+    void xfaTypes() {
+        const QString dynamicXfa = Path("dyn.pdf"), staticXfa = Path("static.pdf");
+        QVERIFY(WriteFixturePdf(dynamicXfa, NumberedPages(1), "/NeedsRendering true /AcroForm << /XFA [] >>"));
+        QVERIFY(WriteFixturePdf(staticXfa, NumberedPages(1), "/AcroForm << /XFA [] >>"));
+        View v;
+        v.doc->SetEditMode(0, true);
+        QCOMPARE(v.doc->LoadPDF(staticXfa, ""), 0);
+        QVERIFY(v.doc->IsStaticXFA());
+        QCOMPARE(v.doc->GetEditMode(), 0);
+        QCOMPARE(v.doc->LoadPDF(dynamicXfa, ""), 0);
+        QVERIFY(v.doc->IsDynamicXFA());
+        QCOMPARE(v.doc->GetEditMode(), 5);
+        v.doc->SetEditMode(2);
+        QCOMPARE(v.doc->GetEditMode(), 5);
+        v.doc->SetEditMode(7);
+        QCOMPARE(v.doc->GetEditMode(), 7);
+    }
+
+    void lazyPagesAndIds() {
+        View v;
+        QCOMPARE(v.doc->LoadPDF(base, ""), 0);
+        QCOMPARE(v.doc->PageCount(), 10);
+        QCOMPARE(v.doc->CurrentPage(), 0);
+        for (int i = 0; i < 10; ++i) {
+            auto* page = qobject_cast<ViewingPageWidget*>(v.doc->GetPageWidget(i));
+            QVERIFY(page);
+            QCOMPARE(page->HasParsedContent(), i <= 5);
+        }
+        auto* eight = qobject_cast<ViewingPageWidget*>(v.doc->GetPageWidget(8));
+        eight->grab();
+        QVERIFY(eight->HasParsedContent());
+        // Ids are unique in the process: a second load gets new ones.
+        QSet<int> ids;
+        for (int i = 0; i < 10; ++i)
+            ids.insert(v.doc->GetPageId(i));
+        QCOMPARE(v.doc->LoadPDF(base, ""), 0);
+        for (int i = 0; i < 10; ++i) {
+            QVERIFY(!ids.contains(v.doc->GetPageId(i)));
+            QCOMPARE(v.doc->FindPageById(v.doc->GetPageId(i)), i);
+        }
+        QCOMPARE(v.doc->GetPageId(10), 0);
+        QCOMPARE(v.doc->GetPageWidgetId(-1), -1);
+        QCOMPARE(v.doc->PageWidth(99), 1.0);
+    }
+
+    void isXFAFormFollowsLoadedPages() {
+        const QString file = Path("fields8.pdf");
+        QVector<FixturePage> pages = NumberedPages(10);
+        QVERIFY(WriteFixturePdf(file, pages, "/AcroForm << /Fields [1000 0 R] >>",
+                                {"<< /Type /Annot /Subtype /Widget /FT /Tx /T (f) /Rect [10 10 100 30] /P 26 0 R >>"}));
+        // Put the widget on page 9 (object 26).
+        QFile f(file);
+        QVERIFY(f.open(QIODevice::ReadOnly));
+        QByteArray bytes = f.readAll();
+        f.close();
+        QVERIFY(Qpdf({"--qdf", file, Path("fields8-qdf.pdf")}).isEmpty());
+        const QString json = RunTool("qpdf", {"--show-npages", file});
+        QCOMPARE(json.trimmed(), QString("10"));
+        // Attach the annotation through the engine, then save with qpdf to keep the file clean.
+        View v;
+        QCOMPARE(v.doc->LoadPDF(file, ""), 0);
+        CPDF_Dictionary* pageDict = v.doc->GetCPDFDocument()->GetPage(8);
+        auto annots = std::make_unique<CPDF_Array>();
+        annots->AddReference(v.doc->GetCPDFDocument(), 1000);
+        pageDict->SetAt("Annots", std::move(annots));
+        QVERIFY(!v.doc->IsXFAForm());
+        v.doc->GetPageWidget(8)->grab();
+        QVERIFY(v.doc->IsXFAForm());
+    }
+
+    void openActionPastTheEnd() {
+        const QString file = Path("openaction.pdf");
+        QVERIFY(WriteFixturePdf(file, NumberedPages(10), "/OpenAction [12 /Fit]"));
+        View v;
+        QCOMPARE(v.doc->LoadPDF(file, ""), 0);
+        v.doc->RunOpenAction();
+        QVERIFY(!v.doc->GetCPDFDocument()->GetRoot()->KeyExist("OpenAction"));
+        QVERIFY(!v.doc->IsModified(false));
+        QVERIFY(WriteFixturePdf(file, NumberedPages(10), "/OpenAction [12 0 R /Fit]"));
+        QCOMPARE(v.doc->LoadPDF(file, ""), 0);
+        v.doc->RunOpenAction();
+        QVERIFY(v.doc->GetCPDFDocument()->GetRoot()->KeyExist("OpenAction"));
+    }
+
+    void registryAndPaths() {
+        View v;
+        const QString file = Path("dr2.pdf");
+        QVERIFY(WriteFixturePdf(file, NumberedPages(1), "/AcroForm << /DR << /Font << /Helv 3 0 R >> >> >>"));
+        QCOMPARE(v.doc->LoadPDF(file, ""), 0);
+        CPDF_Document* doc = v.doc->GetCPDFDocument();
+        QVERIFY(ResolvePDFPath("AcroForm//DR/Font/", doc) == ResolvePDFPath("AcroForm/DR/Font", doc));
+        QVERIFY(ResolvePDFPath("AcroForm/DR/Font", doc));
+        QVERIFY(!ResolvePDFPath("Pages/Kids/x", doc));
+        QVERIFY(ResolvePDFPath("Pages/Kids/0", doc));
+        QVERIFY(!ResolvePDFPath("Names/Dests", doc));
+        auto* registry = CPDFResourceRegistry::Instance();
+        struct Shape : FontOwnerShape {
+            CPDF_Document* d;
+            QString font;
+            bool freeText = true;
+            bool IsFreeText() const override { return freeText; }
+            QString GetFontName() const override { return font; }
+            CPDF_Document* GetDocument() const override { return d; }
+            int GetObjNum() const override { return 12; }
+        } shape;
+        shape.d = doc;
+        shape.font = "Helv";
+        GenericCPDFResource* first = registry->FindResource(doc, "Helv");
+        QVERIFY(first);
+        registry->AddFontOwner(&shape);
+        registry->AddFontOwner(&shape);
+        QCOMPARE(registry->Owners(doc, "Helv"), QStringList{"12"});
+        QCOMPARE(registry->FindResource(doc, "Helv"), first);
+        registry->AddResource("Helv", new GenericCPDFResource("AcroForm/DR/Font/Helv", doc));
+        QCOMPARE(registry->FindResource(doc, "Helv"), first);
+        shape.freeText = false;
+        registry->AddFontOwner(&shape);
+        QTest::ignoreMessage(QtDebugMsg, "unreferencing resource owner that didn't own the resource");
+        registry->RemoveOwner(doc, "99", "Helv");
+        QCOMPARE(registry->Owners(doc, "Helv"), QStringList{"12"});
+        registry->UnregisterDocument(reinterpret_cast<CPDF_Document*>(0x1));
+        // EnsurePDFPath makes the missing dictionaries direct.
+        const QString bare = Path("bare.pdf");
+        QVERIFY(WriteFixturePdf(bare, NumberedPages(1)));
+        QCOMPARE(v.doc->LoadPDF(bare, ""), 0);
+        doc = v.doc->GetCPDFDocument();
+        CPDF_Dictionary* dr = EnsurePDFPath("AcroForm/DR/", doc);
+        QVERIFY(dr);
+        QCOMPARE(dr, ResolvePDFPath("AcroForm/DR", doc));
+        QCOMPARE(doc->GetRoot()->GetDictBy("AcroForm")->GetObjNum(), 0u);
+    }
+
+    void transforms() {
+        const CFX_FloatRect box(0, 0, 612, 792);
+        const double expected[4][2] = {{50, 692}, {100, 50}, {562, 100}, {512, 742}};
+        for (int r = 0; r < 4; ++r) {
+            double X, Y;
+            DeviceToPdfPoint(QPointF(100, 200), X, Y, r, 2, box);
+            QCOMPARE(X, expected[r][0]);
+            QCOMPARE(Y, expected[r][1]);
+        }
+        const CFX_FloatRect negative(0, -792, 612, 0);
+        double X, Y, X2, Y2;
+        DeviceToPdfPoint(QPointF(100, 200), X, Y, 0, 1, negative);
+        QCOMPARE(Y, 200.0);
+        DeviceToPdfLine(QPointF(100, 200), QPointF(0, 0), X, Y, X2, Y2, 0, 1, negative);
+        QCOMPARE(Y, -200.0);
+        QRect out;
+        PdfToDeviceQRect(out, box, 1.0, 1, box);
+        QCOMPARE(out.left(), 0);
+        QCOMPARE(out.right(), 792);
+        QCOMPARE(out.bottom(), 612);
+        PdfToDeviceQRect(out, CFX_FloatRect(10.9f, 0, 20, 792), 1.0, 0, box);
+        QCOMPARE(out.left(), 10);
+        CFX_FloatRect bounds;
+        QList<QPointF> points;
+        DeviceToPdfPolygon(bounds, points, {QPoint(10, 20)}, 0, 1, box, QPoint(10, 20));
+        QCOMPARE(points.size(), 1);
+        QCOMPARE(bounds.left, bounds.right);
+        QCOMPARE(bounds.top, bounds.bottom);
+    }
+
+    // ---- layout and zoom ----------------------------------------------------------------------
+    void layoutContinuousAndGrid() {
+        View v(QSize(800, 600), 72);
+        QCOMPARE(v.doc->LoadPDF(base, ""), 0);
+        QCOMPARE(v.doc->GetZoom(), 1.0);
+        // Slots of W x H with widgets one pixel smaller.
+        for (int i = 0; i < 3; ++i) {
+            QCOMPARE(v.doc->GetPageWidget(i)->geometry(), QRect(0, i * 792, 611, 791));
+        }
+        QCOMPARE(v.doc->size(), QSize(612, 7920));
+        v.doc->ShowGrid(true);
+        const int T = v.doc->RulerThickness(), L = int(1.5 * T);
+        QCOMPARE(v.doc->GetPageWidget(0)->pos(), QPoint(L, T + 1));
+        QCOMPARE(v.doc->GetPageWidget(1)->pos(), QPoint(L, 792 + 2 * (T + 1)));
+        QVERIFY(v.doc->GetRulers(1).first->isVisible());
+        v.doc->ShowGrid(false);
+        QCOMPARE(v.doc->GetPageWidget(1)->pos(), QPoint(0, 792));
+    }
+
+    void layoutFacing() {
+        const QString mixed = Path("mixed.pdf");
+        QVector<FixturePage> pages = NumberedPages(5);
+        pages[1].size = QSizeF(612, 900);
+        QVERIFY(WriteFixturePdf(mixed, pages));
+        View v(QSize(1400, 600), 72);
+        QCOMPARE(v.doc->LoadPDF(mixed, ""), 0);
+        v.doc->SetFacingPages(true, false);
+        QCOMPARE(v.doc->GetPageWidget(0)->geometry(), QRect(0, 0, 611, 791));
+        QCOMPARE(v.doc->GetPageWidget(1)->geometry(), QRect(612, 0, 611, 899));
+        QCOMPARE(v.doc->GetPageWidget(2)->pos(), QPoint(0, 900));
+        v.doc->SetFacingPages(true, true);
+        QCOMPARE(v.doc->GetPageWidget(0)->pos(), QPoint(611 / 2 + 1, 0));
+        QCOMPARE(v.doc->GetPageWidget(1)->pos(), QPoint(0, 792));
+        QCOMPARE(v.doc->GetPageWidget(2)->pos(), QPoint(612, 792));
+        QCOMPARE(v.doc->GetPageWidget(3)->pos(), QPoint(0, 792 + 900));
+        QCOMPARE(v.doc->width(), 2 * 612);
+        const QString one = Path("one.pdf");
+        QVERIFY(WriteFixturePdf(one, NumberedPages(1)));
+        QCOMPARE(v.doc->LoadPDF(one, ""), 0);
+        v.doc->SetFacingPages(true, false);
+        QCOMPARE(v.doc->GetPageWidget(0)->pos(), QPoint(0, 0));
+        QCOMPARE(v.doc->width(), 2 * 612);
+    }
+
+    void layoutSinglePageCentred() {
+        View v(QSize(800, 1000), 72);
+        QCOMPARE(v.doc->LoadPDF(base, ""), 0);
+        v.doc->SetSinglePage(true);
+        const int V = v.area.viewport()->height();
+        const int P = v.doc->GetPageWidget(0)->height();
+        QCOMPARE(v.doc->GetPageWidget(0)->y(), 1 + (V - P) / 2);
+        QVERIFY(!v.doc->GetPageWidget(1)->isVisible());
+        QCOMPARE(v.doc->height(), V);
+    }
+
+    void fitModes_data() {
+        QTest::addColumn<QSize>("window");
+        QTest::addColumn<bool>("facing");
+        QTest::addColumn<bool>("fitPage");
+        QTest::addColumn<double>("zoom");
+        QTest::newRow("width") << QSize(800, 600) << false << false << (800 - 50) / 612.0;
+        QTest::newRow("width facing") << QSize(800, 600) << true << false << (800 - 50) / 612.0 / 2;
+        QTest::newRow("page landscape") << QSize(1000, 600) << false << true << 600 / 792.0;
+        QTest::newRow("page portrait") << QSize(600, 1000) << false << true << (600 - 50) / 612.0;
+    }
+    void fitModes() {
+        QFETCH(QSize, window);
+        QFETCH(bool, facing);
+        QFETCH(bool, fitPage);
+        QFETCH(double, zoom);
+        View v(window, 72);
+        QCOMPARE(v.doc->LoadPDF(base, ""), 0);
+        if (facing)
+            v.doc->SetFacingPages(true, false);
+        fitPage ? v.doc->SetFitPage() : v.doc->SetFitWidth();
+        QCOMPARE(v.doc->GetZoom(), zoom);
+        v.doc->SetZoom(150);
+        QVERIFY(!v.doc->IsFitPage() && !v.doc->IsFitWidth());
+    }
+
+    void zoomPercentAndZoomAtPoint() {
+        View v(QSize(800, 600), 96);
+        QCOMPARE(v.doc->LoadPDF(base, ""), 0);
+        QSignalSpy pageSpy(v.doc, &QPDFDocument::changePage);
+        v.doc->SetZoomPercent(100);
+        QCOMPARE(qRound(v.doc->GetZoom() * 10000), 13333);
+        pageSpy.clear();
+        v.doc->SetZoomPercent(100);
+        QCOMPARE(pageSpy.count(), 0);
+        // Ctrl + wheel: the document point under the cursor stays under it.
+        View w(QSize(800, 600), 72);
+        QCOMPARE(w.doc->LoadPDF(base, ""), 0);
+        for (bool facing : {false, true}) {
+            w.doc->SetFacingPages(facing, false);
+            w.doc->SetZoom(100);
+            w.doc->move(0, -(792 + 300));  // second row (or page) 300 pixels in
+            const int cursorY = 200;
+            const double docY = -w.doc->y() + cursorY;  // document pixel under the cursor
+            const int r = w.doc->ZoomAtPoint(150, cursorY);
+            const double newDocY = r * -1 + cursorY;
+            QVERIFY2(qAbs(newDocY - docY * 1.5) <= 2, qPrintable(QString("%1 %2").arg(newDocY).arg(docY * 1.5)));
+        }
+    }
+
+    // ---- navigation and history ---------------------------------------------------------------
+    void facingNextPrevious_data() {
+        QTest::addColumn<bool>("cover");
+        QTest::addColumn<int>("from");
+        QTest::addColumn<bool>("next");
+        QTest::addColumn<int>("to");
+        QTest::newRow("next 2") << false << 2 << true << 4;
+        QTest::newRow("next 8") << false << 8 << true << 9;
+        QTest::newRow("prev 3") << false << 3 << false << 1;
+        QTest::newRow("prev 2") << false << 2 << false << 1;
+        QTest::newRow("cover prev 3") << true << 3 << false << 2;
+        QTest::newRow("cover prev 4") << true << 4 << false << 2;
+    }
+    void facingNextPrevious() {
+        QFETCH(bool, cover);
+        QFETCH(int, from);
+        QFETCH(bool, next);
+        QFETCH(int, to);
+        View v(QSize(1400, 600), 72);
+        QCOMPARE(v.doc->LoadPDF(base, ""), 0);
+        v.doc->SetFacingPages(true, cover);
+        v.doc->GoToPage(from, false);
+        QCOMPARE(v.doc->CurrentPage(), from);
+        QCOMPARE(next ? v.doc->GoToNextPage() : v.doc->GoToPreviousPage(), to);
+    }
+
+    void wheelTurnsPageOnSeventhNotch() {
+        for (bool withoutDelay : {false, true}) {
+            View v(QSize(800, 2000), 72);
+            QCOMPARE(v.doc->LoadPDF(base, ""), 0);
+            v.doc->SetSinglePage(true);
+            v.doc->SetScrollSettings(7, withoutDelay);
+            QSignalSpy block(v.doc, &QPDFDocument::blockWheelEvent);
+            const int notches = withoutDelay ? 1 : 7;
+            for (int i = 0; i < notches - 1; ++i)
+                v.doc->ScrollPages(-120);
+            QCOMPARE(v.doc->CurrentPage(), 0);
+            v.doc->ScrollPages(-120);
+            QCOMPARE(v.doc->CurrentPage(), 1);
+            QCOMPARE(block.count(), 1);
+        }
+    }
+
+    void viewHistory() {
+        View v(QSize(800, 600), 72);
+        QCOMPARE(v.doc->LoadPDF(base, ""), 0);
+        QTest::qWait(350);
+        QScrollBar* bar = v.area.verticalScrollBar();
+        bar->setValue(100);
+        bar->setValue(200);  // a burst: nothing recorded in between
+        QTest::qWait(350);
+        bar->setValue(2000);
+        QTest::qWait(350);
+        bar->setValue(4000);
+        QVERIFY(v.doc->HasPreviousView());
+        v.doc->PreviousView();
+        QCOMPARE(v.doc->y(), -2000);
+        QVERIFY(v.doc->HasNextView());
+        v.doc->PreviousView();
+        QCOMPARE(v.doc->y(), -200);
+        v.doc->NextView();
+        QCOMPARE(v.doc->y(), -2000);
+        // A horizontal move alone adds nothing.
+        View h(QSize(300, 600), 72);
+        QCOMPARE(h.doc->LoadPDF(base, ""), 0);
+        QTest::qWait(350);
+        h.area.verticalScrollBar()->setValue(100);
+        QTest::qWait(350);
+        const int entries = h.doc->PreviousViewCount();
+        h.area.horizontalScrollBar()->setValue(50);
+        QTest::qWait(350);
+        h.area.horizontalScrollBar()->setValue(80);
+        QCOMPARE(h.doc->PreviousViewCount(), entries);
+    }
+
+    void viewPositionInGap() {
+        View v(QSize(800, 600), 72);
+        QCOMPARE(v.doc->LoadPDF(base, ""), 0);
+        v.doc->GoToPage(3, false);
+        v.doc->move(0, -(v.doc->GetPageWidget(3)->y() - 10));  // the viewport top 10 px above page 3
+        int page = -1;
+        const double y = v.doc->GetViewPosition(page);
+        QCOMPARE(page, 2);
+        Q_UNUSED(y);
+    }
+
+    // ---- search ---------------------------------------------------------------------------------
+    void searchAgainstProbe() {
+        const QString file = CorpusDir() + "/samples/004-pdflatex-4-pages/pdflatex-4-pages.pdf";
+        if (!QFile::exists(file))
+            QSKIP("corpus file missing");
+        View v(QSize(800, 600), 72);
+        QCOMPARE(v.doc->LoadPDF(file, ""), 0);
+        QList<search_st_t> hits;
+        v.doc->SearchAll(hits, "the", 0, false, false);
+        const QString probe = RunTool(QString(PARDEEL_BINARY_DIR) + "/bin/pdfprobe", {"find", file, "the"});
+        const QStringList lines = probe.split('\n', Qt::SkipEmptyParts).filter(QRegularExpression("^page "));
+        int rects = 0;
+        for (const QString& l : lines)
+            rects += l.count('[');
+        QCOMPARE(hits.size(), rects);
+        QVERIFY(!hits.isEmpty());
+        QVERIFY(hits.first().line.contains("<b>"));
+        // FindNext visits the same hits in order and wraps.
+        search_st_t hit;
+        QList<QPair<int, int>> visited;
+        for (int i = 0; i < lines.size(); ++i) {
+            QVERIFY(v.doc->FindNext("the", hit, 0, false, false));
+            visited.append({hit.page, hit.index});
+            v.doc->GotoSearchResult(hit, 2);
+        }
+        for (int i = 0; i < lines.size(); ++i) {
+            const QStringList f = lines[i].split('\t');
+            QCOMPARE(visited[i].first + 1, f[0].mid(5).toInt());
+            QCOMPARE(visited[i].second, f[1].mid(5).toInt());
+        }
+        QVERIFY(v.doc->FindNext("the", hit, 0, false, false));
+        QCOMPARE(qMakePair(hit.page, hit.index), visited.first());
+        // Find Previous from page 0 wraps to the last page.
+        v.doc->GoToPage(0, false);
+        View w(QSize(800, 600), 72);
+        QCOMPARE(w.doc->LoadPDF(file, ""), 0);
+        QVERIFY(w.doc->FindNext("the", hit, 0, false, false));
+        QCOMPARE(qMakePair(hit.page, hit.index), visited.first());
+        QVERIFY(w.doc->FindPrevious("the", hit, 0, false, false));
+        QCOMPARE(qMakePair(hit.page, hit.index), visited.last());
+        QVERIFY(!w.doc->FindNext("zzqqxx", hit, 0, false, false));
+    }
+
+    void searchEscapesAndPlacesHit() {
+        const QString file = Path("markup.pdf");
+        QVector<FixturePage> pages = NumberedPages(3);
+        pages[2].text = "<i>target</i> end";
+        QVERIFY(WriteFixturePdf(file, pages));
+        View v(QSize(800, 600), 72);
+        QCOMPARE(v.doc->LoadPDF(file, ""), 0);
+        QList<search_st_t> hits;
+        v.doc->SearchAll(hits, "target", 0, false, false);
+        QCOMPARE(hits.size(), 1);
+        QVERIFY2(hits[0].line.contains("&lt;/i&gt;"), qPrintable(hits[0].line));
+        QVERIFY(hits[0].line.contains("<b>target</b>"));
+        search_st_t hit;
+        QVERIFY(v.doc->FindNext("target", hit, 0, false, false));
+        QCOMPARE(hit.page, 2);
+        v.doc->GotoSearchResult(hit, 2);
+        QCOMPARE(v.doc->CurrentPage(), 2);
+        const int hitTop = v.doc->GetPageWidget(2)->y() + hit.top;
+        QCOMPARE(hitTop + v.doc->y(), 100);
+        // A hit on the first page never scrolls above the start.
+        QVERIFY(v.doc->FindNext("Page 1", hit, 1, false, false));
+        v.doc->GotoSearchResult(hit, 2);
+        QCOMPARE(v.doc->y(), 0);
+        // A fitting document is not scrolled.
+        View big(QSize(900, 3000), 72);
+        QCOMPARE(big.doc->LoadPDF(file, ""), 0);
+        QVERIFY(big.doc->FindNext("target", hit, 0, false, false));
+        big.doc->GotoSearchResult(hit, 2);
+        QCOMPARE(big.doc->y(), 0);
+        QCOMPARE(big.doc->CurrentPage(), 2);
+    }
+
+    void searchReleasesDistantPages() {
+        const QString file = Path("three-hundred.pdf");
+        QVERIFY(WriteFixturePdf(file, NumberedPages(300)));
+        View v(QSize(800, 600), 72);
+        GlobalSettings::SetMemoryUsage(GlobalSettings::Instance(), 0);
+        v.doc->ApplySettings();
+        QCOMPARE(v.doc->LoadPDF(file, ""), 0);
+        QList<search_st_t> hits;
+        v.doc->SearchAll(hits, "alpha", 0, false, false);
+        QCOMPARE(hits.size(), 300);
+        for (int i = 0; i < 300; ++i) {
+            auto* p = qobject_cast<ViewingPageWidget*>(v.doc->GetPageWidget(i));
+            QCOMPARE(p->HasParsedContent(), i <= 1);
+        }
+    }
+
+    // ---- callbacks ------------------------------------------------------------------------------
+    void engineTimers() {
+        View v;
+        QCOMPARE(v.doc->LoadPDF(base, ""), 0);
+        static QList<int> fired;
+        fired.clear();
+        v.doc->SetEngineTimerProc([](int id) { fired.append(id); });
+        QList<int> ids;
+        for (int i = 0; i < 5; ++i)
+            ids.append(v.doc->SetTimer(10));
+        QVERIFY(!ids.contains(0));
+        QCOMPARE(v.doc->SetTimer(10), 0);
+        v.doc->KillTimer(ids[2], false);
+        QCOMPARE(v.doc->ActiveEngineTimers(), 4);
+        const int again = v.doc->SetTimer(10);
+        QVERIFY(again != 0);
+        QTRY_VERIFY(fired.contains(again));
+        // Loading another file kills the engine timers of the previous one.
+        QCOMPARE(v.doc->LoadPDF(base, ""), 0);
+        QCOMPARE(v.doc->ActiveEngineTimers(), 0);
+    }
+
+    void alertsAndResponse() {
+        QCOMPARE(QPDFDocument::AlertMessageToRichText("a < & b"), QString("<nobr>a&nbsp;&lt;&nbsp;&amp;&nbsp;b</nobr>"));
+        View v;
+        QString seen;
+        AnswerNextBox(QMessageBox::Yes, &seen);
+        QCOMPARE(v.doc->Alert("x < y", "T", 2, 7), 4);
+        QVERIFY(seen.contains("&lt;"));
+        // app_response: a 10-byte buffer takes the first five characters of an 8-character answer.
+        QTimer::singleShot(0, [] {
+            for (QWidget* w : QApplication::topLevelWidgets())
+                if (auto* d = qobject_cast<QInputDialog*>(w)) {
+                    d->setTextValue("abcdefgh");
+                    d->accept();
+                }
+        });
+        char16_t buffer[8] = {};
+        QCOMPARE(v.doc->Response("q", "t", "", false, buffer, 10), 10);
+        QCOMPARE(QString::fromUtf16(buffer, 5), QString("abcde"));
+        QCOMPARE(int(buffer[5]), 0);
+    }
+
+    void copyProtocols() {
+        View v;
+        QCOMPARE(v.doc->LoadPDF(base, ""), 0);
+        const QByteArray path = base.toUtf8();
+        QCOMPARE(v.doc->GetFilePathBytes(nullptr, 0), path.size());
+        QByteArray buffer(path.size() + 4, 'z');
+        QCOMPARE(v.doc->GetFilePathBytes(buffer.data(), 5), 5);
+        QCOMPARE(buffer.left(5), path.left(5));
+        QCOMPARE(buffer[5], 'z');
+        const QByteArray name = QFileInfo(base).fileName().toUtf8();
+        QCOMPARE(v.doc->GetExportFileNameBytes(nullptr, 0), name.size());
+    }
+
+    void goToActionAndXfaEvents() {
+        View v;
+        QCOMPARE(v.doc->LoadPDF(base, ""), 0);
+        QSignalSpy go(v.doc, &QPDFDocument::goToPage);
+        v.doc->OnEngineDoGoToAction(3, 1, 10, -5, 1.5);
+        QCOMPARE(go.count(), 1);
+        const dest_t d = go.first().first().value<dest_t>();
+        QCOMPARE(d.top, -1.0);
+        QCOMPARE(d.pageId, v.doc->GetPageId(3));
+        QCOMPARE(d.fitMode, 1);
+        v.doc->SetNavigationSuppressed(true);
+        v.doc->OnEngineDoGoToAction(3, 1, 10, 5, 1.5);
+        v.doc->OnDocGotoPage(4);
+        QCOMPARE(go.count(), 1);
+        QCOMPARE(v.doc->CurrentPage(), 0);
+        v.doc->SetNavigationSuppressed(false);
+        v.doc->OnDocGotoPage(99);  // out of range: nothing
+        QCOMPARE(v.doc->CurrentPage(), 0);
+        QSignalSpy url(v.doc, &QPDFDocument::openURL);
+        v.doc->OnDoLaunchAction("/bin/sh");
+        QCOMPARE(url.first().at(1).toBool(), true);
+        const int removedId = v.doc->GetPageId(2);
+        v.doc->OnXFAPageEvent(2, 3);
+        QCOMPARE(v.doc->PageCount(), 9);
+        QCOMPARE(v.doc->FindPageById(removedId), -1);
+        v.doc->OnXFAPageEvent(42, 3);
+        QCOMPARE(v.doc->PageCount(), 9);
+        v.doc->OnXFAPageEvent(0, 1);
+        QCOMPARE(v.doc->PageCount(), 10);
+        QVERIFY(v.doc->GetRulers(9).first);
+        QVERIFY(!v.doc->GetRulers(10).first);
+        QVERIFY(!v.doc->OnEngineGetPage(10));
+        QVERIFY(!v.doc->OnEngineGetPage(-1));
+    }
+
+    void closeFromScriptKeepsChanges() {
+        View v;
+        QCOMPARE(v.doc->LoadPDF(base, ""), 0);
+        v.doc->SetModified(true);
+        QSignalSpy close(v.doc, QOverload<bool>::of(&QPDFDocument::JSCloseDoc));
+        v.doc->CloseDocumentLater(false);
+        QTRY_COMPARE(close.count(), 1);
+        QCOMPARE(close.first().first().toBool(), true);
+    }
+
+    void submissionOverHttp() {
+        QTcpServer server;
+        QVERIFY(server.listen(QHostAddress::LocalHost));
+        QByteArray request;
+        connect(&server, &QTcpServer::newConnection, [&] {
+            QTcpSocket* s = server.nextPendingConnection();
+            connect(s, &QTcpSocket::readyRead, [&, s] {
+                request += s->readAll();
+                if (request.contains("\r\n\r\n") && request.endsWith("a=1&b=2")) {
+                    s->write("HTTP/1.1 200 OK\r\nContent-Length: 0\r\nConnection: close\r\n\r\n");
+                    s->disconnectFromHost();
+                }
+            });
+        });
+        const QString url = QString("http://127.0.0.1:%1/submit").arg(server.serverPort());
+        View v;
+        QCOMPARE(v.doc->LoadPDF(base, ""), 0);
+        QString question;
+        AnswerNextBox(QMessageBox::Yes, &question);
+        v.doc->SubmitForm("a=1&b=2", url);
+        QVERIFY(question.contains(url));
+        QVERIFY(request.startsWith("POST /submit"));
+        QVERIFY(request.toLower().contains("content-type: application/x-www-form-urlencoded"));
+        QVERIFY(request.endsWith("a=1&b=2"));
+
+        // A server that never answers ends in the failure message.
+        QTcpServer silent;
+        QVERIFY(silent.listen(QHostAddress::LocalHost));
+        v.doc->SetPostTimeout(300);
+        const QString silentUrl = QString("http://127.0.0.1:%1/x").arg(silent.serverPort());
+        QString failure;
+        AnswerNextBox(QMessageBox::Yes);
+        QTimer::singleShot(100, [&] { AnswerNextBox(QMessageBox::Ok, &failure); });
+        v.doc->SubmitForm("a=1", silentUrl);
+        QVERIFY2(failure.contains("There was a problem with your form submission."), qPrintable(failure));
+        QVERIFY(failure.contains(silentUrl));
+
+        // Closing the controller during the wait is safe.
+        auto* doomed = new QPDFDocument(nullptr, false, false, 72);
+        QPointer<QPDFDocument> guard(doomed);
+        AnswerNextBox(QMessageBox::Yes);
+        QTimer::singleShot(150, [&] { delete doomed; });
+        doomed->SubmitForm("a=1", silentUrl);
+        QVERIFY(!guard);
+
+        // Other schemes fail without touching the network; No stops without a message.
+        AnswerNextBox(QMessageBox::No);
+        v.doc->SubmitForm("a=1", "gopher://example/");
+    }
+
+    // ---- forwarders -------------------------------------------------------------------------------
+    void forwarders() {
+        View v;
+        v.doc->SetPageWidgetFactory([](PageWidgetContext& c) { return new RecordingPageWidget(c); });
+        v.doc->SetShapesWidth(true, 1.0);  // no pages: nothing happens
+        bool flag = true, second = true;
+        QCOMPARE(v.doc->CountSelectedObjects(flag, second), 0);
+        QVERIFY(!flag && !second);
+        QCOMPARE(v.doc->LoadPDF(base, ""), 0);
+        auto page = [&](int i) { return static_cast<RecordingPageWidget*>(v.doc->GetPageWidget(i)); };
+        v.doc->SetShapesWidth(true, 1.0);
+        QCOMPARE(page(0)->calls.filter("SetWidth"), QStringList{"SetWidth 1 2.5"});
+        v.doc->SetEditTextElementsAsBlocks(true);
+        for (int i = 0; i < 10; ++i)
+            QVERIFY(page(i)->calls.contains("Blocks 1"));
+        v.doc->SetPageBoxes(CFX_FloatRect(), CFX_FloatRect(), 4);
+        v.doc->SetPageBoxes(CFX_FloatRect(), CFX_FloatRect(), 40);
+        QCOMPARE(page(4)->calls.count("SetPageBoxes"), 1);
+        v.doc->SelectItems({1, 2}, 1, 6);
+        QCOMPARE(v.doc->CurrentPage(), 6);
+        QVERIFY(page(6)->calls.contains("Select 2 1"));
+        page(7)->modified = true;
+        QVERIFY(v.doc->IsModified(true));
+        QVERIFY(v.doc->IsModifiedFlag());
+        // Escape ends pending work before the page sees the key.
+        QKeyEvent escape(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+        page(6)->calls.clear();
+        v.doc->KeyPressed(&escape);
+        QCOMPARE(page(6)->calls.indexOf("ResetToolState"), 0);
+        QCOMPARE(page(6)->calls.last(), QString("KeyPress"));
+        // SetAction with an object number on the last page asks every page before it.
+        page(9)->actionHere = true;
+        v.doc->SetAction(1, 0, 77);
+        for (int i = 0; i < 10; ++i)
+            QVERIFY(page(i)->calls.contains("SetAction 77"));
+        // Comment filters.
+        v.doc->ToggleCommentTypeFilter(3);
+        v.doc->ToggleCommentTypeFilter(3);
+        QCOMPARE(v.doc->GetCommentTypeFilter(), QList<int>{0});
+        QVERIFY(!v.doc->IsShowingAllComments());
+        v.doc->ToggleCommentTypeFilter(0);
+        QVERIFY(v.doc->IsShowingAllComments());
+        // Document undo walks to the page of a one-page step, not for several pages.
+        v.doc->GoToPage(0, false);
+        v.doc->AddToDocUndoStack(v.doc->GetPageId(5));
+        v.doc->Undo();
+        QCOMPARE(v.doc->CurrentPage(), 5);
+        QVERIFY(page(5)->calls.contains("Undo 1"));
+        v.doc->Redo();
+        QVERIFY(page(5)->calls.contains("Redo 1"));
+        v.doc->GoToPage(0, false);
+        v.doc->SignalUndo();
+        QCOMPARE(v.doc->CurrentPage(), 5);
+    }
+
+    void shapeFontByFamilyName() {
+        View v;
+        v.doc->SetPageWidgetFactory([](PageWidgetContext& c) { return new RecordingPageWidget(c); });
+        QCOMPARE(v.doc->LoadPDF(base, ""), 0);
+        QList<sys_font_list_t> fonts;
+        sys_font_list_t installed;
+        installed.filePath = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
+        installed.family = installed.displayName = "DejaVu Sans";
+        installed.objectNumber = -1;
+        if (!QFile::exists(installed.filePath))
+            QSKIP("DejaVu Sans not installed");
+        fonts << installed;
+        v.doc->SetFontList(&fonts);
+        sys_font_list_t entry;
+        entry.family = entry.displayName = "DejaVu Sans";
+        v.doc->SetShapeFontFamily(entry);
+        QCOMPARE(static_cast<RecordingPageWidget*>(v.doc->GetPageWidget(0))->calls.filter("Font"),
+                 QStringList{"Font"});
+    }
+};
+
+QTEST_MAIN(TestQPDFDocument)
+#include "tst_qpdfdocument.moc"

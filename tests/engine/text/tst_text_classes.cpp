@@ -1,0 +1,111 @@
+// Text that must keep every character: ligature glyphs named by glyph names, ToUnicode values
+// above U+FFFF (surrogate pairs), Type3 fonts with standard glyph names, and word breaks at tight
+// gaps around punctuation and list numbers.
+#include <QtTest>
+
+#include <memory>
+#include <string>
+
+#include "engine/api/fpdfview.h"
+#include "engine/page/cpdf_page.h"
+#include "engine/parser/cpdf_document.h"
+#include "engine/text/cpdf_textpage.h"
+#include "tests/engine/parser/pdfbuilder.h"
+
+namespace {
+
+std::string Stream(const std::string& dict, const std::string& data) {
+    return "<< " + dict + " /Length " + std::to_string(data.size()) + " >>\nstream\n" + data + "\nendstream";
+}
+
+// /F1 Helvetica (WinAnsi). /F2 Helvetica whose codes 1-8 are renamed by /Differences to ligature
+// and other glyph names and that has no ToUnicode map. /F3 maps codes through a ToUnicode map with
+// surrogate pairs and a two-letter value. /F4 is a Type3 font with standard glyph names at
+// codes 1-3.
+QString PageText(const std::string& content) {
+    PdfBuilder b;
+    b.Add(1, "<< /Type /Catalog /Pages 2 0 R >>");
+    b.Add(2, "<< /Type /Pages /Kids [3 0 R] /Count 1 >>");
+    b.Add(3, "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 600 800] /Contents 4 0 R /Resources << /Font << "
+             "/F1 5 0 R /F2 6 0 R /F3 7 0 R /F4 9 0 R >> >> >>");
+    b.Add(4, Stream("", content));
+    b.Add(5, "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica /Encoding /WinAnsiEncoding >>");
+    b.Add(6, "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica /Encoding << /Differences [1 /fi /fl /ffi "
+             "/f_f_i /uniFB01 /uni00660069 /u1D45D /a.sc] >> >>");
+    b.Add(7, "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica /ToUnicode 8 0 R >>");
+    b.Add(8, Stream("", "/CIDInit /ProcSet findresource begin 12 dict begin begincmap /CMapName /S def "
+                        "1 begincodespacerange <00> <FF> endcodespacerange 4 beginbfchar\n"
+                        "<41> <D835DC5D>\n<42> <D807DC00>\n<43> <00660069>\n<44> <0041>\n"
+                        "endbfchar 1 beginbfrange <61> <62> <D835DC00> endbfrange\n"
+                        "endcmap CMapName currentdict /CMap defineresource pop end end"));
+    b.Add(9, "<< /Type /Font /Subtype /Type3 /FontBBox [0 0 1000 1000] /FontMatrix [0.001 0 0 0.001 0 0] "
+             "/CharProcs << /a 10 0 R /s 10 0 R /space 10 0 R >> /Encoding << /Type /Encoding "
+             "/Differences [1 /a /s /space] >> /FirstChar 1 /LastChar 3 /Widths [500 500 250] >>");
+    b.Add(10, Stream("", "500 0 0 0 400 500 d1 0 0 400 500 re f"));
+    const std::string bytes = b.FinishTable();
+    FPDF_DOCUMENT handle = FPDF_LoadMemDocument(bytes.data(), static_cast<int>(bytes.size()), nullptr);
+    if (!handle)
+        return "(load failed)";
+    CPDF_Document* doc = CPDFDocumentFromFPDFDocument(handle);
+    QString text;
+    {
+        CPDF_Page page(doc, doc->GetPage(0));
+        CPDF_TextPage textPage(&page);
+        textPage.ParseTextPage();
+        text = QString::fromStdWString(textPage.GetPageText().str());
+    }
+    FPDF_CloseDocument(handle);
+    return text;
+}
+
+std::string Show(const std::string& font, const std::string& show) {
+    return "BT /" + font + " 12 Tf 50 700 Td " + show + " ET\n";
+}
+
+}  // namespace
+
+class TestTextClasses : public QObject {
+    Q_OBJECT
+private slots:
+    void initTestCase() { FPDF_InitLibrary(); }
+    void keepsEveryCharacter_data();
+    void keepsEveryCharacter();
+};
+
+void TestTextClasses::keepsEveryCharacter_data() {
+    QTest::addColumn<QString>("content");
+    QTest::addColumn<QString>("expected");
+    QTest::newRow("ligature glyph names")
+        << QString::fromStdString(Show("F2", "(\\001\\002\\003\\004\\005\\006) Tj")) << "fiflffiffififi";
+    QTest::newRow("ligatures inside words")
+        << QString::fromStdString(Show("F1", "(Blow) Tj /F2 12 Tf (\\001) Tj /F1 12 Tf (sh) Tj"))
+        << "Blowfish";
+    QTest::newRow("glyph name above U+FFFF, suffixed name")
+        << QString::fromStdString(Show("F2", "(\\007\\010) Tj")) << QString::fromUcs4(U"\U0001D45Da");
+    QTest::newRow("surrogate pairs")
+        << QString::fromStdString(Show("F3", "(AB) Tj")) << QString::fromUcs4(U"\U0001D45D\U00011C00");
+    QTest::newRow("surrogate pair range")
+        << QString::fromStdString(Show("F3", "(ab) Tj")) << QString::fromUcs4(U"\U0001D400\U0001D401");
+    QTest::newRow("two letters for one code") << QString::fromStdString(Show("F3", "(DCD) Tj")) << "AfiA";
+    QTest::newRow("type3 glyph names") << QString::fromStdString(Show("F4", "(\\001\\002\\003\\001) Tj"))
+                                       << "as a";
+    QTest::newRow("list number before a word")
+        << QString::fromStdString(Show("F1", "[(10.) -130 (Link)] TJ")) << "10. Link";
+    QTest::newRow("comma after a word") << QString::fromStdString(Show("F1", "[(Gal,) -130 (next)] TJ"))
+                                        << "Gal, next";
+    QTest::newRow("superscript mark after a word")
+        << QString::fromStdString(
+               Show("F1", "(Gal) Tj /F1 7 Tf 5 Ts [-230 (*)] TJ 0 Ts /F1 12 Tf [-130 (and)] TJ"))
+        << "Gal * and";
+    QTest::newRow("kerning keeps the word")
+        << QString::fromStdString(Show("F1", "[(W) 80 (or) -60 (d)] TJ")) << "Word";
+}
+
+void TestTextClasses::keepsEveryCharacter() {
+    QFETCH(QString, content);
+    QFETCH(QString, expected);
+    QCOMPARE(PageText(content.toStdString()), expected);
+}
+
+QTEST_GUILESS_MAIN(TestTextClasses)
+#include "tst_text_classes.moc"

@@ -1,0 +1,92 @@
+// pdfprobe fill IN OUT NAME=VALUE... [--incremental] [--password P]: sets each field's value
+// through the form-fill layer as the end of a user's typing would (calculation and format
+// follow where scripts can run), with new appearances, and saves in full or incrementally. A
+// field that does not exist or refuses its value is an error naming it, and OUT is not written.
+#include <cstdio>
+#include <cstring>
+
+#include "engine/api/fpdf_formfill.h"
+#include "engine/forms/cpdf_formfield.h"
+#include "engine/forms/cpdf_interform.h"
+#include "engine/forms/cpdfdoc_environment.h"
+#include "engine/forms/cpdfsdk_document.h"
+#include "engine/forms/cpdfsdk_interform.h"
+#include "engine/parser/cpdf_document.h"
+#include "engine/writer/cpdf_creator.h"
+#include "engine/writer/fx_filewrite.h"
+#include "tools/pdfprobe/pdfprobe.h"
+
+namespace {
+
+CPDF_FormField* FindFieldByFullName(CPDF_InterForm* form, const CFX_WideString& name) {
+    int count = form->CountFields(name);
+    for (int i = 0; i < count; ++i) {
+        CPDF_FormField* field = form->GetField(i, name);
+        if (field && field->GetFullName() == name)
+            return field;
+    }
+    return nullptr;
+}
+
+int Fail(FPDF_FORMHANDLE form, FPDF_DOCUMENT doc, const char* text, const std::string& name) {
+    fprintf(stderr, text, name.c_str());
+    fputc('\n', stderr);
+    FPDFDOC_ExitFormFillEnvironment(form);
+    FPDF_CloseDocument(doc);
+    return 1;
+}
+
+}  // namespace
+
+int PdfProbe_fill(const PdfProbeArgs& input) {
+    PdfProbeArgs args = input;
+    PdfProbeLoader loader(args);
+    const bool incremental = PdfProbeTakeSwitch(args, "--incremental");
+    if (args.size() < 3)
+        return PdfProbeUsage("pdfprobe fill IN OUT NAME=VALUE... [--incremental] [--password P]");
+    FPDF_DOCUMENT handle = loader.Load(args[0]);
+    if (!handle)
+        return loader.ExitCode();
+    FPDF_FORMFILLINFO info;
+    memset(&info, 0, sizeof(info));
+    info.version = 1;
+    FPDF_FORMHANDLE formHandle = FPDFDOC_InitFormFillEnvironment(handle, &info);
+    auto* env = reinterpret_cast<CPDFDoc_Environment*>(formHandle);
+    if (!env)
+        return Fail(formHandle, handle, "Fill failed: %s has no usable form", args[0]);
+    CPDFSDK_InterForm* sdkForm = env->GetSDKDocument()->GetInterForm();
+    for (size_t i = 2; i < args.size(); ++i) {
+        const std::string& pair = args[i];
+        size_t eq = pair.find('=');
+        if (eq == std::string::npos || eq == 0)
+            return Fail(formHandle, handle, "Fill failed: expected NAME=VALUE, got %s", pair);
+        std::string name = pair.substr(0, eq);
+        CFX_WideString wideName = CFX_WideString::FromUTF8(name.c_str(), static_cast<FX_STRSIZE>(name.size()));
+        CFX_WideString value = CFX_WideString::FromUTF8(pair.c_str() + eq + 1,
+                                                        static_cast<FX_STRSIZE>(pair.size() - eq - 1));
+        CPDF_FormField* field = FindFieldByFullName(sdkForm->GetInterForm(), wideName);
+        if (!field)
+            return Fail(formHandle, handle, "Fill failed: no field named %s", name);
+        if (field->IsReadOnly())
+            return Fail(formHandle, handle, "Fill failed: the field %s is read-only", name);
+        if (field->GetType() == CPDF_FormField::PushButton || field->GetType() == CPDF_FormField::Sign)
+            return Fail(formHandle, handle, "Fill failed: the field %s takes no value", name);
+        if (!sdkForm->CommitFieldValue(field, value))
+            return Fail(formHandle, handle, "Fill failed: the field %s refuses the value", name);
+    }
+    CPDF_Document* doc = CPDFDocumentFromFPDFDocument(handle);
+    CFX_SafeFileWrite out(args[1]);
+    if (!out.IsOpen())
+        return Fail(formHandle, handle, "Fill failed: cannot create a file beside %s", args[1]);
+    CPDF_Creator creator(doc);
+    bool ok = creator.Create(&out, incremental ? FPDFCREATE_INCREMENTAL : 0) && out.Commit();
+    if (!ok) {
+        out.Abort();
+        return Fail(formHandle, handle, "Fill failed: %s could not be written", args[1]);
+    }
+    printf("Filled %zu field(s), saved %s (%s)\n", args.size() - 2, args[1].c_str(),
+           incremental ? "incremental update" : "full save");
+    FPDFDOC_ExitFormFillEnvironment(formHandle);
+    FPDF_CloseDocument(handle);
+    return 0;
+}
