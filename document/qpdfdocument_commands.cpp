@@ -4,7 +4,7 @@
 #include <QKeyEvent>
 #include <QProgressBar>
 
-#include "app/fonts/fontmatching.h"
+#include "engine_ext/fontmatching/fontmatching.h"
 #include "app/settings/globalsettings.h"
 #include "document/qpdfdocument.h"
 #include "engine/font/cpdf_docpagedata.h"

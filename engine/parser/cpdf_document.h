@@ -71,6 +71,10 @@ public:
     // Page-list maintenance for page-tree edits (the tree itself is edited by the caller).
     void InsertPageToList(int index, CPDF_Dictionary* page);
     void RemovePageFromList(int index);
+    // Moves the page at `from` to `to` (counted without the moved page) in the page tree and
+    // the page list; `from` out of range changes nothing. Defined with the page-tree edits of
+    // the writer (PDF_MovePage).
+    bool MovePage(int from, int to, CPDF_Dictionary* pageDict);
     // A page attribute, inherited from the page-tree ancestors when the page lacks it
     // (Resources, MediaBox, CropBox, Rotate). Resolved; null when absent.
     static CPDF_Object* GetInheritedAttribute(const CPDF_Dictionary* page, const CFX_ByteString& key);

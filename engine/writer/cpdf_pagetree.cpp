@@ -254,6 +254,10 @@ bool PDF_MovePage(CPDF_Document* doc, int from, int to, CPDF_Dictionary* pageDic
     return PDF_InsertPage(doc, to, pageDict);
 }
 
+bool CPDF_Document::MovePage(int from, int to, CPDF_Dictionary* pageDict) {
+    return PDF_MovePage(this, from, to, pageDict);
+}
+
 void RebuildFlatPageTree(CPDF_Document* doc) {
     if (!doc)
         return;

@@ -122,6 +122,8 @@ void PageContentWriter::WriteTextObject(CFX_ByteTextBuf& buf, CPDF_TextObject* t
         return;
     // 3. Font resource.
     FX_DWORD fontNum = MakeIndirect(fontDict);
+    if (!fontNum)
+        return;
     CFX_ByteString fontName;
     for (const NamedObject& entry : m_FontNames) {
         if (entry.objnum == fontNum)
@@ -131,7 +133,8 @@ void PageContentWriter::WriteTextObject(CFX_ByteTextBuf& buf, CPDF_TextObject* t
         fontName = RegisterResource(fontDict, "Font", "F%c%d");
         if (fontName.IsEmpty())
             return;
-        MarkDict(m_pDocument->GetIndirectObject(fontNum)->GetDict());
+        CPDF_Object* registered = m_pDocument->GetIndirectObject(fontNum);
+        MarkDict(registered ? registered->GetDict() : fontDict);
         m_FontNames.push_back({fontName, fontNum});
     }
     // 4.-7. State.
@@ -389,7 +392,14 @@ void PageContentWriter::RegenerateForm(CPDF_FormObject* form) {
     m_StateCache.clear();
     auto resources = std::make_unique<CPDF_Dictionary>();
     FX_DWORD resourcesNum = m_pDocument->AddIndirectObject(std::move(resources));
-    m_pTargetResources = m_pDocument->GetIndirectObject(resourcesNum)->AsDictionary();
+    CPDF_Object* resourcesObj = resourcesNum ? m_pDocument->GetIndirectObject(resourcesNum) : nullptr;
+    if (!resourcesObj || !resourcesObj->AsDictionary()) {
+        m_ResourceNames = std::move(savedNames);
+        m_FontNames = std::move(savedFonts);
+        m_StateCache = std::move(savedStates);
+        return;
+    }
+    m_pTargetResources = resourcesObj->AsDictionary();
 
     CFX_ByteTextBuf content;
     for (const auto& object : *inner->GetPageObjectList()) {
@@ -416,6 +426,10 @@ void PageContentWriter::RegenerateForm(CPDF_FormObject* form) {
         form->m_pForm = parsed;
     } else {
         target->SetData(content.GetBuffer(), content.GetSize());
+        // The form's objects still point into its old resources: keep them alive.
+        CPDF_Object* oldResources = target->GetDict()->GetElement("Resources");
+        if (oldResources && oldResources->IsDictionary() && !oldResources->GetObjNum())
+            m_pDocument->AddIndirectObject(target->GetDict()->TakeAt("Resources"));
         target->GetDict()->SetAtReference("Resources", m_pDocument, resourcesNum);
         inner->m_pResources = target->GetDict()->GetDictBy("Resources");
     }

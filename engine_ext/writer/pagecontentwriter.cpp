@@ -469,9 +469,16 @@ void PageContentWriter::GenerateContent() {
         }
     }
 
-    // 3. New resources.
+    // 3. New resources. Old resources written directly into the page dictionary are kept as
+    // an object of their own: the page's objects still point into them.
+    CPDF_Object* oldResources = pageDict->GetElement("Resources");
+    if (oldResources && oldResources->IsDictionary() && !oldResources->GetObjNum())
+        m_pDocument->AddIndirectObject(pageDict->TakeAt("Resources"));
     FX_DWORD resourcesNum = m_pDocument->AddIndirectObject(std::make_unique<CPDF_Dictionary>());
-    CPDF_Dictionary* resources = m_pDocument->GetIndirectObject(resourcesNum)->AsDictionary();
+    CPDF_Object* resourcesObj = resourcesNum ? m_pDocument->GetIndirectObject(resourcesNum) : nullptr;
+    CPDF_Dictionary* resources = resourcesObj ? resourcesObj->AsDictionary() : nullptr;
+    if (!resources)
+        return;  // the document has no object number left
     pageDict->SetAtReference("Resources", m_pDocument, resourcesNum);
     m_pPage->m_pResources = resources;
     m_pPage->m_pPageResources = resources;

@@ -54,6 +54,7 @@ def render_all(pdf, pdfprobe, tools, out):
     tmp = os.path.join(out, 'poppler')
     os.makedirs(tmp, exist_ok=True)
     run(['pdftoppm', '-cropbox', '-r', '50', '-f', '1', '-l', '2', '-png', pdf, os.path.join(tmp, 'p')])
+    os.makedirs(os.path.join(out, 'ours'), exist_ok=True)
     run([pdfprobe, 'render', pdf, '--dpi', '50', '--pages', '1-2', '--out', os.path.join(out, 'ours')])
 
 

@@ -43,7 +43,7 @@ private slots:
         if (all.isEmpty())
             QSKIP("no corpus");
         for (int i = 0; i < all.size(); i += kBatch)
-            QTest::newRow(qPrintable(QFileInfo(all[i]).fileName())) << all.mid(i, kBatch);
+            QTest::newRow(qPrintable(QFileInfo(all[i]).fileName())) << QStringList(all.mid(i, kBatch));
     }
     void regenerate() {
         QFETCH(QStringList, files);

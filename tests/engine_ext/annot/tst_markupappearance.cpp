@@ -1,0 +1,160 @@
+// Appearances of markup annotations saved without one, and the built-in icons.
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include "engine/parser/cpdf_array.h"
+#include "engine/parser/cpdf_dictionary.h"
+#include "engine/parser/cpdf_document.h"
+#include "engine/parser/cpdf_stream.h"
+#include "engine/parser/cpdf_streamacc.h"
+#include "engine/writer/cpdf_creator.h"
+#include "engine/writer/cpdf_pagetree.h"
+#include "engine/writer/fx_filewrite.h"
+#include "engine_ext/annot/markupappearance.h"
+
+namespace {
+
+std::unique_ptr<CPDF_Array> Numbers(std::initializer_list<float> values) {
+    auto array = std::make_unique<CPDF_Array>();
+    for (float v : values)
+        array->AddNumber(v);
+    return array;
+}
+
+QByteArray Appearance(CPDF_Dictionary* annot) {
+    CPDF_Dictionary* ap = annot->GetDictBy("AP");
+    CPDF_Stream* n = ap ? ap->GetStreamBy("N") : nullptr;
+    if (!n)
+        return QByteArray();
+    CPDF_StreamAcc acc;
+    acc.LoadAllData(n);
+    return QByteArray(reinterpret_cast<const char*>(acc.GetData()), int(acc.GetSize()));
+}
+
+std::unique_ptr<CPDF_Dictionary> Annot(const char* subtype, std::initializer_list<float> rect) {
+    auto annot = std::make_unique<CPDF_Dictionary>();
+    annot->SetAtName("Type", "Annot");
+    annot->SetAtName("Subtype", subtype);
+    annot->SetAt("Rect", Numbers(rect));
+    return annot;
+}
+
+}  // namespace
+
+class TestMarkupAppearance : public QObject {
+    Q_OBJECT
+
+private slots:
+    void highlight() {
+        CPDF_Document doc;
+        doc.CreateNewDoc();
+        auto annot = Annot("Highlight", {10, 10, 100, 40});
+        annot->SetAt("C", Numbers({1, 1, 0}));
+        annot->SetAt("QuadPoints", Numbers({10, 40, 100, 40, 10, 30, 100, 30, 10, 25, 60, 25, 10, 15, 60, 15}));
+        QVERIFY(GenerateMarkupAppearance(&doc, annot.get()));
+        QCOMPARE(Appearance(annot.get()),
+                 QByteArray("/TransGs gs q\n1 1 0 rg\n10 30 90 10 re f\nQ\nq\n1 1 0 rg\n10 15 50 10 re f\nQ\n"));
+        CPDF_Dictionary* n = annot->GetDictBy("AP")->GetDictBy("N");
+        CPDF_Dictionary* gs = n->GetDictBy("Resources")->GetDictBy("ExtGState")->GetDictBy("TransGs");
+        QCOMPARE(gs->GetNumberBy("CA"), 0.6f);
+        QCOMPARE(gs->GetNumberBy("ca"), 0.6f);
+        QCOMPARE(QByteArray(gs->GetNameBy("BM").c_str()), QByteArray("Multiply"));
+        QCOMPARE(QByteArray(n->GetDictBy("Group")->GetNameBy("S").c_str()), QByteArray("Transparency"));
+        QCOMPARE(n->GetRectBy("BBox").right, 100.0f);
+    }
+
+    void kinds_data() {
+        QTest::addColumn<QByteArray>("subtype");
+        QTest::addColumn<QByteArray>("key");
+        QTest::addColumn<QVector<float>>("values");
+        QTest::addColumn<QByteArray>("expected");
+        QTest::newRow("grey underline, border 2")
+            << QByteArray("Underline") << QByteArray("Border") << QVector<float>{0, 0, 2}
+            << QByteArray("q\n0.498039 0.498039 0.498039 RG\n2 w 10 14 m 100 14  l S\nQ\n");
+        QTest::newRow("two-point ink") << QByteArray("Ink") << QByteArray("InkList") << QVector<float>{10, 20, 30, 40}
+                                       << QByteArray("q\n0.498039 0.498039 0.498039 RG\n1 w 10 20 m\n 30 40 l \nS Q\n");
+        QTest::newRow("short line") << QByteArray("Line") << QByteArray("L") << QVector<float>{1, 2, 3}
+                                    << QByteArray();
+        QTest::newRow("line") << QByteArray("Line") << QByteArray("L") << QVector<float>{1, 2, 3, 4}
+                              << QByteArray("q\n0.498039 0.498039 0.498039 RG\n1 w 1 2 m\n3 4 l S Q\n");
+        QTest::newRow("strikeout")
+            << QByteArray("StrikeOut") << QByteArray("Border") << QVector<float>{0, 0, 1}
+            << QByteArray("q\n0.498039 0.498039 0.498039 RG\n1 w 10 25 m 100 25  l S\nQ\n");
+    }
+    void kinds() {
+        QFETCH(QByteArray, subtype);
+        QFETCH(QByteArray, key);
+        QFETCH(QVector<float>, values);
+        QFETCH(QByteArray, expected);
+        CPDF_Document doc;
+        doc.CreateNewDoc();
+        auto annot = Annot(subtype.constData(), {10, 10, 100, 40});
+        annot->SetAt("C", Numbers({0.5f}));
+        auto array = std::make_unique<CPDF_Array>();
+        for (float v : values)
+            array->AddNumber(v);
+        if (subtype == "Ink") {
+            auto outer = std::make_unique<CPDF_Array>();
+            outer->Add(std::move(array));
+            annot->SetAt(key.constData(), std::move(outer));
+        } else {
+            annot->SetAt(key.constData(), std::move(array));
+        }
+        QCOMPARE(GenerateMarkupAppearance(&doc, annot.get()), !expected.isEmpty());
+        QCOMPARE(Appearance(annot.get()), expected);
+    }
+
+    void inkStrokesAreSeparate() {
+        CPDF_Document doc;
+        doc.CreateNewDoc();
+        auto annot = Annot("Ink", {0, 0, 50, 50});
+        auto list = std::make_unique<CPDF_Array>();
+        list->Add(Numbers({1, 1, 2, 2}));
+        list->Add(Numbers({10, 10, 20, 20, 30, 10}));
+        annot->SetAt("InkList", std::move(list));
+        QVERIFY(GenerateMarkupAppearance(&doc, annot.get()));
+        QCOMPARE(Appearance(annot.get()), QByteArray("q\n0 0 0 RG\n1 w 1 1 m\n 2 2 l \n10 10 m\n 20 20 l \n 30 10 l \nS Q\n"));
+    }
+
+    void textIconsAndFlags() {
+        CPDF_Document doc;
+        doc.CreateNewDoc();
+        auto note = Annot("Text", {0, 0, 20, 20});
+        note->SetAt("C", Numbers({1, 0, 0}));
+        QVERIFY(GenerateMarkupAppearance(&doc, note.get()));
+        const QByteArray content = Appearance(note.get());
+        QVERIFY(content.startsWith("0 0 0 RG\n1 0 0 rg\n"));
+        QVERIFY(content.endsWith("B*\n"));
+        for (int type = 0; type < kAnnotIconCount; ++type) {
+            const CFX_ByteString icon =
+                GetIconAppearanceStream(type, CFX_FloatRect(0, 0, 24, 24), AnnotRgb{255, 255, 0}, AnnotRgb());
+            QVERIFY2(QByteArray(icon.c_str()).endsWith("h\nB*\n"), qPrintable(QString::number(type)));
+        }
+        QVERIFY(GetIconAppearanceStream(19, CFX_FloatRect(0, 0, 1, 1), AnnotRgb(), AnnotRgb()).IsEmpty());
+        auto popup = Annot("Popup", {0, 0, 1, 1});
+        QVERIFY(!GenerateMarkupAppearance(&doc, popup.get()));
+        auto readOnly = Annot("Text", {0, 0, 1, 1});
+        readOnly->SetAtInteger("F", 64);
+        QVERIFY(IsHiddenWithoutAppearance(readOnly.get()));
+        readOnly->SetAtInteger("F", 4);
+        QVERIFY(!IsHiddenWithoutAppearance(readOnly.get()));
+    }
+
+    void freeText() {
+        CPDF_Document doc;
+        doc.CreateNewDoc();
+        auto annot = Annot("FreeText", {0, 0, 50, 20});
+        annot->SetAtString("Contents", CFX_ByteString(""));
+        QVERIFY(GenerateMarkupAppearance(&doc, annot.get()));
+        QCOMPARE(Appearance(annot.get()), QByteArray("q\n0 0 0 RG\n1 w 0 0 50 20 re S\nQ\n"));
+        annot->SetAt("C", Numbers({1, 1, 1}));
+        annot->SetAtString("DA", CFX_ByteString("/Helv 12 Tf 0 0 1 rg"));
+        QVERIFY(GenerateMarkupAppearance(&doc, annot.get()));
+        QCOMPARE(Appearance(annot.get()),
+                 QByteArray("q\n1 1 1 rg\n0 0 50 20 re f\nQ\nq\n0 0 1 RG\n1 w 0 0 50 20 re S\nQ\n"));
+    }
+};
+
+QTEST_GUILESS_MAIN(TestMarkupAppearance)
+#include "tst_markupappearance.moc"
