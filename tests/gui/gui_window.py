@@ -7,6 +7,7 @@ before the start (file logging on), waits for "Initialization finished" in the l
 with xdotool and takes screenshots of the whole screen from outside the program.
 """
 import os
+import re
 import shutil
 import subprocess
 import sys
@@ -265,7 +266,7 @@ def open_view_rotate_save():
     time.sleep(1.0)
     shot = screenshot("doc_first_page")
     code, text = compare_with_render(shot, first, 1, "first_page")
-    check(code == 0, "the page area matches the engine's render of page 1: " + text)
+    check(code == 0 and "DIFF" not in text, "the page area matches the engine's render of page 1: " + text)
 
     views = {"start": open(shot, "rb").read()}
     for key in ("Next", "End", "Home", "ctrl+1", "ctrl+2", "ctrl+plus", "ctrl+minus", "ctrl+0"):
@@ -294,9 +295,9 @@ def open_view_rotate_save():
     qpdf = subprocess.run(["qpdf", "--check", first], capture_output=True, text=True)
     check(qpdf.returncode == 0, "qpdf --check is clean on the saved file")
     info = subprocess.run(["pdfinfo", "-f", "1", "-l", "1", first], capture_output=True, text=True).stdout
-    check("rot:  90" in info, "the saved file carries the rotation")
+    check(re.search(r"rot:\s+90\b", info) is not None, "the saved file carries the rotation")
     backup_info = subprocess.run(["pdfinfo", "-f", "1", "-l", "1", backup], capture_output=True, text=True).stdout
-    check("rot:  0" in backup_info, "the backup copy is the file as it was")
+    check(re.search(r"rot:\s+0\b", backup_info) is not None, "the backup copy is the file as it was")
 
 
 def main():
