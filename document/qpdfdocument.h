@@ -45,7 +45,7 @@ class qPageRuler;
 struct EngineCallbackRecords;
 
 // One recorded view: the layout flags, the controller's position, the current page and zoom.
-struct DocumentViewState {
+struct ControllerViewState {
     bool facing = false;
     bool cover = false;
     bool fitWidth = false;
@@ -176,7 +176,7 @@ public:
     bool HasNextView() const { return !nextViews_.isEmpty(); }
     bool HasPreviousView() const { return !previousViews_.isEmpty(); }
     int PreviousViewCount() const { return previousViews_.size(); }
-    void ApplyViewState(const DocumentViewState& view);
+    void ApplyViewState(const ControllerViewState& view);
     void ClearViewHistory();
     void Undo();
     void Redo();
@@ -520,9 +520,9 @@ private:
     bool bulk_ = false;
     dest_t lastDestination_;
     bool navigationSuppressed_ = false;
-    QStack<DocumentViewState> previousViews_;
-    QStack<DocumentViewState> nextViews_;
-    DocumentViewState recordedView_;
+    QStack<ControllerViewState> previousViews_;
+    QStack<ControllerViewState> nextViews_;
+    ControllerViewState recordedView_;
     bool recording_ = false;
     QTimer* viewTimer_ = nullptr;
     int wheelCounter_ = 0;

@@ -219,7 +219,7 @@ void QPDFDocument::moveEvent(QMoveEvent* event) {
     viewTimer_->stop();
     disconnect(viewTimer_, &QTimer::timeout, this, &QPDFDocument::IsAddCurrentView);
     if (!recording_ && recordedView_.zoom >= 0) {
-        const DocumentViewState& r = recordedView_;
+        const ControllerViewState& r = recordedView_;
         if (r.zoom != zoom_ || r.top != y() || r.facing != facing_ || r.cover != cover_ ||
             r.fitWidth != fitWidth_ || r.fitPage != fitPage_ || r.singlePage != singlePage_)
             previousViews_.push(recordedView_);
@@ -283,7 +283,7 @@ void QPDFDocument::PreviousView() {
     recording_ = false;
 }
 
-void QPDFDocument::ApplyViewState(const DocumentViewState& v) {
+void QPDFDocument::ApplyViewState(const ControllerViewState& v) {
     if (v.zoom != zoom_ || v.facing != facing_ || v.cover != cover_ || v.fitWidth != fitWidth_ ||
         v.fitPage != fitPage_ || v.currentPage != currentPage_) {
         facing_ = v.facing, cover_ = v.cover, fitWidth_ = v.fitWidth, fitPage_ = v.fitPage;

@@ -213,10 +213,12 @@ void MainWindow::OpenFile(const QString& message) {
         path = path.mid(int(sizeof(kCombinePrefix)) - 1);
         combine = true;
     }
+    Log(QStringLiteral("Try open file: ") + message);
     if (path.isEmpty())
         return;
-    Q_UNUSED(combine);
-    Log(QStringLiteral("Try open file: ") + path);
+    // Combining files into a new document arrives with the document-creation dialogs.
+    if (!combine)
+        OpenFileAtPage(path, -1);
     raise();
     activateWindow();
 }
@@ -238,7 +240,9 @@ void MainWindow::showEvent(QShowEvent* event) {
             m_openFlag = true;
         }
         for (const QString& path : list) {
-            if (m_openFlag)
+            if (m_openFlag && path == m_filePath && m_pageNumber > 0)
+                OpenFileAtPage(path, m_pageNumber - 1);
+            else if (m_openFlag)
                 OpenFile(path);
             else if (m_combineFlag)
                 OpenFile(QLatin1String(kCombinePrefix) + path);
@@ -288,15 +292,6 @@ void MainWindow::closeEvent(QCloseEvent* event) {
         GlobalSettings::SetGeometryMainForm(settings, saveGeometry());
     }
     event->accept();
-}
-
-void MainWindow::CloseRequested(int index, bool save) {
-    Q_UNUSED(save);
-    if (index < 0 || index >= m_docTab->count())
-        return;
-    m_docTab->setCurrentIndex(index);
-    m_docTab->CloseCurrentTab();
-    m_doc_Tab_currentChanged(m_docTab->currentIndex());
 }
 
 void MainWindow::changeEvent(QEvent* event) {

@@ -16,6 +16,9 @@ class QMenu;
 class Logger;
 class MessageBoard;
 class QDocTab;
+class QPDFDocument;
+class QDragEnterEvent;
+class QDropEvent;
 class QLabel;
 class QProgressBar;
 class QShortcut;
@@ -70,6 +73,29 @@ public:
     // The zoom the user sees, in whole percent.
     static int ShownZoom(double z, double f);
 
+    // Asks for the open password of path; false when the user cancelled. Installed at start-up
+    // by the program (the dialog lives in the preferences layer).
+    using PasswordPrompt = std::function<bool(QWidget* parent, const QString& path, QString& password)>;
+    static void SetPasswordPrompt(PasswordPrompt prompt);
+    // "<name>_backup.pdf" beside path, or in folder when one is given.
+    static QString BackupFilePath(const QString& path, const QString& folder = QString());
+
+    // The document road.
+    bool IsDocumentOpen(const QString& path);
+    bool OpenDocument(const QString& path, const QString& password);
+    bool OpenPdf(const QString& path, const QString& password);
+    void AfterOpenFile(const QString& path, int page);
+    void OpenFileAtPage(const QString& path, int page);
+    bool ShowOpenDialog();
+    bool SaveDocument(const QString& path);
+    bool SaveDocumentAs(const QString& suggestedPath, bool incremental);
+    virtual QString ChooseSaveFileName(const QString& suggestedPath);
+    // Copies the file to its backup copy; false when that failed and the user chose not to save.
+    bool CreateBackupFile(const QString& fileName);
+    bool CloseCurrentTab(bool askToSave);
+    void UpdateFilesHistory();
+    QPDFDocument* CurrentDocument() const;
+
     void ApplyKeyboardShortcuts(bool rememberDefaults);
     QList<QAction*> PrintPresetActions() const { return m_printPresets; }
     // The menus searched for a shortcut typed with a modifier, in order.
@@ -100,6 +126,24 @@ public slots:
     void on_actionHome_page_triggered();
     void on_actionEdit_Text_Elements_as_Blocks_triggered();
     void on_actionHand_Tool_triggered();
+    void on_actionOpen_triggered();
+    void on_actionSave_triggered();
+    void on_actionSave_As_triggered();
+    void on_actionClose_triggered();
+    void on_actionFirst_Page_triggered();
+    void on_actionLast_Page_triggered();
+    void on_actionNext_Page_triggered();
+    void on_actionPrevious_Page_triggered();
+    void on_actionZoom_In_triggered();
+    void on_actionZoom_Out_triggered();
+    void on_actionActual_Size_triggered();
+    void on_actionFit_Page_triggered();
+    void on_actionFit_Width_triggered();
+    void on_actionFacing_Pages_triggered();
+    void on_actionShow_Cover_Page_During_Facing_triggered();
+    void on_actionContinuous_triggered();
+    void on_actionRotate_Clockwise_90_degrees_triggered();
+    void on_actionRotate_Counterclockwise_90_degrees_triggered();
     void on_actionFind_Next_triggered() {}
     void on_actionFind_Previous_triggered() {}
 
@@ -110,9 +154,13 @@ protected:
     void hideEvent(QHideEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
     void keyReleaseEvent(QKeyEvent* event) override;
+    void dragEnterEvent(QDragEnterEvent* event) override;
+    void dropEvent(QDropEvent* event) override;
 
 private:
     void OpenExplorerListFile(bool combine);
+    void AddRecentFolder(const QString& folder);
+    void SetCurrentZoom(double percent);
     void BuildRecentFilesMenu();
     void CompleteMenus();
     void SetActionIcons();
@@ -168,6 +216,8 @@ private:
     QString m_saveFilePath;
     QString m_importFilePath;
     bool m_createBackup = true;
+    int m_destinationBackup = 0;
+    QString m_strDestinationBackup;
     bool m_openOneWindow = true;
     bool m_openDocTwice = false;
     bool m_enableJavascript = true;

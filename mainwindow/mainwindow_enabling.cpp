@@ -8,6 +8,7 @@
 
 #include "mainwindow/mainwindow.h"
 #include "mainwindow/mainwindowform.h"
+#include "document/qpdfdocument.h"
 #include "tabs/qdoctab.h"
 
 namespace {
@@ -106,8 +107,31 @@ void MainWindow::changePage() {
     SetWindowTitle(m_docTab->GetCurrentTabText());
     UpdatePageStatusInfo();
     m_updating = true;
-    // Until documents open in tabs every tab reads as a document without pages.
-    const int pageCount = 0;
+    QPDFDocument* doc = CurrentDocument();
+    const int pageCount = doc ? doc->PageCount() : 0;
+    const int current = doc ? doc->CurrentPage() : -1;
+    if (pageCount >= 1) {
+        SetEnabled({ui->actionMove_Pages, ui->actionDelete_Pages, ui->actionRotate_Clockwise_90_degrees,
+                    ui->actionRotate_Counterclockwise_90_degrees, ui->actionSave, ui->actionSave_As},
+                   true);
+        ui->actionFit_Page->setChecked(doc->IsFitPage());
+        ui->actionFit_Width->setChecked(doc->IsFitWidth());
+        ui->actionNext_View->setEnabled(doc->HasNextView());
+        ui->actionPrevious_View->setEnabled(doc->HasPreviousView());
+    }
+    if (pageCount >= 2) {
+        bool cover = false;
+        const bool facing = doc->GetFacingPages(cover);
+        SetEnabled({ui->actionFacing_Pages, ui->actionShow_Cover_Page_During_Facing, ui->actionGoToPage}, true);
+        ui->actionFacing_Pages->setChecked(facing);
+        ui->actionShow_Cover_Page_During_Facing->setChecked(cover);
+        ui->actionFirst_Page->setEnabled(current != 0);
+        ui->actionPrevious_Page->setEnabled(current != 0);
+        ui->actionLast_Page->setEnabled(current != pageCount - 1);
+        ui->actionNext_Page->setEnabled(current != pageCount - 1);
+    }
+    if (doc)
+        ui->actionActual_Size->setChecked(ShownZoom(doc->GetZoom(), m_screenScale) == 100);
     if (pageCount < 1) {
         SetEnabled({ui->actionDelete_Pages, ui->actionMove_Pages, ui->actionRotate_Clockwise_90_degrees,
                     ui->actionRotate_Counterclockwise_90_degrees, ui->actionJavaScript_Console, ui->actionPrint,
@@ -166,10 +190,14 @@ void MainWindow::changeShapes() {
 
 void MainWindow::UpdatePageStatusInfo() {
     ui->statusBar->clearMessage();
-    if (m_docTab->currentIndex() < 0) {
+    QPDFDocument* doc = CurrentDocument();
+    if (m_docTab->currentIndex() < 0 || !doc || doc->PageCount() < 1) {
         m_statusLabel->clear();
         m_pageLabel->clear();
+        return;
     }
+    m_statusLabel->setText(tr("Page") + QLatin1Char(' ') + QString::number(doc->CurrentPage() + 1) +
+                           QLatin1Char('/') + QString::number(doc->PageCount()));
 }
 
 void MainWindow::on_actionFull_Screen_triggered() {

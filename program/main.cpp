@@ -6,6 +6,8 @@
 #include <QLocale>
 #include <QTranslator>
 
+#include "engine/api/fpdfview.h"
+#include "preferences/passwordopendialog.h"
 #include "app/constants.h"
 #include "app/log/logger.h"
 #include "app/settings/globalsettings.h"
@@ -142,6 +144,15 @@ int main(int argc, char** argv) {
 
     const bool anotherInstanceRunning = app.isRunning();
 
+    FPDF_InitLibrary();
+    MainWindow::SetPasswordPrompt([](QWidget* parent, const QString& path, QString& password) {
+        PasswordOpenDialog dialog(parent);
+        dialog.SetFileName(path);
+        if (dialog.exec() != QDialog::Accepted)
+            return false;
+        password = dialog.Password();
+        return true;
+    });
     MainWindow window(nullptr, programFolder, filePath, page, fromPrinter, anotherInstanceRunning, open,
                       combine);
     QObject::connect(&app, &QtSingleApplication::messageReceived, &window, &MainWindow::ReceiveMessage);

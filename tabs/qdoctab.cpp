@@ -2,6 +2,7 @@
 
 #include <QAction>
 #include <QCursor>
+#include <QFileInfo>
 #include <QGridLayout>
 #include <QLabel>
 #include <QMenu>
@@ -12,6 +13,7 @@
 #include "app/util/uitext.h"
 #include "tabs/abstractstartpage.h"
 #include "tabs/filelocker.h"
+#include "document/qpdfdocument.h"
 #include "tabs/qtabpage.h"
 
 QDocTab::QDocTab(QWidget* parent, QLabel* statusLabel)
@@ -166,6 +168,59 @@ int QDocTab::AddPage(QTabPage* page, const QString& title) {
     opening_ = false;
     ApplyStartPageRule();
     return index;
+}
+
+void QDocTab::SetDocumentOptions(bool javaScript, bool javaScriptConsole, int dpi) {
+    javaScript_ = javaScript;
+    javaScriptConsole_ = javaScriptConsole;
+    dpi_ = dpi;
+}
+
+int QDocTab::OpenDocument(const QString& path, const QString& password, const QString& title) {
+    auto* page = new QTabPage(this, javaScript_, javaScriptConsole_, dpi_);
+    page->hide();
+    const int result = page->OpenFile(path, password);
+    if (result != 0) {
+        delete page;
+        return result;
+    }
+    AddPage(page, title.isEmpty() ? page->GetDisplayTitle() : QFileInfo(title).fileName());
+    page->Document()->RecalcLayout();
+    emit currentChanged(currentIndex());
+    return 0;
+}
+
+bool QDocTab::SaveCurrentDocument(const QString& path, QProgressBar* progress, bool incremental) {
+    QTabPage* page = CurrentPage();
+    if (!page)
+        return false;
+    if (!page->Save(path, progress, incremental))
+        return false;
+    RefreshCurrentTitle();
+    emit saveComplete();
+    return true;
+}
+
+bool QDocTab::IsCurrentDocumentModified(bool pagesOnly) const {
+    QTabPage* page = CurrentPage();
+    return page && page->IsModified(pagesOnly);
+}
+
+void QDocTab::SetCurrentDocumentPath(const QString& path, bool keepTitle) {
+    QTabPage* page = CurrentPage();
+    if (!page)
+        return;
+    page->SetFilePath(path);
+    if (!keepTitle)
+        RefreshCurrentTitle();
+}
+
+void QDocTab::RefreshCurrentTitle() {
+    QTabPage* page = CurrentPage();
+    if (!page)
+        return;
+    SetTabTitle(currentIndex(), page->GetDisplayTitle());
+    emit changePageTitle();
 }
 
 void QDocTab::CloseCurrentTab() {

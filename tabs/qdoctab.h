@@ -11,6 +11,7 @@ class AbstractStartPage;
 class FileLocker;
 class QAction;
 class QLabel;
+class QProgressBar;
 class QTabPage;
 
 // The main window's central widget: one tab per open document, and the start page while none
@@ -44,6 +45,16 @@ public:
 
     // Adds a built tab page as the current tab (used by the document road).
     int AddPage(QTabPage* page, const QString& title);
+    // Opens path in a new tab titled title (the file name when empty): 0, or the engine's load
+    // code, in which case no tab is left behind.
+    int OpenDocument(const QString& path, const QString& password, const QString& title);
+    bool SaveCurrentDocument(const QString& path, QProgressBar* progress, bool incremental);
+    bool IsCurrentDocumentModified(bool pagesOnly = false) const;
+    // Moves the current tab to another path (a converted document saves under its source name).
+    void SetCurrentDocumentPath(const QString& path, bool keepTitle);
+    // Removes the modified mark from the current tab's text.
+    void RefreshCurrentTitle();
+    void SetDocumentOptions(bool javaScript, bool javaScriptConsole, int dpi);
 
     QList<QAction*> ContextActions() const { return contextActions_; }
 
@@ -104,6 +115,9 @@ private:
     int editMode_ = 5;
     bool dark_ = false;
     QList<QAction*> contextActions_;
+    bool javaScript_ = false;
+    bool javaScriptConsole_ = false;
+    int dpi_ = 0;
     QAction* closeRightAction_ = nullptr;
     QAction* duplicateAction_ = nullptr;
 };

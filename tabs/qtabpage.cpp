@@ -1,8 +1,56 @@
 #include "tabs/qtabpage.h"
 
+#include <QApplication>
+#include <QDir>
 #include <QFileInfo>
+#include <QGridLayout>
+#include <QKeyEvent>
+#include <QSaveFile>
+#include <QScrollBar>
 
-QTabPage::QTabPage(QWidget* parent) : QWidget(parent) {}
+#include <algorithm>
+
+#include "document/qpdfdocument.h"
+#include "engine/api/fpdf_save.h"
+#include "engine/parser/cpdf_document.h"
+#include "tabs/scrollarea.h"
+
+namespace {
+
+// Block writer that appends the engine's output to an open file.
+struct FileSink : FPDF_FILEWRITE {
+    QSaveFile* file = nullptr;
+    static int Write(FPDF_FILEWRITE* self, const void* data, unsigned long size) {
+        QSaveFile* f = static_cast<FileSink*>(self)->file;
+        return f->write(static_cast<const char*>(data), qint64(size)) == qint64(size) ? 1 : 0;
+    }
+};
+
+}  // namespace
+
+QTabPage::QTabPage(QWidget* parent, bool javaScript, bool javaScriptConsole, int dpi) : QWidget(parent) {
+    auto* grid = new QGridLayout(this);
+    grid->setContentsMargins(0, 0, 0, 0);
+    scrollArea_ = new ScrollArea(this);
+    scrollArea_->setWidgetResizable(false);
+    scrollArea_->setBackgroundRole(QPalette::Dark);
+    grid->addWidget(scrollArea_, 0, 0);
+    document_ = new QPDFDocument(nullptr, javaScript, javaScriptConsole, dpi);
+    document_->SetScrollArea(scrollArea_);
+    scrollArea_->setWidget(document_);
+
+    connect(document_, &QPDFDocument::changePage, this, &QTabPage::ChangePage);
+    connect(document_, &QPDFDocument::changeShapes, this, &QTabPage::ChangeShapes);
+    connect(document_, &QPDFDocument::moveDoc, this, &QTabPage::MoveDoc);
+    connect(document_, &QPDFDocument::goToPage, this, qOverload<const dest_t&>(&QTabPage::GoToPage));
+    connect(document_, &QPDFDocument::setPageRotations, this, &QTabPage::SetPageRotations);
+    connect(document_, &QPDFDocument::rotatePageLeft, this, &QTabPage::Rotate_counterclockwise);
+    connect(document_, &QPDFDocument::rotatePageRight, this, &QTabPage::Rotate_clockwise);
+    connect(document_, &QPDFDocument::rotatePage180, this, &QTabPage::Rotate_180);
+    connect(scrollArea_, &ScrollArea::scrollBy, this, &QTabPage::ScrollBy);
+    connect(scrollArea_, &ScrollArea::wheel_event, this, &QTabPage::wheel_event);
+    connect(scrollArea_, &ScrollArea::setWidth, document_, [this] { document_->RecalcLayout(); });
+}
 
 QTabPage::~QTabPage() = default;
 
@@ -11,13 +59,232 @@ QString QTabPage::GetDisplayTitle() const {
     return QFileInfo(path_).fileName();
 }
 
-bool QTabPage::IsModified(bool includeBookmarks) const {
-    Q_UNUSED(includeBookmarks);
-    return false;
+int QTabPage::OpenFile(const QString& path, const QString& password) {
+    const int result = document_->LoadPDF(path, password);
+    if (result != 0) {
+        document_->Clear();
+        return result;
+    }
+    path_ = path;
+    document_->RecalcLayout();
+    return 0;
+}
+
+bool QTabPage::Save(const QString& path, QProgressBar* progress, bool incremental) {
+    Q_UNUSED(progress);
+    CPDF_Document* engineDocument = document_->GetCPDFDocument();
+    if (!engineDocument)
+        return false;
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly))
+        return false;
+    FileSink sink;
+    sink.version = 1;
+    sink.WriteBlock = &FileSink::Write;
+    sink.file = &file;
+    const bool written =
+        SaveDocumentAs(engineDocument, &sink, incremental ? 1 : 0, document_->SavePdfVersion(), false);
+    if (!written) {
+        file.cancelWriting();
+        return false;
+    }
+    if (!file.commit())
+        return false;
+    path_ = path;
+    documentChanged_ = false;
+    document_->SetModified(false);
+    return true;
+}
+
+bool QTabPage::IsModified(bool pagesOnly) const {
+    if (documentChanged_)
+        return true;
+    return document_->IsModified(pagesOnly);
 }
 
 DocumentViewState QTabPage::GetSessionEntry() const {
     DocumentViewState state;
     state.path = path_;
     return state;
+}
+
+void QTabPage::ZoomSettingToDest(int zoomSetting, dest_t& dest) {
+    static const QList<QPair<int, double>> zooms{{4, 0.25}, {5, 0.5},  {6, 0.75}, {8, 1.25}, {9, 1.5},
+                                                 {10, 2.0}, {11, 3.0}, {12, 4.0}, {13, 6.0}};
+    switch (zoomSetting) {
+    case 0:
+        return;  // the document's own open destination holds
+    case 2:
+        dest.zoom = 0.0;
+        dest.fitMode = 1;
+        return;
+    case 3:
+        dest.fitMode = 2;
+        return;
+    default:
+        break;
+    }
+    dest.zoom = 1.0;
+    for (const auto& entry : zooms)
+        if (entry.first == zoomSetting)
+            dest.zoom = entry.second;
+}
+
+void QTabPage::ApplyInitialView(int pageNavigation, int zoomSetting, int layoutSetting, bool continuous, int page) {
+    Q_UNUSED(pageNavigation);  // the side panels arrive with the panels of the tab
+    // The hidden-layers banner check belongs here once layers are shown in the tab.
+    initialViewDone_ = true;
+    const bool facing = layoutSetting == 2 && document_->PageCount() > 1;
+    document_->SetFacingPages(facing, false);
+    document_->SetSinglePage(!continuous);
+    document_->RunOpenAction();
+    dest_t dest;
+    dest.pageId = page >= 0 ? document_->GetPageId(page) : -1;
+    dest.left = 0;
+    dest.top = document_->PageCount() > 0 ? document_->DestPageHeight(page >= 0 ? page : 0) : 0;
+    dest.zoom = 1.0;
+    dest.fitMode = 0;
+    ZoomSettingToDest(zoomSetting, dest);
+    GoToPage(dest);
+}
+
+void QTabPage::GoToPage(const dest_t& dest) {
+    if (!initialViewDone_)
+        return;
+    const int index = dest.pageId < 0 ? 0 : document_->FindPageById(dest.pageId);
+    if (index < 0)
+        return;
+    if (dest.fitMode == 1)
+        document_->SetFitPage();
+    else if (dest.fitMode == 2)
+        document_->SetFitWidth();
+    else if (dest.zoom > 0)
+        document_->SetZoom(dest.zoom * 100.0);
+    // The controller's own destination entry asks the tab through goToPage(): position directly.
+    if (dest.top >= 0)
+        document_->GoToPagePosition(index, int(dest.top), int(dest.left));
+    else
+        document_->GoToPage(index, false);
+    emit changePage();
+}
+
+void QTabPage::GoToPage(int index) {
+    if (index < 0 || index >= document_->PageCount())
+        return;
+    document_->GoToPage(index, false);
+    emit changePage();
+}
+
+int QTabPage::NormalisedQuarterTurns(int degrees) {
+    const int turns = (degrees / 90) % 4;
+    return (turns + 4) % 4;
+}
+
+void QTabPage::RotatePageList(const QList<int>& pages, int quarterTurns) {
+    for (int i = pages.size() - 1; i >= 0; --i) {
+        const int index = pages.at(i);
+        if (index >= 0 && index < document_->PageCount())
+            document_->RotatePage(index, quarterTurns, true);
+    }
+    if (!pages.isEmpty())
+        document_->SetModified();
+}
+
+void QTabPage::RefreshAfterPageChange(int pageBefore) {
+    document_->RecalcLayout();
+    emit changePage();
+    emit changeDoc();
+    if (pageBefore >= 0)
+        document_->GoToPage(pageBefore, false);
+}
+
+void QTabPage::Rotate_clockwise() {
+    RotatePageList({document_->CurrentPage()}, 1);
+    RefreshAfterPageChange(-1);
+}
+
+void QTabPage::Rotate_counterclockwise() {
+    RotatePageList({document_->CurrentPage()}, 3);
+    RefreshAfterPageChange(-1);
+}
+
+void QTabPage::Rotate_180() {
+    RotatePageList({document_->CurrentPage()}, 2);
+    RefreshAfterPageChange(-1);
+}
+
+void QTabPage::RotateClockwise90Degrees() {
+    const int before = document_->CurrentPage();
+    QList<int> all;
+    for (int i = 0; i < document_->PageCount(); ++i)
+        all << i;
+    RotatePageList(all, 1);
+    RefreshAfterPageChange(before);
+}
+
+void QTabPage::RotateCounterclockwise90Degrees() {
+    const int before = document_->CurrentPage();
+    QList<int> all;
+    for (int i = 0; i < document_->PageCount(); ++i)
+        all << i;
+    RotatePageList(all, 3);
+    RefreshAfterPageChange(before);
+}
+
+void QTabPage::SetPageRotations(int nStart, int nEnd, int nRotate) {
+    const int before = document_->CurrentPage();
+    int first = nStart, last = nStart;
+    if (nEnd > 0) {
+        last = nEnd;
+    } else if (nStart <= 0) {
+        first = 0;
+        last = document_->PageCount() - 1;
+    }
+    const int turns = NormalisedQuarterTurns(nRotate);
+    bool changed = false;
+    for (int i = last; i >= first; --i) {
+        if (i < 0 || i >= document_->PageCount())
+            continue;
+        if (document_->GetPageRotation(i) != turns) {
+            document_->RotatePage(i, turns, false);
+            changed = true;
+        }
+    }
+    if (changed)
+        document_->SetModified();
+    RefreshAfterPageChange(before);
+}
+
+void QTabPage::ScrollBy(int dy) {
+    document_->ScrollBy(dy);
+}
+
+void QTabPage::MoveDoc(int w, int h) {
+    scrollArea_->ScrollByOffset(w, h);
+}
+
+void QTabPage::wheel_event(int dy) {
+    if (!wheelZoomEnabled_)
+        return;
+    if (QApplication::keyboardModifiers() != Qt::ControlModifier) {
+        QKeyEvent release(QEvent::KeyRelease, 0, Qt::ControlModifier, QString());
+        lastWheelTop_ = -1;
+        scrollArea_->SetCtrlMode(false);
+        document_->KeyReleased(&release);
+        return;
+    }
+    const int top = document_->y();
+    if (top == lastWheelTop_ && top != 0)
+        return;
+    lastWheelTop_ = top;
+    const double oldZoom = document_->GetZoom();
+    const int left = document_->x();
+    double percent = dy <= 0 ? oldZoom * 100 - 20 : oldZoom * 100 + 20;
+    percent = std::max(percent, 10.0);
+    const QPoint c = scrollArea_->mapFromGlobal(QCursor::pos());
+    scrollArea_->verticalScrollBar()->setValue(-document_->ZoomAtPoint(percent, c.y()));
+    const double newZoom = document_->GetZoom();
+    if (scrollArea_->horizontalScrollBar()->isVisible())
+        scrollArea_->horizontalScrollBar()->setValue(
+            qRound(-((1 - newZoom / oldZoom) * c.x() + left / oldZoom * newZoom)));
 }

@@ -1,23 +1,72 @@
 #pragma once
 
+#include <QList>
 #include <QString>
 #include <QWidget>
 
+#include "engine_ext/doc/dest.h"
 #include "tabs/appsession.h"
 
-// One document tab: the page area of one open document. The document controller plugs in
-// here; until then a page holds only its path and title.
+class QPDFDocument;
+class QProgressBar;
+class ScrollArea;
+
+// One document tab: the page scroll area holding the document controller. The tab opens the
+// document, saves it, tells whether it has unsaved changes, applies the opening view and
+// carries the page operations and view commands of the main window to the controller.
 class QTabPage : public QWidget {
     Q_OBJECT
 public:
-    explicit QTabPage(QWidget* parent);
+    // dpi 0: the screen's resolution.
+    explicit QTabPage(QWidget* parent, bool javaScript = false, bool javaScriptConsole = false, int dpi = 0);
     ~QTabPage() override;
+
+    QPDFDocument* Document() const { return document_; }
+    ScrollArea* PageScrollArea() const { return scrollArea_; }
+
+    // 0, or the engine's load code (2 file, 3 format, 4 password, 5 security handler). A failed
+    // open leaves the tab empty.
+    int OpenFile(const QString& path, const QString& password);
+    // Writes the document to path through a temporary file in the same folder that replaces the
+    // target only when the whole file was written; a failed save leaves the target untouched.
+    bool Save(const QString& path, QProgressBar* progress, bool incremental);
+    bool IsModified(bool pagesOnly) const;
+    QString GetTemporaryPath() const { return temporaryPath_; }
 
     QString GetFilePath() const { return path_; }
     void SetFilePath(const QString& path) { path_ = path; }
     QString GetDisplayTitle() const;
-    bool IsModified(bool includeBookmarks) const;
     DocumentViewState GetSessionEntry() const;
+    bool IsInitialViewDone() const { return initialViewDone_; }
+
+    // The opening view: page navigation and zoom settings of the main window, the default
+    // layout (2 facing), continuous scrolling, and a page index or -1.
+    void ApplyInitialView(int pageNavigation, int zoomSetting, int layoutSetting, bool continuous, int page);
+    // The destination a zoom setting selects (Part of the opening view), exposed for tests.
+    static void ZoomSettingToDest(int zoomSetting, dest_t& dest);
+
+    // Page operations.
+    void RotatePageList(const QList<int>& pages, int quarterTurns);
+    void RotateClockwise90Degrees();
+    void RotateCounterclockwise90Degrees();
+    // Pages nStart..nEnd (all when both are 0 or less, the single page nStart when only nEnd is)
+    // set to nRotate degrees, normalised to 0..3 quarter turns; negative values turn the other way.
+    void SetPageRotations(int nStart, int nEnd, int nRotate);
+    static int NormalisedQuarterTurns(int degrees);
+
+    // View.
+    void GoToPage(int index);
+
+public slots:
+    void GoToPage(const dest_t& dest);
+    void ChangePage() { emit changePage(); }
+    void ChangeShapes() { emit changeShapes(); }
+    void Rotate_clockwise();
+    void Rotate_counterclockwise();
+    void Rotate_180();
+    void ScrollBy(int dy);
+    void wheel_event(int dy);
+    void MoveDoc(int w, int h);
 
 signals:
     void changePage();
@@ -25,5 +74,14 @@ signals:
     void changeShapes();
 
 private:
+    void RefreshAfterPageChange(int pageBefore);
+
     QString path_;
+    QString temporaryPath_;
+    ScrollArea* scrollArea_ = nullptr;
+    QPDFDocument* document_ = nullptr;
+    bool documentChanged_ = false;
+    bool initialViewDone_ = false;
+    bool wheelZoomEnabled_ = true;
+    int lastWheelTop_ = -1;
 };

@@ -7,6 +7,7 @@ before the start (file logging on), waits for "Initialization finished" in the l
 with xdotool and takes screenshots of the whole screen from outside the program.
 """
 import os
+import re
 import shutil
 import subprocess
 import sys
@@ -162,6 +163,10 @@ def start_page_and_second_instance():
     check(other.returncode == 0, "a second start exits 0")
     check(wait_for(lambda: "Message received: /docs/other file.pdf" in home.log(), 10),
           "the first process receives the second start's file")
+    # The file does not exist: the open road says so in a box, which Escape closes.
+    time.sleep(1.0)
+    subprocess.run(["xdotool", "key", "--clearmodifiers", "Escape"], capture_output=True)
+    time.sleep(0.5)
 
     # F12 hides the menu bar and brings it back.
     before = screenshot("menu_shown")
@@ -178,9 +183,127 @@ def start_page_and_second_instance():
     check(not os.path.exists(home.opened), "nothing was handed to the desktop")
 
 
+def shared_path(*parts):
+    """A path under the shared folder beside the checkout (worktrees sit one level deeper)."""
+    here = os.path.dirname(os.path.abspath(__file__))
+    for up in (("..", "..", ".."), ("..", "..", "..", "..")):
+        candidate = os.path.normpath(os.path.join(here, *up, "shared", *parts))
+        if os.path.exists(candidate):
+            return candidate
+    return os.path.normpath(os.path.join(here, "..", "..", "..", "shared", *parts))
+
+
+PROBE = os.path.join(os.path.dirname(PROGRAM), "pdfprobe")
+COMPARE = os.environ.get("PARDEEL_COMPARE_RENDERS", shared_path("tools", "compare-renders.py"))
+CORPUS = os.environ.get("PARDEEL_CORPUS", shared_path("corpus", "samples"))
+
+
+def page_box(path):
+    """Bounding box (left, top, right, bottom) of the white page area below the menus."""
+    from PIL import Image
+    image = Image.open(path).convert("RGB")
+    width, height = image.size
+    data = image.load()
+    xs, ys = [], []
+    for y in range(120, height - 40, 2):
+        for x in range(0, width, 2):
+            if data[x, y] == (255, 255, 255):
+                xs.append(x)
+                ys.append(y)
+    if not xs:
+        return None
+    return min(xs), min(ys), max(xs) + 1, max(ys) + 1
+
+
+def compare_with_render(shot, pdf, page, name):
+    """Crops the page area of a screenshot and compares it with the engine's render of the page
+    at the resolution shown. Returns the compare tool's exit code and its output."""
+    from PIL import Image
+    box = page_box(shot)
+    if box is None:
+        return 1, "no page area found"
+    info = subprocess.run(["pdfinfo", "-f", str(page), "-l", str(page), pdf], capture_output=True, text=True).stdout
+    size = [line for line in info.splitlines() if line.startswith("Page") and "size:" in line]
+    width_pt = float(size[0].split("size:")[1].split()[0]) if size else 612.0
+    left, top, right, bottom = box
+    dpi = (right - left) / width_pt * 72.0
+    refs = os.path.join(WORK, name + "_ref")
+    outs = os.path.join(WORK, name + "_out")
+    for folder in (refs, outs):
+        shutil.rmtree(folder, ignore_errors=True)
+        os.makedirs(folder)
+    subprocess.run([PROBE, "render", pdf, "--dpi", "%.3f" % dpi, "--pages", "%d-%d" % (page, page), "--out", refs],
+                   capture_output=True)
+    rendered = [n for n in os.listdir(refs) if n.endswith(".png")]
+    if not rendered:
+        return 1, "pdfprobe rendered nothing"
+    reference = Image.open(os.path.join(refs, rendered[0]))
+    visible = min(bottom - top, reference.size[1])
+    reference.crop((0, 0, min(right - left, reference.size[0]), visible)).save(os.path.join(refs, "page.png"))
+    os.remove(os.path.join(refs, rendered[0]))
+    Image.open(shot).crop((left, top, left + min(right - left, reference.size[0]), top + visible)).save(
+        os.path.join(outs, "page.png"))
+    result = subprocess.run([sys.executable, COMPARE, refs, outs], capture_output=True, text=True)
+    return result.returncode, (result.stdout + result.stderr).strip().replace("\n", " | ")
+
+
+def open_view_rotate_save():
+    home = Home("document", {"KeyboardShortcuts": {"actionRotate_Clockwise_90_degrees": "Ctrl+Alt+R"}})
+    docs = os.path.join(home.root, "docs")
+    os.makedirs(docs)
+    first = os.path.join(docs, "four pages.pdf")
+    shutil.copy(os.path.join(CORPUS, "004-pdflatex-4-pages", "pdflatex-4-pages.pdf"), first)
+    second = os.path.join(docs, "trivial.pdf")
+    shutil.copy(os.path.join(CORPUS, "001-trivial", "minimal-document.pdf"), second)
+    process = start(home, first)
+    check("Initialization finished" in home.log(), "pardeel FILE reaches Initialization finished")
+    window = window_id("four pages.pdf-Pardeel")
+    check(window is not None, "the window title names the document")
+    if window is None:
+        process.kill()
+        return
+    subprocess.run(["xdotool", "windowsize", "--sync", window, "1200", "900"], capture_output=True)
+    time.sleep(1.0)
+    shot = screenshot("doc_first_page")
+    code, text = compare_with_render(shot, first, 1, "first_page")
+    check(code == 0 and "DIFF" not in text, "the page area matches the engine's render of page 1: " + text)
+
+    views = {"start": open(shot, "rb").read()}
+    for key in ("Next", "End", "Home", "ctrl+1", "ctrl+2", "ctrl+plus", "ctrl+minus", "ctrl+0"):
+        keys(window, key)
+        time.sleep(0.5)
+        image = open(screenshot("key_" + key.replace("+", "_")), "rb").read()
+        check(image != views.get("last", views["start"]), "%s changes what the window shows" % key)
+        views["last"] = image
+
+    other = subprocess.run([PROGRAM, second], env=home.env(), timeout=30,
+                           stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    check(other.returncode == 0, "a second start with another file exits 0")
+    check(wait_for(lambda: window_id("trivial.pdf-Pardeel") is not None, 10),
+          "the first process shows the second file in a new tab")
+    keys(window, "ctrl+Tab")
+    check(wait_for(lambda: window_id("four pages.pdf-Pardeel") is not None, 5), "Ctrl+Tab switches the tab back")
+
+    keys(window, "ctrl+alt+r")
+    check(wait_for(lambda: window_id(r"\*four pages.pdf-Pardeel") is not None, 5),
+          "the user's rotate shortcut marks the document modified")
+    keys(window, "ctrl+s")
+    backup = os.path.join(docs, "four pages_backup.pdf")
+    check(wait_for(lambda: os.path.exists(backup), 10), "Ctrl+S writes the backup copy")
+    code = quit_program(process, window)
+    check(code == 0, "Ctrl+Q ends the program after the save")
+    qpdf = subprocess.run(["qpdf", "--check", first], capture_output=True, text=True)
+    check(qpdf.returncode == 0, "qpdf --check is clean on the saved file")
+    info = subprocess.run(["pdfinfo", "-f", "1", "-l", "1", first], capture_output=True, text=True).stdout
+    check(re.search(r"rot:\s+90\b", info) is not None, "the saved file carries the rotation")
+    backup_info = subprocess.run(["pdfinfo", "-f", "1", "-l", "1", backup], capture_output=True, text=True).stdout
+    check(re.search(r"rot:\s+0\b", backup_info) is not None, "the backup copy is the file as it was")
+
+
 def main():
     os.makedirs(WORK, exist_ok=True)
     start_page_and_second_instance()
+    open_view_rotate_save()
     print("%d passed, %d failed" % (len(passes), len(failures)))
     return 1 if failures else 0
 

@@ -114,6 +114,28 @@ private slots:
         QCOMPARE(QGuiApplication::layoutDirection(), Qt::LeftToRight);
     }
 
+    void temporaryFilesOfAnotherInstanceStay() {
+        // Page files left in the private temporary folder are removed at start only when no
+        // other instance may still use them.
+        const QString leftover = PrivateTempFilePath(QStringLiteral("jxv_tmp_file.pdf"));
+        const QString other = PrivateTempFilePath(QStringLiteral("notes.pdf"));
+        for (const QString& path : {leftover, other}) {
+            QFile file(path);
+            QVERIFY(file.open(QIODevice::WriteOnly));
+        }
+        {
+            MainWindow second(nullptr, QStringLiteral("/opt/pardeel/"), QString(), 0, false, true, false, false);
+            QVERIFY(QFile::exists(leftover));
+        }
+        QVERIFY(QFile::exists(leftover));
+        {
+            MainWindow alone(nullptr, QStringLiteral("/opt/pardeel/"), QString(), 0, false, false, false, false);
+            QVERIFY(!QFile::exists(leftover));
+        }
+        QVERIFY(QFile::exists(other));
+        QFile::remove(other);
+    }
+
     void activationOnMessage() {
         auto* app = qobject_cast<QtSingleApplication*>(QCoreApplication::instance());
         QVERIFY(!app->isRunning());

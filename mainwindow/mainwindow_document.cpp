@@ -1,0 +1,492 @@
+// The document road of the main window: opening (suffix dispatch, locks, password retry),
+// the view commands routed to the current tab, saving with backup copies, and closing tabs with
+// the save question.
+#include <QAction>
+#include <QDir>
+#include <QDragEnterEvent>
+#include <QDropEvent>
+#include <QFile>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QLabel>
+#include <QMessageBox>
+#include <QMimeData>
+#include <QPushButton>
+#include <QStandardPaths>
+#include <QUrl>
+
+#include <cstdio>
+
+#include "app/constants.h"
+#include "app/log/logger.h"
+#include "app/settings/globalsettings.h"
+#include "app/util/messagebox.h"
+#include "app/util/uitext.h"
+#include "document/qpdfdocument.h"
+#include "mainwindow/mainwindow.h"
+#include "mainwindow/mainwindowform.h"
+#include "tabs/filelocker.h"
+#include "tabs/qdoctab.h"
+#include "tabs/qtabpage.h"
+#include "tabs/recentfiles.h"
+
+namespace {
+
+void Log(const QString& text) {
+    Logger::Instance()->Log(QStringLiteral("MainWindow"), text);
+}
+
+MainWindow::PasswordPrompt& PromptHolder() {
+    static MainWindow::PasswordPrompt prompt;
+    return prompt;
+}
+
+QString OpenErrorText(const QString& path) {
+    return MainWindow::tr("There was an error opening the document!") + QStringLiteral("\n\n") + path +
+           QStringLiteral("\n");
+}
+
+}  // namespace
+
+void MainWindow::SetPasswordPrompt(PasswordPrompt prompt) {
+    PromptHolder() = std::move(prompt);
+}
+
+QString MainWindow::BackupFilePath(const QString& path, const QString& folder) {
+    const QFileInfo info(path);
+    const QString dir = folder.isEmpty() ? info.absolutePath() : folder;
+    return QDir(dir).filePath(info.completeBaseName() + QStringLiteral("_backup.pdf"));
+}
+
+// ---- opening -------------------------------------------------------------------------------------
+
+bool MainWindow::IsDocumentOpen(const QString& path) {
+    for (int i = 0; i < m_docTab->count(); ++i) {
+        if (m_docTab->GetTabFilePath(i) == path) {
+            m_docTab->setCurrentIndex(i);
+            return true;
+        }
+    }
+    return false;
+}
+
+bool MainWindow::OpenDocument(const QString& path, const QString& password) {
+    const QString suffix = QFileInfo(path).suffix().toLower();
+    if (suffix != QLatin1String("pdf")) {
+        // Converted formats (XPS, TIFF) and form data files arrive with their subsystems.
+        ShowWarningMessageBox(OpenErrorText(path), this);
+        return false;
+    }
+    return OpenPdf(path, password);
+}
+
+bool MainWindow::OpenPdf(const QString& path, const QString& password) {
+    bool locked = false;
+    if (m_fileLocker->IsLockedByOtherInstance(path))
+        m_fileLocker->MarkLockedByOther(path);
+    else
+        locked = m_fileLocker->Lock(path);
+    const int err = m_docTab->OpenDocument(path, password, QString());
+    if (err == 0) {
+        if (!locked && m_fileLocker->IsLockedByOtherInstance(path))
+            FileErrorNotifier().ReportLockedByOtherInstance(path);
+        m_openFilePath = QFileInfo(path).absolutePath();
+        AddRecentFolder(m_openFilePath);
+        return true;
+    }
+    if (locked)
+        m_fileLocker->Unlock(path);
+    if (err == 4) {
+        QString typed;
+        if (PromptHolder() && PromptHolder()(this, path, typed) && !typed.isEmpty())
+            return OpenPdf(path, typed);
+        return false;
+    }
+    if (err == 5) {
+        ShowWarningMessageBox(tr("You do not have access right to this encrypted document.") + QStringLiteral("\n") +
+                                  tr("It is encrypted with certificate absent from your system."),
+                              this);
+        return false;
+    }
+    ShowWarningMessageBox(OpenErrorText(path), this);
+    return false;
+}
+
+void MainWindow::AddRecentFolder(const QString& folder) {
+    if (!folder.isEmpty() && !m_recentFolders.contains(folder))
+        m_recentFolders.append(folder);
+}
+
+void MainWindow::AfterOpenFile(const QString& path, int page) {
+    Log(QStringLiteral("After open file: ") + path);
+    if (QTabPage* tab = m_docTab->CurrentPage()) {
+        GlobalSettings* settings = GlobalSettings::Instance();
+        const int zoomSetting = settings->Contains(QStringLiteral("default_zoom"))
+                                    ? settings->GetIntValue(QStringLiteral("default_zoom"))
+                                    : 1;
+        const int layout = settings->GetIntValue(QStringLiteral("default_layout"));
+        const bool continuous = !settings->Contains(QStringLiteral("continuous_mode")) ||
+                                settings->GetBoolValue(QStringLiteral("continuous_mode"));
+        tab->ApplyInitialView(0, zoomSetting, layout, continuous, page);
+    }
+    UpdateFilesHistory();
+    m_doc_Tab_currentChanged(m_docTab->currentIndex());
+}
+
+void MainWindow::OpenFileAtPage(const QString& path, int page) {
+    if (IsDocumentOpen(path) && !m_openDocTwice)
+        return;
+    if (OpenDocument(path, QString()))
+        AfterOpenFile(path, page);
+}
+
+bool MainWindow::ShowOpenDialog() {
+    if (!QDir(m_openFilePath).exists() || m_openFilePath.isEmpty())
+        m_openFilePath = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+    QFileDialog dialog(this, tr("Open File"));
+    if (!m_recentFolders.isEmpty())
+        dialog.setHistory(m_recentFolders);
+    dialog.setNameFilter(tr("All Supported Files (*.pdf *.xps *.PDF *.XPS *.tif *.tiff *.fdf);;PDF Files (*.pdf "
+                            "*.PDF);;FDF Files (*.fdf *.FDF);;XPS Files (*.xps *.XPS);;TIFF Files (*.tif "
+                            "*.tiff);;All Files (*)"));
+    dialog.setDirectory(m_openFilePath);
+    dialog.setFileMode(QFileDialog::ExistingFiles);
+    dialog.setOption(QFileDialog::DontResolveSymlinks);
+    if (dialog.exec() != QDialog::Accepted)
+        return false;
+    bool result = false;
+    for (const QString& file : dialog.selectedFiles()) {
+        if (file.isEmpty())
+            continue;
+        if (!IsDocumentOpen(file) || m_openDocTwice) {
+            result = OpenDocument(file, QString());
+            if (result)
+                AfterOpenFile(file, -1);
+        } else {
+            result = true;
+        }
+    }
+    return result;
+}
+
+void MainWindow::on_actionOpen_triggered() {
+    ShowOpenDialog();
+    m_docTab->ResetInteractionState();
+}
+
+void MainWindow::dragEnterEvent(QDragEnterEvent* event) {
+    if (!event->mimeData()->hasFormat(QStringLiteral("text/uri-list")))
+        return;
+    for (const QUrl& url : event->mimeData()->urls()) {
+        const QString local = url.toLocalFile();
+        if (QFileInfo(local).isFile()) {
+            if (!m_docTab->HasDocumentPath(local))
+                event->acceptProposedAction();
+            return;
+        }
+    }
+}
+
+void MainWindow::dropEvent(QDropEvent* event) {
+    if (!event->mimeData()->hasUrls())
+        return;
+    for (const QUrl& url : event->mimeData()->urls()) {
+        const QString local = url.toLocalFile();
+        if (QFileInfo(local).isFile())
+            OpenFile(local);
+    }
+    event->acceptProposedAction();
+}
+
+void MainWindow::UpdateFilesHistory() {
+    QTabPage* tab = m_docTab->CurrentPage();
+    if (tab && !tab->GetFilePath().isEmpty()) {
+        QList<DocumentViewState> recent;
+        QList<DocumentViewState> pinned;
+        if (m_saveRecentFiles)
+            ReadRecentFiles(recent);
+        ReadPinnedFiles(pinned);
+        UpdateFilesHistoryLists(recent, pinned, tab->GetSessionEntry());
+        WriteRecentFiles(recent, m_maxRecentFiles);
+        WritePinnedFiles(pinned, m_maxPinnedFiles);
+    }
+    BuildRecentFilesMenu();
+}
+
+// ---- view commands -------------------------------------------------------------------------------
+
+QPDFDocument* MainWindow::CurrentDocument() const {
+    QTabPage* tab = m_docTab->CurrentPage();
+    return tab ? tab->Document() : nullptr;
+}
+
+void MainWindow::on_actionFirst_Page_triggered() {
+    if (QPDFDocument* doc = CurrentDocument())
+        doc->GoToFirstPage();
+    changePage();
+}
+
+void MainWindow::on_actionLast_Page_triggered() {
+    if (QPDFDocument* doc = CurrentDocument())
+        doc->GoToLastPage();
+    changePage();
+}
+
+void MainWindow::on_actionNext_Page_triggered() {
+    if (QPDFDocument* doc = CurrentDocument())
+        doc->GoToNextPage();
+    changePage();
+}
+
+void MainWindow::on_actionPrevious_Page_triggered() {
+    if (QPDFDocument* doc = CurrentDocument())
+        doc->GoToPreviousPage();
+    changePage();
+}
+
+void MainWindow::SetCurrentZoom(double percent) {
+    QPDFDocument* doc = CurrentDocument();
+    if (!doc || percent < 0)
+        return;
+    doc->SetZoom(percent);
+    m_doc_Tab_currentChanged(m_docTab->currentIndex());
+}
+
+void MainWindow::on_actionZoom_In_triggered() {
+    if (QPDFDocument* doc = CurrentDocument())
+        SetCurrentZoom(ZoomInPercent(doc->GetZoom(), m_screenScale));
+}
+
+void MainWindow::on_actionZoom_Out_triggered() {
+    if (QPDFDocument* doc = CurrentDocument())
+        SetCurrentZoom(ZoomOutPercent(doc->GetZoom(), m_screenScale));
+}
+
+void MainWindow::on_actionActual_Size_triggered() {
+    SetCurrentZoom(100 * m_screenScale);
+}
+
+void MainWindow::on_actionFit_Page_triggered() {
+    ui->actionFit_Width->setChecked(false);
+    ui->actionActual_Size->setChecked(false);
+    ui->actionFit_Page->setChecked(true);
+    if (QPDFDocument* doc = CurrentDocument())
+        doc->SetFitPage();
+    m_doc_Tab_currentChanged(m_docTab->currentIndex());
+}
+
+void MainWindow::on_actionFit_Width_triggered() {
+    ui->actionFit_Page->setChecked(false);
+    ui->actionActual_Size->setChecked(false);
+    ui->actionFit_Width->setChecked(true);
+    if (QPDFDocument* doc = CurrentDocument())
+        doc->SetFitWidth();
+    m_doc_Tab_currentChanged(m_docTab->currentIndex());
+}
+
+void MainWindow::on_actionFacing_Pages_triggered() {
+    if (QPDFDocument* doc = CurrentDocument())
+        doc->SetFacingPages(ui->actionFacing_Pages->isChecked(), ui->actionShow_Cover_Page_During_Facing->isChecked());
+    m_doc_Tab_currentChanged(m_docTab->currentIndex());
+}
+
+void MainWindow::on_actionShow_Cover_Page_During_Facing_triggered() {
+    on_actionFacing_Pages_triggered();
+}
+
+void MainWindow::on_actionContinuous_triggered() {
+    if (QPDFDocument* doc = CurrentDocument())
+        doc->SetSinglePage(!ui->actionContinuous->isChecked());
+    m_doc_Tab_currentChanged(m_docTab->currentIndex());
+}
+
+void MainWindow::on_actionRotate_Clockwise_90_degrees_triggered() {
+    if (QTabPage* tab = m_docTab->CurrentPage())
+        tab->RotateClockwise90Degrees();
+}
+
+void MainWindow::on_actionRotate_Counterclockwise_90_degrees_triggered() {
+    if (QTabPage* tab = m_docTab->CurrentPage())
+        tab->RotateCounterclockwise90Degrees();
+}
+
+// ---- saving ----------------------------------------------------------------------------------------
+
+bool MainWindow::CreateBackupFile(const QString& fileName) {
+    if (!QFileInfo::exists(fileName))
+        return true;
+    QString folder;
+    if (m_destinationBackup == 1 && !m_strDestinationBackup.isEmpty()) {
+        const QFileInfo dir(m_strDestinationBackup);
+        if (dir.isDir() && dir.isWritable())
+            folder = m_strDestinationBackup;
+    }
+    const QString backup = BackupFilePath(fileName, folder);
+    // The old copy is replaced only by a complete new one: copy under a temporary name first,
+    // then rename it over the old copy in one step.
+    const QString partial = backup + QStringLiteral(".part");
+    QFile::remove(partial);
+    bool ok = QFile::copy(fileName, partial);
+    if (ok) {
+        ok = std::rename(QFile::encodeName(partial).constData(), QFile::encodeName(backup).constData()) == 0;
+        if (!ok)
+            QFile::remove(partial);
+    }
+    if (ok)
+        return true;
+    QMessageBox box(QMessageBox::Warning, QLatin1String(Pardeel::kProductName),
+                    tr("The backup copy could not be written:") + QStringLiteral("\n") + backup +
+                        QStringLiteral("\n\n") + tr("Save the document without a backup copy?"),
+                    QMessageBox::Yes | QMessageBox::No, this);
+    return box.exec() == QMessageBox::Yes;
+}
+
+bool MainWindow::SaveDocument(const QString& path) {
+    if (m_fileLocker->IsLockedByOtherInstance(path)) {
+        FileErrorNotifier().ReportLockedByOtherInstance(path);
+        return false;
+    }
+    if (path.isEmpty())
+        return SaveDocumentAs(QString(), false);
+    const QString suffix = QFileInfo(path).suffix().toLower();
+    if (suffix == QLatin1String("xps") || suffix == QLatin1String("tif") || suffix == QLatin1String("tiff"))
+        return SaveDocumentAs(QFileInfo(path).path() + QLatin1Char('/') + QFileInfo(path).completeBaseName() +
+                                  QStringLiteral(".pdf"),
+                              false);
+    if (m_createBackup && !CreateBackupFile(path))
+        return false;
+    m_pageLabel->hide();
+    m_statusLabel->hide();
+    const bool ok = m_docTab->SaveCurrentDocument(path, m_progressBar, false);
+    m_pageLabel->show();
+    m_statusLabel->show();
+    if (!ok) {
+        QMessageBox::warning(nullptr, tr("Save failed"),
+                             tr("Can't save to the file:") + path +
+                                 tr("\nThe file may be read-only or used by another application."));
+        return false;
+    }
+    UpdateFilesHistory();
+    m_saveFilePath = QFileInfo(path).canonicalPath();
+    SetWindowTitle(m_docTab->GetCurrentTabText());
+    m_docTab->ResetInteractionState();
+    return true;
+}
+
+QString MainWindow::ChooseSaveFileName(const QString& suggestedPath) {
+    QString name = suggestedPath.isEmpty() ? m_docTab->GetTabFilePath(m_docTab->currentIndex()) : suggestedPath;
+    if (name.size() <= 3)
+        name = tr("untitled") + QStringLiteral(".pdf");
+    const QFileInfo info(name);
+    if (info.suffix().toLower() != QLatin1String("pdf"))
+        name = (info.suffix().isEmpty() ? name : name.left(name.size() - info.suffix().size() - 1)) +
+               QStringLiteral(".pdf");
+    QString folder = m_saveFilePath;
+    if (folder.isEmpty() || !QDir(folder).exists())
+        folder = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+    if (QFileInfo(name).isAbsolute())
+        folder = QFileInfo(name).absolutePath();
+    QFileDialog dialog(this, UiText::SaveAs());
+    dialog.setAcceptMode(QFileDialog::AcceptSave);
+    dialog.setOption(QFileDialog::DontResolveSymlinks);
+    dialog.setNameFilter(tr("PDF Files (*.pdf)"));
+    dialog.setDirectory(folder);
+    dialog.selectFile(QDir(folder).filePath(QFileInfo(name).fileName()));
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+        return QString();
+    QString result = dialog.selectedFiles().first();
+    if (result.size() > 3 && result.right(4).toLower() != QLatin1String(".pdf"))
+        result += QStringLiteral(".pdf");
+    return result;
+}
+
+bool MainWindow::SaveDocumentAs(const QString& suggestedPath, bool incremental) {
+    const QString oldPath = m_docTab->GetTabFilePath(m_docTab->currentIndex());
+    if (m_fileLocker->IsLockedByOtherInstance(oldPath)) {
+        FileErrorNotifier().ReportLockedByOtherInstance(suggestedPath);
+        return false;
+    }
+    const QString target = ChooseSaveFileName(suggestedPath);
+    if (target.size() <= 3)
+        return false;
+    if (m_createBackup && !CreateBackupFile(target))
+        return false;
+    m_pageLabel->hide();
+    m_statusLabel->hide();
+    const bool ok = m_docTab->SaveCurrentDocument(target, m_progressBar, incremental);
+    m_pageLabel->show();
+    m_statusLabel->show();
+    if (!ok) {
+        QMessageBox::warning(nullptr, tr("Save failed"), tr("Can't save to the file:") + target);
+        return false;
+    }
+    m_saveFilePath = QFileInfo(target).canonicalPath();
+    AddRecentFolder(m_saveFilePath);
+    SetWindowTitle(m_docTab->GetCurrentTabText());
+    if (target != oldPath) {
+        m_fileLocker->Release(oldPath, m_docTab->GetOpenDocumentPaths());
+        if (m_fileLocker->IsEnabled())
+            m_fileLocker->Lock(target);
+    }
+    return true;
+}
+
+void MainWindow::on_actionSave_triggered() {
+    SaveDocument(m_docTab->GetTabFilePath(m_docTab->currentIndex()));
+}
+
+void MainWindow::on_actionSave_As_triggered() {
+    if (SaveDocumentAs(QString(), false))
+        UpdateFilesHistory();
+}
+
+// ---- closing ---------------------------------------------------------------------------------------
+
+bool MainWindow::CloseCurrentTab(bool askToSave) {
+    const QString path = m_docTab->GetTabFilePath(m_docTab->currentIndex());
+    if (askToSave && m_docTab->IsCurrentDocumentModified()) {
+        QMessageBox box(nullptr);
+        box.setWindowTitle(QLatin1String(Pardeel::kProductName));
+        box.setText(tr("The document %s has been modified. \nDo you want to save your changes?")
+                        .replace(QStringLiteral("%s"), path));
+        QPushButton* save = box.addButton(UiText::Save(), QMessageBox::ActionRole);
+        box.addButton(tr("Close Without Saving"), QMessageBox::ActionRole);
+        QPushButton* cancel = box.addButton(tr("Cancel"), QMessageBox::RejectRole);
+        box.exec();
+        if (box.clickedButton() == cancel)
+            return false;
+        if (box.clickedButton() == save && !SaveDocument(path))
+            return false;
+    }
+    UpdateFilesHistory();
+    m_docTab->CloseCurrentTab();
+    m_fileLocker->Release(path, m_docTab->GetOpenDocumentPaths());
+    BuildRecentFilesMenu();
+    return true;
+}
+
+void MainWindow::CloseRequested(int index, bool save) {
+    if (index < 0 || index >= m_docTab->count())
+        return;
+    int previous = m_docTab->currentIndex();
+    if (previous == index)
+        previous = -1;
+    else if (index < previous)
+        --previous;
+    m_docTab->ResetInteractionState();
+    m_docTab->setCurrentIndex(index);
+    if (!CloseCurrentTab(save))
+        return;
+    if (m_docTab->count() == 0)
+        changePage();
+    else if (previous >= 0)
+        m_docTab->setCurrentIndex(previous);
+    m_doc_Tab_currentChanged(m_docTab->currentIndex());
+}
+
+void MainWindow::on_actionClose_triggered() {
+    if (CloseCurrentTab(true) && m_docTab->count() == 0)
+        changePage();
+    m_doc_Tab_currentChanged(m_docTab->currentIndex());
+    m_docTab->ResetInteractionState();
+}

@@ -1,0 +1,143 @@
+#include "tabs/scrollarea.h"
+
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPainterPath>
+#include <QTimer>
+#include <QWheelEvent>
+
+void privateScrollBar::mousePressEvent(QMouseEvent* event) {
+    emit MousePress();
+    event->accept();
+    QScrollBar::mousePressEvent(event);
+}
+
+void privateScrollBar::mouseReleaseEvent(QMouseEvent* event) {
+    emit MouseRelease();
+    event->accept();
+    QScrollBar::mouseReleaseEvent(event);
+}
+
+ScrollArea::ScrollArea(QWidget* parent) : QScrollArea(parent), verticalBar(new privateScrollBar) {
+    setVerticalScrollBar(verticalBar);
+    connect(verticalBar, &privateScrollBar::MousePress, this, &ScrollArea::mousePress);
+    connect(verticalBar, &privateScrollBar::MouseRelease, this, &ScrollArea::mouseRelease);
+}
+
+// The scroll area took the bar over as its child and deletes it with itself.
+ScrollArea::~ScrollArea() = default;
+
+void ScrollArea::SetConnector(QPoint start, QRect target, QColor color) {
+    connectorStart = start;
+    connectorTarget = target;
+    connectorColor = color;
+    connectorVisible = true;
+    viewport()->update();
+}
+
+void ScrollArea::SetConnectorVisible(bool visible) {
+    if (visible == connectorVisible)
+        return;
+    connectorVisible = visible;
+    viewport()->update();
+}
+
+int ScrollArea::GetVerticalScrollValue() {
+    return verticalScrollBar()->value();
+}
+
+void ScrollArea::SyncScrollBars() {
+    if (!widget())
+        return;
+    verticalScrollBar()->setValue(-widget()->y());
+    horizontalScrollBar()->setValue(-widget()->x());
+}
+
+void ScrollArea::ScrollByOffset(int dx, int dy) {
+    if (dy != 0)
+        verticalScrollBar()->setValue(verticalScrollBar()->value() - dy);
+    if (dx != 0)
+        horizontalScrollBar()->setValue(horizontalScrollBar()->value() - dx);
+}
+
+void ScrollArea::ForwardKeyPress(QKeyEvent* event) {
+    QAbstractScrollArea::keyPressEvent(event);
+}
+
+void ScrollArea::wheelEvent(QWheelEvent* event) {
+    if (ctrlMode) {
+        emit wheel_event(event->angleDelta().y());
+        return;
+    }
+    if (!wheelBlocked) {
+        QAbstractScrollArea::wheelEvent(event);
+        return;
+    }
+    event->accept();
+    switch (event->phase()) {
+    case Qt::ScrollEnd:
+        wheelBlocked = false;
+        break;
+    case Qt::NoScrollPhase:
+        QTimer::singleShot(300, this, &ScrollArea::UnblockWheelEvent);
+        break;
+    default:
+        break;
+    }
+}
+
+void ScrollArea::scrollContentsBy(int dx, int dy) {
+    if (!ctrlMode)
+        QScrollArea::scrollContentsBy(dx, dy);
+    emit scrollBy(dy);
+}
+
+void ScrollArea::resizeEvent(QResizeEvent* event) {
+    connectorVisible = false;
+    QScrollArea::resizeEvent(event);
+    emit setWidth();
+}
+
+QPolygonF ScrollArea::ConnectorPolygon(QPoint s, QRect r) {
+    enum Side { Top, Bottom, Left, Right } side;
+    const double dx = s.x() < r.right() ? r.left() - s.x() : s.x() - r.right();
+    if (s.y() < r.top() && dx < r.top() - s.y())
+        side = Top;
+    else if (s.y() > r.bottom() && dx < s.y() - r.bottom())
+        side = Bottom;
+    else
+        side = s.x() < r.right() ? Left : Right;
+    QPolygonF polygon;
+    polygon << QPointF(s);
+    const double w = r.width() / 2.5, h = r.height() / 2.5;
+    switch (side) {
+    case Top:
+        polygon << QPointF(r.left() + w, r.top()) << QPointF(r.right() - w, r.top());
+        break;
+    case Bottom:
+        polygon << QPointF(r.left() + w, r.bottom()) << QPointF(r.right() - w, r.bottom());
+        break;
+    case Left:
+        polygon << QPointF(r.left(), r.top() + h) << QPointF(r.left(), r.bottom() - h);
+        break;
+    case Right:
+        polygon << QPointF(r.right(), r.top() + h) << QPointF(r.right(), r.bottom() - h);
+        break;
+    }
+    polygon << QPointF(s);
+    return polygon;
+}
+
+void ScrollArea::paintEvent(QPaintEvent* event) {
+    if (!connectorVisible) {
+        QAbstractScrollArea::paintEvent(event);
+        return;
+    }
+    QPainter painter(viewport());
+    painter.setPen(connectorColor);
+    painter.setBrush(connectorColor);
+    QPainterPath path;
+    path.addPolygon(ConnectorPolygon(connectorStart, connectorTarget));
+    path.closeSubpath();
+    painter.drawPath(path);
+}
