@@ -213,9 +213,9 @@ void MainWindow::OpenFile(const QString& message) {
         path = path.mid(int(sizeof(kCombinePrefix)) - 1);
         combine = true;
     }
-    Log(QStringLiteral("Try open file: ") + message);
     if (path.isEmpty())
         return;
+    Log(QStringLiteral("Try open file: ") + path);
     // Combining files into a new document arrives with the document-creation dialogs.
     if (!combine)
         OpenFileAtPage(path, -1);
@@ -240,8 +240,10 @@ void MainWindow::showEvent(QShowEvent* event) {
             m_openFlag = true;
         }
         for (const QString& path : list) {
-            if (m_openFlag && path == m_filePath && m_pageNumber > 0)
+            if (m_openFlag && path == m_filePath && m_pageNumber > 0) {
+                Log(QStringLiteral("Try open file: ") + path);
                 OpenFileAtPage(path, m_pageNumber - 1);
+            }
             else if (m_openFlag)
                 OpenFile(path);
             else if (m_combineFlag)

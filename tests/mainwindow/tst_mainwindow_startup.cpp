@@ -1,4 +1,6 @@
+#include <QApplication>
 #include <QFile>
+#include <QTimer>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -38,6 +40,13 @@ private slots:
         GlobalSettings::SetFileLogging(s, true);
         GlobalSettings::SetLogfilesPath(s, logDir_.path());
         QVERIFY(!Logger::Instance()->LogFilePath().isEmpty());
+        // The files named in the messages do not exist: close the open-error boxes they raise.
+        auto* closer = new QTimer(this);
+        connect(closer, &QTimer::timeout, this, [] {
+            if (QWidget* modal = QApplication::activeModalWidget())
+                modal->close();
+        });
+        closer->start(20);
         window_ = std::make_unique<MainWindow>(nullptr, QStringLiteral("/opt/pardeel/"), QString(), 0, false,
                                                false, false, false);
     }
