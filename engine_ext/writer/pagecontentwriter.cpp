@@ -453,8 +453,14 @@ void PageContentWriter::GenerateContent() {
     std::set<FX_DWORD> kept = ReferencedObjects(m_pDocument, oldStreams, holders);
     pageDict->RemoveAt("Contents");
     for (FX_DWORD objnum : oldStreams) {
-        if (!kept.count(objnum))
-            m_pDocument->DeleteIndirectObject(objnum);
+        if (kept.count(objnum))
+            continue;
+        // A damaged page may name its content stream as its resources too; the page's
+        // objects still read from that dictionary.
+        CPDF_Object* stream = m_pDocument->GetIndirectObject(objnum);
+        if (stream && m_pPage->m_pResources && stream->GetDict() == m_pPage->m_pResources)
+            continue;
+        m_pDocument->DeleteIndirectObject(objnum);
     }
 
     // 2. Named colour spaces of the old resources, for inline images.
