@@ -108,7 +108,7 @@ void TestCorpusOpen::everyFileOpensOrFailsCleanly() {
             for (int t = 0; t < threads; ++t) {
                 int file = current[t];
                 if (file >= 0 && nowMs() - startedMs[t] > kFileLimitSeconds * 1000) {
-                    fprintf(stderr, "FAIL: %s took more than %d s (hang?)\n", qPrintable(files[file]),
+                    fprintf(stderr, "FAIL: %s took more than %d s (hang?)\n", qPrintable(files.at(file)),
                             kFileLimitSeconds);
                     fflush(stderr);
                     std::_Exit(3);
@@ -122,7 +122,7 @@ void TestCorpusOpen::everyFileOpensOrFailsCleanly() {
             for (int i = next++; i < files.size(); i = next++) {
                 startedMs[t] = nowMs();
                 current[t] = i;
-                outcomes[i] = Exercise(files[i]);
+                outcomes[i] = Exercise(files.at(i));
                 current[t] = -1;
             }
         });
