@@ -24,13 +24,6 @@ def check(condition, text):
     (passes if condition else failures).append(text)
 
 
-def known_open(condition, text):
-    """A check whose fault is known and not yet mended: printed, not counted as a failure."""
-    print(("ok   " if condition else "OPEN ") + text, flush=True)
-    if condition:
-        passes.append(text)
-
-
 class Home:
     """A private home with its settings file, log folder and a stub xdg-open first on PATH."""
 
@@ -273,9 +266,11 @@ def open_view_rotate_save():
     time.sleep(1.0)
     shot = screenshot("doc_first_page")
     code, text = compare_with_render(shot, first, 1, "first_page")
-    # The page is drawn but the crop of the page area from the screenshot does not yet find the
-    # page's exact place and scale (the page sits at the left edge, partly below the view).
-    known_open(code == 0 and "DIFF" not in text, "the page area matches the engine's render of page 1: " + text)
+    check(code == 0 and "DIFF" not in text, "the page area matches the engine's render of page 1: " + text)
+    box = page_box(shot)
+    window_width = 1200
+    check(box is not None and abs((box[0] + box[2]) / 2 - window_width / 2) < 40,
+          "the page is centred in the window: %s" % (box,))
 
     views = {"start": open(shot, "rb").read()}
     for key in ("Next", "End", "Home", "ctrl+1", "ctrl+2", "ctrl+plus", "ctrl+minus", "ctrl+0"):
