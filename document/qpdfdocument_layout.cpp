@@ -71,13 +71,17 @@ void QPDFDocument::RecalcLayout() {
 
 void QPDFDocument::DoLayout() {
     // The pages are placed with painting held back; the controller repaints once at the end.
-    const bool updates = updatesEnabled();
-    setUpdatesEnabled(false);
+    // Updates an ancestor holds back are left to it (disabling them here again would keep
+    // them off after the ancestor turns them back on).
+    const bool hold = updatesEnabled();
+    if (hold)
+        setUpdatesEnabled(false);
     if (facing_ && !singlePage_)
         LayoutFacingPages();
     else
         LayoutPages();
-    setUpdatesEnabled(updates);
+    if (hold)
+        setUpdatesEnabled(true);
 }
 
 // Hides the ruler pair of page i, gives it the zoom and, with the grid, places it from row top.

@@ -199,20 +199,25 @@ CORPUS = os.environ.get("PARDEEL_CORPUS", shared_path("corpus", "samples"))
 
 
 def page_box(path):
-    """Bounding box (left, top, right, bottom) of the white page area below the menus."""
+    """Bounding box (left, top, right, bottom) of the page below the menus: the run of columns
+    that are mostly white, then the rows that are mostly white inside it (white text elsewhere,
+    such as the status bar, does not count)."""
+    import numpy
     from PIL import Image
-    image = Image.open(path).convert("RGB")
-    width, height = image.size
-    data = image.load()
-    xs, ys = [], []
-    for y in range(120, height - 40, 2):
-        for x in range(0, width, 2):
-            if data[x, y] == (255, 255, 255):
-                xs.append(x)
-                ys.append(y)
-    if not xs:
+    white = numpy.all(numpy.asarray(Image.open(path).convert("RGB")) == 255, axis=2)
+    white[:30, :] = False  # the menu bar
+    columns = white.sum(axis=0)
+    if columns.max() == 0:
         return None
-    return min(xs), min(ys), max(xs) + 1, max(ys) + 1
+    left = right = int(columns.argmax())
+    while left > 0 and columns[left - 1] > 0.5 * columns.max():
+        left -= 1
+    while right + 1 < len(columns) and columns[right + 1] > 0.5 * columns.max():
+        right += 1
+    rows = numpy.where(white[:, left:right + 1].mean(axis=1) > 0.5)[0]
+    if len(rows) == 0:
+        return None
+    return left, int(rows.min()), right + 1, int(rows.max()) + 1
 
 
 def compare_with_render(shot, pdf, page, name):
