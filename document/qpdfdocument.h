@@ -463,6 +463,8 @@ private:
     PageWidget* PageAt(int index) const;
     void DoLayout();
     void PlaceRulers(int i, int top, int W, int H, int L, int T);
+    QPair<qPageRuler*, qPageRuler*> EnsureRulers(int i) const;
+    void HideRulers();
     void WalkDocumentHistory(QStack<QList<int>>& from, QStack<QList<int>>& to, bool redo);
     void ResetSearchIfChanged(const QString& text, int matchCase, bool wholeWord);
     bool FinishFind(bool found, search_st_t& hit, int matchCase, bool wholeWord);
@@ -502,7 +504,8 @@ private:
     bool signatureLock_ = false;
     // pages
     QList<PageWidget*> pages_;
-    QList<QPair<qPageRuler*, qPageRuler*>> rulers_;
+    // Ruler pair i belongs to page i; a pair is made the first time the grid needs it.
+    mutable QList<QPair<qPageRuler*, qPageRuler*>> rulers_;
     int firstInsertedPageId_ = -1;
     int currentPage_ = -1;
     int tool_ = 0;

@@ -17,6 +17,7 @@
 #include "engine/render/cpdf_renderoptions.h"
 #include "engine/text/cpdf_textpage.h"
 #include "engine/text/cpdf_textpagefind.h"
+#include "engine/api/fpdf_formfill.h"
 #include "engine_ext/render/qtdevice.h"
 
 namespace {
@@ -48,6 +49,35 @@ void ViewingPageWidget::LoadShapes() {
     if (!enginePage_->IsParsed())
         enginePage_->ParseContent();
     ReloadAnnotShapes();
+    AttachToForm();
+}
+
+// The form-fill environment learns of the page when the page loads (pages 0-5 at open, the
+// others on first paint), and the page's open action runs then: a page nobody looked at has
+// not been opened.
+void ViewingPageWidget::AttachToForm() {
+    if (attached_ || !loaded_ || !formHandle_ || !enginePage_)
+        return;
+    attached_ = true;
+    FPDF_PAGE page = reinterpret_cast<FPDF_PAGE>(enginePage_.get());
+    FORM_OnAfterLoadPage(page, formHandle_);
+    FORM_DoPageAAction(page, formHandle_, FPDFPAGE_AACTION_OPEN);
+}
+
+// The widgets are gone from the page: the environment's view of the page is rebuilt from
+// what is left, and the content parsed again with the flattened appearances.
+void ViewingPageWidget::RefreshAfterFlatten() {
+    if (attached_)
+        FORM_OnBeforeClosePage(reinterpret_cast<FPDF_PAGE>(enginePage_.get()), formHandle_);
+    attached_ = false;
+    ReleasePageCaches(true);
+    if (loaded_ && enginePage_) {
+        enginePage_->ParseContent();
+        ReloadAnnotShapes();
+        attached_ = true;
+        FORM_OnAfterLoadPage(reinterpret_cast<FPDF_PAGE>(enginePage_.get()), formHandle_);
+    }
+    update();
 }
 
 void ViewingPageWidget::ReloadAnnotShapes() {
@@ -211,6 +241,13 @@ void ViewingPageWidget::paintEvent(QPaintEvent* event) {
         RenderPageToQtDevice(nullptr, &painter, reinterpret_cast<FPDF_PAGE>(enginePage_.get()), 0, 0, w, h,
                              deviceClip, 0, FPDF_ANNOT, 0, 0);
         painter.restore();
+        if (attached_ && hasWidgets_) {
+            // Form fields over the content, with the environment's highlight and focus.
+            painter.save();
+            DrawFormFieldsToQtDevice(formHandle_, &painter, reinterpret_cast<FPDF_PAGE>(enginePage_.get()), 0, 0,
+                                     w, h, deviceClip, 0);
+            painter.restore();
+        }
     }
     if (gridVisible_ && gridStepX_ > 0 && gridStepY_ > 0) {
         QPen pen(gridColour_);

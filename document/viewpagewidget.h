@@ -42,6 +42,8 @@ public:
     void ShowSearchResult(const search_st_t& hit) override;
     QString GetText(QString& text, bool selectionOnly) override;
     bool HasFormWidgets() override;
+    void AttachToForm() override;
+    void RefreshAfterFlatten() override;
     void ReloadAnnotShapes() override;
     void SetEditMode(int mode, bool keepSelection) override;
     void SetTool(int tool) override { tool_ = tool; }
@@ -69,6 +71,7 @@ private:
     bool FillFromFind(search_st_t& hit, const QString& text);
 
     bool loaded_ = false;
+    bool attached_ = false;  // the form-fill environment knows the page
     bool hasWidgets_ = false;
     int annotationCount_ = 0;
     std::unique_ptr<IPDF_TextPage> textPage_;
