@@ -50,6 +50,12 @@ public:
     void SetTextCopyAllowed(bool allowed) override { textCopyAllowed_ = allowed; }
     void SetCanCopy(bool allowed) override { textCopyAllowed_ = allowed; }
     bool ClearSelection() override;
+    void ImportAnnotation(CPDF_Dictionary* annot) override;
+    void DeleteAnnotationByObjNum(int objNum) override;
+    void PlaceImageOnPage(const QImage& image, const QRect& sourceRect) override;
+    void PrepareSave(FontSubsetCollection& subsets, bool keepTextEditor) override;
+    // True while the page's object list differs from its content stream.
+    bool ObjectsChanged() const { return objectsChanged_; }
 
     // For tests and the controller's checks.
     bool HasParsedContent() const;
@@ -87,5 +93,6 @@ private:
     int tool_ = 0;
     int editMode_ = 5;
     bool textCopyAllowed_ = true;
+    bool objectsChanged_ = false;
     int paintCount_ = 0;
 };
