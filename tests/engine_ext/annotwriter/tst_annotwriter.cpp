@@ -653,6 +653,24 @@ private slots:
         QCOMPARE(GetActionTypeName(19), QString());
     }
 
+    void formXObjectImage() {
+        Doc d;
+        auto dict = std::make_unique<CPDF_Dictionary>();
+        dict->SetAtName("Subtype", "Form");
+        auto box = std::make_unique<CPDF_Array>();
+        for (float v : {10.f, 10.f, 60.f, 40.f})
+            box->AddNumber(v);
+        dict->SetAt("BBox", std::move(box));
+        const char* content = "1 0 0 rg 10 10 25 30 re f 0 0 1 rg 35 10 25 30 re f";
+        auto* stream = new CPDF_Stream(reinterpret_cast<const uint8_t*>(content), strlen(content), std::move(dict));
+        d.doc.AddIndirectObject(stream);
+        const QImage image = RenderFormXObjectToImage(stream);
+        QCOMPARE(image.size(), QSize(50, 30));
+        QCOMPARE(QColor(image.pixel(10, 15)), QColor(Qt::red));
+        QCOMPARE(QColor(image.pixel(40, 15)), QColor(Qt::blue));
+        QVERIFY(RenderFormXObjectToImage(nullptr).isNull());
+    }
+
     void bitmapCopy() {
         CFX_DIBitmap bitmap;
         QVERIFY(bitmap.Create(4, 3, FXDIB_Argb));
