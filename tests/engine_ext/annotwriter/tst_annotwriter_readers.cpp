@@ -281,6 +281,20 @@ private slots:
         const QByteArray text = Run("pdftotext", {pdf, "-"}, &code);
         QCOMPARE(code, 0);
 
+        // Our own reader lists what was written, each comment with its appearance.
+        const QMap<QString, int> counts{{"drawn", 8}, {"measure", 3}, {"markup", 4}, {"stamp", 3},
+                                        {"freetext", 1}, {"notes", 19}, {"widgets", 7}, {"images", 0}};
+        for (int i = 0; i < f.kinds.size(); ++i) {
+            const QString kind = f.kinds[i].section('-', 0, 0);
+            const QByteArray listed = Run(probe, {"annots", pdf, "--page", QString::number(i + 1)}, &code);
+            QCOMPARE(code, 0);
+            QVERIFY2(listed.startsWith("Annotations: " + QByteArray::number(counts.value(kind))), listed.constData());
+            if (kind != "widgets" && kind != "freetext" && kind != "images") {
+                for (const QByteArray& line : listed.split('\n').mid(1))
+                    QVERIFY2(line.isEmpty() || line.contains("Link") || line.endsWith("AP"), line.constData());
+            }
+        }
+
         // The attachment comes back unchanged.
         Q_UNUSED(attachmentSpec);
         QDir().mkpath(f.dir.filePath("detach"));
