@@ -55,7 +55,10 @@ void CPDF_CharPosList::Load(int nChars,
         const uint32_t code = codes[i];
         uint32_t glyph = font->GlyphFromCharCode(code);
         CFX_Font* fallback = nullptr;
-        if (glyph == 0 && installed) {
+        if (glyph == 0 && installed && (glyph = font->FallbackGlyphFromCharCode(code)) != 0) {
+            // A CJK substitute without Latin letters: the font's own Latin stand-in draws them.
+            fallback = font->GetFallbackFont();
+        } else if (glyph == 0 && installed) {
             CFX_WideString text = font->UnicodeFromCharCode(code);
             uint32_t unicode = text.IsEmpty() ? 0 : static_cast<uint32_t>(text.GetAt(0));
             if (unicode > 0x20 && (fallback = GetFallbackFont()) != nullptr)

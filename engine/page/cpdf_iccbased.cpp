@@ -1,0 +1,297 @@
+#include "engine/page/cpdf_iccbased.h"
+
+#include <lcms2.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <mutex>
+#include <string>
+#include <unordered_map>
+
+#include "engine/parser/cpdf_objects.h"
+
+// ---- ICC profiles --------------------------------------------------------------------------
+
+// A profile-to-sRGB transform for one rendering intent and one sample depth (8 or 16 bits),
+// shared between every space that uses the same profile bytes. Transforms are made without
+// lcms's one-pixel cache so that threads may share them.
+class CPDF_IccTransform {
+public:
+    ~CPDF_IccTransform() {
+        if (m_Transform)
+            cmsDeleteTransform(m_Transform);
+    }
+    static std::shared_ptr<CPDF_IccTransform> Get(const std::vector<uint8_t>& profile,
+                                                  int components,
+                                                  int intent,
+                                                  bool sixteenBit) {
+        static std::mutex mutex;
+        static std::unordered_map<std::string, std::weak_ptr<CPDF_IccTransform>> cache;
+        std::string key(reinterpret_cast<const char*>(profile.data()), profile.size());
+        key += char(components);
+        key += char(intent);
+        key += char(sixteenBit ? 16 : 8);
+        std::lock_guard<std::mutex> lock(mutex);
+        auto it = cache.find(key);
+        if (it != cache.end())
+            if (auto existing = it->second.lock())
+                return existing;
+        auto made = Make(profile, components, intent, sixteenBit);
+        if (made)
+            cache[key] = made;
+        if (cache.size() > 256) {
+            for (auto i = cache.begin(); i != cache.end();)
+                i = i->second.expired() ? cache.erase(i) : std::next(i);
+        }
+        return made;
+    }
+    // The data space of a profile: 1 grey, 3 RGB, 4 CMYK, -3 Lab, 0 unusable.
+    static int ProfileSpace(const std::vector<uint8_t>& profile) {
+        cmsHPROFILE src = cmsOpenProfileFromMem(profile.data(), static_cast<cmsUInt32Number>(profile.size()));
+        if (!src)
+            return 0;
+        int space = SpaceOf(cmsGetColorSpace(src));
+        cmsCloseProfile(src);
+        return space;
+    }
+    int Components() const { return m_nComponents; }
+    bool IsLab() const { return m_bLab; }
+    // src holds 8-bit or 16-bit samples as the transform was made for; out is R, G, B bytes.
+    void Transform(const void* src, uint8_t* rgb, int pixels) const {
+        cmsDoTransform(m_Transform, src, rgb, pixels);
+    }
+
+private:
+    static int SpaceOf(cmsColorSpaceSignature sig) {
+        switch (sig) {
+            case cmsSigGrayData:
+                return 1;
+            case cmsSigRgbData:
+                return 3;
+            case cmsSigCmykData:
+                return 4;
+            case cmsSigLabData:
+                return -3;
+            default:
+                return 0;
+        }
+    }
+    static cmsUInt32Number LcmsIntent(int intent) {
+        switch (intent) {
+            case PDF_INTENT_ABSOLUTE_COLORIMETRIC:
+                return INTENT_ABSOLUTE_COLORIMETRIC;
+            case PDF_INTENT_SATURATION:
+                return INTENT_SATURATION;
+            case PDF_INTENT_PERCEPTUAL:
+                return INTENT_PERCEPTUAL;
+            default:
+                return INTENT_RELATIVE_COLORIMETRIC;
+        }
+    }
+    static std::shared_ptr<CPDF_IccTransform> Make(const std::vector<uint8_t>& profile,
+                                                   int components,
+                                                   int intent,
+                                                   bool sixteenBit) {
+        cmsHPROFILE src = cmsOpenProfileFromMem(profile.data(), static_cast<cmsUInt32Number>(profile.size()));
+        if (!src)
+            return nullptr;
+        int space = SpaceOf(cmsGetColorSpace(src));
+        int n = space < 0 ? -space : space;
+        if (!n || n != components) {
+            cmsCloseProfile(src);
+            return nullptr;
+        }
+        cmsUInt32Number format = 0;
+        switch (space) {
+            case 1:
+                format = sixteenBit ? TYPE_GRAY_16 : TYPE_GRAY_8;
+                break;
+            case 3:
+                format = sixteenBit ? TYPE_RGB_16 : TYPE_RGB_8;
+                break;
+            case 4:
+                format = sixteenBit ? TYPE_CMYK_16 : TYPE_CMYK_8;
+                break;
+            default:
+                format = sixteenBit ? TYPE_Lab_16 : TYPE_Lab_8;
+                break;
+        }
+        cmsHPROFILE dst = cmsCreate_sRGBProfile();
+        // lcms's optimised pipelines resample steep curves coarsely near black; 16-bit input is
+        // there for precision, so it goes through the exact pipeline.
+        cmsUInt32Number flags = cmsFLAGS_NOCACHE | (sixteenBit ? cmsFLAGS_NOOPTIMIZE : 0);
+        cmsHTRANSFORM t = cmsCreateTransform(src, format, dst, TYPE_RGB_8, LcmsIntent(intent), flags);
+        cmsCloseProfile(src);
+        cmsCloseProfile(dst);
+        if (!t)
+            return nullptr;
+        auto r = std::shared_ptr<CPDF_IccTransform>(new CPDF_IccTransform);
+        r->m_Transform = t;
+        r->m_nComponents = n;
+        r->m_bLab = space < 0;
+        return r;
+    }
+    cmsHTRANSFORM m_Transform = nullptr;
+    int m_nComponents = 0;
+    bool m_bLab = false;
+};
+
+namespace {
+
+class ICCBasedCS final : public CPDF_ColorSpace {
+public:
+    // profile is null when the profile is unusable; the alternate space then converts.
+    ICCBasedCS(int n,
+               std::shared_ptr<const std::vector<uint8_t>> profile,
+               bool lab,
+               const CPDF_Array* range,
+               std::shared_ptr<CPDF_ColorSpace> alternate)
+        : CPDF_ColorSpace(PDFCS_ICCBASED, n),
+          m_Profile(std::move(profile)),
+          m_bLab(lab),
+          m_Alternate(std::move(alternate)) {
+        for (int i = 0; i < n; ++i) {
+            m_Min[i] = 0;
+            m_Max[i] = 1;
+            if (lab) {
+                m_Min[i] = i == 0 ? 0 : -128;
+                m_Max[i] = i == 0 ? 100 : 127;
+            } else if (!m_Profile && m_Alternate && m_Alternate->GetFamily() == PDFCS_LAB) {
+                float value;
+                m_Alternate->GetDefaultValue(i, value, m_Min[i], m_Max[i]);
+            }
+        }
+        m_DefaultRange = true;
+        if (range && range->GetCount() >= 2 * n) {
+            for (int i = 0; i < n; ++i) {
+                float lo = range->GetNumberAt(2 * i), hi = range->GetNumberAt(2 * i + 1);
+                if (!(hi > lo) || !std::isfinite(lo) || !std::isfinite(hi))
+                    continue;
+                if (lo != m_Min[i] || hi != m_Max[i])
+                    m_DefaultRange = false;
+                m_Min[i] = lo;
+                m_Max[i] = hi;
+            }
+        }
+    }
+    bool ToRGB(const float* v, float& r, float& g, float& b, int intent) const override {
+        if (const CPDF_IccTransform* t = Transform(intent, true)) {
+            uint16_t src[4];
+            uint8_t rgb[3];
+            for (int i = 0; i < m_nComponents; ++i)
+                src[i] = Encode16(i, v[i]);
+            t->Transform(src, rgb, 1);
+            r = rgb[0] / 255.0f;
+            g = rgb[1] / 255.0f;
+            b = rgb[2] / 255.0f;
+            return true;
+        }
+        if (m_Alternate)
+            return m_Alternate->GetRGB(v, r, g, b, intent);
+        return false;
+    }
+    void TranslateLine(uint8_t* d, const uint8_t* s, int n, int intent) const override {
+        const CPDF_IccTransform* t = m_DefaultRange ? Transform(intent, false) : nullptr;
+        if (!t) {
+            if (m_Profile)
+                CPDF_ColorSpace::TranslateLine(d, s, n, intent);
+            else if (m_Alternate)
+                m_Alternate->TranslateImageLine(d, s, n, intent);
+            return;
+        }
+        std::vector<uint8_t> rgb(size_t(n) * 3);
+        t->Transform(s, rgb.data(), n);
+        SwapToBGR(d, rgb.data(), n);
+    }
+    void TranslateImageLine16(uint8_t* d, const uint16_t* s, int n, int intent) const override {
+        const CPDF_IccTransform* t = m_DefaultRange ? Transform(intent, true) : nullptr;
+        if (!t) {
+            if (m_Profile)
+                TranslateLine16ByPixel(d, s, n, intent);
+            else if (m_Alternate)
+                m_Alternate->TranslateImageLine16(d, s, n, intent);
+            return;
+        }
+        std::vector<uint8_t> rgb(size_t(n) * 3);
+        t->Transform(s, rgb.data(), n);
+        SwapToBGR(d, rgb.data(), n);
+    }
+    void GetDefaultValue(int i, float& value, float& min, float& max) const override {
+        min = m_Min[i];
+        max = m_Max[i];
+        value = std::min(std::max(0.0f, min), max);
+    }
+    const CPDF_ColorSpace* GetBaseCS() const override { return m_Alternate.get(); }
+
+private:
+    static void SwapToBGR(uint8_t* d, const uint8_t* rgb, int n) {
+        for (int i = 0; i < n; ++i) {
+            d[i * 3] = rgb[i * 3 + 2];
+            d[i * 3 + 1] = rgb[i * 3 + 1];
+            d[i * 3 + 2] = rgb[i * 3];
+        }
+    }
+    // A component value in lcms's 16-bit encoding of the profile's data space: 0..1 for grey,
+    // RGB and CMYK; L 0..100 and a, b -128..127 for Lab.
+    uint16_t Encode16(int i, float v) const {
+        float lo = 0, hi = 1;
+        if (m_bLab) {
+            lo = i == 0 ? 0 : -128;
+            hi = i == 0 ? 100 : 127;
+        }
+        if (!(v > lo))
+            return 0;
+        if (v >= hi)
+            return 65535;
+        return static_cast<uint16_t>(std::lround((v - lo) / (hi - lo) * 65535));
+    }
+    // The transform for an intent and depth, made on first use; a profile that cannot serve the
+    // intent falls back to the default one.
+    const CPDF_IccTransform* Transform(int intent, bool sixteenBit) const {
+        if (!m_Profile)
+            return nullptr;
+        intent = ValidIntent(intent);
+        std::lock_guard<std::mutex> lock(m_Mutex);
+        auto& slot = m_Transforms[intent][sixteenBit ? 1 : 0];
+        if (!slot.tried) {
+            slot.tried = true;
+            slot.transform = CPDF_IccTransform::Get(*m_Profile, m_nComponents, intent, sixteenBit);
+            if (!slot.transform && intent != PDF_INTENT_RELATIVE_COLORIMETRIC)
+                slot.transform = CPDF_IccTransform::Get(*m_Profile, m_nComponents,
+                                                        PDF_INTENT_RELATIVE_COLORIMETRIC, sixteenBit);
+        }
+        return slot.transform.get();
+    }
+
+    struct Slot {
+        bool tried = false;
+        std::shared_ptr<CPDF_IccTransform> transform;
+    };
+    std::shared_ptr<const std::vector<uint8_t>> m_Profile;
+    bool m_bLab;
+    bool m_DefaultRange = true;
+    float m_Min[4] = {0, 0, 0, 0};
+    float m_Max[4] = {1, 1, 1, 1};
+    std::shared_ptr<CPDF_ColorSpace> m_Alternate;
+    mutable std::mutex m_Mutex;
+    mutable Slot m_Transforms[kIntentCount][2];
+};
+
+}  // namespace
+
+int CPDF_IccProfileSpace(const std::vector<uint8_t>& profile) {
+    return CPDF_IccTransform::ProfileSpace(profile);
+}
+
+bool CPDF_IccProfileConverts(const std::vector<uint8_t>& profile, int components) {
+    return CPDF_IccTransform::Get(profile, components, PDF_INTENT_RELATIVE_COLORIMETRIC, false) != nullptr;
+}
+
+std::shared_ptr<CPDF_ColorSpace> CPDF_MakeICCBasedCS(int n,
+                                                     std::shared_ptr<const std::vector<uint8_t>> profile,
+                                                     bool lab,
+                                                     const CPDF_Array* range,
+                                                     std::shared_ptr<CPDF_ColorSpace> alternate) {
+    return std::make_shared<ICCBasedCS>(n, std::move(profile), lab, range, std::move(alternate));
+}

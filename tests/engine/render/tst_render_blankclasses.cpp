@@ -1,0 +1,208 @@
+// Pages of the kinds that have come out blank (fonts that are not embedded, wide DCT images, an
+// image with a soft mask inside a form, a page that is only an annotation), made here and
+// drawn through the C render entry as a viewer draws them: each must put ink where mutool
+// draw does.
+#include <QBuffer>
+#include <QImage>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QtTest>
+
+#include "engine/api/fpdf_render.h"
+#include "engine/api/fpdfview.h"
+#include "engine/render/cpdf_renderoptions.h"
+
+namespace {
+
+constexpr int kPageWidth = 200, kPageHeight = 60;
+
+// One page (200 x 60 points) with the content, resources and extra page entries; objects
+// numbered from 5.
+QByteArray MakeDoc(const QByteArray& content, const QByteArray& resources, const QList<QByteArray>& objects,
+                   const QByteArray& pageExtra = QByteArray()) {
+    QByteArray pdf = "%PDF-1.6\n";
+    QList<int> offsets;
+    auto add = [&](int num, const QByteArray& body) {
+        while (offsets.size() < num)
+            offsets << 0;
+        offsets[num - 1] = pdf.size();
+        pdf += QByteArray::number(num) + " 0 obj\n" + body + "\nendobj\n";
+    };
+    add(1, "<< /Type /Catalog /Pages 2 0 R >>");
+    add(2, "<< /Type /Pages /Kids [3 0 R] /Count 1 >>");
+    add(3, "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 200 60] /Resources " + resources + " " + pageExtra +
+               " /Contents 4 0 R >>");
+    add(4, "<< /Length " + QByteArray::number(content.size()) + " >>\nstream\n" + content + "\nendstream");
+    for (int i = 0; i < objects.size(); ++i)
+        add(5 + i, objects[i]);
+    const int xref = pdf.size();
+    pdf += "xref\n0 " + QByteArray::number(offsets.size() + 1) + "\n0000000000 65535 f \n";
+    for (int off : offsets)
+        pdf += QByteArray::number(off).rightJustified(10, '0') + " 00000 n \n";
+    pdf += "trailer\n<< /Size " + QByteArray::number(offsets.size() + 1) + " /Root 1 0 R >>\nstartxref\n" +
+           QByteArray::number(xref) + "\n%%EOF\n";
+    return pdf;
+}
+
+QByteArray Stream(const QByteArray& dict, const QByteArray& data) {
+    return "<< " + dict + " /Length " + QByteArray::number(data.size()) + " >>\nstream\n" + data + "\nendstream";
+}
+
+// A ToUnicode CMap giving codes first..first+count-1 (two bytes) the characters from unicode.
+QByteArray ToUnicode(int first, int count, int unicode) {
+    auto hex = [](int v) { return QByteArray::number(v, 16).rightJustified(4, '0').toUpper(); };
+    return Stream("", "/CIDInit /ProcSet findresource begin 12 dict begin begincmap /CMapName /T def "
+                      "1 begincodespacerange <0000> <FFFF> endcodespacerange 1 beginbfrange <" +
+                          hex(first) + "> <" + hex(first + count - 1) + "> <" + hex(unicode) +
+                          "> endbfrange endcmap CMapName currentdict /CMap defineresource pop end end");
+}
+
+// A type 0 font over a CIDFontType2 without its program.
+QList<QByteArray> CidFont(const QByteArray& encoding, const QByteArray& ordering, const QByteArray& baseFont,
+                          bool toUnicode) {
+    QList<QByteArray> objects;
+    objects << "<< /Type /Font /Subtype /Type0 /BaseFont /" + baseFont + " /Encoding /" + encoding +
+                   " /DescendantFonts [6 0 R]" + (toUnicode ? " /ToUnicode 8 0 R" : "") + " >>";
+    objects << "<< /Type /Font /Subtype /CIDFontType2 /BaseFont /" + baseFont +
+                   " /CIDSystemInfo << /Registry (Adobe) /Ordering (" + ordering +
+                   ") /Supplement 0 >> /FontDescriptor 7 0 R /DW 600 >>";
+    objects << "<< /Type /FontDescriptor /FontName /" + baseFont +
+                   " /Flags 32 /FontBBox [0 -200 1000 900] /ItalicAngle 0 /Ascent 900 /Descent -200 "
+                   "/CapHeight 700 /StemV 80 >>";
+    if (toUnicode)
+        objects << ToUnicode(0x24, 26, 0x41);
+    return objects;
+}
+
+QByteArray Jpeg(int width, int height) {
+    QImage image(width, height, QImage::Format_RGB32);
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x)
+            image.setPixel(x, y, (x / 200) % 2 ? qRgb(20, 20, 20) : qRgb(200, 40, 40));
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "JPG", 90);
+    return bytes;
+}
+
+// Page 1 at 2 pixels per point through the C render entry with annotations, on white.
+QImage RenderOurs(const QByteArray& pdf) {
+    QImage out;
+    FPDF_DOCUMENT doc = FPDF_LoadMemDocument(pdf.constData(), pdf.size(), nullptr);
+    if (!doc)
+        return out;
+    if (FPDF_PAGE page = FPDF_LoadPage(doc, 0)) {
+        const int w = kPageWidth * 2, h = kPageHeight * 2;
+        FPDF_BITMAP bitmap = FPDFBitmap_Create(w, h, 0);
+        FPDFBitmap_FillRect(bitmap, 0, 0, w, h, 0xFFFFFFFF);
+        FPDF_RenderPageBitmap(bitmap, page, 0, 0, w, h, 0, FPDF_ANNOT);
+        out = QImage(static_cast<const uchar*>(FPDFBitmap_GetBuffer(bitmap)), w, h, FPDFBitmap_GetStride(bitmap),
+                     QImage::Format_RGB32)
+                  .copy();
+        FPDFBitmap_Destroy(bitmap);
+        FPDF_ClosePage(page);
+    }
+    FPDF_CloseDocument(doc);
+    return out;
+}
+
+// Pixels clearly darker than the paper.
+int Ink(const QImage& image, QRect* box) {
+    int n = 0;
+    *box = QRect();
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x)
+            if (qGray(image.pixel(x, y)) < 160) {
+                ++n;
+                *box |= QRect(x, y, 1, 1);
+            }
+    return n;
+}
+
+}  // namespace
+
+class TestRenderBlankClasses : public QObject {
+    Q_OBJECT
+private slots:
+    void initTestCase() { FPDF_InitLibrary(); }
+    void inkWhereTheReferenceHasIt_data();
+    void inkWhereTheReferenceHasIt();
+};
+
+void TestRenderBlankClasses::inkWhereTheReferenceHasIt_data() {
+    QTest::addColumn<QByteArray>("pdf");
+    const QByteArray text = "BT /F1 28 Tf 10 20 Td <0024002500260027002800290030> Tj ET";
+    QTest::newRow("CIDFontType2 not embedded, Identity-H with ToUnicode")
+        << MakeDoc(text, "<< /Font << /F1 5 0 R >> >>", CidFont("Identity-H", "Identity", "Arial", true));
+    // Latin letters under a Japanese collection: the CJK substitute lacks them.
+    QTest::newRow("CIDFontType2 not embedded, predefined Unicode CMap")
+        << MakeDoc("BT /F1 28 Tf 10 20 Td <00480065006C006C006F> Tj ET", "<< /Font << /F1 5 0 R >> >>",
+                   CidFont("UniJIS-UCS2-H", "Japan1", "MS-Mincho", false));
+    QTest::newRow("Type1 not embedded")
+        << MakeDoc("BT /F1 28 Tf 10 20 Td (Blowfish) Tj ET", "<< /Font << /F1 5 0 R >> >>",
+                   {"<< /Type /Font /Subtype /Type1 /BaseFont /Times-Roman >>"});
+    QTest::newRow("TrueType not embedded, WinAnsi")
+        << MakeDoc("BT /F1 28 Tf 10 20 Td (Blowfish) Tj ET", "<< /Font << /F1 5 0 R >> >>",
+                   {"<< /Type /Font /Subtype /TrueType /BaseFont /Arial,Bold /Encoding /WinAnsiEncoding "
+                    "/FirstChar 32 /LastChar 126 /FontDescriptor 6 0 R >>",
+                    "<< /Type /FontDescriptor /FontName /Arial,Bold /Flags 32 /FontBBox [0 -200 1000 900] "
+                    "/ItalicAngle 0 /Ascent 900 /Descent -200 /CapHeight 700 /StemV 120 >>"});
+    QTest::newRow("DCT image 7300 pixels wide")
+        << MakeDoc("q 180 0 0 40 10 10 cm /Im1 Do Q", "<< /XObject << /Im1 5 0 R >> >>",
+                   {Stream("/Type /XObject /Subtype /Image /Width 7300 /Height 30 /ColorSpace /DeviceRGB "
+                           "/BitsPerComponent 8 /Filter /DCTDecode",
+                           Jpeg(7300, 30))});
+    QTest::newRow("image with a soft mask inside a form")
+        << MakeDoc("q /Fm1 Do Q", "<< /XObject << /Fm1 5 0 R >> >>",
+                   {Stream("/Type /XObject /Subtype /Form /BBox [0 0 200 60] /Resources << /XObject << /Im1 6 0 R "
+                           ">> >>",
+                           "q 180 0 0 40 10 10 cm /Im1 Do Q"),
+                    Stream("/Type /XObject /Subtype /Image /Width 2 /Height 2 /ColorSpace /DeviceGray "
+                           "/BitsPerComponent 8 /SMask 7 0 R",
+                           QByteArray("\x10\x40\x40\x10", 4)),
+                    Stream("/Type /XObject /Subtype /Image /Width 2 /Height 2 /ColorSpace /DeviceGray "
+                           "/BitsPerComponent 8",
+                           QByteArray("\xFF\xFF\xFF\xFF", 4))});
+    QTest::newRow("page that is only an annotation")
+        << MakeDoc("", "<< >>",
+                   {"<< /Type /Annot /Subtype /Square /Rect [20 10 180 50] /F 4 /C [0 0 1] /IC [0 0 0.5] "
+                    "/AP << /N 6 0 R >> >>",
+                    Stream("/Type /XObject /Subtype /Form /BBox [0 0 160 40]", "0 0 0.5 rg 0 0 160 40 re f")},
+                   "/Annots [5 0 R]");
+}
+
+void TestRenderBlankClasses::inkWhereTheReferenceHasIt() {
+    QFETCH(QByteArray, pdf);
+    const QImage ours = RenderOurs(pdf);
+    QVERIFY(!ours.isNull());
+    QRect oursBox;
+    const int oursInk = Ink(ours, &oursBox);
+    QVERIFY2(oursInk > 200, qPrintable(QString("ink pixels: %1").arg(oursInk)));
+    if (QStandardPaths::findExecutable("mutool").isEmpty())
+        return;
+    QTemporaryDir dir;
+    const QString in = dir.filePath("in.pdf"), out = dir.filePath("ref.png");
+    QFile f(in);
+    QVERIFY(f.open(QIODevice::WriteOnly));
+    f.write(pdf);
+    f.close();
+    QProcess p;
+    p.start("mutool", {"draw", "-q", "-r", "144", "-o", out, in, "1"});
+    QVERIFY(p.waitForFinished(60000));
+    const QImage reference(out);
+    QVERIFY(!reference.isNull());
+    QRect refBox;
+    const int refInk = Ink(reference, &refBox);
+    // Substitute faces differ between readers: the same amount of ink, in the same place.
+    QVERIFY2(oursInk > refInk / 2 && oursInk < refInk * 2,
+             qPrintable(QString("ink pixels: ours %1, reference %2").arg(oursInk).arg(refInk)));
+    const QRect common = oursBox & refBox;
+    QVERIFY2(common.width() * common.height() > refBox.width() * refBox.height() / 2,
+             qPrintable(QString("ink boxes apart: ours %1,%2 %3x%4, reference %5,%6 %7x%8")
+                            .arg(oursBox.x()).arg(oursBox.y()).arg(oursBox.width()).arg(oursBox.height())
+                            .arg(refBox.x()).arg(refBox.y()).arg(refBox.width()).arg(refBox.height())));
+}
+
+QTEST_MAIN(TestRenderBlankClasses)
+#include "tst_render_blankclasses.moc"
