@@ -1,5 +1,7 @@
 #include "document/pagewidget.h"
 
+#include <QEvent>
+
 #include "document/qpdfdocument.h"
 #include "engine/page/cpdf_page.h"
 
@@ -15,6 +17,38 @@ PageWidget::PageWidget(PageWidgetContext& context)
       fallbackSize_(context.fallbackSize) {}
 
 PageWidget::~PageWidget() = default;
+
+void PageWidget::EnsureConnected() {
+    if (connected_ || !controller_)
+        return;
+    connected_ = true;
+    controller_->ConnectPage(this);
+}
+
+bool PageWidget::event(QEvent* event) {
+    switch (event->type()) {
+    case QEvent::Paint:
+    case QEvent::MouseButtonPress:
+    case QEvent::MouseButtonRelease:
+    case QEvent::MouseButtonDblClick:
+    case QEvent::MouseMove:
+    case QEvent::Wheel:
+    case QEvent::KeyPress:
+    case QEvent::KeyRelease:
+    case QEvent::FocusIn:
+    case QEvent::ContextMenu:
+    case QEvent::Enter:
+    case QEvent::DragEnter:
+    case QEvent::Drop:
+    case QEvent::TabletPress:
+    case QEvent::TouchBegin:
+        EnsureConnected();
+        break;
+    default:
+        break;
+    }
+    return QWidget::event(event);
+}
 
 double PageWidget::GetPageWidth() const {
     return enginePage_ ? enginePage_->GetPageWidth() : fallbackSize_.width();

@@ -71,6 +71,11 @@ public:
     explicit PageWidget(PageWidgetContext& context);
     ~PageWidget() override;
 
+    // The controller hears the page's signals from the page's first paint or input on, or
+    // earlier when it loads the page itself: connecting every page of a long document at open
+    // would cost more than the open.
+    void EnsureConnected();
+
     // ---- identity and engine page ------------------------------------------------------
     int GetPageIndex() const { return pageId_; }  // the page id, not the position
     CPDF_Page* GetEnginePage() const { return enginePage_.get(); }
@@ -365,6 +370,7 @@ signals:
 
 protected:
     using QWidget::wheelEvent;
+    bool event(QEvent* event) override;
 
     DocSecurityInfo* security_ = nullptr;
     unsigned int* defaultLayer_ = nullptr;
@@ -375,6 +381,9 @@ protected:
     int pageId_ = -1;
     QSizeF fallbackSize_;
     double zoom_ = 1.0;
+
+private:
+    bool connected_ = false;
 };
 
 // Makes the page widget of one page; the page view installs its own.

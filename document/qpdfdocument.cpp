@@ -209,8 +209,10 @@ int QPDFDocument::LoadPDF(const QString& path, const QString& password) {
     RecalcLayout();
     // The first six pages load now, once the page list is whole: a page's open action may
     // name any page. The others load when first painted.
-    for (int i = 0; i < std::min(count, 6); ++i)
+    for (int i = 0; i < std::min(count, 6); ++i) {
+        pages_[i]->EnsureConnected();
         pages_[i]->LoadShapes();
+    }
     if (signatureLock_) {
         security_.annotate = false;
         security_.fillForms = false;
@@ -273,7 +275,8 @@ PageWidget* QPDFDocument::CreatePage(int pageIndex, bool applyState, bool loadNo
     }
     PageWidget* page = factory_ ? factory_(context) : CreateViewingPageWidget(context);
     page->SetRecreateForms(recreateForms_);
-    ConnectPage(page);
+    if (loadNow)
+        page->EnsureConnected();
     page->SetMaintainAspectRatio(maintainAspect_);
     page->SetDisplayFlags(displayFlags_[0], displayFlags_[1], displayFlags_[2]);
     page->SetScrollArea(scrollArea_);

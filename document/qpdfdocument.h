@@ -508,6 +508,7 @@ protected:
     void moveEvent(QMoveEvent* event) override;
 
 private:
+    friend class PageWidget;  // connects itself on first need (ConnectPage)
     static constexpr int kEngineTimers = 5;
 
     void FireTimer(int slot);
@@ -525,6 +526,7 @@ private:
     void PlaceRulers(int i, int top, int W, int H, int L, int T);
     QPair<qPageRuler*, qPageRuler*> EnsureRulers(int i) const;
     void HideRulers();
+    void ShowPagesInView();
     void WalkDocumentHistory(QStack<QList<int>>& from, QStack<QList<int>>& to, bool redo);
     void ResetSearchIfChanged(const QString& text, int matchCase, bool wholeWord);
     bool FinishFind(bool found, search_st_t& hit, int matchCase, bool wholeWord);

@@ -115,14 +115,8 @@ void QPDFDocument::LayoutPages() {
             b += H;
             widest = std::max(widest, double(L + W - 1));
         }
-        for (int i = 0; i < pages_.size(); ++i) {
-            Show(pages_[i], true);
-            if (showGrid_) {
-                Show(rulers_[i].first, true);
-                Show(rulers_[i].second, true);
-            }
-        }
         setFixedSize(int(widest + 1), b + 1);
+        ShowPagesInView();
         return;
     }
     const int V = ViewportHeight();
@@ -186,14 +180,37 @@ void QPDFDocument::LayoutFacingPages() {
             place(right, W, rowTop, W2, H2);
         }
     }
-    for (PageWidget* p : pages_) {
+    for (PageWidget* p : pages_)
         p->SetZoom(zoom_);
-        Show(p, true);
-    }
     const int remembered = currentPage_;
     setFixedSize(int(docWidth), rowBottom + 1);
+    ShowPagesInView();
     if (currentPage_ != remembered)
         GoToPage(remembered, false);
+}
+
+// In the continuous and facing layouts only the pages in or near the viewport are shown:
+// showing a widget costs far more than placing it, and a long document has thousands. The
+// controller moves when the view scrolls, and each move shows the pages that come near.
+void QPDFDocument::ShowPagesInView() {
+    if (singlePage_ || pages_.isEmpty())
+        return;
+    const int V = ViewportHeight();
+    const bool all = V <= 0;
+    const int top = -y() - V, bottom = -y() + 2 * V;
+    const bool rulers = showGrid_ && !facing_;
+    for (int i = 0; i < pages_.size(); ++i) {
+        PageWidget* p = pages_[i];
+        const bool near = all || (p->y() + p->height() >= top && p->y() <= bottom);
+        Show(p, near);
+        if (rulers) {
+            const auto pair = near ? EnsureRulers(i) : rulers_[i];
+            if (pair.first) {
+                Show(pair.first, near);
+                Show(pair.second, near);
+            }
+        }
+    }
 }
 
 void QPDFDocument::CheckFit() {

@@ -215,6 +215,7 @@ void QPDFDocument::moveEvent(QMoveEvent* event) {
     event->accept();
     if (ViewportWidth() <= 0)
         return;
+    ShowPagesInView();
     viewTimer_->stop();
     viewTimer_->stop();
     disconnect(viewTimer_, &QTimer::timeout, this, &QPDFDocument::IsAddCurrentView);

@@ -293,6 +293,22 @@ def open_view_rotate_save():
     keys(window, "ctrl+Tab")
     check(wait_for(lambda: window_id("four pages.pdf-Pardeel") is not None, 5), "Ctrl+Tab switches the tab back")
 
+    # "Move to New Window" from the second tab's context menu: a new process shows the
+    # document and this window drops the tab.
+    subprocess.run(["xdotool", "mousemove", "--sync", "200", "40", "click", "3"], capture_output=True)
+    time.sleep(0.8)
+    subprocess.run(["xdotool", "key", "--clearmodifiers", "Up", "Return"], capture_output=True)
+    moved = wait_for(lambda: window_id("trivial.pdf-Pardeel") is not None and
+                     window_id("four pages.pdf-Pardeel") is not None, 20)
+    check(moved, "Move to New Window shows the document in a new process and this window drops the tab")
+    wait_for(lambda: window_id("trivial.pdf-Pardeel") is not None, 5)
+    moved_window = window_id("trivial.pdf-Pardeel")
+    if moved and moved_window:
+        out = subprocess.run(["xdotool", "getwindowpid", moved_window], capture_output=True, text=True).stdout.strip()
+        check(out.isdigit() and int(out) != process.pid, "the moved document is shown by another process")
+        if out.isdigit() and int(out) != process.pid:
+            os.kill(int(out), 15)
+
     keys(window, "ctrl+alt+r")
     check(wait_for(lambda: window_id(r"\*four pages.pdf-Pardeel") is not None, 5),
           "the user's rotate shortcut marks the document modified")
