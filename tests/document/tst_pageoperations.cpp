@@ -369,6 +369,42 @@ private slots:
         QCOMPARE(page(2)->calls.filter("Undo").size(), 0);
     }
 
+    // ---- attachments on pages ---------------------------------------------------------------------
+    // The viewing page deletes an attachment comment and its pop-up; other numbers change nothing.
+    void deleteAttachmentComment() {
+        ControllerView v;
+        QCOMPARE(v.doc->LoadPDF(Path("five.pdf"), ""), 0);
+        CPDF_Document* doc = v.doc->GetCPDFDocument();
+        CPDF_Dictionary* pageDict = doc->GetPage(2);
+        auto annot = std::make_unique<CPDF_Dictionary>();
+        annot->SetAtName("Type", "Annot");
+        annot->SetAtName("Subtype", "FileAttachment");
+        annot->SetAtRect("Rect", CFX_FloatRect(10, 10, 30, 30));
+        const FX_DWORD annotNum = doc->AddIndirectObject(std::move(annot));
+        auto popup = std::make_unique<CPDF_Dictionary>();
+        popup->SetAtName("Subtype", "Popup");
+        popup->SetAtReference("Parent", doc, annotNum);
+        const FX_DWORD popupNum = doc->AddIndirectObject(std::move(popup));
+        auto annots = std::make_unique<CPDF_Array>();
+        annots->AddReference(doc, annotNum);
+        annots->AddReference(doc, popupNum);
+        pageDict->SetAt("Annots", std::move(annots));
+        v.doc->LoadPageShapes(2);
+        v.doc->SetModified(false);
+        v.doc->DeleteAttach({int(annotNum)}, {int(doc->GetPage(1)->GetObjNum())});  // wrong page
+        v.doc->DeleteAttach({int(annotNum) + 50}, {int(pageDict->GetObjNum())});
+        QCOMPARE(pageDict->GetArrayBy("Annots")->GetCount(), 2);
+        QVERIFY(!v.doc->IsModifiedFlag());
+        v.doc->DeleteAttach({int(annotNum)}, {int(pageDict->GetObjNum())});
+        QCOMPARE(pageDict->GetArrayBy("Annots")->GetCount(), 0);
+        QVERIFY(!doc->GetIndirectObject(annotNum));
+        QVERIFY(!doc->GetIndirectObject(popupNum));
+        QVERIFY(v.doc->IsModifiedFlag());
+        const QString out = Path("no-comment.pdf");
+        QVERIFY(SaveControllerCopy(v.doc, out));
+        QVERIFY(QpdfCheckClean(out));
+    }
+
     // ---- clean-up of scanned pages -----------------------------------------------------------------
     // Page 1 replaced three images: one that page 2 also shows, one inside a form XObject of
     // page 3 and one nothing refers to. Only the last goes.
