@@ -113,7 +113,9 @@ void ViewingPageWidget::ReleasePageCaches(bool release) {
         return;
     ReleaseTextPage();
     enginePage_->ClearRenderCache();
-    enginePage_->ReleaseParsedContent();
+    // Objects not yet written back live only in the parsed list: it stays until the save.
+    if (!objectsChanged_)
+        enginePage_->ReleaseParsedContent();
 }
 
 void ViewingPageWidget::UnloadPage() {

@@ -323,8 +323,15 @@ bool RemoveFromNameTree(CPDF_Dictionary* node, FX_DWORD objNum, int depth) {
     if (CPDF_Array* names = node->GetArrayBy("Names")) {
         for (int i = 0; i + 1 < names->GetCount(); i += 2) {
             CPDF_Object* value = names->GetElement(i + 1);
-            const FX_DWORD num = value && value->IsReference() ? value->AsReference()->GetRefObjNum() : 0;
-            if (num == objNum) {
+            bool match = value && value->IsReference() && value->AsReference()->GetRefObjNum() == objNum;
+            // A file specification written in place is known by its embedded file stream.
+            CPDF_Dictionary* spec = value && value->IsDictionary() ? value->AsDictionary() : nullptr;
+            CPDF_Dictionary* files = spec ? spec->GetDictBy("EF") : nullptr;
+            for (const char* key : {"F", "UF"}) {
+                CPDF_Object* file = files ? files->GetElement(key) : nullptr;
+                match = match || (file && file->IsReference() && file->AsReference()->GetRefObjNum() == objNum);
+            }
+            if (match) {
                 names->RemoveAt(i, 2);
                 return true;
             }

@@ -60,6 +60,7 @@ std::unique_ptr<CPDF_Array> CreateRotationMatrixArray(int quarterTurns);
 // forms, patterns, annotations, Info, ...).
 std::unordered_set<FX_DWORD> CollectReferencedObjNums(CPDF_Document* document);
 
-// Removes the entry of the catalog's EmbeddedFiles name tree whose value is the file
-// specification with that object number; true when one was removed.
+// Removes the entry of the catalog's EmbeddedFiles name tree whose file specification has that
+// object number (or, written in place, whose embedded file stream has it); true when one was
+// removed.
 bool RemoveEmbeddedFileByObjNum(CPDF_Document* document, FX_DWORD objNum);

@@ -129,8 +129,10 @@ private slots:
         CPDF_Dictionary* names = v.doc->GetCPDFDocument()->GetRoot()->GetDictBy("Names");
         CPDF_Array* list = names->GetDictBy("EmbeddedFiles")->GetArrayBy("Names");
         QVERIFY(list && list->GetCount() == 2);
-        QVERIFY(list->GetElement(1)->IsReference());
-        const int spec = int(list->GetElement(1)->AsReference()->GetRefObjNum());
+        // The file specification is written in place: it is known by its embedded file stream.
+        CPDF_Dictionary* files = list->GetDictAt(1) ? list->GetDictAt(1)->GetDictBy("EF") : nullptr;
+        QVERIFY(files && files->GetElement("F") && files->GetElement("F")->IsReference());
+        const int spec = int(files->GetElement("F")->AsReference()->GetRefObjNum());
         v.doc->DeleteAttach({spec + 1000}, {0});  // no such attachment: nothing happens
         QVERIFY(!v.doc->IsModifiedFlag());
         v.doc->DeleteAttach({spec}, {0});

@@ -157,7 +157,7 @@ private slots:
         v.doc->InsertBlankPage(400, 500, CFX_FloatRect(10, 20, 390, 480), 1);
         v.doc->InsertBlankPage(300, 300, CFX_FloatRect(0, 0, 300, 300), 7);  // beyond the end: ignored
         QCOMPARE(v.doc->PageCount(), 6);
-        QCOMPARE(v.doc->PageWidth(1), 400.0);
+        QCOMPARE(v.doc->PageWidth(1), 380.0);  // the crop box shows
         const QString out = Path("blank.pdf");
         QVERIFY(SaveControllerCopy(v.doc, out));
         QVERIFY(QpdfCheckClean(out));
@@ -177,7 +177,8 @@ private slots:
         QTest::addColumn<QSizeF>("pageSize");
         QTest::addColumn<int>("ppi");
         QTest::newRow("300 dpi A4 scan file") << QSize(2480, 3508) << 11811 << true << QSizeF(595.2, 841.9) << 300;
-        QTest::newRow("image without resolution") << QSize(200, 100) << 0 << false << QSizeF(200, 100) << 72;
+        // Below one dot per inch counts as no resolution (Qt keeps no zero resolution).
+        QTest::newRow("image without resolution") << QSize(200, 100) << 1 << false << QSizeF(200, 100) << 72;
     }
     void imagePage() {
         QFETCH(QSize, pixels);
@@ -218,7 +219,7 @@ private slots:
         QVERIFY2(qAbs(size.captured(1).toDouble() - pageSize.width()) < 0.05, qPrintable(info));
         QVERIFY2(qAbs(size.captured(2).toDouble() - pageSize.height()) < 0.05, qPrintable(info));
         const QStringList rows = RunTool("pdfimages", {"-list", "-f", "6", "-l", "6", out}).split('\n');
-        QVERIFY2(rows.size() >= 3, qPrintable(rows.join('\n')));
+        QVERIFY2(rows.size() >= 3 && !rows[2].isEmpty(), qPrintable(rows.join('\n')));
         const QStringList cols = rows[2].simplified().split(' ');
         QCOMPARE(cols.value(3).toInt(), pixels.width());
         QCOMPARE(cols.value(4).toInt(), pixels.height());
@@ -229,6 +230,8 @@ private slots:
     void imagePart() {
         QImage image(400, 200, QImage::Format_RGB32);
         image.fill(Qt::blue);
+        image.setDotsPerMeterX(1);
+        image.setDotsPerMeterY(1);
         ControllerView v;
         QCOMPARE(v.doc->LoadPDF(Path("five.pdf"), ""), 0);
         v.doc->InsertImage(image, QRectF(0.5, 0, 0.5, 0.5), 0);
@@ -364,6 +367,42 @@ private slots:
         v.doc->Undo();
         QCOMPARE(page(3)->calls.filter("Undo").size(), 1);
         QCOMPARE(page(2)->calls.filter("Undo").size(), 0);
+    }
+
+    // ---- attachments on pages ---------------------------------------------------------------------
+    // The viewing page deletes an attachment comment and its pop-up; other numbers change nothing.
+    void deleteAttachmentComment() {
+        ControllerView v;
+        QCOMPARE(v.doc->LoadPDF(Path("five.pdf"), ""), 0);
+        CPDF_Document* doc = v.doc->GetCPDFDocument();
+        CPDF_Dictionary* pageDict = doc->GetPage(2);
+        auto annot = std::make_unique<CPDF_Dictionary>();
+        annot->SetAtName("Type", "Annot");
+        annot->SetAtName("Subtype", "FileAttachment");
+        annot->SetAtRect("Rect", CFX_FloatRect(10, 10, 30, 30));
+        const FX_DWORD annotNum = doc->AddIndirectObject(std::move(annot));
+        auto popup = std::make_unique<CPDF_Dictionary>();
+        popup->SetAtName("Subtype", "Popup");
+        popup->SetAtReference("Parent", doc, annotNum);
+        const FX_DWORD popupNum = doc->AddIndirectObject(std::move(popup));
+        auto annots = std::make_unique<CPDF_Array>();
+        annots->AddReference(doc, annotNum);
+        annots->AddReference(doc, popupNum);
+        pageDict->SetAt("Annots", std::move(annots));
+        v.doc->LoadPageShapes(2);
+        v.doc->SetModified(false);
+        v.doc->DeleteAttach({int(annotNum)}, {int(doc->GetPage(1)->GetObjNum())});  // wrong page
+        v.doc->DeleteAttach({int(annotNum) + 50}, {int(pageDict->GetObjNum())});
+        QCOMPARE(pageDict->GetArrayBy("Annots")->GetCount(), 2);
+        QVERIFY(!v.doc->IsModifiedFlag());
+        v.doc->DeleteAttach({int(annotNum)}, {int(pageDict->GetObjNum())});
+        QCOMPARE(pageDict->GetArrayBy("Annots")->GetCount(), 0);
+        QVERIFY(!doc->GetIndirectObject(annotNum));
+        QVERIFY(!doc->GetIndirectObject(popupNum));
+        QVERIFY(v.doc->IsModifiedFlag());
+        const QString out = Path("no-comment.pdf");
+        QVERIFY(SaveControllerCopy(v.doc, out));
+        QVERIFY(QpdfCheckClean(out));
     }
 
     // ---- clean-up of scanned pages -----------------------------------------------------------------
