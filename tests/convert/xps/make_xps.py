@@ -471,7 +471,8 @@ def main():
                doc='/Documents/2/FixedDocument.fdoc', sources=['/Documents/2/Pages/1.fpage'])
     p.parts['Documents/2/Pages/1.fpage'] = p.page(glyphs('/Resources/Fonts/DejaVuSans.ttf', 20, 50, 100,
                                                          'Second document'), w=793.7, h=1122.5)
-    p.expect.update(pages=2, sizes=[[612, 792], [595, 842]], texts=['First document', 'Second document'])
+    p.expect.update(pages=2, sizes=[[612, 792], [595, 842]], texts=['First document', 'Second document'],
+                    pdf_pages=[1, 3])
     save(p)
 
     # Realistic package of 60 pages.
@@ -523,7 +524,7 @@ def main():
                    'raw:<FixedPage><Path',
                    'raw:<!DOCTYPE x><FixedPage Width="816" Height="1056"/>',
                    path('M 10,10 h 50 v 50 h -50 Z', fill='#FF000000')])
-    p.expect.update(pages=2, sizes=[[612, 792]] * 2)
+    p.expect.update(pages=2, sizes=[[612, 792]] * 2, pdf_pages=[1, 6])
     save(p)
 
     p = Package('hostile')

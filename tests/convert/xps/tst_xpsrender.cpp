@@ -54,6 +54,9 @@ QSet<QString> Differing(const QString& ref, const QString& out, QString* summary
 const QMap<QString, QString> kReferenceGaps = {
     {"features-7", "CMYK ContextColor and an undefined resource key are refused by the first reference renderer, "
                    "and canvas opacity is not applied by this converter"},
+    {"sequence-2", "both references stop at the missing page before it and never draw the second document"},
+    {"hostile-1", "hostile content (coordinates beyond the clamp, cut recursion, capped tiles) is bounded on "
+                  "purpose; the first reference refuses the page"},
 };
 
 // Pages with tiled images: every tile is its own image placement, resampled on its own by
@@ -94,7 +97,8 @@ private slots:
 
         const int pages = expect.value("pages").toInt();
         const QByteArray info = RunTool("pdfinfo", {"-f", "1", "-l", QString::number(pages), pdf});
-        QVERIFY2(info.contains("Pages:          " + QByteArray::number(pages) + "\n"), info.constData());
+        QVERIFY2(QRegularExpression(QString("Pages:\\s+%1\n").arg(pages)).match(QString::fromUtf8(info)).hasMatch(),
+                 info.constData());
         const QJsonArray sizes = expect.value("sizes").toArray();
         for (int i = 0; i < sizes.size(); ++i) {
             const QJsonArray s = sizes[i].toArray();
@@ -161,6 +165,20 @@ private slots:
         RunTool(kProbe, {"render", pdf, "--dpi", "50", "--out", m_Dir.filePath("probe")});
         for (const char* d : {"ref1", "ref2", "ours", "probe"})
             NormaliseNames(m_Dir.filePath(d));
+        // Pages left out renumber the PDF: the references' pages are renamed to the PDF's numbers.
+        const QJsonArray kept = expect.value("pdf_pages").toArray();
+        if (!kept.isEmpty()) {
+            for (const char* d : {"ref1", "ref2"}) {
+                QDir dir(m_Dir.filePath(d));
+                for (const QString& f : dir.entryList({name + "-*.png"}))
+                    dir.rename(f, "renumber-" + f);
+                for (int k = 0; k < kept.size(); ++k)
+                    dir.rename(QString("renumber-%1-%2.png").arg(name).arg(kept[k].toInt()),
+                               QString("%1-%2.png").arg(name).arg(k + 1));
+                for (const QString& f : dir.entryList({"renumber-*.png"}))
+                    dir.remove(f);
+            }
+        }
     }
 
     void renderComparison() {
@@ -194,7 +212,14 @@ private slots:
         qInfo("pages matching either reference: %d of %d; reference gaps: %s", matching, pages,
               qPrintable(QStringList(kReferenceGaps.keys()).join(", ")));
         QVERIFY2(failures.isEmpty(), qPrintable("pages differing from both references: " + failures.join(", ")));
-        QVERIFY2(diffProbe.isEmpty(), qPrintable("pdfprobe differs: " + QStringList(diffProbe.values()).join(", ")));
+        QString looseProbeSummary;
+        const QSet<QString> looseProbe =
+            Differing(m_Dir.filePath("ours"), m_Dir.filePath("probe"), &looseProbeSummary, "0.03");
+        QStringList probeFailures;
+        for (const QString& page : diffProbe)
+            if (!kTiledPages.match(page).hasMatch() || looseProbe.contains(page))
+                probeFailures << page;
+        QVERIFY2(probeFailures.isEmpty(), qPrintable("pdfprobe differs: " + probeFailures.join(", ")));
     }
 
     void referenceGapPixels() {
