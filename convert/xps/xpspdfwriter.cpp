@@ -583,7 +583,7 @@ void XpsPdfWriter::WritePath(const QBrush& brush, const QPen& pen, const QPainte
             } else {
                 p << "[] 0 d ";
             }
-            // Triangle caps have no PDF form; they are drawn round.
+            // Triangle caps have no PDF form; they are drawn as projecting square caps.
             p << std::min(s.startCap, 2) << "J " << s.join << "j " << F(s.miterLimit) << "M ";
         }
         if (fill) {
