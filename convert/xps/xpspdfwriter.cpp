@@ -18,8 +18,8 @@ namespace {
 constexpr double kMaxCoordinate = 1000000.0;
 
 double Clamp(double v) {
-    if (std::isnan(v))
-        return 0;
+    if (std::isnan(v) || v == 0)
+        return 0;  // also turns -0 into 0
     return std::max(-kMaxCoordinate, std::min(kMaxCoordinate, v));
 }
 
@@ -583,7 +583,7 @@ void XpsPdfWriter::WritePath(const QBrush& brush, const QPen& pen, const QPainte
             } else {
                 p << "[] 0 d ";
             }
-            // Triangle caps have no PDF form; they are drawn round.
+            // Triangle caps have no PDF form; they are drawn as projecting square caps.
             p << std::min(s.startCap, 2) << "J " << s.join << "j " << F(s.miterLimit) << "M ";
         }
         if (fill) {
@@ -751,13 +751,6 @@ void XpsPdfWriter::WriteFonts() {
         const QByteArray program = subset.ToTrueType();
         const int d = m_NextObject;
         m_NextObject += 4;
-        QByteArray name = subset.PostScriptName();
-        name.replace(' ', '-');
-        if (name.isEmpty())
-            name = "Font";
-        const double em = subset.EmSquare() / 64.0;
-        const double s = em > 0 ? 1000.0 / em : 1;
-        const QRectF box = subset.BoundingBox();
         char tag[6];
         int t = d;
         for (int i = 0; i < 5; ++i) {
@@ -765,9 +758,18 @@ void XpsPdfWriter::WriteFonts() {
             t /= 26;
         }
         tag[5] = 0;
+        QByteArray name = subset.PostScriptName();
+        name.replace(' ', '-');
+        if (name.isEmpty())
+            name = "Font";
+        // The subset tag also goes on the font names, so that readers see a subset font.
+        const QByteArray fullName = QByteArray("Q") + QByteArray(tag) + "+" + name;
+        const double em = subset.EmSquare() / 64.0;
+        const double s = em > 0 ? 1000.0 / em : 1;
+        const QRectF box = subset.BoundingBox();
         NewObject(d, true);
         PdfByteStream desc;
-        desc << "<< /Type /FontDescriptor\n/FontName /Q" << tag << "+" << name << "\n/Flags " << 4 << "\n/FontBBox ["
+        desc << "<< /Type /FontDescriptor\n/FontName /" << fullName << "\n/Flags " << 4 << "\n/FontBBox ["
              << R(box.x() * s) << R(-(box.y() + box.height()) * s) << R((box.x() + box.width()) * s)
              << R(-box.y() * s) << "]\n/ItalicAngle " << R(subset.ItalicAngle() / 64.0) << "\n/Ascent "
              << int(subset.Ascent() / 64.0 * s) << "\n/Descent " << int(-subset.Descent() / 64.0 * s)
@@ -785,7 +787,7 @@ void XpsPdfWriter::WriteFonts() {
 
         NewObject(d + 2, true);
         PdfByteStream cid;
-        cid << "<< /Type /Font\n/Subtype /CIDFontType2\n/BaseFont /" << name
+        cid << "<< /Type /Font\n/Subtype /CIDFontType2\n/BaseFont /" << fullName
             << "\n/CIDSystemInfo << /Registry (Adobe) /Ordering (Identity) /Supplement 0 >>\n/FontDescriptor " << d
             << "0 R\n/CIDToGIDMap /Identity\n" << subset.WidthArray() << ">>\nendobj\n";
         Write(cid.ReadAll());
@@ -800,7 +802,7 @@ void XpsPdfWriter::WriteFonts() {
 
         NewObject(int(subset.ObjectId()), true);
         PdfByteStream type0;
-        type0 << "<< /Type /Font\n/Subtype /Type0\n/BaseFont /" << name
+        type0 << "<< /Type /Font\n/Subtype /Type0\n/BaseFont /" << fullName
               << "\n/Encoding /Identity-H\n/DescendantFonts [" << d + 2 << "0 R]\n/ToUnicode " << d + 3
               << "0 R>>\nendobj\n";
         Write(type0.ReadAll());

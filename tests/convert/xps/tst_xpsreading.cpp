@@ -17,6 +17,8 @@
 #include "convert/xps/xpsxml.h"
 #include "xpstestsupport.h"
 
+#include FT_ADVANCES_H
+
 namespace {
 
 QString Cells(const XpsPath& p) {
@@ -85,7 +87,8 @@ private slots:
         QTest::newRow("cannot climb above the root")
             << QByteArray("/a") << QByteArray("../../../etc/passwd") << QByteArray("/etc/passwd");
         QTest::newRow("doubled slashes") << QByteArray("/a//b/") << QByteArray("c//d") << QByteArray("/a/b/c/d");
-        QTest::newRow("relative base keeps ..") << QByteArray("") << QByteArray("../x") << QByteArray("../x");
+        QTest::newRow("relative base keeps ..") << QByteArray("a") << QByteArray("../../x") << QByteArray("../x");
+        QTest::newRow("empty base is the root") << QByteArray("") << QByteArray("../x") << QByteArray("/x");
     }
     void partNames() {
         QFETCH(QByteArray, base);
@@ -288,7 +291,7 @@ private slots:
     void obfuscationKey() {
         QByteArray data(64, 'x');
         QByteArray same = data;
-        DeobfuscateFont("/Fonts/0123456789ABCDEF0123456789ABCDE.odttf", &same);  // 31 digits
+        DeobfuscateFont("/Fonts/0123456789ABCDEF0123456789ABCDE", &same);  // 31 digits
         QCOMPARE(same, data);
         QByteArray changed = data;
         DeobfuscateFont("/Fonts/0123456789ABCDEF0123456789ABCDEF.odttf", &changed);
@@ -353,8 +356,12 @@ private slots:
         QFile f(m_Dir.filePath("hostile2.pdf"));
         QVERIFY(f.open(QIODevice::ReadOnly));
         const QByteArray content = InflateStreams(f.readAll());
-        QVERIFY(!content.contains("nan"));
-        QVERIFY(!content.contains("inf"));
+        // no NaN or infinity in any path or matrix operator
+        const QRegularExpression bad(QStringLiteral("(nan|inf)"), QRegularExpression::CaseInsensitiveOption);
+        for (const QByteArray& line : content.split('\n'))
+            if (line.endsWith(" m") || line.endsWith(" l") || line.endsWith(" c") || line.endsWith("cm") ||
+                line.endsWith("Tm"))
+                QVERIFY2(!bad.match(QString::fromLatin1(line)).hasMatch(), line.constData());
     }
 };
 
