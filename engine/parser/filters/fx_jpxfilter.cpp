@@ -170,7 +170,7 @@ inline uint32_t Scaled(int32_t v, const opj_image_comp_t& c, int outBits, bool r
 
 }  // namespace
 
-FX_DecodeResult FX_JPXDecode(FX_ByteSpan in, size_t outputLimit) {
+FX_DecodeResult FX_JPXDecode(FX_ByteSpan in, size_t outputLimit, int reduceLevel) {
     static const uint8_t kJp2Signature[] = {0, 0, 0, 0x0C, 'j', 'P', ' ', ' ', 0x0D, 0x0A, 0x87, 0x0A};
     OPJ_CODEC_FORMAT format;
     if (in.size >= sizeof(kJp2Signature) && memcmp(in.data, kJp2Signature, sizeof(kJp2Signature)) == 0)
@@ -214,8 +214,17 @@ FX_DecodeResult FX_JPXDecode(FX_ByteSpan in, size_t outputLimit) {
         return fx_filters::Fail("corrupt JPEG 2000 header");
     }
     std::unique_ptr<opj_image_t, ImageDeleter> image(rawImage);
-    const uint32_t width = image->x1 > image->x0 ? image->x1 - image->x0 : 0;
-    const uint32_t height = image->y1 > image->y0 ? image->y1 - image->y0 : 0;
+    uint32_t width = image->x1 > image->x0 ? image->x1 - image->x0 : 0;
+    uint32_t height = image->y1 > image->y0 ? image->y1 - image->y0 : 0;
+    // A reduced size skips the finest wavelet levels; the codestream may have fewer levels
+    // than asked for, so the deepest one it accepts is taken.
+    int reduce = 0;
+    for (int level = std::min(std::max(reduceLevel, 0), 3); level > 0; --level) {
+        if (opj_set_decoded_resolution_factor(codec.get(), OPJ_UINT32(level))) {
+            reduce = level;
+            break;
+        }
+    }
     if (width == 0 || height == 0 || width > kMaxDimension || height > kMaxDimension ||
         image->numcomps == 0 || image->numcomps > kMaxComponents)
         return fx_filters::Fail("unsupported JPEG 2000 image size");
@@ -239,6 +248,17 @@ FX_DecodeResult FX_JPXDecode(FX_ByteSpan in, size_t outputLimit) {
             comp.dy == 0)
             return fx_filters::Fail("corrupt JPEG 2000 component");
     }
+    if (reduce > 0) {
+        // The reduced grid: the largest component's, each component read in proportion.
+        width = height = 0;
+        for (uint32_t c = 0; c < numcomps; ++c) {
+            width = std::max(width, image->comps[c].w * image->comps[c].dx);
+            height = std::max(height, image->comps[c].h * image->comps[c].dy);
+        }
+        width = std::min(width, kMaxDimension);
+        height = std::min(height, kMaxDimension);
+    }
+    const uint64_t pixelsOut = uint64_t(width) * height;
 
     FX_DecodeResult r;
     FX_ImageInfo& info = r.image;
@@ -305,7 +325,7 @@ FX_DecodeResult FX_JPXDecode(FX_ByteSpan in, size_t outputLimit) {
     }
     const int outBits = indexed ? (maxPrec > 8 ? 16 : 8) : (maxPrec > 8 ? 16 : 8);
     const size_t bytesPer = outBits / 8;
-    const size_t total = size_t(pixels) * size_t(colorComps) * bytesPer;
+    const size_t total = size_t(pixelsOut) * size_t(colorComps) * bytesPer;
     if (total > outputLimit) {
         r.status = FX_DecodeStatus::LimitExceeded;
         r.message = "output limit reached";
@@ -316,7 +336,7 @@ FX_DecodeResult FX_JPXDecode(FX_ByteSpan in, size_t outputLimit) {
     r.data.resize(total);
     if (alpha >= 0) {
         info.hasAlpha = true;
-        r.alpha.resize(size_t(pixels));
+        r.alpha.resize(size_t(pixelsOut));
     }
     if (indexed) {
         info.palette = header.palette;
@@ -332,10 +352,16 @@ FX_DecodeResult FX_JPXDecode(FX_ByteSpan in, size_t outputLimit) {
             for (uint32_t c = 0; c < numcomps; ++c) {
                 const opj_image_comp_t& comp = image->comps[c];
                 // Position in the component's own (possibly subsampled) grid.
-                uint32_t cx = (x + image->x0) / comp.dx;
-                uint32_t cy = (y + image->y0) / comp.dy;
-                cx = cx >= comp.x0 ? cx - comp.x0 : 0;
-                cy = cy >= comp.y0 ? cy - comp.y0 : 0;
+                uint32_t cx, cy;
+                if (reduce > 0) {
+                    cx = uint32_t(uint64_t(x) * comp.w / width);
+                    cy = uint32_t(uint64_t(y) * comp.h / height);
+                } else {
+                    cx = (x + image->x0) / comp.dx;
+                    cy = (y + image->y0) / comp.dy;
+                    cx = cx >= comp.x0 ? cx - comp.x0 : 0;
+                    cy = cy >= comp.y0 ? cy - comp.y0 : 0;
+                }
                 cx = std::min(cx, comp.w - 1);
                 cy = std::min(cy, comp.h - 1);
                 const int32_t v = comp.data[size_t(cy) * comp.w + cx];
