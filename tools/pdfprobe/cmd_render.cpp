@@ -1,5 +1,6 @@
-// pdfprobe render FILE --dpi D [--pages A-B] --out DIR [--qt-device] [--password P]: renders
-// pages (crop box, white paper, annotations) into DIR/<file base name>-<page>.png.
+// pdfprobe render FILE --dpi D [--pages A-B] --out DIR [--qt-device] [--jobs N] [--password P]:
+// renders pages (crop box, white paper, annotations) into DIR/<file base name>-<page>.png,
+// N pages at a time (default: one per core).
 #include <QImage>
 #include <QPainter>
 #include <algorithm>
@@ -16,6 +17,7 @@
 #include "engine/render/cfx_fxgedevice.h"
 #include "engine/render/cfx_painterdriver.h"
 #include "engine/render/cpdf_rendercontext.h"
+#include "tools/pdfprobe/parallelpages.h"
 #include "tools/pdfprobe/pdfprobe.h"
 
 namespace {
@@ -65,8 +67,11 @@ int PdfProbe_render(const PdfProbeArgs& input) {
     bool hasOut = PdfProbeTakeOption(args, "--out", &outDir);
     PdfProbeLoader loader(args);
     bool qtDevice = PdfProbeTakeSwitch(args, "--qt-device");
-    if (args.size() != 1 || !hasDpi || !hasOut || outDir.empty())
-        return PdfProbeUsage("pdfprobe render FILE --dpi D [--pages A-B] --out DIR [--qt-device]");
+    std::string jobsText;
+    const bool hasJobs = PdfProbeTakeOption(args, "--jobs", &jobsText);
+    const int jobs = hasJobs ? atoi(jobsText.c_str()) : PdfProbeDefaultJobs();
+    if (args.size() != 1 || !hasDpi || !hasOut || outDir.empty() || jobs < 1)
+        return PdfProbeUsage("pdfprobe render FILE --dpi D [--pages A-B] --out DIR [--qt-device] [--jobs N]");
     double dpi = atof(dpiText.c_str());
     if (!(dpi > 0 && dpi <= 2400)) {
         fprintf(stderr, "pdfprobe: the resolution must be between 0 and 2400 dpi\n");
@@ -110,13 +115,11 @@ int PdfProbe_render(const PdfProbeArgs& input) {
     }
     auto docData = std::make_shared<CPDF_DocRenderData>(doc);
     const std::string base = BaseName(args[0]);
-    int failures = 0;
-    for (int index = first; index <= last; ++index) {
+    // One page into its PNG file; false when it could not be rendered or written.
+    auto renderOne = [&](int index) -> bool {
         CPDF_Dictionary* dict = doc->GetPage(index - 1);
-        if (!dict) {
-            ++failures;
-            continue;
-        }
+        if (!dict)
+            return false;
         CPDF_Page page(doc, dict);
         page.ParseContent();
         double w = page.GetPageWidth() * dpi / 72, h = page.GetPageHeight() * dpi / 72;
@@ -128,14 +131,11 @@ int PdfProbe_render(const PdfProbeArgs& input) {
             height = 1;
         if (width > kMaxSide || height > kMaxSide) {
             fprintf(stderr, "pdfprobe: page %d is too large to render at this resolution\n", index);
-            ++failures;
-            continue;
+            return false;
         }
         QImage image(width, height, QImage::Format_RGB32);
-        if (image.isNull()) {
-            ++failures;
-            continue;
-        }
+        if (image.isNull())
+            return false;
         image.fill(Qt::white);
         CPDF_RenderContext context(&page, docData);
         if (qtDevice) {
@@ -147,18 +147,18 @@ int PdfProbe_render(const PdfProbeArgs& input) {
             CFX_DIBitmap bitmap;
             bitmap.Create(width, height, FXDIB_Rgb32, image.bits(), image.bytesPerLine());
             CFX_FxgeDevice device;
-            if (!device.Attach(&bitmap)) {
-                ++failures;
-                continue;
-            }
+            if (!device.Attach(&bitmap))
+                return false;
             RenderPage(context, page, device, width, height, std::max(w, 1.0), std::max(h, 1.0));
         }
         std::string out = outDir + "/" + base + "-" + std::to_string(index) + ".png";
         if (!image.save(QString::fromStdString(out), "PNG")) {
             fprintf(stderr, "pdfprobe: cannot write %s\n", out.c_str());
-            ++failures;
+            return false;
         }
-    }
+        return true;
+    };
+    const int failures = PdfProbeRunPages(first, last, jobs, renderOne);
     FPDF_CloseDocument(handle);
     return failures ? 1 : 0;
 }
