@@ -24,6 +24,8 @@ namespace {
 
 // Largest page bitmap side the tool renders.
 constexpr int kMaxSide = 20000;
+// PNG quality of the pages written: Qt maps 85 to zlib's compression level 1.
+constexpr int kPngQuality = 85;
 
 std::string BaseName(const std::string& path) {
     size_t slash = path.find_last_of('/');
@@ -152,7 +154,9 @@ int PdfProbe_render(const PdfProbeArgs& input) {
             RenderPage(context, page, device, width, height, std::max(w, 1.0), std::max(h, 1.0));
         }
         std::string out = outDir + "/" + base + "-" + std::to_string(index) + ".png";
-        if (!image.save(QString::fromStdString(out), "PNG")) {
+        // The fastest compression level: pages of photographs otherwise spend most of their
+        // time compressing, for files only a little smaller.
+        if (!image.save(QString::fromStdString(out), "PNG", kPngQuality)) {
             fprintf(stderr, "pdfprobe: cannot write %s\n", out.c_str());
             return false;
         }
