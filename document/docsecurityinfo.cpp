@@ -17,6 +17,8 @@ CFX_ByteString ToBytes(const QByteArray& bytes) {
     return CFX_ByteString(bytes.constData(), bytes.size());
 }
 
+}  // namespace
+
 // The byte forms a password may have been written in: UTF-8 first; below revision 5 also
 // Latin-1 and windows-1251 when the text converts to them without loss.
 QList<QByteArray> PasswordForms(const QString& password, int revision) {
@@ -33,8 +35,6 @@ QList<QByteArray> PasswordForms(const QString& password, int revision) {
     }
     return forms;
 }
-
-}  // namespace
 
 void DocumentPermissions::FromFlags(DocSecurityInfo& info) {
     const int32_t p = info.permissions;

@@ -1,6 +1,8 @@
 // The security record of an open document.
 #pragma once
 
+#include <QByteArray>
+#include <QList>
 #include <QString>
 #include <QStringList>
 
@@ -39,6 +41,10 @@ void FromFlags(DocSecurityInfo& info);
 // Rebuilds the P value from the flags (only the eight permission bits).
 void ToFlags(DocSecurityInfo& info);
 }  // namespace DocumentPermissions
+
+// The byte forms a password may have been written in: UTF-8 first; below revision 5 also
+// Latin-1 and windows-1251 when the text converts to them without loss.
+QList<QByteArray> PasswordForms(const QString& password, int revision);
 
 // Fills the record from the document's security handler and the password that opened it.
 // The password's byte forms are tried locally (UTF-8, Latin-1, windows-1251 below revision 5);

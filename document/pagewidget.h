@@ -6,6 +6,7 @@
 #include <QColor>
 #include <QImage>
 #include <QList>
+#include <QPair>
 #include <QPixmap>
 #include <QRect>
 #include <QRectF>
@@ -40,6 +41,10 @@ class QObject;
 class QPainter;
 class QPDFDocument;
 struct DocSecurityInfo;
+// Declared by the subsystems that fill them; the controller passes them through.
+struct ImageAdjustmentSettings;
+struct ScanCleanupOptions;
+struct headers_and_footers;
 struct PageCopyRecord;
 struct sys_font_list_t;
 
@@ -179,6 +184,11 @@ public:
     virtual void RefreshAfterFlatten() {}
     virtual void UpdateXFAWidgets() {}
     virtual void CreateRedaction(const CFX_FloatRect&, bool) {}
+    // Before a save: closes the editors (the in-place text editor stays when asked), writes the
+    // page's changed objects back and adds the subsets of the fonts new text uses.
+    virtual void PrepareSave(FontSubsetCollection& subsets, bool keepTextEditor) {
+        (void)subsets, (void)keepTextEditor;
+    }
     virtual bool ApplyRedaction(QFontSubset*) { return false; }
     virtual void CloseStickyNotePopups() {}
 
@@ -299,6 +309,31 @@ public:
     virtual void AddRecognizedText(int, void*, const QString&, const QString&, const QRectF&, const QRect&, int) {}
     virtual int FillObjectTree(ObjectTreePanel*, int, bool) { return 0; }
     virtual void OptimizeContent() {}
+
+    // ---- page and document operations ------------------------------------------------------
+    // Puts the part of the image over the whole page as an image object.
+    virtual void PlaceImageOnPage(const QImage& image, const QRect& sourceRect) { (void)image, (void)sourceRect; }
+    // Deletes the selected objects; `changed` tells whether something went.
+    virtual void DeleteSelection(bool flag, bool& changed) {
+        (void)flag;
+        changed = false;
+    }
+    // While off, committed page changes are not reported to the controller's undo stack.
+    virtual void SetUndoReporting(bool on) { (void)on; }
+    // Closes the pending changes as one page undo record.
+    virtual void CommitPendingChanges() {}
+    // Cleans up the page's scanned images; true when the page changed.
+    virtual bool OptimizeScannedImages(CPDF_Document* document, const ScanCleanupOptions& options, int first,
+                                       int second) {
+        (void)document, (void)options, (void)first, (void)second;
+        return false;
+    }
+    // (image, soft mask) object numbers of the images the clean-up replaced.
+    virtual QList<QPair<int, int>> GetReplacedImageObjects() { return {}; }
+    virtual void ApplyImageOperations(const ImageAdjustmentSettings& settings) { (void)settings; }
+    virtual void UpdateHeaderFooters(const QList<headers_and_footers>& definitions, int pageIndex) {
+        (void)definitions, (void)pageIndex;
+    }
 
 signals:
     void changeSettings();

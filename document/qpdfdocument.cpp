@@ -201,13 +201,16 @@ int QPDFDocument::LoadPDF(const QString& path, const QString& password) {
         editMode_ = EditHand;
     const int count = document_->GetPageCount();
     UpdateSignatureLock();
-    for (int i = 0; i < count; ++i) {
-        PageWidget* page = CreatePage(i, true, i <= 5);
-        pages_.append(page);
-    }
+    pages_.reserve(count);
+    for (int i = 0; i < count; ++i)
+        pages_.append(CreatePage(i, true, false));
     if (count != 0)
         currentPage_ = 0;
     RecalcLayout();
+    // The first six pages load now, once the page list is whole: a page's open action may
+    // name any page. The others load when first painted.
+    for (int i = 0; i < std::min(count, 6); ++i)
+        pages_[i]->LoadShapes();
     if (signatureLock_) {
         security_.annotate = false;
         security_.fillForms = false;
@@ -291,14 +294,34 @@ PageWidget* QPDFDocument::CreatePage(int pageIndex, bool applyState, bool loadNo
         page->SetPageOptions(pageOption_, pageByteOption_);
         page->SetFonts(fonts_);
     }
-    auto* horizontal = new qPageRuler(this, rulerThickness_, false);
-    auto* vertical = new qPageRuler(this, rulerThickness_, true);
-    for (qPageRuler* r : {horizontal, vertical}) {
+    rulers_.append(qMakePair<qPageRuler*, qPageRuler*>(nullptr, nullptr));
+    return page;
+}
+
+// Rulers show only with the grid: a pair is made when the grid first needs it, so opening a
+// document costs no ruler widgets.
+QPair<qPageRuler*, qPageRuler*> QPDFDocument::EnsureRulers(int i) const {
+    QPair<qPageRuler*, qPageRuler*>& pair = rulers_[i];
+    if (pair.first)
+        return pair;
+    auto* self = const_cast<QPDFDocument*>(this);
+    pair.first = new qPageRuler(self, rulerThickness_, false);
+    pair.second = new qPageRuler(self, rulerThickness_, true);
+    for (qPageRuler* r : {pair.first, pair.second}) {
         r->Configure(gridStepX_, gridStepY_, gridSubdivisions_, gridLeft_, gridTop_, unitScale_, unitSuffix_);
+        r->SetZoom(zoom_);
         r->hide();
     }
-    rulers_.append(qMakePair(horizontal, vertical));
-    return page;
+    return pair;
+}
+
+void QPDFDocument::HideRulers() {
+    for (auto& pair : rulers_) {
+        if (pair.first) {
+            pair.first->hide();
+            pair.second->hide();
+        }
+    }
 }
 
 void QPDFDocument::ConnectPage(PageWidget* page) {
@@ -474,7 +497,8 @@ double QPDFDocument::DestPageHeight(int index) const {
 }
 
 QPair<qPageRuler*, qPageRuler*> QPDFDocument::GetRulers(int index) const {
-    return index >= 0 && index < rulers_.size() ? rulers_[index] : qMakePair<qPageRuler*, qPageRuler*>(nullptr, nullptr);
+    return index >= 0 && index < rulers_.size() ? EnsureRulers(index)
+                                                : qMakePair<qPageRuler*, qPageRuler*>(nullptr, nullptr);
 }
 
 void QPDFDocument::SetModified(bool modified) {
@@ -502,8 +526,10 @@ void QPDFDocument::CanselAllSesions() {
     tool_ = 0;
     ForAllPages([](PageWidget* p) { p->ResetToolState(); });
     for (auto& pair : rulers_) {
-        pair.first->update();
-        pair.second->update();
+        if (pair.first) {
+            pair.first->update();
+            pair.second->update();
+        }
     }
     emit changePage();
 }

@@ -15,6 +15,7 @@
 #include <QVector>
 #include <QWidget>
 
+#include <functional>
 #include <memory>
 
 #include "document/docsecurityinfo.h"
@@ -36,6 +37,7 @@ class CPDFSDK_PageView;
 class CPDFXFA_Document;
 class CPDFXFA_Page;
 class QEventLoop;
+class QImage;
 class QKeyEvent;
 class QNetworkAccessManager;
 class QNetworkReply;
@@ -369,6 +371,64 @@ public:
     void RemoveOCProperties();
     bool IsFormRemoved() const { return formRemoved_; }
 
+    // ==== page management and document-wide operations (qpdfdocument_pages.cpp,
+    // ==== qpdfdocument_docops.cpp) =============================================================
+    // Inserts pages of another file at `index`: `range` names them ("1-" and the page count when
+    // `count` is 0 or less, and the text is then set so). Returns the opened source document,
+    // which the caller closes with CloseSourceDocument; null when it does not open or the import
+    // fails, with the document unchanged.
+    CPDF_Document* InsertPages(const QString& path, const QString& password, QString& range, int index, int count,
+                               bool markPages);
+    static void CloseSourceDocument(CPDF_Document* source);
+    // Marks the pages of both documents for the later fixing of links and bookmarks; installed
+    // by the page organisation.
+    using MarkPagesHook = std::function<void(CPDF_Document* source, CPDF_Document* target)>;
+    static void SetMarkPagesHook(MarkPagesHook hook);
+    int FirstInsertedPageId() const { return firstInsertedPageId_; }
+    void InsertBlankPage(int width, int height, const CFX_FloatRect& cropBox, int index);
+    void InsertImageAsPage(const QString& path, const QRect& sourceRect, int index);
+    void InsertImage(const QImage& image, const QRectF& part, int index);
+    void ReplacePages(int index);
+    void MovePageList(int from, int to);
+    QList<QRectF> GetSelectedAreas();
+    void SelectObjectsInAreas(const QList<int>& pages, const QList<QRectF>& areas, int kindMask);
+    void DeleteSelectedOnPages(const QList<int>& pages, bool flag);
+    void SelectObjectsOfKind(int kindMask, bool currentOnly, bool visibleOnly);
+    void DeleteObject(bool allPages, bool flag);
+    bool IsPageStructureChanged() const { return pageStructureChanged_; }
+
+    void CreateNewRedact(const QList<search_st_t>& hits);
+    bool ApplyRedactions();
+    void ExportCommentsData(const QString& path);
+    void ImportAnnotationsFromFDF(const QString& path);
+    void ExportFormData(const QString& path);
+    void ImportFormData(const QString& path);
+    QString GetExportFileName() const;
+    void DeleteAttach(const QList<int>& annotObjNums, const QList<int>& pageObjNums);
+    void DeleteSignature(int fieldObjNum, int pageObjNum);
+    // Builds a form-field widget dictionary (the field writer installs it).
+    using FieldAnnotFactory = std::function<CPDF_Dictionary*(CPDF_Document* document, const CFX_FloatRect& rect,
+                                                             int kind, int pageId, int rotation, const QString& name)>;
+    static void SetFieldAnnotFactory(FieldAnnotFactory factory);
+    void AddInvisibleSignature();
+    void OptimizeScannedPages(const QList<int>& pages, QProgressBar* bar, const ScanCleanupOptions& options,
+                              int first, int second);
+    void ApplyImageOperations(const ImageAdjustmentSettings& settings);
+    void ApplyHeaderFooterList(const QList<headers_and_footers>& definitions);
+    // Once redactions changed a page, every later save of this document is a full one: the
+    // redacted bytes must not stay in the front part of the file.
+    void ForceFullSaves() { fullSavesOnly_ = true; }
+    bool AreFullSavesForced() const { return fullSavesOnly_; }
+
+private:
+    void InsertPageWidget(int index, PageWidget* page);
+    void ReloadInteractiveForm();
+    int PageIndexOfObjNum(int objNum) const;
+    bool fullSavesOnly_ = false;
+
+public:
+    // ==== end of page management and document-wide operations ==================================
+
 signals:
     void rotatePageLeft();
     void rotatePageRight();
@@ -463,6 +523,8 @@ private:
     PageWidget* PageAt(int index) const;
     void DoLayout();
     void PlaceRulers(int i, int top, int W, int H, int L, int T);
+    QPair<qPageRuler*, qPageRuler*> EnsureRulers(int i) const;
+    void HideRulers();
     void WalkDocumentHistory(QStack<QList<int>>& from, QStack<QList<int>>& to, bool redo);
     void ResetSearchIfChanged(const QString& text, int matchCase, bool wholeWord);
     bool FinishFind(bool found, search_st_t& hit, int matchCase, bool wholeWord);
@@ -502,7 +564,8 @@ private:
     bool signatureLock_ = false;
     // pages
     QList<PageWidget*> pages_;
-    QList<QPair<qPageRuler*, qPageRuler*>> rulers_;
+    // Ruler pair i belongs to page i; a pair is made the first time the grid needs it.
+    mutable QList<QPair<qPageRuler*, qPageRuler*>> rulers_;
     int firstInsertedPageId_ = -1;
     int currentPage_ = -1;
     int tool_ = 0;

@@ -7,6 +7,11 @@
 #include "engine_ext/fontmatching/fontmatching.h"
 #include "app/settings/globalsettings.h"
 #include "document/qpdfdocument.h"
+#include "engine/api/fpdf_formfill.h"
+#include "engine/forms/cpdf_interform.h"
+#include "engine/forms/cpdfdoc_environment.h"
+#include "engine/forms/cpdfsdk_document.h"
+#include "engine/forms/cpdfsdk_interform.h"
 #include "engine/font/cpdf_docpagedata.h"
 #include "engine/font/cpdf_font.h"
 #include "engine/page/cpdf_page.h"
@@ -453,30 +458,67 @@ QStringList QPDFDocument::GetCommentReviewers(QStringList& authors) {
 
 // ---- form fields ------------------------------------------------------------------------------------
 
+namespace {
+
+// The engine's field model behind a form-fill handle; null without an environment.
+CPDF_InterForm* FieldModel(FPDF_FORMHANDLE handle) {
+    auto* env = reinterpret_cast<CPDFDoc_Environment*>(handle);
+    CPDFSDK_Document* sdk = env ? env->GetSDKDocument() : nullptr;
+    CPDFSDK_InterForm* form = sdk ? sdk->GetInterForm() : nullptr;
+    return form ? form->GetInterForm() : nullptr;
+}
+
+// 0x00BBGGRR, as the form environment takes colours.
+unsigned long EngineColour(const QColor& c) {
+    return (unsigned long)(c.red()) | (unsigned long)(c.green()) << 8 | (unsigned long)(c.blue()) << 16;
+}
+
+}  // namespace
+
 void QPDFDocument::HighlightFields() {
-    // The colours go to the form-fill environment once it exists; the pages repaint.
     GlobalSettings* s = GlobalSettings::Instance();
     highlightColour1_ = GlobalSettings::GetHighlightFormColor(s);
     highlightColour2_ = GlobalSettings::GetHighlightRequiredFormColor(s);
     highlightFlag_ = true;
+    if (formHandle_) {
+        const int opacity = qBound(0, GlobalSettings::GetHighlightOpacity(s), 255);
+        FPDF_SetFormFieldHighlightColor(formHandle_, 0, EngineColour(highlightColour1_));
+        FPDF_SetFormFieldRequiredHighlightColor(formHandle_, EngineColour(highlightColour2_));
+        FPDF_SetFormFieldHighlightAlpha(formHandle_, (unsigned char)opacity);
+    }
     ForAllPages([&](PageWidget* p) { p->SetHighlightColors(highlightColour1_, highlightColour2_, true); });
     RepaintAllPages();
 }
 
 void QPDFDocument::RemoveFieldHighlight() {
     highlightFlag_ = false;
+    if (formHandle_)
+        FPDF_RemoveFormFieldHighlight(formHandle_);
     ForAllPages([&](PageWidget* p) { p->SetHighlightColors(highlightColour1_, highlightColour2_, false); });
     RepaintAllPages();
 }
 
 void QPDFDocument::ResetForms() {
-    if (docType_ == 1)
+    if (docType_ == 1) {
         ForAllPages([](PageWidget* p) { p->UpdateXFAWidgets(); });
+    } else if (formHandle_) {
+        FORM_ForceToKillFocus(formHandle_);
+        if (CPDF_InterForm* form = FieldModel(formHandle_))
+            form->ResetForm(true);
+    }
     RepaintAllPages();
 }
 
 void QPDFDocument::FlattenForms() {
-    ForAllPages([](PageWidget* p) { p->RefreshAfterFlatten(); });
+    if (formHandle_)
+        FORM_ForceToKillFocus(formHandle_);
+    CPDF_InterForm* form = FieldModel(formHandle_);
+    for (PageWidget* p : pages_) {
+        CPDF_Page* page = p->GetEnginePage();
+        if (form && page && page->GetPageDict())
+            form->FlattenPage(page->GetPageDict());
+        p->RefreshAfterFlatten();
+    }
     if (document_ && document_->GetRoot())
         document_->GetRoot()->RemoveAt("AcroForm");
     formRemoved_ = true;

@@ -7,6 +7,25 @@
 #include "document/documentservices.h"
 #include "document/qpdfdocument.h"
 
+namespace {
+
+// Gives a widget its place and fixed size, touching only what changed: a relayout of many
+// pages then costs little more than the arithmetic.
+void Place(QWidget* w, int x, int y, int width, int height) {
+    const QSize size(width, height);
+    if (w->minimumSize() != size || w->maximumSize() != size)
+        w->setFixedSize(size);
+    if (w->pos() != QPoint(x, y))
+        w->move(x, y);
+}
+
+void Show(QWidget* w, bool visible) {
+    if (w->isHidden() == visible)
+        w->setVisible(visible);
+}
+
+}  // namespace
+
 QWidget* QPDFDocument::Viewport() const {
     return parentWidget();
 }
@@ -51,24 +70,29 @@ void QPDFDocument::RecalcLayout() {
 }
 
 void QPDFDocument::DoLayout() {
+    // The pages are placed with painting held back; the controller repaints once at the end.
+    // Updates an ancestor holds back are left to it (disabling them here again would keep
+    // them off after the ancestor turns them back on).
+    const bool hold = updatesEnabled();
+    if (hold)
+        setUpdatesEnabled(false);
     if (facing_ && !singlePage_)
         LayoutFacingPages();
     else
         LayoutPages();
+    if (hold)
+        setUpdatesEnabled(true);
 }
 
 // Hides the ruler pair of page i, gives it the zoom and, with the grid, places it from row top.
 void QPDFDocument::PlaceRulers(int i, int top, int W, int H, int L, int T) {
-    qPageRuler* h = rulers_[i].first;
-    qPageRuler* v = rulers_[i].second;
-    h->hide(), v->hide();
-    h->SetZoom(zoom_), v->SetZoom(zoom_);
     if (!showGrid_)
         return;
-    h->move(L, top);
-    h->setFixedSize(W - 1, T + 1);
-    v->move(0, top);
-    v->setFixedSize(L, H + T);
+    qPageRuler* h = EnsureRulers(i).first;
+    qPageRuler* v = rulers_[i].second;
+    h->SetZoom(zoom_), v->SetZoom(zoom_);
+    Place(h, L, top, W - 1, T + 1);
+    Place(v, 0, top, L, H + T);
 }
 
 void QPDFDocument::LayoutPages() {
@@ -77,6 +101,8 @@ void QPDFDocument::LayoutPages() {
     double widest = 30.0;
     for (PageWidget* p : pages_)
         p->SetZoom(zoom_);
+    if (!showGrid_ || singlePage_)
+        HideRulers();
     if (!singlePage_) {
         int b = -1;
         for (int i = 0; i < pages_.size(); ++i) {
@@ -85,17 +111,15 @@ void QPDFDocument::LayoutPages() {
             PlaceRulers(i, b + 1, W, H, L, T);
             if (showGrid_)
                 b += 1 + T;
-            p->hide();
-            p->move(L, b + 1);
-            p->setFixedSize(W - 1, H - 1);
+            Place(p, L, b + 1, W - 1, H - 1);
             b += H;
             widest = std::max(widest, double(L + W - 1));
         }
         for (int i = 0; i < pages_.size(); ++i) {
-            pages_[i]->show();
+            Show(pages_[i], true);
             if (showGrid_) {
-                rulers_[i].first->show();
-                rulers_[i].second->show();
+                Show(rulers_[i].first, true);
+                Show(rulers_[i].second, true);
             }
         }
         setFixedSize(int(widest + 1), b + 1);
@@ -106,25 +130,26 @@ void QPDFDocument::LayoutPages() {
         PageWidget* p = pages_[i];
         const int W = qRound(p->GetPageWidth() * zoom_), H = qRound(p->GetPageHeight() * zoom_);
         PlaceRulers(i, 1, W, H, L, T);
-        p->hide();
-        p->move(L, showGrid_ ? 1 : 0);
-        p->setFixedSize(W - 1, H - 1);
+        Show(p, false);
+        Place(p, L, showGrid_ ? 1 : 0, W - 1, H - 1);
         widest = std::max(widest, double(L + W - 1));
     }
     PageWidget* current = Current();
     if (!current)
         return;
-    current->show();
+    Show(current, true);
     if (showGrid_) {
-        rulers_[currentPage_].first->show();
-        rulers_[currentPage_].second->show();
+        Show(rulers_[currentPage_].first, true);
+        Show(rulers_[currentPage_].second, true);
     }
     const int P = current->height();
     if (V > P) {
         const int g = (V - P) / 2;
         current->move(current->x(), T + 1 + g);
-        rulers_[currentPage_].first->move(rulers_[currentPage_].first->x(), g);
-        rulers_[currentPage_].second->move(rulers_[currentPage_].second->x(), g);
+        if (showGrid_) {
+            rulers_[currentPage_].first->move(rulers_[currentPage_].first->x(), g);
+            rulers_[currentPage_].second->move(rulers_[currentPage_].second->x(), g);
+        }
         setFixedSize(int(widest + 1), V);
     } else {
         setFixedSize(int(widest + 1), P);
@@ -132,18 +157,11 @@ void QPDFDocument::LayoutPages() {
 }
 
 void QPDFDocument::LayoutFacingPages() {
-    for (auto& pair : rulers_) {
-        pair.first->hide();
-        pair.second->hide();
-    }
+    HideRulers();
     double docWidth = 30.0;
     int rowTop = 0, rowBottom = -1;
     int i = 0;
-    auto place = [](PageWidget* p, int left, int top, int W, int H) {
-        p->hide();
-        p->setFixedSize(W - 1, H - 1);
-        p->move(left, top);
-    };
+    auto place = [](PageWidget* p, int left, int top, int W, int H) { Place(p, left, top, W - 1, H - 1); };
     if (cover_ && !pages_.isEmpty()) {
         PageWidget* p = pages_[0];
         const int W = qRound(p->GetPageWidth() * zoom_), H = qRound(p->GetPageHeight() * zoom_);
@@ -170,7 +188,7 @@ void QPDFDocument::LayoutFacingPages() {
     }
     for (PageWidget* p : pages_) {
         p->SetZoom(zoom_);
-        p->show();
+        Show(p, true);
     }
     const int remembered = currentPage_;
     setFixedSize(int(docWidth), rowBottom + 1);
@@ -342,6 +360,8 @@ void QPDFDocument::ShowGrid(bool on) {
     for (int i = 0; i < pages_.size(); ++i) {
         pages_[i]->SetGrid(gridStepX_, gridStepY_, gridSubdivisions_, gridLeft_, gridTop_, gridLineWidth_,
                            gridColour_, on);
+        if (!rulers_[i].first)
+            continue;
         rulers_[i].first->Configure(gridStepX_, gridStepY_, gridSubdivisions_, gridLeft_, gridTop_, unitScale_,
                                     unitSuffix_);
         rulers_[i].second->Configure(gridStepX_, gridStepY_, gridSubdivisions_, gridLeft_, gridTop_, unitScale_,
@@ -353,13 +373,16 @@ void QPDFDocument::ShowGrid(bool on) {
 
 void QPDFDocument::UpdatePageViews(const QRectF& rect) {
     if (rect.isValid() && Current()) {
-        rulers_[currentPage_].first->SetSelectionRect(rect);
-        rulers_[currentPage_].second->SetSelectionRect(rect);
+        const auto pair = EnsureRulers(currentPage_);
+        pair.first->SetSelectionRect(rect);
+        pair.second->SetSelectionRect(rect);
         return;
     }
     for (auto& pair : rulers_) {
-        pair.first->SetSelectionRect(rect);
-        pair.second->SetSelectionRect(rect);
+        if (pair.first) {
+            pair.first->SetSelectionRect(rect);
+            pair.second->SetSelectionRect(rect);
+        }
     }
 }
 

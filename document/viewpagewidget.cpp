@@ -5,6 +5,8 @@
 #include <QPainter>
 #include <QWheelEvent>
 
+#include <cstring>
+
 #include "app/log/logger.h"
 #include "document/pagetransforms.h"
 #include "document/qpdfdocument.h"
@@ -17,7 +19,14 @@
 #include "engine/render/cpdf_renderoptions.h"
 #include "engine/text/cpdf_textpage.h"
 #include "engine/text/cpdf_textpagefind.h"
+#include "engine/api/fpdf_formfill.h"
+#include "engine/page/cfx_dibitmap.h"
+#include "engine/page/cpdf_image.h"
+#include "engine/page/cpdf_pageobject.h"
+#include "engine/parser/cpdf_reference.h"
+#include "engine_ext/docutil/docutil.h"
 #include "engine_ext/render/qtdevice.h"
+#include "engine_ext/writer/pagecontentwriter.h"
 
 namespace {
 
@@ -48,6 +57,35 @@ void ViewingPageWidget::LoadShapes() {
     if (!enginePage_->IsParsed())
         enginePage_->ParseContent();
     ReloadAnnotShapes();
+    AttachToForm();
+}
+
+// The form-fill environment learns of the page when the page loads (pages 0-5 at open, the
+// others on first paint), and the page's open action runs then: a page nobody looked at has
+// not been opened.
+void ViewingPageWidget::AttachToForm() {
+    if (attached_ || !loaded_ || !formHandle_ || !enginePage_)
+        return;
+    attached_ = true;
+    FPDF_PAGE page = reinterpret_cast<FPDF_PAGE>(enginePage_.get());
+    FORM_OnAfterLoadPage(page, formHandle_);
+    FORM_DoPageAAction(page, formHandle_, FPDFPAGE_AACTION_OPEN);
+}
+
+// The widgets are gone from the page: the environment's view of the page is rebuilt from
+// what is left, and the content parsed again with the flattened appearances.
+void ViewingPageWidget::RefreshAfterFlatten() {
+    if (attached_)
+        FORM_OnBeforeClosePage(reinterpret_cast<FPDF_PAGE>(enginePage_.get()), formHandle_);
+    attached_ = false;
+    ReleasePageCaches(true);
+    if (loaded_ && enginePage_) {
+        enginePage_->ParseContent();
+        ReloadAnnotShapes();
+        attached_ = true;
+        FORM_OnAfterLoadPage(reinterpret_cast<FPDF_PAGE>(enginePage_.get()), formHandle_);
+    }
+    update();
 }
 
 void ViewingPageWidget::ReloadAnnotShapes() {
@@ -211,6 +249,13 @@ void ViewingPageWidget::paintEvent(QPaintEvent* event) {
         RenderPageToQtDevice(nullptr, &painter, reinterpret_cast<FPDF_PAGE>(enginePage_.get()), 0, 0, w, h,
                              deviceClip, 0, FPDF_ANNOT, 0, 0);
         painter.restore();
+        if (attached_ && hasWidgets_) {
+            // Form fields over the content, with the environment's highlight and focus.
+            painter.save();
+            DrawFormFieldsToQtDevice(formHandle_, &painter, reinterpret_cast<FPDF_PAGE>(enginePage_.get()), 0, 0,
+                                     w, h, deviceClip, 0);
+            painter.restore();
+        }
     }
     if (gridVisible_ && gridStepX_ > 0 && gridStepY_ > 0) {
         QPen pen(gridColour_);
@@ -394,7 +439,8 @@ void ViewingPageWidget::ShowSearchResult(const search_st_t& hit) {
 QString ViewingPageWidget::GetText(QString& text, bool selectionOnly) {
     text.clear();
     if (selectionOnly) {
-        text = selectedText_;
+        if (textCopyAllowed_)
+            text = selectedText_;
         return text;
     }
     ReleaseTextPage();
@@ -402,4 +448,101 @@ QString ViewingPageWidget::GetText(QString& text, bool selectionOnly) {
         text = FromEngineText(textPage_->GetPageText(0, -1));
     ReleaseTextPage();
     return text;
+}
+
+// ---- page and annotation edits ------------------------------------------------------------------
+
+void ViewingPageWidget::ImportAnnotation(CPDF_Dictionary* annot) {
+    if (!annot || !enginePage_ || !document_)
+        return;
+    CPDF_Dictionary* pageDict = enginePage_->GetFormDict();
+    if (!pageDict)
+        return;
+    std::unique_ptr<CPDF_Dictionary> copy = annot->CloneDictionary();
+    copy->RemoveAt("Popup");
+    CPDF_Dictionary* raw = copy.get();
+    const FX_DWORD num = document_->AddIndirectObject(std::move(copy));
+    // Everything the comment refers to comes along into this document.
+    ImportObjectTree(raw, document_);
+    raw->SetAtReference("P", document_, pageDict->GetObjNum());
+    CPDF_Array* annots = pageDict->GetArrayBy("Annots");
+    if (!annots) {
+        auto created = std::make_unique<CPDF_Array>();
+        annots = created.get();
+        pageDict->SetAt("Annots", std::move(created));
+    }
+    annots->AddReference(document_, num);
+    enginePage_->ClearRenderCache();
+    ReloadAnnotShapes();
+    update();
+}
+
+void ViewingPageWidget::DeleteAnnotationByObjNum(int objNum) {
+    CPDF_Dictionary* pageDict = enginePage_ ? enginePage_->GetFormDict() : nullptr;
+    CPDF_Array* annots = pageDict ? pageDict->GetArrayBy("Annots") : nullptr;
+    if (!annots || objNum <= 0)
+        return;
+    QList<FX_DWORD> gone;
+    for (int i = annots->GetCount() - 1; i >= 0; --i) {
+        CPDF_Dictionary* annot = annots->GetDictAt(i);
+        if (!annot)
+            continue;
+        CPDF_Dictionary* parent = annot->GetDictBy("Parent");
+        const bool match = int(annot->GetObjNum()) == objNum ||
+                           (annot->GetNameBy("Subtype") == "Popup" && parent && int(parent->GetObjNum()) == objNum);
+        if (!match)
+            continue;
+        if (annot->GetObjNum())
+            gone.append(annot->GetObjNum());
+        annots->RemoveAt(i);
+    }
+    if (gone.isEmpty())
+        return;
+    for (FX_DWORD num : gone)
+        document_->DeleteIndirectObject(num);
+    enginePage_->ClearRenderCache();
+    ReloadAnnotShapes();
+    if (controller_)
+        controller_->SetModified(true);
+    update();
+}
+
+void ViewingPageWidget::PlaceImageOnPage(const QImage& image, const QRect& sourceRect) {
+    if (!enginePage_ || !document_ || image.isNull())
+        return;
+    const QRect part = sourceRect.isValid() ? sourceRect.intersected(image.rect()) : image.rect();
+    if (part.isEmpty())
+        return;
+    const bool alpha = image.hasAlphaChannel();
+    const QImage pixels = image.copy(part).convertToFormat(alpha ? QImage::Format_ARGB32 : QImage::Format_RGB32);
+    CFX_DIBitmap bitmap;
+    if (!bitmap.Create(pixels.width(), pixels.height(), alpha ? FXDIB_Argb : FXDIB_Rgb32))
+        return;
+    for (int y = 0; y < pixels.height(); ++y)
+        memcpy(bitmap.GetScanline(y), pixels.constScanLine(y), size_t(pixels.width()) * 4);
+    auto engineImage = std::make_shared<CPDF_Image>(document_);
+    if (!engineImage->SetImage(&bitmap, PDF_IMAGE_LOSSLESS_COMPRESS))
+        return;
+    if (!enginePage_->IsParsed())
+        enginePage_->ParseContent();
+    auto object = std::make_unique<CPDF_ImageObject>();
+    object->DefaultStates();
+    object->m_pImage = engineImage;
+    const CFX_FloatRect box = PageBox();
+    object->m_Matrix = CFX_Matrix(box.Width(), 0, 0, box.Height(), box.left, box.bottom);
+    object->CalcBoundingBox();
+    enginePage_->GetPageObjectList()->Append(std::move(object));
+    objectsChanged_ = true;
+    enginePage_->ClearRenderCache();
+    update();
+}
+
+void ViewingPageWidget::PrepareSave(FontSubsetCollection& subsets, bool keepTextEditor) {
+    (void)keepTextEditor;
+    // Only a page whose objects changed is written again; every other page stays as loaded.
+    if (!objectsChanged_ || !enginePage_)
+        return;
+    PageContentWriter writer(enginePage_.get(), &subsets);
+    writer.GenerateContent();
+    objectsChanged_ = false;
 }

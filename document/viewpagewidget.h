@@ -42,12 +42,20 @@ public:
     void ShowSearchResult(const search_st_t& hit) override;
     QString GetText(QString& text, bool selectionOnly) override;
     bool HasFormWidgets() override;
+    void AttachToForm() override;
+    void RefreshAfterFlatten() override;
     void ReloadAnnotShapes() override;
     void SetEditMode(int mode, bool keepSelection) override;
     void SetTool(int tool) override { tool_ = tool; }
     void SetTextCopyAllowed(bool allowed) override { textCopyAllowed_ = allowed; }
     void SetCanCopy(bool allowed) override { textCopyAllowed_ = allowed; }
     bool ClearSelection() override;
+    void ImportAnnotation(CPDF_Dictionary* annot) override;
+    void DeleteAnnotationByObjNum(int objNum) override;
+    void PlaceImageOnPage(const QImage& image, const QRect& sourceRect) override;
+    void PrepareSave(FontSubsetCollection& subsets, bool keepTextEditor) override;
+    // True while the page's object list differs from its content stream.
+    bool ObjectsChanged() const { return objectsChanged_; }
 
     // For tests and the controller's checks.
     bool HasParsedContent() const;
@@ -69,6 +77,7 @@ private:
     bool FillFromFind(search_st_t& hit, const QString& text);
 
     bool loaded_ = false;
+    bool attached_ = false;  // the form-fill environment knows the page
     bool hasWidgets_ = false;
     int annotationCount_ = 0;
     std::unique_ptr<IPDF_TextPage> textPage_;
@@ -84,5 +93,6 @@ private:
     int tool_ = 0;
     int editMode_ = 5;
     bool textCopyAllowed_ = true;
+    bool objectsChanged_ = false;
     int paintCount_ = 0;
 };

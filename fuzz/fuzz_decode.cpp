@@ -1,47 +1,8 @@
 // One image or stream decoder, chosen when the target is built (FUZZ_FILTER). The first bytes
 // of the input set the decode parameters; the rest is the encoded data.
-#include <cstddef>
-#include <cstdint>
-
-#include "engine/parser/filters/fx_filters.h"
-
-namespace {
-
-constexpr size_t kOutputLimit = size_t(64) << 20;
-constexpr size_t kParamBytes = 6;
-
-FX_DecodeParams ParamsFrom(const uint8_t* p) {
-    FX_DecodeParams params;
-    static const int kPredictors[] = {1, 2, 10, 11, 12, 13, 14, 15};
-    params.Predictor = kPredictors[p[0] & 7];
-    params.Colors = 1 + (p[0] >> 3 & 3);
-    static const int kBits[] = {1, 2, 4, 8, 16, 8, 8, 8};
-    params.BitsPerComponent = kBits[p[0] >> 5 & 7];
-    params.Columns = 1 + ((p[1] << 8 | p[2]) & 0x7FF);
-    params.EarlyChange = p[3] & 1;
-    params.K = static_cast<int8_t>(p[4]) % 4;
-    params.EndOfLine = p[3] & 2;
-    params.EncodedByteAlign = p[3] & 4;
-    params.Rows = (p[5] & 0x80) ? p[5] & 0x7F : 0;
-    params.EndOfBlock = p[3] & 8;
-    params.BlackIs1 = p[3] & 16;
-    params.ColorTransform = (p[3] & 32) ? (p[3] >> 6 & 1) : -1;
-    return params;
-}
-
-}  // namespace
+#include "fuzz/fuzz_decode_input.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    if (size < kParamBytes)
-        return 0;
-    FX_DecodeParams params = ParamsFrom(data);
-    FX_ByteSpan in(data + kParamBytes, size - kParamBytes);
-#if FUZZ_FILTER_JBIG2
-    // The globals segment and the page data: a length byte splits them.
-    const size_t globals = std::min<size_t>(in.size, data[5]);
-    params.JBIG2Globals.assign(in.data, in.data + globals);
-    in = FX_ByteSpan(in.data + globals, in.size - globals);
-#endif
-    FX_DecodeFilter(FX_FilterType::FUZZ_FILTER, in, params, kOutputLimit);
+    FuzzDecode(FX_FilterType::FUZZ_FILTER, data, size);
     return 0;
 }

@@ -11,6 +11,7 @@
 #include <QLabel>
 #include <QMenu>
 #include <QMenuBar>
+#include <QProcess>
 #include <QProgressBar>
 #include <QShortcut>
 #include <QShowEvent>
@@ -107,6 +108,7 @@ MainWindow::MainWindow(QWidget* parent,
     connect(m_docTab, &QDocTab::update_recent_files_history_t_triggered, this,
             &MainWindow::update_recent_files_history_t_triggered);
     connect(m_docTab, &QDocTab::signalOpenHelp, this, &MainWindow::on_actionContents_triggered);
+    connect(m_docTab, &QDocTab::openInNewWindow, this, &MainWindow::OpenInNewWindow);
 
     m_prevTabShortcut = new QShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Tab), this);
     m_nextTabShortcut = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_Tab), this);
@@ -230,6 +232,11 @@ void MainWindow::showEvent(QShowEvent* event) {
     // Restoring the geometry shows the window again; that show must not start up twice.
     m_startupHandled = true;
     RestoreWindowGeometry();
+    if (GlobalSettings::GetOpenInNewWindow(GlobalSettings::Instance()).size() > 3) {
+        // Started for a hand-over: only the handed document opens.
+        QTimer::singleShot(300, this, &MainWindow::OpenAppNewWindow);
+        return;
+    }
     // Opening waits until the window is on screen and the event loop runs.
     QTimer::singleShot(0, this, [this] {
         QStringList list = ReadExplorerListFile();
@@ -294,6 +301,35 @@ void MainWindow::closeEvent(QCloseEvent* event) {
         GlobalSettings::SetGeometryMainForm(settings, saveGeometry());
     }
     event->accept();
+}
+
+void MainWindow::OpenAppNewWindow() {
+    GlobalSettings* settings = GlobalSettings::Instance();
+    const QString path = GlobalSettings::GetOpenInNewWindow(settings);
+    settings->Remove(QStringLiteral("OpenInNewWindow"));
+    GlobalSettings::Sync();
+    if (!path.isEmpty() && OpenDocument(path, QString()))
+        AfterOpenFile(path, -1);
+    m_restoringEditingTool = false;
+    Log(QStringLiteral("Initialization finished"));
+    m_initializationFinished = true;
+}
+
+void MainWindow::OpenInNewWindow() {
+    GlobalSettings* settings = GlobalSettings::Instance();
+    const QString path = m_docTab->GetTabFilePath(m_docTab->currentIndex());
+    // The lock file is made again before the other process takes the document over.
+    m_fileLocker->Refresh(path);
+    m_docTab->clearFocus();
+    if (!GlobalSettings::GetOpenFromDrag(settings) && !CloseCurrentTab(true))
+        return;
+    if (m_docTab->count() == 0)
+        changePage();
+    m_doc_Tab_currentChanged(m_docTab->currentIndex());
+    Log(QStringLiteral("Move to new window: ") + path);
+    QProcess::startDetached(QCoreApplication::applicationFilePath(), {});
+    GlobalSettings::SetOpenFromDrag(settings, false);
+    settings->Remove(QStringLiteral("OpenInNewWindow"));
 }
 
 void MainWindow::changeEvent(QEvent* event) {

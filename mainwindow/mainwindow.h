@@ -118,6 +118,10 @@ public slots:
     void update_recent_files_history_t_triggered();
     void MenuOpen_triggered(QAction* action);
     void CloseRequested(int index, bool save);
+    // New-window hand-over: this process gives the current document to a new copy of the
+    // program; the new copy opens the path it finds in the settings at its first show.
+    void OpenInNewWindow();
+    void OpenAppNewWindow();
 
     void on_actionExit_triggered();
     void on_actionShowMenu_triggered();

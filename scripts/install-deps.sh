@@ -21,6 +21,10 @@ PACKAGES=(
     xdotool x11-apps imagemagick
 )
 
+# XPS import: the reference renderer and the converter of the tests and the benchmark (never
+# linked), and the TIFF image plugin for images inside packages.
+PACKAGES+=(libgxps-utils qt5-image-formats-plugins)
+
 missing=()
 for p in "${PACKAGES[@]}"; do
     if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed"; then

@@ -336,6 +336,7 @@ void QDocTab::mousePressEvent(QMouseEvent* event) {
     if (hit < 0 || event->button() != Qt::RightButton)
         return;
     setCurrentIndex(hit);
+    contextActions_.at(8)->setEnabled(count() > 1);
     QMenu menu(this);
     for (int i = 0; i < contextActions_.size(); ++i) {
         if (i == 2 || i == 6 || i == 8)

@@ -20,6 +20,9 @@ void privateScrollBar::mouseReleaseEvent(QMouseEvent* event) {
 
 ScrollArea::ScrollArea(QWidget* parent) : QScrollArea(parent), verticalBar(new privateScrollBar) {
     setVerticalScrollBar(verticalBar);
+    // A document narrower than the viewport sits in the middle; its top stays where the
+    // document moved it.
+    setAlignment(Qt::AlignHCenter | Qt::AlignTop);
     connect(verticalBar, &privateScrollBar::MousePress, this, &ScrollArea::mousePress);
     connect(verticalBar, &privateScrollBar::MouseRelease, this, &ScrollArea::mouseRelease);
 }

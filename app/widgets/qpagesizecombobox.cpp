@@ -1,7 +1,7 @@
 #include "app/widgets/qpagesizecombobox.h"
 
 #include "app/util/textformatting.h"
-#include "document/pagesizes.h"
+#include "app/util/pagesizes.h"
 
 namespace {
 
@@ -13,7 +13,7 @@ bool Fuzzy(double p, double q) {
 
 QPageSizeComboBox::QPageSizeComboBox(QWidget* parent) : CustomComboBox(parent), customSize_(-1, -1) {
     for (int row = 0; row < kStandardPageSizeCount; ++row) {
-        const QString key = QString::fromLatin1(StandardPageSizeRow(row).key);
+        const QString& key = StandardPageSizeRow(row).key;
         addItem(key == QLatin1String("Custom") ? LocalizeCustomLabel(key) : key);
     }
 }
@@ -61,7 +61,7 @@ void QPageSizeComboBox::SelectByMillimetres(const QSizeF& millimetres) {
         if (!Fuzzy(millimetres.width(), r.widthMillimetres) ||
             !Fuzzy(millimetres.height(), r.heightMillimetres))
             continue;
-        const QString key = QString::fromLatin1(r.key);
+        const QString& key = r.key;
         const int index =
             findText(key == QLatin1String("Custom") ? LocalizeCustomLabel(key) : key, Qt::MatchExactly);
         if (index >= 0) {
@@ -80,7 +80,7 @@ void QPageSizeComboBox::SelectByPoints(const QSizeF& points) {
         const bool turned = Fuzzy(points.width(), r.heightPoints) && Fuzzy(points.height(), r.widthPoints);
         if (!same && !turned)
             continue;
-        const QString key = QString::fromLatin1(r.key);
+        const QString& key = r.key;
         const int index =
             findText(key == QLatin1String("Custom") ? LocalizeCustomLabel(key) : key, Qt::MatchExactly);
         if (index >= 0) {

@@ -4,7 +4,8 @@
 
 #include "app/widgets/customcombobox.h"
 
-// The standard paper sizes and a "Custom" entry; the entry index is the page-size id.
+// The rows of the standard paper table in row order, "Custom" translated; an entry's position is
+// its row.
 class QPageSizeComboBox : public CustomComboBox {
     Q_OBJECT
 public:

@@ -22,7 +22,9 @@
 #include "document/pagetransforms.h"
 #include "document/resourceregistry.h"
 #include "document/viewpagewidget.h"
+#include "engine/api/fpdf_formfill.h"
 #include "engine/api/fpdfview.h"
+#include "engine_ext/text/qtglyphoutliner.h"
 #include "engine/page/cpdf_page.h"
 #include "engine/parser/cpdf_dictionary.h"
 #include "engine/parser/cpdf_document.h"
@@ -73,6 +75,7 @@ class TestQPDFDocument : public QObject {
 private slots:
     void initTestCase() {
         FPDF_InitLibrary();
+        QtGlyphOutliner::Install();
         base = Path("ten.pdf");
         QVERIFY(WriteFixturePdf(base, NumberedPages(10)));
     }
@@ -627,6 +630,79 @@ private slots:
     }
 
     // ---- callbacks ------------------------------------------------------------------------------
+    // A page with a text field and an open action that goes to page 3: the form-fill
+    // environment gets the page when it loads, typing reaches the callbacks, and reset,
+    // highlight and flatten act on the engine's form.
+    void formFillThroughTheEngine() {
+        const QString raw = Path("form-raw.pdf"), file = Path("form.pdf");
+        QVERIFY(WriteFixturePdf(
+            raw, NumberedPages(3),
+            "/AcroForm << /Fields [1000 0 R] /DR << /Font << /Helv 3 0 R >> >> /DA (/Helv 12 Tf 0 g) >>",
+            {"<< /Type /Annot /Subtype /Widget /FT /Tx /T (name) /V (start) /DV (start) /F 4 "
+             "/Rect [100 600 300 630] /P 10 0 R /DA (/Helv 12 Tf 0 g) >>",
+             "<< /S /GoTo /D [14 0 R /Fit] >>"}));
+        QFile f(raw);
+        QVERIFY(f.open(QIODevice::ReadOnly));
+        QByteArray bytes = f.readAll();
+        f.close();
+        bytes.replace("/Contents 11 0 R >>", "/Contents 11 0 R /Annots [1000 0 R] /AA << /O 1001 0 R >> >>");
+        QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        f.write(bytes);
+        f.close();
+        QVERIFY(Qpdf({raw, file}).isEmpty());  // qpdf writes the offsets anew
+
+        View v(QSize(900, 1100), 72);
+        QSignalSpy goTo(v.doc, &QPDFDocument::goToPage);
+        QCOMPARE(v.doc->LoadPDF(file, ""), 0);
+        QVERIFY(v.doc->GetFormHandle());
+        QCOMPARE(goTo.count(), 1);
+        QCOMPARE(goTo.first().at(0).value<dest_t>().pageId, v.doc->GetPageId(2));
+
+        auto* page = qobject_cast<ViewingPageWidget*>(v.doc->GetPageWidget(0));
+        QVERIFY(page && page->HasFormWidgets());
+        QTRY_VERIFY(page->PaintCount() > 0);
+        FPDF_FORMHANDLE form = v.doc->GetFormHandle();
+        FPDF_PAGE enginePage = reinterpret_cast<FPDF_PAGE>(page->GetEnginePage());
+        CPDF_Dictionary* widget = page->GetEnginePage()->GetPageDict()->GetArrayBy("Annots")->GetDictAt(0);
+        QVERIFY(!v.doc->IsModified(false));
+        QVERIFY(FORM_OnLButtonDown(form, enginePage, 0, 200, 615));
+        FORM_OnLButtonUp(form, enginePage, 0, 200, 615);
+        QVERIFY(v.doc->ActiveEngineTimers() > 0);  // the caret blinks
+        QVERIFY(!page->CaretRect().isEmpty());
+        const int paints = page->PaintCount();
+        FORM_OnKeyDown(form, enginePage, 0x23 /* End */, 0);
+        for (QChar c : QString("X!"))
+            FORM_OnChar(form, enginePage, c.unicode(), 0);
+        QTRY_VERIFY(page->PaintCount() > paints);  // the engine's invalidation repaints the page
+        FORM_ForceToKillFocus(form);  // the typed value is committed: the engine reports the change
+        QVERIFY(v.doc->IsModified(false));
+        QCOMPARE(QString::fromLatin1(widget->GetStringBy("V").c_str()), QString("startX!"));
+
+        v.doc->ResetForms();
+        QCOMPARE(QString::fromLatin1(widget->GetStringBy("V").c_str()), QString("start"));
+
+        // The field's right end holds no text: highlighted it takes the field colour.
+        const QPoint inField(qRound(290 * v.doc->GetZoom()), qRound((792 - 615) * v.doc->GetZoom()));
+        const QColor plain = page->grab().toImage().pixelColor(inField);
+        v.doc->HighlightFields();
+        const QColor lit = page->grab().toImage().pixelColor(inField);
+        QVERIFY2(lit != plain && lit.blue() < lit.red() - 40, qPrintable(lit.name()));
+        v.doc->RemoveFieldHighlight();
+        QCOMPARE(page->grab().toImage().pixelColor(inField), plain);
+
+        const QString before = Path("flatten-before"), after = Path("flatten-after");
+        QDir().mkpath(before), QDir().mkpath(after);
+        QVERIFY(page->grab().save(before + "/page.png"));
+        v.doc->FlattenForms();
+        QVERIFY(!v.doc->GetCPDFDocument()->GetRoot()->KeyExist("AcroForm"));
+        QVERIFY(!page->HasFormWidgets());
+        QVERIFY(page->grab().save(after + "/page.png"));
+        int code = 0;
+        const QString compare = QDir(CorpusDir()).filePath("../tools/compare-renders.py");
+        const QString text = RunTool("/usr/bin/python3", {compare, before, after}, &code);
+        QVERIFY2(code == 0, qPrintable(text));
+    }
+
     void engineTimers() {
         View v;
         QCOMPARE(v.doc->LoadPDF(base, ""), 0);

@@ -24,13 +24,6 @@ def check(condition, text):
     (passes if condition else failures).append(text)
 
 
-def known_open(condition, text):
-    """A check whose fault is known and not yet mended: printed, not counted as a failure."""
-    print(("ok   " if condition else "OPEN ") + text, flush=True)
-    if condition:
-        passes.append(text)
-
-
 class Home:
     """A private home with its settings file, log folder and a stub xdg-open first on PATH."""
 
@@ -206,20 +199,25 @@ CORPUS = os.environ.get("PARDEEL_CORPUS", shared_path("corpus", "samples"))
 
 
 def page_box(path):
-    """Bounding box (left, top, right, bottom) of the white page area below the menus."""
+    """Bounding box (left, top, right, bottom) of the page below the menus: the run of columns
+    that are mostly white, then the rows that are mostly white inside it (white text elsewhere,
+    such as the status bar, does not count)."""
+    import numpy
     from PIL import Image
-    image = Image.open(path).convert("RGB")
-    width, height = image.size
-    data = image.load()
-    xs, ys = [], []
-    for y in range(120, height - 40, 2):
-        for x in range(0, width, 2):
-            if data[x, y] == (255, 255, 255):
-                xs.append(x)
-                ys.append(y)
-    if not xs:
+    white = numpy.all(numpy.asarray(Image.open(path).convert("RGB")) == 255, axis=2)
+    white[:30, :] = False  # the menu bar
+    columns = white.sum(axis=0)
+    if columns.max() == 0:
         return None
-    return min(xs), min(ys), max(xs) + 1, max(ys) + 1
+    left = right = int(columns.argmax())
+    while left > 0 and columns[left - 1] > 0.5 * columns.max():
+        left -= 1
+    while right + 1 < len(columns) and columns[right + 1] > 0.5 * columns.max():
+        right += 1
+    rows = numpy.where(white[:, left:right + 1].mean(axis=1) > 0.5)[0]
+    if len(rows) == 0:
+        return None
+    return left, int(rows.min()), right + 1, int(rows.max()) + 1
 
 
 def compare_with_render(shot, pdf, page, name):
@@ -273,9 +271,11 @@ def open_view_rotate_save():
     time.sleep(1.0)
     shot = screenshot("doc_first_page")
     code, text = compare_with_render(shot, first, 1, "first_page")
-    # The page is drawn but the crop of the page area from the screenshot does not yet find the
-    # page's exact place and scale (the page sits at the left edge, partly below the view).
-    known_open(code == 0 and "DIFF" not in text, "the page area matches the engine's render of page 1: " + text)
+    check(code == 0 and "DIFF" not in text, "the page area matches the engine's render of page 1: " + text)
+    box = page_box(shot)
+    window_width = 1200
+    check(box is not None and abs((box[0] + box[2]) / 2 - window_width / 2) < 40,
+          "the page is centred in the window: %s" % (box,))
 
     views = {"start": open(shot, "rb").read()}
     for key in ("Next", "End", "Home", "ctrl+1", "ctrl+2", "ctrl+plus", "ctrl+minus", "ctrl+0"):

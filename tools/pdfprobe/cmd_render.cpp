@@ -1,22 +1,22 @@
 // pdfprobe render FILE --dpi D [--pages A-B] --out DIR [--qt-device] [--jobs N] [--password P]:
-// renders pages (crop box, white paper, annotations) into DIR/<file base name>-<page>.png,
-// N pages at a time (default: one per core).
+// renders pages (crop box, white paper, annotations and form widgets) into
+// DIR/<file base name>-<page>.png the way a viewer does: through the C render entry into a bitmap,
+// or with --qt-device through the Qt render device painting into an image; the form layer draws
+// the widgets on either. N pages at a time (default: one per core).
 #include <QImage>
 #include <QPainter>
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 
+#include "engine/api/fpdf_formfill.h"
 #include "engine/api/fpdf_render.h"
 #include "engine/api/fpdfview.h"
-#include "engine/page/cfx_dibitmap.h"
-#include "engine/page/cpdf_page.h"
-#include "engine/parser/cpdf_document.h"
-#include "engine/render/cfx_fxgedevice.h"
-#include "engine/render/cfx_painterdriver.h"
-#include "engine/render/cpdf_rendercontext.h"
+#include "engine/render/cpdf_renderoptions.h"
+#include "engine_ext/render/qtdevice.h"
 #include "tools/pdfprobe/parallelpages.h"
 #include "tools/pdfprobe/pdfprobe.h"
 
@@ -27,6 +27,9 @@ constexpr int kMaxSide = 20000;
 // PNG quality of the pages written: Qt maps 85 to zlib's compression level 1.
 constexpr int kPngQuality = 85;
 
+// The flags a viewer passes to the render entries: annotations with their appearances.
+constexpr int kRenderFlags = FPDF_ANNOT | FPDF_LCD_TEXT;
+
 std::string BaseName(const std::string& path) {
     size_t slash = path.find_last_of('/');
     std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
@@ -35,28 +38,33 @@ std::string BaseName(const std::string& path) {
     return name;
 }
 
-// A Qt render device over a caller's painter, for --qt-device: the same painter driver,
-// answering as the system's Qt device does.
-class ProbePainterDriver : public CFX_PainterDriver {
-public:
-    using CFX_PainterDriver::CFX_PainterDriver;
-    bool CanFillRectPaths() const override { return false; }
-};
+// The page on white through the C render entry, then its form widgets through the form
+// layer, as a viewer draws it. The page covers sizeX x sizeY pixels of a width x height bitmap.
+QImage RenderThroughBitmap(FPDF_FORMHANDLE form, FPDF_PAGE page, int width, int height, int sizeX, int sizeY) {
+    FPDF_BITMAP bitmap = FPDFBitmap_Create(width, height, 0);
+    if (!bitmap)
+        return QImage();
+    FPDFBitmap_FillRect(bitmap, 0, 0, width, height, 0xFFFFFFFF);
+    FPDF_RenderPageBitmap(bitmap, page, 0, 0, sizeX, sizeY, 0, kRenderFlags);
+    FPDF_FFLDraw(form, bitmap, page, 0, 0, sizeX, sizeY, 0, kRenderFlags);
+    QImage image(static_cast<const uchar*>(FPDFBitmap_GetBuffer(bitmap)), width, height,
+                 FPDFBitmap_GetStride(bitmap), QImage::Format_RGB32);
+    QImage copy = image.copy();
+    FPDFBitmap_Destroy(bitmap);
+    return copy;
+}
 
-// The page with every visible annotation, widgets included (no form-fill layer draws them
-// here), as a viewer shows it. The page keeps the exact scale of the resolution (w x h
-// device pixels from the top left); the bitmap's size is that rounded up.
-void RenderPage(CPDF_RenderContext& context, CPDF_Page& page, CFX_RenderDevice& device, int width, int height,
-                double w, double h) {
-    CPDF_RenderOptions options;
-    options.SetFromCallerFlags(FPDF_ANNOT | FPDF_LCD_TEXT);
-    CFX_Matrix matrix;
-    page.GetDisplayMatrix(matrix, 0, 0, width, height, 0);
-    matrix.Concat(CFX_Matrix(float(w / width), 0, 0, float(h / height), 0, 0));
-    context.AppendLayer(&page, matrix);
-    context.AppendAnnotLayers(&page, matrix, &options, true);
-    CPDF_ProgressiveRenderer renderer(&context, &device, &options);
-    renderer.Start(nullptr);
+// The same through the system's Qt render device painting into an image.
+QImage RenderThroughQtDevice(FPDF_FORMHANDLE form, FPDF_PAGE page, int width, int height, int sizeX, int sizeY) {
+    QImage image(width, height, QImage::Format_RGB32);
+    if (image.isNull())
+        return image;
+    image.fill(Qt::white);
+    QPainter painter(&image);
+    const FX_RECT clip(0, 0, width, height);
+    RenderPageToQtDevice(nullptr, &painter, page, 0, 0, sizeX, sizeY, clip, 0, kRenderFlags, 0, 0);
+    DrawFormFieldsToQtDevice(form, &painter, page, 0, 0, sizeX, sizeY, clip, 0);
+    return image;
 }
 
 }  // namespace
@@ -82,8 +90,7 @@ int PdfProbe_render(const PdfProbeArgs& input) {
     FPDF_DOCUMENT handle = loader.Load(args[0]);
     if (!handle)
         return loader.ExitCode();
-    CPDF_Document* doc = CPDFDocumentFromFPDFDocument(handle);
-    int count = doc->GetPageCount();
+    int count = FPDF_GetPageCount(handle);
     int first = 1, last = count;
     if (hasPages) {
         int a = 0, b = 0;
@@ -115,44 +122,36 @@ int PdfProbe_render(const PdfProbeArgs& input) {
         FPDF_CloseDocument(handle);
         return 1;
     }
-    auto docData = std::make_shared<CPDF_DocRenderData>(doc);
+    // The form layer draws the widgets, without the field highlight a viewer adds for editing.
+    FPDF_FORMFILLINFO formInfo;
+    memset(&formInfo, 0, sizeof(formInfo));
+    formInfo.version = 1;
+    FPDF_FORMHANDLE form = FPDFDOC_InitFormFillEnvironment(handle, &formInfo);
+    FPDF_RemoveFormFieldHighlight(form);
     const std::string base = BaseName(args[0]);
     // One page into its PNG file; false when it could not be rendered or written.
     auto renderOne = [&](int index) -> bool {
-        CPDF_Dictionary* dict = doc->GetPage(index - 1);
-        if (!dict)
+        FPDF_PAGE page = FPDF_LoadPage(handle, index - 1);
+        if (!page)
             return false;
-        CPDF_Page page(doc, dict);
-        page.ParseContent();
-        double w = page.GetPageWidth() * dpi / 72, h = page.GetPageHeight() * dpi / 72;
-        // Partial pixels at the right and bottom edges are kept, as other renderers do.
-        int width = int(std::ceil(w - 1e-3)), height = int(std::ceil(h - 1e-3));
-        if (width < 1)
-            width = 1;
-        if (height < 1)
-            height = 1;
-        if (width > kMaxSide || height > kMaxSide) {
+        FORM_OnAfterLoadPage(page, form);
+        double w = std::max(FPDF_GetPageWidth(page) * dpi / 72, 1.0);
+        double h = std::max(FPDF_GetPageHeight(page) * dpi / 72, 1.0);
+        // Partial pixels at the right and bottom edges are kept, as other renderers do; the page
+        // itself keeps the nearest whole-pixel size of the resolution.
+        int width = std::max(1, int(std::ceil(w - 1e-3))), height = std::max(1, int(std::ceil(h - 1e-3)));
+        int sizeX = std::max(1, int(std::lround(w))), sizeY = std::max(1, int(std::lround(h)));
+        QImage image;
+        if (width > kMaxSide || height > kMaxSide)
             fprintf(stderr, "pdfprobe: page %d is too large to render at this resolution\n", index);
-            return false;
-        }
-        QImage image(width, height, QImage::Format_RGB32);
+        else if (qtDevice)
+            image = RenderThroughQtDevice(form, page, width, height, sizeX, sizeY);
+        else
+            image = RenderThroughBitmap(form, page, width, height, sizeX, sizeY);
+        FORM_OnBeforeClosePage(page, form);
+        FPDF_ClosePage(page);
         if (image.isNull())
             return false;
-        image.fill(Qt::white);
-        CPDF_RenderContext context(&page, docData);
-        if (qtDevice) {
-            QPainter painter(&image);
-            CFX_RenderDevice device;
-            device.SetDeviceDriver(std::make_unique<ProbePainterDriver>(&painter, width, height));
-            RenderPage(context, page, device, width, height, std::max(w, 1.0), std::max(h, 1.0));
-        } else {
-            CFX_DIBitmap bitmap;
-            bitmap.Create(width, height, FXDIB_Rgb32, image.bits(), image.bytesPerLine());
-            CFX_FxgeDevice device;
-            if (!device.Attach(&bitmap))
-                return false;
-            RenderPage(context, page, device, width, height, std::max(w, 1.0), std::max(h, 1.0));
-        }
         std::string out = outDir + "/" + base + "-" + std::to_string(index) + ".png";
         // The fastest compression level: pages of photographs otherwise spend most of their
         // time compressing, for files only a little smaller.
@@ -163,6 +162,7 @@ int PdfProbe_render(const PdfProbeArgs& input) {
         return true;
     };
     const int failures = PdfProbeRunPages(first, last, jobs, renderOne);
+    FPDFDOC_ExitFormFillEnvironment(form);
     FPDF_CloseDocument(handle);
     return failures ? 1 : 0;
 }

@@ -4,6 +4,8 @@
 // mask) in which 0 is black, so the page is inverted on the way out: 0 = black, 1 = white,
 // exactly what the image layer expects of any 1-bit DeviceGray sample.
 
+#include <algorithm>
+
 #include "engine/parser/filters/fx_filter_output.h"
 #include "engine/parser/filters/jbig2/jbig2_decoder.h"
 
@@ -13,8 +15,15 @@ FX_DecodeResult FX_JBIG2Decode(FX_ByteSpan in, const FX_DecodeParams& params, si
     if (!params.JBIG2Globals.empty() &&
         !decoder.AddGlobals(params.JBIG2Globals.data(), params.JBIG2Globals.size()))
         damaged = true;
-    // Bound the page before it is allocated: its packed rows must fit the output limit.
-    const uint64_t maxPixels = outputLimit >= (SIZE_MAX >> 4) ? UINT64_MAX : uint64_t(outputLimit) * 8;
+    // Bound the page before it is allocated: its packed rows must fit the output limit, and its
+    // area must fit what its data can describe. Any real page passes the second bound with room
+    // (a 600-dpi letter page fits the base alone; larger ones come with far more data than the
+    // share per byte); a header that asks for hundreds of megapixels from a few hundred bytes
+    // is refused before it costs their memory.
+    constexpr uint64_t kBasePixels = uint64_t(1) << 25;
+    constexpr uint64_t kPixelsPerByte = uint64_t(1) << 15;
+    uint64_t maxPixels = outputLimit >= (SIZE_MAX >> 4) ? UINT64_MAX : uint64_t(outputLimit) * 8;
+    maxPixels = std::min(maxPixels, kBasePixels + kPixelsPerByte * (in.size + params.JBIG2Globals.size()));
     if (!decoder.DecodePage(in.data, in.size, maxPixels))
         damaged = true;
     if (decoder.PageTooLarge()) {

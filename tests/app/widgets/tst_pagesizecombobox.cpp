@@ -2,14 +2,17 @@
 
 #include "app/widgets/qpagesizecombobox.h"
 #include "app/widgets/qrtfcombobox.h"
-#include "document/pagesizes.h"
+#include "app/util/pagesizes.h"
 
 class TestPageSizeComboBox : public QObject {
     Q_OBJECT
 private slots:
     void fresh() {
         QPageSizeComboBox box;
-        QCOMPARE(box.count(), kStandardPageSizeCount);
+        QCOMPARE(box.count(), 120);
+        QCOMPARE(box.itemText(69), QString("10x17"));
+        QCOMPARE(box.itemText(72), QString("Executive"));
+        QCOMPARE(box.itemText(119), QString("EnvYou4"));
         QCOMPARE(box.itemText(0), QString("A4"));
         QCOMPARE(box.currentIndex(), 0);
         QCOMPARE(box.itemText(30), QString("Custom"));
@@ -58,6 +61,9 @@ private slots:
         box.setCurrentIndex(-1);
         QCOMPARE(box.CurrentSizeMillimetres(), QSizeF(100, 150));
         QCOMPARE(box.CurrentPageSize(2), QSizeF(210, 297));  // outside the table: A4
+        box.setCurrentIndex(69);
+        QCOMPARE(box.CurrentPageSizeId(), 69);
+        QCOMPARE(box.CurrentPageSize(0), QSizeF(720, 1224));
         box.clear();
         QCOMPARE(box.CurrentPageSizeId(), 0);
     }

@@ -1,18 +1,11 @@
 // Corpus regeneration against the originals: every file that opens is regenerated page by
 // page and saved in full; qpdf, mutool draw, pdftoppm, our renderer and pdftotext judge the
 // result. One row per file checks qpdf and the page count; the last test checks the shares.
-#include <QJsonDocument>
-#include <QJsonObject>
-#include <QProcess>
-#include <QRegularExpression>
 #include <QtTest>
 
-namespace {
+#include "corpusscript.h"
 
-// The shared corpus and tools; PARDEEL_SHARED_DIR names them for a checkout elsewhere.
-QString SharedDir() {
-    return qEnvironmentVariable("PARDEEL_SHARED_DIR", QStringLiteral(PARDEEL_CORPUS_DIR "/.."));
-}
+namespace {
 
 struct CorpusRun {
     QString output;
@@ -25,29 +18,13 @@ const CorpusRun& RunOnce() {
     if (done)
         return run;
     done = true;
-    QProcess p;
-    p.setProcessChannelMode(QProcess::SeparateChannels);
-    p.start(QStringLiteral("/usr/bin/python3"),
-            {QStringLiteral(PARDEEL_SOURCE_DIR "/tests/engine_ext/writer/corpus_regenerate.py"),
-             QStringLiteral(PARDEEL_BINARY_DIR "/bin/pdfprobe"), SharedDir() + "/corpus", SharedDir() + "/tools",
-             QStringLiteral(PARDEEL_BINARY_DIR "/regenerate-corpus"),
-             QStringLiteral("--jobs"), QStringLiteral("4")});
-    if (!p.waitForFinished(3500 * 1000))
-        return run;
-    run.output = QString::fromUtf8(p.readAllStandardOutput());
-    for (const QString& line : run.output.split('\n')) {
-        if (!line.startsWith("FILE "))
-            continue;
-        QJsonObject o = QJsonDocument::fromJson(line.mid(5).toUtf8()).object();
-        run.files.insert(o.value("file").toString(), o);
-    }
+    run.output = RunCorpusScript(QStringLiteral("corpus_regenerate.py"), QStringLiteral("regenerate-corpus"), 3500);
+    run.files = CorpusScriptLines(run.output, QStringLiteral("FILE"));
     return run;
 }
 
 double Field(const QString& out, const QString& name) {
-    QRegularExpression re("RESULT .*\\b" + name + "=([0-9.]+)");
-    auto m = re.match(out);
-    return m.hasMatch() ? m.captured(1).toDouble() : -1;
+    return CorpusScriptResult(out, name);
 }
 
 }  // namespace

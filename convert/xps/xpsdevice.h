@@ -1,0 +1,58 @@
+// Drawing device of the XPS import: clip stack, XPS units to points, calls on the painter.
+#pragma once
+
+#include <QImage>
+#include <QPainterPath>
+#include <memory>
+#include <vector>
+
+#include "convert/xps/xpsfont.h"
+#include "convert/xps/xpsgeometry.h"
+#include "convert/xps/xpstypes.h"
+#include "convert/xps/xpsvalues.h"
+
+class XpsPdfPainter;
+
+class XpsDevice {
+public:
+    void SetPainter(XpsPdfPainter* painter) { m_pPainter = painter; }
+    void BeginPage();
+    void PushClip(const XpsPath& path, bool evenOdd, const Matrix6& ctm);
+    void PopClip();
+    bool IsVisible() const { return m_bVisible; }
+    int ClipDepth() const { return m_ClipDepth; }
+    const QPainterPath& ClipPath() const { return m_ClipPath; }
+
+    void FillPath(const XpsPath& path, bool evenOdd, const Matrix6& ctm, const ColorSpace* space,
+                  const float* components, float alpha);
+    void StrokePath(const XpsPath& path, const StrokeStyle& style, const Matrix6& ctm, const ColorSpace* space,
+                    const float* components, float alpha);
+    void FillImage(const QImage& image, const Matrix6& m, bool keepX, bool keepY);
+    void FillText(const GlyphRun& run, const Matrix6& ctm, const ColorSpace* space, const float* components,
+                  float alpha);
+    void FillLinearGradient(const std::vector<GradientStop>& stops, float startX, float startY, float endX,
+                            float endY, const Matrix6& ctm, int spread);
+    void FillRadialGradient(const std::vector<GradientStop>& stops, float originX, float originY, float radiusY,
+                            float centerX, float centerY, float radiusX, const Matrix6& ctm, int spread);
+
+    // The path under ctm, in points.
+    QPainterPath ToPoints(const XpsPath& path, const Matrix6& ctm) const;
+
+private:
+    struct ClipEntry {
+        QPainterPath outline;
+    };
+    void Recompute();
+    void PaintPath(const XpsPath& path, const StrokeStyle* style, bool evenOdd, const Matrix6& ctm,
+                   const ColorSpace* space, const float* components, float alpha);
+
+    bool m_bVisible = true;
+    double m_Scale = 0.75;
+    XpsPdfPainter* m_pPainter = nullptr;
+    Matrix6 m_BaseMatrix;
+    int m_ClipDepth = 0;
+    QPainterPath m_ClipPath;
+    std::vector<ClipEntry> m_ClipStack;
+};
+
+QPainterPath XpsPathToPainterPath(const XpsPath& path, const Matrix6& m);

@@ -1,0 +1,335 @@
+// Document-wide content operations of the controller: redaction, comments and form data as FDF,
+// attachments and signature fields, the clean-up of scanned pages, and the image adjustments and
+// header and footer definitions handed to every page.
+#include <QApplication>
+#include <QFileInfo>
+#include <QProgressBar>
+#include <QUuid>
+
+#include <set>
+
+#include "app/settings/globalsettings.h"
+#include "document/pagetransforms.h"
+#include "document/qpdfdocument.h"
+#include "engine/forms/cfdf_document.h"
+#include "engine/forms/cpdf_interform.h"
+#include "engine/forms/cpdfdoc_environment.h"
+#include "engine/forms/cpdfsdk_document.h"
+#include "engine/forms/cpdfsdk_interform.h"
+#include "engine/page/cpdf_page.h"
+#include "engine/parser/cpdf_array.h"
+#include "engine/parser/cpdf_dictionary.h"
+#include "engine/parser/cpdf_document.h"
+#include "engine/parser/cpdf_reference.h"
+#include "engine_ext/docutil/docutil.h"
+
+namespace {
+
+// Comment subtypes exchanged through FDF files.
+const char* const kCommentSubtypes[] = {"Text",  "Highlight", "Underline",      "StrikeOut",
+                                        "Stamp", "FreeText",  "FileAttachment", "Caret"};
+
+bool IsExportedComment(const CFX_ByteString& subtype) {
+    for (const char* s : kCommentSubtypes)
+        if (subtype == s)
+            return true;
+    return false;
+}
+
+CPDF_InterForm* InterFormOf(FPDF_FORMHANDLE handle) {
+    auto* environment = reinterpret_cast<CPDFDoc_Environment*>(handle);
+    CPDFSDK_Document* sdk = environment ? environment->GetSDKDocument() : nullptr;
+    CPDFSDK_InterForm* form = sdk ? sdk->GetInterForm() : nullptr;
+    return form ? form->GetInterForm() : nullptr;
+}
+
+CFX_WideString ToWide(const QString& text) {
+    return CFX_WideString(text.toStdWString());
+}
+
+QPDFDocument::FieldAnnotFactory& FieldAnnots() {
+    static QPDFDocument::FieldAnnotFactory factory;
+    return factory;
+}
+
+}  // namespace
+
+void QPDFDocument::SetFieldAnnotFactory(FieldAnnotFactory factory) {
+    FieldAnnots() = std::move(factory);
+}
+
+// ---- redaction ----------------------------------------------------------------------------------
+
+void QPDFDocument::CreateNewRedact(const QList<search_st_t>& hits) {
+    for (PageWidget* page : pages_) {
+        page->ClearSelection();
+        page->SetUndoReporting(false);
+    }
+    QList<int> step;
+    int previous = -1;
+    for (const search_st_t& hit : hits) {
+        PageWidget* page = PageAt(hit.page);
+        if (!page)
+            continue;
+        if (hit.page != previous && !step.contains(page->GetPageIndex()))
+            step.append(page->GetPageIndex());
+        previous = hit.page;
+        // Hits carry their rectangle in page pixels at zoom 1, top down.
+        CPDF_Page* enginePage = page->GetEnginePage();
+        const CFX_FloatRect box = enginePage ? enginePage->GetPageBBox()
+                                             : CFX_FloatRect(0, 0, float(page->GetPageWidth()),
+                                                             float(page->GetPageHeight()));
+        CFX_FloatRect area;
+        DeviceToPdfRect(area, QPointF(hit.rect.left(), hit.rect.top() + hit.rect.height()),
+                        QPointF(hit.rect.left() + hit.rect.width(), hit.rect.top()), false, page->GetRotation(), 1.0,
+                        box);
+        area.Normalize();
+        page->CreateRedaction(area, true);
+    }
+    for (PageWidget* page : pages_) {
+        page->CommitPendingChanges();
+        page->ClearSelection();
+        page->SetUndoReporting(true);
+    }
+    ReloadInteractiveForm();
+    if (!step.isEmpty()) {
+        undoStack_.push(step);
+        redoStack_.clear();
+    }
+}
+
+bool QPDFDocument::ApplyRedactions() {
+    CanselAllSesions();
+    GlobalSettings* settings = GlobalSettings::Instance();
+    if (GlobalSettings::GetRedactedOverlayText(settings) &&
+        !GlobalSettings::GetRedactedText(settings).isEmpty()) {
+        // The overlay text needs a font of the document; the document fonts are not reachable
+        // from here yet, which is the case of no usable font: nothing is applied.
+        return false;
+    }
+    QList<int> step;
+    bool changed = false;
+    for (PageWidget* page : pages_) {
+        if (page->ApplyRedaction(nullptr)) {
+            step.append(page->GetPageIndex());
+            changed = true;
+        }
+    }
+    if (!step.isEmpty()) {
+        undoStack_.push(step);
+        redoStack_.clear();
+    }
+    if (changed)
+        ForceFullSaves();
+    ClearCache();
+    update();
+    return changed;
+}
+
+// ---- comments and form data as FDF --------------------------------------------------------------
+
+void QPDFDocument::ExportCommentsData(const QString& path) {
+    if (!document_ || !InterFormOf(formHandle_))
+        return;
+    std::vector<std::unique_ptr<CPDF_Dictionary>> clones;
+    for (int i = 0; i < pages_.size(); ++i) {
+        PageWidget* page = pages_[i];
+        page->CloseStickyNotePopups();
+        CPDF_Page* enginePage = page->GetEnginePage();
+        CPDF_Dictionary* pageDict = enginePage ? enginePage->GetFormDict() : nullptr;
+        CPDF_Array* annots = pageDict ? pageDict->GetArrayBy("Annots") : nullptr;
+        for (int k = 0; annots && k < annots->GetCount(); ++k) {
+            CPDF_Dictionary* annot = annots->GetDictAt(k);
+            if (!annot || !IsExportedComment(annot->GetNameBy("Subtype")))
+                continue;
+            std::unique_ptr<CPDF_Dictionary> clone = annot->CloneDictionary();
+            // Readers take the page of an FDF comment by its position in the document.
+            clone->SetAtInteger("Parent", i);
+            if (!clone->KeyExist("NM")) {
+                const CFX_ByteString name(QUuid::createUuid().toString(QUuid::WithoutBraces).toLatin1().constData());
+                clone->SetAtString("NM", name);
+                annot->SetAtString("NM", name);
+                modified_ = true;
+            }
+            clones.push_back(std::move(clone));
+        }
+    }
+    ExportAnnotsToFdf(filePath_, path, std::move(clones));
+}
+
+void QPDFDocument::ImportAnnotationsFromFDF(const QString& path) {
+    std::unique_ptr<CFDF_Document> fdf = CFDF_Document::ParseFile(ToWide(path));
+    CPDF_Array* annots = fdf ? fdf->GetAnnots() : nullptr;
+    if (!annots || !document_)
+        return;
+    for (int i = 0; i < annots->GetCount(); ++i) {
+        CPDF_Dictionary* annot = annots->GetDictAt(i);
+        if (!annot)
+            continue;
+        // The page: "Page" or an integer "Parent" as a position, else "P" as a page reference
+        // or object number of the document the comments came from.
+        int index = -1;
+        CPDF_Object* parent = annot->GetElementValue("Parent");
+        if (annot->KeyExist("Page")) {
+            index = annot->GetIntegerBy("Page", -1);
+        } else if (parent && parent->IsNumber()) {
+            index = parent->GetInteger();
+        } else if (CPDF_Object* p = annot->GetElement("P")) {
+            const int objNum = p->IsReference() ? int(p->AsReference()->GetRefObjNum()) : p->GetInteger();
+            index = PageIndexOfObjNum(objNum);
+        }
+        PageWidget* page = PageAt(index);
+        if (!page)
+            continue;
+        modified_ = true;
+        page->CloseStickyNotePopups();
+        page->ImportAnnotation(annot);
+    }
+}
+
+QString QPDFDocument::GetExportFileName() const {
+    const bool fullPath = GlobalSettings::GetAddPathToExportForm(GlobalSettings::Instance());
+    return fullPath ? filePath_ : QFileInfo(filePath_).fileName();
+}
+
+void QPDFDocument::ExportFormData(const QString& path) {
+    CPDF_InterForm* form = InterFormOf(formHandle_);
+    if (!form)
+        return;
+    std::vector<CPDF_FormField*> fields;
+    for (int i = 0; i < form->CountFields(); ++i)
+        if (CPDF_FormField* field = form->GetField(i))
+            fields.push_back(field);
+    std::unique_ptr<CFDF_Document> fdf = form->ExportToFDF(ToWide(GetExportFileName()), fields, true);
+    if (fdf)
+        fdf->WriteFile(ToWide(path));
+}
+
+void QPDFDocument::ImportFormData(const QString& path) {
+    CPDF_InterForm* form = InterFormOf(formHandle_);
+    if (!form)
+        return;
+    std::unique_ptr<CFDF_Document> fdf = CFDF_Document::ParseFile(ToWide(path));
+    if (fdf && form->ImportFromFDF(fdf.get(), true))
+        SetModified(true);
+}
+
+// ---- attachments and signature fields -------------------------------------------------------------
+
+void QPDFDocument::DeleteAttach(const QList<int>& annotObjNums, const QList<int>& pageObjNums) {
+    const int n = qMin(annotObjNums.size(), pageObjNums.size());
+    for (int i = 0; i < n; ++i) {
+        if (PageWidget* page = PageAt(PageIndexOfObjNum(pageObjNums[i]))) {
+            page->DeleteAnnotationByObjNum(annotObjNums[i]);
+        } else if (pageObjNums[i] <= 0 && annotObjNums[i] > 0 &&
+                   RemoveEmbeddedFileByObjNum(document_, FX_DWORD(annotObjNums[i]))) {
+            // A file attached to the document rather than to a page: its file specification.
+            SetModified(true);
+        }
+    }
+}
+
+void QPDFDocument::DeleteSignature(int fieldObjNum, int pageObjNum) {
+    if (PageWidget* page = PageAt(PageIndexOfObjNum(pageObjNum))) {
+        bool changed = false;
+        page->DeleteSelection(true, changed);
+        return;
+    }
+    if (fieldObjNum > 0 && RemoveAcroFormField(document_, FX_DWORD(fieldObjNum))) {
+        ReloadInteractiveForm();
+        SetModified(true);
+        emit changePage();
+    }
+}
+
+void QPDFDocument::AddInvisibleSignature() {
+    if (pages_.isEmpty() || !document_ || !FieldAnnots())
+        return;
+    CPDF_Dictionary* field =
+        FieldAnnots()(document_, CFX_FloatRect(0, 0, 0, 0), 7, pages_.first()->GetPageIndex(), 0, QString());
+    if (!field)
+        return;
+    FX_DWORD num = field->GetObjNum();
+    if (!num)
+        num = document_->AddIndirectObject(std::unique_ptr<CPDF_Object>(field));
+    CPDF_Dictionary* root = document_->GetRoot();
+    if (!root)
+        return;
+    CPDF_Dictionary* acroForm = root->GetDictBy("AcroForm");
+    if (!acroForm) {
+        auto created = std::make_unique<CPDF_Dictionary>();
+        acroForm = created.get();
+        root->SetAt("AcroForm", std::move(created));
+    }
+    CPDF_Array* fields = acroForm->GetArrayBy("Fields");
+    if (!fields) {
+        auto created = std::make_unique<CPDF_Array>();
+        fields = created.get();
+        acroForm->SetAt("Fields", std::move(created));
+    }
+    bool listed = false;
+    for (int i = 0; i < fields->GetCount() && !listed; ++i) {
+        CPDF_Object* entry = fields->GetElement(i);
+        listed = entry && entry->IsReference() && entry->AsReference()->GetRefObjNum() == num;
+    }
+    if (!listed)
+        fields->AddReference(document_, num);
+    ReloadInteractiveForm();
+    SetModified(true);
+}
+
+// ---- scanned pages, image adjustments, headers and footers ------------------------------------------
+
+void QPDFDocument::OptimizeScannedPages(const QList<int>& pages, QProgressBar* bar, const ScanCleanupOptions& options,
+                                        int first, int second) {
+    if (bar) {
+        bar->setMaximum(pages.size());
+        bar->setValue(0);
+        bar->show();
+        QApplication::processEvents();
+    }
+    for (int index : pages) {
+        if (PageWidget* page = PageAt(index)) {
+            if (page->OptimizeScannedImages(document_, options, first, second))
+                modified_ = true;
+        }
+        if (bar) {
+            bar->setValue(bar->value() + 1);
+            bar->update();
+            QApplication::processEvents();
+        }
+    }
+    // Images the clean-up replaced go only when nothing refers to them any more: not a shape of
+    // another page, and no reference anywhere in the document (pages, forms, patterns,
+    // annotations), whether or not the pages that hold it were ever loaded.
+    QList<QPair<int, int>> replaced;
+    for (int index : pages)
+        if (PageWidget* page = PageAt(index))
+            replaced += page->GetReplacedImageObjects();
+    if (!replaced.isEmpty() && document_) {
+        const std::unordered_set<FX_DWORD> referenced = CollectReferencedObjNums(document_);
+        std::set<int> gone;
+        for (const QPair<int, int>& pair : replaced) {
+            bool used = referenced.count(FX_DWORD(pair.first)) != 0;
+            for (int i = 0; i < pages_.size() && !used && pair.first > 0; ++i)
+                used = !pages.contains(i) && pages_[i]->FindShapeByObjNum(pair.first);
+            if (used)
+                continue;
+            for (int num : {pair.first, pair.second}) {
+                if (num > 0 && !referenced.count(FX_DWORD(num)) && gone.insert(num).second)
+                    document_->DeleteIndirectObject(FX_DWORD(num));
+            }
+        }
+    }
+    if (bar)
+        bar->hide();
+}
+
+void QPDFDocument::ApplyImageOperations(const ImageAdjustmentSettings& settings) {
+    ForAllPages([&](PageWidget* p) { p->ApplyImageOperations(settings); });
+}
+
+void QPDFDocument::ApplyHeaderFooterList(const QList<headers_and_footers>& definitions) {
+    for (int i = 0; i < pages_.size(); ++i)
+        pages_[i]->UpdateHeaderFooters(definitions, i);
+}

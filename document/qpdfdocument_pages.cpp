@@ -1,0 +1,260 @@
+// Page management of the controller: inserting pages of another file, blank and image pages,
+// deleting and moving pages, and selecting or deleting objects across pages. Each operation
+// changes the engine document and the page list together, so widget i always shows page i.
+#include <QImage>
+
+#include "app/settings/globalsettings.h"
+#include "app/widgets/qpageruler.h"
+#include "document/docsecurityinfo.h"
+#include "document/qpdfdocument.h"
+#include "engine/api/fpdf_formfill.h"
+#include "engine/api/fpdf_ppo.h"
+#include "engine/api/fpdfview.h"
+#include "engine/forms/cpdf_interform.h"
+#include "engine/forms/cpdfdoc_environment.h"
+#include "engine/forms/cpdfsdk_document.h"
+#include "engine/forms/cpdfsdk_interform.h"
+#include "engine/page/cpdf_page.h"
+#include "engine/parser/cpdf_document.h"
+#include "engine/writer/cpdf_pagetree.h"
+
+namespace {
+
+QPDFDocument::MarkPagesHook& MarkPages() {
+    static QPDFDocument::MarkPagesHook hook;
+    return hook;
+}
+
+// Dots per inch of an image; 72 when it carries none.
+double ImageResolution(const QImage& image) {
+    const double dpi = image.dotsPerMeterX() / 39.37007874015748;
+    return dpi <= 1.0 ? 72.0 : dpi;
+}
+
+}  // namespace
+
+void QPDFDocument::SetMarkPagesHook(MarkPagesHook hook) {
+    MarkPages() = std::move(hook);
+}
+
+void QPDFDocument::CloseSourceDocument(CPDF_Document* source) {
+    if (source)
+        FPDF_CloseDocument(FPDFDocumentFromCPDFDocument(source));
+}
+
+void QPDFDocument::InsertPageWidget(int index, PageWidget* page) {
+    pages_.insert(index, page);
+    if (currentPage_ < 0)
+        currentPage_ = 0;
+    else if (index <= currentPage_)
+        ++currentPage_;
+}
+
+void QPDFDocument::ReloadInteractiveForm() {
+    auto* environment = reinterpret_cast<CPDFDoc_Environment*>(formHandle_);
+    CPDFSDK_Document* sdk = environment ? environment->GetSDKDocument() : nullptr;
+    CPDFSDK_InterForm* form = sdk ? sdk->GetInterForm() : nullptr;
+    if (form && form->GetInterForm())
+        form->GetInterForm()->Reload();
+}
+
+int QPDFDocument::PageIndexOfObjNum(int objNum) const {
+    if (!document_ || objNum <= 0)
+        return -1;
+    const int index = document_->GetPageIndex(FX_DWORD(objNum));
+    return index >= 0 && index < pages_.size() ? index : -1;
+}
+
+CPDF_Document* QPDFDocument::InsertPages(const QString& path, const QString& password, QString& range, int index,
+                                         int count, bool markPages) {
+    if (!document_ || index < 0 || index > pages_.size())
+        return nullptr;
+    // The password may have been set in any of the encodings the opening of a document tries.
+    const std::wstring widePath = path.toStdWString();
+    FPDF_DOCUMENT handle = nullptr;
+    for (const QByteArray& form : PasswordForms(password, 4)) {
+        handle = FPDF_LoadDocumentW(widePath.c_str(), form.constData());
+        if (handle || FPDF_GetLastError() != FPDF_ERR_PASSWORD)
+            break;
+    }
+    firstInsertedPageId_ = -1;
+    if (!handle)
+        return nullptr;
+    CPDF_Document* source = CPDFDocumentFromFPDFDocument(handle);
+    if (markPages && MarkPages())
+        MarkPages()(source, document_);
+    if (count <= 0) {
+        count = source->GetPageCount();
+        range = QStringLiteral("1-%1").arg(count);
+    }
+    const int before = document_->GetPageCount();
+    const QByteArray rangeBytes = range.toLatin1();
+    if (count <= 0 ||
+        !FPDF_ImportPages(FPDFDocumentFromCPDFDocument(document_), handle, rangeBytes.constData(), index)) {
+        FPDF_CloseDocument(handle);
+        return nullptr;
+    }
+    ReloadInteractiveForm();
+    // The pages the engine really added: a range may name fewer or more pages than the count.
+    const int added = document_->GetPageCount() - before;
+    for (int i = index; i < index + added; ++i) {
+        if (!document_->GetPage(i))
+            continue;
+        PageWidget* page = CreatePage(i, true, true);
+        InsertPageWidget(i, page);
+        if (firstInsertedPageId_ < 0)
+            firstInsertedPageId_ = page->GetPageIndex();
+    }
+    modified_ = true;
+    pageStructureChanged_ = true;
+    ClearViewHistory();
+    return source;
+}
+
+void QPDFDocument::InsertBlankPage(int width, int height, const CFX_FloatRect& cropBox, int index) {
+    if (document_ && index >= 0 && index <= pages_.size()) {
+        const bool differs = cropBox.left != 0 || cropBox.bottom != 0 || cropBox.right != width ||
+                             cropBox.top != height;
+        if (PDF_CreateNewPage(document_, index, float(width), float(height), differs ? &cropBox : nullptr)) {
+            modified_ = true;
+            pageStructureChanged_ = true;
+            searchText_.clear();
+            InsertPageWidget(index, CreatePage(index, true, true));
+        }
+    }
+    ClearViewHistory();
+}
+
+void QPDFDocument::InsertImageAsPage(const QString& path, const QRect& sourceRect, int index) {
+    QImage image(path);
+    if (image.isNull())
+        return;
+    InsertImage(image, sourceRect.isValid() ? QRectF(double(sourceRect.x()) / image.width(),
+                                                     double(sourceRect.y()) / image.height(),
+                                                     double(sourceRect.width()) / image.width(),
+                                                     double(sourceRect.height()) / image.height())
+                                            : QRectF(),
+                index);
+}
+
+void QPDFDocument::InsertImage(const QImage& image, const QRectF& part, int index) {
+    if (image.isNull() || !document_ || index < 0 || index > pages_.size())
+        return;
+    QRect source = image.rect();
+    if (!part.isEmpty()) {
+        source = QRect(qRound(part.left() * image.width()), qRound(part.top() * image.height()),
+                       qRound(part.width() * image.width()), qRound(part.height() * image.height()))
+                     .intersected(image.rect());
+        if (source.isEmpty())
+            return;
+    }
+    const double dpi = ImageResolution(image);
+    const float width = float(source.width() / dpi * 72.0);
+    const float height = float(source.height() / dpi * 72.0);
+    if (PDF_CreateNewPage(document_, index, width, height, nullptr)) {
+        modified_ = true;
+        pageStructureChanged_ = true;
+        searchText_.clear();
+        PageWidget* page = CreatePage(index, true, true);
+        page->PlaceImageOnPage(image, source);
+        InsertPageWidget(index, page);
+    }
+    ForAllPages([](PageWidget* p) { p->ReleasePageCaches(true); });
+    ClearCache();
+    ClearViewHistory();
+}
+
+void QPDFDocument::ReplacePages(int index) {
+    if (index >= 0 && index < pages_.size()) {
+        PageWidget* page = pages_.takeAt(index);
+        if (formHandle_ && page->GetEnginePage())
+            FORM_OnBeforeClosePage(reinterpret_cast<FPDF_PAGE>(page->GetEnginePage()), formHandle_);
+        delete page;
+        const QPair<qPageRuler*, qPageRuler*> pair = rulers_.takeAt(index);
+        delete pair.second;
+        delete pair.first;
+        if (document_)
+            PDF_DeletePage(document_, index);
+        pageStructureChanged_ = true;
+        if (currentPage_ >= pages_.size())
+            currentPage_ = pages_.size() - 1;
+        modified_ = true;
+    }
+    ClearViewHistory();
+}
+
+void QPDFDocument::MovePageList(int from, int to) {
+    if (!document_ || from < 0 || from >= pages_.size() || to < 0 || to >= pages_.size())
+        return;
+    if (from != to) {
+        document_->MovePage(from, to, document_->GetPage(from));
+        pages_.move(from, to);
+    }
+    modified_ = true;
+    pageStructureChanged_ = true;
+}
+
+QList<QRectF> QPDFDocument::GetSelectedAreas() {
+    PageWidget* page = Current();
+    return page ? page->GetSelectedRects() : QList<QRectF>();
+}
+
+void QPDFDocument::SelectObjectsInAreas(const QList<int>& pages, const QList<QRectF>& areas, int kindMask) {
+    CanselAllSesions();
+    for (int index : pages) {
+        PageWidget* page = PageAt(index);
+        if (!page)
+            continue;
+        if (!page->ShapesLoaded())
+            page->LoadShapes();
+        page->SelectShapesInAreas(kindMask, areas);
+        page->RepaintSelection();
+    }
+}
+
+void QPDFDocument::DeleteSelectedOnPages(const QList<int>& pages, bool flag) {
+    for (int index : pages) {
+        if (PageWidget* page = PageAt(index)) {
+            bool changed = false;
+            page->DeleteSelection(flag, changed);
+            page->ClearSelection();
+        }
+    }
+    emit changePage();
+}
+
+void QPDFDocument::SelectObjectsOfKind(int kindMask, bool currentOnly, bool visibleOnly) {
+    if (currentOnly && Current()) {
+        Current()->SelectShapesOfKind(kindMask, visibleOnly);
+        return;
+    }
+    const int currentId = CurrentPageId();
+    for (PageWidget* page : pages_) {
+        page->ClearSelection();
+        page->SelectShapesOfKind(kindMask, visibleOnly);
+        page->update();
+    }
+    if (memoryUsage_ == 0)
+        ClearCache();
+    const int index = FindPageById(currentId);
+    if (index >= 0 && index != currentPage_) {
+        currentPage_ = index;
+        update();
+        emit changePage();
+    }
+}
+
+void QPDFDocument::DeleteObject(bool allPages, bool flag) {
+    bool changed = false;
+    if (!allPages && Current()) {
+        Current()->DeleteSelection(flag, changed);
+        return;
+    }
+    const int current = currentPage_;
+    for (PageWidget* page : pages_) {
+        page->DeleteSelection(flag, changed);
+        page->ClearSelection();
+    }
+    currentPage_ = current;
+    emit changePage();
+}

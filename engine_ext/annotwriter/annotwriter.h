@@ -1,0 +1,155 @@
+// Writers of new annotation, form-field and image objects. Each function builds the object in
+// the engine document and returns it; the caller attaches it to the page. No writer adds to a
+// page's "Annots" and no comment writer writes "P".
+#pragma once
+
+#include <QByteArray>
+#include <QImage>
+#include <QList>
+#include <QPointF>
+#include <QRectF>
+#include <QString>
+#include <memory>
+
+#include "engine/core/fx_string.h"
+#include "engine/core/fx_textbuf.h"
+
+class CFX_DIBitmap;
+class CPDF_Dictionary;
+class CPDF_Document;
+class CPDF_Font;
+class CPDF_FormObject;
+class CPDF_ImageObject;
+class CPDF_PathObject;
+class CPDF_Stream;
+class CPDF_String;
+class QColor;
+
+// ---- Common structure ---------------------------------------------------------------------
+
+// The current local time as "D:YYYYMMDDHHmmSS" (no time zone); empty when the clock can't be read.
+CFX_ByteString FormatPdfDate();
+// Appends printf-formatted text; numbers always use a decimal point, and nothing is cut off.
+void AppendFormat(CFX_ByteTextBuf& buf, const char* format, ...)
+#if defined(__GNUC__)
+    __attribute__((format(printf, 2, 3)))
+#endif
+    ;
+// A new engine string object holding the text as a PDF text string.
+std::unique_ptr<CPDF_String> MakePdfString(const CFX_WideString& text);
+
+// ---- Drawn comments and measurements --------------------------------------------------------
+
+// Drawn comment of tool newControl (23 line, 24 arrow, 25 rectangle, 26 ellipse, 27 pencil,
+// 29 brush, 37 polygon, 38 cloud polygon). The rectangle (x1, x2, y1, y2) is grown in place.
+CPDF_Dictionary* CreateDrawnCommentAnnot(CPDF_Document* doc,
+                                         CPDF_PathObject* path,
+                                         float& x1,
+                                         float& x2,
+                                         float& y1,
+                                         float& y2,
+                                         int newControl,
+                                         const QList<QPointF>& points,
+                                         int rotation);
+// Measurement of tool newControl (20 distance, 21 perimeter, 22 area) with its label text.
+CPDF_Dictionary* CreateMeasurementAnnot(CPDF_Document* doc,
+                                        const QString& label,
+                                        float& x1,
+                                        float& x2,
+                                        float& y1,
+                                        float& y2,
+                                        int newControl,
+                                        const QList<QPointF>& points,
+                                        int rotation);
+
+// ---- Markup, redaction, stamp, note, free text, attachment ---------------------------------
+
+// One marked rectangle (x1, x2, y1, y2): (x1, y1) the image of the top-left corner.
+struct MarkupRect {
+    float x1 = 0, x2 = 0, y1 = 0, y2 = 0;
+};
+// kind 0 Highlight, 1 Underline, 2 StrikeOut; rect is the annotation rectangle.
+CPDF_Dictionary* CreateTextMarkupAnnot(CPDF_Document* doc,
+                                       float left,
+                                       float right,
+                                       float bottom,
+                                       float top,
+                                       int kind,
+                                       const QList<MarkupRect>& rects,
+                                       int rotation);
+CPDF_Dictionary* CreateRedactAnnot(CPDF_Document* doc,
+                                   float left,
+                                   float right,
+                                   float bottom,
+                                   float top,
+                                   const QList<MarkupRect>& rects,
+                                   int rotation);
+// The stamp dictionary is not registered; its caller registers it when it adds it to a page.
+std::unique_ptr<CPDF_Dictionary> CreateStampAnnot(CPDF_Document* doc, CPDF_FormObject* form, const QString& name);
+// A page of a stamp file rendered at scale, with its file-name and user fields filled; null
+// when the file or page can't be opened.
+QImage RenderStampPage(const QString& path,
+                       double scale,
+                       int pageIndex,
+                       const QString& fileName,
+                       const QString& userName);
+// Sticky note with its icon's upper-left corner at (x, y); label selects "label_type".
+CPDF_Dictionary* CreateNoteAnnot(CPDF_Document* doc, float x, float y, const char* label);
+CPDF_Dictionary* CreateFreeTextAnnot(CPDF_Document* doc, float x, float y, bool extendLeft);
+// Null when the file can't be read whole.
+CPDF_Dictionary* CreateFileAttachmentAnnot(CPDF_Document* doc, float x, float y, const QString& path);
+QString GetIconName(int type);
+int GetIconType(const CFX_ByteString& name);
+QByteArray BuildCommentIconContent(const QColor& colour);
+
+// ---- Links and form-field widgets -----------------------------------------------------------
+
+struct FieldStyle {
+    int lineStyle = 0;
+    int lineThickness = 0;
+    QRgb fillColor = 0;
+    bool fillTransparent = true;
+    QRgb borderColor = 0;
+    bool borderTransparent = true;
+    double textSize = 0;
+    QRgb textColor = 0xFF000000;
+    QString fontName;
+    QString caption;
+};
+// kind: 1 button, 2 check box, 3 radio button, 4 combo box, 5 list box, 6 text field,
+// 7 signature, 9 link.
+FieldStyle GetFieldStyleDefaults(int kind);
+CPDF_Dictionary* CreateFieldAnnotDict(CPDF_Document* doc,
+                                      float left,
+                                      float right,
+                                      float bottom,
+                                      float top,
+                                      int kind,
+                                      int pageObjNum,
+                                      int rotation,
+                                      const CFX_WideString& name);
+CFX_ByteString MakeUniqueFieldName(CPDF_Document* doc, const CFX_ByteString& base, int excludedObjNum);
+CPDF_Font* AddTrueTypeFont(CPDF_Document* doc, const CFX_ByteString& fontName);
+bool IsStandardFontName(const CFX_ByteString& name);
+
+// ---- Image objects and page-view utilities -------------------------------------------------
+
+// A new image object (not on any page) with its upper-left corner at position's x, y.
+std::unique_ptr<CPDF_ImageObject> CreateImageObject(const QImage& image, CPDF_Document* doc, const QRectF& position);
+std::unique_ptr<CPDF_ImageObject> CreateImageObjectFromFile(const QString& path,
+                                                            CPDF_Document* doc,
+                                                            const QRectF& position,
+                                                            double* dpi);
+// Copies rect (left, top, right, bottom) of a 32-bit bitmap buffer into a QImage.
+QImage BitmapToQImage(const CFX_DIBitmap* bitmap,
+                      int width,
+                      int height,
+                      int left,
+                      int top,
+                      int right,
+                      int bottom,
+                      bool keepAlpha);
+QImage RenderFormXObjectToImage(CPDF_Stream* form);
+QString GetTriggerName(int trigger);
+QString GetActionTypeName(int type);
+int QtKeyToEngineKey(int key);

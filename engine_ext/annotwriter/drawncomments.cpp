@@ -1,0 +1,314 @@
+// Drawn comments (lines, arrows, rectangles, ellipses, ink, polygons, clouds) and measurements.
+#include <QLineF>
+#include <QPainterPath>
+
+#include "app/settings/globalsettings.h"
+#include "engine/page/cpdf_pageobject.h"
+#include "engine/parser/cpdf_array.h"
+#include "engine/parser/cpdf_boolean.h"
+#include "engine/parser/cpdf_dictionary.h"
+#include "engine/parser/cpdf_document.h"
+#include "engine/parser/cpdf_stream.h"
+#include "engine/parser/cpdf_string.h"
+#include "engine_ext/annotwriter/annotwriter_p.h"
+#include "engine_ext/writer/pagecontentwriter.h"
+
+using namespace annotwriter;
+
+namespace {
+
+constexpr int kLine = 23, kArrow = 24, kRectangle = 25, kEllipse = 26, kPencil = 27, kBrush = 29, kPolygon = 37,
+              kCloud = 38;
+constexpr int kDistance = 20, kPerimeter = 21, kArea = 22;
+
+// The two ends of an open arrow head at tip, pointing away from the point `from`.
+void ArrowHead(const QPointF& tip, const QPointF& from, double length, QPointF& minus, QPointF& plus) {
+    QLineF line(tip, from);
+    line.setLength(length);
+    const qreal angle = line.angle();
+    line.setAngle(angle - 32);
+    minus = line.p2();
+    line.setAngle(angle + 32);
+    plus = line.p2();
+}
+
+std::unique_ptr<CPDF_Array> PointArray(const QList<QPointF>& points) {
+    auto array = std::make_unique<CPDF_Array>();
+    for (const QPointF& p : points) {
+        array->AddNumber(float(p.x()));
+        array->AddNumber(float(p.y()));
+    }
+    return array;
+}
+
+QColor FromRgb(uint32_t rgb) {
+    return QColor(int((rgb >> 16) & 0xFF), int((rgb >> 8) & 0xFF), int(rgb & 0xFF));
+}
+
+// The construction operators of a path as the page content writer writes them.
+QByteArray PathOperators(CPDF_Document* doc, CPDF_PathObject* path) {
+    PageContentWriter writer(doc);
+    CFX_ByteTextBuf buf;
+    writer.WritePath(buf, &path->m_Path);
+    return QByteArray(buf.str().data(), int(buf.GetSize()));
+}
+
+// Numbers of an ink stroke taken from its operator text.
+std::unique_ptr<CPDF_Array> InkNumbers(QByteArray ops) {
+    const int lastL = ops.lastIndexOf('l');
+    if (lastL >= 0)
+        ops.truncate(lastL);
+    for (char& ch : ops) {
+        if (!((ch >= '0' && ch <= '9') || ch == '.' || ch == '-' || ch == ' '))
+            ch = ' ';
+    }
+    auto inner = std::make_unique<CPDF_Array>();
+    for (const QByteArray& piece : ops.simplified().split(' ')) {
+        if (!piece.isEmpty())
+            inner->AddNumber(piece.toFloat());
+    }
+    auto outer = std::make_unique<CPDF_Array>();
+    outer->Add(std::move(inner));
+    return outer;
+}
+
+}  // namespace
+
+CPDF_Dictionary* CreateDrawnCommentAnnot(CPDF_Document* doc,
+                                         CPDF_PathObject* path,
+                                         float& x1,
+                                         float& x2,
+                                         float& y1,
+                                         float& y2,
+                                         int newControl,
+                                         const QList<QPointF>& points,
+                                         int rotation) {
+    if (!doc)
+        return nullptr;
+    GlobalSettings* settings = GlobalSettings::Instance();
+    const QColor settingsColour = GlobalSettings::GetDrawingCommentsColor(settings);
+    const float opacity = GlobalSettings::GetDrawingCommentsOpacity(settings) / 100.0f;
+    const double w = GlobalSettings::GetDrawingCommentsLineWidth(settings);
+
+    const char* subtype = "Line";
+    const char* subject = "Line";
+    switch (newControl) {
+        case kArrow:
+            subject = "Arrow";
+            break;
+        case kRectangle:
+            subtype = "Square", subject = "Rectangle";
+            break;
+        case kEllipse:
+            subtype = "Circle", subject = "Oval";
+            break;
+        case kPencil:
+            subtype = "Ink", subject = "Pencil";
+            break;
+        case kBrush:
+            subtype = "Ink", subject = "Brush";
+            break;
+        case kPolygon:
+        case kCloud:
+            subtype = "Polygon", subject = "Polygon";
+            break;
+        default:
+            break;
+    }
+    CPDF_Dictionary* annot = NewCommentDict(doc, subtype, CFX_WideString::FromUTF8(subject), 0);
+
+    QPointF a, b;
+    if (points.size() == 2 && newControl != kPolygon && newControl != kCloud) {
+        a = points[0];
+        b = points[1];
+    }
+
+    QColor colour = settingsColour;
+    double width = w;
+    const bool inked = newControl == kPencil || newControl == kBrush;
+    if (inked && path && !path->m_GraphState.IsNull() && !path->m_ColorState.IsNull()) {
+        colour = FromRgb(path->m_ColorState.GetStrokeRGB());
+        width = path->m_GraphState->m_LineWidth;
+    }
+
+    CFX_ByteTextBuf content;
+    if (opacity < 1)
+        content << "/TransGs gs ";
+    AppendFormat(content, "%f %f %f RG %f w\n", colour.redF(), colour.greenF(), colour.blueF(), width);
+    QColor fillColour = colour;
+    switch (newControl) {
+        case kLine:
+        case kArrow:
+            AppendFormat(content, "%f %f m\n", a.x(), a.y());
+            AppendFormat(content, "%f %f l S\n", b.x(), b.y());
+            if (newControl == kArrow) {
+                QPointF minus, plus;
+                ArrowHead(b, a, 4 * w + 6, minus, plus);
+                AppendFormat(content, "%f %f m\n", minus.x(), minus.y());
+                AppendFormat(content, "%f %f l\n", b.x(), b.y());
+                AppendFormat(content, "%f %f l S\n", plus.x(), plus.y());
+            }
+            break;
+        case kRectangle:
+            AppendFormat(content, "%f %f %f %f re S\n", x1, y1, x2 - x1, y2 - y1);
+            break;
+        case kEllipse: {
+            QPainterPath ellipse;
+            ellipse.addEllipse(QRectF(int(x1), int(y1), int(x2 - x1), int(y2 - y1)));
+            for (int i = 0; i < ellipse.elementCount(); ++i) {
+                const QPainterPath::Element e = ellipse.elementAt(i);
+                if (e.type == QPainterPath::MoveToElement) {
+                    AppendFormat(content, "%f %f m\n", double(float(e.x)), double(float(e.y)));
+                } else if (e.type == QPainterPath::CurveToElement && i + 2 < ellipse.elementCount()) {
+                    const QPainterPath::Element c1 = ellipse.elementAt(i + 1);
+                    const QPainterPath::Element c2 = ellipse.elementAt(i + 2);
+                    AppendFormat(content, "%f %f %f %f %f %f c\n", double(float(e.x)), double(float(e.y)),
+                                 double(float(c1.x)), double(float(c1.y)), double(float(c2.x)), double(float(c2.y)));
+                    i += 2;
+                }
+            }
+            content << "h S\n";
+            break;
+        }
+        case kPolygon:
+            for (int i = 0; i < points.size(); ++i)
+                AppendFormat(content, i == 0 ? "%f %f m\n" : "%f %f l\n", points[i].x(), points[i].y());
+            content << " S\n";
+            break;
+        case kCloud:
+        case kPencil:
+        case kBrush:
+            if (path) {
+                const bool filled = path->m_FillType != 0;
+                if (filled && !path->m_ColorState.IsNull()) {
+                    fillColour = FromRgb(path->m_ColorState.GetFillRGB());
+                    AppendFormat(content, "%f %f %f rg ", fillColour.redF(), fillColour.greenF(), fillColour.blueF());
+                }
+                QByteArray ops = PathOperators(doc, path);
+                if (inked)
+                    annot->SetAt("InkList", InkNumbers(ops));
+                if (newControl == kCloud) {
+                    const int h = ops.indexOf('h');
+                    if (h >= 0)
+                        ops.truncate(h + 1);
+                    content.AppendBlock(ops.constData(), size_t(ops.size()));
+                    content << " S\n";
+                } else {
+                    content.AppendBlock(ops.constData(), size_t(ops.size()));
+                    content << (filled ? " B*\n" : " S\n");
+                }
+            }
+            break;
+        default:
+            break;
+    }
+
+    if (newControl == kArrow)
+        GrowRect(x1, x2, y1, y2, float(4 * w + 6), rotation);
+    if (newControl == kPolygon)
+        GrowRect(x1, x2, y2, y1, float(w), rotation);
+    else
+        GrowRect(x1, x2, y1, y2, float(w), rotation);
+    const CFX_FloatRect rect = newControl == kPolygon ? CFX_FloatRect(x1, y1, x2, y2) : CFX_FloatRect(x1, y2, x2, y1);
+
+    if (newControl == kArrow)
+        annot->SetAtName("IT", "LineArrow");
+    if (newControl == kCloud)
+        annot->SetAtName("IT", "PolygonCloud");
+    annot->SetAtNumber("CA", opacity);
+    if (newControl == kLine || newControl == kArrow) {
+        annot->SetAtBoolean("Cap", false);
+        auto le = std::make_unique<CPDF_Array>();
+        le->AddName("None");
+        le->AddName(newControl == kArrow ? "OpenArrow" : "None");
+        annot->SetAt("LE", std::move(le));
+        annot->SetAt("L", NumberArray({float(a.x()), float(a.y()), float(b.x()), float(b.y())}));
+    }
+    if (newControl == kPolygon || newControl == kCloud)
+        annot->SetAt("Vertices", PointArray(points));
+    annot->SetAt("Rect", NumberArray({rect.left, rect.bottom, rect.right, rect.top}));
+    annot->SetAt("C", RgbArray(fillColour));
+    auto bs = std::make_unique<CPDF_Dictionary>();
+    bs->SetAtInteger("W", int(w));
+    annot->SetAt("BS", std::move(bs));
+    SetNormalAppearance(doc, annot, NewAppearanceStream(doc, rect, content, true, opacity < 1, opacity));
+    if (newControl == kCloud) {
+        auto be = std::make_unique<CPDF_Dictionary>();
+        be->SetAtName("S", "C");
+        be->SetAtNumber("I", 1);
+        annot->SetAt("BE", std::move(be));
+    }
+    return annot;
+}
+
+CPDF_Dictionary* CreateMeasurementAnnot(CPDF_Document* doc,
+                                        const QString& label,
+                                        float& x1,
+                                        float& x2,
+                                        float& y1,
+                                        float& y2,
+                                        int newControl,
+                                        const QList<QPointF>& points,
+                                        int rotation) {
+    if (!doc || points.size() < 2)
+        return nullptr;
+    GlobalSettings* settings = GlobalSettings::Instance();
+    const QColor colour = GlobalSettings::GetMeasurementsColor(settings);
+    const float opacity = GlobalSettings::GetMeasurementsOpacity(settings) / 100.0f;
+    const double w = GlobalSettings::GetMeasurementsLineWidth(settings);
+    const double head = 4 * w + 6;
+
+    const char* subtype = newControl == kPerimeter ? "PolyLine" : newControl == kArea ? "Polygon" : "Line";
+    const char* subject = newControl == kPerimeter ? "Perimeter Measurement"
+                          : newControl == kArea    ? "Area Measurement"
+                                                   : "Distance Measurement";
+    CPDF_Dictionary* annot = NewCommentDict(doc, subtype, CFX_WideString::FromUTF8(subject), 4);
+
+    CFX_ByteTextBuf content;
+    if (opacity < 1)
+        content << "/TransGs gs ";
+    AppendFormat(content, "%f %f %f RG %f w\n", colour.redF(), colour.greenF(), colour.blueF(), w);
+    const QPointF first = points.first();
+    const QPointF last = points.last();
+    if (newControl == kPerimeter || newControl == kArea) {
+        for (int i = 0; i < points.size(); ++i)
+            AppendFormat(content, i == 0 ? "%f %f m\n" : "%f %f l\n", points[i].x(), points[i].y());
+        content << " S\n";
+    } else {
+        AppendFormat(content, "%f %f m\n", first.x(), first.y());
+        AppendFormat(content, "%f %f l S\n", last.x(), last.y());
+    }
+    if (newControl != kArea) {
+        QPointF minus, plus;
+        ArrowHead(first, points[1], head, minus, plus);
+        AppendFormat(content, "%f %f m\n", minus.x(), minus.y());
+        AppendFormat(content, "%f %f l\n", first.x(), first.y());
+        AppendFormat(content, "%f %f l\n", plus.x(), plus.y());
+        const QPointF before = newControl == kPerimeter ? points[points.size() - 2] : first;
+        ArrowHead(last, before, head, minus, plus);
+        AppendFormat(content, "%f %f m\n", minus.x(), minus.y());
+        AppendFormat(content, "%f %f l\n", last.x(), last.y());
+        AppendFormat(content, "%f %f l S\n", plus.x(), plus.y());
+    }
+
+    GrowRect(x1, x2, y2, y1, float(head), rotation);
+    const CFX_FloatRect rect(x1, y1, x2, y2);
+    if (newControl != kDistance)
+        annot->SetAtName("IT", "PolygonDimension");
+    annot->SetAtNumber("CA", opacity);
+    annot->SetAt("Contents", MakePdfString(ToWide(label)));
+    if (newControl == kDistance) {
+        annot->SetAtBoolean("Cap", false);
+        auto le = std::make_unique<CPDF_Array>();
+        le->AddName("OpenArrow");
+        le->AddName("OpenArrow");
+        annot->SetAt("LE", std::move(le));
+        annot->SetAt("L", NumberArray({float(first.x()), float(first.y()), float(last.x()), float(last.y())}));
+    } else {
+        annot->SetAt("Vertices", PointArray(points));
+    }
+    annot->SetAt("Rect", NumberArray({rect.left, rect.bottom, rect.right, rect.top}));
+    annot->SetAt("C", RgbArray(colour));
+    SetNormalAppearance(doc, annot, NewAppearanceStream(doc, rect, content, true, opacity < 1, opacity));
+    return annot;
+}

@@ -1,0 +1,274 @@
+// Writing side of the XPS import: number forms, the exact file layout, images, gradients,
+// graphics states, glyph runs, output safety and locale independence.
+#include <QFile>
+#include <QLocale>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+#include <QtTest>
+#include <clocale>
+
+#include "convert/xps/xpsconvert.h"
+#include "convert/xps/xpspainter.h"
+#include "convert/xps/xpspdfwriter.h"
+#include "engine_ext/stream/pdfbytestream.h"
+#include "xpstestsupport.h"
+
+#include FT_FREETYPE_H
+
+namespace {
+
+QByteArray ReadFile(const QString& path) {
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+QList<int> ObjectOrder(const QByteArray& pdf) {
+    QList<int> out;
+    QRegularExpression re(QStringLiteral("(?:^|\\n)(\\d+) 0 obj\\n"));
+    auto it = re.globalMatch(QString::fromLatin1(pdf));
+    while (it.hasNext())
+        out << it.next().captured(1).toInt();
+    return out;
+}
+
+}  // namespace
+
+class TestXpsWriter : public QObject {
+    Q_OBJECT
+    QTemporaryDir m_Dir;
+
+private slots:
+    void initTestCase() {
+        QString error;
+        QVERIFY2(GenerateXpsPackages(m_Dir.path(), {}, &error), qPrintable(error));
+    }
+
+    void numbers_data() {
+        QTest::addColumn<double>("value");
+        QTest::addColumn<QByteArray>("fixed");
+        QTest::addColumn<QByteArray>("real");
+        QTest::newRow("12.5") << 12.5 << QByteArray("12.5000 ") << QByteArray("12.5000000 ");
+        QTest::newRow("3") << 3.0 << QByteArray("3 ") << QByteArray("3 ");
+        QTest::newRow("0") << 0.0 << QByteArray("0 ") << QByteArray("0 ");
+        QTest::newRow("0.25") << 0.25 << QByteArray("0.2500 ") << QByteArray("0.250000000 ");
+        QTest::newRow("tiny negative") << -0.00001 << QByteArray("-0 ") << QByteArray("-0.0000100 ");
+        QTest::newRow("0.5") << 0.5 << QByteArray("0.5000 ") << QByteArray("0.500000000 ");
+        QTest::newRow("1.5") << 1.5 << QByteArray("1.5000 ") << QByteArray("1.50000000 ");
+        QTest::newRow("NaN") << qQNaN() << QByteArray("0 ") << QByteArray("0 ");
+        QTest::newRow("huge clamped") << 1e30 << QByteArray("1000000 ") << QByteArray("1000000 ");
+        QTest::newRow("minus infinity clamped") << -qInf() << QByteArray("-1000000 ") << QByteArray("-1000000 ");
+    }
+    void numbers() {
+        QFETCH(double, value);
+        QFETCH(QByteArray, fixed);
+        QFETCH(QByteArray, real);
+        QCOMPARE(FixedRealToString(value), fixed);
+        QCOMPARE(SafeRealToString(value), real);
+    }
+
+    void minimalLayout() {
+        const QString out = m_Dir.filePath("minimal.pdf");
+        QCOMPARE(ConvertXpsToPdf(m_Dir.filePath("minimal.xps"), out), 0);
+        const QByteArray pdf = ReadFile(out);
+        QVERIFY(pdf.startsWith("%PDF-1.7\n%JXV3.52\n1 0 obj\n<<\n/Title ()\n/Author ()\n/Subject ()\n/Keywords ()"
+                               "\n/Creator ()\n/Producer (Pardeel - v6)\n/CreationDate (D:"));
+        QCOMPARE(ObjectOrder(pdf), (QList<int>{1, 2, 6, 7, 4, 5, 10, 8, 9, 3}));
+        QVERIFY(pdf.contains("xref\n0 11\n0000000000 65535 f \n"));
+        QVERIFY(pdf.contains("<<\n/Type /Catalog\n/Pages 3 0 R\n/Outlines 4 0 R\n>>\nendobj\n"));
+        QVERIFY(pdf.contains("4 0 obj\n<</Type/Outlines /Count 0>> \nendobj\n"));
+        QVERIFY(pdf.contains("/MediaBox [0 0 612 792 ]\n"));
+        QVERIFY(pdf.contains("6 0 obj\n<<\n/Type /ExtGState\n/SA true\n/SM 0.02\n/ca 1.0\n/CA 1.0\n/AIS false\n"
+                             "/SMask /None\n>>\nendobj\n"));
+        QVERIFY(pdf.contains("7 0 obj\n[/Pattern /DeviceRGB]\nendobj\n"));
+        QVERIFY(pdf.contains("/Kids \n[\n5 0 R\n]\n/Count 1\n"));
+        QVERIFY(pdf.endsWith("%%EOF\n"));
+        const QByteArray content = InflateStreams(pdf);
+        QVERIFY(content.startsWith("/GSa gs /CSp cs /CSp CS\n1 0 0 -1 0 792 cm\nq q\n"));
+        QVERIFY(content.contains("/CSp cs 0.125490196 0.250980392 0.501960784  scn\n75 75 m\n"));
+        int code = 0;
+        RunTool("qpdf", {"--check", out}, &code);
+        QCOMPARE(code, 0);
+    }
+
+    void textStrings() {
+        const QString out = m_Dir.filePath("strings.pdf");
+        {
+            XpsPdfWriter w(out, 1);
+            w.SetTitle("a(b");
+            w.SetProducer("P");
+            w.WriteDocumentStart();
+            w.StartPage(595.5f, 842, 0);
+            std::vector<OutlineNode> none;
+            w.WriteOutline(none);
+            QVERIFY(w.Close());
+        }
+        const QByteArray pdf = ReadFile(out);
+        QVERIFY(pdf.contains(QByteArray("/Title (\xfe\xff\0a\0\\(\0b)", 15)));
+        QVERIFY(pdf.contains(QByteArray("/Producer (\xfe\xff\0P)", 16)));
+        QVERIFY(pdf.contains("/MediaBox [0 0 595.5000 842 ]"));
+    }
+
+    void images_data() {
+        QTest::addColumn<int>("size");
+        QTest::addColumn<int>("format");
+        QTest::addColumn<int>("partialAlpha");  // -1 none, 0 holes, 128 translucent
+        QTest::addColumn<QByteArray>("expect");
+        QTest::newRow("50x50 argb flate") << 50 << int(QImage::Format_ARGB32) << -1 << QByteArray("/FlateDecode");
+        QTest::newRow("52x52 argb dct") << 52 << int(QImage::Format_ARGB32) << -1 << QByteArray("/DCTDecode");
+        QTest::newRow("rgb888 always flate") << 100 << int(QImage::Format_RGB888) << -1 << QByteArray("/FlateDecode");
+        QTest::newRow("holes give a stencil") << 20 << int(QImage::Format_ARGB32) << 0 << QByteArray("/ImageMask true");
+        QTest::newRow("alpha 128 gives a soft mask") << 20 << int(QImage::Format_ARGB32) << 128 << QByteArray("/SMask ");
+    }
+    void images() {
+        QFETCH(int, size);
+        QFETCH(int, format);
+        QFETCH(int, partialAlpha);
+        QFETCH(QByteArray, expect);
+        QImage image(size, size, QImage::Format(format));
+        image.fill(QColor(10, 200, 30));
+        if (partialAlpha >= 0) {
+            image.setPixelColor(0, 0, QColor(0, 0, 0, 0));
+            image.setPixelColor(1, 1, QColor(0, 0, 0, partialAlpha));
+        }
+        const QString out = m_Dir.filePath("image.pdf");
+        {
+            XpsPdfWriter w(out, 1);
+            w.WriteDocumentStart();
+            w.StartPage(100, 100, 0);
+            w.DrawImage(QRectF(0, 0, 50, 50), image, false, true, false);
+            w.DrawImage(QRectF(0, 0, 50, 50), image, true, true, false);  // the cached object again
+            std::vector<OutlineNode> none;
+            w.WriteOutline(none);
+            QVERIFY(w.Close());
+        }
+        const QByteArray pdf = ReadFile(out);
+        QVERIFY(pdf.contains(expect));
+        QCOMPARE(pdf.count("/Subtype /Image"), partialAlpha >= 0 ? 2 : 1);
+        if (partialAlpha == 0)
+            QVERIFY(!pdf.contains("/SMask "));
+        const QByteArray content = InflateStreams(pdf);
+        // keepX false mirrors: negative first entry, translation at the right edge
+        QVERIFY(content.contains("q\n/GSa gs\n-1.00000000 0 0 1 50 0 cm\n"));
+        int code = 0;
+        RunTool("qpdf", {"--check", out}, &code);
+        QCOMPARE(code, 0);
+    }
+
+    void gradientsAndStates() {
+        const QString out = m_Dir.filePath("gradient.pdf");
+        QByteArray content;
+        {
+            XpsPdfPainter painter;
+            QVERIFY(painter.Begin(out, 1));
+            painter.NewPage(200, 200, 0);
+            QPainterPath clip;
+            clip.addRect(10, 10, 100, 100);
+            const float coords[6] = {0, 0, 100, 0, 0, 0};
+            painter.FillGradient(clip, false, coords, {{0.5f, 1, 0, 0, 1}}, QTransform(), 0);
+            QPainterPath p;
+            p.addRect(0, 0, 10, 10);
+            QPen pen(QColor(0, 0, 0));
+            StrokeStyle style;
+            painter.DrawPath(&style, p, QPainterPath(), QBrush(QColor(255, 0, 0, 128)), pen);
+            painter.DrawPath(&style, p, QPainterPath(), QBrush(QColor(255, 0, 0, 128)), pen);
+            painter.DrawImage(QPainterPath(), QRectF(0, 0, 5, 5), QImage(2, 2, QImage::Format_RGB32), true, true);
+            painter.DrawPath(&style, p, QPainterPath(), QBrush(QColor(255, 0, 0, 128)), pen);
+            content = painter.Writer()->Page()->ReadAll();
+            painter.WriteOutline({});
+            QVERIFY(painter.End());
+        }
+        const QByteArray pdf = ReadFile(out);
+        // one stop at 0.5: stops at 0 and 1, two functions stitched at 0.5
+        QCOMPARE(pdf.count("/FunctionType 2"), 2);
+        QVERIFY(pdf.contains("/FunctionType 3\n/Domain [0 1]\n/Bounds [0.500000000 ]"));
+        // one graphics state for the translucent paths, selected again after the image
+        QCOMPARE(pdf.count("/ca 0.5020 /CA 1 >>"), 1);
+        const QRegularExpression gs(QStringLiteral("/GState(\\d+) gs"));
+        QCOMPARE(QString::fromLatin1(content).count(gs), 2);
+        // a path after the gradient sets its own colour space
+        QVERIFY(content.contains("/PCSp cs /Pat"));
+        QVERIFY(content.indexOf("/CSp cs 1 0 0  scn") > content.indexOf("/PCSp cs /Pat"));
+        int code = 0;
+        RunTool("qpdf", {"--check", out}, &code);
+        QCOMPARE(code, 0);
+    }
+
+    void glyphRunOperators() {
+        FT_Library lib;
+        QCOMPARE(FT_Init_FreeType(&lib), 0);
+        FT_Face face;
+        QCOMPARE(FT_New_Face(lib, "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf", 0, &face), 0);
+        const QString out = m_Dir.filePath("glyphs.pdf");
+        QByteArray content;
+        {
+            XpsPdfPainter painter;
+            QVERIFY(painter.Begin(out, 1));
+            painter.NewPage(612, 792, 0);
+            const QVector<int> ids{int(FT_Get_Char_Index(face, 'A')), int(FT_Get_Char_Index(face, 'B'))};
+            const std::vector<GlyphOrigin> origins{{100, 200, 0}, {110, 200, 0}};
+            const QTransform m(12, 0, 0, -12, 0, 0);
+            painter.DrawGlyphs("DejaVuSans.ttf", QPainterPath(), 1, m, "AB", Qt::black, Qt::black, face, 12, origins,
+                               ids, 1, 0);
+            painter.DrawGlyphs("DejaVuSans.ttf", QPainterPath(), 1, m, "AB", Qt::black, Qt::black, face, 12, origins,
+                               ids, 1, 0);
+            painter.DrawGlyphs("DejaVuSans.ttf", QPainterPath(), 1, QTransform(0, 12, 12, 0, 0, 0), "AB", Qt::black,
+                               Qt::black, face, 12, origins, ids, 1, 0);
+            painter.DrawGlyphs("DejaVuSans.ttf", QPainterPath(), 1, QTransform(0, 0, 0, 0, 0, 0), "AB", Qt::black,
+                               Qt::black, face, 12, origins, ids, 1, 0);
+            content = painter.Writer()->Page()->ReadAll();
+            painter.WriteOutline({});
+            QVERIFY(painter.End());
+        }
+        QVERIFY(content.contains("BT\n/F8 12 Tf\n0 Tr 1 w 12 0 0 -12 0 0 Tm\n8.3333 -16.6667  Td <0001>Tj\n"
+                                 "0.8333 0  Td<0002>Tj\nET\n"));
+        // the second identical run writes no colour
+        QCOMPARE(content.count("scn"), 1);
+        // a rotated matrix: one text matrix per glyph; a singular one writes nothing
+        QCOMPARE(content.count("Tm\n0 0  Td "), 2);
+        QCOMPARE(content.count("BT\n"), 3);
+        QVERIFY(!content.contains("nan") && !content.contains("inf"));
+        FT_Done_Face(face);
+        FT_Done_FreeType(lib);
+        const QByteArray fonts = RunTool("pdffonts", {out});
+        QVERIFY2(fonts.contains("CID TrueType") && fonts.contains("yes yes yes"), fonts.constData());
+        QVERIFY(RunTool("pdftotext", {out, "-"}).contains("AB"));
+    }
+
+    void outputSafety() {
+        // an unwritable target: -2 and nothing left behind
+        const QString missingFolder = m_Dir.filePath("no/such/folder/out.pdf");
+        QCOMPARE(ConvertXpsToPdf(m_Dir.filePath("minimal.xps"), missingFolder), -2);
+        QVERIFY(!QFile::exists(missingFolder));
+        // converting twice to one path replaces the first result; an existing file survives a failure
+        const QString out = m_Dir.filePath("twice.pdf");
+        QCOMPARE(ConvertXpsToPdf(m_Dir.filePath("minimal.xps"), out), 0);
+        const qint64 first = QFileInfo(out).size();
+        QCOMPARE(ConvertXpsToPdf(m_Dir.filePath("sequence.xps"), out), 0);
+        QVERIFY(QFileInfo(out).size() != first);
+        const QByteArray before = ReadFile(out);
+        QCOMPARE(ConvertXpsToPdf(m_Dir.filePath("empty.xps"), out), -3);
+        QCOMPARE(ReadFile(out), before);
+        QCOMPARE(QDir(m_Dir.path()).entryList({"*.pdf.*", "twice*"}).size(), 1);
+    }
+
+    void localeIndependence() {
+        const char* german = setlocale(LC_NUMERIC, "de_DE.UTF-8");
+        if (!german)
+            german = setlocale(LC_NUMERIC, "C.UTF-8");
+        const QByteArray before = setlocale(LC_NUMERIC, nullptr);
+        const QLocale qtBefore(QLocale::German, QLocale::Germany);
+        QLocale::setDefault(qtBefore);
+        const QString out = m_Dir.filePath("locale.pdf");
+        QCOMPARE(ConvertXpsToPdf(m_Dir.filePath("sequence.xps"), out), 0);
+        QCOMPARE(QByteArray(setlocale(LC_NUMERIC, nullptr)), before);
+        QCOMPARE(QLocale(), qtBefore);
+        const QByteArray content = InflateStreams(ReadFile(out));
+        QVERIFY(content.contains("0.500000000") || content.contains(".0000") || content.contains(" Td"));
+        QVERIFY(!QRegularExpression(QStringLiteral("\\d,\\d")).match(QString::fromLatin1(content)).hasMatch());
+        setlocale(LC_NUMERIC, "C");
+        QLocale::setDefault(QLocale::c());
+    }
+};
+
+QTEST_GUILESS_MAIN(TestXpsWriter)
+#include "tst_xpswriter.moc"

@@ -1,0 +1,84 @@
+// Corpus checks of the writer's additions: appearances for markup annotations saved without
+// one, and page 1 of every file drawn as a form XObject on a page of its own. One row per file
+// checks qpdf; the last test checks the render shares.
+#include <QtTest>
+
+#include "corpusscript.h"
+
+namespace {
+
+const QString& Output() {
+    static const QString output = RunCorpusScript(QStringLiteral("corpus_writer_extras.py"),
+                                                  QStringLiteral("writer-extras-corpus"), 3000);
+    return output;
+}
+
+// A written file must pass qpdf when its source does.
+void CheckQpdf(const QJsonObject& result) {
+    if (!result.contains("qpdf_out") || result.value("qpdf_orig").toInt() != 0)
+        return;
+    QCOMPARE(result.value("qpdf_out").toInt(), 0);
+}
+
+}  // namespace
+
+class TestWriterExtrasCorpus : public QObject {
+    Q_OBJECT
+
+private slots:
+    void initTestCase() {
+        if (!QFile::exists(QStringLiteral(PARDEEL_BINARY_DIR "/bin/pdfprobe")))
+            QSKIP("pdfprobe is not built");
+        QVERIFY2(Output().contains("RESULT"), qPrintable(Output().right(2000)));
+    }
+
+    void appearances_data() {
+        QTest::addColumn<QJsonObject>("result");
+        const auto files = CorpusScriptLines(Output(), QStringLiteral("APPEAR"));
+        for (auto it = files.begin(); it != files.end(); ++it) {
+            if (!it.value().value("written").toObject().isEmpty())
+                QTest::newRow(qPrintable(it.key())) << it.value();
+        }
+    }
+    // Pages that gained appearances save cleanly and draw alike in all three renderers.
+    void appearances() {
+        QFETCH(QJsonObject, result);
+        QCOMPARE(result.value("rc").toInt(), 0);
+        CheckQpdf(result);
+        const QJsonObject renders = result.value("renders").toObject();
+        for (const QString& page : renders.keys()) {
+            const QJsonObject kinds = renders.value(page).toObject();
+            QVERIFY2(kinds.value("mutool").toBool(), qPrintable("mutool differs on page " + page));
+            QVERIFY2(kinds.value("poppler").toBool(), qPrintable("pdftoppm differs on page " + page));
+        }
+    }
+
+    void formPage_data() {
+        QTest::addColumn<QJsonObject>("result");
+        const auto files = CorpusScriptLines(Output(), QStringLiteral("FORMPAGE"));
+        for (auto it = files.begin(); it != files.end(); ++it)
+            QTest::newRow(qPrintable(it.key())) << it.value();
+    }
+    // Exit codes: 0 made, 3 rotated, 4 no page 1 or no contents, 10+ the source does not load.
+    void formPage() {
+        QFETCH(QJsonObject, result);
+        const int rc = result.value("rc").toInt();
+        QVERIFY2(rc == 0 || rc == 3 || rc == 4 || rc >= 10, qPrintable(QString("pdfprobe formpage exit code %1").arg(rc)));
+        CheckQpdf(result);
+    }
+
+    void shares() {
+        const QString result = Output().mid(Output().lastIndexOf("RESULT"));
+        qInfo().noquote() << result;
+        // Markup annotations without appearance in the corpus (Text, Highlight, Underline,
+        // StrikeOut, Ink, Line) all get one.
+        QVERIFY2(CorpusScriptResult(Output(), "annots") >= 26, qPrintable(result));
+        // Pages drawn through a form match the source page, except where the source's layer
+        // configuration hides content (a form carries no layer configuration), pages of a few
+        // points that are a pixel or two at this resolution, and damaged sources.
+        QVERIFY2(CorpusScriptResult(Output(), "formmatch") >= 97.5, qPrintable(result));
+    }
+};
+
+QTEST_GUILESS_MAIN(TestWriterExtrasCorpus)
+#include "tst_writer_extras_corpus.moc"
