@@ -289,8 +289,9 @@ bool CPDF_Image::CanDecodeReduced() const {
         last = filter->GetString();
     else if (const CPDF_Array* array = filter ? filter->AsArray() : nullptr)
         last = array->GetCount() > 0 ? array->GetStringAt(array->GetCount() - 1) : CFX_ByteString();
-    const FX_FilterType type = FX_FilterFromName(last.str());
-    return type == FX_FilterType::DCT || type == FX_FilterType::JPX;
+    // JPEG 2000 stays at full size for now: reduced levels of some tiled codestreams do not
+    // yet come out at the size the components say.
+    return FX_FilterFromName(last.str()) == FX_FilterType::DCT;
 }
 
 bool CPDF_Image::LoadDIBSource(CPDF_ImageLoadResult* result,

@@ -74,8 +74,7 @@ public:
                        bool loadMask = true,
                        int renderIntent = -1,
                        int reduceLevel = 0) const;
-    // True when the image's last filter is DCTDecode or JPXDecode, which decode at reduced
-    // sizes directly.
+    // True when the image's last filter decodes at reduced sizes directly (DCTDecode).
     bool CanDecodeReduced() const;
     // The same in steps (it runs to completion in Start).
     bool StartLoadDIBSource(const CPDF_Dictionary* resources, bool loadMask);
