@@ -70,8 +70,8 @@ struct FX_DecodeParams {
     int DamagedRowsBeforeError = 0;
     // DCT: -1 means "not given" (the Adobe marker or the component count decides).
     int ColorTransform = -1;
-    // DCT and JPX: decode at 1/2^ReduceLevel of the full size (0 to 3), for an image drawn
-    // smaller than that; the image info then gives the reduced size.
+    // DCT: decode at 1/2^ReduceLevel of the full size (0 to 3), for an image drawn smaller
+    // than that; the image info then gives the reduced size. JPX ignores it.
     int ReduceLevel = 0;
     // JBIG2: the decoded bytes of the /JBIG2Globals stream (empty when there is none).
     std::vector<uint8_t> JBIG2Globals;

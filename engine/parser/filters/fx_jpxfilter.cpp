@@ -65,27 +65,6 @@ struct ImageDeleter {
     void operator()(opj_image_t* i) const { opj_image_destroy(i); }
 };
 
-// Smallest tile-part: the SOT marker segment (12 bytes) and the SOD marker.
-constexpr size_t kMinTilePartBytes = 14;
-
-// Rows of the image (from its top) covered by the tile rows whose tile-parts the data can
-// hold: the whole height unless the codestream is far too short for its tiling.
-uint32_t TileRowsHeld(opj_codec_t* codec, const opj_image_t& image, size_t dataBytes, uint32_t height) {
-    opj_codestream_info_v2_t* info = opj_get_cstr_info(codec);
-    if (!info)
-        return height;
-    const uint64_t across = std::max<uint32_t>(info->tw, 1), down = std::max<uint32_t>(info->th, 1);
-    const uint64_t tileHeight = info->tdy, tileTop = info->ty0;
-    opj_destroy_cstr_info(&info);
-    const uint64_t tilesHeld = dataBytes / kMinTilePartBytes;
-    if (across * down <= tilesHeld || tileHeight == 0)
-        return height;
-    const uint64_t rowsOfTiles = std::max<uint64_t>(1, (tilesHeld + across - 1) / across);
-    const uint64_t bottom = tileTop + rowsOfTiles * tileHeight;
-    return bottom <= image.y0 ? std::min<uint32_t>(height, uint32_t(tileHeight))
-                              : uint32_t(std::min<uint64_t>(height, bottom - image.y0));
-}
-
 uint32_t Be32(const uint8_t* p) {
     return uint32_t(p[0]) << 24 | uint32_t(p[1]) << 16 | uint32_t(p[2]) << 8 | p[3];
 }
@@ -191,7 +170,9 @@ inline uint32_t Scaled(int32_t v, const opj_image_comp_t& c, int outBits, bool r
 
 }  // namespace
 
-FX_DecodeResult FX_JPXDecode(FX_ByteSpan in, size_t outputLimit, int reduceLevel) {
+// Always decodes at full size: reduced levels of tiled codestreams do not come out at the size
+// their components say, so reduceLevel is not used.
+FX_DecodeResult FX_JPXDecode(FX_ByteSpan in, size_t outputLimit, int /*reduceLevel*/) {
     static const uint8_t kJp2Signature[] = {0, 0, 0, 0x0C, 'j', 'P', ' ', ' ', 0x0D, 0x0A, 0x87, 0x0A};
     OPJ_CODEC_FORMAT format;
     if (in.size >= sizeof(kJp2Signature) && memcmp(in.data, kJp2Signature, sizeof(kJp2Signature)) == 0)
@@ -235,17 +216,8 @@ FX_DecodeResult FX_JPXDecode(FX_ByteSpan in, size_t outputLimit, int reduceLevel
         return fx_filters::Fail("corrupt JPEG 2000 header");
     }
     std::unique_ptr<opj_image_t, ImageDeleter> image(rawImage);
-    uint32_t width = image->x1 > image->x0 ? image->x1 - image->x0 : 0;
-    uint32_t height = image->y1 > image->y0 ? image->y1 - image->y0 : 0;
-    // A reduced size skips the finest wavelet levels; the codestream may have fewer levels
-    // than asked for, so the deepest one it accepts is taken.
-    int reduce = 0;
-    for (int level = std::min(std::max(reduceLevel, 0), 3); level > 0; --level) {
-        if (opj_set_decoded_resolution_factor(codec.get(), OPJ_UINT32(level))) {
-            reduce = level;
-            break;
-        }
-    }
+    const uint32_t width = image->x1 > image->x0 ? image->x1 - image->x0 : 0;
+    const uint32_t height = image->y1 > image->y0 ? image->y1 - image->y0 : 0;
     if (width == 0 || height == 0 || width > kMaxDimension || height > kMaxDimension ||
         image->numcomps == 0 || image->numcomps > kMaxComponents)
         return fx_filters::Fail("unsupported JPEG 2000 image size");
@@ -257,16 +229,9 @@ FX_DecodeResult FX_JPXDecode(FX_ByteSpan in, size_t outputLimit, int reduceLevel
         r.message = "output limit reached";
         return r;
     }
-    // Every tile needs a tile-part of its own; tiles the data is too short to hold are left
-    // out of the decode (their rows stay zero) instead of being built empty one by one.
-    const uint32_t decodedHeight = TileRowsHeld(codec.get(), *image, in.size, height);
-    if (decodedHeight < height &&
-        !opj_set_decode_area(codec.get(), image.get(), OPJ_INT32(image->x0), OPJ_INT32(image->y0),
-                             OPJ_INT32(image->x1), OPJ_INT32(image->y0 + decodedHeight)))
-        return fx_filters::Fail("corrupt JPEG 2000 tiling");
     if (!opj_decode(codec.get(), stream.get(), image.get()))
         return fx_filters::Fail("corrupt JPEG 2000 data");
-    const bool ended = opj_end_decompress(codec.get(), stream.get()) && decodedHeight == height;
+    const bool ended = opj_end_decompress(codec.get(), stream.get());
 
     // Components must cover the image; subsampled ones are stretched below.
     uint32_t numcomps = image->numcomps;
@@ -276,17 +241,6 @@ FX_DecodeResult FX_JPXDecode(FX_ByteSpan in, size_t outputLimit, int reduceLevel
             comp.dy == 0)
             return fx_filters::Fail("corrupt JPEG 2000 component");
     }
-    if (reduce > 0) {
-        // The reduced grid: the largest component's, each component read in proportion.
-        width = height = 0;
-        for (uint32_t c = 0; c < numcomps; ++c) {
-            width = std::max(width, image->comps[c].w * image->comps[c].dx);
-            height = std::max(height, image->comps[c].h * image->comps[c].dy);
-        }
-        width = std::min(width, kMaxDimension);
-        height = std::min(height, kMaxDimension);
-    }
-    const uint64_t pixelsOut = uint64_t(width) * height;
 
     FX_DecodeResult r;
     FX_ImageInfo& info = r.image;
@@ -353,7 +307,7 @@ FX_DecodeResult FX_JPXDecode(FX_ByteSpan in, size_t outputLimit, int reduceLevel
     }
     const int outBits = indexed ? (maxPrec > 8 ? 16 : 8) : (maxPrec > 8 ? 16 : 8);
     const size_t bytesPer = outBits / 8;
-    const size_t total = size_t(pixelsOut) * size_t(colorComps) * bytesPer;
+    const size_t total = size_t(pixels) * size_t(colorComps) * bytesPer;
     if (total > outputLimit) {
         r.status = FX_DecodeStatus::LimitExceeded;
         r.message = "output limit reached";
@@ -364,7 +318,7 @@ FX_DecodeResult FX_JPXDecode(FX_ByteSpan in, size_t outputLimit, int reduceLevel
     r.data.resize(total);
     if (alpha >= 0) {
         info.hasAlpha = true;
-        r.alpha.resize(size_t(pixelsOut));
+        r.alpha.resize(size_t(pixels));
     }
     if (indexed) {
         info.palette = header.palette;
@@ -372,7 +326,7 @@ FX_DecodeResult FX_JPXDecode(FX_ByteSpan in, size_t outputLimit, int reduceLevel
         info.paletteComponents = header.columns;
     }
     const bool ycc = info.colorSpace == FX_JPXColorSpace::sYCC && colorComps == 3 && outBits == 8;
-    for (uint32_t y = 0; y < decodedHeight; ++y) {
+    for (uint32_t y = 0; y < height; ++y) {
         for (uint32_t x = 0; x < width; ++x) {
             const size_t pixel = size_t(y) * width + x;
             int outIndex = 0;
@@ -380,16 +334,10 @@ FX_DecodeResult FX_JPXDecode(FX_ByteSpan in, size_t outputLimit, int reduceLevel
             for (uint32_t c = 0; c < numcomps; ++c) {
                 const opj_image_comp_t& comp = image->comps[c];
                 // Position in the component's own (possibly subsampled) grid.
-                uint32_t cx, cy;
-                if (reduce > 0) {
-                    cx = uint32_t(uint64_t(x) * comp.w / width);
-                    cy = uint32_t(uint64_t(y) * comp.h / height);
-                } else {
-                    cx = (x + image->x0) / comp.dx;
-                    cy = (y + image->y0) / comp.dy;
-                    cx = cx >= comp.x0 ? cx - comp.x0 : 0;
-                    cy = cy >= comp.y0 ? cy - comp.y0 : 0;
-                }
+                uint32_t cx = (x + image->x0) / comp.dx;
+                uint32_t cy = (y + image->y0) / comp.dy;
+                cx = cx >= comp.x0 ? cx - comp.x0 : 0;
+                cy = cy >= comp.y0 ? cy - comp.y0 : 0;
                 cx = std::min(cx, comp.w - 1);
                 cy = std::min(cy, comp.h - 1);
                 const int32_t v = comp.data[size_t(cy) * comp.w + cx];

@@ -333,19 +333,14 @@ void TestImageCodecs::jpxDamaged() {
 }
 
 void TestImageCodecs::reducedSize_data() {
-    QTest::addColumn<QString>("codec");
     QTest::addColumn<int>("level");
-    for (const char* codec : {"dct", "jpx"}) {
-        for (int level : {1, 2, 3})
-            QTest::newRow(qPrintable(QString("%1 1/%2").arg(codec).arg(1 << level)))
-                << QString(codec) << level;
-    }
+    for (int level : {1, 2, 3})
+        QTest::newRow(qPrintable(QString("1/%1").arg(1 << level))) << level;
 }
 
 void TestImageCodecs::reducedSize() {
-    // DCT and JPX decode straight at 1/2, 1/4 and 1/8 of the size: odd sizes round up, and
-    // the picture is the full one made smaller.
-    QFETCH(QString, codec);
+    // DCT decodes straight at 1/2, 1/4 and 1/8 of the size: odd sizes round up, and the
+    // picture is the full one made smaller.
     QFETCH(int, level);
     const int w = 203, h = 117;
     QImage img(w, h, QImage::Format_RGB32);
@@ -353,19 +348,9 @@ void TestImageCodecs::reducedSize() {
         for (int x = 0; x < w; ++x)
             img.setPixel(x, y, qRgb(x * 255 / w, y * 255 / h, 255 - (x + y) * 255 / (w + h)));
     }
-    FX_DecodeResult r;
-    if (codec == "dct") {
-        FX_DecodeParams params;
-        params.ReduceLevel = level;
-        r = FX_DCTDecode(SaveJpeg(img, 95), params);
-    } else {
-        if (!HaveTool("opj_compress"))
-            QSKIP("opj_compress (libopenjp2-tools) is not installed");
-        const QString in = m_dir.filePath("reduce.ppm"), out = m_dir.filePath("reduce.jp2");
-        QVERIFY(WriteFileBytes(in, Pnm(Samples(img, 3), w, h, 3, 255)));
-        QVERIFY(RunTool("opj_compress", {"-n", "5", "-i", in, "-o", out}));
-        r = FX_JPXDecode(ReadFileBytes(out), FX_kDefaultOutputLimit, level);
-    }
+    FX_DecodeParams params;
+    params.ReduceLevel = level;
+    FX_DecodeResult r = FX_DCTDecode(SaveJpeg(img, 95), params);
     QCOMPARE(int(r.status), int(FX_DecodeStatus::Ok));
     const int rw = (w + (1 << level) - 1) >> level, rh = (h + (1 << level) - 1) >> level;
     QCOMPARE(r.image.width, rw);
