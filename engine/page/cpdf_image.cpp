@@ -29,7 +29,7 @@ struct DecodedSamples {
 };
 
 // Decodes the stream's filters, including the image filter, and says what came out.
-bool DecodeImageData(const CPDF_Stream* stream, DecodedSamples& out) {
+bool DecodeImageData(const CPDF_Stream* stream, DecodedSamples& out, int reduceLevel = 0) {
     CPDF_StreamAcc acc;
     acc.LoadAllData(stream, false, kMaxImageBytes, true);
     const CFX_ByteString& decoder = acc.GetImageDecoder();
@@ -38,8 +38,9 @@ bool DecodeImageData(const CPDF_Stream* stream, DecodedSamples& out) {
         return true;
     }
     FX_FilterType type = FX_FilterFromName(decoder.str());
-    FX_DecodeResult r = FX_DecodeFilter(type, FX_ByteSpan{acc.GetData(), acc.GetSize()}, acc.GetImageParams(),
-                                        kMaxImageBytes);
+    FX_DecodeParams params = acc.GetImageParams();
+    params.ReduceLevel = reduceLevel;
+    FX_DecodeResult r = FX_DecodeFilter(type, FX_ByteSpan{acc.GetData(), acc.GetSize()}, params, kMaxImageBytes);
     if (!r.hasOutput())
         return false;
     out.data = std::move(r.data);
@@ -276,10 +277,28 @@ bool CPDF_Image::StartLoadDIBSource(const CPDF_Dictionary* resources, bool loadM
     return false;  // finished; nothing left for Continue
 }
 
+bool CPDF_Image::CanDecodeReduced() const {
+    const CPDF_Dictionary* dict = GetDict();
+    if (!dict)
+        return false;
+    const CPDF_Object* filter = dict->GetElementValue("Filter");
+    if (!filter)
+        filter = dict->GetElementValue("F");
+    CFX_ByteString last;
+    if (filter && filter->IsName())
+        last = filter->GetString();
+    else if (const CPDF_Array* array = filter ? filter->AsArray() : nullptr)
+        last = array->GetCount() > 0 ? array->GetStringAt(array->GetCount() - 1) : CFX_ByteString();
+    // JPEG 2000 stays at full size for now: reduced levels of some tiled codestreams do not
+    // yet come out at the size the components say.
+    return FX_FilterFromName(last.str()) == FX_FilterType::DCT;
+}
+
 bool CPDF_Image::LoadDIBSource(CPDF_ImageLoadResult* result,
                                const CPDF_Dictionary* resources,
                                bool loadMask,
-                               int renderIntent) const {
+                               int renderIntent,
+                               int reduceLevel) const {
     if (!result || !m_pStream)
         return false;
     *result = CPDF_ImageLoadResult();
@@ -290,9 +309,12 @@ bool CPDF_Image::LoadDIBSource(CPDF_ImageLoadResult* result,
         return false;
 
     DecodedSamples s;
-    if (!DecodeImageData(m_pStream, s))
+    if (!DecodeImageData(m_pStream, s, m_bIsMask ? 0 : reduceLevel))
         return false;
     bool fromCodec = s.width > 0;
+    // Decoded below the image's own size (for a small drawing): a finer soft mask is not
+    // raised to.
+    const bool reduced = fromCodec && reduceLevel > 0 && (s.width < width || s.height < height);
     if (fromCodec && (s.width != width || s.height != height)) {
         // The codec's own size wins over a dictionary that disagrees.
         width = s.width;
@@ -422,7 +444,7 @@ bool CPDF_Image::LoadDIBSource(CPDF_ImageLoadResult* result,
     // A soft mask with more pixels than its image (a few-pixel image shaped by a detailed
     // mask) raises the result to the mask's resolution, bounded; the image is stretched to it.
     int outWidth = width, outHeight = height;
-    if (smask) {
+    if (smask && !reduced) {
         const int64_t mw = smask->GetDict()->GetIntegerBy("Width"),
                       mh = smask->GetDict()->GetIntegerBy("Height");
         if (mw > 0 && mh > 0 && uint64_t(mw) * uint64_t(mh) > uint64_t(width) * uint64_t(height)) {
@@ -439,8 +461,9 @@ bool CPDF_Image::LoadDIBSource(CPDF_ImageLoadResult* result,
                 outHeight = int(th);
             }
         }
-        mask = LoadSoftMask(m_pDocument, smask, outWidth, outHeight, &matte);
     }
+    if (smask)
+        mask = LoadSoftMask(m_pDocument, smask, outWidth, outHeight, &matte);
     if (mask && !matte.empty() && int(matte.size()) < nComps)
         matte.clear();
     // The matte is removed at the image's own size.

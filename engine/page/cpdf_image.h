@@ -67,10 +67,15 @@ public:
     // of inline images. renderIntent is the graphics state's (PDF_INTENT_…, -1 for the default);
     // the image's own /Intent wins over it. Colours premultiplied against a soft mask's /Matte
     // come back with the matte removed. False when nothing could be decoded.
+    // reduceLevel (0 to 3) lets a DCT or JPX image decode at 1/2^reduceLevel of its size, for
+    // an image drawn that small; the bitmap then has the reduced size.
     bool LoadDIBSource(CPDF_ImageLoadResult* result,
                        const CPDF_Dictionary* resources = nullptr,
                        bool loadMask = true,
-                       int renderIntent = -1) const;
+                       int renderIntent = -1,
+                       int reduceLevel = 0) const;
+    // True when the image's last filter decodes at reduced sizes directly (DCTDecode).
+    bool CanDecodeReduced() const;
     // The same in steps (it runs to completion in Start).
     bool StartLoadDIBSource(const CPDF_Dictionary* resources, bool loadMask);
     bool Continue() { return false; }

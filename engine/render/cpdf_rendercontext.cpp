@@ -7,6 +7,7 @@
 #include "engine/doc/cpdf_occontext.h"
 #include "engine/page/cpdf_image.h"
 #include "engine/page/cpdf_page.h"
+#include "engine/page/cpdf_pageobject.h"
 #include "engine/parser/cpdf_document.h"
 #include "engine/parser/cpdf_objects.h"
 #include "engine/render/cfx_fxgedevice.h"
@@ -72,8 +73,15 @@ std::shared_ptr<CPDF_RenderFont> CPDF_DocRenderData::GetFont(CPDF_Dictionary* fo
     return font;
 }
 
-QImage CPDF_DocRenderData::GetImage(const CPDF_Image* image, const CPDF_Dictionary* resources, bool* isMask) {
-    const void* key = image->IsInline() ? static_cast<const void*>(image) : static_cast<const void*>(image->GetStream());
+QImage CPDF_DocRenderData::GetImage(const CPDF_Image* image,
+                                    const CPDF_Dictionary* resources,
+                                    bool* isMask,
+                                    int reduceLevel) {
+    if (!image->CanDecodeReduced())
+        reduceLevel = 0;
+    const std::pair<const void*, int> key(
+        image->IsInline() ? static_cast<const void*>(image) : static_cast<const void*>(image->GetStream()),
+        reduceLevel);
     {
         std::lock_guard<std::mutex> lock(m_Lock);
         auto it = m_Images.find(key);
@@ -85,7 +93,7 @@ QImage CPDF_DocRenderData::GetImage(const CPDF_Image* image, const CPDF_Dictiona
     CPDF_ImageLoadResult result;
     QImage out;
     bool mask = false;
-    if (image->LoadDIBSource(&result, resources, true) && result.m_pBitmap) {
+    if (image->LoadDIBSource(&result, resources, true, -1, reduceLevel) && result.m_pBitmap) {
         const CFX_DIBitmap* bmp = result.m_pBitmap.get();
         const int w = bmp->GetWidth(), h = bmp->GetHeight();
         if (result.m_bImageMask || bmp->GetFormat() == FXDIB_1bppMask) {
@@ -100,6 +108,30 @@ QImage CPDF_DocRenderData::GetImage(const CPDF_Image* image, const CPDF_Dictiona
                                                                    : src[x];
                 }
             }
+        } else if (bmp->GetFormat() == FXDIB_Rgb32 && bmp->GetPitch() % 4 == 0) {
+            // The loader's pixels become the image as they are (B, G, R, 255 in memory, as
+            // QImage keeps them); a mask goes into their alpha bytes. The image owns the bitmap.
+            CFX_DIBitmap* pixels = result.m_pBitmap.release();
+            if (const CFX_DIBitmap* m = result.m_pMask.get()) {
+                const int mw = m->GetWidth(), mh = m->GetHeight();
+                const bool oneBit = m->GetFormat() == FXDIB_1bppMask;
+                std::vector<int> columns(static_cast<size_t>(w));
+                for (int x = 0; x < w; ++x)
+                    columns[size_t(x)] = int(int64_t(x) * mw / w);
+                for (int y = 0; y < h; ++y) {
+                    uint8_t* dst = pixels->GetScanline(y);
+                    const uint8_t* src = m->GetScanline(int(int64_t(y) * mh / h));
+                    for (int x = 0; x < w; ++x) {
+                        const int mx = columns[size_t(x)];
+                        dst[size_t(x) * 4 + 3] = oneBit ? (((src[mx >> 3] >> (7 - (mx & 7))) & 1) ? 255 : 0) : src[mx];
+                    }
+                }
+            }
+            out = QImage(pixels->GetBuffer(), w, h, pixels->GetPitch(),
+                         result.m_pMask ? QImage::Format_ARGB32 : QImage::Format_RGB32,
+                         [](void* bitmap) { delete static_cast<CFX_DIBitmap*>(bitmap); }, pixels);
+            if (out.isNull())
+                delete pixels;
         } else {
             out = QImage(w, h, result.m_pMask ? QImage::Format_ARGB32 : QImage::Format_RGB32);
             if (!out.isNull()) {
@@ -233,8 +265,34 @@ void CPDF_ProgressiveRenderer::Continue(IFX_Pause* pause) {
     m_Status = Done;
 }
 
+namespace {
+
+// True when every object, inside forms too, paints with the Normal blend mode. Normal
+// compositing is associative, so such a page group drawn straight onto the paper gives the
+// pixels of the group drawn apart and composited afterwards, without a page-sized layer.
+bool PaintsOnlyNormal(const CPDF_PageObjectHolder* holder, int depth) {
+    if (depth > 32)
+        return false;
+    const CPDF_PageObjectList* list = holder->GetPageObjectList();
+    for (int i = 0; i < list->GetCount(); ++i) {
+        const CPDF_PageObject* obj = list->GetObjectAt(i);
+        if (obj->m_GeneralState.GetBlendType() != FXDIB_BLEND_NORMAL)
+            return false;
+        if (obj->IsForm()) {
+            const auto* form = static_cast<const CPDF_FormObject*>(obj);
+            if (form->m_pForm && !PaintsOnlyNormal(form->m_pForm.get(), depth + 1))
+                return false;
+        }
+    }
+    return true;
+}
+
+}  // namespace
+
 bool CPDF_ProgressiveRenderer::BeginGroupLayer(const CPDF_RenderContext::Layer& layer) {
     if (layer.holder != m_pContext->GetPage() || !layer.holder->HasTransparencyGroup())
+        return false;
+    if (!layer.holder->IsKnockoutGroup() && PaintsOnlyNormal(layer.holder, 0))
         return false;
     const FX_RECT& clip = m_pDevice->GetClipBox();
     if (!m_pDevice->GetPainter() || clip.IsEmpty())

@@ -39,7 +39,9 @@ public:
     std::shared_ptr<CPDF_RenderFont> GetFont(CPDF_Dictionary* fontDict);
     // Decoded image (ARGB, not premultiplied) with its mask applied; null image when it
     // cannot be decoded. Image masks are returned as alpha only (colour black).
-    QImage GetImage(const CPDF_Image* image, const CPDF_Dictionary* resources, bool* isMask);
+    // reduceLevel (0 to 3): the image may come at 1/2^reduceLevel of its size (DCT and JPX
+    // decode so directly); each level is cached apart.
+    QImage GetImage(const CPDF_Image* image, const CPDF_Dictionary* resources, bool* isMask, int reduceLevel = 0);
     void SetImageCacheLimit(size_t bytes) { m_ImageCacheLimit = bytes; }
     // Rendered cells of tiling patterns, by pattern object, cell size in pixels and what else
     // changes the cell's pixels (the colour of an uncoloured pattern, the options). Bounded:
@@ -70,7 +72,7 @@ private:
         QImage image;
         bool mask = false;
     };
-    std::map<const void*, ImageEntry> m_Images;
+    std::map<std::pair<const void*, int>, ImageEntry> m_Images;
     size_t m_ImageBytes = 0;
     size_t m_ImageCacheLimit = size_t(256) << 20;
     std::map<TileKey, QImage> m_Tiles;

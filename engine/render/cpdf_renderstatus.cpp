@@ -408,12 +408,27 @@ void CPDF_RenderStatus::RenderText(const CPDF_TextObject* obj, const CFX_Matrix&
 void CPDF_RenderStatus::RenderImage(const CPDF_ImageObject* obj, const CFX_Matrix& matrix) {
     if (!obj->m_pImage)
         return;
-    bool isMask = false;
-    QImage image = m_pData->GetImage(obj->m_pImage.get(), nullptr, &isMask);
-    if (image.isNull())
-        return;
     CFX_Matrix imageMatrix = obj->m_Matrix;
     imageMatrix.Concat(matrix);
+    // An image drawn at half its size or less is decoded smaller (by halves), never below the
+    // size it is drawn at.
+    int reduceLevel = 0;
+    {
+        const double drawnW = std::hypot(imageMatrix.a, imageMatrix.b);
+        const double drawnH = std::hypot(imageMatrix.c, imageMatrix.d);
+        const int64_t w = obj->m_pImage->GetPixelWidth(), h = obj->m_pImage->GetPixelHeight();
+        while (reduceLevel < 3) {
+            const int next = reduceLevel + 1;
+            const int64_t rw = (w + (int64_t(1) << next) - 1) >> next, rh = (h + (int64_t(1) << next) - 1) >> next;
+            if (double(rw) < drawnW || double(rh) < drawnH)
+                break;
+            reduceLevel = next;
+        }
+    }
+    bool isMask = false;
+    QImage image = m_pData->GetImage(obj->m_pImage.get(), nullptr, &isMask, reduceLevel);
+    if (image.isNull())
+        return;
     int alpha = AlphaByte(obj->m_GeneralState.GetFillAlpha());
     bool smooth = !(m_pOptions->m_Flags & RENDER_NOIMAGESMOOTH);
     if (const CPDF_Dictionary* dict = obj->m_pImage->GetDict()) {

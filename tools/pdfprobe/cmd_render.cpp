@@ -1,7 +1,8 @@
-// pdfprobe render FILE --dpi D [--pages A-B] --out DIR [--qt-device] [--password P]: renders
-// pages (crop box, white paper, annotations and form widgets) into DIR/<file base name>-<page>.png
-// the way a viewer does: through the C render entry into a bitmap, or with --qt-device through
-// the Qt render device painting into an image; the form layer draws the widgets on either.
+// pdfprobe render FILE --dpi D [--pages A-B] --out DIR [--qt-device] [--jobs N] [--password P]:
+// renders pages (crop box, white paper, annotations and form widgets) into
+// DIR/<file base name>-<page>.png the way a viewer does: through the C render entry into a bitmap,
+// or with --qt-device through the Qt render device painting into an image; the form layer draws
+// the widgets on either. N pages at a time (default: one per core).
 #include <QImage>
 #include <QPainter>
 #include <algorithm>
@@ -16,12 +17,15 @@
 #include "engine/api/fpdfview.h"
 #include "engine/render/cpdf_renderoptions.h"
 #include "engine_ext/render/qtdevice.h"
+#include "tools/pdfprobe/parallelpages.h"
 #include "tools/pdfprobe/pdfprobe.h"
 
 namespace {
 
 // Largest page bitmap side the tool renders.
 constexpr int kMaxSide = 20000;
+// PNG quality of the pages written: Qt maps 85 to zlib's compression level 1.
+constexpr int kPngQuality = 85;
 
 // The flags a viewer passes to the render entries: annotations with their appearances.
 constexpr int kRenderFlags = FPDF_ANNOT | FPDF_LCD_TEXT;
@@ -73,8 +77,11 @@ int PdfProbe_render(const PdfProbeArgs& input) {
     bool hasOut = PdfProbeTakeOption(args, "--out", &outDir);
     PdfProbeLoader loader(args);
     bool qtDevice = PdfProbeTakeSwitch(args, "--qt-device");
-    if (args.size() != 1 || !hasDpi || !hasOut || outDir.empty())
-        return PdfProbeUsage("pdfprobe render FILE --dpi D [--pages A-B] --out DIR [--qt-device]");
+    std::string jobsText;
+    const bool hasJobs = PdfProbeTakeOption(args, "--jobs", &jobsText);
+    const int jobs = hasJobs ? atoi(jobsText.c_str()) : PdfProbeDefaultJobs();
+    if (args.size() != 1 || !hasDpi || !hasOut || outDir.empty() || jobs < 1)
+        return PdfProbeUsage("pdfprobe render FILE --dpi D [--pages A-B] --out DIR [--qt-device] [--jobs N]");
     double dpi = atof(dpiText.c_str());
     if (!(dpi > 0 && dpi <= 2400)) {
         fprintf(stderr, "pdfprobe: the resolution must be between 0 and 2400 dpi\n");
@@ -122,13 +129,11 @@ int PdfProbe_render(const PdfProbeArgs& input) {
     FPDF_FORMHANDLE form = FPDFDOC_InitFormFillEnvironment(handle, &formInfo);
     FPDF_RemoveFormFieldHighlight(form);
     const std::string base = BaseName(args[0]);
-    int failures = 0;
-    for (int index = first; index <= last; ++index) {
+    // One page into its PNG file; false when it could not be rendered or written.
+    auto renderOne = [&](int index) -> bool {
         FPDF_PAGE page = FPDF_LoadPage(handle, index - 1);
-        if (!page) {
-            ++failures;
-            continue;
-        }
+        if (!page)
+            return false;
         FORM_OnAfterLoadPage(page, form);
         double w = std::max(FPDF_GetPageWidth(page) * dpi / 72, 1.0);
         double h = std::max(FPDF_GetPageHeight(page) * dpi / 72, 1.0);
@@ -145,16 +150,18 @@ int PdfProbe_render(const PdfProbeArgs& input) {
             image = RenderThroughBitmap(form, page, width, height, sizeX, sizeY);
         FORM_OnBeforeClosePage(page, form);
         FPDF_ClosePage(page);
-        if (image.isNull()) {
-            ++failures;
-            continue;
-        }
+        if (image.isNull())
+            return false;
         std::string out = outDir + "/" + base + "-" + std::to_string(index) + ".png";
-        if (!image.save(QString::fromStdString(out), "PNG")) {
+        // The fastest compression level: pages of photographs otherwise spend most of their
+        // time compressing, for files only a little smaller.
+        if (!image.save(QString::fromStdString(out), "PNG", kPngQuality)) {
             fprintf(stderr, "pdfprobe: cannot write %s\n", out.c_str());
-            ++failures;
+            return false;
         }
-    }
+        return true;
+    };
+    const int failures = PdfProbeRunPages(first, last, jobs, renderOne);
     FPDFDOC_ExitFormFillEnvironment(form);
     FPDF_CloseDocument(handle);
     return failures ? 1 : 0;

@@ -1,4 +1,6 @@
-// pdfprobe text FILE --page N [--password P]: the text of page N (1-based) in reading order.
+// pdfprobe text FILE [--page N] [--password P]: the text of page N (1-based) in reading order;
+// without --page, every page's text in page order, each page ended by a form feed.
+#include <algorithm>
 #include <cstdio>
 
 #include "engine/api/fpdfview.h"
@@ -10,23 +12,42 @@
 int PdfProbe_text(const PdfProbeArgs& input) {
     PdfProbeArgs args = input;
     PdfProbeLoader loader(args);
+    const bool onePage = std::find(args.begin(), args.end(), "--page") != args.end();
     int pageNumber = PdfProbeTakePageNumber(args);
-    if (args.size() != 1 || pageNumber < 1)
-        return PdfProbeUsage("pdfprobe text FILE --page N [--password P]");
+    if (args.size() != 1 || (onePage && pageNumber < 1))
+        return PdfProbeUsage("pdfprobe text FILE [--page N] [--password P]");
     FPDF_DOCUMENT handle = loader.Load(args[0]);
     if (!handle)
         return loader.ExitCode();
     CPDF_Document* doc = CPDFDocumentFromFPDFDocument(handle);
-    CPDF_Dictionary* pageDict = PdfProbeGetPage(doc, pageNumber);
-    if (!pageDict) {
-        FPDF_CloseDocument(handle);
-        return 1;
-    }
-    {
+    auto printPage = [doc](CPDF_Dictionary* pageDict) {
         CPDF_Page page(doc, pageDict);
         CPDF_TextPage textPage(&page);
         textPage.ParseTextPage();
         printf("%s\n", textPage.GetPageText().UTF8Encode().c_str());
+    };
+    if (onePage) {
+        CPDF_Dictionary* pageDict = PdfProbeGetPage(doc, pageNumber);
+        if (!pageDict) {
+            FPDF_CloseDocument(handle);
+            return 1;
+        }
+        printPage(pageDict);
+    } else {
+        int failures = 0;
+        const int count = doc->GetPageCount();
+        for (int index = 0; index < count; ++index) {
+            if (CPDF_Dictionary* pageDict = doc->GetPage(index))
+                printPage(pageDict);
+            else
+                ++failures;
+            printf("\f");
+        }
+        if (failures) {
+            fprintf(stderr, "pdfprobe: %d page%s could not be read\n", failures, failures == 1 ? "" : "s");
+            FPDF_CloseDocument(handle);
+            return 1;
+        }
     }
     FPDF_CloseDocument(handle);
     return 0;

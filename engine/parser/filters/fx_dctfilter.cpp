@@ -1,6 +1,7 @@
 // DCTDecode through libjpeg(-turbo). Errors come back through longjmp from our error manager,
 // never through libjpeg's default handler (which would end the process).
 
+#include <algorithm>
 #include <csetjmp>
 #include <cstdio>
 
@@ -81,21 +82,27 @@ bool RunDecode(DctState& s,
     r.image.colorTransformed = (comps == 3 && cinfo.jpeg_color_space == JCS_YCbCr) ||
                                (comps == 4 && cinfo.jpeg_color_space == JCS_YCCK);
     r.image.invertedCMYK = comps == 4 && cinfo.saw_Adobe_marker;
-    r.image.width = int(cinfo.image_width);
-    r.image.height = int(cinfo.image_height);
+    // libjpeg scales in the DCT itself: 1/2, 1/4 or 1/8 of the size costs a fraction of the work.
+    const int reduce = std::min(std::max(params.ReduceLevel, 0), 3);
+    cinfo.scale_num = 1;
+    cinfo.scale_denom = 1u << reduce;
+    jpeg_calc_output_dimensions(&cinfo);
+    r.image.width = int(cinfo.output_width);
+    r.image.height = int(cinfo.output_height);
     r.image.components = comps;
     r.image.bitsPerComponent = 8;
-    const size_t rowBytes = size_t(cinfo.image_width) * size_t(comps);
-    const size_t total = rowBytes * cinfo.image_height;
+    const size_t rowBytes = size_t(cinfo.output_width) * size_t(comps);
+    const size_t total = rowBytes * cinfo.output_height;
     if (total > outputLimit) {
         strcpy(s.err.message, "output limit reached");
         r.status = FX_DecodeStatus::LimitExceeded;
         return false;
     }
     r.data.assign(total, 0);
+    const JDIMENSION expectedWidth = cinfo.output_width, expectedHeight = cinfo.output_height;
     jpeg_start_decompress(&cinfo);
-    if (cinfo.output_components != comps || cinfo.output_width != cinfo.image_width ||
-        cinfo.output_height != cinfo.image_height) {
+    if (cinfo.output_components != comps || cinfo.output_width != expectedWidth ||
+        cinfo.output_height != expectedHeight) {
         strcpy(s.err.message, "unexpected JPEG output format");
         return false;
     }

@@ -92,7 +92,7 @@ FX_DecodeResult FX_DecodeFilter(FX_FilterType type,
         case FX_FilterType::DCT:
             return FX_DCTDecode(in, params, outputLimit);
         case FX_FilterType::JPX:
-            return FX_JPXDecode(in, outputLimit);
+            return FX_JPXDecode(in, outputLimit, params.ReduceLevel);
         case FX_FilterType::JBIG2:
             return FX_JBIG2Decode(in, params, outputLimit);
         case FX_FilterType::Crypt: {

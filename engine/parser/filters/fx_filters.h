@@ -70,6 +70,9 @@ struct FX_DecodeParams {
     int DamagedRowsBeforeError = 0;
     // DCT: -1 means "not given" (the Adobe marker or the component count decides).
     int ColorTransform = -1;
+    // DCT: decode at 1/2^ReduceLevel of the full size (0 to 3), for an image drawn smaller
+    // than that; the image info then gives the reduced size. JPX ignores it.
+    int ReduceLevel = 0;
     // JBIG2: the decoded bytes of the /JBIG2Globals stream (empty when there is none).
     std::vector<uint8_t> JBIG2Globals;
 };
@@ -153,7 +156,9 @@ FX_DecodeResult FX_DCTDecode(FX_ByteSpan in,
                              size_t outputLimit = FX_kDefaultOutputLimit);
 // Output: interleaved samples of the colour components (8-bit, or 16-bit big-endian above 8
 // bits of precision); an extra alpha channel goes to `alpha`. J2K codestreams and JP2 files.
-FX_DecodeResult FX_JPXDecode(FX_ByteSpan in, size_t outputLimit = FX_kDefaultOutputLimit);
+FX_DecodeResult FX_JPXDecode(FX_ByteSpan in,
+                             size_t outputLimit = FX_kDefaultOutputLimit,
+                             int reduceLevel = 0);
 // Embedded (PDF) organisation, with params.JBIG2Globals. Output: packed 1-bit rows of the page,
 // 0 = black, as a DeviceGray 1-bit image (or an ImageMask with the default Decode) expects.
 FX_DecodeResult FX_JBIG2Decode(FX_ByteSpan in,

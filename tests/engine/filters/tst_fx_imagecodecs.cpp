@@ -124,6 +124,8 @@ private slots:
     void jpxAlpha();
     void jpxSigned();
     void jpxDamaged();
+    void reducedSize_data();
+    void reducedSize();
 
 private:
     QTemporaryDir m_dir;
@@ -328,6 +330,36 @@ void TestImageCodecs::jpxDamaged() {
         FX_DecodeResult g = FX_JPXDecode(data, 1 << 22);
         QVERIFY(g.data.size() <= (1u << 22));
     }
+}
+
+void TestImageCodecs::reducedSize_data() {
+    QTest::addColumn<int>("level");
+    for (int level : {1, 2, 3})
+        QTest::newRow(qPrintable(QString("1/%1").arg(1 << level))) << level;
+}
+
+void TestImageCodecs::reducedSize() {
+    // DCT decodes straight at 1/2, 1/4 and 1/8 of the size: odd sizes round up, and the
+    // picture is the full one made smaller.
+    QFETCH(int, level);
+    const int w = 203, h = 117;
+    QImage img(w, h, QImage::Format_RGB32);
+    for (int y = 0; y < h; ++y) {
+        for (int x = 0; x < w; ++x)
+            img.setPixel(x, y, qRgb(x * 255 / w, y * 255 / h, 255 - (x + y) * 255 / (w + h)));
+    }
+    FX_DecodeParams params;
+    params.ReduceLevel = level;
+    FX_DecodeResult r = FX_DCTDecode(SaveJpeg(img, 95), params);
+    QCOMPARE(int(r.status), int(FX_DecodeStatus::Ok));
+    const int rw = (w + (1 << level) - 1) >> level, rh = (h + (1 << level) - 1) >> level;
+    QCOMPARE(r.image.width, rw);
+    QCOMPARE(r.image.height, rh);
+    QCOMPARE(r.image.components, 3);
+    QCOMPARE(r.data.size(), size_t(rw) * size_t(rh) * 3);
+    const QImage smaller = img.scaled(rw, rh, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+    const double diff = MeanDiff(r.data, Samples(smaller, 3));
+    QVERIFY2(diff < 6.0, qPrintable(QString::number(diff)));
 }
 
 QTEST_GUILESS_MAIN(TestImageCodecs)

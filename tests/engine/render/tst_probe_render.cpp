@@ -9,18 +9,55 @@ class TestProbeRender : public QObject {
 private slots:
     void rangesThatSelectNothing_data();
     void rangesThatSelectNothing();
+    void parallelPagesMatchSerial();
+    void wholeDocumentText();
 };
+
+namespace {
+
+// Pages that differ from one another: a shaded square and a line of text at a place of its own.
+QString WriteDrawnPages(const QTemporaryDir& dir, int count) {
+    PdfBuilder b;
+    b.Add(1, "<< /Type /Catalog /Pages 2 0 R >>");
+    std::string kids;
+    for (int i = 0; i < count; ++i)
+        kids += std::to_string(3 + 2 * i) + " 0 R ";
+    b.Add(2, "<< /Type /Pages /Kids [" + kids + "] /Count " + std::to_string(count) + " >>");
+    for (int i = 0; i < count; ++i) {
+        const int page = 3 + 2 * i;
+        b.Add(page, "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 200 200] /Contents " +
+                        std::to_string(page + 1) +
+                        " 0 R /Resources << /Font << /F1 << /Type /Font /Subtype /Type1 /BaseFont /Helvetica "
+                        ">> >> >> >>");
+        const std::string x = std::to_string(10 + 15 * i);
+        b.AddStream(page + 1, "<<",
+                    "0." + std::to_string(i) + " 0.3 0.6 rg " + x + " " + x + " 60 60 re f BT /F1 12 Tf 20 " +
+                        x + " Td (Page " + std::to_string(i + 1) + ") Tj ET");
+    }
+    const QString path = dir.filePath("drawn.pdf");
+    QFile f(path);
+    if (f.open(QIODevice::WriteOnly))
+        f.write(QByteArray::fromStdString(b.FinishTable()));
+    return path;
+}
+
+}  // namespace
 
 void TestProbeRender::rangesThatSelectNothing_data() {
     QTest::addColumn<int>("pages");
     QTest::addColumn<QString>("range");
     QTest::addColumn<QString>("message");
     QTest::addColumn<int>("written");
-    QTest::newRow("outside the document") << 4 << "9-12" << "outside the document" << 0;
-    QTest::newRow("reversed") << 4 << "3-2" << "reversed" << 0;
-    QTest::newRow("page zero") << 4 << "0" << "outside the document" << 0;
-    QTest::newRow("no pages") << 0 << "" << "no pages" << 0;
-    QTest::newRow("past the end renders what there is") << 4 << "3-9" << "" << 2;
+    QTest::newRow("outside the document") << 4 << "9-12"
+                                          << "outside the document" << 0;
+    QTest::newRow("reversed") << 4 << "3-2"
+                              << "reversed" << 0;
+    QTest::newRow("page zero") << 4 << "0"
+                               << "outside the document" << 0;
+    QTest::newRow("no pages") << 0 << ""
+                              << "no pages" << 0;
+    QTest::newRow("past the end renders what there is") << 4 << "3-9"
+                                                        << "" << 2;
 }
 
 void TestProbeRender::rangesThatSelectNothing() {
@@ -59,6 +96,60 @@ void TestProbeRender::rangesThatSelectNothing() {
         QVERIFY(p.exitCode() != 0);
         QVERIFY2(err.contains(message.toUtf8()), err.constData());
     }
+}
+
+void TestProbeRender::parallelPagesMatchSerial() {
+    // Pages rendered by several workers at once are the serial pages, byte for byte.
+    const QString probe = PARDEEL_BINARY_DIR "/bin/pdfprobe";
+    if (!QFileInfo::exists(probe))
+        QSKIP("pdfprobe is not built");
+    QTemporaryDir dir;
+    const int count = 7;
+    const QString in = WriteDrawnPages(dir, count);
+    QHash<QString, QByteArray> serial;
+    for (const QString& jobs : {"1", "4"}) {
+        const QString out = dir.filePath("out" + jobs);
+        QDir(dir.path()).mkdir("out" + jobs);
+        QProcess p;
+        p.start(probe, {"render", in, "--dpi", "72", "--out", out, "--jobs", jobs});
+        QVERIFY(p.waitForFinished(60000));
+        QCOMPARE(p.exitCode(), 0);
+        const QStringList files = QDir(out).entryList(QDir::Files);
+        QCOMPARE(files.size(), count);
+        for (const QString& name : files) {
+            QFile f(QDir(out).filePath(name));
+            QVERIFY(f.open(QIODevice::ReadOnly));
+            if (jobs == "1")
+                serial[name] = f.readAll();
+            else
+                QVERIFY2(f.readAll() == serial.value(name), qPrintable(name));
+        }
+    }
+    // Pages differ, so a worker that rendered the wrong page would show.
+    QVERIFY(serial.value("drawn-1.png") != serial.value("drawn-2.png"));
+}
+
+void TestProbeRender::wholeDocumentText() {
+    // Without --page, text prints every page in order, each ended by a form feed.
+    const QString probe = PARDEEL_BINARY_DIR "/bin/pdfprobe";
+    if (!QFileInfo::exists(probe))
+        QSKIP("pdfprobe is not built");
+    QTemporaryDir dir;
+    const QString in = WriteDrawnPages(dir, 3);
+    QProcess p;
+    p.start(probe, {"text", in});
+    QVERIFY(p.waitForFinished(60000));
+    QCOMPARE(p.exitCode(), 0);
+    const QString text = QString::fromUtf8(p.readAllStandardOutput());
+    const QStringList pages = text.split('\f');
+    QCOMPARE(pages.size(), 4);
+    for (int i = 0; i < 3; ++i)
+        QVERIFY2(pages[i].trimmed() == QString("Page %1").arg(i + 1), qPrintable(pages[i]));
+    QVERIFY(pages[3].isEmpty());
+    QProcess one;
+    one.start(probe, {"text", in, "--page", "2"});
+    QVERIFY(one.waitForFinished(60000));
+    QCOMPARE(QString::fromUtf8(one.readAllStandardOutput()).trimmed(), QString("Page 2"));
 }
 
 QTEST_GUILESS_MAIN(TestProbeRender)
