@@ -179,6 +179,11 @@ public:
     virtual void RefreshAfterFlatten() {}
     virtual void UpdateXFAWidgets() {}
     virtual void CreateRedaction(const CFX_FloatRect&, bool) {}
+    // Before a save: closes the editors (the in-place text editor stays when asked), writes the
+    // page's changed objects back and adds the subsets of the fonts new text uses.
+    virtual void PrepareSave(FontSubsetCollection& subsets, bool keepTextEditor) {
+        (void)subsets, (void)keepTextEditor;
+    }
     virtual bool ApplyRedaction(QFontSubset*) { return false; }
     virtual void CloseStickyNotePopups() {}
 
