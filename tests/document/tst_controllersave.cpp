@@ -433,7 +433,7 @@ private slots:
         const QString plain = Fixture("to-encrypt.pdf");
         const QString encrypted = Path("encrypted.pdf");
         int code = -1;
-        RunTool("qpdf", {"--encrypt", "u", "o", "128", "--", plain, encrypted}, &code);
+        RunTool("qpdf", {"--encrypt", "u", "o", "256", "--", plain, encrypted}, &code);
         QCOMPARE(code, 0);
         Load(encrypted, "o");
         DocSecurityInfo none;  // no passwords, no recipients, full access
