@@ -445,7 +445,6 @@ private slots:
         QVERIFY(doc->SaveFile(Path("still-encrypted.pdf"), nullptr, true));
         const QString shown = RunTool("qpdf", {"--show-encryption", "--password=u", Path("still-encrypted.pdf")});
         QVERIFY2(shown.contains("R = "), qPrintable(shown));
-        QEXPECT_FAIL("", "the update section of an encrypted file draws errors from the outside checker", Abort);
         QCOMPARE(QpdfCheck(Path("still-encrypted.pdf"), nullptr, "u"), 0);
         QVERIFY(RunTool("pdfinfo", {"-upw", "u", Path("still-encrypted.pdf")}).contains("unprotected"));
     }
