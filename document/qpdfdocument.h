@@ -18,6 +18,7 @@
 #include <functional>
 #include <memory>
 
+#include "document/docinfo.h"
 #include "document/docsecurityinfo.h"
 #include "document/editmode.h"
 #include "document/pagewidget.h"
@@ -29,8 +30,11 @@
 #include "engine/doc/cpdf_dest.h"
 #include "engine_ext/doc/dest.h"
 
+class CPDF_Dictionary;
 class CPDF_Document;
 class CPDF_FormControl;
+class CPDF_InterForm;
+class CPDF_Object;
 class CPDF_IconFit;
 class CPDF_Page;
 class CPDFSDK_PageView;
@@ -415,16 +419,11 @@ public:
                               int first, int second);
     void ApplyImageOperations(const ImageAdjustmentSettings& settings);
     void ApplyHeaderFooterList(const QList<headers_and_footers>& definitions);
-    // Once redactions changed a page, every later save of this document is a full one: the
-    // redacted bytes must not stay in the front part of the file.
-    void ForceFullSaves() { fullSavesOnly_ = true; }
-    bool AreFullSavesForced() const { return fullSavesOnly_; }
 
 private:
     void InsertPageWidget(int index, PageWidget* page);
     void ReloadInteractiveForm();
     int PageIndexOfObjNum(int objNum) const;
-    bool fullSavesOnly_ = false;
 
 public:
     // ==== end of page management and document-wide operations ==================================
@@ -651,6 +650,55 @@ private:
     // panels
     DocumentScrollArea* scrollArea_ = nullptr;
     AttachmentsPanel* attachments_ = nullptr;
+
+    // ==== saving and document metadata =========================================================
+public:
+    // Writes the document to `path` (full, or the loaded bytes followed by one update section).
+    // True when the file was written; on failure the target stays as it was and the document
+    // stays modified.
+    bool SaveFile(const QString& path, QProgressBar* progress, bool incremental);
+    // Writes the edited pages (all, or those listed by 0-based index), embeds the font subsets
+    // and groups form fields that share a name.
+    void PrepareToSave(QProgressBar* progress, const QList<int>* pages);
+    // The same for all pages, reporting each page through updateProgress.
+    void CommitPageEdits();
+    // Prepares the listed pages, imports them into `target` in list order and saves `target` to
+    // `path`. False when nothing was written. Callable from a pool thread: the preparation and
+    // the import run on the controller's thread, the save on the caller's.
+    bool ExportPages(CPDF_Document* target, const QString& path, const QList<int>& pages, QProgressBar* progress);
+    // Removes catalog and page entries the display does not need; flattens the page tree.
+    void RemoveUnusedElements();
+    // Takes the record; it applies at the next save.
+    void SetSecurity(const DocSecurityInfo& record);
+    // From now on every save of this controller is written in full, whatever `incremental`
+    // says: used once content was removed from pages, which must not survive in the loaded
+    // bytes at the front of an incremental save.
+    void ForceFullSaves() { fullSavesOnly_ = true; }
+    bool AreFullSavesForced() const { return fullSavesOnly_; }
+    // The "PDF/A Compatible" option: every later save writes the metadata packet.
+    void SetPdfAMetadata() { pdfaMetadata_ = true; }
+    bool HasPdfAMetadata() const { return pdfaMetadata_; }
+    void SetSavePdfVersion(int version) { savePdfVersion_ = version; }
+
+    DocInfo GetDocInfo() const;
+    QString GetTitle() const;
+    CPDF_Dictionary* GetOpenActionDict() const;
+    CPDF_Object* GetOpenDestination() const;
+    bool IsFullScreenMode() const;
+    bool IsHideMenubar() const;
+    bool IsHideToolbar() const;
+    bool IsDisplayDocTitle() const;
+    // Replaces the catalog's Metadata by a new PDF/A-1a packet.
+    void AddMetadata();
+
+private:
+    void PreparePages(QProgressBar* progress, const QList<int>* pages, FontSubsetCollection& subsets);
+    void EmbedFontSubsets(FontSubsetCollection& subsets);
+    void NormalizeFormFields();
+    void GroupSameNameFields(CPDF_InterForm* form, const QString& name, unsigned int parentObjNum);
+    bool viewerPreference(const char* key) const;
+    bool fullSavesOnly_ = false;
+    // ==== end of saving and document metadata ==================================================
 
 public:
     // Tests shorten the network wait.

@@ -19,6 +19,7 @@
 #include <cstdio>
 #include <vector>
 
+#include "../common/bench_scroll_area.h"
 #include "document/documentservices.h"
 #include "document/qpdfdocument.h"
 #include "engine/api/fpdfview.h"
@@ -26,15 +27,6 @@
 extern char** environ;
 
 namespace {
-
-class BenchScrollArea : public QScrollArea, public DocumentScrollArea {
-public:
-    QScrollArea* ScrollWidget() override { return this; }
-    void BlockWheelEvent() override {}
-    int GetVerticalScrollValue() override { return 0; }
-    bool IsZoomKeyHeld() override { return false; }
-    void SyncScrollBars() override {}
-};
 
 struct Run {
     double seconds = 0;

@@ -52,6 +52,18 @@ std::string FollowLinks(const std::string& path) {
     return current;
 }
 
+// Makes a rename in the folder of `path` durable. A folder that cannot be opened or synced
+// (some file systems refuse) leaves the rename as the system keeps it.
+void SyncFolderOf(const std::string& path) {
+    const size_t slash = path.rfind('/');
+    const std::string folder = slash == std::string::npos ? std::string(".") : path.substr(0, slash + 1);
+    const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0)
+        return;
+    ::fsync(fd);
+    ::close(fd);
+}
+
 }  // namespace
 
 CFX_SafeFileWrite::CFX_SafeFileWrite(const std::string& targetPath) : m_Target(FollowLinks(targetPath)) {
@@ -120,6 +132,8 @@ bool CFX_SafeFileWrite::Commit() {
     if (!ok)
         ::unlink(m_TempPath.c_str());
     m_TempPath.clear();
+    if (ok)
+        SyncFolderOf(m_Target);
     return ok;
 }
 

@@ -8,49 +8,62 @@ PDFFileWriter::PDFFileWriter() {
     FPDF_FILEWRITE_::Complete = &PDFFileWriter::Complete;
 }
 
+namespace {
+constexpr int kBufferSize = 1 << 20;
+}
+
 PDFFileWriter::~PDFFileWriter() {
-    // Without a successful save the temporary file goes; QSaveFile drops it when not committed.
+    // Without a successful save the temporary file goes and the target stays as it was.
     if (!m_Finished)
         Finish(false);
 }
 
 bool PDFFileWriter::Open(const QString& path) {
-    if (m_File)
+    if (m_File || path.isEmpty())
         return false;
     const QFileInfo target(path);
     if (target.exists() && !target.isWritable())
         return false;
-    auto file = std::make_unique<QSaveFile>(path);
-    // Writing into a read-only folder through the target itself would defeat the point of the
-    // temporary file, so it is never allowed.
-    file->setDirectWriteFallback(false);
-    if (!file->open(QIODevice::WriteOnly))
+    auto file = std::make_unique<CFX_SafeFileWrite>(std::string(QFile::encodeName(path).constData()));
+    if (!file->IsOpen())
         return false;
     m_File = std::move(file);
-    m_Stream = std::make_unique<QDataStream>(m_File.get());
+    m_Buffer.reserve(kBufferSize);
     return true;
 }
 
 bool PDFFileWriter::IsOpen() const {
-    return m_File && m_File->isOpen();
+    return m_File && m_File->IsOpen() && !m_Finished;
+}
+
+bool PDFFileWriter::Flush() {
+    if (m_Buffer.isEmpty())
+        return true;
+    const bool ok = m_File->WriteBlock(m_Buffer.constData(), static_cast<size_t>(m_Buffer.size()));
+    m_Buffer.clear();
+    if (!ok)
+        m_Failed = true;
+    return ok;
 }
 
 int PDFFileWriter::WriteBlock(FPDF_FILEWRITE_* record, const void* data, unsigned long size) {
     auto* self = static_cast<PDFFileWriter*>(record);
-    if (!self->IsOpen() || self->m_Failed || self->m_Finished) {
+    if (!self->IsOpen() || self->m_Failed) {
         self->m_Failed = true;
         return 0;
     }
-    const char* p = static_cast<const char*>(data);
-    while (size > 0) {
-        const int chunk = static_cast<int>(size > (1ul << 30) ? (1ul << 30) : size);
-        if (self->m_Stream->writeRawData(p, chunk) != chunk) {
+    if (size == 0)
+        return 1;
+    if (self->m_Buffer.size() + static_cast<qint64>(size) > kBufferSize && !self->Flush())
+        return 0;
+    if (size >= static_cast<unsigned long>(kBufferSize)) {
+        if (!self->m_File->WriteBlock(data, size)) {
             self->m_Failed = true;
             return 0;
         }
-        p += chunk;
-        size -= static_cast<unsigned long>(chunk);
+        return 1;
     }
+    self->m_Buffer.append(static_cast<const char*>(data), static_cast<int>(size));
     return 1;
 }
 
@@ -65,11 +78,11 @@ bool PDFFileWriter::Finish(bool success) {
     m_Result = false;
     if (!m_File)
         return false;
-    if (success && !m_Failed && m_Stream->status() == QDataStream::Ok)
-        m_Result = m_File->commit();
+    if (success && !m_Failed && Flush())
+        m_Result = m_File->Commit();
     else
-        m_File->cancelWriting();
-    m_Stream.reset();
+        m_File->Abort();
+    m_Buffer = QByteArray();
     m_File.reset();
     return m_Result;
 }

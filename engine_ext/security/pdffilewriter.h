@@ -3,7 +3,6 @@
 #include <QBuffer>
 #include <QDataStream>
 #include <QFile>
-#include <QSaveFile>
 #include <QString>
 
 #include <memory>
@@ -13,11 +12,13 @@
 // The block writer every save of the program goes through. It starts with the engine's
 // file-write record, so a pointer to it is handed to the engine's save entries as that record.
 //
-// The output goes to a temporary file beside the target; the target is replaced only when the
-// engine reports a successful save through the record's completion entry (or the owner calls
-// Finish(true)). A writer destroyed without success removes its temporary file and leaves the
-// target exactly as it was. A failed or short write makes WriteBlock return 0, which fails the
-// save.
+// The output goes to a new temporary file created exclusively beside the target, with the
+// target's permissions; the target is replaced only when the engine reports a successful save
+// through the record's completion entry (or the owner calls Finish(true)): the temporary file is
+// synced, renamed over the target and the folder synced. A target that is a symbolic link keeps
+// the link; the file it leads to is replaced. A writer destroyed without success removes its
+// temporary file and leaves the target exactly as it was. A failed or short write makes
+// WriteBlock return 0, which fails the save.
 class PDFFileWriter : public FPDF_FILEWRITE_ {
 public:
     PDFFileWriter();
@@ -42,8 +43,10 @@ public:
     bool HasFailed() const { return m_Failed; }
 
 private:
-    std::unique_ptr<QDataStream> m_Stream;
-    std::unique_ptr<QSaveFile> m_File;
+    bool Flush();
+
+    std::unique_ptr<CFX_SafeFileWrite> m_File;
+    QByteArray m_Buffer;  // small blocks are gathered before they reach the file
     bool m_Failed = false;
     bool m_Finished = false;
     bool m_Result = false;

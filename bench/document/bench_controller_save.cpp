@@ -1,0 +1,204 @@
+// Saving through the document controller against outside peers measured in the same run.
+//   bench_controller_save [--corpus DIR] [--big MB] [--sizes 10,100,500] [--runs N]
+// (1) Full save (LoadPDF, SaveFile) of the five largest corpus files and of one assembled file
+//     of --big MB, against `qpdf IN OUT` and `qpdf --object-streams=generate IN OUT`: time and
+//     output-size ratios.
+// (2) Incremental save of a one-field change (an Info entry) on files of the listed sizes in MB,
+//     against `cp` of the same file: save time minus copy time should stay flat as size grows.
+// Load time is not counted in either.
+#include <QApplication>
+#include <QDir>
+#include <QDirIterator>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QFileInfo>
+#include <QProcess>
+#include <QScrollArea>
+#include <QTemporaryDir>
+
+#include <algorithm>
+#include <cstdio>
+
+#include "../common/bench_scroll_area.h"
+#include "document/documentservices.h"
+#include "document/qpdfdocument.h"
+#include "engine/api/fpdfview.h"
+#include "engine/parser/cpdf_dictionary.h"
+#include "engine/parser/cpdf_document.h"
+
+namespace {
+
+double TimeTool(const QString& program, const QStringList& args) {
+    QElapsedTimer t;
+    t.start();
+    QProcess p;
+    p.setStandardOutputFile(QProcess::nullDevice());
+    p.setStandardErrorFile(QProcess::nullDevice());
+    p.start(program, args);
+    p.waitForFinished(-1);
+    return t.nsecsElapsed() / 1e9;
+}
+
+// A PDF of about `megabytes` MB: one page per megabyte, each showing a 1024 x 1024 grey image of
+// noise (Flate, so it stays that size), made regular by qpdf.
+bool AssembleFile(const QString& path, int megabytes) {
+    const QString raw = path + ".raw";
+    QFile f(raw);
+    if (!f.open(QIODevice::WriteOnly))
+        return false;
+    QVector<qint64> offsets;
+    auto add = [&](int num, const QByteArray& body) {
+        offsets.resize(std::max(offsets.size(), num + 1));
+        offsets[num] = f.pos();
+        f.write(QByteArray::number(num) + " 0 obj\n" + body + "\nendobj\n");
+    };
+    f.write("%PDF-1.7\n");
+    const int n = std::max(1, megabytes);
+    QByteArray kids;
+    for (int i = 0; i < n; ++i)
+        kids += QByteArray::number(10 + 3 * i) + " 0 R ";
+    add(1, "<< /Type /Catalog /Pages 2 0 R >>");
+    add(2, "<< /Type /Pages /Kids [" + kids + "] /Count " + QByteArray::number(n) + " >>");
+    quint32 x = 88172645u;
+    QByteArray noise(1024 * 1024, Qt::Uninitialized);
+    const QByteArray content = "q 500 0 0 500 50 150 cm /Im0 Do Q";
+    for (int i = 0; i < n; ++i) {
+        const int page = 10 + 3 * i;
+        add(page, "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Resources << /XObject << /Im0 " +
+                      QByteArray::number(page + 2) + " 0 R >> >> /Contents " + QByteArray::number(page + 1) +
+                      " 0 R >>");
+        add(page + 1, "<< /Length " + QByteArray::number(content.size()) + " >>\nstream\n" + content + "\nendstream");
+        for (int k = 0; k < noise.size(); ++k) {
+            x ^= x << 13, x ^= x >> 17, x ^= x << 5;
+            noise[k] = char(x >> 3);
+        }
+        const QByteArray packed = qCompress(noise, 1).mid(4);
+        add(page + 2, "<< /Type /XObject /Subtype /Image /Width 1024 /Height 1024 /BitsPerComponent 8 /ColorSpace "
+                      "/DeviceGray /Filter /FlateDecode /Length " +
+                          QByteArray::number(packed.size()) + " >>\nstream\n" + packed + "\nendstream");
+    }
+    const qint64 xref = f.pos();
+    f.write("xref\n0 " + QByteArray::number(offsets.size()) + "\n0000000000 65535 f \n");
+    for (int i = 1; i < offsets.size(); ++i)
+        f.write(offsets[i] ? QByteArray::number(offsets[i]).rightJustified(10, '0') + " 00000 n \n"
+                           : QByteArray("0000000000 65535 f \n"));
+    f.write("trailer\n<< /Size " + QByteArray::number(offsets.size()) + " /Root 1 0 R >>\nstartxref\n" +
+            QByteArray::number(xref) + "\n%%EOF\n");
+    f.close();
+    QProcess p;
+    p.start("qpdf", {raw, path});
+    p.waitForFinished(-1);
+    QFile::remove(raw);
+    return QFileInfo::exists(path);
+}
+
+struct SaveRun {
+    double seconds = -1;
+    qint64 size = 0;
+};
+
+SaveRun ControllerSave(QPDFDocument* doc, const QString& in, const QString& out, bool incremental) {
+    SaveRun run;
+    if (doc->LoadPDF(in, QString()) != 0)
+        return run;
+    if (incremental) {
+        doc->GetCPDFDocument()->GetOrCreateInfo()->SetAtString("Title", CFX_WideString(L"bench"));
+        doc->SetModified(true);
+    }
+    QElapsedTimer t;
+    t.start();
+    const bool ok = doc->SaveFile(out, nullptr, incremental);
+    const double s = t.nsecsElapsed() / 1e9;
+    if (ok) {
+        run.seconds = s;
+        run.size = QFileInfo(out).size();
+    }
+    doc->Clear();
+    return run;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    QString corpus = QStringLiteral(PARDEEL_CORPUS_DIR);
+    int big = 300;
+    QList<int> sizes = {10, 100};
+    int runs = 2;
+    const QStringList args = app.arguments();
+    for (int i = 1; i + 1 < args.size(); ++i) {
+        if (args[i] == "--corpus")
+            corpus = args[++i];
+        else if (args[i] == "--big")
+            big = args[++i].toInt();
+        else if (args[i] == "--runs")
+            runs = std::max(1, args[++i].toInt());
+        else if (args[i] == "--sizes") {
+            sizes.clear();
+            for (const QString& s : args[++i].split(','))
+                sizes << s.toInt();
+        }
+    }
+    QTemporaryDir work;
+    FPDF_InitLibrary();
+    BenchScrollArea area;
+    auto* doc = new QPDFDocument(nullptr, false, false, 72);
+    doc->SetScrollArea(&area);
+    area.setWidget(doc);
+
+    // (1) full saves
+    QFileInfoList files;
+    QDirIterator it(corpus, {"*.pdf"}, QDir::Files, QDirIterator::Subdirectories);
+    while (it.hasNext())
+        files << QFileInfo(it.next());
+    std::sort(files.begin(), files.end(), [](const QFileInfo& a, const QFileInfo& b) { return a.size() > b.size(); });
+    QStringList inputs;
+    for (int i = 0; i < files.size() && inputs.size() < 5; ++i)
+        inputs << files[i].filePath();
+    const QString assembled = work.filePath(QString("assembled-%1MB.pdf").arg(big));
+    if (AssembleFile(assembled, big))
+        inputs << assembled;
+    std::printf("Full save (best of %d)\n%-40s %10s %10s %10s %8s %8s %8s\n", runs, "file", "ours s", "qpdf s",
+                "qpdf-os s", "t/qpdf", "sz/qpdf", "sz/os");
+    for (const QString& in : inputs) {
+        const QString ours = work.filePath("ours.pdf"), plain = work.filePath("qpdf.pdf"),
+                      streams = work.filePath("os.pdf");
+        double best = 1e9, bestQ = 1e9, bestOs = 1e9;
+        qint64 size = 0;
+        for (int r = 0; r < runs; ++r) {
+            const SaveRun run = ControllerSave(doc, in, ours, false);
+            if (run.seconds >= 0)
+                best = std::min(best, run.seconds), size = run.size;
+            bestQ = std::min(bestQ, TimeTool("qpdf", {in, plain}));
+            bestOs = std::min(bestOs, TimeTool("qpdf", {"--object-streams=generate", in, streams}));
+        }
+        const double qSize = QFileInfo(plain).size(), osSize = QFileInfo(streams).size();
+        std::printf("%-40s %10.3f %10.3f %10.3f %8.2f %8.2f %8.2f\n", qPrintable(QFileInfo(in).fileName().left(40)),
+                    best, bestQ, bestOs, best / bestQ, size / std::max(1.0, qSize), size / std::max(1.0, osSize));
+    }
+    QFile::remove(assembled);
+
+    // (2) incremental one-field saves against a copy of the same file
+    std::printf("\nIncremental one-field save (best of %d)\n%-10s %10s %10s %12s %8s\n", runs, "size MB", "save s",
+                "cp s", "save-cp s", "save/cp");
+    for (int mb : sizes) {
+        const QString in = work.filePath(QString("inc-%1.pdf").arg(mb));
+        if (!AssembleFile(in, mb))
+            continue;
+        double best = 1e9, bestCp = 1e9;
+        for (int r = 0; r < runs; ++r) {
+            const SaveRun run = ControllerSave(doc, in, work.filePath("inc-out.pdf"), true);
+            if (run.seconds >= 0)
+                best = std::min(best, run.seconds);
+            bestCp = std::min(bestCp, TimeTool("cp", {in, work.filePath("cp-out.pdf")}));
+        }
+        std::printf("%-10d %10.3f %10.3f %12.3f %8.2f\n", mb, best, bestCp, best - bestCp, best / bestCp);
+        QFile::remove(in);
+        QFile::remove(work.filePath("inc-out.pdf"));
+        QFile::remove(work.filePath("cp-out.pdf"));
+    }
+    delete doc;
+    FPDF_DestroyLibrary();
+    return 0;
+}

@@ -1,0 +1,135 @@
+// Every corpus file that loads, saved through the controller in full and incrementally: the
+// outside checker reports nothing the original did not, the text of every page stays, full
+// saves start with the program's header and incremental saves keep the original as a prefix.
+// Pages 1 and 2 of every tenth file are also rendered by a reference renderer from the original
+// and from the full save and compared.
+#include <QDir>
+#include <QFileInfo>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include "../engine/corpusrows.h"
+#include "controllerfixtures.h"
+#include "engine/api/fpdfview.h"
+#include "engine/parser/cpdf_document.h"
+
+namespace {
+
+QByteArray ReadFile(const QString& path) {
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+// The checker's exit code: 0 clean, 3 warnings, 2 errors.
+int Check(const QString& path) {
+    int code = -1;
+    RunTool("qpdf", {"--check", path}, &code);
+    return code;
+}
+
+// Nothing new: a clean original stays clean, one with warnings gets no errors.
+bool NoNewComplaints(int original, int saved) {
+    if (saved == 0)
+        return true;
+    if (original == 2)
+        return saved == 2 || saved == 3;
+    return original == 3 && saved == 3;
+}
+
+QString Text(const QString& path) {
+    int code = -1;
+    const QString text = RunTool("pdftotext", {"-q", path, "-"}, &code);
+    return code == 0 ? text : QString();
+}
+
+QString SharedDir() {
+    return qEnvironmentVariable("PARDEEL_SHARED_DIR", CorpusDir() + "/..");
+}
+
+}  // namespace
+
+class TestControllerSaveCorpus : public QObject {
+    Q_OBJECT
+    QTemporaryDir dir;
+    TestScrollArea* area = nullptr;
+    QPDFDocument* doc = nullptr;
+    int saved = 0;
+    int rendered = 0;
+    int fileIndex = 0;
+
+private slots:
+    void initTestCase() {
+        QVERIFY(dir.isValid());
+        FPDF_InitLibrary();
+        area = new TestScrollArea;
+        doc = new QPDFDocument(nullptr, false, false, 72);
+        doc->SetScrollArea(area);
+        area->setWidget(doc);
+    }
+    void cleanupTestCase() {
+        delete area;
+        FPDF_DestroyLibrary();
+    }
+
+    void saveRoad_data() { AddCorpusRows(8); }
+    void saveRoad() {
+        QFETCH(QStringList, files);
+        CheckCorpusBatch(files);
+        for (const QString& file : files) {
+            const int index = fileIndex++;
+            if (doc->LoadPDF(file, QString()) != 0)
+                continue;
+            const QString name = QFileInfo(file).fileName();
+            const QString full = dir.filePath("full/" + name), incremental = dir.filePath("inc/" + name);
+            QDir().mkpath(dir.filePath("full"));
+            QDir().mkpath(dir.filePath("inc"));
+            const QByteArray original = ReadFile(file);
+            QVERIFY2(doc->SaveFile(full, nullptr, false), qPrintable(file));
+            QVERIFY2(doc->SaveFile(incremental, nullptr, true), qPrintable(file));
+            ++saved;
+
+            const QByteArray fullBytes = ReadFile(full);
+            const int digit = doc->GetCPDFDocument()->GetFileVersion() % 10;
+            const QByteArray header = "%PDF-1." + QByteArray::number(digit ? digit : 7) + "\r\n%JXV-5.98\r\n";
+            // A file without a readable version gets the engine's choice.
+            QVERIFY2(fullBytes.startsWith(header) || (digit == 0 && fullBytes.startsWith("%PDF-1.")),
+                     qPrintable(file + ": " + QString::fromLatin1(fullBytes.left(22))));
+            const QByteArray incBytes = ReadFile(incremental);
+            QVERIFY2(incBytes.startsWith(original), qPrintable(file));
+            QVERIFY2(!incBytes.mid(original.size()).contains("%PDF-1."), qPrintable(file));
+
+            const int before = Check(file);
+            QVERIFY2(NoNewComplaints(before, Check(full)), qPrintable(file + " (full save)"));
+            QVERIFY2(NoNewComplaints(before, Check(incremental)), qPrintable(file + " (incremental save)"));
+            const QString text = Text(file);
+            if (!text.isNull()) {
+                QVERIFY2(Text(full) == text, qPrintable(file + " (full save text)"));
+                QVERIFY2(Text(incremental) == text, qPrintable(file + " (incremental save text)"));
+            }
+            if (index % 10 == 0 && before == 0) {
+                const QString a = dir.filePath("ref-a"), b = dir.filePath("ref-b");
+                QDir(a).removeRecursively();
+                QDir(b).removeRecursively();
+                const QString tool = SharedDir() + "/tools/reference-render.sh";
+                RunTool("sh", {tool, file, a, "50", "1-2"});
+                RunTool("sh", {tool, full, b, "50", "1-2"});
+                int code = -1;
+                const QString report = RunTool("/usr/bin/python3", {SharedDir() + "/tools/compare-renders.py", a, b},
+                                               &code);
+                QVERIFY2(code == 0, qPrintable(file + ": " + report));
+                ++rendered;
+            }
+            QFile::remove(full);
+            QFile::remove(incremental);
+        }
+    }
+
+    void totals() {
+        qInfo("saved %d corpus files in full and incrementally; compared renders of %d", saved, rendered);
+        QVERIFY(saved > 0);
+    }
+};
+
+QTEST_MAIN(TestControllerSaveCorpus)
+
+#include "tst_controllersavecorpus.moc"
