@@ -70,6 +70,8 @@ void DocumentPermissions::ToFlags(DocSecurityInfo& info) {
 }
 
 void ReadDocSecurity(CPDF_Document* doc, const QString& password, DocSecurityInfo& info) {
+    // Nothing of an earlier document's record (recipients among it) carries over.
+    info = DocSecurityInfo();
     info.fullAccess = true;
     info.permissions = -1;
     info.userPassword.clear();

@@ -196,6 +196,8 @@ int QPDFDocument::LoadPDF(const QString& path, const QString& password) {
         attachments_->SetDocument(document_);
     ReadDocSecurity(document_, password, security_);
     security_.changed = false;
+    // Content removed from an earlier document's pages does not concern this one's saves.
+    fullSavesOnly_ = false;
     filePath_ = path;
     if (!security_.fullAccess)
         editMode_ = EditHand;

@@ -402,7 +402,6 @@ private slots:
         QFETCH(int, bits);
         QFETCH(bool, aes);
         QFETCH(int, revision);
-        QSKIP("the password-encrypting save through the controller stops the process; under investigation");
         Load(Fixture("plain.pdf"));
         DocSecurityInfo record = doc->GetSecurity();
         record.userPassword = "user pw";
