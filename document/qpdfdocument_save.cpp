@@ -286,9 +286,10 @@ bool QPDFDocument::SaveFile(const QString& path, QProgressBar* progress, bool in
         RebuildFlatPageTree(document_);
     }
     DocumentPermissions::ToFlags(security_);
-    // Removed page content must not survive in the loaded bytes at the front of the file, and a
-    // document that was never loaded from a file has no bytes to append to.
-    if (fullSavesOnly_ || !document_ || !document_->GetParser())
+    // Removed page content must not survive in the loaded bytes at the front of the file; a
+    // document that was never loaded from a file has no bytes to append to, and one whose
+    // cross-reference data had to be rebuilt has none that an update could extend.
+    if (fullSavesOnly_ || !document_ || !document_->GetParser() || document_->GetParser()->IsXRefRebuilt())
         incremental = false;
     const int flags = incremental ? FPDF_INCREMENTAL : FPDF_OBJECT_STREAMS;
     const int version = incremental ? 0 : (savePdfVersion_ > 0 ? savePdfVersion_ : 0);

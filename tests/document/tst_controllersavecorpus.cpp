@@ -11,7 +11,9 @@
 #include "../engine/corpusrows.h"
 #include "controllerfixtures.h"
 #include "engine/api/fpdfview.h"
+#include "engine/parser/cpdf_dictionary.h"
 #include "engine/parser/cpdf_document.h"
+#include "engine/parser/cpdf_parser.h"
 
 namespace {
 
@@ -94,9 +96,19 @@ private slots:
             // A file without a readable version gets the engine's choice.
             QVERIFY2(fullBytes.startsWith(header) || (digit == 0 && fullBytes.startsWith("%PDF-1.")),
                      qPrintable(file + ": " + QString::fromLatin1(fullBytes.left(22))));
+            // A file whose cross-reference data was rebuilt, and a dynamic XFA form, are saved in
+            // full whatever the request says.
+            CPDF_Document* engineDoc = doc->GetCPDFDocument();
+            CPDF_Dictionary* root = engineDoc->GetRoot();
+            CPDF_Dictionary* acroForm = root ? root->GetDictBy("AcroForm") : nullptr;
+            const bool dynamicXfa = acroForm && acroForm->KeyExist("XFA") && root->GetBooleanBy("NeedsRendering", false);
             const QByteArray incBytes = ReadFile(incremental);
-            QVERIFY2(incBytes.startsWith(original), qPrintable(file));
-            QVERIFY2(!incBytes.mid(original.size()).contains("%PDF-1."), qPrintable(file));
+            if (engineDoc->GetParser()->IsXRefRebuilt() || dynamicXfa) {
+                QVERIFY2(incBytes.startsWith("%PDF-1.") && !incBytes.startsWith(original), qPrintable(file));
+            } else {
+                QVERIFY2(incBytes.startsWith(original), qPrintable(file));
+                QVERIFY2(!incBytes.mid(original.size()).contains("%PDF-1."), qPrintable(file));
+            }
 
             const int before = Check(file);
             QVERIFY2(NoNewComplaints(before, Check(full)), qPrintable(file + " (full save)"));

@@ -65,6 +65,27 @@ struct ImageDeleter {
     void operator()(opj_image_t* i) const { opj_image_destroy(i); }
 };
 
+// Smallest tile-part: the SOT marker segment (12 bytes) and the SOD marker.
+constexpr size_t kMinTilePartBytes = 14;
+
+// Rows of the image (from its top) covered by the tile rows whose tile-parts the data can
+// hold: the whole height unless the codestream is far too short for its tiling.
+uint32_t TileRowsHeld(opj_codec_t* codec, const opj_image_t& image, size_t dataBytes, uint32_t height) {
+    opj_codestream_info_v2_t* info = opj_get_cstr_info(codec);
+    if (!info)
+        return height;
+    const uint64_t across = std::max<uint32_t>(info->tw, 1), down = std::max<uint32_t>(info->th, 1);
+    const uint64_t tileHeight = info->tdy, tileTop = info->ty0;
+    opj_destroy_cstr_info(&info);
+    const uint64_t tilesHeld = dataBytes / kMinTilePartBytes;
+    if (across * down <= tilesHeld || tileHeight == 0)
+        return height;
+    const uint64_t rowsOfTiles = std::max<uint64_t>(1, (tilesHeld + across - 1) / across);
+    const uint64_t bottom = tileTop + rowsOfTiles * tileHeight;
+    return bottom <= image.y0 ? std::min<uint32_t>(height, uint32_t(tileHeight))
+                              : uint32_t(std::min<uint64_t>(height, bottom - image.y0));
+}
+
 uint32_t Be32(const uint8_t* p) {
     return uint32_t(p[0]) << 24 | uint32_t(p[1]) << 16 | uint32_t(p[2]) << 8 | p[3];
 }
@@ -229,9 +250,16 @@ FX_DecodeResult FX_JPXDecode(FX_ByteSpan in, size_t outputLimit, int /*reduceLev
         r.message = "output limit reached";
         return r;
     }
+    // Every tile needs a tile-part of its own; tiles the data is too short to hold are left
+    // out of the decode (their rows stay zero) instead of being built empty one by one.
+    const uint32_t decodedHeight = TileRowsHeld(codec.get(), *image, in.size, height);
+    if (decodedHeight < height &&
+        !opj_set_decode_area(codec.get(), image.get(), OPJ_INT32(image->x0), OPJ_INT32(image->y0),
+                             OPJ_INT32(image->x1), OPJ_INT32(image->y0 + decodedHeight)))
+        return fx_filters::Fail("corrupt JPEG 2000 tiling");
     if (!opj_decode(codec.get(), stream.get(), image.get()))
         return fx_filters::Fail("corrupt JPEG 2000 data");
-    const bool ended = opj_end_decompress(codec.get(), stream.get());
+    const bool ended = opj_end_decompress(codec.get(), stream.get()) && decodedHeight == height;
 
     // Components must cover the image; subsampled ones are stretched below.
     uint32_t numcomps = image->numcomps;
@@ -326,7 +354,7 @@ FX_DecodeResult FX_JPXDecode(FX_ByteSpan in, size_t outputLimit, int /*reduceLev
         info.paletteComponents = header.columns;
     }
     const bool ycc = info.colorSpace == FX_JPXColorSpace::sYCC && colorComps == 3 && outBits == 8;
-    for (uint32_t y = 0; y < height; ++y) {
+    for (uint32_t y = 0; y < decodedHeight; ++y) {
         for (uint32_t x = 0; x < width; ++x) {
             const size_t pixel = size_t(y) * width + x;
             int outIndex = 0;
