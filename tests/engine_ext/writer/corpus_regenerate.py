@@ -90,14 +90,20 @@ def handle(pdf, args, cmp):
     result['regenerate'] = rc
     if rc != 0:
         return result
+    # The cached renders of the original are only as new as the pdfprobe that made them.
     stamp = os.path.join(orig, 'state.json')
+    probe = os.path.getmtime(args.pdfprobe)
+    state = None
     if os.path.exists(stamp):
         with open(stamp) as f:
             state = json.load(f)
-    else:
+        if state.get('probe') != probe:
+            state = None
+            shutil.rmtree(orig, ignore_errors=True)
+    if state is None:
         qrc, npages = qpdf_state(pdf)
         render_all(pdf, args.pdfprobe, args.tools, orig)
-        state = {'qpdf': qrc, 'pages': npages}
+        state = {'qpdf': qrc, 'pages': npages, 'probe': probe}
         with open(stamp, 'w') as f:
             json.dump(state, f)
     qrc, npages = qpdf_state(out_pdf)
