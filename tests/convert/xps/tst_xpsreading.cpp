@@ -56,7 +56,8 @@ private slots:
         QTest::newRow("unterminated value fails") << QByteArray("<r a=\"1/>") << false << "";
         QTest::newRow("comment and processing instruction")
             << QByteArray("<?xml version=\"1.0\"?><!-- c --><r a=\"v\"><![CDATA[<x>]]></r>") << true << "r|v|";
-        QTest::newRow("utf-16le") << QByteArray("\xff\xfe<\0r\0 \0a\0=\0\"\0\xe9\0\"\0/\0>\0", 24) << true
+        static const char utf16[] = "\xff\xfe<\0r\0 \0a\0=\0\"\0\xe9\0\"\0/\0>\0";
+        QTest::newRow("utf-16le") << QByteArray(utf16, sizeof(utf16) - 1) << true
                                   << QString::fromUtf8("r|\xc3\xa9|");
         QTest::newRow("attribute without value fails") << QByteArray("<r a/>") << false << "";
     }
