@@ -10,8 +10,6 @@
 #include "engine/parser/cpdf_array.h"
 #include "engine/parser/cpdf_dictionary.h"
 #include "engine/parser/cpdf_document.h"
-#include "engine/writer/cpdf_creator.h"
-#include "engine/writer/fx_filewrite.h"
 #include "engine_ext/annot/markupappearance.h"
 #include "tools/pdfprobe/pdfprobe.h"
 
@@ -48,19 +46,10 @@ int PdfProbe_appearances(const PdfProbeArgs& input) {
             }
         }
     }
-    bool ok = true;
-    {
-        CFX_SafeFileWrite out(args[1]);
-        CPDF_Creator creator(doc);
-        ok = out.IsOpen() && creator.Create(&out, 0) && out.Commit();
-        if (!ok)
-            out.Abort();
-    }
+    const bool ok = PdfProbeWriteDocument(doc, args[1], 0);
     FPDF_CloseDocument(handle);
-    if (!ok) {
-        fprintf(stderr, "Save failed: %s\n", args[1].c_str());
+    if (!ok)
         return 1;
-    }
     printf("{\"written\": {");
     const char* sep = "";
     for (const auto& entry : written) {

@@ -11,9 +11,7 @@
 #include "engine/parser/cpdf_dictionary.h"
 #include "engine/parser/cpdf_document.h"
 #include "engine/parser/cpdf_stream.h"
-#include "engine/writer/cpdf_creator.h"
 #include "engine/writer/cpdf_pagetree.h"
-#include "engine/writer/fx_filewrite.h"
 #include "engine_ext/writer/formxobjects.h"
 #include "tools/pdfprobe/pdfprobe.h"
 
@@ -70,13 +68,8 @@ int PdfProbe_formpage(const PdfProbeArgs& args) {
                          doc.AddIndirectObject(std::make_unique<CPDF_Stream>(
                              reinterpret_cast<const uint8_t*>(kContent), sizeof(kContent) - 1,
                              std::make_unique<CPDF_Dictionary>())));
-    CFX_SafeFileWrite out(args[1]);
-    CPDF_Creator creator(&doc);
-    if (!out.IsOpen() || !creator.Create(&out, 0) || !out.Commit()) {
-        out.Abort();
-        fprintf(stderr, "Save failed: %s\n", args[1].c_str());
+    if (!PdfProbeWriteDocument(&doc, args[1], 0))
         return 1;
-    }
     printf("{\"width\": %g, \"height\": %g}\n", box.Width(), box.Height());
     return 0;
 }

@@ -8,7 +8,6 @@
 #include "engine/page/cpdf_page.h"
 #include "engine/parser/cpdf_document.h"
 #include "engine/writer/cpdf_creator.h"
-#include "engine/writer/fx_filewrite.h"
 #include "engine_ext/fonts/qfontsubset.h"
 #include "engine_ext/writer/pagecontentwriter.h"
 #include "tools/pdfprobe/pdfprobe.h"
@@ -41,19 +40,10 @@ int PdfProbe_regenerate(const PdfProbeArgs& input) {
         delete subset;
     }
     PageContentWriter(doc).MarkCatalog();
-    CFX_SafeFileWrite out(args[1]);
-    bool ok = out.IsOpen();
-    if (ok) {
-        CPDF_Creator creator(doc);
-        ok = creator.Create(&out, FPDFCREATE_OBJECTSTREAM) && out.Commit();
-        if (!ok)
-            out.Abort();
-    }
+    const bool ok = PdfProbeWriteDocument(doc, args[1], FPDFCREATE_OBJECTSTREAM);
     FPDF_CloseDocument(handle);
-    if (!ok) {
-        fprintf(stderr, "Save failed: %s\n", args[1].c_str());
+    if (!ok)
         return 1;
-    }
     printf("Regenerated %d pages into %s\n", pages, args[1].c_str());
     return 0;
 }

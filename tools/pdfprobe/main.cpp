@@ -5,6 +5,8 @@
 
 #include "engine/api/fpdfview.h"
 #include "engine/parser/cpdf_document.h"
+#include "engine/writer/cpdf_creator.h"
+#include "engine/writer/fx_filewrite.h"
 #include "engine_ext/security/cpdf_publickeyhandler.h"
 #include "platform/crypto/certificatestore.h"
 #include "tools/pdfprobe/pdfprobe.h"
@@ -136,4 +138,14 @@ int main(int argc, char** argv) {
     }
     fprintf(stderr, "pdfprobe: unknown command \"%s\"\n", argv[1]);
     return Usage();
+}
+
+bool PdfProbeWriteDocument(CPDF_Document* doc, const std::string& path, uint32_t flags) {
+    CFX_SafeFileWrite out(path);
+    CPDF_Creator creator(doc);
+    if (out.IsOpen() && creator.Create(&out, flags) && out.Commit())
+        return true;
+    out.Abort();
+    fprintf(stderr, "Save failed: %s\n", path.c_str());
+    return false;
 }

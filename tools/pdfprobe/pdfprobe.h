@@ -1,6 +1,7 @@
 // Shared declarations of the pdfprobe commands.
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -55,6 +56,11 @@ private:
     std::string m_Identity;
     int m_ExitCode = 0;
 };
+
+// Writes the document to path in full through the engine's atomic writer with the creator flags
+// given; on failure says "Save failed: PATH" on standard error, leaves path as it was and
+// returns false.
+bool PdfProbeWriteDocument(CPDF_Document* doc, const std::string& path, uint32_t flags);
 
 // The page dictionary of a 1-based page number; null, after saying so on standard error, when
 // the document has no such page.
