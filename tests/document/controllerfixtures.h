@@ -108,6 +108,14 @@ public:
     bool zoomKey = false;
 };
 
+// A controller at 72 dpi shown in the scroll area, which owns it.
+inline QPDFDocument* NewControllerIn(TestScrollArea* area) {
+    auto* doc = new QPDFDocument(nullptr, false, false, 72);
+    doc->SetScrollArea(area);
+    area->setWidget(doc);
+    return doc;
+}
+
 // A page widget that records the operations that reach it.
 class RecordingPageWidget : public PageWidget {
 public:

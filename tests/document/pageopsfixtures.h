@@ -14,9 +14,7 @@ struct ControllerView {
     QPDFDocument* doc;
     ControllerView() {
         area.resize(800, 600);
-        doc = new QPDFDocument(nullptr, false, false, 72);
-        doc->SetScrollArea(&area);
-        area.setWidget(doc);
+        doc = NewControllerIn(&area);
         area.show();
     }
 };

@@ -179,9 +179,7 @@ private slots:
         FPDF_InitLibrary();
         area = new TestScrollArea;
         area->resize(800, 600);
-        doc = new QPDFDocument(nullptr, false, false, 72);
-        doc->SetScrollArea(area);
-        area->setWidget(doc);
+        doc = NewControllerIn(area);
     }
     void cleanupTestCase() {
         delete area;

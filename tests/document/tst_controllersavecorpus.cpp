@@ -64,9 +64,7 @@ private slots:
         QVERIFY(dir.isValid());
         FPDF_InitLibrary();
         area = new TestScrollArea;
-        doc = new QPDFDocument(nullptr, false, false, 72);
-        doc->SetScrollArea(area);
-        area->setWidget(doc);
+        doc = NewControllerIn(area);
     }
     void cleanupTestCase() {
         delete area;
