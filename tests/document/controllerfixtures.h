@@ -47,7 +47,7 @@ inline bool WriteFixturePdf(const QString& path, const QVector<FixturePage>& pag
         add(10 + 2 * i, "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 " + QByteArray::number(p.size.width()) + " " +
                             QByteArray::number(p.size.height()) + "] /Rotate " + QByteArray::number(p.rotate) +
                             " /Resources << /Font << /F1 3 0 R >> >> /Contents " + QByteArray::number(11 + 2 * i) +
-                            " 0 R " + p.extra + " >>");
+                            " 0 R" + (p.extra.isEmpty() ? QByteArray() : " " + p.extra) + " >>");
         add(11 + 2 * i, "<< /Length " + QByteArray::number(content.size()) + " >>\nstream\n" + content +
                             "\nendstream");
     }
