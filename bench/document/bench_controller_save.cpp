@@ -3,8 +3,11 @@
 // (1) Full save (LoadPDF, SaveFile) of the five largest corpus files and of one assembled file
 //     of --big MB, against `qpdf IN OUT` and `qpdf --object-streams=generate IN OUT`: time and
 //     output-size ratios.
-// (2) Incremental save of a one-field change (an Info entry) on files of the listed sizes in MB,
-//     against `cp` of the same file: save time minus copy time should stay flat as size grows.
+// (2) Incremental save of a one-field change (an Info entry) on files of the listed sizes in MB
+//     (made at run time, removed after), against `cp` of the same file: save time minus copy
+//     time should stay flat as size grows. The save makes its file durable (fsync) before it
+//     replaces the target, which `cp` does not; the same copy followed by `sync FILE` is the
+//     durable peer and is reported beside it.
 // Load time is not counted in either.
 #include <QApplication>
 #include <QDir>
@@ -124,7 +127,7 @@ int main(int argc, char** argv) {
     QApplication app(argc, argv);
     QString corpus = QStringLiteral(PARDEEL_CORPUS_DIR);
     int big = 300;
-    QList<int> sizes = {10, 100};
+    QList<int> sizes = {10, 100, 500};
     int runs = 2;
     const QStringList args = app.arguments();
     for (int i = 1; i + 1 < args.size(); ++i) {
@@ -180,23 +183,35 @@ int main(int argc, char** argv) {
     QFile::remove(assembled);
 
     // (2) incremental one-field saves against a copy of the same file
-    std::printf("\nIncremental one-field save (best of %d)\n%-10s %10s %10s %12s %8s\n", runs, "size MB", "save s",
-                "cp s", "save-cp s", "save/cp");
+    std::printf("\nIncremental one-field save (best of %d)\n%-8s %9s %9s %9s %10s %10s %8s %8s\n", runs, "size MB",
+                "save s", "cp s", "cp+sync s", "save-cp", "save-cpsync", "save/cp", "/cpsync");
     for (int mb : sizes) {
         const QString in = work.filePath(QString("inc-%1.pdf").arg(mb));
         if (!AssembleFile(in, mb))
             continue;
-        double best = 1e9, bestCp = 1e9;
+        const QString copy = work.filePath("cp-out.pdf");
+        double best = 1e9, bestCp = 1e9, bestDurable = 1e9;
+        // Each contender starts with nothing waiting to be written, so that none pays for the
+        // write-back of what the one before it (or the generation of the file) left behind.
+        auto settle = [] { TimeTool("sync", {}); };
         for (int r = 0; r < runs; ++r) {
+            settle();
             const SaveRun run = ControllerSave(doc, in, work.filePath("inc-out.pdf"), true);
             if (run.seconds >= 0)
                 best = std::min(best, run.seconds);
-            bestCp = std::min(bestCp, TimeTool("cp", {in, work.filePath("cp-out.pdf")}));
+            QFile::remove(copy);
+            settle();
+            bestCp = std::min(bestCp, TimeTool("cp", {in, copy}));
+            QFile::remove(copy);
+            settle();
+            bestDurable = std::min(bestDurable, TimeTool("cp", {in, copy}) + TimeTool("sync", {copy}));
         }
-        std::printf("%-10d %10.3f %10.3f %12.3f %8.2f\n", mb, best, bestCp, best - bestCp, best / bestCp);
+        std::printf("%-8d %9.3f %9.3f %9.3f %10.3f %10.3f %8.2f %8.2f\n", mb, best, bestCp, bestDurable,
+                    best - bestCp, best - bestDurable, best / bestCp, best / bestDurable);
+        std::fflush(stdout);
         QFile::remove(in);
         QFile::remove(work.filePath("inc-out.pdf"));
-        QFile::remove(work.filePath("cp-out.pdf"));
+        QFile::remove(copy);
     }
     delete doc;
     FPDF_DestroyLibrary();

@@ -17,6 +17,7 @@ public:
         struct stat st;
         return fstat(m_Fd, &st) == 0 ? static_cast<FX_FILESIZE>(st.st_size) : 0;
     }
+    int GetNativeHandle() const override { return m_Fd; }
     bool ReadBlock(void* buffer, FX_FILESIZE offset, size_t size) override {
         if (offset < 0)
             return false;
@@ -56,6 +57,47 @@ private:
 };
 
 }  // namespace
+
+bool CFX_SourceFile::Identity::operator==(const Identity& o) const {
+    return dev == o.dev && ino == o.ino && size == o.size && mtimeSec == o.mtimeSec && mtimeNsec == o.mtimeNsec &&
+           ctimeSec == o.ctimeSec && ctimeNsec == o.ctimeNsec;
+}
+
+CFX_SourceFile::~CFX_SourceFile() {
+    if (m_Fd >= 0)
+        close(m_Fd);
+}
+
+bool CFX_SourceFile::ReadIdentity(int fd, Identity* out) {
+    struct stat st;
+    if (fd < 0 || fstat(fd, &st) != 0 || !S_ISREG(st.st_mode))
+        return false;
+    out->dev = static_cast<uint64_t>(st.st_dev);
+    out->ino = static_cast<uint64_t>(st.st_ino);
+    out->size = static_cast<uint64_t>(st.st_size);
+    out->mtimeSec = st.st_mtim.tv_sec;
+    out->mtimeNsec = st.st_mtim.tv_nsec;
+    out->ctimeSec = st.st_ctim.tv_sec;
+    out->ctimeNsec = st.st_ctim.tv_nsec;
+    return true;
+}
+
+void CFX_SourceFile::Attach(int fd, const Identity& before, uint64_t size) {
+    if (m_Fd >= 0) {
+        close(m_Fd);
+        m_Fd = -1;
+    }
+    Identity now;
+    if (!ReadIdentity(fd, &now) || !(now == before) || now.size != size)
+        return;
+    m_Fd = fcntl(fd, F_DUPFD_CLOEXEC, 0);
+    m_Identity = now;
+}
+
+int CFX_SourceFile::UnchangedHandle() const {
+    Identity now;
+    return m_Fd >= 0 && ReadIdentity(m_Fd, &now) && now == m_Identity ? m_Fd : -1;
+}
 
 std::unique_ptr<IFX_FileRead> FX_CreateFileRead(const char* utf8Path) {
     if (!utf8Path || !*utf8Path)

@@ -45,6 +45,11 @@ CPDF_Parser::Error CPDF_Parser::StartParse(const wchar_t* path) {
 CPDF_Parser::Error CPDF_Parser::StartParse(IFX_FileRead* file) {
     if (!file)
         return FILE_ERROR;
+    // The file's identity before reading: if it still holds after the read, a save can copy
+    // the loaded bytes from the file itself.
+    CFX_SourceFile::Identity identity;
+    const int handle = file->GetNativeHandle();
+    const bool identified = CFX_SourceFile::ReadIdentity(handle, &identity);
     FX_FILESIZE size = file->GetSize();
     if (size < 0 || static_cast<uint64_t>(size) > (uint64_t(1) << 40))
         return FILE_ERROR;
@@ -62,6 +67,8 @@ CPDF_Parser::Error CPDF_Parser::StartParse(IFX_FileRead* file) {
             return FILE_ERROR;
         done += n;
     }
+    if (identified)
+        bytes->source.Attach(handle, identity, bytes->bytes.size());
     m_pFile = std::move(bytes);
     return ParseLoaded();
 }
@@ -82,6 +89,10 @@ const uint8_t* CPDF_Parser::GetFileData() const {
 
 size_t CPDF_Parser::GetFileSize() const {
     return m_pFile ? m_pFile->bytes.size() : 0;
+}
+
+int CPDF_Parser::GetUnchangedSourceHandle() const {
+    return m_pFile ? m_pFile->source.UnchangedHandle() : -1;
 }
 
 bool CPDF_Parser::FindHeader() {

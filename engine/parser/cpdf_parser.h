@@ -104,6 +104,8 @@ public:
     // The loaded file's bytes (exact, including anything before the header).
     const uint8_t* GetFileData() const;
     size_t GetFileSize() const;
+    // A handle on the file the bytes were loaded from while that file is unchanged, else -1.
+    int GetUnchangedSourceHandle() const;
     std::shared_ptr<const CPDF_SharedBytes> GetFileBytes() const { return m_pFile; }
 
     // The file is kept in memory, so releasing it only forgets the path; ReattachFile checks

@@ -4,6 +4,7 @@
 #include <memory>
 #include <vector>
 
+#include "engine/core/fx_stream.h"
 #include "engine/parser/cpdf_object.h"
 
 class CPDF_CryptoHandler;
@@ -11,6 +12,8 @@ class CPDF_CryptoHandler;
 // Bytes shared between the parser and the streams that point into the loaded file.
 struct CPDF_SharedBytes {
     std::vector<uint8_t> bytes;
+    // The file the bytes were read from, while it stays unchanged (none for memory loads).
+    CFX_SourceFile source;
 };
 
 class CPDF_Stream final : public CPDF_Object {

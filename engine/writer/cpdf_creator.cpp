@@ -687,7 +687,14 @@ bool CPDF_Creator::WriteIncremental() {
     m_pIdArray->AddParsed(std::make_unique<CPDF_String>(id0, true));
     m_pIdArray->AddParsed(std::make_unique<CPDF_String>(id1, true));
 
-    m_pBuf->Append(original, originalSize);
+    // The loaded bytes go file to file when the loaded file is still unchanged; should it
+    // change while being copied, the copy cannot be trusted and the save fails.
+    const int source = parser->GetUnchangedSourceHandle();
+    m_pBuf->AppendFileBytes(source, original, originalSize);
+    if (source >= 0 && parser->GetUnchangedSourceHandle() != source) {
+        m_Error = Error::WriteFailed;
+        return false;
+    }
     const uint8_t last = original[originalSize - 1];
     if (last != '\n' && last != '\r')
         m_pBuf->Append("\r\n", 2);

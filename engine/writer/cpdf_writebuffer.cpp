@@ -21,6 +21,17 @@ void CPDF_WriteBuffer::Append(const void* data, size_t size) {
     MaybeFlush();
 }
 
+void CPDF_WriteBuffer::AppendFileBytes(int fd, const void* data, size_t size) {
+    const uint8_t* p = static_cast<const uint8_t*>(data);
+    if (fd >= 0 && size >= kFlushSize && m_pSink && Flush()) {
+        const size_t copied = m_pSink->CopyFromFile(fd, 0, size);
+        m_Flushed += copied;
+        p += copied;
+        size -= copied;
+    }
+    Append(p, size);
+}
+
 void CPDF_WriteBuffer::Append(const char* s) {
     Append(s, std::strlen(s));
 }

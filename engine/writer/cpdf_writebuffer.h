@@ -21,6 +21,10 @@ public:
     void Append(const void* data, size_t size);
     void Append(const std::string& s) { Append(s.data(), s.size()); }
     void Append(const char* s);
+    // Appends `size` bytes that are also the first `size` bytes of the open file `fd` (-1 when
+    // there is none): large runs are copied file to file by the sink where it can, the rest is
+    // written from `data`.
+    void AppendFileBytes(int fd, const void* data, size_t size);
     void AppendChar(char c) {
         m_Buf.push_back(c);
         MaybeFlush();

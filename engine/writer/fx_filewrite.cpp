@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <vector>
 
 bool CFX_IFileWrite::WriteBlock(const void* data, size_t size) {
@@ -21,6 +22,13 @@ bool CFX_IFileWrite::WriteBlock(const void* data, size_t size) {
         size -= chunk;
     }
     return true;
+}
+
+size_t CFX_IFileWrite::CopyFromFile(int fd, uint64_t offset, size_t size) {
+    if (!m_pRecord || !m_pRecord->CopyFromFile)
+        return 0;
+    const unsigned long long copied = m_pRecord->CopyFromFile(m_pRecord, fd, offset, size);
+    return copied > size ? size : static_cast<size_t>(copied);
 }
 
 bool CFX_MemoryFileWrite::WriteBlock(const void* data, size_t size) {
@@ -112,6 +120,32 @@ bool CFX_SafeFileWrite::WriteBlock(const void* data, size_t size) {
         size -= static_cast<size_t>(n);
     }
     return true;
+}
+
+size_t CFX_SafeFileWrite::CopyFromFile(int fd, uint64_t offset, size_t size) {
+    if (m_Fd < 0 || m_bFailed || fd < 0)
+        return 0;
+    loff_t from = static_cast<loff_t>(offset);
+    size_t copied = 0;
+    while (copied < size) {
+        const size_t chunk = std::min<size_t>(size - copied, size_t(1) << 30);
+        const ssize_t n = ::copy_file_range(fd, &from, m_Fd, nullptr, chunk, 0);
+        if (n > 0) {
+            copied += static_cast<size_t>(n);
+            continue;
+        }
+        if (n < 0 && errno == EINTR)
+            continue;
+        // The end of the source, or a pair of files the system cannot copy between: the
+        // caller writes the rest.
+        if (n == 0 || errno == EXDEV || errno == EINVAL || errno == ENOSYS || errno == EOPNOTSUPP ||
+            errno == EBADF || errno == EPERM)
+            break;
+        m_Errno = errno;
+        m_bFailed = true;
+        break;
+    }
+    return copied;
 }
 
 bool CFX_SafeFileWrite::Commit() {

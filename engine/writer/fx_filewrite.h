@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <string>
 
 // The caller's block writer. WriteBlock returns non-zero when every byte was written.
@@ -13,6 +14,11 @@ struct FPDF_FILEWRITE_ {
     int version;
     int (*WriteBlock)(struct FPDF_FILEWRITE_* self, const void* data, unsigned long size);
     int (*Complete)(struct FPDF_FILEWRITE_* self, int success) = nullptr;
+    // CopyFromFile, when set, copies up to `size` bytes of the open file `fd` from `offset` to
+    // the output and returns how many it copied; fewer (0 included) leaves the rest to
+    // WriteBlock. A write failure fails the writer as a failed WriteBlock would.
+    unsigned long long (*CopyFromFile)(struct FPDF_FILEWRITE_* self, int fd, unsigned long long offset,
+                                       unsigned long long size) = nullptr;
 };
 
 // Sink of the writer. WriteBlock returns false on any failure, including a short write.
@@ -20,6 +26,10 @@ class IFX_FileWrite {
 public:
     virtual ~IFX_FileWrite() = default;
     virtual bool WriteBlock(const void* data, size_t size) = 0;
+    // Copies up to `size` bytes of the open file `fd` from `offset` into the output, file to
+    // file, and returns how many were copied; the caller writes the rest with WriteBlock. Sinks
+    // that cannot copy files copy nothing.
+    virtual size_t CopyFromFile(int fd, uint64_t offset, size_t size) { return 0; }
 };
 
 // Passes blocks to a caller's record. A zero result of the callback fails the save.
@@ -27,6 +37,7 @@ class CFX_IFileWrite : public IFX_FileWrite {
 public:
     explicit CFX_IFileWrite(FPDF_FILEWRITE_* record) : m_pRecord(record) {}
     bool WriteBlock(const void* data, size_t size) override;
+    size_t CopyFromFile(int fd, uint64_t offset, size_t size) override;
 
 private:
     FPDF_FILEWRITE_* m_pRecord;
@@ -60,6 +71,10 @@ public:
     // The file that Commit() replaces: the target, or the file a symbolic link target leads to.
     const std::string& ResolvedTarget() const { return m_Target; }
     bool WriteBlock(const void* data, size_t size) override;
+    // Copies inside the kernel (no pass through this process); stops early, without failing,
+    // where the system cannot copy between these files.
+    size_t CopyFromFile(int fd, uint64_t offset, size_t size) override;
+    bool HasFailed() const { return m_bFailed; }
     // Flushes, closes and renames the temporary file over the target. False when any write
     // failed or the rename did not succeed; the target is then unchanged.
     bool Commit();

@@ -6,6 +6,7 @@ PDFFileWriter::PDFFileWriter() {
     version = 1;
     FPDF_FILEWRITE_::WriteBlock = &PDFFileWriter::WriteBlock;
     FPDF_FILEWRITE_::Complete = &PDFFileWriter::Complete;
+    FPDF_FILEWRITE_::CopyFromFile = &PDFFileWriter::CopyFromFile;
 }
 
 namespace {
@@ -65,6 +66,17 @@ int PDFFileWriter::WriteBlock(FPDF_FILEWRITE_* record, const void* data, unsigne
     }
     self->m_Buffer.append(static_cast<const char*>(data), static_cast<int>(size));
     return 1;
+}
+
+unsigned long long PDFFileWriter::CopyFromFile(FPDF_FILEWRITE_* record, int fd, unsigned long long offset,
+                                               unsigned long long size) {
+    auto* self = static_cast<PDFFileWriter*>(record);
+    if (!self->IsOpen() || self->m_Failed || !self->Flush())
+        return 0;
+    const size_t copied = self->m_File->CopyFromFile(fd, offset, static_cast<size_t>(size));
+    if (self->m_File->HasFailed())
+        self->m_Failed = true;
+    return copied;
 }
 
 int PDFFileWriter::Complete(FPDF_FILEWRITE_* record, int success) {

@@ -33,6 +33,10 @@ public:
 
     // The record's block writer: 1 when every byte was written, else 0.
     static int WriteBlock(FPDF_FILEWRITE_* record, const void* data, unsigned long size);
+    // The record's file-to-file copy: what is gathered goes out first, then the bytes are
+    // copied by the system; returns how many were copied.
+    static unsigned long long CopyFromFile(FPDF_FILEWRITE_* record, int fd, unsigned long long offset,
+                                           unsigned long long size);
     // The record's completion entry.
     static int Complete(FPDF_FILEWRITE_* record, int success);
 

@@ -19,6 +19,7 @@ struct FixturePage {
     QSizeF size{612, 792};
     QString text;  // drawn at the top left in Helvetica 12
     int rotate = 0;
+    QByteArray extra;  // added to the page dictionary (for instance "/Annots [1000 0 R]")
 };
 
 // Writes a PDF with one page per entry; `catalogExtra` is added to the catalog dictionary and
@@ -46,7 +47,7 @@ inline bool WriteFixturePdf(const QString& path, const QVector<FixturePage>& pag
         add(10 + 2 * i, "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 " + QByteArray::number(p.size.width()) + " " +
                             QByteArray::number(p.size.height()) + "] /Rotate " + QByteArray::number(p.rotate) +
                             " /Resources << /Font << /F1 3 0 R >> >> /Contents " + QByteArray::number(11 + 2 * i) +
-                            " 0 R >>");
+                            " 0 R" + (p.extra.isEmpty() ? QByteArray() : " " + p.extra) + " >>");
         add(11 + 2 * i, "<< /Length " + QByteArray::number(content.size()) + " >>\nstream\n" + content +
                             "\nendstream");
     }

@@ -6,6 +6,9 @@
 #include <QCryptographicHash>
 #include <QDir>
 #include <QFileInfo>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QMessageBox>
 #include <QProgressBar>
 #include <QRegularExpression>
@@ -14,6 +17,7 @@
 #include <QTest>
 #include <QTimer>
 #include <QXmlStreamReader>
+#include <QScopeGuard>
 #include <QSet>
 #include <QStandardPaths>
 #include <QThread>
@@ -21,6 +25,9 @@
 #include <cstdio>
 
 #include <csignal>
+#include <fcntl.h>
+#include <linux/fs.h>
+#include <sys/ioctl.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -29,7 +36,12 @@
 #include "controllerfixtures.h"
 #include "document/copypagesmonitor.h"
 #include "engine/api/fpdfview.h"
+#include "engine_ext/security/cpdf_publickeyhandler.h"
+#include "platform/crypto/certificate.h"
+#include "tests/engine_ext/security/crypto_fixture.h"
+#include "engine/parser/cpdf_array.h"
 #include "engine/parser/cpdf_dictionary.h"
+#include "engine/parser/cpdf_reference.h"
 #include "engine/parser/cpdf_document.h"
 
 namespace {
@@ -59,6 +71,26 @@ int QpdfCheck(const QString& path, QString* out = nullptr, const QString& passwo
 void SetInfo(QPDFDocument* doc, const char* key, const QString& value) {
     doc->GetCPDFDocument()->GetOrCreateInfo()->SetAtString(key, CFX_WideString::FromQString(value));
     doc->SetModified(true);
+}
+
+// Makes a folder refuse new entries (readOnly) or take them again, also for root, who passes
+// over permission bits: root sets the immutable attribute where the file system allows it.
+bool SetFolderReadOnly(const QString& folder, bool readOnly) {
+    if (::geteuid() != 0) {
+        QFileDevice::Permissions permissions = QFileDevice::ReadOwner | QFileDevice::ExeOwner;
+        if (!readOnly)
+            permissions |= QFileDevice::WriteOwner;
+        return QFile::setPermissions(folder, permissions);
+    }
+    const int fd = ::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY);
+    if (fd < 0)
+        return false;
+    int flags = 0;
+    bool ok = ::ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0;
+    flags = readOnly ? (flags | FS_IMMUTABLE_FL) : (flags & ~FS_IMMUTABLE_FL);
+    ok = ok && ::ioctl(fd, FS_IOC_SETFLAGS, &flags) == 0;
+    ::close(fd);
+    return ok;
 }
 
 // A PDF whose pages inherit MediaBox, Rotate and Resources from an intermediate tree node.
@@ -243,6 +275,48 @@ private slots:
         QVERIFY(!forced.startsWith(original));
     }
 
+    void incrementalCopiesTheLoadedBytes_data() {
+        QTest::addColumn<QString>("change");
+        QTest::newRow("file unchanged") << "none";
+        QTest::newRow("file changed in place after loading") << "overwrite";
+        QTest::newRow("file replaced by a full save") << "replace";
+    }
+    // Large enough for the loaded bytes to be copied file to file: whatever happened to the file
+    // since loading, an incremental save starts with exactly the bytes that were loaded.
+    void incrementalCopiesTheLoadedBytes() {
+        QFETCH(QString, change);
+        QByteArray noise(3 * 1024 * 1024, Qt::Uninitialized);
+        quint32 x = 2463534242u;
+        for (int i = 0; i < noise.size(); ++i) {
+            x ^= x << 13, x ^= x >> 17, x ^= x << 5;
+            noise[i] = char(x);
+        }
+        const QString in = Path("copied-" + change + ".pdf");
+        QVERIFY(WriteFixturePdf(in, NumberedPages(2), "/Bulk 1000 0 R",
+                                {"<< /Length " + QByteArray::number(noise.size()) + " >>\nstream\n" + noise +
+                                 "\nendstream"}));
+        const QByteArray loaded = ReadFile(in);
+        Load(in);
+        if (change == "overwrite") {
+            QFile f(in);
+            QVERIFY(f.open(QIODevice::ReadWrite));
+            QVERIFY(f.seek(loaded.size() / 2));
+            QVERIFY(f.write("CHANGED") == 7);
+        } else if (change == "replace") {
+            SetInfo(doc, "Subject", "full first");
+            QVERIFY(doc->SaveFile(in, nullptr, false));
+        }
+        SetInfo(doc, "Title", "copied");
+        const QString out = Path("copied-" + change + "-out.pdf");
+        QVERIFY(doc->SaveFile(out, nullptr, true));
+        const QByteArray bytes = ReadFile(out);
+        QVERIFY(bytes.size() > loaded.size());
+        QVERIFY(bytes.startsWith(loaded));
+        QString check;
+        QVERIFY2(QpdfCheck(out, &check) == 0, qPrintable(check));
+        QVERIFY(RunTool("pdfinfo", {out}).contains("copied"));
+    }
+
     void savesOntoTheLoadedFile() {
         const QString path = Fixture("onto.pdf", 4);
         Load(path);
@@ -291,8 +365,8 @@ private slots:
             SetInfo(doc, "Title", "never written");
             QString path = target;
             BoxAnswer box;
-            if (kind == "readonly")
-                QFile::setPermissions(folder, QFileDevice::ReadOwner | QFileDevice::ExeOwner);
+            if (kind == "readonly" && !SetFolderReadOnly(folder, true))
+                QSKIP("no way to make a folder read-only for this user here");
             if (kind == "missing")
                 path = folder + "/no-such-folder/target.pdf";
             if (kind == "certificate") {
@@ -304,10 +378,13 @@ private slots:
                 box.Arm();
             }
             const bool saved = doc->SaveFile(path, nullptr, false);
-            QFile::setPermissions(folder, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
-            if (kind == "readonly" && ::geteuid() == 0)
-                QSKIP("root writes into read-only folders");
+            if (kind == "readonly")
+                QVERIFY(SetFolderReadOnly(folder, false));
             QVERIFY(!saved);
+            // A target that cannot be written is reported by the caller; the controller shows
+            // nothing itself.
+            if (kind != "certificate")
+                QVERIFY(!QApplication::activeModalWidget());
             QVERIFY(doc->IsModifiedFlag());
             if (kind == "certificate") {
                 QCOMPARE(box.title, QString("Save Failed"));
@@ -426,6 +503,49 @@ private slots:
         QCOMPARE(RunTool("pdftotext", {"-upw", "user pw", "-l", "1", out, "-"}).trimmed(), QString("Page 1 alpha"));
     }
 
+    // Certificate security for two recipients: either identity opens the saved file through
+    // the controller, someone else's does not.
+    void certificateSaveForTwoRecipients() {
+        if (QStandardPaths::findExecutable("openssl").isEmpty())
+            QSKIP("openssl is missing");
+        // The authority points the data folder at its own store for as long as it lives.
+        const QByteArray dataHome = qgetenv("XDG_DATA_HOME");
+        auto restore = qScopeGuard([&] { qputenv("XDG_DATA_HOME", dataHome); });
+        crypto_fixture::CertificateAuthority ca;
+        QVERIFY2(ca.Create(), qPrintable(ca.Error()));
+        RegisterPublicKeyHandler();
+        ca.Uninstall();
+        QVERIFY(ca.InstallCertificate("recipA"));
+        QVERIFY(ca.InstallCertificate("recipB"));
+        Load(Fixture("recipients.pdf"));
+        DocSecurityInfo record = doc->GetSecurity();
+        record.changed = true;
+        record.fullAccess = false;
+        record.print = false;
+        record.handlerKind = 2;
+        record.keyLength = 256;
+        record.recipientNames = QStringList{"Recipient A", "Recipient B"};
+        record.recipientSerials = QStringList{CryptoCertificate::FromFile(ca.File("recipA.pem")).SerialHex(),
+                                              CryptoCertificate::FromFile(ca.File("recipB.pem")).SerialHex()};
+        doc->SetSecurity(record);
+        const QString out = Path("recipients-out.pdf");
+        QVERIFY(doc->SaveFile(out, nullptr, false));
+        QVERIFY(!doc->IsModifiedFlag());
+        QVERIFY(!ReadFile(out).contains("Page 1 alpha"));
+        for (const char* identity : {"recipA", "recipB"}) {
+            ca.Uninstall();
+            QVERIFY(ca.Install(identity));
+            QVERIFY2(doc->LoadPDF(out, QString()) == 0, identity);
+            QCOMPARE(doc->PageCount(), 3);
+            QCOMPARE(doc->GetSecurity().handlerKind, 2);
+        }
+        ca.Uninstall();
+        QVERIFY(ca.Install("jane"));
+        QVERIFY(doc->LoadPDF(out, QString()) != 0);
+        ca.Uninstall();
+        Load(Fixture("after-recipients.pdf"));
+    }
+
     void loadedEncryptionRemovedOnlyInFull() {
         const QString plain = Fixture("to-encrypt.pdf");
         const QString encrypted = Path("encrypted.pdf");
@@ -538,6 +658,138 @@ private slots:
         QVERIFY(!doc->GetCPDFDocument()->GetPage(0)->KeyExist("PieceInfo"));
     }
 
+    void removeUnusedElementsOnCorpusFiles_data() {
+        QTest::addColumn<QString>("file");
+        QTest::newRow("PDF/A file") << "samples/021-pdfa/crazyones-pdfa.pdf";
+        QTest::newRow("tagged file") << "pdfjs/chrome-text-selection-markedContent.pdf";
+    }
+    // Save Optimized As with "PDF/A Compatible": the listed entries go, the packet is written anew.
+    void removeUnusedElementsOnCorpusFiles() {
+        QFETCH(QString, file);
+        const QString in = CorpusDir() + "/" + file;
+        if (!QFileInfo::exists(in))
+            QSKIP("corpus file missing");
+        const QString text = RunTool("pdftotext", {in, "-"});
+        Load(in);
+        doc->RemoveUnusedElements();
+        doc->SetPdfAMetadata();
+        const QString out = Path("optimized-" + QFileInfo(file).fileName());
+        QVERIFY(doc->SaveFile(out, nullptr, false));
+        QString check;
+        QVERIFY2(QpdfCheck(out, &check) == 0, qPrintable(check));
+        QCOMPARE(RunTool("pdftotext", {out, "-"}), text);
+        Load(out);
+        CPDF_Dictionary* root = doc->GetCPDFDocument()->GetRoot();
+        for (const char* gone : {"StructTreeRoot", "MarkInfo", "OutputIntents", "PageLabels", "Threads"})
+            QVERIFY2(!root->KeyExist(gone), gone);
+        for (int i = 0; i < doc->PageCount(); ++i)
+            for (const char* gone : {"PieceInfo", "Metadata", "Properties"})
+                QVERIFY2(!doc->GetCPDFDocument()->GetPage(i)->KeyExist(gone), gone);
+        const QString packet = RunTool("pdfinfo", {"-meta", out});
+        QCOMPARE(packet.count("<?xpacket begin"), 1);
+        QVERIFY2(packet.contains("<pdfaid:part>1</pdfaid:part>"), qPrintable(packet));
+    }
+
+    // Top-level fields of one name become the widgets of one field; a push button first, or
+    // fields that already share a parent, leave the name alone.
+    void formFieldsOfOneName() {
+        const QList<QByteArray> objects = {
+            "<< /FT /Tx /T (Name) /V (first) /Ff 4096 /Type /Annot /Subtype /Widget /Rect [20 700 200 720] /P 10 0 R >>",
+            "<< /FT /Tx /T (Name) /V (second) /Type /Annot /Subtype /Widget /Rect [20 650 200 670] /P 10 0 R >>",
+            "<< /FT /Btn /Ff 65536 /T (Button) /Type /Annot /Subtype /Widget /Rect [20 600 200 620] /P 10 0 R >>",
+            "<< /FT /Tx /T (Button) /Type /Annot /Subtype /Widget /Rect [20 550 200 570] /P 10 0 R >>",
+            "<< /FT /Tx /T (Group) /Kids [1005 0 R 1006 0 R] >>",
+            "<< /Parent 1004 0 R /Type /Annot /Subtype /Widget /Rect [20 500 200 520] /P 10 0 R >>",
+            "<< /Parent 1004 0 R /Type /Annot /Subtype /Widget /Rect [20 450 200 470] /P 10 0 R >>",
+        };
+        QVector<FixturePage> pages = NumberedPages(1);
+        pages[0].extra = "/Annots [1000 0 R 1001 0 R 1002 0 R 1003 0 R 1005 0 R 1006 0 R]";
+        QVERIFY(WriteFixturePdf(Path("fields.pdf"), pages,
+                                "/AcroForm << /Fields [1000 0 R 1001 0 R 1002 0 R 1003 0 R 1004 0 R] >>", objects));
+        Load(Path("fields.pdf"));
+        QVERIFY(doc->SaveFile(Path("fields-out.pdf"), nullptr, false));
+        QCOMPARE(QpdfCheck(Path("fields-out.pdf")), 0);
+
+        // The outside reader's view: both "Name" widgets under one parent called "Name".
+        const QJsonObject acroform = QJsonDocument::fromJson(RunTool("qpdf", {"--json", "--json-key=acroform",
+                                                                              Path("fields-out.pdf")})
+                                                                 .toUtf8())
+                                         .object()
+                                         .value("acroform")
+                                         .toObject();
+        QMap<QString, QStringList> parents;  // full name -> parents of its widgets
+        for (const QJsonValue& f : acroform.value("fields").toArray())
+            parents[f.toObject().value("fullname").toString()] << f.toObject().value("parent").toVariant().toString();
+        QCOMPARE(parents.value("Name").size(), 2);
+        QCOMPARE(parents.value("Name")[0], parents.value("Name")[1]);
+        QVERIFY(!parents.value("Name")[0].isEmpty() && parents.value("Name")[0] != "null");
+        QCOMPARE(parents.value("Button").size(), 2);
+
+        Load(Path("fields-out.pdf"));
+        CPDF_Document* engineDoc = doc->GetCPDFDocument();
+        CPDF_Array* fields = engineDoc->GetRoot()->GetDictBy("AcroForm")->GetArrayBy("Fields");
+        QStringList topNames;
+        CPDF_Dictionary* name = nullptr;
+        CPDF_Dictionary* group = nullptr;
+        for (int i = 0; i < fields->GetCount(); ++i) {
+            CPDF_Dictionary* f = fields->GetDictAt(i);
+            topNames << f->GetUnicodeTextBy("T").ToQString();
+            if (topNames.last() == "Name")
+                name = f;
+            if (topNames.last() == "Group")
+                group = f;
+        }
+        topNames.sort();
+        QCOMPARE(topNames, QStringList({"Button", "Button", "Group", "Name"}));
+        QVERIFY(name);
+        QCOMPARE(QByteArray(name->GetNameBy("FT").c_str()), QByteArray("Tx"));
+        QCOMPARE(name->GetIntegerBy("Ff"), 4096);
+        CPDF_Array* kids = name->GetArrayBy("Kids");
+        QVERIFY(kids && kids->GetCount() == 2);
+        const QStringList values = {"first", "second"};
+        for (int i = 0; i < 2; ++i) {
+            CPDF_Dictionary* kid = kids->GetDictAt(i);
+            for (const char* gone : {"T", "FT", "Ff"})
+                QVERIFY2(!kid->KeyExist(gone), gone);
+            QCOMPARE(kid->GetDictBy("Parent"), name);
+            QCOMPARE(kid->GetUnicodeTextBy("V").ToQString(), values[i]);
+        }
+        QVERIFY(group && group->GetArrayBy("Kids"));
+        QCOMPARE(group->GetArrayBy("Kids")->GetCount(), 2);
+    }
+
+    // A dynamic XFA form is written in full as PDF 1.7 without object streams, whatever the
+    // request and the security record say.
+    void dynamicXfaSavedInFull() {
+        const QString in = CorpusDir() + "/pdfjs/issue14130.pdf";
+        if (!QFileInfo::exists(in))
+            QSKIP("corpus file missing");
+        Load(in);
+        QVERIFY(doc->IsDynamicXFA());
+        DocSecurityInfo record = doc->GetSecurity();
+        record.userPassword = "user";
+        record.ownerPassword = "owner";
+        record.fullAccess = false;
+        record.keyLength = 128;
+        record.aes = true;
+        record.changed = true;
+        doc->SetSecurity(record);
+        doc->SetSavePdfVersion(14);
+        SetInfo(doc, "Title", "xfa saved");
+        const QString out = Path("xfa-out.pdf");
+        QVERIFY(doc->SaveFile(out, nullptr, true));
+        const QByteArray bytes = ReadFile(out);
+        QVERIFY(bytes.startsWith("%PDF-1.7\r\n%JXV-5.98\r\n"));
+        QVERIFY(!bytes.contains("/ObjStm"));
+        QVERIFY(!bytes.startsWith(ReadFile(in)));
+        QVERIFY(RunTool("qpdf", {"--show-encryption", out}).contains("not encrypted"));
+        int before = -1, after = -1;
+        RunTool("qpdf", {"--check", in}, &before);
+        RunTool("qpdf", {"--check", out}, &after);
+        QVERIFY2(after == 0 || after == before, qPrintable(QString::number(after)));
+        QVERIFY(RunTool("pdfinfo", {out}).contains("xfa saved"));
+    }
+
     void metadataPacket() {
         Load(Fixture("meta.pdf"));
         const QStringList values = {"Заголовок & title", "Subject <one>", "Автор", "Creator", "Producer & co",
@@ -577,7 +829,23 @@ private slots:
         QCOMPARE(found.value("pdf:Keywords"), values[5]);
         QCOMPARE(found.value("pdfaid:part"), QString("1"));
         QCOMPARE(found.value("xmp:CreatorTool"), QString("Quennet Pro"));
-        // Two packets were written; the catalog names only the second.
+        // Each save wrote a packet (the incremental one appends every change since loading, so
+        // both are in its update); the catalog names only the second, the first stays behind
+        // unreferenced.
+        const QByteArray bytes = ReadFile(out);
+        QCOMPARE(bytes.count("<?xpacket begin"), 2);
+        CPDF_Object* metadata = doc->GetCPDFDocument()->GetRoot()->GetElement("Metadata");
+        QVERIFY(metadata && metadata->IsReference());
+        const QByteArray named = QByteArray::number(metadata->AsReference()->GetRefObjNum()) + " 0 obj";
+        const int namedAt = bytes.lastIndexOf("\n" + named);
+        QVERIFY2(namedAt >= 0, named.constData());
+        QCOMPARE(bytes.indexOf("<?xpacket begin", namedAt), bytes.lastIndexOf("<?xpacket begin"));
+        const int firstPacket = bytes.indexOf("<?xpacket begin");
+        const int firstObj = bytes.lastIndexOf(" 0 obj", firstPacket);
+        const QByteArray firstNum = bytes.mid(bytes.lastIndexOf('\n', firstObj) + 1,
+                                              firstObj - bytes.lastIndexOf('\n', firstObj) - 1);
+        QVERIFY(!firstNum.isEmpty() && firstNum + " 0 obj" != named);
+        QVERIFY2(!bytes.contains("/Metadata " + firstNum + " 0 R"), firstNum.constData());
     }
 
     void documentQueries_data() {

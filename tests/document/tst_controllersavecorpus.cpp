@@ -2,7 +2,8 @@
 // outside checker reports nothing the original did not, the text of every page stays, full
 // saves start with the program's header and incremental saves keep the original as a prefix.
 // Pages 1 and 2 of every tenth file are also rendered by a reference renderer from the original
-// and from the full save and compared.
+// and from the full save and compared. Built with PARDEEL_SAVE_ROAD_SAMPLE=n it runs every n-th
+// file only, for the sanitizer build.
 #include <QDir>
 #include <QFileInfo>
 #include <QTemporaryDir>
@@ -71,7 +72,20 @@ private slots:
         FPDF_DestroyLibrary();
     }
 
+#ifdef PARDEEL_SAVE_ROAD_SAMPLE
+    // The sanitizer build runs a spread sample: every n-th corpus file, one per row.
+    void saveRoad_data() {
+        QTest::addColumn<QStringList>("files");
+        const QStringList files = CorpusFiles();
+        const QDir corpus(CorpusDir());
+        for (int i = 0; i < files.size(); i += PARDEEL_SAVE_ROAD_SAMPLE)
+            QTest::newRow(qPrintable(corpus.relativeFilePath(files[i]))) << QStringList{files[i]};
+        if (files.isEmpty())
+            QTest::newRow("no corpus") << QStringList();
+    }
+#else
     void saveRoad_data() { AddCorpusRows(8); }
+#endif
     void saveRoad() {
         QFETCH(QStringList, files);
         CheckCorpusBatch(files);
@@ -116,7 +130,13 @@ private slots:
                 QVERIFY2(Text(full) == text, qPrintable(file + " (full save text)"));
                 QVERIFY2(Text(incremental) == text, qPrintable(file + " (incremental save text)"));
             }
-            if (index % 10 == 0 && before == 0) {
+#ifdef PARDEEL_SAVE_ROAD_SAMPLE
+            // The renders are the outside renderers' work, unchanged by the sanitizers.
+            const bool compareRenders = false;
+#else
+            const bool compareRenders = index % 10 == 0;
+#endif
+            if (compareRenders && before == 0) {
                 const QString a = dir.filePath("ref-a"), b = dir.filePath("ref-b");
                 QDir(a).removeRecursively();
                 QDir(b).removeRecursively();

@@ -1,5 +1,9 @@
-// Comments exchanged through FDF files and attachments deleted, on files of the corpus.
+// Comments and form data exchanged through FDF files and attachments deleted, on files of the
+// corpus.
 #include <QDir>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -117,6 +121,67 @@ private slots:
         ControllerView c;
         QCOMPARE(c.doc->LoadPDF(saved, ""), 0);
         QCOMPARE(CommentSummary(c.doc->GetCPDFDocument()), original);
+    }
+
+    // Field values exported to FDF and imported into the untouched file give the same values,
+    // as the outside reader sees them after a save.
+    void formDataRoundTrip() {
+        const QString source = Corpus("samples/010-pdflatex-forms/pdflatex-forms.pdf");
+        if (!QFile::exists(source))
+            QSKIP("corpus file missing");
+        auto values = [](const QString& path) {
+            QMap<QString, QString> out;
+            const QJsonObject form = QJsonDocument::fromJson(RunTool("qpdf", {"--json", "--json-key=acroform", path})
+                                                                 .toUtf8())
+                                         .object()
+                                         .value("acroform")
+                                         .toObject();
+            for (const QJsonValue& f : form.value("fields").toArray())
+                out[f.toObject().value("fullname").toString()] = f.toObject().value("value").toVariant().toString();
+            return out;
+        };
+        const QMap<QString, QString> untouched = values(source);
+
+        // Filled in through the engine's field dictionaries, then saved.
+        ControllerView a;
+        QCOMPARE(a.doc->LoadPDF(source, ""), 0);
+        CPDF_Array* fields = a.doc->GetCPDFDocument()->GetRoot()->GetDictBy("AcroForm")->GetArrayBy("Fields");
+        for (int i = 0; i < fields->GetCount(); ++i) {
+            CPDF_Dictionary* f = fields->GetDictAt(i);
+            const QString name = f->GetUnicodeTextBy("T").ToQString();
+            if (name == "Name") {
+                f->SetAtString("V", CFX_WideString::FromQString(QStringLiteral("Ada Lovelace & Ünïcode")));
+            } else if (name == "Check") {
+                f->SetAtName("V", "Yes");
+                f->SetAtName("AS", "Yes");
+            }
+        }
+        a.doc->SetModified(true);
+        const QString filled = dir.filePath("filled.pdf");
+        QVERIFY(SaveControllerCopy(a.doc, filled));
+        const QMap<QString, QString> expected = values(filled);
+        QVERIFY(expected.value("Name").contains("Lovelace"));
+        QCOMPARE(expected.value("Check"), QString("/Yes"));
+        QVERIFY(expected != untouched);
+
+        ControllerView b;
+        QCOMPARE(b.doc->LoadPDF(filled, ""), 0);
+        const QString fdfPath = dir.filePath("form.fdf");
+        b.doc->ExportFormData(fdfPath);
+        QVERIFY(QFile::exists(fdfPath));
+
+        ControllerView c;
+        QCOMPARE(c.doc->LoadPDF(source, ""), 0);
+        c.doc->ImportFormData(dir.filePath("missing.fdf"));
+        QVERIFY(!c.doc->IsModifiedFlag());
+        c.doc->ImportFormData(fdfPath);
+        QVERIFY(c.doc->IsModifiedFlag());
+        const QString imported = dir.filePath("form-imported.pdf");
+        QVERIFY(SaveControllerCopy(c.doc, imported));
+        int code = -1;
+        RunTool("qpdf", {"--check", imported}, &code);
+        QCOMPARE(code, 0);
+        QCOMPARE(values(imported), expected);
     }
 
     void deleteAttachment() {

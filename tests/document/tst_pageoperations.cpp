@@ -14,6 +14,7 @@
 #include "engine/parser/cpdf_dictionary.h"
 #include "engine/parser/cpdf_document.h"
 #include "engine/parser/cpdf_stream.h"
+#include "engine_ext/annotwriter/annotwriter.h"
 #include "engine_ext/docutil/docutil.h"
 #include "pageopsfixtures.h"
 
@@ -403,6 +404,35 @@ private slots:
         const QString out = Path("no-comment.pdf");
         QVERIFY(SaveControllerCopy(v.doc, out));
         QVERIFY(QpdfCheckClean(out));
+    }
+
+    // The field writer's widget for kind 7 becomes one signature field without an area.
+    void invisibleSignatureField() {
+        QPDFDocument::SetFieldAnnotFactory([](CPDF_Document* d, const CFX_FloatRect& r, int kind, int pageIndex,
+                                              int rotation, const QString& name) {
+            CPDF_Dictionary* page = d->GetPage(pageIndex);
+            return CreateFieldAnnotDict(d, r.left, r.right, r.bottom, r.top, kind, page ? int(page->GetObjNum()) : 0,
+                                        rotation, CFX_WideString::FromQString(name));
+        });
+        ControllerView v;
+        QCOMPARE(v.doc->LoadPDF(Path("five.pdf"), ""), 0);
+        v.doc->AddInvisibleSignature();
+        QPDFDocument::SetFieldAnnotFactory(nullptr);
+        QVERIFY(v.doc->IsModifiedFlag());
+        const QString out = Path("invisible-signature.pdf");
+        QVERIFY(v.doc->SaveFile(out, nullptr, false));
+        QVERIFY(QpdfCheckClean(out));
+
+        ControllerView r;
+        QCOMPARE(r.doc->LoadPDF(out, ""), 0);
+        CPDF_Dictionary* form = r.doc->GetCPDFDocument()->GetRoot()->GetDictBy("AcroForm");
+        QVERIFY(form && form->GetArrayBy("Fields"));
+        CPDF_Array* fields = form->GetArrayBy("Fields");
+        QCOMPARE(fields->GetCount(), 1);
+        CPDF_Dictionary* field = fields->GetDictAt(0);
+        QCOMPARE(QByteArray(field->GetNameBy("FT").c_str()), QByteArray("Sig"));
+        const CFX_FloatRect rect = field->GetRectBy("Rect");
+        QVERIFY(rect.left == 0 && rect.right == 0 && rect.bottom == 0 && rect.top == 0);
     }
 
     // ---- clean-up of scanned pages -----------------------------------------------------------------
