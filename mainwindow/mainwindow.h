@@ -77,6 +77,10 @@ public:
     // by the program (the dialog lives in the preferences layer).
     using PasswordPrompt = std::function<bool(QWidget* parent, const QString& path, QString& password)>;
     static void SetPasswordPrompt(PasswordPrompt prompt);
+    // Converts an XPS package into a PDF file; 0 on success. Installed at start-up by the
+    // program (the converter lives in the conversion layer).
+    using XpsConverter = std::function<int(const QString& xpsPath, const QString& pdfPath)>;
+    static void SetXpsConverter(XpsConverter converter);
     // "<name>_backup.pdf" beside path, or in folder when one is given.
     static QString BackupFilePath(const QString& path, const QString& folder = QString());
 
@@ -84,6 +88,8 @@ public:
     bool IsDocumentOpen(const QString& path);
     bool OpenDocument(const QString& path, const QString& password);
     bool OpenPdf(const QString& path, const QString& password);
+    // Converts the package into a temporary PDF file and opens that under the package's name.
+    bool OpenXps(const QString& path);
     void AfterOpenFile(const QString& path, int page);
     void OpenFileAtPage(const QString& path, int page);
     bool ShowOpenDialog();

@@ -13,6 +13,7 @@
 #include <QMimeData>
 #include <QPushButton>
 #include <QStandardPaths>
+#include <QTemporaryFile>
 #include <QUrl>
 
 #include <cstdio>
@@ -41,6 +42,11 @@ MainWindow::PasswordPrompt& PromptHolder() {
     return prompt;
 }
 
+MainWindow::XpsConverter& XpsConverterHolder() {
+    static MainWindow::XpsConverter converter;
+    return converter;
+}
+
 QString OpenErrorText(const QString& path) {
     return MainWindow::tr("There was an error opening the document!") + QStringLiteral("\n\n") + path +
            QStringLiteral("\n");
@@ -50,6 +56,10 @@ QString OpenErrorText(const QString& path) {
 
 void MainWindow::SetPasswordPrompt(PasswordPrompt prompt) {
     PromptHolder() = std::move(prompt);
+}
+
+void MainWindow::SetXpsConverter(XpsConverter converter) {
+    XpsConverterHolder() = std::move(converter);
 }
 
 QString MainWindow::BackupFilePath(const QString& path, const QString& folder) {
@@ -72,8 +82,10 @@ bool MainWindow::IsDocumentOpen(const QString& path) {
 
 bool MainWindow::OpenDocument(const QString& path, const QString& password) {
     const QString suffix = QFileInfo(path).suffix().toLower();
+    if (suffix == QLatin1String("xps"))
+        return OpenXps(path);
     if (suffix != QLatin1String("pdf")) {
-        // Converted formats (XPS, TIFF) and form data files arrive with their subsystems.
+        // TIFF and form data files arrive with their subsystems.
         ShowWarningMessageBox(OpenErrorText(path), this);
         return false;
     }
@@ -109,6 +121,25 @@ bool MainWindow::OpenPdf(const QString& path, const QString& password) {
         return false;
     }
     ShowWarningMessageBox(OpenErrorText(path), this);
+    return false;
+}
+
+bool MainWindow::OpenXps(const QString& path) {
+    QString target;
+    {
+        QTemporaryFile temporary;
+        if (temporary.open())
+            target = temporary.fileName() + QStringLiteral(".pdf");
+    }
+    // The tab shows the package's name; saving it writes a PDF file beside the package.
+    if (!target.isEmpty() && XpsConverterHolder() && XpsConverterHolder()(path, target) == 0 &&
+        m_docTab->OpenDocument(target, QString(), path) == 0) {
+        m_docTab->SetCurrentDocumentPath(path, true);
+        m_openFilePath = QFileInfo(path).absolutePath();
+        AddRecentFolder(m_openFilePath);
+        return true;
+    }
+    ShowWarningMessageBox(tr("There was an error opening the document !") + QStringLiteral("\n\n") + path, this);
     return false;
 }
 

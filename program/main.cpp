@@ -6,6 +6,7 @@
 #include <QLocale>
 #include <QTranslator>
 
+#include "convert/xps/xpsconvert.h"
 #include "engine/api/fpdfview.h"
 #include "preferences/passwordopendialog.h"
 #include "app/constants.h"
@@ -153,6 +154,7 @@ int main(int argc, char** argv) {
         password = dialog.Password();
         return true;
     });
+    MainWindow::SetXpsConverter(ConvertXpsToPdf);
     MainWindow window(nullptr, programFolder, filePath, page, fromPrinter, anotherInstanceRunning, open,
                       combine);
     QObject::connect(&app, &QtSingleApplication::messageReceived, &window, &MainWindow::ReceiveMessage);

@@ -153,6 +153,37 @@ void XpsDevice::FillImage(const QImage& image, const Matrix6& m, bool keepX, boo
     m_pPainter->DrawImage(m_ClipPath, target, image, keepX, keepY);
 }
 
+void ImageTileSize(const QImage& image, float* width, float* height) {
+    const int dpmX = image.dotsPerMeterX() > 0 ? image.dotsPerMeterX() : 3780;
+    const int dpmY = image.dotsPerMeterY() > 0 ? image.dotsPerMeterY() : 3780;
+    const int dpiX = std::max(1, int(std::lround(dpmX * 0.0254))), dpiY = std::max(1, int(std::lround(dpmY * 0.0254)));
+    *width = float(image.width() * 96 / dpiX);
+    *height = float(image.height() * 96 / dpiY);
+}
+
+void XpsDevice::FillImagePattern(const QImage& image, const Matrix6& tile, int mode, const Rect& viewbox,
+                                 float xstep, float ystep) {
+    if (!m_bVisible || !m_pPainter || image.isNull())
+        return;
+    float w, h;
+    ImageTileSize(image, &w, &h);
+    // The copies in one cell, in the viewbox's space: the image, then the mirrored ones.
+    std::vector<Matrix6> copies{Matrix6{w, 0, 0, -h, 0, h}};
+    if (mode == 2 || mode == 4)
+        copies.push_back(copies[0].Then(Matrix6::Scale(-1, 1)).Then(Matrix6::Translate(2 * viewbox.x1, 0)));
+    if (mode == 3 || mode == 4)
+        copies.push_back(copies[0].Then(Matrix6::Scale(1, -1)).Then(Matrix6::Translate(0, 2 * viewbox.y1)));
+    if (mode == 4)
+        copies.push_back(
+            copies[0].Then(Matrix6::Scale(-1, -1)).Then(Matrix6::Translate(2 * viewbox.x1, 2 * viewbox.y1)));
+    std::vector<QTransform> placements;
+    for (const Matrix6& c : copies)
+        placements.push_back(c.ToTransform());
+    const QRectF cell(viewbox.x0, viewbox.y0, xstep, ystep);
+    const Matrix6 m = tile.Then(m_BaseMatrix).Then(Matrix6::Scale(float(m_Scale), float(m_Scale)));
+    m_pPainter->FillImagePattern(m_ClipPath, image, placements, cell, m.ToTransform());
+}
+
 namespace {
 
 struct OutlineSink {

@@ -28,6 +28,11 @@ public:
     void StrokePath(const XpsPath& path, const StrokeStyle& style, const Matrix6& ctm, const ColorSpace* space,
                     const float* components, float alpha);
     void FillImage(const QImage& image, const Matrix6& m, bool keepX, bool keepY);
+    // Fills the clip with the image repeated as one tiling pattern: tile maps the viewbox's space
+    // to the page; the cell is xstep by ystep from the viewbox's corner and holds the image with
+    // the mirrored copies of the tile mode.
+    void FillImagePattern(const QImage& image, const Matrix6& tile, int mode, const Rect& viewbox, float xstep,
+                          float ystep);
     void FillText(const GlyphRun& run, const Matrix6& ctm, const ColorSpace* space, const float* components,
                   float alpha);
     void FillLinearGradient(const std::vector<GradientStop>& stops, float startX, float startY, float endX,
@@ -56,3 +61,5 @@ private:
 };
 
 QPainterPath XpsPathToPainterPath(const XpsPath& path, const Matrix6& m);
+// Size of an image tile in XPS units: pixels at the image's own resolution (96 dpi when it has none).
+void ImageTileSize(const QImage& image, float* width, float* height);

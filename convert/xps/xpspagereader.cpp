@@ -551,10 +551,8 @@ void XpsPageReader::PaintTile(const Matrix6& m, int mode, const Rect& viewbox, c
                               XpsResource* dict, const XmlElement* visual, const QImage* image) {
     auto draw = [&](const Matrix6& tm) {
         if (image) {
-            const int dpmX = image->dotsPerMeterX() > 0 ? image->dotsPerMeterX() : 3780;
-            const int dpmY = image->dotsPerMeterY() > 0 ? image->dotsPerMeterY() : 3780;
-            const int dpiX = std::max(1, int(std::lround(dpmX * 0.0254))), dpiY = std::max(1, int(std::lround(dpmY * 0.0254)));
-            const float w = float(image->width() * 96 / dpiX), h = float(image->height() * 96 / dpiY);
+            float w, h;
+            ImageTileSize(*image, &w, &h);
             const Matrix6 im = Matrix6{w, 0, 0, -h, 0, h}.Then(tm);
             m_pDevice->FillImage(*image, im, tm.a >= 0, tm.d >= 0);
         } else if (visual) {
@@ -636,6 +634,13 @@ void XpsPageReader::ParseTilingBrush(const Matrix6& ctm, const Rect& area, const
             // The grid is capped: a tiny viewport over a large area ends promptly.
             if (std::isfinite(x0) && std::isfinite(x1) && std::isfinite(y0) && std::isfinite(y1) &&
                 (x1 - x0) * (y1 - y0) <= kXpsMaxTiles) {
+                // Image tiles under a clip are one tiling pattern: tiles drawn one by one meet
+                // with seams wherever their edges fall between device pixels.
+                if (image && m_pDevice->ClipDepth() > 0) {
+                    m_pDevice->FillImagePattern(*image, tile, mode, viewbox, xstep, ystep);
+                    --m_Depth;
+                    return;
+                }
                 for (int y = int(y0); y < int(y1); ++y)
                     for (int x = int(x0); x < int(x1); ++x)
                         PaintTile(Matrix6::Translate(xstep * x, ystep * y).Then(tile), mode, viewbox, base, dict,

@@ -104,6 +104,23 @@ void XpsPdfPainter::FillGradient(const QPainterPath& clip, bool radial, const fl
     m_pWriter->AlphaStateStale() = true;
 }
 
+void XpsPdfPainter::FillImagePattern(const QPainterPath& clip, const QImage& image,
+                                     const std::vector<QTransform>& placements, const QRectF& cell,
+                                     const QTransform& matrix) {
+    m_bColourDirty = true;
+    if (clip.isEmpty())
+        return;
+    const QTransform toDefault = matrix * QTransform(1, 0, 0, -1, 0, m_pWriter->PageHeight());
+    const int pattern = m_pWriter->ImagePattern(image, placements, cell, toDefault);
+    if (pattern < 0)
+        return;
+    PdfPage& p = *m_pWriter->Page();
+    p << "q\n/GSa gs\n/Pattern cs /Pat" << pattern << "scn\n";
+    m_pWriter->WritePath(QBrush(), QPen(Qt::NoPen), clip, XpsPdfWriter::PatternFill, false, nullptr);
+    p << "Q\nQ\n";
+    m_pWriter->AlphaStateStale() = true;
+}
+
 void XpsPdfPainter::DrawGlyphs(const QByteArray& fontKey, const QPainterPath& clip, double strokeWidth,
                                const QTransform& textSpace, const QString& text, const QColor& fill,
                                const QColor& stroke, FT_Face face, double fontSize,

@@ -54,6 +54,10 @@ public:
     // focal x y, centre x y, radius), matrix maps gradient space to page points, top-down.
     void FillGradient(const QPainterPath& clip, bool radial, const float coords[6],
                       const std::vector<GradientStop>& stops, const QTransform& matrix, int spread);
+    // Image tiles over the clip path as one tiling pattern: placements put the image (unit
+    // square) into the cell, matrix maps the cell's space to page points, top-down.
+    void FillImagePattern(const QPainterPath& clip, const QImage& image, const std::vector<QTransform>& placements,
+                          const QRectF& cell, const QTransform& matrix);
     void DrawGlyphs(const QByteArray& fontKey, const QPainterPath& clip, double strokeWidth,
                     const QTransform& textSpace, const QString& text, const QColor& fill, const QColor& stroke,
                     FT_Face face, double fontSize, const std::vector<GlyphOrigin>& origins,

@@ -510,6 +510,30 @@ int XpsPdfWriter::GradientPattern(bool radial, const float coordsIn[6], const st
     return pattern;
 }
 
+int XpsPdfWriter::ImagePattern(const QImage& source, const std::vector<QTransform>& placements, const QRectF& cell,
+                               const QTransform& matrix) {
+    const int image = ImageObjectFor(source, source.cacheKey());
+    if (image < 0 || !(cell.width() > 0) || !(cell.height() > 0))
+        return -1;
+    PdfByteStream body;
+    for (const QTransform& t : placements)
+        body << "q " << R(t.m11()) << R(t.m12()) << R(t.m21()) << R(t.m22()) << R(t.dx()) << R(t.dy())
+             << "cm /Im" << image << "Do Q\n";
+    const QByteArray bytes = body.ReadAll();
+    PdfByteStream d;
+    d << "<<\n/Type /Pattern\n/PatternType 1\n/PaintType 1\n/TilingType 1\n/BBox [" << R(cell.left())
+      << R(cell.top()) << R(cell.right()) << R(cell.bottom()) << "]\n/XStep " << R(cell.width()) << "\n/YStep "
+      << R(cell.height()) << "\n/Matrix [" << R(matrix.m11()) << R(matrix.m12()) << R(matrix.m21())
+      << R(matrix.m22()) << R(matrix.dx()) << R(matrix.dy()) << "]\n/Resources << /XObject << /Im" << image << image
+      << "0 R >> >>\n/Length " << int(bytes.size()) << "\n>>\nstream\n";
+    const int pattern = NewObject(-1, true);
+    Write(d.ReadAll());
+    Write(bytes);
+    Write("endstream\nendobj\n");
+    m_pPage->patterns.append(uint(pattern));
+    return pattern;
+}
+
 int XpsPdfWriter::AlphaState(double fillAlpha, double strokeAlpha) {
     const int n = NewObject(-1, true);
     Write("<< /Type /ExtGState /ca " + F(fillAlpha) + "/CA " + F(strokeAlpha) + ">>\nendobj\n");

@@ -79,6 +79,10 @@ public:
     // Shading pattern of a gradient in pattern space; matrix maps it to default page space.
     int GradientPattern(bool radial, const float coords[6], const std::vector<GradientStop>& stops,
                         int spread, const QTransform& matrix);
+    // Tiling pattern of an image: each placement maps the image's unit square into the cell,
+    // which repeats at its own width and height; matrix maps the cell's space to default page space.
+    int ImagePattern(const QImage& image, const std::vector<QTransform>& placements, const QRectF& cell,
+                     const QTransform& matrix);
 
     // Content operations.
     void WritePath(const QBrush& brush, const QPen& pen, const QPainterPath& path, PathKind kind,

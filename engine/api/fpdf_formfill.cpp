@@ -43,8 +43,8 @@ CFFL_FormFiller* FillerOf(FPDF_FORMHANDLE handle) {
     return doc && doc->GetFocusAnnot() ? doc->GetFormFiller() : nullptr;
 }
 
-void DrawFields(FPDF_FORMHANDLE handle, FPDF_BITMAP bitmap, FPDF_PAGE page, int x, int y, int w, int h, int rotate,
-                const FX_RECT& clip) {
+void DrawFieldsWithMatrix(FPDF_FORMHANDLE handle, FPDF_BITMAP bitmap, FPDF_PAGE page, const CFX_Matrix& matrix,
+                          const FX_RECT& clip) {
     CPDFSDK_PageView* view = PageViewOf(handle, page);
     auto* bmp = reinterpret_cast<CFX_DIBitmap*>(bitmap);
     if (!view || !bmp)
@@ -52,9 +52,16 @@ void DrawFields(FPDF_FORMHANDLE handle, FPDF_BITMAP bitmap, FPDF_PAGE page, int 
     CFX_FxgeDevice device;
     if (!device.Attach(bmp))
         return;
+    view->PageView_OnDraw(&device, matrix, true, clip, true);
+}
+
+void DrawFields(FPDF_FORMHANDLE handle, FPDF_BITMAP bitmap, FPDF_PAGE page, int x, int y, int w, int h, int rotate,
+                const FX_RECT& clip) {
+    if (!PageOf(page))
+        return;
     CFX_Matrix matrix;
     PageOf(page)->GetDisplayMatrix(matrix, x, y, w, h, rotate);
-    view->PageView_OnDraw(&device, matrix, true, clip, true);
+    DrawFieldsWithMatrix(handle, bitmap, page, matrix, clip);
 }
 
 }  // namespace
@@ -247,5 +254,16 @@ void FPDF_FFLDrawEx(FPDF_FORMHANDLE handle, FPDF_BITMAP bitmap, FPDF_PAGE page, 
                     int sizeY, int rotate, int, int clipLeft, int clipTop, int clipRight, int clipBottom) {
     DrawFields(handle, bitmap, page, startX, startY, sizeX, sizeY, rotate,
                FX_RECT(clipLeft, clipTop, clipRight, clipBottom));
+}
+
+void FPDF_FFLDrawWithMatrix(FPDF_FORMHANDLE handle, FPDF_BITMAP bitmap, FPDF_PAGE page, const FS_MATRIX* matrix,
+                            const FS_RECTF* clipping, int) {
+    auto* bmp = reinterpret_cast<CFX_DIBitmap*>(bitmap);
+    CFX_Matrix toDevice;
+    if (!bmp || !FPDFPageToDeviceMatrix(PageOf(page), matrix, &toDevice))
+        return;
+    const FX_RECT clip = FPDFDeviceClip(bmp, clipping);
+    if (!clip.IsEmpty())
+        DrawFieldsWithMatrix(handle, bitmap, page, toDevice, clip);
 }
 }

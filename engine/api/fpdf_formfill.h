@@ -4,6 +4,7 @@
 #pragma once
 
 #include "engine/api/fpdf_jsplatform.h"
+#include "engine/api/fpdf_render.h"
 #include "engine/api/fpdfview.h"
 
 extern "C" {
@@ -209,4 +210,7 @@ void FPDF_FFLDraw(FPDF_FORMHANDLE handle, FPDF_BITMAP bitmap, FPDF_PAGE page, in
                   int sizeY, int rotate, int flags);
 void FPDF_FFLDrawEx(FPDF_FORMHANDLE handle, FPDF_BITMAP bitmap, FPDF_PAGE page, int startX, int startY, int sizeX,
                     int sizeY, int rotate, int flags, int clipLeft, int clipTop, int clipRight, int clipBottom);
+// The same at the exact scale of FPDF_RenderPageBitmapWithMatrix (matrix and clipping as there).
+void FPDF_FFLDrawWithMatrix(FPDF_FORMHANDLE handle, FPDF_BITMAP bitmap, FPDF_PAGE page, const FS_MATRIX* matrix,
+                            const FS_RECTF* clipping, int flags);
 }

@@ -1,5 +1,7 @@
 #include "engine/api/fpdf_render.h"
 
+#include <algorithm>
+#include <cmath>
 #include <memory>
 
 #include "engine/page/cfx_dibitmap.h"
@@ -12,8 +14,8 @@ namespace {
 // Key of the render context in a page's private data while it renders.
 constexpr uintptr_t kRenderContextKey = 1;
 
-void RenderToBitmap(void* annotList, CFX_DIBitmap* bmp, CPDF_Page* page, int x, int y, int w, int h,
-                    const FX_RECT& clip, int rotate, int flags, uint32_t fore, uint32_t back) {
+void RenderWithMatrix(void* annotList, CFX_DIBitmap* bmp, CPDF_Page* page, const CFX_Matrix& matrix,
+                      const FX_RECT& clip, int flags, uint32_t fore, uint32_t back) {
     if (!bmp || !page)
         return;
     if (!page->IsParsed())
@@ -24,12 +26,49 @@ void RenderToBitmap(void* annotList, CFX_DIBitmap* bmp, CPDF_Page* page, int x, 
     auto* context = new CPDF_RenderContext(page);
     page->SetPrivateData(kRenderContextKey, context,
                          [](void* data) { delete static_cast<CPDF_RenderContext*>(data); });
-    FPDF_RenderPage_Retail(annotList, context, page, &device, x, y, w, h, clip, rotate, flags, true, nullptr, fore,
-                           back);
+    FPDF_RenderPageWithMatrix_Retail(annotList, context, page, &device, matrix, clip, flags, nullptr, fore, back);
     page->RemovePrivateData(kRenderContextKey);
 }
 
+void RenderToBitmap(void* annotList, CFX_DIBitmap* bmp, CPDF_Page* page, int x, int y, int w, int h,
+                    const FX_RECT& clip, int rotate, int flags, uint32_t fore, uint32_t back) {
+    if (!bmp || !page)
+        return;
+    CFX_Matrix matrix;
+    page->GetDisplayMatrix(matrix, x, y, w, h, rotate);
+    RenderWithMatrix(annotList, bmp, page, matrix, clip, flags, fore, back);
+}
+
 }  // namespace
+
+bool FPDFPageToDeviceMatrix(const CPDF_Page* page, const FS_MATRIX* matrix, CFX_Matrix* out) {
+    if (!page || !matrix)
+        return false;
+    const float values[6] = {matrix->a, matrix->b, matrix->c, matrix->d, matrix->e, matrix->f};
+    for (float v : values)
+        if (!std::isfinite(v))
+            return false;
+    // The display matrix at one pixel a point: the page matrix, then y turned down.
+    *out = page->GetPageMatrix();
+    out->Concat(CFX_Matrix(1, 0, 0, -1, 0, page->GetPageHeight()));
+    out->Concat(CFX_Matrix(matrix->a, matrix->b, matrix->c, matrix->d, matrix->e, matrix->f));
+    return true;
+}
+
+FX_RECT FPDFDeviceClip(const CFX_DIBitmap* bmp, const FS_RECTF* clipping) {
+    FX_RECT whole(0, 0, bmp->GetWidth(), bmp->GetHeight());
+    if (!clipping)
+        return whole;
+    const float edges[4] = {clipping->left, clipping->top, clipping->right, clipping->bottom};
+    for (float v : edges)
+        if (!std::isfinite(v))
+            return FX_RECT(0, 0, 0, 0);
+    // Every pixel the rectangle touches, within the bitmap.
+    auto clamp = [](float v, int hi) { return int(std::max(0.0f, std::min(float(hi), v))); };
+    FX_RECT clip(clamp(std::floor(clipping->left), whole.right), clamp(std::floor(clipping->top), whole.bottom),
+                 clamp(std::ceil(clipping->right), whole.right), clamp(std::ceil(clipping->bottom), whole.bottom));
+    return clip;
+}
 
 FPDF_BITMAP FPDFBitmap_Create(int width, int height, int alpha) {
     auto bmp = std::make_unique<CFX_DIBitmap>();
@@ -85,6 +124,18 @@ void FPDF_RenderPageBitmap(FPDF_BITMAP bitmap, FPDF_PAGE page, int x, int y, int
         return;
     RenderToBitmap(nullptr, bmp, CPDFPageFromFPDFPage(page), x, y, w, h,
                    FX_RECT(0, 0, bmp->GetWidth(), bmp->GetHeight()), rotate, flags, 0, 0);
+}
+
+void FPDF_RenderPageBitmapWithMatrix(FPDF_BITMAP bitmap, FPDF_PAGE page, const FS_MATRIX* matrix,
+                                     const FS_RECTF* clipping, int flags) {
+    CFX_DIBitmap* bmp = CFXBitmapFromFPDFBitmap(bitmap);
+    CPDF_Page* pdfPage = CPDFPageFromFPDFPage(page);
+    CFX_Matrix toDevice;
+    if (!bmp || !FPDFPageToDeviceMatrix(pdfPage, matrix, &toDevice))
+        return;
+    const FX_RECT clip = FPDFDeviceClip(bmp, clipping);
+    if (!clip.IsEmpty())
+        RenderWithMatrix(nullptr, bmp, pdfPage, toDevice, clip, flags, 0, 0);
 }
 
 void FPDF_RenderPageBitmapEx(void* annotList, FPDF_BITMAP bitmap, FPDF_PAGE page, int x, int y, int w, int h,

@@ -16,6 +16,14 @@ inline CPDF_Page* CPDFPageFromFPDFPage(FPDF_PAGE page) {
 
 extern "C" {
 
+// A 2-D transformation (x' = a x + c y + e, y' = b x + d y + f) and a rectangle in device pixels.
+typedef struct FS_MATRIX_ {
+    float a, b, c, d, e, f;
+} FS_MATRIX;
+typedef struct FS_RECTF_ {
+    float left, top, right, bottom;
+} FS_RECTF;
+
 // 32 bpp bitmap: RGB32 without alpha, ARGB with it; null when the size is refused.
 FPDF_BITMAP FPDFBitmap_Create(int width, int height, int alpha);
 void FPDFBitmap_FillRect(FPDF_BITMAP bitmap, int left, int top, int width, int height, FPDF_DWORD argb);
@@ -33,4 +41,18 @@ void FPDF_RenderPageBitmap(FPDF_BITMAP bitmap, FPDF_PAGE page, int x, int y, int
 void FPDF_RenderPageBitmapEx(void* annotList, FPDF_BITMAP bitmap, FPDF_PAGE page, int x, int y, int w, int h,
                              int clipLeft, int clipTop, int clipRight, int clipBottom, int rotate, int flags,
                              FPDF_DWORD foreColour, FPDF_DWORD backColour);
+// Renders the page at an exact scale: matrix maps the page as displayed (crop box and page
+// rotation applied, y down, one unit a point) into the bitmap, so a scale of dpi / 72 draws the
+// page at its true size in pixels, partial pixels included. clipping is a device rectangle (null:
+// the whole bitmap); annotations are drawn with flag FPDF_ANNOT.
+void FPDF_RenderPageBitmapWithMatrix(FPDF_BITMAP bitmap, FPDF_PAGE page, const FS_MATRIX* matrix,
+                                     const FS_RECTF* clipping, int flags);
 }
+
+class CFX_Matrix;
+struct FX_RECT;
+// The page-to-device matrix of the matrix entries; false for a null page or matrix or a value
+// that is not finite.
+bool FPDFPageToDeviceMatrix(const CPDF_Page* page, const FS_MATRIX* matrix, CFX_Matrix* out);
+// The pixels of the bitmap that clipping touches (the whole bitmap when it is null).
+FX_RECT FPDFDeviceClip(const CFX_DIBitmap* bmp, const FS_RECTF* clipping);

@@ -388,10 +388,20 @@ void FPDF_RenderPage_Retail(void* annotList, CPDF_RenderContext* context, CPDF_P
                             bool restoreAfter, IFX_Pause* pause, uint32_t foreColour, uint32_t backColour) {
     if (!context || !page || !device)
         return;
-    CPDF_RenderOptions options;
-    options.SetFromCallerFlags(flags, foreColour, backColour);
     CFX_Matrix matrix;
     page->GetDisplayMatrix(matrix, startX, startY, sizeX, sizeY, rotate);
+    FPDF_RenderPageWithMatrix_Retail(annotList, context, page, device, matrix, clip, flags, pause, foreColour,
+                                     backColour);
+    (void)restoreAfter;
+}
+
+void FPDF_RenderPageWithMatrix_Retail(void* annotList, CPDF_RenderContext* context, CPDF_Page* page,
+                                      CFX_RenderDevice* device, const CFX_Matrix& matrix, const FX_RECT& clip,
+                                      int flags, IFX_Pause* pause, uint32_t foreColour, uint32_t backColour) {
+    if (!context || !page || !device)
+        return;
+    CPDF_RenderOptions options;
+    options.SetFromCallerFlags(flags, foreColour, backColour);
     device->SaveState();
     if (clip.left < clip.right && clip.top < clip.bottom)
         device->SetClip_Rect(clip);
@@ -401,5 +411,4 @@ void FPDF_RenderPage_Retail(void* annotList, CPDF_RenderContext* context, CPDF_P
     CPDF_ProgressiveRenderer renderer(context, device, &options);
     renderer.Start(pause);
     device->RestoreState(false);
-    (void)restoreAfter;
 }

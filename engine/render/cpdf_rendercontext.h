@@ -164,3 +164,7 @@ private:
 void FPDF_RenderPage_Retail(void* annotList, CPDF_RenderContext* context, CPDF_Page* page, CFX_RenderDevice* device,
                             int startX, int startY, int sizeX, int sizeY, const FX_RECT& clip, int rotate, int flags,
                             bool restoreAfter, IFX_Pause* pause, uint32_t foreColour, uint32_t backColour);
+// The same with the page-to-device matrix given in place of the display rectangle.
+void FPDF_RenderPageWithMatrix_Retail(void* annotList, CPDF_RenderContext* context, CPDF_Page* page,
+                                      CFX_RenderDevice* device, const CFX_Matrix& matrix, const FX_RECT& clip,
+                                      int flags, IFX_Pause* pause, uint32_t foreColour, uint32_t backColour);

@@ -1,6 +1,7 @@
 // pdfprobe render FILE --dpi D [--pages A-B] --out DIR [--qt-device] [--no-forms] [--jobs N] [--password P]:
 // renders pages (crop box, white paper, annotations and form widgets) into
-// DIR/<file base name>-<page>.png the way a viewer does: through the C render entry into a bitmap,
+// DIR/<file base name>-<page>.png the way a viewer does: through the C render entry into a bitmap
+// at the exact scale of the resolution,
 // or with --qt-device through the Qt render device painting into an image; the form layer draws
 // the widgets on either (--no-forms leaves the form layer out: the page render alone). N pages at
 // a time (default: one per core).
@@ -39,16 +40,17 @@ std::string BaseName(const std::string& path) {
     return name;
 }
 
-// The page on white through the C render entry, then its form widgets through the form
-// layer, as a viewer draws it. The page covers sizeX x sizeY pixels of a width x height bitmap.
-QImage RenderThroughBitmap(FPDF_FORMHANDLE form, FPDF_PAGE page, int width, int height, int sizeX, int sizeY) {
+// The page on white through the C render entry at the exact scale of the resolution, then its
+// form widgets through the form layer, as a viewer draws it, into a width x height bitmap.
+QImage RenderThroughBitmap(FPDF_FORMHANDLE form, FPDF_PAGE page, int width, int height, double scale) {
     FPDF_BITMAP bitmap = FPDFBitmap_Create(width, height, 0);
     if (!bitmap)
         return QImage();
     FPDFBitmap_FillRect(bitmap, 0, 0, width, height, 0xFFFFFFFF);
-    FPDF_RenderPageBitmap(bitmap, page, 0, 0, sizeX, sizeY, 0, kRenderFlags);
+    const FS_MATRIX matrix{float(scale), 0, 0, float(scale), 0, 0};
+    FPDF_RenderPageBitmapWithMatrix(bitmap, page, &matrix, nullptr, kRenderFlags);
     if (form)
-        FPDF_FFLDraw(form, bitmap, page, 0, 0, sizeX, sizeY, 0, kRenderFlags);
+        FPDF_FFLDrawWithMatrix(form, bitmap, page, &matrix, nullptr, kRenderFlags);
     QImage image(static_cast<const uchar*>(FPDFBitmap_GetBuffer(bitmap)), width, height,
                  FPDFBitmap_GetStride(bitmap), QImage::Format_RGB32);
     QImage copy = image.copy();
@@ -142,8 +144,8 @@ int PdfProbe_render(const PdfProbeArgs& input) {
         FPDF_FORMHANDLE drawForm = noForms ? nullptr : form;
         double w = std::max(FPDF_GetPageWidth(page) * dpi / 72, 1.0);
         double h = std::max(FPDF_GetPageHeight(page) * dpi / 72, 1.0);
-        // Partial pixels at the right and bottom edges are kept, as other renderers do; the page
-        // itself keeps the nearest whole-pixel size of the resolution.
+        // Partial pixels at the right and bottom edges are kept, as other renderers do. The bitmap
+        // road draws the page at its exact size; the Qt device takes the nearest whole-pixel size.
         int width = std::max(1, int(std::ceil(w - 1e-3))), height = std::max(1, int(std::ceil(h - 1e-3)));
         int sizeX = std::max(1, int(std::lround(w))), sizeY = std::max(1, int(std::lround(h)));
         QImage image;
@@ -152,7 +154,7 @@ int PdfProbe_render(const PdfProbeArgs& input) {
         else if (qtDevice)
             image = RenderThroughQtDevice(drawForm, page, width, height, sizeX, sizeY);
         else
-            image = RenderThroughBitmap(drawForm, page, width, height, sizeX, sizeY);
+            image = RenderThroughBitmap(drawForm, page, width, height, dpi / 72);
         FORM_OnBeforeClosePage(page, form);
         FPDF_ClosePage(page);
         if (image.isNull())

@@ -59,8 +59,9 @@ const QMap<QString, QString> kReferenceGaps = {
                   "purpose; the first reference refuses the page"},
 };
 
-// Pages with tiled images: every tile is its own image placement, resampled on its own by
-// pdftoppm, so tile edges differ slightly from the references; they must match within 3 %.
+// Pages with tiled images: the tiles are one seamless tiling pattern, but the tile image is a
+// checkerboard of 4-pixel squares drawn at about 0.65 pixels a pixel, and every renderer samples
+// it with its own phase and filter; these pages must match within 3 %.
 const QRegularExpression kTiledPages(QStringLiteral("^(features-4|realistic-\\d*[27])$"));
 
 }  // namespace

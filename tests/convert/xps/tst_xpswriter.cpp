@@ -196,6 +196,39 @@ private slots:
         QCOMPARE(code, 0);
     }
 
+    void imageTilePattern() {
+        // Tiles of an image brush are one tiling pattern holding the image and its mirrored
+        // copies, painted over the clip: no seams between separately placed tiles.
+        const QString out = m_Dir.filePath("tiles.pdf");
+        QByteArray content;
+        {
+            XpsPdfPainter painter;
+            QVERIFY(painter.Begin(out, 1));
+            painter.NewPage(200, 200, 0);
+            QPainterPath clip;
+            clip.addRect(10, 10, 150, 100);
+            QImage image(32, 32, QImage::Format_RGB32);
+            image.fill(QColor(200, 20, 20));
+            const std::vector<QTransform> placements{QTransform(32, 0, 0, -32, 0, 32),
+                                                     QTransform(-32, 0, 0, -32, 64, 32)};
+            painter.FillImagePattern(clip, image, placements, QRectF(0, 0, 64, 32), QTransform(0.5, 0, 0, 0.5, 10, 10));
+            content = painter.Writer()->Page()->ReadAll();
+            painter.WriteOutline({});
+            QVERIFY(painter.End());
+        }
+        const QByteArray pdf = ReadFile(out);
+        QCOMPARE(pdf.count("/Subtype /Image"), 1);
+        QVERIFY(pdf.contains("/PatternType 1\n/PaintType 1\n/TilingType 1\n/BBox [0 0 64 32 ]\n/XStep 64 \n/YStep 32 "));
+        // the cell's space: the given matrix, then the page turned upright (height 200)
+        QVERIFY(pdf.contains("/Matrix [0.500000000 0 0 -0.500000000 10 190 ]"));
+        QCOMPARE(pdf.count(" Do Q\n"), 2);
+        QCOMPARE(content.count("/Pattern cs /Pat"), 1);
+        QVERIFY(!content.contains(" Do"));
+        int code = 0;
+        const QByteArray check = RunTool("qpdf", {"--check", out}, &code, true);
+        QVERIFY2(code == 0 && !check.contains("WARNING"), check.constData());
+    }
+
     void glyphRunOperators() {
         FT_Library lib;
         QCOMPARE(FT_Init_FreeType(&lib), 0);

@@ -188,6 +188,54 @@ private slots:
         FPDF_CloseDocument(doc);
     }
 
+    // The matrix entry draws the page at its exact scale: a page of 37.5 pixels covers half of its
+    // last pixel column, where the whole-pixel entry stretches it to 38.
+    void exactScaleRender_data() {
+        QTest::addColumn<QByteArray>("content");
+        QTest::addColumn<QVector<float>>("matrix");  // a b c d e f, then an optional clip l t r b
+        QTest::addColumn<QPoint>("probe");
+        QTest::addColumn<int>("expect");  // 0 black, 1 partly covered, 2 white
+        const QByteArray full("0 0 0 rg 0 0 100 100 re f");
+        const QByteArray leftHalf("0 0 0 rg 0 0 50 100 re f");
+        QTest::newRow("inside at 3/8") << full << QVector<float>{0.375f, 0, 0, 0.375f, 0, 0} << QPoint(36, 20) << 0;
+        QTest::newRow("partial last column") << full << QVector<float>{0.375f, 0, 0, 0.375f, 0, 0} << QPoint(37, 20)
+                                             << 1;
+        QTest::newRow("translated") << full << QVector<float>{1, 0, 0, 1, 20, 0} << QPoint(10, 50) << 2;
+        QTest::newRow("translated page") << full << QVector<float>{1, 0, 0, 1, 20, 0} << QPoint(25, 50) << 0;
+        QTest::newRow("quarter turn") << leftHalf << QVector<float>{0, 1, -1, 0, 100, 0} << QPoint(50, 25) << 0;
+        QTest::newRow("quarter turn, other half") << leftHalf << QVector<float>{0, 1, -1, 0, 100, 0}
+                                                  << QPoint(50, 75) << 2;
+        QTest::newRow("clipped out") << full << QVector<float>{1, 0, 0, 1, 0, 0, 0, 0, 50, 100} << QPoint(75, 50) << 2;
+        QTest::newRow("clipped in") << full << QVector<float>{1, 0, 0, 1, 0, 0, 0, 0, 50, 100} << QPoint(25, 50) << 0;
+        QTest::newRow("not finite: nothing drawn") << full << QVector<float>{qQNaN(), 0, 0, 1, 0, 0} << QPoint(50, 50)
+                                                   << 2;
+    }
+    void exactScaleRender() {
+        QFETCH(QByteArray, content);
+        QFETCH(QVector<float>, matrix);
+        QFETCH(QPoint, probe);
+        QFETCH(int, expect);
+        const QByteArray pdf = MakePdf(content);
+        FPDF_DOCUMENT doc = FPDF_LoadMemDocument(pdf.constData(), pdf.size(), nullptr);
+        QVERIFY(doc);
+        FPDF_PAGE page = FPDF_LoadPage(doc, 0);
+        QVERIFY(page);
+        FPDF_BITMAP bmp = FPDFBitmap_Create(130, 100, 0);
+        FPDFBitmap_FillRect(bmp, 0, 0, 130, 100, 0xFFFFFFFF);
+        const FS_MATRIX m{matrix[0], matrix[1], matrix[2], matrix[3], matrix[4], matrix[5]};
+        FS_RECTF clip{0, 0, 0, 0};
+        if (matrix.size() == 10)
+            clip = FS_RECTF{matrix[6], matrix[7], matrix[8], matrix[9]};
+        FPDF_RenderPageBitmapWithMatrix(bmp, page, &m, matrix.size() == 10 ? &clip : nullptr, 0);
+        const int grey = int(Pixel(bmp, probe.x(), probe.y()) & 0xFF);
+        const int got = grey < 30 ? 0 : grey > 225 ? 2 : 1;
+        QVERIFY2(got == expect, qPrintable(QString("grey %1").arg(grey)));
+        FPDF_RenderPageBitmapWithMatrix(bmp, page, nullptr, nullptr, 0);  // refused, no crash
+        FPDFBitmap_Destroy(bmp);
+        FPDF_ClosePage(page);
+        FPDF_CloseDocument(doc);
+    }
+
     void nonSeparableBlendColours_data() {
         QTest::addColumn<int>("blend");
         QTest::addColumn<uint>("backdrop");
