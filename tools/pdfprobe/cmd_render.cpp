@@ -3,6 +3,9 @@
 // DIR/<file base name>-<page>.png the way a viewer does: through the C render entry into a bitmap,
 // or with --qt-device through the Qt render device painting into an image; the form layer draws
 // the widgets on either. N pages at a time (default: one per core).
+// --print renders as the controller does for printing and export: the printing flag, the
+// annotations and the form layer, in the layer states of the view, or with --layers print or
+// --layers export in each group's print or export state.
 #include <QImage>
 #include <QPainter>
 #include <algorithm>
@@ -15,6 +18,8 @@
 #include "engine/api/fpdf_formfill.h"
 #include "engine/api/fpdf_render.h"
 #include "engine/api/fpdfview.h"
+#include "document/optionalcontent.h"
+#include "engine/page/cpdf_page.h"
 #include "engine/render/cpdf_renderoptions.h"
 #include "engine_ext/render/qtdevice.h"
 #include "tools/pdfprobe/parallelpages.h"
@@ -40,13 +45,14 @@ std::string BaseName(const std::string& path) {
 
 // The page on white through the C render entry, then its form widgets through the form
 // layer, as a viewer draws it. The page covers sizeX x sizeY pixels of a width x height bitmap.
-QImage RenderThroughBitmap(FPDF_FORMHANDLE form, FPDF_PAGE page, int width, int height, int sizeX, int sizeY) {
+QImage RenderThroughBitmap(FPDF_FORMHANDLE form, FPDF_PAGE page, int width, int height, int sizeX, int sizeY,
+                           int flags = kRenderFlags) {
     FPDF_BITMAP bitmap = FPDFBitmap_Create(width, height, 0);
     if (!bitmap)
         return QImage();
     FPDFBitmap_FillRect(bitmap, 0, 0, width, height, 0xFFFFFFFF);
-    FPDF_RenderPageBitmap(bitmap, page, 0, 0, sizeX, sizeY, 0, kRenderFlags);
-    FPDF_FFLDraw(form, bitmap, page, 0, 0, sizeX, sizeY, 0, kRenderFlags);
+    FPDF_RenderPageBitmap(bitmap, page, 0, 0, sizeX, sizeY, 0, flags);
+    FPDF_FFLDraw(form, bitmap, page, 0, 0, sizeX, sizeY, 0, flags);
     QImage image(static_cast<const uchar*>(FPDFBitmap_GetBuffer(bitmap)), width, height,
                  FPDFBitmap_GetStride(bitmap), QImage::Format_RGB32);
     QImage copy = image.copy();
@@ -77,11 +83,20 @@ int PdfProbe_render(const PdfProbeArgs& input) {
     bool hasOut = PdfProbeTakeOption(args, "--out", &outDir);
     PdfProbeLoader loader(args);
     bool qtDevice = PdfProbeTakeSwitch(args, "--qt-device");
+    const bool print = PdfProbeTakeSwitch(args, "--print");
+    std::string layersText;
+    const bool hasLayers = PdfProbeTakeOption(args, "--layers", &layersText);
+    // The layer mode of the controller's renders: 1 export states, 2 print states.
+    const int layerMode = layersText == "print" ? 2 : layersText == "export" ? 1 : 0;
+    if ((hasLayers && (!print || layerMode == 0)) || (print && qtDevice))
+        return PdfProbeUsage("pdfprobe render FILE --dpi D [--pages A-B] --out DIR [--qt-device | --print "
+                             "[--layers print|export]] [--jobs N]");
     std::string jobsText;
     const bool hasJobs = PdfProbeTakeOption(args, "--jobs", &jobsText);
     const int jobs = hasJobs ? atoi(jobsText.c_str()) : PdfProbeDefaultJobs();
     if (args.size() != 1 || !hasDpi || !hasOut || outDir.empty() || jobs < 1)
-        return PdfProbeUsage("pdfprobe render FILE --dpi D [--pages A-B] --out DIR [--qt-device] [--jobs N]");
+        return PdfProbeUsage("pdfprobe render FILE --dpi D [--pages A-B] --out DIR [--qt-device | --print "
+                             "[--layers print|export]] [--jobs N]");
     double dpi = atof(dpiText.c_str());
     if (!(dpi > 0 && dpi <= 2400)) {
         fprintf(stderr, "pdfprobe: the resolution must be between 0 and 2400 dpi\n");
@@ -144,7 +159,11 @@ int PdfProbe_render(const PdfProbeArgs& input) {
         QImage image;
         if (width > kMaxSide || height > kMaxSide)
             fprintf(stderr, "pdfprobe: page %d is too large to render at this resolution\n", index);
-        else if (qtDevice)
+        else if (print) {
+            ScopedLayerStates states(CPDFPageFromFPDFPage(page)->GetDocument(), SharedOptionalContentContext(form),
+                                     layerMode);
+            image = RenderThroughBitmap(form, page, width, height, sizeX, sizeY, FPDF_PRINTING | FPDF_ANNOT);
+        } else if (qtDevice)
             image = RenderThroughQtDevice(form, page, width, height, sizeX, sizeY);
         else
             image = RenderThroughBitmap(form, page, width, height, sizeX, sizeY);
