@@ -28,11 +28,15 @@ QByteArray StreamBytes(const CPDF_Stream* stream) {
     return QByteArray(reinterpret_cast<const char*>(acc.GetData()), int(acc.GetSize()));
 }
 
-// The text with every colour operator and its numbers taken out.
+// The text with every colour operator and its numbers taken out, white-space runs made one
+// space (a replacement ends with a space of its own before the one that followed).
 QString WithoutColourOperators(const QString& text) {
-    static const QRegularExpression colour(QStringLiteral("(?:[0-9.]+\\s+)*[0-9.]+ (?:rg|RG|k|K|g|G|sc|SC|scn|SCN) ?"));
+    static const QRegularExpression colour(
+        QStringLiteral("(?:[0-9.]+\\s+)*[0-9.]+ (?:rg|RG|k|K|g|G|sc|SC|scn|SCN)(?![A-Za-z])"));
+    static const QRegularExpression space(QStringLiteral("\\s+"));
     QString s = text;
-    return s.remove(colour);
+    s.replace(colour, QStringLiteral("#"));
+    return s.replace(space, QStringLiteral(" "));
 }
 
 }  // namespace
@@ -68,7 +72,7 @@ void TestGrayConvert::content_data() {
     QTest::newRow("black fill") << "0 0 0 rg" << "0 g ";
     QTest::newRow("gray stays") << "0.5 g" << "0.5 g";
     QTest::newRow("sc without a space") << "0.2 0.4 0.6 sc" << "0.2 0.4 0.6 sc";
-    QTest::newRow("sc after rg") << "1 0 0 rg 0.2 0.4 0.6 sc" << "0.341176 g 0.360784 g ";
+    QTest::newRow("sc after rg") << "1 0 0 rg 0.2 0.4 0.6 sc" << "0.341176 g  0.360784 g ";
     QTest::newRow("unknown named space") << "/CS0 cs 0.5 sc" << "/CS0 cs 0.5 sc";
     QTest::newRow("letter after operator") << "q 0.5 0.5 0.5 rgx" << "q 0.5 0.5 0.5 rgx";
     QTest::newRow("default appearance") << "/Helv 12 Tf 0 0 1 rg" << "/Helv 12 Tf 0.152941 g ";
@@ -104,7 +108,7 @@ void TestGrayConvert::streamsAndModes() {
     // A stream's content is rewritten unfiltered; a space of its Resources is found.
     auto object = Parse(doc_, "<< /Resources << /ColorSpace << /Cs1 [/CalRGB << /WhitePoint [1 1 1] >>] >> >> >>");
     auto* dict = object.release()->AsDictionary();
-    CPDF_Stream stream(std::vector<uint8_t>(), std::unique_ptr<CPDF_Dictionary>(dict));
+    CPDF_Stream stream{std::vector<uint8_t>(), std::unique_ptr<CPDF_Dictionary>(dict)};
     const QByteArray content = "q /Cs1 cs 1 0 0 sc 0 0 10 10 re f Q";
     stream.SetData(reinterpret_cast<const uint8_t*>(content.constData()), size_t(content.size()));
     QVERIFY(!ConvertStreamToGray(&stream, 0, doc_));

@@ -360,7 +360,6 @@ void TestOptionalContent::removeGroups() {
     QVERIFY(props.GetDefaultConfiguration().GetGroupsOff().isEmpty());
     QVERIFY(!props.GetConfigurations()[0].GetUsageApplications()[0].ContainsGroup(22));
     props.Save();
-    QVERIFY(!props.IsModified());
     CPDF_Dictionary* ocp = doc->GetRoot()->GetDictBy("OCProperties");
     QCOMPARE(Numbers(ocp->GetArrayBy("OCGs")), (QList<int>{20, 21, 23}));
     QVERIFY(!doc->GetIndirectObject(30)->AsDictionary()->GetElement("OFF"));

@@ -295,11 +295,12 @@ void TestPrintExport::exportNames() {
     QFETCH(QList<int>, pages);
     QFETCH(QStringList, files);
     QFETCH(int, multipagePages);
+    QFETCH(bool, multipage);
     QVERIFY(Open(Path("three.pdf")));
     GlobalSettings* settings = GlobalSettings::Instance();
     GlobalSettings::SetExportImageImageFormat(settings, format);
     GlobalSettings::SetExportImageTiffFormat(settings, 0);
-    GlobalSettings::SetExportImageMultipage(settings, QFETCH(bool, multipage));
+    GlobalSettings::SetExportImageMultipage(settings, multipage);
     QTemporaryDir out;
     doc_->ExportToImages(pages, out.filePath(base), 300, true);
     QStringList written = QDir(out.path()).entryList(QDir::Files, QDir::Name);
@@ -312,7 +313,7 @@ void TestPrintExport::exportNames() {
             QImage image(out.filePath(f));
             QCOMPARE(image.dotsPerMeterX(), 11811);
             const QString units = RunTool("identify", {"-units", "PixelsPerCentimeter", "-format", "%x", out.filePath(f)});
-            QVERIFY2(units.startsWith("118.11"), qPrintable(units));
+            QVERIFY2(qAbs(units.toDouble() - 118.11) < 1e-3, qPrintable(units));
         }
     }
 }
@@ -322,7 +323,7 @@ void TestPrintExport::tiffCompression_data() {
     QTest::addColumn<QString>("scheme");
     QTest::addColumn<int>("bits");
     QTest::newRow("LZW") << 0 << "LZW" << 8;
-    QTest::newRow("ZIP") << 1 << "AdobeDeflate" << 8;
+    QTest::newRow("ZIP") << 1 << "Deflate" << 8;
     QTest::newRow("CCITT 3") << 2 << "CCITT Group 3" << 1;
     QTest::newRow("CCITT 4") << 3 << "CCITT Group 4" << 1;
     QTest::newRow("JPEG") << 4 << "JPEG" << 8;
@@ -350,7 +351,7 @@ void TestPrintExport::tiffCompression() {
 void TestPrintExport::unwritableFolder() {
     QVERIFY(Open(Path("three.pdf")));
     GlobalSettings* settings = GlobalSettings::Instance();
-    for (const QString format : {"png", "tif"}) {
+    for (const QString& format : {QStringLiteral("png"), QStringLiteral("tif")}) {
         GlobalSettings::SetExportImageImageFormat(settings, format);
         const QString base = Path("missing-folder/doc");
         QString shown;

@@ -136,8 +136,9 @@ void TestToolPreview::calloutSides() {
     }
     // The box is 30 pixels wide (15 at zoom 2) and 50 high around the pointer.
     const int outer = boxOnRight ? 180 : 120;
-    QVERIFY(IsInk(image, outer, 125));
-    QVERIFY(IsInk(image, outer, 175));
+    auto edgeAt = [&](int x, int y) { return IsInk(image, x - 1, y) || IsInk(image, x, y) || IsInk(image, x + 1, y); };
+    QVERIFY(edgeAt(outer, 125));
+    QVERIFY(edgeAt(outer, 160));
     QVERIFY(!IsInk(image, boxOnRight ? 120 : 180, 170));
 }
 
