@@ -182,6 +182,18 @@ void TestPrintExport::layerModes() {
     QCOMPARE(SquareColour(print, 3, 1), QColor(Qt::black));
     QCOMPARE(SquareColour(exported, 0, 1), QColor(Qt::red));
     QCOMPARE(SquareColour(exported, 2, 1), QColor(Qt::white));
+    // pdfprobe renders the same with the same layer flags.
+    const QList<QPair<QString, QImage*>> modes = {{"print", &print}, {"export", &exported}};
+    for (const auto& mode : modes) {
+        const QString out = Path("probe-" + mode.first);
+        QDir().mkpath(out);
+        RunTool(kProbe, {"render", Path("layers.pdf"), "--dpi", "72", "--print", "--layers", mode.first, "--out", out});
+        const QImage probe(out + "/layers-1.png");
+        QCOMPARE(probe.convertToFormat(QImage::Format_RGB32), mode.second->convertToFormat(QImage::Format_RGB32));
+    }
+    int usage = 0;
+    RunTool(kProbe, {"render", Path("layers.pdf"), "--dpi", "72", "--layers", "print", "--out", Path("x")}, &usage);
+    QVERIFY(usage != 0);
     // The view shows the red layer again afterwards.
     QVERIFY(doc_->RenderPageToImage(view, 0, 1.0, false, true, 0));
     QCOMPARE(SquareColour(view, 0, 1), QColor(Qt::red));
