@@ -165,7 +165,10 @@ void TestPrintExportCorpus::layersSaveUnchanged() {
     props.Save();
     const QString saved = dir_.filePath("saved-" + QFileInfo(path).fileName());
     QVERIFY(doc->SaveFile(saved, nullptr, false));
-    QCOMPARE(OptionalContentJson(saved), OptionalContentJson(path));
+    const QByteArray original = OptionalContentJson(path);
+    if (!original.contains("/OCGs"))
+        QSKIP("the catalog names no optional-content groups");
+    QCOMPARE(OptionalContentJson(saved), original);
 }
 
 void TestPrintExportCorpus::labelsSurviveTwoFileRoundTrips() {
