@@ -1,8 +1,9 @@
-// pdfprobe render FILE --dpi D [--pages A-B] --out DIR [--qt-device] [--jobs N] [--password P]:
+// pdfprobe render FILE --dpi D [--pages A-B] --out DIR [--qt-device] [--no-forms] [--jobs N] [--password P]:
 // renders pages (crop box, white paper, annotations and form widgets) into
 // DIR/<file base name>-<page>.png the way a viewer does: through the C render entry into a bitmap,
 // or with --qt-device through the Qt render device painting into an image; the form layer draws
-// the widgets on either. N pages at a time (default: one per core).
+// the widgets on either (--no-forms leaves the form layer out: the page render alone). N pages at
+// a time (default: one per core).
 // --print renders as the controller does for printing and export: the printing flag, the
 // annotations and the form layer, in the layer states of the view, or with --layers print or
 // --layers export in each group's print or export state.
@@ -52,7 +53,8 @@ QImage RenderThroughBitmap(FPDF_FORMHANDLE form, FPDF_PAGE page, int width, int 
         return QImage();
     FPDFBitmap_FillRect(bitmap, 0, 0, width, height, 0xFFFFFFFF);
     FPDF_RenderPageBitmap(bitmap, page, 0, 0, sizeX, sizeY, 0, flags);
-    FPDF_FFLDraw(form, bitmap, page, 0, 0, sizeX, sizeY, 0, flags);
+    if (form)
+        FPDF_FFLDraw(form, bitmap, page, 0, 0, sizeX, sizeY, 0, flags);
     QImage image(static_cast<const uchar*>(FPDFBitmap_GetBuffer(bitmap)), width, height,
                  FPDFBitmap_GetStride(bitmap), QImage::Format_RGB32);
     QImage copy = image.copy();
@@ -69,7 +71,8 @@ QImage RenderThroughQtDevice(FPDF_FORMHANDLE form, FPDF_PAGE page, int width, in
     QPainter painter(&image);
     const FX_RECT clip(0, 0, width, height);
     RenderPageToQtDevice(nullptr, &painter, page, 0, 0, sizeX, sizeY, clip, 0, kRenderFlags, 0, 0);
-    DrawFormFieldsToQtDevice(form, &painter, page, 0, 0, sizeX, sizeY, clip, 0);
+    if (form)
+        DrawFormFieldsToQtDevice(form, &painter, page, 0, 0, sizeX, sizeY, clip, 0);
     return image;
 }
 
@@ -83,6 +86,7 @@ int PdfProbe_render(const PdfProbeArgs& input) {
     bool hasOut = PdfProbeTakeOption(args, "--out", &outDir);
     PdfProbeLoader loader(args);
     bool qtDevice = PdfProbeTakeSwitch(args, "--qt-device");
+    const bool noForms = PdfProbeTakeSwitch(args, "--no-forms");
     const bool print = PdfProbeTakeSwitch(args, "--print");
     std::string layersText;
     const bool hasLayers = PdfProbeTakeOption(args, "--layers", &layersText);
@@ -90,13 +94,13 @@ int PdfProbe_render(const PdfProbeArgs& input) {
     const int layerMode = layersText == "print" ? 2 : layersText == "export" ? 1 : 0;
     if ((hasLayers && (!print || layerMode == 0)) || (print && qtDevice))
         return PdfProbeUsage("pdfprobe render FILE --dpi D [--pages A-B] --out DIR [--qt-device | --print "
-                             "[--layers print|export]] [--jobs N]");
+                             "[--layers print|export]] [--no-forms] [--jobs N]");
     std::string jobsText;
     const bool hasJobs = PdfProbeTakeOption(args, "--jobs", &jobsText);
     const int jobs = hasJobs ? atoi(jobsText.c_str()) : PdfProbeDefaultJobs();
     if (args.size() != 1 || !hasDpi || !hasOut || outDir.empty() || jobs < 1)
         return PdfProbeUsage("pdfprobe render FILE --dpi D [--pages A-B] --out DIR [--qt-device | --print "
-                             "[--layers print|export]] [--jobs N]");
+                             "[--layers print|export]] [--no-forms] [--jobs N]");
     double dpi = atof(dpiText.c_str());
     if (!(dpi > 0 && dpi <= 2400)) {
         fprintf(stderr, "pdfprobe: the resolution must be between 0 and 2400 dpi\n");
@@ -150,6 +154,7 @@ int PdfProbe_render(const PdfProbeArgs& input) {
         if (!page)
             return false;
         FORM_OnAfterLoadPage(page, form);
+        FPDF_FORMHANDLE drawForm = noForms ? nullptr : form;
         double w = std::max(FPDF_GetPageWidth(page) * dpi / 72, 1.0);
         double h = std::max(FPDF_GetPageHeight(page) * dpi / 72, 1.0);
         // Partial pixels at the right and bottom edges are kept, as other renderers do; the page
@@ -162,11 +167,11 @@ int PdfProbe_render(const PdfProbeArgs& input) {
         else if (print) {
             ScopedLayerStates states(CPDFPageFromFPDFPage(page)->GetDocument(), SharedOptionalContentContext(form),
                                      layerMode);
-            image = RenderThroughBitmap(form, page, width, height, sizeX, sizeY, FPDF_PRINTING | FPDF_ANNOT);
+            image = RenderThroughBitmap(drawForm, page, width, height, sizeX, sizeY, FPDF_PRINTING | FPDF_ANNOT);
         } else if (qtDevice)
-            image = RenderThroughQtDevice(form, page, width, height, sizeX, sizeY);
+            image = RenderThroughQtDevice(drawForm, page, width, height, sizeX, sizeY);
         else
-            image = RenderThroughBitmap(form, page, width, height, sizeX, sizeY);
+            image = RenderThroughBitmap(drawForm, page, width, height, sizeX, sizeY);
         FORM_OnBeforeClosePage(page, form);
         FPDF_ClosePage(page);
         if (image.isNull())
