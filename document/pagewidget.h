@@ -18,6 +18,7 @@
 #include <functional>
 #include <memory>
 
+#include "document/pageexport.h"
 #include "document/searchhit.h"
 #include "engine/api/fpdfview.h"
 #include "engine/core/fx_coordinates.h"
@@ -154,6 +155,22 @@ public:
     virtual bool PaintToPainter(QPainter*, const QRect&, double, bool, bool, bool, int) { return false; }
     virtual bool RenderToImage(QImage&, double, bool, bool, bool, bool, int) { return false; }
     virtual void RenderPreview(QImage&, double) {}
+    // Printing: draws the page through the Qt render device into target on the painter of a
+    // print device (printing flag, limited image cache), then its form fields.
+    virtual bool RenderToDevice(QPainter*, const QRect&, bool, bool) { return false; }
+    // Stroked-only, coloured, opaque paths and shadings drawn apart by the printing code: the
+    // first makes them invisible, the second makes them visible again and hands them over.
+    virtual void HideColouredHairlines() {}
+    virtual void TakeColouredHairlines(QList<PDFShape*>& paths) { paths.clear(); }
+    // The part of the page the viewport shows, in widget pixels; empty when none.
+    virtual QRect VisiblePageRect() const { return QRect(); }
+    // Page loops of the exports: the page's images into the folder, its tables or its text
+    // and layout into the job's writer.
+    virtual void ExportImages(const QString& folder, const QString& format, PageImageCounter& counter) {
+        (void)folder, (void)format, (void)counter;
+    }
+    virtual void ExportTables(PageExportJob* job, int position) { (void)job, (void)position; }
+    virtual void ExportToWord(PageExportJob* job, bool lastPage) { (void)job, (void)lastPage; }
     virtual void ShiftFloatingWidgets(int dy) { (void)dy; }
 
     // ---- text, search -------------------------------------------------------------------

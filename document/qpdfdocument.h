@@ -22,6 +22,7 @@
 #include "document/docsecurityinfo.h"
 #include "document/editmode.h"
 #include "document/pagewidget.h"
+#include "document/pageexport.h"
 #include "document/searchhit.h"
 #include "engine/api/fpdfview.h"
 #include "engine/core/fx_coordinates.h"
@@ -42,6 +43,7 @@ class CPDFXFA_Document;
 class CPDFXFA_Page;
 class QEventLoop;
 class QImage;
+class QPainter;
 class QKeyEvent;
 class QNetworkAccessManager;
 class QNetworkReply;
@@ -703,4 +705,31 @@ private:
 public:
     // Tests shorten the network wait.
     void SetPostTimeout(int ms) { postTimeoutMs_ = ms; }
+    // ==== rendering for printing and export, image export ======================================
+public:
+    // layerMode: 0 the view's layer states, 1 each group's export state, 2 its print state.
+    bool RenderPageToImage(QImage& image, int page, double zoom, bool grayscale, bool annotations, int layerMode);
+    bool RenderCurrentPageToImage(QImage& image, double zoom, bool grayscale, bool annotations, int layerMode);
+    bool PaintPage(QPainter* painter, QRect target, double zoom, int page, bool grayscale, bool annotations,
+                   int layerMode);
+    bool PaintCurrentPage(QPainter* painter, QRect target, double zoom, bool grayscale, bool annotations,
+                          int layerMode);
+    // The device context of printing is a painter open on the print device.
+    bool PrintPageToDevice(QPainter* painter, int& page, QRect target, bool grayscale, bool annotations);
+    void HideColouredHairlines(int& page);
+    void TakeColouredHairlines(QList<PDFShape*>& paths, int& page);
+    // The visible part of the current page in points from its top-left corner.
+    QRect GetCurrentPageRect() const;
+    QString GetPageText(int page) const;
+    void ExportAllImages(const QString& folder, const QString& format);
+    void ExportTables(PageExportJob* job);
+    void ExportToWord(PageExportJob* job);
+    // Writes the pages as BMP, PNG, JPEG or TIFF files in the format of the settings.
+    void ExportToImages(const QList<int>& pages, const QString& basePath, double dpi, bool withAnnotations);
+    // The TIFF writers of the conversion subsystem, installed by the program.
+    static void SetTiffWriter(const PageImageTiffWriter& writer);
+
+private:
+    void ReleaseCachesUnlessCurrent(int page);
+    // ==== end of rendering for printing and export ===========================================
 };

@@ -54,6 +54,13 @@ public:
     void DeleteAnnotationByObjNum(int objNum) override;
     void PlaceImageOnPage(const QImage& image, const QRect& sourceRect) override;
     void PrepareSave(FontSubsetCollection& subsets, bool keepTextEditor) override;
+    // Renders for printing and export (viewpagewidget_render.cpp).
+    bool RenderToImage(QImage& image, double zoom, bool grayscale, bool transparent, bool annotations,
+                       bool currentView, int layerMode) override;
+    bool PaintToPainter(QPainter* painter, const QRect& target, double zoom, bool grayscale, bool annotations,
+                        bool currentView, int layerMode) override;
+    bool RenderToDevice(QPainter* painter, const QRect& target, bool grayscale, bool annotations) override;
+    QRect VisiblePageRect() const override;
     // True while the page's object list differs from its content stream.
     bool ObjectsChanged() const { return objectsChanged_; }
 

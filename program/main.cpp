@@ -15,6 +15,9 @@
 #include "app/startup/commandline.h"
 #include "app/startup/terminationsignals.h"
 #include "app/startup/translations.h"
+#include "convert/tiff/bmptotiff.h"
+#include "convert/tiff/multipagetiff.h"
+#include "document/qpdfdocument.h"
 #include "engine_ext/security/cpdf_publickeyhandler.h"
 #include "engine_ext/text/qtglyphoutliner.h"
 #include "platform/crypto/certificatestore.h"
@@ -79,6 +82,8 @@ int main(int argc, char** argv) {
     RegisterPublicKeyHandler();
     // Form field text in generated appearances is drawn through Qt's font outlines.
     QtGlyphOutliner::Install();
+    // Page images exported as TIFF go through the conversion subsystem's writers.
+    QPDFDocument::SetTiffWriter({ConvertBmpToTiff, OpenMultipageTiff, AppendTiffToMultipage, CloseMultipageTiff});
 
     const bool singleWindow =
         GlobalSettings::GetOpenOneWindow(settings) && GlobalSettings::GetOpenInNewWindow(settings).isEmpty();

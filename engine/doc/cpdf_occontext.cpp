@@ -201,3 +201,24 @@ std::map<const CPDF_Dictionary*, bool> CPDF_OCContext::GetStates() const {
     std::lock_guard<std::mutex> lock(m_Mutex);
     return m_SetStates;
 }
+
+namespace {
+// Key of the shared context in the document's caller data.
+const char kSharedOCContextKey = 0;
+}  // namespace
+
+void CPDF_SetSharedOCContext(CPDF_Document* doc, const CPDF_OCContext* context) {
+    if (!doc)
+        return;
+    void* key = const_cast<char*>(&kSharedOCContextKey);
+    if (context)
+        doc->SetPrivateData(key, const_cast<CPDF_OCContext*>(context), nullptr);
+    else
+        doc->RemovePrivateData(key);
+}
+
+const CPDF_OCContext* CPDF_GetSharedOCContext(const CPDF_Document* doc) {
+    return doc ? static_cast<const CPDF_OCContext*>(
+                     doc->GetPrivateData(const_cast<char*>(&kSharedOCContextKey)))
+               : nullptr;
+}

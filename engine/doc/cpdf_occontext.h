@@ -53,3 +53,9 @@ private:
     std::map<const CPDF_Dictionary*, bool> m_SetStates;
     mutable std::map<const CPDF_Dictionary*, bool> m_ConfigCache;
 };
+
+// The context renders of the document follow when their options name none (not owned; null
+// to forget it). The form-fill layer registers the context its page views share, so that pages
+// drawn for the screen, for printing and for export show the same layer states.
+void CPDF_SetSharedOCContext(CPDF_Document* doc, const CPDF_OCContext* context);
+const CPDF_OCContext* CPDF_GetSharedOCContext(const CPDF_Document* doc);

@@ -16,7 +16,10 @@ namespace {
 constexpr unsigned kChangeBits = (1u << 3) | (1u << 5) | (1u << 8);
 }  // namespace
 
-CPDFSDK_Document::CPDFSDK_Document(CPDF_Document* doc, CPDFDoc_Environment* env) : m_pDocument(doc), m_pEnv(env) {}
+CPDFSDK_Document::CPDFSDK_Document(CPDF_Document* doc, CPDFDoc_Environment* env) : m_pDocument(doc), m_pEnv(env) {
+    // Every render of the document follows this context from now on (see GetOCContext).
+    GetOCContext();
+}
 
 CPDFSDK_Document::~CPDFSDK_Document() {
     // Views hold widgets the filler and the form point at: drop the pointers first.
@@ -24,6 +27,8 @@ CPDFSDK_Document::~CPDFSDK_Document() {
     m_pFormFiller.reset();
     m_PageViews.clear();
     m_pInterForm.reset();
+    if (m_pOCContext && CPDF_GetSharedOCContext(m_pDocument) == m_pOCContext.get())
+        CPDF_SetSharedOCContext(m_pDocument, nullptr);
 }
 
 CPDFSDK_InterForm* CPDFSDK_Document::GetInterForm() {
@@ -39,8 +44,10 @@ CFFL_FormFiller* CPDFSDK_Document::GetFormFiller() {
 }
 
 CPDF_OCContext* CPDFSDK_Document::GetOCContext() {
-    if (!m_pOCContext && m_pDocument)
+    if (!m_pOCContext && m_pDocument) {
         m_pOCContext = std::make_unique<CPDF_OCContext>(m_pDocument, CPDF_OCContext::View);
+        CPDF_SetSharedOCContext(m_pDocument, m_pOCContext.get());
+    }
     return m_pOCContext.get();
 }
 

@@ -54,6 +54,8 @@ void CPDF_DocRenderData::PutTile(const TileKey& key, const QImage& tile) {
 const CPDF_OCContext* CPDF_DocRenderData::GetOCContext(const CPDF_RenderOptions* options) {
     if (options && options->m_pOCContext)
         return options->m_pOCContext;
+    if (const CPDF_OCContext* shared = CPDF_GetSharedOCContext(m_pDocument))
+        return shared;
     const bool printing = options && options->m_bPrinting;
     std::lock_guard<std::mutex> lock(m_Lock);
     auto& context = printing ? m_pPrintOC : m_pViewOC;

@@ -5,6 +5,9 @@
 // or with --qt-device through the Qt render device painting into an image; the form layer draws
 // the widgets on either (--no-forms leaves the form layer out: the page render alone). N pages at
 // a time (default: one per core).
+// --print renders as the controller does for printing and export: the printing flag, the
+// annotations and the form layer, in the layer states of the view, or with --layers print or
+// --layers export in each group's print or export state.
 #include <QImage>
 #include <QPainter>
 #include <algorithm>
@@ -17,6 +20,8 @@
 #include "engine/api/fpdf_formfill.h"
 #include "engine/api/fpdf_render.h"
 #include "engine/api/fpdfview.h"
+#include "document/optionalcontent.h"
+#include "engine/page/cpdf_page.h"
 #include "engine/render/cpdf_renderoptions.h"
 #include "engine_ext/render/qtdevice.h"
 #include "tools/pdfprobe/parallelpages.h"
@@ -40,17 +45,26 @@ std::string BaseName(const std::string& path) {
     return name;
 }
 
-// The page on white through the C render entry at the exact scale of the resolution, then its
-// form widgets through the form layer, as a viewer draws it, into a width x height bitmap.
-QImage RenderThroughBitmap(FPDF_FORMHANDLE form, FPDF_PAGE page, int width, int height, double scale) {
+// The page on white through the C render entry, then its form widgets through the form layer
+// (none without a form handle), as a viewer draws it, into a width x height bitmap. With a scale
+// the page is drawn at that exact scale; without one (0) it covers sizeX x sizeY whole pixels, as
+// the controller's print and export renders draw it.
+QImage RenderThroughBitmap(FPDF_FORMHANDLE form, FPDF_PAGE page, int width, int height, double scale, int sizeX = 0,
+                           int sizeY = 0, int flags = kRenderFlags) {
     FPDF_BITMAP bitmap = FPDFBitmap_Create(width, height, 0);
     if (!bitmap)
         return QImage();
     FPDFBitmap_FillRect(bitmap, 0, 0, width, height, 0xFFFFFFFF);
-    const FS_MATRIX matrix{float(scale), 0, 0, float(scale), 0, 0};
-    FPDF_RenderPageBitmapWithMatrix(bitmap, page, &matrix, nullptr, kRenderFlags);
-    if (form)
-        FPDF_FFLDrawWithMatrix(form, bitmap, page, &matrix, nullptr, kRenderFlags);
+    if (scale > 0) {
+        const FS_MATRIX matrix{float(scale), 0, 0, float(scale), 0, 0};
+        FPDF_RenderPageBitmapWithMatrix(bitmap, page, &matrix, nullptr, flags);
+        if (form)
+            FPDF_FFLDrawWithMatrix(form, bitmap, page, &matrix, nullptr, flags);
+    } else {
+        FPDF_RenderPageBitmap(bitmap, page, 0, 0, sizeX, sizeY, 0, flags);
+        if (form)
+            FPDF_FFLDraw(form, bitmap, page, 0, 0, sizeX, sizeY, 0, flags);
+    }
     QImage image(static_cast<const uchar*>(FPDFBitmap_GetBuffer(bitmap)), width, height,
                  FPDFBitmap_GetStride(bitmap), QImage::Format_RGB32);
     QImage copy = image.copy();
@@ -83,11 +97,20 @@ int PdfProbe_render(const PdfProbeArgs& input) {
     PdfProbeLoader loader(args);
     bool qtDevice = PdfProbeTakeSwitch(args, "--qt-device");
     const bool noForms = PdfProbeTakeSwitch(args, "--no-forms");
+    const bool print = PdfProbeTakeSwitch(args, "--print");
+    std::string layersText;
+    const bool hasLayers = PdfProbeTakeOption(args, "--layers", &layersText);
+    // The layer mode of the controller's renders: 1 export states, 2 print states.
+    const int layerMode = layersText == "print" ? 2 : layersText == "export" ? 1 : 0;
+    if ((hasLayers && (!print || layerMode == 0)) || (print && qtDevice))
+        return PdfProbeUsage("pdfprobe render FILE --dpi D [--pages A-B] --out DIR [--qt-device | --print "
+                             "[--layers print|export]] [--no-forms] [--jobs N]");
     std::string jobsText;
     const bool hasJobs = PdfProbeTakeOption(args, "--jobs", &jobsText);
     const int jobs = hasJobs ? atoi(jobsText.c_str()) : PdfProbeDefaultJobs();
     if (args.size() != 1 || !hasDpi || !hasOut || outDir.empty() || jobs < 1)
-        return PdfProbeUsage("pdfprobe render FILE --dpi D [--pages A-B] --out DIR [--qt-device] [--no-forms] [--jobs N]");
+        return PdfProbeUsage("pdfprobe render FILE --dpi D [--pages A-B] --out DIR [--qt-device | --print "
+                             "[--layers print|export]] [--no-forms] [--jobs N]");
     double dpi = atof(dpiText.c_str());
     if (!(dpi > 0 && dpi <= 2400)) {
         fprintf(stderr, "pdfprobe: the resolution must be between 0 and 2400 dpi\n");
@@ -151,7 +174,11 @@ int PdfProbe_render(const PdfProbeArgs& input) {
         QImage image;
         if (width > kMaxSide || height > kMaxSide)
             fprintf(stderr, "pdfprobe: page %d is too large to render at this resolution\n", index);
-        else if (qtDevice)
+        else if (print) {
+            ScopedLayerStates states(CPDFPageFromFPDFPage(page)->GetDocument(), SharedOptionalContentContext(form),
+                                     layerMode);
+            image = RenderThroughBitmap(drawForm, page, width, height, 0, sizeX, sizeY, FPDF_PRINTING | FPDF_ANNOT);
+        } else if (qtDevice)
             image = RenderThroughQtDevice(drawForm, page, width, height, sizeX, sizeY);
         else
             image = RenderThroughBitmap(drawForm, page, width, height, dpi / 72);

@@ -1,0 +1,110 @@
+// Pages drawn outside the view: for printing, thumbnails and the exports' page loops.
+#include <QImage>
+#include <QPainter>
+
+#include "document/qpdfdocument.h"
+
+void QPDFDocument::ReleaseCachesUnlessCurrent(int page) {
+    // Printing or exporting a long document must not keep every page parsed; the page on
+    // screen keeps its caches.
+    if (page != currentPage_)
+        if (PageWidget* p = PageAt(page))
+            p->ReleasePageCaches(true);
+}
+
+bool QPDFDocument::RenderPageToImage(QImage& image, int page, double zoom, bool grayscale, bool annotations,
+                                     int layerMode) {
+    PageWidget* p = PageAt(page);
+    if (!p)
+        return false;
+    const bool ok = p->RenderToImage(image, zoom, grayscale, false, annotations, false, layerMode);
+    ReleaseCachesUnlessCurrent(page);
+    return ok;
+}
+
+bool QPDFDocument::RenderCurrentPageToImage(QImage& image, double zoom, bool grayscale, bool annotations,
+                                            int layerMode) {
+    PageWidget* p = Current();
+    return p && p->RenderToImage(image, zoom, grayscale, false, annotations, true, layerMode);
+}
+
+bool QPDFDocument::PaintPage(QPainter* painter, QRect target, double zoom, int page, bool grayscale,
+                             bool annotations, int layerMode) {
+    PageWidget* p = PageAt(page);
+    if (!p)
+        return false;
+    const bool ok = p->PaintToPainter(painter, target, zoom, grayscale, annotations, false, layerMode);
+    ReleaseCachesUnlessCurrent(page);
+    return ok;
+}
+
+bool QPDFDocument::PaintCurrentPage(QPainter* painter, QRect target, double zoom, bool grayscale, bool annotations,
+                                    int layerMode) {
+    PageWidget* p = Current();
+    return p && p->PaintToPainter(painter, target, zoom, grayscale, annotations, true, layerMode);
+}
+
+bool QPDFDocument::PrintPageToDevice(QPainter* painter, int& page, QRect target, bool grayscale, bool annotations) {
+    PageWidget* p = PageAt(page);
+    return p && p->RenderToDevice(painter, target, grayscale, annotations);
+}
+
+void QPDFDocument::HideColouredHairlines(int& page) {
+    if (PageWidget* p = PageAt(page))
+        p->HideColouredHairlines();
+}
+
+void QPDFDocument::TakeColouredHairlines(QList<PDFShape*>& paths, int& page) {
+    paths.clear();
+    if (PageWidget* p = PageAt(page))
+        p->TakeColouredHairlines(paths);
+}
+
+QRect QPDFDocument::GetCurrentPageRect() const {
+    PageWidget* p = Current();
+    const double zoom = p ? p->GetZoom() : 0;
+    if (!p || !(zoom > 0))
+        return QRect();
+    const QRect visible = p->VisiblePageRect();
+    if (visible.isEmpty())
+        return QRect();
+    return QRect(QPoint(int(visible.left() / zoom), int(visible.top() / zoom)),
+                 QPoint(int(visible.right() / zoom), int(visible.bottom() / zoom)));
+}
+
+QString QPDFDocument::GetPageText(int page) const {
+    QString text;
+    if (PageWidget* p = PageAt(page))
+        p->GetText(text, false);
+    return text;
+}
+
+void QPDFDocument::ExportAllImages(const QString& folder, const QString& format) {
+    PageImageCounter counter;
+    for (int i = 0; i < pages_.size(); ++i) {
+        counter.pageNumber = i + 1;
+        pages_[i]->ExportImages(folder, format, counter);
+    }
+}
+
+void QPDFDocument::ExportTables(PageExportJob* job) {
+    if (!job)
+        return;
+    for (int position : job->GetPages())
+        if (PageWidget* p = PageAt(position))
+            p->ExportTables(job, position);
+}
+
+void QPDFDocument::ExportToWord(PageExportJob* job) {
+    if (!job)
+        return;
+    const QList<int> pages = job->GetPages();
+    job->SetProgressMaximum(pages.size());
+    bool last = false;
+    for (int position : pages) {
+        // Once the last entry was met the flag stays set, also for pages listed after it.
+        last = last || position == pages.last();
+        if (PageWidget* p = PageAt(position))
+            p->ExportToWord(job, last);
+    }
+}

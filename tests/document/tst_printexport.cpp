@@ -1,0 +1,378 @@
+// Pages rendered for printing and export, layers switched for them, and pages exported as
+// image files, judged by the outside readers.
+#include <QApplication>
+#include <QMessageBox>
+#include <QPainter>
+#include <QPrinter>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <QtTest>
+
+#include "app/settings/globalsettings.h"
+#include "controllerfixtures.h"
+#include "convert/tiff/bmptotiff.h"
+#include "convert/tiff/multipagetiff.h"
+#include "document/optionalcontent.h"
+#include "document/viewpagewidget.h"
+#include "engine/api/fpdfview.h"
+#include "layersfixtures.h"
+
+namespace {
+
+const QString kProbe = QStringLiteral(PARDEEL_BINARY_DIR "/bin/pdfprobe");
+
+QString SharedTool(const QString& name) {
+    return qEnvironmentVariable("PARDEEL_SHARED_DIR", QStringLiteral(PARDEEL_CORPUS_DIR "/..")) + "/tools/" + name;
+}
+
+// compare-renders.py over two folders; its report when they do not match.
+QString CompareRenders(const QString& reference, const QString& ours) {
+    int code = 0;
+    const QString out = RunTool("/usr/bin/python3", {SharedTool("compare-renders.py"), reference, ours}, &code);
+    return code == 0 ? QString() : out;
+}
+
+int CountDirectories(const QString& tiff) {
+    return RunTool("tiffinfo", {tiff}).count("TIFF Directory");
+}
+
+// Answers the next message box with OK and keeps its text.
+void AnswerNextMessageBox(QString* text) {
+    QTimer::singleShot(0, [text] {
+        for (int tries = 0; tries < 200; ++tries) {
+            if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
+                *text = box->windowTitle() + "|" + box->text();
+                box->accept();
+                return;
+            }
+            QTest::qWait(10);
+        }
+    });
+}
+
+}  // namespace
+
+class TestPrintExport : public QObject {
+    Q_OBJECT
+private slots:
+    void initTestCase();
+    void init();
+    void cleanup();
+    void renderRangeAndCaches();
+    void currentViewIsWhiteOutside();
+    void layerModes();
+    void switchedOffGroupSavedMatchesReaders();
+    void printToPdfPrinter();
+    void pageText();
+    void exportNames_data();
+    void exportNames();
+    void tiffCompression_data();
+    void tiffCompression();
+    void unwritableFolder();
+
+private:
+    QPDFDocument* Open(const QString& path);
+    QString Path(const QString& name) const { return dir_.filePath(name); }
+    QTemporaryDir dir_;
+    TestScrollArea* area_ = nullptr;
+    QPDFDocument* doc_ = nullptr;
+};
+
+void TestPrintExport::initTestCase() {
+    FPDF_InitLibrary();
+    QVERIFY(dir_.isValid());
+    QVERIFY(QFile::exists(kProbe));
+    QPDFDocument::SetTiffWriter({ConvertBmpToTiff, OpenMultipageTiff, AppendTiffToMultipage, CloseMultipageTiff});
+    QVector<FixturePage> pages = NumberedPages(3, QSizeF(300, 400));
+    QVERIFY(WriteFixturePdf(Path("three.pdf"), pages));
+    QVERIFY(WriteObjectsPdf(Path("layers.pdf"), LayeredObjects()));
+    // A page painted black all over, for the current-view render.
+    QMap<int, QByteArray> black;
+    black[1] = "<< /Type /Catalog /Pages 2 0 R >>";
+    black[2] = "<< /Type /Pages /Kids [3 0 R 5 0 R] /Count 2 >>";
+    black[3] = "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 400 400] /Contents 4 0 R >>";
+    black[4] = StreamObject("0 g 0 0 400 400 re f");
+    black[5] = "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 400 400] /Contents 4 0 R >>";
+    QVERIFY(WriteObjectsPdf(Path("black.pdf"), black));
+}
+
+void TestPrintExport::init() {
+    area_ = new TestScrollArea;
+    area_->resize(500, 300);
+}
+
+void TestPrintExport::cleanup() {
+    delete area_;
+    area_ = nullptr;
+    doc_ = nullptr;
+}
+
+QPDFDocument* TestPrintExport::Open(const QString& path) {
+    doc_ = NewControllerIn(area_);
+    if (doc_->LoadPDF(path, QString()) != 0)
+        return nullptr;
+    area_->show();
+    QApplication::processEvents();
+    return doc_;
+}
+
+void TestPrintExport::renderRangeAndCaches() {
+    QVERIFY(Open(Path("three.pdf")));
+    QImage image(7, 7, QImage::Format_RGB32);
+    image.fill(Qt::red);
+    for (int page : {-1, 3}) {
+        QVERIFY(!doc_->RenderPageToImage(image, page, 1.0, false, true, 0));
+        QVERIFY(!doc_->PaintPage(nullptr, QRect(), 1.0, page, false, true, 0));
+        int p = page;
+        QVERIFY(!doc_->PrintPageToDevice(nullptr, p, QRect(), false, true));
+        QCOMPARE(doc_->GetPageText(page), QString());
+    }
+    QCOMPARE(image.size(), QSize(7, 7));
+    QCOMPARE(image.pixelColor(3, 3), QColor(Qt::red));
+
+    // The size is the page at the zoom, rounded.
+    QVERIFY(doc_->RenderPageToImage(image, 0, 1.5, false, true, 0));
+    QCOMPARE(image.size(), QSize(450, 600));
+    QCOMPARE(doc_->CurrentPage(), 0);
+    auto* current = qobject_cast<ViewingPageWidget*>(doc_->GetPageWidget(0));
+    auto* other = qobject_cast<ViewingPageWidget*>(doc_->GetPageWidget(2));
+    QVERIFY(current && other);
+    // The current page keeps its parsed content; another page lets it go.
+    QVERIFY(current->HasParsedContent());
+    QVERIFY(doc_->RenderPageToImage(image, 2, 1.0, true, true, 0));
+    QVERIFY(!other->HasParsedContent());
+    QVERIFY(current->HasParsedContent());
+}
+
+void TestPrintExport::currentViewIsWhiteOutside() {
+    QVERIFY(Open(Path("black.pdf")));
+    // Half the first page scrolled out at the top.
+    const int top = doc_->GetPageWidget(0)->y();
+    area_->verticalScrollBar()->setValue(top + 200);
+    QApplication::processEvents();
+    QCOMPARE(doc_->CurrentPage(), 0);
+    const QRect visible = doc_->GetCurrentPageRect();
+    QVERIFY2(visible.top() >= 190 && visible.top() <= 210, qPrintable(QString::number(visible.top())));
+    QImage image;
+    QVERIFY(doc_->RenderCurrentPageToImage(image, 1.0, false, true, 0));
+    QCOMPARE(image.size(), QSize(400, 400));
+    QCOMPARE(image.pixelColor(200, 100), QColor(Qt::white));
+    QCOMPARE(image.pixelColor(200, 300), QColor(Qt::black));
+    // The painter variant puts the visible part at the target's corner.
+    QImage painted(400, 200, QImage::Format_RGB32);
+    painted.fill(Qt::red);
+    QPainter painter(&painted);
+    QVERIFY(doc_->PaintCurrentPage(&painter, painted.rect(), 1.0, false, true, 0));
+    painter.end();
+    QCOMPARE(painted.pixelColor(200, 100), QColor(Qt::black));
+}
+
+void TestPrintExport::layerModes() {
+    QVERIFY(Open(Path("layers.pdf")));
+    QImage view, print, exported;
+    QVERIFY(doc_->RenderPageToImage(view, 0, 1.0, false, true, 0));
+    QVERIFY(doc_->RenderPageToImage(print, 0, 1.0, false, true, 2));
+    QVERIFY(doc_->RenderPageToImage(exported, 0, 1.0, false, true, 1));
+    // Red prints OFF, blue is OFF in the view and exports OFF, the rest stays.
+    QCOMPARE(SquareColour(view, 0, 1), QColor(Qt::red));
+    QCOMPARE(SquareColour(view, 2, 1), QColor(Qt::white));
+    QCOMPARE(SquareColour(print, 0, 1), QColor(Qt::white));
+    QCOMPARE(SquareColour(print, 1, 1), QColor(Qt::green));
+    QCOMPARE(SquareColour(print, 3, 1), QColor(Qt::black));
+    QCOMPARE(SquareColour(exported, 0, 1), QColor(Qt::red));
+    QCOMPARE(SquareColour(exported, 2, 1), QColor(Qt::white));
+    // pdfprobe renders the same with the same layer flags.
+    const QList<QPair<QString, QImage*>> modes = {{"print", &print}, {"export", &exported}};
+    for (const auto& mode : modes) {
+        const QString out = Path("probe-" + mode.first);
+        QDir().mkpath(out);
+        RunTool(kProbe, {"render", Path("layers.pdf"), "--dpi", "72", "--print", "--layers", mode.first, "--out", out});
+        const QImage probe(out + "/layers-1.png");
+        QCOMPARE(probe.convertToFormat(QImage::Format_RGB32), mode.second->convertToFormat(QImage::Format_RGB32));
+    }
+    int usage = 0;
+    RunTool(kProbe, {"render", Path("layers.pdf"), "--dpi", "72", "--layers", "print", "--out", Path("x")}, &usage);
+    QVERIFY(usage != 0);
+    // The view shows the red layer again afterwards.
+    QVERIFY(doc_->RenderPageToImage(view, 0, 1.0, false, true, 0));
+    QCOMPARE(SquareColour(view, 0, 1), QColor(Qt::red));
+    QImage screen = doc_->GetPageWidget(0)->grab().toImage();
+    QCOMPARE(SquareColour(screen, 0, doc_->GetPageWidget(0)->GetZoom()), QColor(Qt::red));
+
+    // Mode 2 equals what a reader shows of a copy saved with the red group OFF.
+    OptionalContentProperties props(doc_->GetCPDFDocument());
+    props.GetDefaultConfiguration().SetGroupsOff({20});
+    props.Save();
+    QVERIFY(doc_->SaveFile(Path("red-off.pdf"), nullptr, false));
+    QDir().mkpath(Path("mode2/ref"));
+    QDir().mkpath(Path("mode2/ours"));
+    QVERIFY(print.save(Path("mode2/ours/red-off-1.png")));
+    RunTool("sh", {SharedTool("reference-render.sh"), Path("red-off.pdf"), Path("mode2/ref"), "72"});
+    const QString report = CompareRenders(Path("mode2/ref"), Path("mode2/ours"));
+    QVERIFY2(report.isEmpty(), qPrintable(report));
+}
+
+void TestPrintExport::switchedOffGroupSavedMatchesReaders() {
+    // Green switched off by the configuration and saved.
+    QVERIFY(Open(Path("layers.pdf")));
+    QImage original;
+    {
+        OptionalContentProperties props(doc_->GetCPDFDocument());
+        CPDF_OCContext* context = SharedOptionalContentContext(doc_->GetFormHandle());
+        const QMap<int, bool> saved = props.GetStates(context);
+        QMap<int, bool> states = saved;
+        states[21] = false;
+        props.ApplyStates(context, states);
+        QVERIFY(doc_->RenderPageToImage(original, 0, 1.0, false, true, 0));
+        props.ApplyStates(context, saved);
+        props.GetDefaultConfiguration().SetGroupsOff({21});
+        props.Save();
+    }
+    QVERIFY(doc_->SaveFile(Path("green-off.pdf"), nullptr, false));
+    QCOMPARE(RunTool("qpdf", {"--check", Path("green-off.pdf")}).contains("No syntax or stream encoding errors"),
+             true);
+    QCOMPARE(SquareColour(original, 1, 1), QColor(Qt::white));
+
+    QVERIFY(Open(Path("green-off.pdf")));
+    QImage reopened;
+    QVERIFY(doc_->RenderPageToImage(reopened, 0, 1.0, false, true, 0));
+    QCOMPARE(reopened, original);
+    const QString base = Path("green");
+    QDir().mkpath(base + "/ours");
+    QDir().mkpath(base + "/mutool");
+    QDir().mkpath(base + "/poppler");
+    QVERIFY(reopened.save(base + "/ours/green-off-1.png"));
+    RunTool("sh", {SharedTool("reference-render.sh"), Path("green-off.pdf"), base + "/mutool", "72"});
+    RunTool("pdftoppm", {"-r", "72", "-png", Path("green-off.pdf"), base + "/poppler/green-off"});
+    for (const QString& reference : {base + "/mutool", base + "/poppler"}) {
+        const QString report = CompareRenders(reference, base + "/ours");
+        QVERIFY2(report.isEmpty(), qPrintable(reference + ": " + report));
+    }
+}
+
+void TestPrintExport::printToPdfPrinter() {
+    QVERIFY(Open(Path("layers.pdf")));
+    QPrinter printer(QPrinter::HighResolution);
+    printer.setOutputFormat(QPrinter::PdfFormat);
+    printer.setOutputFileName(Path("printed.pdf"));
+    printer.setFullPage(true);
+    printer.setPageSize(QPageSize(QSizeF(400, 300), QPageSize::Point));
+    printer.setPageMargins(QMarginsF(0, 0, 0, 0), QPageLayout::Point);
+    QPainter painter(&printer);
+    int page = 0;
+    QVERIFY(doc_->PrintPageToDevice(&painter, page, QRect(QPoint(0, 0), printer.pageRect().size()), false, true));
+    painter.end();
+    QDir().mkpath(Path("print/poppler"));
+    QDir().mkpath(Path("print/probe"));
+    RunTool("pdftoppm", {"-r", "72", "-png", Path("printed.pdf"), Path("print/poppler/layers")});
+    RunTool(kProbe, {"render", Path("layers.pdf"), "--dpi", "72", "--out", Path("print/probe")});
+    const QString report = CompareRenders(Path("print/probe"), Path("print/poppler"));
+    QVERIFY2(report.isEmpty(), qPrintable(report));
+}
+
+void TestPrintExport::pageText() {
+    QVERIFY(Open(Path("three.pdf")));
+    for (int page = 0; page < 3; ++page) {
+        const QString probe =
+            RunTool(kProbe, {"text", Path("three.pdf"), "--page", QString::number(page + 1)}).trimmed();
+        QCOMPARE(doc_->GetPageText(page).trimmed(), probe);
+        QVERIFY(probe.contains(QString("Page %1 alpha").arg(page + 1)));
+    }
+}
+
+void TestPrintExport::exportNames_data() {
+    QTest::addColumn<QString>("format");
+    QTest::addColumn<bool>("multipage");
+    QTest::addColumn<QString>("base");
+    QTest::addColumn<QList<int>>("pages");
+    QTest::addColumn<QStringList>("files");
+    QTest::addColumn<int>("multipagePages");
+    QTest::newRow("one png") << "png" << true << "doc" << QList<int>{0} << QStringList{"doc.png"} << 0;
+    QTest::newRow("two jpg") << "jpg" << true << "doc" << QList<int>{0, 2} << QStringList{"doc_1.jpg", "doc_3.jpg"}
+                             << 0;
+    QTest::newRow("bmp") << "bmp" << true << "doc" << QList<int>{1} << QStringList{"doc.bmp"} << 0;
+    QTest::newRow("multipage 0 1 0") << "tif" << true << "doc" << QList<int>{0, 1, 0} << QStringList{"doc.tiff"}
+                                     << 3;
+    QTest::newRow("multipage with suffix") << "tif" << true << "doc.v2" << QList<int>{0, 1} << QStringList{"doc.v2"}
+                                           << 2;
+    QTest::newRow("multipage off") << "tif" << false << "doc" << QList<int>{0, 1, 2}
+                                   << QStringList{"doc_1.tif", "doc_2.tif", "doc_3.tif"} << 0;
+    QTest::newRow("nothing") << "png" << true << "doc" << QList<int>{} << QStringList{} << 0;
+}
+
+void TestPrintExport::exportNames() {
+    QFETCH(QString, format);
+    QFETCH(QString, base);
+    QFETCH(QList<int>, pages);
+    QFETCH(QStringList, files);
+    QFETCH(int, multipagePages);
+    QFETCH(bool, multipage);
+    QVERIFY(Open(Path("three.pdf")));
+    GlobalSettings* settings = GlobalSettings::Instance();
+    GlobalSettings::SetExportImageImageFormat(settings, format);
+    GlobalSettings::SetExportImageTiffFormat(settings, 0);
+    GlobalSettings::SetExportImageMultipage(settings, multipage);
+    QTemporaryDir out;
+    doc_->ExportToImages(pages, out.filePath(base), 300, true);
+    QStringList written = QDir(out.path()).entryList(QDir::Files, QDir::Name);
+    QCOMPARE(written, files);
+    if (multipagePages)
+        QCOMPARE(CountDirectories(out.filePath(files.first())), multipagePages);
+    if (format == "png" || format == "jpg") {
+        // 300 dpi is 11811 dots per metre.
+        for (const QString& f : files) {
+            QImage image(out.filePath(f));
+            QCOMPARE(image.dotsPerMeterX(), 11811);
+            const QString units = RunTool("identify", {"-units", "PixelsPerCentimeter", "-format", "%x", out.filePath(f)});
+            QVERIFY2(qAbs(units.toDouble() - 118.11) < 1e-3, qPrintable(units));
+        }
+    }
+}
+
+void TestPrintExport::tiffCompression_data() {
+    QTest::addColumn<int>("choice");
+    QTest::addColumn<QString>("scheme");
+    QTest::addColumn<int>("bits");
+    QTest::newRow("LZW") << 0 << "LZW" << 8;
+    QTest::newRow("ZIP") << 1 << "Deflate" << 8;
+    QTest::newRow("CCITT 3") << 2 << "CCITT Group 3" << 1;
+    QTest::newRow("CCITT 4") << 3 << "CCITT Group 4" << 1;
+    QTest::newRow("JPEG") << 4 << "JPEG" << 8;
+}
+
+void TestPrintExport::tiffCompression() {
+    QFETCH(int, choice);
+    QFETCH(QString, scheme);
+    QFETCH(int, bits);
+    QVERIFY(Open(Path("three.pdf")));
+    GlobalSettings* settings = GlobalSettings::Instance();
+    GlobalSettings::SetExportImageImageFormat(settings, "tif");
+    GlobalSettings::SetExportImageTiffFormat(settings, choice);
+    GlobalSettings::SetExportImageMultipage(settings, true);
+    QTemporaryDir out;
+    doc_->ExportToImages({0, 1, 0}, out.filePath("doc"), 300, true);
+    QCOMPARE(QDir(out.path()).entryList(QDir::Files), QStringList{"doc.tiff"});
+    const QString info = RunTool("tiffinfo", {out.filePath("doc.tiff")});
+    QCOMPARE(info.count("TIFF Directory"), 3);
+    QVERIFY2(info.contains("Compression Scheme: " + scheme), qPrintable(info));
+    QVERIFY2(info.contains(QString("Bits/Sample: %1").arg(bits)), qPrintable(info));
+    QVERIFY2(info.contains("Resolution: 300, 300 pixels/inch"), qPrintable(info));
+}
+
+void TestPrintExport::unwritableFolder() {
+    QVERIFY(Open(Path("three.pdf")));
+    GlobalSettings* settings = GlobalSettings::Instance();
+    for (const QString& format : {QStringLiteral("png"), QStringLiteral("tif")}) {
+        GlobalSettings::SetExportImageImageFormat(settings, format);
+        const QString base = Path("missing-folder/doc");
+        QString shown;
+        AnswerNextMessageBox(&shown);
+        doc_->ExportToImages({0, 1}, base, 72, true);
+        QCOMPARE(shown, "Save failed|Can't save to the file:" + base + "_1." + format);
+        QVERIFY(!QFile::exists(Path("missing-folder")));
+    }
+}
+
+QTEST_MAIN(TestPrintExport)
+#include "tst_printexport.moc"
