@@ -512,14 +512,20 @@ private slots:
         for (const DocumentFontInfo& f : doc->GetDocumentFonts()) {
             if (f.objectNumber == 0 || f.fontType == 3)
                 continue;
-            const QRegularExpression line(QString("^(\\S+).*\\s(yes|no)\\s+(yes|no)\\s+(yes|no)\\s+%1\\s+0\\s*$")
+            const QRegularExpression line(
+                QString("^(\\S+)\\s+(.+?)\\s+\\S+\\s+(yes|no)\\s+(yes|no)\\s+(yes|no)\\s+%1\\s+0\\s*$")
                                               .arg(f.objectNumber),
                                           QRegularExpression::MultilineOption);
             const QRegularExpressionMatch m = line.match(listing);
             if (!m.hasMatch())
                 continue;  // pdffonts lists only fonts that pages reach
             QCOMPARE(m.captured(1), f.name);
-            QCOMPARE(m.captured(2) == "yes", f.embedded);
+            QCOMPARE(m.captured(3) == "yes", f.embedded);
+            const QString type = m.captured(2);
+            const bool typeAgrees = f.fontType == 1   ? type.startsWith("Type 1")
+                                    : f.fontType == 2 ? type.startsWith("TrueType")
+                                                      : type.startsWith("CID");
+            QVERIFY2(typeAgrees, qPrintable(QString("%1: %2 against %3").arg(f.name, type).arg(f.fontType)));
         }
     }
 
