@@ -29,6 +29,7 @@
 class CPDF_Dictionary;
 class CPDF_Document;
 class CPDF_FormControl;
+class CPDF_FormObject;
 class CPDF_IconFit;
 class CPDF_Page;
 class CPDFSDK_PageView;
@@ -48,6 +49,7 @@ struct ScanCleanupOptions;
 struct headers_and_footers;
 struct PageCopyRecord;
 struct sys_font_list_t;
+struct DecorationPlacement;
 
 // Signals carry the form control by pointer only.
 Q_DECLARE_OPAQUE_POINTER(CPDF_FormControl*)
@@ -355,6 +357,31 @@ public:
     virtual void ApplyImageOperations(const ImageAdjustmentSettings& settings) { (void)settings; }
     virtual void UpdateHeaderFooters(const QList<headers_and_footers>& definitions, int pageIndex) {
         (void)definitions, (void)pageIndex;
+    }
+
+    // ---- page decorations -------------------------------------------------------------------
+    // Takes the form object (form becomes null) and places it on the page; false, and the caller
+    // keeps it, when the page has no engine page.
+    virtual bool AddFormObject(std::unique_ptr<CPDF_FormObject>& form, const QPointF* point,
+                               const DecorationPlacement* placement, const QRectF* target, double referenceLine) {
+        (void)form, (void)point, (void)placement, (void)target, (void)referenceLine;
+        return false;
+    }
+    // Paste targets: insert the copy records' pasted items (at the mouse or at their recorded
+    // place), an image, or text through the in-place editor (the page's answer).
+    virtual void PasteObjectsAt(QVector<PageCopyRecord>& records, bool atCopyPosition) {
+        (void)records, (void)atCopyPosition;
+    }
+    virtual void PasteImage(const QImage& image) { (void)image; }
+    virtual int PasteText(const QString& text) {
+        (void)text;
+        return 0;
+    }
+    // Removes the decorations of the kind at the box position (-1 any), or of the key; true when
+    // one went.
+    virtual bool RemoveDecorations(int position, const QString& key, int kind) {
+        (void)position, (void)key, (void)kind;
+        return false;
     }
 
 signals:

@@ -24,6 +24,10 @@
 #include "document/pagewidget.h"
 #include "document/pageexport.h"
 #include "document/searchhit.h"
+#include "document/documentfonts.h"
+#include "document/headerfooter.h"
+#include "document/pagecopyrecord.h"
+#include "document/watermarkoptions.h"
 #include "engine/api/fpdfview.h"
 #include "engine/core/fx_coordinates.h"
 #include "engine/core/fx_system.h"
@@ -33,6 +37,9 @@
 
 class CPDF_Dictionary;
 class CPDF_Document;
+class CPDF_Font;
+class CPDF_FormObject;
+class CPDF_Stream;
 class CPDF_FormControl;
 class CPDF_InterForm;
 class CPDF_Object;
@@ -732,4 +739,53 @@ public:
 private:
     void ReleaseCachesUnlessCurrent(int page);
     // ==== end of rendering for printing and export ===========================================
+=======
+
+    // ==== fonts, page decorations and pasting ===================================================
+public:
+    // The default text font ("default_font", else the first installed of a fallback list) in
+    // the document; its lookup name, empty without a document or a readable font file.
+    QByteArray AddDefaultFont();
+    // A font for the installed font of that display name; with reuse an added font of that
+    // lookup name is returned instead of a new copy.
+    CPDF_Font* GetFont(const char* name, bool reuse);
+    CPDF_Font* AddInstalledFont(const sys_font_list_t& record);
+    CPDF_Font* GetOcrFont(const OcrFontRequest& request);
+    // Places a recognised word through the page. Callable from any thread: a call off the GUI
+    // thread is carried out on it, font look-up and placement together.
+    void AddOcrText(int page, int mode, const OcrFontRequest& request, CPDF_Font* font, const QString& text,
+                    const QRectF& pointsRect, const QRect& pixelRect, int options);
+    QList<DocumentFontInfo> GetDocumentFonts();
+    // Makes sure the default font exists before text is typed (tools 1 and 33).
+    void SetTool(int tool);
+
+    // Decorations on the listed pages (indices into pageWidgets, the controller's pages when
+    // null). singlePage -1 decorates them all; a page index re-applies the decoration to that
+    // page alone, replacing the one of the same kind there.
+    bool CreateHeaderFooter(QList<int> pages, headers_and_footers definition, int batesStart, int singlePage,
+                            const QList<PageWidget*>* pageWidgets);
+    bool CreateWatermark(QList<int> pages, WatermarkOptions options, int singlePage,
+                         const QList<PageWidget*>* pageWidgets, CPDF_Stream* source);
+    bool CreateBackground(QList<int> pages, BackgroundOptions options, int singlePage,
+                          const QList<PageWidget*>* pageWidgets, CPDF_Stream* source);
+    bool InsertFileAsObject(QList<int> pages, DecorationPlacement placement, int kind, int singlePage,
+                            const QList<PageWidget*>* pageWidgets, CPDF_Stream* source);
+    bool PlaceDecoration(std::unique_ptr<CPDF_FormObject> form, float opacity, const DecorationPlacement& placement,
+                         PageWidget* page, const QRectF* target, int sourceRotation);
+    bool DeleteDecorations(int pageIndex, int position, const QString& key, const QList<PageWidget*>* pageWidgets,
+                           int kind);
+
+    void PasteObjects(QVector<PageCopyRecord>& records, bool several, QList<int> pages, bool atCopyPosition);
+    void PasteImage(const QImage& image, bool several, QList<int> pages);
+    int PasteText(const QString& text, bool several, QList<int> pages);
+    // Re-homes the copied objects and annotations into this document (pastedObject,
+    // pastedAnnotation).
+    void ImportCopiedObjects(QVector<PageCopyRecord>& records);
+
+private:
+    void AddOcrTextNow(int page, int mode, const OcrFontRequest& request, CPDF_Font* font, const QString& text,
+                       const QRectF& pointsRect, const QRect& pixelRect, int options);
+    CPDF_Font* LoadFontFile(const QString& path, const QByteArray& lookupName);
+    CPDF_Font* DecorationFont(const QString& family);
+    // ==== end of fonts, page decorations and pasting ============================================
 };

@@ -8,6 +8,7 @@
 #include <cstring>
 
 #include "app/log/logger.h"
+#include "document/pagedecorations.h"
 #include "document/pagetransforms.h"
 #include "document/qpdfdocument.h"
 #include "engine/doc/cpdf_annot.h"
@@ -537,6 +538,32 @@ void ViewingPageWidget::PlaceImageOnPage(const QImage& image, const QRect& sourc
     objectsChanged_ = true;
     enginePage_->ClearRenderCache();
     update();
+}
+
+bool ViewingPageWidget::AddFormObject(std::unique_ptr<CPDF_FormObject>& form, const QPointF* point,
+                                      const DecorationPlacement* placement, const QRectF* target,
+                                      double referenceLine) {
+    if (!enginePage_ || !form)
+        return false;
+    if (PlaceFormObjectOnPage(enginePage_.get(), form, point, placement, target, referenceLine) < 0)
+        return false;
+    objectsChanged_ = true;
+    enginePage_->ClearRenderCache();
+    update();
+    return true;
+}
+
+bool ViewingPageWidget::RemoveDecorations(int position, const QString& key, int kind) {
+    if (!enginePage_ || RemovePageDecorations(enginePage_.get(), position, key, kind) == 0)
+        return false;
+    objectsChanged_ = true;
+    enginePage_->ClearRenderCache();
+    update();
+    return true;
+}
+
+bool ViewingPageWidget::HasDecoration(int kind) {
+    return PageHasDecoration(enginePage_.get(), kind);
 }
 
 void ViewingPageWidget::PrepareSave(FontSubsetCollection& subsets, bool keepTextEditor) {

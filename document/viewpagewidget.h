@@ -53,6 +53,10 @@ public:
     void ImportAnnotation(CPDF_Dictionary* annot) override;
     void DeleteAnnotationByObjNum(int objNum) override;
     void PlaceImageOnPage(const QImage& image, const QRect& sourceRect) override;
+    bool AddFormObject(std::unique_ptr<CPDF_FormObject>& form, const QPointF* point,
+                       const DecorationPlacement* placement, const QRectF* target, double referenceLine) override;
+    bool RemoveDecorations(int position, const QString& key, int kind) override;
+    bool HasDecoration(int kind) override;
     void PrepareSave(FontSubsetCollection& subsets, bool keepTextEditor) override;
     // Renders for printing and export (viewpagewidget_render.cpp).
     bool RenderToImage(QImage& image, double zoom, bool grayscale, bool transparent, bool annotations,

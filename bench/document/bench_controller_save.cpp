@@ -23,6 +23,7 @@
 #include <cstdio>
 
 #include "../common/bench_scroll_area.h"
+#include "../common/time_tool.h"
 #include "document/documentservices.h"
 #include "document/qpdfdocument.h"
 #include "engine/api/fpdfview.h"
@@ -30,17 +31,6 @@
 #include "engine/parser/cpdf_document.h"
 
 namespace {
-
-double TimeTool(const QString& program, const QStringList& args) {
-    QElapsedTimer t;
-    t.start();
-    QProcess p;
-    p.setStandardOutputFile(QProcess::nullDevice());
-    p.setStandardErrorFile(QProcess::nullDevice());
-    p.start(program, args);
-    p.waitForFinished(-1);
-    return t.nsecsElapsed() / 1e9;
-}
 
 // A PDF of about `megabytes` MB: one page per megabyte, each showing a 1024 x 1024 grey image of
 // noise (Flate, so it stays that size), made regular by qpdf.

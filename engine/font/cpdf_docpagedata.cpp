@@ -49,6 +49,31 @@ CPDF_Font* CPDF_DocPageData::LoadFont(CPDF_Dictionary* fontDict) {
     return Register(std::move(font), fontDict);
 }
 
+CPDF_Font* CPDF_DocPageData::ReloadFont(CPDF_Dictionary* fontDict) {
+    if (!fontDict)
+        return nullptr;
+    std::lock_guard<std::recursive_mutex> lock(m_Mutex);
+    std::unique_ptr<CPDF_Font> font = CPDF_Font::Create(m_pDocument, fontDict);
+    if (!font)
+        return nullptr;
+    auto it = m_ByDict.find(fontDict);
+    if (it != m_ByDict.end()) {
+        CPDF_Font* old = it->second;
+        font->SetBaseFont(old->GetLookupName());
+        for (auto f = m_Fonts.begin(); f != m_Fonts.end(); ++f) {
+            if (f->get() == old) {
+                // Same place in the cache order as the font it replaces.
+                m_Retired.push_back(std::move(*f));
+                f->reset(font.release());
+                m_ByDict[fontDict] = f->get();
+                return f->get();
+            }
+        }
+    }
+    m_Rejected.erase(fontDict);
+    return Register(std::move(font), fontDict);
+}
+
 CPDF_Font* CPDF_DocPageData::AddStandardFont(const CFX_ByteString& requested, bool pdfDocEncoding) {
     CFX_ByteString name = CFX_FontMapper::StandardFontName(requested);
     if (name.IsEmpty())

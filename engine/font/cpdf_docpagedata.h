@@ -35,6 +35,11 @@ public:
     // counts one more use.
     CPDF_Font* FindAddedFont(const CFX_ByteString& name, bool addedOnly);
 
+    // Loads the dictionary's font again (after its program was replaced, as when a subset was
+    // embedded) and hands the new font out for the dictionary from now on. The old font stays
+    // alive for the objects that use it but is no longer listed or found.
+    CPDF_Font* ReloadFont(CPDF_Dictionary* fontDict);
+
     // Fonts in cache order.
     std::vector<CPDF_Font*> GetFonts() const;
     int CountFonts() const;
@@ -49,6 +54,7 @@ private:
     mutable std::recursive_mutex m_Mutex;
     std::vector<std::unique_ptr<CPDF_Font>> m_Fonts;
     std::unordered_map<const CPDF_Dictionary*, CPDF_Font*> m_ByDict;
+    std::vector<std::unique_ptr<CPDF_Font>> m_Retired;
     // Dictionaries that are no usable font, so that they are not read again.
     std::unordered_map<const CPDF_Dictionary*, bool> m_Rejected;
 };

@@ -1,0 +1,152 @@
+#include "document/pagedecorations.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "document/decorationobjects.h"
+#include "document/watermarkoptions.h"
+#include "engine/page/cpdf_page.h"
+#include "engine/page/cpdf_pageobject.h"
+#include "engine/parser/cpdf_dictionary.h"
+#include "engine/parser/cpdf_stream.h"
+
+namespace {
+
+// Page space to the page as shown: origin top left, y down, one unit a point.
+CFX_Matrix DisplayMatrix(const CPDF_Page* page) {
+    CFX_Matrix m = page->GetPageMatrix();
+    m.Concat(CFX_Matrix(1, 0, 0, -1, 0, page->GetPageHeight()));
+    return m;
+}
+
+CFX_FloatRect FormBox(const CPDF_FormObject* form) {
+    const CPDF_Stream* stream = form->m_pForm ? form->m_pForm->GetFormStream() : nullptr;
+    const CPDF_Dictionary* dict = stream ? stream->GetDict() : nullptr;
+    if (dict && dict->GetArrayBy("BBox"))
+        return dict->GetRectBy("BBox");
+    return form->m_pForm ? form->m_pForm->CalcBoundingBox() : CFX_FloatRect();
+}
+
+void EnsureParsed(CPDF_Page* page) {
+    if (!page->IsParsed())
+        page->ParseContent();
+}
+
+bool KindMatches(int objectKind, int kind) {
+    return objectKind == kind || (kind == CPDF_FormObject::kHeader && objectKind == CPDF_FormObject::kBatesN);
+}
+
+}  // namespace
+
+int PlaceFormObjectOnPage(CPDF_Page* page, std::unique_ptr<CPDF_FormObject>& form, const QPointF* point,
+                          const DecorationPlacement* placement, const QRectF* target, double referenceLine) {
+    if (!page || !form)
+        return -1;
+    EnsureParsed(page);
+    const float pageWidth = page->GetPageWidth(), pageHeight = page->GetPageHeight();
+    const CFX_Matrix display = DisplayMatrix(page);
+    // Form space to the page as shown. The object's matrix holds the form's own Matrix (the page
+    // rotation) and any turn of its source; where it stood so far does not matter.
+    CFX_Matrix m = form->m_FormMatrix;
+    m.Concat(display);
+    const CFX_FloatRect formBox = FormBox(form.get());
+
+    if (placement && placement->rotation % 360 != 0) {
+        const double a = placement->rotation * M_PI / 180.0;
+        const float c = float(std::cos(a)), s = float(std::sin(a));
+        // y points down here, so this turns the decoration counter-clockwise as seen.
+        m.Concat(CFX_Matrix(c, -s, s, c, 0, 0));
+    }
+    CFX_FloatRect box = m.TransformRect(formBox);
+    if (placement && box.Width() > 0 && box.Height() > 0) {
+        int percent = 0;
+        if (placement->relativeScale)
+            percent = placement->scale;
+        else if (target && placement->fileScale != 100)
+            percent = placement->fileScale;
+        if (percent > 0) {
+            const float s = std::min(pageWidth * percent / 100.0f / box.Width(),
+                                     pageHeight * percent / 100.0f / box.Height());
+            m.Concat(CFX_Matrix(s, 0, 0, s, 0, 0));
+            box = m.TransformRect(formBox);
+        }
+    }
+    // In display space box.bottom is the visual top edge.
+    float x = box.left, y = box.bottom;
+    const float w = box.Width(), h = box.Height();
+    if (placement) {
+        const float hd = float(placement->horizontalDistance), vd = float(placement->verticalDistance);
+        x = placement->horizontalAlignment == 0 ? hd
+            : placement->horizontalAlignment == 2 ? pageWidth - hd - w
+                                                  : (pageWidth - w) / 2 + hd;
+        y = placement->verticalAlignment == 0 ? vd
+            : placement->verticalAlignment == 2 ? pageHeight - vd - h
+                                                : (pageHeight - h) / 2 + vd;
+    } else if (point) {
+        x = float(point->x());
+        y = referenceLine >= 0 ? float(referenceLine) - h : float(point->y());
+    }
+    m.Concat(CFX_Matrix(1, 0, 0, 1, x - box.left, y - box.bottom));
+    m.Concat(display.GetInverse());
+    form->m_FormMatrix = m;
+    form->CalcBoundingBox();
+
+    CPDF_PageObjectList* list = page->GetPageObjectList();
+    if (placement && placement->behindPage) {
+        list->InsertAtHead(std::move(form));
+        return 0;
+    }
+    return list->Append(std::move(form));
+}
+
+int DecorationBoxPosition(CPDF_Page* page, const CPDF_FormObject* form) {
+    if (!page || !form)
+        return -1;
+    const CFX_FloatRect box = DisplayMatrix(page).TransformRect(form->GetBBox());
+    const float cx = (box.left + box.right) / 2, cy = (box.bottom + box.top) / 2;
+    const float third = page->GetPageWidth() / 3;
+    const int column = cx < third ? 0 : cx < 2 * third ? 1 : 2;
+    return (cy < page->GetPageHeight() / 2 ? 0 : 3) + column;
+}
+
+bool DecorationMatches(CPDF_Page* page, const CPDF_FormObject* form, int position, const QString& key, int kind) {
+    if (!form)
+        return false;
+    const int objectKind = form->GetDecorationKind();
+    if (!KindMatches(objectKind, kind))
+        return false;
+    if (!key.isEmpty()) {
+        const QString stamp = key.left(key.size() - 1);
+        const int keyKind = key.right(1).toInt();
+        return DecorationLastModified(form) == stamp && objectKind == keyKind;
+    }
+    return position < 0 || DecorationBoxPosition(page, form) == position;
+}
+
+int RemovePageDecorations(CPDF_Page* page, int position, const QString& key, int kind) {
+    if (!page)
+        return 0;
+    EnsureParsed(page);
+    CPDF_PageObjectList* list = page->GetPageObjectList();
+    int removed = 0;
+    for (int i = list->GetCount() - 1; i >= 0; --i) {
+        CPDF_PageObject* object = list->GetObjectAt(i);
+        if (object && object->IsForm() &&
+            DecorationMatches(page, static_cast<CPDF_FormObject*>(object), position, key, kind)) {
+            list->RemoveAt(i);
+            ++removed;
+        }
+    }
+    return removed;
+}
+
+bool PageHasDecoration(CPDF_Page* page, int kind) {
+    if (!page)
+        return false;
+    EnsureParsed(page);
+    for (const auto& object : *page->GetPageObjectList())
+        if (object && object->IsForm() &&
+            KindMatches(static_cast<const CPDF_FormObject*>(object.get())->GetDecorationKind(), kind))
+            return true;
+    return false;
+}

@@ -1,0 +1,40 @@
+// Decorations on one engine page: where a decoration form object goes, which decorations a
+// removal matches, and whether a page holds one. The viewing page widget and the page view share
+// these, so both place and find decorations alike.
+#pragma once
+
+#include <QPointF>
+#include <QRectF>
+#include <QString>
+
+#include <memory>
+
+class CPDF_FormObject;
+class CPDF_Page;
+struct DecorationPlacement;
+
+// Places the form object on the page and inserts it, first in the object list when the
+// placement says behind the page, else last. Positions are in points from the top left of the
+// page as shown. With a point: the box's top left goes there, or its bottom onto the reference
+// line when that is not negative. With a placement: rotated by its degrees (counter-clockwise),
+// scaled to its percentage of the page (relative scale, or the file scale of a target that is
+// not 100), then aligned (0 at the distance from the left or top, 1 centred plus the distance,
+// 2 at the distance from the right or bottom). Returns the index of the inserted object, -1
+// (and the object stays with the caller) without a page.
+int PlaceFormObjectOnPage(CPDF_Page* page, std::unique_ptr<CPDF_FormObject>& form, const QPointF* point,
+                          const DecorationPlacement* placement, const QRectF* target, double referenceLine);
+
+// Box position of a decoration on the page as shown: 0-2 header left, centre, right by the
+// third of the page width its centre lies in, 3-5 the same for the footer (centre in the lower
+// half).
+int DecorationBoxPosition(CPDF_Page* page, const CPDF_FormObject* form);
+
+// Whether a removal of (position, key, kind) takes this decoration: its kind is the kind (or
+// the kind is 1 and it is a Bates box, 6); with a key, LastModified equals the key without its
+// last character and the kind equals that digit; without one, any position for -1, else it sits
+// at that box position.
+bool DecorationMatches(CPDF_Page* page, const CPDF_FormObject* form, int position, const QString& key, int kind);
+
+// Removes the matching decorations, last first; returns how many went.
+int RemovePageDecorations(CPDF_Page* page, int position, const QString& key, int kind);
+bool PageHasDecoration(CPDF_Page* page, int kind);

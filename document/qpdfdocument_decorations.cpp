@@ -1,0 +1,354 @@
+// Headers and footers, Bates numbers, watermarks and backgrounds applied to pages and removed
+// again. Each operation holds the document's lock for its whole run, so a preview render on a
+// pool thread never sees a half-built decoration.
+#include <QFile>
+#include <QHash>
+
+#include <algorithm>
+
+#include "app/util/pdfdate.h"
+#include "document/decorationobjects.h"
+#include "document/headerfootermacros.h"
+#include "document/qpdfdocument.h"
+#include "engine/font/cpdf_docpagedata.h"
+#include "engine/font/cpdf_font.h"
+#include "engine/page/cpdf_allstates.h"
+#include "engine/page/cpdf_page.h"
+#include "engine/page/cpdf_pageobject.h"
+#include "engine/page/cpdf_streamcontentparser.h"
+#include "engine/parser/cpdf_dictionary.h"
+#include "engine/parser/cpdf_document.h"
+#include "engine/parser/cpdf_stream.h"
+#include "engine_ext/fontmatching/fontmatching.h"
+#include "engine_ext/fonts/qfontsubset.h"
+#include "engine_ext/writer/formxobjects.h"
+
+namespace {
+
+const QList<PageWidget*>& WidgetList(const QList<PageWidget*>* given, const QList<PageWidget*>& own) {
+    return given ? *given : own;
+}
+
+// Embeds the glyphs the application used as the font's program, then hands out a font loaded
+// from that program, so that the decorations show the glyphs they will have in the file.
+void FinishDecorationFont(CPDF_Document* document, CPDF_Font* font, std::unique_ptr<QFontSubset> subset) {
+    EmbedTrueTypeFontAsCid(subset.get(), document);
+    subset.reset();
+    font->ReleaseCaches();
+    font->SetSubsetOnSave(false);
+    CPDF_DocPageData::FromDocument(document)->ReloadFont(font->GetFontDict());
+}
+
+std::unique_ptr<QFontSubset> NewSubset(CPDF_Font* font) {
+    auto subset = std::make_unique<QFontSubset>(font->GetFace(), font->GetFontDictObjNum(), font);
+    subset->SetEmbed(true);
+    return subset;
+}
+
+void ParseForm(CPDF_FormObject* form, const CPDF_AllStates* states) {
+    CPDF_ParseOptions options;
+    form->m_pForm->ParseContent(states, nullptr, nullptr, &options);
+    form->CalcBoundingBox();
+}
+
+CPDF_Dictionary* PageResources(PageWidget* widget) {
+    CPDF_Page* page = widget ? widget->GetEnginePage() : nullptr;
+    return page ? page->m_pResources : nullptr;
+}
+
+}  // namespace
+
+CPDF_Font* QPDFDocument::DecorationFont(const QString& family) {
+    if (CPDF_Font* font = GetFont(family.toLatin1().constData(), false))
+        return font;
+    const QByteArray fallback = AddDefaultFont();
+    return fallback.isEmpty() ? nullptr : GetFont(fallback.constData(), false);
+}
+
+bool QPDFDocument::CreateHeaderFooter(QList<int> pages, headers_and_footers definition, int batesStart,
+                                      int singlePage, const QList<PageWidget*>* pageWidgets) {
+    CFX_DocLock lock(document_);
+    const QList<PageWidget*>& widgets = WidgetList(pageWidgets, pages_);
+    CanselAllSesions();
+    const bool single = singlePage >= 0;
+    bool anyText = false;
+    for (int k = 0; k < 6; ++k) {
+        QString& text = definition.GetText(k);
+        if (single && text.isEmpty())
+            text = QStringLiteral(" ");
+        TrimLeadingNewlines(text);
+        anyText = anyText || !text.isEmpty();
+    }
+    if (!anyText)
+        return true;
+    if (!document_)
+        return false;
+    CPDF_Font* font = DecorationFont(definition.fontFamily);
+    if (!font || !font->GetFace())
+        return false;
+    std::unique_ptr<QFontSubset> subset = NewSubset(font);
+
+    std::sort(pages.begin(), pages.end());
+    pages.erase(std::unique(pages.begin(), pages.end()), pages.end());
+    int counters[6];
+    bool bates[6];
+    for (int k = 0; k < 6; ++k) {
+        counters[k] = batesStart;
+        bates[k] = ContainsBatesNumber(definition.GetText(k));
+    }
+    const int pageCount = widgets.size() + definition.pageOffset - 1;
+
+    struct PageBoxes {
+        int index = -1;
+        QByteArray content[6];
+        QRectF rect[6];
+        QByteArray settings;
+    };
+    QList<PageBoxes> done;
+    for (int page : pages) {
+        if (page < 0 || page >= widgets.size())
+            continue;
+        if (single && page != singlePage) {
+            for (int k = 0; k < 6; ++k)
+                if (bates[k])
+                    ++counters[k];
+            continue;
+        }
+        PageWidget* widget = widgets[page];
+        PageBoxes boxes;
+        boxes.index = page;
+        const double width = widget->GetPageWidth(), height = widget->GetPageHeight();
+        for (int k = 0; k < 6; ++k) {
+            const QString& text = definition.GetText(k);
+            if (text.isEmpty())
+                continue;
+            if (single)
+                DeleteDecorations(page, k, QString(), pageWidgets, CPDF_FormObject::kHeader);
+            QString expanded = text;
+            ExpandPageMacros(page + definition.pageOffset, pageCount, expanded);
+            ExpandDateMacros(expanded);
+            if (bates[k])
+                ExpandBatesMacros(expanded, counters[k]++);
+            const bool underline = definition.underline && !text.simplified().isEmpty();
+            const QPair<float, float> size = WriteDecorationText(boxes.content[k], font, subset.get(),
+                                                                 float(definition.fontSize), definition.color,
+                                                                 expanded, underline);
+            const double w = size.first, h = size.second;
+            const double x = k % 3 == 0   ? definition.leftMargin
+                             : k % 3 == 1 ? (width - w) / 2
+                                          : width - definition.rightMargin - w;
+            const double y = k < 3 ? definition.topMargin - h / 2 : height - definition.bottomMargin;
+            boxes.rect[k] = QRectF(x, y, w, h);
+        }
+        if (!single)
+            WriteHeaderFooterXml(boxes.settings, definition, page);
+        done << boxes;
+    }
+    FinishDecorationFont(document_, font, std::move(subset));
+
+    const QString stamp = CurrentPdfDateString();
+    for (const PageBoxes& boxes : done) {
+        PageWidget* widget = widgets[boxes.index];
+        for (int k = 0; k < 6; ++k) {
+            if (definition.GetText(k).isEmpty())
+                continue;
+            std::unique_ptr<CPDF_FormObject> form =
+                CreateHeaderFooterXObject(boxes.content[k], boxes.settings, font, boxes.rect[k], document_,
+                                          PageResources(widget), widget->GetRotation(), bates[k], stamp);
+            if (!form)
+                continue;
+            ParseForm(form.get(), nullptr);
+            const QPointF corner = boxes.rect[k].topLeft();
+            widget->AddFormObject(form, &corner, nullptr, nullptr, k < 3 ? definition.topMargin : -1.0);
+            // A form object the page did not take goes with `form`.
+        }
+    }
+    return true;
+}
+
+bool QPDFDocument::CreateWatermark(QList<int> pages, WatermarkOptions options, int singlePage,
+                                   const QList<PageWidget*>* pageWidgets, CPDF_Stream* source) {
+    CFX_DocLock lock(document_);
+    const QList<PageWidget*>& widgets = WidgetList(pageWidgets, pages_);
+    if (!autosaving_)
+        CanselAllSesions();
+    const bool single = singlePage >= 0;
+    TrimLeadingNewlines(options.text);
+    if (single && options.text.isEmpty())
+        options.text = QStringLiteral(" ");
+    if (options.text.simplified().isEmpty())
+        options.fontUnderline = false;
+    const DecorationPlacement placement = options.ToPlacement();
+
+    if (options.fromFile) {
+        if (!options.filePath.isEmpty() && QFile::exists(options.filePath))
+            return InsertFileAsObject(pages, placement, CPDF_FormObject::kWatermark, singlePage, pageWidgets, source);
+    } else if (!options.text.isEmpty() && document_) {
+        CPDF_Font* font = DecorationFont(options.fontName);
+        if (!font || !font->GetFace())
+            return false;
+        std::unique_ptr<QFontSubset> subset = NewSubset(font);
+        const float size = options.fontSize == 0 ? 10.0f : float(options.fontSize);
+        QVector<QByteArray> contents(pages.size());
+        QPair<float, float> block{0.0f, 0.0f};
+        auto processed = [&](int page) {
+            return page >= 0 && page < widgets.size() && (!single || page == singlePage);
+        };
+        for (int i = 0; i < pages.size(); ++i)
+            if (processed(pages[i]))
+                block = WriteDecorationText(contents[i], font, subset.get(), size, options.fontColor, options.text,
+                                            options.fontUnderline);
+        FinishDecorationFont(document_, font, std::move(subset));
+        for (int i = 0; i < pages.size(); ++i) {
+            if (!processed(pages[i]))
+                continue;
+            PageWidget* widget = widgets[pages[i]];
+            if (single)
+                DeleteDecorations(pages[i], -1, QString(), pageWidgets, CPDF_FormObject::kWatermark);
+            std::unique_ptr<CPDF_FormObject> form =
+                CreateDecorationXObject(contents[i], font, QRectF(0, 0, block.first, block.second), document_,
+                                        PageResources(widget), CPDF_FormObject::kWatermark, widget->GetRotation());
+            PlaceDecoration(std::move(form), float(options.opacity) / 100.0f, placement, widget, nullptr, 0);
+        }
+        return true;
+    }
+    if (single)
+        DeleteDecorations(singlePage, -1, QString(), pageWidgets, CPDF_FormObject::kWatermark);
+    return false;
+}
+
+bool QPDFDocument::CreateBackground(QList<int> pages, BackgroundOptions options, int singlePage,
+                                    const QList<PageWidget*>* pageWidgets, CPDF_Stream* source) {
+    CFX_DocLock lock(document_);
+    const QList<PageWidget*>& widgets = WidgetList(pageWidgets, pages_);
+    CanselAllSesions();
+    const bool single = singlePage >= 0;
+    const DecorationPlacement placement = WatermarkOptions::ToPlacement(options);
+    if (options.fromFile) {
+        if (!options.filePath.isEmpty() && QFile::exists(options.filePath))
+            return InsertFileAsObject(pages, placement, CPDF_FormObject::kBackground, singlePage, pageWidgets,
+                                      source);
+        if (single)
+            DeleteDecorations(singlePage, -1, QString(), pageWidgets, CPDF_FormObject::kBackground);
+        return false;
+    }
+    if (!document_)
+        return false;
+    for (int page : pages) {
+        if (page < 0 || page >= widgets.size() || (single && page != singlePage))
+            continue;
+        PageWidget* widget = widgets[page];
+        if (single)
+            DeleteDecorations(page, -1, QString(), pageWidgets, CPDF_FormObject::kBackground);
+        const QRectF rect(0, 0, widget->GetPageWidth(), widget->GetPageHeight());
+        std::unique_ptr<CPDF_FormObject> form =
+            CreateDecorationXObject(WriteColorFillContent(options.color, rect), nullptr, rect, document_,
+                                    PageResources(widget), CPDF_FormObject::kBackground, widget->GetRotation());
+        PlaceDecoration(std::move(form), float(options.opacity) / 100.0f, placement, widget, nullptr, 0);
+    }
+    return true;
+}
+
+bool QPDFDocument::InsertFileAsObject(QList<int> pages, DecorationPlacement placement, int kind, int singlePage,
+                                      const QList<PageWidget*>* pageWidgets, CPDF_Stream* source) {
+    CFX_DocLock lock(document_);
+    const QList<PageWidget*>& widgets = WidgetList(pageWidgets, pages_);
+    if (!document_)
+        return false;
+    if (!source) {
+        const std::wstring path = placement.filePath.toStdWString();
+        source = CreateFormXObjectFromImage(document_, CFX_WideString(path.c_str()), placement.filePage - 1);
+    }
+    if (!source || !source->GetDict())
+        return false;
+    const CFX_FloatRect box = source->GetDict()->GetRectBy("BBox");
+    const int sourceRotation = source->GetDict()->GetIntegerBy("Rotate");
+    const QRectF target(0, 0, box.Width(), box.Height());
+    const bool single = singlePage >= 0;
+    // The form's Matrix holds the page rotation: pages of another rotation get a copy of their own.
+    QHash<int, CPDF_Stream*> byRotation;
+    bool placed = false;
+    for (int page : pages) {
+        if (page < 0 || page >= widgets.size() || (single && page != singlePage))
+            continue;
+        PageWidget* widget = widgets[page];
+        if (single)
+            DeleteDecorations(page, -1, QString(), pageWidgets, kind);
+        const int rotation = widget->GetRotation();
+        CPDF_Stream* stream = byRotation.value(rotation);
+        if (!stream) {
+            if (byRotation.isEmpty()) {
+                stream = source;
+            } else {
+                const FX_DWORD num = document_->AddIndirectObject(source->Clone());
+                CPDF_Object* copy = num ? document_->GetIndirectObject(num) : nullptr;
+                stream = copy ? copy->AsStream() : nullptr;
+            }
+            if (!stream)
+                continue;
+            byRotation.insert(rotation, stream);
+        }
+        std::unique_ptr<CPDF_FormObject> form =
+            CreateFilePageXObject(stream, document_, nullptr, kind, rotation, true);
+        if (form && PlaceDecoration(std::move(form), placement.opacity, placement, widget, &target, sourceRotation))
+            placed = true;
+    }
+    return placed;
+}
+
+bool QPDFDocument::PlaceDecoration(std::unique_ptr<CPDF_FormObject> form, float opacity,
+                                   const DecorationPlacement& placement, PageWidget* page, const QRectF* target,
+                                   int sourceRotation) {
+    if (!form || !form->m_pForm)
+        return false;
+    CFX_DocLock lock(document_);
+    if (form->m_GeneralState.IsNull() || form->m_GraphState.IsNull() || form->m_ColorState.IsNull() ||
+        form->m_TextState.IsNull())
+        form->DefaultStates();
+    if (opacity < 1.0f) {
+        CPDF_GeneralStateData* state = form->m_GeneralState.GetModify();
+        state->m_FillAlpha = opacity;
+        state->m_StrokeAlpha = opacity;
+        if (!target) {
+            state->m_BlendMode = "Multiply";
+            state->m_BlendType = FXDIB_BLEND_MULTIPLY;
+        }
+    }
+    CPDF_AllStates states;
+    states.SetDefault();
+    states.m_GeneralState = form->m_GeneralState;
+    ParseForm(form.get(), &states);
+    if (target && sourceRotation % 360 != 0) {
+        // A source page shown turned is placed as it is shown: the whole form turns in its own
+        // space, inside its box (width R, height T) moved back to the origin.
+        const float r = float(target->width()), t = float(target->height());
+        CFX_Matrix turn;
+        switch (((sourceRotation / 90) % 4 + 4) % 4) {
+            case 1: turn = CFX_Matrix(0, -1, 1, 0, 0, r); break;
+            case 2: turn = CFX_Matrix(-1, 0, 0, -1, r, t); break;
+            case 3: turn = CFX_Matrix(0, 1, -1, 0, t, 0); break;
+            default: break;
+        }
+        turn.Concat(form->m_FormMatrix);
+        form->m_FormMatrix = turn;
+    }
+    form->CalcBoundingBox();
+    if (!page)
+        return false;
+    page->AddFormObject(form, nullptr, &placement, target, -1.0);
+    return true;
+}
+
+bool QPDFDocument::DeleteDecorations(int pageIndex, int position, const QString& key,
+                                     const QList<PageWidget*>* pageWidgets, int kind) {
+    CFX_DocLock lock(document_);
+    const QList<PageWidget*>& widgets = WidgetList(pageWidgets, pages_);
+    bool removed = false;
+    for (int i = 0; i < widgets.size(); ++i) {
+        if (pageIndex >= 0 && i != pageIndex)
+            continue;
+        if (widgets[i] && widgets[i]->RemoveDecorations(position, key, kind))
+            removed = true;
+    }
+    return removed;
+}
