@@ -429,7 +429,8 @@ void AnnotShape::ConvertToGray(CPDF_ColorSpace* colourSpace) {
     CPDF_Dictionary* dict = GetAnnotDict();
     if (!dict)
         return;
-    if (dict->KeyExist("C"))
+    // A colour the engine cannot read stays as it is rather than turning black.
+    if (dict->KeyExist("C") && GetColor() != QColor(Qt::transparent))
         SetColor(GrayOf(GetColor()));
     if (IsFormField()) {
         QColor background = GetBackgroundColor();

@@ -34,6 +34,12 @@ QList<float> Numbers(CPDF_Array* array) {
 
 const QByteArray kSquare = "<< /Type /Annot /Subtype /Square /Rect [10 10 60 40] /C [1 0 0] >>";
 
+// A form XObject for an appearance stream.
+QByteArray FormStream(const QByteArray& content, const QByteArray& bbox) {
+    return "<< /Type /XObject /Subtype /Form /BBox [" + bbox + "] /Length " + QByteArray::number(content.size()) +
+           " >>\nstream\n" + content + "\nendstream";
+}
+
 }  // namespace
 
 class TestAnnotShape : public QObject {
@@ -200,7 +206,7 @@ void TestAnnotShape::replyTree() {
     Doc doc(MakePdf({kSquare, "<< /Subtype /Text /Rect [0 0 10 10] /IRT 4 0 R /Contents (first) >>",
                      "<< /Subtype /Text /Rect [0 0 10 10] /IRT 5 0 R /Contents (second) >>",
                      "<< /Subtype /Text /Rect [0 0 10 10] /IRT 4 0 R /RT /Group >>",
-                     "<< /Subtype /Text /Rect [0 0 10 10] /IRT 9 0 R >>", "<< /Subtype /Circle /Rect [0 0 5 5] >>"}));
+                     "<< /Subtype /Text /Rect [0 0 10 10] /IRT 99 0 R >>", "<< /Subtype /Circle /Rect [0 0 5 5] >>"}));
     AnnotShape* comment = doc.Shape(0);
     QCOMPARE(comment->GetReplyCount(), 1);
     QCOMPARE(comment->GetReply(0)->GetReplyCount(), 1);
@@ -308,9 +314,10 @@ void TestAnnotShape::fieldProperties() {
     QCOMPARE(text->GetFieldValue(), QString("42"));
     QVERIFY(!NormalContent(doc.Dict(0)).isEmpty());
     text->SetFieldFlags(2, 0);
-    QVERIFY(!doc.pdf->GetIndirectObject(7)->GetDict()->KeyExist("MaxLen"));
+    // The widget carries "T", so it is the field itself and loses its "MaxLen".
+    QVERIFY(!doc.Dict(0)->KeyExist("MaxLen"));
     QVERIFY(text->IsRequired());
-    QCOMPARE(text->GetMaxLen(), 5);  // the widget's own entry remains
+    QCOMPARE(text->GetMaxLen(), 0);
 
     AnnotShape* choice = doc.Shape(1);
     QCOMPARE(choice->GetAnnotType(), 4);
@@ -362,9 +369,12 @@ void TestAnnotShape::linkAppearance() {
 }
 
 void TestAnnotShape::markupAndLineAppearance() {
-    Doc doc(MakePdf({"<< /Subtype /Square /Rect [10 10 60 40] /C [1 0 0] /BS << /W 1 >> >>",
+    // The square is drawn with width 1 by its appearance.
+    Doc doc(MakePdf({"<< /Subtype /Square /Rect [10 10 60 40] /C [1 0 0] /BS << /W 1 >> /AP << /N 7 0 R >> >>",
                      "<< /Subtype /Highlight /Rect [10 50 60 70] /C [1 1 0] /QuadPoints [10 70 60 70 10 50 60 50] >>",
-                     "<< /Subtype /Line /Rect [0 0 100 1] /L [0 0 100 0] /BS << /W 1 >> /LE [/OpenArrow /None] >>"}));
+                     "<< /Subtype /Line /Rect [0 0 100 1] /L [0 0 100 0] /BS << /W 1 >> /LE [/OpenArrow /None] >>"},
+                    QByteArray(), {FormStream("1 w 0.5 0.5 49 29 re S", "0 0 50 30")}));
+    QCOMPARE(doc.Shape(0)->GetBorderWidth(), 1.0);
     AnnotShape* square = doc.Shape(0);
     square->RebuildMarkupAppearance(3, -1);
     CFX_FloatRect r = doc.Dict(0)->GetRectBy("Rect");
@@ -374,6 +384,7 @@ void TestAnnotShape::markupAndLineAppearance() {
     CPDF_Dictionary* gs = n->GetDictBy("Resources")->GetDictBy("ExtGState")->GetDictBy("TransGs");
     QVERIFY(gs->KeyExist("AIS") && !gs->GetBooleanBy("AIS", true));
     QVERIFY(NormalContent(doc.Dict(0)).startsWith("/TransGs gs 1.000000 0.000000 0.000000 RG\n3.000000 w\n"));
+    QVERIFY(NormalContent(doc.Dict(0)).endsWith(" re\nS"));
 
     doc.Shape(1)->RebuildMarkupAppearance(0, -1);
     n = doc.Dict(1)->GetDictBy("AP")->GetStreamBy("N")->GetDict();
@@ -454,11 +465,13 @@ void TestAnnotShape::editedAnnotationsSaveCleanly() {
     QTemporaryDir dir;
     const QString out = dir.filePath("edited.pdf");
     {
-        Doc doc(MakePdf({kSquare, "<< /Subtype /Text /Rect [100 100 120 120] /C [1 1 0] /Contents (note) >>",
+        Doc doc(MakePdf({"<< /Subtype /Square /Rect [10 10 60 40] /C [1 0 0] /AP << /N 9 0 R >> >>",
+                         "<< /Subtype /Text /Rect [100 100 120 120] /C [1 1 0] /Contents (note) >>",
                          "<< /Subtype /Line /Rect [0 0 120 60] /L [20 150 100 180] /C [0 0 1] >>",
                          "<< /Subtype /Link /Rect [10 160 110 180] /C [0 0 1] /Border [0 0 1] >>",
                          "<< /Type /Annot /Subtype /Widget /FT /Tx /T (t) /Rect [120 10 190 30] /DA (/Helv 10 Tf 0 g) >>"},
-                        "<< /Fields [8 0 R] /DR << /Font << /Helv << /Type /Font /Subtype /Type1 /BaseFont /Helvetica >> >> >> >>"));
+                        "<< /Fields [8 0 R] /DR << /Font << /Helv << /Type /Font /Subtype /Type1 /BaseFont /Helvetica >> >> >> >>",
+                        {FormStream("1 w 0.5 0.5 49 29 re S", "0 0 50 30")}));
         QVERIFY(doc.IsOpen());
         doc.Shape(0)->SetCommentProperties(Qt::green, 0.5, 3, -1);
         doc.Shape(0)->SetCommentTexts("Subject", "Someone", "Body");
