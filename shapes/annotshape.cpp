@@ -696,6 +696,28 @@ double AnnotShape::GetAppearanceLineWidth() {
     return borderWidth;
 }
 
+FX_DWORD AnnotShape::MakeIndirect() {
+    CPDF_Dictionary* dict = GetAnnotDict();
+    if (!dict || dict->GetObjNum())
+        return dict ? dict->GetObjNum() : 0;
+    CPDFSDK_PageView* view = PageView();
+    CPDF_Document* document = GetDocument();
+    CPDF_Page* page = view ? view->GetPDFPage() : nullptr;
+    CPDF_Array* annots = page && page->GetPageDict() ? page->GetPageDict()->GetArrayBy("Annots") : nullptr;
+    if (!annots || !document)
+        return 0;
+    for (int i = 0; i < annots->GetCount(); ++i) {
+        if (annots->GetElement(i) != dict)
+            continue;
+        // The array gives the dictionary up to the document and refers to it instead.
+        const FX_DWORD objNum = document->AddIndirectObject(annots->TakeAt(i));
+        annots->InsertAt(i, std::make_unique<CPDF_Reference>(document, objNum));
+        id = QString::number(objNum);
+        return objNum;
+    }
+    return 0;
+}
+
 // ---- reply tree ------------------------------------------------------------------------------
 
 bool AnnotShape::ContainsAnnot(FX_DWORD objNum) {

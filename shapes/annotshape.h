@@ -329,6 +329,9 @@ private:
     void ClearMKEntry(const char* key);
     bool FreeChainCopies();
     void ConvertAppearanceToGray(CPDF_ColorSpace* colourSpace);
+    // Gives a dictionary written directly in the page's "Annots" an object number of its own;
+    // 0 when it has none and is not found there.
+    FX_DWORD MakeIndirect();
 };
 
 // Shape factory used by the page view for every annotation shape it creates.

@@ -529,8 +529,8 @@ void AnnotShape::SetCalculateScript(const QString& text) {
         }
         return;
     }
-    if (!dict->GetObjNum())
-        document->AddIndirectObject(dict);
+    if (!MakeIndirect())
+        return;
     CPDF_Dictionary* acroForm = root->GetDictBy("AcroForm");
     if (!acroForm) {
         acroForm = new CPDF_Dictionary;

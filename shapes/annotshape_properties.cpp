@@ -396,12 +396,10 @@ void AnnotShape::SetReviewState(int state) {
     ReadReviewState(found, target);
     if (!target)
         target = GetObjNum();
-    if (!target) {
-        // A reply needs an object number to point at.
-        CPDF_Dictionary* own = GetAnnotDict();
-        target = int(document->AddIndirectObject(own));
-        id = QString::number(target);
-    }
+    if (!target)
+        target = int(MakeIndirect());  // a reply needs an object number to point at
+    if (!target)
+        return;
     CFX_FloatRect rect = NormalRect();
     CPDF_Dictionary* note = CreateNoteAnnot(document, rect.left, rect.top, nullptr);
     if (!note)

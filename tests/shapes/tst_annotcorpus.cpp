@@ -21,6 +21,8 @@ class TestAnnotCorpus : public QObject {
 private slots:
     void everyAnnotationBecomesAShape_data();
     void everyAnnotationBecomesAShape();
+    void editsSaveCleanly_data();
+    void editsSaveCleanly();
     void cleanupTestCase();
 };
 
@@ -83,6 +85,64 @@ void TestAnnotCorpus::everyAnnotationBecomesAShape() {
     }
     FPDFDOC_ExitFormFillEnvironment(form);
     FPDF_CloseDocument(handle);
+}
+
+void TestAnnotCorpus::editsSaveCleanly_data() {
+    QTest::addColumn<QString>("file");
+    for (const char* file : {"samples/024-annotations/annotated_pdf.pdf", "samples/010-pdflatex-forms/pdflatex-forms.pdf",
+                             "samples/012-libreoffice-form/libreoffice-form.pdf", "pdfjs/annotation-square-circle.pdf",
+                             "pdfjs/annotation-highlight-without-appearance.pdf", "pdfjs/annotation-line-without-appearance.pdf",
+                             "pdfjs/annotation-choice-widget.pdf", "pdfjs/annotation-tx2.pdf", "pdfjs/annotation-stamp.pdf"})
+        QTest::newRow(file) << QString(file);
+}
+
+void TestAnnotCorpus::editsSaveCleanly() {
+    // Colour, opacity, border, texts, review state and field values of every annotation on the
+    // first page, each followed by its appearance rebuild; the saved file must satisfy qpdf and
+    // render in pdftoppm.
+    QFETCH(QString, file);
+    const QString path = Corpus(file);
+    if (!QFile::exists(path))
+        QSKIP("not in the corpus");
+    QTemporaryDir dir;
+    const QString out = dir.filePath("edited.pdf");
+    int edited = 0;
+    {
+        Doc doc(path);
+        QVERIFY(doc.IsOpen());
+        for (AnnotShape* shape : doc.shapes) {
+            if (shape->IsWidget()) {
+                shape->SetBackgroundColor(QColor(230, 240, 255));
+                shape->SetBorderColor(Qt::darkBlue);
+                if (shape->GetAnnotType() == AnnotTextField)
+                    shape->SetValue("edited");
+                else if (shape->GetAnnotType() == AnnotComboBox || shape->GetAnnotType() == AnnotListBox)
+                    shape->SetSelectedIndex(0);
+            } else if (shape->IsLink()) {
+                shape->SetColor(Qt::red);
+                shape->SetBorderStyle(1);
+            } else if (shape->IsLine()) {
+                shape->SetCommentProperties(Qt::magenta, 0.6, 2, -1);
+            } else {
+                shape->SetCommentProperties(Qt::darkGreen, 0.7, 2, shape->GetAnnotType() == AnnotText ? 12 : -1);
+                shape->SetCommentTexts("Edited", "Reviewer", "changed text");
+                shape->SetReviewState(ReviewAccepted);
+            }
+            shape->RegenerateAppearance(1);
+            ++edited;
+        }
+        QVERIFY(doc.Save(out, false));
+    }
+    int code = 0;
+    const QString check = RunTool("qpdf", {"--check", out}, &code);
+    if (code == -1)
+        QSKIP("qpdf is not installed");
+    QVERIFY2(code == 0 || code == 3, qPrintable(check));
+    RunTool("pdftoppm", {"-r", "20", "-png", "-singlefile", out, dir.filePath("page")}, &code);
+    QVERIFY(code == 0 || code == -1);
+    Doc reopened(out);
+    QCOMPARE(reopened.shapes.size(), edited);
+    qInfo().noquote() << file << ": " << edited << " annotations edited, qpdf exit" << code;
 }
 
 void TestAnnotCorpus::cleanupTestCase() {
