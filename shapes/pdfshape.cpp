@@ -41,15 +41,19 @@ CPDF_FormObject* AsForm(CPDF_PageObject* object) {
     return object && object->IsForm() ? static_cast<CPDF_FormObject*>(object) : nullptr;
 }
 
-// Transforms a form object with its soft-mask matrix and recomputes its bounds.
-void TransformForm(CPDF_FormObject* form, const CFX_Matrix& matrix) {
-    form->Transform(matrix);
-    if (form->m_GeneralState.GetObject())
-        form->m_GeneralState.GetModify()->m_SMaskMatrix.Concat(matrix);
-    form->CalcBoundingBox();
+}  // namespace
+
+CFX_Matrix ShapeRotationMatrix(double degrees) {
+    const float radians = float(degrees) * kDegreesToRadians;
+    return CFX_Matrix(std::cos(radians), std::sin(radians), -std::sin(radians), std::cos(radians), 0, 0);
 }
 
-}  // namespace
+void TransformWithSoftMask(CPDF_PageObject* object, const CFX_Matrix& matrix) {
+    object->Transform(matrix);
+    if (object->m_GeneralState.GetObject())
+        object->m_GeneralState.GetModify()->m_SMaskMatrix.Concat(matrix);
+    object->CalcBoundingBox();
+}
 
 void RegisterShapeMetaTypes() {
     static const int id = qRegisterMetaType<PDFShape::OptionsChange>("PDFShape::OptionsChange");
@@ -208,10 +212,7 @@ void PDFShape::Rotate(double degrees) {
     if (!form)
         return;
     const QPointF topLeft(float(boundsF.left()), float(boundsF.top()));
-    const float radians = float(degrees) * kDegreesToRadians;
-    const float cosA = std::cos(radians);
-    const float sinA = std::sin(radians);
-    TransformForm(form, CFX_Matrix(cosA, sinA, -sinA, cosA, 0, 0));
+    TransformWithSoftMask(form, ShapeRotationMatrix(degrees));
     UpdateBounds();
     MoveTo(topLeft);
 }
@@ -220,7 +221,7 @@ void PDFShape::Scale(double sx, double sy) {
     if (CPDF_FormObject* form = AsForm(pageObject)) {
         const QPointF topLeft(float(boundsF.left()), float(boundsF.top()));
         const bool odd = rotation == 1 || rotation == 3;
-        TransformForm(form, CFX_Matrix(float(odd ? sy : sx), 0, 0, float(odd ? sx : sy), 0, 0));
+        TransformWithSoftMask(form, CFX_Matrix(float(odd ? sy : sx), 0, 0, float(odd ? sx : sy), 0, 0));
         UpdateBounds();
         MoveTo(topLeft);
         return;

@@ -230,5 +230,10 @@ protected:
 
 Q_DECLARE_METATYPE(PDFShape::OptionsChange)
 
+// The turn by degrees as the shapes build it: (cos, sin, -sin, cos, 0, 0) in single precision.
+CFX_Matrix ShapeRotationMatrix(double degrees);
+// Transforms a page object and its soft-mask matrix, then recomputes its bounds.
+void TransformWithSoftMask(CPDF_PageObject* object, const CFX_Matrix& matrix);
+
 // Registers PDFShape::OptionsChange under its name for queued signals and QVariant.
 void RegisterShapeMetaTypes();
