@@ -219,6 +219,8 @@ public:
     QImage GetButtonIcon() const;
     QImage GetButtonIconDown() const;
     QImage GetButtonIconRoll() const;
+    // which: 1 the down icon, 2 the rollover icon, anything else the normal icon.
+    void SetButtonIcon(const QString& path, int which);
     void ClearButtonIcon();
     void ClearButtonIconDown();
     void ClearButtonIconRoll();

@@ -20,6 +20,7 @@
 #include "engine/parser/cpdf_objects.h"
 #include "engine_ext/annotwriter/annotwriter.h"
 #include "engine_ext/docutil/docutil.h"
+#include "engine_ext/writer/formxobjects.h"
 #include "shapes/annotdict.h"
 #include "shapes/annotshape.h"
 
@@ -611,6 +612,18 @@ void AnnotShape::ClearMKEntry(const char* key) {
     if (!isWidget)
         return;
     EnsureDict(GetAnnotDict(), "MK")->RemoveAt(key);
+    RegenerateAppearance(0);
+}
+
+void AnnotShape::SetButtonIcon(const QString& path, int which) {
+    CPDF_Document* document = GetDocument();
+    if (!isWidget || !document || !GetFormControl())
+        return;
+    CPDF_Stream* icon = CreateFormXObjectFromImage(document, CFX_WideString::FromQString(path), 0);
+    if (!icon || !icon->GetObjNum())
+        return;
+    const char* key = which == 1 ? "IX" : which == 2 ? "RI" : "I";
+    EnsureDict(GetAnnotDict(), "MK")->SetAtReference(key, document, icon->GetObjNum());
     RegenerateAppearance(0);
 }
 

@@ -331,6 +331,17 @@ void TestAnnotShape::fieldProperties() {
 
     AnnotShape* button = doc.Shape(2);
     QCOMPARE(button->GetAnnotType(), 1);
+    // An icon from an image file; a file that is no image leaves the button as it was.
+    QTemporaryDir dir;
+    QImage picture(8, 6, QImage::Format_RGB32);
+    picture.fill(Qt::red);
+    QVERIFY(picture.save(dir.filePath("icon.png")));
+    button->SetButtonIcon(dir.filePath("icon.png"), 0);
+    QCOMPARE(button->GetButtonIcon().isNull(), false);
+    button->SetButtonIcon(dir.filePath("missing.png"), 1);
+    QVERIFY(button->GetButtonIconDown().isNull());
+    button->ClearButtonIcon();
+    QVERIFY(button->GetButtonIcon().isNull());
     button->SetButtonCaption("Go");
     QCOMPARE(button->GetButtonCaption(), QString("Go"));
     QVERIFY(!button->IsRequired());
