@@ -4,7 +4,9 @@
 
 #include "annotfixture.h"
 #include "engine/forms/cpdfsdk_annot.h"
+#include "engine/page/cpdf_colorspace.h"
 #include "engine/parser/cpdf_objects.h"
+#include "engine/parser/cpdf_streamacc.h"
 #include "shapes/annotshape.h"
 
 using namespace annotfixture;
@@ -59,6 +61,7 @@ private slots:
     void linkAppearance_data();
     void linkAppearance();
     void markupAndLineAppearance();
+    void convertsToGray();
     void calculationOrder();
     void actionRewriting();
     void editedAnnotationsSaveCleanly();
@@ -411,6 +414,31 @@ void TestAnnotShape::markupAndLineAppearance() {
     const QByteArray line = NormalContent(doc.Dict(2));
     QVERIFY(line.startsWith("/R0 gs\n0.000000 0.000000 0.000000 RG 1.000000 w\n0.000000 0.000000 m\n100.000000 0.000000 l S\n"));
     QCOMPARE(line.count("S\n"), 2);  // the line and one open arrow
+}
+
+void TestAnnotShape::convertsToGray() {
+    Doc doc(MakePdf({"<< /Subtype /Square /Rect [10 10 60 40] /C [1 0 0] /AP << /N 7 0 R >> "
+                     "/RC (<p style=\"color:#ff0000;\">x</p>) >>",
+                     "<< /Type /Annot /Subtype /Widget /FT /Tx /T (g) /Rect [10 50 90 70] /DA (/Helv 10 Tf 0 0 1 rg) "
+                     "/MK << /BG [0 1 0] /BC [0 0 1] >> >>",
+                     "<< /Subtype /Link /Rect [0 0 20 20] /C [1 0] >>"},
+                    "<< /Fields [5 0 R] >>",
+                    {FormStream("0 0 1 RG 1 0 0 rg (a) Tj 0 0 0 1 k 0.5 0.5 49 29 re B", "0 0 50 30")}));
+    std::shared_ptr<CPDF_ColorSpace> gray = CPDF_ColorSpace::GetStockCS(PDFCS_DEVICEGRAY);
+    for (AnnotShape* shape : doc.shapes)
+        shape->ConvertToGray(gray.get());
+    // Red is (11 x 255) / 32 = 87 of 255.
+    QCOMPARE(doc.Shape(0)->GetColor(), QColor(87, 87, 87));
+    QCOMPARE(doc.pdf->GetIndirectObject(7)->GetDict()->GetIntegerBy("Length") > 0, true);
+    CPDF_StreamAcc acc;
+    acc.LoadAllData(doc.pdf->GetIndirectObject(7)->AsStream());
+    const QByteArray content(reinterpret_cast<const char*>(acc.GetData()), int(acc.GetSize()));
+    QCOMPARE(content, QByteArray("0.152941 G 0.341176 g (a) Tj 0 g 0.5 0.5 49 29 re B"));
+    QCOMPARE(doc.Dict(0)->GetUnicodeTextBy("RC").ToQString(), QString("<p style=\"color:#575757;\">x</p>"));
+    QCOMPARE(Bytes(doc.Dict(1)->GetStringBy("DA")), QByteArray("/Helv 10 Tf 0.152941 g"));
+    QCOMPARE(doc.Shape(1)->GetBackgroundColor(), QColor(127, 127, 127));
+    // A colour of two numbers is left alone rather than turned black.
+    QCOMPARE(doc.Dict(2)->GetArrayBy("C")->GetCount(), 2);
 }
 
 void TestAnnotShape::calculationOrder() {
