@@ -544,6 +544,10 @@ void PdfShapeText::ReflowChars(double lineScale) {
         uint32_t u = charUnicodes[i];
         unicodes[size_t(i)] = u;
         codes[size_t(i)] = font->CharCodeFromUnicode(wchar_t(u));
+        // A character whose text the font cannot look up keeps the code it was shown with: the
+        // codes were collected in this font, and a blank would lose the character.
+        if (codes[size_t(i)] == 0 && i < charCodes.size() && charCodes[i] != 0)
+            codes[size_t(i)] = charCodes[i];
         xs[size_t(i)] = float(pen);
         double advance;
         if (codes[size_t(i)] != 0) {

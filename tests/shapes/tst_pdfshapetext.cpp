@@ -136,6 +136,22 @@ private slots:
         QCOMPARE(shape.GetText(), QStringLiteral("abcd"));
     }
 
+    void relayKeepsCodesWithoutReverseLookup() {
+        // An edited character whose Unicode value the font cannot encode keeps its code through
+        // a size change instead of turning into a blank.
+        LoadedDoc pdf(TextPage("BT /F0 12 Tf 20 100 Td (x) Tj ET"));
+        QVERIFY(pdf.LoadPage());
+        CPDF_Font* font = PageFont(pdf, "F0");
+        PdfShapeText shape(FirstText(pdf), &kBox, 0, 1.0, 0);
+        const uint32_t a = font->CharCodeFromUnicode(L'a');
+        QVERIFY(a != 0);
+        QCOMPARE(font->CharCodeFromUnicode(wchar_t(0x4E16)), 0u);
+        shape.SetCharItems({CharItem{0, 0, a, 0x4E16}, CharItem{7, 0, a, 'a'}}, true);
+        shape.SetFontSize(24);
+        QCOMPARE(shape.GetCharCodes(), (QVector<uint32_t>{a, a}));
+        QCOMPARE(shape.GetText(), QString::fromUtf8("\u4E16a"));
+    }
+
     void firstAdvance() {
         LoadedDoc pdf(TextPage("BT /F0 12 Tf 20 100 Td (ab) Tj ET"));
         QVERIFY(pdf.LoadPage());

@@ -1,6 +1,6 @@
 // Edit, save, judge: each kind of page object is moved, resized, turned and restyled through its
 // shape on fixture and corpus pages, the page is written back by the content writer, and the
-// saved file is judged by qpdf, pdftotext, mutool's renderer and our own render before saving.
+// saved file is judged by qpdf, pdftotext, two outside renderers and our own render before saving.
 #include <QtTest>
 
 #include "engine/font/cpdf_docpagedata.h"
@@ -245,7 +245,8 @@ private slots:
         const QString edited = m_dir.filePath(tag + "-edited");
         const QString reopened = m_dir.filePath(tag + "-reopened");
         const QString mutool = m_dir.filePath(tag + "-mutool");
-        for (const QString& d : {edited, reopened, mutool})
+        const QString poppler = m_dir.filePath(tag + "-pdftoppm");
+        for (const QString& d : {edited, reopened, mutool, poppler})
             QDir().mkpath(d);
         QVERIFY(RenderPage(page, kDpi).save(edited + "/page.png"));
         const QString out = m_dir.filePath(tag + ".pdf");
@@ -259,6 +260,9 @@ private slots:
         QVERIFY2(RendersMatch(edited, reopened, &report, 0.001), qPrintable("reopened: " + report));
         Run("mutool", {"draw", "-q", "-r", QString::number(kDpi), "-o", mutool + "/page.png", out, "1"});
         QVERIFY2(RendersMatch(mutool, reopened, &report), qPrintable("mutool: " + report));
+        Run("pdftoppm", {"-cropbox", "-r", QString::number(kDpi), "-png", "-f", "1", "-l", "1", "-singlefile", out,
+                         poppler + "/page"});
+        QVERIFY2(RendersMatch(poppler, reopened, &report), qPrintable("pdftoppm: " + report));
     }
 };
 

@@ -29,9 +29,9 @@ QStringList CorpusFiles() {
     return files;
 }
 
-// Walks a shape and, for containers, the shapes inside; returns how many shapes it made.
-int Walk(PDFShape* shape, int depth) {
-    int count = 1;
+// Walks a shape and, for containers, the shapes inside, counting them by kind.
+void Walk(PDFShape* shape, int depth, QMap<unsigned, int>& kinds) {
+    ++kinds[shape->GetKind()];
     shape->GetTypeMask();
     shape->GetLayerObjNum();
     const QRectF bounds = shape->GetRectF();
@@ -52,11 +52,10 @@ int Walk(PDFShape* shape, int depth) {
             for (int i = 0; i < container->GetChildCount(); ++i) {
                 std::unique_ptr<PDFShape> child(container->CreateChildShape(i));
                 if (child)
-                    count += Walk(child.get(), depth + 1);
+                    Walk(child.get(), depth + 1, kinds);
             }
         }
     }
-    return count;
 }
 
 }  // namespace
@@ -64,8 +63,19 @@ int Walk(PDFShape* shape, int depth) {
 class TestShapesCorpus : public QObject {
     Q_OBJECT
 
+private:
+    // Shapes made per kind (1 path to 5 container, children of containers included).
+    QMap<unsigned, int> m_kinds;
+    int m_pages = 0;
+
 private slots:
     void initTestCase() { FPDF_InitLibrary(); }
+    void cleanupTestCase() {
+        QStringList parts;
+        for (auto it = m_kinds.cbegin(); it != m_kinds.cend(); ++it)
+            parts << QStringLiteral("kind %1: %2").arg(it.key()).arg(it.value());
+        qInfo("%d pages; %s", m_pages, qPrintable(parts.join(", ")));
+    }
 
     void everyObjectBecomesAShape_data() {
         QTest::addColumn<QStringList>("files");
@@ -86,13 +96,14 @@ private slots:
                 CPDF_Page* page = pdf.LoadPage(p);
                 if (!page)
                     continue;
+                ++m_pages;
                 const CFX_FloatRect box = page->GetPageBBox();
                 for (int i = 0; i < page->CountObjects(); ++i) {
                     std::unique_ptr<PDFShape> shape(
                         CreatePageObjectShape(page->GetObjectAt(i), &box, 0, 1.5, page->GetPageRotation()));
                     QVERIFY2(shape, qPrintable(file));
                     QVERIFY(shape->GetKind() >= ShapeKindPath && shape->GetKind() <= ShapeKindContainer);
-                    Walk(shape.get(), 0);
+                    Walk(shape.get(), 0, m_kinds);
                 }
             }
         }
