@@ -138,11 +138,12 @@ void TestAnnotCorpus::editsSaveCleanly() {
     if (code == -1)
         QSKIP("qpdf is not installed");
     QVERIFY2(code == 0 || code == 3, qPrintable(check));
+    const int qpdfCode = code;
     RunTool("pdftoppm", {"-r", "20", "-png", "-singlefile", out, dir.filePath("page")}, &code);
     QVERIFY(code == 0 || code == -1);
     Doc reopened(out);
     QCOMPARE(reopened.shapes.size(), edited);
-    qInfo().noquote() << file << ": " << edited << " annotations edited, qpdf exit" << code;
+    qInfo().noquote() << file << ": " << edited << " annotations edited, qpdf exit" << qpdfCode << ", pdftoppm exit" << code;
 }
 
 void TestAnnotCorpus::cleanupTestCase() {
