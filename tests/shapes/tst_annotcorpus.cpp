@@ -1,0 +1,159 @@
+// Every annotation of every corpus file becomes a shape; the run counts them per type and lists
+// the subtypes that no type stands for.
+#include <QtTest>
+
+#include <map>
+
+#include "annotfixture.h"
+#include "shapes/annotshape.h"
+
+using namespace annotfixture;
+
+namespace {
+
+std::map<int, int> g_counts;
+QMap<QString, int> g_unknown;
+
+}  // namespace
+
+class TestAnnotCorpus : public QObject {
+    Q_OBJECT
+private slots:
+    void everyAnnotationBecomesAShape_data();
+    void everyAnnotationBecomesAShape();
+    void editsSaveCleanly_data();
+    void editsSaveCleanly();
+    void cleanupTestCase();
+};
+
+void TestAnnotCorpus::everyAnnotationBecomesAShape_data() {
+    QTest::addColumn<QString>("path");
+    QDirIterator it(QStringLiteral(PARDEEL_CORPUS_DIR), {"*.pdf"}, QDir::Files, QDirIterator::Subdirectories);
+    QStringList files;
+    while (it.hasNext())
+        files << it.next();
+    files.sort();
+    for (const QString& file : files)
+        QTest::newRow(qPrintable(QDir(QStringLiteral(PARDEEL_CORPUS_DIR)).relativeFilePath(file))) << file;
+}
+
+void TestAnnotCorpus::everyAnnotationBecomesAShape() {
+    QFETCH(QString, path);
+    FPDF_InitLibrary();
+    FPDF_DOCUMENT handle = FPDF_LoadDocument(QFile::encodeName(path).constData(), nullptr);
+    if (!handle)
+        QSKIP("not opened without a password, or not a PDF");
+    CPDF_Document* pdf = CPDFDocumentFromFPDFDocument(handle);
+    FPDF_FORMFILLINFO info;
+    std::memset(&info, 0, sizeof(info));
+    info.version = 1;
+    FPDF_FORMHANDLE form = FPDFDOC_InitFormFillEnvironment(handle, &info);
+    CPDFSDK_Document* sdk = form ? reinterpret_cast<CPDFDoc_Environment*>(form)->GetSDKDocument() : nullptr;
+    QVERIFY(sdk);
+    const int pages = std::min(pdf->GetPageCount(), 50);
+    for (int p = 0; p < pages; ++p) {
+        CPDF_Dictionary* pageDict = pdf->GetPage(p);
+        if (!pageDict)
+            continue;
+        auto page = std::make_unique<CPDF_Page>(pdf, pageDict);
+        CPDFSDK_PageView* view = sdk->GetPageView(page.get(), true);
+        QVERIFY(view);
+        const CFX_FloatRect box = page->GetPageBBox();
+        const int rotation = page->GetPageRotation();
+        std::vector<std::unique_ptr<AnnotShape>> shapes;
+        for (int i = 0; i < view->CountAnnots(); ++i) {
+            CPDFSDK_Annot* annot = view->GetAnnot(i);
+            if (annot->GetSubType() == "Popup")
+                continue;
+            shapes.emplace_back(CreateAnnotShape(&box, 0, 1.5, rotation, annot));
+            AnnotShape* shape = shapes.back().get();
+            ++g_counts[shape->GetAnnotType()];
+            if (shape->GetAnnotType() == AnnotUnknown)
+                ++g_unknown[shape->GetSubtypeName()];
+            shape->GetRects();
+            shape->GetTypeName();
+            shape->GetFullName();
+            QVERIFY(shape->GetRect().isValid());
+        }
+        for (auto& shape : shapes) {
+            for (int i = 0; i < view->CountAnnots(); ++i)
+                shape->AdoptReply(view->GetAnnot(i));
+            shape->UpdateReviewState();
+        }
+        shapes.clear();
+        sdk->RemovePageView(page.get());
+    }
+    FPDFDOC_ExitFormFillEnvironment(form);
+    FPDF_CloseDocument(handle);
+}
+
+void TestAnnotCorpus::editsSaveCleanly_data() {
+    QTest::addColumn<QString>("file");
+    for (const char* file : {"samples/024-annotations/annotated_pdf.pdf", "samples/010-pdflatex-forms/pdflatex-forms.pdf",
+                             "samples/012-libreoffice-form/libreoffice-form.pdf", "pdfjs/annotation-square-circle.pdf",
+                             "pdfjs/annotation-highlight-without-appearance.pdf", "pdfjs/annotation-line-without-appearance.pdf",
+                             "pdfjs/annotation-choice-widget.pdf", "pdfjs/annotation-tx2.pdf", "pdfjs/annotation-stamp.pdf"})
+        QTest::newRow(file) << QString(file);
+}
+
+void TestAnnotCorpus::editsSaveCleanly() {
+    // Colour, opacity, border, texts, review state and field values of every annotation on the
+    // first page, each followed by its appearance rebuild; the saved file must satisfy qpdf and
+    // render in pdftoppm.
+    QFETCH(QString, file);
+    const QString path = Corpus(file);
+    if (!QFile::exists(path))
+        QSKIP("not in the corpus");
+    QTemporaryDir dir;
+    const QString out = dir.filePath("edited.pdf");
+    int edited = 0;
+    {
+        Doc doc(path);
+        QVERIFY(doc.IsOpen());
+        for (AnnotShape* shape : doc.shapes) {
+            if (shape->IsWidget()) {
+                shape->SetBackgroundColor(QColor(230, 240, 255));
+                shape->SetBorderColor(Qt::darkBlue);
+                if (shape->GetAnnotType() == AnnotTextField)
+                    shape->SetValue("edited");
+                else if (shape->GetAnnotType() == AnnotComboBox || shape->GetAnnotType() == AnnotListBox)
+                    shape->SetSelectedIndex(0);
+            } else if (shape->IsLink()) {
+                shape->SetColor(Qt::red);
+                shape->SetBorderStyle(1);
+            } else if (shape->IsLine()) {
+                shape->SetCommentProperties(Qt::magenta, 0.6, 2, -1);
+            } else {
+                shape->SetCommentProperties(Qt::darkGreen, 0.7, 2, shape->GetAnnotType() == AnnotText ? 12 : -1);
+                shape->SetCommentTexts("Edited", "Reviewer", "changed text");
+                shape->SetReviewState(ReviewAccepted);
+            }
+            shape->RegenerateAppearance(1);
+            ++edited;
+        }
+        QVERIFY(doc.Save(out, false));
+    }
+    int code = 0;
+    const QString check = RunTool("qpdf", {"--check", out}, &code);
+    if (code == -1)
+        QSKIP("qpdf is not installed");
+    QVERIFY2(code == 0 || code == 3, qPrintable(check));
+    const int qpdfCode = code;
+    RunTool("pdftoppm", {"-r", "20", "-png", "-singlefile", out, dir.filePath("page")}, &code);
+    QVERIFY(code == 0 || code == -1);
+    Doc reopened(out);
+    QCOMPARE(reopened.shapes.size(), edited);
+    qInfo().noquote() << file << ": " << edited << " annotations edited, qpdf exit" << qpdfCode << ", pdftoppm exit" << code;
+}
+
+void TestAnnotCorpus::cleanupTestCase() {
+    QStringList lines;
+    for (const auto& entry : g_counts)
+        lines << QString("annotType %1: %2").arg(entry.first).arg(entry.second);
+    for (auto it = g_unknown.cbegin(); it != g_unknown.cend(); ++it)
+        lines << QString("unrecognised subtype %1: %2").arg(it.key()).arg(it.value());
+    qInfo().noquote() << lines.join("\n");
+}
+
+QTEST_MAIN(TestAnnotCorpus)
+#include "tst_annotcorpus.moc"
