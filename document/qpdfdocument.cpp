@@ -275,7 +275,8 @@ PageWidget* QPDFDocument::CreatePage(int pageIndex, bool applyState, bool loadNo
         // still shows engine page i.
         context.fallbackSize = QSizeF(612.0, 792.0);
     }
-    PageWidget* page = factory_ ? factory_(context) : CreateViewingPageWidget(context);
+    const PageWidgetFactory& fallback = DefaultPageWidgetFactory();
+    PageWidget* page = factory_ ? factory_(context) : fallback ? fallback(context) : CreateViewingPageWidget(context);
     page->SetRecreateForms(recreateForms_);
     if (loadNow)
         page->EnsureConnected();
