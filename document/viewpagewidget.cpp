@@ -8,7 +8,7 @@
 #include <cstring>
 
 #include "app/log/logger.h"
-#include "document/pageannotedits.h"
+#include "document/pageedits.h"
 #include "document/pagetransforms.h"
 #include "document/qpdfdocument.h"
 #include "engine/doc/cpdf_annot.h"
@@ -197,13 +197,8 @@ void ViewingPageWidget::SetPageBoxes(const CFX_FloatRect& mediaBox, const CFX_Fl
 }
 
 void ViewingPageWidget::RotatePage(int value, bool relative) {
-    if (!enginePage_ || !enginePage_->GetPageDict())
+    if (!RotateEnginePage(enginePage_.get(), value, relative))
         return;
-    int quarter = relative ? enginePage_->GetPageRotation() + value : value;
-    quarter = ((quarter % 4) + 4) % 4;
-    enginePage_->GetPageDict()->SetAtInteger("Rotate", quarter * 90);
-    enginePage_->RecalcGeometry();
-    enginePage_->ClearRenderCache();
     update();
     emit changeShapes(unsigned(pageId_));
 }

@@ -21,7 +21,7 @@
 #include "app/theme/palettes.h"
 #include "app/util/uitext.h"
 #include "document/docsecurityinfo.h"
-#include "document/pageannotedits.h"
+#include "document/pageedits.h"
 #include "document/pagetransforms.h"
 #include "document/qpdfdocument.h"
 #include "engine/api/fpdf_formfill.h"

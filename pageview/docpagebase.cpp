@@ -14,7 +14,7 @@
 #include "app/log/logger.h"
 #include "app/settings/globalsettings.h"
 #include "document/documentservices.h"
-#include "document/pageannotedits.h"
+#include "document/pageedits.h"
 #include "document/pagetransforms.h"
 #include "document/qpdfdocument.h"
 #include "engine/api/fpdf_formfill.h"
@@ -267,13 +267,8 @@ void DocPageBase::SetPageBoxes(const CFX_FloatRect& newMedia, const CFX_FloatRec
 }
 
 void DocPageBase::RotatePage(int value, bool relative) {
-    if (!enginePage_ || !enginePage_->GetPageDict())
+    if (!RotateEnginePage(enginePage_.get(), value, relative))
         return;
-    int quarter = relative ? enginePage_->GetPageRotation() + value : value;
-    quarter = ((quarter % 4) + 4) % 4;
-    enginePage_->GetPageDict()->SetAtInteger("Rotate", quarter * 90);
-    enginePage_->RecalcGeometry();
-    enginePage_->ClearRenderCache();
     if (pageInfoLoaded) {
         rotation = enginePage_->GetPageRotation();
         pageBox = enginePage_->GetPageBBox();
@@ -524,7 +519,7 @@ void DocPageBase::RenderPage(QPainter& painter, const QRect& r) {
     const FPDF_DWORD back = colorSchemeOn ? EngineBgr(paperColor) : 0;
     const bool drawFields = attached && hasWidgets;
     if (alternativeRender) {
-        const int w = width(), h = height();
+        const int w = qRound(GetPageWidth() * zoom_), h = qRound(GetPageHeight() * zoom_);
         painter.fillRect(r, Qt::white);
         const FX_RECT clip(std::max(0, r.left() - 1), std::max(0, r.top() - 1), std::min(w, r.right() + 2),
                            std::min(h, r.bottom() + 2));
@@ -537,11 +532,14 @@ void DocPageBase::RenderPage(QPainter& painter, const QRect& r) {
             painter.restore();
         }
     } else {
+        // The page is drawn at its own size times the zoom: a widget rounded to whole pixels
+        // does not squeeze it.
         const double f = devicePixelRatioF();
-        const int W = int(width() * f), H = int(height() * f);
+        const int W = qRound(GetPageWidth() * zoom_ * f), H = qRound(GetPageHeight() * zoom_ * f);
         deviceWidth = W, deviceHeight = H;
         const int left = int(r.left() * f), top = int(r.top() * f);
-        const int right = std::min(W, int(r.right() * f + f)), bottom = std::min(H, int(r.bottom() * f + f));
+        const int right = std::min(int(width() * f), int(r.right() * f + f));
+        const int bottom = std::min(int(height() * f), int(r.bottom() * f + f));
         if (right <= left || bottom <= top)
             return;
         // Only the exposed part is rendered, into a bitmap of its size: the page is placed at

@@ -1,5 +1,5 @@
-// Edits of a page's annotation list and the search-list line of a text hit, shared by the page
-// widgets.
+// Page edits shared by the page widgets: the annotation list, the page's turn, and the
+// search-list line of a text hit.
 #pragma once
 
 #include <QString>
@@ -20,3 +20,6 @@ bool RemoveAnnotationFromPage(CPDF_Page* page, CPDF_Document* document, int objN
 // The line of text around a hit rectangle (page space) with the match wrapped in <b> and </b> and
 // every other character escaped for rich text.
 QString SearchHitLine(const IPDF_TextPage& textPage, const CFX_FloatRect& hit, const QString& text, bool matchCase);
+// Turns the page to the quarter turn (or by it, when relative) and lets the engine recompute its
+// geometry. False without a page dictionary.
+bool RotateEnginePage(CPDF_Page* page, int value, bool relative);

@@ -1,4 +1,4 @@
-#include "document/pageannotedits.h"
+#include "document/pageedits.h"
 
 #include <QList>
 
@@ -91,4 +91,15 @@ QString SearchHitLine(const IPDF_TextPage& textPage, const CFX_FloatRect& r, con
         }
     }
     return MarkMatch(line, position < 0 ? 0 : position, text.size());
+}
+
+bool RotateEnginePage(CPDF_Page* page, int value, bool relative) {
+    if (!page || !page->GetPageDict())
+        return false;
+    int quarter = relative ? page->GetPageRotation() + value : value;
+    quarter = ((quarter % 4) + 4) % 4;
+    page->GetPageDict()->SetAtInteger("Rotate", quarter * 90);
+    page->RecalcGeometry();
+    page->ClearRenderCache();
+    return true;
 }
