@@ -252,34 +252,29 @@ int DocPage::FormFieldTypeAt(double x, float y) {
     return type >= FIELDTYPE_PUSHBUTTON && type <= FIELDTYPE_TEXTFIELD ? type : -1;
 }
 
-int DocPage::CursorPageX() {
+// The mouse cursor in unrotated page coordinates, for the rulers.
+QPointF DocPage::CursorPagePoint() {
     const QPoint p = mapFromGlobal(QCursor::pos());
     const double z = zoom_ > 0 ? zoom_ : 1.0;
+    const double u = p.x() / z, v = p.y() / z;
     switch (GetRotation()) {
     case 1:
-        return int(p.y() / z + pageBox.left);
+        return QPointF(v + pageBox.left, u + pageBox.bottom);
     case 2:
-        return int(pageBox.right - p.x() / z);
+        return QPointF(pageBox.right - u, v + pageBox.bottom);
     case 3:
-        return int(pageBox.right - p.y() / z);
+        return QPointF(pageBox.right - v, GetPageWidth() + pageBox.bottom - u);
     default:
-        return int(p.x() / z + pageBox.left);
+        return QPointF(u + pageBox.left, GetPageHeight() + pageBox.bottom - v);
     }
 }
 
+int DocPage::CursorPageX() {
+    return int(CursorPagePoint().x());
+}
+
 int DocPage::CursorPageY() {
-    const QPoint p = mapFromGlobal(QCursor::pos());
-    const double z = zoom_ > 0 ? zoom_ : 1.0;
-    switch (GetRotation()) {
-    case 1:
-        return int(p.x() / z + pageBox.bottom);
-    case 2:
-        return int(p.y() / z + pageBox.bottom);
-    case 3:
-        return int(GetPageWidth() + pageBox.bottom - p.x() / z);
-    default:
-        return int(GetPageHeight() + pageBox.bottom - p.y() / z);
-    }
+    return int(CursorPagePoint().y());
 }
 
 bool DocPage::RunLinkAt(double x, double y) {

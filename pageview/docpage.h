@@ -39,6 +39,7 @@ public:
     int HitTestTopmost(const QPoint& point, int& index);
     // 1 push button, 2 check box, 3 radio button, 4 combo box, 5 list box, 6 text field, -1 none.
     int FormFieldTypeAt(double x, float y);
+    QPointF CursorPagePoint();
     int CursorPageX() override;
     int CursorPageY() override;
     void ResetModifierKeys();
