@@ -1,5 +1,7 @@
 #include "engine/forms/cffl_formfiller.h"
 
+#include "engine/forms/cfx_editdraw.h"
+
 #include <algorithm>
 
 #include "engine/api/fpdf_formfill.h"
@@ -63,6 +65,15 @@ void CFFL_FormFiller::OnWidgetDeleted(CPDFSDK_Widget* widget) {
     }
 }
 
+CPDF_Font* CFFL_FormFiller::EditFont(CPDFSDK_Widget* widget) const {
+    CPDF_FormField* field = widget ? widget->GetFormField() : nullptr;
+    CFX_ByteString fontName = widget ? widget->GetFontName() : CFX_ByteString();
+    if (!field || fontName.IsEmpty())
+        return nullptr;
+    CPDF_Dictionary* fontDict = field->GetInterForm()->GetFormFont(fontName);
+    return fontDict ? CPDF_DocPageData::FromDocument(m_pDoc->GetPDFDocument())->LoadFont(fontDict) : nullptr;
+}
+
 CFX_Matrix CFFL_FormFiller::EditToPage(CPDFSDK_Widget* widget) const {
     CFX_Matrix rectToBox;
     CPDF_FormControl* control = widget->GetFormControl();
@@ -102,12 +113,7 @@ void CFFL_FormFiller::SetupEdit(CPDFSDK_Widget* widget) {
     m_pEdit->SetAlignment(control->GetControlAlignment());
     m_pEdit->SetFontSize(widget->GetFontSize());
     // Character widths from the field's font.
-    CPDF_Font* font = nullptr;
-    CFX_ByteString fontName = widget->GetFontName();
-    if (!fontName.IsEmpty()) {
-        if (CPDF_Dictionary* fontDict = field->GetInterForm()->GetFormFont(fontName))
-            font = CPDF_DocPageData::FromDocument(m_pDoc->GetPDFDocument())->LoadFont(fontDict);
-    }
+    CPDF_Font* font = EditFont(widget);
     if (font) {
         m_pEdit->SetWidthProvider([font](wchar_t ch) {
             uint32_t code = font->CharCodeFromUnicode(ch);
@@ -762,19 +768,16 @@ void CFFL_FormFiller::Draw(CFX_RenderDevice* device, const CFX_Matrix& pageToDev
     if (widget != m_pFocus)
         return;
     if (m_pEdit && m_pEdit->IsSelected()) {
-        // Selection backgrounds under the selected characters.
+        // The selected characters again, white on the selection colour, over the appearance
+        // that shows the typed text.
         CFX_Matrix toDevice = EditToPage(widget);
         toDevice.Concat(pageToDevice);
         int s, e;
         m_pEdit->GetSel(&s, &e);
-        for (const IFX_Edit::Word& w : m_pEdit->GetWords()) {
-            if (w.place < s || w.place >= e)
-                continue;
-            CFX_FloatRect r(w.x, w.y + w.descent, w.x + w.width, w.y + w.ascent);
-            CFX_PathData path;
-            path.AppendRect(r.left, r.bottom, r.right, r.top);
-            device->DrawPath(&path, &toDevice, nullptr, kSelectionColour & 0x80FFFFFF, 0, 1);
-        }
+        CFX_EditWordRange range{s, e - 1};
+        CPDF_Font* font = EditFont(widget);
+        DrawEdit(device, toDevice, *m_pEdit, 0xFF000000, 0, m_pEdit->GetPlateRect(), CFX_PointF(), &range, nullptr,
+                 [font](int) { return font; });
     }
     if (m_bPopupOpen) {
         CPDF_FormField* field = FieldOf(widget);

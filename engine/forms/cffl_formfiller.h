@@ -11,6 +11,7 @@
 #include "engine/forms/ifx_edit.h"
 
 class CFX_RenderDevice;
+class CPDF_Font;
 class CPDF_FormField;
 class CPDFSDK_Document;
 class CPDFSDK_PageView;
@@ -75,6 +76,8 @@ private:
     int ComboRowAt(const CFX_PointF& point) const;
     int ListRowAt(CPDFSDK_Widget* widget, const CFX_PointF& point) const;
     float RowHeight(CPDFSDK_Widget* widget) const;
+    // The engine font of the field's /DA font, or null.
+    CPDF_Font* EditFont(CPDFSDK_Widget* widget) const;
     CFX_Matrix EditToPage(CPDFSDK_Widget* widget) const;
     CFX_PointF PageToEdit(CPDFSDK_Widget* widget, const CFX_PointF& point) const;
 

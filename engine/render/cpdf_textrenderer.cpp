@@ -300,3 +300,40 @@ void CPDF_TextRenderer::DrawTextString(CFX_RenderDevice* device,
     DrawTextPath(device, int(codes.size()), codes.data(), positions.data(), nullptr, font, fontSize,
                  &text2Device, nullptr, stroke, fillArgb, strokeArgb, nullptr, fillMode);
 }
+
+void CPDF_TextRenderer::DrawTextString(CFX_RenderDevice* device,
+                                       float x,
+                                       float y,
+                                       CPDF_Font* font,
+                                       float fontSize,
+                                       const CFX_Matrix* matrix,
+                                       const std::vector<uint32_t>& codeRun,
+                                       uint32_t fillArgb,
+                                       uint32_t strokeArgb,
+                                       const CFX_GraphStateData* graphState) {
+    std::vector<uint32_t> codes;
+    codes.reserve(codeRun.size());
+    for (uint32_t code : codeRun) {
+        if (code != static_cast<uint32_t>(-1))
+            codes.push_back(code);
+    }
+    if (!device || !font || codes.empty())
+        return;
+    // Character i starts where the widths of characters 0 to i - 1 end.
+    std::vector<float> positions;
+    float pen = 0;
+    for (size_t i = 0; i < codes.size(); ++i) {
+        positions.push_back(pen);
+        pen += font->GetCharWidthF(codes[i]) * fontSize / 1000;
+    }
+    std::vector<float> vOffsets(codes.size(), 0.0f);
+    CFX_Matrix text2Device = matrix ? *matrix : CFX_Matrix();
+    text2Device.e = x;
+    text2Device.f = y;
+    CFX_GraphStateData defaultState;
+    const CFX_GraphStateData* stroke = strokeArgb ? (graphState ? graphState : &defaultState) : nullptr;
+    // Always the outline route, whatever the colours are.
+    DrawTextPath(device, int(codes.size()), codes.data(), codes.size() > 1 ? positions.data() : nullptr,
+                 vOffsets.data(), font, fontSize, &text2Device, nullptr, stroke, fillArgb, strokeArgb, nullptr,
+                 fillArgb ? FXFILL_WINDING : FXFILL_NONE);
+}

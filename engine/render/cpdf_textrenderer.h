@@ -100,6 +100,19 @@ public:
                                const CFX_GraphStateData* graphState,
                                const CPDF_RenderOptions* options);
 
+    // The same for a run of character codes: one code is drawn without positions, several at
+    // the cumulative widths of the characters before them. Codes of -1 are left out.
+    static void DrawTextString(CFX_RenderDevice* device,
+                               float x,
+                               float y,
+                               CPDF_Font* font,
+                               float fontSize,
+                               const CFX_Matrix* matrix,
+                               const std::vector<uint32_t>& codeRun,
+                               uint32_t fillArgb,
+                               uint32_t strokeArgb,
+                               const CFX_GraphStateData* graphState);
+
     // The outlines of the characters in user space (text2User applied), appended to path.
     static void AppendTextPath(int nChars,
                                const uint32_t* codes,

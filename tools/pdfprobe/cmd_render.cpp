@@ -1,8 +1,9 @@
-// pdfprobe render FILE --dpi D [--pages A-B] --out DIR [--qt-device] [--jobs N] [--password P]:
+// pdfprobe render FILE --dpi D [--pages A-B] --out DIR [--qt-device] [--no-forms] [--jobs N] [--password P]:
 // renders pages (crop box, white paper, annotations and form widgets) into
 // DIR/<file base name>-<page>.png the way a viewer does: through the C render entry into a bitmap,
 // or with --qt-device through the Qt render device painting into an image; the form layer draws
-// the widgets on either. N pages at a time (default: one per core).
+// the widgets on either (--no-forms leaves the form layer out: the page render alone). N pages at
+// a time (default: one per core).
 #include <QImage>
 #include <QPainter>
 #include <algorithm>
@@ -46,7 +47,8 @@ QImage RenderThroughBitmap(FPDF_FORMHANDLE form, FPDF_PAGE page, int width, int 
         return QImage();
     FPDFBitmap_FillRect(bitmap, 0, 0, width, height, 0xFFFFFFFF);
     FPDF_RenderPageBitmap(bitmap, page, 0, 0, sizeX, sizeY, 0, kRenderFlags);
-    FPDF_FFLDraw(form, bitmap, page, 0, 0, sizeX, sizeY, 0, kRenderFlags);
+    if (form)
+        FPDF_FFLDraw(form, bitmap, page, 0, 0, sizeX, sizeY, 0, kRenderFlags);
     QImage image(static_cast<const uchar*>(FPDFBitmap_GetBuffer(bitmap)), width, height,
                  FPDFBitmap_GetStride(bitmap), QImage::Format_RGB32);
     QImage copy = image.copy();
@@ -63,7 +65,8 @@ QImage RenderThroughQtDevice(FPDF_FORMHANDLE form, FPDF_PAGE page, int width, in
     QPainter painter(&image);
     const FX_RECT clip(0, 0, width, height);
     RenderPageToQtDevice(nullptr, &painter, page, 0, 0, sizeX, sizeY, clip, 0, kRenderFlags, 0, 0);
-    DrawFormFieldsToQtDevice(form, &painter, page, 0, 0, sizeX, sizeY, clip, 0);
+    if (form)
+        DrawFormFieldsToQtDevice(form, &painter, page, 0, 0, sizeX, sizeY, clip, 0);
     return image;
 }
 
@@ -77,11 +80,12 @@ int PdfProbe_render(const PdfProbeArgs& input) {
     bool hasOut = PdfProbeTakeOption(args, "--out", &outDir);
     PdfProbeLoader loader(args);
     bool qtDevice = PdfProbeTakeSwitch(args, "--qt-device");
+    const bool noForms = PdfProbeTakeSwitch(args, "--no-forms");
     std::string jobsText;
     const bool hasJobs = PdfProbeTakeOption(args, "--jobs", &jobsText);
     const int jobs = hasJobs ? atoi(jobsText.c_str()) : PdfProbeDefaultJobs();
     if (args.size() != 1 || !hasDpi || !hasOut || outDir.empty() || jobs < 1)
-        return PdfProbeUsage("pdfprobe render FILE --dpi D [--pages A-B] --out DIR [--qt-device] [--jobs N]");
+        return PdfProbeUsage("pdfprobe render FILE --dpi D [--pages A-B] --out DIR [--qt-device] [--no-forms] [--jobs N]");
     double dpi = atof(dpiText.c_str());
     if (!(dpi > 0 && dpi <= 2400)) {
         fprintf(stderr, "pdfprobe: the resolution must be between 0 and 2400 dpi\n");
@@ -135,6 +139,7 @@ int PdfProbe_render(const PdfProbeArgs& input) {
         if (!page)
             return false;
         FORM_OnAfterLoadPage(page, form);
+        FPDF_FORMHANDLE drawForm = noForms ? nullptr : form;
         double w = std::max(FPDF_GetPageWidth(page) * dpi / 72, 1.0);
         double h = std::max(FPDF_GetPageHeight(page) * dpi / 72, 1.0);
         // Partial pixels at the right and bottom edges are kept, as other renderers do; the page
@@ -145,9 +150,9 @@ int PdfProbe_render(const PdfProbeArgs& input) {
         if (width > kMaxSide || height > kMaxSide)
             fprintf(stderr, "pdfprobe: page %d is too large to render at this resolution\n", index);
         else if (qtDevice)
-            image = RenderThroughQtDevice(form, page, width, height, sizeX, sizeY);
+            image = RenderThroughQtDevice(drawForm, page, width, height, sizeX, sizeY);
         else
-            image = RenderThroughBitmap(form, page, width, height, sizeX, sizeY);
+            image = RenderThroughBitmap(drawForm, page, width, height, sizeX, sizeY);
         FORM_OnBeforeClosePage(page, form);
         FPDF_ClosePage(page);
         if (image.isNull())

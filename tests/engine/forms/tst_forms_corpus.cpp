@@ -12,6 +12,7 @@
 #include <QtTest>
 
 #include "engine/api/fpdfview.h"
+#include "tests/engine/forms/acroformfiles.h"
 #include "engine/forms/cfdf_document.h"
 #include "engine/forms/cpdf_appearancegenerator.h"
 #include "engine/forms/cpdf_interform.h"
@@ -36,17 +37,7 @@ QStringList FormFiles() {
     while (it.hasNext())
         paths << it.next();
     paths.sort();
-    QStringList forms;
-    for (const QString& path : paths) {
-        FPDF_DOCUMENT handle = FPDF_LoadDocument(path.toUtf8().constData(), nullptr);
-        if (!handle)
-            continue;
-        CPDF_Document* doc = CPDFDocumentFromFPDFDocument(handle);
-        if (doc->GetRoot() && doc->GetRoot()->GetDictBy("AcroForm"))
-            forms << path;
-        FPDF_CloseDocument(handle);
-    }
-    return forms;
+    return AcroFormFiles(paths);
 }
 
 // qpdf's text of a value: "u:text" for strings, "/Name" for names, null.
