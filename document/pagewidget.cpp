@@ -65,3 +65,18 @@ double PageWidget::GetDestPageHeight() const {
 int PageWidget::GetRotation() {
     return enginePage_ ? enginePage_->GetPageRotation() : 0;
 }
+
+namespace {
+PageWidgetFactory& DefaultFactoryStorage() {
+    static PageWidgetFactory factory;
+    return factory;
+}
+}  // namespace
+
+void SetDefaultPageWidgetFactory(PageWidgetFactory factory) {
+    DefaultFactoryStorage() = std::move(factory);
+}
+
+const PageWidgetFactory& DefaultPageWidgetFactory() {
+    return DefaultFactoryStorage();
+}

@@ -432,3 +432,8 @@ private:
 
 // Makes the page widget of one page; the page view installs its own.
 using PageWidgetFactory = std::function<PageWidget*(PageWidgetContext& context)>;
+
+// The factory a controller uses when none was set on it; the page view installs its own at
+// start-up. Without one the viewing page widget shows the pages.
+void SetDefaultPageWidgetFactory(PageWidgetFactory factory);
+const PageWidgetFactory& DefaultPageWidgetFactory();

@@ -275,7 +275,8 @@ PageWidget* QPDFDocument::CreatePage(int pageIndex, bool applyState, bool loadNo
         // still shows engine page i.
         context.fallbackSize = QSizeF(612.0, 792.0);
     }
-    PageWidget* page = factory_ ? factory_(context) : CreateViewingPageWidget(context);
+    const PageWidgetFactory& fallback = DefaultPageWidgetFactory();
+    PageWidget* page = factory_ ? factory_(context) : fallback ? fallback(context) : CreateViewingPageWidget(context);
     page->SetRecreateForms(recreateForms_);
     if (loadNow)
         page->EnsureConnected();
@@ -557,8 +558,25 @@ void QPDFDocument::ChangeSettings() { emit changeSettings(); }
 void QPDFDocument::ChangeSign() { emit changeSign(); }
 void QPDFDocument::MoveDoc(const int w, const int h) { emit moveDoc(w, h); }
 void QPDFDocument::OpenAttachFile(const int objNum) { emit openAttachFile(objNum); }
-void QPDFDocument::RunAction(CPDF_Action action) { emit runAction(action); }
-void QPDFDocument::RunDest(CPDF_Dest dest) { emit runDest(dest); }
+void QPDFDocument::RunAction(CPDF_Action action) {
+    if (document_ && action.GetTypeName() == "GoTo")
+        RunDest(action.GetDest(document_));
+    emit runAction(action);
+}
+// A link's destination is shown here; listeners hear of it afterwards.
+void QPDFDocument::RunDest(CPDF_Dest dest) {
+    const int pageIndex = document_ ? dest.GetPageIndex(document_) : -1;
+    if (pageIndex >= 0 && pageIndex < pages_.size()) {
+        const int mode = dest.GetZoomMode();
+        const bool xyz = mode == CPDF_Dest::XYZ;
+        // XYZ carries left, top and zoom; FitH and FitBH a top; the other modes no position.
+        const float left = xyz ? dest.GetParam(0) : 0.0f;
+        const float top = xyz ? dest.GetParam(1)
+                              : (mode == CPDF_Dest::FitH || mode == CPDF_Dest::FitBH) ? dest.GetParam(0) : -1.0f;
+        OnEngineDoGoToAction(pageIndex, mode < 0 ? CPDF_Dest::Fit : mode, left, top, xyz ? dest.GetParam(2) : 0.0f);
+    }
+    emit runDest(dest);
+}
 void QPDFDocument::ShowObjectInspector() { emit showObjectInspector(); }
 void QPDFDocument::ShowSignatureDialog(CPDF_FormControl* control) { emit showSignatureDialog(control); }
 void QPDFDocument::SignalCut() { emit signalCut(); }

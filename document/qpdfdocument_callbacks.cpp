@@ -26,6 +26,7 @@
 #include "document/documentservices.h"
 #include "document/enginecallbacks.h"
 #include "document/qpdfdocument.h"
+#include "document/pagetransforms.h"
 #include "engine/page/cpdf_page.h"
 
 void QPDFDocument::InitFormFillCallbacks() {
@@ -134,7 +135,13 @@ void QPDFDocument::OnEngineDisplayCaret(CPDF_Page* page, bool visible, double le
     }
     if (!target)
         return;
-    const QRect rect(QPoint(int(left * zoom_), int(top * zoom_)), QPoint(int(right * zoom_), int(bottom * zoom_)));
+    // The form filler reports the caret in page space: it goes through the page's turn and box.
+    double x1 = left, y1 = top, x2 = right, y2 = bottom;
+    if (CPDF_Page* enginePage = target->GetEnginePage())
+        PdfToDeviceCorners(x1, y1, x2, y2, enginePage->GetPageRotation(), zoom_, enginePage->GetPageBBox());
+    else
+        x1 *= zoom_, y1 *= zoom_, x2 *= zoom_, y2 *= zoom_;
+    const QRect rect{QPoint(int(x1), int(y1)), QPoint(int(x2), int(y2))};
     target->UpdateCaret(rect.normalized(), visible);
 }
 

@@ -9,6 +9,7 @@
 
 #include "app/log/logger.h"
 #include "document/pagedecorations.h"
+#include "document/pageedits.h"
 #include "document/pagetransforms.h"
 #include "document/qpdfdocument.h"
 #include "engine/doc/cpdf_annot.h"
@@ -197,13 +198,8 @@ void ViewingPageWidget::SetPageBoxes(const CFX_FloatRect& mediaBox, const CFX_Fl
 }
 
 void ViewingPageWidget::RotatePage(int value, bool relative) {
-    if (!enginePage_ || !enginePage_->GetPageDict())
+    if (!RotateEnginePage(enginePage_.get(), value, relative))
         return;
-    int quarter = relative ? enginePage_->GetPageRotation() + value : value;
-    quarter = ((quarter % 4) + 4) % 4;
-    enginePage_->GetPageDict()->SetAtInteger("Rotate", quarter * 90);
-    enginePage_->RecalcGeometry();
-    enginePage_->ClearRenderCache();
     update();
     emit changeShapes(unsigned(pageId_));
 }
@@ -321,14 +317,6 @@ QRect ViewingPageWidget::PageRectToScreen(const CFX_FloatRect& rect, double zoom
     return PdfToDeviceQRect(out, ordered, zoom, enginePage_ ? enginePage_->GetPageRotation() : 0, PageBox());
 }
 
-// Escapes a text for rich-text widgets and marks [start, start + length) bold.
-static QString MarkMatch(const QString& line, int start, int length) {
-    start = qBound(0, start, line.size());
-    length = qBound(0, length, line.size() - start);
-    return line.left(start).toHtmlEscaped() + "<b>" + line.mid(start, length).toHtmlEscaped() + "</b>" +
-           line.mid(start + length).toHtmlEscaped();
-}
-
 void ViewingPageWidget::SearchPage(QList<search_st_t>& results, const QString& text, bool matchCase,
                                    bool wholeWord, bool includeComments) {
     (void)includeComments;  // comment hits need the page's comment shapes
@@ -348,20 +336,7 @@ void ViewingPageWidget::SearchPage(QList<search_st_t>& results, const QString& t
                 hit.isText = true;
                 hit.rect = PageRectToScreen(r, 1.0);
                 hit.top = hit.rect.top();
-                CFX_FloatRect wide(r.left, r.bottom, r.right + 150, r.top);
-                QString line = FromEngineText(textPage_->GetTextByRect(wide));
-                int position = 0;
-                const int at = textPage_->GetIndexAtPos(r.left, r.top, 20, 20);
-                if (at >= 0) {
-                    const int s = textPage_->GetContextStart(at);
-                    const int e = textPage_->GetLineBoundary(at, 1);
-                    if (s + 1 < e) {
-                        line = FromEngineText(textPage_->GetPageText(s, e - s));
-                        position = matchCase ? line.indexOf(text, 0, Qt::CaseSensitive)
-                                             : line.toLower().indexOf(text.toLower(), 0, Qt::CaseSensitive);
-                    }
-                }
-                hit.line = MarkMatch(line, position < 0 ? 0 : position, text.size());
+                hit.line = SearchHitLine(*textPage_, r, text, matchCase);
                 results.append(hit);
             }
         } while (find_->FindNext());
@@ -456,54 +431,15 @@ QString ViewingPageWidget::GetText(QString& text, bool selectionOnly) {
 // ---- page and annotation edits ------------------------------------------------------------------
 
 void ViewingPageWidget::ImportAnnotation(CPDF_Dictionary* annot) {
-    if (!annot || !enginePage_ || !document_)
+    if (!ImportAnnotationToPage(enginePage_.get(), document_, annot))
         return;
-    CPDF_Dictionary* pageDict = enginePage_->GetFormDict();
-    if (!pageDict)
-        return;
-    std::unique_ptr<CPDF_Dictionary> copy = annot->CloneDictionary();
-    copy->RemoveAt("Popup");
-    CPDF_Dictionary* raw = copy.get();
-    const FX_DWORD num = document_->AddIndirectObject(std::move(copy));
-    // Everything the comment refers to comes along into this document.
-    ImportObjectTree(raw, document_);
-    raw->SetAtReference("P", document_, pageDict->GetObjNum());
-    CPDF_Array* annots = pageDict->GetArrayBy("Annots");
-    if (!annots) {
-        auto created = std::make_unique<CPDF_Array>();
-        annots = created.get();
-        pageDict->SetAt("Annots", std::move(created));
-    }
-    annots->AddReference(document_, num);
-    enginePage_->ClearRenderCache();
     ReloadAnnotShapes();
     update();
 }
 
 void ViewingPageWidget::DeleteAnnotationByObjNum(int objNum) {
-    CPDF_Dictionary* pageDict = enginePage_ ? enginePage_->GetFormDict() : nullptr;
-    CPDF_Array* annots = pageDict ? pageDict->GetArrayBy("Annots") : nullptr;
-    if (!annots || objNum <= 0)
+    if (!RemoveAnnotationFromPage(enginePage_.get(), document_, objNum))
         return;
-    QList<FX_DWORD> gone;
-    for (int i = annots->GetCount() - 1; i >= 0; --i) {
-        CPDF_Dictionary* annot = annots->GetDictAt(i);
-        if (!annot)
-            continue;
-        CPDF_Dictionary* parent = annot->GetDictBy("Parent");
-        const bool match = int(annot->GetObjNum()) == objNum ||
-                           (annot->GetNameBy("Subtype") == "Popup" && parent && int(parent->GetObjNum()) == objNum);
-        if (!match)
-            continue;
-        if (annot->GetObjNum())
-            gone.append(annot->GetObjNum());
-        annots->RemoveAt(i);
-    }
-    if (gone.isEmpty())
-        return;
-    for (FX_DWORD num : gone)
-        document_->DeleteIndirectObject(num);
-    enginePage_->ClearRenderCache();
     ReloadAnnotShapes();
     if (controller_)
         controller_->SetModified(true);

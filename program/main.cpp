@@ -24,6 +24,7 @@
 #include "platform/crypto/passphraseprompt.h"
 #include "mainwindow/mainwindow.h"
 #include "mainwindow/qtsingleapplication.h"
+#include "pageview/docpage.h"
 #include "platform/system/paths.h"
 #include "tabs/appsession.h"
 #include "tabs/pdfbookmark.h"
@@ -151,6 +152,8 @@ int main(int argc, char** argv) {
     const bool anotherInstanceRunning = app.isRunning();
 
     FPDF_InitLibrary();
+    // Every page of every document is shown and edited through the page view.
+    InstallDocPageFactory();
     MainWindow::SetPasswordPrompt([](QWidget* parent, const QString& path, QString& password) {
         PasswordOpenDialog dialog(parent);
         dialog.SetFileName(path);

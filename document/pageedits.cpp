@@ -1,0 +1,105 @@
+#include "document/pageedits.h"
+
+#include <QList>
+
+#include <memory>
+
+#include "engine/page/cpdf_page.h"
+#include "engine/parser/cpdf_array.h"
+#include "engine/parser/cpdf_dictionary.h"
+#include "engine/parser/cpdf_document.h"
+#include "engine/text/cpdf_textpage.h"
+#include "engine_ext/docutil/docutil.h"
+
+bool ImportAnnotationToPage(CPDF_Page* page, CPDF_Document* document, CPDF_Dictionary* annot) {
+    CPDF_Dictionary* pageDict = page ? page->GetFormDict() : nullptr;
+    if (!annot || !document || !pageDict)
+        return false;
+    std::unique_ptr<CPDF_Dictionary> copy = annot->CloneDictionary();
+    copy->RemoveAt("Popup");
+    CPDF_Dictionary* raw = copy.get();
+    const FX_DWORD num = document->AddIndirectObject(std::move(copy));
+    // Everything the comment refers to comes along into this document.
+    ImportObjectTree(raw, document);
+    raw->SetAtReference("P", document, pageDict->GetObjNum());
+    CPDF_Array* annots = pageDict->GetArrayBy("Annots");
+    if (!annots) {
+        auto created = std::make_unique<CPDF_Array>();
+        annots = created.get();
+        pageDict->SetAt("Annots", std::move(created));
+    }
+    annots->AddReference(document, num);
+    page->ClearRenderCache();
+    return true;
+}
+
+bool RemoveAnnotationFromPage(CPDF_Page* page, CPDF_Document* document, int objNum) {
+    CPDF_Dictionary* pageDict = page ? page->GetFormDict() : nullptr;
+    CPDF_Array* annots = pageDict ? pageDict->GetArrayBy("Annots") : nullptr;
+    if (!annots || !document || objNum <= 0)
+        return false;
+    QList<FX_DWORD> gone;
+    for (int i = annots->GetCount() - 1; i >= 0; --i) {
+        CPDF_Dictionary* annot = annots->GetDictAt(i);
+        if (!annot)
+            continue;
+        CPDF_Dictionary* parent = annot->GetDictBy("Parent");
+        const bool match = int(annot->GetObjNum()) == objNum ||
+                           (annot->GetNameBy("Subtype") == "Popup" && parent && int(parent->GetObjNum()) == objNum);
+        if (!match)
+            continue;
+        if (annot->GetObjNum())
+            gone.append(annot->GetObjNum());
+        annots->RemoveAt(i);
+    }
+    if (gone.isEmpty())
+        return false;
+    for (FX_DWORD num : gone)
+        document->DeleteIndirectObject(num);
+    page->ClearRenderCache();
+    return true;
+}
+
+namespace {
+
+// Escapes a text for rich-text widgets and marks [start, start + length) bold.
+QString MarkMatch(const QString& line, int start, int length) {
+    start = qBound(0, start, line.size());
+    length = qBound(0, length, line.size() - start);
+    return line.left(start).toHtmlEscaped() + "<b>" + line.mid(start, length).toHtmlEscaped() + "</b>" +
+           line.mid(start + length).toHtmlEscaped();
+}
+
+QString FromEngineText(const CFX_WideString& text) {
+    return QString::fromStdWString(text.str());
+}
+
+}  // namespace
+
+QString SearchHitLine(const IPDF_TextPage& textPage, const CFX_FloatRect& r, const QString& text, bool matchCase) {
+    CFX_FloatRect wide(r.left, r.bottom, r.right + 150, r.top);
+    QString line = FromEngineText(textPage.GetTextByRect(wide));
+    int position = 0;
+    const int at = textPage.GetIndexAtPos(r.left, r.top, 20, 20);
+    if (at >= 0) {
+        const int s = textPage.GetContextStart(at);
+        const int e = textPage.GetLineBoundary(at, 1);
+        if (s + 1 < e) {
+            line = FromEngineText(textPage.GetPageText(s, e - s));
+            position = matchCase ? line.indexOf(text, 0, Qt::CaseSensitive)
+                                 : line.toLower().indexOf(text.toLower(), 0, Qt::CaseSensitive);
+        }
+    }
+    return MarkMatch(line, position < 0 ? 0 : position, text.size());
+}
+
+bool RotateEnginePage(CPDF_Page* page, int value, bool relative) {
+    if (!page || !page->GetPageDict())
+        return false;
+    int quarter = relative ? page->GetPageRotation() + value : value;
+    quarter = ((quarter % 4) + 4) % 4;
+    page->GetPageDict()->SetAtInteger("Rotate", quarter * 90);
+    page->RecalcGeometry();
+    page->ClearRenderCache();
+    return true;
+}

@@ -1,0 +1,25 @@
+// Page edits shared by the page widgets: the annotation list, the page's turn, and the
+// search-list line of a text hit.
+#pragma once
+
+#include <QString>
+
+#include "engine/core/fx_coordinates.h"
+
+class CPDF_Dictionary;
+class CPDF_Document;
+class CPDF_Page;
+class IPDF_TextPage;
+
+// Adds a copy of the annotation (without its popup) to the page, with every object it refers to
+// brought into the document. False when nothing was added.
+bool ImportAnnotationToPage(CPDF_Page* page, CPDF_Document* document, CPDF_Dictionary* annot);
+// Removes the annotation with the object number and its popup from the page and the document.
+// False when the page had no such annotation.
+bool RemoveAnnotationFromPage(CPDF_Page* page, CPDF_Document* document, int objNum);
+// The line of text around a hit rectangle (page space) with the match wrapped in <b> and </b> and
+// every other character escaped for rich text.
+QString SearchHitLine(const IPDF_TextPage& textPage, const CFX_FloatRect& hit, const QString& text, bool matchCase);
+// Turns the page to the quarter turn (or by it, when relative) and lets the engine recompute its
+// geometry. False without a page dictionary.
+bool RotateEnginePage(CPDF_Page* page, int value, bool relative);

@@ -1,0 +1,336 @@
+// The page view of one page: renders the page through the engine on every paint (only the
+// exposed rectangle), keeps the page's modes, tool, geometry and change flags, renders the page
+// for the rest of the program, and holds the members that the object editing code fills in.
+#pragma once
+
+#include <QColor>
+#include <QImage>
+#include <QLineF>
+#include <QList>
+#include <QPoint>
+#include <QRect>
+#include <QSizeF>
+#include <QStack>
+#include <QString>
+#include <QVector>
+
+#include "document/pagewidget.h"
+#include "engine/core/fx_coordinates.h"
+
+class AnnotShape;
+class CPDF_PathObject;
+class CPDFSDK_InterForm;
+class QAction;
+class QLabel;
+class QMenu;
+class QPaintEvent;
+class QTimer;
+class StickyNoteDlg;
+class ToolBarCommentsForm;
+struct PageUndoRecord;
+
+class DocPageBase : public PageWidget {
+    Q_OBJECT
+public:
+    // The drawing or placing tool of the page.
+    enum NewControl : unsigned int {
+        None = 0,
+        AddText = 1,
+        AddImage = 2,
+        AddLine = 3,
+        AddRectangle = 4,
+        AddEllipse = 5,
+        AddPencil = 6,
+        AddStickyNote = 7,
+        Highlight = 8,
+        Strikeout = 9,
+        Underline = 10,
+        Link = 11,
+        EditBox = 12,
+        CheckBox = 13,
+        RadioButton = 14,
+        ComboBox = 15,
+        ListBox = 16,
+        Button = 17,
+        Signature = 18,
+        CropPages = 19,
+        Distance = 20,
+        Perimeter = 21,
+        Area = 22,
+        LineComment = 23,
+        ArrowComment = 24,
+        RectangleComment = 25,
+        EllipseComment = 26,
+        PencilComment = 27,
+        AttachFileComment = 28,
+        BrushComment = 29,
+        Stamp = 30,
+        TypewriterComment = 31,
+        CalloutComment = 32,
+        AddRichText = 33,
+        MarkForRedaction = 34,
+        Initials = 35,
+        LabelComment = 36,
+        PolygonComment = 37,
+        CloudComment = 38,
+        CalloutDrawing = 39,
+    };
+
+    // Drawing style of the current tool.
+    struct ToolStyle {
+        unsigned int tool = 0;
+        QColor commentColor = Qt::red;
+        int commentLineWidth = 1;
+        int commentOpacity = 100;
+        QColor pathFillColor = Qt::black;
+        double pathFillOpacity = 1.0;
+        int pathFillType = 0;
+        QColor pathStrokeColor = Qt::black;
+        double pathStrokeOpacity = 1.0;
+        int pathStrokeType = 1;
+        double pathLineWidth = 1.0;
+    };
+
+    explicit DocPageBase(PageWidgetContext& context);
+    ~DocPageBase() override;
+
+    // ---- loading and geometry -----------------------------------------------------------------
+    void LoadPageInfo();
+    void LoadShapes() override;
+    bool ShapesLoaded() const override { return shapesLoaded; }
+    bool PageInfoLoaded() const { return pageInfoLoaded; }
+    void AttachToFormFiller();
+    void AttachToForm() override { AttachToFormFiller(); }
+    void UnloadPage() override;
+    void ReleasePageCaches(bool release) override;
+    void ReloadAnnotShapes() override;
+    void RefreshAfterFlatten() override;
+    CPDFSDK_PageView* GetPageView() override;
+    int GetRotation() override;
+    double GetDestPageHeight() const override;
+    void GetSize(CFX_FloatRect& mediaBoxOut, CFX_FloatRect& pageBoxOut) override;
+    void SetPageBoxes(const CFX_FloatRect& newMedia, const CFX_FloatRect& newPage) override;
+    void RotatePage(int value, bool relative) override;
+    QRect GetVisiblePageRect() const;
+    CFX_FloatRect GetPageBox() const { return pageBox; }
+    void ScreenToPage(QPointF point, double& x, double& y) const;
+    CFX_FloatRect ScreenRectToPage(QPointF p1, QPointF p2, bool applyZoom) const;
+    // A page rectangle as widget pixels at the zoom.
+    QRect PageRectToScreen(const CFX_FloatRect& rect, double atZoom) const;
+    int CountImages() override;
+    bool HasFormWidgets() override;
+
+    // ---- modes, tools, settings ------------------------------------------------------------------
+    void SetEditMode(int mode, bool keepSelection) override;
+    void SetTool(int newTool) override;
+    virtual void ResetToolState(unsigned int newTool);
+    void ResetToolState() override { ResetToolState(tool); }
+    void SetZoom(double newZoom) override;
+    void LoadSettings() override;
+    void LoadPathToolDefaults();
+    int GetEditMode() const { return int(editMode); }
+    unsigned int GetTool() const { return tool; }
+
+    // ---- setters the controller calls ---------------------------------------------------------------
+    void SetScrollArea(DocumentScrollArea* area) override;
+    void SetAttachmentsPanel(AttachmentsPanel* panel) override { attachmentsPanel = panel; }
+    void SetColorScheme(const QColor& paper, const QColor& ink, bool on);
+    void SetReplaceColors(const QColor& paper, const QColor& ink, bool on) override { SetColorScheme(paper, ink, on); }
+    void SetAntialiasing(bool text, bool images, bool paths) override;
+    void SetGrid(double spacingX, double spacingY, int subdivisions, double offsetX, double offsetY, double lineWidth,
+                 const QColor& colour, bool show) override;
+    void SetGridSettings(double spacingX, double spacingY, int subdivisions, double offsetX, double offsetY,
+                         double lineWidth, const QColor& colour, bool show) {
+        SetGrid(spacingX, spacingY, subdivisions, offsetX, offsetY, lineWidth, colour, show);
+    }
+    void SetXfaDynamic(bool on) { xfaDynamic = on; }
+    void SetSnapToGrid(bool on) override { snapToGrid = on; }
+    void SetFormsLocked(bool on) { formsLocked = on; }
+    void SetSignatureLock(bool on) override { SetFormsLocked(on); }
+    void SetSelectTextAllowed(bool on) { selectTextAllowed = on; }
+    void SetCanCopy(bool on) override { SetSelectTextAllowed(on); }
+    void SetTextCopyAllowed(bool on) override { SetSelectTextAllowed(on); }
+    void SetFonts(const QList<sys_font_list_t>* fonts) override { fontList = fonts; }
+    void SetSplitPencilComment(bool on) override { splitPencilComment = on; }
+    void SetSplitPencilPath(bool on) override { splitPencilPath = on; }
+    void SetMouseMoveTime(int ms) override { dragDelay = ms; }
+    void SetMeasureDialog(QWidget* dialog) override { measureDialog = dialog; }
+    void SetCommentStyle(int opacity, const QColor& colour, double lineWidth);
+    void SetDrawingStyle(int opacity, const QColor& colour, double lineWidth) override {
+        SetCommentStyle(opacity, colour, lineWidth);
+    }
+    void SetMaintainAspectRatio(bool on) override { keepAspect = on; }
+    void SetUndoGroupPending(bool on) { undoGroupPending = on; }
+    void SetCoordinateLabel(QLabel* label) { coordinateLabel = label; }
+    void SetFormsChanged() { formsChanged = true; }
+
+    // ---- state queries -------------------------------------------------------------------------------
+    PDFShape* FindShapeByObjNum(int objNum) override;
+    bool IsModified(bool ignoreSignatures) override;
+    bool HasContentChanges() const { return signaturesChanged || formsChanged || objectsChanged; }
+    const QList<PDFShape*>& Shapes() const { return shapes; }
+    const QList<int>& ReadingOrder() const { return readingOrder; }
+    void BuildReadingOrder(bool nonText);
+
+    // ---- rendering for the rest of the program --------------------------------------------------------
+    bool RenderToImage(QImage& out, double atZoom, bool grayscale, bool transparent, bool annotations,
+                       bool visibleOnly, int ocMode) override;
+    void RenderMediaBoxToImage(QImage& out, double atZoom);
+    bool PaintToPainter(QPainter* painter, const QRect& target, double atZoom, bool grayscale, bool annotations,
+                        bool visibleOnly, int ocMode) override;
+    void RenderPreview(QImage& out, double atZoom) override { RenderToImage(out, atZoom, false, false, true, false, 0); }
+    QImage RenderPageImage();
+
+    // ---- repaint requests and the caret -----------------------------------------------------------------
+    void RepaintPageRect(double left, double top, double right, double bottom) override;
+    void UpdateCaret(const QRect& rect, bool visible) override;
+    int PaintCount() const { return paintCount; }
+
+    // ---- page edits the viewing road already offered ----------------------------------------------------
+    void ImportAnnotation(CPDF_Dictionary* annot) override;
+    void DeleteAnnotationByObjNum(int objNum) override;
+    void PlaceImageOnPage(const QImage& image, const QRect& sourceRect) override;
+    void PrepareSave(FontSubsetCollection& subsets, bool keepTextEditor) override;
+    void CloseEditors(bool keepTextEditor);
+
+    // Engine render flags of a screen paint for the antialiasing and colour-scheme settings.
+    int ScreenRenderFlags() const;
+
+signals:
+    void signalEditText();
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void focusInEvent(QFocusEvent* event) override;
+    void focusOutEvent(QFocusEvent* event) override;
+
+    void RenderPage(QPainter& painter, const QRect& exposed);
+    void DrawGrid(QPainter& painter);
+    bool LinksHighlighted();
+    // The page's link rectangles in widget pixels.
+    QList<QRect> LinkRects() const;
+    FPDF_PAGE EnginePageHandle() const { return reinterpret_cast<FPDF_PAGE>(enginePage_.get()); }
+
+    // Members in the order the page view keeps them; those of object editing stay empty until
+    // the shapes fill them.
+    DocSecurityInfo* permissions = nullptr;
+    PageUndoRecord* pendingUndo = nullptr;
+    QStack<PageUndoRecord*> undoStack, redoStack;
+    QTimer* commentToolbarTimer = nullptr;
+    ToolBarCommentsForm* commentToolbar = nullptr;
+    bool showQuickActions = true;
+    bool editTextAsBlocks = true;
+    QVector<QRect> textSelectionRects;
+    QString lastDrawnText;
+    unsigned int* currentLayer = nullptr;
+    QWidget* scrollArea = nullptr;
+    QVector<StickyNoteDlg*> popups;
+    int paintMargin = 5;
+    QLineF caretLine;
+    bool caretVisible = false;
+    QTimer* caretTimer = nullptr;
+    QColor selectionTextColor;
+    QColor selectionFormColor;
+    bool parseSeparateAllForms = true;
+    bool storedHeaderFooter = false;
+    bool changeFont = true, changeFontExact = false;
+    bool selectTextAllowed = true;
+    unsigned int editMode = 5;
+    unsigned int tool = 0;
+    CPDFSDK_PageView* pageView = nullptr;
+    CPDFSDK_InterForm* interForm = nullptr;
+    AttachmentsPanel* attachmentsPanel = nullptr;
+    CFX_FloatRect pageBox;
+    CFX_FloatRect mediaBox;
+    bool dragging = false;
+    QPoint pressPoint, mousePoint, startPoint;
+    QList<PDFShape*> shapes;
+    QList<int> readingOrder;
+    int activeIndex = -1;
+    int movedIndex = -1, resizedIndex = -1;
+    int modifierCode = 0;
+    bool multiSelectKey = false, shiftDown = false, altDown = false;
+    const QList<sys_font_list_t>* fontList = nullptr;
+    QObject* textEditor = nullptr;
+    QObject* annotTextEditor = nullptr;
+    QObject* rtfEditor = nullptr;
+    int rotation = 0;
+    float displayMatrix[6] = {1, 0, 0, 1, 0, 0};
+    bool undoGroupPending = true;
+    bool undoRecordOpen = false;
+    QRect rubberBand;
+    QString pendingPopupId, popupCommentId;
+    QRect popupRect;
+    double deviceWidth = 0, deviceHeight = 0;
+    bool antialiasText = true, antialiasImages = true, antialiasPaths = true;
+    bool pageGeometryChanged = false;
+    bool contentRegenerated = false;
+    bool objectsChanged = false;
+    bool formsChanged = false;
+    bool signaturesChanged = false;
+    bool commentsChanged = false;
+    bool pressIgnored = false;
+    bool dragAllowed = true;
+    unsigned int pageIndex = 0;
+    int pageId = -1;
+    bool largeGrips = false;
+    bool shapesLoaded = false;
+    bool pageInfoLoaded = false;
+    int hoverIndex = -1;
+    bool showGrid = false;
+    bool snapToGrid = false;
+    QWidget* measureDialog = nullptr;
+    QList<QPoint> polygonPoints;
+    QString stampPath;
+    int stampPage = 0;
+    QString stampName;
+    QSizeF placePreviewSize;
+    bool gripBottomLeft = false, gripBottomRight = false, gripBottom = false, gripTopLeft = false,
+         gripTopRight = false, gripTop = false, gripRight = false, gripLeft = false;
+    bool pointGrabbed = false;
+    QPoint grabPoint;
+    int grabbedPointIndex = -1;
+    bool nodeEditing = false;
+    unsigned int tooltipDelay = 800;
+    int tooltipDelaySetting = 800;  // as read: a negative value switches comment tool tips off
+    QAction* actSign = nullptr;
+    QAction* actClearSignature = nullptr;
+    bool xfaWidgetsHidden = false;
+    bool formsLocked = false;
+    bool textBlocksDirty = true;
+    QTimer* autoScrollTimer = nullptr;
+    int autoScrollDx = 0, autoScrollDy = 0;
+    CPDF_PathObject* cloudPreview = nullptr;
+    QRectF cloudPreviewBounds;
+    CPDF_PathObject* pendingInk = nullptr;
+    QList<QList<QPoint>> inkStrokes;
+    ToolStyle toolStyle;
+    bool splitPencilComment = false, splitPencilPath = false;
+    int dragDelay = 100;
+    bool keepAspect = false;
+    QAction *actCopy = nullptr, *actCut = nullptr, *actPaste = nullptr, *actSelectAll = nullptr,
+            *actOptions = nullptr, *actEditText = nullptr, *actEditImage = nullptr, *actReplaceImage = nullptr,
+            *actEditPathNodes = nullptr, *actUndo = nullptr, *actDelete = nullptr, *actFitToPage = nullptr,
+            *actSaveImage = nullptr, *actSetLayers = nullptr;
+    bool colorSchemeOn = false;
+    QColor paperColor = Qt::white, inkColor = Qt::black;
+    bool hasFocus = false;
+    bool pageHasAlpha = false;
+    QList<QImage> pageImages;
+    double gridSpacingX = 50, gridSpacingY = 50;
+    int gridSubdivisions = 3;
+    double gridOffsetX = 0, gridOffsetY = 0, gridLineWidth = 0.5;
+    QColor gridColor;
+    bool xfaDynamic = false;
+    bool alternativeRender = false;
+    bool keepTextEditorOnce = false;
+
+    QLabel* coordinateLabel = nullptr;
+    bool attached = false;        // the form filler knows the page
+    bool hasWidgets = false;      // the page has form widgets
+    int paintCount = 0;
+    QRect caretRect;              // the caret as the form filler reported it, widget pixels
+
+private:
+    void MakeObjectActions();
+};
