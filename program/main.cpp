@@ -20,6 +20,7 @@
 #include "platform/crypto/passphraseprompt.h"
 #include "mainwindow/mainwindow.h"
 #include "mainwindow/qtsingleapplication.h"
+#include "panels/mainwindowpanels.h"
 #include "platform/system/paths.h"
 #include "tabs/appsession.h"
 #include "tabs/pdfbookmark.h"
@@ -155,6 +156,7 @@ int main(int argc, char** argv) {
     });
     MainWindow window(nullptr, programFolder, filePath, page, fromPrinter, anotherInstanceRunning, open,
                       combine);
+    AttachDocumentPanels(&window);
     QObject::connect(&app, &QtSingleApplication::messageReceived, &window, &MainWindow::ReceiveMessage);
     window.show();
     Log(QStringLiteral("Show main window"));
