@@ -59,6 +59,8 @@ void DropOn(QThumbnailsList* list, QMimeData& mime, const QPoint& at) {
 
 QPoint Zone(QThumbnailsList* list, int index, int zone) {
     const QRect r = list->ItemImageRect(index);
+    if (list->IsMultiColumn())
+        return QPoint(zone == 0 ? r.left() + 2 : zone == 2 ? r.right() - 2 : r.center().x(), r.center().y());
     return QPoint(r.center().x(), zone == 0 ? r.top() + 2 : zone == 2 ? r.bottom() - 2 : r.center().y());
 }
 
@@ -84,6 +86,8 @@ class TestDocumentPanels : public QObject {
         tab_->ApplyInitialView(0, 1, 0, true, 0);
         panels_ = new DocumentPanels(tab_, true);
         tab_->show();
+        QVERIFY(QTest::qWaitForWindowExposed(tab_));
+        QApplication::processEvents();
     }
     QThumbnailsList* List() const { return panels_->Thumbnails(); }
     void Click(int index, Qt::Key modifier = Qt::Key_unknown) {
@@ -248,7 +252,7 @@ private slots:
         if (!QFile::exists(path))
             QSKIP("corpus file missing");
         Open(path);
-        QTemporaryDir ours, reference;
+        QTemporaryDir reference;
         const int cell = List()->CellSize();
         const int pages = std::min(3, tab_->Document()->PageCount());
         for (int i = 0; i < pages; ++i) {
@@ -265,15 +269,24 @@ private slots:
             QCOMPARE(code, 0);
             const QStringList made = QDir(sub).entryList({"*.png"});
             QCOMPARE(made.size(), 1);
-            QVERIFY(QFile::rename(QDir(sub).filePath(made[0]), reference.filePath(QString("page-%1.png").arg(i))));
-            QVERIFY(image.save(ours.filePath(QString("page-%1.png").arg(i))));
+            const QImage theirs = QImage(QDir(sub).filePath(made[0])).convertToFormat(QImage::Format_Grayscale8);
+            const QImage mine = image.convertToFormat(QImage::Format_Grayscale8);
+            QVERIFY2(std::abs(theirs.width() - mine.width()) <= 2 && std::abs(theirs.height() - mine.height()) <= 2,
+                     qPrintable(QString("%1x%2 against %3x%4").arg(mine.width()).arg(mine.height())
+                                    .arg(theirs.width()).arg(theirs.height())));
+            // Pixels that differ by more than 48 grey levels, on the common area.
+            const int w = std::min(theirs.width(), mine.width()), h = std::min(theirs.height(), mine.height());
+            int differing = 0;
+            for (int y = 0; y < h; ++y) {
+                const uchar* a = theirs.constScanLine(y);
+                const uchar* b = mine.constScanLine(y);
+                for (int x = 0; x < w; ++x)
+                    differing += std::abs(int(a[x]) - int(b[x])) > 48 ? 1 : 0;
+            }
+            QVERIFY2(differing <= w * h / 100, qPrintable(QString("%1 of %2 pixels differ").arg(differing).arg(w * h)));
         }
-        const QString verdict = RunTool("python3", {COMPARE_RENDERS, reference.path(), ours.path()}, &code_);
-        QVERIFY2(code_ == 0, qPrintable(verdict));
     }
 
-private:
-    int code_ = 0;
 };
 
 QTEST_MAIN(TestDocumentPanels)
