@@ -133,7 +133,6 @@ const QList<MainWindow::WaitingCommand>& MainWindow::WaitingCommands() {
         {"actionFrom_Files", kPages},
         {"actionInsert_a_Blank_Pages", kPages},
         {"actionReplace_Pages", kPages},
-        {"actionDelete_Pages", kPages},
         {"actionMove_Pages", kPages},
         {"actionPage_layout", kPages},
         {"actionRotate_Pages", kPages},
@@ -141,7 +140,6 @@ const QList<MainWindow::WaitingCommand>& MainWindow::WaitingCommands() {
         {"actionImport_Pages_from_Files", kPages},
         {"actionOrganize_Pages", kPages},
         {"actionPage_Properties", kPages},
-        {"actionGoToPage", kPages},
         {"actionAddHeaderToMultiple", kPages},
         // Security.
         {"actionCertificate_Manager", kSecurity},

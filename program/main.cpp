@@ -25,6 +25,7 @@
 #include "mainwindow/mainwindow.h"
 #include "mainwindow/qtsingleapplication.h"
 #include "pageview/docpage.h"
+#include "panels/mainwindowpanels.h"
 #include "platform/system/paths.h"
 #include "tabs/appsession.h"
 #include "tabs/pdfbookmark.h"
@@ -165,6 +166,7 @@ int main(int argc, char** argv) {
     MainWindow::SetXpsConverter(ConvertXpsToPdf);
     MainWindow window(nullptr, programFolder, filePath, page, fromPrinter, anotherInstanceRunning, open,
                       combine);
+    AttachDocumentPanels(&window);
     QObject::connect(&app, &QtSingleApplication::messageReceived, &window, &MainWindow::ReceiveMessage);
     window.show();
     Log(QStringLiteral("Show main window"));

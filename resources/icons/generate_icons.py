@@ -394,6 +394,7 @@ def glyph(name):
         "cancel_bw": [C(12, 12, 9, "bg"), L(8, 8, 16, 16), L(8, 16, 16, 8)],
         "remove": [L(6, 6, 18, 18, "bad"), L(6, 18, 18, 6, "bad")],
         "edit-delete": [L(6, 6, 18, 18, "bad"), L(6, 18, 18, 6, "bad")],
+    "bookmark-red": bookmark(fill="bad", role="bad"),
         "checkbox": [R(4, 4, 16, 16, "bg"), P([(7, 12), (10.5, 15.5), (17, 8)], role="acc")],
         "radiobutton": [C(12, 12, 8, "bg"), C(12, 12, 3.5, "acc", "acc")],
         "combobox": [R(3, 7, 18, 10, "bg"), L(15, 7, 15, 17), P([(16.5, 11), (18, 13), (19.5, 11)], role="acc")],
@@ -692,6 +693,7 @@ COLORED = {
     "draw-star-color-red": star(role="bad"),
     "draw-star-color": star(fill="acc2", role="fg"),
     "edit-delete": [L(6, 6, 18, 18, "bad"), L(6, 18, 18, 6, "bad")],
+    "bookmark-red": bookmark(fill="bad", role="bad"),
 }
 STARTWIDGET = {
     "Document-PDF_24": "acrobat",

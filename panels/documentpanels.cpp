@@ -1,0 +1,505 @@
+#include "panels/documentpanels.h"
+
+#include <QDesktopServices>
+#include <QFile>
+#include <QScopedValueRollback>
+#include <QFileInfo>
+#include <QUrl>
+#include <QGridLayout>
+#include <QKeyEvent>
+#include <QMessageBox>
+#include <QSplitter>
+#include <QTabWidget>
+#include <algorithm>
+#include <cmath>
+
+#include "app/constants.h"
+#include "app/settings/globalsettings.h"
+#include "app/theme/iconmakers.h"
+#include "app/theme/thememanager.h"
+#include "app/util/pagerange.h"
+#include "document/qpdfdocument.h"
+#include "engine/api/fpdf_formfill.h"
+#include "engine/api/fpdf_render.h"
+#include "engine/api/fpdfview.h"
+#include "engine/parser/cpdf_document.h"
+#include "engine/render/cpdf_renderoptions.h"
+#include "engine_ext/actions/pdfactionlist.h"
+#include "app/util/files.h"
+#include "panels/bookmarksform.h"
+#include "panels/qattachment.h"
+#include "panels/dialogdeletepages.h"
+#include "panels/qbookmarkstree.h"
+#include "panels/dlggotopage.h"
+#include "panels/pagedragfile.h"
+#include "panels/qthumbnailslist.h"
+#include "panels/thumbnailform.h"
+#include "tabs/qtabpage.h"
+#include "tabs/scrollarea.h"
+
+namespace {
+
+const char kPanelsProperty[] = "pardeelDocumentPanels";
+constexpr int kThumbnailRenderFlags = FPDF_ANNOT | FPDF_LCD_TEXT;
+
+bool GoToMovedPage() {
+    return GlobalSettings::Instance()->Value(QStringLiteral("go_to_moved_page"), true).toBool();
+}
+
+void ShowMessage(QWidget* parent, const QString& text) {
+    QMessageBox::warning(parent, QLatin1String(Pardeel::kProductName), text);
+}
+
+}  // namespace
+
+DocumentPanels::DocumentPanels(QTabPage* tab, bool attach) : QObject(tab), tab_(tab) {
+    thumbnailsArea_ = new ScrollArea(nullptr);
+    thumbnails_ = new QThumbnailsList(nullptr, thumbnailsArea_);
+    thumbnailForm_ = new ThumbnailForm(thumbnails_, thumbnailsArea_, nullptr);
+    thumbnailsArea_->setWidget(thumbnails_);
+    thumbnailsArea_->setWidgetResizable(true);
+    panelTabs_ = new QTabWidget;
+    panelTabs_->setObjectName(QStringLiteral("leftPanels"));
+    panelTabs_->setTabPosition(QTabWidget::West);
+    const int pagesTab = panelTabs_->addTab(thumbnailForm_, QString());
+    panelTabs_->setTabToolTip(pagesTab, tr("Pages"));
+    if (QSharedPointer<ThemeManager> theme = ThemeManager::Instance())
+        theme->SetTabIcon(panelTabs_, pagesTab, ThemeManagerUtils::MakeTabIcon(QStringLiteral("pages")));
+    else
+        panelTabs_->setTabText(pagesTab, tr("Pages"));
+
+    bookmarks_ = new QBookmarksTree(nullptr);
+    bookmarksForm_ = new BookmarksForm(nullptr, bookmarks_);
+    const int bookmarksTab = panelTabs_->addTab(bookmarksForm_, QString());
+    panelTabs_->setTabToolTip(bookmarksTab, tr("Bookmarks"));
+    if (QSharedPointer<ThemeManager> theme = ThemeManager::Instance())
+        theme->SetTabIcon(panelTabs_, bookmarksTab, ThemeManagerUtils::MakeTabIcon(QStringLiteral("bookmarks")));
+    else
+        panelTabs_->setTabText(bookmarksTab, tr("Bookmarks"));
+    connect(bookmarks_, &QBookmarksTree::goToPage, this, &DocumentPanels::BookmarkGoTo);
+    connect(bookmarks_, &QBookmarksTree::RunAction, this,
+            [this](CPDF_Action action) { Document()->DoEngineAction(action); });
+    connect(bookmarks_, &QBookmarksTree::act_set_dest_bookmark, this, &DocumentPanels::SetBookmarkDestination);
+    // A delete drops the references only: the action objects may be used elsewhere.
+    connect(bookmarks_, &QBookmarksTree::act_delete_bookmark, this, &DocumentPanels::WriteOutline);
+    connect(bookmarks_, &QBookmarksTree::ItemChanged, this, &DocumentPanels::WriteOutline);
+
+    attachments_ = new QAttachment(nullptr, HasAttachmentJsLockFile());
+    const int attachmentsTab = panelTabs_->addTab(attachments_, QString());
+    panelTabs_->setTabToolTip(attachmentsTab, tr("Attachment"));
+    if (QSharedPointer<ThemeManager> theme = ThemeManager::Instance())
+        theme->SetTabIcon(panelTabs_, attachmentsTab, ThemeManagerUtils::MakeTabIcon(QStringLiteral("attachment")));
+    else
+        panelTabs_->setTabText(attachmentsTab, tr("Attachment"));
+    connect(attachments_, &QAttachment::openAttachFile, this, &DocumentPanels::OpenAttachFile);
+    connect(attachments_, &QAttachment::attachChanged, this, &DocumentPanels::AttachChanged);
+    connect(attachments_, &QAttachment::deleteAttach, this, [this](QList<int> objNums, QList<int> pageNums) {
+        QList<int> annots, pages;
+        for (int i = 0; i < objNums.size(); ++i)
+            if (objNums[i] > 0) {
+                annots << objNums[i];
+                pages << pageNums.value(i, -1);
+            }
+        if (!annots.isEmpty())
+            Document()->DeleteAttach(annots, pages);
+    });
+    connect(attachments_, &QAttachment::gotoAttach, this, [this](int, int pageObjNum) {
+        CPDF_Document* engine = Document()->GetCPDFDocument();
+        const int index = engine ? engine->GetPageIndex(FX_DWORD(pageObjNum)) : -1;
+        if (index >= 0)
+            GoToPage(index);
+    });
+
+    if (attach) {
+        if (auto* grid = qobject_cast<QGridLayout*>(tab->layout())) {
+            auto* splitter = new QSplitter(Qt::Horizontal);
+            splitter->setObjectName(QStringLiteral("panelSplitter"));
+            grid->removeWidget(tab->PageScrollArea());
+            splitter->addWidget(panelTabs_);
+            splitter->addWidget(tab->PageScrollArea());
+            splitter->setStretchFactor(1, 1);
+            splitter->setSizes({260, 800});
+            grid->addWidget(splitter, 0, 0);
+        }
+    }
+
+    connect(thumbnailsArea_, &ScrollArea::setWidth, thumbnails_, &QThumbnailsList::Relayout);
+    connect(thumbnails_, &QThumbnailsList::paintRequested, this, &DocumentPanels::PaintRequested,
+            Qt::DirectConnection);
+    connect(thumbnails_, &QThumbnailsList::signalGotoPage, this, &DocumentPanels::GoToPage);
+    connect(thumbnails_, &QThumbnailsList::deletePages, this, &DocumentPanels::DeletePages);
+    connect(thumbnails_, &QThumbnailsList::movePagesByDragging, this, &DocumentPanels::MovePagesByDragging);
+    connect(thumbnails_, &QThumbnailsList::insertPagesByDragging, this, &DocumentPanels::InsertPagesByDragging);
+    connect(thumbnails_, &QThumbnailsList::replacePagesInCurDoc, this, &DocumentPanels::ReplacePagesInCurDoc);
+    connect(thumbnails_, &QThumbnailsList::replacePagesFromOtherDoc, this,
+            &DocumentPanels::ReplacePagesFromOtherDoc);
+    connect(thumbnails_, &QThumbnailsList::checkIsNeedToCopy, this, &DocumentPanels::CheckIsNeedToCopy);
+    connect(thumbnails_, &QThumbnailsList::rotateClockwise, this, [this] { Rotate(1); });
+    connect(thumbnails_, &QThumbnailsList::rotateCounterclockwise, this, [this] { Rotate(3); });
+    connect(thumbnails_, &QThumbnailsList::rotate180, this, [this] { Rotate(2); });
+    connect(tab_, &QTabPage::changePage, this, &DocumentPanels::ChangePage);
+    thumbnails_->installEventFilter(this);
+    tab_->setProperty(kPanelsProperty, QVariant::fromValue(static_cast<QObject*>(this)));
+    Reload();
+}
+
+DocumentPanels::~DocumentPanels() {
+    if (!panelTabs_->parent())
+        delete panelTabs_;
+}
+
+DocumentPanels* DocumentPanels::ForTab(QTabPage* tab) {
+    if (!tab)
+        return nullptr;
+    if (auto* existing = qobject_cast<DocumentPanels*>(tab->property(kPanelsProperty).value<QObject*>()))
+        return existing;
+    return new DocumentPanels(tab, true);
+}
+
+QPDFDocument* DocumentPanels::Document() const {
+    return tab_->Document();
+}
+
+bool DocumentPanels::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == thumbnails_) {
+        if (event->type() == QEvent::KeyPress)
+            thumbnails_->HandleKey(static_cast<QKeyEvent*>(event));
+        else if (event->type() == QEvent::KeyRelease)
+            thumbnails_->ResetKeyModifiers();
+    }
+    return QObject::eventFilter(watched, event);
+}
+
+void DocumentPanels::Reload() {
+    while (thumbnails_->Count() > 0)
+        thumbnails_->RemoveThumbnail(thumbnails_->Count() - 1);
+    QPDFDocument* document = Document();
+    for (int i = 0; i < document->PageCount(); ++i)
+        thumbnails_->AppendThumbnail(false);
+    thumbnails_->SetCurrentIndex(std::max(0, document->CurrentPage()));
+    thumbnails_->SetFilePath(tab_->GetFilePath());
+    thumbnails_->UpdateLayout(false);
+    loading_ = true;
+    bookmarks_->ClearItems();
+    bookmarks_->LoadFromDocument(document->GetCPDFDocument());
+    bookmarks_->expandToDepth(0);
+    loading_ = false;
+    attachments_->ClearRows();
+    attachments_->LoadFromDocument(document->GetCPDFDocument(), true);
+}
+
+namespace {
+DocumentPanels::DocumentOpener& OpenerHolder() {
+    static DocumentPanels::DocumentOpener opener;
+    return opener;
+}
+}  // namespace
+
+void DocumentPanels::SetDocumentOpener(DocumentOpener opener) {
+    OpenerHolder() = std::move(opener);
+}
+
+void DocumentPanels::OpenAttachFile(const QString& path) {
+    const QString suffix = QFileInfo(path).suffix().toLower();
+    if ((suffix == QLatin1String("pdf") || suffix == QLatin1String("xps")) && OpenerHolder())
+        OpenerHolder()(path);
+    else
+        QDesktopServices::openUrl(QUrl::fromLocalFile(path));
+}
+
+void DocumentPanels::AttachChanged() {
+    if (attachments_->IsModified())
+        attachments_->SaveToDocument(Document()->GetCPDFDocument());
+    Document()->SetModified(true);
+}
+
+void DocumentPanels::BookmarkGoTo(const dest_t& dest) {
+    QPDFDocument* document = Document();
+    CPDF_Document* engine = document->GetCPDFDocument();
+    const int index = engine && dest.pageId > 0 ? engine->GetPageIndex(FX_DWORD(dest.pageId)) : -1;
+    if (index < 0 || index >= document->PageCount())
+        return;
+    dest_t view = dest;
+    view.pageId = document->GetPageId(index);
+    tab_->GoToPage(view);
+    ChangePage();
+}
+
+void DocumentPanels::SetBookmarkDestination(PDFBookmark record) {
+    QPDFDocument* document = Document();
+    CPDF_Document* engine = document->GetCPDFDocument();
+    const int current = document->CurrentPage();
+    CPDF_Dictionary* page = engine && current >= 0 ? engine->GetPage(current) : nullptr;
+    if (!page)
+        return;
+    record.page = static_cast<int>(page->GetObjNum());
+    record.fitMode = 0;
+    record.left = 0;
+    record.top = document->PageHeight(current) > 0 ? FPDF_GetPageHeight(reinterpret_cast<FPDF_PAGE>(document->GetCPDFPage(current))) : 0;
+    record.zoom = 0;
+    // The new destination goes through a go-to action of its own; the old chain stays in the
+    // document for whatever else uses it.
+    PDFActionList actions(0, nullptr, nullptr, engine);
+    actions.SetGoToDestination(QBookmarksTree::Destination(record), true);
+    actions.Save();
+    CPDF_Dictionary* first = actions.GetAction(0);
+    record.actionObjNum = first ? static_cast<int>(first->GetObjNum()) : 0;
+    bookmarks_->UpdateSelected(record);
+    WriteOutline();
+}
+
+void DocumentPanels::WriteOutline() {
+    if (loading_ || !Document()->GetCPDFDocument())
+        return;
+    bookmarks_->SaveToDocument(Document()->GetCPDFDocument());
+    Document()->SetModified(true);
+}
+
+double DocumentPanels::ThumbnailZoom(QPDFDocument* document, int index, double size) {
+    CPDF_Page* page = document ? document->GetCPDFPage(index) : nullptr;
+    if (!page || index < 0)
+        return 1.0;
+    FPDF_PAGE handle = reinterpret_cast<FPDF_PAGE>(page);
+    const double longer = std::max(FPDF_GetPageWidth(handle), FPDF_GetPageHeight(handle));
+    return longer > 0 ? size / longer * 2 : 1.0;
+}
+
+void DocumentPanels::RenderThumbnail(QPDFDocument* document, QImage& image, int index, double size) {
+    CPDF_Page* page = document ? document->GetCPDFPage(index) : nullptr;
+    if (!page)
+        return;
+    FPDF_PAGE handle = reinterpret_cast<FPDF_PAGE>(page);
+    const double zoom = ThumbnailZoom(document, index, size);
+    const int width = std::max(1, int(std::lround(FPDF_GetPageWidth(handle) * zoom)));
+    const int height = std::max(1, int(std::lround(FPDF_GetPageHeight(handle) * zoom)));
+    CFX_DocLock lock(document->GetCPDFDocument());
+    FPDF_BITMAP bitmap = FPDFBitmap_Create(width, height, 0);
+    if (!bitmap)
+        return;
+    FPDFBitmap_FillRect(bitmap, 0, 0, width, height, 0xFFFFFFFF);
+    FPDF_RenderPageBitmap(bitmap, handle, 0, 0, width, height, 0, kThumbnailRenderFlags);
+    if (FPDF_FORMHANDLE form = document->GetFormHandle())
+        FPDF_FFLDraw(form, bitmap, handle, 0, 0, width, height, 0, kThumbnailRenderFlags);
+    const QImage wrapped(static_cast<const uchar*>(FPDFBitmap_GetBuffer(bitmap)), width, height,
+                         FPDFBitmap_GetStride(bitmap), QImage::Format_RGB32);
+    image = wrapped.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    FPDFBitmap_Destroy(bitmap);
+}
+
+void DocumentPanels::PaintRequested(QImage& image, bool& load, int index, double size) {
+    RenderThumbnail(Document(), image, index, size);
+    load = true;
+}
+
+void DocumentPanels::GoToPage(int index) {
+    tab_->GoToPage(index);
+}
+
+void DocumentPanels::ChangePage() {
+    if (changingPages_)
+        return;
+    if (thumbnails_->Count() != Document()->PageCount() || thumbnails_->FilePath() != tab_->GetFilePath())
+        Reload();
+    thumbnails_->SetCurrentIndex(Document()->CurrentPage());
+    thumbnailsArea_->SyncScrollBars();
+}
+
+void DocumentPanels::AfterPageChange(int current) {
+    changingPages_ = false;
+    QPDFDocument* document = Document();
+    document->RecalcLayout();
+    thumbnails_->UpdateLayout(true);
+    if (current >= 0 && current < document->PageCount()) {
+        document->GoToPage(current, false);
+        thumbnails_->SetCurrentIndex(current);
+    }
+    thumbnailsArea_->SyncScrollBars();
+    emit tab_->changePage();
+    emit tab_->changeDoc();
+    emit pagesChanged();
+}
+
+bool DocumentPanels::DeletePageList(const QList<int>& pages) {
+    const QScopedValueRollback<bool> guard(changingPages_, true);
+    QPDFDocument* document = Document();
+    QList<int> sorted = pages;
+    std::sort(sorted.begin(), sorted.end());
+    sorted.erase(std::unique(sorted.begin(), sorted.end()), sorted.end());
+    sorted.erase(std::remove_if(sorted.begin(), sorted.end(),
+                                [&](int p) { return p < 0 || p >= document->PageCount(); }),
+                 sorted.end());
+    if (sorted.isEmpty())
+        return false;
+    if (sorted.size() >= document->PageCount()) {
+        // A PDF keeps at least one page.
+        ShowMessage(tab_, tr("All pages of a document cannot be deleted."));
+        return false;
+    }
+    const int current = document->CurrentPage();
+    int below = 0;
+    for (int p : sorted)
+        below += p < current ? 1 : 0;
+    for (int i = sorted.size() - 1; i >= 0; --i) {
+        document->ReplacePages(sorted[i]);
+        thumbnails_->RemoveThumbnail(sorted[i]);
+    }
+    AfterPageChange(std::clamp(current - below, 0, document->PageCount() - 1));
+    return true;
+}
+
+void DocumentPanels::DeletePages() {
+    QPDFDocument* document = Document();
+    if (document->PageCount() < 1)
+        return;
+    DialogDeletePages dialog(document->CurrentPage(), document->PageCount(), tab_);
+    QList<int> selection;
+    thumbnails_->SelectedPages(selection);
+    dialog.SetPages(selection);
+    if (dialog.exec() != QDialog::Accepted)
+        return;
+    QList<int> pages;
+    dialog.GetPages(pages);
+    DeletePageList(pages);
+}
+
+void DocumentPanels::GoToPageDlg() {
+    DlgGoToPage dialog(Document()->PageCount(), tab_);
+    dialog.setFocus();
+    connect(&dialog, &DlgGoToPage::goToPage, this, &DocumentPanels::GoToPage);
+    dialog.exec();
+}
+
+QList<int> DocumentPanels::MovedOrder(int count, const QList<int>& pages, int pos, bool after) {
+    QList<int> moved = pages;
+    std::sort(moved.begin(), moved.end());
+    moved.erase(std::unique(moved.begin(), moved.end()), moved.end());
+    const int target = after ? pos + 1 : pos;
+    QList<int> rest;
+    int insertAt = 0;
+    for (int i = 0; i < count; ++i) {
+        if (moved.contains(i))
+            continue;
+        if (i < target)
+            ++insertAt;
+        rest.append(i);
+    }
+    QList<int> order = rest.mid(0, insertAt);
+    order += moved;
+    order += rest.mid(insertAt);
+    return order;
+}
+
+void DocumentPanels::MovePagesByDragging(QList<int> pages, int pos, bool moveAfterPage) {
+    const QScopedValueRollback<bool> guard(changingPages_, true);
+    QPDFDocument* document = Document();
+    const int count = document->PageCount();
+    pages.erase(std::remove_if(pages.begin(), pages.end(), [&](int p) { return p < 0 || p >= count; }),
+                pages.end());
+    if (pages.isEmpty() || pos < 0 || pos >= count)
+        return;
+    const int current = document->CurrentPage();
+    const QList<int> order = MovedOrder(count, pages, pos, moveAfterPage);
+    QList<int> present;
+    for (int i = 0; i < count; ++i)
+        present << i;
+    for (int j = 0; j < count; ++j) {
+        const int from = present.indexOf(order[j]);
+        if (from != j) {
+            document->MovePageList(from, j);
+            thumbnails_->MovePageRecord(from, j);
+            present.move(from, j);
+        }
+    }
+    AfterPageChange(GoToMovedPage() ? order.indexOf(current) : current);
+}
+
+int DocumentPanels::InsertFromFile(const QString& fileName, const QString& range, int pos) {
+    const QScopedValueRollback<bool> guard(changingPages_, true);
+    QPDFDocument* document = Document();
+    bool ok = false;
+    const QList<int> numbers = ParsePageRange(range, &ok);
+    if (!ok || numbers.isEmpty())
+        return 0;
+    const int before = document->PageCount();
+    QString text = range;
+    CPDF_Document* source = document->InsertPages(fileName, QString(), text, pos, numbers.size(), false);
+    if (!source) {
+        ShowMessage(tab_, tr("The pages could not be inserted from \"%1\".").arg(fileName));
+        return 0;
+    }
+    QPDFDocument::CloseSourceDocument(source);
+    const int added = document->PageCount() - before;
+    for (int i = 0; i < added; ++i)
+        thumbnails_->InsertThumbnail(pos + i, false);
+    return added;
+}
+
+void DocumentPanels::InsertPagesByDragging(QString fileName, QString pages, int pos, int dragOffset) {
+    const int current = Document()->CurrentPage();
+    const int added = InsertFromFile(fileName, pages, pos);
+    if (added <= 0)
+        return;
+    const int after = current >= pos ? current + added : current;
+    AfterPageChange(GoToMovedPage() ? pos + std::max(0, dragOffset) : after);
+}
+
+void DocumentPanels::ReplacePagesInCurDoc(int pageToReplace, QList<int> newPages) {
+    const QScopedValueRollback<bool> guard(changingPages_, true);
+    QPDFDocument* document = Document();
+    if (pageToReplace < 0 || pageToReplace >= document->PageCount() || newPages.contains(pageToReplace))
+        return;
+    const int current = document->CurrentPage();
+    const QList<int> order = MovedOrder(document->PageCount(), newPages, pageToReplace, true);
+    MovePagesByDragging(newPages, pageToReplace, true);
+    const int replaced = order.indexOf(pageToReplace);
+    document->ReplacePages(replaced);
+    thumbnails_->RemoveThumbnail(replaced);
+    int now = order.indexOf(current);
+    if (now > replaced)
+        --now;
+    AfterPageChange(std::clamp(now, 0, document->PageCount() - 1));
+}
+
+void DocumentPanels::ReplacePagesFromOtherDoc(int pageToReplace, QString fileName, QString newPagesStr,
+                                              int dragOffset) {
+    QPDFDocument* document = Document();
+    if (pageToReplace < 0 || pageToReplace >= document->PageCount())
+        return;
+    // Inserted first, so a file that does not open leaves the page in place.
+    const int added = InsertFromFile(fileName, newPagesStr, pageToReplace + 1);
+    if (added <= 0)
+        return;
+    changingPages_ = true;
+    document->ReplacePages(pageToReplace);
+    thumbnails_->RemoveThumbnail(pageToReplace);
+    AfterPageChange(GoToMovedPage() ? pageToReplace + std::max(0, dragOffset) : pageToReplace);
+}
+
+void DocumentPanels::CheckIsNeedToCopy(bool copy) {
+    if (!copy)
+        return;
+    const QString path = PageDragFilePath();
+    if (path.isEmpty())
+        return;
+    // Never leave the pages of an earlier drag for this one.
+    QFile::remove(path);
+    QList<int> pages;
+    thumbnails_->SelectedPages(pages);
+    if (pages.isEmpty())
+        return;
+    FPDF_DOCUMENT target = FPDF_CreateNewDocument();
+    Document()->ExportPages(CPDFDocumentFromFPDFDocument(target), path, pages, nullptr);
+    FPDF_CloseDocument(target);
+    thumbnails_->SetCopyRequested(false);
+}
+
+void DocumentPanels::Rotate(int quarterTurns) {
+    QList<int> pages;
+    thumbnails_->SelectedPages(pages);
+    tab_->RotatePageList(pages, quarterTurns);
+    Document()->RecalcLayout();
+    thumbnails_->UpdateLayout(false);
+    thumbnails_->InvalidateAll();
+    emit tab_->changePage();
+    emit tab_->changeDoc();
+}

@@ -1,0 +1,104 @@
+// The side panels of one document tab and the page operations their signals ask for, carried
+// out on the tab's controller. The tab page itself knows no panels: this object attaches them
+// beside its page view and keeps them in step with the document.
+#pragma once
+
+#include <QImage>
+#include <QList>
+#include <QObject>
+#include <QString>
+#include <functional>
+
+#include "engine_ext/doc/dest.h"
+#include "tabs/pdfbookmark.h"
+
+class BookmarksForm;
+class QAttachment;
+class QBookmarksTree;
+class QPDFDocument;
+class QTabPage;
+class QTabWidget;
+class QThumbnailsList;
+class ScrollArea;
+class ThumbnailForm;
+
+class DocumentPanels : public QObject {
+    Q_OBJECT
+public:
+    // Builds the panels for the tab; with `attach` they are placed left of its page view.
+    DocumentPanels(QTabPage* tab, bool attach);
+    ~DocumentPanels() override;
+
+    // The panels of a tab, made and attached on first use.
+    static DocumentPanels* ForTab(QTabPage* tab);
+
+    QTabPage* Tab() const { return tab_; }
+    QPDFDocument* Document() const;
+    QThumbnailsList* Thumbnails() const { return thumbnails_; }
+    ThumbnailForm* ThumbnailsForm() const { return thumbnailForm_; }
+    QTabWidget* PanelTabs() const { return panelTabs_; }
+    QBookmarksTree* Bookmarks() const { return bookmarks_; }
+    BookmarksForm* BookmarksPanel() const { return bookmarksForm_; }
+    QAttachment* Attachments() const { return attachments_; }
+
+    // Opens a PDF or XPS file as a document of the program (the main window installs it).
+    using DocumentOpener = std::function<void(const QString& path)>;
+    static void SetDocumentOpener(DocumentOpener opener);
+
+    // Renders page `index` for a thumbnail cell of `size` pixels: the longer side of the image
+    // is about twice the cell. The image starts white, so a failed render leaves a blank page.
+    static void RenderThumbnail(QPDFDocument* document, QImage& image, int index, double size);
+    // The zoom (1.0 = 72 dpi) of a thumbnail render of that page.
+    static double ThumbnailZoom(QPDFDocument* document, int index, double size);
+
+    // Deletes the 0-based pages (any order, duplicates allowed). Refuses, with a message, to
+    // delete every page. True when pages were deleted.
+    bool DeletePageList(const QList<int>& pages);
+    // The order of page indices after moving `pages` before `pos` (after it with `after`).
+    static QList<int> MovedOrder(int count, const QList<int>& pages, int pos, bool after);
+
+public slots:
+    // Reloads the thumbnails from the document (after opening a file).
+    void Reload();
+    void PaintRequested(QImage& image, bool& load, int index, double size);
+    void GoToPage(int index);
+    void DeletePages();
+    void GoToPageDlg();
+    void MovePagesByDragging(QList<int> pages, int pos, bool moveAfterPage);
+    void InsertPagesByDragging(QString fileName, QString pages, int pos, int dragOffset);
+    void ReplacePagesInCurDoc(int pageToReplace, QList<int> newPages);
+    void ReplacePagesFromOtherDoc(int pageToReplace, QString fileName, QString newPagesStr, int dragOffset);
+    void CheckIsNeedToCopy(bool copy);
+    void Rotate(int quarterTurns);
+    void ChangePage();
+    // Bookmarks: a click's destination (page as object number), a new destination for the
+    // first selected bookmark, and writing the tree into the document after a change.
+    void BookmarkGoTo(const dest_t& dest);
+    void SetBookmarkDestination(PDFBookmark record);
+    void WriteOutline();
+    void OpenAttachFile(const QString& path);
+    void AttachChanged();
+
+signals:
+    // A page operation changed the document's pages.
+    void pagesChanged();
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void AfterPageChange(int current);
+    int InsertFromFile(const QString& fileName, const QString& range, int pos);
+
+    QTabPage* tab_ = nullptr;
+    QTabWidget* panelTabs_ = nullptr;
+    ScrollArea* thumbnailsArea_ = nullptr;
+    QThumbnailsList* thumbnails_ = nullptr;
+    ThumbnailForm* thumbnailForm_ = nullptr;
+    QBookmarksTree* bookmarks_ = nullptr;
+    BookmarksForm* bookmarksForm_ = nullptr;
+    bool loading_ = false;
+    // Set while a page operation changes the document and its thumbnails step by step.
+    bool changingPages_ = false;
+    QAttachment* attachments_ = nullptr;
+};

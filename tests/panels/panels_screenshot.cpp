@@ -1,0 +1,48 @@
+// Takes pictures of the side panels on a real document, in the light or the dark theme, for a
+// person to look at; run under a real X server such as xvfb-run:
+//   panels_screenshot FILE OUTDIR [dark]
+#include <QApplication>
+#include <QTabWidget>
+#include <QTreeWidget>
+
+#include "app/theme/thememanager.h"
+#include "engine/api/fpdfview.h"
+#include "panels/documentpanels.h"
+#include "tabs/qtabpage.h"
+
+int main(int argc, char** argv) {
+    QApplication app(argc, argv);
+    if (argc < 3)
+        return 2;
+    const bool dark = argc > 3 && QByteArray(argv[3]) == "dark";
+    ThemeManager::Initialize(dark, 0);
+    if (dark) {
+        QPalette palette;
+        palette.setColor(QPalette::Window, QColor(53, 53, 53));
+        palette.setColor(QPalette::WindowText, Qt::white);
+        palette.setColor(QPalette::Base, QColor(35, 35, 35));
+        palette.setColor(QPalette::AlternateBase, QColor(53, 53, 53));
+        palette.setColor(QPalette::Text, Qt::white);
+        palette.setColor(QPalette::Button, QColor(53, 53, 53));
+        palette.setColor(QPalette::ButtonText, Qt::white);
+        palette.setColor(QPalette::Light, QColor(70, 70, 70));
+        app.setPalette(palette);
+    }
+    FPDF_InitLibrary();
+    QTabPage tab(nullptr, false, false, 96);
+    tab.resize(1200, 800);
+    if (tab.OpenFile(QString::fromLocal8Bit(argv[1]), QString()) != 0)
+        return 1;
+    tab.ApplyInitialView(0, 1, 0, true, 0);
+    auto* panels = new DocumentPanels(&tab, true);
+    tab.show();
+    const QString out = QString::fromLocal8Bit(argv[2]);
+    const QString theme = dark ? QStringLiteral("dark") : QStringLiteral("light");
+    for (int i = 0; i < panels->PanelTabs()->count(); ++i) {
+        panels->PanelTabs()->setCurrentIndex(i);
+        for (int k = 0; k < 10; ++k)
+            QApplication::processEvents();
+        tab.grab().save(QStringLiteral("%1/panel-%2-%3.png").arg(out).arg(i).arg(theme));
+    }
+    return 0;
+}

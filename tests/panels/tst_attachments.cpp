@@ -1,0 +1,232 @@
+// The attachments panel on engine documents: size texts, unique names, files added and saved
+// as entries of the name tree, and the refusals; judged by outside readers.
+#include <QAbstractButton>
+#include <QDir>
+#include <QMessageBox>
+#include <QRandomGenerator>
+#include <QTableWidget>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include "engine/api/fpdf_save.h"
+#include "engine/api/fpdfview.h"
+#include "engine/parser/cpdf_document.h"
+#include "engine_ext/security/pdffilewriter.h"
+#include "panels/qattachment.h"
+#include "tests/document/controllerfixtures.h"
+#include "tests/panels/modalhelpers.h"
+
+namespace {
+
+struct EngineDoc {
+    FPDF_DOCUMENT handle = nullptr;
+    explicit EngineDoc(const QString& path) { handle = FPDF_LoadDocument(QFile::encodeName(path).constData(), ""); }
+    ~EngineDoc() {
+        if (handle)
+            FPDF_CloseDocument(handle);
+    }
+    CPDF_Document* doc() const { return CPDFDocumentFromFPDFDocument(handle); }
+};
+
+bool SaveTo(CPDF_Document* doc, const QString& path) {
+    PDFFileWriter writer;
+    if (!writer.Open(path))
+        return false;
+    const bool ok = SaveDocumentCopy(doc, &writer, 0, 0, false);
+    return writer.Finish(ok) && ok;
+}
+
+QByteArray ReadAll(const QString& path) {
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+bool WriteBytes(const QString& path, const QByteArray& bytes) {
+    QFile f(path);
+    return f.open(QIODevice::WriteOnly) && f.write(bytes) == bytes.size();
+}
+
+}  // namespace
+
+class TestAttachments : public QObject {
+    Q_OBJECT
+    QTemporaryDir dir_;
+    QString Path(const QString& name) const { return dir_.filePath(name); }
+
+private slots:
+    void initTestCase() { FPDF_InitLibrary(); }
+
+    void sizeTexts_data() {
+        QTest::addColumn<qint64>("bytes");
+        QTest::addColumn<QString>("document");
+        QTest::addColumn<QString>("disk");
+        QTest::newRow("empty") << qint64(0) << "0 B" << "0.00 KB";
+        QTest::newRow("one byte") << qint64(1) << "1 B" << "1.00 KB";
+        QTest::newRow("1024") << qint64(1024) << "1024 B" << "1.00 KB";
+        QTest::newRow("1025") << qint64(1025) << "1.00 KB" << "1.00 KB";
+        QTest::newRow("1536") << qint64(1536) << "1.50 KB" << "1.00 KB";
+        QTest::newRow("2048") << qint64(2048) << "2.00 KB" << "2.00 KB";
+        QTest::newRow("1 MiB") << qint64(1048576) << "1024.00 KB" << "1024.00 KB";
+        QTest::newRow("1 MiB + 1") << qint64(1048577) << "1.00 MB" << "1024.00 KB";
+        QTest::newRow("3 MiB") << qint64(3145728) << "3.00 MB" << "3072.00 KB";
+    }
+    void sizeTexts() {
+        QFETCH(qint64, bytes);
+        QTEST(QAttachment::DocumentSizeText(bytes), "document");
+        QTEST(QAttachment::DiskSizeText(bytes), "disk");
+    }
+
+    void uniqueNames() {
+        QVERIFY(WriteBytes(Path("report.pdf"), "a"));
+        QVERIFY(WriteBytes(Path("README"), "r"));
+        QAttachment panel(nullptr, false);
+        auto addRenaming = [&panel](const QString& path) {
+            AnswerNextModal([](QWidget* modal) {
+                auto* box = qobject_cast<QMessageBox*>(modal);
+                for (QAbstractButton* b : box->buttons())
+                    if (b->text() == QStringLiteral("Rename"))
+                        b->click();
+            });
+            return panel.EmbedFile(path);
+        };
+        QVERIFY(panel.EmbedFile(Path("report.pdf")));
+        QVERIFY(addRenaming(Path("report.pdf")));
+        QVERIFY(addRenaming(Path("report.pdf")));
+        QVERIFY(panel.EmbedFile(Path("README")));
+        QVERIFY(addRenaming(Path("README")));
+        QStringList names;
+        for (const AttachmentRecord& r : panel.Records())
+            names << r.name;
+        QCOMPARE(names, (QStringList{"report.pdf", "report(1).pdf", "report(2).pdf", "README", "README."}));
+        // Cancel stops and adds nothing.
+        AnswerNextModal([](QWidget* modal) {
+            for (QAbstractButton* b : qobject_cast<QMessageBox*>(modal)->buttons())
+                if (b->text() == QStringLiteral("Cancel"))
+                    b->click();
+        });
+        QVERIFY(!panel.EmbedFile(Path("report.pdf")));
+        QCOMPARE(panel.Records().size(), 5);
+        // The pass does not look back.
+        QAttachment other(nullptr, false);
+        QVERIFY(WriteBytes(Path("x(1).txt"), "1"));
+        QVERIFY(WriteBytes(Path("x.txt"), "2"));
+        QVERIFY(other.EmbedFile(Path("x(1).txt")));
+        QVERIFY(other.EmbedFile(Path("x.txt")));
+        QCOMPARE(other.UniqueName("x", ".txt"), QStringLiteral("x(1).txt"));
+        // An unreadable file is reported and not attached.
+        QString shown;
+        AcceptNextMessageBox(&shown);
+        QVERIFY(other.EmbedFile(Path("no-such-file.bin")));
+        QVERIFY(!shown.isEmpty());
+        QCOMPARE(other.Records().size(), 2);
+    }
+
+    void addedFilesRoundTrip() {
+        QByteArray random(1 << 20, Qt::Uninitialized);
+        QRandomGenerator generator(7);
+        for (char& c : random)
+            c = char(generator.bounded(256));
+        const QString cyrillic = QString::fromUtf8("отчёт.txt");
+        QVERIFY(WriteBytes(Path("random.bin"), random));
+        QVERIFY(WriteBytes(Path(cyrillic), QString::fromUtf8("Привет\n").toUtf8()));
+        QVERIFY(WriteBytes(Path("empty.dat"), QByteArray()));
+        QVERIFY(WriteFixturePdf(Path("host.pdf"), NumberedPages(1)));
+        {
+            EngineDoc engine(Path("host.pdf"));
+            QAttachment panel(nullptr, false);
+            panel.LoadFromDocument(engine.doc(), true);
+            for (const QString& name : {QStringLiteral("random.bin"), cyrillic, QStringLiteral("empty.dat")})
+                QVERIFY(panel.EmbedFile(Path(name)));
+            QCOMPARE(panel.Table()->item(1, 2)->text(), QStringLiteral("1.00 KB"));
+            panel.SaveToDocument(engine.doc());
+            QVERIFY(SaveTo(engine.doc(), Path("with-files.pdf")));
+        }
+        int code = -1;
+        RunTool("qpdf", {"--check", Path("with-files.pdf")}, &code);
+        QCOMPARE(code, 0);
+        const QString listed = RunTool("qpdf", {"--list-attachments", Path("with-files.pdf")});
+        QVERIFY2(listed.contains("random.bin") && listed.contains("empty.dat"), qPrintable(listed));
+        QDir().mkpath(Path("detached"));
+        RunTool("pdfdetach", {"-saveall", "-o", Path("detached"), Path("with-files.pdf")}, &code);
+        QCOMPARE(code, 0);
+        QCOMPARE(ReadAll(Path("detached/random.bin")), random);
+        QCOMPARE(ReadAll(Path("detached/" + cyrillic)), QString::fromUtf8("Привет\n").toUtf8());
+        QVERIFY(QFile::exists(Path("detached/empty.dat")));
+        QCOMPARE(ReadAll(Path("detached/empty.dat")).size(), 0);
+        // Reopened: listed with their document size texts, in key order.
+        EngineDoc reread(Path("with-files.pdf"));
+        QAttachment panel(nullptr, false);
+        panel.LoadFromDocument(reread.doc(), true);
+        QCOMPARE(panel.Records().size(), 3);
+        QStringList sizes;
+        for (int row = 0; row < 3; ++row)
+            sizes << panel.Table()->item(row, 0)->text() + " " + panel.Table()->item(row, 2)->text();
+        QVERIFY2(sizes.contains("random.bin 1024.00 KB") && sizes.contains("empty.dat 0 B"), qPrintable(sizes.join('|')));
+    }
+
+    void untouchedEntriesKeepTheirObjects() {
+        const QString corpus = CorpusDir() + "/pdfjs/attachment.pdf";
+        if (!QFile::exists(corpus))
+            QSKIP("corpus file missing");
+        QVERIFY(WriteBytes(Path("extra.txt"), "extra"));
+        int originalSpec = -1;
+        {
+            EngineDoc engine(corpus);
+            QAttachment panel(nullptr, false);
+            panel.LoadFromDocument(engine.doc(), true);
+            QVERIFY(!panel.Records().isEmpty());
+            originalSpec = panel.Records()[0].fileSpecObjNum;
+            QVERIFY(panel.EmbedFile(Path("extra.txt")));
+            panel.SaveToDocument(engine.doc());
+            QVERIFY(SaveTo(engine.doc(), Path("corpus-plus.pdf")));
+        }
+        EngineDoc reread(Path("corpus-plus.pdf"));
+        QAttachment panel(nullptr, false);
+        panel.LoadFromDocument(reread.doc(), true);
+        QCOMPARE(panel.Records().size(), 2);
+        bool kept = false;
+        for (const AttachmentRecord& r : panel.Records())
+            kept = kept || r.fileSpecObjNum == originalSpec;
+        QVERIFY(kept);
+        // Save As of each entry matches the outside extractor byte for byte.
+        QDir().mkpath(Path("ours"));
+        QDir().mkpath(Path("theirs"));
+        int code = -1;
+        RunTool("pdfdetach", {"-saveall", "-o", Path("theirs"), Path("corpus-plus.pdf")}, &code);
+        QCOMPARE(code, 0);
+        for (int row = 0; row < panel.Records().size(); ++row) {
+            QByteArray bytes;
+            QVERIFY(panel.RowBytes(row, bytes));
+            QCOMPARE(bytes, ReadAll(Path("theirs/" + panel.Records()[row].name)));
+        }
+    }
+
+    void refusals() {
+        QVERIFY(WriteBytes(Path("script.sh"), "#!/bin/sh\necho hi\n"));
+        QAttachment locked(nullptr, true);
+        QVERIFY(locked.EmbedFile(Path("script.sh")));
+        locked.Table()->selectRow(0);
+        QString shown;
+        AcceptNextMessageBox(&shown);
+        locked.OpenFile();
+        QCOMPARE(shown, QStringLiteral("You don't have the permission to open attachments"));
+        AcceptNextMessageBox(&shown);
+        locked.SaveFile();
+        QCOMPARE(shown, QStringLiteral("You don't have the permission to save attachments"));
+        // A script is never handed to another program.
+        QAttachment open(nullptr, false);
+        QVERIFY(open.EmbedFile(Path("script.sh")));
+        open.Table()->selectRow(0);
+        QSignalSpy opened(&open, &QAttachment::openAttachFile);
+        shown.clear();
+        AcceptNextMessageBox(&shown);
+        open.OpenFile();
+        QVERIFY(!shown.isEmpty());
+        QCOMPARE(opened.size(), 0);
+        QVERIFY(QAttachment::IsExecutableContent("a.txt", "\x7f" "ELF..."));
+        QVERIFY(!QAttachment::IsExecutableContent("a.txt", "plain"));
+    }
+};
+
+QTEST_MAIN(TestAttachments)
+#include "tst_attachments.moc"

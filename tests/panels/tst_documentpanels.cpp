@@ -1,0 +1,293 @@
+// The panels wired to a real tab and controller: page operations started from the thumbnails
+// panel change the document, and the saved file is checked by outside readers.
+#include <QDir>
+#include <QDragEnterEvent>
+#include <QLineEdit>
+#include <QMimeData>
+#include <QPushButton>
+#include <QDialogButtonBox>
+#include <QRegularExpression>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QUrl>
+#include <QtTest>
+
+#include "document/qpdfdocument.h"
+#include "engine/api/fpdfview.h"
+#include "panels/dialogdeletepages.h"
+#include "panels/documentpanels.h"
+#include "panels/pagedragfile.h"
+#include "panels/pagerangewidget.h"
+#include "panels/qthumbnailslist.h"
+#include "tabs/qtabpage.h"
+#include "tests/document/controllerfixtures.h"
+#include "tests/panels/modalhelpers.h"
+
+namespace {
+
+// The numbers of the "Page N alpha" lines in page order.
+QList<int> PageOrder(const QString& path) {
+    QList<int> order;
+    const QString text = RunTool("pdftotext", {path, "-"});
+    QRegularExpression re("Page (\\d+) alpha");
+    for (auto it = re.globalMatch(text); it.hasNext();)
+        order << it.next().captured(1).toInt();
+    return order;
+}
+
+int PdfInfoPages(const QString& path) {
+    const QString info = RunTool("pdfinfo", {path});
+    QRegularExpression re("Pages:\\s+(\\d+)");
+    return re.match(info).captured(1).toInt();
+}
+
+int QpdfCheck(const QString& path) {
+    int code = -1;
+    RunTool("qpdf", {"--check", path}, &code);
+    return code;
+}
+
+// Drags with synthetic events onto the list and drops at the given point.
+void DropOn(QThumbnailsList* list, QMimeData& mime, const QPoint& at) {
+    QDragEnterEvent enter(at, Qt::MoveAction, &mime, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(list, &enter);
+    QDragMoveEvent move(at, Qt::MoveAction, &mime, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(list, &move);
+    QDropEvent drop(at, Qt::MoveAction, &mime, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(list, &drop);
+}
+
+QPoint Zone(QThumbnailsList* list, int index, int zone) {
+    const QRect r = list->ItemImageRect(index);
+    if (list->IsMultiColumn())
+        return QPoint(zone == 0 ? r.left() + 2 : zone == 2 ? r.right() - 2 : r.center().x(), r.center().y());
+    return QPoint(r.center().x(), zone == 0 ? r.top() + 2 : zone == 2 ? r.bottom() - 2 : r.center().y());
+}
+
+QStringList SharedTempLeftovers() {
+    return QDir(QDir::tempPath()).entryList({"jxv_tmp_file*"}, QDir::Files);
+}
+
+}  // namespace
+
+class TestDocumentPanels : public QObject {
+    Q_OBJECT
+    QTemporaryDir dir_;
+    QTabPage* tab_ = nullptr;
+    DocumentPanels* panels_ = nullptr;
+
+    QString Path(const QString& name) const { return dir_.filePath(name); }
+
+    void Open(const QString& path) {
+        delete tab_;
+        tab_ = new QTabPage(nullptr, false, false, 72);
+        tab_->resize(900, 700);
+        QCOMPARE(tab_->OpenFile(path, QString()), 0);
+        tab_->ApplyInitialView(0, 1, 0, true, 0);
+        panels_ = new DocumentPanels(tab_, true);
+        tab_->show();
+        QVERIFY(QTest::qWaitForWindowExposed(tab_));
+        QApplication::processEvents();
+    }
+    QThumbnailsList* List() const { return panels_->Thumbnails(); }
+    void Click(int index, Qt::Key modifier = Qt::Key_unknown) {
+        if (modifier != Qt::Key_unknown) {
+            QKeyEvent key(QEvent::KeyPress, modifier, Qt::NoModifier);
+            List()->HandleKey(&key);
+        }
+        const ThumbnailItem& item = List()->Item(index);
+        QTest::mouseClick(List(), Qt::LeftButton, {},
+                          QPoint(item.x + List()->CellSize() / 2, item.y + List()->CellSize() / 2));
+        List()->ResetKeyModifiers();
+    }
+    void SaveAndCheck(const QString& name, const QList<int>& order) {
+        const QString out = Path(name);
+        QVERIFY(tab_->Save(out, nullptr, false));
+        QCOMPARE(QpdfCheck(out), 0);
+        QCOMPARE(PdfInfoPages(out), order.size());
+        QCOMPARE(PageOrder(out), order);
+        QCOMPARE(List()->Count(), order.size());
+        QCOMPARE(tab_->Document()->PageCount(), order.size());
+    }
+
+private slots:
+    void initTestCase() {
+        FPDF_InitLibrary();
+        QVERIFY(dir_.isValid());
+        QVERIFY(WriteFixturePdf(Path("five.pdf"), NumberedPages(5)));
+        QVERIFY(WriteFixturePdf(Path("two.pdf"), {{QSizeF(612, 792), "Page 8 alpha"}, {QSizeF(612, 792), "Page 9 alpha"}}));
+    }
+    void cleanup() {
+        QFile::remove(PageDragFilePath());
+        QVERIFY2(SharedTempLeftovers().isEmpty(), qPrintable(SharedTempLeftovers().join(' ')));
+    }
+    void cleanupTestCase() { delete tab_; }
+
+    void panelFollowsTheDocument() {
+        Open(Path("five.pdf"));
+        QCOMPARE(List()->Count(), 5);
+        QCOMPARE(List()->CurrentIndex(), 0);
+        QCOMPARE(List()->FilePath(), Path("five.pdf"));
+        Click(3);
+        QCOMPARE(tab_->Document()->CurrentPage(), 3);
+        tab_->GoToPage(1);
+        QCOMPARE(List()->CurrentIndex(), 1);
+    }
+
+    void deleteThroughTheDialog() {
+        Open(Path("five.pdf"));
+        Click(1);
+        Click(3, Qt::Key_Control);
+        QString prefill;
+        AnswerNextModal([&prefill](QWidget* modal) {
+            auto* dialog = qobject_cast<DialogDeletePages*>(modal);
+            if (!dialog)
+                return;
+            prefill = dialog->RangeWidget()->RangeEdit()->text();
+            dialog->ButtonBox()->button(QDialogButtonBox::Ok)->click();
+        });
+        QKeyEvent del(QEvent::KeyPress, Qt::Key_Delete, Qt::NoModifier);
+        List()->HandleKey(&del);
+        QCOMPARE(prefill, QStringLiteral("2,4"));
+        SaveAndCheck("deleted.pdf", {1, 3, 5});
+    }
+
+    void deletingEveryPageIsRefused() {
+        Open(Path("five.pdf"));
+        QString shown;
+        AcceptNextMessageBox(&shown);
+        QVERIFY(!panels_->DeletePageList({0, 1, 2, 3, 4}));
+        QVERIFY(!shown.isEmpty());
+        QCOMPARE(tab_->Document()->PageCount(), 5);
+    }
+
+    void moveByDropping_data() {
+        QTest::addColumn<int>("target");
+        QTest::addColumn<int>("zone");
+        QTest::addColumn<QList<int>>("order");
+        QTest::newRow("2 and 4 before page 1") << 0 << 0 << QList<int>{2, 4, 1, 3, 5};
+        QTest::newRow("2 and 4 after page 5") << 4 << 2 << QList<int>{1, 3, 5, 2, 4};
+        QTest::newRow("2 and 4 replace page 3") << 2 << 1 << QList<int>{1, 2, 4, 5};
+    }
+    void moveByDropping() {
+        QFETCH(int, target);
+        QFETCH(int, zone);
+        QFETCH(QList<int>, order);
+        Open(Path("five.pdf"));
+        Click(1);
+        Click(3, Qt::Key_Control);
+        QMimeData mime;
+        mime.setUrls({QUrl::fromLocalFile(Path("five.pdf"))});
+        mime.setData("application/x-jxv-thumbnails-drag", "true");
+        mime.setData("application/x-jxv-thumbnails-drag-offset", "1");
+        DropOn(List(), mime, Zone(List(), target, zone));
+        SaveAndCheck("moved.pdf", order);
+        // The page that was current (page 4) stays current at its new place.
+        QCOMPARE(tab_->Document()->CurrentPage(), order.indexOf(4));
+        QCOMPARE(List()->CurrentIndex(), order.indexOf(4));
+    }
+
+    void fileDroppedFromOutside_data() {
+        QTest::addColumn<int>("target");
+        QTest::addColumn<int>("zone");
+        QTest::addColumn<QList<int>>("order");
+        QTest::newRow("before page 2") << 1 << 0 << QList<int>{1, 8, 9, 2, 3, 4, 5};
+        QTest::newRow("after page 5") << 4 << 2 << QList<int>{1, 2, 3, 4, 5, 8, 9};
+        QTest::newRow("replaces page 3") << 2 << 1 << QList<int>{1, 2, 8, 9, 4, 5};
+    }
+    void fileDroppedFromOutside() {
+        QFETCH(int, target);
+        QFETCH(int, zone);
+        QFETCH(QList<int>, order);
+        Open(Path("five.pdf"));
+        QMimeData mime;
+        mime.setUrls({QUrl::fromLocalFile(Path("two.pdf"))});
+        DropOn(List(), mime, Zone(List(), target, zone));
+        SaveAndCheck("dropped.pdf", order);
+    }
+
+    void pagesDraggedFromAnotherDocument() {
+        // The source: its selection is written to the page file when its drag starts.
+        auto* source = new QTabPage(nullptr, false, false, 72);
+        QCOMPARE(source->OpenFile(Path("two.pdf"), QString()), 0);
+        auto* sourcePanels = new DocumentPanels(source, false);
+        sourcePanels->Thumbnails()->SetCurrentIndex(1);
+        sourcePanels->CheckIsNeedToCopy(true);
+        QCOMPARE(PageOrder(PageDragFilePath()), QList<int>{9});
+
+        Open(Path("five.pdf"));
+        QMimeData mime;
+        mime.setUrls({QUrl::fromLocalFile(Path("two.pdf"))});
+        mime.setData("application/x-jxv-thumbnails-drag", "true");
+        mime.setData("application/x-jxv-thumbnails-drag-offset", "0");
+        DropOn(List(), mime, Zone(List(), 0, 2));
+        SaveAndCheck("from-other.pdf", {1, 9, 2, 3, 4, 5});
+        QCOMPARE(tab_->Document()->CurrentPage(), 1);
+        delete source;
+    }
+
+    void aMissingPageFileRefusesTheDrop() {
+        Open(Path("five.pdf"));
+        QFile::remove(PageDragFilePath());
+        QMimeData mime;
+        mime.setUrls({QUrl::fromLocalFile(Path("two.pdf"))});
+        mime.setData("application/x-jxv-thumbnails-drag", "true");
+        QString shown;
+        AcceptNextMessageBox(&shown);
+        DropOn(List(), mime, Zone(List(), 0, 0));
+        QVERIFY(!shown.isEmpty());
+        QCOMPARE(tab_->Document()->PageCount(), 5);
+    }
+
+    void thumbnailsMatchTheReferenceRenderer_data() {
+        QTest::addColumn<QString>("file");
+        QTest::newRow("4 pages") << "samples/004-pdflatex-4-pages/pdflatex-4-pages.pdf";
+        QTest::newRow("outline") << "samples/006-pdflatex-outline/pdflatex-outline.pdf";
+        QTest::newRow("annotations") << "samples/024-annotations/annotated_pdf.pdf";
+        QTest::newRow("cmyk image") << "samples/023-cmyk-image/cmyk-image.pdf";
+    }
+    void thumbnailsMatchTheReferenceRenderer() {
+        QFETCH(QString, file);
+        const QString path = CorpusDir() + "/" + file;
+        if (!QFile::exists(path))
+            QSKIP("corpus file missing");
+        Open(path);
+        QTemporaryDir reference;
+        const int cell = List()->CellSize();
+        const int pages = std::min(3, tab_->Document()->PageCount());
+        for (int i = 0; i < pages; ++i) {
+            QImage image(cell, cell, QImage::Format_ARGB32_Premultiplied);
+            bool load = false;
+            panels_->PaintRequested(image, load, i, cell);
+            QVERIFY(load);
+            const double dpi = 72.0 * DocumentPanels::ThumbnailZoom(tab_->Document(), i, cell);
+            const QString sub = reference.filePath(QString::number(i));
+            QDir().mkpath(sub);
+            int code = -1;
+            RunTool(PDFPROBE, {"render", path, "--dpi", QString::number(dpi, 'f', 6), "--pages",
+                               QString("%1-%1").arg(i + 1), "--out", sub}, &code);
+            QCOMPARE(code, 0);
+            const QStringList made = QDir(sub).entryList({"*.png"});
+            QCOMPARE(made.size(), 1);
+            const QImage theirs = QImage(QDir(sub).filePath(made[0])).convertToFormat(QImage::Format_Grayscale8);
+            const QImage mine = image.convertToFormat(QImage::Format_Grayscale8);
+            QVERIFY2(std::abs(theirs.width() - mine.width()) <= 2 && std::abs(theirs.height() - mine.height()) <= 2,
+                     qPrintable(QString("%1x%2 against %3x%4").arg(mine.width()).arg(mine.height())
+                                    .arg(theirs.width()).arg(theirs.height())));
+            // Pixels that differ by more than 48 grey levels, on the common area.
+            const int w = std::min(theirs.width(), mine.width()), h = std::min(theirs.height(), mine.height());
+            int differing = 0;
+            for (int y = 0; y < h; ++y) {
+                const uchar* a = theirs.constScanLine(y);
+                const uchar* b = mine.constScanLine(y);
+                for (int x = 0; x < w; ++x)
+                    differing += std::abs(int(a[x]) - int(b[x])) > 48 ? 1 : 0;
+            }
+            QVERIFY2(differing <= w * h / 100, qPrintable(QString("%1 of %2 pixels differ").arg(differing).arg(w * h)));
+        }
+    }
+
+};
+
+QTEST_MAIN(TestDocumentPanels)
+#include "tst_documentpanels.moc"
