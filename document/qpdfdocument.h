@@ -739,7 +739,6 @@ public:
 private:
     void ReleaseCachesUnlessCurrent(int page);
     // ==== end of rendering for printing and export ===========================================
-=======
 
     // ==== fonts, page decorations and pasting ===================================================
 public:
