@@ -10,7 +10,7 @@
 #include <QUrl>
 
 #include "app/constants.h"
-#include "panels/filepagecount.h"
+#include "document/decorationobjects.h"
 #include "panels/pagedragfile.h"
 #include "panels/qthumbnailslist.h"
 #include "tabs/scrollarea.h"
