@@ -220,6 +220,23 @@ def page_box(path):
     return left, int(rows.min()), right + 1, int(rows.max()) + 1
 
 
+def view_span(path, box):
+    """Left and right edge of the page view around a page box: the run of the view's background
+    colour on both sides of the page, at the page's middle height."""
+    import numpy
+    from PIL import Image
+    pixels = numpy.asarray(Image.open(path).convert("RGB")).astype(int)
+    row = pixels[(box[1] + box[3]) // 2]
+    left = max(box[0] - 3, 0)
+    background = row[left].copy()
+    while left > 0 and numpy.abs(row[left - 1] - background).max() <= 8:
+        left -= 1
+    right = min(box[2] + 2, len(row) - 1)
+    while right + 1 < len(row) and numpy.abs(row[right + 1] - background).max() <= 8:
+        right += 1
+    return left, right + 1
+
+
 def compare_with_render(shot, pdf, page, name):
     """Crops the page area of a screenshot and compares it with the engine's render of the page
     at the resolution shown. Returns the compare tool's exit code and its output."""
@@ -267,15 +284,17 @@ def open_view_rotate_save():
     if window is None:
         process.kill()
         return
-    subprocess.run(["xdotool", "windowsize", "--sync", window, "1200", "900"], capture_output=True)
+    # A landscape view beside the side panels: fit page then fits the height and fit width
+    # the width, so the two keys show different pictures.
+    subprocess.run(["xdotool", "windowsize", "--sync", window, "1270", "760"], capture_output=True)
     time.sleep(1.0)
     shot = screenshot("doc_first_page")
     code, text = compare_with_render(shot, first, 1, "first_page")
     check(code == 0 and "DIFF" not in text, "the page area matches the engine's render of page 1: " + text)
     box = page_box(shot)
-    window_width = 1200
-    check(box is not None and abs((box[0] + box[2]) / 2 - window_width / 2) < 40,
-          "the page is centred in the window: %s" % (box,))
+    span = view_span(shot, box) if box is not None else None
+    check(span is not None and abs((box[0] + box[2]) / 2 - (span[0] + span[1]) / 2) < 12,
+          "the page is centred in its view: page %s, view %s" % (box, span))
 
     views = {"start": open(shot, "rb").read()}
     for key in ("Next", "End", "Home", "ctrl+1", "ctrl+2", "ctrl+plus", "ctrl+minus", "ctrl+0"):

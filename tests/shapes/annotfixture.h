@@ -13,6 +13,7 @@
 #include <memory>
 #include <vector>
 
+#include "tests/pdfbytes.h"
 #include "engine/api/fpdf_formfill.h"
 #include "engine/api/fpdf_save.h"
 #include "engine/api/fpdfview.h"
@@ -54,19 +55,7 @@ inline QByteArray MakePdf(const QList<QByteArray>& annots,
     objects << "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 200 200] /Rotate " + QByteArray::number(rotate) +
                    " /Annots [" + refs + "] >>";
     objects << annotObjects << extra;
-    QByteArray out = "%PDF-1.7\n";
-    QList<int> offsets;
-    for (int i = 0; i < objects.size(); ++i) {
-        offsets << out.size();
-        out += QByteArray::number(i + 1) + " 0 obj\n" + objects[i] + "\nendobj\n";
-    }
-    const int xref = out.size();
-    out += "xref\n0 " + QByteArray::number(objects.size() + 1) + "\n0000000000 65535 f \n";
-    for (int offset : offsets)
-        out += QByteArray::number(offset).rightJustified(10, '0') + " 00000 n \n";
-    out += "trailer\n<< /Size " + QByteArray::number(objects.size() + 1) + " /Root 1 0 R >>\nstartxref\n" +
-           QByteArray::number(xref) + "\n%%EOF\n";
-    return out;
+    return PdfFromObjects(objects);
 }
 
 // An open document with its form-fill environment, the first page's SDK view and one shape per

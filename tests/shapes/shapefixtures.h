@@ -11,6 +11,7 @@
 
 #include <memory>
 
+#include "tests/pdfbytes.h"
 #include "engine/api/fpdf_render.h"
 #include "engine/api/fpdfview.h"
 #include "engine/page/cpdf_page.h"
@@ -24,19 +25,7 @@ namespace shapetest {
 
 // A PDF file from numbered object bodies (object 1 is the catalog).
 inline QByteArray MakePdf(const QList<QByteArray>& objects) {
-    QByteArray out = "%PDF-1.7\n";
-    QList<int> offsets;
-    for (int i = 0; i < objects.size(); ++i) {
-        offsets << out.size();
-        out += QByteArray::number(i + 1) + " 0 obj\n" + objects[i] + "\nendobj\n";
-    }
-    const int xref = out.size();
-    out += "xref\n0 " + QByteArray::number(objects.size() + 1) + "\n0000000000 65535 f \n";
-    for (int o : offsets)
-        out += QByteArray::number(o).rightJustified(10, '0') + " 00000 n \n";
-    out += "trailer\n<< /Size " + QByteArray::number(objects.size() + 1) + " /Root 1 0 R >>\nstartxref\n" +
-           QByteArray::number(xref) + "\n%%EOF\n";
-    return out;
+    return PdfFromObjects(objects);
 }
 
 inline QByteArray Stream(const QByteArray& dict, const QByteArray& data) {

@@ -3,8 +3,9 @@
 // DIR/<file base name>-<page>.png the way a viewer does: through the C render entry into a bitmap
 // at the exact scale of the resolution,
 // or with --qt-device through the Qt render device painting into an image; the form layer draws
-// the widgets on either (--no-forms leaves the form layer out: the page render alone). N pages at
-// a time (default: one per core).
+// the widgets on either (--no-forms leaves the form layer out: the page render alone;
+// --whole-pixels draws the bitmap at the nearest whole-pixel page size, as the Qt device does). N
+// pages at a time (default: one per core).
 // --print renders as the controller does for printing and export: the printing flag, the
 // annotations and the form layer, in the layer states of the view, or with --layers print or
 // --layers export in each group's print or export state.
@@ -97,6 +98,8 @@ int PdfProbe_render(const PdfProbeArgs& input) {
     PdfProbeLoader loader(args);
     bool qtDevice = PdfProbeTakeSwitch(args, "--qt-device");
     const bool noForms = PdfProbeTakeSwitch(args, "--no-forms");
+    // The page at the nearest whole-pixel size of the resolution, as the Qt device draws it.
+    const bool wholePixels = PdfProbeTakeSwitch(args, "--whole-pixels");
     const bool print = PdfProbeTakeSwitch(args, "--print");
     std::string layersText;
     const bool hasLayers = PdfProbeTakeOption(args, "--layers", &layersText);
@@ -104,13 +107,13 @@ int PdfProbe_render(const PdfProbeArgs& input) {
     const int layerMode = layersText == "print" ? 2 : layersText == "export" ? 1 : 0;
     if ((hasLayers && (!print || layerMode == 0)) || (print && qtDevice))
         return PdfProbeUsage("pdfprobe render FILE --dpi D [--pages A-B] --out DIR [--qt-device | --print "
-                             "[--layers print|export]] [--no-forms] [--jobs N]");
+                             "[--layers print|export]] [--no-forms] [--whole-pixels] [--jobs N]");
     std::string jobsText;
     const bool hasJobs = PdfProbeTakeOption(args, "--jobs", &jobsText);
     const int jobs = hasJobs ? atoi(jobsText.c_str()) : PdfProbeDefaultJobs();
     if (args.size() != 1 || !hasDpi || !hasOut || outDir.empty() || jobs < 1)
         return PdfProbeUsage("pdfprobe render FILE --dpi D [--pages A-B] --out DIR [--qt-device | --print "
-                             "[--layers print|export]] [--no-forms] [--jobs N]");
+                             "[--layers print|export]] [--no-forms] [--whole-pixels] [--jobs N]");
     double dpi = atof(dpiText.c_str());
     if (!(dpi > 0 && dpi <= 2400)) {
         fprintf(stderr, "pdfprobe: the resolution must be between 0 and 2400 dpi\n");
@@ -181,7 +184,7 @@ int PdfProbe_render(const PdfProbeArgs& input) {
         } else if (qtDevice)
             image = RenderThroughQtDevice(drawForm, page, width, height, sizeX, sizeY);
         else
-            image = RenderThroughBitmap(drawForm, page, width, height, dpi / 72);
+            image = RenderThroughBitmap(drawForm, page, width, height, wholePixels ? 0 : dpi / 72, sizeX, sizeY);
         FORM_OnBeforeClosePage(page, form);
         FPDF_ClosePage(page);
         if (image.isNull())

@@ -4,7 +4,7 @@
 mutool alone, next to how many pdftoppm pages match mutool.
 
 Usage: corpus_render.py PDFPROBE CORPUS_DIR SHARED_TOOLS_DIR WORK_DIR [--dpi D] [--jobs N]
-       [--qt-device] [--no-forms] [--compare-with DIR] [--only FILE ...]
+       [--qt-device] [--no-forms] [--whole-pixels] [--compare-with DIR] [--only FILE ...]
 Reference renders are cached in WORK_DIR (kept between runs); our renders are redone. --only
 takes just the files named (a batch of a data-driven test), whose counts the caller adds up.
 The last line is machine-readable: "RESULT pages=N either=E mutool=M baseline=B crashes=C
@@ -52,12 +52,14 @@ def reference(pdf, tools, work, dpi):
     shutil.rmtree(tmp, ignore_errors=True)
     open(stamp, 'w').close()
 
-def ours(pdf, probe, out, dpi, qt, no_forms):
+def ours(pdf, probe, out, dpi, qt, no_forms, whole=False):
     cmd = [probe, 'render', pdf, '--dpi', str(dpi), '--pages', '1-2', '--out', out]
     if qt:
         cmd.append('--qt-device')
     if no_forms:
         cmd.append('--no-forms')
+    if whole:
+        cmd.append('--whole-pixels')
     rc = run(cmd, 120)
     return pdf, rc
 
@@ -68,6 +70,7 @@ def main():
     ap.add_argument('--jobs', type=int, default=4)
     ap.add_argument('--qt-device', action='store_true')
     ap.add_argument('--no-forms', action='store_true', help='the page render alone, without the form layer')
+    ap.add_argument('--whole-pixels', action='store_true', help='the page at the nearest whole-pixel size')
     ap.add_argument('--compare-with', help='compare our pages with this folder instead of the references')
     ap.add_argument('--only', nargs='+', help='these corpus files only')
     a = ap.parse_args()
@@ -75,7 +78,8 @@ def main():
     work = os.path.join(a.work, f'dpi{a.dpi}')
     for d in ('mutool', 'poppler', 'stamps'):
         os.makedirs(os.path.join(work, d), exist_ok=True)
-    out = os.path.join(work, ('ours-qt' if a.qt_device else 'ours') + ('-plain' if a.no_forms else ''))
+    out = os.path.join(work, ('ours-qt' if a.qt_device else 'ours') + ('-plain' if a.no_forms else '') +
+                       ('-whole' if a.whole_pixels else ''))
     if a.only:
         pdfs = sorted(a.only)
         os.makedirs(out, exist_ok=True)
@@ -92,7 +96,7 @@ def main():
     crashes = []
     with concurrent.futures.ThreadPoolExecutor(a.jobs) as pool:
         list(pool.map(lambda p: reference(p, a.tools, work, a.dpi), pdfs))
-        for pdf, rc in pool.map(lambda p: ours(p, a.probe, out, a.dpi, a.qt_device, a.no_forms), pdfs):
+        for pdf, rc in pool.map(lambda p: ours(p, a.probe, out, a.dpi, a.qt_device, a.no_forms, a.whole_pixels), pdfs):
             # 0 rendered, 1 a page failed, 10+ load code; anything else is a crash or a hang.
             if rc not in (0, 1) and not 10 <= rc < 20:
                 crashes.append((pdf, rc))

@@ -93,15 +93,18 @@ private slots:
                  qPrintable(QString("pages matching mutool: %1%, pdftoppm against mutool: %2%").arg(mutool).arg(baseline)));
     }
 
-    // Compares with the bitmap device's pages of the rows above.
+    // Compares with the bitmap device drawing the same pages at the Qt device's whole-pixel page
+    // size (the rows above draw at the exact scale).
     void qtDeviceMatchesBitmapDevice_data() { AddCorpusRows(kFilesPerRow); }
     void qtDeviceMatchesBitmapDevice() {
         QFETCH(QStringList, files);
         CheckCorpusBatch(files);
         Counts counts;
         QString log;
-        QVERIFY2(Run({"--qt-device", "--compare-with", PARDEEL_BINARY_DIR "/render-corpus/dpi50/ours"}, files, &counts,
-                     &log),
+        QVERIFY2(Run({"--whole-pixels"}, files, &counts, &log), qPrintable(log.right(2000)));
+        counts = Counts();
+        QVERIFY2(Run({"--qt-device", "--compare-with", PARDEEL_BINARY_DIR "/render-corpus/dpi50/ours-whole"}, files,
+                     &counts, &log),
                  qPrintable(log.right(2000)));
         m_QtDevice += counts;
         QVERIFY2(counts.crashes == 0, qPrintable(log.right(2000)));
