@@ -360,13 +360,14 @@ private slots:
         // The outside render draws at the exact scale, the page view at the whole-pixel size of
         // the zoom: on a page of fractional size the content is shifted by under a pixel.
         QVERIFY2(renderDiff < 4.0, qPrintable(QString::number(renderDiff)));
-        // The screen paint at zoom 1, whole and in exposed parts, shows the same page.
+        // The screen paint at zoom 1, whole and in exposed parts, shows the same page (with the
+        // same sub-pixel shift).
         const QImage shot = page->grab().toImage();
         const QRect shown = shot.rect().intersected(reference.rect());
         QVERIFY2(shown.width() >= reference.width() - 2 && shown.height() >= reference.height() - 2,
                  qPrintable(QString("shown %1x%2, reference %3x%4").arg(shot.width()).arg(shot.height()).arg(reference.width()).arg(reference.height())));
         const double shotDiff = MeanDifference(shot.copy(shown), reference.copy(shown));
-        QVERIFY2(shotDiff < 3.0, qPrintable(QString::number(shotDiff)));
+        QVERIFY2(shotDiff < 4.0, qPrintable(QString::number(shotDiff)));
         QImage parts(page->size(), QImage::Format_RGB32);
         parts.fill(Qt::red);
         const int w = page->width(), h = page->height();
