@@ -2,6 +2,7 @@
 // its images decode, without a crash, a hang or an unbounded allocation. Run under the
 // sanitizers too.
 #include <QtConcurrent/QtConcurrentMap>
+#include <QThreadPool>
 #include <QtTest>
 
 #include <algorithm>
@@ -85,6 +86,9 @@ Outcome ParseFile(const QString& path) {
 class TestPageCorpus : public QObject {
     Q_OBJECT
 private slots:
+    // The pool's threads end before the process does, so the per-thread state the crypto
+    // library keeps for them is freed rather than reported as leaked.
+    void cleanupTestCase() { QThreadPool::globalInstance()->waitForDone(); }
     void initTestCase();
     void everyPageParses_data() { AddCorpusRows(40); }
     void everyPageParses();

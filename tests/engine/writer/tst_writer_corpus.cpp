@@ -2,6 +2,7 @@
 // (with and without object streams) must be clean with the same page count, and an incremental
 // update must keep the original bytes as an exact prefix (and be clean too).
 #include <QtConcurrent/QtConcurrentMap>
+#include <QThreadPool>
 #include <QtTest>
 
 #include <atomic>
@@ -161,7 +162,12 @@ class TestWriterCorpus : public QObject {
     Q_OBJECT
 private slots:
     void initTestCase();
-    void cleanupTestCase() { FPDF_DestroyLibrary(); }
+    // The pool's threads end first, so the per-thread state the crypto library keeps for them
+    // is freed rather than reported as leaked.
+    void cleanupTestCase() {
+        QThreadPool::globalInstance()->waitForDone();
+        FPDF_DestroyLibrary();
+    }
     void saveCleanFiles_data() { AddCorpusRows(40); }
     void saveCleanFiles();
     void someFilesChecked();

@@ -3,6 +3,7 @@
 // the same number of annotations on each page, and incremental updates that keep the original
 // bytes or fail with the documented reason.
 #include <QtConcurrent/QtConcurrentMap>
+#include <QThreadPool>
 #include <QtTest>
 
 #include "tests/engine/writer/writer_test_util.h"
@@ -89,6 +90,9 @@ struct RoundTrip {
 class TestWriterRobustness : public QObject {
     Q_OBJECT
 private slots:
+    // The pool's threads end before the process does, so the per-thread state the crypto
+    // library keeps for them is freed rather than reported as leaked.
+    void cleanupTestCase() { QThreadPool::globalInstance()->waitForDone(); }
     void roundTripEveryCorpusFile_data() { AddCorpusRows(40); }
     void roundTripEveryCorpusFile();
 };
