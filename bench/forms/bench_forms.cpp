@@ -4,12 +4,12 @@
 // form-fill environment.
 // Usage: bench_forms [--dpi D] [FILE...]
 #include <QCoreApplication>
-#include <QDirIterator>
 #include <QElapsedTimer>
 #include <QProcess>
 #include <cstdio>
 #include <cstring>
 
+#include "bench/common/render_bench.h"
 #include "engine/api/fpdf_formfill.h"
 #include "engine/api/fpdf_render.h"
 #include "engine/api/fpdfview.h"
@@ -69,24 +69,9 @@ int DrawOurs(const QString& file, double dpi) {
 int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
     QStringList args = app.arguments().mid(1);
-    double dpi = 150;
-    int k = args.indexOf("--dpi");
-    if (k >= 0 && k + 1 < args.size()) {
-        dpi = args[k + 1].toDouble();
-        args.removeAt(k + 1);
-        args.removeAt(k);
-    }
+    const double dpi = TakeDpiOption(args, 150);
     FPDF_InitLibrary();
-    QStringList files = args;
-    if (files.isEmpty()) {
-        QDirIterator it(PARDEEL_CORPUS_DIR, {"*.pdf"}, QDir::Files, QDirIterator::Subdirectories);
-        while (it.hasNext()) {
-            const QString f = it.next();
-            if (HasAcroForm(f))
-                files << f;
-        }
-        files.sort();
-    }
+    const QStringList files = BenchFiles(args, HasAcroForm);
     qint64 ours = 0, theirs = 0;
     int pages = 0;
     for (const QString& f : files) {

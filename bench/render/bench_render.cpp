@@ -2,12 +2,12 @@
 // device and with `mutool draw` in the same run, and prints the ratio of the total times.
 // Usage: bench_render [--dpi D] [FILE...]
 #include <QCoreApplication>
-#include <QDirIterator>
 #include <QElapsedTimer>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <cstdio>
 
+#include "bench/common/render_bench.h"
 #include "engine/api/fpdf_render.h"
 #include "engine/api/fpdfview.h"
 #include "engine/page/cfx_dibitmap.h"
@@ -59,20 +59,8 @@ int RenderOurs(const QString& file, double dpi) {
 int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
     QStringList args = app.arguments().mid(1);
-    double dpi = 150;
-    int k = args.indexOf("--dpi");
-    if (k >= 0 && k + 1 < args.size()) {
-        dpi = args[k + 1].toDouble();
-        args.removeAt(k + 1);
-        args.removeAt(k);
-    }
-    QStringList files = args;
-    if (files.isEmpty()) {
-        QDirIterator it(PARDEEL_CORPUS_DIR, {"*.pdf"}, QDir::Files, QDirIterator::Subdirectories);
-        while (it.hasNext())
-            files << it.next();
-        files.sort();
-    }
+    const double dpi = TakeDpiOption(args, 150);
+    const QStringList files = BenchFiles(args);
     QTemporaryDir tmp;
     qint64 ours = 0, theirs = 0;
     int pages = 0;

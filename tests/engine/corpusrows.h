@@ -19,12 +19,12 @@ inline QStringList CorpusFiles() {
     return files;
 }
 
-// The column "files" (QStringList) with one row per batch of at most perRow files, named after
-// the batch's first file. A missing or empty corpus gives one row without files, which the
-// test fails with CheckCorpusBatch: a corpus test that finds nothing must not pass.
-inline void AddCorpusRows(int perRow) {
+// The column "files" (QStringList) with one row per batch of at most perRow files (every corpus
+// file, or the corpus files given), named after the batch's first file. A missing or empty
+// corpus gives one row without files, which the test fails with CheckCorpusBatch: a corpus test
+// that finds nothing must not pass.
+inline void AddCorpusRows(int perRow, const QStringList& files = CorpusFiles()) {
     QTest::addColumn<QStringList>("files");
-    const QStringList files = CorpusFiles();
     if (files.isEmpty()) {
         QTest::newRow("no corpus") << QStringList();
         return;

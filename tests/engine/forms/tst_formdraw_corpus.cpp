@@ -61,19 +61,7 @@ class TestFormDrawCorpus : public QObject {
     int m_Forms = 0;
 
 private slots:
-    void formLayerAgainstReferences_data() {
-        QTest::addColumn<QStringList>("files");
-        const QStringList files = AcroFormFiles(CorpusFiles());
-        if (files.isEmpty()) {
-            QTest::newRow("no forms in the corpus") << QStringList();
-            return;
-        }
-        const QDir corpus(QStringLiteral(PARDEEL_CORPUS_DIR));
-        for (int i = 0; i < files.size(); i += kFilesPerRow) {
-            const QStringList batch = files.mid(i, kFilesPerRow);
-            QTest::newRow(qPrintable(corpus.relativeFilePath(batch.first()))) << batch;
-        }
-    }
+    void formLayerAgainstReferences_data() { AddCorpusRows(kFilesPerRow, AcroFormFiles(CorpusFiles())); }
     void formLayerAgainstReferences() {
         QFETCH(QStringList, files);
         CheckCorpusBatch(files);
