@@ -670,6 +670,14 @@ def main():
                                 'document')})
     save(p)
 
+    # A document listed twice by the sequence, with a page listed twice.
+    p = Package('repeated')
+    simple_doc(p, [path(rect(50, 50, 100, 100), fill='#FF000000')])
+    doc, pages = p.docs[0]
+    p.docs = [(doc, pages * 2)] * 2
+    p.expect.update(pages=1, sizes=[[612, 792]])
+    save(p)
+
     # Realistic package of 60 pages.
     p = Package('realistic')
     add_resources(p)

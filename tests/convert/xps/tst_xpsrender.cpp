@@ -89,7 +89,7 @@ private slots:
 
     void package_data() {
         QTest::addColumn<QString>("name");
-        for (const char* n : {"minimal", "features", "sequence", "badpages", "hostile", "realistic"})
+        for (const char* n : {"minimal", "features", "sequence", "repeated", "badpages", "hostile", "realistic"})
             QTest::newRow(n) << QString(n);
     }
     void package() {

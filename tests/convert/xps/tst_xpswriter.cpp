@@ -257,12 +257,33 @@ private slots:
             // alpha 0 writes nothing; alpha 0.5 a fill alpha of 128
             device.FillPath(square, false, Matrix6(), &kDeviceRGB, clear, 0);
             device.FillPath(square, false, Matrix6(), &kDeviceRGB, blue, 0.5f);
+            // an image turned by 45 degrees is drawn upright over its bounding box, whole units
+            QImage image(4, 4, QImage::Format_RGB32);
+            image.fill(Qt::red);
+            const Matrix6 turned = Matrix6::Scale(100, 100).Then(Matrix6{0.70710678f, 0.70710678f, -0.70710678f,
+                                                                          0.70710678f, 200, 200});
+            device.FillImage(image, turned, true, true);
             content = page.Finish(&closed);
         }
         QVERIFY(closed);
         QVERIFY2(!content.contains("0.75") && !content.contains("0.62"), content.constData());
         QVERIFY2(content.contains("0 0 1  scn"), content.constData());
         QCOMPARE(ReadFile(out).count("/ca 0.5020 /CA 1 >>"), 1);
+        // the box from (129, 200) to (271, 342) units, in points, with no rotation left
+        QVERIFY2(content.contains("26.6250000 0 0 26.6250000 96.7500000 150 cm\n4 0 0 -4 0 4 cm"), content.constData());
+    }
+
+    void fontKeys_data() {
+        QTest::addColumn<QByteArray>("part");
+        QTest::addColumn<QByteArray>("key");
+        QTest::newRow("obfuscated") << QByteArray("/Resources/Fonts/ABC.odttf") << QByteArray("ABC");
+        QTest::newRow("suffix in capitals kept") << QByteArray("/Resources/Fonts/ABC.ODTTF") << QByteArray("ABC.ODTTF");
+        QTest::newRow("plain font") << QByteArray("/Fonts/x.ttf") << QByteArray("x.ttf");
+    }
+    void fontKeys() {
+        QFETCH(QByteArray, part);
+        QFETCH(QByteArray, key);
+        QCOMPARE(XpsFontKey(part), key);
     }
 
     void tileGrid_data() {
