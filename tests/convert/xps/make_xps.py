@@ -11,6 +11,7 @@ import json, os, random, struct, sys, zipfile, io
 DEJAVU = '/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf'
 DEJAVU_BOLD = '/usr/share/fonts/truetype/dejavu/DejaVuSans-Bold.ttf'
 LIBERATION = '/usr/share/fonts/truetype/liberation2/LiberationSerif-Regular.ttf'
+CFF_FONT = '/usr/share/fonts/opentype/urw-base35/C059-Roman.otf'
 NS = 'http://schemas.microsoft.com/xps/2005/06'
 REL_FIXED = 'http://schemas.microsoft.com/xps/2005/06/fixedrepresentation'
 REL_CORE = 'http://schemas.openxmlformats.org/package/2006/relationships/metadata/core-properties'
@@ -676,6 +677,15 @@ def main():
     doc, pages = p.docs[0]
     p.docs = [(doc, pages * 2)] * 2
     p.expect.update(pages=1, sizes=[[612, 792]])
+    save(p)
+
+    # A glyph run in a font with CFF outlines is drawn as shapes: seen, but not extractable.
+    p = Package('cff')
+    add_resources(p)
+    p.parts['Resources/Fonts/C059-Roman.otf'] = open(CFF_FONT, 'rb').read()
+    simple_doc(p, [glyphs('/Resources/Fonts/C059-Roman.otf', 40, 50, 100, 'Drawn as outlines')
+                   + glyphs('/Resources/Fonts/DejaVuSans.ttf', 20, 50, 200, 'Extractable text')])
+    p.expect.update(pages=1, sizes=[[612, 792]], texts=['Extractable text'], absent_text='outlines')
     save(p)
 
     # Realistic package of 60 pages.

@@ -89,7 +89,7 @@ private slots:
 
     void package_data() {
         QTest::addColumn<QString>("name");
-        for (const char* n : {"minimal", "features", "sequence", "repeated", "badpages", "hostile", "realistic"})
+        for (const char* n : {"minimal", "features", "sequence", "repeated", "cff", "badpages", "hostile", "realistic"})
             QTest::newRow(n) << QString(n);
     }
     void package() {
@@ -144,6 +144,10 @@ private slots:
                 from = at + piece.size();
             }
         }
+
+        const QString absent = expect.value("absent_text").toString();
+        if (!absent.isEmpty())
+            QVERIFY(!QString::fromUtf8(RunTool("pdftotext", {pdf, "-"})).contains(absent));
 
         const QJsonArray outline = expect.value("outline").toArray();
         if (!outline.isEmpty()) {
