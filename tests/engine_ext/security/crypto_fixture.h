@@ -71,6 +71,11 @@ inline bool HaveProgram(const QString& name) {
     return !QStandardPaths::findExecutable(name).isEmpty();
 }
 
+// pdfsig and the tools that make its certificate database.
+inline bool HaveNssTools() {
+    return HaveProgram("certutil") && HaveProgram("pk12util") && HaveProgram("pdfsig");
+}
+
 // The identities the fixture makes, by file base name.
 struct Identity {
     const char* name;
@@ -170,6 +175,19 @@ public:
         QDir dir(CertificateStore::IdentitiesFolder());
         for (const QString& f : dir.entryList(QDir::Files))
             dir.remove(f);
+    }
+
+    // An NSS database in `dir` for pdfsig that trusts the root and holds the named identities.
+    bool MakeNssDatabase(const QString& dir, const QStringList& identities) const {
+        const QString db = "sql:" + dir;
+        if (!QDir().mkpath(dir) || !Run("certutil", {"-N", "-d", db, "--empty-password"}) ||
+            !Run("certutil", {"-A", "-d", db, "-n", "testroot", "-t", "CT,C,C", "-i", File("root.pem")}))
+            return false;
+        for (const QString& name : identities) {
+            if (!Run("pk12util", {"-i", File(name + ".p12"), "-d", db, "-W", kPassphrase}))
+                return false;
+        }
+        return true;
     }
 
     QString File(const QString& name) const { return m_Work + "/" + name; }
