@@ -401,6 +401,25 @@ private slots:
                  text.constData());
         Run(Pdfprobe(), {"info", encrypted}, &text);
         QVERIFY2(text.contains("Load code: 5"), text.constData());
+
+        // Password security: AES-256 as revision 6 unless a cipher is named.
+        if (!HaveProgram("qpdf"))
+            QSKIP("qpdf is not installed");
+        struct Cipher {
+            const char* option;
+            const char* revision;
+        };
+        for (const Cipher& c : {Cipher{nullptr, "R = 6"}, Cipher{"rc4-40", "R = 2"}, Cipher{"rc4-128", "R = 3"},
+                                Cipher{"aes-128", "R = 4"}}) {
+            const QString out = m_Out.filePath(QString("probe-%1.pdf").arg(c.option ? c.option : "default"));
+            QStringList args = {"encrypt", Corpus("samples/001-trivial/minimal-document.pdf"), out, "--user", "u",
+                                "--owner", "o"};
+            if (c.option)
+                args << "--cipher" << c.option;
+            QVERIFY2(Run(Pdfprobe(), args, &text), text.constData());
+            QVERIFY(Run("qpdf", {"--password=o", "--show-encryption", out}, &text));
+            QVERIFY2(text.contains(c.revision), text.constData());
+        }
     }
 };
 
