@@ -109,7 +109,8 @@ public:
         m_Work = m_Home.path() + "/ca";
         QDir().mkpath(m_Work + "/newcerts");
         WriteAll(m_Work + "/index.txt", QByteArray());
-        WriteAll(m_Work + "/serial", "1001\n");
+        // Serials with letters, so that their case shows.
+        WriteAll(m_Work + "/serial", "7ACE1001\n");
         WriteAll(m_Work + "/ca.cnf",
                  "[ca]\ndefault_ca=testca\n[testca]\ndir=.\ndatabase=./index.txt\nnew_certs_dir=./newcerts\n"
                  "serial=./serial\ndefault_md=sha256\npolicy=anything\nunique_subject=no\ncopy_extensions=none\n"

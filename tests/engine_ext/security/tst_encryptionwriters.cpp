@@ -322,8 +322,10 @@ private slots:
         QVERIFY(WriteAll(out, "existing"));
         // B is not in the store; an upper-case serial matches nothing either.
         QVERIFY(!WriteCertificate(CorpusFiles().first(), out, {m_SerialA, m_SerialB}, 256));
-        QVERIFY(!WriteCertificate(CorpusFiles().first(), out, {m_SerialA.toUpper() + "0"}, 256));
-        QVERIFY(EncryptForRecipient("x", m_SerialA.toUpper()).isEmpty() || m_SerialA == m_SerialA.toUpper());
+        QVERIFY(m_SerialA != m_SerialA.toUpper());
+        QVERIFY(!EncryptForRecipient("x", m_SerialA).isEmpty());
+        QVERIFY(EncryptForRecipient("x", m_SerialA.toUpper()).isEmpty());
+        QVERIFY(!WriteCertificate(CorpusFiles().first(), out, {m_SerialA.toUpper()}, 256));
         QCOMPARE(ReadAll(out), QByteArray("existing"));
     }
 

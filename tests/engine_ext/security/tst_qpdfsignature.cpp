@@ -151,6 +151,15 @@ private slots:
         QCOMPARE(signedBytes.at(sig.range.at(2) - 1), '>');
         QCOMPARE(QByteArray::fromHex(signedBytes.mid(sig.range.at(1) + 1, sig.range.at(2) - sig.range.at(1) - 2)),
                  sig.contents);
+        // The range text took the placeholder's place without changing its length.
+        const QByteArray placeholder = QPDFSignature::ByteRangePlaceholder();
+        const int at = signedBytes.indexOf("/ByteRange", original.size());
+        QVERIFY(at > 0);
+        const QByteArray rangeText = "[ 0 " + QByteArray::number(sig.range.at(1)) + ' ' +
+                                     QByteArray::number(sig.range.at(2)) + ' ' + QByteArray::number(sig.range.at(3)) +
+                                     "] ";
+        QCOMPARE(signedBytes.mid(signedBytes.indexOf('[', at), placeholder.size()),
+                 rangeText.leftJustified(placeholder.size(), ' '));
 
         const Verdict v = VerifyFile(out);
         QCOMPARE(v.result, 1);
