@@ -37,22 +37,26 @@ public:
     void Draw(LeaderPaintContext&) override {}
 };
 
-// Two strokes from the tip, 30 degrees either side of the leader.
+// Two strokes from the tip at the spread either side of the leader; the open arrow truncates the
+// second stroke's end to whole pixels.
+void DrawTwoStrokes(LeaderPaintContext& c, double spread, bool wholeSecond) {
+    const int length = ArrowLength(c);
+    const QPointF p1 = Along(c, c.angle - spread, length);
+    QPointF p2 = Along(c, c.angle + spread, length);
+    if (wholeSecond)
+        p2 = QPointF(int(p2.x()), int(p2.y()));
+    const QPointF o = Origin(c);
+    c.path->lineTo(p1 - o);
+    c.path->moveTo(QPointF(c.tip) - o);
+    c.path->lineTo(p2 - o);
+    c.points << QPointF(c.tip) << p1 << p2;
+}
+
 class ArrowOpenArrow : public CalloutArrow {
 public:
     ArrowOpenArrow() : CalloutArrow(kLineEndingNames[LineEndingOpenArrow]) {}
     explicit ArrowOpenArrow(const char* name) : CalloutArrow(name) {}
-    void Draw(LeaderPaintContext& c) override {
-        const int length = ArrowLength(c);
-        const QPointF p1 = Along(c, c.angle - 30 * kDegree, length);
-        const QPointF raw2 = Along(c, c.angle + 30 * kDegree, length);
-        const QPointF p2(int(raw2.x()), int(raw2.y()));
-        const QPointF o = Origin(c);
-        c.path->lineTo(p1 - o);
-        c.path->moveTo(QPointF(c.tip) - o);
-        c.path->lineTo(p2 - o);
-        c.points << QPointF(c.tip) << p1 << p2;
-    }
+    void Draw(LeaderPaintContext& c) override { DrawTwoStrokes(c, 30 * kDegree, true); }
 };
 
 // A filled triangle with its point on the tip.
@@ -95,16 +99,7 @@ class ArrowButt : public CalloutArrow {
 public:
     ArrowButt() : CalloutArrow(kLineEndingNames[LineEndingButt]) {}
     explicit ArrowButt(const char* name) : CalloutArrow(name) {}
-    void Draw(LeaderPaintContext& c) override {
-        const int length = ArrowLength(c);
-        const QPointF p1 = Along(c, c.angle - 90 * kDegree, length);
-        const QPointF p2 = Along(c, c.angle + 90 * kDegree, length);
-        const QPointF o = Origin(c);
-        c.path->lineTo(p1 - o);
-        c.path->moveTo(QPointF(c.tip) - o);
-        c.path->lineTo(p2 - o);
-        c.points << QPointF(c.tip) << p1 << p2;
-    }
+    void Draw(LeaderPaintContext& c) override { DrawTwoStrokes(c, 90 * kDegree, false); }
 };
 
 class ArrowSlash : public ArrowButt {
