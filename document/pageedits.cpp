@@ -11,6 +11,15 @@
 #include "engine/text/cpdf_textpage.h"
 #include "engine_ext/docutil/docutil.h"
 
+CPDF_Array* ArrayOrNew(CPDF_Dictionary* dict, const CFX_ByteString& key) {
+    if (CPDF_Array* found = dict->GetArrayBy(key))
+        return found;
+    auto created = std::make_unique<CPDF_Array>();
+    CPDF_Array* raw = created.get();
+    dict->SetAt(key, std::move(created));
+    return raw;
+}
+
 bool ImportAnnotationToPage(CPDF_Page* page, CPDF_Document* document, CPDF_Dictionary* annot) {
     CPDF_Dictionary* pageDict = page ? page->GetFormDict() : nullptr;
     if (!annot || !document || !pageDict)
@@ -22,13 +31,7 @@ bool ImportAnnotationToPage(CPDF_Page* page, CPDF_Document* document, CPDF_Dicti
     // Everything the comment refers to comes along into this document.
     ImportObjectTree(raw, document);
     raw->SetAtReference("P", document, pageDict->GetObjNum());
-    CPDF_Array* annots = pageDict->GetArrayBy("Annots");
-    if (!annots) {
-        auto created = std::make_unique<CPDF_Array>();
-        annots = created.get();
-        pageDict->SetAt("Annots", std::move(created));
-    }
-    annots->AddReference(document, num);
+    ArrayOrNew(pageDict, "Annots")->AddReference(document, num);
     page->ClearRenderCache();
     return true;
 }

@@ -6,10 +6,15 @@
 
 #include "engine/core/fx_coordinates.h"
 
+class CFX_ByteString;
+class CPDF_Array;
 class CPDF_Dictionary;
 class CPDF_Document;
 class CPDF_Page;
 class IPDF_TextPage;
+
+// The array under the key, created empty (direct) when the dictionary has none.
+CPDF_Array* ArrayOrNew(CPDF_Dictionary* dict, const CFX_ByteString& key);
 
 // Adds a copy of the annotation (without its popup) to the page, with every object it refers to
 // brought into the document. False when nothing was added.

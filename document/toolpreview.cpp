@@ -202,7 +202,7 @@ void ToolPreviewPainter::DrawCallout() {
     painter_.setPen(QPen(line, 1));
     const QPoint knee((start_.x() + current_.x()) / 2, current_.y());
     if (LeaderPainter()) {
-        LeaderPainter()(&painter_, start_, knee, current_, arrowStyle, arrowSize, fill);
+        LeaderPainter()(&painter_, start_, knee, current_, arrowStyle, arrowSize, fill, zoom_);
     } else {
         painter_.drawLine(start_, knee);
         painter_.drawLine(knee, current_);

@@ -31,12 +31,12 @@ struct ToolStyle {
     double pathWidth = 1.0;
 };
 
-// Draws a callout's leader: start, knee and end with the line ending of the style and size,
-// filled with the colour. The page-object model installs the real one; without it the leader
-// is drawn as plain lines.
+// Draws a callout's leader: start, knee and end with the line ending of the style and size at
+// the start, filled with the colour, at the view's zoom. The page-object model installs the real
+// one; without it the leader is drawn as plain lines.
 using CalloutLeaderPainter =
     std::function<void(QPainter* painter, const QPoint& start, const QPoint& knee, const QPoint& end, int style,
-                       int size, const QColor& fill)>;
+                       int size, const QColor& fill, double zoom)>;
 
 class ToolPreviewPainter {
 public:

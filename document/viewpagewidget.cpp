@@ -11,6 +11,7 @@
 #include "document/pagedecorations.h"
 #include "document/pageedits.h"
 #include "document/pagetransforms.h"
+#include "document/pasteplacement.h"
 #include "document/qpdfdocument.h"
 #include "engine/doc/cpdf_annot.h"
 #include "engine/page/cpdf_page.h"
@@ -446,33 +447,123 @@ void ViewingPageWidget::DeleteAnnotationByObjNum(int objNum) {
     update();
 }
 
+namespace {
+
+// An image object of the document over the pixels, drawn over the unit square.
+std::unique_ptr<CPDF_ImageObject> MakeImageObject(CPDF_Document* document, const QImage& image) {
+    const bool alpha = image.hasAlphaChannel();
+    const QImage pixels = image.convertToFormat(alpha ? QImage::Format_ARGB32 : QImage::Format_RGB32);
+    CFX_DIBitmap bitmap;
+    if (!bitmap.Create(pixels.width(), pixels.height(), alpha ? FXDIB_Argb : FXDIB_Rgb32))
+        return nullptr;
+    for (int y = 0; y < pixels.height(); ++y)
+        memcpy(bitmap.GetScanline(y), pixels.constScanLine(y), size_t(pixels.width()) * 4);
+    auto engineImage = std::make_shared<CPDF_Image>(document);
+    if (!engineImage->SetImage(&bitmap, PDF_IMAGE_LOSSLESS_COMPRESS))
+        return nullptr;
+    auto object = std::make_unique<CPDF_ImageObject>();
+    object->DefaultStates();
+    object->m_pImage = engineImage;
+    return object;
+}
+
+}  // namespace
+
 void ViewingPageWidget::PlaceImageOnPage(const QImage& image, const QRect& sourceRect) {
     if (!enginePage_ || !document_ || image.isNull())
         return;
     const QRect part = sourceRect.isValid() ? sourceRect.intersected(image.rect()) : image.rect();
     if (part.isEmpty())
         return;
-    const bool alpha = image.hasAlphaChannel();
-    const QImage pixels = image.copy(part).convertToFormat(alpha ? QImage::Format_ARGB32 : QImage::Format_RGB32);
-    CFX_DIBitmap bitmap;
-    if (!bitmap.Create(pixels.width(), pixels.height(), alpha ? FXDIB_Argb : FXDIB_Rgb32))
-        return;
-    for (int y = 0; y < pixels.height(); ++y)
-        memcpy(bitmap.GetScanline(y), pixels.constScanLine(y), size_t(pixels.width()) * 4);
-    auto engineImage = std::make_shared<CPDF_Image>(document_);
-    if (!engineImage->SetImage(&bitmap, PDF_IMAGE_LOSSLESS_COMPRESS))
+    std::unique_ptr<CPDF_ImageObject> object = MakeImageObject(document_, image.copy(part));
+    if (!object)
         return;
     if (!enginePage_->IsParsed())
         enginePage_->ParseContent();
-    auto object = std::make_unique<CPDF_ImageObject>();
-    object->DefaultStates();
-    object->m_pImage = engineImage;
     const CFX_FloatRect box = PageBox();
     object->m_Matrix = CFX_Matrix(box.Width(), 0, 0, box.Height(), box.left, box.bottom);
     object->CalcBoundingBox();
     enginePage_->GetPageObjectList()->Append(std::move(object));
     objectsChanged_ = true;
     enginePage_->ClearRenderCache();
+    update();
+}
+
+QPointF ViewingPageWidget::CursorInView() const {
+    const QPoint p = mapFromGlobal(QCursor::pos());
+    const double z = zoom_ > 0 ? zoom_ : 1.0;
+    return QPointF(qRound(p.x() / z), qRound(p.y() / z));
+}
+
+void ViewingPageWidget::PasteObjectsAt(QVector<PageCopyRecord>& records, bool atCopyPosition) {
+    LoadShapes();
+    if (!enginePage_ || !document_ || records.isEmpty())
+        return;
+    ClearSelection();
+    const int rotation = GetRotation();
+    const CFX_FloatRect box = PageBox();
+    const PastePlan plan =
+        PlanPaste(records, CursorInView(), PageRectToView(box, rotation, box), !atCopyPosition);
+    bool objects = false, annots = false;
+    for (const PageCopyRecord& record : records) {
+        const QPointF centre = PastedItemCentre(record, plan);
+        if (record.pastedObject)
+            objects |= InsertPastedObject(enginePage_.get(), record, centre, rotation) >= 0;
+        else if (record.pastedAnnotation)
+            annots |= InsertPastedAnnotation(enginePage_.get(), document_, record, centre, rotation) != nullptr;
+    }
+    if (!objects && !annots)
+        return;
+    objectsChanged_ |= objects;
+    if (annots)
+        ReloadAnnotShapes();
+    if (controller_)
+        controller_->SetModified(true);
+    emit changeShapes(pageId_);
+    update();
+}
+
+void ViewingPageWidget::PasteImage(const QImage& image) {
+    LoadShapes();
+    if (!enginePage_ || !document_ || image.isNull())
+        return;
+    std::unique_ptr<CPDF_ImageObject> object = MakeImageObject(document_, image);
+    if (!object)
+        return;
+    if (!enginePage_->IsParsed())
+        enginePage_->ParseContent();
+    ClearSelection();
+    const int rotation = GetRotation();
+    const CFX_FloatRect box = PageBox();
+    const QSizeF size = PastedImageSize(image);
+    const QRectF page = PageRectToView(box, rotation, box);
+    const double z = zoom_ > 0 ? zoom_ : 1.0;
+    // The image stands upright on the page as shown.
+    const QSizeF shown = rotation % 2 ? size.transposed() : size;
+    const QPointF centre = PastePosition(shown, CursorInView(), page.size(), z) / z;
+    double x1 = 0, y1 = 0, x2 = 0, y2 = 0;
+    DeviceToPdfPoint(centre - QPointF(shown.width() / 2, shown.height() / 2), x1, y1, rotation, 1.0, box);
+    DeviceToPdfPoint(centre + QPointF(shown.width() / 2, shown.height() / 2), x2, y2, rotation, 1.0, box);
+    CFX_FloatRect placed(float(std::min(x1, x2)), float(std::min(y1, y2)), float(std::max(x1, x2)),
+                         float(std::max(y1, y2)));
+    // The unit square turned with the page, so the image's top row is at the top as shown.
+    CFX_Matrix turn;
+    switch (rotation & 3) {
+    case 1: turn = CFX_Matrix(0, 1, -1, 0, 1, 0); break;
+    case 2: turn = CFX_Matrix(-1, 0, 0, -1, 1, 1); break;
+    case 3: turn = CFX_Matrix(0, -1, 1, 0, 0, 1); break;
+    default: break;
+    }
+    CFX_Matrix matrix = turn;
+    matrix.Concat(CFX_Matrix(placed.Width(), 0, 0, placed.Height(), placed.left, placed.bottom));
+    object->m_Matrix = matrix;
+    object->CalcBoundingBox();
+    enginePage_->GetPageObjectList()->Append(std::move(object));
+    objectsChanged_ = true;
+    enginePage_->ClearRenderCache();
+    if (controller_)
+        controller_->SetModified(true);
+    emit changeShapes(pageId_);
     update();
 }
 

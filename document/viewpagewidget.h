@@ -56,6 +56,10 @@ public:
     bool AddFormObject(std::unique_ptr<CPDF_FormObject>& form, const QPointF* point,
                        const DecorationPlacement* placement, const QRectF* target, double referenceLine) override;
     bool RemoveDecorations(int position, const QString& key, int kind) override;
+    // Pasted copy records and images go onto the engine page (pasteplacement.h); text needs the
+    // page view's in-place editor.
+    void PasteObjectsAt(QVector<PageCopyRecord>& records, bool atCopyPosition) override;
+    void PasteImage(const QImage& image) override;
     bool HasDecoration(int kind) override;
     void PrepareSave(FontSubsetCollection& subsets, bool keepTextEditor) override;
     // Renders for printing and export (viewpagewidget_render.cpp).
@@ -83,6 +87,8 @@ private:
     bool EnsureTextFind();
     void ReleaseTextPage();
     CFX_FloatRect PageBox() const;
+    // The cursor in view units (page-widget pixels over the zoom, rounded).
+    QPointF CursorInView() const;
     QRect PageRectToScreen(const CFX_FloatRect& rect, double zoom) const;
     bool StartFind(const QString& text, int flags);
     bool FillFromFind(search_st_t& hit, const QString& text);

@@ -27,6 +27,7 @@
 #include "pageview/docpage.h"
 #include "panels/mainwindowpanels.h"
 #include "platform/system/paths.h"
+#include "shapes/calloutarrow.h"
 #include "tabs/appsession.h"
 #include "tabs/pdfbookmark.h"
 
@@ -155,6 +156,8 @@ int main(int argc, char** argv) {
     FPDF_InitLibrary();
     // Every page of every document is shown and edited through the page view.
     InstallDocPageFactory();
+    // The drawing tools' callout preview draws its line ending with the page-object model's painter.
+    InstallCalloutLeaderPainter();
     MainWindow::SetPasswordPrompt([](QWidget* parent, const QString& path, QString& password) {
         PasswordOpenDialog dialog(parent);
         dialog.SetFileName(path);

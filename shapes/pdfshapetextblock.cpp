@@ -331,3 +331,31 @@ bool TextBlockBuilder::Adjacent(PdfShapeText* t, PdfShapeText* s) {
         return false;
     return finalTest();
 }
+
+int RemoveTextBlocks(QList<PDFShape*>& shapes, TextBlockPageState& state) {
+    state.builder.reset();
+    for (int i = shapes.size() - 1; i >= 0; --i) {
+        if (shapes[i] && shapes[i]->IsTextBlock())
+            delete shapes.takeAt(i);
+    }
+    return shapes.size();
+}
+
+int BuildTextBlocks(QList<PDFShape*>& shapes, TextBlockPageState& state, bool force) {
+    const int left = RemoveTextBlocks(shapes, state);
+    if (!((state.blockMode && state.editMode == 1) || force))
+        return left;
+    state.builder = std::make_unique<TextBlockBuilder>(force);
+    state.builder->Build(shapes, state.matchFontNames);
+    const int count = state.builder->GetBlockCount();
+    for (int i = 0; i < count; ++i) {
+        QList<PdfShapeText*> texts;
+        QList<QList<PdfShapeText*>> lines;
+        QList<int> indexes;
+        state.builder->GetBlockData(i, &texts, &lines, &indexes);
+        auto* block = new PDFShape_TextBlock(state.pageBox, state.largeGrips, state.zoom, state.rotation);
+        block->SetContent(texts, lines, indexes);
+        shapes.append(block);
+    }
+    return count;
+}

@@ -5,6 +5,8 @@
 #include <QList>
 #include <QRectF>
 
+#include <memory>
+
 #include "shapes/pdfshape.h"
 
 class PdfShapeText;
@@ -74,3 +76,23 @@ private:
     bool loose = false;
     QRectF anchorRect;
 };
+
+// The page view's text blocks over its shape list. The page view holds the builder of the last
+// build and passes its own state; the block shapes are owned by the list.
+struct TextBlockPageState {
+    std::unique_ptr<TextBlockBuilder> builder;
+    bool blockMode = false;       // the page view's "edit text as blocks" flag
+    int editMode = 0;
+    bool matchFontNames = false;  // the page view's changeFont flag
+    const CFX_FloatRect* pageBox = nullptr;
+    unsigned char largeGrips = 0;
+    double zoom = 1.0;
+    int rotation = 0;
+};
+
+// Deletes the builder and every text-block shape of the list; returns the shapes left.
+int RemoveTextBlocks(QList<PDFShape*>& shapes, TextBlockPageState& state);
+// Rebuilds the blocks: removes the old ones, then, in text-block mode with EditMode 1 or when
+// forced (the grouping then loose), groups the text shapes and appends one block shape per
+// group. Returns the number of blocks built, or the shapes left when none is built.
+int BuildTextBlocks(QList<PDFShape*>& shapes, TextBlockPageState& state, bool force);

@@ -14,6 +14,23 @@ namespace {
 std::map<int, int> g_counts;
 QMap<QString, int> g_unknown;
 
+QString SharedTool(const QString& name) {
+    return qEnvironmentVariable("PARDEEL_SHARED_DIR", QStringLiteral(PARDEEL_CORPUS_DIR "/..")) + "/tools/" + name;
+}
+
+QString ReferenceRenderTool() {
+    return SharedTool("reference-render.sh");
+}
+
+// Whether the page images of two folders match by the shared comparison tool.
+// The annotations are small against the page: at most 0.2% of the pixels may differ.
+bool RendersMatch(const QString& refDir, const QString& outDir, QString* report) {
+    int code = -1;
+    *report = RunTool("/usr/bin/python3", {SharedTool("compare-renders.py"), "--max-diff", "0.002", refDir, outDir},
+                      &code);
+    return code == 0;
+}
+
 }  // namespace
 
 class TestAnnotCorpus : public QObject {
@@ -97,9 +114,10 @@ void TestAnnotCorpus::editsSaveCleanly_data() {
 }
 
 void TestAnnotCorpus::editsSaveCleanly() {
-    // Colour, opacity, border, texts, review state and field values of every annotation on the
-    // first page, each followed by its appearance rebuild; the saved file must satisfy qpdf and
-    // render in pdftoppm.
+    // Colour, opacity, border, texts, review state, note icon, and the colours, captions, values,
+    // options and default appearance of form fields: every annotation on the
+    // first page, each followed by its appearance rebuild; the saved file must satisfy qpdf, and
+    // mutool draw and pdftoppm must render its first page as we do.
     QFETCH(QString, file);
     const QString path = Corpus(file);
     if (!QFile::exists(path))
@@ -114,10 +132,14 @@ void TestAnnotCorpus::editsSaveCleanly() {
             if (shape->IsWidget()) {
                 shape->SetBackgroundColor(QColor(230, 240, 255));
                 shape->SetBorderColor(Qt::darkBlue);
-                if (shape->GetAnnotType() == AnnotTextField)
+                if (shape->GetAnnotType() == AnnotTextField) {
+                    shape->SetDA(Qt::darkRed, 11, "Helv");
                     shape->SetValue("edited");
-                else if (shape->GetAnnotType() == AnnotComboBox || shape->GetAnnotType() == AnnotListBox)
-                    shape->SetSelectedIndex(0);
+                } else if (shape->GetAnnotType() == AnnotComboBox || shape->GetAnnotType() == AnnotListBox) {
+                    shape->SetOptions(1, {"First", "Second", "Third"}, {"1", "2", "3"});
+                } else if (shape->GetAnnotType() == AnnotButton) {
+                    shape->SetButtonCaption("Edited");
+                }
             } else if (shape->IsLink()) {
                 shape->SetColor(Qt::red);
                 shape->SetBorderStyle(1);
@@ -139,11 +161,26 @@ void TestAnnotCorpus::editsSaveCleanly() {
         QSKIP("qpdf is not installed");
     QVERIFY2(code == 0 || code == 3, qPrintable(check));
     const int qpdfCode = code;
-    RunTool("pdftoppm", {"-r", "20", "-png", "-singlefile", out, dir.filePath("page")}, &code);
-    QVERIFY(code == 0 || code == -1);
+    const QString ours = dir.filePath("ours"), mutool = dir.filePath("mutool"), poppler = dir.filePath("pdftoppm");
+    for (const QString& d : {ours, mutool, poppler})
+        QDir().mkpath(d);
+    const QString dpi = "50";
+    RunTool(QStringLiteral(PARDEEL_BINARY_DIR "/bin/pdfprobe"),
+            {"render", out, "--dpi", dpi, "--pages", "1-1", "--out", ours}, &code);
+    QCOMPARE(code, 0);
+    RunTool("/bin/sh", {ReferenceRenderTool(), out, mutool, dpi, "1-1"}, &code);
+    QCOMPARE(code, 0);
+    RunTool("pdftoppm", {"-cropbox", "-r", dpi, "-png", "-f", "1", "-l", "1", "-singlefile", out,
+                         poppler + "/edited-1"},
+            &code);
+    QCOMPARE(code, 0);
+    QString report;
+    QVERIFY2(RendersMatch(mutool, ours, &report), qPrintable("mutool: " + report));
+    QVERIFY2(RendersMatch(poppler, ours, &report), qPrintable("pdftoppm: " + report));
     Doc reopened(out);
     QCOMPARE(reopened.shapes.size(), edited);
-    qInfo().noquote() << file << ": " << edited << " annotations edited, qpdf exit" << qpdfCode << ", pdftoppm exit" << code;
+    qInfo().noquote() << file << ": " << edited << " annotations edited, qpdf exit" << qpdfCode
+                      << ", renders match mutool draw and pdftoppm";
 }
 
 void TestAnnotCorpus::cleanupTestCase() {

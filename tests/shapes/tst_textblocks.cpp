@@ -77,6 +77,49 @@ private slots:
         QCOMPARE(blockLines.size(), lines);
     }
 
+    // The page view's rebuild: blocks only in block mode with EditMode 1 or when forced, old
+    // blocks always removed first, forced grouping loose.
+    void pageRebuild_data() {
+        QTest::addColumn<bool>("blockMode");
+        QTest::addColumn<int>("editMode");
+        QTest::addColumn<bool>("force");
+        QTest::addColumn<int>("result");
+        QTest::addColumn<int>("blocks");
+        QTest::newRow("block mode, text editing") << true << 1 << false << 2 << 2;
+        QTest::newRow("block mode, other edit mode") << true << 0 << false << 2 << 0;
+        QTest::newRow("no block mode") << false << 1 << false << 2 << 0;
+        QTest::newRow("forced: loose, one block") << false << 0 << true << 1 << 1;
+    }
+    void pageRebuild() {
+        QFETCH(bool, blockMode);
+        QFETCH(int, editMode);
+        QFETCH(bool, force);
+        QFETCH(int, result);
+        QFETCH(int, blocks);
+        Texts page(Show(20, 250, 12, "ab") + Show(200, 250, 12, "cd"));
+        QCOMPARE(page.shapes.size(), 2);
+        TextBlockPageState state;
+        state.blockMode = blockMode;
+        state.editMode = editMode;
+        state.pageBox = &kBox;
+        auto countBlocks = [&] {
+            return int(std::count_if(page.shapes.begin(), page.shapes.end(),
+                                     [](PDFShape* s) { return s->IsTextBlock(); }));
+        };
+        for (int round = 0; round < 2; ++round) {
+            QCOMPARE(BuildTextBlocks(page.shapes, state, force), result);
+            QCOMPARE(countBlocks(), blocks);
+            QCOMPARE(page.shapes.size(), 2 + blocks);
+            QCOMPARE(bool(state.builder), blocks > 0);
+        }
+        if (blocks) {
+            auto* block = static_cast<PDFShape_TextBlock*>(page.shapes.last());
+            QCOMPARE(block->GetText(), force ? QString("abcd") : QString("cd"));
+        }
+        QCOMPARE(RemoveTextBlocks(page.shapes, state), 2);
+        QVERIFY(!state.builder);
+    }
+
     void blockShape() {
         Texts page(Show(20, 250, 12, "First line text") + Show(20, 232, 12, "2nd"));
         TextBlockBuilder builder(false);
