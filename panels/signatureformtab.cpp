@@ -4,6 +4,8 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QScopedValueRollback>
+#include <QTextCodec>
+#include <algorithm>
 #include <QToolButton>
 #include <QTreeWidget>
 
@@ -38,8 +40,22 @@ bool IsSignatureControl(const CPDF_FormControl* control) {
     return control && control->GetField() && control->GetField()->GetType() == CPDF_FormField::Sign;
 }
 
+// A text string of the signature value. Signing tools often write the signer's name as UTF-8
+// without a byte-order mark; such bytes are read as UTF-8 rather than as PDFDocEncoding.
 QString TextOf(const CPDF_Dictionary* dict, const char* key) {
-    return dict ? dict->GetUnicodeTextBy(key).ToQString() : QString();
+    if (!dict)
+        return QString();
+    const CFX_ByteString raw = dict->GetStringBy(key);
+    const QByteArray bytes(raw.c_str(), raw.GetLength());
+    const bool marked = bytes.startsWith("\xFE\xFF") || bytes.startsWith("\xFF\xFE");
+    const bool wide = std::any_of(bytes.begin(), bytes.end(), [](char c) { return uchar(c) >= 0x80; });
+    if (!marked && wide) {
+        QTextCodec::ConverterState state;
+        const QString text = QTextCodec::codecForName("UTF-8")->toUnicode(bytes.constData(), bytes.size(), &state);
+        if (state.invalidChars == 0 && state.remainingChars == 0)
+            return text;
+    }
+    return dict->GetUnicodeTextBy(key).ToQString();
 }
 
 }  // namespace

@@ -715,7 +715,7 @@ PNGS = {
     "open_dark_48": ("document-open", "dark", 48),
     "Keys-icon": ("keys", "normal", 48),
     # The search field's clear button and the blank face of its options button.
-    "close-icon-mono": ("remove-mono", "normal", 16),
+    "close-icon-mono": ("remove-mono", "disabled", 16),
     "empty": ("empty", "normal", 16),
 }
 

@@ -69,7 +69,8 @@ private slots:
             fixture_, pages, "/AcroForm << /Fields [1000 0 R 1002 0 R 1003 0 R 1004 0 R] /SigFlags 3 >>",
             {// a signed field whose widget is a separate kid: "T" and "V" come from the parent
              "<< /FT /Sig /T (Signer1) /V 1001 0 R /Kids [1005 0 R] >>",
-             "<< /Type /Sig /Filter /Adobe.PPKLite /Name (Jane Roe) /Reason (Approval) /Contents <3082AB> >>",
+             // the signer's name in UTF-8 without a byte-order mark, as signing tools write it
+             "<< /Type /Sig /Filter /Adobe.PPKLite /Name (Jan\xC5\x98 Roe) /Reason (Approval) /Contents <3082AB> >>",
              // a field no page lists
              "<< /FT /Sig /T (Orphan) /Type /Annot /Subtype /Widget /Rect [0 0 0 0] >>",
              // unsigned and nameless on page 1
@@ -90,7 +91,7 @@ private slots:
         QCOMPARE(Children(tree->topLevelItem(1)), QStringList{"Signature Location: Page 1"});
         QCOMPARE(Children(tree->topLevelItem(2)), QStringList{"Empty Location: Page 2"});
         QCOMPARE(Children(tree->topLevelItem(3)),
-                 (QStringList{"Signed by: Jane Roe", "Reason: Approval", "Location: Page 3", ""}));
+                 (QStringList{QString::fromUtf8("Signed by: Jan\u0158 Roe"), "Reason: Approval", "Location: Page 3", ""}));
         QVERIFY(!tree->topLevelItem(3)->isExpanded());
         QCOMPARE(o.panel->Entries().size(), 4);
         QCOMPARE(o.panel->Entries()[0].pageObjNum, -1);
