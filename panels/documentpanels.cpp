@@ -221,6 +221,9 @@ void DocumentPanels::Reload() {
     loading_ = false;
     attachments_->ClearRows();
     attachments_->LoadFromDocument(document->GetCPDFDocument(), true);
+    // Layers are edited only where the permissions allow changing the document.
+    if (CPDF_Document* engine = document->GetCPDFDocument())
+        layers_->SetReadOnly(!(engine->GetUserPermissions() & 0x8));
     layers_->SetDocument(document);
     if (panelTabs_->currentWidget() == signatures_)
         signatures_->Refresh();
