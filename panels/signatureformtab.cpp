@@ -278,30 +278,28 @@ void SignatureFormTab::itemClicked(QTreeWidgetItem* item, int) {
     delete_->setEnabled(CanDelete());
 }
 
+bool SignatureFormTab::ActOn(QTreeWidgetItem* item, cert_list_t& entry) {
+    if (busy_ || !item)
+        return false;
+    view_->setEnabled(true);
+    return EntryOfItem(item, entry);
+}
+
 void SignatureFormTab::itemDoubleClicked(QTreeWidgetItem* item, int) {
     cert_list_t entry;
-    if (busy_ || !item)
-        return;
-    view_->setEnabled(true);
-    if (EntryOfItem(item, entry))
+    if (ActOn(item, entry))
         emit ShowSignatureInfo(entry.objNum, entry.pageObjNum);
 }
 
 void SignatureFormTab::toolButton_view(bool) {
     cert_list_t entry;
-    if (busy_ || !tree_->currentItem())
-        return;
-    view_->setEnabled(true);
-    if (EntryOfItem(tree_->currentItem(), entry))
+    if (ActOn(tree_->currentItem(), entry))
         emit ShowSignatureInfo(entry.objNum, entry.pageObjNum);
 }
 
 void SignatureFormTab::toolButton_delete(bool) {
     cert_list_t entry;
-    if (busy_ || !tree_->currentItem())
-        return;
-    view_->setEnabled(true);
-    if (EntryOfItem(tree_->currentItem(), entry))
+    if (ActOn(tree_->currentItem(), entry))
         emit DeleteSignature(entry.objNum, entry.pageObjNum);
 }
 

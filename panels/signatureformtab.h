@@ -55,6 +55,8 @@ public slots:
 private:
     void FillTree();
     bool CanDelete() const;
+    // Unless busy, enables View for an item and reads its entry.
+    bool ActOn(QTreeWidgetItem* item, cert_list_t& entry);
     QString LocationText(const cert_list_t& entry) const;
 
     QPDFDocument* controller_ = nullptr;
