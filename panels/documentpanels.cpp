@@ -31,7 +31,10 @@
 #include "panels/dialogdeletepages.h"
 #include "panels/qbookmarkstree.h"
 #include "panels/dlggotopage.h"
+#include "panels/layerform.h"
 #include "panels/pagedragfile.h"
+#include "panels/searchformtab.h"
+#include "panels/signatureformtab.h"
 #include "panels/qthumbnailslist.h"
 #include "panels/thumbnailform.h"
 #include "tabs/qtabpage.h"
@@ -92,6 +95,38 @@ DocumentPanels::DocumentPanels(QTabPage* tab, bool attach) : QObject(tab), tab_(
     else
         panelTabs_->setTabText(attachmentsTab, tr("Attachment"));
     connect(attachments_, &QAttachment::openAttachFile, this, &DocumentPanels::OpenAttachFile);
+    auto addPanel = [this](QWidget* panel, const QString& icon, const QString& title) {
+        const int index = panelTabs_->addTab(panel, QString());
+        panelTabs_->setTabToolTip(index, title);
+        if (auto theme = ThemeManager::Instance())
+            theme->SetTabIcon(panelTabs_, index, ThemeManagerUtils::MakeTabIcon(icon));
+        else
+            panelTabs_->setTabText(index, title);
+    };
+    search_ = new SearchFormTab(nullptr);
+    addPanel(search_, QStringLiteral("find"), tr("Search"));
+    connect(search_, &SearchFormTab::searchAll, this, &DocumentPanels::SearchAll);
+    connect(search_, &SearchFormTab::GotoSearchResult, this, &DocumentPanels::GotoSearchResult);
+    connect(search_, &SearchFormTab::CreateNewRedact, this, &DocumentPanels::CreateNewRedact);
+    layers_ = new layerForm(nullptr);
+    addPanel(layers_, QStringLiteral("layers"), tr("Layers"));
+    connect(layers_, &layerForm::updateLayer, this, [this] { Document()->RepaintAllPages(); });
+    connect(layers_, &layerForm::removedLayer, this, [this](uint number) { Document()->RemoveLayerFromObjects(number); });
+    connect(layers_, &layerForm::changedTree, this, [this] { Document()->SetModified(true); });
+    connect(layers_, &layerForm::setDefaultLayer, this, [this](uint number) { Document()->SetDefaultLayer(number); });
+    signatures_ = new SignatureFormTab(nullptr, tab->Document());
+    addPanel(signatures_, QStringLiteral("sign"), tr("Signatures"));
+    connect(signatures_, &SignatureFormTab::GotoAttach, this, [this](int, int pageObjNum) {
+        CPDF_Document* engine = Document()->GetCPDFDocument();
+        const int index = engine && pageObjNum > 0 ? engine->GetPageIndex(FX_DWORD(pageObjNum)) : -1;
+        if (index >= 0)
+            GoToPage(index);
+    });
+    connect(signatures_, &SignatureFormTab::DeleteSignature, this, [this](int objNum, int pageObjNum) {
+        Document()->DeleteSignature(objNum, pageObjNum);
+        signatures_->Refresh();
+    });
+    connect(panelTabs_, &QTabWidget::currentChanged, this, &DocumentPanels::PanelTabChanged);
     connect(attachments_, &QAttachment::attachChanged, this, &DocumentPanels::AttachChanged);
     connect(attachments_, &QAttachment::deleteAttach, this, [this](QList<int> objNums, QList<int> pageNums) {
         QList<int> annots, pages;
@@ -186,6 +221,37 @@ void DocumentPanels::Reload() {
     loading_ = false;
     attachments_->ClearRows();
     attachments_->LoadFromDocument(document->GetCPDFDocument(), true);
+    // Layers are edited only where the permissions allow changing the document.
+    if (CPDF_Document* engine = document->GetCPDFDocument())
+        layers_->SetReadOnly(!(engine->GetUserPermissions() & 0x8));
+    layers_->SetDocument(document);
+    if (panelTabs_->currentWidget() == signatures_)
+        signatures_->Refresh();
+}
+
+void DocumentPanels::PanelTabChanged(int index) {
+    QWidget* panel = panelTabs_->widget(index);
+    if (panel == signatures_)
+        signatures_->Refresh();
+    else if (panel == search_)
+        search_->SetSearchMode();
+}
+
+void DocumentPanels::SearchAll(const QString& text, bool caseSensitive, bool wholeWord, bool includeComments) {
+    search_->ClearResults();
+    QList<search_st_t> hits;
+    Document()->SearchAll(hits, caseSensitive ? text : text.toLower(), caseSensitive ? 1 : 0, wholeWord,
+                          includeComments);
+    search_->ShowResults(hits);
+}
+
+void DocumentPanels::GotoSearchResult(const search_st_t& hit) {
+    Document()->GotoSearchResult(hit, 0);
+}
+
+void DocumentPanels::CreateNewRedact(const QList<search_st_t>& hits) {
+    Document()->CreateNewRedact(hits);
+    emit pagesChanged();
 }
 
 namespace {

@@ -9,6 +9,7 @@
 #include <QString>
 #include <functional>
 
+#include "document/searchhit.h"
 #include "engine_ext/doc/dest.h"
 #include "tabs/pdfbookmark.h"
 
@@ -20,6 +21,9 @@ class QTabPage;
 class QTabWidget;
 class QThumbnailsList;
 class ScrollArea;
+class SearchFormTab;
+class SignatureFormTab;
+class layerForm;
 class ThumbnailForm;
 
 class DocumentPanels : public QObject {
@@ -40,6 +44,9 @@ public:
     QBookmarksTree* Bookmarks() const { return bookmarks_; }
     BookmarksForm* BookmarksPanel() const { return bookmarksForm_; }
     QAttachment* Attachments() const { return attachments_; }
+    SearchFormTab* Search() const { return search_; }
+    SignatureFormTab* Signatures() const { return signatures_; }
+    layerForm* Layers() const { return layers_; }
 
     // Opens a PDF or XPS file as a document of the program (the main window installs it).
     using DocumentOpener = std::function<void(const QString& path)>;
@@ -78,6 +85,12 @@ public slots:
     void WriteOutline();
     void OpenAttachFile(const QString& path);
     void AttachChanged();
+    // Search: every hit of the whole document, then going to one and marking hits for redaction.
+    void SearchAll(const QString& text, bool caseSensitive, bool wholeWord, bool includeComments);
+    void GotoSearchResult(const search_st_t& hit);
+    void CreateNewRedact(const QList<search_st_t>& hits);
+    // A left tab became current: the signatures are listed again, the search starts afresh.
+    void PanelTabChanged(int index);
 
 signals:
     // A page operation changed the document's pages.
@@ -101,4 +114,7 @@ private:
     // Set while a page operation changes the document and its thumbnails step by step.
     bool changingPages_ = false;
     QAttachment* attachments_ = nullptr;
+    SearchFormTab* search_ = nullptr;
+    SignatureFormTab* signatures_ = nullptr;
+    layerForm* layers_ = nullptr;
 };

@@ -85,3 +85,12 @@ void PasswordOpenDialog::showEvent(QShowEvent* event) {
     QDialog::showEvent(event);
     lineEdit_->setFocus(Qt::ActiveWindowFocusReason);
 }
+
+bool PasswordOpenDialog::Ask(QWidget* parent, const QString& name, QString& password) {
+    PasswordOpenDialog dialog(parent);
+    dialog.SetFileName(name);
+    if (dialog.exec() != QDialog::Accepted)
+        return false;
+    password = dialog.Password();
+    return true;
+}

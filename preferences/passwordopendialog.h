@@ -16,6 +16,8 @@ public:
     ~PasswordOpenDialog() override;
 
     void SetFileName(const QString& text);
+    // Runs the dialog for the named file; true with the password when it was accepted.
+    static bool Ask(QWidget* parent, const QString& name, QString& password);
     // The password typed, valid after the dialog was accepted.
     QString Password() const { return password_; }
 

@@ -26,6 +26,7 @@
 #include "mainwindow/qtsingleapplication.h"
 #include "pageview/docpage.h"
 #include "panels/mainwindowpanels.h"
+#include "panels/qattachment.h"
 #include "platform/system/paths.h"
 #include "shapes/calloutarrow.h"
 #include "tabs/appsession.h"
@@ -158,14 +159,9 @@ int main(int argc, char** argv) {
     InstallDocPageFactory();
     // The drawing tools' callout preview draws its line ending with the page-object model's painter.
     InstallCalloutLeaderPainter();
-    MainWindow::SetPasswordPrompt([](QWidget* parent, const QString& path, QString& password) {
-        PasswordOpenDialog dialog(parent);
-        dialog.SetFileName(path);
-        if (dialog.exec() != QDialog::Accepted)
-            return false;
-        password = dialog.Password();
-        return true;
-    });
+    // Encrypted documents and encrypted attachments ask with the same dialog.
+    MainWindow::SetPasswordPrompt(&PasswordOpenDialog::Ask);
+    QAttachment::SetPasswordPrompt(&PasswordOpenDialog::Ask);
     MainWindow::SetXpsConverter(ConvertXpsToPdf);
     MainWindow window(nullptr, programFolder, filePath, page, fromPrinter, anotherInstanceRunning, open,
                       combine);

@@ -12,23 +12,15 @@
 #include "engine/parser/cpdf_dictionary.h"
 #include "engine/parser/cpdf_document.h"
 #include "engine/parser/cpdf_stream.h"
+#include "app/util/pdfdate.h"
 #include "engine/parser/cpdf_streamacc.h"
 #include "engine/parser/cpdf_string.h"
 #include "engine/writer/cpdf_objectimporter.h"
 #include "engine_ext/render/qtdevice.h"
 
 CFX_ByteString CurrentPdfDateForForms() {
-    CFX_ByteString text = CPDFSDK_DateTime().ToPDFDateTimeStringNoZone();
-    QDateTime now = QDateTime::currentDateTime();
-    QDateTime wall = now;
-    wall.setTimeSpec(Qt::UTC);
-    const int hours = int(now.toUTC().secsTo(wall) / 3600);
-    char zone[16];
-    if (hours > 0)
-        snprintf(zone, sizeof(zone), "+%02d'00'", hours);
-    else
-        snprintf(zone, sizeof(zone), "-%02d'00'", -hours);
-    return text + CFX_ByteString(zone);
+    const QByteArray bytes = CurrentPdfDateBytes();
+    return CFX_ByteString(bytes.constData(), bytes.size());
 }
 
 CPDF_Stream* CreateFormXObjectFromImage(CPDF_Document* document, const CFX_WideString& path, int pageIndex) {

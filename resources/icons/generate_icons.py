@@ -694,6 +694,9 @@ COLORED = {
     "draw-star-color": star(fill="acc2", role="fg"),
     "edit-delete": [L(6, 6, 18, 18, "bad"), L(6, 18, 18, 6, "bad")],
     "bookmark-red": bookmark(fill="bad", role="bad"),
+    # The signatures panel's picture of a field that holds no signature yet.
+    "unsign": [R(3, 4, 18, 12, "bg"), L(6, 8, 14, 8), L(6, 11, 11, 11), L(14, 15, 20, 21, "bad"),
+               L(14, 21, 20, 15, "bad")],
 }
 STARTWIDGET = {
     "Document-PDF_24": "acrobat",
@@ -711,6 +714,9 @@ PNGS = {
     "open_48": ("document-open", "normal", 48),
     "open_dark_48": ("document-open", "dark", 48),
     "Keys-icon": ("keys", "normal", 48),
+    # The search field's clear button and the blank face of its options button.
+    "close-icon-mono": ("remove-mono", "disabled", 16),
+    "empty": ("empty", "normal", 16),
 }
 
 
@@ -763,7 +769,9 @@ def main():
             write("office/startwidget/%s.svg" % name, svg(icon_shapes(base), "office")))
     # Raster pictures: the start page's open button at two sizes and the password dialog's keys.
     for name, (base, scheme, size) in PNGS.items():
-        shapes = KEYS if base == "keys" else icon_shapes(base)
+        shapes = {"keys": KEYS, "empty": [], "remove-mono": [L(5, 5, 19, 19), L(5, 19, 19, 5)]}.get(base)
+        if shapes is None:
+            shapes = icon_shapes(base)
         add("/icons/png", "%s.png" % name, write("png/%s.png" % name, raster_png(shapes, scheme, size)))
 
     lines = ["<!-- Written by resources/icons/generate_icons.py; do not edit. -->", "<RCC>"]

@@ -224,7 +224,7 @@ private slots:
 
     void pdfDate() {
         const QString date = CurrentPdfDateString();
-        QVERIFY2(QRegularExpression("^D:\\d{14}[+-]\\d\\d'00'$").match(date).hasMatch(), qPrintable(date));
+        QVERIFY2(QRegularExpression("^D:\\d{14}[+-]\\d\\d'\\d\\d'$").match(date).hasMatch(), qPrintable(date));
         QCOMPARE(CurrentPdfDateBytes(), CurrentPdfDateString().toLatin1());
     }
 

@@ -28,3 +28,17 @@ inline void AcceptNextMessageBox(QString* text) {
         }
     });
 }
+
+// Accepts the next message box, waiting past other modal widgets that are still closing.
+inline void AcceptNextMessageBoxOnly(QString* text, int triesLeft = 250) {
+    QTimer::singleShot(20, [text, triesLeft] {
+        if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
+            if (text)
+                *text = box->text();
+            box->accept();
+            return;
+        }
+        if (triesLeft > 0)
+            AcceptNextMessageBoxOnly(text, triesLeft - 1);
+    });
+}

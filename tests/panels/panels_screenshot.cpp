@@ -8,6 +8,9 @@
 #include "app/theme/thememanager.h"
 #include "engine/api/fpdfview.h"
 #include "panels/documentpanels.h"
+#include "panels/searchformtab.h"
+#include "panels/searchlineedit.h"
+#include "panels/signatureformtab.h"
 #include "tabs/qtabpage.h"
 
 int main(int argc, char** argv) {
@@ -40,6 +43,13 @@ int main(int argc, char** argv) {
     const QString theme = dark ? QStringLiteral("dark") : QStringLiteral("light");
     for (int i = 0; i < panels->PanelTabs()->count(); ++i) {
         panels->PanelTabs()->setCurrentIndex(i);
+        QWidget* panel = panels->PanelTabs()->widget(i);
+        if (panel == panels->Search()) {
+            panels->Search()->LineEdit()->setText(QStringLiteral("the"));
+            emit panels->Search()->LineEdit()->returnPressed();
+        } else if (panel == panels->Signatures()) {
+            panels->Signatures()->Tree()->expandAll();
+        }
         for (int k = 0; k < 10; ++k)
             QApplication::processEvents();
         tab.grab().save(QStringLiteral("%1/panel-%2-%3.png").arg(out).arg(i).arg(theme));

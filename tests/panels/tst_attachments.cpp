@@ -1,7 +1,10 @@
 // The attachments panel on engine documents: size texts, unique names, files added and saved
 // as entries of the name tree, and the refusals; judged by outside readers.
 #include <QAbstractButton>
+#include <QDialogButtonBox>
 #include <QDir>
+#include <QLineEdit>
+#include <QPushButton>
 #include <QMessageBox>
 #include <QRandomGenerator>
 #include <QTableWidget>
@@ -12,7 +15,13 @@
 #include "engine/api/fpdfview.h"
 #include "engine/parser/cpdf_document.h"
 #include "engine_ext/security/pdffilewriter.h"
+#include "engine/parser/cpdf_array.h"
+#include "engine/parser/cpdf_dictionary.h"
+#include "engine/parser/cpdf_stream.h"
+#include "engine/writer/cpdf_creator.h"
 #include "panels/qattachment.h"
+#include "preferences/passwordopendialog.h"
+#include "tests/engine/writer/writer_test_util.h"
 #include "tests/document/controllerfixtures.h"
 #include "tests/panels/modalhelpers.h"
 
@@ -225,6 +234,90 @@ private slots:
         QCOMPARE(opened.size(), 0);
         QVERIFY(QAttachment::IsExecutableContent("a.txt", "\x7f" "ELF..."));
         QVERIFY(!QAttachment::IsExecutableContent("a.txt", "plain"));
+    }
+
+    void encryptedAttachmentAsksForThePassword() {
+        // A file whose only encrypted content is one attachment with its own crypt filter.
+        const QByteArray payload = "secret attached words";
+        QVERIFY(WriteBytes(Path("secret.txt"), payload));
+        QVERIFY(WriteFixturePdf(Path("plain-host.pdf"), NumberedPages(1)));
+        {
+            EngineDoc engine(Path("plain-host.pdf"));
+            QAttachment panel(nullptr, false);
+            panel.LoadFromDocument(engine.doc(), true);
+            QVERIFY(panel.EmbedFile(Path("secret.txt")));
+            panel.SaveToDocument(engine.doc());
+            CPDF_Object* spec = engine.doc()->GetIndirectObject(FX_DWORD(panel.Records()[0].fileSpecObjNum));
+            QVERIFY(spec && spec->GetDict());
+            CPDF_Stream* stream = spec->GetDict()->GetDictBy("EF")->GetStreamBy("F");
+            QVERIFY(stream);
+            auto filters = std::make_unique<CPDF_Array>();
+            filters->AddName("Crypt");
+            auto parms = std::make_unique<CPDF_Array>();
+            auto name = std::make_unique<CPDF_Dictionary>();
+            name->SetAtName("Name", "StdCF");
+            parms->Add(std::move(name));
+            stream->GetDict()->SetAt("Filter", std::move(filters));
+            stream->GetDict()->SetAt("DecodeParms", std::move(parms));
+            NewSecurity security;
+            QVERIFY(security.Create(engine.doc(), true, false, true));
+            CFX_MemoryFileWrite sink;
+            CPDF_Creator creator(engine.doc());
+            creator.SetEncrypt(security.dict, security.crypto.get(), &security.ids);
+            QVERIFY(creator.Create(&sink, 0));
+            const std::string bytes = sink.GetData();
+            QVERIFY(bytes.find(payload.constData()) == std::string::npos);
+            QVERIFY(WriteBytes(Path("locked-attachment.pdf"), QByteArray(bytes.data(), int(bytes.size()))));
+        }
+        QCOMPARE(RunTool("qpdf", {"--password=user", "--show-attachment=secret.txt", Path("locked-attachment.pdf")})
+                     .toUtf8(),
+                 payload);
+
+        // The program's own prompt, answered as a person would.
+        QAttachment::SetPasswordPrompt(&PasswordOpenDialog::Ask);
+        // Types the password (Cancel for an empty one); a message box that follows is accepted.
+        auto typePassword = [](const QString& text, QString* message) {
+            AnswerNextModal([text, message](QWidget* modal) {
+                auto* dialog = qobject_cast<PasswordOpenDialog*>(modal);
+                if (!dialog)
+                    return;
+                if (text.isEmpty()) {
+                    dialog->ButtonBox()->button(QDialogButtonBox::Cancel)->click();
+                } else {
+                    dialog->LineEdit()->setText(text);
+                    dialog->ButtonBox()->button(QDialogButtonBox::Ok)->click();
+                }
+                if (message)
+                    AcceptNextMessageBoxOnly(message);
+            });
+        };
+        EngineDoc engine(Path("locked-attachment.pdf"));  // opens without a password
+        QVERIFY(engine.doc());
+        QAttachment panel(nullptr, false);
+        panel.LoadFromDocument(engine.doc(), true);
+        QCOMPARE(panel.Records().size(), 1);
+        QVERIFY(panel.Records()[0].encrypted);
+        QByteArray bytes;
+        typePassword(QString(), nullptr);
+        QVERIFY(!panel.RowBytes(0, bytes));  // cancelled: no message, nothing read
+        QString shown;
+        typePassword("wrong", &shown);
+        QVERIFY(!panel.RowBytes(0, bytes));
+        QCOMPARE(shown, QStringLiteral("Error"));
+        typePassword("user", nullptr);
+        QVERIFY(panel.RowBytes(0, bytes));
+        QCOMPARE(bytes, payload);
+        QAttachment::SetPasswordPrompt(nullptr);
+
+        // The wrong password left the document as it was: it still saves and reads.
+        QVERIFY(SaveTo(engine.doc(), Path("locked-again.pdf")));
+        int code = -1;
+        RunTool("qpdf", {"--check", "--password=user", Path("locked-again.pdf")}, &code);
+        QCOMPARE(code, 0);
+        QCOMPARE(RunTool("qpdf", {"--password=user", "--show-attachment=secret.txt", Path("locked-again.pdf")})
+                     .toUtf8(),
+                 payload);
+        QVERIFY(RunTool("pdftotext", {Path("locked-again.pdf"), "-"}).contains("Page 1 alpha"));
     }
 };
 

@@ -93,7 +93,7 @@ private slots:
         QCOMPARE(Matrix(dict, "Matrix"), QString("1 0 0 1 -10 -20"));
         QVERIFY(!dict->KeyExist("Rotate"));
         const QByteArray date = dict->GetDictBy("PieceInfo")->GetDictBy("ADBE_CompoundType")->GetStringBy("LastModified").c_str();
-        QVERIFY2(QRegularExpression("^D:\\d{14}[+-]\\d\\d'00'$").match(QString::fromLatin1(date)).hasMatch(), date);
+        QVERIFY2(QRegularExpression("^D:\\d{14}[+-]\\d\\d'\\d\\d'$").match(QString::fromLatin1(date)).hasMatch(), date);
         CPDF_Dictionary* font = dict->GetDictBy("Resources")->GetDictBy("Font")->GetDictBy("F1");
         QVERIFY(font && font->GetObjNum());
         QCOMPARE(QByteArray(font->GetNameBy("BaseFont").c_str()), QByteArray("Helvetica"));

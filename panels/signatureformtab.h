@@ -1,0 +1,71 @@
+// The Signatures panel: the signature fields of the document, signed and unsigned, as a tree.
+// It only reads the form; every action leaves it as a signal for the document tab.
+#pragma once
+
+#include <QIcon>
+#include <QList>
+#include <QMetaType>
+#include <QWidget>
+
+class QLabel;
+class QPDFDocument;
+class QToolButton;
+class QTreeWidget;
+class QTreeWidgetItem;
+
+struct cert_list_t {
+    int objNum = 0;       // the widget's object number (the field's, for a field only in "Fields")
+    int pageObjNum = -1;  // the page dictionary's object number, -1 without a page
+    int pageNumber = -1;  // 1-based page number, -1 without a page
+};
+Q_DECLARE_METATYPE(cert_list_t)
+
+class SignatureFormTab : public QWidget {
+    Q_OBJECT
+public:
+    SignatureFormTab(QWidget* parent, QPDFDocument* controller);
+    ~SignatureFormTab() override;
+
+    void Refresh();
+    bool HasSignedSignatures();
+    void ClearSelection();
+    void SelectSignature(int objNum);
+    void UpdateDeleteButton();
+
+    const QList<cert_list_t>& Entries() const { return entries_; }
+    static bool EntryOfItem(const QTreeWidgetItem* item, cert_list_t& entry);
+    QTreeWidget* Tree() const { return tree_; }
+    QToolButton* ViewButton() const { return view_; }
+    QToolButton* DeleteButton() const { return delete_; }
+
+signals:
+    void GotoAttach(int objNum, int pageNum);
+    void ShowSignatureInfo(int objNum, int pageNum);
+    void DeleteSignature(int objNum, int pageNum);
+    void ShowSignaturePDF(int objNum, int pageNum, int sigNo);
+
+public slots:
+    void itemSelectionChanged();
+    void itemClicked(QTreeWidgetItem* item, int column);
+    void itemDoubleClicked(QTreeWidgetItem* item, int column);
+    void toolButton_view(bool checked = false);
+    void toolButton_delete(bool checked = false);
+    void label_clicked(int v1, int v2, int v3);
+
+private:
+    void FillTree();
+    bool CanDelete() const;
+    // Unless busy, enables View for an item and reads its entry.
+    bool ActOn(QTreeWidgetItem* item, cert_list_t& entry);
+    QString LocationText(const cert_list_t& entry) const;
+
+    QPDFDocument* controller_ = nullptr;
+    QLabel* info_ = nullptr;
+    QToolButton* view_ = nullptr;
+    QToolButton* delete_ = nullptr;
+    QTreeWidget* tree_ = nullptr;
+    QList<cert_list_t> entries_;
+    bool hasSigned_ = false;
+    bool busy_ = false;
+    QIcon unsignedIcon_;
+};
