@@ -19,6 +19,7 @@
 #include "convert/tiff/multipagetiff.h"
 #include "document/qpdfdocument.h"
 #include "engine_ext/security/cpdf_publickeyhandler.h"
+#include "engine_ext/annot/formfillhooks.h"
 #include "engine_ext/text/qtglyphoutliner.h"
 #include "platform/crypto/certificatestore.h"
 #include "platform/crypto/passphraseprompt.h"
@@ -86,6 +87,8 @@ int main(int argc, char** argv) {
     RegisterPublicKeyHandler();
     // Form field text in generated appearances is drawn through Qt's font outlines.
     QtGlyphOutliner::Install();
+    // Markup comments saved without an appearance get one; push-button icons come from files.
+    InstallFormFillHooks();
     // Page images exported as TIFF go through the conversion subsystem's writers.
     QPDFDocument::SetTiffWriter({ConvertBmpToTiff, OpenMultipageTiff, AppendTiffToMultipage, CloseMultipageTiff});
 

@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
 # Builds the libFuzzer targets with clang (engine libraries only) and runs each one on seeds
 # made from the corpus. Usage: scripts/fuzz.sh [SECONDS_PER_TARGET] [TARGET ...]
-# The default of 20 s per target keeps the harness building and running in CI; longer runs are
-# by hand, e.g. `scripts/fuzz.sh 3600 fuzz_document`. Findings (crash-*, leak-*, timeout-*,
-# oom-*) are written to build-fuzz/findings/TARGET/ and make the script fail.
+# The default is 20 s per target; CI (scripts/test.sh) runs 10 s so the harness keeps building
+# and running. Longer runs are by hand, e.g. `scripts/fuzz.sh 3600 fuzz_document`. Findings
+# (crash-*, leak-*, timeout-*, oom-*) are written to build-fuzz/findings/TARGET/ and make the
+# script fail.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 seconds=${1:-20}

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds everything and runs the whole test suite, then builds the
-# tests labelled "sanitize" with AddressSanitizer and UndefinedBehaviorSanitizer and runs them.
+# tests labelled "sanitize" with AddressSanitizer and UndefinedBehaviorSanitizer and runs them,
+# then builds the fuzz targets and runs each briefly.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/install-deps.sh
@@ -21,3 +22,8 @@ export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 export LSAN_OPTIONS=suppressions="$PWD/scripts/lsan.supp":print_suppressions=0
 ctest --test-dir build-sanitize --output-on-failure -j"$jobs" -L sanitize --timeout 1800 --no-tests=ignore
+
+# The fuzz targets build with clang and run ten seconds each on seeds made from the corpus, so
+# the harness keeps building and its findings fail CI; long runs are by hand
+# (scripts/fuzz.sh 3600 TARGET).
+bash scripts/fuzz.sh 10

@@ -15,6 +15,12 @@
 
 namespace {
 
+// The glyph of a CID through a /CIDToGIDMap stream. A map that stops short leaves the CIDs past
+// its end as their own glyph numbers, as other readers take them.
+uint32_t GlyphOfCID(const std::vector<uint16_t>& map, uint32_t cid) {
+    return cid < map.size() ? map[cid] : cid;
+}
+
 int ToWidth(float w) {
     if (!std::isfinite(w))
         return 0;
@@ -258,7 +264,7 @@ uint32_t CPDF_CIDFont::GlyphFromCharCode(uint32_t code, bool* vertGlyph) {
     uint32_t cid = CIDFromCharCode(code);
     if (m_bEmbedded) {
         if (!m_bCIDToGIDIdentity)
-            return cid < m_CIDToGID.size() ? m_CIDToGID[cid] : 0;
+            return GlyphOfCID(m_CIDToGID, cid);
         uint32_t glyphs = static_cast<uint32_t>(m_pFont->GetGlyphCount());
         FT_Face face = m_pFont->GetFace();
         if (!(face->face_flags & FT_FACE_FLAG_CID_KEYED) && cid >= glyphs) {
@@ -318,9 +324,7 @@ CFX_WideString CPDF_CIDFont::UnicodeFromCharCode(uint32_t code) const {
         (m_bFromMemory || m_Collection.Right(8) == "Identity" || m_Collection.IsEmpty())) {
         // The program's own cmap, read backwards from glyph ids.
         BuildGlyphToUnicode();
-        uint32_t gid = cid;
-        if (!m_bCIDToGIDIdentity)
-            gid = cid < m_CIDToGID.size() ? m_CIDToGID[cid] : 0;
+        const uint32_t gid = m_bCIDToGIDIdentity ? cid : GlyphOfCID(m_CIDToGID, cid);
         auto it = m_GlyphToUnicode.find(gid);
         if (it != m_GlyphToUnicode.end())
             FX_AppendCodePoint(text, it->second);
@@ -346,7 +350,8 @@ uint32_t CPDF_CIDFont::CharCodeFromUnicode(wchar_t unicode) const {
         for (size_t cid = 0; cid < m_CIDToGID.size(); ++cid)
             if (m_CIDToGID[cid] == gid)
                 return static_cast<uint32_t>(cid);
-        return 0;
+        // Past the end of the map glyphs are their CIDs.
+        return gid >= m_CIDToGID.size() ? gid : 0;
     }
     if (m_pCIDToUnicode) {
         int64_t cid = m_pCIDToUnicode->ReverseLookup(u);

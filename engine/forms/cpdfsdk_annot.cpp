@@ -7,6 +7,7 @@
 #include "engine/forms/cpdf_formcontrol.h"
 #include "engine/forms/cpdf_formfield.h"
 #include "engine/forms/cpdf_interform.h"
+#include "engine/forms/cpdfsdk_document.h"
 #include "engine/forms/cpdfsdk_interform.h"
 #include "engine/forms/cpdfsdk_pageview.h"
 #include "engine/parser/cpdf_array.h"
@@ -53,6 +54,22 @@ int CPDFSDK_Annot::GetFlags() const {
 void CPDFSDK_Annot::SetFlags(int flags) {
     if (CPDF_Dictionary* dict = GetAnnotDict())
         dict->SetAtInteger("F", flags);
+}
+
+namespace {
+CPDFSDK_Annot::MarkupAppearanceGenerator g_MarkupGenerator = nullptr;
+}  // namespace
+
+void CPDFSDK_Annot::SetMarkupAppearanceGenerator(MarkupAppearanceGenerator generator) {
+    g_MarkupGenerator = generator;
+}
+
+void CPDFSDK_Annot::GenerateMarkupAppearance() {
+    CPDF_Dictionary* dict = GetAnnotDict();
+    if (!g_MarkupGenerator || !dict || !m_pPageView || !m_pPageView->GetSDKDocument())
+        return;
+    if (g_MarkupGenerator(m_pPageView->GetSDKDocument()->GetPDFDocument(), dict))
+        m_pAnnot->ClearCachedAP();
 }
 
 FX_SYSTEMTIME CPDFSDK_Annot::GetModifiedDateTime() const {

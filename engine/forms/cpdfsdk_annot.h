@@ -11,6 +11,7 @@
 class CPDF_Annot;
 class CPDF_Array;
 class CPDF_Dictionary;
+class CPDF_Document;
 class CPDF_FormControl;
 class CPDF_FormField;
 class CPDF_InterForm;
@@ -46,6 +47,14 @@ public:
     // /M without time-zone conversion (day of week 1 Monday ... 7 Sunday, 0 for an invalid
     // date); the current local time when missing or bad.
     FX_SYSTEMTIME GetModifiedDateTime() const;
+
+    // Writes the normal appearance of a markup annotation from its own entries through the
+    // installed generator, and drops the parsed appearance so that the new one is drawn.
+    // Nothing happens without a generator or when it writes nothing.
+    void GenerateMarkupAppearance();
+    // The generator (installed by the engine extensions at start; true when it wrote /AP /N).
+    using MarkupAppearanceGenerator = bool (*)(CPDF_Document* document, CPDF_Dictionary* annot);
+    static void SetMarkupAppearanceGenerator(MarkupAppearanceGenerator generator);
 
 private:
     std::unique_ptr<CPDF_Annot> m_pAnnot;

@@ -51,9 +51,21 @@ CPDF_Stream* WidgetAppearance(const CPDF_Dictionary* annot, bool pressed) {
     return nullptr;
 }
 
+CPDFSDK_PageView::ImageFormMaker g_ImageFormMaker = nullptr;
+
 }  // namespace
 
 CPDFSDK_PageView::CPDFSDK_PageView(CPDFSDK_Document* doc, CPDF_Page* page) : m_pSDKDoc(doc), m_pPage(page) {}
+
+void CPDFSDK_PageView::SetImageFormMaker(ImageFormMaker maker) {
+    g_ImageFormMaker = maker;
+}
+
+CPDF_Stream* CPDFSDK_PageView::AddImageFormXObject(const CFX_WideString& path) {
+    if (!g_ImageFormMaker || !m_pSDKDoc || !m_pSDKDoc->GetPDFDocument())
+        return nullptr;
+    return g_ImageFormMaker(m_pSDKDoc->GetPDFDocument(), path, 0);
+}
 
 CPDFSDK_PageView::~CPDFSDK_PageView() {
     for (auto& annot : m_Annots)
@@ -266,8 +278,13 @@ void CPDFSDK_PageView::PageView_OnDraw(CFX_RenderDevice* device, const CFX_Matri
             continue;
         CPDF_Dictionary* dict = annot->GetAnnotDict();
         CFX_FloatRect rect = annot->GetRect();
-        if (rect.IsEmpty())
+        if (rect.IsEmpty() || !dict)
             continue;
+        if (!annot->IsWidget() && !dict->KeyExist("AP")) {
+            if (flags & ANNOTFLAG_READONLY)
+                continue;
+            annot->GenerateMarkupAppearance();
+        }
         if (annot->IsWidget() && highlight) {
             auto* widget = static_cast<CPDFSDK_Widget*>(annot.get());
             int type = widget->GetFieldType();

@@ -6,10 +6,13 @@
 #include <vector>
 
 #include "engine/core/fx_coordinates.h"
+#include "engine/core/fx_string.h"
 
 class CFX_RenderDevice;
 class CPDF_Dictionary;
+class CPDF_Document;
 class CPDF_Page;
+class CPDF_Stream;
 class CPDFSDK_Annot;
 class CPDFSDK_Document;
 class CPDFSDK_Widget;
@@ -42,7 +45,16 @@ public:
     bool SetFocusAnnot(CPDFSDK_Annot* annot, int flags = 0);
     bool KillFocusAnnot(int flags = 0);
 
+    // A form XObject of the document made from an image file (or page 1 of a PDF file) by the
+    // installed maker, for a push button's icon; null without a maker or when the file gives
+    // nothing.
+    CPDF_Stream* AddImageFormXObject(const CFX_WideString& path);
+    using ImageFormMaker = CPDF_Stream* (*)(CPDF_Document* document, const CFX_WideString& path, int pageIndex);
+    static void SetImageFormMaker(ImageFormMaker maker);
+
     // Draws the annotations (only widgets with widgetsOnly) with the page-to-device matrix.
+    // An annotation without /AP gets a generated appearance first, unless it is read-only
+    // (then it is not drawn).
     void PageView_OnDraw(CFX_RenderDevice* device, const CFX_Matrix& pageToDevice, bool highlight,
                          const FX_RECT& clip, bool widgetsOnly);
 

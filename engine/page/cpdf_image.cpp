@@ -213,6 +213,377 @@ std::unique_ptr<CFX_DIBitmap> LoadSoftMask(CPDF_Document* doc,
                                            int height,
                                            std::vector<float>* matte);
 
+// ---- The steps of LoadDIBSource ----------------------------------------------------------------
+
+// An image mask: 1-bit stencil (sample 0 paints, unless Decode is [1 0]).
+std::unique_ptr<CFX_DIBitmap> ImageMaskBitmap(const CPDF_Dictionary* dict,
+                                              const DecodedSamples& s,
+                                              bool fromCodec,
+                                              int width,
+                                              int height) {
+    bool inverted = false;
+    if (const CPDF_Array* decode = dict->GetArrayBy("Decode"))
+        inverted = decode->GetCount() >= 1 && decode->GetNumberAt(0) == 1;
+    auto bitmap = std::make_unique<CFX_DIBitmap>();
+    if (!bitmap->Create(width, height, FXDIB_1bppMask))
+        return nullptr;
+    size_t srcPitch = (size_t(width) + 7) / 8;
+    if (fromCodec && s.bpc == 8)
+        srcPitch = size_t(width);
+    for (int y = 0; y < height; ++y) {
+        uint8_t* row = bitmap->GetScanline(y);
+        for (int x = 0; x < width; ++x) {
+            int bit;
+            if (fromCodec && s.bpc == 8) {
+                size_t pos = size_t(y) * srcPitch + x;
+                bit = pos < s.data.size() && s.data[pos] >= 128 ? 1 : 0;
+            } else {
+                size_t pos = size_t(y) * srcPitch + size_t(x) / 8;
+                bit = pos < s.data.size() ? (s.data[pos] >> (7 - x % 8)) & 1 : 1;
+            }
+            if ((bit == 0) != inverted)
+                row[x / 8] |= uint8_t(0x80 >> (x % 8));
+        }
+    }
+    return bitmap;
+}
+
+// How the samples are laid out and what they mean: the colour space, the depth, the row pitch
+// and the Decode ranges mapping each raw sample into the space's default range.
+struct SampleLayout {
+    std::shared_ptr<CPDF_ColorSpace> cs;
+    int bpc = 8;
+    int nComps = 0;
+    size_t pitch = 0;
+    uint32_t maxSample = 255;
+    std::vector<float> dmin, dmax, rmin, rmax;
+    bool defaultDecode = true;
+    bool indexed = false;
+    bool wide = false;  // 16-bit samples keep their precision up to the colour conversion
+    int intent = PDF_INTENT_RELATIVE_COLORIMETRIC;
+};
+
+// The colour space and depth of a codec's output when the dictionary's do not fit it (a JPX
+// palette is expanded to its colours). False when the components fit no device space.
+bool FitColorSpaceToCodec(DecodedSamples& s, int width, int height, std::shared_ptr<CPDF_ColorSpace>* cs, int* bpc) {
+    *bpc = s.bpc;
+    if (!s.palette.empty() && s.paletteComponents >= 1) {
+        int pc = s.paletteComponents;
+        std::vector<uint8_t> expanded(size_t(width) * height * pc);
+        for (size_t i = 0; i < size_t(width) * height && i < s.data.size(); ++i) {
+            int index = std::min<int>(s.data[i], s.paletteEntries - 1);
+            memcpy(&expanded[i * pc], &s.palette[size_t(index) * pc], pc);
+        }
+        s.data.swap(expanded);
+        s.components = pc;
+        *bpc = 8;
+    }
+    if (!*cs || (*cs)->CountComponents() != s.components) {
+        if (!*cs || (*cs)->GetFamily() != PDFCS_INDEXED || s.components != 1) {
+            if (s.components == 1)
+                *cs = CPDF_ColorSpace::GetStockCS(PDFCS_DEVICEGRAY);
+            else if (s.components == 3)
+                *cs = CPDF_ColorSpace::GetStockCS(PDFCS_DEVICERGB);
+            else if (s.components == 4)
+                *cs = CPDF_ColorSpace::GetStockCS(PDFCS_DEVICECMYK);
+            else
+                return false;
+        }
+    }
+    // CMYK samples are used as stored even when an Adobe marker is present: files that hold
+    // inverted samples say so with a Decode array.
+    return true;
+}
+
+// The layout of the samples; short data is padded (the missing rows show as zero samples).
+// False when the image cannot be drawn from them.
+bool MakeSampleLayout(CPDF_Document* doc,
+                      const CPDF_Dictionary* dict,
+                      bool isInline,
+                      const CPDF_Dictionary* resources,
+                      bool fromCodec,
+                      int width,
+                      int height,
+                      int renderIntent,
+                      DecodedSamples& s,
+                      SampleLayout* l) {
+    l->cs = ResolveColorSpace(
+        doc, dict->GetElementValue(isInline && !dict->KeyExist("ColorSpace") ? "CS" : "ColorSpace"), resources);
+    l->bpc = dict->GetIntegerBy(dict->KeyExist("BitsPerComponent") ? "BitsPerComponent" : "BPC");
+    if (fromCodec && !FitColorSpaceToCodec(s, width, height, &l->cs, &l->bpc))
+        return false;
+    if (!l->cs)
+        l->cs = CPDF_ColorSpace::GetStockCS(PDFCS_DEVICEGRAY);
+    if (l->cs->GetFamily() == PDFCS_PATTERN)
+        return false;
+    if (l->bpc != 1 && l->bpc != 2 && l->bpc != 4 && l->bpc != 8 && l->bpc != 16)
+        l->bpc = 8;
+    l->nComps = l->cs->CountComponents();
+    if (l->nComps <= 0 || l->nComps > CPDF_ColorSpace::kMaxComponents)
+        return false;
+    uint64_t rowBits = uint64_t(width) * l->nComps * l->bpc;
+    l->pitch = size_t((rowBits + 7) / 8);
+    if (uint64_t(l->pitch) * height > kMaxImageBytes)
+        return false;
+    if (s.data.size() < l->pitch * size_t(height))
+        s.data.resize(l->pitch * size_t(height), 0);
+
+    // Decode array: maps each raw sample to a value in the space's default range.
+    const int nComps = l->nComps;
+    l->maxSample = (l->bpc == 16) ? 65535 : ((1u << l->bpc) - 1);
+    l->dmin.resize(nComps);
+    l->dmax.resize(nComps);
+    l->rmin.resize(nComps);
+    l->rmax.resize(nComps);
+    l->indexed = l->cs->GetFamily() == PDFCS_INDEXED;
+    for (int c = 0; c < nComps; ++c) {
+        float value;
+        l->cs->GetDefaultValue(c, value, l->rmin[c], l->rmax[c]);
+        if (l->indexed)
+            l->rmax[c] = float(l->maxSample);
+        l->dmin[c] = l->rmin[c];
+        l->dmax[c] = l->rmax[c];
+    }
+    const CPDF_Array* decode = dict->GetArrayBy(dict->KeyExist("Decode") ? "Decode" : "D");
+    if (decode && decode->GetCount() >= 2 * nComps) {
+        for (int c = 0; c < nComps; ++c) {
+            l->dmin[c] = decode->GetNumberAt(2 * c);
+            l->dmax[c] = decode->GetNumberAt(2 * c + 1);
+            if (l->dmin[c] != l->rmin[c] || l->dmax[c] != l->rmax[c])
+                l->defaultDecode = false;
+        }
+    }
+    // The image's own /Intent wins over the one of the graphics state.
+    if (renderIntent >= 0)
+        l->intent = renderIntent;
+    if (dict->KeyExist("Intent"))
+        l->intent = PDF_RenderIntentFromName(dict->GetStringBy("Intent"));
+    l->wide = l->bpc == 16 && !l->indexed;
+    return true;
+}
+
+struct PixelSize {
+    int width;
+    int height;
+    bool operator!=(const PixelSize& o) const { return width != o.width || height != o.height; }
+};
+
+// The size the result is raised to: a soft mask with more pixels than its image (a few-pixel
+// image shaped by a detailed mask) raises it to the mask's resolution, bounded.
+PixelSize SoftMaskDetailSize(const CPDF_Stream* smask, int width, int height) {
+    const int64_t mw = smask->GetDict()->GetIntegerBy("Width"), mh = smask->GetDict()->GetIntegerBy("Height");
+    if (mw <= 0 || mh <= 0 || uint64_t(mw) * uint64_t(mh) <= uint64_t(width) * uint64_t(height))
+        return {width, height};
+    double tw = double(std::max<int64_t>(width, mw)), th = double(std::max<int64_t>(height, mh));
+    if (tw * th > double(kMaxMaskDetailPixels)) {
+        const double f = std::sqrt(double(kMaxMaskDetailPixels) / (tw * th));
+        tw = std::max(1.0, std::floor(tw * f));
+        th = std::max(1.0, std::floor(th * f));
+    }
+    tw = std::min(tw, double(CFX_DIBitmap::kMaxDimension));
+    th = std::min(th, double(CFX_DIBitmap::kMaxDimension));
+    if (tw * th > double(width) * double(height))
+        return {int(tw), int(th)};
+    return {width, height};
+}
+
+// A /Matte colour to remove from the samples: colours were premultiplied against it,
+// c = m + (c' - m) / alpha. Direct spaces remove it from the samples before conversion, an
+// indexed image (whose matte is a palette entry) from the converted colour.
+struct MatteRemoval {
+    bool active = false;
+    const CFX_DIBitmap* alpha = nullptr;  // the mask at the image's own size
+    std::unique_ptr<CFX_DIBitmap> resampledAlpha;
+    std::vector<float> sample;  // per component, in sample units (0..255 or 0..65535)
+    int rgb[3] = {0, 0, 0};     // indexed images: blue, green, red
+};
+
+void PrepareMatteRemoval(const SampleLayout& l,
+                         const CFX_DIBitmap* mask,
+                         std::vector<float> matte,
+                         int width,
+                         int height,
+                         MatteRemoval* m) {
+    if (!mask || matte.empty() || int(matte.size()) < l.nComps)
+        return;
+    m->alpha = mask;
+    if (mask->GetWidth() != width || mask->GetHeight() != height) {
+        m->resampledAlpha = ResampleNearest(*mask, width, height);
+        m->alpha = m->resampledAlpha.get();
+        if (!m->alpha)
+            return;
+    }
+    m->active = true;
+    m->sample.assign(l.nComps, 0.0f);
+    const float sampleMax = l.wide ? 65535.0f : 255.0f;
+    if (!l.indexed) {
+        for (int c = 0; c < l.nComps; ++c) {
+            float t = l.rmax[c] != l.rmin[c] ? (matte[c] - l.rmin[c]) / (l.rmax[c] - l.rmin[c]) : 0;
+            m->sample[c] = std::min(std::max(t, 0.0f), 1.0f) * sampleMax;
+        }
+        return;
+    }
+    float r = 0, g = 0, b = 0;
+    l.cs->GetRGB(matte.data(), r, g, b, l.intent);
+    m->rgb[0] = int(std::lround(std::min(std::max(b, 0.0f), 1.0f) * 255));
+    m->rgb[1] = int(std::lround(std::min(std::max(g, 0.0f), 1.0f) * 255));
+    m->rgb[2] = int(std::lround(std::min(std::max(r, 0.0f), 1.0f) * 255));
+}
+
+// Every row of samples decoded, unmatted and converted to 32-bit BGRx.
+std::unique_ptr<CFX_DIBitmap> ConvertSamples(const DecodedSamples& s,
+                                             const SampleLayout& l,
+                                             const MatteRemoval& matte,
+                                             int width,
+                                             int height) {
+    auto bitmap = std::make_unique<CFX_DIBitmap>();
+    if (!bitmap->Create(width, height, FXDIB_Rgb32))
+        return nullptr;
+    const int nComps = l.nComps;
+    const float sampleMax = l.wide ? 65535.0f : 255.0f;
+    SampleReader reader(s.data.data(), s.data.size(), l.bpc);
+    std::vector<uint8_t> row8(size_t(width) * nComps);
+    std::vector<uint16_t> row16(l.wide ? size_t(width) * nComps : 0);
+    std::vector<uint8_t> bgr(size_t(width) * 3);
+    // Lookup from raw sample to 8-bit value per component (raw depth up to 8 bits).
+    std::vector<std::vector<uint8_t>> lut;
+    if (l.bpc <= 8) {
+        lut.resize(nComps);
+        for (int c = 0; c < nComps; ++c) {
+            lut[c].resize(l.maxSample + 1);
+            for (uint32_t v = 0; v <= l.maxSample; ++v) {
+                float value = l.dmin[c] + v * (l.dmax[c] - l.dmin[c]) / float(l.maxSample ? l.maxSample : 1);
+                float norm;
+                if (l.indexed)
+                    norm = std::round(value);
+                else
+                    norm = l.rmax[c] != l.rmin[c] ? std::round((value - l.rmin[c]) / (l.rmax[c] - l.rmin[c]) * 255)
+                                                  : 0;
+                lut[c][v] = static_cast<uint8_t>(std::min(std::max(norm, 0.0f), 255.0f));
+            }
+        }
+    }
+    for (int y = 0; y < height; ++y) {
+        size_t rowOffset = size_t(y) * l.pitch;
+        if (l.wide) {
+            for (int x = 0; x < width; ++x) {
+                for (int c = 0; c < nComps; ++c) {
+                    uint32_t raw = reader.Get(rowOffset, uint64_t(x) * nComps + c);
+                    float value = l.dmin[c] + raw * (l.dmax[c] - l.dmin[c]) / 65535.0f;
+                    float norm = l.rmax[c] != l.rmin[c]
+                                     ? std::round((value - l.rmin[c]) / (l.rmax[c] - l.rmin[c]) * 65535)
+                                     : 0;
+                    row16[size_t(x) * nComps + c] = static_cast<uint16_t>(std::min(std::max(norm, 0.0f), 65535.0f));
+                }
+            }
+        } else if (l.bpc == 8 && l.defaultDecode && !l.indexed) {
+            memcpy(row8.data(), s.data.data() + rowOffset, row8.size());
+        } else {
+            for (int x = 0; x < width; ++x) {
+                for (int c = 0; c < nComps; ++c) {
+                    uint32_t raw = reader.Get(rowOffset, uint64_t(x) * nComps + c);
+                    row8[size_t(x) * nComps + c] = l.bpc <= 8 ? lut[c][raw] : 0;
+                }
+            }
+        }
+        if (matte.active && !l.indexed) {
+            const uint8_t* alpha = matte.alpha->GetScanline(y);
+            for (int x = 0; x < width; ++x) {
+                if (alpha[x] == 0 || alpha[x] == 255)
+                    continue;
+                for (int c = 0; c < nComps; ++c) {
+                    size_t i = size_t(x) * nComps + c;
+                    float v = l.wide ? row16[i] : row8[i];
+                    float u = matte.sample[c] + (v - matte.sample[c]) * 255.0f / alpha[x];
+                    u = std::min(std::max(std::round(u), 0.0f), sampleMax);
+                    if (l.wide)
+                        row16[i] = static_cast<uint16_t>(u);
+                    else
+                        row8[i] = static_cast<uint8_t>(u);
+                }
+            }
+        }
+        if (l.wide)
+            l.cs->TranslateImageLine16(bgr.data(), row16.data(), width, l.intent);
+        else
+            l.cs->TranslateImageLine(bgr.data(), row8.data(), width, l.intent);
+        if (matte.active && l.indexed) {
+            const uint8_t* alpha = matte.alpha->GetScanline(y);
+            for (int x = 0; x < width; ++x) {
+                if (alpha[x] == 0 || alpha[x] == 255)
+                    continue;
+                for (int c = 0; c < 3; ++c) {
+                    int v = matte.rgb[c] + (int(bgr[x * 3 + c]) - matte.rgb[c]) * 255 / alpha[x];
+                    bgr[x * 3 + c] = static_cast<uint8_t>(std::min(std::max(v, 0), 255));
+                }
+            }
+        }
+        uint8_t* dst = bitmap->GetScanline(y);
+        for (int x = 0; x < width; ++x) {
+            dst[x * 4] = bgr[x * 3];
+            dst[x * 4 + 1] = bgr[x * 3 + 1];
+            dst[x * 4 + 2] = bgr[x * 3 + 2];
+            dst[x * 4 + 3] = 255;
+        }
+    }
+    return bitmap;
+}
+
+// The masks other than /SMask: alpha that a JPX codestream carries (SMaskInData), a stencil or
+// image given as /Mask, or colour-key masking.
+std::unique_ptr<CFX_DIBitmap> LoadOtherMask(CPDF_Document* doc,
+                                            const CPDF_Dictionary* dict,
+                                            const DecodedSamples& s,
+                                            const SampleLayout& l,
+                                            int width,
+                                            int height) {
+    std::unique_ptr<CFX_DIBitmap> mask;
+    if (!s.alpha.empty() && dict->GetIntegerBy("SMaskInData") != 0) {
+        mask = std::make_unique<CFX_DIBitmap>();
+        if (!mask->Create(width, height, FXDIB_8bppMask))
+            return nullptr;
+        for (int y = 0; y < height; ++y) {
+            size_t offset = size_t(y) * width;
+            if (offset + width <= s.alpha.size())
+                memcpy(mask->GetScanline(y), s.alpha.data() + offset, width);
+        }
+        return mask;
+    }
+    const CPDF_Object* maskObj = dict->GetElementValue("Mask");
+    if (!maskObj)
+        return nullptr;
+    if (const CPDF_Stream* stencil = maskObj->AsStream()) {
+        if (stencil->GetDict()->GetBooleanBy("ImageMask", false))
+            return LoadStencilMask(stencil, width, height);
+        // A plain image given as the mask: its grey levels through its own colour space and
+        // Decode say where the image shows (white shows, black hides).
+        std::vector<float> unusedMatte;
+        return LoadSoftMask(doc, stencil, width, height, &unusedMatte);
+    }
+    const CPDF_Array* key = maskObj->AsArray();
+    if (!key || key->GetCount() < 2 * l.nComps)
+        return nullptr;
+    // Colour-key masking: pixels whose every raw sample lies in its range are hidden.
+    mask = std::make_unique<CFX_DIBitmap>();
+    if (!mask->Create(width, height, FXDIB_8bppMask))
+        return nullptr;
+    SampleReader reader(s.data.data(), s.data.size(), l.bpc);
+    for (int y = 0; y < height; ++y) {
+        uint8_t* row = mask->GetScanline(y);
+        size_t rowOffset = size_t(y) * l.pitch;
+        for (int x = 0; x < width; ++x) {
+            bool hidden = true;
+            for (int c = 0; c < l.nComps && hidden; ++c) {
+                uint32_t raw = reader.Get(rowOffset, uint64_t(x) * l.nComps + c);
+                int lo = key->GetIntegerAt(2 * c), hi = key->GetIntegerAt(2 * c + 1);
+                hidden = int64_t(raw) >= lo && int64_t(raw) <= hi;
+            }
+            row[x] = hidden ? 0 : 255;
+        }
+    }
+    return mask;
+}
+
 }  // namespace
 
 // ---- CPDF_Image -------------------------------------------------------------------------------
@@ -324,323 +695,42 @@ bool CPDF_Image::LoadDIBSource(CPDF_ImageLoadResult* result,
             return false;
     }
 
-    // ---- Image masks: 1-bit stencils painted with the fill colour.
     if (m_bIsMask) {
-        bool inverted = false;
-        if (const CPDF_Array* decode = dict->GetArrayBy("Decode"))
-            inverted = decode->GetCount() >= 1 && decode->GetNumberAt(0) == 1;
-        auto bitmap = std::make_unique<CFX_DIBitmap>();
-        if (!bitmap->Create(width, height, FXDIB_1bppMask))
-            return false;
-        size_t srcPitch = (size_t(width) + 7) / 8;
-        if (fromCodec && s.bpc == 8)
-            srcPitch = size_t(width);
-        for (int y = 0; y < height; ++y) {
-            uint8_t* row = bitmap->GetScanline(y);
-            for (int x = 0; x < width; ++x) {
-                int bit;
-                if (fromCodec && s.bpc == 8) {
-                    size_t pos = size_t(y) * srcPitch + x;
-                    bit = pos < s.data.size() && s.data[pos] >= 128 ? 1 : 0;
-                } else {
-                    size_t pos = size_t(y) * srcPitch + size_t(x) / 8;
-                    bit = pos < s.data.size() ? (s.data[pos] >> (7 - x % 8)) & 1 : 1;
-                }
-                // Sample 0 paints, unless Decode is [1 0].
-                if ((bit == 0) != inverted)
-                    row[x / 8] |= uint8_t(0x80 >> (x % 8));
-            }
-        }
-        result->m_pBitmap = std::move(bitmap);
-        result->m_bImageMask = true;
-        return true;
+        result->m_pBitmap = ImageMaskBitmap(dict, s, fromCodec, width, height);
+        result->m_bImageMask = result->m_pBitmap != nullptr;
+        return result->m_bImageMask;
     }
 
-    // ---- Colour space and sample layout.
-    std::shared_ptr<CPDF_ColorSpace> cs = ResolveColorSpace(
-        m_pDocument, dict->GetElementValue(m_bInline && !dict->KeyExist("ColorSpace") ? "CS" : "ColorSpace"),
-        resources);
-    int bpc = dict->GetIntegerBy(dict->KeyExist("BitsPerComponent") ? "BitsPerComponent" : "BPC");
-    std::vector<uint8_t> paletteRgb;
-    if (fromCodec) {
-        bpc = s.bpc;
-        if (!s.palette.empty() && s.paletteComponents >= 1) {
-            // A JPX palette: expand to its colour components.
-            int pc = s.paletteComponents;
-            std::vector<uint8_t> expanded(size_t(width) * height * pc);
-            for (size_t i = 0; i < size_t(width) * height && i < s.data.size(); ++i) {
-                int index = std::min<int>(s.data[i], s.paletteEntries - 1);
-                memcpy(&expanded[i * pc], &s.palette[size_t(index) * pc], pc);
-            }
-            s.data.swap(expanded);
-            s.components = pc;
-            bpc = 8;
-        }
-        if (!cs || cs->CountComponents() != s.components) {
-            if (!cs || cs->GetFamily() != PDFCS_INDEXED || s.components != 1) {
-                if (s.components == 1)
-                    cs = CPDF_ColorSpace::GetStockCS(PDFCS_DEVICEGRAY);
-                else if (s.components == 3)
-                    cs = CPDF_ColorSpace::GetStockCS(PDFCS_DEVICERGB);
-                else if (s.components == 4)
-                    cs = CPDF_ColorSpace::GetStockCS(PDFCS_DEVICECMYK);
-                else
-                    return false;
-            }
-        }
-        // CMYK samples are used as stored even when an Adobe marker is present: files that
-        // hold inverted samples say so with a Decode array.
-    }
-    if (!cs)
-        cs = CPDF_ColorSpace::GetStockCS(PDFCS_DEVICEGRAY);
-    if (cs->GetFamily() == PDFCS_PATTERN)
+    SampleLayout layout;
+    if (!MakeSampleLayout(m_pDocument, dict, m_bInline, resources, fromCodec, width, height, renderIntent, s,
+                          &layout))
         return false;
-    if (bpc != 1 && bpc != 2 && bpc != 4 && bpc != 8 && bpc != 16)
-        bpc = 8;
-    const int nComps = cs->CountComponents();
-    if (nComps <= 0 || nComps > CPDF_ColorSpace::kMaxComponents)
-        return false;
-    uint64_t rowBits = uint64_t(width) * nComps * bpc;
-    size_t pitch = size_t((rowBits + 7) / 8);
-    if (uint64_t(pitch) * height > kMaxImageBytes)
-        return false;
-    // Short data is padded (the missing rows show as zero samples).
-    if (s.data.size() < pitch * size_t(height))
-        s.data.resize(pitch * size_t(height), 0);
 
-    // ---- Decode array: maps each raw sample to an 8-bit value in the space's default range.
-    const uint32_t maxSample = (bpc == 16) ? 65535 : ((1u << bpc) - 1);
-    std::vector<float> dmin(nComps), dmax(nComps), rmin(nComps), rmax(nComps);
-    for (int c = 0; c < nComps; ++c) {
-        float value;
-        cs->GetDefaultValue(c, value, rmin[c], rmax[c]);
-        if (cs->GetFamily() == PDFCS_INDEXED)
-            rmax[c] = float(maxSample);
-        dmin[c] = rmin[c];
-        dmax[c] = rmax[c];
-    }
-    bool defaultDecode = true;
-    const CPDF_Array* decode = dict->GetArrayBy(dict->KeyExist("Decode") ? "Decode" : "D");
-    if (decode && decode->GetCount() >= 2 * nComps) {
-        for (int c = 0; c < nComps; ++c) {
-            dmin[c] = decode->GetNumberAt(2 * c);
-            dmax[c] = decode->GetNumberAt(2 * c + 1);
-            if (dmin[c] != rmin[c] || dmax[c] != rmax[c])
-                defaultDecode = false;
-        }
-    }
-    const bool indexed = cs->GetFamily() == PDFCS_INDEXED;
-    // The image's own /Intent wins over the one of the graphics state.
-    int intent = renderIntent >= 0 ? renderIntent : PDF_INTENT_RELATIVE_COLORIMETRIC;
-    if (dict->KeyExist("Intent"))
-        intent = PDF_RenderIntentFromName(dict->GetStringBy("Intent"));
-    // 16-bit samples keep their precision up to the colour conversion.
-    const bool wide = bpc == 16 && !indexed;
-
-    // ---- Soft mask first: a /Matte colour is removed from the samples before conversion.
+    // The soft mask first: a /Matte colour is removed from the samples before conversion.
     std::unique_ptr<CFX_DIBitmap> mask;
     std::vector<float> matte;
     const CPDF_Stream* smask = loadMask ? dict->GetStreamBy("SMask") : nullptr;
-    // A soft mask with more pixels than its image (a few-pixel image shaped by a detailed
-    // mask) raises the result to the mask's resolution, bounded; the image is stretched to it.
-    int outWidth = width, outHeight = height;
-    if (smask && !reduced) {
-        const int64_t mw = smask->GetDict()->GetIntegerBy("Width"),
-                      mh = smask->GetDict()->GetIntegerBy("Height");
-        if (mw > 0 && mh > 0 && uint64_t(mw) * uint64_t(mh) > uint64_t(width) * uint64_t(height)) {
-            double tw = double(std::max<int64_t>(width, mw)), th = double(std::max<int64_t>(height, mh));
-            if (tw * th > double(kMaxMaskDetailPixels)) {
-                const double f = std::sqrt(double(kMaxMaskDetailPixels) / (tw * th));
-                tw = std::max(1.0, std::floor(tw * f));
-                th = std::max(1.0, std::floor(th * f));
-            }
-            tw = std::min(tw, double(CFX_DIBitmap::kMaxDimension));
-            th = std::min(th, double(CFX_DIBitmap::kMaxDimension));
-            if (tw * th > double(width) * double(height)) {
-                outWidth = int(tw);
-                outHeight = int(th);
-            }
-        }
-    }
+    const PixelSize size{width, height};
+    const PixelSize outSize = smask && !reduced ? SoftMaskDetailSize(smask, width, height) : size;
     if (smask)
-        mask = LoadSoftMask(m_pDocument, smask, outWidth, outHeight, &matte);
-    if (mask && !matte.empty() && int(matte.size()) < nComps)
-        matte.clear();
-    // The matte is removed at the image's own size.
-    std::unique_ptr<CFX_DIBitmap> maskAtImageSize;
-    const CFX_DIBitmap* imageAlpha = mask.get();
-    if (mask && !matte.empty() && (outWidth != width || outHeight != height)) {
-        maskAtImageSize = ResampleNearest(*mask, width, height);
-        imageAlpha = maskAtImageSize.get();
-        if (!imageAlpha)
-            matte.clear();
-    }
-    // The matte in sample units (0..255 or 0..65535 over each component's range).
-    std::vector<float> matteSample(nComps);
-    const float sampleMax = wide ? 65535.0f : 255.0f;
-    if (mask && !matte.empty() && !indexed) {
-        for (int c = 0; c < nComps; ++c) {
-            float t = rmax[c] != rmin[c] ? (matte[c] - rmin[c]) / (rmax[c] - rmin[c]) : 0;
-            matteSample[c] = std::min(std::max(t, 0.0f), 1.0f) * sampleMax;
-        }
-    }
-    // An indexed image's matte is a palette entry; its colour is removed after conversion.
-    int matteRgb[3] = {0, 0, 0};
-    if (mask && !matte.empty() && indexed) {
-        float r = 0, g = 0, b = 0;
-        cs->GetRGB(matte.data(), r, g, b, intent);
-        matteRgb[0] = int(std::lround(std::min(std::max(b, 0.0f), 1.0f) * 255));
-        matteRgb[1] = int(std::lround(std::min(std::max(g, 0.0f), 1.0f) * 255));
-        matteRgb[2] = int(std::lround(std::min(std::max(r, 0.0f), 1.0f) * 255));
-    }
-    const bool unmatte = mask && !matte.empty();
+        mask = LoadSoftMask(m_pDocument, smask, outSize.width, outSize.height, &matte);
+    MatteRemoval matteRemoval;
+    PrepareMatteRemoval(layout, mask.get(), std::move(matte), width, height, &matteRemoval);
 
-    auto bitmap = std::make_unique<CFX_DIBitmap>();
-    if (!bitmap->Create(width, height, FXDIB_Rgb32))
+    std::unique_ptr<CFX_DIBitmap> bitmap = ConvertSamples(s, layout, matteRemoval, width, height);
+    if (!bitmap)
         return false;
-    SampleReader reader(s.data.data(), s.data.size(), bpc);
-    std::vector<uint8_t> row8(size_t(width) * nComps);
-    std::vector<uint16_t> row16(wide ? size_t(width) * nComps : 0);
-    std::vector<uint8_t> bgr(size_t(width) * 3);
-    // Lookup from raw sample to 8-bit value per component (raw depth up to 8 bits).
-    std::vector<std::vector<uint8_t>> lut;
-    if (bpc <= 8) {
-        lut.resize(nComps);
-        for (int c = 0; c < nComps; ++c) {
-            lut[c].resize(maxSample + 1);
-            for (uint32_t v = 0; v <= maxSample; ++v) {
-                float value = dmin[c] + v * (dmax[c] - dmin[c]) / float(maxSample ? maxSample : 1);
-                float norm;
-                if (indexed)
-                    norm = std::round(value);
-                else
-                    norm = rmax[c] != rmin[c] ? std::round((value - rmin[c]) / (rmax[c] - rmin[c]) * 255) : 0;
-                lut[c][v] = static_cast<uint8_t>(std::min(std::max(norm, 0.0f), 255.0f));
-            }
-        }
-    }
-    for (int y = 0; y < height; ++y) {
-        size_t rowOffset = size_t(y) * pitch;
-        if (wide) {
-            for (int x = 0; x < width; ++x) {
-                for (int c = 0; c < nComps; ++c) {
-                    uint32_t raw = reader.Get(rowOffset, uint64_t(x) * nComps + c);
-                    float value = dmin[c] + raw * (dmax[c] - dmin[c]) / 65535.0f;
-                    float norm =
-                        rmax[c] != rmin[c] ? std::round((value - rmin[c]) / (rmax[c] - rmin[c]) * 65535) : 0;
-                    row16[size_t(x) * nComps + c] =
-                        static_cast<uint16_t>(std::min(std::max(norm, 0.0f), 65535.0f));
-                }
-            }
-        } else if (bpc == 8 && defaultDecode && !indexed) {
-            memcpy(row8.data(), s.data.data() + rowOffset, row8.size());
-        } else {
-            for (int x = 0; x < width; ++x) {
-                for (int c = 0; c < nComps; ++c) {
-                    uint32_t raw = reader.Get(rowOffset, uint64_t(x) * nComps + c);
-                    row8[size_t(x) * nComps + c] = bpc <= 8 ? lut[c][raw] : 0;
-                }
-            }
-        }
-        if (unmatte && !indexed) {
-            // Colours were premultiplied against the matte: c = m + (c' - m) / alpha.
-            const uint8_t* alpha = imageAlpha->GetScanline(y);
-            for (int x = 0; x < width; ++x) {
-                if (alpha[x] == 0 || alpha[x] == 255)
-                    continue;
-                for (int c = 0; c < nComps; ++c) {
-                    size_t i = size_t(x) * nComps + c;
-                    float v = wide ? row16[i] : row8[i];
-                    float u = matteSample[c] + (v - matteSample[c]) * 255.0f / alpha[x];
-                    u = std::min(std::max(std::round(u), 0.0f), sampleMax);
-                    if (wide)
-                        row16[i] = static_cast<uint16_t>(u);
-                    else
-                        row8[i] = static_cast<uint8_t>(u);
-                }
-            }
-        }
-        if (wide)
-            cs->TranslateImageLine16(bgr.data(), row16.data(), width, intent);
-        else
-            cs->TranslateImageLine(bgr.data(), row8.data(), width, intent);
-        if (unmatte && indexed) {
-            const uint8_t* alpha = imageAlpha->GetScanline(y);
-            for (int x = 0; x < width; ++x) {
-                if (alpha[x] == 0 || alpha[x] == 255)
-                    continue;
-                for (int c = 0; c < 3; ++c) {
-                    int v = matteRgb[c] + (int(bgr[x * 3 + c]) - matteRgb[c]) * 255 / alpha[x];
-                    bgr[x * 3 + c] = static_cast<uint8_t>(std::min(std::max(v, 0), 255));
-                }
-            }
-        }
-        uint8_t* dst = bitmap->GetScanline(y);
-        for (int x = 0; x < width; ++x) {
-            dst[x * 4] = bgr[x * 3];
-            dst[x * 4 + 1] = bgr[x * 3 + 1];
-            dst[x * 4 + 2] = bgr[x * 3 + 2];
-            dst[x * 4 + 3] = 255;
-        }
-    }
-    if (outWidth != width || outHeight != height) {
+    if (outSize != size) {
         if (mask)
-            bitmap = ResampleNearest(*bitmap, outWidth, outHeight);
+            bitmap = ResampleNearest(*bitmap, outSize.width, outSize.height);
         if (!bitmap)
             return false;
     }
     result->m_pBitmap = std::move(bitmap);
     if (!loadMask)
         return true;
-
-    // ---- Other masks.
-    if (smask) {
-        // Loaded above.
-    } else if (!s.alpha.empty() && dict->GetIntegerBy("SMaskInData") != 0) {
-        mask = std::make_unique<CFX_DIBitmap>();
-        if (mask->Create(width, height, FXDIB_8bppMask)) {
-            for (int y = 0; y < height; ++y) {
-                size_t offset = size_t(y) * width;
-                if (offset + width <= s.alpha.size())
-                    memcpy(mask->GetScanline(y), s.alpha.data() + offset, width);
-            }
-        } else {
-            mask.reset();
-        }
-    } else if (const CPDF_Object* maskObj = dict->GetElementValue("Mask")) {
-        if (const CPDF_Stream* stencil = maskObj->AsStream()) {
-            if (stencil->GetDict()->GetBooleanBy("ImageMask", false)) {
-                mask = LoadStencilMask(stencil, width, height);
-            } else {
-                // A plain image given as the mask: its grey levels through its own colour
-                // space and Decode say where the image shows (white shows, black hides).
-                std::vector<float> unusedMatte;
-                mask = LoadSoftMask(m_pDocument, stencil, width, height, &unusedMatte);
-            }
-        } else if (const CPDF_Array* key = maskObj->AsArray()) {
-            // Colour-key masking: pixels whose every raw sample lies in its range are hidden.
-            if (key->GetCount() >= 2 * nComps) {
-                mask = std::make_unique<CFX_DIBitmap>();
-                if (mask->Create(width, height, FXDIB_8bppMask)) {
-                    for (int y = 0; y < height; ++y) {
-                        uint8_t* row = mask->GetScanline(y);
-                        size_t rowOffset = size_t(y) * pitch;
-                        for (int x = 0; x < width; ++x) {
-                            bool hidden = true;
-                            for (int c = 0; c < nComps && hidden; ++c) {
-                                uint32_t raw = reader.Get(rowOffset, uint64_t(x) * nComps + c);
-                                int lo = key->GetIntegerAt(2 * c), hi = key->GetIntegerAt(2 * c + 1);
-                                hidden = int64_t(raw) >= lo && int64_t(raw) <= hi;
-                            }
-                            row[x] = hidden ? 0 : 255;
-                        }
-                    }
-                } else {
-                    mask.reset();
-                }
-            }
-        }
-    }
+    if (!smask)
+        mask = LoadOtherMask(m_pDocument, dict, s, layout, width, height);
     result->m_pMask = std::move(mask);
     return true;
 }

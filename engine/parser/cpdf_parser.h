@@ -138,7 +138,14 @@ private:
                             FX_FILESIZE* prev,
                             bool skipFree = false);
     void SetEntry(FX_DWORD objnum, uint8_t type, uint64_t pos, uint32_t gen);
+    // Repair: the cross-reference data rebuilt by scanning the file, in named steps.
+    struct RepairScan;
     bool RebuildCrossRef();
+    void ResetCrossRefForRepair();
+    RepairScan ScanObjectHeaders();
+    void AddCompressedEntries(const RepairScan& scan);
+    std::unique_ptr<CPDF_Dictionary> FindRepairTrailer(const RepairScan& scan);
+    void RepairRootReference(CPDF_Dictionary* trailer, FX_DWORD catalog);
     bool VerifyRoot();
     void MergeTrailers(std::vector<std::unique_ptr<CPDF_Dictionary>>& trailers);
     std::unique_ptr<CPDF_Object> ParseObjectAt(size_t pos,

@@ -12,8 +12,37 @@ using namespace cpdf_parser_internal;
 
 // ---- Repair ------------------------------------------------------------------------------------
 
+// What a scan of the whole file finds: every "N G obj" (the last one of a number wins), the
+// object streams and cross-reference streams among them, and a catalog.
+struct CPDF_Parser::RepairScan {
+    struct Found {
+        size_t pos;
+        uint32_t gen;
+    };
+    std::map<FX_DWORD, Found> found;
+    std::vector<FX_DWORD> objectStreams;
+    std::vector<FX_DWORD> xrefStreams;
+    FX_DWORD catalog = 0;
+};
+
 bool CPDF_Parser::RebuildCrossRef() {
-    const std::vector<uint8_t>& b = m_pFile->bytes;
+    ResetCrossRefForRepair();
+    RepairScan scan = ScanObjectHeaders();
+    for (const auto& f : scan.found)
+        SetEntry(f.first, OBJ_NORMAL, f.second.pos, f.second.gen);
+    AddCompressedEntries(scan);
+    std::unique_ptr<CPDF_Dictionary> trailer = FindRepairTrailer(scan);
+    trailer->RemoveAt("Prev");
+    trailer->RemoveAt("XRefStm");
+    RepairRootReference(trailer.get(), scan.catalog);
+    if (m_XRef.empty() && !trailer->KeyExist("Root"))
+        return false;
+    trailer->AddParsed("Size", std::make_unique<CPDF_Number>(static_cast<int>(m_XRef.size())));
+    m_pTrailer = std::move(trailer);
+    return m_pTrailer->KeyExist("Root");
+}
+
+void CPDF_Parser::ResetCrossRefForRepair() {
     m_XRef.clear();
     m_ObjectStreams.clear();
     m_BadObjectStreams.clear();
@@ -23,15 +52,11 @@ bool CPDF_Parser::RebuildCrossRef() {
     m_bXRefRebuilt = true;
     m_bLastXRefStream = false;
     m_LastXRefOffset = 0;
+}
 
-    struct Found {
-        size_t pos;
-        uint32_t gen;
-    };
-    std::map<FX_DWORD, Found> found;  // newest (last in file) wins
-    std::vector<FX_DWORD> objectStreams;
-    std::vector<FX_DWORD> xrefStreams;
-    FX_DWORD catalog = 0;
+CPDF_Parser::RepairScan CPDF_Parser::ScanObjectHeaders() {
+    const std::vector<uint8_t>& b = m_pFile->bytes;
+    RepairScan scan;
     CPDF_SyntaxParser syntax(b.data(), b.size(), m_pHolder);
     size_t from = 0;
     while (from < b.size()) {
@@ -67,37 +92,42 @@ bool CPDF_Parser::RebuildCrossRef() {
             gen = gen * 10 + (b[i] - '0');
         if (num == 0 || num > kPDF_MaxObjNum || gen > 65535)
             continue;
-        found[static_cast<FX_DWORD>(num)] = Found{p, static_cast<uint32_t>(gen)};
+        scan.found[static_cast<FX_DWORD>(num)] = RepairScan::Found{p, static_cast<uint32_t>(gen)};
         // A cheap look at the start of the object (up to "stream") for the kinds that matter here.
         size_t window = std::min<size_t>(b.size() - from, 512);
         CPDF_SyntaxParser head(b.data() + from, window);
         size_t streamAt = head.Find("stream", 6, 0);
         CPDF_SyntaxParser dictPart(b.data() + from, streamAt == CPDF_SyntaxParser::npos ? window : streamAt);
         if (dictPart.Find("/ObjStm", 0) != CPDF_SyntaxParser::npos)
-            objectStreams.push_back(static_cast<FX_DWORD>(num));
+            scan.objectStreams.push_back(static_cast<FX_DWORD>(num));
         else if (dictPart.Find("/XRef", 0) != CPDF_SyntaxParser::npos)
-            xrefStreams.push_back(static_cast<FX_DWORD>(num));
+            scan.xrefStreams.push_back(static_cast<FX_DWORD>(num));
         if (dictPart.Find("/Catalog", 0) != CPDF_SyntaxParser::npos)
-            catalog = static_cast<FX_DWORD>(num);
+            scan.catalog = static_cast<FX_DWORD>(num);
     }
-    for (const auto& f : found)
-        SetEntry(f.first, OBJ_NORMAL, f.second.pos, f.second.gen);
+    return scan;
+}
 
-    // Objects inside object streams that were not found as plain objects.
-    for (FX_DWORD stm : objectStreams) {
+// Objects inside object streams that were not found as plain objects.
+void CPDF_Parser::AddCompressedEntries(const RepairScan& scan) {
+    for (FX_DWORD stm : scan.objectStreams) {
         const ObjectStream* os = GetObjectStream(stm);
         if (!os)
             continue;
         for (size_t i = 0; i < os->offsets.size(); ++i) {
             FX_DWORD n = os->offsets[i].first;
-            if (n && n <= kPDF_MaxObjNum && !found.count(n) && n != stm)
+            if (n && n <= kPDF_MaxObjNum && !scan.found.count(n) && n != stm)
                 SetEntry(n, OBJ_COMPRESSED, stm, static_cast<uint32_t>(i));
         }
     }
+}
 
-    // Trailer: the last "trailer" dictionary with a /Root, else a cross-reference stream's.
+// The last "trailer" dictionary with a /Root, else a cross-reference stream's; never null.
+std::unique_ptr<CPDF_Dictionary> CPDF_Parser::FindRepairTrailer(const RepairScan& scan) {
+    const std::vector<uint8_t>& b = m_pFile->bytes;
+    CPDF_SyntaxParser syntax(b.data(), b.size(), m_pHolder);
     std::unique_ptr<CPDF_Dictionary> trailer;
-    from = 0;
+    size_t from = 0;
     while (from < b.size()) {
         size_t hit = syntax.Find("trailer", 7, from);
         if (hit == CPDF_SyntaxParser::npos)
@@ -112,8 +142,8 @@ bool CPDF_Parser::RebuildCrossRef() {
         }
     }
     if (!trailer || !trailer->KeyExist("Root")) {
-        for (auto it = xrefStreams.rbegin(); it != xrefStreams.rend(); ++it) {
-            std::unique_ptr<CPDF_Object> obj = ParseObjectAt(found[*it].pos, *it, true, nullptr);
+        for (auto it = scan.xrefStreams.rbegin(); it != scan.xrefStreams.rend(); ++it) {
+            std::unique_ptr<CPDF_Object> obj = ParseObjectAt(scan.found.at(*it).pos, *it, true, nullptr);
             if (obj && obj->IsStream() && obj->GetDict()->KeyExist("Root")) {
                 trailer = obj->GetDict()->CloneDictionary();
                 for (const char* key :
@@ -125,34 +155,27 @@ bool CPDF_Parser::RebuildCrossRef() {
     }
     if (!trailer)
         trailer = std::make_unique<CPDF_Dictionary>();
-    trailer->RemoveAt("Prev");
-    trailer->RemoveAt("XRefStm");
-    // A /Root that leads nowhere is replaced by the catalog found while scanning.
+    return trailer;
+}
+
+// A /Root that leads nowhere is replaced by the catalog found while scanning, or by one found
+// inside an object stream.
+void CPDF_Parser::RepairRootReference(CPDF_Dictionary* trailer, FX_DWORD catalog) {
     FX_DWORD root = 0;
     if (CPDF_Reference* ref =
             trailer->GetElement("Root") ? trailer->GetElement("Root")->AsReference() : nullptr)
         root = ref->GetRefObjNum();
-    bool rootKnown = root && root < m_XRef.size() && m_XRef[root].type != OBJ_FREE;
-    if (!rootKnown) {
-        if (!catalog) {
-            // Look inside object streams for a catalog.
-            for (FX_DWORD n = 1; n < m_XRef.size() && !catalog; ++n) {
-                if (m_XRef[n].type != OBJ_COMPRESSED)
-                    continue;
-                std::unique_ptr<CPDF_Object> obj =
-                    ParseCompressed(n, static_cast<FX_DWORD>(m_XRef[n].pos), m_XRef[n].gen);
-                if (obj && obj->IsDictionary() && obj->AsDictionary()->GetStringBy("Type") == "Catalog")
-                    catalog = n;
-            }
-        }
-        if (catalog)
-            trailer->AddParsed("Root", std::make_unique<CPDF_Reference>(m_pHolder, catalog, 0));
+    if (root && root < m_XRef.size() && m_XRef[root].type != OBJ_FREE)
+        return;
+    for (FX_DWORD n = 1; n < m_XRef.size() && !catalog; ++n) {
+        if (m_XRef[n].type != OBJ_COMPRESSED)
+            continue;
+        std::unique_ptr<CPDF_Object> obj = ParseCompressed(n, static_cast<FX_DWORD>(m_XRef[n].pos), m_XRef[n].gen);
+        if (obj && obj->IsDictionary() && obj->AsDictionary()->GetStringBy("Type") == "Catalog")
+            catalog = n;
     }
-    if (m_XRef.empty() && !trailer->KeyExist("Root"))
-        return false;
-    trailer->AddParsed("Size", std::make_unique<CPDF_Number>(static_cast<int>(m_XRef.size())));
-    m_pTrailer = std::move(trailer);
-    return m_pTrailer->KeyExist("Root");
+    if (catalog)
+        trailer->AddParsed("Root", std::make_unique<CPDF_Reference>(m_pHolder, catalog, 0));
 }
 
 bool CPDF_Parser::RebuildCrossRefOnDemand() {

@@ -7,8 +7,9 @@
 #include "engine/render/cfx_fxgedevice.h"
 
 namespace {
-// Device width under which a stroke is drawn as a one-pixel line.
-constexpr float kMinVisibleLineWidth = 0.1f;
+// Device width under which a stroke is drawn this wide (lighter than a whole pixel, as other
+// readers draw such lines).
+constexpr float kMinVisibleLineWidth = 0.25f;
 }  // namespace
 
 QTransform MatrixToQTransform(const CFX_Matrix& m) {
@@ -253,16 +254,18 @@ bool CFX_PainterDriver::DrawPath(const CFX_PathData* path, const CFX_Matrix* mat
         QPainterPath qp = PathDataToQPainterPath(*path, nullptr, FXFILL_WINDING);
         QPen pen = GraphStateToQPen(graphState, ArgbToQColor(strokeColor));
         CFX_Matrix m = matrix ? *matrix : CFX_Matrix();
-        // Hairlines (width 0) and lines too thin to show are drawn one pixel wide; other thin
-        // lines keep their width and show lighter.
+        // Hairlines (width 0) are drawn one pixel wide, lines too thin to show at the smallest
+        // visible width; other thin lines keep their width and show lighter.
         float devWidth = graphState->m_LineWidth * std::sqrt(std::abs(m.a * m.d - m.b * m.c));
         if (graphState->m_LineWidth <= 0 || devWidth < kMinVisibleLineWidth) {
             QPainterPath dev = MatrixToQTransform(m).map(qp);
             QPen cosmetic = pen;
-            cosmetic.setCosmetic(true);
-            cosmetic.setWidthF(1.0);
+            const bool hairline = graphState->m_LineWidth <= 0;
+            cosmetic.setCosmetic(hairline);
+            cosmetic.setWidthF(hairline ? 1.0 : kMinVisibleLineWidth);
             if (!graphState->m_DashArray.empty()) {
-                float scale = std::max(1e-3f, std::sqrt(std::abs(m.a * m.d - m.b * m.c)));
+                // Qt measures dashes in pen widths.
+                float scale = std::max(1e-3f, std::sqrt(std::abs(m.a * m.d - m.b * m.c))) / cosmetic.widthF();
                 QVector<qreal> dashes;
                 for (float d : graphState->m_DashArray)
                     dashes.append(std::max<qreal>(d * scale, 1e-3));

@@ -196,167 +196,207 @@ void CPDF_RenderStatus::DrawShading(const CPDF_ShadingPattern* sh, const CFX_Mat
     QPainter* p = Painter();
     if (!p)
         return;
-    FX_RECT clip = m_pDevice->GetClipBox();
     QPainterPath area;
-    area.addRect(clip.left, clip.top, clip.Width(), clip.Height());
-    if (region)
-        area = area.intersected(*region);
-    if (sh->HasBBox()) {
-        QPainterPath bbox;
-        CFX_FloatRect b = sh->GetBBox();
-        bbox.addPolygon(MatrixToQTransform(toDevice).map(QPolygonF(QRectF(b.left, b.bottom, b.Width(), b.Height()))));
-        area = area.intersected(bbox);
-    }
-    QRect bounds = area.boundingRect().toAlignedRect().intersected(QRect(clip.left, clip.top, clip.Width(), clip.Height()));
-    if (bounds.isEmpty())
+    QRect bounds;
+    if (!ShadingArea(sh, toDevice, region, &area, &bounds))
         return;
     p->save();
     p->setOpacity(alpha / 255.0);
     p->setRenderHint(QPainter::Antialiasing, true);
-    const auto& bg = sh->GetBackground();
-    if (background && !bg.empty() && sh->GetCS()) {
-        std::vector<float> v(bg);
-        v.resize(std::max<size_t>(v.size(), CPDF_ColorSpace::kMaxComponents), 0.f);
-        float r = 0, g = 0, b = 0;
-        if (sh->GetCS()->GetRGB(v.data(), r, g, b))
-            p->fillPath(area, QColor::fromRgbF(std::min(1.f, std::max(0.f, r)), std::min(1.f, std::max(0.f, g)),
-                                               std::min(1.f, std::max(0.f, b))));
-    }
+    if (background)
+        FillShadingBackground(p, sh, area);
     const auto type = sh->GetShadingType();
     const auto& coords = sh->GetCoords();
-    if ((type == CPDF_ShadingPattern::kAxialShading && coords.size() >= 4) ||
-        (type == CPDF_ShadingPattern::kRadialShading && coords.size() >= 6)) {
-        float t0 = 0, t1 = 1;
-        if (sh->GetDomain().size() >= 2) {
-            t0 = sh->GetDomain()[0];
-            t1 = sh->GetDomain()[1];
-        }
-        const int kStops = 256;
-        QGradientStops stops;
-        for (int i = 0; i < kStops; ++i) {
-            float t = t0 + (t1 - t0) * i / (kStops - 1);
-            stops.append(QGradientStop(double(i) / (kStops - 1), QColor::fromRgba(ShadingColour(sh, &t, 1, m_pOptions))));
-        }
-        QPainterPath fillArea = area;
-        QTransform shToDev = MatrixToQTransform(toDevice);
-        if (type == CPDF_ShadingPattern::kAxialShading) {
-            QLinearGradient grad(coords[0], coords[1], coords[2], coords[3]);
-            grad.setStops(stops);
-            grad.setSpread(QGradient::PadSpread);
-            // Without extension the shading stops at the lines through the end points.
-            float dx = coords[2] - coords[0], dy = coords[3] - coords[1];
-            float len = std::sqrt(dx * dx + dy * dy);
-            if (len > 0 && (!sh->GetExtendStart() || !sh->GetExtendEnd())) {
-                float nx = -dy / len * 1e5f, ny = dx / len * 1e5f;
-                float ex = dx / len * 1e5f, ey = dy / len * 1e5f;
-                QPointF s0(coords[0], coords[1]), s1(coords[2], coords[3]);
-                if (sh->GetExtendStart())
-                    s0 -= QPointF(ex, ey);
-                if (sh->GetExtendEnd())
-                    s1 += QPointF(ex, ey);
-                QPolygonF band;
-                band << s0 + QPointF(nx, ny) << s1 + QPointF(nx, ny) << s1 - QPointF(nx, ny) << s0 - QPointF(nx, ny);
-                QPainterPath bandPath;
-                bandPath.addPolygon(shToDev.map(band));
-                fillArea = fillArea.intersected(bandPath);
-            }
-            QBrush brush(grad);
-            brush.setTransform(shToDev);
-            p->fillPath(fillArea, brush);
-        } else {
-            QRadialGradient grad(QPointF(coords[3], coords[4]), std::max(0.f, coords[5]), QPointF(coords[0], coords[1]),
-                                 std::max(0.f, coords[2]));
-            grad.setStops(stops);
-            grad.setSpread(QGradient::PadSpread);
-            if (!sh->GetExtendEnd()) {
-                QPainterPath circle;
-                circle.addEllipse(QPointF(coords[3], coords[4]), coords[5], coords[5]);
-                if (!sh->GetExtendStart() || coords[2] <= 0) {
-                    fillArea = fillArea.intersected(shToDev.map(circle));
-                } else {
-                    fillArea = fillArea.intersected(shToDev.map(circle));
-                }
-            }
-            QBrush brush(grad);
-            brush.setTransform(shToDev);
-            p->fillPath(fillArea, brush);
-        }
-        p->restore();
-        return;
+    if (type == CPDF_ShadingPattern::kAxialShading && coords.size() >= 4)
+        DrawAxialShading(p, sh, toDevice, area);
+    else if (type == CPDF_ShadingPattern::kRadialShading && coords.size() >= 6)
+        DrawRadialShading(p, sh, toDevice, area);
+    else if (qint64(bounds.width()) * bounds.height() <= kMaxRasterPixels)
+        DrawRasterShading(p, sh, toDevice, area, bounds);
+    p->restore();
+}
+
+// The device area a shading paints: the clip box, cut by the region it fills and its /BBox.
+// False when nothing of it is on the device.
+bool CPDF_RenderStatus::ShadingArea(const CPDF_ShadingPattern* sh, const CFX_Matrix& toDevice,
+                                    const QPainterPath* region, QPainterPath* area, QRect* bounds) const {
+    FX_RECT clip = m_pDevice->GetClipBox();
+    area->addRect(clip.left, clip.top, clip.Width(), clip.Height());
+    if (region)
+        *area = area->intersected(*region);
+    if (sh->HasBBox()) {
+        QPainterPath bbox;
+        CFX_FloatRect b = sh->GetBBox();
+        bbox.addPolygon(MatrixToQTransform(toDevice).map(QPolygonF(QRectF(b.left, b.bottom, b.Width(), b.Height()))));
+        *area = area->intersected(bbox);
     }
-    // Raster shadings: evaluated per device pixel (function-based) or per triangle.
-    if (qint64(bounds.width()) * bounds.height() > kMaxRasterPixels) {
-        p->restore();
+    *bounds = area->boundingRect().toAlignedRect().intersected(QRect(clip.left, clip.top, clip.Width(), clip.Height()));
+    return !bounds->isEmpty();
+}
+
+// /Background, painted under a shading used as a pattern (never by sh).
+void CPDF_RenderStatus::FillShadingBackground(QPainter* p, const CPDF_ShadingPattern* sh,
+                                              const QPainterPath& area) const {
+    const auto& bg = sh->GetBackground();
+    if (bg.empty() || !sh->GetCS())
         return;
+    std::vector<float> v(bg);
+    v.resize(std::max<size_t>(v.size(), CPDF_ColorSpace::kMaxComponents), 0.f);
+    float r = 0, g = 0, b = 0;
+    if (sh->GetCS()->GetRGB(v.data(), r, g, b))
+        p->fillPath(area, QColor::fromRgbF(std::min(1.f, std::max(0.f, r)), std::min(1.f, std::max(0.f, g)),
+                                           std::min(1.f, std::max(0.f, b))));
+}
+
+// The colours of an axial or radial shading over its domain, as gradient stops.
+QGradientStops CPDF_RenderStatus::ShadingStops(const CPDF_ShadingPattern* sh) const {
+    float t0 = 0, t1 = 1;
+    if (sh->GetDomain().size() >= 2) {
+        t0 = sh->GetDomain()[0];
+        t1 = sh->GetDomain()[1];
     }
+    const int kStops = 256;
+    QGradientStops stops;
+    for (int i = 0; i < kStops; ++i) {
+        float t = t0 + (t1 - t0) * i / (kStops - 1);
+        stops.append(QGradientStop(double(i) / (kStops - 1), QColor::fromRgba(ShadingColour(sh, &t, 1, m_pOptions))));
+    }
+    return stops;
+}
+
+void CPDF_RenderStatus::DrawAxialShading(QPainter* p, const CPDF_ShadingPattern* sh, const CFX_Matrix& toDevice,
+                                         const QPainterPath& area) const {
+    const auto& coords = sh->GetCoords();
+    QPainterPath fillArea = area;
+    QTransform shToDev = MatrixToQTransform(toDevice);
+    QLinearGradient grad(coords[0], coords[1], coords[2], coords[3]);
+    grad.setStops(ShadingStops(sh));
+    grad.setSpread(QGradient::PadSpread);
+    // Without extension the shading stops at the lines through the end points.
+    float dx = coords[2] - coords[0], dy = coords[3] - coords[1];
+    float len = std::sqrt(dx * dx + dy * dy);
+    if (len > 0 && (!sh->GetExtendStart() || !sh->GetExtendEnd())) {
+        float nx = -dy / len * 1e5f, ny = dx / len * 1e5f;
+        float ex = dx / len * 1e5f, ey = dy / len * 1e5f;
+        QPointF s0(coords[0], coords[1]), s1(coords[2], coords[3]);
+        if (sh->GetExtendStart())
+            s0 -= QPointF(ex, ey);
+        if (sh->GetExtendEnd())
+            s1 += QPointF(ex, ey);
+        QPolygonF band;
+        band << s0 + QPointF(nx, ny) << s1 + QPointF(nx, ny) << s1 - QPointF(nx, ny) << s0 - QPointF(nx, ny);
+        QPainterPath bandPath;
+        bandPath.addPolygon(shToDev.map(band));
+        fillArea = fillArea.intersected(bandPath);
+    }
+    QBrush brush(grad);
+    brush.setTransform(shToDev);
+    p->fillPath(fillArea, brush);
+}
+
+void CPDF_RenderStatus::DrawRadialShading(QPainter* p, const CPDF_ShadingPattern* sh, const CFX_Matrix& toDevice,
+                                          const QPainterPath& area) const {
+    const auto& coords = sh->GetCoords();
+    QPainterPath fillArea = area;
+    QTransform shToDev = MatrixToQTransform(toDevice);
+    QRadialGradient grad(QPointF(coords[3], coords[4]), std::max(0.f, coords[5]), QPointF(coords[0], coords[1]),
+                         std::max(0.f, coords[2]));
+    grad.setStops(ShadingStops(sh));
+    grad.setSpread(QGradient::PadSpread);
+    if (!sh->GetExtendEnd()) {
+        // Without extension past the end circle nothing is painted outside it.
+        QPainterPath circle;
+        circle.addEllipse(QPointF(coords[3], coords[4]), coords[5], coords[5]);
+        fillArea = fillArea.intersected(shToDev.map(circle));
+    }
+    QBrush brush(grad);
+    brush.setTransform(shToDev);
+    p->fillPath(fillArea, brush);
+}
+
+// Function-based shadings are evaluated per device pixel, mesh shadings filled per triangle,
+// into an image over bounds that is then drawn clipped to area.
+void CPDF_RenderStatus::DrawRasterShading(QPainter* p, const CPDF_ShadingPattern* sh, const CFX_Matrix& toDevice,
+                                          const QPainterPath& area, const QRect& bounds) const {
     QImage img(bounds.size(), QImage::Format_ARGB32);
     img.fill(Qt::transparent);
-    if (type == CPDF_ShadingPattern::kFunctionBasedShading) {
-        CFX_Matrix inv = sh->GetShadingMatrix();
-        inv.Concat(toDevice);
-        inv = inv.GetInverse();
-        float d[4] = {0, 1, 0, 1};
-        for (size_t i = 0; i < 4 && i < sh->GetDomain().size(); ++i)
-            d[i] = sh->GetDomain()[i];
-        for (int y = 0; y < img.height(); ++y) {
-            QRgb* line = reinterpret_cast<QRgb*>(img.scanLine(y));
-            for (int x = 0; x < img.width(); ++x) {
-                float in[2];
-                inv.TransformPoint(bounds.left() + x + 0.5f, bounds.top() + y + 0.5f, in[0], in[1]);
-                if (in[0] < d[0] || in[0] > d[1] || in[1] < d[2] || in[1] > d[3])
-                    continue;
-                line[x] = ShadingColour(sh, in, 2, m_pOptions);
-            }
-            if (IsCancelled())
-                break;
-        }
-    } else {
-        const int nIn = sh->HasFunction() ? 1 : (sh->GetCS() ? sh->GetCS()->CountComponents() : 3);
-        auto toVtx = [&](float x, float y, const float* colour) {
-            Vtx v;
-            toDevice.TransformPoint(x, y, v.x, v.y);
-            v.x -= bounds.left();
-            v.y -= bounds.top();
-            QRgb c = ShadingColour(sh, colour, nIn, m_pOptions);
-            v.c[0] = qRed(c);
-            v.c[1] = qGreen(c);
-            v.c[2] = qBlue(c);
-            return v;
-        };
-        const auto& tris = sh->GetTriangles();
-        for (size_t i = 0; i + 2 < tris.size(); i += 3) {
-            FillTriangle(img, toVtx(tris[i].x, tris[i].y, tris[i].color), toVtx(tris[i + 1].x, tris[i + 1].y, tris[i + 1].color),
-                         toVtx(tris[i + 2].x, tris[i + 2].y, tris[i + 2].color));
-            if ((i & 1023) == 0 && IsCancelled())
-                break;
-        }
-        const int kSub = 12;
-        for (const auto& patch : sh->GetPatches()) {
-            const int n = type == CPDF_ShadingPattern::kTensorProductPatchMeshShading ? 16 : 12;
-            // Corner colours: c0 at (0,0), c1 at (0,1), c2 at (1,1), c3 at (1,0).
-            Vtx grid[kSub + 1][kSub + 1];
-            for (int i = 0; i <= kSub; ++i)
-                for (int j = 0; j <= kSub; ++j) {
-                    float u = float(i) / kSub, v = float(j) / kSub;
-                    CFX_PointF pt = CoonsPoint(patch.points, n, u, v);
-                    float col[CPDF_ColorSpace::kMaxComponents];
-                    for (int k = 0; k < nIn; ++k)
-                        col[k] = (1 - u) * (1 - v) * patch.colors[0][k] + (1 - u) * v * patch.colors[1][k] +
-                                 u * v * patch.colors[2][k] + u * (1 - v) * patch.colors[3][k];
-                    grid[i][j] = toVtx(pt.x, pt.y, col);
-                }
-            for (int i = 0; i < kSub; ++i)
-                for (int j = 0; j < kSub; ++j) {
-                    FillTriangle(img, grid[i][j], grid[i + 1][j], grid[i + 1][j + 1]);
-                    FillTriangle(img, grid[i][j], grid[i + 1][j + 1], grid[i][j + 1]);
-                }
-            if (IsCancelled())
-                break;
-        }
-    }
+    if (sh->GetShadingType() == CPDF_ShadingPattern::kFunctionBasedShading)
+        RasteriseFunctionShading(&img, sh, toDevice, bounds.topLeft());
+    else
+        RasteriseMeshShading(&img, sh, toDevice, bounds.topLeft());
     p->setClipPath(area, Qt::IntersectClip);
     p->drawImage(bounds.topLeft(), img);
-    p->restore();
+}
+
+void CPDF_RenderStatus::RasteriseFunctionShading(QImage* img, const CPDF_ShadingPattern* sh,
+                                                 const CFX_Matrix& toDevice, const QPoint& origin) const {
+    CFX_Matrix inv = sh->GetShadingMatrix();
+    inv.Concat(toDevice);
+    inv = inv.GetInverse();
+    float d[4] = {0, 1, 0, 1};
+    for (size_t i = 0; i < 4 && i < sh->GetDomain().size(); ++i)
+        d[i] = sh->GetDomain()[i];
+    for (int y = 0; y < img->height(); ++y) {
+        QRgb* line = reinterpret_cast<QRgb*>(img->scanLine(y));
+        for (int x = 0; x < img->width(); ++x) {
+            float in[2];
+            inv.TransformPoint(origin.x() + x + 0.5f, origin.y() + y + 0.5f, in[0], in[1]);
+            if (in[0] < d[0] || in[0] > d[1] || in[1] < d[2] || in[1] > d[3])
+                continue;
+            line[x] = ShadingColour(sh, in, 2, m_pOptions);
+        }
+        if (IsCancelled())
+            break;
+    }
+}
+
+// Free-form and lattice triangles, then Coons and tensor patches cut into a grid of triangles.
+void CPDF_RenderStatus::RasteriseMeshShading(QImage* img, const CPDF_ShadingPattern* sh, const CFX_Matrix& toDevice,
+                                             const QPoint& origin) const {
+    const auto type = sh->GetShadingType();
+    const int nIn = sh->HasFunction() ? 1 : (sh->GetCS() ? sh->GetCS()->CountComponents() : 3);
+    auto toVtx = [&](float x, float y, const float* colour) {
+        Vtx v;
+        toDevice.TransformPoint(x, y, v.x, v.y);
+        v.x -= origin.x();
+        v.y -= origin.y();
+        QRgb c = ShadingColour(sh, colour, nIn, m_pOptions);
+        v.c[0] = qRed(c);
+        v.c[1] = qGreen(c);
+        v.c[2] = qBlue(c);
+        return v;
+    };
+    const auto& tris = sh->GetTriangles();
+    for (size_t i = 0; i + 2 < tris.size(); i += 3) {
+        FillTriangle(*img, toVtx(tris[i].x, tris[i].y, tris[i].color),
+                     toVtx(tris[i + 1].x, tris[i + 1].y, tris[i + 1].color),
+                     toVtx(tris[i + 2].x, tris[i + 2].y, tris[i + 2].color));
+        if ((i & 1023) == 0 && IsCancelled())
+            return;
+    }
+    const int kSub = 12;
+    for (const auto& patch : sh->GetPatches()) {
+        const int n = type == CPDF_ShadingPattern::kTensorProductPatchMeshShading ? 16 : 12;
+        // Corner colours: c0 at (0,0), c1 at (0,1), c2 at (1,1), c3 at (1,0).
+        Vtx grid[kSub + 1][kSub + 1];
+        for (int i = 0; i <= kSub; ++i)
+            for (int j = 0; j <= kSub; ++j) {
+                float u = float(i) / kSub, v = float(j) / kSub;
+                CFX_PointF pt = CoonsPoint(patch.points, n, u, v);
+                float col[CPDF_ColorSpace::kMaxComponents];
+                for (int k = 0; k < nIn; ++k)
+                    col[k] = (1 - u) * (1 - v) * patch.colors[0][k] + (1 - u) * v * patch.colors[1][k] +
+                             u * v * patch.colors[2][k] + u * (1 - v) * patch.colors[3][k];
+                grid[i][j] = toVtx(pt.x, pt.y, col);
+            }
+        for (int i = 0; i < kSub; ++i)
+            for (int j = 0; j < kSub; ++j) {
+                FillTriangle(*img, grid[i][j], grid[i + 1][j], grid[i + 1][j + 1]);
+                FillTriangle(*img, grid[i][j], grid[i + 1][j + 1], grid[i][j + 1]);
+            }
+        if (IsCancelled())
+            return;
+    }
 }
 
 void CPDF_RenderStatus::DrawTiling(CPDF_TilingPattern* pattern, const CFX_Matrix& patternToDevice,

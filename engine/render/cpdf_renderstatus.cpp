@@ -262,6 +262,13 @@ void CPDF_RenderStatus::RenderPath(const CPDF_PathObject* obj, const CFX_Matrix&
 
 // ---- Text -------------------------------------------------------------------------------------
 
+// A text object's characters: codes with their origins in text space (kerning items left out).
+struct CPDF_RenderStatus::GlyphRun {
+    std::vector<uint32_t> codes;
+    std::vector<float> xs, ys;
+    int Count() const { return static_cast<int>(codes.size()); }
+};
+
 void CPDF_RenderStatus::RenderText(const CPDF_TextObject* obj, const CFX_Matrix& matrix, QPainterPath* clipOut) {
     const CPDF_TextStateData* ts = obj->m_TextState.GetObject();
     if (!ts)
@@ -277,91 +284,24 @@ void CPDF_RenderStatus::RenderText(const CPDF_TextObject* obj, const CFX_Matrix&
     }
     if (!font)
         return;
-    const float size = ts->m_FontSize;
-    const CFX_Matrix textMatrix = obj->GetTextMatrix();
-
-    // Characters: codes with their origins in text space.
-    const std::vector<uint32_t>& items = obj->GetCharCodes();
-    const std::vector<float>& itemPos = obj->GetCharPositions();
-    const std::vector<float>& itemVert = obj->GetVertOffsets();
-    std::vector<uint32_t> codes;
-    std::vector<float> xs, ys;
-    codes.reserve(items.size());
-    xs.reserve(items.size());
-    ys.reserve(items.size());
-    for (size_t i = 0; i < items.size(); ++i) {
-        if (items[i] == CPDF_TextObject::kKerningCode)
-            continue;
-        codes.push_back(items[i]);
-        xs.push_back(i > 0 && i - 1 < itemPos.size() ? itemPos[i - 1] : 0);
-        ys.push_back(i > 0 && i < itemVert.size() ? itemVert[i] : 0);
-    }
-    const int nChars = static_cast<int>(codes.size());
-    if (nChars == 0)
+    GlyphRun run = CollectGlyphs(obj);
+    if (run.Count() == 0)
         return;
-    if (!ts->m_pFontDict && renderFont && renderFont->IsStandIn() && !obj->IsPerCharPlacement()) {
-        // No font resource: the positions were made with placeholder widths; space the
-        // stand-in's glyphs by its own widths.
-        float pen = 0;
-        size_t k = 0;
-        for (size_t i = 0; i < items.size() && k < codes.size(); ++i) {
-            if (items[i] == CPDF_TextObject::kKerningCode) {
-                pen -= obj->GetKerning(static_cast<int>(i)) * size / 1000;
-                continue;
-            }
-            xs[k++] = pen;
-            pen += font->GetCharWidthF(items[i]) * size / 1000 + ts->m_CharSpace;
-            if (items[i] == 32)
-                pen += ts->m_WordSpace;
-        }
-    }
-    if (font->IsVertWriting() && font->IsCIDFont() && !obj->IsPerCharPlacement()) {
-        // Vertical writing: the pen moves down the column by the vertical advances, with the
-        // spacing and the adjustments of TJ applied along it.
-        auto* cid = static_cast<CPDF_CIDFont*>(font);
-        float pen = 0;
-        size_t k = 0;
-        for (size_t i = 0; i < items.size() && k < codes.size(); ++i) {
-            if (items[i] == CPDF_TextObject::kKerningCode) {
-                pen -= obj->GetKerning(static_cast<int>(i)) * size / 1000;
-                continue;
-            }
-            xs[k] = 0;
-            ys[k] = pen;
-            ++k;
-            pen += cid->GetVertWidth(cid->CIDFromCharCode(items[i])) * size / 1000 + ts->m_CharSpace;
-            if (items[i] == 32 && cid->GetCharSize(32) == 1)
-                pen += ts->m_WordSpace;
-        }
-    }
+    if (!ts->m_pFontDict && renderFont && renderFont->IsStandIn() && !obj->IsPerCharPlacement())
+        SpaceStandInGlyphs(obj, font, &run);
+    if (font->IsVertWriting() && font->IsCIDFont() && !obj->IsPerCharPlacement())
+        LayOutVerticalGlyphs(obj, static_cast<CPDF_CIDFont*>(font), &run);
 
     if (font->IsType3Font()) {
-        if (clipOut || m_Level >= kMaxLevel || !renderFont)
-            return;
-        auto* type3 = static_cast<CPDF_Type3Font*>(font);
-        CFX_Matrix tm = textMatrix;
-        tm.Concat(matrix);
-        for (int i = 0; i < nChars; ++i) {
-            CPDF_RenderFont::Type3Glyph glyph = renderFont->GetType3Glyph(codes[i]);
-            if (!glyph.form)
-                continue;
-            CFX_Matrix charMatrix = type3->GetFontMatrix();
-            charMatrix.Concat(CFX_Matrix(size, 0, 0, size, xs[i], ys[i]));
-            charMatrix.Concat(tm);
-            CPDF_RenderStatus inner(m_pData, m_pDevice, m_pOptions, m_Level + 1);
-            inner.m_RootMatrix = m_RootMatrix;
-            if (!glyph.colored)
-                inner.SetType3Colour(FillArgb(obj));
-            if (!inner.RenderList(glyph.form, charMatrix))
-                return;
-        }
+        if (!clipOut && m_Level < kMaxLevel && renderFont)
+            RenderType3Glyphs(obj, renderFont.get(), run, matrix);
         return;
     }
-
+    const CFX_Matrix textMatrix = obj->GetTextMatrix();
     if (clipOut) {
         CFX_PathData clipPath;
-        CPDF_TextRenderer::AppendTextPath(nChars, codes.data(), xs.data(), ys.data(), font, size, &textMatrix,
-                                          &clipPath);
+        CPDF_TextRenderer::AppendTextPath(run.Count(), run.codes.data(), run.xs.data(), run.ys.data(), font,
+                                          ts->m_FontSize, &textMatrix, &clipPath);
         if (clipPath.GetPointCount() > 0)
             clipOut->addPath(PathDataToQPainterPath(clipPath, &matrix, FXFILL_WINDING));
         if (mode < 4)
@@ -369,13 +309,108 @@ void CPDF_RenderStatus::RenderText(const CPDF_TextObject* obj, const CFX_Matrix&
     }
     if (mode == 3 || mode == 7)
         return;
+    PaintGlyphs(obj, font, run, matrix);
+}
+
+CPDF_RenderStatus::GlyphRun CPDF_RenderStatus::CollectGlyphs(const CPDF_TextObject* obj) const {
+    const std::vector<uint32_t>& items = obj->GetCharCodes();
+    const std::vector<float>& itemPos = obj->GetCharPositions();
+    const std::vector<float>& itemVert = obj->GetVertOffsets();
+    GlyphRun run;
+    run.codes.reserve(items.size());
+    run.xs.reserve(items.size());
+    run.ys.reserve(items.size());
+    for (size_t i = 0; i < items.size(); ++i) {
+        if (items[i] == CPDF_TextObject::kKerningCode)
+            continue;
+        run.codes.push_back(items[i]);
+        run.xs.push_back(i > 0 && i - 1 < itemPos.size() ? itemPos[i - 1] : 0);
+        run.ys.push_back(i > 0 && i < itemVert.size() ? itemVert[i] : 0);
+    }
+    return run;
+}
+
+// No font resource: the positions were made with placeholder widths; the stand-in's glyphs are
+// spaced by its own widths.
+void CPDF_RenderStatus::SpaceStandInGlyphs(const CPDF_TextObject* obj, CPDF_Font* font, GlyphRun* run) const {
+    const CPDF_TextStateData* ts = obj->m_TextState.GetObject();
+    const float size = ts->m_FontSize;
+    const std::vector<uint32_t>& items = obj->GetCharCodes();
+    float pen = 0;
+    size_t k = 0;
+    for (size_t i = 0; i < items.size() && k < run->codes.size(); ++i) {
+        if (items[i] == CPDF_TextObject::kKerningCode) {
+            pen -= obj->GetKerning(static_cast<int>(i)) * size / 1000;
+            continue;
+        }
+        run->xs[k++] = pen;
+        pen += font->GetCharWidthF(items[i]) * size / 1000 + ts->m_CharSpace;
+        if (items[i] == 32)
+            pen += ts->m_WordSpace;
+    }
+}
+
+// Vertical writing: the pen moves down the column by the vertical advances, with the spacing
+// and the adjustments of TJ applied along it.
+void CPDF_RenderStatus::LayOutVerticalGlyphs(const CPDF_TextObject* obj, CPDF_CIDFont* cid, GlyphRun* run) const {
+    const CPDF_TextStateData* ts = obj->m_TextState.GetObject();
+    const float size = ts->m_FontSize;
+    const std::vector<uint32_t>& items = obj->GetCharCodes();
+    float pen = 0;
+    size_t k = 0;
+    for (size_t i = 0; i < items.size() && k < run->codes.size(); ++i) {
+        if (items[i] == CPDF_TextObject::kKerningCode) {
+            pen -= obj->GetKerning(static_cast<int>(i)) * size / 1000;
+            continue;
+        }
+        run->xs[k] = 0;
+        run->ys[k] = pen;
+        ++k;
+        pen += cid->GetVertWidth(cid->CIDFromCharCode(items[i])) * size / 1000 + ts->m_CharSpace;
+        if (items[i] == 32 && cid->GetCharSize(32) == 1)
+            pen += ts->m_WordSpace;
+    }
+}
+
+// Each Type3 glyph is its own content stream, rendered with the glyph's matrix.
+void CPDF_RenderStatus::RenderType3Glyphs(const CPDF_TextObject* obj, CPDF_RenderFont* renderFont,
+                                          const GlyphRun& run, const CFX_Matrix& matrix) {
+    const float size = obj->m_TextState.GetObject()->m_FontSize;
+    auto* type3 = static_cast<CPDF_Type3Font*>(renderFont->GetFont());
+    CFX_Matrix tm = obj->GetTextMatrix();
+    tm.Concat(matrix);
+    for (int i = 0; i < run.Count(); ++i) {
+        CPDF_RenderFont::Type3Glyph glyph = renderFont->GetType3Glyph(run.codes[i]);
+        if (!glyph.form)
+            continue;
+        CFX_Matrix charMatrix = type3->GetFontMatrix();
+        charMatrix.Concat(CFX_Matrix(size, 0, 0, size, run.xs[i], run.ys[i]));
+        charMatrix.Concat(tm);
+        CPDF_RenderStatus inner(m_pData, m_pDevice, m_pOptions, m_Level + 1);
+        inner.m_RootMatrix = m_RootMatrix;
+        if (!glyph.colored)
+            inner.SetType3Colour(FillArgb(obj));
+        if (!inner.RenderList(glyph.form, charMatrix))
+            return;
+    }
+}
+
+// Fills and strokes the glyphs as the text render mode asks: a pattern fill through the glyph
+// outlines, a plain fill through the device's text road, everything else as paths.
+void CPDF_RenderStatus::PaintGlyphs(const CPDF_TextObject* obj, CPDF_Font* font, const GlyphRun& run,
+                                    const CFX_Matrix& matrix) {
+    const CPDF_TextStateData* ts = obj->m_TextState.GetObject();
+    const int mode = ts->m_TextMode;
+    const float size = ts->m_FontSize;
+    const CFX_Matrix textMatrix = obj->GetTextMatrix();
     bool fill = mode == 0 || mode == 2 || mode == 4 || mode == 6;
     bool stroke = mode == 1 || mode == 2 || mode == 5 || mode == 6;
     const int smooth = (m_pOptions->m_Flags & RENDER_NOTEXTSMOOTH) ? FXFILL_NOPATHSMOOTH : 0;
     const CPDF_Color* fillColour = obj->m_ColorState.GetFillColor();
     if (fill && fillColour && fillColour->IsPattern() && !m_bType3Uncoloured) {
         CFX_PathData path;
-        CPDF_TextRenderer::AppendTextPath(nChars, codes.data(), xs.data(), ys.data(), font, size, &textMatrix, &path);
+        CPDF_TextRenderer::AppendTextPath(run.Count(), run.codes.data(), run.xs.data(), run.ys.data(), font, size,
+                                          &textMatrix, &path);
         if (path.GetPointCount() > 0)
             FillWithPattern(PathDataToQPainterPath(path, &matrix, FXFILL_WINDING), fillColour, matrix,
                             AlphaByte(obj->m_GeneralState.GetFillAlpha()));
@@ -389,18 +424,31 @@ void CPDF_RenderStatus::RenderText(const CPDF_TextObject* obj, const CFX_Matrix&
     if (fill && !stroke) {
         CFX_Matrix text2Device = textMatrix;
         text2Device.Concat(matrix);
-        if (CPDF_TextRenderer::DrawNormalText(m_pDevice, nChars, codes.data(), xs.data(), ys.data(), font, size,
-                                              &text2Device, FillArgb(obj), m_pOptions, blend))
+        if (CPDF_TextRenderer::DrawNormalText(m_pDevice, run.Count(), run.codes.data(), run.xs.data(),
+                                              run.ys.data(), font, size, &text2Device, FillArgb(obj), m_pOptions,
+                                              blend))
             return;
     }
     const CFX_GraphStateData* gs = obj->m_GraphState.GetObject();
     CFX_GraphStateData defaultGs;
     if (!gs)
         gs = &defaultGs;
-    CPDF_TextRenderer::DrawTextPath(m_pDevice, nChars, codes.data(), xs.data(), ys.data(), font, size, &textMatrix,
-                                    &matrix, stroke ? gs : nullptr, fill ? FillArgb(obj) : 0,
-                                    stroke ? StrokeArgb(obj) : 0, nullptr, (fill ? FXFILL_WINDING : FXFILL_NONE) | smooth,
-                                    blend);
+    // The line width is in the user space of the moment the text was shown, whose linear part
+    // the text matrix already holds: the outlines are stroked in that space.
+    CFX_Matrix text2User = textMatrix;
+    CFX_Matrix user2Device = matrix;
+    const float* c = ts->m_CTM;
+    const CFX_Matrix ctm(c[0], c[2], c[1], c[3], 0, 0);
+    if (stroke && std::fabs(ctm.a * ctm.d - ctm.b * ctm.c) > 1e-12f &&
+        (ctm.a != 1 || ctm.b != 0 || ctm.c != 0 || ctm.d != 1)) {
+        text2User.Concat(ctm.GetInverse());
+        user2Device = ctm;
+        user2Device.Concat(matrix);
+    }
+    CPDF_TextRenderer::DrawTextPath(m_pDevice, run.Count(), run.codes.data(), run.xs.data(), run.ys.data(), font,
+                                    size, &text2User, &user2Device, stroke ? gs : nullptr, fill ? FillArgb(obj) : 0,
+                                    stroke ? StrokeArgb(obj) : 0, nullptr,
+                                    (fill ? FXFILL_WINDING : FXFILL_NONE) | smooth, blend);
 }
 
 // ---- Images -----------------------------------------------------------------------------------

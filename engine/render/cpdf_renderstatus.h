@@ -1,6 +1,7 @@
 // Walks page objects and paints them on a device (internal to the renderer).
 #pragma once
 
+#include <QGradient>
 #include <QImage>
 #include <QPainterPath>
 #include <memory>
@@ -10,14 +11,17 @@
 
 class CFX_DIBitmap;
 class CFX_RenderDevice;
+class CPDF_CIDFont;
 class CPDF_Color;
 class CPDF_DocRenderData;
+class CPDF_Font;
 class CPDF_Form;
 class CPDF_ImageObject;
 class CPDF_PageObject;
 class CPDF_PageObjectHolder;
 class CPDF_PathObject;
 class CPDF_Pattern;
+class CPDF_RenderFont;
 class CPDF_RenderOptions;
 class CPDF_ShadingObject;
 class CPDF_ShadingPattern;
@@ -54,6 +58,14 @@ private:
     void ApplyClip(const CPDF_ClipPath& clip, const CFX_Matrix& matrix);
     void RenderPath(const CPDF_PathObject* obj, const CFX_Matrix& matrix);
     void RenderText(const CPDF_TextObject* obj, const CFX_Matrix& matrix, QPainterPath* clipOut);
+    // The steps of RenderText.
+    struct GlyphRun;
+    GlyphRun CollectGlyphs(const CPDF_TextObject* obj) const;
+    void SpaceStandInGlyphs(const CPDF_TextObject* obj, CPDF_Font* font, GlyphRun* run) const;
+    void LayOutVerticalGlyphs(const CPDF_TextObject* obj, CPDF_CIDFont* font, GlyphRun* run) const;
+    void RenderType3Glyphs(const CPDF_TextObject* obj, CPDF_RenderFont* renderFont, const GlyphRun& run,
+                           const CFX_Matrix& matrix);
+    void PaintGlyphs(const CPDF_TextObject* obj, CPDF_Font* font, const GlyphRun& run, const CFX_Matrix& matrix);
     void RenderImage(const CPDF_ImageObject* obj, const CFX_Matrix& matrix);
     void RenderShadingObj(const CPDF_ShadingObject* obj, const CFX_Matrix& matrix);
     void RenderForm(const CPDF_FormObject* obj, const CFX_Matrix& matrix);
@@ -64,6 +76,21 @@ private:
     void FillWithPattern(const QPainterPath& region, const CPDF_Color* colour, const CFX_Matrix& matrix, int alpha);
     void DrawShading(const CPDF_ShadingPattern* shading, const CFX_Matrix& shadingToDevice,
                      const QPainterPath* region, int alpha, bool background);
+    // The steps of DrawShading.
+    bool ShadingArea(const CPDF_ShadingPattern* shading, const CFX_Matrix& shadingToDevice,
+                     const QPainterPath* region, QPainterPath* area, QRect* bounds) const;
+    void FillShadingBackground(QPainter* p, const CPDF_ShadingPattern* shading, const QPainterPath& area) const;
+    QGradientStops ShadingStops(const CPDF_ShadingPattern* shading) const;
+    void DrawAxialShading(QPainter* p, const CPDF_ShadingPattern* shading, const CFX_Matrix& shadingToDevice,
+                          const QPainterPath& area) const;
+    void DrawRadialShading(QPainter* p, const CPDF_ShadingPattern* shading, const CFX_Matrix& shadingToDevice,
+                           const QPainterPath& area) const;
+    void DrawRasterShading(QPainter* p, const CPDF_ShadingPattern* shading, const CFX_Matrix& shadingToDevice,
+                           const QPainterPath& area, const QRect& bounds) const;
+    void RasteriseFunctionShading(QImage* img, const CPDF_ShadingPattern* shading, const CFX_Matrix& shadingToDevice,
+                                  const QPoint& origin) const;
+    void RasteriseMeshShading(QImage* img, const CPDF_ShadingPattern* shading, const CFX_Matrix& shadingToDevice,
+                              const QPoint& origin) const;
     void DrawTiling(CPDF_TilingPattern* pattern, const CFX_Matrix& patternToDevice, const QPainterPath& region,
                     const CPDF_Color* colour, int alpha);
     int AlphaOf(const CPDF_PageObject* obj) const;

@@ -4,6 +4,10 @@
 #include <cmath>
 #include <vector>
 
+#include <QByteArray>
+
+#include "engine/forms/cpdf_appearancefont.h"
+#include "engine/forms/ifx_edit.h"
 #include "engine/parser/cpdf_array.h"
 #include "engine/parser/cpdf_dictionary.h"
 #include "engine/parser/cpdf_document.h"
@@ -212,6 +216,42 @@ CPDF_Dictionary* WriteAnnotAppearance(CPDF_Document* document,
     return stream->GetDict();
 }
 
+namespace {
+
+// The text of a free-text annotation as glyph outlines: laid out over the rectangle on several
+// lines, centred both ways, in the DA font (from the form's /DR, else a standard font) at the DA
+// size (fitted to the rectangle when 0).
+CFX_ByteString FreeTextOutlines(CPDF_Document* document, const CFX_WideString& text, const CFX_FloatRect& rect,
+                                const CFX_ByteString& fontName, float fontSize) {
+    if (text.IsEmpty() || rect.IsEmpty())
+        return CFX_ByteString();
+    const CPDF_Dictionary* acroForm = document->GetRoot() ? document->GetRoot()->GetDictBy("AcroForm") : nullptr;
+    CPDF_AppearanceFont font(document, acroForm ? acroForm->GetDictBy("DR") : nullptr, fontName);
+    IFX_Edit edit;
+    edit.SetPlateRect(rect);
+    edit.SetMultiLine(true);
+    edit.SetAlignment(1);
+    edit.SetFontSize(std::fabs(fontSize) < 0.0001f ? 0 : fontSize);
+    edit.SetWidthProvider([&font](wchar_t ch) { return font.CharWidth(ch); });
+    edit.SetText(text);
+    const std::vector<IFX_Edit::Word> words = edit.GetWords();
+    if (words.empty())
+        return CFX_ByteString();
+    // The edit puts the first line at the top; the block is moved to the middle.
+    float top = words.front().y + words.front().ascent, bottom = top;
+    for (const IFX_Edit::Word& word : words) {
+        top = std::max(top, word.y + word.ascent);
+        bottom = std::min(bottom, word.y + word.descent);
+    }
+    const float shift = (rect.bottom + rect.top) / 2 - (top + bottom) / 2;
+    CFX_ByteTextBuf out;
+    for (const IFX_Edit::Word& word : words)
+        out << font.CharOutline(word.unicode, word.fontSize, word.x, word.y + shift);
+    return out.GetByteString();
+}
+
+}  // namespace
+
 bool IsHiddenWithoutAppearance(const CPDF_Dictionary* annot) {
     return annot && !annot->KeyExist("AP") && (annot->GetIntegerBy("F") & 64);
 }
@@ -308,12 +348,19 @@ bool GenerateMarkupAppearance(CPDF_Document* document, CPDF_Dictionary* annot) {
             if (!token.empty())
                 tokens.push_back(token);
         }
+        // Numbers of DA are read without regard to the process's locale.
+        auto number = [&](size_t i) { return QByteArray::fromStdString(tokens[i]).toFloat(); };
+        CFX_ByteString fontName;
+        float fontSize = 0;
         for (size_t i = 0; i < tokens.size(); ++i) {
             if (tokens[i] == "rg" && i >= 3)
-                textColour = {Component(float(atof(tokens[i - 3].c_str()))), Component(float(atof(tokens[i - 2].c_str()))),
-                              Component(float(atof(tokens[i - 1].c_str())))};
+                textColour = {Component(number(i - 3)), Component(number(i - 2)), Component(number(i - 1))};
             else if (tokens[i] == "g" && i >= 1)
-                textColour.r = textColour.g = textColour.b = Component(float(atof(tokens[i - 1].c_str())));
+                textColour.r = textColour.g = textColour.b = Component(number(i - 1));
+            else if (tokens[i] == "Tf" && i >= 2 && !tokens[i - 2].empty() && tokens[i - 2][0] == '/') {
+                fontName = CFX_ByteString(tokens[i - 2].substr(1).c_str());
+                fontSize = number(i - 1);
+            }
         }
         // Background only when a colour is given: a free text without C is transparent.
         if (annot->GetArrayBy("C") && annot->GetArrayBy("C")->GetCount() > 0) {
@@ -327,6 +374,13 @@ bool GenerateMarkupAppearance(CPDF_Document* document, CPDF_Dictionary* annot) {
             AppendColorOperator(buf, textColour, false);
             buf << w << " w " << rect.left << ' ' << rect.bottom << ' ' << (rect.right - rect.left) << ' '
                 << (rect.top - rect.bottom) << " re S\nQ\n";
+        }
+        const CFX_ByteString text =
+            FreeTextOutlines(document, annot->GetUnicodeTextBy("Contents"), rect, fontName, fontSize);
+        if (!text.IsEmpty()) {
+            buf << "/Tx BMC\nq\n\n";
+            AppendColorOperator(buf, textColour, true);
+            buf << text << "Q\nEMC\n";
         }
     } else {
         return false;

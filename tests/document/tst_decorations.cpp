@@ -1,7 +1,6 @@
 // Headers, footers, Bates numbers, watermarks and backgrounds applied through the controller,
 // saved and judged by outside readers; the document fonts; pasting copied objects.
 #include <QApplication>
-#include <QDirIterator>
 #include <QImage>
 #include <QPainter>
 #include <QRegularExpression>
@@ -13,6 +12,7 @@
 #include "app/fonts/sysfontlist.h"
 #include "app/settings/globalsettings.h"
 #include "controllerfixtures.h"
+#include "tests/engine/corpusrows.h"
 #include "document/decorationobjects.h"
 #include "document/headerfooter.h"
 #include "document/pagedecorations.h"
@@ -491,11 +491,7 @@ private slots:
     // After every page of a corpus file is drawn, the listed fonts are the ones pdffonts sees.
     void documentFontsAgainstReader_data() {
         QTest::addColumn<QString>("file");
-        QStringList files;
-        QDirIterator it(CorpusDir(), {"*.pdf"}, QDir::Files, QDirIterator::Subdirectories);
-        while (it.hasNext())
-            files << it.next();
-        files.sort();
+        const QStringList files = CorpusFiles();
         // A spread of the corpus, every fortieth file.
         for (int i = 0; i < files.size(); i += 40)
             QTest::newRow(qPrintable(QFileInfo(files[i]).fileName())) << files[i];

@@ -1,9 +1,9 @@
 // Gray conversion of content given as text, of streams and of rich-text colours.
-#include <QDirIterator>
 #include <QRegularExpression>
 #include <QtTest>
 
 #include "document/grayconvert.h"
+#include "tests/engine/corpusrows.h"
 #include "engine/api/fpdfview.h"
 #include "engine/core/fx_textcodec.h"
 #include "engine/parser/cpdf_array.h"
@@ -50,11 +50,15 @@ private slots:
     void streamsAndModes();
     void richText_data();
     void richText();
+    void corpusAppearancesKeepTheirBytes_data() { AddCorpusRows(40); }
     void corpusAppearancesKeepTheirBytes();
+    void corpusAppearancesFound();
 
 private:
     FPDF_DOCUMENT document_ = nullptr;
     CPDF_Document* doc_ = nullptr;
+    int streams_ = 0;
+    int changed_ = 0;
 };
 
 void TestGrayConvert::initTestCase() {
@@ -153,11 +157,9 @@ void TestGrayConvert::richText() {
 
 // Appearance streams of the corpus: outside the colour operators the bytes stay.
 void TestGrayConvert::corpusAppearancesKeepTheirBytes() {
-    const QString corpus = qEnvironmentVariable("PARDEEL_CORPUS_DIR", QStringLiteral(PARDEEL_CORPUS_DIR));
-    QDirIterator it(corpus, {"*.pdf"}, QDir::Files, QDirIterator::Subdirectories);
-    int streams = 0, changed = 0;
-    while (it.hasNext()) {
-        const QString path = it.next();
+    QFETCH(QStringList, files);
+    CheckCorpusBatch(files);
+    for (const QString& path : files) {
         if (QFileInfo(path).size() > 8 * 1024 * 1024)
             continue;
         FPDF_DOCUMENT d = FPDF_LoadDocument(path.toUtf8().constData(), nullptr);
@@ -178,16 +180,19 @@ void TestGrayConvert::corpusAppearancesKeepTheirBytes() {
                     continue;
                 QVERIFY(ConvertStreamToGray(normal, 1, doc));
                 const QByteArray after = StreamBytes(normal);
-                ++streams;
-                changed += before != after;
+                ++streams_;
+                changed_ += before != after;
                 QCOMPARE(WithoutColourOperators(QString::fromLatin1(after)),
                          WithoutColourOperators(QString::fromLatin1(before)));
             }
         }
         FPDF_CloseDocument(d);
     }
-    qInfo("%d appearance streams, %d converted", streams, changed);
-    QVERIFY(streams > 0);
+}
+
+void TestGrayConvert::corpusAppearancesFound() {
+    qInfo("%d appearance streams, %d converted", streams_, changed_);
+    QVERIFY(streams_ > 0);
 }
 
 QTEST_GUILESS_MAIN(TestGrayConvert)

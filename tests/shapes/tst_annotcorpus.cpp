@@ -5,6 +5,7 @@
 #include <map>
 
 #include "annotfixture.h"
+#include "tests/engine/corpusrows.h"
 #include "shapes/annotshape.h"
 
 using namespace annotfixture;
@@ -45,12 +46,7 @@ private slots:
 
 void TestAnnotCorpus::everyAnnotationBecomesAShape_data() {
     QTest::addColumn<QString>("path");
-    QDirIterator it(QStringLiteral(PARDEEL_CORPUS_DIR), {"*.pdf"}, QDir::Files, QDirIterator::Subdirectories);
-    QStringList files;
-    while (it.hasNext())
-        files << it.next();
-    files.sort();
-    for (const QString& file : files)
+    for (const QString& file : CorpusFiles())
         QTest::newRow(qPrintable(QDir(QStringLiteral(PARDEEL_CORPUS_DIR)).relativeFilePath(file))) << file;
 }
 

@@ -1,8 +1,8 @@
 // Every page object of every corpus file becomes a shape: bounds, masks, layers, text and
 // image decoding run on real content (also under the sanitizers).
-#include <QDirIterator>
 #include <QtTest>
 
+#include "tests/engine/corpusrows.h"
 #include "engine/page/cpdf_image.h"
 #include "engine/page/cpdf_pageobject.h"
 #include "shapefixtures.h"
@@ -17,17 +17,6 @@ namespace {
 constexpr int kBatch = 24;
 // Images above this many pixels are left undecoded to keep the run short.
 constexpr qint64 kDecodeLimit = 4 * 1000 * 1000;
-
-QStringList CorpusFiles() {
-    QStringList files;
-    const QString corpus =
-        qEnvironmentVariable("PARDEEL_SHARED_DIR", QStringLiteral(PARDEEL_CORPUS_DIR "/..")) + "/corpus";
-    QDirIterator it(corpus, {"*.pdf", "*.PDF"}, QDir::Files, QDirIterator::Subdirectories);
-    while (it.hasNext())
-        files << it.next();
-    files.sort();
-    return files;
-}
 
 // Walks a shape and, for containers, the shapes inside, counting them by kind.
 void Walk(PDFShape* shape, int depth, QMap<unsigned, int>& kinds) {
@@ -78,15 +67,11 @@ private slots:
     }
 
     void everyObjectBecomesAShape_data() {
-        QTest::addColumn<QStringList>("files");
-        const QStringList all = CorpusFiles();
-        if (all.isEmpty())
-            QSKIP("no corpus");
-        for (int i = 0; i < all.size(); i += kBatch)
-            QTest::newRow(qPrintable(QFileInfo(all[i]).fileName())) << QStringList(all.mid(i, kBatch));
+        AddCorpusRows(kBatch);
     }
     void everyObjectBecomesAShape() {
         QFETCH(QStringList, files);
+        CheckCorpusBatch(files);
         for (const QString& file : files) {
             LoadedDoc pdf(ReadFile(file));
             if (!pdf.doc())

@@ -11,6 +11,7 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include "tests/engine/corpusrows.h"
 #include "engine/parser/filters/fx_filters.h"
 #include "engine/parser/filters/jbig2/jbig2_huffman.h"
 #include "filtertestutil.h"
@@ -316,16 +317,11 @@ void TestJbig2::initTestCase() {
     QVERIFY(m_dir.isValid());
     if (!HaveTool("qpdf"))
         return;
-    QDir corpus(PARDEEL_CORPUS_DIR);
-    const QStringList dirs = corpus.entryList(QDir::Dirs | QDir::NoDotAndDotDot);
-    for (const QString& d : dirs) {
-        const QDir sub(corpus.filePath(d));
-        for (const QString& f : sub.entryList({"*.pdf"}, QDir::Files)) {
-            QFile file(sub.filePath(f));
-            if (!file.open(QIODevice::ReadOnly) || !file.readAll().contains("JBIG2Decode"))
-                continue;
-            m_images.append(FindImages(sub.filePath(f)));
-        }
+    for (const QString& path : CorpusFiles()) {
+        QFile file(path);
+        if (!file.open(QIODevice::ReadOnly) || !file.readAll().contains("JBIG2Decode"))
+            continue;
+        m_images.append(FindImages(path));
     }
 }
 

@@ -2,7 +2,6 @@
 // qpdf lists is found with the same names, type, flags, value, default value, options,
 // appearance state and page. Then, on the same files: every appearance is regenerated, form
 // data is exported, and every page is flattened, all without trouble (also under the sanitizers).
-#include <QDirIterator>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -12,6 +11,7 @@
 #include <QtTest>
 
 #include "engine/api/fpdfview.h"
+#include "tests/engine/corpusrows.h"
 #include "tests/engine/forms/acroformfiles.h"
 #include "engine/forms/cfdf_document.h"
 #include "engine/forms/cpdf_appearancegenerator.h"
@@ -24,21 +24,12 @@
 
 namespace {
 
-// The corpus folder; PARDEEL_CORPUS_DIR in the environment overrides the configured one (for
-// checkouts that do not sit beside it).
 QString CorpusDir() {
-    QString overridden = qEnvironmentVariable("PARDEEL_CORPUS_DIR");
-    return overridden.isEmpty() ? QString(PARDEEL_CORPUS_DIR) : overridden;
+    return QStringLiteral(PARDEEL_CORPUS_DIR);
 }
 
-QStringList FormFiles() {
-    QStringList paths;
-    QDirIterator it(CorpusDir(), {"*.pdf"}, QDir::Files, QDirIterator::Subdirectories);
-    while (it.hasNext())
-        paths << it.next();
-    paths.sort();
-    return AcroFormFiles(paths);
-}
+// Form files per row: a batch takes a few seconds.
+constexpr int kFilesPerRow = 6;
 
 // qpdf's text of a value: "u:text" for strings, "/Name" for names, null.
 QString QpdfText(const QJsonValue& value) {
@@ -94,27 +85,37 @@ class TestFormsCorpus : public QObject {
     Q_OBJECT
 private slots:
     void initTestCase();
+    void widgetsMatchQpdf_data() { AddCorpusRows(kFilesPerRow, m_Files); }
     void widgetsMatchQpdf();
+    void everyFormSurvivesEveryOperation_data() { AddCorpusRows(kFilesPerRow, m_Files); }
     void everyFormSurvivesEveryOperation();
+    void flatteningKeepsCleanFilesClean_data() { AddCorpusRows(kFilesPerRow, m_Files); }
     void flatteningKeepsCleanFilesClean();
+    void totals();
     void xfaDocumentTypes_data();
     void xfaDocumentTypes();
 
 private:
     QStringList m_Files;
+    int m_Widgets = 0;
+    int m_Agreeing = 0;
+    int m_Explained = 0;
+    int m_Clean = 0;
 };
 
 void TestFormsCorpus::initTestCase() {
-    m_Files = FormFiles();
+    m_Files = AcroFormFiles(CorpusFiles());
     QVERIFY(!m_Files.isEmpty());
 }
 
 void TestFormsCorpus::widgetsMatchQpdf() {
     if (QStandardPaths::findExecutable("qpdf").isEmpty())
         QSKIP("qpdf is not installed");
+    QFETCH(QStringList, files);
+    CheckCorpusBatch(files);
     int widgets = 0, agreeing = 0, explained = 0;
     QStringList differences;
-    for (const QString& path : m_Files) {
+    for (const QString& path : files) {
         QProcess qpdf;
         qpdf.start("qpdf", {"--json", "--json-key=acroform", path});
         if (!qpdf.waitForFinished(60000))
@@ -192,16 +193,16 @@ void TestFormsCorpus::widgetsMatchQpdf() {
         }
         FPDF_CloseDocument(handle);
     }
-    qInfo("widget agreement with qpdf: %d of %d widgets in %d files (%d explained differences)", agreeing, widgets,
-          int(m_Files.size()), explained);
-    for (const QString& d : differences)
-        qWarning("%s", qPrintable(d));
-    QVERIFY(widgets > 0);
+    m_Widgets += widgets;
+    m_Agreeing += agreeing;
+    m_Explained += explained;
     QVERIFY2(differences.isEmpty(), qPrintable(differences.join('\n')));
 }
 
 void TestFormsCorpus::everyFormSurvivesEveryOperation() {
-    for (const QString& path : m_Files) {
+    QFETCH(QStringList, files);
+    CheckCorpusBatch(files);
+    for (const QString& path : files) {
         FPDF_DOCUMENT handle = FPDF_LoadDocument(path.toUtf8().constData(), nullptr);
         QVERIFY(handle);
         CPDF_Document* doc = CPDFDocumentFromFPDFDocument(handle);
@@ -235,13 +236,14 @@ static int QpdfCheck(const QString& path) {
 void TestFormsCorpus::flatteningKeepsCleanFilesClean() {
     if (QStandardPaths::findExecutable("qpdf").isEmpty())
         QSKIP("qpdf is not installed");
+    QFETCH(QStringList, files);
+    CheckCorpusBatch(files);
     QTemporaryDir dir;
     QStringList failures;
-    int clean = 0;
-    for (const QString& path : m_Files) {
+    for (const QString& path : files) {
         if (QpdfCheck(path) != 0)
             continue;
-        ++clean;
+        ++m_Clean;
         FPDF_DOCUMENT handle = FPDF_LoadDocument(path.toUtf8().constData(), nullptr);
         QVERIFY(handle);
         CPDF_Document* doc = CPDFDocumentFromFPDFDocument(handle);
@@ -272,8 +274,18 @@ void TestFormsCorpus::flatteningKeepsCleanFilesClean() {
         }
         FPDF_CloseDocument(handle);
     }
-    qInfo("flattened %d files that qpdf found clean", clean);
     QVERIFY2(failures.isEmpty(), qPrintable(failures.join('\n')));
+}
+
+// Over all rows: the comparison saw widgets, and flattening had clean files to work on.
+void TestFormsCorpus::totals() {
+    if (QStandardPaths::findExecutable("qpdf").isEmpty())
+        QSKIP("qpdf is not installed");
+    qInfo("widget agreement with qpdf: %d of %d widgets in %d files (%d explained differences)", m_Agreeing,
+          m_Widgets, int(m_Files.size()), m_Explained);
+    qInfo("flattened %d files that qpdf found clean", m_Clean);
+    QVERIFY(m_Widgets > 0);
+    QVERIFY(m_Clean > 0);
 }
 
 void TestFormsCorpus::xfaDocumentTypes_data() {

@@ -144,6 +144,28 @@ private slots:
         QCOMPARE(bitmap.GetPixel(6, 15) & 0xFFFFFF, 0xFF0000u);  // the gap shows the red fill
     }
 
+    // Line widths are in the user space of the moment of painting: text outlines stroked
+    // under a scaling cm get the scaled width (the text matrix holds that cm already), and a
+    // line far thinner than a pixel shows light rather than as a whole black pixel.
+    void strokeWidthsFollowUserSpace() {
+        const QByteArray font = "<</Font<</F1<</Type/Font/Subtype/Type1/BaseFont/Helvetica>>>>>>";
+        // "I" stroked with 4 units under a quarter scale: two one-pixel edges of the stem.
+        const QImage text = RenderDoc(MakePdf("0 0 0 RG 4 w q 0.25 0 0 0.25 0 0 cm BT 1 Tr /F1 1 Tf "
+                                              "240 0 0 240 160 60 Tm (I) Tj ET Q",
+                                              font));
+        QVERIFY(!text.isNull());
+        int dark = 0;
+        for (int x = 0; x < 100; ++x)
+            dark += qGray(text.pixel(x, 70)) < 200;
+        QVERIFY2(dark >= 2 && dark <= 5, qPrintable(QString("dark pixels across the stem: %1").arg(dark)));
+        // A line of width 0.1 (written as -0.1) along the middle of pixel row 49.
+        const QImage thin = RenderDoc(MakePdf("0 0 0 RG -0.1 w 10 50.5 m 90 50.5 l S"));
+        int darkest = 255;
+        for (int y = 45; y < 55; ++y)
+            darkest = std::min(darkest, qGray(thin.pixel(50, y)));
+        QVERIFY2(darkest > 128 && darkest < 250, qPrintable(QString("darkest: %1").arg(darkest)));
+    }
+
     void fillRulesAndClipping_data() {
         QTest::addColumn<QByteArray>("content");
         QTest::addColumn<int>("x");

@@ -3,6 +3,9 @@
 // drawn through the C render entry as a viewer draws them: each must put ink where mutool
 // draw does.
 #include <QBuffer>
+#include <QPair>
+#include <QPoint>
+#include <algorithm>
 #include <QImage>
 #include <QProcess>
 #include <QStandardPaths>
@@ -74,6 +77,124 @@ QList<QByteArray> CidFont(const QByteArray& encoding, const QByteArray& ordering
     return objects;
 }
 
+// Big-endian fields of a font program.
+void Put16(QByteArray& b, int v) {
+    b.append(char((v >> 8) & 0xFF)).append(char(v & 0xFF));
+}
+void Put32(QByteArray& b, quint32 v) {
+    Put16(b, int(v >> 16));
+    Put16(b, int(v & 0xFFFF));
+}
+
+// A simple glyph: one closed contour through the points (font units), on-curve points only.
+QByteArray Glyph(const QList<QPoint>& points) {
+    QByteArray g;
+    int xMin = 1 << 15, yMin = 1 << 15, xMax = -(1 << 15), yMax = -(1 << 15);
+    for (const QPoint& p : points) {
+        xMin = std::min(xMin, p.x());
+        yMin = std::min(yMin, p.y());
+        xMax = std::max(xMax, p.x());
+        yMax = std::max(yMax, p.y());
+    }
+    Put16(g, 1);
+    for (int v : {xMin, yMin, xMax, yMax})
+        Put16(g, v);
+    Put16(g, int(points.size()) - 1);  // end point of the contour
+    Put16(g, 0);                        // no instructions
+    g.append(QByteArray(int(points.size()), '\x01'));
+    for (int axis = 0; axis < 2; ++axis) {
+        int previous = 0;
+        for (const QPoint& p : points) {
+            const int v = axis ? p.y() : p.x();
+            Put16(g, v - previous);
+            previous = v;
+        }
+    }
+    if (g.size() % 2)
+        g.append('\0');
+    return g;
+}
+
+// A TrueType program of three glyphs (empty, a square, a triangle; 1000 units wide) with only
+// head, hhea, hmtx, maxp, loca and glyf, as CID subsets are often embedded: no cmap, name,
+// post or OS/2. shortLoca leaves out the last loca entry.
+QByteArray PartialFontProgram(bool shortLoca) {
+    const QList<QByteArray> glyphs = {QByteArray(), Glyph({{100, 0}, {100, 700}, {900, 700}, {900, 0}}),
+                                      Glyph({{50, 0}, {500, 800}, {950, 0}})};
+    QByteArray glyf, loca;
+    int offset = 0;
+    Put16(loca, 0);
+    for (const QByteArray& g : glyphs) {
+        glyf += g;
+        offset += g.size();
+        Put16(loca, offset / 2);
+    }
+    if (shortLoca)
+        loca.chop(2);
+    QByteArray head;
+    Put32(head, 0x00010000);
+    Put32(head, 0x00010000);
+    Put32(head, 0);           // checksum adjustment
+    Put32(head, 0x5F0F3CF5);  // magic
+    Put16(head, 0);
+    Put16(head, 1000);  // units per em
+    head.append(QByteArray(16, '\0'));  // created, modified
+    for (int v : {0, 0, 1000, 1000, 0, 3, 2, 0, 0})  // box, style, lowest size, direction, short loca, glyph format
+        Put16(head, v);
+    QByteArray maxp;
+    Put32(maxp, 0x00010000);
+    Put16(maxp, int(glyphs.size()));
+    for (int v : {64, 8, 0, 0, 2, 0, 0, 0, 0, 0, 0, 0, 0})
+        Put16(maxp, v);
+    QByteArray hhea;
+    Put32(hhea, 0x00010000);
+    for (int v : {800, -200, 0, 1000, 0, 0, 1000, 1, 0, 0, 0, 0, 0, 0, 0})
+        Put16(hhea, v);
+    Put16(hhea, int(glyphs.size()));
+    QByteArray hmtx;
+    for (int i = 0; i < glyphs.size(); ++i) {
+        Put16(hmtx, 1000);
+        Put16(hmtx, 0);
+    }
+    const QList<QPair<QByteArray, QByteArray>> tables = {
+        {"glyf", glyf}, {"head", head}, {"hhea", hhea}, {"hmtx", hmtx}, {"loca", loca}, {"maxp", maxp}};
+    QByteArray font;
+    Put32(font, 0x00010000);
+    Put16(font, int(tables.size()));
+    Put16(font, 0);
+    Put16(font, 0);
+    Put16(font, 0);
+    int dataOffset = 12 + 16 * int(tables.size());
+    QByteArray data;
+    for (const auto& table : tables) {
+        font += table.first;
+        Put32(font, 0);
+        Put32(font, quint32(dataOffset + data.size()));
+        Put32(font, quint32(table.second.size()));
+        data += table.second;
+        while (data.size() % 4)
+            data.append('\0');
+    }
+    return font + data;
+}
+
+// A type 0 font over an embedded CIDFontType2 made of PartialFontProgram; cidToGid is a stream
+// of two-byte glyph numbers, or empty for /Identity.
+QList<QByteArray> EmbeddedCidFont(bool shortLoca, const QByteArray& cidToGid) {
+    QList<QByteArray> objects;
+    objects << "<< /Type /Font /Subtype /Type0 /BaseFont /ABCDEF+Boxes /Encoding /Identity-H "
+               "/DescendantFonts [6 0 R] >>";
+    objects << "<< /Type /Font /Subtype /CIDFontType2 /BaseFont /ABCDEF+Boxes /CIDSystemInfo << /Registry (Adobe) "
+               "/Ordering (Identity) /Supplement 0 >> /FontDescriptor 7 0 R /DW 1000 /CIDToGIDMap " +
+                   QByteArray(cidToGid.isEmpty() ? "/Identity" : "9 0 R") + " >>";
+    objects << "<< /Type /FontDescriptor /FontName /ABCDEF+Boxes /Flags 4 /FontBBox [0 -200 1000 900] "
+               "/ItalicAngle 0 /Ascent 800 /Descent -200 /CapHeight 700 /StemV 80 /FontFile2 8 0 R >>";
+    objects << Stream("", PartialFontProgram(shortLoca));
+    if (!cidToGid.isEmpty())
+        objects << Stream("", cidToGid);
+    return objects;
+}
+
 QByteArray Jpeg(int width, int height) {
     QImage image(width, height, QImage::Format_RGB32);
     for (int y = 0; y < height; ++y)
@@ -139,6 +260,16 @@ void TestRenderBlankClasses::inkWhereTheReferenceHasIt_data() {
     QTest::newRow("CIDFontType2 not embedded, predefined Unicode CMap")
         << MakeDoc("BT /F1 28 Tf 10 20 Td <00480065006C006C006F> Tj ET", "<< /Font << /F1 5 0 R >> >>",
                    CidFont("UniJIS-UCS2-H", "Japan1", "MS-Mincho", false));
+    QTest::newRow("CIDFontType2 embedded without cmap, name, post and OS/2")
+        << MakeDoc("BT /F1 28 Tf 10 20 Td <0001000200010002> Tj ET", "<< /Font << /F1 5 0 R >> >>",
+                   EmbeddedCidFont(false, QByteArray()));
+    // CID 1 maps to the triangle; CID 2 lies past the end of the map and is glyph 2.
+    QTest::newRow("CIDFontType2 embedded, CIDToGIDMap shorter than the CIDs")
+        << MakeDoc("BT /F1 28 Tf 10 20 Td <0001000200020002> Tj ET", "<< /Font << /F1 5 0 R >> >>",
+                   EmbeddedCidFont(false, QByteArray("\0\0\0\2", 4)));
+    QTest::newRow("CIDFontType2 embedded, loca one entry short")
+        << MakeDoc("BT /F1 28 Tf 10 20 Td <0001000200010002> Tj ET", "<< /Font << /F1 5 0 R >> >>",
+                   EmbeddedCidFont(true, QByteArray()));
     QTest::newRow("Type1 not embedded")
         << MakeDoc("BT /F1 28 Tf 10 20 Td (Blowfish) Tj ET", "<< /Font << /F1 5 0 R >> >>",
                    {"<< /Type /Font /Subtype /Type1 /BaseFont /Times-Roman >>"});

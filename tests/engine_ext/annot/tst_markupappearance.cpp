@@ -1,5 +1,7 @@
 // Appearances of markup annotations saved without one, and the built-in icons.
 #include <QProcess>
+#include <algorithm>
+#include <cmath>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -153,6 +155,38 @@ private slots:
         QVERIFY(GenerateMarkupAppearance(&doc, annot.get()));
         QCOMPARE(Appearance(annot.get()),
                  QByteArray("q\n1 1 1 rg\n0 0 50 20 re f\nQ\nq\n0 0 1 RG\n1 w 0 0 50 20 re S\nQ\n"));
+    }
+
+    // The text of Contents is drawn as glyph outlines in the DA colour, centred in the
+    // rectangle both ways, and wrapped onto lines inside it.
+    void freeTextText() {
+        CPDF_Document doc;
+        doc.CreateNewDoc();
+        auto annot = Annot("FreeText", {100, 200, 220, 260});
+        annot->SetAtString("Contents", CFX_ByteString("Hello world, this wraps"));
+        annot->SetAtString("DA", CFX_ByteString("/Helv 12 Tf 0 0 1 rg"));
+        annot->SetAt("Border", Numbers({0, 0, 0}));
+        QVERIFY(GenerateMarkupAppearance(&doc, annot.get()));
+        const QByteArray content = Appearance(annot.get());
+        const QByteArray head = "/Tx BMC\nq\n\n0 0 1 rg\n";
+        QVERIFY2(content.startsWith(head) && content.endsWith("Q\nEMC\n"), content.left(80).constData());
+        float left = 1e9f, right = -1e9f, bottom = 1e9f, top = -1e9f;
+        for (const QByteArray& line : content.mid(head.size()).split('\n')) {
+            const QList<QByteArray> parts = line.simplified().split(' ');
+            if (parts.size() < 3 || (parts.last() != "m" && parts.last() != "l" && parts.last() != "c"))
+                continue;
+            for (int i = 0; i + 1 < parts.size() - 1; i += 2) {
+                left = std::min(left, parts[i].toFloat());
+                right = std::max(right, parts[i].toFloat());
+                bottom = std::min(bottom, parts[i + 1].toFloat());
+                top = std::max(top, parts[i + 1].toFloat());
+            }
+        }
+        QVERIFY(left >= 100 && right <= 220 && bottom >= 200 && top <= 260);
+        QVERIFY2(std::abs((left + right) / 2 - 160) < 4, qPrintable(QString::number((left + right) / 2)));
+        QVERIFY2(std::abs((bottom + top) / 2 - 230) < 4, qPrintable(QString::number((bottom + top) / 2)));
+        // Two lines: taller than one line of 12-point text.
+        QVERIFY2(top - bottom > 14, qPrintable(QString::number(top - bottom)));
     }
 };
 

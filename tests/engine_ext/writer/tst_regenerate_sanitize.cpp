@@ -1,9 +1,9 @@
 // Every page of every corpus file regenerated in-process and the document saved to memory
 // (also run under AddressSanitizer and UBSan): no crash, no hang, and the saved file loads
 // again with the same page count.
-#include <QDirIterator>
 #include <QtTest>
 
+#include "tests/engine/corpusrows.h"
 #include "engine/api/fpdfview.h"
 #include "engine/page/cpdf_page.h"
 #include "engine/parser/cpdf_document.h"
@@ -17,18 +17,6 @@ namespace {
 // Files per test row.
 constexpr int kBatch = 24;
 
-QStringList CorpusFiles() {
-    QStringList files;
-    // PARDEEL_SHARED_DIR names the shared folder for a checkout elsewhere.
-    const QString corpus =
-        qEnvironmentVariable("PARDEEL_SHARED_DIR", QStringLiteral(PARDEEL_CORPUS_DIR "/..")) + "/corpus";
-    QDirIterator it(corpus, {"*.pdf", "*.PDF"}, QDir::Files, QDirIterator::Subdirectories);
-    while (it.hasNext())
-        files << it.next();
-    files.sort();
-    return files;
-}
-
 }  // namespace
 
 class TestRegenerateSanitize : public QObject {
@@ -38,15 +26,11 @@ private slots:
     void initTestCase() { FPDF_InitLibrary(); }
 
     void regenerate_data() {
-        QTest::addColumn<QStringList>("files");
-        const QStringList all = CorpusFiles();
-        if (all.isEmpty())
-            QSKIP("no corpus");
-        for (int i = 0; i < all.size(); i += kBatch)
-            QTest::newRow(qPrintable(QFileInfo(all[i]).fileName())) << QStringList(all.mid(i, kBatch));
+        AddCorpusRows(kBatch);
     }
     void regenerate() {
         QFETCH(QStringList, files);
+        CheckCorpusBatch(files);
         for (const QString& file : files) {
             FPDF_DOCUMENT handle = FPDF_LoadDocument(file.toUtf8().constData(), nullptr);
             if (!handle)
