@@ -251,7 +251,14 @@ private slots:
 
     // Moved objects are written back: the saved file is sound, reads the same words and shows
     // the rectangle at its new place.
+    // Saved as a new file and, like the window's Save, as an update of the loaded bytes.
+    void savedAfterMove_data() {
+        QTest::addColumn<bool>("incremental");
+        QTest::newRow("full") << false;
+        QTest::newRow("incremental") << true;
+    }
     void savedAfterMove() {
+        QFETCH(bool, incremental);
         ObjectView v;
         DocPage* page = v.Open(fixture, EditAllObjects);
         QVERIFY(page);
@@ -259,8 +266,8 @@ private slots:
         Drag(page, At(240, 530), At(340, 630));
         QTest::mouseClick(page, Qt::LeftButton, Qt::NoModifier, At(50, 748));
         Drag(page, At(50, 748), At(50, 648));
-        const QString saved = tmp.filePath("moved.pdf");
-        QVERIFY(v.doc->SaveFile(saved, nullptr, false));
+        const QString saved = tmp.filePath(incremental ? "moved-update.pdf" : "moved.pdf");
+        QVERIFY(v.doc->SaveFile(saved, nullptr, incremental));
         int code = -1;
         const QString check = RunTool("qpdf", {"--check", saved}, &code);
         QVERIFY2(code == 0, qPrintable(check));
