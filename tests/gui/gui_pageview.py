@@ -155,9 +155,15 @@ def drag(x0, y0, x1, y1):
     time.sleep(0.8)
 
 
+def render(pdf, name):
+    out = os.path.join(g.WORK, name)
+    subprocess.run(["pdftoppm", "-r", "36", "-png", "-singlefile", pdf, out], capture_output=True)
+    return open(out + ".png", "rb").read() if os.path.exists(out + ".png") else b""
+
+
 def move_image_and_save():
     """Edit Document, a click on the picture shows its frame and grips, a drag moves it, and the
-    saved file stays sound with the same words."""
+    saved page shows it moved with the same words."""
     source = os.path.join(g.CORPUS, "003-pdflatex-image", "pdflatex-image.pdf")
     opened = open_document("pageview_objects", source)
     if not opened:
@@ -185,6 +191,7 @@ def move_image_and_save():
     g.check(qpdf.returncode == 0, "qpdf --check is clean after the move")
     after = subprocess.run(["pdftotext", path, "-"], capture_output=True, text=True).stdout.split()
     g.check(after == words, "the saved page has the same words")
+    g.check(render(path, "pv_moved_page") != render(source, "pv_source_page"), "the saved page shows the move")
 
 
 def main():
