@@ -25,6 +25,8 @@
 #include "app/settings/globalsettings.h"
 #include "app/theme/thememanager.h"
 #include "app/util/files.h"
+#include "document/editmode.h"
+#include "document/qpdfdocument.h"
 #include "mainwindow/messageboard.h"
 #include "mainwindow/qstartwidget.h"
 #include "mainwindow/mainwindowform.h"
@@ -445,7 +447,20 @@ void MainWindow::on_actionShowMenu_triggered() {
 
 void MainWindow::on_actionHand_Tool_triggered() {
     m_docTab->SetEditMode(5);
+    if (QPDFDocument* doc = CurrentDocument())
+        doc->SetEditMode(EditHand);
     ui->actionHand_Tool->setChecked(true);
+    changePage();
+}
+
+// Every object of the page can be selected, moved and resized.
+void MainWindow::on_actionEdit_Document_triggered() {
+    QPDFDocument* doc = CurrentDocument();
+    if (!doc)
+        return;
+    m_docTab->SetEditMode(EditAllObjects);
+    doc->SetEditMode(EditAllObjects);
+    ui->actionHand_Tool->setChecked(false);
     changePage();
 }
 

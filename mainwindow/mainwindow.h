@@ -136,6 +136,7 @@ public slots:
     void on_actionHome_page_triggered();
     void on_actionEdit_Text_Elements_as_Blocks_triggered();
     void on_actionHand_Tool_triggered();
+    void on_actionEdit_Document_triggered();
     void on_actionOpen_triggered();
     void on_actionSave_triggered();
     void on_actionSave_As_triggered();

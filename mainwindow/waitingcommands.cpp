@@ -62,7 +62,6 @@ const QList<MainWindow::WaitingCommand>& MainWindow::WaitingCommands() {
         {"actionAlign_Center_Vertical", kPageView},
         {"actionSet_Fit_to_Page_Shape", kPageView},
         {"actionSet_layer_to_selected_objects", kPageView},
-        {"actionEdit_Document", kPageView},
         {"actionEdit_Text", kPageView},
         {"actionEdit_Forms", kPageView},
         {"actionEdit_Forms_2", kPageView},

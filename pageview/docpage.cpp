@@ -181,6 +181,13 @@ bool DocPage::HandleKey(QKeyEvent* event, bool press) {
     multiSelectKey = event->modifiers() & Qt::ControlModifier;
     shiftDown = event->modifiers() & Qt::ShiftModifier;
     altDown = event->modifiers() & Qt::AltModifier;
+    if (editMode <= EditForms) {
+        if (!press) {
+            TrackModifierKey(event->key(), false);
+            return false;
+        }
+        return shapeListBuilt && HandleObjectKeyPress(event);
+    }
     if (editMode != EditHand || !enginePage_ || !formHandle_ || !FormHasFocus())
         return false;
     const int key = QtKeyToEngineKey(event->key());
@@ -335,6 +342,10 @@ void DocPage::mousePressEvent(QMouseEvent* event) {
     formPressTaken = false;
     if (event->button() == Qt::RightButton)
         return;
+    if (editMode <= EditForms) {
+        DocPageBase::mousePressEvent(event);
+        return;
+    }
     dragging = event->button() == Qt::LeftButton;
     if (!IsSelectionTool(tool) && tool != MarkForRedaction)
         return;
@@ -402,6 +413,17 @@ void DocPage::mouseMoveEvent(QMouseEvent* event) {
             coordinateLabel->setText(text);
         }
     }
+    if (editMode <= EditForms) {
+        DocPageBase::mouseMoveEvent(event);
+        return;
+    }
+    if (tool == MarkForRedaction) {
+        if (dragging) {
+            mousePoint = pos;
+            UpdateRubberBand();
+        }
+        return;
+    }
     if (!IsSelectionTool(tool))
         return;
     if (editMode == EditHand) {
@@ -455,11 +477,23 @@ void DocPage::mouseMoveEvent(QMouseEvent* event) {
 void DocPage::mouseReleaseEvent(QMouseEvent* event) {
     if (!shapesLoaded)
         return;
+    if (editMode <= EditForms) {
+        DocPageBase::mouseReleaseEvent(event);
+        return;
+    }
     const bool wasDragging = dragging;
     textDrag = panning = false;
     dragging = false;
     if (event->button() == Qt::RightButton)
         return;
+    if (tool == MarkForRedaction) {
+        const QRect band = rubberBand;
+        if (wasDragging && band.width() > 1 && band.height() > 1 && CanAnnotate())
+            CreateRedaction(CFX_FloatRect(), true);
+        rubberBand = QRect();
+        update(band.adjusted(-paintMargin, -paintMargin, paintMargin, paintMargin));
+        return;
+    }
     const QRect band = rubberBand;
     if (editMode == EditSelectText) {
         rubberBand = QRect();
@@ -639,12 +673,32 @@ void DocPage::ClearTextSelection() {
 bool DocPage::ClearSelection() {
     const bool had = !textSelectionRects.isEmpty();
     ClearTextSelection();
-    return had;
+    return DocPageBase::ClearSelection() || had;
 }
 
 void DocPage::SelectAllShapes() {
     if (editMode == EditHand || editMode == EditSelectText)
         ActSelectAllText();
+    else if (editMode <= EditForms)
+        DocPageBase::SelectAllShapes();
+}
+
+void DocPage::Undo(bool emitChange) {
+    CloseEditors(false);
+    ReleaseTextPage();
+    DocPageBase::Undo(emitChange);
+}
+
+void DocPage::Redo(bool emitChange) {
+    CloseEditors(false);
+    ReleaseTextPage();
+    DocPageBase::Redo(emitChange);
+}
+
+bool DocPage::ApplyRedaction(QFontSubset* overlayContext) {
+    ReleaseTextPage();
+    ClearTextSelection();
+    return DocPageBase::ApplyRedaction(overlayContext);
 }
 
 void DocPage::SelectTextUnderCursor(const QPointF& point) {
@@ -1029,11 +1083,7 @@ QString DocPage::GetPageText(bool fromEngine) {
 // ---- queries -------------------------------------------------------------------------------------------------------
 
 void DocPage::GetSelectedIndexes(QVector<int>& indexes) {
-    (void)indexes;  // no shape is selectable yet
-}
-
-QList<QRectF> DocPage::GetSelectedRects() {
-    return {};
+    DocPageBase::GetSelectedShapeIndexes(indexes);
 }
 
 void InstallDocPageFactory() {

@@ -75,7 +75,9 @@ public:
     // ---- queries -------------------------------------------------------------------------------------------------
     void GetSelectedIndexes(QVector<int>& indexes);
     void GetSelectedShapeIndexes(QVector<int>& indexes) override { GetSelectedIndexes(indexes); }
-    QList<QRectF> GetSelectedRects() override;
+    void Undo(bool emitChange) override;
+    void Redo(bool emitChange) override;
+    bool ApplyRedaction(QFontSubset* overlayContext) override;
 
 public slots:
     void DisableSelectTextUnderCursor();

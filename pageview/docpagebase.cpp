@@ -32,6 +32,8 @@
 #include "engine_ext/annotwriter/annotwriter.h"
 #include "engine_ext/render/qtdevice.h"
 #include "engine_ext/writer/pagecontentwriter.h"
+#include "pageview/pageundorecord.h"
+#include "shapes/pdfshape.h"
 
 namespace {
 
@@ -169,6 +171,12 @@ CPDFSDK_PageView* DocPageBase::GetPageView() {
 }
 
 void DocPageBase::ReloadAnnotShapes() {
+    if (shapeListBuilt) {
+        // The annotation shapes are made again: records that address them by index are void.
+        DropUndoHistory();
+        BuildShapeList();
+        pendingUndo = SnapshotSelection();
+    }
     hasWidgets = false;
     if (!enginePage_)
         return;
@@ -220,8 +228,11 @@ void DocPageBase::ReleasePageCaches(bool release) {
     if (!release || !enginePage_)
         return;
     enginePage_->ClearRenderCache();
-    // Objects not yet written back live only in the parsed list: it stays until the save.
-    if (!objectsChanged) {
+    // Objects not yet written back live only in the parsed list, and the shapes and undo records
+    // point into it: it stays until the save, or while the page has object history.
+    if (!objectsChanged && undoStack.empty() && redoStack.empty()) {
+        if (shapeListBuilt)
+            DropShapeList();
         enginePage_->ReleaseParsedContent();
     }
 }
@@ -273,6 +284,8 @@ void DocPageBase::RotatePage(int value, bool relative) {
         rotation = enginePage_->GetPageRotation();
         pageBox = enginePage_->GetPageBBox();
     }
+    for (PDFShape* shape : shapes)
+        shape->SetRotation(rotation);
     update();
     emit changeShapes(unsigned(pageId_));
 }
@@ -349,6 +362,8 @@ void DocPageBase::SetTool(int newTool) {
 
 void DocPageBase::SetZoom(double newZoom) {
     zoom_ = newZoom;
+    for (PDFShape* shape : shapes)
+        shape->SetZoom(newZoom);
 }
 
 void DocPageBase::LoadSettings() {
@@ -505,6 +520,7 @@ void DocPageBase::paintEvent(QPaintEvent* event) {
     }
     if (showGrid)
         DrawGrid(painter);
+    DrawSelection(painter, event->rect());
 }
 
 void DocPageBase::RenderPage(QPainter& painter, const QRect& r) {

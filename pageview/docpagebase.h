@@ -4,6 +4,7 @@
 #pragma once
 
 #include <QColor>
+#include <QElapsedTimer>
 #include <QImage>
 #include <QLineF>
 #include <QList>
@@ -14,10 +15,14 @@
 #include <QString>
 #include <QVector>
 
+#include <memory>
+#include <vector>
+
 #include "document/pagewidget.h"
 #include "engine/core/fx_coordinates.h"
 
 class AnnotShape;
+class CPDF_PageObject;
 class CPDF_PathObject;
 class CPDFSDK_InterForm;
 class QAction;
@@ -28,6 +33,8 @@ class QTimer;
 class StickyNoteDlg;
 class ToolBarCommentsForm;
 struct PageUndoRecord;
+class QKeyEvent;
+class QMouseEvent;
 
 class DocPageBase : public PageWidget {
     Q_OBJECT
@@ -196,16 +203,97 @@ public:
     // Engine render flags of a screen paint for the antialiasing and colour-scheme settings.
     int ScreenRenderFlags() const;
 
+    // ---- object selection (shapes of page objects and annotations) ------------------------------
+    int ShapeIndexAt(const QPoint& point);
+    void HitGrip(PDFShape* shape, const QPoint& point);
+    void UpdateGripCursor(PDFShape* shape, const QPoint& point);
+    bool ClearSelection() override;
+    void SelectShapes(const QList<int>& indexes, int toActivate) override;
+    void SelectAllShapes() override;
+    int GetSelectionState(bool& canCopy, bool& canDelete) override;
+    bool HasMultipleSelection() override;
+    void SelectInRubberBand(bool emitChange);
+    void UpdateRubberBand();
+    void SetActiveShape(int index, bool emitChange);
+    int GetActiveIndex() const { return activeIndex; }
+    PDFShape* GetActiveShape(int& index) override;
+    QRectF GetShapeRect(PDFShape* shape) override;
+    void GetSelectedShapeIndexes(QVector<int>& indexes) override;
+    QList<QRectF> GetSelectedRects() override;
+    bool InSelection(int index) const;
+    bool IsEligible(PDFShape* shape, bool forHitTest) const;
+    void RepaintSelection() override;
+
+    // ---- moving and resizing --------------------------------------------------------------------------
+    void MoveSelection(const QPoint& point);
+    void ResizeByGrip(const QPoint& point, int index);
+    QRectF ComputeResizeRect(PDFShape* shape, const QPoint& point) const;
+    void MoveSelectionByPageDelta(double dx, double dy);
+    void FlagShapeChanged(PDFShape* shape);
+    void TrackModifierKey(int key, bool pressed);
+    bool HandleObjectKeyPress(QKeyEvent* event);
+    void SnapPositionToGrid(int index);
+    void SnapSizeToGrid(int index);
+    void BringForward() override;
+    void BringToFront() override;
+    void SendBackward() override;
+    void SendToBack() override;
+    bool GetZOrderState(bool& back, bool& forward) override;
+
+    // ---- page undo and redo ---------------------------------------------------------------------------
+    void CommitUndoRecord(int operation, int value);
+    void RecordNewShapes();
+    void RecordUndo(const PageUndoRecord& record, bool toRedo);
+    void RestoreFromUndoRecord(const PageUndoRecord& record);
+    void Undo(bool emitChange) override;
+    void Redo(bool emitChange) override;
+    void ClearRedoStack();
+    // The shape list changed without a record: older records would address other shapes.
+    void DropUndoHistory();
+    void SetUndoReporting(bool on) override { undoGroupPending = on; }
+    void CommitPendingChanges() override;
+    int UndoDepth() const { return int(undoStack.size()); }
+    int RedoDepth() const { return int(redoStack.size()); }
+
+    // ---- redaction ------------------------------------------------------------------------------------
+    void CreateRedaction(const CFX_FloatRect& area, bool interactive) override;
+    bool ApplyRedaction(QFontSubset* overlayContext) override;
+    bool DrawRedactionOverlays(QFontSubset* overlayContext);
+    void DeleteShapes(const QList<int>& indexes, bool record);
+    // The shape list of the object modes, built on first use.
+    void EnsureShapeList();
+    bool ShapeListBuilt() const { return shapeListBuilt; }
+
 signals:
     void signalEditText();
+    // The page's undo history was dropped; the controller forgets the page in its own stacks.
+    void undoHistoryDropped(int pageIndex);
 
 protected:
     void paintEvent(QPaintEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
     void focusInEvent(QFocusEvent* event) override;
     void focusOutEvent(QFocusEvent* event) override;
 
     void RenderPage(QPainter& painter, const QRect& exposed);
     void DrawGrid(QPainter& painter);
+    // Selection frames, grips and the rubber band of the object modes.
+    void DrawSelection(QPainter& painter, const QRect& exposed);
+    // Builds the shape list: page objects in content order, then annotations.
+    void BuildShapeList();
+    // A shape of the shape list for a page object or an annotation at the page's settings.
+    PDFShape* MakeShapeForObject(CPDF_PageObject* object);
+    void RepaintShape(PDFShape* shape, int grow);
+    std::unique_ptr<PageUndoRecord> SnapshotSelection();
+    void SnapshotShape(PageUndoRecord& record, int index);
+    void PushUndo(std::unique_ptr<PageUndoRecord> record, bool toRedo);
+    void MovePaintOrder(int to);
+    void StepHistory(bool undo, bool emitChange);
+    void DropShapeList();
+    bool TextBlockMode() const;
+    bool DragAllowedNow();
     bool LinksHighlighted();
     // The page's link rectangles in widget pixels.
     QList<QRect> LinkRects() const;
@@ -214,8 +302,9 @@ protected:
     // Members in the order the page view keeps them; those of object editing stay empty until
     // the shapes fill them.
     DocSecurityInfo* permissions = nullptr;
-    PageUndoRecord* pendingUndo = nullptr;
-    QStack<PageUndoRecord*> undoStack, redoStack;
+    std::unique_ptr<PageUndoRecord> pendingUndo;
+    std::vector<std::unique_ptr<PageUndoRecord>> undoStack, redoStack;
+    QElapsedTimer dragTimer;
     QTimer* commentToolbarTimer = nullptr;
     ToolBarCommentsForm* commentToolbar = nullptr;
     bool showQuickActions = true;
@@ -324,6 +413,7 @@ protected:
     bool xfaDynamic = false;
     bool alternativeRender = false;
     bool keepTextEditorOnce = false;
+    bool shapeListBuilt = false;
 
     QLabel* coordinateLabel = nullptr;
     bool attached = false;        // the form filler knows the page

@@ -71,10 +71,11 @@ int QTabPage::OpenFile(const QString& path, const QString& password) {
 }
 
 bool QTabPage::Save(const QString& path, QProgressBar* progress, bool incremental) {
-    Q_UNUSED(progress);
     CPDF_Document* engineDocument = document_->GetCPDFDocument();
     if (!engineDocument)
         return false;
+    // Edited pages write their objects back into their content streams first.
+    document_->PrepareToSave(progress, nullptr);
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly))
         return false;

@@ -9,6 +9,7 @@
 #include <QPointF>
 #include <QRectF>
 #include <QString>
+#include <QStringList>
 #include <memory>
 
 #include "engine/core/fx_string.h"
@@ -128,6 +129,9 @@ CPDF_Dictionary* CreateFieldAnnotDict(CPDF_Document* doc,
                                       int pageObjNum,
                                       int rotation,
                                       const CFX_WideString& name);
+// Full names of the document's fields (widgets of every page included), sorted; push buttons
+// only when asked, the field with the excluded object number (0 none) left out.
+QStringList GetFormFieldNames(CPDF_Document* doc, bool includePushButtons, int excludedObjNum);
 CFX_ByteString MakeUniqueFieldName(CPDF_Document* doc, const CFX_ByteString& base, int excludedObjNum);
 CPDF_Font* AddTrueTypeFont(CPDF_Document* doc, const CFX_ByteString& fontName);
 bool IsStandardFontName(const CFX_ByteString& name);

@@ -1,10 +1,15 @@
 // Link annotations and form fields that are their own widget.
+#include <QStringList>
+
+#include <algorithm>
 #include <set>
 
 #include "app/settings/globalsettings.h"
 #include "engine/font/cfx_font.h"
 #include "engine/font/cpdf_docpagedata.h"
 #include "engine/font/cpdf_font.h"
+#include "engine/forms/cpdf_formfield.h"
+#include "engine/forms/cpdf_interform.h"
 #include "engine/parser/cpdf_array.h"
 #include "engine/parser/cpdf_dictionary.h"
 #include "engine/parser/cpdf_document.h"
@@ -16,8 +21,6 @@ using namespace annotwriter;
 namespace {
 
 constexpr int kButton = 1, kCheckBox = 2, kRadio = 3, kCombo = 4, kList = 5, kText = 6, kSignature = 7, kLink = 9;
-// Deepest field hierarchy that is walked.
-constexpr int kMaxFieldDepth = 64;
 
 bool IsTransparent(const QColor& c) {
     return c.alpha() == 0;
@@ -43,34 +46,6 @@ const char* BorderStyleName(int style, bool link) {
 QString Caption(int style) {
     static const char* const captions[] = {"4", "l", "8", "u", "n", "H"};
     return style >= 0 && style < 6 ? QString::fromLatin1(captions[style]) : QString();
-}
-
-void CollectFieldNames(CPDF_Dictionary* field,
-                       const CFX_WideString& parentName,
-                       int depth,
-                       int excluded,
-                       std::set<const CPDF_Dictionary*>& visited,
-                       std::set<CFX_WideString>& names) {
-    if (!field || depth > kMaxFieldDepth || !visited.insert(field).second)
-        return;
-    CFX_WideString name = parentName;
-    if (field->KeyExist("T")) {
-        const CFX_WideString part = field->GetUnicodeTextBy("T");
-        name = parentName.IsEmpty() ? part : parentName + L"." + part;
-    }
-    CPDF_Array* kids = field->GetArrayBy("Kids");
-    bool hasFieldKids = false;
-    if (kids) {
-        for (size_t i = 0; i < kids->GetCount(); ++i) {
-            CPDF_Dictionary* kid = kids->GetDictAt(i);
-            if (kid && kid->KeyExist("T")) {
-                hasFieldKids = true;
-                CollectFieldNames(kid, name, depth + 1, excluded, visited, names);
-            }
-        }
-    }
-    if (!hasFieldKids && !name.IsEmpty() && (excluded <= 0 || field->GetObjNum() != FX_DWORD(excluded)))
-        names.insert(name);
 }
 
 CFX_ByteString FormatNumber(double value) {
@@ -183,19 +158,37 @@ CPDF_Font* AddTrueTypeFont(CPDF_Document* doc, const CFX_ByteString& fontName) {
     return CPDF_DocPageData::FromDocument(doc)->AddFont(&installed);
 }
 
-CFX_ByteString MakeUniqueFieldName(CPDF_Document* doc, const CFX_ByteString& base, int excludedObjNum) {
-    std::set<CFX_WideString> names;
-    CPDF_Dictionary* root = doc ? doc->GetRoot() : nullptr;
-    CPDF_Dictionary* acroForm = root ? root->GetDictBy("AcroForm") : nullptr;
-    CPDF_Array* fields = acroForm ? acroForm->GetArrayBy("Fields") : nullptr;
-    if (fields) {
-        std::set<const CPDF_Dictionary*> visited;
-        for (size_t i = 0; i < fields->GetCount(); ++i)
-            CollectFieldNames(fields->GetDictAt(i), CFX_WideString(), 0, excludedObjNum, visited, names);
+QStringList GetFormFieldNames(CPDF_Document* doc, bool includePushButtons, int excludedObjNum) {
+    QStringList names;
+    if (!doc)
+        return names;
+    // The document's interactive form with the widgets of every page's "Annots", also those
+    // that the field tree does not list.
+    CPDF_InterForm form(doc);
+    for (int i = 0; i < doc->GetPageCount(); ++i)
+        form.FixPageFields(doc->GetPage(i));
+    std::set<CFX_WideString> seen;
+    for (int i = 0; i < form.CountFields(); ++i) {
+        CPDF_FormField* field = form.GetField(i);
+        if (!field || (!includePushButtons && field->GetFieldType() == FIELDTYPE_PUSHBUTTON))
+            continue;
+        const CPDF_Dictionary* dict = field->GetFieldDict();
+        if (excludedObjNum > 0 && dict && dict->GetObjNum() == FX_DWORD(excludedObjNum))
+            continue;
+        const CFX_WideString name = field->GetFullName();
+        if (!name.IsEmpty() && seen.insert(name).second)
+            names.append(QString::fromWCharArray(name.c_str(), int(name.GetLength())));
     }
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+CFX_ByteString MakeUniqueFieldName(CPDF_Document* doc, const CFX_ByteString& base, int excludedObjNum) {
+    const QStringList list = GetFormFieldNames(doc, true, excludedObjNum);
+    const std::set<QString> names(list.begin(), list.end());
     const QString baseText = QString::fromLatin1(base.c_str(), base.GetLength());
     QString candidate = baseText;
-    for (int n = 1; names.count(ToWide(candidate)); ++n)
+    for (int n = 1; names.count(candidate); ++n)
         candidate = baseText + QLatin1Char('_') + QString::number(n);
     return CFX_ByteString(candidate.toLatin1().constData());
 }

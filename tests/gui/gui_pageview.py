@@ -144,10 +144,61 @@ def type_into_field():
     g.check(qpdf.returncode == 0, "qpdf --check is clean on the filled file")
 
 
+def drag(x0, y0, x1, y1):
+    subprocess.run(["xdotool", "mousemove", "--sync", str(x0), str(y0), "mousedown", "1"], capture_output=True)
+    time.sleep(0.3)
+    for step in range(1, 7):
+        subprocess.run(["xdotool", "mousemove", "--sync", str(x0 + (x1 - x0) * step // 6),
+                        str(y0 + (y1 - y0) * step // 6)], capture_output=True)
+        time.sleep(0.1)
+    subprocess.run(["xdotool", "mouseup", "1"], capture_output=True)
+    time.sleep(0.8)
+
+
+def render(pdf, name):
+    out = os.path.join(g.WORK, name)
+    subprocess.run(["pdftoppm", "-r", "36", "-png", "-singlefile", pdf, out], capture_output=True)
+    return open(out + ".png", "rb").read() if os.path.exists(out + ".png") else b""
+
+
+def move_image_and_save():
+    """Edit Document, a click on the picture shows its frame and grips, a drag moves it, and the
+    saved page shows it moved with the same words."""
+    source = os.path.join(g.CORPUS, "003-pdflatex-image", "pdflatex-image.pdf")
+    opened = open_document("pageview_objects", source)
+    if not opened:
+        return
+    home, path, process, window = opened
+    words = subprocess.run(["pdftotext", path, "-"], capture_output=True, text=True).stdout.split()
+    shot = g.screenshot("pv_objects_open")
+    geometry = page_geometry(shot, path)
+    if geometry is None:
+        g.quit_program(process, window)
+        return
+    g.keys(window, "alt+1")
+    time.sleep(0.5)
+    ix, iy = to_screen(geometry, 300, 470)
+    click(ix, iy)
+    selected = g.screenshot("pv_object_selected")
+    g.check(open(selected, "rb").read() != open(shot, "rb").read(), "a click on the picture shows its frame")
+    drag(ix, iy, ix - 60, iy + 40)
+    moved = g.screenshot("pv_object_moved")
+    g.check(open(moved, "rb").read() != open(selected, "rb").read(), "dragging the picture moves it on the screen")
+    g.keys(window, "ctrl+s")
+    time.sleep(1.5)
+    g.quit_program(process, window)
+    qpdf = subprocess.run(["qpdf", "--check", path], capture_output=True, text=True)
+    g.check(qpdf.returncode == 0, "qpdf --check is clean after the move")
+    after = subprocess.run(["pdftotext", path, "-"], capture_output=True, text=True).stdout.split()
+    g.check(after == words, "the saved page has the same words")
+    g.check(render(path, "pv_moved_page") != render(source, "pv_source_page"), "the saved page shows the move")
+
+
 def main():
     os.makedirs(g.WORK, exist_ok=True)
     select_word_and_follow_link()
     type_into_field()
+    move_image_and_save()
     print("%d passed, %d failed" % (len(g.passes), len(g.failures)))
     return 1 if g.failures else 0
 

@@ -522,6 +522,21 @@ private slots:
         // The excluded field does not count.
         QCOMPARE(QByteArray(MakeUniqueFieldName(&other.doc, "Text Field_1", int(only->GetObjNum())).c_str()),
                  QByteArray("Text Field_1"));
+
+        // A widget that only the page's "Annots" lists is a field of the form's name list too;
+        // push buttons count for unique names and are left out of the list unless asked.
+        Doc pages;
+        CPDF_Dictionary* page = pages.doc.GetPage(0);
+        auto annots = std::make_unique<CPDF_Array>();
+        CPDF_Dictionary* orphan = CreateFieldAnnotDict(&pages.doc, 0, 1, 0, 1, 6, 3, 0, CFX_WideString::FromUTF8("Name"));
+        CPDF_Dictionary* button = CreateFieldAnnotDict(&pages.doc, 0, 1, 2, 3, 1, 3, 0, CFX_WideString::FromUTF8("Go"));
+        annots->AddReference(&pages.doc, orphan->GetObjNum());
+        annots->AddReference(&pages.doc, button->GetObjNum());
+        page->SetAt("Annots", std::move(annots));
+        QCOMPARE(GetFormFieldNames(&pages.doc, false, 0), QStringList{"Name"});
+        QCOMPARE(GetFormFieldNames(&pages.doc, true, 0), (QStringList{"Go", "Name"}));
+        QCOMPARE(QByteArray(MakeUniqueFieldName(&pages.doc, "Name", 0).c_str()), QByteArray("Name_1"));
+        QCOMPARE(QByteArray(MakeUniqueFieldName(&pages.doc, "Go", 0).c_str()), QByteArray("Go_1"));
     }
 
     void widgetKinds_data() {

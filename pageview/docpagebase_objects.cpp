@@ -1,0 +1,1404 @@
+// Object editing of the page view: the shape list, hit testing and selection, moving and resizing
+// with the mouse and the arrow keys, paint order, page undo and redo, and applying redaction marks.
+#include "pageview/docpagebase.h"
+
+#include <QApplication>
+#include <QKeyEvent>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QRegion>
+
+#include <algorithm>
+#include <cmath>
+
+#include "app/settings/globalsettings.h"
+#include "document/docsecurityinfo.h"
+#include "document/pageedits.h"
+#include "document/qpdfdocument.h"
+#include "engine/core/fx_path.h"
+#include "engine/forms/cpdfsdk_annot.h"
+#include "engine/forms/cpdfsdk_pageview.h"
+#include "engine/page/cpdf_page.h"
+#include "engine/page/cpdf_pageobject.h"
+#include "engine/parser/cpdf_array.h"
+#include "engine/parser/cpdf_dictionary.h"
+#include "engine/parser/cpdf_document.h"
+#include "engine_ext/annotwriter/annotwriter.h"
+#include "pageview/pageundorecord.h"
+#include "shapes/annotshape.h"
+#include "shapes/pdfshape.h"
+#include "shapes/pdfshapecontainer.h"
+#include "shapes/pdfshapepath.h"
+
+namespace {
+
+// Entries of an annotation that describe where it lies and how it is drawn; an undo of a move or
+// resize brings all of them back, not only "Rect".
+const char* const kGeometryKeys[] = {"Rect", "L", "CL", "QuadPoints", "Vertices", "InkList", "RD", "Border", "BS"};
+
+QRect Grown(const QRect& r, int by) {
+    return r.adjusted(-by, -by, by, by);
+}
+
+// The bounds of a shape in page space.
+CFX_FloatRect ShapePageRect(PDFShape* shape) {
+    if (CPDF_PageObject* object = shape->GetPageObject())
+        return object->GetBBox();
+    if (shape->IsAnnotation()) {
+        if (auto* annot = static_cast<AnnotShape*>(shape)->GetAnnotDict()) {
+            CFX_FloatRect r = annot->GetRectBy("Rect");
+            r.Normalize();
+            return r;
+        }
+    }
+    return CFX_FloatRect();
+}
+
+bool Intersects(const CFX_FloatRect& a, const CFX_FloatRect& b) {
+    return a.left < b.right && b.left < a.right && a.bottom < b.top && b.bottom < a.top;
+}
+
+bool Contains(const CFX_FloatRect& outer, const CFX_FloatRect& inner) {
+    return inner.left >= outer.left && inner.right <= outer.right && inner.bottom >= outer.bottom &&
+           inner.top <= outer.top;
+}
+
+// Removes the characters of a text object whose boxes meet the area; the others keep their
+// places. 1 when characters went and some are left, 0 when none was touched, -1 when the object
+// cannot keep any (all went, or its layout cannot be cut).
+int CutText(CPDF_TextObject* text, const CFX_FloatRect& area) {
+    const int count = text->CountChars();
+    if (count <= 0)
+        return -1;
+    if (text->IsVertWriting() || !text->GetVertOffsets().empty())
+        return -1;
+    std::vector<uint32_t> codes;
+    std::vector<float> xs;
+    bool removed = false;
+    for (int i = 0; i < count; ++i) {
+        CFX_FloatRect box = text->GetCharBox(i);
+        box.Normalize();
+        uint32_t code = 0;
+        float x = 0, y = 0;
+        text->GetCharInfo(i, &code, nullptr, nullptr, &x, &y);
+        if (Intersects(box, area)) {
+            removed = true;
+            continue;
+        }
+        codes.push_back(code);
+        xs.push_back(x);
+    }
+    if (!removed)
+        return 0;
+    if (codes.empty())
+        return -1;
+    // The first kept character becomes the origin of the text.
+    const float x0 = xs.front();
+    for (float& x : xs)
+        x -= x0;
+    CFX_Matrix matrix = text->GetTextMatrix();
+    float ox = x0, oy = 0;
+    matrix.TransformPoint(ox, oy);
+    text->SetText(int(codes.size()), codes.data(), xs.data());
+    matrix.e = ox;
+    matrix.f = oy;
+    text->SetTextMatrix(matrix);
+    return 1;
+}
+
+}  // namespace
+
+// ---- the shape list --------------------------------------------------------------------------------------
+
+PDFShape* DocPageBase::MakeShapeForObject(CPDF_PageObject* object) {
+    return CreatePageObjectShape(object, &pageBox, largeGrips ? 1 : 0, zoom_, rotation);
+}
+
+void DocPageBase::BuildShapeList() {
+    qDeleteAll(shapes);
+    shapes.clear();
+    activeIndex = hoverIndex = movedIndex = resizedIndex = -1;
+    shapeListBuilt = true;
+    if (!enginePage_)
+        return;
+    for (const auto& object : *enginePage_->GetPageObjectList())
+        if (PDFShape* shape = MakeShapeForObject(object.get()))
+            shapes.append(shape);
+    if (CPDFSDK_PageView* view = GetPageView()) {
+        for (int i = 0; i < view->CountAnnots(); ++i) {
+            CPDFSDK_Annot* annot = view->GetAnnot(i);
+            if (!annot || annot->GetSubType() == "Popup")
+                continue;
+            if (AnnotShape* shape = CreateAnnotShape(&pageBox, largeGrips ? 1 : 0, zoom_, rotation, annot))
+                shapes.append(shape);
+        }
+    }
+}
+
+void DocPageBase::EnsureShapeList() {
+    LoadShapes();
+    if (!shapeListBuilt) {
+        BuildShapeList();
+        pendingUndo = SnapshotSelection();
+    }
+}
+
+void DocPageBase::DropShapeList() {
+    DropUndoHistory();
+    qDeleteAll(shapes);
+    shapes.clear();
+    activeIndex = hoverIndex = movedIndex = resizedIndex = -1;
+    shapeListBuilt = false;
+    pendingUndo.reset();
+}
+
+void DocPageBase::RepaintShape(PDFShape* shape, int grow) {
+    if (shape)
+        update(Grown(shape->GetRect(), grow));
+}
+
+// ---- hit testing and selection ---------------------------------------------------------------------------
+
+bool DocPageBase::InSelection(int index) const {
+    return index >= 0 && index < shapes.size() && (index == activeIndex || shapes[index]->IsSelected());
+}
+
+bool DocPageBase::TextBlockMode() const {
+    if (!editTextAsBlocks)
+        return false;
+    for (PDFShape* shape : shapes)
+        if (shape->IsTextBlock())
+            return true;
+    return false;
+}
+
+bool DocPageBase::IsEligible(PDFShape* shape, bool forHitTest) const {
+    switch (editMode) {
+    case EditAllObjects:
+        return true;
+    case EditText:
+        if (forHitTest || !TextBlockMode())
+            return (shape->IsText() || shape->IsRichTextContainer()) && !shape->IsTextBlock();
+        return shape->IsTextBlock();
+    case EditVectorImages:
+        return shape->IsPathOrShading();
+    case EditImages:
+        return shape->IsImage();
+    case EditForms:
+        return shape->IsFormField() || shape->IsLink();
+    default:
+        return false;
+    }
+}
+
+int DocPageBase::ShapeIndexAt(const QPoint& point) {
+    if (activeIndex >= 0 && activeIndex < shapes.size() && IsEligible(shapes[activeIndex], true)) {
+        HitGrip(shapes[activeIndex], point);
+        if (pointGrabbed)
+            return activeIndex;
+    }
+    int candidate = -1;
+    for (int i = 0; i < shapes.size(); ++i) {
+        PDFShape* shape = shapes[i];
+        const bool eligible = IsEligible(shape, true);
+        if (eligible && shape->HitTest(point)) {
+            if (i == activeIndex || shape->IsSelected())
+                return i;
+            candidate = i;
+        }
+        if (candidate == -1 && eligible &&
+            (editMode == EditAllObjects || (editMode == EditVectorImages && shape->IsPathOrShading())) &&
+            shape->GetRect().contains(point)) {
+            if (i == activeIndex || shape->IsSelected())
+                return i;
+            candidate = i;
+        }
+    }
+    if (candidate != -1)
+        return candidate;
+    if (editMode == EditText && TextBlockMode())
+        for (int i = 0; i < shapes.size(); ++i)
+            if (shapes[i]->IsTextBlock() && shapes[i]->GetRect().contains(point))
+                return i;
+    return -1;
+}
+
+void DocPageBase::HitGrip(PDFShape* shape, const QPoint& point) {
+    gripBottomLeft = gripBottomRight = gripBottom = gripTopLeft = gripTopRight = gripTop = gripRight = gripLeft =
+        false;
+    const QRect r = shape->GetRect();
+    if (shape->IsContainer() && !shape->IsInitials()) {
+        pointGrabbed = false;
+        grabPoint = point - r.topLeft();
+        return;
+    }
+    struct Grip {
+        QRect rect;
+        bool* flag;
+        QPoint offset;
+    };
+    const Grip grips[] = {
+        {shape->GetGripRectBottomRight(), &gripBottomRight, r.bottomRight() - point},
+        {shape->GetGripRectBottom(), &gripBottom, QPoint(0, r.bottom() - point.y())},
+        {shape->GetGripRectBottomLeft(), &gripBottomLeft, r.bottomLeft() - point},
+        {shape->GetGripRectTopLeft(), &gripTopLeft, r.topLeft() - point},
+        {shape->GetGripRectTop(), &gripTop, QPoint(0, r.top() - point.y())},
+        {shape->GetGripRectTopRight(), &gripTopRight, r.topRight() - point},
+        {shape->GetGripRectRight(), &gripRight, QPoint(r.right() - point.x(), 0)},
+        {shape->GetGripRectLeft(), &gripLeft, QPoint(r.left() - point.x(), 0)},
+    };
+    for (const Grip& grip : grips) {
+        if (grip.rect.contains(point)) {
+            *grip.flag = true;
+            pointGrabbed = true;
+            grabPoint = grip.offset;
+            return;
+        }
+    }
+    pointGrabbed = false;
+    grabPoint = point - r.topLeft();
+}
+
+void DocPageBase::UpdateGripCursor(PDFShape* shape, const QPoint& point) {
+    if (shape->IsContainer()) {
+        if (shape->IsInitials())
+            setCursor(shape->GetGripRectBottomRight().contains(point) ? Qt::SizeFDiagCursor : Qt::ArrowCursor);
+        return;
+    }
+    Qt::CursorShape cursor = Qt::ArrowCursor;
+    if (shape->GetGripRectBottomRight().contains(point))
+        cursor = Qt::SizeFDiagCursor;
+    else if (shape->GetGripRectBottom().contains(point))
+        cursor = Qt::SizeVerCursor;
+    else if (shape->GetGripRectBottomLeft().contains(point))
+        cursor = Qt::SizeBDiagCursor;
+    else if (shape->GetGripRectTopLeft().contains(point))
+        cursor = Qt::SizeFDiagCursor;
+    else if (shape->GetGripRectTop().contains(point))
+        cursor = Qt::SizeVerCursor;
+    else if (shape->GetGripRectTopRight().contains(point))
+        cursor = Qt::SizeBDiagCursor;
+    else if (shape->GetGripRectRight().contains(point) || shape->GetGripRectLeft().contains(point))
+        cursor = Qt::SizeHorCursor;
+    setCursor(cursor);
+}
+
+bool DocPageBase::ClearSelection() {
+    bool any = false;
+    for (int i = 0; i < shapes.size(); ++i) {
+        if (!InSelection(i))
+            continue;
+        shapes[i]->SetSelected(false);
+        RepaintShape(shapes[i], paintMargin);
+        any = true;
+    }
+    activeIndex = -1;
+    textSelectionRects.clear();
+    return any;
+}
+
+void DocPageBase::SetActiveShape(int index, bool emitChange) {
+    nodeEditing = false;
+    const int old = activeIndex;
+    activeIndex = -1;
+    const bool valid = index >= 0 && index < shapes.size();
+    const bool oldValid = old >= 0 && old < shapes.size();
+    if (!oldValid) {
+        if (valid && !shapes[index]->IsSelected() && !multiSelectKey)
+            ClearSelection();
+    } else {
+        if (multiSelectKey)
+            shapes[old]->SetSelected(true);
+        else if (!valid || !shapes[index]->IsSelected())
+            ClearSelection();
+        RepaintShape(shapes[old], paintMargin);
+    }
+    if (valid) {
+        activeIndex = index;
+        shapes[index]->SetSelected(true);
+        RepaintShape(shapes[index], paintMargin);
+    }
+    if (dragDelay > 0) {
+        dragAllowed = false;
+        dragTimer.restart();
+    }
+    if (emitChange)
+        emit changeShapes(pageIndex);
+}
+
+bool DocPageBase::DragAllowedNow() {
+    if (!dragAllowed && (dragDelay <= 0 || !dragTimer.isValid() || dragTimer.elapsed() >= dragDelay))
+        dragAllowed = true;
+    return dragAllowed;
+}
+
+void DocPageBase::SelectShapes(const QList<int>& indexes, int toActivate) {
+    EnsureShapeList();
+    int last = -1;
+    bool listed = false;
+    for (int index : indexes) {
+        if (index < 0 || index >= shapes.size())
+            continue;
+        shapes[index]->SetSelected(true);
+        RepaintShape(shapes[index], paintMargin);
+        last = index;
+        listed = listed || index == toActivate;
+    }
+    if (toActivate >= 0 && toActivate < shapes.size() && last >= 0)
+        SetActiveShape(listed ? toActivate : last, true);
+    CommitUndoRecord(-1, -1);
+}
+
+void DocPageBase::SelectAllShapes() {
+    EnsureShapeList();
+    const bool blocks = TextBlockMode();
+    for (PDFShape* shape : shapes) {
+        bool pick = false;
+        switch (editMode) {
+        case EditAllObjects:
+            pick = true;
+            break;
+        case EditText:
+            pick = (blocks && shape->IsTextBlock()) || shape->GetKind() == ShapeKindText;
+            break;
+        case EditVectorImages:
+            pick = shape->IsPathOrShading();
+            break;
+        case EditImages:
+            pick = shape->GetKind() == ShapeKindImage;
+            break;
+        case EditForms:
+            pick = shape->GetKind() == ShapeKindAnnotation;
+            break;
+        default:
+            break;
+        }
+        if (pick)
+            shape->SetSelected(true);
+    }
+    emit changeShapes(pageIndex);
+    CommitUndoRecord(-1, -1);
+    update();
+}
+
+int DocPageBase::GetSelectionState(bool& canCopy, bool& canDelete) {
+    canCopy = false;
+    int count = 0;
+    for (int i = 0; i < shapes.size(); ++i)
+        count += InSelection(i) ? 1 : 0;
+    if (count > 0)
+        canCopy = canDelete = true;
+    return count;
+}
+
+bool DocPageBase::HasMultipleSelection() {
+    const bool blocksOnly = editMode == EditText && TextBlockMode();
+    int count = 0;
+    for (int i = 0; i < shapes.size(); ++i) {
+        if (!InSelection(i) || (blocksOnly && !shapes[i]->IsTextBlock()))
+            continue;
+        if (++count >= 2)
+            return true;
+    }
+    return false;
+}
+
+void DocPageBase::SelectInRubberBand(bool emitChange) {
+    bool selectedAny = false;
+    const bool blocks = TextBlockMode();
+    for (PDFShape* shape : shapes) {
+        bool eligible = false;
+        switch (editMode) {
+        case EditAllObjects:
+            eligible = true;
+            break;
+        case EditText:
+            eligible = shape->IsText() || (blocks && shape->IsTextBlock());
+            break;
+        case EditVectorImages:
+            eligible = shape->IsPathOrShading();
+            break;
+        case EditImages:
+            eligible = shape->IsImage();
+            break;
+        case EditForms:
+            eligible = shape->IsFormField() || shape->IsLink();
+            break;
+        default:
+            break;
+        }
+        const QRect r = shape->GetRect();
+        if (eligible && (rubberBand.contains(r.topLeft()) || rubberBand.contains(r.bottomRight()))) {
+            if (!shape->IsSelected())
+                RepaintShape(shape, paintMargin);
+            shape->SetSelected(true);
+            selectedAny = true;
+        } else if (shape->IsSelected() && !multiSelectKey) {
+            shape->SetSelected(false);
+            RepaintShape(shape, paintMargin);
+        }
+    }
+    update(Grown(rubberBand, paintMargin));
+    if (selectedAny && emitChange) {
+        CommitUndoRecord(-1, -1);
+        emit changeShapes(pageIndex);
+    }
+}
+
+void DocPageBase::UpdateRubberBand() {
+    update(Grown(rubberBand, paintMargin));
+    const bool shiftAlone = QApplication::keyboardModifiers() == Qt::ShiftModifier;
+    if (!shiftAlone || tool == AddLine || tool == LineComment) {
+        rubberBand = QRect(pressPoint, mousePoint).normalized();
+    } else {
+        const int left = std::min(pressPoint.x(), mousePoint.x());
+        const int side = std::abs(mousePoint.x() - pressPoint.x());
+        rubberBand = pressPoint.y() < mousePoint.y() ? QRect(left, pressPoint.y(), side, side)
+                                                     : QRect(left, pressPoint.y() - side, side, side);
+    }
+    update(Grown(rubberBand, paintMargin));
+}
+
+PDFShape* DocPageBase::GetActiveShape(int& index) {
+    index = activeIndex >= 0 && activeIndex < shapes.size() ? activeIndex : -1;
+    return index >= 0 ? shapes[index] : nullptr;
+}
+
+QRectF DocPageBase::GetShapeRect(PDFShape* shape) {
+    return shape ? shape->GetRectF() : QRectF();
+}
+
+void DocPageBase::GetSelectedShapeIndexes(QVector<int>& indexes) {
+    indexes.clear();
+    for (int i = 0; i < shapes.size(); ++i)
+        if (InSelection(i))
+            indexes.append(i);
+}
+
+QList<QRectF> DocPageBase::GetSelectedRects() {
+    QList<QRectF> rects;
+    for (int i = 0; i < shapes.size(); ++i)
+        if (InSelection(i))
+            rects.append(shapes[i]->GetRectF());
+    return rects;
+}
+
+void DocPageBase::RepaintSelection() {
+    for (int i = 0; i < shapes.size(); ++i)
+        if (InSelection(i) || i == hoverIndex)
+            RepaintShape(shapes[i], paintMargin);
+}
+
+void DocPageBase::DrawSelection(QPainter& painter, const QRect& exposed) {
+    if (editMode > EditForms)
+        return;
+    painter.save();
+    painter.setRenderHint(QPainter::Antialiasing, false);
+    for (int i = 0; i < shapes.size(); ++i) {
+        PDFShape* shape = shapes[i];
+        if (!InSelection(i) && i != hoverIndex)
+            continue;
+        const QRect r = shape->GetRect();
+        if (!exposed.intersects(Grown(r, paintMargin)))
+            continue;
+        const int g = shape->GetGripSize();
+        const QRect frame = r.adjusted(g, g, -g, -g);
+        painter.setBrush(Qt::NoBrush);
+        painter.setPen(QPen(i == activeIndex ? QColor(0, 90, 200) : QColor(0, 140, 255), 1, Qt::DashLine));
+        painter.drawRect(frame);
+        if (!InSelection(i))
+            continue;
+        painter.setPen(QPen(QColor(0, 60, 160), 1));
+        painter.setBrush(i == activeIndex ? QColor(255, 255, 255) : QColor(200, 220, 255));
+        if (shape->IsContainer() && !shape->IsInitials())
+            continue;
+        for (const QRect& grip : {shape->GetGripRectTopLeft(), shape->GetGripRectTop(), shape->GetGripRectTopRight(),
+                                  shape->GetGripRectRight(), shape->GetGripRectBottomRight(),
+                                  shape->GetGripRectBottom(), shape->GetGripRectBottomLeft(),
+                                  shape->GetGripRectLeft()})
+            painter.drawRect(grip);
+    }
+    if (tool == None && dragging && activeIndex < 0 && rubberBand.isValid()) {
+        painter.setPen(QPen(QColor(0, 90, 200), 1, Qt::DashLine));
+        painter.setBrush(QColor(0, 120, 255, 40));
+        painter.drawRect(rubberBand);
+    }
+    painter.restore();
+}
+
+// ---- mouse ----------------------------------------------------------------------------------------------
+
+void DocPageBase::mousePressEvent(QMouseEvent* event) {
+    event->accept();
+    if (event->button() == Qt::RightButton)
+        return;
+    if (editMode == EditHand && pressIgnored) {
+        pressIgnored = false;
+        return;
+    }
+    const QPoint pos = event->pos();
+    pressPoint = mousePoint = startPoint = pos;
+    rubberBand = QRect();
+    dragging = true;
+    if (tool != None || editMode > EditForms)
+        return;
+    EnsureShapeList();
+    multiSelectKey = event->modifiers() & Qt::ControlModifier;
+    shiftDown = event->modifiers() & Qt::ShiftModifier;
+    const int i = ShapeIndexAt(pos);
+    if (i != activeIndex) {
+        SetActiveShape(i, true);
+        if (activeIndex < 0) {
+            if (ClearSelection())
+                emit changeShapes(pageIndex);
+        } else {
+            HitGrip(shapes[activeIndex], pos);
+            RepaintShape(shapes[activeIndex], paintMargin);
+        }
+    } else if (activeIndex >= 0 && multiSelectKey) {
+        shapes[activeIndex]->SetSelected(false);
+        RepaintShape(shapes[activeIndex], paintMargin);
+        activeIndex = -1;
+        emit changeShapes(pageIndex);
+    } else if (activeIndex < 0) {
+        if (!multiSelectKey) {
+            if (ClearSelection())
+                emit changeShapes(pageIndex);
+        } else {
+            emit changeShapes(pageIndex);
+        }
+    } else {
+        dragAllowed = true;
+        HitGrip(shapes[activeIndex], pos);
+        shapes[activeIndex]->SetSelected(true);
+        RepaintShape(shapes[activeIndex], paintMargin);
+    }
+    undoRecordOpen = false;
+    CommitUndoRecord(-1, -1);
+}
+
+void DocPageBase::mouseMoveEvent(QMouseEvent* event) {
+    event->accept();
+    if (tool != None || editMode > EditForms || !shapeListBuilt)
+        return;
+    const QPoint pos = event->pos();
+    const bool buttonDown = dragging && (event->buttons() & Qt::LeftButton);
+    if (!buttonDown) {
+        if (activeIndex < 0 || activeIndex >= shapes.size())
+            setCursor(Qt::ArrowCursor);
+        else
+            UpdateGripCursor(shapes[activeIndex], pos);
+        return;
+    }
+    if (activeIndex >= 0 && activeIndex < shapes.size()) {
+        PDFShape* active = shapes[activeIndex];
+        // Only dragging comments needs the annotate permission; page objects are edited in the
+        // object modes, which the controller offers only with the modify permission.
+        const bool permitted =
+            !active->IsAnnotation() || !permissions || permissions->fullAccess || permissions->annotate;
+        if (DragAllowedNow() && permitted && !active->IsLocked()) {
+            if (pointGrabbed)
+                ResizeByGrip(pos, activeIndex);
+            else
+                MoveSelection(pos);
+        }
+        mousePoint = pos;
+        return;
+    }
+    mousePoint = pos;
+    UpdateRubberBand();
+    if (activeIndex < 0 && rubberBand.width() > 5 && rubberBand.height() > 5)
+        SelectInRubberBand(false);
+}
+
+void DocPageBase::mouseReleaseEvent(QMouseEvent* event) {
+    event->accept();
+    if (event->button() == Qt::RightButton)
+        return;
+    const bool objectMode = editMode <= EditForms && tool == None && shapeListBuilt;
+    if (objectMode && snapToGrid) {
+        if (movedIndex >= 0 && movedIndex < shapes.size())
+            SnapPositionToGrid(movedIndex);
+        else if (resizedIndex >= 0 && resizedIndex < shapes.size())
+            SnapSizeToGrid(resizedIndex);
+    }
+    movedIndex = resizedIndex = -1;
+    const bool wasDragging = dragging;
+    dragging = false;
+    if (!objectMode)
+        return;
+    if (undoRecordOpen) {
+        update();
+        CommitUndoRecord(-1, -1);
+        emit changeShapes(pageIndex);
+    }
+    if (wasDragging && activeIndex < 0 && rubberBand.width() > 5 && rubberBand.height() > 5)
+        SelectInRubberBand(true);
+    const QRect band = rubberBand;
+    rubberBand = QRect();
+    update(Grown(band, paintMargin));
+}
+
+// ---- moving and resizing ----------------------------------------------------------------------------------
+
+void DocPageBase::FlagShapeChanged(PDFShape* shape) {
+    if (!shape->IsAnnotation())
+        objectsChanged = true;
+    else if (shape->IsMarkup())
+        commentsChanged = true;
+    else if (shape->IsSignatureField() && static_cast<AnnotShape*>(shape)->IsNew())
+        signaturesChanged = true;
+    else
+        formsChanged = true;
+}
+
+void DocPageBase::MoveSelection(const QPoint& point) {
+    QRegion region;
+    const QPoint delta = point - mousePoint;
+    if (delta.isNull())
+        return;
+    for (int i = 0; i < shapes.size(); ++i) {
+        PDFShape* shape = shapes[i];
+        if ((!InSelection(i) && i != hoverIndex) || shape->IsLocked())
+            continue;
+        undoRecordOpen = true;
+        const QRect old = shape->GetRect();
+        shape->MoveByScreenDelta(QPointF(old.topLeft() + delta));
+        region += Grown(old, paintMargin);
+        region += Grown(shape->GetRect(), paintMargin);
+        if (i == activeIndex || i == hoverIndex)
+            movedIndex = i;
+        FlagShapeChanged(shape);
+    }
+    if (!region.isEmpty()) {
+        if (enginePage_)
+            enginePage_->ClearRenderCache();
+        update(region);
+        emit changeShapes(pageIndex);
+    }
+}
+
+void DocPageBase::ResizeByGrip(const QPoint& point, int index) {
+    PDFShape* shape = shapes.value(index);
+    if (!shape)
+        return;
+    const QRect old = shape->GetRect();
+    shape->FitToRect(ComputeResizeRect(shape, point));
+    update(Grown(old, paintMargin));
+    update(Grown(shape->GetRect(), paintMargin));
+    if (shape->IsAnnotation()) {
+        if (shape->IsMarkup())
+            commentsChanged = true;
+        else
+            formsChanged = true;
+    } else {
+        objectsChanged = true;
+    }
+    if (enginePage_)
+        enginePage_->ClearRenderCache();
+    resizedIndex = index;
+    undoRecordOpen = true;
+    emit changeShapes(pageIndex);
+}
+
+QRectF DocPageBase::ComputeResizeRect(PDFShape* shape, const QPoint& point) const {
+    double m = 2.5 * zoom_;
+    QRectF o;
+    if (shape->IsAnnotation()) {
+        const QRectF b = shape->GetRectF();
+        o = QRectF(QPointF(b.left() * zoom_, b.top() * zoom_), QPointF(b.right() * zoom_, b.bottom() * zoom_));
+    } else {
+        o = QRectF(shape->GetRect());
+        m += 9.38;
+    }
+    const double dx = grabPoint.x(), dy = grabPoint.y();
+    const QPointF p(point.x() + dx, point.y() + dy);
+    const bool keep = shiftDown || keepAspect;
+    QRectF r = o;
+    auto heightFollowsWidth = [&] {
+        if (o.width() != 0)
+            r.setHeight(std::max(o.height() * (r.width() / o.width()), m));
+    };
+    auto widthFollowsHeight = [&] {
+        if (o.height() != 0)
+            r.setWidth(std::max(o.width() * (r.height() / o.height()), m));
+    };
+    auto topFollowsWidth = [&] {
+        const double h = o.width() != 0 ? o.height() * (r.width() / o.width()) : 0;
+        r.setTop(h > m ? o.bottom() - h : o.bottom() - m);
+    };
+    if (gripBottomRight) {
+        r = QRectF(o.topLeft(), p);
+        if (keep)
+            heightFollowsWidth();
+    } else if (gripBottom) {
+        r.setBottom(point.y() + dy);
+        if (keep)
+            widthFollowsHeight();
+    } else if (gripBottomLeft) {
+        r = QRectF(p, o.topRight());
+        r.setTop(o.top());
+        r.setBottom(point.y() + dy);
+        if (keep)
+            heightFollowsWidth();
+    } else if (gripTopLeft) {
+        r = QRectF(p, o.bottomRight());
+        if (keep)
+            topFollowsWidth();
+    } else if (gripTop) {
+        r.setTop(point.y() + dy);
+        if (keep)
+            widthFollowsHeight();
+    } else if (gripTopRight) {
+        r.setTop(point.y() + dy);
+        r.setRight(point.x() + dx);
+        if (keep)
+            topFollowsWidth();
+    } else if (gripRight) {
+        r.setRight(point.x() + dx);
+        if (keep)
+            heightFollowsWidth();
+    } else if (gripLeft) {
+        r.setLeft(point.x() + dx);
+        if (keep)
+            heightFollowsWidth();
+    }
+    // The edges the grip moves keep the minimum size.
+    if (gripBottomLeft || gripBottom || gripBottomRight)
+        r.setBottom(std::max(r.bottom(), o.top() + m));
+    if (gripBottomRight || gripRight || gripTopRight)
+        r.setRight(std::max(r.right(), o.left() + m));
+    if (gripTopLeft || gripTop || gripTopRight)
+        r.setTop(std::min(r.top(), o.bottom() - m));
+    if (gripBottomLeft || gripLeft || gripTopLeft)
+        r.setLeft(std::min(r.left(), o.right() - m));
+    // The corner the grip does not move stays where it was.
+    if (gripBottomLeft || gripLeft)
+        r.moveTopRight(o.topRight());
+    else if (gripBottom || gripBottomRight || gripRight)
+        r.moveTopLeft(o.topLeft());
+    else if (gripTopLeft || gripTop)
+        r.moveBottomRight(o.bottomRight());
+    else if (gripTopRight)
+        r.moveBottomLeft(o.bottomLeft());
+    return r;
+}
+
+void DocPageBase::MoveSelectionByPageDelta(double dx, double dy) {
+    bool moved = false;
+    for (int i = 0; i < shapes.size(); ++i) {
+        if (!InSelection(i))
+            continue;
+        PDFShape* shape = shapes[i];
+        const QRect old = shape->GetRect();
+        shape->MoveByPageDelta(QPointF(dx, dy));
+        update(Grown(old, 15));
+        update(Grown(shape->GetRect(), 15));
+        FlagShapeChanged(shape);
+        moved = true;
+    }
+    if (!moved)
+        return;
+    if (enginePage_)
+        enginePage_->ClearRenderCache();
+    undoRecordOpen = true;
+    CommitUndoRecord(-1, -1);
+    emit changeShapes(pageIndex);
+}
+
+void DocPageBase::TrackModifierKey(int key, bool pressed) {
+    if (key == Qt::Key_Shift)
+        shiftDown = pressed;
+    else if (key == Qt::Key_Control)
+        multiSelectKey = pressed;
+    else if (key == Qt::Key_Alt)
+        altDown = pressed;
+    else
+        modifierCode = altDown ? 4 : shiftDown ? 1 : multiSelectKey ? 2 : 0;
+}
+
+bool DocPageBase::HandleObjectKeyPress(QKeyEvent* event) {
+    TrackModifierKey(event->key(), true);
+    const double s = (event->modifiers() & (Qt::ControlModifier | Qt::ShiftModifier)) ? 1 : 5;
+    switch (event->key()) {
+    case Qt::Key_Left:
+        MoveSelectionByPageDelta(-s, 0);
+        return true;
+    case Qt::Key_Right:
+        MoveSelectionByPageDelta(s, 0);
+        return true;
+    case Qt::Key_Up:
+        MoveSelectionByPageDelta(0, -s);
+        return true;
+    case Qt::Key_Down:
+        MoveSelectionByPageDelta(0, s);
+        return true;
+    default:
+        return false;
+    }
+}
+
+namespace {
+
+// The grid step of one axis: the spacing divided by the subdivisions (at least one).
+double GridStep(double spacing, int subdivisions) {
+    return spacing / std::max(1, subdivisions);
+}
+
+double SnapValue(double v, double step, double offset) {
+    if (step <= 0)
+        return v;
+    return offset + std::round((v - offset) / step) * step;
+}
+
+}  // namespace
+
+void DocPageBase::SnapPositionToGrid(int index) {
+    PDFShape* shape = shapes.value(index);
+    if (!shape)
+        return;
+    const QRectF b = shape->GetRectF();
+    const double sx = GridStep(gridSpacingX, gridSubdivisions), sy = GridStep(gridSpacingY, gridSubdivisions);
+    const QPointF target(SnapValue(b.left(), sx, gridOffsetX), SnapValue(b.top(), sy, gridOffsetY));
+    if (target == b.topLeft())
+        return;
+    const QRect old = shape->GetRect();
+    shape->MoveTo(target);
+    update(Grown(old, paintMargin));
+    update(Grown(shape->GetRect(), paintMargin));
+}
+
+void DocPageBase::SnapSizeToGrid(int index) {
+    PDFShape* shape = shapes.value(index);
+    if (!shape)
+        return;
+    const QRectF b = shape->GetRectF();
+    const double sx = GridStep(gridSpacingX, gridSubdivisions), sy = GridStep(gridSpacingY, gridSubdivisions);
+    const double right = SnapValue(b.right(), sx, gridOffsetX), bottom = SnapValue(b.bottom(), sy, gridOffsetY);
+    const QRect old = shape->GetRect();
+    if (right - b.left() > 0 && right != b.right())
+        shape->SetWidth(right - b.left());
+    if (bottom - b.top() > 0 && bottom != b.bottom())
+        shape->SetHeight(bottom - b.top());
+    update(Grown(old, paintMargin));
+    update(Grown(shape->GetRect(), paintMargin));
+}
+
+// ---- paint order -------------------------------------------------------------------------------------------
+
+void DocPageBase::MovePaintOrder(int where) {
+    CloseEditors(false);
+    if (!enginePage_ || activeIndex < 0 || activeIndex >= shapes.size())
+        return;
+    PDFShape* shape = shapes[activeIndex];
+    if (shape->IsAnnotation() || shape->IsTextBlock() || !shape->GetPageObject())
+        return;
+    CPDF_PageObjectList* list = enginePage_->GetPageObjectList();
+    const int last = list->GetCount() - 1;
+    const int from = activeIndex;
+    int to = from;
+    switch (where) {
+    case 0:  // forward
+        to = from < last ? from + 1 : from;
+        break;
+    case 1:  // front
+        to = last;
+        break;
+    case 2:  // backward
+        to = from > 0 ? from - 1 : from;
+        break;
+    default:  // back
+        to = 0;
+        break;
+    }
+    if (to == from || list->GetObjectAt(from) != shape->GetPageObject())
+        return;
+    objectsChanged = true;
+    const int keep = activeIndex;
+    ClearSelection();
+    activeIndex = keep;
+    shape->SetSelected(true);
+    undoRecordOpen = false;
+    CommitUndoRecord(-1, -1);
+    list->Move(from, to);
+    shapes.move(from, to);
+    activeIndex = to;
+    enginePage_->ClearRenderCache();
+    update();
+    undoRecordOpen = true;
+    CommitUndoRecord(PageUndoRecord::PaintOrder, to);
+    emit changeShapes(pageIndex);
+}
+
+void DocPageBase::BringForward() {
+    MovePaintOrder(0);
+}
+
+void DocPageBase::BringToFront() {
+    MovePaintOrder(1);
+}
+
+void DocPageBase::SendBackward() {
+    MovePaintOrder(2);
+}
+
+void DocPageBase::SendToBack() {
+    MovePaintOrder(3);
+}
+
+bool DocPageBase::GetZOrderState(bool& back, bool& forward) {
+    back = forward = false;
+    if (!enginePage_ || activeIndex < 0 || activeIndex >= shapes.size() || shapes[activeIndex]->IsAnnotation())
+        return false;
+    const int last = enginePage_->GetPageObjectList()->GetCount() - 1;
+    back = activeIndex > 0;
+    forward = activeIndex < last;
+    return true;
+}
+
+// ---- page undo and redo ------------------------------------------------------------------------------------
+
+void DocPageBase::SnapshotShape(PageUndoRecord& record, int index) {
+    PDFShape* shape = shapes.value(index);
+    if (!shape)
+        return;
+    PageUndoEntry entry;
+    entry.index = index;
+    if (!shape->IsAnnotation()) {
+        if (!shape->GetPageObject())
+            return;
+        entry.kind = 0;
+        entry.object = shape->GetPageObject()->Clone();
+    } else {
+        CPDF_Dictionary* dict = static_cast<AnnotShape*>(shape)->GetAnnotDict();
+        if (!dict)
+            return;
+        entry.kind = 1;
+        entry.dict = dict->CloneDictionary();
+        if (!entry.dict->KeyExist("T"))
+            if (CPDF_Dictionary* parent = dict->GetDictBy("Parent"))
+                if (parent->KeyExist("T"))
+                    entry.dict->SetAtString("T", parent->GetStringBy("T"));
+        entry.dict->RemoveAt("P");
+        entry.dict->RemoveAt("Parent");
+        if (entry.dict->GetNameBy("Subtype") == "Widget")
+            entry.dict->RemoveAt("AP");
+    }
+    record.entries.push_back(std::move(entry));
+}
+
+std::unique_ptr<PageUndoRecord> DocPageBase::SnapshotSelection() {
+    auto record = std::make_unique<PageUndoRecord>();
+    for (int i = 0; i < shapes.size(); ++i)
+        if (!shapes[i]->IsTextBlock() && (InSelection(i) || i == hoverIndex))
+            SnapshotShape(*record, i);
+    return record;
+}
+
+void DocPageBase::PushUndo(std::unique_ptr<PageUndoRecord> record, bool toRedo) {
+    (toRedo ? redoStack : undoStack).push_back(std::move(record));
+}
+
+void DocPageBase::CommitUndoRecord(int operation, int value) {
+    if (undoRecordOpen && pendingUndo && (!pendingUndo->IsEmpty() || operation == PageUndoRecord::GroupHeader)) {
+        if (operation != -1) {
+            pendingUndo->operation = operation;
+            pendingUndo->value = value;
+        }
+        pendingUndo->groupCount = 1;
+        PushUndo(std::move(pendingUndo), false);
+        ClearRedoStack();
+        if (undoGroupPending)
+            emit addToDocUndoStack(int(pageIndex));
+    }
+    undoRecordOpen = false;
+    pendingUndo = SnapshotSelection();
+}
+
+void DocPageBase::RecordNewShapes() {
+    undoRecordOpen = false;
+    CommitUndoRecord(-1, -1);
+    undoRecordOpen = true;
+    CommitUndoRecord(PageUndoRecord::Remove, -1);
+}
+
+void DocPageBase::CommitPendingChanges() {
+    if (undoRecordOpen)
+        CommitUndoRecord(-1, -1);
+}
+
+void DocPageBase::RecordUndo(const PageUndoRecord& record, bool toRedo) {
+    auto inverse = std::make_unique<PageUndoRecord>();
+    inverse->groupCount = record.groupCount;
+    inverse->operation = record.operation;
+    for (const PageUndoEntry& entry : record.entries) {
+        const int b = entry.index;
+        if (record.operation == PageUndoRecord::Reinsert) {
+            PageUndoEntry e;
+            e.index = b;
+            e.kind = entry.kind;
+            inverse->entries.push_back(std::move(e));
+            inverse->operation = PageUndoRecord::Remove;
+            continue;
+        }
+        if (record.operation < PageUndoRecord::Remove || record.operation > PageUndoRecord::PaintOrder ||
+            b < 0 || b >= shapes.size())
+            continue;
+        if (record.operation == PageUndoRecord::PaintOrder) {
+            // The shape stands at the record's value until the record is applied.
+            SnapshotShape(*inverse, record.value);
+            if (!inverse->entries.empty())
+                inverse->entries.back().index = record.value;
+            inverse->value = b;
+            inverse->operation = PageUndoRecord::PaintOrder;
+            continue;
+        }
+        SnapshotShape(*inverse, b);
+        inverse->operation =
+            record.operation == PageUndoRecord::Remove ? PageUndoRecord::Reinsert : PageUndoRecord::Restore;
+    }
+    if (record.operation == PageUndoRecord::GroupHeader)
+        inverse->operation = PageUndoRecord::GroupHeader;
+    PushUndo(std::move(inverse), toRedo);
+}
+
+void DocPageBase::RestoreFromUndoRecord(const PageUndoRecord& record) {
+    if (!enginePage_)
+        return;
+    CPDF_PageObjectList* list = enginePage_->GetPageObjectList();
+    CPDFSDK_PageView* view = GetPageView();
+    switch (record.operation) {
+    case PageUndoRecord::Remove:
+        for (auto it = record.entries.rbegin(); it != record.entries.rend(); ++it) {
+            const int a = it->index;
+            if (a < 0 || a >= shapes.size())
+                continue;
+            PDFShape* shape = shapes[a];
+            if (shape->IsAnnotation()) {
+                CPDFSDK_Annot* annot = shape->GetAnnot();
+                if (view && annot)
+                    view->DeleteAnnot(annot);
+                commentsChanged = formsChanged = true;
+            } else if (shape->GetPageObject()) {
+                list->Remove(shape->GetPageObject());
+                objectsChanged = true;
+            }
+            shapes.removeAt(a);
+            delete shape;
+        }
+        activeIndex = -1;
+        break;
+    case PageUndoRecord::Restore:
+        for (const PageUndoEntry& entry : record.entries) {
+            PDFShape* shape = shapes.value(entry.index);
+            if (!shape)
+                continue;
+            update(Grown(shape->GetRect(), paintMargin));
+            if (entry.kind == 0 && entry.object && shape->GetPageObject()) {
+                shape->GetPageObject()->CopyFrom(entry.object.get());
+                shape->GetPageObject()->CalcBoundingBox();
+                objectsChanged = true;
+            } else if (entry.kind == 1 && entry.dict && shape->IsAnnotation()) {
+                if (CPDF_Dictionary* dict = static_cast<AnnotShape*>(shape)->GetAnnotDict()) {
+                    for (const char* key : kGeometryKeys) {
+                        if (CPDF_Object* saved = entry.dict->GetElement(key))
+                            dict->SetAt(key, saved->Clone());
+                        else
+                            dict->RemoveAt(key);
+                    }
+                    CPDF_Dictionary* savedAp = entry.dict->GetDictBy("AP");
+                    CPDF_Object* savedNormal = savedAp ? savedAp->GetElement("N") : nullptr;
+                    CPDF_Dictionary* ap = dict->GetDictBy("AP");
+                    if (savedNormal && ap)
+                        ap->SetAt("N", savedNormal->Clone());
+                }
+                if (shape->IsMarkup())
+                    commentsChanged = true;
+                else
+                    formsChanged = true;
+            }
+            shape->UpdateBounds();
+            update(Grown(shape->GetRect(), paintMargin));
+        }
+        break;
+    case PageUndoRecord::PaintOrder:
+        for (const PageUndoEntry& entry : record.entries) {
+            const int from = record.value, to = entry.index;
+            if (entry.kind != 0 || from < 0 || from >= shapes.size() || to < 0 || to >= shapes.size())
+                continue;
+            list->Move(from, to);
+            shapes.move(from, to);
+            objectsChanged = true;
+        }
+        break;
+    case PageUndoRecord::Reinsert:
+        for (const PageUndoEntry& entry : record.entries) {
+            const int d = std::max(0, std::min(entry.index, int(shapes.size())));
+            if (entry.kind == 1 && entry.dict) {
+                if (!view)
+                    continue;
+                CPDFSDK_Annot* annot = view->AddAnnot(entry.dict->CloneDictionary().release());
+                if (!annot)
+                    continue;
+                if (AnnotShape* shape = CreateAnnotShape(&pageBox, largeGrips ? 1 : 0, zoom_, rotation, annot))
+                    shapes.insert(d, shape);
+                commentsChanged = formsChanged = true;
+            } else if (entry.kind == 0 && entry.object) {
+                std::unique_ptr<CPDF_PageObject> object = entry.object->Clone();
+                CPDF_PageObject* raw = object.get();
+                list->InsertAt(d, std::move(object));
+                if (PDFShape* shape = MakeShapeForObject(raw))
+                    shapes.insert(d, shape);
+                objectsChanged = true;
+            }
+        }
+        break;
+    default:
+        break;
+    }
+    enginePage_->ClearRenderCache();
+    update();
+}
+
+// Undo takes a step from the undo stack and leaves its inverse on the redo stack; redo the other
+// way round. A group header brings the records below it back as one step.
+void DocPageBase::StepHistory(bool undo, bool emitChange) {
+    auto& from = undo ? undoStack : redoStack;
+    if (!enginePage_ || from.empty())
+        return;
+    std::unique_ptr<PageUndoRecord> top = std::move(from.back());
+    from.pop_back();
+    if (top->groupCount < 2) {
+        RecordUndo(*top, undo);
+        RestoreFromUndoRecord(*top);
+    } else {
+        for (int i = 0; i < top->groupCount && !from.empty(); ++i) {
+            std::unique_ptr<PageUndoRecord> part = std::move(from.back());
+            from.pop_back();
+            RecordUndo(*part, undo);
+            RestoreFromUndoRecord(*part);
+        }
+        RecordUndo(*top, undo);
+    }
+    for (PDFShape* shape : shapes)
+        shape->SetSelected(false);
+    activeIndex = hoverIndex = -1;
+    pendingUndo = SnapshotSelection();
+    if (emitChange)
+        emit changeShapes(pageIndex);
+}
+
+void DocPageBase::Undo(bool emitChange) {
+    StepHistory(true, emitChange);
+}
+
+void DocPageBase::Redo(bool emitChange) {
+    StepHistory(false, emitChange);
+}
+
+void DocPageBase::ClearRedoStack() {
+    redoStack.clear();
+}
+
+void DocPageBase::DropUndoHistory() {
+    const bool had = !undoStack.empty() || !redoStack.empty();
+    undoStack.clear();
+    redoStack.clear();
+    undoRecordOpen = false;
+    if (had)
+        emit undoHistoryDropped(int(pageIndex));
+}
+
+// ---- redaction ----------------------------------------------------------------------------------------------
+
+void DocPageBase::CreateRedaction(const CFX_FloatRect& area, bool interactive) {
+    EnsureShapeList();
+    if (!enginePage_ || !document_)
+        return;
+    CFX_FloatRect r = area;
+    r.Normalize();
+    if (r.IsEmpty()) {
+        if (rubberBand.isEmpty())
+            return;
+        QRect band = rubberBand;
+        band.setWidth(std::max(band.width(), 5));
+        band.setHeight(std::max(band.height(), 5));
+        r = ScreenRectToPage(band.topLeft(), band.bottomRight(), true);
+        r.Normalize();
+        rubberBand = QRect();
+    }
+    MarkupRect marked;
+    marked.x1 = r.left, marked.x2 = r.right, marked.y1 = r.bottom, marked.y2 = r.top;
+    CPDF_Dictionary* dict = CreateRedactAnnot(document_, r.left, r.right, r.bottom, r.top, {marked}, rotation);
+    CPDFSDK_PageView* view = GetPageView();
+    CPDFSDK_Annot* annot = dict && view ? view->AddAnnot(dict) : nullptr;
+    if (!annot) {
+        if (dict && !view && dict->GetObjNum() == 0)
+            delete dict;
+        return;
+    }
+    AnnotShape* shape = CreateAnnotShape(&pageBox, largeGrips ? 1 : 0, zoom_, rotation, annot);
+    if (!shape)
+        return;
+    shapes.append(shape);
+    if (interactive) {
+        SetActiveShape(-1, true);
+        shape->SetSelected(true);
+        RecordNewShapes();
+        shape->SetSelected(false);
+        emit changeShapes(pageIndex);
+    } else {
+        shape->SetSelected(true);
+    }
+    formsChanged = commentsChanged = true;
+    RepaintShape(shape, paintMargin);
+}
+
+bool DocPageBase::DrawRedactionOverlays(QFontSubset* overlayContext) {
+    (void)overlayContext;
+    if (!enginePage_)
+        return false;
+    const QColor fill = GlobalSettings::GetRedactedAreaFillColor(GlobalSettings::Instance());
+    QList<CFX_FloatRect> areas;
+    for (PDFShape* shape : shapes)
+        if (shape->IsRedaction())
+            areas.append(ShapePageRect(shape));
+    bool added = false;
+    for (const CFX_FloatRect& r : areas) {
+        auto path = std::make_unique<CPDF_PathObject>();
+        path->DefaultStates();
+        path->m_Path.AppendRect(r.left, r.bottom, r.right, r.top);
+        path->m_FillType = FXFILL_ALTERNATE;
+        path->m_bStroke = true;
+        path->CalcBoundingBox();
+        CPDF_PathObject* raw = path.get();
+        const int position = enginePage_->GetPageObjectList()->Append(std::move(path));
+        PDFShape* shape = MakeShapeForObject(raw);
+        if (!shape)
+            continue;
+        shape->SetPathColors(fill, fill);
+        shape->UpdateBounds();
+        shape->SetSelected(true);
+        shapes.insert(position, shape);
+        added = true;
+    }
+    if (added) {
+        undoRecordOpen = false;
+        CommitUndoRecord(-1, -1);
+        undoRecordOpen = true;
+        CommitUndoRecord(PageUndoRecord::Remove, -1);
+    }
+    return added;
+}
+
+void DocPageBase::DeleteShapes(const QList<int>& indexes, bool record) {
+    for (PDFShape* shape : shapes)
+        shape->SetSelected(false);
+    activeIndex = -1;
+    for (int i : indexes)
+        if (PDFShape* shape = shapes.value(i))
+            shape->SetSelected(true);
+    undoRecordOpen = false;
+    CommitUndoRecord(-1, -1);
+    PageUndoRecord removal;
+    for (int i : indexes) {
+        PageUndoEntry entry;
+        entry.index = i;
+        entry.kind = shapes.value(i) && shapes[i]->IsAnnotation() ? 1 : 0;
+        removal.entries.push_back(std::move(entry));
+    }
+    removal.operation = PageUndoRecord::Remove;
+    std::sort(removal.entries.begin(), removal.entries.end(),
+              [](const PageUndoEntry& a, const PageUndoEntry& b) { return a.index < b.index; });
+    RestoreFromUndoRecord(removal);
+    if (record) {
+        undoRecordOpen = true;
+        CommitUndoRecord(PageUndoRecord::Reinsert, -1);
+    }
+}
+
+bool DocPageBase::ApplyRedaction(QFontSubset* overlayContext) {
+    EnsureShapeList();
+    ClearSelection();
+    undoRecordOpen = false;
+    pendingUndo = std::make_unique<PageUndoRecord>();
+    if (!enginePage_)
+        return false;
+    undoGroupPending = false;
+    int count = 0;
+    bool anyMark = false;
+    for (PDFShape* shape : shapes)
+        shape->SetMarked(false);
+    for (int i = 0; i < shapes.size(); ++i) {
+        PDFShape* mark = shapes[i];
+        if (!mark->IsRedaction())
+            continue;
+        anyMark = true;
+        mark->SetMarked(true);
+        const CFX_FloatRect area = ShapePageRect(mark);
+        for (int j = 0; j < shapes.size(); ++j) {
+            PDFShape* shape = shapes[j];
+            if (shape->IsRedaction() || shape->IsMarked())
+                continue;
+            const CFX_FloatRect bounds = ShapePageRect(shape);
+            if (!Intersects(bounds, area))
+                continue;
+            if (shape->IsAnnotation() || Contains(area, bounds)) {
+                shape->SetMarked(true);
+                continue;
+            }
+            // Text loses the characters under the mark; other objects cannot be cut here and
+            // go whole.
+            auto* text = shape->GetPageObject() && shape->GetPageObject()->IsText()
+                             ? static_cast<CPDF_TextObject*>(shape->GetPageObject())
+                             : nullptr;
+            if (!text) {
+                shape->SetMarked(true);
+                continue;
+            }
+            activeIndex = j;
+            undoRecordOpen = false;
+            CommitUndoRecord(-1, -1);
+            const int cut = CutText(text, area);
+            if (cut > 0) {
+                shape->UpdateBounds();
+                objectsChanged = true;
+                undoRecordOpen = true;
+                CommitUndoRecord(PageUndoRecord::Restore, -1);
+                ++count;
+            } else if (cut < 0) {
+                shape->SetMarked(true);
+            }
+            activeIndex = -1;
+        }
+    }
+    if (DrawRedactionOverlays(overlayContext)) {
+        objectsChanged = true;
+        ++count;
+    }
+    ClearSelection();
+    if (!anyMark) {
+        undoGroupPending = true;
+        pendingUndo = SnapshotSelection();
+        return false;
+    }
+    QList<int> doomed;
+    for (int i = 0; i < shapes.size(); ++i)
+        if (shapes[i]->IsMarked())
+            doomed.append(i);
+    DeleteShapes(doomed, true);
+    ++count;
+    ClearSelection();
+    auto header = std::make_unique<PageUndoRecord>();
+    header->operation = PageUndoRecord::GroupHeader;
+    header->groupCount = count;
+    PushUndo(std::move(header), false);
+    ClearRedoStack();
+    undoGroupPending = true;
+    pendingUndo = SnapshotSelection();
+    objectsChanged = true;
+    contentRegenerated = true;
+    enginePage_->ClearRenderCache();
+    update();
+    return true;
+}

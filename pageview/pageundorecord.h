@@ -1,0 +1,34 @@
+// One step of a page view's undo and redo stacks: the shapes it concerns by index, a copy of
+// each shape's engine object taken before the change, and what bringing them back means.
+#pragma once
+
+#include <QVector>
+
+#include <memory>
+#include <vector>
+
+#include "engine/page/cpdf_pageobject.h"
+#include "engine/parser/cpdf_dictionary.h"
+
+struct PageUndoEntry {
+    int index = -1;
+    int kind = 0;  // 0 page object, 1 annotation
+    std::unique_ptr<CPDF_PageObject> object;
+    std::unique_ptr<CPDF_Dictionary> dict;
+};
+
+struct PageUndoRecord {
+    enum Operation {
+        GroupHeader = -1,
+        Reinsert = 0,    // put the saved objects back at their indexes
+        Remove = 1,      // delete the listed shapes
+        Restore = 2,     // bring the listed shapes back to the saved copies
+        PaintOrder = 3,  // move a page object back in paint order
+    };
+    std::vector<PageUndoEntry> entries;
+    int value = -1;
+    int operation = Restore;
+    int groupCount = 1;
+
+    bool IsEmpty() const { return entries.empty(); }
+};

@@ -1,0 +1,288 @@
+// Selecting, moving, resizing and re-ordering page objects and comments with the mouse and the
+// keys, each change undone and redone in one step, and the edited page saved and read back by
+// the outside tools.
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include "app/settings/globalsettings.h"
+#include "engine/page/cpdf_page.h"
+#include "engine/page/cpdf_pageobject.h"
+#include "engine/parser/cpdf_array.h"
+#include "engine/parser/cpdf_dictionary.h"
+#include "shapes/annotshape.h"
+#include "shapes/pdfshape.h"
+#include "tests/pageview/pageobjectfixture.h"
+
+namespace {
+
+// Widget pixels of a page point at zoom 1 on the unrotated 792-point-high page.
+QPoint At(double x, double y) {
+    return QPoint(qRound(x), qRound(792 - y));
+}
+
+int IndexOfKind(DocPage* page, unsigned kind) {
+    for (int i = 0; i < page->Shapes().size(); ++i)
+        if (page->Shapes()[i]->GetKind() == kind)
+            return i;
+    return -1;
+}
+
+CFX_FloatRect Bounds(DocPage* page, int index) {
+    return page->Shapes()[index]->GetPageObject()->GetBBox();
+}
+
+}  // namespace
+
+class TestPageObjects : public QObject {
+    Q_OBJECT
+
+    QTemporaryDir tmp;
+    QString fixture;
+
+private slots:
+    void initTestCase() {
+        fixture = tmp.filePath("objects.pdf");
+        QVERIFY(StartObjectTests(fixture));
+    }
+    void cleanupTestCase() { FPDF_DestroyLibrary(); }
+
+    void shapeList() {
+        ObjectView v;
+        DocPage* page = v.Open(fixture, EditAllObjects);
+        QVERIFY(page);
+        // Page objects in content order, then the comment.
+        QCOMPARE(page->Shapes().size(), 4);
+        QCOMPARE(page->Shapes()[0]->GetKind(), unsigned(ShapeKindText));
+        QCOMPARE(page->Shapes()[1]->GetKind(), unsigned(ShapeKindPath));
+        QCOMPARE(page->Shapes()[2]->GetKind(), unsigned(ShapeKindImage));
+        QCOMPARE(page->Shapes()[3]->GetKind(), unsigned(ShapeKindAnnotation));
+    }
+
+    // What a click selects in each mode: only eligible shapes, nothing on empty page.
+    void clickSelects_data() {
+        QTest::addColumn<int>("mode");
+        QTest::addColumn<QPoint>("point");
+        QTest::addColumn<int>("kind");  // -1 nothing
+        QTest::newRow("all: path") << int(EditAllObjects) << At(240, 530) << int(ShapeKindPath);
+        QTest::newRow("all: image") << int(EditAllObjects) << At(420, 320) << int(ShapeKindImage);
+        QTest::newRow("all: text") << int(EditAllObjects) << At(50, 748) << int(ShapeKindText);
+        QTest::newRow("all: comment") << int(EditAllObjects) << At(400, 530) << int(ShapeKindAnnotation);
+        QTest::newRow("all: empty page") << int(EditAllObjects) << At(300, 100) << -1;
+        QTest::newRow("text: path ignored") << int(EditText) << At(240, 530) << -1;
+        QTest::newRow("text: text") << int(EditText) << At(50, 748) << int(ShapeKindText);
+        QTest::newRow("vector: path") << int(EditVectorImages) << At(240, 530) << int(ShapeKindPath);
+        QTest::newRow("images: path ignored") << int(EditImages) << At(240, 530) << -1;
+        QTest::newRow("images: image") << int(EditImages) << At(420, 320) << int(ShapeKindImage);
+    }
+    void clickSelects() {
+        QFETCH(int, mode);
+        QFETCH(QPoint, point);
+        QFETCH(int, kind);
+        ObjectView v;
+        DocPage* page = v.Open(fixture, mode);
+        QVERIFY(page);
+        QTest::mouseClick(page, Qt::LeftButton, Qt::NoModifier, point);
+        const int active = page->GetActiveIndex();
+        if (kind < 0) {
+            QCOMPARE(active, -1);
+        } else {
+            QVERIFY(active >= 0);
+            QCOMPARE(int(page->Shapes()[active]->GetKind()), kind);
+        }
+    }
+
+    void ctrlTogglesAndRubberBand() {
+        ObjectView v;
+        DocPage* page = v.Open(fixture, EditAllObjects);
+        QVERIFY(page);
+        const int path = IndexOfKind(page, ShapeKindPath), image = IndexOfKind(page, ShapeKindImage);
+        QTest::mouseClick(page, Qt::LeftButton, Qt::NoModifier, At(240, 530));
+        QTest::mouseClick(page, Qt::LeftButton, Qt::ControlModifier, At(420, 320));
+        QVector<int> selected;
+        page->GetSelectedShapeIndexes(selected);
+        QCOMPARE(selected, (QVector<int>{path, image}));
+        QVERIFY(page->HasMultipleSelection());
+        // Ctrl on the active shape takes it out again.
+        QTest::mouseClick(page, Qt::LeftButton, Qt::ControlModifier, At(420, 320));
+        page->GetSelectedShapeIndexes(selected);
+        QCOMPARE(selected, QVector<int>{path});
+        // A band that holds only the image's top-left corner selects it and drops the path.
+        QTest::mouseClick(page, Qt::LeftButton, Qt::NoModifier, At(300, 100));
+        Drag(page, At(380, 360), At(405, 335));
+        page->GetSelectedShapeIndexes(selected);
+        QCOMPARE(selected, QVector<int>{image});
+    }
+
+    // A drag moves every selected shape; one undo brings both back, redo moves them again, and
+    // a new change empties the redo stack.
+    void moveUndoRedo() {
+        ObjectView v;
+        DocPage* page = v.Open(fixture, EditAllObjects);
+        QVERIFY(page);
+        const int path = IndexOfKind(page, ShapeKindPath), image = IndexOfKind(page, ShapeKindImage);
+        const CFX_FloatRect path0 = Bounds(page, path), image0 = Bounds(page, image);
+        QTest::mouseClick(page, Qt::LeftButton, Qt::NoModifier, At(420, 320));
+        QTest::mouseClick(page, Qt::LeftButton, Qt::ControlModifier, At(240, 530));
+        QSignalSpy docUndo(page, &PageWidget::addToDocUndoStack);
+        Drag(page, At(240, 530), At(270, 510));
+        QCOMPARE(page->UndoDepth(), 1);
+        QCOMPARE(docUndo.count(), 1);
+        QVERIFY(page->IsModified(false));
+        QCOMPARE(Bounds(page, path).left, path0.left + 30);
+        QCOMPARE(Bounds(page, path).bottom, path0.bottom - 20);
+        QCOMPARE(Bounds(page, image).left, image0.left + 30);
+        page->Undo(true);
+        QCOMPARE(Bounds(page, path).left, path0.left);
+        QCOMPARE(Bounds(page, image).bottom, image0.bottom);
+        QCOMPARE(page->RedoDepth(), 1);
+        page->Redo(true);
+        QCOMPARE(Bounds(page, path).left, path0.left + 30);
+        QCOMPARE(Bounds(page, image).left, image0.left + 30);
+        page->Undo(true);
+        QCOMPARE(page->RedoDepth(), 1);
+        QTest::mouseClick(page, Qt::LeftButton, Qt::NoModifier, At(240, 530));
+        QTest::keyClick(page, Qt::Key_Right);
+        QCOMPARE(page->RedoDepth(), 0);
+        // Undo with an empty stack does nothing and says nothing.
+        page->Undo(false);
+        page->Undo(false);
+        QSignalSpy changes(page, &PageWidget::changeShapes);
+        page->Undo(true);
+        QCOMPARE(changes.count(), 0);
+        QCOMPARE(Bounds(page, path).left, path0.left);
+    }
+
+    void arrowKeys_data() {
+        QTest::addColumn<int>("key");
+        QTest::addColumn<int>("modifiers");
+        QTest::addColumn<double>("dx");
+        QTest::addColumn<double>("dy");
+        QTest::newRow("right") << int(Qt::Key_Right) << 0 << 5.0 << 0.0;
+        QTest::newRow("left, shift") << int(Qt::Key_Left) << int(Qt::ShiftModifier) << -1.0 << 0.0;
+        QTest::newRow("up") << int(Qt::Key_Up) << 0 << 0.0 << 5.0;
+        QTest::newRow("down, ctrl") << int(Qt::Key_Down) << int(Qt::ControlModifier) << 0.0 << -1.0;
+    }
+    void arrowKeys() {
+        QFETCH(int, key);
+        QFETCH(int, modifiers);
+        QFETCH(double, dx);
+        QFETCH(double, dy);
+        ObjectView v;
+        DocPage* page = v.Open(fixture, EditAllObjects);
+        QVERIFY(page);
+        const int path = IndexOfKind(page, ShapeKindPath);
+        const CFX_FloatRect before = Bounds(page, path);
+        QTest::mouseClick(page, Qt::LeftButton, Qt::NoModifier, At(240, 530));
+        QTest::keyClick(page, Qt::Key(key), Qt::KeyboardModifiers(modifiers));
+        QCOMPARE(double(Bounds(page, path).left), before.left + dx);
+        QCOMPARE(double(Bounds(page, path).bottom), before.bottom + dy);
+        page->Undo(true);
+        QCOMPARE(Bounds(page, path).left, before.left);
+    }
+
+    // The bottom-right grip dragged up and left past the top-left corner leaves the minimum
+    // size anchored at the top-left; Shift keeps the proportions.
+    void resizeByGrip() {
+        ObjectView v;
+        DocPage* page = v.Open(fixture, EditAllObjects);
+        QVERIFY(page);
+        const int path = IndexOfKind(page, ShapeKindPath);
+        QTest::mouseClick(page, Qt::LeftButton, Qt::NoModifier, At(240, 530));
+        PDFShape* shape = page->Shapes()[path];
+        const QRect r0 = shape->GetRect();
+        const QPoint grip = shape->GetGripRectBottomRight().center();
+        Drag(page, grip, grip - QPoint(200, 200));
+        const QRect r1 = shape->GetRect();
+        QCOMPARE(r1.topLeft(), r0.topLeft());
+        QVERIFY2(std::abs(r1.width() - (2.5 + 9.38)) <= 2 && std::abs(r1.height() - (2.5 + 9.38)) <= 2,
+                 qPrintable(QString("%1 x %2").arg(r1.width()).arg(r1.height())));
+        page->Undo(true);
+        QCOMPARE(shape->GetRect(), r0);
+        // Shift: 80 x 60 doubled in width doubles the height too.
+        const QPoint right = shape->GetGripRectBottomRight().center();
+        Drag(page, right, right + QPoint(80, 0), Qt::ShiftModifier);
+        const CFX_FloatRect b = Bounds(page, path);
+        QVERIFY2(std::abs(b.Width() - 160) < 2 && std::abs(b.Height() - 120) < 2,
+                 qPrintable(QString("%1 x %2").arg(b.Width()).arg(b.Height())));
+    }
+
+    void paintOrder() {
+        ObjectView v;
+        DocPage* page = v.Open(fixture, EditAllObjects);
+        QVERIFY(page);
+        const int path = IndexOfKind(page, ShapeKindPath);
+        CPDF_PageObject* object = page->Shapes()[path]->GetPageObject();
+        CPDF_PageObjectList* list = page->GetEnginePage()->GetPageObjectList();
+        QTest::mouseClick(page, Qt::LeftButton, Qt::NoModifier, At(240, 530));
+        page->BringToFront();
+        QCOMPARE(list->IndexOf(object), list->GetCount() - 1);
+        QCOMPARE(page->Shapes()[list->GetCount() - 1]->GetPageObject(), object);
+        // The last page object stays where it is even with comments after it.
+        page->BringForward();
+        QCOMPARE(page->UndoDepth(), 1);
+        page->Undo(true);
+        QCOMPARE(list->IndexOf(object), path);
+        QCOMPARE(page->Shapes()[path]->GetPageObject(), object);
+        page->Redo(true);
+        QCOMPARE(list->IndexOf(object), list->GetCount() - 1);
+    }
+
+    // Undo of a moved comment brings back its line as well as its rectangle.
+    void commentMoveUndoRestoresGeometry() {
+        ObjectView v;
+        DocPage* page = v.Open(fixture, EditAllObjects);
+        QVERIFY(page);
+        const int index = IndexOfKind(page, ShapeKindAnnotation);
+        QVERIFY(index >= 0);
+        auto* shape = static_cast<AnnotShape*>(page->Shapes()[index]);
+        CPDF_Dictionary* dict = shape->GetAnnotDict();
+        QVERIFY(dict);
+        QTest::mouseClick(page, Qt::LeftButton, Qt::NoModifier, At(400, 530));
+        QCOMPARE(page->GetActiveIndex(), index);
+        Drag(page, At(400, 530), At(420, 530));
+        QCOMPARE(dict->GetArrayBy("L")->GetNumberAt(0), 375.0f);
+        QCOMPARE(dict->GetRectBy("Rect").left, 370.0f);
+        page->Undo(true);
+        QCOMPARE(dict->GetArrayBy("L")->GetNumberAt(0), 355.0f);
+        QCOMPARE(dict->GetArrayBy("L")->GetNumberAt(2), 445.0f);
+        QCOMPARE(dict->GetRectBy("Rect").left, 350.0f);
+    }
+
+    // Moved objects are written back: the saved file is sound, reads the same words and shows
+    // the rectangle at its new place.
+    // Saved as a new file and, like the window's Save, as an update of the loaded bytes.
+    void savedAfterMove_data() {
+        QTest::addColumn<bool>("incremental");
+        QTest::newRow("full") << false;
+        QTest::newRow("incremental") << true;
+    }
+    void savedAfterMove() {
+        QFETCH(bool, incremental);
+        ObjectView v;
+        DocPage* page = v.Open(fixture, EditAllObjects);
+        QVERIFY(page);
+        QTest::mouseClick(page, Qt::LeftButton, Qt::NoModifier, At(240, 530));
+        Drag(page, At(240, 530), At(340, 630));
+        QTest::mouseClick(page, Qt::LeftButton, Qt::NoModifier, At(50, 748));
+        Drag(page, At(50, 748), At(50, 648));
+        const QString saved = tmp.filePath(incremental ? "moved-update.pdf" : "moved.pdf");
+        QVERIFY(v.doc->SaveFile(saved, nullptr, incremental));
+        int code = -1;
+        const QString check = RunTool("qpdf", {"--check", saved}, &code);
+        QVERIFY2(code == 0, qPrintable(check));
+        const QString words = RunTool("pdftotext", {saved, "-"}).simplified();
+        QCOMPARE(words, QStringLiteral("Keep SECRET words"));
+        // The rectangle now covers 300..380 x 600..660: blue there, white at its old centre.
+        ObjectView again;
+        DocPage* reopened = again.Open(saved, EditHand);
+        QVERIFY(reopened);
+        QImage image;
+        QVERIFY(reopened->RenderToImage(image, 1.0, false, false, false, false, 0));
+        QCOMPARE(QColor(image.pixel(At(340, 630))), QColor(Qt::blue));
+        QCOMPARE(QColor(image.pixel(At(240, 530))), QColor(Qt::white));
+    }
+};
+
+QTEST_MAIN(TestPageObjects)
+#include "tst_pageobjects.moc"
