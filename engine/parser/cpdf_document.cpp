@@ -10,6 +10,9 @@
 namespace {
 constexpr int kMaxPageTreeDepth = 256;
 constexpr int kMaxInheritDepth = 256;
+// Kids of smaller nodes are read at once: it costs little and finds a lying count before
+// anyone has seen it.
+constexpr size_t kMinKidsReadOnDemand = 64;
 }  // namespace
 
 CPDF_Document::CPDF_Document(std::unique_ptr<CPDF_Parser> parser)
@@ -203,7 +206,7 @@ bool CPDF_Document::PlanPagesFromCounts(CPDF_Dictionary* node,
     const size_t count = static_cast<size_t>(number->GetInteger());
     const size_t kidCount = static_cast<size_t>(kids->GetCount());
     const size_t before = m_Pages.size();
-    if (count == kidCount) {
+    if (count == kidCount && kidCount >= kMinKidsReadOnDemand) {
         // As many pages as kids: every kid is a page, read when it is asked for.
         for (size_t i = 0; i < kidCount; ++i) {
             CPDF_Object* element = kids->GetElement(static_cast<int>(i));

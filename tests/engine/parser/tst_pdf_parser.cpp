@@ -317,46 +317,69 @@ void TestPdfParser::pagesReadOnDemand_data() {
     QTest::addColumn<QList<int>>("pages");
     QTest::addColumn<bool>("unreadAtOpen");
     QTest::addColumn<bool>("repaired");
-    auto file = [](const std::vector<std::pair<int, std::string>>& objects) {
+    // Small nodes are read at once; these get 64 more plain pages (objects 100 to 163) so that
+    // their kids are left unread. "@" in a node stands for those kids.
+    const std::string page = "<< /Type /Page /Parent 2 0 R >>";
+    std::string fillRefs;
+    QList<int> fillNums;
+    for (int num = 100; num < 164; ++num) {
+        fillRefs += " " + std::to_string(num) + " 0 R";
+        fillNums << num;
+    }
+    auto file = [&](std::vector<std::pair<int, std::string>> objects) {
         PdfBuilder b;
         b.Add(1, "<< /Type /Catalog /Pages 2 0 R >>");
-        for (const auto& object : objects)
+        bool filled = false;
+        for (auto& object : objects) {
+            const size_t at = object.second.find('@');
+            if (at != std::string::npos) {
+                object.second.replace(at, 1, fillRefs);
+                filled = true;
+            }
             b.Add(object.first, object.second);
+        }
+        for (int num = 100; filled && num < 164; ++num)
+            b.Add(num, page);
         const std::string text = b.FinishTable();
         return QByteArray(text.data(), static_cast<int>(text.size()));
     };
-    const std::string page = "<< /Type /Page /Parent 2 0 R >>";
     QTest::newRow("flat, true count")
-        << file({{2, "<< /Type /Pages /Kids [3 0 R 4 0 R 5 0 R] /Count 3 >>"}, {3, page}, {4, page}, {5, page}})
-        << QList<int>{3, 4, 5} << true << false;
+        << file({{2, "<< /Type /Pages /Kids [3 0 R 4 0 R 5 0 R @] /Count 67 >>"}, {3, page}, {4, page}, {5, page}})
+        << (QList<int>{3, 4, 5} + fillNums) << true << false;
     QTest::newRow("two levels, true counts")
-        << file({{2, "<< /Type /Pages /Kids [4 0 R 3 0 R] /Count 3 >>"},
-                 {3, "<< /Type /Pages /Kids [5 0 R 6 0 R] /Count 2 /Parent 2 0 R >>"},
+        << file({{2, "<< /Type /Pages /Kids [4 0 R 3 0 R] /Count 67 >>"},
+                 {3, "<< /Type /Pages /Kids [5 0 R 6 0 R @] /Count 66 /Parent 2 0 R >>"},
                  {4, page},
                  {5, page},
                  {6, page}})
-        << QList<int>{4, 5, 6} << true << false;
+        << (QList<int>{4, 5, 6} + fillNums) << true << false;
     // A kid counted as one page is a node of two: found when the kid is read.
     QTest::newRow("node counted as a page")
-        << file({{2, "<< /Type /Pages /Kids [3 0 R 4 0 R 5 0 R] /Count 3 >>"},
+        << file({{2, "<< /Type /Pages /Kids [3 0 R 4 0 R 5 0 R @] /Count 67 >>"},
                  {3, page},
                  {4, "<< /Type /Pages /Kids [6 0 R 7 0 R] /Count 2 /Parent 2 0 R >>"},
                  {5, page},
                  {6, page},
                  {7, page}})
-        << QList<int>{3, 6, 7, 5} << true << true;
+        << (QList<int>{3, 6, 7, 5} + fillNums) << true << true;
     QTest::newRow("kid is not a dictionary")
-        << file({{2, "<< /Type /Pages /Kids [3 0 R 4 0 R] /Count 2 >>"}, {3, "42"}, {4, page}})
-        << QList<int>{4} << true << true;
+        << file({{2, "<< /Type /Pages /Kids [3 0 R 4 0 R @] /Count 66 >>"}, {3, "42"}, {4, page}})
+        << (QList<int>{4} + fillNums) << true << true;
     QTest::newRow("kid missing from the file")
-        << file({{2, "<< /Type /Pages /Kids [3 0 R 9 0 R] /Count 2 >>"}, {3, page}, {4, page}})
-        << QList<int>{3} << false << true;
+        << file({{2, "<< /Type /Pages /Kids [3 0 R 9 0 R @] /Count 66 >>"}, {3, page}, {4, page}})
+        << (QList<int>{3} + fillNums) << false << true;
     QTest::newRow("repeated kid")
-        << file({{2, "<< /Type /Pages /Kids [3 0 R 4 0 R 3 0 R] /Count 3 >>"}, {3, page}, {4, page}})
-        << QList<int>{3, 4} << false << true;
+        << file({{2, "<< /Type /Pages /Kids [3 0 R 4 0 R 3 0 R @] /Count 67 >>"}, {3, page}, {4, page}})
+        << (QList<int>{3, 4} + fillNums) << false << true;
     QTest::newRow("count too high")
-        << file({{2, "<< /Type /Pages /Kids [3 0 R 4 0 R] /Count 5 >>"}, {3, page}, {4, page}})
-        << QList<int>{3, 4} << false << true;
+        << file({{2, "<< /Type /Pages /Kids [3 0 R 4 0 R @] /Count 99 >>"}, {3, page}, {4, page}})
+        << (QList<int>{3, 4} + fillNums) << false << true;
+    QTest::newRow("small node read at once")
+        << file({{2, "<< /Type /Pages /Kids [3 0 R 4 0 R] /Count 2 >>"},
+                 {3, page},
+                 {4, "<< /Type /Pages /Kids [5 0 R 4 0 R] /Count 1 /Parent 2 0 R >>"},
+                 {5, page}})
+        << QList<int>{3, 5} << false << true;
     QTest::newRow("inner counts disagree with the root")
         << file({{2, "<< /Type /Pages /Kids [3 0 R 4 0 R] /Count 4 >>"},
                  {3, "<< /Type /Pages /Kids [5 0 R 6 0 R] /Count 2 /Parent 2 0 R >>"},
