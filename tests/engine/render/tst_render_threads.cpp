@@ -42,7 +42,7 @@ private slots:
 
 void TestRenderThreads::pagesOnThreads_data() {
     QTest::addColumn<QString>("file");
-    // Embedded and substituted fonts with annotations; type 3 and CFF text; images of several kinds.
+    // Multi-page files: text with free-text annotations, LaTeX columns, markup comments.
     QTest::newRow("text and annotations") << "pdfjs/tracemonkey_freetext.pdf";
     QTest::newRow("latex columns") << "samples/026-latex-multicolumn/multicolumn.pdf";
     QTest::newRow("comments") << "pdfjs/comments.pdf";
