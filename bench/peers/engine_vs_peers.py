@@ -201,6 +201,15 @@ def main():
     if args.quick:
         return
 
+    print("Start-up: a one-page text file at 72 dpi, one process each")
+    table = Table("start", ["mutool", "pdftoppm"])
+    path = os.path.join(CORPUS, "samples/001-trivial/minimal-document.pdf")
+    cmds = render_cmds(path, 72, (1, 1))
+    times = hyperfine(cmds, args.runs, work, "start")
+    kbs = [peak_kb(c) for c in cmds]
+    table.add("minimal-document page 1", times[0], times[1:], kbs[0], kbs[1:])
+    table.summary()
+
     print("All pages at 150 dpi")
     table = Table("pages", ["mutool", "pdftoppm"])
     speedups = []

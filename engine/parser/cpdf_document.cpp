@@ -5,10 +5,14 @@
 
 #include "engine/core/fx_date.h"
 #include "engine/parser/cpdf_number.h"
+#include "engine/parser/cpdf_reference.h"
 
 namespace {
 constexpr int kMaxPageTreeDepth = 256;
 constexpr int kMaxInheritDepth = 256;
+// Kids of smaller nodes are read at once: it costs little and finds a lying count before
+// anyone has seen it.
+constexpr size_t kMinKidsReadOnDemand = 64;
 }  // namespace
 
 CPDF_Document::CPDF_Document(std::unique_ptr<CPDF_Parser> parser)
@@ -141,17 +145,28 @@ CPDF_Array* CPDF_Document::GetIDArray() const {
 
 // ---- Pages -------------------------------------------------------------------------------------
 
-void CPDF_Document::LoadPages() {
+void CPDF_Document::LoadPages(bool fromCounts) {
     m_Pages.clear();
     m_bPageIndexValid = false;
     m_bPageTreeRepaired = false;
+    m_bPagesFromCounts = false;
     if (!m_pRootDict)
         return;
     CPDF_Dictionary* pages = m_pRootDict->GetDictBy("Pages");
     if (pages && !pages->KeyExist("Kids") && pages->GetStringBy("Type") == "Page") {
-        m_Pages.push_back(pages);  // a catalog pointing straight at a page
+        m_Pages.push_back({pages, pages->GetObjNum()});  // a catalog pointing straight at a page
         m_bPageTreeRepaired = true;
         return;
+    }
+    if (pages && fromCounts) {
+        std::unordered_set<FX_DWORD> seen;
+        std::unordered_set<const CPDF_Dictionary*> nodes;
+        if (PlanPagesFromCounts(pages, 0, seen, nodes) && !m_Pages.empty()) {
+            m_bPagesFromCounts = std::any_of(m_Pages.begin(), m_Pages.end(),
+                                             [](const PageSlot& slot) { return !slot.dict; });
+            return;
+        }
+        m_Pages.clear();
     }
     if (pages) {
         std::unordered_set<const CPDF_Dictionary*> visited;
@@ -166,6 +181,88 @@ void CPDF_Document::LoadPages() {
     }
 }
 
+namespace {
+// A node of the page tree rather than a page (a damaged page may carry /Kids but keeps /Type).
+bool IsPageTreeNode(const CPDF_Dictionary* dict) {
+    return dict->KeyExist("Kids") && dict->GetStringBy("Type") != "Page";
+}
+}  // namespace
+
+bool CPDF_Document::PlanPagesFromCounts(CPDF_Dictionary* node,
+                                        int depth,
+                                        std::unordered_set<FX_DWORD>& seen,
+                                        std::unordered_set<const CPDF_Dictionary*>& nodes) {
+    // Anything the full walk would have to mend makes this give up, so a list read from the
+    // counts is always the one the full walk finds, as long as the unread kids are pages.
+    if (depth > kMaxPageTreeDepth || !nodes.insert(node).second)
+        return false;
+    if (node->GetObjNum() && !seen.insert(node->GetObjNum()).second)
+        return false;
+    CPDF_Array* kids = node->GetArrayBy("Kids");
+    const CPDF_Object* declared = node->GetElementValue("Count");
+    const CPDF_Number* number = declared ? declared->AsNumber() : nullptr;
+    if (!kids || !number || !number->IsInteger() || number->GetInteger() < 0)
+        return false;
+    const size_t count = static_cast<size_t>(number->GetInteger());
+    const size_t kidCount = static_cast<size_t>(kids->GetCount());
+    const size_t before = m_Pages.size();
+    if (count == kidCount && kidCount >= kMinKidsReadOnDemand) {
+        // As many pages as kids: every kid is a page, read when it is asked for.
+        for (size_t i = 0; i < kidCount; ++i) {
+            CPDF_Object* element = kids->GetElement(static_cast<int>(i));
+            const CPDF_Reference* ref = element ? element->AsReference() : nullptr;
+            if (!ref) {
+                CPDF_Dictionary* direct = element ? element->AsDictionary() : nullptr;
+                if (!direct || IsPageTreeNode(direct))
+                    return false;
+                m_Pages.push_back({direct, 0});
+                continue;
+            }
+            const FX_DWORD num = ref->GetRefObjNum();
+            if (!num || !seen.insert(num).second)
+                return false;
+            if (CPDF_Object* loaded = GetLoadedObject(num)) {
+                CPDF_Dictionary* dict = loaded->AsDictionary();
+                if (!dict || IsPageTreeNode(dict))
+                    return false;
+                m_Pages.push_back({dict, num});
+            } else {
+                if (!IsRegistered(num))
+                    return false;
+                m_Pages.push_back({nullptr, num});
+            }
+        }
+        return true;
+    }
+    for (size_t i = 0; i < kidCount; ++i) {
+        CPDF_Dictionary* kid = kids->GetDictAt(static_cast<int>(i));
+        if (!kid || kid == node)
+            return false;
+        if (IsPageTreeNode(kid)) {
+            if (!PlanPagesFromCounts(kid, depth + 1, seen, nodes))
+                return false;
+        } else {
+            if (kid->GetObjNum() && !seen.insert(kid->GetObjNum()).second)
+                return false;
+            m_Pages.push_back({kid, kid->GetObjNum()});
+        }
+        if (m_Pages.size() - before > count)
+            return false;
+    }
+    return m_Pages.size() - before == count;
+}
+
+void CPDF_Document::WalkWholeTree() const {
+    auto* self = const_cast<CPDF_Document*>(this);
+    self->LoadPages(false);
+}
+
+bool CPDF_Document::IsPageTreeRepaired() const {
+    if (m_bPagesFromCounts)
+        WalkWholeTree();
+    return m_bPageTreeRepaired;
+}
+
 void CPDF_Document::CollectPagesByScan() {
     // A damaged file whose page tree is lost: its pages are still the objects typed /Page,
     // taken in object-number order.
@@ -175,7 +272,7 @@ void CPDF_Document::CollectPagesByScan() {
         CPDF_Object* obj = GetIndirectObject(num);
         CPDF_Dictionary* dict = obj ? obj->AsDictionary() : nullptr;
         if (dict && dict->GetStringBy("Type") == "Page" && !dict->KeyExist("Kids"))
-            m_Pages.push_back(dict);
+            m_Pages.push_back({dict, num});
     }
 }
 
@@ -209,7 +306,7 @@ void CPDF_Document::WalkPageTree(CPDF_Dictionary* node,
             WalkPageTree(kid, depth + 1, visited, maxPages);
         } else if (!visited.count(kid)) {
             visited.insert(kid);
-            m_Pages.push_back(kid);
+            m_Pages.push_back({kid, kid->GetObjNum()});
         } else {
             m_bPageTreeRepaired = true;
         }
@@ -223,7 +320,21 @@ void CPDF_Document::WalkPageTree(CPDF_Dictionary* node,
 }
 
 CPDF_Dictionary* CPDF_Document::GetPage(int index) const {
-    return index >= 0 && index < GetPageCount() ? m_Pages[index] : nullptr;
+    if (index < 0 || index >= GetPageCount())
+        return nullptr;
+    PageSlot& slot = m_Pages[index];
+    if (slot.dict)
+        return slot.dict;
+    CPDF_Object* obj = const_cast<CPDF_Document*>(this)->GetIndirectObject(slot.objnum);
+    CPDF_Dictionary* dict = obj ? obj->AsDictionary() : nullptr;
+    if (dict && !IsPageTreeNode(dict)) {
+        slot.dict = dict;
+        return dict;
+    }
+    // The counts promised a page here and the file holds something else: the tree lied, and
+    // only the full walk gives the true list.
+    WalkWholeTree();
+    return index < GetPageCount() ? m_Pages[index].dict : nullptr;
 }
 
 int CPDF_Document::GetPageIndex(FX_DWORD objnum) const {
@@ -231,9 +342,11 @@ int CPDF_Document::GetPageIndex(FX_DWORD objnum) const {
         return -1;
     if (!m_bPageIndexValid) {
         m_PageIndex.clear();
-        for (size_t i = 0; i < m_Pages.size(); ++i)
-            if (m_Pages[i]->GetObjNum())
-                m_PageIndex.emplace(m_Pages[i]->GetObjNum(), static_cast<int>(i));
+        for (size_t i = 0; i < m_Pages.size(); ++i) {
+            const FX_DWORD num = m_Pages[i].dict ? m_Pages[i].dict->GetObjNum() : m_Pages[i].objnum;
+            if (num)
+                m_PageIndex.emplace(num, static_cast<int>(i));
+        }
         m_bPageIndexValid = true;
     }
     auto it = m_PageIndex.find(objnum);
@@ -252,7 +365,7 @@ void CPDF_Document::InsertPageToList(int index, CPDF_Dictionary* page) {
     if (!page)
         return;
     index = std::max(0, std::min(index, GetPageCount()));
-    m_Pages.insert(m_Pages.begin() + index, page);
+    m_Pages.insert(m_Pages.begin() + index, PageSlot{page, page->GetObjNum()});
     m_bPageIndexValid = false;
 }
 

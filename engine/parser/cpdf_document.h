@@ -58,11 +58,15 @@ public:
     // Permission bits /P of the loaded file; everything when not encrypted.
     uint32_t GetUserPermissions() const { return m_pParser ? m_pParser->GetPermissions() : 0xFFFFFFFF; }
 
-    // Pages in page-tree order (loops and repeated nodes are skipped).
+    // Pages in page-tree order (loops and repeated nodes are skipped). Opening reads only the
+    // tree's nodes: where a node's /Count equals its number of kids, the kids are taken as pages
+    // without reading them, and a page dictionary is read when the page is first asked for. A
+    // kid that then turns out not to be a page makes the whole tree be walked again.
     int GetPageCount() const { return static_cast<int>(m_Pages.size()); }
     // Whether the page list had to be mended while reading the tree (loops, repeated or missing
-    // kids, wrong counts, pages found by scanning): the tree in the file is not the list.
-    bool IsPageTreeRepaired() const { return m_bPageTreeRepaired; }
+    // kids, wrong counts, pages found by scanning): the tree in the file is not the list. Reads
+    // every page of a tree opened without them.
+    bool IsPageTreeRepaired() const;
     CPDF_Dictionary* GetPage(int index) const;
     // Index of the page with that object number, or -1.
     int GetPageIndex(FX_DWORD objnum) const;
@@ -111,7 +115,22 @@ protected:
 
 private:
     void SetLastObjNumFromFile();
-    void LoadPages();
+    // A page of the list: its dictionary once read, and the object number it is stored under.
+    struct PageSlot {
+        CPDF_Dictionary* dict;
+        FX_DWORD objnum;
+    };
+
+    // Reads the page list; with `fromCounts`, from the tree's nodes alone where it can.
+    void LoadPages(bool fromCounts = true);
+    // Reads the page list from the tree's nodes alone; false when the tree does not allow it
+    // (counts that disagree, kids that are not references, repeated kids).
+    bool PlanPagesFromCounts(CPDF_Dictionary* node,
+                             int depth,
+                             std::unordered_set<FX_DWORD>& seen,
+                             std::unordered_set<const CPDF_Dictionary*>& nodes);
+    // Reads the whole tree, every page dictionary included, and keeps the result.
+    void WalkWholeTree() const;
     void CollectPagesByScan();
     void WalkPageTree(CPDF_Dictionary* node,
                       int depth,
@@ -123,8 +142,10 @@ private:
     CPDF_Dictionary* m_pRootDict = nullptr;
     FX_DWORD m_RootObjNum = 0;
     FX_DWORD m_InfoObjNum = 0;
-    std::vector<CPDF_Dictionary*> m_Pages;
-    bool m_bPageTreeRepaired = false;
+    mutable std::vector<PageSlot> m_Pages;
+    mutable bool m_bPageTreeRepaired = false;
+    // Some page dictionaries have not been read and the tree was not walked whole.
+    mutable bool m_bPagesFromCounts = false;
     mutable std::unordered_map<FX_DWORD, int> m_PageIndex;
     mutable bool m_bPageIndexValid = false;
     std::recursive_mutex m_Mutex;

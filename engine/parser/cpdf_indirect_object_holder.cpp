@@ -30,11 +30,13 @@ CPDF_Object* CPDF_IndirectObjectHolder::Register(FX_DWORD objnum, std::unique_pt
 }
 
 CPDF_Object* CPDF_IndirectObjectHolder::GetLoadedObject(FX_DWORD objnum) const {
+    std::lock_guard<std::recursive_mutex> lock(m_TableMutex);
     auto it = m_Objects.find(objnum);
     return it == m_Objects.end() ? nullptr : it->second.get();
 }
 
 CPDF_Object* CPDF_IndirectObjectHolder::GetIndirectObject(FX_DWORD objnum) {
+    std::lock_guard<std::recursive_mutex> lock(m_TableMutex);
     if (objnum == 0 || objnum > kPDF_MaxObjNum)
         return nullptr;
     auto it = m_Objects.find(objnum);
@@ -62,6 +64,7 @@ FX_DWORD CPDF_IndirectObjectHolder::AddIndirectObject(CPDF_Object* obj) {
 }
 
 FX_DWORD CPDF_IndirectObjectHolder::AddIndirectObject(std::unique_ptr<CPDF_Object> obj) {
+    std::lock_guard<std::recursive_mutex> lock(m_TableMutex);
     if (!obj)
         return 0;
     if (obj->GetObjNum() && IsObjectInTable(obj.get())) {
@@ -89,6 +92,7 @@ bool CPDF_IndirectObjectHolder::InsertIndirectObject(FX_DWORD objnum, CPDF_Objec
 }
 
 bool CPDF_IndirectObjectHolder::InsertIndirectObject(FX_DWORD objnum, std::unique_ptr<CPDF_Object> obj) {
+    std::lock_guard<std::recursive_mutex> lock(m_TableMutex);
     if (!obj || objnum == 0 || objnum > kPDF_MaxObjNum)
         return false;
     if (IsObjectInTable(obj.get())) {
@@ -119,6 +123,7 @@ bool CPDF_IndirectObjectHolder::InsertIndirectObject(FX_DWORD objnum, std::uniqu
 }
 
 void CPDF_IndirectObjectHolder::DeleteIndirectObject(FX_DWORD objnum) {
+    std::lock_guard<std::recursive_mutex> lock(m_TableMutex);
     if (objnum == 0)
         return;
     bool existed = m_Objects.erase(objnum) > 0 || GetStoredGenNum(objnum) >= 0;
@@ -131,12 +136,14 @@ void CPDF_IndirectObjectHolder::DeleteIndirectObject(FX_DWORD objnum) {
 }
 
 bool CPDF_IndirectObjectHolder::IsRegistered(FX_DWORD objnum) const {
+    std::lock_guard<std::recursive_mutex> lock(m_TableMutex);
     if (m_Objects.count(objnum))
         return true;
     return !m_Deleted.count(objnum) && GetStoredGenNum(objnum) >= 0;
 }
 
 bool CPDF_IndirectObjectHolder::IsObjectInTable(const CPDF_Object* obj) const {
+    std::lock_guard<std::recursive_mutex> lock(m_TableMutex);
     if (!obj || !obj->GetObjNum())
         return false;
     auto it = m_Objects.find(obj->GetObjNum());
@@ -144,6 +151,7 @@ bool CPDF_IndirectObjectHolder::IsObjectInTable(const CPDF_Object* obj) const {
 }
 
 std::vector<FX_DWORD> CPDF_IndirectObjectHolder::GetLiveObjNums() const {
+    std::lock_guard<std::recursive_mutex> lock(m_TableMutex);
     std::vector<FX_DWORD> stored = GetStoredObjNums();
     std::vector<FX_DWORD> result;
     result.reserve(stored.size() + m_Objects.size());
@@ -167,11 +175,13 @@ std::vector<FX_DWORD> CPDF_IndirectObjectHolder::GetLiveObjNums() const {
 }
 
 void CPDF_IndirectObjectHolder::MarkModified(FX_DWORD objnum) {
+    std::lock_guard<std::recursive_mutex> lock(m_TableMutex);
     if (objnum && m_Objects.count(objnum))
         m_Modified.insert(objnum);
 }
 
 void CPDF_IndirectObjectHolder::ClearModified() {
+    std::lock_guard<std::recursive_mutex> lock(m_TableMutex);
     m_Modified.clear();
     m_New.clear();
     m_DeletedSinceSave.clear();
@@ -180,5 +190,6 @@ void CPDF_IndirectObjectHolder::ClearModified() {
 }
 
 void CPDF_IndirectObjectHolder::ClearObjects() {
+    std::lock_guard<std::recursive_mutex> lock(m_TableMutex);
     m_Objects.clear();
 }

@@ -8,10 +8,14 @@
 // replacement), GetNewObjNums() those added since loading, GetDeletedObjNums() those deleted.
 // Numbers added since loading are also in the modified set. ClearModified() resets all three
 // after a successful incremental save.
+//
+// The table has its own lock, so several threads may read and load objects at once (renders of
+// different pages). Nothing else is locked while it is held.
 #pragma once
 
 #include <map>
 #include <memory>
+#include <mutex>
 #include <set>
 #include <vector>
 
@@ -88,4 +92,5 @@ private:
     std::set<FX_DWORD> m_Deleted;
     std::set<FX_DWORD> m_DeletedSinceSave;
     FX_DWORD m_LastObjNum = 0;
+    mutable std::recursive_mutex m_TableMutex;
 };

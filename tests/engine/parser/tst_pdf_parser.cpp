@@ -65,6 +65,8 @@ private slots:
     void incrementalUpdateAndPrevLoop();
     void badObjectStreams();
     void pageTreeLoops();
+    void pagesReadOnDemand_data();
+    void pagesReadOnDemand();
     void inheritedAttributes();
     void streamLength();
     void streamFilters();
@@ -308,6 +310,107 @@ void TestPdfParser::pageTreeLoops() {
     QCOMPARE(l.doc->GetPageCount(), 2);
     QCOMPARE(l.doc->GetPage(0)->GetObjNum(), 3u);
     QCOMPARE(l.doc->GetPage(1)->GetObjNum(), 6u);
+}
+
+void TestPdfParser::pagesReadOnDemand_data() {
+    QTest::addColumn<QByteArray>("file");
+    QTest::addColumn<QList<int>>("pages");
+    QTest::addColumn<bool>("unreadAtOpen");
+    QTest::addColumn<bool>("repaired");
+    // Small nodes are read at once; these get 64 more plain pages (objects 100 to 163) so that
+    // their kids are left unread. "@" in a node stands for those kids.
+    const std::string page = "<< /Type /Page /Parent 2 0 R >>";
+    std::string fillRefs;
+    QList<int> fillNums;
+    for (int num = 100; num < 164; ++num) {
+        fillRefs += " " + std::to_string(num) + " 0 R";
+        fillNums << num;
+    }
+    auto file = [&](std::vector<std::pair<int, std::string>> objects) {
+        PdfBuilder b;
+        b.Add(1, "<< /Type /Catalog /Pages 2 0 R >>");
+        bool filled = false;
+        for (auto& object : objects) {
+            const size_t at = object.second.find('@');
+            if (at != std::string::npos) {
+                object.second.replace(at, 1, fillRefs);
+                filled = true;
+            }
+            b.Add(object.first, object.second);
+        }
+        for (int num = 100; filled && num < 164; ++num)
+            b.Add(num, page);
+        const std::string text = b.FinishTable();
+        return QByteArray(text.data(), static_cast<int>(text.size()));
+    };
+    QTest::newRow("flat, true count")
+        << file({{2, "<< /Type /Pages /Kids [3 0 R 4 0 R 5 0 R @] /Count 67 >>"}, {3, page}, {4, page}, {5, page}})
+        << (QList<int>{3, 4, 5} + fillNums) << true << false;
+    QTest::newRow("two levels, true counts")
+        << file({{2, "<< /Type /Pages /Kids [4 0 R 3 0 R] /Count 67 >>"},
+                 {3, "<< /Type /Pages /Kids [5 0 R 6 0 R @] /Count 66 /Parent 2 0 R >>"},
+                 {4, page},
+                 {5, page},
+                 {6, page}})
+        << (QList<int>{4, 5, 6} + fillNums) << true << false;
+    // A kid counted as one page is a node of two: found when the kid is read.
+    QTest::newRow("node counted as a page")
+        << file({{2, "<< /Type /Pages /Kids [3 0 R 4 0 R 5 0 R @] /Count 67 >>"},
+                 {3, page},
+                 {4, "<< /Type /Pages /Kids [6 0 R 7 0 R] /Count 2 /Parent 2 0 R >>"},
+                 {5, page},
+                 {6, page},
+                 {7, page}})
+        << (QList<int>{3, 6, 7, 5} + fillNums) << true << true;
+    QTest::newRow("kid is not a dictionary")
+        << file({{2, "<< /Type /Pages /Kids [3 0 R 4 0 R @] /Count 66 >>"}, {3, "42"}, {4, page}})
+        << (QList<int>{4} + fillNums) << true << true;
+    QTest::newRow("kid missing from the file")
+        << file({{2, "<< /Type /Pages /Kids [3 0 R 9 0 R @] /Count 66 >>"}, {3, page}, {4, page}})
+        << (QList<int>{3} + fillNums) << false << true;
+    QTest::newRow("repeated kid")
+        << file({{2, "<< /Type /Pages /Kids [3 0 R 4 0 R 3 0 R @] /Count 67 >>"}, {3, page}, {4, page}})
+        << (QList<int>{3, 4} + fillNums) << false << true;
+    QTest::newRow("count too high")
+        << file({{2, "<< /Type /Pages /Kids [3 0 R 4 0 R @] /Count 99 >>"}, {3, page}, {4, page}})
+        << (QList<int>{3, 4} + fillNums) << false << true;
+    QTest::newRow("small node read at once")
+        << file({{2, "<< /Type /Pages /Kids [3 0 R 4 0 R] /Count 2 >>"},
+                 {3, page},
+                 {4, "<< /Type /Pages /Kids [5 0 R 4 0 R] /Count 1 /Parent 2 0 R >>"},
+                 {5, page}})
+        << QList<int>{3, 5} << false << true;
+    QTest::newRow("inner counts disagree with the root")
+        << file({{2, "<< /Type /Pages /Kids [3 0 R 4 0 R] /Count 4 >>"},
+                 {3, "<< /Type /Pages /Kids [5 0 R 6 0 R] /Count 2 /Parent 2 0 R >>"},
+                 {4, "<< /Type /Pages /Kids [7 0 R] /Count 1 /Parent 2 0 R >>"},
+                 {5, page},
+                 {6, page},
+                 {7, page}})
+        << QList<int>{5, 6, 7} << false << true;
+}
+
+void TestPdfParser::pagesReadOnDemand() {
+    QFETCH(QByteArray, file);
+    QFETCH(QList<int>, pages);
+    QFETCH(bool, unreadAtOpen);
+    QFETCH(bool, repaired);
+    Loaded l = Load(file.toStdString());
+    QVERIFY(l.ok);
+    const FX_DWORD last = static_cast<FX_DWORD>(pages.last());
+    QCOMPARE(l.doc->GetLoadedObject(last) == nullptr, unreadAtOpen);
+    if (unreadAtOpen)
+        QVERIFY(l.doc->GetPageIndex(last) >= 0);  // found without reading the page
+    QList<int> read;
+    for (int i = 0; i < l.doc->GetPageCount(); ++i) {
+        CPDF_Dictionary* dict = l.doc->GetPage(i);
+        QVERIFY(dict);
+        read.append(static_cast<int>(dict->GetObjNum()));
+    }
+    QCOMPARE(read, pages);
+    QCOMPARE(l.doc->IsPageTreeRepaired(), repaired);
+    for (int i = 0; i < pages.size(); ++i)
+        QCOMPARE(l.doc->GetPageIndex(static_cast<FX_DWORD>(pages[i])), i);
 }
 
 void TestPdfParser::inheritedAttributes() {
