@@ -374,6 +374,46 @@ private slots:
                  qPrintable(answer.seen.first()));
     }
 
+    // The permission rules on files restricted by qpdf (empty user password, so they open
+    // without a question), against the same file unrestricted.
+    void permissionRules_data() {
+        QTest::addColumn<QStringList>("restrictions");
+        QTest::addColumn<bool>("rotate");
+        QTest::addColumn<bool>("resetForms");
+        QTest::newRow("unrestricted") << QStringList() << true << true;
+        QTest::newRow("all allowed") << QStringList{"--print=full"} << true << true;
+        QTest::newRow("no assembly") << QStringList{"--assemble=n"} << false << true;
+        QTest::newRow("no form filling") << QStringList{"--form=n"} << true << false;
+    }
+    void permissionRules() {
+        QFETCH(QStringList, restrictions);
+        QFETCH(bool, rotate);
+        QFETCH(bool, resetForms);
+        const QString plain = dir_.filePath("fields.pdf");
+        QFile::remove(plain);
+        QVERIFY(WriteFixturePdf(plain, {{QSizeF(612, 792), "Form", 0, "/Annots [1000 0 R]"}, {}},
+                                "/AcroForm << /Fields [1000 0 R] >>",
+                                {"<< /FT /Tx /T (Name) /V (empty) /Type /Annot /Subtype /Widget "
+                                 "/Rect [20 700 200 720] /P 10 0 R >>"}));
+        QString path = plain;
+        if (!restrictions.isEmpty()) {
+            path = dir_.filePath("restricted.pdf");
+            QFile::remove(path);
+            int code = -1;
+            Tool("qpdf", QStringList{"--encrypt", "", "owner", "256"} + restrictions + QStringList{"--", plain, path},
+                 &code);
+            QCOMPARE(code, 0);
+        }
+        window_->OpenFile(path);
+        QCOMPARE(window_->DocTab()->count(), 1);
+        Ui_MainWindow* ui = window_->Form();
+        QCOMPARE(ui->actionRotate_Clockwise_90_degrees->isEnabled(), rotate);
+        QCOMPARE(ui->actionRotate_Counterclockwise_90_degrees->isEnabled(), rotate);
+        QCOMPARE(ui->actionDelete_Pages->isEnabled(), rotate);
+        QCOMPARE(ui->actionReset_Forms->isEnabled(), resetForms);
+        window_->CloseRequested(0, true);
+    }
+
     // Keyboard navigation moves the document itself; the scroll bar must follow at once, and a
     // scroll that comes next continues from the new place.
     void scrollBarFollowsKeyboardNavigation() {
