@@ -153,6 +153,14 @@ void XpsDevice::FillImage(const QImage& image, const Matrix6& m, bool keepX, boo
     m_pPainter->DrawImage(m_ClipPath, target, image, keepX, keepY);
 }
 
+QByteArray XpsFontKey(const QByteArray& partName) {
+    QByteArray key = partName.mid(partName.lastIndexOf('/') + 1);
+    const int odttf = key.lastIndexOf(".odttf");
+    if (odttf >= 0)
+        key.remove(odttf, 6);
+    return key;
+}
+
 void ImageTileSize(const QImage& image, float* width, float* height) {
     const int dpmX = image.dotsPerMeterX() > 0 ? image.dotsPerMeterX() : 3780;
     const int dpmY = image.dotsPerMeterY() > 0 ? image.dotsPerMeterY() : 3780;
@@ -268,11 +276,7 @@ void XpsDevice::FillText(const GlyphRun& run, const Matrix6& ctm, const ColorSpa
     // Glyph space (y up, one em) to page points, without translation.
     Matrix6 textSpace = run.matrix.Then(Matrix6::Scale(1 / run.size, 1 / run.size)).Then(points);
     textSpace.e = textSpace.f = 0;
-    QByteArray key = run.font->name.mid(run.font->name.lastIndexOf('/') + 1);
-    const int odttf = key.lastIndexOf(".odttf");
-    if (odttf >= 0)
-        key.remove(odttf, 6);
-    m_pPainter->DrawGlyphs(key, m_ClipPath, 1.0, textSpace.ToTransform(), text, colour, colour, face, run.size,
+    m_pPainter->DrawGlyphs(XpsFontKey(run.font->name), m_ClipPath, 1.0, textSpace.ToTransform(), text, colour, colour, face, run.size,
                            origins, ids, colour.alphaF(), 0);
 }
 

@@ -61,5 +61,7 @@ private:
 };
 
 QPainterPath XpsPathToPainterPath(const XpsPath& path, const Matrix6& m);
+// The key a font part is written under: its file name without an ".odttf" suffix.
+QByteArray XpsFontKey(const QByteArray& partName);
 // Size of an image tile in XPS units: pixels at the image's own resolution (96 dpi when it has none).
 void ImageTileSize(const QImage& image, float* width, float* height);

@@ -34,6 +34,32 @@ XpsPath ClipGeometry(const XpsResource* dict, const char* attribute, const XmlEl
     return XpsPath();
 }
 
+// RenderTransform and Clip of a Path or Glyphs element in either form, references resolved.
+struct Placement {
+    const char* transform;
+    const char* clip;
+    XmlElement* transformElement;
+    XmlElement* clipElement;
+};
+
+Placement ReadPlacement(const XpsResource* dict, const XmlElement* element, const QByteArray& kind) {
+    Placement p{XmlAttributeValue(element, "RenderTransform"), XmlAttributeValue(element, "Clip"),
+                PropertyElement(element, (kind + ".RenderTransform").constData()),
+                PropertyElement(element, (kind + ".Clip").constData())};
+    ResolveResourceReference(dict, &p.transform, &p.transformElement);
+    ResolveResourceReference(dict, &p.clip, &p.clipElement);
+    return p;
+}
+
+// A SolidColorBrush in element form stands for its Color and Opacity attributes.
+void TakeSolidBrush(XmlElement** element, const char** colour, const char** opacity) {
+    if (Is(*element, "SolidColorBrush")) {
+        *colour = XmlAttributeValue(*element, "Color");
+        *opacity = XmlAttributeValue(*element, "Opacity");
+        *element = nullptr;
+    }
+}
+
 void ReadRect(const char* text, Rect* r) {
     if (!text)
         return;
@@ -161,13 +187,7 @@ void XpsPageReader::RenderCanvas(const Matrix6& ctm, const QByteArray& base, Xps
     ResolveResourceReference(current, &transform, &transformElement);
     ResolveResourceReference(current, &clip, &clipElement);
     const Matrix6 m = ElementMatrix(transform, transformElement).Then(ctm);
-    bool pushed = false;
-    if (clip || clipElement) {
-        int rule = 0;
-        XpsPath geometry = ClipGeometry(current, clip, clipElement, &rule);
-        m_pDevice->PushClip(geometry, rule == 0, m);
-        pushed = true;
-    }
+    const bool pushed = PushElementClip(current, clip, clipElement, m);
     for (const XmlElement* c = element->firstChild; c; c = c->nextSibling)
         RenderChild(m, base, current, c);
     if (pushed)
@@ -176,10 +196,29 @@ void XpsPageReader::RenderCanvas(const Matrix6& ctm, const QByteArray& base, Xps
     --m_Depth;
 }
 
+bool XpsPageReader::PushElementClip(const XpsResource* dict, const char* clip, const XmlElement* clipElement,
+                                    const Matrix6& m) {
+    if (!clip && !clipElement)
+        return false;
+    int rule = 0;
+    const XpsPath geometry = ClipGeometry(dict, clip, clipElement, &rule);
+    m_pDevice->PushClip(geometry, rule == 0, m);
+    return true;
+}
+
+void XpsPageReader::SetCurrentColour(const char* colour, const char* opacity) {
+    XpsDocument* doc = m_pDocument;
+    float samples[kMaxColorSamples];
+    ParseColor(colour, &doc->colorSpace, samples);
+    if (opacity)
+        samples[0] = ReadNumber(opacity);
+    std::copy(samples + 1, samples + 1 + doc->colorSpace->components, doc->colour);
+    doc->alpha = samples[0];
+}
+
 void XpsPageReader::RenderPath(const Matrix6& ctm, const QByteArray& base, XpsResource* dict,
                                const XmlElement* element) {
-    const char* transform = XmlAttributeValue(element, "RenderTransform");
-    const char* clip = XmlAttributeValue(element, "Clip");
+    const Placement place = ReadPlacement(dict, element, "Path");
     const char* data = XmlAttributeValue(element, "Data");
     const char* fill = XmlAttributeValue(element, "Fill");
     const char* stroke = XmlAttributeValue(element, "Stroke");
@@ -189,31 +228,19 @@ void XpsPageReader::RenderPath(const Matrix6& ctm, const QByteArray& base, XpsRe
     const char* miter = XmlAttributeValue(element, "StrokeMiterLimit");
     const char* thickness = XmlAttributeValue(element, "StrokeThickness");
     const char* join = XmlAttributeValue(element, "StrokeLineJoin");
-    XmlElement* transformElement = PropertyElement(element, "Path.RenderTransform");
-    XmlElement* clipElement = PropertyElement(element, "Path.Clip");
     XmlElement* fillElement = PropertyElement(element, "Path.Fill");
     XmlElement* strokeElement = PropertyElement(element, "Path.Stroke");
     XmlElement* dataElement = PropertyElement(element, "Path.Data");
     QByteArray fillBase = base, strokeBase = base;
     ResolveResourceReference(dict, &data, &dataElement);
-    ResolveResourceReference(dict, &clip, &clipElement);
-    ResolveResourceReference(dict, &transform, &transformElement);
     ResolveResourceReference(dict, &fill, &fillElement, &fillBase);
     ResolveResourceReference(dict, &stroke, &strokeElement, &strokeBase);
     if (!data && !dataElement)
         return;
     const char* fillOpacity = nullptr;
     const char* strokeOpacity = nullptr;
-    if (Is(fillElement, "SolidColorBrush")) {
-        fill = XmlAttributeValue(fillElement, "Color");
-        fillOpacity = XmlAttributeValue(fillElement, "Opacity");
-        fillElement = nullptr;
-    }
-    if (Is(strokeElement, "SolidColorBrush")) {
-        stroke = XmlAttributeValue(strokeElement, "Color");
-        strokeOpacity = XmlAttributeValue(strokeElement, "Opacity");
-        strokeElement = nullptr;
-    }
+    TakeSolidBrush(&fillElement, &fill, &fillOpacity);
+    TakeSolidBrush(&strokeElement, &stroke, &strokeOpacity);
     StrokeStyle style;
     style.startCap = ParseLineCap(XmlAttributeValue(element, "StrokeStartLineCap"));
     style.dashCap = ParseLineCap(XmlAttributeValue(element, "StrokeDashCap"));
@@ -244,29 +271,16 @@ void XpsPageReader::RenderPath(const Matrix6& ctm, const QByteArray& base, XpsRe
         if (!(total > 0))
             style.dashCount = 0;
     }
-    const Matrix6 m = ElementMatrix(transform, transformElement).Then(ctm);
-    bool pushed = false;
-    if (clip || clipElement) {
-        int rule = 0;
-        XpsPath geometry = ClipGeometry(dict, clip, clipElement, &rule);
-        m_pDevice->PushClip(geometry, rule == 0, m);
-        pushed = true;
-    }
+    const Matrix6 m = ElementMatrix(place.transform, place.transformElement).Then(ctm);
+    const bool pushed = PushElementClip(dict, place.clip, place.clipElement, m);
     int rule = 0;
     XpsPath geometry = data ? ParseAbbreviatedGeometry(data, &rule)
                             : (Is(dataElement, "PathGeometry") ? ParsePathGeometry(dict, dataElement, &rule) : XpsPath());
     if (!geometry.Overflowed()) {
         Rect area = BoundPath(geometry, (stroke || strokeElement) ? &style : nullptr, m);
         XpsDocument* doc = m_pDocument;
-        float samples[kMaxColorSamples];
         if (fill) {
-            ParseColor(fill, &doc->colorSpace, samples);
-            if (fillOpacity)
-                samples[0] = ReadNumber(fillOpacity);
-            else if (opacity)
-                samples[0] = ReadNumber(opacity);
-            std::copy(samples + 1, samples + 1 + doc->colorSpace->components, doc->colour);
-            doc->alpha = samples[0];
+            SetCurrentColour(fill, fillOpacity ? fillOpacity : opacity);
             m_pDevice->FillPath(geometry, rule == 0, m, doc->colorSpace, doc->colour, doc->alpha);
         }
         if (fillElement) {
@@ -276,13 +290,7 @@ void XpsPageReader::RenderPath(const Matrix6& ctm, const QByteArray& base, XpsRe
             m_pDevice->PopClip();
         }
         if (stroke) {
-            ParseColor(stroke, &doc->colorSpace, samples);
-            if (strokeOpacity)
-                samples[0] = ReadNumber(strokeOpacity);
-            else if (opacity)
-                samples[0] = ReadNumber(opacity);
-            std::copy(samples + 1, samples + 1 + doc->colorSpace->components, doc->colour);
-            doc->alpha = samples[0];
+            SetCurrentColour(stroke, strokeOpacity ? strokeOpacity : opacity);
             m_pDevice->StrokePath(geometry, style, m, doc->colorSpace, doc->colour, doc->alpha);
         }
         if (strokeElement)
@@ -299,18 +307,13 @@ void XpsPageReader::RenderGlyphs(const Matrix6& ctm, const QByteArray& base, Xps
     const char* fontUri = XmlAttributeValue(element, "FontUri");
     const char* emSize = XmlAttributeValue(element, "FontRenderingEmSize");
     const char* sideways = XmlAttributeValue(element, "IsSideways");
-    const char* transform = XmlAttributeValue(element, "RenderTransform");
-    const char* clip = XmlAttributeValue(element, "Clip");
+    const Placement place = ReadPlacement(dict, element, "Glyphs");
     const char* originX = XmlAttributeValue(element, "OriginX");
     const char* originY = XmlAttributeValue(element, "OriginY");
     const char* indices = XmlAttributeValue(element, "Indices");
     const char* unicode = XmlAttributeValue(element, "UnicodeString");
-    XmlElement* transformElement = PropertyElement(element, "Glyphs.RenderTransform");
-    XmlElement* clipElement = PropertyElement(element, "Glyphs.Clip");
     XmlElement* fillElement = PropertyElement(element, "Glyphs.Fill");
     QByteArray fillBase = base;
-    ResolveResourceReference(dict, &transform, &transformElement);
-    ResolveResourceReference(dict, &clip, &clipElement);
     ResolveResourceReference(dict, &fill, &fillElement, &fillBase);
     if (!emSize || !fontUri || !originX || !originY || (!indices && !unicode))
         return;
@@ -319,35 +322,18 @@ void XpsPageReader::RenderGlyphs(const Matrix6& ctm, const QByteArray& base, Xps
     XpsFont* font = FindOrLoadFont(m_pPackage, m_pDocument, base, fontUri);
     if (!font)
         return;
-    Matrix6 m = ctm;
-    if (transform || transformElement)
-        m = ElementMatrix(transform, transformElement).Then(ctm);
-    bool pushed = false;
-    if (clip || clipElement) {
-        int rule = 0;
-        XpsPath geometry = ClipGeometry(dict, clip, clipElement, &rule);
-        m_pDevice->PushClip(geometry, rule == 0, m);
-        pushed = true;
-    }
+    const Matrix6 m = ElementMatrix(place.transform, place.transformElement).Then(ctm);
+    const bool pushed = PushElementClip(dict, place.clip, place.clipElement, m);
     const float size = ReadNumber(emSize);
     if (size > 0 && std::isfinite(size)) {
         GlyphRun run = LayoutGlyphs(font, size, ReadNumber(originX), ReadNumber(originY), isSideways, bidiLevel,
                                     indices, unicode);
         const Rect area = BoundGlyphRun(run, m);
         const char* fillOpacity = nullptr;
-        if (Is(fillElement, "SolidColorBrush")) {
-            fill = XmlAttributeValue(fillElement, "Color");
-            fillOpacity = XmlAttributeValue(fillElement, "Opacity");
-            fillElement = nullptr;
-        }
+        TakeSolidBrush(&fillElement, &fill, &fillOpacity);
         if (fill) {
             XpsDocument* doc = m_pDocument;
-            float samples[kMaxColorSamples];
-            ParseColor(fill, &doc->colorSpace, samples);
-            if (fillOpacity)
-                samples[0] = ReadNumber(fillOpacity);
-            std::copy(samples + 1, samples + 1 + doc->colorSpace->components, doc->colour);
-            doc->alpha = samples[0];
+            SetCurrentColour(fill, fillOpacity);
             m_pDevice->FillText(run, m, doc->colorSpace, doc->colour, doc->alpha);
         } else if (fillElement) {
             ParseBrush(ctm, area, fillBase, dict, fillElement);
@@ -418,16 +404,7 @@ int ParseGradientStops(const XmlElement* first, std::vector<GradientStop>* out, 
         const float t = span != 0 ? (1 - stops[n - 2].offset) / span : 0;
         stops[n - 1] = mix(stops[n - 2], stops[n - 1], t, 1);
     }
-    if (stops.front().offset > 0) {
-        GradientStop s = stops.front();
-        s.offset = 0;
-        stops.insert(stops.begin(), s);
-    }
-    if (stops.back().offset < 1) {
-        GradientStop s = stops.back();
-        s.offset = 1;
-        stops.push_back(s);
-    }
+    PadGradientStops(&stops);
     *out = stops;
     return int(stops.size());
 }
@@ -587,12 +564,8 @@ void XpsPageReader::ParseTilingBrush(const Matrix6& ctm, const Rect& area, const
     if (!transformElement)
         transformElement = PropertyElement(brush, "VisualBrush.Transform");
     ResolveResourceReference(dict, &transform, &transformElement);
-    Matrix6 bm;
-    if (transform)
-        bm = ParseRenderTransform(transform);
-    else if (transformElement)
-        bm = ParseMatrixTransform(transformElement);
-    bm = bm.Then(ctm);
+    // Here the attribute wins over the element form.
+    const Matrix6 bm = ElementMatrix(transform, transform ? nullptr : transformElement).Then(ctm);
     Rect viewbox{0, 0, 1, 1}, viewport{0, 0, 1, 1};
     ReadRect(XmlAttributeValue(brush, "Viewbox"), &viewbox);
     ReadRect(XmlAttributeValue(brush, "Viewport"), &viewport);
@@ -629,8 +602,11 @@ void XpsPageReader::ParseTilingBrush(const Matrix6& ctm, const Rect& area, const
         Matrix6 inverse;
         if (tile.Invert(&inverse)) {
             const Rect r = area.Transformed(inverse);
-            const double x0 = std::floor(r.x0 / xstep), y0 = std::floor(r.y0 / ystep);
-            const double x1 = std::ceil(r.x1 / xstep), y1 = std::ceil(r.y1 / ystep);
+            // A little slack: the inverse's rounding must not add a row or column of tiles
+            // that only touches the area.
+            const double slack = 1e-4;
+            const double x0 = std::floor(r.x0 / xstep + slack), y0 = std::floor(r.y0 / ystep + slack);
+            const double x1 = std::ceil(r.x1 / xstep - slack), y1 = std::ceil(r.y1 / ystep - slack);
             // The grid is capped: a tiny viewport over a large area ends promptly.
             if (std::isfinite(x0) && std::isfinite(x1) && std::isfinite(y0) && std::isfinite(y1) &&
                 (x1 - x0) * (y1 - y0) <= kXpsMaxTiles) {

@@ -39,6 +39,10 @@ public:
     int ParseResourceDictionary(const QByteArray& base, const XmlElement* element, XpsResource** result);
 
 private:
+    // Pushes the clip of an element (attribute or element form) under m; false when it has none.
+    bool PushElementClip(const XpsResource* dict, const char* clip, const XmlElement* clipElement, const Matrix6& m);
+    // Makes a colour text the document's current colour, its alpha replaced by opacity when given.
+    void SetCurrentColour(const char* colour, const char* opacity);
     void RenderChild(const Matrix6& ctm, const QByteArray& base, XpsResource* dict, const XmlElement* element);
     void ParseGradientBrush(const Matrix6& ctm, const XpsResource* dict, const XmlElement* brush, bool radial);
     QImage LoadImage(const QByteArray& base, const char* source);

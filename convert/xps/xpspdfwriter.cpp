@@ -326,18 +326,7 @@ int XpsPdfWriter::ImageObjectFor(const QImage& source, qint64 cacheKey) {
 int XpsPdfWriter::ShadingFunction(const std::vector<GradientStop>& input, int from, int to, bool reflect,
                                   bool alpha) {
     std::vector<GradientStop> stops = input;
-    if (stops.empty())
-        stops = {{0, 0, 0, 0, 1}, {1, 1, 1, 1, 1}};
-    if (stops.front().offset > 0) {
-        GradientStop s = stops.front();
-        s.offset = 0;
-        stops.insert(stops.begin(), s);
-    }
-    if (stops.back().offset < 1) {
-        GradientStop s = stops.back();
-        s.offset = 1;
-        stops.push_back(s);
-    }
+    PadGradientStops(&stops);
     std::vector<int> functions;
     for (size_t i = 0; i + 1 < stops.size(); ++i) {
         PdfByteStream s;

@@ -18,6 +18,21 @@ bool Matrix6::Invert(Matrix6* out) const {
     return true;
 }
 
+void PadGradientStops(std::vector<GradientStop>* stops) {
+    if (stops->empty())
+        *stops = {{0, 0, 0, 0, 1}, {1, 1, 1, 1, 1}};
+    if (stops->front().offset > 0) {
+        GradientStop s = stops->front();
+        s.offset = 0;
+        stops->insert(stops->begin(), s);
+    }
+    if (stops->back().offset < 1) {
+        GradientStop s = stops->back();
+        s.offset = 1;
+        stops->push_back(s);
+    }
+}
+
 Rect Rect::Transformed(const Matrix6& m) const {
     float xs[4], ys[4];
     m.Map(x0, y0, &xs[0], &ys[0]);

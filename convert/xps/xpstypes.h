@@ -2,6 +2,7 @@
 #pragma once
 
 #include <QTransform>
+#include <vector>
 
 // Affine matrix: (x, y) -> (a·x + c·y + e, b·x + d·y + f).
 struct Matrix6 {
@@ -40,6 +41,10 @@ struct Rect {
 struct GradientStop {
     float offset, r, g, b, a;
 };
+
+// Makes sorted stops run from offset 0 to 1: no stops become black to white, and the first and
+// last stops are repeated at 0 and 1 when they lie inside.
+void PadGradientStops(std::vector<GradientStop>* stops);
 
 // Stroke attributes of a path. Caps: 0 flat, 1 round, 2 square, 3 triangle; joins: 0 miter,
 // 1 round, 2 bevel.

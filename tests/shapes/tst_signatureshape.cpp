@@ -1,12 +1,15 @@
-// Signature-field shapes: visibility, the signature value entries, and an incremental save of
-// a written value.
+// Signature-field shapes: visibility, the signature value entries, an incremental save of a
+// written value, and a file signed through the shape's value judged by pdfsig.
 #include <QtTest>
 
 #include "annotfixture.h"
 #include "engine/forms/cpdf_formcontrol.h"
 #include "engine/forms/cpdfsdk_annot.h"
 #include "engine/parser/cpdf_objects.h"
+#include "engine/parser/cpdf_parser.h"
+#include "engine_ext/security/qpdfsignature.h"
 #include "shapes/signatureshape.h"
+#include "tests/engine_ext/security/crypto_fixture.h"
 
 using namespace annotfixture;
 
@@ -22,6 +25,24 @@ CPDF_FormControl* Control(Doc& doc, int i) {
     return widget && widget->IsWidget() ? widget->GetFormControl() : nullptr;
 }
 
+// The signing dialog's order of operations: a new value with the byte-range and /Contents
+// placeholders (hexBudget digits), the texts, the time and the Print and Locked flags.
+void FillSigningValue(SignatureShape& shape, int hexBudget, const QString& signer, const QString& contact) {
+    shape.ResetValue();
+    shape.SetByteRangeValue(0, 0);
+    for (int i = 1; i < 4; ++i)
+        shape.SetByteRangeValue(i, 1234567890);
+    shape.SetContents(QByteArray(hexBudget / 2, '0'));
+    shape.SetFilter("Adobe.PPKLite", "adbe.pkcs7.detached");
+    shape.SetSignerName(signer);
+    shape.SetReason("Approval");
+    shape.SetLocation("Here");
+    shape.SetContactInfo(contact);
+    shape.SetSigningTime("D:20261217100000Z");
+    shape.SetFlags(132);
+    shape.GetFieldDict()->SetChangeMark(1);
+}
+
 QByteArray ReadAll(const QString& path) {
     QFile file(path);
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
@@ -34,6 +55,7 @@ class TestSignatureShape : public QObject {
 private slots:
     void valueEntries();
     void incrementalSaveKeepsOriginal();
+    void signedValueVerifies();
 };
 
 void TestSignatureShape::valueEntries() {
@@ -102,18 +124,7 @@ void TestSignatureShape::incrementalSaveKeepsOriginal() {
         QVERIFY(doc.IsOpen());
         const CFX_FloatRect box = doc.Page()->GetPageBBox();
         SignatureShape shape(doc.pdf, Control(doc, 0), &box, 0, 1.0, 0, true);
-        shape.ResetValue();
-        shape.SetByteRangeValue(0, 0);
-        for (int i = 1; i < 4; ++i)
-            shape.SetByteRangeValue(i, 1234567890);
-        shape.SetContents(QByteArray(64, '0'));
-        shape.SetFilter("Adobe.PPKLite", "adbe.pkcs7.detached");
-        shape.SetSignerName("Tester");
-        shape.SetLocation("Here");
-        shape.SetContactInfo("tester@example.org");
-        shape.SetSigningTime("D:20261217100000Z");
-        shape.SetFlags(132);
-        shape.GetFieldDict()->SetChangeMark(1);
+        FillSigningValue(shape, 128, "Tester", "tester@example.org");
         QVERIFY(doc.Save(signedFile, true));
     }
     const QByteArray before = ReadAll(original), after = ReadAll(signedFile);
@@ -126,6 +137,70 @@ void TestSignatureShape::incrementalSaveKeepsOriginal() {
     if (code == -1)
         QSKIP("qpdf is not installed");
     QVERIFY2(code == 0, qPrintable(check));
+}
+
+// The signing dialog's order of operations on the shape, the incremental save, then the
+// signature written into the saved value: pdfsig and our own check both accept it.
+void TestSignatureShape::signedValueVerifies() {
+    if (!crypto_fixture::HaveProgram("openssl"))
+        QSKIP("openssl is not installed");
+    crypto_fixture::CertificateAuthority ca;
+    QVERIFY2(ca.Create(), qPrintable(ca.Error()));
+    QVERIFY(ca.Install("jane"));
+    QPDFSignature signature;
+    signature.LoadCertificates(true);
+    QCOMPARE(signature.GetCertificates().size(), 1);
+    signature.SelectCertificate(0);
+    QVERIFY(signature.GetHexBudget() > 0);
+
+    QTemporaryDir dir;
+    const QString original = dir.filePath("fields.pdf"), signedFile = dir.filePath("signed.pdf");
+    QVERIFY(crypto_fixture::WriteAll(original, MakePdf(kFields, kAcroForm)));
+    int valueNum = 0;
+    {
+        Doc doc(original);
+        QVERIFY(doc.IsOpen());
+        const CFX_FloatRect box = doc.Page()->GetPageBBox();
+        SignatureShape shape(doc.pdf, Control(doc, 0), &box, 0, 1.0, 0, true);
+        FillSigningValue(shape, signature.GetHexBudget(), signature.GetSignerName(), signature.GetSignerEmail());
+        shape.SetFieldLock();
+        valueNum = shape.GetValueObjNum();
+        QVERIFY(doc.Save(signedFile, true));
+    }
+    qint64 offset = 0;
+    {
+        Doc saved(signedFile);
+        QVERIFY(saved.IsOpen());
+        offset = saved.pdf->GetParser()->GetObjectOffset(valueNum);
+    }
+    QVERIFY(offset > 0);
+    QVERIFY(signature.addData(signedFile, offset));
+    const QByteArray before = ReadAll(original), after = ReadAll(signedFile);
+    QCOMPARE(after.left(before.size()), before);
+
+    QPDFSignature checker;
+    checker.SetFileName(signedFile);
+    {
+        Doc saved(signedFile);
+        const CFX_FloatRect box = saved.Page()->GetPageBBox();
+        SignatureShape shape(saved.pdf, Control(saved, 0), &box, 0, 1.0, 0, false);
+        QCOMPARE(shape.GetByteRangeValue(0), 0);
+        QCOMPARE(shape.GetByteRangeValue(2) + shape.GetByteRangeValue(3), after.size());
+        QCOMPARE(shape.GetSignerName(), QString("Doe, Jane"));
+        checker.SetByteRange(shape.GetByteRangeValue(1), shape.GetByteRangeValue(2), shape.GetByteRangeValue(3));
+        QCOMPARE(checker.Verify(shape.GetContents(), nullptr), 1);
+    }
+    QVERIFY(checker.IsWholeFileSigned());
+
+    if (!crypto_fixture::HaveNssTools())
+        QSKIP("pdfsig or the NSS tools are missing");
+    const QString nss = dir.filePath("nss");
+    QVERIFY(ca.MakeNssDatabase(nss, {}));
+    const QString text = RunTool("pdfsig", {"-nssdir", "sql:" + nss, signedFile});
+    QVERIFY2(text.contains("Signature is Valid"), qPrintable(text));
+    QVERIFY2(text.contains("Total document signed"), qPrintable(text));
+    QVERIFY2(text.contains("Certificate is Trusted"), qPrintable(text));
+    QVERIFY2(text.contains("Signer Certificate Common Name: Doe, Jane"), qPrintable(text));
 }
 
 QTEST_MAIN(TestSignatureShape)

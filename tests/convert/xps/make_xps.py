@@ -11,6 +11,7 @@ import json, os, random, struct, sys, zipfile, io
 DEJAVU = '/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf'
 DEJAVU_BOLD = '/usr/share/fonts/truetype/dejavu/DejaVuSans-Bold.ttf'
 LIBERATION = '/usr/share/fonts/truetype/liberation2/LiberationSerif-Regular.ttf'
+CFF_FONT = '/usr/share/fonts/opentype/urw-base35/C059-Roman.otf'
 NS = 'http://schemas.microsoft.com/xps/2005/06'
 REL_FIXED = 'http://schemas.microsoft.com/xps/2005/06/fixedrepresentation'
 REL_CORE = 'http://schemas.openxmlformats.org/package/2006/relationships/metadata/core-properties'
@@ -149,10 +150,95 @@ def path(data, fill=None, stroke=None, extra=''):
     return '<Path%s%s/>' % (a, extra)
 
 
+def rect(x, y, w, h):
+    return 'M %s,%s h %s v %s h -%s Z' % (x, y, w, h, w)
+
+
+def brush_path(data, brush):
+    """A path filled with a brush given in element form."""
+    return '<Path Data="%s"><Path.Fill>%s</Path.Fill></Path>' % (data, brush)
+
+
+def stops(*pairs):
+    return ''.join('<GradientStop Offset="%s" Color="%s"/>' % p for p in pairs)
+
+
+def gradient(kind, attributes, stop_pairs, spread=None):
+    if spread:
+        attributes += ' SpreadMethod="%s"' % spread
+    return ('<{0}GradientBrush MappingMode="Absolute" {1}><{0}GradientBrush.GradientStops>{2}'
+            '</{0}GradientBrush.GradientStops></{0}GradientBrush>'.format(kind, attributes, stops(*stop_pairs)))
+
+
+def linear(start, end, stop_pairs, spread=None):
+    return gradient('Linear', 'StartPoint="%s,%s" EndPoint="%s,%s"' % (start + end), stop_pairs, spread)
+
+
+def radial(cx, cy, rx, ry, stop_pairs, spread=None):
+    return gradient('Radial', 'Center="%s,%s" GradientOrigin="%s,%s" RadiusX="%s" RadiusY="%s"'
+                    % (cx, cy, cx, cy, rx, ry), stop_pairs, spread)
+
+
+def image(source, viewbox, viewport, mode=None):
+    tile = ' TileMode="%s"' % mode if mode else ''
+    return ('<ImageBrush ImageSource="%s" Viewbox="%s" ViewboxUnits="Absolute" Viewport="%s" '
+            'ViewportUnits="Absolute"%s/>' % (source, viewbox, viewport, tile))
+
+
 def glyphs(font, size, x, y, text, fill='#FF000000', extra=''):
     return ('<Glyphs FontUri="%s" FontRenderingEmSize="%s" OriginX="%s" OriginY="%s" UnicodeString="%s" '
             'Fill="%s"%s/>' % (font, size, x, y, esc(text), fill, extra))
 
+
+# ---------------------------------------------------------------- probe pixels
+# Pages a reference renderer draws wrongly are checked by the colours that must be at given points,
+# in page units (96 a inch), computed here from the same geometry the markup gives.
+
+def rgb(text):
+    """'#RRGGBB' or '#AARRGGBB' over white, as [r, g, b]."""
+    v = text.lstrip('#')
+    a = int(v[:2], 16) / 255 if len(v) == 8 else 1
+    c = [int(v[-6:][i:i + 2], 16) for i in (0, 2, 4)]
+    return [round(255 + (x - 255) * a) for x in c]
+
+
+def mix(c0, c1, t, alpha=1.0):
+    """The colour t of the way from c0 to c1, drawn at alpha over white."""
+    c = [a + (b - a) * t for a, b in zip(rgb(c0), rgb(c1))]
+    return [round(255 + (x - 255) * alpha) for x in c]
+
+
+def probe(x, y, colour, tolerance=24):
+    return [x, y, colour if isinstance(colour, list) else rgb(colour), tolerance]
+
+
+def spread_t(t, spread):
+    if spread == 'Repeat':
+        return t - int(t) if t >= 0 else t - int(t) + 1
+    if spread == 'Reflect':
+        t = abs(t) % 2
+        return 2 - t if t > 1 else t
+    return min(1.0, max(0.0, t))
+
+
+def bezier(p0, p1, p2, p3, steps=400):
+    return [tuple((1 - u) ** 3 * a + 3 * (1 - u) ** 2 * u * b + 3 * (1 - u) * u * u * c + u ** 3 * d
+                  for a, b, c, d in zip(p0, p1, p2, p3)) for u in (k / steps for k in range(steps + 1))]
+
+
+def along(points, distance):
+    """The point at the given arc length along a polyline."""
+    run = 0.0
+    for (x0, y0), (x1, y1) in zip(points, points[1:]):
+        step = ((x1 - x0) ** 2 + (y1 - y0) ** 2) ** 0.5
+        if run + step >= distance:
+            f = (distance - run) / step
+            return x0 + (x1 - x0) * f, y0 + (y1 - y0) * f
+        run += step
+    return points[-1]
+
+
+# ---------------------------------------------------------------- feature pages
 
 def page_geometry():
     b = []
@@ -180,16 +266,28 @@ def page_geometry():
     return ''.join(b)
 
 
+def probes_geometry():
+    return [probe(150, 100, '#FF0000'), probe(400, 100, '#0000FF'), probe(150, 250, '#00AA00'),
+            probe(400, 250, '#AA00AA'),
+            # both lobes of the smooth curves, absolute and relative
+            probe(150, 390, '#008080'), probe(350, 310, '#008080'), probe(150, 540, '#804000'),
+            probe(350, 460, '#804000'), probe(600, 330, '#404080'), probe(620, 400, '#404080'),
+            # the upper half of the large clockwise arc, the lower half of the small one
+            probe(180, 630, '#C00000'), probe(180, 670, '#FFFFFF'), probe(360, 670, '#0000C0'),
+            probe(360, 630, '#FFFFFF'),
+            # the star's centre: filled under the non-zero rule, empty under even-odd
+            probe(550, 580, '#000000'), probe(550, 660, '#000000'), probe(550, 830, '#000000'),
+            probe(550, 910, '#FFFFFF'),
+            # the arc segment bulges out to the lower right; the transform moves the triangle down
+            probe(100, 830, '#3060C0'), probe(130, 880, '#3060C0'), probe(370, 810, '#FFFFFF'),
+            probe(370, 850, '#20A020'), probe(395, 960, '#20A020'), probe(780, 40, '#FFFFFF')]
+
+
 def page_colours():
-    b = []
-    b.append(path('M 50,50 h 200 v 150 h -200 Z', fill='#FF0000'))
-    b.append(path('M 300,50 h 200 v 150 h -200 Z', fill='#8000C000'))
-    b.append(path('M 550,50 h 200 v 150 h -200 Z', fill='sc#1,0,0,1'))
-    b.append(path('M 50,250 h 200 v 150 h -200 Z', fill='sc#0.5,1,0.5,0'))
-    b.append(path('M 50,450 h 200 v 150 h -200 Z', fill='#FF0000FF', extra=' Opacity="0.25"'))
-    b.append(path('M 300,450 h 200 v 150 h -200 Z', fill='#00000000'))
-    b.append('<Path Data="M 550,450 h 200 v 150 h -200 Z"><Path.Fill><SolidColorBrush Color="#FFFF8000" '
-             'Opacity="0.5"/></Path.Fill></Path>')
+    b = [path(rect(x, y, 200, 150), fill=f, extra=e) for x, y, f, e in (
+        (50, 50, '#FF0000', ''), (300, 50, '#8000C000', ''), (550, 50, 'sc#1,0,0,1', ''),
+        (50, 250, 'sc#0.5,1,0.5,0', ''), (50, 450, '#FF0000FF', ' Opacity="0.25"'), (300, 450, '#00000000', ''))]
+    b.append(brush_path(rect(550, 450, 200, 150), '<SolidColorBrush Color="#FFFF8000" Opacity="0.5"/>'))
     # dashed strokes with caps and joins
     b.append(path('M 300,700 L 700,700', stroke='#FF000000',
                   extra=' StrokeThickness="8" StrokeDashArray="3 1" StrokeDashCap="Round" '
@@ -198,62 +296,116 @@ def page_colours():
                   extra=' StrokeThickness="12" StrokeLineJoin="Round"'))
     b.append(path('M 300,900 L 500,1000 700,900', stroke='#FFC00000',
                   extra=' StrokeThickness="12" StrokeLineJoin="Bevel" StrokeDashArray="4 2" StrokeDashOffset="1"'))
-    b.append(path('M 50,900 h 200 v 100 h -200 Z', fill='#FFFFFF00', stroke='#FF000000',
+    b.append(path(rect(50, 900, 200, 100), fill='#FFFFFF00', stroke='#FF000000',
                   extra=' StrokeThickness="6" StrokeLineJoin="Miter" StrokeMiterLimit="4"'))
     return ''.join(b)
 
 
-def stops(*pairs):
-    return ''.join('<GradientStop Offset="%s" Color="%s"/>' % p for p in pairs)
+SPREADS = ('Pad', 'Repeat', 'Reflect')
 
 
 def page_gradients():
     b = []
-    for i, spread in enumerate(('Pad', 'Repeat', 'Reflect')):
+    for i, spread in enumerate(SPREADS):
         y = 50 + i * 170
-        b.append('<Path Data="M 50,%d h 320 v 140 h -320 Z"><Path.Fill><LinearGradientBrush MappingMode="Absolute" '
-                 'StartPoint="100,%d" EndPoint="180,%d" SpreadMethod="%s"><LinearGradientBrush.GradientStops>%s'
-                 '</LinearGradientBrush.GradientStops></LinearGradientBrush></Path.Fill></Path>'
-                 % (y, y, y, spread, stops(('0', '#FFFF0000'), ('1', '#FF0000FF'))))
-        b.append('<Path Data="M 420,%d h 320 v 140 h -320 Z"><Path.Fill><RadialGradientBrush MappingMode="Absolute" '
-                 'Center="580,%d" GradientOrigin="580,%d" RadiusX="60" RadiusY="40" SpreadMethod="%s">'
-                 '<RadialGradientBrush.GradientStops>%s</RadialGradientBrush.GradientStops></RadialGradientBrush>'
-                 '</Path.Fill></Path>' % (y, y + 70, y + 70, spread,
-                                          stops(('0', '#FFFFFF00'), ('1', '#FF008000'))))
-    b.append('<Path Data="M 50,560 h 690 v 100 h -690 Z"><Path.Fill><LinearGradientBrush MappingMode="Absolute" '
-             'StartPoint="50,0" EndPoint="740,0"><LinearGradientBrush.GradientStops>%s'
-             '</LinearGradientBrush.GradientStops></LinearGradientBrush></Path.Fill></Path>'
-             % stops(('0.2', '#FF000000'), ('0.5', '#FFFFFFFF'), ('0.8', '#FFFF0000')))
-    b.append('<Path Data="M 50,700 h 690 v 100 h -690 Z"><Path.Fill><LinearGradientBrush MappingMode="Absolute" '
-             'StartPoint="50,0" EndPoint="740,0"><LinearGradientBrush.GradientStops>%s'
-             '</LinearGradientBrush.GradientStops></LinearGradientBrush></Path.Fill></Path>'
-             % stops(('0', '#FF0000FF'), ('1', '#000000FF')))
+        b.append(brush_path(rect(50, y, 320, 140), linear((100, y), (180, y), (('0', '#FFFF0000'), ('1', '#FF0000FF')),
+                                                          spread)))
+        b.append(brush_path(rect(420, y, 320, 140), radial(580, y + 70, 60, 40, (('0', '#FFFFFF00'), ('1', '#FF008000')),
+                                                           spread)))
+    b.append(brush_path(rect(50, 560, 690, 100), linear((50, 0), (740, 0), (('0.2', '#FF000000'), ('0.5', '#FFFFFFFF'),
+                                                                            ('0.8', '#FFFF0000')))))
+    b.append(brush_path(rect(50, 700, 690, 100), linear((50, 0), (740, 0), (('0', '#FF0000FF'), ('1', '#000000FF')))))
     return ''.join(b)
+
+
+def probes_gradients():
+    out = []
+    for i, spread in enumerate(SPREADS):
+        y = 50 + i * 170
+        for x in (60, 120, 140, 210, 300):
+            out.append(probe(x, y + 70, mix('#FF0000', '#0000FF', spread_t((x - 100) / 80, spread))))
+        # the radial ellipse is 60 wide and 40 high: t along both axes
+        for dx, dy in ((0, 0), (30, 0), (0, 20), (54, 0), (0, 36), (72, 0), (90, 0), (0, 56)):
+            t = ((dx / 60) ** 2 + (dy / 40) ** 2) ** 0.5
+            out.append(probe(580 + dx, y + 70 + dy, mix('#FFFF00', '#008000', spread_t(t, spread))))
+    for t, colour in ((0.1, '#000000'), (0.35, mix('#000000', '#FFFFFF', 0.5)), (0.65, mix('#FFFFFF', '#FF0000', 0.5)),
+                      (0.9, '#FF0000')):
+        out.append(probe(50 + 690 * t, 610, colour))
+    for t in (0.1, 0.5, 0.8):
+        out.append(probe(50 + 690 * t, 750, mix('#0000FF', '#0000FF', 0, 1 - t)))
+    return out
+
+
+IMAGE_MODES = ('None', 'Tile', 'FlipX', 'FlipY', 'FlipXY')
 
 
 def page_images():
     b = []
-    modes = ('None', 'Tile', 'FlipX', 'FlipY', 'FlipXY')
-    for i, mode in enumerate(modes):
+    for i, mode in enumerate(IMAGE_MODES):
         y = 40 + i * 130
-        b.append('<Path Data="M 50,%d h 300 v 110 h -300 Z"><Path.Fill><ImageBrush ImageSource="../../../Resources/'
-                 'Images/tile.png" Viewbox="0,0,32,32" ViewboxUnits="Absolute" Viewport="50,%d,50,50" '
-                 'ViewportUnits="Absolute" TileMode="%s"/></Path.Fill></Path>' % (y, y, mode))
-        b.append('<Path Data="M 420,%d h 300 v 110 h -300 Z"><Path.Fill><ImageBrush ImageSource="/Resources/'
-                 'Images/photo.jpg" Viewbox="0,0,64,48" ViewboxUnits="Absolute" Viewport="420,%d,80,60" '
-                 'ViewportUnits="Absolute" TileMode="%s"/></Path.Fill></Path>' % (y, y, mode))
-    b.append('<Path Data="M 50,720 h 200 v 200 h -200 Z"><Path.Fill><ImageBrush ImageSource="/Resources/Images/'
-             'scan.tif" Viewbox="0,0,40,40" ViewboxUnits="Absolute" Viewport="50,720,200,200" '
-             'ViewportUnits="Absolute"/></Path.Fill></Path>')
-    b.append('<Path Data="M 300,720 h 200 v 200 h -200 Z"><Path.Fill><ImageBrush ImageSource="/Resources/Images/'
-             'tile.png" Viewbox="0,0,32,32" ViewboxUnits="Absolute" Viewport="500,720,-200,200" '
-             'ViewportUnits="Absolute"/></Path.Fill></Path>')
+        b.append(brush_path(rect(50, y, 300, 110),
+                            image('../../../Resources/Images/tile.png', '0,0,32,32', '50,%d,50,50' % y, mode)))
+        b.append(brush_path(rect(420, y, 300, 110),
+                            image('/Resources/Images/photo.jpg', '0,0,64,48', '420,%d,80,60' % y, mode)))
+    b.append(brush_path(rect(50, 720, 200, 200), image('/Resources/Images/scan.tif', '0,0,40,40', '50,720,200,200')))
+    b.append(brush_path(rect(300, 720, 200, 200), image('/Resources/Images/tile.png', '0,0,32,32', '500,720,-200,200')))
     # visual brush: a path in every tile
-    b.append('<Path Data="M 550,720 h 200 v 200 h -200 Z"><Path.Fill><VisualBrush Viewbox="0,0,20,20" '
-             'ViewboxUnits="Absolute" Viewport="550,720,50,50" ViewportUnits="Absolute" TileMode="Tile">'
-             '<VisualBrush.Visual><Path Data="M 0,0 L 20,0 0,20 Z" Fill="#FF0080FF"/></VisualBrush.Visual>'
-             '</VisualBrush></Path.Fill></Path>')
+    b.append(brush_path(rect(550, 720, 200, 200),
+                        '<VisualBrush Viewbox="0,0,20,20" ViewboxUnits="Absolute" Viewport="550,720,50,50" '
+                        'ViewportUnits="Absolute" TileMode="Tile"><VisualBrush.Visual><Path Data="M 0,0 L 20,0 0,20 Z" '
+                        'Fill="#FF0080FF"/></VisualBrush.Visual></VisualBrush>'))
     return ''.join(b)
+
+
+def tile_pixel(x, y):
+    """The colour of pixel (x, y) of tile.png over white."""
+    a = 255 if (x // 8 + y // 8) % 2 == 0 else 0
+    if 12 <= x < 20 and 12 <= y < 20:
+        a = 128
+    c = (255 * x // 32, 64, 255 * y // 32)
+    return [round(255 + (v - 255) * a / 255) for v in c]
+
+
+PHOTO_REGIONS = ((5, 5, (200, 20, 20)), (58, 5, (240, 200, 80)), (32, 24, (30, 90, 200)))
+
+
+def probes_images():
+    out = []
+    for i, mode in enumerate(IMAGE_MODES):
+        y = 40 + i * 130
+        flip_x, flip_y = mode in ('FlipX', 'FlipXY'), mode in ('FlipY', 'FlipXY')
+        # tile.png: 50 units for 32 pixels from (50, y); the centres of whole squares and of the half-opaque one
+        for col, row in ((0, 0), (1, 0), (0, 1), (2, 1)) if mode == 'None' else ((0, 0), (1, 0), (3, 0), (0, 1)):
+            for px, py in ((4, 4), (12, 4), (28, 4), (4, 28), (28, 28), (16, 16)):
+                if 50 * row + (py + 0.5) * 50 / 32 > 110:
+                    continue
+                sx = 31 - px if flip_x and col % 2 else px
+                sy = 31 - py if flip_y and row % 2 else py
+                inside = mode != 'None' or (col, row) == (0, 0)
+                out.append(probe(50 + 50 * col + (px + 0.5) * 50 / 32, y + 50 * row + (py + 0.5) * 50 / 32,
+                                 tile_pixel(sx, sy) if inside else [255, 255, 255], 32))
+        # photo.jpg: 80 by 60 units for 64 by 48 pixels from (420, y); plain regions, JPEG noise allowed
+        for col, row in ((0, 0), (1, 0), (0, 1), (2, 1)):
+            for px, py, colour in PHOTO_REGIONS:
+                sx = 63 - px if flip_x and col % 2 else px
+                sy = 47 - py if flip_y and row % 2 else py
+                if 60 * row + (sy + 0.5) * 1.25 > 110:
+                    continue
+                inside = mode != 'None' or (col, row) == (0, 0)
+                out.append(probe(420 + 80 * col + (sx + 0.5) * 1.25, y + 60 * row + (sy + 0.5) * 1.25,
+                                 list(colour) if inside else [255, 255, 255], 40))
+    # the TIFF image, 40 pixels over 200 units
+    for px, py, colour in ((5, 5, (200, 20, 20)), (20, 20, (30, 90, 200)), (35, 5, (240, 200, 80))):
+        out.append(probe(50 + (px + 0.5) * 5, 720 + (py + 0.5) * 5, list(colour), 40))
+    # a viewport of negative width mirrors the image: pixel x lands at 500 - x units
+    for px, py in ((4, 4), (12, 4), (4, 28), (28, 28), (16, 16)):
+        out.append(probe(500 - (px + 0.5) * 6.25, 720 + (py + 0.5) * 6.25, tile_pixel(px, py), 32))
+    # the visual brush's triangle fills the upper left half of every 50-unit tile
+    for tx in range(4):
+        for ty in range(4):
+            out.append(probe(550 + 50 * tx + 12, 720 + 50 * ty + 12, '#0080FF'))
+            out.append(probe(550 + 50 * tx + 38, 720 + 50 * ty + 38, '#FFFFFF'))
+    return out
 
 
 def page_canvas():
@@ -282,16 +434,32 @@ def page_canvas():
     return ''.join(b)
 
 
+def probes_canvas():
+    # the inner canvas maps (x, y) to 70 + x / 2 and clips to its 200 units: orange over 70..170 only
+    return [probe(120, 120, '#FF8000'), probe(165, 165, '#FF8000'), probe(60, 60, '#80C0FF'),
+            probe(250, 200, '#80C0FF'), probe(340, 240, '#80C0FF'), probe(360, 100, '#FFFFFF'),
+            probe(510, 90, '#00A000'), probe(550, 260, '#B03060'),
+            probe(500 + 0.866 * 75 - 0.5 * 40, 450 + 0.5 * 75 + 0.866 * 40, '#6000A0'),
+            probe(275, 650, '#00A0A0'), probe(125, 650, '#FFFFFF'),
+            # a clip without area hides its content; markup-compatibility content is not drawn
+            probe(200, 830, '#FFFFFF'), probe(550, 850, '#FFFFFF')]
+
+
 def page_extras():
     """Forms the references refuse or treat otherwise: CMYK colours, a missing key, canvas opacity."""
-    b = []
-    b.append(path('M 100,100 h 200 v 150 h -200 Z', fill='ContextColor /Resources/profile.icc 1,1,0,0,0'))
-    b.append(path('M 400,100 h 200 v 150 h -200 Z', fill='ContextColor /Resources/profile.icc 1,0,1,0,0'))
-    b.append(path('M 100,400 h 200 v 150 h -200 Z', fill='{StaticResource Missing}'))
-    b.append(path('M 400,400 h 200 v 150 h -200 Z', fill='ContextColor /Resources/profile.icc 0.5,0,0,0,1'))
-    # Canvas opacity is not applied by this converter (both renderers apply it)
-    b.append('<Canvas Opacity="0.5">%s</Canvas>' % path('M 100,700 h 200 v 150 h -200 Z', fill='#FF800080'))
+    b = [path(rect(x, y, 200, 150), fill=f) for x, y, f in (
+        (100, 100, 'ContextColor /Resources/profile.icc 1,1,0,0,0'),
+        (400, 100, 'ContextColor /Resources/profile.icc 1,0,1,0,0'), (100, 400, '{StaticResource Missing}'),
+        (400, 400, 'ContextColor /Resources/profile.icc 0.5,0,0,0,1'))]
+    # Canvas opacity has no effect in this converter (both renderers apply it)
+    b.append('<Canvas Opacity="0.5">%s</Canvas>' % path(rect(100, 700, 200, 150), fill='#FF800080'))
     return ''.join(b)
+
+
+def probes_extras():
+    # CMYK corners of the conversion table: cyan, magenta, black at alpha 0.5
+    return [probe(200, 175, [0, 173, 239]), probe(500, 175, [236, 0, 140]), probe(200, 475, '#000000'),
+            probe(500, 475, mix('#231F20', '#231F20', 0, 0.5)), probe(200, 775, '#800080')]
 
 
 def page_text(gid_dv, gid_lib):
@@ -317,30 +485,27 @@ def page_text(gid_dv, gid_lib):
     return ''.join(b)
 
 
-def realistic_page(n, gid_dv):
+DASHED_CURVE = bezier((100, 600), (200, 500), (300, 700), (400, 600)) + bezier((400, 600), (500, 500), (600, 500),
+                                                                               (700, 600))[1:]
+
+
+def realistic_page(n):
     font = '/Resources/Fonts/DejaVuSans.ttf'
     bold = '/Resources/Fonts/DejaVuSans-Bold.ttf'
     ofont = '/Resources/Fonts/%s.odttf' % GUID
-    b = [path('M 0,0 h 816 v 1056 h -816 Z', fill='#FFFFFFFF')]
+    b = [path(rect(0, 0, 816, 1056), fill='#FFFFFFFF')]
     b.append(glyphs(bold, 28, 72, 100, 'Chapter %d' % n))
-    lines = []
     for k in range(18):
         text = 'Line %d of page %d: the quick brown fox jumps over the lazy dog' % (k + 1, n)
         f = ofont if k % 3 == 2 else font
         b.append(glyphs(f, 13, 72, 150 + k * 22, text))
     if n % 5 == 0:
-        b.append('<Path Data="M 72,560 h 672 v 120 h -672 Z"><Path.Fill><LinearGradientBrush MappingMode="Absolute" '
-                 'StartPoint="72,0" EndPoint="744,0"><LinearGradientBrush.GradientStops>%s'
-                 '</LinearGradientBrush.GradientStops></LinearGradientBrush></Path.Fill></Path>'
-                 % stops(('0', '#FF2050A0'), ('1', '#FFA0D0FF')))
+        b.append(brush_path(rect(72, 560, 672, 120), linear((72, 0), (744, 0), (('0', '#FF2050A0'), ('1', '#FFA0D0FF')))))
     elif n % 5 == 1:
-        b.append('<Path Data="M 72,560 h 300 v 225 h -300 Z"><Path.Fill><ImageBrush ImageSource="/Resources/Images/'
-                 'photo.jpg" Viewbox="0,0,64,48" ViewboxUnits="Absolute" Viewport="72,560,300,225" '
-                 'ViewportUnits="Absolute"/></Path.Fill></Path>')
+        b.append(brush_path(rect(72, 560, 300, 225), image('/Resources/Images/photo.jpg', '0,0,64,48', '72,560,300,225')))
     elif n % 5 == 2:
-        b.append('<Path Data="M 72,560 h 300 v 200 h -300 Z"><Path.Fill><ImageBrush ImageSource="/Resources/Images/'
-                 'tile.png" Viewbox="0,0,32,32" ViewboxUnits="Absolute" Viewport="72,560,40,40" '
-                 'ViewportUnits="Absolute" TileMode="Tile"/></Path.Fill></Path>')
+        b.append(brush_path(rect(72, 560, 300, 200),
+                            image('/Resources/Images/tile.png', '0,0,32,32', '72,560,40,40', 'Tile')))
     elif n % 5 == 3:
         for k in range(10):
             b.append(path('M %d,%d h 40 v %d h -40 Z' % (100 + k * 60, 760 - (k * 37 % 200), k * 37 % 200 + 10),
@@ -349,12 +514,24 @@ def realistic_page(n, gid_dv):
     else:
         b.append(path('M 100,600 C 200,500 300,700 400,600 S 600,500 700,600', stroke='#FFC00000',
                       extra=' StrokeThickness="4" StrokeDashArray="2 1"'))
-        b.append('<Path Data="M 400,650 h 300 v 150 h -300 Z"><Path.Fill><RadialGradientBrush MappingMode="Absolute" '
-                 'Center="550,725" GradientOrigin="550,725" RadiusX="150" RadiusY="75"><RadialGradientBrush.'
-                 'GradientStops>%s</RadialGradientBrush.GradientStops></RadialGradientBrush></Path.Fill></Path>'
-                 % stops(('0', '#FFFFFFFF'), ('1', '#FF806020')))
+        b.append(brush_path(rect(400, 650, 300, 150), radial(550, 725, 150, 75, (('0', '#FFFFFFFF'), ('1', '#FF806020')))))
     b.append(glyphs(font, 11, 380, 1010, 'Page %d' % n))
     return ''.join(b)
+
+
+def probes_realistic(n):
+    if n % 5 != 4:
+        return None
+    # dashes of 2 and gaps of 1 are in stroke widths: 8 units drawn, 4 left out, along the curve
+    out = []
+    for k in range(6):
+        out.append(probe(*along(DASHED_CURVE, 12 * k + 4), '#C00000', 48))
+        out.append(probe(*along(DASHED_CURVE, 12 * k + 10), '#FFFFFF', 48))
+    # the radial ellipse is 150 wide and 75 high, padded beyond
+    for dx, dy in ((0, 0), (140, 0), (0, 70), (75, 0), (0, 37.5), (-140, -65)):
+        t = min(1.0, ((dx / 150) ** 2 + (dy / 75) ** 2) ** 0.5)
+        out.append(probe(550 + dx, 725 + dy, mix('#FFFFFF', '#806020', t)))
+    return out
 
 
 # ---------------------------------------------------------------- images
@@ -419,6 +596,8 @@ def main():
 
     def save(p, **kw):
         p.write(os.path.join(out, p.name + '.xps'), **kw)
+        probes = p.expect.pop('probes', {})
+        p.expect['probes'] = {str(k): {'points': v[0], 'reason': v[1]} for k, v in probes.items()}
         manifest[p.name] = p.expect
 
     # One page, no outline, images, gradients or text: nothing drawn at all.
@@ -450,7 +629,19 @@ def main():
     p.parts['Documents/1/_rels/FixedDocument.fdoc.rels'] = (
         '<Relationships xmlns="http://schemas.openxmlformats.org/package/2006/relationships">'
         '<Relationship Id="S" Type="%s" Target="/Documents/1/Structure/DocStructure.struct"/></Relationships>' % REL_STRUCT)
-    p.expect.update(pages=7, sizes=[[612, 792]] * 7, no_reference=[7],
+    p.expect.update(pages=7, sizes=[[612, 792]] * 7, fine=[4],
+                    probes={
+                        1: (probes_geometry(), 'xpstopng stops drawing the page at a path that starts with a relative '
+                                               'move (m), drops arcs whose end points are a diameter apart, sweeps '
+                                               'the clockwise arc segment the other way and ignores '
+                                               'PathGeometry.Transform'),
+                        3: (probes_gradients(), 'xpstopng ignores RadiusY and draws radial gradients as circles'),
+                        4: (probes_images(), 'xpstopng draws FlipX, FlipY and FlipXY image tiles only in the '
+                                             'viewport, not beyond it'),
+                        5: (probes_canvas(), 'xpstopng ignores the transform and clip of a canvas inside a canvas '
+                                             'and draws the content of a clip without area'),
+                        7: (probes_extras(), 'xpstopng refuses CMYK ContextColor and leaves the page blank; both '
+                                             'references apply Canvas Opacity, which has no effect here')},
                     info={'Title': 'Feature &amp; test', 'Author': 'Pardeel tests', 'Subject': 'XPS import',
                           'Keywords': 'xps, pdf', 'Producer': 'Pardeel - v6'},
                     texts=[None, None, None, None, None,
@@ -470,9 +661,31 @@ def main():
     simple_doc(p, [glyphs('/Resources/Fonts/DejaVuSans.ttf', 20, 50, 100, 'Second document')],
                doc='/Documents/2/FixedDocument.fdoc', sources=['/Documents/2/Pages/1.fpage'])
     p.parts['Documents/2/Pages/1.fpage'] = p.page(glyphs('/Resources/Fonts/DejaVuSans.ttf', 20, 50, 100,
-                                                         'Second document'), w=793.7, h=1122.5)
+                                                         'Second document') + path(rect(50, 150, 200, 100),
+                                                                                   fill='#FF2060A0'),
+                                                  w=793.7, h=1122.5)
     p.expect.update(pages=2, sizes=[[612, 792], [595, 842]], texts=['First document', 'Second document'],
-                    pdf_pages=[1, 3])
+                    pdf_pages=[1, 3],
+                    probes={2: ([probe(150, 200, '#2060A0'), probe(150, 280, '#FFFFFF'), probe(700, 1000, '#FFFFFF')],
+                                'both references stop at the missing page before it and never draw the second '
+                                'document')})
+    save(p)
+
+    # A document listed twice by the sequence, with a page listed twice.
+    p = Package('repeated')
+    simple_doc(p, [path(rect(50, 50, 100, 100), fill='#FF000000')])
+    doc, pages = p.docs[0]
+    p.docs = [(doc, pages * 2)] * 2
+    p.expect.update(pages=1, sizes=[[612, 792]])
+    save(p)
+
+    # A glyph run in a font with CFF outlines is drawn as shapes: seen, but not extractable.
+    p = Package('cff')
+    add_resources(p)
+    p.parts['Resources/Fonts/C059-Roman.otf'] = open(CFF_FONT, 'rb').read()
+    simple_doc(p, [glyphs('/Resources/Fonts/C059-Roman.otf', 40, 50, 100, 'Drawn as outlines')
+                   + glyphs('/Resources/Fonts/DejaVuSans.ttf', 20, 50, 200, 'Extractable text')])
+    p.expect.update(pages=1, sizes=[[612, 792]], texts=['Extractable text'], absent_text='outlines')
     save(p)
 
     # Realistic package of 60 pages.
@@ -481,7 +694,7 @@ def main():
     n = 60
     entries = ''.join('<OutlineEntry OutlineLevel="%d" Description="Chapter %d" OutlineTarget="../FixedDocument.fdoc#P%d"/>'
                       % (1 if k % 10 == 1 else 2, k, k) for k in range(1, n + 1))
-    simple_doc(p, [realistic_page(k, gid_dv) for k in range(1, n + 1)], targets=[['P%d' % k] for k in range(1, n + 1)])
+    simple_doc(p, [realistic_page(k) for k in range(1, n + 1)], targets=[['P%d' % k] for k in range(1, n + 1)])
     p.core = '<dc:title>Realistic</dc:title><dc:creator>Generator</dc:creator>'
     p.parts['Documents/1/Structure/DocStructure.struct'] = (
         '<DocumentStructure xmlns="http://schemas.microsoft.com/xps/2005/06/documentstructure">'
@@ -490,7 +703,12 @@ def main():
     p.parts['Documents/1/_rels/FixedDocument.fdoc.rels'] = (
         '<Relationships xmlns="http://schemas.openxmlformats.org/package/2006/relationships">'
         '<Relationship Id="S" Type="%s" Target="/Documents/1/Structure/DocStructure.struct"/></Relationships>' % REL_STRUCT)
-    p.expect.update(pages=n, sizes=[[612, 792]] * n, fonts=True,
+    # the tiled checkerboard is drawn at about 0.65 pixels a pixel at 50 dpi, where each renderer
+    # samples it with its own phase: these pages are compared at 192 dpi, where every square is whole
+    p.expect.update(pages=n, sizes=[[612, 792]] * n, fonts=True, fine=[k for k in range(1, n + 1) if k % 5 == 2],
+                    probes={k: (probes_realistic(k), 'xpstopng does not scale dash lengths by the stroke thickness '
+                                                     'and ignores RadiusY of radial gradients')
+                            for k in range(1, n + 1) if probes_realistic(k)},
                     texts=['Chapter %d' % k for k in range(1, n + 1)])
     save(p)
 
@@ -550,7 +768,11 @@ def main():
     p.parts['img.png'] = png_rgba(4, 4)
     p.parts['Resources/Fonts/short.odttf'] = b'0123456789'
     simple_doc(p, [body])
-    p.expect.update(pages=1, sizes=[[612, 792]])
+    # Both references refuse the page; its look is not defined (coordinates beyond the clamp), so it
+    # is judged by its content instead: the conversion ends and writes finite numbers only.
+    p.expect.update(pages=1, sizes=[[612, 792]],
+                    probes={1: ([], 'both references refuse the page (xpstopng: a command runs past its numbers; '
+                                    'mutool: recursion overflow); nothing about its look is defined')})
     save(p)
 
     # Mutations: bytes changed inside the markup parts of the features package, re-zipped.

@@ -127,6 +127,13 @@ private slots:
         QCOMPARE(a4->width, 595);  // 793.7 units
         QCOMPARE(a4->height, 842);
         sequence.FreePage(a4);
+
+        // a document the sequence lists twice, holding a page listed twice, is read once
+        XpsPackage repeated(nullptr, m_Dir.filePath("repeated.xps"));
+        XpsDocument once;
+        repeated.ReadPageList(&once);
+        QCOMPARE(int(once.documents.size()), 1);
+        QCOMPARE(int(once.pages.size()), 1);
     }
 
     void colours_data() {
@@ -287,6 +294,12 @@ private slots:
             QVERIFY(std::isfinite(g.x));
         QVERIFY(!BoundGlyphRun(two, Matrix6()).IsEmpty());
         font->Release();
+        // "#n" picks a face of the part and is cut from the name: DejaVu Sans Bold has one face only
+        QVERIFY(!FindOrLoadFont(&package, &doc, "/", "/Resources/Fonts/DejaVuSans-Bold.ttf#1"));
+        XpsFont* bold = FindOrLoadFont(&package, &doc, "/", "/Resources/Fonts/DejaVuSans-Bold.ttf#0");
+        QVERIFY(bold);
+        QCOMPARE(bold->name, QByteArray("/Resources/Fonts/DejaVuSans-Bold.ttf"));
+        bold->Release();
     }
 
     void obfuscationKey() {

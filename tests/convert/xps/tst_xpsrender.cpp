@@ -1,8 +1,14 @@
 // Generated XPS packages converted to PDF and judged from outside: qpdf, pdfinfo, pdffonts,
-// pdftotext, the outline in qpdf's JSON, and page renders at 50 dpi against two XPS renderers.
+// pdftotext, the outline in qpdf's JSON, page renders against two XPS renderers, and probe pixels
+// on the pages the first renderer draws wrongly.
+#include <algorithm>
+#include <functional>
+
+#include <QColor>
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
+#include <QImage>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QRegularExpression>
@@ -33,11 +39,8 @@ void NormaliseNames(const QString& dir) {
 }
 
 // Pages the comparison lists as differing (or missing), and the summary line.
-QSet<QString> Differing(const QString& ref, const QString& out, QString* summary, const QString& maxDiff = QString()) {
-    QStringList args{kCompare};
-    if (!maxDiff.isEmpty())
-        args << "--max-diff" << maxDiff;
-    const QByteArray text = RunTool(QStringLiteral("/usr/bin/python3"), args << ref << out);
+QSet<QString> Differing(const QString& ref, const QString& out, QString* summary) {
+    const QByteArray text = RunTool(QStringLiteral("/usr/bin/python3"), {kCompare, ref, out});
     QSet<QString> diff;
     for (const QByteArray& line : text.split('\n')) {
         if (line.startsWith("DIFF "))
@@ -50,19 +53,11 @@ QSet<QString> Differing(const QString& ref, const QString& out, QString* summary
     return diff;
 }
 
-// Pages whose references cannot show what the converter draws (see the reasons).
-const QMap<QString, QString> kReferenceGaps = {
-    {"features-7", "CMYK ContextColor and an undefined resource key are refused by the first reference renderer, "
-                   "and canvas opacity is not applied by this converter"},
-    {"sequence-2", "both references stop at the missing page before it and never draw the second document"},
-    {"hostile-1", "hostile content (coordinates beyond the clamp, cut recursion, capped tiles) is bounded on "
-                  "purpose; the first reference refuses the page"},
-};
-
-// Pages with tiled images: the tiles are one seamless tiling pattern, but the tile image is a
-// checkerboard of 4-pixel squares drawn at about 0.65 pixels a pixel, and every renderer samples
-// it with its own phase and filter; these pages must match within 3 %.
-const QRegularExpression kTiledPages(QStringLiteral("^(features-4|realistic-\\d*[27])$"));
+// Largest difference of one channel between a pixel and an expected [r, g, b].
+int ChannelDistance(const QColor& got, const QJsonArray& want) {
+    return std::max({qAbs(got.red() - want[0].toInt()), qAbs(got.green() - want[1].toInt()),
+                     qAbs(got.blue() - want[2].toInt())});
+}
 
 }  // namespace
 
@@ -70,19 +65,31 @@ class TestXpsRender : public QObject {
     Q_OBJECT
     QTemporaryDir m_Dir;
     QJsonObject m_Manifest;
+    // Pages ("features-4") checked by probe pixels, with the points and the reason the first
+    // reference cannot judge them; pages compared at 192 dpi instead of 50.
+    QMap<QString, QJsonObject> m_Probed;
+    QSet<QString> m_Fine;
 
 private slots:
     void initTestCase() {
         QString error;
         QVERIFY2(GenerateXpsPackages(m_Dir.path(), {}, &error), qPrintable(error));
         m_Manifest = XpsManifest(m_Dir.path());
-        for (const char* d : {"out", "ref1", "ref2", "ours", "probe"})
+        for (const char* d : {"out", "ref1", "ref2", "ours", "probe", "fine/ref1", "fine/ours", "fine/probe", "pixels"})
             QDir(m_Dir.path()).mkpath(d);
+        for (auto it = m_Manifest.begin(); it != m_Manifest.end(); ++it) {
+            const QJsonObject expect = it.value().toObject();
+            const QJsonObject probes = expect.value("probes").toObject();
+            for (auto p = probes.begin(); p != probes.end(); ++p)
+                m_Probed.insert(it.key() + "-" + p.key(), p.value().toObject());
+            for (const QJsonValue& page : expect.value("fine").toArray())
+                m_Fine.insert(it.key() + "-" + QString::number(page.toInt()));
+        }
     }
 
     void package_data() {
         QTest::addColumn<QString>("name");
-        for (const char* n : {"minimal", "features", "sequence", "badpages", "hostile", "realistic"})
+        for (const char* n : {"minimal", "features", "sequence", "repeated", "cff", "badpages", "hostile", "realistic"})
             QTest::newRow(n) << QString(n);
     }
     void package() {
@@ -138,6 +145,10 @@ private slots:
             }
         }
 
+        const QString absent = expect.value("absent_text").toString();
+        if (!absent.isEmpty())
+            QVERIFY(!QString::fromUtf8(RunTool("pdftotext", {pdf, "-"})).contains(absent));
+
         const QJsonArray outline = expect.value("outline").toArray();
         if (!outline.isEmpty()) {
             const QJsonObject json = QJsonDocument::fromJson(RunTool("qpdf", {"--json=2", "--json-key=outlines", pdf})).object();
@@ -180,59 +191,92 @@ private slots:
                     dir.remove(f);
             }
         }
+        // Tiled pages again at 192 dpi, where every square of the checkerboard covers whole pixels.
+        for (const QJsonValue& v : expect.value("fine").toArray()) {
+            const QString n = QString::number(v.toInt());
+            if (!m_Probed.contains(name + "-" + n))
+                RunTool("xpstopng", {"-r", "192", "-f", n, "-l", n, xps, m_Dir.filePath("fine/ref1/" + name)});
+            RunTool("pdftoppm", {"-r", "192", "-f", n, "-l", n, "-png", pdf, m_Dir.filePath("fine/ours/" + name)});
+            RunTool(kProbe, {"render", pdf, "--dpi", "192", "--pages", n + "-" + n, "--out", m_Dir.filePath("fine/probe")});
+        }
+        for (const char* d : {"fine/ref1", "fine/ours", "fine/probe"})
+            NormaliseNames(m_Dir.filePath(d));
     }
 
+    // pdftoppm of our PDF against the first XPS renderer on every page it draws right (tiled pages
+    // at 192 dpi), the second renderer for information, and our own engine against pdftoppm on all.
     void renderComparison() {
-        QString s1, s2, s3;
+        QString s1, s2, s3, fine1, fine3;
         const QSet<QString> diff1 = Differing(m_Dir.filePath("ref1"), m_Dir.filePath("ours"), &s1);
         const QSet<QString> diff2 = Differing(m_Dir.filePath("ref2"), m_Dir.filePath("ours"), &s2);
         const QSet<QString> diffProbe = Differing(m_Dir.filePath("ours"), m_Dir.filePath("probe"), &s3);
-        QString loose1, loose2;
-        const QSet<QString> looseDiff1 = Differing(m_Dir.filePath("ref1"), m_Dir.filePath("ours"), &loose1, "0.03");
-        const QSet<QString> looseDiff2 = Differing(m_Dir.filePath("ref2"), m_Dir.filePath("ours"), &loose2, "0.03");
-        qInfo("pdftoppm against the first XPS renderer: %s", qPrintable(s1));
-        qInfo("pdftoppm against the second XPS renderer: %s", qPrintable(s2));
-        qInfo("pdfprobe render against pdftoppm: %s", qPrintable(s3));
-        QStringList failures;
-        const QDir ours(m_Dir.filePath("ours"));
-        int pages = 0, matching = 0;
-        for (const QString& f : ours.entryList({"*.png"})) {
+        const QSet<QString> fineDiff1 = Differing(m_Dir.filePath("fine/ref1"), m_Dir.filePath("fine/ours"), &fine1);
+        const QSet<QString> fineProbe = Differing(m_Dir.filePath("fine/ours"), m_Dir.filePath("fine/probe"), &fine3);
+        qInfo("pdftoppm against the first XPS renderer at 50 dpi: %s", qPrintable(s1));
+        qInfo("pdftoppm against the second XPS renderer at 50 dpi: %s", qPrintable(s2));
+        qInfo("pdfprobe render against pdftoppm at 50 dpi: %s", qPrintable(s3));
+        qInfo("tiled pages at 192 dpi: pdftoppm against the first renderer: %s; pdfprobe against pdftoppm: %s",
+              qPrintable(fine1), qPrintable(fine3));
+        const auto matches = [&](const QString& dir, const QString& file, const QSet<QString>& diff) {
+            return QFile::exists(m_Dir.filePath(dir + "/" + file)) && !diff.contains(file.chopped(4));
+        };
+        QStringList failures, probeFailures;
+        int pages = 0, matching = 0, fineMatching = 0;
+        for (const QString& f : QDir(m_Dir.filePath("ours")).entryList({"*.png"})) {
             const QString page = f.chopped(4);
+            const bool fine = m_Fine.contains(page);
             ++pages;
-            const bool have1 = QFile::exists(m_Dir.filePath("ref1/" + f));
-            const bool have2 = QFile::exists(m_Dir.filePath("ref2/" + f));
-            const bool ok = (have1 && !diff1.contains(page)) || (have2 && !diff2.contains(page));
-            const bool looseOk = (have1 && !looseDiff1.contains(page)) || (have2 && !looseDiff2.contains(page));
-            if (ok)
-                ++matching;
-            else if (kTiledPages.match(page).hasMatch() && looseOk)
-                qInfo("%s: tiled images, within 3 %% of a reference", qPrintable(page));
-            else if (!kReferenceGaps.contains(page))
+            if (m_Probed.contains(page))
+                qInfo("%s: probe pixels (second renderer %s): %s", qPrintable(page),
+                      matches("ref2", f, diff2) ? "matches" : "differs",
+                      qPrintable(m_Probed.value(page).value("reason").toString()));
+            else if (fine ? matches("fine/ref1", f, fineDiff1) : matches("ref1", f, diff1))
+                ++(fine ? fineMatching : matching);
+            else
                 failures << page;
-        }
-        qInfo("pages matching either reference: %d of %d; reference gaps: %s", matching, pages,
-              qPrintable(QStringList(kReferenceGaps.keys()).join(", ")));
-        QVERIFY2(failures.isEmpty(), qPrintable("pages differing from both references: " + failures.join(", ")));
-        QString looseProbeSummary;
-        const QSet<QString> looseProbe =
-            Differing(m_Dir.filePath("ours"), m_Dir.filePath("probe"), &looseProbeSummary, "0.03");
-        QStringList probeFailures;
-        for (const QString& page : diffProbe)
-            if (!kTiledPages.match(page).hasMatch() || looseProbe.contains(page))
+            if (fine ? !matches("fine/probe", f, fineProbe) : !matches("probe", f, diffProbe))
                 probeFailures << page;
-        QVERIFY2(probeFailures.isEmpty(), qPrintable("pdfprobe differs: " + probeFailures.join(", ")));
+        }
+        qInfo("pages matching the first renderer: %d at 50 dpi, %d tiled at 192 dpi; %d checked by probe pixels; "
+              "%d in all", matching, fineMatching, int(m_Probed.size()), pages);
+        QVERIFY2(failures.isEmpty(), qPrintable("pages differing from the first renderer: " + failures.join(", ")));
+        QVERIFY2(probeFailures.isEmpty(), qPrintable("pdfprobe render differs from pdftoppm: " + probeFailures.join(", ")));
     }
 
-    void referenceGapPixels() {
-        // features page 7, checked by pixels of our own render: CMYK cyan, magenta, the missing
-        // key as opaque black, and black at half tint.
-        QImage page(m_Dir.filePath("ours/features-7.png"));
-        QVERIFY(!page.isNull());
-        auto at = [&](int x, int y) { return page.pixelColor(x * 50 / 96, y * 50 / 96); };
-        QVERIFY(qAbs(at(200, 175).red() - 0) < 20 && qAbs(at(200, 175).green() - 173) < 20 && qAbs(at(200, 175).blue() - 239) < 20);
-        QVERIFY(qAbs(at(500, 175).red() - 236) < 20 && at(500, 175).green() < 20);
-        QVERIFY(at(200, 475).lightness() < 20);
-        QVERIFY(at(500, 475).lightness() > 40 && at(500, 475).lightness() < 200);
+    // Pages the first renderer draws wrongly: the colours that must be at points the generator
+    // computed from the page's geometry, read from pdftoppm's render at 96 dpi (a pixel a unit).
+    void probePixels_data() {
+        QTest::addColumn<QString>("package");
+        QTest::addColumn<int>("page");
+        QTest::addColumn<QJsonArray>("points");
+        for (auto it = m_Probed.begin(); it != m_Probed.end(); ++it) {
+            const QJsonArray points = it.value().value("points").toArray();
+            if (points.isEmpty())
+                continue;
+            const int dash = it.key().lastIndexOf('-');
+            QTest::newRow(qPrintable(it.key())) << it.key().left(dash) << it.key().mid(dash + 1).toInt() << points;
+        }
+    }
+    void probePixels() {
+        QFETCH(QString, package);
+        QFETCH(int, page);
+        QFETCH(QJsonArray, points);
+        const QString n = QString::number(page);
+        const QString base = m_Dir.filePath(QString("pixels/%1-%2").arg(package).arg(page));
+        RunTool("pdftoppm", {"-r", "96", "-f", n, "-l", n, "-png", "-singlefile", m_Dir.filePath("out/" + package + ".pdf"), base});
+        const QImage image(base + ".png");
+        QVERIFY(!image.isNull());
+        QStringList wrong;
+        for (const QJsonValue& v : points) {
+            const QJsonArray p = v.toArray();
+            const QJsonArray want = p[2].toArray();
+            const QColor got = image.pixelColor(int(p[0].toDouble()), int(p[1].toDouble()));
+            if (ChannelDistance(got, want) > p[3].toInt())
+                wrong << QString("(%1, %2): %3 instead of (%4, %5, %6)")
+                             .arg(p[0].toDouble()).arg(p[1].toDouble()).arg(got.name())
+                             .arg(want[0].toInt()).arg(want[1].toInt()).arg(want[2].toInt());
+        }
+        QVERIFY2(wrong.isEmpty(), qPrintable(wrong.join("\n")));
     }
 };
 

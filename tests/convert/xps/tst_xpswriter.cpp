@@ -8,6 +8,9 @@
 #include <clocale>
 
 #include "convert/xps/xpsconvert.h"
+#include "convert/xps/xpsdevice.h"
+#include "convert/xps/xpspagereader.h"
+#include "convert/xps/xpsxml.h"
 #include "convert/xps/xpspainter.h"
 #include "convert/xps/xpspdfwriter.h"
 #include "engine_ext/stream/pdfbytestream.h"
@@ -30,6 +33,33 @@ QList<int> ObjectOrder(const QByteArray& pdf) {
         out << it.next().captured(1).toInt();
     return out;
 }
+
+XpsPath Geometry(const char* text) {
+    int rule = 0;
+    return ParseAbbreviatedGeometry(text, &rule);
+}
+
+// A one-page file with a drawing device on its painter, for the device-level cases.
+struct DevicePage {
+    XpsPdfPainter painter;
+    XpsDevice device;
+
+    bool Begin(const QString& out) {
+        if (!painter.Begin(out, 1))
+            return false;
+        painter.NewPage(612, 792, 0);
+        device.SetPainter(&painter);
+        device.BeginPage();
+        return true;
+    }
+    // The page's content, with the file closed.
+    QByteArray Finish(bool* ok) {
+        const QByteArray content = painter.Writer()->Page()->ReadAll();
+        painter.WriteOutline({});
+        *ok = painter.End();
+        return content;
+    }
+};
 
 }  // namespace
 
@@ -194,6 +224,103 @@ private slots:
         int code = 0;
         RunTool("qpdf", {"--check", out}, &code);
         QCOMPARE(code, 0);
+    }
+
+    void deviceClipsAndAlpha() {
+        const QString out = m_Dir.filePath("device.pdf");
+        QByteArray content;
+        bool closed = false;
+        {
+            DevicePage page;
+            QVERIFY(page.Begin(out));
+            XpsDevice& device = page.device;
+            const XpsPath square = Geometry("M 0,0 h 100 v 100 h -100 Z");
+            const float hidden[3] = {0.25f, 0.5f, 0.75f}, clear[3] = {0.125f, 0.375f, 0.625f}, blue[3] = {0, 0, 1};
+            // a clip that is a horizontal line hides everything, at any depth below it
+            device.PushClip(Geometry("M 0,50 L 100,50"), true, Matrix6());
+            device.PushClip(square, false, Matrix6());
+            QVERIFY(!device.IsVisible());
+            device.FillPath(square, false, Matrix6(), &kDeviceRGB, hidden, 1);
+            device.PopClip();
+            QVERIFY(!device.IsVisible());
+            device.PopClip();
+            QVERIFY(device.IsVisible());
+            // two clips that do not overlap
+            device.PushClip(Geometry("M 0,0 h 10 v 10 h -10 Z"), false, Matrix6());
+            device.PushClip(Geometry("M 20,20 h 10 v 10 h -10 Z"), false, Matrix6());
+            QVERIFY(!device.IsVisible());
+            device.FillPath(square, false, Matrix6(), &kDeviceRGB, hidden, 1);
+            device.PopClip();
+            device.PopClip();
+            device.PopClip();  // one pop too many is ignored
+            QVERIFY(device.IsVisible());
+            // alpha 0 writes nothing; alpha 0.5 a fill alpha of 128
+            device.FillPath(square, false, Matrix6(), &kDeviceRGB, clear, 0);
+            device.FillPath(square, false, Matrix6(), &kDeviceRGB, blue, 0.5f);
+            // an image turned by 45 degrees is drawn upright over its bounding box, whole units
+            QImage image(4, 4, QImage::Format_RGB32);
+            image.fill(Qt::red);
+            const Matrix6 turned = Matrix6::Scale(100, 100).Then(Matrix6{0.70710678f, 0.70710678f, -0.70710678f,
+                                                                          0.70710678f, 200, 200});
+            device.FillImage(image, turned, true, true);
+            content = page.Finish(&closed);
+        }
+        QVERIFY(closed);
+        QVERIFY2(!content.contains("0.75") && !content.contains("0.62"), content.constData());
+        QVERIFY2(content.contains("0 0 1  scn"), content.constData());
+        QCOMPARE(ReadFile(out).count("/ca 0.5020 /CA 1 >>"), 1);
+        // the box from (129, 200) to (271, 342) units, in points, with no rotation left
+        QVERIFY2(content.contains("26.6250000 0 0 26.6250000 96.7500000 150 cm\n4 0 0 -4 0 4 cm"), content.constData());
+    }
+
+    void fontKeys_data() {
+        QTest::addColumn<QByteArray>("part");
+        QTest::addColumn<QByteArray>("key");
+        QTest::newRow("obfuscated") << QByteArray("/Resources/Fonts/ABC.odttf") << QByteArray("ABC");
+        QTest::newRow("suffix in capitals kept") << QByteArray("/Resources/Fonts/ABC.ODTTF") << QByteArray("ABC.ODTTF");
+        QTest::newRow("plain font") << QByteArray("/Fonts/x.ttf") << QByteArray("x.ttf");
+    }
+    void fontKeys() {
+        QFETCH(QByteArray, part);
+        QFETCH(QByteArray, key);
+        QCOMPARE(XpsFontKey(part), key);
+    }
+
+    void tileGrid_data() {
+        QTest::addColumn<QByteArray>("viewport");
+        QTest::addColumn<int>("draws");
+        QTest::newRow("10-unit tiles over 100 units") << QByteArray("0,0,10,10") << 100;
+        QTest::newRow("viewport of width 0.005") << QByteArray("0,0,0.005,10") << 0;
+        QTest::newRow("0.01-unit tiles are capped") << QByteArray("0,0,0.01,0.01") << 0;
+    }
+    void tileGrid() {
+        // Without a clip, image tiles are drawn one by one: a 96-pixel image at 96 dpi in each.
+        QFETCH(QByteArray, viewport);
+        QFETCH(int, draws);
+        const QString out = m_Dir.filePath("grid.pdf");
+        QByteArray content;
+        bool closed = false;
+        {
+            DevicePage page;
+            QVERIFY(page.Begin(out));
+            XpsPageReader reader(&page.device, nullptr);
+            QImage image(96, 96, QImage::Format_RGB32);
+            image.fill(QColor(20, 120, 220));
+            image.setDotsPerMeterX(3780);
+            image.setDotsPerMeterY(3780);
+            const QByteArray markup = "<ImageBrush Viewbox=\"0,0,96,96\" ViewboxUnits=\"Absolute\" Viewport=\"" +
+                                      viewport + "\" ViewportUnits=\"Absolute\" TileMode=\"Tile\"/>";
+            XmlElement* brush = XmlParse(markup.constData(), markup.size());
+            QVERIFY(brush);
+            reader.ParseTilingBrush(Matrix6(), Rect{0, 0, 100, 100}, "/", nullptr, brush, nullptr, &image);
+            XmlFree(brush);
+            content = page.Finish(&closed);
+        }
+        QVERIFY(closed);
+        QCOMPARE(int(content.count(" Do")), draws);
+        // every tile is 96 pixels scaled to 10 units (7.5 points); the last one starts at 67.5 points
+        if (draws)
+            QVERIFY2(content.contains("0.078125000 0 0 0.078125000 67.5000000 67.5000000 cm"), content.constData());
     }
 
     void imageTilePattern() {

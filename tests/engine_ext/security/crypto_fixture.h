@@ -71,6 +71,11 @@ inline bool HaveProgram(const QString& name) {
     return !QStandardPaths::findExecutable(name).isEmpty();
 }
 
+// pdfsig and the tools that make its certificate database.
+inline bool HaveNssTools() {
+    return HaveProgram("certutil") && HaveProgram("pk12util") && HaveProgram("pdfsig");
+}
+
 // The identities the fixture makes, by file base name.
 struct Identity {
     const char* name;
@@ -104,7 +109,8 @@ public:
         m_Work = m_Home.path() + "/ca";
         QDir().mkpath(m_Work + "/newcerts");
         WriteAll(m_Work + "/index.txt", QByteArray());
-        WriteAll(m_Work + "/serial", "1001\n");
+        // Serials with letters, so that their case shows.
+        WriteAll(m_Work + "/serial", "7ACE1001\n");
         WriteAll(m_Work + "/ca.cnf",
                  "[ca]\ndefault_ca=testca\n[testca]\ndir=.\ndatabase=./index.txt\nnew_certs_dir=./newcerts\n"
                  "serial=./serial\ndefault_md=sha256\npolicy=anything\nunique_subject=no\ncopy_extensions=none\n"
@@ -170,6 +176,19 @@ public:
         QDir dir(CertificateStore::IdentitiesFolder());
         for (const QString& f : dir.entryList(QDir::Files))
             dir.remove(f);
+    }
+
+    // An NSS database in `dir` for pdfsig that trusts the root and holds the named identities.
+    bool MakeNssDatabase(const QString& dir, const QStringList& identities) const {
+        const QString db = "sql:" + dir;
+        if (!QDir().mkpath(dir) || !Run("certutil", {"-N", "-d", db, "--empty-password"}) ||
+            !Run("certutil", {"-A", "-d", db, "-n", "testroot", "-t", "CT,C,C", "-i", File("root.pem")}))
+            return false;
+        for (const QString& name : identities) {
+            if (!Run("pk12util", {"-i", File(name + ".p12"), "-d", db, "-W", kPassphrase}))
+                return false;
+        }
+        return true;
     }
 
     QString File(const QString& name) const { return m_Work + "/" + name; }

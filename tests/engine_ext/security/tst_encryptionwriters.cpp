@@ -116,13 +116,15 @@ private slots:
         QTest::addColumn<bool>("aes");
         QTest::addColumn<int>("revision");
         QTest::addColumn<int>("version");
+        // qpdf names the crypt filters' method of version 4 and up.
+        QTest::addColumn<QByteArray>("method");
         for (const QString& file : CorpusFiles()) {
             const QByteArray base = QFileInfo(file).completeBaseName().toUtf8();
-            QTest::addRow("%s-rc4-40", base.constData()) << file << 40 << false << 2 << 1;
-            QTest::addRow("%s-rc4-128", base.constData()) << file << 128 << false << 3 << 2;
-            QTest::addRow("%s-aes-128", base.constData()) << file << 128 << true << 4 << 4;
-            QTest::addRow("%s-aes-flag-40", base.constData()) << file << 40 << true << 4 << 4;
-            QTest::addRow("%s-aes-256", base.constData()) << file << 256 << true << 6 << 5;
+            QTest::addRow("%s-rc4-40", base.constData()) << file << 40 << false << 2 << 1 << QByteArray();
+            QTest::addRow("%s-rc4-128", base.constData()) << file << 128 << false << 3 << 2 << QByteArray();
+            QTest::addRow("%s-aes-128", base.constData()) << file << 128 << true << 4 << 4 << QByteArray("AESv2");
+            QTest::addRow("%s-aes-flag-40", base.constData()) << file << 40 << true << 4 << 4 << QByteArray("AESv2");
+            QTest::addRow("%s-aes-256", base.constData()) << file << 256 << true << 6 << 5 << QByteArray("AESv3");
         }
     }
     void passwordSecurity() {
@@ -131,6 +133,7 @@ private slots:
         QFETCH(bool, aes);
         QFETCH(int, revision);
         QFETCH(int, version);
+        QFETCH(QByteArray, method);
         const QString out = m_Out.filePath(QString::fromUtf8(QTest::currentDataTag()) + ".pdf");
         {
             DocPtr doc = Load(input);
@@ -149,6 +152,10 @@ private slots:
         QVERIFY2(ok, text.constData());
         QVERIFY2(text.contains("R = " + QByteArray::number(revision)), text.constData());
         QVERIFY2(text.contains("P = -3904"), text.constData());
+        if (method.isEmpty())
+            QVERIFY2(!text.contains("stream encryption method"), text.constData());
+        else
+            QVERIFY2(text.contains("stream encryption method: " + method), text.constData());
         Qpdf({"--password=wrong", "--check", out}, &ok);
         QVERIFY(!ok);
 
@@ -158,7 +165,8 @@ private slots:
             QCOMPARE(FPDF_GetSecurityHandlerRevision(doc.get()), revision);
             CPDF_Parser* parser = CPDFDocumentFromFPDFDocument(doc.get())->GetParser();
             QCOMPARE(parser->GetEncryptDict()->GetIntegerBy("V"), version);
-            QCOMPARE(parser->GetEncryptDict()->GetIntegerBy("Length"), bits == 256 ? 256 : (aes ? 128 : bits));        }
+            QCOMPARE(parser->GetEncryptDict()->GetIntegerBy("Length"), bits == 256 ? 256 : (aes ? 128 : bits));
+        }
         QVERIFY(!Load(out, "wrong"));
         QCOMPARE(FPDF_GetLastError(), static_cast<unsigned long>(FPDF_ERR_PASSWORD));
     }
@@ -314,8 +322,10 @@ private slots:
         QVERIFY(WriteAll(out, "existing"));
         // B is not in the store; an upper-case serial matches nothing either.
         QVERIFY(!WriteCertificate(CorpusFiles().first(), out, {m_SerialA, m_SerialB}, 256));
-        QVERIFY(!WriteCertificate(CorpusFiles().first(), out, {m_SerialA.toUpper() + "0"}, 256));
-        QVERIFY(EncryptForRecipient("x", m_SerialA.toUpper()).isEmpty() || m_SerialA == m_SerialA.toUpper());
+        QVERIFY(m_SerialA != m_SerialA.toUpper());
+        QVERIFY(!EncryptForRecipient("x", m_SerialA).isEmpty());
+        QVERIFY(EncryptForRecipient("x", m_SerialA.toUpper()).isEmpty());
+        QVERIFY(!WriteCertificate(CorpusFiles().first(), out, {m_SerialA.toUpper()}, 256));
         QCOMPARE(ReadAll(out), QByteArray("existing"));
     }
 

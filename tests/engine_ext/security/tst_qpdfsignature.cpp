@@ -120,13 +120,9 @@ private slots:
         FPDF_InitLibrary();
         RegisterPublicKeyHandler();
         // An NSS database for pdfsig that trusts the test root and holds Jane's identity.
-        if (HaveProgram("certutil") && HaveProgram("pk12util") && HaveProgram("pdfsig")) {
+        if (HaveNssTools()) {
             m_Nss = m_Out.filePath("nss");
-            QDir().mkpath(m_Nss);
-            QVERIFY(Run("certutil", {"-N", "-d", "sql:" + m_Nss, "--empty-password"}));
-            QVERIFY(Run("certutil", {"-A", "-d", "sql:" + m_Nss, "-n", "testroot", "-t", "CT,C,C", "-i",
-                                     m_Ca.File("root.pem")}));
-            QVERIFY(Run("pk12util", {"-i", m_Ca.File("jane.p12"), "-d", "sql:" + m_Nss, "-W", "secret"}));
+            QVERIFY(m_Ca.MakeNssDatabase(m_Nss, {"jane"}));
         }
     }
     void cleanupTestCase() { FPDF_DestroyLibrary(); }
@@ -155,6 +151,15 @@ private slots:
         QCOMPARE(signedBytes.at(sig.range.at(2) - 1), '>');
         QCOMPARE(QByteArray::fromHex(signedBytes.mid(sig.range.at(1) + 1, sig.range.at(2) - sig.range.at(1) - 2)),
                  sig.contents);
+        // The range text took the placeholder's place without changing its length.
+        const QByteArray placeholder = QPDFSignature::ByteRangePlaceholder();
+        const int at = signedBytes.indexOf("/ByteRange", original.size());
+        QVERIFY(at > 0);
+        const QByteArray rangeText = "[ 0 " + QByteArray::number(sig.range.at(1)) + ' ' +
+                                     QByteArray::number(sig.range.at(2)) + ' ' + QByteArray::number(sig.range.at(3)) +
+                                     "] ";
+        QCOMPARE(signedBytes.mid(signedBytes.indexOf('[', at), placeholder.size()),
+                 rangeText.leftJustified(placeholder.size(), ' '));
 
         const Verdict v = VerifyFile(out);
         QCOMPARE(v.result, 1);
@@ -321,6 +326,8 @@ private slots:
                                 Corpus("samples/004-pdflatex-4-pages/pdflatex-4-pages.pdf"), out},
                      &text),
                  text.constData());
+        // That tool writes BER with indefinite lengths.
+        QVERIFY(ReadSignature(out).contents.startsWith("\x30\x80"));
         const Verdict v = VerifyFile(out);
         QCOMPARE(v.result, 1);
         QVERIFY(v.inFile);
@@ -353,6 +360,35 @@ private slots:
         again.SelectCertificate(0);
         QVERIFY(!again.addData(plain, 9));
         QCOMPARE(ReadAll(plain), before);
+
+        // A placeholder that holds less than the signature's budget: false, file unchanged.
+        const QString small = m_Out.filePath("small-placeholder.pdf");
+        FX_DWORD valueNum = 0;
+        {
+            FPDF_DOCUMENT doc = FPDF_LoadDocument(
+                QFile::encodeName(Corpus("samples/001-trivial/minimal-document.pdf")).constData(), nullptr);
+            QVERIFY(doc);
+            CPDF_Document* pdf = CPDFDocumentFromFPDFDocument(doc);
+            valueNum = AddSignaturePlaceholder(pdf, QString(), "x", QString(), again.GetHexBudget() - 200);
+            PDFFileWriter writer;
+            QVERIFY(valueNum && writer.Open(small));
+            QVERIFY(SaveDocumentAs(pdf, &writer, FPDF_INCREMENTAL, 0, false));
+            FPDF_CloseDocument(doc);
+        }
+        qint64 offset = 0;
+        {
+            FPDF_DOCUMENT doc = FPDF_LoadDocument(QFile::encodeName(small).constData(), nullptr);
+            QVERIFY(doc);
+            offset = CPDFDocumentFromFPDFDocument(doc)->GetParser()->GetObjectOffset(valueNum);
+            FPDF_CloseDocument(doc);
+        }
+        const QByteArray beforeSigning = ReadAll(small);
+        QPDFSignature third;
+        third.LoadCertificates(true);
+        third.SelectCertificate(0);
+        QVERIFY(offset > 0);
+        QVERIFY(!third.addData(small, offset));
+        QCOMPARE(ReadAll(small), beforeSigning);
     }
 
     void pdfprobeCommands() {
@@ -374,6 +410,25 @@ private slots:
                  text.constData());
         Run(Pdfprobe(), {"info", encrypted}, &text);
         QVERIFY2(text.contains("Load code: 5"), text.constData());
+
+        // Password security: AES-256 as revision 6 unless a cipher is named.
+        if (!HaveProgram("qpdf"))
+            QSKIP("qpdf is not installed");
+        struct Cipher {
+            const char* option;
+            const char* revision;
+        };
+        for (const Cipher& c : {Cipher{nullptr, "R = 6"}, Cipher{"rc4-40", "R = 2"}, Cipher{"rc4-128", "R = 3"},
+                                Cipher{"aes-128", "R = 4"}}) {
+            const QString out = m_Out.filePath(QString("probe-%1.pdf").arg(c.option ? c.option : "default"));
+            QStringList args = {"encrypt", Corpus("samples/001-trivial/minimal-document.pdf"), out, "--user", "u",
+                                "--owner", "o"};
+            if (c.option)
+                args << "--cipher" << c.option;
+            QVERIFY2(Run(Pdfprobe(), args, &text), text.constData());
+            QVERIFY(Run("qpdf", {"--password=o", "--show-encryption", out}, &text));
+            QVERIFY2(text.contains(c.revision), text.constData());
+        }
     }
 };
 
