@@ -81,6 +81,10 @@ public:
     // program (the converter lives in the conversion layer).
     using XpsConverter = std::function<int(const QString& xpsPath, const QString& pdfPath)>;
     static void SetXpsConverter(XpsConverter converter);
+    // Converts a TIFF image file into a PDF file; 0 on success. Installed at start-up like the
+    // XPS converter.
+    using TiffConverter = std::function<int(const QString& tiffPath, const QString& pdfPath)>;
+    static void SetTiffConverter(TiffConverter converter);
     // "<name>_backup.pdf" beside path, or in folder when one is given.
     static QString BackupFilePath(const QString& path, const QString& folder = QString());
 
@@ -90,6 +94,12 @@ public:
     bool OpenPdf(const QString& path, const QString& password);
     // Converts the package into a temporary PDF file and opens that under the package's name.
     bool OpenXps(const QString& path);
+    // The same for a TIFF image file.
+    bool OpenTiff(const QString& path);
+    bool OpenConverted(const QString& path, const std::function<int(const QString&, const QString&)>& convert);
+    // Opens the PDF file a form data file names (or finds it open) and imports the data into
+    // it; asks to browse for the document when it cannot be found.
+    bool OpenFdf(const QString& path);
     void AfterOpenFile(const QString& path, int page);
     void OpenFileAtPage(const QString& path, int page);
     bool ShowOpenDialog();
@@ -144,6 +154,12 @@ public slots:
     void on_actionFirst_Page_triggered();
     void on_actionLast_Page_triggered();
     void on_actionNext_Page_triggered();
+    void on_actionNext_View_triggered();
+    void on_actionPrevious_View_triggered();
+    void on_actionGrid_triggered();
+    void on_actionSnap_to_Grid_triggered();
+    void on_actionHighlight_Fields_triggered();
+    void on_actionReset_Forms_triggered();
     void on_actionPrevious_Page_triggered();
     void on_actionZoom_In_triggered();
     void on_actionZoom_Out_triggered();

@@ -23,9 +23,12 @@
 #include "app/settings/globalsettings.h"
 #include "app/util/messagebox.h"
 #include "app/util/uitext.h"
+#include "engine/forms/cfdf_document.h"
+#include "engine/core/fx_string.h"
 #include "document/qpdfdocument.h"
 #include "mainwindow/mainwindow.h"
 #include "mainwindow/mainwindowform.h"
+#include "platform/system/tempfolder.h"
 #include "tabs/filelocker.h"
 #include "tabs/qdoctab.h"
 #include "tabs/qtabpage.h"
@@ -47,6 +50,22 @@ MainWindow::XpsConverter& XpsConverterHolder() {
     return converter;
 }
 
+MainWindow::TiffConverter& TiffConverterHolder() {
+    static MainWindow::TiffConverter converter;
+    return converter;
+}
+
+// A fresh, exclusively created target for a conversion in the user's private temporary folder;
+// its name is one the start-up and exit clean-up removes. Empty when none could be made.
+QString ConversionTarget() {
+    const QString folder = PrivateTempFolder();
+    if (folder.isEmpty())
+        return QString();
+    QTemporaryFile file(folder + QStringLiteral("/jxv_tmp_conv_XXXXXX.pdf"));
+    file.setAutoRemove(false);
+    return file.open() ? file.fileName() : QString();
+}
+
 QString OpenErrorText(const QString& path) {
     return MainWindow::tr("There was an error opening the document!") + QStringLiteral("\n\n") + path +
            QStringLiteral("\n");
@@ -60,6 +79,10 @@ void MainWindow::SetPasswordPrompt(PasswordPrompt prompt) {
 
 void MainWindow::SetXpsConverter(XpsConverter converter) {
     XpsConverterHolder() = std::move(converter);
+}
+
+void MainWindow::SetTiffConverter(TiffConverter converter) {
+    TiffConverterHolder() = std::move(converter);
 }
 
 QString MainWindow::BackupFilePath(const QString& path, const QString& folder) {
@@ -84,8 +107,11 @@ bool MainWindow::OpenDocument(const QString& path, const QString& password) {
     const QString suffix = QFileInfo(path).suffix().toLower();
     if (suffix == QLatin1String("xps"))
         return OpenXps(path);
+    if (suffix == QLatin1String("tif") || suffix == QLatin1String("tiff"))
+        return OpenTiff(path);
+    if (suffix == QLatin1String("fdf"))
+        return OpenFdf(path);
     if (suffix != QLatin1String("pdf")) {
-        // TIFF and form data files arrive with their subsystems.
         ShowWarningMessageBox(OpenErrorText(path), this);
         return false;
     }
@@ -125,21 +151,68 @@ bool MainWindow::OpenPdf(const QString& path, const QString& password) {
 }
 
 bool MainWindow::OpenXps(const QString& path) {
-    QString target;
-    {
-        QTemporaryFile temporary;
-        if (temporary.open())
-            target = temporary.fileName() + QStringLiteral(".pdf");
-    }
-    // The tab shows the package's name; saving it writes a PDF file beside the package.
-    if (!target.isEmpty() && XpsConverterHolder() && XpsConverterHolder()(path, target) == 0 &&
+    return OpenConverted(path, XpsConverterHolder());
+}
+
+bool MainWindow::OpenTiff(const QString& path) {
+    return OpenConverted(path, TiffConverterHolder());
+}
+
+bool MainWindow::OpenConverted(const QString& path, const std::function<int(const QString&, const QString&)>& convert) {
+    const QString target = ConversionTarget();
+    // The tab shows the source file's name; saving it writes a PDF file beside the source.
+    if (!target.isEmpty() && convert && convert(path, target) == 0 &&
         m_docTab->OpenDocument(target, QString(), path) == 0) {
         m_docTab->SetCurrentDocumentPath(path, true);
         m_openFilePath = QFileInfo(path).absolutePath();
         AddRecentFolder(m_openFilePath);
         return true;
     }
+    if (!target.isEmpty())
+        QFile::remove(target);
     ShowWarningMessageBox(tr("There was an error opening the document !") + QStringLiteral("\n\n") + path, this);
+    return false;
+}
+
+bool MainWindow::OpenFdf(const QString& path) {
+    QString target;
+    {
+        const std::unique_ptr<CFDF_Document> fdf =
+            CFDF_Document::ParseFile(CFX_WideString::FromUTF8(CFX_ByteString::FromQStringUTF8(path)));
+        if (!fdf)
+            return false;
+        target = fdf->GetFilePath().UTF8Encode().ToQStringUTF8();
+    }
+    const QString named = target;
+    if (!target.isEmpty() && !QFileInfo::exists(target))
+        target = QFileInfo(path).absolutePath() + QLatin1Char('/') +
+                 QFileInfo(QString(target).replace(QLatin1Char('\\'), QLatin1Char('/'))).fileName();
+    if (!target.isEmpty() && QFileInfo::exists(target)) {
+        if (IsDocumentOpen(target)) {
+            if (QPDFDocument* doc = CurrentDocument())
+                doc->ImportFormData(path);
+        } else if (OpenPdf(target, QString())) {
+            AfterOpenFile(target, -1);
+            if (QPDFDocument* doc = CurrentDocument())
+                doc->ImportFormData(path);
+        } else {
+            ShowWarningMessageBox(tr("There was an error opening the document !") + QStringLiteral("\n\n") + path,
+                                  this);
+        }
+        return false;
+    }
+    QMessageBox box(QMessageBox::Warning, QLatin1String(Pardeel::kProductName),
+                    tr("The file you are attempting to open contains comments or form data that are supposed to be "
+                       "placed on") +
+                        QStringLiteral("\n") + named + QStringLiteral("\n\n") + tr("This document cannot be found.") +
+                        QStringLiteral("\n") + tr("Would you like to browse and attempt to locate this document?"),
+                    QMessageBox::Yes | QMessageBox::No, this);
+    box.setWindowFlag(Qt::WindowStaysOnTopHint);
+    if (box.exec() == QMessageBox::Yes && ShowOpenDialog()) {
+        if (QPDFDocument* doc = CurrentDocument())
+            doc->ImportFormData(path);
+        return true;
+    }
     return false;
 }
 
@@ -273,6 +346,44 @@ void MainWindow::on_actionPrevious_Page_triggered() {
     if (QPDFDocument* doc = CurrentDocument())
         doc->GoToPreviousPage();
     changePage();
+}
+
+void MainWindow::on_actionNext_View_triggered() {
+    if (QPDFDocument* doc = CurrentDocument())
+        doc->NextView();
+    m_doc_Tab_currentChanged(m_docTab->currentIndex());
+}
+
+void MainWindow::on_actionPrevious_View_triggered() {
+    if (QPDFDocument* doc = CurrentDocument())
+        doc->PreviousView();
+    m_doc_Tab_currentChanged(m_docTab->currentIndex());
+}
+
+void MainWindow::on_actionGrid_triggered() {
+    if (QPDFDocument* doc = CurrentDocument())
+        doc->ShowGrid(ui->actionGrid->isChecked());
+}
+
+void MainWindow::on_actionSnap_to_Grid_triggered() {
+    if (QPDFDocument* doc = CurrentDocument())
+        doc->SetSnapToGrid(ui->actionSnap_to_Grid->isChecked());
+}
+
+void MainWindow::on_actionHighlight_Fields_triggered() {
+    QPDFDocument* doc = CurrentDocument();
+    if (!doc)
+        return;
+    if (ui->actionHighlight_Fields->isChecked())
+        doc->HighlightFields();
+    else
+        doc->RemoveFieldHighlight();
+}
+
+void MainWindow::on_actionReset_Forms_triggered() {
+    if (QPDFDocument* doc = CurrentDocument())
+        doc->ResetForms();
+    m_doc_Tab_currentChanged(m_docTab->currentIndex());
 }
 
 void MainWindow::SetCurrentZoom(double percent) {

@@ -6,6 +6,9 @@
 #include <QStatusBar>
 #include <cmath>
 
+#include "engine/parser/cpdf_array.h"
+#include "engine/parser/cpdf_dictionary.h"
+#include "engine/parser/cpdf_document.h"
 #include "mainwindow/mainwindow.h"
 #include "mainwindow/mainwindowform.h"
 #include "document/qpdfdocument.h"
@@ -157,14 +160,76 @@ void MainWindow::changePage() {
 }
 
 void MainWindow::CheckPermissions() {
-    ui->actionEdit_Vector_Images->setEnabled(true);
-    ui->actionEdit_Images->setEnabled(true);
-    ui->actionEdit_Text->setEnabled(true);
-    ui->actionEdit_Forms->setEnabled(true);
-    ui->actionEdit_Forms_2->setEnabled(true);
-    ui->actionFind->setEnabled(true);
-    ui->actionFind_Next->setEnabled(true);
-    ui->actionSelect_Text->setEnabled(true);
+    QPDFDocument* doc = CurrentDocument();
+    if (!doc)
+        return;
+    const DocSecurityInfo security = doc->GetSecurity();
+    const bool restricted = !(security.fullAccess || security.permissions == -1);
+    const bool xfa = doc->IsDynamicXFA();
+    bool hasFields = false;
+    if (CPDF_Document* engine = doc->GetCPDFDocument()) {
+        CPDF_Dictionary* root = engine->GetRoot();
+        CPDF_Dictionary* acroForm = root ? root->GetDictBy("AcroForm") : nullptr;
+        CPDF_Array* fields = acroForm ? acroForm->GetArrayBy("Fields") : nullptr;
+        hasFields = fields && fields->GetCount() > 0;
+    }
+    const QList<QAction*> formData = {ui->actionReset_Forms, ui->actionExport_Form_Data, ui->actionImport_Form_Data};
+    const QList<QAction*> editTools = {ui->actionEdit_Vector_Images, ui->actionEdit_Images, ui->actionEdit_Text,
+                                       ui->actionEdit_Forms, ui->actionEdit_Forms_2};
+    const QList<QAction*> rotations = {ui->actionRotate_Clockwise_90_degrees,
+                                       ui->actionRotate_Counterclockwise_90_degrees};
+    if (hasFields)
+        SetEnabled(formData + QList<QAction*>{ui->actionDocument_Actions, ui->actionDocument_JavaScript},
+                   !restricted || security.fillForms);
+    else
+        SetEnabled(formData, false);
+    SetEnabled(editTools, true);
+    SetEnabled({ui->actionFind, ui->actionFind_Next, ui->actionSelect_Text}, !xfa);
+    if (xfa)
+        SetEnabled(rotations, false);
+    if (!restricted && !xfa)
+        return;
+    if (!security.assemble || xfa)
+        SetEnabled(rotations + QList<QAction*>{ui->actionDelete_Pages, ui->actionMove_Pages,
+                                               ui->actionInsert_a_Blank_Pages, ui->actionPage_layout,
+                                               ui->actionCrop_Pages, ui->actionRotate_Pages,
+                                               ui->actionExtract_Pages_to_PDF, ui->actionImport_Pages_from_Files},
+                   false);
+    if (!security.modify || xfa) {
+        SetEnabled({ui->actionAdd_Text, ui->actionAdd_Image, ui->actionAdd_Line, ui->actionAdd_Rectangle,
+                    ui->actionAdd_Ellipse, ui->actionAdd_Pencil, ui->actionAdd_Link, ui->actionAdd_Edit_Box,
+                    ui->actionAdd_Check_box, ui->actionAdd_Radio_button, ui->actionAdd_Combo_box,
+                    ui->actionAdd_List_box, ui->actionAdd_Button, ui->actionAdd_Signature,
+                    ui->actionInvisibile_Signature, ui->actionAdd_HTML, ui->actionDocument_Actions,
+                    ui->actionDocument_JavaScript, ui->actionJavaScript_Console, ui->actionPage_Properties,
+                    ui->actionOCR, ui->actionOptimize_Scanned_Pages, ui->actionAddHeader,
+                    ui->actionManageHeaderAndFooter, ui->actionDeleteHeader, ui->actionReplace_Pages,
+                    ui->menuHeader_And_Footer->menuAction(), ui->menuWatermark->menuAction(),
+                    ui->menuBackground->menuAction(), ui->actionMark_for_Redaction, ui->actionApply_Redaction,
+                    ui->actionSearch_and_Redact, ui->actionPasteAll},
+                   false);
+        if (xfa || m_readOnly)
+            SetEnabled({ui->actionEdit_Document, ui->actionSave_Optimized_As}, false);
+        SetEnabled(editTools, false);
+    }
+    if (!security.annotate || xfa)
+        SetEnabled({ui->actionTypewriter_Comment, ui->actionCallout_Comment, ui->actionAdd_Sticky_Note,
+                    ui->menuCommentLabel->menuAction(), ui->actionAttach_File_Comment, ui->actionShow_Comments_List,
+                    ui->menuMeasurements->menuAction(), ui->menuDrawingComments->menuAction(),
+                    ui->actionHighlight_Text, ui->actionStrikeout_Text, ui->actionUnderline_Text,
+                    ui->actionExport_Comments_Data, ui->actionImport_Comments_Data},
+                   false);
+    if (!security.copy)
+        SetEnabled({ui->menuExport_to->menuAction(), ui->actionCopy}, false);
+    if (xfa)
+        ui->actionCopy->setEnabled(false);
+    if (!security.print)
+        SetEnabled({ui->actionPrint, ui->actionSystemPrint, ui->actionMake_document_look_scanned}, false);
+    if (security.fillForms && !xfa)
+        return;
+    if (xfa)
+        ui->actionReset_Forms->setEnabled(true);
+    SetEnabled({ui->actionExport_Form_Data, ui->actionImport_Form_Data}, false);
 }
 
 void MainWindow::enabledEditActions() {

@@ -28,17 +28,11 @@ const QList<MainWindow::WaitingCommand>& MainWindow::WaitingCommands() {
         // Documents in tabs.
         {"actionReload_File", kDocument},
         {"actionSave_Optimized_As", kDocument},
-        {"actionNext_View", kDocument},
-        {"actionPrevious_View", kDocument},
-        {"actionHighlight_Fields", kDocument},
-        {"actionReset_Forms", kDocument},
         {"actionExport_Form_Data", kDocument},
         {"actionImport_Form_Data", kDocument},
         {"actionExport_Comments_Data", kDocument},
         {"actionImport_Comments_Data", kDocument},
         {"actionReplace_Document_Colors", kDocument},
-        {"actionGrid", kDocument},
-        {"actionSnap_to_Grid", kDocument},
         // Editing on the page.
         {"actionUndo", kPageView},
         {"actionRedo", kPageView},

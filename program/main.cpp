@@ -17,6 +17,7 @@
 #include "app/startup/translations.h"
 #include "convert/tiff/bmptotiff.h"
 #include "convert/tiff/multipagetiff.h"
+#include "convert/tiff/tifftopdf.h"
 #include "document/qpdfdocument.h"
 #include "engine_ext/security/cpdf_publickeyhandler.h"
 #include "engine_ext/annot/formfillhooks.h"
@@ -166,6 +167,8 @@ int main(int argc, char** argv) {
     MainWindow::SetPasswordPrompt(&PasswordOpenDialog::Ask);
     QAttachment::SetPasswordPrompt(&PasswordOpenDialog::Ask);
     MainWindow::SetXpsConverter(ConvertXpsToPdf);
+    MainWindow::SetTiffConverter(
+        [](const QString& tiffPath, const QString& pdfPath) { return ConvertTiffToPdf(pdfPath, tiffPath); });
     MainWindow window(nullptr, programFolder, filePath, page, fromPrinter, anotherInstanceRunning, open,
                       combine);
     AttachDocumentPanels(&window);

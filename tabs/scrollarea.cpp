@@ -95,6 +95,16 @@ void ScrollArea::scrollContentsBy(int dx, int dy) {
     emit scrollBy(dy);
 }
 
+// The document moves itself when it navigates (next page, last page, a destination); the bars
+// follow every such move at once, so the thumb shows where the view is and the next scroll
+// continues from there instead of jumping back.
+bool ScrollArea::eventFilter(QObject* object, QEvent* event) {
+    const bool handled = QScrollArea::eventFilter(object, event);
+    if (object == widget() && (event->type() == QEvent::Move || event->type() == QEvent::Resize))
+        SyncScrollBars();
+    return handled;
+}
+
 void ScrollArea::resizeEvent(QResizeEvent* event) {
     connectorVisible = false;
     QScrollArea::resizeEvent(event);

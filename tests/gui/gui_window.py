@@ -130,6 +130,13 @@ def is_green(hexcolor):
     return g > 120 and g > r + 60 and g > b + 60
 
 
+def is_red(hexcolor):
+    if len(hexcolor) != 6:
+        return False
+    r, g, b = (int(hexcolor[i:i + 2], 16) for i in (0, 2, 4))
+    return r > 230 and g < 30 and b < 30
+
+
 def quit_program(process, window):
     keys(window, "ctrl+q")
     try:
@@ -198,7 +205,7 @@ COMPARE = os.environ.get("PARDEEL_COMPARE_RENDERS", shared_path("tools", "compar
 CORPUS = os.environ.get("PARDEEL_CORPUS", shared_path("corpus", "samples"))
 
 
-def page_box(path):
+def page_box(path, min_left=0):
     """Bounding box (left, top, right, bottom) of the page below the menus: the run of columns
     that are mostly white, then the rows that are mostly white inside it (white text elsewhere,
     such as the status bar, does not count)."""
@@ -206,6 +213,7 @@ def page_box(path):
     from PIL import Image
     white = numpy.all(numpy.asarray(Image.open(path).convert("RGB")) == 255, axis=2)
     white[:30, :] = False  # the menu bar
+    white[:, :min_left] = False  # a side panel, when asked
     columns = white.sum(axis=0)
     if columns.max() == 0:
         return None
@@ -237,11 +245,11 @@ def view_span(path, box):
     return left, right + 1
 
 
-def compare_with_render(shot, pdf, page, name):
+def compare_with_render(shot, pdf, page, name, min_left=0):
     """Crops the page area of a screenshot and compares it with the engine's render of the page
     at the resolution shown. Returns the compare tool's exit code and its output."""
     from PIL import Image
-    box = page_box(shot)
+    box = page_box(shot, min_left)
     if box is None:
         return 1, "no page area found"
     info = subprocess.run(["pdfinfo", "-f", str(page), "-l", str(page), pdf], capture_output=True, text=True).stdout
@@ -343,11 +351,126 @@ def open_view_rotate_save():
     backup_info = subprocess.run(["pdfinfo", "-f", "1", "-l", "1", backup], capture_output=True, text=True).stdout
     check(re.search(r"rot:\s+0\b", backup_info) is not None, "the backup copy is the file as it was")
 
+    # A restart shows the saved page turned.
+    process = start(home, first)
+    wait_for(lambda: window_id("four pages.pdf-Pardeel") is not None, 30)
+    window = window_id("four pages.pdf-Pardeel")
+    check(window is not None, "the saved file opens again")
+    if window is not None:
+        subprocess.run(["xdotool", "windowsize", "--sync", window, "1270", "760"], capture_output=True)
+        time.sleep(1.0)
+        # Zoomed out, the whole page shows beside the side panel.
+        keys(window, "ctrl+minus", "ctrl+minus", "ctrl+minus")
+        time.sleep(0.5)
+        shot = screenshot("restart_rotated")
+        # The page view begins right of the side panel, whose thumbnails are white too. The
+        # reference is the saved file's page as turned, so a match shows the turn.
+        code, text = compare_with_render(shot, first, 1, "rotated_page", 380)
+        check(code == 0 and "DIFF" not in text, "the restart shows the turned page as the engine renders it: " + text)
+        quit_program(process, window)
+    else:
+        process.kill()
+
+
+def write_xps(path):
+    """A one-page XPS package with a red square."""
+    script = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "mainwindow", "write_xps.py")
+    subprocess.run([sys.executable, script, path], check=True)
+
+
+def samples_tabs_and_closing():
+    """An encrypted file with an outline (password typed into the dialog), a form and an XPS
+    package in three tabs; tab switching; the quit question; Ctrl+W down to the start page."""
+    home = Home("samples", {"KeyboardShortcuts": {"actionRotate_Clockwise_90_degrees": "Ctrl+Alt+R"}})
+    docs = os.path.join(home.root, "docs")
+    os.makedirs(docs)
+    outline = os.path.join(CORPUS, "006-pdflatex-outline", "pdflatex-outline.pdf")
+    locked = os.path.join(docs, "locked outline.pdf")
+    subprocess.run(["qpdf", "--encrypt", "secret", "owner", "256", "--", outline, locked], check=True)
+    forms = os.path.join(docs, "forms.pdf")
+    shutil.copy(os.path.join(CORPUS, "010-pdflatex-forms", "pdflatex-forms.pdf"), forms)
+    package = os.path.join(docs, "red square.xps")
+    write_xps(package)
+
+    process = subprocess.Popen([PROGRAM, locked], env=home.env(), stdout=subprocess.DEVNULL,
+                               stderr=subprocess.DEVNULL)
+    check(wait_for(lambda: window_id("Enter Password") is not None, 30), "the password dialog asks for the password")
+    dialog = window_id("Enter Password")
+    if dialog is None:
+        process.kill()
+        return
+    subprocess.run(["xdotool", "windowfocus", "--sync", dialog], capture_output=True)
+    time.sleep(0.3)
+    subprocess.run(["xdotool", "type", "--delay", "50", "secret"], capture_output=True)
+    subprocess.run(["xdotool", "key", "Return"], capture_output=True)
+    check(wait_for(lambda: "Initialization finished" in home.log(), 30), "the encrypted file reaches Initialization finished")
+    check(wait_for(lambda: window_id("locked outline.pdf-Pardeel") is not None, 10),
+          "the typed password opens the encrypted file")
+    window = window_id("locked outline.pdf-Pardeel")
+    if window is None:
+        process.kill()
+        return
+    subprocess.run(["xdotool", "windowsize", "--sync", window, "1270", "760"], capture_output=True)
+    time.sleep(1.0)
+    code, text = compare_with_render(screenshot("encrypted_outline"), outline, 1, "encrypted_outline")
+    check(code == 0 and "DIFF" not in text, "the decrypted page matches the engine's render: " + text)
+
+    for path, title in ((forms, "forms.pdf"), (package, "red square.xps")):
+        other = subprocess.run([PROGRAM, path], env=home.env(), timeout=30,
+                               stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        check(other.returncode == 0 and wait_for(lambda: window_id(title + "-Pardeel") is not None, 20),
+              "a second start shows %s in a new tab" % title)
+    time.sleep(1.0)
+    shot = screenshot("xps_tab")
+    red = sum(n for color, n in pixels(shot).items() if is_red(color))
+    check(red > 10000, "the XPS page shows its red square (%d red pixels)" % red)
+
+    keys(window, "ctrl+shift+Tab")
+    check(wait_for(lambda: window_id("forms.pdf-Pardeel") is not None, 5), "Ctrl+Shift+Tab goes to the previous tab")
+    time.sleep(0.5)
+    code, text = compare_with_render(screenshot("forms_page"), forms, 1, "forms_page")
+    check(code == 0 and "DIFF" not in text, "the form page matches the engine's render: " + text)
+    keys(window, "ctrl+Tab")
+    check(wait_for(lambda: window_id("red square.xps-Pardeel") is not None, 5), "Ctrl+Tab goes to the next tab")
+
+    # Quitting with a modified document asks; Escape (Cancel) keeps the program and writes nothing.
+    keys(window, "ctrl+shift+Tab")
+    before = open(forms, "rb").read()
+    keys(window, "ctrl+alt+r")
+    check(wait_for(lambda: window_id(r"\*forms.pdf-Pardeel") is not None, 5), "the rotation marks the form modified")
+    subprocess.run(["xdotool", "key", "--clearmodifiers", "ctrl+q"], capture_output=True)
+    asked = wait_for(lambda: window_id("Pardeel 5") is not None or window_id("Pardeel") is not None, 5)
+    time.sleep(1.0)
+    subprocess.run(["xdotool", "key", "Escape"], capture_output=True)
+    time.sleep(1.0)
+    check(asked and process.poll() is None, "Cancel on the quit question keeps the program running")
+    check(open(forms, "rb").read() == before and not os.path.exists(os.path.join(docs, "forms_backup.pdf")),
+          "Cancel writes nothing")
+    keys(window, "ctrl+alt+r", "ctrl+alt+r", "ctrl+alt+r")
+
+    # Ctrl+W closes the tabs; the form asks again and Return saves it. After the last tab the
+    # start page lists the opened files.
+    for _ in range(3):
+        subprocess.run(["xdotool", "key", "--clearmodifiers", "ctrl+w"], capture_output=True)
+        time.sleep(1.0)
+        if window_id(r"\*forms.pdf-Pardeel") is not None:
+            subprocess.run(["xdotool", "key", "Return"], capture_output=True)
+            time.sleep(1.0)
+    check(wait_for(lambda: window_id("Pardeel") is not None, 10), "Ctrl+W closes every tab")
+    time.sleep(0.5)
+    green = sum(n for color, n in pixels(screenshot("start_after_close")).items() if is_green(color))
+    check(green > 150, "the start page lists the opened files (%d green pixels)" % green)
+    code = quit_program(process, window)
+    check(code == 0, "Ctrl+Q ends the program after the last tab")
+    history = home.settings()
+    check("locked outline.pdf" in history and "forms.pdf" in history, "the recent files list holds the opened files")
+
 
 def main():
     os.makedirs(WORK, exist_ok=True)
     start_page_and_second_instance()
     open_view_rotate_save()
+    samples_tabs_and_closing()
     print("%d passed, %d failed" % (len(passes), len(failures)))
     return 1 if failures else 0
 

@@ -3,8 +3,13 @@
 // question when a modified document is closed or the program quits.
 #include <QAbstractButton>
 #include <QApplication>
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QImage>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QMenu>
 #include <QMessageBox>
 #include <QTemporaryDir>
@@ -18,7 +23,12 @@
 #include "mainwindow/mainwindow.h"
 #include "mainwindow/mainwindowform.h"
 #include "mainwindow/qtsingleapplication.h"
+#include "convert/tiff/tifftopdf.h"
+#include "convert/xps/xpsconvert.h"
+#include "platform/system/tempfolder.h"
 #include "tabs/qdoctab.h"
+#include "tabs/qtabpage.h"
+#include "tabs/scrollarea.h"
 
 namespace {
 
@@ -63,12 +73,39 @@ QByteArray Contents(const QString& path) {
     return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
 }
 
+// The window with the Save As dialog replaced: the name proposed is recorded and taken.
+class SaveNameWindow : public MainWindow {
+public:
+    using MainWindow::MainWindow;
+    QString ChooseSaveFileName(const QString& suggestedPath) override {
+        proposed << suggestedPath;
+        return suggestedPath;
+    }
+    QStringList proposed;
+};
+
+// A one-page XPS package with a red square.
+bool WriteXpsPackage(const QString& path) {
+    return QProcess::execute(QStringLiteral("python3"), {QStringLiteral(PARDEEL_WRITE_XPS), path}) == 0 &&
+           QFile::exists(path);
+}
+
+// The value of the form field called name in a saved file, as qpdf reads it.
+QString FieldValue(const QString& pdf, const QString& name) {
+    const QJsonObject root =
+        QJsonDocument::fromJson(Tool("qpdf", {"--json", "--json-key=acroform", pdf})).object();
+    for (const QJsonValue& f : root.value("acroform").toObject().value("fields").toArray())
+        if (f.toObject().value("fullname").toString() == name)
+            return f.toObject().value("value").toString().remove(QRegularExpression("^u:"));  // JSON v2 text
+    return QString();
+}
+
 }  // namespace
 
 class TestMainWindowDocument : public QObject {
     Q_OBJECT
     QTemporaryDir dir_;
-    std::unique_ptr<MainWindow> window_;
+    std::unique_ptr<SaveNameWindow> window_;
 
     QString Fixture(const QString& name) {
         const QString path = dir_.filePath(name);
@@ -80,7 +117,7 @@ private slots:
     void initTestCase() {
         QVERIFY(dir_.isValid());
         GlobalSettings::SetCreateBackupFile(GlobalSettings::Instance(), true);
-        window_ = std::make_unique<MainWindow>(nullptr, QStringLiteral("/opt/pardeel/"), QString(), 0, false,
+        window_ = std::make_unique<SaveNameWindow>(nullptr, QStringLiteral("/opt/pardeel/"), QString(), 0, false,
                                                false, false, false);
         window_->resize(1000, 800);
         window_->show();
@@ -178,6 +215,42 @@ private slots:
 
     // The question on quitting: Cancel keeps the window, its tab and the file as they were;
     // "Close Without Saving" closes and writes nothing.
+    // A backup copy that cannot be written keeps the old copy, says so and asks whether to save
+    // without one.
+    void failedBackupKeepsOldCopyAndAsks_data() {
+        QTest::addColumn<QString>("answer");
+        QTest::addColumn<bool>("saved");
+        QTest::newRow("save without backup") << "Yes" << true;
+        QTest::newRow("do not save") << "No" << false;
+    }
+    void failedBackupKeepsOldCopyAndAsks() {
+        QFETCH(QString, answer);
+        QFETCH(bool, saved);
+        const QString path = Fixture("guarded.pdf");
+        const QByteArray original = Contents(path);
+        const QString backup = MainWindow::BackupFilePath(path);
+        {
+            QFile old(backup);
+            QVERIFY(old.open(QIODevice::WriteOnly));
+            old.write("the old backup copy");
+        }
+        // The temporary name of the new copy is taken by a folder that cannot be removed.
+        QDir(dir_.path()).mkpath(QFileInfo(backup).fileName() + ".part/blocker");
+        window_->OpenFile(path);
+        window_->Form()->actionRotate_Clockwise_90_degrees->trigger();
+        BoxAnswerer box(answer);
+        QCOMPARE(window_->SaveDocument(path), saved);
+        QCOMPARE(box.seen.size(), 1);
+        QVERIFY2(box.seen.first().contains(backup), qPrintable(box.seen.first()));
+        QCOMPARE(Contents(backup), QByteArray("the old backup copy"));
+        QCOMPARE(Contents(path) == original, !saved);
+        QCOMPARE(window_->DocTab()->IsCurrentDocumentModified(), !saved);
+        QDir(backup + ".part").removeRecursively();
+        QFile::remove(backup);
+        BoxAnswerer close(tr("Close Without Saving"));
+        window_->CloseRequested(0, true);
+    }
+
     void quitAsksAboutModifiedDocuments() {
         const QString path = Fixture("modified.pdf");
         const QByteArray original = Contents(path);
@@ -200,6 +273,182 @@ private slots:
         QCOMPARE(Contents(path), original);
         QVERIFY(!QFile::exists(MainWindow::BackupFilePath(path)));
         window_->show();
+    }
+
+    // XPS packages and TIFF images open as converted documents under their own names, their
+    // conversion targets made in the private temporary folder; Save proposes a PDF beside them.
+    void convertedDocumentsOpenUnderTheirNames_data() {
+        QTest::addColumn<QString>("name");
+        QTest::newRow("xps") << "red square.xps";
+        QTest::newRow("tiff") << "scan page.tif";
+    }
+    void convertedDocumentsOpenUnderTheirNames() {
+        QFETCH(QString, name);
+        MainWindow::SetXpsConverter(ConvertXpsToPdf);
+        MainWindow::SetTiffConverter([](const QString& in, const QString& out) { return ConvertTiffToPdf(out, in); });
+        const QString path = dir_.filePath(name);
+        QFile::remove(path);
+        if (name.endsWith(".xps")) {
+            QVERIFY(WriteXpsPackage(path));
+        } else {
+            QImage image(400, 300, QImage::Format_RGB32);
+            image.fill(Qt::red);
+            QVERIFY(image.save(path, "TIFF"));
+        }
+        const QDir temp(PrivateTempFolder());
+        const QStringList before = temp.entryList({"jxv_tmp_conv_*.pdf"});
+        window_->OpenFile(path);
+        QCOMPARE(window_->DocTab()->count(), 1);
+        QCOMPARE(window_->CurrentDocument()->PageCount(), 1);
+        QCOMPARE(window_->DocTab()->GetTabFilePath(0), path);
+        QVERIFY2(window_->windowTitle().startsWith(name), qPrintable(window_->windowTitle()));
+        QCOMPARE(temp.entryList({"jxv_tmp_conv_*.pdf"}).size(), before.size() + 1);
+        // Save writes a PDF file beside the source, which is left as it was.
+        const QByteArray source = Contents(path);
+        const QString pdf = dir_.filePath(QFileInfo(name).completeBaseName() + ".pdf");
+        QFile::remove(pdf);
+        window_->proposed.clear();
+        QVERIFY(window_->SaveDocument(window_->DocTab()->GetTabFilePath(0)));
+        QCOMPARE(window_->proposed, QStringList{pdf});
+        QCOMPARE(Contents(path), source);
+        int code = -1;
+        Tool("qpdf", {"--check", pdf}, &code);
+        QCOMPARE(code, 0);
+        window_->CloseRequested(0, true);
+    }
+
+    void brokenConversionLeavesNoTab() {
+        MainWindow::SetXpsConverter(ConvertXpsToPdf);
+        const QString path = dir_.filePath("broken.xps");
+        QFile f(path);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write("PK this is no package");
+        f.close();
+        const QDir temp(PrivateTempFolder());
+        const QStringList before = temp.entryList({"jxv_tmp_conv_*.pdf"});
+        BoxAnswerer answer("OK");
+        window_->OpenFile(path);
+        QCOMPARE(window_->DocTab()->count(), 0);
+        QVERIFY(!answer.seen.isEmpty() && answer.seen.first().contains(path));
+        QCOMPARE(temp.entryList({"jxv_tmp_conv_*.pdf"}), before);
+    }
+
+    // A form data file opens the PDF it names (looked for beside it when the named path does
+    // not exist) and fills it; a missing target asks whether to browse.
+    void formDataOpensItsDocument() {
+        const QString form = dir_.filePath("form.pdf");
+        QFile::remove(form);
+        QVERIFY(WriteFixturePdf(form, {{QSizeF(612, 792), "Form", 0, "/Annots [1000 0 R]"}},
+                                "/AcroForm << /Fields [1000 0 R] >>",
+                                {"<< /FT /Tx /T (Name) /V (empty) /Type /Annot /Subtype /Widget "
+                                 "/Rect [20 700 200 720] /P 10 0 R >>"}));
+        const QString fdf = dir_.filePath("data.fdf");
+        QFile f(fdf);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write("%FDF-1.2\n1 0 obj\n<< /FDF << /F (C:\\\\elsewhere\\\\form.pdf) /Fields [<< /T (Name) /V (Filled) >>] >> >>\n"
+                "endobj\ntrailer\n<< /Root 1 0 R >>\n%%EOF\n");
+        f.close();
+        window_->OpenFile(fdf);
+        QCOMPARE(window_->DocTab()->count(), 1);
+        QCOMPARE(window_->DocTab()->GetTabFilePath(0), form);
+        QVERIFY(window_->DocTab()->IsCurrentDocumentModified());
+        QVERIFY(window_->SaveDocument(form));
+        QCOMPARE(FieldValue(form, "Name"), QString("Filled"));
+        // Opening it again while the document is open fills the open tab.
+        window_->OpenFile(fdf);
+        QCOMPARE(window_->DocTab()->count(), 1);
+        QVERIFY(window_->DocTab()->IsCurrentDocumentModified());
+        {
+            BoxAnswerer close(tr("Close Without Saving"));
+            window_->CloseRequested(0, true);
+        }
+
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write("%FDF-1.2\n1 0 obj\n<< /FDF << /F (nowhere.pdf) /Fields [] >> >>\nendobj\ntrailer\n<< /Root 1 0 R >>\n%%EOF\n");
+        f.close();
+        BoxAnswerer answer("No");
+        window_->OpenFile(fdf);
+        QCOMPARE(window_->DocTab()->count(), 0);
+        QVERIFY(!answer.seen.isEmpty());
+        QVERIFY2(answer.seen.first().contains("nowhere.pdf") && answer.seen.first().contains("This document cannot be found."),
+                 qPrintable(answer.seen.first()));
+    }
+
+    // The permission rules on files restricted by qpdf (empty user password, so they open
+    // without a question), against the same file unrestricted.
+    void permissionRules_data() {
+        QTest::addColumn<QStringList>("restrictions");
+        QTest::addColumn<bool>("rotate");
+        QTest::addColumn<bool>("resetForms");
+        QTest::newRow("unrestricted") << QStringList() << true << true;
+        QTest::newRow("all allowed") << QStringList{"--print=full"} << true << true;
+        QTest::newRow("no assembly") << QStringList{"--assemble=n"} << false << true;
+        QTest::newRow("no form filling") << QStringList{"--form=n"} << true << false;
+    }
+    void permissionRules() {
+        QFETCH(QStringList, restrictions);
+        QFETCH(bool, rotate);
+        QFETCH(bool, resetForms);
+        const QString plain = dir_.filePath("fields.pdf");
+        QFile::remove(plain);
+        QVERIFY(WriteFixturePdf(plain, {{QSizeF(612, 792), "Form", 0, "/Annots [1000 0 R]"}, {}},
+                                "/AcroForm << /Fields [1000 0 R] >>",
+                                {"<< /FT /Tx /T (Name) /V (empty) /Type /Annot /Subtype /Widget "
+                                 "/Rect [20 700 200 720] /P 10 0 R >>"}));
+        QString path = plain;
+        if (!restrictions.isEmpty()) {
+            path = dir_.filePath("restricted.pdf");
+            QFile::remove(path);
+            int code = -1;
+            Tool("qpdf", QStringList{"--encrypt", "", "owner", "256"} + restrictions + QStringList{"--", plain, path},
+                 &code);
+            QCOMPARE(code, 0);
+        }
+        window_->OpenFile(path);
+        QCOMPARE(window_->DocTab()->count(), 1);
+        Ui_MainWindow* ui = window_->Form();
+        QCOMPARE(ui->actionRotate_Clockwise_90_degrees->isEnabled(), rotate);
+        QCOMPARE(ui->actionRotate_Counterclockwise_90_degrees->isEnabled(), rotate);
+        QCOMPARE(ui->actionDelete_Pages->isEnabled(), rotate);
+        QCOMPARE(ui->actionReset_Forms->isEnabled(), resetForms);
+        window_->CloseRequested(0, true);
+    }
+
+    // Keyboard navigation moves the document itself; the scroll bar must follow at once, and a
+    // scroll that comes next continues from the new place.
+    void scrollBarFollowsKeyboardNavigation() {
+        const QString path = dir_.filePath("long.pdf");
+        QFile::remove(path);
+        QVERIFY(WriteFixturePdf(path, NumberedPages(120)));
+        window_->OpenFile(path);
+        QCOMPARE(window_->DocTab()->count(), 1);
+        QPDFDocument* doc = window_->CurrentDocument();
+        ScrollArea* area = window_->DocTab()->CurrentPage()->PageScrollArea();
+        QScrollBar* bar = area->verticalScrollBar();
+        auto trigger = [this](const char* name) {
+            QAction* action = window_->findChild<QAction*>(QLatin1String(name));
+            QVERIFY(action && action->isEnabled());
+            action->trigger();
+        };
+        struct Step {
+            const char* action;
+            int page;
+        };
+        for (const Step& step : {Step{"actionNext_Page", 1}, Step{"actionNext_Page", 2}, Step{"actionLast_Page", 119},
+                                 Step{"actionPrevious_Page", 118}, Step{"actionFirst_Page", 0}, Step{"actionLast_Page", 119}}) {
+            trigger(step.action);
+            QVERIFY(!QTest::currentTestFailed());
+            QCOMPARE(doc->CurrentPage(), step.page);
+            QCOMPARE(bar->value(), -doc->y());
+        }
+        QVERIFY(bar->value() > bar->maximum() / 2);
+        // One step up from the end stays near the end.
+        const int before = bar->value();
+        bar->triggerAction(QAbstractSlider::SliderSingleStepSub);
+        QCOMPARE(bar->value(), before - bar->singleStep());
+        QCOMPARE(-doc->y(), bar->value());
+        QVERIFY(doc->CurrentPage() >= 117);
+        window_->CloseRequested(0, true);
     }
 
     void cleanupTestCase() { window_.reset(); }

@@ -56,6 +56,24 @@ private slots:
         QCOMPARE(tabs.GetTabSessionEntry(3).version, 2);
     }
 
+    // Rotations are set in degrees; negative ones turn the other way instead of keeping a sign.
+    void rotationsNormalised_data() {
+        QTest::addColumn<int>("degrees");
+        QTest::addColumn<int>("turns");
+        QTest::newRow("none") << 0 << 0;
+        QTest::newRow("right") << 90 << 1;
+        QTest::newRow("left") << -90 << 3;
+        QTest::newRow("half, negative") << -180 << 2;
+        QTest::newRow("more than a turn") << 450 << 1;
+        QTest::newRow("more than a turn, negative") << -450 << 3;
+        QTest::newRow("whole turn, negative") << -360 << 0;
+    }
+    void rotationsNormalised() {
+        QFETCH(int, degrees);
+        QFETCH(int, turns);
+        QCOMPARE(QTabPage::NormalisedQuarterTurns(degrees), turns);
+    }
+
     void closeAllOthersAsksEachOnce() {
         QLabel label;
         QDocTab tabs(nullptr, &label);
