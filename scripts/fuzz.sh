@@ -4,7 +4,7 @@
 # The default is 20 s per target; CI (scripts/test.sh) runs 10 s so the harness keeps building
 # and running. Longer runs are by hand, e.g. `scripts/fuzz.sh 3600 fuzz_document`. Findings
 # (crash-*, leak-*, timeout-*, oom-*) are written to build-fuzz/findings/TARGET/ and make the
-# script fail.
+# script fail. PARDEEL_FUZZ_SEED fixes libFuzzer's random seed, so a run can be repeated.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 seconds=${1:-20}
@@ -40,6 +40,7 @@ for t in "${targets[@]}"; do
     args=(-max_total_time="$seconds" -timeout=25 -rss_limit_mb=2560 -max_len=1048576
           -artifact_prefix="$findings/" -print_final_stats=1)
     [ -n "$dict" ] && args+=(-dict="$dict")
+    [ -n "${PARDEEL_FUZZ_SEED:-}" ] && args+=(-seed="$PARDEEL_FUZZ_SEED")
     echo "== $t (${seconds}s)"
     if ! "$build/fuzz/$t" "${args[@]}" "$work" "$build/seeds/$t" > "$build/$t.log" 2>&1; then
         echo "!! $t found a fault; see $build/$t.log and $findings/"

@@ -25,5 +25,5 @@ ctest --test-dir build-sanitize --output-on-failure -j"$jobs" -L sanitize --time
 
 # The fuzz targets build with clang and run ten seconds each on seeds made from the corpus, so
 # the harness keeps building and its findings fail CI; long runs are by hand
-# (scripts/fuzz.sh 3600 TARGET).
-bash scripts/fuzz.sh 10
+# (scripts/fuzz.sh 3600 TARGET). A fixed seed keeps the CI run repeatable.
+PARDEEL_FUZZ_SEED=1 bash scripts/fuzz.sh 10
