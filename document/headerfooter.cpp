@@ -151,22 +151,10 @@ void WriteHeaderFooterXml(QByteArray& buffer, const headers_and_footers& d, int 
 void ReadBatesElement(const QDomElement& element, QString& text) {
     if (element.tagName() != QLatin1String("Bates"))
         return;
-    auto escaped = [](QString v) {
-        v.replace(QLatin1Char('#'), QStringLiteral("\\#"));
-        v.replace(QLatin1Char('>'), QStringLiteral("\\>"));
-        return v;
-    };
-    const QString prefix = escaped(element.attribute(QStringLiteral("prefix")));
-    const QString suffix = escaped(element.attribute(QStringLiteral("suffix")));
-    text += QStringLiteral("<<Bates Number#") + element.attribute(QStringLiteral("ndigits")) + QLatin1Char('#') +
-            element.attribute(QStringLiteral("start"));
-    if (!prefix.isEmpty() && suffix.isEmpty())
-        text += QLatin1Char('#') + prefix;
-    else if (prefix.isEmpty() && !suffix.isEmpty())
-        text += QStringLiteral("##") + suffix;
-    else if (!prefix.isEmpty() && !suffix.isEmpty())
-        text += QLatin1Char('#') + prefix + QLatin1Char('#') + suffix;
-    text += QStringLiteral(">>");
+    text += QStringLiteral("<<") +
+            MakeBatesMacro(element.attribute(QStringLiteral("ndigits")), element.attribute(QStringLiteral("start")),
+                           element.attribute(QStringLiteral("prefix")), element.attribute(QStringLiteral("suffix"))) +
+            QStringLiteral(">>");
 }
 
 void ReadDateElement(const QDomElement& element, QString& text) {

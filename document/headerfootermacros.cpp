@@ -120,7 +120,11 @@ QString EscapeBatesField(QString field) {
 }  // namespace
 
 QString MakeBatesMacro(int digits, int start, const QString& prefix, const QString& suffix) {
-    QString macro = QStringLiteral("Bates Number#%1#%2").arg(digits).arg(start);
+    return MakeBatesMacro(QString::number(digits), QString::number(start), prefix, suffix);
+}
+
+QString MakeBatesMacro(const QString& digits, const QString& start, const QString& prefix, const QString& suffix) {
+    QString macro = QStringLiteral("Bates Number#") + digits + QLatin1Char('#') + start;
     const QString p = EscapeBatesField(prefix);
     const QString s = EscapeBatesField(suffix);
     if (!p.isEmpty() && s.isEmpty())

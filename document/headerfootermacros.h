@@ -20,6 +20,8 @@ struct BatesMacroFields {
 BatesMacroFields ParseBatesMacro(const QString& macro);
 // The macro body without the enclosing "<<" and ">>".
 QString MakeBatesMacro(int digits, int start, const QString& prefix, const QString& suffix);
+// The same macro with the digit count and start number as they are written in a stored definition.
+QString MakeBatesMacro(const QString& digits, const QString& start, const QString& prefix, const QString& suffix);
 bool ContainsBatesNumber(const QString& text);
 // Removes the line feeds at the start of the text.
 void TrimLeadingNewlines(QString& text);

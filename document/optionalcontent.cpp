@@ -631,22 +631,25 @@ bool OptionalContentConfiguration::IsGroupVisible(const OptionalContentGroup& gr
     return view == 0 ? visible : view == 2;
 }
 
+namespace {
+// Puts each group into one state list and takes it out of the other.
+void MoveGroups(const QList<int>& numbers, QList<int>& into, QList<int>& outOf) {
+    for (int n : numbers) {
+        if (!into.contains(n))
+            into << n;
+        outOf.removeAll(n);
+    }
+}
+}  // namespace
+
 void OptionalContentConfiguration::SetGroupsOn(const QList<int>& numbers) {
     modified_ = true;
-    for (int n : numbers) {
-        if (!groupsOn_.contains(n))
-            groupsOn_ << n;
-        groupsOff_.removeAll(n);
-    }
+    MoveGroups(numbers, groupsOn_, groupsOff_);
 }
 
 void OptionalContentConfiguration::SetGroupsOff(const QList<int>& numbers) {
     modified_ = true;
-    for (int n : numbers) {
-        if (!groupsOff_.contains(n))
-            groupsOff_ << n;
-        groupsOn_.removeAll(n);
-    }
+    MoveGroups(numbers, groupsOff_, groupsOn_);
 }
 
 bool OptionalContentConfiguration::SetOrder(const QList<OptionalContentOrderItem>& items) {
