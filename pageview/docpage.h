@@ -79,6 +79,21 @@ public:
     void Redo(bool emitChange) override;
     bool ApplyRedaction(QFontSubset* overlayContext) override;
 
+    // ==== public: placing tools, measurements, redaction marks and recognised words ====
+    // (end of block)
+
+    // ==== public: in-place text editor and rich-text editor ====
+    // (end of block)
+
+    // ==== public: comment editors: frame, grips, callout handles, free text ====
+    // (end of block)
+
+    // ==== public: comment interaction, popups, replies and the floating toolbar ====
+    // (end of block)
+
+    // ==== public: selection setters, geometry, clipboard, deletion and object actions ====
+    // (end of block)
+
 public slots:
     void DisableSelectTextUnderCursor();
     void ActSelectAllText();
@@ -139,6 +154,21 @@ private:
     QAction *actStatusNone = nullptr, *actStatusAccepted = nullptr, *actStatusCancelled = nullptr,
             *actStatusCompleted = nullptr, *actStatusRejected = nullptr;
     bool formPressTaken = false;  // the form filler took the press: its release goes there too
+
+    // ==== private: placing tools, measurements, redaction marks and recognised words ====
+    // (end of block)
+
+    // ==== private: in-place text editor and rich-text editor ====
+    // (end of block)
+
+    // ==== private: comment editors: frame, grips, callout handles, free text ====
+    // (end of block)
+
+    // ==== private: comment interaction, popups, replies and the floating toolbar ====
+    // (end of block)
+
+    // ==== private: selection setters, geometry, clipboard, deletion and object actions ====
+    // (end of block)
 };
 
 // Makes every new page of every document a page view.

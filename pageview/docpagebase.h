@@ -264,6 +264,21 @@ public:
     void EnsureShapeList();
     bool ShapeListBuilt() const { return shapeListBuilt; }
 
+    // ==== public: placing tools, measurements, redaction marks and recognised words ====
+    // (end of block)
+
+    // ==== public: in-place text editor and rich-text editor ====
+    // (end of block)
+
+    // ==== public: comment editors: frame, grips, callout handles, free text ====
+    // (end of block)
+
+    // ==== public: comment interaction, popups, replies and the floating toolbar ====
+    // (end of block)
+
+    // ==== public: selection setters, geometry, clipboard, deletion and object actions ====
+    // (end of block)
+
 signals:
     void signalEditText();
     // The page's undo history was dropped; the controller forgets the page in its own stacks.
@@ -423,4 +438,19 @@ protected:
 
 private:
     void MakeObjectActions();
+
+    // ==== private: placing tools, measurements, redaction marks and recognised words ====
+    // (end of block)
+
+    // ==== private: in-place text editor and rich-text editor ====
+    // (end of block)
+
+    // ==== private: comment editors: frame, grips, callout handles, free text ====
+    // (end of block)
+
+    // ==== private: comment interaction, popups, replies and the floating toolbar ====
+    // (end of block)
+
+    // ==== private: selection setters, geometry, clipboard, deletion and object actions ====
+    // (end of block)
 };
