@@ -83,6 +83,15 @@ public:
     // (end of block)
 
     // ==== public: in-place text editor and rich-text editor ====
+    // Opens the page-text editor (or the rich-text editor for a container) on the active shape.
+    void CreatePlainTextEditor();
+    void ExitTextEditor(int key);
+    void UpdateTextEditor();
+    // A typed character has no glyph in the text's font.
+    void ShowErrorMessage();
+    // The caret of the form field being typed in, blinking while visible.
+    void UpdateCaret(const QRect& rect, bool visible) override;
+    void UpdateCaretTimer();
     // (end of block)
 
     // ==== public: comment editors: frame, grips, callout handles, free text ====
