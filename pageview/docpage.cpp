@@ -342,6 +342,8 @@ void DocPage::mousePressEvent(QMouseEvent* event) {
     formPressTaken = false;
     if (event->button() == Qt::RightButton)
         return;
+    if (HandleTextToolPress(pos))
+        return;
     if (editMode <= EditForms) {
         DocPageBase::mousePressEvent(event);
         return;
@@ -517,6 +519,8 @@ void DocPage::mouseReleaseEvent(QMouseEvent* event) {
 
 void DocPage::mouseDoubleClickEvent(QMouseEvent* event) {
     if (!shapesLoaded)
+        return;
+    if (HandleEditorDoubleClick())
         return;
     textDrag = panning = dragging = false;
     if (!IsSelectionTool(tool))

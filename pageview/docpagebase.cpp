@@ -467,6 +467,8 @@ void DocPageBase::CloseEditors(bool keepTextEditor) {
         }
     }
     keepTextEditorOnce = false;
+    ExitAnnotTextEditor();
+    ExitRTFTextEditor();
 }
 
 // ---- painting ----------------------------------------------------------------------------------------------
