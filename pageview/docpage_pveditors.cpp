@@ -1,6 +1,7 @@
 // The page view's side of the text editors: the page-text editor over a text object, new text at
 // a click, the font check before editing, the rich-text containers and their editor, the hand-off
 // of the text property panel and the caret of the form field being typed in.
+#include <QCursor>
 #include <QFile>
 #include <QMessageBox>
 #include <QPointer>
@@ -11,6 +12,7 @@
 #include "app/settings/globalsettings.h"
 #include "document/decorationobjects.h"
 #include "document/editmode.h"
+#include "document/pasteplacement.h"
 #include "document/pagetransforms.h"
 #include "engine/font/cpdf_docpagedata.h"
 #include "engine/font/cpdf_font.h"
@@ -395,6 +397,9 @@ void DocPage::CreatePlainTextEditor() {
 }
 
 void DocPage::ExitTextEditor(int key) {
+    // The typing is one undo step, also when the next press would start afresh.
+    if (undoRecordOpen)
+        CommitUndoRecord(-1, -1);
     if (textEditor) {
         QObject* editor = textEditor;
         textEditor = nullptr;
@@ -513,4 +518,35 @@ bool DocPage::HandleEditorDoubleClick() {
         return false;
     CreatePlainTextEditor();
     return true;
+}
+
+// ---- pasted text ----------------------------------------------------------------------------------------------------
+
+int DocPageBase::PasteText(const QString& text) {
+    LoadShapes();
+    if (!enginePage_)
+        return 2;
+    EnsureShapeList();
+    ClearSelection();
+    tool = None;
+    emit canselAllSesions();
+    OpenTextEditorAt(QPointF(), true, false);
+    TextEditor* editor = GetTextEditor();
+    if (!editor || !editor->GetTextObject())
+        return 2;
+    editor->InsertText(text);
+    PdfShapeText* shape = editor->GetTextObject();
+    const QRect r = shape->GetRect();
+    const QPointF cursor = QPointF(mapFromGlobal(QCursor::pos())) / zoom_;
+    const QPointF target = PastePosition(QSizeF(r.width() / zoom_, r.height() / zoom_), cursor,
+                                         QSizeF(GetPageWidth(), GetPageHeight()), zoom_);
+    shape->MoveByScreenDelta(target - QPointF(r.width() / 2, r.height() / 2));
+    const int index = shapes.indexOf(shape);
+    SetActiveShape(index, false);
+    RepaintShape(shape, paintMargin);
+    emit changeShapes(pageIndex);
+    QObject* old = textEditor;
+    textEditor = nullptr;
+    delete old;
+    return 2;
 }

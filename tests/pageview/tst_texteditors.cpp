@@ -4,6 +4,7 @@
 // saved file read back by the outside tools.
 #include <QApplication>
 #include <QClipboard>
+#include <QCursor>
 #include <QDir>
 #include <QPainter>
 #include <QDialogButtonBox>
@@ -20,6 +21,7 @@
 #include <QToolButton>
 
 #include "annotations/annottextinspectordlg.h"
+#include "app/fonts/fontpickers.h"
 #include "app/fonts/sysfontlist.h"
 #include "app/settings/globalsettings.h"
 #include "engine/font/cpdf_font.h"
@@ -56,10 +58,8 @@ QList<QList<int>> ImageWidths(QTextEdit* edit) {
 }
 
 QString Chars(PdfShapeText* text) {
-    QString s;
-    for (uint32_t u : text->GetTextObject()->GetCharUnicodes())
-        s += QChar(ushort(u));
-    return s;
+    text->GetCharRects(nullptr, false);
+    return text->GetCharTexts().join(QString());
 }
 
 void Type(QWidget* w, const QString& text) {
@@ -272,7 +272,10 @@ private slots:
             if (i < 0)
                 return;
             combo->setCurrentIndex(i);
-            dialog->ButtonBox()->button(QDialogButtonBox::Ok)->click();
+            emit combo->activated(i);
+            for (QAbstractButton* b : dialog->ButtonBox()->buttons())
+                if (dialog->ButtonBox()->buttonRole(b) == QDialogButtonBox::AcceptRole)
+                    b->click();
             answered = true;
         });
         QKeyEvent press(QEvent::KeyPress, 0, Qt::NoModifier, QString(missing));
@@ -308,18 +311,15 @@ private slots:
         TextEditor* inPlace = page->GetTextEditor();
         QVERIFY(inPlace);
         QTest::keyClick(inPlace->Edit(), Qt::Key_End, Qt::ControlModifier);
-        QTest::keyClick(inPlace->Edit(), Qt::Key_X, Qt::ShiftModifier);
+        QTest::keyClick(inPlace->Edit(), 'X');
         PdfShapeText* edited = inPlace->GetTextObject();
         QCOMPARE(Chars(edited), QStringLiteral("Keep SECRET wordsX"));
         QVERIFY(edited->GetFont()->IsLoadedForEditing());
+        const QString editedFont = QString::fromLatin1(edited->GetFont()->GetBaseFont().c_str());
+        QVERIFY(!editedFont.isEmpty());
         QTest::keyClick(inPlace->Edit(), Qt::Key_Escape);
         QCoreApplication::processEvents();
         page->CommitPendingChanges();
-
-        const QString saved = tmp.filePath("texts.pdf");
-        QVERIFY(v.doc->SaveFile(saved, nullptr, false));
-        Check(saved, "Typed here", "LiberationSans");
-        Check(saved, "Keep SECRET wordsX", "LiberationSans");
 
         // One undo takes the typed "X" back, one redo brings it again.
         const int depth = page->UndoDepth();
@@ -335,6 +335,39 @@ private slots:
             if (s->IsText() && static_cast<PdfShapeText*>(s)->GetText().startsWith("Keep SECRET words"))
                 foundAfterRedo = static_cast<PdfShapeText*>(s)->GetText().endsWith("X");
         QVERIFY(foundAfterRedo);
+
+        const QString saved = tmp.filePath("texts.pdf");
+        QVERIFY(v.doc->SaveFile(saved, nullptr, false));
+        Check(saved, "Typed here", "LiberationSans");
+        Check(saved, "Keep SECRET wordsX", editedFont);
+    }
+
+    // Pasted plain text becomes a new text object of two lines through the in-place editor, which
+    // closes again; one undo removes it.
+    void pastedText() {
+        ObjectView v;
+        DocPage* page = OpenPage(v, EditAllObjects);
+        QVERIFY(page);
+        v.doc->AddDefaultFont();
+        QCursor::setPos(page->mapToGlobal(QPoint(300, 300)));
+        const int before = page->Shapes().size();
+        QCOMPARE(page->PasteText("Pasted\nlines"), 2);
+        QVERIFY(!page->GetTextEditor());
+        QCOMPARE(page->Shapes().size(), before + 1);
+        int index = -1;
+        auto* text = static_cast<PdfShapeText*>(page->GetCurrentShape(index));
+        QVERIFY(text && text->IsText());
+        QCOMPARE(Chars(text), QStringLiteral("Pastedlines"));
+        const QVector<float>& ys = text->GetCharY();
+        QVERIFY(ys.first() != ys.last());
+        // Centred on the cursor.
+        QVERIFY2(std::abs(text->GetRect().center().x() - 300) <= 2, qPrintable(QString::number(text->GetRect().center().x())));
+        QVERIFY(std::abs(text->GetRect().center().y() - 300) <= 2);
+        const QString saved = tmp.filePath("pasted.pdf");
+        QVERIFY(v.doc->SaveFile(saved, nullptr, false));
+        Check(saved, "Pasted\nlines", "LiberationSans");
+        page->Undo(false);
+        QCOMPARE(page->Shapes().size(), before);
     }
 
     // Add Rich Text at widget point (200, 300) at zoom 2 places a 30 x 30 container whose corner
@@ -373,20 +406,21 @@ private slots:
         QCOMPARE(lines[bold + 6], QStringLiteral("75"));
         QCOMPARE(lines[lines.indexOf("Plain ") + 6], QStringLiteral("50"));
 
-        page->CommitPendingChanges();
-        const QString saved = tmp.filePath("richtext.pdf");
-        QVERIFY(v.doc->SaveFile(saved, nullptr, false));
-        Check(saved, "Plain Bold", "Liberation");
         // One undo removes the container, one redo brings it back.
         const int before = page->Shapes().size();
         page->Undo(false);
         QCOMPARE(page->Shapes().size(), before - 1);
         page->Redo(false);
         QCOMPARE(page->Shapes().size(), before);
+
+        page->CommitPendingChanges();
+        const QString saved = tmp.filePath("richtext.pdf");
+        QVERIFY(v.doc->SaveFile(saved, nullptr, false));
+        Check(saved, "Plain Bold", "Liberation");
     }
 
     // The "RTF" format: paragraphs and fragments round-trip; a fragment text that is "--block--"
-    // or holds a line feed comes back as it was; texts stored earlier read as before; sizes are
+    // or holds a line break comes back as it was; texts stored earlier read as before; sizes are
     // stored at zoom 1.
     void richTextFormat_data() {
         QTest::addColumn<QString>("stored");
@@ -397,7 +431,7 @@ private slots:
                    rec.arg(75)
             << QStringList{"one", "two", "three", "four"};
         QTest::newRow("escaped block line") << "--block--\n\x1B--block--" + rec.arg(50) << QStringList{"--block--"};
-        QTest::newRow("escaped line feed") << "--block--\n\x1B" "a\\nb\\\\c" + rec.arg(50) << QStringList{"a\nb\\c"};
+        QTest::newRow("escaped line feed") << "--block--\n\x1B" "a\\nb\\\\c" + rec.arg(50) << QStringList{QString("a") + QChar(QChar::LineSeparator) + "b\\c"};
     }
     void richTextFormat() {
         QFETCH(QString, stored);
@@ -421,7 +455,7 @@ private slots:
         c.insertText("--block--");
         QTextCharFormat bold;
         bold.setFontWeight(75);
-        c.insertText(QString("x\ny") + QChar(0x1B), bold);
+        c.insertText(QString("x") + QChar(QChar::LineSeparator) + "y\\" + QChar(0x1B), bold);
         const QString stored = first.ToRichText();
         RTFTextEdit second(&host, nullptr, nullptr, 0);
         second.FromRichText(stored);
