@@ -315,8 +315,6 @@ private slots:
         PdfShapeText* edited = inPlace->GetTextObject();
         QCOMPARE(Chars(edited), QStringLiteral("Keep SECRET wordsX"));
         QVERIFY(edited->GetFont()->IsLoadedForEditing());
-        const QString editedFont = QString::fromLatin1(edited->GetFont()->GetBaseFont().c_str());
-        QVERIFY(!editedFont.isEmpty());
         QTest::keyClick(inPlace->Edit(), Qt::Key_Escape);
         QCoreApplication::processEvents();
         page->CommitPendingChanges();
@@ -327,19 +325,21 @@ private slots:
         QCOMPARE(page->UndoDepth(), depth - 1);
         bool foundAfterUndo = false, foundAfterRedo = false;
         for (PDFShape* s : page->Shapes())
-            if (s->IsText() && static_cast<PdfShapeText*>(s)->GetText().startsWith("Keep SECRET words"))
-                foundAfterUndo = static_cast<PdfShapeText*>(s)->GetText().endsWith("X");
+            if (s->IsText() && Chars(static_cast<PdfShapeText*>(s)).startsWith("Keep SECRET words"))
+                foundAfterUndo = Chars(static_cast<PdfShapeText*>(s)).endsWith("X");
         QVERIFY(!foundAfterUndo);
         page->Redo(false);
         for (PDFShape* s : page->Shapes())
-            if (s->IsText() && static_cast<PdfShapeText*>(s)->GetText().startsWith("Keep SECRET words"))
-                foundAfterRedo = static_cast<PdfShapeText*>(s)->GetText().endsWith("X");
+            if (s->IsText() && Chars(static_cast<PdfShapeText*>(s)).startsWith("Keep SECRET words"))
+                foundAfterRedo = Chars(static_cast<PdfShapeText*>(s)).endsWith("X");
         QVERIFY(foundAfterRedo);
 
         const QString saved = tmp.filePath("texts.pdf");
         QVERIFY(v.doc->SaveFile(saved, nullptr, false));
         Check(saved, "Typed here", "LiberationSans");
-        Check(saved, "Keep SECRET wordsX", editedFont);
+        // Helvetica's installed file has outlines that cannot be embedded: the text takes the
+        // closest embeddable match.
+        Check(saved, "Keep SECRET wordsX", "LiberationSans");
     }
 
     // Pasted plain text becomes a new text object of two lines through the in-place editor, which
