@@ -24,6 +24,7 @@
 #include "app/fonts/fontpickers.h"
 #include "app/fonts/sysfontlist.h"
 #include "app/settings/globalsettings.h"
+#include "app/theme/thememanager.h"
 #include "engine/font/cpdf_font.h"
 #include "engine/page/cpdf_pageobject.h"
 #include "pageview/rtftextedit.h"
@@ -514,6 +515,7 @@ private slots:
             QSKIP("screenshots are taken by the gui run");
         QDir().mkpath(dir);
         QApplication::setCursorFlashTime(0);
+        ThemeManager::Initialize(false, 0);
         ObjectView v;
         DocPage* page = OpenPage(v, EditAllObjects);
         QVERIFY(page);
