@@ -507,6 +507,27 @@ private slots:
         QCOMPARE(inGroup, 31.0);
     }
 
+    // The caret of the form field being typed in is a vertical line at the rectangle's left edge
+    // that blinks every 500 ms while visible and stays away once hidden.
+    void formFieldCaret() {
+        ObjectView v;
+        DocPage* page = OpenPage(v, EditHand);
+        QVERIFY(page);
+        auto black = [&] {
+            const QImage image = page->grab(QRect(90, 90, 20, 40)).toImage();
+            return qGray(image.pixel(10, 20)) < 64;
+        };
+        page->UpdateCaret(QRect(100, 100, 6, 20), true);
+        const bool first = black();
+        QTest::qWait(600);
+        const bool second = black();
+        QVERIFY(first != second);
+        page->UpdateCaret(QRect(100, 100, 6, 20), false);
+        QVERIFY(!black());
+        QTest::qWait(600);
+        QVERIFY(!black());
+    }
+
     // Screenshots under a real X server (run by the gui test with PARDEEL_SCREENSHOT_DIR set):
     // the in-place editor with its caret, and the rich-text editor beside the format panel.
     void screenshots() {
