@@ -160,6 +160,32 @@ private slots:
         QCOMPARE(Chars(editor->GetTextObject()), typed);
     }
 
+    // On a page turned a quarter the new text is written turned back, so that it reads upright on
+    // screen, and it is saved with its typed text.
+    void newTextOnTurnedPage() {
+        ObjectView v;
+        DocPage* page = OpenPage(v, EditAllObjects);
+        QVERIFY(page);
+        page->RotatePage(1, false);
+        QCOMPARE(page->GetRotation(), 1);
+        TextEditor* editor = NewTextAt(v, page, QPoint(200, 100));
+        QVERIFY(editor);
+        Type(editor->Edit(), "Turned");
+        PdfShapeText* text = editor->GetTextObject();
+        QCOMPARE(Chars(text), QStringLiteral("Turned"));
+        const CFX_Matrix m = text->GetTextObject()->GetTextMatrix();
+        QCOMPARE(m.a, 0.0f);
+        QCOMPARE(m.b, 1.0f);
+        QCOMPARE(m.c, -1.0f);
+        // Upright on screen: wider than high.
+        QVERIFY2(text->GetRect().width() > text->GetRect().height(), qPrintable(QString("%1 x %2").arg(text->GetRect().width()).arg(text->GetRect().height())));
+        QTest::keyClick(editor->Edit(), Qt::Key_Escape);
+        QCoreApplication::processEvents();
+        const QString saved = tmp.filePath("turned.pdf");
+        QVERIFY(v.doc->SaveFile(saved, nullptr, false));
+        Check(saved, "Turned", "LiberationSans");
+    }
+
     // The keys of the in-place editor, each on a fresh text "ab" / "cd".
     void keys_data() {
         QTest::addColumn<QString>("script");
