@@ -432,6 +432,21 @@ private slots:
         QVERIFY2(bold >= 0, qPrintable(container->GetRichText()));
         QCOMPARE(lines[bold + 6], QStringLiteral("75"));
         QCOMPARE(lines[lines.indexOf("Plain ") + 6], QStringLiteral("50"));
+        // Sizes are stored at zoom 1: 12 points at zoom 2 are written as 12 / 1.33.
+        QCOMPARE(lines[bold + 2].toDouble(), QString::number(12 / 1.33, 'g', 6).toDouble());
+
+        // Reopened by a double click, the text comes back and the panel shows 12 points, bold.
+        QTest::mouseDClick(page, Qt::LeftButton, Qt::NoModifier, container->GetRect().center());
+        editor = page->GetRTFEditor();
+        QVERIFY(editor);
+        QCOMPARE(editor->toPlainText(), QStringLiteral("Plain Bold"));
+        QTest::keyClick(editor, Qt::Key_End, Qt::ControlModifier);
+        editor->UpdateInspector();
+        QVERIFY(std::abs(panel.GetFontSize() - 12) < 0.1);
+        QVERIFY(panel.IsBold());
+        QTest::keyClick(editor, Qt::Key_Escape);
+        QCoreApplication::processEvents();
+        QVERIFY(!page->GetRTFEditor());
 
         // One undo removes the container, one redo brings it back.
         const int before = page->Shapes().size();
