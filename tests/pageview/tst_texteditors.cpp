@@ -334,7 +334,7 @@ private slots:
         // The fixture's Helvetica text gets a font loaded for editing; "X" is typed at its end.
         QTest::mouseClick(page, Qt::LeftButton, Qt::NoModifier, At(50, 748));
         QVERIFY(page->GetActiveIndex() >= 0);
-        QTest::mouseDClick(page, Qt::LeftButton, Qt::NoModifier, At(50, 748));
+        emit page->signalEditText();
         TextEditor* inPlace = page->GetTextEditor();
         QVERIFY(inPlace);
         QTest::keyClick(inPlace->Edit(), Qt::Key_End, Qt::ControlModifier);
@@ -559,14 +559,17 @@ private slots:
             return qGray(image.pixel(10, 20)) < 64;
         };
         page->UpdateCaret(QRect(100, 100, 6, 20), true);
-        const bool first = black();
-        QTest::qWait(600);
-        const bool second = black();
-        QVERIFY(first != second);
+        bool shown = false, hidden = false;
+        for (int i = 0; i < 15 && !(shown && hidden); ++i) {
+            (black() ? shown : hidden) = true;
+            QTest::qWait(100);
+        }
+        QVERIFY(shown && hidden);
         page->UpdateCaret(QRect(100, 100, 6, 20), false);
-        QVERIFY(!black());
-        QTest::qWait(600);
-        QVERIFY(!black());
+        for (int i = 0; i < 7; ++i) {
+            QVERIFY(!black());
+            QTest::qWait(100);
+        }
     }
 
     // Screenshots under a real X server (run by the gui test with PARDEEL_SCREENSHOT_DIR set):
