@@ -505,6 +505,22 @@ private slots:
         QCOMPARE(second.ToRichText(), stored);
     }
 
+    // Formatted text pasted into rich text arrives as its plain text only.
+    void richTextPastesPlainText() {
+        QWidget host;
+        RTFTextEdit editor(&host, nullptr, nullptr, 0);
+        auto* data = new QMimeData;
+        data->setHtml("<b style=\"color:red\">loud</b>");
+        data->setText("loud");
+        QApplication::clipboard()->setMimeData(data);
+        QTest::keyClick(&editor, Qt::Key_V, Qt::ControlModifier);
+        QCOMPARE(editor.toPlainText(), QStringLiteral("loud"));
+        const QStringList lines = editor.ToRichText().split('\n');
+        QCOMPARE(lines.value(1), QStringLiteral("loud"));
+        QCOMPARE(lines.value(4), QStringLiteral("#000000"));
+        QCOMPARE(lines.value(7), QStringLiteral("50"));
+    }
+
     // Setters change the panel without signals; a user's change emits exactly one; "Auto" (the
     // size minimum) is never emitted; in callout mode the defaults live in group "callout".
     void inspectorSignals() {
