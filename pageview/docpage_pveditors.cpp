@@ -417,6 +417,8 @@ void DocPage::ExitTextEditor(int key) {
     if (textEditor) {
         QObject* editor = textEditor;
         textEditor = nullptr;
+        if (auto* closing = qobject_cast<TextEditor*>(editor))
+            closing->Detach();
         editor->deleteLater();
         dragAllowed = true;
         if (key == Qt::Key_Escape)

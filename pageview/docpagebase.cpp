@@ -33,6 +33,7 @@
 #include "engine_ext/render/qtdevice.h"
 #include "engine_ext/writer/pagecontentwriter.h"
 #include "pageview/pageundorecord.h"
+#include "pageview/texteditor.h"
 #include "shapes/pdfshape.h"
 
 namespace {
@@ -464,6 +465,8 @@ void DocPageBase::BuildReadingOrder(bool nonText) {
 void DocPageBase::CloseEditors(bool keepTextEditor) {
     if (!keepTextEditor) {
         if (!keepTextEditorOnce && textEditor) {
+            if (auto* editor = qobject_cast<TextEditor*>(textEditor))
+                editor->Detach();
             textEditor->deleteLater();
             textEditor = nullptr;
         }

@@ -87,6 +87,8 @@ public:
     void Reload();
     void SetInspector(AnnotTextInspectorBase* panel);
     PlainTextEdit* Edit() const { return edit; }
+    // Called when the editor is closed but not yet deleted: nothing more is written back.
+    void Detach() { text = nullptr; }
 
 signals:
     void Exit(int i);
