@@ -180,7 +180,8 @@ bool DocPageBase::CheckFontForEditing(PdfShapeText* text) {
     font->SetBaseFont(Latin1Bytes(displayName));
     const CFX_Matrix m = text->GetMatrix();
     if (std::fabs(m.a) == std::fabs(m.d) && std::fabs(m.b) == std::fabs(m.c)) {
-        double size = std::fabs(text->GetTextObject()->m_TextState.GetFontSize());
+        // The sign stays: a negative size with a turned matrix is upright text.
+        double size = text->GetTextObject()->m_TextState.GetFontSize();
         float a = m.a, b = m.b, c = m.c, d = m.d;
         if (a != 0 && std::fabs(a) != 1) {
             size *= std::fabs(a);

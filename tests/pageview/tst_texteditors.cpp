@@ -241,6 +241,40 @@ private slots:
             QVERIFY(items.last().y < items.first().y);
     }
 
+    // Text written upside down by its matrix with a negative size (so that it shows upright) opens
+    // upright with a positive size and keeps its place and its characters.
+    void upsideDownTextOpensUpright() {
+        const QString file = tmp.filePath("upsidedown.pdf");
+        FixturePage fixturePage;
+        fixturePage.text = "Top";
+        const QByteArray content = "BT /F1 -12 Tf -1 0 0 -1 300 300 Tm (Up) Tj ET";
+        fixturePage.extra = "/Contents [11 0 R 1000 0 R]";
+        QVERIFY(WriteFixturePdf(file, {fixturePage}, QByteArray(),
+                                {"<< /Length " + QByteArray::number(content.size()) + " >>\nstream\n" + content +
+                                 "\nendstream"}));
+        ObjectView v;
+        v.doc->SetFontList(&fonts);
+        DocPage* page = v.Open(file, EditAllObjects);
+        QVERIFY(page);
+        page->SetFonts(&fonts);
+        QCOMPARE(page->Shapes().size(), 2);
+        auto* text = static_cast<PdfShapeText*>(page->Shapes()[1]);
+        const QRectF before = text->GetRectF();
+        QTest::mouseClick(page, Qt::LeftButton, Qt::NoModifier, text->GetRect().center());
+        QCOMPARE(page->GetActiveIndex(), 1);
+        emit page->signalEditText();
+        TextEditor* editor = page->GetTextEditor();
+        QVERIFY(editor);
+        QCOMPARE(editor->GetTextObject(), text);
+        QCOMPARE(text->GetTextObject()->m_TextState.GetFontSize(), 12.0f);
+        const CFX_Matrix m = text->GetTextObject()->GetTextMatrix();
+        QCOMPARE(m.a, 1.0f);
+        QCOMPARE(m.d, 1.0f);
+        QCOMPARE(Chars(text), QStringLiteral("Up"));
+        QVERIFY2(std::abs(text->GetRectF().left() - before.left()) < 12,
+                 qPrintable(QString("%1 %2").arg(text->GetRectF().left()).arg(before.left())));
+    }
+
     // Copying a selection across two lines gives both lines with one line feed; pasting text
     // whose characters the font lacks inserts the others without any dialog.
     void copyAndPaste() {
