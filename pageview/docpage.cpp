@@ -328,6 +328,8 @@ void DocPage::mousePressEvent(QMouseEvent* event) {
         LoadShapes();
     event->accept();
     emit activatePage(FX_DWORD(pageId_));
+    if (AnnotEditorPress(event))
+        return;
     const QPoint pos = event->pos();
     if (editMode == EditSnapshot) {
         const QRect old = rubberBand;
@@ -484,6 +486,8 @@ void DocPage::mouseReleaseEvent(QMouseEvent* event) {
     const bool wasDragging = dragging;
     textDrag = panning = false;
     dragging = false;
+    if (AnnotEditorRelease(event))
+        return;
     if (event->button() == Qt::RightButton)
         return;
     if (tool == MarkForRedaction) {
@@ -517,6 +521,8 @@ void DocPage::mouseReleaseEvent(QMouseEvent* event) {
 
 void DocPage::mouseDoubleClickEvent(QMouseEvent* event) {
     if (!shapesLoaded)
+        return;
+    if (AnnotEditorDoubleClick(event))
         return;
     textDrag = panning = dragging = false;
     if (!IsSelectionTool(tool))

@@ -460,6 +460,7 @@ void DocPageBase::BuildReadingOrder(bool nonText) {
 }
 
 void DocPageBase::CloseEditors(bool keepTextEditor) {
+    FinishAnnotEdit();
     if (!keepTextEditor) {
         if (!keepTextEditorOnce && textEditor) {
             textEditor->deleteLater();
