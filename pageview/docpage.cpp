@@ -344,6 +344,8 @@ void DocPage::mousePressEvent(QMouseEvent* event) {
     formPressTaken = false;
     if (event->button() == Qt::RightButton)
         return;
+    if (HandleTextToolPress(pos))
+        return;
     if (editMode <= EditForms) {
         DocPageBase::mousePressEvent(event);
         return;
@@ -521,6 +523,8 @@ void DocPage::mouseReleaseEvent(QMouseEvent* event) {
 
 void DocPage::mouseDoubleClickEvent(QMouseEvent* event) {
     if (!shapesLoaded)
+        return;
+    if (HandleEditorDoubleClick())
         return;
     if (AnnotEditorDoubleClick(event))
         return;

@@ -92,6 +92,9 @@ public:
     // The caret of the form field being typed in, blinking while visible.
     void UpdateCaret(const QRect& rect, bool visible) override;
     void UpdateCaretTimer();
+    // A double click on the active text object or rich-text container in the object modes opens
+    // its editor; true when it did.
+    bool HandleEditorDoubleClick();
     // (end of block)
 
     // ==== public: comment editors: frame, grips, callout handles, free text ====

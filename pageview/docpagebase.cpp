@@ -468,6 +468,8 @@ void DocPageBase::CloseEditors(bool keepTextEditor) {
         }
     }
     keepTextEditorOnce = false;
+    ExitAnnotTextEditor();
+    ExitRTFTextEditor();
 }
 
 // ---- painting ----------------------------------------------------------------------------------------------

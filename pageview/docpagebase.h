@@ -291,6 +291,11 @@ public:
     // The open page-text and rich-text editors, or null.
     class TextEditor* GetTextEditor() const;
     class RTFTextEdit* GetRTFEditor() const;
+    // Opens the page-text editor on the text (the editors are closed by the caller).
+    void OpenTextEditorOnShape(PdfShapeText* text, bool fontReplaced);
+    // The press of the text tools (new text, new rich text); a press beside an open page-text or
+    // rich-text editor closes it. True when the press was taken.
+    bool HandleTextToolPress(const QPoint& pos);
     // (end of block)
 
     // ==== public: comment editors: frame, grips, callout handles, free text ====
@@ -472,7 +477,6 @@ private:
     // (end of block)
 
     // ==== private: in-place text editor and rich-text editor ====
-    void OpenTextEditorOnShape(PdfShapeText* text, bool fontReplaced);
     AnnotTextInspectorBase* textInspector = nullptr;  // cleared when the panel is destroyed
     bool justOpenedTextEditor = false;
     // (end of block)
