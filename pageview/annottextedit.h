@@ -75,6 +75,8 @@ public:
 
     void UpdateMargins();
     void PlaceGrips();
+    // Lets go of the comment without writing it (its page is going away).
+    void Abandon() { shape = nullptr; written = true; }
     // Whether the user changed the text, its format, the box or (for a callout) the leader since
     // the editor opened.
     virtual bool IsChanged() const;

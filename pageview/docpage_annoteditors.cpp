@@ -26,15 +26,15 @@ QByteArray Numbers(CPDF_Array* array) {
     return out;
 }
 
-// What an edit can change of a free-text comment, as one text to compare.
+// What an edit can change of a free-text comment, as one text to compare (not the font's
+// resource name, which every writing may give anew).
 QByteArray EditFingerprint(AnnotShape* shape) {
     CPDF_Dictionary* dict = shape ? shape->GetAnnotDict() : nullptr;
     if (!dict)
         return QByteArray();
     return Numbers(dict->GetArrayBy("Rect")) + '|' + Numbers(dict->GetArrayBy("CL")) + '|' +
            Numbers(dict->GetArrayBy("RD")) + '|' + Numbers(dict->GetArrayBy("C")) + '|' +
-           ReadText(dict, "Contents").toUtf8() + '|' + ReadText(dict, "DA").toUtf8() + '|' +
-           ReadText(dict, "DS").toUtf8() + '|' + QByteArray::number(dict->GetIntegerBy("Q")) + '|' +
+           ReadText(dict, "Contents").toUtf8() + '|' + ReadText(dict, "DS").toUtf8() + '|' + QByteArray::number(dict->GetIntegerBy("Q")) + '|' +
            QByteArray::number(shape->ReadBorderWidth(0));
 }
 
@@ -51,6 +51,15 @@ void DocPageBase::BeginAnnotEdit(AnnotShape* shape, bool newShape) {
         undoRecordOpen = false;
         CommitUndoRecord(-1, -1);
     }
+}
+
+void DocPageBase::DiscardAnnotEdit() {
+    auto* editor = qobject_cast<AnnotTextEdit*>(annotTextEditor);
+    if (!editor)
+        return;
+    annotTextEditor = nullptr;
+    editor->Abandon();
+    delete editor;
 }
 
 void DocPageBase::FinishAnnotEdit() {

@@ -80,6 +80,7 @@ DocPageBase::DocPageBase(PageWidgetContext& context) : PageWidget(context) {
 }
 
 DocPageBase::~DocPageBase() {
+    DiscardAnnotEdit();
     CloseEditors(false);
     qDeleteAll(shapes);
     shapes.clear();

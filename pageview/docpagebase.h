@@ -305,6 +305,9 @@ public:
     // Closes the open free-text editor, which writes its comment back; a changed existing
     // comment becomes one undo step.
     void FinishAnnotEdit();
+    // Closes the open free-text editor without writing (the page is being destroyed and its
+    // engine annotations may be gone).
+    void DiscardAnnotEdit();
     // (end of block)
 
     // ==== public: comment interaction, popups, replies and the floating toolbar ====

@@ -226,7 +226,7 @@ private slots:
         DocPage* page = OpenPage(v, pageIndex);
         QVERIFY(page);
         page->SetTool(DocPageBase::TypewriterComment);
-        Click(page, Widget(page, 120, 600));
+        Click(page, Widget(page, 200, 400));
         AnnotTextEdit* editor = page->GetAnnotTextEditor();
         QVERIFY(editor);
         QVERIFY(!editor->IsCallout());
@@ -273,16 +273,20 @@ private slots:
 
     void callout_data() {
         QTest::addColumn<int>("pageIndex");
-        QTest::newRow("unrotated") << 0;
-        QTest::newRow("quarter turn") << 1;
+        QTest::addColumn<QPointF>("tipAt");
+        QTest::addColumn<QPointF>("boxAt");
+        QTest::newRow("unrotated") << 0 << QPointF(100, 700) << QPointF(200, 650);
+        QTest::newRow("quarter turn") << 1 << QPointF(300, 250) << QPointF(400, 200);
     }
     void callout() {
         QFETCH(int, pageIndex);
+        QFETCH(QPointF, tipAt);
+        QFETCH(QPointF, boxAt);
         ObjectView v;
         DocPage* page = OpenPage(v, pageIndex);
         QVERIFY(page);
         page->SetTool(DocPageBase::CalloutComment);
-        Drag(page, Widget(page, 100, 700), Widget(page, 200, 650));
+        Drag(page, Widget(page, tipAt.x(), tipAt.y()), Widget(page, boxAt.x(), boxAt.y()));
         QCOMPARE(page->GetTool(), unsigned(DocPageBase::CalloutComment));
         AnnotTextEdit* plain = page->GetAnnotTextEditor();
         QVERIFY(plain && plain->IsCallout());
@@ -293,7 +297,7 @@ private slots:
         if (pageIndex == 0)
             QCOMPARE(Numbers(dict, "CL"), (QVector<double>{100, 700, 149, 650, 199, 650}));
         else
-            QCOMPARE(Numbers(dict, "CL").mid(0, 2), (QVector<double>{100, 700}));
+            QCOMPARE(Numbers(dict, "CL").mid(0, 2), (QVector<double>{tipAt.x(), tipAt.y()}));
         QCOMPARE(QByteArray(dict->GetNameBy("LE").c_str()), QByteArray("OpenArrow"));
         QCOMPARE(editor->GetArrow()->GetName(), QString("OpenArrow"));
         Widen(editor, 120);
@@ -460,6 +464,24 @@ private slots:
         QCOMPARE(page->GetAnnotTextEditor()->toPlainText(), text);
         QCOMPARE(page->GetAnnotTextEditor()->GetFontSize(), size);
         page->ExitAnnotTextEditor();
+    }
+
+    // Closing the document while a comment is being edited.
+    void closeWhileEditing_data() {
+        QTest::addColumn<int>("tool");
+        QTest::newRow("typewriter") << int(DocPageBase::TypewriterComment);
+        QTest::newRow("callout") << int(DocPageBase::CalloutComment);
+    }
+    void closeWhileEditing() {
+        QFETCH(int, tool);
+        auto v = std::make_unique<ObjectView>();
+        DocPage* page = OpenPage(*v, 0);
+        QVERIFY(page);
+        page->SetTool(tool);
+        Drag(page, Widget(page, 200, 500), Widget(page, 300, 450));
+        QVERIFY(page->GetAnnotTextEditor());
+        QTest::keyClicks(page->GetAnnotTextEditor(), "Unsaved");
+        v.reset();
     }
 
     // The move grip stops the editor flush with the page's edge.
