@@ -12,6 +12,7 @@
 #include "document/pagetransforms.h"
 #include "engine/parser/cpdf_array.h"
 #include "engine/parser/cpdf_dictionary.h"
+#include "engine/parser/cpdf_streamacc.h"
 #include "pageview/annottextedit.h"
 #include "pageview/callouttextedit.h"
 #include "shapes/annotdict.h"
@@ -165,7 +166,9 @@ class TestAnnotEditors : public QObject {
 
     // The saved page read back by qpdf and pdftotext, and rendered by both reference renderers
     // as ours renders it.
-    void CheckSaved(ObjectView& v, int pageIndex, const QString& name, const QString& text) {
+    // mark: a widget point (zoom 1) where each render must show ink, such as a leader's tip.
+    void CheckSaved(ObjectView& v, int pageIndex, const QString& name, const QString& text,
+                    QPoint mark = QPoint(-1, -1)) {
         const QString saved = tmp.filePath(name + ".pdf");
         QVERIFY(v.doc->SaveFile(saved, nullptr, false));
         int code = -1;
@@ -192,6 +195,16 @@ class TestAnnotEditors : public QObject {
                              dir + "/pdftoppm/page"},
                 &code);
         QCOMPARE(code, 0);
+        if (mark.x() >= 0) {
+            for (const QString& sub : {"ours", "mutool", "pdftoppm"}) {
+                const QImage image(dir + "/" + sub + "/page.png");
+                int ink = 0;
+                for (int y = mark.y() - 6; y <= mark.y() + 6; ++y)
+                    for (int x = mark.x() - 6; x <= mark.x() + 6; ++x)
+                        ink += image.valid(x, y) && qGray(image.pixel(x, y)) < 128;
+                QVERIFY2(ink >= 3, qPrintable(sub + ": no ink at the leader's tip"));
+            }
+        }
         const QString compare = qEnvironmentVariable("PARDEEL_SHARED_DIR", QStringLiteral(PARDEEL_CORPUS_DIR "/..")) +
                                 "/tools/compare-renders.py";
         for (const QString& ref : {"mutool", "pdftoppm"}) {
@@ -341,6 +354,13 @@ private slots:
                      qPrintable(QString("%1: %2,%3").arg(i).arg(points[i].x()).arg(points[i].y())));
         }
         QVERIFY(dict->GetDictBy("AP") && dict->GetDictBy("AP")->GetStreamBy("N"));
+        {
+            // The appearance carries the leader (two segments) and the open arrow (two strokes).
+            CPDF_StreamAcc data;
+            QVERIFY(data.LoadAllData(dict->GetDictBy("AP")->GetStreamBy("N")));
+            const QByteArray content(reinterpret_cast<const char*>(data.GetData()), int(data.GetSize()));
+            QVERIFY2(content.count(" l") >= 4, content.constData());
+        }
         QCOMPARE(page->UndoDepth(), 1);
 
         // Moving the comment moves its leader by the same distance.
@@ -354,7 +374,11 @@ private slots:
         ResizeDeleteUndoRedo(page, dynamic_cast<AnnotShape*>(page->Shapes().last()));
         if (QTest::currentTestFailed())
             return;
-        CheckSaved(v, pageIndex, QStringLiteral("callout-%1").arg(pageIndex), "Callout text");
+        // The leader ends where its tip was left, as written into CL.
+        auto* restored = dynamic_cast<AnnotShape*>(page->Shapes().last());
+        QVERIFY(restored && restored->IsCallout());
+        const QPoint tipNow = restored->GetCalloutPoints(page->rect()).value(2);
+        CheckSaved(v, pageIndex, QStringLiteral("callout-%1").arg(pageIndex), "Callout text", tipNow);
     }
 
     // A leader given as four numbers has its knee at the base; a missing one is built from the
