@@ -296,7 +296,7 @@ void DraggableArrowBase::UpdatePos(QPoint p) {
 }
 
 void DraggableArrowMiddle::SetDirection(QPoint p, QPoint base, utils::direction dir) {
-    const QPointF centre = QRectF(geometry()).center();
+    const QPointF centre(geometry().center());
     const double d = std::hypot(centre.x() - base.x(), centre.y() - base.y());
     basePoint = p;
     side = dir;

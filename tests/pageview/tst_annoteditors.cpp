@@ -490,6 +490,60 @@ private slots:
         page->ExitAnnotTextEditor();
     }
 
+    // The knee re-placed for a base that moved: it keeps its distance and stands out from the
+    // new side, unless it was within 25 pixels, when it keeps its place on the side's line.
+    void kneeFollowsBase_data() {
+        QTest::addColumn<QPoint>("kneeCentre");
+        QTest::addColumn<QPoint>("oldBase");
+        QTest::addColumn<QPoint>("newBase");  // the base's new top-left
+        QTest::addColumn<int>("side");
+        QTest::addColumn<QPoint>("kneeTopLeft");
+        QTest::newRow("top, 40 away") << QPoint(150, 140) << QPoint(150, 100) << QPoint(100, 50) << int(utils::Top)
+                                      << QPoint(100, 10);
+        QTest::newRow("right, 50 away") << QPoint(100, 150) << QPoint(150, 150) << QPoint(200, 100)
+                                        << int(utils::Right) << QPoint(250, 100);
+        QTest::newRow("left, 20 away: pulled onto the line")
+            << QPoint(137, 160) << QPoint(150, 150) << QPoint(120, 100) << int(utils::Left) << QPoint(120, 100);
+        QTest::newRow("bottom, 30 away") << QPoint(150, 120) << QPoint(150, 150) << QPoint(60, 40)
+                                         << int(utils::Bottom) << QPoint(60, 70);
+    }
+    void kneeFollowsBase() {
+        QFETCH(QPoint, kneeCentre);
+        QFETCH(QPoint, oldBase);
+        QFETCH(QPoint, newBase);
+        QFETCH(int, side);
+        QFETCH(QPoint, kneeTopLeft);
+        QWidget view;
+        view.resize(400, 300);
+        DraggableArrowMiddle knee;
+        knee.setParent(&view);
+        knee.SetLimited(true);
+        knee.setGeometry(QRect(kneeCentre - QPoint(7, 7), QSize(15, 15)));
+        knee.SetDirection(newBase, oldBase, utils::direction(side));
+        QCOMPARE(knee.pos(), kneeTopLeft);
+    }
+
+    // The tip goes anywhere, but its centre stays inside the page view.
+    void tipStaysInside_data() {
+        QTest::addColumn<QPoint>("to");
+        QTest::addColumn<QPoint>("centre");
+        QTest::newRow("inside") << QPoint(100, 80) << QPoint(100, 80);
+        QTest::newRow("past the top left") << QPoint(-50, -40) << QPoint(0, 0);
+        QTest::newRow("past the bottom right") << QPoint(500, 380) << QPoint(399, 299);
+    }
+    void tipStaysInside() {
+        QFETCH(QPoint, to);
+        QFETCH(QPoint, centre);
+        QWidget view;
+        view.resize(400, 300);
+        AnnotDraggableArrow tip;
+        tip.setParent(&view);
+        tip.setGeometry(190, 140, 15, 15);
+        DragChild(&tip, tip.geometry().center(), to);
+        QVERIFY2((tip.geometry().center() - centre).manhattanLength() <= 1,
+                 qPrintable(QString("%1,%2").arg(tip.geometry().center().x()).arg(tip.geometry().center().y())));
+    }
+
     // Closing the document while a comment is being edited.
     void closeWhileEditing_data() {
         QTest::addColumn<int>("tool");
