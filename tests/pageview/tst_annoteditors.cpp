@@ -78,6 +78,17 @@ bool OnPage(DocPage* page, CPDF_Dictionary* dict) {
     return false;
 }
 
+// A leader handle on a 400 x 300 page view.
+template <class Handle>
+struct InView {
+    QWidget view;
+    Handle handle;
+    InView() {
+        view.resize(400, 300);
+        handle.setParent(&view);
+    }
+};
+
 // The bottom-right grip drags the editor's box wider (once the grips sit on its corners).
 void Widen(AnnotTextEdit* editor, int dx) {
     QTest::qWait(20);
@@ -513,10 +524,8 @@ private slots:
         QFETCH(QPoint, newBase);
         QFETCH(int, side);
         QFETCH(QPoint, kneeTopLeft);
-        QWidget view;
-        view.resize(400, 300);
-        DraggableArrowMiddle knee;
-        knee.setParent(&view);
+        InView<DraggableArrowMiddle> v;
+        DraggableArrowMiddle& knee = v.handle;
         knee.SetLimited(true);
         knee.setGeometry(QRect(kneeCentre - QPoint(7, 7), QSize(15, 15)));
         knee.SetDirection(newBase, oldBase, utils::direction(side));
@@ -534,10 +543,8 @@ private slots:
     void tipStaysInside() {
         QFETCH(QPoint, to);
         QFETCH(QPoint, centre);
-        QWidget view;
-        view.resize(400, 300);
-        AnnotDraggableArrow tip;
-        tip.setParent(&view);
+        InView<AnnotDraggableArrow> v;
+        AnnotDraggableArrow& tip = v.handle;
         tip.setGeometry(190, 140, 15, 15);
         DragChild(&tip, tip.geometry().center(), to);
         QVERIFY2((tip.geometry().center() - centre).manhattanLength() <= 1,
