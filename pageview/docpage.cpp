@@ -79,6 +79,7 @@ DocPage::DocPage(PageWidgetContext& context) : DocPageBase(context) {
     connect(actCopyText, &QAction::triggered, this, &DocPage::ActCopyText);
     connect(actPasteText, &QAction::triggered, this, &DocPage::ActPasteText);
     connect(actSelectAllText, &QAction::triggered, this, &DocPage::ActSelectAllText);
+    connect(this, &DocPageBase::signalEditText, this, &DocPage::CreatePlainTextEditor);
     actAddStickyNote = new QAction(tr("Add Sticky Note"), this);
     actHighlightText = new QAction(tr("Highlight Text"), this);
     actStrikeoutText = new QAction(tr("Strikeout Text"), this);

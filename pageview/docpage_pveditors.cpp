@@ -1,7 +1,9 @@
 // The page view's side of the text editors: the page-text editor over a text object, new text at
 // a click, the font check before editing, the rich-text containers and their editor, the hand-off
 // of the text property panel and the caret of the form field being typed in.
+#include <QCursor>
 #include <QFile>
+#include <QFileInfo>
 #include <QMessageBox>
 #include <QPointer>
 #include <QTimer>
@@ -11,6 +13,7 @@
 #include "app/settings/globalsettings.h"
 #include "document/decorationobjects.h"
 #include "document/editmode.h"
+#include "document/pasteplacement.h"
 #include "document/pagetransforms.h"
 #include "engine/font/cpdf_docpagedata.h"
 #include "engine/font/cpdf_font.h"
@@ -38,16 +41,17 @@ CFX_ByteString Latin1Bytes(const QString& text) {
     return CFX_ByteString(bytes.constData(), bytes.size());
 }
 
-// The font bytes of a file loaded into the document as a font for editing, or null.
-CPDF_Font* LoadEditingFont(CPDF_Document* document, const QString& path) {
-    QFile file(path);
-    if (!document || path.isEmpty() || !file.open(QIODevice::ReadOnly))
+// A font file loaded into the document as a font for editing, or null: also for a file that
+// cannot be read and for outlines that cannot be embedded (CFF), which would be lost on saving.
+CPDF_Font* LoadEditingFont(CPDF_Document* document, const QString& path, const QList<sys_font_list_t>* fonts) {
+    if (!document || path.isEmpty() || !QFile::exists(path))
         return nullptr;
-    const QByteArray bytes = file.readAll();
-    if (bytes.isEmpty())
-        return nullptr;
-    return CPDF_DocPageData::FromDocument(document)->AddFontFromMemory(
-        reinterpret_cast<const uint8_t*>(bytes.constData()), size_t(bytes.size()));
+    sys_font_list_t record;
+    record.filePath = path;
+    record.objectNumber = -1;
+    QFileInfo info(path);
+    record.family = record.displayName = info.completeBaseName();
+    return LoadFontFileData(record, document, fonts);
 }
 
 int Sign(float v) {
@@ -152,7 +156,19 @@ bool DocPageBase::CheckFontForEditing(PdfShapeText* text) {
     QString path;
     CPDF_Font* font = FindFontForEditing(displayName, text->IsBold(), text->IsItalic(), path);
     if (!font && !path.isEmpty())
-        font = LoadEditingFont(document_, path);
+        font = LoadEditingFont(document_, path, fontList);
+    // A file whose outlines cannot be embedded gives way to the closest installed match, then to
+    // the default font, so that the edited text keeps its glyphs in the saved file.
+    if (!font && !path.isEmpty()) {
+        const QString match = MatchInstalledFontName(fontList, displayName, text->IsBold(), text->IsItalic());
+        if (match != path)
+            font = LoadEditingFont(document_, match, fontList);
+        if (!font)
+            font = LoadEditingFont(document_,
+                                   FindInstalledFontFile(fontList, GlobalSettings::GetDefaultFont(GlobalSettings::Instance()),
+                                                         text->IsBold(), text->IsItalic()),
+                                   fontList);
+    }
     if (!font)
         return false;
     // A font that cannot show every character of the text is not taken: the text keeps its font.
@@ -395,6 +411,9 @@ void DocPage::CreatePlainTextEditor() {
 }
 
 void DocPage::ExitTextEditor(int key) {
+    // The typing is one undo step, also when the next press would start afresh.
+    if (undoRecordOpen)
+        CommitUndoRecord(-1, -1);
     if (textEditor) {
         QObject* editor = textEditor;
         textEditor = nullptr;
@@ -440,7 +459,10 @@ void DocPage::ShowErrorMessage() {
         return;
     if (accepted) {
         const QString file = dialog->GetSelectedFont().filePath;
-        if (CPDF_Font* font = LoadEditingFont(document_, file)) {
+        CPDF_Font* font = LoadEditingFont(document_, file, fontList);
+        if (!font && !file.isEmpty())
+            QMessageBox::information(this, QString(), tr("The font cannot be embedded; the text keeps its font."));
+        if (font) {
             QString reason;
             if (text->SetFont(font, &reason)) {
                 font->SetBaseFont(Latin1Bytes(text->GetFontDisplayName()));
@@ -513,4 +535,35 @@ bool DocPage::HandleEditorDoubleClick() {
         return false;
     CreatePlainTextEditor();
     return true;
+}
+
+// ---- pasted text ----------------------------------------------------------------------------------------------------
+
+int DocPageBase::PasteText(const QString& text) {
+    LoadShapes();
+    if (!enginePage_)
+        return 2;
+    EnsureShapeList();
+    ClearSelection();
+    tool = None;
+    emit canselAllSesions();
+    OpenTextEditorAt(QPointF(), true, false);
+    TextEditor* editor = GetTextEditor();
+    if (!editor || !editor->GetTextObject())
+        return 2;
+    editor->InsertText(text);
+    PdfShapeText* shape = editor->GetTextObject();
+    const QRect r = shape->GetRect();
+    const QPointF cursor = QPointF(mapFromGlobal(QCursor::pos())) / zoom_;
+    const QPointF target = PastePosition(QSizeF(r.width() / zoom_, r.height() / zoom_), cursor,
+                                         QSizeF(GetPageWidth(), GetPageHeight()), zoom_);
+    shape->MoveByScreenDelta(target - QPointF(r.width() / 2, r.height() / 2));
+    const int index = shapes.indexOf(shape);
+    SetActiveShape(index, false);
+    RepaintShape(shape, paintMargin);
+    emit changeShapes(pageIndex);
+    QObject* old = textEditor;
+    textEditor = nullptr;
+    delete old;
+    return 2;
 }

@@ -81,6 +81,8 @@ DocPageBase::DocPageBase(PageWidgetContext& context) : PageWidget(context) {
 
 DocPageBase::~DocPageBase() {
     DiscardAnnotEdit();
+    // Editors still open write back into the page; nobody listens any more.
+    blockSignals(true);
     CloseEditors(false);
     qDeleteAll(shapes);
     shapes.clear();

@@ -296,6 +296,9 @@ public:
     // The press of the text tools (new text, new rich text); a press beside an open page-text or
     // rich-text editor closes it. True when the press was taken.
     bool HandleTextToolPress(const QPoint& pos);
+    // Pasted plain text becomes a new text object through the in-place editor, placed at the
+    // cursor (or the page centre when the cursor is off the page); returns 2.
+    int PasteText(const QString& text) override;
     // (end of block)
 
     // ==== public: comment editors: frame, grips, callout handles, free text ====

@@ -32,17 +32,19 @@ namespace {
 
 const QString kBlock = QStringLiteral("--block--");
 // Marks a fragment text written escaped: the rest of the line with "\\" for a backslash and
-// "\n" for a line feed.
+// "\n" for a line break.
 const QChar kEscape(0x1B);
 
+// A line break inside a paragraph (the only line feed a fragment can hold) is written "\n".
 QString EscapeFragment(const QString& text) {
-    if (text != kBlock && !text.contains(QLatin1Char('\n')) && !text.startsWith(kEscape))
+    if (text != kBlock && !text.contains(QLatin1Char('\n')) && !text.contains(QChar::LineSeparator) &&
+        !text.startsWith(kEscape))
         return text;
     QString out(kEscape);
     for (const QChar c : text) {
         if (c == QLatin1Char('\\'))
             out += QStringLiteral("\\\\");
-        else if (c == QLatin1Char('\n'))
+        else if (c == QLatin1Char('\n') || c == QChar::LineSeparator)
             out += QStringLiteral("\\n");
         else
             out += c;
@@ -58,7 +60,7 @@ QString UnescapeFragment(const QString& line) {
         const QChar c = line.at(i);
         if (c == QLatin1Char('\\') && i + 1 < line.size()) {
             const QChar n = line.at(++i);
-            out += n == QLatin1Char('n') ? QChar('\n') : n;
+            out += n == QLatin1Char('n') ? QChar(QChar::LineSeparator) : n;
         } else {
             out += c;
         }
@@ -77,7 +79,7 @@ PDFShape_Container* AsContainer(PDFShape* shape) {
 }  // namespace
 
 RTFTextEdit::RTFTextEdit(QWidget* pageView, PDFShape* container, CPDF_Document* doc, int pageRotation)
-    : QTextEdit(pageView), document(doc), shape(container), rotation(pageRotation) {
+    : QTextEdit(pageView), engineDocument(doc), shape(container), rotation(pageRotation) {
     setLocale(QLocale::c());
     QLocale::setDefault(QLocale::c());
     setFocusPolicy(Qt::ClickFocus);
@@ -91,7 +93,7 @@ RTFTextEdit::RTFTextEdit(QWidget* pageView, PDFShape* container, CPDF_Document* 
     setWordWrapMode(QTextOption::NoWrap);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    QTextEdit::document()->setDocumentMargin(0);
+    document()->setDocumentMargin(0);
     setFrameStyle(QFrame::NoFrame);
     QPalette p = palette();
     p.setColor(QPalette::Highlight, QColor(65, 139, 212));
@@ -110,7 +112,7 @@ RTFTextEdit::RTFTextEdit(QWidget* pageView, PDFShape* container, CPDF_Document* 
     const QString family = GlobalSettings::GetDefaultFont(settings);
     fontSize = GlobalSettings::GetDefaultFontSize(settings);
     fontColor = GlobalSettings::GetDefaultFontColor(settings);
-    QTextEdit::document()->setDefaultStyleSheet(QStringLiteral("body { color : black; size: ") + Number(fontSize) +
+    document()->setDefaultStyleSheet(QStringLiteral("body { color : black; size: ") + Number(fontSize) +
                                                 QStringLiteral("}"));
     QTextCharFormat familyFormat;
     familyFormat.setFontFamily(family);
@@ -123,7 +125,7 @@ RTFTextEdit::RTFTextEdit(QWidget* pageView, PDFShape* container, CPDF_Document* 
     QFont font = currentFont();
     font.setFamily(family);
     font.setPointSizeF(fontSize);
-    QTextEdit::document()->setDefaultFont(font);
+    document()->setDefaultFont(font);
 
     if (shape)
         FromRichText(shape->GetRichText());
@@ -137,11 +139,11 @@ RTFTextEdit::RTFTextEdit(QWidget* pageView, PDFShape* container, CPDF_Document* 
     }
 
     show();
-    QTextEdit::document()->adjustSize();
-    resize(int(QTextEdit::document()->size().width()) + 20, int(QTextEdit::document()->size().height()) + 20);
+    document()->adjustSize();
+    resize(int(document()->size().width()) + 20, int(document()->size().height()) + 20);
     setFocus(Qt::OtherFocusReason);
-    QTextEdit::document()->setModified(false);
-    QTextEdit::document()->clearUndoRedoStacks();
+    document()->setModified(false);
+    document()->clearUndoRedoStacks();
 
     connect(this, &QTextEdit::textChanged, this, &RTFTextEdit::textChanged);
     connect(this, &QTextEdit::currentCharFormatChanged, this, &RTFTextEdit::currentCharFormatChanged);
@@ -160,7 +162,7 @@ void RTFTextEdit::FromRichText(const QString& text) {
         return;
     QTextCursor cursor = textCursor();
     cursor.beginEditBlock();
-    const QString defaultFamily = QTextEdit::document()->defaultFont().family();
+    const QString defaultFamily = document()->defaultFont().family();
     for (int i = 0; i < parts.size() - 11;) {
         if (parts[i] == kBlock) {
             if (i > 0)
@@ -191,8 +193,8 @@ void RTFTextEdit::FromRichText(const QString& text) {
 
 QString RTFTextEdit::ToRichText() const {
     QString out;
-    const QString defaultFamily = QTextEdit::document()->defaultFont().family();
-    for (QTextBlock block = QTextEdit::document()->begin(); block.isValid(); block = block.next()) {
+    const QString defaultFamily = document()->defaultFont().family();
+    for (QTextBlock block = document()->begin(); block.isValid(); block = block.next()) {
         out += kBlock + QLatin1Char('\n');
         const int alignment = int(block.blockFormat().alignment());
         for (QTextBlock::iterator it = block.begin(); !it.atEnd(); ++it) {
@@ -227,7 +229,7 @@ QString RTFTextEdit::ToRichText() const {
 void RTFTextEdit::WriteBack() {
     PDFShape_Container* container = AsContainer(shape);
     CPDF_FormObject* formObject = container ? container->GetFormObject() : nullptr;
-    if (!formObject || !document)
+    if (!formObject || !engineDocument)
         return;
     auto resources = std::make_unique<CPDF_Dictionary>();
     QByteArray buffer;
@@ -236,10 +238,10 @@ void RTFTextEdit::WriteBack() {
         if (screen->logicalDotsPerInch() > 96)
             scale = screen->logicalDotsPerInch() / 96.0 * 1.33;
     {
-        PDFPaintDevice device(size(), rect(), scale, &buffer, document, resources.get(), nullptr);
+        PDFPaintDevice device(size(), rect(), scale, &buffer, engineDocument, resources.get(), nullptr);
         QPainter painter(&device);
         painter.setBrush(Qt::NoBrush);
-        QTextEdit::document()->drawContents(&painter, QRectF(rect()));
+        document()->drawContents(&painter, QRectF(rect()));
         painter.end();
     }
     auto dict = std::make_unique<CPDF_Dictionary>();
@@ -260,12 +262,12 @@ void RTFTextEdit::WriteBack() {
     auto stream = std::make_unique<CPDF_Stream>(reinterpret_cast<const uint8_t*>(buffer.constData()),
                                                 size_t(buffer.size()), std::move(dict));
     CPDF_Stream* raw = stream.get();
-    document->AddIndirectObject(std::move(stream));
+    engineDocument->AddIndirectObject(std::move(stream));
 
     const QRectF before = shape->GetRectF();
     formObject->m_pForm.reset();
-    document->ClearRenderData();
-    formObject->m_pForm = std::make_shared<CPDF_Form>(document, nullptr, raw, ownResources);
+    engineDocument->ClearRenderData();
+    formObject->m_pForm = std::make_shared<CPDF_Form>(engineDocument, nullptr, raw, ownResources);
     CFX_Matrix m = rotationMatrix;
     m.Concat(CFX_Matrix(float(1 / zoom), 0, 0, float(1 / zoom), formObject->m_FormMatrix.e, formObject->m_FormMatrix.f));
     formObject->m_FormMatrix = m;
@@ -278,7 +280,7 @@ void RTFTextEdit::WriteBack() {
     CPDF_ParseOptions options;
     formObject->m_pForm->ParseContent(&states, nullptr, nullptr, &options);
     formObject->CalcBoundingBox();
-    container->SetFormChanged();
+    // The new stream is complete content: the page writer places it as it is.
     shape->UpdateBounds();
     shape->MoveTo(before.topLeft());
     shape->SetRichText(ToRichText());
@@ -369,9 +371,9 @@ void RTFTextEdit::textAlignChange(int i) {
 }
 
 void RTFTextEdit::textChanged() {
-    QTextEdit::document()->adjustSize();
+    document()->adjustSize();
     updateGeometry();
-    resize(int(QTextEdit::document()->size().width()) + 20, int(QTextEdit::document()->size().height()) + 20);
+    resize(int(document()->size().width()) + 20, int(document()->size().height()) + 20);
 }
 
 // ---- the panel ---------------------------------------------------------------------------------------------------

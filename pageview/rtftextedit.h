@@ -25,7 +25,7 @@ public:
     // The "RTF" line format: per paragraph a line "--block--", then eleven lines per fragment
     // (text, family, size, colour, background style and colour, weight, italic, underline,
     // strike-out, alignment). A fragment text that is "--block--", starts with the escape mark
-    // or holds a line feed is written escaped, so any text reads back as it was.
+    // or holds a line break is written escaped, so any text reads back as it was.
     void FromRichText(const QString& text);
     QString ToRichText() const;
     double Zoom() const { return zoom; }
@@ -59,7 +59,7 @@ private:
     void ShowFormatInInspector(const QTextCharFormat& format);
     void WriteBack();
 
-    CPDF_Document* document = nullptr;
+    CPDF_Document* engineDocument = nullptr;
     double zoom = 1;
     PDFShape* shape = nullptr;
     AnnotTextInspectorBase* inspector = nullptr;

@@ -128,7 +128,11 @@ void PlainTextEdit::LoadFromTextObject(int position) {
             h = box.left();
         }
         int width = std::max(2, Round(box.width() * zoom));
-        double advance = box.width();
+        // The last character of a line advances by its glyph width (the box is whole units wide).
+        const uint32_t code = i < charCodes.size() ? charCodes[i] : 0;
+        double advance = code ? object->GetCharWidth(code) * std::fabs(fontSize) / 1000 * xScale : box.width();
+        if (advance <= 0)
+            advance = box.width();
         const bool next = i + 1 < boxes.size() && boxes[i + 1].top() == box.top();
         if (next && i + 1 < xs.size()) {
             advance = (xs[i + 1] - xs[i]) * xScale;
@@ -142,7 +146,7 @@ void PlainTextEdit::LoadFromTextObject(int position) {
         InsertCharImage(cursor, name, width);
         pixel += std::max(1, width);
         advances[name] = advance > 1 ? advance : 1;
-        codes[name] = i < charCodes.size() ? int(charCodes[i]) : 0;
+        codes[name] = int(code);
     }
     cursor.endEditBlock();
     setTextCursor(cursor);

@@ -4,6 +4,7 @@
 // saved file read back by the outside tools.
 #include <QApplication>
 #include <QClipboard>
+#include <QCursor>
 #include <QDir>
 #include <QPainter>
 #include <QDialogButtonBox>
@@ -20,8 +21,10 @@
 #include <QToolButton>
 
 #include "annotations/annottextinspectordlg.h"
+#include "app/fonts/fontpickers.h"
 #include "app/fonts/sysfontlist.h"
 #include "app/settings/globalsettings.h"
+#include "app/theme/thememanager.h"
 #include "engine/font/cpdf_font.h"
 #include "engine/page/cpdf_pageobject.h"
 #include "pageview/rtftextedit.h"
@@ -56,10 +59,8 @@ QList<QList<int>> ImageWidths(QTextEdit* edit) {
 }
 
 QString Chars(PdfShapeText* text) {
-    QString s;
-    for (uint32_t u : text->GetTextObject()->GetCharUnicodes())
-        s += QChar(ushort(u));
-    return s;
+    text->GetCharRects(nullptr, false);
+    return text->GetCharTexts().join(QString());
 }
 
 void Type(QWidget* w, const QString& text) {
@@ -157,6 +158,32 @@ private slots:
             QVERIFY2(std::abs(total - 44) <= 1, qPrintable(QString::number(total)));
         }
         QCOMPARE(Chars(editor->GetTextObject()), typed);
+    }
+
+    // On a page turned a quarter the new text is written turned back, so that it reads upright on
+    // screen, and it is saved with its typed text.
+    void newTextOnTurnedPage() {
+        ObjectView v;
+        DocPage* page = OpenPage(v, EditAllObjects);
+        QVERIFY(page);
+        page->RotatePage(1, false);
+        QCOMPARE(page->GetRotation(), 1);
+        TextEditor* editor = NewTextAt(v, page, QPoint(200, 100));
+        QVERIFY(editor);
+        Type(editor->Edit(), "Turned");
+        PdfShapeText* text = editor->GetTextObject();
+        QCOMPARE(Chars(text), QStringLiteral("Turned"));
+        const CFX_Matrix m = text->GetTextObject()->GetTextMatrix();
+        QCOMPARE(m.a, 0.0f);
+        QCOMPARE(m.b, 1.0f);
+        QCOMPARE(m.c, -1.0f);
+        // Upright on screen: wider than high.
+        QVERIFY2(text->GetRect().width() > text->GetRect().height(), qPrintable(QString("%1 x %2").arg(text->GetRect().width()).arg(text->GetRect().height())));
+        QTest::keyClick(editor->Edit(), Qt::Key_Escape);
+        QCoreApplication::processEvents();
+        const QString saved = tmp.filePath("turned.pdf");
+        QVERIFY(v.doc->SaveFile(saved, nullptr, false));
+        Check(saved, "Turned", "LiberationSans");
     }
 
     // The keys of the in-place editor, each on a fresh text "ab" / "cd".
@@ -272,7 +299,10 @@ private slots:
             if (i < 0)
                 return;
             combo->setCurrentIndex(i);
-            dialog->ButtonBox()->button(QDialogButtonBox::Ok)->click();
+            emit combo->activated(i);
+            for (QAbstractButton* b : dialog->ButtonBox()->buttons())
+                if (dialog->ButtonBox()->buttonRole(b) == QDialogButtonBox::AcceptRole)
+                    b->click();
             answered = true;
         });
         QKeyEvent press(QEvent::KeyPress, 0, Qt::NoModifier, QString(missing));
@@ -304,11 +334,11 @@ private slots:
         // The fixture's Helvetica text gets a font loaded for editing; "X" is typed at its end.
         QTest::mouseClick(page, Qt::LeftButton, Qt::NoModifier, At(50, 748));
         QVERIFY(page->GetActiveIndex() >= 0);
-        QTest::mouseDClick(page, Qt::LeftButton, Qt::NoModifier, At(50, 748));
+        emit page->signalEditText();
         TextEditor* inPlace = page->GetTextEditor();
         QVERIFY(inPlace);
         QTest::keyClick(inPlace->Edit(), Qt::Key_End, Qt::ControlModifier);
-        QTest::keyClick(inPlace->Edit(), Qt::Key_X, Qt::ShiftModifier);
+        QTest::keyClick(inPlace->Edit(), 'X');
         PdfShapeText* edited = inPlace->GetTextObject();
         QCOMPARE(Chars(edited), QStringLiteral("Keep SECRET wordsX"));
         QVERIFY(edited->GetFont()->IsLoadedForEditing());
@@ -316,25 +346,55 @@ private slots:
         QCoreApplication::processEvents();
         page->CommitPendingChanges();
 
-        const QString saved = tmp.filePath("texts.pdf");
-        QVERIFY(v.doc->SaveFile(saved, nullptr, false));
-        Check(saved, "Typed here", "LiberationSans");
-        Check(saved, "Keep SECRET wordsX", "LiberationSans");
-
         // One undo takes the typed "X" back, one redo brings it again.
         const int depth = page->UndoDepth();
         page->Undo(false);
         QCOMPARE(page->UndoDepth(), depth - 1);
         bool foundAfterUndo = false, foundAfterRedo = false;
         for (PDFShape* s : page->Shapes())
-            if (s->IsText() && static_cast<PdfShapeText*>(s)->GetText().startsWith("Keep SECRET words"))
-                foundAfterUndo = static_cast<PdfShapeText*>(s)->GetText().endsWith("X");
+            if (s->IsText() && Chars(static_cast<PdfShapeText*>(s)).startsWith("Keep SECRET words"))
+                foundAfterUndo = Chars(static_cast<PdfShapeText*>(s)).endsWith("X");
         QVERIFY(!foundAfterUndo);
         page->Redo(false);
         for (PDFShape* s : page->Shapes())
-            if (s->IsText() && static_cast<PdfShapeText*>(s)->GetText().startsWith("Keep SECRET words"))
-                foundAfterRedo = static_cast<PdfShapeText*>(s)->GetText().endsWith("X");
+            if (s->IsText() && Chars(static_cast<PdfShapeText*>(s)).startsWith("Keep SECRET words"))
+                foundAfterRedo = Chars(static_cast<PdfShapeText*>(s)).endsWith("X");
         QVERIFY(foundAfterRedo);
+
+        const QString saved = tmp.filePath("texts.pdf");
+        QVERIFY(v.doc->SaveFile(saved, nullptr, false));
+        Check(saved, "Typed here", "LiberationSans");
+        // Helvetica's installed file has outlines that cannot be embedded: the text takes the
+        // closest embeddable match.
+        Check(saved, "Keep SECRET wordsX", "LiberationSans");
+    }
+
+    // Pasted plain text becomes a new text object of two lines through the in-place editor, which
+    // closes again; one undo removes it.
+    void pastedText() {
+        ObjectView v;
+        DocPage* page = OpenPage(v, EditAllObjects);
+        QVERIFY(page);
+        v.doc->AddDefaultFont();
+        QCursor::setPos(page->mapToGlobal(QPoint(300, 300)));
+        const int before = page->Shapes().size();
+        QCOMPARE(page->PasteText("Pasted\nlines"), 2);
+        QVERIFY(!page->GetTextEditor());
+        QCOMPARE(page->Shapes().size(), before + 1);
+        int index = -1;
+        auto* text = static_cast<PdfShapeText*>(page->GetCurrentShape(index));
+        QVERIFY(text && text->IsText());
+        QCOMPARE(Chars(text), QStringLiteral("Pastedlines"));
+        const QVector<float>& ys = text->GetCharY();
+        QVERIFY(ys.first() != ys.last());
+        // Centred on the cursor.
+        QVERIFY2(std::abs(text->GetRect().center().x() - 300) <= 2, qPrintable(QString::number(text->GetRect().center().x())));
+        QVERIFY(std::abs(text->GetRect().center().y() - 300) <= 2);
+        const QString saved = tmp.filePath("pasted.pdf");
+        QVERIFY(v.doc->SaveFile(saved, nullptr, false));
+        Check(saved, "Pasted\nlines", "LiberationSans");
+        page->Undo(false);
+        QCOMPARE(page->Shapes().size(), before);
     }
 
     // Add Rich Text at widget point (200, 300) at zoom 2 places a 30 x 30 container whose corner
@@ -372,21 +432,37 @@ private slots:
         QVERIFY2(bold >= 0, qPrintable(container->GetRichText()));
         QCOMPARE(lines[bold + 6], QStringLiteral("75"));
         QCOMPARE(lines[lines.indexOf("Plain ") + 6], QStringLiteral("50"));
+        // Sizes are stored at zoom 1: 12 points at zoom 2 are written as 12 / 1.33.
+        QCOMPARE(lines[bold + 2].toDouble(), QString::number(12 / 1.33, 'g', 6).toDouble());
 
-        page->CommitPendingChanges();
-        const QString saved = tmp.filePath("richtext.pdf");
-        QVERIFY(v.doc->SaveFile(saved, nullptr, false));
-        Check(saved, "Plain Bold", "Liberation");
+        // Reopened by a double click, the text comes back and the panel shows 12 points, bold.
+        QTest::mouseDClick(page, Qt::LeftButton, Qt::NoModifier, container->GetRect().center());
+        editor = page->GetRTFEditor();
+        QVERIFY(editor);
+        QCOMPARE(editor->toPlainText(), QStringLiteral("Plain Bold"));
+        QTest::keyClick(editor, Qt::Key_End, Qt::ControlModifier);
+        editor->UpdateInspector();
+        QVERIFY(std::abs(panel.GetFontSize() - 12) < 0.1);
+        QVERIFY(panel.IsBold());
+        QTest::keyClick(editor, Qt::Key_Escape);
+        QCoreApplication::processEvents();
+        QVERIFY(!page->GetRTFEditor());
+
         // One undo removes the container, one redo brings it back.
         const int before = page->Shapes().size();
         page->Undo(false);
         QCOMPARE(page->Shapes().size(), before - 1);
         page->Redo(false);
         QCOMPARE(page->Shapes().size(), before);
+
+        page->CommitPendingChanges();
+        const QString saved = tmp.filePath("richtext.pdf");
+        QVERIFY(v.doc->SaveFile(saved, nullptr, false));
+        Check(saved, "Plain Bold", "Liberation");
     }
 
     // The "RTF" format: paragraphs and fragments round-trip; a fragment text that is "--block--"
-    // or holds a line feed comes back as it was; texts stored earlier read as before; sizes are
+    // or holds a line break comes back as it was; texts stored earlier read as before; sizes are
     // stored at zoom 1.
     void richTextFormat_data() {
         QTest::addColumn<QString>("stored");
@@ -397,7 +473,7 @@ private slots:
                    rec.arg(75)
             << QStringList{"one", "two", "three", "four"};
         QTest::newRow("escaped block line") << "--block--\n\x1B--block--" + rec.arg(50) << QStringList{"--block--"};
-        QTest::newRow("escaped line feed") << "--block--\n\x1B" "a\\nb\\\\c" + rec.arg(50) << QStringList{"a\nb\\c"};
+        QTest::newRow("escaped line feed") << "--block--\n\x1B" "a\\nb\\\\c" + rec.arg(50) << QStringList{QString("a") + QChar(QChar::LineSeparator) + "b\\c"};
     }
     void richTextFormat() {
         QFETCH(QString, stored);
@@ -421,12 +497,28 @@ private slots:
         c.insertText("--block--");
         QTextCharFormat bold;
         bold.setFontWeight(75);
-        c.insertText(QString("x\ny") + QChar(0x1B), bold);
+        c.insertText(QString("x") + QChar(QChar::LineSeparator) + "y\\" + QChar(0x1B), bold);
         const QString stored = first.ToRichText();
         RTFTextEdit second(&host, nullptr, nullptr, 0);
         second.FromRichText(stored);
         QCOMPARE(second.toPlainText(), first.toPlainText());
         QCOMPARE(second.ToRichText(), stored);
+    }
+
+    // Formatted text pasted into rich text arrives as its plain text only.
+    void richTextPastesPlainText() {
+        QWidget host;
+        RTFTextEdit editor(&host, nullptr, nullptr, 0);
+        auto* data = new QMimeData;
+        data->setHtml("<b style=\"color:red\">loud</b>");
+        data->setText("loud");
+        QApplication::clipboard()->setMimeData(data);
+        QTest::keyClick(&editor, Qt::Key_V, Qt::ControlModifier);
+        QCOMPARE(editor.toPlainText(), QStringLiteral("loud"));
+        const QStringList lines = editor.ToRichText().split('\n');
+        QCOMPARE(lines.value(1), QStringLiteral("loud"));
+        QCOMPARE(lines.value(4), QStringLiteral("#000000"));
+        QCOMPARE(lines.value(7), QStringLiteral("50"));
     }
 
     // Setters change the panel without signals; a user's change emits exactly one; "Auto" (the
@@ -472,6 +564,30 @@ private slots:
         QCOMPARE(inGroup, 31.0);
     }
 
+    // The caret of the form field being typed in is a vertical line at the rectangle's left edge
+    // that blinks every 500 ms while visible and stays away once hidden.
+    void formFieldCaret() {
+        ObjectView v;
+        DocPage* page = OpenPage(v, EditHand);
+        QVERIFY(page);
+        auto black = [&] {
+            const QImage image = page->grab(QRect(90, 90, 20, 40)).toImage();
+            return qGray(image.pixel(10, 20)) < 64;
+        };
+        page->UpdateCaret(QRect(100, 100, 6, 20), true);
+        bool shown = false, hidden = false;
+        for (int i = 0; i < 15 && !(shown && hidden); ++i) {
+            (black() ? shown : hidden) = true;
+            QTest::qWait(100);
+        }
+        QVERIFY(shown && hidden);
+        page->UpdateCaret(QRect(100, 100, 6, 20), false);
+        for (int i = 0; i < 7; ++i) {
+            QVERIFY(!black());
+            QTest::qWait(100);
+        }
+    }
+
     // Screenshots under a real X server (run by the gui test with PARDEEL_SCREENSHOT_DIR set):
     // the in-place editor with its caret, and the rich-text editor beside the format panel.
     void screenshots() {
@@ -480,6 +596,7 @@ private slots:
             QSKIP("screenshots are taken by the gui run");
         QDir().mkpath(dir);
         QApplication::setCursorFlashTime(0);
+        ThemeManager::Initialize(false, 0);
         ObjectView v;
         DocPage* page = OpenPage(v, EditAllObjects);
         QVERIFY(page);
