@@ -329,6 +329,8 @@ void DocPage::mousePressEvent(QMouseEvent* event) {
         LoadShapes();
     event->accept();
     emit activatePage(FX_DWORD(pageId_));
+    if (AnnotEditorPress(event))
+        return;
     const QPoint pos = event->pos();
     if (editMode == EditSnapshot) {
         const QRect old = rubberBand;
@@ -487,6 +489,8 @@ void DocPage::mouseReleaseEvent(QMouseEvent* event) {
     const bool wasDragging = dragging;
     textDrag = panning = false;
     dragging = false;
+    if (AnnotEditorRelease(event))
+        return;
     if (event->button() == Qt::RightButton)
         return;
     if (tool == MarkForRedaction) {
@@ -522,6 +526,8 @@ void DocPage::mouseDoubleClickEvent(QMouseEvent* event) {
     if (!shapesLoaded)
         return;
     if (HandleEditorDoubleClick())
+        return;
+    if (AnnotEditorDoubleClick(event))
         return;
     textDrag = panning = dragging = false;
     if (!IsSelectionTool(tool))

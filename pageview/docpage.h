@@ -98,6 +98,12 @@ public:
     // (end of block)
 
     // ==== public: comment editors: frame, grips, callout handles, free text ====
+    // A typewriter comment (no tip) or a callout at the anchor, with its editor open; null when
+    // the page refused it.
+    AnnotShape* CreateFreeText(const QPoint& anchor, const QPoint& tip, bool callout);
+    // Opens the free-text or callout editor on a comment (the page's other editors close).
+    void CreateAnnotTextEditor(AnnotShape* shape, bool newShape);
+    class AnnotTextEdit* GetAnnotTextEditor() const;
     // (end of block)
 
     // ==== public: comment interaction, popups, replies and the floating toolbar ====
@@ -174,6 +180,11 @@ private:
     // (end of block)
 
     // ==== private: comment editors: frame, grips, callout handles, free text ====
+    // The typewriter and callout tools and the editor's closing by a press; true when taken.
+    bool AnnotEditorPress(QMouseEvent* event);
+    bool AnnotEditorRelease(QMouseEvent* event);
+    // A double click on a free-text comment opens its editor; true when taken.
+    bool AnnotEditorDoubleClick(QMouseEvent* event);
     // (end of block)
 
     // ==== private: comment interaction, popups, replies and the floating toolbar ====

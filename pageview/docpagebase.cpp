@@ -81,6 +81,7 @@ DocPageBase::DocPageBase(PageWidgetContext& context) : PageWidget(context) {
 }
 
 DocPageBase::~DocPageBase() {
+    DiscardAnnotEdit();
     // Editors still open write back into the page; nobody listens any more.
     blockSignals(true);
     CloseEditors(false);
@@ -463,6 +464,7 @@ void DocPageBase::BuildReadingOrder(bool nonText) {
 }
 
 void DocPageBase::CloseEditors(bool keepTextEditor) {
+    FinishAnnotEdit();
     if (!keepTextEditor) {
         if (!keepTextEditorOnce && textEditor) {
             if (auto* editor = qobject_cast<TextEditor*>(textEditor))

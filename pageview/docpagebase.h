@@ -302,6 +302,15 @@ public:
     // (end of block)
 
     // ==== public: comment editors: frame, grips, callout handles, free text ====
+    // Remembers the comment a free-text editor opens on, so that closing it can tell whether
+    // the comment changed.
+    void BeginAnnotEdit(AnnotShape* shape, bool newShape);
+    // Closes the open free-text editor, which writes its comment back; a changed existing
+    // comment becomes one undo step.
+    void FinishAnnotEdit();
+    // Closes the open free-text editor without writing (the page is being destroyed and its
+    // engine annotations may be gone).
+    void DiscardAnnotEdit();
     // (end of block)
 
     // ==== public: comment interaction, popups, replies and the floating toolbar ====
@@ -479,6 +488,8 @@ private:
     // (end of block)
 
     // ==== private: comment editors: frame, grips, callout handles, free text ====
+    QByteArray annotEditFingerprint;
+    bool annotEditNew = false;
     // (end of block)
 
     // ==== private: comment interaction, popups, replies and the floating toolbar ====

@@ -144,6 +144,7 @@ void DocPageBase::EnsureShapeList() {
 }
 
 void DocPageBase::DropShapeList() {
+    FinishAnnotEdit();
     DropUndoHistory();
     qDeleteAll(shapes);
     shapes.clear();

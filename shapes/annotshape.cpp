@@ -23,6 +23,7 @@
 #include "engine/parser/cpdf_objects.h"
 #include "engine/render/cfx_painterdriver.h"
 #include "shapes/annotdict.h"
+#include "shapes/calloutshape.h"
 
 using namespace annotdict;
 
@@ -57,9 +58,9 @@ QString MakeTransientAnnotId() {
 
 AnnotShape* CreateAnnotShape(const CFX_FloatRect* pageBox, unsigned char largeGrips, double zoom, int rotation,
                              CPDFSDK_Annot* annot) {
-    // Callouts get their own shape kind once their editor exists; until then a plain shape
-    // (annotType 26) stands for them.
-    auto* shape = new AnnotShape(nullptr, pageBox, largeGrips, zoom, rotation);
+    CPDF_Dictionary* dict = annot ? annot->GetAnnotDict() : nullptr;
+    AnnotShape* shape = IsCalloutDict(dict) ? new CalloutShape(nullptr, pageBox, largeGrips, zoom, rotation)
+                                            : new AnnotShape(nullptr, pageBox, largeGrips, zoom, rotation);
     shape->SetAnnot(annot);
     return shape;
 }

@@ -124,6 +124,13 @@ public:
     bool IsTextBlock() override { return false; }
     bool IsInitials() override { return false; }
     virtual bool IsCallout() { return false; }
+    // The leader of a callout as page-widget pixels: base, knee, tip. A leader of four numbers
+    // gives its knee at the base; without one the leader is built from the box.
+    QList<QPoint> GetCalloutPoints(const QRect& pageWidgetRect);
+    // Writes the leader as six numbers: tip, knee, base.
+    void SetCalloutPoints(const QPoint& base, const QPoint& knee, const QPoint& tip, const QRect& pageWidgetRect);
+    // Drops the cached appearance after the normal appearance was replaced.
+    void RefreshAppearance() { DropCachedAppearance(); }
 
     // ---- type tests ----
     bool IsLine() const { return annotType == AnnotLine; }
