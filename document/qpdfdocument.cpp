@@ -357,6 +357,9 @@ void QPDFDocument::ConnectPage(PageWidget* page) {
     connect(page, &PageWidget::rotatePage180, this, &QPDFDocument::ActRotatePage180);
     connect(page, &PageWidget::getHighlight, this, &QPDFDocument::GetHighlight);
     connect(page, QOverload<int>::of(&PageWidget::wheelEvent), this, &QPDFDocument::ScrollPages);
+    // Page widgets that keep an undo history of their own say when they drop it.
+    if (page->metaObject()->indexOfSignal("undoHistoryDropped(int)") >= 0)
+        connect(page, SIGNAL(undoHistoryDropped(int)), this, SLOT(DropPageFromUndoStacks(int)));
 }
 
 bool QPDFDocument::IsDynamicXFA() const {
@@ -596,6 +599,18 @@ void QPDFDocument::SetDefaultLayer(unsigned int objNum) { defaultLayer_ = objNum
 void QPDFDocument::AddToDocUndoStack(const int pageId) {
     undoStack_.push({pageId});
     redoStack_.clear();
+}
+
+void QPDFDocument::DropPageFromUndoStacks(int pageId) {
+    for (QStack<QList<int>>* stack : {&undoStack_, &redoStack_}) {
+        QStack<QList<int>> kept;
+        for (QList<int> step : *stack) {
+            step.removeAll(pageId);
+            if (!step.isEmpty())
+                kept.push(step);
+        }
+        *stack = kept;
+    }
 }
 
 void QPDFDocument::SignalUndo() {

@@ -519,6 +519,10 @@ void DocPage::mouseDoubleClickEvent(QMouseEvent* event) {
     if (!shapesLoaded)
         return;
     textDrag = panning = dragging = false;
+    if (editMode <= EditForms) {
+        ObjectDoubleClick(event);
+        return;
+    }
     if (!IsSelectionTool(tool))
         return;
     if (editMode != EditHand && editMode != EditSelectText)
@@ -542,6 +546,10 @@ void DocPage::contextMenuEvent(QContextMenuEvent* event) {
     if (!shapesLoaded || textEditor || annotTextEditor || !enginePage_)
         return;
     event->accept();
+    if (editMode <= EditForms) {
+        ShowObjectMenu(event);
+        return;
+    }
     if (tool != None || (editMode != EditHand && editMode != EditSelectText))
         return;
     pressPoint = event->pos();

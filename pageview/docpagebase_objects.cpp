@@ -13,6 +13,7 @@
 
 #include "app/settings/globalsettings.h"
 #include "document/docsecurityinfo.h"
+#include "document/optionalcontent.h"
 #include "document/pageedits.h"
 #include "document/qpdfdocument.h"
 #include "engine/core/fx_path.h"
@@ -172,6 +173,11 @@ bool DocPageBase::TextBlockMode() const {
     return false;
 }
 
+bool DocPageBase::LayerVisible(PDFShape* shape) const {
+    const FX_DWORD layer = shape->GetLayerObjNum();
+    return layer == 0 || !enginePage_ || IsGroupVisibleOnPage(enginePage_.get(), formHandle_, int(layer));
+}
+
 bool DocPageBase::IsEligible(PDFShape* shape, bool forHitTest) const {
     switch (editMode) {
     case EditAllObjects:
@@ -200,6 +206,8 @@ int DocPageBase::ShapeIndexAt(const QPoint& point) {
     int candidate = -1;
     for (int i = 0; i < shapes.size(); ++i) {
         PDFShape* shape = shapes[i];
+        if (!LayerVisible(shape))
+            continue;
         const bool eligible = IsEligible(shape, true);
         if (eligible && shape->HitTest(point)) {
             if (i == activeIndex || shape->IsSelected())
@@ -428,7 +436,8 @@ void DocPageBase::SelectInRubberBand(bool emitChange) {
             break;
         }
         const QRect r = shape->GetRect();
-        if (eligible && (rubberBand.contains(r.topLeft()) || rubberBand.contains(r.bottomRight()))) {
+        if (eligible && (rubberBand.contains(r.topLeft()) || rubberBand.contains(r.bottomRight())) &&
+            LayerVisible(shape)) {
             if (!shape->IsSelected())
                 RepaintShape(shape, paintMargin);
             shape->SetSelected(true);
@@ -602,7 +611,9 @@ void DocPageBase::mouseMoveEvent(QMouseEvent* event) {
             else
                 MoveSelection(pos);
         }
+        const QPoint previous = mousePoint;
         mousePoint = pos;
+        AutoScrollWhileDragging(pos, previous, false);
         return;
     }
     mousePoint = pos;
