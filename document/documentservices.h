@@ -31,8 +31,6 @@ class AttachmentsPanel {
 public:
     virtual ~AttachmentsPanel() = default;
     virtual void SetDocument(CPDF_Document* doc) = 0;
-    // Drops the rows of the file attachment annotation with that object number.
-    virtual void RemoveRowsOfObject(int annotObjNum) { (void)annotObjNum; }
 };
 
 // The object tree panel, filled page by page.

@@ -497,8 +497,6 @@ public slots:
     void GetHighlight(bool& highlight);
     void SetDefaultLayer(unsigned int objNum);
     void AddToDocUndoStack(const int pageId);
-    // A page dropped its own undo history: the document's stacks forget it.
-    void DropPageFromUndoStacks(int pageId);
     void SignalUndo();
     void CanselAllSesions();
     void IsAddCurrentView();

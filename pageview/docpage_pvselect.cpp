@@ -74,14 +74,11 @@ void DocPage::DeleteSelection(bool force, bool& changed) {
     changed = false;
     if (hoverIndex >= 0 && hoverIndex < shapes.size() && shapes[hoverIndex]->IsAnnotation()) {
         PDFShape* shape = shapes[hoverIndex];
-        auto* annot = static_cast<AnnotShape*>(shape);
         // The record holds the hovered comment alone.
         for (PDFShape* s : shapes)
             s->SetSelected(false);
         activeIndex = -1;
         pendingUndo = SnapshotSelection();
-        if (annot->GetSubtypeName() == "FileAttachment" && attachmentsPanel)
-            attachmentsPanel->RemoveRowsOfObject(int(annot->GetObjNum()));
         CPDFSDK_PageView* view = GetPageView();
         if (view && shape->GetAnnot() && view->DeleteAnnot(shape->GetAnnot())) {
             auto* env = reinterpret_cast<CPDFDoc_Environment*>(formHandle_);

@@ -393,8 +393,6 @@ void DocPageBase::DeleteSelected(bool* emitChange) {
         const QRect old = shape->GetRect();
         if (shape->IsAnnotation()) {
             auto* annot = static_cast<AnnotShape*>(shape);
-            if (annot->GetSubtypeName() == "FileAttachment" && attachmentsPanel)
-                attachmentsPanel->RemoveRowsOfObject(int(annot->GetObjNum()));
             signature = signature || shape->IsSignatureField();
             annot->RemoveAppearance();
             if (view && shape->GetAnnot() && view->DeleteAnnot(shape->GetAnnot())) {
