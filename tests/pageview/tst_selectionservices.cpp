@@ -19,6 +19,7 @@
 
 #include <functional>
 
+#include "app/fonts/sysfontlist.h"
 #include "app/settings/globalsettings.h"
 #include "document/pagecopyrecord.h"
 #include "engine/page/cpdf_page.h"
@@ -252,6 +253,7 @@ private slots:
         const int image = Find(page, IsImage);
         const int depth = page->UndoDepth();
         // Only an image would be touched by opacity: nothing changes, nothing is recorded.
+        QTest::mouseClick(page, Qt::LeftButton, Qt::NoModifier, At(500, 700));
         QTest::mouseClick(page, Qt::LeftButton, Qt::NoModifier, At(420, 320));
         page->SetOpacityForSelection(0.5, 0.5);
         QCOMPARE(page->UndoDepth(), depth);
@@ -402,6 +404,14 @@ private slots:
         ObjectView v;
         DocPage* page = Open(v, EditAllObjects);
         QVERIFY(page);
+        QList<sys_font_list_t> fonts;
+        sys_font_list_t sans;
+        sans.filePath = "/usr/share/fonts/truetype/liberation2/LiberationSans-Regular.ttf";
+        sans.family = sans.displayName = "Liberation Sans";
+        sans.objectNumber = -1;
+        fonts << sans;
+        v.doc->SetFontList(&fonts);
+        GlobalSettings::SetDefaultFont(GlobalSettings::Instance(), "Liberation Sans");
         QCursor::setPos(page->mapToGlobal(At(300, 300)));
         const int before = page->Shapes().size();
         QCOMPARE(page->PasteText(QStringLiteral("https://example.com/page")), 2);
