@@ -12,6 +12,7 @@
 #include <QMenu>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QScrollArea>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
@@ -379,6 +380,13 @@ private slots:
         auto* second = qobject_cast<DocPage*>(v.doc->GetPageWidget(1));
         QVERIFY(second && second->Shapes().size() >= 3);
         CheckSaved(v, "pasted-pages.pdf");
+        // Page 2 of the saved file shows the pasted rectangle at its copied place.
+        RunTool("pdftoppm", {"-f", "2", "-l", "2", "-r", "72", "-png", "-singlefile", tmp.filePath("pasted-pages.pdf"),
+                             tmp.filePath("page2")});
+        const QImage shown(tmp.filePath("page2.png"));
+        QVERIFY(!shown.isNull());
+        QCOMPARE(QColor(shown.pixel(At(240, 530))), QColor(Qt::blue));
+        QCOMPARE(QColor(shown.pixel(At(240, 400))), QColor(Qt::white));
 
         // The text field into another document that has a field of that name.
         page->SetEditMode(EditForms, false);
@@ -671,6 +679,74 @@ private slots:
         QApplication::sendEvent(page, &event);
         QCOMPARE(page->GetTool(), 0u);
         QCOMPARE(cancel.count(), 1);
+    }
+
+    // A drag that nears the bottom of the view while moving down scrolls by 30 pixels per move;
+    // well inside the view nothing scrolls.
+    void autoScrollNearBottom() {
+        ObjectView v;
+        DocPage* page = Open(v, EditAllObjects);
+        QVERIFY(page);
+        v.doc->SetZoomPercent(200);
+        QApplication::processEvents();
+        QScrollArea* area = v.area.ScrollWidget();
+        auto inView = [&](int y) { return page->mapFromGlobal(area->mapToGlobal(QPoint(area->width() / 2, y))); };
+        const QPoint image(840, 2 * (792 - 320));
+        QTest::mouseClick(page, Qt::LeftButton, Qt::NoModifier, image);
+        QVERIFY(page->GetActiveIndex() >= 0);
+        QSignalSpy moves(page, &PageWidget::moveDoc);
+        SendMouse(page, QEvent::MouseButtonPress, image, Qt::LeftButton);
+        SendMouse(page, QEvent::MouseMove, inView(area->height() / 2 - 10), Qt::LeftButton);
+        SendMouse(page, QEvent::MouseMove, inView(area->height() / 2), Qt::LeftButton);
+        QCOMPARE(moves.count(), 0);
+        SendMouse(page, QEvent::MouseMove, inView(area->height() - 30), Qt::LeftButton);
+        QCOMPARE(moves.count(), 1);
+        QCOMPARE(moves[0][0].toInt(), 0);
+        QCOMPARE(moves[0][1].toInt(), -30);
+        SendMouse(page, QEvent::MouseButtonRelease, inView(area->height() - 30), Qt::NoButton);
+    }
+
+    // Setters that leave no trace: a field value emits no change, a signature field's flags set
+    // no change flag, the line height of a never-edited text records nothing, and an unsigned
+    // signature field offers no "Clear Signature".
+    void quietSetters() {
+        ObjectView v;
+        DocPage* page = Open(v, EditForms);
+        QVERIFY(page);
+        QTest::mouseClick(page, Qt::LeftButton, Qt::NoModifier, At(100, 670));
+        QSignalSpy changes(page, &PageWidget::changeShapes);
+        page->SetFieldFlags(2, 0);
+        QVERIFY(!page->IsModified(false));
+        QCOMPARE(changes.count(), 1);
+        QTest::mouseClick(page, Qt::LeftButton, Qt::NoModifier, At(100, 610));
+        changes.clear();
+        page->ChangeTextValue(QStringLiteral("typed"), false);
+        QCOMPARE(changes.count(), 0);
+        QCOMPARE(static_cast<AnnotShape*>(page->Shapes()[page->GetActiveIndex()])->GetValue(), QStringLiteral("typed"));
+        page->SetEditMode(EditAllObjects, false);
+        QTest::mouseClick(page, Qt::LeftButton, Qt::NoModifier, At(45, 748));
+        QVERIFY(page->Shapes()[page->GetActiveIndex()]->IsText());
+        const int depth = page->UndoDepth();
+        page->SetLineHeightForSelection(4);
+        QCOMPARE(page->UndoDepth(), depth);
+
+        page->SetEditMode(EditForms, false);
+        QTest::mouseClick(page, Qt::LeftButton, Qt::NoModifier, At(100, 670));
+        ChooseFromMenu(page, At(100, 670), QStringLiteral("Clear Signature"));
+        QStringList items;
+        AnswerWhenShown([&items] {
+            auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+            if (!menu)
+                return false;
+            for (QAction* a : menu->actions())
+                items << a->text();
+            menu->close();
+            return true;
+        });
+        QContextMenuEvent event(QContextMenuEvent::Mouse, At(100, 670), page->mapToGlobal(At(100, 670)));
+        QApplication::sendEvent(page, &event);
+        QVERIFY(items.contains(QStringLiteral("Signature options")));
+        QVERIFY(!items.contains(QStringLiteral("Clear Signature")));
     }
 
     // A page that drops its undo history disappears from the document's stacks.
