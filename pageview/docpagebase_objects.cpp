@@ -235,6 +235,13 @@ void DocPageBase::HitGrip(PDFShape* shape, const QPoint& point) {
     gripBottomLeft = gripBottomRight = gripBottom = gripTopLeft = gripTopRight = gripTop = gripRight = gripLeft =
         false;
     const QRect r = shape->GetRect();
+    if (shape->IsPath() && nodeEditing) {
+        if (static_cast<PdfShapePath*>(shape)->HitNode(point, true)) {
+            pointGrabbed = true;
+            grabPoint = point;
+        }
+        return;
+    }
     if (shape->IsContainer() && !shape->IsInitials()) {
         pointGrabbed = false;
         grabPoint = point - r.topLeft();
@@ -694,6 +701,18 @@ void DocPageBase::ResizeByGrip(const QPoint& point, int index) {
     if (!shape)
         return;
     const QRect old = shape->GetRect();
+    if (shape->IsPath() && nodeEditing) {
+        static_cast<PdfShapePath*>(shape)->MoveGrabbedNode(QPointF(grabPoint - point));
+        grabPoint = point;
+        update(Grown(old, paintMargin));
+        update(Grown(shape->GetRect(), paintMargin));
+        objectsChanged = true;
+        if (enginePage_)
+            enginePage_->ClearRenderCache();
+        undoRecordOpen = true;
+        emit changeShapes(pageIndex);
+        return;
+    }
     shape->FitToRect(ComputeResizeRect(shape, point));
     update(Grown(old, paintMargin));
     update(Grown(shape->GetRect(), paintMargin));

@@ -749,6 +749,32 @@ private slots:
         QVERIFY(!items.contains(QStringLiteral("Clear Signature")));
     }
 
+    // A double click on a path starts node editing: a node follows the drag and Delete takes
+    // the held node, one undo step each.
+    void pathNodes() {
+        ObjectView v;
+        DocPage* page = Open(v, EditAllObjects);
+        QVERIFY(page);
+        QTest::mouseClick(page, Qt::LeftButton, Qt::NoModifier, At(240, 530));
+        const int rect = page->GetActiveIndex();
+        QVERIFY(rect >= 0 && page->Shapes()[rect]->IsPath());
+        QTest::mouseDClick(page, Qt::LeftButton, Qt::NoModifier, At(240, 530));
+        Drag(page, At(280, 560), At(300, 600));
+        CFX_FloatRect box = page->Shapes()[rect]->GetPageObject()->GetBBox();
+        QVERIFY2(box.top > 595 && box.right > 295,
+                 qPrintable(QString("%1 %2 %3 %4").arg(box.left).arg(box.bottom).arg(box.right).arg(box.top)));
+        const int count = page->Shapes().size();
+        bool changed = false;
+        page->DeleteSelection(false, changed);
+        QCOMPARE(page->Shapes().size(), count);
+        box = page->Shapes()[rect]->GetPageObject()->GetBBox();
+        QVERIFY2(box.top < 565 && box.right < 285,
+                 qPrintable(QString("%1 %2 %3 %4").arg(box.left).arg(box.bottom).arg(box.right).arg(box.top)));
+        page->Undo(true);
+        QVERIFY(page->Shapes()[rect]->GetPageObject()->GetBBox().top > 595);
+        CheckSaved(v, "nodes.pdf");
+    }
+
     // A page that drops its undo history disappears from the document's stacks.
     void droppedHistoryLeavesDocumentStack() {
         ObjectView v;
