@@ -319,6 +319,8 @@ public:
     void RotateSelection(double degrees) override;
     void SetFontForSelection(void* font) override;
     void SetLineHeightForSelection(double delta);
+    // The inspector's line-height field reaches the page under this name.
+    void SetCharSpacingForSelection(double delta) override { SetLineHeightForSelection(delta); }
     void SaveDefaultPathStyle();
     // Form-field and annotation setters, without undo.
     void ChangeFieldAlternateName(const QString& text) override;
