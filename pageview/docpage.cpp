@@ -530,6 +530,10 @@ void DocPage::mouseDoubleClickEvent(QMouseEvent* event) {
     if (AnnotEditorDoubleClick(event))
         return;
     textDrag = panning = dragging = false;
+    if (editMode <= EditForms) {
+        ObjectDoubleClick(event);
+        return;
+    }
     if (!IsSelectionTool(tool))
         return;
     if (editMode != EditHand && editMode != EditSelectText)
@@ -553,6 +557,10 @@ void DocPage::contextMenuEvent(QContextMenuEvent* event) {
     if (!shapesLoaded || textEditor || annotTextEditor || !enginePage_)
         return;
     event->accept();
+    if (editMode <= EditForms) {
+        ShowObjectMenu(event);
+        return;
+    }
     if (tool != None || (editMode != EditHand && editMode != EditSelectText))
         return;
     pressPoint = event->pos();

@@ -110,6 +110,12 @@ public:
     // (end of block)
 
     // ==== public: selection setters, geometry, clipboard, deletion and object actions ====
+    void CopySelected(QVector<PageCopyRecord>& clipboard) override;
+    void CutSelected(QVector<PageCopyRecord>& clipboard) override;
+    int PasteText(const QString& text) override;
+    // The Delete key and the document's delete command; changed tells whether something went.
+    void DeleteSelection(bool force, bool& changed) override;
+    int GetSelectionState(bool& canCopy, bool& canDelete) override;
     // (end of block)
 
 public slots:

@@ -317,6 +317,140 @@ public:
     // (end of block)
 
     // ==== public: selection setters, geometry, clipboard, deletion and object actions ====
+    // A coloured stroke-only path made invisible for printing, with the alphas it had.
+    struct HiddenStroke {
+        PDFShape* shape = nullptr;
+        float fillAlpha = 1, strokeAlpha = 1;
+    };
+    // The effect of an image operation and the options of "make look scanned".
+    struct ImageOperation {
+        enum Kind { Contrast, Brighten, GaussianNoise } kind = Contrast;
+        double value = 0, second = 0;
+    };
+    struct LookScannedOptions {
+        bool noise = false;
+        double noiseFirst = 0, noiseSecond = 0;
+        bool contrast = false;
+        double contrastValue = 0;
+        bool brightness = false;
+        double brightnessValue = 0;
+    };
+    // The image processing the page view hands images to; the image subsystem installs it.
+    class ImageServices {
+    public:
+        virtual ~ImageServices() = default;
+        virtual QImage ApplyOperations(const QImage& image, const QList<ImageOperation>& operations) = 0;
+        // A null image when the processor made nothing of it.
+        virtual QImage ProcessScanned(const QImage& image, bool autoRotate, bool removeBackground) = 0;
+    };
+    static void SetImageServices(ImageServices* services);
+
+    // Object Inspector setters of page objects, with undo.
+    void RemoveClipPathForSelection() override;
+    void SetTextRenderModeForSelection(int mode) override;
+    void SetPaintModeForSelection(int mode) override;
+    void SetTextColorsForSelection(const QColor& fill, const QColor& stroke) override;
+    void SetPathColorsForSelection(const QColor& fill, const QColor& stroke) override;
+    void SetTextSpacingForSelection(double wordSpacing, double charSpacing) override;
+    void SetFontSizeForSelection(double size) override;
+    void SetOpacityForSelection(double fill, double stroke) override;
+    void SetLineWidthForSelection(double width) override;
+    void SetMatrixForSelection(double a, double b, double c, double d, double e, double f) override;
+    void RotateSelection(double degrees) override;
+    void SetFontForSelection(void* font) override;
+    void SetLineHeightForSelection(double delta);
+    // The inspector's line-height field reaches the page under this name.
+    void SetCharSpacingForSelection(double delta) override { SetLineHeightForSelection(delta); }
+    void SaveDefaultPathStyle();
+    // Form-field and annotation setters, without undo.
+    void ChangeFieldAlternateName(const QString& text) override;
+    void ChangeFieldColorFull(const QColor& colour) override;
+    void ChangeFieldColorBorder(const QColor& colour) override;
+    void ChangeFieldBorderStyle(int style) override;
+    void ChangeFieldBorderWidth(int width) override;
+    void ChangeButtonBehavior(int mode) override;
+    void ChangeCheckboxStyle(int style) override;
+    void ChangeFieldColor(const QColor& colour) override;
+    void ChangeControlAlignment(int alignment) override;
+    void ChangeCheckboxDefaultChecked(bool on) override;
+    void ChangeButtonLabelDown(const QString& text) override;
+    void ChangeCheckboxExport(const QByteArray& name) override;
+    void SetFieldFlags(int flags, int maxLen) override;
+    void ChangeFieldFontFamily(const QString& name) override;
+    void ChangeFieldFontSize(double size) override;
+    void ChangeFieldhighlight(int mode) override;
+    void ChangeListBoxItems(int selected, const QStringList& texts, const QStringList& values) override;
+    void ChangeFieldName(const QString& text) override;
+    void ChangeButtonLabel(const QString& text) override;
+    void ChangeListBoxSelection(int index) override;
+    void ChangeButtonLabelRoll(const QString& text) override;
+    void ChangeFieldRotation(int rotation) override;
+    void ChangeFieldFontColor(const QColor& colour) override;
+    void ChangeTextValue(const QString& text, bool asDefault) override;
+    void SetIconFit(const CPDF_IconFit& fit) override;
+    void AddButtonIcon(const QString& path, int which) override;
+    void ClearButtonIcon() override;
+    void ClearButtonIconDown() override;
+    void ClearButtonIconRoll() override;
+    void SetCommentFlags(int flags) override;
+    void SetCommentTexts(const QString& subject, const QString& author, const QString& contents) override;
+    void SetCommentProperties(const QColor& colour, double opacity, double width, int icon) override;
+    void SetReviewStateForSelection(int state) override;
+    bool SetAction(unsigned int actionObjNum, int trigger, unsigned int annotObjNum) override;
+    void RemoveAction(int trigger, int position) override;
+    void SetLayerForSelection(unsigned int objNum) override;
+    void RemoveLayerFromObjects(unsigned int objNum) override;
+    int CountObjectsForMode();
+    QList<HiddenStroke> HideColoredStrokesForPrinting();
+    QList<PDFShape*> RestoreColoredStrokesAfterPrinting();
+    void HideColouredHairlines() override { HideColoredStrokesForPrinting(); }
+    void TakeColouredHairlines(QList<PDFShape*>& paths) override { paths = RestoreColoredStrokesAfterPrinting(); }
+    void SetInitialsTool(const QString& path, const QPixmap& picture);
+    void PlaceInitials(const QString& path, const QPixmap& picture) override { SetInitialsTool(path, picture); }
+
+    // Geometry, alignment, fitting and auto-scroll.
+    void SetLeftForSelection(bool absolute, double x) override;
+    void SetTopForSelection(bool absolute, double y) override;
+    void SetWidthForSelection(bool absolute, double w) override;
+    void SetHeightForSelection(bool absolute, double h) override;
+    void SetAlignLeft();
+    void SetAlignRight();
+    void SetAlignTop();
+    void SetAlignBottom();
+    void SetAlignCenterHorizontal();
+    void SetAlignCenterVertical();
+    // 0 left, 1 right, 2 top, 3 bottom, 4 centre horizontally, 5 centre vertically.
+    void AlignSelection(int how) override;
+    void SetFitToPage();
+    void FitActiveShapeToPage() override { SetFitToPage(); }
+    void AutoScrollWhileDragging(const QPoint& current, const QPoint& previous, bool useTimer);
+    void StopMovePagesTimer();
+
+    // Clipboard and deletion.
+    void CopySelected(QVector<PageCopyRecord>& clipboard) override;
+    void CutSelected(QVector<PageCopyRecord>& clipboard) override;
+    void DeleteSelected(bool* emitChange);
+    void PasteObjects(QVector<PageCopyRecord>& clipboard, bool atMouse);
+    void PasteObjectsAt(QVector<PageCopyRecord>& records, bool atCopyPosition) override;
+    void PasteImage(const QImage& image) override;
+    int PasteText(const QString& text) override;
+    void DeleteAnnotByObjNum(int objNum);
+    int NextSelectableIndex();
+    bool IsEligibleInMode(int index);
+    // The cursor position in view units (page pixels divided by the zoom).
+    QPointF CursorInView();
+
+    // Object actions of the context menu and the document's image services.
+    void ShowObjectMenu(class QContextMenuEvent* event);
+    void ObjectDoubleClick(QMouseEvent* event);
+    QString ChooseImageFile();
+    void ExportPageImages(const QString& base, const QString& formatText, int pageNumber);
+    void ExportImages(const QString& folder, const QString& format, PageImageCounter& counter) override;
+    void ApplyImageOperations(const LookScannedOptions& options);
+    bool OptimizePageImages(CPDF_Document* document, const struct OptimizeOptions& options, bool autoRotate,
+                            bool removeBackground);
+    QList<QPair<int, int>> TakeReplacedImageObjNums();
+    QList<QPair<int, int>> GetReplacedImageObjects() override { return TakeReplacedImageObjNums(); }
     // (end of block)
 
 signals:
@@ -496,5 +630,25 @@ private:
     // (end of block)
 
     // ==== private: selection setters, geometry, clipboard, deletion and object actions ====
+    // Runs op on every shape of the selection that admits; records undo and flags objects.
+    bool ForPageObjects(const std::function<bool(PDFShape*)>& admits, const std::function<void(PDFShape*)>& op);
+    // Runs op on the annotations of the selection (with the hovered one when asked).
+    void ForAnnotations(bool withHover, bool repaint, int flag, bool emitChange,
+                        const std::function<void(AnnotShape*)>& op);
+    void AlignBy(int how);
+    void ReplaceActiveImage(QImage image, bool isMask);
+    void ActEditImage();
+    void ActReplaceImage();
+    void ActSaveImageToFile();
+    void ActSetLayersToObjects() override;
+    void ActSign();
+    void ActClearSing();
+    void ActEditPathNodes();
+    void ActSetFitToPage() { SetFitToPage(); }
+    void MovePagesTimer();
+    PDFShape* SignatureTarget();
+    QList<HiddenStroke> hiddenStrokes;
+    // False for a shape whose layer is switched off on this page.
+    bool LayerVisible(PDFShape* shape) const;
     // (end of block)
 };

@@ -13,6 +13,7 @@
 
 #include "app/settings/globalsettings.h"
 #include "document/docsecurityinfo.h"
+#include "document/optionalcontent.h"
 #include "document/pageedits.h"
 #include "document/qpdfdocument.h"
 #include "engine/core/fx_path.h"
@@ -173,6 +174,11 @@ bool DocPageBase::TextBlockMode() const {
     return false;
 }
 
+bool DocPageBase::LayerVisible(PDFShape* shape) const {
+    const FX_DWORD layer = shape->GetLayerObjNum();
+    return layer == 0 || !enginePage_ || IsGroupVisibleOnPage(enginePage_.get(), formHandle_, int(layer));
+}
+
 bool DocPageBase::IsEligible(PDFShape* shape, bool forHitTest) const {
     switch (editMode) {
     case EditAllObjects:
@@ -201,6 +207,8 @@ int DocPageBase::ShapeIndexAt(const QPoint& point) {
     int candidate = -1;
     for (int i = 0; i < shapes.size(); ++i) {
         PDFShape* shape = shapes[i];
+        if (!LayerVisible(shape))
+            continue;
         const bool eligible = IsEligible(shape, true);
         if (eligible && shape->HitTest(point)) {
             if (i == activeIndex || shape->IsSelected())
@@ -228,6 +236,13 @@ void DocPageBase::HitGrip(PDFShape* shape, const QPoint& point) {
     gripBottomLeft = gripBottomRight = gripBottom = gripTopLeft = gripTopRight = gripTop = gripRight = gripLeft =
         false;
     const QRect r = shape->GetRect();
+    if (shape->IsPath() && nodeEditing) {
+        if (static_cast<PdfShapePath*>(shape)->HitNode(point, true)) {
+            pointGrabbed = true;
+            grabPoint = point;
+        }
+        return;
+    }
     if (shape->IsContainer() && !shape->IsInitials()) {
         pointGrabbed = false;
         grabPoint = point - r.topLeft();
@@ -429,7 +444,8 @@ void DocPageBase::SelectInRubberBand(bool emitChange) {
             break;
         }
         const QRect r = shape->GetRect();
-        if (eligible && (rubberBand.contains(r.topLeft()) || rubberBand.contains(r.bottomRight()))) {
+        if (eligible && (rubberBand.contains(r.topLeft()) || rubberBand.contains(r.bottomRight())) &&
+            LayerVisible(shape)) {
             if (!shape->IsSelected())
                 RepaintShape(shape, paintMargin);
             shape->SetSelected(true);
@@ -603,7 +619,9 @@ void DocPageBase::mouseMoveEvent(QMouseEvent* event) {
             else
                 MoveSelection(pos);
         }
+        const QPoint previous = mousePoint;
         mousePoint = pos;
+        AutoScrollWhileDragging(pos, previous, false);
         return;
     }
     mousePoint = pos;
@@ -684,6 +702,18 @@ void DocPageBase::ResizeByGrip(const QPoint& point, int index) {
     if (!shape)
         return;
     const QRect old = shape->GetRect();
+    if (shape->IsPath() && nodeEditing) {
+        static_cast<PdfShapePath*>(shape)->MoveGrabbedNode(QPointF(grabPoint - point));
+        grabPoint = point;
+        update(Grown(old, paintMargin));
+        update(Grown(shape->GetRect(), paintMargin));
+        objectsChanged = true;
+        if (enginePage_)
+            enginePage_->ClearRenderCache();
+        undoRecordOpen = true;
+        emit changeShapes(pageIndex);
+        return;
+    }
     shape->FitToRect(ComputeResizeRect(shape, point));
     update(Grown(old, paintMargin));
     update(Grown(shape->GetRect(), paintMargin));
