@@ -10,6 +10,7 @@
 
 #include <cmath>
 
+#include "app/util/textformatting.h"
 #include "app/settings/globalsettings.h"
 #include "document/decorationobjects.h"
 #include "document/editmode.h"
@@ -543,6 +544,8 @@ bool DocPage::HandleEditorDoubleClick() {
 // ---- pasted text ----------------------------------------------------------------------------------------------------
 
 int DocPageBase::PasteText(const QString& text) {
+    if (LooksLikeUrl(text.trimmed()))
+        return PasteTextObject(text);
     LoadShapes();
     if (!enginePage_)
         return 2;

@@ -297,7 +297,8 @@ public:
     // rich-text editor closes it. True when the press was taken.
     bool HandleTextToolPress(const QPoint& pos);
     // Pasted plain text becomes a new text object through the in-place editor, placed at the
-    // cursor (or the page centre when the cursor is off the page); returns 2.
+    // cursor (or the page centre when the cursor is off the page); a web address goes to
+    // PasteTextObject. Returns 2.
     int PasteText(const QString& text) override;
     // (end of block)
 
@@ -433,7 +434,9 @@ public:
     void PasteObjects(QVector<PageCopyRecord>& clipboard, bool atMouse);
     void PasteObjectsAt(QVector<PageCopyRecord>& records, bool atCopyPosition) override;
     void PasteImage(const QImage& image) override;
-    int PasteText(const QString& text) override;
+    // Pasted text as a new text object at the cursor; a web address is coloured, underlined and
+    // gets a link (one undo step for all three).
+    int PasteTextObject(const QString& text);
     void DeleteAnnotByObjNum(int objNum);
     int NextSelectableIndex();
     bool IsEligibleInMode(int index);

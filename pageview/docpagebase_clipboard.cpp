@@ -250,7 +250,7 @@ static std::unique_ptr<CPDF_TextObject> MakePastedText(QPDFDocument* controller,
     return object;
 }
 
-int DocPageBase::PasteText(const QString& text) {
+int DocPageBase::PasteTextObject(const QString& text) {
     EnsureShapeList();
     const bool isUrl = LooksLikeUrl(text.trimmed());
     ClearSelection();
