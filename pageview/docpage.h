@@ -130,6 +130,11 @@ public:
     void ChangedContentsPopup(QString shapeName, FX_DWORD objNum, QString text);
     void CloseStickyNotePopups() override;
     void ScrollPopupsBy(int dy);
+    // The view scrolled: the popups and the toolbar, children of the scroll area, follow the page.
+    void ShiftFloatingWidgets(int dy) override {
+        DocPageBase::ShiftFloatingWidgets(dy);
+        ScrollPopupsBy(dy);
+    }
     const QVector<StickyNoteDlg*>& Popups() const { return popups; }
     QString ConnectorId() const { return popupCommentId; }
     QRect ConnectorRect() const { return popupRect; }

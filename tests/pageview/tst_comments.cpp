@@ -348,6 +348,11 @@ private slots:
         QTest::mouseRelease(popup, Qt::LeftButton, Qt::NoModifier, corner + QPoint(30, 20));
         QCOMPARE(popup->size(), before + QSize(30, 20));
         QCOMPARE(page->ConnectorId(), popup->GetShapeName());
+        // Scrolling the view carries the popup along and drops the connector.
+        const int top = popup->y();
+        v.doc->ScrollBy(-30);
+        QCOMPARE(popup->y(), top - 30);
+        QVERIFY(page->ConnectorId().isEmpty());
     }
 
     void zoomAndRotationClosePopups_data() {
