@@ -152,7 +152,7 @@ void StickyNoteDlg::SetData(const QColor& colour_, const QString& contents, cons
     setStyleSheet(
         "QSplitter::handle { image: url(:/icons/png/splitter.png); }QSplitter::handle:vertical {height: 12px; }"
         "QWidget{ background-color: rgba(" + rgb + ", " + alpha +
-        " );}QScrollBar {border: none; background:rgb(255, 255, 255, 100); height: 8px;width: 8px;margin: 0px;}"
+        " );}QScrollBar {border: none; background:rgba(255, 255, 255, 100); height: 8px;width: 8px;margin: 0px;}"
         "QScrollBar::handle {background:  rgba(0,0,0,100); min-width: 20px; min-height: 20px;}"
         "QScrollBar::add-line,  QScrollBar::sub-line { background: none; border: 2px;}"
         "QScrollBar::add-page, QScrollBar::sub-page {background: none;}");

@@ -14,7 +14,7 @@
 namespace {
 
 const char kScrollBarStyle[] =
-    " );}QScrollBar {border: none; background:rgb(255, 255, 255, 100); height: 8px;width: 8px;margin: 0px;}"
+    " );}QScrollBar {border: none; background:rgba(255, 255, 255, 100); height: 8px;width: 8px;margin: 0px;}"
     "QScrollBar::handle {background:rgba(0,0,0,100); min-width: 20px; min-height: 20px;}"
     "QScrollBar::add-line,  QScrollBar::sub-line { background: none; border: 2px;}"
     "QScrollBar::add-page, QScrollBar::sub-page {background: none;}";

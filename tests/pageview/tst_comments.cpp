@@ -17,6 +17,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTextEdit>
+#include <QTimer>
 #include <QToolButton>
 #include <QToolTip>
 
@@ -64,10 +65,13 @@ QByteArray AnnotsEntry() {
 QJsonObject QpdfObjects(const QString& file) {
     const QJsonDocument json = QJsonDocument::fromJson(RunTool("qpdf", {"--json-output", file}).toUtf8());
     QJsonObject objects;
-    for (const QJsonValue& part : json.object().value("qpdf").toArray())
-        for (auto it = part.toObject().begin(); it != part.toObject().end(); ++it)
+    const QJsonArray parts = json.object().value("qpdf").toArray();
+    for (const QJsonValue& value : parts) {
+        const QJsonObject part = value.toObject();
+        for (auto it = part.begin(); it != part.end(); ++it)
             if (it.key().startsWith("obj:"))
                 objects.insert(it.key().mid(4), it.value().toObject().value("value"));
+    }
     return objects;
 }
 
@@ -171,6 +175,7 @@ private slots:
         host.show();
         auto* bar = new ToolBarCommentsForm(&host, mode, QColor(10, 20, 30));
         bar->show();
+        QTest::qWait(150);  // it grows in over 100 ms
         QStringList shown;
         for (QWidget* w : bar->findChildren<QWidget*>())
             if (w->isVisible() && !w->objectName().isEmpty() && w->objectName() != "mainFrame")
@@ -221,6 +226,7 @@ private slots:
         host.show();
         auto* bar = new ToolBarCommentsForm(&host, 1, Qt::red);
         bar->show();
+        QTest::qWait(150);
         QSignalSpy colours(bar, &ToolBarCommentsForm::ColorChange);
         QTimer::singleShot(100, [bar] {
             QColorDialog* dialog = bar->ColourDialog();
@@ -247,13 +253,16 @@ private slots:
         QCOMPARE(page->CommentToolbar()->parentWidget(), static_cast<QWidget*>(&v.area));
 
         // Near the right edge of the viewport the toolbar flips to the left of the point.
+        v.area.resize(660, 1000);
+        QApplication::processEvents();
         const QPoint edge = At(page, 598, 612);
         QTest::mouseClick(page, Qt::LeftButton, Qt::NoModifier, edge);
         QTRY_VERIFY(page->CommentToolbar() && page->CommentToolbar()->isVisible());
         ToolBarCommentsForm* bar = page->CommentToolbar();
         const QPoint inViewport = v.area.viewport()->mapFromGlobal(page->mapToGlobal(edge));
+        QTest::qWait(150);
         QVERIFY2(bar->geometry().right() < v.area.viewport()->width(), qPrintable(QString::number(bar->x())));
-        QVERIFY(bar->x() < inViewport.x());
+        QVERIFY2(bar->x() < inViewport.x(), qPrintable(QString("%1 %2").arg(bar->x()).arg(inViewport.x())));
 
         // A point scrolled out above the viewport still gives a toolbar inside it.
         v.area.resize(500, 300);
@@ -480,6 +489,7 @@ private slots:
         QVERIFY(page);
         QTest::mouseClick(page, Qt::LeftButton, Qt::NoModifier, OnNote(page));
         QTRY_VERIFY(page->CommentToolbar() && page->CommentToolbar()->isVisible());
+        QTest::qWait(150);
         QTest::mouseClick(page->CommentToolbar()->findChild<QToolButton*>("toolButton_Copy"), Qt::LeftButton);
         QVERIFY(!page->FindAnnotShapeById("1000"));
         page->Undo(true);
