@@ -47,6 +47,8 @@ QFrame* MakeSeparator(QWidget* parent, const char* name, QFrame::Shape shape, QF
 void SetThemedIcon(QToolButton* button, const ThemeManagerUtils::Icon& icon) {
     if (QSharedPointer<ThemeManager> theme = ThemeManager::Instance())
         theme->SetIcon(button, icon);
+    else if (!icon.Normal().isNull())
+        button->setIcon(icon.Normal());  // no theme yet: the light variant
 }
 
 }  // namespace
