@@ -79,6 +79,7 @@ DocPage::DocPage(PageWidgetContext& context) : DocPageBase(context) {
     connect(actCopyText, &QAction::triggered, this, &DocPage::ActCopyText);
     connect(actPasteText, &QAction::triggered, this, &DocPage::ActPasteText);
     connect(actSelectAllText, &QAction::triggered, this, &DocPage::ActSelectAllText);
+    connect(this, &DocPageBase::signalEditText, this, &DocPage::CreatePlainTextEditor);
     actAddStickyNote = new QAction(tr("Add Sticky Note"), this);
     actHighlightText = new QAction(tr("Highlight Text"), this);
     actStrikeoutText = new QAction(tr("Strikeout Text"), this);
@@ -353,6 +354,8 @@ void DocPage::mousePressEvent(QMouseEvent* event) {
         CommentPress(pos);
     if (event->button() == Qt::RightButton)
         return;
+    if (HandleTextToolPress(pos))
+        return;
     if (editMode <= EditForms) {
         DocPageBase::mousePressEvent(event);
         return;
@@ -535,6 +538,8 @@ void DocPage::mouseReleaseEvent(QMouseEvent* event) {
 
 void DocPage::mouseDoubleClickEvent(QMouseEvent* event) {
     if (!shapesLoaded)
+        return;
+    if (HandleEditorDoubleClick())
         return;
     textDrag = panning = dragging = false;
     if (!IsSelectionTool(tool))

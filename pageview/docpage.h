@@ -83,6 +83,18 @@ public:
     // (end of block)
 
     // ==== public: in-place text editor and rich-text editor ====
+    // Opens the page-text editor (or the rich-text editor for a container) on the active shape.
+    void CreatePlainTextEditor();
+    void ExitTextEditor(int key);
+    void UpdateTextEditor();
+    // A typed character has no glyph in the text's font.
+    void ShowErrorMessage();
+    // The caret of the form field being typed in, blinking while visible.
+    void UpdateCaret(const QRect& rect, bool visible) override;
+    void UpdateCaretTimer();
+    // A double click on the active text object or rich-text container in the object modes opens
+    // its editor; true when it did.
+    bool HandleEditorDoubleClick();
     // (end of block)
 
     // ==== public: comment editors: frame, grips, callout handles, free text ====

@@ -33,6 +33,7 @@
 #include "engine_ext/render/qtdevice.h"
 #include "engine_ext/writer/pagecontentwriter.h"
 #include "pageview/pageundorecord.h"
+#include "pageview/texteditor.h"
 #include "shapes/pdfshape.h"
 
 namespace {
@@ -80,6 +81,8 @@ DocPageBase::DocPageBase(PageWidgetContext& context) : PageWidget(context) {
 }
 
 DocPageBase::~DocPageBase() {
+    // Editors still open write back into the page; nobody listens any more.
+    blockSignals(true);
     CloseEditors(false);
     qDeleteAll(shapes);
     shapes.clear();
@@ -462,11 +465,15 @@ void DocPageBase::BuildReadingOrder(bool nonText) {
 void DocPageBase::CloseEditors(bool keepTextEditor) {
     if (!keepTextEditor) {
         if (!keepTextEditorOnce && textEditor) {
+            if (auto* editor = qobject_cast<TextEditor*>(textEditor))
+                editor->Detach();
             textEditor->deleteLater();
             textEditor = nullptr;
         }
     }
     keepTextEditorOnce = false;
+    ExitAnnotTextEditor();
+    ExitRTFTextEditor();
 }
 
 // ---- painting ----------------------------------------------------------------------------------------------

@@ -268,6 +268,37 @@ public:
     // (end of block)
 
     // ==== public: in-place text editor and rich-text editor ====
+    // A new text object at a widget point with the page-text editor open on it (the Add Text
+    // tool); keepPosition leaves it at the page origin, noUndo takes no undo record.
+    void OpenTextEditorAt(const QPointF& point, bool keepPosition, bool noUndo);
+    // Replaces a font that cannot be edited (not loaded for editing) before editing; true when it did.
+    bool CheckFontForEditing(class PdfShapeText* text);
+    // A font loaded for editing with that name, or none with the file of an installed font in path.
+    class CPDF_Font* FindFontForEditing(const QString& name, bool bold, bool italic, QString& path);
+    // Hands the text property panel to whichever editor is open (free text, page text, rich text).
+    // The free-text editor is reached by name: its SetInspector(AnnotTextInspectorBase*) is a slot.
+    void SetInspectorForEditors(class AnnotTextInspectorBase* panel);
+    AnnotTextInspectorBase* GetTextInspector() const { return textInspector; }
+    // The Add Rich Text tool: a new rich-text container at the point and its editor.
+    void OpenRTFEditorAt(const QPointF& point);
+    void OpenRTFEditorOnShape(PDFShape* shape);
+    void ExitRTFTextEditor();
+    void ExitAnnotTextEditor();
+    // Frees the page's text-block records and takes every text-block shape out of the list.
+    void RemoveTextBlocks();
+    // The active shape (a text block's first text) or else the hovered comment; index -1 for none.
+    PDFShape* GetCurrentShape(int& index);
+    // The open page-text and rich-text editors, or null.
+    class TextEditor* GetTextEditor() const;
+    class RTFTextEdit* GetRTFEditor() const;
+    // Opens the page-text editor on the text (the editors are closed by the caller).
+    void OpenTextEditorOnShape(PdfShapeText* text, bool fontReplaced);
+    // The press of the text tools (new text, new rich text); a press beside an open page-text or
+    // rich-text editor closes it. True when the press was taken.
+    bool HandleTextToolPress(const QPoint& pos);
+    // Pasted plain text becomes a new text object through the in-place editor, placed at the
+    // cursor (or the page centre when the cursor is off the page); returns 2.
+    int PasteText(const QString& text) override;
     // (end of block)
 
     // ==== public: comment editors: frame, grips, callout handles, free text ====
@@ -443,6 +474,8 @@ private:
     // (end of block)
 
     // ==== private: in-place text editor and rich-text editor ====
+    AnnotTextInspectorBase* textInspector = nullptr;  // cleared when the panel is destroyed
+    bool justOpenedTextEditor = false;
     // (end of block)
 
     // ==== private: comment editors: frame, grips, callout handles, free text ====

@@ -31,10 +31,14 @@ public:
     void ScaleToSize(const QSizeF& size);
 
     CPDF_FormObject* GetFormObject() const;
+    // Set while the rich-text editor is open on the container.
+    void SetEditing(bool on) { editing = on; }
+    bool IsEditing() const { return editing; }
 
 private:
     QList<CPDF_PageObject*> children;
     QString initialsName;
+    bool editing = false;
 };
 
 // A shape of the kind that fits an engine page object (text, path, image, shading or form);
