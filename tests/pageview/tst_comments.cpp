@@ -506,6 +506,33 @@ private slots:
         QVERIFY(QByteArray(back->GetReply(0)->GetAnnotDict()->GetStringBy("M").c_str()).startsWith("D:20260102120000"));
     }
 
+    // ---- the comments panel's commands ----
+
+    void filtersAndAuthors() {
+        View v;
+        DocPage* page = v.Open(fixture);
+        QVERIFY(page);
+        QStringList authors{"Eve"};
+        page->CollectCommentAuthors(authors);
+        QCOMPARE(authors, (QStringList{"Eve", "Alice <i>A</i>", "Fay", "Gil"}));  // replies are not comments
+        QVERIFY(OpenPopupByDoubleClick(page, OnNote(page)));
+        page->FilterComments({"Eve"}, {}, {});
+        QVERIFY(page->Popups().isEmpty());
+        QVERIFY(page->FindAnnotShapeById("1006")->IsVisible());
+        QVERIFY(!page->FindAnnotShapeById("1000")->IsVisible());
+        QCOMPARE(page->CommentIndexAt(OnNote(page)), -1);  // a hidden comment is not hit
+        page->FilterComments({}, {}, {int(ReviewRejected)});
+        QVERIFY(page->FindAnnotShapeById("1007")->IsVisible());
+        QVERIFY(!page->FindAnnotShapeById("1006")->IsVisible());
+        page->FilterComments({}, {}, {});
+        for (const char* id : {"1000", "1006", "1007", "1009"})
+            QVERIFY(page->FindAnnotShapeById(id)->IsVisible());
+        page->SetCommentsVisible(false, false);
+        QVERIFY(!page->FindAnnotShapeById("1009")->IsVisible());
+        page->SetCommentsVisible(true, false);
+        QVERIFY(page->FindAnnotShapeById("1009")->IsVisible());
+    }
+
     // ---- pictures for a person to look at (a real X server) ----
 
     void screenshots() {
