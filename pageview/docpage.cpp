@@ -92,10 +92,13 @@ DocPage::DocPage(PageWidgetContext& context) : DocPageBase(context) {
     connect(actRotateLeft, &QAction::triggered, this, &DocPage::ActRotatePageLeft);
     connect(actRotateRight, &QAction::triggered, this, &DocPage::ActRotatePageRight);
     connect(actRotate180, &QAction::triggered, this, &DocPage::ActRotatePage180);
+    MakeCommentMenu();
     LoadSettings();
 }
 
 DocPage::~DocPage() {
+    CloseCommentToolbar();
+    CloseStickyNotePopups();
     ReleaseTextPage();
 }
 
@@ -121,12 +124,16 @@ void DocPage::SetEditMode(int mode, bool keepSelection) {
         FORM_ForceToKillFocus(formHandle_);
     ReleaseTextPage();
     CloseEditors(false);
+    CloseCommentToolbar();
+    CloseStickyNotePopups();
     ClearTextSelection();
     DocPageBase::SetEditMode(mode, keepSelection);
 }
 
 void DocPage::SetZoom(double newZoom) {
     CloseEditors(false);
+    CloseCommentToolbar();
+    CloseStickyNotePopups();
     caretVisible = false;
     DocPageBase::SetZoom(newZoom);
     selectedText.clear();
@@ -134,6 +141,8 @@ void DocPage::SetZoom(double newZoom) {
 }
 
 void DocPage::RotatePage(int value, bool relative) {
+    CloseCommentToolbar();
+    CloseStickyNotePopups();
     ReleaseTextPage();
     ClearTextSelection();
     DocPageBase::RotatePage(value, relative);
@@ -343,6 +352,8 @@ void DocPage::mousePressEvent(QMouseEvent* event) {
     pressPoint = mousePoint = startPoint = pos;
     linkClicked = false;
     formPressTaken = false;
+    if ((editMode == EditHand || editMode == EditSelectText) && IsSelectionTool(tool))
+        CommentPress(pos);
     if (event->button() == Qt::RightButton)
         return;
     if (HandleTextToolPress(pos))
@@ -380,13 +391,15 @@ void DocPage::mousePressEvent(QMouseEvent* event) {
     if (!formsLocked && formHandle_ && enginePage_ &&
         FORM_OnLButtonDown(formHandle_, EnginePageHandle(), 0, x, y)) {
         formPressTaken = true;
-        hoverIndex = -1;
+        SetHoveredComment(-1);
         if (kind == 6)
             RunLinkAt(x, y);
         return;
     }
     if (formHandle_)
         FORM_ForceToKillFocus(formHandle_);
+    if (hoverIndex >= 0 && kind != 6)
+        return;  // a press on a comment neither selects text nor moves the page
     if (kind == 2) {
         textDrag = true;
         setCursor(Qt::IBeamCursor);
@@ -462,12 +475,15 @@ void DocPage::mouseMoveEvent(QMouseEvent* event) {
         }
         if (!atLink && !statusMessage.isEmpty())
             ShowLinkStatusMessage(QString());
+        if (!atLink)
+            CommentHover(pos);
     } else if (editMode == EditSelectText) {
         setCursor(Qt::CrossCursor);
         if (dragging) {
             mousePoint = pos;
             SelectTextInRect();
         }
+        CommentHover(pos);
     } else if (editMode == EditSnapshot) {
         setCursor(Qt::CrossCursor);
         if (dragging) {
@@ -518,6 +534,8 @@ void DocPage::mouseReleaseEvent(QMouseEvent* event) {
     }
     if (editMode == EditHand)
         setCursor(textSelectionRects.isEmpty() ? Qt::OpenHandCursor : Qt::IBeamCursor);
+    if (editMode == EditHand || editMode == EditSelectText)
+        CommentRelease(event->pos());
     if (editMode == EditSnapshot && wasDragging && band.width() > 5 && band.height() > 5)
         TakeSnapshot();
 }
@@ -542,6 +560,8 @@ void DocPage::mouseDoubleClickEvent(QMouseEvent* event) {
     ScreenToPage(event->pos(), x, y);
     if (editMode == EditHand && formHandle_ && enginePage_ &&
         FORM_OnLButtonDoubleClick(formHandle_, EnginePageHandle(), 0, x, y))
+        return;
+    if (CommentDoubleClick(event->pos()))
         return;
     int index = -1;
     if (HitTestTopmost(event->pos(), index) == 2)
@@ -575,6 +595,8 @@ void DocPage::contextMenuEvent(QContextMenuEvent* event) {
             ShowFieldMenu();
         return;
     }
+    if (CommentContextMenu(event->pos()))
+        return;
     if (formHandle_)
         FORM_ForceToKillFocus(formHandle_);
     ShowTextMenu();
@@ -627,6 +649,10 @@ void DocPage::ShowFieldMenu() {
 
 void DocPage::paintEvent(QPaintEvent* event) {
     DocPageBase::paintEvent(event);
+    if (!popupCommentId.isEmpty()) {
+        QPainter connector(this);
+        DrawPopupConnector(connector);
+    }
     if (textSelectionRects.isEmpty() && !(editMode == EditSnapshot && !dragging && rubberBand.isValid()) &&
         !(editMode == EditSnapshot && dragging && rubberBand.isValid()))
         return;
@@ -705,12 +731,14 @@ void DocPage::SelectAllShapes() {
 void DocPage::Undo(bool emitChange) {
     CloseEditors(false);
     ReleaseTextPage();
+    CloseStickyNotePopups();
     DocPageBase::Undo(emitChange);
 }
 
 void DocPage::Redo(bool emitChange) {
     CloseEditors(false);
     ReleaseTextPage();
+    CloseStickyNotePopups();
     DocPageBase::Redo(emitChange);
 }
 

@@ -107,6 +107,55 @@ public:
     // (end of block)
 
     // ==== public: comment interaction, popups, replies and the floating toolbar ====
+    AnnotShape* FindAnnotShapeById(const QString& id);
+    // Index of the topmost displayed comment under the widget point, -1 for none.
+    int CommentIndexAt(const QPoint& point);
+    void SetHoveredComment(int index);
+    int HoveredComment() const { return hoverIndex; }
+    QStickyNoteMenu* CommentMenu() const { return commentMenu; }
+    QMenu* StatusMenu() const { return statusMenu; }
+    QList<QAction*> CommentActions() const;
+    void MenuCommentAboutToShow();
+    void ActReplySlot();
+    void ActDeleteSlot();
+    void ActSetStatusRewNone();
+    void ActSetStatusRewAccepted();
+    void ActSetStatusRewCancelled();
+    void ActSetStatusRewCompleted();
+    void ActSetStatusRewRejected();
+    void ShowCommentToolbarAt(const QPoint& point, int mode, const QColor& colour);
+    void ShowToolBarCommentsForm();
+    void CloseCommentToolbar();
+    ToolBarCommentsForm* CommentToolbar() const { return commentToolbar; }
+    void ActColorChange(QColor colour);
+    void DeleteComment();
+    void OpenDialogPopup();
+    void ShowToolTip();
+    void SelectCommentByObjNum(int objNum);
+    bool SelectAnnotation(int objNum) override;
+    void CollectCommentAuthors(QStringList& list) override;
+    void FilterComments(const QStringList& authors, const QList<int>& categories, const QList<int>& states);
+    void SetCommentsVisible(bool show, bool onlyWithText);
+    void ApplyCommentFilters(const QStringList& authors, const QList<int>& categories,
+                             const QList<int>& states) override {
+        FilterComments(authors, categories, states);
+    }
+    void ShowAllComments(bool show, bool onlyWithText) override { SetCommentsVisible(show, onlyWithText); }
+    void OpenStickyNotePopup(AnnotShape* comment);
+    void IsNeedDrawArrow(QString shapeName, QRect rect);
+    void IsClosePopup(QString shapeName);
+    bool IsAcceptPopup(QString shapeName, StickyNoteDlg* popup);
+    void ChangedContentsPopup(QString shapeName, FX_DWORD objNum, QString text);
+    void CloseStickyNotePopups() override;
+    void ScrollPopupsBy(int dy);
+    // The view scrolled: the popups and the toolbar, children of the scroll area, follow the page.
+    void ShiftFloatingWidgets(int dy) override {
+        DocPageBase::ShiftFloatingWidgets(dy);
+        ScrollPopupsBy(dy);
+    }
+    const QVector<StickyNoteDlg*>& Popups() const { return popups; }
+    QString ConnectorId() const { return popupCommentId; }
+    QRect ConnectorRect() const { return popupRect; }
     // (end of block)
 
     // ==== public: selection setters, geometry, clipboard, deletion and object actions ====
@@ -194,6 +243,17 @@ private:
     // (end of block)
 
     // ==== private: comment interaction, popups, replies and the floating toolbar ====
+    void MakeCommentMenu();
+    void SetReviewStateOfMenuComment(int state);
+    StickyNoteDlg* PopupOf(const QString& id) const;
+    QPoint ToScrollArea(const QPoint& widgetPoint) const;
+    // The press, move, release, double-click and menu steps of the hand and select-text modes.
+    void CommentPress(const QPoint& pos);
+    void CommentHover(const QPoint& pos);
+    void CommentRelease(const QPoint& pos);
+    bool CommentDoubleClick(const QPoint& pos);
+    bool CommentContextMenu(const QPoint& pos);
+    void DrawPopupConnector(QPainter& painter);
     // (end of block)
 
     // ==== private: selection setters, geometry, clipboard, deletion and object actions ====

@@ -630,6 +630,14 @@ private:
     // (end of block)
 
     // ==== private: comment interaction, popups, replies and the floating toolbar ====
+    // Replies (an "IRT" that is not a group) get no shape of their own.
+    static bool IsReplyAnnot(class CPDFSDK_Annot* annot);
+    // Hangs every reply under the comment shape it answers, replies to replies included.
+    void AdoptReplies(QList<CPDFSDK_Annot*>& pending);
+    void SaveAnnotUndoExtras(struct PageUndoEntry& entry, AnnotShape* shape);
+    void RestoreAnnotUndoExtras(const PageUndoEntry& entry, AnnotShape* shape);
+    // Takes the replies under a comment that is being deleted off the page with it.
+    void DeleteReplyAnnots(AnnotShape* shape);
     // (end of block)
 
     // ==== private: selection setters, geometry, clipboard, deletion and object actions ====

@@ -126,13 +126,21 @@ void DocPageBase::BuildShapeList() {
         if (PDFShape* shape = MakeShapeForObject(object.get()))
             shapes.append(shape);
     if (CPDFSDK_PageView* view = GetPageView()) {
+        QList<CPDFSDK_Annot*> pendingReplies;
         for (int i = 0; i < view->CountAnnots(); ++i) {
             CPDFSDK_Annot* annot = view->GetAnnot(i);
             if (!annot || annot->GetSubType() == "Popup")
                 continue;
+            if (IsReplyAnnot(annot)) {
+                // A reply hangs under the comment it answers instead of getting a shape.
+                annot->SetVisible(false);
+                pendingReplies.append(annot);
+                continue;
+            }
             if (AnnotShape* shape = CreateAnnotShape(&pageBox, largeGrips ? 1 : 0, zoom_, rotation, annot))
                 shapes.append(shape);
         }
+        AdoptReplies(pendingReplies);
     }
 }
 
@@ -1014,6 +1022,7 @@ void DocPageBase::SnapshotShape(PageUndoRecord& record, int index) {
         entry.dict->RemoveAt("Parent");
         if (entry.dict->GetNameBy("Subtype") == "Widget")
             entry.dict->RemoveAt("AP");
+        SaveAnnotUndoExtras(entry, static_cast<AnnotShape*>(shape));
     }
     record.entries.push_back(std::move(entry));
 }
@@ -1107,6 +1116,7 @@ void DocPageBase::RestoreFromUndoRecord(const PageUndoRecord& record) {
             PDFShape* shape = shapes[a];
             if (shape->IsAnnotation()) {
                 CPDFSDK_Annot* annot = shape->GetAnnot();
+                DeleteReplyAnnots(static_cast<AnnotShape*>(shape));
                 if (view && annot)
                     view->DeleteAnnot(annot);
                 commentsChanged = formsChanged = true;
@@ -1171,8 +1181,10 @@ void DocPageBase::RestoreFromUndoRecord(const PageUndoRecord& record) {
                 CPDFSDK_Annot* annot = view->AddAnnot(entry.dict->CloneDictionary().release());
                 if (!annot)
                     continue;
-                if (AnnotShape* shape = CreateAnnotShape(&pageBox, largeGrips ? 1 : 0, zoom_, rotation, annot))
+                if (AnnotShape* shape = CreateAnnotShape(&pageBox, largeGrips ? 1 : 0, zoom_, rotation, annot)) {
                     shapes.insert(d, shape);
+                    RestoreAnnotUndoExtras(entry, shape);
+                }
                 commentsChanged = formsChanged = true;
             } else if (entry.kind == 0 && entry.object) {
                 std::unique_ptr<CPDF_PageObject> object = entry.object->Clone();

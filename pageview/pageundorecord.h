@@ -9,12 +9,16 @@
 
 #include "engine/page/cpdf_pageobject.h"
 #include "engine/parser/cpdf_dictionary.h"
+#include "shapes/annotshape.h"
 
 struct PageUndoEntry {
     int index = -1;
     int kind = 0;  // 0 page object, 1 annotation
     std::unique_ptr<CPDF_PageObject> object;
     std::unique_ptr<CPDF_Dictionary> dict;
+    // Annotations only: the "M" date at snapshot time and the replies that hung under it.
+    QByteArray modified;
+    QList<ReplyRecord> replies;
 };
 
 struct PageUndoRecord {
