@@ -91,6 +91,7 @@ DocPage::DocPage(PageWidgetContext& context) : DocPageBase(context) {
     connect(actRotateLeft, &QAction::triggered, this, &DocPage::ActRotatePageLeft);
     connect(actRotateRight, &QAction::triggered, this, &DocPage::ActRotatePageRight);
     connect(actRotate180, &QAction::triggered, this, &DocPage::ActRotatePage180);
+    ConnectPlacingActions();
     LoadSettings();
 }
 
@@ -340,6 +341,8 @@ void DocPage::mousePressEvent(QMouseEvent* event) {
     pressPoint = mousePoint = startPoint = pos;
     linkClicked = false;
     formPressTaken = false;
+    if (CanAnnotate() && PlacingPress(event))
+        return;
     if (event->button() == Qt::RightButton)
         return;
     if (editMode <= EditForms) {
@@ -413,6 +416,8 @@ void DocPage::mouseMoveEvent(QMouseEvent* event) {
             coordinateLabel->setText(text);
         }
     }
+    if (PlacingMove(event))
+        return;
     if (editMode <= EditForms) {
         DocPageBase::mouseMoveEvent(event);
         return;
@@ -476,6 +481,8 @@ void DocPage::mouseMoveEvent(QMouseEvent* event) {
 
 void DocPage::mouseReleaseEvent(QMouseEvent* event) {
     if (!shapesLoaded)
+        return;
+    if (PlacingRelease(event))
         return;
     if (editMode <= EditForms) {
         DocPageBase::mouseReleaseEvent(event);
