@@ -288,6 +288,8 @@ public:
                        const DecorationPlacement* placement, const QRectF* target, double referenceLine) override;
     void DrawImageOnPage(const QImage& image, const QRectF& part);
     void CreateDistanceMeasurement();
+    // Hands the crop tool's rectangle (page space) to the controller's crop dialog.
+    void ShowCropDialog();
     QList<QPoint> PolygonPoints() const { return polygonPoints; }
     // Places one recognised word; safe from any thread (the placement runs on this widget's
     // thread, the inpainting on the caller's).
@@ -495,6 +497,9 @@ private:
                              double baseline);
     QPoint NoteCorner(const QPoint& point) const;
     void EraseRecognizedWord(int imageIndex, const QRect& wordPixels);
+    // The overlay of a redaction mark with the overlay text of the settings, appended to the
+    // page and selected; null when no overlay text is set.
+    PDFShape* AddRedactionTextOverlay(const CFX_FloatRect& r, QFontSubset* overlayContext);
     QList<OcrImage> ocrImages;  // guarded by the recognition lock
     // (end of block)
 

@@ -13,6 +13,7 @@
 #include <QPainter>
 #include <QPixmap>
 #include <QStandardPaths>
+#include <QTextOption>
 #include <QThread>
 
 #include <algorithm>
@@ -29,6 +30,10 @@
 #include "engine/parser/cpdf_dictionary.h"
 #include "engine/parser/cpdf_document.h"
 #include "engine/parser/cpdf_reference.h"
+#include "engine/parser/cpdf_array.h"
+#include "engine/parser/cpdf_stream.h"
+#include "engine_ext/docutil/docutil.h"
+#include "engine_ext/paint/pdfpaintdevice.h"
 #include "pageview/docpagebase.h"
 #include "pageview/pageundorecord.h"
 #include "shapes/annotshape.h"
@@ -149,7 +154,7 @@ bool DocPageBase::PlacingPress(QMouseEvent* event) {
     default:
         break;
     }
-    if (IsFieldTool(tool) || tool == Distance) {
+    if (IsFieldTool(tool) || tool == Distance || tool == CropPages) {
         EnsureShapeList();
         pressPoint = mousePoint = startPoint = pos;
         rubberBand = QRect();
@@ -168,7 +173,7 @@ bool DocPageBase::PlacingPress(QMouseEvent* event) {
 }
 
 bool DocPageBase::PlacingMove(QMouseEvent* event) {
-    if (!IsFieldTool(tool) && !IsMeasureTool(tool))
+    if (!IsFieldTool(tool) && !IsMeasureTool(tool) && tool != CropPages)
         return false;
     const QPoint pos = event->pos();
     auto* panel = dynamic_cast<MeasurementPanel*>(measureDialog);
@@ -184,7 +189,8 @@ bool DocPageBase::PlacingMove(QMouseEvent* event) {
     const QRect old = rubberBand;
     mousePoint = pos;
     if (dragging && (event->buttons() & Qt::LeftButton))
-        rubberBand = QRect(pressPoint, pos).normalized();
+        rubberBand = QRect(QPoint(std::min(pressPoint.x(), pos.x()), std::min(pressPoint.y(), pos.y())),
+                           QSize(std::abs(pos.x() - pressPoint.x()), std::abs(pos.y() - pressPoint.y())));
     else if (!polygonPoints.isEmpty())
         rubberBand = QRect(polygonPoints.last(), pos).normalized();
     update(old.united(rubberBand).adjusted(-paintMargin, -paintMargin, paintMargin, paintMargin));
@@ -200,15 +206,20 @@ bool DocPageBase::PlacingRelease(QMouseEvent* event) {
             CreateTextMarkup();
         return false;
     }
-    if (!IsFieldTool(tool) && tool != Distance)
+    if (!IsFieldTool(tool) && tool != Distance && tool != CropPages)
         return false;
     const bool wasDragging = dragging;
     dragging = false;
     if (!wasDragging)
         return true;
+    if (tool == CropPages) {
+        ShowCropDialog();
+        return true;
+    }
     if (IsFieldTool(tool)) {
         CreateFieldOrLink();
-    } else if (!rubberBand.isEmpty()) {
+    } else if (rubberBand.width() > 0 || rubberBand.height() > 0) {
+        // A horizontal or vertical line has a band of no height or width.
         mousePoint = event->pos();
         CreateDistanceMeasurement();
         const QRect band = rubberBand;
@@ -254,6 +265,28 @@ void DocPageBase::InsertObjectShape(CPDF_PageObject* object, PDFShape* shape, in
     (void)object;
     ApplyCurrentLayer(shape);
     shapes.insert(std::min(position, int(shapes.size())), shape);
+}
+
+// ---- the crop rectangle ------------------------------------------------------------------------------------
+
+void DocPageBase::ShowCropDialog() {
+    const QRect band = rubberBand;
+    if (band.width() < 5 && band.height() < 5)
+        return;
+    const QPoint tl = band.topLeft(), br(band.x() + band.width(), band.y() + band.height());
+    const QPoint tr(br.x(), tl.y()), bl(tl.x(), br.y());
+    CFX_FloatRect r;
+    switch (rotation) {
+    case 0: r = ScreenRectToPage(tr, bl, true); break;
+    case 2: r = ScreenRectToPage(bl, tr, true); break;
+    default: r = ScreenRectToPage(tl, br, true); break;
+    }
+    r.Normalize();
+    SetTool(None);
+    emit canselAllSesions();
+    rubberBand = QRect();
+    update(band.adjusted(-paintMargin, -paintMargin, paintMargin, paintMargin));
+    emit showCropDialog(r);
 }
 
 // ---- links and form fields --------------------------------------------------------------------------------
@@ -725,3 +758,96 @@ void DocPageBase::CreateDistanceMeasurement() {
     update(area.adjusted(-paintMargin, -paintMargin, paintMargin, paintMargin));
 }
 
+// ---- redaction overlay text ----------------------------------------------------------------------------
+
+namespace {
+
+// The largest whole-point size at which the text fits the area, at least 1.
+int FittedFontSize(QPainter& painter, QFont font, const QRectF& area, const QString& text, const QTextOption& option) {
+    int size = 1;
+    for (;;) {
+        font.setPointSize(size);
+        painter.setFont(font);
+        const QRectF box = painter.boundingRect(area, text, option);
+        if (box.height() >= area.height() || box.width() >= area.width() || size > 1000)
+            break;
+        ++size;
+    }
+    return std::max(1, size - 1);
+}
+
+// The text repeated as often as it still fits the area (once at least).
+QString RepeatedToFit(QPainter& painter, const QRectF& area, const QString& text, const QTextOption& option) {
+    QString best = text;
+    for (QString candidate = text + text; candidate.size() < 10000; candidate += text) {
+        const QRectF box = painter.boundingRect(area, candidate, option);
+        if (box.width() > area.width() || box.height() > area.height())
+            break;
+        best = candidate;
+    }
+    return best;
+}
+
+}  // namespace
+
+PDFShape* DocPageBase::AddRedactionTextOverlay(const CFX_FloatRect& r, QFontSubset* overlayContext) {
+    GlobalSettings* s = GlobalSettings::Instance();
+    const QString text = GlobalSettings::GetRedactedText(s);
+    if (!GlobalSettings::GetRedactedOverlayText(s) || text.isEmpty() || !document_ || !enginePage_)
+        return nullptr;
+    // The overlay is laid out as the page is shown and turned back by the form's matrix.
+    const QRect shown = PageRectToScreen(r, 1.0);
+    const QRectF area(0, 0, shown.width(), shown.height());
+    if (area.isEmpty())
+        return nullptr;
+    auto resources = std::make_unique<CPDF_Dictionary>();
+    QByteArray content;
+    {
+        PDFPaintDevice device(area.size().toSize(), area.toRect(), overlayContext, 1.0, &content, document_,
+                              resources.get(), nullptr);
+        QPainter painter(&device);
+        QTextOption option(Qt::AlignVCenter | (GlobalSettings::GetRedactedAlignLeft(s)    ? Qt::AlignLeft
+                                               : GlobalSettings::GetRedactedAlignRight(s) ? Qt::AlignRight
+                                                                                          : Qt::AlignHCenter));
+        option.setWrapMode(QTextOption::WrapAnywhere);
+        QFont font(GlobalSettings::GetRedactedFontName(s));
+        font.setPointSize(GlobalSettings::GetRedactedAutoSizeFont(s)
+                              ? FittedFontSize(painter, font, area, text, option)
+                              : std::max(1, int(GlobalSettings::GetRedactedFontSize(s))));
+        painter.setFont(font);
+        const QString drawn =
+            GlobalSettings::GetRedactedRepeatText(s) ? RepeatedToFit(painter, area, text, option) : text;
+        const QColor fill = GlobalSettings::GetRedactedAreaFillColor(s);
+        painter.setPen(fill);
+        painter.setBrush(fill);
+        painter.drawRect(area);
+        painter.setPen(GlobalSettings::GetRedactedFontColor(s));
+        painter.drawText(area, drawn, option);
+    }
+    auto dict = std::make_unique<CPDF_Dictionary>();
+    dict->SetAtName("Type", "XObject");
+    dict->SetAtName("Subtype", "Form");
+    auto bbox = std::make_unique<CPDF_Array>();
+    for (double v : {0.0, 0.0, area.width(), area.height()})
+        bbox->AddNumber(float(v));
+    dict->SetAt("BBox", std::move(bbox));
+    dict->SetAt("Matrix", CreateRotationMatrixArray(rotation));
+    CPDF_Dictionary* resourcesRaw = resources.get();
+    dict->SetAt("Resources", std::move(resources));
+    auto stream = std::make_unique<CPDF_Stream>(reinterpret_cast<const uint8_t*>(content.constData()),
+                                                size_t(content.size()), std::move(dict));
+    CPDF_Stream* streamRaw = stream.get();
+    document_->AddIndirectObject(std::move(stream));
+    auto form = std::make_unique<CPDF_FormObject>();
+    form->DefaultStates();
+    form->m_pForm = std::make_shared<CPDF_Form>(document_, enginePage_->m_pPageResources, streamRaw, resourcesRaw);
+    form->m_pForm->ParseContent(nullptr, nullptr, nullptr, nullptr);
+    form->CalcBoundingBox();
+    CPDF_FormObject* raw = form.get();
+    const int position = enginePage_->GetPageObjectList()->Append(std::move(form));
+    auto* container = new PDFShape_Container(raw, &pageBox, largeGrips ? 1 : 0, zoom_, rotation);
+    container->MoveTo(QPointF(shown.topLeft()));
+    container->SetSelected(true);
+    InsertObjectShape(raw, container, position);
+    return container;
+}

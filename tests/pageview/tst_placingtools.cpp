@@ -7,6 +7,7 @@
 #include <QFile>
 #include <QFileDialog>
 #include <QMessageBox>
+#include <QPainter>
 #include <QTemporaryDir>
 #include <QSignalSpy>
 #include <QTimer>
@@ -14,7 +15,9 @@
 
 #include <functional>
 
+#include "app/settings/globalsettings.h"
 #include "document/decorationobjects.h"
+#include "engine_ext/paint/pdfpaintdevice.h"
 #include "engine/page/cpdf_pageobject.h"
 #include "engine/parser/cpdf_array.h"
 #include "engine/parser/cpdf_dictionary.h"
@@ -32,12 +35,17 @@ struct DialogAnswer {
     QString file;
     std::function<void()> onChosen;
     QStringList messages;
+    QList<QObject*> answered;
     QTimer timer;
     DialogAnswer() {
         timer.setInterval(20);
         QObject::connect(&timer, &QTimer::timeout, [this] {
             QWidget* modal = QApplication::activeModalWidget();
             if (auto* dialog = qobject_cast<QFileDialog*>(modal)) {
+                // One answer per dialog: a dialog that stays open after it is cancelled.
+                if (answered.contains(dialog))
+                    return;
+                answered << dialog;
                 if (file.isEmpty()) {
                     dialog->reject();
                     return;
@@ -623,6 +631,91 @@ private slots:
         for (const QString& ref : {mu, pp}) {
             const QString out = RunTool("/usr/bin/python3", {compare, "--max-diff", "0.005", ref, ours}, &code);
             QVERIFY2(code == 0, qPrintable(ref + ": " + out));
+        }
+    }
+
+    // The overlay text of applied marks: repeated as often as it fits, wrapping onto further
+    // lines; one undo step brings the page back.
+    void redactionOverlayText_data() {
+        QTest::addColumn<int>("lines");
+        QTest::addColumn<QString>("expected");
+        QTest::addRow("one line") << 1 << "XXX";
+        QTest::addRow("two lines") << 2 << "XXX XXX";
+    }
+    void redactionOverlayText() {
+        QFETCH(int, lines);
+        QFETCH(QString, expected);
+        GlobalSettings* s = GlobalSettings::Instance();
+        GlobalSettings::SetRedactedOverlayText(s, true);
+        GlobalSettings::SetRedactedText(s, "X");
+        GlobalSettings::SetRedactedRepeatText(s, true);
+        GlobalSettings::SetRedactedAutoSizeFont(s, false);
+        GlobalSettings::SetRedactedFontSize(s, 12);
+        GlobalSettings::SetRedactedFontName(s, "DejaVu Sans");
+        // Three copies fit the width, four do not, measured as the overlay measures.
+        QRectF three, four;
+        {
+            QByteArray scratch;
+            CPDF_Document doc;
+            doc.CreateNewDoc();
+            CPDF_Dictionary resources;
+            PDFPaintDevice device(QSize(1000, 1000), QRect(0, 0, 1000, 1000), 1.0, &scratch, &doc, &resources, nullptr);
+            QPainter painter(&device);
+            QFont font("DejaVu Sans");
+            font.setPointSize(12);
+            painter.setFont(font);
+            QTextOption option(Qt::AlignHCenter | Qt::AlignVCenter);
+            option.setWrapMode(QTextOption::WrapAnywhere);
+            three = painter.boundingRect(QRectF(0, 0, 1000, 1000), "XXX", option);
+            four = painter.boundingRect(QRectF(0, 0, 1000, 1000), "XXXX", option);
+        }
+        const double width = (three.width() + four.width()) / 2;
+        const double height = three.height() * lines + 1;
+        ObjectView v;
+        DocPage* page = OpenPage(v, 0);
+        QVERIFY(page);
+        const int count = page->Shapes().size();
+        page->CreateRedaction(CFX_FloatRect(300, float(400 - height), float(300 + width), 400), false);
+        QVERIFY(page->ApplyRedaction(nullptr));
+        QCOMPARE(page->Shapes().size(), count + 1);
+        const QString saved = tmp.filePath(QStringLiteral("overlay%1.pdf").arg(lines));
+        QVERIFY(v.doc->SaveFile(saved, nullptr, false));
+        GlobalSettings::SetRedactedOverlayText(s, false);
+        int code = -1;
+        const QString check = RunTool("qpdf", {"--check", saved}, &code);
+        QVERIFY2(code == 0, qPrintable(check));
+        const QString text = RunTool("pdftotext", {"-x", "290", "-y", "380", "-W", "200", "-H", "60", saved, "-"});
+        QVERIFY2(text.simplified() == expected,
+                 qPrintable(text + "|" + RunTool("pdftotext", {"-bbox", saved, "-"}).right(900)));
+        page->Undo(true);
+        QCOMPARE(page->Shapes().size(), count + 1);
+        QVERIFY(page->Shapes().last()->IsRedaction());
+    }
+
+    void crop_data() {
+        QTest::addColumn<int>("quarter");
+        QTest::addColumn<QPoint>("drag");
+        QTest::addColumn<bool>("opens");
+        QTest::addRow("4x10") << 0 << QPoint(4, 10) << true;
+        QTest::addRow("4x4") << 0 << QPoint(4, 4) << false;
+        QTest::addRow("4x10 90") << 1 << QPoint(4, 10) << true;
+    }
+    void crop() {
+        QFETCH(int, quarter);
+        QFETCH(QPoint, drag);
+        QFETCH(bool, opens);
+        ObjectView v;
+        DocPage* page = OpenPage(v, quarter);
+        QVERIFY(page);
+        QSignalSpy crops(page, &PageWidget::showCropDialog);
+        page->SetTool(DocPageBase::CropPages);
+        Drag(page, QPoint(100, 100), QPoint(100, 100) + drag);
+        QCOMPARE(crops.count(), opens ? 1 : 0);
+        if (opens) {
+            const CFX_FloatRect r = crops[0][0].value<CFX_FloatRect>();
+            QVERIFY(std::abs((r.right - r.left) - (quarter ? 10 : 4)) < 1.01f);
+            QVERIFY(std::abs((r.top - r.bottom) - (quarter ? 4 : 10)) < 1.01f);
+            QCOMPARE(int(page->GetTool()), 0);
         }
     }
 
