@@ -93,6 +93,7 @@ DocPage::DocPage(PageWidgetContext& context) : DocPageBase(context) {
     connect(actRotateRight, &QAction::triggered, this, &DocPage::ActRotatePageRight);
     connect(actRotate180, &QAction::triggered, this, &DocPage::ActRotatePage180);
     MakeCommentMenu();
+    ConnectPlacingActions();
     LoadSettings();
 }
 
@@ -354,6 +355,8 @@ void DocPage::mousePressEvent(QMouseEvent* event) {
     formPressTaken = false;
     if ((editMode == EditHand || editMode == EditSelectText) && IsSelectionTool(tool))
         CommentPress(pos);
+    if (CanAnnotate() && PlacingPress(event))
+        return;
     if (event->button() == Qt::RightButton)
         return;
     if (HandleTextToolPress(pos))
@@ -431,6 +434,8 @@ void DocPage::mouseMoveEvent(QMouseEvent* event) {
             coordinateLabel->setText(text);
         }
     }
+    if (PlacingMove(event))
+        return;
     if (editMode <= EditForms) {
         DocPageBase::mouseMoveEvent(event);
         return;
@@ -497,6 +502,8 @@ void DocPage::mouseMoveEvent(QMouseEvent* event) {
 
 void DocPage::mouseReleaseEvent(QMouseEvent* event) {
     if (!shapesLoaded)
+        return;
+    if (PlacingRelease(event))
         return;
     if (editMode <= EditForms) {
         DocPageBase::mouseReleaseEvent(event);

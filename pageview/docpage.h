@@ -80,6 +80,9 @@ public:
     bool ApplyRedaction(QFontSubset* overlayContext) override;
 
     // ==== public: placing tools, measurements, redaction marks and recognised words ====
+    // The page menu's sticky note and text markup over the selected text.
+    void ActAddStickyNote();
+    void ActMarkupSelection(unsigned int markupTool);
     // (end of block)
 
     // ==== public: in-place text editor and rich-text editor ====
@@ -229,6 +232,7 @@ private:
     bool formPressTaken = false;  // the form filler took the press: its release goes there too
 
     // ==== private: placing tools, measurements, redaction marks and recognised words ====
+    void ConnectPlacingActions();
     // (end of block)
 
     // ==== private: in-place text editor and rich-text editor ====

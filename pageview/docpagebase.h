@@ -20,6 +20,8 @@
 
 #include "document/pagewidget.h"
 #include "engine/core/fx_coordinates.h"
+#include "engine_ext/annotwriter/annotwriter.h"
+#include "pageview/placingservices.h"
 
 class AnnotShape;
 class CPDF_PageObject;
@@ -265,6 +267,50 @@ public:
     bool ShapeListBuilt() const { return shapeListBuilt; }
 
     // ==== public: placing tools, measurements, redaction marks and recognised words ====
+    // Placing tools driven by the mouse; true when the event was taken.
+    bool PlacingPress(QMouseEvent* event);
+    bool PlacingMove(QMouseEvent* event);
+    bool PlacingRelease(QMouseEvent* event);
+    void CreateFieldOrLink();
+    void AddFormFieldFromScript(const CFX_WideString& name, const QString& kind, float left, float top, float right,
+                                float bottom);
+    void CreateTextMarkup();
+    // The union of the text selection in page space and its rectangles (one: the union only).
+    void GetSelectionQuads(CFX_FloatRect& unionOut, bool oneRect, QList<MarkupRect>& rectsOut);
+    void SetStampTool(const QString& file, const QString& name, int page, const QPixmap& preview);
+    void SetInitialsTool(const QString& file, const QPixmap& preview);
+    void PlaceStamp(const QPointF& point);
+    void AddFileAttachmentAt(const QPoint& point);
+    int AddStickyNoteAt(const QPoint& point, bool label);
+    void PlaceImage(const QPoint& point);
+    void PlaceInitials(const QPoint& point);
+    bool AddFormObject(std::unique_ptr<CPDF_FormObject>& form, const QPointF* point,
+                       const DecorationPlacement* placement, const QRectF* target, double referenceLine) override;
+    void DrawImageOnPage(const QImage& image, const QRectF& part);
+    void CreateDistanceMeasurement();
+    // Hands the crop tool's rectangle (page space) to the controller's crop dialog.
+    void ShowCropDialog();
+    QList<QPoint> PolygonPoints() const { return polygonPoints; }
+    // Places one recognised word; safe from any thread (the placement runs on this widget's
+    // thread, the inpainting on the caller's).
+    void AddRecognizedText(int imageIndex, CPDF_Font* font, const OcrWordRecord& word, const QString& text,
+                           const QRectF& wordRect, const QRect& wordPixels, double baseline);
+    void SetOcrImages(const QList<OcrImage>& images);
+    QList<OcrImage> OcrImages() const;
+    // The controller's hand-off of one recognised word: the first number is the recognition
+    // image index, the rectangle's height gives the size, its bottom the baseline, option bit 0
+    // an editable word.
+    void AddRecognizedText(int imageIndex, void* font, const QString& fontName, const QString& text,
+                           const QRectF& wordRect, const QRect& wordPixels, int options) override;
+    void AddFormField(const QString& name, const QString& kind, double left, double top, double right,
+                      double bottom) override {
+        AddFormFieldFromScript(CFX_WideString::FromQString(name), kind, float(left), float(top), float(right),
+                               float(bottom));
+    }
+    void SetStampTool(const QString& file, const QString& name, int& page, const QPixmap& preview) override {
+        SetStampTool(file, name, int(page), preview);
+    }
+    void PlaceInitials(const QString& file, const QPixmap& preview) override { SetInitialsTool(file, preview); }
     // (end of block)
 
     // ==== public: in-place text editor and rich-text editor ====
@@ -617,6 +663,21 @@ private:
     void MakeObjectActions();
 
     // ==== private: placing tools, measurements, redaction marks and recognised words ====
+    // A new annotation dictionary added to the page and appended as a shape; null when the
+    // page refused it.
+    AnnotShape* AppendNewAnnot(CPDF_Dictionary* dict);
+    void ApplyCurrentLayer(PDFShape* shape);
+    // Selects the new shape alone, records its creation for undo and leaves nothing selected.
+    void RecordPlacedShape(int index, bool keepActive);
+    void InsertObjectShape(CPDF_PageObject* object, PDFShape* shape, int position);
+    void PlaceRecognizedWord(CPDF_Font* font, const OcrWordRecord& word, const QString& text, const QRectF& wordRect,
+                             double baseline);
+    QPoint NoteCorner(const QPoint& point) const;
+    void EraseRecognizedWord(int imageIndex, const QRect& wordPixels);
+    // The overlay of a redaction mark with the overlay text of the settings, appended to the
+    // page and selected; null when no overlay text is set.
+    PDFShape* AddRedactionTextOverlay(const CFX_FloatRect& r, QFontSubset* overlayContext);
+    QList<OcrImage> ocrImages;  // guarded by the recognition lock
     // (end of block)
 
     // ==== private: in-place text editor and rich-text editor ====

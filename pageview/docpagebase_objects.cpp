@@ -1298,7 +1298,6 @@ void DocPageBase::CreateRedaction(const CFX_FloatRect& area, bool interactive) {
 }
 
 bool DocPageBase::DrawRedactionOverlays(QFontSubset* overlayContext) {
-    (void)overlayContext;
     if (!enginePage_)
         return false;
     const QColor fill = GlobalSettings::GetRedactedAreaFillColor(GlobalSettings::Instance());
@@ -1308,6 +1307,10 @@ bool DocPageBase::DrawRedactionOverlays(QFontSubset* overlayContext) {
             areas.append(ShapePageRect(shape));
     bool added = false;
     for (const CFX_FloatRect& r : areas) {
+        if (AddRedactionTextOverlay(r, overlayContext)) {
+            added = true;
+            continue;
+        }
         auto path = std::make_unique<CPDF_PathObject>();
         path->DefaultStates();
         path->m_Path.AppendRect(r.left, r.bottom, r.right, r.top);

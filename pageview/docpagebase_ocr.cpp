@@ -1,0 +1,168 @@
+// Words of a recognition job placed on the page as text objects. Jobs run on pool threads: the
+// erasing of a word from its page image runs there too, under the recognition lock (released
+// while the strokes are inpainted); the text object and its shape are made on the page's own
+// thread, so the shape list and the engine page are only ever touched where they are painted.
+#include <QMetaObject>
+#include <QMutex>
+#include <QPainter>
+#include <QThread>
+
+#include <algorithm>
+#include <vector>
+
+#include "app/settings/globalsettings.h"
+#include "engine/font/cpdf_font.h"
+#include "engine/page/cpdf_page.h"
+#include "engine/page/cpdf_pageobject.h"
+#include "pageview/docpagebase.h"
+#include "shapes/pdfshape.h"
+
+namespace {
+
+QMutex& RecognitionLock() {
+    static QMutex lock;
+    return lock;
+}
+
+CFX_Matrix QuarterTurnMatrix(int quarterTurns) {
+    switch (quarterTurns) {
+    case 1: return CFX_Matrix(0, 1, -1, 0, 0, 0);
+    case 2: return CFX_Matrix(-1, 0, 0, -1, 0, 0);
+    case 3: return CFX_Matrix(0, -1, 1, 0, 0, 0);
+    default: return CFX_Matrix(1, 0, 0, 1, 0, 0);
+    }
+}
+
+}  // namespace
+
+void DocPageBase::SetOcrImages(const QList<OcrImage>& images) {
+    QMutexLocker locker(&RecognitionLock());
+    ocrImages = images;
+}
+
+QList<OcrImage> DocPageBase::OcrImages() const {
+    QMutexLocker locker(&RecognitionLock());
+    return ocrImages;
+}
+
+void DocPageBase::EraseRecognizedWord(int imageIndex, const QRect& wordPixels) {
+    QMutexLocker locker(&RecognitionLock());
+    auto find = [this, imageIndex]() -> OcrImage* {
+        for (OcrImage& entry : ocrImages)
+            if (entry.index == imageIndex && !entry.image.isNull())
+                return &entry;
+        return nullptr;
+    };
+    OcrImage* entry = find();
+    if (!entry || wordPixels.isEmpty())
+        return;
+    if (entry->image.format() > QImage::Format_MonoLSB) {
+        const QRect grown = wordPixels.adjusted(-4, -2, 4, 1).intersected(entry->image.rect());
+        QImage copy = entry->image.copy(grown);
+        const TextInpainter inpaint = GetTextInpainter();
+        if (!inpaint)
+            return;
+        locker.unlock();
+        const QImage erased = inpaint(copy);
+        locker.relock();
+        // The list may have changed while the lock was free.
+        entry = find();
+        if (!entry || erased.isNull())
+            return;
+        const QRect target = wordPixels.adjusted(-1, -1, 1, 1).intersected(entry->image.rect());
+        QPainter painter(&entry->image);
+        painter.drawImage(target, erased, target.translated(-grown.topLeft()));
+    } else {
+        // One bit per pixel: the word takes the colour of the paper just above and left of it.
+        QImage& image = entry->image;
+        const int sx = wordPixels.left() < 4 ? 0 : wordPixels.left() - 3;
+        const int sy = wordPixels.top() < 4 ? 0 : wordPixels.top() - 3;
+        const uint white = image.colorCount() > 1 && image.color(1) == qRgb(255, 255, 255) ? 1 : 0;
+        const uint index = image.rect().contains(sx, sy) ? uint(image.pixelIndex(sx, sy)) : white;
+        const QRect r = wordPixels.intersected(image.rect());
+        for (int y = r.top(); y <= r.bottom(); ++y)
+            for (int x = r.left(); x <= r.right(); ++x)
+                image.setPixel(x, y, index);
+    }
+}
+
+void DocPageBase::AddRecognizedText(int imageIndex, CPDF_Font* font, const OcrWordRecord& word, const QString& text,
+                                    const QRectF& wordRect, const QRect& wordPixels, double baseline) {
+    if (text.isEmpty())
+        return;
+    if (word.editable && imageIndex >= 0)
+        EraseRecognizedWord(imageIndex, wordPixels);
+    if (QThread::currentThread() != thread()) {
+        // Queued to the page's thread; dropped when the page goes first.
+        QMetaObject::invokeMethod(
+            this, [=]() { PlaceRecognizedWord(font, word, text, wordRect, baseline); }, Qt::QueuedConnection);
+        return;
+    }
+    PlaceRecognizedWord(font, word, text, wordRect, baseline);
+}
+
+void DocPageBase::AddRecognizedText(int imageIndex, void* font, const QString& fontName, const QString& text,
+                                    const QRectF& wordRect, const QRect& wordPixels, int options) {
+    (void)fontName;
+    OcrWordRecord word;
+    word.fontSize = wordRect.height() / 1.33;
+    word.editable = options & 1;
+    AddRecognizedText(imageIndex, static_cast<CPDF_Font*>(font), word, text, wordRect, wordPixels,
+                      wordRect.bottom());
+}
+
+void DocPageBase::PlaceRecognizedWord(CPDF_Font* font, const OcrWordRecord& word, const QString& text,
+                                      const QRectF& wordRect, double baseline) {
+    EnsureShapeList();
+    if (text.isEmpty() || !enginePage_)
+        return;
+    // Without a font no text object is made: the controller hands one with every word.
+    if (!font)
+        return;
+    objectsChanged = true;
+    const float size = word.fontSize > 0 ? float(word.fontSize * 1.33) : 8.0f;
+    auto object = std::make_unique<CPDF_TextObject>();
+    object->DefaultStates();
+    object->m_TextState.GetModify()->m_FontSize = size;
+    object->m_TextState.GetModify()->m_TextMode = word.editable ? 0 : 3;
+    object->m_TextState.SetFont(font);
+    const double l = wordRect.left(), b = baseline;
+    float ox = 0, oy = 0;
+    switch (rotation) {
+    case 1: ox = float(pageBox.left + b), oy = float(pageBox.bottom + l); break;
+    case 2: ox = float(pageBox.right - l), oy = float(pageBox.bottom + b); break;
+    case 3: ox = float(pageBox.right - b), oy = float(pageBox.top - l); break;
+    default: ox = float(pageBox.left + l), oy = float(pageBox.top - b); break;
+    }
+    CFX_Matrix matrix = QuarterTurnMatrix(rotation);
+    matrix.e = ox;
+    matrix.f = oy;
+    std::vector<uint32_t> codes;
+    std::vector<float> positions;
+    float x = 0;
+    for (const QChar unit : text) {
+        const uint32_t code = font->CharCodeFromUnicode(wchar_t(unit.unicode()));
+        codes.push_back(code);
+        positions.push_back(x);
+        x += float(font->GetCharWidthF(code)) * size / 1000;
+    }
+    object->SetTextMatrix(matrix);
+    object->SetText(int(codes.size()), codes.data(), positions.data());
+    object->CalcBoundingBox();
+    CPDF_PageObject* raw = object.get();
+    const int position = enginePage_->GetPageObjectList()->Append(std::move(object));
+    PDFShape* shape = MakeShapeForObject(raw);
+    if (!shape)
+        return;
+    const QRectF bounds = shape->GetRectF();
+    if (bounds.height() > wordRect.height())
+        shape->SetHeight(wordRect.height());
+    if (bounds.width() > wordRect.width())
+        shape->SetWidth(wordRect.width());
+    shapes.insert(std::min(position, int(shapes.size())), shape);
+    activeIndex = -1;
+    // The list changed without a record; older records would address other shapes.
+    DropUndoHistory();
+    enginePage_->ClearRenderCache();
+    update();
+}

@@ -1,0 +1,757 @@
+// The placing tools driven by mouse scripts through the page view's event flow, on an unrotated
+// page and a page turned by 90 degrees: what each tool makes, where, and that the new object can
+// be moved, deleted and brought back by undo and redo one step at a time. The saved file is
+// judged by the outside readers.
+#include <QAction>
+#include <QDir>
+#include <QFile>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QMessageBox>
+#include <QPainter>
+#include <QPointer>
+#include <QTemporaryDir>
+#include <QSignalSpy>
+#include <QTimer>
+#include <QTest>
+
+#include <functional>
+
+#include "app/settings/globalsettings.h"
+#include "document/decorationobjects.h"
+#include "engine_ext/paint/pdfpaintdevice.h"
+#include "engine/page/cpdf_pageobject.h"
+#include "engine/parser/cpdf_array.h"
+#include "engine/parser/cpdf_dictionary.h"
+#include "engine/parser/cpdf_document.h"
+#include "pageview/placingservices.h"
+#include "shapes/annotshape.h"
+#include "shapes/pdfshape.h"
+#include "tests/pageview/pageobjectfixture.h"
+
+namespace {
+
+// Answers the next modal dialogs: a file dialog with the given path (or cancels it when the
+// path is empty), a message box by remembering its text and closing it.
+struct DialogAnswer {
+    QString file;
+    std::function<void()> onChosen;
+    QStringList messages;
+    QPointer<QFileDialog> last;
+    int waited = 0;
+    QTimer timer;
+    DialogAnswer() {
+        timer.setInterval(20);
+        QObject::connect(&timer, &QTimer::timeout, [this] {
+            QWidget* modal = QApplication::activeModalWidget();
+            if (auto* dialog = qobject_cast<QFileDialog*>(modal)) {
+                // A dialog still open after its answer (its folder still loading) is answered
+                // again a little later.
+                if (dialog == last && ++waited < 10)
+                    return;
+                waited = 0;
+                if (file.isEmpty()) {
+                    dialog->reject();
+                    return;
+                }
+                if (onChosen && dialog != last)
+                    QObject::connect(dialog, &QFileDialog::fileSelected, onChosen);
+                last = dialog;
+                dialog->selectFile(file);
+                static_cast<QDialog*>(dialog)->accept();
+            } else if (auto* box = qobject_cast<QMessageBox*>(modal)) {
+                messages << box->text();
+                box->accept();
+            }
+        });
+        timer.start();
+    }
+};
+
+QString Subtype(PDFShape* shape) {
+    if (!shape || !shape->IsAnnotation())
+        return QString();
+    CPDF_Dictionary* dict = static_cast<AnnotShape*>(shape)->GetAnnotDict();
+    return dict ? QString::fromLatin1(dict->GetStringBy("Subtype").c_str()) : QString();
+}
+
+// The shape's bounds at the page view's zoom, without the room of its grips.
+QRect Bounds(PDFShape* shape, double zoom = 1) {
+    const QRectF r = shape->GetRectF();
+    return QRectF(r.topLeft() * zoom, r.size() * zoom).toRect();
+}
+
+bool Near(const QRect& a, const QRect& b, int by = 1) {
+    return std::abs(a.left() - b.left()) <= by && std::abs(a.top() - b.top()) <= by &&
+           std::abs(a.width() - b.width()) <= by && std::abs(a.height() - b.height()) <= by;
+}
+
+// A stamp builder that makes a red box of 200 x 100 points.
+class FakeStampSource : public StampSource {
+public:
+    QStringList names;
+    std::unique_ptr<CPDF_Document> LoadDynamicStamp(const QString& path, const QString& displayName,
+                                                    const QString& userText) override {
+        (void)userText;
+        names << displayName;
+        if (!QFile::exists(path))
+            return nullptr;
+        auto doc = std::make_unique<CPDF_Document>();
+        doc->CreateNewDoc();
+        return doc;
+    }
+    std::unique_ptr<CPDF_FormObject> CreateStampFormObject(CPDF_Document*, int, const QRectF& area,
+                                                           CPDF_Document* target, int rotation) override {
+        const QByteArray content = "1 0 0 rg 0 0 " + QByteArray::number(area.width()) + " " +
+                                   QByteArray::number(area.height()) + " re f";
+        return CreateDecorationXObject(content, nullptr, area, target, nullptr, DecorationKind(0), rotation);
+    }
+    QSizeF PageSize(CPDF_Document*, int pageIndex) override { return pageIndex == 0 ? size : QSizeF(); }
+    QSizeF size{200, 100};
+};
+
+class FakeMeasurementPanel : public QWidget, public MeasurementPanel {
+public:
+    int areaCalls = 0;
+    QList<QPointF> lastPerimeter;
+    void SetCursorPosition(const QPointF&) override {}
+    void UpdateDistance(const QPointF&, const QPointF&) override {}
+    void UpdatePerimeter(const QList<QPointF>& points) override { lastPerimeter = points; }
+    void UpdateArea(const QList<QPointF>&, double) override { ++areaCalls; }
+    QString GetLabelText() override { return QStringLiteral("12.5 mm"); }
+};
+
+}  // namespace
+
+class TestPlacingTools : public QObject {
+    Q_OBJECT
+
+    QTemporaryDir tmp;
+    QString files[2];
+
+    DocPage* OpenPage(ObjectView& v, int quarter) {
+        DocPage* page = v.Open(files[quarter], EditHand);
+        if (page)
+            page->SetTool(0);
+        return page;
+    }
+
+    // Moves the shape by a drag, deletes it, and checks that each step undoes and redoes alone.
+    void MoveDeleteUndoRedo(DocPage* page, int index) {
+        page->SetTool(0);
+        page->SetEditMode(EditAllObjects, false);
+        page->EnsureShapeList();
+        const int count = page->Shapes().size();
+        QVERIFY(index >= 0 && index < count);
+        const QRect before = page->Shapes()[index]->GetRect();
+        const int undo0 = page->UndoDepth();
+        const QPoint from = before.center();
+        Drag(page, from, from + QPoint(30, 20));
+        const QRect moved = page->Shapes()[index]->GetRect();
+        QVERIFY2(Near(moved, before.translated(30, 20), 2),
+                 qPrintable(QStringLiteral("%1,%2 -> %3,%4").arg(before.x()).arg(before.y()).arg(moved.x()).arg(moved.y())));
+        QCOMPARE(page->UndoDepth(), undo0 + 1);
+        page->Undo(true);
+        QVERIFY(Near(page->Shapes()[index]->GetRect(), before, 1));
+        page->Redo(true);
+        QVERIFY(Near(page->Shapes()[index]->GetRect(), moved, 1));
+        page->DeleteShapes({index}, true);
+        QCOMPARE(page->Shapes().size(), count - 1);
+        page->Undo(true);
+        QCOMPARE(page->Shapes().size(), count);
+        QVERIFY(Near(page->Shapes()[index]->GetRect(), moved, 1));
+        page->Redo(true);
+        QCOMPARE(page->Shapes().size(), count - 1);
+        page->Undo(true);
+        QCOMPARE(page->Shapes().size(), count);
+    }
+
+    // The creation itself is one undo step.
+    void CreationUndoes(DocPage* page, int count) {
+        QCOMPARE(page->Shapes().size(), count);
+        page->Undo(true);
+        QCOMPARE(page->Shapes().size(), count - 1);
+        page->Redo(true);
+        QCOMPARE(page->Shapes().size(), count);
+    }
+
+    void Click(DocPage* page, QPoint at, Qt::MouseButton button = Qt::LeftButton) {
+        QMouseEvent press(QEvent::MouseButtonPress, at, page->mapToGlobal(at), button, button, Qt::NoModifier);
+        QApplication::sendEvent(page, &press);
+        QMouseEvent release(QEvent::MouseButtonRelease, at, page->mapToGlobal(at), button, Qt::NoButton,
+                            Qt::NoModifier);
+        QApplication::sendEvent(page, &release);
+    }
+
+private slots:
+    void initTestCase() {
+        FPDF_InitLibrary();
+        QtGlyphOutliner::Install();
+        for (int quarter = 0; quarter < 2; ++quarter) {
+            FixturePage p;
+            p.text = "Keep SECRET words";
+            p.rotate = quarter * 90;
+            files[quarter] = tmp.filePath(QStringLiteral("page%1.pdf").arg(quarter));
+            QVERIFY(WriteFixturePdf(files[quarter], {p}));
+        }
+    }
+    void cleanupTestCase() {
+        SetStampSource(nullptr);
+        FPDF_DestroyLibrary();
+    }
+
+    void notes_data() {
+        QTest::addColumn<int>("quarter");
+        QTest::addColumn<int>("tool");
+        QTest::addColumn<bool>("label");
+        for (int quarter = 0; quarter < 2; ++quarter) {
+            QTest::addRow("note %d", quarter * 90) << quarter << int(DocPageBase::AddStickyNote) << false;
+            QTest::addRow("label %d", quarter * 90) << quarter << int(DocPageBase::LabelComment) << true;
+        }
+    }
+    void notes() {
+        QFETCH(int, quarter);
+        QFETCH(int, tool);
+        ObjectView v;
+        DocPage* page = OpenPage(v, quarter);
+        QVERIFY(page);
+        const int count = page->Shapes().size();
+        page->SetTool(tool);
+        Click(page, QPoint(300, 300));
+        QCOMPARE(page->Shapes().size(), count + 1);
+        PDFShape* note = page->Shapes().last();
+        QCOMPARE(Subtype(note), QStringLiteral("Text"));
+        // Nothing stays selected; the icon is centred on the click.
+        QVERIFY(!note->IsSelected());
+        QCOMPARE(page->GetActiveIndex(), -1);
+        QVERIFY2(std::abs(note->GetRect().center().x() - 300) <= 2 && std::abs(note->GetRect().center().y() - 300) <= 2,
+                 qPrintable(QStringLiteral("%1,%2").arg(note->GetRect().center().x()).arg(note->GetRect().center().y())));
+        QCOMPARE(page->UndoDepth(), 1);
+        CreationUndoes(page, count + 1);
+        MoveDeleteUndoRedo(page, count);
+    }
+
+    void fields_data() {
+        QTest::addColumn<int>("quarter");
+        QTest::addColumn<int>("tool");
+        QTest::addColumn<QSize>("drag");
+        QTest::addColumn<QSize>("expected");
+        QTest::addColumn<QString>("subtype");
+        for (int quarter = 0; quarter < 2; ++quarter) {
+            const int deg = quarter * 90;
+            QTest::addRow("link click %d", deg) << quarter << 11 << QSize() << QSize(50, 20) << "Link";
+            QTest::addRow("edit box drag %d", deg) << quarter << 12 << QSize(120, 30) << QSize(120, 30) << "Widget";
+            QTest::addRow("check box click %d", deg) << quarter << 13 << QSize() << QSize(20, 20) << "Widget";
+            QTest::addRow("radio click %d", deg) << quarter << 14 << QSize() << QSize(20, 20) << "Widget";
+            QTest::addRow("combo small drag %d", deg) << quarter << 15 << QSize(30, 10) << QSize(50, 30) << "Widget";
+            QTest::addRow("list 30 drag %d", deg) << quarter << 16 << QSize(30, 70) << QSize(100, 70) << "Widget";
+            QTest::addRow("list 150x80 %d", deg) << quarter << 16 << QSize(150, 80) << QSize(150, 80) << "Widget";
+            QTest::addRow("button click %d", deg) << quarter << 17 << QSize() << QSize(40, 20) << "Widget";
+            QTest::addRow("signature click %d", deg) << quarter << 18 << QSize() << QSize(100, 60) << "Widget";
+        }
+    }
+    void fields() {
+        QFETCH(int, quarter);
+        QFETCH(int, tool);
+        QFETCH(QSize, drag);
+        QFETCH(QSize, expected);
+        QFETCH(QString, subtype);
+        ObjectView v;
+        DocPage* page = OpenPage(v, quarter);
+        QVERIFY(page);
+        QSignalSpy signs(page, &PageWidget::changeSign);
+        const int count = page->Shapes().size();
+        page->SetTool(tool);
+        const QPoint at(250, 300);
+        if (drag.isEmpty())
+            Click(page, at);
+        else
+            Drag(page, at, at + QPoint(drag.width(), drag.height()));
+        QCOMPARE(page->Shapes().size(), count + 1);
+        PDFShape* field = page->Shapes().last();
+        QCOMPARE(Subtype(field), subtype);
+        // The field's corner is the press point plus one pixel; it stays active.
+        const QRect r = Bounds(field);
+        QVERIFY2(Near(r, QRect(at + QPoint(1, 1), expected), 1),
+                 qPrintable(QStringLiteral("%1,%2 %3x%4").arg(r.x()).arg(r.y()).arg(r.width()).arg(r.height())));
+        QCOMPARE(page->GetActiveIndex(), count);
+        QCOMPARE(int(page->GetTool()), tool == 18 ? 0 : tool);
+        QCOMPARE(signs.count(), tool == 18 ? 1 : 0);
+        CreationUndoes(page, count + 1);
+        MoveDeleteUndoRedo(page, count);
+    }
+
+    void markup_data() {
+        QTest::addColumn<int>("quarter");
+        QTest::addColumn<int>("tool");
+        QTest::addColumn<bool>("fromMenu");
+        QTest::addColumn<QString>("subtype");
+        const QStringList names = {"Highlight", "StrikeOut", "Underline"};
+        for (int quarter = 0; quarter < 2; ++quarter)
+            for (int k = 0; k < 3; ++k)
+                for (bool menu : {false, true})
+                    QTest::addRow("%s %d %s", qPrintable(names[k]), quarter * 90, menu ? "menu" : "drag")
+                        << quarter << 8 + k << menu << names[k];
+    }
+    void markup() {
+        QFETCH(int, quarter);
+        QFETCH(int, tool);
+        QFETCH(bool, fromMenu);
+        QFETCH(QString, subtype);
+        ObjectView v;
+        DocPage* page = OpenPage(v, quarter);
+        QVERIFY(page);
+        const int count = page->Shapes().size();
+        // The word "Keep" at page (36..64, 744..756), dragged across as the page shows it.
+        const QRect word = page->PageRectToScreen(CFX_FloatRect(37, 745, 62, 753), page->GetZoom());
+        const QPoint from = quarter ? QPoint(word.center().x(), word.top() + 1) : QPoint(word.left() + 1, word.center().y());
+        const QPoint to = quarter ? QPoint(word.center().x(), word.bottom() - 1) : QPoint(word.right() - 1, word.center().y());
+        page->SetTool(fromMenu ? 0 : tool);
+        Drag(page, from, to);
+        if (fromMenu) {
+            QVERIFY(!page->SelectionRects().isEmpty());
+            const QString text = tool == 8 ? "Highlight Text" : tool == 9 ? "Strikeout Text" : "Underline Text";
+            QAction* action = nullptr;
+            for (QAction* a : page->findChildren<QAction*>())
+                if (a->text() == text)
+                    action = a;
+            QVERIFY(action);
+            action->trigger();
+        }
+        QCOMPARE(page->Shapes().size(), count + 1);
+        PDFShape* mark = page->Shapes().last();
+        QCOMPARE(Subtype(mark), subtype);
+        QVERIFY(page->SelectionRects().isEmpty());
+        QCOMPARE(page->GetActiveIndex(), -1);
+        QVERIFY(!mark->IsSelected());
+        // The quads cover the word.
+        CPDF_Array* quads = static_cast<AnnotShape*>(mark)->GetAnnotDict()->GetArrayBy("QuadPoints");
+        QVERIFY(quads && quads->GetCount() >= 8);
+        CreationUndoes(page, count + 1);
+        MoveDeleteUndoRedo(page, count);
+    }
+
+    void attachment_data() {
+        QTest::addColumn<int>("quarter");
+        QTest::addRow("0") << 0;
+    }
+    void attachment() {
+        QFETCH(int, quarter);
+        ObjectView v;
+        DocPage* page = OpenPage(v, quarter);
+        QVERIFY(page);
+        // Fresh names per row: the file dialogs share one cached view of the folder.
+        const QString attached = tmp.filePath(QStringLiteral("notes%1.bin").arg(quarter));
+        QByteArray bytes;
+        for (int i = 0; i < 3000; ++i)
+            bytes.append(char(i * 7));
+        QFile f(attached);
+        QVERIFY(f.open(QIODevice::WriteOnly) && f.write(bytes) == bytes.size());
+        f.close();
+        const int count = page->Shapes().size();
+        {
+            DialogAnswer answer;
+            answer.file = attached;
+            page->SetTool(DocPageBase::AttachFileComment);
+            Click(page, QPoint(200, 200));
+            QVERIFY(answer.messages.isEmpty());
+        }
+        QCOMPARE(page->Shapes().size(), count + 1);
+        QCOMPARE(Subtype(page->Shapes().last()), QStringLiteral("FileAttachment"));
+        CreationUndoes(page, count + 1);
+
+        // A file that goes away before it is read: the user is told which, nothing is made.
+        const QString vanishing = tmp.filePath(QStringLiteral("vanishing%1.bin").arg(quarter));
+        QFile g(vanishing);
+        QVERIFY(g.open(QIODevice::WriteOnly) && g.write("x") == 1);
+        g.close();
+        {
+            DialogAnswer answer;
+            answer.file = vanishing;
+            answer.onChosen = [vanishing] { QFile::remove(vanishing); };
+            Click(page, QPoint(300, 300));
+            QCOMPARE(answer.messages.size(), 1);
+            QVERIFY2(answer.messages[0].contains(QFileInfo(vanishing).fileName()), qPrintable(answer.messages[0]));
+        }
+        QCOMPARE(page->Shapes().size(), count + 1);
+        // A cancelled dialog changes nothing.
+        {
+            DialogAnswer answer;
+            Click(page, QPoint(300, 300));
+        }
+        QCOMPARE(page->Shapes().size(), count + 1);
+
+        const QString saved = tmp.filePath(QStringLiteral("attached%1.pdf").arg(quarter));
+        QVERIFY(v.doc->SaveFile(saved, nullptr, false));
+        int code = -1;
+        const QString check = RunTool("qpdf", {"--check", saved}, &code);
+        QVERIFY2(code == 0, qPrintable(check));
+        const QString out = tmp.filePath(QStringLiteral("detach%1").arg(quarter));
+        QDir().mkpath(out);
+        RunTool("pdfdetach", {"-saveall", "-o", out, saved}, &code);
+        QFile back(out + "/" + QFileInfo(attached).fileName());
+        QVERIFY(back.open(QIODevice::ReadOnly));
+        QCOMPARE(back.readAll(), bytes);
+        MoveDeleteUndoRedo(page, count);
+    }
+
+    void stamp() {
+        FakeStampSource source;
+        SetStampSource(&source);
+        const QString stampFile = tmp.filePath("Approved.pdf");
+        QVERIFY(WriteFixturePdf(stampFile, {FixturePage()}));
+        for (int quarter = 0; quarter < 2; ++quarter) {
+            ObjectView v;
+            DocPage* page = OpenPage(v, quarter);
+            QVERIFY(page);
+            v.doc->SetZoomPercent(200);
+            const int count = page->Shapes().size();
+            page->SetStampTool(stampFile, QString(), 0, QPixmap(20, 10));
+            QCOMPARE(int(page->GetTool()), int(DocPageBase::Stamp));
+            Click(page, QPoint(400, 300));
+            QCOMPARE(page->Shapes().size(), count + 1);
+            PDFShape* stamp = page->Shapes().last();
+            QCOMPARE(Subtype(stamp), QStringLiteral("Stamp"));
+            QCOMPARE(source.names.last(), QStringLiteral("Approved"));
+            QCOMPARE(int(page->GetTool()), 0);
+            // Centred on the click: top-left at (100, 100) unzoomed.
+            const QRect r = Bounds(stamp, 2);
+            QVERIFY2(Near(r, QRect(200, 200, 400, 200), 2),
+                     qPrintable(QStringLiteral("%1,%2 %3x%4").arg(r.x()).arg(r.y()).arg(r.width()).arg(r.height())));
+            CreationUndoes(page, count + 1);
+            MoveDeleteUndoRedo(page, count);
+        }
+        SetStampSource(nullptr);
+    }
+
+    void initials() {
+        FakeStampSource source;
+        source.size = QSizeF(300, 150);
+        SetStampSource(&source);
+        const QString file = tmp.filePath("initials.pdf");
+        QVERIFY(WriteFixturePdf(file, {FixturePage()}));
+        for (int quarter = 0; quarter < 2; ++quarter) {
+            ObjectView v;
+            DocPage* page = OpenPage(v, quarter);
+            QVERIFY(page);
+            const int count = page->Shapes().size();
+            page->SetInitialsTool(file, QPixmap(40, 20));
+            QCOMPARE(int(page->GetTool()), int(DocPageBase::Initials));
+            Click(page, QPoint(300, 300));
+            QCOMPARE(page->Shapes().size(), count + 1);
+            QCOMPARE(int(page->GetTool()), 0);
+            const int index = page->GetActiveIndex();
+            QVERIFY(index >= 0);
+            // Fitted to 100 wide, keeping its proportions.
+            const QRectF r = page->Shapes()[index]->GetRectF();
+            const QSizeF expected(100, 50);
+            QVERIFY2(std::abs(r.width() - expected.width()) < 1.5 && std::abs(r.height() - expected.height()) < 1.5,
+                     qPrintable(QStringLiteral("%1x%2").arg(r.width()).arg(r.height())));
+            CreationUndoes(page, count + 1);
+            MoveDeleteUndoRedo(page, index);
+        }
+        SetStampSource(nullptr);
+    }
+
+    void image_data() {
+        QTest::addColumn<int>("quarter");
+        QTest::addColumn<int>("dpi");
+        QTest::addColumn<QSize>("size");
+        QTest::addRow("144 dpi") << 0 << 144 << QSize(50, 30);
+        QTest::addRow("72 dpi") << 0 << 72 << QSize(100, 60);
+        // On the turned page the image keeps the page's axes.
+        QTest::addRow("144 dpi 90") << 1 << 144 << QSize(30, 50);
+    }
+    void image() {
+        QFETCH(int, quarter);
+        QFETCH(int, dpi);
+        QFETCH(QSize, size);
+        ObjectView v;
+        DocPage* page = OpenPage(v, quarter);
+        QVERIFY(page);
+        QImage picture(100, 60, QImage::Format_RGB32);
+        picture.fill(Qt::darkGreen);
+        picture.setDotsPerMeterX(qRound(dpi / 0.0254));
+        picture.setDotsPerMeterY(qRound(dpi / 0.0254));
+        const QString file = tmp.filePath(QStringLiteral("picture%1.png").arg(dpi));
+        QVERIFY(picture.save(file));
+        const int count = page->Shapes().size();
+        {
+            DialogAnswer answer;
+            answer.file = file;
+            page->SetTool(DocPageBase::AddImage);
+            Click(page, QPoint(150, 160));
+        }
+        QCOMPARE(page->Shapes().size(), count + 1);
+        const int index = page->GetActiveIndex();
+        QVERIFY(index >= 0 && page->Shapes()[index]->IsImage());
+        // The shape's screen corner (its grips' room included) lies at the click.
+        QCOMPARE(page->Shapes()[index]->GetRect().topLeft(), QPoint(150, 160));
+        const QRect r = Bounds(page->Shapes()[index]);
+        QVERIFY2(Near(r, QRect(r.topLeft(), size), 1),
+                 qPrintable(QStringLiteral("%1,%2 %3x%4").arg(r.x()).arg(r.y()).arg(r.width()).arg(r.height())));
+        QCOMPARE(int(page->GetTool()), 0);
+        CreationUndoes(page, count + 1);
+        MoveDeleteUndoRedo(page, index);
+    }
+
+    void measurements() {
+        ObjectView v;
+        DocPage* page = OpenPage(v, 0);
+        QVERIFY(page);
+        FakeMeasurementPanel panel;
+        page->SetMeasureDialog(&panel);
+        int count = page->Shapes().size();
+
+        // An area finished with two vertices makes nothing and forgets them.
+        page->SetTool(DocPageBase::Area);
+        Click(page, QPoint(100, 100));
+        Click(page, QPoint(200, 100));
+        Click(page, QPoint(150, 150), Qt::RightButton);
+        QCOMPARE(page->Shapes().size(), count);
+        QVERIFY(page->PolygonPoints().isEmpty());
+        QCOMPARE(panel.areaCalls, 1);
+
+        // A perimeter of two clicks with the pointer elsewhere has three vertices.
+        page->SetTool(DocPageBase::Perimeter);
+        Click(page, QPoint(100, 100));
+        Click(page, QPoint(200, 100));
+        SendMouse(page, QEvent::MouseMove, QPoint(200, 200), Qt::NoButton);
+        Click(page, QPoint(200, 200), Qt::RightButton);
+        QCOMPARE(page->Shapes().size(), count + 1);
+        CPDF_Array* vertices = static_cast<AnnotShape*>(page->Shapes().last())->GetAnnotDict()->GetArrayBy("Vertices");
+        QVERIFY(vertices);
+        QCOMPARE(vertices->GetCount(), 6);
+        QCOMPARE(Subtype(page->Shapes().last()), QStringLiteral("PolyLine"));
+        MoveDeleteUndoRedo(page, count);
+        ++count;
+
+        // An area of three vertices.
+        page->SetTool(DocPageBase::Area);
+        Click(page, QPoint(300, 300));
+        Click(page, QPoint(400, 300));
+        Click(page, QPoint(400, 400));
+        Click(page, QPoint(400, 400), Qt::RightButton);
+        QCOMPARE(page->Shapes().size(), count + 1);
+        QCOMPARE(Subtype(page->Shapes().last()), QStringLiteral("Polygon"));
+        ++count;
+
+        // A distance drag.
+        page->SetTool(DocPageBase::Distance);
+        Drag(page, QPoint(100, 500), QPoint(250, 500));
+        QCOMPARE(page->Shapes().size(), count + 1);
+        QCOMPARE(Subtype(page->Shapes().last()), QStringLiteral("Line"));
+        CreationUndoes(page, count + 1);
+        MoveDeleteUndoRedo(page, count);
+
+        const QString saved = tmp.filePath("measured.pdf");
+        QVERIFY(v.doc->SaveFile(saved, nullptr, false));
+        int code = -1;
+        const QString check = RunTool("qpdf", {"--check", saved}, &code);
+        QVERIFY2(code == 0, qPrintable(check));
+    }
+
+    void redactionMark() {
+        ObjectView v;
+        DocPage* page = OpenPage(v, 0);
+        QVERIFY(page);
+        const int count = page->Shapes().size();
+        page->SetTool(DocPageBase::MarkForRedaction);
+        Drag(page, QPoint(300, 300), QPoint(303, 302));
+        QCOMPARE(page->Shapes().size(), count + 1);
+        QVERIFY(page->Shapes().last()->IsRedaction());
+        const QRect r = Bounds(page->Shapes().last());
+        QVERIFY2(Near(r, QRect(300, 300, 5, 5), 1), qPrintable(QStringLiteral("%1x%2").arg(r.width()).arg(r.height())));
+    }
+
+    // Every kind of comment the tools make, saved: the file is clean, and our renderer, mutool
+    // and pdftoppm show the same page.
+    void savedRendersMatch() {
+        FakeStampSource source;
+        SetStampSource(&source);
+        const QString saved = tmp.filePath("allkinds.pdf");
+        {
+            ObjectView v;
+            DocPage* page = OpenPage(v, 0);
+            QVERIFY(page);
+            page->SetTool(DocPageBase::AddStickyNote);
+            Click(page, QPoint(500, 100));
+            page->SetTool(DocPageBase::LabelComment);
+            Click(page, QPoint(540, 100));
+            page->SetTool(DocPageBase::Highlight);
+            const QRect word = page->PageRectToScreen(CFX_FloatRect(37, 745, 62, 753), page->GetZoom());
+            Drag(page, QPoint(word.left() + 1, word.center().y()), QPoint(word.right() - 1, word.center().y()));
+            page->SetTool(DocPageBase::Link);
+            Click(page, QPoint(100, 150));
+            page->SetTool(DocPageBase::CheckBox);
+            Click(page, QPoint(200, 150));
+            page->SetTool(DocPageBase::EditBox);
+            Drag(page, QPoint(250, 150), QPoint(400, 175));
+            const QString stampFile = tmp.filePath("Draft.pdf");
+            QVERIFY(WriteFixturePdf(stampFile, {FixturePage()}));
+            page->SetStampTool(stampFile, QString(), 0, QPixmap());
+            Click(page, QPoint(300, 300));
+            FakeMeasurementPanel panel;
+            page->SetMeasureDialog(&panel);
+            page->SetTool(DocPageBase::Distance);
+            Drag(page, QPoint(100, 500), QPoint(300, 500));
+            page->SetTool(DocPageBase::Perimeter);
+            Click(page, QPoint(100, 550));
+            Click(page, QPoint(200, 600));
+            Click(page, QPoint(300, 550), Qt::RightButton);
+            page->SetTool(DocPageBase::Area);
+            Click(page, QPoint(350, 550));
+            Click(page, QPoint(450, 550));
+            Click(page, QPoint(400, 650));
+            Click(page, QPoint(400, 650), Qt::RightButton);
+            page->SetMeasureDialog(nullptr);
+            QVERIFY(v.doc->SaveFile(saved, nullptr, false));
+        }
+        SetStampSource(nullptr);
+        int code = -1;
+        const QString check = RunTool("qpdf", {"--check", saved}, &code);
+        QVERIFY2(code == 0, qPrintable(check));
+
+        const QString ours = tmp.filePath("ours"), mu = tmp.filePath("mutool"), pp = tmp.filePath("pdftoppm");
+        for (const QString& d : {ours, mu, pp})
+            QDir().mkpath(d);
+        {
+            ObjectView v;
+            DocPage* page = v.Open(saved, EditHand);
+            QVERIFY(page);
+            int annots = 0;
+            for (PDFShape* shape : page->Shapes())
+                annots += shape->IsAnnotation() ? 1 : 0;
+            QCOMPARE(annots, 10);
+            QImage image;
+            QVERIFY(page->RenderToImage(image, 1.0, false, false, true, false, 0));
+            QVERIFY(image.save(ours + "/page-1.png"));
+        }
+        RunTool("mutool", {"draw", "-q", "-r", "72", "-o", mu + "/page-%d.png", saved}, &code);
+        QCOMPARE(code, 0);
+        RunTool("pdftoppm", {"-cropbox", "-r", "72", "-png", "-singlefile", saved, pp + "/page-1"}, &code);
+        QCOMPARE(code, 0);
+        const QString compare = qEnvironmentVariable("PARDEEL_SHARED_DIR", QStringLiteral(PARDEEL_CORPUS_DIR "/..")) +
+                                "/tools/compare-renders.py";
+        for (const QString& ref : {mu, pp}) {
+            const QString out = RunTool("/usr/bin/python3", {compare, "--max-diff", "0.005", ref, ours}, &code);
+            QVERIFY2(code == 0, qPrintable(ref + ": " + out));
+        }
+    }
+
+    // The overlay text of applied marks: repeated as often as it fits, wrapping onto further
+    // lines; one undo step brings the page back.
+    void redactionOverlayText_data() {
+        QTest::addColumn<int>("lines");
+        QTest::addColumn<QString>("expected");
+        QTest::addRow("one line") << 1 << "XXX";
+        QTest::addRow("two lines") << 2 << "XXX XXX";
+    }
+    void redactionOverlayText() {
+        QFETCH(int, lines);
+        QFETCH(QString, expected);
+        GlobalSettings* s = GlobalSettings::Instance();
+        GlobalSettings::SetRedactedOverlayText(s, true);
+        GlobalSettings::SetRedactedText(s, "X");
+        GlobalSettings::SetRedactedRepeatText(s, true);
+        GlobalSettings::SetRedactedAutoSizeFont(s, false);
+        GlobalSettings::SetRedactedFontSize(s, 12);
+        GlobalSettings::SetRedactedFontName(s, "DejaVu Sans");
+        // Three copies fit the width, four do not, measured as the overlay measures.
+        QRectF three, four;
+        {
+            QByteArray scratch;
+            CPDF_Document doc;
+            doc.CreateNewDoc();
+            CPDF_Dictionary resources;
+            PDFPaintDevice device(QSize(1000, 1000), QRect(0, 0, 1000, 1000), 1.0, &scratch, &doc, &resources, nullptr);
+            QPainter painter(&device);
+            QFont font("DejaVu Sans");
+            font.setPointSize(12);
+            painter.setFont(font);
+            QTextOption option(Qt::AlignHCenter | Qt::AlignVCenter);
+            option.setWrapMode(QTextOption::WrapAnywhere);
+            three = painter.boundingRect(QRectF(0, 0, 1000, 1000), "XXX", option);
+            four = painter.boundingRect(QRectF(0, 0, 1000, 1000), "XXXX", option);
+        }
+        const double width = (three.width() + four.width()) / 2;
+        const double height = three.height() * lines + 1;
+        ObjectView v;
+        DocPage* page = OpenPage(v, 0);
+        QVERIFY(page);
+        const int count = page->Shapes().size();
+        page->CreateRedaction(CFX_FloatRect(300, float(400 - height), float(300 + width), 400), false);
+        QVERIFY(page->ApplyRedaction(nullptr));
+        QCOMPARE(page->Shapes().size(), count + 1);
+        const QString saved = tmp.filePath(QStringLiteral("overlay%1.pdf").arg(lines));
+        QVERIFY(v.doc->SaveFile(saved, nullptr, false));
+        GlobalSettings::SetRedactedOverlayText(s, false);
+        int code = -1;
+        const QString check = RunTool("qpdf", {"--check", saved}, &code);
+        QVERIFY2(code == 0, qPrintable(check));
+        const QString text = RunTool("pdftotext", {"-x", "290", "-y", "380", "-W", "200", "-H", "60", saved, "-"});
+        QVERIFY2(text.simplified() == expected,
+                 qPrintable(text + "|" + RunTool("pdftotext", {"-bbox", saved, "-"}).right(900)));
+        page->Undo(true);
+        QCOMPARE(page->Shapes().size(), count + 1);
+        QVERIFY(page->Shapes().last()->IsRedaction());
+    }
+
+    void crop_data() {
+        QTest::addColumn<int>("quarter");
+        QTest::addColumn<QPoint>("drag");
+        QTest::addColumn<bool>("opens");
+        QTest::addRow("4x10") << 0 << QPoint(4, 10) << true;
+        QTest::addRow("4x4") << 0 << QPoint(4, 4) << false;
+        QTest::addRow("4x10 90") << 1 << QPoint(4, 10) << true;
+    }
+    void crop() {
+        QFETCH(int, quarter);
+        QFETCH(QPoint, drag);
+        QFETCH(bool, opens);
+        ObjectView v;
+        DocPage* page = OpenPage(v, quarter);
+        QVERIFY(page);
+        QSignalSpy crops(page, &PageWidget::showCropDialog);
+        page->SetTool(DocPageBase::CropPages);
+        Drag(page, QPoint(100, 100), QPoint(100, 100) + drag);
+        QCOMPARE(crops.count(), opens ? 1 : 0);
+        if (opens) {
+            const CFX_FloatRect r = crops[0][0].value<CFX_FloatRect>();
+            QVERIFY(std::abs((r.right - r.left) - (quarter ? 10 : 4)) < 1.01f);
+            QVERIFY(std::abs((r.top - r.bottom) - (quarter ? 4 : 10)) < 1.01f);
+            QCOMPARE(int(page->GetTool()), 0);
+        }
+    }
+
+    void scriptField_data() {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<QByteArray>("fieldType");
+        QTest::addRow("text") << "text" << QByteArray("Tx");
+        QTest::addRow("checkbox") << "checkbox" << QByteArray("Btn");
+        QTest::addRow("unknown is radio") << "slider" << QByteArray("Btn");
+    }
+    void scriptField() {
+        QFETCH(QString, kind);
+        QFETCH(QByteArray, fieldType);
+        ObjectView v;
+        DocPage* page = OpenPage(v, 0);
+        QVERIFY(page);
+        page->SetTool(DocPageBase::Link);
+        Click(page, QPoint(100, 100));
+        QCOMPARE(page->UndoDepth(), 1);
+        const int count = page->Shapes().size();
+        page->AddFormField("Field1", kind, 100, 200, 200, 180);
+        QCOMPARE(page->Shapes().size(), count + 1);
+        CPDF_Dictionary* dict = static_cast<AnnotShape*>(page->Shapes().last())->GetAnnotDict();
+        QCOMPARE(QByteArray(dict->GetStringBy("FT").c_str()), fieldType);
+        if (kind == "slider")
+            QVERIFY(dict->GetIntegerBy("Ff") & (1 << 15));
+        // The list changed without a record: the older history is gone.
+        QCOMPARE(page->UndoDepth(), 0);
+        QCOMPARE(page->RedoDepth(), 0);
+    }
+};
+
+QTEST_MAIN(TestPlacingTools)
+#include "tst_placingtools.moc"
