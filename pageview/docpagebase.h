@@ -452,8 +452,6 @@ public:
     QList<PDFShape*> RestoreColoredStrokesAfterPrinting();
     void HideColouredHairlines() override { HideColoredStrokesForPrinting(); }
     void TakeColouredHairlines(QList<PDFShape*>& paths) override { paths = RestoreColoredStrokesAfterPrinting(); }
-    void SetInitialsTool(const QString& path, const QPixmap& picture);
-    void PlaceInitials(const QString& path, const QPixmap& picture) override { SetInitialsTool(path, picture); }
 
     // Geometry, alignment, fitting and auto-scroll.
     void SetLeftForSelection(bool absolute, double x) override;

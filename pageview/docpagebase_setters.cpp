@@ -436,20 +436,6 @@ QList<PDFShape*> DocPageBase::RestoreColoredStrokesAfterPrinting() {
     return restored;
 }
 
-void DocPageBase::SetInitialsTool(const QString& path, const QPixmap& picture) {
-    stampPath = path;
-    stampPage = 0;
-    stampName.clear();
-    ClearSelection();
-    tool = Initials;
-    polygonPoints.clear();
-    if (!picture.isNull()) {
-        const QPixmap scaled = picture.scaledToWidth(picture.width(), Qt::SmoothTransformation);
-        setCursor(QCursor(scaled, scaled.width() / 2, scaled.height() / 2));
-    }
-    placePreviewSize = picture.size();
-}
-
 // ---- geometry fields ------------------------------------------------------------------------------------------
 
 void DocPageBase::SetLeftForSelection(bool absolute, double x) {
