@@ -123,6 +123,8 @@ MainWindow::MainWindow(QWidget* parent,
 
     LoadSettings();
     CompleteMenus();
+    SetupSessionsMenu();
+    LoadRecentSessions();
     SetActionIcons();
 
     const double dpi = m_resolutionDpi != 0 ? m_resolutionDpi : logicalDpiX();
@@ -244,6 +246,9 @@ void MainWindow::showEvent(QShowEvent* event) {
         QStringList list = ReadExplorerListFile();
         if (!list.isEmpty())
             Log(QStringLiteral("Fetched files from context menu: ") + QString::number(list.size()));
+        if (m_restoreLastSessionApplication && !m_combineFlag && m_previousRunClosedNormally && !m_anotherInstance)
+            RestoreLastSession();
+        m_sessionRestored = true;
         if (!m_filePath.isEmpty()) {
             list.append(m_filePath);
             m_openFlag = true;
@@ -285,15 +290,16 @@ void MainWindow::RestoreWindowGeometry() {
 }
 
 void MainWindow::closeEvent(QCloseEvent* event) {
+    m_currentSession = CaptureAppSession();
     const int tabs = m_docTab->count();
     for (int i = 0; i < tabs; ++i) {
-        const int before = m_docTab->count();
-        CloseRequested(m_docTab->currentIndex(), true);
-        if (m_docTab->count() == before) {
+        if (!CloseCurrentTab(true)) {
             event->ignore();
             return;
         }
     }
+    FinishSessionOnClose();
+    StoreRecentSessions();
     GlobalSettings* settings = GlobalSettings::Instance();
     settings->Remove(QStringLiteral("current_highlight_index"));
     settings->Remove(QStringLiteral("current_strikeout_index"));

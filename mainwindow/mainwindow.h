@@ -90,7 +90,9 @@ public:
 
     // The document road.
     bool IsDocumentOpen(const QString& path);
+    // Opens by suffix; a new document joins the current session, which is stored.
     bool OpenDocument(const QString& path, const QString& password);
+    bool OpenDocumentBySuffix(const QString& path, const QString& password);
     bool OpenPdf(const QString& path, const QString& password);
     // Converts the package into a temporary PDF file and opens that under the package's name.
     bool OpenXps(const QString& path);
@@ -108,6 +110,8 @@ public:
     virtual QString ChooseSaveFileName(const QString& suggestedPath);
     // Copies the file to its backup copy; false when that failed and the user chose not to save.
     bool CreateBackupFile(const QString& fileName);
+    // Copies the file to its backup copy without asking; false when that failed.
+    bool WriteBackupCopy(const QString& fileName);
     bool CloseCurrentTab(bool askToSave);
     void UpdateFilesHistory();
     QPDFDocument* CurrentDocument() const;
@@ -116,6 +120,24 @@ public:
     QList<QAction*> PrintPresetActions() const { return m_printPresets; }
     // The menus searched for a shortcut typed with a modifier, in order.
     QList<QMenu*> ShortcutSearchMenus() const;
+
+    // Sessions.
+    const app_session& CurrentSession() const { return m_currentSession; }
+    const QList<app_session>& RecentSessions() const { return m_recentSessions; }
+    app_session CaptureAppSession();
+    void SaveAppSession(app_session& session);
+    bool CloseSessionDocuments();
+    void LoadRecentSessions();
+    // Asks for a session file and saves the session there; a file that cannot be written is
+    // reported.
+    bool SaveAppSessionToFileDialog(app_session& session);
+    virtual QString ChooseSessionFileToOpen();
+    virtual QString ChooseSessionFileToSave(const QString& folder, const QString& proposed);
+    // Where the session messages go; a critical box when none is set (tests set one).
+    using MessageSink = std::function<void(const QString&)>;
+    static void SetSessionMessageSink(MessageSink sink);
+    // Managed session names are settings keys: "/" and "\" would split them.
+    static bool IsValidSessionName(const QString& name);
 
 public slots:
     // A message from another instance: "--open" or "--combine" take the Explorer list file;
@@ -171,6 +193,21 @@ public slots:
     void on_actionContinuous_triggered();
     void on_actionRotate_Clockwise_90_degrees_triggered();
     void on_actionRotate_Counterclockwise_90_degrees_triggered();
+    void OpenAppSession(app_session session, bool closeAll);
+    void OpenAppSession(app_session session);
+    void AddAppSessionToRecent(app_session session);
+    void RemoveAppSessionFromRecent(QString sessionName);
+    void RenameAppSessionInRecent(QString oldName, QString newName);
+    void RestoreAppSession();
+    void MenuSessions_AboutToShow();
+    void MenuSessionsOpen_triggered(QAction* action);
+    void MenuSessionsClear_triggered();
+    void saveComplete();
+    void AutosaveBackup(const QString& path);
+    void on_actionOpen_session_from_file_triggered();
+    void on_actionSave_session_to_settings_triggered();
+    void on_actionSave_session_to_file_triggered();
+    void on_actionSave_and_close_current_session_triggered();
     void on_actionFind_Next_triggered() {}
     void on_actionFind_Previous_triggered() {}
 
@@ -186,6 +223,17 @@ protected:
 
 private:
     void OpenExplorerListFile(bool combine);
+    void SetupSessionsMenu();
+    int FirstRecentSessionIndex() const;
+    QAction* FindRecentSessionAction(const QString& name, int* index) const;
+    QString CurrentSessionLabel() const;
+    void ShowSessionError(const QString& text);
+    bool StoreSession(app_session& session, const QString& name);
+    void StoreRecentSessions();
+    void SessionAfterDocumentChange();
+    void FinishSessionOnClose();
+    app_session ReadLastSession(bool* ok) const;
+    void RestoreLastSession();
     void AddRecentFolder(const QString& folder);
     void SetCurrentZoom(double percent);
     void BuildRecentFilesMenu();
@@ -215,6 +263,11 @@ private:
     bool m_combineFlag = false;
     bool m_initializationFinished = false;
     bool m_startupHandled = false;
+    bool m_sessionRestored = false;
+    bool m_openingSession = false;
+    app_session m_currentSession;
+    QList<app_session> m_recentSessions;
+    int m_maxRecentSessions = 30;
     bool m_restoringEditingTool = false;
     Logger* m_logger = nullptr;
     std::shared_ptr<FileLocker> m_fileLocker;

@@ -103,7 +103,7 @@ bool MainWindow::IsDocumentOpen(const QString& path) {
     return false;
 }
 
-bool MainWindow::OpenDocument(const QString& path, const QString& password) {
+bool MainWindow::OpenDocumentBySuffix(const QString& path, const QString& password) {
     const QString suffix = QFileInfo(path).suffix().toLower();
     if (suffix == QLatin1String("xps"))
         return OpenXps(path);
@@ -455,6 +455,16 @@ void MainWindow::on_actionRotate_Counterclockwise_90_degrees_triggered() {
 // ---- saving ----------------------------------------------------------------------------------------
 
 bool MainWindow::CreateBackupFile(const QString& fileName) {
+    if (WriteBackupCopy(fileName))
+        return true;
+    QMessageBox box(QMessageBox::Warning, QLatin1String(Pardeel::kProductName),
+                    tr("The backup copy could not be written:") + QStringLiteral("\n") + BackupFilePath(fileName) +
+                        QStringLiteral("\n\n") + tr("Save the document without a backup copy?"),
+                    QMessageBox::Yes | QMessageBox::No, this);
+    return box.exec() == QMessageBox::Yes;
+}
+
+bool MainWindow::WriteBackupCopy(const QString& fileName) {
     if (!QFileInfo::exists(fileName))
         return true;
     QString folder;
@@ -474,13 +484,7 @@ bool MainWindow::CreateBackupFile(const QString& fileName) {
         if (!ok)
             QFile::remove(partial);
     }
-    if (ok)
-        return true;
-    QMessageBox box(QMessageBox::Warning, QLatin1String(Pardeel::kProductName),
-                    tr("The backup copy could not be written:") + QStringLiteral("\n") + backup +
-                        QStringLiteral("\n\n") + tr("Save the document without a backup copy?"),
-                    QMessageBox::Yes | QMessageBox::No, this);
-    return box.exec() == QMessageBox::Yes;
+    return ok;
 }
 
 bool MainWindow::SaveDocument(const QString& path) {
@@ -570,6 +574,7 @@ bool MainWindow::SaveDocumentAs(const QString& suggestedPath, bool incremental) 
         if (m_fileLocker->IsEnabled())
             m_fileLocker->Lock(target);
     }
+    SessionAfterDocumentChange();
     return true;
 }
 
@@ -619,6 +624,7 @@ void MainWindow::CloseRequested(int index, bool save) {
     m_docTab->setCurrentIndex(index);
     if (!CloseCurrentTab(save))
         return;
+    SessionAfterDocumentChange();
     if (m_docTab->count() == 0)
         changePage();
     else if (previous >= 0)

@@ -158,13 +158,7 @@ const QList<MainWindow::WaitingCommand>& MainWindow::WaitingCommands() {
         {"actionCheck_for_Update", kPreferences},
         // Sessions, Find, document properties, decorations and toolbars.
         {"actionManage_sessions", kSessions},
-        {"actionOpen_session_from_file", kSessions},
-        {"actionSave_session_to_settings", kSessions},
-        {"actionSave_session_to_file", kSessions},
         {"actionSave_session_to_managed_sessions", kSessions},
-        {"actionSave_and_close_current_session", kSessions},
-        {"actionClear_recent_sessions", kSessions},
-        {"actionCurrent_Session", kSessions},
         {"actionFind", kSessions},
         {"actionFind_Next", kSessions},
         {"actionFind_Previous", kSessions},

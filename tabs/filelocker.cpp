@@ -7,8 +7,12 @@
 #include <QTimer>
 
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
+#include <sys/vfs.h>
 #include <unistd.h>
+
+#include <cerrno>
 
 #include "app/log/logger.h"
 #include "app/settings/globalsettings.h"
@@ -29,10 +33,73 @@ bool IsFresh(const QString& lockPath) {
     return qAbs(now - modified) <= kLockFileFreshMs;
 }
 
+bool& ForceRemoteRule() {
+    static bool force = false;
+    return force;
+}
+
+// File systems shared between machines, where an advisory lock says nothing about a holder on
+// another machine.
+bool IsSharedFileSystem(const QString& path) {
+    if (ForceRemoteRule())
+        return true;
+    struct statfs info;
+    if (::statfs(QFile::encodeName(QFileInfo(path).absolutePath()).constData(), &info) != 0)
+        return true;
+    switch (static_cast<unsigned long>(info.f_type)) {
+    case 0x6969UL:      // NFS
+    case 0x517BUL:      // SMB
+    case 0xFF534D42UL:  // CIFS
+    case 0xFE534D42UL:  // SMB2
+    case 0x5346414FUL:  // AFS
+    case 0x65735546UL:  // FUSE
+    case 0x01021997UL:  // 9P
+    case 0x00C36400UL:  // Ceph
+        return true;
+    default:
+        return false;
+    }
+}
+
+enum class Holder { Alive, Gone, Unknown };
+
+// Whether the advisory lock on the lock file is held. The holder keeps it for as long as it
+// runs, so a lock that can be taken was left by a process that ended (or crashed).
+Holder LockHolder(const QString& lockPath) {
+    const int fd = ::open(QFile::encodeName(lockPath).constData(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return Holder::Unknown;
+    Holder result = Holder::Unknown;
+    if (::flock(fd, LOCK_EX | LOCK_NB) == 0) {
+        result = Holder::Gone;
+        ::flock(fd, LOCK_UN);
+    } else if (errno == EWOULDBLOCK) {
+        result = Holder::Alive;
+    }
+    ::close(fd);
+    return result;
+}
+
 }  // namespace
 
+void SetSharedLockFolderRuleForTesting(bool on) {
+    ForceRemoteRule() = on;
+}
+
 bool IsLockFileStale(const QString& lockPath) {
-    return QFile::exists(lockPath) && !IsFresh(lockPath);
+    if (!QFile::exists(lockPath))
+        return false;
+    if (!IsSharedFileSystem(lockPath)) {
+        switch (LockHolder(lockPath)) {
+        case Holder::Alive:
+            return false;
+        case Holder::Gone:
+            return true;
+        case Holder::Unknown:
+            break;
+        }
+    }
+    return !IsFresh(lockPath);
 }
 
 bool DeleteLockFile(const QString& lockPath) {
@@ -84,7 +151,28 @@ bool LockFileHandler::Create() {
     if (Exists())
         return false;
     ReleaseDescriptor();
-    fd_ = ::open(QFile::encodeName(path_).constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+    const QByteArray target = QFile::encodeName(path_);
+    // The file is created and locked under a private name and then linked to the lock path,
+    // which fails when that exists: no other instance ever sees the lock file unlocked.
+    const QByteArray temporary = target + ".tmp" + QByteArray::number(qint64(::getpid()));
+    int fd = ::open(temporary.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+    if (fd >= 0) {
+        ::flock(fd, LOCK_EX | LOCK_NB);
+        const int linked = ::link(temporary.constData(), target.constData());
+        const int linkError = errno;
+        ::unlink(temporary.constData());
+        if (linked == 0) {
+            fd_ = fd;
+            return true;
+        }
+        ::close(fd);
+        if (linkError == EEXIST)
+            return false;
+    }
+    // File systems without hard links: exclusive creation, then the lock.
+    fd_ = ::open(target.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+    if (fd_ >= 0)
+        ::flock(fd_, LOCK_EX | LOCK_NB);
     return fd_ >= 0;
 }
 
@@ -223,7 +311,7 @@ bool FileLocker::IsLockedByOtherInstance(QStringView path) const {
         return false;
     if (IsHeldByThisProcess(path))
         return false;
-    return IsFresh(LockFilePath(path));
+    return !IsLockFileStale(LockFilePath(path));
 }
 
 bool FileLocker::IsLockedForWriting(QStringView targetPath, QStringView currentPath) const {

@@ -16,8 +16,13 @@ class QTimer;
 // A lock file is fresh while its modification time is at most this far from now.
 constexpr qint64 kLockFileFreshMs = 300000;
 
-// Whether the lock file exists and is stale.
+// Whether the lock file exists and is stale. The instance holding a lock file keeps an advisory
+// lock on it: on a local file system a lock file whose advisory lock can be taken was left by a
+// process that has ended and is stale at once, one whose lock is held is not. On file systems
+// shared between machines the time rule alone decides (stale when older than kLockFileFreshMs).
 bool IsLockFileStale(const QString& lockPath);
+// Tests: every folder follows the rule of shared file systems (lock files of other machines).
+void SetSharedLockFolderRuleForTesting(bool on);
 // Deletes the lock file when it exists; false when there was none or the delete failed.
 bool DeleteLockFile(const QString& lockPath);
 

@@ -12,12 +12,15 @@
 #include "app/settings/globalsettings.h"
 #include "app/util/uitext.h"
 #include "tabs/abstractstartpage.h"
+#include "tabs/autosavemanager.h"
 #include "tabs/filelocker.h"
 #include "document/qpdfdocument.h"
 #include "tabs/qtabpage.h"
 
 QDocTab::QDocTab(QWidget* parent, QLabel* statusLabel)
     : QTabWidget(parent), fileLocker_(FileLocker::Instance()), statusLabel_(statusLabel) {
+    autosave_ = new AutosaveManager(parent ? static_cast<QObject*>(parent) : this);
+    connect(autosave_, &AutosaveManager::AutosaveSignalToDocTab, this, &QDocTab::AutosaveRequestReceived);
     setTabsClosable(true);
     setContentsMargins(0, 0, 0, 0);
     setMovable(true);
@@ -58,6 +61,7 @@ QDocTab::QDocTab(QWidget* parent, QLabel* statusLabel)
     contextActions_.at(1)->setEnabled(false);
 
     showStartPage_ = GlobalSettings::GetShowStartPage(GlobalSettings::Instance());
+    autosave_->ReloadSettings();
     setAcceptDrops(true);
 }
 
@@ -186,6 +190,8 @@ int QDocTab::OpenDocument(const QString& path, const QString& password, const QS
     }
     AddPage(page, title.isEmpty() ? page->GetDisplayTitle() : QFileInfo(title).fileName());
     page->Document()->RecalcLayout();
+    if (QFileInfo(path).isWritable())
+        autosave_->AddDocument(page);
     emit currentChanged(currentIndex());
     return 0;
 }
@@ -197,6 +203,7 @@ bool QDocTab::SaveCurrentDocument(const QString& path, QProgressBar* progress, b
     if (!page->Save(path, progress, incremental))
         return false;
     RefreshCurrentTitle();
+    autosave_->AddDocument(page);
     emit saveComplete();
     return true;
 }
@@ -227,6 +234,7 @@ void QDocTab::CloseCurrentTab() {
     const int index = currentIndex();
     if (index >= 0) {
         QWidget* page = widget(index);
+        autosave_->RemoveDocument(page);
         removeTab(index);
         delete page;
     }

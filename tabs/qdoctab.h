@@ -8,9 +8,11 @@
 #include "tabs/appsession.h"
 
 class AbstractStartPage;
+class AutosaveManager;
 class FileLocker;
 class QAction;
 class QLabel;
+class QPDFDocument;
 class QProgressBar;
 class QTabPage;
 
@@ -37,6 +39,9 @@ public:
     QString GetCurrentTabText() const;
     void SetTabTitle(int index, const QString& text);
     DocumentViewState GetTabSessionEntry(int index) const;
+    void ApplyViewState(int index, const DocumentViewState& state);
+    void ApplyInitialView(int pageNavigation, int zoom, int layout, bool continuous, int page);
+    void RunOpenAction(int index, bool suppressNavigation);
     void CloseCurrentTab();
 
     int GetEditMode() const { return editMode_; }
@@ -58,6 +63,16 @@ public:
 
     QList<QAction*> ContextActions() const { return contextActions_; }
 
+    // Autosave: saves one tab in place (an untitled one to a new file in the save folder);
+    // true on success. Skips, with a log line, a converted document not yet saved as PDF, one
+    // locked by another instance and one without modify rights; an unmodified document is not
+    // rewritten. A document with signed signatures is saved as an update of its file.
+    bool AutosaveTab(QWidget* tabPage, QProgressBar* progressBar, bool incremental);
+    AutosaveManager* Autosave() const { return autosave_; }
+    static bool HasSignedSignatures(QPDFDocument* document);
+    // "untitled.pdf", "untitled (1).pdf", ... in the save folder, never in the root folder.
+    static QString UntitledAutosavePath();
+
 public slots:
     void CurrentChanged(int index);
     void ChangeDoc();
@@ -74,6 +89,7 @@ public slots:
     void TabOpenInNewWindow() { TabOpenInNewWindowSlot(QString()); }
     void TabOpenInNewWindowSlot(const QString& fileName);
     void ShowStatusBarMessage(const QString& text) { emit showStatusBarMessage(text); }
+    void AutosaveRequestReceived(QWidget* tabpage);
 
 signals:
     void openSettings(int page);
@@ -108,6 +124,7 @@ private:
     bool MarkModified();
 
     std::shared_ptr<FileLocker> fileLocker_;
+    AutosaveManager* autosave_ = nullptr;
     QLabel* statusLabel_;
     AbstractStartPage* startPage_ = nullptr;
     bool showStartPage_ = true;

@@ -103,11 +103,6 @@ bool QTabPage::IsModified(bool pagesOnly) const {
     return document_->IsModified(pagesOnly);
 }
 
-DocumentViewState QTabPage::GetSessionEntry() const {
-    DocumentViewState state;
-    state.path = path_;
-    return state;
-}
 
 void QTabPage::ZoomSettingToDest(int zoomSetting, dest_t& dest) {
     static const QList<QPair<int, double>> zooms{{4, 0.25}, {5, 0.5},  {6, 0.75}, {8, 1.25}, {9, 1.5},

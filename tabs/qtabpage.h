@@ -36,7 +36,13 @@ public:
     QString GetFilePath() const { return path_; }
     void SetFilePath(const QString& path) { path_ = path; }
     QString GetDisplayTitle() const;
+    // The view as a session stores it, and the same view applied again (the side panels'
+    // fields are carried but not yet applied).
     DocumentViewState GetSessionEntry() const;
+    void ApplyViewState(const DocumentViewState& state);
+    // Runs the document's open action; with suppressNavigation its destination does not move
+    // the view.
+    void RunOpenAction(bool suppressNavigation);
     bool IsInitialViewDone() const { return initialViewDone_; }
 
     // The opening view: page navigation and zoom settings of the main window, the default

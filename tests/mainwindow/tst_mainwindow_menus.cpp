@@ -60,7 +60,7 @@ private slots:
             "menuRecentFiles \"Recent Files\": ",
             "menuSessions \"Sessions\": actionManage_sessions actionOpen_session_from_file "
             "actionSave_session_to_settings actionSave_session_to_file actionSave_session_to_managed_sessions "
-            "actionSave_and_close_current_session actionClear_recent_sessions - actionCurrent_Session",
+            "actionSave_and_close_current_session actionClear_recent_sessions - - actionCurrent_Session",
             "menuExport_to \"Export\": actionExportToImages actionExportToText actionExportToExcel actionExportToCSV "
             "actionExportToWord - actionExport_all_images",
             "menuEdit \"Edit\": actionUndo actionRedo - actionCut actionCopy actionPaste actionPasteAtCopyPosition "

@@ -29,6 +29,9 @@ void SetAge(const QString& path, qint64 offsetMs) {
 class TestFileLocker : public QObject {
     Q_OBJECT
 private slots:
+    void init() { SetSharedLockFolderRuleForTesting(false); }
+    void cleanup() { SetSharedLockFolderRuleForTesting(false); }
+
     void lockFilePath_data() {
         QTest::addColumn<QString>("path");
         QTest::addColumn<QString>("expected");
@@ -56,6 +59,7 @@ private slots:
     void freshness() {
         QFETCH(qint64, offsetMs);
         QFETCH(bool, lockedByOther);
+        SetSharedLockFolderRuleForTesting(true);  // a lock file written by another machine
         QTemporaryDir dir;
         const QString doc = dir.filePath("a.pdf");
         const QString lock = doc + ".lock";
@@ -112,7 +116,8 @@ private slots:
         FileLocker locker;
         locker.SetEnabled(true);
         QVERIFY(locker.Lock(doc));
-        // Our file went stale and another instance replaced it with its own.
+        SetSharedLockFolderRuleForTesting(true);
+        // Our file went stale and another machine's instance replaced it with its own.
         QVERIFY(QFile::remove(lock));
         Touch(lock);
         QVERIFY(!locker.IsHeldByThisProcess(doc));
@@ -137,6 +142,7 @@ private slots:
     }
 
     void lockedForWriting() {
+        SetSharedLockFolderRuleForTesting(true);
         QTemporaryDir dir;
         const QString doc = dir.filePath("a.pdf");
         Touch(doc + ".lock");
@@ -194,6 +200,45 @@ private slots:
         QVERIFY(first.waitForFinished(10000));
         QVERIFY(!QFile::exists(doc + ".lock"));
         QVERIFY(here.Lock(doc));
+    }
+
+    // On one machine the advisory lock decides: a lock file left by a killed program is stale
+    // at once, whatever its age, and a live holder's lock counts however old its file looks.
+    void advisoryLockOnOneMachine() {
+        QTemporaryDir dir;
+        const QString doc = dir.filePath("crash.pdf");
+        const QString lock = doc + ".lock";
+        QProcess holder;
+        holder.start(LOCK_CONTENDER, {doc});
+        QVERIFY(holder.waitForReadyRead(10000));
+        QCOMPARE(holder.readLine().trimmed(), QByteArray("locked"));
+        QCOMPARE(QFileInfo(lock).size(), qint64(0));
+
+        SetAge(lock, -400000);
+        FileLocker here;
+        here.SetEnabled(true);
+        QVERIFY(here.IsLockedByOtherInstance(doc));
+        QVERIFY(!here.Lock(doc));
+        QVERIFY(QFile::exists(lock));
+
+        SetAge(lock, 0);
+        holder.kill();  // SIGKILL: the lock file stays behind, fresh
+        QVERIFY(holder.waitForFinished(10000));
+        QVERIFY(QFile::exists(lock));
+        QVERIFY(!here.IsLockedByOtherInstance(doc));
+        QVERIFY(here.Lock(doc));
+        QVERIFY(here.IsHeldByThisProcess(doc));
+        QCOMPARE(QFileInfo(lock).size(), qint64(0));
+
+        // A lock file nobody holds, written by hand, is stale here too; on a shared file system
+        // the time rule keeps it.
+        const QString other = dir.filePath("orphan.pdf");
+        Touch(other + ".lock");
+        SetSharedLockFolderRuleForTesting(true);
+        QVERIFY(here.IsLockedByOtherInstance(other));
+        SetSharedLockFolderRuleForTesting(false);
+        QVERIFY(!here.IsLockedByOtherInstance(other));
+        QVERIFY(!QFile::exists(other + ".lock"));
     }
 
     // Several programs started together: exactly one gets the lock.
