@@ -18,6 +18,7 @@
 
 QDocTab::QDocTab(QWidget* parent, QLabel* statusLabel)
     : QTabWidget(parent), fileLocker_(FileLocker::Instance()), statusLabel_(statusLabel) {
+    InstallTopTabBar();
     setTabsClosable(true);
     setContentsMargins(0, 0, 0, 0);
     setMovable(true);

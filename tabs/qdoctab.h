@@ -13,6 +13,9 @@ class QAction;
 class QLabel;
 class QProgressBar;
 class QTabPage;
+class TabMailbox;
+class TopTabBar;
+class QDropEvent;
 
 // The main window's central widget: one tab per open document, and the start page while none
 // is open. Queries made with no tab open give neutral values (0, false, -1, empty).
@@ -58,6 +61,38 @@ public:
 
     QList<QAction*> ContextActions() const { return contextActions_; }
 
+    // Find on the current tab; false with no tab or no hit.
+    bool FindNext(const QString& text, bool caseSensitive, bool wholeWords, bool includeComments);
+    bool FindPrevious(const QString& text, bool caseSensitive, bool wholeWords, bool includeComments);
+    void EditDocument();
+
+    // Comment view of the current document; ignored with no tab.
+    void ShowAllComments(bool show, bool withTextOnly);
+    void ToggleTypeFilter(int type);
+    void ToggleStatusFilter(int status);
+    void ToggleReviewerFilter(const QString& name);
+    // True with no tab.
+    bool AreAllCommentsShown() const;
+    // The filter lists ([0] for an empty type or status filter; empty with no tab).
+    QList<int> GetTypeFilter() const;
+    QList<int> GetStatusFilter() const;
+    // The reviewer filter; reviewers receives every author of the document's comments once.
+    QStringList GetReviewerFilter(QStringList& reviewers) const;
+    void DeleteAllComments(bool onlyVisible);
+
+    // Tab drag and drop.
+    TopTabBar* TopBar() const { return topBar_; }
+    TabMailbox* Mailbox() const { return mailbox_.get(); }
+    // At start-up: clears a mailbox byte left set by a copy that ended during a drag.
+    void ResetMailboxIfAlone(bool anotherInstanceRunning);
+    // Index of the tab under a point of this widget; -1 for none.
+    int TabAt(const QPoint& point) const;
+    // Whether a position of this widget lies in the lower band, where a tab drop detaches.
+    static bool InDropBand(int y) { return y > 50; }
+    // Opens a tab dropped from another copy once that copy has released the document's lock
+    // (or after waitMs); the main window's open road makes its own lock check.
+    void OpenDroppedTab(const QString& path, int waitMs = 5000);
+
 public slots:
     void CurrentChanged(int index);
     void ChangeDoc();
@@ -74,6 +109,9 @@ public slots:
     void TabOpenInNewWindow() { TabOpenInNewWindowSlot(QString()); }
     void TabOpenInNewWindowSlot(const QString& fileName);
     void ShowStatusBarMessage(const QString& text) { emit showStatusBarMessage(text); }
+    void StartDragging(int index);
+    void FinishDragging();
+    void SlotToDropEvent(QDropEvent* event) { dropEvent(event); }
 
 signals:
     void openSettings(int page);
@@ -101,6 +139,9 @@ signals:
 protected:
     void mousePressEvent(QMouseEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
+    void dragEnterEvent(QDragEnterEvent* event) override;
+    void dragMoveEvent(QDragMoveEvent* event) override;
+    void dropEvent(QDropEvent* event) override;
 
 private:
     void ApplyStartPageRule();
@@ -120,4 +161,15 @@ private:
     int dpi_ = 0;
     QAction* closeRightAction_ = nullptr;
     QAction* duplicateAction_ = nullptr;
+
+    void InstallTopTabBar();
+    void EndTabBarMove(int index);
+    TopTabBar* topBar_ = nullptr;
+    std::shared_ptr<TabMailbox> mailbox_;
+    bool droppedFileOpen_ = false;
+    bool dragPending_ = false;
+    int dragResult_ = 0;
+    QString draggedPath_;
+    int draggedIndex_ = -1;
+    int dragOutcome_ = 0;
 };
