@@ -234,6 +234,8 @@ private slots:
     // Highlight shows its own choice; no markup tool resets the three current colours.
     void markupColours() {
         Ui_MainWindow* ui = window_->Form();
+        for (const char* key : {"current_highlight_index", "current_strikeout_index", "current_underline_index"})
+            Settings()->Remove(QLatin1String(key));
         QList<QImageLabel*> choices = window_->CommentColorChoices();
         QCOMPARE(choices.size(), 5);
         QCOMPARE(choices[1]->Color(), QColor("#69AFF1"));
