@@ -6,6 +6,7 @@
 #include <QFile>
 #include <QMessageBox>
 #include <QTabWidget>
+#include <QTableWidget>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <QToolBar>
