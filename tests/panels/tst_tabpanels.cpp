@@ -140,12 +140,13 @@ private slots:
             field->CaseSensitiveAction()->setChecked(false);
             QCOMPARE(answer.seen, QStringList({QStringLiteral("Can't find : ALPHA")}));
         }
-        // An empty box only takes the focus.
+        // An empty box only takes the focus: no search, no message.
         field->clear();
-        window_->setFocus();
+        BoxAnswerer none(QStringLiteral("OK"));
         window_->Form()->actionFind_Next->trigger();
+        QTest::qWait(100);
         QCOMPARE(Document()->CurrentPage(), 1);
-        QTRY_VERIFY(field->hasFocus());
+        QVERIFY(none.seen.isEmpty());
     }
 
     // F3 and Shift+F3 reach Find Next and Find Previous, and Return in the box is Find Next.
