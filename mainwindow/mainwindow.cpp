@@ -149,6 +149,7 @@ MainWindow::MainWindow(QWidget* parent,
     ApplyApplicationStyle();
     ui->actionHand_Tool->setChecked(true);
     m_doc_Tab_currentChanged(-1);
+    m_docTab->ResetMailboxIfAlone(m_anotherInstance);
     Log(QStringLiteral("Main window initilization finished"), "Main");
     GlobalSettings::Sync();
 }
@@ -464,6 +465,12 @@ void MainWindow::on_actionEdit_Document_triggered() {
     QPDFDocument* doc = CurrentDocument();
     if (!doc)
         return;
+    if (!doc->GetSecurity().CanModify()) {
+        // A protected document: the tab shows why, and the hand tool stays.
+        m_docTab->EditDocument();
+        on_actionHand_Tool_triggered();
+        return;
+    }
     m_docTab->SetEditMode(EditAllObjects);
     doc->SetEditMode(EditAllObjects);
     ui->actionHand_Tool->setChecked(false);

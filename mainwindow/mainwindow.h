@@ -10,6 +10,8 @@
 #include "tabs/appsession.h"
 
 class FileLocker;
+class FindBox;
+class QImageLabel;
 class QAction;
 class QKeySequence;
 class QMenu;
@@ -116,6 +118,20 @@ public:
     void UpdateFilesHistory();
     QPDFDocument* CurrentDocument() const;
 
+    // The find box Find Next and Find Previous read (the toolbars install theirs); null: none.
+    void SetFindBox(FindBox* box) { m_findBox = box; }
+    FindBox* GetFindBox() const { return m_findBox; }
+
+    // Comment menus: the Label menu's note icons, the text-markup menu with its colour choices
+    // and the Comment View menu.
+    int LabelType() const { return m_labelType; }
+    QList<QAction*> LabelActions() const { return m_labelActions; }
+    QMenu* CommentTextMenu() const { return m_commentTextMenu; }
+    QList<QImageLabel*> CommentColorChoices() const { return m_colorChoices; }
+    QMenu* CommentViewMenu() const { return m_commentViewMenu; }
+    // The toolbar's "label" button: picks the Label menu's entry at the label type.
+    void on_labelComment();
+
     void ApplyKeyboardShortcuts(bool rememberDefaults);
     QList<QAction*> PrintPresetActions() const { return m_printPresets; }
     // The menus searched for a shortcut typed with a modifier, in order.
@@ -208,8 +224,20 @@ public slots:
     void on_actionSave_session_to_settings_triggered();
     void on_actionSave_session_to_file_triggered();
     void on_actionSave_and_close_current_session_triggered();
-    void on_actionFind_Next_triggered() {}
-    void on_actionFind_Previous_triggered() {}
+    void on_actionFind_Next_triggered();
+    void on_actionFind_Previous_triggered();
+
+    void CreateNewCommentLabelAction(QAction* act);
+    void menuCommentText_aboutToShow();
+    void menuCommentColor_Click(QColor color);
+    void setDefaultHighlightColor();
+    void MenuComments_aboutToShow();
+    void MenuViewComments_aboutToShow();
+    void MenuAllViewComments();
+    void MenuAllViewCommentsWithText();
+    void MenuViewCommentsType(QAction* action);
+    void MenuViewCommentsStatus(QAction* action);
+    void MenuViewCommentsReviewer(QAction* action);
 
 protected:
     void showEvent(QShowEvent* event) override;
@@ -252,6 +280,12 @@ private:
     bool TriggerActionByShortcut(const QList<QAction*>& actions, const QKeySequence& sequence);
     void ApplyShortcutsToActions(const QList<QAction*>& actions, bool rememberDefaults);
     void LoadPrintPresets(bool rememberDefaults);
+    void Find(bool previous);
+    void CreateCommentLabelMenu();
+    void CreateCommentTextMenu();
+    void CreateCommentViewMenu();
+    // The first checked of Highlight, Strikeout and Underline; null when none is.
+    QAction* ActiveMarkupTool() const;
 
     Ui_MainWindow* ui = nullptr;
     QString m_appFolder;
@@ -282,6 +316,15 @@ private:
     QMenu* m_commentViewMenu = nullptr;
     QMenu* m_stampMenu = nullptr;
     QMenu* m_initialsMenu = nullptr;
+    FindBox* m_findBox = nullptr;
+    int m_labelType = 0;
+    QList<QAction*> m_labelActions;
+    QMenu* m_commentTextMenu = nullptr;
+    QList<QImageLabel*> m_colorChoices;
+    QAction* m_allCommentsAction = nullptr;
+    QMenu* m_typeFilterMenu = nullptr;
+    QMenu* m_reviewerFilterMenu = nullptr;
+    QMenu* m_statusFilterMenu = nullptr;
     QShortcut* m_prevTabShortcut = nullptr;
     QShortcut* m_nextTabShortcut = nullptr;
     QList<QAction*> m_printPresets;

@@ -45,6 +45,10 @@ void MainWindow::CompleteMenus() {
     for (QAction* action : ui->Actions())
         if (Ui_MainWindow::IsCheckableAfterConstruction(action->objectName()))
             action->setCheckable(true);
+
+    CreateCommentLabelMenu();
+    CreateCommentTextMenu();
+    CreateCommentViewMenu();
 }
 
 void MainWindow::SetActionIcons() {

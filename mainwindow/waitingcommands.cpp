@@ -85,14 +85,7 @@ const QList<MainWindow::WaitingCommand>& MainWindow::WaitingCommands() {
         {"actionObject_Inspector", kPanels},
         {"actionEnlarge_Page_Thumbnails", kPanels},
         {"actionReduce_Page_Thumbnails", kPanels},
-        {"actionDocument_Only", kPanels},
-        {"actionPages", kPanels},
-        {"actionBookmarks", kPanels},
-        {"actionAttachment", kPanels},
-        {"actionSearch", kPanels},
         {"actionObject_TreeView", kPanels},
-        {"actionSignatures", kPanels},
-        {"actionLayers", kPanels},
         // Forms and scripts.
         {"actionDocument_JavaScript", kForms},
         {"actionDocument_Actions", kForms},
@@ -118,7 +111,6 @@ const QList<MainWindow::WaitingCommand>& MainWindow::WaitingCommands() {
         {"actionCloud_comment", kAnnotations},
         {"actionAttach_File_Comment", kAnnotations},
         {"actionMark_for_Redaction", kAnnotations},
-        {"actionSearch_and_Redact", kAnnotations},
         {"actionApply_Redaction", kAnnotations},
         {"actionRedaction_Properties", kAnnotations},
         // Page dialogs.
@@ -159,9 +151,6 @@ const QList<MainWindow::WaitingCommand>& MainWindow::WaitingCommands() {
         // Sessions, Find, document properties, decorations and toolbars.
         {"actionManage_sessions", kSessions},
         {"actionSave_session_to_managed_sessions", kSessions},
-        {"actionFind", kSessions},
-        {"actionFind_Next", kSessions},
-        {"actionFind_Previous", kSessions},
         {"actionProperties", kSessions},
         {"actionShow_Comments_List", kSessions},
         {"actionAddHeader", kSessions},

@@ -264,6 +264,18 @@ public:
     void DeleteShapes(const QList<int>& indexes, bool record);
     // The shape list of the object modes, built on first use.
     void EnsureShapeList();
+
+    // ---- comment view filters (comments are annotations above the form fields and links) ------
+    void ApplyCommentFilters(const QStringList& authors, const QList<int>& types,
+                             const QList<int>& states) override;
+    void ShowAllComments(bool show, bool withTextOnly) override;
+    void CollectCommentAuthors(QStringList& authors) override;
+    // Deletes the page's comments (only those shown with onlyVisible); the number deleted.
+    int DeleteComments(bool onlyVisible);
+    // Whether a comment passes the filters: the author, type category and review state lists
+    // each pass everything when empty and combine with AND.
+    static bool PassesCommentFilters(const QString& author, int category, int state, const QStringList& authors,
+                                     const QList<int>& types, const QList<int>& states);
     bool ShapeListBuilt() const { return shapeListBuilt; }
 
     // ==== public: placing tools, measurements, redaction marks and recognised words ====

@@ -4,6 +4,7 @@
 #include <QFile>
 #include <QScopedValueRollback>
 #include <QFileInfo>
+#include <QProcess>
 #include <QUrl>
 #include <QGridLayout>
 #include <QKeyEvent>
@@ -26,6 +27,7 @@
 #include "engine/render/cpdf_renderoptions.h"
 #include "engine_ext/actions/pdfactionlist.h"
 #include "app/util/files.h"
+#include "mainwindow/messageboard.h"
 #include "panels/bookmarksform.h"
 #include "panels/qattachment.h"
 #include "panels/dialogdeletepages.h"
@@ -145,6 +147,10 @@ DocumentPanels::DocumentPanels(QTabPage* tab, bool attach) : QObject(tab), tab_(
             GoToPage(index);
     });
 
+    banners_ = new MessageBoard(nullptr, 3);
+    banners_->setObjectName(QStringLiteral("tabBanners"));
+    connect(tab_, &QTabPage::showBanner, this, [this](int type) { banners_->ShowMessage(MessageType(type)); });
+    connect(tab_, &QTabPage::layersHiddenCheck, this, &DocumentPanels::ShowLayersHiddenBanner);
     if (attach) {
         if (auto* grid = qobject_cast<QGridLayout*>(tab->layout())) {
             auto* splitter = new QSplitter(Qt::Horizontal);
@@ -154,7 +160,9 @@ DocumentPanels::DocumentPanels(QTabPage* tab, bool attach) : QObject(tab), tab_(
             splitter->addWidget(tab->PageScrollArea());
             splitter->setStretchFactor(1, 1);
             splitter->setSizes({260, 800});
-            grid->addWidget(splitter, 0, 0);
+            grid->addWidget(banners_, 0, 0);
+            grid->addWidget(splitter, 1, 0);
+            grid->setRowStretch(1, 1);
         }
     }
 
@@ -181,6 +189,8 @@ DocumentPanels::DocumentPanels(QTabPage* tab, bool attach) : QObject(tab), tab_(
 DocumentPanels::~DocumentPanels() {
     if (!panelTabs_->parent())
         delete panelTabs_;
+    if (!banners_->parent())
+        delete banners_;
 }
 
 DocumentPanels* DocumentPanels::ForTab(QTabPage* tab) {
@@ -225,6 +235,10 @@ void DocumentPanels::Reload() {
     if (CPDF_Document* engine = document->GetCPDFDocument())
         layers_->SetReadOnly(!(engine->GetUserPermissions() & 0x8));
     layers_->SetDocument(document);
+    if (!layersChecked_ && document->PageCount() > 0) {
+        layersChecked_ = true;
+        ShowLayersHiddenBanner();
+    }
     if (panelTabs_->currentWidget() == signatures_)
         signatures_->Refresh();
 }
@@ -265,12 +279,36 @@ void DocumentPanels::SetDocumentOpener(DocumentOpener opener) {
     OpenerHolder() = std::move(opener);
 }
 
+
+DocumentPanels::AttachmentUse DocumentPanels::ClassifyAttachment(const QString& path, bool locked) {
+    if (locked)
+        return AttachmentUse::Refuse;
+    const QFileInfo info(path);
+    QFile file(path);
+    const QByteArray head = file.open(QIODevice::ReadOnly) ? file.read(16) : QByteArray();
+    if (QAttachment::IsExecutableContent(info.fileName(), head) || info.isExecutable())
+        return AttachmentUse::Refuse;
+    const QString suffix = info.suffix().toLower();
+    if (suffix == QLatin1String("pdf") || suffix == QLatin1String("xps"))
+        return AttachmentUse::Document;
+    return AttachmentUse::Desktop;
+}
+
 void DocumentPanels::OpenAttachFile(const QString& path) {
-    const QString suffix = QFileInfo(path).suffix().toLower();
-    if ((suffix == QLatin1String("pdf") || suffix == QLatin1String("xps")) && OpenerHolder())
-        OpenerHolder()(path);
-    else
-        QDesktopServices::openUrl(QUrl::fromLocalFile(path));
+    switch (ClassifyAttachment(path, HasAttachmentJsLockFile())) {
+        case AttachmentUse::Refuse:
+            ShowMessage(tab_, tr("The attachment \"%1\" is not opened.").arg(QFileInfo(path).fileName()));
+            return;
+        case AttachmentUse::Document:
+            if (OpenerHolder())
+                OpenerHolder()(path);
+            return;
+        case AttachmentUse::Desktop:
+            // The path is one argument of the desktop's opener, never a command line.
+            if (!QProcess::startDetached(QStringLiteral("xdg-open"), {path}))
+                QDesktopServices::openUrl(QUrl::fromLocalFile(path));
+            return;
+    }
 }
 
 void DocumentPanels::AttachChanged() {

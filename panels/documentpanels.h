@@ -5,6 +5,7 @@
 
 #include <QImage>
 #include <QList>
+#include <QMap>
 #include <QObject>
 #include <QString>
 #include <functional>
@@ -14,6 +15,7 @@
 #include "tabs/pdfbookmark.h"
 
 class BookmarksForm;
+class MessageBoard;
 class QAttachment;
 class QBookmarksTree;
 class QPDFDocument;
@@ -47,6 +49,24 @@ public:
     SearchFormTab* Search() const { return search_; }
     SignatureFormTab* Signatures() const { return signatures_; }
     layerForm* Layers() const { return layers_; }
+    // The tab page's banners, above its panels and pages.
+    MessageBoard* Banners() const { return banners_; }
+
+    // Left panel by number: 0 pages, 1 bookmarks, 2 attachments, 3 search, 5 signatures,
+    // 6 layers; -1 closes the panel. False for a panel the tab does not have.
+    bool OpenLeftTab(int number);
+    // Opens the search panel in plain search or in search-and-redact mode.
+    void ShowSearchPanel(bool redaction);
+    // The hidden-layers banner when a layer of the document is hidden.
+    void ShowLayersHiddenBanner();
+    void ApplyLayerVisibility(const QMap<int, bool>& visibility);
+
+    // What becomes of an attachment the attachments panel saved to a file (the panel has asked
+    // the user before handing over anything else than a PDF or XPS file): opened as a document
+    // of the program, handed to the desktop, or refused (programs, scripts, launchers, and
+    // everything while attachments and JavaScript are locked).
+    enum class AttachmentUse { Document, Desktop, Refuse };
+    static AttachmentUse ClassifyAttachment(const QString& path, bool locked);
 
     // Opens a PDF or XPS file as a document of the program (the main window installs it).
     using DocumentOpener = std::function<void(const QString& path)>;
@@ -111,6 +131,8 @@ private:
     QBookmarksTree* bookmarks_ = nullptr;
     BookmarksForm* bookmarksForm_ = nullptr;
     bool loading_ = false;
+    bool layersChecked_ = false;
+    MessageBoard* banners_ = nullptr;
     // Set while a page operation changes the document and its thumbnails step by step.
     bool changingPages_ = false;
     QAttachment* attachments_ = nullptr;

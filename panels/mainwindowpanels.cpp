@@ -2,12 +2,52 @@
 
 #include <QAction>
 #include <QTimer>
+#include <QToolBar>
 
+#include "mainwindow/findbox.h"
 #include "mainwindow/mainwindow.h"
 #include "mainwindow/mainwindowform.h"
 #include "panels/documentpanels.h"
+#include "panels/searchlineedit.h"
 #include "tabs/qdoctab.h"
 #include "tabs/qtabpage.h"
+
+namespace {
+
+// The window's find box: a search field with the options menu.
+class SearchFieldFindBox : public FindBox {
+public:
+    explicit SearchFieldFindBox(SearchLineEdit* edit) : edit_(edit) {}
+    QString Text() const override { return edit_->text(); }
+    bool IsCaseSensitive() const override { return edit_->IsCaseSensitive(); }
+    bool IsWholeWordsOnly() const override { return edit_->IsWholeWordsOnly(); }
+    bool IsIncludeComments() const override { return edit_->IsIncludeComments(); }
+    void FocusBox() override { edit_->setFocus(Qt::OtherFocusReason); }
+
+private:
+    SearchLineEdit* edit_;
+};
+
+void InstallFindBox(MainWindow* window) {
+    auto* bar = new QToolBar(QObject::tr("Find"), window);
+    bar->setObjectName(QStringLiteral("findToolBar"));
+    auto* edit = new SearchLineEdit(bar, true);
+    edit->setObjectName(QStringLiteral("find_line_edit"));
+    edit->setMaximumWidth(260);
+    bar->addWidget(edit);
+    window->addToolBar(Qt::TopToolBarArea, bar);
+    // The box lives as long as the window; the adapter with it.
+    auto* box = new SearchFieldFindBox(edit);
+    QObject::connect(edit, &QObject::destroyed, window, [window, box] {
+        if (window->GetFindBox() == box)
+            window->SetFindBox(nullptr);
+        delete box;
+    });
+    window->SetFindBox(box);
+    QObject::connect(edit, &QLineEdit::returnPressed, window, &MainWindow::on_actionFind_Next_triggered);
+}
+
+}  // namespace
 
 void AttachDocumentPanels(MainWindow* window) {
     QDocTab* tabs = window->DocTab();
@@ -27,8 +67,41 @@ void AttachDocumentPanels(MainWindow* window) {
         };
     };
     DocumentPanels::SetDocumentOpener([window](const QString& path) { window->OpenFileAtPage(path, 0); });
-    QObject::connect(window->Form()->actionDelete_Pages, &QAction::triggered, window,
-                     onCurrent(&DocumentPanels::DeletePages));
-    QObject::connect(window->Form()->actionGoToPage, &QAction::triggered, window,
-                     onCurrent(&DocumentPanels::GoToPageDlg));
+    Ui_MainWindow* ui = window->Form();
+    QObject::connect(ui->actionDelete_Pages, &QAction::triggered, window, onCurrent(&DocumentPanels::DeletePages));
+    QObject::connect(ui->actionGoToPage, &QAction::triggered, window, onCurrent(&DocumentPanels::GoToPageDlg));
+
+    // The left panel actions: the chosen one stays checked, the others not.
+    const QList<QPair<QAction*, int>> panelActions = {
+        {ui->actionDocument_Only, -1}, {ui->actionPages, 0},      {ui->actionBookmarks, 1}, {ui->actionAttachment, 2},
+        {ui->actionSearch, 3},         {ui->actionSignatures, 5}, {ui->actionLayers, 6},
+    };
+    auto checkOnly = [ui](QAction* chosen) {
+        for (QAction* action : {ui->actionDocument_Only, ui->actionPages, ui->actionBookmarks, ui->actionAttachment,
+                                ui->actionSearch, ui->actionObject_TreeView, ui->actionSignatures, ui->actionLayers}) {
+            action->setCheckable(true);
+            action->setChecked(action == chosen);
+        }
+    };
+    for (const auto& entry : panelActions) {
+        QAction* action = entry.first;
+        const int number = entry.second;
+        if (number == 3)
+            continue;
+        QObject::connect(action, &QAction::triggered, window, [tabs, action, number, checkOnly] {
+            checkOnly(action);
+            if (DocumentPanels* panels = DocumentPanels::ForTab(tabs->CurrentPage()))
+                panels->OpenLeftTab(number);
+        });
+    }
+    auto openSearch = [tabs, ui, checkOnly](bool redaction) {
+        checkOnly(ui->actionSearch);
+        if (DocumentPanels* panels = DocumentPanels::ForTab(tabs->CurrentPage()))
+            panels->ShowSearchPanel(redaction);
+    };
+    QObject::connect(ui->actionFind, &QAction::triggered, window, [openSearch] { openSearch(false); });
+    QObject::connect(ui->actionSearch, &QAction::triggered, window, [openSearch] { openSearch(false); });
+    QObject::connect(ui->actionSearch_and_Redact, &QAction::triggered, window, [openSearch] { openSearch(true); });
+
+    InstallFindBox(window);
 }

@@ -8,6 +8,7 @@
 #include <QFileInfo>
 #include <QMenu>
 #include <QMessageBox>
+#include <QMimeDatabase>
 #include <QMimeData>
 #include <QPushButton>
 #include <QSaveFile>
@@ -293,7 +294,8 @@ void QAttachment::OpenFile(bool) {
         const bool ownKind = suffix == QLatin1String("pdf") || suffix == QLatin1String("xps");
         if (!ownKind &&
             QMessageBox::question(this, QLatin1String(Pardeel::kProductName),
-                                  tr("Open the attachment \"%1\" with another program?").arg(name),
+                                  tr("Open the attachment \"%1\" (%2) with another program?")
+                                      .arg(name, QMimeDatabase().mimeTypeForFileNameAndData(name, bytes).name()),
                                   QMessageBox::Yes | QMessageBox::No, QMessageBox::No) != QMessageBox::Yes)
             continue;
         const QString path = WriteTemporaryCopy(row, bytes);

@@ -21,6 +21,7 @@ QDocTab::QDocTab(QWidget* parent, QLabel* statusLabel)
     : QTabWidget(parent), fileLocker_(FileLocker::Instance()), statusLabel_(statusLabel) {
     autosave_ = new AutosaveManager(parent ? static_cast<QObject*>(parent) : this);
     connect(autosave_, &AutosaveManager::AutosaveSignalToDocTab, this, &QDocTab::AutosaveRequestReceived);
+    InstallTopTabBar();
     setTabsClosable(true);
     setContentsMargins(0, 0, 0, 0);
     setMovable(true);

@@ -15,6 +15,9 @@ class QLabel;
 class QPDFDocument;
 class QProgressBar;
 class QTabPage;
+class TabMailbox;
+class TopTabBar;
+class QDropEvent;
 
 // The main window's central widget: one tab per open document, and the start page while none
 // is open. Queries made with no tab open give neutral values (0, false, -1, empty).
@@ -72,6 +75,37 @@ public:
     static bool HasSignedSignatures(QPDFDocument* document);
     // "untitled.pdf", "untitled (1).pdf", ... in the save folder, never in the root folder.
     static QString UntitledAutosavePath();
+    // Find on the current tab; false with no tab or no hit.
+    bool FindNext(const QString& text, bool caseSensitive, bool wholeWords, bool includeComments);
+    bool FindPrevious(const QString& text, bool caseSensitive, bool wholeWords, bool includeComments);
+    void EditDocument();
+
+    // Comment view of the current document; ignored with no tab.
+    void ShowAllComments(bool show, bool withTextOnly);
+    void ToggleTypeFilter(int type);
+    void ToggleStatusFilter(int status);
+    void ToggleReviewerFilter(const QString& name);
+    // True with no tab.
+    bool AreAllCommentsShown() const;
+    // The filter lists ([0] for an empty type or status filter; empty with no tab).
+    QList<int> GetTypeFilter() const;
+    QList<int> GetStatusFilter() const;
+    // The reviewer filter; reviewers receives every author of the document's comments once.
+    QStringList GetReviewerFilter(QStringList& reviewers) const;
+    void DeleteAllComments(bool onlyVisible);
+
+    // Tab drag and drop.
+    TopTabBar* TopBar() const { return topBar_; }
+    TabMailbox* Mailbox() const { return mailbox_.get(); }
+    // At start-up: clears a mailbox byte left set by a copy that ended during a drag.
+    void ResetMailboxIfAlone(bool anotherInstanceRunning);
+    // Index of the tab under a point of this widget; -1 for none.
+    int TabAt(const QPoint& point) const;
+    // Whether a position of this widget lies in the lower band, where a tab drop detaches.
+    static bool InDropBand(int y) { return y > 50; }
+    // Opens a tab dropped from another copy once that copy has released the document's lock
+    // (or after waitMs); the main window's open road makes its own lock check.
+    void OpenDroppedTab(const QString& path, int waitMs = 5000);
 
 public slots:
     void CurrentChanged(int index);
@@ -90,6 +124,9 @@ public slots:
     void TabOpenInNewWindowSlot(const QString& fileName);
     void ShowStatusBarMessage(const QString& text) { emit showStatusBarMessage(text); }
     void AutosaveRequestReceived(QWidget* tabpage);
+    void StartDragging(int index);
+    void FinishDragging();
+    void SlotToDropEvent(QDropEvent* event) { dropEvent(event); }
 
 signals:
     void openSettings(int page);
@@ -117,6 +154,9 @@ signals:
 protected:
     void mousePressEvent(QMouseEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
+    void dragEnterEvent(QDragEnterEvent* event) override;
+    void dragMoveEvent(QDragMoveEvent* event) override;
+    void dropEvent(QDropEvent* event) override;
 
 private:
     void ApplyStartPageRule();
@@ -137,4 +177,15 @@ private:
     int dpi_ = 0;
     QAction* closeRightAction_ = nullptr;
     QAction* duplicateAction_ = nullptr;
+
+    void InstallTopTabBar();
+    void EndTabBarMove(int index);
+    TopTabBar* topBar_ = nullptr;
+    std::shared_ptr<TabMailbox> mailbox_;
+    bool droppedFileOpen_ = false;
+    bool dragPending_ = false;
+    int dragResult_ = 0;
+    QString draggedPath_;
+    int draggedIndex_ = -1;
+    int dragOutcome_ = 0;
 };

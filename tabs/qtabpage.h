@@ -63,6 +63,16 @@ public:
     // View.
     void GoToPage(int index);
 
+    // Find: the next or previous hit from the current position; the view goes to a hit found.
+    // False, with the view left where it was, when there is none.
+    bool FindNext(const QString& text, bool caseSensitive, bool wholeWord, bool includeComments);
+    bool FindPrevious(const QString& text, bool caseSensitive, bool wholeWord, bool includeComments);
+    // Edit Document on a document the user may not change asks for the protected-document
+    // banner; true when it was asked for.
+    bool EditDocument();
+    // Asks whoever shows the tab's layers to show the hidden-layers banner when one is hidden.
+    void ShowLayersHiddenBanner() { emit layersHiddenCheck(); }
+
 public slots:
     void GoToPage(const dest_t& dest);
     void ChangePage() { emit changePage(); }
@@ -78,8 +88,12 @@ signals:
     void changePage();
     void changeDoc();
     void changeShapes();
+    // A banner of the tab page (a message board type) is wanted.
+    void showBanner(int type);
+    void layersHiddenCheck();
 
 private:
+    bool Find(bool forward, const QString& text, bool caseSensitive, bool wholeWord, bool includeComments);
     void RefreshAfterPageChange(int pageBefore);
 
     QString path_;

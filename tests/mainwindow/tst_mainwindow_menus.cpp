@@ -89,8 +89,12 @@ private slots:
             "menuCommentLabel - menuCommentView actionShow_Comments_List - menuMeasurements menuDrawingComments "
             "menuStampComment actionHighlight_Text actionStrikeout_Text actionUnderline_Text - "
             "actionAttach_File_Comment - actionExport_Comments_Data actionImport_Comments_Data",
-            "menuCommentLabel \"Label\": ",
-            "menuCommentView \"Comment View\": ",
+            "menuCommentLabel \"Label\":" + QString(19, QLatin1Char(' ')),
+            "menuCommentView \"Comment View\":   actionShow_Comments_List - menuShowByType menuShowByReviewer "
+            "menuShowByStatus -  ",
+            "menuShowByType \"Show by Type\": ",
+            "menuShowByReviewer \"Show by Reviewer\": ",
+            "menuShowByStatus \"Show by Status\": ",
             "menuMeasurements \"Measurements\": actionDistance_tool actionPerimeter_tool actionArea_tool",
             "menuDrawingComments \"Drawing\": actionArrow_comment actionLine_comment actionRectangle_comment "
             "actionEllipse_comment actionPencil_comment actionBrush_comment actionPolygon_comment "
@@ -363,7 +367,7 @@ private slots:
                 if (target && (qobject_cast<QAction*>(target) && window_->findChildren<QAction*>().contains(
                                                                      static_cast<QAction*>(target.data()))))
                     targets.insert(target);
-        QCOMPARE(targets.size(), 111);
+        QCOMPARE(targets.size(), 111 + 19);  // the icon table and the nineteen note icons
         QVERIFY(!window_->Form()->actionEdit_Forms->icon().isNull());
         QCOMPARE(window_->Form()->actionEdit_Forms->icon().cacheKey() != 0, true);
     }

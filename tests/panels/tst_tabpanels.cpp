@@ -1,0 +1,357 @@
+// The side panels as the main window drives them: Find Next and Find Previous from the find box
+// and the keyboard, the left panel commands, attachments opened from a tab, and the banners of a
+// tab page (hidden layers, protected document).
+#include <QAbstractButton>
+#include <QApplication>
+#include <QFile>
+#include <QMessageBox>
+#include <QTabWidget>
+#include <QTableWidget>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <QToolBar>
+#include <QtTest>
+
+#include <memory>
+
+#include "../document/controllerfixtures.h"
+#include "app/settings/globalsettings.h"
+#include "mainwindow/findbox.h"
+#include "mainwindow/mainwindow.h"
+#include "mainwindow/mainwindowform.h"
+#include "mainwindow/messageboard.h"
+#include "panels/bookmarksform.h"
+#include "panels/documentpanels.h"
+#include "panels/layerform.h"
+#include "panels/mainwindowpanels.h"
+#include "panels/qattachment.h"
+#include "panels/searchformtab.h"
+#include "panels/searchlineedit.h"
+#include "panels/signatureformtab.h"
+#include "panels/thumbnailform.h"
+#include "panels/qthumbnailslist.h"
+#include "pageview/docpage.h"
+#include "tabs/qdoctab.h"
+#include "tabs/qtabpage.h"
+
+namespace {
+
+// Answers every message box with the button whose text starts with `answer` and keeps the texts.
+class BoxAnswerer : public QObject {
+public:
+    explicit BoxAnswerer(const QString& answer) : answer_(answer) {
+        connect(&timer_, &QTimer::timeout, this, [this] {
+            auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+            if (!box)
+                return;
+            seen << box->text();
+            for (QAbstractButton* b : box->buttons())
+                if (b->text().remove('&').startsWith(answer_)) {
+                    b->click();
+                    return;
+                }
+            box->close();
+        });
+        timer_.start(20);
+    }
+    QStringList seen;
+
+private:
+    QString answer_;
+    QTimer timer_;
+};
+
+bool HasBanner(MessageBoard* board, MessageType type) {
+    for (MessageBase* m : board->ShownMessages())
+        if (m->Type() == type)
+            return true;
+    return false;
+}
+
+}  // namespace
+
+class TestTabPanels : public QObject {
+    Q_OBJECT
+    QTemporaryDir dir_;
+    std::unique_ptr<MainWindow> window_;
+
+    QString Write(const QString& name, const QVector<FixturePage>& pages, const QByteArray& catalog = QByteArray(),
+                  const QList<QByteArray>& objects = {}) {
+        const QString path = dir_.filePath(name);
+        QFile::remove(path);
+        return WriteFixturePdf(path, pages, catalog, objects) ? path : QString();
+    }
+    DocumentPanels* Panels() { return DocumentPanels::ForTab(window_->DocTab()->CurrentPage()); }
+    QPDFDocument* Document() { return window_->CurrentDocument(); }
+    SearchLineEdit* FindField() { return window_->findChild<SearchLineEdit*>(QStringLiteral("find_line_edit")); }
+    void Open(const QString& path) {
+        window_->OpenFile(path);
+        QVERIFY(Document());
+        QTRY_COMPARE(Panels()->Thumbnails()->Count(), Document()->PageCount());
+    }
+
+private slots:
+    void initTestCase() {
+        QVERIFY(dir_.isValid());
+        InstallDocPageFactory();
+        window_ = std::make_unique<MainWindow>(nullptr, QStringLiteral("/opt/pardeel/"), QString(), 0, false, false,
+                                               false, false);
+        AttachDocumentPanels(window_.get());
+        window_->resize(1100, 800);
+        window_->show();
+        QTRY_VERIFY(window_->IsInitializationFinished());
+        QApplication::setActiveWindow(window_.get());
+        QVERIFY(FindField());
+        QVERIFY(window_->GetFindBox());
+    }
+
+    void init() {
+        BoxAnswerer answer(tr("Close Without Saving"));
+        while (window_->DocTab()->count() > 0)
+            window_->CloseRequested(0, false);
+    }
+
+    // Find Next walks forward through the hits, Find Previous back; the text is lower-cased
+    // unless the box asks for a case-sensitive search, and a miss names the text as searched.
+    void findNextAndPreviousFromTheFindBox() {
+        Open(Write("find.pdf", NumberedPages(3)));
+        SearchLineEdit* field = FindField();
+        field->setText(QStringLiteral("ALPHA"));
+        QList<int> pages;
+        for (int i = 0; i < 3; ++i) {
+            window_->Form()->actionFind_Next->trigger();
+            pages << Document()->CurrentPage();
+        }
+        QCOMPARE(pages, QList<int>({0, 1, 2}));
+        window_->Form()->actionFind_Previous->trigger();
+        QCOMPARE(Document()->CurrentPage(), 1);
+
+        {
+            BoxAnswerer answer(QStringLiteral("OK"));
+            field->setText(QStringLiteral("ZZZ"));
+            window_->Form()->actionFind_Next->trigger();
+            QCOMPARE(answer.seen, QStringList({QStringLiteral("Can't find : zzz")}));
+        }
+        {
+            BoxAnswerer answer(QStringLiteral("OK"));
+            field->setText(QStringLiteral("ALPHA"));
+            field->CaseSensitiveAction()->setChecked(true);
+            window_->Form()->actionFind_Next->trigger();
+            field->CaseSensitiveAction()->setChecked(false);
+            QCOMPARE(answer.seen, QStringList({QStringLiteral("Can't find : ALPHA")}));
+        }
+        // An empty box only takes the focus: no search, no message.
+        field->clear();
+        BoxAnswerer none(QStringLiteral("OK"));
+        window_->Form()->actionFind_Next->trigger();
+        QTest::qWait(100);
+        QCOMPARE(Document()->CurrentPage(), 1);
+        QVERIFY(none.seen.isEmpty());
+    }
+
+    // F3 and Shift+F3 reach Find Next and Find Previous, and Return in the box is Find Next.
+    void findKeys() {
+        Open(Write("keys.pdf", NumberedPages(3)));
+        FindField()->setText(QStringLiteral("alpha"));
+        window_->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(window_.get()));
+        window_->setFocus();
+        QTest::keyClick(window_.get(), Qt::Key_F3);
+        QTest::keyClick(window_.get(), Qt::Key_F3);
+        QCOMPARE(Document()->CurrentPage(), 1);
+        QTest::keyClick(window_.get(), Qt::Key_F3, Qt::ShiftModifier);
+        QCOMPARE(Document()->CurrentPage(), 0);
+        QTest::keyClick(FindField(), Qt::Key_Return);
+        QCOMPARE(Document()->CurrentPage(), 1);
+    }
+
+    // The search panel searches for the lower-cased text unless the search is case sensitive.
+    void searchPanelResults() {
+        Open(Write("search.pdf", NumberedPages(3)));
+        Panels()->SearchAll(QStringLiteral("ALPHA"), false, false, false);
+        QCOMPARE(Panels()->Search()->Hits().size(), 3);
+        QCOMPARE(Panels()->Search()->Hits().first().text, QStringLiteral("alpha"));
+        Panels()->SearchAll(QStringLiteral("ALPHA"), true, false, false);
+        QCOMPARE(Panels()->Search()->Hits().size(), 0);
+    }
+
+    void leftPanelCommands_data() {
+        QTest::addColumn<QString>("action");
+        QTest::addColumn<QString>("panel");
+        QTest::newRow("pages") << "actionPages" << "ThumbnailForm";
+        QTest::newRow("bookmarks") << "actionBookmarks" << "BookmarksForm";
+        QTest::newRow("attachments") << "actionAttachment" << "QAttachment";
+        QTest::newRow("search") << "actionSearch" << "SearchFormTab";
+        QTest::newRow("find") << "actionFind" << "SearchFormTab";
+        QTest::newRow("signatures") << "actionSignatures" << "SignatureFormTab";
+        QTest::newRow("layers") << "actionLayers" << "layerForm";
+        QTest::newRow("document only") << "actionDocument_Only" << "";
+    }
+
+    void leftPanelCommands() {
+        QFETCH(QString, action);
+        QFETCH(QString, panel);
+        if (!Document())
+            Open(Write("panels.pdf", NumberedPages(2)));
+        QAction* command = window_->Form()->ActionByName(action);
+        QVERIFY(command);
+        command->trigger();
+        QTabWidget* tabs = Panels()->PanelTabs();
+        if (panel.isEmpty()) {
+            QVERIFY(tabs->isHidden());
+        } else {
+            QVERIFY(!tabs->isHidden());
+            QCOMPARE(QString(tabs->currentWidget()->metaObject()->className()), panel);
+        }
+        const QString checked = action == "actionFind" ? QStringLiteral("actionSearch") : action;
+        for (const char* name : {"actionDocument_Only", "actionPages", "actionBookmarks", "actionAttachment",
+                                 "actionSearch", "actionSignatures", "actionLayers"})
+            QCOMPARE(window_->Form()->ActionByName(QLatin1String(name))->isChecked(), checked == QLatin1String(name));
+    }
+
+    void attachmentUse_data() {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QByteArray>("content");
+        QTest::addColumn<bool>("locked");
+        QTest::addColumn<int>("use");
+        const int document = int(DocumentPanels::AttachmentUse::Document);
+        const int desktop = int(DocumentPanels::AttachmentUse::Desktop);
+        const int refuse = int(DocumentPanels::AttachmentUse::Refuse);
+        QTest::newRow("pdf in capitals") << "report.PDF" << QByteArray("%PDF-1.7") << false << document;
+        QTest::newRow("xps") << "paper.xps" << QByteArray("PK") << false << document;
+        QTest::newRow("text") << "notes.txt" << QByteArray("hello") << false << desktop;
+        QTest::newRow("script by name") << "run.sh" << QByteArray("echo") << false << refuse;
+        QTest::newRow("launcher") << "app.desktop" << QByteArray("[Desktop Entry]") << false << refuse;
+        QTest::newRow("program by content") << "photo.jpg" << QByteArray("\x7f" "ELF\x02") << false << refuse;
+        QTest::newRow("script by content") << "readme" << QByteArray("#!/bin/sh") << false << refuse;
+        QTest::newRow("locked") << "notes.txt" << QByteArray("hello") << true << refuse;
+    }
+
+    void attachmentUse() {
+        QFETCH(QString, name);
+        QFETCH(QByteArray, content);
+        QFETCH(bool, locked);
+        QFETCH(int, use);
+        const QString path = dir_.filePath(name);
+        QFile f(path);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write(content);
+        f.close();
+        QCOMPARE(int(DocumentPanels::ClassifyAttachment(path, locked)), use);
+    }
+
+    // "report.PDF" opens in a tab of the program; "notes.txt" is asked about (name and type
+    // shown) and reaches the desktop's opener; a program is refused and reaches nothing.
+    void attachmentsOpenFromTheTab() {
+        // A stub desktop opener first on PATH records what it is given.
+        const QString bin = dir_.filePath("bin");
+        QDir().mkpath(bin);
+        const QString record = dir_.filePath("opened.txt");
+        {
+            QFile stub(bin + "/xdg-open");
+            QVERIFY(stub.open(QIODevice::WriteOnly));
+            stub.write(QString("#!/bin/sh\nprintf '%s\\n' \"$1\" >> '%1'\n").arg(record).toUtf8());
+            stub.close();
+            stub.setPermissions(stub.permissions() | QFileDevice::ExeOwner);
+        }
+        const QByteArray oldPath = qgetenv("PATH");
+        qputenv("PATH", bin.toUtf8() + ":" + oldPath);
+
+        Open(Write("host.pdf", NumberedPages(1)));
+        const QString report = Write("report.PDF", NumberedPages(2));
+        const int tabs = window_->DocTab()->count();
+        Panels()->OpenAttachFile(report);
+        QCOMPARE(window_->DocTab()->count(), tabs + 1);
+        QCOMPARE(Document()->PageCount(), 2);
+
+        // Through the attachments panel: the question names the file and its type.
+        window_->DocTab()->setCurrentIndex(0);
+        QTRY_VERIFY(Panels());
+        const QString notes = dir_.filePath("notes.txt");
+        {
+            QFile f(notes);
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            f.write("plain words\n");
+        }
+        QAttachment* attachments = Panels()->Attachments();
+        QVERIFY(attachments->EmbedFile(notes));
+        attachments->Table()->selectRow(attachments->Table()->rowCount() - 1);
+        {
+            BoxAnswerer yes(QStringLiteral("Yes"));
+            attachments->OpenFile();
+            QCOMPARE(yes.seen.size(), 1);
+            QVERIFY(yes.seen.first().contains("notes.txt"));
+            QVERIFY(yes.seen.first().contains("text/plain"));
+        }
+        QTRY_VERIFY(QFile::exists(record));
+        QFile log(record);
+        QVERIFY(log.open(QIODevice::ReadOnly));
+        QVERIFY(log.readAll().trimmed().endsWith("notes.txt"));
+        log.close();
+
+        // A program handed over by name never reaches the opener.
+        QFile::remove(record);
+        const QString program = dir_.filePath("tool.sh");
+        {
+            QFile f(program);
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            f.write("#!/bin/sh\n");
+        }
+        {
+            BoxAnswerer ok(QStringLiteral("OK"));
+            Panels()->OpenAttachFile(program);
+            QCOMPARE(ok.seen.size(), 1);
+        }
+        QTest::qWait(200);
+        QVERIFY(!QFile::exists(record));
+        qputenv("PATH", oldPath);
+    }
+
+    // A document whose default view hides a layer shows the hidden-layers banner once it opens;
+    // one with every layer on shows none.
+    void layersBanner_data() {
+        QTest::addColumn<bool>("hidden");
+        QTest::newRow("one layer off") << true;
+        QTest::newRow("all layers on") << false;
+    }
+
+    void layersBanner() {
+        QFETCH(bool, hidden);
+        const QByteArray off = hidden ? "/OFF [1001 0 R]" : "";
+        const QString path = Write(hidden ? "hidden layers.pdf" : "layers on.pdf", NumberedPages(1),
+                                   "/OCProperties << /OCGs [1000 0 R 1001 0 R] /D << /Order [1000 0 R 1001 0 R] " +
+                                       off + " >> >>",
+                                   {"<< /Type /OCG /Name (Shown) >>", "<< /Type /OCG /Name (Hidden) >>"});
+        Open(path);
+        QTRY_VERIFY(!Panels()->Layers()->IsEmpty());
+        QTRY_COMPARE(HasBanner(Panels()->Banners(), LayersHidden), hidden);
+    }
+
+    // Edit Document on a document without modify rights shows the protected-document banner
+    // and keeps the hand tool.
+    void editDocumentOnAProtectedDocument() {
+        const QString plain = Write("plain.pdf", NumberedPages(1));
+        const QString locked = dir_.filePath("locked.pdf");
+        int code = -1;
+        RunTool("qpdf", {"--encrypt", "", "owner-secret", "256", "--modify=none", "--", plain, locked}, &code);
+        QCOMPARE(code, 0);
+        Open(locked);
+        QVERIFY(!Document()->GetSecurity().CanModify());
+        window_->Form()->actionEdit_Document->trigger();
+        QVERIFY(HasBanner(Panels()->Banners(), ProtectedDocument));
+        QVERIFY(window_->Form()->actionHand_Tool->isChecked());
+
+        // A document the user may change gets no banner.
+        Open(plain);
+        window_->Form()->actionEdit_Document->trigger();
+        QVERIFY(!HasBanner(Panels()->Banners(), ProtectedDocument));
+    }
+
+    void cleanupTestCase() {
+        init();
+        window_.reset();
+    }
+};
+
+QTEST_MAIN(TestTabPanels)
+#include "tst_tabpanels.moc"
