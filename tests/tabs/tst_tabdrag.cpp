@@ -97,6 +97,9 @@ private slots:
         QFile(path).open(QIODevice::WriteOnly);
         const QString lock = FileLocker::LockFilePath(path);
         QVERIFY(QFile(lock).open(QIODevice::WriteOnly));
+        // The hand-written lock file stands for the sender's, which holds it while its drag lasts:
+        // judge it by the time rule rather than by the advisory lock nobody holds here.
+        SetSharedLockFolderRuleForTesting(true);
 
         QMimeData data;
         data.setData(TopTabBar::TabFormat(), path.toUtf8());
@@ -114,6 +117,7 @@ private slots:
         QCOMPARE(opened.first().first().toString(), path);
         QCOMPARE(sender.TakeOutcome(), 1);
         QCOMPARE(sender.Peek(), 0);
+        SetSharedLockFolderRuleForTesting(false);
     }
 };
 
