@@ -1,0 +1,384 @@
+#include "panels/objectinspector.h"
+
+#include <QGuiApplication>
+#include <QScreen>
+
+#include "app/fonts/fontpickers.h"
+#include "app/settings/globalsettings.h"
+#include "app/theme/iconmakers.h"
+#include "app/theme/thememanager.h"
+#include "app/util/uitext.h"
+#include "app/widgets/qtcolorcombobox.h"
+#include "app/widgets/valuespinbox.h"
+#include "panels/afscripts.h"
+#include "panels/inspectordialogs.h"
+#include "panels/objectinspectorform.h"
+
+namespace {
+
+const char kShowInspectorKey[] = "show ObjectInspector";
+const char kUnitsKey[] = "object_inspector_units";
+
+QString FontColorTip()
+{
+    return ObjectInspector::tr(
+        "<html><head/><body><p><span style=\" font-weight:600;\">Font color</span></p><p>Change the fill "
+        "color</p></body></html>");
+}
+
+QString StrokeColorTip()
+{
+    return ObjectInspector::tr(
+        "<html><head/><body><p><span style=\" font-weight:600;\">Font Stroke color</span></p><p>Change the stroke "
+        "color</p></body></html>");
+}
+
+QString FontFamilyTip()
+{
+    return ObjectInspector::tr(
+        "<html><head/><body><p><span style=\" font-weight:600;\">Font family</span></p><p>Change the font "
+        "family</p></body></html>");
+}
+
+template <typename Box>
+Box* ValueBox(QGridLayout* grid, const char* name, int row, int col, double min, double max)
+{
+    auto* box = new Box(grid->parentWidget());
+    box->setObjectName(QLatin1String(name));
+    box->setRange(min, max);
+    grid->addWidget(box, row, col);
+    return box;
+}
+
+QtColorComboBox* ColorBox(QGridLayout* grid, const char* name, int row, int col, bool transparent,
+                          const QString& tip = QString(), int cols = 1)
+{
+    auto* box = new QtColorComboBox(grid->parentWidget(), true);
+    box->setObjectName(QLatin1String(name));
+    box->AddStandardColors(transparent);
+    box->SetColorDialogEnabled(true);
+    box->setToolTip(tip);
+    grid->addWidget(box, row, col, 1, cols);
+    return box;
+}
+
+} // namespace
+
+ObjectInspector::ObjectInspector(QWidget* parent) : QWidget(parent), ui(new Ui_ObjectInspector)
+{
+    ui->setupUi(this);
+    m_guard = false;
+    m_textInspector = InspectorDialogs::Current()->CreateTextInspector(ui->FormPage);
+    m_textInspector->setObjectName(QStringLiteral("AnnotTextInspectorDlg"));
+    m_measurePanel = InspectorDialogs::Current()->CreateMeasurePanel(ui->page_4);
+    ui->gridLayout_57->addWidget(m_measurePanel, 0, 0);
+    MakeControls();
+    FillLists();
+    LoadSettings();
+    BuildSectionTrees();
+
+    m_textMode = false;
+    ui->ch_aspect_ratio->setChecked(false);
+    for (QToolButton* b : HeaderButtons())
+        b->setAutoRaise(true);
+    ComputeScreenScale();
+    m_rememberedPage = 0;
+    SetArrangeIcons();
+
+    ui->treeWidget->setFrameStyle(QFrame::NoFrame);
+    ApplyThemeColors();
+    ui->label->setAutoFillBackground(true);
+    ui->info_label->setAutoFillBackground(true);
+    ui->stackedWidget->setCurrentIndex(0);
+}
+
+ObjectInspector::~ObjectInspector() = default;
+
+void ObjectInspector::MakeControls()
+{
+    using Pol = QSizePolicy;
+    QGridLayout* g2 = ui->gridLayout_2;
+    m_left = ValueBox<DoubleSpinBox>(g2, "m_left", 0, 1, -10000, 10000);
+    m_width = ValueBox<DoubleSpinBox>(g2, "m_width", 0, 3, -10000, 10000);
+    m_top = ValueBox<DoubleSpinBox>(g2, "m_top", 1, 1, -10000, 10000);
+    m_height = ValueBox<DoubleSpinBox>(g2, "m_height", 1, 3, -10000, 10000);
+    for (DoubleSpinBox* b : {m_left, m_width, m_top, m_height})
+        b->setSizePolicy(Pol::MinimumExpanding, Pol::Fixed);
+    m_rotation = ValueBox<DoubleSpinBox>(ui->gridLayout_51, "m_rotation", 0, 2, -360, 360);
+    m_rotation->setMinimumWidth(80);
+    m_rotation->setSizePolicy(Pol::MinimumExpanding, Pol::Fixed);
+
+    // Font.
+    m_fontComboBox = new QtFontComboBox(ui->gridLayout_16->parentWidget());
+    m_fontComboBox->setObjectName(QStringLiteral("fontComboBox"));
+    ui->gridLayout_16->addWidget(m_fontComboBox, 0, 1, 1, 2);
+    m_sbFontSize = new FontSizeSpinBox(ui->gridLayout_16->parentWidget());
+    m_sbFontSize->setObjectName(QStringLiteral("sb_fontSize"));
+    m_sbFontSize->setSizePolicy(Pol::Preferred, Pol::Fixed);
+    ui->gridLayout_16->addWidget(m_sbFontSize, 1, 1, 1, 2);
+    QGridLayout* fo = ui->gridLayout_font_option;
+    m_textFillColor = ColorBox(fo, "m_textFillColor", 1, 1, false, FontColorTip());
+    m_textStrokeColor = ColorBox(fo, "m_textStrokeColor", 2, 1, false, StrokeColorTip());
+    m_textLineWidth = ValueBox<DoubleSpinBox>(fo, "m_textLineWidth", 3, 1, 1, 100);
+    m_textOpacity = ValueBox<SpinBox>(fo, "m_textOpacity", 4, 1, 0, 100);
+    m_spacing1 = ValueBox<DoubleSpinBox>(ui->gridLayout_6, "m_spacing1", 0, 1, -100000, 100000);
+    m_spacing2 = ValueBox<DoubleSpinBox>(ui->gridLayout_6, "m_spacing2", 1, 1, -100000, 100000);
+    m_spacing1->setSingleStep(0.1);
+    m_spacing2->setSingleStep(0.1);
+
+    // Style.
+    m_pathFillColor = ColorBox(ui->gridLayout_7, "m_pathFillColor", 0, 1, false);
+    m_pathFillOpacity = ValueBox<SpinBox>(ui->gridLayout_7, "m_pathFillOpacity", 1, 1, 0, 100);
+    m_pathStrokeColor = ColorBox(ui->gridLayout_9, "m_pathStrokeColor", 0, 1, false);
+    m_pathStrokeOpacity = ValueBox<SpinBox>(ui->gridLayout_9, "m_pathStrokeOpacity", 1, 1, 0, 100);
+    m_pathLineWidth = ValueBox<DoubleSpinBox>(ui->gridLayout_9, "m_pathLineWidth", 2, 1, 1, 1000);
+
+    // Matrix: A B / C D / E F in columns 1 and 4.
+    const char* names[] = {"m_mA", "m_mB", "m_mC", "m_mD", "m_mE", "m_mF"};
+    DoubleSpinBox** cells[] = {&m_mA, &m_mB, &m_mC, &m_mD, &m_mE, &m_mF};
+    for (int i = 0; i < 6; ++i) {
+        *cells[i] = ValueBox<DoubleSpinBox>(ui->gridLayout_8, names[i], i / 2, i % 2 ? 4 : 1, -100000, 100000);
+        (*cells[i])->setSingleStep(0.5);
+    }
+    m_mE->setSizePolicy(Pol::MinimumExpanding, Pol::Fixed);
+    m_mF->setSizePolicy(Pol::MinimumExpanding, Pol::Fixed);
+
+    // Appearance.
+    m_formFillColor = ColorBox(ui->gridLayout_19, "m_formFillColor", 2, 1, true, FontColorTip());
+    m_formBorderColor = ColorBox(ui->gridLayout_19, "m_formBorderColor", 3, 1, true, FontColorTip());
+    m_formFontSize = new FontSizeSpinBox(ui->gridLayout_20->parentWidget());
+    m_formFontSize->setObjectName(QStringLiteral("fontSizeSpinBox"));
+    m_formFontSize->setSizePolicy(Pol::Expanding, Pol::Fixed);
+    ui->gridLayout_20->addWidget(m_formFontSize, 0, 1);
+    m_formFontColor = ColorBox(ui->gridLayout_20, "m_formFontColor", 0, 3, true, FontColorTip());
+    m_formFontFamily = new QtFontComboBox(ui->gridLayout_20->parentWidget());
+    m_formFontFamily->setObjectName(QStringLiteral("m_formFontFamily"));
+    m_formFontFamily->setMaxVisibleItems(20);
+    m_formFontFamily->setToolTip(FontFamilyTip());
+    ui->gridLayout_20->addWidget(m_formFontFamily, 1, 1, 1, 3);
+
+    // Link page.
+    m_linkColor = ColorBox(ui->gridLayout_23, "m_linkColor", 1, 1, true, FontColorTip());
+
+    // Comment.
+    m_commentColor = ColorBox(ui->gridLayout_49, "m_commentColor", 0, 1, false);
+    m_commentOpacity = ValueBox<SpinBox>(ui->gridLayout_49, "m_commentOpacity", 1, 1, 1, 100);
+    m_commentWidth = ValueBox<DoubleSpinBox>(ui->gridLayout_49, "m_commentWidth", 2, 1, 1, 12);
+
+    for (SpinBox* b : {m_textOpacity, m_pathFillOpacity, m_pathStrokeOpacity, m_commentOpacity})
+        b->setSuffix(QStringLiteral("%"));
+}
+
+void ObjectInspector::FillLists()
+{
+    ui->comboBox_date->addItems(afscripts::DatePatterns());
+    ui->comboBox_date->addItem(tr("Custom"));
+    ui->comboBox_time->addItems(afscripts::TimePatterns());
+    ui->comboBox_time->addItem(tr("Custom"));
+    ui->comboBox_special->addItems(
+        {tr("Zip Code"), tr("Zip Code+4"), tr("Phone Number"), tr("Social Security Number")});
+    ui->comboBox_comment_type->addItems({tr("Check Mark"), tr("Circle"), tr("Comment"), tr("Cross"), tr("Help"),
+                                         UiText::InsertText(), tr("Key"), tr("New Paragraph"), tr("Text Note"),
+                                         tr("Paragraph"), tr("Right Arrow"), tr("Right Pointer"), tr("Star"),
+                                         tr("Up Arrow"), tr("Up Left Arrow"), tr("Graph"), tr("Paper Clip"),
+                                         tr("Attachment"), tr("Tag")});
+    ui->comboBox_comment_status->addItems(
+        {tr("None"), UiText::Accepted(), UiText::Cancelled(), UiText::Completed(), UiText::Rejected()});
+}
+
+void ObjectInspector::LoadSettings()
+{
+    GlobalSettings* settings = GlobalSettings::Instance();
+    m_guard = true;
+    ui->checkBox_ObjectInspector->setChecked(settings->Value(QLatin1String(kShowInspectorKey), true).toBool());
+    m_guard = false;
+    connect(ui->checkBox_ObjectInspector, &QCheckBox::stateChanged, this, &ObjectInspector::checkBox_ObjectInspector);
+
+    const QString units = settings->Value(QLatin1String(kUnitsKey), QStringLiteral("Points")).toString();
+    int unit = 0;
+    QString suffix = tr(" pt");
+    if (units == QLatin1String("Inches")) {
+        unit = 1;
+        suffix = tr(" in");
+    } else if (units == QLatin1String("Millimeters")) {
+        unit = 2;
+        suffix = tr(" mm");
+    }
+    ui->comboBox_grid_units->setCurrentIndex(unit);
+    for (DoubleSpinBox* b : {m_left, m_top, m_width, m_height})
+        b->setSuffix(suffix);
+    // The boxes are loaded in points; the first display converts to the chosen unit.
+    m_currentUnit = 0;
+}
+
+void ObjectInspector::BuildSectionTrees()
+{
+    const QList<QToolButton*> headers = HeaderButtons();
+    QWidget* bodies[] = {ui->widget_geometry, ui->widget_font,    ui->widget_type,       ui->widget_matrix,
+                         ui->widget_cliping,  ui->widget_General, ui->widget_Appearance, ui->widget_options,
+                         ui->widget_actions,  ui->widget_format,  ui->widget_comment,    ui->widget_selection_change,
+                         m_textInspector,     ui->widget_layerSettings};
+    using Slot = void (ObjectInspector::*)();
+    const Slot headerSlots[] = {&ObjectInspector::clickedGeometryTree,   &ObjectInspector::clickedFontTree,
+                          &ObjectInspector::clickedStyleTree,      &ObjectInspector::clickedMatrixTree,
+                          &ObjectInspector::clickedClipingTree,    &ObjectInspector::clickedGeneralTree,
+                          &ObjectInspector::clickedAppearanceTree, &ObjectInspector::clickedOptionsTree,
+                          &ObjectInspector::clickedActionsTree,    &ObjectInspector::clickedFormatTree,
+                          &ObjectInspector::clickedCommentTree,    &ObjectInspector::clickedSelectionChangeTree,
+                          &ObjectInspector::rtfChangeTree,         &ObjectInspector::clickedLayerTree};
+    for (int i = 0; i < SectionCount; ++i) {
+        QTreeWidgetItem* top = ui->mainTree->topLevelItem(i);
+        ui->mainTree->setItemWidget(top, 1, headers.at(i));
+        ui->mainTree->setItemWidget(top->child(0), 1, bodies[i]);
+        top->setExpanded(i == Font || i == Style);
+        connect(headers.at(i), &QToolButton::clicked, this, headerSlots[i]);
+    }
+    ui->mainTree->setColumnWidth(0, 0);
+
+    QTreeWidgetItem* settings = ui->treeWidget->topLevelItem(0);
+    ui->treeWidget->setItemWidget(settings, 1, ui->toolButton_Settings);
+    ui->treeWidget->setItemWidget(settings->child(0), 1, ui->widget_Settings);
+    settings->setExpanded(false);
+    ui->treeWidget->setColumnWidth(0, 0);
+    connect(ui->toolButton_Settings, &QToolButton::clicked, this, &ObjectInspector::clickedSettingsTree);
+
+    for (QWidget* body : {ui->widget_matrix, ui->widget_font, ui->widget_geometry, ui->widget_type,
+                          ui->widget_cliping, ui->widget_General, ui->widget_Appearance, ui->widget_options,
+                          ui->widget_actions, ui->widget_format, ui->widget_comment, ui->widget_selection_change,
+                          m_textInspector})
+        body->setAutoFillBackground(true);
+}
+
+QList<QToolButton*> ObjectInspector::HeaderButtons() const
+{
+    return {ui->toolButton_geometry, ui->toolButton_font,    ui->toolButton_style,   ui->toolButton_matrix,
+            ui->toolButton_cliping,  ui->toolButton_general, ui->toolButton_appearance, ui->toolButton_options,
+            ui->toolButton_actions,  ui->toolButton_format,  ui->toolButton_comment, ui->toolButton_selection_change,
+            ui->toolButton_rtf,      ui->toolButton_Layer,   ui->toolButton_Settings};
+}
+
+void ObjectInspector::ComputeScreenScale()
+{
+    m_scale = qMax(1.0, logicalDpiX() / 96.0);
+    m_extraHeight = 0;
+    if (m_scale > 1.0) {
+        ui->info_label->setMinimumHeight(qRound(20 * m_scale));
+        m_extraHeight = qRound(100 * m_scale);
+    }
+    ui->widget_format->setFixedHeight(450 + m_extraHeight);
+}
+
+void ObjectInspector::SetArrangeIcons()
+{
+    struct Arrange {
+        QToolButton* button;
+        const char* icon;
+        QString tip;
+    };
+    const Arrange arrange[] = {
+        {ui->toolbutton_alignLeft, "align-horizontal-left", UiText::AlignLeft()},
+        {ui->toolbutton_alignRight, "align-horizontal-right", UiText::AlignRight()},
+        {ui->toolbutton_alignTop, "align-vertical-top", UiText::AlignTop()},
+        {ui->toolbutton_alignBottom, "align-vertical-bottom", UiText::AlignBottom()},
+        {ui->toolbutton_alignCenterHorizontal, "align-horizontal-center", UiText::AlignCenterHorizontal()},
+        {ui->toolbutton_alignCenterVertical, "align-vertical-center", UiText::AlignCenterVertical()},
+        {ui->toolbutton_sendToBack, "object-order-back", UiText::SendToBack()},
+        {ui->toolbutton_sendBackward, "object-order-lower", UiText::SendBackward()},
+        {ui->toolbutton_bringForward, "object-order-raise", UiText::BringForward()},
+        {ui->toolbutton_bringToFront, "object-order-front", UiText::BringToFront()},
+    };
+    const auto theme = ThemeManager::Instance();
+    for (const Arrange& a : arrange) {
+        if (theme)
+            theme->SetIcon(a.button, ThemeManagerUtils::MakeActionIcon(QLatin1String(a.icon)));
+        a.button->setToolTip(a.tip);
+    }
+}
+
+void ObjectInspector::ToggleSection(int index)
+{
+    QTreeWidgetItem* item = ui->mainTree->topLevelItem(index);
+    item->setExpanded(!item->isExpanded());
+    HeaderButtons().at(index)->setArrowType(item->isExpanded() ? Qt::UpArrow : Qt::DownArrow);
+}
+
+void ObjectInspector::clickedGeometryTree() { ToggleSection(Geometry); }
+void ObjectInspector::clickedFontTree() { ToggleSection(Font); }
+void ObjectInspector::clickedStyleTree() { ToggleSection(Style); }
+void ObjectInspector::clickedMatrixTree() { ToggleSection(Matrix); }
+void ObjectInspector::clickedClipingTree() { ToggleSection(ClippingPath); }
+void ObjectInspector::clickedGeneralTree() { ToggleSection(General); }
+void ObjectInspector::clickedAppearanceTree() { ToggleSection(Appearance); }
+void ObjectInspector::clickedOptionsTree() { ToggleSection(Options); }
+void ObjectInspector::clickedActionsTree() { ToggleSection(Actions); }
+void ObjectInspector::clickedFormatTree() { ToggleSection(Format); }
+void ObjectInspector::clickedCommentTree() { ToggleSection(Comment); }
+void ObjectInspector::clickedSelectionChangeTree() { ToggleSection(SelectionChange); }
+void ObjectInspector::rtfChangeTree() { ToggleSection(RichText); }
+void ObjectInspector::clickedLayerTree() { ToggleSection(Layer); }
+
+void ObjectInspector::clickedSettingsTree()
+{
+    QTreeWidgetItem* item = ui->treeWidget->topLevelItem(0);
+    item->setExpanded(!item->isExpanded());
+    ui->toolButton_Settings->setArrowType(item->isExpanded() ? Qt::UpArrow : Qt::DownArrow);
+    if (item->isExpanded()) {
+        m_guard = true;
+        ui->checkBox_ObjectInspector->setChecked(
+            GlobalSettings::Instance()->Value(QLatin1String(kShowInspectorKey), true).toBool());
+        m_guard = false;
+    }
+}
+
+void ObjectInspector::checkBox_ObjectInspector(int state)
+{
+    if (m_guard)
+        return;
+    GlobalSettings::Instance()->SetValue(QLatin1String(kShowInspectorKey), state == Qt::Checked);
+}
+
+void ObjectInspector::ApplyThemeColors()
+{
+    const auto theme = ThemeManager::Instance();
+    const bool dark = theme && theme->IsDarkTheme();
+    const QColor color = dark ? QGuiApplication::palette().color(QPalette::Window)
+                              : ui->mainTree->palette().color(QPalette::Light);
+    const QList<QWidget*> widgets = {
+        ui->label,          ui->mainTree,          ui->treeWidget,        ui->widget_matrix,   ui->widget_font,
+        ui->widget_geometry, ui->widget_type,      ui->widget_cliping,    ui->widget_General,  ui->widget_Appearance,
+        ui->widget_options, ui->widget_actions,    ui->widget_format,     ui->widget_comment,
+        ui->widget_selection_change, m_textInspector, ui->widget_Settings};
+    for (QWidget* w : widgets)
+        w->setStyleSheet(QStringLiteral("#%1{background-color: %2;}").arg(w->objectName(), color.name()));
+}
+
+void ObjectInspector::ApplyTabStyle()
+{
+    const QPalette palette = QGuiApplication::palette();
+    ui->tabWidget_format->setDocumentMode(true);
+    ui->tabWidget_format->setStyleSheet(
+        QStringLiteral("QTabBar::tab {min-height: 1px; min-width: 50px;max-width: 100px;max-height: 50px; }"));
+    ui->tabWidget_format->setPalette(palette);
+    const QString hover =
+        QStringLiteral(" QToolButton::hover {font: bold; border-radius: none; background-color: %1; }")
+            .arg(palette.color(QPalette::Active, QPalette::Midlight).name());
+    const QList<QToolButton*> order = {
+        ui->toolButton_geometry, ui->toolButton_font,    ui->toolButton_style,   ui->toolButton_matrix,
+        ui->toolButton_cliping,  ui->toolButton_general, ui->toolButton_appearance, ui->toolButton_options,
+        ui->toolButton_actions,  ui->toolButton_format,  ui->toolButton_comment, ui->toolButton_selection_change,
+        ui->toolButton_rtf,      ui->toolButton_Settings, ui->toolButton_Layer};
+    for (QToolButton* b : order) {
+        b->setToolButtonStyle(Qt::ToolButtonTextOnly);
+        b->setStyleSheet(hover);
+    }
+}
+
+void ObjectInspector::ShowRtfGroup()
+{
+    ui->stackedWidget->setCurrentIndex(1);
+    for (int i = 0; i < RichText; ++i)
+        ui->mainTree->topLevelItem(i)->setHidden(true);
+    QTreeWidgetItem* rtf = ui->mainTree->topLevelItem(RichText);
+    rtf->setHidden(false);
+    rtf->setExpanded(true);
+}

@@ -1,0 +1,105 @@
+#pragma once
+
+#include <QStringList>
+#include <QWidget>
+
+#include <memory>
+
+class DoubleSpinBox;
+class FontSizeSpinBox;
+class QtColorComboBox;
+class QtFontComboBox;
+class QToolButton;
+class SpinBox;
+class Ui_ObjectInspector;
+
+// The properties panel on the right of a document tab: a stack of pages (nothing selected, the
+// section tree, the measurement settings) whose section tree holds one collapsible section per
+// group of properties.
+class ObjectInspector : public QWidget {
+    Q_OBJECT
+public:
+    // Section indices of the section tree.
+    enum Section {
+        Geometry = 0, Font, Style, Matrix, ClippingPath, General, Appearance, Options, Actions, Format, Comment,
+        SelectionChange, RichText, Layer, SectionCount
+    };
+
+    explicit ObjectInspector(QWidget* parent = nullptr);
+    ~ObjectInspector() override;
+
+    Ui_ObjectInspector* Form() const { return ui.get(); }
+    QWidget* TextAnnotationInspector() const { return m_textInspector; }
+    QWidget* MeasurePanel() const { return m_measurePanel; }
+    double ScreenScale() const { return m_scale; }
+    int ExtraHeight() const { return m_extraHeight; }
+    int CurrentUnit() const { return m_currentUnit; }
+
+    // Re-colours the panel's backgrounds for the current theme.
+    void ApplyThemeColors();
+    // The themed tab style of the Format tabs and the text-only header buttons.
+    void ApplyTabStyle();
+    // Rich-text mode: only the rich-text section shows.
+    void ShowRtfGroup();
+
+    // The fifteen header buttons: the sections in index order, then Settings.
+    QList<QToolButton*> HeaderButtons() const;
+
+    // Controls the form lacks, made by the constructor.
+    DoubleSpinBox *m_left, *m_top, *m_width, *m_height, *m_rotation;
+    QtColorComboBox *m_textFillColor, *m_textStrokeColor;
+    DoubleSpinBox* m_textLineWidth;
+    SpinBox* m_textOpacity;
+    DoubleSpinBox *m_spacing1, *m_spacing2;
+    DoubleSpinBox *m_mA, *m_mB, *m_mC, *m_mD, *m_mE, *m_mF;
+    QtColorComboBox *m_pathFillColor, *m_pathStrokeColor;
+    DoubleSpinBox* m_pathLineWidth;
+    SpinBox *m_pathFillOpacity, *m_pathStrokeOpacity;
+    QtColorComboBox *m_formFillColor, *m_formBorderColor, *m_formFontColor, *m_linkColor;
+    QtFontComboBox* m_formFontFamily;
+    QtColorComboBox* m_commentColor;
+    SpinBox* m_commentOpacity;
+    DoubleSpinBox* m_commentWidth;
+    // The form's own picker and size boxes that the panel adds too.
+    QtFontComboBox* m_fontComboBox;
+    FontSizeSpinBox *m_sbFontSize, *m_formFontSize;
+
+public slots:
+    void clickedGeometryTree();
+    void clickedFontTree();
+    void clickedStyleTree();
+    void clickedMatrixTree();
+    void clickedClipingTree();
+    void clickedGeneralTree();
+    void clickedAppearanceTree();
+    void clickedOptionsTree();
+    void clickedActionsTree();
+    void clickedFormatTree();
+    void clickedCommentTree();
+    void clickedSelectionChangeTree();
+    void rtfChangeTree();
+    void clickedLayerTree();
+    void clickedSettingsTree();
+    void checkBox_ObjectInspector(int state);
+
+private:
+    void MakeControls();
+    void FillLists();
+    void LoadSettings();
+    void BuildSectionTrees();
+    void ToggleSection(int index);
+    void ComputeScreenScale();
+    void SetArrangeIcons();
+
+    std::unique_ptr<Ui_ObjectInspector> ui;
+    QWidget* m_textInspector = nullptr;
+    QWidget* m_measurePanel = nullptr;
+    bool m_guard = false;
+    bool m_textMode = false;
+    double m_scale = 1.0;
+    int m_extraHeight = 0;
+    int m_currentUnit = 0;
+    int m_rememberedPage = 0;
+    QStringList m_exportValues;
+    QString m_documentFolder;
+};

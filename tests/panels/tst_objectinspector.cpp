@@ -1,0 +1,377 @@
+#include <QtTest>
+
+#include "app/fonts/fontpickers.h"
+#include "app/settings/globalsettings.h"
+#include "app/widgets/qtcolorcombobox.h"
+#include "app/widgets/valuespinbox.h"
+#include "panels/objectinspector.h"
+#include "panels/objectinspectorform.h"
+
+namespace {
+
+QStringList Items(const QComboBox* c)
+{
+    QStringList items;
+    for (int i = 0; i < c->count(); ++i)
+        items << c->itemText(i);
+    return items;
+}
+
+} // namespace
+
+class TestObjectInspector : public QObject {
+    Q_OBJECT
+private slots:
+    void pages()
+    {
+        ObjectInspector inspector;
+        QStackedWidget* stack = inspector.Form()->stackedWidget;
+        QStringList names;
+        for (int i = 0; i < stack->count(); ++i)
+            names << stack->widget(i)->objectName();
+        QCOMPARE(names, QStringList({"widget", "page", "FormPage", "page_2", "page_3", "page_4"}));
+        QCOMPARE(stack->currentIndex(), 0);
+        QCOMPARE(inspector.MeasurePanel()->parentWidget(), stack->widget(5));
+        QCOMPARE(inspector.Form()->label->text(), QString("No Properties\nThere is no object selections."));
+        QCOMPARE(inspector.Form()->stackedWidget_form->currentIndex(), 2);
+        QCOMPARE(inspector.Form()->stackedWidget_form->currentWidget()->objectName(), QString("page_editbox"));
+        QCOMPARE(inspector.Form()->tabWidget_format->count(), 3);
+        QCOMPARE(inspector.Form()->tabWidget_format->tabText(2), QString("Calculate"));
+    }
+
+    void sections_data()
+    {
+        QTest::addColumn<int>("index");
+        QTest::addColumn<QString>("header");
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("body");
+        QTest::addColumn<bool>("expanded");
+        const struct {
+            const char *header, *text, *body;
+            bool expanded;
+        } rows[] = {
+            {"toolButton_geometry", "Geometry", "widget_geometry", false},
+            {"toolButton_font", "Font", "widget_font", true},
+            {"toolButton_style", "Style", "widget_type", true},
+            {"toolButton_matrix", "Matrix", "widget_matrix", false},
+            {"toolButton_cliping", "Clipping Path", "widget_cliping", false},
+            {"toolButton_general", "General", "widget_General", false},
+            {"toolButton_appearance", "Appearance", "widget_Appearance", false},
+            {"toolButton_options", "Options", "widget_options", false},
+            {"toolButton_actions", "Actions", "widget_actions", false},
+            {"toolButton_format", "Format", "widget_format", false},
+            {"toolButton_comment", "Options", "widget_comment", false},
+            {"toolButton_selection_change", "Selection change", "widget_selection_change", false},
+            {"toolButton_rtf", "Format", "AnnotTextInspectorDlg", false},
+            {"toolButton_Layer", "Layer", "widget_layerSettings", false},
+        };
+        int i = 0;
+        for (const auto& r : rows) {
+            QTest::addRow("%d %s", i, r.text) << i << r.header << r.text << r.body << r.expanded;
+            ++i;
+        }
+    }
+    // Each section shows its header over its body; a header click toggles it and turns the arrow.
+    void sections()
+    {
+        QFETCH(int, index);
+        QFETCH(QString, header);
+        QFETCH(QString, text);
+        QFETCH(QString, body);
+        QFETCH(bool, expanded);
+        ObjectInspector inspector;
+        QTreeWidget* tree = inspector.Form()->mainTree;
+        QCOMPARE(tree->topLevelItemCount(), 14);
+        QTreeWidgetItem* item = tree->topLevelItem(index);
+        QCOMPARE(item->childCount(), 1);
+        auto* button = qobject_cast<QToolButton*>(tree->itemWidget(item, 1));
+        QVERIFY(button);
+        QCOMPARE(button->objectName(), header);
+        QCOMPARE(button->text(), text);
+        QVERIFY(button->autoRaise());
+        QCOMPARE(tree->itemWidget(item->child(0), 1)->objectName(), body);
+        QCOMPARE(item->isExpanded(), expanded);
+        QCOMPARE(button->arrowType(), expanded ? Qt::UpArrow : Qt::DownArrow);
+        button->click();
+        QCOMPARE(item->isExpanded(), !expanded);
+        QCOMPARE(button->arrowType(), expanded ? Qt::DownArrow : Qt::UpArrow);
+        button->click();
+        QCOMPARE(item->isExpanded(), expanded);
+    }
+
+    void combos_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QStringList>("items");
+        QTest::addColumn<int>("current");
+        QStringList dates = {"m/d", "m/d/yy", "m/d/yyyy", "mm/dd/yy", "mm/dd/yyyy", "mmmm/dd/yyyy", "d/m", "d/m/yy",
+                             "d/m/yyyy", "dd/mm/yy", "dd/mm/yyyy", "dd/mmmm/yyyy", "mm/yy", "mm/yyyy", "m.d.yy",
+                             "m.d.yyyy", "mm.dd.yy", "mm.dd.yyyy", "mm.yy", "d.m.yy", "dd.mm.yy", "dd.mm.yyyy",
+                             "yy-mm-dd", "yyyy-mm-dd", "d-mmmm", "d-mmmm-yy", "d-mmmm-yyyy", "dd-mmmm-yy",
+                             "m/d/yy h:MM tt", "m/d/yyyy h:MM tt", "m/d/yy h:MM", "m/d/yyyy h:MM tt", "Custom"};
+        const QList<std::tuple<const char*, QStringList, int>> rows = {
+            {"comboBox_coordinates", {"Absolute", "Relative"}, 0},
+            {"comboBox_grid_units", {"Points", "Inches", "Millimeters"}, 0},
+            {"comboTextMode", {"Fill text", "Stroke Text", "Fill and Stroke", "Invisible"}, 0},
+            {"comboPathMode", {"Fill", "Stroke", "Fill and Stroke"}, 0},
+            {"comboBox_orientation", {"0 Degrees", "90 Degrees", "180 Degrees", "270 Degrees"}, 0},
+            {"comboBox_visible", {"Visible", "Hidden", "Visible but doesn't print", "Hidden but printable"}, 0},
+            {"comboBoxBorderStyle", {"Solid", "Dashed", "Beveled", "Inset", "Underline"}, 0},
+            {"comboBoxBorderWidth", {"Thin", "Medium", "Thick"}, 0},
+            {"comboBox_button_layout",
+             {"Label only", "Icon only", "Icon top, label bottom", "Label top, icon bottom", "Icon left, label right",
+              "label left, icon right", "Label over icon"},
+             0},
+            {"comboBox_button_behavior", {"None", "Push", "Outline", "Invert"}, 1},
+            {"comboBox_textfiled_aligment", {"Left", "Center", "Right"}, 0},
+            {"comboBox_Check_style", {"Check", "Circle", "Cross", "Diamond", "Square", "Star"}, 0},
+            {"comboBox_link_linestyle", {"Solid", "Dashed", "Underline"}, 0},
+            {"comboBox_link_highlight", {"None", "Invert", "OutLine", "Insert"}, 1},
+            {"comboBox_Symbology", {"PDF417", "QRCode", "DataMatrix"}, 0},
+            {"comboBox_ECC_Level", {"0", "1", "2", "3", "4", "5", "6", "7", "8"}, 0},
+            {"comboBox_X_Dimension", {}, -1},
+            {"comboBox_XY_Ratio", {}, -1},
+            {"comboBox_Encode_Using", {"Encode using Tab Delmited", "Encode using XML", "JavaScript"}, 0},
+            {"comboBox_trigger",
+             {"Mouse Up", "Mouse Down", "Mouse Enter", "Mouse Exit", "On Receive Focus", "On Lose Focus"},
+             0},
+            {"comboBox_action",
+             {"Goto a Page View", "Open/execute a File", "Open a web link", "Reset form", "Show/Hide fields",
+              "Submit a form", "Run a JavaScript"},
+             0},
+            {"comboBox_format_category", {"None", "Number", "Percentage", "Date", "Time", "Special", "Custom"}, 0},
+            {"comboBox_decimal", {"0", "1", "2", "3", "4", "5", "6", "7", "8", "9", "10"}, 0},
+            {"comboBox_separation", {"1,234.56", "1234.56", "1.234,56", "1234,56"}, 0},
+            {"comboBox_currency",
+             {"None", "Dollar ($)", "Euro (\u20ac)", "Pound (\u00a3)", "Yen (\u00a5)", "Ruble (\u20bd)", "Custom"},
+             0},
+            {"comboBox_date", dates, 0},
+            {"comboBox_time", {"HH:MM", "h:MM tt", "HH:MM:ss", "h:MM:ss tt", "Custom"}, 0},
+            {"comboBox_special", {"Zip Code", "Zip Code+4", "Phone Number", "Social Security Number"}, 0},
+            {"comboBox_comment_type",
+             {"Check Mark", "Circle", "Comment", "Cross", "Help", "Insert Text", "Key", "New Paragraph", "Text Note",
+              "Paragraph", "Right Arrow", "Right Pointer", "Star", "Up Arrow", "Up Left Arrow", "Graph",
+              "Paper Clip", "Attachment", "Tag"},
+             0},
+            {"comboBox_comment_status", {"None", "Accepted", "Cancelled", "Completed", "Rejected"}, 0},
+            {"comboBox_layers", {"<No layer>"}, 0},
+        };
+        for (const auto& [name, items, current] : rows)
+            QTest::newRow(name) << QString(name) << items << current;
+    }
+    void combos()
+    {
+        QFETCH(QString, name);
+        QFETCH(QStringList, items);
+        QFETCH(int, current);
+        ObjectInspector inspector;
+        auto* combo = inspector.findChild<QComboBox*>(name);
+        QVERIFY(combo);
+        QCOMPARE(Items(combo), items);
+        QCOMPARE(combo->currentIndex(), current);
+    }
+
+    void valueBoxes_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("type");
+        QTest::addColumn<double>("min");
+        QTest::addColumn<double>("max");
+        QTest::addColumn<double>("step");
+        QTest::addColumn<QString>("suffix");
+        const QList<std::tuple<const char*, const char*, double, double, double, const char*>> rows = {
+            {"m_left", "DoubleSpinBox", -10000, 10000, 1, " pt"},
+            {"m_top", "DoubleSpinBox", -10000, 10000, 1, " pt"},
+            {"m_width", "DoubleSpinBox", -10000, 10000, 1, " pt"},
+            {"m_height", "DoubleSpinBox", -10000, 10000, 1, " pt"},
+            {"m_rotation", "DoubleSpinBox", -360, 360, 1, ""},
+            {"m_textLineWidth", "DoubleSpinBox", 1, 100, 1, ""},
+            {"m_textOpacity", "SpinBox", 0, 100, 1, "%"},
+            {"m_spacing1", "DoubleSpinBox", -100000, 100000, 0.1, ""},
+            {"m_spacing2", "DoubleSpinBox", -100000, 100000, 0.1, ""},
+            {"m_mA", "DoubleSpinBox", -100000, 100000, 0.5, ""},
+            {"m_mD", "DoubleSpinBox", -100000, 100000, 0.5, ""},
+            {"m_mF", "DoubleSpinBox", -100000, 100000, 0.5, ""},
+            {"m_pathFillOpacity", "SpinBox", 0, 100, 1, "%"},
+            {"m_pathStrokeOpacity", "SpinBox", 0, 100, 1, "%"},
+            {"m_pathLineWidth", "DoubleSpinBox", 1, 1000, 1, ""},
+            {"m_commentOpacity", "SpinBox", 1, 100, 1, "%"},
+            {"m_commentWidth", "DoubleSpinBox", 1, 12, 1, ""},
+            {"sb_fontSize", "FontSizeSpinBox", 0.5, 1024, 1, ""},
+            {"fontSizeSpinBox", "FontSizeSpinBox", 0.5, 1024, 1, ""},
+            {"spinBox_maxchar", "QSpinBox", 0, 99, 1, ""},
+            {"spinBox_maxchar_comb", "QSpinBox", 0, 99, 1, ""},
+            {"spinBox_link", "QSpinBox", 0, 12, 1, ""},
+        };
+        for (const auto& [name, type, min, max, step, suffix] : rows)
+            QTest::newRow(name) << QString(name) << QString(type) << min << max << step << QString(suffix);
+    }
+    void valueBoxes()
+    {
+        QFETCH(QString, name);
+        QFETCH(QString, type);
+        QFETCH(double, min);
+        QFETCH(double, max);
+        QFETCH(double, step);
+        QFETCH(QString, suffix);
+        GlobalSettings::Instance()->SetValue("object_inspector_units", "Points");
+        ObjectInspector inspector;
+        auto* box = inspector.findChild<QAbstractSpinBox*>(name);
+        QVERIFY(box);
+        QCOMPARE(QString(box->metaObject()->className()), type);
+        if (auto* d = qobject_cast<QDoubleSpinBox*>(box)) {
+            QCOMPARE(d->minimum(), min);
+            QCOMPARE(d->maximum(), max);
+            QCOMPARE(d->singleStep(), step);
+            QCOMPARE(d->suffix(), suffix);
+        } else {
+            auto* s = qobject_cast<QSpinBox*>(box);
+            QCOMPARE(double(s->minimum()), min);
+            QCOMPARE(double(s->maximum()), max);
+            QCOMPARE(s->suffix(), suffix);
+        }
+    }
+
+    void colourPickers_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<bool>("transparent");
+        for (const char* n : {"m_textFillColor", "m_textStrokeColor", "m_pathFillColor", "m_pathStrokeColor",
+                              "m_commentColor"})
+            QTest::newRow(n) << QString(n) << false;
+        for (const char* n : {"m_formFillColor", "m_formBorderColor", "m_formFontColor", "m_linkColor"})
+            QTest::newRow(n) << QString(n) << true;
+    }
+    void colourPickers()
+    {
+        QFETCH(QString, name);
+        QFETCH(bool, transparent);
+        ObjectInspector inspector;
+        auto* box = inspector.findChild<QtColorComboBox*>(name);
+        QVERIFY(box);
+        QVERIFY(box->IsColorDialogEnabled());
+        QCOMPARE(box->findText("Transparent") >= 0, transparent);
+        QCOMPARE(box->itemText(box->count() - 1), QString("More..."));
+    }
+
+    void startStates()
+    {
+        ObjectInspector inspector;
+        for (const char* name :
+             {"toolbutton_alignLeft", "toolbutton_alignRight", "toolbutton_alignTop", "toolbutton_alignBottom",
+              "toolbutton_alignCenterHorizontal", "toolbutton_alignCenterVertical", "toolbutton_sendToBack",
+              "toolbutton_sendBackward", "toolbutton_bringForward", "toolbutton_bringToFront", "spinBox_maxchar",
+              "spinBox_maxchar_comb", "pushButton_action_edit", "pushButton_action_delete"}) {
+            auto* w = inspector.findChild<QWidget*>(name);
+            QVERIFY2(w && !w->isEnabled(), name);
+        }
+        QCOMPARE(inspector.findChild<QToolButton*>("toolbutton_sendToBack")->toolTip(), QString("Send To Back"));
+        QCOMPARE(inspector.findChild<QWidget*>("m_formFontFamily")->metaObject()->className(),
+                 QtFontComboBox::staticMetaObject.className());
+        for (const char* name : {"textEdit_Format", "textEdit_KeyStroke", "textEdit_Validate", "textEdit_Calculate"})
+            QVERIFY(inspector.findChild<QTextEdit*>(name)->isReadOnly());
+        QStringList states;
+        for (int i = 0; i < inspector.Form()->listWidget_button_state->count(); ++i)
+            states << inspector.Form()->listWidget_button_state->item(i)->text();
+        QCOMPARE(states, QStringList({"Up", "Down", "Rollover"}));
+    }
+
+    // Opening Settings reads the setting as it is now and does not write it back.
+    void settingsHeader()
+    {
+        GlobalSettings* settings = GlobalSettings::Instance();
+        settings->SetValue("show ObjectInspector", true);
+        ObjectInspector inspector;
+        QCheckBox* box = inspector.Form()->checkBox_ObjectInspector;
+        QVERIFY(box->isChecked());
+        settings->SetValue("show ObjectInspector", false);
+        inspector.Form()->toolButton_Settings->click();
+        QVERIFY(inspector.Form()->treeWidget->topLevelItem(0)->isExpanded());
+        QCOMPARE(inspector.Form()->toolButton_Settings->arrowType(), Qt::UpArrow);
+        QVERIFY(!box->isChecked());
+        QCOMPARE(settings->Value("show ObjectInspector").toBool(), false);
+        box->setChecked(true); // the user's tick is written
+        QCOMPARE(settings->Value("show ObjectInspector").toBool(), true);
+        inspector.Form()->toolButton_Settings->click();
+        QCOMPARE(inspector.Form()->toolButton_Settings->arrowType(), Qt::DownArrow);
+    }
+
+    void unitsFromSettings_data()
+    {
+        QTest::addColumn<QString>("stored");
+        QTest::addColumn<int>("index");
+        QTest::addColumn<QString>("suffix");
+        QTest::newRow("points") << "Points" << 0 << " pt";
+        QTest::newRow("inches") << "Inches" << 1 << " in";
+        QTest::newRow("millimetres") << "Millimeters" << 2 << " mm";
+        QTest::newRow("unknown") << "Furlongs" << 0 << " pt";
+    }
+    void unitsFromSettings()
+    {
+        QFETCH(QString, stored);
+        QFETCH(int, index);
+        QFETCH(QString, suffix);
+        GlobalSettings::Instance()->SetValue("object_inspector_units", stored);
+        ObjectInspector inspector;
+        QCOMPARE(inspector.Form()->comboBox_grid_units->currentIndex(), index);
+        QCOMPARE(inspector.m_height->suffix(), suffix);
+        QCOMPARE(inspector.CurrentUnit(), 0);
+        GlobalSettings::Instance()->SetValue("object_inspector_units", "Points");
+    }
+
+    void themeAndTabStyle()
+    {
+        ObjectInspector inspector;
+        const QString light = inspector.Form()->mainTree->palette().color(QPalette::Light).name();
+        QCOMPARE(inspector.Form()->widget_font->styleSheet(),
+                 QString("#widget_font{background-color: %1;}").arg(light));
+        QCOMPARE(inspector.TextAnnotationInspector()->styleSheet(),
+                 QString("#AnnotTextInspectorDlg{background-color: %1;}").arg(light));
+        QVERIFY(inspector.Form()->widget_layerSettings->styleSheet().isEmpty());
+        QCOMPARE(inspector.Form()->tabWidget_format->styleSheet(),
+                 QString("QTabBar::tab {\tmin-height: 1px; min-width: 1px;max-width: 300px; }"));
+        QCOMPARE(inspector.Form()->toolButton_Layer->toolButtonStyle(), Qt::ToolButtonTextBesideIcon);
+        inspector.ApplyTabStyle();
+        QVERIFY(inspector.Form()->tabWidget_format->documentMode());
+        QVERIFY(inspector.Form()->tabWidget_format->styleSheet().contains("min-width: 50px;max-width: 100px;"));
+        for (QToolButton* b : inspector.HeaderButtons()) {
+            QCOMPARE(b->toolButtonStyle(), Qt::ToolButtonTextOnly);
+            QVERIFY(b->styleSheet().startsWith(" QToolButton::hover {font: bold;"));
+        }
+    }
+
+    void richTextMode()
+    {
+        ObjectInspector inspector;
+        QTreeWidget* tree = inspector.Form()->mainTree;
+        tree->topLevelItem(ObjectInspector::Layer)->setHidden(true);
+        inspector.ShowRtfGroup();
+        QCOMPARE(inspector.Form()->stackedWidget->currentIndex(), 1);
+        for (int i = 0; i < ObjectInspector::RichText; ++i)
+            QVERIFY(tree->topLevelItem(i)->isHidden());
+        QVERIFY(!tree->topLevelItem(ObjectInspector::RichText)->isHidden());
+        QVERIFY(tree->topLevelItem(ObjectInspector::RichText)->isExpanded());
+        QVERIFY(tree->topLevelItem(ObjectInspector::Layer)->isHidden());
+        QCOMPARE(inspector.Form()->toolButton_rtf->arrowType(), Qt::DownArrow);
+    }
+
+    // The Format body is 450 high plus the screen's extra height: 600 at 144 dpi (run with
+    // QT_FONT_DPI=144), where the info label is at least 30 high.
+    void scaledSizes()
+    {
+        ObjectInspector inspector;
+        const int dpi = inspector.logicalDpiX();
+        const int extra = dpi > 96 ? qRound(100.0 * dpi / 96) : 0;
+        QCOMPARE(inspector.ExtraHeight(), extra);
+        QCOMPARE(inspector.Form()->widget_format->minimumHeight(), 450 + extra);
+        QCOMPARE(inspector.Form()->widget_format->maximumHeight(), 450 + extra);
+        QVERIFY(inspector.Form()->info_label->minimumHeight() >= (dpi > 96 ? qRound(20.0 * dpi / 96) : 0));
+        if (qEnvironmentVariable("QT_FONT_DPI") == QLatin1String("144")) {
+            QCOMPARE(inspector.Form()->widget_format->minimumHeight(), 600);
+            QVERIFY(inspector.Form()->info_label->minimumHeight() >= 30);
+        }
+    }
+};
+
+QTEST_MAIN(TestObjectInspector)
+#include "tst_objectinspector.moc"
