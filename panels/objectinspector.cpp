@@ -207,6 +207,8 @@ void ObjectInspector::LoadSettings()
     ui->comboBox_grid_units->setCurrentIndex(unit);
     for (DoubleSpinBox* b : {m_left, m_top, m_width, m_height})
         b->setSuffix(suffix);
+    connect(ui->comboBox_grid_units, QOverload<int>::of(&QComboBox::currentIndexChanged), this,
+            &ObjectInspector::comboBox_grid_units);
     // The boxes are loaded in points; the first display converts to the chosen unit.
     m_currentUnit = 0;
 }
@@ -335,6 +337,55 @@ void ObjectInspector::checkBox_ObjectInspector(int state)
     if (m_guard)
         return;
     GlobalSettings::Instance()->SetValue(QLatin1String(kShowInspectorKey), state == Qt::Checked);
+}
+
+void ObjectInspector::comboBox_grid_units(int index)
+{
+    if (index == m_currentUnit)
+        return;
+    const bool guard = m_guard;
+    m_guard = true;
+    static const char* const names[] = {"Points", "Inches", "Millimeters"};
+    const int current = ui->comboBox_grid_units->currentIndex();
+    if (current >= 0 && current <= 2)
+        GlobalSettings::Instance()->SetValue(QLatin1String(kUnitsKey), QLatin1String(names[current]));
+
+    const QList<DoubleSpinBox*> boxes = {m_left, m_top, m_width, m_height};
+    const double mmPoints = 2.83464567;
+    QString suffix = QStringLiteral(" pt");
+    auto setDecimals = [&](int decimals) {
+        for (DoubleSpinBox* b : boxes)
+            b->setDecimals(decimals);
+    };
+    if (index == 0) {
+        const double factor = m_currentUnit == 1 ? 72.0 : m_currentUnit == 2 ? mmPoints : 1.0;
+        for (DoubleSpinBox* b : boxes)
+            b->SetValue(b->value() * factor);
+        setDecimals(2);
+        // Fewer decimals may round the value; what shows is what counts as loaded.
+        for (DoubleSpinBox* b : boxes)
+            b->SetValue(b->value());
+        suffix = tr(" pt");
+    } else if (index == 1) {
+        setDecimals(3);
+        const double factor = m_currentUnit == 0 ? 72.0 : m_currentUnit == 2 ? 25.4 : 1.0;
+        for (DoubleSpinBox* b : boxes)
+            b->SetValue(b->value() / factor);
+        suffix = tr(" in");
+    } else if (index == 2) {
+        const double factor = m_currentUnit == 0 ? mmPoints : m_currentUnit == 1 ? 0.0393700787 : 1.0;
+        setDecimals(3);
+        for (DoubleSpinBox* b : boxes)
+            b->SetValue(b->value() / factor);
+        suffix = tr(" mm");
+    } else if (index > 2) {
+        for (DoubleSpinBox* b : boxes)
+            b->SetValue(b->value());
+    }
+    for (DoubleSpinBox* b : boxes)
+        b->setSuffix(suffix);
+    m_currentUnit = index;
+    m_guard = guard;
 }
 
 void ObjectInspector::ApplyThemeColors()

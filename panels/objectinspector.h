@@ -81,6 +81,9 @@ public slots:
     void clickedLayerTree();
     void clickedSettingsTree();
     void checkBox_ObjectInspector(int state);
+    // Shows the four position and size boxes in another unit (0 points, 1 inches, 2 millimetres)
+    // and stores the choice; loads the boxes without announcing a change.
+    void comboBox_grid_units(int index);
 
 private:
     void MakeControls();

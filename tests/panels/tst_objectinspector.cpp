@@ -319,6 +319,45 @@ private slots:
         GlobalSettings::Instance()->SetValue("object_inspector_units", "Points");
     }
 
+    // 144 x 72 pt shows as 2.000 x 1.000 in, then 50.8 x 25.4 mm, then 144 x 72 pt again; no switch
+    // announces a change, each stores its unit.
+    void unitSwitches()
+    {
+        GlobalSettings* settings = GlobalSettings::Instance();
+        settings->SetValue("object_inspector_units", "Points");
+        ObjectInspector inspector;
+        inspector.m_width->SetValue(144);
+        inspector.m_height->SetValue(72);
+        QSignalSpy changed(inspector.m_width, &DoubleSpinBox::Changed);
+        QComboBox* units = inspector.Form()->comboBox_grid_units;
+        const struct {
+            int index;
+            double width, height;
+            int decimals;
+            const char *suffix, *stored, *text;
+        } steps[] = {{1, 2, 1, 3, " in", "Inches", "2 in"},
+                     {2, 50.8, 25.4, 3, " mm", "Millimeters", "50.8 mm"},
+                     {0, 144, 72, 2, " pt", "Points", "144 pt"}};
+        for (const auto& step : steps) {
+            units->setCurrentIndex(step.index);
+            QCOMPARE(inspector.CurrentUnit(), step.index);
+            QCOMPARE(inspector.m_width->value(), step.width);
+            QCOMPARE(inspector.m_height->value(), step.height);
+            QCOMPARE(inspector.m_left->decimals(), step.decimals);
+            QCOMPARE(inspector.m_top->suffix(), QString(step.suffix));
+            QCOMPARE(inspector.m_width->text(), QString(step.text));
+            QCOMPARE(settings->Value("object_inspector_units").toString(), QString(step.stored));
+            inspector.m_width->EditingFinished();
+        }
+        QCOMPARE(changed.count(), 0);
+
+        // The unit already shown: nothing, not even a settings write.
+        settings->SetValue("object_inspector_units", "Untouched");
+        inspector.comboBox_grid_units(0);
+        QCOMPARE(settings->Value("object_inspector_units").toString(), QString("Untouched"));
+        settings->SetValue("object_inspector_units", "Points");
+    }
+
     void themeAndTabStyle()
     {
         ObjectInspector inspector;
