@@ -11,6 +11,7 @@
 #include "app/widgets/qtcolorcombobox.h"
 #include "app/widgets/valuespinbox.h"
 #include "panels/afscripts.h"
+#include "panels/fieldscripts.h"
 #include "panels/inspectordialogs.h"
 #include "panels/objectinspectorform.h"
 
@@ -84,6 +85,7 @@ ObjectInspector::ObjectInspector(QWidget* parent) : QWidget(parent), ui(new Ui_O
     ComputeScreenScale();
     m_rememberedPage = 0;
     SetArrangeIcons();
+    ConnectFormatSection();
 
     ui->treeWidget->setFrameStyle(QFrame::NoFrame);
     ApplyThemeColors();
@@ -432,4 +434,237 @@ void ObjectInspector::ShowRtfGroup()
     QTreeWidgetItem* rtf = ui->mainTree->topLevelItem(RichText);
     rtf->setHidden(false);
     rtf->setExpanded(true);
+}
+
+void ObjectInspector::ConnectFormatSection()
+{
+    using Combo = QComboBox;
+    connect(ui->comboBox_format_category, QOverload<int>::of(&Combo::activated), this,
+            &ObjectInspector::comboBox_format_category);
+    connect(ui->comboBox_currency, QOverload<int>::of(&Combo::activated), this, &ObjectInspector::comboBox_currency);
+    connect(ui->comboBox_date, QOverload<int>::of(&Combo::activated), this, &ObjectInspector::comboBox_date);
+    connect(ui->comboBox_time, QOverload<int>::of(&Combo::activated), this, &ObjectInspector::comboBox_time);
+    for (QComboBox* c : {ui->comboBox_decimal, ui->comboBox_separation, ui->comboBox_special})
+        connect(c, QOverload<int>::of(&Combo::activated), this, &ObjectInspector::formatOptionChanged);
+    for (QCheckBox* c : {ui->checkBox_parentheses, ui->checkBox_red_text})
+        connect(c, &QCheckBox::stateChanged, this, &ObjectInspector::formatOptionChanged);
+    for (QLineEdit* e : {ui->lineEdit_currency, ui->lineEdit_date, ui->lineEdit_time})
+        connect(e, &QLineEdit::editingFinished, this, &ObjectInspector::formatOptionChanged);
+    connect(ui->rb_do_nothing, &QRadioButton::toggled, this, &ObjectInspector::rb_do_nothing);
+    connect(ui->radioButton_script, &QRadioButton::toggled, this, &ObjectInspector::radioButton_script);
+}
+
+void ObjectInspector::ShowFieldScripts(FieldScripts* field)
+{
+    m_field = field;
+    QTextEdit* edits[] = {ui->textEdit_KeyStroke, ui->textEdit_Format, ui->textEdit_Validate, ui->textEdit_Calculate};
+    for (int i = 0; i < 4; ++i)
+        edits[i]->setPlainText(field ? field->Script(FieldScripts::Keystroke + i) : QString());
+    ParseFormatScripts();
+}
+
+void ObjectInspector::WriteFormatScripts()
+{
+    if (!m_field)
+        return;
+    afscripts::FormatChoice c;
+    c.category = ui->comboBox_format_category->currentIndex();
+    c.decimals = ui->comboBox_decimal->currentIndex();
+    c.separation = ui->comboBox_separation->currentIndex();
+    c.parentheses = ui->checkBox_parentheses->isChecked();
+    c.redText = ui->checkBox_red_text->isChecked();
+    c.currencyIndex = ui->comboBox_currency->currentIndex();
+    c.currency = ui->lineEdit_currency->text();
+    c.datePattern = ui->lineEdit_date->text();
+    c.timeIndex = ui->comboBox_time->currentIndex();
+    c.timePattern = ui->lineEdit_time->text();
+    c.specialIndex = ui->comboBox_special->currentIndex();
+    const afscripts::FormatScripts s = afscripts::BuildFormatScripts(c);
+    if (!s.write)
+        return;
+    if (c.category == afscripts::None) {
+        m_field->SetScript(FieldScripts::Keystroke, s.keystroke);
+        m_field->SetScript(FieldScripts::Format, s.format);
+        return;
+    }
+    m_field->SetScript(FieldScripts::Format, s.format);
+    m_field->SetScript(FieldScripts::Keystroke, s.keystroke);
+    if (c.category == afscripts::Number) {
+        ui->textEdit_Format->setPlainText(s.format);
+        ui->textEdit_KeyStroke->setPlainText(s.keystroke);
+    }
+}
+
+void ObjectInspector::ParseFormatScripts()
+{
+    const bool guard = m_guard;
+    m_guard = true;
+    const afscripts::FormatChoice c =
+        afscripts::ParseFormatScripts(ui->textEdit_Format->toPlainText(), ui->textEdit_KeyStroke->toPlainText());
+    ui->comboBox_format_category->setCurrentIndex(c.category);
+    comboBoxFormatCategory(c.category);
+    auto select = [](QComboBox* combo, int index) {
+        if (index >= 0 && index < combo->count())
+            combo->setCurrentIndex(index);
+    };
+    switch (c.category) {
+    case afscripts::Number: {
+        ui->checkBox_parentheses->setChecked(c.parentheses);
+        ui->checkBox_red_text->setChecked(c.redText);
+        select(ui->comboBox_decimal, c.decimals);
+        select(ui->comboBox_separation, c.separation);
+        ui->comboBox_currency->setCurrentIndex(qMax(0, c.currencyIndex));
+        ui->lineEdit_currency->setText(c.currency);
+        ui->lineEdit_currency->setEnabled(c.currencyIndex == afscripts::kCustomCurrency);
+        break;
+    }
+    case afscripts::Percentage:
+        select(ui->comboBox_decimal, c.decimals);
+        select(ui->comboBox_separation, c.separation);
+        break;
+    case afscripts::Date:
+        ui->comboBox_date->setCurrentIndex(c.dateIndex);
+        ui->lineEdit_date->setText(c.datePattern);
+        ui->lineEdit_date->setVisible(c.dateIndex == ui->comboBox_date->count() - 1);
+        break;
+    case afscripts::Time:
+        if (c.timeIndex >= 0) {
+            ui->comboBox_time->setCurrentIndex(c.timeIndex);
+            ui->lineEdit_time->setText(c.timePattern);
+            ui->lineEdit_time->setVisible(c.timeIndex == ui->comboBox_time->count() - 1);
+        }
+        break;
+    case afscripts::Special:
+        select(ui->comboBox_special, c.specialIndex);
+        break;
+    default:
+        break;
+    }
+    m_guard = guard;
+}
+
+void ObjectInspector::comboBoxFormatCategory(int index)
+{
+    if (index < 0 || index > afscripts::Custom) {
+        ui->widget_format_custom->setVisible(false);
+        return;
+    }
+    static const int heights[] = {250, 300, 270, 270, 250, 250, 450};
+    static const int pages[] = {-1, 0, 0, 1, 2, 3, -1};
+    const bool listed = index != afscripts::None && index != afscripts::Custom;
+    ui->stackedWidget_format->setVisible(listed);
+    if (listed)
+        ui->stackedWidget_format->setCurrentIndex(pages[index]);
+    ui->widget_format_custom->setVisible(index == afscripts::Custom);
+    if (listed || index == afscripts::Custom) {
+        const bool custom = index == afscripts::Custom;
+        ui->textEdit_Format->setEnabled(custom);
+        ui->textEdit_KeyStroke->setEnabled(custom);
+        ui->pushButton_edit_format->setVisible(custom);
+        ui->pushButton_edit_keystrike->setVisible(custom);
+    }
+    if (index == afscripts::Number || index == afscripts::Percentage) {
+        const bool number = index == afscripts::Number;
+        for (QWidget* w : std::initializer_list<QWidget*>{ui->label_Currency, ui->comboBox_currency,
+                                                          ui->lineEdit_currency, ui->checkBox_parentheses,
+                                                          ui->checkBox_red_text})
+            w->setVisible(number);
+    }
+    ui->widget_format->setFixedHeight(m_extraHeight + heights[index]);
+    ui->mainTree->doItemsLayout();
+}
+
+void ObjectInspector::comboBox_format_category(int index)
+{
+    if (m_guard || !m_field)
+        return;
+    m_guard = true;
+    comboBoxFormatCategory(index);
+    if (index == afscripts::Number || index == afscripts::Percentage) {
+        ui->comboBox_decimal->setCurrentIndex(2);
+        ui->comboBox_separation->setCurrentIndex(0);
+        ui->checkBox_parentheses->setChecked(false);
+        ui->checkBox_red_text->setChecked(false);
+        ui->comboBox_currency->setCurrentIndex(0);
+        ui->lineEdit_currency->clear();
+        ui->lineEdit_currency->setEnabled(false);
+    } else if (index == afscripts::Date) {
+        ChoosePattern(ui->comboBox_date, ui->lineEdit_date, 0);
+    } else if (index == afscripts::Time) {
+        ChoosePattern(ui->comboBox_time, ui->lineEdit_time, 0);
+    } else if (index == afscripts::Special) {
+        ui->comboBox_special->setCurrentIndex(0);
+    }
+    WriteFormatScripts();
+    m_guard = false;
+}
+
+void ObjectInspector::ChoosePattern(QComboBox* combo, QLineEdit* edit, int index)
+{
+    combo->setCurrentIndex(index);
+    edit->setText(combo->itemText(index));
+    edit->setVisible(false);
+}
+
+void ObjectInspector::comboBox_currency(int index)
+{
+    if (m_guard || !m_field)
+        return;
+    m_guard = true;
+    const bool custom = index == ui->comboBox_currency->count() - 1;
+    ui->lineEdit_currency->setEnabled(custom);
+    if (!custom)
+        ui->lineEdit_currency->setText(afscripts::CurrencyTexts().value(index));
+    m_guard = false;
+    WriteFormatScripts();
+}
+
+void ObjectInspector::comboBox_date(int index)
+{
+    PatternChosen(ui->comboBox_date, ui->lineEdit_date, index);
+}
+
+void ObjectInspector::comboBox_time(int index)
+{
+    PatternChosen(ui->comboBox_time, ui->lineEdit_time, index);
+}
+
+// A list pattern is written at once; Custom shows the edit and waits for its end of editing.
+void ObjectInspector::PatternChosen(QComboBox* combo, QLineEdit* edit, int index)
+{
+    if (m_guard || !m_field)
+        return;
+    m_guard = true;
+    if (index == combo->count() - 1) {
+        edit->setVisible(true);
+    } else {
+        ChoosePattern(combo, edit, index);
+        WriteFormatScripts();
+    }
+    m_guard = false;
+}
+
+void ObjectInspector::formatOptionChanged()
+{
+    if (!m_guard)
+        WriteFormatScripts();
+}
+
+void ObjectInspector::radioButton_script(bool checked)
+{
+    if (m_guard || !checked || !m_field)
+        return;
+    ui->textEdit_selection_script->setEnabled(true);
+    ui->pushButton_selection_script->setEnabled(true);
+    m_field->SetScript(FieldScripts::Keystroke, ui->textEdit_selection_script->toPlainText());
+}
+
+void ObjectInspector::rb_do_nothing(bool checked)
+{
+    // Only the button being checked acts; "Do nothing" removes the keystroke action alone.
+    if (m_guard || !checked || !m_field)
+        return;
+    ui->textEdit_selection_script->setEnabled(false);
+    ui->pushButton_selection_script->setEnabled(false);
+    m_field->RemoveScript(FieldScripts::Keystroke);
 }

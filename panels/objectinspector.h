@@ -6,9 +6,12 @@
 #include <memory>
 
 class DoubleSpinBox;
+class FieldScripts;
 class FontSizeSpinBox;
 class QtColorComboBox;
 class QtFontComboBox;
+class QComboBox;
+class QLineEdit;
 class QToolButton;
 class SpinBox;
 class Ui_ObjectInspector;
@@ -41,6 +44,16 @@ public:
     void ApplyTabStyle();
     // Rich-text mode: only the rich-text section shows.
     void ShowRtfGroup();
+
+    // Shows the scripts of a form field (none clears the script edits) and reads its format pair
+    // back into the Format section. The field stays in use until the next call.
+    void ShowFieldScripts(FieldScripts* field);
+    // Builds the format and keystroke scripts of the chosen format and stores them on the field.
+    void WriteFormatScripts();
+    // Reads the format and keystroke edits back into the Format controls.
+    void ParseFormatScripts();
+    // Shows the controls of a format category.
+    void comboBoxFormatCategory(int index);
 
     // The fifteen header buttons: the sections in index order, then Settings.
     QList<QToolButton*> HeaderButtons() const;
@@ -85,6 +98,16 @@ public slots:
     // and stores the choice; loads the boxes without announcing a change.
     void comboBox_grid_units(int index);
 
+    // Format section.
+    void comboBox_format_category(int index);
+    void comboBox_currency(int index);
+    void comboBox_date(int index);
+    void comboBox_time(int index);
+    void formatOptionChanged();
+    // Selection change section of list boxes.
+    void rb_do_nothing(bool checked);
+    void radioButton_script(bool checked);
+
 private:
     void MakeControls();
     void FillLists();
@@ -93,6 +116,9 @@ private:
     void ToggleSection(int index);
     void ComputeScreenScale();
     void SetArrangeIcons();
+    void ConnectFormatSection();
+    void ChoosePattern(QComboBox* combo, QLineEdit* edit, int index);
+    void PatternChosen(QComboBox* combo, QLineEdit* edit, int index);
 
     std::unique_ptr<Ui_ObjectInspector> ui;
     QWidget* m_textInspector = nullptr;
@@ -103,6 +129,7 @@ private:
     int m_extraHeight = 0;
     int m_currentUnit = 0;
     int m_rememberedPage = 0;
+    FieldScripts* m_field = nullptr;
     QStringList m_exportValues;
     QString m_documentFolder;
 };

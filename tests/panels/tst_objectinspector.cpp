@@ -4,6 +4,7 @@
 #include "app/settings/globalsettings.h"
 #include "app/widgets/qtcolorcombobox.h"
 #include "app/widgets/valuespinbox.h"
+#include "panels/fieldscripts.h"
 #include "panels/objectinspector.h"
 #include "panels/objectinspectorform.h"
 
@@ -15,6 +16,31 @@ QStringList Items(const QComboBox* c)
     for (int i = 0; i < c->count(); ++i)
         items << c->itemText(i);
     return items;
+}
+
+// A field that keeps its scripts and records every write in order.
+class FakeField : public FieldScripts {
+public:
+    QMap<int, QString> scripts;
+    QStringList writes;
+
+    QString Script(int trigger) const override { return scripts.value(trigger); }
+    void SetScript(int trigger, const QString& text) override
+    {
+        scripts[trigger] = text;
+        writes << QString("%1=%2").arg(trigger).arg(text);
+    }
+    void RemoveScript(int trigger) override
+    {
+        scripts.remove(trigger);
+        writes << QString("%1 removed").arg(trigger);
+    }
+};
+
+void Choose(QComboBox* combo, int index)
+{
+    combo->setCurrentIndex(index);
+    emit combo->activated(index);
 }
 
 } // namespace
@@ -356,6 +382,163 @@ private slots:
         inspector.comboBox_grid_units(0);
         QCOMPARE(settings->Value("object_inspector_units").toString(), QString("Untouched"));
         settings->SetValue("object_inspector_units", "Points");
+    }
+
+    // A field's format pair shows in the Format controls.
+    void formatShown_data()
+    {
+        QTest::addColumn<QString>("format");
+        QTest::addColumn<QString>("keystroke");
+        QTest::addColumn<int>("category");
+        QTest::addColumn<QString>("controls");
+        QTest::addColumn<int>("height");
+        QTest::newRow("none") << "" << "" << 0 << "" << 250;
+        QTest::newRow("number, parentheses, euro")
+            << "AFNumber_Format(3, 2,  2, 0, \"\\u20ac\", true);" << "AFNumber_Keystroke(3, 2,  2, 0, \"\\u20ac\", true);"
+            << 1 << "3 2 paren 2:\\u20ac off" << 300;
+        QTest::newRow("CHF is custom") << "AFNumber_Format(2, 0,  1, 0, \"CHF\", true);"
+                                       << "AFNumber_Keystroke(2, 0,  1, 0, \"CHF\", true);" << 1
+                                       << "2 0 red 6:CHF on" << 300;
+        QTest::newRow("no commas") << "AFNumber_Format(2)" << "AFNumber_Keystroke(2)" << 6 << "" << 450;
+        QTest::newRow("percentage") << "AFPercent_Format(4, 1);" << "AFPercent_Keystroke(4, 1);" << 2 << "4 1" << 270;
+        QTest::newRow("date in list") << "AFDate_FormatEx(\"yyyy-mm-dd\");" << "AFDate_KeystrokeEx(\"yyyy-mm-dd\");"
+                                      << 3 << "23 yyyy-mm-dd hidden" << 270;
+        QTest::newRow("date not in list") << "AFDate_FormatEx(\"yyyy/mm\");" << "AFDate_KeystrokeEx(\"yyyy/mm\");"
+                                          << 3 << "32 yyyy/mm shown" << 270;
+        QTest::newRow("custom time") << "AFTime_FormatEx(\"HH.MM\");" << "AFTime_Keystroke(\"HH.MM\");" << 4
+                                     << "4 HH.MM shown" << 250;
+        QTest::newRow("keystroke alone") << "" << "AFSpecial_Keystroke(1);" << 6 << "" << 450;
+    }
+    void formatShown()
+    {
+        QFETCH(QString, format);
+        QFETCH(QString, keystroke);
+        QFETCH(int, category);
+        QFETCH(QString, controls);
+        QFETCH(int, height);
+        ObjectInspector inspector;
+        Ui_ObjectInspector* ui = inspector.Form();
+        FakeField field;
+        field.scripts[FieldScripts::Format] = format;
+        field.scripts[FieldScripts::Keystroke] = keystroke;
+        inspector.ShowFieldScripts(&field);
+        QCOMPARE(ui->comboBox_format_category->currentIndex(), category);
+        QCOMPARE(ui->widget_format->maximumHeight(), height + inspector.ExtraHeight());
+        QCOMPARE(!ui->widget_format_custom->isHidden(), category == 6);
+        QCOMPARE(!ui->stackedWidget_format->isHidden(), category > 0 && category < 6);
+        QString shown;
+        if (category == 1)
+            shown = QString("%1 %2%3%4 %5:%6 %7")
+                        .arg(ui->comboBox_decimal->currentIndex())
+                        .arg(ui->comboBox_separation->currentIndex())
+                        .arg(ui->checkBox_red_text->isChecked() ? " red" : "",
+                             ui->checkBox_parentheses->isChecked() ? " paren" : "")
+                        .arg(ui->comboBox_currency->currentIndex())
+                        .arg(ui->lineEdit_currency->text(), ui->lineEdit_currency->isEnabled() ? "on" : "off");
+        else if (category == 2)
+            shown = QString("%1 %2").arg(ui->comboBox_decimal->currentIndex()).arg(ui->comboBox_separation->currentIndex());
+        else if (category == 3 || category == 4) {
+            QComboBox* combo = category == 3 ? ui->comboBox_date : ui->comboBox_time;
+            QLineEdit* edit = category == 3 ? ui->lineEdit_date : ui->lineEdit_time;
+            shown = QString("%1 %2 %3").arg(combo->currentIndex()).arg(edit->text(), edit->isHidden() ? "hidden" : "shown");
+        }
+        QCOMPARE(shown, controls);
+        QVERIFY(field.writes.isEmpty()); // reading never writes the field
+    }
+
+    // The user's Format choices write the script pair, format first (keystroke first for None).
+    void formatChoices_data()
+    {
+        QTest::addColumn<QString>("steps");
+        QTest::addColumn<QStringList>("writes");
+        QTest::newRow("percentage") << "category 2"
+                                    << QStringList{"13=AFPercent_Format(2, 0);", "12=AFPercent_Keystroke(2, 0);"};
+        QTest::newRow("number") << "category 1"
+                                << QStringList{"13=AFNumber_Format(2, 0,  0, 0, \"\", true);",
+                                               "12=AFNumber_Keystroke(2, 0,  0, 0, \"\", true);"};
+        QTest::newRow("time") << "category 4"
+                              << QStringList{"13=AFTime_Format(0);", "12=AFTime_Keystroke(\"HH:MM\");"};
+        QTest::newRow("custom time pattern")
+            << "category 4|time 4|timetext HH \"h\""
+            << QStringList{"13=AFTime_Format(0);", "12=AFTime_Keystroke(\"HH:MM\");",
+                           "13=AFTime_FormatEx(\"HH \\\"h\\\"\");", "12=AFTime_Keystroke(\"HH \\\"h\\\"\");"};
+        QTest::newRow("none") << "category 0" << QStringList{"12=", "13="};
+        QTest::newRow("custom writes nothing") << "category 6" << QStringList{};
+        QTest::newRow("euro") << "category 1|currency 2"
+                              << QStringList{"13=AFNumber_Format(2, 0,  0, 0, \"\", true);",
+                                             "12=AFNumber_Keystroke(2, 0,  0, 0, \"\", true);",
+                                             "13=AFNumber_Format(2, 0,  0, 0, \"\\u20ac\", true);",
+                                             "12=AFNumber_Keystroke(2, 0,  0, 0, \"\\u20ac\", true);"};
+        QTest::newRow("special") << "category 5|special 3"
+                                 << QStringList{"13=AFSpecial_Format(0);", "12=AFSpecial_Keystroke(0);",
+                                                "13=AFSpecial_Format(3);", "12=AFSpecial_Keystroke(3);"};
+        QTest::newRow("date list") << "category 3|date 21"
+                                   << QStringList{"13=AFDate_FormatEx(\"m/d\");", "12=AFDate_KeystrokeEx(\"m/d\");",
+                                                  "13=AFDate_FormatEx(\"dd.mm.yyyy\");",
+                                                  "12=AFDate_KeystrokeEx(\"dd.mm.yyyy\");"};
+    }
+    void formatChoices()
+    {
+        QFETCH(QString, steps);
+        QFETCH(QStringList, writes);
+        ObjectInspector inspector;
+        Ui_ObjectInspector* ui = inspector.Form();
+        FakeField field;
+        inspector.ShowFieldScripts(&field);
+        for (const QString& step : steps.split('|')) {
+            const QString what = step.section(' ', 0, 0);
+            const QString arg = step.section(' ', 1);
+            if (what == "category")
+                Choose(ui->comboBox_format_category, arg.toInt());
+            else if (what == "time")
+                Choose(ui->comboBox_time, arg.toInt());
+            else if (what == "date")
+                Choose(ui->comboBox_date, arg.toInt());
+            else if (what == "currency")
+                Choose(ui->comboBox_currency, arg.toInt());
+            else if (what == "special")
+                Choose(ui->comboBox_special, arg.toInt());
+            else if (what == "timetext") {
+                QVERIFY(!ui->lineEdit_time->isHidden());
+                ui->lineEdit_time->setText(arg);
+                emit ui->lineEdit_time->editingFinished();
+            }
+        }
+        QCOMPARE(field.writes, writes);
+        // What was written reads back as the same choice.
+        if (!writes.isEmpty()) {
+            const int category = ui->comboBox_format_category->currentIndex();
+            inspector.ShowFieldScripts(&field);
+            QCOMPARE(ui->comboBox_format_category->currentIndex(), category);
+        }
+    }
+
+    // Only the button being checked acts; "Do nothing" removes the keystroke action alone.
+    void selectionChange()
+    {
+        ObjectInspector inspector;
+        Ui_ObjectInspector* ui = inspector.Form();
+        FakeField field;
+        field.scripts[FieldScripts::Validate] = "event.rc = true;";
+        inspector.ShowFieldScripts(&field);
+        ui->textEdit_selection_script->setPlainText("app.alert(1);");
+        ui->radioButton_script->setChecked(true);
+        QVERIFY(ui->pushButton_selection_script->isEnabled());
+        ui->rb_do_nothing->setChecked(true);
+        QVERIFY(!ui->pushButton_selection_script->isEnabled());
+        QCOMPARE(field.writes, QStringList({"12=app.alert(1);", "12 removed"}));
+        QCOMPARE(field.scripts.value(FieldScripts::Validate), QString("event.rc = true;"));
+    }
+
+    void noFieldNoWrites()
+    {
+        ObjectInspector inspector;
+        FakeField field;
+        inspector.ShowFieldScripts(&field);
+        inspector.ShowFieldScripts(nullptr);
+        Choose(inspector.Form()->comboBox_format_category, 2);
+        inspector.Form()->rb_do_nothing->setChecked(true);
+        QVERIFY(field.writes.isEmpty());
     }
 
     void themeAndTabStyle()
