@@ -450,6 +450,8 @@ void ObjectInspector::ConnectFormatSection()
         connect(c, &QCheckBox::stateChanged, this, &ObjectInspector::formatOptionChanged);
     for (QLineEdit* e : {ui->lineEdit_currency, ui->lineEdit_date, ui->lineEdit_time})
         connect(e, &QLineEdit::editingFinished, this, &ObjectInspector::formatOptionChanged);
+    connect(ui->treeWidget_action, &QTreeWidget::itemClicked, this, &ObjectInspector::itemClicked);
+    connect(ui->pushButton_action_delete, &QPushButton::clicked, this, &ObjectInspector::pushButton_action_delete);
     connect(ui->rb_do_nothing, &QRadioButton::toggled, this, &ObjectInspector::rb_do_nothing);
     connect(ui->radioButton_script, &QRadioButton::toggled, this, &ObjectInspector::radioButton_script);
 }
@@ -667,4 +669,49 @@ void ObjectInspector::rb_do_nothing(bool checked)
     ui->textEdit_selection_script->setEnabled(false);
     ui->pushButton_selection_script->setEnabled(false);
     m_field->RemoveScript(FieldScripts::Keystroke);
+}
+
+namespace {
+
+// The [trigger, position, action type] list of an action item; empty for a trigger item.
+QVariantList ActionData(const QTreeWidgetItem* item)
+{
+    if (!item)
+        return {};
+    const QVariant data = item->data(0, Qt::UserRole);
+    const QVariantList list = data.toList();
+    return data.type() == QVariant::List && list.size() == 3 ? list : QVariantList();
+}
+
+// The trigger of an action item: Next actions carry -1, so theirs is that of the trigger's
+// first action, the first child of their parent.
+int ActionTrigger(const QTreeWidgetItem* item, const QVariantList& data)
+{
+    if (data.at(1).toInt() < 0 || !item->parent() || item->parent()->childCount() == 0)
+        return data.at(0).toInt();
+    return ActionData(item->parent()->child(0)).value(0, -1).toInt();
+}
+
+} // namespace
+
+void ObjectInspector::itemClicked(QTreeWidgetItem* p_item, int)
+{
+    const QVariantList data = ActionData(p_item);
+    if (data.isEmpty()) {
+        ui->pushButton_action_edit->setEnabled(false);
+        ui->pushButton_action_delete->setEnabled(false);
+        return;
+    }
+    static const QList<int> editable = {1, 4, 6, 9, 10, 11, 12, 14};
+    ui->pushButton_action_edit->setEnabled(editable.contains(data.at(2).toInt()));
+    ui->pushButton_action_delete->setEnabled(true);
+}
+
+void ObjectInspector::pushButton_action_delete(bool)
+{
+    QTreeWidgetItem* item = ui->treeWidget_action->currentItem();
+    const QVariantList data = ActionData(item);
+    if (data.isEmpty())
+        return;
+    emit removeAction(ActionTrigger(item, data), data.at(1).toInt());
 }

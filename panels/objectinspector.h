@@ -13,6 +13,7 @@ class QtFontComboBox;
 class QComboBox;
 class QLineEdit;
 class QToolButton;
+class QTreeWidgetItem;
 class SpinBox;
 class Ui_ObjectInspector;
 
@@ -77,7 +78,19 @@ public:
     QtFontComboBox* m_fontComboBox;
     FontSizeSpinBox *m_sbFontSize, *m_formFontSize;
 
+signals:
+    // The chain saved as object `action` becomes the action of trigger AType (-1 the annotation's
+    // own action) of the selected annotation; pObjNum names the annotation for a link pick.
+    void setAction(uint action, int AType, uint pObjNum);
+    // Removes the action at `index` (-1 the trigger's first action) of trigger AType.
+    void removeAction(int AType, int index);
+    void CanselAllSesions();
+
 public slots:
+    // Action tree: an action item enables Delete, and Edit for the editable action types.
+    void itemClicked(QTreeWidgetItem* p_item, int column);
+    void pushButton_action_delete(bool checked);
+
     void clickedGeometryTree();
     void clickedFontTree();
     void clickedStyleTree();

@@ -541,6 +541,43 @@ private slots:
         QVERIFY(field.writes.isEmpty());
     }
 
+    // Action items carry [trigger, position, type]; Next actions take the trigger of the chain's
+    // first action when deleted.
+    void actionItems_data()
+    {
+        QTest::addColumn<int>("row");
+        QTest::addColumn<bool>("edit");
+        QTest::addColumn<bool>("remove");
+        QTest::addColumn<QString>("sent");
+        QTest::newRow("trigger item") << -1 << false << false << "";
+        QTest::newRow("first action") << 0 << true << true << "2 -1";
+        QTest::newRow("first Next") << 1 << true << true << "2 0";
+        QTest::newRow("second Next, not editable type") << 2 << false << true << "2 1";
+    }
+    void actionItems()
+    {
+        QFETCH(int, row);
+        QFETCH(bool, edit);
+        QFETCH(bool, remove);
+        QFETCH(QString, sent);
+        ObjectInspector inspector;
+        QTreeWidget* tree = inspector.Form()->treeWidget_action;
+        auto* trigger = new QTreeWidgetItem(tree, {"Mouse Down"});
+        const QList<QVariantList> data = {{2, -1, 14}, {-1, 0, 6}, {-1, 1, 3}};
+        for (const QVariantList& d : data)
+            (new QTreeWidgetItem(trigger, {"action"}))->setData(0, Qt::UserRole, d);
+        QTreeWidgetItem* item = row < 0 ? trigger : trigger->child(row);
+        tree->setCurrentItem(item);
+        QStringList removed;
+        connect(&inspector, &ObjectInspector::removeAction,
+                [&](int type, int index) { removed << QString("%1 %2").arg(type).arg(index); });
+        emit tree->itemClicked(item, 0);
+        QCOMPARE(inspector.Form()->pushButton_action_edit->isEnabled(), edit);
+        QCOMPARE(inspector.Form()->pushButton_action_delete->isEnabled(), remove);
+        inspector.pushButton_action_delete(false);
+        QCOMPARE(removed.join(','), sent);
+    }
+
     void themeAndTabStyle()
     {
         ObjectInspector inspector;
