@@ -23,6 +23,11 @@ QWidget* InspectorDialogs::CreateMeasurePanel(QWidget* parent)
     return StandIn(parent, "DistanceToolDlg");
 }
 
+bool InspectorDialogs::EditScript(QString& /*script*/)
+{
+    return false;
+}
+
 InspectorDialogs* InspectorDialogs::Current()
 {
     static InspectorDialogs fallback;

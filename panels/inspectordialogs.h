@@ -16,6 +16,10 @@ public:
     // Body of the measurement settings page.
     virtual QWidget* CreateMeasurePanel(QWidget* parent);
 
+    // The script editor: shows `script` with the function name hidden and, when the user accepts,
+    // puts the new text into it and answers true. Without an editor nothing is accepted.
+    virtual bool EditScript(QString& script);
+
     // The maker in use; never null.
     static InspectorDialogs* Current();
     // Installs a maker (null restores the default). The caller keeps ownership.

@@ -452,6 +452,13 @@ void ObjectInspector::ConnectFormatSection()
         connect(e, &QLineEdit::editingFinished, this, &ObjectInspector::formatOptionChanged);
     connect(ui->treeWidget_action, &QTreeWidget::itemClicked, this, &ObjectInspector::itemClicked);
     connect(ui->pushButton_action_delete, &QPushButton::clicked, this, &ObjectInspector::pushButton_action_delete);
+    connect(ui->pushButton_edit_format, &QPushButton::pressed, this, &ObjectInspector::pushButton_edit_format);
+    connect(ui->pushButton_edit_keystrike, &QPushButton::pressed, this, &ObjectInspector::pushButton_edit_keystrike);
+    connect(ui->pushButton_edit_validation, &QPushButton::pressed, this, &ObjectInspector::pushButton_edit_validation);
+    connect(ui->pushButton_edit_calculation, &QPushButton::pressed, this,
+            &ObjectInspector::pushButton_edit_calculation);
+    connect(ui->pushButton_selection_script, &QPushButton::pressed, this,
+            &ObjectInspector::pushButton_selection_script);
     connect(ui->rb_do_nothing, &QRadioButton::toggled, this, &ObjectInspector::rb_do_nothing);
     connect(ui->radioButton_script, &QRadioButton::toggled, this, &ObjectInspector::radioButton_script);
 }
@@ -714,4 +721,27 @@ void ObjectInspector::pushButton_action_delete(bool)
     if (data.isEmpty())
         return;
     emit removeAction(ActionTrigger(item, data), data.at(1).toInt());
+}
+
+template <typename Edit>
+void ObjectInspector::EditFieldScript(Edit* edit, int trigger)
+{
+    QString script = edit->toPlainText();
+    if (!InspectorDialogs::Current()->EditScript(script))
+        return;
+    if (m_field)
+        m_field->SetScript(trigger, script);
+    edit->setPlainText(script);
+}
+
+void ObjectInspector::pushButton_edit_format() { EditFieldScript(ui->textEdit_Format, FieldScripts::Format); }
+void ObjectInspector::pushButton_edit_keystrike() { EditFieldScript(ui->textEdit_KeyStroke, FieldScripts::Keystroke); }
+void ObjectInspector::pushButton_edit_validation() { EditFieldScript(ui->textEdit_Validate, FieldScripts::Validate); }
+void ObjectInspector::pushButton_edit_calculation()
+{
+    EditFieldScript(ui->textEdit_Calculate, FieldScripts::Calculate);
+}
+void ObjectInspector::pushButton_selection_script()
+{
+    EditFieldScript(ui->textEdit_selection_script, FieldScripts::Keystroke);
 }

@@ -119,6 +119,12 @@ public slots:
     void formatOptionChanged();
     // Selection change section of list boxes.
     void rb_do_nothing(bool checked);
+    // Script editor buttons: the edited script is stored on the field and shown.
+    void pushButton_edit_format();
+    void pushButton_edit_keystrike();
+    void pushButton_edit_validation();
+    void pushButton_edit_calculation();
+    void pushButton_selection_script();
     void radioButton_script(bool checked);
 
 private:
@@ -132,6 +138,8 @@ private:
     void ConnectFormatSection();
     void ChoosePattern(QComboBox* combo, QLineEdit* edit, int index);
     void PatternChosen(QComboBox* combo, QLineEdit* edit, int index);
+    template <typename Edit>
+    void EditFieldScript(Edit* edit, int trigger);
 
     std::unique_ptr<Ui_ObjectInspector> ui;
     QWidget* m_textInspector = nullptr;

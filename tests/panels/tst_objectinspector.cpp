@@ -5,6 +5,7 @@
 #include "app/widgets/qtcolorcombobox.h"
 #include "app/widgets/valuespinbox.h"
 #include "panels/fieldscripts.h"
+#include "panels/inspectordialogs.h"
 #include "panels/objectinspector.h"
 #include "panels/objectinspectorform.h"
 
@@ -34,6 +35,20 @@ public:
     {
         scripts.remove(trigger);
         writes << QString("%1 removed").arg(trigger);
+    }
+};
+
+// Answers the script editor: appends a marker to the script, or cancels.
+class Dialogs : public InspectorDialogs {
+public:
+    bool accept = true;
+    QStringList shown;
+    bool EditScript(QString& script) override
+    {
+        shown << script;
+        if (accept)
+            script += " /*edited*/";
+        return accept;
     }
 };
 
@@ -576,6 +591,40 @@ private slots:
         QCOMPARE(inspector.Form()->pushButton_action_delete->isEnabled(), remove);
         inspector.pushButton_action_delete(false);
         QCOMPARE(removed.join(','), sent);
+    }
+
+    // Each script button edits its trigger's script; a cancelled editor changes nothing.
+    void scriptButtons_data()
+    {
+        QTest::addColumn<QString>("button");
+        QTest::addColumn<int>("trigger");
+        QTest::newRow("format") << "pushButton_edit_format" << 13;
+        QTest::newRow("keystroke") << "pushButton_edit_keystrike" << 12;
+        QTest::newRow("validate") << "pushButton_edit_validation" << 14;
+        QTest::newRow("calculate") << "pushButton_edit_calculation" << 15;
+        QTest::newRow("selection change") << "pushButton_selection_script" << 12;
+    }
+    void scriptButtons()
+    {
+        QFETCH(QString, button);
+        QFETCH(int, trigger);
+        Dialogs dialogs;
+        InspectorDialogs::Install(&dialogs);
+        ObjectInspector inspector;
+        FakeField field;
+        field.scripts[trigger] = "x = 1;";
+        inspector.ShowFieldScripts(&field);
+        if (button == "pushButton_selection_script")
+            inspector.Form()->textEdit_selection_script->setPlainText("x = 1;");
+        auto* push = inspector.findChild<QPushButton*>(button);
+        dialogs.accept = false;
+        emit push->pressed();
+        QVERIFY(field.writes.isEmpty());
+        dialogs.accept = true;
+        emit push->pressed();
+        QCOMPARE(dialogs.shown, QStringList({"x = 1;", "x = 1;"}));
+        QCOMPARE(field.writes, QStringList{QString("%1=x = 1; /*edited*/").arg(trigger)});
+        InspectorDialogs::Install(nullptr);
     }
 
     void themeAndTabStyle()
