@@ -23,6 +23,8 @@ QWidget* InspectorDialogs::CreateMeasurePanel(QWidget* parent)
     return StandIn(parent, "DistanceToolDlg");
 }
 
+void InspectorDialogs::SetMeasurementType(QWidget* /*panel*/, int /*kind*/) {}
+
 bool InspectorDialogs::EditScript(QString& /*script*/)
 {
     return false;

@@ -16,6 +16,9 @@ public:
     // Body of the measurement settings page.
     virtual QWidget* CreateMeasurePanel(QWidget* parent);
 
+    // Tells the measurement panel which measuring tool it serves.
+    virtual void SetMeasurementType(QWidget* panel, int kind);
+
     // The script editor: shows `script` with the function name hidden and, when the user accepts,
     // puts the new text into it and answers true. Without an editor nothing is accepted.
     virtual bool EditScript(QString& script);

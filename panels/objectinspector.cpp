@@ -1,6 +1,7 @@
 #include "panels/objectinspector.h"
 
 #include <QGuiApplication>
+#include <QTimer>
 #include <QScreen>
 
 #include "app/fonts/fontpickers.h"
@@ -744,4 +745,33 @@ void ObjectInspector::pushButton_edit_calculation()
 void ObjectInspector::pushButton_selection_script()
 {
     EditFieldScript(ui->textEdit_selection_script, FieldScripts::Keystroke);
+}
+
+void ObjectInspector::SetLayers(const QList<LayerEntry>& groups)
+{
+    QComboBox* combo = ui->comboBox_layers;
+    const QSignalBlocker blocker(combo);
+    combo->clear();
+    combo->addItem(QLatin1Char('<') + tr("None") + QLatin1Char('>'));
+    for (const LayerEntry& g : groups)
+        combo->addItem(g.name, QVariant::fromValue(g.objNum));
+}
+
+void ObjectInspector::ShowFirstPageBriefly()
+{
+    m_rememberedPage = ui->stackedWidget->currentIndex();
+    ui->stackedWidget->setCurrentIndex(0);
+    QTimer::singleShot(300, this, &ObjectInspector::SetCurrentIndex);
+}
+
+void ObjectInspector::SetCurrentIndex()
+{
+    ui->stackedWidget->setCurrentIndex(m_rememberedPage);
+}
+
+QWidget* ObjectInspector::ShowMeasurePage(int kind)
+{
+    InspectorDialogs::Current()->SetMeasurementType(m_measurePanel, kind);
+    ui->stackedWidget->setCurrentIndex(5);
+    return m_measurePanel;
 }

@@ -56,6 +56,18 @@ public:
     // Shows the controls of a format category.
     void comboBoxFormatCategory(int index);
 
+    // One entry of the layer combo: an optional content group's name and object number.
+    struct LayerEntry {
+        QString name;
+        uint objNum = 0;
+    };
+    // Rebuilds the layer combo: the no-layer entry, then one entry per group in order.
+    void SetLayers(const QList<LayerEntry>& groups);
+    // Shows the empty page for a moment, then the page shown before.
+    void ShowFirstPageBriefly();
+    // Shows the measurement settings of a measuring tool and returns the panel that holds them.
+    QWidget* ShowMeasurePage(int kind);
+
     // The fifteen header buttons: the sections in index order, then Settings.
     QList<QToolButton*> HeaderButtons() const;
 
@@ -107,6 +119,8 @@ public slots:
     void clickedLayerTree();
     void clickedSettingsTree();
     void checkBox_ObjectInspector(int state);
+    // Shows the page remembered by ShowFirstPageBriefly.
+    void SetCurrentIndex();
     // Shows the four position and size boxes in another unit (0 points, 1 inches, 2 millimetres)
     // and stores the choice; loads the boxes without announcing a change.
     void comboBox_grid_units(int index);

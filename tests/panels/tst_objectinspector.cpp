@@ -627,6 +627,25 @@ private slots:
         InspectorDialogs::Install(nullptr);
     }
 
+    void layersAndPages()
+    {
+        ObjectInspector inspector;
+        QComboBox* layers = inspector.Form()->comboBox_layers;
+        QSignalSpy activated(layers, QOverload<int>::of(&QComboBox::currentIndexChanged));
+        inspector.SetLayers({{"Notes", 12}, {"Dimensions", 40}});
+        QCOMPARE(activated.count(), 0);
+        QCOMPARE(Items(layers), QStringList({"<None>", "Notes", "Dimensions"}));
+        QVERIFY(!layers->itemData(0).isValid());
+        QCOMPARE(layers->itemData(2).toUInt(), 40u);
+
+        QStackedWidget* stack = inspector.Form()->stackedWidget;
+        QCOMPARE(inspector.ShowMeasurePage(20), inspector.MeasurePanel());
+        QCOMPARE(stack->currentIndex(), 5);
+        inspector.ShowFirstPageBriefly();
+        QCOMPARE(stack->currentIndex(), 0);
+        QTRY_COMPARE(stack->currentIndex(), 5);
+    }
+
     void themeAndTabStyle()
     {
         ObjectInspector inspector;
