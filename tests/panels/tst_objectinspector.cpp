@@ -650,6 +650,7 @@ private slots:
     {
         ObjectInspector inspector;
         const QString light = inspector.Form()->mainTree->palette().color(QPalette::Light).name();
+        QCOMPARE(light, QString("#ffffff")); // the light theme's section colour
         QCOMPARE(inspector.Form()->widget_font->styleSheet(),
                  QString("#widget_font{background-color: %1;}").arg(light));
         QCOMPARE(inspector.TextAnnotationInspector()->styleSheet(),
