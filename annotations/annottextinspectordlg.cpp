@@ -36,24 +36,6 @@ QtColorComboBox* MakeColorBox(QWidget* parent, bool withTransparent) {
 
 }  // namespace
 
-// ---- FontSizeSpinBox ----------------------------------------------------------------------------------
-
-FontSizeSpinBox::FontSizeSpinBox(QWidget* parent) : QDoubleSpinBox(parent) {
-    setRange(0.5, 1024);
-    setDecimals(1);
-    setSpecialValueText(tr("Auto"));
-    connect(this, QOverload<double>::of(&QDoubleSpinBox::valueChanged), this, [this](double v) {
-        if (!setting)
-            emit Changed(v);
-    });
-}
-
-void FontSizeSpinBox::SetValue(double value) {
-    setting = true;
-    setValue(value);
-    setting = false;
-}
-
 // ---- AnnotTextInspectorDlg ------------------------------------------------------------------------------------
 
 AnnotTextInspectorDlg::AnnotTextInspectorDlg(QWidget* parent) : AnnotTextInspectorBase(parent) {

@@ -6,6 +6,7 @@
 
 #include <QDoubleSpinBox>
 
+#include "app/widgets/valuespinbox.h"
 #include "pageview/annottextinspectorbase.h"
 
 class QCheckBox;
@@ -15,21 +16,6 @@ class QGroupBox;
 class QSpinBox;
 class QToolButton;
 class QtColorComboBox;
-
-// The font size box: "Auto" at its minimum; Changed(value) after every change made by the user.
-class FontSizeSpinBox : public QDoubleSpinBox {
-    Q_OBJECT
-public:
-    explicit FontSizeSpinBox(QWidget* parent = nullptr);
-    // Sets the value without emitting Changed.
-    void SetValue(double value);
-
-signals:
-    void Changed(double value);
-
-private:
-    bool setting = false;
-};
 
 class AnnotTextInspectorDlg : public AnnotTextInspectorBase {
     Q_OBJECT

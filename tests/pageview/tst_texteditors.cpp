@@ -20,6 +20,7 @@
 #include <QTimer>
 #include <QToolButton>
 
+#include "app/widgets/valuespinbox.h"
 #include "annotations/annottextinspectordlg.h"
 #include "app/fonts/fontpickers.h"
 #include "app/fonts/sysfontlist.h"
@@ -580,10 +581,14 @@ private slots:
         QCOMPARE(align.count(), 1);
         QCOMPARE(align.first().first().toInt(), 2);
         QCOMPARE(panel.GetTextAlignment(), 2);
-        auto* sizeBox = panel.findChild<QDoubleSpinBox*>("doubleSpinBox_fontSize");
+        // The size box announces a value when the user commits it.
+        auto* sizeBox = panel.findChild<DoubleSpinBox*>("doubleSpinBox_fontSize");
+        QVERIFY(sizeBox);
         sizeBox->setValue(sizeBox->minimum());
+        sizeBox->EditingFinished();
         QCOMPARE(size.count(), 0);
         sizeBox->setValue(14);
+        sizeBox->EditingFinished();
         QCOMPARE(size.count(), 1);
 
         GlobalSettings* s = GlobalSettings::Instance();
