@@ -79,13 +79,12 @@ public:
     void Redo(bool emitChange) override;
     bool ApplyRedaction(QFontSubset* overlayContext) override;
 
-    // ==== public: placing tools, measurements, redaction marks and recognised words ====
+    // ---- placing tools, measurements, redaction marks and recognised words -------------------------------
     // The page menu's sticky note and text markup over the selected text.
     void ActAddStickyNote();
     void ActMarkupSelection(unsigned int markupTool);
-    // (end of block)
 
-    // ==== public: in-place text editor and rich-text editor ====
+    // ---- in-place text editor and rich-text editor -------------------------------------------------------
     // Opens the page-text editor (or the rich-text editor for a container) on the active shape.
     void CreatePlainTextEditor();
     void ExitTextEditor(int key);
@@ -98,18 +97,16 @@ public:
     // A double click on the active text object or rich-text container in the object modes opens
     // its editor; true when it did.
     bool HandleEditorDoubleClick();
-    // (end of block)
 
-    // ==== public: comment editors: frame, grips, callout handles, free text ====
+    // ---- comment editors: frame, grips, callout handles, free text ---------------------------------------
     // A typewriter comment (no tip) or a callout at the anchor, with its editor open; null when
     // the page refused it.
     AnnotShape* CreateFreeText(const QPoint& anchor, const QPoint& tip, bool callout);
     // Opens the free-text or callout editor on a comment (the page's other editors close).
     void CreateAnnotTextEditor(AnnotShape* shape, bool newShape);
     class AnnotTextEdit* GetAnnotTextEditor() const;
-    // (end of block)
 
-    // ==== public: comment interaction, popups, replies and the floating toolbar ====
+    // ---- comment interaction, popups, replies and the floating toolbar -----------------------------------
     AnnotShape* FindAnnotShapeById(const QString& id);
     // Index of the topmost displayed comment under the widget point, -1 for none.
     int CommentIndexAt(const QPoint& point);
@@ -159,16 +156,14 @@ public:
     const QVector<StickyNoteDlg*>& Popups() const { return popups; }
     QString ConnectorId() const { return popupCommentId; }
     QRect ConnectorRect() const { return popupRect; }
-    // (end of block)
 
-    // ==== public: selection setters, geometry, clipboard, deletion and object actions ====
+    // ---- selection setters, geometry, clipboard, deletion and object actions -----------------------------
     void CopySelected(QVector<PageCopyRecord>& clipboard) override;
     void CutSelected(QVector<PageCopyRecord>& clipboard) override;
     int PasteText(const QString& text) override;
     // The Delete key and the document's delete command; changed tells whether something went.
     void DeleteSelection(bool force, bool& changed) override;
     int GetSelectionState(bool& canCopy, bool& canDelete) override;
-    // (end of block)
 
 public slots:
     void DisableSelectTextUnderCursor();
@@ -231,22 +226,19 @@ private:
             *actStatusCompleted = nullptr, *actStatusRejected = nullptr;
     bool formPressTaken = false;  // the form filler took the press: its release goes there too
 
-    // ==== private: placing tools, measurements, redaction marks and recognised words ====
+    // ---- placing tools, measurements, redaction marks and recognised words -------------------------------
     void ConnectPlacingActions();
-    // (end of block)
 
-    // ==== private: in-place text editor and rich-text editor ====
-    // (end of block)
+    // ---- in-place text editor and rich-text editor -------------------------------------------------------
 
-    // ==== private: comment editors: frame, grips, callout handles, free text ====
+    // ---- comment editors: frame, grips, callout handles, free text ---------------------------------------
     // The typewriter and callout tools and the editor's closing by a press; true when taken.
     bool AnnotEditorPress(QMouseEvent* event);
     bool AnnotEditorRelease(QMouseEvent* event);
     // A double click on a free-text comment opens its editor; true when taken.
     bool AnnotEditorDoubleClick(QMouseEvent* event);
-    // (end of block)
 
-    // ==== private: comment interaction, popups, replies and the floating toolbar ====
+    // ---- comment interaction, popups, replies and the floating toolbar -----------------------------------
     void MakeCommentMenu();
     void SetReviewStateOfMenuComment(int state);
     StickyNoteDlg* PopupOf(const QString& id) const;
@@ -258,10 +250,8 @@ private:
     bool CommentDoubleClick(const QPoint& pos);
     bool CommentContextMenu(const QPoint& pos);
     void DrawPopupConnector(QPainter& painter);
-    // (end of block)
 
-    // ==== private: selection setters, geometry, clipboard, deletion and object actions ====
-    // (end of block)
+    // ---- selection setters, geometry, clipboard, deletion and object actions -----------------------------
 };
 
 // Makes every new page of every document a page view.

@@ -211,6 +211,10 @@ public:
     void UpdateGripCursor(PDFShape* shape, const QPoint& point);
     bool ClearSelection() override;
     void SelectShapes(const QList<int>& indexes, int toActivate) override;
+    // Adds to the selection every shape of the kinds in kindMask whose bounds meet one of the areas.
+    void SelectShapesInAreas(int kindMask, const QList<QRectF>& areas) override;
+    // Selects only the shapes of the kinds in kindMask (the visible ones when asked).
+    void SelectShapesOfKind(int kindMask, bool visibleOnly) override;
     void SelectAllShapes() override;
     int GetSelectionState(bool& canCopy, bool& canDelete) override;
     bool HasMultipleSelection() override;
@@ -278,7 +282,7 @@ public:
                                      const QList<int>& types, const QList<int>& states);
     bool ShapeListBuilt() const { return shapeListBuilt; }
 
-    // ==== public: placing tools, measurements, redaction marks and recognised words ====
+    // ---- placing tools, measurements, redaction marks and recognised words -------------------------------
     // Placing tools driven by the mouse; true when the event was taken.
     bool PlacingPress(QMouseEvent* event);
     bool PlacingMove(QMouseEvent* event);
@@ -323,9 +327,8 @@ public:
         SetStampTool(file, name, int(page), preview);
     }
     void PlaceInitials(const QString& file, const QPixmap& preview) override { SetInitialsTool(file, preview); }
-    // (end of block)
 
-    // ==== public: in-place text editor and rich-text editor ====
+    // ---- in-place text editor and rich-text editor -------------------------------------------------------
     // A new text object at a widget point with the page-text editor open on it (the Add Text
     // tool); keepPosition leaves it at the page origin, noUndo takes no undo record.
     void OpenTextEditorAt(const QPointF& point, bool keepPosition, bool noUndo);
@@ -358,9 +361,8 @@ public:
     // cursor (or the page centre when the cursor is off the page); a web address goes to
     // PasteTextObject. Returns 2.
     int PasteText(const QString& text) override;
-    // (end of block)
 
-    // ==== public: comment editors: frame, grips, callout handles, free text ====
+    // ---- comment editors: frame, grips, callout handles, free text ---------------------------------------
     // Remembers the comment a free-text editor opens on, so that closing it can tell whether
     // the comment changed.
     void BeginAnnotEdit(AnnotShape* shape, bool newShape);
@@ -370,12 +372,10 @@ public:
     // Closes the open free-text editor without writing (the page is being destroyed and its
     // engine annotations may be gone).
     void DiscardAnnotEdit();
-    // (end of block)
 
-    // ==== public: comment interaction, popups, replies and the floating toolbar ====
-    // (end of block)
+    // ---- comment interaction, popups, replies and the floating toolbar -----------------------------------
 
-    // ==== public: selection setters, geometry, clipboard, deletion and object actions ====
+    // ---- selection setters, geometry, clipboard, deletion and object actions -----------------------------
     // A coloured stroke-only path made invisible for printing, with the alphas it had.
     struct HiddenStroke {
         PDFShape* shape = nullptr;
@@ -510,7 +510,6 @@ public:
                             bool removeBackground);
     QList<QPair<int, int>> TakeReplacedImageObjNums();
     QList<QPair<int, int>> GetReplacedImageObjects() override { return TakeReplacedImageObjNums(); }
-    // (end of block)
 
 signals:
     void signalEditText();
@@ -672,7 +671,7 @@ protected:
 private:
     void MakeObjectActions();
 
-    // ==== private: placing tools, measurements, redaction marks and recognised words ====
+    // ---- placing tools, measurements, redaction marks and recognised words -------------------------------
     // A new annotation dictionary added to the page and appended as a shape; null when the
     // page refused it.
     AnnotShape* AppendNewAnnot(CPDF_Dictionary* dict);
@@ -688,19 +687,16 @@ private:
     // page and selected; null when no overlay text is set.
     PDFShape* AddRedactionTextOverlay(const CFX_FloatRect& r, QFontSubset* overlayContext);
     QList<OcrImage> ocrImages;  // guarded by the recognition lock
-    // (end of block)
 
-    // ==== private: in-place text editor and rich-text editor ====
+    // ---- in-place text editor and rich-text editor -------------------------------------------------------
     AnnotTextInspectorBase* textInspector = nullptr;  // cleared when the panel is destroyed
     bool justOpenedTextEditor = false;
-    // (end of block)
 
-    // ==== private: comment editors: frame, grips, callout handles, free text ====
+    // ---- comment editors: frame, grips, callout handles, free text ---------------------------------------
     QByteArray annotEditFingerprint;
     bool annotEditNew = false;
-    // (end of block)
 
-    // ==== private: comment interaction, popups, replies and the floating toolbar ====
+    // ---- comment interaction, popups, replies and the floating toolbar -----------------------------------
     // Replies (an "IRT" that is not a group) get no shape of their own.
     static bool IsReplyAnnot(class CPDFSDK_Annot* annot);
     // Hangs every reply under the comment shape it answers, replies to replies included.
@@ -709,9 +705,8 @@ private:
     void RestoreAnnotUndoExtras(const PageUndoEntry& entry, AnnotShape* shape);
     // Takes the replies under a comment that is being deleted off the page with it.
     void DeleteReplyAnnots(AnnotShape* shape);
-    // (end of block)
 
-    // ==== private: selection setters, geometry, clipboard, deletion and object actions ====
+    // ---- selection setters, geometry, clipboard, deletion and object actions -----------------------------
     // Runs op on every shape of the selection that admits; records undo and flags objects.
     bool ForPageObjects(const std::function<bool(PDFShape*)>& admits, const std::function<void(PDFShape*)>& op);
     // Runs op on the annotations of the selection (with the hovered one when asked).
@@ -732,5 +727,4 @@ private:
     QList<HiddenStroke> hiddenStrokes;
     // False for a shape whose layer is switched off on this page.
     bool LayerVisible(PDFShape* shape) const;
-    // (end of block)
 };

@@ -373,6 +373,38 @@ void DocPageBase::SelectShapes(const QList<int>& indexes, int toActivate) {
     CommitUndoRecord(-1, -1);
 }
 
+void DocPageBase::SelectShapesInAreas(int kindMask, const QList<QRectF>& areas) {
+    EnsureShapeList();
+    for (PDFShape* shape : shapes) {
+        if (!(shape->GetTypeMask() & unsigned(kindMask)))
+            continue;
+        const QRectF bounds = shape->GetRectF();
+        const bool meets = std::any_of(areas.begin(), areas.end(), [&](const QRectF& area) {
+            return area.intersects(bounds) || area.contains(bounds);
+        });
+        if (meets && !shape->IsSelected()) {
+            shape->SetSelected(true);
+            RepaintShape(shape, paintMargin);
+        }
+    }
+    CommitUndoRecord(-1, -1);
+}
+
+void DocPageBase::SelectShapesOfKind(int kindMask, bool visibleOnly) {
+    EnsureShapeList();
+    ClearSelection();
+    bool any = false;
+    for (PDFShape* shape : shapes) {
+        if (!(shape->GetTypeMask() & unsigned(kindMask)) || (visibleOnly && !shape->IsVisible()))
+            continue;
+        shape->SetSelected(true);
+        RepaintShape(shape, paintMargin);
+        any = true;
+    }
+    if (any)
+        CommitUndoRecord(-1, -1);
+}
+
 void DocPageBase::SelectAllShapes() {
     EnsureShapeList();
     const bool blocks = TextBlockMode();

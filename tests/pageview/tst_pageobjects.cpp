@@ -114,6 +114,34 @@ private slots:
         QCOMPARE(selected, QVector<int>{image});
     }
 
+    // Selection by kind and by areas, as delete across pages uses them: the areas of the current
+    // page's selection pick the shapes of the wanted kinds they meet and keep what was selected.
+    void selectByKindAndArea() {
+        ObjectView v;
+        DocPage* page = v.Open(fixture, EditAllObjects);
+        QVERIFY(page);
+        const int text = IndexOfKind(page, ShapeKindText), path = IndexOfKind(page, ShapeKindPath),
+                  image = IndexOfKind(page, ShapeKindImage);
+        QTest::mouseClick(page, Qt::LeftButton, Qt::NoModifier, At(240, 530));
+        const QList<QRectF> areas = page->GetSelectedRects();
+        QCOMPARE(areas.size(), 1);
+        page->ClearSelection();
+        QVector<int> selected;
+        page->SelectShapesInAreas(ShapeMaskImage, areas);
+        page->GetSelectedShapeIndexes(selected);
+        QVERIFY(selected.isEmpty());
+        page->SelectShapesInAreas(16127, areas);
+        page->GetSelectedShapeIndexes(selected);
+        QCOMPARE(selected, QVector<int>{path});
+        page->SelectShapesInAreas(16127, {QRectF(400, 440, 50, 50)});
+        page->GetSelectedShapeIndexes(selected);
+        QCOMPARE(selected, (QVector<int>{path, image}));
+
+        page->SelectShapesOfKind(ShapeMaskText | ShapeMaskImage, false);
+        page->GetSelectedShapeIndexes(selected);
+        QCOMPARE(selected, (QVector<int>{text, image}));
+    }
+
     // A drag moves every selected shape; one undo brings both back, redo moves them again, and
     // a new change empties the redo stack.
     void moveUndoRedo() {
