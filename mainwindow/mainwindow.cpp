@@ -124,6 +124,7 @@ MainWindow::MainWindow(QWidget* parent,
     LoadSettings();
     CompleteMenus();
     SetupSessionsMenu();
+    SetupPageTools();
     LoadRecentSessions();
     SetActionIcons();
 

@@ -252,6 +252,8 @@ protected:
 private:
     void OpenExplorerListFile(bool combine);
     void SetupSessionsMenu();
+    // Connects the page view's placing and comment tools to their menu commands.
+    void SetupPageTools();
     int FirstRecentSessionIndex() const;
     QAction* FindRecentSessionAction(const QString& name, int* index) const;
     QString CurrentSessionLabel() const;

@@ -1,0 +1,75 @@
+// The page view's placing and comment tools in the menus: a command arms its tool on the pages of
+// the current document (in the hand mode), and the next click or drag on a page places the object.
+#include <QAction>
+
+#include "document/qpdfdocument.h"
+#include "mainwindow/mainwindow.h"
+#include "mainwindow/mainwindowform.h"
+
+namespace {
+
+// The page view's tool numbers.
+enum : int {
+    kAddText = 1,
+    kAddImage = 2,
+    kStickyNote = 7,
+    kHighlight = 8,
+    kStrikeout = 9,
+    kUnderline = 10,
+    kLink = 11,
+    kEditBox = 12,
+    kCheckBox = 13,
+    kRadioButton = 14,
+    kComboBox = 15,
+    kListBox = 16,
+    kButton = 17,
+    kSignature = 18,
+    kDistance = 20,
+    kPerimeter = 21,
+    kArea = 22,
+    kAttachFile = 28,
+    kTypewriter = 31,
+    kCallout = 32,
+    kRichText = 33,
+    kRedactionMark = 34,
+};
+
+}  // namespace
+
+void MainWindow::SetupPageTools() {
+    const QList<QPair<QAction*, int>> tools = {
+        {ui->actionAdd_Text, kAddText},
+        {ui->actionAdd_RTF, kRichText},
+        {ui->actionAdd_Image, kAddImage},
+        {ui->actionAdd_Sticky_Note, kStickyNote},
+        {ui->actionStrikeout_Text, kStrikeout},
+        {ui->actionHighlight_Text, kHighlight},
+        {ui->actionUnderline_Text, kUnderline},
+        {ui->actionAdd_Link, kLink},
+        {ui->actionAdd_Edit_Box, kEditBox},
+        {ui->actionAdd_Check_box, kCheckBox},
+        {ui->actionAdd_Radio_button, kRadioButton},
+        {ui->actionAdd_Combo_box, kComboBox},
+        {ui->actionAdd_List_box, kListBox},
+        {ui->actionAdd_Button, kButton},
+        {ui->actionAdd_Signature, kSignature},
+        {ui->actionDistance_tool, kDistance},
+        {ui->actionPerimeter_tool, kPerimeter},
+        {ui->actionArea_tool, kArea},
+        {ui->actionAttach_File_Comment, kAttachFile},
+        {ui->actionTypewriter_Comment, kTypewriter},
+        {ui->actionCallout_Comment, kCallout},
+        {ui->actionMark_for_Redaction, kRedactionMark},
+    };
+    for (const auto& [action, tool] : tools) {
+        const int chosen = tool;
+        connect(action, &QAction::triggered, this, [this, chosen] {
+            QPDFDocument* document = CurrentDocument();
+            if (!document)
+                return;
+            if (document->GetEditMode() != EditHand)
+                on_actionHand_Tool_triggered();
+            document->SetTool(chosen);
+        });
+    }
+}
