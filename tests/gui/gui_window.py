@@ -322,7 +322,8 @@ def open_view_rotate_save():
 
     # "Move to New Window" from the second tab's context menu: a new process shows the
     # document and this window drops the tab.
-    subprocess.run(["xdotool", "mousemove", "--sync", "200", "40", "click", "3"], capture_output=True)
+    # The tab bar sits below the menu bar and the find toolbar.
+    subprocess.run(["xdotool", "mousemove", "--sync", "200", "69", "click", "3"], capture_output=True)
     time.sleep(0.8)
     subprocess.run(["xdotool", "key", "--clearmodifiers", "Up", "Return"], capture_output=True)
     moved = wait_for(lambda: window_id("trivial.pdf-Pardeel") is not None and
