@@ -81,7 +81,7 @@ QByteArray BuildRichText(const QString& plain, const QString& style) {
     const QString escapedStyle = style.toHtmlEscaped();
     const QString rc = QStringLiteral("<?xml version=\"1.0\"?> <body xmlns=\"http://www.w3.org/1999/xhtml\" "
                                       "xmlns:xfa=\"http://www.xfa.org/schema/xfa-data/1.0/\" "
-                                      "xfa:APIVersion=\"Acrobat:10.1.5\" xfa:spec=\"2.0.1\" style=\"") +
+                                      "xfa:spec=\"2.0.1\" style=\"") +
                        escapedStyle + QStringLiteral("\"><p><span style=\"") + escapedStyle +
                        QStringLiteral("\">") + text + QStringLiteral("</span></p></body>");
     return rc.toUtf8();

@@ -15,6 +15,7 @@
 #include <QString>
 #include <QVector>
 
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -707,6 +708,7 @@ private:
     void DeleteReplyAnnots(AnnotShape* shape);
 
     // ---- selection setters, geometry, clipboard, deletion and object actions -----------------------------
+    void ChangeSelectedGeometry(bool blocksOnly, const std::function<void(PDFShape*, const QRectF&)>& change);
     // Runs op on every shape of the selection that admits; records undo and flags objects.
     bool ForPageObjects(const std::function<bool(PDFShape*)>& admits, const std::function<void(PDFShape*)>& op);
     // Runs op on the annotations of the selection (with the hovered one when asked).

@@ -8,6 +8,7 @@
 #include <QTimer>
 
 #include <cmath>
+#include <functional>
 #include <memory>
 
 #include "app/settings/globalsettings.h"
@@ -438,20 +439,17 @@ QList<PDFShape*> DocPageBase::RestoreColoredStrokesAfterPrinting() {
 
 // ---- geometry fields ------------------------------------------------------------------------------------------
 
-void DocPageBase::SetLeftForSelection(bool absolute, double x) {
-    CloseEditors(false);
-    int index = -1;
-    if (PDFShape* active = GetActiveShape(index); active && !absolute)
-        x -= active->GetRectF().left();
-    const bool blocksOnly = editMode == EditText && editTextAsBlocks;
+// Applies a geometry change to every selected shape (text blocks only when asked), repaints
+// old and new places and records one undo step.
+void DocPageBase::ChangeSelectedGeometry(bool blocksOnly,
+                                         const std::function<void(PDFShape*, const QRectF&)>& change) {
     bool changed = false;
     for (int i = 0; i < shapes.size(); ++i) {
         PDFShape* shape = shapes[i];
         if (!InSelection(i) || (blocksOnly && !shape->IsTextBlock()))
             continue;
         const QRect old = shape->GetRect();
-        const QRectF b = shape->GetRectF();
-        shape->MoveTo(QPointF(absolute ? x : b.left() + x, b.top()));
+        change(shape, shape->GetRectF());
         update(GrownBy(old, paintMargin));
         update(GrownBy(shape->GetRect(), paintMargin));
         FlagShapeChanged(shape);
@@ -464,6 +462,17 @@ void DocPageBase::SetLeftForSelection(bool absolute, double x) {
     undoRecordOpen = true;
     CommitUndoRecord(-1, -1);
     emit changeShapes(pageIndex);
+}
+
+void DocPageBase::SetLeftForSelection(bool absolute, double x) {
+    CloseEditors(false);
+    int index = -1;
+    if (PDFShape* active = GetActiveShape(index); active && !absolute)
+        x -= active->GetRectF().left();
+    const bool blocksOnly = editMode == EditText && editTextAsBlocks;
+    ChangeSelectedGeometry(blocksOnly, [&](PDFShape* shape, const QRectF& b) {
+        shape->MoveTo(QPointF(absolute ? x : b.left() + x, b.top()));
+    });
 }
 
 void DocPageBase::SetTopForSelection(bool absolute, double y) {
@@ -472,26 +481,9 @@ void DocPageBase::SetTopForSelection(bool absolute, double y) {
     if (PDFShape* active = GetActiveShape(index); active && !absolute)
         y -= active->GetRectF().top();
     const bool blocksOnly = editMode == EditText && editTextAsBlocks;
-    bool changed = false;
-    for (int i = 0; i < shapes.size(); ++i) {
-        PDFShape* shape = shapes[i];
-        if (!InSelection(i) || (blocksOnly && !shape->IsTextBlock()))
-            continue;
-        const QRect old = shape->GetRect();
-        const QRectF b = shape->GetRectF();
+    ChangeSelectedGeometry(blocksOnly, [&](PDFShape* shape, const QRectF& b) {
         shape->MoveTo(QPointF(b.left(), absolute ? y : b.top() + y));
-        update(GrownBy(old, paintMargin));
-        update(GrownBy(shape->GetRect(), paintMargin));
-        FlagShapeChanged(shape);
-        changed = true;
-    }
-    if (!changed)
-        return;
-    if (enginePage_)
-        enginePage_->ClearRenderCache();
-    undoRecordOpen = true;
-    CommitUndoRecord(-1, -1);
-    emit changeShapes(pageIndex);
+    });
 }
 
 void DocPageBase::SetWidthForSelection(bool absolute, double w) {
@@ -500,29 +492,12 @@ void DocPageBase::SetWidthForSelection(bool absolute, double w) {
     int index = -1;
     if (PDFShape* active = GetActiveShape(index); active && !absolute)
         value -= active->GetRectF().width();
-    bool changed = false;
-    for (int i = 0; i < shapes.size(); ++i) {
-        PDFShape* shape = shapes[i];
-        if (!InSelection(i))
-            continue;
-        const QRect old = shape->GetRect();
-        const QRectF b = shape->GetRectF();
+    ChangeSelectedGeometry(false, [&](PDFShape* shape, const QRectF& b) {
         const double width = absolute ? value : b.width() + value;
         if (keepAspect && b.width() > 0)
             shape->SetHeight(width / b.width() * b.height());
         shape->SetWidth(width);
-        update(GrownBy(old, paintMargin));
-        update(GrownBy(shape->GetRect(), paintMargin));
-        FlagShapeChanged(shape);
-        changed = true;
-    }
-    if (!changed)
-        return;
-    if (enginePage_)
-        enginePage_->ClearRenderCache();
-    undoRecordOpen = true;
-    CommitUndoRecord(-1, -1);
-    emit changeShapes(pageIndex);
+    });
 }
 
 void DocPageBase::SetHeightForSelection(bool absolute, double h) {
@@ -531,30 +506,13 @@ void DocPageBase::SetHeightForSelection(bool absolute, double h) {
     int index = -1;
     if (PDFShape* active = GetActiveShape(index); active && !absolute)
         value -= active->GetRectF().height();
-    bool changed = false;
-    for (int i = 0; i < shapes.size(); ++i) {
-        PDFShape* shape = shapes[i];
-        if (!InSelection(i))
-            continue;
-        const QRect old = shape->GetRect();
-        const QRectF b = shape->GetRectF();
+    ChangeSelectedGeometry(false, [&](PDFShape* shape, const QRectF& b) {
         const double height = absolute ? value : b.height() + value;
         const double ratio = height / b.height();
         if (keepAspect && std::isfinite(ratio))
             shape->SetWidth(ratio * b.width());
         shape->SetHeight(height);
-        update(GrownBy(old, paintMargin));
-        update(GrownBy(shape->GetRect(), paintMargin));
-        FlagShapeChanged(shape);
-        changed = true;
-    }
-    if (!changed)
-        return;
-    if (enginePage_)
-        enginePage_->ClearRenderCache();
-    undoRecordOpen = true;
-    CommitUndoRecord(-1, -1);
-    emit changeShapes(pageIndex);
+    });
 }
 
 // ---- alignment ------------------------------------------------------------------------------------------------
