@@ -1,6 +1,7 @@
 #include "engine/crypto/cryptoaescontext.h"
 
 #include "engine/crypto/fx_crypt.h"
+#include "engine/crypto/fx_cryptmethods.h"
 
 #include <openssl/evp.h>
 
@@ -55,9 +56,7 @@ bool CryptoAesContext::Run(bool encrypt, uint8_t* out, const uint8_t* in, size_t
 
     const int direction = encrypt ? 1 : 0;
     if (m_Direction != direction) {
-        const EVP_CIPHER* cipher = m_KeyLength == 32   ? EVP_aes_256_cbc()
-                                   : m_KeyLength == 24 ? EVP_aes_192_cbc()
-                                                       : EVP_aes_128_cbc();
+        const EVP_CIPHER* cipher = FX_FetchedAesCbc(m_KeyLength);
         if (EVP_CipherInit_ex(m_Context, cipher, nullptr, m_Key, m_Chain, direction) != 1)
             return false;
         EVP_CIPHER_CTX_set_padding(m_Context, 0);

@@ -1,4 +1,5 @@
 #include "engine/crypto/fx_crypt.h"
+#include "engine/crypto/fx_cryptmethods.h"
 
 #include <openssl/crypto.h>
 #include <openssl/evp.h>
@@ -45,23 +46,61 @@ std::string CFX_RC4::Apply(const std::string& key, const std::string& data) {
 
 namespace {
 
-const EVP_MD* DigestOf(FX_DigestKind kind) {
+struct FetchedMethods {
+    const EVP_MD* digests[5] = {};
+    const EVP_CIPHER* aesCbc[3] = {};
+};
+
+const EVP_MD* FetchDigest(const char* name, const EVP_MD* builtIn) {
+    EVP_MD* fetched = EVP_MD_fetch(nullptr, name, nullptr);
+    return fetched ? fetched : builtIn;
+}
+
+const EVP_CIPHER* FetchCipher(const char* name, const EVP_CIPHER* builtIn) {
+    EVP_CIPHER* fetched = EVP_CIPHER_fetch(nullptr, name, nullptr);
+    return fetched ? fetched : builtIn;
+}
+
+// Kept for the life of the process (reachable from here, released with the library).
+const FetchedMethods& Methods() {
+    static const FetchedMethods* const methods = [] {
+        auto* m = new FetchedMethods;
+        m->digests[0] = FetchDigest("MD5", EVP_md5());
+        m->digests[1] = FetchDigest("SHA1", EVP_sha1());
+        m->digests[2] = FetchDigest("SHA256", EVP_sha256());
+        m->digests[3] = FetchDigest("SHA384", EVP_sha384());
+        m->digests[4] = FetchDigest("SHA512", EVP_sha512());
+        m->aesCbc[0] = FetchCipher("AES-128-CBC", EVP_aes_128_cbc());
+        m->aesCbc[1] = FetchCipher("AES-192-CBC", EVP_aes_192_cbc());
+        m->aesCbc[2] = FetchCipher("AES-256-CBC", EVP_aes_256_cbc());
+        return m;
+    }();
+    return *methods;
+}
+
+}  // namespace
+
+const EVP_MD* FX_FetchedDigest(FX_DigestKind kind) {
+    const FetchedMethods& m = Methods();
     switch (kind) {
         case FX_DigestKind::MD5:
-            return EVP_md5();
+            return m.digests[0];
         case FX_DigestKind::SHA1:
-            return EVP_sha1();
+            return m.digests[1];
         case FX_DigestKind::SHA256:
-            return EVP_sha256();
+            return m.digests[2];
         case FX_DigestKind::SHA384:
-            return EVP_sha384();
+            return m.digests[3];
         case FX_DigestKind::SHA512:
-            return EVP_sha512();
+            return m.digests[4];
     }
     return nullptr;
 }
 
-}  // namespace
+const EVP_CIPHER* FX_FetchedAesCbc(size_t keyLength) {
+    const FetchedMethods& m = Methods();
+    return keyLength == 32 ? m.aesCbc[2] : keyLength == 24 ? m.aesCbc[1] : m.aesCbc[0];
+}
 
 CFX_Digest::CFX_Digest(FX_DigestKind kind) : m_Kind(kind) {
     m_Context = EVP_MD_CTX_new();
@@ -73,7 +112,7 @@ CFX_Digest::~CFX_Digest() {
 }
 
 void CFX_Digest::Reset() {
-    if (m_Context && EVP_DigestInit_ex(m_Context, DigestOf(m_Kind), nullptr) != 1) {
+    if (m_Context && EVP_DigestInit_ex(m_Context, FX_FetchedDigest(m_Kind), nullptr) != 1) {
         EVP_MD_CTX_free(m_Context);
         m_Context = nullptr;
     }
