@@ -123,6 +123,7 @@ bool CPDF_CIDFont::Load() {
                 }
             }
             LoadSubstitute(m_CIDSubtype == "CIDFontType2", charset, IsVertWriting());
+            m_bNamedFontInstalled = SubstituteIsNamedFont();
         }
     } else {
         m_Flags = PDFFONT_NONSYMBOLIC;
@@ -224,6 +225,43 @@ int CPDF_CIDFont::CharsetFromCollection() const {
     return FXFONT_ANSI_CHARSET;
 }
 
+bool CPDF_CIDFont::IsIdentityCollection() const {
+    return m_Collection.Right(8) == "Identity" || m_Collection.IsEmpty();
+}
+
+namespace {
+
+// "ABCDEF+Foo-Bold" and "Foo,Bold" name the family "foo"; spaces, hyphens and case ignored.
+CFX_ByteString FamilyKey(CFX_ByteString name, bool cutStyle) {
+    if (name.GetLength() > 7 && name[6] == '+')
+        name = name.Mid(7);
+    if (cutStyle) {
+        int comma = name.Find(',');
+        if (comma >= 0)
+            name = name.Left(comma);
+    }
+    CFX_ByteString key;
+    for (int i = 0; i < name.GetLength(); ++i) {
+        char c = name[i];
+        if (c == ' ' || c == '-' || c == '_')
+            continue;
+        key += static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
+    }
+    return key;
+}
+
+}  // namespace
+
+bool CPDF_CIDFont::SubstituteIsNamedFont() const {
+    if (!m_pFont || !m_pFont->GetFace() || m_BaseFont.IsEmpty())
+        return false;
+    const CFX_ByteString wanted = FamilyKey(m_BaseFont, false);
+    const CFX_ByteString wantedFamily = FamilyKey(m_BaseFont, true);
+    const CFX_ByteString psName = FamilyKey(m_pFont->GetPsName(), false);
+    const CFX_ByteString family = FamilyKey(m_pFont->GetFamilyName(), false);
+    return !wanted.IsEmpty() && (wanted == psName || wantedFamily == family || wanted == family);
+}
+
 bool CPDF_CIDFont::IsVertWriting() const {
     return m_pCMap && m_pCMap->IsVertWriting();
 }
@@ -281,6 +319,14 @@ uint32_t CPDF_CIDFont::GlyphFromCharCode(uint32_t code, bool* vertGlyph) {
         CPDF_Object* toUnicode = m_pFontDict->GetElementValue("ToUnicode");
         if (toUnicode && toUnicode->IsName() && toUnicode->GetString().Left(9) == "Identity-")
             return m_pFont->GlyphFromUnicode(cid);
+        // Nothing leads from the CID to a character. A TrueType CID font's CIDs are glyph
+        // numbers of the font the producer had (through the CIDToGIDMap): right when that
+        // font is installed, and the most a reader can show when only a stand-in is.
+        if (m_CIDSubtype == "CIDFontType2" && IsIdentityCollection()) {
+            const uint32_t gid = m_bCIDToGIDIdentity ? cid : GlyphOfCID(m_CIDToGID, cid);
+            if (gid < static_cast<uint32_t>(m_pFont->GetGlyphCount()))
+                return gid;
+        }
         return 0;
     }
     return m_pFont->GlyphFromUnicode(static_cast<uint32_t>(text.GetAt(0)));
@@ -320,8 +366,8 @@ CFX_WideString CPDF_CIDFont::UnicodeFromCharCode(uint32_t code) const {
             return text;
         text.Empty();
     }
-    if (m_bEmbedded && m_pFont &&
-        (m_bFromMemory || m_Collection.Right(8) == "Identity" || m_Collection.IsEmpty())) {
+    if ((m_bEmbedded || m_bNamedFontInstalled) && m_pFont &&
+        (m_bFromMemory || IsIdentityCollection())) {
         // The program's own cmap, read backwards from glyph ids.
         BuildGlyphToUnicode();
         const uint32_t gid = m_bCIDToGIDIdentity ? cid : GlyphOfCID(m_CIDToGID, cid);

@@ -83,6 +83,8 @@ private:
     void LoadVertMetrics(const CPDF_Array* w2);
     int CharsetFromCollection() const;
     void BuildGlyphToUnicode() const;
+    bool IsIdentityCollection() const;
+    bool SubstituteIsNamedFont() const;
 
     CPDF_Dictionary* m_pCIDFontDict = nullptr;
     CFX_ByteString m_CIDSubtype;
@@ -92,6 +94,9 @@ private:
     std::vector<uint16_t> m_CIDToGID;
     bool m_bCIDToGIDIdentity = true;
     bool m_bFromMemory = false;
+    // Not embedded, but the installed face is the font the document names: its glyph
+    // numbers and cmap are the ones the producer used.
+    bool m_bNamedFontInstalled = false;
     int m_DefaultWidth = 1000;
     std::vector<WidthRange> m_Widths;
     int m_DefaultVY = 880;

@@ -52,6 +52,10 @@ void TestFuzzRegressions::savedInputs() {
         // A 399 x 131472 page from 289 bytes: refused before its page is allocated.
         QCOMPARE(int(r.status), int(FX_DecodeStatus::LimitExceeded));
         QVERIFY(r.data.empty());
+    } else if (name == "decode_jbig2-slow-symbol-dictionary") {
+        // A symbol dictionary declaring tens of millions of symbol pixels in 200 bytes, each
+        // decoded by a coder skewed to need almost no data: refused at the dictionary budget.
+        QCOMPARE(int(r.status), int(FX_DecodeStatus::Truncated));
     } else if (name == "decode_jpx-slow") {
         // 1,778 tiles of 64 x 64 in 202 bytes: only the tile rows the data can hold are decoded,
         // the rest of the image stays zero, and the image is marked as cut short.

@@ -256,6 +256,12 @@ void TestRenderBlankClasses::inkWhereTheReferenceHasIt_data() {
     const QByteArray text = "BT /F1 28 Tf 10 20 Td <0024002500260027002800290030> Tj ET";
     QTest::newRow("CIDFontType2 not embedded, Identity-H with ToUnicode")
         << MakeDoc(text, "<< /Font << /F1 5 0 R >> >>", CidFont("Identity-H", "Identity", "Arial", true));
+    // No road from CID to character: the CIDs are glyph numbers of the font the producer had,
+    // right when that font is installed, a stand-in's glyphs otherwise (as other readers draw).
+    QTest::newRow("CIDFontType2 not embedded, Identity-H, no ToUnicode, font installed")
+        << MakeDoc(text, "<< /Font << /F1 5 0 R >> >>", CidFont("Identity-H", "Identity", "DejaVuSans", false));
+    QTest::newRow("CIDFontType2 not embedded, Identity-H, no ToUnicode, stand-in")
+        << MakeDoc(text, "<< /Font << /F1 5 0 R >> >>", CidFont("Identity-H", "Identity", "Arial", false));
     // Latin letters under a Japanese collection: the CJK substitute lacks them.
     QTest::newRow("CIDFontType2 not embedded, predefined Unicode CMap")
         << MakeDoc("BT /F1 28 Tf 10 20 Td <00480065006C006C006F> Tj ET", "<< /Font << /F1 5 0 R >> >>",

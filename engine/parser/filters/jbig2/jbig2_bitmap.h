@@ -13,6 +13,8 @@ enum class ComposeOp { Or = 0, And = 1, Xor = 2, Xnor = 3, Replace = 4 };
 // Largest width or height, and the largest pixel count of one bitmap.
 constexpr int kMaxDimension = 1 << 20;
 constexpr uint64_t kMaxPixels = uint64_t(1) << 28;
+// Pixels of all the symbols one dictionary may declare (a page of glyphs is a few million).
+constexpr uint64_t kMaxSymbolDictPixels = uint64_t(1) << 24;
 
 class Bitmap {
 public:

@@ -488,8 +488,8 @@ bool DecodeSymbolDictionary(const SymbolDictParams& p,
                 return false;
             pixels += uint64_t(symWidth) * uint64_t(hcHeight);
             // Real dictionaries hold a few million pixels; this bounds the work a few bytes of
-            // hostile data can ask for.
-            if (pixels > kMaxPixels / 4)
+            // hostile data can ask for (a skewed arithmetic coder yields many thousand pixels a byte).
+            if (pixels > kMaxSymbolDictPixels)
                 return false;
             if (p.huffman && !p.refAgg) {
                 widths.push_back(int(symWidth));
@@ -564,7 +564,7 @@ bool DecodeSymbolDictionary(const SymbolDictParams& p,
                     tp.tables.rsize = &HuffmanTable::Standard(1);
                     tp.tables.symbolIds = &fixedIds;
                     tp.work = &aggregateWork;
-                    tp.workBudget = kMaxPixels / 4;
+                    tp.workBudget = kMaxSymbolDictPixels;
                     if (!DecodeText(tp, d.get(), &textState, bits.get(), *bm))
                         return false;
                 }
