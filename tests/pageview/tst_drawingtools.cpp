@@ -12,6 +12,8 @@
 #include "engine/page/cpdf_pageobject.h"
 #include "engine/parser/cpdf_array.h"
 #include "engine/parser/cpdf_dictionary.h"
+#include "engine/parser/cpdf_stream.h"
+#include "engine/parser/cpdf_streamacc.h"
 #include "shapes/annotshape.h"
 #include "shapes/pdfshape.h"
 #include "shapes/pdfshapepath.h"
@@ -24,6 +26,17 @@ QString Subtype(PDFShape* shape) {
         return QString();
     CPDF_Dictionary* dict = static_cast<AnnotShape*>(shape)->GetAnnotDict();
     return dict ? QString::fromLatin1(dict->GetStringBy("Subtype").c_str()) : QString();
+}
+
+// The normal appearance's content of a comment.
+QByteArray Appearance(PDFShape* shape) {
+    CPDF_Dictionary* ap = static_cast<AnnotShape*>(shape)->GetAnnotDict()->GetDictBy("AP");
+    CPDF_Stream* stream = ap ? ap->GetStreamBy("N") : nullptr;
+    if (!stream)
+        return QByteArray();
+    CPDF_StreamAcc acc;
+    acc.LoadAllData(stream);
+    return QByteArray(reinterpret_cast<const char*>(acc.GetData()), int(acc.GetSize()));
 }
 
 QString Describe(const QRectF& r) {
@@ -128,6 +141,11 @@ private slots:
         const int reach = tool == 29 ? 40 : 14;
         const QRectF inner = QRectF(drawn).adjusted(3, 3, -3, -3), outer = QRectF(drawn).adjusted(-reach, -reach, reach, reach);
         QVERIFY2(r.contains(inner) && outer.contains(r), qPrintable(Describe(r)));
+        if (tool == 27 || tool == 29) {
+            // The brush strokes three times as wide as the drawing width of 2.
+            const QByteArray content = Appearance(made);
+            QVERIFY2(content.contains(tool == 29 ? " 6.000000 w" : " 2.000000 w"), content.left(200).constData());
+        }
         QCOMPARE(page->GetTool(), unsigned(tool));
         // A path stays selected; a comment ends unselected.
         QCOMPARE(made->IsSelected(), kind == "path");
