@@ -84,6 +84,7 @@ bool DocPageBase::DrawingPress(QMouseEvent* event) {
         return false;
     const QPoint pos = event->pos();
     multiSelectKey = event->modifiers() & Qt::ControlModifier;
+    shiftDown = event->modifiers() == Qt::ShiftModifier;
     if (event->button() == Qt::RightButton) {
         if (pendingInk && !inkStrokes.isEmpty()) {
             if (tool == AddPencil)
@@ -135,6 +136,7 @@ bool DocPageBase::DrawingMove(QMouseEvent* event) {
         return false;
     event->accept();
     const QPoint pos = event->pos();
+    shiftDown = event->modifiers() == Qt::ShiftModifier;
     const bool buttonDown = dragging && (event->buttons() & Qt::LeftButton);
     if (IsStrokeTool(tool)) {
         if (buttonDown && pendingInk && !inkStrokes.isEmpty()) {
@@ -177,6 +179,7 @@ bool DocPageBase::DrawingRelease(QMouseEvent* event) {
     const bool wasDragging = dragging;
     dragging = false;
     movedIndex = resizedIndex = -1;
+    shiftDown = event->modifiers() == Qt::ShiftModifier;
     if (!wasDragging)
         return true;
     const QPoint pos = event->pos();
@@ -275,7 +278,7 @@ void DocPageBase::CreatePathObject() {
     if (!enginePage_->IsParsed())
         enginePage_->ParseContent();
     QRect band = rubberBand.adjusted(1, 1, 1, 1);
-    if (tool == AddLine && QApplication::keyboardModifiers() == Qt::ShiftModifier) {
+    if (tool == AddLine && shiftDown) {
         const QLine line = SnapLineToAxis(pressPoint, mousePoint);
         pressPoint = line.p1();
         mousePoint = line.p2();
@@ -395,7 +398,7 @@ void DocPageBase::CreateDrawnComment() {
         QPolygon poly(polygonPoints.toVector());
         area = Around(poly.boundingRect(), 40);
     } else {
-        if (QApplication::keyboardModifiers() == Qt::ShiftModifier) {
+        if (shiftDown) {
             SnapPointToAxis(pressPoint, mousePoint);
             rubberBand = RectFromPoints(pressPoint, mousePoint);
         }

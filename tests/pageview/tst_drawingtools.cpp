@@ -171,6 +171,29 @@ private slots:
         QTest::newRow("rectangle click") << 4 << QPoint(0, 0) << false;
         QTest::newRow("line 0x40") << 3 << QPoint(0, 40) << true;
     }
+    // With Shift alone a line lies on the nearer axis.
+    void shiftLines_data() {
+        QTest::addColumn<int>("tool");
+        QTest::newRow("line") << 3;
+        QTest::newRow("line comment") << 23;
+    }
+    void shiftLines() {
+        QFETCH(int, tool);
+        ObjectView v;
+        DocPage* page = OpenPage(v, 0);
+        QVERIFY(page);
+        page->SetTool(tool);
+        Drag(page, QPoint(100, 300), QPoint(260, 330), Qt::ShiftModifier);
+        PDFShape* made = tool == 3 ? nullptr : page->Shapes().last();
+        for (PDFShape* s : page->Shapes())
+            if (tool == 3 && s->IsPath())
+                made = s;
+        QVERIFY(made);
+        const QRectF r = made->GetRectF();
+        // A path shape keeps 10 points of room around a thin line.
+        QVERIFY2(r.height() <= 20 && r.width() > 150 && std::abs(r.center().y() - 300) < 3, qPrintable(Describe(r)));
+    }
+
     void thresholds() {
         QFETCH(int, tool);
         QFETCH(QPoint, delta);
