@@ -357,6 +357,8 @@ void DocPage::mousePressEvent(QMouseEvent* event) {
         CommentPress(pos);
     if (CanAnnotate() && PlacingPress(event))
         return;
+    if (CanAnnotate() && DrawingPress(event))
+        return;
     if (event->button() == Qt::RightButton)
         return;
     if (HandleTextToolPress(pos))
@@ -434,7 +436,7 @@ void DocPage::mouseMoveEvent(QMouseEvent* event) {
             coordinateLabel->setText(text);
         }
     }
-    if (PlacingMove(event))
+    if (PlacingMove(event) || DrawingMove(event))
         return;
     if (editMode <= EditForms) {
         DocPageBase::mouseMoveEvent(event);
@@ -503,7 +505,7 @@ void DocPage::mouseMoveEvent(QMouseEvent* event) {
 void DocPage::mouseReleaseEvent(QMouseEvent* event) {
     if (!shapesLoaded)
         return;
-    if (PlacingRelease(event))
+    if (PlacingRelease(event) || DrawingRelease(event))
         return;
     if (editMode <= EditForms) {
         DocPageBase::mouseReleaseEvent(event);
@@ -554,6 +556,8 @@ void DocPage::mouseDoubleClickEvent(QMouseEvent* event) {
         return;
     if (AnnotEditorDoubleClick(event))
         return;
+    if (DrawingDoubleClick(event))
+        return;
     textDrag = panning = dragging = false;
     if (editMode <= EditForms) {
         ObjectDoubleClick(event);
@@ -581,6 +585,10 @@ void DocPage::ApplyMenuScheme(QMenu* menu) {
 }
 
 void DocPage::contextMenuEvent(QContextMenuEvent* event) {
+    if (TakeDrawingMenuSwallow()) {
+        event->accept();
+        return;
+    }
     if (!shapesLoaded || textEditor || annotTextEditor || !enginePage_)
         return;
     event->accept();
@@ -656,6 +664,7 @@ void DocPage::ShowFieldMenu() {
 
 void DocPage::paintEvent(QPaintEvent* event) {
     DocPageBase::paintEvent(event);
+    DrawDrawingPreview();
     if (!popupCommentId.isEmpty()) {
         QPainter connector(this);
         DrawPopupConnector(connector);

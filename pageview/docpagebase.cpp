@@ -85,6 +85,7 @@ DocPageBase::~DocPageBase() {
     // Editors still open write back into the page; nobody listens any more.
     blockSignals(true);
     CloseEditors(false);
+    DropPendingPaths();
     qDeleteAll(shapes);
     shapes.clear();
 }
@@ -334,6 +335,7 @@ void DocPageBase::SetEditMode(int mode, bool keepSelection) {
 
 void DocPageBase::ResetToolState(unsigned int newTool) {
     (void)newTool;
+    FinishDrawing();
     polygonPoints.clear();
     inkStrokes.clear();
     rubberBand = QRect();
@@ -457,11 +459,6 @@ bool DocPageBase::IsModified(bool ignoreSignatures) {
            commentsChanged;
 }
 
-void DocPageBase::BuildReadingOrder(bool nonText) {
-    (void)nonText;
-    // Without page-object shapes there is nothing to order.
-    readingOrder.clear();
-}
 
 void DocPageBase::CloseEditors(bool keepTextEditor) {
     FinishAnnotEdit();

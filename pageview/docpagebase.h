@@ -729,4 +729,48 @@ private:
     QList<HiddenStroke> hiddenStrokes;
     // False for a shape whose layer is switched off on this page.
     bool LayerVisible(PDFShape* shape) const;
+
+    // ---- drawing tools ----
+public:
+    // The drawing tools' part of the mouse flow (lines, rectangles, ellipses, pencil and the
+    // drawn comments); true when the event was taken.
+    bool DrawingPress(QMouseEvent* event);
+    bool DrawingMove(QMouseEvent* event);
+    bool DrawingRelease(QMouseEvent* event);
+    bool DrawingDoubleClick(QMouseEvent* event);
+    // True once after a right press finished a polygon: the context menu of that click is dropped.
+    bool TakeDrawingMenuSwallow();
+    // Adds a point in widget pixels to the pending stroke, making the stroke on the first point.
+    void AddInkPoint(const QPointF& point, bool newSubPath);
+    // The path page object of the line, rectangle, ellipse and pencil tools from the current drag.
+    void CreatePathObject();
+    // The drawn comment of the line, arrow, rectangle, ellipse, pencil, brush, polygon and cloud tools.
+    void CreateDrawnComment();
+    // Finishes a polygon, cloud, perimeter or area; any other tool is reset.
+    void FinishPolygon();
+    // Creates what a pending stroke or polygon describes and drops every drawing state.
+    void FinishDrawing();
+    // The live preview of the drawing tool over the page.
+    void DrawDrawingPreview();
+    const QList<QList<QPoint>>& InkStrokes() const { return inkStrokes; }
+    bool HasPendingStroke() const { return pendingInk != nullptr; }
+
+private:
+    static bool IsDrawingTool(unsigned int tool);
+    // Frees the stroke and cloud outline the page view still owns.
+    void DropPendingPaths();
+    bool swallowMenu = false;
+
+    // ---- export hooks ----
+public:
+    void ExportTables(PageExportJob* job, int position) override;
+    void ExportToWord(PageExportJob* job, bool lastPage) override;
+    // The page's ruled tables, found in its 300-dpi image, handed to the table export job.
+    void ExportTables(class TableDocument* job, int pageIndex);
+    // The page's text blocks and images, in reading order, written into the Word document.
+    void ExportPageToWord(class WordDocument* word, bool lastPage);
+
+private:
+    // Text blocks built for an export are grouped loosely and removed again afterwards.
+    struct TextBlockPageState ExportTextBlockState() const;
 };

@@ -75,3 +75,19 @@ inline void Drag(QWidget* w, QPoint from, QPoint to, Qt::KeyboardModifiers mods 
         SendMouse(w, QEvent::MouseMove, from + (to - from) * step / 4, Qt::LeftButton, mods);
     SendMouse(w, QEvent::MouseButtonRelease, to, Qt::NoButton, mods);
 }
+
+// An unrotated page and a page turned by 90 degrees, each with the text, as dir/page0.pdf and
+// dir/page1.pdf; the engine is started first.
+inline bool StartTurnedPageTests(const QString& dir, const QString& text, QString files[2]) {
+    FPDF_InitLibrary();
+    QtGlyphOutliner::Install();
+    for (int quarter = 0; quarter < 2; ++quarter) {
+        FixturePage p;
+        p.text = text;
+        p.rotate = quarter * 90;
+        files[quarter] = dir + QStringLiteral("/page%1.pdf").arg(quarter);
+        if (!WriteFixturePdf(files[quarter], {p}))
+            return false;
+    }
+    return true;
+}

@@ -184,17 +184,7 @@ class TestPlacingTools : public QObject {
     }
 
 private slots:
-    void initTestCase() {
-        FPDF_InitLibrary();
-        QtGlyphOutliner::Install();
-        for (int quarter = 0; quarter < 2; ++quarter) {
-            FixturePage p;
-            p.text = "Keep SECRET words";
-            p.rotate = quarter * 90;
-            files[quarter] = tmp.filePath(QStringLiteral("page%1.pdf").arg(quarter));
-            QVERIFY(WriteFixturePdf(files[quarter], {p}));
-        }
-    }
+    void initTestCase() { QVERIFY(StartTurnedPageTests(tmp.path(), "Keep SECRET words", files)); }
     void cleanupTestCase() {
         SetStampSource(nullptr);
         FPDF_DestroyLibrary();

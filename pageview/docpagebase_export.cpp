@@ -1,0 +1,150 @@
+// The page's part of the table and Word exports: the page image and shapes handed to the table
+// job, the text blocks and images written into the Word document in reading order, and the
+// reading order itself.
+#include <QSize>
+#include <QSizeF>
+
+#include <algorithm>
+#include <cmath>
+
+#include "document/exportwriters.h"
+#include "engine/page/cpdf_page.h"
+#include "pageview/docpagebase.h"
+#include "shapes/pdfshape.h"
+#include "shapes/pdfshapeimage.h"
+#include "shapes/pdfshapetextblock.h"
+
+namespace {
+
+// The vertical extents of the two shapes' bounds overlap.
+bool ShapesOverlapVertically(PDFShape* a, PDFShape* b) {
+    const QRectF ra = a->GetRectF(), rb = b->GetRectF();
+    return ra.top() < rb.bottom() && rb.top() < ra.bottom();
+}
+
+}  // namespace
+
+void DocPageBase::BuildReadingOrder(bool nonText) {
+    QList<int> order;
+    for (int i = 0; i < shapes.size(); ++i)
+        if (shapes[i]->IsText() != nonText)
+            order.append(i);
+    auto top = [this](int i) { return shapes[i]->GetRectF().top(); };
+    std::stable_sort(order.begin(), order.end(), [&](int a, int b) { return top(a) < top(b); });
+    // Shapes whose centres lie within half the first one's height form a line, read left to right.
+    auto byLeft = [this](int a, int b) { return shapes[a]->GetRectF().left() < shapes[b]->GetRectF().left(); };
+    int lineStart = 0;
+    double base = 0, height = 0;
+    for (int k = 0; k <= order.size(); ++k) {
+        const bool end = k == order.size();
+        const QRectF r = end ? QRectF() : shapes[order[k]]->GetRectF();
+        if (!end && k > lineStart && std::abs(r.center().y() - base) < height * 0.5) {
+            base = (base + r.center().y()) / 2;
+            continue;
+        }
+        if (k > lineStart)
+            std::stable_sort(order.begin() + lineStart, order.begin() + k, byLeft);
+        lineStart = k;
+        base = r.center().y();
+        height = r.height();
+    }
+    readingOrder = order;
+}
+
+TextBlockPageState DocPageBase::ExportTextBlockState() const {
+    TextBlockPageState state;
+    state.blockMode = editTextAsBlocks;
+    state.editMode = int(editMode);
+    state.matchFontNames = changeFont;
+    state.pageBox = &pageBox;
+    state.largeGrips = largeGrips ? 1 : 0;
+    state.zoom = zoom_;
+    state.rotation = rotation;
+    return state;
+}
+
+void DocPageBase::ExportTables(PageExportJob* job, int position) {
+    if (auto* tables = dynamic_cast<TableDocument*>(job))
+        ExportTables(tables, position);
+}
+
+void DocPageBase::ExportToWord(PageExportJob* job, bool lastPage) {
+    if (auto* word = dynamic_cast<WordDocument*>(job))
+        ExportPageToWord(word, lastPage);
+}
+
+void DocPageBase::ExportTables(TableDocument* job, int index) {
+    if (!job)
+        return;
+    const QImage image = RenderPageImage();
+    if (image.isNull())
+        return;
+    EnsureShapeList();
+    TextBlockPageState state = ExportTextBlockState();
+    // The blocks are appended after every other shape: the undo records keep their indexes.
+    ::BuildTextBlocks(shapes, state, true);
+    const QSizeF pageSize(GetPageWidth(), GetPageHeight());
+    const QList<PageTable> tables = job->DetectTables(image, image.size(), pageSize, shapes);
+    if (auto* progress = dynamic_cast<PageExportJob*>(job))
+        progress->SetProgressMaximum(tables.size());
+    job->AddTables(tables, image.size(), pageSize, shapes, index, enginePage_.get());
+    ::RemoveTextBlocks(shapes, state);
+    textBlocksDirty = true;
+}
+
+void DocPageBase::ExportPageToWord(WordDocument* word, bool lastPage) {
+    if (!word)
+        return;
+    EnsureShapeList();
+    TextBlockPageState state = ExportTextBlockState();
+    ::BuildTextBlocks(shapes, state, true);
+    BuildReadingOrder(true);
+    // Only text blocks and images are written; the other shapes take no part, not even in the gaps.
+    QList<PDFShape*> order;
+    for (int i : readingOrder)
+        if (shapes[i]->IsTextBlock() || shapes[i]->IsImage())
+            order.append(shapes[i]);
+
+    word->SetPageSize(GetPageWidth(), GetPageHeight());
+    bool keepOpen = false;
+    for (int i = 0; i < order.size(); ++i) {
+        PDFShape* p = order[i];
+        const double fs = word->GetLastFontSize();
+        const QRectF r = p->GetRectF();
+        const int gap = i == 0 ? int(r.top() - word->GetTopMarginPoints()) : int(r.top() - order[i - 1]->GetRectF().bottom());
+        const int unit = int(fs + 12);
+        int lines = 0, rest = 0;
+        if (unit > 0 && gap > unit) {
+            lines = gap / unit;
+            rest = gap - lines * unit;
+        }
+        if (word->IsFillEmptyLines())
+            for (int n = 0; n < lines; ++n)
+                word->AddEmptyLine(fs);
+        if (p->IsTextBlock()) {
+            word->SetSpacing(rest * 20, 0, 240);
+            word->AddTextBlock(p, keepOpen);
+            keepOpen = false;
+            continue;
+        }
+        bool isMask = false;
+        const QImage image = static_cast<PdfShapeImage*>(p)->GetImage(&isMask);
+        bool newParagraph = true;
+        if (order.size() == 1) {
+            newParagraph = false;
+        } else if (i + 1 < order.size() && ShapesOverlapVertically(p, order[i + 1])) {
+            newParagraph = false;
+            keepOpen = true;
+        } else if (i > 0 && ShapesOverlapVertically(p, order[i - 1])) {
+            newParagraph = false;
+        }
+        word->AddImage(image, QSize(int(r.width()), int(r.height())), r.left(), r.right(), rest, newParagraph,
+                       keepOpen);
+    }
+    if (!lastPage)
+        word->AddSection();
+    word->AdvanceProgress(1);
+    readingOrder.clear();
+    ::RemoveTextBlocks(shapes, state);
+    textBlocksDirty = true;
+}
