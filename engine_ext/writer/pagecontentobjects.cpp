@@ -402,10 +402,14 @@ void PageContentWriter::RegenerateForm(CPDF_FormObject* form) {
     m_pTargetResources = resourcesObj->AsDictionary();
 
     CFX_ByteTextBuf content;
+    std::vector<CPDF_PageObject*> objects;
     for (const auto& object : *inner->GetPageObjectList()) {
         if (object)
-            WriteObject(content, object.get());
+            objects.push_back(object.get());
     }
+    std::unique_ptr<CPDF_Dictionary> properties = WriteMarkedObjects(content, objects);
+    if (properties->GetCount())
+        m_pTargetResources->SetAt("Properties", std::move(properties));
     m_pTargetResources = savedTarget;
     m_ResourceNames = std::move(savedNames);
     m_FontNames = std::move(savedFonts);
