@@ -178,6 +178,14 @@ void PageContentWriter::WriteTextObject(CFX_ByteTextBuf& buf, CPDF_TextObject* t
     buf << ts->m_CharSpace << " Tc " << ts->m_WordSpace << " Tw ";
     AppendMatrix(buf, textMatrix);
     buf << " Tm\n";
+    // Sections of this object alone open inside the text object.
+    MarkedSections* sections = clipMode ? nullptr : m_pTextSections;
+    std::vector<const CPDF_ContentMarkItem*> ownMarks;
+    if (sections)
+        ownMarks.swap(m_TextMarks);
+    const size_t outside = sections ? sections->open.size() : 0;
+    for (const CPDF_ContentMarkItem* item : ownMarks)
+        OpenMark(buf, *sections, *item);
 
     // 12. Characters.
     if (text->IsPerCharPlacement()) {
@@ -212,6 +220,8 @@ void PageContentWriter::WriteTextObject(CFX_ByteTextBuf& buf, CPDF_TextObject* t
         }
         buf << "]TJ\n";
     }
+    if (sections)
+        CloseMarks(buf, *sections, outside);
     // 13.
     buf << "ET\n";
     if (!clipMode)

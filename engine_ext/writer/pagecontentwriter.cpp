@@ -2,6 +2,7 @@
 // page-level regeneration.
 #include "engine_ext/writer/pagecontentwriter.h"
 
+#include <algorithm>
 #include <cmath>
 #include <set>
 
@@ -473,11 +474,33 @@ void PageContentWriter::OpenMark(CFX_ByteTextBuf& buf, MarkedSections& sections,
     buf << "\n" << CFX_ByteString(tag) << " " << CFX_ByteString(resourceName) << " BDC ";
 }
 
-void PageContentWriter::WriteMarks(CFX_ByteTextBuf& buf, MarkedSections& sections, const CPDF_ContentMark& marks) {
+namespace {
+
+// How many leading marks of `marks` are the sections already open.
+size_t SharedSections(const std::vector<const CPDF_ContentMarkItem*>& open, const CPDF_ContentMark& marks) {
     const size_t count = static_cast<size_t>(marks.CountItems());
     size_t common = 0;
-    while (common < count && common < sections.open.size() && SameSection(*sections.open[common], marks.GetItem(common)))
+    while (common < count && common < open.size() && SameSection(*open[common], marks.GetItem(int(common))))
         ++common;
+    return common;
+}
+
+// How many leading marks two objects share.
+size_t SharedSections(const CPDF_ContentMark& a, const CPDF_ContentMark& b) {
+    const size_t count = static_cast<size_t>(std::min(a.CountItems(), b.CountItems()));
+    size_t common = 0;
+    while (common < count && SameSection(a.GetItem(int(common)), b.GetItem(int(common))))
+        ++common;
+    return common;
+}
+
+}  // namespace
+
+void PageContentWriter::WriteMarks(CFX_ByteTextBuf& buf,
+                                   MarkedSections& sections,
+                                   const CPDF_ContentMark& marks,
+                                   size_t count) {
+    const size_t common = std::min(SharedSections(sections.open, marks), count);
     CloseMarks(buf, sections, common);
     for (size_t i = common; i < count; ++i)
         OpenMark(buf, sections, marks.GetItem(static_cast<int>(i)));
@@ -486,9 +509,23 @@ void PageContentWriter::WriteMarks(CFX_ByteTextBuf& buf, MarkedSections& section
 std::unique_ptr<CPDF_Dictionary> PageContentWriter::WriteMarkedObjects(CFX_ByteTextBuf& buf,
                                                                        const std::vector<CPDF_PageObject*>& objects) {
     MarkedSections sections;
-    for (CPDF_PageObject* object : objects) {
-        WriteMarks(buf, sections, object->m_ContentMark);
+    for (size_t i = 0; i < objects.size(); ++i) {
+        CPDF_PageObject* object = objects[i];
+        const CPDF_ContentMark& marks = object->m_ContentMark;
+        size_t outside = static_cast<size_t>(marks.CountItems());
+        m_TextMarks.clear();
+        if (object->GetType() == CPDF_PageObject::TEXT) {
+            outside = SharedSections(sections.open, marks);
+            if (i + 1 < objects.size())
+                outside = std::max(outside, SharedSections(marks, objects[i + 1]->m_ContentMark));
+            for (size_t j = outside; j < static_cast<size_t>(marks.CountItems()); ++j)
+                m_TextMarks.push_back(&marks.GetItem(static_cast<int>(j)));
+        }
+        WriteMarks(buf, sections, marks, outside);
+        m_pTextSections = &sections;
         WriteObject(buf, object);
+        m_pTextSections = nullptr;
+        m_TextMarks.clear();
     }
     CloseMarks(buf, sections, 0);
     auto props = std::make_unique<CPDF_Dictionary>();

@@ -125,8 +125,8 @@ private:
         int counter = 0;
     };
 
-    // Closes and opens sections so that exactly the object's marks are open.
-    void WriteMarks(CFX_ByteTextBuf& buf, MarkedSections& sections, const CPDF_ContentMark& marks);
+    // Closes and opens sections so that exactly the first `count` of the object's marks are open.
+    void WriteMarks(CFX_ByteTextBuf& buf, MarkedSections& sections, const CPDF_ContentMark& marks, size_t count);
     void CloseMarks(CFX_ByteTextBuf& buf, MarkedSections& sections, size_t keep);
     void OpenMark(CFX_ByteTextBuf& buf, MarkedSections& sections, const CPDF_ContentMarkItem& item);
     // Writes the objects with their marked-content sections, balanced; returns the /Properties
@@ -148,6 +148,11 @@ private:
     CFX_ByteString RegisterSharedColorSpace(std::unique_ptr<CPDF_Array> space, const char* key);
     // Rewrites a changed form's stream with resources of its own.
     void RegenerateForm(CPDF_FormObject* form);
+
+    // Sections that enclose only the text object being written: they go inside its BT/ET, so
+    // that readers place their replacement text with the object's font.
+    std::vector<const CPDF_ContentMarkItem*> m_TextMarks;
+    MarkedSections* m_pTextSections = nullptr;
 
     CPDF_Page* m_pPage = nullptr;
     CPDF_Document* m_pDocument = nullptr;

@@ -440,15 +440,28 @@ private slots:
         QCOMPARE(MarksOf(*formAgain->m_pForm), formMarks);
     }
 
-    // Readers see the kept sections: replacement text stands for the glyphs, and the file
-    // stays valid.
+    // Readers see the kept sections: replacement text stands for the glyphs, a soft hyphen
+    // given as replacement of a space stays inside its word, and the file stays valid.
     void markedContentReaders() {
         LoadedDoc loaded(OnePage("BT /F1 20 Tf 20 100 Td /Span <</ActualText (Replaced)>> BDC (abc) Tj EMC "
-                                 "( tail) Tj ET",
+                                 "( tail) Tj ET BT /F1 10 Tf 0.005 Tc 1 0 0 1 10 30 Tm (Mit) Tj "
+                                 "/Span <</ActualText <FEFF00AD>>> BDC ( ) Tj EMC (arbeiter) Tj ET",
                                  "<< /Font << /F1 5 0 R >> >>",
                                  {"<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>"}));
         QVERIFY(loaded.handle);
-        Regenerate(loaded.doc());
+        CPDF_Dictionary* pageDict = loaded.doc()->GetPage(0);
+        QStringList before;
+        {
+            CPDF_Page page(loaded.doc(), pageDict);
+            page.ParseContent();
+            before = MarksOf(page);
+        }
+        const QByteArray out = Regenerate(loaded.doc());
+        // A section around one text object is written inside its BT/ET.
+        QVERIFY2(out.contains(" Tm\n\n/Span <</ActualText (Replaced)>> BDC "), out);
+        CPDF_Page again(loaded.doc(), pageDict);
+        again.ParseContent();
+        QCOMPARE(MarksOf(again), before);
         QTemporaryDir dir;
         const QString path = dir.filePath("marked.pdf");
         QVERIFY(Save(loaded.doc(), path));
@@ -457,6 +470,7 @@ private slots:
         QVERIFY2(rc == 0, qPrintable(check));
         const QString text = Run("pdftotext", {path, "-"}).simplified();
         QVERIFY2(text.contains("Replaced") && !text.contains("abc") && text.contains("tail"), qPrintable(text));
+        QVERIFY2(text.contains(QString::fromUtf8("Mit\u00ADarbeiter")), qPrintable(text));
     }
 
     void marking() {
