@@ -178,6 +178,14 @@ void PageContentWriter::WriteTextObject(CFX_ByteTextBuf& buf, CPDF_TextObject* t
     buf << ts->m_CharSpace << " Tc " << ts->m_WordSpace << " Tw ";
     AppendMatrix(buf, textMatrix);
     buf << " Tm\n";
+    // Sections of this object alone open inside the text object.
+    MarkedSections* sections = clipMode ? nullptr : m_pTextSections;
+    std::vector<const CPDF_ContentMarkItem*> ownMarks;
+    if (sections)
+        ownMarks.swap(m_TextMarks);
+    const size_t outside = sections ? sections->open.size() : 0;
+    for (const CPDF_ContentMarkItem* item : ownMarks)
+        OpenMark(buf, *sections, *item);
 
     // 12. Characters.
     if (text->IsPerCharPlacement()) {
@@ -212,6 +220,8 @@ void PageContentWriter::WriteTextObject(CFX_ByteTextBuf& buf, CPDF_TextObject* t
         }
         buf << "]TJ\n";
     }
+    if (sections)
+        CloseMarks(buf, *sections, outside);
     // 13.
     buf << "ET\n";
     if (!clipMode)
@@ -402,10 +412,14 @@ void PageContentWriter::RegenerateForm(CPDF_FormObject* form) {
     m_pTargetResources = resourcesObj->AsDictionary();
 
     CFX_ByteTextBuf content;
+    std::vector<CPDF_PageObject*> objects;
     for (const auto& object : *inner->GetPageObjectList()) {
         if (object)
-            WriteObject(content, object.get());
+            objects.push_back(object.get());
     }
+    std::unique_ptr<CPDF_Dictionary> properties = WriteMarkedObjects(content, objects);
+    if (properties->GetCount())
+        m_pTargetResources->SetAt("Properties", std::move(properties));
     m_pTargetResources = savedTarget;
     m_ResourceNames = std::move(savedNames);
     m_FontNames = std::move(savedFonts);

@@ -2,6 +2,7 @@
 // page-level regeneration.
 #include "engine_ext/writer/pagecontentwriter.h"
 
+#include <algorithm>
 #include <cmath>
 #include <set>
 
@@ -18,6 +19,7 @@
 #include "engine/parser/cpdf_number.h"
 #include "engine/parser/cpdf_reference.h"
 #include "engine/parser/cpdf_stream.h"
+#include "engine/writer/cpdf_objectwriter.h"
 #include "engine/writer/cpdf_syntaxwriter.h"
 
 void AppendMatrix(CFX_ByteTextBuf& buf, const CFX_Matrix& m) {
@@ -404,6 +406,134 @@ void PageContentWriter::WriteGeneralStateOperator(CFX_ByteTextBuf& buf,
     }
 }
 
+// ---- Marked content ----------------------------------------------------------------------
+
+namespace {
+
+// Two items are the same section when they have the same tag and the same dictionary: an
+// inline dictionary is copied once per BDC, so its address tells the sections apart.
+bool SameSection(const CPDF_ContentMarkItem& a, const CPDF_ContentMarkItem& b) {
+    return a.GetName() == b.GetName() && a.GetParamType() == b.GetParamType() && a.GetParam() == b.GetParam();
+}
+
+// Content streams cannot hold indirect references: a dictionary with one goes to /Properties.
+bool HoldsReference(const CPDF_Object* object, int depth = 0) {
+    if (!object || depth > 32)
+        return depth > 32;
+    if (object->IsReference())
+        return true;
+    if (const CPDF_Dictionary* dict = object->AsDictionary()) {
+        for (const auto& entry : *dict)
+            if (HoldsReference(entry.second.get(), depth + 1))
+                return true;
+    } else if (const CPDF_Array* array = object->AsArray()) {
+        for (int i = 0; i < array->GetCount(); ++i)
+            if (HoldsReference(array->GetElement(i), depth + 1))
+                return true;
+    }
+    return false;
+}
+
+}  // namespace
+
+void PageContentWriter::CloseMarks(CFX_ByteTextBuf& buf, MarkedSections& sections, size_t keep) {
+    while (sections.open.size() > keep) {
+        buf << "\nEMC\n";
+        sections.open.pop_back();
+    }
+}
+
+void PageContentWriter::OpenMark(CFX_ByteTextBuf& buf, MarkedSections& sections, const CPDF_ContentMarkItem& item) {
+    sections.open.push_back(&item);
+    std::string tag;
+    PDF_AppendName(tag, item.GetName().str());
+    CPDF_Dictionary* param = item.GetParam();
+    if (!param) {
+        buf << "\n" << CFX_ByteString(tag) << " BMC ";
+        return;
+    }
+    if (item.GetParamType() == CPDF_ContentMarkItem::DirectDict && !HoldsReference(param)) {
+        std::string inlineDict;
+        PDF_SerializeObject(inlineDict, param);
+        buf << "\n" << CFX_ByteString(tag) << " " << CFX_ByteString(inlineDict) << " BDC ";
+        return;
+    }
+    FX_DWORD objnum = MakeIndirect(param);
+    CFX_ByteString name;
+    auto it = sections.properties.find(objnum);
+    if (it != sections.properties.end()) {
+        name = it->second;
+    } else {
+        // Layers keep the names they always had; other property lists get their own prefix.
+        name = CFX_ByteString(item.GetName() == "OC" ? "OC" : "MC") +
+               CFX_ByteString(std::to_string(sections.counter++));
+        sections.properties[objnum] = name;
+    }
+    std::string resourceName;
+    PDF_AppendName(resourceName, name.str());
+    buf << "\n" << CFX_ByteString(tag) << " " << CFX_ByteString(resourceName) << " BDC ";
+}
+
+namespace {
+
+// How many leading marks of `marks` are the sections already open.
+size_t SharedSections(const std::vector<const CPDF_ContentMarkItem*>& open, const CPDF_ContentMark& marks) {
+    const size_t count = static_cast<size_t>(marks.CountItems());
+    size_t common = 0;
+    while (common < count && common < open.size() && SameSection(*open[common], marks.GetItem(int(common))))
+        ++common;
+    return common;
+}
+
+// How many leading marks two objects share.
+size_t SharedSections(const CPDF_ContentMark& a, const CPDF_ContentMark& b) {
+    const size_t count = static_cast<size_t>(std::min(a.CountItems(), b.CountItems()));
+    size_t common = 0;
+    while (common < count && SameSection(a.GetItem(int(common)), b.GetItem(int(common))))
+        ++common;
+    return common;
+}
+
+}  // namespace
+
+void PageContentWriter::WriteMarks(CFX_ByteTextBuf& buf,
+                                   MarkedSections& sections,
+                                   const CPDF_ContentMark& marks,
+                                   size_t count) {
+    const size_t common = std::min(SharedSections(sections.open, marks), count);
+    CloseMarks(buf, sections, common);
+    for (size_t i = common; i < count; ++i)
+        OpenMark(buf, sections, marks.GetItem(static_cast<int>(i)));
+}
+
+std::unique_ptr<CPDF_Dictionary> PageContentWriter::WriteMarkedObjects(CFX_ByteTextBuf& buf,
+                                                                       const std::vector<CPDF_PageObject*>& objects) {
+    MarkedSections sections;
+    for (size_t i = 0; i < objects.size(); ++i) {
+        CPDF_PageObject* object = objects[i];
+        const CPDF_ContentMark& marks = object->m_ContentMark;
+        size_t outside = static_cast<size_t>(marks.CountItems());
+        m_TextMarks.clear();
+        if (object->GetType() == CPDF_PageObject::TEXT) {
+            outside = SharedSections(sections.open, marks);
+            if (i + 1 < objects.size())
+                outside = std::max(outside, SharedSections(marks, objects[i + 1]->m_ContentMark));
+            for (size_t j = outside; j < static_cast<size_t>(marks.CountItems()); ++j)
+                m_TextMarks.push_back(&marks.GetItem(static_cast<int>(j)));
+        }
+        WriteMarks(buf, sections, marks, outside);
+        m_pTextSections = &sections;
+        WriteObject(buf, object);
+        m_pTextSections = nullptr;
+        m_TextMarks.clear();
+    }
+    CloseMarks(buf, sections, 0);
+    auto props = std::make_unique<CPDF_Dictionary>();
+    for (const auto& entry : sections.properties)
+        props->SetAtReference(entry.second, m_pDocument, entry.first);
+    return props;
+}
+
 // ---- Regeneration ------------------------------------------------------------------------
 
 void PageContentWriter::WriteObject(CFX_ByteTextBuf& buf, CPDF_PageObject* object) {
@@ -493,46 +623,10 @@ void PageContentWriter::GenerateContent() {
     m_FontNames.clear();
     m_StateCache.clear();
 
-    // 4. Objects, grouped in optional-content sections.
+    // 4. Objects inside their marked-content sections (layers, spans with replacement text,
+    // structure tags), then the /Properties those sections name.
     CFX_ByteTextBuf buf;
-    std::map<FX_DWORD, CFX_ByteString> properties;
-    int counter = 0;
-    FX_DWORD current = 0;
-    bool open = false;
-    for (CPDF_PageObject* object : m_Objects) {
-        CPDF_Dictionary* oc = object->m_ContentMark.FindOC();
-        if (oc) {
-            FX_DWORD n = MakeIndirect(oc);
-            if (n != current) {
-                auto it = properties.find(n);
-                CFX_ByteString name;
-                if (it != properties.end()) {
-                    name = it->second;
-                } else {
-                    name = CFX_ByteString("OC") + CFX_ByteString(std::to_string(counter++));
-                    properties[n] = name;
-                }
-                if (current != 0)
-                    buf << "\nEMC\n";
-                buf << "\n/OC /" << name << " BDC ";
-                open = true;
-                current = n;
-            }
-        } else if (open) {
-            buf << "\nEMC\n";
-            open = false;
-            current = 0;
-        }
-        WriteObject(buf, object);
-    }
-    if (open)
-        buf << "\nEMC\n";
-
-    // 5. Properties.
-    auto props = std::make_unique<CPDF_Dictionary>();
-    for (const auto& entry : properties)
-        props->SetAtReference(entry.second, m_pDocument, entry.first);
-    resources->SetAt("Properties", std::move(props));
+    resources->SetAt("Properties", WriteMarkedObjects(buf, m_Objects));
 
     // 6. The new content stream.
     auto streamDict = std::make_unique<CPDF_Dictionary>();

@@ -17,6 +17,8 @@ class CFX_PathData;
 class CPDF_Array;
 class CPDF_ClipPath;
 class CPDF_ColorState;
+class CPDF_ContentMark;
+class CPDF_ContentMarkItem;
 class CPDF_Color;
 class CPDF_Dictionary;
 class CPDF_Document;
@@ -115,6 +117,22 @@ private:
         CFX_ByteString name;
         FX_DWORD objnum;
     };
+    // The marked-content sections open while one content stream is written, and the
+    // /Properties names given to the dictionaries they refer to.
+    struct MarkedSections {
+        std::vector<const CPDF_ContentMarkItem*> open;
+        std::map<FX_DWORD, CFX_ByteString> properties;
+        int counter = 0;
+    };
+
+    // Closes and opens sections so that exactly the first `count` of the object's marks are open.
+    void WriteMarks(CFX_ByteTextBuf& buf, MarkedSections& sections, const CPDF_ContentMark& marks, size_t count);
+    void CloseMarks(CFX_ByteTextBuf& buf, MarkedSections& sections, size_t keep);
+    void OpenMark(CFX_ByteTextBuf& buf, MarkedSections& sections, const CPDF_ContentMarkItem& item);
+    // Writes the objects with their marked-content sections, balanced; returns the /Properties
+    // dictionary the sections name.
+    std::unique_ptr<CPDF_Dictionary> WriteMarkedObjects(CFX_ByteTextBuf& buf,
+                                                        const std::vector<CPDF_PageObject*>& objects);
 
     // Writes "/name gs\n" for the state; a soft mask is set under the matrix it was set with.
     void WriteGeneralStateOperator(CFX_ByteTextBuf& buf, const CPDF_GeneralState& state, const CFX_Matrix& ctm);
@@ -130,6 +148,11 @@ private:
     CFX_ByteString RegisterSharedColorSpace(std::unique_ptr<CPDF_Array> space, const char* key);
     // Rewrites a changed form's stream with resources of its own.
     void RegenerateForm(CPDF_FormObject* form);
+
+    // Sections that enclose only the text object being written: they go inside its BT/ET, so
+    // that readers place their replacement text with the object's font.
+    std::vector<const CPDF_ContentMarkItem*> m_TextMarks;
+    MarkedSections* m_pTextSections = nullptr;
 
     CPDF_Page* m_pPage = nullptr;
     CPDF_Document* m_pDocument = nullptr;

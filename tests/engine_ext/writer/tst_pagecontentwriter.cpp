@@ -108,6 +108,47 @@ QByteArray Text(const CFX_ByteTextBuf& buf) {
     return QByteArray(buf.str().data(), int(buf.str().size()));
 }
 
+// The marked-content sections of each object, outermost first: the tag with the MCID,
+// replacement text and language its property list gives.
+QStringList MarksOf(const CPDF_PageObjectHolder& holder) {
+    QStringList out;
+    for (int i = 0; i < holder.CountObjects(); ++i) {
+        const CPDF_ContentMark& marks = holder.GetObjectAt(i)->m_ContentMark;
+        QStringList items;
+        for (int j = 0; j < marks.CountItems(); ++j) {
+            const CPDF_ContentMarkItem& item = marks.GetItem(j);
+            QString text = QString::fromLatin1(item.GetName().c_str());
+            if (CPDF_Dictionary* param = item.GetParam()) {
+                for (const char* key : {"MCID", "ActualText", "Alt", "E", "Lang", "Name"})
+                    if (param->KeyExist(key))
+                        text += QStringLiteral(" %1=%2").arg(key, QString::fromLatin1(param->GetStringBy(key).c_str()));
+            }
+            items << text;
+        }
+        out << items.join('|');
+    }
+    return out;
+}
+
+// Number of sections a content stream opens, and whether every EMC closes one of them.
+int CountSections(const QByteArray& content, bool* balanced) {
+    int open = 0, total = 0;
+    *balanced = true;
+    const QRegularExpression op(QStringLiteral("(?<![A-Za-z])(BDC|BMC|EMC)(?![A-Za-z])"));
+    for (auto it = op.globalMatch(QString::fromLatin1(content)); it.hasNext();) {
+        if (it.next().captured(1) == QLatin1String("EMC")) {
+            if (--open < 0)
+                *balanced = false;
+        } else {
+            ++open;
+            ++total;
+        }
+    }
+    if (open != 0)
+        *balanced = false;
+    return total;
+}
+
 }  // namespace
 
 class TestPageContentWriter : public QObject {
@@ -310,6 +351,126 @@ private slots:
         CPDF_Dictionary* res = empty.doc()->GetPage(0)->GetDictBy("Resources");
         QVERIFY(res->GetDictBy("Properties") && res->GetDictBy("Properties")->GetCount() == 0);
         QVERIFY(!empty.doc()->GetIndirectObject(4));
+    }
+
+    // Marked content other than layers comes back around the same objects: inline property
+    // lists, named ones, BMC tags, nesting; damaged nesting is written balanced.
+    void markedContentSections_data() {
+        QTest::addColumn<QByteArray>("content");
+        QTest::addColumn<int>("sections");
+        QTest::newRow("nested inline") << QByteArray(
+            "/Span <</ActualText (fi) /Lang (en)>> BDC 0 0 1 1 re f /P <</MCID 3>> BDC 2 2 1 1 re f EMC "
+            "3 3 1 1 re f EMC /Artifact BMC 4 4 1 1 re f EMC 6 6 1 1 re f") << 3;
+        QTest::newRow("named property lists") << QByteArray(
+            "/Span /MC1 BDC 0 0 1 1 re f EMC /OC /L1 BDC /Figure <</Alt (a chart) /E (abbr)>> BDC 1 1 1 1 re f "
+            "EMC 2 2 1 1 re f EMC") << 3;
+        // Two sections with equal property lists are still two sections (two MCIDs, two
+        // replacements); the same named list twice in a row is one.
+        QTest::newRow("adjacent equal lists") << QByteArray(
+            "/P <</MCID 0>> BDC 0 0 1 1 re f EMC /P <</MCID 0>> BDC 1 1 1 1 re f EMC") << 2;
+        QTest::newRow("extra EMC and unclosed BDC") << QByteArray(
+            "/P <</MCID 0>> BDC 0 0 1 1 re f EMC EMC /Span BMC 1 1 1 1 re f /Span <</ActualText (x)>> BDC "
+            "2 2 1 1 re f") << 3;
+        QTest::newRow("BDC without property list") << QByteArray("/Span /Missing BDC 0 0 1 1 re f EMC") << 1;
+    }
+    void markedContentSections() {
+        QFETCH(QByteArray, content);
+        QFETCH(int, sections);
+        LoadedDoc loaded(OnePage(content, "<< /Properties << /MC1 5 0 R /L1 6 0 R >> >>",
+                                 {"<< /ActualText (one) /MCID 7 >>", "<< /Type /OCG /Name (One) >>"}));
+        QVERIFY(loaded.handle);
+        CPDF_Dictionary* pageDict = loaded.doc()->GetPage(0);
+        QStringList before;
+        {
+            CPDF_Page page(loaded.doc(), pageDict);
+            page.ParseContent();
+            before = MarksOf(page);
+        }
+        const QByteArray out = Regenerate(loaded.doc());
+        bool balanced = false;
+        QCOMPARE(CountSections(out, &balanced), sections);
+        QVERIFY2(balanced, out);
+        CPDF_Page again(loaded.doc(), pageDict);
+        again.ParseContent();
+        QCOMPARE(MarksOf(again), before);
+    }
+
+    // Edited, deleted and moved objects keep their own marks and never unbalance the stream;
+    // a changed form keeps the sections inside it.
+    void markedContentAfterEdits() {
+        LoadedDoc loaded(OnePage("/Span <</ActualText (fi)>> BDC /P <</MCID 1>> BDC 0 0 1 1 re f 1 1 1 1 re f EMC "
+                                 "2 2 1 1 re f EMC /P <</MCID 2>> BDC 3 3 1 1 re f q 1 0 0 1 5 5 cm /Fm1 Do Q EMC",
+                                 "<< /XObject << /Fm1 5 0 R >> >>",
+                                 {Stream("/Type /XObject /Subtype /Form /BBox [0 0 10 10]",
+                                         "/Artifact BMC /Span <</Lang (de)>> BDC 0 0 2 2 re f EMC 4 4 2 2 re f EMC")}));
+        QVERIFY(loaded.handle);
+        CPDF_Dictionary* pageDict = loaded.doc()->GetPage(0);
+        CPDF_Page page(loaded.doc(), pageDict);
+        page.ParseContent();
+        CPDF_PageObjectList* list = page.GetPageObjectList();
+        QCOMPARE(list->GetCount(), 5);
+        list->RemoveAt(1);                         // out of the inner section
+        list->Append(list->RemoveAt(0));           // from the innermost section to the end
+        list->InsertAt(1, list->RemoveAt(2));      // between two objects of other sections
+        CPDF_FormObject* form = nullptr;
+        for (int i = 0; i < list->GetCount(); ++i)
+            if (list->GetObjectAt(i)->GetType() == CPDF_PageObject::FORM)
+                form = static_cast<CPDF_FormObject*>(list->GetObjectAt(i));
+        QVERIFY(form);
+        QStringList formMarks = MarksOf(*form->m_pForm);
+        QCOMPARE(formMarks.size(), 2);
+        formMarks.removeAt(1);
+        form->m_pForm->GetPageObjectList()->RemoveAt(1);
+        form->SetFormChanged();
+        const QStringList edited = MarksOf(page);
+        PageContentWriter writer(&page, nullptr);
+        writer.GenerateContent();
+        const QByteArray out = ContentOf(pageDict);
+        bool balanced = false;
+        CountSections(out, &balanced);
+        QVERIFY2(balanced, out);
+        CPDF_Page again(loaded.doc(), pageDict);
+        again.ParseContent();
+        QCOMPARE(MarksOf(again), edited);
+        CPDF_FormObject* formAgain = nullptr;
+        for (int i = 0; i < again.CountObjects(); ++i)
+            if (again.GetObjectAt(i)->GetType() == CPDF_PageObject::FORM)
+                formAgain = static_cast<CPDF_FormObject*>(again.GetObjectAt(i));
+        QVERIFY(formAgain);
+        QCOMPARE(MarksOf(*formAgain->m_pForm), formMarks);
+    }
+
+    // Readers see the kept sections: replacement text stands for the glyphs, a soft hyphen
+    // given as replacement of a space stays inside its word, and the file stays valid.
+    void markedContentReaders() {
+        LoadedDoc loaded(OnePage("BT /F1 20 Tf 20 100 Td /Span <</ActualText (Replaced)>> BDC (abc) Tj EMC "
+                                 "( tail) Tj ET BT /F1 10 Tf 0.005 Tc 1 0 0 1 10 30 Tm (Mit) Tj "
+                                 "/Span <</ActualText <FEFF00AD>>> BDC ( ) Tj EMC (arbeiter) Tj ET",
+                                 "<< /Font << /F1 5 0 R >> >>",
+                                 {"<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>"}));
+        QVERIFY(loaded.handle);
+        CPDF_Dictionary* pageDict = loaded.doc()->GetPage(0);
+        QStringList before;
+        {
+            CPDF_Page page(loaded.doc(), pageDict);
+            page.ParseContent();
+            before = MarksOf(page);
+        }
+        const QByteArray out = Regenerate(loaded.doc());
+        // A section around one text object is written inside its BT/ET.
+        QVERIFY2(out.contains(" Tm\n\n/Span <</ActualText (Replaced)>> BDC "), out);
+        CPDF_Page again(loaded.doc(), pageDict);
+        again.ParseContent();
+        QCOMPARE(MarksOf(again), before);
+        QTemporaryDir dir;
+        const QString path = dir.filePath("marked.pdf");
+        QVERIFY(Save(loaded.doc(), path));
+        int rc = -1;
+        const QString check = Run("qpdf", {"--check", path}, &rc);
+        QVERIFY2(rc == 0, qPrintable(check));
+        const QString text = Run("pdftotext", {path, "-"}).simplified();
+        QVERIFY2(text.contains("Replaced") && !text.contains("abc") && text.contains("tail"), qPrintable(text));
+        QVERIFY2(text.contains(QString::fromUtf8("Mit\u00ADarbeiter")), qPrintable(text));
     }
 
     void marking() {

@@ -66,11 +66,11 @@ private slots:
         QVERIFY2(Field(out, "mutool") >= kRenderBaseline, qPrintable(result));
         QVERIFY2(Field(out, "poppler") >= kRenderBaseline, qPrintable(result));
         QVERIFY2(Field(out, "ours") >= 99.0, qPrintable(result));
-        // Pages whose words pdftotext reads the same. The aim is 99%; regeneration drops
-        // marked content other than layers (ActualText replacements among it), which keeps a
-        // few pages below it, so this guards the level reached (98.73% with the text page's
-        // ligature and word-break rules) against going back.
-        QVERIFY2(Field(out, "words") >= 98.7, qPrintable(result));
+        // Pages whose words pdftotext reads the same. The aim is 99%; the pages still below it
+        // are damaged sources, operators inside a TJ array, path operators inside BT/ET, and
+        // stacked characters that pdftotext groups differently, so this guards the level
+        // reached (98.84% with marked content kept) against going back.
+        QVERIFY2(Field(out, "words") >= 98.8, qPrintable(result));
     }
 };
 
