@@ -953,8 +953,13 @@ std::unique_ptr<CFX_DIBitmap> LoadSoftMask(CPDF_Document* doc,
         (mw > 0 && mh > 0 && uint64_t(mw) * uint64_t(mh) > CPDF_Image::kMaxPixels))
         return SampleLargeSoftMask(smask, width, height);
     CPDF_Image image(doc, const_cast<CPDF_Stream*>(smask));
+    // A mask much finer than the size wanted loads reduced, never below that size.
+    int level = 0;
+    while (level < 3 && mw > 0 && mh > 0 && ReducedSide(int(mw), level + 1) >= width &&
+           ReducedSide(int(mh), level + 1) >= height)
+        ++level;
     CPDF_ImageLoadResult r;
-    if (!image.LoadDIBSource(&r, nullptr, false) || !r.m_pBitmap)
+    if (!image.LoadDIBSource(&r, nullptr, false, -1, level) || !r.m_pBitmap)
         return nullptr;
     auto mask = std::make_unique<CFX_DIBitmap>();
     if (!mask->Create(width, height, FXDIB_8bppMask))

@@ -36,6 +36,7 @@ private slots:
     void reducedSamples();
     void reducedImageMask_data();
     void reducedImageMask();
+    void reducedSoftMaskAveraged();
     void imageMask();
     void colorKeyMask();
     void stencilMask_data();
@@ -211,6 +212,27 @@ void TestImages::reducedImageMask() {
     QCOMPARE(r.m_pBitmap->GetHeight(), 1);
     for (int x = 0; x < coverage.size(); ++x)
         QCOMPARE(r.m_pBitmap->GetPixel(x, 0) >> 24, coverage[x]);
+}
+
+// The soft mask of a reduced image is loaded reduced too: its samples are averaged per block,
+// not picked from the full-size mask.
+void TestImages::reducedSoftMaskAveraged() {
+    PageFixture f;
+    f.Stream(808, "<< /Subtype /Image /Width 4 /Height 4 /ColorSpace /DeviceGray /BitsPerComponent 8 >>",
+             std::string("\x00\xff\x00\xff\x00\xff\x00\xff\x00\xff\x00\xff\x00\xff\x00\xff", 16));
+    CPDF_Stream* s = f.Stream(809,
+                              "<< /Subtype /Image /Width 4 /Height 4 /ColorSpace /DeviceGray /BitsPerComponent 8 "
+                              "/SMask 808 0 R >>",
+                              std::string(16, '\x40'));
+    CPDF_Image image(f.Doc(), s);
+    CPDF_ImageLoadResult r;
+    QVERIFY(image.LoadDIBSource(&r, nullptr, true, -1, 1));
+    QVERIFY(r.m_pMask);
+    QCOMPARE(r.m_pMask->GetWidth(), 2);
+    QCOMPARE(r.m_pMask->GetHeight(), 2);
+    for (int y = 0; y < 2; ++y)
+        for (int x = 0; x < 2; ++x)
+            QCOMPARE(r.m_pMask->GetPixel(x, y) >> 24, 128u);
 }
 
 void TestImages::imageMask() {
