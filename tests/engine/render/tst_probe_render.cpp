@@ -13,6 +13,7 @@ private slots:
     void wholeDocumentText();
     void lightToolHandsOver_data();
     void lightToolHandsOver();
+    void publicKeyDocumentThroughLightTool();
 };
 
 namespace {
@@ -197,6 +198,36 @@ void TestProbeRender::lightToolHandsOver() {
     QVERIFY2(all.contains(output.toUtf8()), all.constData());
     if (args.contains("--out"))
         QCOMPARE(QDir(dir.filePath("out")).entryList(QDir::Files).size(), 1);
+}
+
+// A document encrypted for a certificate opens through the light tool with the identity's
+// file: the signature code that reads identities lives in the full tool.
+void TestProbeRender::publicKeyDocumentThroughLightTool() {
+    const QString probe = PARDEEL_BINARY_DIR "/bin/pdfprobe";
+    if (!QFileInfo::exists(probe) || !QFileInfo::exists(PARDEEL_BINARY_DIR "/bin/pdfprobe-full"))
+        QSKIP("pdfprobe is not built");
+    QTemporaryDir dir;
+    auto run = [&](const QString& program, const QStringList& args, QByteArray* out = nullptr) {
+        QProcess p;
+        p.setWorkingDirectory(dir.path());
+        p.start(program, args);
+        const bool ok = p.waitForFinished(60000) && p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0;
+        if (out)
+            *out = p.readAllStandardOutput() + p.readAllStandardError();
+        return ok;
+    };
+    QVERIFY(run("openssl", {"req", "-x509", "-newkey", "rsa:2048", "-nodes", "-subj", "/CN=probe", "-days", "2",
+                            "-keyout", "key.pem", "-out", "cert.pem"}));
+    QVERIFY(run("openssl", {"pkcs12", "-export", "-inkey", "key.pem", "-in", "cert.pem", "-out", "id.p12", "-passout",
+                            "pass:secret"}));
+    const QString in = WriteDrawnPages(dir, 1);
+    QVERIFY(run(probe, {"encrypt", in, dir.filePath("locked.pdf"), "--recipient", dir.filePath("cert.pem")}));
+    QByteArray out;
+    QVERIFY2(run(probe, {"info", dir.filePath("locked.pdf"), "--identity", dir.filePath("id.p12"), "--password", "secret"},
+                 &out),
+             out.constData());
+    QVERIFY2(out.contains("Encrypted: yes (public-key handler"), out.constData());
+    QVERIFY2(out.contains("Pages: 1"), out.constData());
 }
 
 QTEST_GUILESS_MAIN(TestProbeRender)
