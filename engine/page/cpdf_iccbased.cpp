@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <deque>
 #include <mutex>
 #include <string>
 #include <unordered_map>
@@ -12,6 +13,9 @@
 #include "engine/parser/cpdf_objects.h"
 
 // ---- ICC profiles --------------------------------------------------------------------------
+
+// How many of the last transforms made are kept alive while unused.
+constexpr size_t kKeptTransforms = 16;
 
 // A profile-to-sRGB transform for one rendering intent and one sample depth (8 or 16 bits),
 // shared between every space that uses the same profile bytes. Transforms are made without
@@ -38,8 +42,16 @@ public:
             if (auto existing = it->second.lock())
                 return existing;
         auto made = Make(profile, components, intent, sixteenBit);
-        if (made)
+        if (made) {
             cache[key] = made;
+            // The last transforms made stay alive though no colour space holds them yet: loading
+            // a colour space checks its profile by making a transform, and pages that load the
+            // same profile again would otherwise make it anew each time.
+            static std::deque<std::shared_ptr<CPDF_IccTransform>> recent;
+            recent.push_back(made);
+            if (recent.size() > kKeptTransforms)
+                recent.pop_front();
+        }
         if (cache.size() > 256) {
             for (auto i = cache.begin(); i != cache.end();)
                 i = i->second.expired() ? cache.erase(i) : std::next(i);

@@ -9,6 +9,7 @@
 #include "engine/parser/cpdf_document.h"
 #include "engine/parser/cpdf_objects.h"
 #include "engine/parser/cpdf_streamacc.h"
+#include "engine/parser/filters/fx_filters.h"
 
 namespace {
 
@@ -106,6 +107,12 @@ std::shared_ptr<CPDF_ColorSpace> ResolveColorSpace(CPDF_Document* doc,
     return CPDF_ColorSpace::Load(doc, csObj);
 }
 
+// An image mask's Decode [1 0]: sample 1 paints instead of 0.
+bool MaskDecodeInverted(const CPDF_Dictionary* dict) {
+    const CPDF_Array* decode = dict->GetArrayBy("Decode");
+    return decode && decode->GetCount() >= 1 && decode->GetNumberAt(0) == 1;
+}
+
 // Decodes a stencil (1-bit image mask) stream into an 8-bit mask of the given size: 255 where
 // the image shows.
 std::unique_ptr<CFX_DIBitmap> LoadStencilMask(const CPDF_Stream* maskStream, int width, int height) {
@@ -117,9 +124,7 @@ std::unique_ptr<CFX_DIBitmap> LoadStencilMask(const CPDF_Stream* maskStream, int
     DecodedSamples s;
     if (!DecodeImageData(maskStream, s))
         return nullptr;
-    bool inverted = false;
-    if (const CPDF_Array* decode = dict->GetArrayBy("Decode"))
-        inverted = decode->GetCount() >= 1 && decode->GetNumberAt(0) == 1;
+    const bool inverted = MaskDecodeInverted(dict);
     auto mask = std::make_unique<CFX_DIBitmap>();
     if (!mask->Create(width, height, FXDIB_8bppMask))
         return nullptr;
@@ -221,9 +226,7 @@ std::unique_ptr<CFX_DIBitmap> ImageMaskBitmap(const CPDF_Dictionary* dict,
                                               bool fromCodec,
                                               int width,
                                               int height) {
-    bool inverted = false;
-    if (const CPDF_Array* decode = dict->GetArrayBy("Decode"))
-        inverted = decode->GetCount() >= 1 && decode->GetNumberAt(0) == 1;
+    const bool inverted = MaskDecodeInverted(dict);
     auto bitmap = std::make_unique<CFX_DIBitmap>();
     if (!bitmap->Create(width, height, FXDIB_1bppMask))
         return nullptr;
@@ -362,6 +365,166 @@ bool MakeSampleLayout(CPDF_Document* doc,
     return true;
 }
 
+// ---- Samples reduced for an image drawn much smaller than its pixel size ----------------------
+
+// The size of one side reduced by 2^level, rounded up (the last block may be partial).
+int ReducedSide(int side, int level) {
+    return int((int64_t(side) + (int64_t(1) << level) - 1) >> level);
+}
+
+// Sums the samples of each 2^level x 2^level block of packed rows (nComps interleaved
+// components of bpc bits) into one value per block and component: sums[...] += sample, counts
+// per block are left to the caller (full blocks hold 4^level, edge blocks fewer).
+void SumSampleBlocks(const uint8_t* data,
+                     size_t size,
+                     size_t pitch,
+                     int bpc,
+                     int nComps,
+                     int width,
+                     int rowFirst,
+                     int rowEnd,
+                     int level,
+                     std::vector<uint32_t>& sums) {
+    std::fill(sums.begin(), sums.end(), 0);
+    const size_t samplesPerRow = size_t(width) * nComps;
+    for (int y = rowFirst; y < rowEnd; ++y) {
+        const size_t offset = size_t(y) * pitch;
+        if (offset + pitch > size)
+            break;
+        const uint8_t* row = data + offset;
+        if (bpc == 8) {
+            for (int x = 0; x < width; ++x) {
+                uint32_t* block = &sums[size_t(x >> level) * nComps];
+                const uint8_t* px = row + size_t(x) * nComps;
+                for (int c = 0; c < nComps; ++c)
+                    block[c] += px[c];
+            }
+        } else if (bpc == 1 && nComps == 1) {
+            for (int x = 0; x < width; ++x)
+                sums[size_t(x >> level)] += (row[x >> 3] >> (7 - (x & 7))) & 1;
+        } else {
+            SampleReader reader(row, pitch, bpc);
+            for (size_t i = 0; i < samplesPerRow; ++i) {
+                const size_t x = i / nComps;
+                sums[(x >> level) * nComps + i % nComps] += reader.Get(0, i);
+            }
+        }
+    }
+}
+
+// Averages 2^level x 2^level blocks of samples. Samples of up to 8 bits come out as 8-bit
+// samples over the same range (0..maxSample scaled to 0..255, so a linear Decode maps them as
+// before); 16-bit samples stay 16-bit. The layout takes the new depth, pitch and size.
+void AverageSamples(DecodedSamples& s, SampleLayout& l, int* width, int* height, int level) {
+    const int w = *width, h = *height;
+    const int rw = ReducedSide(w, level), rh = ReducedSide(h, level);
+    const int nComps = l.nComps;
+    const int outBpc = l.bpc == 16 ? 16 : 8;
+    const size_t outPitch = size_t(rw) * nComps * (outBpc / 8);
+    std::vector<uint8_t> out(outPitch * rh);
+    std::vector<uint32_t> sums(size_t(rw) * nComps);
+    const int block = 1 << level;
+    for (int by = 0; by < rh; ++by) {
+        const int y0 = by << level, y1 = std::min(h, y0 + block);
+        SumSampleBlocks(s.data.data(), s.data.size(), l.pitch, l.bpc, nComps, w, y0, y1, level, sums);
+        uint8_t* dst = out.data() + size_t(by) * outPitch;
+        for (int bx = 0; bx < rw; ++bx) {
+            const int x0 = bx << level;
+            const uint64_t count = uint64_t(std::min(w, x0 + block) - x0) * uint64_t(y1 - y0);
+            for (int c = 0; c < nComps; ++c) {
+                const uint64_t sum = sums[size_t(bx) * nComps + c];
+                const size_t i = size_t(bx) * nComps + c;
+                if (outBpc == 16) {
+                    const uint32_t v = uint32_t((sum + count / 2) / count);
+                    dst[i * 2] = uint8_t(v >> 8);
+                    dst[i * 2 + 1] = uint8_t(v);
+                } else {
+                    // Average in sample units, scaled to 0..255.
+                    const uint64_t scale = 255;
+                    const uint64_t denom = count * l.maxSample;
+                    dst[i] = uint8_t((sum * scale + denom / 2) / denom);
+                }
+            }
+        }
+    }
+    s.data.swap(out);
+    l.bpc = outBpc;
+    l.pitch = outPitch;
+    l.maxSample = outBpc == 16 ? 65535 : 255;
+    *width = rw;
+    *height = rh;
+}
+
+// Keeps one sample (the block's centre) of each 2^level x 2^level block, at the same depth:
+// for samples that must not be mixed (palette indices, colour-key masking).
+void PickSamples(DecodedSamples& s, SampleLayout& l, int* width, int* height, int level) {
+    const int w = *width, h = *height;
+    const int rw = ReducedSide(w, level), rh = ReducedSide(h, level);
+    const int nComps = l.nComps, bpc = l.bpc;
+    const size_t outPitch = size_t((uint64_t(rw) * nComps * bpc + 7) / 8);
+    std::vector<uint8_t> out(outPitch * rh);
+    SampleReader reader(s.data.data(), s.data.size(), bpc);
+    const int half = (1 << level) / 2;
+    for (int by = 0; by < rh; ++by) {
+        const size_t rowOffset = size_t(std::min(h - 1, (by << level) + half)) * l.pitch;
+        uint8_t* dst = out.data() + size_t(by) * outPitch;
+        for (int bx = 0; bx < rw; ++bx) {
+            const uint64_t sx = uint64_t(std::min(w - 1, (bx << level) + half));
+            for (int c = 0; c < nComps; ++c) {
+                const uint32_t v = reader.Get(rowOffset, sx * nComps + c);
+                const uint64_t i = uint64_t(bx) * nComps + c;
+                if (bpc == 16) {
+                    dst[i * 2] = uint8_t(v >> 8);
+                    dst[i * 2 + 1] = uint8_t(v);
+                } else if (bpc == 8) {
+                    dst[i] = uint8_t(v);
+                } else {
+                    const uint64_t bit = i * bpc;
+                    dst[bit / 8] |= uint8_t(v << (8 - int(bit % 8) - bpc));
+                }
+            }
+        }
+    }
+    s.data.swap(out);
+    l.pitch = outPitch;
+    *width = rw;
+    *height = rh;
+}
+
+// An image mask reduced by 2^level: each block's share of painting samples as an 8-bit
+// coverage mask (255 where the whole block paints).
+std::unique_ptr<CFX_DIBitmap> ReducedImageMask(const CPDF_Dictionary* dict,
+                                               const DecodedSamples& s,
+                                               int width,
+                                               int height,
+                                               int level) {
+    const bool inverted = MaskDecodeInverted(dict);
+    const int rw = ReducedSide(width, level), rh = ReducedSide(height, level);
+    auto bitmap = std::make_unique<CFX_DIBitmap>();
+    if (!bitmap->Create(rw, rh, FXDIB_8bppMask))
+        return nullptr;
+    const size_t pitch = (size_t(width) + 7) / 8;
+    std::vector<uint32_t> sums(static_cast<size_t>(rw));
+    const int block = 1 << level;
+    for (int by = 0; by < rh; ++by) {
+        const int y0 = by << level, y1 = std::min(height, y0 + block);
+        SumSampleBlocks(s.data.data(), s.data.size(), pitch, 1, 1, width, y0, y1, level, sums);
+        // Rows past the end of short data count as 1 (not painting), as at full size.
+        const int64_t rowsPresent =
+            std::max<int64_t>(0, std::min<int64_t>(y1, int64_t(s.data.size() / pitch)) - y0);
+        uint8_t* row = bitmap->GetScanline(by);
+        for (int bx = 0; bx < rw; ++bx) {
+            const int x0 = bx << level;
+            const int64_t cols = std::min(width, x0 + block) - x0;
+            const int64_t count = cols * (y1 - y0);
+            const int64_t ones = int64_t(sums[size_t(bx)]) + cols * ((y1 - y0) - rowsPresent);
+            const int64_t painting = inverted ? ones : count - ones;
+            row[bx] = uint8_t((painting * 255 + count / 2) / count);
+        }
+    }
+    return bitmap;
+}
+
 struct PixelSize {
     int width;
     int height;
@@ -478,6 +641,19 @@ std::unique_ptr<CFX_DIBitmap> ConvertSamples(const DecodedSamples& s,
             }
         } else if (l.bpc == 8 && l.defaultDecode && !l.indexed) {
             memcpy(row8.data(), s.data.data() + rowOffset, row8.size());
+        } else if (l.bpc < 8) {
+            // Whole bytes of 8/bpc samples each (the data is padded to full rows).
+            const uint8_t* src = s.data.data() + rowOffset;
+            const int perByte = 8 / l.bpc;
+            const size_t count = size_t(width) * nComps;
+            if (nComps == 1) {
+                const std::vector<uint8_t>& map = lut[0];
+                for (size_t i = 0; i < count; ++i)
+                    row8[i] = map[(src[i / perByte] >> (8 - l.bpc * int(i % perByte + 1))) & l.maxSample];
+            } else {
+                for (size_t i = 0; i < count; ++i)
+                    row8[i] = lut[i % nComps][(src[i / perByte] >> (8 - l.bpc * int(i % perByte + 1))) & l.maxSample];
+            }
         } else {
             for (int x = 0; x < width; ++x) {
                 for (int c = 0; c < nComps; ++c) {
@@ -648,10 +824,10 @@ bool CPDF_Image::StartLoadDIBSource(const CPDF_Dictionary* resources, bool loadM
     return false;  // finished; nothing left for Continue
 }
 
-bool CPDF_Image::CanDecodeReduced() const {
+FX_FilterType CPDF_Image::LastFilter() const {
     const CPDF_Dictionary* dict = GetDict();
     if (!dict)
-        return false;
+        return FX_FilterType::Unknown;
     const CPDF_Object* filter = dict->GetElementValue("Filter");
     if (!filter)
         filter = dict->GetElementValue("F");
@@ -660,9 +836,13 @@ bool CPDF_Image::CanDecodeReduced() const {
         last = filter->GetString();
     else if (const CPDF_Array* array = filter ? filter->AsArray() : nullptr)
         last = array->GetCount() > 0 ? array->GetStringAt(array->GetCount() - 1) : CFX_ByteString();
+    return last.IsEmpty() ? FX_FilterType::Unknown : FX_FilterFromName(last.str());
+}
+
+bool CPDF_Image::CanDecodeReduced() const {
     // JPEG 2000 stays at full size for now: reduced levels of some tiled codestreams do not
     // yet come out at the size the components say.
-    return FX_FilterFromName(last.str()) == FX_FilterType::DCT;
+    return GetDict() && LastFilter() != FX_FilterType::JPX;
 }
 
 bool CPDF_Image::LoadDIBSource(CPDF_ImageLoadResult* result,
@@ -679,13 +859,20 @@ bool CPDF_Image::LoadDIBSource(CPDF_ImageLoadResult* result,
         height > CFX_DIBitmap::kMaxDimension || uint64_t(width) * uint64_t(height) > kMaxPixels)
         return false;
 
+    // DCT decodes at the reduced size itself; the samples of the other filters (JPEG 2000
+    // aside) are reduced here, before any colour conversion.
+    reduceLevel = std::min(std::max(reduceLevel, 0), 3);
+    const FX_FilterType filter = LastFilter();
+    const int codecReduce = filter == FX_FilterType::DCT && !m_bIsMask ? reduceLevel : 0;
+    const int sampleReduce = filter == FX_FilterType::DCT || filter == FX_FilterType::JPX ? 0 : reduceLevel;
     DecodedSamples s;
-    if (!DecodeImageData(m_pStream, s, m_bIsMask ? 0 : reduceLevel))
+    if (!DecodeImageData(m_pStream, s, codecReduce))
         return false;
     bool fromCodec = s.width > 0;
     // Decoded below the image's own size (for a small drawing): a finer soft mask is not
     // raised to.
-    const bool reduced = fromCodec && reduceLevel > 0 && (s.width < width || s.height < height);
+    const bool reduced =
+        sampleReduce > 0 || (fromCodec && codecReduce > 0 && (s.width < width || s.height < height));
     if (fromCodec && (s.width != width || s.height != height)) {
         // The codec's own size wins over a dictionary that disagrees.
         width = s.width;
@@ -696,7 +883,10 @@ bool CPDF_Image::LoadDIBSource(CPDF_ImageLoadResult* result,
     }
 
     if (m_bIsMask) {
-        result->m_pBitmap = ImageMaskBitmap(dict, s, fromCodec, width, height);
+        if (sampleReduce > 0 && !(fromCodec && s.bpc == 8))
+            result->m_pBitmap = ReducedImageMask(dict, s, width, height, sampleReduce);
+        else
+            result->m_pBitmap = ImageMaskBitmap(dict, s, fromCodec, width, height);
         result->m_bImageMask = result->m_pBitmap != nullptr;
         return result->m_bImageMask;
     }
@@ -705,6 +895,16 @@ bool CPDF_Image::LoadDIBSource(CPDF_ImageLoadResult* result,
     if (!MakeSampleLayout(m_pDocument, dict, m_bInline, resources, fromCodec, width, height, renderIntent, s,
                           &layout))
         return false;
+    if (sampleReduce > 0) {
+        // Palette indices and colour-keyed samples keep one sample per block; the others are
+        // averaged.
+        const CPDF_Object* maskObj = dict->GetElementValue("Mask");
+        if (layout.indexed || (maskObj && maskObj->AsArray()))
+            PickSamples(s, layout, &width, &height, sampleReduce);
+        else
+            AverageSamples(s, layout, &width, &height, sampleReduce);
+        layout.wide = layout.bpc == 16 && !layout.indexed;
+    }
 
     // The soft mask first: a /Matte colour is removed from the samples before conversion.
     std::unique_ptr<CFX_DIBitmap> mask;
@@ -753,8 +953,13 @@ std::unique_ptr<CFX_DIBitmap> LoadSoftMask(CPDF_Document* doc,
         (mw > 0 && mh > 0 && uint64_t(mw) * uint64_t(mh) > CPDF_Image::kMaxPixels))
         return SampleLargeSoftMask(smask, width, height);
     CPDF_Image image(doc, const_cast<CPDF_Stream*>(smask));
+    // A mask much finer than the size wanted loads reduced, never below that size.
+    int level = 0;
+    while (level < 3 && mw > 0 && mh > 0 && ReducedSide(int(mw), level + 1) >= width &&
+           ReducedSide(int(mh), level + 1) >= height)
+        ++level;
     CPDF_ImageLoadResult r;
-    if (!image.LoadDIBSource(&r, nullptr, false) || !r.m_pBitmap)
+    if (!image.LoadDIBSource(&r, nullptr, false, -1, level) || !r.m_pBitmap)
         return nullptr;
     auto mask = std::make_unique<CFX_DIBitmap>();
     if (!mask->Create(width, height, FXDIB_8bppMask))

@@ -13,6 +13,7 @@ class CPDF_Dictionary;
 class CPDF_Document;
 class CPDF_Stream;
 class CPDF_ColorSpace;
+enum class FX_FilterType;
 
 // What the loader produced: the image (FXDIB_Rgb32, or FXDIB_1bppMask for an image mask, where
 // a set bit means "paint") and, when the image has a soft mask, a stencil mask, a colour-key
@@ -67,15 +68,20 @@ public:
     // of inline images. renderIntent is the graphics state's (PDF_INTENT_…, -1 for the default);
     // the image's own /Intent wins over it. Colours premultiplied against a soft mask's /Matte
     // come back with the matte removed. False when nothing could be decoded.
-    // reduceLevel (0 to 3) lets a DCT or JPX image decode at 1/2^reduceLevel of its size, for
-    // an image drawn that small; the bitmap then has the reduced size.
+    // reduceLevel (0 to 3) loads the image at 1/2^reduceLevel of its size (rounded up), for an
+    // image drawn that small: DCT decodes at that size; the samples of the other filters are
+    // averaged over each block before colour conversion (palette indices and colour-keyed
+    // samples keep the block's centre sample; an image mask becomes an 8-bit coverage mask).
+    // JPX images stay at full size. The bitmap then has the reduced size.
     bool LoadDIBSource(CPDF_ImageLoadResult* result,
                        const CPDF_Dictionary* resources = nullptr,
                        bool loadMask = true,
                        int renderIntent = -1,
                        int reduceLevel = 0) const;
-    // True when the image's last filter decodes at reduced sizes directly (DCTDecode).
+    // True when LoadDIBSource honours a reduceLevel for this image (every filter but JPX).
     bool CanDecodeReduced() const;
+    // The image's last filter (Unknown when unfiltered).
+    FX_FilterType LastFilter() const;
     // The same in steps (it runs to completion in Start).
     bool StartLoadDIBSource(const CPDF_Dictionary* resources, bool loadMask);
     bool Continue() { return false; }

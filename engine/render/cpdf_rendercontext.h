@@ -39,8 +39,9 @@ public:
     std::shared_ptr<CPDF_RenderFont> GetFont(CPDF_Dictionary* fontDict);
     // Decoded image (ARGB, not premultiplied) with its mask applied; null image when it
     // cannot be decoded. Image masks are returned as alpha only (colour black).
-    // reduceLevel (0 to 3): the image may come at 1/2^reduceLevel of its size (DCT and JPX
-    // decode so directly); each level is cached apart.
+    // reduceLevel (0 to 3): the image may come at 1/2^reduceLevel of its size (DCT decodes so
+    // directly, the loader reduces the samples of other filters; JPX stays at full size);
+    // each level is cached apart.
     QImage GetImage(const CPDF_Image* image, const CPDF_Dictionary* resources, bool* isMask, int reduceLevel = 0);
     void SetImageCacheLimit(size_t bytes) { m_ImageCacheLimit = bytes; }
     // Rendered cells of tiling patterns, by pattern object, cell size in pixels and what else

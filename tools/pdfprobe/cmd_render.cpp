@@ -21,12 +21,14 @@
 #include "engine/api/fpdf_formfill.h"
 #include "engine/api/fpdf_render.h"
 #include "engine/api/fpdfview.h"
-#include "document/optionalcontent.h"
 #include "engine/page/cpdf_page.h"
 #include "engine/render/cpdf_renderoptions.h"
-#include "engine_ext/render/qtdevice.h"
 #include "tools/pdfprobe/parallelpages.h"
 #include "tools/pdfprobe/pdfprobe.h"
+#ifndef PDFPROBE_LIGHT
+#include "document/optionalcontent.h"
+#include "engine_ext/render/qtdevice.h"
+#endif
 
 namespace {
 
@@ -73,6 +75,7 @@ QImage RenderThroughBitmap(FPDF_FORMHANDLE form, FPDF_PAGE page, int width, int 
     return copy;
 }
 
+#ifndef PDFPROBE_LIGHT
 // The same through the system's Qt render device painting into an image.
 QImage RenderThroughQtDevice(FPDF_FORMHANDLE form, FPDF_PAGE page, int width, int height, int sizeX, int sizeY) {
     QImage image(width, height, QImage::Format_RGB32);
@@ -86,6 +89,7 @@ QImage RenderThroughQtDevice(FPDF_FORMHANDLE form, FPDF_PAGE page, int width, in
         DrawFormFieldsToQtDevice(form, &painter, page, 0, 0, sizeX, sizeY, clip, 0);
     return image;
 }
+#endif
 
 }  // namespace
 
@@ -105,6 +109,9 @@ int PdfProbe_render(const PdfProbeArgs& input) {
     const bool hasLayers = PdfProbeTakeOption(args, "--layers", &layersText);
     // The layer mode of the controller's renders: 1 export states, 2 print states.
     const int layerMode = layersText == "print" ? 2 : layersText == "export" ? 1 : 0;
+    // The Qt device and the controller's layer states are the full tool's.
+    if (qtDevice || print || hasLayers)
+        PdfProbeNeedsFullTool();
     if ((hasLayers && (!print || layerMode == 0)) || (print && qtDevice))
         return PdfProbeUsage("pdfprobe render FILE --dpi D [--pages A-B] --out DIR [--qt-device | --print "
                              "[--layers print|export]] [--no-forms] [--whole-pixels] [--jobs N]");
@@ -177,12 +184,14 @@ int PdfProbe_render(const PdfProbeArgs& input) {
         QImage image;
         if (width > kMaxSide || height > kMaxSide)
             fprintf(stderr, "pdfprobe: page %d is too large to render at this resolution\n", index);
+#ifndef PDFPROBE_LIGHT
         else if (print) {
             ScopedLayerStates states(CPDFPageFromFPDFPage(page)->GetDocument(), SharedOptionalContentContext(form),
                                      layerMode);
             image = RenderThroughBitmap(drawForm, page, width, height, 0, sizeX, sizeY, FPDF_PRINTING | FPDF_ANNOT);
         } else if (qtDevice)
             image = RenderThroughQtDevice(drawForm, page, width, height, sizeX, sizeY);
+#endif
         else
             image = RenderThroughBitmap(drawForm, page, width, height, wholePixels ? 0 : dpi / 72, sizeX, sizeY);
         FORM_OnBeforeClosePage(page, form);

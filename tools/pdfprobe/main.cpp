@@ -1,4 +1,12 @@
 // pdfprobe: inspects PDF files through the engine (a developer tool).
+// Built twice: the full tool (pdfprobe-full) with every command, and the light pdfprobe with
+// only the commands that need nothing beyond the engine (PDFPROBE_LIGHT), which starts without
+// loading the document layer, the XPS import or the signature code and hands every other
+// command to the full tool beside it.
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -7,11 +15,16 @@
 #include "engine/parser/cpdf_document.h"
 #include "engine/writer/cpdf_creator.h"
 #include "engine/writer/fx_filewrite.h"
+#include "tools/pdfprobe/pdfprobe.h"
+#ifndef PDFPROBE_LIGHT
 #include "engine_ext/security/cpdf_publickeyhandler.h"
 #include "platform/crypto/certificatestore.h"
-#include "tools/pdfprobe/pdfprobe.h"
+#endif
 
 namespace {
+
+// The process's own arguments, passed on unchanged when the light tool hands over.
+char** g_Argv = nullptr;
 
 struct Command {
     const char* name;
@@ -80,6 +93,25 @@ const char* PdfProbeLoadCodeText(unsigned long code) {
     }
 }
 
+void PdfProbeNeedsFullTool() {
+#ifdef PDFPROBE_LIGHT
+    std::string path;
+    char self[4096];
+    const ssize_t n = readlink("/proc/self/exe", self, sizeof(self) - 1);
+    if (n > 0)
+        path.assign(self, size_t(n));
+    else if (g_Argv && g_Argv[0])
+        path = g_Argv[0];
+    const size_t slash = path.find_last_of('/');
+    path = (slash == std::string::npos ? std::string() : path.substr(0, slash + 1)) + "pdfprobe-full";
+    fflush(stdout);
+    fflush(stderr);
+    execv(path.c_str(), g_Argv);
+    fprintf(stderr, "pdfprobe: cannot run %s: %s\n", path.c_str(), strerror(errno));
+    _exit(kPdfProbeCannotHandOver);
+#endif
+}
+
 int PdfProbeUsage(const char* text) {
     fprintf(stderr, "usage: %s\n", text);
     return kPdfProbeUsage;
@@ -87,6 +119,11 @@ int PdfProbeUsage(const char* text) {
 
 PdfProbeLoader::PdfProbeLoader(PdfProbeArgs& args) {
     m_HasPassword = PdfProbeTakeOption(args, "--password", &m_Password);
+#ifdef PDFPROBE_LIGHT
+    // Identities are read by the signature code, which only the full tool holds.
+    if (std::find(args.begin(), args.end(), "--identity") != args.end())
+        PdfProbeNeedsFullTool();
+#else
     if (PdfProbeTakeOption(args, "--identity", &m_Identity) && !m_Identity.empty()) {
         const QString identity = QString::fromLocal8Bit(m_Identity.c_str());
         const QByteArray passphrase = QByteArray::fromStdString(m_Password);
@@ -99,12 +136,18 @@ PdfProbeLoader::PdfProbeLoader(PdfProbeArgs& args) {
         });
         m_HasPassword = false;
     }
+#endif
 }
 
 FPDF_DOCUMENT PdfProbeLoader::Load(const std::string& path) {
     FPDF_DOCUMENT handle = FPDF_LoadDocument(path.c_str(), m_HasPassword ? m_Password.c_str() : nullptr);
     if (!handle) {
         unsigned long code = FPDF_GetLastError();
+#ifdef PDFPROBE_LIGHT
+        // A security handler other than the standard one (public-key) is read by the full tool.
+        if (code == FPDF_ERR_SECURITY)
+            PdfProbeNeedsFullTool();
+#endif
         fprintf(stderr, "Load code: %lu (%s)\n", code, PdfProbeLoadCodeText(code));
         m_ExitCode = kPdfProbeLoadFailureBase + static_cast<int>(code);
     }
@@ -120,22 +163,33 @@ CPDF_Dictionary* PdfProbeGetPage(CPDF_Document* doc, int pageNumber) {
 }
 
 int main(int argc, char** argv) {
+    g_Argv = argv;
+#ifdef PDFPROBE_LIGHT
+    // Usage, unknown commands and the commands not built in here are the full tool's.
+    if (argc < 2)
+        PdfProbeNeedsFullTool();
+#endif
     if (argc < 2)
         return Usage();
     for (const Command& c : kCommands) {
         if (strcmp(argv[1], c.name) != 0)
             continue;
+        if (!c.run)
+            PdfProbeNeedsFullTool();
         if (!c.run) {
             fprintf(stderr, "pdfprobe: command \"%s\" is not available in this build\n", c.name);
             return kPdfProbeUsage;
         }
         PdfProbeArgs args(argv + 2, argv + argc);
         FPDF_InitLibrary(nullptr);
+#ifndef PDFPROBE_LIGHT
         RegisterPublicKeyHandler();
+#endif
         int rc = c.run(args);
         FPDF_DestroyLibrary();
         return rc;
     }
+    PdfProbeNeedsFullTool();
     fprintf(stderr, "pdfprobe: unknown command \"%s\"\n", argv[1]);
     return Usage();
 }

@@ -23,6 +23,13 @@ using PdfProbeArgs = std::vector<std::string>;
 constexpr int kPdfProbeLoadFailureBase = 10;
 // Exit code for bad usage.
 constexpr int kPdfProbeUsage = 2;
+// Exit code of the light tool when the full tool beside it cannot be started.
+constexpr int kPdfProbeCannotHandOver = 127;
+
+// In the light tool (engine commands only): runs pdfprobe-full from the same folder with this
+// process's arguments, for a command or option the light tool does not hold; it does not
+// return. In the full tool it does nothing.
+void PdfProbeNeedsFullTool();
 
 // Takes "--name value" out of args; true when present (value may be empty when missing).
 bool PdfProbeTakeOption(PdfProbeArgs& args, const std::string& name, std::string* value);

@@ -13,11 +13,30 @@
 #include "tests/engine/page/colortestutil.h"
 #include "tests/engine/page/pagetestutil.h"
 
+namespace {
+
+// A fixture's stream data: the bytes as given, or Flate-encoded after a "flate:" prefix.
+std::string StreamBytes(const QByteArray& data) {
+    std::string bytes = data.toStdString();
+    if (data.startsWith("flate:")) {
+        auto enc = FX_FlateEncode(FX_ByteSpan(bytes.substr(6)));
+        bytes.assign(enc.begin(), enc.end());
+    }
+    return bytes;
+}
+
+}  // namespace
+
 class TestImages : public QObject {
     Q_OBJECT
 private slots:
     void pixels_data();
     void pixels();
+    void reducedSamples_data();
+    void reducedSamples();
+    void reducedImageMask_data();
+    void reducedImageMask();
+    void reducedSoftMaskAveraged();
     void imageMask();
     void colorKeyMask();
     void stencilMask_data();
@@ -86,11 +105,7 @@ void TestImages::pixels() {
     QFETCH(QByteArray, data);
     QFETCH(QVector<uint>, expected);
     PageFixture f;
-    std::string bytes = data.toStdString();
-    if (data.startsWith("flate:")) {
-        auto enc = FX_FlateEncode(FX_ByteSpan(bytes.substr(6)));
-        bytes.assign(enc.begin(), enc.end());
-    }
+    const std::string bytes = StreamBytes(data);
     CPDF_Stream* s = f.Stream(800, "<< /Type /XObject /Subtype /Image " + dict.toStdString() + " >>", bytes);
     CPDF_Image image(f.Doc(), s);
     CPDF_ImageLoadResult r;
@@ -101,6 +116,123 @@ void TestImages::pixels() {
     int w = r.m_pBitmap->GetWidth();
     for (int i = 0; i < expected.size(); ++i)
         QCOMPARE(QString::number(r.m_pBitmap->GetPixel(i % w, i / w), 16), QString::number(expected[i], 16));
+}
+
+void TestImages::reducedSamples_data() {
+    QTest::addColumn<QString>("dict");
+    QTest::addColumn<QByteArray>("data");
+    QTest::addColumn<int>("level");
+    QTest::addColumn<QSize>("size");
+    QTest::addColumn<QVector<uint>>("expected");  // ARGB of each pixel, row by row
+    QTest::addColumn<QVector<uint>>("mask");      // mask bytes, empty without a mask
+    QTest::newRow("8-bit gray averaged per block")
+        << "/Width 4 /Height 2 /ColorSpace /DeviceGray /BitsPerComponent 8"
+        << QByteArray("\x00\xff\x0a\x14\x00\xff\x1e\x28", 8) << 1 << QSize(2, 1)
+        << QVector<uint>{0xFF808080, 0xFF191919} << QVector<uint>{};
+    QTest::newRow("1-bit gray, odd size: edge blocks partial")
+        << "/Width 3 /Height 3 /ColorSpace /DeviceGray /BitsPerComponent 1" << QByteArray("\xc0\x00\xa0", 3) << 1
+        << QSize(2, 2) << QVector<uint>{0xFF808080, 0xFF000000, 0xFF808080, 0xFFFFFFFF} << QVector<uint>{};
+    QTest::newRow("1-bit gray, Decode [1 0] applies to the average")
+        << "/Width 2 /Height 1 /ColorSpace /DeviceGray /BitsPerComponent 1 /Decode [1 0]" << QByteArray("\x80", 1)
+        << 1 << QSize(1, 1) << QVector<uint>{0xFF7F7F7F} << QVector<uint>{};
+    QTest::newRow("16-bit rgb keeps its depth")
+        << "/Width 2 /Height 1 /ColorSpace /DeviceRGB /BitsPerComponent 16"
+        << QByteArray("\xff\xff\x00\x00\x00\x00\x00\x00\x00\x00\xff\xff", 12) << 1 << QSize(1, 1)
+        << QVector<uint>{0xFF800080} << QVector<uint>{};
+    QTest::newRow("indexed: the centre sample, never a mix of indices")
+        << "/Width 4 /Height 1 /ColorSpace [/Indexed /DeviceRGB 1 <ff000000ff00>] /BitsPerComponent 8"
+        << QByteArray("\x00\x01\x00\x00", 4) << 1 << QSize(2, 1) << QVector<uint>{0xFF00FF00, 0xFFFF0000}
+        << QVector<uint>{};
+    QTest::newRow("colour key: the centre sample, keyed as stored")
+        << "/Width 4 /Height 1 /ColorSpace /DeviceGray /BitsPerComponent 8 /Mask [10 20]"
+        << QByteArray("\x05\x0f\x05\x05", 4) << 1 << QSize(2, 1) << QVector<uint>{0xFF0F0F0F, 0xFF050505}
+        << QVector<uint>{0, 255};
+    QTest::newRow("deepest level over a smaller image")
+        << "/Width 3 /Height 1 /ColorSpace /DeviceGray /BitsPerComponent 8" << QByteArray("\x00\x30\x60", 3) << 3
+        << QSize(1, 1) << QVector<uint>{0xFF303030} << QVector<uint>{};
+    QTest::newRow("flate filtered rgb")
+        << "/Width 2 /Height 2 /ColorSpace /DeviceRGB /BitsPerComponent 8 /Filter /FlateDecode"
+        << QByteArray("flate:\xff\x00\x00\xff\x00\x00\x00\x00\xff\x00\x00\xff", 18) << 1 << QSize(1, 1)
+        << QVector<uint>{0xFF800080} << QVector<uint>{};
+}
+
+// A level-reduced load averages the raw samples of each block before colour conversion;
+// palette indices and colour-keyed samples keep one sample per block.
+void TestImages::reducedSamples() {
+    QFETCH(QString, dict);
+    QFETCH(QByteArray, data);
+    QFETCH(int, level);
+    QFETCH(QSize, size);
+    QFETCH(QVector<uint>, expected);
+    QFETCH(QVector<uint>, mask);
+    PageFixture f;
+    const std::string bytes = StreamBytes(data);
+    CPDF_Stream* s = f.Stream(806, "<< /Type /XObject /Subtype /Image " + dict.toStdString() + " >>", bytes);
+    CPDF_Image image(f.Doc(), s);
+    QVERIFY(image.CanDecodeReduced());
+    CPDF_ImageLoadResult r;
+    QVERIFY(image.LoadDIBSource(&r, nullptr, true, -1, level));
+    QVERIFY(r.m_pBitmap);
+    QCOMPARE(QSize(r.m_pBitmap->GetWidth(), r.m_pBitmap->GetHeight()), size);
+    QCOMPARE(r.m_pBitmap->GetFormat(), FXDIB_Rgb32);
+    for (int i = 0; i < expected.size(); ++i)
+        QCOMPARE(QString::number(r.m_pBitmap->GetPixel(i % size.width(), i / size.width()), 16),
+                 QString::number(expected[i], 16));
+    QCOMPARE(r.m_pMask != nullptr, !mask.isEmpty());
+    for (int i = 0; i < mask.size(); ++i)
+        QCOMPARE(r.m_pMask->GetPixel(i % size.width(), i / size.width()) >> 24, mask[i]);
+}
+
+void TestImages::reducedImageMask_data() {
+    QTest::addColumn<QString>("dict");
+    QTest::addColumn<QByteArray>("data");
+    QTest::addColumn<QVector<uint>>("coverage");  // of the 2x1 result
+    QTest::newRow("share of painting samples") << "/Width 4 /Height 2" << QByteArray("\x30\x00", 2)
+                                               << QVector<uint>{255, 128};
+    QTest::newRow("Decode [1 0]") << "/Width 4 /Height 2 /Decode [1 0]" << QByteArray("\x30\x00", 2)
+                                  << QVector<uint>{0, 128};
+    QTest::newRow("missing rows do not paint") << "/Width 4 /Height 2" << QByteArray("\x00", 1)
+                                               << QVector<uint>{128, 128};
+}
+
+// A reduced image mask is an 8-bit coverage mask.
+void TestImages::reducedImageMask() {
+    QFETCH(QString, dict);
+    QFETCH(QByteArray, data);
+    QFETCH(QVector<uint>, coverage);
+    PageFixture f;
+    CPDF_Stream* s = f.Stream(807, "<< /Subtype /Image /ImageMask true " + dict.toStdString() + " >>",
+                              data.toStdString());
+    CPDF_Image image(f.Doc(), s);
+    CPDF_ImageLoadResult r;
+    QVERIFY(image.LoadDIBSource(&r, nullptr, true, -1, 1));
+    QVERIFY(r.m_bImageMask);
+    QCOMPARE(r.m_pBitmap->GetFormat(), FXDIB_8bppMask);
+    QCOMPARE(r.m_pBitmap->GetWidth(), 2);
+    QCOMPARE(r.m_pBitmap->GetHeight(), 1);
+    for (int x = 0; x < coverage.size(); ++x)
+        QCOMPARE(r.m_pBitmap->GetPixel(x, 0) >> 24, coverage[x]);
+}
+
+// The soft mask of a reduced image is loaded reduced too: its samples are averaged per block,
+// not picked from the full-size mask.
+void TestImages::reducedSoftMaskAveraged() {
+    PageFixture f;
+    f.Stream(808, "<< /Subtype /Image /Width 4 /Height 4 /ColorSpace /DeviceGray /BitsPerComponent 8 >>",
+             std::string("\x00\xff\x00\xff\x00\xff\x00\xff\x00\xff\x00\xff\x00\xff\x00\xff", 16));
+    CPDF_Stream* s = f.Stream(809,
+                              "<< /Subtype /Image /Width 4 /Height 4 /ColorSpace /DeviceGray /BitsPerComponent 8 "
+                              "/SMask 808 0 R >>",
+                              std::string(16, '\x40'));
+    CPDF_Image image(f.Doc(), s);
+    CPDF_ImageLoadResult r;
+    QVERIFY(image.LoadDIBSource(&r, nullptr, true, -1, 1));
+    QVERIFY(r.m_pMask);
+    QCOMPARE(r.m_pMask->GetWidth(), 2);
+    QCOMPARE(r.m_pMask->GetHeight(), 2);
+    for (int y = 0; y < 2; ++y)
+        for (int x = 0; x < 2; ++x)
+            QCOMPARE(r.m_pMask->GetPixel(x, y) >> 24, 128u);
 }
 
 void TestImages::imageMask() {

@@ -11,6 +11,9 @@ private slots:
     void rangesThatSelectNothing();
     void parallelPagesMatchSerial();
     void wholeDocumentText();
+    void lightToolHandsOver_data();
+    void lightToolHandsOver();
+    void publicKeyDocumentThroughLightTool();
 };
 
 namespace {
@@ -150,6 +153,81 @@ void TestProbeRender::wholeDocumentText() {
     one.start(probe, {"text", in, "--page", "2"});
     QVERIFY(one.waitForFinished(60000));
     QCOMPARE(QString::fromUtf8(one.readAllStandardOutput()).trimmed(), QString("Page 2"));
+}
+
+void TestProbeRender::lightToolHandsOver_data() {
+    QTest::addColumn<QStringList>("args");  // FILE stands for the test document, OUT for a folder
+    QTest::addColumn<bool>("alone");        // the light tool copied where no full tool lies
+    QTest::addColumn<int>("exitCode");
+    QTest::addColumn<QString>("output");    // expected in standard output or error
+    QTest::newRow("a command of the full tool") << QStringList{"fonts", "FILE"} << false << 0 << "Helvetica";
+    QTest::newRow("an option of the full tool")
+        << QStringList{"render", "FILE", "--dpi", "20", "--pages", "1", "--out", "OUT", "--qt-device"} << false << 0
+        << "";
+    QTest::newRow("unknown command") << QStringList{"nonesuch"} << false << 2 << "unknown command \"nonesuch\"";
+    QTest::newRow("no command") << QStringList{} << false << 2 << "usage: pdfprobe COMMAND";
+    QTest::newRow("engine command without the full tool") << QStringList{"info", "FILE"} << true << 0 << "Pages: 2";
+    QTest::newRow("full tool missing") << QStringList{"fonts", "FILE"} << true << 127 << "cannot run";
+}
+
+// The light pdfprobe runs info, render and text itself and hands every other command, and the
+// options it cannot serve, to pdfprobe-full beside it with the same arguments.
+void TestProbeRender::lightToolHandsOver() {
+    QFETCH(QStringList, args);
+    QFETCH(bool, alone);
+    QFETCH(int, exitCode);
+    QFETCH(QString, output);
+    QString probe = PARDEEL_BINARY_DIR "/bin/pdfprobe";
+    if (!QFileInfo::exists(probe) || !QFileInfo::exists(PARDEEL_BINARY_DIR "/bin/pdfprobe-full"))
+        QSKIP("pdfprobe is not built");
+    QTemporaryDir dir;
+    const QString in = WriteDrawnPages(dir, 2);
+    QDir(dir.path()).mkdir("out");
+    if (alone) {
+        QDir(dir.path()).mkdir("alone");
+        QVERIFY(QFile::copy(probe, dir.filePath("alone/pdfprobe")));
+        probe = dir.filePath("alone/pdfprobe");
+    }
+    for (QString& a : args)
+        a = a == "FILE" ? in : a == "OUT" ? dir.filePath("out") : a;
+    QProcess p;
+    p.start(probe, args);
+    QVERIFY(p.waitForFinished(60000));
+    const QByteArray all = p.readAllStandardOutput() + p.readAllStandardError();
+    QVERIFY2(p.exitCode() == exitCode, all.constData());
+    QVERIFY2(all.contains(output.toUtf8()), all.constData());
+    if (args.contains("--out"))
+        QCOMPARE(QDir(dir.filePath("out")).entryList(QDir::Files).size(), 1);
+}
+
+// A document encrypted for a certificate opens through the light tool with the identity's
+// file: the signature code that reads identities lives in the full tool.
+void TestProbeRender::publicKeyDocumentThroughLightTool() {
+    const QString probe = PARDEEL_BINARY_DIR "/bin/pdfprobe";
+    if (!QFileInfo::exists(probe) || !QFileInfo::exists(PARDEEL_BINARY_DIR "/bin/pdfprobe-full"))
+        QSKIP("pdfprobe is not built");
+    QTemporaryDir dir;
+    auto run = [&](const QString& program, const QStringList& args, QByteArray* out = nullptr) {
+        QProcess p;
+        p.setWorkingDirectory(dir.path());
+        p.start(program, args);
+        const bool ok = p.waitForFinished(60000) && p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0;
+        if (out)
+            *out = p.readAllStandardOutput() + p.readAllStandardError();
+        return ok;
+    };
+    QVERIFY(run("openssl", {"req", "-x509", "-newkey", "rsa:2048", "-nodes", "-subj", "/CN=probe", "-days", "2",
+                            "-keyout", "key.pem", "-out", "cert.pem"}));
+    QVERIFY(run("openssl", {"pkcs12", "-export", "-inkey", "key.pem", "-in", "cert.pem", "-out", "id.p12", "-passout",
+                            "pass:secret"}));
+    const QString in = WriteDrawnPages(dir, 1);
+    QVERIFY(run(probe, {"encrypt", in, dir.filePath("locked.pdf"), "--recipient", dir.filePath("cert.pem")}));
+    QByteArray out;
+    QVERIFY2(run(probe, {"info", dir.filePath("locked.pdf"), "--identity", dir.filePath("id.p12"), "--password", "secret"},
+                 &out),
+             out.constData());
+    QVERIFY2(out.contains("Encrypted: yes (public-key handler"), out.constData());
+    QVERIFY2(out.contains("Pages: 1"), out.constData());
 }
 
 QTEST_GUILESS_MAIN(TestProbeRender)
