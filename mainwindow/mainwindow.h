@@ -224,6 +224,8 @@ public slots:
     void on_actionSave_session_to_settings_triggered();
     void on_actionSave_session_to_file_triggered();
     void on_actionSave_and_close_current_session_triggered();
+    void on_actionManage_sessions_triggered();
+    void on_actionSave_session_to_managed_sessions_triggered();
     void on_actionFind_Next_triggered();
     void on_actionFind_Previous_triggered();
 

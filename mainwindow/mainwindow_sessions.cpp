@@ -14,6 +14,7 @@
 #include "mainwindow/mainwindow.h"
 #include "mainwindow/mainwindowform.h"
 #include "tabs/qdoctab.h"
+#include "tabs/sessionsdialog.h"
 
 namespace {
 
@@ -41,7 +42,7 @@ void MainWindow::ShowSessionError(const QString& text) {
 }
 
 bool MainWindow::IsValidSessionName(const QString& name) {
-    return !name.contains(QLatin1Char('/')) && !name.contains(QLatin1Char('\\'));
+    return SessionsDialog::IsValidSessionName(name);
 }
 
 bool MainWindow::StoreSession(app_session& session, const QString& name) {
@@ -446,4 +447,22 @@ void MainWindow::on_actionSave_and_close_current_session_triggered() {
 
 void MainWindow::AutosaveBackup(const QString& path) {
     WriteBackupCopy(path);
+}
+
+// ---- managed sessions ---------------------------------------------------------------------------------
+
+void MainWindow::on_actionSave_session_to_managed_sessions_triggered() {
+    m_currentSession = CaptureAppSession();
+    auto* dialog = new SessionsDialog(this, &m_currentSession);
+    m_currentSession.modified = QDateTime::currentDateTime();
+    dialog->AddSessionItem(&m_currentSession);
+    dialog->exec();
+    delete dialog;
+}
+
+void MainWindow::on_actionManage_sessions_triggered() {
+    auto* dialog = new SessionsDialog(this, &m_currentSession);
+    dialog->exec();
+    dialog->disconnect();
+    delete dialog;
 }

@@ -127,8 +127,6 @@ const QList<MainWindow::WaitingCommand>& MainWindow::WaitingCommands() {
         {"actionAbout", kPreferences},
         {"actionCheck_for_Update", kPreferences},
         // Sessions, Find, document properties, decorations and toolbars.
-        {"actionManage_sessions", kSessions},
-        {"actionSave_session_to_managed_sessions", kSessions},
         {"actionProperties", kSessions},
         {"actionShow_Comments_List", kSessions},
         {"actionAddHeader", kSessions},

@@ -582,18 +582,16 @@ void DocumentPanels::ReplacePagesFromOtherDoc(int pageToReplace, QString fileNam
 void DocumentPanels::CheckIsNeedToCopy(bool copy) {
     if (!copy)
         return;
-    const QString path = PageDragFilePath();
-    if (path.isEmpty())
-        return;
-    // Never leave the pages of an earlier drag for this one.
-    QFile::remove(path);
+    // The selection is taken now; the copy runs on the page-copy pool.
     QList<int> pages;
     thumbnails_->SelectedPages(pages);
-    if (pages.isEmpty())
+    if (pages.isEmpty()) {
+        const QString path = PageDragFilePath();
+        if (!path.isEmpty())
+            QFile::remove(path);
         return;
-    FPDF_DOCUMENT target = FPDF_CreateNewDocument();
-    Document()->ExportPages(CPDFDocumentFromFPDFDocument(target), path, pages, nullptr);
-    FPDF_CloseDocument(target);
+    }
+    StartPageDragCopy(Document(), pages);
     thumbnails_->SetCopyRequested(false);
 }
 

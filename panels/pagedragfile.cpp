@@ -1,7 +1,108 @@
 #include "panels/pagedragfile.h"
 
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QFileInfo>
+#include <QThread>
+#include <QThreadPool>
+#include <atomic>
+#include <cstdio>
+
+#include "app/util/textformatting.h"
+#include "document/qpdfdocument.h"
+#include "engine/api/fpdf_ppo.h"
+#include "engine/api/fpdf_save.h"
+#include "engine/api/fpdfview.h"
+#include "engine/parser/cpdf_document.h"
+#include "engine/parser/cpdf_parser.h"
+#include "engine_ext/security/pdffilewriter.h"
 #include "platform/system/tempfolder.h"
+
+namespace {
+
+std::atomic<int> g_generation{0};
+std::atomic<int> g_running{0};
+
+}  // namespace
 
 QString PageDragFilePath() {
     return PrivateTempFilePath(QStringLiteral("jxv_tmp_file.pdf"));
+}
+
+QThreadPool* PageCopyPool() {
+    static QThreadPool* pool = [] {
+        auto* p = new QThreadPool(QCoreApplication::instance());
+        p->setMaxThreadCount(1);
+        p->setExpiryTimeout(30000);
+        return p;
+    }();
+    return pool;
+}
+
+bool StartPageDragCopy(QPDFDocument* document, const QList<int>& pages) {
+    const QString path = PageDragFilePath();
+    CPDF_Document* source = document ? document->GetCPDFDocument() : nullptr;
+    if (path.isEmpty() || !source || pages.isEmpty())
+        return false;
+    const int generation = ++g_generation;
+    // Never leave the pages of an earlier drag for this one.
+    QFile::remove(path);
+
+    // The pages are prepared and imported here, on the document's thread, from the selection
+    // as it is now: a later edit cannot change what the drag carries.
+    document->PrepareToSave(nullptr, &pages);
+    FPDF_DOCUMENT target = FPDF_CreateNewDocument();
+    const QByteArray range = FormatPageList(pages).toLatin1();
+    if (range.isEmpty() || !FPDF_ImportPages(target, FPDFDocumentFromCPDFDocument(source), range.constData(), 0)) {
+        FPDF_CloseDocument(target);
+        return false;
+    }
+    // Streams of an encrypted source keep using its decryption state, which lives only as long
+    // as the open document: those are written here.
+    const bool background = !(source->GetParser() && source->GetParser()->GetCryptoHandler());
+    const QString part = path + QStringLiteral(".") + QString::number(generation);
+    auto write = [target, path, part, generation] {
+        PDFFileWriter writer;
+        bool ok = writer.Open(part);
+        ok = ok && SaveDocumentCopy(CPDFDocumentFromFPDFDocument(target), &writer, 0, 0, true);
+        ok = writer.Finish(ok) && ok;
+        FPDF_CloseDocument(target);
+        if (ok && generation == g_generation.load())
+            std::rename(QFile::encodeName(part).constData(), QFile::encodeName(path).constData());
+        else
+            QFile::remove(part);
+        --g_running;
+    };
+    ++g_running;
+    if (background)
+        PageCopyPool()->start(write);
+    else
+        write();
+    return true;
+}
+
+void DropPageDragFile() {
+    ++g_generation;
+    const QString path = PageDragFilePath();
+    if (!path.isEmpty())
+        QFile::remove(path);
+}
+
+bool PageDragCopyRunning() {
+    return g_running.load() > 0;
+}
+
+bool WaitForPageDragFile(int timeoutMs) {
+    const QString path = PageDragFilePath();
+    if (path.isEmpty())
+        return false;
+    QElapsedTimer clock;
+    clock.start();
+    // The copy imports its pages on the document's thread: keep the events flowing.
+    while ((PageDragCopyRunning() || !QFileInfo(path).isFile()) && clock.elapsed() < timeoutMs) {
+        QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents, 20);
+        QThread::msleep(5);
+    }
+    return !PageDragCopyRunning() && QFileInfo(path).isFile();
 }

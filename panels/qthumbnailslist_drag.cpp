@@ -22,6 +22,7 @@ const char kPageDragOffsetFormat[] = "application/x-jxv-thumbnails-drag-offset";
 constexpr int kEdgeZone = 35;
 constexpr int kEdgeStep = 10;
 constexpr int kStepLimit = 500;
+constexpr int kPageFileWaitMs = 5000;
 
 QString CanonicalPath(const QString& path) {
     const QString canonical = QFileInfo(path).canonicalFilePath();
@@ -50,8 +51,8 @@ void QThumbnailsList::StartDrag() {
     SelectedPages(pages);
     const int offset = DragOffset(pages, currentIndex_);
     copyRequested_ = true;
-    // The receiver writes the dragged pages to the page file now, from this snapshot of the
-    // selection, so the file is complete before any drop can read it.
+    // The receiver starts writing the dragged pages to the page file now, from this snapshot of
+    // the selection; a drop waits for the file to be complete.
     emit checkIsNeedToCopy(true);
     auto* mime = new QMimeData;
     mime->setUrls({QUrl::fromLocalFile(documentPath_)});
@@ -68,9 +69,7 @@ void QThumbnailsList::StartDrag() {
     if (drag->exec(Qt::MoveAction) == Qt::MoveAction)
         update();
     // The page file lives only as long as its drag.
-    const QString pageFile = PageDragFilePath();
-    if (!pageFile.isEmpty())
-        QFile::remove(pageFile);
+    DropPageDragFile();
 }
 
 void QThumbnailsList::dragEnterEvent(QDragEnterEvent* event) {
@@ -267,6 +266,8 @@ void QThumbnailsList::dropEvent(QDropEvent* event) {
     QString range = dropPageRange_;
     if (mime->hasFormat(QLatin1String(kPageDragFormat))) {
         file = PageDragFilePath();
+        // The source writes the page file in the background: give it a moment to land.
+        WaitForPageDragFile(kPageFileWaitMs);
         const int count = file.isEmpty() || !QFileInfo(file).isFile() ? 0 : GetFilePageCount(file);
         if (count <= 0) {
             // The source wrote no page file for this drag: refuse rather than insert the pages

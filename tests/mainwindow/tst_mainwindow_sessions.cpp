@@ -2,7 +2,10 @@
 // sessions of the Sessions menu, Save and close current session, file sessions and their
 // failures.
 #include <QAction>
+#include <QLineEdit>
 #include <QMenu>
+#include <QPushButton>
+#include <QTreeWidget>
 #include <QTemporaryDir>
 #include <QtTest>
 #include <memory>
@@ -14,6 +17,7 @@
 #include "mainwindow/mainwindowform.h"
 #include "tabs/qdoctab.h"
 #include "tabs/qtabpage.h"
+#include "tabs/sessionsdialog.h"
 
 namespace {
 
@@ -235,6 +239,69 @@ private slots:
         GlobalSettings* g = GlobalSettings::OpenGroup("ManagedSessions");
         GlobalSettings::SetSaveRelativePath(g, false);
         GlobalSettings::CloseManagedSessionsGroup(g);
+    }
+
+    // The two menu rows of the managed sessions: saving the automatic session adds it as
+    // "New session"; from the dialog, Switch to opens a session after the dialog is gone, and
+    // Remove takes it off the recent list of the Sessions menu.
+    void managedSessionRows() {
+        window_->on_actionSave_and_close_current_session_triggered();
+        const QString a = Fixture("m-a.pdf"), b = Fixture("m-b.pdf");
+        QVERIFY(window_->OpenDocument(a, QString()));
+        QVERIFY(window_->OpenDocument(b, QString()));
+        QCOMPARE(window_->CurrentSession().name, QString("Autosave session"));
+        window_->MenuSessions_AboutToShow();
+        QVERIFY(window_->Form()->actionManage_sessions->isEnabled());
+        QVERIFY(window_->Form()->actionSave_session_to_managed_sessions->isEnabled());
+
+        QString editing;
+        QTimer::singleShot(0, [&editing] {
+            auto* dialog = qobject_cast<SessionsDialog*>(QApplication::activeModalWidget());
+            QVERIFY(dialog);
+            if (auto* editor = dialog->SessionList()->findChild<QLineEdit*>())
+                editing = editor->text();
+            dialog->reject();
+        });
+        window_->Form()->actionSave_session_to_managed_sessions->trigger();
+        QCOMPARE(editing, QString("New session"));
+        QCOMPARE(window_->CurrentSession().name, QString("New session"));
+        bool ok = false;
+        QCOMPARE(LoadAppSessionFromSettings("New session", &ok).documents.size(), 2);
+        QVERIFY(ok);
+
+        app_session other;
+        other.name = "Other";
+        other.inSettings = true;
+        other.created = QDateTime::currentDateTime();
+        DocumentViewState d;
+        d.path = a;
+        other.documents = {d};
+        other.SaveToSettings();
+        QTimer::singleShot(0, [] {
+            auto* dialog = qobject_cast<SessionsDialog*>(QApplication::activeModalWidget());
+            QVERIFY(dialog);
+            auto found = dialog->SessionList()->findItems("Other", Qt::MatchExactly, 0);
+            QCOMPARE(found.size(), 1);
+            found.first()->setSelected(true);
+            dialog->Form()->SwitchButton->click();
+        });
+        window_->Form()->actionManage_sessions->trigger();
+        QTRY_COMPARE(window_->CurrentSession().name, QString("Other"));
+        QCOMPARE(window_->DocTab()->count(), 1);
+        QCOMPARE(window_->RecentSessions().first().name, QString("Other"));
+
+        QTimer::singleShot(0, [] {
+            auto* dialog = qobject_cast<SessionsDialog*>(QApplication::activeModalWidget());
+            QVERIFY(dialog);
+            dialog->SessionList()->findItems("Other", Qt::MatchExactly, 0).first()->setSelected(true);
+            dialog->Form()->RemoveButton->click();
+            dialog->accept();
+        });
+        window_->Form()->actionManage_sessions->trigger();
+        for (const app_session& s : window_->RecentSessions())
+            QVERIFY(s.name != "Other");
+        LoadAppSessionFromSettings("Other", &ok);
+        QVERIFY(!ok);
     }
 };
 

@@ -8,6 +8,9 @@
 #include <QDialogButtonBox>
 #include <QRegularExpression>
 #include <QStandardPaths>
+#include <QSemaphore>
+#include <QThreadPool>
+#include <QTimer>
 #include <QTemporaryDir>
 #include <QUrl>
 #include <QtTest>
@@ -213,6 +216,7 @@ private slots:
         auto* sourcePanels = new DocumentPanels(source, false);
         sourcePanels->Thumbnails()->SetCurrentIndex(1);
         sourcePanels->CheckIsNeedToCopy(true);
+        QVERIFY(WaitForPageDragFile(10000));
         QCOMPARE(PageOrder(PageDragFilePath()), QList<int>{9});
 
         Open(Path("five.pdf"));
@@ -226,6 +230,52 @@ private slots:
         delete source;
     }
 
+    // The page copy of a drag is written on the private page-copy pool: the call returns and
+    // the event loop keeps turning while the pool is busy; an edit after the start does not
+    // change what the drag carries, and the file holds the selected pages in order.
+    void pageCopyRunsInTheBackground() {
+        QVERIFY(WriteFixturePdf(Path("many.pdf"), NumberedPages(60)));
+        Open(Path("many.pdf"));
+        List()->SelectAll();
+        // Hold the pool's one thread so the copy must wait its turn there.
+        QSemaphore gate;
+        PageCopyPool()->start([&gate] { gate.acquire(); });
+        int ticks = 0;
+        QTimer timer;
+        QObject::connect(&timer, &QTimer::timeout, [&ticks] { ++ticks; });
+        timer.start(1);
+        panels_->CheckIsNeedToCopy(true);
+        QVERIFY(PageDragCopyRunning());
+        QVERIFY(panels_->DeletePageList({0, 1}));
+        QTRY_VERIFY(ticks > 5);
+        QVERIFY(!QFileInfo::exists(PageDragFilePath()));
+        gate.release();
+        QVERIFY(WaitForPageDragFile(60000));
+        const QString copy = Path("copy.pdf");
+        QFile::remove(copy);
+        QVERIFY(QFile::copy(PageDragFilePath(), copy));
+        QCOMPARE(QpdfCheck(copy), 0);
+        QList<int> all;
+        for (int i = 1; i <= 60; ++i)
+            all << i;
+        QCOMPARE(PageOrder(copy), all);
+        QCOMPARE(tab_->Document()->PageCount(), 58);
+    }
+
+    // A drag that ends before its copy is written leaves no page file behind.
+    void anEndedDragDropsItsLateCopy() {
+        Open(Path("five.pdf"));
+        List()->SelectAll();
+        QSemaphore gate;
+        PageCopyPool()->start([&gate] { gate.acquire(); });
+        panels_->CheckIsNeedToCopy(true);
+        DropPageDragFile();
+        gate.release();
+        PageCopyPool()->waitForDone();
+        QVERIFY(!PageDragCopyRunning());
+        QVERIFY(!QFileInfo::exists(PageDragFilePath()));
+    }
+
     void aMissingPageFileRefusesTheDrop() {
         Open(Path("five.pdf"));
         QFile::remove(PageDragFilePath());
@@ -233,7 +283,8 @@ private slots:
         mime.setUrls({QUrl::fromLocalFile(Path("two.pdf"))});
         mime.setData("application/x-jxv-thumbnails-drag", "true");
         QString shown;
-        AcceptNextMessageBox(&shown);
+        // The drop waits a moment for the page file of another program copy first.
+        AcceptNextMessageBoxOnly(&shown, 500);
         DropOn(List(), mime, Zone(List(), 0, 0));
         QVERIFY(!shown.isEmpty());
         QCOMPARE(tab_->Document()->PageCount(), 5);
