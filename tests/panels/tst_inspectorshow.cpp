@@ -7,6 +7,7 @@
 #include "app/fonts/fontpickers.h"
 #include "app/widgets/qtcolorcombobox.h"
 #include "app/widgets/valuespinbox.h"
+#include "engine/doc/cpdf_action.h"
 #include "panels/objectinspector.h"
 #include "panels/objectinspectorform.h"
 #include "shapes/pdfshapecontainer.h"
@@ -387,13 +388,12 @@ void TestInspectorShow::noneClears()
     inspector.ShowSelection(nullptr, false, true);
     QCOMPARE(inspector.CurrentObject(), nullptr);
     QCOMPARE(inspector.Form()->stackedWidget->currentIndex(), 0);
-    // The format controls no longer reach the field that was shown.
-    const QString before = m_doc->Shape(ComboBox)->GetAdditionalActions() ? "aa" : "";
+    // The format controls no longer reach the field that was shown: its number format stays.
     inspector.Form()->comboBox_format_category->setCurrentIndex(0);
     inspector.comboBox_format_category(0);
     CPDF_Dictionary* aa = m_doc->Shape(ComboBox)->GetAdditionalActions();
     QVERIFY(aa && aa->GetDictBy("F"));
-    QCOMPARE(before, QStringLiteral("aa"));
+    QVERIFY(CPDF_Action(aa->GetDictBy("F")).GetJavaScript().ToQString().startsWith("AFNumber_Format("));
 }
 
 QTEST_MAIN(TestInspectorShow)
