@@ -74,14 +74,15 @@ PDFShape::PDFShape(CPDF_PageObject* object, const CFX_FloatRect* box, unsigned c
 
 namespace {
 
+// Never destroyed: shapes may still go while static objects are torn down at exit.
 QMutex& WatcherLock() {
-    static QMutex lock;
-    return lock;
+    static QMutex* lock = new QMutex;
+    return *lock;
 }
 
 std::vector<ShapeWatcher*>& Watchers() {
-    static std::vector<ShapeWatcher*> watchers;
-    return watchers;
+    static auto* watchers = new std::vector<ShapeWatcher*>;
+    return *watchers;
 }
 
 }  // namespace

@@ -25,16 +25,17 @@ namespace {
 
 // Page 612 x 792: "Keep" at the top, a blue rectangle over 200..280 x 500..560, a text field
 // "Name" (Ff NoExport and DoNotScroll; F Print, NoZoom and ReadOnly), a check box "Agree" and a
-// square comment (F Print and NoRotate) and a link to a web address.
+// square comment (F Print and NoRotate), a link to a web address and a radio button "Pick"
+// (Ff Radio only).
 bool WriteEditsPdf(const QString& path)
 {
     FixturePage page;
     page.text = "Keep";
-    page.extra = "/Annots [1000 0 R 1002 0 R 1003 0 R 1005 0 R] /Contents [11 0 R 1001 0 R]";
+    page.extra = "/Annots [1000 0 R 1002 0 R 1003 0 R 1005 0 R 1006 0 R] /Contents [11 0 R 1001 0 R]";
     const QByteArray drawing = "q 0 0 1 rg 200 500 80 60 re f Q";
     return WriteFixturePdf(
         path, {page},
-        "/AcroForm << /Fields [1000 0 R 1002 0 R] /DA (/Helv 0 Tf 0 g) /DR << /Font << /Helv 3 0 R >> >> >>",
+        "/AcroForm << /Fields [1000 0 R 1002 0 R 1006 0 R] /DA (/Helv 0 Tf 0 g) /DR << /Font << /Helv 3 0 R >> >> >>",
         {"<< /Type /Annot /Subtype /Widget /FT /Tx /T (Name) /Rect [50 600 200 620] /F 76 /Ff 8388612 "
          "/DA (/Helv 10 Tf 0 g) /P 10 0 R >>",
          "<< /Length " + QByteArray::number(drawing.size()) + " >>\nstream\n" + drawing + "\nendstream",
@@ -43,7 +44,10 @@ bool WriteEditsPdf(const QString& path)
          "<< /Type /Annot /Subtype /Square /Rect [300 300 350 350] /C [1 0 0] /F 20 /P 10 0 R >>",
          "<< /Type /XObject /Subtype /Form /BBox [0 0 20 20] /Length 0 >>\nstream\n\nendstream",
          "<< /Type /Annot /Subtype /Link /Rect [400 700 500 720] /Border [0 0 1] /P 10 0 R "
-         "/A << /S /URI /URI (http://a.example/) >> >>"});
+         "/A << /S /URI /URI (http://a.example/) >> >>",
+         "<< /Type /Annot /Subtype /Widget /FT /Btn /Ff 32768 /T (Pick) /Rect [100 650 120 670] /F 4 "
+         "/MK << /CA (l) >> /DA (/ZaDb 9 Tf 0 g) /AS /Off /AP << /N << /One 1004 0 R /Off 1004 0 R >> >> "
+         "/P 10 0 R >>"});
 }
 
 QPoint At(double x, double y)
@@ -206,6 +210,25 @@ private slots:
         QVERIFY(!saved.isEmpty());
         const QString js = RunTool("pdfinfo", {"-js", saved});
         QVERIFY2(js.contains("AFPercent_Format(") && js.contains("AFPercent_Keystroke("), qPrintable(js));
+    }
+
+    // Radios in unison is written straight into the field and marks the document modified;
+    // Required on a radio keeps the field's other bits and adds no NoToggleToOff.
+    void radioFlags()
+    {
+        Setup s(fixture, EditForms);
+        QVERIFY(s.page);
+        PDFShape* shape = s.Show(At(110, 660));
+        QVERIFY(shape && shape->GetAnnotType() == AnnotRadioButton);
+        s.view.doc->SetModified(false);
+        Ui_ObjectInspector* ui = s.inspector.Form();
+        ui->checkBox_Check_Un->setChecked(true);
+        QVERIFY(s.view.doc->IsModifiedFlag());
+        ui->ch_required->setChecked(true);
+        const QString saved = Save(s, "radio.pdf");
+        QVERIFY(!saved.isEmpty());
+        const QJsonObject radio = FindObject(QpdfObjects(saved), "/T", "u:Pick");
+        QCOMPARE(radio.value("/Ff").toInt(), 0x8000 | 0x2000000 | 2);
     }
 
     // The export value travels as UTF-8, so a Cyrillic name survives and shows again.
