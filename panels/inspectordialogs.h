@@ -1,6 +1,23 @@
 #pragma once
 
+#include <QStringList>
 #include <QWidget>
+
+class PDFActionList;
+struct dest_t;
+
+// The link-destination picker: shown without blocking while the user moves the view to the
+// target; it reports 0 for Cancel or a closed window, 1 for "Set Link" and 2 for "Custom".
+class LinkPicker : public QWidget {
+    Q_OBJECT
+public:
+    using QWidget::QWidget;
+    // Whether the destination keeps the view's zoom.
+    virtual bool IsCurrentZoom() const { return false; }
+
+signals:
+    void CloseSetLinkDlg(const int& result);
+};
 
 // The one place where the Object Inspector gets the dialogs and embedded panels of other
 // subsystems (the text-annotation inspector, the measurement panel, and later the action,
@@ -22,6 +39,15 @@ public:
     // The script editor: shows `script` with the function name hidden and, when the user accepts,
     // puts the new text into it and answers true. Without an editor nothing is accepted.
     virtual bool EditScript(QString& script);
+
+    // The small action editor (go-to, launch, web address, named action) and the full one (the
+    // other kinds): they edit action `index` of the list and answer true when accepted. Without
+    // editors nothing is accepted.
+    virtual bool EditActionSmall(QWidget* parent, PDFActionList& list, int index, const dest_t& currentView,
+                                 const QString& documentFolder);
+    virtual bool EditActionFull(QWidget* parent, PDFActionList& list, int index, const QStringList& fieldNames);
+    // A new link-destination picker without parent; the caller owns it.
+    virtual LinkPicker* CreateLinkPicker();
 
     // The maker in use; never null.
     static InspectorDialogs* Current();

@@ -11,6 +11,7 @@
 #include "app/util/uitext.h"
 #include "app/widgets/qtcolorcombobox.h"
 #include "app/widgets/valuespinbox.h"
+#include "engine_ext/actions/pdfactionlist.h"
 #include "panels/afscripts.h"
 #include "panels/fieldscripts.h"
 #include "panels/inspectordialogs.h"
@@ -87,6 +88,8 @@ ObjectInspector::ObjectInspector(QWidget* parent) : QWidget(parent), ui(new Ui_O
     m_rememberedPage = 0;
     SetArrangeIcons();
     ConnectFormatSection();
+    ConnectEdits();
+    AddShapeWatcher(this);
 
     ui->treeWidget->setFrameStyle(QFrame::NoFrame);
     ApplyThemeColors();
@@ -95,7 +98,11 @@ ObjectInspector::ObjectInspector(QWidget* parent) : QWidget(parent), ui(new Ui_O
     ui->stackedWidget->setCurrentIndex(0);
 }
 
-ObjectInspector::~ObjectInspector() = default;
+ObjectInspector::~ObjectInspector()
+{
+    RemoveShapeWatcher(this);
+    delete m_linkPicker;
+}
 
 void ObjectInspector::MakeControls()
 {
@@ -750,11 +757,14 @@ void ObjectInspector::pushButton_selection_script()
 void ObjectInspector::SetLayers(const QList<LayerEntry>& groups)
 {
     QComboBox* combo = ui->comboBox_layers;
-    const QSignalBlocker blocker(combo);
-    combo->clear();
-    combo->addItem(QLatin1Char('<') + tr("None") + QLatin1Char('>'));
-    for (const LayerEntry& g : groups)
-        combo->addItem(g.name, QVariant::fromValue(g.objNum));
+    {
+        const QSignalBlocker blocker(combo);
+        combo->clear();
+        combo->addItem(QLatin1Char('<') + tr("None") + QLatin1Char('>'));
+        for (const LayerEntry& g : groups)
+            combo->addItem(g.name, QVariant::fromValue(g.objNum));
+    }
+    SelectShapeLayer();
 }
 
 void ObjectInspector::ShowFirstPageBriefly()

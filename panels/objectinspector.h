@@ -1,18 +1,32 @@
 #pragma once
 
 #include <QStringList>
+#include <QVariantList>
+#include <QColor>
+#include <QVariant>
+
+#include "app/fonts/sysfontlist.h"
+#include "shapes/pdfshape.h"
 #include <QWidget>
 
 #include <memory>
 
+class AnnotShape;
+class CPDF_Dictionary;
+class CPDF_Document;
 class DoubleSpinBox;
 class FieldScripts;
+class LinkPicker;
+class PDFActionList;
+struct dest_t;
+class QPDFDocument;
 class FontSizeSpinBox;
 class QtColorComboBox;
 class QtFontComboBox;
 class QComboBox;
 class QLineEdit;
 class QToolButton;
+class QListWidgetItem;
 class QTreeWidgetItem;
 class SpinBox;
 class Ui_ObjectInspector;
@@ -20,7 +34,7 @@ class Ui_ObjectInspector;
 // The properties panel on the right of a document tab: a stack of pages (nothing selected, the
 // section tree, the measurement settings) whose section tree holds one collapsible section per
 // group of properties.
-class ObjectInspector : public QWidget {
+class ObjectInspector : public QWidget, private ShapeWatcher {
     Q_OBJECT
 public:
     // Section indices of the section tree.
@@ -68,6 +82,51 @@ public:
     // Shows the measurement settings of a measuring tool and returns the panel that holds them.
     QWidget* ShowMeasurePage(int kind);
 
+    // Fills the panel from the active object of the page view (none shows the empty page). The
+    // panel only borrows the object: the page view calls this with none before it deletes a
+    // shown object.
+    void ShowSelection(PDFShape* object, bool several, bool geometryForAnnotations);
+    PDFShape* CurrentObject() const { return m_current; }
+    // Selects the layer of the shown object in the layer combo.
+    void SelectShapeLayer();
+    void SetDocument(CPDF_Document* engineDocument, QPDFDocument* document);
+    void SetDocumentPath(const QString& path);
+    // Runs the state-list slot again so that a button's list shows an icon just added.
+    void RefreshButtonStates();
+    // Shows or hides one section of the section tree.
+    void SetSectionVisible(int index, bool visible);
+    bool IsSectionVisible(int index) const;
+    // Runs the editor that fits action `index` of the working list; the saved chain's object
+    // number, or 0 (also when the picker was opened instead).
+    uint EditAction(int type, int index, int trigger, bool useLinkPicker);
+    // The view the document shows now, as a destination.
+    dest_t GetCurrentView() const;
+    LinkPicker* CurrentLinkPicker() const { return m_linkPicker; }
+    // Whether the link-destination picker is open; while it is, the selection is not followed.
+    bool IsLinkPickerOpen() const { return m_linkPicker != nullptr; }
+
+    // Values the tab page reads back after a change signal.
+    void GetGeometry(double& left, double& top, double& width, double& height) const;
+    bool IsAbsoluteCoordinates() const;
+    void GetMatrix(double& a, double& b, double& c, double& d, double& e, double& f) const;
+    // Also commits the angle to the rotation box.
+    void GetRotation(double& angle);
+    int TextRenderModeIndex() const;
+    int PathPaintModeIndex() const;
+    QColor TextFillColor() const;
+    QColor TextStrokeColor() const;
+    QColor PathFillColor() const;
+    QColor PathStrokeColor() const;
+    double CharacterSpacing() const;
+    double WordSpacing() const;
+    double FontSize() const;
+    double Opacity() const;
+    double StrokeOpacity() const;
+    double LineWidth() const;
+    int CommentStatusIndex() const;
+    void SetAlignButtonsEnabled(bool on);
+    void SetOrderButtonsEnabled(bool forward, bool backward);
+
     // The fifteen header buttons: the sections in index order, then Settings.
     QList<QToolButton*> HeaderButtons() const;
 
@@ -98,10 +157,139 @@ signals:
     void removeAction(int AType, int index);
     void CanselAllSesions();
 
+    // Page objects: the tab reads the values back through the getters.
+    void optionsShapeChange(PDFShape::OptionsChange type, QVariant parameter = QVariant());
+    void changeShapeRect(PDFShape::AlignObject t);
+    void setShapeFontFamily(sys_font_list_t lt);
+    void SetMaintainAspectRatio(bool val);
+    void changeTextLineHeight(double val);
+
+    // Form fields, links and comments.
+    void SetFieldFlags(int flag, int MaxChar);
+    void changeTextValue(QString val, bool def);
+    void changeControlAlignment(int val);
+    void changeCheckboxExport(QByteArray val);
+    void changeCheckboxStyle(int i);
+    void changeCheckboxDefaultChecked(bool val);
+    void changeButtonBehavior(int val);
+    void chageButtonLayout(int val);
+    void changeButtonLabel(QString val);
+    void changeButtonLabelDown(QString val);
+    void changeButtonLabelRoll(QString val);
+    void addButtonIcon(QString fileName, int iconType);
+    void clearButtonIcon();
+    void clearButtonIconDown();
+    void clearButtonIconRoll();
+    void changeListBoxItems(int index, QStringList items, QStringList defItems);
+    void changeListBoxSelection(int selection);
+    void changeFieldName(QString val);
+    void changeFieldAlternateName(QString val);
+    void changeFieldRotation(int val);
+    void changeFieldFlag(int val);
+    void changeFieldColor(QColor color);
+    void changeFieldColorBorder(QColor color);
+    void changeFieldColorFull(QColor color);
+    void changeFieldBorderStyle(int val);
+    void changeFieldBorderWidth(int val);
+    void changeFieldFontFamily(QString fontName);
+    void changeFieldFontColor(QColor color);
+    void changeFieldFontSize(double val);
+    void changeFieldhighlight(int val);
+    void changeFieldCommentColor(QColor color, double alpha, double width, int type);
+    void changeFieldComment(QString subject, QString autor, QString text);
+
 public slots:
     // Action tree: an action item enables Delete, and Edit for the editable action types.
     void itemClicked(QTreeWidgetItem* p_item, int column);
     void pushButton_action_delete(bool checked);
+    void itemDoubleClicked(QTreeWidgetItem* p_item, int column);
+    void pushButton_addAction(bool checked);
+    void pushButton_action_edit(bool checked);
+    // The link-destination picker reported: 0 cancel, 1 set the link, 2 the custom editor.
+    void CloseSetLinkDlg(const int& result);
+    // Loads the label and icon of the chosen state of a push button.
+    void listWidget_button_state();
+
+    // Page-object edits.
+    void valueChangedLeft(double);
+    void valueChangedTop(double);
+    void valueChangedWidth(double);
+    void valueChangedHeight(double);
+    void ch_aspect_ratio(int state);
+    void rotationChanged(double value);
+    void focusOut();
+    void matrixChanged(double);
+    void textFamilyChange(const QString& fontName);
+    void actionFontSize(double);
+    void textTypeChange(int typeIndex);
+    void pathTypeChange(int typeIndex);
+    void colorChange(const QColor&);
+    void editingFinishedWidth();
+    void alphaChanged();
+    void spacingChanged();
+    void toolButton_fontSize_down();
+    void toolButton_fontSize_up();
+    void clippingButton_clicked();
+    void toolbutton_alignLeftPressed();
+    void toolbutton_alignRightPressed();
+    void toolbutton_alignTopPressed();
+    void toolbutton_alignBottomPressed();
+    void toolbutton_alignCenterHorizontalPressed();
+    void toolbutton_alignCenterVerticalPressed();
+    void toolbutton_sendToBackPressed();
+    void toolbutton_sendBackwardPressed();
+    void toolbutton_bringForwardPressed();
+    void toolbutton_bringToFrontPressed();
+    void SetLayerToObject(int index);
+    void comboBox_comment_status(int);
+    void stateChanged(int);
+
+    // Form-field, link and comment edits.
+    void CalculateTextFieldFlags(int);
+    void spinBoxMaxChar_valueChanged(int);
+    void CalculateListBoxFlags(int);
+    void ch_required(int);
+    void ch_readonly(int);
+    void textChanged_textfield();
+    void textChanged_textfield_def();
+    void ChangeControlAlignment(int val);
+    void editingFinished_checkbox_export();
+    void comboBox_Check_style(int i);
+    void checkBox_Check_Def(int);
+    void checkBox_Check_Un(int);
+    void comboBox_button_behavior(int index);
+    void comboBox_button_layout(int index);
+    void lineEdit_label();
+    void pushButton_select_icon(bool);
+    void pushButton_clear_icon(bool);
+    void textEdited_lineEdit_listbox(const QString& text);
+    void pushButton_ListBox_AddItem(bool);
+    void pushButton_ListBox_DeleteItem(bool);
+    void pushButton_ListBox_UpItem(bool);
+    void pushButton_ListBox_DownItem(bool);
+    void listItemActivated(QListWidgetItem* p_item);
+    void editingFinished_lineEdit_name();
+    void editingFinished_lineEdit_tooltip();
+    void comboBox_orientation(int val);
+    void comboBox_visible(int);
+    void checkBox_locked(int);
+    void checkBox_Locked_comment(int);
+    void comboBoxBorderStyle(int val);
+    void comboBoxBorderWidth(int val);
+    void activated_comboFormColorFull(const QColor& color);
+    void activated_comboFormColorBorder(const QColor& color);
+    void activated_FormFontColor(const QColor& color);
+    void activated_comboLinkColor(const QColor& color);
+    void formFamilyChange(const QString& fontName);
+    void spinBox_fontsize(double newFontValue);
+    void spinBox_link(int);
+    void comboBox_link_linestyle(int val);
+    void comboBox_link_highlight(int val);
+    void colorChangeComment(const QColor& c);
+    void alphaChangedComment();
+    void widthChangedComment();
+    void typeChangedComment(int index);
+    void textChangedComment();
 
     void clickedGeometryTree();
     void clickedFontTree();
@@ -142,6 +330,38 @@ public slots:
     void radioButton_script(bool checked);
 
 private:
+    // A shape the panel shows is going away: the panel shows nothing from then on.
+    void ShapeDestroyed(PDFShape* shape) override;
+    void ShowGeometryAndMatrix();
+    void ShowTextProperties();
+    void ShowPathProperties();
+    void LoadGeometry();
+    void EnableTextModeControls(int index);
+    void EnablePathModeControls(int index);
+    void ShowAnnotation();
+    void ShowComment(AnnotShape* annot);
+    void ShowLink();
+    void ShowFormField();
+    void ShowBarcodeField(AnnotShape* annot);
+    void ShowGeneralEntries(AnnotShape* annot);
+    void ShowChoiceItems();
+    void ShowTextField();
+    void UpdateTextFieldOptions();
+    void ShowActions();
+    void AddActionItems(QTreeWidgetItem* triggerItem, CPDF_Dictionary* action, QVariantList list);
+    AnnotShape* CurrentAnnot() const;
+    void ConnectEdits();
+    void ConnectActionEdits();
+    void OpenLinkPicker(int trigger, int index);
+    CPDF_Document* EngineDocument() const;
+    // The first action of a trigger of the shown annotation (-1 its own action).
+    CPDF_Dictionary* TriggerAction(int trigger) const;
+    void EmitFieldFlag();
+    void EmitListItems(int index);
+    void MoveListItem(int from, int to);
+    // Emits while the guard is down, raising it for the emission.
+    template <typename F>
+    void GuardedEmit(F emitIt);
     void MakeControls();
     void FillLists();
     void LoadSettings();
@@ -167,4 +387,15 @@ private:
     FieldScripts* m_field = nullptr;
     QStringList m_exportValues;
     QString m_documentFolder;
+    PDFShape* m_current = nullptr;
+    PDFShape* m_previous = nullptr;
+    CPDF_Document* m_engineDocument = nullptr;
+    QPDFDocument* m_document = nullptr;
+    LinkPicker* m_linkPicker = nullptr;
+    // The action chain being edited and, while the picker is open, what it serves.
+    std::unique_ptr<PDFActionList> m_actionList;
+    int m_pendingTrigger = -1;
+    int m_pendingIndex = -1;
+    uint m_pendingObjNum = 0;
+    std::unique_ptr<FieldScripts> m_annotScripts;
 };

@@ -186,6 +186,8 @@ public:
     void SetAuthor(const QString& author);
     QString GetAnnotName() const;
     QString GetModifiedDateText() const;
+    // The flags an Object Inspector box owns take their value from `flags` (a comment: Locked; a
+    // field: Hidden, Print, NoView, Locked); the others stay.
     void SetFlags(int flags);
     bool IsPrintable() const;
     int GetIconIndex() const { return iconIndex; }
@@ -244,6 +246,8 @@ public:
     int GetAlignment() const;
     void SetAlignment(int alignment);
     int GetFieldFlags() const;
+    // The Ff bits the inspector shows for this kind of field take their value from `flags`; the
+    // others stay. A text field also gets MaxLen (none for 0).
     void SetFieldFlags(int flags, int maxLen);
     bool IsReadOnly() const;
     bool IsRequired() const;

@@ -210,8 +210,14 @@ QString AnnotShape::GetModifiedDateText() const {
 }
 
 void AnnotShape::SetFlags(int flags) {
-    if (CPDF_Dictionary* dict = GetAnnotDict())
-        dict->SetAtInteger("F", flags);
+    CPDF_Dictionary* dict = GetAnnotDict();
+    if (!dict)
+        return;
+    // A comment's lock box owns only Locked; a field's visibility and lock own Hidden, Print,
+    // NoView and Locked. Every other flag the annotation has stays.
+    const int owned = IsMarkup() ? ANNOTFLAG_LOCKED
+                                 : ANNOTFLAG_HIDDEN | ANNOTFLAG_PRINT | ANNOTFLAG_NOVIEW | ANNOTFLAG_LOCKED;
+    dict->SetAtInteger("F", (dict->GetIntegerBy("F") & ~owned) | (flags & owned));
 }
 
 bool AnnotShape::IsPrintable() const {
@@ -730,7 +736,24 @@ void AnnotShape::SetFieldFlags(int flags, int maxLen) {
     CPDF_FormField* field = isWidget ? GetFormField() : nullptr;
     if (!field)
         return;
-    field->SetFieldFlags(FX_DWORD(flags));
+    // Only the bits the option boxes of this kind of field show change; RadiosInUnison, NoExport,
+    // FileSelect and the like stay as the field has them.
+    FX_DWORD owned = 0x1 | 0x2;  // ReadOnly, Required
+    switch (annotType) {
+    case AnnotTextField:
+        owned |= 0x1000 | 0x2000 | 0x400000 | 0x800000 | 0x1000000 | 0x2000000;
+        break;
+    case AnnotComboBox:
+    case AnnotListBox:
+        owned |= 0x20000 | 0x40000 | 0x80000 | 0x200000 | 0x4000000;
+        break;
+    case AnnotButton:
+        owned = 0x1;
+        break;
+    default:
+        break;
+    }
+    field->SetFieldFlags((field->GetFieldFlags() & ~owned) | (FX_DWORD(flags) & owned));
     if (annotType == AnnotTextField) {
         if (maxLen > 0)
             field->GetFieldDict()->SetAtInteger("MaxLen", maxLen);
@@ -798,7 +821,11 @@ QString AnnotShape::GetExportValue() const {
     if (!control)
         return QString();
     CFX_ByteString name = control->GetOnStateName();
-    return name.IsEmpty() ? QString("Yes") : name.ToQString();
+    if (name.IsEmpty())
+        return QString("Yes");
+    // Names are bytes; the inspector writes them as UTF-8, older files often in Latin-1.
+    const QString utf8 = name.ToQStringUTF8();
+    return utf8.contains(QChar::ReplacementCharacter) ? name.ToQString() : utf8;
 }
 
 void AnnotShape::SetExportValue(const QByteArray& name) {

@@ -1,6 +1,10 @@
 #include "shapes/pdfshape.h"
 
+#include <QMutex>
+
+#include <algorithm>
 #include <cmath>
+#include <vector>
 
 #include "app/util/uitext.h"
 #include "engine/forms/cpdfsdk_annot.h"
@@ -68,7 +72,39 @@ PDFShape::PDFShape(CPDF_PageObject* object, const CFX_FloatRect* box, unsigned c
         PDFShape::UpdateBounds();
 }
 
-PDFShape::~PDFShape() = default;
+namespace {
+
+// Never destroyed: shapes may still go while static objects are torn down at exit.
+QMutex& WatcherLock() {
+    static QMutex* lock = new QMutex;
+    return *lock;
+}
+
+std::vector<ShapeWatcher*>& Watchers() {
+    static auto* watchers = new std::vector<ShapeWatcher*>;
+    return *watchers;
+}
+
+}  // namespace
+
+void AddShapeWatcher(ShapeWatcher* watcher) {
+    QMutexLocker locker(&WatcherLock());
+    Watchers().push_back(watcher);
+}
+
+void RemoveShapeWatcher(ShapeWatcher* watcher) {
+    QMutexLocker locker(&WatcherLock());
+    auto& list = Watchers();
+    list.erase(std::remove(list.begin(), list.end(), watcher), list.end());
+}
+
+PDFShape::~PDFShape() {
+    QMutexLocker locker(&WatcherLock());
+    const std::vector<ShapeWatcher*> watchers = Watchers();
+    locker.unlock();
+    for (ShapeWatcher* watcher : watchers)
+        watcher->ShapeDestroyed(this);
+}
 
 bool PDFShape::HitTest(const QPoint& point) {
     return screenRect.contains(point);

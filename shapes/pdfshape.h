@@ -235,5 +235,14 @@ CFX_Matrix ShapeRotationMatrix(double degrees);
 // Transforms a page object and its soft-mask matrix, then recomputes its bounds.
 void TransformWithSoftMask(CPDF_PageObject* object, const CFX_Matrix& matrix);
 
+// Told of every shape as it is destroyed, so that a panel showing it lets go of it first.
+class ShapeWatcher {
+public:
+    virtual ~ShapeWatcher() = default;
+    virtual void ShapeDestroyed(PDFShape* shape) = 0;
+};
+void AddShapeWatcher(ShapeWatcher* watcher);
+void RemoveShapeWatcher(ShapeWatcher* watcher);
+
 // Registers PDFShape::OptionsChange under its name for queued signals and QVariant.
 void RegisterShapeMetaTypes();

@@ -1,32 +1,16 @@
 // Takes pictures of the Object Inspector for a person to look at, in the light or the dark theme;
 // run under a real X server such as xvfb-run:
 //   inspector_screenshot OUTDIR [dark]
-// Each picture shows the sections that one kind of object uses, all of them expanded.
+// Each picture shows one object of a generated page as the panel shows it, sections expanded.
 #include <QApplication>
 #include <QTreeWidget>
 
 #include "app/theme/thememanager.h"
-#include "panels/fieldscripts.h"
 #include "panels/objectinspector.h"
 #include "panels/objectinspectorform.h"
-
-namespace {
-
-class Field : public FieldScripts {
-public:
-    QString Script(int trigger) const override
-    {
-        if (trigger == Format)
-            return QStringLiteral("AFNumber_Format(2, 0,  2, 0, \"\\u20ac\", true);");
-        if (trigger == Keystroke)
-            return QStringLiteral("AFNumber_Keystroke(2, 0,  2, 0, \"\\u20ac\", true);");
-        return QString();
-    }
-    void SetScript(int, const QString&) override {}
-    void RemoveScript(int) override {}
-};
-
-} // namespace
+#include "shapes/pdfshapecontainer.h"
+#include "tests/panels/inspectorfixture.h"
+#include "tests/shapes/annotfixture.h"
 
 int main(int argc, char** argv)
 {
@@ -50,39 +34,42 @@ int main(int argc, char** argv)
     ObjectInspector inspector;
     inspector.ApplyThemeColors();
     inspector.ApplyTabStyle();
-    Field field;
-    inspector.ShowFieldScripts(&field);
     const QString out = QString::fromLocal8Bit(argv[1]);
     const QString theme = dark ? QStringLiteral("dark") : QStringLiteral("light");
     QTreeWidget* tree = inspector.Form()->mainTree;
-    const struct {
-        const char* name;
-        QList<int> sections;
-        int optionsPage;
-    } kinds[] = {
-        {"text", {0, 1, 3, 13}, -1},           {"path", {0, 2, 3, 4, 13}, -1},
-        {"textfield", {0, 5, 6, 7, 8, 9}, 2},  {"checkbox", {5, 6, 7, 8}, 3},
-        {"pushbutton", {5, 6, 7, 8}, 0},       {"listbox", {5, 6, 7, 8, 11}, 1},
-        {"barcode", {5, 6, 7}, 6},             {"link", {0, 7, 8}, 4},
-        {"comment", {0, 10}, -1},
-    };
     inspector.resize(420, 1400);
     inspector.show();
-    inspector.Form()->stackedWidget->setCurrentIndex(0);
     QApplication::processEvents();
     inspector.grab().save(QStringLiteral("%1/inspector-none-%2.png").arg(out, theme));
-    inspector.Form()->stackedWidget->setCurrentIndex(1);
+
+    // Real shapes of a generated page, each shown the way the tab page shows the selection.
+    using namespace inspectorfixture;
+    annotfixture::Doc doc(ObjectsPdf());
+    if (!doc.IsOpen())
+        return 1;
+    inspector.SetDocument(doc.pdf, nullptr);
+    inspector.SetLayers({{"Ink", 22}, {"Notes", 23}});
+    const CFX_FloatRect box = doc.Page()->GetPageBBox();
+    std::vector<std::unique_ptr<PDFShape>> pageShapes;
+    for (int i = 0; i < doc.Page()->CountObjects(); ++i)
+        pageShapes.emplace_back(CreatePageObjectShape(doc.Page()->GetObjectAt(i), &box, 0, 1.0, 0));
+    const std::pair<const char*, PDFShape*> kinds[] = {
+        {"text", pageShapes[0].get()},         {"path", pageShapes[1].get()},
+        {"image", pageShapes[5].get()},        {"textfield", doc.Shape(TextField)},
+        {"checkbox", doc.Shape(CheckBox)},     {"radio", doc.Shape(Radio)},
+        {"pushbutton", doc.Shape(PushButton)}, {"listbox", doc.Shape(ListBox)},
+        {"combobox", doc.Shape(ComboBox)},     {"barcode", doc.Shape(Barcode)},
+        {"link", doc.Shape(Link)},             {"comment", doc.Shape(Note)},
+        {"freetext", doc.Shape(FreeText)},
+    };
     for (const auto& kind : kinds) {
-        for (int i = 0; i < ObjectInspector::SectionCount; ++i) {
-            tree->topLevelItem(i)->setHidden(!kind.sections.contains(i));
-            tree->topLevelItem(i)->setExpanded(kind.sections.contains(i));
-        }
-        if (kind.optionsPage >= 0)
-            inspector.Form()->stackedWidget_form->setCurrentIndex(kind.optionsPage);
-        inspector.Form()->info_label->setText(QString::fromLatin1(kind.name));
+        inspector.ShowSelection(kind.second, false, true);
+        for (int i = 0; i < ObjectInspector::SectionCount; ++i)
+            tree->topLevelItem(i)->setExpanded(true);
         for (int k = 0; k < 5; ++k)
             QApplication::processEvents();
-        inspector.grab().save(QStringLiteral("%1/inspector-%2-%3.png").arg(out, QLatin1String(kind.name), theme));
+        inspector.grab().save(QStringLiteral("%1/inspector-%2-%3.png").arg(out, QLatin1String(kind.first), theme));
     }
+    inspector.ShowSelection(nullptr, false, true);
     return 0;
 }
