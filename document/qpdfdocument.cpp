@@ -147,14 +147,17 @@ void QPDFDocument::SetScrollSettings(int scrollValue, bool withoutDelay) {
 
 void QPDFDocument::DestroyPages() {
     for (int i = 0; i < pages_.size(); ++i) {
-        if (formHandle_ && pages_[i]->GetEnginePage())
+        if (formHandle_ && pages_[i] && pages_[i]->GetEnginePage())
             FORM_OnBeforeClosePage(reinterpret_cast<FPDF_PAGE>(pages_[i]->GetEnginePage()), formHandle_);
         delete pages_[i];
         delete rulers_[i].second;
         delete rulers_[i].first;
     }
     pages_.clear();
+    pageSizes_.clear();
+    pageRects_.clear();
     rulers_.clear();
+    pageSettings_.clear();
 }
 
 void QPDFDocument::ReleaseDocument() {
@@ -215,17 +218,19 @@ int QPDFDocument::LoadPDF(const QString& path, const QString& password) {
         editMode_ = EditHand;
     const int count = document_->GetPageCount();
     UpdateSignatureLock();
+    // Only the pages' sizes are read now; a page's widget is made when the page is first needed,
+    // so opening costs little more per page than the engine's page-tree walk.
     pages_.reserve(count);
     for (int i = 0; i < count; ++i)
-        pages_.append(CreatePage(i, true, false));
+        InsertPageSlot(i, nullptr);
     if (count != 0)
         currentPage_ = 0;
     RecalcLayout();
     // The first six pages load now, once the page list is whole: a page's open action may
     // name any page. The others load when first painted.
     for (int i = 0; i < std::min(count, 6); ++i) {
-        pages_[i]->EnsureConnected();
-        pages_[i]->LoadShapes();
+        PageAt(i)->EnsureConnected();
+        PageAt(i)->LoadShapes();
     }
     if (signatureLock_) {
         security_.annotate = false;
@@ -262,7 +267,7 @@ int QPDFDocument::CreateNewDocument(int count, float width, float height, const 
                              cropBox.top != height;
         if (!PDF_CreateNewPage(document_, i, width, height, differs ? &cropBox : nullptr))
             continue;
-        pages_.append(CreatePage(i, true, true));
+        InsertPageSlot(pages_.size(), CreatePage(i, true, true));
     }
     modified_ = false;
     if (!pages_.isEmpty())
@@ -312,8 +317,74 @@ PageWidget* QPDFDocument::CreatePage(int pageIndex, bool applyState, bool loadNo
         page->SetPageOptions(pageOption_, pageByteOption_);
         page->SetFonts(fonts_);
     }
-    rulers_.append(qMakePair<qPageRuler*, qPageRuler*>(nullptr, nullptr));
+    for (const auto& setting : pageSettings_)
+        setting.second(page);
     return page;
+}
+
+void QPDFDocument::MakePage(int index) {
+    PageWidget* page = CreatePage(index, true, false);
+    pages_[index] = page;
+    page->SetZoom(zoom_);
+    const QRect place = pageRects_.value(index);
+    if (!place.isNull()) {
+        page->setFixedSize(place.size());
+        page->move(place.topLeft());
+    }
+}
+
+const QList<PageWidget*>& QPDFDocument::AllPages() {
+    for (int i = 0; i < pages_.size(); ++i)
+        if (!pages_[i])
+            MakePage(i);
+    return pages_;
+}
+
+void QPDFDocument::SetOnPages(const char* key, std::function<void(PageWidget*)> apply) {
+    ForAllPages(apply);
+    KeepForNewPages(key, std::move(apply));
+}
+
+// Kept settings are replayed in the order they were last given, as the pages made so far saw them.
+void QPDFDocument::KeepForNewPages(const char* key, std::function<void(PageWidget*)> apply) {
+    for (int i = 0; i < pageSettings_.size(); ++i) {
+        if (pageSettings_[i].first == key) {
+            pageSettings_.removeAt(i);
+            break;
+        }
+    }
+    pageSettings_.append(qMakePair(QByteArray(key), std::move(apply)));
+}
+
+QSizeF QPDFDocument::EnginePageSize(int index) const {
+    CPDF_Dictionary* dict = document_ ? document_->GetPage(index) : nullptr;
+    if (!dict)
+        return QSizeF(612.0, 792.0);
+    const CPDF_Page page(document_, dict, true);
+    return QSizeF(page.GetPageWidth(), page.GetPageHeight());
+}
+
+// Keeps the lists beside the page list in step: page i, its size, place and rulers share index i.
+void QPDFDocument::InsertPageSlot(int index, PageWidget* page) {
+    pages_.insert(index, page);
+    pageSizes_.insert(index, page ? QSizeF() : EnginePageSize(index));
+    pageRects_.insert(index, page ? page->geometry() : QRect());
+    rulers_.insert(index, qMakePair<qPageRuler*, qPageRuler*>(nullptr, nullptr));
+}
+
+void QPDFDocument::RemovePageSlot(int index) {
+    delete pages_.takeAt(index);
+    pageSizes_.removeAt(index);
+    pageRects_.removeAt(index);
+    const QPair<qPageRuler*, qPageRuler*> pair = rulers_.takeAt(index);
+    delete pair.second;
+    delete pair.first;
+}
+
+QRect QPDFDocument::PageRect(int index) const {
+    if (index < 0 || index >= pages_.size())
+        return QRect();
+    return pages_[index] ? pages_[index]->geometry() : pageRects_[index];
 }
 
 // Rulers show only with the grid: a pair is made when the grid first needs it, so opening a
@@ -399,7 +470,7 @@ bool QPDFDocument::IsXFAForm() const {
     if (docType_ == 1)
         return true;
     for (PageWidget* p : pages_)
-        if (p->ShapesLoaded() && p->HasFormWidgets())
+        if (p && p->ShapesLoaded() && p->HasFormWidgets())
             return true;
     return false;
 }
@@ -450,7 +521,7 @@ void QPDFDocument::LoadObjectTree(ObjectTreePanel* panel) {
     } else {
         panel->SetMode(-1, label, editMode_);
         for (int i = 0; i < pages_.size(); ++i)
-            pages_[i]->FillObjectTree(panel, i, true);
+            PageAt(i)->FillObjectTree(panel, i, true);
     }
     panel->FinishFill();
 }
@@ -477,7 +548,11 @@ void QPDFDocument::UpdateSignatureLock() {
 // ---- accessors ------------------------------------------------------------------------------------
 
 PageWidget* QPDFDocument::PageAt(int index) const {
-    return index >= 0 && index < pages_.size() ? pages_[index] : nullptr;
+    if (index < 0 || index >= pages_.size())
+        return nullptr;
+    if (!pages_[index])
+        const_cast<QPDFDocument*>(this)->MakePage(index);
+    return pages_[index];
 }
 
 PageWidget* QPDFDocument::Current() const {
@@ -510,24 +585,28 @@ int QPDFDocument::GetPageWidgetId(int index) const {
 
 int QPDFDocument::FindPageById(int pageId) const {
     for (int i = 0; i < pages_.size(); ++i)
-        if (pages_[i]->GetPageIndex() == pageId)
+        if (pages_[i] && pages_[i]->GetPageIndex() == pageId)
             return i;
     return -1;
 }
 
 double QPDFDocument::PageWidth(int index) const {
-    PageWidget* p = PageAt(index);
-    return p ? p->GetPageWidth() : 1.0;
+    if (index < 0 || index >= pages_.size())
+        return 1.0;
+    return pages_[index] ? pages_[index]->GetPageWidth() : pageSizes_[index].width();
 }
 
 double QPDFDocument::PageHeight(int index) const {
-    PageWidget* p = PageAt(index);
-    return p ? p->GetPageHeight() : 1.0;
+    if (index < 0 || index >= pages_.size())
+        return 1.0;
+    return pages_[index] ? pages_[index]->GetPageHeight() : pageSizes_[index].height();
 }
 
+// A page not made yet has loaded no boxes: its destination height is its height.
 double QPDFDocument::DestPageHeight(int index) const {
-    PageWidget* p = PageAt(index);
-    return p ? p->GetDestPageHeight() : 0.0;
+    if (index < 0 || index >= pages_.size())
+        return 0.0;
+    return pages_[index] ? pages_[index]->GetDestPageHeight() : pageSizes_[index].height();
 }
 
 QPair<qPageRuler*, qPageRuler*> QPDFDocument::GetRulers(int index) const {
@@ -570,7 +649,7 @@ void QPDFDocument::CanselAllSesions() {
 
 void QPDFDocument::ClearCache() {
     for (int i = 0; i < pages_.size(); ++i)
-        if (i < currentPage_ - 1 || i > currentPage_ + 1)
+        if (pages_[i] && (i < currentPage_ - 1 || i > currentPage_ + 1))
             pages_[i]->ReleasePageCaches(true);
     if (document_) {
         document_->ClearPrivateData();
