@@ -40,6 +40,28 @@ namespace {
 // Page ids are unique in the process and never reused.
 std::atomic<int> g_NextPageId{1};
 
+// A long document reads the sizes of its first pages while opening and the others in the
+// background, a batch per turn of the event loop; a size is also read whenever it is asked for.
+constexpr int kPageSizesAtOpen = 256;
+constexpr int kPageSizesPerTurn = 500;
+const char kPageSizeReader[] = "pageSizeReader";
+
+QSizeF ReadPageSize(CPDF_Document* document, int index) {
+    CPDF_Dictionary* dict = document ? document->GetPage(index) : nullptr;
+    if (!dict)
+        return QSizeF(612.0, 792.0);
+    const CPDF_Page page(document, dict, true);
+    return QSizeF(page.GetPageWidth(), page.GetPageHeight());
+}
+
+// The size of a page without a widget, read now if it has not been read yet.
+QSizeF KnownPageSize(const QList<QSizeF>& sizes, int index, CPDF_Document* document) {
+    QSizeF& size = const_cast<QList<QSizeF>&>(sizes)[index];
+    if (!size.isValid())
+        size = ReadPageSize(document, index);
+    return size;
+}
+
 int SavePdfVersionFromSetting(int setting) {
     switch (setting) {
         case 0:
@@ -153,6 +175,8 @@ void QPDFDocument::DestroyPages() {
         delete rulers_[i].second;
         delete rulers_[i].first;
     }
+    for (QTimer* reader : findChildren<QTimer*>(kPageSizeReader, Qt::FindDirectChildrenOnly))
+        delete reader;
     pages_.clear();
     pageSizes_.clear();
     pageRects_.clear();
@@ -218,14 +242,43 @@ int QPDFDocument::LoadPDF(const QString& path, const QString& password) {
         editMode_ = EditHand;
     const int count = document_->GetPageCount();
     UpdateSignatureLock();
-    // Only the pages' sizes are read now; a page's widget is made when the page is first needed,
-    // so opening costs little more per page than the engine's page-tree walk.
+    // Only the pages' sizes are read now; a page's widget is made when the page is first needed.
     pages_.reserve(count);
-    for (int i = 0; i < count; ++i)
-        InsertPageSlot(i, nullptr);
+    for (int i = 0; i < count; ++i) {
+        pages_.append(nullptr);
+        pageSizes_.append(i < kPageSizesAtOpen ? ReadPageSize(document_, i) : QSizeF());
+        pageRects_.append(QRect());
+        rulers_.append(qMakePair<qPageRuler*, qPageRuler*>(nullptr, nullptr));
+    }
     if (count != 0)
         currentPage_ = 0;
     RecalcLayout();
+    // Until its size is read, a page is laid out with the size of the page before it; once every
+    // size is read, the pages are laid out again, the current page staying put.
+    if (count > kPageSizesAtOpen) {
+        auto* reader = new QTimer(this);
+        reader->setObjectName(kPageSizeReader);
+        reader->setInterval(0);
+        auto next = std::make_shared<int>(0);
+        connect(reader, &QTimer::timeout, this, [this, reader, next] {
+            for (int read = 0; *next < pageSizes_.size() && read < kPageSizesPerTurn; ++*next) {
+                QSizeF& size = pageSizes_[*next];
+                if (!pages_[*next] && !size.isValid()) {
+                    size = ReadPageSize(document_, *next);
+                    ++read;
+                }
+            }
+            if (*next < pageSizes_.size())
+                return;
+            reader->deleteLater();
+            reader->stop();
+            const int offset = y() + PageRect(currentPage_).y();
+            RecalcLayout();
+            if (!singlePage_ && currentPage_ >= 0)
+                move(x(), offset - PageRect(currentPage_).y());
+        });
+        reader->start();
+    }
     // The first six pages load now, once the page list is whole: a page's open action may
     // name any page. The others load when first painted.
     for (int i = 0; i < std::min(count, 6); ++i) {
@@ -328,7 +381,9 @@ void QPDFDocument::MakePage(int index) {
     page->SetZoom(zoom_);
     const QRect place = pageRects_.value(index);
     if (!place.isNull()) {
-        page->setFixedSize(place.size());
+        // The place may have been guessed before the page's size was read: the widget takes its
+        // own size there.
+        page->setFixedSize(qRound(page->GetPageWidth() * zoom_) - 1, qRound(page->GetPageHeight() * zoom_) - 1);
         page->move(place.topLeft());
     }
 }
@@ -357,12 +412,9 @@ void QPDFDocument::KeepForNewPages(const char* key, std::function<void(PageWidge
 }
 
 QSizeF QPDFDocument::EnginePageSize(int index) const {
-    CPDF_Dictionary* dict = document_ ? document_->GetPage(index) : nullptr;
-    if (!dict)
-        return QSizeF(612.0, 792.0);
-    const CPDF_Page page(document_, dict, true);
-    return QSizeF(page.GetPageWidth(), page.GetPageHeight());
+    return ReadPageSize(document_, index);
 }
+
 
 // Keeps the lists beside the page list in step: page i, its size, place and rulers share index i.
 void QPDFDocument::InsertPageSlot(int index, PageWidget* page) {
@@ -593,20 +645,21 @@ int QPDFDocument::FindPageById(int pageId) const {
 double QPDFDocument::PageWidth(int index) const {
     if (index < 0 || index >= pages_.size())
         return 1.0;
-    return pages_[index] ? pages_[index]->GetPageWidth() : pageSizes_[index].width();
+    return pages_[index] ? pages_[index]->GetPageWidth() : KnownPageSize(pageSizes_, index, document_).width();
 }
 
 double QPDFDocument::PageHeight(int index) const {
     if (index < 0 || index >= pages_.size())
         return 1.0;
-    return pages_[index] ? pages_[index]->GetPageHeight() : pageSizes_[index].height();
+    return pages_[index] ? pages_[index]->GetPageHeight() : KnownPageSize(pageSizes_, index, document_).height();
 }
 
 // A page not made yet has loaded no boxes: its destination height is its height.
 double QPDFDocument::DestPageHeight(int index) const {
     if (index < 0 || index >= pages_.size())
         return 0.0;
-    return pages_[index] ? pages_[index]->GetDestPageHeight() : pageSizes_[index].height();
+    return pages_[index] ? pages_[index]->GetDestPageHeight()
+                         : KnownPageSize(pageSizes_, index, document_).height();
 }
 
 QPair<qPageRuler*, qPageRuler*> QPDFDocument::GetRulers(int index) const {

@@ -19,6 +19,16 @@ void Place(QWidget* w, int x, int y, int width, int height) {
         w->move(x, y);
 }
 
+// The size page i is laid out with: its widget's, its read size, else the size of the page laid
+// out before it (guess), which a page whose size is read replaces.
+QSizeF LayoutSize(const QList<PageWidget*>& pages, const QList<QSizeF>& sizes, int i, QSizeF& guess) {
+    if (pages[i])
+        guess = QSizeF(pages[i]->GetPageWidth(), pages[i]->GetPageHeight());
+    else if (sizes[i].isValid())
+        guess = sizes[i];
+    return guess;
+}
+
 void Show(QWidget* w, bool visible) {
     if (w->isHidden() == visible)
         w->setVisible(visible);
@@ -109,10 +119,13 @@ void QPDFDocument::LayoutPages() {
     ForAllPages([this](PageWidget* p) { p->SetZoom(zoom_); });
     if (!showGrid_ || singlePage_)
         HideRulers();
+    QSizeF guess(612.0, 792.0);
+    auto scaled = [&](int i) { return LayoutSize(pages_, pageSizes_, i, guess) * zoom_; };
     if (!singlePage_) {
         int b = -1;
         for (int i = 0; i < pages_.size(); ++i) {
-            const int W = qRound(PageWidth(i) * zoom_), H = qRound(PageHeight(i) * zoom_);
+            const QSizeF s = scaled(i);
+            const int W = qRound(s.width()), H = qRound(s.height());
             PlaceRulers(i, b + 1, W, H, L, T);
             if (showGrid_)
                 b += 1 + T;
@@ -126,7 +139,8 @@ void QPDFDocument::LayoutPages() {
     }
     const int V = ViewportHeight();
     for (int i = 0; i < pages_.size(); ++i) {
-        const int W = qRound(PageWidth(i) * zoom_), H = qRound(PageHeight(i) * zoom_);
+        const QSizeF s = scaled(i);
+        const int W = qRound(s.width()), H = qRound(s.height());
         PlaceRulers(i, 1, W, H, L, T);
         if (pages_[i])
             Show(pages_[i], false);
@@ -161,8 +175,14 @@ void QPDFDocument::LayoutFacingPages() {
     int rowTop = 0, rowBottom = -1;
     int i = 0;
     auto place = [this](int index, int left, int top, int W, int H) { PlacePage(index, left, top, W - 1, H - 1); };
+    QSizeF guess(612.0, 792.0);
+    auto scaled = [&](int i) {
+        const QSizeF s = LayoutSize(pages_, pageSizes_, i, guess) * zoom_;
+        return QSize(qRound(s.width()), qRound(s.height()));
+    };
     if (cover_ && !pages_.isEmpty()) {
-        const int W = qRound(PageWidth(0) * zoom_), H = qRound(PageHeight(0) * zoom_);
+        const QSize s = scaled(0);
+        const int W = s.width(), H = s.height();
         docWidth = std::max(docWidth, 2.0 * W);
         rowTop = rowBottom + 1;
         rowBottom = rowTop + H - 1;
@@ -170,13 +190,15 @@ void QPDFDocument::LayoutFacingPages() {
         i = 1;
     }
     for (; i < pages_.size(); i += 2) {
-        const int W = qRound(PageWidth(i) * zoom_), H = qRound(PageHeight(i) * zoom_);
+        const QSize s = scaled(i);
+        const int W = s.width(), H = s.height();
         docWidth = std::max(docWidth, 2.0 * W);
         rowTop = rowBottom + 1;
         rowBottom = rowTop + H - 1;
         place(i, 0, rowTop, W, H);
         if (i + 1 < pages_.size()) {
-            const int W2 = qRound(PageWidth(i + 1) * zoom_), H2 = qRound(PageHeight(i + 1) * zoom_);
+            const QSize s2 = scaled(i + 1);
+            const int W2 = s2.width(), H2 = s2.height();
             rowBottom = std::max(rowBottom, rowTop + H2 - 1);
             docWidth = std::max(docWidth, 2.0 * W2);
             place(i + 1, W, rowTop, W2, H2);

@@ -231,7 +231,8 @@ private slots:
         QCOMPARE(v.doc->PageWidth(99), 1.0);
     }
 
-    // A long document makes widgets only for the pages near the view. A page made later sits
+    // A long document makes widgets only for the pages near the view and reads the sizes of its
+    // later pages after opening. A page made later sits
     // where the layout put it (pages of other sizes and turns included) and takes the zoom and
     // the settings the controller was given before it existed.
     void widgetsMadeOnFirstNeed() {
@@ -255,10 +256,11 @@ private slots:
             top += size.height();
             widest = std::max(widest, size.width());
         }
-        QCOMPARE(v.doc->size(), QSize(widest, top));
+        // Sizes past the first pages are read in the background, or at once when asked for.
         QCOMPARE(v.doc->PageWidth(395), 842.0);
         QCOMPARE(v.doc->PageWidth(38), 595.0);
         QCOMPARE(v.doc->PageHeight(390), 612.0);
+        QTRY_COMPARE(v.doc->size(), QSize(widest, top));
         v.doc->GoToPage(390, false);
         QCOMPARE(v.doc->y(), -expected[390].y());
         for (int i : {389, 390, 391}) {
