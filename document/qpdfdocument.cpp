@@ -40,6 +40,28 @@ namespace {
 // Page ids are unique in the process and never reused.
 std::atomic<int> g_NextPageId{1};
 
+// A long document reads the sizes of its first pages while opening and the others in the
+// background, a batch per turn of the event loop; a size is also read whenever it is asked for.
+constexpr int kPageSizesAtOpen = 256;
+constexpr int kPageSizesPerTurn = 500;
+const char kPageSizeReader[] = "pageSizeReader";
+
+QSizeF ReadPageSize(CPDF_Document* document, int index) {
+    CPDF_Dictionary* dict = document ? document->GetPage(index) : nullptr;
+    if (!dict)
+        return QSizeF(612.0, 792.0);
+    const CPDF_Page page(document, dict, true);
+    return QSizeF(page.GetPageWidth(), page.GetPageHeight());
+}
+
+// The size of a page without a widget, read now if it has not been read yet.
+QSizeF KnownPageSize(const QList<QSizeF>& sizes, int index, CPDF_Document* document) {
+    QSizeF& size = const_cast<QList<QSizeF>&>(sizes)[index];
+    if (!size.isValid())
+        size = ReadPageSize(document, index);
+    return size;
+}
+
 int SavePdfVersionFromSetting(int setting) {
     switch (setting) {
         case 0:
@@ -147,14 +169,19 @@ void QPDFDocument::SetScrollSettings(int scrollValue, bool withoutDelay) {
 
 void QPDFDocument::DestroyPages() {
     for (int i = 0; i < pages_.size(); ++i) {
-        if (formHandle_ && pages_[i]->GetEnginePage())
+        if (formHandle_ && pages_[i] && pages_[i]->GetEnginePage())
             FORM_OnBeforeClosePage(reinterpret_cast<FPDF_PAGE>(pages_[i]->GetEnginePage()), formHandle_);
         delete pages_[i];
         delete rulers_[i].second;
         delete rulers_[i].first;
     }
+    for (QTimer* reader : findChildren<QTimer*>(kPageSizeReader, Qt::FindDirectChildrenOnly))
+        delete reader;
     pages_.clear();
+    pageSizes_.clear();
+    pageRects_.clear();
     rulers_.clear();
+    pageSettings_.clear();
 }
 
 void QPDFDocument::ReleaseDocument() {
@@ -215,17 +242,48 @@ int QPDFDocument::LoadPDF(const QString& path, const QString& password) {
         editMode_ = EditHand;
     const int count = document_->GetPageCount();
     UpdateSignatureLock();
+    // Only the pages' sizes are read now; a page's widget is made when the page is first needed.
     pages_.reserve(count);
-    for (int i = 0; i < count; ++i)
-        pages_.append(CreatePage(i, true, false));
+    for (int i = 0; i < count; ++i) {
+        pages_.append(nullptr);
+        pageSizes_.append(i < kPageSizesAtOpen ? ReadPageSize(document_, i) : QSizeF());
+        pageRects_.append(QRect());
+        rulers_.append(qMakePair<qPageRuler*, qPageRuler*>(nullptr, nullptr));
+    }
     if (count != 0)
         currentPage_ = 0;
     RecalcLayout();
+    // Until its size is read, a page is laid out with the size of the page before it; once every
+    // size is read, the pages are laid out again, the current page staying put.
+    if (count > kPageSizesAtOpen) {
+        auto* reader = new QTimer(this);
+        reader->setObjectName(kPageSizeReader);
+        reader->setInterval(0);
+        auto next = std::make_shared<int>(0);
+        connect(reader, &QTimer::timeout, this, [this, reader, next] {
+            for (int read = 0; *next < pageSizes_.size() && read < kPageSizesPerTurn; ++*next) {
+                QSizeF& size = pageSizes_[*next];
+                if (!pages_[*next] && !size.isValid()) {
+                    size = ReadPageSize(document_, *next);
+                    ++read;
+                }
+            }
+            if (*next < pageSizes_.size())
+                return;
+            reader->deleteLater();
+            reader->stop();
+            const int offset = y() + PageRect(currentPage_).y();
+            RecalcLayout();
+            if (!singlePage_ && currentPage_ >= 0)
+                move(x(), offset - PageRect(currentPage_).y());
+        });
+        reader->start();
+    }
     // The first six pages load now, once the page list is whole: a page's open action may
     // name any page. The others load when first painted.
     for (int i = 0; i < std::min(count, 6); ++i) {
-        pages_[i]->EnsureConnected();
-        pages_[i]->LoadShapes();
+        PageAt(i)->EnsureConnected();
+        PageAt(i)->LoadShapes();
     }
     if (signatureLock_) {
         security_.annotate = false;
@@ -262,7 +320,7 @@ int QPDFDocument::CreateNewDocument(int count, float width, float height, const 
                              cropBox.top != height;
         if (!PDF_CreateNewPage(document_, i, width, height, differs ? &cropBox : nullptr))
             continue;
-        pages_.append(CreatePage(i, true, true));
+        InsertPageSlot(pages_.size(), CreatePage(i, true, true));
     }
     modified_ = false;
     if (!pages_.isEmpty())
@@ -312,8 +370,73 @@ PageWidget* QPDFDocument::CreatePage(int pageIndex, bool applyState, bool loadNo
         page->SetPageOptions(pageOption_, pageByteOption_);
         page->SetFonts(fonts_);
     }
-    rulers_.append(qMakePair<qPageRuler*, qPageRuler*>(nullptr, nullptr));
+    for (const auto& setting : pageSettings_)
+        setting.second(page);
     return page;
+}
+
+void QPDFDocument::MakePage(int index) {
+    PageWidget* page = CreatePage(index, true, false);
+    pages_[index] = page;
+    page->SetZoom(zoom_);
+    const QRect place = pageRects_.value(index);
+    if (!place.isNull()) {
+        // The place may have been guessed before the page's size was read: the widget takes its
+        // own size there.
+        page->setFixedSize(qRound(page->GetPageWidth() * zoom_) - 1, qRound(page->GetPageHeight() * zoom_) - 1);
+        page->move(place.topLeft());
+    }
+}
+
+const QList<PageWidget*>& QPDFDocument::AllPages() {
+    for (int i = 0; i < pages_.size(); ++i)
+        if (!pages_[i])
+            MakePage(i);
+    return pages_;
+}
+
+void QPDFDocument::SetOnPages(const char* key, std::function<void(PageWidget*)> apply) {
+    ForAllPages(apply);
+    KeepForNewPages(key, std::move(apply));
+}
+
+// Kept settings are replayed in the order they were last given, as the pages made so far saw them.
+void QPDFDocument::KeepForNewPages(const char* key, std::function<void(PageWidget*)> apply) {
+    for (int i = 0; i < pageSettings_.size(); ++i) {
+        if (pageSettings_[i].first == key) {
+            pageSettings_.removeAt(i);
+            break;
+        }
+    }
+    pageSettings_.append(qMakePair(QByteArray(key), std::move(apply)));
+}
+
+QSizeF QPDFDocument::EnginePageSize(int index) const {
+    return ReadPageSize(document_, index);
+}
+
+
+// Keeps the lists beside the page list in step: page i, its size, place and rulers share index i.
+void QPDFDocument::InsertPageSlot(int index, PageWidget* page) {
+    pages_.insert(index, page);
+    pageSizes_.insert(index, page ? QSizeF() : EnginePageSize(index));
+    pageRects_.insert(index, page ? page->geometry() : QRect());
+    rulers_.insert(index, qMakePair<qPageRuler*, qPageRuler*>(nullptr, nullptr));
+}
+
+void QPDFDocument::RemovePageSlot(int index) {
+    delete pages_.takeAt(index);
+    pageSizes_.removeAt(index);
+    pageRects_.removeAt(index);
+    const QPair<qPageRuler*, qPageRuler*> pair = rulers_.takeAt(index);
+    delete pair.second;
+    delete pair.first;
+}
+
+QRect QPDFDocument::PageRect(int index) const {
+    if (index < 0 || index >= pages_.size())
+        return QRect();
+    return pages_[index] ? pages_[index]->geometry() : pageRects_[index];
 }
 
 // Rulers show only with the grid: a pair is made when the grid first needs it, so opening a
@@ -399,7 +522,7 @@ bool QPDFDocument::IsXFAForm() const {
     if (docType_ == 1)
         return true;
     for (PageWidget* p : pages_)
-        if (p->ShapesLoaded() && p->HasFormWidgets())
+        if (p && p->ShapesLoaded() && p->HasFormWidgets())
             return true;
     return false;
 }
@@ -450,7 +573,7 @@ void QPDFDocument::LoadObjectTree(ObjectTreePanel* panel) {
     } else {
         panel->SetMode(-1, label, editMode_);
         for (int i = 0; i < pages_.size(); ++i)
-            pages_[i]->FillObjectTree(panel, i, true);
+            PageAt(i)->FillObjectTree(panel, i, true);
     }
     panel->FinishFill();
 }
@@ -477,7 +600,11 @@ void QPDFDocument::UpdateSignatureLock() {
 // ---- accessors ------------------------------------------------------------------------------------
 
 PageWidget* QPDFDocument::PageAt(int index) const {
-    return index >= 0 && index < pages_.size() ? pages_[index] : nullptr;
+    if (index < 0 || index >= pages_.size())
+        return nullptr;
+    if (!pages_[index])
+        const_cast<QPDFDocument*>(this)->MakePage(index);
+    return pages_[index];
 }
 
 PageWidget* QPDFDocument::Current() const {
@@ -510,24 +637,29 @@ int QPDFDocument::GetPageWidgetId(int index) const {
 
 int QPDFDocument::FindPageById(int pageId) const {
     for (int i = 0; i < pages_.size(); ++i)
-        if (pages_[i]->GetPageIndex() == pageId)
+        if (pages_[i] && pages_[i]->GetPageIndex() == pageId)
             return i;
     return -1;
 }
 
 double QPDFDocument::PageWidth(int index) const {
-    PageWidget* p = PageAt(index);
-    return p ? p->GetPageWidth() : 1.0;
+    if (index < 0 || index >= pages_.size())
+        return 1.0;
+    return pages_[index] ? pages_[index]->GetPageWidth() : KnownPageSize(pageSizes_, index, document_).width();
 }
 
 double QPDFDocument::PageHeight(int index) const {
-    PageWidget* p = PageAt(index);
-    return p ? p->GetPageHeight() : 1.0;
+    if (index < 0 || index >= pages_.size())
+        return 1.0;
+    return pages_[index] ? pages_[index]->GetPageHeight() : KnownPageSize(pageSizes_, index, document_).height();
 }
 
+// A page not made yet has loaded no boxes: its destination height is its height.
 double QPDFDocument::DestPageHeight(int index) const {
-    PageWidget* p = PageAt(index);
-    return p ? p->GetDestPageHeight() : 0.0;
+    if (index < 0 || index >= pages_.size())
+        return 0.0;
+    return pages_[index] ? pages_[index]->GetDestPageHeight()
+                         : KnownPageSize(pageSizes_, index, document_).height();
 }
 
 QPair<qPageRuler*, qPageRuler*> QPDFDocument::GetRulers(int index) const {
@@ -570,7 +702,7 @@ void QPDFDocument::CanselAllSesions() {
 
 void QPDFDocument::ClearCache() {
     for (int i = 0; i < pages_.size(); ++i)
-        if (i < currentPage_ - 1 || i > currentPage_ + 1)
+        if (pages_[i] && (i < currentPage_ - 1 || i > currentPage_ + 1))
             pages_[i]->ReleasePageCaches(true);
     if (document_) {
         document_->ClearPrivateData();

@@ -521,7 +521,22 @@ private:
 
     void FireTimer(int slot);
     void ConnectPage(PageWidget* page);
-    void ApplyPageSettings(PageWidget* page, bool applyState);
+    // Makes the widget of page index, placed where the layout puts it, with the settings kept
+    // for pages made later.
+    void MakePage(int index);
+    // Every page widget, making those not made yet: for work that must reach every page.
+    const QList<PageWidget*>& AllPages();
+    // Applies a setting to the pages made so far and keeps it, under key, for the pages made
+    // later; a newer setting of the same key replaces the kept one.
+    void SetOnPages(const char* key, std::function<void(PageWidget*)> apply);
+    void KeepForNewPages(const char* key, std::function<void(PageWidget*)> apply);
+    // Where page index sits in the current layout, whether or not its widget is made.
+    QRect PageRect(int index) const;
+    void ApplyCommentFiltersToPages();
+    void PlacePage(int index, int x, int y, int width, int height);
+    QSizeF EnginePageSize(int index) const;
+    void InsertPageSlot(int index, PageWidget* page);
+    void RemovePageSlot(int index);
     void DestroyPages();
     void ReleaseDocument();
     QWidget* Viewport() const;
@@ -543,10 +558,12 @@ private:
     void ShowSubmissionFailure(const QString& url);
     bool WriteSubmissionFile(const QByteArray& data, const QString& url);
     void AbortPost();
+    // The pages whose widget is made; a page made later takes the controller's state then.
     template <typename F>
     void ForAllPages(F f) {
         for (PageWidget* p : pages_)
-            f(p);
+            if (p)
+                f(p);
     }
     template <typename F>
     void ForCurrentPage(F f) {
@@ -572,8 +589,13 @@ private:
     // security
     DocSecurityInfo security_;
     bool signatureLock_ = false;
-    // pages
+    // pages: a widget is made when the page is first needed (shown, asked for by index, or
+    // reached by work on every page); until then its entry is null and the page's size in
+    // points and its place in the layout stand for it.
     QList<PageWidget*> pages_;
+    QList<QSizeF> pageSizes_;
+    QList<QRect> pageRects_;
+    QList<QPair<QByteArray, std::function<void(PageWidget*)>>> pageSettings_;
     // Ruler pair i belongs to page i; a pair is made the first time the grid needs it.
     mutable QList<QPair<qPageRuler*, qPageRuler*>> rulers_;
     int firstInsertedPageId_ = -1;

@@ -98,7 +98,7 @@ void QPDFDocument::InvalidatePageRect(int index, double left, double top, double
 void QPDFDocument::OnEngineInvalidate(CPDF_Page* page, double left, double top, double right, double bottom) {
     int index = -1;
     for (int i = 0; page && i < pages_.size(); ++i)
-        if (pages_[i]->GetEnginePage() == page)
+        if (pages_[i] && pages_[i]->GetEnginePage() == page)
             index = i;
     if (page && index < 0)
         return;
@@ -130,7 +130,7 @@ void QPDFDocument::OnEngineDisplayCaret(CPDF_Page* page, bool visible, double le
     if (page) {
         target = nullptr;
         for (PageWidget* p : pages_)
-            if (p->GetEnginePage() == page)
+            if (p && p->GetEnginePage() == page)
                 target = p;
     }
     if (!target)
@@ -197,16 +197,10 @@ bool QPDFDocument::OnSaveAs(const QString& fileName, const QString& fileType) {
 
 void QPDFDocument::OnXFAPageEvent(int pageIndex, int event) {
     if (event == 1 && pageIndex >= 0 && pageIndex <= pages_.size()) {
-        PageWidget* page = CreatePage(pageIndex, true, true);
-        pages_.insert(pageIndex, page);
-        // CreatePage appended the rulers; keep pair i beside page i.
-        rulers_.move(rulers_.size() - 1, pageIndex);
+        InsertPageSlot(pageIndex, CreatePage(pageIndex, true, true));
         RecalcLayout();
     } else if (event == 3 && pageIndex >= 0 && pageIndex < pages_.size()) {
-        delete pages_.takeAt(pageIndex);
-        auto pair = rulers_.takeAt(pageIndex);
-        delete pair.second;
-        delete pair.first;
+        RemovePageSlot(pageIndex);
         if (currentPage_ >= pages_.size())
             currentPage_ = pages_.size() - 1;
         RecalcLayout();

@@ -99,11 +99,11 @@ FORWARD_CURRENT(KeyReleased, HandleKeyRelease, (QKeyEvent * e), (e))
 
 #undef FORWARD_CURRENT
 
+// Settings of every page: pages made later take them too.
 #define FORWARD_ALL(Name, Call, Params, Args) \
-    void QPDFDocument::Name Params { ForAllPages([&](PageWidget* p) { p->Call Args; }); }
+    void QPDFDocument::Name Params { SetOnPages(#Name, [=](PageWidget* p) { p->Call Args; }); }
 
 FORWARD_ALL(SetEditTextElementsAsBlocks, SetEditTextAsBlocks, (bool v), (v))
-FORWARD_ALL(ResetInteractionState, ResetMouseState, (), ())
 FORWARD_ALL(SetSnapToGrid, SetSnapToGrid, (bool v), (v))
 FORWARD_ALL(SetMeasureDialog, SetMeasureDialog, (QWidget * d), (d))
 FORWARD_ALL(SetDrawingStyle, SetDrawingStyle, (int o, const QColor& c, double w), (o, c, w))
@@ -111,6 +111,10 @@ FORWARD_ALL(SetSplitPencilComment, SetSplitPencilComment, (bool v), (v))
 FORWARD_ALL(SetSplitPencilPath, SetSplitPencilPath, (bool v), (v))
 
 #undef FORWARD_ALL
+
+void QPDFDocument::ResetInteractionState() {
+    ForAllPages([](PageWidget* p) { p->ResetMouseState(); });
+}
 
 void QPDFDocument::SetMaintainAspectRatio(bool on) {
     maintainAspect_ = on;
@@ -130,7 +134,7 @@ void QPDFDocument::SetAction(unsigned int action, int trigger, unsigned int anno
         ForCurrentPage([&](PageWidget* p) { p->SetAction(action, trigger, 0); });
         return;
     }
-    for (PageWidget* p : pages_)
+    for (PageWidget* p : AllPages())
         if (p->SetAction(action, trigger, annotObjNum))
             return;
 }
@@ -194,32 +198,37 @@ void QPDFDocument::GetEditActionState(bool& cut, bool& copy, bool& paste) {
 
 void QPDFDocument::PlaceInitials(const QString& path, const QPixmap& image) {
     tool_ = PageToolInitials;
-    ForAllPages([&](PageWidget* p) { p->PlaceInitials(path, image); });
+    SetOnPages("tool", [=](PageWidget* p) { p->PlaceInitials(path, image); });
 }
 
 void QPDFDocument::SetStamp(const QString& name, const QString& text, int& kind, const QPixmap& image) {
     tool_ = PageToolStamp;
     ForAllPages([&](PageWidget* p) { p->SetStampTool(name, text, kind, image); });
+    const int stampKind = kind;
+    KeepForNewPages("tool", [=](PageWidget* p) {
+        int pageKind = stampKind;
+        p->SetStampTool(name, text, pageKind, image);
+    });
 }
 
 void QPDFDocument::SetAntialiasing(bool text, bool image, bool path) {
     antialiasText_ = text, antialiasImage_ = image, antialiasPath_ = path;
-    ForAllPages([&](PageWidget* p) { p->SetAntialiasing(text, image, path); });
+    SetOnPages("SetAntialiasing", [=](PageWidget* p) { p->SetAntialiasing(text, image, path); });
 }
 
 void QPDFDocument::SetReplaceColors(const QColor& background, const QColor& text, bool replace) {
     replaceBackground_ = background, replaceText_ = text, replaceColours_ = replace;
-    ForAllPages([&](PageWidget* p) { p->SetReplaceColors(background, text, replace); });
+    SetOnPages("SetReplaceColors", [=](PageWidget* p) { p->SetReplaceColors(background, text, replace); });
 }
 
 void QPDFDocument::SetSelectedItemHover(bool on) {
     selectedItemHover_ = on;
-    ForAllPages([&](PageWidget* p) { p->SetSelectedItemHover(on); });
+    SetOnPages("SetSelectedItemHover", [=](PageWidget* p) { p->SetSelectedItemHover(on); });
 }
 
 void QPDFDocument::SetMouseMoveTime(int ms) {
     mouseMoveTime_ = ms;
-    ForAllPages([&](PageWidget* p) { p->SetMouseMoveTime(ms); });
+    SetOnPages("SetMouseMoveTime", [=](PageWidget* p) { p->SetMouseMoveTime(ms); });
 }
 
 void QPDFDocument::RepaintAllPages() {
@@ -244,7 +253,7 @@ void QPDFDocument::OptimizePages(QProgressBar* bar) {
     }
     for (int i = 0; i < pages_.size(); ++i) {
         QApplication::processEvents();
-        pages_[i]->OptimizeContent();
+        PageAt(i)->OptimizeContent();
         if (bar)
             bar->setValue(i);
     }
@@ -312,7 +321,7 @@ void QPDFDocument::GetPageImageRegion(QImage& image, int page, int imageIndex, c
 }
 
 PDFShape* QPDFDocument::FindAnnotation(int annotObjNum, int pageObjNum) {
-    for (PageWidget* p : pages_) {
+    for (PageWidget* p : AllPages()) {
         CPDF_Page* engine = p->GetEnginePage();
         if (engine && engine->GetPageDict() && int(engine->GetPageDict()->GetObjNum()) == pageObjNum)
             return p->FindShapeByObjNum(annotObjNum);
@@ -322,7 +331,7 @@ PDFShape* QPDFDocument::FindAnnotation(int annotObjNum, int pageObjNum) {
 
 int QPDFDocument::SelectAnnotation(int annotObjNum, int pageObjNum) {
     for (int i = 0; i < pages_.size(); ++i) {
-        CPDF_Page* engine = pages_[i]->GetEnginePage();
+        CPDF_Page* engine = PageAt(i)->GetEnginePage();
         if (engine && engine->GetPageDict() && int(engine->GetPageDict()->GetObjNum()) == pageObjNum) {
             pages_[i]->SelectAnnotation(annotObjNum);
             return i;
@@ -345,14 +354,15 @@ void QPDFDocument::SelectItems(const QList<int>& shapes, int currentShape, int p
         return;
     if (target != currentPage_)
         GoToPage(target, false);
-    pages_[target]->SelectShapes(shapes, currentShape);
+    PageAt(target)->SelectShapes(shapes, currentShape);
 }
 
 bool QPDFDocument::IsModified(bool pagesOnly) {
     if (!pagesOnly && modified_)
         return true;
+    // A page whose widget is not made has not been changed.
     for (PageWidget* p : pages_) {
-        if (p->IsModified(pagesOnly)) {
+        if (p && p->IsModified(pagesOnly)) {
             modified_ = true;
             return true;
         }
@@ -362,7 +372,7 @@ bool QPDFDocument::IsModified(bool pagesOnly) {
 
 bool QPDFDocument::HasPageDecorations(int kind, const QList<int>& pages) {
     if (pages.isEmpty()) {
-        for (PageWidget* p : pages_)
+        for (PageWidget* p : AllPages())
             if (p->HasDecoration(kind))
                 return true;
         return false;
@@ -398,6 +408,12 @@ void Toggle(QList<T>& list, const T& value) {
 }
 }  // namespace
 
+void QPDFDocument::ApplyCommentFiltersToPages() {
+    SetOnPages("comments", [authors = authorFilter_, types = typeFilter_, statuses = statusFilter_](PageWidget* p) {
+        p->ApplyCommentFilters(authors, types, statuses);
+    });
+}
+
 void QPDFDocument::ToggleCommentStatusFilter(int status) {
     if (status != 0) {
         showAllComments_ = false;
@@ -407,7 +423,7 @@ void QPDFDocument::ToggleCommentStatusFilter(int status) {
         if (typeFilter_.isEmpty() && authorFilter_.isEmpty())
             showAllComments_ = true;
     }
-    ForAllPages([&](PageWidget* p) { p->ApplyCommentFilters(authorFilter_, typeFilter_, statusFilter_); });
+    ApplyCommentFiltersToPages();
 }
 
 void QPDFDocument::ToggleCommentTypeFilter(int type) {
@@ -419,7 +435,7 @@ void QPDFDocument::ToggleCommentTypeFilter(int type) {
         if (statusFilter_.isEmpty() && authorFilter_.isEmpty())
             showAllComments_ = true;
     }
-    ForAllPages([&](PageWidget* p) { p->ApplyCommentFilters(authorFilter_, typeFilter_, statusFilter_); });
+    ApplyCommentFiltersToPages();
 }
 
 void QPDFDocument::ToggleCommentReviewerFilter(const QString& author) {
@@ -432,7 +448,7 @@ void QPDFDocument::ToggleCommentReviewerFilter(const QString& author) {
         if (statusFilter_.isEmpty() && typeFilter_.isEmpty())
             showAllComments_ = true;
     }
-    ForAllPages([&](PageWidget* p) { p->ApplyCommentFilters(authorFilter_, typeFilter_, statusFilter_); });
+    ApplyCommentFiltersToPages();
 }
 
 void QPDFDocument::ShowAllComments(bool all, bool withTextOnly) {
@@ -440,7 +456,7 @@ void QPDFDocument::ShowAllComments(bool all, bool withTextOnly) {
     typeFilter_.clear();
     authorFilter_.clear();
     showAllComments_ = withTextOnly ? false : all;
-    ForAllPages([&](PageWidget* p) { p->ShowAllComments(all, withTextOnly); });
+    SetOnPages("comments", [=](PageWidget* p) { p->ShowAllComments(all, withTextOnly); });
 }
 
 QList<int> QPDFDocument::GetCommentStatusFilter() const {
@@ -452,7 +468,8 @@ QList<int> QPDFDocument::GetCommentTypeFilter() const {
 }
 
 QStringList QPDFDocument::GetCommentReviewers(QStringList& authors) {
-    ForAllPages([&](PageWidget* p) { p->CollectCommentAuthors(authors); });
+    for (PageWidget* p : AllPages())
+        p->CollectCommentAuthors(authors);
     return authorFilter_;
 }
 
@@ -513,7 +530,7 @@ void QPDFDocument::FlattenForms() {
     if (formHandle_)
         FORM_ForceToKillFocus(formHandle_);
     CPDF_InterForm* form = FieldModel(formHandle_);
-    for (PageWidget* p : pages_) {
+    for (PageWidget* p : AllPages()) {
         CPDF_Page* page = p->GetEnginePage();
         if (form && page && page->GetPageDict())
             form->FlattenPage(page->GetPageDict());

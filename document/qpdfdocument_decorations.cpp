@@ -68,7 +68,7 @@ CPDF_Font* QPDFDocument::DecorationFont(const QString& family) {
 bool QPDFDocument::CreateHeaderFooter(QList<int> pages, headers_and_footers definition, int batesStart,
                                       int singlePage, const QList<PageWidget*>* pageWidgets) {
     CFX_DocLock lock(document_);
-    const QList<PageWidget*>& widgets = WidgetList(pageWidgets, pages_);
+    const QList<PageWidget*>& widgets = WidgetList(pageWidgets, AllPages());
     CanselAllSesions();
     const bool single = singlePage >= 0;
     bool anyText = false;
@@ -169,7 +169,7 @@ bool QPDFDocument::CreateHeaderFooter(QList<int> pages, headers_and_footers defi
 bool QPDFDocument::CreateWatermark(QList<int> pages, WatermarkOptions options, int singlePage,
                                    const QList<PageWidget*>* pageWidgets, CPDF_Stream* source) {
     CFX_DocLock lock(document_);
-    const QList<PageWidget*>& widgets = WidgetList(pageWidgets, pages_);
+    const QList<PageWidget*>& widgets = WidgetList(pageWidgets, AllPages());
     if (!autosaving_)
         CanselAllSesions();
     const bool single = singlePage >= 0;
@@ -220,7 +220,7 @@ bool QPDFDocument::CreateWatermark(QList<int> pages, WatermarkOptions options, i
 bool QPDFDocument::CreateBackground(QList<int> pages, BackgroundOptions options, int singlePage,
                                     const QList<PageWidget*>* pageWidgets, CPDF_Stream* source) {
     CFX_DocLock lock(document_);
-    const QList<PageWidget*>& widgets = WidgetList(pageWidgets, pages_);
+    const QList<PageWidget*>& widgets = WidgetList(pageWidgets, AllPages());
     CanselAllSesions();
     const bool single = singlePage >= 0;
     const DecorationPlacement placement = WatermarkOptions::ToPlacement(options);
@@ -252,7 +252,7 @@ bool QPDFDocument::CreateBackground(QList<int> pages, BackgroundOptions options,
 bool QPDFDocument::InsertFileAsObject(QList<int> pages, DecorationPlacement placement, int kind, int singlePage,
                                       const QList<PageWidget*>* pageWidgets, CPDF_Stream* source) {
     CFX_DocLock lock(document_);
-    const QList<PageWidget*>& widgets = WidgetList(pageWidgets, pages_);
+    const QList<PageWidget*>& widgets = WidgetList(pageWidgets, AllPages());
     if (!document_)
         return false;
     if (!source) {
@@ -342,7 +342,7 @@ bool QPDFDocument::PlaceDecoration(std::unique_ptr<CPDF_FormObject> form, float 
 bool QPDFDocument::DeleteDecorations(int pageIndex, int position, const QString& key,
                                      const QList<PageWidget*>* pageWidgets, int kind) {
     CFX_DocLock lock(document_);
-    const QList<PageWidget*>& widgets = WidgetList(pageWidgets, pages_);
+    const QList<PageWidget*>& widgets = WidgetList(pageWidgets, AllPages());
     bool removed = false;
     for (int i = 0; i < widgets.size(); ++i) {
         if (pageIndex >= 0 && i != pageIndex)

@@ -61,7 +61,11 @@ void QPDFDocument::SetFieldAnnotFactory(FieldAnnotFactory factory) {
 // ---- redaction ----------------------------------------------------------------------------------
 
 void QPDFDocument::CreateNewRedact(const QList<search_st_t>& hits) {
+    for (const search_st_t& hit : hits)
+        PageAt(hit.page);  // the pages of the hits are made first, so they all stop reporting undo steps
     for (PageWidget* page : pages_) {
+        if (!page)
+            continue;
         page->ClearSelection();
         page->SetUndoReporting(false);
     }
@@ -87,6 +91,8 @@ void QPDFDocument::CreateNewRedact(const QList<search_st_t>& hits) {
         page->CreateRedaction(area, true);
     }
     for (PageWidget* page : pages_) {
+        if (!page)
+            continue;
         page->CommitPendingChanges();
         page->ClearSelection();
         page->SetUndoReporting(true);
@@ -109,7 +115,7 @@ bool QPDFDocument::ApplyRedactions() {
     }
     QList<int> step;
     bool changed = false;
-    for (PageWidget* page : pages_) {
+    for (PageWidget* page : AllPages()) {
         if (page->ApplyRedaction(nullptr)) {
             step.append(page->GetPageIndex());
             changed = true;
@@ -133,7 +139,7 @@ void QPDFDocument::ExportCommentsData(const QString& path) {
         return;
     std::vector<std::unique_ptr<CPDF_Dictionary>> clones;
     for (int i = 0; i < pages_.size(); ++i) {
-        PageWidget* page = pages_[i];
+        PageWidget* page = PageAt(i);
         page->CloseStickyNotePopups();
         CPDF_Page* enginePage = page->GetEnginePage();
         CPDF_Dictionary* pageDict = enginePage ? enginePage->GetFormDict() : nullptr;
@@ -246,7 +252,7 @@ void QPDFDocument::AddInvisibleSignature() {
     if (pages_.isEmpty() || !document_ || !FieldAnnots())
         return;
     CPDF_Dictionary* field =
-        FieldAnnots()(document_, CFX_FloatRect(0, 0, 0, 0), 7, pages_.first()->GetPageIndex(), 0, QString());
+        FieldAnnots()(document_, CFX_FloatRect(0, 0, 0, 0), 7, PageAt(0)->GetPageIndex(), 0, QString());
     if (!field)
         return;
     FX_DWORD num = field->GetObjNum();
@@ -312,7 +318,7 @@ void QPDFDocument::OptimizeScannedPages(const QList<int>& pages, QProgressBar* b
         for (const QPair<int, int>& pair : replaced) {
             bool used = referenced.count(FX_DWORD(pair.first)) != 0;
             for (int i = 0; i < pages_.size() && !used && pair.first > 0; ++i)
-                used = !pages.contains(i) && pages_[i]->FindShapeByObjNum(pair.first);
+                used = !pages.contains(i) && pages_[i] && pages_[i]->FindShapeByObjNum(pair.first);
             if (used)
                 continue;
             for (int num : {pair.first, pair.second}) {
@@ -326,10 +332,11 @@ void QPDFDocument::OptimizeScannedPages(const QList<int>& pages, QProgressBar* b
 }
 
 void QPDFDocument::ApplyImageOperations(const ImageAdjustmentSettings& settings) {
-    ForAllPages([&](PageWidget* p) { p->ApplyImageOperations(settings); });
+    for (PageWidget* p : AllPages())
+        p->ApplyImageOperations(settings);
 }
 
 void QPDFDocument::ApplyHeaderFooterList(const QList<headers_and_footers>& definitions) {
     for (int i = 0; i < pages_.size(); ++i)
-        pages_[i]->UpdateHeaderFooters(definitions, i);
+        PageAt(i)->UpdateHeaderFooters(definitions, i);
 }

@@ -181,5 +181,5 @@ void QPDFDocument::SetTool(int tool) {
     tool_ = tool;
     if (tool == 1 || tool == 33)
         AddDefaultFont();
-    ForAllPages([&](PageWidget* p) { p->SetTool(tool); });
+    SetOnPages("tool", [tool](PageWidget* p) { p->SetTool(tool); });
 }

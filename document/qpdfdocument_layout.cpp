@@ -19,6 +19,16 @@ void Place(QWidget* w, int x, int y, int width, int height) {
         w->move(x, y);
 }
 
+// The size page i is laid out with: its widget's, its read size, else the size of the page laid
+// out before it (guess), which a page whose size is read replaces.
+QSizeF LayoutSize(const QList<PageWidget*>& pages, const QList<QSizeF>& sizes, int i, QSizeF& guess) {
+    if (pages[i])
+        guess = QSizeF(pages[i]->GetPageWidth(), pages[i]->GetPageHeight());
+    else if (sizes[i].isValid())
+        guess = sizes[i];
+    return guess;
+}
+
 void Show(QWidget* w, bool visible) {
     if (w->isHidden() == visible)
         w->setVisible(visible);
@@ -54,17 +64,17 @@ void QPDFDocument::SetResolution(int dpi) {
 void QPDFDocument::RecalcLayout() {
     if (pages_.isEmpty() || ViewportWidth() <= 0)
         return;
-    PageWidget* reference = Current() ? Current() : pages_.first();
+    const int reference = currentPage_ >= 0 && currentPage_ < pages_.size() ? currentPage_ : 0;
     QWidget* area = ScrollAreaWidget();
     const int areaWidth = area ? area->width() : ViewportWidth();
     const int areaHeight = area ? area->height() : ViewportHeight();
     if (fitWidth_) {
-        zoom_ = (areaWidth - 50) / reference->GetPageWidth();
+        zoom_ = (areaWidth - 50) / PageWidth(reference);
         if (facing_)
             zoom_ /= 2;
     } else if (fitPage_) {
         const double a = areaWidth - 50, b = areaHeight;
-        zoom_ = b > a ? a / reference->GetPageWidth() : b / reference->GetPageHeight();
+        zoom_ = b > a ? a / PageWidth(reference) : b / PageHeight(reference);
     }
     DoLayout();
 }
@@ -95,23 +105,31 @@ void QPDFDocument::PlaceRulers(int i, int top, int W, int H, int L, int T) {
     Place(v, 0, top, L, H + T);
 }
 
+// Page index takes its place: its widget if made, else the place the widget will take.
+void QPDFDocument::PlacePage(int index, int x, int y, int width, int height) {
+    pageRects_[index] = QRect(x, y, width, height);
+    if (PageWidget* p = pages_[index])
+        Place(p, x, y, width, height);
+}
+
 void QPDFDocument::LayoutPages() {
     const int T = showGrid_ ? rulerThickness_ : 0;
     const int L = showGrid_ ? int(1.5 * rulerThickness_) : 0;
     double widest = 30.0;
-    for (PageWidget* p : pages_)
-        p->SetZoom(zoom_);
+    ForAllPages([this](PageWidget* p) { p->SetZoom(zoom_); });
     if (!showGrid_ || singlePage_)
         HideRulers();
+    QSizeF guess(612.0, 792.0);
+    auto scaled = [&](int i) { return LayoutSize(pages_, pageSizes_, i, guess) * zoom_; };
     if (!singlePage_) {
         int b = -1;
         for (int i = 0; i < pages_.size(); ++i) {
-            PageWidget* p = pages_[i];
-            const int W = qRound(p->GetPageWidth() * zoom_), H = qRound(p->GetPageHeight() * zoom_);
+            const QSizeF s = scaled(i);
+            const int W = qRound(s.width()), H = qRound(s.height());
             PlaceRulers(i, b + 1, W, H, L, T);
             if (showGrid_)
                 b += 1 + T;
-            Place(p, L, b + 1, W - 1, H - 1);
+            PlacePage(i, L, b + 1, W - 1, H - 1);
             b += H;
             widest = std::max(widest, double(L + W - 1));
         }
@@ -121,11 +139,12 @@ void QPDFDocument::LayoutPages() {
     }
     const int V = ViewportHeight();
     for (int i = 0; i < pages_.size(); ++i) {
-        PageWidget* p = pages_[i];
-        const int W = qRound(p->GetPageWidth() * zoom_), H = qRound(p->GetPageHeight() * zoom_);
+        const QSizeF s = scaled(i);
+        const int W = qRound(s.width()), H = qRound(s.height());
         PlaceRulers(i, 1, W, H, L, T);
-        Show(p, false);
-        Place(p, L, showGrid_ ? 1 : 0, W - 1, H - 1);
+        if (pages_[i])
+            Show(pages_[i], false);
+        PlacePage(i, L, showGrid_ ? 1 : 0, W - 1, H - 1);
         widest = std::max(widest, double(L + W - 1));
     }
     PageWidget* current = Current();
@@ -155,33 +174,37 @@ void QPDFDocument::LayoutFacingPages() {
     double docWidth = 30.0;
     int rowTop = 0, rowBottom = -1;
     int i = 0;
-    auto place = [](PageWidget* p, int left, int top, int W, int H) { Place(p, left, top, W - 1, H - 1); };
+    auto place = [this](int index, int left, int top, int W, int H) { PlacePage(index, left, top, W - 1, H - 1); };
+    QSizeF guess(612.0, 792.0);
+    auto scaled = [&](int i) {
+        const QSizeF s = LayoutSize(pages_, pageSizes_, i, guess) * zoom_;
+        return QSize(qRound(s.width()), qRound(s.height()));
+    };
     if (cover_ && !pages_.isEmpty()) {
-        PageWidget* p = pages_[0];
-        const int W = qRound(p->GetPageWidth() * zoom_), H = qRound(p->GetPageHeight() * zoom_);
+        const QSize s = scaled(0);
+        const int W = s.width(), H = s.height();
         docWidth = std::max(docWidth, 2.0 * W);
         rowTop = rowBottom + 1;
         rowBottom = rowTop + H - 1;
-        place(p, (W - 1) / 2 + 1, rowTop, W, H);
+        place(0, (W - 1) / 2 + 1, rowTop, W, H);
         i = 1;
     }
     for (; i < pages_.size(); i += 2) {
-        PageWidget* left = pages_[i];
-        const int W = qRound(left->GetPageWidth() * zoom_), H = qRound(left->GetPageHeight() * zoom_);
+        const QSize s = scaled(i);
+        const int W = s.width(), H = s.height();
         docWidth = std::max(docWidth, 2.0 * W);
         rowTop = rowBottom + 1;
         rowBottom = rowTop + H - 1;
-        place(left, 0, rowTop, W, H);
+        place(i, 0, rowTop, W, H);
         if (i + 1 < pages_.size()) {
-            PageWidget* right = pages_[i + 1];
-            const int W2 = qRound(right->GetPageWidth() * zoom_), H2 = qRound(right->GetPageHeight() * zoom_);
+            const QSize s2 = scaled(i + 1);
+            const int W2 = s2.width(), H2 = s2.height();
             rowBottom = std::max(rowBottom, rowTop + H2 - 1);
             docWidth = std::max(docWidth, 2.0 * W2);
-            place(right, W, rowTop, W2, H2);
+            place(i + 1, W, rowTop, W2, H2);
         }
     }
-    for (PageWidget* p : pages_)
-        p->SetZoom(zoom_);
+    ForAllPages([this](PageWidget* p) { p->SetZoom(zoom_); });
     const int remembered = currentPage_;
     setFixedSize(int(docWidth), rowBottom + 1);
     ShowPagesInView();
@@ -191,7 +214,8 @@ void QPDFDocument::LayoutFacingPages() {
 
 // In the continuous and facing layouts only the pages in or near the viewport are shown:
 // showing a widget costs far more than placing it, and a long document has thousands. The
-// controller moves when the view scrolls, and each move shows the pages that come near.
+// controller moves when the view scrolls, and each move shows the pages that come near; a
+// page's widget is made when it first comes near.
 void QPDFDocument::ShowPagesInView() {
     if (singlePage_ || pages_.isEmpty())
         return;
@@ -200,9 +224,10 @@ void QPDFDocument::ShowPagesInView() {
     const int top = -y() - V, bottom = -y() + 2 * V;
     const bool rulers = showGrid_ && !facing_;
     for (int i = 0; i < pages_.size(); ++i) {
-        PageWidget* p = pages_[i];
-        const bool near = all || (p->y() + p->height() >= top && p->y() <= bottom);
-        Show(p, near);
+        const QRect place = PageRect(i);
+        const bool near = all || (place.y() + place.height() >= top && place.y() <= bottom);
+        if (near || pages_[i])
+            Show(PageAt(i), near);
         if (rulers) {
             const auto pair = near ? EnsureRulers(i) : rulers_[i];
             if (pair.first) {
@@ -266,22 +291,22 @@ int QPDFDocument::RowTopAtZoom(int anchor, double z) const {
     int top = 0;
     if (!facing_) {
         for (int i = 0; i < anchor; ++i)
-            top += qRound(pages_[i]->GetPageHeight() * z);
+            top += qRound(PageHeight(i) * z);
         return top;
     }
     int first = 0;
     if (cover_) {
         if (anchor == 0)
             return 0;
-        top += qRound(pages_[0]->GetPageHeight() * z);
+        top += qRound(PageHeight(0) * z);
         first = 1;
     }
     for (int i = first; i + 1 <= anchor; i += 2) {
         if (anchor == i || anchor == i + 1)
             break;
-        double h = pages_[i]->GetPageHeight();
+        double h = PageHeight(i);
         if (i + 1 < pages_.size())
-            h = std::max(h, pages_[i + 1]->GetPageHeight());
+            h = std::max(h, PageHeight(i + 1));
         top += qRound(h * z);
     }
     return top;
@@ -298,12 +323,12 @@ int QPDFDocument::ZoomAtPoint(double percent, int cursorY) {
         anchor = currentPage_;
         if (offset < 0 && currentPage_ != 0) {
             anchor = currentPage_ - 1;
-            offset += pages_[anchor]->GetPageHeight();
+            offset += PageHeight(anchor);
         }
     }
     const double currentHeight = current ? current->GetDestPageHeight() : 0.0;
     double f = pages_.isEmpty() ? 0.0
-                                : (pages_[anchor]->GetDestPageHeight() - (currentHeight - offset)) * z;
+                                : (DestPageHeight(anchor) - (currentHeight - offset)) * z;
     if (!current)
         f = 0;
     if (!singlePage_ && !pages_.isEmpty())
@@ -375,8 +400,9 @@ void QPDFDocument::ShowGrid(bool on) {
     gridColour_ = GlobalSettings::GetGridColor(s);
     gridColour_.setAlpha(qRound(opacity / 100.0 * 255));
     for (int i = 0; i < pages_.size(); ++i) {
-        pages_[i]->SetGrid(gridStepX_, gridStepY_, gridSubdivisions_, gridLeft_, gridTop_, gridLineWidth_,
-                           gridColour_, on);
+        if (pages_[i])
+            pages_[i]->SetGrid(gridStepX_, gridStepY_, gridSubdivisions_, gridLeft_, gridTop_, gridLineWidth_,
+                               gridColour_, on);
         if (!rulers_[i].first)
             continue;
         rulers_[i].first->Configure(gridStepX_, gridStepY_, gridSubdivisions_, gridLeft_, gridTop_, unitScale_,

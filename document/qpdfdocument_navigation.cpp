@@ -28,9 +28,9 @@ void QPDFDocument::GoToPage(int page, bool alignBottom) {
         CheckFit();
     } else {
         const int T = showGrid_ ? rulerThickness_ : 0;
-        int y = pages_[page]->y() - T;
+        int y = PageRect(page).y() - T;
         if (alignBottom)
-            y += pages_[page]->height() - ViewportHeight();
+            y += PageRect(page).height() - ViewportHeight();
         move(x(), -y);
         currentPage_ = page;
     }
@@ -47,7 +47,7 @@ void QPDFDocument::GoToPagePosition(int page, int yPoints, int xPoints) {
         CheckFit();
     } else {
         const int left = x() > 0 ? x() : int(-(xPoints * zoom_));
-        move(left, int(-(yPoints * zoom_ + pages_[page]->y())));
+        move(left, int(-(yPoints * zoom_ + PageRect(page).y())));
         currentPage_ = page;
     }
     UpdatePageViews(QRectF());
@@ -84,7 +84,7 @@ int QPDFDocument::GoToLastPage() {
         LayoutPages();
     } else {
         const int T = showGrid_ ? rulerThickness_ : 0;
-        move(x(), -(pages_[last]->y() - T));
+        move(x(), -(PageRect(last).y() - T));
         currentPage_ = last;
     }
     CheckFit();
@@ -104,9 +104,9 @@ int QPDFDocument::GoToNextPage() {
         LayoutPages();
         QScrollBar* bar = VerticalBar(scrollArea_);
         if (bar && bar->value() == bar->maximum() && bar->maximum() != 0)
-            move(x(), -(pages_[target]->y() - T));
+            move(x(), -(PageRect(target).y() - T));
     } else {
-        move(x(), -(pages_[target]->y() - T));
+        move(x(), -(PageRect(target).y() - T));
         currentPage_ = target;
     }
     CheckFit();
@@ -130,9 +130,9 @@ int QPDFDocument::GoToPreviousPage() {
         LayoutPages();
         QScrollBar* bar = VerticalBar(scrollArea_);
         if (bar && bar->value() == 0 && bar->maximum() != 0)
-            move(x(), -(pages_[target]->y() + pages_[target]->height() + T));
+            move(x(), -(PageRect(target).y() + PageRect(target).height() + T));
     } else {
-        move(x(), -(pages_[target]->y() - T));
+        move(x(), -(PageRect(target).y() - T));
         currentPage_ = target;
     }
     CheckFit();
@@ -153,9 +153,9 @@ int QPDFDocument::FindPagePosition(int pageId) {
 void QPDFDocument::ScrollToNextSpace() {
     if (pages_.isEmpty())
         return;
-    PageWidget* last = pages_.last();
+    const QRect last = PageRect(pages_.size() - 1);
     const int V = ViewportHeight();
-    if (-y() < last->y() + last->height() - V)
+    if (-y() < last.y() + last.height() - V)
         move(x(), y() - V / 3);
 }
 
@@ -178,7 +178,7 @@ double QPDFDocument::GetViewPosition(int& page) const {
     page = currentPage_;
     if (offset < 0 && currentPage_ != 0) {
         page = currentPage_ - 1;
-        offset += pages_[page]->GetPageHeight();
+        offset += PageHeight(page);
     }
     return current->GetDestPageHeight() - offset;
 }
@@ -230,7 +230,7 @@ void QPDFDocument::moveEvent(QMoveEvent* event) {
         const QRect view(-x(), -y(), ViewportWidth(), ViewportHeight());
         int best = -1, bestHeight = 0;
         for (int i = 0; i < pages_.size(); ++i) {
-            const int h = pages_[i]->geometry().intersected(view).height();
+            const int h = PageRect(i).intersected(view).height();
             if (h > bestHeight) {
                 bestHeight = h;
                 best = i;

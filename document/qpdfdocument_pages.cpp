@@ -43,7 +43,7 @@ void QPDFDocument::CloseSourceDocument(CPDF_Document* source) {
 }
 
 void QPDFDocument::InsertPageWidget(int index, PageWidget* page) {
-    pages_.insert(index, page);
+    InsertPageSlot(index, page);
     if (currentPage_ < 0)
         currentPage_ = 0;
     else if (index <= currentPage_)
@@ -166,13 +166,10 @@ void QPDFDocument::InsertImage(const QImage& image, const QRectF& part, int inde
 
 void QPDFDocument::ReplacePages(int index) {
     if (index >= 0 && index < pages_.size()) {
-        PageWidget* page = pages_.takeAt(index);
-        if (formHandle_ && page->GetEnginePage())
+        PageWidget* page = pages_[index];
+        if (formHandle_ && page && page->GetEnginePage())
             FORM_OnBeforeClosePage(reinterpret_cast<FPDF_PAGE>(page->GetEnginePage()), formHandle_);
-        delete page;
-        const QPair<qPageRuler*, qPageRuler*> pair = rulers_.takeAt(index);
-        delete pair.second;
-        delete pair.first;
+        RemovePageSlot(index);
         if (document_)
             PDF_DeletePage(document_, index);
         pageStructureChanged_ = true;
@@ -189,6 +186,8 @@ void QPDFDocument::MovePageList(int from, int to) {
     if (from != to) {
         document_->MovePage(from, to, document_->GetPage(from));
         pages_.move(from, to);
+        pageSizes_.move(from, to);
+        pageRects_.move(from, to);
     }
     modified_ = true;
     pageStructureChanged_ = true;
@@ -229,7 +228,7 @@ void QPDFDocument::SelectObjectsOfKind(int kindMask, bool currentOnly, bool visi
         return;
     }
     const int currentId = CurrentPageId();
-    for (PageWidget* page : pages_) {
+    for (PageWidget* page : AllPages()) {
         page->ClearSelection();
         page->SelectShapesOfKind(kindMask, visibleOnly);
         page->update();
@@ -252,6 +251,8 @@ void QPDFDocument::DeleteObject(bool allPages, bool flag) {
     }
     const int current = currentPage_;
     for (PageWidget* page : pages_) {
+        if (!page)
+            continue;  // a page not made has no selection
         page->DeleteSelection(flag, changed);
         page->ClearSelection();
     }

@@ -83,7 +83,7 @@ void QPDFDocument::ExportAllImages(const QString& folder, const QString& format)
     PageImageCounter counter;
     for (int i = 0; i < pages_.size(); ++i) {
         counter.pageNumber = i + 1;
-        pages_[i]->ExportImages(folder, format, counter);
+        PageAt(i)->ExportImages(folder, format, counter);
     }
 }
 

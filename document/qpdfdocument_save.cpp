@@ -118,8 +118,9 @@ void QPDFDocument::PreparePages(QProgressBar* progress, const QList<int>* pages,
         }
         if (pages && (!pages->contains(i) || CopyPagesMonitor::IsCanceled()))
             continue;
-        // The page list may shrink while events are processed.
-        if (i < pages_.size())
+        // The page list may shrink while events are processed. A page whose widget is not made
+        // has no changes to prepare.
+        if (i < pages_.size() && pages_[i])
             pages_[i]->PrepareSave(subsets, autosaving_);
     }
     if (bar)
@@ -146,7 +147,8 @@ void QPDFDocument::PrepareToSave(QProgressBar* progress, const QList<int>* pages
 void QPDFDocument::CommitPageEdits() {
     FontSubsetCollection subsets;
     for (int i = 0; i < pages_.size(); ++i) {
-        pages_[i]->PrepareSave(subsets, false);
+        if (pages_[i])
+            pages_[i]->PrepareSave(subsets, false);
         emit updateProgress(i + 1);
     }
     EmbedFontSubsets(subsets);
@@ -382,5 +384,5 @@ void QPDFDocument::RemoveUnusedElements() {
 void QPDFDocument::SetSecurity(const DocSecurityInfo& record) {
     security_ = record;
     const bool allowed = security_.fullAccess || security_.copy;
-    ForAllPages([allowed](PageWidget* p) { p->SetTextCopyAllowed(allowed); });
+    SetOnPages("textCopy", [allowed](PageWidget* p) { p->SetTextCopyAllowed(allowed); });
 }

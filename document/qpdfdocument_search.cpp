@@ -8,7 +8,8 @@
 void QPDFDocument::SearchAll(QList<search_st_t>& results, const QString& text, int matchCase, bool wholeWord,
                              bool includeComments) {
     const int before = results.size();
-    ForAllPages([&](PageWidget* p) { p->SearchPage(results, text, matchCase != 0, wholeWord, includeComments); });
+    for (PageWidget* p : AllPages())
+        p->SearchPage(results, text, matchCase != 0, wholeWord, includeComments);
     for (int i = before; i < results.size(); ++i) {
         results[i].matchCase = matchCase != 0;
         results[i].wholeWord = wholeWord;
@@ -46,10 +47,10 @@ bool QPDFDocument::FindNext(const QString& text, search_st_t& hit, int matchCase
     bool found = false;
     for (int i = currentPage_; i < pages_.size() && !found; ++i) {
         const int start = i == currentPage_ && lastHit_.page == i ? lastHit_.index + 1 : -1;
-        found = pages_[i]->FindNextOnPage(lastHit_, start, text, matchCase != 0, wholeWord, includeComments);
+        found = PageAt(i)->FindNextOnPage(lastHit_, start, text, matchCase != 0, wholeWord, includeComments);
     }
     for (int i = 0; i <= currentPage_ && !found; ++i)
-        found = pages_[i]->FindNextOnPage(lastHit_, -1, text, matchCase != 0, wholeWord, includeComments);
+        found = PageAt(i)->FindNextOnPage(lastHit_, -1, text, matchCase != 0, wholeWord, includeComments);
     return FinishFind(found, hit, matchCase, wholeWord);
 }
 
@@ -61,10 +62,10 @@ bool QPDFDocument::FindPrevious(const QString& text, search_st_t& hit, int match
     bool found = false;
     for (int i = currentPage_; i >= 0 && !found; --i) {
         const int start = i == currentPage_ && lastHit_.page == i ? lastHit_.index + 1 : -1;
-        found = pages_[i]->FindPreviousOnPage(lastHit_, start, text, matchCase != 0, wholeWord, includeComments);
+        found = PageAt(i)->FindPreviousOnPage(lastHit_, start, text, matchCase != 0, wholeWord, includeComments);
     }
     for (int i = pages_.size() - 1; i >= 0 && !found; --i)
-        found = pages_[i]->FindPreviousOnPage(lastHit_, -1, text, matchCase != 0, wholeWord, includeComments);
+        found = PageAt(i)->FindPreviousOnPage(lastHit_, -1, text, matchCase != 0, wholeWord, includeComments);
     return FinishFind(found, hit, matchCase, wholeWord);
 }
 
@@ -89,7 +90,7 @@ void QPDFDocument::GotoSearchResult(const search_st_t& hit, int align) {
     QRect viewport(-x(), -y(), ViewportWidth(), ViewportHeight());
     viewport.adjust(-2, -2, 2, 2);
     QRect area = singlePage_ ? page->geometry()
-                             : QRect(pages_.first()->geometry().topLeft(), pages_.last()->geometry().bottomRight());
+                             : QRect(PageRect(0).topLeft(), PageRect(pages_.size() - 1).bottomRight());
     const bool fits = viewport.contains(area);
     if (!fits)
         move(0, targetY);

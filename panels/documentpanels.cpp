@@ -219,8 +219,9 @@ void DocumentPanels::Reload() {
     while (thumbnails_->Count() > 0)
         thumbnails_->RemoveThumbnail(thumbnails_->Count() - 1);
     QPDFDocument* document = Document();
+    // The cells are added without a layout each; the list is laid out once below.
     for (int i = 0; i < document->PageCount(); ++i)
-        thumbnails_->AppendThumbnail(false);
+        thumbnails_->InsertThumbnail(thumbnails_->Count(), false);
     thumbnails_->SetCurrentIndex(std::max(0, document->CurrentPage()));
     thumbnails_->SetFilePath(tab_->GetFilePath());
     thumbnails_->UpdateLayout(false);

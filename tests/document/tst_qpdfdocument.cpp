@@ -231,6 +231,54 @@ private slots:
         QCOMPARE(v.doc->PageWidth(99), 1.0);
     }
 
+    // A long document makes widgets only for the pages near the view and reads the sizes of its
+    // later pages after opening. A page made later sits
+    // where the layout put it (pages of other sizes and turns included) and takes the zoom and
+    // the settings the controller was given before it existed.
+    void widgetsMadeOnFirstNeed() {
+        const QString file = Path("long.pdf");
+        QVector<FixturePage> pages = NumberedPages(400);
+        for (int i = 3; i < pages.size(); i += 7)
+            pages[i].size = QSizeF(842, 595);
+        for (int i = 5; i < pages.size(); i += 11)
+            pages[i].rotate = 90;
+        QVERIFY(WriteFixturePdf(file, pages));
+        View v(QSize(800, 600), 72);
+        QCOMPARE(v.doc->LoadPDF(file, ""), 0);
+        QCOMPARE(v.doc->PageCount(), 400);
+        QVERIFY2(v.doc->findChildren<PageWidget*>().size() <= 12,
+                 qPrintable(QString::number(v.doc->findChildren<PageWidget*>().size())));
+        QVector<QRect> expected;
+        int top = 0, widest = 0;
+        for (const FixturePage& p : pages) {
+            const QSize size = p.rotate == 90 ? p.size.transposed().toSize() : p.size.toSize();
+            expected.append(QRect(0, top, size.width() - 1, size.height() - 1));
+            top += size.height();
+            widest = std::max(widest, size.width());
+        }
+        // Sizes past the first pages are read in the background, or at once when asked for.
+        QCOMPARE(v.doc->PageWidth(395), 842.0);
+        QCOMPARE(v.doc->PageWidth(38), 595.0);
+        QCOMPARE(v.doc->PageHeight(390), 612.0);
+        QTRY_COMPARE(v.doc->size(), QSize(widest, top));
+        v.doc->GoToPage(390, false);
+        QCOMPARE(v.doc->y(), -expected[390].y());
+        for (int i : {389, 390, 391}) {
+            QCOMPARE(v.doc->GetPageWidget(i)->geometry(), expected[i]);
+            QVERIFY(v.doc->GetPageWidget(i)->isVisible());
+        }
+        QVERIFY(v.doc->findChildren<PageWidget*>().size() <= 24);
+        v.doc->GoToNextPage();
+        QCOMPARE(v.doc->CurrentPage(), 391);
+        // Zoom and facing layout reach pages made afterwards.
+        v.doc->SetZoom(50);
+        QCOMPARE(v.doc->GetPageWidget(200)->geometry().size(), QSize(qRound(612 * 0.5) - 1, qRound(792 * 0.5) - 1));
+        v.doc->SetFacingPages(true, false);
+        QCOMPARE(v.doc->GetPageWidget(301)->x(), v.doc->GetPageWidget(300)->width() + 1);
+        QCOMPARE(v.doc->GetPageWidget(301)->y(), v.doc->GetPageWidget(300)->y());
+        QVERIFY(!v.doc->IsModified(false));
+    }
+
     void isXFAFormFollowsLoadedPages() {
         const QString file = Path("fields8.pdf");
         QVector<FixturePage> pages = NumberedPages(10);
