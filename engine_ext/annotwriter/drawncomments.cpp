@@ -53,23 +53,35 @@ QByteArray PathOperators(CPDF_Document* doc, CPDF_PathObject* path) {
     return QByteArray(buf.str().data(), int(buf.GetSize()));
 }
 
-// Numbers of an ink stroke taken from its operator text.
-std::unique_ptr<CPDF_Array> InkNumbers(QByteArray ops) {
-    const int lastL = ops.lastIndexOf('l');
-    if (lastL >= 0)
-        ops.truncate(lastL);
-    for (char& ch : ops) {
-        if (!((ch >= '0' && ch <= '9') || ch == '.' || ch == '-' || ch == ' '))
-            ch = ' ';
+// The strokes of an ink comment: one array of x y pairs per sub-path of the drawn path, every
+// point on it (curve end points; control points are not on the stroke).
+std::unique_ptr<CPDF_Array> InkStrokes(const CFX_PathData& path) {
+    auto strokes = std::make_unique<CPDF_Array>();
+    std::unique_ptr<CPDF_Array> stroke;
+    auto flush = [&] {
+        if (stroke && stroke->GetCount() >= 2)
+            strokes->Add(std::move(stroke));
+        stroke.reset();
+    };
+    int curvePoint = 0;  // place of a curve's point among its three
+    for (const FX_PATHPOINT& point : path.Points()) {
+        const int type = point.m_Flag & FXPT_TYPE;
+        if (type == FXPT_MOVETO)
+            flush();
+        if (type == FXPT_BEZIERTO) {
+            curvePoint = (curvePoint + 1) % 3;
+            if (curvePoint != 0)
+                continue;  // a control point; the curve ends at the third
+        } else {
+            curvePoint = 0;
+        }
+        if (!stroke)
+            stroke = std::make_unique<CPDF_Array>();
+        stroke->AddNumber(point.m_PointX);
+        stroke->AddNumber(point.m_PointY);
     }
-    auto inner = std::make_unique<CPDF_Array>();
-    for (const QByteArray& piece : ops.simplified().split(' ')) {
-        if (!piece.isEmpty())
-            inner->AddNumber(piece.toFloat());
-    }
-    auto outer = std::make_unique<CPDF_Array>();
-    outer->Add(std::move(inner));
-    return outer;
+    flush();
+    return strokes;
 }
 
 }  // namespace
@@ -186,7 +198,7 @@ CPDF_Dictionary* CreateDrawnCommentAnnot(CPDF_Document* doc,
                 }
                 QByteArray ops = PathOperators(doc, path);
                 if (inked)
-                    annot->SetAt("InkList", InkNumbers(ops));
+                    annot->SetAt("InkList", InkStrokes(path->m_Path));
                 if (newControl == kCloud) {
                     const int h = ops.indexOf('h');
                     if (h >= 0)

@@ -234,6 +234,37 @@ private slots:
         QCOMPARE(Str(a, "Subtype"), QByteArray("Circle"));
     }
 
+    void inkStrokePerSubPath() {
+        // Two strokes, the second ending in a curve: one InkList array each, every point on
+        // the stroke kept (the last too), the curve's control points left out.
+        Doc d;
+        CPDF_PathObject path;
+        path.DefaultStates();
+        path.m_Path.AppendPoint(1, 2, FXPT_MOVETO);
+        path.m_Path.AppendPoint(3, 4, FXPT_LINETO);
+        path.m_Path.AppendPoint(5, 6, FXPT_LINETO);
+        path.m_Path.AppendPoint(10, 10, FXPT_MOVETO);
+        path.m_Path.AppendPoint(11, 12, FXPT_BEZIERTO);
+        path.m_Path.AppendPoint(13, 14, FXPT_BEZIERTO);
+        path.m_Path.AppendPoint(15, 16, FXPT_BEZIERTO);
+        path.m_Path.AppendPoint(17, 18, FXPT_BEZIERTO);
+        path.m_Path.AppendPoint(19, 20, FXPT_BEZIERTO);
+        path.m_Path.AppendPoint(21, 22, FXPT_BEZIERTO);
+        float x1 = 1, x2 = 21, y1 = 22, y2 = 2;
+        CPDF_Dictionary* a = CreateDrawnCommentAnnot(&d.doc, &path, x1, x2, y1, y2, 27, {}, 0);
+        CPDF_Array* list = a->GetArrayBy("InkList");
+        QVERIFY(list);
+        QCOMPARE(list->GetCount(), 2);
+        auto numbers = [](CPDF_Array* stroke) {
+            QVector<float> v;
+            for (int i = 0; stroke && i < stroke->GetCount(); ++i)
+                v << stroke->GetNumberAt(i);
+            return v;
+        };
+        QCOMPARE(numbers(list->GetArrayAt(0)), (QVector<float>{1, 2, 3, 4, 5, 6}));
+        QCOMPARE(numbers(list->GetArrayAt(1)), (QVector<float>{10, 10, 15, 16, 21, 22}));
+    }
+
     void inkKeepsSignsAndFill() {
         Doc d;
         CPDF_PathObject path;
