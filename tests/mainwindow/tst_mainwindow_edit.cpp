@@ -12,6 +12,7 @@
 #include <QFileInfo>
 #include <QMessageBox>
 #include <QProcess>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <QtTest>
@@ -358,8 +359,9 @@ private slots:
     // object editing, page assembly, pasting, deleting and Edit Document away.
     void readOnlyMode() {
         GlobalSettings::SetReadOnly(GlobalSettings::Instance(), true);
+        // A closing window stores its settings again: the setting goes back off after it.
+        auto restore = qScopeGuard([] { GlobalSettings::SetReadOnly(GlobalSettings::Instance(), false); });
         MainWindow window(nullptr, QStringLiteral("/opt/pardeel/"), QString(), 0, false, false, false, false);
-        GlobalSettings::SetReadOnly(GlobalSettings::Instance(), false);
         window.show();
         QTRY_VERIFY(window.IsInitializationFinished());
         window.OpenFile(Fixture("squares.pdf", WriteSquares));
@@ -443,8 +445,11 @@ private slots:
         QCOMPARE(window_->DocTab()->currentIndex(), 0);
 
         GlobalSettings::SetOpenDocTwice(GlobalSettings::Instance(), true);
+        auto restore = qScopeGuard([] {
+            GlobalSettings::SetOpenDocTwice(GlobalSettings::Instance(), false);
+            FileLocker::Instance()->SetEnabled(false);
+        });
         MainWindow twice(nullptr, QStringLiteral("/opt/pardeel/"), QString(), 0, false, false, false, false);
-        GlobalSettings::SetOpenDocTwice(GlobalSettings::Instance(), false);
         FileLocker::Instance()->SetEnabled(true);
         twice.show();
         QTRY_VERIFY(twice.IsInitializationFinished());
@@ -459,7 +464,6 @@ private slots:
         QVERIFY(QFile::exists(lock));
         twice.CloseRequested(0, false);
         QVERIFY(!QFile::exists(lock));
-        FileLocker::Instance()->SetEnabled(false);
     }
 
     // A save that cannot write its file (here the file-size limit stops it half-way) leaves
