@@ -457,7 +457,7 @@ void MainWindow::on_actionHand_Tool_triggered() {
     m_docTab->SetEditMode(5);
     if (QPDFDocument* doc = CurrentDocument())
         doc->SetEditMode(EditHand);
-    ui->actionHand_Tool->setChecked(true);
+    CheckModeAction(ui->actionHand_Tool);
     changePage();
 }
 
@@ -474,7 +474,7 @@ void MainWindow::on_actionEdit_Document_triggered() {
     }
     m_docTab->SetEditMode(EditAllObjects);
     doc->SetEditMode(EditAllObjects);
-    ui->actionHand_Tool->setChecked(false);
+    CheckModeAction(ui->actionEdit_Document);
     changePage();
 }
 

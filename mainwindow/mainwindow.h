@@ -4,9 +4,12 @@
 #include <QMainWindow>
 #include <QString>
 #include <QStringList>
+#include <QVector>
 #include <functional>
 #include <memory>
 
+#include "document/docsecurityinfo.h"
+#include "document/pagecopyrecord.h"
 #include "tabs/appsession.h"
 
 class FileLocker;
@@ -155,6 +158,14 @@ public:
     // Managed session names are settings keys: "/" and "\" would split them.
     static bool IsValidSessionName(const QString& name);
 
+    // The object clipboard: page objects and annotations copied or cut in any open document.
+    const QVector<PageCopyRecord>& ObjectClipboard() const { return m_objectClipboard; }
+    // Pastes on the current document (on the listed pages when toPages): an image copied in
+    // another program, else the copied objects, else the clipboard's text. The kind pasted:
+    // -1 nothing, 0 an image in Edit Document mode, 1 an image or page objects, 2 objects with
+    // a text object, 3 annotations only; another value is the text paste's result.
+    int PasteIntoDocument(bool toPages, const QList<int>& pages, bool atMouse);
+
 public slots:
     // A message from another instance: "--open" or "--combine" take the Explorer list file;
     // anything else is a path for the open routine ("--from-printer " and a path included).
@@ -229,6 +240,35 @@ public slots:
     void on_actionFind_Next_triggered();
     void on_actionFind_Previous_triggered();
 
+    // The Edit menu and the editing modes.
+    void on_actionEdit_Text_triggered();
+    void on_actionEdit_Images_triggered();
+    void on_actionEdit_Vector_Images_triggered();
+    void on_actionEdit_Forms_triggered();
+    void on_actionEdit_Forms_2_triggered();
+    void on_actionUndo_triggered();
+    void on_actionRedo_triggered();
+    void on_actionCut_triggered();
+    void on_actionCopy_triggered();
+    void on_actionPaste_triggered();
+    void on_actionPasteAtCopyPosition_triggered();
+    void on_actionDelete_Object_triggered();
+    void on_actionSelect_All_triggered();
+    void on_actionSet_Fit_to_Page_Shape_triggered();
+    void on_actionSet_layer_to_selected_objects_triggered();
+    void on_actionSend_to_Back_triggered();
+    void on_actionBring_to_Front_triggered();
+    void on_actionSend_Backward_triggered();
+    void on_actionBring_Forward_triggered();
+    void on_actionAlign_Left_triggered();
+    void on_actionAlign_Right_triggered();
+    void on_actionAlign_Top_triggered();
+    void on_actionAlign_Bottom_triggered();
+    void on_actionAlign_Center_Horizontal_triggered();
+    void on_actionAlign_Center_Vertical_triggered();
+    // Empties the object clipboard (also done whenever a document closes).
+    void ClearObjectClipboard();
+
     void CreateNewCommentLabelAction(QAction* act);
     void menuCommentText_aboutToShow();
     void menuCommentColor_Click(QColor color);
@@ -278,6 +318,21 @@ private:
     void RestoreWindowGeometry();
     void RemoveTemporaryFiles();
     void ApplyWaitingCommands();
+    // The current document's rights as the enabling rules see them: read-only mode takes full
+    // access, modification and assembly away.
+    DocSecurityInfo EffectiveSecurity() const;
+    void CheckModeAction(QAction* chosen);
+    void ChooseEditMode(int mode, QAction* action);
+    // Switches to mode unless the document is in Edit Document mode or already in mode.
+    void EnsureEditMode(int mode);
+    void WatchDocumentClipboard(QPDFDocument* doc);
+    void CopyToObjectClipboard(QPDFDocument* doc, bool cut);
+    void PasteAndChooseMode(bool atMouse);
+    void ArrangeSelection(int index);
+    void AlignSelection(int index);
+    void DocumentCopyRequested();
+    void DocumentCutRequested();
+    void DocumentPasteRequested();
     void CheckPermissions();
     void enabledEditActions();
     void UpdatePageStatusInfo();
@@ -337,6 +392,7 @@ private:
     QString m_windowTitleBase;
     bool m_updating = false;
     bool m_toolbarsHiddenForFullScreen = false;
+    QVector<PageCopyRecord> m_objectClipboard;
 
     // Preference members.
     QString m_openFilePath;

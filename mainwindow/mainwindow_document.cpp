@@ -606,6 +606,7 @@ bool MainWindow::CloseCurrentTab(bool askToSave) {
             return false;
     }
     UpdateFilesHistory();
+    ClearObjectClipboard();
     m_docTab->CloseCurrentTab();
     m_fileLocker->Release(path, m_docTab->GetOpenDocumentPaths());
     BuildRecentFilesMenu();

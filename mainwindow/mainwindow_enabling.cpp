@@ -11,6 +11,7 @@
 #include "engine/parser/cpdf_document.h"
 #include "mainwindow/mainwindow.h"
 #include "mainwindow/mainwindowform.h"
+#include "document/editmode.h"
 #include "document/qpdfdocument.h"
 #include "tabs/qdoctab.h"
 
@@ -86,6 +87,7 @@ void MainWindow::m_doc_Tab_currentChanged(int index) {
                                     ui->actionSelect_All};
     QList<QAction*> both = documentScript + formActions + viewActions + pageLayout + objectTools + formTools +
                            commentTools + commentWidgets + editModes + common;
+    WatchDocumentClipboard(CurrentDocument());
     if (!tab) {
         SetEnabled(both, false);
         SetEnabled({ui->actionJavaScript_Console, ui->actionFacing_Pages, ui->actionShow_Cover_Page_During_Facing,
@@ -115,7 +117,9 @@ void MainWindow::changePage() {
     const int current = doc ? doc->CurrentPage() : -1;
     if (pageCount >= 1) {
         SetEnabled({ui->actionMove_Pages, ui->actionDelete_Pages, ui->actionRotate_Clockwise_90_degrees,
-                    ui->actionRotate_Counterclockwise_90_degrees, ui->actionSave, ui->actionSave_As},
+                    ui->actionRotate_Counterclockwise_90_degrees, ui->actionSave, ui->actionSave_As,
+                    ui->actionReload_File, ui->actionSave_Optimized_As, ui->menuExport_to->menuAction(),
+                    ui->actionPaste, ui->actionPasteAll, ui->actionPasteAtCopyPosition},
                    true);
         ui->actionFit_Page->setChecked(doc->IsFitPage());
         ui->actionFit_Width->setChecked(doc->IsFitWidth());
@@ -159,11 +163,21 @@ void MainWindow::changePage() {
     m_updating = false;
 }
 
+DocSecurityInfo MainWindow::EffectiveSecurity() const {
+    QPDFDocument* doc = CurrentDocument();
+    DocSecurityInfo security = doc ? doc->GetSecurity() : DocSecurityInfo();
+    if (m_readOnly) {
+        security.fullAccess = security.modify = security.assemble = false;
+        security.permissions = 0;
+    }
+    return security;
+}
+
 void MainWindow::CheckPermissions() {
     QPDFDocument* doc = CurrentDocument();
     if (!doc)
         return;
-    const DocSecurityInfo security = doc->GetSecurity();
+    const DocSecurityInfo security = EffectiveSecurity();
     const bool restricted = !(security.fullAccess || security.permissions == -1);
     const bool xfa = doc->IsDynamicXFA();
     bool hasFields = false;
@@ -233,17 +247,53 @@ void MainWindow::CheckPermissions() {
 }
 
 void MainWindow::enabledEditActions() {
-    const bool tab = m_docTab->currentIndex() >= 0;
-    SetEnabled({ui->actionCopy, ui->actionDelete_Object, ui->actionCut, ui->actionSet_layer_to_selected_objects,
-                ui->actionDelete_across_pages, ui->actionPaste, ui->actionPasteAtCopyPosition,
-                ui->actionSet_Fit_to_Page_Shape, ui->menuAlign_Objects->menuAction(), ui->actionAlign_Left,
-                ui->actionAlign_Right, ui->actionAlign_Top, ui->actionAlign_Bottom, ui->actionAlign_Center_Horizontal,
-                ui->actionAlign_Center_Vertical, ui->actionSend_to_Back, ui->actionSend_Backward,
-                ui->actionBring_Forward, ui->actionBring_to_Front, ui->actionPasteAll, ui->actionUndo, ui->actionRedo},
-               false);
-    ui->actionSelect_All->setEnabled(tab);
-    if (tab)
+    QPDFDocument* doc = CurrentDocument();
+    const bool tab = m_docTab->currentIndex() >= 0 && doc;
+    const int mode = doc ? doc->GetEditMode() : m_docTab->GetEditMode();
+    const QList<QAction*> align = {ui->actionSet_Fit_to_Page_Shape, ui->menuAlign_Objects->menuAction(),
+                                   ui->actionAlign_Left, ui->actionAlign_Right, ui->actionAlign_Top,
+                                   ui->actionAlign_Bottom, ui->actionAlign_Center_Horizontal,
+                                   ui->actionAlign_Center_Vertical};
+    bool back = false, front = false;
+    if (mode == EditHand || mode == EditSelectText) {
+        // Viewing modes: the page's text selection and a focused form field decide.
+        bool remove = false, copy = false, paste = false;
+        if (doc)
+            doc->GetEditActionState(remove, copy, paste);
+        ui->actionCopy->setEnabled(copy);
+        SetEnabled({ui->actionDelete_Object, ui->actionCut, ui->actionSet_layer_to_selected_objects,
+                    ui->actionDelete_across_pages},
+                   remove);
+        SetEnabled({ui->actionPaste, ui->actionPasteAtCopyPosition}, paste);
+        ui->actionSelect_All->setEnabled(paste || (tab && !doc->IsDynamicXFA()));
+        SetEnabled(align, false);
+        SetEnabled({ui->actionSend_to_Back, ui->actionSend_Backward, ui->actionBring_Forward,
+                    ui->actionBring_to_Front, ui->actionPasteAll},
+                   false);
+    } else {
+        bool selected = false, deletable = false;
+        const int count = doc ? doc->CountSelectedObjects(selected, deletable) : 0;
+        ui->actionCopy->setEnabled(count != 0);
+        SetEnabled({ui->actionDelete_Object, ui->actionDelete_across_pages}, deletable);
+        SetEnabled(align + QList<QAction*>{ui->actionCut, ui->actionSet_layer_to_selected_objects}, selected);
+        if (doc)
+            doc->GetZOrderState(back, front);
+        SetEnabled({ui->actionSend_to_Back, ui->actionSend_Backward}, back);
+        SetEnabled({ui->actionBring_to_Front, ui->actionBring_Forward}, front);
+    }
+    ui->actionUndo->setEnabled(doc && doc->CanUndo());
+    ui->actionRedo->setEnabled(doc && doc->CanRedo());
+    if (tab) {
         ui->actionSave->setEnabled(true);
+        const DocSecurityInfo security = EffectiveSecurity();
+        const bool restricted = !(security.fullAccess || security.permissions == -1);
+        if (m_readOnly || (restricted && !security.modify))
+            SetEnabled({ui->actionDelete_Object, ui->actionCut, ui->actionPaste, ui->actionPasteAtCopyPosition,
+                        ui->actionPasteAll},
+                       false);
+        if (restricted && !security.copy)
+            ui->actionCopy->setEnabled(false);
+    }
     ApplyWaitingCommands();
 }
 
