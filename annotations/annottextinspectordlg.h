@@ -27,7 +27,7 @@ public:
     bool IsCallout() const override { return callout; }
     void SetPageTextMode(bool on) override;
     bool IsPageTextMode() const override { return pageTextMode; }
-    void LoadDefaults();
+    void LoadDefaults() override;
     void SaveDefaults();
 
     void SetAlignment(bool left, bool centre, bool right) override;

@@ -8,6 +8,7 @@
 #include <QPainter>
 #include <QRegularExpression>
 #include <QScrollBar>
+#include <QSignalBlocker>
 #include <QTextBlock>
 #include <QTextCursor>
 #include <QTextDocument>
@@ -17,6 +18,9 @@
 
 #include "app/util/textformatting.h"
 #include "document/resourceregistry.h"
+#include "engine/font/cfx_font.h"
+#include "engine/font/cpdf_docpagedata.h"
+#include "engine/font/cpdf_font.h"
 #include "engine/parser/cpdf_array.h"
 #include "engine/parser/cpdf_dictionary.h"
 #include "engine/parser/cpdf_document.h"
@@ -401,6 +405,11 @@ void AnnotTextEdit::SetInspector(AnnotTextInspectorBase* inspector) {
     const QColor colour = ReadRichTextColor(shape);
     panel->SetTextColor(colour);
     textColorChange(colour);
+    {
+        // Quietly: an existing comment keeps its own values, which the sync below shows.
+        const QSignalBlocker quiet(panel);
+        panel->LoadDefaults();
+    }
     isNewAnnot = keepNew;
     SyncWithInspector();
 }
@@ -500,6 +509,42 @@ void AnnotTextEdit::insertFromMimeData(const QMimeData* source) {
 
 // ---- reading -----------------------------------------------------------------------------------------------
 
+namespace {
+
+// "ABCDEF+Name" without its subset tag.
+QString WithoutSubsetTag(const QString& name) {
+    static const QRegularExpression tag(QStringLiteral("^[A-Z]{6}\\+"));
+    return QString(name).remove(tag);
+}
+
+// The family of a composite font resource of the form's default resources: that of the face
+// loaded from its descendant font, followed by the face's style unless the style is a plain
+// regular, italic or bold one; without a face of its own, the descendant's name. Empty when the
+// resource is no composite font.
+QString DescendantFontFamily(CPDF_Document* doc, const QString& fontName) {
+    if (fontName.isEmpty())
+        return QString();
+    CPDF_Dictionary* resource = ResolvePDFPath(QStringLiteral("AcroForm/DR/Font/") + fontName, doc);
+    CPDF_Array* descendants = resource ? resource->GetArrayBy("DescendantFonts") : nullptr;
+    CPDF_Dictionary* descendant = descendants ? descendants->GetDictAt(0) : nullptr;
+    if (!descendant)
+        return QString();
+    CPDF_Font* font = CPDF_DocPageData::FromDocument(doc)->LoadFont(resource);
+    if (font && font->GetFont() && font->GetFace() && !font->GetSubstFont()) {
+        const QString family = WithoutSubsetTag(QString::fromLatin1(font->GetFont()->GetFamilyName().c_str()));
+        const QString face = QString::fromLatin1(font->GetFont()->GetFaceName().c_str());
+        QString style = face.startsWith(family + QLatin1Char(' ')) ? face.mid(family.size() + 1) : QString();
+        if (style.contains(QLatin1String("Regular")) || style.contains(QLatin1String("Italic")) ||
+            style.contains(QLatin1String("Bold")))
+            style.clear();
+        if (!family.isEmpty())
+            return style.isEmpty() ? family : family + QLatin1Char(' ') + style;
+    }
+    return WithoutSubsetTag(QString::fromLatin1(descendant->GetStringBy("BaseFont").c_str()));
+}
+
+}  // namespace
+
 void AnnotTextEdit::LoadFromAnnotation(const QRect& start) {
     if (!shape)
         return;
@@ -526,6 +571,8 @@ void AnnotTextEdit::LoadFromAnnotation(const QRect& start) {
     }
     shape->RemoveAppearance();
     QString family = ReadRichTextStyleValue(QStringLiteral("font-family"), dict);
+    if (family.isEmpty() && doc)
+        family = DescendantFontFamily(doc, fontName);
     if (family.isEmpty()) {
         // The font resource's own name stands for the family when the style names none.
         family = fontName;

@@ -94,4 +94,10 @@ signals:
 
 private:
     bool attached_ = false;
+
+    // ---- redaction and overrides ----
+public:
+    // Loads the stored defaults of new free-text comments into the panel (those of new callouts
+    // in callout mode); an editor that attaches the panel takes them for a new comment.
+    virtual void LoadDefaults() = 0;
 };

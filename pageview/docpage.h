@@ -252,6 +252,21 @@ private:
     void DrawPopupConnector(QPainter& painter);
 
     // ---- selection setters, geometry, clipboard, deletion and object actions -----------------------------
+
+    // ---- redaction and overrides ----
+public:
+    // Comment setters close the open popups first, so that no popup shows an old text or colour.
+    void SetCommentFlags(int flags) override;
+    void SetCommentTexts(const QString& subject, const QString& author, const QString& contents) override;
+    void SetCommentProperties(const QColor& colour, double opacity, double width, int icon) override;
+    // Text and geometry setters close the editors first; those that change the text's run or size
+    // rebuild the text blocks afterwards.
+    void SetFontForSelection(void* font) override;
+    void SetTextSpacingForSelection(double wordSpacing, double charSpacing) override;
+    void SetFontSizeForSelection(double size) override;
+    void SetCharSpacingForSelection(double delta) override;
+    void SetLineWidthForSelection(double width) override;
+    void SetMatrixForSelection(double a, double b, double c, double d, double e, double f) override;
 };
 
 // Makes every new page of every document a page view.

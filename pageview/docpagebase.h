@@ -23,6 +23,7 @@
 #include "engine/core/fx_coordinates.h"
 #include "engine_ext/annotwriter/annotwriter.h"
 #include "pageview/placingservices.h"
+#include "shapes/pdfshapetextblock.h"
 
 class AnnotShape;
 class CPDF_PageObject;
@@ -773,4 +774,24 @@ public:
 private:
     // Text blocks built for an export are grouped loosely and removed again afterwards.
     struct TextBlockPageState ExportTextBlockState() const;
+
+    // ---- redaction and overrides ----
+public:
+    // Rebuilds the page's text blocks: the old ones go; new ones are built in text-block mode with
+    // EditMode 1, or always when forced (then loosely grouped). Returns the blocks built, or the
+    // shapes left when none is built.
+    int BuildTextBlocks(bool force);
+    // Adds the row of a file-attachment comment to the attachments panel.
+    void AddAttachmentToPanel(CPDF_Dictionary* annot);
+    // Drops the attachments panel's rows of a file-attachment comment that leaves the page.
+    void RemoveAttachmentFromPanel(PDFShape* shape);
+    // The rows of this page for the object tree, of the kinds the EditMode lists; the count.
+    int AddObjectTreeRows(class ObjectTreeRows* tree, int pageNumber, int value);
+    int FillObjectTree(ObjectTreePanel* panel, int pageIndex, bool allPages) override;
+
+private:
+    // The geometry loop with its own repaint margin around the old and new places.
+    void ChangeSelectedGeometry(bool blocksOnly, int repaintMargin,
+                                const std::function<void(PDFShape*, const QRectF&)>& change);
+    TextBlockPageState textBlockState;
 };

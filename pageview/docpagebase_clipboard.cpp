@@ -394,6 +394,7 @@ void DocPageBase::DeleteSelected(bool* emitChange) {
         if (shape->IsAnnotation()) {
             auto* annot = static_cast<AnnotShape*>(shape);
             signature = signature || shape->IsSignatureField();
+            RemoveAttachmentFromPanel(shape);
             annot->RemoveAppearance();
             if (view && shape->GetAnnot() && view->DeleteAnnot(shape->GetAnnot())) {
                 ReloadFormFields(formHandle_);

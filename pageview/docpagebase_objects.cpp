@@ -26,6 +26,7 @@
 #include "engine/parser/cpdf_document.h"
 #include "engine_ext/annotwriter/annotwriter.h"
 #include "pageview/pageundorecord.h"
+#include "pageview/redactionarea.h"
 #include "shapes/annotshape.h"
 #include "shapes/pdfshape.h"
 #include "shapes/pdfshapecontainer.h"
@@ -62,49 +63,6 @@ bool Intersects(const CFX_FloatRect& a, const CFX_FloatRect& b) {
 bool Contains(const CFX_FloatRect& outer, const CFX_FloatRect& inner) {
     return inner.left >= outer.left && inner.right <= outer.right && inner.bottom >= outer.bottom &&
            inner.top <= outer.top;
-}
-
-// Removes the characters of a text object whose boxes meet the area; the others keep their
-// places. 1 when characters went and some are left, 0 when none was touched, -1 when the object
-// cannot keep any (all went, or its layout cannot be cut).
-int CutText(CPDF_TextObject* text, const CFX_FloatRect& area) {
-    const int count = text->CountChars();
-    if (count <= 0)
-        return -1;
-    if (text->IsVertWriting() || !text->GetVertOffsets().empty())
-        return -1;
-    std::vector<uint32_t> codes;
-    std::vector<float> xs;
-    bool removed = false;
-    for (int i = 0; i < count; ++i) {
-        CFX_FloatRect box = text->GetCharBox(i);
-        box.Normalize();
-        uint32_t code = 0;
-        float x = 0, y = 0;
-        text->GetCharInfo(i, &code, nullptr, nullptr, &x, &y);
-        if (Intersects(box, area)) {
-            removed = true;
-            continue;
-        }
-        codes.push_back(code);
-        xs.push_back(x);
-    }
-    if (!removed)
-        return 0;
-    if (codes.empty())
-        return -1;
-    // The first kept character becomes the origin of the text.
-    const float x0 = xs.front();
-    for (float& x : xs)
-        x -= x0;
-    CFX_Matrix matrix = text->GetTextMatrix();
-    float ox = x0, oy = 0;
-    matrix.TransformPoint(ox, oy);
-    text->SetText(int(codes.size()), codes.data(), xs.data());
-    matrix.e = ox;
-    matrix.f = oy;
-    text->SetTextMatrix(matrix);
-    return 1;
 }
 
 }  // namespace
@@ -855,26 +813,12 @@ QRectF DocPageBase::ComputeResizeRect(PDFShape* shape, const QPoint& point) cons
     return r;
 }
 
+// The arrow keys repaint a wider margin than the geometry fields: the grips drawn around a
+// moved shape go with it.
 void DocPageBase::MoveSelectionByPageDelta(double dx, double dy) {
-    bool moved = false;
-    for (int i = 0; i < shapes.size(); ++i) {
-        if (!InSelection(i))
-            continue;
-        PDFShape* shape = shapes[i];
-        const QRect old = shape->GetRect();
+    ChangeSelectedGeometry(false, 15, [dx, dy](PDFShape* shape, const QRectF&) {
         shape->MoveByPageDelta(QPointF(dx, dy));
-        update(Grown(old, 15));
-        update(Grown(shape->GetRect(), 15));
-        FlagShapeChanged(shape);
-        moved = true;
-    }
-    if (!moved)
-        return;
-    if (enginePage_)
-        enginePage_->ClearRenderCache();
-    undoRecordOpen = true;
-    CommitUndoRecord(-1, -1);
-    emit changeShapes(pageIndex);
+    });
 }
 
 void DocPageBase::TrackModifierKey(int key, bool pressed) {
@@ -1149,6 +1093,7 @@ void DocPageBase::RestoreFromUndoRecord(const PageUndoRecord& record) {
             if (shape->IsAnnotation()) {
                 CPDFSDK_Annot* annot = shape->GetAnnot();
                 DeleteReplyAnnots(static_cast<AnnotShape*>(shape));
+                RemoveAttachmentFromPanel(shape);
                 if (view && annot)
                     view->DeleteAnnot(annot);
                 commentsChanged = formsChanged = true;
@@ -1216,6 +1161,8 @@ void DocPageBase::RestoreFromUndoRecord(const PageUndoRecord& record) {
                 if (AnnotShape* shape = CreateAnnotShape(&pageBox, largeGrips ? 1 : 0, zoom_, rotation, annot)) {
                     shapes.insert(d, shape);
                     RestoreAnnotUndoExtras(entry, shape);
+                    if (shape->GetSubtypeName() == "FileAttachment")
+                        AddAttachmentToPanel(shape->GetAnnotDict());
                 }
                 commentsChanged = formsChanged = true;
             } else if (entry.kind == 0 && entry.object) {
@@ -1407,6 +1354,8 @@ bool DocPageBase::ApplyRedaction(QFontSubset* overlayContext) {
     bool anyMark = false;
     for (PDFShape* shape : shapes)
         shape->SetMarked(false);
+    // The area cuts what a mark touches but does not cover; an object it cannot cut goes whole.
+    std::unique_ptr<RedactionArea> cutter = CreateRedactionArea(enginePage_.get(), document_);
     for (int i = 0; i < shapes.size(); ++i) {
         PDFShape* mark = shapes[i];
         if (!mark->IsRedaction())
@@ -1414,6 +1363,7 @@ bool DocPageBase::ApplyRedaction(QFontSubset* overlayContext) {
         anyMark = true;
         mark->SetMarked(true);
         const CFX_FloatRect area = ShapePageRect(mark);
+        cutter->SetRect(area);
         for (int j = 0; j < shapes.size(); ++j) {
             PDFShape* shape = shapes[j];
             if (shape->IsRedaction() || shape->IsMarked())
@@ -1425,26 +1375,16 @@ bool DocPageBase::ApplyRedaction(QFontSubset* overlayContext) {
                 shape->SetMarked(true);
                 continue;
             }
-            // Text loses the characters under the mark; other objects cannot be cut here and
-            // go whole.
-            auto* text = shape->GetPageObject() && shape->GetPageObject()->IsText()
-                             ? static_cast<CPDF_TextObject*>(shape->GetPageObject())
-                             : nullptr;
-            if (!text) {
-                shape->SetMarked(true);
-                continue;
-            }
             activeIndex = j;
             undoRecordOpen = false;
             CommitUndoRecord(-1, -1);
-            const int cut = CutText(text, area);
-            if (cut > 0) {
+            if (cutter->Apply(shape)) {
                 shape->UpdateBounds();
                 objectsChanged = true;
                 undoRecordOpen = true;
                 CommitUndoRecord(PageUndoRecord::Restore, -1);
                 ++count;
-            } else if (cut < 0) {
+            } else {
                 shape->SetMarked(true);
             }
             activeIndex = -1;

@@ -5,7 +5,6 @@
 #include <QApplication>
 #include <QCoreApplication>
 #include <QDir>
-#include <QFileDialog>
 #include <QFileInfo>
 #include <QMessageBox>
 #include <QMouseEvent>
@@ -35,6 +34,7 @@
 #include "engine_ext/docutil/docutil.h"
 #include "engine_ext/paint/pdfpaintdevice.h"
 #include "pageview/docpagebase.h"
+#include "pageview/filepicker.h"
 #include "pageview/pageundorecord.h"
 #include "shapes/annotshape.h"
 #include "shapes/pdfshape.h"
@@ -602,7 +602,7 @@ void DocPageBase::AddFileAttachmentAt(const QPoint& point) {
     dragging = false;
     if (!document_)
         return;
-    const QString path = QFileDialog::getOpenFileName(this, tr("Open File"), ImageStartFolder(), QString());
+    const QString path = PickFileToOpen(this, tr("Open File"), ImageStartFolder(), QString());
     if (path.isEmpty())
         return;
     double x, y;
@@ -622,8 +622,7 @@ void DocPageBase::AddFileAttachmentAt(const QPoint& point) {
     RepaintShape(shape, paintMargin);
     hoverIndex = index;
     commentsChanged = true;
-    if (attachmentsPanel)
-        attachmentsPanel->SetDocument(document_);
+    AddAttachmentToPanel(dict);
     emit canselAllSesions();
     emit changeShapes(pageIndex);
 }
@@ -635,7 +634,7 @@ void DocPageBase::PlaceImage(const QPoint& point) {
         return;
     EnsureShapeList();
     GlobalSettings* s = GlobalSettings::Instance();
-    const QString path = QFileDialog::getOpenFileName(
+    const QString path = PickFileToOpen(
         this, tr("Open Image"), ImageStartFolder(),
         tr("Image Files (*.svg *.svgz *.tif *.tiff *.png *.jpg *.jpeg *.bmp *.ppm);; All Files (*)"));
     dragging = false;

@@ -439,9 +439,14 @@ QList<PDFShape*> DocPageBase::RestoreColoredStrokesAfterPrinting() {
 
 // ---- geometry fields ------------------------------------------------------------------------------------------
 
-// Applies a geometry change to every selected shape (text blocks only when asked), repaints
-// old and new places and records one undo step.
 void DocPageBase::ChangeSelectedGeometry(bool blocksOnly,
+                                         const std::function<void(PDFShape*, const QRectF&)>& change) {
+    ChangeSelectedGeometry(blocksOnly, paintMargin, change);
+}
+
+// Applies a geometry change to every selected shape (text blocks only when asked), repaints
+// old and new places grown by the margin and records one undo step.
+void DocPageBase::ChangeSelectedGeometry(bool blocksOnly, int repaintMargin,
                                          const std::function<void(PDFShape*, const QRectF&)>& change) {
     bool changed = false;
     for (int i = 0; i < shapes.size(); ++i) {
@@ -450,8 +455,8 @@ void DocPageBase::ChangeSelectedGeometry(bool blocksOnly,
             continue;
         const QRect old = shape->GetRect();
         change(shape, shape->GetRectF());
-        update(GrownBy(old, paintMargin));
-        update(GrownBy(shape->GetRect(), paintMargin));
+        update(GrownBy(old, repaintMargin));
+        update(GrownBy(shape->GetRect(), repaintMargin));
         FlagShapeChanged(shape);
         changed = true;
     }

@@ -14,10 +14,11 @@
 
 // Page 612 x 792: the text "Keep SECRET words" at (36, 744), a blue rectangle path over
 // 200..280 x 500..560, an image over 400..440 x 300..340 and a line comment from (355, 505) to
-// (445, 555).
-inline bool WriteObjectsPdf(const QString& path) {
+// (445, 555); the page turned by `rotate` degrees.
+inline bool WriteObjectsPdf(const QString& path, int rotate = 0) {
     FixturePage page;
     page.text = "Keep SECRET words";
+    page.rotate = rotate;
     page.extra = "/Annots [1000 0 R] /Resources << /Font << /F1 3 0 R >> /XObject << /Im1 1002 0 R >> >> "
                  "/Contents [11 0 R 1001 0 R]";
     const QByteArray drawing = "q 0 0 1 rg 200 500 80 60 re f Q q 40 0 0 40 400 300 cm /Im1 Do Q";

@@ -3,6 +3,7 @@
 // delete, undo and redo; the saved file is read back by the outside tools and rendered by the
 // reference renderers like ours.
 #include <QDir>
+#include <QFile>
 #include <QImage>
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -461,6 +462,57 @@ private slots:
         QVERIFY(shape);
         QCOMPARE(ReadRichTextStyleValue("font-family", shape->GetAnnotDict()), family);
         QCOMPARE(ReadRichTextStyleValue("color", shape->GetAnnotDict()), colour);
+    }
+
+    // Without a family in the style, a composite font of the form's resources names the family:
+    // the face of its descendant font, else the descendant's name without its subset tag; a
+    // descendant that is no dictionary leaves the font's resource name.
+    void familyFromDescendantFont_data() {
+        QTest::addColumn<QByteArray>("descendants");
+        QTest::addColumn<QString>("program");
+        QTest::addColumn<QString>("family");
+        QTest::newRow("embedded face") << QByteArray("[1002 0 R]")
+                                       << "/usr/share/fonts/truetype/liberation2/LiberationSans-Regular.ttf"
+                                       << "Liberation Sans";
+        QTest::newRow("descendant name") << QByteArray("[1002 0 R]") << QString() << "GentiumBook";
+        QTest::newRow("no dictionary") << QByteArray("[5]") << QString() << "CF1";
+    }
+    void familyFromDescendantFont() {
+        QFETCH(QByteArray, descendants);
+        QFETCH(QString, program);
+        QFETCH(QString, family);
+        QByteArray fontFile;
+        if (!program.isEmpty()) {
+            QFile f(program);
+            QVERIFY(f.open(QIODevice::ReadOnly));
+            fontFile = f.readAll();
+        }
+        const QByteArray baseFont = program.isEmpty() ? "/ABCDEF+GentiumBook" : "/ABCDEF+LiberationSans";
+        const QString file = tmp.filePath(QString("descendant-%1.pdf").arg(QTest::currentDataTag()).replace(' ', '-'));
+        FixturePage p;
+        p.extra = "/Annots [1000 0 R]";
+        QVERIFY(WriteFixturePdf(
+            file, {p}, "/AcroForm << /DR << /Font << /CF1 1001 0 R >> >> >>",
+            {"<< /Type /Annot /Subtype /FreeText /Rect [200 620 300 680] /DA (0 0 1 rg /CF1 10 Tf) /Contents (Face) >>",
+             "<< /Type /Font /Subtype /Type0 /BaseFont " + baseFont + " /Encoding /Identity-H /DescendantFonts " +
+                 descendants + " >>",
+             "<< /Type /Font /Subtype /CIDFontType2 /BaseFont " + baseFont +
+                 " /CIDSystemInfo << /Registry (Adobe) /Ordering (Identity) /Supplement 0 >> /FontDescriptor 1003 0 R "
+                 "/CIDToGIDMap /Identity >>",
+             "<< /Type /FontDescriptor /FontName " + baseFont +
+                 " /Flags 32 /FontBBox [0 -200 1000 900] /ItalicAngle 0 /Ascent 900 /Descent -200 /CapHeight 700 "
+                 "/StemV 80" + (fontFile.isEmpty() ? QByteArray() : QByteArray(" /FontFile2 1004 0 R")) + " >>",
+             "<< /Length " + QByteArray::number(fontFile.size()) + " >>\nstream\n" + fontFile + "\nendstream"}));
+        ObjectView v;
+        DocPage* page = v.Open(file, EditHand);
+        QVERIFY(page);
+        auto* shape = dynamic_cast<AnnotShape*>(page->Shapes().last());
+        QVERIFY(shape);
+        page->CreateAnnotTextEditor(shape, false);
+        AnnotTextEdit* editor = page->GetAnnotTextEditor();
+        QVERIFY(editor);
+        QCOMPARE(editor->CurrentFormat().family, family);
+        page->ExitAnnotTextEditor();
     }
 
     // What is written for sizes and texts that need care.

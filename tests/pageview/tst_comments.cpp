@@ -364,23 +364,30 @@ private slots:
         QVERIFY(page->ConnectorId().isEmpty());
     }
 
+    // Zoom, rotation and the comment setters of the inspector close the open popups.
     void zoomAndRotationClosePopups_data() {
-        QTest::addColumn<bool>("rotate");
-        QTest::newRow("zoom") << false;
-        QTest::newRow("rotation") << true;
+        QTest::addColumn<int>("change");
+        QTest::newRow("zoom") << 0;
+        QTest::newRow("rotation") << 1;
+        QTest::newRow("comment properties") << 2;
+        QTest::newRow("comment texts") << 3;
+        QTest::newRow("comment flags") << 4;
     }
     void zoomAndRotationClosePopups() {
-        QFETCH(bool, rotate);
+        QFETCH(int, change);
         View v;
         DocPage* page = v.Open(fixture);
         QVERIFY(page);
         QVERIFY(OpenPopupByDoubleClick(page, OnNote(page)));
         QVERIFY(OpenPopupByDoubleClick(page, At(page, 312, 512)));
         QCOMPARE(page->Popups().size(), 2);
-        if (rotate)
-            page->RotatePage(1, true);
-        else
-            page->SetZoom(1.5);
+        switch (change) {
+        case 0: page->SetZoom(1.5); break;
+        case 1: page->RotatePage(1, true); break;
+        case 2: page->SetCommentProperties(Qt::green, 0.5, 1, 0); break;
+        case 3: page->SetCommentTexts("Subject", "Author", "Changed"); break;
+        default: page->SetCommentFlags(4); break;
+        }
         QVERIFY(page->Popups().isEmpty());
         QVERIFY(page->ConnectorId().isEmpty());
         QVERIFY(!page->FindAnnotShapeById("1000")->IsPopupOpen());

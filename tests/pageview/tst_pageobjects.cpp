@@ -10,6 +10,8 @@
 #include "engine/page/cpdf_pageobject.h"
 #include "engine/parser/cpdf_array.h"
 #include "engine/parser/cpdf_dictionary.h"
+#include "document/documentservices.h"
+#include "pageview/panelrows.h"
 #include "shapes/annotshape.h"
 #include "shapes/pdfshape.h"
 #include "tests/pageview/pageobjectfixture.h"
@@ -31,6 +33,23 @@ int IndexOfKind(DocPage* page, unsigned kind) {
 CFX_FloatRect Bounds(DocPage* page, int index) {
     return page->Shapes()[index]->GetPageObject()->GetBBox();
 }
+
+// An object tree that keeps the rows it is handed.
+class RecordingTree : public ObjectTreePanel, public ObjectTreeRows {
+public:
+    QList<int> commentIndexes;
+    QList<object_info_t> rows;
+    int value = -1;
+    void SetMode(int, const QString&, int) override {}
+    void FinishFill() override {}
+    void AddPageAnnotations(int, const QList<AnnotShape*>&, const QList<int>& indexes) override {
+        commentIndexes = indexes;
+    }
+    void AddPageObjects(int, const QList<object_info_t>& objects, int handed) override {
+        rows = objects;
+        value = handed;
+    }
+};
 
 }  // namespace
 
@@ -57,6 +76,43 @@ private slots:
         QCOMPARE(page->Shapes()[1]->GetKind(), unsigned(ShapeKindPath));
         QCOMPARE(page->Shapes()[2]->GetKind(), unsigned(ShapeKindImage));
         QCOMPARE(page->Shapes()[3]->GetKind(), unsigned(ShapeKindAnnotation));
+    }
+
+    // The object tree gets one row per object of the kinds the mode lists, with the shape's
+    // index; in the comment mode the comments go as they are.
+    void objectTreeRows_data() {
+        QTest::addColumn<int>("mode");
+        QTest::addColumn<QList<int>>("indexes");
+        QTest::newRow("all objects") << int(EditAllObjects) << QList<int>{0, 1, 2, 3};
+        QTest::newRow("text") << int(EditText) << QList<int>{0};
+        QTest::newRow("vector images") << int(EditVectorImages) << QList<int>{1};
+        QTest::newRow("images") << int(EditImages) << QList<int>{2};
+        QTest::newRow("forms") << int(EditForms) << QList<int>{};
+        QTest::newRow("comments") << int(EditHand) << QList<int>{3};
+    }
+    void objectTreeRows() {
+        QFETCH(int, mode);
+        QFETCH(QList<int>, indexes);
+        GlobalSettings::SetEditTextElementsAsBlocks(GlobalSettings::Instance(), false);
+        ObjectView v;
+        DocPage* page = v.Open(fixture, mode);
+        QVERIFY(page);
+        RecordingTree tree;
+        PageWidget* widget = page;
+        QCOMPARE(widget->FillObjectTree(&tree, 0, true), indexes.size());
+        if (mode == EditHand) {
+            QCOMPARE(tree.commentIndexes, indexes);
+            QVERIFY(tree.rows.isEmpty());
+            return;
+        }
+        QList<int> got;
+        for (const object_info_t& row : tree.rows) {
+            got << row.index;
+            QCOMPARE(row.kind, int(page->Shapes()[row.index]->GetKind()));
+            QCOMPARE(row.typeName, page->Shapes()[row.index]->GetTypeName());
+        }
+        QCOMPARE(got, indexes);
+        QCOMPARE(tree.value, indexes.isEmpty() ? -1 : 1);
     }
 
     // What a click selects in each mode: only eligible shapes, nothing on empty page.

@@ -24,7 +24,11 @@
 #include "engine/parser/cpdf_array.h"
 #include "engine/parser/cpdf_dictionary.h"
 #include "engine/parser/cpdf_document.h"
+#include "document/documentservices.h"
+#include "pageview/filepicker.h"
+#include "pageview/panelrows.h"
 #include "pageview/placingservices.h"
+#include "pageview/redactionarea.h"
 #include "shapes/annotshape.h"
 #include "shapes/pdfshape.h"
 #include "tests/pageview/pageobjectfixture.h"
@@ -119,6 +123,39 @@ public:
     void UpdatePerimeter(const QList<QPointF>& points) override { lastPerimeter = points; }
     void UpdateArea(const QList<QPointF>&, double) override { ++areaCalls; }
     QString GetLabelText() override { return QStringLiteral("12.5 mm"); }
+};
+
+// An attachments panel that keeps the rows it is handed and the ones it is told to drop.
+class RecordingAttachments : public AttachmentsPanel, public AttachmentRows {
+public:
+    QList<int> added, removed;
+    QString lastName;
+    int lastPage = -1;
+    void SetDocument(CPDF_Document*) override {}
+    void AddAnnotationRow(CPDF_Dictionary* fileSpec, int annotObjNum, int pageObjNum) override {
+        added << annotObjNum;
+        lastName = QString::fromUtf8(fileSpec->GetUnicodeTextBy("UF").UTF8Encode().c_str());
+        lastPage = pageObjNum;
+    }
+    void RemoveRowsOfObject(int annotObjNum) override { removed << annotObjNum; }
+};
+
+// A redaction area that keeps what it is handed and reports every object changed.
+class RecordingRedactionArea : public RedactionArea {
+public:
+    struct Log {
+        QList<CFX_FloatRect> areas;
+        QList<PDFShape*> applied;
+    };
+    explicit RecordingRedactionArea(Log* log) : log(log) {}
+    void SetRect(const CFX_FloatRect& area) override { log->areas << area; }
+    bool Apply(PDFShape* shape) override {
+        log->applied << shape;
+        return true;
+    }
+
+private:
+    Log* log;
 };
 
 }  // namespace
@@ -324,13 +361,15 @@ private slots:
     void attachment_data() {
         QTest::addColumn<int>("quarter");
         QTest::addRow("0") << 0;
+        QTest::addRow("90") << 1;
     }
     void attachment() {
         QFETCH(int, quarter);
         ObjectView v;
         DocPage* page = OpenPage(v, quarter);
         QVERIFY(page);
-        // Fresh names per row: the file dialogs share one cached view of the folder.
+        RecordingAttachments panel;
+        page->SetAttachmentsPanel(&panel);
         const QString attached = tmp.filePath(QStringLiteral("notes%1.bin").arg(quarter));
         QByteArray bytes;
         for (int i = 0; i < 3000; ++i)
@@ -338,17 +377,33 @@ private slots:
         QFile f(attached);
         QVERIFY(f.open(QIODevice::WriteOnly) && f.write(bytes) == bytes.size());
         f.close();
+        // The file chooser is answered in place of a dialog; a message box is still the real one.
+        QString chosen;
+        std::function<void()> onChosen;
+        SetOpenFilePicker([&](QWidget*, const QString&, const QString&, const QString&) {
+            if (onChosen)
+                onChosen();
+            return chosen;
+        });
         const int count = page->Shapes().size();
         {
             DialogAnswer answer;
-            answer.file = attached;
+            chosen = attached;
             page->SetTool(DocPageBase::AttachFileComment);
             Click(page, QPoint(200, 200));
             QVERIFY(answer.messages.isEmpty());
         }
         QCOMPARE(page->Shapes().size(), count + 1);
         QCOMPARE(Subtype(page->Shapes().last()), QStringLiteral("FileAttachment"));
+        // The panel got the comment's row with its file specification and its page.
+        const int objNum = int(static_cast<AnnotShape*>(page->Shapes().last())->GetAnnotDict()->GetObjNum());
+        QCOMPARE(panel.added, QList<int>{objNum});
+        QVERIFY(panel.lastName.endsWith(QFileInfo(attached).fileName()));
+        QVERIFY(panel.lastPage > 0);
         CreationUndoes(page, count + 1);
+        // Undo took the row away, redo brought the comment back with a new row.
+        QCOMPARE(panel.removed, QList<int>{objNum});
+        QCOMPARE(panel.added.size(), 2);
 
         // A file that goes away before it is read: the user is told which, nothing is made.
         const QString vanishing = tmp.filePath(QStringLiteral("vanishing%1.bin").arg(quarter));
@@ -357,19 +412,20 @@ private slots:
         g.close();
         {
             DialogAnswer answer;
-            answer.file = vanishing;
-            answer.onChosen = [vanishing] { QFile::remove(vanishing); };
+            chosen = vanishing;
+            onChosen = [vanishing] { QFile::remove(vanishing); };
             Click(page, QPoint(300, 300));
+            onChosen = nullptr;
             QCOMPARE(answer.messages.size(), 1);
             QVERIFY2(answer.messages[0].contains(QFileInfo(vanishing).fileName()), qPrintable(answer.messages[0]));
         }
         QCOMPARE(page->Shapes().size(), count + 1);
-        // A cancelled dialog changes nothing.
-        {
-            DialogAnswer answer;
-            Click(page, QPoint(300, 300));
-        }
+        // A cancelled choice changes nothing.
+        chosen.clear();
+        Click(page, QPoint(300, 300));
+        SetOpenFilePicker(nullptr);
         QCOMPARE(page->Shapes().size(), count + 1);
+        QCOMPARE(panel.added.size(), 2);
 
         const QString saved = tmp.filePath(QStringLiteral("attached%1.pdf").arg(quarter));
         QVERIFY(v.doc->SaveFile(saved, nullptr, false));
@@ -383,6 +439,10 @@ private slots:
         QVERIFY(back.open(QIODevice::ReadOnly));
         QCOMPARE(back.readAll(), bytes);
         MoveDeleteUndoRedo(page, count);
+        // The delete and its redo above dropped the rows; each undo brought a row back.
+        QCOMPARE(panel.removed.size(), 3);
+        QCOMPARE(panel.added.size(), 4);
+        page->SetAttachmentsPanel(nullptr);
     }
 
     void stamp() {
@@ -552,6 +612,68 @@ private slots:
         QVERIFY(page->Shapes().last()->IsRedaction());
         const QRect r = Bounds(page->Shapes().last());
         QVERIFY2(Near(r, QRect(300, 300, 5, 5), 1), qPrintable(QStringLiteral("%1x%2").arg(r.width()).arg(r.height())));
+    }
+
+    // Applying a mark drawn with the mouse hands its area, in PDF space, to the redaction area
+    // with the objects it only touches; an object inside it and a touched comment go whole, and
+    // one undo step brings back the page with its mark.
+    void redactionApplied_data() {
+        QTest::addColumn<int>("quarter");
+        QTest::addRow("0") << 0;
+        QTest::addRow("90") << 1;
+    }
+    void redactionApplied() {
+        QFETCH(int, quarter);
+        RecordingRedactionArea::Log log;
+        SetRedactionAreaFactory([&log](CPDF_Page*, CPDF_Document*) {
+            return std::make_unique<RecordingRedactionArea>(&log);
+        });
+        const QString file = tmp.filePath(QStringLiteral("objects%1.pdf").arg(quarter));
+        QVERIFY(WriteObjectsPdf(file, quarter * 90));
+        ObjectView v;
+        DocPage* page = v.Open(file, EditHand);
+        QVERIFY(page);
+        // PDF 240..450 x 290..530 covers the image (400..440 x 300..340) and the line comment
+        // and half the blue rectangle (200..280 x 500..560). Unrotated a widget point (x, y) is
+        // (x, 792 - y) in PDF space; turned by 90 degrees it is (y, x).
+        const QPoint from = quarter ? QPoint(290, 240) : QPoint(240, 792 - 530);
+        const QPoint to = quarter ? QPoint(530, 450) : QPoint(450, 792 - 290);
+        const int count = page->Shapes().size();
+        int images = 0;
+        for (PDFShape* shape : page->Shapes())
+            images += shape->IsImage() ? 1 : 0;
+        QCOMPARE(images, 1);
+        page->SetTool(DocPageBase::MarkForRedaction);
+        Drag(page, from, to);
+        QCOMPARE(page->Shapes().size(), count + 1);
+        page->SetTool(0);
+        QVERIFY(page->ApplyRedaction(nullptr));
+        SetRedactionAreaFactory(nullptr);
+        QCOMPARE(log.areas.size(), 1);
+        const CFX_FloatRect a = log.areas[0];
+        QVERIFY2(std::abs(a.left - 240) <= 1 && std::abs(a.right - 450) <= 1 && std::abs(a.bottom - 290) <= 1 &&
+                     std::abs(a.top - 530) <= 1,
+                 qPrintable(QStringLiteral("%1 %2 %3 %4").arg(a.left).arg(a.bottom).arg(a.right).arg(a.top)));
+        QCOMPARE(log.applied.size(), 1);
+        QVERIFY(log.applied[0]->IsPathOrShading());
+        int marks = 0, annots = 0;
+        images = 0;
+        for (PDFShape* shape : page->Shapes()) {
+            marks += shape->IsRedaction() ? 1 : 0;
+            annots += shape->IsAnnotation() ? 1 : 0;
+            images += shape->IsImage() ? 1 : 0;
+        }
+        QCOMPARE(marks, 0);
+        QCOMPARE(annots, 0);
+        QCOMPARE(images, 0);
+        QVERIFY(page->Shapes().contains(log.applied[0]));
+        page->Undo(true);
+        QCOMPARE(page->Shapes().size(), count + 1);
+        QVERIFY(page->Shapes().last()->IsRedaction());
+        images = 0;
+        for (PDFShape* shape : page->Shapes())
+            images += shape->IsImage() ? 1 : 0;
+        QCOMPARE(images, 1);
     }
 
     // Every kind of comment the tools make, saved: the file is clean, and our renderer, mutool

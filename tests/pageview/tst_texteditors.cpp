@@ -28,6 +28,7 @@
 #include "app/theme/thememanager.h"
 #include "engine/font/cpdf_font.h"
 #include "engine/page/cpdf_pageobject.h"
+#include "pageview/annottextedit.h"
 #include "pageview/rtftextedit.h"
 #include "pageview/texteditor.h"
 #include "shapes/dlgchangefont.h"
@@ -554,6 +555,106 @@ private slots:
         QCOMPARE(lines.value(1), QStringLiteral("loud"));
         QCOMPARE(lines.value(4), QStringLiteral("#000000"));
         QCOMPARE(lines.value(7), QStringLiteral("50"));
+    }
+
+    // A text setter of the inspector closes the open editor and rebuilds the text blocks: the
+    // forced blocks go, and in text-block mode the blocks come back.
+    void settersCloseEditorsAndRebuildBlocks_data() {
+        QTest::addColumn<bool>("blockMode");
+        QTest::newRow("blocks off") << false;
+        QTest::newRow("blocks on") << true;
+    }
+    void settersCloseEditorsAndRebuildBlocks() {
+        QFETCH(bool, blockMode);
+        GlobalSettings* s = GlobalSettings::Instance();
+        GlobalSettings::SetEditTextElementsAsBlocks(s, blockMode);
+        ObjectView v;
+        DocPage* page = OpenPage(v, EditText);
+        GlobalSettings::SetEditTextElementsAsBlocks(s, false);
+        QVERIFY(page);
+        auto blocks = [page] {
+            int n = 0;
+            for (PDFShape* shape : page->Shapes())
+                n += shape->IsTextBlock() ? 1 : 0;
+            return n;
+        };
+        QVERIFY(page->BuildTextBlocks(true) >= 1);
+        QVERIFY(blocks() >= 1);
+        TextEditor* editor = NewTextAt(v, page, At(100, 400));
+        QVERIFY(editor);
+        Type(editor->Edit(), "ab");
+        int text = -1;
+        for (int i = 0; i < page->Shapes().size() && text < 0; ++i)
+            if (page->Shapes()[i]->IsText() && page->Shapes()[i]->GetText().contains("SECRET"))
+                text = i;
+        QVERIFY(text >= 0);
+        page->SelectShapes({text}, text);
+        page->SetFontSizeForSelection(20);
+        QCoreApplication::processEvents();
+        QVERIFY(!page->GetTextEditor());
+        QCOMPARE(blocks() > 0, blockMode);
+    }
+
+    // A new free-text or callout comment takes the stored defaults of its kind through the
+    // attached panel, whatever the panel showed before; a comment reopened later keeps its own.
+    void newCommentsTakeStoredDefaults_data() {
+        QTest::addColumn<bool>("callout");
+        QTest::addColumn<double>("size");
+        QTest::newRow("typewriter") << false << 17.0;
+        QTest::newRow("callout") << true << 23.0;
+    }
+    void newCommentsTakeStoredDefaults() {
+        QFETCH(bool, callout);
+        QFETCH(double, size);
+        GlobalSettings* s = GlobalSettings::Instance();
+        GlobalSettings::SetTypewriterFontSize(s, 17);
+        GlobalSettings::SetTypewriterFontColor(s, QColor(Qt::darkGreen));
+        GlobalSettings::BeginCalloutGroup(s);
+        GlobalSettings::SetTypewriterFontSize(s, 23);
+        GlobalSettings::SetTypewriterFontColor(s, QColor(Qt::darkGreen));
+        s->EndGroup();
+        ObjectView v;
+        DocPage* page = OpenPage(v, EditHand);
+        QVERIFY(page);
+        AnnotTextInspectorDlg panel;
+        panel.SetFontSize(9);
+        panel.SetTextColor(Qt::blue);
+        page->SetInspectorForEditors(&panel);
+        if (callout) {
+            page->SetTool(DocPageBase::CalloutComment);
+            Drag(page, At(100, 700), At(200, 650));
+        } else {
+            page->SetTool(DocPageBase::TypewriterComment);
+            QTest::mouseClick(page, Qt::LeftButton, Qt::NoModifier, At(200, 400));
+        }
+        AnnotTextEdit* editor = page->GetAnnotTextEditor();
+        QVERIFY(editor);
+        QCOMPARE(editor->IsCallout(), callout);
+        QCOMPARE(editor->GetFontSize(), size);
+        QCOMPARE(panel.GetFontSize(), size);
+        QCOMPARE(editor->CurrentFormat().textColor, QColor(Qt::darkGreen));
+        AnnotShape* shape = editor->GetShape();
+        QTest::keyClicks(editor, "Defaults");
+        QTest::keyClick(editor, Qt::Key_Escape);
+        for (int i = 0; i < 50 && page->GetAnnotTextEditor(); ++i)
+            QTest::qWait(10);
+        QVERIFY(!page->GetAnnotTextEditor());
+        GlobalSettings::SetTypewriterFontSize(s, 30);
+        GlobalSettings::BeginCalloutGroup(s);
+        GlobalSettings::SetTypewriterFontSize(s, 30);
+        s->EndGroup();
+        page->SetTool(0);
+        page->CreateAnnotTextEditor(shape, false);
+        QVERIFY(page->GetAnnotTextEditor());
+        QCOMPARE(page->GetAnnotTextEditor()->GetFontSize(), size);
+        QCOMPARE(panel.GetFontSize(), size);
+        page->ExitAnnotTextEditor();
+        GlobalSettings::SetTypewriterFontSize(s, 12);
+        GlobalSettings::SetTypewriterFontColor(s, QColor(Qt::red));
+        GlobalSettings::BeginCalloutGroup(s);
+        GlobalSettings::SetTypewriterFontSize(s, 12);
+        GlobalSettings::SetTypewriterFontColor(s, QColor(Qt::red));
+        s->EndGroup();
     }
 
     // Setters change the panel without signals; a user's change emits exactly one; "Auto" (the

@@ -1,0 +1,84 @@
+// The built-in redaction area and the hook through which a higher layer replaces it.
+#include "pageview/redactionarea.h"
+
+#include <vector>
+
+#include "engine/page/cpdf_pageobject.h"
+#include "shapes/pdfshape.h"
+
+namespace {
+
+RedactionAreaFactory& Factory() {
+    static RedactionAreaFactory factory;
+    return factory;
+}
+
+bool Intersects(const CFX_FloatRect& a, const CFX_FloatRect& b) {
+    return a.left < b.right && b.left < a.right && a.bottom < b.top && b.bottom < a.top;
+}
+
+// Removes the characters of a text object whose boxes meet the area; the others keep their
+// places. True when characters went and some are left.
+bool CutText(CPDF_TextObject* text, const CFX_FloatRect& area) {
+    const int count = text->CountChars();
+    if (count <= 0 || text->IsVertWriting() || !text->GetVertOffsets().empty())
+        return false;
+    std::vector<uint32_t> codes;
+    std::vector<float> xs;
+    for (int i = 0; i < count; ++i) {
+        CFX_FloatRect box = text->GetCharBox(i);
+        box.Normalize();
+        uint32_t code = 0;
+        float x = 0, y = 0;
+        text->GetCharInfo(i, &code, nullptr, nullptr, &x, &y);
+        if (Intersects(box, area))
+            continue;
+        codes.push_back(code);
+        xs.push_back(x);
+    }
+    if (codes.empty() || int(codes.size()) == count)
+        return false;
+    // The first kept character becomes the origin of the text.
+    const float x0 = xs.front();
+    for (float& x : xs)
+        x -= x0;
+    CFX_Matrix matrix = text->GetTextMatrix();
+    float ox = x0, oy = 0;
+    matrix.TransformPoint(ox, oy);
+    text->SetText(int(codes.size()), codes.data(), xs.data());
+    matrix.e = ox;
+    matrix.f = oy;
+    text->SetTextMatrix(matrix);
+    return true;
+}
+
+// Cuts text only: every other object is reported unchanged and so goes whole.
+class TextRedactionArea : public RedactionArea {
+public:
+    void SetRect(const CFX_FloatRect& r) override {
+        area = r;
+        area.Normalize();
+    }
+    bool Apply(PDFShape* shape) override {
+        CPDF_PageObject* object = shape ? shape->GetPageObject() : nullptr;
+        if (!object || !object->IsText())
+            return false;
+        return CutText(static_cast<CPDF_TextObject*>(object), area);
+    }
+
+private:
+    CFX_FloatRect area;
+};
+
+}  // namespace
+
+void SetRedactionAreaFactory(RedactionAreaFactory factory) {
+    Factory() = std::move(factory);
+}
+
+std::unique_ptr<RedactionArea> CreateRedactionArea(CPDF_Page* page, CPDF_Document* doc) {
+    if (Factory())
+        if (std::unique_ptr<RedactionArea> area = Factory()(page, doc))
+            return area;
+    return std::make_unique<TextRedactionArea>();
+}
