@@ -12,6 +12,10 @@ namespace {
 enum : int {
     kAddText = 1,
     kAddImage = 2,
+    kAddLine = 3,
+    kAddRectangle = 4,
+    kAddEllipse = 5,
+    kAddPencil = 6,
     kStickyNote = 7,
     kHighlight = 8,
     kStrikeout = 9,
@@ -27,11 +31,19 @@ enum : int {
     kDistance = 20,
     kPerimeter = 21,
     kArea = 22,
+    kLineComment = 23,
+    kArrowComment = 24,
+    kRectangleComment = 25,
+    kEllipseComment = 26,
+    kPencilComment = 27,
     kAttachFile = 28,
+    kBrushComment = 29,
     kTypewriter = 31,
     kCallout = 32,
     kRichText = 33,
     kRedactionMark = 34,
+    kPolygonComment = 37,
+    kCloudComment = 38,
 };
 
 }  // namespace
@@ -60,6 +72,18 @@ void MainWindow::SetupPageTools() {
         {ui->actionTypewriter_Comment, kTypewriter},
         {ui->actionCallout_Comment, kCallout},
         {ui->actionMark_for_Redaction, kRedactionMark},
+        {ui->actionAdd_Line, kAddLine},
+        {ui->actionAdd_Rectangle, kAddRectangle},
+        {ui->actionAdd_Ellipse, kAddEllipse},
+        {ui->actionAdd_Pencil, kAddPencil},
+        {ui->actionLine_comment, kLineComment},
+        {ui->actionArrow_comment, kArrowComment},
+        {ui->actionRectangle_comment, kRectangleComment},
+        {ui->actionEllipse_comment, kEllipseComment},
+        {ui->actionPencil_comment, kPencilComment},
+        {ui->actionBrush_comment, kBrushComment},
+        {ui->actionPolygon_comment, kPolygonComment},
+        {ui->actionCloud_comment, kCloudComment},
     };
     for (const auto& [action, tool] : tools) {
         const int chosen = tool;

@@ -241,6 +241,41 @@ private slots:
         QCOMPARE(Enabled(window_.get(), kEditActions), enabled);
     }
 
+    // The drawing commands of the Objects and Comments menus arm their page tool in the hand mode.
+    void drawingCommandsArmTheirTool_data() {
+        QTest::addColumn<QString>("action");
+        QTest::addColumn<int>("tool");
+        const QList<QPair<QString, int>> rows = {
+            {"actionAdd_Line", DocPageBase::AddLine},
+            {"actionAdd_Rectangle", DocPageBase::AddRectangle},
+            {"actionAdd_Ellipse", DocPageBase::AddEllipse},
+            {"actionAdd_Pencil", DocPageBase::AddPencil},
+            {"actionLine_comment", DocPageBase::LineComment},
+            {"actionArrow_comment", DocPageBase::ArrowComment},
+            {"actionRectangle_comment", DocPageBase::RectangleComment},
+            {"actionEllipse_comment", DocPageBase::EllipseComment},
+            {"actionPencil_comment", DocPageBase::PencilComment},
+            {"actionBrush_comment", DocPageBase::BrushComment},
+            {"actionPolygon_comment", DocPageBase::PolygonComment},
+            {"actionCloud_comment", DocPageBase::CloudComment},
+        };
+        for (const auto& [action, tool] : rows)
+            QTest::newRow(qPrintable(action)) << action << tool;
+    }
+    void drawingCommandsArmTheirTool() {
+        QFETCH(QString, action);
+        QFETCH(int, tool);
+        Open(Fixture("squares.pdf", WriteSquares));
+        Ui()->actionEdit_Document->trigger();
+        auto* command = window_->findChild<QAction*>(action);
+        QVERIFY(command);
+        QVERIFY(command->isEnabled());
+        command->trigger();
+        QPDFDocument* doc = window_->CurrentDocument();
+        QCOMPARE(doc->GetEditMode(), int(EditHand));
+        QCOMPARE(doc->GetTool(), tool);
+    }
+
     // Paint order, undo, redo, copy, paste at the copy position, delete and select all through
     // the menu commands; the saved file holds what the page shows.
     void commandsActOnDocument() {

@@ -329,6 +329,10 @@ private slots:
             for (const QPoint& p : {QPoint(250, 520), QPoint(400, 520), QPoint(330, 600)})
                 Click(page, p);
             QTest::mouseDClick(page, Qt::LeftButton, Qt::NoModifier, QPoint(330, 600));
+            page->SetTool(DocPageBase::CloudComment);
+            for (const QPoint& p : {QPoint(60, 640), QPoint(180, 640), QPoint(120, 700)})
+                Click(page, p);
+            QTest::mouseDClick(page, Qt::LeftButton, Qt::NoModifier, QPoint(120, 700));
             page->SetTool(DocPageBase::None);
             QVERIFY(v.doc->SaveFile(saved, nullptr, false));
         }
@@ -355,6 +359,31 @@ private slots:
             QVERIFY2(inked(a) > 40, qPrintable(Describe(a)));
         // Nothing was drawn between the rows.
         QCOMPARE(inked(QRect(40, 180, 450, 50)), 0);
+
+        // Our renderer, mutool and pdftoppm show the saved page alike, every drawn comment kind
+        // (line, arrow, rectangle, ellipse, pencil, brush, polygon, cloud) included.
+        const QString dir = tmp.filePath(QStringLiteral("compare%1").arg(quarter));
+        const QString ours = dir + "/ours", mu = dir + "/mutool", pp = dir + "/pdftoppm";
+        for (const QString& d : {ours, mu, pp})
+            QDir().mkpath(d);
+        {
+            ObjectView v;
+            DocPage* page = v.Open(saved, EditHand);
+            QVERIFY(page);
+            QImage rendered;
+            QVERIFY(page->RenderToImage(rendered, 1.0, false, false, true, false, 0));
+            QVERIFY(rendered.save(ours + "/page-1.png"));
+        }
+        RunTool("mutool", {"draw", "-q", "-r", "72", "-o", mu + "/page-%d.png", saved}, &code);
+        QCOMPARE(code, 0);
+        RunTool("pdftoppm", {"-cropbox", "-r", "72", "-png", "-singlefile", saved, pp + "/page-1"}, &code);
+        QCOMPARE(code, 0);
+        const QString compare = qEnvironmentVariable("PARDEEL_SHARED_DIR", QStringLiteral(PARDEEL_CORPUS_DIR "/..")) +
+                                "/tools/compare-renders.py";
+        for (const QString& ref : {mu, pp}) {
+            const QString out = RunTool("/usr/bin/python3", {compare, "--max-diff", "0.005", ref, ours}, &code);
+            QVERIFY2(code == 0, qPrintable(ref + ": " + out));
+        }
     }
 };
 
