@@ -5,28 +5,12 @@
 #include <QFileInfo>
 #include <QGridLayout>
 #include <QKeyEvent>
-#include <QSaveFile>
 #include <QScrollBar>
 
 #include <algorithm>
 
 #include "document/qpdfdocument.h"
-#include "engine/api/fpdf_save.h"
-#include "engine/parser/cpdf_document.h"
 #include "tabs/scrollarea.h"
-
-namespace {
-
-// Block writer that appends the engine's output to an open file.
-struct FileSink : FPDF_FILEWRITE {
-    QSaveFile* file = nullptr;
-    static int Write(FPDF_FILEWRITE* self, const void* data, unsigned long size) {
-        QSaveFile* f = static_cast<FileSink*>(self)->file;
-        return f->write(static_cast<const char*>(data), qint64(size)) == qint64(size) ? 1 : 0;
-    }
-};
-
-}  // namespace
 
 QTabPage::QTabPage(QWidget* parent, bool javaScript, bool javaScriptConsole, int dpi) : QWidget(parent) {
     auto* grid = new QGridLayout(this);
@@ -71,25 +55,12 @@ int QTabPage::OpenFile(const QString& path, const QString& password) {
 }
 
 bool QTabPage::Save(const QString& path, QProgressBar* progress, bool incremental) {
-    CPDF_Document* engineDocument = document_->GetCPDFDocument();
-    if (!engineDocument)
+    if (!document_->GetCPDFDocument())
         return false;
-    // Edited pages write their objects back into their content streams first.
-    document_->PrepareToSave(progress, nullptr);
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly))
-        return false;
-    FileSink sink;
-    sink.version = 1;
-    sink.WriteBlock = &FileSink::Write;
-    sink.file = &file;
-    const bool written =
-        SaveDocumentAs(engineDocument, &sink, incremental ? 1 : 0, document_->SavePdfVersion(), false);
-    if (!written) {
-        file.cancelWriting();
-        return false;
-    }
-    if (!file.commit())
+    // The controller's save applies what the document carries beyond its pages: new or removed
+    // security, the PDF/A packet, a rebuilt page tree and the rule that some documents are only
+    // ever saved in full. The target is replaced only when everything was written.
+    if (!document_->SaveFile(path, progress, incremental))
         return false;
     path_ = path;
     documentChanged_ = false;
