@@ -74,7 +74,8 @@ void AttachDocumentPanels(MainWindow* window) {
     // The left panel actions: the chosen one stays checked, the others not.
     const QList<QPair<QAction*, int>> panelActions = {
         {ui->actionDocument_Only, -1}, {ui->actionPages, 0},      {ui->actionBookmarks, 1}, {ui->actionAttachment, 2},
-        {ui->actionSearch, 3},         {ui->actionSignatures, 5}, {ui->actionLayers, 6},
+        {ui->actionSearch, 3},         {ui->actionObject_TreeView, 4}, {ui->actionSignatures, 5},
+        {ui->actionLayers, 6},
     };
     auto checkOnly = [ui](QAction* chosen) {
         for (QAction* action : {ui->actionDocument_Only, ui->actionPages, ui->actionBookmarks, ui->actionAttachment,
