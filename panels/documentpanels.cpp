@@ -279,6 +279,11 @@ void DocumentPanels::ReloadObjectTree() {
     Document()->LoadObjectTree(objectTree_);
 }
 
+void DocumentPanels::EditModeChanged() {
+    if (IsObjectTreeShown())
+        ReloadObjectTree();
+}
+
 void DocumentPanels::SelectTreeItems(QList<int> items, int currentItem, int pageNo) {
     const QScopedValueRollback<bool> guard(treeSelecting_, true);
     Document()->SelectItems(items, currentItem, pageNo);
@@ -304,6 +309,8 @@ void DocumentPanels::ChangeShapes() {
     }
     QVector<int> selected;
     view->GetSelectedShapeIndexes(selected);
+    if (selected.isEmpty() && current != -1)
+        selected << current;
     const int mode = document->GetEditMode();
     if (mode == 5 || mode == 6) {
         objectTree_->SetCurrent(current, page);

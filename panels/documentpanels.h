@@ -120,6 +120,8 @@ public slots:
     void SelectTreeItems(QList<int> items, int currentItem, int pageNo);
     // Builds the object tree anew for the document's edit mode.
     void ReloadObjectTree();
+    // The document's edit mode changed: a shown object tree is built anew.
+    void EditModeChanged();
 
 signals:
     // A page operation changed the document's pages.

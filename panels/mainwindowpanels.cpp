@@ -104,5 +104,12 @@ void AttachDocumentPanels(MainWindow* window) {
     QObject::connect(ui->actionSearch, &QAction::triggered, window, [openSearch] { openSearch(false); });
     QObject::connect(ui->actionSearch_and_Redact, &QAction::triggered, window, [openSearch] { openSearch(true); });
 
+    // The object tree lists what the new edit mode works on; the window has switched the mode
+    // by the time these run.
+    for (QAction* mode : {ui->actionEdit_Document, ui->actionEdit_Text, ui->actionEdit_Images,
+                          ui->actionEdit_Vector_Images, ui->actionEdit_Forms, ui->actionEdit_Forms_2,
+                          ui->actionHand_Tool, ui->actionSelect_Text, ui->actionTake_Snapshot})
+        QObject::connect(mode, &QAction::triggered, window, onCurrent(&DocumentPanels::EditModeChanged));
+
     InstallFindBox(window);
 }

@@ -213,7 +213,11 @@ private slots:
         QVERIFY(rows->topLevelItem(0)->isSelected());
         QVERIFY(!rows->topLevelItem(1)->isSelected());
         QCOMPARE(selected(), QVector<int>{first});
-        Document()->SetEditMode(EditHand);
+
+        // Another edit mode rebuilds the shown tree for it.
+        window_->Form()->actionHand_Tool->trigger();
+        QCOMPARE(tree->Mode(), int(EditHand));
+        QCOMPARE(rows->topLevelItemCount(), 0);
     }
 
     void leftPanelCommands_data() {
