@@ -101,6 +101,9 @@ DlgIconPlacement::DlgIconPlacement(QWidget* parent) : QDialog(parent) {
     position->addWidget(buttonLabel, 0, 0, Qt::AlignRight);
     position->addWidget(frame, 0, 1);
     position->addWidget(vertical_, 0, 2);
+    // The sliders span the frame they place the icon in.
+    horizontal_->setFixedWidth(frame->width());
+    vertical_->setFixedHeight(frame->height());
     position->addWidget(horizontal_, 1, 1);
     position->addWidget(value_, 2, 2);
     grid->addWidget(positionPanel_, 3, 0, 1, 2);
