@@ -499,6 +499,10 @@ void DocumentPanels::AfterPageChange(int current) {
     }
     thumbnailsArea_->SyncScrollBars();
     emit tab_->changePage();
+    // The page change rebuilds the tree of the editing modes; the comments list follows its
+    // pages here.
+    if (IsObjectTreeShown() && document->GetEditMode() > 4)
+        ReloadObjectTree();
     emit tab_->changeDoc();
     emit pagesChanged();
 }

@@ -220,6 +220,27 @@ private slots:
         QCOMPARE(rows->topLevelItemCount(), 0);
     }
 
+    // The comments list follows a page operation: the comment of page 2 is listed under page 1
+    // once the first page is deleted.
+    void objectTreeFollowsPageOperations() {
+        FixturePage first, second;
+        first.text = "One";
+        second.text = "Two";
+        second.extra = "/Annots [1000 0 R]";
+        Open(Write("comments.pdf", {first, second}, QByteArray(),
+                   {"<< /Type /Annot /Subtype /Square /Rect [300 300 350 350] /C [1 0 0] /F 4 /T (Ann) "
+                    "/Contents (Note) /P 12 0 R >>"}));
+        window_->Form()->actionHand_Tool->trigger();
+        window_->Form()->actionObject_TreeView->trigger();
+        QTreeWidget* rows = Panels()->ObjectTree()->Tree();
+        QCOMPARE(rows->topLevelItemCount(), 1);
+        QCOMPARE(rows->topLevelItem(0)->text(0), QStringLiteral("Page 2 (1)"));
+        QVERIFY(Panels()->DeletePageList({0}));
+        QCOMPARE(rows->topLevelItemCount(), 1);
+        QCOMPARE(rows->topLevelItem(0)->text(0), QStringLiteral("Page 1 (1)"));
+        QCOMPARE(rows->topLevelItem(0)->child(0)->text(1), QStringLiteral("Note"));
+    }
+
     void leftPanelCommands_data() {
         QTest::addColumn<QString>("action");
         QTest::addColumn<QString>("panel");
