@@ -5,29 +5,18 @@
 #include <QTemporaryDir>
 #include <QTreeWidget>
 
-#include "app/theme/thememanager.h"
 #include "document/editmode.h"
 #include "panels/objecttreeview.h"
 #include "scripting/dlgiconplacement.h"
 #include "tests/pageview/pageobjectfixture.h"
+#include "tests/panels/screenshottheme.h"
 
 int main(int argc, char** argv) {
     QApplication app(argc, argv);
     if (argc < 2)
         return 2;
     const bool dark = argc > 2 && QByteArray(argv[2]) == "dark";
-    ThemeManager::Initialize(dark, 0);
-    if (dark) {
-        QPalette palette;
-        palette.setColor(QPalette::Window, QColor(53, 53, 53));
-        palette.setColor(QPalette::WindowText, Qt::white);
-        palette.setColor(QPalette::Base, QColor(35, 35, 35));
-        palette.setColor(QPalette::AlternateBase, QColor(53, 53, 53));
-        palette.setColor(QPalette::Text, Qt::white);
-        palette.setColor(QPalette::Button, QColor(53, 53, 53));
-        palette.setColor(QPalette::ButtonText, Qt::white);
-        app.setPalette(palette);
-    }
+    ApplyScreenshotTheme(app, dark);
     const QString out = QString::fromLocal8Bit(argv[1]);
     const QString theme = dark ? QStringLiteral("dark") : QStringLiteral("light");
     QTemporaryDir dir;
