@@ -45,7 +45,6 @@ const QList<MainWindow::WaitingCommand>& MainWindow::WaitingCommands() {
         {"actionObject_Inspector", kPanels},
         {"actionEnlarge_Page_Thumbnails", kPanels},
         {"actionReduce_Page_Thumbnails", kPanels},
-        {"actionObject_TreeView", kPanels},
         // Forms and scripts.
         {"actionDocument_JavaScript", kForms},
         {"actionDocument_Actions", kForms},

@@ -30,6 +30,7 @@
 #include "panels/mainwindowpanels.h"
 #include "panels/qattachment.h"
 #include "platform/system/paths.h"
+#include "scripting/forminspectordialogs.h"
 #include "shapes/calloutarrow.h"
 #include "tabs/appsession.h"
 #include "tabs/pdfbookmark.h"
@@ -163,6 +164,9 @@ int main(int argc, char** argv) {
     InstallDocPageFactory();
     // The drawing tools' callout preview draws its line ending with the page-object model's painter.
     InstallCalloutLeaderPainter();
+    // The Object Inspector opens the forms subsystem's editors.
+    static FormInspectorDialogs formDialogs;
+    InspectorDialogs::Install(&formDialogs);
     // Encrypted documents and encrypted attachments ask with the same dialog.
     MainWindow::SetPasswordPrompt(&PasswordOpenDialog::Ask);
     QAttachment::SetPasswordPrompt(&PasswordOpenDialog::Ask);
