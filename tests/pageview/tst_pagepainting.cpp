@@ -10,6 +10,8 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <cmath>
+
 #include "app/settings/globalsettings.h"
 #include "document/qpdfdocument.h"
 #include "engine/api/fpdfview.h"
@@ -165,6 +167,7 @@ class TestPagePainting : public QObject {
                     if (!reference.isNull())
                         reference = reference.copy(QRect(visible.topLeft() * ratio, visible.size() * ratio));
                 }
+                QSize shown;
                 for (const QString& method : methods) {
                     GlobalSettings::SetAlternativeRenderMethod(GlobalSettings::Instance(), method == "device");
                     page->LoadSettings();
@@ -181,8 +184,17 @@ class TestPagePainting : public QObject {
                     }
                     QVERIFY(!shot.isNull());
                     QVERIFY(shot.save(root + "/" + method + "/" + name));
+                    shown = shot.size();
                 }
-                if (window && !reference.isNull())
+                // The controller sizes a page view one logical pixel short of the page (the gap
+                // between pages): at a device pixel ratio above 1 the reference's extra edge is
+                // cut to the picture's size.
+                const int edge = int(std::ceil(ratio)) + 1;
+                const QSize extra = reference.size() - shown;
+                if (!window && ratio > 1 && extra.width() >= 0 && extra.width() <= edge && extra.height() >= 0 &&
+                    extra.height() <= edge)
+                    reference = reference.copy(QRect(QPoint(0, 0), shown));
+                if ((window || ratio > 1) && !reference.isNull())
                     QVERIFY(reference.save(ref + "/" + name));
             }
         }
