@@ -70,6 +70,11 @@ const QList<Exception>& Exceptions() {
         // same picture.
         {QRegularExpression("/device/(comments|highlights|issue13242|issue14438)-1$"),
          "the Qt render device covers the text under highlight comments"},
+        // Through the Qt render device the page is laid out in logical pixels at the whole-pixel
+        // page size and the painter scales it: at ratio 2 the rounding moves hairlines and a
+        // rotated scanned image by a device pixel.
+        {QRegularExpression("^ratio2/device/(issue21068|issue5747)-1$"),
+         "laid out in logical pixels: hairlines and a scanned image a device pixel off"},
     };
     return list;
 }
