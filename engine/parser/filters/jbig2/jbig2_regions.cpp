@@ -180,13 +180,14 @@ bool DecodeRefinement(ArithDecoder& d,
     const size_t centre = p.grTemplate == 0 ? 3 : 2;
     const uint32_t sltp = uint32_t(1) << (l.reference.size() - 1 - centre);
     const int w = out.Width(), h = out.Height();
+    const int dx = ClampReferenceOffset(p.dx), dy = ClampReferenceOffset(p.dy);
     int ltp = 0;
     for (int y = 0; y < h; ++y) {
         if (p.tpgron)
             ltp ^= d.Decode(cx[sltp]);
         uint8_t* row = out.Row(y);
         for (int x = 0; x < w; ++x) {
-            const int rx = x - p.dx, ry = y - p.dy;
+            const int rx = x - dx, ry = y - dy;
             if (ltp) {
                 // Typical pixel: a uniform 3x3 neighbourhood in the reference decides it.
                 const int v = ref.Get(rx, ry);
@@ -370,8 +371,9 @@ bool DecodeText(const TextParams& p, ArithDecoder* d, TextArithState* s, BitStre
                 rp.grTemplate = p.grTemplate;
                 rp.reference = ib.get();
                 // floor(RDW / 2) + RDX, with floor towards minus infinity.
-                rp.dx = int((rdw >= 0 ? rdw / 2 : -((-rdw + 1) / 2)) + rdx);
-                rp.dy = int((rdh >= 0 ? rdh / 2 : -((-rdh + 1) / 2)) + rdy);
+                const int64_t w64 = rdw, h64 = rdh;
+                rp.dx = ClampReferenceOffset((w64 >= 0 ? w64 / 2 : -((-w64 + 1) / 2)) + rdx);
+                rp.dy = ClampReferenceOffset((h64 >= 0 ? h64 / 2 : -((-h64 + 1) / 2)) + rdy);
                 rp.at[0] = p.grAt[0];
                 rp.at[1] = p.grAt[1];
                 auto refined = std::make_shared<Bitmap>(int(gw), int(gh));
@@ -535,8 +537,8 @@ bool DecodeSymbolDictionary(const SymbolDictParams& p,
                     RefinementParams rp;
                     rp.grTemplate = p.grTemplate;
                     rp.reference = all[id].get();
-                    rp.dx = rdx;
-                    rp.dy = rdy;
+                    rp.dx = ClampReferenceOffset(rdx);
+                    rp.dy = ClampReferenceOffset(rdy);
                     rp.at[0] = p.grAt[0];
                     rp.at[1] = p.grAt[1];
                     const bool ok =

@@ -42,6 +42,13 @@ struct RefinementParams {
     AtPixel at[2];
 };
 
+// A reference offset this far out already puts the whole reference outside any bitmap the
+// decoder makes; clamping to it keeps the pixel arithmetic of refinement inside int.
+inline int ClampReferenceOffset(int64_t offset) {
+    constexpr int64_t kFar = int64_t(4) * kMaxDimension;
+    return int(offset < -kFar ? -kFar : offset > kFar ? kFar : offset);
+}
+
 bool DecodeRefinement(ArithDecoder& d, std::vector<ArithContext>& cx, const RefinementParams& p, Bitmap& out);
 
 using SymbolList = std::vector<std::shared_ptr<const Bitmap>>;
