@@ -46,6 +46,7 @@ struct DocSecurityInfo;
 // Declared by the subsystems that fill them; the controller passes them through.
 struct ImageAdjustmentSettings;
 struct ScanCleanupOptions;
+struct OptimizeOptions;
 struct headers_and_footers;
 struct PageCopyRecord;
 struct sys_font_list_t;
@@ -346,6 +347,11 @@ public:
     virtual void SetUndoReporting(bool on) { (void)on; }
     // Closes the pending changes as one page undo record.
     virtual void CommitPendingChanges() {}
+    // Downsamples and recompresses the page's images; true when the page changed.
+    virtual bool OptimizeImages(CPDF_Document* document, const OptimizeOptions& options) {
+        (void)document, (void)options;
+        return false;
+    }
     // Cleans up the page's scanned images; true when the page changed.
     virtual bool OptimizeScannedImages(CPDF_Document* document, const ScanCleanupOptions& options, int first,
                                        int second) {

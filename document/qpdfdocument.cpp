@@ -244,6 +244,9 @@ int QPDFDocument::LoadPDF(const QString& path, const QString& password) {
     UpdateSignatureLock();
     // Only the pages' sizes are read now; a page's widget is made when the page is first needed.
     pages_.reserve(count);
+    pageSizes_.reserve(count);
+    pageRects_.reserve(count);
+    rulers_.reserve(count);
     for (int i = 0; i < count; ++i) {
         pages_.append(nullptr);
         pageSizes_.append(i < kPageSizesAtOpen ? ReadPageSize(document_, i) : QSizeF());

@@ -56,6 +56,7 @@ class QNetworkAccessManager;
 class QNetworkReply;
 class QProgressBar;
 class QTimer;
+struct OptimizeOptions;
 class qPageRuler;
 struct EngineCallbackRecords;
 
@@ -398,6 +399,9 @@ public:
     using MarkPagesHook = std::function<void(CPDF_Document* source, CPDF_Document* target)>;
     static void SetMarkPagesHook(MarkPagesHook hook);
     int FirstInsertedPageId() const { return firstInsertedPageId_; }
+    // Why the last InsertPages returned null: the load code of the source (FPDF_ERR_FILE,
+    // FPDF_ERR_FORMAT, FPDF_ERR_PASSWORD, ...) or FPDF_ERR_PAGE when its pages did not import.
+    int LastInsertError() const { return insertError_; }
     void InsertBlankPage(int width, int height, const CFX_FloatRect& cropBox, int index);
     void InsertImageAsPage(const QString& path, const QRect& sourceRect, int index);
     void InsertImage(const QImage& image, const QRectF& part, int index);
@@ -426,10 +430,17 @@ public:
     void AddInvisibleSignature();
     void OptimizeScannedPages(const QList<int>& pages, QProgressBar* bar, const ScanCleanupOptions& options,
                               int first, int second);
+    // Recompresses the images of every page with the options of an optimised save.
+    void OptimizeImages(QProgressBar* bar, const OptimizeOptions& options);
     void ApplyImageOperations(const ImageAdjustmentSettings& settings);
     void ApplyHeaderFooterList(const QList<headers_and_footers>& definitions);
 
 private:
+    // Runs pass over the listed pages with progress, then deletes the images the pass replaced
+    // that nothing refers to any more.
+    void RunImagePass(const QList<int>& pages,
+                      QProgressBar* bar,
+                      const std::function<bool(PageWidget*)>& pass);
     void InsertPageWidget(int index, PageWidget* page);
     void ReloadInteractiveForm();
     int PageIndexOfObjNum(int objNum) const;
@@ -599,6 +610,7 @@ private:
     // Ruler pair i belongs to page i; a pair is made the first time the grid needs it.
     mutable QList<QPair<qPageRuler*, qPageRuler*>> rulers_;
     int firstInsertedPageId_ = -1;
+    int insertError_ = 0;
     int currentPage_ = -1;
     int tool_ = 0;
     int editMode_ = EditHand;

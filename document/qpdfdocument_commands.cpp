@@ -354,6 +354,8 @@ void QPDFDocument::SelectItems(const QList<int>& shapes, int currentShape, int p
         return;
     if (target != currentPage_)
         GoToPage(target, false);
+    // The listed objects become the selection; objects chosen before do not stay in it.
+    PageAt(target)->ClearSelection();
     PageAt(target)->SelectShapes(shapes, currentShape);
 }
 

@@ -288,6 +288,21 @@ void QPDFDocument::AddInvisibleSignature() {
 
 void QPDFDocument::OptimizeScannedPages(const QList<int>& pages, QProgressBar* bar, const ScanCleanupOptions& options,
                                         int first, int second) {
+    RunImagePass(pages, bar, [&](PageWidget* page) {
+        return page->OptimizeScannedImages(document_, options, first, second);
+    });
+}
+
+void QPDFDocument::OptimizeImages(QProgressBar* bar, const OptimizeOptions& options) {
+    QList<int> pages;
+    for (int i = 0; i < pages_.size(); ++i)
+        pages << i;
+    RunImagePass(pages, bar, [&](PageWidget* page) { return page->OptimizeImages(document_, options); });
+}
+
+void QPDFDocument::RunImagePass(const QList<int>& pages,
+                                QProgressBar* bar,
+                                const std::function<bool(PageWidget*)>& pass) {
     if (bar) {
         bar->setMaximum(pages.size());
         bar->setValue(0);
@@ -296,7 +311,7 @@ void QPDFDocument::OptimizeScannedPages(const QList<int>& pages, QProgressBar* b
     }
     for (int index : pages) {
         if (PageWidget* page = PageAt(index)) {
-            if (page->OptimizeScannedImages(document_, options, first, second))
+            if (pass(page))
                 modified_ = true;
         }
         if (bar) {

@@ -78,8 +78,11 @@ CPDF_Document* QPDFDocument::InsertPages(const QString& path, const QString& pas
             break;
     }
     firstInsertedPageId_ = -1;
-    if (!handle)
+    insertError_ = 0;
+    if (!handle) {
+        insertError_ = int(FPDF_GetLastError());
         return nullptr;
+    }
     CPDF_Document* source = CPDFDocumentFromFPDFDocument(handle);
     if (markPages && MarkPages())
         MarkPages()(source, document_);
@@ -91,6 +94,7 @@ CPDF_Document* QPDFDocument::InsertPages(const QString& path, const QString& pas
     const QByteArray rangeBytes = range.toLatin1();
     if (count <= 0 ||
         !FPDF_ImportPages(FPDFDocumentFromCPDFDocument(document_), handle, rangeBytes.constData(), index)) {
+        insertError_ = FPDF_ERR_PAGE;
         FPDF_CloseDocument(handle);
         return nullptr;
     }

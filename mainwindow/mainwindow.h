@@ -10,6 +10,7 @@
 
 #include "document/docsecurityinfo.h"
 #include "document/pagecopyrecord.h"
+#include "shapes/optimizeoptions.h"
 #include "tabs/appsession.h"
 
 class FileLocker;
@@ -27,6 +28,7 @@ class QDropEvent;
 class QLabel;
 class QProgressBar;
 class QShortcut;
+class PDFShape;
 class Ui_MainWindow;
 
 // The program's one top-level window: menus and actions, the document tab widget with its
@@ -67,6 +69,11 @@ public:
     MessageBoard* Banners() const { return m_messageBoard; }
     QMenu* RecentFilesMenu() const { return m_recentFilesMenu; }
     QLabel* PageLabel() const { return m_pageLabel; }
+    // The left status-bar label: page, size and object information.
+    QLabel* StatusLabel() const { return m_statusLabel; }
+    // The status-bar text of a page size in points, and of a selected object.
+    static QString PageSizeStatusText(double width, double height, const QString& units);
+    static QString ShapeStatusText(PDFShape* shape, const QString& units);
     bool IsDarkTheme() const { return m_darkTheme; }
     QString AppStyle() const { return m_appStyle; }
     bool IsInitializationFinished() const { return m_initializationFinished; }
@@ -90,6 +97,18 @@ public:
     // XPS converter.
     using TiffConverter = std::function<int(const QString& tiffPath, const QString& pdfPath)>;
     static void SetTiffConverter(TiffConverter converter);
+    // What the Save Optimized dialog hands back; false from the prompt when the user cancelled.
+    // Installed at start-up by the program (the dialog lives in the page organisation layer).
+    struct SaveOptimizedChoice {
+        bool flattenFields = false;
+        bool mergeLayers = false;
+        bool removeUnused = true;
+        bool pdfA = false;
+        OptimizeOptions images;
+    };
+    using SaveOptimizedPrompt =
+        std::function<bool(QWidget* parent, bool hasLayers, SaveOptimizedChoice& choice)>;
+    static void SetSaveOptimizedPrompt(SaveOptimizedPrompt prompt);
     // "<name>_backup.pdf" beside path, or in folder when one is given.
     static QString BackupFilePath(const QString& path, const QString& folder = QString());
 
@@ -112,6 +131,12 @@ public:
     bool ShowOpenDialog();
     bool SaveDocument(const QString& path);
     bool SaveDocumentAs(const QString& suggestedPath, bool incremental);
+    // Save Optimized As: the options, Save As, then the optimisation steps, each followed by a
+    // save and a reopen of the saved file. False when it stopped; a reopen that fails stops it
+    // with the open-error message and touches no other document.
+    bool SaveOptimizedAs();
+    // Opens the file an optimised save wrote again, in place of its closed tab.
+    virtual bool ReopenSavedDocument(const QString& path, const QString& password);
     virtual QString ChooseSaveFileName(const QString& suggestedPath);
     // Copies the file to its backup copy; false when that failed and the user chose not to save.
     bool CreateBackupFile(const QString& fileName);
@@ -178,6 +203,8 @@ public slots:
     void changePage();
     void changeShapes();
     void ChangePageTitle();
+    // The lock moves with a renamed document file.
+    void TabRenamed(const QString& oldName, const QString& newName);
     void SetWindowTitle(const QString& title);
     void MenuClear_triggered();
     void update_recent_files_history_t_triggered();
@@ -199,6 +226,8 @@ public slots:
     void on_actionOpen_triggered();
     void on_actionSave_triggered();
     void on_actionSave_As_triggered();
+    void on_actionSave_Optimized_As_triggered();
+    void on_actionReplace_Pages_triggered();
     void on_actionClose_triggered();
     void on_actionFirst_Page_triggered();
     void on_actionLast_Page_triggered();
@@ -318,6 +347,9 @@ private:
     void RestoreWindowGeometry();
     void RemoveTemporaryFiles();
     void ApplyWaitingCommands();
+    // The installed open-password prompt; false without one or when the user cancelled.
+    static bool PasswordPromptFor(QWidget* parent, const QString& path, QString& password);
+    static QString SelectionCountText(QPDFDocument* doc);
     // The current document's rights as the enabling rules see them: read-only mode takes full
     // access, modification and assembly away.
     DocSecurityInfo EffectiveSecurity() const;

@@ -77,6 +77,10 @@ void MainWindow::SetPasswordPrompt(PasswordPrompt prompt) {
     PromptHolder() = std::move(prompt);
 }
 
+bool MainWindow::PasswordPromptFor(QWidget* parent, const QString& path, QString& password) {
+    return PromptHolder() && PromptHolder()(parent, path, password);
+}
+
 void MainWindow::SetXpsConverter(XpsConverter converter) {
     XpsConverterHolder() = std::move(converter);
 }

@@ -6,13 +6,19 @@
 #include <QStatusBar>
 #include <cmath>
 
+#include "app/settings/globalsettings.h"
+#include "app/util/pagesizes.h"
+#include "app/util/uitext.h"
+#include "document/editmode.h"
+#include "document/qpdfdocument.h"
 #include "engine/parser/cpdf_array.h"
 #include "engine/parser/cpdf_dictionary.h"
 #include "engine/parser/cpdf_document.h"
 #include "mainwindow/mainwindow.h"
 #include "mainwindow/mainwindowform.h"
-#include "document/editmode.h"
-#include "document/qpdfdocument.h"
+#include "shapes/annotshape.h"
+#include "shapes/pdfshapeimage.h"
+#include "shapes/pdfshapetext.h"
 #include "tabs/qdoctab.h"
 
 namespace {
@@ -299,8 +305,75 @@ void MainWindow::enabledEditActions() {
 
 void MainWindow::changeShapes() {
     ui->statusBar->clearMessage();
-    UpdatePageStatusInfo();
+    QPDFDocument* doc = CurrentDocument();
+    int index = -1;
+    PDFShape* shape = doc && m_docTab->currentIndex() >= 0 ? doc->GetActiveShape(index) : nullptr;
+    if (!shape) {
+        UpdatePageStatusInfo();
+    } else {
+        m_statusLabel->setText(
+            ShapeStatusText(shape, GlobalSettings::GetObjectInspectorUnits(GlobalSettings::Instance())) +
+            SelectionCountText(doc));
+    }
     enabledEditActions();
+}
+
+// " | Selected Objects: n" when more than one object is selected, else nothing.
+QString MainWindow::SelectionCountText(QPDFDocument* doc) {
+    bool selected = false, deletable = false;
+    const int count = doc->CountSelectedObjects(selected, deletable);
+    if (count < 2)
+        return QString();
+    return QStringLiteral(" | ") + tr("Selected") + QLatin1Char(' ') + UiText::Objects() +
+           QStringLiteral(": ") + QString::number(count);
+}
+
+QString MainWindow::ShapeStatusText(PDFShape* shape, const QString& units) {
+    switch (shape->GetKind()) {
+        case ShapeKindText: {
+            auto* text = static_cast<PdfShapeText*>(shape);
+            return tr("Text") + QStringLiteral(" | ") + tr("Characters") + QStringLiteral(": ") +
+                   QString::number(text->CountChars()) + QStringLiteral(" | ") + tr("Font type") +
+                   QStringLiteral(": ") + text->GetFontTypeName() + QStringLiteral(" | ") +
+                   (text->IsFontEmbeddedOrType3() ? tr("Font Embedded") : tr("Font Not Embedded"));
+        }
+        case ShapeKindImage: {
+            auto* image = static_cast<PdfShapeImage*>(shape);
+            const QSize pixels = image->GetPixelSize();
+            // The pixel counts read as points; inches and millimetres divide them as such.
+            auto length = [&units](int value) {
+                if (units == QLatin1String("Inches"))
+                    return QString::number(value / 72.0, 'f', 2) + QStringLiteral(" in");
+                if (units == QLatin1String("Millimeters"))
+                    return QString::number(value / 2.83464567, 'f', 2) + QStringLiteral(" mm");
+                return QString::number(value) + QStringLiteral(" pt");
+            };
+            return tr("Image") + QStringLiteral(" | ") + tr("Width") + QStringLiteral(": ") +
+                   length(pixels.width()) + QLatin1Char(' ') + tr("Height") + QStringLiteral(": ") +
+                   length(pixels.height()) + QLatin1Char(' ') + tr("Filter") + QStringLiteral(": ") +
+                   image->GetImageFilter();
+        }
+        case ShapeKindPath:
+            return tr("Path");
+        case ShapeKindShading:
+            return tr("Shading");
+        case ShapeKindAnnotation:
+            return static_cast<AnnotShape*>(shape)->GetSubtypeName();
+        default:
+            return QString();
+    }
+}
+
+QString MainWindow::PageSizeStatusText(double width, double height, const QString& units) {
+    const QString name = StandardPageSizeName(QSizeF(width, height), Points);
+    if (!name.isEmpty())
+        return QLatin1Char(' ') + tr("Format") + QStringLiteral(": ") + name;
+    QString suffix;
+    const MeasureUnit unit = UnitFromName(units);
+    const double w = ConvertUnits(width, Points, unit, suffix);
+    const double h = ConvertUnits(height, Points, unit, suffix);
+    return QStringLiteral(" | ") + tr("Width") + QStringLiteral(": ") + QString::number(w, 'g', 6) + suffix +
+           QLatin1Char(' ') + tr("Height") + QStringLiteral(": ") + QString::number(h, 'g', 6) + suffix;
 }
 
 void MainWindow::UpdatePageStatusInfo() {
@@ -311,8 +384,20 @@ void MainWindow::UpdatePageStatusInfo() {
         m_pageLabel->clear();
         return;
     }
-    m_statusLabel->setText(tr("Page") + QLatin1Char(' ') + QString::number(doc->CurrentPage() + 1) +
-                           QLatin1Char('/') + QString::number(doc->PageCount()));
+    const int page = qBound(0, doc->CurrentPage(), doc->PageCount() - 1);
+    const int mode = doc->GetEditMode();
+    QString text = tr("Page") + QLatin1Char(' ') + QString::number(page + 1) + QLatin1Char('/') +
+                   QString::number(doc->PageCount());
+    if (mode != EditSelectText)
+        text += PageSizeStatusText(doc->PageWidth(page), doc->PageHeight(page),
+                                   GlobalSettings::GetUnits(GlobalSettings::Instance()));
+    if (mode == EditHand || mode == EditSelectText) {
+        m_pageLabel->clear();
+    } else {
+        text += QLatin1Char(' ') + UiText::Objects() + QStringLiteral(": ") +
+                QString::number(doc->CountEditableShapes()) + SelectionCountText(doc);
+    }
+    m_statusLabel->setText(text);
 }
 
 void MainWindow::on_actionFull_Screen_triggered() {

@@ -27,7 +27,6 @@ const QList<MainWindow::WaitingCommand>& MainWindow::WaitingCommands() {
     static const QList<WaitingCommand> table = {
         // Documents in tabs.
         {"actionReload_File", kDocument},
-        {"actionSave_Optimized_As", kDocument},
         {"actionExport_Form_Data", kDocument},
         {"actionImport_Form_Data", kDocument},
         {"actionExport_Comments_Data", kDocument},
@@ -45,7 +44,6 @@ const QList<MainWindow::WaitingCommand>& MainWindow::WaitingCommands() {
         {"actionObject_Inspector", kPanels},
         {"actionEnlarge_Page_Thumbnails", kPanels},
         {"actionReduce_Page_Thumbnails", kPanels},
-        {"actionObject_TreeView", kPanels},
         // Forms and scripts.
         {"actionDocument_JavaScript", kForms},
         {"actionDocument_Actions", kForms},
@@ -58,7 +56,6 @@ const QList<MainWindow::WaitingCommand>& MainWindow::WaitingCommands() {
         {"actionNew", kPages},
         {"actionFrom_Files", kPages},
         {"actionInsert_a_Blank_Pages", kPages},
-        {"actionReplace_Pages", kPages},
         {"actionMove_Pages", kPages},
         {"actionPage_layout", kPages},
         {"actionRotate_Pages", kPages},

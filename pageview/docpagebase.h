@@ -212,6 +212,8 @@ public:
     void HitGrip(PDFShape* shape, const QPoint& point);
     void UpdateGripCursor(PDFShape* shape, const QPoint& point);
     bool ClearSelection() override;
+    // The shapes of the page the current editing mode can select.
+    int CountEditableShapes() override;
     void SelectShapes(const QList<int>& indexes, int toActivate) override;
     // Adds to the selection every shape of the kinds in kindMask whose bounds meet one of the areas.
     void SelectShapesInAreas(int kindMask, const QList<QRectF>& areas) override;
@@ -512,6 +514,9 @@ public:
                             bool removeBackground);
     QList<QPair<int, int>> TakeReplacedImageObjNums();
     QList<QPair<int, int>> GetReplacedImageObjects() override { return TakeReplacedImageObjNums(); }
+    bool OptimizeImages(CPDF_Document* document, const struct OptimizeOptions& options) override {
+        return OptimizePageImages(document, options, false, false);
+    }
 
 signals:
     void signalEditText();

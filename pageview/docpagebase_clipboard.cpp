@@ -347,6 +347,15 @@ bool DocPageBase::IsEligibleInMode(int index) {
     }
 }
 
+int DocPageBase::CountEditableShapes() {
+    EnsureShapeList();
+    int count = 0;
+    for (int i = 0; i < shapes.size(); ++i)
+        if (IsEligibleInMode(i))
+            ++count;
+    return count;
+}
+
 int DocPageBase::NextSelectableIndex() {
     for (int i = activeIndex + 1; i < shapes.size(); ++i)
         if (IsEligibleInMode(i))

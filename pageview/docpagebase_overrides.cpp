@@ -62,7 +62,7 @@ int DocPageBase::AddObjectTreeRows(ObjectTreeRows* tree, int pageNumber, int val
             tree->AddPageAnnotations(pageNumber, comments, indexes);
         return comments.size();
     }
-    QList<object_info_t> rows;
+    QList<object_row_t> rows;
     for (int i = 0; i < shapes.size(); ++i) {
         PDFShape* shape = shapes[i];
         bool listed = false;
@@ -76,7 +76,7 @@ int DocPageBase::AddObjectTreeRows(ObjectTreeRows* tree, int pageNumber, int val
         }
         if (!listed)
             continue;
-        object_info_t row;
+        object_row_t row;
         row.kind = int(shape->GetKind());
         row.annotType = shape->GetAnnotType();
         row.typeName = shape->GetTypeName();
@@ -85,7 +85,7 @@ int DocPageBase::AddObjectTreeRows(ObjectTreeRows* tree, int pageNumber, int val
         rows.append(row);
     }
     if (!rows.isEmpty())
-        tree->AddPageObjects(pageNumber, rows, value);
+        tree->AddPageObjects(pageNumber, rows, value != 0);
     return rows.size();
 }
 

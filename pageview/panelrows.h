@@ -4,20 +4,18 @@
 #pragma once
 
 #include <QList>
-#include <QRect>
 #include <QString>
 
 class AnnotShape;
 class CPDF_Dictionary;
 
-// One row of the object tree.
-struct object_info_t {
-    int kind = 0;       // ShapeKind
-    int annotType = 0;  // the shape's AnnotType
+// One object a page view hands to the object tree.
+struct object_row_t {
+    int kind = 0;        // ShapeKind
+    int annotType = -1;  // the shape's AnnotType; -1 for objects that are no annotation
     QString typeName;
-    QString text;
-    QRect rect;
-    int index = -1;  // the shape's index on its page
+    QString text;    // the object's own text; empty when it has none
+    int index = -1;  // the shape's index in the page view's list
 };
 
 class ObjectTreeRows {
@@ -25,8 +23,8 @@ public:
     virtual ~ObjectTreeRows() = default;
     // The "Page N" item with one row per comment; indexes are the comments' shape indexes.
     virtual void AddPageAnnotations(int pageNumber, const QList<AnnotShape*>& comments, const QList<int>& indexes) = 0;
-    // The "Page N" item with one row per object; value is handed through from the fill request.
-    virtual void AddPageObjects(int pageNumber, const QList<object_info_t>& rows, int value) = 0;
+    // One row per object, under a "Page N" row when asked for one.
+    virtual void AddPageObjects(int pageNumber, const QList<object_row_t>& rows, bool withPageRow) = 0;
 };
 
 // The attachments panel's rows of file-attachment comments.

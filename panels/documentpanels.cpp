@@ -19,6 +19,7 @@
 #include "app/theme/iconmakers.h"
 #include "app/theme/thememanager.h"
 #include "app/util/pagerange.h"
+#include "document/pagewidget.h"
 #include "document/qpdfdocument.h"
 #include "engine/api/fpdf_formfill.h"
 #include "engine/api/fpdf_render.h"
@@ -34,11 +35,13 @@
 #include "panels/qbookmarkstree.h"
 #include "panels/dlggotopage.h"
 #include "panels/layerform.h"
+#include "panels/objecttreeview.h"
 #include "panels/pagedragfile.h"
 #include "panels/searchformtab.h"
 #include "panels/signatureformtab.h"
 #include "panels/qthumbnailslist.h"
 #include "panels/thumbnailform.h"
+#include "shapes/pdfshape.h"
 #include "tabs/qtabpage.h"
 #include "tabs/scrollarea.h"
 
@@ -50,6 +53,15 @@ constexpr int kThumbnailRenderFlags = FPDF_ANNOT | FPDF_LCD_TEXT;
 bool GoToMovedPage() {
     return GlobalSettings::Instance()->Value(QStringLiteral("go_to_moved_page"), true).toBool();
 }
+
+// Counts the rows a page view would give the object tree, without building any.
+class ObjectRowCounter : public ObjectTreePanel, public ObjectTreeRows {
+public:
+    void SetMode(int, const QString&, int) override {}
+    void FinishFill() override {}
+    void AddPageAnnotations(int, const QList<AnnotShape*>&, const QList<int>&) override {}
+    void AddPageObjects(int, const QList<object_row_t>&, bool) override {}
+};
 
 void ShowMessage(QWidget* parent, const QString& text) {
     QMessageBox::warning(parent, QLatin1String(Pardeel::kProductName), text);
@@ -110,6 +122,10 @@ DocumentPanels::DocumentPanels(QTabPage* tab, bool attach) : QObject(tab), tab_(
     connect(search_, &SearchFormTab::searchAll, this, &DocumentPanels::SearchAll);
     connect(search_, &SearchFormTab::GotoSearchResult, this, &DocumentPanels::GotoSearchResult);
     connect(search_, &SearchFormTab::CreateNewRedact, this, &DocumentPanels::CreateNewRedact);
+    objectTree_ = new ObjectTreeView(nullptr);
+    addPanel(objectTree_, QStringLiteral("view-sidetree"), tr("Object TreeView"));
+    connect(objectTree_, &ObjectTreeView::SelectItems, this, &DocumentPanels::SelectTreeItems);
+    connect(tab_, &QTabPage::changeShapes, this, &DocumentPanels::ChangeShapes);
     layers_ = new layerForm(nullptr);
     addPanel(layers_, QStringLiteral("layers"), tr("Layers"));
     connect(layers_, &layerForm::updateLayer, this, [this] { Document()->RepaintAllPages(); });
@@ -250,6 +266,60 @@ void DocumentPanels::PanelTabChanged(int index) {
         signatures_->Refresh();
     else if (panel == search_)
         search_->SetSearchMode();
+    else if (panel == objectTree_)
+        ReloadObjectTree();
+}
+
+bool DocumentPanels::IsObjectTreeShown() const {
+    return !panelTabs_->isHidden() && panelTabs_->currentWidget() == objectTree_;
+}
+
+void DocumentPanels::ReloadObjectTree() {
+    objectTree_->Clear();
+    Document()->LoadObjectTree(objectTree_);
+}
+
+void DocumentPanels::EditModeChanged() {
+    if (IsObjectTreeShown())
+        ReloadObjectTree();
+}
+
+void DocumentPanels::SelectTreeItems(QList<int> items, int currentItem, int pageNo) {
+    const QScopedValueRollback<bool> guard(treeSelecting_, true);
+    Document()->SelectItems(items, currentItem, pageNo);
+}
+
+void DocumentPanels::ChangeShapes() {
+    if (treeSelecting_ || !IsObjectTreeShown())
+        return;
+    QPDFDocument* document = Document();
+    const int page = document->CurrentPage();
+    PageWidget* view = document->GetPageWidget(page);
+    if (!view)
+        return;
+    int current = -1;
+    PDFShape* active = document->GetActiveShape(current);
+    ObjectRowCounter counter;
+    const int present = view->FillObjectTree(&counter, page, false);
+    // A comment's rows show its texts and replies, which change without changing the count.
+    if (objectTree_->RecordedObjectCount(page) != present || (active && active->IsMarkup())) {
+        objectTree_->SaveExpansion();
+        ReloadObjectTree();
+        objectTree_->RestoreExpansion();
+    }
+    QVector<int> selected;
+    view->GetSelectedShapeIndexes(selected);
+    if (selected.isEmpty() && current != -1)
+        selected << current;
+    const int mode = document->GetEditMode();
+    if (mode == 5 || mode == 6) {
+        objectTree_->SetCurrent(current, page);
+    } else if (mode == 4) {
+        for (int index : selected)
+            objectTree_->SetCurrent(index, page);
+    } else {
+        objectTree_->SelectObjects(selected, page);
+    }
 }
 
 void DocumentPanels::SearchAll(const QString& text, bool caseSensitive, bool wholeWord, bool includeComments) {
@@ -407,6 +477,15 @@ void DocumentPanels::ChangePage() {
         Reload();
     thumbnails_->SetCurrentIndex(Document()->CurrentPage());
     thumbnailsArea_->SyncScrollBars();
+    if (IsObjectTreeShown()) {
+        QPDFDocument* document = Document();
+        const int mode = document->GetEditMode();
+        if (mode >= 0 && mode <= 4)
+            ReloadObjectTree();
+        int current = -1;
+        document->GetActiveShape(current);
+        objectTree_->SetCurrent(current, document->CurrentPage());
+    }
 }
 
 void DocumentPanels::AfterPageChange(int current) {
@@ -420,6 +499,10 @@ void DocumentPanels::AfterPageChange(int current) {
     }
     thumbnailsArea_->SyncScrollBars();
     emit tab_->changePage();
+    // The page change rebuilds the tree of the editing modes; the comments list follows its
+    // pages here.
+    if (IsObjectTreeShown() && document->GetEditMode() > 4)
+        ReloadObjectTree();
     emit tab_->changeDoc();
     emit pagesChanged();
 }

@@ -16,6 +16,7 @@
 
 class BookmarksForm;
 class MessageBoard;
+class ObjectTreeView;
 class QAttachment;
 class QBookmarksTree;
 class QPDFDocument;
@@ -49,11 +50,12 @@ public:
     SearchFormTab* Search() const { return search_; }
     SignatureFormTab* Signatures() const { return signatures_; }
     layerForm* Layers() const { return layers_; }
+    ObjectTreeView* ObjectTree() const { return objectTree_; }
     // The tab page's banners, above its panels and pages.
     MessageBoard* Banners() const { return banners_; }
 
-    // Left panel by number: 0 pages, 1 bookmarks, 2 attachments, 3 search, 5 signatures,
-    // 6 layers; -1 closes the panel. False for a panel the tab does not have.
+    // Left panel by number: 0 pages, 1 bookmarks, 2 attachments, 3 search, 4 object tree,
+    // 5 signatures, 6 layers; -1 closes the panel. False for a panel the tab does not have.
     bool OpenLeftTab(int number);
     // Opens the search panel in plain search or in search-and-redact mode.
     void ShowSearchPanel(bool redaction);
@@ -109,8 +111,17 @@ public slots:
     void SearchAll(const QString& text, bool caseSensitive, bool wholeWord, bool includeComments);
     void GotoSearchResult(const search_st_t& hit);
     void CreateNewRedact(const QList<search_st_t>& hits);
-    // A left tab became current: the signatures are listed again, the search starts afresh.
+    // A left tab became current: the signatures are listed again, the search starts afresh,
+    // the object tree is built anew.
     void PanelTabChanged(int index);
+    // The object tree follows the page view's objects and selection while it is shown.
+    void ChangeShapes();
+    // Rows chosen in the object tree select their objects in the page view.
+    void SelectTreeItems(QList<int> items, int currentItem, int pageNo);
+    // Builds the object tree anew for the document's edit mode.
+    void ReloadObjectTree();
+    // The document's edit mode changed: a shown object tree is built anew.
+    void EditModeChanged();
 
 signals:
     // A page operation changed the document's pages.
@@ -121,6 +132,7 @@ protected:
 
 private:
     void AfterPageChange(int current);
+    bool IsObjectTreeShown() const;
     int InsertFromFile(const QString& fileName, const QString& range, int pos);
 
     QTabPage* tab_ = nullptr;
@@ -139,4 +151,7 @@ private:
     SearchFormTab* search_ = nullptr;
     SignatureFormTab* signatures_ = nullptr;
     layerForm* layers_ = nullptr;
+    ObjectTreeView* objectTree_ = nullptr;
+    // Set while the tree's own selection is applied to the page view.
+    bool treeSelecting_ = false;
 };

@@ -2,6 +2,7 @@
 #include "mainwindow/messageboard.h"
 #include "panels/documentpanels.h"
 #include "panels/layerform.h"
+#include "panels/objecttreeview.h"
 #include "panels/searchformtab.h"
 #include "panels/signatureformtab.h"
 #include "panels/thumbnailform.h"
@@ -21,6 +22,7 @@ bool DocumentPanels::OpenLeftTab(int number) {
         case 1: panel = bookmarksForm_; break;
         case 2: panel = attachments_; break;
         case 3: panel = search_; break;
+        case 4: panel = objectTree_; break;
         case 5: panel = signatures_; break;
         case 6: panel = layers_; break;
         default: break;

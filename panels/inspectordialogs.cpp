@@ -4,6 +4,8 @@
 #include <QHBoxLayout>
 #include <QPushButton>
 
+#include "engine/parser/cpdf_dictionary.h"
+
 namespace {
 
 InspectorDialogs* g_installed = nullptr;
@@ -27,6 +29,8 @@ QWidget* InspectorDialogs::CreateMeasurePanel(QWidget* parent)
     return StandIn(parent, "DistanceToolDlg");
 }
 
+void InspectorDialogs::SetTextInspectorFonts(QWidget* /*panel*/, const QList<sys_font_list_t>* /*fonts*/) {}
+
 void InspectorDialogs::SetMeasurementType(QWidget* /*panel*/, int /*kind*/) {}
 
 bool InspectorDialogs::EditScript(QString& /*script*/)
@@ -42,6 +46,11 @@ bool InspectorDialogs::EditActionSmall(QWidget*, PDFActionList&, int, const dest
 bool InspectorDialogs::EditActionFull(QWidget*, PDFActionList&, int, const QStringList&)
 {
     return false;
+}
+
+std::unique_ptr<CPDF_Dictionary> InspectorDialogs::EditIconFit(const CPDF_Dictionary*)
+{
+    return nullptr;
 }
 
 namespace {

@@ -3,6 +3,11 @@
 #include <QStringList>
 #include <QWidget>
 
+#include <memory>
+
+class CPDF_Dictionary;
+struct sys_font_list_t;
+
 class PDFActionList;
 struct dest_t;
 
@@ -33,6 +38,8 @@ public:
     // Body of the measurement settings page.
     virtual QWidget* CreateMeasurePanel(QWidget* parent);
 
+    // Hands the installed fonts to the rich-text section, which keeps the pointer.
+    virtual void SetTextInspectorFonts(QWidget* panel, const QList<sys_font_list_t>* fonts);
     // Tells the measurement panel which measuring tool it serves.
     virtual void SetMeasurementType(QWidget* panel, int kind);
 
@@ -46,6 +53,10 @@ public:
     virtual bool EditActionSmall(QWidget* parent, PDFActionList& list, int index, const dest_t& currentView,
                                  const QString& documentFolder);
     virtual bool EditActionFull(QWidget* parent, PDFActionList& list, int index, const QStringList& fieldNames);
+    // The icon placement editor of a push button, loaded with `current` (none gives its
+    // defaults): the new icon-fit dictionary when the user accepts, else none. Without an editor
+    // nothing is accepted.
+    virtual std::unique_ptr<CPDF_Dictionary> EditIconFit(const CPDF_Dictionary* current);
     // A new link-destination picker without parent; the caller owns it.
     virtual LinkPicker* CreateLinkPicker();
 

@@ -74,7 +74,8 @@ void AttachDocumentPanels(MainWindow* window) {
     // The left panel actions: the chosen one stays checked, the others not.
     const QList<QPair<QAction*, int>> panelActions = {
         {ui->actionDocument_Only, -1}, {ui->actionPages, 0},      {ui->actionBookmarks, 1}, {ui->actionAttachment, 2},
-        {ui->actionSearch, 3},         {ui->actionSignatures, 5}, {ui->actionLayers, 6},
+        {ui->actionSearch, 3},         {ui->actionObject_TreeView, 4}, {ui->actionSignatures, 5},
+        {ui->actionLayers, 6},
     };
     auto checkOnly = [ui](QAction* chosen) {
         for (QAction* action : {ui->actionDocument_Only, ui->actionPages, ui->actionBookmarks, ui->actionAttachment,
@@ -102,6 +103,13 @@ void AttachDocumentPanels(MainWindow* window) {
     QObject::connect(ui->actionFind, &QAction::triggered, window, [openSearch] { openSearch(false); });
     QObject::connect(ui->actionSearch, &QAction::triggered, window, [openSearch] { openSearch(false); });
     QObject::connect(ui->actionSearch_and_Redact, &QAction::triggered, window, [openSearch] { openSearch(true); });
+
+    // The object tree lists what the new edit mode works on; the window has switched the mode
+    // by the time these run.
+    for (QAction* mode : {ui->actionEdit_Document, ui->actionEdit_Text, ui->actionEdit_Images,
+                          ui->actionEdit_Vector_Images, ui->actionEdit_Forms, ui->actionEdit_Forms_2,
+                          ui->actionHand_Tool, ui->actionSelect_Text, ui->actionTake_Snapshot})
+        QObject::connect(mode, &QAction::triggered, window, onCurrent(&DocumentPanels::EditModeChanged));
 
     InstallFindBox(window);
 }

@@ -6,6 +6,7 @@
 #include <QVariant>
 
 #include "app/fonts/sysfontlist.h"
+#include "engine/forms/cpdf_formcontrol.h"
 #include "shapes/pdfshape.h"
 #include <QWidget>
 
@@ -15,6 +16,7 @@ class AnnotShape;
 class CPDF_Dictionary;
 class CPDF_Document;
 class DoubleSpinBox;
+struct DocumentFontInfo;
 class FieldScripts;
 class LinkPicker;
 class PDFActionList;
@@ -91,6 +93,13 @@ public:
     void SelectShapeLayer();
     void SetDocument(CPDF_Document* engineDocument, QPDFDocument* document);
     void SetDocumentPath(const QString& path);
+    // Fills the text font picker with the installed fonts and the field font picker with the
+    // standard PDF fonts and then the installed ones; the rich-text section keeps a reference to
+    // the list, which must outlive the panel's use of it.
+    void SetFontLists(const QList<sys_font_list_t>* fonts);
+    // Appends the document's own fonts to the text font picker, each carrying its font
+    // dictionary's object number so that a text object's font is found by it.
+    void SetDocumentFonts(const QList<DocumentFontInfo>& fonts);
     // Runs the state-list slot again so that a button's list shows an icon just added.
     void RefreshButtonStates();
     // Shows or hides one section of the section tree.
@@ -180,6 +189,8 @@ signals:
     void clearButtonIcon();
     void clearButtonIconDown();
     void clearButtonIconRoll();
+    // The icon fit chosen in the icon placement editor for the selected push buttons.
+    void SetIconFit(const CPDF_IconFit& iconFit);
     void changeListBoxItems(int index, QStringList items, QStringList defItems);
     void changeListBoxSelection(int selection);
     void changeFieldName(QString val);
@@ -262,6 +273,8 @@ public slots:
     void lineEdit_label();
     void pushButton_select_icon(bool);
     void pushButton_clear_icon(bool);
+    // Opens the icon placement editor on the shown button's icon fit.
+    void pushButton_icon_advanced(bool);
     void textEdited_lineEdit_listbox(const QString& text);
     void pushButton_ListBox_AddItem(bool);
     void pushButton_ListBox_DeleteItem(bool);

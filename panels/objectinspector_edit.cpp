@@ -15,6 +15,8 @@
 #include "app/widgets/qtcolorcombobox.h"
 #include "app/widgets/valuespinbox.h"
 #include "document/qpdfdocument.h"
+#include "engine/parser/cpdf_dictionary.h"
+#include "panels/inspectordialogs.h"
 #include "panels/objectinspectorform.h"
 #include "shapes/annotshape.h"
 
@@ -120,6 +122,7 @@ void ObjectInspector::ConnectEdits()
     connect(ui->lineEdit_label, &QLineEdit::editingFinished, this, &Self::lineEdit_label);
     connect(ui->pushButton_select_icon, &QPushButton::clicked, this, &Self::pushButton_select_icon);
     connect(ui->pushButton_clear_icon, &QPushButton::clicked, this, &Self::pushButton_clear_icon);
+    connect(ui->pushButton_icon_advanced, &QPushButton::clicked, this, &Self::pushButton_icon_advanced);
     // Options: list and combo box.
     connect(ui->pushButton_ListBox_AddItem, &QPushButton::clicked, this, &Self::pushButton_ListBox_AddItem);
     connect(ui->pushButton_ListBox_DeleteItem, &QPushButton::clicked, this, &Self::pushButton_ListBox_DeleteItem);
@@ -595,6 +598,18 @@ void ObjectInspector::pushButton_clear_icon(bool)
     case 2: emit clearButtonIconRoll(); break;
     default: break;
     }
+}
+
+void ObjectInspector::pushButton_icon_advanced(bool)
+{
+    AnnotShape* annot = CurrentAnnot();
+    if (!annot)
+        return;
+    // The editor runs modally; the page view may drop the shape meanwhile, so the shape is not
+    // touched after it returns.
+    const std::unique_ptr<CPDF_Dictionary> fit = InspectorDialogs::Current()->EditIconFit(annot->GetIconFit());
+    if (fit)
+        emit SetIconFit(CPDF_IconFit(fit.get()));
 }
 
 void ObjectInspector::pushButton_select_icon(bool)

@@ -78,6 +78,7 @@ void ConnectInspectorToDocument(ObjectInspector* panel, QPDFDocument* d)
     QObject::connect(panel, &P::clearButtonIcon, d, &D::ClearButtonIcon);
     QObject::connect(panel, &P::clearButtonIconDown, d, &D::ClearButtonIconDown);
     QObject::connect(panel, &P::clearButtonIconRoll, d, &D::ClearButtonIconRoll);
+    QObject::connect(panel, &P::SetIconFit, d, &D::SetIconFit);
     QObject::connect(panel, &P::changeListBoxItems, d, &D::ChangeListBoxItems);
     QObject::connect(panel, &P::changeListBoxSelection, d, &D::ChangeListBoxSelection);
     QObject::connect(panel, &P::changeFieldName, d, &D::ChangeFieldName);

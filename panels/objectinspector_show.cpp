@@ -21,6 +21,7 @@
 #include "engine_ext/annotwriter/annotwriter.h"
 #include "pageview/annottextinspectorbase.h"
 #include "panels/fieldscripts.h"
+#include "panels/inspectordialogs.h"
 #include "panels/objectinspectorform.h"
 #include "shapes/annotshape.h"
 #include "shapes/pdfshapecontainer.h"
@@ -140,6 +141,26 @@ void ObjectInspector::SetDocument(CPDF_Document* engineDocument, QPDFDocument* d
 {
     m_engineDocument = engineDocument;
     m_document = document;
+}
+
+void ObjectInspector::SetFontLists(const QList<sys_font_list_t>* fonts)
+{
+    FillFontComboBox(m_fontComboBox, fonts, false);
+    FillFontComboBox(m_formFontFamily, fonts, true);
+    InspectorDialogs::Current()->SetTextInspectorFonts(m_textInspector, fonts);
+}
+
+void ObjectInspector::SetDocumentFonts(const QList<DocumentFontInfo>& fonts)
+{
+    for (const DocumentFontInfo& font : fonts) {
+        sys_font_list_t entry;
+        entry.family = font.name;
+        entry.displayName = font.name;
+        entry.bold = font.bold;
+        entry.italic = font.italic;
+        entry.objectNumber = font.objectNumber;
+        AddFontItem(m_fontComboBox, entry);
+    }
 }
 
 void ObjectInspector::SetDocumentPath(const QString& path)

@@ -6,9 +6,6 @@
 #include <QLocale>
 #include <QTranslator>
 
-#include "convert/xps/xpsconvert.h"
-#include "engine/api/fpdfview.h"
-#include "preferences/passwordopendialog.h"
 #include "app/constants.h"
 #include "app/log/logger.h"
 #include "app/settings/globalsettings.h"
@@ -18,21 +15,28 @@
 #include "convert/tiff/bmptotiff.h"
 #include "convert/tiff/multipagetiff.h"
 #include "convert/tiff/tifftopdf.h"
+#include "convert/xps/xpsconvert.h"
 #include "document/qpdfdocument.h"
-#include "engine_ext/security/cpdf_publickeyhandler.h"
+#include "engine/api/fpdfview.h"
 #include "engine_ext/annot/formfillhooks.h"
+#include "engine_ext/security/cpdf_publickeyhandler.h"
 #include "engine_ext/text/qtglyphoutliner.h"
-#include "platform/crypto/certificatestore.h"
-#include "platform/crypto/passphraseprompt.h"
 #include "mainwindow/mainwindow.h"
 #include "mainwindow/qtsingleapplication.h"
+#include "pages/replacepagesdialog.h"
+#include "pages/saveoptimizeddialog.h"
 #include "pageview/docpage.h"
 #include "panels/mainwindowpanels.h"
 #include "panels/qattachment.h"
+#include "platform/crypto/certificatestore.h"
+#include "platform/crypto/passphraseprompt.h"
 #include "platform/system/paths.h"
+#include "preferences/passwordopendialog.h"
+#include "scripting/forminspectordialogs.h"
 #include "shapes/calloutarrow.h"
 #include "tabs/appsession.h"
 #include "tabs/pdfbookmark.h"
+#include "tabs/qtabpage.h"
 
 namespace {
 
@@ -163,9 +167,14 @@ int main(int argc, char** argv) {
     InstallDocPageFactory();
     // The drawing tools' callout preview draws its line ending with the page-object model's painter.
     InstallCalloutLeaderPainter();
+    // The Object Inspector opens the forms subsystem's editors.
+    static FormInspectorDialogs formDialogs;
+    InspectorDialogs::Install(&formDialogs);
     // Encrypted documents and encrypted attachments ask with the same dialog.
     MainWindow::SetPasswordPrompt(&PasswordOpenDialog::Ask);
     QAttachment::SetPasswordPrompt(&PasswordOpenDialog::Ask);
+    MainWindow::SetSaveOptimizedPrompt(&SaveOptimizedDialog::Ask);
+    QTabPage::SetReplacePagesPrompt(&ReplacePagesDialog::Ask);
     MainWindow::SetXpsConverter(ConvertXpsToPdf);
     MainWindow::SetTiffConverter(
         [](const QString& tiffPath, const QString& pdfPath) { return ConvertTiffToPdf(pdfPath, tiffPath); });

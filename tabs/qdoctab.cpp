@@ -2,20 +2,26 @@
 
 #include <QAction>
 #include <QCursor>
+#include <QFile>
 #include <QFileInfo>
 #include <QGridLayout>
+#include <QInputDialog>
 #include <QLabel>
 #include <QMenu>
+#include <QMessageBox>
 #include <QMouseEvent>
 #include <QTabBar>
 
+#include <cstdio>
+
 #include "app/settings/globalsettings.h"
 #include "app/util/uitext.h"
+#include "document/qpdfdocument.h"
 #include "tabs/abstractstartpage.h"
 #include "tabs/autosavemanager.h"
 #include "tabs/filelocker.h"
-#include "document/qpdfdocument.h"
 #include "tabs/qtabpage.h"
+#include "tabs/recentfiles.h"
 
 QDocTab::QDocTab(QWidget* parent, QLabel* statusLabel)
     : QTabWidget(parent), fileLocker_(FileLocker::Instance()), statusLabel_(statusLabel) {
@@ -37,7 +43,7 @@ QDocTab::QDocTab(QWidget* parent, QLabel* statusLabel)
     };
     const Entry entries[] = {
         {QT_TR_NOOP("Duplicate tab"), nullptr},
-        {QT_TR_NOOP("Rename tab"), nullptr},
+        {QT_TR_NOOP("Rename tab"), &QDocTab::RenameTab},
         {QT_TR_NOOP("Close"), qOverload<>(&QDocTab::TabCloseRequested)},
         {QT_TR_NOOP("Close All"), &QDocTab::TabCloseAllRequested},
         {QT_TR_NOOP("Close All Other Tabs"), &QDocTab::TabCloseAllOtherRequested},
@@ -57,9 +63,8 @@ QDocTab::QDocTab(QWidget* parent, QLabel* statusLabel)
     }
     duplicateAction_ = contextActions_.at(0);
     closeRightAction_ = contextActions_.at(5);
-    // Duplicating and renaming wait for the document controller's file hand-over.
+    // Duplicating waits for the document controller's file hand-over.
     contextActions_.at(0)->setEnabled(false);
-    contextActions_.at(1)->setEnabled(false);
 
     showStartPage_ = GlobalSettings::GetShowStartPage(GlobalSettings::Instance());
     autosave_->ReloadSettings();
@@ -353,4 +358,63 @@ void QDocTab::mousePressEvent(QMouseEvent* event) {
         menu.addAction(contextActions_.at(i));
     }
     menu.exec(QCursor::pos());
+}
+
+void QDocTab::ReplacePages(const std::function<bool(QWidget*, const QString&, QString&)>& askPassword) {
+    if (QTabPage* tab = CurrentPage())
+        tab->OpenReplacePagesPreview(GetOpenDocumentPaths(), askPassword);
+}
+
+void QDocTab::RenameTab() {
+    QTabPage* tab = CurrentPage();
+    if (!tab || tab->GetFilePath().isEmpty())
+        return;
+    const QString oldPath = tab->GetFilePath();
+    const QFileInfo info(oldPath);
+    const QString fileName = info.fileName();
+    bool accepted = false;
+    QString answer = QInputDialog::getText(
+        this, tr("Rename"),
+        tr("Renaming file") + QLatin1Char(' ') + fileName + QLatin1Char(' ') + tr("to") + QLatin1Char(':'),
+        QLineEdit::Normal, fileName, &accepted);
+    if (fileLocker_->IsLockedByOtherInstance(oldPath)) {
+        FileErrorNotifier().ReportLockedByOtherInstance(fileName);
+        return;
+    }
+    if (!accepted || answer.isEmpty())
+        return;
+    // The new name stays in the document's folder.
+    if (answer.contains(QLatin1Char('/'))) {
+        QMessageBox::warning(this, UiText::Error(), tr("A file name cannot contain \"/\"."));
+        return;
+    }
+    if (QFileInfo(answer).suffix() != QLatin1String("pdf"))
+        answer += QStringLiteral(".pdf");
+    const QString newPath = info.absolutePath() + QLatin1Char('/') + answer;
+    if (newPath == oldPath)
+        return;
+    if (QFileInfo::exists(newPath) &&
+        QMessageBox::question(
+            this, tr("Overwrite file"),
+            tr("Would you like to overwrite") + QStringLiteral(" \"") + answer + QStringLiteral("\" ?"),
+            QMessageBox::Yes | QMessageBox::No) != QMessageBox::Yes)
+        return;
+    // One step replaces the file at the new name only when the rename succeeds; an open
+    // document keeps reading its file under the new name.
+    if (std::rename(QFile::encodeName(oldPath).constData(), QFile::encodeName(newPath).constData()) != 0) {
+        QMessageBox::critical(this, UiText::Error(), tr("Failed to rename file"), QMessageBox::Ok);
+        return;
+    }
+    RenameInRecentFiles(oldPath, newPath);
+    const bool modified = IsCurrentDocumentModified();
+    for (int i = 0; i < count(); ++i) {
+        if (QTabPage* page = PageAt(i); page && page->GetFilePath() == oldPath) {
+            page->SetFilePath(newPath);
+            SetTabTitle(i, page->GetDisplayTitle());
+        }
+    }
+    if (modified)
+        MarkModified();
+    emit update_recent_files_history_t_triggered();
+    emit tabRenamed(oldPath, newPath);
 }

@@ -1,9 +1,10 @@
 #pragma once
 
 #include <QList>
-#include <memory>
 #include <QString>
 #include <QTabWidget>
+#include <functional>
+#include <memory>
 
 #include "tabs/appsession.h"
 
@@ -79,6 +80,8 @@ public:
     bool FindNext(const QString& text, bool caseSensitive, bool wholeWords, bool includeComments);
     bool FindPrevious(const QString& text, bool caseSensitive, bool wholeWords, bool includeComments);
     void EditDocument();
+    // Replace Pages on the current tab; askPassword asks for the password of a protected source.
+    void ReplacePages(const std::function<bool(QWidget*, const QString&, QString&)>& askPassword);
 
     // Comment view of the current document; ignored with no tab.
     void ShowAllComments(bool show, bool withTextOnly);
@@ -122,6 +125,9 @@ public slots:
     void TabSaveAsRequested() { emit saveAsRequested(); }
     void TabOpenInNewWindow() { TabOpenInNewWindowSlot(QString()); }
     void TabOpenInNewWindowSlot(const QString& fileName);
+    // Renames the current document's file after asking for the new name; a failed rename
+    // leaves both files and the open documents as they were.
+    void RenameTab();
     void ShowStatusBarMessage(const QString& text) { emit showStatusBarMessage(text); }
     void AutosaveRequestReceived(QWidget* tabpage);
     void StartDragging(int index);

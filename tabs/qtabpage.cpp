@@ -5,28 +5,13 @@
 #include <QFileInfo>
 #include <QGridLayout>
 #include <QKeyEvent>
-#include <QSaveFile>
 #include <QScrollBar>
 
 #include <algorithm>
 
+#include "app/util/messagebox.h"
 #include "document/qpdfdocument.h"
-#include "engine/api/fpdf_save.h"
-#include "engine/parser/cpdf_document.h"
 #include "tabs/scrollarea.h"
-
-namespace {
-
-// Block writer that appends the engine's output to an open file.
-struct FileSink : FPDF_FILEWRITE {
-    QSaveFile* file = nullptr;
-    static int Write(FPDF_FILEWRITE* self, const void* data, unsigned long size) {
-        QSaveFile* f = static_cast<FileSink*>(self)->file;
-        return f->write(static_cast<const char*>(data), qint64(size)) == qint64(size) ? 1 : 0;
-    }
-};
-
-}  // namespace
 
 QTabPage::QTabPage(QWidget* parent, bool javaScript, bool javaScriptConsole, int dpi) : QWidget(parent) {
     auto* grid = new QGridLayout(this);
@@ -71,25 +56,12 @@ int QTabPage::OpenFile(const QString& path, const QString& password) {
 }
 
 bool QTabPage::Save(const QString& path, QProgressBar* progress, bool incremental) {
-    CPDF_Document* engineDocument = document_->GetCPDFDocument();
-    if (!engineDocument)
+    if (!document_->GetCPDFDocument())
         return false;
-    // Edited pages write their objects back into their content streams first.
-    document_->PrepareToSave(progress, nullptr);
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly))
-        return false;
-    FileSink sink;
-    sink.version = 1;
-    sink.WriteBlock = &FileSink::Write;
-    sink.file = &file;
-    const bool written =
-        SaveDocumentAs(engineDocument, &sink, incremental ? 1 : 0, document_->SavePdfVersion(), false);
-    if (!written) {
-        file.cancelWriting();
-        return false;
-    }
-    if (!file.commit())
+    // The controller's save applies what the document carries beyond its pages: new or removed
+    // security, the PDF/A packet, a rebuilt page tree and the rule that some documents are only
+    // ever saved in full. The target is replaced only when everything was written.
+    if (!document_->SaveFile(path, progress, incremental))
         return false;
     path_ = path;
     documentChanged_ = false;
@@ -283,4 +255,73 @@ void QTabPage::wheel_event(int dy) {
     if (scrollArea_->horizontalScrollBar()->isVisible())
         scrollArea_->horizontalScrollBar()->setValue(
             qRound(-((1 - newZoom / oldZoom) * c.x() + left / oldZoom * newZoom)));
+}
+
+// ---- replacing pages -------------------------------------------------------------------------------
+
+namespace {
+
+QTabPage::ReplacePagesPrompt& ReplacePrompt() {
+    static QTabPage::ReplacePagesPrompt prompt;
+    return prompt;
+}
+
+}  // namespace
+
+void QTabPage::SetReplacePagesPrompt(ReplacePagesPrompt prompt) {
+    ReplacePrompt() = std::move(prompt);
+}
+
+int QTabPage::ReplacePages(const ReplacePagesRequest& request, const QString& password) {
+    QList<int> pages = request.pages;
+    std::sort(pages.begin(), pages.end());
+    pages.erase(std::unique(pages.begin(), pages.end()), pages.end());
+    const int count = document_->PageCount();
+    if (pages.isEmpty() || pages.first() < 0 || pages.last() >= count)
+        return ReplaceBadPages;
+    QString range = request.range.trimmed();
+    CPDF_Document* source = document_->InsertPages(request.source, password, range, pages.last() + 1,
+                                                   range.isEmpty() ? 0 : 1, false);
+    if (!source) {
+        const int error = document_->LastInsertError();
+        return error == FPDF_ERR_PASSWORD ? ReplacePasswordNeeded
+               : error == FPDF_ERR_PAGE   ? ReplaceBadRange
+                                          : ReplaceSourceFailed;
+    }
+    QPDFDocument::CloseSourceDocument(source);
+    if (document_->PageCount() == count)
+        return ReplaceBadRange;
+    for (int i = pages.size() - 1; i >= 0; --i)
+        document_->ReplacePages(pages.at(i));
+    document_->SetModified();
+    RefreshAfterPageChange(pages.first());
+    return ReplaceDone;
+}
+
+void QTabPage::OpenReplacePagesPreview(const QStringList& openPaths, const PasswordAsk& askPassword) {
+    ReplacePagesRequest request;
+    if (!ReplacePrompt() || !ReplacePrompt()(this, document_, openPaths, document_->CurrentPage(), request))
+        return;
+    QString password;
+    for (;;) {
+        const int result = ReplacePages(request, password);
+        if (result == ReplaceDone)
+            return;
+        if (result == ReplacePasswordNeeded) {
+            // Asked again after a wrong password, until the source opens or the user cancels.
+            password.clear();
+            if (askPassword && askPassword(this, request.source, password) && !password.isEmpty())
+                continue;
+            return;
+        }
+        if (result == ReplaceBadPages)
+            ShowWarningMessageBox(tr("The pages to replace are not in the document."), this);
+        else if (result == ReplaceBadRange)
+            ShowWarningMessageBox(
+                tr("The new pages are not in the document:") + QStringLiteral("\n") + request.source, this);
+        else
+            ShowWarningMessageBox(
+                tr("There was an error opening the document!") + QStringLiteral("\n") + request.source, this);
+        return;
+    }
 }

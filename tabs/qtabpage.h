@@ -4,12 +4,21 @@
 #include <QString>
 #include <QWidget>
 
+#include <functional>
+
 #include "engine_ext/doc/dest.h"
 #include "tabs/appsession.h"
 
 class QPDFDocument;
 class QProgressBar;
 class ScrollArea;
+
+// What the replace-pages dialog hands back: the pages to replace and where the new ones come from.
+struct ReplacePagesRequest {
+    QString source;    // the PDF file holding the new pages
+    QString range;     // 1-based pages of the source ("2-4,7"); empty for all of them
+    QList<int> pages;  // 0-based pages of the document to replace
+};
 
 // One document tab: the page scroll area holding the document controller. The tab opens the
 // document, saves it, tells whether it has unsaved changes, applies the opening view and
@@ -59,6 +68,28 @@ public:
     // set to nRotate degrees, normalised to 0..3 quarter turns; negative values turn the other way.
     void SetPageRotations(int nStart, int nEnd, int nRotate);
     static int NormalisedQuarterTurns(int degrees);
+
+    // Replace pages: the dialog (installed by the program; false when the user cancelled) and
+    // the replacement. The source's pages are imported after the run first; the run is deleted
+    // only once they are in, so a failure leaves the document as it was.
+    using ReplacePagesPrompt = std::function<bool(QWidget* parent,
+                                                  QPDFDocument* document,
+                                                  const QStringList& openPaths,
+                                                  int currentPage,
+                                                  ReplacePagesRequest& request)>;
+    static void SetReplacePagesPrompt(ReplacePagesPrompt prompt);
+    enum ReplaceResult {
+        ReplaceDone = 0,
+        ReplaceBadPages,
+        ReplaceBadRange,
+        ReplaceSourceFailed,
+        ReplacePasswordNeeded
+    };
+    int ReplacePages(const ReplacePagesRequest& request, const QString& password);
+    // Runs the dialog, then the replacement; a source that wants a password is asked for one
+    // through askPassword until it opens or the user cancels. Failures are shown in a message.
+    using PasswordAsk = std::function<bool(QWidget* parent, const QString& path, QString& password)>;
+    void OpenReplacePagesPreview(const QStringList& openPaths, const PasswordAsk& askPassword);
 
     // View.
     void GoToPage(int index);

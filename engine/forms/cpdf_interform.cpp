@@ -1,6 +1,7 @@
 #include "engine/forms/cpdf_interform.h"
 
 #include <algorithm>
+#include <climits>
 #include <set>
 #include <unordered_set>
 
@@ -94,14 +95,42 @@ void CPDF_InterForm::Reload() {
     m_ControlMap.clear();
     m_PageMap.clear();
     m_ControlPages.clear();
+    m_PageFieldOrigin.clear();
     m_WidgetOrder.clear();
+    m_bAllPagesLoaded = false;
     LoadFields();
+    m_TreeFieldCount = m_Fields.size();
+}
+
+void CPDF_InterForm::LoadAllPages() const {
+    if (m_bAllPagesLoaded)
+        return;
+    // Reading the pages fills the caches behind the lookups; the form's content does not change.
+    auto* self = const_cast<CPDF_InterForm*>(this);
+    self->m_bAllPagesLoaded = true;
     if (!m_pDocument)
         return;
     for (int i = 0; i < m_pDocument->GetPageCount(); ++i) {
-        if (CPDF_Dictionary* page = m_pDocument->GetPage(i))
-            LoadPage(page, i);
+        CPDF_Dictionary* page = m_pDocument->GetPage(i);
+        if (page && !m_PageMap.count(page))
+            self->LoadPage(page, i);
     }
+    self->SortPageFields();
+}
+
+void CPDF_InterForm::SortPageFields() {
+    if (m_TreeFieldCount >= m_Fields.size())
+        return;
+    // Fields added after the pages were read (by the form-fill layer) stay at the end.
+    const std::pair<int, int> last(INT_MAX, INT_MAX);
+    auto origin = [&](const std::unique_ptr<CPDF_FormField>& field) {
+        auto it = m_PageFieldOrigin.find(field.get());
+        return it == m_PageFieldOrigin.end() ? last : it->second;
+    };
+    std::stable_sort(m_Fields.begin() + m_TreeFieldCount, m_Fields.end(),
+                     [&](const std::unique_ptr<CPDF_FormField>& a, const std::unique_ptr<CPDF_FormField>& b) {
+                         return origin(a) < origin(b);
+                     });
 }
 
 void CPDF_InterForm::LoadFields() {
@@ -198,17 +227,29 @@ void CPDF_InterForm::LoadPage(const CPDF_Dictionary* pageDict, int pageIndex) {
         CPDF_Dictionary* annot = annots->GetDictAt(i);
         if (!IsWidget(annot) || !seen.insert(annot).second)
             continue;
-        CPDF_FormControl* control = GetControlByDict(annot);
+        auto known = m_ControlMap.find(annot);
+        CPDF_FormControl* control = known == m_ControlMap.end() ? nullptr : known->second;
         if (!control) {
             // A widget not reached from /Fields (or without any field): it still gets a field.
+            const size_t fieldsBefore = m_Fields.size();
             CPDF_FormField* field = AddTerminal(FieldDictOfWidget(annot));
             if (!field)
                 continue;
+            // A field found on several pages ranks by the first of them.
+            const std::pair<int, int> origin(pageIndex < 0 ? INT_MAX : pageIndex, i);
+            if (m_Fields.size() > fieldsBefore)
+                m_PageFieldOrigin.emplace(field, origin);
+            else if (auto ranked = m_PageFieldOrigin.find(field); ranked != m_PageFieldOrigin.end())
+                ranked->second = std::min(ranked->second, origin);
             control = AddControl(field, annot);
         }
         page.controls.push_back(control);
-        if (pageIndex >= 0)
-            m_ControlPages.emplace(control, pageIndex);
+        if (pageIndex >= 0) {
+            // Pages may be read in any order; the control belongs to the first page holding it.
+            auto placed = m_ControlPages.emplace(control, pageIndex);
+            if (!placed.second && pageIndex < placed.first->second)
+                placed.first->second = pageIndex;
+        }
     }
 }
 
@@ -253,6 +294,7 @@ static bool NameMatches(const CFX_WideString& full, const CFX_WideString& name) 
 }
 
 int CPDF_InterForm::CountFields(const CFX_WideString& name) const {
+    LoadAllPages();
     if (name.IsEmpty())
         return static_cast<int>(m_Fields.size());
     int count = 0;
@@ -264,6 +306,7 @@ int CPDF_InterForm::CountFields(const CFX_WideString& name) const {
 CPDF_FormField* CPDF_InterForm::GetField(int index, const CFX_WideString& name) const {
     if (index < 0)
         return nullptr;
+    LoadAllPages();
     if (name.IsEmpty())
         return index < static_cast<int>(m_Fields.size()) ? m_Fields[index].get() : nullptr;
     for (const auto& field : m_Fields) {
@@ -281,10 +324,16 @@ CPDF_FormField* CPDF_InterForm::GetFieldByDict(const CPDF_Dictionary* fieldDict)
         return it->second;
     if (CPDF_FormControl* control = GetControlByDict(fieldDict))
         return control->GetField();
-    return nullptr;
+    if (m_bAllPagesLoaded)
+        return nullptr;
+    // A field reached only from the widgets of pages not read yet.
+    LoadAllPages();
+    it = m_FieldMap.find(fieldDict);
+    return it != m_FieldMap.end() ? it->second : nullptr;
 }
 
 int CPDF_InterForm::CountControls(const CFX_WideString& name) const {
+    LoadAllPages();
     int count = 0;
     for (const auto& field : m_Fields) {
         if (NameMatches(field->GetFullName(), name))
@@ -295,11 +344,34 @@ int CPDF_InterForm::CountControls(const CFX_WideString& name) const {
 
 CPDF_FormControl* CPDF_InterForm::GetControlByDict(const CPDF_Dictionary* widgetDict) const {
     auto it = m_ControlMap.find(widgetDict);
+    if (it != m_ControlMap.end())
+        return it->second;
+    if (m_bAllPagesLoaded || !IsWidget(widgetDict))
+        return nullptr;
+    // A widget known only to its page: its /P names the page to read; without a usable /P,
+    // every page is read.
+    const CPDF_Dictionary* page = widgetDict->GetDictBy("P");
+    if (page && !m_PageMap.count(page) && FindPage(page)) {
+        it = m_ControlMap.find(widgetDict);
+        if (it != m_ControlMap.end())
+            return it->second;
+    }
+    LoadAllPages();
+    it = m_ControlMap.find(widgetDict);
     return it == m_ControlMap.end() ? nullptr : it->second;
 }
 
 const CPDF_InterForm::PageControls* CPDF_InterForm::FindPage(const CPDF_Dictionary* pageDict) const {
     auto it = m_PageMap.find(pageDict);
+    if (it != m_PageMap.end())
+        return &it->second;
+    if (!pageDict || !m_pDocument || m_bAllPagesLoaded)
+        return nullptr;
+    const int index = m_pDocument->GetPageIndex(pageDict->GetObjNum());
+    if (index < 0 || m_pDocument->GetPage(index) != pageDict)
+        return nullptr;
+    const_cast<CPDF_InterForm*>(this)->LoadPage(pageDict, index);
+    it = m_PageMap.find(pageDict);
     return it == m_PageMap.end() ? nullptr : &it->second;
 }
 
@@ -351,6 +423,14 @@ int CPDF_InterForm::GetControlPageIndex(const CPDF_FormControl* control) const {
     if (it != m_ControlPages.end())
         return it->second;
     CPDF_Dictionary* p = control ? control->GetPageDict() : nullptr;
+    if (control && !m_bAllPagesLoaded) {
+        // The page its /P names, else every page, tells which page's /Annots hold it.
+        if (!(p && FindPage(p) && m_ControlPages.count(control)))
+            LoadAllPages();
+        it = m_ControlPages.find(control);
+        if (it != m_ControlPages.end())
+            return it->second;
+    }
     if (p && m_pDocument && p->GetObjNum())
         return m_pDocument->GetPageIndex(p->GetObjNum());
     return -1;
@@ -390,11 +470,15 @@ void CPDF_InterForm::RebuildWidgetOrder() {
     m_WidgetOrder.clear();
     if (!m_pDocument)
         return;
-    for (int i = 0; i < m_pDocument->GetPageCount(); ++i) {
-        CPDF_Dictionary* page = m_pDocument->GetPage(i);
-        if (!page)
+    // Pages read so far are read again; the others get their order when first asked for.
+    std::vector<const CPDF_Dictionary*> pages;
+    for (const auto& entry : m_PageMap)
+        pages.push_back(entry.first);
+    for (const CPDF_Dictionary* page : pages) {
+        const int index = m_pDocument->GetPageIndex(page->GetObjNum());
+        if (index < 0 || m_pDocument->GetPage(index) != page)
             continue;
-        LoadPage(page, i);
+        LoadPage(page, index);
         m_WidgetOrder[page] = GetWidgetOrder(page);
     }
 }
@@ -489,6 +573,7 @@ bool CPDF_InterForm::ResetForm(bool notify) {
 }
 
 bool CPDF_InterForm::ResetForm(const std::vector<CPDF_FormField*>& fields, bool include, bool notify) {
+    LoadAllPages();
     if (notify && m_pNotify && !m_pNotify->BeforeFormReset(this))
         return false;
     std::set<const CPDF_FormField*> listed(fields.begin(), fields.end());
@@ -537,6 +622,7 @@ std::vector<CPDF_FormField*> CPDF_InterForm::GetFieldsByObjects(const std::vecto
 
 std::vector<CPDF_FormField*> CPDF_InterForm::GetFieldsForAction(const std::vector<CPDF_Object*>& objects,
                                                                 bool exclude) const {
+    LoadAllPages();
     std::vector<CPDF_FormField*> named = GetFieldsByObjects(objects);
     if (objects.empty()) {
         // No list: every field.
@@ -557,6 +643,7 @@ std::vector<CPDF_FormField*> CPDF_InterForm::GetFieldsForAction(const std::vecto
 }
 
 CPDF_FormField* CPDF_InterForm::CheckRequiredFields(const std::vector<CPDF_FormField*>* fields, bool include) const {
+    LoadAllPages();
     std::set<const CPDF_FormField*> listed;
     if (fields)
         listed.insert(fields->begin(), fields->end());
@@ -650,6 +737,13 @@ void CPDF_InterForm::DeleteField(CPDF_FormField* field) {
     }
     m_WidgetOrder.clear();
     m_FieldMap.erase(field->GetFieldDict());
+    m_PageFieldOrigin.erase(field);
+    for (size_t i = 0; i < m_TreeFieldCount && i < m_Fields.size(); ++i) {
+        if (m_Fields[i].get() == field) {
+            --m_TreeFieldCount;
+            break;
+        }
+    }
     m_Fields.erase(std::remove_if(m_Fields.begin(), m_Fields.end(),
                                   [field](const std::unique_ptr<CPDF_FormField>& f) { return f.get() == field; }),
                    m_Fields.end());

@@ -64,8 +64,13 @@ public:
     void SetFormNotify(IPDF_FormNotify* notify) { m_pNotify = notify; }
     IPDF_FormNotify* GetFormNotify() const { return m_pNotify; }
 
-    // Re-reads /AcroForm /Fields and every page's widgets.
+    // Re-reads /AcroForm /Fields. A page's widgets are registered when that page is first asked
+    // about (its controls, the control at a point, its widget order) and every page's when a
+    // caller asks about the whole form (field and control counts, reset, export and import),
+    // so opening a long document reads no page past those shown.
     void Reload();
+    // Registers the widgets of every page not yet read (also those not reached from /Fields).
+    void LoadAllPages() const;
     // Registers the widget annotations of a page (also those not reached from /Fields).
     void FixPageFields(const CPDF_Dictionary* pageDict);
     void FixPageFields(const CPDF_Page* page);
@@ -80,7 +85,8 @@ public:
     // their own name).
     static CFX_WideString GetFullName(const CPDF_Dictionary* fieldDict);
 
-    // Controls.
+    // Controls. A widget not registered yet is looked for on the page its /P names, then on
+    // every page.
     int CountControls(const CFX_WideString& name = CFX_WideString()) const;
     CPDF_FormControl* GetControlByDict(const CPDF_Dictionary* widgetDict) const;
     // The topmost visible widget whose rectangle holds the point (page space); null when none.
@@ -96,7 +102,8 @@ public:
     int GetControlPageIndex(const CPDF_FormControl* control) const;
 
     // Widget order (tab order) of a page from /Tabs: R rows, C columns, S structure (as in
-    // /Annots), otherwise /Annots order. WidgetOrder rebuilds every page's list.
+    // /Annots), otherwise /Annots order. RebuildWidgetOrder re-reads the lists of the pages read
+    // so far.
     std::vector<CPDF_FormControl*> GetWidgetOrder(const CPDF_Dictionary* pageDict) const;
     void RebuildWidgetOrder();
 
@@ -183,7 +190,11 @@ private:
     CPDF_FormField* AddTerminal(CPDF_Dictionary* fieldDict);
     CPDF_FormControl* AddControl(CPDF_FormField* field, CPDF_Dictionary* widgetDict);
     void LoadPage(const CPDF_Dictionary* pageDict, int pageIndex);
+    // The registered widgets of a page of the document, read on first use; null for a
+    // dictionary that is not one of its pages and was never registered.
     const PageControls* FindPage(const CPDF_Dictionary* pageDict) const;
+    // Puts the fields found on pages back in page order after pages were read out of order.
+    void SortPageFields();
     // The terminal field dictionary of a widget: the widget itself when it has /T or /FT and
     // no widget kids, else the first ancestor with /T or /FT.
     static CPDF_Dictionary* FieldDictOfWidget(CPDF_Dictionary* widget);
@@ -197,6 +208,11 @@ private:
     std::map<const CPDF_Dictionary*, PageControls> m_PageMap;
     // Page index of each control: the first page whose /Annots hold it.
     std::unordered_map<const CPDF_FormControl*, int> m_ControlPages;
+    // Fields reached only from a page's /Annots: page index and position there, for ordering.
+    std::unordered_map<const CPDF_FormField*, std::pair<int, int>> m_PageFieldOrigin;
+    // Number of fields read from /Fields (they come first); whether every page has been read.
+    size_t m_TreeFieldCount = 0;
+    bool m_bAllPagesLoaded = false;
     mutable std::map<const CPDF_Dictionary*, std::vector<CPDF_FormControl*>> m_WidgetOrder;
     bool m_bHighlight[9];
     uint32_t m_HighlightColor[9];

@@ -82,6 +82,7 @@ std::unique_ptr<CFDF_Document> CPDF_InterForm::ExportToFDF(const CFX_WideString&
                                                            const std::vector<CPDF_FormField*>& fields,
                                                            bool include,
                                                            bool simpleFileSpec) const {
+    LoadAllPages();
     std::unique_ptr<CFDF_Document> fdf = CFDF_Document::CreateNewDoc();
     CPDF_Dictionary* main = fdf->GetFDFDict();
     if (!pdfPath.IsEmpty()) {

@@ -3,6 +3,8 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QObject>
+#include <algorithm>
+#include <cstring>
 
 #include "engine/page/cfx_dibitmap.h"
 #include "engine/page/cpdf_image.h"
@@ -109,6 +111,9 @@ QImage BitmapToQImage(const CFX_DIBitmap* bitmap,
     if (image.isNull() || !bitmap || !bitmap->GetBuffer() || bitmap->GetBPP() != 32)
         return image;
     const int stride = bitmap->GetPitch();
+    // The columns that lie on the bitmap; the rest of each row stays transparent black. The
+    // engine's 32-bit pixels are B, G, R, A in memory, the layout of ARGB32 on this byte order.
+    const int x0 = std::min(w, std::max(0, -left)), x1 = std::max(x0, std::min(w, bitmap->GetWidth() - left));
     for (int y = 0; y < h; ++y) {
         const int sy = top + y;
         auto* out = reinterpret_cast<uint32_t*>(image.scanLine(y));
@@ -116,17 +121,16 @@ QImage BitmapToQImage(const CFX_DIBitmap* bitmap,
             std::fill(out, out + w, 0u);
             continue;
         }
-        const uint8_t* row = bitmap->GetBuffer() + size_t(sy) * size_t(stride);
-        for (int x = 0; x < w; ++x) {
-            const int sx = left + x;
-            if (sx < 0 || sx >= bitmap->GetWidth()) {
-                out[x] = 0;
-                continue;
-            }
-            const uint8_t* p = row + sx * 4;
-            out[x] = keepAlpha ? (uint32_t(p[3]) << 24 | uint32_t(p[2]) << 16 | uint32_t(p[1]) << 8 | p[0])
-                               : (0xFF000000u | uint32_t(p[2]) << 16 | uint32_t(p[1]) << 8 | p[0]);
+        std::fill(out, out + x0, 0u);
+        std::fill(out + x1, out + w, 0u);
+        const uint8_t* row = bitmap->GetBuffer() + size_t(sy) * size_t(stride) + size_t(left + x0) * 4;
+        if (Q_BYTE_ORDER == Q_LITTLE_ENDIAN && keepAlpha) {
+            memcpy(out + x0, row, size_t(x1 - x0) * 4);
+            continue;
         }
+        for (int x = x0; x < x1; ++x, row += 4)
+            out[x] = (keepAlpha ? uint32_t(row[3]) << 24 : 0xFF000000u) | uint32_t(row[2]) << 16 |
+                     uint32_t(row[1]) << 8 | row[0];
     }
     return image;
 }

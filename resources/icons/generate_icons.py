@@ -717,6 +717,8 @@ PNGS = {
     # The search field's clear button and the blank face of its options button.
     "close-icon-mono": ("remove-mono", "disabled", 16),
     "empty": ("empty", "normal", 16),
+    # The object tree's reply rows, the same in both themes.
+    "undo": ("undo", "normal", 16),
 }
 
 

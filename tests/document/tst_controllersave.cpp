@@ -580,8 +580,10 @@ private slots:
         PreparingPageWidget::bar = &bar;
         doc->SetPageWidgetFactory([](PageWidgetContext& c) { return new PreparingPageWidget(c); });
         Load(Fixture(QString("bar%1.pdf").arg(pages), pages));
-        QVERIFY(doc->SaveFile(Path("bar-out.pdf"), &bar, false));
+        // Page widgets are made on first need; the last page is made before the save so that the
+        // save has a page of its own to prepare there.
         auto* last = static_cast<PreparingPageWidget*>(doc->GetPageWidget(pages - 1));
+        QVERIFY(doc->SaveFile(Path("bar-out.pdf"), &bar, false));
         QCOMPARE(last->prepared, 1);
         QCOMPARE(last->barVisible, shown);
         QVERIFY(!bar.isVisible());

@@ -24,6 +24,10 @@
 #include "document/viewpagewidget.h"
 #include "engine/api/fpdf_formfill.h"
 #include "engine/api/fpdfview.h"
+#include "engine/forms/cpdf_interform.h"
+#include "engine/forms/cpdfdoc_environment.h"
+#include "engine/forms/cpdfsdk_document.h"
+#include "engine/forms/cpdfsdk_interform.h"
 #include "engine_ext/text/qtglyphoutliner.h"
 #include "engine/page/cpdf_page.h"
 #include "engine/parser/cpdf_dictionary.h"
@@ -277,6 +281,50 @@ private slots:
         QCOMPARE(v.doc->GetPageWidget(301)->x(), v.doc->GetPageWidget(300)->width() + 1);
         QCOMPARE(v.doc->GetPageWidget(301)->y(), v.doc->GetPageWidget(300)->y());
         QVERIFY(!v.doc->IsModified(false));
+    }
+
+    // Opening a long form reads the widgets of the pages shown and no others; a page's widgets
+    // are read when it is painted, and the whole form when it is asked for as a whole.
+    void longFormReadsShownPagesOnly() {
+        const QString file = Path("longform.pdf");
+        const int count = 60;
+        QVector<FixturePage> pages = NumberedPages(count);
+        QList<QByteArray> objects;
+        QByteArray fields;
+        auto annotsObj = [](int i) { return 1000 + 2 * i; };
+        for (int i = 0; i < count; ++i) {
+            pages[i].extra = "/Annots " + QByteArray::number(annotsObj(i)) + " 0 R";
+            objects << "[" + QByteArray::number(annotsObj(i) + 1) + " 0 R]";
+            objects << "<< /Type /Annot /Subtype /Widget /FT /Tx /T (f" + QByteArray::number(i) +
+                           ") /Rect [36 600 300 630] /P " + QByteArray::number(10 + 2 * i) + " 0 R >>";
+            // Every other field is listed in /Fields; the rest are reached only from their page.
+            if (i % 2 == 0)
+                fields += QByteArray::number(annotsObj(i) + 1) + " 0 R ";
+        }
+        QVERIFY(WriteFixturePdf(file, pages, "/AcroForm << /Fields [" + fields + "] >>", objects));
+        View v;
+        QCOMPARE(v.doc->LoadPDF(file, ""), 0);
+        QTRY_VERIFY(v.doc->PageHeight(count - 1) > 0);  // sizes read in the background too
+        QTest::qWait(50);
+        CPDF_Document* engineDoc = v.doc->GetCPDFDocument();
+        auto annotsRead = [&](int i) { return engineDoc->GetLoadedObject(annotsObj(i)) != nullptr; };
+        for (int i = 6; i < count; ++i)
+            QVERIFY2(!annotsRead(i), qPrintable(QString("page %1").arg(i)));
+        QVERIFY(annotsRead(0));
+        v.doc->GetPageWidget(40)->grab();
+        QVERIFY(annotsRead(40));
+        QVERIFY(!annotsRead(41));
+
+        auto* environment = reinterpret_cast<CPDFDoc_Environment*>(v.doc->GetFormHandle());
+        CPDF_InterForm* form = environment->GetSDKDocument()->GetInterForm()->GetInterForm();
+        QCOMPARE(form->CountFields(), count);
+        for (int i = 0; i < count; ++i) {
+            const QByteArray name = "f" + QByteArray::number(i);
+            CPDF_FormField* field = form->GetField(0, CFX_WideString::FromUTF8(name.constData()));
+            QVERIFY(field);
+            QCOMPARE(field->CountControls(), 1);
+            QCOMPARE(form->GetControlPageIndex(field->GetControl(0)), i);
+        }
     }
 
     void isXFAFormFollowsLoadedPages() {

@@ -20,6 +20,7 @@
 
 #include "../document/controllerfixtures.h"
 #include "app/settings/globalsettings.h"
+#include "document/docsecurityinfo.h"
 #include "mainwindow/mainwindow.h"
 #include "mainwindow/mainwindowform.h"
 #include "mainwindow/qtsingleapplication.h"
@@ -211,6 +212,34 @@ private slots:
         Tool("qpdf", {"--check", path}, &code);
         QCOMPARE(code, 0);
         QVERIFY(QString(Tool("pdfinfo", {"-f", "1", "-l", "1", path})).contains(QRegularExpression("rot:\\s+90")));
+    }
+
+    // Save from the window writes what the controller holds besides the pages: a password set
+    // on the document encrypts the saved file, and removing it saves the file in the clear.
+    void saveAppliesSecurityChanges() {
+        const QString path = Fixture("protected.pdf");
+        window_->OpenFile(path);
+        QCOMPARE(window_->DocTab()->count(), 1);
+        DocSecurityInfo security;
+        security.userPassword = "user";
+        security.ownerPassword = "owner";
+        security.keyLength = 256;
+        security.changed = true;
+        window_->CurrentDocument()->SetSecurity(security);
+        window_->CurrentDocument()->SetModified(true);
+        QVERIFY(window_->SaveDocument(path));
+        QVERIFY(QString(Tool("qpdf", {"--show-encryption", "--password=user", path})).contains("R = 6"));
+        int code = -1;
+        Tool("qpdf", {"--check", "--password=user", path}, &code);
+        QCOMPARE(code, 0);
+        DocSecurityInfo none;
+        none.changed = true;
+        window_->CurrentDocument()->SetSecurity(none);
+        window_->CurrentDocument()->SetModified(true);
+        QVERIFY(window_->SaveDocument(path));
+        QVERIFY(QString(Tool("qpdf", {"--show-encryption", path})).contains("not encrypted"));
+        BoxAnswerer answer(tr("Close Without Saving"));
+        window_->CloseRequested(0, false);
     }
 
     // The question on quitting: Cancel keeps the window, its tab and the file as they were;

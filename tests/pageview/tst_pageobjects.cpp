@@ -38,16 +38,16 @@ CFX_FloatRect Bounds(DocPage* page, int index) {
 class RecordingTree : public ObjectTreePanel, public ObjectTreeRows {
 public:
     QList<int> commentIndexes;
-    QList<object_info_t> rows;
+    QList<object_row_t> rows;
     int value = -1;
     void SetMode(int, const QString&, int) override {}
     void FinishFill() override {}
     void AddPageAnnotations(int, const QList<AnnotShape*>&, const QList<int>& indexes) override {
         commentIndexes = indexes;
     }
-    void AddPageObjects(int, const QList<object_info_t>& objects, int handed) override {
+    void AddPageObjects(int, const QList<object_row_t>& objects, bool withPageRow) override {
         rows = objects;
-        value = handed;
+        value = withPageRow ? 1 : 0;
     }
 };
 
@@ -106,7 +106,7 @@ private slots:
             return;
         }
         QList<int> got;
-        for (const object_info_t& row : tree.rows) {
+        for (const object_row_t& row : tree.rows) {
             got << row.index;
             QCOMPARE(row.kind, int(page->Shapes()[row.index]->GetKind()));
             QCOMPARE(row.typeName, page->Shapes()[row.index]->GetTypeName());

@@ -5,12 +5,12 @@
 #include <QApplication>
 #include <QTreeWidget>
 
-#include "app/theme/thememanager.h"
 #include "panels/objectinspector.h"
 #include "panels/objectinspectorform.h"
 #include "shapes/pdfshapecontainer.h"
 #include "tests/panels/inspectorfixture.h"
 #include "tests/shapes/annotfixture.h"
+#include "tests/panels/screenshottheme.h"
 
 int main(int argc, char** argv)
 {
@@ -18,19 +18,7 @@ int main(int argc, char** argv)
     if (argc < 2)
         return 2;
     const bool dark = argc > 2 && QByteArray(argv[2]) == "dark";
-    ThemeManager::Initialize(dark, 0);
-    if (dark) {
-        QPalette palette;
-        palette.setColor(QPalette::Window, QColor(53, 53, 53));
-        palette.setColor(QPalette::WindowText, Qt::white);
-        palette.setColor(QPalette::Base, QColor(35, 35, 35));
-        palette.setColor(QPalette::AlternateBase, QColor(53, 53, 53));
-        palette.setColor(QPalette::Text, Qt::white);
-        palette.setColor(QPalette::Button, QColor(53, 53, 53));
-        palette.setColor(QPalette::ButtonText, Qt::white);
-        palette.setColor(QPalette::Light, QColor(70, 70, 70));
-        app.setPalette(palette);
-    }
+    ApplyScreenshotTheme(app, dark);
     ObjectInspector inspector;
     inspector.ApplyThemeColors();
     inspector.ApplyTabStyle();

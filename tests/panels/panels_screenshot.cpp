@@ -5,32 +5,20 @@
 #include <QTabWidget>
 #include <QTreeWidget>
 
-#include "app/theme/thememanager.h"
 #include "engine/api/fpdfview.h"
 #include "panels/documentpanels.h"
 #include "panels/searchformtab.h"
 #include "panels/searchlineedit.h"
 #include "panels/signatureformtab.h"
 #include "tabs/qtabpage.h"
+#include "tests/panels/screenshottheme.h"
 
 int main(int argc, char** argv) {
     QApplication app(argc, argv);
     if (argc < 3)
         return 2;
     const bool dark = argc > 3 && QByteArray(argv[3]) == "dark";
-    ThemeManager::Initialize(dark, 0);
-    if (dark) {
-        QPalette palette;
-        palette.setColor(QPalette::Window, QColor(53, 53, 53));
-        palette.setColor(QPalette::WindowText, Qt::white);
-        palette.setColor(QPalette::Base, QColor(35, 35, 35));
-        palette.setColor(QPalette::AlternateBase, QColor(53, 53, 53));
-        palette.setColor(QPalette::Text, Qt::white);
-        palette.setColor(QPalette::Button, QColor(53, 53, 53));
-        palette.setColor(QPalette::ButtonText, Qt::white);
-        palette.setColor(QPalette::Light, QColor(70, 70, 70));
-        app.setPalette(palette);
-    }
+    ApplyScreenshotTheme(app, dark);
     FPDF_InitLibrary();
     QTabPage tab(nullptr, false, false, 96);
     tab.resize(1200, 800);

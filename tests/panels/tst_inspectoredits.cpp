@@ -3,7 +3,11 @@
 // view, and the saved file is judged by outside readers.
 #include <QJsonArray>
 #include <QPointer>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDialogButtonBox>
 #include <QPushButton>
+#include <QSlider>
 #include <QTreeWidget>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -19,23 +23,26 @@
 #include "panels/objectinspector_link.h"
 #include "panels/objectinspectorform.h"
 #include "shapes/annotshape.h"
+#include "scripting/dlgiconplacement.h"
+#include "scripting/forminspectordialogs.h"
 #include "tests/pageview/pageobjectfixture.h"
+#include "tests/panels/modalhelpers.h"
 
 namespace {
 
 // Page 612 x 792: "Keep" at the top, a blue rectangle over 200..280 x 500..560, a text field
 // "Name" (Ff NoExport and DoNotScroll; F Print, NoZoom and ReadOnly), a check box "Agree" and a
 // square comment (F Print and NoRotate), a link to a web address and a radio button "Pick"
-// (Ff Radio only).
+// (Ff Radio only), and a push button "Go" whose icon is never scaled.
 bool WriteEditsPdf(const QString& path)
 {
     FixturePage page;
     page.text = "Keep";
-    page.extra = "/Annots [1000 0 R 1002 0 R 1003 0 R 1005 0 R 1006 0 R] /Contents [11 0 R 1001 0 R]";
+    page.extra = "/Annots [1000 0 R 1002 0 R 1003 0 R 1005 0 R 1006 0 R 1007 0 R] /Contents [11 0 R 1001 0 R]";
     const QByteArray drawing = "q 0 0 1 rg 200 500 80 60 re f Q";
     return WriteFixturePdf(
         path, {page},
-        "/AcroForm << /Fields [1000 0 R 1002 0 R 1006 0 R] /DA (/Helv 0 Tf 0 g) /DR << /Font << /Helv 3 0 R >> >> >>",
+        "/AcroForm << /Fields [1000 0 R 1002 0 R 1006 0 R 1007 0 R] /DA (/Helv 0 Tf 0 g) /DR << /Font << /Helv 3 0 R >> >> >>",
         {"<< /Type /Annot /Subtype /Widget /FT /Tx /T (Name) /Rect [50 600 200 620] /F 76 /Ff 8388612 "
          "/DA (/Helv 10 Tf 0 g) /P 10 0 R >>",
          "<< /Length " + QByteArray::number(drawing.size()) + " >>\nstream\n" + drawing + "\nendstream",
@@ -47,7 +54,9 @@ bool WriteEditsPdf(const QString& path)
          "/A << /S /URI /URI (http://a.example/) >> >>",
          "<< /Type /Annot /Subtype /Widget /FT /Btn /Ff 32768 /T (Pick) /Rect [100 650 120 670] /F 4 "
          "/MK << /CA (l) >> /DA (/ZaDb 9 Tf 0 g) /AS /Off /AP << /N << /One 1004 0 R /Off 1004 0 R >> >> "
-         "/P 10 0 R >>"});
+         "/P 10 0 R >>",
+         "<< /Type /Annot /Subtype /Widget /FT /Btn /Ff 65536 /T (Go) /Rect [300 600 380 640] /F 4 "
+         "/MK << /CA (Go) /TP 2 /IF << /SW /N >> >> /DA (/Helv 10 Tf 0 g) /P 10 0 R >>"});
 }
 
 QPoint At(double x, double y)
@@ -335,6 +344,75 @@ private slots:
         ui->pushButton_action_delete->click();
         s.inspector.ShowSelection(link, false, true);
         QCOMPARE(ui->treeWidget_action->topLevelItem(0)->childCount(), 1);
+    }
+
+    // "Advanced" opens the icon placement editor on the button's icon fit; what it builds reaches
+    // the button's MK beside its other entries, is saved, and shows again when the file is read
+    // anew. Cancelling changes nothing.
+    void iconFit()
+    {
+        FormInspectorDialogs dialogs;
+        InspectorDialogs::Install(&dialogs);
+        QString saved;
+        {
+            Setup s(fixture, EditForms);
+            QVERIFY(s.page);
+            PDFShape* button = s.Show(At(340, 620));
+            QVERIFY(button && button->GetAnnotType() == AnnotButton);
+            QVERIFY(s.inspector.Form()->pushButton_icon_advanced->isEnabled());
+            int loadedScale = -1;
+            AnswerNextModal([&loadedScale](QWidget* modal) {
+                auto* dialog = qobject_cast<DlgIconPlacement*>(modal);
+                if (!dialog) {
+                    modal->close();
+                    return;
+                }
+                auto* scale = dialog->findChild<QComboBox*>("comboBox_scale");
+                loadedScale = scale->currentIndex();
+                scale->setCurrentIndex(2);
+                dialog->findChild<QComboBox*>("comboBox_proportionally")->setCurrentIndex(1);
+                dialog->findChild<QCheckBox*>("checkBox_fit")->setChecked(true);
+                dialog->findChild<QSlider*>("horizontalSlider")->setValue(20);
+                dialog->findChild<QSlider*>("verticalSlider")->setValue(80);
+                dialog->findChild<QDialogButtonBox*>("buttonBox")->button(QDialogButtonBox::Ok)->click();
+            });
+            s.inspector.Form()->pushButton_icon_advanced->click();
+            QCOMPARE(loadedScale, 1);
+            saved = Save(s, "iconfit.pdf");
+            QVERIFY(!saved.isEmpty());
+        }
+        const QJsonObject button = FindObject(QpdfObjects(saved), "/T", "u:Go");
+        const QJsonObject mk = button.value("/MK").toObject();
+        QCOMPARE(mk.value("/CA").toString(), QStringLiteral("u:Go"));
+        QCOMPARE(mk.value("/TP").toInt(), 2);
+        const QJsonObject fit = mk.value("/IF").toObject();
+        QCOMPARE(fit.value("/SW").toString(), QStringLiteral("/B"));
+        QCOMPARE(fit.value("/S").toString(), QStringLiteral("/A"));
+        QCOMPARE(fit.value("/FB").toBool(), true);
+        const QJsonArray at = fit.value("/A").toArray();
+        QCOMPARE(at.size(), 2);
+        QVERIFY(qAbs(at.at(0).toDouble() - 0.2) < 1e-4 && qAbs(at.at(1).toDouble() - 0.8) < 1e-4);
+
+        Setup again(saved, EditForms);
+        QVERIFY(again.page);
+        QVERIFY(again.Show(At(340, 620)));
+        QList<int> shown;
+        AnswerNextModal([&shown](QWidget* modal) {
+            if (auto* dialog = qobject_cast<DlgIconPlacement*>(modal)) {
+                shown = {dialog->findChild<QComboBox*>("comboBox_scale")->currentIndex(),
+                         dialog->findChild<QComboBox*>("comboBox_proportionally")->currentIndex(),
+                         int(dialog->findChild<QCheckBox*>("checkBox_fit")->isChecked()),
+                         dialog->findChild<QSlider*>("horizontalSlider")->value(),
+                         dialog->findChild<QSlider*>("verticalSlider")->value()};
+            }
+            modal->close();
+        });
+        int fits = 0;
+        connect(&again.inspector, &ObjectInspector::SetIconFit, this, [&fits] { ++fits; });
+        again.inspector.Form()->pushButton_icon_advanced->click();
+        InspectorDialogs::Install(nullptr);
+        QCOMPARE(shown, (QList<int>{2, 1, 1, 20, 80}));
+        QCOMPARE(fits, 0);
     }
 
     // A shape the panel shows is deleted: the panel lets go and later edits reach nothing.

@@ -1,13 +1,16 @@
 // The Object Inspector filled from real shapes of a generated page: each kind of page object,
 // comments, a link with a chained action, every kind of form field, and the layer combo.
 #include <QListWidget>
+#include <QSignalSpy>
 #include <QTest>
 #include <QTreeWidget>
 
 #include "app/fonts/fontpickers.h"
 #include "app/widgets/qtcolorcombobox.h"
 #include "app/widgets/valuespinbox.h"
+#include "document/documentfonts.h"
 #include "engine/doc/cpdf_action.h"
+#include "panels/inspectordialogs.h"
 #include "panels/objectinspector.h"
 #include "panels/objectinspectorform.h"
 #include "shapes/pdfshapecontainer.h"
@@ -28,6 +31,18 @@ QList<int> VisibleSections(ObjectInspector& inspector)
     return shown;
 }
 
+// Keeps what the panel hands to the rich-text section.
+class FontListDialogs : public InspectorDialogs {
+public:
+    QWidget* panel = nullptr;
+    const QList<sys_font_list_t>* fonts = nullptr;
+    void SetTextInspectorFonts(QWidget* p, const QList<sys_font_list_t>* f) override
+    {
+        panel = p;
+        fonts = f;
+    }
+};
+
 } // namespace
 
 class TestInspectorShow : public QObject {
@@ -37,6 +52,7 @@ private slots:
     void initTestCase();
     void cleanupTestCase();
     void pageObjects();
+    void fontLists();
     void repeatedPathKeepsSections();
     void layers();
     void comments();
@@ -137,6 +153,66 @@ void TestInspectorShow::pageObjects()
     QCOMPARE(inspector.m_width->value(), 40.0);
     QCOMPARE(inspector.m_mA->value(), 40.0);
     QVERIFY(inspector.m_width->isEnabled());
+}
+
+// The text picker lists the installed fonts and then the document's, and finds a text object's
+// font by its dictionary's number; the field picker starts with the standard fonts.
+void TestInspectorShow::fontLists()
+{
+    FontListDialogs dialogs;
+    InspectorDialogs::Install(&dialogs);
+    ObjectInspector inspector;
+    sys_font_list_t sans;
+    sans.filePath = "/fonts/sans.ttf";
+    sans.family = sans.displayName = "Sans";
+    sans.objectNumber = -1;
+    sys_font_list_t serif = sans;
+    serif.filePath = "/fonts/serif.ttf";
+    serif.family = serif.displayName = "Serif";
+    const QList<sys_font_list_t> installed{sans, serif};
+    inspector.SetFontLists(&installed);
+    InspectorDialogs::Install(nullptr);
+    QCOMPARE(dialogs.fonts, &installed);
+    QCOMPARE(dialogs.panel, inspector.TextAnnotationInspector());
+
+    DocumentFontInfo helvetica;
+    helvetica.name = "Helvetica";
+    helvetica.family = "Helvetica";
+    helvetica.objectNumber = 24;
+    helvetica.bold = true;
+    inspector.SetDocumentFonts({helvetica});
+
+    QComboBox* text = inspector.m_fontComboBox;
+    QCOMPARE(text->count(), 3);
+    QCOMPARE(text->itemText(0), QStringLiteral("Sans"));
+    QCOMPARE(text->itemText(2), QStringLiteral("Helvetica"));
+    const sys_font_list_t document = text->itemData(2).value<sys_font_list_t>();
+    QVERIFY(document.filePath.isEmpty());
+    QCOMPARE(document.family, QStringLiteral("Helvetica"));
+    QCOMPARE(document.objectNumber, 24);
+    QVERIFY(document.bold && !document.italic);
+
+    // 14 standard fonts, a separator, then the installed ones.
+    QComboBox* field = inspector.m_formFontFamily;
+    QCOMPARE(field->count(), 17);
+    QVERIFY(field->itemText(14).isEmpty());
+    QCOMPARE(field->itemText(15), QStringLiteral("Sans"));
+    QCOMPARE(field->itemData(16).value<sys_font_list_t>().filePath, QStringLiteral("/fonts/serif.ttf"));
+
+    inspector.SetDocument(m_doc->pdf, nullptr);
+    inspector.ShowSelection(PageShape(0), false, true);
+    QCOMPARE(text->currentIndex(), 2);
+
+    // Choosing a document font hands on its record whole.
+    QSignalSpy family(&inspector, &ObjectInspector::setShapeFontFamily);
+    text->setCurrentIndex(2);
+    emit inspector.m_fontComboBox->activatedFont(QStringLiteral("Helvetica"));
+    QCOMPARE(family.count(), 1);
+    QCOMPARE(family.at(0).at(0).value<sys_font_list_t>().objectNumber, 24);
+
+    // A new list replaces the old entries.
+    inspector.SetFontLists(&installed);
+    QCOMPARE(text->count(), 2);
 }
 
 void TestInspectorShow::repeatedPathKeepsSections()

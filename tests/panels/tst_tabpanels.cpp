@@ -10,12 +10,14 @@
 #include <QTemporaryDir>
 #include <QTimer>
 #include <QToolBar>
+#include <QTreeWidget>
 #include <QtTest>
 
 #include <memory>
 
 #include "../document/controllerfixtures.h"
 #include "app/settings/globalsettings.h"
+#include "document/editmode.h"
 #include "mainwindow/findbox.h"
 #include "mainwindow/mainwindow.h"
 #include "mainwindow/mainwindowform.h"
@@ -24,6 +26,7 @@
 #include "panels/documentpanels.h"
 #include "panels/layerform.h"
 #include "panels/mainwindowpanels.h"
+#include "panels/objecttreeview.h"
 #include "panels/qattachment.h"
 #include "panels/searchformtab.h"
 #include "panels/searchlineedit.h"
@@ -175,6 +178,69 @@ private slots:
         QCOMPARE(Panels()->Search()->Hits().size(), 0);
     }
 
+    // The object tree tab lists the page's objects; a row chosen there selects its object in the
+    // page view alone, and the page view's selection comes back as selected rows.
+    void objectTreeFollowsThePageView() {
+        FixturePage page;
+        page.text = "Tree";
+        page.extra = "/Contents [11 0 R 1000 0 R]";
+        const QByteArray drawing = "q 0 0 1 rg 200 500 80 60 re f Q";
+        Open(Write("tree.pdf", {page}, QByteArray(),
+                   {"<< /Length " + QByteArray::number(drawing.size()) + " >>\nstream\n" + drawing + "\nendstream"}));
+        Document()->SetEditMode(EditAllObjects);
+        window_->Form()->actionObject_TreeView->trigger();
+        ObjectTreeView* tree = Panels()->ObjectTree();
+        QCOMPARE(Panels()->PanelTabs()->currentWidget(), tree);
+        QTreeWidget* rows = tree->Tree();
+        QCOMPARE(rows->topLevelItemCount(), 2);
+        QCOMPARE(tree->RecordedObjectCount(0), 2);
+        PageWidget* view = Document()->GetPageWidget(0);
+        auto selected = [view] {
+            QVector<int> indexes;
+            view->GetSelectedShapeIndexes(indexes);
+            return indexes;
+        };
+        const int first = ObjectTreeView::RowInfo(rows->topLevelItem(0)).index;
+        const int second = ObjectTreeView::RowInfo(rows->topLevelItem(1)).index;
+        rows->setCurrentItem(rows->topLevelItem(0));
+        QCOMPARE(selected(), QVector<int>{first});
+        rows->setCurrentItem(rows->topLevelItem(1));
+        QCOMPARE(selected(), QVector<int>{second});
+
+        view->ClearSelection();
+        view->SelectShapes({first}, first);
+        emit Panels()->Tab()->changeShapes();
+        QVERIFY(rows->topLevelItem(0)->isSelected());
+        QVERIFY(!rows->topLevelItem(1)->isSelected());
+        QCOMPARE(selected(), QVector<int>{first});
+
+        // Another edit mode rebuilds the shown tree for it.
+        window_->Form()->actionHand_Tool->trigger();
+        QCOMPARE(tree->Mode(), int(EditHand));
+        QCOMPARE(rows->topLevelItemCount(), 0);
+    }
+
+    // The comments list follows a page operation: the comment of page 2 is listed under page 1
+    // once the first page is deleted.
+    void objectTreeFollowsPageOperations() {
+        FixturePage first, second;
+        first.text = "One";
+        second.text = "Two";
+        second.extra = "/Annots [1000 0 R]";
+        Open(Write("comments.pdf", {first, second}, QByteArray(),
+                   {"<< /Type /Annot /Subtype /Square /Rect [300 300 350 350] /C [1 0 0] /F 4 /T (Ann) "
+                    "/Contents (Note) /P 12 0 R >>"}));
+        window_->Form()->actionHand_Tool->trigger();
+        window_->Form()->actionObject_TreeView->trigger();
+        QTreeWidget* rows = Panels()->ObjectTree()->Tree();
+        QCOMPARE(rows->topLevelItemCount(), 1);
+        QCOMPARE(rows->topLevelItem(0)->text(0), QStringLiteral("Page 2 (1)"));
+        QVERIFY(Panels()->DeletePageList({0}));
+        QCOMPARE(rows->topLevelItemCount(), 1);
+        QCOMPARE(rows->topLevelItem(0)->text(0), QStringLiteral("Page 1 (1)"));
+        QCOMPARE(rows->topLevelItem(0)->child(0)->text(1), QStringLiteral("Note"));
+    }
+
     void leftPanelCommands_data() {
         QTest::addColumn<QString>("action");
         QTest::addColumn<QString>("panel");
@@ -183,6 +249,7 @@ private slots:
         QTest::newRow("attachments") << "actionAttachment" << "QAttachment";
         QTest::newRow("search") << "actionSearch" << "SearchFormTab";
         QTest::newRow("find") << "actionFind" << "SearchFormTab";
+        QTest::newRow("object tree") << "actionObject_TreeView" << "ObjectTreeView";
         QTest::newRow("signatures") << "actionSignatures" << "SignatureFormTab";
         QTest::newRow("layers") << "actionLayers" << "layerForm";
         QTest::newRow("document only") << "actionDocument_Only" << "";
@@ -205,7 +272,7 @@ private slots:
         }
         const QString checked = action == "actionFind" ? QStringLiteral("actionSearch") : action;
         for (const char* name : {"actionDocument_Only", "actionPages", "actionBookmarks", "actionAttachment",
-                                 "actionSearch", "actionSignatures", "actionLayers"})
+                                 "actionSearch", "actionObject_TreeView", "actionSignatures", "actionLayers"})
             QCOMPARE(window_->Form()->ActionByName(QLatin1String(name))->isChecked(), checked == QLatin1String(name));
     }
 

@@ -75,6 +75,8 @@ private slots:
     void submissionEncodings();
     void flattenWrapsContent();
     void xfaDocumentTypes();
+    void pagesReadOnDemand();
+    void lookupsReadTheirPages();
 };
 
 void TestFormsModel::fieldsByNameAndKind_data() {
@@ -442,6 +444,136 @@ void TestFormsModel::xfaDocumentTypes() {
     QVERIFY(!FPDF_HasXFAField(doc, &type));
     QCOMPARE(type, -1);
     FPDF_CloseDocument(doc);
+}
+
+// A long form: each page's /Annots is an indirect array, so reading a page's widgets shows in
+// the loaded objects. Even pages hold fields listed in /Fields, odd pages widgets reached only
+// from their page; pages 100 and 160 hold the two widgets of "group", a field missing from
+// /Fields; the widget of page 121 names no /P.
+namespace {
+constexpr int kLongPages = 200;
+int PageObj(int i) { return 5 + 3 * i; }
+int AnnotsObj(int i) { return 6 + 3 * i; }
+int WidgetObj(int i) { return 7 + 3 * i; }
+bool InGroup(int i) { return i == 100 || i == 160; }
+
+QByteArray LongForm() {
+    QByteArray kids, fields;
+    for (int i = 0; i < kLongPages; ++i) {
+        kids += QByteArray::number(PageObj(i)) + " 0 R ";
+        if (i % 2 == 0 && !InGroup(i))
+            fields += QByteArray::number(WidgetObj(i)) + " 0 R ";
+    }
+    QList<QByteArray> o;
+    o << "<< /Type /Catalog /Pages 2 0 R /AcroForm 3 0 R >>";
+    o << "<< /Type /Pages /Kids [" + kids + "] /Count " + QByteArray::number(kLongPages) + " >>";
+    o << "<< /Fields [" + fields + "] >>";
+    o << "<< /FT /Tx /T (group) >>";
+    for (int i = 0; i < kLongPages; ++i) {
+        const QByteArray n = QByteArray::number(i);
+        o << "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 200 200] /Annots " + QByteArray::number(AnnotsObj(i)) +
+                 " 0 R >>";
+        o << "[" + QByteArray::number(WidgetObj(i)) + " 0 R]";
+        QByteArray widget = "<< /Type /Annot /Subtype /Widget /Rect [10 10 90 30] ";
+        if (InGroup(i))
+            widget += "/Parent 4 0 R ";
+        else
+            widget += "/FT /Tx /T (" + QByteArray(i % 2 ? "o" : "t") + n + ") ";
+        if (i != 121)
+            widget += "/P " + QByteArray::number(PageObj(i)) + " 0 R ";
+        o << widget + ">>";
+    }
+    return BuildPdf(o);
+}
+}  // namespace
+
+void TestFormsModel::pagesReadOnDemand() {
+    Loaded f(LongForm());
+    auto annotsRead = [&](int page) { return f.doc->GetLoadedObject(AnnotsObj(page)) != nullptr; };
+    auto pagesRead = [&] {
+        QList<int> read;
+        for (int i = 0; i < kLongPages; ++i) {
+            if (annotsRead(i))
+                read << i;
+        }
+        return read;
+    };
+    // The field tree is read without the pages.
+    QCOMPARE(pagesRead(), QList<int>());
+    QVERIFY(!f.doc->GetLoadedObject(PageObj(kLongPages - 1)));
+
+    // Asking about one page reads that page alone.
+    CPDF_Dictionary* page160 = f.doc->GetPage(160);
+    QCOMPARE(f.form->CountPageControls(page160), 1);
+    QCOMPARE(Q(f.form->GetPageControl(page160, 0)->GetField()->GetFullName()), QString("group"));
+    QVERIFY(f.form->GetControlAtPoint(f.doc->GetPage(3), 50, 20));
+    QCOMPARE(pagesRead(), QList<int>({3, 160}));
+    // A widget known only to its page is found through its /P.
+    auto* widget57 = f.doc->GetIndirectObject(WidgetObj(57))->AsDictionary();
+    QVERIFY(f.form->GetControlByDict(widget57));
+    QCOMPARE(pagesRead(), QList<int>({3, 57, 160}));
+    QCOMPARE(f.form->GetControlPageIndex(f.form->GetControlByDict(widget57)), 57);
+
+    // Asking about the whole form reads every page: all fields, tree fields first, then the
+    // others in page order whatever order their pages were read in.
+    QCOMPARE(f.form->CountFields(), kLongPages - 1);
+    QCOMPARE(pagesRead().size(), kLongPages);
+    QStringList expected;
+    for (int i = 0; i < kLongPages; i += 2) {
+        if (!InGroup(i))
+            expected << QString("t%1").arg(i);
+    }
+    for (int i = 1; i < kLongPages; i += 2) {
+        expected << QString("o%1").arg(i);
+        if (i == 99)
+            expected << "group";
+    }
+    QStringList names;
+    for (int i = 0; i < f.form->CountFields(); ++i)
+        names << Q(f.form->GetField(i)->GetFullName());
+    QCOMPARE(names, expected);
+    QCOMPARE(f.form->CountControls(), kLongPages);
+    CPDF_FormField* group = f.Field(L"group");
+    QCOMPARE(group->CountControls(), 2);
+    QCOMPARE(QSet<int>({f.form->GetControlPageIndex(group->GetControl(0)),
+                        f.form->GetControlPageIndex(group->GetControl(1))}),
+             QSet<int>({100, 160}));
+    for (int i = 0; i < f.form->CountFields(); ++i) {
+        CPDF_FormField* field = f.form->GetField(i);
+        if (field == group)
+            continue;
+        const int page = names[i].mid(1).toInt();
+        QCOMPARE(field->CountControls(), 1);
+        QCOMPARE(f.form->GetControlPageIndex(field->GetControl(0)), page);
+        QCOMPARE(f.form->GetPageControl(f.doc->GetPage(page), 0), field->GetControl(0));
+    }
+}
+
+void TestFormsModel::lookupsReadTheirPages() {
+    // A widget without /P and a field reached only from widgets are found by reading the pages.
+    {
+        Loaded f(LongForm());
+        auto* widget121 = f.doc->GetIndirectObject(WidgetObj(121))->AsDictionary();
+        CPDF_FormControl* control = f.form->GetControlByDict(widget121);
+        QVERIFY(control);
+        QCOMPARE(f.form->GetControlPageIndex(control), 121);
+    }
+    {
+        Loaded f(LongForm());
+        auto* groupDict = f.doc->GetIndirectObject(4)->AsDictionary();
+        CPDF_FormField* group = f.form->GetFieldByDict(groupDict);
+        QVERIFY(group);
+        QCOMPARE(group->CountControls(), 2);
+        QCOMPARE(f.form->GetFieldsByObjects({groupDict}), std::vector<CPDF_FormField*>({group}));
+    }
+    {
+        // Reset reaches fields of pages never shown.
+        Loaded f(LongForm());
+        auto* widget199 = f.doc->GetIndirectObject(WidgetObj(199))->AsDictionary();
+        widget199->SetAtString("V", L"typed");
+        QVERIFY(f.form->ResetForm());
+        QVERIFY(!widget199->KeyExist("V") || widget199->GetUnicodeTextBy("V").IsEmpty());
+    }
 }
 
 QTEST_GUILESS_MAIN(TestFormsModel)

@@ -116,9 +116,11 @@ void TestContentParser::dumps_data() {
            "stroke=000000\n"
            "text F1 10 mode0 codes=65@0 m=[2 0 0 1 0 19] box=[0.34 19 13.06 26.29] fill=000000 "
            "stroke=000000\n";
+    // An unembedded TrueType composite font with Identity encoding draws its CIDs as glyph ids of
+    // the substitute, so the box is that of the glyphs drawn.
     QTest::newRow("composite font two-byte codes")
         << QByteArray("BT /F2 20 Tf <01020003> Tj ET")
-        << "text F2 20 mode0 codes=258@0,3@5 m=[1 0 0 1 0 0] box=[0 -4 25 16] fill=000000 "
+        << "text F2 20 mode0 codes=258@0,3@5 m=[1 0 0 1 0 0] box=[0.62 0 22.18 18.78] fill=000000 "
            "stroke=000000\n";
     QTest::newRow("invisible text")
         << QByteArray("BT /F1 10 Tf 3 Tr (A) Tj ET")

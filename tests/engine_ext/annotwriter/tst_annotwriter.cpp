@@ -727,6 +727,13 @@ private slots:
         QCOMPARE(alpha.pixel(0, 0), 0x40302010u);
         QCOMPARE(BitmapToQImage(&bitmap, 4, 3, 1, 1, 3, 3, false).pixel(0, 0), 0xFF302010u);
         QCOMPARE(BitmapToQImage(&bitmap, 4, 3, 2, 2, 2, 3, false).size(), QSize(4, 3));
+        // Columns off the bitmap on either side stay transparent.
+        const QImage wide = BitmapToQImage(&bitmap, 4, 3, -1, 1, 5, 2, false);
+        QCOMPARE(wide.size(), QSize(6, 1));
+        QCOMPARE(wide.pixel(0, 0), 0u);
+        QCOMPARE(wide.pixel(2, 0), 0xFF302010u);
+        QCOMPARE(wide.pixel(4, 0), 0xFF000000u);
+        QCOMPARE(wide.pixel(5, 0), 0u);
     }
 };
 

@@ -1,0 +1,78 @@
+#pragma once
+
+#include <QDialog>
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+#include "tabs/qtabpage.h"
+
+class QCheckBox;
+class QComboBox;
+class QDialogButtonBox;
+class QLabel;
+class QLineEdit;
+class PageRangeWidget;
+class QPushButton;
+class QRadioButton;
+class QSpinBox;
+
+// Replaces a run of pages of the open document by pages of another PDF file, chosen on disk or
+// among the other open documents. The dialog changes nothing; its caller does the replacement.
+class ReplacePagesDialog : public QDialog {
+    Q_OBJECT
+public:
+    // current: the current page index (-1 for none); selection: selected page indices.
+    ReplacePagesDialog(QWidget* parent,
+                       int pageCount,
+                       const QStringList& openPaths,
+                       int current,
+                       const QList<int>& selection);
+    ~ReplacePagesDialog() override;
+
+    // 0-based pages from "Pages from" to "to".
+    QList<int> GetPagesToReplace() const;
+    // 1-based source pages as the range widget gives them ("2-4,7").
+    QString GetReplacementRange() const;
+    QString GetSourceFile() const;
+
+    // The run of consecutive selected pages around current, as 1-based first and last numbers;
+    // the whole document when there is no current page.
+    static QPair<int, int> FindSelectedRun(int current, QList<int> selection, int pageCount);
+
+    // Runs the dialog for the tab's document; true with the request when it was accepted.
+    static bool Ask(QWidget* parent,
+                    QPDFDocument* document,
+                    const QStringList& openPaths,
+                    int currentPage,
+                    ReplacePagesRequest& request);
+
+    QLineEdit* FileField() const { return lineEdit_fileName_; }
+    PageRangeWidget* RangeWidget() const { return rangeWidget_; }
+    QDialogButtonBox* ButtonBox() const { return buttonBox_; }
+
+private slots:
+    void UpdateRangeCount();
+    void UseSelectionToggled();
+    void SourceKindChanged();
+    void Browse();
+    void LoadSource(const QString& path);
+    void ReplacementRangeChanged();
+
+private:
+    QSpinBox* spinBox_pagesFrom_ = nullptr;
+    QSpinBox* spinBox_pagesTo_ = nullptr;
+    QLabel* label_pagesToReplaceTotalPages_ = nullptr;
+    QCheckBox* checkBox_selectedPagesInNavBar_ = nullptr;
+    QRadioButton* radioButton_file_ = nullptr;
+    QLineEdit* lineEdit_fileName_ = nullptr;
+    QPushButton* pushButton_browse_ = nullptr;
+    QRadioButton* radioButton_openDocument_ = nullptr;
+    QComboBox* comboBox_openDocument_ = nullptr;
+    PageRangeWidget* rangeWidget_ = nullptr;
+    QLabel* label_newPagesTotalPages_ = nullptr;
+    QDialogButtonBox* buttonBox_ = nullptr;
+    QPair<int, int> run_;
+    // Pages of the loaded source; -1 for a source that needs a password, 0 for none.
+    int sourcePages_ = 0;
+};

@@ -1,0 +1,12 @@
+#include "scripting/forminspectordialogs.h"
+
+#include "engine/parser/cpdf_dictionary.h"
+#include "scripting/dlgiconplacement.h"
+
+std::unique_ptr<CPDF_Dictionary> FormInspectorDialogs::EditIconFit(const CPDF_Dictionary* current) {
+    DlgIconPlacement dialog(nullptr);
+    dialog.SetIconFit(current);
+    if (dialog.exec() != QDialog::Accepted)
+        return nullptr;
+    return dialog.GetIconFit();
+}

@@ -1,0 +1,10 @@
+#pragma once
+
+#include "panels/inspectordialogs.h"
+
+// The Object Inspector's dialogs that the forms subsystem provides: the program installs one of
+// these so that the inspector opens the real editors.
+class FormInspectorDialogs : public InspectorDialogs {
+public:
+    std::unique_ptr<CPDF_Dictionary> EditIconFit(const CPDF_Dictionary* current) override;
+};

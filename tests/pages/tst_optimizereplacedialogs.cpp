@@ -1,0 +1,179 @@
+// The Save Optimized and Replace Pages dialogs on their own: what they start with, what they
+// hand back and when they let the user confirm.
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDialogButtonBox>
+#include <QGroupBox>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QSpinBox>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include "../document/controllerfixtures.h"
+#include "app/settings/globalsettings.h"
+#include "engine/api/fpdfview.h"
+#include "pages/replacepagesdialog.h"
+#include "pages/saveoptimizeddialog.h"
+#include "panels/pagerangewidget.h"
+
+class TestOptimizeReplaceDialogs : public QObject {
+    Q_OBJECT
+    QTemporaryDir dir_;
+
+    template <typename T>
+    static T* Child(QObject* parent, const char* name) {
+        T* child = parent->findChild<T*>(QLatin1String(name));
+        if (!child)
+            qWarning("missing %s", name);
+        return child;
+    }
+
+private slots:
+    void initTestCase() {
+        QVERIFY(dir_.isValid());
+        FPDF_InitLibrary();
+        // Each run starts from first use, whatever an earlier run stored.
+        for (const char* key :
+             {"optimize_image_jpeg_level", "optimize_color_image_dpi", "optimize_monochrome_image_dpi",
+              "optimize_flatten_form_fields", "optimize_pdfa", "optimize_unused_elements",
+              "optimize_color_image_format", "optimize_monochrome_image_format", "optimize_lossless",
+              "optimize_color_images", "optimize_monochrome_images", "convert_to_grayscale",
+              "black_and_white"})
+            GlobalSettings::Instance()->Remove(QLatin1String(key));
+    }
+
+    // First use: the stored defaults of every control.
+    void saveOptimizedFirstUse() {
+        SaveOptimizedDialog dialog(nullptr);
+        dialog.SetLayersAvailable(false);
+        QVERIFY(!Child<QGroupBox>(&dialog, "groupBox_color")->isChecked());
+        QVERIFY(!Child<QGroupBox>(&dialog, "groupBox_m")->isChecked());
+        QCOMPARE(Child<QSpinBox>(&dialog, "spinBox_dpi")->value(), 150);
+        QCOMPARE(Child<QComboBox>(&dialog, "cb_colorImages")->currentIndex(), 1);
+        QCOMPARE(Child<QSpinBox>(&dialog, "sp_do_jpeg_level")->value(), 80);
+        QVERIFY(!Child<QSpinBox>(&dialog, "sp_do_jpeg_level")->isHidden());
+        QVERIFY(Child<QCheckBox>(&dialog, "cb_Lossless")->isHidden());
+        QCOMPARE(Child<QSpinBox>(&dialog, "spinBox_dpi_m")->value(), 300);
+        QCOMPARE(Child<QComboBox>(&dialog, "cb_monochromeImages")->currentText(), QString("JBIG2"));
+        QVERIFY(!Child<QGroupBox>(&dialog, "groupBox_toGrayscale")->isChecked());
+        QVERIFY(Child<QRadioButton>(&dialog, "radioButton_grayscale")->isChecked());
+        QVERIFY(!Child<QRadioButton>(&dialog, "radioButton_grayscale")->isEnabled());
+        QVERIFY(!Child<QRadioButton>(&dialog, "radioButton_blackandwhite")->isEnabled());
+        QVERIFY(dialog.IsFlattenFields() && dialog.IsPdfA() && dialog.IsRemoveUnused());
+        // No layers: merging cannot be chosen.
+        QVERIFY(!dialog.IsMergeLayers());
+        QVERIFY(!Child<QCheckBox>(&dialog, "ch_IsDelLayers")->isEnabled());
+        // ZIP needs no quality.
+        Child<QComboBox>(&dialog, "cb_colorImages")->setCurrentIndex(0);
+        QVERIFY(Child<QSpinBox>(&dialog, "sp_do_jpeg_level")->isHidden());
+    }
+
+    // The record handed back: compression codes and the grayscale mode only while its group is on.
+    void saveOptimizedOptions_data() {
+        QTest::addColumn<int>("monoIndex");
+        QTest::addColumn<bool>("gray");
+        QTest::addColumn<bool>("blackAndWhite");
+        QTest::addColumn<int>("monoCode");
+        QTest::addColumn<int>("grayMode");
+        QTest::newRow("ZIP") << 0 << false << true << 0 << 0;
+        QTest::newRow("CCITT Group 4") << 1 << false << false << 5 << 0;
+        QTest::newRow("JBIG2, shades of gray") << 2 << true << false << 3 << 1;
+        QTest::newRow("JBIG2, black and white") << 2 << true << true << 3 << 2;
+    }
+    void saveOptimizedOptions() {
+        QFETCH(int, monoIndex);
+        QFETCH(bool, gray);
+        QFETCH(bool, blackAndWhite);
+        QFETCH(int, monoCode);
+        QFETCH(int, grayMode);
+        SaveOptimizedDialog dialog(nullptr);
+        Child<QComboBox>(&dialog, "cb_monochromeImages")->setCurrentIndex(monoIndex);
+        Child<QGroupBox>(&dialog, "groupBox_toGrayscale")->setChecked(gray);
+        Child<QRadioButton>(&dialog, blackAndWhite ? "radioButton_blackandwhite" : "radioButton_grayscale")
+            ->setChecked(true);
+        OptimizeOptions options;
+        options.grayMode = 0;
+        dialog.GetOptions(options);
+        QCOMPARE(options.monoFormat, monoCode);
+        QCOMPARE(options.grayMode, grayMode);
+    }
+
+    // OK stores every choice for the next time; Cancel stores none.
+    void saveOptimizedRemembers() {
+        GlobalSettings* s = GlobalSettings::Instance();
+        {
+            SaveOptimizedDialog dialog(nullptr);
+            Child<QSpinBox>(&dialog, "spinBox_dpi")->setValue(96);
+            Child<QCheckBox>(&dialog, "ch_IsPDFA")->setChecked(false);
+            dialog.reject();
+        }
+        QCOMPARE(GlobalSettings::GetOptimizeColorImageDpi(s), 150);
+        QVERIFY(GlobalSettings::GetOptimizePdfa(s));
+        {
+            SaveOptimizedDialog dialog(nullptr);
+            Child<QSpinBox>(&dialog, "spinBox_dpi")->setValue(96);
+            Child<QCheckBox>(&dialog, "ch_IsPDFA")->setChecked(false);
+            Child<QGroupBox>(&dialog, "groupBox_m")->setChecked(true);
+            Child<QDialogButtonBox>(&dialog, "buttonBox")->button(QDialogButtonBox::Ok)->click();
+            QCOMPARE(dialog.result(), int(QDialog::Accepted));
+        }
+        SaveOptimizedDialog again(nullptr);
+        QCOMPARE(Child<QSpinBox>(&again, "spinBox_dpi")->value(), 96);
+        QVERIFY(!again.IsPdfA());
+        QVERIFY(Child<QGroupBox>(&again, "groupBox_m")->isChecked());
+    }
+
+    void selectedRun_data() {
+        QTest::addColumn<int>("current");
+        QTest::addColumn<QList<int>>("selection");
+        QTest::addColumn<int>("first");
+        QTest::addColumn<int>("last");
+        QTest::newRow("single page") << 3 << QList<int>{3} << 4 << 4;
+        QTest::newRow("run around the current page") << 4 << QList<int>{6, 2, 3, 4, 5, 9} << 3 << 7;
+        QTest::newRow("gap ends the run") << 2 << QList<int>{0, 2, 3, 5} << 3 << 4;
+        QTest::newRow("current not selected") << 7 << QList<int>{1, 2} << 8 << 8;
+        QTest::newRow("no current page") << -1 << QList<int>() << 1 << 12;
+    }
+    void selectedRun() {
+        QFETCH(int, current);
+        QFETCH(QList<int>, selection);
+        QFETCH(int, first);
+        QFETCH(int, last);
+        QCOMPARE(ReplacePagesDialog::FindSelectedRun(current, selection, 12), qMakePair(first, last));
+    }
+
+    // OK waits for a source that opens and a range inside it; the pages come back 0-based.
+    void replaceDialogSource() {
+        const QString source = dir_.filePath("three.pdf");
+        QVERIFY(WriteFixturePdf(source, NumberedPages(3)));
+        ReplacePagesDialog dialog(nullptr, 6, {}, 2, {1, 2, 3});
+        QPushButton* ok = dialog.ButtonBox()->button(QDialogButtonBox::Ok);
+        QVERIFY(!ok->isEnabled());
+        QCOMPARE(dialog.GetPagesToReplace(), (QList<int>{1, 2, 3}));
+        QTest::keyClicks(dialog.FileField(), dir_.filePath("nothing.pdf"));
+        QVERIFY(!ok->isEnabled());
+        dialog.FileField()->clear();
+        QTest::keyClicks(dialog.FileField(), source);
+        QVERIFY(ok->isEnabled());
+        QCOMPARE(dialog.GetReplacementRange(), QString("1-3"));
+        QCOMPARE(dialog.GetSourceFile(), source);
+        PageRangeWidget* range = dialog.RangeWidget();
+        range->SelectOption(2);
+        range->RangeEdit()->clear();
+        QTest::keyClicks(range->RangeEdit(), "2-4");
+        QVERIFY(!ok->isEnabled());
+        range->RangeEdit()->clear();
+        QTest::keyClicks(range->RangeEdit(), "3,1");
+        QVERIFY(ok->isEnabled());
+        QCOMPARE(dialog.GetReplacementRange(), QString("3,1"));
+        // Unlocking the run lets the user choose other pages.
+        dialog.findChild<QCheckBox*>()->setChecked(false);
+        dialog.findChild<QSpinBox*>("spinBox_pagesTo")->setValue(6);
+        QCOMPARE(dialog.GetPagesToReplace(), (QList<int>{1, 2, 3, 4, 5}));
+    }
+};
+
+QTEST_MAIN(TestOptimizeReplaceDialogs)
+#include "tst_optimizereplacedialogs.moc"

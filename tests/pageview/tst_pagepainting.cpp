@@ -1,0 +1,278 @@
+// Pictures of page views against the outside renderer at the same pixel scale, judged by the
+// shared render comparison: pages 1-2 of every corpus file at zoom 1, painted into a bitmap and
+// through the Qt render device; a second set (files with comments or form fields on those pages,
+// rotated pages and twenty others) at the zoom of PARDEEL_PAINT_ZOOM (default 2). The second set
+// also runs with QT_SCALE_FACTOR=2 and, under the xcb platform, grabbed from a real window.
+#include <QDirIterator>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QScreen>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <cmath>
+
+#include "app/settings/globalsettings.h"
+#include "document/qpdfdocument.h"
+#include "engine/api/fpdfview.h"
+#include "engine_ext/text/qtglyphoutliner.h"
+#include "pageview/docpage.h"
+#include "tests/document/controllerfixtures.h"
+
+namespace {
+
+QString Probe() {
+    return qEnvironmentVariable("PARDEEL_PDFPROBE", QStringLiteral(PARDEEL_BINARY_DIR "/bin/pdfprobe"));
+}
+
+QString CompareTool() {
+    return qEnvironmentVariable("PARDEEL_COMPARE_RENDERS", QStringLiteral(PARDEEL_CORPUS_DIR "/../tools/compare-renders.py"));
+}
+
+// Open passwords of the encrypted corpus files.
+QString PasswordOf(const QString& file) {
+    static const QHash<QString, QString> passwords{
+        {"samples/005-libreoffice-writer-password/libreoffice-writer-password.pdf", "openpassword"},
+        {"pdfjs/bug1782186.pdf", "Hello"},
+        {"pdfjs/issue6010_1.pdf", "abc"},
+        {"pdfjs/print_protection.pdf", "password"}};
+    return passwords.value(file);
+}
+
+// Pictures that differ from the outside render for a known reason: a pattern over
+// "<set>/<method>/<file base>-<page>" and the reason.
+struct Exception {
+    QRegularExpression pattern;
+    const char* reason;
+};
+const QList<Exception>& Exceptions() {
+    static const QList<Exception> list{
+        {QRegularExpression("/open/Brotli-Prototype-FileA$"),
+         "its objects sit in BrotliDecode streams, a filter outside the PDF standard: no pages (pdfprobe finds none)"},
+        {QRegularExpression("/open/REDHAT-1531897-0$"),
+         "the first 871 bytes of a linearized file: nothing to load (pdfprobe: not a valid PDF file)"},
+        {QRegularExpression("/open/issue15893_reduced$"),
+         "the trailer's Encrypt entry names an object that does not exist: the file asks for a password"},
+        {QRegularExpression("/open/poppler-85140-0$"),
+         "no startxref and no page tree that the repair finds (pdfprobe: 0 pages)"},
+        // Pages of fractional size: the view draws them at the whole-pixel size of the zoom, the
+        // reference at the exact scale; fine line patterns then beat by under a pixel. Each
+        // matches pdfprobe render --whole-pixels.
+        {QRegularExpression("/(bitmap|device)/(freeculture|issue19326)-1$"),
+         "drawn at the whole-pixel page size: a sub-pixel shift of fine stripes"},
+        // Pages of 3 x 3 and 8.5 x 11 points: the page view is one pixel narrower and shorter than
+        // the page (the controller keeps that row and column as the gap between pages); on a
+        // picture of a few pixels that edge is a quarter of it.
+        {QRegularExpression("/(bitmap|device)/(issue11878_reduced-[12]|issue19176-1)$"),
+         "a page of a few pixels: the missing last row and column outweigh the rest"},
+        // The Qt render device paints highlight comments (blend mode Multiply in their
+        // appearance) over the text instead of multiplying; pdfprobe render --qt-device gives the
+        // same picture.
+        {QRegularExpression("/device/(comments|highlights|issue13242|issue14438)-1$"),
+         "the Qt render device covers the text under highlight comments"},
+        // Through the Qt render device the page is laid out in logical pixels at the whole-pixel
+        // page size and the painter scales it: at ratio 2 the rounding moves hairlines and a
+        // rotated scanned image by a device pixel.
+        {QRegularExpression("^ratio2/device/(issue21068|issue5747)-1$"),
+         "laid out in logical pixels: hairlines and a scanned image a device pixel off"},
+    };
+    return list;
+}
+QString ExceptionFor(const QString& key) {
+    for (const Exception& e : Exceptions())
+        if (e.pattern.match(key).hasMatch())
+            return e.reason;
+    return QString();
+}
+
+QStringList CorpusFiles() {
+    QStringList files;
+    QDirIterator it(PARDEEL_CORPUS_DIR, {"*.pdf"}, QDir::Files, QDirIterator::Subdirectories);
+    while (it.hasNext())
+        files << QDir(PARDEEL_CORPUS_DIR).relativeFilePath(it.next());
+    files.sort();
+    return files;
+}
+
+// Files with comments or form fields on pages 1-2, files with rotated pages, and twenty others
+// spread over the rest of the corpus.
+QStringList SecondSet() {
+    static const QStringList marked{
+#include "pagepainting_secondset.inc"
+    };
+    return marked;
+}
+
+QString BaseName(const QString& file) {
+    return QFileInfo(file).completeBaseName();
+}
+
+}  // namespace
+
+class TestPagePainting : public QObject {
+    Q_OBJECT
+
+    QTemporaryDir tmp;
+    int compared = 0, matched = 0;
+    QStringList excused;
+
+    // The pages 1-2 of each file painted by both methods into out/<method>, the outside render
+    // into ref; then the comparison of each method's pictures with the references.
+    void PaintAndCompare(const QStringList& files, double zoom, const QString& set) {
+        const bool window = QGuiApplication::platformName() == "xcb";
+        // PARDEEL_SCREENSHOT_DIR keeps the pictures for a look.
+        const QString kept = qEnvironmentVariable("PARDEEL_SCREENSHOT_DIR");
+        const QString root = (kept.isEmpty() ? tmp.path() : kept) + "/" + set + "-" + QTest::currentDataTag();
+        const QString ref = root + "/ref";
+        QDir().mkpath(ref);
+        const QStringList methods{"bitmap", "device"};
+        for (const QString& m : methods)
+            QDir().mkpath(root + "/" + m);
+        QStringList unopened;
+        for (const QString& file : files) {
+            const QString path = QString(PARDEEL_CORPUS_DIR) + "/" + file;
+            const QString password = PasswordOf(file);
+            TestScrollArea area;
+            area.resize(window ? 1200 : 900, window ? 960 : 1000);
+            QPDFDocument* doc = NewControllerIn(&area);
+            doc->SetPageWidgetFactory([](PageWidgetContext& c) { return new DocPage(c); });
+            area.show();
+            if (window)
+                QVERIFY(QTest::qWaitForWindowExposed(&area));
+            if (doc->LoadPDF(path, password) != 0 || doc->PageCount() == 0) {
+                unopened << file;
+                continue;
+            }
+            doc->SetZoomPercent(zoom * 100);
+            const double ratio = area.devicePixelRatioF();
+            QStringList probeArgs{"render", path, "--dpi", QString::number(72 * zoom * ratio), "--pages", "1-2",
+                                  "--out", ref};
+            if (!password.isEmpty())
+                probeArgs << "--password" << password;
+            QProcess probe;
+            probe.start(Probe(), probeArgs);
+            QVERIFY(probe.waitForFinished(120000));
+            for (int index = 0; index < std::min(2, doc->PageCount()); ++index) {
+                const QString name = BaseName(file) + "-" + QString::number(index + 1) + ".png";
+                QImage reference(ref + "/" + name);
+                // A page widget is made when its page comes near the view.
+                if (!doc->GetPageWidget(index)) {
+                    doc->GoToPage(index, false);
+                    QApplication::processEvents();
+                }
+                auto* page = qobject_cast<DocPage*>(doc->GetPageWidget(index));
+                QVERIFY(page);
+                // In a window the page is scrolled into view and read back from the screen; only
+                // its visible part is compared, with the same part of the reference.
+                QRect visible;
+                if (window) {
+                    doc->GoToPage(index, false);
+                    QApplication::processEvents();
+                    visible = page->visibleRegion().boundingRect();
+                    if (!reference.isNull())
+                        reference = reference.copy(QRect(visible.topLeft() * ratio, visible.size() * ratio));
+                }
+                QSize shown;
+                for (const QString& method : methods) {
+                    GlobalSettings::SetAlternativeRenderMethod(GlobalSettings::Instance(), method == "device");
+                    page->LoadSettings();
+                    QImage shot;
+                    if (window) {
+                        page->repaint();
+                        QTest::qWait(50);
+                        const QPoint corner = page->mapTo(&area, visible.topLeft());
+                        shot = area.screen()
+                                   ->grabWindow(area.winId(), corner.x(), corner.y(), visible.width(), visible.height())
+                                   .toImage();
+                    } else {
+                        shot = page->grab().toImage();
+                    }
+                    QVERIFY(!shot.isNull());
+                    QVERIFY(shot.save(root + "/" + method + "/" + name));
+                    shown = shot.size();
+                }
+                // The controller sizes a page view one logical pixel short of the page (the gap
+                // between pages): at a device pixel ratio above 1 the reference's extra edge is
+                // cut to the picture's size.
+                const int edge = int(std::ceil(ratio)) + 1;
+                const QSize extra = reference.size() - shown;
+                if (!window && ratio > 1 && extra.width() >= 0 && extra.width() <= edge && extra.height() >= 0 &&
+                    extra.height() <= edge)
+                    reference = reference.copy(QRect(QPoint(0, 0), shown));
+                if ((window || ratio > 1) && !reference.isNull())
+                    QVERIFY(reference.save(ref + "/" + name));
+            }
+        }
+        GlobalSettings::SetAlternativeRenderMethod(GlobalSettings::Instance(), false);
+        QStringList failures;
+        for (const QString& method : methods) {
+            QProcess compare;
+            compare.start("/usr/bin/python3", {CompareTool(), ref, root + "/" + method});
+            QVERIFY(compare.waitForFinished(300000));
+            const QString report = QString::fromUtf8(compare.readAllStandardOutput());
+            const auto summary = QRegularExpression(R"(pages (\d+), matching (\d+))").match(report);
+            QVERIFY2(summary.hasMatch(), qPrintable(report + compare.readAllStandardError()));
+            compared += summary.captured(1).toInt();
+            matched += summary.captured(2).toInt();
+            for (const QString& line : report.split('\n')) {
+                const auto bad = QRegularExpression(R"(^(DIFF|MISSING) ([^:]+)(.*)$)").match(line);
+                if (!bad.hasMatch())
+                    continue;
+                const QString key = set + "/" + method + "/" + bad.captured(2);
+                const QString reason = ExceptionFor(key);
+                if (reason.isEmpty())
+                    failures << key + bad.captured(3);
+                else
+                    excused << key + ": " + reason;
+            }
+        }
+        for (const QString& file : unopened)
+            if (ExceptionFor(set + "/open/" + BaseName(file)).isEmpty())
+                failures << file + " does not open";
+        QVERIFY2(failures.isEmpty(), qPrintable(failures.join("\n")));
+    }
+
+private slots:
+    void initTestCase() {
+        FPDF_InitLibrary();
+        QtGlyphOutliner::Install();
+        QVERIFY(QFile::exists(CompareTool()));
+    }
+    void cleanupTestCase() {
+        qInfo("pages compared %d, matched %d, known exceptions %d", compared, matched, int(excused.size()));
+        for (const QString& e : excused)
+            qInfo("%s", qPrintable(e));
+        FPDF_DestroyLibrary();
+    }
+
+    void everyFileAtZoomOne_data() {
+        QTest::addColumn<QStringList>("files");
+        const QStringList files = CorpusFiles();
+        constexpr int kBatch = 8;
+        for (int i = 0; i < files.size(); i += kBatch)
+            QTest::newRow(qPrintable(BaseName(files[i]))) << QStringList(files.mid(i, kBatch));
+    }
+    void everyFileAtZoomOne() {
+        QFETCH(QStringList, files);
+        PaintAndCompare(files, 1.0, "zoom1");
+    }
+
+    void secondSet_data() {
+        QTest::addColumn<QStringList>("files");
+        for (const QString& file : SecondSet())
+            QTest::newRow(qPrintable(BaseName(file))) << QStringList{file};
+    }
+    void secondSet() {
+        QFETCH(QStringList, files);
+        const double zoom = qEnvironmentVariableIsSet("PARDEEL_PAINT_ZOOM")
+                                ? qEnvironmentVariable("PARDEEL_PAINT_ZOOM").toDouble()
+                                : 2.0;
+        const QString set = QGuiApplication::platformName() == "xcb"
+                                ? "window"
+                                : qFuzzyCompare(qApp->devicePixelRatio(), 2.0) ? "ratio2" : "zoom" + QString::number(zoom);
+        PaintAndCompare(files, zoom, set);
+    }
+};
+
+QTEST_MAIN(TestPagePainting)
+#include "tst_pagepainting.moc"
