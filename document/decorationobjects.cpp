@@ -54,7 +54,7 @@ Glyph GlyphOf(CPDF_Font* font, QFontSubset* subset, float size, unsigned int uni
     const uint32_t glyph = font ? font->GlyphFromCharCode(code) : 0;
     const int index = subset ? subset->AddGlyph(glyph, unicode) : int(glyph);
     ToHex(static_cast<unsigned short>(index), g.hex);
-    g.advance = font ? float(font->GetCharWidthF(code)) * size / 1000.0f : 0.0f;
+    g.advance = font ? font->GetCharWidthFloat(code) * size / 1000.0f : 0.0f;
     return g;
 }
 

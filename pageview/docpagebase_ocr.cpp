@@ -144,7 +144,7 @@ void DocPageBase::PlaceRecognizedWord(CPDF_Font* font, const OcrWordRecord& word
         const uint32_t code = font->CharCodeFromUnicode(wchar_t(unit.unicode()));
         codes.push_back(code);
         positions.push_back(x);
-        x += float(font->GetCharWidthF(code)) * size / 1000;
+        x += font->GetCharWidthFloat(code) * size / 1000;
     }
     object->SetTextMatrix(matrix);
     object->SetText(int(codes.size()), codes.data(), positions.data());

@@ -21,10 +21,15 @@ uint32_t GlyphOfCID(const std::vector<uint16_t>& map, uint32_t cid) {
     return cid < map.size() ? map[cid] : cid;
 }
 
-int ToWidth(float w) {
+float ClampWidth(float w) {
     if (!std::isfinite(w))
         return 0;
-    return static_cast<int>(std::lround(std::max(-100000.0f, std::min(100000.0f, w))));
+    return std::max(-100000.0f, std::min(100000.0f, w));
+}
+
+// Vertical metrics in whole thousandths.
+int ToWidth(float w) {
+    return static_cast<int>(std::lround(ClampWidth(w)));
 }
 
 }  // namespace
@@ -82,7 +87,7 @@ bool CPDF_CIDFont::Load() {
             m_Collection = info->GetStringBy("Registry") + "-" + info->GetStringBy("Ordering");
         if (m_BaseFont.IsEmpty())
             m_BaseFont = m_pCIDFontDict->GetNameBy("BaseFont");
-        m_DefaultWidth = ToWidth(m_pCIDFontDict->GetNumberBy("DW"));
+        m_DefaultWidth = ClampWidth(m_pCIDFontDict->GetNumberBy("DW"));
         if (!m_pCIDFontDict->KeyExist("DW"))
             m_DefaultWidth = 1000;
         LoadWidths(m_pCIDFontDict->GetArrayBy("W"));
@@ -173,7 +178,7 @@ std::vector<CPDF_CIDFont::WidthRun> CPDF_CIDFont::ReadWidthArray(const CPDF_Arra
 
 void CPDF_CIDFont::LoadWidths(const CPDF_Array* w) {
     for (const WidthRun& run : ReadWidthArray(w))
-        m_Widths.push_back({run.first, run.last, ToWidth(run.width)});
+        m_Widths.push_back({run.first, run.last, ClampWidth(run.width)});
 }
 
 void CPDF_CIDFont::LoadVertMetrics(const CPDF_Array* w2) {
@@ -410,12 +415,12 @@ uint32_t CPDF_CIDFont::CharCodeFromUnicode(wchar_t unicode) const {
     return 0;
 }
 
-int CPDF_CIDFont::GetCharWidthF(uint32_t code) {
+float CPDF_CIDFont::GetCharWidthFloat(uint32_t code) {
     uint32_t cid = CIDFromCharCode(code);
     auto cached = m_WidthCache.find(cid);
     if (cached != m_WidthCache.end())
         return cached->second;
-    int width = m_DefaultWidth;
+    float width = m_DefaultWidth;
     bool found = false;
     for (auto it = m_Widths.rbegin(); it != m_Widths.rend(); ++it) {
         if (cid >= it->first && cid <= it->last) {
@@ -425,7 +430,7 @@ int CPDF_CIDFont::GetCharWidthF(uint32_t code) {
         }
     }
     if (!found && m_bFromMemory && m_pFont)
-        width = m_pFont->GetGlyphWidth(cid);
+        width = static_cast<float>(m_pFont->GetGlyphWidth(cid));
     if (m_WidthCache.size() < 65536)
         m_WidthCache.emplace(cid, width);
     return width;
@@ -447,14 +452,14 @@ void CPDF_CIDFont::GetVertOrigin(uint32_t cid, int& vx, int& vy) const {
         }
     }
     // Default: horizontally centred, DW2's vertical position.
-    int w = m_DefaultWidth;
+    float w = m_DefaultWidth;
     for (auto it = m_Widths.rbegin(); it != m_Widths.rend(); ++it) {
         if (cid >= it->first && cid <= it->last) {
             w = it->width;
             break;
         }
     }
-    vx = w / 2;
+    vx = static_cast<int>(w / 2);
     vy = m_DefaultVY;
 }
 

@@ -32,7 +32,7 @@ public:
     uint32_t GlyphFromCharCode(uint32_t code, bool* vertGlyph = nullptr) override;
     CFX_WideString UnicodeFromCharCode(uint32_t code) const override;
     uint32_t CharCodeFromUnicode(wchar_t unicode) const override;
-    int GetCharWidthF(uint32_t code) override;
+    float GetCharWidthFloat(uint32_t code) override;
     FX_RECT GetCharBBox(uint32_t code) override;
     int GetCharVertWidth(uint32_t code) override;
     void GetCharVertOrigin(uint32_t code, int& vx, int& vy) override;
@@ -70,7 +70,7 @@ private:
     struct WidthRange {
         uint32_t first;
         uint32_t last;
-        int width;
+        float width;
     };
     struct VertRange {
         uint32_t first;
@@ -97,12 +97,12 @@ private:
     // Not embedded, but the installed face is the font the document names: its glyph
     // numbers and cmap are the ones the producer used.
     bool m_bNamedFontInstalled = false;
-    int m_DefaultWidth = 1000;
+    float m_DefaultWidth = 1000;
     std::vector<WidthRange> m_Widths;
     int m_DefaultVY = 880;
     int m_DefaultW1Y = -1000;
     std::vector<VertRange> m_VertMetrics;
-    mutable std::unordered_map<uint32_t, int> m_WidthCache;
+    mutable std::unordered_map<uint32_t, float> m_WidthCache;
     std::unordered_map<uint32_t, FX_RECT> m_BBoxCache;
     mutable std::unordered_map<uint32_t, uint32_t> m_GlyphToUnicode;
     mutable bool m_bGlyphToUnicodeReady = false;

@@ -24,14 +24,11 @@ namespace {
 // Font programs larger than this are not loaded.
 constexpr size_t kMaxEmbeddedProgram = size_t(64) << 20;
 
-int ClampWidth(float w) {
+// Widths keep their fractions: glyph positions add them up along a line.
+float ClampWidth(float w) {
     if (!std::isfinite(w))
         return 0;
-    if (w > 100000)
-        return 100000;
-    if (w < -100000)
-        return -100000;
-    return static_cast<int>(std::lround(w));
+    return std::min(100000.0f, std::max(-100000.0f, w));
 }
 
 }  // namespace
@@ -167,6 +164,10 @@ uint32_t CPDF_Font::FallbackGlyphFromCharCode(uint32_t code) {
         return 0;
     CFX_WideString text = UnicodeFromCharCode(code);
     return text.IsEmpty() ? 0 : fallback->GlyphFromUnicode(static_cast<uint32_t>(text.GetAt(0)));
+}
+
+int CPDF_Font::GetCharWidthF(uint32_t code) {
+    return static_cast<int>(std::lround(GetCharWidthFloat(code)));
 }
 
 FX_RECT CPDF_Font::GetCharBBox(uint32_t code) {
@@ -635,20 +636,20 @@ uint32_t CPDF_SimpleFont::CharCodeFromUnicode(wchar_t unicode) const {
     return 0;
 }
 
-int CPDF_SimpleFont::GetCharWidthF(uint32_t code) {
+float CPDF_SimpleFont::GetCharWidthFloat(uint32_t code) {
     if (code > 255)
         return 0;
     if (m_DocWidths[code] >= 0)
         return m_DocWidths[code];
     if (m_CharWidths[code] >= 0)
         return m_CharWidths[code];
-    int width = m_MissingWidth;
+    float width = m_MissingWidth;
     bool hasWidths = m_pFontDict && m_pFontDict->KeyExist("Widths");
     // Without /Widths (the standard 14 fonts), the program's advances give the widths: the
     // metric-compatible substitute of a standard font has the standard widths. Codes outside
     // a /Widths array take /MissingWidth.
     if (!hasWidths && m_pFont && m_pFont->GetFace())
-        width = m_pFont->GetGlyphWidth(GlyphFromCharCode(code));
+        width = static_cast<float>(m_pFont->GetGlyphWidth(GlyphFromCharCode(code)));
     m_CharWidths[code] = width;
     return width;
 }
@@ -716,7 +717,7 @@ bool CPDF_Type3Font::Load() {
     return true;
 }
 
-int CPDF_Type3Font::GetCharWidthF(uint32_t code) {
+float CPDF_Type3Font::GetCharWidthFloat(uint32_t code) {
     if (code > 255)
         return 0;
     return m_DocWidths[code] >= 0 ? m_DocWidths[code] : 0;

@@ -93,8 +93,11 @@ public:
     virtual CFX_WideString UnicodeFromCharCode(uint32_t code) const;
     // A code that gives this character; 0 when the font cannot encode it.
     virtual uint32_t CharCodeFromUnicode(wchar_t unicode) const;
-    // Advance width in 1/1000 em (text space units × 1000).
-    virtual int GetCharWidthF(uint32_t code) = 0;
+    // Advance width in 1/1000 em (text space units × 1000), fractional as the document gives
+    // it. Glyph positions use this one.
+    virtual float GetCharWidthFloat(uint32_t code) = 0;
+    // The advance rounded to whole thousandths.
+    int GetCharWidthF(uint32_t code);
     // Glyph box in 1/1000 em (y up; top >= bottom), as drawn: a substitute scaled to the
     // document's widths has its box scaled the same way. Empty for blank glyphs.
     virtual FX_RECT GetCharBBox(uint32_t code);
@@ -163,7 +166,7 @@ protected:
     int m_Weight = 0;
     int m_Ascent = 0;
     int m_Descent = 0;
-    int m_MissingWidth = 0;
+    float m_MissingWidth = 0;
     FX_RECT m_FontBBox;
     bool m_bSubsetOnSave = false;
     int m_UseCount = 0;
@@ -175,7 +178,7 @@ public:
     uint32_t GlyphFromCharCode(uint32_t code, bool* vertGlyph = nullptr) override;
     CFX_WideString UnicodeFromCharCode(uint32_t code) const override;
     uint32_t CharCodeFromUnicode(wchar_t unicode) const override;
-    int GetCharWidthF(uint32_t code) override;
+    float GetCharWidthFloat(uint32_t code) override;
     FX_RECT GetCharBBox(uint32_t code) override;
     void ReleaseCaches() override;
 
@@ -204,8 +207,8 @@ protected:
     bool m_bExplicitEncoding = false;
     bool m_bHasDifferences = false;
     CFX_ByteString m_CharNames[256];
-    int m_DocWidths[256];
-    int m_CharWidths[256];  // -1: not yet known
+    float m_DocWidths[256];   // -1: no /Widths entry
+    float m_CharWidths[256];  // -1: not yet known
     uint32_t m_Glyphs[256];
     bool m_bGlyphsReady = false;
     std::vector<FX_RECT> m_CharBBoxes;  // filled on demand
@@ -230,7 +233,7 @@ public:
     CPDF_Type3Font(CPDF_Document* doc, CPDF_Dictionary* fontDict);
 
     uint32_t GlyphFromCharCode(uint32_t code, bool* vertGlyph = nullptr) override { return code; }
-    int GetCharWidthF(uint32_t code) override;
+    float GetCharWidthFloat(uint32_t code) override;
     FX_RECT GetCharBBox(uint32_t code) override;
     std::unique_ptr<CFX_PathData> LoadCharPath(uint32_t) override { return nullptr; }
 

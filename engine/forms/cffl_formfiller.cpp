@@ -117,8 +117,8 @@ void CFFL_FormFiller::SetupEdit(CPDFSDK_Widget* widget) {
     if (font) {
         m_pEdit->SetWidthProvider([font](wchar_t ch) {
             uint32_t code = font->CharCodeFromUnicode(ch);
-            int w = code == static_cast<uint32_t>(-1) ? 0 : font->GetCharWidthF(code);
-            return static_cast<float>(w > 0 ? w : 500);
+            float w = code == static_cast<uint32_t>(-1) ? 0 : font->GetCharWidthFloat(code);
+            return w > 0 ? w : 500.0f;
         });
     }
 }

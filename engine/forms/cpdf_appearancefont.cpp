@@ -160,7 +160,7 @@ bool CPDF_AppearanceFont::Resolve(wchar_t ch, CFX_Font** face, uint32_t* glyph, 
             if (g && (back.IsEmpty() || back[0] == ch)) {
                 *face = m_pFont->GetFont();
                 *glyph = g;
-                *width = static_cast<float>(m_pFont->GetCharWidthF(code));
+                *width = m_pFont->GetCharWidthFloat(code);
                 if (*width <= 0)
                     *width = static_cast<float>((*face)->GetGlyphWidth(g));
                 return true;

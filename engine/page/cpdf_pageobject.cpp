@@ -182,7 +182,7 @@ float CPDF_TextObject::GetCharWidth(uint32_t code) const {
     if (!ts)
         return 0;
     if (ts->m_pFont)
-        return static_cast<float>(ts->m_pFont->GetCharWidthF(code));
+        return ts->m_pFont->GetCharWidthFloat(code);
     return ts->m_pWidths ? ts->m_pWidths->GetWidth(code) : 0;
 }
 

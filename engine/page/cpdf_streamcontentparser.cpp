@@ -184,6 +184,32 @@ std::unique_ptr<CPDF_Object> CPDF_StreamContentParser::ReadObject(int depth) {
     return Lex([depth](CPDF_SyntaxParser& lexer) { return lexer.GetObject(depth); });
 }
 
+std::unique_ptr<CPDF_Object> CPDF_StreamContentParser::ReadArrayOperand() {
+    const size_t start = m_Pos;
+    auto array = std::make_unique<CPDF_Array>();
+    ++m_Pos;  // '['
+    for (;;) {
+        SkipSpaceAndComments();
+        if (m_Pos >= m_Size)
+            break;
+        const uint8_t c = m_pData[m_Pos];
+        if (c == ']') {
+            ++m_Pos;
+            return array;
+        }
+        const size_t before = m_Pos;
+        std::unique_ptr<CPDF_Object> element = ReadObject(0);
+        if (element)
+            array->AddParsed(std::move(element));
+        else if (m_Pos == before && IsRegular(c))
+            ReadRegularWord();  // an operator inside the array
+        else if (m_Pos == before)
+            ++m_Pos;  // a stray delimiter
+    }
+    m_Pos = start;
+    return ReadObject(0);
+}
+
 bool CPDF_StreamContentParser::ReadToken() {
     SkipSpaceAndComments();
     if (m_Pos >= m_Size)
@@ -202,7 +228,7 @@ bool CPDF_StreamContentParser::ReadToken() {
         op.text = ReadHexString();
     } else if (c == '<' || c == '[') {
         op.kind = Operand::Object;
-        op.object = ReadObject(0);
+        op.object = c == '[' ? ReadArrayOperand() : ReadObject(0);
         if (!op.object)
             return true;
     } else if (c == '+' || c == '-' || c == '.' || (c >= '0' && c <= '9')) {

@@ -74,6 +74,9 @@ private:
     void SkipSpaceAndComments();
     bool ReadToken();  // pushes an operand, or returns true with m_Keyword set for an operator
     std::unique_ptr<CPDF_Object> ReadObject(int depth);
+    // An array operand at '['. Operators inside a closed array are dropped and the objects
+    // around them kept; an array that never closes ends at its first operator.
+    std::unique_ptr<CPDF_Object> ReadArrayOperand();
     CFX_ByteString ReadName();
     CFX_ByteString ReadLiteralString();
     CFX_ByteString ReadHexString();

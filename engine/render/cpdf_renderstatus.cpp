@@ -344,7 +344,7 @@ void CPDF_RenderStatus::SpaceStandInGlyphs(const CPDF_TextObject* obj, CPDF_Font
             continue;
         }
         run->xs[k++] = pen;
-        pen += font->GetCharWidthF(items[i]) * size / 1000 + ts->m_CharSpace;
+        pen += font->GetCharWidthFloat(items[i]) * size / 1000 + ts->m_CharSpace;
         if (items[i] == 32)
             pen += ts->m_WordSpace;
     }

@@ -286,7 +286,7 @@ void CPDF_TextRenderer::DrawTextString(CFX_RenderDevice* device,
             offset = before + 1;
         codes.push_back(code);
         positions.push_back(pen);
-        pen += font->GetCharWidthF(code) * fontSize / 1000;
+        pen += font->GetCharWidthFloat(code) * fontSize / 1000;
     }
     CFX_Matrix text2Device = matrix ? *matrix : CFX_Matrix();
     text2Device.e = x;
@@ -324,7 +324,7 @@ void CPDF_TextRenderer::DrawTextString(CFX_RenderDevice* device,
     float pen = 0;
     for (size_t i = 0; i < codes.size(); ++i) {
         positions.push_back(pen);
-        pen += font->GetCharWidthF(codes[i]) * fontSize / 1000;
+        pen += font->GetCharWidthFloat(codes[i]) * fontSize / 1000;
     }
     std::vector<float> vOffsets(codes.size(), 0.0f);
     CFX_Matrix text2Device = matrix ? *matrix : CFX_Matrix();

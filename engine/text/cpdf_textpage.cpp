@@ -138,8 +138,8 @@ void CPDF_TextPage::CollectText(CPDF_TextObject* text, const CFX_Matrix& matrix,
     // Words are apart where the gap is a good part of the font's own space; tight settings
     // (list numbers, punctuation) have gaps well below the usual 15% of the size.
     float spaceWidth = 250;
-    if (font && !font->IsCIDFont() && font->GetCharWidthF(' ') > 0)
-        spaceWidth = static_cast<float>(font->GetCharWidthF(' '));
+    if (font && !font->IsCIDFont() && font->GetCharWidthFloat(' ') > 0)
+        spaceWidth = font->GetCharWidthFloat(' ');
     const float wordGap = std::min(0.15f, std::max(0.08f, 0.4f * spaceWidth / 1000));
     const std::vector<float>& vert = text->GetVertOffsets();
     for (int i = 0; i < text->CountItems() && out.size() < kMaxChars; ++i) {

@@ -403,7 +403,7 @@ void PDFPaintEngine::drawTextItem(const QPointF& point, const QTextItem& item) {
         if (!first)
             s << advance << "0 Td ";
         s << "<" << ToHex(static_cast<unsigned short>(glyph), hex) << ">Tj\n";
-        advance = engineFont->GetCharWidthF(code) * size / 1000;
+        advance = engineFont->GetCharWidthFloat(code) * size / 1000;
         first = false;
     }
     s << "ET Q\n";

@@ -99,6 +99,8 @@ private slots:
     void cmapUseCMapAndPredefined();
     void cmapBounded();
     void cidWidths();
+    void fractionalWidths_data();
+    void fractionalWidths();
     void fontFromMemory();
     void fontFromMemoryRejectsBadBytes();
     void embeddedTrueType();
@@ -410,6 +412,47 @@ void TestFonts::cidWidths() {
     CFX_ByteString bytes;
     font->AppendChar(bytes, 0x0102);
     QCOMPARE(QByteArray(bytes.c_str(), bytes.GetLength()), QByteArray("\x01\x02"));
+}
+
+// Widths keep their fractions (positions add them up along a line); the integer query rounds.
+void TestFonts::fractionalWidths_data() {
+    QTest::addColumn<QByteArray>("dict");
+    QTest::addColumn<uint>("code");
+    QTest::addColumn<float>("width");
+    QTest::addColumn<int>("rounded");
+    const QByteArray simple =
+        "<< /Type /Font /Subtype /Type1 /BaseFont /Frac /FirstChar 65 /LastChar 66 /Widths [611.5 277.25] "
+        "/FontDescriptor << /Type /FontDescriptor /FontName /Frac /Flags 32 /MissingWidth 250.75 >> >>";
+    QTest::newRow("simple /Widths") << simple << 65u << 611.5f << 612;
+    QTest::newRow("simple /Widths below half") << simple << 66u << 277.25f << 277;
+    QTest::newRow("simple /MissingWidth") << simple << 68u << 250.75f << 251;
+    const QByteArray cid =
+        "<< /Type /Font /Subtype /Type0 /BaseFont /Frac /Encoding /Identity-H /DescendantFonts [ << /Type "
+        "/Font /Subtype /CIDFontType2 /BaseFont /Frac /CIDSystemInfo << /Registry (Adobe) /Ordering "
+        "(Identity) /Supplement 0 >> /DW 999.6 /W [1 [500.5 333.333] 10 20 722.2] /FontDescriptor << /Type "
+        "/FontDescriptor /FontName /Frac /Flags 4 >> >> ] >>";
+    QTest::newRow("composite /W list") << cid << 2u << 333.333f << 333;
+    QTest::newRow("composite /W range") << cid << 15u << 722.2f << 722;
+    QTest::newRow("composite /DW") << cid << 30u << 999.6f << 1000;
+    const QByteArray type3 =
+        "<< /Type /Font /Subtype /Type3 /FontBBox [0 0 1000 1000] /FontMatrix [0.0005 0 0 0.0005 0 0] "
+        "/FirstChar 65 /LastChar 65 /Widths [1001] /CharProcs << >> /Resources << >> >>";
+    QTest::newRow("Type3 through /FontMatrix") << type3 << 65u << 500.5f << 501;
+}
+
+void TestFonts::fractionalWidths() {
+    QFETCH(QByteArray, dict);
+    QFETCH(uint, code);
+    QFETCH(float, width);
+    QFETCH(int, rounded);
+    CPDF_Document doc;
+    doc.CreateNewDoc();
+    CPDF_Dictionary* fontDict = AddFontDict(doc, dict.toStdString());
+    QVERIFY(fontDict);
+    CPDF_Font* font = CPDF_DocPageData::FromDocument(&doc)->LoadFont(fontDict);
+    QVERIFY(font);
+    QCOMPARE(font->GetCharWidthFloat(code), width);
+    QCOMPARE(font->GetCharWidthF(code), rounded);
 }
 
 void TestFonts::fontFromMemory() {

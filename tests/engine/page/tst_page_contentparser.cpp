@@ -95,6 +95,19 @@ void TestContentParser::dumps_data() {
                                                    "box=[0.17 0 13.23 7.29] fill=000000 stroke=000000\n"
                                                    "text F1 10 mode0 codes=65@0 m=[1 0 0 1 13 0] box=[13.17 "
                                                    "0 19.53 7.29] fill=000000 stroke=000000\n";
+    // Operators inside a closed TJ array are dropped (the spacing they set does not apply; their
+    // numbers stay as kerning) and the strings around them shown; an array that never closes
+    // ends at its first operator.
+    QTest::newRow("operator inside a TJ array")
+        << QByteArray("BT /F1 10 Tf [(A) 0 Tc -200 (B) 5 Tc] TJ (A) Tj ET")
+        << "text F1 10 mode0 codes=65@0k-200,66@7 m=[1 0 0 1 0 0] box=[0.17 0 13.23 7.29] fill=000000 "
+           "stroke=000000\n"
+           "text F1 10 mode0 codes=65@0 m=[1 0 0 1 12.95 0] box=[13.12 0 19.48 7.29] fill=000000 "
+           "stroke=000000\n";
+    QTest::newRow("unclosed array ends at its first operator")
+        << QByteArray("BT /F1 10 Tf [(B) 5 Tc (A) Tj ET")
+        << "text F1 10 mode0 codes=65@0 m=[1 0 0 1 0 0] box=[0.17 0 6.53 7.29] fill=000000 "
+           "stroke=000000\n";
     QTest::newRow("scaling, rise, leading, quote operators")
         << QByteArray("BT /F1 10 Tf 200 Tz 5 Ts 12 TL 0 50 Td (A) Tj T* (B) ' 2 1 (A) \" ET")
         << "text F1 10 mode0 codes=65@0 m=[2 0 0 1 0 55] box=[0.34 55 13.06 62.29] fill=000000 "

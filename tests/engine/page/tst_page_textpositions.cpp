@@ -12,8 +12,8 @@ namespace {
 
 // F1: horizontal standard font with known widths (A = 500, space = 250). V1: vertical CID font,
 // default metrics [880 -1000]; V2: vertical with /DW2 [800 -900] and /W2 giving CID 2 its own
-// advance and position vector.
-const char* kResources = "<< /Font << /F1 10 0 R /V1 11 0 R /V2 12 0 R >> >>";
+// advance and position vector. F2 and H1: fractional widths (A = 312.5; CID 1 = 437.5).
+const char* kResources = "<< /Font << /F1 10 0 R /V1 11 0 R /V2 12 0 R /F2 13 0 R /H1 14 0 R >> >>";
 
 void AddFonts(PageFixture& f) {
     f.Obj(10,
@@ -28,6 +28,12 @@ void AddFonts(PageFixture& f) {
           "<< /Type /Font /Subtype /Type0 /BaseFont /VertB /Encoding /Identity-V /DescendantFonts [ << /Type "
           "/Font /Subtype /CIDFontType2 /BaseFont /VertB /DW 600 /DW2 [800 -900] /W2 [2 [-500 100 400]] >> ] "
           ">>");
+    f.Obj(13,
+          "<< /Type /Font /Subtype /Type1 /BaseFont /Frac /FirstChar 65 /LastChar 65 /Widths [312.5] "
+          "/FontDescriptor << /Type /FontDescriptor /FontName /Frac /Flags 32 >> >>");
+    f.Obj(14,
+          "<< /Type /Font /Subtype /Type0 /BaseFont /FracCID /Encoding /Identity-H /DescendantFonts [ << /Type "
+          "/Font /Subtype /CIDFontType2 /BaseFont /FracCID /W [1 [437.5]] >> ] >>");
 }
 
 // "x,y" of every character origin of every text object, then the pen after the last one (the
@@ -102,6 +108,11 @@ void TestTextPositions::verticalAdvance_data() {
         << QByteArray("BT /V1 10 Tf 0 1 -1 0 50 50 Tm <0001> Tj <0001> Tj ET") << "@50,50 0,0 | @60,50 0,0";
     QTest::newRow("horizontal text still advances by widths, word spacing on code 32")
         << QByteArray("BT /F1 10 Tf 3 Tw 0 0 Td (A A) Tj (A) Tj ET") << "@0,0 0,0 5,0 10.5,0 | @15.5,0 0,0";
+    // Whole thousandths would place these at 3.13 and 4.38 apart and drift along the line.
+    QTest::newRow("fractional simple widths add up unrounded")
+        << QByteArray("BT /F2 10 Tf 0 0 Td (AAA) Tj (A) Tj ET") << "@0,0 0,0 3.125,0 6.25,0 | @9.375,0 0,0";
+    QTest::newRow("fractional composite widths add up unrounded")
+        << QByteArray("BT /H1 10 Tf 0 0 Td <00010001> Tj <0001> Tj ET") << "@0,0 0,0 4.375,0 | @8.75,0 0,0";
 }
 
 void TestTextPositions::verticalAdvance() {
