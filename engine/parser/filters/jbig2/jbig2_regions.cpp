@@ -537,8 +537,8 @@ bool DecodeSymbolDictionary(const SymbolDictParams& p,
                     RefinementParams rp;
                     rp.grTemplate = p.grTemplate;
                     rp.reference = all[id].get();
-                    rp.dx = ClampReferenceOffset(rdx);
-                    rp.dy = ClampReferenceOffset(rdy);
+                    rp.dx = rdx;
+                    rp.dy = rdy;
                     rp.at[0] = p.grAt[0];
                     rp.at[1] = p.grAt[1];
                     const bool ok =
