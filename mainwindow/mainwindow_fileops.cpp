@@ -105,11 +105,9 @@ bool MainWindow::SaveOptimizedAs() {
     }
     if (!reopen())
         return false;
-    if (choice.pdfA) {
-        // The packet goes in now and, for saves that honour the flag, again at each later save.
-        CurrentDocument()->AddMetadata();
+    // Every save of the controller writes the packet once the document carries the flag.
+    if (choice.pdfA)
         CurrentDocument()->SetPdfAMetadata();
-    }
     const bool saved = save(nullptr);
     m_docTab->ResetInteractionState();
     return saved;
