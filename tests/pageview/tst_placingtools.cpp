@@ -227,8 +227,10 @@ class TestPlacingTools : public QObject {
     // The saved file is clean under qpdf, holds `annots` annotations on its first page, and
     // mutool and pdftoppm show that page, with a red box from the stamp source on it, as our
     // page view does: the whole page, and each comment and placed form on its own, so that a
-    // small comment one reader leaves out is not lost among the page's pixels.
-    void SavedPageMatches(const QString& saved, int annots) {
+    // small comment one reader leaves out is not lost among the page's pixels. On a turned page
+    // pdftoppm keeps note icons upright whatever their flags say (mutool and we turn them with
+    // the page), so there it judges the whole page only.
+    void SavedPageMatches(const QString& saved, int annots, bool turned = false) {
         int code = -1;
         const QString check = RunTool("qpdf", {"--check", saved}, &code);
         QVERIFY2(code == 0, qPrintable(check));
@@ -275,6 +277,8 @@ class TestPlacingTools : public QObject {
         for (const QString& ref : {dirs[1], dirs[2]}) {
             QString mismatch = RenderMismatch(ref, dirs[0], "0.005");
             QVERIFY2(mismatch.isEmpty(), qPrintable(mismatch));
+            if (turned && ref == dirs[2])
+                continue;
             mismatch = RenderMismatch(ref + "/parts", dirs[0] + "/parts", "0.03");
             QVERIFY2(mismatch.isEmpty(), qPrintable(mismatch));
         }
@@ -830,30 +834,37 @@ private slots:
         QCOMPARE(images, 1);
     }
 
-    // Every kind of comment the tools make, saved: the file is clean, and our renderer, mutool
-    // and pdftoppm show the same page.
+    // Every kind of comment the tools make, saved from an unrotated and a turned page: the file
+    // is clean, and our page view, mutool and pdftoppm show the same page.
+    void savedRendersMatch_data() { QuarterRows(); }
     void savedRendersMatch() {
+        QFETCH(int, quarter);
         FakeStampSource source;
         SetStampSource(&source);
-        const QString saved = tmp.filePath("allkinds.pdf");
+        const QString saved = tmp.filePath(QStringLiteral("allkinds%1.pdf").arg(quarter));
         {
             ObjectView v;
-            DocPage* page = OpenPage(v, 0);
+            DocPage* page = OpenPage(v, quarter);
             QVERIFY(page);
+            // Drags along a word of the page's line (PDF units), as the page shows it.
+            auto alongWord = [&](const CFX_FloatRect& box) {
+                const QRect w = page->PageRectToScreen(box, page->GetZoom());
+                if (quarter)
+                    Drag(page, QPoint(w.center().x(), w.top() + 1), QPoint(w.center().x(), w.bottom() - 1));
+                else
+                    Drag(page, QPoint(w.left() + 1, w.center().y()), QPoint(w.right() - 1, w.center().y()));
+            };
             page->SetTool(DocPageBase::AddStickyNote);
             Click(page, QPoint(500, 100));
             page->SetTool(DocPageBase::LabelComment);
             Click(page, QPoint(540, 100));
+            // "Keep" highlighted, "SECRET" underlined, "words" struck out.
             page->SetTool(DocPageBase::Highlight);
-            const QRect word = page->PageRectToScreen(CFX_FloatRect(37, 745, 62, 753), page->GetZoom());
-            Drag(page, QPoint(word.left() + 1, word.center().y()), QPoint(word.right() - 1, word.center().y()));
-            // "SECRET" underlined, "words" struck out.
+            alongWord(CFX_FloatRect(37, 745, 62, 753));
             page->SetTool(DocPageBase::Underline);
-            const QRect secret = page->PageRectToScreen(CFX_FloatRect(68, 745, 115, 753), page->GetZoom());
-            Drag(page, QPoint(secret.left() + 1, secret.center().y()), QPoint(secret.right() - 1, secret.center().y()));
+            alongWord(CFX_FloatRect(68, 745, 115, 753));
             page->SetTool(DocPageBase::Strikeout);
-            const QRect words = page->PageRectToScreen(CFX_FloatRect(120, 745, 150, 753), page->GetZoom());
-            Drag(page, QPoint(words.left() + 1, words.center().y()), QPoint(words.right() - 1, words.center().y()));
+            alongWord(CFX_FloatRect(120, 745, 150, 753));
             const QString attached = tmp.filePath("rendered.txt");
             QFile f(attached);
             QVERIFY(f.open(QIODevice::WriteOnly) && f.write("attached") == 8);
@@ -885,13 +896,13 @@ private slots:
             page->SetTool(DocPageBase::Area);
             Click(page, QPoint(350, 550));
             Click(page, QPoint(450, 550));
-            Click(page, QPoint(400, 650));
-            Click(page, QPoint(400, 650), Qt::RightButton);
+            Click(page, QPoint(400, 600));
+            Click(page, QPoint(400, 600), Qt::RightButton);
             page->SetMeasureDialog(nullptr);
             QVERIFY(v.doc->SaveFile(saved, nullptr, false));
         }
         SetStampSource(nullptr);
-        SavedPageMatches(saved, 14);
+        SavedPageMatches(saved, 14, quarter == 1);
     }
 
     // The overlay text of applied marks: repeated as often as it fits, wrapping onto further
