@@ -532,6 +532,8 @@ protected:
     void focusOutEvent(QFocusEvent* event) override;
 
     void RenderPage(QPainter& painter, const QRect& exposed);
+    // Gives visible comments without an appearance one, unless they are read-only.
+    void GenerateMissingAppearances();
     void DrawGrid(QPainter& painter);
     // Selection frames, grips and the rubber band of the object modes.
     void DrawSelection(QPainter& painter, const QRect& exposed);
