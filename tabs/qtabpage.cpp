@@ -5,6 +5,7 @@
 #include <QFileInfo>
 #include <QGridLayout>
 #include <QKeyEvent>
+#include <QMetaMethod>
 #include <QScrollBar>
 
 #include <algorithm>
@@ -117,22 +118,41 @@ void QTabPage::ApplyInitialView(int pageNavigation, int zoomSetting, int layoutS
 }
 
 void QTabPage::GoToPage(const dest_t& dest) {
-    if (!initialViewDone_)
+    if (!initialViewDone_ || !document_->GetCPDFDocument())
         return;
+    // A page the destination names that no longer exists still gets its zoom or fit.
     const int index = dest.pageId < 0 ? 0 : document_->FindPageById(dest.pageId);
-    if (index < 0)
-        return;
-    if (dest.fitMode == 1)
-        document_->SetFitPage();
-    else if (dest.fitMode == 2)
-        document_->SetFitWidth();
-    else if (dest.zoom > 0)
-        document_->SetZoom(dest.zoom * 100.0);
-    // The controller's own destination entry asks the tab through goToPage(): position directly.
-    if (dest.top >= 0)
-        document_->GoToPagePosition(index, int(dest.top), int(dest.left));
-    else
-        document_->GoToPage(index, false);
+    // Destination coordinates count upwards from the page's bottom edge, the view downwards
+    // from its top.
+    int offset = dest.top < 0 || index < 0 ? 0 : int(document_->DestPageHeight(index) - dest.top);
+    int left = int(dest.left);
+    QScrollBar* bar = scrollArea_->verticalScrollBar();
+    switch (dest.fitMode) {
+    case 0:
+        if (dest.zoom > 0) {
+            // The destination's zoom is of the page at its real size on this screen.
+            const float percent = float(float(dest.zoom) * document_->Resolution() / 72.0) * 100;
+            if (percent / 100 != document_->GetZoom())
+                bar->setValue(-document_->SetZoom(percent));
+        }
+        break;
+    case 1:  // Fit
+    case 3:  // FitV
+        bar->setValue(-document_->SetFitPage());
+        offset = 0;
+        left = 0;
+        break;
+    case 2:  // FitH
+    case 6:  // FitBH
+        bar->setValue(-document_->SetFitWidth());
+        left = 0;
+        break;
+    default:  // the other fit modes keep the zoom
+        break;
+    }
+    if (index >= 0)
+        document_->GoToPagePosition(index, offset, left);
+    scrollArea_->SyncScrollBars();
     emit changePage();
 }
 
@@ -280,17 +300,24 @@ int QTabPage::ReplacePages(const ReplacePagesRequest& request, const QString& pa
     if (pages.isEmpty() || pages.first() < 0 || pages.last() >= count)
         return ReplaceBadPages;
     QString range = request.range.trimmed();
+    // Page marks only when someone takes the bookmarks and removes the marks again.
+    const bool bookmarks = request.importBookmarks && isSignalConnected(QMetaMethod::fromSignal(
+                                                          &QTabPage::pagesImportedWithBookmarks));
     CPDF_Document* source = document_->InsertPages(request.source, password, range, pages.last() + 1,
-                                                   range.isEmpty() ? 0 : 1, false);
+                                                   range.isEmpty() ? 0 : 1, bookmarks);
     if (!source) {
         const int error = document_->LastInsertError();
         return error == FPDF_ERR_PASSWORD ? ReplacePasswordNeeded
                : error == FPDF_ERR_PAGE   ? ReplaceBadRange
                                           : ReplaceSourceFailed;
     }
-    QPDFDocument::CloseSourceDocument(source);
-    if (document_->PageCount() == count)
+    if (document_->PageCount() == count) {
+        QPDFDocument::CloseSourceDocument(source);
         return ReplaceBadRange;
+    }
+    if (bookmarks)
+        emit pagesImportedWithBookmarks(source, range, pages.first());
+    QPDFDocument::CloseSourceDocument(source);
     for (int i = pages.size() - 1; i >= 0; --i)
         document_->ReplacePages(pages.at(i));
     document_->SetModified();

@@ -9,6 +9,7 @@
 #include "engine_ext/doc/dest.h"
 #include "tabs/appsession.h"
 
+class CPDF_Document;
 class QPDFDocument;
 class QProgressBar;
 class ScrollArea;
@@ -18,6 +19,7 @@ struct ReplacePagesRequest {
     QString source;    // the PDF file holding the new pages
     QString range;     // 1-based pages of the source ("2-4,7"); empty for all of them
     QList<int> pages;  // 0-based pages of the document to replace
+    bool importBookmarks = false;  // the source's bookmarks of the new pages come along
 };
 
 // One document tab: the page scroll area holding the document controller. The tab opens the
@@ -122,6 +124,10 @@ signals:
     // A banner of the tab page (a message board type) is wanted.
     void showBanner(int type);
     void layersHiddenCheck();
+    // Pages of `source` (its pages `range`, 1-based) were inserted with page marks for their
+    // bookmarks, in place of the pages from `firstPage` on; whoever shows the bookmarks copies
+    // them and removes the marks. Emitted before the source is closed.
+    void pagesImportedWithBookmarks(CPDF_Document* source, const QString& range, int firstPage);
 
 private:
     bool Find(bool forward, const QString& text, bool caseSensitive, bool wholeWord, bool includeComments);
