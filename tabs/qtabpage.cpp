@@ -10,8 +10,11 @@
 
 #include <algorithm>
 
+#include "app/settings/globalsettings.h"
 #include "app/util/messagebox.h"
 #include "document/qpdfdocument.h"
+#include "engine/api/fpdf_doc.h"
+#include "engine/api/fpdfview.h"
 #include "tabs/scrollarea.h"
 
 QTabPage::QTabPage(QWidget* parent, bool javaScript, bool javaScriptConsole, int dpi) : QWidget(parent) {
@@ -99,13 +102,44 @@ void QTabPage::ZoomSettingToDest(int zoomSetting, dest_t& dest) {
             dest.zoom = entry.second;
 }
 
+void QTabPage::InitialLayout(int pageLayout, bool ignoreDocumentLayout, int layoutSetting, bool& facing, bool& cover,
+                             bool& continuous) {
+    facing = cover = false;
+    if (pageLayout == 0 || ignoreDocumentLayout) {
+        // The window's default layout; continuous stays as the window's setting says.
+        facing = layoutSetting == 2;
+        return;
+    }
+    switch (pageLayout) {
+    case 2:  // OneColumn
+        continuous = true;
+        break;
+    case 3:  // TwoPageLeft
+    case 4:  // TwoColumnLeft
+        continuous = facing = true;
+        break;
+    case 5:  // TwoPageRight
+    case 6:  // TwoColumnRight
+        continuous = facing = cover = true;
+        break;
+    default:  // SinglePage
+        continuous = false;
+        break;
+    }
+}
+
 void QTabPage::ApplyInitialView(int pageNavigation, int zoomSetting, int layoutSetting, bool continuous, int page) {
     Q_UNUSED(pageNavigation);  // the side panels arrive with the panels of the tab
     // The hidden-layers banner check belongs here once layers are shown in the tab.
     initialViewDone_ = true;
-    const bool facing = layoutSetting == 2 && document_->PageCount() > 1;
-    document_->SetFacingPages(facing, false);
-    document_->SetSinglePage(!continuous);
+    bool facing = false, cover = false, continuousView = continuous;
+    InitialLayout(GetCatalogPageLayout(FPDFDocumentFromCPDFDocument(document_->GetCPDFDocument())),
+                  GlobalSettings::GetDisableFullScreenMode(GlobalSettings::Instance()), layoutSetting,
+                  facing, cover, continuousView);
+    if (document_->PageCount() <= 1)
+        facing = cover = false;
+    document_->SetFacingPages(facing, cover);
+    document_->SetSinglePage(!continuousView);
     document_->RunOpenAction();
     dest_t dest;
     dest.pageId = page >= 0 ? document_->GetPageId(page) : -1;

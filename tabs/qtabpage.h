@@ -59,7 +59,13 @@ public:
     // The opening view: page navigation and zoom settings of the main window, the default
     // layout (2 facing), continuous scrolling, and a page index or -1.
     void ApplyInitialView(int pageNavigation, int zoomSetting, int layoutSetting, bool continuous, int page);
-    // The destination a zoom setting selects (Part of the opening view), exposed for tests.
+    // The opening layout: the document's page layout (0 none, 1 SinglePage, 2 OneColumn,
+    // 3 TwoPageLeft, 4 TwoColumnLeft, 5 TwoPageRight, 6 TwoColumnRight) unless it has none or
+    // the document's layout is to be ignored; then the window's layout setting (2 facing) and
+    // its continuous setting, which `continuous` carries in.
+    static void InitialLayout(int pageLayout, bool ignoreDocumentLayout, int layoutSetting, bool& facing,
+                              bool& cover, bool& continuous);
+    // The destination a zoom setting selects for the opening view.
     static void ZoomSettingToDest(int zoomSetting, dest_t& dest);
 
     // Page operations.

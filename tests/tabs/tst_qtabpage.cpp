@@ -1,5 +1,5 @@
-// A tab page on a real controller: destinations, the Ctrl-wheel zoom and the comment connector of
-// the page scroll area.
+// A tab page on a real controller: the opening view, destinations, the Ctrl-wheel zoom and the
+// comment connector of the page scroll area.
 #include <QApplication>
 #include <QScrollBar>
 #include <QTemporaryDir>
@@ -8,6 +8,7 @@
 #include <memory>
 
 #include "../document/controllerfixtures.h"
+#include "app/settings/globalsettings.h"
 #include "document/pagewidget.h"
 #include "document/qpdfdocument.h"
 #include "engine/api/fpdfview.h"
@@ -102,6 +103,62 @@ private slots:
             QCOMPARE(doc->GetZoom(), shownZoom);
         // The scroll bar follows the view.
         QCOMPARE(tab_->PageScrollArea()->verticalScrollBar()->value(), -doc->y());
+    }
+
+    // The opening view: the document's page layout unless it has none or the setting says to
+    // ignore it, one page never facing, the zoom setting, and the view at the top of the page.
+    void initialView_data() {
+        QTest::addColumn<QByteArray>("layout");
+        QTest::addColumn<int>("pages");
+        QTest::addColumn<bool>("ignoreLayout");
+        QTest::addColumn<int>("layoutSetting");
+        QTest::addColumn<bool>("continuousSetting");
+        QTest::addColumn<int>("zoomSetting");
+        QTest::addColumn<int>("startPage");
+        QTest::addColumn<QString>("expected");  // "facing cover single" as 0/1, then the zoom
+        QTest::newRow("no layout, defaults") << QByteArray() << 3 << false << 0 << true << 1 << -1 << "0 0 0 1";
+        QTest::newRow("no layout, facing setting") << QByteArray() << 3 << false << 2 << true << 1 << -1 << "1 0 0 1";
+        QTest::newRow("no layout, not continuous") << QByteArray() << 3 << false << 0 << false << 5 << 1 << "0 0 1 0.5";
+        QTest::newRow("SinglePage") << QByteArray("SinglePage") << 3 << false << 2 << true << 1 << 2 << "0 0 1 1";
+        QTest::newRow("OneColumn") << QByteArray("OneColumn") << 3 << false << 0 << false << 1 << -1 << "0 0 0 1";
+        QTest::newRow("TwoColumnLeft") << QByteArray("TwoColumnLeft") << 3 << false << 0 << false << 1 << -1
+                                       << "1 0 0 1";
+        QTest::newRow("TwoPageRight") << QByteArray("TwoPageRight") << 3 << false << 0 << true << 1 << -1 << "1 1 0 1";
+        QTest::newRow("TwoPageRight ignored") << QByteArray("TwoPageRight") << 3 << true << 0 << true << 1 << -1
+                                              << "0 0 0 1";
+        QTest::newRow("TwoPageRight, one page") << QByteArray("TwoPageRight") << 1 << false << 2 << true << 1 << -1
+                                                << "0 0 0 1";
+        QTest::newRow("zoom setting: fit page") << QByteArray() << 3 << false << 0 << true << 2 << -1 << "0 0 0 fit";
+        QTest::newRow("zoom setting: 200 %") << QByteArray() << 3 << false << 0 << true << 10 << 1 << "0 0 0 2";
+    }
+    void initialView() {
+        QFETCH(QByteArray, layout);
+        QFETCH(int, pages);
+        QFETCH(bool, ignoreLayout);
+        QFETCH(int, layoutSetting);
+        QFETCH(bool, continuousSetting);
+        QFETCH(int, zoomSetting);
+        QFETCH(int, startPage);
+        QFETCH(QString, expected);
+        const QString path = dir_.filePath("layout.pdf");
+        QFile::remove(path);
+        QVERIFY(WriteFixturePdf(path, NumberedPages(pages), layout.isEmpty() ? QByteArray() : "/PageLayout /" + layout));
+        GlobalSettings::SetDisableFullScreenMode(GlobalSettings::Instance(), ignoreLayout);
+        tab_ = std::make_unique<QTabPage>(nullptr, false, false, 72);
+        tab_->resize(700, 500);
+        tab_->show();
+        QCOMPARE(tab_->OpenFile(path, QString()), 0);
+        tab_->ApplyInitialView(0, zoomSetting, layoutSetting, continuousSetting, startPage);
+        QPDFDocument* doc = tab_->Document();
+        bool cover = false;
+        const bool facing = doc->GetFacingPages(cover);
+        const QString zoom = doc->IsFitPage() ? QStringLiteral("fit") : QString::number(doc->GetZoom());
+        QCOMPARE(QStringLiteral("%1 %2 %3 %4").arg(int(facing)).arg(int(cover)).arg(int(doc->IsSinglePage())).arg(zoom),
+                 expected);
+        const int page = std::max(startPage, 0);
+        QCOMPARE(doc->CurrentPage(), page);
+        if (!doc->IsSinglePage() && !facing)
+            QCOMPARE(OffsetBelowPageTop(doc, page), 0);
     }
 
     void destinationBeforeFirstViewIgnored() {
