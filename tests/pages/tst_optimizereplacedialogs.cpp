@@ -38,6 +38,26 @@ class TestOptimizeReplaceDialogs : public QObject {
         return child;
     }
 
+    // Outline objects (1000 the root, then one top-level item per page index, titled prefix and
+    // the page number) for a fixture file.
+    static QList<QByteArray> Outline(const QString& prefix, const QList<int>& pages) {
+        QList<QByteArray> objects;
+        const int n = pages.size();
+        objects << "<< /Type /Outlines /First 1001 0 R /Last " + QByteArray::number(1000 + n) + " 0 R /Count " +
+                       QByteArray::number(n) + " >>";
+        for (int i = 0; i < n; ++i) {
+            QByteArray item = "<< /Title (" + prefix.toLatin1() + QByteArray::number(pages[i] + 1) +
+                              ") /Parent 1000 0 R /Dest [" + QByteArray::number(10 + 2 * pages[i]) +
+                              " 0 R /XYZ 0 792 0]";
+            if (i > 0)
+                item += " /Prev " + QByteArray::number(1000 + i) + " 0 R";
+            if (i + 1 < n)
+                item += " /Next " + QByteArray::number(1002 + i) + " 0 R";
+            objects << item + " >>";
+        }
+        return objects;
+    }
+
 private slots:
     void initTestCase() {
         QVERIFY(dir_.isValid());
@@ -234,6 +254,32 @@ private slots:
         QVERIFY(dialog.IsImportBookmarks());
     }
 
+    // Where bookmarks of pages inserted at a page go: after the returned top-level bookmark
+    // (empty: at the top). Bookmarks T1, T3 and T5 lie on pages 1, 3 and 5 of six.
+    void bookmarkAnchor_data() {
+        QTest::addColumn<int>("index");
+        QTest::addColumn<int>("kind");
+        QTest::addColumn<QString>("anchor");
+        QTest::newRow("before the first page") << 0 << 2 << "";
+        QTest::newRow("before a bookmarked page") << 2 << 0 << "T1";
+        QTest::newRow("before a page without a bookmark") << 3 << 0 << "T1";
+        QTest::newRow("after the current page") << 3 << 1 << "T3";
+        QTest::newRow("after the last page") << 6 << 4 << "T5";
+    }
+    void bookmarkAnchor() {
+        QFETCH(int, index);
+        QFETCH(int, kind);
+        QFETCH(QString, anchor);
+        const QString path = dir_.filePath("anchors.pdf");
+        if (!QFile::exists(path))
+            QVERIFY(WriteFixturePdf(path, NumberedPages(6), "/Outlines 1000 0 R", Outline("T", {0, 2, 4})));
+        QTabPage tab(nullptr, false, false, 72);
+        QCOMPARE(tab.OpenFile(path, QString()), 0);
+        DocumentPanels panels(&tab, false);
+        QTreeWidgetItem* item = panels.BookmarkAnchorForInsert(index, kind);
+        QCOMPARE(item ? item->text(0) : QString(), anchor);
+    }
+
     // With "Import bookmarks" the source's bookmarks of the new pages join the document's
     // outline after the bookmark before the replaced page; without it nothing is added. The
     // page marks used on the way never reach the saved file.
@@ -255,24 +301,7 @@ private slots:
         QFETCH(QStringList, titles);
         QFETCH(QList<int>, targets);
         // Bookmarks on pages 1, 2 and 4 of five; the source has one on each of its three pages.
-        auto outline = [](const QString& prefix, const QList<int>& pages) {
-            QList<QByteArray> objects;
-            const int n = pages.size();
-            QByteArray root = "<< /Type /Outlines /First 1001 0 R /Last " + QByteArray::number(1000 + n) +
-                              " 0 R /Count " + QByteArray::number(n) + " >>";
-            objects << root;
-            for (int i = 0; i < n; ++i) {
-                QByteArray item = "<< /Title (" + prefix.toLatin1() + QByteArray::number(pages[i] + 1) +
-                                  ") /Parent 1000 0 R /Dest [" + QByteArray::number(10 + 2 * pages[i]) +
-                                  " 0 R /XYZ 0 792 0]";
-                if (i > 0)
-                    item += " /Prev " + QByteArray::number(1000 + i) + " 0 R";
-                if (i + 1 < n)
-                    item += " /Next " + QByteArray::number(1002 + i) + " 0 R";
-                objects << item + " >>";
-            }
-            return objects;
-        };
+        auto outline = &Outline;
         const QString target = dir_.filePath("marked.pdf");
         QFile::remove(target);
         QVERIFY(WriteFixturePdf(target, NumberedPages(5), "/Outlines 1000 0 R", outline("T", {0, 1, 3})));
