@@ -13,8 +13,11 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
+#include <QPainter>
+#include <QPixmap>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QSignalBlocker>
 #include <QSpinBox>
 #include <QVBoxLayout>
 
@@ -25,6 +28,7 @@
 #include "app/util/files.h"
 #include "document/qpdfdocument.h"
 #include "engine/api/fpdfview.h"
+#include "engine_ext/render/qtdevice.h"
 #include "panels/pagerangewidget.h"
 
 namespace {
@@ -43,17 +47,52 @@ int SourcePageCount(const QString& path) {
     return std::max(count, 0);
 }
 
+// Longer side of a preview picture in pixels.
+constexpr int kPreviewSide = 260;
+
+// Page `index` of an engine document drawn with its comments on white, the longer side
+// kPreviewSide pixels; null when the page does not load.
+QImage RenderEnginePage(FPDF_DOCUMENT document, int index) {
+    FPDF_PAGE page = document ? FPDF_LoadPage(document, index) : nullptr;
+    if (!page)
+        return QImage();
+    const double w = FPDF_GetPageWidth(page), h = FPDF_GetPageHeight(page);
+    const double scale = w > 0 && h > 0 ? kPreviewSide / std::max(w, h) : 0;
+    QImage image;
+    if (scale > 0) {
+        const int iw = std::max(1, qRound(w * scale)), ih = std::max(1, qRound(h * scale));
+        image = QImage(iw, ih, QImage::Format_ARGB32_Premultiplied);
+        image.fill(Qt::white);
+        QPainter painter(&image);
+        RenderPageToQtDevice(nullptr, &painter, page, 0, 0, iw, ih, FX_RECT(0, 0, iw, ih), 0, 0x1, 0, 0);
+    }
+    FPDF_ClosePage(page);
+    return image;
+}
+
+QSpinBox* PreviewPageBox(QWidget* parent, const char* name) {
+    auto* box = new QSpinBox(parent);
+    box->setObjectName(QLatin1String(name));
+    box->setRange(0, 0);
+    return box;
+}
+
 }  // namespace
 
 ReplacePagesDialog::ReplacePagesDialog(QWidget* parent,
                                        int pageCount,
                                        const QStringList& openPaths,
                                        int current,
-                                       const QList<int>& selection)
-    : QDialog(parent) {
+                                       const QList<int>& selection,
+                                       QPDFDocument* document)
+    : QDialog(parent), document_(document) {
     setObjectName(QStringLiteral("ReplacePagesDialog"));
     setWindowTitle(tr("Replace Pages"));
     auto* outer = new QVBoxLayout(this);
+    auto* columns = new QHBoxLayout;
+    auto* leftColumn = new QVBoxLayout;
+    columns->addLayout(leftColumn);
+    outer->addLayout(columns);
 
     auto* toReplace = new QGroupBox(tr("Pages To Replace"), this);
     auto* replaceGrid = new QGridLayout(toReplace);
@@ -61,15 +100,14 @@ ReplacePagesDialog::ReplacePagesDialog(QWidget* parent,
     spinBox_pagesFrom_->setObjectName(QStringLiteral("spinBox_pagesFrom"));
     spinBox_pagesTo_ = new QSpinBox(toReplace);
     spinBox_pagesTo_->setObjectName(QStringLiteral("spinBox_pagesTo"));
-    label_pagesToReplaceTotalPages_ = new QLabel(toReplace);
     replaceGrid->addWidget(new QLabel(tr("Pages from:"), toReplace), 0, 0);
     replaceGrid->addWidget(spinBox_pagesFrom_, 0, 1);
     replaceGrid->addWidget(new QLabel(tr("to:"), toReplace), 0, 2);
     replaceGrid->addWidget(spinBox_pagesTo_, 0, 3);
-    replaceGrid->addWidget(label_pagesToReplaceTotalPages_, 0, 4);
     checkBox_selectedPagesInNavBar_ = new QCheckBox(tr("Selected Pages in Navigation Panel"), toReplace);
+    checkBox_selectedPagesInNavBar_->setObjectName(QStringLiteral("checkBox_selectedPagesInNavBar"));
     replaceGrid->addWidget(checkBox_selectedPagesInNavBar_, 1, 0, 1, 5);
-    outer->addWidget(toReplace);
+    leftColumn->addWidget(toReplace);
 
     auto* newPages = new QGroupBox(tr("New Pages"), this);
     auto* newGrid = new QGridLayout(newPages);
@@ -84,15 +122,45 @@ ReplacePagesDialog::ReplacePagesDialog(QWidget* parent,
     comboBox_openDocument_->setEnabled(false);
     // All pages or typed pages of the source; no current page.
     rangeWidget_ = new PageRangeWidget(newPages, 0, 0, 2);
-    label_newPagesTotalPages_ = new QLabel(QStringLiteral("0"), newPages);
     newGrid->addWidget(radioButton_file_, 0, 0);
     newGrid->addWidget(lineEdit_fileName_, 0, 1);
     newGrid->addWidget(pushButton_browse_, 0, 2);
     newGrid->addWidget(radioButton_openDocument_, 1, 0);
     newGrid->addWidget(comboBox_openDocument_, 1, 1, 1, 2);
     newGrid->addWidget(rangeWidget_, 2, 0, 1, 2);
-    newGrid->addWidget(label_newPagesTotalPages_, 2, 2);
-    outer->addWidget(newPages);
+    leftColumn->addWidget(newPages);
+
+    auto* options = new QGroupBox(tr("Replacement Options"), this);
+    auto* optionsLayout = new QVBoxLayout(options);
+    checkBox_importBookmarks_ = new QCheckBox(tr("Import bookmarks"), options);
+    checkBox_importBookmarks_->setObjectName(QStringLiteral("checkBox_importBookmarks"));
+    optionsLayout->addWidget(checkBox_importBookmarks_);
+    leftColumn->addWidget(options);
+    leftColumn->addStretch();
+
+    // The previews: a page of the run to be replaced and a page of the new ones.
+    auto makePreview = [this, columns](const QString& title, QSpinBox*& pageBox, const char* boxName,
+                                       QLabel*& total, QLabel*& picture) {
+        auto* group = new QGroupBox(title, this);
+        auto* grid = new QGridLayout(group);
+        pageBox = PreviewPageBox(group, boxName);
+        total = new QLabel(QStringLiteral("0"), group);
+        grid->addWidget(new QLabel(tr("Page"), group), 0, 0);
+        grid->addWidget(pageBox, 0, 1);
+        grid->addWidget(new QLabel(tr("of"), group), 0, 2);
+        grid->addWidget(total, 0, 3);
+        picture = new QLabel(group);
+        picture->setAlignment(Qt::AlignCenter);
+        picture->setMinimumSize(kPreviewSide, kPreviewSide);
+        grid->addWidget(picture, 1, 0, 1, 4);
+        columns->addWidget(group);
+        return group;
+    };
+    makePreview(tr("Pages To Replace Preview"), spinBox_pagesToReplaceCurPage_, "spinBox_pagesToReplaceCurPage",
+                label_pagesToReplaceTotalPages_, pagesToReplacePreview_);
+    groupBox_newPagesPreview_ = makePreview(tr("New Pages Preview"), spinBox_newPagesCurPage_,
+                                            "spinBox_newPagesCurPage", label_newPagesTotalPages_, newPagesPreview_);
+    groupBox_newPagesPreview_->setEnabled(false);
 
     buttonBox_ = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
     outer->addWidget(buttonBox_);
@@ -108,6 +176,9 @@ ReplacePagesDialog::ReplacePagesDialog(QWidget* parent,
     rangeWidget_->setEnabled(false);
     buttonBox_->button(QDialogButtonBox::Ok)->setEnabled(false);
     UpdateRangeCount();
+    // The left preview starts on the current page when the whole document is the run, else on
+    // the run's first page number as far as the run's length allows.
+    spinBox_pagesToReplaceCurPage_->setValue(current < 0 && document_ ? document_->CurrentPage() + 1 : run_.first);
 
     connect(checkBox_selectedPagesInNavBar_, &QCheckBox::stateChanged, this,
             &ReplacePagesDialog::UseSelectionToggled);
@@ -126,9 +197,73 @@ ReplacePagesDialog::ReplacePagesDialog(QWidget* parent,
             &ReplacePagesDialog::ReplacementRangeChanged);
     connect(lineEdit_fileName_, &QLineEdit::textEdited, this, &ReplacePagesDialog::LoadSource);
     connect(pushButton_browse_, &QPushButton::clicked, this, &ReplacePagesDialog::Browse);
+    connect(spinBox_pagesFrom_, qOverload<int>(&QSpinBox::valueChanged), this,
+            &ReplacePagesDialog::UpdateReplacedPreview);
+    connect(spinBox_pagesToReplaceCurPage_, qOverload<int>(&QSpinBox::valueChanged), this,
+            &ReplacePagesDialog::UpdateReplacedPreview);
+    connect(spinBox_newPagesCurPage_, qOverload<int>(&QSpinBox::valueChanged), this,
+            &ReplacePagesDialog::UpdateNewPreview);
+    UpdateReplacedPreview();
 }
 
-ReplacePagesDialog::~ReplacePagesDialog() = default;
+ReplacePagesDialog::~ReplacePagesDialog() {
+    CloseSource();
+}
+
+void ReplacePagesDialog::CloseSource() {
+    if (sourceDocument_)
+        FPDF_CloseDocument(static_cast<FPDF_DOCUMENT>(sourceDocument_));
+    sourceDocument_ = nullptr;
+}
+
+bool ReplacePagesDialog::IsImportBookmarks() const {
+    return checkBox_importBookmarks_->isChecked();
+}
+
+int ReplacePagesDialog::ReplacedPreviewIndex() const {
+    return spinBox_pagesFrom_->value() + spinBox_pagesToReplaceCurPage_->value() - 2;
+}
+
+int ReplacePagesDialog::NewPreviewIndex() const {
+    const int at = spinBox_newPagesCurPage_->value() - 1;
+    return at >= 0 && at < replacement_.size() ? replacement_.at(at) : -1;
+}
+
+QImage ReplacePagesDialog::ReplacedPreviewImage() const {
+    return pagesToReplacePreview_->pixmap() ? pagesToReplacePreview_->pixmap()->toImage() : QImage();
+}
+
+QImage ReplacePagesDialog::NewPreviewImage() const {
+    return newPagesPreview_->pixmap() ? newPagesPreview_->pixmap()->toImage() : QImage();
+}
+
+void ReplacePagesDialog::UpdateReplacedPreview() {
+    const int index = ReplacedPreviewIndex();
+    if (!document_ || index < 0 || index >= document_->PageCount()) {
+        pagesToReplacePreview_->clear();
+        return;
+    }
+    // The document as it is in the tab, unsaved edits included.
+    const double side = std::max(document_->PageWidth(index), document_->PageHeight(index));
+    QImage image;
+    if (side > 0)
+        document_->RenderPagePreview(image, index, kPreviewSide / side);
+    // Pages without a page view of their own are drawn from the engine document.
+    if (image.isNull())
+        image = RenderEnginePage(FPDFDocumentFromCPDFDocument(document_->GetCPDFDocument()), index);
+    pagesToReplacePreview_->setPixmap(QPixmap::fromImage(image));
+}
+
+void ReplacePagesDialog::UpdateNewPreview() {
+    const int index = NewPreviewIndex();
+    const QImage image = groupBox_newPagesPreview_->isEnabled() && index >= 0
+                             ? RenderEnginePage(static_cast<FPDF_DOCUMENT>(sourceDocument_), index)
+                             : QImage();
+    if (image.isNull())
+        newPagesPreview_->clear();
+    else
+        newPagesPreview_->setPixmap(QPixmap::fromImage(image));
+}
 
 QPair<int, int> ReplacePagesDialog::FindSelectedRun(int current, QList<int> selection, int pageCount) {
     std::sort(selection.begin(), selection.end());
@@ -168,6 +303,7 @@ QString ReplacePagesDialog::GetSourceFile() const {
 void ReplacePagesDialog::UpdateRangeCount() {
     const int count = spinBox_pagesTo_->value() - spinBox_pagesFrom_->value() + 1;
     label_pagesToReplaceTotalPages_->setText(QString::number(count));
+    spinBox_pagesToReplaceCurPage_->setRange(1, std::max(count, 1));
     // From never passes to.
     spinBox_pagesFrom_->setMaximum(spinBox_pagesTo_->value());
     spinBox_pagesTo_->setMinimum(spinBox_pagesFrom_->value());
@@ -211,7 +347,12 @@ void ReplacePagesDialog::Browse() {
 }
 
 void ReplacePagesDialog::LoadSource(const QString& path) {
+    CloseSource();
     sourcePages_ = SourcePageCount(path);
+    if (sourcePages_ > 0) {
+        const std::wstring wide = path.toStdWString();
+        sourceDocument_ = FPDF_LoadDocumentW(wide.c_str(), "");
+    }
     // A protected source is asked for its password when the pages are replaced; its page
     // count is not known before, so only all its pages can be chosen.
     rangeWidget_->setEnabled(sourcePages_ > 0);
@@ -232,10 +373,20 @@ void ReplacePagesDialog::ReplacementRangeChanged() {
         QList<int> pages;
         rangeWidget_->GetPages(pages, 3);
         valid = !pages.isEmpty();
-        if (valid)
+        if (valid) {
             label_newPagesTotalPages_->setText(QString::number(pages.size()));
+            replacement_ = pages;
+        }
     }
     buttonBox_->button(QDialogButtonBox::Ok)->setEnabled(valid);
+    // The new pages' preview follows a loaded source with a valid range.
+    const bool preview = valid && sourcePages_ > 0;
+    if (!preview)
+        replacement_.clear();
+    groupBox_newPagesPreview_->setEnabled(preview);
+    const QSignalBlocker block(spinBox_newPagesCurPage_);
+    spinBox_newPagesCurPage_->setRange(preview ? 1 : 0, preview ? replacement_.size() : 0);
+    UpdateNewPreview();
 }
 
 bool ReplacePagesDialog::Ask(QWidget* parent,
@@ -250,12 +401,13 @@ bool ReplacePagesDialog::Ask(QWidget* parent,
     }
     QStringList others = openPaths;
     others.removeAll(document->GetFilePath());
-    ReplacePagesDialog dialog(parent, document->PageCount(), others, currentPage, {currentPage});
+    ReplacePagesDialog dialog(parent, document->PageCount(), others, currentPage, {currentPage}, document);
     if (dialog.exec() != QDialog::Accepted)
         return false;
     request.pages = dialog.GetPagesToReplace();
     // A protected source has no page count yet: all of its pages.
     request.range = dialog.sourcePages_ < 0 ? QString() : dialog.GetReplacementRange();
     request.source = dialog.GetSourceFile();
+    request.importBookmarks = dialog.IsImportBookmarks();
     return true;
 }

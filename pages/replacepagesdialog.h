@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QDialog>
+#include <QImage>
 #include <QList>
 #include <QString>
 #include <QStringList>
@@ -16,18 +17,21 @@ class PageRangeWidget;
 class QPushButton;
 class QRadioButton;
 class QSpinBox;
+class QGroupBox;
 
 // Replaces a run of pages of the open document by pages of another PDF file, chosen on disk or
 // among the other open documents. The dialog changes nothing; its caller does the replacement.
 class ReplacePagesDialog : public QDialog {
     Q_OBJECT
 public:
-    // current: the current page index (-1 for none); selection: selected page indices.
+    // current: the current page index (-1 for none); selection: selected page indices. With a
+    // document the left preview shows the pages to replace.
     ReplacePagesDialog(QWidget* parent,
                        int pageCount,
                        const QStringList& openPaths,
                        int current,
-                       const QList<int>& selection);
+                       const QList<int>& selection,
+                       QPDFDocument* document = nullptr);
     ~ReplacePagesDialog() override;
 
     // 0-based pages from "Pages from" to "to".
@@ -35,6 +39,8 @@ public:
     // 1-based source pages as the range widget gives them ("2-4,7").
     QString GetReplacementRange() const;
     QString GetSourceFile() const;
+    // "Import bookmarks": the source's bookmarks of the new pages come along.
+    bool IsImportBookmarks() const;
 
     // The run of consecutive selected pages around current, as 1-based first and last numbers;
     // the whole document when there is no current page.
@@ -50,6 +56,17 @@ public:
     QLineEdit* FileField() const { return lineEdit_fileName_; }
     PageRangeWidget* RangeWidget() const { return rangeWidget_; }
     QDialogButtonBox* ButtonBox() const { return buttonBox_; }
+    QCheckBox* ImportBookmarksBox() const { return checkBox_importBookmarks_; }
+    // The two previews: which page of the run and which new page they show (1-based), their
+    // counts and pictures.
+    QSpinBox* ReplacedPreviewPage() const { return spinBox_pagesToReplaceCurPage_; }
+    QSpinBox* NewPreviewPage() const { return spinBox_newPagesCurPage_; }
+    QGroupBox* NewPreviewGroup() const { return groupBox_newPagesPreview_; }
+    QImage ReplacedPreviewImage() const;
+    QImage NewPreviewImage() const;
+    // 0-based page of the document and of the source that the previews show.
+    int ReplacedPreviewIndex() const;
+    int NewPreviewIndex() const;
 
 private slots:
     void UpdateRangeCount();
@@ -58,6 +75,8 @@ private slots:
     void Browse();
     void LoadSource(const QString& path);
     void ReplacementRangeChanged();
+    void UpdateReplacedPreview();
+    void UpdateNewPreview();
 
 private:
     QSpinBox* spinBox_pagesFrom_ = nullptr;
@@ -72,6 +91,18 @@ private:
     PageRangeWidget* rangeWidget_ = nullptr;
     QLabel* label_newPagesTotalPages_ = nullptr;
     QDialogButtonBox* buttonBox_ = nullptr;
+    QCheckBox* checkBox_importBookmarks_ = nullptr;
+    QGroupBox* groupBox_newPagesPreview_ = nullptr;
+    QSpinBox* spinBox_pagesToReplaceCurPage_ = nullptr;
+    QSpinBox* spinBox_newPagesCurPage_ = nullptr;
+    QLabel* pagesToReplacePreview_ = nullptr;
+    QLabel* newPagesPreview_ = nullptr;
+    QPDFDocument* document_ = nullptr;
+    // The loaded source, kept open for its preview; closed when another source is chosen.
+    void* sourceDocument_ = nullptr;
+    // 0-based source pages chosen in the range widget.
+    QList<int> replacement_;
+    void CloseSource();
     QPair<int, int> run_;
     // Pages of the loaded source; -1 for a source that needs a password, 0 for none.
     int sourcePages_ = 0;

@@ -36,6 +36,7 @@
 #include "panels/dlggotopage.h"
 #include "panels/layerform.h"
 #include "panels/objecttreeview.h"
+#include "panels/outlinetransfer.h"
 #include "panels/pagedragfile.h"
 #include "panels/searchformtab.h"
 #include "panels/signatureformtab.h"
@@ -70,6 +71,14 @@ void ShowMessage(QWidget* parent, const QString& text) {
 }  // namespace
 
 DocumentPanels::DocumentPanels(QTabPage* tab, bool attach) : QObject(tab), tab_(tab) {
+    // Inserted pages carry the object numbers of their source pages until their bookmarks are
+    // copied.
+    static const bool marksInstalled = [] {
+        QPDFDocument::SetMarkPagesHook(&MarkPagesWithObjNum);
+        return true;
+    }();
+    Q_UNUSED(marksInstalled);
+    connect(tab_, &QTabPage::pagesImportedWithBookmarks, this, &DocumentPanels::ImportBookmarks);
     thumbnailsArea_ = new ScrollArea(nullptr);
     thumbnails_ = new QThumbnailsList(nullptr, thumbnailsArea_);
     thumbnailForm_ = new ThumbnailForm(thumbnails_, thumbnailsArea_, nullptr);
@@ -398,6 +407,53 @@ void DocumentPanels::BookmarkGoTo(const dest_t& dest) {
     view.pageId = document->GetPageId(index);
     tab_->GoToPage(view);
     ChangePage();
+}
+
+QTreeWidgetItem* DocumentPanels::BookmarkAnchorForInsert(int index, int kind) const {
+    QPDFDocument* document = Document();
+    CPDF_Document* engine = document->GetCPDFDocument();
+    const int count = bookmarks_->topLevelItemCount();
+    if (!engine || count == 0)
+        return nullptr;
+    // The page of a top-level bookmark; one whose page is not found counts as the last page.
+    QVector<int> pages(count);
+    for (int i = 0; i < count; ++i) {
+        const int objNum = QBookmarksTree::Record(bookmarks_->topLevelItem(i)).page;
+        const int page = objNum > 0 ? engine->GetPageIndex(FX_DWORD(objNum)) : -1;
+        pages[i] = page >= 0 && page < document->PageCount() ? page : document->PageCount() - 1;
+    }
+    // Inserting before a page: without a bookmark on that page, the highest bookmark page
+    // below it stands in for it.
+    const bool exact = kind == 0 || kind == 2;
+    if (exact && !pages.contains(index)) {
+        int below = -1;
+        for (int page : pages)
+            if (page < index)
+                below = std::max(below, page);
+        index = below;
+    }
+    int lowest = pages.first();
+    QTreeWidgetItem* candidate = nullptr;
+    int candidatePage = -1;
+    for (int i = 0; i < count; ++i) {
+        lowest = std::min(lowest, pages[i]);
+        if (exact && pages[i] == index && !candidate)
+            return i > 0 ? bookmarks_->topLevelItem(i - 1) : nullptr;
+        if (pages[i] < index && (!candidate || pages[i] > candidatePage)) {
+            candidate = bookmarks_->topLevelItem(i);
+            candidatePage = pages[i];
+        }
+    }
+    if (index < lowest)
+        return nullptr;
+    return candidate ? candidate : bookmarks_->topLevelItem(count - 1);
+}
+
+void DocumentPanels::ImportBookmarks(CPDF_Document* source, const QString& range, int firstPage) {
+    QTreeWidgetItem* anchor = BookmarkAnchorForInsert(firstPage, 0);
+    OutlineTransfer transfer(ParsePageRange(range));
+    bookmarks_->AppendOutline(source, &transfer, anchor);
+    RemovePageObjNumMarks(Document()->GetCPDFDocument());
 }
 
 void DocumentPanels::SetBookmarkDestination(PDFBookmark record) {

@@ -15,6 +15,8 @@
 #include "tabs/pdfbookmark.h"
 
 class BookmarksForm;
+class CPDF_Document;
+class QTreeWidgetItem;
 class MessageBoard;
 class ObjectTreeView;
 class QAttachment;
@@ -69,6 +71,13 @@ public:
     // everything while attachments and JavaScript are locked).
     enum class AttachmentUse { Document, Desktop, Refuse };
     static AttachmentUse ClassifyAttachment(const QString& path, bool locked);
+
+    // The top-level bookmark after which the bookmarks of pages inserted at `index` go (null:
+    // at the top). kind: 0 before the current page, 1 after it, 2 before the first page, 3 and
+    // 4 after the last page.
+    QTreeWidgetItem* BookmarkAnchorForInsert(int index, int kind) const;
+    // Copies the bookmarks of pages just inserted from `source` into the tab's bookmarks.
+    void ImportBookmarks(CPDF_Document* source, const QString& range, int firstPage);
 
     // Opens a PDF or XPS file as a document of the program (the main window installs it).
     using DocumentOpener = std::function<void(const QString& path)>;

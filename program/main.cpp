@@ -74,6 +74,10 @@ int main(int argc, char** argv) {
     RegisterStoredMetaTypes();
     GlobalSettings* settings = GlobalSettings::Instance();
 
+    // Top-level widgets draw on plain raster surfaces: nothing in the window renders with OpenGL,
+    // and a surface that could host it makes the X platform load the whole GL stack at the first
+    // show, which costs a tenth of a second and tens of megabytes before the first page appears.
+    QCoreApplication::setAttribute(Qt::AA_ForceRasterWidgets);
     QtSingleApplication app(argc, argv, true);
     // QApplication adopts the user's locale for every category; take numbers back to "C".
     UseCNumericLocale();

@@ -5,12 +5,16 @@
 #include <QFileInfo>
 #include <QGridLayout>
 #include <QKeyEvent>
+#include <QMetaMethod>
 #include <QScrollBar>
 
 #include <algorithm>
 
+#include "app/settings/globalsettings.h"
 #include "app/util/messagebox.h"
 #include "document/qpdfdocument.h"
+#include "engine/api/fpdf_doc.h"
+#include "engine/api/fpdfview.h"
 #include "tabs/scrollarea.h"
 
 QTabPage::QTabPage(QWidget* parent, bool javaScript, bool javaScriptConsole, int dpi) : QWidget(parent) {
@@ -98,13 +102,44 @@ void QTabPage::ZoomSettingToDest(int zoomSetting, dest_t& dest) {
             dest.zoom = entry.second;
 }
 
+void QTabPage::InitialLayout(int pageLayout, bool ignoreDocumentLayout, int layoutSetting, bool& facing, bool& cover,
+                             bool& continuous) {
+    facing = cover = false;
+    if (pageLayout == 0 || ignoreDocumentLayout) {
+        // The window's default layout; continuous stays as the window's setting says.
+        facing = layoutSetting == 2;
+        return;
+    }
+    switch (pageLayout) {
+    case 2:  // OneColumn
+        continuous = true;
+        break;
+    case 3:  // TwoPageLeft
+    case 4:  // TwoColumnLeft
+        continuous = facing = true;
+        break;
+    case 5:  // TwoPageRight
+    case 6:  // TwoColumnRight
+        continuous = facing = cover = true;
+        break;
+    default:  // SinglePage
+        continuous = false;
+        break;
+    }
+}
+
 void QTabPage::ApplyInitialView(int pageNavigation, int zoomSetting, int layoutSetting, bool continuous, int page) {
     Q_UNUSED(pageNavigation);  // the side panels arrive with the panels of the tab
     // The hidden-layers banner check belongs here once layers are shown in the tab.
     initialViewDone_ = true;
-    const bool facing = layoutSetting == 2 && document_->PageCount() > 1;
-    document_->SetFacingPages(facing, false);
-    document_->SetSinglePage(!continuous);
+    bool facing = false, cover = false, continuousView = continuous;
+    InitialLayout(GetCatalogPageLayout(FPDFDocumentFromCPDFDocument(document_->GetCPDFDocument())),
+                  GlobalSettings::GetDisableFullScreenMode(GlobalSettings::Instance()), layoutSetting,
+                  facing, cover, continuousView);
+    if (document_->PageCount() <= 1)
+        facing = cover = false;
+    document_->SetFacingPages(facing, cover);
+    document_->SetSinglePage(!continuousView);
     document_->RunOpenAction();
     dest_t dest;
     dest.pageId = page >= 0 ? document_->GetPageId(page) : -1;
@@ -117,22 +152,41 @@ void QTabPage::ApplyInitialView(int pageNavigation, int zoomSetting, int layoutS
 }
 
 void QTabPage::GoToPage(const dest_t& dest) {
-    if (!initialViewDone_)
+    if (!initialViewDone_ || !document_->GetCPDFDocument())
         return;
+    // A page the destination names that no longer exists still gets its zoom or fit.
     const int index = dest.pageId < 0 ? 0 : document_->FindPageById(dest.pageId);
-    if (index < 0)
-        return;
-    if (dest.fitMode == 1)
-        document_->SetFitPage();
-    else if (dest.fitMode == 2)
-        document_->SetFitWidth();
-    else if (dest.zoom > 0)
-        document_->SetZoom(dest.zoom * 100.0);
-    // The controller's own destination entry asks the tab through goToPage(): position directly.
-    if (dest.top >= 0)
-        document_->GoToPagePosition(index, int(dest.top), int(dest.left));
-    else
-        document_->GoToPage(index, false);
+    // Destination coordinates count upwards from the page's bottom edge, the view downwards
+    // from its top.
+    int offset = dest.top < 0 || index < 0 ? 0 : int(document_->DestPageHeight(index) - dest.top);
+    int left = int(dest.left);
+    QScrollBar* bar = scrollArea_->verticalScrollBar();
+    switch (dest.fitMode) {
+    case 0:
+        if (dest.zoom > 0) {
+            // The destination's zoom is of the page at its real size on this screen.
+            const float percent = float(float(dest.zoom) * document_->Resolution() / 72.0) * 100;
+            if (percent / 100 != document_->GetZoom())
+                bar->setValue(-document_->SetZoom(percent));
+        }
+        break;
+    case 1:  // Fit
+    case 3:  // FitV
+        bar->setValue(-document_->SetFitPage());
+        offset = 0;
+        left = 0;
+        break;
+    case 2:  // FitH
+    case 6:  // FitBH
+        bar->setValue(-document_->SetFitWidth());
+        left = 0;
+        break;
+    default:  // the other fit modes keep the zoom
+        break;
+    }
+    if (index >= 0)
+        document_->GoToPagePosition(index, offset, left);
+    scrollArea_->SyncScrollBars();
     emit changePage();
 }
 
@@ -280,17 +334,24 @@ int QTabPage::ReplacePages(const ReplacePagesRequest& request, const QString& pa
     if (pages.isEmpty() || pages.first() < 0 || pages.last() >= count)
         return ReplaceBadPages;
     QString range = request.range.trimmed();
+    // Page marks only when someone takes the bookmarks and removes the marks again.
+    const bool bookmarks = request.importBookmarks && isSignalConnected(QMetaMethod::fromSignal(
+                                                          &QTabPage::pagesImportedWithBookmarks));
     CPDF_Document* source = document_->InsertPages(request.source, password, range, pages.last() + 1,
-                                                   range.isEmpty() ? 0 : 1, false);
+                                                   range.isEmpty() ? 0 : 1, bookmarks);
     if (!source) {
         const int error = document_->LastInsertError();
         return error == FPDF_ERR_PASSWORD ? ReplacePasswordNeeded
                : error == FPDF_ERR_PAGE   ? ReplaceBadRange
                                           : ReplaceSourceFailed;
     }
-    QPDFDocument::CloseSourceDocument(source);
-    if (document_->PageCount() == count)
+    if (document_->PageCount() == count) {
+        QPDFDocument::CloseSourceDocument(source);
         return ReplaceBadRange;
+    }
+    if (bookmarks)
+        emit pagesImportedWithBookmarks(source, range, pages.first());
+    QPDFDocument::CloseSourceDocument(source);
     for (int i = pages.size() - 1; i >= 0; --i)
         document_->ReplacePages(pages.at(i));
     document_->SetModified();

@@ -9,6 +9,7 @@
 #include "engine_ext/doc/dest.h"
 #include "tabs/appsession.h"
 
+class CPDF_Document;
 class QPDFDocument;
 class QProgressBar;
 class ScrollArea;
@@ -18,6 +19,7 @@ struct ReplacePagesRequest {
     QString source;    // the PDF file holding the new pages
     QString range;     // 1-based pages of the source ("2-4,7"); empty for all of them
     QList<int> pages;  // 0-based pages of the document to replace
+    bool importBookmarks = false;  // the source's bookmarks of the new pages come along
 };
 
 // One document tab: the page scroll area holding the document controller. The tab opens the
@@ -57,7 +59,13 @@ public:
     // The opening view: page navigation and zoom settings of the main window, the default
     // layout (2 facing), continuous scrolling, and a page index or -1.
     void ApplyInitialView(int pageNavigation, int zoomSetting, int layoutSetting, bool continuous, int page);
-    // The destination a zoom setting selects (Part of the opening view), exposed for tests.
+    // The opening layout: the document's page layout (0 none, 1 SinglePage, 2 OneColumn,
+    // 3 TwoPageLeft, 4 TwoColumnLeft, 5 TwoPageRight, 6 TwoColumnRight) unless it has none or
+    // the document's layout is to be ignored; then the window's layout setting (2 facing) and
+    // its continuous setting, which `continuous` carries in.
+    static void InitialLayout(int pageLayout, bool ignoreDocumentLayout, int layoutSetting, bool& facing,
+                              bool& cover, bool& continuous);
+    // The destination a zoom setting selects for the opening view.
     static void ZoomSettingToDest(int zoomSetting, dest_t& dest);
 
     // Page operations.
@@ -122,6 +130,10 @@ signals:
     // A banner of the tab page (a message board type) is wanted.
     void showBanner(int type);
     void layersHiddenCheck();
+    // Pages of `source` (its pages `range`, 1-based) were inserted with page marks for their
+    // bookmarks, in place of the pages from `firstPage` on; whoever shows the bookmarks copies
+    // them and removes the marks. Emitted before the source is closed.
+    void pagesImportedWithBookmarks(CPDF_Document* source, const QString& range, int firstPage);
 
 private:
     bool Find(bool forward, const QString& text, bool caseSensitive, bool wholeWord, bool includeComments);

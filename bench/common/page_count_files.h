@@ -72,13 +72,25 @@ inline bool AssemblePageFiles(const QString& work) {
         QFile f(one);
         if (!f.open(QIODevice::WriteOnly))
             return false;
-        QByteArray content = "BT /F1 24 Tf 72 700 Td (Opening benchmark page) Tj ET";
-        QByteArray pdf = "%PDF-1.7\n1 0 obj << /Type /Catalog /Pages 2 0 R >> endobj\n"
-                         "2 0 obj << /Type /Pages /Kids [3 0 R] /Count 1 >> endobj\n"
-                         "3 0 obj << /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Resources << /Font << /F1 4 0 R >> >> /Contents 5 0 R >> endobj\n"
-                         "4 0 obj << /Type /Font /Subtype /Type1 /BaseFont /Helvetica >> endobj\n"
-                         "5 0 obj << /Length " + QByteArray::number(content.size()) + " >> stream\n" + content +
-                         "\nendstream endobj\ntrailer << /Root 1 0 R >>\n%%EOF\n";
+        const QByteArray content = "BT /F1 24 Tf 72 700 Td (Opening benchmark page) Tj ET";
+        const QByteArray objects[] = {
+            "<< /Type /Catalog /Pages 2 0 R >>",
+            "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+            "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Resources << /Font << /F1 4 0 R >> >> "
+            "/Contents 5 0 R >>",
+            "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>",
+            "<< /Length " + QByteArray::number(content.size()) + " >>\nstream\n" + content + "\nendstream"};
+        // A complete file with its cross-reference table, so that qpdf copies it without repairs.
+        QByteArray pdf = "%PDF-1.7\n";
+        QByteArray xref = "xref\n0 6\n0000000000 65535 f \n";
+        int number = 1;
+        for (const QByteArray& body : objects) {
+            xref += QByteArray::number(pdf.size()).rightJustified(10, '0') + " 00000 n \n";
+            pdf += QByteArray::number(number++) + " 0 obj\n" + body + "\nendobj\n";
+        }
+        const int xrefOffset = pdf.size();
+        pdf += xref + "trailer\n<< /Size 6 /Root 1 0 R >>\nstartxref\n" + QByteArray::number(xrefOffset) +
+               "\n%%EOF\n";
         f.write(pdf);
     }
     QString previous = one;

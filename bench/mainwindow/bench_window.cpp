@@ -64,6 +64,8 @@ int ChildOpen(int argc, char** argv) {
     QCoreApplication::setApplicationName(QLatin1String(Pardeel::kApplicationName));
     AppSessionMetaTypeId();
     PDFBookmarkMetaTypeId();
+    // As the program does: raster surfaces only, so the X platform loads no GL stack.
+    QCoreApplication::setAttribute(Qt::AA_ForceRasterWidgets);
     QApplication app(argc, argv);
     FPDF_InitLibrary();
     InstallDocPageFactory();

@@ -12,6 +12,7 @@
 #include <QJsonObject>
 #include <QMenu>
 #include <QMessageBox>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <QtTest>
@@ -404,20 +405,35 @@ private slots:
     }
 
     // The permission rules on files restricted by qpdf (empty user password, so they open
-    // without a question), against the same file unrestricted.
+    // without a question), against the same file unrestricted. Printing waits for its dialogs,
+    // so the print flag shows on no action yet.
     void permissionRules_data() {
         QTest::addColumn<QStringList>("restrictions");
-        QTest::addColumn<bool>("rotate");
-        QTest::addColumn<bool>("resetForms");
-        QTest::newRow("unrestricted") << QStringList() << true << true;
-        QTest::newRow("all allowed") << QStringList{"--print=full"} << true << true;
-        QTest::newRow("no assembly") << QStringList{"--assemble=n"} << false << true;
-        QTest::newRow("no form filling") << QStringList{"--form=n"} << true << false;
+        QTest::addColumn<QString>("enabled");
+        const QString all = "Rotate_Clockwise_90_degrees Delete_Pages Add_Text Edit_Text Edit_Document "
+                            "Typewriter_Comment Highlight_Text Add_Sticky_Note Reset_Forms Export_to";
+        QTest::newRow("unrestricted") << QStringList() << all;
+        QTest::newRow("all allowed") << QStringList{"--print=full"} << all;
+        QTest::newRow("no assembly") << QStringList{"--assemble=n"}
+                                     << "Add_Text Edit_Text Edit_Document Typewriter_Comment Highlight_Text "
+                                        "Add_Sticky_Note Reset_Forms Export_to";
+        QTest::newRow("no form filling") << QStringList{"--form=n"}
+                                         << "Rotate_Clockwise_90_degrees Delete_Pages Add_Text Edit_Text "
+                                            "Edit_Document Typewriter_Comment Highlight_Text Add_Sticky_Note Export_to";
+        // Edit Document stays: choosing it shows the protected-document banner.
+        QTest::newRow("no modification") << QStringList{"--modify-other=n"}
+                                         << "Rotate_Clockwise_90_degrees Delete_Pages Edit_Document "
+                                            "Typewriter_Comment Highlight_Text Add_Sticky_Note Reset_Forms Export_to";
+        QTest::newRow("no comments") << QStringList{"--annotate=n"}
+                                     << "Rotate_Clockwise_90_degrees Delete_Pages Add_Text Edit_Text Edit_Document "
+                                        "Reset_Forms Export_to";
+        QTest::newRow("no copying") << QStringList{"--extract=n"}
+                                    << "Rotate_Clockwise_90_degrees Delete_Pages Add_Text Edit_Text Edit_Document "
+                                       "Typewriter_Comment Highlight_Text Add_Sticky_Note Reset_Forms";
     }
     void permissionRules() {
         QFETCH(QStringList, restrictions);
-        QFETCH(bool, rotate);
-        QFETCH(bool, resetForms);
+        QFETCH(QString, enabled);
         const QString plain = dir_.filePath("fields.pdf");
         QFile::remove(plain);
         QVERIFY(WriteFixturePdf(plain, {{QSizeF(612, 792), "Form", 0, "/Annots [1000 0 R]"}, {}},
@@ -436,10 +452,53 @@ private slots:
         window_->OpenFile(path);
         QCOMPARE(window_->DocTab()->count(), 1);
         Ui_MainWindow* ui = window_->Form();
-        QCOMPARE(ui->actionRotate_Clockwise_90_degrees->isEnabled(), rotate);
-        QCOMPARE(ui->actionRotate_Counterclockwise_90_degrees->isEnabled(), rotate);
-        QCOMPARE(ui->actionDelete_Pages->isEnabled(), rotate);
-        QCOMPARE(ui->actionReset_Forms->isEnabled(), resetForms);
+        QStringList on;
+        for (QAction* action : {ui->actionRotate_Clockwise_90_degrees, ui->actionDelete_Pages, ui->actionAdd_Text,
+                                ui->actionEdit_Text, ui->actionEdit_Document, ui->actionTypewriter_Comment,
+                                ui->actionHighlight_Text, ui->actionAdd_Sticky_Note, ui->actionReset_Forms,
+                                ui->menuExport_to->menuAction()})
+            if (action->isEnabled())
+                on << (action->menu() ? action->menu()->objectName() : action->objectName()).remove(
+                          QRegularExpression("^(action|menu)"));
+        QCOMPARE(on.join(' '), enabled);
+        // Both turns follow the same rule.
+        QCOMPARE(ui->actionRotate_Counterclockwise_90_degrees->isEnabled(),
+                 ui->actionRotate_Clockwise_90_degrees->isEnabled());
+        window_->CloseRequested(0, true);
+    }
+
+    // Paging commands by page count and position; facing pages need two pages.
+    void pagingRules_data() {
+        QTest::addColumn<int>("pages");
+        QTest::addColumn<int>("current");
+        QTest::addColumn<QString>("enabled");
+        QTest::newRow("one page") << 1 << 0 << "";
+        QTest::newRow("first of three") << 3 << 0 << "Next_Page Last_Page GoToPage Facing_Pages";
+        QTest::newRow("middle of three")
+            << 3 << 1 << "First_Page Previous_Page Next_Page Last_Page GoToPage Facing_Pages";
+        QTest::newRow("last of three") << 3 << 2 << "First_Page Previous_Page GoToPage Facing_Pages";
+    }
+    void pagingRules() {
+        QFETCH(int, pages);
+        QFETCH(int, current);
+        QFETCH(QString, enabled);
+        const QString path = dir_.filePath("paging.pdf");
+        QFile::remove(path);
+        QVERIFY(WriteFixturePdf(path, NumberedPages(pages)));
+        window_->OpenFile(path);
+        QCOMPARE(window_->DocTab()->count(), 1);
+        Ui_MainWindow* ui = window_->Form();
+        for (int i = 0; i < current; ++i)
+            ui->actionNext_Page->trigger();
+        QCOMPARE(window_->CurrentDocument()->CurrentPage(), current);
+        QStringList on;
+        for (QAction* action : {ui->actionFirst_Page, ui->actionPrevious_Page, ui->actionNext_Page,
+                                ui->actionLast_Page, ui->actionGoToPage, ui->actionFacing_Pages})
+            if (action->isEnabled())
+                on << action->objectName().remove("action");
+        QCOMPARE(on.join(' '), enabled);
+        if (pages == 1)
+            QVERIFY(!ui->actionFacing_Pages->isChecked());
         window_->CloseRequested(0, true);
     }
 

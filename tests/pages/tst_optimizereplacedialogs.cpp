@@ -8,6 +8,10 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSpinBox>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -16,6 +20,10 @@
 #include "engine/api/fpdfview.h"
 #include "pages/replacepagesdialog.h"
 #include "pages/saveoptimizeddialog.h"
+#include "document/qpdfdocument.h"
+#include "panels/documentpanels.h"
+#include "panels/qbookmarkstree.h"
+#include "tabs/qtabpage.h"
 #include "panels/pagerangewidget.h"
 
 class TestOptimizeReplaceDialogs : public QObject {
@@ -28,6 +36,26 @@ class TestOptimizeReplaceDialogs : public QObject {
         if (!child)
             qWarning("missing %s", name);
         return child;
+    }
+
+    // Outline objects (1000 the root, then one top-level item per page index, titled prefix and
+    // the page number) for a fixture file.
+    static QList<QByteArray> Outline(const QString& prefix, const QList<int>& pages) {
+        QList<QByteArray> objects;
+        const int n = pages.size();
+        objects << "<< /Type /Outlines /First 1001 0 R /Last " + QByteArray::number(1000 + n) + " 0 R /Count " +
+                       QByteArray::number(n) + " >>";
+        for (int i = 0; i < n; ++i) {
+            QByteArray item = "<< /Title (" + prefix.toLatin1() + QByteArray::number(pages[i] + 1) +
+                              ") /Parent 1000 0 R /Dest [" + QByteArray::number(10 + 2 * pages[i]) +
+                              " 0 R /XYZ 0 792 0]";
+            if (i > 0)
+                item += " /Prev " + QByteArray::number(1000 + i) + " 0 R";
+            if (i + 1 < n)
+                item += " /Next " + QByteArray::number(1002 + i) + " 0 R";
+            objects << item + " >>";
+        }
+        return objects;
     }
 
 private slots:
@@ -169,9 +197,150 @@ private slots:
         QVERIFY(ok->isEnabled());
         QCOMPARE(dialog.GetReplacementRange(), QString("3,1"));
         // Unlocking the run lets the user choose other pages.
-        dialog.findChild<QCheckBox*>()->setChecked(false);
+        dialog.findChild<QCheckBox*>("checkBox_selectedPagesInNavBar")->setChecked(false);
         dialog.findChild<QSpinBox*>("spinBox_pagesTo")->setValue(6);
         QCOMPARE(dialog.GetPagesToReplace(), (QList<int>{1, 2, 3, 4, 5}));
+    }
+
+    // The previews show the page of the run and the new page that their boxes name.
+    void replaceDialogPreviews() {
+        const QString target = dir_.filePath("nine.pdf");
+        QVERIFY(WriteFixturePdf(target, NumberedPages(9)));
+        const QString source = dir_.filePath("three.pdf");
+        QVERIFY(WriteFixturePdf(source, NumberedPages(3)));
+        QTabPage tab(nullptr, false, false, 72);
+        tab.resize(600, 400);
+        QCOMPARE(tab.OpenFile(target, QString()), 0);
+        // Pages 3, 4, 5 and 9 selected, page 4 current: the run is 3-5 and the left box starts
+        // at the run's first number cut to the run's length, so page 5 is shown.
+        ReplacePagesDialog dialog(nullptr, 9, {}, 3, {2, 3, 4, 8}, tab.Document());
+        QCOMPARE(dialog.GetPagesToReplace(), (QList<int>{2, 3, 4}));
+        QCOMPARE(dialog.ReplacedPreviewPage()->maximum(), 3);
+        QCOMPARE(dialog.ReplacedPreviewPage()->value(), 3);
+        QCOMPARE(dialog.ReplacedPreviewIndex(), 4);
+        const QImage fifth = dialog.ReplacedPreviewImage();
+        QVERIFY(!fifth.isNull());
+        QCOMPARE(std::max(fifth.width(), fifth.height()), 260);
+        dialog.ReplacedPreviewPage()->setValue(1);
+        QCOMPARE(dialog.ReplacedPreviewIndex(), 2);
+        QVERIFY(dialog.ReplacedPreviewImage() != fifth);
+        // No source yet: the right side is off.
+        QVERIFY(!dialog.NewPreviewGroup()->isEnabled());
+        QVERIFY(dialog.NewPreviewImage().isNull());
+        QVERIFY(!dialog.IsImportBookmarks());
+        QTest::keyClicks(dialog.FileField(), source);
+        QVERIFY(dialog.NewPreviewGroup()->isEnabled());
+        QCOMPARE(dialog.NewPreviewPage()->maximum(), 3);
+        QCOMPARE(dialog.NewPreviewIndex(), 0);
+        const QImage firstNew = dialog.NewPreviewImage();
+        QVERIFY(!firstNew.isNull());
+        // The range "3,1": the first new page is source page 3.
+        PageRangeWidget* range = dialog.RangeWidget();
+        range->SelectOption(2);
+        range->RangeEdit()->clear();
+        QTest::keyClicks(range->RangeEdit(), "3,1");
+        QCOMPARE(dialog.NewPreviewPage()->maximum(), 2);
+        QCOMPARE(dialog.NewPreviewIndex(), 2);
+        QVERIFY(dialog.NewPreviewImage() != firstNew);
+        dialog.NewPreviewPage()->setValue(2);
+        QCOMPARE(dialog.NewPreviewIndex(), 0);
+        QCOMPARE(dialog.NewPreviewImage(), firstNew);
+        // A range outside the source turns the right side off again.
+        range->RangeEdit()->clear();
+        QTest::keyClicks(range->RangeEdit(), "2-4");
+        QVERIFY(!dialog.NewPreviewGroup()->isEnabled());
+        QVERIFY(dialog.NewPreviewImage().isNull());
+        dialog.ImportBookmarksBox()->setChecked(true);
+        QVERIFY(dialog.IsImportBookmarks());
+    }
+
+    // Where bookmarks of pages inserted at a page go: after the returned top-level bookmark
+    // (empty: at the top). Bookmarks T1, T3 and T5 lie on pages 1, 3 and 5 of six.
+    void bookmarkAnchor_data() {
+        QTest::addColumn<int>("index");
+        QTest::addColumn<int>("kind");
+        QTest::addColumn<QString>("anchor");
+        QTest::newRow("before the first page") << 0 << 2 << "";
+        QTest::newRow("before a bookmarked page") << 2 << 0 << "T1";
+        QTest::newRow("before a page without a bookmark") << 3 << 0 << "T1";
+        QTest::newRow("after the current page") << 3 << 1 << "T3";
+        QTest::newRow("after the last page") << 6 << 4 << "T5";
+    }
+    void bookmarkAnchor() {
+        QFETCH(int, index);
+        QFETCH(int, kind);
+        QFETCH(QString, anchor);
+        const QString path = dir_.filePath("anchors.pdf");
+        if (!QFile::exists(path))
+            QVERIFY(WriteFixturePdf(path, NumberedPages(6), "/Outlines 1000 0 R", Outline("T", {0, 2, 4})));
+        QTabPage tab(nullptr, false, false, 72);
+        QCOMPARE(tab.OpenFile(path, QString()), 0);
+        DocumentPanels panels(&tab, false);
+        QTreeWidgetItem* item = panels.BookmarkAnchorForInsert(index, kind);
+        QCOMPARE(item ? item->text(0) : QString(), anchor);
+    }
+
+    // With "Import bookmarks" the source's bookmarks of the new pages join the document's
+    // outline after the bookmark before the replaced page; without it nothing is added. The
+    // page marks used on the way never reach the saved file.
+    void replaceImportsBookmarks_data() {
+        QTest::addColumn<bool>("import");
+        QTest::addColumn<int>("page");
+        QTest::addColumn<QStringList>("titles");
+        QTest::addColumn<QList<int>>("targets");  // 1-based pages of the titles in the saved file
+        // The bookmark of a replaced page stays and goes nowhere (0).
+        QTest::newRow("without bookmarks") << false << 3 << QStringList{"T1", "T2", "T4"} << QList<int>{1, 2, 0};
+        QTest::newRow("page with a bookmark")
+            << true << 3 << QStringList{"T1", "T2", "S2", "S3", "T4"} << QList<int>{1, 2, 4, 5, 0};
+        QTest::newRow("first page") << true << 0 << QStringList{"S2", "S3", "T1", "T2", "T4"}
+                                    << QList<int>{1, 2, 0, 3, 5};
+    }
+    void replaceImportsBookmarks() {
+        QFETCH(bool, import);
+        QFETCH(int, page);
+        QFETCH(QStringList, titles);
+        QFETCH(QList<int>, targets);
+        // Bookmarks on pages 1, 2 and 4 of five; the source has one on each of its three pages.
+        auto outline = &Outline;
+        const QString target = dir_.filePath("marked.pdf");
+        QFile::remove(target);
+        QVERIFY(WriteFixturePdf(target, NumberedPages(5), "/Outlines 1000 0 R", outline("T", {0, 1, 3})));
+        const QString source = dir_.filePath("marked-source.pdf");
+        QFile::remove(source);
+        QVERIFY(WriteFixturePdf(source, NumberedPages(3), "/Outlines 1000 0 R", outline("S", {0, 1, 2})));
+        QTabPage tab(nullptr, false, false, 72);
+        tab.resize(800, 600);
+        QCOMPARE(tab.OpenFile(target, QString()), 0);
+        auto* panels = new DocumentPanels(&tab, true);
+        ReplacePagesRequest request{source, "2-3", {page}, import};
+        QCOMPARE(tab.ReplacePages(request, QString()), int(QTabPage::ReplaceDone));
+        QStringList shown;
+        for (int i = 0; i < panels->Bookmarks()->topLevelItemCount(); ++i)
+            shown << panels->Bookmarks()->topLevelItem(i)->text(0);
+        QCOMPARE(shown, titles);
+        const QString saved = dir_.filePath("replaced-marked.pdf");
+        QFile::remove(saved);
+        QVERIFY(tab.Save(saved, nullptr, false));
+        int code = -1;
+        RunTool("qpdf", {"--check", saved}, &code);
+        QCOMPARE(code, 0);
+        QFile file(saved);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        QVERIFY(!file.readAll().contains("PageObjNum"));
+        const QJsonArray items = QJsonDocument::fromJson(RunTool("qpdf", {"--json", "--json-key=outlines", saved})
+                                                             .toUtf8())
+                                     .object()
+                                     .value("outlines")
+                                     .toArray();
+        QStringList savedTitles;
+        QList<int> savedPages;
+        for (const QJsonValue& item : items) {
+            const QString title = item.toObject().value("title").toString().remove(QRegularExpression("^u:"));
+            savedTitles << title;
+            savedPages << item.toObject().value("destpageposfrom1").toInt();
+        }
+        QCOMPARE(savedTitles, titles);
+        QCOMPARE(savedPages, targets);
     }
 };
 

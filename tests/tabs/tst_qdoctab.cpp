@@ -1,11 +1,14 @@
-// The document tab widget: the start-page rule, the close commands and the modified mark.
+// The document tab widget: the start-page rule, neutral values without a tab, the close
+// commands and the modified mark.
 #include <QAction>
 #include <QLabel>
+#include <QSignalSpy>
 #include <QtTest>
 
 #include "tabs/abstractstartpage.h"
 #include "tabs/qdoctab.h"
 #include "tabs/qtabpage.h"
+#include "document/qpdfdocument.h"
 
 namespace {
 
@@ -54,6 +57,113 @@ private slots:
         QCOMPARE(tabs.GetCurrentTabText(), QString());
         QCOMPARE(tabs.GetTabSessionEntry(3).path, QString());
         QCOMPARE(tabs.GetTabSessionEntry(3).version, 2);
+    }
+
+    // With no tab open every query gives its neutral value and every command does nothing.
+    void neutralWithoutTab_data() {
+        QTest::addColumn<QString>("query");
+        QTest::addColumn<QVariant>("expected");
+        QTest::newRow("current page") << "CurrentPage" << QVariant(true);
+        QTest::newRow("tab path") << "GetTabFilePath" << QVariant(QString());
+        QTest::newRow("tab text") << "GetCurrentTabText" << QVariant(QString());
+        QTest::newRow("open paths") << "GetOpenDocumentPaths" << QVariant(QStringList());
+        QTest::newRow("has path") << "HasDocumentPath" << QVariant(false);
+        QTest::newRow("modified") << "IsCurrentDocumentModified" << QVariant(false);
+        QTest::newRow("all comments shown") << "AreAllCommentsShown" << QVariant(true);
+        QTest::newRow("type filter") << "GetTypeFilter" << QVariant(0);
+        QTest::newRow("status filter") << "GetStatusFilter" << QVariant(0);
+        QTest::newRow("reviewer filter") << "GetReviewerFilter" << QVariant(QStringList());
+        QTest::newRow("find next") << "FindNext" << QVariant(false);
+        QTest::newRow("find previous") << "FindPrevious" << QVariant(false);
+        QTest::newRow("session entry") << "GetTabSessionEntry" << QVariant(QStringLiteral("2 "));
+    }
+    void neutralWithoutTab() {
+        QFETCH(QString, query);
+        QFETCH(QVariant, expected);
+        QLabel label;
+        QDocTab tabs(nullptr, &label);
+        // Commands on the current tab: nothing happens.
+        tabs.ShowAllComments(false, true);
+        tabs.ToggleTypeFilter(3);
+        tabs.ToggleStatusFilter(1);
+        tabs.ToggleReviewerFilter(QStringLiteral("someone"));
+        tabs.DeleteAllComments(false);
+        tabs.EditDocument();
+        tabs.ApplyInitialView(1, 2, 2, true, 3);
+        tabs.RefreshCurrentTitle();
+        tabs.ReplacePages(nullptr);
+        QVariant actual;
+        if (query == "CurrentPage") {
+            actual = tabs.CurrentPage() == nullptr;
+        } else if (query == "GetTabFilePath") {
+            actual = tabs.GetTabFilePath(0);
+        } else if (query == "GetCurrentTabText") {
+            actual = tabs.GetCurrentTabText();
+        } else if (query == "GetOpenDocumentPaths") {
+            actual = tabs.GetOpenDocumentPaths();
+        } else if (query == "HasDocumentPath") {
+            actual = tabs.HasDocumentPath(QString());
+        } else if (query == "IsCurrentDocumentModified") {
+            actual = tabs.IsCurrentDocumentModified();
+        } else if (query == "AreAllCommentsShown") {
+            actual = tabs.AreAllCommentsShown();
+        } else if (query == "GetTypeFilter") {
+            actual = tabs.GetTypeFilter().size();
+        } else if (query == "GetStatusFilter") {
+            actual = tabs.GetStatusFilter().size();
+        } else if (query == "GetReviewerFilter") {
+            QStringList reviewers;
+            actual = tabs.GetReviewerFilter(reviewers) + reviewers;
+        } else if (query == "FindNext") {
+            actual = tabs.FindNext(QStringLiteral("a"), false, false, false);
+        } else if (query == "FindPrevious") {
+            actual = tabs.FindPrevious(QStringLiteral("a"), false, false, false);
+        } else if (query == "GetTabSessionEntry") {
+            const DocumentViewState state = tabs.GetTabSessionEntry(0);
+            actual = QString::number(state.version) + QLatin1Char(' ') + state.path;
+        }
+        QCOMPARE(actual, expected);
+    }
+
+    // A change notification marks the current tab's text with "*" once the document has
+    // unsaved changes; a one-character text is never marked, a marked one not twice.
+    void modifiedMark_data() {
+        QTest::addColumn<QString>("title");
+        QTest::addColumn<bool>("modified");
+        QTest::addColumn<int>("notification");  // 0 document, 1 page, 2 objects
+        QTest::addColumn<QString>("shown");
+        QTest::newRow("document change") << "a.pdf" << true << 0 << "*a.pdf";
+        QTest::newRow("page change") << "a.pdf" << true << 1 << "*a.pdf";
+        QTest::newRow("object change") << "a.pdf" << true << 2 << "*a.pdf";
+        QTest::newRow("unmodified") << "a.pdf" << false << 1 << "a.pdf";
+        QTest::newRow("one character") << "a" << true << 1 << "a";
+        QTest::newRow("already marked") << "*a.pdf" << true << 2 << "*a.pdf";
+    }
+    void modifiedMark() {
+        QFETCH(QString, title);
+        QFETCH(bool, modified);
+        QFETCH(int, notification);
+        QFETCH(QString, shown);
+        QLabel label;
+        QDocTab tabs(nullptr, &label);
+        QTabPage* page = Page(tabs, "/d/a.pdf");
+        tabs.AddPage(page, title);
+        tabs.SetTabTitle(0, title);
+        QSignalSpy titleChanged(&tabs, &QDocTab::changePageTitle);
+        // The controller's own change signal already reaches the tab widget.
+        page->Document()->SetModified(modified);
+        if (notification == 0)
+            tabs.ChangeDoc();
+        else if (notification == 1)
+            tabs.ChangePage();
+        else
+            tabs.ChangeShapes();
+        QCOMPARE(tabs.tabText(0), shown);
+        QCOMPARE(tabs.tabToolTip(0), shown);
+        QCOMPARE(titleChanged.count(), shown != title ? 1 : 0);
+        // A second notification adds nothing.
+        tabs.ChangePage();
+        QCOMPARE(tabs.tabText(0), shown);
     }
 
     // Rotations are set in degrees; negative ones turn the other way instead of keeping a sign.
