@@ -97,11 +97,12 @@ def page_count(path):
 
 def autosave_killed_at_random_moments():
     """Copies of the program autosave a large document each and are killed with kill -9 at moments
-    drawn from a fixed seed: a share of the new file written (above 1: after the save). Every
+    drawn from a fixed seed: a share of the new file written (at or below 0: as soon as the save
+    has begun, while the backup copy is made; above 1: after the save). Every
     document is then the old version byte for byte or the new one, and every file, backups
     included, is clean under qpdf --check."""
     import random
-    rng = random.Random(2826)
+    rng = random.Random(40)
     runs, pages = 5, 600
     original = os.path.join(WORK, "large_original.pdf")
     os.makedirs(WORK, exist_ok=True)
@@ -124,7 +125,7 @@ def autosave_killed_at_random_moments():
         check(wait_for(lambda: window_id(r"\*large_%d.pdf-Pardeel" % n) is not None, 10),
               "copy %d: the rotation marks the document modified" % n)
         copies.append({"home": home, "process": process, "document": document, "docs": docs,
-                       "moment": rng.uniform(0.0, 1.15), "landed": None})
+                       "moment": rng.uniform(-0.25, 1.15), "landed": None})
 
     def written(copy):
         """Bytes of the new file written so far (the largest temporary file beside the document)."""
