@@ -172,6 +172,11 @@ def autosave_killed_at_random_moments():
         if os.path.exists(backup):
             check(file_digest(backup) == old and qpdf_clean(backup), "copy %d: the backup is the old version" % n)
     check(during >= 2, "%d of the kills came while the autosave was running" % during)
+    # The large files are kept only when a check failed.
+    if not failures:
+        os.remove(original)
+        for copy in copies:
+            shutil.rmtree(copy["docs"], ignore_errors=True)
 
 
 def pixel_difference(a, b):
