@@ -328,7 +328,11 @@ void MainWindow::OpenAppNewWindow() {
 
 void MainWindow::OpenInNewWindow() {
     GlobalSettings* settings = GlobalSettings::Instance();
-    const QString path = m_docTab->GetTabFilePath(m_docTab->currentIndex());
+    // The document handed over: after a tab drag its tab is already closed, so the current tab
+    // is another document.
+    QString path = GlobalSettings::GetOpenInNewWindow(settings);
+    if (path.isEmpty())
+        path = m_docTab->GetTabFilePath(m_docTab->currentIndex());
     // The lock file is made again before the other process takes the document over.
     m_fileLocker->Refresh(path);
     m_docTab->clearFocus();

@@ -19,6 +19,7 @@
 #include "app/theme/iconmakers.h"
 #include "app/theme/thememanager.h"
 #include "app/util/pagerange.h"
+#include "document/decorationobjects.h"
 #include "document/pagewidget.h"
 #include "document/qpdfdocument.h"
 #include "engine/api/fpdf_formfill.h"
@@ -202,6 +203,9 @@ DocumentPanels::DocumentPanels(QTabPage* tab, bool attach) : QObject(tab), tab_(
     connect(thumbnails_, &QThumbnailsList::replacePagesFromOtherDoc, this,
             &DocumentPanels::ReplacePagesFromOtherDoc);
     connect(thumbnails_, &QThumbnailsList::checkIsNeedToCopy, this, &DocumentPanels::CheckIsNeedToCopy);
+    connect(thumbnails_, &QThumbnailsList::copyPages, this, [this] { CopyPages(false); });
+    connect(thumbnails_, &QThumbnailsList::cutPages, this, [this] { CopyPages(true); });
+    connect(thumbnails_, &QThumbnailsList::pastePages, this, &DocumentPanels::PastePages);
     connect(thumbnails_, &QThumbnailsList::rotateClockwise, this, [this] { Rotate(1); });
     connect(thumbnails_, &QThumbnailsList::rotateCounterclockwise, this, [this] { Rotate(3); });
     connect(thumbnails_, &QThumbnailsList::rotate180, this, [this] { Rotate(2); });
@@ -733,6 +737,34 @@ void DocumentPanels::CheckIsNeedToCopy(bool copy) {
     }
     StartPageDragCopy(Document(), pages);
     thumbnails_->SetCopyRequested(false);
+}
+
+void DocumentPanels::CopyPages(bool cut) {
+    QList<int> pages;
+    thumbnails_->SelectedPages(pages);
+    if (pages.isEmpty())
+        return;
+    if (!WritePageFile(Document(), pages)) {
+        ShowMessage(tab_, tr("The pages could not be copied."));
+        return;
+    }
+    if (cut)
+        DeletePageList(pages);
+}
+
+void DocumentPanels::PastePages(int pastePos) {
+    const QString file = PageDragFilePath();
+    const int count = file.isEmpty() || !QFileInfo(file).isFile() ? 0 : GetFilePageCount(file);
+    if (count <= 0) {
+        ShowMessage(tab_, tr("There are no copied pages to paste."));
+        return;
+    }
+    QPDFDocument* document = Document();
+    const int pos = std::clamp(pastePos, 0, document->PageCount());
+    const int current = document->CurrentPage();
+    const int added = InsertFromFile(file, QStringLiteral("1-") + QString::number(count), pos);
+    if (added > 0)
+        AfterPageChange(current >= pos ? current + added : current);
 }
 
 void DocumentPanels::Rotate(int quarterTurns) {

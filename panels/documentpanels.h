@@ -107,6 +107,10 @@ public slots:
     void ReplacePagesInCurDoc(int pageToReplace, QList<int> newPages);
     void ReplacePagesFromOtherDoc(int pageToReplace, QString fileName, QString newPagesStr, int dragOffset);
     void CheckIsNeedToCopy(bool copy);
+    // Copy Pages and Cut Pages write the selected pages to the page file, where Paste Pages of
+    // this or of another running copy finds them; Paste Pages inserts them before page `pastePos`.
+    void CopyPages(bool cut = false);
+    void PastePages(int pastePos);
     void Rotate(int quarterTurns);
     void ChangePage();
     // Bookmarks: a click's destination (page as object number), a new destination for the

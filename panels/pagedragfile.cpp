@@ -40,7 +40,12 @@ QThreadPool* PageCopyPool() {
     return pool;
 }
 
-bool StartPageDragCopy(QPDFDocument* document, const QList<int>& pages) {
+namespace {
+
+// Imports the pages into a new document on the calling thread and writes it beside the page
+// file, renamed into place when complete and still the latest copy: on the page-copy pool when
+// `background` allows and the source is not encrypted, else at once.
+bool CopyToPageFile(QPDFDocument* document, const QList<int>& pages, bool background) {
     const QString path = PageDragFilePath();
     CPDF_Document* source = document ? document->GetCPDFDocument() : nullptr;
     if (path.isEmpty() || !source || pages.isEmpty())
@@ -60,30 +65,48 @@ bool StartPageDragCopy(QPDFDocument* document, const QList<int>& pages) {
     }
     // Streams of an encrypted source keep using its decryption state, which lives only as long
     // as the open document: those are written here.
-    const bool background = !(source->GetParser() && source->GetParser()->GetCryptoHandler());
+    background = background && !(source->GetParser() && source->GetParser()->GetCryptoHandler());
     const QString part = path + QStringLiteral(".") + QString::number(generation);
-    auto write = [target, path, part, generation] {
+    auto write = [target, path, part, generation]() -> bool {
         PDFFileWriter writer;
         bool ok = writer.Open(part);
         ok = ok && SaveDocumentCopy(CPDFDocumentFromFPDFDocument(target), &writer, 0, 0, true);
         ok = writer.Finish(ok) && ok;
         FPDF_CloseDocument(target);
-        if (ok && generation == g_generation.load())
-            std::rename(QFile::encodeName(part).constData(), QFile::encodeName(path).constData());
-        else
+        ok = ok && generation == g_generation.load() &&
+             std::rename(QFile::encodeName(part).constData(), QFile::encodeName(path).constData()) == 0;
+        if (!ok)
             QFile::remove(part);
         --g_running;
+        return ok;
     };
     ++g_running;
-    if (background)
-        PageCopyPool()->start(write);
-    else
-        write();
-    return true;
+    if (background) {
+        PageCopyPool()->start([write] { write(); });
+        return true;
+    }
+    return write();
 }
 
-void DropPageDragFile() {
-    ++g_generation;
+}  // namespace
+
+bool StartPageDragCopy(QPDFDocument* document, const QList<int>& pages) {
+    return CopyToPageFile(document, pages, true);
+}
+
+bool WritePageFile(QPDFDocument* document, const QList<int>& pages) {
+    return CopyToPageFile(document, pages, false);
+}
+
+int PageFileGeneration() {
+    return g_generation.load();
+}
+
+void DropPageDragFile(int generation) {
+    if (generation >= 0 && !g_generation.compare_exchange_strong(generation, generation + 1))
+        return;
+    if (generation < 0)
+        ++g_generation;
     const QString path = PageDragFilePath();
     if (!path.isEmpty())
         QFile::remove(path);

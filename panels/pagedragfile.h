@@ -15,8 +15,14 @@ QString PageDragFilePath();
 // page-copy pool beside the page file and renamed into place only when complete and when no
 // later copy has started or drag ended since. False when nothing is written.
 bool StartPageDragCopy(QPDFDocument* document, const QList<int>& pages);
-// Removes the page file; a copy still running is not put in place.
-void DropPageDragFile();
+// Copy Pages: writes the pages (0-based) to the page file at once, on the calling thread, where
+// later pastes in this or another running copy find them. False when nothing is written.
+bool WritePageFile(QPDFDocument* document, const QList<int>& pages);
+// The number of the copy started last; a drag keeps it to drop only its own page file.
+int PageFileGeneration();
+// Removes the page file; a copy still running is not put in place. With a generation, only
+// while no later copy has started since that one.
+void DropPageDragFile(int generation = -1);
 // True while a page copy of this process is queued or running.
 bool PageDragCopyRunning();
 // Waits, keeping the event loop running (without user input), until the page file exists and no copy of this process

@@ -5,6 +5,7 @@
 #include <QFileInfo>
 #include <QMessageBox>
 #include <QMimeData>
+#include <QPointer>
 #include <QScrollBar>
 #include <QTimer>
 #include <QUrl>
@@ -54,6 +55,7 @@ void QThumbnailsList::StartDrag() {
     // The receiver starts writing the dragged pages to the page file now, from this snapshot of
     // the selection; a drop waits for the file to be complete.
     emit checkIsNeedToCopy(true);
+    const int generation = PageFileGeneration();
     auto* mime = new QMimeData;
     mime->setUrls({QUrl::fromLocalFile(documentPath_)});
     mime->setData(QLatin1String(kPageDragFormat), QByteArrayLiteral("true"));
@@ -66,10 +68,15 @@ void QThumbnailsList::StartDrag() {
                                                              : image.scaledToHeight(80, Qt::FastTransformation);
         drag->setPixmap(QPixmap::fromImage(scaled));
     }
+    const QPointer<QDrag> alive(drag);
     if (drag->exec(Qt::MoveAction) == Qt::MoveAction)
         update();
-    // The page file lives only as long as its drag.
-    DropPageDragFile();
+    // The page file lives only as long as its drag. A drop in another running copy reads it
+    // after this call returned: the drag object stays until that copy reports the drop done.
+    if (alive)
+        connect(drag, &QObject::destroyed, [generation] { DropPageDragFile(generation); });
+    else
+        DropPageDragFile(generation);
 }
 
 void QThumbnailsList::dragEnterEvent(QDragEnterEvent* event) {

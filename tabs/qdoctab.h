@@ -194,4 +194,6 @@ private:
     QString draggedPath_;
     int draggedIndex_ = -1;
     int dragOutcome_ = 0;
+    // Counts the tab drags; a late call for an earlier drag does not end a later one.
+    int dragSerial_ = 0;
 };

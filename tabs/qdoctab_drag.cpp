@@ -8,6 +8,7 @@
 #include <QImage>
 #include <QMimeData>
 #include <QMouseEvent>
+#include <QPointer>
 #include <QTimer>
 #include <QUrl>
 
@@ -23,6 +24,9 @@
 namespace {
 
 enum DragOutcome { kNotTaken = 0, kHandledHere = 1, kTakenByOther = 2 };
+// How long a drag that left this process waits at most for the receiving copy to report its
+// drop done before the mailbox is read.
+constexpr int kReceiverWaitMs = 3000;
 
 bool IsImageFile(const QString& path) {
     const QString suffix = QFileInfo(path).suffix().toLower();
@@ -75,15 +79,28 @@ void QDocTab::StartDragging(int index) {
     auto* data = new QMimeData;
     data->setData(QLatin1String(TopTabBar::TabFormat()), draggedPath_.toUtf8());
     drag->setMimeData(data);
+    const QPointer<QDrag> alive(drag);
     dragResult_ = drag->exec(Qt::MoveAction, Qt::MoveAction);
     const QPoint cursor = mapFromGlobal(QCursor::pos());
     dragPending_ = true;
     draggedIndex_ = index;
-    QObject* target = drag->target();
+    QObject* target = alive ? drag->target() : nullptr;
     const bool here = target && (target == this || target == topBar_ || isAncestorOf(qobject_cast<QWidget*>(target)));
     dragOutcome_ = here && !(rect().contains(cursor) && InDropBand(cursor.y())) ? kHandledHere : kNotTaken;
-    connect(drag, &QObject::destroyed, this, &QDocTab::FinishDragging);
-    drag->deleteLater();
+    const int serial = ++dragSerial_;
+    auto finish = [this, serial] {
+        if (serial == dragSerial_ && dragPending_)
+            FinishDragging();
+    };
+    // A drop in another running copy is handled there after exec returned here; the platform
+    // removes the drag object once that copy reports the drop done, and only then does the
+    // mailbox hold its answer. A drop in this window or on no window needs no wait.
+    if (alive && !here && dragResult_ == Qt::MoveAction) {
+        connect(drag, &QObject::destroyed, this, finish);
+        QTimer::singleShot(kReceiverWaitMs, this, finish);
+    } else {
+        QTimer::singleShot(0, this, finish);
+    }
 }
 
 void QDocTab::FinishDragging() {
@@ -115,9 +132,13 @@ void QDocTab::dragEnterEvent(QDragEnterEvent* event) {
     droppedFileOpen_ = false;
     const QMimeData* data = event->mimeData();
     if (data->hasFormat(QLatin1String(TopTabBar::TabFormat()))) {
+        // In the band the enter is taken without an action: the widget stays the drag's target,
+        // and the move handler, which refuses the band, decides as the cursor goes on. An
+        // ignored enter would leave the whole widget deaf to the drag, so a tab coming from
+        // another window through its pages could never reach its tab bar.
         if (InDropBand(event->pos().y())) {
             event->setDropAction(Qt::IgnoreAction);
-            event->ignore();
+            event->accept();
             return;
         }
         event->acceptProposedAction();

@@ -12,7 +12,7 @@ import sys
 import time
 
 from gui_window import (CORPUS, PROGRAM, WORK, Home, check, failures, keys, passes, quit_program, screenshot,
-                        start, wait_for, window_id)
+                        start, wait_for, window_id, write_text_pdf)
 
 
 def page_info(path, page=1):
@@ -82,6 +82,101 @@ def autosave_kill_restart():
     check(qpdf_clean(document), "qpdf --check is clean after the second save")
     code = quit_program(process, window)
     check(code == 0, "Ctrl+Q ends the restarted program")
+
+
+def file_digest(path):
+    import hashlib
+    with open(path, "rb") as f:
+        return hashlib.sha256(f.read()).hexdigest()
+
+
+def page_count(path):
+    found = re.search(r"Pages:\s+(\d+)", subprocess.run(["pdfinfo", path], capture_output=True, text=True).stdout)
+    return int(found.group(1)) if found else None
+
+
+def autosave_killed_at_random_moments():
+    """Copies of the program autosave a large document each and are killed with kill -9 at moments
+    drawn from a fixed seed: a share of the new file written (at or below 0: as soon as the save
+    has begun, while the backup copy is made; above 1: after the save). Every
+    document is then the old version byte for byte or the new one, and every file, backups
+    included, is clean under qpdf --check."""
+    import random
+    rng = random.Random(40)
+    runs, pages = 5, 600
+    original = os.path.join(WORK, "large_original.pdf")
+    os.makedirs(WORK, exist_ok=True)
+    write_text_pdf(original, ["Large page %d" % n for n in range(1, pages + 1)], 65536)
+    old, size = file_digest(original), os.path.getsize(original)
+    copies = []
+    for n in range(runs):
+        home = Home("killsave_%d" % n, {
+            "General": {"autosave": "true", "autosaveFrequency": "1", "create_backup_file": "true"},
+            "KeyboardShortcuts": {"actionRotate_Clockwise_90_degrees": "Ctrl+Alt+R"},
+        })
+        docs = os.path.join(home.root, "docs")
+        os.makedirs(docs)
+        document = os.path.join(docs, "large_%d.pdf" % n)
+        shutil.copy(original, document)
+        process, window = start_showing(home, "large_%d.pdf-Pardeel" % n, "copy %d opens its large document" % n, document)
+        if window is None:
+            continue
+        keys(window, "ctrl+alt+r")
+        check(wait_for(lambda: window_id(r"\*large_%d.pdf-Pardeel" % n) is not None, 10),
+              "copy %d: the rotation marks the document modified" % n)
+        copies.append({"home": home, "process": process, "document": document, "docs": docs,
+                       "moment": rng.uniform(-0.25, 1.15), "landed": None})
+
+    def written(copy):
+        """Bytes of the new file written so far (the largest temporary file beside the document)."""
+        best = 0
+        for name in os.listdir(copy["docs"]):
+            if name.startswith(os.path.basename(copy["document"]) + "."):
+                try:
+                    best = max(best, os.path.getsize(os.path.join(copy["docs"], name)))
+                except OSError:
+                    pass
+        return best
+
+    # The interval is one minute from each copy's open; the kills follow the saves as they run.
+    end = time.time() + 90
+    while time.time() < end and any(c["landed"] is None for c in copies):
+        for copy in copies:
+            if copy["landed"] is not None:
+                continue
+            log = copy["home"].log()
+            if "Tried to save file:" not in log:
+                continue
+            share = written(copy) / size
+            done = "File save success at " in log
+            if (copy["moment"] <= 1.0 and (share >= copy["moment"] or done)) or (copy["moment"] > 1.0 and done):
+                copy["process"].kill()
+                copy["process"].wait(10)
+                copy["landed"] = "after the save" if done else ("at %.0f %% of the new file" % (share * 100)
+                                                               if share > 0 else "before the new file was begun")
+        time.sleep(0.002)
+
+    during = 0
+    for n, copy in enumerate(copies):
+        if copy["landed"] is None:
+            copy["process"].kill()
+            check(False, "copy %d saved within the time allowed" % n)
+            continue
+        during += copy["landed"] != "after the save"
+        document = copy["document"]
+        version = "old" if file_digest(document) == old else "new"
+        whole = version == "old" or (rotation(document) == 90 and page_count(document) == pages)
+        check(whole and qpdf_clean(document), "kill %s (%.2f): the document is the %s version and clean under qpdf --check"
+              % (copy["landed"], copy["moment"], version))
+        backup = os.path.join(copy["docs"], "large_%d_backup.pdf" % n)
+        if os.path.exists(backup):
+            check(file_digest(backup) == old and qpdf_clean(backup), "copy %d: the backup is the old version" % n)
+    check(during >= 2, "%d of the kills came while the autosave was running" % during)
+    # The large files are kept only when a check failed.
+    if not failures:
+        os.remove(original)
+        for copy in copies:
+            shutil.rmtree(copy["docs"], ignore_errors=True)
 
 
 def pixel_difference(a, b):
@@ -163,6 +258,8 @@ def main():
     which = sys.argv[3] if len(sys.argv) > 3 else "all"
     if which in ("autosave", "all"):
         autosave_kill_restart()
+    if which in ("killsave", "all"):
+        autosave_killed_at_random_moments()
     if which in ("session", "all"):
         session_across_restart()
     print("%d passed, %d failed" % (len(passes), len(failures)))

@@ -137,6 +137,46 @@ def is_red(hexcolor):
     return r > 230 and g < 30 and b < 30
 
 
+def write_text_pdf(path, lines, noise_bytes=0):
+    """A PDF with one page per line of text, each drawn large at the top of a Letter page. With
+    noise_bytes, every page also carries an unused image of that many random, compressed bytes,
+    which makes the file large without making its pages slow to draw."""
+    import random
+    import zlib
+    rng = random.Random(len(lines))
+    objects = [None, b"<< /Type /Catalog /Pages 2 0 R >>", None,
+               b"<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>"]
+    kids = []
+    for text in lines:
+        content = ("BT /F1 28 Tf 72 700 Td (%s) Tj ET" % text).encode("latin-1")
+        objects.append(b"<< /Length %d >>\nstream\n%s\nendstream" % (len(content), content))
+        resources = b"/Font << /F1 3 0 R >>"
+        if noise_bytes:
+            side = int(noise_bytes ** 0.5)
+            data = zlib.compress(rng.randbytes(side * side), 1)
+            objects.append(b"<< /Type /XObject /Subtype /Image /Width %d /Height %d /ColorSpace /DeviceGray "
+                           b"/BitsPerComponent 8 /Filter /FlateDecode /Length %d >>\nstream\n%s\nendstream"
+                           % (side, side, len(data), data))
+            resources += b" /XObject << /Noise %d 0 R >>" % (len(objects) - 1)
+        content_number = len(objects) - (2 if noise_bytes else 1)
+        objects.append(b"<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Resources << %s >> /Contents %d 0 R >>"
+                       % (resources, content_number))
+        kids.append(len(objects) - 1)
+    objects[2] = b"<< /Type /Pages /Count %d /Kids [%s] >>" % (len(kids), b" ".join(b"%d 0 R" % k for k in kids))
+    out = bytearray(b"%PDF-1.4\n%\xe2\xe3\xcf\xd3\n")
+    offsets = []
+    for number in range(1, len(objects)):
+        offsets.append(len(out))
+        out += b"%d 0 obj\n%s\nendobj\n" % (number, objects[number])
+    xref = len(out)
+    out += b"xref\n0 %d\n0000000000 65535 f \n" % len(objects)
+    for offset in offsets:
+        out += b"%010d 00000 n \n" % offset
+    out += b"trailer\n<< /Size %d /Root 1 0 R >>\nstartxref\n%d\n%%%%EOF\n" % (len(objects), xref)
+    with open(path, "wb") as f:
+        f.write(out)
+
+
 def quit_program(process, window):
     keys(window, "ctrl+q")
     try:

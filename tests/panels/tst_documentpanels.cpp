@@ -290,6 +290,52 @@ private slots:
         QCOMPARE(tab_->Document()->PageCount(), 5);
     }
 
+    // Copy Pages and Cut Pages write the selection to the page file; Paste Pages inserts it
+    // before the given page of this or of another document.
+    void copyCutAndPastePages_data() {
+        QTest::addColumn<QString>("source");
+        QTest::addColumn<int>("first");
+        QTest::addColumn<int>("last");
+        QTest::addColumn<bool>("cut");
+        QTest::addColumn<int>("pastePos");
+        QTest::addColumn<QList<int>>("order");
+        QTest::newRow("copy 2-3 before page 5") << "five.pdf" << 1 << 2 << false << 4 << QList<int>{1, 2, 3, 4, 2, 3, 5};
+        QTest::newRow("cut 2-3 before page 1") << "five.pdf" << 1 << 2 << true << 0 << QList<int>{2, 3, 1, 4, 5};
+        QTest::newRow("copy 5 after the last") << "five.pdf" << 4 << 4 << false << 5 << QList<int>{1, 2, 3, 4, 5, 5};
+        QTest::newRow("from another document") << "two.pdf" << 0 << 1 << false << 1 << QList<int>{1, 8, 9, 2, 3, 4, 5};
+    }
+    void copyCutAndPastePages() {
+        QFETCH(QString, source);
+        QFETCH(int, first);
+        QFETCH(int, last);
+        QFETCH(bool, cut);
+        QFETCH(int, pastePos);
+        QFETCH(QList<int>, order);
+        QFile::copy(Path("five.pdf"), Path("target.pdf"));
+        Open(Path(source == "five.pdf" ? "target.pdf" : source));
+        Click(first);
+        Click(last, Qt::Key_Shift);
+        panels_->CopyPages(cut);
+        QVERIFY(QFileInfo::exists(PageDragFilePath()));
+        QCOMPARE(QpdfCheck(PageDragFilePath()), 0);
+        if (source != "five.pdf")
+            Open(Path("target.pdf"));
+        panels_->PastePages(pastePos);
+        SaveAndCheck("pasted.pdf", order);
+        QFile::remove(Path("target.pdf"));
+    }
+
+    void pasteWithoutCopiedPagesSaysSo() {
+        Open(Path("five.pdf"));
+        QFile::remove(PageDragFilePath());
+        QString shown;
+        AcceptNextMessageBoxOnly(&shown);
+        panels_->PastePages(0);
+        QVERIFY(!shown.isEmpty());
+        QCOMPARE(tab_->Document()->PageCount(), 5);
+        QVERIFY(!tab_->IsModified(false));
+    }
+
     void thumbnailsMatchTheReferenceRenderer_data() {
         QTest::addColumn<QString>("file");
         QTest::newRow("4 pages") << "samples/004-pdflatex-4-pages/pdflatex-4-pages.pdf";

@@ -85,6 +85,29 @@ private slots:
         QCOMPARE(bar.hiddenIndex, -1);
     }
 
+    // A tab coming from another window usually enters through the pages, in the lower band:
+    // the enter is taken without an action so that the widget stays the drag's target, the
+    // band refuses the drop, and the tab bar row accepts it once the cursor gets there.
+    void tabEnteringThroughTheBandReachesTheBar() {
+        QDocTab tabs(nullptr, nullptr);
+        tabs.resize(600, 400);
+        QMimeData data;
+        data.setData(TopTabBar::TabFormat(), QByteArray("/nowhere/moved.pdf"));
+        QDragEnterEvent enter(QPoint(300, 200), Qt::MoveAction, &data, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(&tabs, &enter);
+        QVERIFY(enter.isAccepted());
+        QCOMPARE(enter.dropAction(), Qt::IgnoreAction);
+        QDragMoveEvent inBand(QPoint(300, 150), Qt::MoveAction, &data, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(&tabs, &inBand);
+        QVERIFY(!inBand.isAccepted());
+        QDragMoveEvent atBar(QPoint(300, 10), Qt::MoveAction, &data, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(&tabs, &atBar);
+        QVERIFY(atBar.isAccepted());
+        QCOMPARE(atBar.dropAction(), Qt::MoveAction);
+        QDragLeaveEvent leave;
+        QApplication::sendEvent(&tabs, &leave);
+    }
+
     // A tab from another copy: the mailbox byte is set at once, and the document opens only
     // when the sender's lock file is gone. A drop in the lower band is refused.
     void tabFromAnotherCopy() {
