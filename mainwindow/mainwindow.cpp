@@ -74,7 +74,10 @@ MainWindow::MainWindow(QWidget* parent,
     m_appFolder = programFolder;
     m_anotherInstance = anotherInstanceRunning;
 
+    m_fontThread = new QPDFThread(nullptr);
+    connect(m_fontThread, &QPDFThread::endReadFonts, this, &MainWindow::endReadFonts);
     ui->menuBar->setNativeMenuBar(false);
+    m_fontThread->Start(&m_fontList, m_appFolder);
 
     m_progressBar = new QProgressBar(ui->statusBar);
     ui->statusBar->insertPermanentWidget(0, m_progressBar, 1);
@@ -157,6 +160,12 @@ MainWindow::MainWindow(QWidget* parent,
 }
 
 MainWindow::~MainWindow() {
+    if (m_fontThread) {
+        disconnect(m_fontThread, &QPDFThread::endReadFonts, this, &MainWindow::endReadFonts);
+        m_fontThread->Stop();
+        delete m_fontThread;  // waits for a scan still running
+        m_fontThread = nullptr;
+    }
     SaveSettings(true);
     delete m_recentFilesMenu;
     m_recentFilesMenu = nullptr;
@@ -165,6 +174,12 @@ MainWindow::~MainWindow() {
     delete ui;
     ui = nullptr;
     RemoveTemporaryFiles();
+}
+
+void MainWindow::endReadFonts() {
+    m_docTab->SetFontList(&m_fontList);
+    delete m_fontThread;
+    m_fontThread = nullptr;
 }
 
 QString MainWindow::ExplorerListFilePath() {

@@ -8,6 +8,7 @@
 #include <functional>
 #include <memory>
 
+#include "app/fonts/sysfontlist.h"
 #include "document/docsecurityinfo.h"
 #include "document/pagecopyrecord.h"
 #include "shapes/optimizeoptions.h"
@@ -192,6 +193,8 @@ public:
     int PasteIntoDocument(bool toPages, const QList<int>& pages, bool atMouse);
 
 public slots:
+    // The font scan has filled the installed-font catalogue: the tabs get it.
+    void endReadFonts();
     // A message from another instance: "--open" or "--combine" take the Explorer list file;
     // anything else is a path for the open routine ("--from-printer " and a path included).
     void ReceiveMessage(const QString& message);
@@ -397,6 +400,9 @@ private:
     Logger* m_logger = nullptr;
     std::shared_ptr<FileLocker> m_fileLocker;
     QDocTab* m_docTab = nullptr;
+    // The installed-font catalogue, filled once by the font-scan thread and then lent to the tabs.
+    QList<sys_font_list_t> m_fontList;
+    QPDFThread* m_fontThread = nullptr;
     MessageBoard* m_messageBoard = nullptr;
     QProgressBar* m_progressBar = nullptr;
     QLabel* m_statusLabel = nullptr;

@@ -165,8 +165,7 @@ void MainWindow::PasteAndChooseMode(bool atMouse) {
 // ---- Edit menu ---------------------------------------------------------------------------------------------
 
 void MainWindow::on_actionUndo_triggered() {
-    if (QPDFDocument* doc = CurrentDocument())
-        doc->Undo();
+    m_docTab->Undo();
     enabledEditActions();
 }
 

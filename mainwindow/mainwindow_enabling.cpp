@@ -107,6 +107,7 @@ void MainWindow::m_doc_Tab_currentChanged(int index) {
         ui->actionObject_Inspector->setEnabled(false);
     } else {
         SetEnabled(both, true);
+        ui->actionObject_Inspector->setEnabled(true);
         ui->actionJavaScript_Console->setEnabled(m_enableJavascript);
     }
     ui->menuHeader_And_Footer->menuAction()->setEnabled(true);

@@ -41,7 +41,6 @@ const QList<MainWindow::WaitingCommand>& MainWindow::WaitingCommands() {
         {"actionInvisibile_Signature", kSecurity},
         {"actionCrop_Pages", kPageView},
         // Side panels.
-        {"actionObject_Inspector", kPanels},
         {"actionEnlarge_Page_Thumbnails", kPanels},
         {"actionReduce_Page_Thumbnails", kPanels},
         // Forms and scripts.

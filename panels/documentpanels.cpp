@@ -9,7 +9,9 @@
 #include <QGridLayout>
 #include <QKeyEvent>
 #include <QMessageBox>
+#include <QScreen>
 #include <QSplitter>
+#include <QTabBar>
 #include <QTabWidget>
 #include <algorithm>
 #include <cmath>
@@ -27,6 +29,7 @@
 #include "engine/api/fpdfview.h"
 #include "engine/parser/cpdf_document.h"
 #include "engine/render/cpdf_renderoptions.h"
+#include "document/optionalcontent.h"
 #include "engine_ext/actions/pdfactionlist.h"
 #include "app/util/files.h"
 #include "mainwindow/messageboard.h"
@@ -36,6 +39,8 @@
 #include "panels/qbookmarkstree.h"
 #include "panels/dlggotopage.h"
 #include "panels/layerform.h"
+#include "panels/objectinspector.h"
+#include "panels/objectinspector_link.h"
 #include "panels/objecttreeview.h"
 #include "panels/outlinetransfer.h"
 #include "panels/pagedragfile.h"
@@ -65,6 +70,25 @@ public:
     void AddPageObjects(int, const QList<object_row_t>&, bool) override {}
 };
 
+// A side-panel tab that shows only its themed icon, its title as the tool tip (the title is the
+// tab's text where no theme is loaded).
+void AddIconTab(QTabWidget* tabs, QWidget* panel, const QString& icon, const QString& title) {
+    const int index = tabs->addTab(panel, QString());
+    tabs->setTabToolTip(index, title);
+    if (QSharedPointer<ThemeManager> theme = ThemeManager::Instance())
+        theme->SetTabIcon(tabs, index, ThemeManagerUtils::MakeTabIcon(icon));
+    else
+        tabs->setTabText(index, title);
+}
+
+// The layer combo's entries: the document's optional content groups in order.
+QList<ObjectInspector::LayerEntry> LayerEntries(layerForm* layers) {
+    QList<ObjectInspector::LayerEntry> entries;
+    for (const OptionalContentGroup& group : layers->Properties().GetGroups())
+        entries.append({group.GetName(), uint(group.GetObjNum())});
+    return entries;
+}
+
 void ShowMessage(QWidget* parent, const QString& text) {
     QMessageBox::warning(parent, QLatin1String(Pardeel::kProductName), text);
 }
@@ -88,21 +112,11 @@ DocumentPanels::DocumentPanels(QTabPage* tab, bool attach) : QObject(tab), tab_(
     panelTabs_ = new QTabWidget;
     panelTabs_->setObjectName(QStringLiteral("leftPanels"));
     panelTabs_->setTabPosition(QTabWidget::West);
-    const int pagesTab = panelTabs_->addTab(thumbnailForm_, QString());
-    panelTabs_->setTabToolTip(pagesTab, tr("Pages"));
-    if (QSharedPointer<ThemeManager> theme = ThemeManager::Instance())
-        theme->SetTabIcon(panelTabs_, pagesTab, ThemeManagerUtils::MakeTabIcon(QStringLiteral("pages")));
-    else
-        panelTabs_->setTabText(pagesTab, tr("Pages"));
+    AddIconTab(panelTabs_, thumbnailForm_, QStringLiteral("pages"), tr("Pages"));
 
     bookmarks_ = new QBookmarksTree(nullptr);
     bookmarksForm_ = new BookmarksForm(nullptr, bookmarks_);
-    const int bookmarksTab = panelTabs_->addTab(bookmarksForm_, QString());
-    panelTabs_->setTabToolTip(bookmarksTab, tr("Bookmarks"));
-    if (QSharedPointer<ThemeManager> theme = ThemeManager::Instance())
-        theme->SetTabIcon(panelTabs_, bookmarksTab, ThemeManagerUtils::MakeTabIcon(QStringLiteral("bookmarks")));
-    else
-        panelTabs_->setTabText(bookmarksTab, tr("Bookmarks"));
+    AddIconTab(panelTabs_, bookmarksForm_, QStringLiteral("bookmarks"), tr("Bookmarks"));
     connect(bookmarks_, &QBookmarksTree::goToPage, this, &DocumentPanels::BookmarkGoTo);
     connect(bookmarks_, &QBookmarksTree::RunAction, this,
             [this](CPDF_Action action) { Document()->DoEngineAction(action); });
@@ -112,20 +126,10 @@ DocumentPanels::DocumentPanels(QTabPage* tab, bool attach) : QObject(tab), tab_(
     connect(bookmarks_, &QBookmarksTree::ItemChanged, this, &DocumentPanels::WriteOutline);
 
     attachments_ = new QAttachment(nullptr, HasAttachmentJsLockFile());
-    const int attachmentsTab = panelTabs_->addTab(attachments_, QString());
-    panelTabs_->setTabToolTip(attachmentsTab, tr("Attachment"));
-    if (QSharedPointer<ThemeManager> theme = ThemeManager::Instance())
-        theme->SetTabIcon(panelTabs_, attachmentsTab, ThemeManagerUtils::MakeTabIcon(QStringLiteral("attachment")));
-    else
-        panelTabs_->setTabText(attachmentsTab, tr("Attachment"));
+    AddIconTab(panelTabs_, attachments_, QStringLiteral("attachment"), tr("Attachment"));
     connect(attachments_, &QAttachment::openAttachFile, this, &DocumentPanels::OpenAttachFile);
     auto addPanel = [this](QWidget* panel, const QString& icon, const QString& title) {
-        const int index = panelTabs_->addTab(panel, QString());
-        panelTabs_->setTabToolTip(index, title);
-        if (auto theme = ThemeManager::Instance())
-            theme->SetTabIcon(panelTabs_, index, ThemeManagerUtils::MakeTabIcon(icon));
-        else
-            panelTabs_->setTabText(index, title);
+        AddIconTab(panelTabs_, panel, icon, title);
     };
     search_ = new SearchFormTab(nullptr);
     addPanel(search_, QStringLiteral("find"), tr("Search"));
@@ -140,7 +144,10 @@ DocumentPanels::DocumentPanels(QTabPage* tab, bool attach) : QObject(tab), tab_(
     addPanel(layers_, QStringLiteral("layers"), tr("Layers"));
     connect(layers_, &layerForm::updateLayer, this, [this] { Document()->RepaintAllPages(); });
     connect(layers_, &layerForm::removedLayer, this, [this](uint number) { Document()->RemoveLayerFromObjects(number); });
-    connect(layers_, &layerForm::changedTree, this, [this] { Document()->SetModified(true); });
+    connect(layers_, &layerForm::changedTree, this, [this] {
+        Document()->SetModified(true);
+        inspector_->SetLayers(LayerEntries(layers_));
+    });
     connect(layers_, &layerForm::setDefaultLayer, this, [this](uint number) { Document()->SetDefaultLayer(number); });
     signatures_ = new SignatureFormTab(nullptr, tab->Document());
     addPanel(signatures_, QStringLiteral("sign"), tr("Signatures"));
@@ -173,6 +180,33 @@ DocumentPanels::DocumentPanels(QTabPage* tab, bool attach) : QObject(tab), tab_(
             GoToPage(index);
     });
 
+    // The right panel: the Object Inspector, kept in step with the page view's selection; its
+    // change signals reach the tab's document.
+    const double scale = std::max(tab->logicalDpiX() / 96.0, 1.0);
+    collapsedWidth_ = qRound(29 * scale);
+    rightPanelWidth_ = GlobalSettings::Instance()->Value(QStringLiteral("rightTabSize"), qRound(400 * scale)).toInt();
+    rightTabs_ = new QTabWidget;
+    rightTabs_->setObjectName(QStringLiteral("rightPanels"));
+    rightTabs_->setTabPosition(QTabWidget::East);
+    rightTabs_->setDocumentMode(true);
+    rightTabs_->setContentsMargins(0, 0, 0, 0);
+    inspector_ = new ObjectInspector(nullptr);
+    AddIconTab(rightTabs_, inspector_, QStringLiteral("object_inspector"), tr("Object Inspector"));
+    rightTabs_->setMinimumWidth(collapsedWidth_);
+    rightTabs_->setMaximumWidth(collapsedWidth_);
+    connect(rightTabs_->tabBar(), &QTabBar::tabBarClicked, this, [this] { ToggleObjectInspector(); });
+    inspector_->ApplyThemeColors();
+    inspector_->ApplyTabStyle();
+    ConnectInspectorToDocument(inspector_, tab->Document());
+    // A button icon just added shows in the state list at once.
+    connect(inspector_, &ObjectInspector::addButtonIcon, this, [this] { inspector_->RefreshButtonStates(); });
+    connect(inspector_, &ObjectInspector::CanselAllSesions, tab->Document(), &QPDFDocument::CanselAllSesions);
+    connect(tab->Document(), &QPDFDocument::showObjectInspector, this, &DocumentPanels::ShowObjectInspector);
+    connect(tab_, &QTabPage::fontListsChanged, this, &DocumentPanels::ApplyFontLists);
+    // Before an undo the tree gives up its selection: that empties the page view's selection
+    // and the inspector with it, so neither keeps an object the undo removes.
+    connect(tab_, &QTabPage::aboutToUndo, this, [this] { objectTree_->ClearSelection(); });
+
     banners_ = new MessageBoard(nullptr, 3);
     banners_->setObjectName(QStringLiteral("tabBanners"));
     connect(tab_, &QTabPage::showBanner, this, [this](int type) { banners_->ShowMessage(MessageType(type)); });
@@ -184,8 +218,11 @@ DocumentPanels::DocumentPanels(QTabPage* tab, bool attach) : QObject(tab), tab_(
             grid->removeWidget(tab->PageScrollArea());
             splitter->addWidget(panelTabs_);
             splitter->addWidget(tab->PageScrollArea());
+            splitter->addWidget(rightTabs_);
+            splitter->setCollapsible(1, false);
             splitter->setStretchFactor(1, 1);
-            splitter->setSizes({260, 800});
+            splitter->setSizes({260, 800, collapsedWidth_});
+            splitter_ = splitter;
             grid->addWidget(banners_, 0, 0);
             grid->addWidget(splitter, 1, 0);
             grid->setRowStretch(1, 1);
@@ -220,6 +257,8 @@ DocumentPanels::~DocumentPanels() {
         delete panelTabs_;
     if (!banners_->parent())
         delete banners_;
+    if (!rightTabs_->parent())
+        delete rightTabs_;
 }
 
 DocumentPanels* DocumentPanels::ForTab(QTabPage* tab) {
@@ -271,6 +310,81 @@ void DocumentPanels::Reload() {
     }
     if (panelTabs_->currentWidget() == signatures_)
         signatures_->Refresh();
+    // The inspector works on this document: its engine document, folder, layers and fonts.
+    inspector_->ShowSelection(nullptr, false, true);
+    inspector_->SetDocument(document->GetCPDFDocument(), document);
+    inspector_->SetDocumentPath(tab_->GetFilePath());
+    inspector_->SetLayers(LayerEntries(layers_));
+    if (inspectorPath_ != tab_->GetFilePath() || !document->GetCPDFDocument()) {
+        inspectorPath_ = tab_->GetFilePath();
+        ApplyFontLists();
+    }
+}
+
+void DocumentPanels::ApplyFontLists() {
+    inspector_->SetFontLists(tab_->FontLists());
+    if (Document()->GetCPDFDocument())
+        inspector_->SetDocumentFonts(Document()->GetDocumentFonts());
+}
+
+void DocumentPanels::ShowSelection() {
+    QPDFDocument* document = Document();
+    int index = -1;
+    PDFShape* shape = document->GetActiveShape(index);
+    bool multiple = false;
+    if (shape) {
+        multiple = document->HasMultipleSelection();
+        // A comment of a document that allows no commenting is not shown for editing.
+        const DocSecurityInfo security = document->GetSecurity();
+        if (shape->IsMarkup() && !security.annotate && !security.fullAccess)
+            return;
+    }
+    const int mode = document->GetEditMode();
+    const int tool = document->GetTool();
+    // The measuring tools show their own settings in the panel.
+    if (tool < 20 || tool > 22)
+        inspector_->ShowSelection(shape, multiple, mode != 5 && mode != 6);
+}
+
+bool DocumentPanels::IsObjectInspectorOpen() const {
+    return splitter_ && splitter_->sizes().value(2) > collapsedWidth_ + 25;
+}
+
+void DocumentPanels::ToggleObjectInspector() {
+    if (!splitter_)
+        return;
+    QList<int> sizes = splitter_->sizes();
+    if (sizes.size() < 3 || sizes[1] <= 0)
+        return;
+    const int right = sizes[2];
+    int width = rightPanelWidth_;
+    // A window smaller than the screen gets a panel in proportion.
+    const QScreen* screen = QGuiApplication::primaryScreen();
+    const int screenWidth = screen ? screen->geometry().width() : 0;
+    if (screenWidth > 0 && tab_->width() < screenWidth - 400 &&
+        GlobalSettings::Instance()->Value(QStringLiteral("IsMaximizedMainForm"), true).toBool())
+        width = rightPanelWidth_ * tab_->width() / screenWidth;
+    rightTabs_->setMinimumWidth(collapsedWidth_);
+    rightTabs_->setMaximumWidth(10000);
+    if (right > collapsedWidth_) {
+        sizes = {sizes[0], sizes[1] + right - collapsedWidth_, collapsedWidth_};
+        rightTabs_->setMaximumWidth(collapsedWidth_);
+        if (right > 100) {
+            rightPanelWidth_ = right;
+            GlobalSettings::Instance()->SetValue(QStringLiteral("rightTabSize"), right);
+        }
+    } else {
+        sizes = {sizes[0], std::max(0, sizes[1] - width + right), width};
+    }
+    splitter_->setSizes(sizes);
+    emit tab_->changePage();
+}
+
+void DocumentPanels::ShowObjectInspector() {
+    if (splitter_ && splitter_->sizes().value(2) >= 100)
+        inspector_->ShowFirstPageBriefly();
+    else
+        ToggleObjectInspector();
 }
 
 void DocumentPanels::PanelTabChanged(int index) {
@@ -303,6 +417,7 @@ void DocumentPanels::SelectTreeItems(QList<int> items, int currentItem, int page
 }
 
 void DocumentPanels::ChangeShapes() {
+    ShowSelection();
     if (treeSelecting_ || !IsObjectTreeShown())
         return;
     QPDFDocument* document = Document();
@@ -537,6 +652,7 @@ void DocumentPanels::ChangePage() {
         Reload();
     thumbnails_->SetCurrentIndex(Document()->CurrentPage());
     thumbnailsArea_->SyncScrollBars();
+    ShowSelection();
     if (IsObjectTreeShown()) {
         QPDFDocument* document = Document();
         const int mode = document->GetEditMode();

@@ -18,11 +18,13 @@ class BookmarksForm;
 class CPDF_Document;
 class QTreeWidgetItem;
 class MessageBoard;
+class ObjectInspector;
 class ObjectTreeView;
 class QAttachment;
 class QBookmarksTree;
 class QPDFDocument;
 class QTabPage;
+class QSplitter;
 class QTabWidget;
 class QThumbnailsList;
 class ScrollArea;
@@ -53,6 +55,15 @@ public:
     SignatureFormTab* Signatures() const { return signatures_; }
     layerForm* Layers() const { return layers_; }
     ObjectTreeView* ObjectTree() const { return objectTree_; }
+    // The right side panel and its only page, the Object Inspector.
+    QTabWidget* RightTabs() const { return rightTabs_; }
+    ObjectInspector* Inspector() const { return inspector_; }
+    // The right panel collapses to its tab bar or opens at its remembered width; open when the
+    // right part of the splitter is wider than the tab bar.
+    void ToggleObjectInspector();
+    bool IsObjectInspectorOpen() const;
+    // Opens the right panel when it is collapsed, or makes an open panel blink its empty page.
+    void ShowObjectInspector();
     // The tab page's banners, above its panels and pages.
     MessageBoard* Banners() const { return banners_; }
 
@@ -133,6 +144,10 @@ public slots:
     void SelectTreeItems(QList<int> items, int currentItem, int pageNo);
     // Builds the object tree anew for the document's edit mode.
     void ReloadObjectTree();
+    // The inspector shows the page view's active object (or nothing).
+    void ShowSelection();
+    // The installed fonts and then the document's own fonts go into the inspector's pickers.
+    void ApplyFontLists();
     // The document's edit mode changed: a shown object tree is built anew.
     void EditModeChanged();
 
@@ -167,4 +182,11 @@ private:
     ObjectTreeView* objectTree_ = nullptr;
     // Set while the tree's own selection is applied to the page view.
     bool treeSelecting_ = false;
+    QSplitter* splitter_ = nullptr;
+    QTabWidget* rightTabs_ = nullptr;
+    ObjectInspector* inspector_ = nullptr;
+    int collapsedWidth_ = 29;
+    int rightPanelWidth_ = 400;
+    // The document whose path and fonts the inspector was given last.
+    QString inspectorPath_;
 };

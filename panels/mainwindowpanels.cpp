@@ -4,6 +4,8 @@
 #include <QTimer>
 #include <QToolBar>
 
+#include "app/settings/globalsettings.h"
+#include "document/qpdfdocument.h"
 #include "mainwindow/findbox.h"
 #include "mainwindow/mainwindow.h"
 #include "mainwindow/mainwindowform.h"
@@ -13,6 +15,9 @@
 #include "tabs/qtabpage.h"
 
 namespace {
+
+// Set on a tab page once the Object Inspector was opened for its document (or left closed).
+const char kInspectorOffered[] = "pardeelInspectorOffered";
 
 // The window's find box: a search field with the options menu.
 class SearchFieldFindBox : public FindBox {
@@ -51,9 +56,21 @@ void InstallFindBox(MainWindow* window) {
 
 void AttachDocumentPanels(MainWindow* window) {
     QDocTab* tabs = window->DocTab();
-    auto attachCurrent = [tabs] {
-        if (QTabPage* tab = tabs->CurrentPage())
-            DocumentPanels::ForTab(tab);
+    Ui_MainWindow* ui = window->Form();
+    auto attachCurrent = [tabs, ui] {
+        QTabPage* tab = tabs->CurrentPage();
+        if (!tab)
+            return;
+        DocumentPanels* panels = DocumentPanels::ForTab(tab);
+        // A document that has just opened shows the Object Inspector when the user wants it.
+        if (tab->Document()->GetCPDFDocument() && !tab->property(kInspectorOffered).toBool()) {
+            tab->setProperty(kInspectorOffered, true);
+            if (GlobalSettings::Instance()->Value(QStringLiteral("show ObjectInspector"), true).toBool() &&
+                !panels->IsObjectInspectorOpen())
+                panels->ToggleObjectInspector();
+        }
+        ui->actionObject_Inspector->setCheckable(true);
+        ui->actionObject_Inspector->setChecked(panels->IsObjectInspectorOpen());
     };
     QObject::connect(tabs, &QTabWidget::currentChanged, window, [attachCurrent] {
         attachCurrent();
@@ -67,7 +84,12 @@ void AttachDocumentPanels(MainWindow* window) {
         };
     };
     DocumentPanels::SetDocumentOpener([window](const QString& path) { window->OpenFileAtPage(path, 0); });
-    Ui_MainWindow* ui = window->Form();
+    QObject::connect(ui->actionObject_Inspector, &QAction::triggered, window, [tabs, ui] {
+        if (DocumentPanels* panels = DocumentPanels::ForTab(tabs->CurrentPage())) {
+            panels->ToggleObjectInspector();
+            ui->actionObject_Inspector->setChecked(panels->IsObjectInspectorOpen());
+        }
+    });
     QObject::connect(ui->actionDelete_Pages, &QAction::triggered, window, onCurrent(&DocumentPanels::DeletePages));
     QObject::connect(ui->actionGoToPage, &QAction::triggered, window, onCurrent(&DocumentPanels::GoToPageDlg));
 

@@ -744,12 +744,11 @@ void ObjectInspector::ShowChoiceItems()
     m_exportValues = annot->GetOptionValues();
     const int row = annot->GetSelectedIndex(0);
     ui->listWidget_listbox->setCurrentRow(row);
-    if (row >= 0) {
-        if (row < m_exportValues.size())
-            ui->lineEdit_listbox_export->setText(m_exportValues.at(row));
-        if (QListWidgetItem* item = ui->listWidget_listbox->item(row))
-            ui->lineEdit_listbox->setText(item->text());
-    }
+    // Without a selected option the item edits start empty: the texts of another field shown
+    // before are not offered as this field's item.
+    ui->lineEdit_listbox_export->setText(row >= 0 ? m_exportValues.value(row) : QString());
+    QListWidgetItem* item = row >= 0 ? ui->listWidget_listbox->item(row) : nullptr;
+    ui->lineEdit_listbox->setText(item ? item->text() : QString());
     const int flags = annot->GetFieldFlags();
     ui->checkBox_listbox_mselect->setChecked(flags & Bit(22));
     ui->checkBox_ComBox_textEdit->setChecked(flags & Bit(19));

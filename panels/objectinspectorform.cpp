@@ -663,6 +663,9 @@ void Ui_ObjectInspector::setupUi(QWidget* ObjectInspector)
         label_Currency->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Preferred);
         lineEdit_currency = m.Cell<QLineEdit>(g41, "lineEdit_currency", 2, 1);
         lineEdit_currency->setSizePolicy(QSizePolicy::MinimumExpanding, QSizePolicy::Fixed);
+        // The edit holds a short currency symbol: it gives way first when the panel is narrow,
+        // and the label keeps its whole text (its width follows the text, see retranslateUi).
+        lineEdit_currency->setMinimumWidth(lineEdit_currency->fontMetrics().horizontalAdvance(QStringLiteral("MMMMM")));
         comboBox_currency = m.Combo(g41, "comboBox_currency",
                                     {"None", "Dollar ($)", "Euro (\u20ac)", "Pound (\u00a3)", "Yen (\u00a5)",
                                      "Ruble (\u20bd)", "Custom"},
@@ -768,4 +771,6 @@ void Ui_ObjectInspector::retranslateUi(QWidget* /*ObjectInspector*/)
 {
     for (const auto& apply : m_texts)
         apply();
+    label_Currency->setMinimumWidth(0);
+    label_Currency->setMinimumWidth(label_Currency->sizeHint().width());
 }

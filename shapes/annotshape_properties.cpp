@@ -342,6 +342,9 @@ QString AnnotShape::GetTypeName() {
         name = UiText::Typewriter();
     else if (GetSubtypeName() == "Cloud")
         name = UiText::Cloud();
+    // A comment without a subject is named by its kind, so that lists never show a bare " - ".
+    else if (name.isEmpty())
+        name = GetSubtypeName();
     return Mw(name) + " - " + GetFullName();
 }
 

@@ -169,6 +169,8 @@ DocumentViewState QDocTab::GetTabSessionEntry(int index) const {
 
 int QDocTab::AddPage(QTabPage* page, const QString& title) {
     opening_ = true;
+    if (fonts_)
+        page->SetFontLists(fonts_);
     const int index = addTab(page, title);
     setCurrentIndex(index);
     SetTabTitle(index, title);
@@ -184,6 +186,18 @@ void QDocTab::SetDocumentOptions(bool javaScript, bool javaScriptConsole, int dp
     javaScript_ = javaScript;
     javaScriptConsole_ = javaScriptConsole;
     dpi_ = dpi;
+}
+
+void QDocTab::SetFontList(QList<sys_font_list_t>* fonts) {
+    fonts_ = fonts;
+    for (int i = 0; i < count(); ++i)
+        if (QTabPage* page = PageAt(i))
+            page->SetFontLists(fonts);
+}
+
+void QDocTab::Undo() {
+    if (QTabPage* page = CurrentPage())
+        page->Undo();
 }
 
 int QDocTab::OpenDocument(const QString& path, const QString& password, const QString& title) {

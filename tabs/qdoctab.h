@@ -6,6 +6,7 @@
 #include <functional>
 #include <memory>
 
+#include "app/fonts/sysfontlist.h"
 #include "tabs/appsession.h"
 
 class AbstractStartPage;
@@ -64,6 +65,10 @@ public:
     // Removes the modified mark from the current tab's text.
     void RefreshCurrentTitle();
     void SetDocumentOptions(bool javaScript, bool javaScriptConsole, int dpi);
+    // The installed-font catalogue (borrowed): handed to every tab now and to each tab made later.
+    void SetFontList(QList<sys_font_list_t>* fonts);
+    // Undo on the current tab.
+    void Undo();
 
     QList<QAction*> ContextActions() const { return contextActions_; }
 
@@ -181,6 +186,7 @@ private:
     bool javaScript_ = false;
     bool javaScriptConsole_ = false;
     int dpi_ = 0;
+    QList<sys_font_list_t>* fonts_ = nullptr;
     QAction* closeRightAction_ = nullptr;
     QAction* duplicateAction_ = nullptr;
 

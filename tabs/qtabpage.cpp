@@ -43,6 +43,17 @@ QTabPage::QTabPage(QWidget* parent, bool javaScript, bool javaScriptConsole, int
 
 QTabPage::~QTabPage() = default;
 
+void QTabPage::SetFontLists(QList<sys_font_list_t>* fonts) {
+    fonts_ = fonts;
+    document_->SetFontList(fonts);
+    emit fontListsChanged();
+}
+
+void QTabPage::Undo() {
+    emit aboutToUndo();
+    document_->SignalUndo();
+}
+
 QString QTabPage::GetDisplayTitle() const {
     // A backslash is an ordinary character of a file name here.
     return QFileInfo(path_).fileName();

@@ -6,6 +6,7 @@
 
 #include <functional>
 
+#include "app/fonts/sysfontlist.h"
 #include "engine_ext/doc/dest.h"
 #include "tabs/appsession.h"
 
@@ -112,6 +113,14 @@ public:
     // Asks whoever shows the tab's layers to show the hidden-layers banner when one is hidden.
     void ShowLayersHiddenBanner() { emit layersHiddenCheck(); }
 
+    // The installed-font catalogue, borrowed from the main window (null until the font scan has
+    // finished): handed to the document and announced to the tab's panels.
+    void SetFontLists(QList<sys_font_list_t>* fonts);
+    QList<sys_font_list_t>* FontLists() const { return fonts_; }
+    // Undoes the document's last change. Whoever shows the tab's selection elsewhere first drops
+    // it (aboutToUndo), so that nothing keeps an object the undo takes away.
+    void Undo();
+
 public slots:
     void GoToPage(const dest_t& dest);
     void ChangePage() { emit changePage(); }
@@ -134,6 +143,8 @@ signals:
     // bookmarks, in place of the pages from `firstPage` on; whoever shows the bookmarks copies
     // them and removes the marks. Emitted before the source is closed.
     void pagesImportedWithBookmarks(CPDF_Document* source, const QString& range, int firstPage);
+    void fontListsChanged();
+    void aboutToUndo();
 
 private:
     bool Find(bool forward, const QString& text, bool caseSensitive, bool wholeWord, bool includeComments);
@@ -147,4 +158,5 @@ private:
     bool initialViewDone_ = false;
     bool wheelZoomEnabled_ = true;
     int lastWheelTop_ = -1;
+    QList<sys_font_list_t>* fonts_ = nullptr;
 };

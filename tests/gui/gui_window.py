@@ -333,8 +333,12 @@ def open_view_rotate_save():
         process.kill()
         return
     # A landscape view beside the side panels: fit page then fits the height and fit width
-    # the width, so the two keys show different pictures.
+    # the width, so the two keys show different pictures. The Object Inspector, which opens
+    # with the document, is closed (Ctrl+F11) to leave the page area that wide.
     subprocess.run(["xdotool", "windowsize", "--sync", window, "1270", "760"], capture_output=True)
+    time.sleep(1.0)
+    with_inspector = open(screenshot("doc_with_inspector"), "rb").read()
+    keys(window, "ctrl+F11")
     time.sleep(1.0)
     shot = screenshot("doc_first_page")
     code, text = compare_with_render(shot, first, 1, "first_page")
@@ -344,6 +348,7 @@ def open_view_rotate_save():
     check(span is not None and abs((box[0] + box[2]) / 2 - (span[0] + span[1]) / 2) < 12,
           "the page is centred in its view: page %s, view %s" % (box, span))
 
+    check(open(shot, "rb").read() != with_inspector, "Ctrl+F11 closes the Object Inspector beside the page")
     views = {"start": open(shot, "rb").read()}
     for key in ("Next", "End", "Home", "ctrl+1", "ctrl+2", "ctrl+plus", "ctrl+minus", "ctrl+0"):
         keys(window, key)

@@ -22,6 +22,7 @@
 #include "tabs/qtabpage.h"
 #include "tests/document/controllerfixtures.h"
 #include "tests/panels/modalhelpers.h"
+#include "tests/panels/tabsavecheck.h"
 #include "tests/pdfbytes.h"
 
 namespace {
@@ -150,14 +151,7 @@ class TestLayers : public QObject {
         DocumentPanels::RenderThumbnail(tab_->Document(), image, 0, 200);
         return Squares(image);
     }
-    QString SaveAs(const QString& name) {
-        const QString out = dir_.filePath(name);
-        if (!tab_->Save(out, nullptr, false))
-            return QString();
-        int code = -1;
-        RunTool("qpdf", {"--check", out}, &code);
-        return code == 0 ? out : QString();
-    }
+    QString SaveAs(const QString& name) { return SaveTabChecked(tab_.get(), dir_.filePath(name)); }
 
 private slots:
     void initTestCase() {

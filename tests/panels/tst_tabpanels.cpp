@@ -241,6 +241,23 @@ private slots:
         QCOMPARE(rows->topLevelItem(0)->child(0)->text(1), QStringLiteral("Note"));
     }
 
+    // A document opens with its Object Inspector shown; the View command closes and opens it
+    // again. The installed fonts reach the tab once the window's font scan has ended.
+    void objectInspectorOfTheTab() {
+        Open(Write("inspector.pdf", NumberedPages(1)));
+        QTRY_VERIFY(Panels()->IsObjectInspectorOpen());
+        QAction* toggle = window_->Form()->actionObject_Inspector;
+        QVERIFY(toggle->isEnabled());
+        QVERIFY(toggle->isChecked());
+        toggle->trigger();
+        QVERIFY(!Panels()->IsObjectInspectorOpen());
+        QVERIFY(!toggle->isChecked());
+        toggle->trigger();
+        QVERIFY(Panels()->IsObjectInspectorOpen());
+        QTRY_VERIFY_WITH_TIMEOUT(window_->DocTab()->CurrentPage()->FontLists(), 60000);
+        QCOMPARE(Document()->GetFonts(), window_->DocTab()->CurrentPage()->FontLists());
+    }
+
     void leftPanelCommands_data() {
         QTest::addColumn<QString>("action");
         QTest::addColumn<QString>("panel");

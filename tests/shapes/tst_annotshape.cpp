@@ -275,6 +275,8 @@ void TestAnnotShape::commentProperties() {
     QCOMPARE(square->ReadBorderWidth(1), 3);
     QCOMPARE(square->GetModifiedDateText(), QString("Mar 05 2024 14:07"));
     QCOMPARE(square->GetTypeName(), QString("Note - Ann"));
+    // Without a subject the kind names the comment.
+    QCOMPARE(doc.Shape(1)->GetTypeName(), QString("FreeText - "));
     // The current author leaves "T" alone; an empty subject removes "Subj".
     CPDF_Object* author = doc.Dict(0)->GetElement("T");
     QVERIFY(square->SetCommentTexts(QString(), "Ann", QString::fromUtf8("Привет")));
