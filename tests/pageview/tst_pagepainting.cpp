@@ -65,11 +65,6 @@ const QList<Exception>& Exceptions() {
         // picture of a few pixels that edge is a quarter of it.
         {QRegularExpression("/(bitmap|device)/(issue11878_reduced-[12]|issue19176-1)$"),
          "a page of a few pixels: the missing last row and column outweigh the rest"},
-        // The Qt render device paints highlight comments (blend mode Multiply in their
-        // appearance) over the text instead of multiplying; pdfprobe render --qt-device gives the
-        // same picture.
-        {QRegularExpression("/device/(comments|highlights|issue13242|issue14438)-1$"),
-         "the Qt render device covers the text under highlight comments"},
         // Through the Qt render device the page is laid out in logical pixels at the whole-pixel
         // page size and the painter scales it: at ratio 2 the rounding moves hairlines and a
         // rotated scanned image by a device pixel.
