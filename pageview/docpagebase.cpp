@@ -526,7 +526,7 @@ void DocPageBase::paintEvent(QPaintEvent* event) {
     }
     if (showGrid)
         DrawGrid(painter);
-    DrawSelection(painter, event->rect());
+    DrawSelection(painter, event->region());
 }
 
 void DocPageBase::RenderPage(QPainter& painter, const QRect& r) {
