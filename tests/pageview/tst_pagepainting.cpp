@@ -252,6 +252,26 @@ private slots:
         PaintAndCompare(files, 1.0, "zoom1");
     }
 
+    // A dozen files of varied content at zoom 1 (comments with blend modes, form fields, an
+    // encrypted file, a turned page with a complex script, JPEG 2000, JBIG2, nested Type 3 fonts,
+    // knockout groups and soft masks, a function shading, XFA, a broken file, CMYK images): the
+    // run of the sanitizer build, where the whole corpus takes too long.
+    void variedFilesAtZoomOne_data() {
+        QTest::addColumn<QStringList>("files");
+        for (const char* file :
+             {"pdfjs/highlights.pdf", "samples/010-pdflatex-forms/pdflatex-forms.pdf",
+              "samples/005-libreoffice-writer-password/libreoffice-writer-password.pdf",
+              "samples/015-arabic/habibi-rotated.pdf", "pdfjs/bug_jpx.pdf", "pdfjs/jbig2_file_header.pdf",
+              "pdfjs/ContentStreamNoCycleType3insideType3.pdf", "pdfjs/knockout_smask.pdf",
+              "pdfjs/function_based_shading.pdf", "pdfjs/xfa_filled_imm1344e.pdf", "pdfjs/poppler-85140-0.pdf",
+              "samples/023-cmyk-image/cmyk-image.pdf"})
+            QTest::newRow(qPrintable(BaseName(file))) << QStringList{file};
+    }
+    void variedFilesAtZoomOne() {
+        QFETCH(QStringList, files);
+        PaintAndCompare(files, 1.0, "zoom1");
+    }
+
     void secondSet_data() {
         QTest::addColumn<QStringList>("files");
         for (const QString& file : SecondSet())
