@@ -22,6 +22,7 @@
 #include "engine/doc/cpdf_annot.h"
 #include "engine/doc/cpdf_link.h"
 #include "engine/forms/cpdfdoc_environment.h"
+#include "engine/forms/cpdfsdk_annot.h"
 #include "engine/forms/cpdfsdk_document.h"
 #include "engine/page/cpdf_page.h"
 #include "engine/page/cpdf_pageobject.h"
@@ -529,6 +530,19 @@ void DocPageBase::paintEvent(QPaintEvent* event) {
     DrawSelection(painter, event->region());
 }
 
+// Comments saved without an appearance (a note from another program, say) get one from their
+// own entries before the page is drawn, so that they show; read-only ones stay undrawn.
+void DocPageBase::GenerateMissingAppearances() {
+    for (PDFShape* shape : shapes) {
+        if (!shape->IsMarkup() || !shape->IsVisible())
+            continue;
+        CPDFSDK_Annot* annot = shape->GetAnnot();
+        CPDF_Dictionary* dict = annot ? annot->GetAnnotDict() : nullptr;
+        if (dict && !dict->KeyExist("AP") && !(dict->GetIntegerBy("F") & ANNOTFLAG_READONLY))
+            annot->GenerateMarkupAppearance();
+    }
+}
+
 void DocPageBase::RenderPage(QPainter& painter, const QRect& r) {
     if (r.isEmpty() || width() > 100000 || height() > 100000)
         return;
@@ -536,6 +550,7 @@ void DocPageBase::RenderPage(QPainter& painter, const QRect& r) {
         painter.fillRect(r, colorSchemeOn ? paperColor : QColor(Qt::white));
         return;
     }
+    GenerateMissingAppearances();
     const int flags = ScreenRenderFlags();
     const FPDF_DWORD fore = colorSchemeOn ? EngineBgr(inkColor) : 0;
     const FPDF_DWORD back = colorSchemeOn ? EngineBgr(paperColor) : 0;

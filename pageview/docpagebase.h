@@ -532,6 +532,8 @@ protected:
     void focusOutEvent(QFocusEvent* event) override;
 
     void RenderPage(QPainter& painter, const QRect& exposed);
+    // Gives visible comments without an appearance one, unless they are read-only.
+    void GenerateMissingAppearances();
     void DrawGrid(QPainter& painter);
     // The overlays of the shapes in the exposed region (selection frames with their grips or
     // path nodes, form-field frames with their name tags, the hovered comment) and the rubber band.

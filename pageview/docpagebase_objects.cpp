@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <iterator>
 
 #include "app/settings/globalsettings.h"
 #include "document/docsecurityinfo.h"
@@ -230,7 +231,10 @@ void DocPageBase::HitGrip(PDFShape* shape, const QPoint& point) {
         {shape->GetGripRectRight(), &gripRight, QPoint(r.right() - point.x(), 0)},
         {shape->GetGripRectLeft(), &gripLeft, QPoint(r.left() - point.x(), 0)},
     };
-    for (const Grip& grip : grips) {
+    // Initials show and offer only their bottom-right grip.
+    const int gripCount = shape->IsContainer() ? 1 : int(std::size(grips));
+    for (int k = 0; k < gripCount; ++k) {
+        const Grip& grip = grips[k];
         if (grip.rect.contains(point)) {
             *grip.flag = true;
             pointGrabbed = true;
@@ -1084,6 +1088,8 @@ void DocPageBase::SnapshotShape(PageUndoRecord& record, int index) {
             return;
         entry.kind = 0;
         entry.object = shape->GetPageObject()->Clone();
+        if (shape->IsInitials())
+            entry.initialsName = static_cast<PDFShape_Container*>(shape)->GetInitialsName();
     } else {
         CPDF_Dictionary* dict = static_cast<AnnotShape*>(shape)->GetAnnotDict();
         if (!dict)
@@ -1269,8 +1275,11 @@ void DocPageBase::RestoreFromUndoRecord(const PageUndoRecord& record) {
                 std::unique_ptr<CPDF_PageObject> object = entry.object->Clone();
                 CPDF_PageObject* raw = object.get();
                 list->InsertAt(d, std::move(object));
-                if (PDFShape* shape = MakeShapeForObject(raw))
+                if (PDFShape* shape = MakeShapeForObject(raw)) {
+                    if (!entry.initialsName.isEmpty() && shape->IsContainer())
+                        static_cast<PDFShape_Container*>(shape)->SetInitialsName(entry.initialsName);
                     shapes.insert(d, shape);
+                }
                 objectsChanged = true;
             }
         }

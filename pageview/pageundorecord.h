@@ -2,6 +2,7 @@
 // each shape's engine object taken before the change, and what bringing them back means.
 #pragma once
 
+#include <QString>
 #include <QVector>
 
 #include <memory>
@@ -15,6 +16,9 @@ struct PageUndoEntry {
     int index = -1;
     int kind = 0;  // 0 page object, 1 annotation
     std::unique_ptr<CPDF_PageObject> object;
+    // Page objects only: the initials file a container showed, so that the container brought
+    // back keeps its single grip and remembers its size again.
+    QString initialsName;
     std::unique_ptr<CPDF_Dictionary> dict;
     // Annotations only: the "M" date at snapshot time and the replies that hung under it.
     QByteArray modified;

@@ -8,6 +8,8 @@
 #include <QSpacerItem>
 #include <QTextEdit>
 
+#include <cmath>
+
 #include "pageview/clabel.h"
 #include "pageview/stickynotemenu.h"
 
@@ -63,6 +65,10 @@ StickyNoteReply::StickyNoteReply(QWidget* parent, QStickyNoteMenu* menu_) : QWid
     textEdit->setObjectName(QStringLiteral("plainTextEdit"));
     textEdit->setAutoFillBackground(false);
     textEdit->setAcceptRichText(false);
+    // At least one whole line of the reply stays readable; a popup too low for all its rows
+    // scrolls them instead of squeezing them.
+    textEdit->setMinimumHeight(textEdit->fontMetrics().lineSpacing() +
+                               2 * int(std::ceil(textEdit->document()->documentMargin())) + 2 * textEdit->frameWidth() + 4);
     grid->addWidget(textEdit, 1, 0, 1, 6);
     nestedFrame = new QFrame(frame);
     nestedFrame->setObjectName(QStringLiteral("groupBox_reply"));

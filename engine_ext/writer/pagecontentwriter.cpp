@@ -4,6 +4,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
+#include <cstdio>
 #include <set>
 
 #include "engine/core/fx_path.h"
@@ -22,8 +24,74 @@
 #include "engine/writer/cpdf_objectwriter.h"
 #include "engine/writer/cpdf_syntaxwriter.h"
 
+namespace {
+
+// Writes `value` with `decimals` fraction digits, trailing zeros dropped; no locale.
+int FormatFixed(float value, int decimals, char* text) {
+    double scale = 1;
+    for (int i = 0; i < decimals; ++i)
+        scale *= 10;
+    const uint64_t scaled = static_cast<uint64_t>(std::llround(std::fabs(static_cast<double>(value)) * scale));
+    const uint64_t whole = static_cast<uint64_t>(scaled / static_cast<uint64_t>(scale));
+    uint64_t fraction = scaled % static_cast<uint64_t>(scale);
+    int len = 0;
+    if (value < 0 && scaled != 0)
+        text[len++] = '-';
+    len += std::snprintf(text + len, 32, "%llu", static_cast<unsigned long long>(whole));
+    int digits = decimals;
+    while (digits > 0 && fraction % 10 == 0) {
+        fraction /= 10;
+        --digits;
+    }
+    if (digits > 0)
+        len += std::snprintf(text + len, 32, ".%0*llu", digits, static_cast<unsigned long long>(fraction));
+    return len;
+}
+
+// A matrix scale written so that it reads back as the same single-precision value. The
+// engine's six significant digits drop what a float holds of positions far from the origin
+// and of rotated scales, which moves glyphs by up to a thousandth of a point: enough for text
+// extraction to order stacked or rotated characters differently from the original page.
+void AppendExactNumber(CFX_ByteTextBuf& buf, float value) {
+    char text[96];
+    int len = FX_ftoa(value, text);
+    if (std::isfinite(value) && std::fabs(value) < 1e9f && FX_atof(text, len) != value) {
+        // Seven significant digits at most, and nine fraction digits.
+        const int leading = static_cast<int>(std::floor(std::log10(std::fabs(static_cast<double>(value)))));
+        const int most = std::max(1, std::min(9, 6 - leading));
+        for (int decimals = 1; decimals <= most; ++decimals) {
+            len = FormatFixed(value, decimals, text);
+            if (FX_atof(text, len) == value)
+                break;
+        }
+    }
+    buf << CFX_ByteString(text, len);
+}
+
+// A translation: four fraction digits, which a float holds at page coordinates, where six
+// significant digits keep only three.
+void AppendPosition(CFX_ByteTextBuf& buf, float value) {
+    char text[96];
+    const int len = std::isfinite(value) && std::fabs(value) >= 100 && std::fabs(value) < 1e9f
+                        ? FormatFixed(value, 4, text)
+                        : FX_ftoa(value, text);
+    buf << CFX_ByteString(text, len);
+}
+
+}  // namespace
+
 void AppendMatrix(CFX_ByteTextBuf& buf, const CFX_Matrix& m) {
-    buf << m.a << ' ' << m.b << ' ' << m.c << ' ' << m.d << ' ' << m.e << ' ' << m.f;
+    AppendExactNumber(buf, m.a);
+    buf << ' ';
+    AppendExactNumber(buf, m.b);
+    buf << ' ';
+    AppendExactNumber(buf, m.c);
+    buf << ' ';
+    AppendExactNumber(buf, m.d);
+    buf << ' ';
+    AppendPosition(buf, m.e);
+    buf << ' ';
+    AppendPosition(buf, m.f);
 }
 
 char* ToHex(unsigned short value, char* buf) {

@@ -217,13 +217,9 @@ class TestAnnotEditors : public QObject {
                 QVERIFY2(ink >= 3, qPrintable(sub + ": no ink at the leader's tip"));
             }
         }
-        const QString compare = qEnvironmentVariable("PARDEEL_SHARED_DIR", QStringLiteral(PARDEEL_CORPUS_DIR "/..")) +
-                                "/tools/compare-renders.py";
         for (const QString& ref : {"mutool", "pdftoppm"}) {
-            const QString report =
-                RunTool("/usr/bin/python3", {compare, "--max-diff", "0.002", dir + "/" + ref, dir + "/ours"}, &code);
-            QVERIFY2(code == 0 && !report.contains("DIFF") && !report.contains("MISSING"),
-                     qPrintable(ref + ": " + report));
+            const QString mismatch = RenderMismatch(dir + "/" + ref, dir + "/ours", "0.002");
+            QVERIFY2(mismatch.isEmpty(), qPrintable(mismatch));
         }
     }
 

@@ -25,7 +25,9 @@
 
 #include "app/settings/globalsettings.h"
 #include "app/util/uitext.h"
+#include "engine/forms/cpdfsdk_annot.h"
 #include "engine/parser/cpdf_dictionary.h"
+#include "engine_ext/annot/formfillhooks.h"
 #include "pageview/clabel.h"
 #include "pageview/stickynotedlg.h"
 #include "pageview/stickynotemenu.h"
@@ -301,6 +303,13 @@ private slots:
         QApplication::processEvents();
         QCOMPARE(nested->x(), 15);  // indented one level inside its parent row
         QCOMPARE(popup->Replies().at(1)->TextEdit()->toPlainText(), QString("Second reply"));
+        // Every row shows its one-line text whole: the rows scroll inside the reply box rather
+        // than squeeze their text fields.
+        for (StickyNoteReply* row : {first, nested, popup->Replies().at(1), popup->Replies().at(2)}) {
+            QTextEdit* edit = row->TextEdit();
+            QVERIFY2(edit->viewport()->height() >= edit->document()->size().height(),
+                     qPrintable(QStringLiteral("%1 < %2").arg(edit->viewport()->height()).arg(edit->document()->size().height())));
+        }
         // File texts stay text.
         QVERIFY(popup->AuthorLabel()->text().contains("Alice &lt;i&gt;A&lt;/i&gt;"));
         QCOMPARE(popup->GetText(), QString("Note <b>one</b>"));
@@ -540,6 +549,38 @@ private slots:
         QVERIFY(page->FindAnnotShapeById("1009")->IsVisible());
     }
 
+    // Notes saved without an appearance get one when the page is drawn, as the program's
+    // form-fill hooks make it; a read-only one stays undrawn and unchanged.
+    void notesWithoutAppearanceShow() {
+        const QString file = tmp.filePath("bare-notes.pdf");
+        FixturePage p;
+        p.extra = "/Annots [1000 0 R 1001 0 R]";
+        QVERIFY(WriteFixturePdf(file, {p}, QByteArray(),
+                                {"<< /Type /Annot /Subtype /Text /Rect [100 600 124 624] /C [1 0 0] /Contents (Bare) >>",
+                                 "<< /Type /Annot /Subtype /Text /Rect [300 600 324 624] /C [1 0 0] /F 64 "
+                                 "/Contents (Read-only) >>"}));
+        InstallFormFillHooks();
+        View v;
+        DocPage* page = v.Open(file);
+        QVERIFY(page);
+        const QImage shown = page->grab().toImage();
+        CPDFSDK_Annot::SetMarkupAppearanceGenerator(nullptr);
+        auto reddish = [&](double left, double top) {
+            int n = 0;
+            const QRect r(At(page, left, top), QSize(24, 24));
+            for (int y = r.top(); y <= r.bottom(); ++y)
+                for (int x = r.left(); x <= r.right(); ++x) {
+                    const QColor c = shown.pixelColor(x, y);
+                    n += c.red() > 200 && c.green() < 80 && c.blue() < 80 ? 1 : 0;
+                }
+            return n;
+        };
+        QVERIFY(reddish(100, 624) > 50);
+        QCOMPARE(reddish(300, 624), 0);
+        QVERIFY(page->FindAnnotShapeById("1000")->GetAnnot()->GetAnnotDict()->KeyExist("AP"));
+        QVERIFY(!page->FindAnnotShapeById("1001")->GetAnnot()->GetAnnotDict()->KeyExist("AP"));
+    }
+
     // ---- pictures for a person to look at (a real X server) ----
 
     void screenshots() {
@@ -547,6 +588,8 @@ private slots:
             QSKIP("pictures are taken under a real X server");
         const QString dir = QStringLiteral(PARDEEL_BINARY_DIR "/tests/screenshots");
         QDir().mkpath(dir);
+        // As at program start: notes saved without an appearance are drawn with their icon.
+        InstallFormFillHooks();
         View v;
         DocPage* page = v.Open(fixture);
         QVERIFY(page);

@@ -370,19 +370,17 @@ private slots:
             ObjectView v;
             DocPage* page = v.Open(saved, EditHand);
             QVERIFY(page);
-            QImage rendered;
-            QVERIFY(page->RenderToImage(rendered, 1.0, false, false, true, false, 0));
-            QVERIFY(rendered.save(ours + "/page-1.png"));
+            // The page as the page view shows it: an export image renders for print, without
+            // the comments that do not print.
+            QVERIFY(page->grab().toImage().save(ours + "/page-1.png"));
         }
         RunTool("mutool", {"draw", "-q", "-r", "72", "-o", mu + "/page-%d.png", saved}, &code);
         QCOMPARE(code, 0);
         RunTool("pdftoppm", {"-cropbox", "-r", "72", "-png", "-singlefile", saved, pp + "/page-1"}, &code);
         QCOMPARE(code, 0);
-        const QString compare = qEnvironmentVariable("PARDEEL_SHARED_DIR", QStringLiteral(PARDEEL_CORPUS_DIR "/..")) +
-                                "/tools/compare-renders.py";
         for (const QString& ref : {mu, pp}) {
-            const QString out = RunTool("/usr/bin/python3", {compare, "--max-diff", "0.005", ref, ours}, &code);
-            QVERIFY2(code == 0, qPrintable(ref + ": " + out));
+            const QString mismatch = RenderMismatch(ref, ours, "0.005");
+            QVERIFY2(mismatch.isEmpty(), qPrintable(mismatch));
         }
     }
 };

@@ -203,6 +203,94 @@ class TestPlacingTools : public QObject {
         QCOMPARE(page->Shapes().size(), count);
     }
 
+    // Selects the shape with a click and drags its bottom-right grip by `by`; the resize is one
+    // undo step that undoes and redoes alone. `resized` is the screen rectangle after the drag.
+    void ResizeByGrip(DocPage* page, int index, QPoint by, QRect* resized) {
+        page->SetTool(0);
+        page->SetEditMode(EditAllObjects, false);
+        const QRect before = page->Shapes()[index]->GetRect();
+        Click(page, before.center());
+        QCOMPARE(page->GetActiveIndex(), index);
+        const int undo0 = page->UndoDepth();
+        const QPoint grip = page->Shapes()[index]->GetGripRectBottomRight().center();
+        Drag(page, grip, grip + by);
+        *resized = page->Shapes()[index]->GetRect();
+        QVERIFY2(Near(QRect(resized->topLeft(), QSize()), QRect(before.topLeft(), QSize()), 1),
+                 qPrintable(QStringLiteral("%1,%2 -> %3,%4").arg(before.x()).arg(before.y()).arg(resized->x()).arg(resized->y())));
+        QCOMPARE(page->UndoDepth(), undo0 + 1);
+        page->Undo(true);
+        QVERIFY(Near(page->Shapes()[index]->GetRect(), before, 1));
+        page->Redo(true);
+        QVERIFY(Near(page->Shapes()[index]->GetRect(), *resized, 1));
+    }
+
+    // The saved file is clean under qpdf, holds `annots` annotations on its first page, and
+    // mutool and pdftoppm show that page, with a red box from the stamp source on it, as our
+    // page view does: the whole page, and each comment and placed form on its own, so that a
+    // small comment one reader leaves out is not lost among the page's pixels. On a turned page
+    // pdftoppm keeps note icons upright whatever their flags say (mutool and we turn them with
+    // the page), so there it judges the whole page only.
+    void SavedPageMatches(const QString& saved, int annots, bool turned = false) {
+        int code = -1;
+        const QString check = RunTool("qpdf", {"--check", saved}, &code);
+        QVERIFY2(code == 0, qPrintable(check));
+        const QString base = tmp.filePath(QFileInfo(saved).completeBaseName());
+        const QStringList dirs = {base + "-ours", base + "-mutool", base + "-pdftoppm"};
+        for (const QString& d : dirs)
+            QDir().mkpath(d + "/parts");
+        QList<QRect> parts;
+        {
+            ObjectView v;
+            DocPage* page = v.Open(saved, EditHand);
+            QVERIFY(page);
+            QStringList found;
+            for (PDFShape* shape : page->Shapes()) {
+                if (shape->IsAnnotation())
+                    found << Subtype(shape);
+                if (shape->IsAnnotation() || shape->IsContainer())
+                    parts << shape->GetRectF().toAlignedRect().adjusted(-2, -2, 2, 2);
+            }
+            QVERIFY2(found.size() == annots, qPrintable(found.join(' ')));
+            // Ours is the page as the page view shows it on screen, like the two readers draw
+            // it (an export image renders for print, without comments that do not print).
+            const QImage image = page->grab().toImage();
+            QVERIFY(image.save(dirs[0] + "/page-1.png"));
+            // Every page judged here holds a red box of the stamp source, so the comparison is
+            // not one between blank pages.
+            bool red = false;
+            for (int y = 0; y < image.height() && !red; ++y)
+                for (int x = 0; x < image.width() && !red; ++x)
+                    red = image.pixel(x, y) == qRgb(255, 0, 0);
+            QVERIFY(red);
+        }
+        RunTool("mutool", {"draw", "-q", "-r", "72", "-o", dirs[1] + "/page-%d.png", saved, "1"}, &code);
+        QCOMPARE(code, 0);
+        RunTool("pdftoppm",
+                {"-cropbox", "-r", "72", "-png", "-singlefile", "-f", "1", "-l", "1", saved, dirs[2] + "/page-1"}, &code);
+        QCOMPARE(code, 0);
+        for (const QString& d : dirs) {
+            const QImage page(d + "/page-1.png");
+            QVERIFY(!page.isNull());
+            for (int k = 0; k < parts.size(); ++k)
+                QVERIFY(page.copy(parts[k] & page.rect()).save(d + QStringLiteral("/parts/part-%1.png").arg(k)));
+        }
+        for (const QString& ref : {dirs[1], dirs[2]}) {
+            QString mismatch = RenderMismatch(ref, dirs[0], "0.005");
+            QVERIFY2(mismatch.isEmpty(), qPrintable(mismatch));
+            if (turned && ref == dirs[2])
+                continue;
+            mismatch = RenderMismatch(ref + "/parts", dirs[0] + "/parts", "0.03");
+            QVERIFY2(mismatch.isEmpty(), qPrintable(mismatch));
+        }
+    }
+
+    // The rows of a test run on the unrotated page and on the page turned by 90 degrees.
+    static void QuarterRows() {
+        QTest::addColumn<int>("quarter");
+        QTest::addRow("0") << 0;
+        QTest::addRow("90") << 1;
+    }
+
     // The creation itself is one undo step.
     void CreationUndoes(DocPage* page, int count) {
         QCOMPARE(page->Shapes().size(), count);
@@ -358,11 +446,7 @@ private slots:
         MoveDeleteUndoRedo(page, count);
     }
 
-    void attachment_data() {
-        QTest::addColumn<int>("quarter");
-        QTest::addRow("0") << 0;
-        QTest::addRow("90") << 1;
-    }
+    void attachment_data() { QuarterRows(); }
     void attachment() {
         QFETCH(int, quarter);
         ObjectView v;
@@ -445,62 +529,122 @@ private slots:
         page->SetAttachmentsPanel(nullptr);
     }
 
+    // A stamp from the stamp source, placed with a click on each page, resized by its grip,
+    // moved, deleted and brought back; the saved page renders alike in every reader.
+    void stamp_data() { QuarterRows(); }
     void stamp() {
+        QFETCH(int, quarter);
         FakeStampSource source;
         SetStampSource(&source);
         const QString stampFile = tmp.filePath("Approved.pdf");
         QVERIFY(WriteFixturePdf(stampFile, {FixturePage()}));
-        for (int quarter = 0; quarter < 2; ++quarter) {
-            ObjectView v;
-            DocPage* page = OpenPage(v, quarter);
-            QVERIFY(page);
-            v.doc->SetZoomPercent(200);
-            const int count = page->Shapes().size();
-            page->SetStampTool(stampFile, QString(), 0, QPixmap(20, 10));
-            QCOMPARE(int(page->GetTool()), int(DocPageBase::Stamp));
-            Click(page, QPoint(400, 300));
-            QCOMPARE(page->Shapes().size(), count + 1);
-            PDFShape* stamp = page->Shapes().last();
-            QCOMPARE(Subtype(stamp), QStringLiteral("Stamp"));
-            QCOMPARE(source.names.last(), QStringLiteral("Approved"));
-            QCOMPARE(int(page->GetTool()), 0);
-            // Centred on the click: top-left at (100, 100) unzoomed.
-            const QRect r = Bounds(stamp, 2);
-            QVERIFY2(Near(r, QRect(200, 200, 400, 200), 2),
-                     qPrintable(QStringLiteral("%1,%2 %3x%4").arg(r.x()).arg(r.y()).arg(r.width()).arg(r.height())));
-            CreationUndoes(page, count + 1);
-            MoveDeleteUndoRedo(page, count);
-        }
+        ObjectView v;
+        DocPage* page = OpenPage(v, quarter);
+        QVERIFY(page);
+        v.doc->SetZoomPercent(200);
+        const int count = page->Shapes().size();
+        page->SetStampTool(stampFile, QString(), 0, QPixmap(20, 10));
+        QCOMPARE(int(page->GetTool()), int(DocPageBase::Stamp));
+        Click(page, QPoint(400, 300));
         SetStampSource(nullptr);
+        QCOMPARE(page->Shapes().size(), count + 1);
+        PDFShape* stamp = page->Shapes().last();
+        QCOMPARE(Subtype(stamp), QStringLiteral("Stamp"));
+        QCOMPARE(source.names.last(), QStringLiteral("Approved"));
+        QCOMPARE(int(page->GetTool()), 0);
+        // Centred on the click: top-left at (100, 100) unzoomed.
+        const QRect r = Bounds(stamp, 2);
+        QVERIFY2(Near(r, QRect(200, 200, 400, 200), 2),
+                 qPrintable(QStringLiteral("%1,%2 %3x%4").arg(r.x()).arg(r.y()).arg(r.width()).arg(r.height())));
+        CreationUndoes(page, count + 1);
+        // The bottom-right grip stretches it by the drag (the held corner is the grip's, at
+        // most the grip's room away from the comment's own corner).
+        const QRect before = page->Shapes()[count]->GetRect();
+        QRect resized;
+        ResizeByGrip(page, count, QPoint(40, 20), &resized);
+        QVERIFY2(Near(resized, before.adjusted(0, 0, 40, 20), page->Shapes()[count]->GetGripSize()),
+                 qPrintable(QStringLiteral("%1x%2 -> %3x%4").arg(before.width()).arg(before.height()).arg(resized.width()).arg(resized.height())));
+        MoveDeleteUndoRedo(page, count);
+        const QString saved = tmp.filePath(QStringLiteral("stamped%1.pdf").arg(quarter));
+        QVERIFY(v.doc->SaveFile(saved, nullptr, false));
+        SavedPageMatches(saved, 1);
     }
 
+    // Initials fitted to 100 points, resized by their single grip with their proportions kept;
+    // the next initials of the same file take the size they were given.
+    void initials_data() { QuarterRows(); }
     void initials() {
+        QFETCH(int, quarter);
         FakeStampSource source;
         source.size = QSizeF(300, 150);
         SetStampSource(&source);
         const QString file = tmp.filePath("initials.pdf");
         QVERIFY(WriteFixturePdf(file, {FixturePage()}));
-        for (int quarter = 0; quarter < 2; ++quarter) {
-            ObjectView v;
-            DocPage* page = OpenPage(v, quarter);
-            QVERIFY(page);
-            const int count = page->Shapes().size();
-            page->SetInitialsTool(file, QPixmap(40, 20));
-            QCOMPARE(int(page->GetTool()), int(DocPageBase::Initials));
-            Click(page, QPoint(300, 300));
-            QCOMPARE(page->Shapes().size(), count + 1);
-            QCOMPARE(int(page->GetTool()), 0);
-            const int index = page->GetActiveIndex();
-            QVERIFY(index >= 0);
-            // Fitted to 100 wide, keeping its proportions.
-            const QRectF r = page->Shapes()[index]->GetRectF();
-            const QSizeF expected(100, 50);
-            QVERIFY2(std::abs(r.width() - expected.width()) < 1.5 && std::abs(r.height() - expected.height()) < 1.5,
-                     qPrintable(QStringLiteral("%1x%2").arg(r.width()).arg(r.height())));
-            CreationUndoes(page, count + 1);
-            MoveDeleteUndoRedo(page, index);
+        GlobalSettings::SetInitialsSize(GlobalSettings::Instance(), file, QSizeF());
+        ObjectView v;
+        DocPage* page = OpenPage(v, quarter);
+        QVERIFY(page);
+        const int count = page->Shapes().size();
+        page->SetInitialsTool(file, QPixmap(40, 20));
+        QCOMPARE(int(page->GetTool()), int(DocPageBase::Initials));
+        Click(page, QPoint(300, 300));
+        QCOMPARE(page->Shapes().size(), count + 1);
+        QCOMPARE(int(page->GetTool()), 0);
+        const int index = page->GetActiveIndex();
+        QVERIFY(index >= 0);
+        // Fitted to 100 wide, keeping its proportions.
+        const QRectF r = page->Shapes()[index]->GetRectF();
+        QVERIFY2(std::abs(r.width() - 100) < 1.5 && std::abs(r.height() - 50) < 1.5,
+                 qPrintable(QStringLiteral("%1x%2").arg(r.width()).arg(r.height())));
+        QVERIFY(page->Shapes()[index]->IsInitials());
+        CreationUndoes(page, count + 1);
+        // Brought back by redo, they are still initials.
+        QVERIFY(page->Shapes()[index]->IsInitials());
+        {
+            // Active initials show one grip, at the bottom right; their top-left corner holds
+            // the body, so a drag from it moves them.
+            page->SetEditMode(EditAllObjects, false);
+            PDFShape* shape = page->Shapes()[index];
+            Click(page, shape->GetRect().center());
+            QCOMPARE(page->GetActiveIndex(), index);
+            const QImage shown = page->grab().toImage();
+            // A drawn grip's blue outline starts at the grip's own top-left pixel; the selection
+            // frame runs two pixels inside the shape and never reaches the shape's corner.
+            auto inked = [&](const QRect& grip) { return shown.pixel(grip.topLeft()) == qRgb(0, 0, 255); };
+            QVERIFY(inked(shape->GetGripRectBottomRight()));
+            QVERIFY(!inked(shape->GetGripRectTopLeft()));
+            const QRect before = shape->GetRect();
+            const QPoint corner = shape->GetGripRectTopLeft().center();
+            Drag(page, corner, corner + QPoint(-20, -10));
+            QCOMPARE(page->Shapes()[index]->GetRect(), before.translated(-20, -10));
+            page->Undo(true);
+            QCOMPARE(page->Shapes()[index]->GetRect(), before);
         }
+        // Half as wide again, give or take the grip's room, which the container's scale
+        // measures along: the height follows.
+        QRect resized;
+        ResizeByGrip(page, index, QPoint(50, 0), &resized);
+        const QRectF grown = page->Shapes()[index]->GetRectF();
+        const int grip = page->Shapes()[index]->GetGripSize();
+        QVERIFY2(grown.width() > 149 && grown.width() < 151 + 2 * grip && std::abs(grown.height() * 2 - grown.width()) < 1,
+                 qPrintable(QStringLiteral("%1x%2").arg(grown.width()).arg(grown.height())));
+        const QSizeF remembered = GlobalSettings::GetInitialsSize(GlobalSettings::Instance(), file);
+        QVERIFY2(std::abs(remembered.width() - grown.width()) < 0.5 && std::abs(remembered.height() - grown.height()) < 0.5,
+                 qPrintable(QStringLiteral("%1x%2").arg(remembered.width()).arg(remembered.height())));
+        MoveDeleteUndoRedo(page, index);
+        // The same initials again come at the remembered size, centred on the click.
+        page->SetInitialsTool(file, QPixmap(40, 20));
+        Click(page, QPoint(300, 600));
         SetStampSource(nullptr);
+        QCOMPARE(page->Shapes().size(), count + 2);
+        const QRectF again = page->Shapes()[page->GetActiveIndex()]->GetRectF();
+        QVERIFY2(std::abs(again.width() - grown.width()) < 1 && std::abs(again.height() - grown.height()) < 1 &&
+                     std::abs(again.center().x() - 300) < 2 && std::abs(again.center().y() - 600) < 2,
+                 qPrintable(QStringLiteral("%1,%2 %3x%4").arg(again.x()).arg(again.y()).arg(again.width()).arg(again.height())));
+        GlobalSettings::SetInitialsSize(GlobalSettings::Instance(), file, QSizeF());
+        const QString saved = tmp.filePath(QStringLiteral("initialled%1.pdf").arg(quarter));
+        QVERIFY(v.doc->SaveFile(saved, nullptr, false));
+        SavedPageMatches(saved, 0);
     }
 
     void image_data() {
@@ -545,9 +689,11 @@ private slots:
         MoveDeleteUndoRedo(page, index);
     }
 
+    void measurements_data() { QuarterRows(); }
     void measurements() {
+        QFETCH(int, quarter);
         ObjectView v;
-        DocPage* page = OpenPage(v, 0);
+        DocPage* page = OpenPage(v, quarter);
         QVERIFY(page);
         FakeMeasurementPanel panel;
         page->SetMeasureDialog(&panel);
@@ -584,6 +730,8 @@ private slots:
         Click(page, QPoint(400, 400), Qt::RightButton);
         QCOMPARE(page->Shapes().size(), count + 1);
         QCOMPARE(Subtype(page->Shapes().last()), QStringLiteral("Polygon"));
+        CreationUndoes(page, count + 1);
+        MoveDeleteUndoRedo(page, count);
         ++count;
 
         // A distance drag.
@@ -594,16 +742,19 @@ private slots:
         CreationUndoes(page, count + 1);
         MoveDeleteUndoRedo(page, count);
 
-        const QString saved = tmp.filePath("measured.pdf");
+        const QString saved = tmp.filePath(QStringLiteral("measured%1.pdf").arg(quarter));
         QVERIFY(v.doc->SaveFile(saved, nullptr, false));
         int code = -1;
         const QString check = RunTool("qpdf", {"--check", saved}, &code);
         QVERIFY2(code == 0, qPrintable(check));
     }
 
+    // A tiny drag still marks 5 x 5; the mark moves, goes and comes back like any comment.
+    void redactionMark_data() { QuarterRows(); }
     void redactionMark() {
+        QFETCH(int, quarter);
         ObjectView v;
-        DocPage* page = OpenPage(v, 0);
+        DocPage* page = OpenPage(v, quarter);
         QVERIFY(page);
         const int count = page->Shapes().size();
         page->SetTool(DocPageBase::MarkForRedaction);
@@ -612,16 +763,19 @@ private slots:
         QVERIFY(page->Shapes().last()->IsRedaction());
         const QRect r = Bounds(page->Shapes().last());
         QVERIFY2(Near(r, QRect(300, 300, 5, 5), 1), qPrintable(QStringLiteral("%1x%2").arg(r.width()).arg(r.height())));
+        CreationUndoes(page, count + 1);
+        // A mark big enough to be held by its body.
+        page->SetTool(DocPageBase::MarkForRedaction);
+        Drag(page, QPoint(100, 400), QPoint(220, 460));
+        QCOMPARE(page->Shapes().size(), count + 2);
+        QVERIFY(page->Shapes().last()->IsRedaction());
+        MoveDeleteUndoRedo(page, count + 1);
     }
 
     // Applying a mark drawn with the mouse hands its area, in PDF space, to the redaction area
     // with the objects it only touches; an object inside it and a touched comment go whole, and
     // one undo step brings back the page with its mark.
-    void redactionApplied_data() {
-        QTest::addColumn<int>("quarter");
-        QTest::addRow("0") << 0;
-        QTest::addRow("90") << 1;
-    }
+    void redactionApplied_data() { QuarterRows(); }
     void redactionApplied() {
         QFETCH(int, quarter);
         RecordingRedactionArea::Log log;
@@ -676,23 +830,47 @@ private slots:
         QCOMPARE(images, 1);
     }
 
-    // Every kind of comment the tools make, saved: the file is clean, and our renderer, mutool
-    // and pdftoppm show the same page.
+    // Every kind of comment the tools make, saved from an unrotated and a turned page: the file
+    // is clean, and our page view, mutool and pdftoppm show the same page.
+    void savedRendersMatch_data() { QuarterRows(); }
     void savedRendersMatch() {
+        QFETCH(int, quarter);
         FakeStampSource source;
         SetStampSource(&source);
-        const QString saved = tmp.filePath("allkinds.pdf");
+        const QString saved = tmp.filePath(QStringLiteral("allkinds%1.pdf").arg(quarter));
         {
             ObjectView v;
-            DocPage* page = OpenPage(v, 0);
+            DocPage* page = OpenPage(v, quarter);
             QVERIFY(page);
+            // Drags along a word of the page's line (PDF units), as the page shows it.
+            auto alongWord = [&](const CFX_FloatRect& box) {
+                const QRect w = page->PageRectToScreen(box, page->GetZoom());
+                if (quarter)
+                    Drag(page, QPoint(w.center().x(), w.top() + 1), QPoint(w.center().x(), w.bottom() - 1));
+                else
+                    Drag(page, QPoint(w.left() + 1, w.center().y()), QPoint(w.right() - 1, w.center().y()));
+            };
             page->SetTool(DocPageBase::AddStickyNote);
             Click(page, QPoint(500, 100));
             page->SetTool(DocPageBase::LabelComment);
             Click(page, QPoint(540, 100));
+            // "Keep" highlighted, "SECRET" underlined, "words" struck out.
             page->SetTool(DocPageBase::Highlight);
-            const QRect word = page->PageRectToScreen(CFX_FloatRect(37, 745, 62, 753), page->GetZoom());
-            Drag(page, QPoint(word.left() + 1, word.center().y()), QPoint(word.right() - 1, word.center().y()));
+            alongWord(CFX_FloatRect(37, 745, 62, 753));
+            page->SetTool(DocPageBase::Underline);
+            alongWord(CFX_FloatRect(68, 745, 115, 753));
+            page->SetTool(DocPageBase::Strikeout);
+            alongWord(CFX_FloatRect(120, 745, 150, 753));
+            const QString attached = tmp.filePath("rendered.txt");
+            QFile f(attached);
+            QVERIFY(f.open(QIODevice::WriteOnly) && f.write("attached") == 8);
+            f.close();
+            SetOpenFilePicker([&](QWidget*, const QString&, const QString&, const QString&) { return attached; });
+            page->SetTool(DocPageBase::AttachFileComment);
+            Click(page, QPoint(560, 160));
+            SetOpenFilePicker(nullptr);
+            page->SetTool(DocPageBase::MarkForRedaction);
+            Drag(page, QPoint(450, 300), QPoint(550, 340));
             page->SetTool(DocPageBase::Link);
             Click(page, QPoint(100, 150));
             page->SetTool(DocPageBase::CheckBox);
@@ -714,41 +892,13 @@ private slots:
             page->SetTool(DocPageBase::Area);
             Click(page, QPoint(350, 550));
             Click(page, QPoint(450, 550));
-            Click(page, QPoint(400, 650));
-            Click(page, QPoint(400, 650), Qt::RightButton);
+            Click(page, QPoint(400, 600));
+            Click(page, QPoint(400, 600), Qt::RightButton);
             page->SetMeasureDialog(nullptr);
             QVERIFY(v.doc->SaveFile(saved, nullptr, false));
         }
         SetStampSource(nullptr);
-        int code = -1;
-        const QString check = RunTool("qpdf", {"--check", saved}, &code);
-        QVERIFY2(code == 0, qPrintable(check));
-
-        const QString ours = tmp.filePath("ours"), mu = tmp.filePath("mutool"), pp = tmp.filePath("pdftoppm");
-        for (const QString& d : {ours, mu, pp})
-            QDir().mkpath(d);
-        {
-            ObjectView v;
-            DocPage* page = v.Open(saved, EditHand);
-            QVERIFY(page);
-            int annots = 0;
-            for (PDFShape* shape : page->Shapes())
-                annots += shape->IsAnnotation() ? 1 : 0;
-            QCOMPARE(annots, 10);
-            QImage image;
-            QVERIFY(page->RenderToImage(image, 1.0, false, false, true, false, 0));
-            QVERIFY(image.save(ours + "/page-1.png"));
-        }
-        RunTool("mutool", {"draw", "-q", "-r", "72", "-o", mu + "/page-%d.png", saved}, &code);
-        QCOMPARE(code, 0);
-        RunTool("pdftoppm", {"-cropbox", "-r", "72", "-png", "-singlefile", saved, pp + "/page-1"}, &code);
-        QCOMPARE(code, 0);
-        const QString compare = qEnvironmentVariable("PARDEEL_SHARED_DIR", QStringLiteral(PARDEEL_CORPUS_DIR "/..")) +
-                                "/tools/compare-renders.py";
-        for (const QString& ref : {mu, pp}) {
-            const QString out = RunTool("/usr/bin/python3", {compare, "--max-diff", "0.005", ref, ours}, &code);
-            QVERIFY2(code == 0, qPrintable(ref + ": " + out));
-        }
+        SavedPageMatches(saved, 14, quarter == 1);
     }
 
     // The overlay text of applied marks: repeated as often as it fits, wrapping onto further

@@ -161,11 +161,14 @@ private slots:
         QTest::addColumn<float>("value");
         QTest::addColumn<QByteArray>("text");
         QTest::newRow("0.1") << 0.1f << QByteArray("0.1");
-        QTest::newRow("1e-7") << 1e-7f << QByteArray("0");
+        // A scale too small for six fraction digits keeps the matrix invertible.
+        QTest::newRow("1e-7") << 1e-7f << QByteArray("0.0000001");
         QTest::newRow("-2.5") << -2.5f << QByteArray("-2.5");
         QTest::newRow("0.5") << 0.5f << QByteArray("0.5");
         QTest::newRow("12") << 12.0f << QByteArray("12");
-        QTest::newRow("1/3") << 1.0f / 3 << QByteArray("0.333333");
+        QTest::newRow("1/3") << 1.0f / 3 << QByteArray("0.3333333");
+        // A 45-degree turn reads back as the same float, where 0.707107 would not.
+        QTest::newRow("cos 45") << 0.70710677f << QByteArray("0.7071068");
     }
     void numbers() {
         QFETCH(float, value);
@@ -176,6 +179,25 @@ private slots:
         char hex[5];
         QCOMPARE(QByteArray(ToHex(0x3a, hex)), QByteArray("003A"));
         QCOMPARE(QByteArray(ToHex(0xFFFF, hex)), QByteArray("FFFF"));
+    }
+
+    // Translations keep four fraction digits at page coordinates, where six significant
+    // digits would move a glyph by up to half a thousandth of a point.
+    void positions_data() {
+        QTest::addColumn<float>("value");
+        QTest::addColumn<QByteArray>("text");
+        QTest::newRow("137.258194") << 137.258194f << QByteArray("137.2582");
+        QTest::newRow("-250.5") << -250.5f << QByteArray("-250.5");
+        QTest::newRow("612") << 612.0f << QByteArray("612");
+        QTest::newRow("12.345678") << 12.345678f << QByteArray("12.3457");
+        QTest::newRow("0") << 0.0f << QByteArray("0");
+    }
+    void positions() {
+        QFETCH(float, value);
+        QFETCH(QByteArray, text);
+        CFX_ByteTextBuf buf;
+        AppendMatrix(buf, CFX_Matrix(1, 0, 0, 1, value, value));
+        QCOMPARE(Text(buf), "1 0 0 1 " + text + ' ' + text);
     }
 
     void graphStateAndClip() {

@@ -66,12 +66,11 @@ private slots:
         QVERIFY2(Field(out, "mutool") >= kRenderBaseline, qPrintable(result));
         QVERIFY2(Field(out, "poppler") >= kRenderBaseline, qPrintable(result));
         QVERIFY2(Field(out, "ours") >= 99.0, qPrintable(result));
-        // Pages whose words pdftotext reads the same. The aim is 99%; the pages still below it
+        // Pages whose words pdftotext reads the same: at least 99%. The pages that still differ
         // are damaged sources from which the regenerated page reads more text than pdftotext
-        // found in the original, a rotated watermark form, and stacked characters (fraction
-        // digits, slashed relation signs) that pdftotext groups differently although every
-        // glyph stays where it was. This guards the level reached (98.90%) against going back.
-        QVERIFY2(Field(out, "words") >= 98.9, qPrintable(result));
+        // found in the original, and stacked characters (fraction digits, slashed relation
+        // signs) that pdftotext groups differently although every glyph stays where it was.
+        QVERIFY2(Field(out, "words") >= 99.0, qPrintable(result));
     }
 };
 
