@@ -527,7 +527,7 @@ void DocPageBase::paintEvent(QPaintEvent* event) {
     }
     if (showGrid)
         DrawGrid(painter);
-    DrawSelection(painter, event->rect());
+    DrawSelection(painter, event->region());
 }
 
 // Comments saved without an appearance (a note from another program, say) get one from their

@@ -535,8 +535,12 @@ protected:
     // Gives visible comments without an appearance one, unless they are read-only.
     void GenerateMissingAppearances();
     void DrawGrid(QPainter& painter);
-    // Selection frames, grips and the rubber band of the object modes.
-    void DrawSelection(QPainter& painter, const QRect& exposed);
+    // The overlays of the shapes in the exposed region (selection frames with their grips or
+    // path nodes, form-field frames with their name tags, the hovered comment) and the rubber band.
+    void DrawSelection(QPainter& painter, const QRegion& exposed);
+    void DrawSelectionFrame(QPainter& painter, PDFShape* shape, int index);
+    void DrawFormFieldFrame(QPainter& painter, PDFShape* shape);
+    void DrawHoverHighlight(QPainter& painter, PDFShape* shape);
     // Builds the shape list: page objects in content order, then annotations.
     void BuildShapeList();
     // A shape of the shape list for a page object or an annotation at the page's settings.

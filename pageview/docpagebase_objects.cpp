@@ -6,6 +6,7 @@
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QPainterPath>
 #include <QRegion>
 
 #include <algorithm>
@@ -508,43 +509,138 @@ void DocPageBase::RepaintSelection() {
             RepaintShape(shapes[i], paintMargin);
 }
 
-void DocPageBase::DrawSelection(QPainter& painter, const QRect& exposed) {
-    if (editMode > EditForms)
-        return;
+void DocPageBase::DrawSelection(QPainter& painter, const QRegion& exposed) {
     painter.save();
-    painter.setRenderHint(QPainter::Antialiasing, false);
+    QFont font = painter.font();
+    font.setPointSize(8);
+    painter.setFont(font);
+    const bool objectMode = editMode <= EditForms;
+    const bool editorOpen = textEditor || annotTextEditor || rtfEditor;
+    const bool blocksOnly = editMode == EditText && TextBlockMode();
     for (int i = 0; i < shapes.size(); ++i) {
         PDFShape* shape = shapes[i];
-        if (!InSelection(i) && i != hoverIndex)
+        if (!exposed.intersects(Grown(shape->GetRect(), paintMargin)))
             continue;
-        const QRect r = shape->GetRect();
-        if (!exposed.intersects(Grown(r, paintMargin)))
-            continue;
-        const int g = shape->GetGripSize();
-        const QRect frame = r.adjusted(g, g, -g, -g);
-        painter.setBrush(Qt::NoBrush);
-        painter.setPen(QPen(i == activeIndex ? QColor(0, 90, 200) : QColor(0, 140, 255), 1, Qt::DashLine));
-        painter.drawRect(frame);
-        if (!InSelection(i))
-            continue;
-        painter.setPen(QPen(QColor(0, 60, 160), 1));
-        painter.setBrush(i == activeIndex ? QColor(255, 255, 255) : QColor(200, 220, 255));
-        if (shape->IsContainer()) {
-            // Initials are resized by their bottom-right corner alone; other containers only move.
-            if (shape->IsInitials() && i == activeIndex)
-                painter.drawRect(shape->GetGripRectBottomRight());
-            continue;
-        }
-        for (const QRect& grip : {shape->GetGripRectTopLeft(), shape->GetGripRectTop(), shape->GetGripRectTopRight(),
-                                  shape->GetGripRectRight(), shape->GetGripRectBottomRight(),
-                                  shape->GetGripRectBottom(), shape->GetGripRectBottomLeft(),
-                                  shape->GetGripRectLeft()})
-            painter.drawRect(grip);
+        if (objectMode && InSelection(i) && !editorOpen && (!blocksOnly || shape->IsTextBlock()))
+            DrawSelectionFrame(painter, shape, i);
+        if ((editMode == EditAllObjects || editMode == EditForms) && shape->IsFormField() && LayerVisible(shape))
+            DrawFormFieldFrame(painter, shape);
+        if (i == hoverIndex && (shape->IsMarkup() || shape->IsSignatureField()) && !annotTextEditor)
+            DrawHoverHighlight(painter, shape);
     }
-    if (tool == None && dragging && activeIndex < 0 && rubberBand.isValid()) {
-        painter.setPen(QPen(QColor(0, 90, 200), 1, Qt::DashLine));
-        painter.setBrush(QColor(0, 120, 255, 40));
+    // The rubber band of a drag over empty page: dotted blue, not filled.
+    if (objectMode && tool == None && dragging && rubberBand.width() >= 6 && rubberBand.height() >= 6) {
+        painter.setRenderHint(QPainter::Antialiasing, false);
+        painter.setPen(QPen(QBrush(Qt::blue), 1, Qt::DotLine));
+        painter.setBrush(Qt::NoBrush);
         painter.drawRect(rubberBand);
+    }
+    painter.restore();
+}
+
+namespace {
+
+// The eight grip squares of a shape: left, bottom-left, top-left, top-right, top, bottom-right,
+// right, bottom.
+void DrawGripSquares(QPainter& painter, const PDFShape* shape) {
+    for (const QRect& grip : {shape->GetGripRectLeft(), shape->GetGripRectBottomLeft(), shape->GetGripRectTopLeft(),
+                              shape->GetGripRectTopRight(), shape->GetGripRectTop(), shape->GetGripRectBottomRight(),
+                              shape->GetGripRectRight(), shape->GetGripRectBottom()})
+        painter.drawRect(grip);
+}
+
+// The band between a rectangle inset by `outer` and the same rectangle inset by `inner`.
+void FillBand(QPainter& painter, const QRect& r, int outer, int inner, const QBrush& brush) {
+    QPainterPath band;
+    band.setFillRule(Qt::OddEvenFill);
+    band.addRect(r.adjusted(outer, outer, -outer, -outer));
+    band.addRect(r.adjusted(inner, inner, -inner, -inner));
+    painter.fillPath(band, brush);
+}
+
+}  // namespace
+
+void DocPageBase::DrawSelectionFrame(QPainter& painter, PDFShape* shape, int index) {
+    painter.save();
+    painter.setRenderHint(QPainter::Antialiasing, false);
+    painter.setRenderHint(QPainter::SmoothPixmapTransform, false);
+    QPen pen(Qt::blue, largeGrips ? 1.5 : 1, Qt::DotLine);
+    painter.setPen(pen);
+    painter.setBrush(Qt::NoBrush);
+    const int a = largeGrips ? 4 : 2;
+    const QRect frame = shape->GetRect().adjusted(a, a, -a, -a);
+    painter.drawRect(frame);
+    pen.setStyle(Qt::SolidLine);
+    if (nodeEditing && shape->IsPath()) {
+        // The nodes from last to first, the grabbed one red.
+        int grabbed = -1;
+        const QList<QRect> nodes = static_cast<PdfShapePath*>(shape)->GetNodeRects(&grabbed);
+        painter.setPen(Qt::white);
+        for (int n = nodes.size() - 1; n >= 0; --n) {
+            painter.setBrush(n == grabbed ? Qt::red : Qt::black);
+            painter.drawRect(nodes[n]);
+        }
+    } else if (index == activeIndex && !shape->IsContainer() && !shape->IsTextBlock()) {
+        painter.setPen(pen);
+        DrawGripSquares(painter, shape);
+    } else if (index == activeIndex && shape->IsInitials()) {
+        painter.setPen(pen);
+        painter.drawRect(frame);
+        painter.setBrush(Qt::white);
+        painter.drawRect(shape->GetGripRectBottomRight());
+    }
+    painter.restore();
+}
+
+void DocPageBase::DrawFormFieldFrame(QPainter& painter, PDFShape* shape) {
+    const QPen pen(selectionFormColor, 1, Qt::SolidLine);
+    const int g = shape->GetGripSize();
+    const QRect inset = shape->GetRect().adjusted(g, g, -g, -g);
+    painter.setPen(pen);
+    painter.setBrush(Qt::NoBrush);
+    painter.drawRect(inset);
+    auto* field = dynamic_cast<AnnotShape*>(shape);
+    if (!field || !shape->IsWidget())
+        return;
+    // The field's name on a tag of the frame's colour, centred and kept inside the frame's width.
+    const QString name = field->GetFullName();
+    QRect tag = painter.fontMetrics().boundingRect(inset, Qt::AlignCenter, name);
+    tag.setLeft(std::max(tag.left(), inset.left()));
+    tag.setWidth(std::min(tag.width(), inset.width()));
+    painter.setPen(Qt::white);
+    painter.setBrush(selectionFormColor);
+    painter.drawRect(tag);
+    painter.drawText(tag, Qt::AlignCenter, name);
+    painter.setPen(pen);
+    painter.setBrush(Qt::NoBrush);
+}
+
+void DocPageBase::DrawHoverHighlight(QPainter& painter, PDFShape* shape) {
+    const QColor colour(65, 139, 212, 255);
+    const QPen solid(colour, largeGrips ? 2 : 1, Qt::SolidLine);
+    const QBrush pattern(colour, Qt::Dense4Pattern);
+    const int g = shape->GetGripSize();
+    const int outer = largeGrips ? 2 : 1;
+    const QRect r = shape->GetRect();
+    painter.save();
+    painter.setPen(Qt::NoPen);
+    auto* annot = dynamic_cast<AnnotShape*>(shape);
+    if (shape->IsSignatureField()) {
+        painter.fillRect(r.adjusted(g, g, -g, -g), pattern);
+    } else if (annot && annot->IsLine()) {
+        painter.fillPath(annot->GetLinePath().simplified(), pattern);
+        painter.setPen(solid);
+        painter.setBrush(Qt::white);
+        for (const QRect& end : annot->GetLinePoints())
+            painter.drawRect(end);
+    } else if (annot && annot->HasResizeFrame()) {
+        FillBand(painter, r, outer, g, pattern);
+        painter.setPen(solid);
+        painter.setBrush(Qt::black);
+        DrawGripSquares(painter, shape);
+    } else {
+        for (const QRect& part : shape->GetRects())
+            FillBand(painter, part, outer, g, pattern);
     }
     painter.restore();
 }

@@ -7,6 +7,7 @@
 #include "engine/forms/cpdfsdk_pageview.h"
 
 #include <QImageReader>
+#include <QPaintEngine>
 #include <memory>
 
 #include "engine/api/fpdf_render.h"
@@ -41,6 +42,11 @@ int QtDeviceDriver::GetDeviceCaps(int capsId) const {
         case FXDC_RENDER_CAPS: return FXRC_BIT_MASK;
         default: return 0;
     }
+}
+
+bool QtDeviceDriver::SupportsBlend() const {
+    const QPaintEngine* engine = m_pPainter ? m_pPainter->paintEngine() : nullptr;
+    return engine && engine->hasFeature(QPaintEngine::BlendModes);
 }
 
 bool QtDisplayDriver::StretchDIBits(const CFX_DIBitmap* bitmap, uint32_t color, int destLeft, int destTop,

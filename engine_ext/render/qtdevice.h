@@ -9,7 +9,10 @@
 #include "engine/render/fx_renderdevice.h"
 
 // Driver over a borrowed painter. Answers as a printer-class device (class 2, 8 bpp, render
-// caps 2) without read-back or blend modes, and sends rectangle paths through DrawPath.
+// caps 2) without read-back, and sends rectangle paths through DrawPath. Separable blend modes
+// (Multiply, Screen, Darken, Lighten and the others QPainter composes) are painted with the
+// painter's composition modes, as the bitmap device paints them, when the painter's paint
+// engine offers blend modes; on one without them they are refused and the engine paints normally.
 class QtDeviceDriver : public CFX_PainterDriver {
 public:
     explicit QtDeviceDriver(QPainter* painter);
@@ -26,7 +29,7 @@ public:
     bool CanFillRectPaths() const override { return false; }
 
 protected:
-    bool SupportsBlend() const override { return false; }
+    bool SupportsBlend() const override;
 };
 
 // The driver that also draws bitmaps (the only one ever created).

@@ -65,11 +65,6 @@ const QList<Exception>& Exceptions() {
         // picture of a few pixels that edge is a quarter of it.
         {QRegularExpression("/(bitmap|device)/(issue11878_reduced-[12]|issue19176-1)$"),
          "a page of a few pixels: the missing last row and column outweigh the rest"},
-        // The Qt render device paints highlight comments (blend mode Multiply in their
-        // appearance) over the text instead of multiplying; pdfprobe render --qt-device gives the
-        // same picture.
-        {QRegularExpression("/device/(comments|highlights|issue13242|issue14438)-1$"),
-         "the Qt render device covers the text under highlight comments"},
         // Through the Qt render device the page is laid out in logical pixels at the whole-pixel
         // page size and the painter scales it: at ratio 2 the rounding moves hairlines and a
         // rotated scanned image by a device pixel.
@@ -253,6 +248,26 @@ private slots:
             QTest::newRow(qPrintable(BaseName(files[i]))) << QStringList(files.mid(i, kBatch));
     }
     void everyFileAtZoomOne() {
+        QFETCH(QStringList, files);
+        PaintAndCompare(files, 1.0, "zoom1");
+    }
+
+    // A dozen files of varied content at zoom 1 (comments with blend modes, form fields, an
+    // encrypted file, a turned page with a complex script, JPEG 2000, JBIG2, nested Type 3 fonts,
+    // knockout groups and soft masks, a function shading, XFA, a broken file, CMYK images): the
+    // run of the sanitizer build, where the whole corpus takes too long.
+    void variedFilesAtZoomOne_data() {
+        QTest::addColumn<QStringList>("files");
+        for (const char* file :
+             {"pdfjs/highlights.pdf", "samples/010-pdflatex-forms/pdflatex-forms.pdf",
+              "samples/005-libreoffice-writer-password/libreoffice-writer-password.pdf",
+              "samples/015-arabic/habibi-rotated.pdf", "pdfjs/bug_jpx.pdf", "pdfjs/jbig2_file_header.pdf",
+              "pdfjs/ContentStreamNoCycleType3insideType3.pdf", "pdfjs/knockout_smask.pdf",
+              "pdfjs/function_based_shading.pdf", "pdfjs/xfa_filled_imm1344e.pdf", "pdfjs/poppler-85140-0.pdf",
+              "samples/023-cmyk-image/cmyk-image.pdf"})
+            QTest::newRow(qPrintable(BaseName(file))) << QStringList{file};
+    }
+    void variedFilesAtZoomOne() {
         QFETCH(QStringList, files);
         PaintAndCompare(files, 1.0, "zoom1");
     }

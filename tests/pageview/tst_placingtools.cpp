@@ -608,15 +608,11 @@ private slots:
             Click(page, shape->GetRect().center());
             QCOMPARE(page->GetActiveIndex(), index);
             const QImage shown = page->grab().toImage();
-            auto inked = [&](const QRect& grip) {
-                int n = 0;
-                for (int y = grip.top(); y <= grip.bottom(); ++y)
-                    for (int x = grip.left(); x <= grip.right(); ++x)
-                        n += shown.pixel(x, y) == qRgb(0, 60, 160) ? 1 : 0;
-                return n;
-            };
-            QVERIFY(inked(shape->GetGripRectBottomRight()) > 0);
-            QCOMPARE(inked(shape->GetGripRectTopLeft()), 0);
+            // A drawn grip's blue outline starts at the grip's own top-left pixel; the selection
+            // frame runs two pixels inside the shape and never reaches the shape's corner.
+            auto inked = [&](const QRect& grip) { return shown.pixel(grip.topLeft()) == qRgb(0, 0, 255); };
+            QVERIFY(inked(shape->GetGripRectBottomRight()));
+            QVERIFY(!inked(shape->GetGripRectTopLeft()));
             const QRect before = shape->GetRect();
             const QPoint corner = shape->GetGripRectTopLeft().center();
             Drag(page, corner, corner + QPoint(-20, -10));
