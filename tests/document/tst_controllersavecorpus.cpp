@@ -6,11 +6,13 @@
 // file only, for the sanitizer build.
 #include <QDir>
 #include <QFileInfo>
+#include <QHash>
 #include <QTemporaryDir>
 #include <QTest>
 
 #include "../engine/corpusrows.h"
 #include "controllerfixtures.h"
+#include "tests/rendercompare.h"
 #include "engine/api/fpdfview.h"
 #include "engine/parser/cpdf_dictionary.h"
 #include "engine/parser/cpdf_document.h"
@@ -47,6 +49,16 @@ QString Text(const QString& path) {
 
 QString SharedDir() {
     return qEnvironmentVariable("PARDEEL_SHARED_DIR", CorpusDir() + "/..");
+}
+
+// Files whose page the reference renderer draws differently once saved, for a known reason.
+QString RenderChangesOnSave(const QString& file) {
+    static const QHash<QString, QString> known{
+        {"pdfjs/bug1844583.pdf",
+         "the form asks for NeedAppearances and its field's stored appearance shows \"Dlrow Olleh\" against the "
+         "value \"Hello World\": the controller rebuilds the appearance from the value, mutool draw of the "
+         "original shows the stale one"}};
+    return known.value(QDir(CorpusDir()).relativeFilePath(file));
 }
 
 }  // namespace
@@ -136,17 +148,18 @@ private slots:
 #else
             const bool compareRenders = index % 10 == 0;
 #endif
-            if (compareRenders && before == 0) {
+            const QString renderChanges = RenderChangesOnSave(file);
+            if (compareRenders && before == 0 && !renderChanges.isEmpty())
+                qInfo().noquote() << file << ": renders not compared:" << renderChanges;
+            if (compareRenders && before == 0 && renderChanges.isEmpty()) {
                 const QString a = dir.filePath("ref-a"), b = dir.filePath("ref-b");
                 QDir(a).removeRecursively();
                 QDir(b).removeRecursively();
                 const QString tool = SharedDir() + "/tools/reference-render.sh";
                 RunTool("sh", {tool, file, a, "50", "1-2"});
                 RunTool("sh", {tool, full, b, "50", "1-2"});
-                int code = -1;
-                const QString report = RunTool("/usr/bin/python3", {SharedDir() + "/tools/compare-renders.py", a, b},
-                                               &code);
-                QVERIFY2(code == 0, qPrintable(file + ": " + report));
+                const QString mismatch = RenderMismatch(a, b);
+                QVERIFY2(mismatch.isEmpty(), qPrintable(file + ": " + mismatch));
                 ++rendered;
             }
             QFile::remove(full);

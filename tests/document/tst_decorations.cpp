@@ -12,6 +12,7 @@
 #include "app/fonts/sysfontlist.h"
 #include "app/settings/globalsettings.h"
 #include "controllerfixtures.h"
+#include "tests/rendercompare.h"
 #include "tests/engine/corpusrows.h"
 #include "document/decorationobjects.h"
 #include "document/headerfooter.h"
@@ -108,8 +109,7 @@ QString CompareWithReference(const QString& pdf, int pages, const QString& work)
     for (int i = 0; i < pages; ++i)
         if (!RenderOwn(pdf, i, 72, out))
             return "own render failed";
-    const QString log = RunTool("/usr/bin/python3", {SharedTools() + "/compare-renders.py", ref, out}, &rc);
-    return rc == 0 ? QString() : log;
+    return RenderMismatch(ref, out);
 }
 
 int CountEmbeddedSubsets(const QString& pdf) {

@@ -19,6 +19,7 @@
 
 #include "app/settings/globalsettings.h"
 #include "controllerfixtures.h"
+#include "tests/rendercompare.h"
 #include "document/pagetransforms.h"
 #include "document/resourceregistry.h"
 #include "document/viewpagewidget.h"
@@ -793,10 +794,8 @@ private slots:
         QVERIFY(!v.doc->GetCPDFDocument()->GetRoot()->KeyExist("AcroForm"));
         QVERIFY(!page->HasFormWidgets());
         QVERIFY(page->grab().save(after + "/page.png"));
-        int code = 0;
-        const QString compare = QDir(CorpusDir()).filePath("../tools/compare-renders.py");
-        const QString text = RunTool("/usr/bin/python3", {compare, before, after}, &code);
-        QVERIFY2(code == 0, qPrintable(text));
+        const QString mismatch = RenderMismatch(before, after);
+        QVERIFY2(mismatch.isEmpty(), qPrintable(mismatch));
     }
 
     void engineTimers() {

@@ -108,8 +108,8 @@ def select_word_and_follow_link():
     click(lx, ly)
     moved = g.screenshot("pv_after_link")
     g.check(open(moved, "rb").read() != start, "a click on a link moves the view")
-    code, text = g.compare_with_render(moved, path, 1, "pv_link")
-    g.check(code != 0 or "DIFF" in text, "the view no longer shows the top of page 1")
+    matches, text = g.compare_with_render(moved, path, 1, "pv_link")
+    g.check(matches is False, "the view no longer shows the top of page 1")
     g.quit_program(process, window)
 
 
@@ -119,8 +119,8 @@ def type_into_field():
         return
     home, path, process, window = opened
     shot = g.screenshot("pv_form_open")
-    code, text = g.compare_with_render(shot, path, 1, "pv_form")
-    g.check(code == 0 and "DIFF" not in text, "the form page matches the engine's render: " + text)
+    matches, text = g.compare_with_render(shot, path, 1, "pv_form")
+    g.check(matches is True, "the form page matches the engine's render: " + text)
     geometry = page_geometry(shot, path)
     if geometry is None:
         g.quit_program(process, window)

@@ -287,11 +287,12 @@ def view_span(path, box):
 
 def compare_with_render(shot, pdf, page, name, min_left=0):
     """Crops the page area of a screenshot and compares it with the engine's render of the page
-    at the resolution shown. Returns the compare tool's exit code and its output."""
+    at the resolution shown. Returns whether the page matches (None when nothing could be
+    compared) and the compare tool's output."""
     from PIL import Image
     box = page_box(shot, min_left)
     if box is None:
-        return 1, "no page area found"
+        return None, "no page area found"
     info = subprocess.run(["pdfinfo", "-f", str(page), "-l", str(page), pdf], capture_output=True, text=True).stdout
     size = [line for line in info.splitlines() if line.startswith("Page") and "size:" in line]
     width_pt = float(size[0].split("size:")[1].split()[0]) if size else 612.0
@@ -306,7 +307,7 @@ def compare_with_render(shot, pdf, page, name, min_left=0):
                    capture_output=True)
     rendered = [n for n in os.listdir(refs) if n.endswith(".png")]
     if not rendered:
-        return 1, "pdfprobe rendered nothing"
+        return None, "pdfprobe rendered nothing"
     reference = Image.open(os.path.join(refs, rendered[0]))
     visible = min(bottom - top, reference.size[1])
     reference.crop((0, 0, min(right - left, reference.size[0]), visible)).save(os.path.join(refs, "page.png"))
@@ -314,7 +315,20 @@ def compare_with_render(shot, pdf, page, name, min_left=0):
     Image.open(shot).crop((left, top, left + min(right - left, reference.size[0]), top + visible)).save(
         os.path.join(outs, "page.png"))
     result = subprocess.run([sys.executable, COMPARE, refs, outs], capture_output=True, text=True)
-    return result.returncode, (result.stdout + result.stderr).strip().replace("\n", " | ")
+    return render_verdict(result.stdout), (result.stdout + result.stderr).strip().replace("\n", " | ")
+
+
+def render_verdict(report):
+    """Whether the compare tool's report says every page matches, from its summary line (the
+    tool exits with 0 whatever it finds); None when it printed no summary or compared no page."""
+    found = re.search(r"^pages (\d+), matching (\d+) \([\d.]+%\), missing (\d+), differing (\d+)$", report,
+                      re.MULTILINE)
+    if not found:
+        return None
+    pages, matching, missing, differing = (int(g) for g in found.groups())
+    if pages == 0:
+        return None
+    return matching == pages and missing == 0 and differing == 0
 
 
 def open_view_rotate_save():
@@ -341,8 +355,8 @@ def open_view_rotate_save():
     keys(window, "ctrl+F11")
     time.sleep(1.0)
     shot = screenshot("doc_first_page")
-    code, text = compare_with_render(shot, first, 1, "first_page")
-    check(code == 0 and "DIFF" not in text, "the page area matches the engine's render of page 1: " + text)
+    matches, text = compare_with_render(shot, first, 1, "first_page")
+    check(matches is True, "the page area matches the engine's render of page 1: " + text)
     box = page_box(shot)
     span = view_span(shot, box) if box is not None else None
     check(span is not None and abs((box[0] + box[2]) / 2 - (span[0] + span[1]) / 2) < 12,
@@ -411,8 +425,8 @@ def open_view_rotate_save():
         shot = screenshot("restart_rotated")
         # The page view begins right of the side panel, whose thumbnails are white too. The
         # reference is the saved file's page as turned, so a match shows the turn.
-        code, text = compare_with_render(shot, first, 1, "rotated_page", 380)
-        check(code == 0 and "DIFF" not in text, "the restart shows the turned page as the engine renders it: " + text)
+        matches, text = compare_with_render(shot, first, 1, "rotated_page", 380)
+        check(matches is True, "the restart shows the turned page as the engine renders it: " + text)
         quit_program(process, window)
     else:
         process.kill()
@@ -458,8 +472,8 @@ def samples_tabs_and_closing():
         return
     subprocess.run(["xdotool", "windowsize", "--sync", window, "1270", "760"], capture_output=True)
     time.sleep(1.0)
-    code, text = compare_with_render(screenshot("encrypted_outline"), outline, 1, "encrypted_outline")
-    check(code == 0 and "DIFF" not in text, "the decrypted page matches the engine's render: " + text)
+    matches, text = compare_with_render(screenshot("encrypted_outline"), outline, 1, "encrypted_outline")
+    check(matches is True, "the decrypted page matches the engine's render: " + text)
 
     for path, title in ((forms, "forms.pdf"), (package, "red square.xps")):
         other = subprocess.run([PROGRAM, path], env=home.env(), timeout=30,
@@ -474,8 +488,8 @@ def samples_tabs_and_closing():
     keys(window, "ctrl+shift+Tab")
     check(wait_for(lambda: window_id("forms.pdf-Pardeel") is not None, 5), "Ctrl+Shift+Tab goes to the previous tab")
     time.sleep(0.5)
-    code, text = compare_with_render(screenshot("forms_page"), forms, 1, "forms_page")
-    check(code == 0 and "DIFF" not in text, "the form page matches the engine's render: " + text)
+    matches, text = compare_with_render(screenshot("forms_page"), forms, 1, "forms_page")
+    check(matches is True, "the form page matches the engine's render: " + text)
     keys(window, "ctrl+Tab")
     check(wait_for(lambda: window_id("red square.xps-Pardeel") is not None, 5), "Ctrl+Tab goes to the next tab")
 

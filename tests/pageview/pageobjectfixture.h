@@ -4,7 +4,6 @@
 
 #include <QApplication>
 #include <QMouseEvent>
-#include <QRegularExpression>
 #include <QTest>
 
 #include "document/qpdfdocument.h"
@@ -12,6 +11,7 @@
 #include "engine_ext/text/qtglyphoutliner.h"
 #include "pageview/docpage.h"
 #include "tests/document/controllerfixtures.h"
+#include "tests/rendercompare.h"
 
 // Page 612 x 792: the text "Keep SECRET words" at (36, 744), a blue rectangle path over
 // 200..280 x 500..560, an image over 400..440 x 300..340 and a line comment from (355, 505) to
@@ -76,17 +76,6 @@ inline void Drag(QWidget* w, QPoint from, QPoint to, Qt::KeyboardModifiers mods 
     for (int step = 1; step <= 4; ++step)
         SendMouse(w, QEvent::MouseMove, from + (to - from) * step / 4, Qt::LeftButton, mods);
     SendMouse(w, QEvent::MouseButtonRelease, to, Qt::NoButton, mods);
-}
-
-// compare-renders.py over a reference folder and ours: empty when every reference image has a
-// matching one of ours, else the tool's report (the tool exits with 0 either way).
-inline QString RenderMismatch(const QString& reference, const QString& ours, const QString& maxDiff) {
-    const QString tool = qEnvironmentVariable("PARDEEL_SHARED_DIR", QStringLiteral(PARDEEL_CORPUS_DIR "/..")) +
-                         "/tools/compare-renders.py";
-    int code = -1;
-    const QString report = RunTool("/usr/bin/python3", {tool, "--max-diff", maxDiff, reference, ours}, &code);
-    static const QRegularExpression all(R"(pages [1-9]\d*, matching \d+ \(100\.0%\), missing 0, differing 0)");
-    return code == 0 && report.contains(all) ? QString() : reference + ": " + report;
 }
 
 // An unrotated page and a page turned by 90 degrees, each with the text, as dir/page0.pdf and

@@ -12,6 +12,7 @@
 #include <memory>
 
 #include "tests/pdfbytes.h"
+#include "tests/rendercompare.h"
 #include "engine/api/fpdf_render.h"
 #include "engine/api/fpdfview.h"
 #include "engine/page/cpdf_page.h"
@@ -145,22 +146,6 @@ inline QString PdfToText(const QString& path, int page = 0) {
     if (page > 0)
         args << "-f" << QString::number(page) << "-l" << QString::number(page);
     return Run("pdftotext", args << path << "-");
-}
-
-inline QString CompareRendersTool() {
-    return qEnvironmentVariable("PARDEEL_SHARED_DIR", QStringLiteral(PARDEEL_CORPUS_DIR "/..")) +
-           "/tools/compare-renders.py";
-}
-
-// Whether the images in two folders match by the shared comparison tool; report gets its output.
-inline bool RendersMatch(const QString& refDir, const QString& outDir, QString* report, double maxDiff = 0.01) {
-    int code = -1;
-    const QString out = Run("/usr/bin/python3", {CompareRendersTool(), "--max-diff", QString::number(maxDiff), refDir,
-                                                 outDir},
-                            &code);
-    if (report)
-        *report = out;
-    return code == 0;
 }
 
 // Words of a text, blanks of any kind ignored.

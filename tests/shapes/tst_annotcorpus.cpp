@@ -1,11 +1,13 @@
 // Every annotation of every corpus file becomes a shape; the run counts them per type and lists
 // the subtypes that no type stands for.
+#include <QHash>
 #include <QtTest>
 
 #include <map>
 
 #include "annotfixture.h"
 #include "tests/engine/corpusrows.h"
+#include "tests/rendercompare.h"
 #include "shapes/annotshape.h"
 
 using namespace annotfixture;
@@ -23,13 +25,17 @@ QString ReferenceRenderTool() {
     return SharedTool("reference-render.sh");
 }
 
-// Whether the page images of two folders match by the shared comparison tool.
-// The annotations are small against the page: at most 0.2% of the pixels may differ.
-bool RendersMatch(const QString& refDir, const QString& outDir, QString* report) {
-    int code = -1;
-    *report = RunTool("/usr/bin/python3", {SharedTool("compare-renders.py"), "--max-diff", "0.002", refDir, outDir},
-                      &code);
-    return code == 0;
+// Files whose first page pdftoppm draws unlike mutool draw and us before any edit, and why; for
+// these mutool draw alone judges the edited render.
+QString PdftoppmDiffers(const QString& file) {
+    static const QHash<QString, QString> known{
+        {"samples/024-annotations/annotated_pdf.pdf",
+         "the unedited page already differs by 0.39%: pdftoppm places the text about a pixel off and draws "
+         "the box around \"Not highlighted\" darker"},
+        {"samples/012-libreoffice-form/libreoffice-form.pdf",
+         "the form asks for NeedAppearances, so pdftoppm draws every field by its own rules instead of the "
+         "appearance streams (1.41% on the unedited page)"}};
+    return known.value(file);
 }
 
 }  // namespace
@@ -170,13 +176,21 @@ void TestAnnotCorpus::editsSaveCleanly() {
                          poppler + "/edited-1"},
             &code);
     QCOMPARE(code, 0);
-    QString report;
-    QVERIFY2(RendersMatch(mutool, ours, &report), qPrintable("mutool: " + report));
-    QVERIFY2(RendersMatch(poppler, ours, &report), qPrintable("pdftoppm: " + report));
+    // The annotations are small against the page: at most 0.2% of the pixels may differ.
+    const QString pdftoppmDiffers = PdftoppmDiffers(file);
+    QStringList references = {mutool};
+    if (pdftoppmDiffers.isEmpty())
+        references << poppler;
+    else
+        qInfo().noquote() << file << ": not compared with pdftoppm:" << pdftoppmDiffers;
+    for (const QString& reference : references) {
+        const QString mismatch = RenderMismatch(reference, ours, "0.002");
+        QVERIFY2(mismatch.isEmpty(), qPrintable(mismatch));
+    }
     Doc reopened(out);
     QCOMPARE(reopened.shapes.size(), edited);
     qInfo().noquote() << file << ": " << edited << " annotations edited, qpdf exit" << qpdfCode
-                      << ", renders match mutool draw and pdftoppm";
+                      << ", renders match" << (pdftoppmDiffers.isEmpty() ? "mutool draw and pdftoppm" : "mutool draw");
 }
 
 void TestAnnotCorpus::cleanupTestCase() {

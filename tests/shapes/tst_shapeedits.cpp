@@ -257,12 +257,15 @@ private slots:
         if (keepsText)
             QCOMPARE(Words(PdfToText(out, 1)), Words(PdfToText(original, 1)));
         QVERIFY(RenderFilePage(out, 0, kDpi).save(reopened + "/page.png"));
-        QVERIFY2(RendersMatch(edited, reopened, &report, 0.001), qPrintable("reopened: " + report));
+        report = RenderMismatch(edited, reopened, "0.001");
+        QVERIFY2(report.isEmpty(), qPrintable(report));
         Run("mutool", {"draw", "-q", "-r", QString::number(kDpi), "-o", mutool + "/page.png", out, "1"});
-        QVERIFY2(RendersMatch(mutool, reopened, &report), qPrintable("mutool: " + report));
         Run("pdftoppm", {"-cropbox", "-r", QString::number(kDpi), "-png", "-f", "1", "-l", "1", "-singlefile", out,
                          poppler + "/page"});
-        QVERIFY2(RendersMatch(poppler, reopened, &report), qPrintable("pdftoppm: " + report));
+        for (const QString& reference : {mutool, poppler}) {
+            report = RenderMismatch(reference, reopened, "0.01");
+            QVERIFY2(report.isEmpty(), qPrintable(report));
+        }
     }
 };
 

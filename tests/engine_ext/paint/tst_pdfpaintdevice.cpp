@@ -17,6 +17,7 @@
 #include "engine/writer/cpdf_pagetree.h"
 #include "engine/writer/fx_filewrite.h"
 #include "engine_ext/paint/pdfpaintdevice.h"
+#include "tests/rendercompare.h"
 
 namespace {
 
@@ -213,11 +214,8 @@ private slots:
         }
         QVERIFY(reference.save(dir.filePath("ref/scene.png")));
         Run("pdftoppm", {"-r", "72", "-png", "-singlefile", pdf, dir.filePath("out/scene")});
-        const QString compare =
-            Run("/usr/bin/python3", {qEnvironmentVariable("PARDEEL_SHARED_DIR", QStringLiteral(PARDEEL_CORPUS_DIR "/..")) + "/tools/compare-renders.py",
-                                     dir.filePath("ref"), dir.filePath("out")},
-                &rc);
-        QVERIFY2(rc == 0, qPrintable(compare));
+        const QString mismatch = RenderMismatch(dir.filePath("ref"), dir.filePath("out"));
+        QVERIFY2(mismatch.isEmpty(), qPrintable(mismatch));
     }
 };
 
