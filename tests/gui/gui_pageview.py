@@ -55,7 +55,8 @@ def selection_pixels(path):
 
 
 def open_document(name, source):
-    home = g.Home(name, {})
+    # The page alone beside the side panels: the Object Inspector does not open with the document.
+    home = g.Home(name, {"General": {"show ObjectInspector": "false"}})
     docs = os.path.join(home.root, "docs")
     os.makedirs(docs)
     path = os.path.join(docs, os.path.basename(source))
@@ -66,7 +67,8 @@ def open_document(name, source):
     if window is None:
         process.kill()
         return None
-    subprocess.run(["xdotool", "windowsize", "--sync", window, "1200", "900"], capture_output=True)
+    # Wide enough for the page at 100% between the side panels and the inspector's tab strip.
+    subprocess.run(["xdotool", "windowsize", "--sync", window, "1270", "900"], capture_output=True)
     time.sleep(1.0)
     return home, path, process, window
 

@@ -211,8 +211,11 @@ def tour(window, names, label):
 def session_across_restart():
     """Three documents with their own views, a normal quit, a restart: the same tabs in the same
     order, the same current tab and the same pictures."""
+    # The Object Inspector stays closed: restored tabs open it before the window has its final
+    # size, so its width in proportion to the window differs from the first run's.
     home = Home("session", {"General": {"restore_last_session_application": "true",
-                                        "restore_last_session_files": "true"}})
+                                        "restore_last_session_files": "true",
+                                        "show ObjectInspector": "false"}})
     docs = os.path.join(home.root, "docs")
     os.makedirs(docs)
     files = []

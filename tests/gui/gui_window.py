@@ -472,6 +472,9 @@ def samples_tabs_and_closing():
         return
     subprocess.run(["xdotool", "windowsize", "--sync", window, "1270", "760"], capture_output=True)
     time.sleep(1.0)
+    # The Object Inspector opens with the document; closed, the page area shows the page whole.
+    keys(window, "ctrl+F11")
+    time.sleep(1.0)
     matches, text = compare_with_render(screenshot("encrypted_outline"), outline, 1, "encrypted_outline")
     check(matches is True, "the decrypted page matches the engine's render: " + text)
 
