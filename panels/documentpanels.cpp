@@ -128,6 +128,17 @@ DocumentPanels::DocumentPanels(QTabPage* tab, bool attach) : QObject(tab), tab_(
     attachments_ = new QAttachment(nullptr, HasAttachmentJsLockFile());
     AddIconTab(panelTabs_, attachments_, QStringLiteral("attachment"), tr("Attachment"));
     connect(attachments_, &QAttachment::openAttachFile, this, &DocumentPanels::OpenAttachFile);
+    // Attachment comments made or deleted on a page reach the list through the page views.
+    auto lendAttachments = [](QPDFDocument* document, AttachmentsPanel* panel) {
+        document->SetAttachmentsPanel(panel);
+        for (int i = 0; i < document->PageCount(); ++i)
+            if (PageWidget* page = document->GetPageWidget(i))
+                page->SetAttachmentsPanel(panel);
+    };
+    lendAttachments(tab->Document(), attachments_);
+    // A list that goes before its document is taken back from the page views.
+    connect(attachments_, &QObject::destroyed, tab->Document(),
+            [document = tab->Document(), lendAttachments] { lendAttachments(document, nullptr); });
     auto addPanel = [this](QWidget* panel, const QString& icon, const QString& title) {
         AddIconTab(panelTabs_, panel, icon, title);
     };

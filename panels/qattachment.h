@@ -12,6 +12,9 @@
 #include <QVector>
 #include <QWidget>
 
+#include "document/documentservices.h"
+#include "pageview/panelrows.h"
+
 class CPDF_Dictionary;
 class CPDF_Document;
 class EditTableColumnDelegate;
@@ -32,18 +35,19 @@ struct AttachmentRecord {
     bool changed = false;  // renamed or re-described since loading
 };
 
-class QAttachment : public QWidget {
+// The page views add and drop the rows of file-attachment comments through AttachmentRows.
+class QAttachment : public QWidget, public AttachmentsPanel, public AttachmentRows {
     Q_OBJECT
 public:
     QAttachment(QWidget* parent, bool locked);
     ~QAttachment() override;
 
-    void SetDocument(CPDF_Document* doc) { document_ = doc; }
+    void SetDocument(CPDF_Document* doc) override { document_ = doc; }
     // Empties the list (before the rows of another document are read).
     void ClearRows();
     void LoadFromDocument(CPDF_Document* doc, bool read);
-    void AddAnnotationRow(CPDF_Dictionary* fileSpec, int annotObjNum, int pageObjNum);
-    void RemoveRowsOfObject(int annotObjNum);
+    void AddAnnotationRow(CPDF_Dictionary* fileSpec, int annotObjNum, int pageObjNum) override;
+    void RemoveRowsOfObject(int annotObjNum) override;
     void OpenByObjectNumber(int annotObjNum);
     bool IsModified() const { return modified_; }
     bool HasFocus() const;

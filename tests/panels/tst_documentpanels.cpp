@@ -16,12 +16,18 @@
 #include <QtTest>
 
 #include "document/qpdfdocument.h"
+#include "engine/parser/cpdf_dictionary.h"
+#include "engine/parser/cpdf_document.h"
+#include "engine/parser/cpdf_stream.h"
 #include "engine/api/fpdfview.h"
 #include "panels/dialogdeletepages.h"
 #include "panels/documentpanels.h"
 #include "panels/pagedragfile.h"
 #include "panels/pagerangewidget.h"
+#include "panels/qattachment.h"
 #include "panels/qthumbnailslist.h"
+#include "pageview/docpage.h"
+#include "pageview/docpagebase.h"
 #include "tabs/qtabpage.h"
 #include "tests/document/controllerfixtures.h"
 #include "tests/panels/modalhelpers.h"
@@ -384,6 +390,34 @@ private slots:
         }
     }
 
+    // A file-attachment comment a page view adds reaches the tab's attachments list. Last: from
+    // here on tabs make the program's page views.
+    void attachmentCommentsReachTheList() {
+        InstallDocPageFactory();
+        Open(Path("two.pdf"));
+        auto* page = dynamic_cast<DocPageBase*>(tab_->Document()->GetPageWidget(0));
+        QVERIFY(page);
+        CPDF_Document* doc = tab_->Document()->GetCPDFDocument();
+        static const uint8_t kData[] = {'h', 'e', 'l', 'l', 'o'};
+        const FX_DWORD streamNum = doc->AddIndirectObject(
+            std::make_unique<CPDF_Stream>(kData, sizeof kData, std::make_unique<CPDF_Dictionary>()));
+        auto ef = std::make_unique<CPDF_Dictionary>();
+        ef->SetAtReference("F", doc, streamNum);
+        auto fileSpec = std::make_unique<CPDF_Dictionary>();
+        fileSpec->SetAtName("Type", "Filespec");
+        fileSpec->SetAtString("UF", CFX_ByteString("notes.txt"));
+        fileSpec->SetAt("EF", std::move(ef));
+        auto annot = std::make_unique<CPDF_Dictionary>();
+        annot->SetAtName("Subtype", "FileAttachment");
+        annot->SetAt("FS", std::move(fileSpec));
+        CPDF_Dictionary* annotDict = annot.get();
+        const int annotNum = int(doc->AddIndirectObject(std::move(annot)));
+        const int before = panels_->Attachments()->Records().size();
+        page->AddAttachmentToPanel(annotDict);
+        QCOMPARE(panels_->Attachments()->Records().size(), before + 1);
+        QCOMPARE(panels_->Attachments()->Records().last().name, QStringLiteral("notes.txt"));
+        QCOMPARE(panels_->Attachments()->Records().last().annotObjNum, annotNum);
+    }
 };
 
 QTEST_MAIN(TestDocumentPanels)

@@ -15,6 +15,7 @@
 #include "engine/page/cpdf_pattern.h"
 #include "engine/parser/cpdf_document.h"
 #include "tests/engine/corpusrows.h"
+#include "tests/engine/cryptothreadstate.h"
 
 namespace {
 
@@ -58,6 +59,7 @@ void Walk(const CPDF_PageObjectHolder* holder, Outcome& r, int depth, std::set<c
 }
 
 Outcome ParseFile(const QString& path) {
+    CryptoThreadStateRelease releaseCryptoState;
     Outcome r;
     r.file = path;
     QElapsedTimer timer;

@@ -8,6 +8,7 @@
 
 #include "tests/engine/writer/writer_test_util.h"
 #include "tests/engine/corpusrows.h"
+#include "tests/engine/cryptothreadstate.h"
 
 namespace {
 
@@ -27,6 +28,7 @@ std::vector<int> AnnotCounts(CPDF_Document* doc) {
 struct RoundTrip {
     using result_type = QStringList;
     QStringList operator()(const QString& path) const {
+        CryptoThreadStateRelease releaseCryptoState;
         QStringList problems;
         QFile file(path);
         if (!file.open(QIODevice::ReadOnly))
