@@ -1,15 +1,49 @@
 #include "engine/core/fx_textbuf.h"
+#include "engine/core/fx_fixed.h"
 
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 
-int FX_ftoa(float value, char* buf) {
-    if (value == 0 || std::isnan(value) || std::isinf(value)) {
-        buf[0] = '0';
-        buf[1] = '\0';
-        return 1;
+namespace {
+
+// Writes the sign, then `scaled` / 10^digits with its fraction's trailing zeros dropped.
+int WriteScaled(bool negative, uint64_t scaled, int digits, char* buf) {
+    int len = 0;
+    if (negative)
+        buf[len++] = '-';
+    uint64_t divisor = 1;
+    for (int i = 0; i < digits; ++i)
+        divisor *= 10;
+    uint64_t intPart = scaled / divisor;
+    uint64_t fraction = scaled % divisor;
+    len += snprintf(buf + len, 32, "%llu", static_cast<unsigned long long>(intPart));
+    if (fraction) {
+        char frac[16];
+        snprintf(frac, sizeof(frac), "%0*llu", digits, static_cast<unsigned long long>(fraction));
+        int fl = digits;
+        while (fl > 0 && frac[fl - 1] == '0')
+            --fl;
+        buf[len++] = '.';
+        memcpy(buf + len, frac, fl);
+        len += fl;
     }
+    buf[len] = '\0';
+    return len;
+}
+
+int WriteZero(char* buf) {
+    buf[0] = '0';
+    buf[1] = '\0';
+    return 1;
+}
+
+}  // namespace
+
+int FX_ftoa(float value, char* buf) {
+    if (value == 0 || std::isnan(value) || std::isinf(value))
+        return WriteZero(buf);
     const bool negative = value < 0;
     const double magnitude = std::fabs(static_cast<double>(value));
     // Scale until about six significant digits or six fraction digits are in the integer.
@@ -21,38 +55,27 @@ int FX_ftoa(float value, char* buf) {
         scale *= 10;
         scaled = std::round(magnitude * scale);
     }
-    if (scaled == 0) {
-        buf[0] = '0';
-        buf[1] = '\0';
-        return 1;
-    }
-    int len = 0;
-    if (negative)
-        buf[len++] = '-';
+    if (scaled == 0)
+        return WriteZero(buf);
     if (scaled >= 1e18) {
         // Only reachable with digits == 0: print the rounded integer as it is.
+        int len = 0;
+        if (negative)
+            buf[len++] = '-';
         len += snprintf(buf + len, 48 - len, "%.0f", scaled);
         return len;
     }
-    uint64_t whole = static_cast<uint64_t>(scaled);
-    uint64_t divisor = 1;
-    for (int i = 0; i < digits; ++i)
-        divisor *= 10;
-    uint64_t intPart = whole / divisor;
-    uint64_t fraction = whole % divisor;
-    len += snprintf(buf + len, 32, "%llu", static_cast<unsigned long long>(intPart));
-    if (fraction) {
-        char frac[8];
-        snprintf(frac, sizeof(frac), "%0*llu", digits, static_cast<unsigned long long>(fraction));
-        int fl = digits;
-        while (fl > 0 && frac[fl - 1] == '0')
-            --fl;
-        buf[len++] = '.';
-        memcpy(buf + len, frac, fl);
-        len += fl;
-    }
-    buf[len] = '\0';
-    return len;
+    return WriteScaled(negative, static_cast<uint64_t>(scaled), digits, buf);
+}
+
+int FX_ftoaFixed(float value, int decimals, char* buf) {
+    double scale = 1;
+    for (int i = 0; i < decimals; ++i)
+        scale *= 10;
+    const uint64_t scaled = static_cast<uint64_t>(std::llround(std::fabs(static_cast<double>(value)) * scale));
+    if (scaled == 0)
+        return WriteZero(buf);
+    return WriteScaled(value < 0, scaled, decimals, buf);
 }
 
 CFX_ByteString FX_ftoa(float value) {

@@ -4,10 +4,9 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstdint>
-#include <cstdio>
 #include <set>
 
+#include "engine/core/fx_fixed.h"
 #include "engine/core/fx_path.h"
 #include "engine/page/cpdf_colorspace.h"
 #include "engine/page/cpdf_graphicstates.h"
@@ -26,28 +25,6 @@
 
 namespace {
 
-// Writes `value` with `decimals` fraction digits, trailing zeros dropped; no locale.
-int FormatFixed(float value, int decimals, char* text) {
-    double scale = 1;
-    for (int i = 0; i < decimals; ++i)
-        scale *= 10;
-    const uint64_t scaled = static_cast<uint64_t>(std::llround(std::fabs(static_cast<double>(value)) * scale));
-    const uint64_t whole = static_cast<uint64_t>(scaled / static_cast<uint64_t>(scale));
-    uint64_t fraction = scaled % static_cast<uint64_t>(scale);
-    int len = 0;
-    if (value < 0 && scaled != 0)
-        text[len++] = '-';
-    len += std::snprintf(text + len, 32, "%llu", static_cast<unsigned long long>(whole));
-    int digits = decimals;
-    while (digits > 0 && fraction % 10 == 0) {
-        fraction /= 10;
-        --digits;
-    }
-    if (digits > 0)
-        len += std::snprintf(text + len, 32, ".%0*llu", digits, static_cast<unsigned long long>(fraction));
-    return len;
-}
-
 // A matrix scale written so that it reads back as the same single-precision value. The
 // engine's six significant digits drop what a float holds of positions far from the origin
 // and of rotated scales, which moves glyphs by up to a thousandth of a point: enough for text
@@ -60,7 +37,7 @@ void AppendExactNumber(CFX_ByteTextBuf& buf, float value) {
         const int leading = static_cast<int>(std::floor(std::log10(std::fabs(static_cast<double>(value)))));
         const int most = std::max(1, std::min(9, 6 - leading));
         for (int decimals = 1; decimals <= most; ++decimals) {
-            len = FormatFixed(value, decimals, text);
+            len = FX_ftoaFixed(value, decimals, text);
             if (FX_atof(text, len) == value)
                 break;
         }
@@ -73,7 +50,7 @@ void AppendExactNumber(CFX_ByteTextBuf& buf, float value) {
 void AppendPosition(CFX_ByteTextBuf& buf, float value) {
     char text[96];
     const int len = std::isfinite(value) && std::fabs(value) >= 100 && std::fabs(value) < 1e9f
-                        ? FormatFixed(value, 4, text)
+                        ? FX_ftoaFixed(value, 4, text)
                         : FX_ftoa(value, text);
     buf << CFX_ByteString(text, len);
 }
