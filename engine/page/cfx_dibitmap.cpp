@@ -2,6 +2,8 @@
 
 #include <cstring>
 
+#include "engine/core/fx_largebuffer.h"
+
 namespace {
 
 bool IsKnownFormat(FXDIB_Format f) {
@@ -49,6 +51,7 @@ bool CFX_DIBitmap::Create(int width, int height, FXDIB_Format format, uint8_t* e
     if (externalBuffer) {
         m_pBuffer = externalBuffer;
     } else {
+        FX_ReserveLarge(m_Owned, static_cast<size_t>(bytes));
         m_Owned.assign(static_cast<size_t>(bytes), 0);
         m_pBuffer = m_Owned.data();
     }

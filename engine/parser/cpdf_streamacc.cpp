@@ -112,6 +112,39 @@ std::vector<uint8_t> CPDF_StreamAcc::GetDecryptedBytes(const CPDF_Stream* stream
     return stream->GetRawBytes();
 }
 
+namespace {
+
+// The size of an image's decoded samples from its dictionary, 0 when it is not an image. Colour
+// spaces other than the gray and CMYK families count three components: the figure only reserves
+// room, and room that stays unused is never touched.
+size_t ImageSamplesSize(const CPDF_Dictionary* dict) {
+    if (!dict)
+        return 0;
+    const int width = dict->GetIntegerBy("Width", 0), height = dict->GetIntegerBy("Height", 0);
+    if (width <= 0 || height <= 0)
+        return 0;
+    const bool mask = dict->GetBooleanBy("ImageMask");
+    int bpc = mask ? 1 : dict->GetIntegerBy("BitsPerComponent", 8);
+    if (bpc <= 0 || bpc > 16)
+        bpc = 8;
+    int components = 3;
+    const CPDF_Object* space = dict->GetElementValue("ColorSpace");
+    if (mask) {
+        components = 1;
+    } else if (space && space->IsName()) {
+        const CFX_ByteString name = space->GetString();
+        if (name == "DeviceGray" || name == "G" || name == "CalGray")
+            components = 1;
+        else if (name == "DeviceCMYK" || name == "CMYK")
+            components = 4;
+    }
+    const uint64_t rowBytes = (uint64_t(width) * uint64_t(components) * uint64_t(bpc) + 7) / 8;
+    const uint64_t total = rowBytes * uint64_t(height);
+    return total > (uint64_t(1) << 31) ? 0 : size_t(total);
+}
+
+}  // namespace
+
 bool CPDF_StreamAcc::LoadAllData(const CPDF_Stream* stream, bool raw, size_t limit, bool imageAcc) {
     m_pStream = stream;
     m_Data.clear();
@@ -138,6 +171,8 @@ bool CPDF_StreamAcc::LoadAllData(const CPDF_Stream* stream, bool raw, size_t lim
     FX_ChainOptions options;
     options.outputLimit = limit;
     options.decodeImageFilters = !imageAcc;
+    if (imageAcc)
+        options.sizeHint = ImageSamplesSize(stream->GetDict());
     FX_ChainResult r = FX_DecodeChain(FX_ByteSpan(bytes), steps, options);
     m_Status = r.status;
     if (imageAcc && r.stepsApplied < steps.size() && FX_IsImageFilter(steps[r.stepsApplied].type) &&

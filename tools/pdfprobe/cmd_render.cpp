@@ -16,7 +16,9 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <string>
+#include <type_traits>
 
 #include "engine/api/fpdf_formfill.h"
 #include "engine/api/fpdf_render.h"
@@ -25,6 +27,7 @@
 #include "engine/render/cpdf_renderoptions.h"
 #include "tools/pdfprobe/parallelpages.h"
 #include "tools/pdfprobe/pdfprobe.h"
+#include "tools/pdfprobe/pngfile.h"
 #ifndef PDFPROBE_LIGHT
 #include "document/optionalcontent.h"
 #include "engine_ext/render/qtdevice.h"
@@ -34,8 +37,6 @@ namespace {
 
 // Largest page bitmap side the tool renders.
 constexpr int kMaxSide = 20000;
-// PNG quality of the pages written: Qt maps 85 to zlib's compression level 1.
-constexpr int kPngQuality = 85;
 
 // The flags a viewer passes to the render entries: annotations with their appearances.
 constexpr int kRenderFlags = FPDF_ANNOT | FPDF_LCD_TEXT;
@@ -48,31 +49,32 @@ std::string BaseName(const std::string& path) {
     return name;
 }
 
+struct BitmapDeleter {
+    void operator()(void* bitmap) const { FPDFBitmap_Destroy(static_cast<FPDF_BITMAP>(bitmap)); }
+};
+using BitmapPtr = std::unique_ptr<std::remove_pointer<FPDF_BITMAP>::type, BitmapDeleter>;
+
 // The page on white through the C render entry, then its form widgets through the form layer
 // (none without a form handle), as a viewer draws it, into a width x height bitmap. With a scale
 // the page is drawn at that exact scale; without one (0) it covers sizeX x sizeY whole pixels, as
 // the controller's print and export renders draw it.
-QImage RenderThroughBitmap(FPDF_FORMHANDLE form, FPDF_PAGE page, int width, int height, double scale, int sizeX = 0,
-                           int sizeY = 0, int flags = kRenderFlags) {
-    FPDF_BITMAP bitmap = FPDFBitmap_Create(width, height, 0);
+BitmapPtr RenderThroughBitmap(FPDF_FORMHANDLE form, FPDF_PAGE page, int width, int height, double scale, int sizeX = 0,
+                              int sizeY = 0, int flags = kRenderFlags) {
+    BitmapPtr bitmap(FPDFBitmap_Create(width, height, 0));
     if (!bitmap)
-        return QImage();
-    FPDFBitmap_FillRect(bitmap, 0, 0, width, height, 0xFFFFFFFF);
+        return bitmap;
+    FPDFBitmap_FillRect(bitmap.get(), 0, 0, width, height, 0xFFFFFFFF);
     if (scale > 0) {
         const FS_MATRIX matrix{float(scale), 0, 0, float(scale), 0, 0};
-        FPDF_RenderPageBitmapWithMatrix(bitmap, page, &matrix, nullptr, flags);
+        FPDF_RenderPageBitmapWithMatrix(bitmap.get(), page, &matrix, nullptr, flags);
         if (form)
-            FPDF_FFLDrawWithMatrix(form, bitmap, page, &matrix, nullptr, flags);
+            FPDF_FFLDrawWithMatrix(form, bitmap.get(), page, &matrix, nullptr, flags);
     } else {
-        FPDF_RenderPageBitmap(bitmap, page, 0, 0, sizeX, sizeY, 0, flags);
+        FPDF_RenderPageBitmap(bitmap.get(), page, 0, 0, sizeX, sizeY, 0, flags);
         if (form)
-            FPDF_FFLDraw(form, bitmap, page, 0, 0, sizeX, sizeY, 0, flags);
+            FPDF_FFLDraw(form, bitmap.get(), page, 0, 0, sizeX, sizeY, 0, flags);
     }
-    QImage image(static_cast<const uchar*>(FPDFBitmap_GetBuffer(bitmap)), width, height,
-                 FPDFBitmap_GetStride(bitmap), QImage::Format_RGB32);
-    QImage copy = image.copy();
-    FPDFBitmap_Destroy(bitmap);
-    return copy;
+    return bitmap;
 }
 
 #ifndef PDFPROBE_LIGHT
@@ -181,6 +183,7 @@ int PdfProbe_render(const PdfProbeArgs& input) {
         // road draws the page at its exact size; the Qt device takes the nearest whole-pixel size.
         int width = std::max(1, int(std::ceil(w - 1e-3))), height = std::max(1, int(std::ceil(h - 1e-3)));
         int sizeX = std::max(1, int(std::lround(w))), sizeY = std::max(1, int(std::lround(h)));
+        BitmapPtr bitmap;
         QImage image;
         if (width > kMaxSide || height > kMaxSide)
             fprintf(stderr, "pdfprobe: page %d is too large to render at this resolution\n", index);
@@ -188,20 +191,23 @@ int PdfProbe_render(const PdfProbeArgs& input) {
         else if (print) {
             ScopedLayerStates states(CPDFPageFromFPDFPage(page)->GetDocument(), SharedOptionalContentContext(form),
                                      layerMode);
-            image = RenderThroughBitmap(drawForm, page, width, height, 0, sizeX, sizeY, FPDF_PRINTING | FPDF_ANNOT);
+            bitmap = RenderThroughBitmap(drawForm, page, width, height, 0, sizeX, sizeY, FPDF_PRINTING | FPDF_ANNOT);
         } else if (qtDevice)
             image = RenderThroughQtDevice(drawForm, page, width, height, sizeX, sizeY);
 #endif
         else
-            image = RenderThroughBitmap(drawForm, page, width, height, wholePixels ? 0 : dpi / 72, sizeX, sizeY);
+            bitmap = RenderThroughBitmap(drawForm, page, width, height, wholePixels ? 0 : dpi / 72, sizeX, sizeY);
         FORM_OnBeforeClosePage(page, form);
         FPDF_ClosePage(page);
-        if (image.isNull())
+        if (!bitmap && image.isNull())
             return false;
         std::string out = outDir + "/" + base + "-" + std::to_string(index) + ".png";
-        // The fastest compression level: pages of photographs otherwise spend most of their
-        // time compressing, for files only a little smaller.
-        if (!image.save(QString::fromStdString(out), "PNG", kPngQuality)) {
+        // The bitmap goes to the file as it is, without a copy into an image first.
+        const bool written =
+            bitmap ? WriteRgb32Png(out, static_cast<const unsigned char*>(FPDFBitmap_GetBuffer(bitmap.get())), width,
+                                   height, FPDFBitmap_GetStride(bitmap.get()))
+                   : WriteRgb32Png(out, image.constBits(), image.width(), image.height(), image.bytesPerLine());
+        if (!written) {
             fprintf(stderr, "pdfprobe: cannot write %s\n", out.c_str());
             return false;
         }

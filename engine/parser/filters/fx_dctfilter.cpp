@@ -98,6 +98,7 @@ bool RunDecode(DctState& s,
         r.status = FX_DecodeStatus::LimitExceeded;
         return false;
     }
+    FX_ReserveLarge(r.data, total);
     r.data.assign(total, 0);
     const JDIMENSION expectedWidth = cinfo.output_width, expectedHeight = cinfo.output_height;
     jpeg_start_decompress(&cinfo);

@@ -2,8 +2,10 @@
 
 #pragma once
 
+#include <algorithm>
 #include <cstring>
 
+#include "engine/core/fx_largebuffer.h"
 #include "engine/parser/filters/fx_filters.h"
 
 namespace fx_filters {
@@ -42,6 +44,8 @@ public:
         m_data.insert(m_data.end(), n, byte);
         return true;
     }
+    // Room for `n` bytes in all, up to the limit, so that appending them moves nothing.
+    void Reserve(size_t n) { FX_ReserveLarge(m_data, std::min(n, m_limit)); }
     bool Exceeded() const { return m_exceeded; }
     size_t Size() const { return m_data.size(); }
     std::vector<uint8_t>& Data() { return m_data; }

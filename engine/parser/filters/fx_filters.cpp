@@ -132,7 +132,11 @@ FX_ChainResult FX_DecodeChain(FX_ByteSpan in,
         const FX_FilterStep& step = steps[i];
         if (!options.decodeImageFilters && FX_IsImageFilter(step.type))
             break;
-        FX_DecodeResult r = FX_DecodeFilter(step.type, span, step.params, options.outputLimit);
+        const bool last = i + 1 == steps.size() ||
+                          (!options.decodeImageFilters && FX_IsImageFilter(steps[i + 1].type));
+        FX_DecodeResult r = last && options.sizeHint && step.type == FX_FilterType::Flate
+                                ? FX_FlateDecode(span, step.params, options.outputLimit, options.sizeHint)
+                                : FX_DecodeFilter(step.type, span, step.params, options.outputLimit);
         if (r.status == FX_DecodeStatus::Failed || r.status == FX_DecodeStatus::Unsupported) {
             result.status = r.status;
             result.message = std::string(FX_FilterName(step.type)) + ": " + r.message;

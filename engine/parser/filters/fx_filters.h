@@ -135,9 +135,12 @@ constexpr size_t FX_kDefaultOutputLimit = size_t(1) << 30;
 
 // ---- Per-filter decoders ---------------------------------------------------------------------
 
+// sizeHint: the expected size of the decoded data when the caller knows it (0: unknown); the
+// output is reserved for it up front instead of growing in steps.
 FX_DecodeResult FX_FlateDecode(FX_ByteSpan in,
                                const FX_DecodeParams& params,
-                               size_t outputLimit = FX_kDefaultOutputLimit);
+                               size_t outputLimit = FX_kDefaultOutputLimit,
+                               size_t sizeHint = 0);
 FX_DecodeResult FX_LZWDecode(FX_ByteSpan in,
                              const FX_DecodeParams& params,
                              size_t outputLimit = FX_kDefaultOutputLimit);
@@ -189,6 +192,9 @@ struct FX_ChainOptions {
     // false: stop before the first image filter (CCITTFax, DCT, JPX, JBIG2) and return the
     // bytes that feed it, so the image loader can decode them itself.
     bool decodeImageFilters = true;
+    // Expected size of the chain's final output (an image's samples), 0 when unknown; the last
+    // Flate step reserves its output for it.
+    size_t sizeHint = 0;
 };
 
 struct FX_ChainResult : FX_DecodeResult {

@@ -201,6 +201,8 @@ bool Inflate(FX_ByteSpan in, int windowBits, BoundedOutput& out, bool* anyOutput
 
 FX_DecodeResult FX_ApplyPredictor(FX_ByteSpan in, const FX_DecodeParams& params, size_t outputLimit) {
     BoundedOutput out(outputLimit);
+    // The rows without their tags are never longer than the input.
+    out.Reserve(in.size);
     if (params.Predictor <= 1) {
         out.Append(in.data, in.size);
         return fx_filters::Finish(out, false, "");
@@ -247,7 +249,7 @@ FX_DecodeResult FX_ApplyPredictor(FX_ByteSpan in, const FX_DecodeParams& params,
     return fx_filters::Finish(out, false, "");
 }
 
-FX_DecodeResult FX_FlateDecode(FX_ByteSpan in, const FX_DecodeParams& params, size_t outputLimit) {
+FX_DecodeResult FX_FlateDecode(FX_ByteSpan in, const FX_DecodeParams& params, size_t outputLimit, size_t sizeHint) {
     // With a predictor the inflated data carries a tag byte per row: allow for it in the bound.
     size_t inflateLimit = outputLimit;
     fx_filters::PredictorLayout layout;
@@ -257,6 +259,14 @@ FX_DecodeResult FX_FlateDecode(FX_ByteSpan in, const FX_DecodeParams& params, si
         inflateLimit = outputLimit > SIZE_MAX - extra ? SIZE_MAX : outputLimit + extra;
     }
     BoundedOutput inflated(inflateLimit);
+    if (sizeHint) {
+        // Room for the rows' predictor tags too, but never more than the input can inflate to
+        // (deflate expands at most 1032 times): a damaged image does not reserve its full size.
+        const size_t tags = png && layout.rowBytes ? sizeHint / layout.rowBytes + 1 : 0;
+        const size_t expected = sizeHint > SIZE_MAX - tags ? SIZE_MAX : sizeHint + tags;
+        const size_t most = in.size > SIZE_MAX / 1032 ? SIZE_MAX : in.size * 1032 + 64;
+        inflated.Reserve(std::min(expected, most));
+    }
     bool anyOutput = false;
     bool ended = Inflate(in, MAX_WBITS, inflated, &anyOutput);
     if (!ended && !anyOutput && !inflated.Exceeded()) {

@@ -343,6 +343,7 @@ FX_DecodeResult FX_JPXDecode(FX_ByteSpan in, size_t outputLimit, int /*reduceLev
     }
     info.components = colorComps;
     info.bitsPerComponent = outBits;
+    FX_ReserveLarge(r.data, total);
     r.data.resize(total);
     if (alpha >= 0) {
         info.hasAlpha = true;

@@ -1,0 +1,19 @@
+// Large working buffers (page bitmaps, decoded images) ask the kernel to back them with huge
+// pages where it supports that: filling a buffer of many megabytes then takes a handful of page
+// faults instead of one per 4 KB page, which is most of the cost of a first touch.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+// Marks [data, data + size) for huge pages when it is at least 2 MB; otherwise does nothing.
+// The advice changes neither the contents nor the size of the buffer.
+void FX_AdviseLargeBuffer(void* data, size_t size);
+
+// Reserves room for n elements and gives the advice for the whole reserved block.
+template <class T>
+void FX_ReserveLarge(std::vector<T>& buffer, size_t n) {
+    buffer.reserve(n);
+    FX_AdviseLargeBuffer(buffer.data(), buffer.capacity() * sizeof(T));
+}
