@@ -123,6 +123,11 @@ void QPDFDocument::SetScrollArea(DocumentScrollArea* area) {
 
 void QPDFDocument::SetAttachmentsPanel(AttachmentsPanel* panel) {
     attachments_ = panel;
+    // Pages not made yet take the panel when they are made: the widgets of a long document are
+    // not made for this.
+    for (PageWidget* page : pages_)
+        if (page)
+            page->SetAttachmentsPanel(panel);
 }
 
 void QPDFDocument::SetPageWidgetFactory(PageWidgetFactory factory) {

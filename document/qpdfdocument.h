@@ -81,6 +81,7 @@ public:
 
     // ---- set-up ---------------------------------------------------------------------------
     void SetScrollArea(DocumentScrollArea* area);
+    // The attachments list that the page views serve, for the pages made so far and later.
     void SetAttachmentsPanel(AttachmentsPanel* panel);
     // The factory that makes page widgets; without one the viewing page widget is used.
     void SetPageWidgetFactory(PageWidgetFactory factory);
@@ -728,6 +729,9 @@ public:
     CPDF_Dictionary* GetOpenActionDict() const;
     CPDF_Object* GetOpenDestination() const;
     bool IsFullScreenMode() const;
+    // The catalog's page mode: 0 UseNone (also a missing one), 1 UseOutlines, 2 UseThumbs,
+    // 3 FullScreen, 4 UseOC, 5 UseAttachments, -1 unknown or no document.
+    int GetPageMode() const;
     bool IsHideMenubar() const;
     bool IsHideToolbar() const;
     bool IsDisplayDocTitle() const;

@@ -3,6 +3,7 @@
 #include <QDateTime>
 
 #include "document/qpdfdocument.h"
+#include "engine/doc/cpdf_viewerpreferences.h"
 #include "engine/parser/cpdf_boolean.h"
 #include "engine/parser/cpdf_dictionary.h"
 #include "engine/parser/cpdf_document.h"
@@ -111,6 +112,10 @@ bool QPDFDocument::IsFullScreenMode() const {
     CPDF_Dictionary* root = document_ ? document_->GetRoot() : nullptr;
     CPDF_Object* mode = root ? root->GetElement("PageMode") : nullptr;
     return mode && mode->IsName() && mode->GetString() == "FullScreen";
+}
+
+int QPDFDocument::GetPageMode() const {
+    return document_ ? CPDF_ViewerPreferences::GetPageMode(document_) : -1;
 }
 
 bool QPDFDocument::viewerPreference(const char* key) const {

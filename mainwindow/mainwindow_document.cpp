@@ -235,7 +235,8 @@ void MainWindow::AfterOpenFile(const QString& path, int page) {
         const int layout = settings->GetIntValue(QStringLiteral("default_layout"));
         const bool continuous = !settings->Contains(QStringLiteral("continuous_mode")) ||
                                 settings->GetBoolValue(QStringLiteral("continuous_mode"));
-        tab->ApplyInitialView(0, zoomSetting, layout, continuous, page);
+        tab->ApplyInitialView(GlobalSettings::GetDefaultPageNavigation(settings), zoomSetting, layout, continuous,
+                              page);
     }
     UpdateFilesHistory();
     m_doc_Tab_currentChanged(m_docTab->currentIndex());

@@ -9,6 +9,7 @@
 #include <QGridLayout>
 #include <QKeyEvent>
 #include <QMessageBox>
+#include <QPointer>
 #include <QScreen>
 #include <QSplitter>
 #include <QTabBar>
@@ -131,9 +132,6 @@ DocumentPanels::DocumentPanels(QTabPage* tab, bool attach) : QObject(tab), tab_(
     // Attachment comments made or deleted on a page reach the list through the page views.
     auto lendAttachments = [](QPDFDocument* document, AttachmentsPanel* panel) {
         document->SetAttachmentsPanel(panel);
-        for (int i = 0; i < document->PageCount(); ++i)
-            if (PageWidget* page = document->GetPageWidget(i))
-                page->SetAttachmentsPanel(panel);
     };
     lendAttachments(tab->Document(), attachments_);
     // A list that goes before its document is taken back from the page views.
@@ -232,8 +230,19 @@ DocumentPanels::DocumentPanels(QTabPage* tab, bool attach) : QObject(tab), tab_(
             splitter->addWidget(rightTabs_);
             splitter->setCollapsible(1, false);
             splitter->setStretchFactor(1, 1);
-            splitter->setSizes({260, 800, collapsedWidth_});
+            // Both side panels start collapsed to their tab bars; the tab page's first view
+            // opens the one the document or the user's setting asks for.
+            panelTabs_->setMinimumWidth(collapsedWidth_);
+            panelTabs_->setMaximumWidth(collapsedWidth_);
+            splitter->setSizes({collapsedWidth_, 800, collapsedWidth_});
             splitter_ = splitter;
+            connect(splitter, &QSplitter::splitterMoved, this, [this] {
+                if (!constraintsPending_)
+                    return;
+                constraintsPending_ = false;
+                panelTabs_->setMinimumWidth(collapsedWidth_);
+                panelTabs_->setMaximumWidth(IsLeftPanelOpen() ? 10000 : collapsedWidth_);
+            });
             grid->addWidget(banners_, 0, 0);
             grid->addWidget(splitter, 1, 0);
             grid->setRowStretch(1, 1);
@@ -258,9 +267,19 @@ DocumentPanels::DocumentPanels(QTabPage* tab, bool attach) : QObject(tab), tab_(
     connect(thumbnails_, &QThumbnailsList::rotateCounterclockwise, this, [this] { Rotate(3); });
     connect(thumbnails_, &QThumbnailsList::rotate180, this, [this] { Rotate(2); });
     connect(tab_, &QTabPage::changePage, this, &DocumentPanels::ChangePage);
+    leftPanelWidth_ = qRound(260 * scale);
+    connect(panelTabs_->tabBar(), &QTabBar::tabBarClicked, this, &DocumentPanels::LeftTabClicked);
+    connect(tab_, &QTabPage::panelSizesRequested, this, &DocumentPanels::ApplyPanelSizes);
+    tab_->SetPanelStateSource([self = QPointer<DocumentPanels>(this)](int& leftPanel, int& leftWidth, int& rightWidth) {
+        if (self)
+            self->PanelState(leftPanel, leftWidth, rightWidth);
+    });
     thumbnails_->installEventFilter(this);
     tab_->setProperty(kPanelsProperty, QVariant::fromValue(static_cast<QObject*>(this)));
     Reload();
+    const QTabPage::PanelSizes requested = tab_->RequestedPanelSizes();
+    if (requested.set)
+        ApplyPanelSizes(requested.leftPanel, requested.leftWidth, requested.rightWidth);
 }
 
 DocumentPanels::~DocumentPanels() {

@@ -68,8 +68,12 @@ public:
     MessageBoard* Banners() const { return banners_; }
 
     // Left panel by number: 0 pages, 1 bookmarks, 2 attachments, 3 search, 4 object tree,
-    // 5 signatures, 6 layers; -1 closes the panel. False for a panel the tab does not have.
+    // 5 signatures, 6 layers, opened at its width; -1 hides the left panels, tab bar and all
+    // (the document alone). False for a panel the tab does not have.
     bool OpenLeftTab(int number);
+    // The left panel starts collapsed to its tab bar; a click on the tab of the shown panel
+    // collapses it again, a click on another tab opens that one.
+    bool IsLeftPanelOpen() const;
     // Opens the search panel in plain search or in search-and-redact mode.
     void ShowSearchPanel(bool redaction);
     // The hidden-layers banner when a layer of the document is hidden.
@@ -161,6 +165,17 @@ protected:
 private:
     void AfterPageChange(int current);
     bool IsObjectTreeShown() const;
+    // The left, middle and right sizes of the panel splitter; empty without attached panels.
+    QList<int> SplitterSizes() const;
+    QWidget* LeftPanel(int number) const;
+    int LeftPanelNumber(QWidget* panel) const;
+    void ExpandLeft(QWidget* panel, int width, bool fixed = false);
+    void CollapseLeft();
+    void LeftTabClicked(int index);
+    // The current left panel's number and the side panels' widths, as a view stores them.
+    void PanelState(int& leftPanel, int& leftWidth, int& rightWidth) const;
+    // A view's panel widths from the tab page (first view or restored session).
+    void ApplyPanelSizes(int leftPanel, int leftWidth, int rightWidth);
     int InsertFromFile(const QString& fileName, const QString& range, int pos);
 
     QTabPage* tab_ = nullptr;
@@ -187,6 +202,10 @@ private:
     ObjectInspector* inspector_ = nullptr;
     int collapsedWidth_ = 29;
     int rightPanelWidth_ = 400;
+    // The width the left panel opens at; a drag of the splitter changes it.
+    int leftPanelWidth_ = 260;
+    // Set while the left panel keeps a view's fixed width.
+    bool constraintsPending_ = false;
     // The document whose path and fonts the inspector was given last.
     QString inspectorPath_;
 };

@@ -8,14 +8,14 @@
 #include "panels/thumbnailform.h"
 #include "panels/qattachment.h"
 #include "panels/bookmarksform.h"
+#include "tabs/qtabpage.h"
 
+#include <QSplitter>
 #include <QTabWidget>
 
-bool DocumentPanels::OpenLeftTab(int number) {
-    if (number < 0) {
-        panelTabs_->hide();
-        return true;
-    }
+#include <algorithm>
+
+QWidget* DocumentPanels::LeftPanel(int number) const {
     QWidget* panel = nullptr;
     switch (number) {
         case 0: panel = thumbnailForm_; break;
@@ -27,12 +27,116 @@ bool DocumentPanels::OpenLeftTab(int number) {
         case 6: panel = layers_; break;
         default: break;
     }
-    const int index = panel ? panelTabs_->indexOf(panel) : -1;
-    if (index < 0)
+    return panel && panelTabs_->indexOf(panel) >= 0 ? panel : nullptr;
+}
+
+int DocumentPanels::LeftPanelNumber(QWidget* panel) const {
+    for (int number = 0; number <= 6; ++number)
+        if (panel && LeftPanel(number) == panel)
+            return number;
+    return -1;
+}
+
+bool DocumentPanels::OpenLeftTab(int number) {
+    if (number < 0) {
+        panelTabs_->hide();
+        return true;
+    }
+    QWidget* panel = LeftPanel(number);
+    if (!panel)
         return false;
     panelTabs_->show();
-    panelTabs_->setCurrentIndex(index);
+    if (!IsLeftPanelOpen() || panelTabs_->currentWidget() != panel)
+        ExpandLeft(panel, leftPanelWidth_);
     return true;
+}
+
+QList<int> DocumentPanels::SplitterSizes() const {
+    const QList<int> sizes = splitter_ ? splitter_->sizes() : QList<int>();
+    return sizes.size() == 3 ? sizes : QList<int>();
+}
+
+bool DocumentPanels::IsLeftPanelOpen() const {
+    return !panelTabs_->isHidden() && (!splitter_ || splitter_->sizes().value(0) > collapsedWidth_);
+}
+
+void DocumentPanels::ExpandLeft(QWidget* panel, int width, bool fixed) {
+    panelTabs_->setCurrentWidget(panel);
+    QList<int> sizes = SplitterSizes();
+    if (sizes.isEmpty())
+        return;
+    const int left = sizes[0];
+    if (fixed) {
+        // A view's width holds while the window is still being laid out, until the user first
+        // moves the splitter.
+        panelTabs_->setMinimumWidth(width);
+        panelTabs_->setMaximumWidth(width);
+        constraintsPending_ = true;
+    } else {
+        panelTabs_->setMinimumWidth(collapsedWidth_);
+        panelTabs_->setMaximumWidth(10000);
+        // The pages keep at least 300 pixels where the window has them; the panel gives way.
+        const int total = sizes[0] + sizes[1] + sizes[2];
+        if (splitter_->isVisible() && total > 0)
+            width = std::max(collapsedWidth_ + 1, std::min(width, total - sizes[2] - 300));
+    }
+    if (left <= collapsedWidth_ || left != width) {
+        sizes = {width, std::max(0, sizes[1] + left - width), sizes[2]};
+        splitter_->setSizes(sizes);
+    }
+    emit tab_->changePage();
+}
+
+void DocumentPanels::CollapseLeft() {
+    const QList<int> sizes = SplitterSizes();
+    if (sizes.isEmpty())
+        return;
+    const int left = sizes[0];
+    // The width it had is the width it opens at next time.
+    if (left > 100 && left < sizes[1])
+        leftPanelWidth_ = left;
+    panelTabs_->setMinimumWidth(collapsedWidth_);
+    panelTabs_->setMaximumWidth(collapsedWidth_);
+    splitter_->setSizes({collapsedWidth_, sizes[1] + std::max(0, left - collapsedWidth_), sizes[2]});
+    emit tab_->changePage();
+}
+
+void DocumentPanels::LeftTabClicked(int index) {
+    QWidget* panel = panelTabs_->widget(index);
+    if (!panel)
+        return;
+    if (IsLeftPanelOpen() && panelTabs_->currentWidget() == panel)
+        CollapseLeft();
+    else
+        ExpandLeft(panel, leftPanelWidth_);
+}
+
+void DocumentPanels::PanelState(int& leftPanel, int& leftWidth, int& rightWidth) const {
+    leftPanel = std::max(0, LeftPanelNumber(panelTabs_->currentWidget()));
+    const QList<int> sizes = SplitterSizes();
+    if (sizes.isEmpty())
+        return;
+    leftWidth = IsLeftPanelOpen() && sizes[0] < sizes[1] ? sizes[0] : collapsedWidth_;
+    rightWidth = sizes[2];
+}
+
+void DocumentPanels::ApplyPanelSizes(int leftPanel, int leftWidth, int rightWidth) {
+    QWidget* panel = LeftPanel(leftPanel);
+    panelTabs_->show();
+    if (panel && leftWidth > collapsedWidth_) {
+        leftPanelWidth_ = leftWidth;
+        ExpandLeft(panel, leftWidth, true);
+    } else {
+        if (panel)
+            panelTabs_->setCurrentWidget(panel);
+        CollapseLeft();
+    }
+    // A right width of the view opens the Object Inspector at it; a collapsed one leaves the
+    // inspector to the user's setting.
+    if (rightWidth > collapsedWidth_ + 25 && !IsObjectInspectorOpen()) {
+        rightPanelWidth_ = rightWidth;
+        ToggleObjectInspector();
+    }
 }
 
 void DocumentPanels::ShowSearchPanel(bool redaction) {

@@ -140,9 +140,41 @@ void QTabPage::InitialLayout(int pageLayout, bool ignoreDocumentLayout, int layo
 }
 
 void QTabPage::ApplyInitialView(int pageNavigation, int zoomSetting, int layoutSetting, bool continuous, int page) {
-    Q_UNUSED(pageNavigation);  // the side panels arrive with the panels of the tab
     // The hidden-layers banner check belongs here once layers are shown in the tab.
     initialViewDone_ = true;
+    // The left panel: as the window's navigation setting asks (1 none, 2 bookmarks, 3 pages),
+    // otherwise as the document's page mode does.
+    int panel = -1;
+    switch (pageNavigation) {
+    case 1:
+        break;
+    case 2:
+        panel = 1;
+        break;
+    case 3:
+        panel = 0;
+        break;
+    default:
+        switch (document_->GetPageMode()) {
+        case 1:  // UseOutlines
+            panel = 1;
+            break;
+        case 2:  // UseThumbs
+            panel = 0;
+            break;
+        case 4:  // UseOC
+            panel = 6;
+            break;
+        case 5:  // UseAttachments
+            panel = 2;
+            break;
+        default:
+            break;
+        }
+        break;
+    }
+    if (panel >= 0)
+        SetPanelSizes(panel, qRound(350 * std::max(logicalDpiX() / 96.0, 1.0)), CollapsedPanelWidth());
     bool facing = false, cover = false, continuousView = continuous;
     InitialLayout(GetCatalogPageLayout(FPDFDocumentFromCPDFDocument(document_->GetCPDFDocument())),
                   GlobalSettings::GetDisableFullScreenMode(GlobalSettings::Instance()), layoutSetting,

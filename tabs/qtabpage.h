@@ -48,10 +48,30 @@ public:
     QString GetFilePath() const { return path_; }
     void SetFilePath(const QString& path) { path_ = path; }
     QString GetDisplayTitle() const;
-    // The view as a session stores it, and the same view applied again (the side panels'
-    // fields are carried but not yet applied).
+    // The view as a session stores it, and the same view applied again, side panels included.
     DocumentViewState GetSessionEntry() const;
     void ApplyViewState(const DocumentViewState& state);
+
+    // Side panel widths for a first or restored view: left panel `leftPanel` (0 pages,
+    // 1 bookmarks, 2 attachments, 3 search, 4 object tree, 5 signatures, 6 layers; -1 none) open
+    // at leftWidth, or collapsed to its tab bar when leftWidth is the collapsed width or less;
+    // the right panel open at rightWidth when that is wider than the collapsed width. The tab
+    // page shows no panels itself: whoever attaches them takes the request when it is made
+    // (panelSizesRequested) or when they are attached (RequestedPanelSizes).
+    void SetPanelSizes(int leftPanel, int leftWidth, int rightWidth);
+    struct PanelSizes {
+        bool set = false;
+        int leftPanel = -1;
+        int leftWidth = 0;
+        int rightWidth = 0;
+    };
+    PanelSizes RequestedPanelSizes() const { return panelSizes_; }
+    // Width of a side panel that shows only its tab bar.
+    int CollapsedPanelWidth() const;
+    // Where the session entry finds the panels' state: the current left panel's number and the
+    // left and right widths.
+    using PanelStateSource = std::function<void(int& leftPanel, int& leftWidth, int& rightWidth)>;
+    void SetPanelStateSource(PanelStateSource source) { panelStateSource_ = std::move(source); }
     // Runs the document's open action; with suppressNavigation its destination does not move
     // the view.
     void RunOpenAction(bool suppressNavigation);
@@ -145,6 +165,7 @@ signals:
     void pagesImportedWithBookmarks(CPDF_Document* source, const QString& range, int firstPage);
     void fontListsChanged();
     void aboutToUndo();
+    void panelSizesRequested(int leftPanel, int leftWidth, int rightWidth);
 
 private:
     bool Find(bool forward, const QString& text, bool caseSensitive, bool wholeWord, bool includeComments);
@@ -158,5 +179,7 @@ private:
     bool initialViewDone_ = false;
     bool wheelZoomEnabled_ = true;
     int lastWheelTop_ = -1;
+    PanelSizes panelSizes_;
+    PanelStateSource panelStateSource_;
     QList<sys_font_list_t>* fonts_ = nullptr;
 };

@@ -3,6 +3,8 @@
 #include "tabs/qdoctab.h"
 #include "tabs/qtabpage.h"
 
+#include <algorithm>
+
 DocumentViewState QTabPage::GetSessionEntry() const {
     DocumentViewState state;
     state.version = 2;
@@ -18,7 +20,32 @@ DocumentViewState QTabPage::GetSessionEntry() const {
     state.fitWidth = document_->IsFitWidth();
     state.singlePage = document_->IsSinglePage();
     state.currentPage = document_->CurrentPage();
+    state.collapsedPanelWidth = CollapsedPanelWidth();
+    state.leftPanelIndex = 0;
+    state.leftPanelSize = state.rightPanelSize = state.collapsedPanelWidth;
+    if (panelStateSource_)
+        panelStateSource_(state.leftPanelIndex, state.leftPanelSize, state.rightPanelSize);
     return state;
+}
+
+int QTabPage::CollapsedPanelWidth() const {
+    return qRound(29 * std::max(logicalDpiX() / 96.0, 1.0));
+}
+
+void QTabPage::SetPanelSizes(int leftPanel, int leftWidth, int rightWidth) {
+    initialViewDone_ = true;
+    const int collapsed = CollapsedPanelWidth();
+    // The object tree is built on demand and is not reopened with a view.
+    if (leftPanel == 4) {
+        leftPanel = -1;
+        leftWidth = collapsed;
+    }
+    if (leftWidth < collapsed)
+        leftWidth = collapsed;
+    if (rightWidth < collapsed)
+        rightWidth = collapsed;
+    panelSizes_ = PanelSizes{true, leftPanel, leftWidth, rightWidth};
+    emit panelSizesRequested(leftPanel, leftWidth, rightWidth);
 }
 
 void QTabPage::ApplyViewState(const DocumentViewState& state) {
@@ -47,6 +74,9 @@ void QTabPage::ApplyViewState(const DocumentViewState& state) {
     } else {
         document_->GoToPage(wanted, false);
     }
+    // Views stored before the panels were recorded carry no widths: their panels stay as they are.
+    if (state.collapsedPanelWidth > 0)
+        SetPanelSizes(state.leftPanelIndex, state.leftPanelSize, state.rightPanelSize);
     emit changePage();
 }
 

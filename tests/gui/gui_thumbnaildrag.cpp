@@ -34,6 +34,7 @@ private slots:
         QCOMPARE(tab.OpenFile(path, QString()), 0);
         tab.ApplyInitialView(0, 1, 0, true, 0);
         DocumentPanels panels(&tab, true);
+        QVERIFY(panels.OpenLeftTab(0));
         tab.show();
         QVERIFY(QTest::qWaitForWindowExposed(&tab));
         QTest::qWait(500);

@@ -151,7 +151,9 @@ def two_copies(name, first, second):
     """Starts the copies on their documents and places them side by side; returns
     (home, [(process, window), ...]) or None."""
     home = Home(name, {"General": {"open_one_window": "false", "lock_PDF_file": "true",
-                                   "IsMaximizedMainForm": "false", "go_to_moved_page": "true"}})
+                                   "IsMaximizedMainForm": "false", "go_to_moved_page": "true",
+                                   # Documents open with their thumbnails shown.
+                                   "default PageNavigation": "3"}})
     copies = []
     for n, (paths, left) in enumerate(((first, 0), (second, WIDTH + GAP))):
         process = launch(home, n + 1, paths[0])

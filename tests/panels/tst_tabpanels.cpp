@@ -5,6 +5,7 @@
 #include <QApplication>
 #include <QFile>
 #include <QMessageBox>
+#include <QTabBar>
 #include <QTabWidget>
 #include <QTableWidget>
 #include <QTemporaryDir>
@@ -18,6 +19,7 @@
 #include "../document/controllerfixtures.h"
 #include "app/settings/globalsettings.h"
 #include "document/editmode.h"
+#include "document/pagewidget.h"
 #include "mainwindow/findbox.h"
 #include "mainwindow/mainwindow.h"
 #include "mainwindow/mainwindowform.h"
@@ -326,6 +328,85 @@ private slots:
 
     // "report.PDF" opens in a tab of the program; "notes.txt" is asked about (name and type
     // shown) and reaches the desktop's opener; a program is refused and reaches nothing.
+    // The left panel at opening: the window's navigation setting (0 automatic, 1 none,
+    // 2 bookmarks, 3 pages), else the document's page mode; without either it stays collapsed
+    // to its tab bar.
+    void openingPanel_data() {
+        QTest::addColumn<QByteArray>("catalog");
+        QTest::addColumn<int>("navigation");
+        QTest::addColumn<QString>("panel");
+        QTest::newRow("no page mode") << QByteArray() << 0 << QString();
+        QTest::newRow("UseNone") << QByteArray("/PageMode /UseNone") << 0 << QString();
+        QTest::newRow("UseOutlines") << QByteArray("/PageMode /UseOutlines") << 0 << "BookmarksForm";
+        QTest::newRow("UseThumbs") << QByteArray("/PageMode /UseThumbs") << 0 << "ThumbnailForm";
+        QTest::newRow("UseAttachments") << QByteArray("/PageMode /UseAttachments") << 0 << "QAttachment";
+        QTest::newRow("UseOC") << QByteArray("/PageMode /UseOC") << 0 << "layerForm";
+        QTest::newRow("FullScreen") << QByteArray("/PageMode /FullScreen") << 0 << QString();
+        QTest::newRow("unknown mode") << QByteArray("/PageMode /UseSomething") << 0 << QString();
+        QTest::newRow("setting none") << QByteArray("/PageMode /UseOutlines") << 1 << QString();
+        QTest::newRow("setting bookmarks") << QByteArray("/PageMode /UseThumbs") << 2 << "BookmarksForm";
+        QTest::newRow("setting pages") << QByteArray() << 3 << "ThumbnailForm";
+    }
+
+    void openingPanel() {
+        QFETCH(QByteArray, catalog);
+        QFETCH(int, navigation);
+        QFETCH(QString, panel);
+        GlobalSettings* settings = GlobalSettings::Instance();
+        GlobalSettings::SetDefaultPageNavigation(settings, navigation);
+        Open(Write("mode.pdf", NumberedPages(2), catalog));
+        GlobalSettings::SetDefaultPageNavigation(settings, 0);
+        QTabWidget* tabs = Panels()->PanelTabs();
+        QVERIFY(!tabs->isHidden());
+        if (panel.isEmpty()) {
+            QVERIFY(!Panels()->IsLeftPanelOpen());
+            QTRY_VERIFY(tabs->isVisible() && tabs->width() <= 40);
+        } else {
+            QVERIFY(Panels()->IsLeftPanelOpen());
+            QCOMPARE(QString(tabs->currentWidget()->metaObject()->className()), panel);
+            QTRY_VERIFY2(tabs->isVisible() && tabs->width() >= 300, qPrintable(QString::number(tabs->width())));
+        }
+    }
+
+    // A click on the shown panel's tab collapses the panel to its tab bar, a click on a tab
+    // opens that panel at the width it had; the session entry records the open panel.
+    void leftTabBarToggles() {
+        Open(Write("toggle.pdf", NumberedPages(2)));
+        QTabWidget* tabs = Panels()->PanelTabs();
+        QTabBar* bar = tabs->tabBar();
+        QVERIFY(!Panels()->IsLeftPanelOpen());
+        // The tab bar is laid out once the tab is shown.
+        QTRY_VERIFY(bar->isVisible() && bar->height() > 300);
+        const int bookmarks = tabs->indexOf(Panels()->BookmarksPanel());
+        QTest::mouseClick(bar, Qt::LeftButton, {}, bar->tabRect(bookmarks).center());
+        QTRY_VERIFY(Panels()->IsLeftPanelOpen());
+        QCOMPARE(tabs->currentWidget(), static_cast<QWidget*>(Panels()->BookmarksPanel()));
+        DocumentViewState state = window_->DocTab()->CurrentPage()->GetSessionEntry();
+        QCOMPARE(state.leftPanelIndex, 1);
+        QVERIFY(state.leftPanelSize > state.collapsedPanelWidth);
+        QTest::mouseClick(bar, Qt::LeftButton, {}, bar->tabRect(bookmarks).center());
+        QTRY_VERIFY(!Panels()->IsLeftPanelOpen());
+        state = window_->DocTab()->CurrentPage()->GetSessionEntry();
+        QCOMPARE(state.leftPanelSize, state.collapsedPanelWidth);
+        // A stored view opens its panel again.
+        state.leftPanelIndex = 0;
+        state.leftPanelSize = 320;
+        window_->DocTab()->CurrentPage()->ApplyViewState(state);
+        QVERIFY(Panels()->IsLeftPanelOpen());
+        QCOMPARE(tabs->currentWidget(), static_cast<QWidget*>(Panels()->ThumbnailsForm()));
+    }
+
+    void panelsMakeNoPageWidgets() {
+        // The panels reach the page views through the document: attaching them to a long
+        // document leaves the widgets of the pages out of view unmade.
+        Open(Write("long.pdf", NumberedPages(80)));
+        QTRY_COMPARE(Document()->PageCount(), 80);
+        QVERIFY(Panels()->Attachments());
+        QCoreApplication::processEvents();
+        const int made = window_->DocTab()->CurrentPage()->findChildren<PageWidget*>().size();
+        QVERIFY2(made > 0 && made < 20, qPrintable(QString("%1 page widgets made").arg(made)));
+    }
+
     void attachmentsOpenFromTheTab() {
         // A stub desktop opener first on PATH records what it is given.
         const QString bin = dir_.filePath("bin");
