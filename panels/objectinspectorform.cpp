@@ -158,7 +158,8 @@ void Ui_ObjectInspector::setupUi(QWidget* ObjectInspector)
     label->setFont(small);
     label->setFrameShape(QFrame::NoFrame);
     label->setAlignment(Qt::AlignCenter);
-    label->setWordWrap(false);
+    // A panel narrower than the text wraps it instead of cutting it off.
+    label->setWordWrap(true);
     stackedWidget->addWidget(widget);
 
     // Page 1: info label over the section tree.
