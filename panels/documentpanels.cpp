@@ -242,6 +242,8 @@ DocumentPanels::DocumentPanels(QTabPage* tab, bool attach) : QObject(tab), tab_(
                 constraintsPending_ = false;
                 panelTabs_->setMinimumWidth(collapsedWidth_);
                 panelTabs_->setMaximumWidth(IsLeftPanelOpen() ? 10000 : collapsedWidth_);
+                rightTabs_->setMinimumWidth(collapsedWidth_);
+                rightTabs_->setMaximumWidth(IsObjectInspectorOpen() ? 10000 : collapsedWidth_);
             });
             grid->addWidget(banners_, 0, 0);
             grid->addWidget(splitter, 1, 0);

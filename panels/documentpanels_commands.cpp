@@ -131,11 +131,17 @@ void DocumentPanels::ApplyPanelSizes(int leftPanel, int leftWidth, int rightWidt
             panelTabs_->setCurrentWidget(panel);
         CollapseLeft();
     }
-    // A right width of the view opens the Object Inspector at it; a collapsed one leaves the
-    // inspector to the user's setting.
-    if (rightWidth > collapsedWidth_ + 25 && !IsObjectInspectorOpen()) {
+    // A right width of the view opens the Object Inspector at exactly that width, held like the
+    // left one until the splitter is first moved (the window may not have its final size yet);
+    // a collapsed one leaves the inspector to the user's setting.
+    const QList<int> sizes = SplitterSizes();
+    if (rightWidth > collapsedWidth_ + 25 && !sizes.isEmpty()) {
         rightPanelWidth_ = rightWidth;
-        ToggleObjectInspector();
+        rightTabs_->setMinimumWidth(rightWidth);
+        rightTabs_->setMaximumWidth(rightWidth);
+        constraintsPending_ = true;
+        splitter_->setSizes({sizes[0], std::max(0, sizes[1] + sizes[2] - rightWidth), rightWidth});
+        emit tab_->changePage();
     }
 }
 

@@ -388,12 +388,16 @@ private slots:
         QTRY_VERIFY(!Panels()->IsLeftPanelOpen());
         state = window_->DocTab()->CurrentPage()->GetSessionEntry();
         QCOMPARE(state.leftPanelSize, state.collapsedPanelWidth);
-        // A stored view opens its panel again.
+        // A stored view opens its panels again at their widths.
         state.leftPanelIndex = 0;
         state.leftPanelSize = 320;
+        state.rightPanelSize = 350;
         window_->DocTab()->CurrentPage()->ApplyViewState(state);
         QVERIFY(Panels()->IsLeftPanelOpen());
         QCOMPARE(tabs->currentWidget(), static_cast<QWidget*>(Panels()->ThumbnailsForm()));
+        QTRY_COMPARE(tabs->width(), 320);
+        QTRY_COMPARE(Panels()->RightTabs()->width(), 350);
+        QVERIFY(Panels()->IsObjectInspectorOpen());
     }
 
     void panelsMakeNoPageWidgets() {
