@@ -75,7 +75,8 @@ bool FX_IsImageFilter(FX_FilterType type) {
 FX_DecodeResult FX_DecodeFilter(FX_FilterType type,
                                 FX_ByteSpan in,
                                 const FX_DecodeParams& params,
-                                size_t outputLimit) {
+                                size_t outputLimit,
+                                size_t sizeHint) {
     switch (type) {
         case FX_FilterType::ASCIIHex:
             return FX_ASCIIHexDecode(in, outputLimit);
@@ -84,7 +85,7 @@ FX_DecodeResult FX_DecodeFilter(FX_FilterType type,
         case FX_FilterType::LZW:
             return FX_LZWDecode(in, params, outputLimit);
         case FX_FilterType::Flate:
-            return FX_FlateDecode(in, params, outputLimit);
+            return FX_FlateDecode(in, params, outputLimit, sizeHint);
         case FX_FilterType::RunLength:
             return FX_RunLengthDecode(in, outputLimit);
         case FX_FilterType::CCITTFax:
@@ -134,9 +135,8 @@ FX_ChainResult FX_DecodeChain(FX_ByteSpan in,
             break;
         const bool last = i + 1 == steps.size() ||
                           (!options.decodeImageFilters && FX_IsImageFilter(steps[i + 1].type));
-        FX_DecodeResult r = last && options.sizeHint && step.type == FX_FilterType::Flate
-                                ? FX_FlateDecode(span, step.params, options.outputLimit, options.sizeHint)
-                                : FX_DecodeFilter(step.type, span, step.params, options.outputLimit);
+        FX_DecodeResult r =
+            FX_DecodeFilter(step.type, span, step.params, options.outputLimit, last ? options.sizeHint : 0);
         if (r.status == FX_DecodeStatus::Failed || r.status == FX_DecodeStatus::Unsupported) {
             result.status = r.status;
             result.message = std::string(FX_FilterName(step.type)) + ": " + r.message;

@@ -174,11 +174,13 @@ FX_DecodeResult FX_ApplyPredictor(FX_ByteSpan in,
                                   const FX_DecodeParams& params,
                                   size_t outputLimit = FX_kDefaultOutputLimit);
 
-// Any one filter by type (Crypt passes the bytes through).
+// Any one filter by type (Crypt passes the bytes through). sizeHint: the expected output size
+// where the caller knows it (0: unknown); the decoders that grow their output reserve it.
 FX_DecodeResult FX_DecodeFilter(FX_FilterType type,
                                 FX_ByteSpan in,
                                 const FX_DecodeParams& params,
-                                size_t outputLimit = FX_kDefaultOutputLimit);
+                                size_t outputLimit = FX_kDefaultOutputLimit,
+                                size_t sizeHint = 0);
 
 // ---- Filter chains ---------------------------------------------------------------------------
 
@@ -193,7 +195,7 @@ struct FX_ChainOptions {
     // bytes that feed it, so the image loader can decode them itself.
     bool decodeImageFilters = true;
     // Expected size of the chain's final output (an image's samples), 0 when unknown; the last
-    // Flate step reserves its output for it.
+    // step decoded is given it as its size hint.
     size_t sizeHint = 0;
 };
 
