@@ -33,18 +33,31 @@
 
 namespace {
 
-// Page count of a PDF file opened without a password: -1 when it wants one, 0 when it does not
-// open or has no pages.
-int SourcePageCount(const QString& path) {
+// A PDF file opened without a password, with its page count in `count`: -1 when it wants a
+// password, 0 when it does not open or has no pages. The document only when it has pages.
+FPDF_DOCUMENT OpenSourceDocument(const QString& path, int* count) {
+    *count = 0;
     if (!QFileInfo(path).isFile())
-        return 0;
+        return nullptr;
     const std::wstring wide = path.toStdWString();
     FPDF_DOCUMENT document = FPDF_LoadDocumentW(wide.c_str(), "");
-    if (!document)
-        return FPDF_GetLastError() == FPDF_ERR_PASSWORD ? -1 : 0;
-    const int count = FPDF_GetPageCount(document);
+    if (!document) {
+        *count = FPDF_GetLastError() == FPDF_ERR_PASSWORD ? -1 : 0;
+        return nullptr;
+    }
+    *count = std::max(FPDF_GetPageCount(document), 0);
+    if (*count > 0)
+        return document;
     FPDF_CloseDocument(document);
-    return std::max(count, 0);
+    return nullptr;
+}
+
+// Page count of a PDF file as OpenSourceDocument gives it.
+int SourcePageCount(const QString& path) {
+    int count = 0;
+    if (FPDF_DOCUMENT document = OpenSourceDocument(path, &count))
+        FPDF_CloseDocument(document);
+    return count;
 }
 
 // Longer side of a preview picture in pixels.
@@ -230,11 +243,11 @@ int ReplacePagesDialog::NewPreviewIndex() const {
 }
 
 QImage ReplacePagesDialog::ReplacedPreviewImage() const {
-    return pagesToReplacePreview_->pixmap() ? pagesToReplacePreview_->pixmap()->toImage() : QImage();
+    return pagesToReplacePreview_->pixmap(Qt::ReturnByValue).toImage();
 }
 
 QImage ReplacePagesDialog::NewPreviewImage() const {
-    return newPagesPreview_->pixmap() ? newPagesPreview_->pixmap()->toImage() : QImage();
+    return newPagesPreview_->pixmap(Qt::ReturnByValue).toImage();
 }
 
 void ReplacePagesDialog::UpdateReplacedPreview() {
@@ -348,11 +361,7 @@ void ReplacePagesDialog::Browse() {
 
 void ReplacePagesDialog::LoadSource(const QString& path) {
     CloseSource();
-    sourcePages_ = SourcePageCount(path);
-    if (sourcePages_ > 0) {
-        const std::wstring wide = path.toStdWString();
-        sourceDocument_ = FPDF_LoadDocumentW(wide.c_str(), "");
-    }
+    sourceDocument_ = OpenSourceDocument(path, &sourcePages_);
     // A protected source is asked for its password when the pages are replaced; its page
     // count is not known before, so only all its pages can be chosen.
     rangeWidget_->setEnabled(sourcePages_ > 0);

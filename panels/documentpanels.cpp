@@ -130,27 +130,21 @@ DocumentPanels::DocumentPanels(QTabPage* tab, bool attach) : QObject(tab), tab_(
     AddIconTab(panelTabs_, attachments_, QStringLiteral("attachment"), tr("Attachment"));
     connect(attachments_, &QAttachment::openAttachFile, this, &DocumentPanels::OpenAttachFile);
     // Attachment comments made or deleted on a page reach the list through the page views.
-    auto lendAttachments = [](QPDFDocument* document, AttachmentsPanel* panel) {
-        document->SetAttachmentsPanel(panel);
-    };
-    lendAttachments(tab->Document(), attachments_);
+    tab->Document()->SetAttachmentsPanel(attachments_);
     // A list that goes before its document is taken back from the page views.
     connect(attachments_, &QObject::destroyed, tab->Document(),
-            [document = tab->Document(), lendAttachments] { lendAttachments(document, nullptr); });
-    auto addPanel = [this](QWidget* panel, const QString& icon, const QString& title) {
-        AddIconTab(panelTabs_, panel, icon, title);
-    };
+            [document = tab->Document()] { document->SetAttachmentsPanel(nullptr); });
     search_ = new SearchFormTab(nullptr);
-    addPanel(search_, QStringLiteral("find"), tr("Search"));
+    AddIconTab(panelTabs_, search_, QStringLiteral("find"), tr("Search"));
     connect(search_, &SearchFormTab::searchAll, this, &DocumentPanels::SearchAll);
     connect(search_, &SearchFormTab::GotoSearchResult, this, &DocumentPanels::GotoSearchResult);
     connect(search_, &SearchFormTab::CreateNewRedact, this, &DocumentPanels::CreateNewRedact);
     objectTree_ = new ObjectTreeView(nullptr);
-    addPanel(objectTree_, QStringLiteral("view-sidetree"), tr("Object TreeView"));
+    AddIconTab(panelTabs_, objectTree_, QStringLiteral("view-sidetree"), tr("Object TreeView"));
     connect(objectTree_, &ObjectTreeView::SelectItems, this, &DocumentPanels::SelectTreeItems);
     connect(tab_, &QTabPage::changeShapes, this, &DocumentPanels::ChangeShapes);
     layers_ = new layerForm(nullptr);
-    addPanel(layers_, QStringLiteral("layers"), tr("Layers"));
+    AddIconTab(panelTabs_, layers_, QStringLiteral("layers"), tr("Layers"));
     connect(layers_, &layerForm::updateLayer, this, [this] { Document()->RepaintAllPages(); });
     connect(layers_, &layerForm::removedLayer, this, [this](uint number) { Document()->RemoveLayerFromObjects(number); });
     connect(layers_, &layerForm::changedTree, this, [this] {
@@ -159,7 +153,7 @@ DocumentPanels::DocumentPanels(QTabPage* tab, bool attach) : QObject(tab), tab_(
     });
     connect(layers_, &layerForm::setDefaultLayer, this, [this](uint number) { Document()->SetDefaultLayer(number); });
     signatures_ = new SignatureFormTab(nullptr, tab->Document());
-    addPanel(signatures_, QStringLiteral("sign"), tr("Signatures"));
+    AddIconTab(panelTabs_, signatures_, QStringLiteral("sign"), tr("Signatures"));
     connect(signatures_, &SignatureFormTab::GotoAttach, this, [this](int, int pageObjNum) {
         CPDF_Document* engine = Document()->GetCPDFDocument();
         const int index = engine && pageObjNum > 0 ? engine->GetPageIndex(FX_DWORD(pageObjNum)) : -1;
@@ -191,8 +185,8 @@ DocumentPanels::DocumentPanels(QTabPage* tab, bool attach) : QObject(tab), tab_(
 
     // The right panel: the Object Inspector, kept in step with the page view's selection; its
     // change signals reach the tab's document.
-    const double scale = std::max(tab->logicalDpiX() / 96.0, 1.0);
-    collapsedWidth_ = qRound(29 * scale);
+    const double scale = tab->PanelScale();
+    collapsedWidth_ = tab->CollapsedPanelWidth();
     rightPanelWidth_ = GlobalSettings::Instance()->Value(QStringLiteral("rightTabSize"), qRound(400 * scale)).toInt();
     rightTabs_ = new QTabWidget;
     rightTabs_->setObjectName(QStringLiteral("rightPanels"));
@@ -379,14 +373,12 @@ void DocumentPanels::ShowSelection() {
 }
 
 bool DocumentPanels::IsObjectInspectorOpen() const {
-    return splitter_ && splitter_->sizes().value(2) > collapsedWidth_ + 25;
+    return SplitterSizes().value(2) > collapsedWidth_ + 25;
 }
 
 void DocumentPanels::ToggleObjectInspector() {
-    if (!splitter_)
-        return;
-    QList<int> sizes = splitter_->sizes();
-    if (sizes.size() < 3 || sizes[1] <= 0)
+    QList<int> sizes = SplitterSizes();
+    if (sizes.isEmpty() || sizes[1] <= 0)
         return;
     const int right = sizes[2];
     int width = rightPanelWidth_;
@@ -413,7 +405,7 @@ void DocumentPanels::ToggleObjectInspector() {
 }
 
 void DocumentPanels::ShowObjectInspector() {
-    if (splitter_ && splitter_->sizes().value(2) >= 100)
+    if (SplitterSizes().value(2) >= 100)
         inspector_->ShowFirstPageBriefly();
     else
         ToggleObjectInspector();

@@ -169,7 +169,11 @@ private:
     QList<int> SplitterSizes() const;
     QWidget* LeftPanel(int number) const;
     int LeftPanelNumber(QWidget* panel) const;
+    // With `fixed` the width is held (HoldWidth).
     void ExpandLeft(QWidget* panel, int width, bool fixed = false);
+    // Holds a side panel at a view's width while the window is still being laid out, until the
+    // user first moves the splitter.
+    void HoldWidth(QTabWidget* panel, int width);
     void CollapseLeft();
     void LeftTabClicked(int index);
     // The current left panel's number and the side panels' widths, as a view stores them.
@@ -204,7 +208,7 @@ private:
     int rightPanelWidth_ = 400;
     // The width the left panel opens at; a drag of the splitter changes it.
     int leftPanelWidth_ = 260;
-    // Set while the left panel keeps a view's fixed width.
+    // Set while a side panel is held at a view's width (HoldWidth).
     bool constraintsPending_ = false;
     // The document whose path and fonts the inspector was given last.
     QString inspectorPath_;

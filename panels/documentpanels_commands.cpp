@@ -57,7 +57,13 @@ QList<int> DocumentPanels::SplitterSizes() const {
 }
 
 bool DocumentPanels::IsLeftPanelOpen() const {
-    return !panelTabs_->isHidden() && (!splitter_ || splitter_->sizes().value(0) > collapsedWidth_);
+    return !panelTabs_->isHidden() && (!splitter_ || SplitterSizes().value(0) > collapsedWidth_);
+}
+
+void DocumentPanels::HoldWidth(QTabWidget* panel, int width) {
+    panel->setMinimumWidth(width);
+    panel->setMaximumWidth(width);
+    constraintsPending_ = true;
 }
 
 void DocumentPanels::ExpandLeft(QWidget* panel, int width, bool fixed) {
@@ -67,11 +73,7 @@ void DocumentPanels::ExpandLeft(QWidget* panel, int width, bool fixed) {
         return;
     const int left = sizes[0];
     if (fixed) {
-        // A view's width holds while the window is still being laid out, until the user first
-        // moves the splitter.
-        panelTabs_->setMinimumWidth(width);
-        panelTabs_->setMaximumWidth(width);
-        constraintsPending_ = true;
+        HoldWidth(panelTabs_, width);
     } else {
         panelTabs_->setMinimumWidth(collapsedWidth_);
         panelTabs_->setMaximumWidth(10000);
@@ -131,15 +133,12 @@ void DocumentPanels::ApplyPanelSizes(int leftPanel, int leftWidth, int rightWidt
             panelTabs_->setCurrentWidget(panel);
         CollapseLeft();
     }
-    // A right width of the view opens the Object Inspector at exactly that width, held like the
-    // left one until the splitter is first moved (the window may not have its final size yet);
-    // a collapsed one leaves the inspector to the user's setting.
+    // A right width of the view opens the Object Inspector at exactly that width; a collapsed
+    // one leaves the inspector to the user's setting.
     const QList<int> sizes = SplitterSizes();
     if (rightWidth > collapsedWidth_ + 25 && !sizes.isEmpty()) {
         rightPanelWidth_ = rightWidth;
-        rightTabs_->setMinimumWidth(rightWidth);
-        rightTabs_->setMaximumWidth(rightWidth);
-        constraintsPending_ = true;
+        HoldWidth(rightTabs_, rightWidth);
         splitter_->setSizes({sizes[0], std::max(0, sizes[1] + sizes[2] - rightWidth), rightWidth});
         emit tab_->changePage();
     }

@@ -139,42 +139,30 @@ void QTabPage::InitialLayout(int pageLayout, bool ignoreDocumentLayout, int layo
     }
 }
 
+int QTabPage::InitialPanel(int pageNavigation, int pageMode) {
+    // The window's navigation setting: 1 no panel, 2 bookmarks, 3 pages.
+    if (pageNavigation >= 1 && pageNavigation <= 3)
+        return pageNavigation == 1 ? -1 : pageNavigation == 2 ? 1 : 0;
+    switch (pageMode) {
+    case 1:  // UseOutlines
+        return 1;
+    case 2:  // UseThumbs
+        return 0;
+    case 4:  // UseOC
+        return 6;
+    case 5:  // UseAttachments
+        return 2;
+    default:
+        return -1;
+    }
+}
+
 void QTabPage::ApplyInitialView(int pageNavigation, int zoomSetting, int layoutSetting, bool continuous, int page) {
     // The hidden-layers banner check belongs here once layers are shown in the tab.
     initialViewDone_ = true;
-    // The left panel: as the window's navigation setting asks (1 none, 2 bookmarks, 3 pages),
-    // otherwise as the document's page mode does.
-    int panel = -1;
-    switch (pageNavigation) {
-    case 1:
-        break;
-    case 2:
-        panel = 1;
-        break;
-    case 3:
-        panel = 0;
-        break;
-    default:
-        switch (document_->GetPageMode()) {
-        case 1:  // UseOutlines
-            panel = 1;
-            break;
-        case 2:  // UseThumbs
-            panel = 0;
-            break;
-        case 4:  // UseOC
-            panel = 6;
-            break;
-        case 5:  // UseAttachments
-            panel = 2;
-            break;
-        default:
-            break;
-        }
-        break;
-    }
+    const int panel = InitialPanel(pageNavigation, document_->GetPageMode());
     if (panel >= 0)
-        SetPanelSizes(panel, qRound(350 * std::max(logicalDpiX() / 96.0, 1.0)), CollapsedPanelWidth());
+        SetPanelSizes(panel, qRound(350 * PanelScale()), CollapsedPanelWidth());
     bool facing = false, cover = false, continuousView = continuous;
     InitialLayout(GetCatalogPageLayout(FPDFDocumentFromCPDFDocument(document_->GetCPDFDocument())),
                   GlobalSettings::GetDisableFullScreenMode(GlobalSettings::Instance()), layoutSetting,

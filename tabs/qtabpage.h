@@ -66,8 +66,13 @@ public:
         int rightWidth = 0;
     };
     PanelSizes RequestedPanelSizes() const { return panelSizes_; }
-    // Width of a side panel that shows only its tab bar.
+    // The side panels' scale on this screen (at least 1), and the width of a side panel that
+    // shows only its tab bar.
+    double PanelScale() const;
     int CollapsedPanelWidth() const;
+    // The left panel a first view opens: the window's navigation setting (1 none, 2 bookmarks,
+    // 3 pages), otherwise the document's page mode; -1 for none. Numbers as SetPanelSizes.
+    static int InitialPanel(int pageNavigation, int pageMode);
     // Where the session entry finds the panels' state: the current left panel's number and the
     // left and right widths.
     using PanelStateSource = std::function<void(int& leftPanel, int& leftWidth, int& rightWidth)>;

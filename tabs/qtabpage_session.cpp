@@ -28,8 +28,12 @@ DocumentViewState QTabPage::GetSessionEntry() const {
     return state;
 }
 
+double QTabPage::PanelScale() const {
+    return std::max(logicalDpiX() / 96.0, 1.0);
+}
+
 int QTabPage::CollapsedPanelWidth() const {
-    return qRound(29 * std::max(logicalDpiX() / 96.0, 1.0));
+    return qRound(29 * PanelScale());
 }
 
 void QTabPage::SetPanelSizes(int leftPanel, int leftWidth, int rightWidth) {
