@@ -11,7 +11,10 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <map>
+#include <string>
+#include <unistd.h>
 
 #include "engine/font/standardfontaliases.h"
 
@@ -358,24 +361,53 @@ struct StandardFace {
     const char* fallback;
     bool bold;
     bool italic;
+    const char* file;  // the family's file in the usual font folder, without folder and extension
 };
 
 const StandardFace kStandardFaces[] = {
-    {"Courier", "Nimbus Mono PS", "Liberation Mono", false, false},
-    {"Courier-Bold", "Nimbus Mono PS", "Liberation Mono", true, false},
-    {"Courier-BoldOblique", "Nimbus Mono PS", "Liberation Mono", true, true},
-    {"Courier-Oblique", "Nimbus Mono PS", "Liberation Mono", false, true},
-    {"Helvetica", "Nimbus Sans", "Liberation Sans", false, false},
-    {"Helvetica-Bold", "Nimbus Sans", "Liberation Sans", true, false},
-    {"Helvetica-BoldOblique", "Nimbus Sans", "Liberation Sans", true, true},
-    {"Helvetica-Oblique", "Nimbus Sans", "Liberation Sans", false, true},
-    {"Times-Roman", "Nimbus Roman", "Liberation Serif", false, false},
-    {"Times-Bold", "Nimbus Roman", "Liberation Serif", true, false},
-    {"Times-BoldItalic", "Nimbus Roman", "Liberation Serif", true, true},
-    {"Times-Italic", "Nimbus Roman", "Liberation Serif", false, true},
-    {"Symbol", "Standard Symbols PS", "DejaVu Sans", false, false},
-    {"ZapfDingbats", "D050000L", "DejaVu Sans", false, false},
+    {"Courier", "Nimbus Mono PS", "Liberation Mono", false, false, "NimbusMonoPS-Regular"},
+    {"Courier-Bold", "Nimbus Mono PS", "Liberation Mono", true, false, "NimbusMonoPS-Bold"},
+    {"Courier-BoldOblique", "Nimbus Mono PS", "Liberation Mono", true, true, "NimbusMonoPS-BoldItalic"},
+    {"Courier-Oblique", "Nimbus Mono PS", "Liberation Mono", false, true, "NimbusMonoPS-Italic"},
+    {"Helvetica", "Nimbus Sans", "Liberation Sans", false, false, "NimbusSans-Regular"},
+    {"Helvetica-Bold", "Nimbus Sans", "Liberation Sans", true, false, "NimbusSans-Bold"},
+    {"Helvetica-BoldOblique", "Nimbus Sans", "Liberation Sans", true, true, "NimbusSans-BoldItalic"},
+    {"Helvetica-Oblique", "Nimbus Sans", "Liberation Sans", false, true, "NimbusSans-Italic"},
+    {"Times-Roman", "Nimbus Roman", "Liberation Serif", false, false, "NimbusRoman-Regular"},
+    {"Times-Bold", "Nimbus Roman", "Liberation Serif", true, false, "NimbusRoman-Bold"},
+    {"Times-BoldItalic", "Nimbus Roman", "Liberation Serif", true, true, "NimbusRoman-BoldItalic"},
+    {"Times-Italic", "Nimbus Roman", "Liberation Serif", false, true, "NimbusRoman-Italic"},
+    {"Symbol", "Standard Symbols PS", "DejaVu Sans", false, false, "StandardSymbolsPS"},
+    {"ZapfDingbats", "D050000L", "DejaVu Sans", false, false, "D050000L"},
 };
+
+// The standard faces straight from the folder the font packages install them in, without the
+// font configuration: reading it costs every process several milliseconds, and most documents
+// that need a substitute need only these. Empty when the file is not there.
+CFX_FontMapper::Match StandardFaceFromFolder(const StandardFace& face) {
+    CFX_FontMapper::Match match;
+    const char* dataDirs = getenv("XDG_DATA_DIRS");
+    std::string dirs = dataDirs && *dataDirs ? dataDirs : "/usr/local/share:/usr/share";
+    size_t start = 0;
+    while (start <= dirs.size()) {
+        size_t end = dirs.find(':', start);
+        if (end == std::string::npos)
+            end = dirs.size();
+        const std::string dir = dirs.substr(start, end - start);
+        start = end + 1;
+        if (dir.empty() || dir[0] != '/')
+            continue;
+        const std::string path = dir + "/fonts/opentype/urw-base35/" + face.file + ".otf";
+        if (access(path.c_str(), R_OK) != 0)
+            continue;
+        match.path = path.c_str();
+        match.family = face.family;
+        match.style = face.bold ? (face.italic ? "Bold Italic" : "Bold") : (face.italic ? "Italic" : "Regular");
+        match.standardMetrics = true;
+        break;
+    }
+    return match;
+}
 
 const StandardFace* FindStandardFace(const CFX_ByteString& name) {
     for (const StandardFace& f : kStandardFaces)
@@ -393,29 +425,6 @@ bool ContainsNoCase(const CFX_ByteString& hay, const char* needle) {
 }
 
 std::mutex g_MapperMutex;
-
-// The font configuration of substitution: loaded once, released at exit so that leak checkers
-// see nothing of it. Used under g_MapperMutex.
-class FontConfiguration {
-public:
-    ~FontConfiguration() {
-        if (m_Config)
-            FcConfigDestroy(m_Config);
-    }
-    FcConfig* Get() {
-        if (!m_Config && !m_bTried) {
-            m_bTried = true;
-            m_Config = FcInitLoadConfigAndFonts();
-        }
-        return m_Config;
-    }
-
-private:
-    FcConfig* m_Config = nullptr;
-    bool m_bTried = false;
-};
-
-FontConfiguration g_FontConfig;
 
 // Family part of a font name: "Arial-BoldMT" → "Arial", "Verdana,Italic" → "Verdana".
 CFX_ByteString FamilyPart(const CFX_ByteString& name) {
@@ -542,6 +551,37 @@ bool SameFamily(const CFX_ByteString& a, const CFX_ByteString& b) {
 
 }  // namespace
 
+namespace {
+
+// The process's font configuration with a reference of the engine's own, so that it outlives
+// whoever else releases it (the widget toolkit shares it and drops its reference at exit).
+class SharedFontConfiguration {
+public:
+    ~SharedFontConfiguration() {
+        if (m_Config)
+            FcConfigDestroy(m_Config);
+    }
+    FcConfig* Get() {
+        std::call_once(m_Once, [this] {
+            if (FcInit())
+                m_Config = FcConfigReference(nullptr);
+        });
+        return m_Config;
+    }
+
+private:
+    std::once_flag m_Once;
+    FcConfig* m_Config = nullptr;
+};
+
+SharedFontConfiguration g_SharedFontConfig;
+
+}  // namespace
+
+FcConfig* FX_SharedFontConfig() {
+    return g_SharedFontConfig.Get();
+}
+
 CFX_ByteString CFX_FontMapper::StripSubsetTag(const CFX_ByteString& name) {
     if (name.GetLength() > 7 && name[6] == '+') {
         bool tag = true;
@@ -604,14 +644,22 @@ bool CFX_FontMapper::FindSubstitute(const CFX_ByteString& rawName,
         *match = it->second;
         return !match->path.IsEmpty();
     }
-    FcConfig* config = g_FontConfig.Get();
-    if (!config)
-        return false;
-
     Match result;
     bool found = false;
     CFX_ByteString standard = StandardFontName(name);
-    if (const StandardFace* face = FindStandardFace(standard)) {
+    const StandardFace* standardFace = FindStandardFace(standard);
+    if (standardFace) {
+        result = StandardFaceFromFolder(*standardFace);
+        if (!result.path.IsEmpty()) {
+            cache.emplace(key, result);
+            *match = result;
+            return true;
+        }
+    }
+    FcConfig* config = FX_SharedFontConfig();
+    if (!config)
+        return false;
+    if (const StandardFace* face = standardFace) {
         // A metric-compatible face for the standard 14, style from the standard name.
         const char* families[] = {face->family, face->fallback};
         for (const char* fam : families) {

@@ -137,6 +137,12 @@ private:
     std::recursive_mutex m_FaceLock;
 };
 
+typedef struct _FcConfig FcConfig;
+
+// The process's font configuration, loaded on first use and shared with the widget toolkit;
+// null when it cannot be loaded. Thread-safe.
+FcConfig* FX_SharedFontConfig();
+
 // Font substitution: maps a font name and descriptor values to an installed font file.
 class CFX_FontMapper {
 public:

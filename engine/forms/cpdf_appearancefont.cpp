@@ -18,16 +18,12 @@ namespace {
 // Installed faces used for characters that appearance fonts lack, shared by the process.
 struct FallbackFaces {
     std::mutex mutex;
-    FcConfig* config = nullptr;
-    bool configTried = false;
     std::unordered_map<std::string, std::unique_ptr<CFX_Font>> byPath;
     std::unordered_map<uint32_t, CFX_Font*> byChar;
 
     ~FallbackFaces() {
         byChar.clear();
         byPath.clear();
-        if (config)
-            FcConfigDestroy(config);
     }
 };
 
@@ -48,21 +44,18 @@ CFX_Font* CPDF_AppearanceFont::FallbackFaceForChar(uint32_t unicode) {
     auto known = faces.byChar.find(unicode);
     if (known != faces.byChar.end())
         return known->second;
-    if (!faces.config && !faces.configTried) {
-        faces.configTried = true;
-        faces.config = FcInitLoadConfigAndFonts();
-    }
+    FcConfig* config = FX_SharedFontConfig();
     CFX_Font* found = nullptr;
-    if (faces.config) {
+    if (config) {
         FcPattern* pattern = FcPatternCreate();
         FcCharSet* wanted = FcCharSetCreate();
         FcCharSetAddChar(wanted, unicode);
         FcPatternAddCharSet(pattern, FC_CHARSET, wanted);
         FcPatternAddBool(pattern, FC_SCALABLE, FcTrue);
-        FcConfigSubstitute(faces.config, pattern, FcMatchPattern);
+        FcConfigSubstitute(config, pattern, FcMatchPattern);
         FcDefaultSubstitute(pattern);
         FcResult result;
-        FcFontSet* set = FcFontSort(faces.config, pattern, FcFalse, nullptr, &result);
+        FcFontSet* set = FcFontSort(config, pattern, FcFalse, nullptr, &result);
         for (int i = 0; set && i < set->nfont && !found; ++i) {
             FcCharSet* charset = nullptr;
             FcChar8* file = nullptr;

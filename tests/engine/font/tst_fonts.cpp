@@ -6,6 +6,7 @@
 #include <QProcess>
 
 #include <atomic>
+#include <fontconfig/fontconfig.h>
 #include <thread>
 
 #include "engine/font/cfx_font.h"
@@ -648,6 +649,32 @@ void TestFonts::standardSubstitution() {
     QCOMPARE(bool(subst->m_Flags & FXFONT_BOLD), bold);
     QCOMPARE(bool(subst->m_Flags & FXFONT_ITALIC), italic);
     QVERIFY(!subst->m_bScaleToWidths);
+    // The face is the file the font configuration gives for that family and style, whether the
+    // mapper found it in the font folder or asked the configuration.
+    CFX_FontMapper::Match match;
+    QVERIFY(CFX_FontMapper::FindSubstitute(CFX_ByteString(name.constData()), false, 0, 0, 0, FXFONT_ANSI_CHARSET,
+                                           &match));
+    FcPattern* pattern = FcPatternCreate();
+    FcPatternAddString(pattern, FC_FAMILY, reinterpret_cast<const FcChar8*>(family.constData()));
+    FcPatternAddInteger(pattern, FC_WEIGHT, bold ? FC_WEIGHT_BOLD : FC_WEIGHT_REGULAR);
+    FcPatternAddInteger(pattern, FC_SLANT, italic ? FC_SLANT_ITALIC : FC_SLANT_ROMAN);
+    FcPatternAddBool(pattern, FC_SCALABLE, FcTrue);
+    FcConfigSubstitute(FX_SharedFontConfig(), pattern, FcMatchPattern);
+    FcDefaultSubstitute(pattern);
+    FcResult result = FcResultNoMatch;
+    FcPattern* configured = FcFontMatch(FX_SharedFontConfig(), pattern, &result);
+    FcPatternDestroy(pattern);
+    QVERIFY(configured);
+    FcChar8* file = nullptr;
+    FcChar8* style = nullptr;
+    FcPatternGetString(configured, FC_FILE, 0, &file);
+    FcPatternGetString(configured, FC_STYLE, 0, &style);
+    const QByteArray configuredFile(reinterpret_cast<const char*>(file));
+    const QByteArray configuredStyle(reinterpret_cast<const char*>(style));
+    FcPatternDestroy(configured);
+    QCOMPARE(QByteArray(match.path.c_str()), configuredFile);
+    QCOMPARE(QByteArray(match.style.c_str()), configuredStyle);
+    QVERIFY(match.standardMetrics);
 }
 
 void TestFonts::standardWidthsWithoutWidthsArray() {
