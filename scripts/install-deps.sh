@@ -11,6 +11,9 @@ PACKAGES=(
     # engine and product libraries
     zlib1g-dev libpng-dev libjpeg62-turbo-dev libopenjp2-7-dev liblcms2-dev libfreetype-dev
     libfontconfig-dev libtiff-dev libssl-dev libsecret-1-dev libtiff-tools
+    # the keyring library: the program loads it at run time (it is not linked), so it is named
+    # here and not left to the -dev package's dependencies
+    libsecret-1-0
     # fonts used for substitution and by the tests
     fonts-liberation2 fonts-dejavu-core fontconfig fonts-urw-base35 poppler-data fonts-droid-fallback
     # clang and libFuzzer for the fuzz targets (scripts/fuzz.sh)

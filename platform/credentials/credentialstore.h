@@ -6,7 +6,9 @@
 //
 // Secrets go to the desktop keyring through the Secret Service. When the environment variable
 // PARDEEL_CREDENTIALS is "memory", or when no keyring answers, a secret is kept in memory
-// until the process exits; it is never written to disk in clear.
+// until the process exits; it is never written to disk in clear. The keyring library is loaded
+// when the keyring is first used, never under PARDEEL_CREDENTIALS=memory; a missing library
+// counts as a keyring that does not answer.
 class CredentialStore {
 public:
     enum class Backend { Keyring, Memory };
@@ -20,9 +22,10 @@ public:
     static void Remove(const QString& name);
 
     // The backend used for the next operation: Memory when chosen by the environment or
-    // after the keyring failed to answer.
+    // after the keyring failed to answer. Loads the keyring library when it is to be used.
     static Backend CurrentBackend();
 
-    // TEST ONLY: forgets every secret kept in memory and retries the keyring next time.
+    // TEST ONLY: forgets every secret kept in memory and retries the keyring next time,
+    // loading the keyring library again.
     static void ResetForTesting();
 };

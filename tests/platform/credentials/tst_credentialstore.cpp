@@ -2,13 +2,61 @@
 
 #include <QtTest>
 
+#include <dlfcn.h>
+
 #include "platform/credentials/credentialstore.h"
+
+Q_DECLARE_METATYPE(CredentialStore::Backend)
+
+namespace {
+
+bool KeyringLibraryLoaded() {
+    void* library = dlopen("libsecret-1.so.0", RTLD_NOW | RTLD_NOLOAD);
+    if (library)
+        dlclose(library);
+    return library != nullptr;
+}
+
+// Sets an environment variable for one scope and puts back what was there before.
+class ScopedEnvironment {
+public:
+    ScopedEnvironment(const char* name, const QByteArray& value) : name_(name), saved_(qgetenv(name)) {
+        if (value.isNull())
+            qunsetenv(name);
+        else
+            qputenv(name, value);
+    }
+    ~ScopedEnvironment() {
+        if (saved_.isNull())
+            qunsetenv(name_);
+        else
+            qputenv(name_, saved_);
+    }
+
+private:
+    const char* name_;
+    QByteArray saved_;
+};
+
+}  // namespace
 
 class TestCredentialStore : public QObject {
     Q_OBJECT
 
 private slots:
     void init() { CredentialStore::ResetForTesting(); }
+
+    // Runs first: the later functions load the keyring library on purpose.
+    void memoryChoiceDoesNotLoadKeyringLibrary() {
+        if (KeyringLibraryLoaded())
+            QSKIP("the keyring library was loaded by an earlier test function of this run");
+        QVERIFY(CredentialStore::Store("proxy_pw", "secret"));
+        QCOMPARE(CredentialStore::Lookup("proxy_pw"), QString("secret"));
+        CredentialStore::Lookup("smtp_password");
+        CredentialStore::Remove("proxy_pw");
+        QCOMPARE(CredentialStore::CurrentBackend(), CredentialStore::Backend::Memory);
+        QVERIFY(!KeyringLibraryLoaded());
+    }
 
     void memoryBackend() {
         QCOMPARE(qEnvironmentVariable("PARDEEL_CREDENTIALS"), QString("memory"));
@@ -37,26 +85,39 @@ private slots:
         QVERIFY(!CredentialStore::Store(QString(), "x"));
     }
 
-    void noKeyringFallsBackToMemory() {
-        // Without the environment switch and with a session bus that does not exist, the
-        // keyring cannot answer: the secret is kept in memory for the rest of the run.
-        const QByteArray savedChoice = qgetenv("PARDEEL_CREDENTIALS");
-        const QByteArray savedBus = qgetenv("DBUS_SESSION_BUS_ADDRESS");
-        qunsetenv("PARDEEL_CREDENTIALS");
-        qputenv("DBUS_SESSION_BUS_ADDRESS", "unix:path=/nonexistent/pardeel-test-bus");
-        QCOMPARE(CredentialStore::CurrentBackend(), CredentialStore::Backend::Keyring);
+    void noKeyringFallsBackToMemory_data() {
+        QTest::addColumn<QByteArray>("library");
+        QTest::addColumn<QString>("warning");
+        QTest::addColumn<CredentialStore::Backend>("backendBeforeUse");
+        // With a session bus that does not exist, the real library loads but cannot reach a
+        // keyring: that shows only when a secret is stored.
+        QTest::newRow("no session bus")
+            << QByteArray() << "the keyring did not answer \\(store: " << CredentialStore::Backend::Keyring;
+        QTest::newRow("library missing")
+            << QByteArray("/nonexistent/libsecret-1.so.0")
+            << "the keyring did not answer \\(load: .*nonexistent" << CredentialStore::Backend::Memory;
+        QTest::newRow("library without the functions")
+            << QByteArray("libc.so.6") << "the keyring did not answer \\(load: .*secret_password_store_sync"
+            << CredentialStore::Backend::Memory;
+    }
 
-        QTest::ignoreMessage(QtWarningMsg,
-                             QRegularExpression("Credential store: the keyring did not answer"));
+    void noKeyringFallsBackToMemory() {
+        // Without the environment switch, a keyring that cannot be used keeps the secret in
+        // memory for the rest of the run.
+        QFETCH(QByteArray, library);
+        QFETCH(QString, warning);
+        QFETCH(CredentialStore::Backend, backendBeforeUse);
+        ScopedEnvironment choice("PARDEEL_CREDENTIALS", QByteArray());
+        ScopedEnvironment bus("DBUS_SESSION_BUS_ADDRESS", "unix:path=/nonexistent/pardeel-test-bus");
+        ScopedEnvironment libraryFile("PARDEEL_SECRET_LIBRARY", library);
+
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression("^Credential store: " + warning));
+        QCOMPARE(CredentialStore::CurrentBackend(), backendBeforeUse);
         QVERIFY(CredentialStore::Store("smtp_password", "kept-in-memory"));
         QCOMPARE(CredentialStore::CurrentBackend(), CredentialStore::Backend::Memory);
         QCOMPARE(CredentialStore::Lookup("smtp_password"), QString("kept-in-memory"));
-
-        qputenv("PARDEEL_CREDENTIALS", savedChoice);
-        if (savedBus.isNull())
-            qunsetenv("DBUS_SESSION_BUS_ADDRESS");
-        else
-            qputenv("DBUS_SESSION_BUS_ADDRESS", savedBus);
+        QVERIFY(CredentialStore::Store("proxy_pw", "also-in-memory"));
+        QCOMPARE(CredentialStore::Lookup("proxy_pw"), QString("also-in-memory"));
     }
 
     // The real keyring, run by hand inside a session that has one, e.g.
