@@ -1,24 +1,18 @@
 #include "tools/pdfprobe/parallelpages.h"
 
-#include <sys/mman.h>
-#include <sys/wait.h>
-#include <unistd.h>
+#include <malloc.h>
 
 #include <algorithm>
 #include <atomic>
-#include <cerrno>
-#include <cstdio>
+#include <system_error>
 #include <thread>
 #include <vector>
 
 namespace {
 
-// Shared between the workers: the next page to take and the pages done and failed.
-struct PageQueue {
-    std::atomic<int> next;
-    std::atomic<int> done;
-    std::atomic<int> failed;
-};
+// The largest block the allocator keeps in its heaps rather than mapping it on its own (its
+// upper limit).
+constexpr int kKeptBlock = 32 << 20;
 
 }  // namespace
 
@@ -31,50 +25,31 @@ int PdfProbeRunPages(int first, int last, int jobs, const std::function<bool(int
     if (pages <= 0)
         return 0;
     jobs = std::min(jobs, pages);
-    void* shared =
-        jobs > 1 ? mmap(nullptr, sizeof(PageQueue), PROT_READ | PROT_WRITE, MAP_SHARED | MAP_ANONYMOUS, -1, 0)
-                 : MAP_FAILED;
-    if (shared == MAP_FAILED) {
-        int failures = 0;
-        for (int page = first; page <= last; ++page)
-            failures += work(page) ? 0 : 1;
-        return failures;
+    std::atomic<int> next{first};
+    std::atomic<int> failed{0};
+    auto takePages = [&] {
+        for (int page = next.fetch_add(1); page <= last; page = next.fetch_add(1))
+            if (!work(page))
+                failed.fetch_add(1);
+    };
+    if (jobs > 1) {
+        // A page's bitmap (megabytes) is above the allocator's mapping threshold: each one would be
+        // mapped afresh, faulted in page by page and unmapped again. Kept in each thread's heap
+        // instead, a thread's next page reuses the memory of its last.
+        mallopt(M_MMAP_THRESHOLD, kKeptBlock);
+        mallopt(M_TRIM_THRESHOLD, 8 * kKeptBlock);
     }
-    auto* queue = new (shared) PageQueue{{first}, {0}, {0}};
-    // Output written before the fork must not be written again by every worker.
-    fflush(stdout);
-    fflush(stderr);
-    std::vector<pid_t> workers;
-    for (int i = 0; i < jobs; ++i) {
-        const pid_t pid = fork();
-        if (pid == 0) {
-            for (int page = queue->next.fetch_add(1); page <= last; page = queue->next.fetch_add(1)) {
-                if (!work(page))
-                    queue->failed.fetch_add(1);
-                queue->done.fetch_add(1);
-            }
-            fflush(stdout);
-            fflush(stderr);
-            _exit(0);
-        }
-        if (pid > 0)
-            workers.push_back(pid);
-    }
-    if (workers.empty()) {
-        munmap(shared, sizeof(PageQueue));
-        int failures = 0;
-        for (int page = first; page <= last; ++page)
-            failures += work(page) ? 0 : 1;
-        return failures;
-    }
-    for (pid_t pid : workers) {
-        int status = 0;
-        while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+    std::vector<std::thread> helpers;
+    for (int i = 1; i < jobs; ++i) {
+        // Threads the system refuses leave their pages to the others.
+        try {
+            helpers.emplace_back(takePages);
+        } catch (const std::system_error&) {
+            break;
         }
     }
-    // Pages a dead worker took but never finished count as failed.
-    const int finished = queue->done.load();
-    const int failures = queue->failed.load() + (pages - finished);
-    munmap(shared, sizeof(PageQueue));
-    return failures;
+    takePages();
+    for (std::thread& helper : helpers)
+        helper.join();
+    return failed.load();
 }
