@@ -180,15 +180,18 @@ int PdfProbe_render(const PdfProbeArgs& input) {
     // several threads; the form layer, the controller's layer states and the Qt device are not
     // known to be, so the pages take turns at them.
     std::mutex serial;
-    // One page into its PNG file; false when it could not be rendered or written.
-    auto renderOne = [&](int index) -> bool {
+    // A page loaded and known to the form layer; null when it cannot be loaded.
+    auto loadOne = [&](int index) -> void* {
         FPDF_PAGE page = FPDF_LoadPage(handle, index - 1);
         if (!page)
-            return false;
-        {
-            std::lock_guard<std::mutex> lock(serial);
-            FORM_OnAfterLoadPage(page, form);
-        }
+            return nullptr;
+        std::lock_guard<std::mutex> lock(serial);
+        FORM_OnAfterLoadPage(page, form);
+        return page;
+    };
+    // A loaded page into its PNG file, closing it; false when it could not be rendered or written.
+    auto renderOne = [&](int index, void* loaded) -> bool {
+        FPDF_PAGE page = static_cast<FPDF_PAGE>(loaded);
         FPDF_FORMHANDLE drawForm = noForms ? nullptr : form;
         double w = std::max(FPDF_GetPageWidth(page) * dpi / 72, 1.0);
         double h = std::max(FPDF_GetPageHeight(page) * dpi / 72, 1.0);
@@ -234,7 +237,7 @@ int PdfProbe_render(const PdfProbeArgs& input) {
         }
         return true;
     };
-    const int failures = PdfProbeRunPages(first, last, jobs, renderOne);
+    const int failures = PdfProbeRunPages(first, last, jobs, loadOne, renderOne);
     FPDFDOC_ExitFormFillEnvironment(form);
     FPDF_CloseDocument(handle);
     return failures ? 1 : 0;

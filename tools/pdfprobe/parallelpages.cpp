@@ -4,6 +4,8 @@
 
 #include <algorithm>
 #include <atomic>
+#include <condition_variable>
+#include <mutex>
 #include <system_error>
 #include <thread>
 #include <vector>
@@ -20,17 +22,18 @@ int PdfProbeDefaultJobs() {
     return int(std::max(1u, std::thread::hardware_concurrency()));
 }
 
-int PdfProbeRunPages(int first, int last, int jobs, const std::function<bool(int)>& work) {
+int PdfProbeRunPages(int first,
+                     int last,
+                     int jobs,
+                     const std::function<void*(int)>& load,
+                     const std::function<bool(int, void*)>& work) {
     const int pages = last - first + 1;
     if (pages <= 0)
         return 0;
     jobs = std::min(jobs, pages);
-    std::atomic<int> next{first};
-    std::atomic<int> failed{0};
-    auto takePages = [&] {
-        for (int page = next.fetch_add(1); page <= last; page = next.fetch_add(1))
-            if (!work(page))
-                failed.fetch_add(1);
+    auto loadAndWork = [&](int page) {
+        void* loaded = load(page);
+        return loaded && work(page, loaded);
     };
     if (jobs > 1) {
         // A page's bitmap (megabytes) is above the allocator's mapping threshold: each one would be
@@ -39,6 +42,30 @@ int PdfProbeRunPages(int first, int last, int jobs, const std::function<bool(int
         mallopt(M_MMAP_THRESHOLD, kKeptBlock);
         mallopt(M_TRIM_THRESHOLD, 8 * kKeptBlock);
     }
+    // Pages first + i for i < loadedCount are loaded (slots[i], null when the load failed); those
+    // below taken are handed out.
+    std::mutex mutex;
+    std::condition_variable changed;
+    std::vector<void*> slots(size_t(pages), nullptr);
+    int loadedCount = 0, taken = 0;
+    std::atomic<int> failed{0};
+    auto takePages = [&] {
+        for (;;) {
+            int index = 0;
+            void* loaded = nullptr;
+            {
+                std::unique_lock<std::mutex> lock(mutex);
+                changed.wait(lock, [&] { return taken < loadedCount || taken == pages; });
+                if (taken == pages)
+                    return;
+                index = taken++;
+                loaded = slots[size_t(index)];
+            }
+            changed.notify_all();
+            if (!loaded || !work(first + index, loaded))
+                failed.fetch_add(1);
+        }
+    };
     std::vector<std::thread> helpers;
     for (int i = 1; i < jobs; ++i) {
         // Threads the system refuses leave their pages to the others.
@@ -47,6 +74,25 @@ int PdfProbeRunPages(int first, int last, int jobs, const std::function<bool(int
         } catch (const std::system_error&) {
             break;
         }
+    }
+    if (helpers.empty()) {
+        int failures = 0;
+        for (int page = first; page <= last; ++page)
+            failures += loadAndWork(page) ? 0 : 1;
+        return failures;
+    }
+    for (int i = 0; i < pages; ++i) {
+        {
+            std::unique_lock<std::mutex> lock(mutex);
+            changed.wait(lock, [&] { return loadedCount - taken < jobs; });
+        }
+        void* loaded = load(first + i);
+        {
+            std::lock_guard<std::mutex> lock(mutex);
+            slots[size_t(i)] = loaded;
+            ++loadedCount;
+        }
+        changed.notify_all();
     }
     takePages();
     for (std::thread& helper : helpers)
