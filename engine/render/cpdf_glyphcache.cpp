@@ -13,13 +13,12 @@
 namespace {
 
 // The rasteriser belongs to FreeType's library object, which the faces share.
-std::mutex g_RasterLock;
-
 size_t PathBytes(const CFX_PathData& path) {
     return sizeof(CFX_PathData) + static_cast<size_t>(path.GetPointCount()) * 12;
 }
 
-// A FreeType library of the cache's own for rasterising (used under g_RasterLock).
+// A FreeType library of the cache's own for rasterising, one per thread: a library must not be
+// used by two threads at once.
 struct RasterLibrary {
     FT_Library library = nullptr;
     ~RasterLibrary() {
@@ -101,14 +100,11 @@ std::shared_ptr<CFX_GlyphBitmap> RasterizePath(const CFX_PathData* path,
     target.buffer = bitmap->m_Coverage.data();
     target.pixel_mode = FT_PIXEL_MODE_GRAY;
     target.num_grays = 256;
-    {
-        std::lock_guard<std::mutex> rasterLock(g_RasterLock);
-        static RasterLibrary raster;
-        if (!raster.library && FT_Init_FreeType(&raster.library) != 0)
-            raster.library = nullptr;
-        if (!raster.library || FT_Outline_Get_Bitmap(raster.library, &outline, &target) != 0)
-            return nullptr;
-    }
+    thread_local RasterLibrary raster;
+    if (!raster.library && FT_Init_FreeType(&raster.library) != 0)
+        raster.library = nullptr;
+    if (!raster.library || FT_Outline_Get_Bitmap(raster.library, &outline, &target) != 0)
+        return nullptr;
     if (!antiAlias) {
         for (uint8_t& c : bitmap->m_Coverage)
             c = c >= 128 ? 255 : 0;
@@ -140,7 +136,10 @@ size_t CFX_GlyphCache::KeyHash::operator()(const Key& k) const {
     return h;
 }
 
-CFX_GlyphCache::CFX_GlyphCache(size_t maxBytes) : m_MaxBytes(maxBytes) {}
+CFX_GlyphCache::CFX_GlyphCache(size_t maxBytes) : m_MaxBytes(maxBytes) {
+    for (Shard& shard : m_Shards)
+        shard.maxBytes = maxBytes / kShards;
+}
 
 CFX_GlyphCache::~CFX_GlyphCache() = default;
 
@@ -149,31 +148,37 @@ CFX_GlyphCache* CFX_GlyphCache::GetInstance() {
     return &cache;
 }
 
-const CFX_GlyphCache::Entry* CFX_GlyphCache::Find(const Key& key) {
-    auto it = m_Index.find(key);
-    if (it == m_Index.end())
+CFX_GlyphCache::Shard& CFX_GlyphCache::ShardOf(const Key& key) {
+    // From the high bits: the index's buckets use the low ones.
+    const size_t h = KeyHash()(key);
+    return m_Shards[((h >> 40) ^ (h >> 20)) % kShards];
+}
+
+const CFX_GlyphCache::Entry* CFX_GlyphCache::Shard::Find(const Key& key) {
+    auto it = index.find(key);
+    if (it == index.end())
         return nullptr;
-    m_Entries.splice(m_Entries.begin(), m_Entries, it->second);
+    entries.splice(entries.begin(), entries, it->second);
     return &*it->second;
 }
 
-void CFX_GlyphCache::Insert(Entry entry) {
-    auto it = m_Index.find(entry.key);
-    if (it != m_Index.end())
+void CFX_GlyphCache::Shard::Insert(Entry entry) {
+    auto it = index.find(entry.key);
+    if (it != index.end())
         return;  // another thread made it meanwhile
     entry.bytes += sizeof(Entry) + 64;
-    m_Bytes += entry.bytes;
-    m_Entries.push_front(std::move(entry));
-    m_Index.emplace(m_Entries.front().key, m_Entries.begin());
+    bytes += entry.bytes;
+    entries.push_front(std::move(entry));
+    index.emplace(entries.front().key, entries.begin());
     Trim();
 }
 
-void CFX_GlyphCache::Trim() {
-    while (m_Bytes > m_MaxBytes && !m_Entries.empty()) {
-        const Entry& last = m_Entries.back();
-        m_Bytes -= last.bytes;
-        m_Index.erase(last.key);
-        m_Entries.pop_back();
+void CFX_GlyphCache::Shard::Trim() {
+    while (bytes > maxBytes && !entries.empty()) {
+        const Entry& last = entries.back();
+        bytes -= last.bytes;
+        index.erase(last.key);
+        entries.pop_back();
     }
 }
 
@@ -198,9 +203,10 @@ std::shared_ptr<const CFX_GlyphBitmap> CFX_GlyphCache::LoadGlyphBitmap(CFX_Font*
             static_cast<uint8_t>(subX),
             static_cast<uint8_t>(subY),
             static_cast<uint8_t>(antiAlias ? 0 : 1)};
+    Shard& shard = ShardOf(key);
     {
-        std::lock_guard<std::mutex> lock(m_Lock);
-        if (const Entry* e = Find(key))
+        std::lock_guard<std::mutex> lock(shard.lock);
+        if (const Entry* e = shard.Find(key))
             return e->bitmap;
     }
     // From the cached outline: no glyph loading per size and position.
@@ -212,8 +218,8 @@ std::shared_ptr<const CFX_GlyphBitmap> CFX_GlyphCache::LoadGlyphBitmap(CFX_Font*
     entry.key = key;
     entry.bitmap = bitmap;
     entry.bytes = sizeof(CFX_GlyphBitmap) + bitmap->m_Coverage.size();
-    std::lock_guard<std::mutex> lock(m_Lock);
-    Insert(std::move(entry));
+    std::lock_guard<std::mutex> lock(shard.lock);
+    shard.Insert(std::move(entry));
     return bitmap;
 }
 
@@ -223,9 +229,10 @@ std::shared_ptr<const CFX_PathData> CFX_GlyphCache::LoadGlyphPath(CFX_Font* font
     if (!font || !font->GetFace())
         return nullptr;
     Key key{font->GetUniqueId(), glyph, destWidth, 0, 0, 0, 0, 0, 0, 2};
+    Shard& shard = ShardOf(key);
     {
-        std::lock_guard<std::mutex> lock(m_Lock);
-        if (const Entry* e = Find(key))
+        std::lock_guard<std::mutex> lock(shard.lock);
+        if (const Entry* e = shard.Find(key))
             return e->path;
     }
     std::shared_ptr<const CFX_PathData> path(font->LoadGlyphPath(glyph, destWidth));
@@ -233,35 +240,49 @@ std::shared_ptr<const CFX_PathData> CFX_GlyphCache::LoadGlyphPath(CFX_Font* font
     entry.key = key;
     entry.path = path;
     entry.bytes = path ? PathBytes(*path) : 0;
-    std::lock_guard<std::mutex> lock(m_Lock);
-    Insert(std::move(entry));
+    std::lock_guard<std::mutex> lock(shard.lock);
+    shard.Insert(std::move(entry));
     return path;
 }
 
 size_t CFX_GlyphCache::GetCachedBytes() const {
-    std::lock_guard<std::mutex> lock(m_Lock);
-    return m_Bytes;
+    size_t total = 0;
+    for (const Shard& shard : m_Shards) {
+        std::lock_guard<std::mutex> lock(shard.lock);
+        total += shard.bytes;
+    }
+    return total;
 }
 
 size_t CFX_GlyphCache::GetMaxBytes() const {
-    std::lock_guard<std::mutex> lock(m_Lock);
+    std::lock_guard<std::mutex> lock(m_LimitLock);
     return m_MaxBytes;
 }
 
 void CFX_GlyphCache::SetMaxBytes(size_t maxBytes) {
-    std::lock_guard<std::mutex> lock(m_Lock);
+    std::lock_guard<std::mutex> limitLock(m_LimitLock);
     m_MaxBytes = maxBytes;
-    Trim();
+    for (Shard& shard : m_Shards) {
+        std::lock_guard<std::mutex> lock(shard.lock);
+        shard.maxBytes = maxBytes / kShards;
+        shard.Trim();
+    }
 }
 
 size_t CFX_GlyphCache::CountEntries() const {
-    std::lock_guard<std::mutex> lock(m_Lock);
-    return m_Entries.size();
+    size_t total = 0;
+    for (const Shard& shard : m_Shards) {
+        std::lock_guard<std::mutex> lock(shard.lock);
+        total += shard.entries.size();
+    }
+    return total;
 }
 
 void CFX_GlyphCache::Clear() {
-    std::lock_guard<std::mutex> lock(m_Lock);
-    m_Entries.clear();
-    m_Index.clear();
-    m_Bytes = 0;
+    for (Shard& shard : m_Shards) {
+        std::lock_guard<std::mutex> lock(shard.lock);
+        shard.entries.clear();
+        shard.index.clear();
+        shard.bytes = 0;
+    }
 }

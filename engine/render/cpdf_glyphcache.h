@@ -2,9 +2,12 @@
 // one size and transform and at one of a few sub-pixel positions, and glyph outlines for the
 // path routes. Entries are keyed by the font program's unique id, so a font that goes away
 // never hands its glyphs to a later font; they age out. Bounded in bytes (least recently used
-// entries go first) and safe to use from several render threads at once.
+// entries go first) and safe to use from several render threads at once: the entries are spread
+// over shards by key, each with its own lock and its own share of the byte limit, so threads
+// drawing text at once seldom wait for one another.
 #pragma once
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <list>
@@ -88,15 +91,23 @@ private:
         size_t bytes = 0;
     };
     using EntryList = std::list<Entry>;
+    struct Shard {
+        // Under lock.
+        const Entry* Find(const Key& key);
+        void Insert(Entry entry);
+        void Trim();
 
-    // Under m_Lock.
-    const Entry* Find(const Key& key);
-    void Insert(Entry entry);
-    void Trim();
+        mutable std::mutex lock;
+        EntryList entries;  // most recently used first
+        std::unordered_map<Key, EntryList::iterator, KeyHash> index;
+        size_t bytes = 0;
+        size_t maxBytes = 0;
+    };
+    static constexpr size_t kShards = 16;
 
-    mutable std::mutex m_Lock;
-    EntryList m_Entries;  // most recently used first
-    std::unordered_map<Key, EntryList::iterator, KeyHash> m_Index;
-    size_t m_Bytes = 0;
+    Shard& ShardOf(const Key& key);
+
+    std::array<Shard, kShards> m_Shards;
+    mutable std::mutex m_LimitLock;  // held while the limit changes; taken before any shard's lock
     size_t m_MaxBytes;
 };

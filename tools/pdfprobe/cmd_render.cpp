@@ -5,7 +5,7 @@
 // or with --qt-device through the Qt render device painting into an image; the form layer draws
 // the widgets on either (--no-forms leaves the form layer out: the page render alone;
 // --whole-pixels draws the bitmap at the nearest whole-pixel page size, as the Qt device does). N
-// pages at a time (default: one per core).
+// pages at a time on as many threads (default: one per core).
 // --print renders as the controller does for printing and export: the printing flag, the
 // annotations and the form layer, in the layer states of the view, or with --layers print or
 // --layers export in each group's print or export state.
@@ -17,6 +17,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <type_traits>
 
@@ -57,23 +58,28 @@ using BitmapPtr = std::unique_ptr<std::remove_pointer<FPDF_BITMAP>::type, Bitmap
 // The page on white through the C render entry, then its form widgets through the form layer
 // (none without a form handle), as a viewer draws it, into a width x height bitmap. With a scale
 // the page is drawn at that exact scale; without one (0) it covers sizeX x sizeY whole pixels, as
-// the controller's print and export renders draw it.
-BitmapPtr RenderThroughBitmap(FPDF_FORMHANDLE form, FPDF_PAGE page, int width, int height, double scale, int sizeX = 0,
-                              int sizeY = 0, int flags = kRenderFlags) {
+// the controller's print and export renders draw it. The form layer is drawn holding formLock
+// (none: the caller holds it).
+BitmapPtr RenderThroughBitmap(FPDF_FORMHANDLE form, std::mutex* formLock, FPDF_PAGE page, int width, int height,
+                              double scale, int sizeX = 0, int sizeY = 0, int flags = kRenderFlags) {
     BitmapPtr bitmap(FPDFBitmap_Create(width, height, 0));
     if (!bitmap)
         return bitmap;
     FPDFBitmap_FillRect(bitmap.get(), 0, 0, width, height, 0xFFFFFFFF);
-    if (scale > 0) {
-        const FS_MATRIX matrix{float(scale), 0, 0, float(scale), 0, 0};
+    const FS_MATRIX matrix{float(scale), 0, 0, float(scale), 0, 0};
+    if (scale > 0)
         FPDF_RenderPageBitmapWithMatrix(bitmap.get(), page, &matrix, nullptr, flags);
-        if (form)
-            FPDF_FFLDrawWithMatrix(form, bitmap.get(), page, &matrix, nullptr, flags);
-    } else {
+    else
         FPDF_RenderPageBitmap(bitmap.get(), page, 0, 0, sizeX, sizeY, 0, flags);
-        if (form)
-            FPDF_FFLDraw(form, bitmap.get(), page, 0, 0, sizeX, sizeY, 0, flags);
-    }
+    if (!form)
+        return bitmap;
+    std::unique_lock<std::mutex> lock;
+    if (formLock)
+        lock = std::unique_lock<std::mutex>(*formLock);
+    if (scale > 0)
+        FPDF_FFLDrawWithMatrix(form, bitmap.get(), page, &matrix, nullptr, flags);
+    else
+        FPDF_FFLDraw(form, bitmap.get(), page, 0, 0, sizeX, sizeY, 0, flags);
     return bitmap;
 }
 
@@ -170,12 +176,22 @@ int PdfProbe_render(const PdfProbeArgs& input) {
     FPDF_FORMHANDLE form = FPDFDOC_InitFormFillEnvironment(handle, &formInfo);
     FPDF_RemoveFormFieldHighlight(form);
     const std::string base = BaseName(args[0]);
-    // One page into its PNG file; false when it could not be rendered or written.
-    auto renderOne = [&](int index) -> bool {
+    // Pages rendered at once share the document. Loading, rendering and closing a page are safe on
+    // several threads; the form layer, the controller's layer states and the Qt device are not
+    // known to be, so the pages take turns at them.
+    std::mutex serial;
+    // A page loaded and known to the form layer; null when it cannot be loaded.
+    auto loadOne = [&](int index) -> void* {
         FPDF_PAGE page = FPDF_LoadPage(handle, index - 1);
         if (!page)
-            return false;
+            return nullptr;
+        std::lock_guard<std::mutex> lock(serial);
         FORM_OnAfterLoadPage(page, form);
+        return page;
+    };
+    // A loaded page into its PNG file, closing it; false when it could not be rendered or written.
+    auto renderOne = [&](int index, void* loaded) -> bool {
+        FPDF_PAGE page = static_cast<FPDF_PAGE>(loaded);
         FPDF_FORMHANDLE drawForm = noForms ? nullptr : form;
         double w = std::max(FPDF_GetPageWidth(page) * dpi / 72, 1.0);
         double h = std::max(FPDF_GetPageHeight(page) * dpi / 72, 1.0);
@@ -189,15 +205,23 @@ int PdfProbe_render(const PdfProbeArgs& input) {
             fprintf(stderr, "pdfprobe: page %d is too large to render at this resolution\n", index);
 #ifndef PDFPROBE_LIGHT
         else if (print) {
+            std::lock_guard<std::mutex> lock(serial);
             ScopedLayerStates states(CPDFPageFromFPDFPage(page)->GetDocument(), SharedOptionalContentContext(form),
                                      layerMode);
-            bitmap = RenderThroughBitmap(drawForm, page, width, height, 0, sizeX, sizeY, FPDF_PRINTING | FPDF_ANNOT);
-        } else if (qtDevice)
+            bitmap = RenderThroughBitmap(drawForm, nullptr, page, width, height, 0, sizeX, sizeY,
+                                         FPDF_PRINTING | FPDF_ANNOT);
+        } else if (qtDevice) {
+            std::lock_guard<std::mutex> lock(serial);
             image = RenderThroughQtDevice(drawForm, page, width, height, sizeX, sizeY);
+        }
 #endif
         else
-            bitmap = RenderThroughBitmap(drawForm, page, width, height, wholePixels ? 0 : dpi / 72, sizeX, sizeY);
-        FORM_OnBeforeClosePage(page, form);
+            bitmap =
+                RenderThroughBitmap(drawForm, &serial, page, width, height, wholePixels ? 0 : dpi / 72, sizeX, sizeY);
+        {
+            std::lock_guard<std::mutex> lock(serial);
+            FORM_OnBeforeClosePage(page, form);
+        }
         FPDF_ClosePage(page);
         if (!bitmap && image.isNull())
             return false;
@@ -213,7 +237,7 @@ int PdfProbe_render(const PdfProbeArgs& input) {
         }
         return true;
     };
-    const int failures = PdfProbeRunPages(first, last, jobs, renderOne);
+    const int failures = PdfProbeRunPages(first, last, jobs, loadOne, renderOne);
     FPDFDOC_ExitFormFillEnvironment(form);
     FPDF_CloseDocument(handle);
     return failures ? 1 : 0;

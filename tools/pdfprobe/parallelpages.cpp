@@ -1,24 +1,20 @@
 #include "tools/pdfprobe/parallelpages.h"
 
-#include <sys/mman.h>
-#include <sys/wait.h>
-#include <unistd.h>
+#include <malloc.h>
 
 #include <algorithm>
 #include <atomic>
-#include <cerrno>
-#include <cstdio>
+#include <condition_variable>
+#include <mutex>
+#include <system_error>
 #include <thread>
 #include <vector>
 
 namespace {
 
-// Shared between the workers: the next page to take and the pages done and failed.
-struct PageQueue {
-    std::atomic<int> next;
-    std::atomic<int> done;
-    std::atomic<int> failed;
-};
+// The largest block the allocator keeps in its heaps rather than mapping it on its own (its
+// upper limit).
+constexpr int kKeptBlock = 32 << 20;
 
 }  // namespace
 
@@ -26,55 +22,80 @@ int PdfProbeDefaultJobs() {
     return int(std::max(1u, std::thread::hardware_concurrency()));
 }
 
-int PdfProbeRunPages(int first, int last, int jobs, const std::function<bool(int)>& work) {
+int PdfProbeRunPages(int first,
+                     int last,
+                     int jobs,
+                     const std::function<void*(int)>& load,
+                     const std::function<bool(int, void*)>& work) {
     const int pages = last - first + 1;
     if (pages <= 0)
         return 0;
     jobs = std::min(jobs, pages);
-    void* shared =
-        jobs > 1 ? mmap(nullptr, sizeof(PageQueue), PROT_READ | PROT_WRITE, MAP_SHARED | MAP_ANONYMOUS, -1, 0)
-                 : MAP_FAILED;
-    if (shared == MAP_FAILED) {
-        int failures = 0;
-        for (int page = first; page <= last; ++page)
-            failures += work(page) ? 0 : 1;
-        return failures;
+    auto loadAndWork = [&](int page) {
+        void* loaded = load(page);
+        return loaded && work(page, loaded);
+    };
+    if (jobs > 1) {
+        // A page's bitmap (megabytes) is above the allocator's mapping threshold: each one would be
+        // mapped afresh, faulted in page by page and unmapped again. Kept in each thread's heap
+        // instead, a thread's next page reuses the memory of its last.
+        mallopt(M_MMAP_THRESHOLD, kKeptBlock);
+        mallopt(M_TRIM_THRESHOLD, 8 * kKeptBlock);
     }
-    auto* queue = new (shared) PageQueue{{first}, {0}, {0}};
-    // Output written before the fork must not be written again by every worker.
-    fflush(stdout);
-    fflush(stderr);
-    std::vector<pid_t> workers;
-    for (int i = 0; i < jobs; ++i) {
-        const pid_t pid = fork();
-        if (pid == 0) {
-            for (int page = queue->next.fetch_add(1); page <= last; page = queue->next.fetch_add(1)) {
-                if (!work(page))
-                    queue->failed.fetch_add(1);
-                queue->done.fetch_add(1);
+    // Pages first + i for i < loadedCount are loaded (slots[i], null when the load failed); those
+    // below taken are handed out.
+    std::mutex mutex;
+    std::condition_variable changed;
+    std::vector<void*> slots(size_t(pages), nullptr);
+    int loadedCount = 0, taken = 0;
+    std::atomic<int> failed{0};
+    auto takePages = [&] {
+        for (;;) {
+            int index = 0;
+            void* loaded = nullptr;
+            {
+                std::unique_lock<std::mutex> lock(mutex);
+                changed.wait(lock, [&] { return taken < loadedCount || taken == pages; });
+                if (taken == pages)
+                    return;
+                index = taken++;
+                loaded = slots[size_t(index)];
             }
-            fflush(stdout);
-            fflush(stderr);
-            _exit(0);
+            changed.notify_all();
+            if (!loaded || !work(first + index, loaded))
+                failed.fetch_add(1);
         }
-        if (pid > 0)
-            workers.push_back(pid);
+    };
+    std::vector<std::thread> helpers;
+    for (int i = 1; i < jobs; ++i) {
+        // Threads the system refuses leave their pages to the others.
+        try {
+            helpers.emplace_back(takePages);
+        } catch (const std::system_error&) {
+            break;
+        }
     }
-    if (workers.empty()) {
-        munmap(shared, sizeof(PageQueue));
+    if (helpers.empty()) {
         int failures = 0;
         for (int page = first; page <= last; ++page)
-            failures += work(page) ? 0 : 1;
+            failures += loadAndWork(page) ? 0 : 1;
         return failures;
     }
-    for (pid_t pid : workers) {
-        int status = 0;
-        while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+    for (int i = 0; i < pages; ++i) {
+        {
+            std::unique_lock<std::mutex> lock(mutex);
+            changed.wait(lock, [&] { return loadedCount - taken < jobs; });
         }
+        void* loaded = load(first + i);
+        {
+            std::lock_guard<std::mutex> lock(mutex);
+            slots[size_t(i)] = loaded;
+            ++loadedCount;
+        }
+        changed.notify_all();
     }
-    // Pages a dead worker took but never finished count as failed.
-    const int finished = queue->done.load();
-    const int failures = queue->failed.load() + (pages - finished);
-    munmap(shared, sizeof(PageQueue));
-    return failures;
+    takePages();
+    for (std::thread& helper : helpers)
+        helper.join();
+    return failed.load();
 }

@@ -9,6 +9,7 @@ class TestProbeRender : public QObject {
 private slots:
     void rangesThatSelectNothing_data();
     void rangesThatSelectNothing();
+    void parallelPagesMatchSerial_data();
     void parallelPagesMatchSerial();
     void wholeDocumentText();
     void lightToolHandsOver_data();
@@ -19,19 +20,34 @@ private slots:
 namespace {
 
 // Pages that differ from one another: a shaded square and a line of text at a place of its own.
-QString WriteDrawnPages(const QTemporaryDir& dir, int count) {
+// With fields, every page also holds a filled text field without an appearance stream, so the
+// form layer makes its appearance when the page is drawn.
+QString WriteDrawnPages(const QTemporaryDir& dir, int count, bool fields = false) {
     PdfBuilder b;
-    b.Add(1, "<< /Type /Catalog /Pages 2 0 R >>");
+    std::string fieldRefs;
+    for (int i = 0; fields && i < count; ++i)
+        fieldRefs += std::to_string(3 + 2 * count + i) + " 0 R ";
+    b.Add(1, fields ? "<< /Type /Catalog /Pages 2 0 R /AcroForm << /Fields [" + fieldRefs +
+                          "] /DA (/Helv 0 Tf 0 g) /DR << /Font << /Helv << /Type /Font /Subtype /Type1 "
+                          "/BaseFont /Helvetica >> >> >> >> >>"
+                    : "<< /Type /Catalog /Pages 2 0 R >>");
     std::string kids;
     for (int i = 0; i < count; ++i)
         kids += std::to_string(3 + 2 * i) + " 0 R ";
     b.Add(2, "<< /Type /Pages /Kids [" + kids + "] /Count " + std::to_string(count) + " >>");
     for (int i = 0; i < count; ++i) {
         const int page = 3 + 2 * i;
+        const std::string annots = fields ? " /Annots [" + std::to_string(3 + 2 * count + i) + " 0 R]" : "";
         b.Add(page, "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 200 200] /Contents " +
                         std::to_string(page + 1) +
                         " 0 R /Resources << /Font << /F1 << /Type /Font /Subtype /Type1 /BaseFont /Helvetica "
-                        ">> >> >> >>");
+                        ">> >> >>" +
+                        annots + " >>");
+        if (fields)
+            b.Add(3 + 2 * count + i, "<< /Type /Annot /Subtype /Widget /FT /Tx /F 4 /T (field" + std::to_string(i) +
+                                         ") /V (Value " + std::to_string(i + 1) + ") /Rect [20 150 180 176] /P " +
+                                         std::to_string(page) +
+                                         " 0 R /DA (/Helv 12 Tf 0 0 1 rg) /MK << /BG [1 1 0.8] /BC [0 0 1] >> >>");
         const std::string x = std::to_string(10 + 15 * i);
         b.AddStream(page + 1, "<<",
                     "0." + std::to_string(i) + " 0.3 0.6 rg " + x + " " + x + " 60 60 re f BT /F1 12 Tf 20 " +
@@ -101,35 +117,62 @@ void TestProbeRender::rangesThatSelectNothing() {
     }
 }
 
+void TestProbeRender::parallelPagesMatchSerial_data() {
+    QTest::addColumn<QString>("corpusFile");  // empty: pages made here
+    QTest::addColumn<bool>("fields");
+    QTest::addColumn<QStringList>("options");
+    QTest::newRow("drawn pages") << QString() << false << QStringList();
+    QTest::newRow("a field on every page") << QString() << true << QStringList();
+    QTest::newRow("fields, print road") << QString() << true << QStringList{"--print"};
+    QTest::newRow("fields, Qt device") << QString() << true << QStringList{"--qt-device"};
+    QTest::newRow("text with free-text comments") << "pdfjs/tracemonkey_freetext.pdf" << false << QStringList();
+    QTest::newRow("comments") << "pdfjs/comments.pdf" << false << QStringList();
+}
+
 void TestProbeRender::parallelPagesMatchSerial() {
-    // Pages rendered by several workers at once are the serial pages, byte for byte.
+    // Pages rendered on several threads at once are the serial pages, byte for byte.
+    QFETCH(QString, corpusFile);
+    QFETCH(bool, fields);
+    QFETCH(QStringList, options);
     const QString probe = PARDEEL_BINARY_DIR "/bin/pdfprobe";
     if (!QFileInfo::exists(probe))
         QSKIP("pdfprobe is not built");
     QTemporaryDir dir;
-    const int count = 7;
-    const QString in = WriteDrawnPages(dir, count);
+    QString in;
+    int count = 7;
+    if (corpusFile.isEmpty()) {
+        in = WriteDrawnPages(dir, count, fields);
+    } else {
+        in = QDir(PARDEEL_CORPUS_DIR).filePath(corpusFile);
+        if (!QFileInfo::exists(in))
+            QSKIP("corpus file missing");
+        count = -1;
+    }
     QHash<QString, QByteArray> serial;
-    for (const QString& jobs : {"1", "4"}) {
+    for (const QString& jobs : {"1", "4", "8"}) {
         const QString out = dir.filePath("out" + jobs);
         QDir(dir.path()).mkdir("out" + jobs);
         QProcess p;
-        p.start(probe, {"render", in, "--dpi", "72", "--out", out, "--jobs", jobs});
+        p.start(probe, QStringList{"render", in, "--dpi", "72", "--out", out, "--jobs", jobs} + options);
         QVERIFY(p.waitForFinished(60000));
-        QCOMPARE(p.exitCode(), 0);
+        QVERIFY2(p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0, p.readAllStandardError().constData());
         const QStringList files = QDir(out).entryList(QDir::Files);
+        if (count < 0)
+            count = files.size();
+        QVERIFY(count > 1);
         QCOMPARE(files.size(), count);
         for (const QString& name : files) {
             QFile f(QDir(out).filePath(name));
             QVERIFY(f.open(QIODevice::ReadOnly));
-            if (jobs == "1")
+            if (jobs == QLatin1String("1"))
                 serial[name] = f.readAll();
             else
-                QVERIFY2(f.readAll() == serial.value(name), qPrintable(name));
+                QVERIFY2(f.readAll() == serial.value(name), qPrintable(jobs + " jobs: " + name));
         }
     }
-    // Pages differ, so a worker that rendered the wrong page would show.
-    QVERIFY(serial.value("drawn-1.png") != serial.value("drawn-2.png"));
+    // Pages differ, so a thread that rendered the wrong page would show.
+    const QStringList names = serial.keys();
+    QVERIFY(serial.value(names[0]) != serial.value(names[1]));
 }
 
 void TestProbeRender::wholeDocumentText() {
