@@ -553,8 +553,9 @@ bool SameFamily(const CFX_ByteString& a, const CFX_ByteString& b) {
 
 namespace {
 
-// The process's font configuration with a reference of the engine's own, so that it outlives
-// whoever else releases it (the widget toolkit shares it and drops its reference at exit).
+// The engine's font configuration, loaded on first use and released at exit. It is the engine's
+// own, not the process's current one: fonts the program hands to the widget toolkit join the
+// toolkit's configuration and must not change what the engine substitutes.
 class SharedFontConfiguration {
 public:
     ~SharedFontConfiguration() {
@@ -562,10 +563,7 @@ public:
             FcConfigDestroy(m_Config);
     }
     FcConfig* Get() {
-        std::call_once(m_Once, [this] {
-            if (FcInit())
-                m_Config = FcConfigReference(nullptr);
-        });
+        std::call_once(m_Once, [this] { m_Config = FcInitLoadConfigAndFonts(); });
         return m_Config;
     }
 

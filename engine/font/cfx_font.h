@@ -139,8 +139,8 @@ private:
 
 typedef struct _FcConfig FcConfig;
 
-// The process's font configuration, loaded on first use and shared with the widget toolkit;
-// null when it cannot be loaded. Thread-safe.
+// The engine's font configuration, loaded on first use and shared by font substitution and the
+// form fonts' fallbacks; null when it cannot be loaded. Thread-safe.
 FcConfig* FX_SharedFontConfig();
 
 // Font substitution: maps a font name and descriptor values to an installed font file.

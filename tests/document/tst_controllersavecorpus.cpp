@@ -57,7 +57,10 @@ QString RenderChangesOnSave(const QString& file) {
         {"pdfjs/bug1844583.pdf",
          "the form asks for NeedAppearances and its field's stored appearance shows \"Dlrow Olleh\" against the "
          "value \"Hello World\": the controller rebuilds the appearance from the value, mutool draw of the "
-         "original shows the stale one"}};
+         "original shows the stale one"},
+        {"pdfjs/bug1844576.pdf",
+         "the form asks for NeedAppearances: the controller rebuilds the text field's appearance with the solid "
+         "black border its /MK and missing /BS give, mutool draw of the original shows the stored bevelled one"}};
     return known.value(QDir(CorpusDir()).relativeFilePath(file));
 }
 
