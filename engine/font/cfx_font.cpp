@@ -549,10 +549,6 @@ bool SameFamily(const CFX_ByteString& a, const CFX_ByteString& b) {
     return !a.IsEmpty() && squash(a) == squash(b);
 }
 
-}  // namespace
-
-namespace {
-
 // The engine's font configuration, loaded on first use and released at exit. It is the engine's
 // own, not the process's current one: fonts the program hands to the widget toolkit join the
 // toolkit's configuration and must not change what the engine substitutes.
@@ -644,10 +640,9 @@ bool CFX_FontMapper::FindSubstitute(const CFX_ByteString& rawName,
     }
     Match result;
     bool found = false;
-    CFX_ByteString standard = StandardFontName(name);
-    const StandardFace* standardFace = FindStandardFace(standard);
-    if (standardFace) {
-        result = StandardFaceFromFolder(*standardFace);
+    const StandardFace* face = FindStandardFace(StandardFontName(name));
+    if (face) {
+        result = StandardFaceFromFolder(*face);
         if (!result.path.IsEmpty()) {
             cache.emplace(key, result);
             *match = result;
@@ -657,7 +652,7 @@ bool CFX_FontMapper::FindSubstitute(const CFX_ByteString& rawName,
     FcConfig* config = FX_SharedFontConfig();
     if (!config)
         return false;
-    if (const StandardFace* face = standardFace) {
+    if (face) {
         // A metric-compatible face for the standard 14, style from the standard name.
         const char* families[] = {face->family, face->fallback};
         for (const char* fam : families) {

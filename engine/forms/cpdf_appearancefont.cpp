@@ -19,12 +19,7 @@ namespace {
 struct FallbackFaces {
     std::mutex mutex;
     std::unordered_map<std::string, std::unique_ptr<CFX_Font>> byPath;
-    std::unordered_map<uint32_t, CFX_Font*> byChar;
-
-    ~FallbackFaces() {
-        byChar.clear();
-        byPath.clear();
-    }
+    std::unordered_map<uint32_t, CFX_Font*> byChar;  // into byPath's fonts; goes first
 };
 
 FallbackFaces& Faces() {

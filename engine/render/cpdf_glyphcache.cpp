@@ -12,7 +12,6 @@
 
 namespace {
 
-// The rasteriser belongs to FreeType's library object, which the faces share.
 size_t PathBytes(const CFX_PathData& path) {
     return sizeof(CFX_PathData) + static_cast<size_t>(path.GetPointCount()) * 12;
 }
