@@ -25,7 +25,7 @@ CORPUS = os.environ.get("PARDEEL_CORPUS_DIR", "/work/shared/corpus")
 # Page 1 of one file of each kind. The 20-megapixel JPEG page is made by the script.
 PAGE_FILES = [
     ("vector", "samples/009-pdflatex-geotopo/GeoTopo-komprimiert.pdf"),
-    ("vector", "pdfjs/alphatrans.pdf"),
+    ("vector", "pdfjs/transparency_group.pdf"),
     ("text", "samples/002-trivial-libre-office-writer/002-trivial-libre-office-writer.pdf"),
     ("text", "samples/026-latex-multicolumn/multicolumn.pdf"),
     ("jpeg", "pdfjs/issue13931.pdf"),

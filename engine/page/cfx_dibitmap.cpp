@@ -31,7 +31,7 @@ int CFX_DIBitmap::CalcPitch(int width, FXDIB_Format format) {
 }
 
 bool CFX_DIBitmap::Create(int width, int height, FXDIB_Format format, uint8_t* externalBuffer, int pitch) {
-    m_Owned.clear();
+    m_Owned.reset();
     m_pBuffer = nullptr;
     m_Width = m_Height = m_Pitch = 0;
     m_Format = FXDIB_Invalid;
@@ -51,9 +51,11 @@ bool CFX_DIBitmap::Create(int width, int height, FXDIB_Format format, uint8_t* e
     if (externalBuffer) {
         m_pBuffer = externalBuffer;
     } else {
-        FX_ReserveLarge(m_Owned, static_cast<size_t>(bytes));
-        m_Owned.assign(static_cast<size_t>(bytes), 0);
-        m_pBuffer = m_Owned.data();
+        m_Owned.reset(static_cast<uint8_t*>(std::calloc(static_cast<size_t>(bytes), 1)));
+        if (!m_Owned)
+            return false;
+        FX_AdviseLargeBuffer(m_Owned.get(), static_cast<size_t>(bytes));
+        m_pBuffer = m_Owned.get();
     }
     m_Width = width;
     m_Height = height;
@@ -215,7 +217,7 @@ bool CFX_DIBitmap::ConvertFormat(FXDIB_Format format) {
         }
     }
     m_Owned = std::move(out.m_Owned);
-    m_pBuffer = m_Owned.data();
+    m_pBuffer = m_Owned.get();
     m_Pitch = out.m_Pitch;
     m_Format = format;
     m_Palette.clear();

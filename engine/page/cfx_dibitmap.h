@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <cstdlib>
 #include <memory>
 #include <vector>
 
@@ -68,7 +69,12 @@ private:
     int m_Height = 0;
     int m_Pitch = 0;
     FXDIB_Format m_Format = FXDIB_Invalid;
+    // Owned pixels come from calloc: a fresh block of many megabytes is already zero, so the
+    // first write (decoding, filling the background) is the only pass over it.
+    struct FreeDeleter {
+        void operator()(uint8_t* p) const { std::free(p); }
+    };
     uint8_t* m_pBuffer = nullptr;
-    std::vector<uint8_t> m_Owned;
+    std::unique_ptr<uint8_t[], FreeDeleter> m_Owned;
     std::vector<uint32_t> m_Palette;
 };
