@@ -307,6 +307,7 @@ CPDF_SimpleFont::CPDF_SimpleFont(CPDF_Document* doc, CPDF_Dictionary* fontDict, 
         m_DocWidths[i] = -1;
         m_CharWidths[i] = -1;
         m_Glyphs[i] = 0;
+        m_CharBBoxKnown[i] = false;
     }
 }
 
@@ -597,11 +598,16 @@ uint32_t CPDF_SimpleFont::ComputeGlyph(uint8_t code) {
 }
 
 void CPDF_SimpleFont::ComputeGlyphs() {
-    if (m_bGlyphsReady)
+    if (m_bGlyphsReady.load(std::memory_order_acquire))
         return;
+    uint32_t glyphs[256];
     for (int c = 0; c < 256; ++c)
-        m_Glyphs[c] = ComputeGlyph(static_cast<uint8_t>(c));
-    m_bGlyphsReady = true;
+        glyphs[c] = ComputeGlyph(static_cast<uint8_t>(c));
+    std::lock_guard<std::mutex> lock(m_CacheLock);
+    if (m_bGlyphsReady.load(std::memory_order_relaxed))
+        return;
+    std::copy(glyphs, glyphs + 256, m_Glyphs);
+    m_bGlyphsReady.store(true, std::memory_order_release);
 }
 
 uint32_t CPDF_SimpleFont::GlyphFromCharCode(uint32_t code, bool* vertGlyph) {
@@ -641,8 +647,9 @@ float CPDF_SimpleFont::GetCharWidthFloat(uint32_t code) {
         return 0;
     if (m_DocWidths[code] >= 0)
         return m_DocWidths[code];
-    if (m_CharWidths[code] >= 0)
-        return m_CharWidths[code];
+    const float known = m_CharWidths[code].load(std::memory_order_relaxed);
+    if (known >= 0)
+        return known;
     float width = m_MissingWidth;
     bool hasWidths = m_pFontDict && m_pFontDict->KeyExist("Widths");
     // Without /Widths (the standard 14 fonts), the program's advances give the widths: the
@@ -650,25 +657,30 @@ float CPDF_SimpleFont::GetCharWidthFloat(uint32_t code) {
     // a /Widths array take /MissingWidth.
     if (!hasWidths && m_pFont && m_pFont->GetFace())
         width = static_cast<float>(m_pFont->GetGlyphWidth(GlyphFromCharCode(code)));
-    m_CharWidths[code] = width;
+    m_CharWidths[code].store(width, std::memory_order_relaxed);
     return width;
 }
 
 FX_RECT CPDF_SimpleFont::GetCharBBox(uint32_t code) {
     if (code > 255)
         return FX_RECT();
-    if (m_CharBBoxes.empty())
-        m_CharBBoxes.assign(256, FX_RECT(0, 0, -1, -1));
-    FX_RECT& box = m_CharBBoxes[code];
-    if (box.right == -1 && box.bottom == -1 && box.left == 0 && box.top == 0)
-        box = CPDF_Font::GetCharBBox(code);
+    if (m_CharBBoxKnown[code].load(std::memory_order_acquire))
+        return m_CharBBoxes[code];
+    const FX_RECT box = CPDF_Font::GetCharBBox(code);
+    std::lock_guard<std::mutex> lock(m_CacheLock);
+    if (!m_CharBBoxKnown[code].load(std::memory_order_relaxed)) {
+        m_CharBBoxes[code] = box;
+        m_CharBBoxKnown[code].store(true, std::memory_order_release);
+    }
     return box;
 }
 
 void CPDF_SimpleFont::ReleaseCaches() {
-    for (int i = 0; i < 256; ++i)
+    std::lock_guard<std::mutex> lock(m_CacheLock);
+    for (int i = 0; i < 256; ++i) {
         m_CharWidths[i] = -1;
-    m_CharBBoxes.clear();
+        m_CharBBoxKnown[i].store(false, std::memory_order_relaxed);
+    }
 }
 
 // ---------------------------------------------------------------------------------------------

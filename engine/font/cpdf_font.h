@@ -3,8 +3,10 @@
 // one when it loads, or an installed substitute otherwise.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <memory>
+#include <mutex>
 #include <vector>
 
 #include "engine/core/fx_coordinates.h"
@@ -208,10 +210,15 @@ protected:
     bool m_bHasDifferences = false;
     CFX_ByteString m_CharNames[256];
     float m_DocWidths[256];   // -1: no /Widths entry
-    float m_CharWidths[256];  // -1: not yet known
+    // What follows is filled on first use, possibly by several threads rendering pages that
+    // share the font: each value is computed outside any lock (computing may take the face's
+    // lock) and published under m_CacheLock, which guards nothing else.
+    std::atomic<float> m_CharWidths[256];  // -1: not yet known
     uint32_t m_Glyphs[256];
-    bool m_bGlyphsReady = false;
-    std::vector<FX_RECT> m_CharBBoxes;  // filled on demand
+    std::atomic<bool> m_bGlyphsReady{false};
+    FX_RECT m_CharBBoxes[256];
+    std::atomic<bool> m_CharBBoxKnown[256];
+    std::mutex m_CacheLock;
 };
 
 class CPDF_Type1Font : public CPDF_SimpleFont {

@@ -113,6 +113,7 @@ private slots:
     void glyphOutline();
     void docCacheAndStandardFonts();
     void documentsOnSeveralThreads();
+    void oneFontOnSeveralThreads();
     void macExpertEncoding_data();
     void macExpertEncoding();
     void macExpertBaseEncoding();
@@ -790,6 +791,50 @@ void TestFonts::documentsOnSeveralThreads() {
     for (std::thread& th : threads)
         th.join();
     QCOMPARE(failures.load(), 0);
+}
+
+void TestFonts::oneFontOnSeveralThreads() {
+    // Pages rendered at once share their document's fonts: the first use of a code's glyph, width
+    // and box may come from any thread, and every thread sees the values one thread alone sees.
+    CPDF_Document doc;
+    doc.CreateNewDoc();
+    CPDF_DocPageData* data = CPDF_DocPageData::FromDocument(&doc);
+    const char* dict = "<< /Type /Font /Subtype /Type1 /BaseFont /Times-Roman >>";
+    CPDF_Font* reference = data->LoadFont(AddFontDict(doc, dict));
+    QVERIFY(reference);
+    std::vector<uint32_t> glyphs;
+    std::vector<float> widths;
+    std::vector<FX_RECT> boxes;
+    for (uint32_t code = 0; code < 256; ++code) {
+        glyphs.push_back(reference->GlyphFromCharCode(code));
+        widths.push_back(reference->GetCharWidthF(code));
+        boxes.push_back(reference->GetCharBBox(code));
+    }
+    std::atomic<int> mismatches{0};
+    for (int round = 0; round < 20; ++round) {
+        CPDF_Font* shared = data->LoadFont(AddFontDict(doc, dict));  // a fresh font, nothing cached
+        QVERIFY(shared && shared != reference);
+        std::atomic<bool> go{false};
+        std::vector<std::thread> threads;
+        for (int t = 0; t < 8; ++t) {
+            threads.emplace_back([&, t] {
+                while (!go.load())
+                    std::this_thread::yield();
+                for (uint32_t i = 0; i < 256; ++i) {
+                    const uint32_t code = (i * 7 + uint32_t(t) * 31) % 256;
+                    const FX_RECT box = shared->GetCharBBox(code);
+                    if (shared->GlyphFromCharCode(code) != glyphs[code] || shared->GetCharWidthF(code) != widths[code] ||
+                        box.left != boxes[code].left || box.top != boxes[code].top ||
+                        box.right != boxes[code].right || box.bottom != boxes[code].bottom)
+                        ++mismatches;
+                }
+            });
+        }
+        go = true;
+        for (std::thread& th : threads)
+            th.join();
+    }
+    QCOMPARE(mismatches.load(), 0);
 }
 
 void TestFonts::macExpertEncoding_data() {

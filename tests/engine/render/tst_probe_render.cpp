@@ -127,6 +127,7 @@ void TestProbeRender::parallelPagesMatchSerial_data() {
     QTest::newRow("fields, Qt device") << QString() << true << QStringList{"--qt-device"};
     QTest::newRow("text with free-text comments") << "pdfjs/tracemonkey_freetext.pdf" << false << QStringList();
     QTest::newRow("comments") << "pdfjs/comments.pdf" << false << QStringList();
+    QTest::newRow("Type 3 glyphs sharing a text font") << "pdfjs/pr4922.pdf" << false << QStringList();
 }
 
 void TestProbeRender::parallelPagesMatchSerial() {
