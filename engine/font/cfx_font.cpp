@@ -16,6 +16,7 @@
 #include <string>
 #include <unistd.h>
 
+#include "engine/font/cfx_substitutestore.h"
 #include "engine/font/standardfontaliases.h"
 
 namespace {
@@ -570,6 +571,45 @@ private:
 
 SharedFontConfiguration g_SharedFontConfig;
 
+// What an answer of the configuration depends on: the files it read, the font folders it
+// scanned (missing ones included, so that creating one counts) and the user's configuration
+// places, which it reads only when they exist.
+std::vector<std::string> ConfigurationInputs(FcConfig* config) {
+    std::vector<std::string> paths;
+    for (FcStrList* list : {FcConfigGetConfigFiles(config), FcConfigGetFontDirs(config)}) {
+        if (!list)
+            continue;
+        while (FcChar8* path = FcStrListNext(list))
+            paths.emplace_back(reinterpret_cast<const char*>(path));
+        FcStrListDone(list);
+    }
+    const char* home = getenv("HOME");
+    const char* configHome = getenv("XDG_CONFIG_HOME");
+    std::string userConfig = configHome && configHome[0] == '/' ? std::string(configHome)
+                             : home && home[0] == '/'           ? std::string(home) + "/.config"
+                                                                : std::string();
+    if (!userConfig.empty()) {
+        paths.push_back(userConfig + "/fontconfig");
+        paths.push_back(userConfig + "/fontconfig/fonts.conf");
+        paths.push_back(userConfig + "/fontconfig/conf.d");
+    }
+    if (home && home[0] == '/') {
+        paths.push_back(std::string(home) + "/.fonts.conf");
+        paths.push_back(std::string(home) + "/.fonts.conf.d");
+    }
+    return paths;
+}
+
+// Answers of the configuration kept between processes; guarded by g_MapperMutex.
+std::unique_ptr<CFX_SubstituteStore> g_SubstituteStore;
+std::map<CFX_ByteString, CFX_FontMapper::Match> g_SubstituteCache;
+
+CFX_SubstituteStore& SubstituteStore() {
+    if (!g_SubstituteStore)
+        g_SubstituteStore = std::make_unique<CFX_SubstituteStore>(CFX_SubstituteStore::DefaultPath());
+    return *g_SubstituteStore;
+}
+
 }  // namespace
 
 FcConfig* FX_SharedFontConfig() {
@@ -631,7 +671,7 @@ bool CFX_FontMapper::FindSubstitute(const CFX_ByteString& rawName,
     CFX_ByteString key =
         CFX_ByteString::Format("%s|%d|%d|%d|%d|%d", name.c_str(), bold, italic, fixed, serif, charset);
 
-    static std::map<CFX_ByteString, Match> cache;
+    std::map<CFX_ByteString, Match>& cache = g_SubstituteCache;
     std::lock_guard<std::mutex> lock(g_MapperMutex);
     auto it = cache.find(key);
     if (it != cache.end()) {
@@ -648,6 +688,19 @@ bool CFX_FontMapper::FindSubstitute(const CFX_ByteString& rawName,
             *match = result;
             return true;
         }
+    }
+    CFX_SubstituteStore::Answer stored;
+    if (SubstituteStore().Lookup(key, &stored)) {
+        result.path = stored.path;
+        result.faceIndex = stored.faceIndex;
+        result.family = stored.family;
+        result.style = stored.style;
+        result.standardMetrics = stored.standardMetrics;
+        if (!stored.found)
+            result = Match();
+        cache.emplace(key, result);
+        *match = result;
+        return stored.found;
     }
     FcConfig* config = FX_SharedFontConfig();
     if (!config)
@@ -694,7 +747,20 @@ bool CFX_FontMapper::FindSubstitute(const CFX_ByteString& rawName,
     }
     if (!found)
         result = Match();
+    stored.found = found;
+    stored.path = result.path;
+    stored.faceIndex = result.faceIndex;
+    stored.family = result.family;
+    stored.style = result.style;
+    stored.standardMetrics = result.standardMetrics;
+    SubstituteStore().Remember(key, stored, ConfigurationInputs(config));
     cache.emplace(key, result);
     *match = result;
     return found;
+}
+
+void CFX_FontMapper::SetSubstituteStore(const std::string& path) {
+    std::lock_guard<std::mutex> lock(g_MapperMutex);
+    g_SubstituteStore = std::make_unique<CFX_SubstituteStore>(path);
+    g_SubstituteCache.clear();
 }

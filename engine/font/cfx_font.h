@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <memory>
 #include <mutex>
+#include <string>
 #include <vector>
 
 #include "engine/core/fx_coordinates.h"
@@ -166,4 +167,7 @@ public:
     static CFX_ByteString StandardFontName(const CFX_ByteString& name);
     // The name without a subset tag ("ABCDEF+Name" → "Name").
     static CFX_ByteString StripSubsetTag(const CFX_ByteString& name);
+    // Where answers of the font configuration are kept between processes (empty: not kept; the
+    // user's cache folder unless set). Forgets this process's answers too.
+    static void SetSubstituteStore(const std::string& path);
 };
