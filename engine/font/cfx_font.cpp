@@ -91,7 +91,13 @@ bool CFX_Font::OpenFace(int faceIndex, const CFX_ByteString* path) {
 bool CFX_Font::LoadEmbedded(const uint8_t* data, size_t size, int faceIndex) {
     if (!data || size < 4 || size > kMaxFontProgramSize)
         return false;
-    m_FontData.assign(data, data + size);
+    return LoadEmbedded(std::vector<uint8_t>(data, data + size), faceIndex);
+}
+
+bool CFX_Font::LoadEmbedded(std::vector<uint8_t> data, int faceIndex) {
+    if (data.size() < 4 || data.size() > kMaxFontProgramSize)
+        return false;
+    m_FontData = std::move(data);
     m_bEmbedded = true;
     if (!OpenFace(faceIndex, nullptr)) {
         m_FontData.clear();

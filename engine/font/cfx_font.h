@@ -67,6 +67,8 @@ public:
     // Opens a font program from bytes (a private copy is kept). False when FreeType cannot
     // use it.
     bool LoadEmbedded(const uint8_t* data, size_t size, int faceIndex = 0);
+    // The same, taking the bytes over without copying them (font programs run to megabytes).
+    bool LoadEmbedded(std::vector<uint8_t> data, int faceIndex = 0);
     // Opens an installed font file.
     bool LoadFile(const CFX_ByteString& path, int faceIndex = 0);
     // Finds and opens an installed font for a font name and its descriptor values. Always

@@ -259,7 +259,7 @@ bool CPDF_Font::LoadEmbeddedProgram(const CPDF_Dictionary* desc) {
     if (!acc.LoadAllData(file, false, kMaxEmbeddedProgram) || acc.GetSize() == 0)
         return false;
     auto font = std::make_unique<CFX_Font>();
-    if (!font->LoadEmbedded(acc.GetData(), acc.GetSize()))
+    if (!font->LoadEmbedded(acc.DetachData()))
         return false;
     m_pFont = std::move(font);
     m_bEmbedded = true;
