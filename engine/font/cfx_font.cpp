@@ -75,7 +75,7 @@ bool CFX_Font::OpenFace(int faceIndex, const CFX_ByteString* path) {
     if (path)
         err = FT_New_Face(lib, path->c_str(), faceIndex, &face);
     else
-        err = FT_New_Memory_Face(lib, m_FontData.data(), static_cast<FT_Long>(m_FontData.size()), faceIndex,
+        err = FT_New_Memory_Face(lib, m_pFontBytes, static_cast<FT_Long>(m_FontSize), faceIndex,
                                  &face);
     if (err || !face)
         return false;
@@ -97,10 +97,25 @@ bool CFX_Font::LoadEmbedded(const uint8_t* data, size_t size, int faceIndex) {
 bool CFX_Font::LoadEmbedded(std::vector<uint8_t> data, int faceIndex) {
     if (data.size() < 4 || data.size() > kMaxFontProgramSize)
         return false;
-    m_FontData = std::move(data);
+    auto owned = std::make_shared<const std::vector<uint8_t>>(std::move(data));
+    const uint8_t* bytes = owned->data();
+    const size_t size = owned->size();
+    return LoadEmbedded(std::move(owned), bytes, size, faceIndex);
+}
+
+bool CFX_Font::LoadEmbedded(std::shared_ptr<const void> owner, const uint8_t* data, size_t size, int faceIndex) {
+    if (!owner || !data || size < 4 || size > kMaxFontProgramSize)
+        return false;
+    // The old face reads its bytes until it is closed.
+    CloseFace();
+    m_pFontOwner = std::move(owner);
+    m_pFontBytes = data;
+    m_FontSize = size;
     m_bEmbedded = true;
     if (!OpenFace(faceIndex, nullptr)) {
-        m_FontData.clear();
+        m_pFontOwner.reset();
+        m_pFontBytes = nullptr;
+        m_FontSize = 0;
         m_bEmbedded = false;
         return false;
     }
@@ -108,7 +123,10 @@ bool CFX_Font::LoadEmbedded(std::vector<uint8_t> data, int faceIndex) {
 }
 
 bool CFX_Font::LoadFile(const CFX_ByteString& path, int faceIndex) {
-    m_FontData.clear();
+    CloseFace();
+    m_pFontOwner.reset();
+    m_pFontBytes = nullptr;
+    m_FontSize = 0;
     m_bEmbedded = false;
     return OpenFace(faceIndex, &path);
 }
