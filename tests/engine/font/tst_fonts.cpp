@@ -24,6 +24,7 @@
 #include "engine/parser/cpdf_number.h"
 #include "engine/parser/cpdf_stream.h"
 #include "engine/parser/cpdf_syntax_parser.h"
+#include "tests/engine/parser/pdfbuilder.h"
 
 namespace {
 
@@ -122,6 +123,8 @@ private slots:
     void vertOriginOfSimpleFont();
     void cjkSubstitution_data();
     void cjkSubstitution();
+    void embeddedProgramInLoadedFile_data();
+    void embeddedProgramInLoadedFile();
     void storedSubstitutes_data();
     void storedSubstitutes();
     void storedSubstitutesInvalidated_data();
@@ -1051,6 +1054,51 @@ void CompareSubstitutes(const Substitute& got, const Substitute& want) {
 }
 
 }  // namespace
+
+void TestFonts::embeddedProgramInLoadedFile_data() {
+    QTest::addColumn<bool>("compressed");
+    QTest::newRow("stored as it is") << false;
+    QTest::newRow("compressed") << true;
+}
+
+// A program stored without filters is read where it lies in the loaded file, a compressed one
+// from its decoded bytes; either face stays usable when the stream later gets other data.
+void TestFonts::embeddedProgramInLoadedFile() {
+    QFETCH(bool, compressed);
+    const QByteArray program = ReadFile(kLiberationSans);
+    if (program.isEmpty())
+        QSKIP("Liberation Sans not installed");
+    PdfBuilder b;
+    AddSimplePages(b, 1);
+    b.Add(4, "<< /Type /Font /Subtype /TrueType /BaseFont /LiberationSans /FontDescriptor 5 0 R >>");
+    b.Add(5, "<< /Type /FontDescriptor /FontName /LiberationSans /Flags 32 /FontFile2 6 0 R >>");
+    if (compressed) {
+        const QByteArray zlib = qCompress(program).mid(4);  // without Qt's length prefix
+        b.AddStream(6, "<< /Filter /FlateDecode", zlib.toStdString());
+    } else {
+        b.AddStream(6, "<<", program.toStdString());
+    }
+    std::string bytes = b.FinishTable();
+    auto parser = std::make_unique<CPDF_Parser>();
+    CPDF_Parser* raw = parser.get();
+    CPDF_Document doc(std::move(parser));
+    QCOMPARE(raw->StartParseMemory(bytes.data(), bytes.size()), CPDF_Parser::SUCCESS);
+    bytes.assign(bytes.size(), '\0');  // the document keeps a copy of its own
+    QVERIFY(doc.LoadDoc());
+    CPDF_Font* font = CPDF_DocPageData::FromDocument(&doc)->LoadFont(doc.GetIndirectObject(4)->AsDictionary());
+    QVERIFY(font);
+    QCOMPARE(font->GetLoadStatus(), CPDF_Font::kEmbeddedProgram);
+
+    CPDF_Stream* file = doc.GetIndirectObject(6)->AsStream();
+    QVERIFY(file);
+    file->SetData(std::vector<uint8_t>(program.size(), 0xEE), false);
+    const uint32_t glyph = font->GlyphFromCharCode('A');
+    QVERIFY(glyph != 0);
+    QCOMPARE(glyph, font->GetFont()->GlyphFromUnicode('A'));
+    std::unique_ptr<CFX_PathData> path = font->GetFont()->LoadGlyphPath(glyph);
+    QVERIFY(path && path->GetPointCount() > 0);
+    QCOMPARE(font->GetCharWidthF('A'), 667);
+}
 
 void TestFonts::storedSubstitutes_data() {
     QTest::addColumn<QByteArray>("name");
