@@ -2,8 +2,7 @@
 
 #include "engine/crypto/fx_crypt.h"
 #include "engine/crypto/fx_cryptmethods.h"
-
-#include <openssl/evp.h>
+#include "engine/crypto/fx_openssl.h"
 
 #include <cstring>
 
@@ -15,7 +14,7 @@ CryptoAesContext::~CryptoAesContext() {
 
 void CryptoAesContext::Release() {
     if (m_Context) {
-        EVP_CIPHER_CTX_free(m_Context);
+        FX_OpenSsl()->EVP_CIPHER_CTX_free(m_Context);
         m_Context = nullptr;
     }
     CRYPT_Cleanse(m_Key, sizeof(m_Key));
@@ -28,7 +27,8 @@ bool CryptoAesContext::SetKey(int /*blockSize*/, const uint8_t* key, size_t keyL
     std::memset(m_Chain, 0, sizeof(m_Chain));
     if (!key)
         return false;
-    m_Context = EVP_CIPHER_CTX_new();
+    const FX_OpenSslApi* ssl = FX_OpenSsl();
+    m_Context = ssl ? ssl->EVP_CIPHER_CTX_new() : nullptr;
     if (!m_Context)
         return false;
     const size_t size = keyLength == 32 ? 32 : keyLength == 24 ? 24 : 16;
@@ -57,9 +57,9 @@ bool CryptoAesContext::Run(bool encrypt, uint8_t* out, const uint8_t* in, size_t
     const int direction = encrypt ? 1 : 0;
     if (m_Direction != direction) {
         const EVP_CIPHER* cipher = FX_FetchedAesCbc(m_KeyLength);
-        if (EVP_CipherInit_ex(m_Context, cipher, nullptr, m_Key, m_Chain, direction) != 1)
+        if (FX_OpenSsl()->EVP_CipherInit_ex(m_Context, cipher, nullptr, m_Key, m_Chain, direction) != 1)
             return false;
-        EVP_CIPHER_CTX_set_padding(m_Context, 0);
+        FX_OpenSsl()->EVP_CIPHER_CTX_set_padding(m_Context, 0);
         m_Direction = direction;
     }
 
@@ -73,7 +73,7 @@ bool CryptoAesContext::Run(bool encrypt, uint8_t* out, const uint8_t* in, size_t
     while (done < whole) {
         const size_t chunk = whole - done > (1u << 30) ? (1u << 30) : whole - done;
         int produced = 0;
-        if (EVP_CipherUpdate(m_Context, out + done, &produced, out + done, static_cast<int>(chunk)) != 1 ||
+        if (FX_OpenSsl()->EVP_CipherUpdate(m_Context, out + done, &produced, out + done, static_cast<int>(chunk)) != 1 ||
             static_cast<size_t>(produced) != chunk) {
             m_Direction = -1;
             return false;

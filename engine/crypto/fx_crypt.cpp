@@ -1,9 +1,6 @@
 #include "engine/crypto/fx_crypt.h"
 #include "engine/crypto/fx_cryptmethods.h"
-
-#include <openssl/crypto.h>
-#include <openssl/evp.h>
-#include <openssl/rand.h>
+#include "engine/crypto/fx_openssl.h"
 
 #include <algorithm>
 #include <limits>
@@ -51,13 +48,13 @@ struct FetchedMethods {
     const EVP_CIPHER* aesCbc[3] = {};
 };
 
-const EVP_MD* FetchDigest(const char* name, const EVP_MD* builtIn) {
-    EVP_MD* fetched = EVP_MD_fetch(nullptr, name, nullptr);
+const EVP_MD* FetchDigest(const FX_OpenSslApi* ssl, const char* name, const EVP_MD* builtIn) {
+    EVP_MD* fetched = ssl->EVP_MD_fetch(nullptr, name, nullptr);
     return fetched ? fetched : builtIn;
 }
 
-const EVP_CIPHER* FetchCipher(const char* name, const EVP_CIPHER* builtIn) {
-    EVP_CIPHER* fetched = EVP_CIPHER_fetch(nullptr, name, nullptr);
+const EVP_CIPHER* FetchCipher(const FX_OpenSslApi* ssl, const char* name, const EVP_CIPHER* builtIn) {
+    EVP_CIPHER* fetched = ssl->EVP_CIPHER_fetch(nullptr, name, nullptr);
     return fetched ? fetched : builtIn;
 }
 
@@ -65,14 +62,17 @@ const EVP_CIPHER* FetchCipher(const char* name, const EVP_CIPHER* builtIn) {
 const FetchedMethods& Methods() {
     static const FetchedMethods* const methods = [] {
         auto* m = new FetchedMethods;
-        m->digests[0] = FetchDigest("MD5", EVP_md5());
-        m->digests[1] = FetchDigest("SHA1", EVP_sha1());
-        m->digests[2] = FetchDigest("SHA256", EVP_sha256());
-        m->digests[3] = FetchDigest("SHA384", EVP_sha384());
-        m->digests[4] = FetchDigest("SHA512", EVP_sha512());
-        m->aesCbc[0] = FetchCipher("AES-128-CBC", EVP_aes_128_cbc());
-        m->aesCbc[1] = FetchCipher("AES-192-CBC", EVP_aes_192_cbc());
-        m->aesCbc[2] = FetchCipher("AES-256-CBC", EVP_aes_256_cbc());
+        const FX_OpenSslApi* ssl = FX_OpenSsl();
+        if (!ssl)
+            return m;
+        m->digests[0] = FetchDigest(ssl, "MD5", ssl->EVP_md5());
+        m->digests[1] = FetchDigest(ssl, "SHA1", ssl->EVP_sha1());
+        m->digests[2] = FetchDigest(ssl, "SHA256", ssl->EVP_sha256());
+        m->digests[3] = FetchDigest(ssl, "SHA384", ssl->EVP_sha384());
+        m->digests[4] = FetchDigest(ssl, "SHA512", ssl->EVP_sha512());
+        m->aesCbc[0] = FetchCipher(ssl, "AES-128-CBC", ssl->EVP_aes_128_cbc());
+        m->aesCbc[1] = FetchCipher(ssl, "AES-192-CBC", ssl->EVP_aes_192_cbc());
+        m->aesCbc[2] = FetchCipher(ssl, "AES-256-CBC", ssl->EVP_aes_256_cbc());
         return m;
     }();
     return *methods;
@@ -103,24 +103,26 @@ const EVP_CIPHER* FX_FetchedAesCbc(size_t keyLength) {
 }
 
 CFX_Digest::CFX_Digest(FX_DigestKind kind) : m_Kind(kind) {
-    m_Context = EVP_MD_CTX_new();
+    if (const FX_OpenSslApi* ssl = FX_OpenSsl())
+        m_Context = ssl->EVP_MD_CTX_new();
     Reset();
 }
 
 CFX_Digest::~CFX_Digest() {
-    EVP_MD_CTX_free(m_Context);
+    if (m_Context)
+        FX_OpenSsl()->EVP_MD_CTX_free(m_Context);
 }
 
 void CFX_Digest::Reset() {
-    if (m_Context && EVP_DigestInit_ex(m_Context, FX_FetchedDigest(m_Kind), nullptr) != 1) {
-        EVP_MD_CTX_free(m_Context);
+    if (m_Context && FX_OpenSsl()->EVP_DigestInit_ex(m_Context, FX_FetchedDigest(m_Kind), nullptr) != 1) {
+        FX_OpenSsl()->EVP_MD_CTX_free(m_Context);
         m_Context = nullptr;
     }
 }
 
 void CFX_Digest::Update(const void* data, size_t length) {
     if (m_Context && length > 0)
-        EVP_DigestUpdate(m_Context, data, length);
+        FX_OpenSsl()->EVP_DigestUpdate(m_Context, data, length);
 }
 
 std::string CFX_Digest::Finish() {
@@ -128,7 +130,7 @@ std::string CFX_Digest::Finish() {
         return std::string();
     unsigned char out[EVP_MAX_MD_SIZE];
     unsigned int size = 0;
-    if (EVP_DigestFinal_ex(m_Context, out, &size) != 1)
+    if (FX_OpenSsl()->EVP_DigestFinal_ex(m_Context, out, &size) != 1)
         return std::string();
     return std::string(reinterpret_cast<const char*>(out), size);
 }
@@ -156,10 +158,13 @@ std::string CFX_Digest::Hash(FX_DigestKind kind, const void* data, size_t length
 }
 
 bool CRYPT_RandomBytes(void* buffer, size_t length) {
+    const FX_OpenSslApi* ssl = FX_OpenSsl();
+    if (!ssl)
+        return length == 0;
     auto* p = static_cast<unsigned char*>(buffer);
     while (length > 0) {
         const int chunk = static_cast<int>(std::min<size_t>(length, std::numeric_limits<int>::max()));
-        if (RAND_bytes(p, chunk) != 1)
+        if (ssl->RAND_bytes(p, chunk) != 1)
             return false;
         p += chunk;
         length -= static_cast<size_t>(chunk);
@@ -175,10 +180,19 @@ std::string CRYPT_RandomString(size_t length) {
 }
 
 bool CRYPT_ConstantTimeEqual(const void* a, const void* b, size_t length) {
-    return CRYPTO_memcmp(a, b, length) == 0;
+    // Every byte is compared whatever the earlier ones were: the time says nothing about where
+    // two secrets differ.
+    const auto* x = static_cast<const volatile uint8_t*>(a);
+    const auto* y = static_cast<const volatile uint8_t*>(b);
+    uint8_t difference = 0;
+    for (size_t i = 0; i < length; ++i)
+        difference |= uint8_t(x[i] ^ y[i]);
+    return difference == 0;
 }
 
 void CRYPT_Cleanse(void* buffer, size_t length) {
-    if (buffer && length > 0)
-        OPENSSL_cleanse(buffer, length);
+    // Through a volatile pointer so the compiler cannot drop the writes to memory about to be freed.
+    auto* p = static_cast<volatile uint8_t*>(buffer);
+    for (size_t i = 0; p && i < length; ++i)
+        p[i] = 0;
 }

@@ -1,6 +1,5 @@
 #include "engine/font/cfx_font.h"
 
-#include <fontconfig/fontconfig.h>
 #include <ft2build.h>
 #include FT_FREETYPE_H
 #include FT_OUTLINE_H
@@ -17,6 +16,7 @@
 #include <unistd.h>
 
 #include "engine/font/cfx_substitutestore.h"
+#include "engine/font/fx_fontconfig.h"
 #include "engine/font/standardfontaliases.h"
 
 namespace {
@@ -489,30 +489,32 @@ const CharsetSample* FindCJKSample(int charset) {
 }
 
 bool CoversSample(FcPattern* font, const CharsetSample* sample) {
+    const FX_FontconfigApi* fc = FX_Fontconfig();
     if (!sample)
         return true;
     FcCharSet* charset = nullptr;
-    if (FcPatternGetCharSet(font, FC_CHARSET, 0, &charset) != FcResultMatch || !charset)
+    if (fc->FcPatternGetCharSet(font, FC_CHARSET, 0, &charset) != FcResultMatch || !charset)
         return false;
     for (uint32_t c : sample->chars)
-        if (!FcCharSetHasChar(charset, c))
+        if (!fc->FcCharSetHasChar(charset, c))
             return false;
     return true;
 }
 
 bool ReadMatch(FcPattern* match, CFX_FontMapper::Match* out) {
+    const FX_FontconfigApi* fc = FX_Fontconfig();
     FcChar8* file = nullptr;
     FcChar8* fam = nullptr;
     FcChar8* style = nullptr;
     int index = 0;
-    if (FcPatternGetString(match, FC_FILE, 0, &file) != FcResultMatch || !file)
+    if (fc->FcPatternGetString(match, FC_FILE, 0, &file) != FcResultMatch || !file)
         return false;
     out->path = reinterpret_cast<const char*>(file);
-    if (FcPatternGetInteger(match, FC_INDEX, 0, &index) == FcResultMatch)
+    if (fc->FcPatternGetInteger(match, FC_INDEX, 0, &index) == FcResultMatch)
         out->faceIndex = index;
-    if (FcPatternGetString(match, FC_FAMILY, 0, &fam) == FcResultMatch && fam)
+    if (fc->FcPatternGetString(match, FC_FAMILY, 0, &fam) == FcResultMatch && fam)
         out->family = reinterpret_cast<const char*>(fam);
-    if (FcPatternGetString(match, FC_STYLE, 0, &style) == FcResultMatch && style)
+    if (fc->FcPatternGetString(match, FC_STYLE, 0, &style) == FcResultMatch && style)
         out->style = reinterpret_cast<const char*>(style);
     return true;
 }
@@ -525,41 +527,42 @@ bool FcMatchFamily(FcConfig* config,
                    bool fixed,
                    const CharsetSample* sample,
                    CFX_FontMapper::Match* out) {
-    FcPattern* pat = FcPatternCreate();
+    const FX_FontconfigApi* fc = FX_Fontconfig();
+    FcPattern* pat = fc->FcPatternCreate();
     if (!pat)
         return false;
     if (!family.IsEmpty())
-        FcPatternAddString(pat, FC_FAMILY, reinterpret_cast<const FcChar8*>(family.c_str()));
+        fc->FcPatternAddString(pat, FC_FAMILY, reinterpret_cast<const FcChar8*>(family.c_str()));
     if (generic)
-        FcPatternAddString(pat, FC_FAMILY, reinterpret_cast<const FcChar8*>(generic));
-    FcPatternAddInteger(pat, FC_WEIGHT, bold ? FC_WEIGHT_BOLD : FC_WEIGHT_REGULAR);
-    FcPatternAddInteger(pat, FC_SLANT, italic ? FC_SLANT_ITALIC : FC_SLANT_ROMAN);
+        fc->FcPatternAddString(pat, FC_FAMILY, reinterpret_cast<const FcChar8*>(generic));
+    fc->FcPatternAddInteger(pat, FC_WEIGHT, bold ? FC_WEIGHT_BOLD : FC_WEIGHT_REGULAR);
+    fc->FcPatternAddInteger(pat, FC_SLANT, italic ? FC_SLANT_ITALIC : FC_SLANT_ROMAN);
     if (fixed)
-        FcPatternAddInteger(pat, FC_SPACING, FC_MONO);
+        fc->FcPatternAddInteger(pat, FC_SPACING, FC_MONO);
     if (sample)
-        FcPatternAddString(pat, FC_LANG, reinterpret_cast<const FcChar8*>(sample->lang));
-    FcPatternAddBool(pat, FC_SCALABLE, FcTrue);
-    FcConfigSubstitute(config, pat, FcMatchPattern);
-    FcDefaultSubstitute(pat);
+        fc->FcPatternAddString(pat, FC_LANG, reinterpret_cast<const FcChar8*>(sample->lang));
+    fc->FcPatternAddBool(pat, FC_SCALABLE, FcTrue);
+    fc->FcConfigSubstitute(config, pat, FcMatchPattern);
+    fc->FcDefaultSubstitute(pat);
     FcResult result = FcResultNoMatch;
-    FcPattern* match = FcFontMatch(config, pat, &result);
+    FcPattern* match = fc->FcFontMatch(config, pat, &result);
     bool ok = false;
     if (match && CoversSample(match, sample)) {
         ok = ReadMatch(match, out);
     } else if (sample) {
         // The best match lacks the script (fontconfig weighs the family above the language):
         // take the best-ranked face that has its characters.
-        FcFontSet* sorted = FcFontSort(config, pat, FcFalse, nullptr, &result);
+        FcFontSet* sorted = fc->FcFontSort(config, pat, FcFalse, nullptr, &result);
         for (int i = 0; sorted && i < sorted->nfont && !ok; ++i) {
             if (CoversSample(sorted->fonts[i], sample))
                 ok = ReadMatch(sorted->fonts[i], out);
         }
         if (sorted)
-            FcFontSetDestroy(sorted);
+            fc->FcFontSetDestroy(sorted);
     }
     if (match)
-        FcPatternDestroy(match);
-    FcPatternDestroy(pat);
+        fc->FcPatternDestroy(match);
+    fc->FcPatternDestroy(pat);
     return ok;
 }
 
@@ -581,10 +584,13 @@ class SharedFontConfiguration {
 public:
     ~SharedFontConfiguration() {
         if (m_Config)
-            FcConfigDestroy(m_Config);
+            FX_Fontconfig()->FcConfigDestroy(m_Config);
     }
     FcConfig* Get() {
-        std::call_once(m_Once, [this] { m_Config = FcInitLoadConfigAndFonts(); });
+        std::call_once(m_Once, [this] {
+            if (const FX_FontconfigApi* fc = FX_Fontconfig())
+                m_Config = fc->FcInitLoadConfigAndFonts();
+        });
         return m_Config;
     }
 
@@ -600,12 +606,13 @@ SharedFontConfiguration g_SharedFontConfig;
 // places, which it reads only when they exist.
 std::vector<std::string> ConfigurationInputs(FcConfig* config) {
     std::vector<std::string> paths;
-    for (FcStrList* list : {FcConfigGetConfigFiles(config), FcConfigGetFontDirs(config)}) {
+    const FX_FontconfigApi* fc = FX_Fontconfig();
+    for (FcStrList* list : {fc->FcConfigGetConfigFiles(config), fc->FcConfigGetFontDirs(config)}) {
         if (!list)
             continue;
-        while (FcChar8* path = FcStrListNext(list))
+        while (FcChar8* path = fc->FcStrListNext(list))
             paths.emplace_back(reinterpret_cast<const char*>(path));
-        FcStrListDone(list);
+        fc->FcStrListDone(list);
     }
     const char* home = getenv("HOME");
     const char* configHome = getenv("XDG_CONFIG_HOME");

@@ -1,6 +1,5 @@
 #include "engine/forms/cpdf_appearancefont.h"
 
-#include <fontconfig/fontconfig.h>
 
 #include <mutex>
 #include <unordered_map>
@@ -10,6 +9,7 @@
 
 #include "engine/font/cfx_font.h"
 #include "engine/font/cpdf_font.h"
+#include "engine/font/fx_fontconfig.h"
 #include "engine/forms/ipdf_glyphoutliner.h"
 #include "engine/parser/cpdf_object.h"
 
@@ -42,25 +42,26 @@ CFX_Font* CPDF_AppearanceFont::FallbackFaceForChar(uint32_t unicode) {
     FcConfig* config = FX_SharedFontConfig();
     CFX_Font* found = nullptr;
     if (config) {
-        FcPattern* pattern = FcPatternCreate();
-        FcCharSet* wanted = FcCharSetCreate();
-        FcCharSetAddChar(wanted, unicode);
-        FcPatternAddCharSet(pattern, FC_CHARSET, wanted);
-        FcPatternAddBool(pattern, FC_SCALABLE, FcTrue);
-        FcConfigSubstitute(config, pattern, FcMatchPattern);
-        FcDefaultSubstitute(pattern);
+        const FX_FontconfigApi* fc = FX_Fontconfig();
+        FcPattern* pattern = fc->FcPatternCreate();
+        FcCharSet* wanted = fc->FcCharSetCreate();
+        fc->FcCharSetAddChar(wanted, unicode);
+        fc->FcPatternAddCharSet(pattern, FC_CHARSET, wanted);
+        fc->FcPatternAddBool(pattern, FC_SCALABLE, FcTrue);
+        fc->FcConfigSubstitute(config, pattern, FcMatchPattern);
+        fc->FcDefaultSubstitute(pattern);
         FcResult result;
-        FcFontSet* set = FcFontSort(config, pattern, FcFalse, nullptr, &result);
+        FcFontSet* set = fc->FcFontSort(config, pattern, FcFalse, nullptr, &result);
         for (int i = 0; set && i < set->nfont && !found; ++i) {
             FcCharSet* charset = nullptr;
             FcChar8* file = nullptr;
             int index = 0;
-            if (FcPatternGetCharSet(set->fonts[i], FC_CHARSET, 0, &charset) != FcResultMatch ||
-                !FcCharSetHasChar(charset, unicode))
+            if (fc->FcPatternGetCharSet(set->fonts[i], FC_CHARSET, 0, &charset) != FcResultMatch ||
+                !fc->FcCharSetHasChar(charset, unicode))
                 continue;
-            if (FcPatternGetString(set->fonts[i], FC_FILE, 0, &file) != FcResultMatch || !file)
+            if (fc->FcPatternGetString(set->fonts[i], FC_FILE, 0, &file) != FcResultMatch || !file)
                 continue;
-            FcPatternGetInteger(set->fonts[i], FC_INDEX, 0, &index);
+            fc->FcPatternGetInteger(set->fonts[i], FC_INDEX, 0, &index);
             std::string key = std::string(reinterpret_cast<const char*>(file)) + "#" + std::to_string(index);
             auto it = faces.byPath.find(key);
             if (it == faces.byPath.end()) {
@@ -73,9 +74,9 @@ CFX_Font* CPDF_AppearanceFont::FallbackFaceForChar(uint32_t unicode) {
                 found = it->second.get();
         }
         if (set)
-            FcFontSetDestroy(set);
-        FcCharSetDestroy(wanted);
-        FcPatternDestroy(pattern);
+            fc->FcFontSetDestroy(set);
+        fc->FcCharSetDestroy(wanted);
+        fc->FcPatternDestroy(pattern);
     }
     if (faces.byChar.size() < kMaxCachedChars)
         faces.byChar[unicode] = found;

@@ -1,7 +1,5 @@
 #include "engine/page/cpdf_iccbased.h"
 
-#include <lcms2.h>
-
 #include <algorithm>
 #include <cmath>
 #include <cstring>
@@ -10,6 +8,7 @@
 #include <string>
 #include <unordered_map>
 
+#include "engine/page/fx_lcms.h"
 #include "engine/parser/cpdf_objects.h"
 
 // ---- ICC profiles --------------------------------------------------------------------------
@@ -24,7 +23,7 @@ class CPDF_IccTransform {
 public:
     ~CPDF_IccTransform() {
         if (m_Transform)
-            cmsDeleteTransform(m_Transform);
+            FX_Lcms()->cmsDeleteTransform(m_Transform);
     }
     static std::shared_ptr<CPDF_IccTransform> Get(const std::vector<uint8_t>& profile,
                                                   int components,
@@ -60,18 +59,21 @@ public:
     }
     // The data space of a profile: 1 grey, 3 RGB, 4 CMYK, -3 Lab, 0 unusable.
     static int ProfileSpace(const std::vector<uint8_t>& profile) {
-        cmsHPROFILE src = cmsOpenProfileFromMem(profile.data(), static_cast<cmsUInt32Number>(profile.size()));
+        const FX_LcmsApi* lcms = FX_Lcms();
+        if (!lcms)
+            return 0;
+        cmsHPROFILE src = lcms->cmsOpenProfileFromMem(profile.data(), static_cast<cmsUInt32Number>(profile.size()));
         if (!src)
             return 0;
-        int space = SpaceOf(cmsGetColorSpace(src));
-        cmsCloseProfile(src);
+        int space = SpaceOf(lcms->cmsGetColorSpace(src));
+        lcms->cmsCloseProfile(src);
         return space;
     }
     int Components() const { return m_nComponents; }
     bool IsLab() const { return m_bLab; }
     // src holds 8-bit or 16-bit samples as the transform was made for; out is R, G, B bytes.
     void Transform(const void* src, uint8_t* rgb, int pixels) const {
-        cmsDoTransform(m_Transform, src, rgb, pixels);
+        FX_Lcms()->cmsDoTransform(m_Transform, src, rgb, pixels);
     }
 
 private:
@@ -105,13 +107,16 @@ private:
                                                    int components,
                                                    int intent,
                                                    bool sixteenBit) {
-        cmsHPROFILE src = cmsOpenProfileFromMem(profile.data(), static_cast<cmsUInt32Number>(profile.size()));
+        const FX_LcmsApi* lcms = FX_Lcms();
+        if (!lcms)
+            return nullptr;
+        cmsHPROFILE src = lcms->cmsOpenProfileFromMem(profile.data(), static_cast<cmsUInt32Number>(profile.size()));
         if (!src)
             return nullptr;
-        int space = SpaceOf(cmsGetColorSpace(src));
+        int space = SpaceOf(lcms->cmsGetColorSpace(src));
         int n = space < 0 ? -space : space;
         if (!n || n != components) {
-            cmsCloseProfile(src);
+            lcms->cmsCloseProfile(src);
             return nullptr;
         }
         cmsUInt32Number format = 0;
@@ -129,13 +134,13 @@ private:
                 format = sixteenBit ? TYPE_Lab_16 : TYPE_Lab_8;
                 break;
         }
-        cmsHPROFILE dst = cmsCreate_sRGBProfile();
+        cmsHPROFILE dst = lcms->cmsCreate_sRGBProfile();
         // lcms's optimised pipelines resample steep curves coarsely near black; 16-bit input is
         // there for precision, so it goes through the exact pipeline.
         cmsUInt32Number flags = cmsFLAGS_NOCACHE | (sixteenBit ? cmsFLAGS_NOOPTIMIZE : 0);
-        cmsHTRANSFORM t = cmsCreateTransform(src, format, dst, TYPE_RGB_8, LcmsIntent(intent), flags);
-        cmsCloseProfile(src);
-        cmsCloseProfile(dst);
+        cmsHTRANSFORM t = lcms->cmsCreateTransform(src, format, dst, TYPE_RGB_8, LcmsIntent(intent), flags);
+        lcms->cmsCloseProfile(src);
+        lcms->cmsCloseProfile(dst);
         if (!t)
             return nullptr;
         auto r = std::shared_ptr<CPDF_IccTransform>(new CPDF_IccTransform);

@@ -5,16 +5,13 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-
-// After <cstdio>: the libjpeg header needs FILE and size_t.
-#include <jpeglib.h>
-
 #include <vector>
 
 #include "engine/page/cpdf_image.h"
 #include "engine/parser/cpdf_document.h"
 #include "engine/parser/cpdf_objects.h"
 #include "engine/parser/filters/fx_filters.h"
+#include "engine/parser/filters/fx_jpeglib.h"
 
 namespace {
 
@@ -36,35 +33,38 @@ bool EncodeJpeg(const std::vector<uint8_t>& samples,
                 int components,
                 int quality,
                 std::vector<uint8_t>& out) {
+    const FX_JpegApi* jpeg = FX_Jpeg();
+    if (!jpeg)
+        return false;
     jpeg_compress_struct cinfo;
     JpegErrorManager err;
-    cinfo.err = jpeg_std_error(&err.base);
+    cinfo.err = jpeg->jpeg_std_error(&err.base);
     err.base.error_exit = JpegErrorExit;
     err.base.emit_message = JpegSilence;
     unsigned char* buffer = nullptr;
     unsigned long size = 0;
     if (setjmp(err.jump)) {
-        jpeg_destroy_compress(&cinfo);
+        jpeg->jpeg_destroy_compress(&cinfo);
         free(buffer);
         return false;
     }
-    jpeg_create_compress(&cinfo);
-    jpeg_mem_dest(&cinfo, &buffer, &size);
+    jpeg->jpeg_CreateCompress(&cinfo, JPEG_LIB_VERSION, sizeof(cinfo));
+    jpeg->jpeg_mem_dest(&cinfo, &buffer, &size);
     cinfo.image_width = width;
     cinfo.image_height = height;
     cinfo.input_components = components;
     cinfo.in_color_space = components == 1 ? JCS_GRAYSCALE : JCS_RGB;
-    jpeg_set_defaults(&cinfo);
-    jpeg_set_quality(&cinfo, quality < 1 ? 1 : (quality > 100 ? 100 : quality), TRUE);
-    jpeg_start_compress(&cinfo, TRUE);
+    jpeg->jpeg_set_defaults(&cinfo);
+    jpeg->jpeg_set_quality(&cinfo, quality < 1 ? 1 : (quality > 100 ? 100 : quality), TRUE);
+    jpeg->jpeg_start_compress(&cinfo, TRUE);
     while (cinfo.next_scanline < cinfo.image_height) {
         JSAMPROW row =
             const_cast<JSAMPROW>(samples.data() + size_t(cinfo.next_scanline) * width * components);
-        jpeg_write_scanlines(&cinfo, &row, 1);
+        jpeg->jpeg_write_scanlines(&cinfo, &row, 1);
     }
-    jpeg_finish_compress(&cinfo);
+    jpeg->jpeg_finish_compress(&cinfo);
     out.assign(buffer, buffer + size);
-    jpeg_destroy_compress(&cinfo);
+    jpeg->jpeg_destroy_compress(&cinfo);
     free(buffer);
     return true;
 }

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "engine/core/fx_largebuffer.h"
 #include "engine/parser/cpdf_cryptohandler.h"
 #include "engine/parser/cpdf_parser_limits.h"
 #include "engine/parser/cpdf_securityhandler.h"
@@ -55,6 +56,7 @@ CPDF_Parser::Error CPDF_Parser::StartParse(IFX_FileRead* file) {
         return FILE_ERROR;
     auto bytes = std::make_shared<CPDF_SharedBytes>();
     try {
+        FX_ReserveLarge(bytes->bytes, static_cast<size_t>(size));
         bytes->bytes.resize(static_cast<size_t>(size));
     } catch (...) {
         return FILE_ERROR;

@@ -227,10 +227,13 @@ int PdfProbe_render(const PdfProbeArgs& input) {
             return false;
         std::string out = outDir + "/" + base + "-" + std::to_string(index) + ".png";
         // The bitmap goes to the file as it is, without a copy into an image first.
+        // The cores that no other page keeps busy compress this page's file.
+        const int pngThreads = std::max(1, jobs / (last - first + 1));
         const bool written =
             bitmap ? WriteRgb32Png(out, static_cast<const unsigned char*>(FPDFBitmap_GetBuffer(bitmap.get())), width,
-                                   height, FPDFBitmap_GetStride(bitmap.get()))
-                   : WriteRgb32Png(out, image.constBits(), image.width(), image.height(), image.bytesPerLine());
+                                   height, FPDFBitmap_GetStride(bitmap.get()), pngThreads)
+                   : WriteRgb32Png(out, image.constBits(), image.width(), image.height(), image.bytesPerLine(),
+                                   pngThreads);
         if (!written) {
             fprintf(stderr, "pdfprobe: cannot write %s\n", out.c_str());
             return false;

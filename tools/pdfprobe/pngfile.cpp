@@ -1,45 +1,150 @@
 #include "tools/pdfprobe/pngfile.h"
 
-#include <png.h>
+#include <zlib.h>
 
-#include <csetjmp>
+#include <algorithm>
+#include <atomic>
+#include <cstdint>
 #include <cstdio>
+#include <memory>
+#include <thread>
+#include <vector>
 
-bool WriteRgb32Png(const std::string& path, const unsigned char* pixels, int width, int height, int stride) {
+namespace {
+
+// Raw bytes per band: large enough that restarting the compressor's window costs nothing
+// measurable, small enough that a page gives every thread work.
+constexpr size_t kBandBytes = size_t(1) << 20;
+
+struct Band {
+    int firstRow = 0;
+    int rows = 0;
+    std::unique_ptr<uint8_t[]> deflated;  // left uninitialised: deflate writes what is used
+    size_t deflatedSize = 0;
+    uLong adler = 1;
+    size_t rawSize = 0;
+    bool ok = false;
+};
+
+// One band as raw deflate data: its rows with a filter-type byte of 0 each, RGB from BGRX. Every
+// band but the last ends with a sync flush on a byte boundary, so the bands follow each other
+// as one deflate stream.
+// `raw` is the calling thread's scratch space for the band's rows.
+void CompressBand(Band& band, const unsigned char* pixels, int width, int stride, bool last, uint8_t* raw) {
+    const size_t rowBytes = 1 + size_t(width) * 3;
+    const size_t rawSize = rowBytes * size_t(band.rows);
+    uint8_t* d = raw;
+    for (int y = band.firstRow; y < band.firstRow + band.rows; ++y) {
+        const unsigned char* s = pixels + size_t(y) * size_t(stride);
+        *d++ = 0;
+        for (int x = 0; x < width; ++x, s += 4, d += 3) {
+            d[0] = s[2];
+            d[1] = s[1];
+            d[2] = s[0];
+        }
+    }
+    band.rawSize = rawSize;
+    band.adler = adler32(1, raw, uInt(rawSize));
+    z_stream zs{};
+    if (deflateInit2(&zs, 1, Z_DEFLATED, -MAX_WBITS, 8, Z_DEFAULT_STRATEGY) != Z_OK)
+        return;
+    // Room for the zlib header before the first band and the checksum after the last.
+    const size_t room = deflateBound(&zs, uLong(rawSize)) + 64;
+    band.deflated.reset(new uint8_t[room]);
+    zs.next_in = raw;
+    zs.avail_in = uInt(rawSize);
+    zs.next_out = band.deflated.get() + 2;
+    zs.avail_out = uInt(room - 8);
+    const int rc = deflate(&zs, last ? Z_FINISH : Z_SYNC_FLUSH);
+    band.ok = last ? rc == Z_STREAM_END : (rc == Z_OK && zs.avail_in == 0 && zs.avail_out > 0);
+    band.deflatedSize = room - 8 - zs.avail_out;
+    deflateEnd(&zs);
+}
+
+void PutBigEndian(std::vector<uint8_t>& out, uint32_t v) {
+    out.push_back(uint8_t(v >> 24));
+    out.push_back(uint8_t(v >> 16));
+    out.push_back(uint8_t(v >> 8));
+    out.push_back(uint8_t(v));
+}
+
+bool WriteChunk(FILE* file, const char type[4], const uint8_t* data, size_t size) {
+    std::vector<uint8_t> head;
+    PutBigEndian(head, uint32_t(size));
+    head.insert(head.end(), type, type + 4);
+    uLong crc = crc32(0, head.data() + 4, 4);
+    if (size)
+        crc = crc32(crc, data, uInt(size));
+    std::vector<uint8_t> tail;
+    PutBigEndian(tail, uint32_t(crc));
+    return fwrite(head.data(), 1, head.size(), file) == head.size() &&
+           (size == 0 || fwrite(data, 1, size, file) == size) && fwrite(tail.data(), 1, tail.size(), file) == tail.size();
+}
+
+}  // namespace
+
+bool WriteRgb32Png(const std::string& path,
+                   const unsigned char* pixels,
+                   int width,
+                   int height,
+                   int stride,
+                   int threads) {
     if (!pixels || width <= 0 || height <= 0 || stride < width * 4)
         return false;
+    const size_t rowBytes = 1 + size_t(width) * 3;
+    const int bandRows = int(std::max<size_t>(1, std::min<size_t>(size_t(height), kBandBytes / rowBytes)));
+    std::vector<Band> bands(size_t((height + bandRows - 1) / bandRows));
+    for (size_t i = 0; i < bands.size(); ++i) {
+        bands[i].firstRow = int(i) * bandRows;
+        bands[i].rows = std::min(bandRows, height - bands[i].firstRow);
+    }
+    std::atomic<size_t> next{0};
+    auto work = [&] {
+        std::unique_ptr<uint8_t[]> raw(new uint8_t[rowBytes * size_t(bandRows)]);
+        for (size_t i; (i = next.fetch_add(1)) < bands.size();)
+            CompressBand(bands[i], pixels, width, stride, i + 1 == bands.size(), raw.get());
+    };
+    std::vector<std::thread> helpers;
+    const size_t helperCount = std::min(bands.size(), size_t(std::max(1, threads))) - 1;
+    for (size_t i = 0; i < helperCount; ++i)
+        helpers.emplace_back(work);
+    work();
+    for (std::thread& t : helpers)
+        t.join();
+    if (!std::all_of(bands.begin(), bands.end(), [](const Band& b) { return b.ok; }))
+        return false;
+
     FILE* file = fopen(path.c_str(), "wb");
     if (!file)
         return false;
-    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
-    png_infop info = png ? png_create_info_struct(png) : nullptr;
-    if (!info) {
-        png_destroy_write_struct(&png, nullptr);
-        fclose(file);
-        return false;
+    static const uint8_t kSignature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
+    std::vector<uint8_t> header;
+    PutBigEndian(header, uint32_t(width));
+    PutBigEndian(header, uint32_t(height));
+    header.insert(header.end(), {8, 2, 0, 0, 0});  // 8-bit RGB, deflate, no filter choice, no interlace
+    // The zlib header (fastest level, 32 KB window) goes before the first band, the checksum of
+    // all bands after the last; each band is an IDAT chunk of its own.
+    static const uint8_t kZlibHeader[2] = {0x78, 0x01};
+    uLong adler = 1;
+    for (const Band& b : bands)
+        adler = adler32_combine(adler, b.adler, z_off_t(b.rawSize));
+    std::vector<uint8_t> trailer;
+    PutBigEndian(trailer, uint32_t(adler));
+    // Each band's data starts two bytes into its buffer, where the first band takes the header.
+    Band& front = bands.front();
+    std::copy(kZlibHeader, kZlibHeader + 2, front.deflated.get());
+    Band& back = bands.back();
+    std::copy(trailer.begin(), trailer.end(), back.deflated.get() + 2 + back.deflatedSize);
+    back.deflatedSize += trailer.size();
+    bool ok = fwrite(kSignature, 1, sizeof(kSignature), file) == sizeof(kSignature) &&
+              WriteChunk(file, "IHDR", header.data(), header.size());
+    for (size_t i = 0; ok && i < bands.size(); ++i) {
+        const uint8_t* data = bands[i].deflated.get() + (i == 0 ? 0 : 2);
+        ok = WriteChunk(file, "IDAT", data, bands[i].deflatedSize + (i == 0 ? 2 : 0));
     }
-    // libpng reports a failed write (a full disk, say) by jumping back here.
-    if (setjmp(png_jmpbuf(png))) {
-        png_destroy_write_struct(&png, &info);
-        fclose(file);
+    ok = ok && WriteChunk(file, "IEND", nullptr, 0);
+    ok = fclose(file) == 0 && ok;
+    if (!ok)
         remove(path.c_str());
-        return false;
-    }
-    png_init_io(png, file);
-    png_set_compression_level(png, 1);
-    png_set_filter(png, PNG_FILTER_TYPE_BASE, PNG_FILTER_SUB);
-    png_set_IHDR(png, info, png_uint_32(width), png_uint_32(height), 8, PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE,
-                 PNG_COMPRESSION_TYPE_BASE, PNG_FILTER_TYPE_BASE);
-    png_write_info(png, info);
-    // Rows are given as they lie in memory: blue first, and a fourth byte the file leaves out.
-    png_set_bgr(png);
-    png_set_filler(png, 0, PNG_FILLER_AFTER);
-    for (int y = 0; y < height; ++y)
-        png_write_row(png, const_cast<png_bytep>(pixels + size_t(y) * size_t(stride)));
-    png_write_end(png, nullptr);
-    png_destroy_write_struct(&png, &info);
-    const bool closed = fclose(file) == 0;
-    if (!closed)
-        remove(path.c_str());
-    return closed;
+    return ok;
 }

@@ -4,7 +4,14 @@
 
 #include <string>
 
-// Compression is zlib's fastest level with the Sub row filter: page renders are written once and
-// read by comparison scripts, and photographic pages otherwise spend most of their time in the
-// encoder. False when the file cannot be written.
-bool WriteRgb32Png(const std::string& path, const unsigned char* pixels, int width, int height, int stride);
+// Rows are stored unfiltered and compressed with zlib's fastest level, in bands of about a
+// megabyte that `threads` threads compress at once: page renders are written once and read by
+// comparison scripts, and the encoder otherwise takes much of a render's time. The bands do not
+// depend on `threads`, so the file is the same whatever it is. False when the file cannot be
+// written.
+bool WriteRgb32Png(const std::string& path,
+                   const unsigned char* pixels,
+                   int width,
+                   int height,
+                   int stride,
+                   int threads = 1);

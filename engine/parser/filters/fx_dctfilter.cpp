@@ -3,11 +3,9 @@
 
 #include <algorithm>
 #include <csetjmp>
-#include <cstdio>
-
-#include <jpeglib.h>
 
 #include "engine/parser/filters/fx_filter_output.h"
+#include "engine/parser/filters/fx_jpeglib.h"
 
 namespace {
 
@@ -42,7 +40,7 @@ struct DctState {
     bool created = false;
     ~DctState() {
         if (created)
-            jpeg_destroy_decompress(&cinfo);
+            FX_Jpeg()->jpeg_destroy_decompress(&cinfo);
     }
 };
 
@@ -53,12 +51,13 @@ bool RunDecode(DctState& s,
                FX_DecodeResult& r,
                size_t& rowsDone) {
     jpeg_decompress_struct& cinfo = s.cinfo;
+    const FX_JpegApi* jpeg = FX_Jpeg();
     if (setjmp(s.err.jump))
         return false;
-    jpeg_create_decompress(&cinfo);
+    jpeg->jpeg_CreateDecompress(&cinfo, JPEG_LIB_VERSION, sizeof(cinfo));
     s.created = true;
-    jpeg_mem_src(&cinfo, in.data, static_cast<unsigned long>(in.size));
-    if (jpeg_read_header(&cinfo, TRUE) != JPEG_HEADER_OK) {
+    jpeg->jpeg_mem_src(&cinfo, in.data, static_cast<unsigned long>(in.size));
+    if (jpeg->jpeg_read_header(&cinfo, TRUE) != JPEG_HEADER_OK) {
         strcpy(s.err.message, "no JPEG image");
         return false;
     }
@@ -86,7 +85,7 @@ bool RunDecode(DctState& s,
     const int reduce = std::min(std::max(params.ReduceLevel, 0), 3);
     cinfo.scale_num = 1;
     cinfo.scale_denom = 1u << reduce;
-    jpeg_calc_output_dimensions(&cinfo);
+    jpeg->jpeg_calc_output_dimensions(&cinfo);
     r.image.width = int(cinfo.output_width);
     r.image.height = int(cinfo.output_height);
     r.image.components = comps;
@@ -101,7 +100,7 @@ bool RunDecode(DctState& s,
     FX_ReserveLarge(r.data, total);
     r.data.assign(total, 0);
     const JDIMENSION expectedWidth = cinfo.output_width, expectedHeight = cinfo.output_height;
-    jpeg_start_decompress(&cinfo);
+    jpeg->jpeg_start_decompress(&cinfo);
     if (cinfo.output_components != comps || cinfo.output_width != expectedWidth ||
         cinfo.output_height != expectedHeight) {
         strcpy(s.err.message, "unexpected JPEG output format");
@@ -109,11 +108,11 @@ bool RunDecode(DctState& s,
     }
     while (cinfo.output_scanline < cinfo.output_height) {
         JSAMPROW row = r.data.data() + size_t(cinfo.output_scanline) * rowBytes;
-        if (jpeg_read_scanlines(&cinfo, &row, 1) != 1)
+        if (jpeg->jpeg_read_scanlines(&cinfo, &row, 1) != 1)
             break;
         rowsDone = cinfo.output_scanline;
     }
-    jpeg_finish_decompress(&cinfo);
+    jpeg->jpeg_finish_decompress(&cinfo);
     return true;
 }
 
@@ -123,8 +122,10 @@ FX_DecodeResult FX_DCTDecode(FX_ByteSpan in, const FX_DecodeParams& params, size
     FX_DecodeResult r;
     if (in.size == 0)
         return fx_filters::Fail("empty JPEG data");
+    if (!FX_Jpeg())
+        return fx_filters::Fail("JPEG decoder unavailable");
     DctState s;
-    s.cinfo.err = jpeg_std_error(&s.err.base);
+    s.cinfo.err = FX_Jpeg()->jpeg_std_error(&s.err.base);
     s.err.base.error_exit = OnError;
     s.err.base.emit_message = OnMessage;
     s.err.base.output_message = OnOutput;

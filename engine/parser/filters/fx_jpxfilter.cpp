@@ -4,13 +4,12 @@
 // JP2 header ourselves, so an indexed image comes out as indices plus its palette, and an alpha
 // channel is split off (the image dictionary's SMaskInData decides whether it is used).
 
-#include <openjpeg.h>
-
 #include <algorithm>
 #include <cstring>
 #include <memory>
 
 #include "engine/parser/filters/fx_filter_output.h"
+#include "engine/parser/filters/fx_openjpeg.h"
 
 namespace {
 
@@ -56,13 +55,13 @@ OPJ_BOOL StreamSeek(OPJ_OFF_T n, void* user) {
 void Quiet(const char*, void*) {}
 
 struct CodecDeleter {
-    void operator()(opj_codec_t* c) const { opj_destroy_codec(c); }
+    void operator()(opj_codec_t* c) const { FX_OpenJpeg()->opj_destroy_codec(c); }
 };
 struct StreamDeleter {
-    void operator()(opj_stream_t* s) const { opj_stream_destroy(s); }
+    void operator()(opj_stream_t* s) const { FX_OpenJpeg()->opj_stream_destroy(s); }
 };
 struct ImageDeleter {
-    void operator()(opj_image_t* i) const { opj_image_destroy(i); }
+    void operator()(opj_image_t* i) const { FX_OpenJpeg()->opj_image_destroy(i); }
 };
 
 // Smallest tile-part: the SOT marker segment (12 bytes) and the SOD marker.
@@ -71,12 +70,12 @@ constexpr size_t kMinTilePartBytes = 14;
 // Rows of the image (from its top) covered by the tile rows whose tile-parts the data can
 // hold: the whole height unless the codestream is far too short for its tiling.
 uint32_t TileRowsHeld(opj_codec_t* codec, const opj_image_t& image, size_t dataBytes, uint32_t height) {
-    opj_codestream_info_v2_t* info = opj_get_cstr_info(codec);
+    opj_codestream_info_v2_t* info = FX_OpenJpeg()->opj_get_cstr_info(codec);
     if (!info)
         return height;
     const uint64_t across = std::max<uint32_t>(info->tw, 1), down = std::max<uint32_t>(info->th, 1);
     const uint64_t tileHeight = info->tdy, tileTop = info->ty0;
-    opj_destroy_cstr_info(&info);
+    FX_OpenJpeg()->opj_destroy_cstr_info(&info);
     const uint64_t tilesHeld = dataBytes / kMinTilePartBytes;
     if (across * down <= tilesHeld || tileHeight == 0)
         return height;
@@ -204,36 +203,39 @@ FX_DecodeResult FX_JPXDecode(FX_ByteSpan in, size_t outputLimit, int /*reduceLev
     else
         return fx_filters::Fail("not a JPEG 2000 file or codestream");
 
+    const FX_OpenJpegApi* opj = FX_OpenJpeg();
+    if (!opj)
+        return fx_filters::Fail("JPEG 2000 decoder unavailable");
     Jp2Header header;
     if (format == OPJ_CODEC_JP2)
         ParseBoxes(in.data, in.size, header, 0);
 
-    std::unique_ptr<opj_codec_t, CodecDeleter> codec(opj_create_decompress(format));
+    std::unique_ptr<opj_codec_t, CodecDeleter> codec(opj->opj_create_decompress(format));
     if (!codec)
         return fx_filters::Fail("JPEG 2000 decoder unavailable");
-    opj_set_info_handler(codec.get(), Quiet, nullptr);
-    opj_set_warning_handler(codec.get(), Quiet, nullptr);
-    opj_set_error_handler(codec.get(), Quiet, nullptr);
+    opj->opj_set_info_handler(codec.get(), Quiet, nullptr);
+    opj->opj_set_warning_handler(codec.get(), Quiet, nullptr);
+    opj->opj_set_error_handler(codec.get(), Quiet, nullptr);
     opj_dparameters_t parameters;
-    opj_set_default_decoder_parameters(&parameters);
+    opj->opj_set_default_decoder_parameters(&parameters);
     parameters.flags |= OPJ_DPARAMETERS_IGNORE_PCLR_CMAP_CDEF_FLAG;
-    if (!opj_setup_decoder(codec.get(), &parameters))
+    if (!opj->opj_setup_decoder(codec.get(), &parameters))
         return fx_filters::Fail("JPEG 2000 decoder set-up failed");
 
     MemoryStream memory{in, 0};
-    std::unique_ptr<opj_stream_t, StreamDeleter> stream(opj_stream_create(1 << 16, OPJ_TRUE));
+    std::unique_ptr<opj_stream_t, StreamDeleter> stream(opj->opj_stream_create(1 << 16, OPJ_TRUE));
     if (!stream)
         return fx_filters::Fail("JPEG 2000 stream unavailable");
-    opj_stream_set_user_data(stream.get(), &memory, nullptr);
-    opj_stream_set_user_data_length(stream.get(), in.size);
-    opj_stream_set_read_function(stream.get(), StreamRead);
-    opj_stream_set_skip_function(stream.get(), StreamSkip);
-    opj_stream_set_seek_function(stream.get(), StreamSeek);
+    opj->opj_stream_set_user_data(stream.get(), &memory, nullptr);
+    opj->opj_stream_set_user_data_length(stream.get(), in.size);
+    opj->opj_stream_set_read_function(stream.get(), StreamRead);
+    opj->opj_stream_set_skip_function(stream.get(), StreamSkip);
+    opj->opj_stream_set_seek_function(stream.get(), StreamSeek);
 
     opj_image_t* rawImage = nullptr;
-    if (!opj_read_header(stream.get(), codec.get(), &rawImage) || !rawImage) {
+    if (!opj->opj_read_header(stream.get(), codec.get(), &rawImage) || !rawImage) {
         if (rawImage)
-            opj_image_destroy(rawImage);
+            opj->opj_image_destroy(rawImage);
         return fx_filters::Fail("corrupt JPEG 2000 header");
     }
     std::unique_ptr<opj_image_t, ImageDeleter> image(rawImage);
@@ -254,12 +256,12 @@ FX_DecodeResult FX_JPXDecode(FX_ByteSpan in, size_t outputLimit, int /*reduceLev
     // out of the decode (their rows stay zero) instead of being built empty one by one.
     const uint32_t decodedHeight = TileRowsHeld(codec.get(), *image, in.size, height);
     if (decodedHeight < height &&
-        !opj_set_decode_area(codec.get(), image.get(), OPJ_INT32(image->x0), OPJ_INT32(image->y0),
+        !opj->opj_set_decode_area(codec.get(), image.get(), OPJ_INT32(image->x0), OPJ_INT32(image->y0),
                              OPJ_INT32(image->x1), OPJ_INT32(image->y0 + decodedHeight)))
         return fx_filters::Fail("corrupt JPEG 2000 tiling");
-    if (!opj_decode(codec.get(), stream.get(), image.get()))
+    if (!opj->opj_decode(codec.get(), stream.get(), image.get()))
         return fx_filters::Fail("corrupt JPEG 2000 data");
-    const bool ended = opj_end_decompress(codec.get(), stream.get()) && decodedHeight == height;
+    const bool ended = opj->opj_end_decompress(codec.get(), stream.get()) && decodedHeight == height;
 
     // Components must cover the image; subsampled ones are stretched below.
     uint32_t numcomps = image->numcomps;

@@ -1,7 +1,10 @@
 #include <QtTest>
 
+#include <zlib.h>
+
 #include "engine/core/fx_coordinates.h"
 #include "engine/core/fx_date.h"
+#include "engine/core/fx_dynamiclibrary.h"
 #include "engine/core/fx_path.h"
 #include "engine/core/fx_string.h"
 #include "engine/core/fx_textbuf.h"
@@ -32,6 +35,7 @@ private slots:
     void matrices();
     void rectangles();
     void pathRectangles();
+    void librariesOnFirstUse();
 };
 
 void TestFxCore::floatFormat_data() {
@@ -336,6 +340,37 @@ void TestFxCore::pathRectangles() {
     curve.AppendPoint(5, 5, FXPT_BEZIERTO);
     curve.AppendPoint(5, 0, FXPT_BEZIERTO);
     QVERIFY(!curve.IsRect());
+}
+
+// The test program does not link zlib: the table is filled from the library opened here.
+#define TEST_ZLIB_FUNCTIONS(X) X(zlibVersion) X(adler32)
+struct TestZlibApi {
+    TEST_ZLIB_FUNCTIONS(FX_DECLARE_LIBRARY_FUNCTION)
+};
+struct TestMissingApi {
+    TEST_ZLIB_FUNCTIONS(FX_DECLARE_LIBRARY_FUNCTION)
+    decltype(&::zlibVersion) notInTheLibrary = nullptr;
+};
+
+void TestFxCore::librariesOnFirstUse() {
+    QVERIFY(!FX_OpenLibrary({"libpardeel-missing.so.1"}));
+    QVERIFY(FX_OpenLibrary({"libpardeel-missing.so.1", "libz.so.1"}));
+
+    TestZlibApi zlib;
+    QVERIFY(FX_LoadLibraryApi(&zlib, {"libpardeel-missing.so.1", "libz.so.1"}, [](auto resolve, TestZlibApi* api) {
+        return TEST_ZLIB_FUNCTIONS(FX_RESOLVE_LIBRARY_FUNCTION) true;
+    }));
+    QCOMPARE(zlib.zlibVersion()[0], ZLIB_VERSION[0]);
+    QCOMPARE(zlib.adler32(1, reinterpret_cast<const Bytef*>("abc"), 3), uLong(0x024d0127));
+
+    // A function the library lacks fails the whole table; no library at all fails it too.
+    TestMissingApi missing;
+    QVERIFY(!FX_LoadLibraryApi(&missing, {"libz.so.1"}, [](auto resolve, TestMissingApi* api) {
+        return TEST_ZLIB_FUNCTIONS(FX_RESOLVE_LIBRARY_FUNCTION) resolve(api->notInTheLibrary, "notInTheLibrary");
+    }));
+    QVERIFY(!FX_LoadLibraryApi(&zlib, {"libpardeel-missing.so.1"}, [](auto resolve, TestZlibApi* api) {
+        return TEST_ZLIB_FUNCTIONS(FX_RESOLVE_LIBRARY_FUNCTION) true;
+    }));
 }
 
 QTEST_APPLESS_MAIN(TestFxCore)
