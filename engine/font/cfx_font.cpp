@@ -15,6 +15,7 @@
 #include <string>
 #include <unistd.h>
 
+#include "engine/font/cfx_substitutestore.h"
 #include "engine/font/fx_fontconfig.h"
 #include "engine/font/standardfontaliases.h"
 
@@ -74,7 +75,7 @@ bool CFX_Font::OpenFace(int faceIndex, const CFX_ByteString* path) {
     if (path)
         err = FT_New_Face(lib, path->c_str(), faceIndex, &face);
     else
-        err = FT_New_Memory_Face(lib, m_FontData.data(), static_cast<FT_Long>(m_FontData.size()), faceIndex,
+        err = FT_New_Memory_Face(lib, m_pFontBytes, static_cast<FT_Long>(m_FontSize), faceIndex,
                                  &face);
     if (err || !face)
         return false;
@@ -90,10 +91,31 @@ bool CFX_Font::OpenFace(int faceIndex, const CFX_ByteString* path) {
 bool CFX_Font::LoadEmbedded(const uint8_t* data, size_t size, int faceIndex) {
     if (!data || size < 4 || size > kMaxFontProgramSize)
         return false;
-    m_FontData.assign(data, data + size);
+    return LoadEmbedded(std::vector<uint8_t>(data, data + size), faceIndex);
+}
+
+bool CFX_Font::LoadEmbedded(std::vector<uint8_t> data, int faceIndex) {
+    if (data.size() < 4 || data.size() > kMaxFontProgramSize)
+        return false;
+    auto owned = std::make_shared<const std::vector<uint8_t>>(std::move(data));
+    const uint8_t* bytes = owned->data();
+    const size_t size = owned->size();
+    return LoadEmbedded(std::move(owned), bytes, size, faceIndex);
+}
+
+bool CFX_Font::LoadEmbedded(std::shared_ptr<const void> owner, const uint8_t* data, size_t size, int faceIndex) {
+    if (!owner || !data || size < 4 || size > kMaxFontProgramSize)
+        return false;
+    // The old face reads its bytes until it is closed.
+    CloseFace();
+    m_pFontOwner = std::move(owner);
+    m_pFontBytes = data;
+    m_FontSize = size;
     m_bEmbedded = true;
     if (!OpenFace(faceIndex, nullptr)) {
-        m_FontData.clear();
+        m_pFontOwner.reset();
+        m_pFontBytes = nullptr;
+        m_FontSize = 0;
         m_bEmbedded = false;
         return false;
     }
@@ -101,7 +123,10 @@ bool CFX_Font::LoadEmbedded(const uint8_t* data, size_t size, int faceIndex) {
 }
 
 bool CFX_Font::LoadFile(const CFX_ByteString& path, int faceIndex) {
-    m_FontData.clear();
+    CloseFace();
+    m_pFontOwner.reset();
+    m_pFontBytes = nullptr;
+    m_FontSize = 0;
     m_bEmbedded = false;
     return OpenFace(faceIndex, &path);
 }
@@ -576,6 +601,46 @@ private:
 
 SharedFontConfiguration g_SharedFontConfig;
 
+// What an answer of the configuration depends on: the files it read, the font folders it
+// scanned (missing ones included, so that creating one counts) and the user's configuration
+// places, which it reads only when they exist.
+std::vector<std::string> ConfigurationInputs(FcConfig* config) {
+    std::vector<std::string> paths;
+    const FX_FontconfigApi* fc = FX_Fontconfig();
+    for (FcStrList* list : {fc->FcConfigGetConfigFiles(config), fc->FcConfigGetFontDirs(config)}) {
+        if (!list)
+            continue;
+        while (FcChar8* path = fc->FcStrListNext(list))
+            paths.emplace_back(reinterpret_cast<const char*>(path));
+        fc->FcStrListDone(list);
+    }
+    const char* home = getenv("HOME");
+    const char* configHome = getenv("XDG_CONFIG_HOME");
+    std::string userConfig = configHome && configHome[0] == '/' ? std::string(configHome)
+                             : home && home[0] == '/'           ? std::string(home) + "/.config"
+                                                                : std::string();
+    if (!userConfig.empty()) {
+        paths.push_back(userConfig + "/fontconfig");
+        paths.push_back(userConfig + "/fontconfig/fonts.conf");
+        paths.push_back(userConfig + "/fontconfig/conf.d");
+    }
+    if (home && home[0] == '/') {
+        paths.push_back(std::string(home) + "/.fonts.conf");
+        paths.push_back(std::string(home) + "/.fonts.conf.d");
+    }
+    return paths;
+}
+
+// Answers of the configuration kept between processes; guarded by g_MapperMutex.
+std::unique_ptr<CFX_SubstituteStore> g_SubstituteStore;
+std::map<CFX_ByteString, CFX_FontMapper::Match> g_SubstituteCache;
+
+CFX_SubstituteStore& SubstituteStore() {
+    if (!g_SubstituteStore)
+        g_SubstituteStore = std::make_unique<CFX_SubstituteStore>(CFX_SubstituteStore::DefaultPath());
+    return *g_SubstituteStore;
+}
+
 }  // namespace
 
 FcConfig* FX_SharedFontConfig() {
@@ -637,7 +702,7 @@ bool CFX_FontMapper::FindSubstitute(const CFX_ByteString& rawName,
     CFX_ByteString key =
         CFX_ByteString::Format("%s|%d|%d|%d|%d|%d", name.c_str(), bold, italic, fixed, serif, charset);
 
-    static std::map<CFX_ByteString, Match> cache;
+    std::map<CFX_ByteString, Match>& cache = g_SubstituteCache;
     std::lock_guard<std::mutex> lock(g_MapperMutex);
     auto it = cache.find(key);
     if (it != cache.end()) {
@@ -654,6 +719,19 @@ bool CFX_FontMapper::FindSubstitute(const CFX_ByteString& rawName,
             *match = result;
             return true;
         }
+    }
+    CFX_SubstituteStore::Answer stored;
+    if (SubstituteStore().Lookup(key, &stored)) {
+        result.path = stored.path;
+        result.faceIndex = stored.faceIndex;
+        result.family = stored.family;
+        result.style = stored.style;
+        result.standardMetrics = stored.standardMetrics;
+        if (!stored.found)
+            result = Match();
+        cache.emplace(key, result);
+        *match = result;
+        return stored.found;
     }
     FcConfig* config = FX_SharedFontConfig();
     if (!config)
@@ -700,7 +778,20 @@ bool CFX_FontMapper::FindSubstitute(const CFX_ByteString& rawName,
     }
     if (!found)
         result = Match();
+    stored.found = found;
+    stored.path = result.path;
+    stored.faceIndex = result.faceIndex;
+    stored.family = result.family;
+    stored.style = result.style;
+    stored.standardMetrics = result.standardMetrics;
+    SubstituteStore().Remember(key, stored, ConfigurationInputs(config));
     cache.emplace(key, result);
     *match = result;
     return found;
+}
+
+void CFX_FontMapper::SetSubstituteStore(const std::string& path) {
+    std::lock_guard<std::mutex> lock(g_MapperMutex);
+    g_SubstituteStore = std::make_unique<CFX_SubstituteStore>(path);
+    g_SubstituteCache.clear();
 }

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <memory>
 #include <mutex>
+#include <string>
 #include <vector>
 
 #include "engine/core/fx_coordinates.h"
@@ -66,6 +67,10 @@ public:
     // Opens a font program from bytes (a private copy is kept). False when FreeType cannot
     // use it.
     bool LoadEmbedded(const uint8_t* data, size_t size, int faceIndex = 0);
+    // The same, taking the bytes over without copying them (font programs run to megabytes).
+    bool LoadEmbedded(std::vector<uint8_t> data, int faceIndex = 0);
+    // The same, reading bytes that owner keeps alive (the document's loaded file) in place.
+    bool LoadEmbedded(std::shared_ptr<const void> owner, const uint8_t* data, size_t size, int faceIndex = 0);
     // Opens an installed font file.
     bool LoadFile(const CFX_ByteString& path, int faceIndex = 0);
     // Finds and opens an installed font for a font name and its descriptor values. Always
@@ -116,9 +121,6 @@ public:
     // advance (a substitute drawn at the document's widths).
     std::unique_ptr<CFX_PathData> LoadGlyphPath(uint32_t glyph, int destWidth = 0);
 
-    // Bytes of an embedded program (empty for installed fonts opened from a file).
-    const std::vector<uint8_t>& GetFontData() const { return m_FontData; }
-
 private:
     bool OpenFace(int faceIndex, const CFX_ByteString* path);
     void CloseFace();
@@ -130,7 +132,10 @@ private:
 
     const uint64_t m_UniqueId = NextUniqueId();
     FT_Face m_Face = nullptr;
-    std::vector<uint8_t> m_FontData;
+    // An embedded program: its bytes and what keeps them alive while the face reads them.
+    std::shared_ptr<const void> m_pFontOwner;
+    const uint8_t* m_pFontBytes = nullptr;
+    size_t m_FontSize = 0;
     std::unique_ptr<CFX_SubstFont> m_pSubstFont;
     bool m_bEmbedded = false;
     bool m_bVertical = false;
@@ -166,4 +171,7 @@ public:
     static CFX_ByteString StandardFontName(const CFX_ByteString& name);
     // The name without a subset tag ("ABCDEF+Name" → "Name").
     static CFX_ByteString StripSubsetTag(const CFX_ByteString& name);
+    // Where answers of the font configuration are kept between processes (empty: not kept; the
+    // user's cache folder unless set). Forgets this process's answers too.
+    static void SetSubstituteStore(const std::string& path);
 };

@@ -136,8 +136,11 @@ bool CPDF_CIDFont::Load() {
     }
     if (m_Collection.IsEmpty() && !m_pCMap->GetRegistry().IsEmpty())
         m_Collection = m_pCMap->GetRegistry() + "-" + m_pCMap->GetOrdering();
-    if (m_Collection == "Adobe-Japan1" || m_Collection == "Adobe-GB1" || m_Collection == "Adobe-CNS1" ||
-        m_Collection == "Adobe-Korea1" || m_Collection == "Adobe-KR")
+    // Codes of a Unicode-based CMap are their own text: the collection's CID → Unicode map,
+    // tens of thousands of entries, would never be consulted.
+    const bool unicodeCodes = m_pCMap->IsUnicodeBased();
+    if (!unicodeCodes && (m_Collection == "Adobe-Japan1" || m_Collection == "Adobe-GB1" ||
+                          m_Collection == "Adobe-CNS1" || m_Collection == "Adobe-Korea1" || m_Collection == "Adobe-KR"))
         m_pCIDToUnicode = CPDF_ToUnicodeMap::GetCIDToUnicode(m_Collection);
     LoadToUnicode();
     return true;

@@ -169,6 +169,9 @@ bool ReadSmallFile(const std::string& path, CFX_ByteString* out) {
     if (!f)
         return false;
     std::string data;
+    struct stat st;
+    if (fstat(fileno(f), &st) == 0 && st.st_size > 0 && static_cast<size_t>(st.st_size) <= kMaxCMapBytes)
+        data.reserve(static_cast<size_t>(st.st_size));
     char buf[65536];
     size_t n;
     while ((n = fread(buf, 1, sizeof(buf), f)) > 0) {
@@ -289,6 +292,10 @@ bool CPDF_CMap::LoadText(const CFX_ByteString& text, int depth) {
     CFX_ByteString lastName;
     bool any = false;
     enum class Section { None, Codespace, CIDRange, CIDChar, Notdef } section = Section::None;
+    // Room for as many mappings as the text can hold ("<00> 0" and a line break per entry): the
+    // predefined CMaps have tens of thousands, and growing step by step copies them over and
+    // over. Pages of the reserve that stay unused are never touched.
+    m_Ranges.reserve(std::min(m_Ranges.size() + static_cast<size_t>(text.GetLength()) / 7, kMaxRanges));
     for (;;) {
         Token t = lex.Next();
         if (t.type == Tok::End)
@@ -335,7 +342,7 @@ bool CPDF_CMap::LoadText(const CFX_ByteString& text, int depth) {
                 operands.push_back(t), operands.push_back(v);
             continue;
         }
-        operands.push_back(t);
+        operands.push_back(std::move(t));
         if (operands.size() > 64)
             operands.erase(operands.begin(), operands.begin() + 32);
         switch (section) {

@@ -255,12 +255,20 @@ bool CPDF_Font::LoadEmbeddedProgram(const CPDF_Dictionary* desc) {
     if (!file)
         return false;
     m_bHadProgram = true;
-    CPDF_StreamAcc acc;
-    if (!acc.LoadAllData(file, false, kMaxEmbeddedProgram) || acc.GetSize() == 0)
-        return false;
     auto font = std::make_unique<CFX_Font>();
-    if (!font->LoadEmbedded(acc.GetData(), acc.GetSize()))
-        return false;
+    std::vector<FX_FilterStep> filters;
+    if (file->GetSharedFile() && !file->GetCryptoHandler() && file->GetRawSize() <= kMaxEmbeddedProgram &&
+        CPDF_StreamAcc::GetFilterSteps(file->GetDict(), &filters) && filters.empty()) {
+        // A program stored as it is: the face reads it in the loaded file.
+        if (!font->LoadEmbedded(file->GetSharedFile(), file->GetRawData(), file->GetRawSize()))
+            return false;
+    } else {
+        CPDF_StreamAcc acc;
+        if (!acc.LoadAllData(file, false, kMaxEmbeddedProgram) || acc.GetSize() == 0)
+            return false;
+        if (!font->LoadEmbedded(acc.DetachData()))
+            return false;
+    }
     m_pFont = std::move(font);
     m_bEmbedded = true;
     m_LoadStatus = kEmbeddedProgram;

@@ -8,10 +8,11 @@
 
 #define FX_FONTCONFIG_FUNCTIONS(X)                                                                          \
     X(FcCharSetAddChar) X(FcCharSetCreate) X(FcCharSetDestroy) X(FcCharSetHasChar) X(FcConfigDestroy)         \
-        X(FcConfigSubstitute) X(FcDefaultSubstitute) X(FcFontMatch) X(FcFontSetDestroy) X(FcFontSort)        \
-            X(FcInitLoadConfigAndFonts) X(FcPatternAddBool) X(FcPatternAddCharSet) X(FcPatternAddInteger)    \
-                X(FcPatternAddString) X(FcPatternCreate) X(FcPatternDestroy) X(FcPatternGetCharSet)          \
-                    X(FcPatternGetInteger) X(FcPatternGetString)
+        X(FcConfigGetConfigFiles) X(FcConfigGetFontDirs) X(FcConfigSubstitute) X(FcDefaultSubstitute)        \
+            X(FcFontMatch) X(FcFontSetDestroy) X(FcFontSort) X(FcInitLoadConfigAndFonts) X(FcPatternAddBool) \
+                X(FcPatternAddCharSet) X(FcPatternAddInteger) X(FcPatternAddString) X(FcPatternCreate)       \
+                    X(FcPatternDestroy) X(FcPatternGetCharSet) X(FcPatternGetInteger) X(FcPatternGetString)  \
+                        X(FcStrListDone) X(FcStrListNext)
 
 struct FX_FontconfigApi {
     FX_FONTCONFIG_FUNCTIONS(FX_DECLARE_LIBRARY_FUNCTION)

@@ -54,6 +54,8 @@ public:
     CPDF_CryptoHandler* GetCryptoHandler() const { return m_pCryptoHandler; }
     // True while the raw bytes are the file's (not replaced since loading).
     bool IsFileBased() const { return m_pFile != nullptr; }
+    // The loaded file the raw bytes lie in, shared (null once they were replaced).
+    const std::shared_ptr<const CPDF_SharedBytes>& GetSharedFile() const { return m_pFile; }
 
     std::unique_ptr<CPDF_Object> Clone() const override;
     std::unique_ptr<CPDF_Stream> CloneStream() const;

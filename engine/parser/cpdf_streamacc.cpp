@@ -1,5 +1,7 @@
 #include "engine/parser/cpdf_streamacc.h"
 
+#include <algorithm>
+
 #include "engine/parser/cpdf_cryptohandler.h"
 
 namespace {
@@ -154,15 +156,26 @@ bool CPDF_StreamAcc::LoadAllData(const CPDF_Stream* stream, bool raw, size_t lim
     m_Status = FX_DecodeStatus::Failed;
     if (!stream)
         return false;
-    std::vector<uint8_t> bytes = GetDecryptedBytes(stream);
-    if (stream->GetCryptoHandler() && stream->GetRawSize() && bytes.empty())
-        return false;
+    // Bytes that need no decrypting are read where they lie: copying a large stream only to
+    // decode it, or to copy it once more, costs as much as the decoding.
+    const bool encrypted = stream->GetCryptoHandler() && stream->GetRawSize();
+    std::vector<uint8_t> decrypted;
+    if (encrypted) {
+        decrypted = GetDecryptedBytes(stream);
+        if (decrypted.empty())
+            return false;
+    }
+    const FX_ByteSpan bytes = encrypted ? FX_ByteSpan(decrypted) : FX_ByteSpan(stream->GetRawData(), stream->GetRawSize());
     std::vector<FX_FilterStep> steps;
     std::vector<const CPDF_Dictionary*> dicts;
     if (raw || (GetFilterSteps(stream->GetDict(), &steps, &dicts) && steps.empty())) {
-        if (bytes.size() > limit)
-            bytes.resize(limit);
-        m_Data = std::move(bytes);
+        const size_t size = std::min(bytes.size, limit);
+        if (encrypted) {
+            decrypted.resize(size);
+            m_Data = std::move(decrypted);
+        } else if (bytes.data) {
+            m_Data.assign(bytes.data, bytes.data + size);
+        }
         m_Status = FX_DecodeStatus::Ok;
         return true;
     }
@@ -173,7 +186,7 @@ bool CPDF_StreamAcc::LoadAllData(const CPDF_Stream* stream, bool raw, size_t lim
     options.decodeImageFilters = !imageAcc;
     if (imageAcc)
         options.sizeHint = ImageSamplesSize(stream->GetDict());
-    FX_ChainResult r = FX_DecodeChain(FX_ByteSpan(bytes), steps, options);
+    FX_ChainResult r = FX_DecodeChain(bytes, steps, options);
     m_Status = r.status;
     if (imageAcc && r.stepsApplied < steps.size() && FX_IsImageFilter(steps[r.stepsApplied].type) &&
         r.status != FX_DecodeStatus::Failed && r.status != FX_DecodeStatus::Unsupported) {

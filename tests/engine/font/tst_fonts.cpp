@@ -4,6 +4,7 @@
 
 #include <QFile>
 #include <QProcess>
+#include <QTemporaryDir>
 
 #include <atomic>
 #include <fontconfig/fontconfig.h>
@@ -23,6 +24,7 @@
 #include "engine/parser/cpdf_number.h"
 #include "engine/parser/cpdf_stream.h"
 #include "engine/parser/cpdf_syntax_parser.h"
+#include "tests/engine/parser/pdfbuilder.h"
 
 namespace {
 
@@ -87,6 +89,7 @@ class TestFonts : public QObject {
     Q_OBJECT
 
 private slots:
+    void initTestCase();
     void glyphNames_data();
     void glyphNames();
     void standardAliases_data();
@@ -121,7 +124,24 @@ private slots:
     void vertOriginOfSimpleFont();
     void cjkSubstitution_data();
     void cjkSubstitution();
+    void embeddedProgramInLoadedFile_data();
+    void embeddedProgramInLoadedFile();
+    void storedSubstitutes_data();
+    void storedSubstitutes();
+    void storedSubstitutesInvalidated_data();
+    void storedSubstitutesInvalidated();
+
+private:
+    QTemporaryDir m_Temp;
 };
+
+void TestFonts::initTestCase() {
+    QVERIFY(m_Temp.isValid());
+    // Answers of the font configuration stay in this run's folder, never in the user's cache, and
+    // the user's configuration places the answers depend on are folders the tests may change.
+    CFX_FontMapper::SetSubstituteStore((m_Temp.path() + "/font-substitutes").toStdString());
+    qputenv("XDG_CONFIG_HOME", QFile::encodeName(m_Temp.path() + "/config"));
+}
 
 void TestFonts::glyphNames_data() {
     QTest::addColumn<QByteArray>("name");
@@ -1054,6 +1074,157 @@ void TestFonts::cjkSubstitution() {
         FX_RECT latinBox = font->GetCharBBox(latinCode);
         QVERIFY(latinBox.right > latinBox.left);
     }
+}
+
+namespace {
+
+struct Substitute {
+    bool found = false;
+    CFX_FontMapper::Match match;
+};
+
+Substitute FindSubstitute(const QByteArray& name, int flags, int charset) {
+    Substitute s;
+    s.found = CFX_FontMapper::FindSubstitute(CFX_ByteString(name.constData()), false, flags, 0, 0, charset, &s.match);
+    return s;
+}
+
+void CompareSubstitutes(const Substitute& got, const Substitute& want) {
+    QCOMPARE(got.found, want.found);
+    QCOMPARE(QByteArray(got.match.path.c_str()), QByteArray(want.match.path.c_str()));
+    QCOMPARE(got.match.faceIndex, want.match.faceIndex);
+    QCOMPARE(QByteArray(got.match.family.c_str()), QByteArray(want.match.family.c_str()));
+    QCOMPARE(QByteArray(got.match.style.c_str()), QByteArray(want.match.style.c_str()));
+    QCOMPARE(got.match.standardMetrics, want.match.standardMetrics);
+}
+
+}  // namespace
+
+void TestFonts::embeddedProgramInLoadedFile_data() {
+    QTest::addColumn<bool>("compressed");
+    QTest::newRow("stored as it is") << false;
+    QTest::newRow("compressed") << true;
+}
+
+// A program stored without filters is read where it lies in the loaded file, a compressed one
+// from its decoded bytes; either face stays usable when the stream later gets other data.
+void TestFonts::embeddedProgramInLoadedFile() {
+    QFETCH(bool, compressed);
+    const QByteArray program = ReadFile(kLiberationSans);
+    if (program.isEmpty())
+        QSKIP("Liberation Sans not installed");
+    PdfBuilder b;
+    AddSimplePages(b, 1);
+    b.Add(4, "<< /Type /Font /Subtype /TrueType /BaseFont /LiberationSans /FontDescriptor 5 0 R >>");
+    b.Add(5, "<< /Type /FontDescriptor /FontName /LiberationSans /Flags 32 /FontFile2 6 0 R >>");
+    if (compressed) {
+        const QByteArray zlib = qCompress(program).mid(4);  // without Qt's length prefix
+        b.AddStream(6, "<< /Filter /FlateDecode", zlib.toStdString());
+    } else {
+        b.AddStream(6, "<<", program.toStdString());
+    }
+    std::string bytes = b.FinishTable();
+    auto parser = std::make_unique<CPDF_Parser>();
+    CPDF_Parser* raw = parser.get();
+    CPDF_Document doc(std::move(parser));
+    QCOMPARE(raw->StartParseMemory(bytes.data(), bytes.size()), CPDF_Parser::SUCCESS);
+    bytes.assign(bytes.size(), '\0');  // the document keeps a copy of its own
+    QVERIFY(doc.LoadDoc());
+    CPDF_Font* font = CPDF_DocPageData::FromDocument(&doc)->LoadFont(doc.GetIndirectObject(4)->AsDictionary());
+    QVERIFY(font);
+    QCOMPARE(font->GetLoadStatus(), CPDF_Font::kEmbeddedProgram);
+
+    CPDF_Stream* file = doc.GetIndirectObject(6)->AsStream();
+    QVERIFY(file);
+    file->SetData(std::vector<uint8_t>(program.size(), 0xEE), false);
+    const uint32_t glyph = font->GlyphFromCharCode('A');
+    QVERIFY(glyph != 0);
+    QCOMPARE(glyph, font->GetFont()->GlyphFromUnicode('A'));
+    std::unique_ptr<CFX_PathData> path = font->GetFont()->LoadGlyphPath(glyph);
+    QVERIFY(path && path->GetPointCount() > 0);
+    QCOMPARE(font->GetCharWidthF('A'), 667);
+}
+
+void TestFonts::storedSubstitutes_data() {
+    QTest::addColumn<QByteArray>("name");
+    QTest::addColumn<int>("flags");
+    QTest::addColumn<int>("charset");
+    QTest::newRow("Japanese") << QByteArray("MissingMincho") << 6 << FXFONT_SHIFTJIS_CHARSET;
+    QTest::newRow("simplified Chinese") << QByteArray("AdobeHeitiStd-Regular") << 4 << FXFONT_GB2312_CHARSET;
+    QTest::newRow("traditional Chinese") << QByteArray("MingLiU") << 4 << FXFONT_CHINESEBIG5_CHARSET;
+    QTest::newRow("Korean") << QByteArray("Batang") << 6 << FXFONT_HANGUL_CHARSET;
+    QTest::newRow("Latin, bold serif") << QByteArray("Georgia,Bold") << (2 | 0x40000) << FXFONT_ANSI_CHARSET;
+    QTest::newRow("Latin, fixed pitch") << QByteArray("Consolas") << 1 << FXFONT_ANSI_CHARSET;
+}
+
+void TestFonts::storedSubstitutes() {
+    QFETCH(QByteArray, name);
+    QFETCH(int, flags);
+    QFETCH(int, charset);
+    const std::string store = (m_Temp.path() + "/stored-" + QTest::currentDataTag()).toStdString();
+    CFX_FontMapper::SetSubstituteStore(store);
+    const Substitute asked = FindSubstitute(name, flags, charset);
+    QVERIFY(QFile::exists(QString::fromStdString(store)));
+    // A later process takes the face from the store: the one the configuration chose.
+    CFX_FontMapper::SetSubstituteStore(store);
+    CompareSubstitutes(FindSubstitute(name, flags, charset), asked);
+    CFX_FontMapper::SetSubstituteStore((m_Temp.path() + "/font-substitutes").toStdString());
+}
+
+void TestFonts::storedSubstitutesInvalidated_data() {
+    QTest::addColumn<QString>("change");
+    QTest::newRow("user configuration folder created") << "config";
+    QTest::newRow("language changed") << "language";
+    QTest::newRow("record cut short") << "truncate";
+    QTest::newRow("not a store") << "garbage";
+    QTest::newRow("stored face removed") << "face";
+}
+
+void TestFonts::storedSubstitutesInvalidated() {
+    QFETCH(QString, change);
+    if (!QFile::exists(kLiberationSans))
+        QSKIP("Liberation Sans not installed");
+    const QString store = m_Temp.path() + "/invalidated-" + QTest::currentDataTag();
+    const QByteArray name("MissingMincho");
+    CFX_FontMapper::SetSubstituteStore(store.toStdString());
+    const Substitute asked = FindSubstitute(name, 6, FXFONT_SHIFTJIS_CHARSET);
+    QVERIFY(asked.found);
+    QVERIFY(asked.match.path != CFX_ByteString(kLiberationSans));
+
+    // The store is what a later process believes: point the answer at another face.
+    QFile file(store);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    QByteArray text = file.readAll();
+    file.close();
+    const QString copy = m_Temp.path() + "/face-" + QTest::currentDataTag() + ".ttf";
+    QVERIFY(QFile::copy(kLiberationSans, copy));
+    text.replace(QByteArray(asked.match.path.c_str()), QFile::encodeName(copy));
+    QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    file.write(text);
+    file.close();
+    CFX_FontMapper::SetSubstituteStore(store.toStdString());
+    QCOMPARE(FindSubstitute(name, 6, FXFONT_SHIFTJIS_CHARSET).match.path, CFX_ByteString(QFile::encodeName(copy).constData()));
+
+    const QByteArray lang = qgetenv("LANG");
+    if (change == "config") {
+        QVERIFY(QDir().mkpath(m_Temp.path() + "/config/fontconfig"));
+    } else if (change == "language") {
+        qputenv("LANG", "ja_JP.UTF-8");
+    } else if (change == "truncate" || change == "garbage") {
+        QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        file.write(change == "garbage" ? QByteArray("font names\t\x01\n") : text.left(text.size() - 3));
+        file.close();
+    } else if (change == "face") {
+        QVERIFY(QFile::remove(copy));
+    }
+    // The changed store is not believed: the face comes from the configuration again.
+    CFX_FontMapper::SetSubstituteStore(store.toStdString());
+    const Substitute again = FindSubstitute(name, 6, FXFONT_SHIFTJIS_CHARSET);
+    if (change == "language")
+        qputenv("LANG", lang);
+    QDir(m_Temp.path() + "/config/fontconfig").removeRecursively();
+    CFX_FontMapper::SetSubstituteStore((m_Temp.path() + "/font-substitutes").toStdString());
+    CompareSubstitutes(again, asked);
 }
 
 QTEST_GUILESS_MAIN(TestFonts)

@@ -1,0 +1,225 @@
+#include "engine/font/cfx_substitutestore.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+namespace {
+
+constexpr const char* kHeader = "pardeel font substitutes 1";
+constexpr size_t kMaxFileSize = size_t(4) << 20;
+constexpr size_t kMaxAnswers = 20000;
+
+// Fields are separated by tabs and records by newlines; text holding either is not stored.
+bool Storable(const std::string& s) {
+    for (char c : s)
+        if (c == '\t' || c == '\n' || c == '\r' || c == '\0')
+            return false;
+    return true;
+}
+
+std::vector<std::string> SplitTabs(const std::string& line) {
+    std::vector<std::string> fields;
+    size_t start = 0;
+    for (;;) {
+        size_t tab = line.find('\t', start);
+        fields.push_back(line.substr(start, tab == std::string::npos ? std::string::npos : tab - start));
+        if (tab == std::string::npos)
+            return fields;
+        start = tab + 1;
+    }
+}
+
+bool ReadWhole(const std::string& path, std::string* out) {
+    FILE* f = fopen(path.c_str(), "rb");
+    if (!f)
+        return false;
+    char buf[65536];
+    size_t n;
+    bool ok = true;
+    while ((n = fread(buf, 1, sizeof(buf), f)) > 0) {
+        out->append(buf, n);
+        if (out->size() > kMaxFileSize) {
+            ok = false;
+            break;
+        }
+    }
+    fclose(f);
+    return ok;
+}
+
+// Creates the folders of a path that are missing, private to the user.
+bool MakeFolders(const std::string& dir) {
+    for (size_t slash = dir.find('/', 1);; slash = dir.find('/', slash + 1)) {
+        const std::string part = dir.substr(0, slash);
+        if (mkdir(part.c_str(), 0700) != 0 && errno != EEXIST)
+            return false;
+        if (slash == std::string::npos)
+            return true;
+    }
+}
+
+}  // namespace
+
+std::string CFX_SubstituteStore::DefaultPath() {
+    const char* cache = getenv("XDG_CACHE_HOME");
+    if (cache && cache[0] == '/')
+        return std::string(cache) + "/pardeel/font-substitutes";
+    const char* home = getenv("HOME");
+    if (home && home[0] == '/')
+        return std::string(home) + "/.cache/pardeel/font-substitutes";
+    return std::string();
+}
+
+std::string CFX_SubstituteStore::StateOf(const std::string& path) {
+    struct stat st;
+    if (stat(path.c_str(), &st) != 0)
+        return "-";
+    char text[128];
+    snprintf(text, sizeof(text), "%lld.%09ld:%lld:%llu:%o", static_cast<long long>(st.st_mtim.tv_sec),
+             static_cast<long>(st.st_mtim.tv_nsec), static_cast<long long>(st.st_size),
+             static_cast<unsigned long long>(st.st_ino), static_cast<unsigned>(st.st_mode & S_IFMT));
+    return text;
+}
+
+// The variables that steer what the font configuration reads and which language it prefers.
+std::string CFX_SubstituteStore::Environment() {
+    static const char* const kNames[] = {"FONTCONFIG_FILE", "FONTCONFIG_PATH", "FONTCONFIG_SYSROOT",
+                                         "HOME",            "XDG_CONFIG_HOME", "XDG_DATA_HOME",
+                                         "XDG_DATA_DIRS",   "FC_LANG",         "LC_ALL",
+                                         "LC_CTYPE",        "LANG"};
+    std::string env;
+    for (const char* name : kNames) {
+        const char* value = getenv(name);
+        env += name;
+        env += '=';
+        if (value)
+            env += value;
+        env += ';';
+    }
+    return Storable(env) ? env : std::string();
+}
+
+void CFX_SubstituteStore::Load() {
+    m_bLoaded = true;
+    std::string data;
+    if (m_Path.empty() || !ReadWhole(m_Path, &data))
+        return;
+    const std::string env = Environment();
+    std::map<std::string, std::string> watched;
+    std::map<CFX_ByteString, Answer> answers;
+    bool headerSeen = false;
+    bool envMatches = false;
+    size_t start = 0;
+    while (start < data.size()) {
+        size_t end = data.find('\n', start);
+        if (end == std::string::npos)
+            break;  // a record cut short: the file was not written through
+        const std::string line = data.substr(start, end - start);
+        start = end + 1;
+        if (!headerSeen) {
+            if (line != kHeader)
+                return;
+            headerSeen = true;
+            continue;
+        }
+        const std::vector<std::string> f = SplitTabs(line);
+        if (f[0] == "env" && f.size() == 2) {
+            envMatches = !env.empty() && f[1] == env;
+        } else if (f[0] == "watch" && f.size() == 3) {
+            if (StateOf(f[2]) != f[1])
+                return;  // the configuration or a font folder changed since
+            watched[f[2]] = f[1];
+        } else if (f[0] == "answer" && f.size() == 8 && answers.size() < kMaxAnswers) {
+            Answer a;
+            a.found = f[2] == "1";
+            a.faceIndex = atoi(f[3].c_str());
+            a.standardMetrics = f[4] == "1";
+            a.path = f[5].c_str();
+            a.family = f[6].c_str();
+            a.style = f[7].c_str();
+            if (a.found && (f[5].empty() || f[5][0] != '/' || a.faceIndex < 0))
+                continue;
+            answers[CFX_ByteString(f[1].c_str())] = a;
+        }
+    }
+    if (!envMatches || watched.empty())
+        return;
+    m_Watched = std::move(watched);
+    m_Answers = std::move(answers);
+}
+
+bool CFX_SubstituteStore::Lookup(const CFX_ByteString& key, Answer* answer) {
+    if (!m_bLoaded)
+        Load();
+    auto it = m_Answers.find(key);
+    if (it == m_Answers.end())
+        return false;
+    // A face file removed without its folder changing (a file replaced in place) is asked again.
+    if (it->second.found && access(it->second.path.c_str(), R_OK) != 0)
+        return false;
+    *answer = it->second;
+    return true;
+}
+
+void CFX_SubstituteStore::Remember(const CFX_ByteString& key,
+                                   const Answer& answer,
+                                   const std::vector<std::string>& watched) {
+    if (!m_bLoaded)
+        Load();
+    const std::string env = Environment();
+    if (m_Path.empty() || env.empty() || watched.empty() || !Storable(key.str()) ||
+        !Storable(answer.path.str()) || !Storable(answer.family.str()) || !Storable(answer.style.str()))
+        return;
+    std::map<std::string, std::string> states;
+    for (const std::string& path : watched) {
+        if (!Storable(path))
+            return;
+        states[path] = StateOf(path);
+    }
+    if (states != m_Watched) {
+        // Answers taken under another configuration no longer hold.
+        m_Answers.clear();
+        m_Watched = std::move(states);
+    }
+    if (m_Answers.size() >= kMaxAnswers)
+        return;
+    m_Answers[key] = answer;
+
+    std::string text = std::string(kHeader) + "\nenv\t" + env + "\n";
+    for (const auto& w : m_Watched)
+        text += "watch\t" + w.second + "\t" + w.first + "\n";
+    for (const auto& a : m_Answers) {
+        const Answer& v = a.second;
+        text += "answer\t" + a.first.str() + "\t" + (v.found ? "1" : "0") + "\t" + std::to_string(v.faceIndex) +
+                "\t" + (v.standardMetrics ? "1" : "0") + "\t" + v.path.str() + "\t" + v.family.str() + "\t" +
+                v.style.str() + "\n";
+    }
+    // Written beside the store and renamed over it, so that a process reading it at the same
+    // time sees either the old or the new file, never half of one.
+    const size_t slash = m_Path.rfind('/');
+    if (slash == std::string::npos || slash == 0 || !MakeFolders(m_Path.substr(0, slash)))
+        return;
+    std::string temp = m_Path + ".XXXXXX";
+    int fd = mkstemp(&temp[0]);
+    if (fd < 0)
+        return;
+    bool ok = true;
+    size_t done = 0;
+    while (ok && done < text.size()) {
+        ssize_t n = write(fd, text.data() + done, text.size() - done);
+        if (n < 0 && errno == EINTR)
+            continue;
+        ok = n > 0;
+        if (ok)
+            done += static_cast<size_t>(n);
+    }
+    ok = close(fd) == 0 && ok;
+    if (!ok || rename(temp.c_str(), m_Path.c_str()) != 0)
+        unlink(temp.c_str());
+}
