@@ -11,6 +11,14 @@
 // The advice changes neither the contents nor the size of the buffer.
 void FX_AdviseLargeBuffer(void* data, size_t size);
 
+// Zeroed memory of `size` bytes (null when there is none), for a buffer that is written whole.
+// Blocks of a quarter megabyte or more are mapped on their own with their pages made present
+// at once; from 2 MB on they start on a huge-page boundary and carry the advice, so every
+// whole huge page of them can be backed by one. Smaller ones come from calloc. Give it back
+// with FX_FreeZeroed and the same size.
+void* FX_AllocZeroed(size_t size);
+void FX_FreeZeroed(void* data, size_t size);
+
 // Reserves room for n elements and gives the advice for the whole reserved block.
 template <class T>
 void FX_ReserveLarge(std::vector<T>& buffer, size_t n) {

@@ -23,6 +23,10 @@ bool IsKnownFormat(FXDIB_Format f) {
 
 }  // namespace
 
+void CFX_DIBitmap::FreeDeleter::operator()(uint8_t* p) const {
+    FX_FreeZeroed(p, size);
+}
+
 int CFX_DIBitmap::CalcPitch(int width, FXDIB_Format format) {
     if (width <= 0 || width > kMaxDimension || !IsKnownFormat(format))
         return 0;
@@ -51,10 +55,10 @@ bool CFX_DIBitmap::Create(int width, int height, FXDIB_Format format, uint8_t* e
     if (externalBuffer) {
         m_pBuffer = externalBuffer;
     } else {
-        m_Owned.reset(static_cast<uint8_t*>(std::calloc(static_cast<size_t>(bytes), 1)));
+        m_Owned = std::unique_ptr<uint8_t[], FreeDeleter>(
+            static_cast<uint8_t*>(FX_AllocZeroed(static_cast<size_t>(bytes))), FreeDeleter{static_cast<size_t>(bytes)});
         if (!m_Owned)
             return false;
-        FX_AdviseLargeBuffer(m_Owned.get(), static_cast<size_t>(bytes));
         m_pBuffer = m_Owned.get();
     }
     m_Width = width;

@@ -69,10 +69,12 @@ private:
     int m_Height = 0;
     int m_Pitch = 0;
     FXDIB_Format m_Format = FXDIB_Invalid;
-    // Owned pixels come from calloc: a fresh block of many megabytes is already zero, so the
-    // first write (decoding, filling the background) is the only pass over it.
+    // Owned pixels come zeroed from the allocator (large ones mapped on huge-page boundaries):
+    // a fresh block of many megabytes is already zero, so the first write (decoding, filling
+    // the background) is the only pass over it.
     struct FreeDeleter {
-        void operator()(uint8_t* p) const { std::free(p); }
+        size_t size;
+        void operator()(uint8_t* p) const;
     };
     uint8_t* m_pBuffer = nullptr;
     std::unique_ptr<uint8_t[], FreeDeleter> m_Owned;

@@ -1,6 +1,7 @@
 #include "engine/page/cpdf_image.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstring>
 #include <vector>
@@ -128,17 +129,46 @@ std::unique_ptr<CFX_DIBitmap> LoadStencilMask(const CPDF_Stream* maskStream, int
     auto mask = std::make_unique<CFX_DIBitmap>();
     if (!mask->Create(width, height, FXDIB_8bppMask))
         return nullptr;
-    size_t pitch = (size_t(mw) + 7) / 8;
+    const size_t pitch = (size_t(mw) + 7) / 8;
+    // Mask samples of 1 (0 with Decode [1 0]) mask the image out; past the end of short data
+    // the samples are 0.
+    const uint8_t shownBy[2] = {uint8_t(inverted ? 0 : 255), uint8_t(inverted ? 255 : 0)};
+    std::vector<int> columns(static_cast<size_t>(width));
+    for (int x = 0; x < width; ++x)
+        columns[size_t(x)] = int(int64_t(x) * mw / width);
+    // At the mask's own width each byte of samples gives eight mask bytes.
+    std::vector<std::array<uint8_t, 8>> expand;
+    if (width == mw) {
+        expand.resize(256);
+        for (int b = 0; b < 256; ++b) {
+            for (int k = 0; k < 8; ++k)
+                expand[size_t(b)][size_t(k)] = shownBy[(b >> (7 - k)) & 1];
+        }
+    }
     for (int y = 0; y < height; ++y) {
-        int sy = int(int64_t(y) * mh / height);
+        const size_t offset = size_t(int64_t(y) * mh / height) * pitch;
         uint8_t* row = mask->GetScanline(y);
+        if (!expand.empty() && offset + pitch <= s.data.size()) {
+            const uint8_t* src = s.data.data() + offset;
+            const int whole = width / 8;
+            for (int i = 0; i < whole; ++i)
+                memcpy(row + size_t(i) * 8, expand[src[i]].data(), 8);
+            if (width % 8)
+                memcpy(row + size_t(whole) * 8, expand[src[whole]].data(), size_t(width % 8));
+            continue;
+        }
+        if (offset + pitch > s.data.size()) {
+            for (int x = 0; x < width; ++x) {
+                const int sx = columns[size_t(x)];
+                const size_t pos = offset + size_t(sx) / 8;
+                row[x] = shownBy[pos < s.data.size() ? (s.data[pos] >> (7 - sx % 8)) & 1 : 0];
+            }
+            continue;
+        }
+        const uint8_t* src = s.data.data() + offset;
         for (int x = 0; x < width; ++x) {
-            int sx = int(int64_t(x) * mw / width);
-            size_t pos = size_t(sy) * pitch + size_t(sx) / 8;
-            int bit = pos < s.data.size() ? (s.data[pos] >> (7 - sx % 8)) & 1 : 0;
-            // Mask samples of 1 (0 with Decode [1 0]) mask the image out.
-            bool shown = (bit == 0) != inverted;
-            row[x] = shown ? 255 : 0;
+            const int sx = columns[size_t(x)];
+            row[x] = shownBy[(src[sx >> 3] >> (7 - (sx & 7))) & 1];
         }
     }
     return mask;
@@ -230,23 +260,31 @@ std::unique_ptr<CFX_DIBitmap> ImageMaskBitmap(const CPDF_Dictionary* dict,
     auto bitmap = std::make_unique<CFX_DIBitmap>();
     if (!bitmap->Create(width, height, FXDIB_1bppMask))
         return nullptr;
-    size_t srcPitch = (size_t(width) + 7) / 8;
-    if (fromCodec && s.bpc == 8)
-        srcPitch = size_t(width);
+    if (fromCodec && s.bpc == 8) {
+        const size_t srcPitch = size_t(width);
+        for (int y = 0; y < height; ++y) {
+            uint8_t* row = bitmap->GetScanline(y);
+            for (int x = 0; x < width; ++x) {
+                size_t pos = size_t(y) * srcPitch + x;
+                int bit = pos < s.data.size() && s.data[pos] >= 128 ? 1 : 0;
+                if ((bit == 0) != inverted)
+                    row[x / 8] |= uint8_t(0x80 >> (x % 8));
+            }
+        }
+        return bitmap;
+    }
+    // Packed samples in the mask's own bit order: whole bytes, flipped unless Decode is [1 0];
+    // rows past the end of short data are 1 (not painting), and bits past the width stay clear.
+    const size_t srcPitch = (size_t(width) + 7) / 8;
+    const uint8_t lastMask = uint8_t(0xFF << ((8 - width % 8) % 8));
     for (int y = 0; y < height; ++y) {
         uint8_t* row = bitmap->GetScanline(y);
-        for (int x = 0; x < width; ++x) {
-            int bit;
-            if (fromCodec && s.bpc == 8) {
-                size_t pos = size_t(y) * srcPitch + x;
-                bit = pos < s.data.size() && s.data[pos] >= 128 ? 1 : 0;
-            } else {
-                size_t pos = size_t(y) * srcPitch + size_t(x) / 8;
-                bit = pos < s.data.size() ? (s.data[pos] >> (7 - x % 8)) & 1 : 1;
-            }
-            if ((bit == 0) != inverted)
-                row[x / 8] |= uint8_t(0x80 >> (x % 8));
+        const size_t offset = size_t(y) * srcPitch;
+        for (size_t i = 0; i < srcPitch; ++i) {
+            const uint8_t v = offset + i < s.data.size() ? s.data[offset + i] : 0xFF;
+            row[i] = inverted ? v : uint8_t(~v);
         }
+        row[srcPitch - 1] &= lastMask;
     }
     return bitmap;
 }
@@ -372,6 +410,31 @@ int ReducedSide(int side, int level) {
     return int((int64_t(side) + (int64_t(1) << level) - 1) >> level);
 }
 
+// Adds the set bits of one packed 1-bit row into the sums of its 2^level-pixel blocks (level
+// 0 to 3), a byte at a time; bits past the width do not count.
+void SumBitBlocks(const uint8_t* row, int width, int level, std::vector<uint32_t>& sums) {
+    const int blockBits = 1 << level;
+    const int perByte = 8 >> level;  // blocks in one byte (1 for level 3)
+    const uint32_t blockMask = (1u << blockBits) - 1;
+    static const std::array<uint8_t, 256> kSetBits = [] {
+        std::array<uint8_t, 256> t{};
+        for (int v = 1; v < 256; ++v)
+            t[size_t(v)] = uint8_t((v & 1) + t[size_t(v >> 1)]);
+        return t;
+    }();
+    const int bytes = (width + 7) / 8;
+    for (int i = 0; i < bytes; ++i) {
+        uint32_t b = row[i];
+        if (i == bytes - 1 && width % 8)
+            b &= 0xFFu << (8 - width % 8);
+        if (!b)
+            continue;
+        const size_t first = (size_t(i) * 8) >> level;
+        for (int k = 0; k < perByte && first + k < sums.size(); ++k)
+            sums[first + k] += kSetBits[(b >> (8 - blockBits * (k + 1))) & blockMask];
+    }
+}
+
 // Sums the samples of each 2^level x 2^level block of packed rows (nComps interleaved
 // components of bpc bits) into one value per block and component: sums[...] += sample, counts
 // per block are left to the caller (full blocks hold 4^level, edge blocks fewer).
@@ -400,8 +463,7 @@ void SumSampleBlocks(const uint8_t* data,
                     block[c] += px[c];
             }
         } else if (bpc == 1 && nComps == 1) {
-            for (int x = 0; x < width; ++x)
-                sums[size_t(x >> level)] += (row[x >> 3] >> (7 - (x & 7))) & 1;
+            SumBitBlocks(row, width, level, sums);
         } else {
             SampleReader reader(row, pitch, bpc);
             for (size_t i = 0; i < samplesPerRow; ++i) {
@@ -593,21 +655,57 @@ void PrepareMatteRemoval(const SampleLayout& l,
     m->rgb[2] = int(std::lround(std::min(std::max(r, 0.0f), 1.0f) * 255));
 }
 
+// One-component samples of up to 8 bits have at most 256 colours: each is converted once and
+// every byte of packed samples is expanded through a table of its pixels. The colours are the
+// ones the row-by-row conversion gives, as each pixel converts on its own.
+std::unique_ptr<CFX_DIBitmap> ConvertSingleComponent(const DecodedSamples& s,
+                                                     const SampleLayout& l,
+                                                     const std::vector<uint8_t>& lut,
+                                                     int width,
+                                                     int height) {
+    auto bitmap = std::make_unique<CFX_DIBitmap>();
+    if (!bitmap->Create(width, height, FXDIB_Rgb32))
+        return nullptr;
+    const int samples = int(l.maxSample) + 1;
+    const bool identity = l.bpc == 8 && l.defaultDecode && !l.indexed;
+    std::vector<uint8_t> values(static_cast<size_t>(samples));
+    for (int v = 0; v < samples; ++v)
+        values[size_t(v)] = identity ? uint8_t(v) : lut[size_t(v)];
+    std::vector<uint8_t> bgr(static_cast<size_t>(samples) * 3);
+    l.cs->TranslateImageLine(bgr.data(), values.data(), samples, l.intent);
+    std::vector<uint32_t> colours(static_cast<size_t>(samples));
+    for (int v = 0; v < samples; ++v) {
+        const uint8_t* c = &bgr[size_t(v) * 3];
+        colours[size_t(v)] = 0xFF000000u | (uint32_t(c[2]) << 16) | (uint32_t(c[1]) << 8) | c[0];
+    }
+    // The pixels of every byte value, first sample in the high bits.
+    const int perByte = 8 / l.bpc;
+    std::vector<uint32_t> expand(size_t(256) * perByte);
+    for (int b = 0; b < 256; ++b) {
+        for (int k = 0; k < perByte; ++k)
+            expand[size_t(b) * perByte + k] = colours[(b >> (8 - l.bpc * (k + 1))) & l.maxSample];
+    }
+    const size_t wholeBytes = size_t(width) / perByte;
+    const int rest = width % perByte;
+    for (int y = 0; y < height; ++y) {
+        // The data is padded to full rows.
+        const uint8_t* src = s.data.data() + size_t(y) * l.pitch;
+        uint32_t* dst = reinterpret_cast<uint32_t*>(bitmap->GetScanline(y));
+        for (size_t i = 0; i < wholeBytes; ++i, dst += perByte)
+            memcpy(dst, &expand[size_t(src[i]) * perByte], sizeof(uint32_t) * perByte);
+        if (rest)
+            memcpy(dst, &expand[size_t(src[wholeBytes]) * perByte], sizeof(uint32_t) * rest);
+    }
+    return bitmap;
+}
+
 // Every row of samples decoded, unmatted and converted to 32-bit BGRx.
 std::unique_ptr<CFX_DIBitmap> ConvertSamples(const DecodedSamples& s,
                                              const SampleLayout& l,
                                              const MatteRemoval& matte,
                                              int width,
                                              int height) {
-    auto bitmap = std::make_unique<CFX_DIBitmap>();
-    if (!bitmap->Create(width, height, FXDIB_Rgb32))
-        return nullptr;
     const int nComps = l.nComps;
-    const float sampleMax = l.wide ? 65535.0f : 255.0f;
-    SampleReader reader(s.data.data(), s.data.size(), l.bpc);
-    std::vector<uint8_t> row8(size_t(width) * nComps);
-    std::vector<uint16_t> row16(l.wide ? size_t(width) * nComps : 0);
-    std::vector<uint8_t> bgr(size_t(width) * 3);
     // Lookup from raw sample to 8-bit value per component (raw depth up to 8 bits).
     std::vector<std::vector<uint8_t>> lut;
     if (l.bpc <= 8) {
@@ -625,7 +723,17 @@ std::unique_ptr<CFX_DIBitmap> ConvertSamples(const DecodedSamples& s,
                 lut[c][v] = static_cast<uint8_t>(std::min(std::max(norm, 0.0f), 255.0f));
             }
         }
+        if (nComps == 1 && !matte.active)
+            return ConvertSingleComponent(s, l, lut[0], width, height);
     }
+    auto bitmap = std::make_unique<CFX_DIBitmap>();
+    if (!bitmap->Create(width, height, FXDIB_Rgb32))
+        return nullptr;
+    const float sampleMax = l.wide ? 65535.0f : 255.0f;
+    SampleReader reader(s.data.data(), s.data.size(), l.bpc);
+    std::vector<uint8_t> row8(size_t(width) * nComps);
+    std::vector<uint16_t> row16(l.wide ? size_t(width) * nComps : 0);
+    std::vector<uint8_t> bgr(size_t(width) * 3);
     for (int y = 0; y < height; ++y) {
         size_t rowOffset = size_t(y) * l.pitch;
         if (l.wide) {

@@ -214,6 +214,13 @@ public:
 
     // The next n (<= 24) bits, zero-padded past the end.
     uint32_t Peek(int n) const {
+        const size_t byte = m_bit >> 3;
+        if (byte + 4 <= m_in.size) {
+            // Four whole bytes hold the bits wanted wherever they start in the first.
+            const uint8_t* p = m_in.data + byte;
+            const uint32_t word = uint32_t(p[0]) << 24 | uint32_t(p[1]) << 16 | uint32_t(p[2]) << 8 | p[3];
+            return (word << (m_bit & 7)) >> (32 - n);
+        }
         uint32_t v = 0;
         size_t bit = m_bit;
         for (int i = 0; i < n; ++i, ++bit) {
@@ -411,6 +418,24 @@ bool Decode1DRow(BitReader& bits, Changes& cur, int columns) {
     return true;
 }
 
+// Sets the bits of pixels [from, to) of a packed row: partial bytes at the ends, whole bytes
+// between them at once.
+void FillBlack(uint8_t* row, int from, int to) {
+    if (from >= to)
+        return;
+    const int first = from >> 3, last = (to - 1) >> 3;
+    const uint8_t head = uint8_t(0xFF >> (from & 7));
+    const uint8_t tail = uint8_t(0xFF << (7 - ((to - 1) & 7)));
+    if (first == last) {
+        row[first] |= uint8_t(head & tail);
+        return;
+    }
+    row[first] |= head;
+    if (last > first + 1)
+        memset(row + first + 1, 0xFF, size_t(last - first - 1));
+    row[last] |= tail;
+}
+
 void ChangesToRow(const Changes& cur, int columns, uint8_t* row) {
     const size_t rowBytes = (size_t(columns) + 7) / 8;
     std::fill(row, row + rowBytes, 0);
@@ -418,17 +443,13 @@ void ChangesToRow(const Changes& cur, int columns, uint8_t* row) {
     bool black = false;
     for (int c : cur) {
         const int end = std::min(std::max(c, x), columns);
-        if (black) {
-            for (int p = x; p < end; ++p)
-                row[p >> 3] |= uint8_t(0x80 >> (p & 7));
-        }
+        if (black)
+            FillBlack(row, x, end);
         x = end;
         black = !black;
     }
-    if (black) {
-        for (int p = x; p < columns; ++p)
-            row[p >> 3] |= uint8_t(0x80 >> (p & 7));
-    }
+    if (black)
+        FillBlack(row, x, columns);
 }
 
 void Finalize(Changes& cur, int columns) {
@@ -463,6 +484,12 @@ FaxResult FaxDecode(FX_ByteSpan in, const FaxOptions& options, size_t outputLimi
     Changes cur;
     cur.reserve(size_t(columns) + 2);
     std::vector<uint8_t> row(rowBytes);
+    if (options.rows > 0) {
+        // The rows are appended one by one; room for all of them (within reason) is taken at
+        // once so they are not copied again as the buffer grows.
+        constexpr size_t kReserveLimit = size_t(64) << 20;
+        result.rows.reserve(std::min({rowBytes * size_t(options.rows), outputLimit, kReserveLimit}));
+    }
     int damagedRun = 0;
     bool damaged = false;
     bool limitHit = false;

@@ -39,12 +39,21 @@ FX_DecodeResult FX_JBIG2Decode(FX_ByteSpan in, const FX_DecodeParams& params, si
         return fx_filters::MakeResult(FX_DecodeStatus::LimitExceeded, {}, "output limit reached");
     FX_DecodeResult r;
     r.data.assign(rowBytes * size_t(page.Height()), 0);
+    const int wholeBytes = page.Width() / 8, rest = page.Width() % 8;
     for (int y = 0; y < page.Height(); ++y) {
         const uint8_t* src = page.Row(y);
         uint8_t* dst = r.data.data() + size_t(y) * rowBytes;
-        for (int x = 0; x < page.Width(); ++x) {
-            if (!src[x])
-                dst[x >> 3] |= uint8_t(0x80 >> (x & 7));
+        for (int i = 0; i < wholeBytes; ++i, src += 8) {
+            unsigned byte = 0;
+            for (int k = 0; k < 8; ++k)
+                byte = (byte << 1) | (src[k] ? 0u : 1u);
+            dst[i] = uint8_t(byte);
+        }
+        if (rest) {
+            unsigned byte = 0;
+            for (int k = 0; k < rest; ++k)
+                byte = (byte << 1) | (src[k] ? 0u : 1u);
+            dst[wholeBytes] = uint8_t(byte << (8 - rest));
         }
     }
     r.image.width = page.Width();

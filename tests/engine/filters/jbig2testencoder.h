@@ -231,9 +231,13 @@ inline uint32_t Context(const Picture& p, int x, int y, const std::vector<Offset
     return cx;
 }
 
-// Generic region with the nominal adaptive pixels, templates 0-3, optionally with typical
-// prediction. Template pixels in raster order, the adaptive ones where they sit nominally.
-inline std::vector<uint8_t> EncodeGeneric(const Picture& p, int gbTemplate = 0, bool tpgdon = false) {
+// Generic region, templates 0-3, optionally with typical prediction. Template pixels in raster
+// order, the adaptive ones where they sit nominally; `at` moves them (A1..A4, as many as the
+// template has).
+inline std::vector<uint8_t> EncodeGeneric(const Picture& p,
+                                          int gbTemplate = 0,
+                                          bool tpgdon = false,
+                                          const std::vector<Offset>& at = {}) {
     static const std::vector<Offset> kTemplates[4] = {
         {{-2, -2},
          {-1, -2},
@@ -269,7 +273,11 @@ inline std::vector<uint8_t> EncodeGeneric(const Picture& p, int gbTemplate = 0, 
     };
     // Context of the "row repeats the one above" flag.
     static const uint32_t kSltp[4] = {0x9B25, 0x0795, 0x00E5, 0x0195};
-    const std::vector<Offset>& tmpl = kTemplates[gbTemplate];
+    // Where A1..A4 sit in each template's list.
+    static const std::vector<size_t> kAtIndex[4] = {{11, 5, 4, 0}, {9}, {7}, {5}};
+    std::vector<Offset> tmpl = kTemplates[gbTemplate];
+    for (size_t a = 0; a < at.size() && a < kAtIndex[gbTemplate].size(); ++a)
+        tmpl[kAtIndex[gbTemplate][a]] = at[a];
     MqEncoder enc;
     std::vector<MqEncoder::Context> cx(size_t(1) << tmpl.size());
     int ltp = 0;
@@ -397,18 +405,19 @@ inline std::vector<uint8_t> GenericData(const Picture& p,
                                         int32_t y,
                                         int op,
                                         int gbTemplate = 0,
-                                        bool tpgdon = false) {
+                                        bool tpgdon = false,
+                                        const std::vector<Offset>& at = {}) {
     std::vector<uint8_t> d = RegionInfo(uint32_t(p.w), h, x, y, op);
     d.push_back(uint8_t(gbTemplate << 1 | (tpgdon ? 8 : 0)));
-    if (gbTemplate == 0) {
-        const uint8_t at[] = {3, uint8_t(-1), uint8_t(-3), uint8_t(-1),
-                              2, uint8_t(-2), uint8_t(-2), uint8_t(-2)};
-        d.insert(d.end(), at, at + sizeof(at));
-    } else {
-        d.push_back(gbTemplate == 1 ? 3 : 2);
-        d.push_back(uint8_t(-1));
+    std::vector<Offset> pixels = gbTemplate == 0 ? std::vector<Offset>{{3, -1}, {-3, -1}, {2, -2}, {-2, -2}}
+                                                 : std::vector<Offset>{{gbTemplate == 1 ? 3 : 2, -1}};
+    for (size_t a = 0; a < at.size() && a < pixels.size(); ++a)
+        pixels[a] = at[a];
+    for (const Offset& o : pixels) {
+        d.push_back(uint8_t(int8_t(o.x)));
+        d.push_back(uint8_t(int8_t(o.y)));
     }
-    const std::vector<uint8_t> coded = EncodeGeneric(p, gbTemplate, tpgdon);
+    const std::vector<uint8_t> coded = EncodeGeneric(p, gbTemplate, tpgdon, pixels);
     d.insert(d.end(), coded.begin(), coded.end());
     return d;
 }

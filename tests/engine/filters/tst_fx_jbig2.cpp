@@ -499,6 +499,34 @@ void TestJbig2::handBuiltStreams_data() {
             << Bytes(PictureRows(page)) << 50 << 34 << QString("jbig2dec");
     }
     {
+        // Adaptive pixels away from their nominal places: far along the row being decoded, far
+        // to either side of the rows above, further up than two rows, and wider than the region
+        // (always outside). Odd widths, with and without typical prediction, each region running
+        // over the page's right and bottom edges.
+        struct Moved {
+            const char* name;
+            int gbTemplate;
+            bool tpgdon;
+            std::vector<Offset> at;
+        };
+        const Moved moved[] = {
+            {"generic template 0, adaptive pixels moved", 0, true, {{-9, 0}, {12, -1}, {-16, -2}, {5, -5}}},
+            {"generic template 1, adaptive pixel wider than the region", 1, false, {{60, -1}}},
+            {"generic template 2, adaptive pixel four rows up", 2, true, {{-3, -4}}},
+            {"generic template 3, adaptive pixel far left on its row", 3, false, {{-30, 0}}},
+        };
+        for (const Moved& m : moved) {
+            const Picture shapes = Shapes(37 + 8 * m.gbTemplate, 27, unsigned(11 + m.gbTemplate));
+            Picture page(50, 34);
+            Draw(page, shapes, 9, 10, kOr);
+            QTest::newRow(m.name) << Join({Segment(0, 48, {}, PageInfo(50, 34, 0)),
+                                           Segment(1, 38, {},
+                                                   GenericData(shapes, 27, 9, 10, kOr, m.gbTemplate, m.tpgdon, m.at)),
+                                           Segment(2, 49, {}, {})})
+                                  << Bytes(PictureRows(page)) << 50 << 34 << QString();
+        }
+    }
+    {
         // Black page background (default pixel 1), regions drawn with XOR and XNOR.
         Picture page(60, 50, 1);
         const Picture c = Shapes(40, 30, 7);

@@ -25,6 +25,15 @@ std::string StreamBytes(const QByteArray& data) {
     return bytes;
 }
 
+// Sample (x, y) of packed rows, 0 past the end of the data.
+uint32_t PackedSample(const QByteArray& data, int pitch, int bpc, int x, int y) {
+    const int64_t bit = int64_t(x) * bpc;
+    const int64_t pos = int64_t(y) * pitch + bit / 8;
+    if (pos >= data.size())
+        return 0;
+    return (uint8_t(data[int(pos)]) >> (8 - bpc - int(bit % 8))) & ((1u << bpc) - 1);
+}
+
 }  // namespace
 
 class TestImages : public QObject {
@@ -34,6 +43,8 @@ private slots:
     void pixels();
     void reducedSamples_data();
     void reducedSamples();
+    void packedRowsSampleBySample_data();
+    void packedRowsSampleBySample();
     void reducedImageMask_data();
     void reducedImageMask();
     void reducedSoftMaskAveraged();
@@ -41,6 +52,8 @@ private slots:
     void colorKeyMask();
     void stencilMask_data();
     void stencilMask();
+    void stencilMaskRows_data();
+    void stencilMaskRows();
     void softMaskWithMatte_data();
     void softMaskWithMatte();
     void softMaskFinerThanImage_data();
@@ -183,6 +196,115 @@ void TestImages::reducedSamples() {
         QCOMPARE(r.m_pMask->GetPixel(i % size.width(), i / size.width()) >> 24, mask[i]);
 }
 
+void TestImages::packedRowsSampleBySample_data() {
+    QTest::addColumn<QString>("dict");
+    QTest::addColumn<int>("bpc");
+    QTest::addColumn<int>("width");
+    QTest::addColumn<int>("level");
+    QTest::addColumn<bool>("shortData");           // the data ends inside a row
+    QTest::addColumn<QVector<uint>>("palette");    // ARGB per index; empty for a grey ramp
+    QTest::addColumn<bool>("inverted");            // Decode [1 0]
+    QTest::addColumn<bool>("imageMask");
+    const QVector<uint> none;
+    const QVector<uint> four{0xFFFF0000, 0xFF00FF00, 0xFF0000FF, 0xFF102030};
+    const QString grey = "/ColorSpace /DeviceGray";
+    const QString indexed = "/ColorSpace [/Indexed /DeviceRGB 3 <ff000000ff000000ff102030>]";
+    QTest::newRow("1-bit gray, width 29") << grey << 1 << 29 << 0 << false << none << false << false;
+    QTest::newRow("1-bit gray, Decode [1 0], short") << grey << 1 << 21 << 0 << true << none << true << false;
+    QTest::newRow("2-bit gray, width 11") << grey << 2 << 11 << 0 << false << none << false << false;
+    QTest::newRow("4-bit gray, width 7, short") << grey << 4 << 7 << 0 << true << none << false << false;
+    QTest::newRow("8-bit gray, width 5") << grey << 8 << 5 << 0 << false << none << false << false;
+    QTest::newRow("1-bit indexed, width 13") << indexed << 1 << 13 << 0 << false << four << false << false;
+    QTest::newRow("2-bit indexed, width 10") << indexed << 2 << 10 << 0 << false << four << false << false;
+    for (int level = 1; level <= 3; ++level) {
+        QTest::addRow("1-bit gray, width 45, level %d", level)
+            << grey << 1 << 45 << level << (level == 2) << none << false << false;
+        QTest::addRow("image mask, width 45, level %d", level)
+            << QString() << 1 << 45 << level << (level != 2) << none << (level == 3) << true;
+    }
+    QTest::newRow("image mask, width 21, short") << QString() << 1 << 21 << 0 << true << none << false << true;
+    QTest::newRow("image mask, Decode [1 0], short") << QString() << 1 << 21 << 0 << true << none << true << true;
+}
+
+// Packed samples of odd widths, whole and reduced, against the same samples read one by one.
+void TestImages::packedRowsSampleBySample() {
+    QFETCH(QString, dict);
+    QFETCH(int, bpc);
+    QFETCH(int, width);
+    QFETCH(int, level);
+    QFETCH(bool, shortData);
+    QFETCH(QVector<uint>, palette);
+    QFETCH(bool, inverted);
+    QFETCH(bool, imageMask);
+    const int height = 13;
+    const int pitch = (width * bpc + 7) / 8;
+    QByteArray data(pitch * height, '\0');
+    uint32_t seed = uint32_t(width * 31 + bpc);
+    for (char& c : data) {
+        seed = seed * 1103515245u + 12345u;
+        c = char(seed >> 16);
+    }
+    if (shortData)
+        data.truncate(pitch * (height - 2) + pitch / 2);
+    QString keys = QString("/Width %1 /Height %2 ").arg(width).arg(height);
+    keys += imageMask ? "/ImageMask true" : dict + QString(" /BitsPerComponent %1").arg(bpc);
+    if (inverted)
+        keys += " /Decode [1 0]";
+    PageFixture f;
+    CPDF_Stream* s = f.Stream(810, "<< /Subtype /Image " + keys.toStdString() + " >>", data.toStdString());
+    CPDF_Image image(f.Doc(), s);
+    CPDF_ImageLoadResult r;
+    QVERIFY(image.LoadDIBSource(&r, nullptr, true, -1, level));
+    QVERIFY(r.m_pBitmap);
+    const int block = 1 << level;
+    const int rw = (width + block - 1) / block, rh = (height + block - 1) / block;
+    QCOMPARE(r.m_pBitmap->GetWidth(), rw);
+    QCOMPARE(r.m_pBitmap->GetHeight(), rh);
+    const uint32_t maxSample = (1u << bpc) - 1;
+    for (int by = 0; by < rh; ++by) {
+        for (int bx = 0; bx < rw; ++bx) {
+            uint32_t expected;
+            if (level == 0 && imageMask) {
+                // Samples past the end are 1: they do not paint (unless inverted).
+                const bool present = int64_t(by) * pitch + bx / 8 < data.size();
+                const uint32_t bit = present ? PackedSample(data, pitch, 1, bx, by) : 1;
+                expected = (bit == 0) != inverted ? 0xFF : 0;
+            } else if (level == 0) {
+                const uint32_t v = PackedSample(data, pitch, bpc, bx, by);
+                if (!palette.isEmpty()) {
+                    expected = palette[int(std::min(v, 3u))];
+                } else {
+                    const uint32_t g = ((inverted ? maxSample - v : v) * 255 + maxSample / 2) / maxSample;
+                    expected = 0xFF000000 | g << 16 | g << 8 | g;
+                }
+            } else {
+                // The block's share. A mask's rows not wholly present count as 1; an image's
+                // missing samples are 0.
+                uint64_t sum = 0, count = 0;
+                for (int y = by * block; y < std::min(height, (by + 1) * block); ++y) {
+                    const bool rowPresent = int64_t(y + 1) * pitch <= data.size();
+                    for (int x = bx * block; x < std::min(width, (bx + 1) * block); ++x, ++count)
+                        sum += imageMask && !rowPresent ? 1 : PackedSample(data, pitch, 1, x, y);
+                }
+                if (imageMask) {
+                    const uint64_t painting = inverted ? sum : count - sum;
+                    expected = uint32_t((painting * 255 + count / 2) / count);
+                } else {
+                    const uint32_t g = uint32_t((sum * 255 + count / 2) / count);
+                    expected = 0xFF000000 | g << 16 | g << 8 | g;
+                }
+            }
+            const uint32_t got = imageMask ? r.m_pBitmap->GetPixel(bx, by) >> 24 : r.m_pBitmap->GetPixel(bx, by);
+            if (got != expected)
+                QFAIL(qPrintable(QString("pixel %1,%2: %3, expected %4")
+                                     .arg(bx)
+                                     .arg(by)
+                                     .arg(got, 0, 16)
+                                     .arg(expected, 0, 16)));
+        }
+    }
+}
+
 void TestImages::reducedImageMask_data() {
     QTest::addColumn<QString>("dict");
     QTest::addColumn<QByteArray>("data");
@@ -309,6 +431,57 @@ void TestImages::stencilMask() {
     QCOMPARE(r.m_pMask->GetPixel(1, 0) >> 24, top);
     QCOMPARE(r.m_pMask->GetPixel(0, 1) >> 24, 255u - top);
     QCOMPARE(r.m_pMask->GetPixel(1, 1) >> 24, 255u - top);
+}
+
+void TestImages::stencilMaskRows_data() {
+    QTest::addColumn<int>("width");
+    QTest::addColumn<bool>("shortData");  // the data ends inside a row
+    QTest::addColumn<bool>("inverted");   // Decode [1 0]
+    QTest::newRow("width 29") << 29 << false << false;
+    QTest::newRow("width 29, Decode [1 0], short") << 29 << true << true;
+    QTest::newRow("width 24, short") << 24 << true << false;
+}
+
+// A stencil mask of the image's size, row by row against its samples read one by one.
+void TestImages::stencilMaskRows() {
+    QFETCH(int, width);
+    QFETCH(bool, shortData);
+    QFETCH(bool, inverted);
+    const int height = 7, pitch = (width + 7) / 8;
+    QByteArray data(pitch * height, '\0');
+    uint32_t seed = uint32_t(width);
+    for (char& c : data) {
+        seed = seed * 1103515245u + 12345u;
+        c = char(seed >> 16);
+    }
+    if (shortData)
+        data.truncate(pitch * (height - 2) + pitch / 2);
+    PageFixture f;
+    f.Stream(811,
+             QString("<< /Subtype /Image /Width %1 /Height %2 /ImageMask true%3 >>")
+                 .arg(width)
+                 .arg(height)
+                 .arg(inverted ? " /Decode [1 0]" : "")
+                 .toStdString(),
+             data.toStdString());
+    CPDF_Stream* s = f.Stream(812,
+                              QString("<< /Subtype /Image /Width %1 /Height %2 /ColorSpace /DeviceGray "
+                                      "/BitsPerComponent 8 /Mask 811 0 R >>")
+                                  .arg(width)
+                                  .arg(height)
+                                  .toStdString(),
+                              std::string(size_t(width * height), '\x80'));
+    CPDF_Image image(f.Doc(), s);
+    CPDF_ImageLoadResult r;
+    QVERIFY(image.LoadDIBSource(&r));
+    QVERIFY(r.m_pMask);
+    for (int y = 0; y < height; ++y) {
+        for (int x = 0; x < width; ++x) {
+            // Samples of 1 mask the image out; past the end of the data they are 0.
+            const bool shown = (PackedSample(data, pitch, 1, x, y) == 0) != inverted;
+            QCOMPARE(r.m_pMask->GetPixel(x, y) >> 24, shown ? 255u : 0u);
+        }
+    }
 }
 
 void TestImages::softMaskWithMatte_data() {

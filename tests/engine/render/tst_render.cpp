@@ -464,6 +464,24 @@ private slots:
         QCOMPARE(image.pixel(25, 51) & 0xFFFFFF, 0xFFFFFFu);
     }
 
+    // A 1-bit image mask of odd width drawn at its own size: samples of 0 paint the fill
+    // colour, pixel for pixel, the last partial byte of each row included.
+    void imageMaskPixels() {
+        const QByteArray rows("\xa5\x38\xff\xf8\x00\x00", 6);
+        const QByteArray pdf = MakeDoc(
+            "q 13 0 0 3 10 50 cm 1 0 0 rg /Im Do Q", "<</XObject<</Im 5 0 R>>>>", QByteArray(), QByteArray(),
+            {"<</Type/XObject/Subtype/Image/Width 13/Height 3/ImageMask true/Length 6>>stream\n" + rows +
+             "\nendstream"});
+        QImage image = RenderDoc(pdf);
+        QVERIFY(!image.isNull());
+        for (int y = 0; y < 3; ++y) {
+            for (int x = 0; x < 13; ++x) {
+                const bool paints = ((uint8_t(rows[y * 2 + x / 8]) >> (7 - x % 8)) & 1) == 0;
+                QCOMPARE(image.pixel(10 + x, 47 + y) & 0xFFFFFF, paints ? 0xFF0000u : 0xFFFFFFu);
+            }
+        }
+    }
+
     // Tiling cells are cached per pattern, size and colour: one uncoloured pattern painted in
     // two colours shows both, and the same cell at another scale shows that scale.
     void tilingPatternCells() {

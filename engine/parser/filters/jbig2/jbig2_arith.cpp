@@ -4,16 +4,8 @@
 #include <climits>
 
 namespace jbig2 {
-namespace {
 
-struct QeEntry {
-    uint16_t qe;
-    uint8_t nmps;
-    uint8_t nlps;
-    uint8_t sw;
-};
-
-const QeEntry kQe[47] = {
+const QeEntry kQeTable[47] = {
     {0x5601, 1, 1, 1},   {0x3401, 2, 6, 0},   {0x1801, 3, 9, 0},   {0x0AC1, 4, 12, 0},  {0x0521, 5, 29, 0},
     {0x0221, 38, 33, 0}, {0x5601, 7, 6, 1},   {0x5401, 8, 14, 0},  {0x4801, 9, 14, 0},  {0x3801, 10, 14, 0},
     {0x3001, 11, 17, 0}, {0x2401, 12, 18, 0}, {0x1C01, 13, 20, 0}, {0x1601, 29, 21, 0}, {0x5601, 15, 14, 1},
@@ -25,8 +17,6 @@ const QeEntry kQe[47] = {
     {0x0049, 41, 38, 0}, {0x0025, 42, 39, 0}, {0x0015, 43, 40, 0}, {0x0009, 44, 41, 0}, {0x0005, 45, 42, 0},
     {0x0001, 45, 43, 0}, {0x5601, 46, 46, 0},
 };
-
-}  // namespace
 
 ArithDecoder::ArithDecoder(const uint8_t* data, size_t size) : m_data(data), m_size(size) {
     m_c = uint32_t(ByteAt(0)) << 16;
@@ -54,47 +44,6 @@ void ArithDecoder::ByteIn() {
         m_c += uint32_t(ByteAt(m_pos)) << 8;
         m_ct = 8;
     }
-}
-
-int ArithDecoder::Decode(ArithContext& cx) {
-    const QeEntry& q = kQe[cx.index];
-    int d;
-    m_a -= q.qe;
-    if ((m_c >> 16) < q.qe) {
-        // LPS exchange.
-        if (m_a < q.qe) {
-            d = cx.mps;
-            cx.index = q.nmps;
-        } else {
-            d = 1 - cx.mps;
-            if (q.sw)
-                cx.mps = uint8_t(1 - cx.mps);
-            cx.index = q.nlps;
-        }
-        m_a = q.qe;
-    } else {
-        m_c -= uint32_t(q.qe) << 16;
-        if (m_a & 0x8000)
-            return cx.mps;
-        // MPS exchange.
-        if (m_a < q.qe) {
-            d = 1 - cx.mps;
-            if (q.sw)
-                cx.mps = uint8_t(1 - cx.mps);
-            cx.index = q.nlps;
-        } else {
-            d = cx.mps;
-            cx.index = q.nmps;
-        }
-    }
-    do {
-        if (m_ct == 0)
-            ByteIn();
-        m_a <<= 1;
-        m_c <<= 1;
-        --m_ct;
-    } while ((m_a & 0x8000) == 0);
-    return d;
 }
 
 int IntDecoder::Bit(ArithDecoder& d, uint32_t& prev) {

@@ -14,6 +14,15 @@ struct ArithContext {
     uint8_t mps = 0;
 };
 
+// One row of the probability estimation table.
+struct QeEntry {
+    uint16_t qe;
+    uint8_t nmps;
+    uint8_t nlps;
+    uint8_t sw;
+};
+extern const QeEntry kQeTable[47];
+
 class ArithDecoder {
 public:
     ArithDecoder(const uint8_t* data, size_t size);
@@ -34,6 +43,47 @@ private:
     uint32_t m_a = 0;
     int m_ct = 0;
 };
+
+inline int ArithDecoder::Decode(ArithContext& cx) {
+    const QeEntry& q = kQeTable[cx.index];
+    int d;
+    m_a -= q.qe;
+    if ((m_c >> 16) < q.qe) {
+        // LPS exchange.
+        if (m_a < q.qe) {
+            d = cx.mps;
+            cx.index = q.nmps;
+        } else {
+            d = 1 - cx.mps;
+            if (q.sw)
+                cx.mps = uint8_t(1 - cx.mps);
+            cx.index = q.nlps;
+        }
+        m_a = q.qe;
+    } else {
+        m_c -= uint32_t(q.qe) << 16;
+        if (m_a & 0x8000)
+            return cx.mps;
+        // MPS exchange.
+        if (m_a < q.qe) {
+            d = 1 - cx.mps;
+            if (q.sw)
+                cx.mps = uint8_t(1 - cx.mps);
+            cx.index = q.nlps;
+        } else {
+            d = cx.mps;
+            cx.index = q.nmps;
+        }
+    }
+    do {
+        if (m_ct == 0)
+            ByteIn();
+        m_a <<= 1;
+        m_c <<= 1;
+        --m_ct;
+    } while ((m_a & 0x8000) == 0);
+    return d;
+}
 
 // Integer decoding procedure with its own 512 contexts (IADH, IADW, IAEX, ...).
 class IntDecoder {

@@ -1,6 +1,7 @@
 #include "engine/parser/filters/jbig2/jbig2_regions.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <utility>
 
 #include "engine/parser/filters/fx_faxcodec.h"
@@ -49,8 +50,16 @@ int Log2Ceil(uint64_t n) {
 
 }  // namespace
 
+namespace {
+
+size_t GenericContextCount(int gbTemplate) {
+    return size_t(1) << (gbTemplate == 0 ? 16 : gbTemplate == 1 ? 13 : 10);
+}
+
+}  // namespace
+
 std::vector<ArithContext> GenericContexts(int gbTemplate) {
-    return std::vector<ArithContext>(size_t(1) << (gbTemplate == 0 ? 16 : gbTemplate == 1 ? 13 : 10));
+    return std::vector<ArithContext>(GenericContextCount(gbTemplate));
 }
 
 std::vector<ArithContext> RefinementContexts(int grTemplate) {
@@ -71,7 +80,7 @@ struct TemplateLayout {
     int atCount;
 };
 
-const TemplateLayout kLayouts[4] = {
+constexpr TemplateLayout kLayouts[4] = {
     {{{-2, -1, 1, 12}, {-1, -2, 2, 5}, {0, -4, -1, 0}}, 3, {4, 10, 11, 15}, 4},
     {{{-2, -1, 2, 9}, {-1, -2, 2, 4}, {0, -3, -1, 0}}, 3, {3, 0, 0, 0}, 1},
     {{{-2, -1, 1, 7}, {-1, -2, 1, 3}, {0, -2, -1, 0}}, 3, {2, 0, 0, 0}, 1},
@@ -80,68 +89,121 @@ const TemplateLayout kLayouts[4] = {
 
 }  // namespace
 
-bool DecodeGeneric(ArithDecoder& d, std::vector<ArithContext>& cx, const GenericParams& p, Bitmap& out) {
-    const int tmpl = p.gbTemplate & 3;
-    const TemplateLayout& layout = kLayouts[tmpl];
+namespace {
+
+// An adaptive pixel read from the three padded lines (two rows above and the current one), or
+// from the bitmap itself when it lies further up or below.
+struct AtSource {
+    int line;  // 0..2 for rows y-2..y, -1 to read the bitmap, -2 when always outside
+    int dx, dy;
+    int shift;
+};
+
+// The generic procedure for one template. The rows above and the current row are kept as
+// zero-padded lines, so the fixed pixels shift into their registers and the adaptive pixels are
+// read without bounds checks; pixels outside the bitmap read as 0.
+template <int T>
+bool DecodeGenericTemplate(ArithDecoder& d, ArithContext* cx, const GenericParams& p, Bitmap& out) {
+    constexpr TemplateLayout layout = kLayouts[T];
     const int w = out.Width(), h = out.Height();
-    if (cx.size() < GenericContexts(tmpl).size())
-        return false;
+    AtSource at[4];
+    int pad = 4;
+    for (int a = 0; a < layout.atCount; ++a) {
+        const int dx = p.at[a].x, dy = p.at[a].y;
+        at[a] = {-1, dx, dy, layout.atShift[a]};
+        if (dy >= -2 && dy <= 0) {
+            if (dx <= -w || dx >= w) {
+                at[a].line = -2;
+            } else {
+                at[a].line = dy + 2;
+                pad = std::max(pad, std::abs(dx) + 4);
+            }
+        }
+    }
+    const size_t stride = size_t(w) + 2 * size_t(pad);
+    std::vector<uint8_t> storage(stride * 3, 0);
+    uint8_t* lines[3] = {storage.data() + pad, storage.data() + stride + pad, storage.data() + 2 * stride + pad};
+    // Makes the current line the row above and clears the new current line.
+    auto advance = [&]() {
+        uint8_t* oldest = lines[0];
+        lines[0] = lines[1];
+        lines[1] = lines[2];
+        lines[2] = oldest;
+        std::fill(oldest - pad, oldest + w + pad, 0);
+    };
     int ltp = 0;
     for (int y = 0; y < h; ++y) {
+        uint8_t* row = out.Row(y);
         if (p.tpgdon) {
-            ltp ^= d.Decode(cx[kGenericSltp[tmpl]]);
+            ltp ^= d.Decode(cx[kGenericSltp[T]]);
             if (ltp) {
-                if (y > 0)
-                    std::copy(out.Row(y - 1), out.Row(y - 1) + w, out.Row(y));
-                else
-                    std::fill(out.Row(y), out.Row(y) + w, 0);
+                // The same row as before (white for the first).
+                std::copy(lines[1], lines[1] + w, lines[2]);
+                std::copy(lines[2], lines[2] + w, row);
+                advance();
                 continue;
             }
         }
-        uint8_t* row = out.Row(y);
-        // Shift registers of the fixed pixels, one per run, for the pixel at x.
-        const uint8_t* runRow[3];
-        uint32_t reg[3], mask[3];
+        uint8_t* cur = lines[2];
+        const uint8_t* runLine[3];
+        uint32_t reg[3];
         for (int r = 0; r < layout.runCount; ++r) {
             const RowRun& run = layout.runs[r];
-            const int yy = y + run.dy;
-            runRow[r] = (yy >= 0 && yy < h) ? out.Row(yy) : nullptr;
-            mask[r] = (1u << (run.hi - run.lo + 1)) - 1;
+            runLine[r] = lines[run.dy + 2];
             reg[r] = 0;
-            for (int k = run.lo; k <= run.hi; ++k) {
-                const int xx = k;
-                const uint32_t px = (runRow[r] && xx >= 0 && xx < w) ? runRow[r][xx] : 0;
-                reg[r] = (reg[r] << 1) | px;
-            }
+            for (int k = run.lo; k <= run.hi; ++k)
+                reg[r] = (reg[r] << 1) | runLine[r][k];
         }
         for (int x = 0; x < w; ++x) {
             uint32_t ctx = 0;
             for (int r = 0; r < layout.runCount; ++r)
                 ctx |= reg[r] << layout.runs[r].shift;
-            for (int a = 0; a < layout.atCount; ++a)
-                ctx |= uint32_t(out.Get(x + p.at[a].x, y + p.at[a].y)) << layout.atShift[a];
+            for (int a = 0; a < layout.atCount; ++a) {
+                uint32_t px;
+                if (at[a].line >= 0)
+                    px = lines[at[a].line][x + at[a].dx];
+                else if (at[a].line == -1)
+                    px = uint32_t(out.Get(x + at[a].dx, y + at[a].dy));
+                else
+                    px = 0;
+                ctx |= px << at[a].shift;
+            }
             int v;
             if (p.skip && p.skip->Get(x, y))
                 v = 0;
             else
                 v = d.Decode(cx[ctx]);
-            row[x] = uint8_t(v);
+            cur[x] = uint8_t(v);
             // Move every register one pixel to the right.
             for (int r = 0; r < layout.runCount; ++r) {
                 const RowRun& run = layout.runs[r];
-                const int xx = x + 1 + run.hi;
-                uint32_t px;
-                if (run.dy == 0)
-                    px = (xx >= 0 && xx <= x) ? row[xx] : 0;
-                else
-                    px = (runRow[r] && xx >= 0 && xx < w) ? runRow[r][xx] : 0;
-                reg[r] = ((reg[r] << 1) | px) & mask[r];
+                reg[r] = ((reg[r] << 1) | runLine[r][x + 1 + run.hi]) & ((1u << (run.hi - run.lo + 1)) - 1);
             }
         }
+        std::copy(cur, cur + w, row);
+        advance();
         if (d.Overrun())
             return false;
     }
     return true;
+}
+
+}  // namespace
+
+bool DecodeGeneric(ArithDecoder& d, std::vector<ArithContext>& cx, const GenericParams& p, Bitmap& out) {
+    const int tmpl = p.gbTemplate & 3;
+    if (cx.size() < GenericContextCount(tmpl))
+        return false;
+    switch (tmpl) {
+        case 0:
+            return DecodeGenericTemplate<0>(d, cx.data(), p, out);
+        case 1:
+            return DecodeGenericTemplate<1>(d, cx.data(), p, out);
+        case 2:
+            return DecodeGenericTemplate<2>(d, cx.data(), p, out);
+        default:
+            return DecodeGenericTemplate<3>(d, cx.data(), p, out);
+    }
 }
 
 bool DecodeGenericMmr(const uint8_t* data, size_t size, Bitmap& out, size_t* consumed) {
