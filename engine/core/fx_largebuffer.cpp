@@ -40,8 +40,22 @@ size_t MappedLength(size_t size) {
     return (size + kSmallPageSize - 1) & ~(kSmallPageSize - 1);
 }
 
+// Under AddressSanitizer every block comes from the allocator, which puts guard zones around
+// it: a write past a bitmap's end must be caught there.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool kAllocatorChecked = true;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+constexpr bool kAllocatorChecked = true;
+#else
+constexpr bool kAllocatorChecked = false;
+#endif
+#else
+constexpr bool kAllocatorChecked = false;
+#endif
+
 bool MappedOnItsOwn(size_t size) {
-    return size >= kPopulatedSize && size <= SIZE_MAX - 2 * kHugePageSize;
+    return !kAllocatorChecked && size >= kPopulatedSize && size <= SIZE_MAX - 2 * kHugePageSize;
 }
 
 // False when the kernel never backs memory with huge pages.
