@@ -9,7 +9,7 @@
 //   #define FX_LCMS_FUNCTIONS(X) X(cmsOpenProfileFromMem) X(cmsCloseProfile) ...
 //   struct FX_LcmsApi { FX_LCMS_FUNCTIONS(FX_DECLARE_LIBRARY_FUNCTION) };
 //
-// and is loaded once with FX_LoadLibraryApi; callers get null when the library or one of the
+// and is loaded once with FX_LibraryApiOnce; callers get null when the library or one of the
 // functions is missing and report it like a decoder failure.
 #pragma once
 
@@ -36,4 +36,14 @@ bool FX_LoadLibraryApi(Api* api, std::initializer_list<const char*> names, Fill 
         return function != nullptr;
     };
     return fill(resolve, api);
+}
+
+// The table of a library loaded on the first call and kept for the process; null when the
+// library or one of its functions is missing. One table per call site (each `fill` lambda has a
+// type of its own); thread-safe.
+template <class Api, class Fill>
+const Api* FX_LibraryApiOnce(std::initializer_list<const char*> names, Fill fill) {
+    static Api table;
+    static const bool loaded = FX_LoadLibraryApi(&table, names, fill);
+    return loaded ? &table : nullptr;
 }
