@@ -95,8 +95,6 @@ bool CFX_Font::LoadEmbedded(const uint8_t* data, size_t size, int faceIndex) {
 }
 
 bool CFX_Font::LoadEmbedded(std::vector<uint8_t> data, int faceIndex) {
-    if (data.size() < 4 || data.size() > kMaxFontProgramSize)
-        return false;
     auto owned = std::make_shared<const std::vector<uint8_t>>(std::move(data));
     const uint8_t* bytes = owned->data();
     const size_t size = owned->size();
@@ -722,13 +720,7 @@ bool CFX_FontMapper::FindSubstitute(const CFX_ByteString& rawName,
     }
     CFX_SubstituteStore::Answer stored;
     if (SubstituteStore().Lookup(key, &stored)) {
-        result.path = stored.path;
-        result.faceIndex = stored.faceIndex;
-        result.family = stored.family;
-        result.style = stored.style;
-        result.standardMetrics = stored.standardMetrics;
-        if (!stored.found)
-            result = Match();
+        result = stored.found ? stored.match : Match();
         cache.emplace(key, result);
         *match = result;
         return stored.found;
@@ -778,13 +770,7 @@ bool CFX_FontMapper::FindSubstitute(const CFX_ByteString& rawName,
     }
     if (!found)
         result = Match();
-    stored.found = found;
-    stored.path = result.path;
-    stored.faceIndex = result.faceIndex;
-    stored.family = result.family;
-    stored.style = result.style;
-    stored.standardMetrics = result.standardMetrics;
-    SubstituteStore().Remember(key, stored, ConfigurationInputs(config));
+    SubstituteStore().Remember(key, {found, result}, ConfigurationInputs(config));
     cache.emplace(key, result);
     *match = result;
     return found;

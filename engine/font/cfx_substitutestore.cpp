@@ -138,12 +138,12 @@ void CFX_SubstituteStore::Load() {
         } else if (f[0] == "answer" && f.size() == 8 && answers.size() < kMaxAnswers) {
             Answer a;
             a.found = f[2] == "1";
-            a.faceIndex = atoi(f[3].c_str());
-            a.standardMetrics = f[4] == "1";
-            a.path = f[5].c_str();
-            a.family = f[6].c_str();
-            a.style = f[7].c_str();
-            if (a.found && (f[5].empty() || f[5][0] != '/' || a.faceIndex < 0))
+            a.match.faceIndex = atoi(f[3].c_str());
+            a.match.standardMetrics = f[4] == "1";
+            a.match.path = f[5].c_str();
+            a.match.family = f[6].c_str();
+            a.match.style = f[7].c_str();
+            if (a.found && (f[5].empty() || f[5][0] != '/' || a.match.faceIndex < 0))
                 continue;
             answers[CFX_ByteString(f[1].c_str())] = a;
         }
@@ -161,7 +161,7 @@ bool CFX_SubstituteStore::Lookup(const CFX_ByteString& key, Answer* answer) {
     if (it == m_Answers.end())
         return false;
     // A face file removed without its folder changing (a file replaced in place) is asked again.
-    if (it->second.found && access(it->second.path.c_str(), R_OK) != 0)
+    if (it->second.found && access(it->second.match.path.c_str(), R_OK) != 0)
         return false;
     *answer = it->second;
     return true;
@@ -174,7 +174,8 @@ void CFX_SubstituteStore::Remember(const CFX_ByteString& key,
         Load();
     const std::string env = Environment();
     if (m_Path.empty() || env.empty() || watched.empty() || !Storable(key.str()) ||
-        !Storable(answer.path.str()) || !Storable(answer.family.str()) || !Storable(answer.style.str()))
+        !Storable(answer.match.path.str()) || !Storable(answer.match.family.str()) ||
+        !Storable(answer.match.style.str()))
         return;
     std::map<std::string, std::string> states;
     for (const std::string& path : watched) {
@@ -195,10 +196,10 @@ void CFX_SubstituteStore::Remember(const CFX_ByteString& key,
     for (const auto& w : m_Watched)
         text += "watch\t" + w.second + "\t" + w.first + "\n";
     for (const auto& a : m_Answers) {
-        const Answer& v = a.second;
-        text += "answer\t" + a.first.str() + "\t" + (v.found ? "1" : "0") + "\t" + std::to_string(v.faceIndex) +
-                "\t" + (v.standardMetrics ? "1" : "0") + "\t" + v.path.str() + "\t" + v.family.str() + "\t" +
-                v.style.str() + "\n";
+        const CFX_FontMapper::Match& m = a.second.match;
+        text += "answer\t" + a.first.str() + "\t" + (a.second.found ? "1" : "0") + "\t" + std::to_string(m.faceIndex) +
+                "\t" + (m.standardMetrics ? "1" : "0") + "\t" + m.path.str() + "\t" + m.family.str() + "\t" +
+                m.style.str() + "\n";
     }
     // Written beside the store and renamed over it, so that a process reading it at the same
     // time sees either the old or the new file, never half of one.

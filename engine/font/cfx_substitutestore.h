@@ -9,16 +9,13 @@
 #include <vector>
 
 #include "engine/core/fx_string.h"
+#include "engine/font/cfx_font.h"
 
 class CFX_SubstituteStore {
 public:
     struct Answer {
         bool found = false;
-        CFX_ByteString path;
-        int faceIndex = 0;
-        CFX_ByteString family;
-        CFX_ByteString style;
-        bool standardMetrics = false;
+        CFX_FontMapper::Match match;  // empty when nothing was found
     };
 
     // The store in the user's cache folder; empty path (no home folder) keeps nothing.
