@@ -23,6 +23,23 @@ bool IsKnownFormat(FXDIB_Format f) {
 
 }  // namespace
 
+FX_BitExpansion FX_MakeBitExpansion(uint8_t clear, uint8_t set) {
+    FX_BitExpansion table;
+    for (int b = 0; b < 256; ++b) {
+        for (int k = 0; k < 8; ++k)
+            table[size_t(b)][size_t(k)] = ((b >> (7 - k)) & 1) ? set : clear;
+    }
+    return table;
+}
+
+void FX_ExpandBitRow(const uint8_t* src, int width, const FX_BitExpansion& table, uint8_t* dst) {
+    const int whole = width / 8;
+    for (int i = 0; i < whole; ++i)
+        memcpy(dst + size_t(i) * 8, table[src[i]].data(), 8);
+    if (width % 8)
+        memcpy(dst + size_t(whole) * 8, table[src[whole]].data(), size_t(width % 8));
+}
+
 void CFX_DIBitmap::FreeDeleter::operator()(uint8_t* p) const {
     FX_FreeZeroed(p, size);
 }

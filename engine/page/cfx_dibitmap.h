@@ -2,8 +2,8 @@
 // paints on. Byte order of the 32-bit formats is B, G, R, A (QImage ARGB32 in memory).
 #pragma once
 
+#include <array>
 #include <cstdint>
-#include <cstdlib>
 #include <memory>
 #include <vector>
 
@@ -17,6 +17,13 @@ enum FXDIB_Format {
     FXDIB_8bppMask = 0x108,
     FXDIB_Argb = 0x220,
 };
+
+// The eight bytes each byte of packed 1-bit samples stands for (first sample in the high bit),
+// `clear` for a 0 bit and `set` for a 1, and a row expanded through such a table: `width` bytes
+// of dst from the bits of src, a byte of samples at a time.
+using FX_BitExpansion = std::array<std::array<uint8_t, 8>, 256>;
+FX_BitExpansion FX_MakeBitExpansion(uint8_t clear, uint8_t set);
+void FX_ExpandBitRow(const uint8_t* src, int width, const FX_BitExpansion& table, uint8_t* dst);
 
 class CFX_DIBitmap {
 public:

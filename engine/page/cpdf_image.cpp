@@ -137,24 +137,13 @@ std::unique_ptr<CFX_DIBitmap> LoadStencilMask(const CPDF_Stream* maskStream, int
     for (int x = 0; x < width; ++x)
         columns[size_t(x)] = int(int64_t(x) * mw / width);
     // At the mask's own width each byte of samples gives eight mask bytes.
-    std::vector<std::array<uint8_t, 8>> expand;
-    if (width == mw) {
-        expand.resize(256);
-        for (int b = 0; b < 256; ++b) {
-            for (int k = 0; k < 8; ++k)
-                expand[size_t(b)][size_t(k)] = shownBy[(b >> (7 - k)) & 1];
-        }
-    }
+    const bool ownWidth = width == mw;
+    const FX_BitExpansion expand = ownWidth ? FX_MakeBitExpansion(shownBy[0], shownBy[1]) : FX_BitExpansion{};
     for (int y = 0; y < height; ++y) {
         const size_t offset = size_t(int64_t(y) * mh / height) * pitch;
         uint8_t* row = mask->GetScanline(y);
-        if (!expand.empty() && offset + pitch <= s.data.size()) {
-            const uint8_t* src = s.data.data() + offset;
-            const int whole = width / 8;
-            for (int i = 0; i < whole; ++i)
-                memcpy(row + size_t(i) * 8, expand[src[i]].data(), 8);
-            if (width % 8)
-                memcpy(row + size_t(whole) * 8, expand[src[whole]].data(), size_t(width % 8));
+        if (ownWidth && offset + pitch <= s.data.size()) {
+            FX_ExpandBitRow(s.data.data() + offset, width, expand, row);
             continue;
         }
         if (offset + pitch > s.data.size()) {

@@ -1,7 +1,6 @@
 #include "engine/render/cpdf_rendercontext.h"
 
 #include <algorithm>
-#include <array>
 #include <cstring>
 #include <tuple>
 
@@ -106,21 +105,14 @@ QImage CPDF_DocRenderData::GetImage(const CPDF_Image* image,
             if (!out.isNull()) {
                 const bool oneBit = bmp->GetFormat() == FXDIB_1bppMask;
                 // Each byte of a 1-bit mask gives eight alpha bytes.
-                std::array<std::array<uint8_t, 8>, 256> expand{};
-                if (oneBit) {
-                    for (int b = 0; b < 256; ++b)
-                        for (int k = 0; k < 8; ++k)
-                            expand[size_t(b)][size_t(k)] = ((b >> (7 - k)) & 1) ? 255 : 0;
-                }
+                const FX_BitExpansion expand = oneBit ? FX_MakeBitExpansion(0, 255) : FX_BitExpansion{};
                 for (int y = 0; y < h; ++y) {
                     const uint8_t* src = bmp->GetScanline(y);
                     uchar* dst = out.scanLine(y);
-                    if (!oneBit) {
+                    if (oneBit)
+                        FX_ExpandBitRow(src, w, expand, dst);
+                    else
                         memcpy(dst, src, size_t(w));
-                        continue;
-                    }
-                    for (int x = 0; x < w; x += 8)
-                        memcpy(dst + x, expand[src[x >> 3]].data(), size_t(std::min(8, w - x)));
                 }
             }
         } else if (bmp->GetFormat() == FXDIB_Rgb32 && bmp->GetPitch() % 4 == 0) {
