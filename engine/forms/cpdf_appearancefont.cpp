@@ -1,6 +1,5 @@
 #include "engine/forms/cpdf_appearancefont.h"
 
-
 #include <mutex>
 #include <unordered_map>
 

@@ -48,10 +48,6 @@ int Log2Ceil(uint64_t n) {
     return bits;
 }
 
-}  // namespace
-
-namespace {
-
 size_t GenericContextCount(int gbTemplate) {
     return size_t(1) << (gbTemplate == 0 ? 16 : gbTemplate == 1 ? 13 : 10);
 }
@@ -86,10 +82,6 @@ constexpr TemplateLayout kLayouts[4] = {
     {{{-2, -1, 1, 7}, {-1, -2, 1, 3}, {0, -2, -1, 0}}, 3, {2, 0, 0, 0}, 1},
     {{{-1, -3, 1, 5}, {0, -4, -1, 0}, {0, 0, 0, 0}}, 2, {4, 0, 0, 0}, 1},
 };
-
-}  // namespace
-
-namespace {
 
 // An adaptive pixel read from the three padded lines (two rows above and the current one), or
 // from the bitmap itself when it lies further up or below.
