@@ -478,18 +478,8 @@ bool MainWindow::WriteBackupCopy(const QString& fileName) {
         if (dir.isDir() && dir.isWritable())
             folder = m_strDestinationBackup;
     }
-    const QString backup = BackupFilePath(fileName, folder);
-    // The old copy is replaced only by a complete new one: copy under a temporary name first,
-    // then rename it over the old copy in one step.
-    const QString partial = backup + QStringLiteral(".part");
-    QFile::remove(partial);
-    bool ok = QFile::copy(fileName, partial);
-    if (ok) {
-        ok = std::rename(QFile::encodeName(partial).constData(), QFile::encodeName(backup).constData()) == 0;
-        if (!ok)
-            QFile::remove(partial);
-    }
-    return ok;
+    // The old copy is replaced only by a complete new one.
+    return CopyFileSafely(fileName, BackupFilePath(fileName, folder));
 }
 
 bool MainWindow::SaveDocument(const QString& path) {

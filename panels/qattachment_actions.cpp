@@ -11,7 +11,6 @@
 #include <QMimeDatabase>
 #include <QMimeData>
 #include <QPushButton>
-#include <QSaveFile>
 #include <QSet>
 #include <QTableWidget>
 #include <QTemporaryDir>
@@ -32,6 +31,7 @@
 #include "panels/attachmentdecryption.h"
 #include "panels/attachmentdelegates.h"
 #include "panels/qattachment.h"
+#include "platform/system/safefile.h"
 #include "platform/system/tempfolder.h"
 
 namespace {
@@ -325,10 +325,11 @@ void QAttachment::SaveFile(bool) {
     if (rows.isEmpty())
         return;
     const QString folder = DefaultFolder();
-    auto write = [](const QString& path, const QByteArray& bytes) {
-        QSaveFile file(path);
-        if (file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size())
-            file.commit();
+    auto write = [this](const QString& path, const QByteArray& bytes) {
+        QString reason;
+        if (!WriteFileSafely(path, bytes, &reason))
+            QMessageBox::warning(this, QLatin1String(Pardeel::kProductName),
+                                 tr("The attachment could not be saved as \"%1\": %2").arg(path, reason));
     };
     auto ask = [this](const QString& proposal, bool forFolder) {
         if (SaveTargetHolder())

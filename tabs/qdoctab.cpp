@@ -415,7 +415,7 @@ void QDocTab::RenameTab() {
         return;
     // One step replaces the file at the new name only when the rename succeeds; an open
     // document keeps reading its file under the new name.
-    if (std::rename(QFile::encodeName(oldPath).constData(), QFile::encodeName(newPath).constData()) != 0) {
+    if (!RenameFile(oldPath, newPath)) {
         QMessageBox::critical(this, UiText::Error(), tr("Failed to rename file"), QMessageBox::Ok);
         return;
     }

@@ -3,9 +3,9 @@
 #include <QDateTime>
 #include <QFile>
 #include <QSet>
-#include <QTemporaryFile>
 
 #include <cstdio>
+#include <limits>
 #include <memory>
 
 #include "engine/api/fpdf_save.h"
@@ -13,10 +13,22 @@
 #include "engine/parser/cpdf_document.h"
 #include "engine/parser/cpdf_objects.h"
 #include "engine/parser/cpdf_parser.h"
-#include "engine_ext/security/pdffilewriter.h"
 #include "engine_ext/security/qpdfsignature.h"
+#include "platform/system/safefile.h"
 
 namespace {
+
+// Collects a save in memory.
+struct MemoryRecord : FPDF_FILEWRITE_ {
+    MemoryRecord() {
+        version = 1;
+        WriteBlock = [](FPDF_FILEWRITE_* self, const void* data, unsigned long size) {
+            static_cast<MemoryRecord*>(self)->bytes.append(static_cast<const char*>(data), static_cast<int>(size));
+            return 1;
+        };
+    }
+    QByteArray bytes;
+};
 
 CFX_WideString ToWide(const QString& text) {
     const QByteArray utf8 = text.toUtf8();
@@ -173,54 +185,32 @@ bool SignDocumentFile(QPDFSignature* signature,
     if (!signature || signature->GetHexBudget() <= 0)
         return fail(QStringLiteral("no signing certificate selected"));
     const QByteArray in = QFile::encodeName(inPath);
-    const QByteArray out = QFile::encodeName(outPath);
     FPDF_DOCUMENT handle = FPDF_LoadDocument(in.constData(), password);
     if (!handle)
         return fail(QStringLiteral("cannot open the document (load code %1)").arg(FPDF_GetLastError()));
     CPDF_Document* doc = CPDFDocumentFromFPDFDocument(handle);
     const FX_DWORD valueNum = AddSignaturePlaceholder(doc, fieldName, signature->GetSignerName(),
                                                       signature->GetSignerEmail(), signature->GetHexBudget());
-    // Signing works on a temporary copy beside the target, which replaces the target only once
-    // it is signed.
-    QTemporaryFile placeholderFile(outPath + QStringLiteral(".XXXXXX"));
-    placeholderFile.setAutoRemove(false);
-    bool saved = false;
-    QString temporary;
-    if (valueNum && placeholderFile.open()) {
-        temporary = placeholderFile.fileName();
-        placeholderFile.close();
-        PDFFileWriter writer;
-        saved = writer.Open(temporary) && SaveDocumentAs(doc, &writer, FPDF_INCREMENTAL, 0, false);
-    }
+    // The document with its placeholder is saved and signed in memory; the target is replaced
+    // only by the signed file.
+    MemoryRecord placeholder;
+    const bool saved = valueNum && SaveDocumentAs(doc, &placeholder, FPDF_INCREMENTAL, 0, false);
     FPDF_CloseDocument(handle);
-    if (!saved && !temporary.isEmpty())
-        QFile::remove(temporary);
-    if (!saved)
+    if (!saved || placeholder.bytes.size() >= std::numeric_limits<int>::max())
         return fail(QStringLiteral("the signature field could not be added or the file not saved"));
+    QByteArray bytes = std::move(placeholder.bytes);
 
-    FPDF_DOCUMENT reloaded = FPDF_LoadDocument(QFile::encodeName(temporary).constData(), password);
+    FPDF_DOCUMENT reloaded = FPDF_LoadMemDocument(bytes.constData(), bytes.size(), password);
     qint64 offset = -1;
     if (reloaded) {
         CPDF_Parser* parser = CPDFDocumentFromFPDFDocument(reloaded)->GetParser();
         offset = parser ? static_cast<qint64>(parser->GetObjectOffset(valueNum)) : -1;
         FPDF_CloseDocument(reloaded);
     }
-    if (offset <= 0 || !signature->addData(temporary, offset)) {
-        QFile::remove(temporary);
+    if (offset <= 0 || !signature->SignBytes(bytes, offset))
         return fail(QStringLiteral("the signature could not be written"));
-    }
-    if (QFile::exists(outPath)) {
-        QFile::Permissions permissions = QFile::permissions(outPath);
-        if (::rename(QFile::encodeName(temporary).constData(), out.constData()) != 0) {
-            QFile::remove(temporary);
-            return fail(QStringLiteral("the signed file could not replace the target"));
-        }
-        QFile::setPermissions(outPath, permissions);
-    } else if (!QFile::rename(temporary, outPath)) {
-        QFile::remove(temporary);
-        return fail(QStringLiteral("the signed file could not be moved to the target"));
-    } else {
-        QFile::setPermissions(outPath, QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup | QFile::ReadOther);
-    }
+    QString reason;
+    if (!WriteFileSafely(outPath, bytes, &reason))
+        return fail(QStringLiteral("the signed file could not replace the target: ") + reason);
     return true;
 }
