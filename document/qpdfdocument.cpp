@@ -23,18 +23,6 @@
 #include "engine/doc/cpdf_dest.h"
 #include "engine/writer/cpdf_pagetree.h"
 
-// Hands a page's signal with a page id to the controller; lives as long as the page.
-class PageIdRelay : public QObject {
-    Q_OBJECT
-public:
-    PageIdRelay(QObject* page, std::function<void(int)> call) : QObject(page), call_(std::move(call)) {}
-public slots:
-    void Relay(int pageId) { call_(pageId); }
-
-private:
-    std::function<void(int)> call_;
-};
-
 namespace {
 
 // Page ids are unique in the process and never reused.
@@ -500,21 +488,19 @@ void QPDFDocument::ConnectPage(PageWidget* page) {
     connect(page, &PageWidget::rotatePage180, this, &QPDFDocument::ActRotatePage180);
     connect(page, &PageWidget::getHighlight, this, &QPDFDocument::GetHighlight);
     connect(page, QOverload<int>::of(&PageWidget::wheelEvent), this, &QPDFDocument::ScrollPages);
-    // Page widgets that keep an undo history of their own say when they drop it; the
-    // document's stacks then forget the page.
-    if (page->metaObject()->indexOfSignal("undoHistoryDropped(int)") >= 0) {
-        auto* relay = new PageIdRelay(page, [this](int pageId) {
-            for (QStack<QList<int>>* stack : {&undoStack_, &redoStack_}) {
-                QStack<QList<int>> kept;
-                for (QList<int> step : *stack) {
-                    step.removeAll(pageId);
-                    if (!step.isEmpty())
-                        kept.push(step);
-                }
-                *stack = kept;
-            }
-        });
-        connect(page, SIGNAL(undoHistoryDropped(int)), relay, SLOT(Relay(int)));
+    connect(page, &PageWidget::undoHistoryDropped, this, &QPDFDocument::ForgetPageUndoHistory);
+}
+
+void QPDFDocument::ForgetPageUndoHistory(int pageId) {
+    // The page's own history is gone: the document's stacks no longer step into it.
+    for (QStack<QList<int>>* stack : {&undoStack_, &redoStack_}) {
+        QStack<QList<int>> kept;
+        for (QList<int> step : *stack) {
+            step.removeAll(pageId);
+            if (!step.isEmpty())
+                kept.push(step);
+        }
+        *stack = kept;
     }
 }
 
@@ -770,4 +756,3 @@ void QPDFDocument::SignalUndo() {
     Undo();
 }
 
-#include "qpdfdocument.moc"

@@ -509,6 +509,7 @@ public slots:
     void GetHighlight(bool& highlight);
     void SetDefaultLayer(unsigned int objNum);
     void AddToDocUndoStack(const int pageId);
+    void ForgetPageUndoHistory(int pageId);
     void SignalUndo();
     void CanselAllSesions();
     void IsAddCurrentView();

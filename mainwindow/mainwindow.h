@@ -24,6 +24,7 @@ class Logger;
 class MessageBoard;
 class QDocTab;
 class QPDFDocument;
+class SessionsDialog;
 class QDragEnterEvent;
 class QDropEvent;
 class QLabel;
@@ -170,6 +171,8 @@ public:
     const app_session& CurrentSession() const { return m_currentSession; }
     const QList<app_session>& RecentSessions() const { return m_recentSessions; }
     app_session CaptureAppSession();
+    // A sessions dialog whose signals reach this window.
+    SessionsDialog* NewSessionsDialog();
     void SaveAppSession(app_session& session);
     bool CloseSessionDocuments();
     void LoadRecentSessions();
