@@ -12,12 +12,12 @@
 #include <QMessageBox>
 #include <QMimeData>
 #include <QPushButton>
-#include <QStandardPaths>
 #include <QTemporaryFile>
 #include <QUrl>
 
 #include <cstdio>
 
+#include "app/util/files.h"
 #include "app/constants.h"
 #include "app/log/logger.h"
 #include "app/settings/globalsettings.h"
@@ -33,6 +33,7 @@
 #include "tabs/qdoctab.h"
 #include "tabs/qtabpage.h"
 #include "tabs/recentfiles.h"
+#include "platform/system/safefile.h"
 
 namespace {
 
@@ -251,7 +252,7 @@ void MainWindow::OpenFileAtPage(const QString& path, int page) {
 
 bool MainWindow::ShowOpenDialog() {
     if (!QDir(m_openFilePath).exists() || m_openFilePath.isEmpty())
-        m_openFilePath = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+        m_openFilePath = DocumentsFolder();
     QFileDialog dialog(this, tr("Open File"));
     if (!m_recentFolders.isEmpty())
         dialog.setHistory(m_recentFolders);
@@ -524,7 +525,7 @@ QString MainWindow::ChooseSaveFileName(const QString& suggestedPath) {
                QStringLiteral(".pdf");
     QString folder = m_saveFilePath;
     if (folder.isEmpty() || !QDir(folder).exists())
-        folder = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+        folder = DocumentsFolder();
     if (QFileInfo(name).isAbsolute())
         folder = QFileInfo(name).absolutePath();
     QFileDialog dialog(this, UiText::SaveAs());

@@ -22,6 +22,7 @@
 #include "tabs/filelocker.h"
 #include "tabs/qtabpage.h"
 #include "tabs/recentfiles.h"
+#include "platform/system/safefile.h"
 
 QDocTab::QDocTab(QWidget* parent, QLabel* statusLabel)
     : QTabWidget(parent), fileLocker_(FileLocker::Instance()), statusLabel_(statusLabel) {
