@@ -7,8 +7,8 @@
 #include <QFileInfo>
 #include <QFileDialog>
 #include <QListWidget>
-#include <QStandardPaths>
 
+#include "app/util/files.h"
 #include "app/fonts/fontpickers.h"
 #include "app/settings/globalsettings.h"
 #include "app/util/uitext.h"
@@ -617,7 +617,7 @@ void ObjectInspector::pushButton_select_icon(bool)
     if (m_guard)
         return;
     const int iconType = ui->listWidget_button_state->currentRow();
-    const QString documents = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation) + "/";
+    const QString documents = DocumentsFolder() + "/";
     QString folder = GlobalSettings::Instance()->Value(QStringLiteral("openimagepath"), documents).toString();
     if (!QDir(folder).exists())
         folder = documents;

@@ -30,15 +30,6 @@ struct MemoryRecord : FPDF_FILEWRITE_ {
     QByteArray bytes;
 };
 
-CFX_WideString ToWide(const QString& text) {
-    const QByteArray utf8 = text.toUtf8();
-    return CFX_WideString::FromUTF8(utf8.constData(), utf8.size());
-}
-
-QString FromWide(const CFX_WideString& text) {
-    return QString::fromWCharArray(text.c_str(), text.GetLength());
-}
-
 // The current time as a PDF date with the offset from UTC.
 CFX_ByteString PdfDateNow() {
     const QDateTime now = QDateTime::currentDateTime();
@@ -62,7 +53,7 @@ void Collect(CPDF_Dictionary* field,
     const CFX_WideString partial = field->GetUnicodeTextBy("T");
     QString name = parentName;
     if (field->KeyExist("T"))
-        name = parentName.isEmpty() ? FromWide(partial) : parentName + QLatin1Char('.') + FromWide(partial);
+        name = parentName.isEmpty() ? partial.ToQString() : parentName + QLatin1Char('.') + partial.ToQString();
     const bool isSig = field->KeyExist("FT") ? field->GetNameBy("FT") == "Sig" : parentIsSig;
     CPDF_Array* kids = field->GetArrayBy("Kids");
     bool hasFieldKids = false;
@@ -111,8 +102,8 @@ FX_DWORD AddSignaturePlaceholder(CPDF_Document* document,
         range->AddInteger(1234567890);
     value->SetAt("ByteRange", std::move(range));
     value->SetAt("Contents", std::make_unique<CPDF_String>(CFX_ByteString(std::string(hexBudget / 2, '0')), true));
-    value->SetAtString("Name", ToWide(signerName));
-    value->SetAtString("ContactInfo", ToWide(signerEmail));
+    value->SetAtString("Name", CFX_WideString::FromQString(signerName));
+    value->SetAtString("ContactInfo", CFX_WideString::FromQString(signerEmail));
     value->SetAtString("M", PdfDateNow());
     const FX_DWORD valueNum = document->AddIndirectObject(std::move(value));
     if (!valueNum)
@@ -148,7 +139,7 @@ FX_DWORD AddSignaturePlaceholder(CPDF_Document* document,
         widget->SetAtName("FT", "Sig");
         widget->SetAtName("Type", "Annot");
         widget->SetAtName("Subtype", "Widget");
-        widget->SetAtString("T", ToWide(fieldName.isEmpty() ? QStringLiteral("Signature%1").arg(valueNum) : fieldName));
+        widget->SetAtString("T", CFX_WideString::FromQString(fieldName.isEmpty() ? QStringLiteral("Signature%1").arg(valueNum) : fieldName));
         widget->SetAtRect("Rect", CFX_FloatRect(0, 0, 0, 0));
         widget->SetAtInteger("F", 132);
         widget->SetAtReference("P", document, page->GetObjNum());
