@@ -43,13 +43,9 @@
 #include "engine/parser/cpdf_dictionary.h"
 #include "engine/parser/cpdf_reference.h"
 #include "engine/parser/cpdf_document.h"
+#include "tests/support/testfiles.h"
 
 namespace {
-
-QByteArray ReadFile(const QString& path) {
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
 
 bool WriteBytes(const QString& path, const QByteArray& bytes) {
     QFile f(path);

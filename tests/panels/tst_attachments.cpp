@@ -23,27 +23,10 @@
 #include "preferences/passwordopendialog.h"
 #include "tests/engine/writer/writer_test_util.h"
 #include "tests/document/controllerfixtures.h"
-#include "tests/panels/modalhelpers.h"
+#include "tests/support/modalhelpers.h"
+#include "tests/support/enginedocs.h"
 
 namespace {
-
-struct EngineDoc {
-    FPDF_DOCUMENT handle = nullptr;
-    explicit EngineDoc(const QString& path) { handle = FPDF_LoadDocument(QFile::encodeName(path).constData(), ""); }
-    ~EngineDoc() {
-        if (handle)
-            FPDF_CloseDocument(handle);
-    }
-    CPDF_Document* doc() const { return CPDFDocumentFromFPDFDocument(handle); }
-};
-
-bool SaveTo(CPDF_Document* doc, const QString& path) {
-    PDFFileWriter writer;
-    if (!writer.Open(path))
-        return false;
-    const bool ok = SaveDocumentCopy(doc, &writer, 0, 0, false);
-    return writer.Finish(ok) && ok;
-}
 
 QByteArray ReadAll(const QString& path) {
     QFile f(path);

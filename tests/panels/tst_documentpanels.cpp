@@ -30,7 +30,7 @@
 #include "pageview/docpagebase.h"
 #include "tabs/qtabpage.h"
 #include "tests/document/controllerfixtures.h"
-#include "tests/panels/modalhelpers.h"
+#include "tests/support/modalhelpers.h"
 
 namespace {
 
