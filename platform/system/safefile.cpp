@@ -21,6 +21,16 @@ void Tell(QString* out, const QString& reason) {
         *out = reason;
 }
 
+// Puts the file in place when it was written completely, else drops it; the reason of a failure
+// (`reason`, or the file's own) goes to `error`.
+bool Conclude(SafeFile& file, bool written, const QString& reason, QString* error) {
+    if (written && file.Commit())
+        return true;
+    Tell(error, reason.isEmpty() ? file.errorString() : reason);
+    file.Cancel();
+    return false;
+}
+
 }  // namespace
 
 SafeFile::SafeFile(const QString& path) : m_Path(path) {}
@@ -52,7 +62,12 @@ QString SafeFile::TemporaryPath() const {
 }
 
 size_t SafeFile::CopyFromFile(int fd, uint64_t offset, size_t size) {
-    return m_File ? m_File->CopyFromFile(fd, offset, size) : 0;
+    if (!m_File)
+        return 0;
+    const size_t copied = m_File->CopyFromFile(fd, offset, size);
+    if (m_File->HasFailed())
+        SetReason(m_File->LastErrno());
+    return copied;
 }
 
 bool SafeFile::HasFailed() const {
@@ -102,15 +117,8 @@ void SafeFile::SetReason(int error) {
 
 bool WriteFileSafely(const QString& path, const QByteArray& bytes, QString* error) {
     SafeFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size()) {
-        Tell(error, file.errorString());
-        return false;
-    }
-    if (!file.Commit()) {
-        Tell(error, file.errorString());
-        return false;
-    }
-    return true;
+    const bool written = file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
+    return Conclude(file, written, QString(), error);
 }
 
 bool CopyFileSafely(const QString& source, const QString& target, QString* error) {
@@ -148,17 +156,7 @@ bool CopyFileSafely(const QString& source, const QString& target, QString* error
         offset += static_cast<uint64_t>(n);
     }
     ::close(fd);
-    if (!ok) {
-        const QString reason = readFailure.isEmpty() ? file.errorString() : readFailure;
-        file.Cancel();
-        Tell(error, reason);
-        return false;
-    }
-    if (!file.Commit()) {
-        Tell(error, file.errorString());
-        return false;
-    }
-    return true;
+    return Conclude(file, ok, readFailure, error);
 }
 
 bool RenameFile(const QString& from, const QString& to, QString* error) {
