@@ -34,7 +34,7 @@ QByteArray StreamBytes(const CPDF_Stream* stream) {
 // space (a replacement ends with a space of its own before the one that followed).
 QString WithoutColourOperators(const QString& text) {
     static const QRegularExpression colour(
-        QStringLiteral("(?:[0-9.]+\\s+)*[0-9.]+ (?:rg|RG|k|K|g|G|sc|SC|scn|SCN)(?![A-Za-z])"));
+        QStringLiteral("(?:[0-9.]+\\s+)*[0-9.]+\\s+(?:rg|RG|k|K|g|G|sc|SC|scn|SCN)(?![A-Za-z])"));
     static const QRegularExpression space(QStringLiteral("\\s+"));
     QString s = text;
     s.replace(colour, QStringLiteral("#"));
