@@ -144,6 +144,20 @@ CFX_WideString CPDF_FormField::GetValue() const {
     return ObjectText(FPDF_GetFieldAttr(m_pDict, "V"));
 }
 
+void CPDF_FormField::RemoveStoredPassword() {
+    CPDF_Dictionary* dict = m_pDict;
+    std::unordered_set<const CPDF_Dictionary*> visited;
+    for (int depth = 0; dict && depth < CPDF_InterForm::kMaxFieldDepth && visited.insert(dict).second;
+         ++depth) {
+        const bool held = dict->KeyExist("V") || dict->KeyExist("RV");
+        dict->RemoveAt("V");
+        dict->RemoveAt("RV");
+        if (held)
+            break;
+        dict = dict->GetDictBy("Parent");
+    }
+}
+
 CFX_WideString CPDF_FormField::GetDefaultValue() const {
     return ObjectText(FPDF_GetFieldAttr(m_pDict, "DV"));
 }
@@ -178,9 +192,11 @@ bool CPDF_FormField::SetValue(const CFX_WideString& value, bool notify) {
             if (notify && m_pForm && !m_pForm->OnBeforeValueChange(this, value))
                 return false;
             if (m_Type == Text && (GetFieldFlags() & FORMTEXT_PASSWORD)) {
-                // A typed password stays in memory: it is never stored in the file.
+                // A typed password stays in memory: it is never stored in the file, and the
+                // one the file held goes.
                 m_PasswordValue = value;
                 m_bHasPasswordValue = true;
+                RemoveStoredPassword();
                 NotifyChanged(notify);
                 return true;
             }

@@ -495,6 +495,12 @@ void CPDFSDK_InterForm::AfterFormImportData(CPDF_InterForm* form) {
     AfterFormReset(form);
 }
 
+void CPDFSDK_InterForm::SetPasswordValue(CPDF_FormField* field, const CFX_WideString& value) {
+    m_Passwords[field] = value;
+    if (field)
+        field->RemoveStoredPassword();
+}
+
 bool CPDFSDK_InterForm::GetPasswordValue(CPDF_FormField* field, CFX_WideString* value) const {
     auto it = m_Passwords.find(field);
     if (it == m_Passwords.end())

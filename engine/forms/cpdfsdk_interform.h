@@ -83,7 +83,8 @@ public:
     void AfterFormImportData(CPDF_InterForm* form) override;
 
     // Values typed into password fields stay here, never in the file.
-    void SetPasswordValue(CPDF_FormField* field, const CFX_WideString& value) { m_Passwords[field] = value; }
+    // The value the file stored for the field goes with the first typed one.
+    void SetPasswordValue(CPDF_FormField* field, const CFX_WideString& value);
     bool GetPasswordValue(CPDF_FormField* field, CFX_WideString* value) const;
     // The value a submission or script sees: a password field's typed value, else /V.
     CFX_WideString GetFieldValue(CPDF_FormField* field) const;
