@@ -1315,8 +1315,7 @@ void CPDF_StreamContentParser::AddForm(CPDF_Stream* stream) {
                                      nullptr);
         sub.m_CurContentMark = m_CurContentMark;
         m_pParsing->insert(stream);
-        std::vector<uint8_t> content = CPDF_PageObjectHolder::ReadContent(stream);
-        sub.Parse(content.data(), content.size());
+        CPDF_PageObjectHolder::ParseContentPieces(stream, &sub);
         m_pParsing->erase(stream);
     }
     if (!m_pObjectHolder)

@@ -5,10 +5,10 @@
 #include <set>
 
 #include "engine/core/fx_chartype.h"
+#include "engine/parser/cpdf_contentpieces.h"
 #include "engine/parser/cpdf_document.h"
 #include "engine/parser/cpdf_object.h"
 #include "engine/parser/cpdf_parser.h"
-#include "engine/parser/cpdf_streamacc.h"
 
 namespace {
 
@@ -29,21 +29,12 @@ class ResourceScanner {
 public:
     ResourceScanner(CPDF_Document* doc, int* unresolved) : m_pDoc(doc), m_pUnresolved(unresolved) {}
 
-    void ScanStreams(const std::vector<const CPDF_Stream*>& streams,
-                     const CPDF_Dictionary* resources,
-                     int depth) {
-        // The streams of a page's /Contents array are one content stream split in pieces.
-        std::string content;
-        for (const CPDF_Stream* stream : streams) {
-            CPDF_StreamAcc acc;
-            if (!acc.LoadAllData(stream, false, CPDF_OutputCheck::kMaxScanBytes - content.size()))
-                continue;
-            content.append(reinterpret_cast<const char*>(acc.GetData()), acc.GetSize());
-            content.push_back('\n');
-            if (content.size() >= CPDF_OutputCheck::kMaxScanBytes)
-                break;
-        }
-        Scan(content, resources, depth);
+    // The content of a page (a stream or an array of them) or of a form, piece by piece.
+    void ScanContent(const CPDF_Object* contents, const CPDF_Dictionary* resources, int depth) {
+        CPDF_ContentPieces pieces(contents, CPDF_OutputCheck::kMaxScanBytes);
+        std::vector<uint8_t> piece;
+        while (pieces.Next(&piece))
+            Scan(std::string(piece.begin(), piece.end()), resources, depth);
     }
 
 private:
@@ -175,7 +166,7 @@ private:
                 return;
             // A form without resources of its own uses those of what draws it.
             const CPDF_Dictionary* own = form->GetDict()->GetDictBy("Resources");
-            ScanStreams({form}, own ? own : resources, depth + 1);
+            ScanContent(form, own ? own : resources, depth + 1);
             m_Open.erase(form);
         }
     }
@@ -198,22 +189,11 @@ private:
 int CPDF_OutputCheck::CountUnresolvedResources(CPDF_Document* doc, CPDF_Dictionary* page) {
     if (!doc || !page)
         return 0;
-    std::vector<const CPDF_Stream*> streams;
-    CPDF_Object* contents = page->GetElementValue("Contents");
-    if (contents && contents->IsStream()) {
-        streams.push_back(contents->AsStream());
-    } else if (contents && contents->IsArray()) {
-        CPDF_Array* parts = contents->AsArray();
-        for (int i = 0; i < parts->GetCount(); ++i) {
-            CPDF_Object* part = parts->GetElementValue(i);
-            if (part && part->IsStream())
-                streams.push_back(part->AsStream());
-        }
-    }
+    const CPDF_Object* contents = page->GetElementValue("Contents");
     CPDF_Object* inherited = CPDF_Document::GetInheritedAttribute(page, "Resources");
     const CPDF_Dictionary* resources = inherited ? inherited->GetDirect()->AsDictionary() : nullptr;
     int unresolved = 0;
-    ResourceScanner(doc, &unresolved).ScanStreams(streams, resources, 0);
+    ResourceScanner(doc, &unresolved).ScanContent(contents, resources, 0);
     return unresolved;
 }
 

@@ -14,7 +14,7 @@ class CPDF_Document;
 
 class CPDF_OutputCheck {
 public:
-    // Most decoded bytes of one content stream the resource scan reads.
+    // Most decoded bytes of one page's or form's content the resource scan reads.
     static constexpr size_t kMaxScanBytes = size_t(64) << 20;
 
     // Notes the page count and, per page, how many resource names its content leaves

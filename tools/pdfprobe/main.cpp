@@ -14,6 +14,7 @@
 #include "engine/api/fpdfview.h"
 #include "engine/parser/cpdf_document.h"
 #include "engine/parser/cpdf_parser.h"
+#include "engine/parser/cpdf_streamacc.h"
 #include "engine/writer/cpdf_creator.h"
 #include "engine/writer/cpdf_outputcheck.h"
 #include "engine/writer/fx_filewrite.h"
@@ -41,7 +42,7 @@ const Command kCommands[] = {
 };
 
 int Usage() {
-    fprintf(stderr, "usage: pdfprobe COMMAND ARGS\ncommands:\n");
+    fprintf(stderr, "usage: pdfprobe COMMAND ARGS [--max-stream-mb N]\ncommands:\n");
     for (const Command& c : kCommands)
         if (c.run)
             fprintf(stderr, "  pdfprobe %s %s\n", c.name, c.usage);
@@ -183,6 +184,10 @@ int main(int argc, char** argv) {
             return kPdfProbeUsage;
         }
         PdfProbeArgs args(argv + 2, argv + argc);
+        // Every command: the most bytes one stream may decode to (the engine's setting).
+        std::string limit;
+        if (PdfProbeTakeOption(args, "--max-stream-mb", &limit) && atoi(limit.c_str()) > 0)
+            CPDF_StreamAcc::SetDecodedSizeLimit(size_t(atoi(limit.c_str())) << 20);
         FPDF_InitLibrary(nullptr);
 #ifndef PDFPROBE_LIGHT
         RegisterPublicKeyHandler();

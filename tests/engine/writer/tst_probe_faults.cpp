@@ -3,6 +3,8 @@
 // through the real pdfprobe and the result read back with other readers. Also the output check
 // that the commands run before they report success, and the small faults of pdfprobe's
 // signature, information and password-field handling.
+#include <zlib.h>
+
 #include <QProcess>
 #include <QStandardPaths>
 #include <QtTest>
@@ -72,6 +74,8 @@ private slots:
     void faultFixtures();
     void outputCheckCatchesLosses_data();
     void outputCheckCatchesLosses();
+    void contentBombStaysSmall_data();
+    void contentBombStaysSmall();
     void verifyExitsOneOnInvalidSignature();
     void infoPrintsWhatTheFileAllows();
 };
@@ -175,6 +179,77 @@ void TestProbeFaults::outputCheckCatchesLosses() {
     const std::string saved = SaveBytes(doc.get(), 0);
     QVERIFY(!saved.empty());
     QCOMPARE(QString::fromStdString(check.Check(saved, CFX_ByteString())), reason);
+}
+
+namespace {
+
+// One page whose Flate content (a few MB) inflates to `megabytes` of operators that draw
+// nothing, then a line of text.
+QByteArray ContentBomb(int megabytes) {
+    QByteArray unit;
+    while (unit.size() < (1 << 20))
+        unit += "q 1 0 0 1 0 0 cm Q\n";
+    z_stream zs{};
+    deflateInit(&zs, 9);
+    QByteArray packed;
+    QByteArray buffer(1 << 16, 0);
+    auto pump = [&](const QByteArray& in, int flush) {
+        zs.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(in.constData()));
+        zs.avail_in = uInt(in.size());
+        do {
+            zs.next_out = reinterpret_cast<Bytef*>(buffer.data());
+            zs.avail_out = uInt(buffer.size());
+            deflate(&zs, flush);
+            packed.append(buffer.constData(), buffer.size() - int(zs.avail_out));
+        } while (zs.avail_out == 0);
+    };
+    for (int i = 0; i < megabytes; ++i)
+        pump(unit, Z_NO_FLUSH);
+    pump("BT /F1 24 Tf 20 50 Td (after the bomb) Tj ET\n", Z_FINISH);
+    deflateEnd(&zs);
+    PdfBuilder b;
+    b.Add(1, "<< /Type /Catalog /Pages 2 0 R >>");
+    b.Add(2, "<< /Type /Pages /Kids [3 0 R] /Count 1 >>");
+    b.Add(3,
+          "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 200 100] /Resources << /Font << /F1 5 0 R >> >> "
+          "/Contents 4 0 R >>");
+    b.AddStream(4, "<< /Filter /FlateDecode", packed.toStdString());
+    b.Add(5, "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>");
+    return QByteArray::fromStdString(b.FinishTable());
+}
+
+}  // namespace
+
+void TestProbeFaults::contentBombStaysSmall_data() {
+    QTest::addColumn<QStringList>("command");  // OUT stands for an output path
+    QTest::newRow("text") << QStringList{"text"};
+    QTest::newRow("render") << QStringList{"render", "--dpi", "20", "--out", "OUT"};
+    QTest::newRow("regenerate") << QStringList{"regenerate", "OUT/out.pdf"};
+}
+
+void TestProbeFaults::contentBombStaysSmall() {
+    // Content is parsed as it inflates: reaching the limit on one stream (lowered here to keep
+    // the test short) ends the page's content with one log line, and memory stays far below
+    // what the content decodes to.
+    QFETCH(QStringList, command);
+    if (!QFileInfo::exists("/usr/bin/time"))
+        QSKIP("/usr/bin/time measures the peak memory");
+    static QTemporaryDir dir;
+    const QString bomb = dir.filePath("bomb.pdf");
+    if (!QFileInfo::exists(bomb)) {
+        QFile f(bomb);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write(ContentBomb(384));
+    }
+    QStringList args{"-f", "%M", kProbe, command.takeFirst(), bomb, "--max-stream-mb", "128"};
+    for (const QString& a : command)
+        args << QString(a).replace("OUT", dir.path());
+    const Run run = RunProgram("/usr/bin/time", args);
+    QVERIFY2(run.code == 0, run.err.constData());
+    const QList<QByteArray> lines = run.err.trimmed().split('\n');
+    const int peakKb = lines.last().toInt();
+    QVERIFY2(peakKb > 0 && peakKb < 200 * 1024, lines.last().constData());
+    QCOMPARE(int(run.err.count("Content stops after 128 MB")), 1);
 }
 
 void TestProbeFaults::verifyExitsOneOnInvalidSignature() {
