@@ -366,12 +366,11 @@ void CPDF_RenderContext::AppendAnnotLayers(CPDF_Page* page, const CFX_Matrix& pa
         }
         if (!ap || !ap->GetDict())
             continue;
-        CFX_FloatRect rect = annot->GetRectBy("Rect");
-        rect.Normalize();
         CFX_FloatRect bbox = ap->GetDict()->GetRectBy("BBox");
         bbox.Normalize();
         CFX_Matrix formMatrix = ap->GetDict()->GetMatrixBy("Matrix");
         CFX_FloatRect box = formMatrix.TransformRect(bbox);
+        const CFX_FloatRect rect = AnnotPlacementRect(annot, box);
         if (box.IsEmpty() || rect.IsEmpty())
             continue;
         // Map the transformed appearance box onto the annotation rectangle.

@@ -307,6 +307,10 @@ void TestRenderBlankClasses::inkWhereTheReferenceHasIt_data() {
                     "/AP << /N 6 0 R >> >>",
                     Stream("/Type /XObject /Subtype /Form /BBox [0 0 160 40]", "0 0 0.5 rg 0 0 160 40 re f")},
                    "/Annots [5 0 R]");
+    QTest::newRow("text comment with a zero-size rectangle and no appearance")
+        << MakeDoc("", "<< >>",
+                   {"<< /Type /Annot /Subtype /Text /Rect [90 45 90 45] /F 4 /C [1 0.9 0] /Contents (x) >>"},
+                   "/Annots [5 0 R]");
 }
 
 void TestRenderBlankClasses::inkWhereTheReferenceHasIt() {
