@@ -7,6 +7,7 @@
 #include "engine/core/fx_textcodec.h"
 #include "engine/forms/cpdf_formcontrol.h"
 #include "engine/forms/cpdf_interform.h"
+#include "engine/forms/cpdf_storedpassword.h"
 #include "engine/parser/cpdf_object.h"
 
 namespace {
@@ -144,8 +145,8 @@ CFX_WideString CPDF_FormField::GetValue() const {
     return ObjectText(FPDF_GetFieldAttr(m_pDict, "V"));
 }
 
-void CPDF_FormField::RemoveStoredPassword() {
-    CPDF_Dictionary* dict = m_pDict;
+void CPDF_RemoveStoredPassword(CPDF_Dictionary* fieldDict) {
+    CPDF_Dictionary* dict = fieldDict;
     std::unordered_set<const CPDF_Dictionary*> visited;
     for (int depth = 0; dict && depth < CPDF_InterForm::kMaxFieldDepth && visited.insert(dict).second;
          ++depth) {
@@ -196,7 +197,7 @@ bool CPDF_FormField::SetValue(const CFX_WideString& value, bool notify) {
                 // one the file held goes.
                 m_PasswordValue = value;
                 m_bHasPasswordValue = true;
-                RemoveStoredPassword();
+                CPDF_RemoveStoredPassword(m_pDict);
                 NotifyChanged(notify);
                 return true;
             }

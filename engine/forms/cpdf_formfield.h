@@ -107,10 +107,6 @@ public:
     // boxes: selects the option with that value. False when the field refuses the value
     // (unknown option, too long for MaxLen) or is not settable.
     bool SetValue(const CFX_WideString& value, bool notify = false);
-    // A password field given a typed value: the value it stored in the file (/V and /RV, on the
-    // field or on the ancestor it inherits them from) goes, since the typed one replaces it
-    // and is never written.
-    void RemoveStoredPassword();
     // Text and combo: /DV becomes the text (/I goes when the text is not an option). Check
     // boxes and radios: the control with that export value becomes the default (/DV = its on
     // state). List boxes: /DV = the option value.

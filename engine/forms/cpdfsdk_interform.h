@@ -83,8 +83,7 @@ public:
     void AfterFormImportData(CPDF_InterForm* form) override;
 
     // Values typed into password fields stay here, never in the file.
-    // The value the file stored for the field goes with the first typed one.
-    void SetPasswordValue(CPDF_FormField* field, const CFX_WideString& value);
+    void SetPasswordValue(CPDF_FormField* field, const CFX_WideString& value) { m_Passwords[field] = value; }
     bool GetPasswordValue(CPDF_FormField* field, CFX_WideString* value) const;
     // The value a submission or script sees: a password field's typed value, else /V.
     CFX_WideString GetFieldValue(CPDF_FormField* field) const;

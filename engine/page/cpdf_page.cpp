@@ -4,6 +4,7 @@
 #include <algorithm>
 
 #include "engine/page/cpdf_allstates.h"
+#include "engine/page/cpdf_contentfeed.h"
 #include "engine/page/cpdf_streamcontentparser.h"
 #include "engine/parser/cpdf_contentpieces.h"
 #include "engine/parser/cpdf_document.h"
@@ -13,7 +14,7 @@
 namespace {
 
 // Largest content a page may have after decoding (all its streams together); the limit on one
-// decoded stream (CPDF_StreamAcc::GetDecodedSizeLimit) applies too.
+// decoded stream (CPDF_GetDecodedSizeLimit) applies too.
 constexpr size_t kMaxContentBytes = size_t(512) << 20;
 
 }  // namespace
@@ -106,8 +107,7 @@ void CPDF_PageObjectHolder::LoadTransparencyInfo() {
     }
 }
 
-bool CPDF_PageObjectHolder::ParseContentPieces(const CPDF_Object* contents,
-                                               CPDF_StreamContentParser* parser) {
+bool CPDF_ParseContentPieces(const CPDF_Object* contents, CPDF_StreamContentParser* parser) {
     CPDF_ContentPieces pieces(contents, kMaxContentBytes);
     std::vector<uint8_t> piece;
     while (pieces.Next(&piece))
@@ -117,6 +117,15 @@ bool CPDF_PageObjectHolder::ParseContentPieces(const CPDF_Object* contents,
     qWarning("Content stops after %zu MB: it decodes to more than the limit on one stream",
              pieces.BytesRead() >> 20);
     return false;
+}
+
+std::vector<uint8_t> CPDF_PageObjectHolder::ReadContent(const CPDF_Object* contents) {
+    std::vector<uint8_t> data;
+    CPDF_ContentPieces pieces(contents, kMaxContentBytes);
+    std::vector<uint8_t> piece;
+    while (pieces.Next(&piece))
+        data.insert(data.end(), piece.begin(), piece.end());
+    return data;
 }
 
 // ---- Page -----------------------------------------------------------------------------------
@@ -260,7 +269,7 @@ void CPDF_Page::ParseContent(const CPDF_ParseOptions* options) {
         return;
     CPDF_StreamContentParser parser(m_pDocument, m_pPageResources, nullptr, nullptr, this, m_pResources,
                                     nullptr, options, nullptr, 0);
-    ParseContentPieces(contents, &parser);
+    CPDF_ParseContentPieces(contents, &parser);
     if (m_bTransparencyGroup)
         m_bBackgroundAlphaNeeded = true;
 }
@@ -315,7 +324,7 @@ void CPDF_Form::ParseContent(const CPDF_AllStates* graphicStates,
                                     m_pResources, hasBBox ? &bbox : nullptr, options, graphicStates, level,
                                     parsing, type3Char);
     parsing->insert(m_pFormStream);
-    ParseContentPieces(m_pFormStream, &parser);
+    CPDF_ParseContentPieces(m_pFormStream, &parser);
     parsing->erase(m_pFormStream);
     if (m_bTransparencyGroup)
         m_bBackgroundAlphaNeeded = true;

@@ -12,7 +12,6 @@
 class CPDF_Dictionary;
 class CPDF_Document;
 class CPDF_Stream;
-class CPDF_StreamContentParser;
 struct CPDF_AllStates;
 
 struct CPDF_ParseOptions {
@@ -86,10 +85,8 @@ public:
 protected:
     CPDF_PageObjectHolder() = default;
     void LoadTransparencyInfo();
-    // Runs the parser over the decoded content of a stream or array of streams, piece by piece
-    // (never the whole content at once). False, after one log line, when the content decodes
-    // to more than the limit and ends there.
-    static bool ParseContentPieces(const CPDF_Object* contents, CPDF_StreamContentParser* parser);
+    // Concatenated content data of a stream or array of streams.
+    static std::vector<uint8_t> ReadContent(const CPDF_Object* contents);
 
     CPDF_Document* m_pDocument = nullptr;
     CPDF_Dictionary* m_pFormDict = nullptr;

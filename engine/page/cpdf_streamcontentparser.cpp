@@ -8,6 +8,7 @@
 #include "engine/font/cpdf_docpagedata.h"
 #include "engine/font/cpdf_font.h"
 #include "engine/page/cpdf_colorspace.h"
+#include "engine/page/cpdf_contentfeed.h"
 #include "engine/page/cpdf_fontwidths.h"
 #include "engine/page/cpdf_image.h"
 #include "engine/page/cpdf_pattern.h"
@@ -1315,7 +1316,7 @@ void CPDF_StreamContentParser::AddForm(CPDF_Stream* stream) {
                                      nullptr);
         sub.m_CurContentMark = m_CurContentMark;
         m_pParsing->insert(stream);
-        CPDF_PageObjectHolder::ParseContentPieces(stream, &sub);
+        CPDF_ParseContentPieces(stream, &sub);
         m_pParsing->erase(stream);
     }
     if (!m_pObjectHolder)

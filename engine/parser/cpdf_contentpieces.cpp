@@ -3,7 +3,7 @@
 #include <algorithm>
 
 #include "engine/parser/cpdf_objects.h"
-#include "engine/parser/cpdf_streamacc.h"
+#include "engine/parser/cpdf_streampieces.h"
 
 namespace {
 
@@ -22,7 +22,7 @@ constexpr size_t kMaxUncutPiece = size_t(64) << 20;
 }  // namespace
 
 CPDF_ContentPieces::CPDF_ContentPieces(const CPDF_Object* contents, size_t limit)
-    : m_Limit(std::min(limit, CPDF_StreamAcc::GetDecodedSizeLimit())) {
+    : m_Limit(std::min(limit, CPDF_GetDecodedSizeLimit())) {
     const CPDF_Object* direct = contents ? contents->GetDirect() : nullptr;
     if (!direct)
         return;

@@ -21,7 +21,7 @@ public:
     static constexpr int kMaxStreams = 100000;
 
     // contents: a stream or an array of streams (references followed). limit: the most decoded
-    // bytes read in all (further capped by CPDF_StreamAcc::GetDecodedSizeLimit()).
+    // bytes read in all (further capped by CPDF_GetDecodedSizeLimit()).
     CPDF_ContentPieces(const CPDF_Object* contents, size_t limit);
     ~CPDF_ContentPieces();
     CPDF_ContentPieces(const CPDF_ContentPieces&) = delete;

@@ -1,5 +1,7 @@
 #include "engine/parser/cpdf_streamacc.h"
 
+#include "engine/parser/cpdf_streampieces.h"
+
 #include <algorithm>
 #include <atomic>
 
@@ -149,20 +151,20 @@ size_t ImageSamplesSize(const CPDF_Dictionary* dict) {
 }  // namespace
 
 namespace {
-std::atomic<size_t> g_DecodedSizeLimit{CPDF_StreamAcc::kDefaultLimit};
+std::atomic<size_t> g_DecodedSizeLimit{kCPDF_DefaultDecodedSizeLimit};
 constexpr size_t kLeastDecodedSizeLimit = size_t(1) << 20;
 }  // namespace
 
-void CPDF_StreamAcc::SetDecodedSizeLimit(size_t bytes) {
+void CPDF_SetDecodedSizeLimit(size_t bytes) {
     g_DecodedSizeLimit = std::max(bytes, kLeastDecodedSizeLimit);
 }
 
-size_t CPDF_StreamAcc::GetDecodedSizeLimit() {
+size_t CPDF_GetDecodedSizeLimit() {
     return g_DecodedSizeLimit;
 }
 
 bool CPDF_StreamAcc::LoadAllData(const CPDF_Stream* stream, bool raw, size_t limit, bool imageAcc) {
-    limit = std::min(limit, GetDecodedSizeLimit());
+    limit = std::min(limit, CPDF_GetDecodedSizeLimit());
     m_pStream = stream;
     m_Data.clear();
     m_ImageDecoder.Empty();
@@ -218,7 +220,7 @@ bool CPDF_StreamAcc::LoadAllData(const CPDF_Stream* stream, bool raw, size_t lim
 // ---- Piece reader ---------------------------------------------------------------------------
 
 CPDF_StreamPieceReader::CPDF_StreamPieceReader(const CPDF_Stream* stream, size_t limit)
-    : m_Limit(std::min(limit, CPDF_StreamAcc::GetDecodedSizeLimit())) {
+    : m_Limit(std::min(limit, CPDF_GetDecodedSizeLimit())) {
     if (!stream)
         return;
     std::vector<FX_FilterStep> steps;

@@ -11,15 +11,8 @@
 
 class CPDF_StreamAcc {
 public:
-    // Default bound of one stream's decoded size: the setting below, which every load also
-    // respects.
-    static constexpr size_t kDefaultLimit = size_t(256) << 20;
-
-    // The most bytes any one stream decodes to (a process-wide setting, kDefaultLimit unless
-    // changed; at least 1 MiB). A small file cannot make the engine hold more than this of one
-    // stream; content streams are read in pieces and end there.
-    static void SetDecodedSizeLimit(size_t bytes);
-    static size_t GetDecodedSizeLimit();
+    // Default bound of one stream's decoded size.
+    static constexpr size_t kDefaultLimit = size_t(512) << 20;
 
     CPDF_StreamAcc() = default;
     CPDF_StreamAcc(const CPDF_StreamAcc&) = delete;
@@ -66,30 +59,4 @@ private:
     CFX_ByteString m_ImageDecoder;
     FX_DecodeParams m_ImageParams;
     const CPDF_Dictionary* m_pImageParamDict = nullptr;
-};
-
-// A stream's decoded bytes piece by piece, within a limit: a stream whose only filter is
-// FlateDecode without a predictor is inflated as it is read, so only the pieces are ever held;
-// any other stream is decoded whole (within the limit) and handed out in pieces.
-class CPDF_StreamPieceReader {
-public:
-    CPDF_StreamPieceReader(const CPDF_Stream* stream, size_t limit);
-    ~CPDF_StreamPieceReader();
-    CPDF_StreamPieceReader(const CPDF_StreamPieceReader&) = delete;
-    CPDF_StreamPieceReader& operator=(const CPDF_StreamPieceReader&) = delete;
-
-    // Appends up to max more decoded bytes to out; false when there are no more.
-    bool Read(std::vector<uint8_t>* out, size_t max);
-    // The stream decodes to more than the limit: what was read ends at it.
-    bool LimitReached() const { return m_bLimitReached; }
-    size_t BytesRead() const { return m_Read; }
-
-private:
-    std::vector<uint8_t> m_Source;  // decrypted bytes, when the stream is encrypted
-    std::unique_ptr<FX_FlateInflater> m_pInflater;
-    CPDF_StreamAcc m_Whole;  // the other streams, decoded at once
-    size_t m_WholePos = 0;
-    size_t m_Limit;
-    size_t m_Read = 0;
-    bool m_bLimitReached = false;
 };

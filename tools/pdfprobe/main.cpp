@@ -14,7 +14,7 @@
 #include "engine/api/fpdfview.h"
 #include "engine/parser/cpdf_document.h"
 #include "engine/parser/cpdf_parser.h"
-#include "engine/parser/cpdf_streamacc.h"
+#include "engine/parser/cpdf_streampieces.h"
 #include "engine/writer/cpdf_creator.h"
 #include "engine/writer/cpdf_outputcheck.h"
 #include "engine/writer/fx_filewrite.h"
@@ -187,7 +187,7 @@ int main(int argc, char** argv) {
         // Every command: the most bytes one stream may decode to (the engine's setting).
         std::string limit;
         if (PdfProbeTakeOption(args, "--max-stream-mb", &limit) && atoi(limit.c_str()) > 0)
-            CPDF_StreamAcc::SetDecodedSizeLimit(size_t(atoi(limit.c_str())) << 20);
+            CPDF_SetDecodedSizeLimit(size_t(atoi(limit.c_str())) << 20);
         FPDF_InitLibrary(nullptr);
 #ifndef PDFPROBE_LIGHT
         RegisterPublicKeyHandler();

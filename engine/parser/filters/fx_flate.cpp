@@ -6,6 +6,7 @@
 #include <cstdlib>
 
 #include "engine/parser/filters/fx_filter_output.h"
+#include "engine/parser/filters/fx_flateinflater.h"
 
 using fx_filters::BoundedOutput;
 
