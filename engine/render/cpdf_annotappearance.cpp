@@ -187,11 +187,19 @@ std::string GenerateAnnotAppearanceContent(const CPDF_Dictionary* annot) {
     return out;
 }
 
-CFX_FloatRect AnnotPlacementRect(const CPDF_Dictionary* annot, const CFX_FloatRect& appearanceBox) {
+CFX_FloatRect AnnotPlacementRect(const CPDF_Dictionary* annot,
+                                 const CFX_FloatRect& appearanceBox,
+                                 bool generated) {
     CFX_FloatRect rect = annot->GetRectBy("Rect");
     rect.Normalize();
-    if (annot->GetStringBy("Subtype") != "Text" || (rect.Width() > 0 && rect.Height() > 0))
+    if (annot->GetStringBy("Subtype") != "Text")
         return rect;
+    if (rect.Width() > 0 && rect.Height() > 0) {
+        // A generated icon keeps its size, in the rectangle's top-left corner.
+        if (!generated)
+            return rect;
+        return CFX_FloatRect(rect.left, rect.top - kNoteIconSize, rect.left + kNoteIconSize, rect.top);
+    }
     // A note's icon keeps its size, centred where the rectangle without area lies.
     const float width = appearanceBox.Width() > 0 ? appearanceBox.Width() : kNoteIconSize;
     const float height = appearanceBox.Height() > 0 ? appearanceBox.Height() : kNoteIconSize;

@@ -23,7 +23,11 @@ std::string GenerateAnnotAppearanceContent(const CPDF_Dictionary* annot);
 // is nothing to draw.
 std::unique_ptr<CPDF_Stream> GenerateAnnotAppearance(const CPDF_Dictionary* annot);
 
-// Where an appearance of the box given is drawn: the annotation rectangle, except for a text
-// comment whose rectangle has no area, whose icon keeps its own size (20 points square without
-// an appearance box) centred on where the rectangle lies.
-CFX_FloatRect AnnotPlacementRect(const CPDF_Dictionary* annot, const CFX_FloatRect& appearanceBox);
+// Where an appearance of the box given is drawn: the annotation rectangle, except for text
+// comments. A note icon made by GenerateAnnotAppearance (generated) keeps its size (20 points
+// square) in the rectangle's top-left corner; a text comment whose rectangle has no area is
+// drawn at the size of its appearance box (20 points square without one) centred on where the
+// rectangle lies.
+CFX_FloatRect AnnotPlacementRect(const CPDF_Dictionary* annot,
+                                 const CFX_FloatRect& appearanceBox,
+                                 bool generated);
