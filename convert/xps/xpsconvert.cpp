@@ -201,13 +201,13 @@ void xpsParser::ReadCoreProperties() {
 }
 
 int ConvertXpsToPdf(const QString& xpsPath, const QString& pdfPath) {
-    return ConvertXpsToPdf(xpsPath, pdfPath, true, nullptr);
+    return ConvertXpsToPdfNamingBadPages(xpsPath, pdfPath, true, nullptr);
 }
 
-int ConvertXpsToPdf(const QString& xpsPath,
-                    const QString& pdfPath,
-                    bool skipBadPages,
-                    std::vector<XpsBadPage>* badPages) {
+int ConvertXpsToPdfNamingBadPages(const QString& xpsPath,
+                                  const QString& pdfPath,
+                                  bool skipBadPages,
+                                  std::vector<XpsBadPage>* badPages) {
     if (badPages)
         badPages->clear();
     std::unique_ptr<xpsParser> parser(new xpsParser);

@@ -34,10 +34,10 @@ struct XpsBadPage {
 int ConvertXpsToPdf(const QString& xpsPath, const QString& pdfPath);
 // The same; a page that cannot be read is listed in *badPages (when given) and, unless
 // skipBadPages, the conversion fails with kXpsBadPages and pdfPath stays as it was.
-int ConvertXpsToPdf(const QString& xpsPath,
-                    const QString& pdfPath,
-                    bool skipBadPages,
-                    std::vector<XpsBadPage>* badPages);
+int ConvertXpsToPdfNamingBadPages(const QString& xpsPath,
+                                  const QString& pdfPath,
+                                  bool skipBadPages,
+                                  std::vector<XpsBadPage>* badPages);
 // A message in the product's words for a result code (empty for success).
 QString XpsConvertMessage(int result);
 

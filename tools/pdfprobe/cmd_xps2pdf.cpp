@@ -13,8 +13,8 @@ int PdfProbe_xps2pdf(const PdfProbeArgs& input) {
     if (args.size() != 2)
         return PdfProbeUsage("pdfprobe xps2pdf IN.xps OUT.pdf [--skip-bad-pages]");
     std::vector<XpsBadPage> bad;
-    const int result =
-        ConvertXpsToPdf(QString::fromStdString(args[0]), QString::fromStdString(args[1]), skip, &bad);
+    const int result = ConvertXpsToPdfNamingBadPages(QString::fromStdString(args[0]),
+                                                     QString::fromStdString(args[1]), skip, &bad);
     for (const XpsBadPage& page : bad)
         fprintf(stderr, "Page %d cannot be read: %s\n", page.page, page.reason.toLocal8Bit().constData());
     if (result != kXpsConverted) {

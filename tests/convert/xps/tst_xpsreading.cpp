@@ -355,14 +355,14 @@ private slots:
         const QString xps = m_Dir.filePath("badpages.xps");
         const QString out = m_Dir.filePath("badpages-strict.pdf");
         std::vector<XpsBadPage> bad;
-        QCOMPARE(ConvertXpsToPdf(xps, out, false, &bad), int(kXpsBadPages));
+        QCOMPARE(ConvertXpsToPdfNamingBadPages(xps, out, false, &bad), int(kXpsBadPages));
         QVERIFY(!QFile::exists(out));
         QStringList seen;
         for (const XpsBadPage& page : bad)
             seen << QString::number(page.page) + ": " + page.reason;
         QCOMPARE(seen, QStringList({"2: it has no Height", "3: its markup is not a FixedPage", "4: its markup is malformed",
                                     "5: its markup holds a DOCTYPE declaration, which is not read"}));
-        QCOMPARE(ConvertXpsToPdf(xps, out, true, &bad), int(kXpsConverted));
+        QCOMPARE(ConvertXpsToPdfNamingBadPages(xps, out, true, &bad), int(kXpsConverted));
         QVERIFY(QFile::exists(out));
         QCOMPARE(int(bad.size()), 4);
     }
