@@ -65,9 +65,7 @@ void QPDFSignature::LoadCertificates(bool onlySigning) {
     for (const CertificateStoreEntry& entry : CertificateStore::Entries()) {
         if (onlySigning && (!entry.isIdentity || !entry.certificate.AllowsSigning()))
             continue;
-        SigningCertificateInfo record = MakeRecord(entry);
-        qDebug() << record.texts[SigningCertificateInfo::Subject];
-        m_Certificates.append(record);
+        m_Certificates.append(MakeRecord(entry));
     }
 }
 
