@@ -8,6 +8,8 @@
 #include <QProcess>
 #include <QUrl>
 
+#include <algorithm>
+
 #include "app/log/logger.h"
 #include "app/settings/globalsettings.h"
 #include "app/util/messagebox.h"
@@ -66,6 +68,14 @@ bool LinkOpener::IsRunnable(const QString& path) {
     return false;
 }
 
+bool LinkOpener::IsPdfFile(const QString& path) {
+    const QFileInfo info(path);
+    if (!info.isFile() || info.suffix().compare(QLatin1String("pdf"), Qt::CaseInsensitive) != 0)
+        return false;
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) && file.read(1024).contains("%PDF-");
+}
+
 QString LinkOpener::ResolveLaunchPath(const QString& path) const {
     const QString besideDocument = QFileInfo(documentPath_).path() + QLatin1Char('/') + path;
     if (!documentPath_.isEmpty() && QFileInfo::exists(besideDocument))
@@ -111,4 +121,22 @@ LinkOpener::Outcome LinkOpener::OpenURL(const QString& url, bool isFile) {
         }
     }
     return launcher_(address.toString(QUrl::FullyEncoded)) ? Outcome::Opened : Outcome::Failed;
+}
+
+LinkOpener::Outcome LinkOpener::OpenRemoteDocument(const QString& path, int page) {
+    if (path.isEmpty())
+        return Outcome::Empty;
+    const QString absolutePath = ResolveLaunchPath(path);
+    if (!IsPdfFile(absolutePath)) {
+        Log(QStringLiteral("Refused to open a linked file that is not a PDF document: ") + absolutePath);
+        notifier_(tr("This link names a file that is not a PDF document and was not opened:") +
+                  QStringLiteral("\n\n") + absolutePath);
+        return Outcome::Refused;
+    }
+    if (asker_(tr("Do you want to open?") + QStringLiteral("\n\n") + absolutePath, false) == Answer::No)
+        return Outcome::Declined;
+    if (!documentOpener_)
+        return Outcome::Failed;
+    documentOpener_(absolutePath, std::max(0, page));
+    return Outcome::Opened;
 }
