@@ -2,6 +2,7 @@
 // tools and its scripts.
 #include <QAction>
 
+#include "engine/forms/cpdf_formcontrol.h"
 #include "mainwindow/mainwindow.h"
 #include "mainwindow/mainwindowform.h"
 #include "mainwindow/notavailable.h"

@@ -6,6 +6,7 @@
 #include <QGridLayout>
 #include <QKeyEvent>
 #include <QMetaMethod>
+#include <QProgressDialog>
 #include <QScrollBar>
 
 #include <algorithm>
@@ -475,7 +476,32 @@ int QTabPage::ReplacePages(const ReplacePagesRequest& request, const QString& pa
     return ReplaceDone;
 }
 
+bool QTabPage::PrepareDocumentPages() {
+    if (document_->PageCount() < 1) {
+        ShowWarningMessageBox(tr("Document must contain at least one page"), this);
+        return false;
+    }
+    if (!document_->IsModified(false))
+        return true;
+    QProgressDialog progress(tr("Loading"), QString(), 0, document_->PageCount(), this,
+                             Qt::Window | Qt::WindowTitleHint | Qt::CustomizeWindowHint);
+    progress.setWindowModality(Qt::WindowModal);
+    progress.setCancelButton(nullptr);
+    progress.show();
+    QCoreApplication::processEvents();
+    const QMetaObject::Connection step =
+        connect(document_, &QPDFDocument::updateProgress, &progress, [&progress](int value) {
+            progress.setValue(value);
+            QCoreApplication::processEvents();
+        });
+    document_->CommitPageEdits();
+    disconnect(step);
+    return true;
+}
+
 void QTabPage::OpenReplacePagesPreview(const QStringList& openPaths, const PasswordAsk& askPassword) {
+    if (!PrepareDocumentPages())
+        return;
     ReplacePagesRequest request;
     if (!ReplacePrompt() || !ReplacePrompt()(this, document_, openPaths, document_->CurrentPage(), request))
         return;

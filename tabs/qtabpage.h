@@ -129,6 +129,10 @@ public:
     // through askPassword until it opens or the user cancels. Failures are shown in a message.
     using PasswordAsk = std::function<bool(QWidget* parent, const QString& path, QString& password)>;
     void OpenReplacePagesPreview(const QStringList& openPaths, const PasswordAsk& askPassword);
+    // Before pages are replaced or decorated: false, with a message, for a document without
+    // pages; unsaved edits of the pages are first written into their content, with a progress
+    // dialog.
+    bool PrepareDocumentPages();
 
     // View.
     void GoToPage(int index);

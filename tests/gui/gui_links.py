@@ -10,7 +10,6 @@ Run as: xvfb-run -a -s "-screen 0 1280x1024x24" python3 gui_links.py PARDEEL_BIN
 import os
 import subprocess
 import sys
-import time
 
 import gui_window as g
 
@@ -219,9 +218,7 @@ def main():
         click(mark_x + 40, mark_y, 3)
         g.wait_for(lambda: open(g.screenshot("links_menu"), "rb").read() != plain, 10)
         # The context menu: Add Bookmark, Delete Bookmark(s), Set Destination, Bookmark Properties.
-        for key in ("Down", "Down", "Down", "Return"):
-            subprocess.run(["xdotool", "key", key], capture_output=True)
-            time.sleep(0.2)
+        subprocess.run(["xdotool", "key", "--delay", "100", "Down", "Down", "Down", "Return"], capture_output=True)
         g.check(answer_box(), "Set Destination asks first")
         g.keys(window, "Home")
         wait_for_page(path, 1, "links_home3")

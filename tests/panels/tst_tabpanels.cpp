@@ -4,6 +4,7 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QFile>
+#include <QLineEdit>
 #include <QMessageBox>
 #include <QTabBar>
 #include <QTabWidget>
@@ -484,12 +485,13 @@ private slots:
     // moves the view; Add Bookmark from the panel's button adds one at the current view whose
     // title is edited in place and written with the document.
     void bookmarksOnATab() {
-        const QString path = Write("marks.pdf", NumberedPages(3),
+        // Targets short of the last page, whose top can always reach the top of the view.
+        const QString path = Write("marks.pdf", NumberedPages(5),
                                    "/Outlines 1000 0 R /PageMode /UseOutlines",
                                    {"<< /Type /Outlines /First 1001 0 R /Last 1002 0 R /Count 2 >>",
                                     "<< /Title (Plain) /Parent 1000 0 R /Next 1002 0 R /Dest [12 0 R /XYZ 0 792 0] >>",
                                     "<< /Title (Own action) /Parent 1000 0 R /Prev 1001 0 R /A 1003 0 R >>",
-                                    "<< /S /GoTo /D [14 0 R /XYZ 0 792 0] >>"});
+                                    "<< /S /GoTo /D [16 0 R /XYZ 0 792 0] >>"});
         Open(path);
         QTabPage* tab = window_->DocTab()->CurrentPage();
         tab->ApplyInitialView(0, 1, 0, true, -1);
@@ -503,7 +505,7 @@ private slots:
             QCoreApplication::sendPostedEvents();
         };
         clickItem(own);
-        QTRY_COMPARE(Document()->CurrentPage(), 2);
+        QTRY_COMPARE(Document()->CurrentPage(), 3);
         clickItem(plain);
         QTRY_COMPARE(Document()->CurrentPage(), 1);
 
@@ -530,7 +532,7 @@ private slots:
         clickItem(plain);
         QTRY_COMPARE(Document()->CurrentPage(), 0);
         clickItem(own);
-        QTRY_COMPARE(Document()->CurrentPage(), 2);
+        QTRY_COMPARE(Document()->CurrentPage(), 3);
 
         // Add Bookmark from the panel's button on page 2, renamed in place, then saved.
         tab->GoToPage(1);
@@ -540,7 +542,7 @@ private slots:
         QCOMPARE(tree->topLevelItemCount(), 3);
         QTreeWidgetItem* added = tree->topLevelItem(2);
         QCOMPARE(added->text(0), tr("untitled"));
-        QCOMPARE(tree->state(), QAbstractItemView::EditingState);
+        QVERIFY(tree->findChild<QLineEdit*>());
         added->setText(0, QStringLiteral("My Mark"));
         QCOMPARE(QBookmarksTree::Record(added).title, QStringLiteral("My Mark"));
         tab->GoToPage(2);
@@ -551,7 +553,7 @@ private slots:
         const QString outline = RunTool(QStringLiteral(PDFPROBE), {QStringLiteral("outline"), saved});
         QVERIFY2(outline.contains("My Mark\tpage 2"), qPrintable(outline));
         QVERIFY2(outline.contains("Plain\tpage 1"), qPrintable(outline));
-        QVERIFY2(outline.contains("Own action\tpage 3"), qPrintable(outline));
+        QVERIFY2(outline.contains("Own action\tpage 4"), qPrintable(outline));
     }
 
     // The document's requests reach the window: status messages the status bar, requests of
@@ -598,6 +600,8 @@ private slots:
                    {"<< /Type /Annot /Subtype /FileAttachment /Rect [100 600 120 620] /FS 1001 0 R >>",
                     "<< /Type /Filespec /F (words.txt) /UF (words.txt) /EF << /F 1002 0 R >> >>",
                     "<< /Type /EmbeddedFile /Length 6 >>\nstream\nwords\n\nendstream"}));
+        // The page lists its attachment comments once it has its objects, as a page on screen has.
+        Document()->LoadPageShapes(0);
         {
             BoxAnswerer yes(QStringLiteral("Yes"));
             emit Document()->openAttachFile(1000);
