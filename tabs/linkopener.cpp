@@ -10,6 +10,7 @@
 
 #include <algorithm>
 
+#include "app/constants.h"
 #include "app/log/logger.h"
 #include "app/settings/globalsettings.h"
 #include "app/util/messagebox.h"
@@ -28,7 +29,7 @@ LinkOpener::LinkOpener(QWidget* parent) : parent_(parent) {
     const QVariant stored = GlobalSettings::Instance()->GetValue(QLatin1String(kWarningKey));
     showLinkWarning_ = !stored.isValid() || stored.toBool();
     asker_ = [this](const QString& text, bool offerDontAsk) {
-        QMessageBox box(QMessageBox::Question, QCoreApplication::applicationName(), text,
+        QMessageBox box(QMessageBox::Question, QString::fromLatin1(Pardeel::kProductName), text,
                         QMessageBox::Yes | QMessageBox::No, parent_);
         box.setDefaultButton(QMessageBox::Yes);
         box.setTextFormat(Qt::PlainText);

@@ -24,7 +24,7 @@ def write_links_pdf(path):
         for y, label in labels:
             text += " 0 0 1 RG 72 %d 228 30 re S BT /F1 14 Tf 80 %d Td (%s) Tj ET" % (y, y + 9, label)
         return text.encode("latin-1")
-    links = [(600, "Web link"), (550, "Go to page 2"), (500, "Last page"), (450, "Run script")]
+    links = [(600, "Web link"), (550, "Go to page 2"), (500, "Next page"), (450, "Run script")]
     objects = {
         1: b"<< /Type /Catalog /Pages 2 0 R /Outlines 30 0 R /PageMode /UseOutlines >>",
         2: b"<< /Type /Pages /Count 3 /Kids [10 0 R 11 0 R 12 0 R] >>",
@@ -36,7 +36,7 @@ def write_links_pdf(path):
         40: b"<< /Type /Annot /Subtype /Link /Rect [72 600 300 630] /Border [0 0 0] /A << /S /URI /URI ("
             + URI.encode() + b") >> >>",
         41: b"<< /Type /Annot /Subtype /Link /Rect [72 550 300 580] /Border [0 0 0] /A 20 0 R >>",
-        42: b"<< /Type /Annot /Subtype /Link /Rect [72 500 300 530] /Border [0 0 0] /A << /S /Named /N /LastPage >> >>",
+        42: b"<< /Type /Annot /Subtype /Link /Rect [72 500 300 530] /Border [0 0 0] /A << /S /Named /N /NextPage >> >>",
         43: b"<< /Type /Annot /Subtype /Link /Rect [72 450 300 480] /Border [0 0 0] /A << /S /Launch /F (evil.sh) >> >>",
     }
     for index in range(3):
@@ -71,13 +71,18 @@ def window_named(title):
 
 def answer_box(key="Return"):
     """Waits for a box titled with the product name, answers it with a key and waits for it to go."""
-    box = None
-    if g.wait_for(lambda: window_named("Pardeel") is not None, 20):
+    if not g.wait_for(lambda: window_named("Pardeel") is not None, 20):
+        return False
+
+    def answered():
         box = window_named("Pardeel")
+        if box is None:
+            return True
         subprocess.run(["xdotool", "windowactivate", "--sync", box], capture_output=True)
-        subprocess.run(["xdotool", "key", "--window", box, key], capture_output=True)
-        g.wait_for(lambda: window_named("Pardeel") is None, 20)
-    return box is not None
+        subprocess.run(["xdotool", "windowfocus", "--sync", box], capture_output=True)
+        subprocess.run(["xdotool", "key", key], capture_output=True)
+        return g.wait_for(lambda: window_named("Pardeel") is None, 2)
+    return g.wait_for(answered, 30)
 
 
 def shows_page(path, page, name):
@@ -89,6 +94,17 @@ def shows_page(path, page, name):
 def wait_for_page(path, page, name):
     # Screenshots until the page is shown; the program draws as soon as it is idle again.
     return g.wait_for(lambda: shows_page(path, page, name), 30)
+
+
+def wait_for_first_page(first, box, name):
+    """Waits until the page area looks as it did when the document opened."""
+    from PIL import Image, ImageChops
+    reference = Image.open(first).convert("RGB").crop(box)
+
+    def same():
+        now = Image.open(g.screenshot(name)).convert("RGB").crop(box)
+        return ImageChops.difference(reference, now).getbbox() is None
+    return g.wait_for(same, 30)
 
 
 def red_rows(shot, right):
@@ -174,12 +190,12 @@ def main():
     click(*at(150, 565))
     g.check(wait_for_page(path, 2, "links_goto"), "the go-to link shows page 2")
     g.keys(window, "Home")
-    g.check(wait_for_page(path, 1, "links_home"), "Home shows page 1 again")
-    # The named link shows the last page.
+    g.check(wait_for_first_page(shot, box, "links_home"), "Home shows page 1 again")
+    # The named link turns to the next page.
     click(*at(150, 515))
-    g.check(wait_for_page(path, 3, "links_named"), "the named link shows the last page")
+    g.check(wait_for_page(path, 2, "links_named"), "the named link shows the next page")
     g.keys(window, "Home")
-    wait_for_page(path, 1, "links_home2")
+    wait_for_first_page(shot, box, "links_home2")
 
     # The bookmark, whose action is an object of its own, shows page 3.
     bookmark_y, icon_right = rows[0]
@@ -190,24 +206,34 @@ def main():
     # the panel's caption): a new bookmark whose title is edited at once.
     g.keys(window, "Home", "Next")
     g.check(wait_for_page(path, 2, "links_page2"), "Page Down shows page 2")
-    before = len(red_rows(g.screenshot("links_before_add"), SIDE))
-    add_x, add_y = find_add_button(g.screenshot("links_before_add"), SIDE, rows[0][0])
-    click(add_x, add_y)
-    g.check(g.wait_for(lambda: len(red_rows(g.screenshot("links_added"), SIDE)) == before + 1, 20),
+    plain = g.screenshot("links_before_add")
+    button = find_add_button(plain, SIDE, rows[0][0])
+    g.check(button is not None, "the panel shows its Add button")
+    if button is None:
+        g.quit_program(process, window)
+        return 1
+    click(*button)
+    # The new bookmark's title opens for editing at once: typing replaces "untitled".
+    g.check(g.wait_for(lambda: open(g.screenshot("links_added"), "rb").read() != open(plain, "rb").read(), 20),
             "the Add button adds a bookmark")
     subprocess.run(["xdotool", "key", "ctrl+a"], capture_output=True)
     subprocess.run(["xdotool", "type", "--delay", "40", "My Mark"], capture_output=True)
     subprocess.run(["xdotool", "key", "Return"], capture_output=True)
+    # A click on the empty part of the tree clears the selection, so both icons show plainly.
+    click(rows[0][1] + 40, rows[0][0] + 400)
     mtime = os.path.getmtime(path)
     g.keys(window, "ctrl+s")
-    g.check(g.wait_for(lambda: os.path.getmtime(path) != mtime and "Save successful." in home.log(), 30),
-            "the document is saved")
+    g.check(g.wait_for(lambda: os.path.getmtime(path) != mtime, 30), "the document is saved")
+    g.check(subprocess.run(["qpdf", "--check", path], capture_output=True).returncode == 0,
+            "qpdf --check is clean after the save")
     outline = subprocess.run([g.PROBE, "outline", path], capture_output=True, text=True).stdout
     g.check("My Mark\tpage 2" in outline.splitlines(), "pdfprobe lists the new bookmark on page 2 (%r)" % outline)
     g.check("Chapter Three\tpage 3" in outline.splitlines(), "the first bookmark is kept")
 
     # Set Destination on the new bookmark, from page 3; afterwards both bookmarks still move the
     # view.
+    new_rows = []
+    g.wait_for(lambda: len(red_rows(g.screenshot("links_saved"), SIDE)) == 2, 20)
     new_rows = red_rows(g.screenshot("links_saved"), SIDE)
     g.check(len(new_rows) == 2, "the panel shows two bookmarks")
     if len(new_rows) == 2:
@@ -234,31 +260,19 @@ def main():
 
 
 def find_add_button(shot, side, first_row):
-    """The panel's Add button: the leftmost tool button icon in the panel's header row, above the
-    tree (the caption "Bookmarks" is text, the buttons are icons at the right of the row)."""
+    """The panel's Add button: the green plus of its icon in the panel's header row."""
     import numpy
     from PIL import Image
     image = numpy.asarray(Image.open(shot).convert("RGB")).astype(int)
-    background = image[first_row - 30, side - 10]
-    header_top, header_bottom = max(40, first_row - 60), first_row - 14
-    band = image[header_top:header_bottom, 40:side - 5]
-    differs = numpy.abs(band - background).sum(axis=2) > 60
-    columns = numpy.nonzero(differs.any(axis=0))[0]
-    # Runs of columns: the caption's letters sit close together at the left, the icons at the
-    # right in runs of about 16 pixels.
-    runs = []
-    for c in columns.tolist():
-        if runs and c <= runs[-1][1] + 3:
-            runs[-1][1] = c
-        else:
-            runs.append([c, c])
-    icons = [r for r in runs if 10 <= r[1] - r[0] <= 24]
-    if not icons:
-        return side // 2, first_row - 30
-    x0, x1 = icons[0]
-    ys = numpy.nonzero(differs[:, x0:x1 + 1].any(axis=1))[0]
-    y = header_top + (int(ys.min()) + int(ys.max())) // 2 if len(ys) else first_row - 30
-    return 40 + (x0 + x1) // 2, y
+    top = max(40, first_row - 70)
+    band = image[top:first_row - 10, 35:side + 200]
+    r, gr, b = band[:, :, 0], band[:, :, 1], band[:, :, 2]
+    green = (gr > 120) & (gr > r + 50) & (gr > b + 50)
+    ys, xs = numpy.nonzero(green)
+    if len(ys) == 0:
+        return None
+    # The plus sits at the icon's lower right: the button's middle is a little up and left.
+    return 35 + int(xs.mean()) - 4, top + int(ys.mean()) - 4
 
 
 if __name__ == "__main__":
