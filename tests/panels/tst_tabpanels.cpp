@@ -90,6 +90,21 @@ class TestTabPanels : public QObject {
         QFile::remove(path);
         return WriteFixturePdf(path, pages, catalog, objects) ? path : QString();
     }
+    // A stub desktop opener first on PATH (in folder `name`) records what it is given in
+    // `record`; returns the PATH before, empty when the stub could not be written.
+    QByteArray InstallOpenerStub(const QString& name, const QString& record) {
+        const QString bin = dir_.filePath(name);
+        QDir().mkpath(bin);
+        QFile stub(bin + "/xdg-open");
+        if (!stub.open(QIODevice::WriteOnly))
+            return QByteArray();
+        stub.write(QString("#!/bin/sh\nprintf '%s\\n' \"$1\" >> '%1'\n").arg(record).toUtf8());
+        stub.close();
+        stub.setPermissions(stub.permissions() | QFileDevice::ExeOwner);
+        const QByteArray oldPath = qgetenv("PATH");
+        qputenv("PATH", bin.toUtf8() + ":" + oldPath);
+        return oldPath;
+    }
     DocumentPanels* Panels() { return DocumentPanels::ForTab(window_->DocTab()->CurrentPage()); }
     QPDFDocument* Document() { return window_->CurrentDocument(); }
     SearchLineEdit* FindField() { return window_->findChild<SearchLineEdit*>(QStringLiteral("find_line_edit")); }
@@ -416,19 +431,9 @@ private slots:
     }
 
     void attachmentsOpenFromTheTab() {
-        // A stub desktop opener first on PATH records what it is given.
-        const QString bin = dir_.filePath("bin");
-        QDir().mkpath(bin);
         const QString record = dir_.filePath("opened.txt");
-        {
-            QFile stub(bin + "/xdg-open");
-            QVERIFY(stub.open(QIODevice::WriteOnly));
-            stub.write(QString("#!/bin/sh\nprintf '%s\\n' \"$1\" >> '%1'\n").arg(record).toUtf8());
-            stub.close();
-            stub.setPermissions(stub.permissions() | QFileDevice::ExeOwner);
-        }
-        const QByteArray oldPath = qgetenv("PATH");
-        qputenv("PATH", bin.toUtf8() + ":" + oldPath);
+        const QByteArray oldPath = InstallOpenerStub("bin", record);
+        QVERIFY(!oldPath.isEmpty());
 
         Open(Write("host.pdf", NumberedPages(1)));
         const QString report = Write("report.PDF", NumberedPages(2));
@@ -582,18 +587,9 @@ private slots:
 
     // A file attachment comment activated on a page opens its file as the panel's row does.
     void attachmentCommentOpens() {
-        const QString bin = dir_.filePath("bin2");
-        QDir().mkpath(bin);
         const QString record = dir_.filePath("opened2.txt");
-        {
-            QFile stub(bin + "/xdg-open");
-            QVERIFY(stub.open(QIODevice::WriteOnly));
-            stub.write(QString("#!/bin/sh\nprintf '%s\\n' \"$1\" >> '%1'\n").arg(record).toUtf8());
-            stub.close();
-            stub.setPermissions(stub.permissions() | QFileDevice::ExeOwner);
-        }
-        const QByteArray oldPath = qgetenv("PATH");
-        qputenv("PATH", bin.toUtf8() + ":" + oldPath);
+        const QByteArray oldPath = InstallOpenerStub("bin2", record);
+        QVERIFY(!oldPath.isEmpty());
         QVector<FixturePage> pages = NumberedPages(1);
         pages[0].extra = "/Annots [1000 0 R]";
         Open(Write("clip.pdf", pages, QByteArray(),
