@@ -8,6 +8,7 @@
 
 #include <atomic>
 
+#include "app/log/logger.h"
 #include "app/settings/globalsettings.h"
 #include "app/util/uitext.h"
 #include "app/widgets/qpageruler.h"
@@ -712,24 +713,27 @@ void QPDFDocument::ChangeSettings() { emit changeSettings(); }
 void QPDFDocument::ChangeSign() { emit changeSign(); }
 void QPDFDocument::MoveDoc(const int w, const int h) { emit moveDoc(w, h); }
 void QPDFDocument::OpenAttachFile(const int objNum) { emit openAttachFile(objNum); }
-void QPDFDocument::RunAction(CPDF_Action action) {
-    if (document_ && action.GetTypeName() == "GoTo")
-        RunDest(action.GetDest(document_));
-    emit runAction(action);
-}
-// A link's destination is shown here; listeners hear of it afterwards.
-void QPDFDocument::RunDest(CPDF_Dest dest) {
-    const int pageIndex = document_ ? dest.GetPageIndex(document_) : -1;
-    if (pageIndex >= 0 && pageIndex < pages_.size()) {
-        const int mode = dest.GetZoomMode();
-        const bool xyz = mode == CPDF_Dest::XYZ;
-        // XYZ carries left, top and zoom; FitH and FitBH a top; the other modes no position.
-        const float left = xyz ? dest.GetParam(0) : 0.0f;
-        const float top = xyz ? dest.GetParam(1)
-                              : (mode == CPDF_Dest::FitH || mode == CPDF_Dest::FitBH) ? dest.GetParam(0) : -1.0f;
-        OnEngineDoGoToAction(pageIndex, mode < 0 ? CPDF_Dest::Fit : mode, left, top, xyz ? dest.GetParam(2) : 0.0f);
+// A link's action or destination is carried out by whoever shows the document (the tab page
+// runs it through DoEngineAction and ShowDestination), after the click that asked for it.
+void QPDFDocument::RunAction(CPDF_Action action) { emit runAction(action); }
+void QPDFDocument::RunDest(CPDF_Dest dest) { emit runDest(dest); }
+bool QPDFDocument::ShowDestination(const CPDF_Dest& dest) {
+    if (!document_ || !dest.GetArray())
+        return false;
+    const int pageIndex = dest.GetPageIndex(document_);
+    if (pageIndex < 0 || pageIndex >= pages_.size()) {
+        Logger::Instance()->Log(QStringLiteral("Actions"),
+                                QStringLiteral("A destination names a page the document does not have; nothing was done"));
+        return false;
     }
-    emit runDest(dest);
+    const int mode = dest.GetZoomMode();
+    const bool xyz = mode == CPDF_Dest::XYZ;
+    // XYZ carries left, top and zoom; FitH and FitBH a top; the other modes no position.
+    const float left = xyz ? dest.GetParam(0) : 0.0f;
+    const float top = xyz ? dest.GetParam(1)
+                          : (mode == CPDF_Dest::FitH || mode == CPDF_Dest::FitBH) ? dest.GetParam(0) : -1.0f;
+    OnEngineDoGoToAction(pageIndex, mode < 0 ? CPDF_Dest::Fit : mode, left, top, xyz ? dest.GetParam(2) : 0.0f);
+    return true;
 }
 void QPDFDocument::ShowObjectInspector() { emit showObjectInspector(); }
 void QPDFDocument::ShowSignatureDialog(CPDF_FormControl* control) { emit showSignatureDialog(control); }

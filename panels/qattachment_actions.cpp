@@ -309,11 +309,26 @@ void QAttachment::OpenFile(bool) {
 }
 
 void QAttachment::OpenByObjectNumber(int annotObjNum) {
-    for (int row = 0; row < records_.size(); ++row)
-        if (records_[row].annotObjNum == annotObjNum) {
-            table_->setCurrentCell(row, 0);
-            OpenFile();
+    int found = -1;
+    for (int row = 0; row < records_.size() && found < 0; ++row)
+        if (records_[row].annotObjNum == annotObjNum)
+            found = row;
+    if (found < 0 && document_ && annotObjNum > 0) {
+        // An attachment comment the document came with joins the list when it is first opened.
+        CPDF_Object* object = document_->GetIndirectObject(FX_DWORD(annotObjNum));
+        CPDF_Dictionary* annot = object ? object->GetDict() : nullptr;
+        if (annot && annot->GetNameBy("Subtype") == "FileAttachment") {
+            CPDF_Dictionary* page = annot->GetDictBy("P");
+            const int before = records_.size();
+            AddAnnotationRow(annot->GetDictBy("FS"), annotObjNum, page ? int(page->GetObjNum()) : -1);
+            if (records_.size() > before)
+                found = records_.size() - 1;
         }
+    }
+    if (found < 0)
+        return;
+    table_->setCurrentCell(found, 0);
+    OpenFile();
 }
 
 void QAttachment::SaveFile(bool) {

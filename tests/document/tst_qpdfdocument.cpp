@@ -90,7 +90,7 @@ private slots:
         const QStringList expected{"rotatePageLeft", "rotatePageRight", "rotatePage180", "JSPrintLn",
                                    "JSConsoleClear", "JSConsoleShow", "JSConsoleHide", "JSCloseDoc",
                                    "act_addBookmark", "changePage", "changeShapes", "changeSign",
-                                   "changeSettings", "saveAsFileName", "openURL", "moveDoc", "runAction",
+                                   "changeSettings", "saveAsFileName", "openURL", "openRemoteDocument", "moveDoc", "runAction",
                                    "goToPage", "runDest", "showSignatureDialog", "showObjectInspector",
                                    "signalCut", "signalCopy", "signalPaste", "showCropDialog", "gotoNextSpace",
                                    "executeNamedAction", "docPrint", "showStatusBarMessage", "openAttachFile",
