@@ -301,7 +301,6 @@ void MainWindow::enabledEditActions() {
         if (restricted && !security.copy)
             ui->actionCopy->setEnabled(false);
     }
-    ApplyWaitingCommands();
 }
 
 void MainWindow::changeShapes() {

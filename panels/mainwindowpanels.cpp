@@ -1,6 +1,7 @@
 #include "panels/mainwindowpanels.h"
 
 #include <QAction>
+#include <QMenu>
 #include <QTimer>
 #include <QToolBar>
 
@@ -10,6 +11,7 @@
 #include "mainwindow/mainwindow.h"
 #include "mainwindow/mainwindowform.h"
 #include "panels/documentpanels.h"
+#include "panels/qthumbnailslist.h"
 #include "panels/searchlineedit.h"
 #include "tabs/qdoctab.h"
 #include "tabs/qtabpage.h"
@@ -18,6 +20,8 @@ namespace {
 
 // Set on a tab page once the Object Inspector was opened for its document (or left closed).
 const char kInspectorOffered[] = "pardeelInspectorOffered";
+// Below this width a tab cannot show the pages beside both side panels.
+constexpr int kNarrowWindowWidth = 1000;
 
 // The window's find box: a search field with the options menu.
 class SearchFieldFindBox : public FindBox {
@@ -65,8 +69,11 @@ void AttachDocumentPanels(MainWindow* window) {
         // A document that has just opened shows the Object Inspector when the user wants it.
         if (tab->Document()->GetCPDFDocument() && !tab->property(kInspectorOffered).toBool()) {
             tab->setProperty(kInspectorOffered, true);
+            // In a narrow window that already shows a left panel the pages keep the room: the
+            // Inspector waits, collapsed, until the user opens it.
+            const bool roomForPages = tabs->width() >= kNarrowWindowWidth || !panels->IsLeftPanelOpen();
             if (GlobalSettings::Instance()->Value(QStringLiteral("show ObjectInspector"), true).toBool() &&
-                !panels->IsObjectInspectorOpen())
+                !panels->IsObjectInspectorOpen() && roomForPages)
                 panels->ToggleObjectInspector();
         }
         ui->actionObject_Inspector->setCheckable(true);
@@ -132,6 +139,41 @@ void AttachDocumentPanels(MainWindow* window) {
                           ui->actionEdit_Vector_Images, ui->actionEdit_Forms, ui->actionEdit_Forms_2,
                           ui->actionHand_Tool, ui->actionSelect_Text, ui->actionTake_Snapshot})
         QObject::connect(mode, &QAction::triggered, window, onCurrent(&DocumentPanels::EditModeChanged));
+
+    // Page thumbnails grow and shrink in steps; the View menu offers only the steps left.
+    auto resizeThumbnails = [tabs](bool enlarge) {
+        if (DocumentPanels* panels = DocumentPanels::ForTab(tabs->CurrentPage()))
+            panels->Thumbnails()->ChangeThumbnailsSize(enlarge);
+    };
+    QObject::connect(ui->actionEnlarge_Page_Thumbnails, &QAction::triggered, window,
+                     [resizeThumbnails] { resizeThumbnails(true); });
+    QObject::connect(ui->actionReduce_Page_Thumbnails, &QAction::triggered, window,
+                     [resizeThumbnails] { resizeThumbnails(false); });
+    QObject::connect(ui->menuView, &QMenu::aboutToShow, window, [tabs, ui] {
+        DocumentPanels* panels = DocumentPanels::ForTab(tabs->CurrentPage());
+        QThumbnailsList* list = panels ? panels->Thumbnails() : nullptr;
+        ui->actionEnlarge_Page_Thumbnails->setEnabled(list && list->CellSize() < list->MaximumCellSize());
+        ui->actionReduce_Page_Thumbnails->setEnabled(list && list->CellSize() > list->MinimumCellSize());
+    });
+
+    // Show Comments List: the object tree lists the comments in the hand mode; a second choice
+    // closes it again.
+    QObject::connect(ui->actionShow_Comments_List, &QAction::triggered, window, [window, tabs, checkOnly, ui] {
+        window->on_actionHand_Tool_triggered();
+        DocumentPanels* panels = DocumentPanels::ForTab(tabs->CurrentPage());
+        if (!panels)
+            return;
+        if (panels->IsCommentsListShown()) {
+            panels->CloseLeftPanel();
+        } else {
+            checkOnly(ui->actionObject_TreeView);
+            panels->OpenLeftTab(4);
+            panels->EditModeChanged();
+        }
+    });
+
+    // Replace Pages of the thumbnails' menu is the window's command on the current document.
+    DocumentPanels::SetReplacePagesCommand([ui] { ui->actionReplace_Pages->trigger(); });
 
     InstallFindBox(window);
 }

@@ -93,6 +93,10 @@ public:
                               bool& cover, bool& continuous);
     // The destination a zoom setting selects for the opening view.
     static void ZoomSettingToDest(int zoomSetting, dest_t& dest);
+    // Whether the document's open action names a view (a zoom or a fit), and that view; the
+    // zoom setting 0 opens the document with it.
+    bool HasOpenDestinationView() const;
+    bool OpenDestinationView(dest_t& dest) const;
 
     // Page operations.
     void RotatePageList(const QList<int>& pages, int quarterTurns);
@@ -124,6 +128,10 @@ public:
     // through askPassword until it opens or the user cancels. Failures are shown in a message.
     using PasswordAsk = std::function<bool(QWidget* parent, const QString& path, QString& password)>;
     void OpenReplacePagesPreview(const QStringList& openPaths, const PasswordAsk& askPassword);
+
+    // Drops the transient mouse and key state: the scroll area's Ctrl mode, the pages' press and
+    // drag state, and (through interactionReset) whatever the panels remember of held keys.
+    void ResetInteractionState();
 
     // View.
     void GoToPage(int index);
@@ -171,6 +179,7 @@ signals:
     void fontListsChanged();
     void aboutToUndo();
     void panelSizesRequested(int leftPanel, int leftWidth, int rightWidth);
+    void interactionReset();
 
 private:
     bool Find(bool forward, const QString& text, bool caseSensitive, bool wholeWord, bool includeComments);

@@ -222,16 +222,23 @@ private slots:
     }
 
     void waitingTable() {
-        // Every row names an action of the form, once, and leaves it disabled.
+        // Every row names an action of the form, once, and names what it waits for.
         QSet<QString> seen;
         for (const MainWindow::WaitingCommand& row : MainWindow::WaitingCommands()) {
             QAction* action = window_->Form()->ActionByName(QLatin1String(row.action));
             QVERIFY2(action, row.action);
             QVERIFY2(!seen.contains(QLatin1String(row.action)), row.action);
             seen.insert(QLatin1String(row.action));
-            QVERIFY2(!action->isEnabled(), row.action);
-            QVERIFY(qstrlen(row.waitsFor) > 0);
+            QVERIFY(!LaterPartName(row.part).isEmpty());
+            QCOMPARE(MainWindow::FindWaitingCommand(QLatin1String(row.action)), &row);
         }
+        // Without a document the rules still grey out the document's commands, waiting or not;
+        // the application's own ones stay available and say what they wait for.
+        QVERIFY(!window_->Form()->actionPrint->isEnabled());
+        QVERIFY(window_->Form()->actionSettings->isEnabled());
+        const QString text = NotAvailableYetText(QStringLiteral("&Settings..."), LaterPart::Preferences);
+        QCOMPARE(text, QStringLiteral("\"Settings\" is not available yet: it waits for preferences, toolbars and "
+                                      "shortcuts."));
     }
 
     void zoomArithmetic_data() {
