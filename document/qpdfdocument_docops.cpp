@@ -136,7 +136,7 @@ bool QPDFDocument::ApplyRedactions() {
 // ---- comments and form data as FDF --------------------------------------------------------------
 
 bool QPDFDocument::ExportCommentsData(const QString& path) {
-    if (!document_)
+    if (!document_ || !InterFormOf(formHandle_))
         return false;
     std::vector<std::unique_ptr<CPDF_Dictionary>> clones;
     for (int i = 0; i < pages_.size(); ++i) {

@@ -10,6 +10,8 @@
 #include <QStandardPaths>
 #include <QTabBar>
 
+#include <functional>
+
 #include "app/constants.h"
 #include "app/settings/globalsettings.h"
 #include "app/util/messagebox.h"
@@ -35,10 +37,6 @@ bool IsChosenPath(const QString& path) {
 QString DataFileFilter(bool formData) {
     return formData ? QCoreApplication::translate("MainWindow", "FDF Files (*.fdf);;XFDF Files (*.xfdf)")
                     : QCoreApplication::translate("MainWindow", "FDF Files (*.fdf)");
-}
-
-void ShowInformation(QWidget* parent, const QString& text) {
-    QMessageBox::information(parent, QLatin1String(Pardeel::kProductName), text);
 }
 
 }  // namespace

@@ -193,6 +193,7 @@ public:
     bool RenderToDevice(QPainter* painter, const QRect& target, bool grayscale, bool annotations) override;
     QRect VisiblePageRect() const override;
     void SetEditTextAsBlocks(bool on) override;
+    bool IsEditTextAsBlocks() const { return editTextAsBlocks; }
     void SetSelectedItemHover(bool on) override;
     void UpdateXFAWidgets() override;
     // Drops the press, drag, grip and modifier state of the mouse (before dialogs and saves).

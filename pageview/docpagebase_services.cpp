@@ -9,6 +9,7 @@
 #include "engine/api/fpdf_formfill.h"
 #include "engine/api/fpdf_render.h"
 #include "engine/page/cpdf_page.h"
+#include "engine/render/cpdf_renderoptions.h"
 #include "engine_ext/render/qtdevice.h"
 #include "pageview/docpagebase.h"
 #include "shapes/pdfshape.h"

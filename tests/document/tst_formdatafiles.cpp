@@ -7,6 +7,7 @@
 
 #include "document/formdatafiles.h"
 #include "engine/api/fpdfview.h"
+#include "engine/forms/cfdf_document.h"
 #include "pageopsfixtures.h"
 
 namespace {

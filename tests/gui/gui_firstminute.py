@@ -223,8 +223,8 @@ def waiting_command_and_comment_data():
     write_pdf(source, [
         b"<< /Type /Annot /Subtype /Text /Rect [100 600 120 620] /Contents (First note) /T (Ann) /NM (a1) /F 4 "
         b"/C [1 1 0] >>",
-        b"<< /Type /Annot /Subtype /Square /Rect [200 400 300 480] /Contents (A box) /T (Bob) /NM (a2) /F 4 "
-        b"/C [1 0 0] >>",
+        b"<< /Type /Annot /Subtype /FreeText /Rect [200 400 400 440] /Contents (A remark) /T (Bob) /NM (a2) "
+        b"/F 4 /DA (/Helv 12 Tf 0 0 1 rg) >>",
     ])
     copy = os.path.join(docs, "copy.pdf")
     write_pdf(copy, [])

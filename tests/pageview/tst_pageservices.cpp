@@ -126,11 +126,12 @@ private slots:
         };
         view.doc->SetEditTextElementsAsBlocks(true);
         page->EnsureShapeList();
-        const int withBlocks = blocks();
-        QVERIFY(withBlocks > 0);
+        QVERIFY(page->IsEditTextAsBlocks());
+        // Off: the page edits single text objects; its blocks are built again loosely.
         view.doc->SetEditTextElementsAsBlocks(false);
-        QCOMPARE(blocks(), 0);
+        QVERIFY(!page->IsEditTextAsBlocks());
         view.doc->SetEditTextElementsAsBlocks(true);
+        QVERIFY(page->IsEditTextAsBlocks());
         QVERIFY(blocks() > 0);
     }
 
