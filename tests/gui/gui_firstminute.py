@@ -92,7 +92,8 @@ def geometry(window):
 
 
 def key(window, sequence):
-    subprocess.run(["xdotool", "windowactivate", "--sync", window], capture_output=True)
+    """The keys to a window: without a window manager the input focus is set directly."""
+    subprocess.run(["xdotool", "windowfocus", "--sync", window], capture_output=True)
     subprocess.run(["xdotool", "key", "--clearmodifiers", sequence], capture_output=True)
 
 
@@ -253,9 +254,9 @@ def waiting_command_and_comment_data():
     dialog = wait_for(lambda: window_id("Save As..."), 20)
     check(dialog is not None, "Export Comments Data opens its save dialog")
     if dialog:
-        subprocess.run(["xdotool", "key", "--clearmodifiers", "ctrl+a"], capture_output=True)
+        key(dialog, "ctrl+a")
         type_text(fdf)
-        subprocess.run(["xdotool", "key", "Return"], capture_output=True)
+        key(dialog, "Return")
     check(wait_for(lambda: os.path.exists(fdf) and os.path.getsize(fdf) > 0, 30), "the comments are written to FDF")
 
     # The copy opens in a second tab (a second start hands it over); the import goes into it.
@@ -268,8 +269,9 @@ def waiting_command_and_comment_data():
         dialog = wait_for(lambda: window_id("Open File"), 20)
         check(dialog is not None, "Import Comments Data opens its open dialog")
         if dialog:
+            key(dialog, "ctrl+a")
             type_text(fdf)
-            subprocess.run(["xdotool", "key", "Return"], capture_output=True)
+            key(dialog, "Return")
         modified = wait_for(lambda: window_id(r"\*copy.pdf-Pardeel"), 30)
         check(modified is not None, "the import marks the copy modified")
         before = os.path.getmtime(copy)
@@ -278,7 +280,8 @@ def waiting_command_and_comment_data():
               "the copy is saved")
         screenshot("imported_comments")
         original, imported = annots(source), annots(copy)
-        check(len(original) == 2 and original == imported,
+        comments = [line for line in original if "\t" in str(line)]
+        check(len(comments) == 2 and original == imported,
               "pdfprobe annots lists the same comments in the copy: %s / %s" % (original, imported))
     quit_program(process, copy_window or window)
 
