@@ -20,6 +20,8 @@ namespace {
 
 // Set on a tab page once the Object Inspector was opened for its document (or left closed).
 const char kInspectorOffered[] = "pardeelInspectorOffered";
+// Set on a tab page while the offer waits for the document's first view.
+const char kInspectorWaiting[] = "pardeelInspectorWaiting";
 // Below this width a tab cannot show the pages beside both side panels.
 constexpr int kNarrowWindowWidth = 1000;
 
@@ -56,6 +58,20 @@ void InstallFindBox(MainWindow* window) {
     QObject::connect(edit, &QLineEdit::returnPressed, window, &MainWindow::on_actionFind_Next_triggered);
 }
 
+// Opens the Object Inspector of a tab whose document has just opened, when the user wants it.
+// In a narrow window that shows a left panel the pages keep the room: the Inspector waits,
+// collapsed, until the user opens it.
+void OfferObjectInspector(QTabPage* tab, DocumentPanels* panels) {
+    tab->setProperty(kInspectorOffered, true);
+    const QTabPage::PanelSizes asked = tab->RequestedPanelSizes();
+    const bool leftPanelShown = panels->IsLeftPanelOpen() ||
+                                (asked.set && asked.leftPanel >= 0 && asked.leftWidth > tab->CollapsedPanelWidth());
+    const bool roomForPages = tab->window()->width() >= kNarrowWindowWidth || !leftPanelShown;
+    if (GlobalSettings::Instance()->Value(QStringLiteral("show ObjectInspector"), true).toBool() &&
+        !panels->IsObjectInspectorOpen() && roomForPages)
+        panels->ToggleObjectInspector();
+}
+
 }  // namespace
 
 void AttachDocumentPanels(MainWindow* window) {
@@ -66,15 +82,20 @@ void AttachDocumentPanels(MainWindow* window) {
         if (!tab)
             return;
         DocumentPanels* panels = DocumentPanels::ForTab(tab);
-        // A document that has just opened shows the Object Inspector when the user wants it.
+        // A document that has just opened shows the Object Inspector when the user wants it, once
+        // its first view (with the left panel it asks for) is in place.
         if (tab->Document()->GetCPDFDocument() && !tab->property(kInspectorOffered).toBool()) {
-            tab->setProperty(kInspectorOffered, true);
-            // In a narrow window that already shows a left panel the pages keep the room: the
-            // Inspector waits, collapsed, until the user opens it.
-            const bool roomForPages = tabs->width() >= kNarrowWindowWidth || !panels->IsLeftPanelOpen();
-            if (GlobalSettings::Instance()->Value(QStringLiteral("show ObjectInspector"), true).toBool() &&
-                !panels->IsObjectInspectorOpen() && roomForPages)
-                panels->ToggleObjectInspector();
+            if (tab->IsInitialViewDone()) {
+                OfferObjectInspector(tab, panels);
+            } else if (!tab->property(kInspectorWaiting).toBool()) {
+                tab->setProperty(kInspectorWaiting, true);
+                QObject::connect(tab, &QTabPage::changePage, panels, [tab, panels, ui] {
+                    if (tab->IsInitialViewDone() && !tab->property(kInspectorOffered).toBool()) {
+                        OfferObjectInspector(tab, panels);
+                        ui->actionObject_Inspector->setChecked(panels->IsObjectInspectorOpen());
+                    }
+                });
+            }
         }
         ui->actionObject_Inspector->setCheckable(true);
         ui->actionObject_Inspector->setChecked(panels->IsObjectInspectorOpen());

@@ -321,6 +321,26 @@ private slots:
         Q_UNUSED(tabPath);
     }
 
+    void narrowWindowKeepsRoomForPages() {
+        // A document that opens with its bookmarks in a window narrower than 1000 pixels: the
+        // Inspector waits so that the pages keep the room; in a wide window it opens.
+        const QString path = Write("outlined.pdf", NumberedPages(2), "/PageMode /UseOutlines");
+        const int current = window_->DocTab()->currentIndex();
+        window_->resize(900, 700);
+        window_->OpenFile(path);
+        QTRY_COMPARE(Panels()->Thumbnails()->Count(), 2);
+        QTRY_VERIFY(Panels()->IsLeftPanelOpen());
+        QApplication::processEvents();
+        QVERIFY(!Panels()->IsObjectInspectorOpen());
+        window_->CloseRequested(window_->DocTab()->currentIndex(), false);
+        window_->resize(1200, 800);
+        window_->OpenFile(path);
+        QTRY_COMPARE(Panels()->Thumbnails()->Count(), 2);
+        QTRY_VERIFY(Panels()->IsObjectInspectorOpen());
+        window_->CloseRequested(window_->DocTab()->currentIndex(), false);
+        window_->DocTab()->setCurrentIndex(current);
+    }
+
     void firstStartGeometry() {
         QCOMPARE(MainWindow::FirstStartGeometry(QRect(0, 0, 1600, 1000)), QRect(160, 100, 1280, 800));
         QCOMPARE(MainWindow::FirstStartGeometry(QRect(0, 30, 1600, 970)), QRect(160, 127, 1280, 776));
