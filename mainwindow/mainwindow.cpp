@@ -306,7 +306,6 @@ void MainWindow::RestoreWindowGeometry() {
         // window manager would maximise it.
         ShowAtFirstStartSize();
     } else if (GlobalSettings::GetIsMaximizedMainForm(settings)) {
-        ShowAtFirstStartSize();
         showMaximized();
     } else if (version >= 5901 && geometry.isValid()) {
         Log(QStringLiteral("Restoring geometry"));
