@@ -139,6 +139,8 @@ public:
     virtual void SetAntialiasing(bool, bool, bool) {}
     virtual void SetReplaceColors(const QColor&, const QColor&, bool) {}
     virtual void SetSelectedItemHover(bool) {}
+    // The text property panel the page's text editors use (the page view knows its type).
+    virtual void SetTextPropertyPanel(QWidget*) {}
     virtual void SetMouseMoveTime(int) {}
     virtual void SetMeasureDialog(QWidget*) {}
     virtual void SetDrawingStyle(int, const QColor&, double) {}

@@ -337,6 +337,9 @@ public:
     void SetAntialiasing(bool text, bool image, bool path);
     void SetReplaceColors(const QColor& background, const QColor& text, bool replace);
     void SetSelectedItemHover(bool on);
+    // The text property panel (the Object Inspector's format section) that every page hands to
+    // its free-text, callout and rich-text editors; null takes it away.
+    void SetTextPropertyPanel(QWidget* panel);
     void SetMouseMoveTime(int ms);
     void SetSnapToGrid(bool on);
     void SetMeasureDialog(QWidget* dialog);
@@ -424,10 +427,16 @@ public:
 
     void CreateNewRedact(const QList<search_st_t>& hits);
     bool ApplyRedactions();
-    void ExportCommentsData(const QString& path);
-    void ImportAnnotationsFromFDF(const QString& path);
-    void ExportFormData(const QString& path);
-    void ImportFormData(const QString& path);
+    // Comments and form data as FDF (form data also as XFDF, by the file's suffix ".xfdf").
+    // Exports are false when the file could not be written.
+    bool ExportCommentsData(const QString& path);
+    bool ExportFormData(const QString& path);
+    // Imports change the document only when the whole file can be used: a file that does not
+    // parse, holds nothing to import, or names a form field the document does not have leaves
+    // the document as it was (the names of such fields go to unknownFields).
+    enum class DataImport { Done, Unreadable, Empty, UnknownFields, NoForm };
+    DataImport ImportAnnotationsFromFDF(const QString& path);
+    DataImport ImportFormData(const QString& path, QStringList* unknownFields = nullptr);
     QString GetExportFileName() const;
     void DeleteAttach(const QList<int>& annotObjNums, const QList<int>& pageObjNums);
     void DeleteSignature(int fieldObjNum, int pageObjNum);

@@ -1,4 +1,5 @@
 // The tab's commands forwarded to the current page, to every page or to a page by position.
+#include <QPointer>
 #include <QApplication>
 #include <QFile>
 #include <QKeyEvent>
@@ -223,6 +224,12 @@ void QPDFDocument::SetAntialiasing(bool text, bool image, bool path) {
 void QPDFDocument::SetReplaceColors(const QColor& background, const QColor& text, bool replace) {
     replaceBackground_ = background, replaceText_ = text, replaceColours_ = replace;
     SetOnPages("SetReplaceColors", [=](PageWidget* p) { p->SetReplaceColors(background, text, replace); });
+}
+
+void QPDFDocument::SetTextPropertyPanel(QWidget* panel) {
+    SetOnPages("SetTextPropertyPanel", [panel = QPointer<QWidget>(panel)](PageWidget* p) {
+        p->SetTextPropertyPanel(panel.data());
+    });
 }
 
 void QPDFDocument::SetSelectedItemHover(bool on) {

@@ -22,6 +22,8 @@
 #include "engine/parser/cpdf_document.h"
 #include "engine/parser/cpdf_reference.h"
 #include "engine_ext/docutil/docutil.h"
+#include "platform/system/safefile.h"
+#include "document/formdatafiles.h"
 
 namespace {
 
@@ -130,9 +132,9 @@ bool QPDFDocument::ApplyRedactions() {
 
 // ---- comments and form data as FDF --------------------------------------------------------------
 
-void QPDFDocument::ExportCommentsData(const QString& path) {
+bool QPDFDocument::ExportCommentsData(const QString& path) {
     if (!document_ || !InterFormOf(formHandle_))
-        return;
+        return false;
     std::vector<std::unique_ptr<CPDF_Dictionary>> clones;
     for (int i = 0; i < pages_.size(); ++i) {
         PageWidget* page = PageAt(i);
@@ -156,15 +158,20 @@ void QPDFDocument::ExportCommentsData(const QString& path) {
             clones.push_back(std::move(clone));
         }
     }
-    ExportAnnotsToFdf(filePath_, path, std::move(clones));
+    return ExportAnnotsToFdf(filePath_, path, std::move(clones));
 }
 
-void QPDFDocument::ImportAnnotationsFromFDF(const QString& path) {
+QPDFDocument::DataImport QPDFDocument::ImportAnnotationsFromFDF(const QString& path) {
     std::unique_ptr<CFDF_Document> fdf = CFDF_Document::ParseFile(CFX_WideString::FromQString(path));
-    CPDF_Array* annots = fdf ? fdf->GetAnnots() : nullptr;
-    if (!annots || !document_)
-        return;
-    for (int i = 0; i < annots->GetCount(); ++i) {
+    if (!fdf)
+        return DataImport::Unreadable;
+    CPDF_Array* annots = fdf->GetAnnots();
+    if (!document_)
+        return DataImport::Empty;
+    // The pages first: a comment whose page the document does not have is not imported, and a
+    // file with none that fits changes nothing.
+    QList<QPair<CPDF_Dictionary*, int>> placed;
+    for (int i = 0; annots && i < annots->GetCount(); ++i) {
         CPDF_Dictionary* annot = annots->GetDictAt(i);
         if (!annot)
             continue;
@@ -180,13 +187,20 @@ void QPDFDocument::ImportAnnotationsFromFDF(const QString& path) {
             const int objNum = p->IsReference() ? int(p->AsReference()->GetRefObjNum()) : p->GetInteger();
             index = PageIndexOfObjNum(objNum);
         }
-        PageWidget* page = PageAt(index);
+        if (index >= 0 && index < pages_.size())
+            placed.append({annot, index});
+    }
+    if (placed.isEmpty())
+        return DataImport::Empty;
+    for (const auto& entry : placed) {
+        PageWidget* page = PageAt(entry.second);
         if (!page)
             continue;
         modified_ = true;
         page->CloseStickyNotePopups();
-        page->ImportAnnotation(annot);
+        page->ImportAnnotation(entry.first);
     }
+    return DataImport::Done;
 }
 
 QString QPDFDocument::GetExportFileName() const {
@@ -194,26 +208,43 @@ QString QPDFDocument::GetExportFileName() const {
     return fullPath ? filePath_ : QFileInfo(filePath_).fileName();
 }
 
-void QPDFDocument::ExportFormData(const QString& path) {
+bool QPDFDocument::ExportFormData(const QString& path) {
     CPDF_InterForm* form = InterFormOf(formHandle_);
     if (!form)
-        return;
+        return false;
     std::vector<CPDF_FormField*> fields;
     for (int i = 0; i < form->CountFields(); ++i)
         if (CPDF_FormField* field = form->GetField(i))
             fields.push_back(field);
     std::unique_ptr<CFDF_Document> fdf = form->ExportToFDF(CFX_WideString::FromQString(GetExportFileName()), fields, true);
-    if (fdf)
-        fdf->WriteFile(CFX_WideString::FromQString(path));
+    if (!fdf)
+        return false;
+    if (IsXfdfPath(path))
+        {
+        const CFX_ByteString xfdf = FDF_ToXFDF(fdf.get());
+        return WriteFileSafely(path, QByteArray(xfdf.c_str(), int(xfdf.GetLength())));
+    }
+    return fdf->WriteFile(CFX_WideString::FromQString(path));
 }
 
-void QPDFDocument::ImportFormData(const QString& path) {
+QPDFDocument::DataImport QPDFDocument::ImportFormData(const QString& path, QStringList* unknownFields) {
     CPDF_InterForm* form = InterFormOf(formHandle_);
     if (!form)
-        return;
-    std::unique_ptr<CFDF_Document> fdf = CFDF_Document::ParseFile(CFX_WideString::FromQString(path));
-    if (fdf && form->ImportFromFDF(fdf.get(), true))
-        SetModified(true);
+        return DataImport::NoForm;
+    std::unique_ptr<CFDF_Document> fdf = IsXfdfPath(path) ? ReadXfdfFormData(path) : CFDF_Document::ParseFile(CFX_WideString::FromQString(path));
+    if (!fdf || !fdf->GetFDFDict())
+        return DataImport::Unreadable;
+    QStringList unknown;
+    QStringList known;
+    CollectFormDataNames(form, fdf->GetFields(), known, unknown);
+    if (unknownFields)
+        *unknownFields = unknown;
+    if (!unknown.isEmpty())
+        return DataImport::UnknownFields;
+    if (known.isEmpty() || !form->ImportFromFDF(fdf.get(), true))
+        return DataImport::Empty;
+    SetModified(true);
+    return DataImport::Done;
 }
 
 // ---- attachments and signature fields -------------------------------------------------------------

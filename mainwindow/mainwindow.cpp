@@ -18,6 +18,9 @@
 #include <QStandardPaths>
 #include <QStatusBar>
 #include <QTimer>
+#include <QScreen>
+#include <QWindow>
+#include <QGuiApplication>
 #include <QUrl>
 
 #include "app/constants.h"
@@ -33,6 +36,7 @@
 #include "platform/system/tempfolder.h"
 #include "tabs/filelocker.h"
 #include "tabs/qdoctab.h"
+#include "tabs/qtabpage.h"
 #include "tabs/recentfiles.h"
 
 namespace {
@@ -130,6 +134,7 @@ MainWindow::MainWindow(QWidget* parent,
     CompleteMenus();
     SetupSessionsMenu();
     SetupPageTools();
+    ConnectWaitingCommands();
     LoadRecentSessions();
     SetActionIcons();
 
@@ -296,7 +301,12 @@ void MainWindow::RestoreWindowGeometry() {
     if (version >= 5901 && toolbars.isValid())
         restoreState(toolbars.toByteArray(), 0);
     const QVariant geometry = GlobalSettings::GetGeometryMainForm(settings);
-    if (GlobalSettings::GetIsMaximizedMainForm(settings)) {
+    const bool stored = settings->Contains(QStringLiteral("IsMaximizedMainForm")) || geometry.isValid();
+    if (!stored) {
+        // The first start: a window of most of the screen, in its middle, whether or not a
+        // window manager would maximise it.
+        ShowAtFirstStartSize();
+    } else if (GlobalSettings::GetIsMaximizedMainForm(settings)) {
         showMaximized();
     } else if (version >= 5901 && geometry.isValid()) {
         Log(QStringLiteral("Restoring geometry"));
@@ -304,8 +314,21 @@ void MainWindow::RestoreWindowGeometry() {
         Log(QStringLiteral("Width: ") + QString::number(width()) + QStringLiteral("  Height: ") +
             QString::number(height()));
     } else {
-        showMaximized();
+        ShowAtFirstStartSize();
     }
+}
+
+QRect MainWindow::FirstStartGeometry(const QRect& available) {
+    const QSize size(qRound(available.width() * 0.8), qRound(available.height() * 0.8));
+    return QRect(available.left() + (available.width() - size.width()) / 2,
+                 available.top() + (available.height() - size.height()) / 2, size.width(), size.height());
+}
+
+void MainWindow::ShowAtFirstStartSize() {
+    QScreen* screen = windowHandle() ? windowHandle()->screen() : QGuiApplication::primaryScreen();
+    if (!screen)
+        return;
+    setGeometry(FirstStartGeometry(screen->availableGeometry()));
 }
 
 void MainWindow::closeEvent(QCloseEvent* event) {
@@ -466,8 +489,12 @@ void MainWindow::on_actionHome_page_triggered() {
 }
 
 void MainWindow::on_actionEdit_Text_Elements_as_Blocks_triggered() {
-    GlobalSettings::Instance()->SetBoolValue(QStringLiteral("edit_text_elements_as_blocks"),
-                                             ui->actionEdit_Text_Elements_as_Blocks->isChecked());
+    const bool on = ui->actionEdit_Text_Elements_as_Blocks->isChecked();
+    GlobalSettings::SetEditTextElementsAsBlocks(GlobalSettings::Instance(), on);
+    // The setting is the program's: every open document's pages follow it at once.
+    for (int i = 0; i < m_docTab->count(); ++i)
+        if (QTabPage* tab = m_docTab->PageAt(i))
+            tab->Document()->SetEditTextElementsAsBlocks(on);
 }
 
 void MainWindow::on_actionShowMenu_triggered() {

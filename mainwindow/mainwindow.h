@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QList>
+#include <QRect>
 #include <QMainWindow>
 #include <QString>
 #include <QStringList>
@@ -9,6 +10,7 @@
 #include <memory>
 
 #include "app/fonts/sysfontlist.h"
+#include "app/util/notavailable.h"
 #include "document/docsecurityinfo.h"
 #include "document/pagecopyrecord.h"
 #include "shapes/optimizeoptions.h"
@@ -36,7 +38,7 @@ class Ui_MainWindow;
 
 // The program's one top-level window: menus and actions, the document tab widget with its
 // start page, the banners and the status bar. Commands reach the current document through
-// the tab widget; commands whose subsystem has not been built yet stay disabled (see
+// the tab widget; a command whose work is not built yet says what it waits for when chosen (see
 // WaitingCommands()).
 class MainWindow : public QMainWindow {
     Q_OBJECT
@@ -59,13 +61,16 @@ public:
     // is none.
     static QStringList ReadExplorerListFile();
 
-    // Actions that stay disabled because what they open has not been built, with what each
-    // waits for.
+    // Actions whose work has not been built, with the part of the program each waits for. They
+    // follow the enabling rules like every other action; choosing one shows the message of
+    // ShowNotAvailableYet (app/util/notavailable.h).
     struct WaitingCommand {
         const char* action;
-        const char* waitsFor;
+        LaterPart part;
     };
     static const QList<WaitingCommand>& WaitingCommands();
+    // The row of an action, or null when it does not wait.
+    static const WaitingCommand* FindWaitingCommand(const QString& objectName);
 
     Ui_MainWindow* Form() const { return ui; }
     QDocTab* DocTab() const { return m_docTab; }
@@ -80,6 +85,9 @@ public:
     bool IsDarkTheme() const { return m_darkTheme; }
     QString AppStyle() const { return m_appStyle; }
     bool IsInitializationFinished() const { return m_initializationFinished; }
+
+    // The window of a first start (no stored geometry): 80 % of the available screen, centred.
+    static QRect FirstStartGeometry(const QRect& available);
 
     // Zoom arithmetic: the next internal zoom in percent for a factor z (1.0 = 100 % at 72 dpi)
     // and the actual-size factor f; a negative result means no change.
@@ -141,6 +149,12 @@ public:
     // Opens the file an optimised save wrote again, in place of its closed tab.
     virtual bool ReopenSavedDocument(const QString& path, const QString& password);
     virtual QString ChooseSaveFileName(const QString& suggestedPath);
+    // The form and comment data file dialogs (tests answer them): an empty path cancels.
+    virtual QString ChooseDataFileToSave(const QString& proposal, const QString& filter);
+    virtual QString ChooseDataFileToOpen(const QString& folder, const QString& filter);
+    // The proposal of a data export: the folder, the native separator and the file name made
+    // from the document's path, its ".pdf" replaced by ending ("untitled" without a path).
+    static QString DataExportProposal(const QString& folder, const QString& documentPath, const QString& ending);
     // Copies the file to its backup copy; false when that failed and the user chose not to save.
     bool CreateBackupFile(const QString& fileName);
     // Copies the file to its backup copy without asking; false when that failed.
@@ -276,6 +290,19 @@ public slots:
     void on_actionFind_Next_triggered();
     void on_actionFind_Previous_triggered();
 
+    // File, view and document commands on the current document: reload, form and comment data,
+    // replaced colours, the select-text and snapshot modes, redaction and image extraction.
+    void on_actionReload_File_triggered();
+    void on_actionExport_Comments_Data_triggered();
+    void on_actionExport_Form_Data_triggered();
+    void on_actionImport_Comments_Data_triggered();
+    void on_actionImport_Form_Data_triggered();
+    void on_actionReplace_Document_Colors_triggered();
+    void on_actionSelect_Text_triggered();
+    void on_actionTake_Snapshot_triggered();
+    void on_actionApply_Redaction_triggered();
+    void on_actionExport_all_images_triggered();
+
     // The Edit menu and the editing modes.
     void on_actionEdit_Text_triggered();
     void on_actionEdit_Images_triggered();
@@ -365,8 +392,9 @@ private:
     void LoadSettings();
     void SaveSettings(bool closingNormally);
     void RestoreWindowGeometry();
+    void ShowAtFirstStartSize();
     void RemoveTemporaryFiles();
-    void ApplyWaitingCommands();
+    void ConnectWaitingCommands();
     // The installed open-password prompt; false without one or when the user cancelled.
     static bool PasswordPromptFor(QWidget* parent, const QString& path, QString& password);
     static QString SelectionCountText(QPDFDocument* doc);

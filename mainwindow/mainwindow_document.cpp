@@ -230,14 +230,14 @@ void MainWindow::AfterOpenFile(const QString& path, int page) {
     Log(QStringLiteral("After open file: ") + path);
     if (QTabPage* tab = m_docTab->CurrentPage()) {
         GlobalSettings* settings = GlobalSettings::Instance();
-        const int zoomSetting = settings->Contains(QStringLiteral("default_zoom"))
-                                    ? settings->GetIntValue(QStringLiteral("default_zoom"))
-                                    : 1;
-        const int layout = settings->GetIntValue(QStringLiteral("default_layout"));
-        const bool continuous = !settings->Contains(QStringLiteral("continuous_mode")) ||
-                                settings->GetBoolValue(QStringLiteral("continuous_mode"));
-        tab->ApplyInitialView(GlobalSettings::GetDefaultPageNavigation(settings), zoomSetting, layout, continuous,
-                              page);
+        // The opening zoom: the user's choice when one was made; otherwise the view the document
+        // asks for, and the width of the view for a document that asks for none.
+        int zoomSetting = GlobalSettings::GetDefaultPageZoom(settings);
+        if (!settings->Contains(QStringLiteral("default PageZoom")) && tab->HasOpenDestinationView())
+            zoomSetting = 0;
+        tab->ApplyInitialView(GlobalSettings::GetDefaultPageNavigation(settings), zoomSetting,
+                              GlobalSettings::GetDefaultPageLayout(settings),
+                              GlobalSettings::GetContinuousByDefault(settings), page);
     }
     UpdateFilesHistory();
     m_doc_Tab_currentChanged(m_docTab->currentIndex());

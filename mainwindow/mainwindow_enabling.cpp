@@ -126,7 +126,10 @@ void MainWindow::changePage() {
         SetEnabled({ui->actionMove_Pages, ui->actionDelete_Pages, ui->actionRotate_Clockwise_90_degrees,
                     ui->actionRotate_Counterclockwise_90_degrees, ui->actionSave, ui->actionSave_As,
                     ui->actionReload_File, ui->actionSave_Optimized_As, ui->menuExport_to->menuAction(),
-                    ui->actionPaste, ui->actionPasteAll, ui->actionPasteAtCopyPosition},
+                    ui->actionPaste, ui->actionPasteAll, ui->actionPasteAtCopyPosition, ui->actionPrint,
+                    ui->actionSystemPrint, ui->actionMake_document_look_scanned, ui->actionEmail,
+                    ui->actionRotate_Pages, ui->actionReplace_Pages, ui->actionOrganize_Pages,
+                    m_initialsMenu->menuAction()},
                    true);
         ui->actionFit_Page->setChecked(doc->IsFitPage());
         ui->actionFit_Width->setChecked(doc->IsFitWidth());
@@ -301,7 +304,6 @@ void MainWindow::enabledEditActions() {
         if (restricted && !security.copy)
             ui->actionCopy->setEnabled(false);
     }
-    ApplyWaitingCommands();
 }
 
 void MainWindow::changeShapes() {

@@ -1,5 +1,8 @@
 // The main window's menu completion, action icons, theme and preference members.
 #include <QAction>
+#include <QDesktopServices>
+#include <QDir>
+#include <QUrl>
 #include <QApplication>
 #include <QMenu>
 #include <QMenuBar>
@@ -11,6 +14,7 @@
 #include "app/theme/stylewin.h"
 #include "app/theme/thememanager.h"
 #include "app/util/files.h"
+#include "app/util/notavailable.h"
 #include "mainwindow/mainwindow.h"
 #include "mainwindow/mainwindowform.h"
 #include "tabs/filelocker.h"
@@ -24,6 +28,15 @@ void MainWindow::CompleteMenus() {
     // View: the Toolbars menu (its toolbars are listed once the toolbars exist), then Statusbar.
     m_toolbarsMenu = new QMenu(tr("Toolbars"), this);
     m_toolbarsMenu->setObjectName(QStringLiteral("menuToolbars"));
+    m_toolbarsMenu->addSeparator();
+    m_toolbarsMenu->addAction(ui->action_Toolbar_Settings);
+    QMenu* resetToolbars = m_toolbarsMenu->addMenu(tr("Reset toolbars"));
+    resetToolbars->setObjectName(QStringLiteral("menuResetToolbars"));
+    for (const QString& text : {tr("Minimum tools"), tr("Maximum tools")}) {
+        QAction* reset = resetToolbars->addAction(text);
+        connect(reset, &QAction::triggered, this,
+                [this, text] { ShowNotAvailableYet(this, text, LaterPart::Preferences); });
+    }
     ui->menuView->addMenu(m_toolbarsMenu);
     ui->menuView->addSeparator();
     ui->menuView->addAction(ui->actionStatusbar);
@@ -33,6 +46,17 @@ void MainWindow::CompleteMenus() {
     m_initialsMenu = new QMenu(tr("Place Initials"), this);
     m_initialsMenu->setObjectName(QStringLiteral("menuPlaceInitials"));
     ui->menuInsert->addMenu(m_initialsMenu);
+    QAction* newInitials = m_initialsMenu->addAction(tr("Create New Initials"));
+    newInitials->setObjectName(QStringLiteral("actionPlace_Initials"));
+    connect(newInitials, &QAction::triggered, this,
+            [this, newInitials] { ShowNotAvailableYet(this, newInitials->text(), LaterPart::Annotations); });
+    QAction* initialsFolder = m_initialsMenu->addAction(tr("Open Containing Folder"));
+    initialsFolder->setObjectName(QStringLiteral("actionOpenFolder_Initials"));
+    connect(initialsFolder, &QAction::triggered, this, [] {
+        const QString folder = InitialsFolder();
+        QDir().mkpath(folder);
+        QDesktopServices::openUrl(QUrl::fromLocalFile(folder));
+    });
 
     // Comments: Comment View before Show Comments List, Stamp before Highlight Text.
     m_commentViewMenu = new QMenu(tr("Comment View"), this);
@@ -41,6 +65,11 @@ void MainWindow::CompleteMenus() {
     m_stampMenu = new QMenu(tr("Stamp"), this);
     m_stampMenu->setObjectName(QStringLiteral("menuStampComment"));
     ui->menuComments->insertMenu(ui->actionHighlight_Text, m_stampMenu);
+    // The stamp picker comes with the stamp tools; until then the menu says so.
+    QAction* stampPicker = m_stampMenu->addAction(tr("Choose a Stamp"));
+    stampPicker->setObjectName(QStringLiteral("actionChoose_Stamp"));
+    connect(stampPicker, &QAction::triggered, this,
+            [this, stampPicker] { ShowNotAvailableYet(this, stampPicker->text(), LaterPart::Annotations); });
 
     for (QAction* action : ui->Actions())
         if (Ui_MainWindow::IsCheckableAfterConstruction(action->objectName()))

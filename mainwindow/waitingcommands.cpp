@@ -1,107 +1,86 @@
-// Commands whose dialogs or services belong to subsystems that are not part of the program
-// yet. Each stays disabled, after the enabling rules have run, until its subsystem connects it
-// and removes its row.
+// Commands whose dialogs or services belong to parts of the program that are not built yet.
+// Each stays enabled where the enabling rules allow it and, when chosen, names what it waits
+// for (ShowNotAvailableYet); the part that brings its work connects it and removes its row.
 #include <QAction>
 
+#include "app/util/notavailable.h"
 #include "mainwindow/mainwindow.h"
 #include "mainwindow/mainwindowform.h"
 
-namespace {
-
-const char kDocument[] = "document controller";
-const char kPageView[] = "page view";
-const char kPanels[] = "side panels and Object Inspector";
-const char kForms[] = "forms, actions and JavaScript";
-const char kAnnotations[] = "annotation and stamp tools";
-const char kPages[] = "page organisation and page decorations";
-const char kSecurity[] = "security and signature dialogs";
-const char kConvert[] = "conversion and export";
-const char kScan[] = "scanning and OCR";
-const char kPrint[] = "printing and e-mail";
-const char kPreferences[] = "preferences, toolbars and shortcuts";
-const char kSessions[] = "sessions, find, document properties and decorations";
-
-}  // namespace
-
 const QList<MainWindow::WaitingCommand>& MainWindow::WaitingCommands() {
     static const QList<WaitingCommand> table = {
-        // Documents in tabs.
-        {"actionReload_File", kDocument},
-        {"actionExport_Form_Data", kDocument},
-        {"actionImport_Form_Data", kDocument},
-        {"actionExport_Comments_Data", kDocument},
-        {"actionImport_Comments_Data", kDocument},
-        {"actionReplace_Document_Colors", kDocument},
-        // Editing on the page.
-        {"actionPasteAll", kPageView},
-        {"actionDelete_across_pages", kPageView},
-        {"actionSelect_Text", kPageView},
-        {"actionTake_Snapshot", kPageView},
-        {"actionAdd_HTML", kPageView},
-        {"actionInvisibile_Signature", kSecurity},
-        {"actionCrop_Pages", kPageView},
-        // Side panels.
-        {"actionEnlarge_Page_Thumbnails", kPanels},
-        {"actionReduce_Page_Thumbnails", kPanels},
-        // Forms and scripts.
-        {"actionDocument_JavaScript", kForms},
-        {"actionDocument_Actions", kForms},
-        {"actionJavaScript_Console", kForms},
-        {"actionEdit_Tab_Order", kForms},
-        // Comments.
-        {"actionApply_Redaction", kAnnotations},
-        {"actionRedaction_Properties", kAnnotations},
-        // Page dialogs.
-        {"actionNew", kPages},
-        {"actionFrom_Files", kPages},
-        {"actionInsert_a_Blank_Pages", kPages},
-        {"actionMove_Pages", kPages},
-        {"actionPage_layout", kPages},
-        {"actionRotate_Pages", kPages},
-        {"actionExtract_Pages_to_PDF", kPages},
-        {"actionImport_Pages_from_Files", kPages},
-        {"actionOrganize_Pages", kPages},
-        {"actionPage_Properties", kPages},
-        {"actionAddHeaderToMultiple", kPages},
-        // Security.
-        {"actionCertificate_Manager", kSecurity},
+        // Page dialogs: new documents, page operations, paste to several pages, deleting
+        // across pages, cropping, headers, watermarks and backgrounds.
+        {"actionNew", LaterPart::Pages},
+        {"actionFrom_Files", LaterPart::Pages},
+        {"actionInsert_a_Blank_Pages", LaterPart::Pages},
+        {"actionMove_Pages", LaterPart::Pages},
+        {"actionPage_layout", LaterPart::Pages},
+        {"actionRotate_Pages", LaterPart::Pages},
+        {"actionExtract_Pages_to_PDF", LaterPart::Pages},
+        {"actionImport_Pages_from_Files", LaterPart::Pages},
+        {"actionOrganize_Pages", LaterPart::Pages},
+        {"actionPasteAll", LaterPart::Pages},
+        {"actionDelete_across_pages", LaterPart::Pages},
+        {"actionCrop_Pages", LaterPart::Pages},
+        {"actionAdd_HTML", LaterPart::Pages},
+        {"actionAddHeader", LaterPart::Pages},
+        {"actionAddHeaderToMultiple", LaterPart::Pages},
+        {"actionManageHeaderAndFooter", LaterPart::Pages},
+        {"actionDeleteHeader", LaterPart::Pages},
+        {"actionAddWatermark", LaterPart::Pages},
+        {"actionDeleteWatermark", LaterPart::Pages},
+        {"actionAddBackground", LaterPart::Pages},
+        {"actionDeleteBackground", LaterPart::Pages},
+        // Forms and scripts, and the dialogs built on their action editors.
+        {"actionDocument_JavaScript", LaterPart::Forms},
+        {"actionDocument_Actions", LaterPart::Forms},
+        {"actionJavaScript_Console", LaterPart::Forms},
+        {"actionEdit_Tab_Order", LaterPart::Forms},
+        {"actionPage_Properties", LaterPart::Forms},
+        // Security, signatures and document properties.
+        {"actionInvisibile_Signature", LaterPart::Security},
+        {"actionCertificate_Manager", LaterPart::Security},
+        {"actionProperties", LaterPart::Security},
         // Conversion and export.
-        {"actionExportToImages", kConvert},
-        {"actionExportToText", kConvert},
-        {"actionExportToExcel", kConvert},
-        {"actionExportToCSV", kConvert},
-        {"actionExportToWord", kConvert},
-        {"actionExport_all_images", kConvert},
+        {"actionExportToImages", LaterPart::Conversion},
+        {"actionExportToText", LaterPart::Conversion},
+        {"actionExportToExcel", LaterPart::Conversion},
+        {"actionExportToCSV", LaterPart::Conversion},
+        {"actionExportToWord", LaterPart::Conversion},
         // Scanning and OCR.
-        {"actionFrom_Scanner", kScan},
-        {"actionOCR", kScan},
-        {"actionOptimize_Scanned_Pages", kScan},
-        {"actionMake_document_look_scanned", kScan},
+        {"actionFrom_Scanner", LaterPart::Scanning},
+        {"actionOCR", LaterPart::Scanning},
+        {"actionOptimize_Scanned_Pages", LaterPart::Scanning},
+        {"actionMake_document_look_scanned", LaterPart::Scanning},
         // Printing and e-mail.
-        {"actionPrint", kPrint},
-        {"actionSystemPrint", kPrint},
-        {"actionEmail", kPrint},
-        // Preferences and About.
-        {"actionSettings", kPreferences},
-        {"actionAbout", kPreferences},
-        {"actionCheck_for_Update", kPreferences},
-        // Sessions, Find, document properties, decorations and toolbars.
-        {"actionProperties", kSessions},
-        {"actionShow_Comments_List", kSessions},
-        {"actionAddHeader", kSessions},
-        {"actionManageHeaderAndFooter", kSessions},
-        {"actionDeleteHeader", kSessions},
-        {"actionAddWatermark", kSessions},
-        {"actionDeleteWatermark", kSessions},
-        {"actionAddBackground", kSessions},
-        {"actionDeleteBackground", kSessions},
-        {"action_Toolbar_Settings", kSessions},
+        {"actionPrint", LaterPart::Printing},
+        {"actionSystemPrint", LaterPart::Printing},
+        {"actionEmail", LaterPart::Printing},
+        // Preferences, About, the update check and toolbar settings.
+        {"actionSettings", LaterPart::Preferences},
+        {"actionAbout", LaterPart::Preferences},
+        {"actionCheck_for_Update", LaterPart::Preferences},
+        {"actionRedaction_Properties", LaterPart::Preferences},
+        {"action_Toolbar_Settings", LaterPart::Preferences},
     };
     return table;
 }
 
-void MainWindow::ApplyWaitingCommands() {
+const MainWindow::WaitingCommand* MainWindow::FindWaitingCommand(const QString& objectName) {
     for (const WaitingCommand& row : WaitingCommands())
-        if (QAction* action = ui->ActionByName(QLatin1String(row.action)))
-            action->setEnabled(false);
+        if (objectName == QLatin1String(row.action))
+            return &row;
+    return nullptr;
+}
+
+void MainWindow::ConnectWaitingCommands() {
+    for (const WaitingCommand& row : WaitingCommands()) {
+        QAction* action = ui->ActionByName(QLatin1String(row.action));
+        if (!action)
+            continue;
+        const LaterPart part = row.part;
+        connect(action, &QAction::triggered, this,
+                [this, action, part] { ShowNotAvailableYet(this, action->text(), part); });
+    }
 }

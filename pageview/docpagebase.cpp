@@ -445,12 +445,6 @@ void DocPageBase::focusOutEvent(QFocusEvent* event) {
 
 // ---- queries -----------------------------------------------------------------------------------------
 
-PDFShape* DocPageBase::FindShapeByObjNum(int objNum) {
-    (void)objNum;
-    // Page-object shapes are not built by this page view yet.
-    return nullptr;
-}
-
 bool DocPageBase::IsModified(bool ignoreSignatures) {
     return (signaturesChanged && !ignoreSignatures) || objectsChanged || formsChanged || pageGeometryChanged ||
            commentsChanged;

@@ -183,6 +183,23 @@ public:
     const QList<int>& ReadingOrder() const { return readingOrder; }
     void BuildReadingOrder(bool nonText);
 
+    // ---- decorations, printing and the page settings every page follows ----------------------------------
+    bool HasDecoration(int kind) override;
+    // Removes the matching decoration containers (last first) with their page objects; the shape
+    // list is built again from the page afterwards. True when one went.
+    bool RemoveDecorations(int position, const QString& key, int kind) override;
+    // Draws the page onto the painter of a print device (printing flag, limited image cache),
+    // then its form fields.
+    bool RenderToDevice(QPainter* painter, const QRect& target, bool grayscale, bool annotations) override;
+    QRect VisiblePageRect() const override;
+    void SetEditTextAsBlocks(bool on) override;
+    bool IsEditTextAsBlocks() const { return editTextAsBlocks; }
+    void SetSelectedItemHover(bool on) override;
+    void UpdateXFAWidgets() override;
+    // Drops the press, drag, grip and modifier state of the mouse (before dialogs and saves).
+    void ResetMouseState() override;
+    void ChageButtonLayout(int layout) override;
+
     // ---- rendering for the rest of the program --------------------------------------------------------
     bool RenderToImage(QImage& out, double atZoom, bool grayscale, bool transparent, bool annotations,
                        bool visibleOnly, int ocMode) override;
@@ -343,6 +360,9 @@ public:
     // Hands the text property panel to whichever editor is open (free text, page text, rich text).
     // Attaches the text property panel to whichever text editor is open.
     void SetInspectorForEditors(class AnnotTextInspectorBase* panel);
+    // The controller's hand-over of the panel: anything else than a text property panel (or
+    // null) takes the panel away.
+    void SetTextPropertyPanel(QWidget* panel) override;
     AnnotTextInspectorBase* GetTextInspector() const { return textInspector; }
     // The Add Rich Text tool: a new rich-text container at the point and its editor.
     void OpenRTFEditorAt(const QPointF& point);
@@ -624,6 +644,8 @@ protected:
     bool shapesLoaded = false;
     bool pageInfoLoaded = false;
     int hoverIndex = -1;
+    // Hovering an object in the object modes marks it as a selection would.
+    bool selectedItemHover = false;
     bool showGrid = false;
     bool snapToGrid = false;
     QWidget* measureDialog = nullptr;

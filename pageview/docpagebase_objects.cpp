@@ -525,7 +525,8 @@ void DocPageBase::DrawSelection(QPainter& painter, const QRegion& exposed) {
             DrawSelectionFrame(painter, shape, i);
         if ((editMode == EditAllObjects || editMode == EditForms) && shape->IsFormField() && LayerVisible(shape))
             DrawFormFieldFrame(painter, shape);
-        if (i == hoverIndex && (shape->IsMarkup() || shape->IsSignatureField()) && !annotTextEditor)
+        if (i == hoverIndex && (shape->IsMarkup() || shape->IsSignatureField() || (objectMode && selectedItemHover)) &&
+            !annotTextEditor)
             DrawHoverHighlight(painter, shape);
     }
     // The rubber band of a drag over empty page: dotted blue, not filled.

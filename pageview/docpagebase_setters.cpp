@@ -237,6 +237,7 @@ ANNOT_SETTER(ChangeFieldName, (const QString& text), false, FlagCommentsOrForms,
 ANNOT_SETTER(ChangeButtonLabel, (const QString& text), true, FlagForms, true, SetButtonCaption(text))
 ANNOT_SETTER(ChangeListBoxSelection, (int index), false, FlagForms, true, SetSelectedIndex(index))
 ANNOT_SETTER(ChangeButtonLabelRoll, (const QString& text), false, FlagForms, true, SetButtonCaptionRoll(text))
+ANNOT_SETTER(ChageButtonLayout, (int layout), true, FlagForms, true, SetTextPosition(layout))
 ANNOT_SETTER(ChangeFieldRotation, (int rotation), true, FlagForms, true, SetWidgetRotation(rotation))
 ANNOT_SETTER(ChangeFieldFontColor, (const QColor& colour), true, FlagForms, true, SetTextColor(colour))
 ANNOT_SETTER(AddButtonIcon, (const QString& path, int which), true, FlagForms, false, SetButtonIcon(path, which))

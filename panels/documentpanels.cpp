@@ -22,7 +22,9 @@
 #include "app/settings/globalsettings.h"
 #include "app/theme/iconmakers.h"
 #include "app/theme/thememanager.h"
+#include "app/util/notavailable.h"
 #include "app/util/pagerange.h"
+#include "app/util/uitext.h"
 #include "document/decorationobjects.h"
 #include "document/pagewidget.h"
 #include "document/qpdfdocument.h"
@@ -231,6 +233,9 @@ DocumentPanels::DocumentPanels(QTabPage* tab, bool attach) : QObject(tab), tab_(
     inspector_->ApplyThemeColors();
     inspector_->ApplyTabStyle();
     ConnectInspectorToDocument(inspector_, tab->Document());
+    // The free-text, callout and rich-text editors of every page format their text through the
+    // inspector's format section.
+    tab->Document()->SetTextPropertyPanel(inspector_->TextAnnotationInspector());
     // A button icon just added shows in the state list at once.
     connect(inspector_, &ObjectInspector::addButtonIcon, this, [this] { inspector_->RefreshButtonStates(); });
     connect(inspector_, &ObjectInspector::CanselAllSesions, tab->Document(), &QPDFDocument::CanselAllSesions);
@@ -299,6 +304,8 @@ DocumentPanels::DocumentPanels(QTabPage* tab, bool attach) : QObject(tab), tab_(
     connect(thumbnails_, &QThumbnailsList::rotateCounterclockwise, this, [this] { Rotate(3); });
     connect(thumbnails_, &QThumbnailsList::rotate180, this, [this] { Rotate(2); });
     connect(tab_, &QTabPage::changePage, this, &DocumentPanels::ChangePage);
+    ConnectPageDialogs();
+    connect(tab_, &QTabPage::interactionReset, thumbnails_, &QThumbnailsList::ResetKeyModifiers);
     leftPanelWidth_ = qRound(260 * scale);
     connect(panelTabs_->tabBar(), &QTabBar::tabBarClicked, this, &DocumentPanels::LeftTabClicked);
     connect(tab_, &QTabPage::panelSizesRequested, this, &DocumentPanels::ApplyPanelSizes);
@@ -1012,4 +1019,40 @@ void DocumentPanels::Rotate(int quarterTurns) {
     thumbnails_->InvalidateAll();
     emit tab_->changePage();
     emit tab_->changeDoc();
+}
+
+// ---- page dialogs of the Pages and Bookmarks panels ------------------------------------------------
+
+namespace {
+
+std::function<void()>& ReplacePagesCommand() {
+    static std::function<void()> command;
+    return command;
+}
+
+}  // namespace
+
+void DocumentPanels::SetReplacePagesCommand(std::function<void()> command) {
+    ReplacePagesCommand() = std::move(command);
+}
+
+void DocumentPanels::ConnectPageDialogs() {
+    // Dialogs that later parts of the program bring say what they wait for; the rest act.
+    auto waiting = [this](const QString& command, LaterPart part) {
+        return [this, command, part] { ShowNotAvailableYet(thumbnails_, command, part); };
+    };
+    connect(thumbnailForm_, &ThumbnailForm::signalInsertBlankPages, this,
+            waiting(UiText::InsertBlankPages(), LaterPart::Pages));
+    connect(thumbnailForm_, &ThumbnailForm::signalRotatePages, this, waiting(UiText::RotatePages(), LaterPart::Pages));
+    connect(thumbnails_, &QThumbnailsList::insertPages, this, waiting(UiText::InsertPages(), LaterPart::Pages));
+    connect(thumbnails_, &QThumbnailsList::extractPages, this, waiting(UiText::ExtractPages(), LaterPart::Pages));
+    connect(thumbnails_, &QThumbnailsList::showPageProperties, this,
+            waiting(UiText::PageProperties(), LaterPart::Forms));
+    connect(thumbnails_, &QThumbnailsList::printPages, this, waiting(UiText::Print(), LaterPart::Printing));
+    connect(thumbnails_, &QThumbnailsList::openReplacePagesPreview, this, [] {
+        if (ReplacePagesCommand())
+            ReplacePagesCommand()();
+    });
+    connect(bookmarks_, &QBookmarksTree::act_properties_bookmark, this,
+            [this] { ShowNotAvailableYet(bookmarks_, tr("Bookmark Properties"), LaterPart::Forms); });
 }

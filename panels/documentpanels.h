@@ -74,6 +74,10 @@ public:
     // The left panel starts collapsed to its tab bar; a click on the tab of the shown panel
     // collapses it again, a click on another tab opens that one.
     bool IsLeftPanelOpen() const;
+    // Collapses the open left panel to its tab bar.
+    void CloseLeftPanel() { CollapseLeft(); }
+    // Whether the object tree is the open left panel (the comments list of the hand mode).
+    bool IsCommentsListShown() const { return IsObjectTreeShown() && IsLeftPanelOpen(); }
     // Opens the search panel in plain search or in search-and-redact mode.
     void ShowSearchPanel(bool redaction);
     // The hidden-layers banner when a layer of the document is hidden.
@@ -97,6 +101,9 @@ public:
     // Opens a PDF or XPS file as a document of the program (the main window installs it).
     using DocumentOpener = std::function<void(const QString& path)>;
     static void SetDocumentOpener(DocumentOpener opener);
+    // What Replace Pages of the thumbnails' menu runs (the main window's command, installed with
+    // the panels).
+    static void SetReplacePagesCommand(std::function<void()> command);
 
     // Renders page `index` for a thumbnail cell of `size` pixels: the longer side of the image
     // is about twice the cell. The image starts white, so a failed render leaves a blank page.
@@ -169,6 +176,9 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    // The Pages panel's buttons and menu entries and the Bookmarks panel's entries that open
+    // dialogs: each acts or says what it waits for.
+    void ConnectPageDialogs();
     void AfterPageChange(int current);
     // Points the record at the current view through a new go-to action; false without one.
     // Without withZoom the destination keeps the reader's zoom.

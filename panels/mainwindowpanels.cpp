@@ -1,6 +1,7 @@
 #include "panels/mainwindowpanels.h"
 
 #include <QAction>
+#include <QMenu>
 #include <QTimer>
 #include <QToolBar>
 
@@ -10,6 +11,7 @@
 #include "mainwindow/mainwindow.h"
 #include "mainwindow/mainwindowform.h"
 #include "panels/documentpanels.h"
+#include "panels/qthumbnailslist.h"
 #include "panels/searchlineedit.h"
 #include "tabs/qdoctab.h"
 #include "tabs/qtabpage.h"
@@ -18,6 +20,10 @@ namespace {
 
 // Set on a tab page once the Object Inspector was opened for its document (or left closed).
 const char kInspectorOffered[] = "pardeelInspectorOffered";
+// Set on a tab page while the offer waits for the document's first view.
+const char kInspectorWaiting[] = "pardeelInspectorWaiting";
+// Below this width a tab cannot show the pages beside both side panels.
+constexpr int kNarrowWindowWidth = 1000;
 
 // The window's find box: a search field with the options menu.
 class SearchFieldFindBox : public FindBox {
@@ -52,6 +58,20 @@ void InstallFindBox(MainWindow* window) {
     QObject::connect(edit, &QLineEdit::returnPressed, window, &MainWindow::on_actionFind_Next_triggered);
 }
 
+// Opens the Object Inspector of a tab whose document has just opened, when the user wants it.
+// In a narrow window that shows a left panel the pages keep the room: the Inspector waits,
+// collapsed, until the user opens it.
+void OfferObjectInspector(QTabPage* tab, DocumentPanels* panels) {
+    tab->setProperty(kInspectorOffered, true);
+    const QTabPage::PanelSizes asked = tab->RequestedPanelSizes();
+    const bool leftPanelShown = panels->IsLeftPanelOpen() ||
+                                (asked.set && asked.leftPanel >= 0 && asked.leftWidth > tab->CollapsedPanelWidth());
+    const bool roomForPages = tab->window()->width() >= kNarrowWindowWidth || !leftPanelShown;
+    if (GlobalSettings::Instance()->Value(QStringLiteral("show ObjectInspector"), true).toBool() &&
+        !panels->IsObjectInspectorOpen() && roomForPages)
+        panels->ToggleObjectInspector();
+}
+
 }  // namespace
 
 void AttachDocumentPanels(MainWindow* window) {
@@ -62,12 +82,20 @@ void AttachDocumentPanels(MainWindow* window) {
         if (!tab)
             return;
         DocumentPanels* panels = DocumentPanels::ForTab(tab);
-        // A document that has just opened shows the Object Inspector when the user wants it.
+        // A document that has just opened shows the Object Inspector when the user wants it, once
+        // its first view (with the left panel it asks for) is in place.
         if (tab->Document()->GetCPDFDocument() && !tab->property(kInspectorOffered).toBool()) {
-            tab->setProperty(kInspectorOffered, true);
-            if (GlobalSettings::Instance()->Value(QStringLiteral("show ObjectInspector"), true).toBool() &&
-                !panels->IsObjectInspectorOpen())
-                panels->ToggleObjectInspector();
+            if (tab->IsInitialViewDone()) {
+                OfferObjectInspector(tab, panels);
+            } else if (!tab->property(kInspectorWaiting).toBool()) {
+                tab->setProperty(kInspectorWaiting, true);
+                QObject::connect(tab, &QTabPage::changePage, panels, [tab, panels, ui] {
+                    if (tab->IsInitialViewDone() && !tab->property(kInspectorOffered).toBool()) {
+                        OfferObjectInspector(tab, panels);
+                        ui->actionObject_Inspector->setChecked(panels->IsObjectInspectorOpen());
+                    }
+                });
+            }
         }
         ui->actionObject_Inspector->setCheckable(true);
         ui->actionObject_Inspector->setChecked(panels->IsObjectInspectorOpen());
@@ -132,6 +160,41 @@ void AttachDocumentPanels(MainWindow* window) {
                           ui->actionEdit_Vector_Images, ui->actionEdit_Forms, ui->actionEdit_Forms_2,
                           ui->actionHand_Tool, ui->actionSelect_Text, ui->actionTake_Snapshot})
         QObject::connect(mode, &QAction::triggered, window, onCurrent(&DocumentPanels::EditModeChanged));
+
+    // Page thumbnails grow and shrink in steps; the View menu offers only the steps left.
+    auto resizeThumbnails = [tabs](bool enlarge) {
+        if (DocumentPanels* panels = DocumentPanels::ForTab(tabs->CurrentPage()))
+            panels->Thumbnails()->ChangeThumbnailsSize(enlarge);
+    };
+    QObject::connect(ui->actionEnlarge_Page_Thumbnails, &QAction::triggered, window,
+                     [resizeThumbnails] { resizeThumbnails(true); });
+    QObject::connect(ui->actionReduce_Page_Thumbnails, &QAction::triggered, window,
+                     [resizeThumbnails] { resizeThumbnails(false); });
+    QObject::connect(ui->menuView, &QMenu::aboutToShow, window, [tabs, ui] {
+        DocumentPanels* panels = DocumentPanels::ForTab(tabs->CurrentPage());
+        QThumbnailsList* list = panels ? panels->Thumbnails() : nullptr;
+        ui->actionEnlarge_Page_Thumbnails->setEnabled(list && list->CellSize() < list->MaximumCellSize());
+        ui->actionReduce_Page_Thumbnails->setEnabled(list && list->CellSize() > list->MinimumCellSize());
+    });
+
+    // Show Comments List: the object tree lists the comments in the hand mode; a second choice
+    // closes it again.
+    QObject::connect(ui->actionShow_Comments_List, &QAction::triggered, window, [window, tabs, checkOnly, ui] {
+        window->on_actionHand_Tool_triggered();
+        DocumentPanels* panels = DocumentPanels::ForTab(tabs->CurrentPage());
+        if (!panels)
+            return;
+        if (panels->IsCommentsListShown()) {
+            panels->CloseLeftPanel();
+        } else {
+            checkOnly(ui->actionObject_TreeView);
+            panels->OpenLeftTab(4);
+            panels->EditModeChanged();
+        }
+    });
+
+    // Replace Pages of the thumbnails' menu is the window's command on the current document.
+    DocumentPanels::SetReplacePagesCommand([ui] { ui->actionReplace_Pages->trigger(); });
 
     InstallFindBox(window);
 }

@@ -10,6 +10,7 @@
 #include <cstdio>
 
 #include "app/util/textformatting.h"
+#include "document/copypagesmonitor.h"
 #include "document/qpdfdocument.h"
 #include "engine/api/fpdf_ppo.h"
 #include "engine/api/fpdf_save.h"
@@ -23,6 +24,13 @@ namespace {
 
 std::atomic<int> g_generation{0};
 std::atomic<int> g_running{0};
+// The generation of the copy started last; once a later generation exists (the drag ended
+// without a drop, or another copy began) that copy is cancelled.
+std::atomic<int> g_copyGeneration{0};
+
+bool CopyCancelled() {
+    return g_running.load() > 0 && g_copyGeneration.load() != g_generation.load();
+}
 
 }  // namespace
 
@@ -50,7 +58,14 @@ bool CopyToPageFile(QPDFDocument* document, const QList<int>& pages, bool backgr
     CPDF_Document* source = document ? document->GetCPDFDocument() : nullptr;
     if (path.isEmpty() || !source || pages.isEmpty())
         return false;
+    // The document's page loops ask the monitor whether the copy they serve was cancelled.
+    static const bool monitored = [] {
+        CopyPagesMonitor::SetCanceledQuery(&CopyCancelled);
+        return true;
+    }();
+    Q_UNUSED(monitored);
     const int generation = ++g_generation;
+    g_copyGeneration = generation;
     // Never leave the pages of an earlier drag for this one.
     QFile::remove(path);
 
@@ -67,6 +82,12 @@ bool CopyToPageFile(QPDFDocument* document, const QList<int>& pages, bool backgr
     // as the open document: those are written here.
     background = background && !(source->GetParser() && source->GetParser()->GetCryptoHandler());
     auto write = [target, path, generation]() -> bool {
+        if (generation != g_generation.load()) {
+            // Cancelled while waiting for the pool: nothing is written.
+            FPDF_CloseDocument(target);
+            --g_running;
+            return false;
+        }
         PDFFileWriter writer;
         // When a later drag started meanwhile, the file is its own: this copy is dropped.
         writer.SetReplaceCondition([generation] { return generation == g_generation.load(); });

@@ -32,7 +32,7 @@
 #include "platform/crypto/passphraseprompt.h"
 #include "platform/system/paths.h"
 #include "preferences/passwordopendialog.h"
-#include "scripting/forminspectordialogs.h"
+#include "program/programinspectordialogs.h"
 #include "shapes/calloutarrow.h"
 #include "tabs/appsession.h"
 #include "tabs/pdfbookmark.h"
@@ -171,8 +171,9 @@ int main(int argc, char** argv) {
     InstallDocPageFactory();
     // The drawing tools' callout preview draws its line ending with the page-object model's painter.
     InstallCalloutLeaderPainter();
-    // The Object Inspector opens the forms subsystem's editors.
-    static FormInspectorDialogs formDialogs;
+    // The Object Inspector opens the forms subsystem's editors and formats text with the
+    // annotation tools' panel.
+    static ProgramInspectorDialogs formDialogs;
     InspectorDialogs::Install(&formDialogs);
     // Encrypted documents and encrypted attachments ask with the same dialog.
     MainWindow::SetPasswordPrompt(&PasswordOpenDialog::Ask);

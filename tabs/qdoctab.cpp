@@ -286,6 +286,12 @@ void QDocTab::CloseCurrentTab() {
     ApplyStartPageRule();
 }
 
+void QDocTab::ResetInteractionState() {
+    for (int i = 0; i < count(); ++i)
+        if (QTabPage* page = PageAt(i))
+            page->ResetInteractionState();
+}
+
 void QDocTab::SetEditMode(int mode) {
     if (mode == editMode_)
         return;

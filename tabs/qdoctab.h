@@ -53,7 +53,8 @@ public:
 
     int GetEditMode() const { return editMode_; }
     void SetEditMode(int mode);
-    void ResetInteractionState() {}
+    // Every tab drops its transient mouse and key state (before dialogs, saves and closes).
+    void ResetInteractionState();
 
     // Adds a built tab page as the current tab (used by the document road).
     int AddPage(QTabPage* page, const QString& title);

@@ -17,6 +17,9 @@
 #include "document/qpdfdocument.h"
 #include "engine/api/fpdf_doc.h"
 #include "engine/api/fpdfview.h"
+#include "engine/doc/cpdf_dest.h"
+#include "engine/parser/cpdf_array.h"
+#include "engine/parser/cpdf_document.h"
 #include "tabs/scrollarea.h"
 
 QTabPage::QTabPage(QWidget* parent, bool javaScript, bool javaScriptConsole, int dpi)
@@ -134,6 +137,47 @@ void QTabPage::ZoomSettingToDest(int zoomSetting, dest_t& dest) {
             dest.zoom = entry.second;
 }
 
+bool QTabPage::HasOpenDestinationView() const {
+    dest_t dest;
+    return OpenDestinationView(dest);
+}
+
+bool QTabPage::OpenDestinationView(dest_t& dest) const {
+    CPDF_Document* engine = document_->GetCPDFDocument();
+    CPDF_Object* open = document_->GetOpenDestination();
+    CPDF_Array* array = open ? open->AsArray() : nullptr;
+    if (!engine || !array || array->GetCount() < 2)
+        return false;
+    const CPDF_Dest target(array);
+    const int index = target.GetPageIndex(engine);
+    if (index < 0 || index >= document_->PageCount())
+        return false;
+    const int mode = target.GetZoomMode();
+    dest.pageId = document_->GetPageId(index);
+    dest.fitMode = mode;
+    dest.left = 0;
+    dest.top = document_->DestPageHeight(index);
+    switch (mode) {
+    case CPDF_Dest::XYZ:
+        dest.left = target.GetParam(0);
+        if (target.GetParam(1) >= 0)
+            dest.top = target.GetParam(1);
+        dest.zoom = target.GetParam(2);
+        // An XYZ destination without a zoom keeps the view's zoom: it names no view.
+        return dest.zoom > 0;
+    case CPDF_Dest::Fit:
+    case CPDF_Dest::FitH:
+    case CPDF_Dest::FitV:
+    case CPDF_Dest::FitB:
+    case CPDF_Dest::FitBH:
+    case CPDF_Dest::FitBV:
+        dest.zoom = 0;
+        return true;
+    default:
+        return false;
+    }
+}
+
 void QTabPage::InitialLayout(int pageLayout, bool ignoreDocumentLayout, int layoutSetting, bool& facing, bool& cover,
                              bool& continuous) {
     facing = cover = false;
@@ -200,6 +244,19 @@ void QTabPage::ApplyInitialView(int pageNavigation, int zoomSetting, int layoutS
     dest.zoom = 1.0;
     dest.fitMode = 0;
     ZoomSettingToDest(zoomSetting, dest);
+    if (zoomSetting == 0) {
+        // The document's own view: its zoom or fit, on the page asked for here when one was.
+        dest_t own;
+        if (OpenDestinationView(own)) {
+            dest.zoom = own.zoom;
+            dest.fitMode = own.fitMode;
+            if (page < 0) {
+                dest.pageId = own.pageId;
+                dest.top = own.top;
+                dest.left = own.left;
+            }
+        }
+    }
     GoToPage(dest);
 }
 
@@ -305,6 +362,11 @@ dest_t QTabPage::GetCurrentViewDest() const {
     dest.zoom = document_->Resolution() > 0 ? document_->GetZoom() / (document_->Resolution() / 72.0) : 1.0;
     dest.fitMode = document_->IsFitWidth() ? 2 : 0;
     return dest;
+
+void QTabPage::ResetInteractionState() {
+    scrollArea_->SetCtrlMode(false);
+    document_->ResetInteractionState();
+    emit interactionReset();
 }
 
 void QTabPage::GoToPage(int index) {

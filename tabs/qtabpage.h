@@ -98,6 +98,10 @@ public:
                               bool& cover, bool& continuous);
     // The destination a zoom setting selects for the opening view.
     static void ZoomSettingToDest(int zoomSetting, dest_t& dest);
+    // Whether the document's open action names a view (a zoom or a fit), and that view; the
+    // zoom setting 0 opens the document with it.
+    bool HasOpenDestinationView() const;
+    bool OpenDestinationView(dest_t& dest) const;
 
     // Page operations.
     void RotatePageList(const QList<int>& pages, int quarterTurns);
@@ -133,6 +137,10 @@ public:
     // pages; unsaved edits of the pages are first written into their content, with a progress
     // dialog.
     bool PrepareDocumentPages();
+
+    // Drops the transient mouse and key state: the scroll area's Ctrl mode, the pages' press and
+    // drag state, and (through interactionReset) whatever the panels remember of held keys.
+    void ResetInteractionState();
 
     // View.
     void GoToPage(int index);
@@ -227,6 +235,7 @@ signals:
     void documentPropertiesRequested(int tab);
     // A checked PDF file a link asks for, to be opened through the main window's open road.
     void openDocument(const QString& path, int page);
+    void interactionReset();
 
 private:
     bool Find(bool forward, const QString& text, bool caseSensitive, bool wholeWord, bool includeComments);

@@ -244,22 +244,33 @@ int ConvertBmpToTiff(const QString& bmpPath,
                      uint16_t compression,
                      int jpegQuality,
                      float resolution) {
+    const QByteArray name = QFile::encodeName(bmpPath);
     QFile file(bmpPath);
-    if (!file.open(QIODevice::ReadOnly))
+    if (!file.open(QIODevice::ReadOnly)) {
+        tiffsupport::ReportError("bmp2tiff", "Can't open input file %s for reading", name.constData());
         return -1;
+    }
     BmpInfo info;
-    if (!ReadBmp(file, info))
+    if (!ReadBmp(file, info)) {
+        tiffsupport::ReportError("bmp2tiff", "%s is not a BMP image this conversion reads", name.constData());
         return 0;
+    }
     const uint32_t width = static_cast<uint32_t>(info.width);
     const uint32_t height = static_cast<uint32_t>(std::llabs(info.height));
     std::vector<std::vector<uint8_t>> rows;
-    if (!ReadRows(file, info, width, height, rows))
+    if (!ReadRows(file, info, width, height, rows)) {
+        tiffsupport::ReportError("bmp2tiff", "Can't read the pixel rows of %s", name.constData());
         return 0;
+    }
     file.close();
 
     const bool ccitt = compression == COMPRESSION_CCITTFAX3 || compression == COMPRESSION_CCITTFAX4;
-    if (ccitt && info.bits != 1)
-        return 0;  // fax coding holds one bit per pixel only
+    if (ccitt && info.bits != 1) {
+        // Fax coding holds one bit per pixel only.
+        tiffsupport::ReportError("bmp2tiff", "No support for %s with %d bits per pixel in fax compression",
+                                 name.constData(), int(info.bits));
+        return 0;
+    }
     uint16_t samples = info.bits <= 8 ? 1 : 3;
     uint16_t bits = info.bits <= 8 ? info.bits : 8;
     uint16_t photometric = info.bits <= 8 ? PHOTOMETRIC_PALETTE : PHOTOMETRIC_RGB;

@@ -102,10 +102,14 @@ bool CopyStrips(TIFF* in, TIFF* out, uint32_t length, uint32_t rowsPerStrip) {
             break;
         const uint32_t rows = static_cast<uint32_t>(std::min<uint64_t>(rowsPerStrip, length - firstRow));
         const tmsize_t size = TIFFVStripSize(in, rows);
-        if (size <= 0 || size > stripSize || TIFFReadEncodedStrip(in, s, buffer.data(), size) < 0)
+        if (size <= 0 || size > stripSize || TIFFReadEncodedStrip(in, s, buffer.data(), size) < 0) {
+            tiffsupport::ReportError(TIFFFileName(in), "Error, can't read strip %lu", static_cast<unsigned long>(s));
             return false;
-        if (TIFFWriteEncodedStrip(out, s, buffer.data(), size) < 0)
+        }
+        if (TIFFWriteEncodedStrip(out, s, buffer.data(), size) < 0) {
+            tiffsupport::ReportError(TIFFFileName(out), "Error, can't write strip %lu", static_cast<unsigned long>(s));
             return false;
+        }
     }
     return true;
 }
@@ -118,10 +122,16 @@ bool CopyRows(TIFF* in, TIFF* out, uint32_t length, uint16_t planes) {
     std::vector<uint8_t> row(static_cast<size_t>(scanline));
     for (uint16_t p = 0; p < planes; ++p) {
         for (uint32_t r = 0; r < length; ++r) {
-            if (TIFFReadScanline(in, row.data(), r, p) < 0)
+            if (TIFFReadScanline(in, row.data(), r, p) < 0) {
+                tiffsupport::ReportError(TIFFFileName(in), "Error, can't read scanline %lu",
+                                         static_cast<unsigned long>(r));
                 return false;
-            if (TIFFWriteScanline(out, row.data(), r, p) < 0)
+            }
+            if (TIFFWriteScanline(out, row.data(), r, p) < 0) {
+                tiffsupport::ReportError(TIFFFileName(out), "Error, can't write scanline %lu",
+                                         static_cast<unsigned long>(r));
                 return false;
+            }
         }
     }
     return true;
@@ -178,8 +188,12 @@ bool CopyWholeImage(TIFF* in,
                 const uint32_t rows = std::min(tl, length - y);
                 const uint32_t columns = std::min(tw, width - x);
                 for (uint32_t p = 0; p < planes; ++p) {
-                    if (TIFFReadTile(in, tile.data(), x, y, 0, static_cast<uint16_t>(p)) < 0)
+                    if (TIFFReadTile(in, tile.data(), x, y, 0, static_cast<uint16_t>(p)) < 0) {
+                        tiffsupport::ReportError(TIFFFileName(in), "Error, can't read tile at %lu %lu, sample %lu",
+                                                 static_cast<unsigned long>(x), static_cast<unsigned long>(y),
+                                                 static_cast<unsigned long>(p));
                         return false;
+                    }
                     for (uint32_t r = 0; r < rows; ++r) {
                         uint8_t* target = image.data() + (y + r) * rowBytes;
                         const uint8_t* source = tile.data() + size_t(r) * static_cast<size_t>(tileRow);
@@ -202,8 +216,11 @@ bool CopyWholeImage(TIFF* in,
         std::vector<uint8_t> row(static_cast<size_t>(scanline));
         for (uint32_t r = 0; r < length; ++r) {
             for (uint32_t p = 0; p < planes; ++p) {
-                if (TIFFReadScanline(in, row.data(), r, static_cast<uint16_t>(p)) < 0)
+                if (TIFFReadScanline(in, row.data(), r, static_cast<uint16_t>(p)) < 0) {
+                    tiffsupport::ReportError(TIFFFileName(in), "Error, can't read scanline %lu",
+                                             static_cast<unsigned long>(r));
                     return false;
+                }
                 uint8_t* target = image.data() + r * rowBytes;
                 if (separate)
                     scatter(target, row.data(), width, p);
@@ -309,6 +326,7 @@ bool CopyDirectory(TIFF* in, TIFF* out, MultipageWriter& writer) {
     switch (orientation) {
         case ORIENTATION_BOTRIGHT:
         case ORIENTATION_RIGHTBOT:
+            tiffsupport::ReportWarning(TIFFFileName(in), "using bottom-left orientation");
             orientation = ORIENTATION_BOTLEFT;
             break;
         case ORIENTATION_TOPLEFT:
@@ -317,6 +335,7 @@ bool CopyDirectory(TIFF* in, TIFF* out, MultipageWriter& writer) {
         case ORIENTATION_LEFTBOT:
             break;
         default:
+            tiffsupport::ReportWarning(TIFFFileName(in), "using top-left orientation");
             orientation = ORIENTATION_TOPLEFT;
             break;
     }

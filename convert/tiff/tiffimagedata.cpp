@@ -1,4 +1,5 @@
 #include "convert/tiff/tifftopdfstate.h"
+#include "convert/tiff/tiffsupport.h"
 
 #include <algorithm>
 #include <cmath>
@@ -8,32 +9,58 @@
 // through from the TIFF where possible and otherwise decoded and compressed again.
 namespace tifftopdf {
 
+namespace {
+
+const char kModule[] = "tiff2pdf";
+
+}  // namespace
+
 bool TiffToPdfState::ReadPageImage(const TiffPageEntry& entry, PageImage& image) {
     if (!SelectDirectory(m_input, entry.directory))
         return false;
     TIFF* tif = m_input;
-    if (!TIFFGetField(tif, TIFFTAG_IMAGEWIDTH, &image.width) || image.width == 0)
+    const char* name = TIFFFileName(tif);
+    if (!TIFFGetField(tif, TIFFTAG_IMAGEWIDTH, &image.width) || image.width == 0) {
+        tiffsupport::ReportError(kModule, "No support for %s with no image width", name);
         return false;
-    if (!TIFFGetField(tif, TIFFTAG_IMAGELENGTH, &image.length) || image.length == 0)
+    }
+    if (!TIFFGetField(tif, TIFFTAG_IMAGELENGTH, &image.length) || image.length == 0) {
+        tiffsupport::ReportError(kModule, "No support for %s with no image length", name);
         return false;
+    }
     if (!TIFFGetField(tif, TIFFTAG_COMPRESSION, &image.compression) ||
-        !TIFFIsCODECConfigured(image.compression))
+        !TIFFIsCODECConfigured(image.compression)) {
+        tiffsupport::ReportError(kModule, "No support for %s with compression type %u:  not configured", name,
+                                 unsigned(image.compression));
         return false;
+    }
     TIFFGetFieldDefaulted(tif, TIFFTAG_BITSPERSAMPLE, &image.bitsPerSample);
-    if (image.bitsPerSample == 0)
+    if (image.bitsPerSample == 0) {
+        tiffsupport::ReportWarning(kModule, "Image %s has 0 bits per sample, assuming 1", name);
         image.bitsPerSample = 1;
+    }
     if (image.bitsPerSample != 1 && image.bitsPerSample != 2 && image.bitsPerSample != 4 &&
-        image.bitsPerSample != 8)
-        return false;  // 16-bit and wider samples are not supported
-    TIFFGetFieldDefaulted(tif, TIFFTAG_SAMPLESPERPIXEL, &image.samplesPerPixel);
-    if (image.samplesPerPixel == 0)
-        image.samplesPerPixel = 1;
-    if (image.samplesPerPixel > 4)
+        image.bitsPerSample != 8) {
+        tiffsupport::ReportError(kModule, "No support for %s with %u bits per sample", name,
+                                 unsigned(image.bitsPerSample));
         return false;
+    }
+    TIFFGetFieldDefaulted(tif, TIFFTAG_SAMPLESPERPIXEL, &image.samplesPerPixel);
+    if (image.samplesPerPixel == 0) {
+        tiffsupport::ReportWarning(kModule, "Image %s has 0 samples per pixel, assuming 1", name);
+        image.samplesPerPixel = 1;
+    }
+    if (image.samplesPerPixel > 4) {
+        tiffsupport::ReportError(kModule, "No support for %s with %u samples per pixel", name,
+                                 unsigned(image.samplesPerPixel));
+        return false;
+    }
     uint16_t sampleFormat = SAMPLEFORMAT_UINT;
     if (TIFFGetField(tif, TIFFTAG_SAMPLEFORMAT, &sampleFormat) && sampleFormat != 0 &&
-        sampleFormat != SAMPLEFORMAT_UINT && sampleFormat != SAMPLEFORMAT_VOID)
-        return false;  // signed integers and floating point
+        sampleFormat != SAMPLEFORMAT_UINT && sampleFormat != SAMPLEFORMAT_VOID) {
+        tiffsupport::ReportError(kModule, "No support for %s with sample format %u", name, unsigned(sampleFormat));
+        return false;
+    }
     TIFFGetFieldDefaulted(tif, TIFFTAG_FILLORDER, &image.fillOrder);
     TIFFGetFieldDefaulted(tif, TIFFTAG_PREDICTOR, &image.predictor);
     image.tiled = TIFFIsTiled(tif) != 0;
@@ -42,10 +69,15 @@ bool TiffToPdfState::ReadPageImage(const TiffPageEntry& entry, PageImage& image)
 
     uint16_t planar = PLANARCONFIG_CONTIG;
     if (TIFFGetField(tif, TIFFTAG_PLANARCONFIG, &planar)) {
-        if (planar == 0)
+        if (planar == 0) {
+            tiffsupport::ReportWarning(kModule, "Image %s has planar configuration 0, assuming 1", name);
             planar = PLANARCONFIG_CONTIG;
-        if (planar != PLANARCONFIG_CONTIG && planar != PLANARCONFIG_SEPARATE)
+        }
+        if (planar != PLANARCONFIG_CONTIG && planar != PLANARCONFIG_SEPARATE) {
+            tiffsupport::ReportError(kModule, "No support for %s with planar configuration %u", name,
+                                     unsigned(planar));
             return false;
+        }
     }
     image.planarConfig = planar;
 
@@ -53,8 +85,12 @@ bool TiffToPdfState::ReadPageImage(const TiffPageEntry& entry, PageImage& image)
         return false;
 
     if (image.planarConfig == PLANARCONFIG_SEPARATE && image.samplesPerPixel > 1) {
-        if (image.bitsPerSample != 8)
+        if (image.bitsPerSample != 8) {
+            tiffsupport::ReportError(kModule,
+                                     "No support for %s with separated planar configuration and %u bits per sample",
+                                     name, unsigned(image.bitsPerSample));
             return false;
+        }
         if (image.compression == COMPRESSION_JPEG || image.compression == COMPRESSION_OJPEG)
             return false;
         if (!image.decodeWithRgba)
@@ -62,8 +98,11 @@ bool TiffToPdfState::ReadPageImage(const TiffPageEntry& entry, PageImage& image)
     }
 
     TIFFGetFieldDefaulted(tif, TIFFTAG_ORIENTATION, &image.orientation);
-    if (image.orientation > 8)
+    if (image.orientation > 8) {
+        tiffsupport::ReportWarning(kModule, "Image %s has orientation %u, assuming 0", name,
+                                   unsigned(image.orientation));
         image.orientation = 0;
+    }
 
     TIFFGetField(tif, TIFFTAG_XRESOLUTION, &image.xResolution);
     TIFFGetField(tif, TIFFTAG_YRESOLUTION, &image.yResolution);
@@ -155,9 +194,12 @@ bool TiffToPdfState::ReadPageImage(const TiffPageEntry& entry, PageImage& image)
 
 bool TiffToPdfState::ReadColourTags(PageImage& image) {
     TIFF* tif = m_input;
+    const char* name = TIFFFileName(tif);
     uint16_t photometric = 0;
-    if (!TIFFGetField(tif, TIFFTAG_PHOTOMETRIC, &photometric))
+    if (!TIFFGetField(tif, TIFFTAG_PHOTOMETRIC, &photometric)) {
+        tiffsupport::ReportError(kModule, "No support for %s with no photometric interpretation tag", name);
         return false;
+    }
     image.photometric = photometric;
     const uint16_t spp = image.samplesPerPixel;
     const uint16_t bits = image.bitsPerSample;
@@ -278,8 +320,14 @@ bool TiffToPdfState::ReadColourTags(PageImage& image) {
                 image.sampleConversion |= kLabSignedToUnsigned;
             }
             break;
+        case PHOTOMETRIC_LOGL:
+        case PHOTOMETRIC_LOGLUV:
+            tiffsupport::ReportError(kModule, "No support for %s with photometric interpretation LogL/LogLuv", name);
+            return false;
         default:
-            return false;  // LogL, LogLuv and unknown interpretations
+            tiffsupport::ReportError(kModule, "No support for %s with photometric interpretation %u", name,
+                                     unsigned(photometric));
+            return false;
     }
 
     if (image.compression == COMPRESSION_OJPEG) {

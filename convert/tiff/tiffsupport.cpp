@@ -2,7 +2,12 @@
 
 #include <QFile>
 
+#include <cstdarg>
+#include <cstdio>
+
 #include <zlib.h>
+
+#include "app/log/logger.h"
 
 #include <algorithm>
 #include <cstring>
@@ -12,8 +17,24 @@ namespace tiffsupport {
 
 namespace {
 
-int DropMessage(TIFF*, void*, const char*, const char*, va_list) {
+void LogMessage(bool warning, const char* module, const char* format, va_list arguments) {
+    char text[1024];
+    std::vsnprintf(text, sizeof text, format ? format : "", arguments);
+    QString line = warning ? QStringLiteral("Warning: ") : QStringLiteral("Error: ");
+    if (module && *module)
+        line += QString::fromLocal8Bit(module) + QStringLiteral(": ");
+    line += QString::fromLocal8Bit(text);
+    Logger::Instance()->Log(QStringLiteral("TIFF"), line);
+}
+
+int LogError(TIFF*, void*, const char* module, const char* format, va_list arguments) {
+    LogMessage(false, module, format, arguments);
     // Returning 1 tells libtiff the message was handled, so the global handlers are not called.
+    return 1;
+}
+
+int LogWarning(TIFF*, void*, const char* module, const char* format, va_list arguments) {
+    LogMessage(true, module, format, arguments);
     return 1;
 }
 
@@ -22,8 +43,8 @@ TIFFOpenOptions* MakeOpenOptions() {
     if (!options)
         return nullptr;
     TIFFOpenOptionsSetMaxSingleMemAlloc(options, static_cast<tmsize_t>(kMaxImageBytes));
-    TIFFOpenOptionsSetErrorHandlerExtR(options, DropMessage, nullptr);
-    TIFFOpenOptionsSetWarningHandlerExtR(options, DropMessage, nullptr);
+    TIFFOpenOptionsSetErrorHandlerExtR(options, LogError, nullptr);
+    TIFFOpenOptionsSetWarningHandlerExtR(options, LogWarning, nullptr);
     return options;
 }
 
@@ -88,6 +109,20 @@ int MemMap(thandle_t, void**, toff_t*) {
 void MemUnmap(thandle_t, void*, toff_t) {}
 
 }  // namespace
+
+void ReportError(const char* module, const char* format, ...) {
+    va_list arguments;
+    va_start(arguments, format);
+    LogMessage(false, module, format, arguments);
+    va_end(arguments);
+}
+
+void ReportWarning(const char* module, const char* format, ...) {
+    va_list arguments;
+    va_start(arguments, format);
+    LogMessage(true, module, format, arguments);
+    va_end(arguments);
+}
 
 void SilenceTiffDiagnostics() {
     TIFFSetErrorHandler(nullptr);

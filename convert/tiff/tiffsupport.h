@@ -9,16 +9,29 @@
 #include <memory>
 #include <vector>
 
-// Shared plumbing of the TIFF conversions: silent diagnostics, opening by path and an
+// Shared plumbing of the TIFF conversions: diagnostics to the log, opening by path and an
 // in-memory TIFF used to run libtiff's encoders without touching a file.
 namespace tiffsupport {
+
+// A conversion's failure or note (printf format), written to the log under "TIFF" with the
+// module (the file or routine it concerns) in front; nothing reaches the user or stderr.
+void ReportError(const char* module, const char* format, ...)
+#if defined(__GNUC__)
+    __attribute__((format(printf, 2, 3)))
+#endif
+    ;
+void ReportWarning(const char* module, const char* format, ...)
+#if defined(__GNUC__)
+    __attribute__((format(printf, 2, 3)))
+#endif
+    ;
 
 // Largest single buffer a conversion allocates for the samples of one image or tile; a
 // file that claims more is refused rather than trusted.
 constexpr std::size_t kMaxImageBytes = 512u * 1024u * 1024u;
 
-// Unsets libtiff's process-wide error and warning handlers so that nothing reaches
-// stderr; the handles opened by OpenTiff also get handlers that drop every message.
+// Unsets libtiff's process-wide error and warning handlers so that nothing reaches stderr;
+// the handles opened by OpenTiff get handlers that write libtiff's own messages to the log.
 void SilenceTiffDiagnostics();
 
 struct TiffCloser {

@@ -3,6 +3,7 @@
 #include "convert/tiff/tifftopdfstate.h"
 #include "platform/system/safefile.h"
 
+#include <QFile>
 #include <QFileInfo>
 #include <QRandomGenerator>
 
@@ -113,6 +114,9 @@ bool MultiplyFits(uint64_t a, uint64_t b, uint64_t limit, uint64_t* result) {
     return *result <= limit;
 }
 
+// The module name of this conversion's diagnostics.
+const char kModule[] = "tiff2pdf";
+
 // Selects directory `index`, reading forward when it is the next one so that walking a
 // file page by page stays linear in the number of directories.
 bool SelectDirectory(TIFF* tif, uint32_t index) {
@@ -190,8 +194,10 @@ bool TiffToPdfState::ReadPageTable() {
     if (directories == 0 || directories > kMaxPages)
         return false;
     for (uint32_t i = 0; i < directories; ++i) {
-        if (!SelectDirectory(m_input, i))
+        if (!SelectDirectory(m_input, i)) {
+            tiffsupport::ReportError(kModule, "Can't set directory %u of input file %s", i, TIFFFileName(m_input));
             return false;
+        }
         TiffPageEntry entry;
         entry.directory = i;
         uint16_t page = 0;
@@ -519,31 +525,43 @@ using namespace tifftopdf;
 int CountTiffPages(const QString& path) {
     std::setlocale(LC_NUMERIC, "C");
     TiffHandle tif = tiffsupport::OpenTiff(path, "r");
-    if (!tif)
+    if (!tif) {
+        tiffsupport::ReportError(kModule, "Can't open input file %s for reading", QFile::encodeName(path).constData());
         return -1;
+    }
     const tdir_t count = TIFFNumberOfDirectories(tif.get());
     if (count > kMaxPages)
         return -1;
     for (uint32_t i = 0; i < count; ++i) {
-        if (!SelectDirectory(tif.get(), i))
+        if (!SelectDirectory(tif.get(), i)) {
+            tiffsupport::ReportError(kModule, "Can't set directory %u of input file %s", i, TIFFFileName(tif.get()));
             return -1;
+        }
     }
     return static_cast<int>(count);
 }
 
 int ConvertTiffToPdf(const QString& outputPath, const QString& inputPath) {
     std::setlocale(LC_NUMERIC, "C");
+    const QByteArray inputName = QFile::encodeName(inputPath);
+    const QByteArray outputName = QFile::encodeName(outputPath);
     TiffHandle input = tiffsupport::OpenTiff(inputPath, "r");
-    if (!input)
-        return 1;
-    SafeFile file(outputPath);
-    if (!file.open(QIODevice::WriteOnly))
-        return 1;
-    PdfOutput output(&file);
-    TiffToPdfState converter(input.get(), output, static_cast<uint64_t>(QFileInfo(inputPath).size()));
-    if (!converter.Run()) {
-        file.Cancel();
+    if (!input) {
+        tiffsupport::ReportError(kModule, "Can't open input file %s for reading", inputName.constData());
         return 1;
     }
-    return file.Commit() ? 0 : 1;
+    SafeFile file(outputPath);
+    if (!file.open(QIODevice::WriteOnly)) {
+        tiffsupport::ReportError(kModule, "Can't open output file %s for writing", outputName.constData());
+        return 1;
+    }
+    PdfOutput output(&file);
+    TiffToPdfState converter(input.get(), output, static_cast<uint64_t>(QFileInfo(inputPath).size()));
+    if (!converter.Run() || !file.Commit()) {
+        file.Cancel();
+        tiffsupport::ReportError(kModule, "An error occurred in converting TIFF %s to PDF %s", inputName.constData(),
+                                 outputName.constData());
+        return 1;
+    }
+    return 0;
 }

@@ -42,7 +42,10 @@ class Home:
         with open(stub, "w") as f:
             f.write('#!/bin/sh\nprintf "%%s\\n" "$@" >> "%s"\n' % self.opened)
         os.chmod(stub, 0o755)
-        general = {"file_logging": "true", "logfiles_path": self.logs, "IsMaximizedMainForm": "true"}
+        # Documents open at 100 %: the checks place clicks and compare pictures at that zoom (the
+        # program's own default fits the page to the width of the view).
+        general = {"file_logging": "true", "logfiles_path": self.logs, "IsMaximizedMainForm": "true",
+                   "default PageZoom": "1"}
         general.update(settings.pop("General", {}))
         with open(self.settings_path(), "w") as f:
             f.write("[General]\n")
@@ -472,9 +475,8 @@ def samples_tabs_and_closing():
         return
     subprocess.run(["xdotool", "windowsize", "--sync", window, "1270", "760"], capture_output=True)
     time.sleep(1.0)
-    # The Object Inspector opens with the document; closed, the page area shows the page whole.
-    keys(window, "ctrl+F11")
-    time.sleep(1.0)
+    # The document opened in a narrow window (no window manager maximises it) with its
+    # bookmarks: the Object Inspector stayed closed, and the page area shows the page whole.
     matches, text = compare_with_render(screenshot("encrypted_outline"), outline, 1, "encrypted_outline")
     check(matches is True, "the decrypted page matches the engine's render: " + text)
 

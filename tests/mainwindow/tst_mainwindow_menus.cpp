@@ -81,10 +81,11 @@ private slots:
             "menuSearch \"Search\": actionFind actionFind_Next actionFind_Previous",
             "menuNavigation_Panels \"Navigation Panels\": actionDocument_Only - actionPages actionBookmarks "
             "actionAttachment actionSearch actionObject_TreeView actionSignatures actionLayers",
-            "menuToolbars \"Toolbars\": ",
+            "menuToolbars \"Toolbars\": - action_Toolbar_Settings menuResetToolbars",
+            "menuResetToolbars \"Reset toolbars\":  ",
             "menuInsert \"Objects\": actionAdd_RTF actionAdd_Text actionAdd_Image actionAdd_Line actionAdd_Rectangle "
             "actionAdd_Ellipse actionAdd_Pencil - menuPlaceInitials",
-            "menuPlaceInitials \"Place Initials\": ",
+            "menuPlaceInitials \"Place Initials\": actionPlace_Initials actionOpenFolder_Initials",
             "menuComments \"Comments\": actionAdd_Sticky_Note actionTypewriter_Comment actionCallout_Comment "
             "menuCommentLabel - menuCommentView actionShow_Comments_List - menuMeasurements menuDrawingComments "
             "menuStampComment actionHighlight_Text actionStrikeout_Text actionUnderline_Text - "
@@ -99,7 +100,7 @@ private slots:
             "menuDrawingComments \"Drawing\": actionArrow_comment actionLine_comment actionRectangle_comment "
             "actionEllipse_comment actionPencil_comment actionBrush_comment actionPolygon_comment "
             "actionCloud_comment",
-            "menuStampComment \"Stamp\": ",
+            "menuStampComment \"Stamp\": actionChoose_Stamp",
             "menuForms \"Forms\": actionHighlight_Fields actionReset_Forms actionEdit_Tab_Order actionEdit_Forms_2 - "
             "actionAdd_Link actionAdd_Edit_Box actionAdd_Check_box actionAdd_Radio_button actionAdd_Combo_box "
             "actionAdd_List_box actionAdd_Button actionAdd_Signature actionInvisibile_Signature - "
@@ -222,16 +223,23 @@ private slots:
     }
 
     void waitingTable() {
-        // Every row names an action of the form, once, and leaves it disabled.
+        // Every row names an action of the form, once, and names what it waits for.
         QSet<QString> seen;
         for (const MainWindow::WaitingCommand& row : MainWindow::WaitingCommands()) {
             QAction* action = window_->Form()->ActionByName(QLatin1String(row.action));
             QVERIFY2(action, row.action);
             QVERIFY2(!seen.contains(QLatin1String(row.action)), row.action);
             seen.insert(QLatin1String(row.action));
-            QVERIFY2(!action->isEnabled(), row.action);
-            QVERIFY(qstrlen(row.waitsFor) > 0);
+            QVERIFY(!LaterPartName(row.part).isEmpty());
+            QCOMPARE(MainWindow::FindWaitingCommand(QLatin1String(row.action)), &row);
         }
+        // Without a document the rules still grey out the document's commands, waiting or not;
+        // the application's own ones stay available and say what they wait for.
+        QVERIFY(!window_->Form()->actionPrint->isEnabled());
+        QVERIFY(window_->Form()->actionSettings->isEnabled());
+        const QString text = NotAvailableYetText(QStringLiteral("&Settings..."), LaterPart::Preferences);
+        QCOMPARE(text, QStringLiteral("\"Settings\" is not available yet: it waits for preferences, toolbars and "
+                                      "shortcuts."));
     }
 
     void zoomArithmetic_data() {

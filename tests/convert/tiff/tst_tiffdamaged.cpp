@@ -1,5 +1,7 @@
 #include <QtTest>
 
+#include "app/log/logger.h"
+#include "app/settings/globalsettings.h"
 #include "convert/tiff/bmptotiff.h"
 #include "convert/tiff/multipagetiff.h"
 #include "convert/tiff/tifftopdf.h"
@@ -97,16 +99,21 @@ private slots:
     void damaged_data();
     void damaged();
     void randomBytes();
+    void failuresReachTheLog();
 
 private:
     // Runs every reader over the file: nothing may crash, and a conversion that succeeds
     // must produce a sound PDF while one that fails leaves nothing behind.
     void Exercise(const QString& path, const QString& label, bool mustFail, bool strict = true);
     QTemporaryDir m_dir;
+    QTemporaryDir m_logs;
     QMap<QString, QByteArray> m_sound;
 };
 
 void TiffDamagedTest::initTestCase() {
+    // The log of this run goes to a folder of the test (read by failuresReachTheLog).
+    GlobalSettings::SetFileLogging(GlobalSettings::Instance(), true);
+    GlobalSettings::SetLogfilesPath(GlobalSettings::Instance(), m_logs.path());
     for (const auto& fixture : SoundFixtures()) {
         const QString path = m_dir.filePath(fixture.first + ".tif");
         QVERIFY(WriteTiff(path, fixture.second));
@@ -226,4 +233,24 @@ void TiffDamagedTest::randomBytes() {
 }
 
 QTEST_GUILESS_MAIN(TiffDamagedTest)
+void TiffDamagedTest::failuresReachTheLog() {
+    // A conversion that fails says why in the log, with the texts of the conversion.
+    Logger* logger = Logger::Instance();
+    const QString missing = m_dir.filePath("no-such-file.tif");
+    QCOMPARE(ConvertTiffToPdf(m_dir.filePath("out.pdf"), missing), 1);
+    QCOMPARE(CountTiffPages(missing), -1);
+    const QString notTiff = m_dir.filePath("text.tif");
+    QFile file(notTiff);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write("not a tiff at all");
+    file.close();
+    QCOMPARE(ConvertTiffToPdf(m_dir.filePath("out2.pdf"), notTiff), 1);
+    QFile log(logger->LogFilePath());
+    QVERIFY(log.open(QIODevice::ReadOnly));
+    const QString text = QString::fromUtf8(log.readAll());
+    QVERIFY2(text.contains("Can't open input file " + QFile::encodeName(missing) + " for reading"), qPrintable(text));
+    QVERIFY2(text.contains("TIFF"), qPrintable(text));
+    QVERIFY2(text.count("Can't open input file") >= 3, qPrintable(text));
+}
+
 #include "tst_tiffdamaged.moc"
