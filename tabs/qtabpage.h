@@ -11,6 +11,7 @@
 #include "tabs/appsession.h"
 
 class CPDF_Document;
+class QKeyEvent;
 class QPDFDocument;
 class QProgressBar;
 class ScrollArea;
@@ -154,6 +155,12 @@ public slots:
     void Rotate_counterclockwise();
     void Rotate_180();
     void ScrollBy(int dy);
+    // Keys the page views left unhandled: Control arms wheel zooming, Escape ends every editing
+    // session; the document's current page then sees the key.
+    void KeyPressed(QKeyEvent* event);
+    void KeyReleased(QKeyEvent* event);
+    // The zoom in percent, keeping the current place in view.
+    void SetZoom(double percent);
     void wheel_event(int dy);
     void MoveDoc(int w, int h);
 
