@@ -204,7 +204,8 @@ def typewriter_and_note():
     typewriters = [row for row in rows if row[0] == "FreeText"]
     if typewriters:
         left, bottom, right, top = typewriters[0][1]
-        g.check(right - left > 75 and top - bottom < 36,
+        # Twelve-point text: one line is about 37 points high with the box's margins, two pass 50.
+        g.check(right - left > 75 and top - bottom < 48,
                 "the typewriter box holds its text on one line (%.0f x %.0f)" % (right - left, top - bottom))
         g.check("Typewriter text" in typewriters[0][2], "the typewriter holds the typed words")
     # What the screen showed of the page is what the saved file draws.
