@@ -685,7 +685,11 @@ void QPDFDocument::SetEditMode(int mode, bool quiet) {
 
 void QPDFDocument::CanselAllSesions() {
     tool_ = 0;
-    ForAllPages([](PageWidget* p) { p->ResetToolState(); });
+    // Every page disarms its tool too: the next click places nothing.
+    ForAllPages([](PageWidget* p) {
+        p->ResetToolState();
+        p->SetTool(0);
+    });
     for (auto& pair : rulers_) {
         if (pair.first) {
             pair.first->update();

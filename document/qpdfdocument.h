@@ -204,6 +204,11 @@ public:
     bool FindNext(const QString& text, search_st_t& hit, int matchCase, bool wholeWord, bool includeComments);
     bool FindPrevious(const QString& text, search_st_t& hit, int matchCase, bool wholeWord, bool includeComments);
     void GotoSearchResult(const search_st_t& hit, int align);
+    // The query the Search panel ran last, which Find Next and Find Previous continue until a
+    // search of the find box replaces it.
+    void SetPanelSearch(const QString& text, bool caseSensitive, bool wholeWord, bool includeComments);
+    bool PanelSearch(QString& text, bool& caseSensitive, bool& wholeWord, bool& includeComments) const;
+    void ClearPanelSearch() { panelSearchText_.clear(); }
 
     // ---- engine callbacks (the record entries call these) ----------------------------------------
     void InitFormFillCallbacks();
@@ -682,6 +687,8 @@ private:
     // search
     QString searchText_;
     search_st_t lastHit_;
+    QString panelSearchText_;
+    bool panelSearchCase_ = false, panelSearchWhole_ = false, panelSearchComments_ = false;
     // forms
     QString browsedFdfPath_;
     int postState_ = 1;

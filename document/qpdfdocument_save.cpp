@@ -283,6 +283,14 @@ bool QPDFDocument::SaveFile(const QString& path, QProgressBar* progress, bool in
     PrepareToSave(progress, nullptr);
     if (pdfaMetadata_)
         AddMetadata();
+    // A form dictionary is never written without its field list: readers reject one that lacks it.
+    if (CPDF_Dictionary* root = document_ ? document_->GetRoot() : nullptr) {
+        CPDF_Dictionary* form = root->GetDictBy("AcroForm");
+        if (form && !form->GetArrayBy("Fields")) {
+            form->SetAt("Fields", std::make_unique<CPDF_Array>());
+            form->SetChangeMark();
+        }
+    }
     if (pageStructureChanged_ && document_) {
         pageStructureChanged_ = false;
         RebuildFlatPageTree(document_);

@@ -18,6 +18,23 @@ void QPDFDocument::SearchAll(QList<search_st_t>& results, const QString& text, i
         ClearCache();
 }
 
+void QPDFDocument::SetPanelSearch(const QString& text, bool caseSensitive, bool wholeWord, bool includeComments) {
+    panelSearchText_ = text;
+    panelSearchCase_ = caseSensitive;
+    panelSearchWhole_ = wholeWord;
+    panelSearchComments_ = includeComments;
+}
+
+bool QPDFDocument::PanelSearch(QString& text, bool& caseSensitive, bool& wholeWord, bool& includeComments) const {
+    if (panelSearchText_.isEmpty())
+        return false;
+    text = panelSearchText_;
+    caseSensitive = panelSearchCase_;
+    wholeWord = panelSearchWhole_;
+    includeComments = panelSearchComments_;
+    return true;
+}
+
 void QPDFDocument::ResetSearchIfChanged(const QString& text, int matchCase, bool wholeWord) {
     if (text == searchText_ && wholeWord == lastHit_.wholeWord && (matchCase != 0) == lastHit_.matchCase)
         return;

@@ -28,6 +28,7 @@
 #include "app/settings/globalsettings.h"
 #include "app/theme/thememanager.h"
 #include "app/util/files.h"
+#include "app/util/messagebox.h"
 #include "document/editmode.h"
 #include "document/qpdfdocument.h"
 #include "mainwindow/messageboard.h"
@@ -473,19 +474,42 @@ void MainWindow::on_actionExit_triggered() {
     close();
 }
 
+namespace {
+
+// Opens the web address stored under the settings key; with none, or one that is not https, the
+// user is told why nothing opens.
+void OpenConfiguredAddress(const QString& key, const QString& missing, QWidget* parent) {
+    const QString address = GlobalSettings::Instance()->GetStringValue(key).trimmed();
+    if (address.isEmpty()) {
+        ShowWarningMessageBox(missing, parent);
+        return;
+    }
+    const QUrl url(address);
+    if (!url.isValid() || url.scheme() != QLatin1String("https")) {
+        ShowWarningMessageBox(MainWindow::tr("The address %1 is not a secure web address (https), so it is not "
+                                             "opened.")
+                                  .arg(address),
+                              parent);
+        return;
+    }
+    if (!QDesktopServices::openUrl(url))
+        ShowWarningMessageBox(MainWindow::tr("The address %1 could not be opened.").arg(address), parent);
+}
+
+}  // namespace
+
 void MainWindow::on_actionContents_triggered() {
-    // No manual ships with the program: the online help stands in.
-    const QString address = GlobalSettings::Instance()->GetStringValue(QStringLiteral("help_url"));
-    const QUrl url(address.isEmpty() ? QStringLiteral("https://pardeel.example/help") : address);
-    if (url.scheme() == QLatin1String("https"))
-        QDesktopServices::openUrl(url);
+    OpenConfiguredAddress(QStringLiteral("help_url"),
+                          tr("No help address is configured. Set \"help_url\" in the settings to the address "
+                             "of the help pages."),
+                          this);
 }
 
 void MainWindow::on_actionHome_page_triggered() {
-    const QString address = GlobalSettings::Instance()->GetStringValue(QStringLiteral("home_page_url"));
-    const QUrl url(address.isEmpty() ? QStringLiteral("https://pardeel.example/") : address);
-    if (url.scheme() == QLatin1String("https"))
-        QDesktopServices::openUrl(url);
+    OpenConfiguredAddress(QStringLiteral("home_page_url"),
+                          tr("No home page address is configured. Set \"home_page_url\" in the settings to the "
+                             "address of the home page."),
+                          this);
 }
 
 void MainWindow::on_actionEdit_Text_Elements_as_Blocks_triggered() {

@@ -372,6 +372,9 @@ private:
     void SetupSessionsMenu();
     // Connects the page view's placing and comment tools to their menu commands.
     void SetupPageTools();
+    // The placing and comment tools of the menus with their tool numbers; only the armed one is ticked.
+    QList<QPair<QAction*, int>> PageToolActions() const;
+    void CheckToolActions();
     int FirstRecentSessionIndex() const;
     QAction* FindRecentSessionAction(const QString& name, int* index) const;
     QString CurrentSessionLabel() const;
@@ -459,6 +462,8 @@ private:
     QMenu* m_stampMenu = nullptr;
     QMenu* m_initialsMenu = nullptr;
     FindBox* m_findBox = nullptr;
+    // The find box text of the last search it ran: while it stands, a later panel search leads Find Next.
+    QString m_lastFindBoxText;
     int m_labelType = 0;
     QList<QAction*> m_labelActions;
     QMenu* m_commentTextMenu = nullptr;

@@ -82,18 +82,30 @@ struct MarkupKeys {
 // ---- Find --------------------------------------------------------------------------------------
 
 void MainWindow::Find(bool previous) {
-    if (!m_findBox)
-        return;
-    QString text = m_findBox->Text();
-    if (text.isEmpty()) {
-        m_findBox->FocusBox();
-        return;
+    QString boxText = m_findBox ? m_findBox->Text() : QString();
+    QString text;
+    bool caseSensitive = false, wholeWords = false, comments = false;
+    QPDFDocument* doc = CurrentDocument();
+    // A search of the Search panel goes on until the find box is given a new text.
+    const bool panel = doc && (boxText.isEmpty() || boxText == m_lastFindBoxText) &&
+                       doc->PanelSearch(text, caseSensitive, wholeWords, comments);
+    if (!panel) {
+        if (!m_findBox)
+            return;
+        if (boxText.isEmpty()) {
+            m_findBox->FocusBox();
+            return;
+        }
+        if (doc)
+            doc->ClearPanelSearch();
+        m_lastFindBoxText = boxText;
+        text = boxText;
+        caseSensitive = m_findBox->IsCaseSensitive();
+        wholeWords = m_findBox->IsWholeWordsOnly();
+        comments = m_findBox->IsIncludeComments();
     }
-    const bool caseSensitive = m_findBox->IsCaseSensitive();
     if (!caseSensitive)
         text = text.toLower();
-    const bool wholeWords = m_findBox->IsWholeWordsOnly();
-    const bool comments = m_findBox->IsIncludeComments();
     const bool found = previous ? m_docTab->FindPrevious(text, caseSensitive, wholeWords, comments)
                                 : m_docTab->FindNext(text, caseSensitive, wholeWords, comments);
     if (!found)

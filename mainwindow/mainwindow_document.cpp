@@ -67,9 +67,37 @@ QString ConversionTarget() {
     return file.open() ? file.fileName() : QString();
 }
 
-QString OpenErrorText(const QString& path) {
+// Why a file could not be opened, from the file itself and the engine's load code (0 when the
+// engine was not asked).
+QString OpenFailureReason(const QString& path, int code) {
+    const QFileInfo info(path);
+    if (!info.exists())
+        return MainWindow::tr("The file does not exist.");
+    QFile file(path);
+    if (!info.isFile() || !file.open(QIODevice::ReadOnly))
+        return MainWindow::tr("The file cannot be read.");
+    if (info.size() == 0)
+        return MainWindow::tr("The file is empty.");
+    if (!file.read(1024).contains("%PDF-"))
+        return MainWindow::tr("The file is not a PDF document.");
+    switch (code) {
+    case 2:
+        return MainWindow::tr("The file cannot be read.");
+    case 3:
+        return MainWindow::tr("The file is damaged beyond repair.");
+    case 5:
+        return MainWindow::tr("The file is encrypted in a way this program does not support.");
+    case 6:
+        return MainWindow::tr("The document's pages cannot be read.");
+    default:
+        return QString();
+    }
+}
+
+QString OpenErrorText(const QString& path, int code = 0) {
+    const QString reason = OpenFailureReason(path, code);
     return MainWindow::tr("There was an error opening the document!") + QStringLiteral("\n\n") + path +
-           QStringLiteral("\n");
+           QStringLiteral("\n") + (reason.isEmpty() ? QString() : QStringLiteral("\n") + reason);
 }
 
 }  // namespace
@@ -140,6 +168,9 @@ bool MainWindow::OpenPdf(const QString& path, const QString& password) {
     if (locked)
         m_fileLocker->Unlock(path);
     if (err == 4) {
+        // A password was given and refused: say so before asking again.
+        if (!password.isEmpty())
+            ShowWarningMessageBox(tr("The password is incorrect. Please try again."), this);
         QString typed;
         if (PromptHolder() && PromptHolder()(this, path, typed) && !typed.isEmpty())
             return OpenPdf(path, typed);
@@ -151,7 +182,7 @@ bool MainWindow::OpenPdf(const QString& path, const QString& password) {
                               this);
         return false;
     }
-    ShowWarningMessageBox(OpenErrorText(path), this);
+    ShowWarningMessageBox(OpenErrorText(path, err), this);
     return false;
 }
 
@@ -396,7 +427,9 @@ void MainWindow::SetCurrentZoom(double percent) {
     QPDFDocument* doc = CurrentDocument();
     if (!doc || percent < 0)
         return;
-    doc->SetZoom(percent);
+    // The tab moves its scroll bar to where the current place lies at the new zoom.
+    if (QTabPage* tab = m_docTab->CurrentPage())
+        tab->SetZoom(percent);
     m_doc_Tab_currentChanged(m_docTab->currentIndex());
 }
 

@@ -133,6 +133,7 @@ void MainWindow::changePage() {
                    true);
         ui->actionFit_Page->setChecked(doc->IsFitPage());
         ui->actionFit_Width->setChecked(doc->IsFitWidth());
+        ui->actionContinuous->setChecked(!doc->IsSinglePage());
         ui->actionNext_View->setEnabled(doc->HasNextView());
         ui->actionPrevious_View->setEnabled(doc->HasPreviousView());
     }
@@ -170,6 +171,7 @@ void MainWindow::changePage() {
     if (m_docTab->currentIndex() >= 0)
         CheckPermissions();
     enabledEditActions();
+    CheckToolActions();
     m_updating = false;
 }
 

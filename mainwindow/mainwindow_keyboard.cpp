@@ -54,10 +54,12 @@ void MainWindow::keyPressEvent(QKeyEvent* event) {
         on_actionHand_Tool_triggered();
         return;
     }
+    m_docTab->KeyPressed(event);
 }
 
 void MainWindow::keyReleaseEvent(QKeyEvent* event) {
     QMainWindow::keyReleaseEvent(event);
+    m_docTab->KeyReleased(event);
 }
 
 bool MainWindow::TriggerActionByShortcut(const QList<QAction*>& actions, const QKeySequence& sequence) {

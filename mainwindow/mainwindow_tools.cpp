@@ -48,8 +48,8 @@ enum : int {
 
 }  // namespace
 
-void MainWindow::SetupPageTools() {
-    const QList<QPair<QAction*, int>> tools = {
+QList<QPair<QAction*, int>> MainWindow::PageToolActions() const {
+    return {
         {ui->actionAdd_Text, kAddText},
         {ui->actionAdd_RTF, kRichText},
         {ui->actionAdd_Image, kAddImage},
@@ -85,15 +85,34 @@ void MainWindow::SetupPageTools() {
         {ui->actionPolygon_comment, kPolygonComment},
         {ui->actionCloud_comment, kCloudComment},
     };
-    for (const auto& [action, tool] : tools) {
+}
+
+void MainWindow::SetupPageTools() {
+    for (const auto& [action, tool] : PageToolActions()) {
         const int chosen = tool;
-        connect(action, &QAction::triggered, this, [this, chosen] {
+        connect(action, &QAction::triggered, this, [this, chosen](bool checked) {
             QPDFDocument* document = CurrentDocument();
-            if (!document)
-                return;
-            if (document->GetEditMode() != EditHand)
-                on_actionHand_Tool_triggered();
-            document->SetTool(chosen);
+            if (document) {
+                // Unticking the armed tool disarms it; any other choice arms that tool alone.
+                if (!checked && document->GetTool() == chosen) {
+                    document->SetTool(0);
+                } else {
+                    if (document->GetEditMode() != EditHand)
+                        on_actionHand_Tool_triggered();
+                    document->SetTool(chosen);
+                }
+            }
+            CheckToolActions();
         });
     }
+}
+
+void MainWindow::CheckToolActions() {
+    QPDFDocument* document = CurrentDocument();
+    int armed = document ? document->GetTool() : 0;
+    // A callout being drawn is still the callout tool.
+    if (armed == 39)
+        armed = kCallout;
+    for (const auto& [action, tool] : PageToolActions())
+        action->setChecked(armed != 0 && tool == armed);
 }

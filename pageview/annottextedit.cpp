@@ -15,6 +15,7 @@
 #include <QTimer>
 
 #include <clocale>
+#include <cmath>
 
 #include "app/util/textformatting.h"
 #include "document/resourceregistry.h"
@@ -144,6 +145,7 @@ AnnotTextEdit::AnnotTextEdit(QWidget* pageView, AnnotShape* annotShape, const bo
     document()->setTextWidth(1);
     LoadFromAnnotation(start);
     RememberOpenState();
+    widensWithText = isNew;
 }
 
 void AnnotTextEdit::RememberOpenState() {
@@ -368,6 +370,16 @@ void AnnotTextEdit::textAlignChange(int i) {
 }
 
 void AnnotTextEdit::textChanged() {
+    if (widensWithText) {
+        // The longest line as it would stand unwrapped, kept inside the page.
+        std::unique_ptr<QTextDocument> probe(document()->clone());
+        probe->setTextWidth(-1);
+        const int wanted = int(std::ceil(probe->idealWidth() + 2 * document()->documentMargin())) + 2 * frameWidth() +
+                           cursorWidth() + 4;
+        const int room = parentWidget() ? parentWidget()->width() - x() : wanted;
+        if (wanted > width())
+            resize(std::max(width(), std::min(wanted, room)), height());
+    }
     // Typing past the bottom grows the editor downwards; it never shrinks.
     const double h = document()->size().height();
     if (h + 10 > height())
@@ -625,8 +637,15 @@ void AnnotTextEdit::LoadFromAnnotation(const QRect& start) {
 PDFPaintDevice* AnnotTextEdit::GetPaintDevice() {
     if (!paintDevice) {
         CPDF_Document* doc = shape ? shape->GetDocument() : nullptr;
-        if (!formResources && doc)
-            formResources = EnsurePDFPath(QStringLiteral("AcroForm/DR"), doc);
+        if (!formResources && doc) {
+            CPDF_Dictionary* root = doc->GetRoot();
+            if (root && root->GetDictBy("AcroForm")) {
+                formResources = EnsurePDFPath(QStringLiteral("AcroForm/DR"), doc);
+            } else {
+                ownResources = std::make_unique<CPDF_Dictionary>();
+                formResources = ownResources.get();
+            }
+        }
         double scale = 1.33;
         if (logicalDpiX() > 96)
             scale *= logicalDpiX() / 96.0;
@@ -699,6 +718,9 @@ void AnnotTextEdit::WriteAnnotation(AnnotShape* target) {
         document()->drawContents(&painter);
         engine->PopState();
     }
+    // The glyphs go into the fonts now and the document's fonts are read again, so that the
+    // screen draws the codes of this content with the same font program the file will hold.
+    engine->EmbedFonts();
 
     // The font names the content uses, as the engine entered them in the form's resources.
     QStringList fontNames;
@@ -778,6 +800,7 @@ void AnnotTextEdit::WriteAnnotation(AnnotShape* target) {
         }
         target->UpdateBounds();
     }
+    paintDevice.reset();
     target->RefreshAppearance();
     CPDFResourceRegistry::Instance()->AddFontOwner(target);
 }

@@ -130,6 +130,8 @@ protected:
     AnnotDragGrip moveGrip;
     int rotation = 0;
     bool isNewAnnot = false;
+    // A box made for new text widens with its longest line instead of wrapping it.
+    bool widensWithText = false;
     bool syncing = false;
     double zoom = 1.0;
     AnnotShape* shape = nullptr;
@@ -145,6 +147,9 @@ protected:
     bool firstResize = true;
     QPointer<AnnotTextInspectorBase> panel;
     CPDF_Dictionary* formResources = nullptr;
+    // The fonts' resources when the document has no interactive form: the appearance names its
+    // fonts itself, and no form dictionary is made for a comment.
+    std::unique_ptr<CPDF_Dictionary> ownResources;
     QByteArray appearanceContent;
     // The editor's own format values, written when no panel is attached.
     QString fontFamily;

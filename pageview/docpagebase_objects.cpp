@@ -1196,7 +1196,9 @@ void DocPageBase::RestoreFromUndoRecord(const PageUndoRecord& record) {
             const int a = it->index;
             if (a < 0 || a >= shapes.size())
                 continue;
-            PDFShape* shape = shapes[a];
+            // Out of the list first: deleting the engine's annotation tells the panels, which
+            // read the page's shapes again and must not meet this one with its object gone.
+            PDFShape* shape = shapes.takeAt(a);
             if (shape->IsAnnotation()) {
                 CPDFSDK_Annot* annot = shape->GetAnnot();
                 DeleteReplyAnnots(static_cast<AnnotShape*>(shape));
@@ -1208,7 +1210,6 @@ void DocPageBase::RestoreFromUndoRecord(const PageUndoRecord& record) {
                 list->Remove(shape->GetPageObject());
                 objectsChanged = true;
             }
-            shapes.removeAt(a);
             delete shape;
         }
         activeIndex = -1;

@@ -523,6 +523,7 @@ void DocumentPanels::SearchAll(const QString& text, bool caseSensitive, bool who
     Document()->SearchAll(hits, caseSensitive ? text : text.toLower(), caseSensitive ? 1 : 0, wholeWord,
                           includeComments);
     search_->ShowResults(hits);
+    Document()->SetPanelSearch(text, caseSensitive, wholeWord, includeComments);
 }
 
 void DocumentPanels::GotoSearchResult(const search_st_t& hit) {

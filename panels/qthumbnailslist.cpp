@@ -368,6 +368,19 @@ void QThumbnailsList::mousePressEvent(QMouseEvent* event) {
     bandActive_ = false;
     dragStarted_ = false;
     dropPosition_ = -100;
+    if (event->button() == Qt::RightButton) {
+        // The context menu acts on the page it is opened on: a page outside the selection becomes
+        // the one chosen page first; inside the selection, the selection stays.
+        const int i = ItemAtStrictly(event->pos());
+        if (i < 0 || items_[i]->selected || i == currentIndex_)
+            return;
+        for (ThumbnailItem* each : items_)
+            each->selected = false;
+        currentIndex_ = i;
+        update();
+        emit signalGotoPage(currentIndex_);
+        return;
+    }
     if (event->button() != Qt::LeftButton)
         return;
     const QPoint p = event->pos();

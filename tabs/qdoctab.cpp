@@ -225,6 +225,16 @@ void QDocTab::Undo() {
         page->Undo();
 }
 
+void QDocTab::KeyPressed(QKeyEvent* event) {
+    if (QTabPage* page = CurrentPage())
+        page->KeyPressed(event);
+}
+
+void QDocTab::KeyReleased(QKeyEvent* event) {
+    if (QTabPage* page = CurrentPage())
+        page->KeyReleased(event);
+}
+
 int QDocTab::OpenDocument(const QString& path, const QString& password, const QString& title) {
     auto* page = new QTabPage(this, javaScript_, javaScriptConsole_, dpi_);
     page->hide();

@@ -14,6 +14,7 @@ class CFX_FloatRect;
 class CPDF_FormControl;
 class AutosaveManager;
 class FileLocker;
+class QKeyEvent;
 class QAction;
 class QLabel;
 class QPDFDocument;
@@ -72,6 +73,9 @@ public:
     void SetFontList(QList<sys_font_list_t>* fonts);
     // Undo on the current tab.
     void Undo();
+    // Keys the main window passes on to the current tab.
+    void KeyPressed(QKeyEvent* event);
+    void KeyReleased(QKeyEvent* event);
 
     QList<QAction*> ContextActions() const { return contextActions_; }
 

@@ -460,6 +460,26 @@ void QTabPage::ScrollBy(int dy) {
     document_->ScrollBy(dy);
 }
 
+void QTabPage::KeyPressed(QKeyEvent* event) {
+    if (!event)
+        return;
+    lastWheelTop_ = -1;
+    if (event->key() == Qt::Key_Control)
+        scrollArea_->SetCtrlMode(true);
+    document_->KeyPressed(event);
+}
+
+void QTabPage::KeyReleased(QKeyEvent* event) {
+    lastWheelTop_ = -1;
+    scrollArea_->SetCtrlMode(false);
+    document_->KeyReleased(event);
+}
+
+void QTabPage::SetZoom(double percent) {
+    if (percent / 100 != document_->GetZoom())
+        scrollArea_->verticalScrollBar()->setValue(-document_->SetZoom(percent));
+}
+
 void QTabPage::MoveDoc(int w, int h) {
     scrollArea_->ScrollByOffset(w, h);
 }

@@ -16,6 +16,7 @@
 
 class CPDF_Document;
 class CPDF_FormControl;
+class QKeyEvent;
 class QPDFDocument;
 class QProgressBar;
 class ScrollArea;
@@ -204,6 +205,12 @@ public slots:
     void Rotate_counterclockwise();
     void Rotate_180();
     void ScrollBy(int dy);
+    // Keys the page views left unhandled: Control arms wheel zooming, Escape ends every editing
+    // session; the document's current page then sees the key.
+    void KeyPressed(QKeyEvent* event);
+    void KeyReleased(QKeyEvent* event);
+    // The zoom in percent, keeping the current place in view.
+    void SetZoom(double percent);
     void wheel_event(int dy);
     void MoveDoc(int w, int h);
 

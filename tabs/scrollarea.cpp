@@ -68,7 +68,8 @@ void ScrollArea::ForwardKeyPress(QKeyEvent* event) {
 }
 
 void ScrollArea::wheelEvent(QWheelEvent* event) {
-    if (ctrlMode) {
+    // Control held while the wheel turns zooms, also when the key went down outside the window.
+    if (ctrlMode || event->modifiers() == Qt::ControlModifier) {
         emit wheel_event(event->angleDelta().y());
         return;
     }

@@ -188,6 +188,25 @@ CPDFSDK_Annot* CPDFSDK_PageView::AddAnnot(CPDF_Dictionary* annotDict) {
     return m_Annots.back().get();
 }
 
+namespace {
+
+// Whether a page other than `own` lists the object in its annotations.
+bool ListedOnOtherPage(CPDF_Document* doc, const CPDF_Dictionary* own, unsigned objnum) {
+    for (int p = 0; p < doc->GetPageCount(); ++p) {
+        const CPDF_Dictionary* page = doc->GetPage(p);
+        const CPDF_Array* annots = page && page != own ? page->GetArrayBy("Annots") : nullptr;
+        for (int i = 0; annots && i < int(annots->GetCount()); ++i) {
+            const CPDF_Object* entry = annots->GetElement(i);
+            const CPDF_Reference* ref = entry ? entry->AsReference() : nullptr;
+            if (ref && ref->GetRefObjNum() == objnum)
+                return true;
+        }
+    }
+    return false;
+}
+
+}  // namespace
+
 bool CPDFSDK_PageView::DeleteAnnot(CPDFSDK_Annot* annot) {
     auto it = std::find_if(m_Annots.begin(), m_Annots.end(), [&](auto& a) { return a.get() == annot; });
     if (it == m_Annots.end())
@@ -222,7 +241,8 @@ bool CPDFSDK_PageView::DeleteAnnot(CPDFSDK_Annot* annot) {
     unsigned objnum = dict ? dict->GetObjNum() : 0;
     m_Annots.erase(it);
     form->GetInterForm()->Reload();
-    if (doc && objnum)
+    // An annotation that another page lists too stays: that page still shows it.
+    if (doc && objnum && !ListedOnOtherPage(doc, pageDict, objnum))
         doc->DeleteIndirectObject(objnum);
     m_pSDKDoc->SetChangeMark();
     return true;

@@ -7,6 +7,7 @@
 #include <QTextItem>
 
 #include "engine_ext/fontmatching/fontmatching.h"
+#include "engine/font/cpdf_docpagedata.h"
 #include "engine/font/cpdf_font.h"
 #include "engine/page/cfx_dibitmap.h"
 #include "engine/page/cpdf_image.h"
@@ -60,6 +61,22 @@ PDFPaintEngine::~PDFPaintEngine() {
     }
     if (m_pFixedSubset && !m_pFixedSubset->IsEmbedded() && m_pDocument && m_pFixedSubset->GlyphCount() > 0)
         EmbedTrueTypeFontAsCid(m_pFixedSubset, m_pDocument);
+}
+
+void PDFPaintEngine::EmbedFonts() {
+    for (QFontSubset* subset : m_Subsets) {
+        CPDF_Font* font = subset->EngineFont();
+        if (m_pDocument && EmbedTrueTypeFontAsCid(subset, m_pDocument) && font && font->GetFontDict()) {
+            font->ReleaseCaches();
+            font->SetSubsetOnSave(false);
+            CPDF_DocPageData::FromDocument(m_pDocument)->ReloadFont(font->GetFontDict());
+        }
+        delete subset;
+    }
+    m_Subsets.clear();
+    // The reloaded fonts are new objects: later text looks them up afresh.
+    m_LoadedFonts.clear();
+    m_FontNames.clear();
 }
 
 void PDFPaintEngine::SaveState() {

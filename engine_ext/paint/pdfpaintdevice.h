@@ -30,6 +30,10 @@ public:
                    QFontSubset* fixedSubset);
     // Embeds every font it subset (and the fixed subset, when not embedded yet).
     ~PDFPaintEngine() override;
+    // Embeds the glyphs drawn so far into their fonts now and has the document read those fonts
+    // again, so that content drawn from them shows the embedded glyphs; the fixed subset is the
+    // caller's. Text drawn afterwards starts new subsets.
+    void EmbedFonts();
 
     bool begin(QPaintDevice*) override { return true; }
     bool end() override { return true; }

@@ -84,8 +84,27 @@ def start(home, *args):
     process = subprocess.Popen([PROGRAM] + list(args), env=home.env(), stdout=subprocess.DEVNULL,
                                stderr=subprocess.DEVNULL)
     wait_for(lambda: "Initialization finished" in home.log(), 30)
-    time.sleep(0.5)
+    settle()
     return process
+
+
+def settle(longest=120):
+    """Waits until the screen stops changing: three grabs of the whole screen a moment apart are
+    the same. On a loaded machine this waits as long as painting takes, up to `longest`."""
+    import hashlib
+    end = time.time() + longest
+    last = None
+    same = 0
+    while time.time() < end:
+        grab = subprocess.run(["xwd", "-root", "-silent"], capture_output=True).stdout
+        digest = hashlib.sha1(grab).hexdigest()
+        same = same + 1 if digest == last else 0
+        # Unchanged over three grabs: the program has drawn what it is going to draw.
+        if same >= 2:
+            return True
+        last = digest
+        time.sleep(0.3)
+    return False
 
 
 def wait_for(condition, seconds):
@@ -107,7 +126,7 @@ def keys(window, *sequence):
     for key in sequence:
         subprocess.run(["xdotool", "windowactivate", "--sync", window], capture_output=True)
         subprocess.run(["xdotool", "key", "--clearmodifiers", key], check=False)
-        time.sleep(0.4)
+        settle()
 
 
 def screenshot(name):
@@ -166,6 +185,11 @@ def write_text_pdf(path, lines, noise_bytes=0):
                        % (resources, content_number))
         kids.append(len(objects) - 1)
     objects[2] = b"<< /Type /Pages /Count %d /Kids [%s] >>" % (len(kids), b" ".join(b"%d 0 R" % k for k in kids))
+    write_objects(path, objects)
+
+
+def write_objects(path, objects):
+    """A PDF file of the objects (object n at index n, index 0 unused; object 1 the catalog)."""
     out = bytearray(b"%PDF-1.4\n%\xe2\xe3\xcf\xd3\n")
     offsets = []
     for number in range(1, len(objects)):
@@ -201,7 +225,7 @@ def start_page_and_second_instance():
     check(window is not None, "the window shows with the title Pardeel")
     # There is no window manager to maximise the window: give it a working size.
     subprocess.run(["xdotool", "windowsize", "--sync", window, "1200", "900"], capture_output=True)
-    time.sleep(0.5)
+    settle()
     shot = pixels(screenshot("start_page"))
     # File names are drawn in green on the start page (dark theme by default).
     green = sum(n for color, n in shot.items() if is_green(color))
@@ -214,9 +238,9 @@ def start_page_and_second_instance():
     check(wait_for(lambda: "Message received: /docs/other file.pdf" in home.log(), 10),
           "the first process receives the second start's file")
     # The file does not exist: the open road says so in a box, which Escape closes.
-    time.sleep(1.0)
+    settle()
     subprocess.run(["xdotool", "key", "--clearmodifiers", "Escape"], capture_output=True)
-    time.sleep(0.5)
+    settle()
 
     # F12 hides the menu bar and brings it back.
     before = screenshot("menu_shown")
@@ -353,10 +377,10 @@ def open_view_rotate_save():
     # the width, so the two keys show different pictures. The Object Inspector, which opens
     # with the document, is closed (Ctrl+F11) to leave the page area that wide.
     subprocess.run(["xdotool", "windowsize", "--sync", window, "1270", "760"], capture_output=True)
-    time.sleep(1.0)
+    settle()
     with_inspector = open(screenshot("doc_with_inspector"), "rb").read()
     keys(window, "ctrl+F11")
-    time.sleep(1.0)
+    settle()
     shot = screenshot("doc_first_page")
     matches, text = compare_with_render(shot, first, 1, "first_page")
     check(matches is True, "the page area matches the engine's render of page 1: " + text)
@@ -369,7 +393,7 @@ def open_view_rotate_save():
     views = {"start": open(shot, "rb").read()}
     for key in ("Next", "End", "Home", "ctrl+1", "ctrl+2", "ctrl+plus", "ctrl+minus", "ctrl+0"):
         keys(window, key)
-        time.sleep(0.5)
+        settle()
         image = open(screenshot("key_" + key.replace("+", "_")), "rb").read()
         check(image != views.get("last", views["start"]), "%s changes what the window shows" % key)
         views["last"] = image
@@ -386,7 +410,7 @@ def open_view_rotate_save():
     # document and this window drops the tab.
     # The tab bar sits below the menu bar and the find toolbar.
     subprocess.run(["xdotool", "mousemove", "--sync", "200", "69", "click", "3"], capture_output=True)
-    time.sleep(0.8)
+    settle()
     subprocess.run(["xdotool", "key", "--clearmodifiers", "Up", "Return"], capture_output=True)
     moved = wait_for(lambda: window_id("trivial.pdf-Pardeel") is not None and
                      window_id("four pages.pdf-Pardeel") is not None, 20)
@@ -421,10 +445,10 @@ def open_view_rotate_save():
     check(window is not None, "the saved file opens again")
     if window is not None:
         subprocess.run(["xdotool", "windowsize", "--sync", window, "1270", "760"], capture_output=True)
-        time.sleep(1.0)
+        settle()
         # Zoomed out, the whole page shows beside the side panel.
         keys(window, "ctrl+minus", "ctrl+minus", "ctrl+minus")
-        time.sleep(0.5)
+        settle()
         shot = screenshot("restart_rotated")
         # The page view begins right of the side panel, whose thumbnails are white too. The
         # reference is the saved file's page as turned, so a match shows the turn.
@@ -463,7 +487,7 @@ def samples_tabs_and_closing():
         process.kill()
         return
     subprocess.run(["xdotool", "windowfocus", "--sync", dialog], capture_output=True)
-    time.sleep(0.3)
+    settle()
     subprocess.run(["xdotool", "type", "--delay", "50", "secret"], capture_output=True)
     subprocess.run(["xdotool", "key", "Return"], capture_output=True)
     check(wait_for(lambda: "Initialization finished" in home.log(), 30), "the encrypted file reaches Initialization finished")
@@ -474,7 +498,7 @@ def samples_tabs_and_closing():
         process.kill()
         return
     subprocess.run(["xdotool", "windowsize", "--sync", window, "1270", "760"], capture_output=True)
-    time.sleep(1.0)
+    settle()
     # The document opened in a narrow window (no window manager maximises it) with its
     # bookmarks: the Object Inspector stayed closed, and the page area shows the page whole.
     matches, text = compare_with_render(screenshot("encrypted_outline"), outline, 1, "encrypted_outline")
@@ -485,14 +509,14 @@ def samples_tabs_and_closing():
                                stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
         check(other.returncode == 0 and wait_for(lambda: window_id(title + "-Pardeel") is not None, 20),
               "a second start shows %s in a new tab" % title)
-    time.sleep(1.0)
+    settle()
     shot = screenshot("xps_tab")
     red = sum(n for color, n in pixels(shot).items() if is_red(color))
     check(red > 10000, "the XPS page shows its red square (%d red pixels)" % red)
 
     keys(window, "ctrl+shift+Tab")
     check(wait_for(lambda: window_id("forms.pdf-Pardeel") is not None, 5), "Ctrl+Shift+Tab goes to the previous tab")
-    time.sleep(0.5)
+    settle()
     matches, text = compare_with_render(screenshot("forms_page"), forms, 1, "forms_page")
     check(matches is True, "the form page matches the engine's render: " + text)
     keys(window, "ctrl+Tab")
@@ -505,9 +529,9 @@ def samples_tabs_and_closing():
     check(wait_for(lambda: window_id(r"\*forms.pdf-Pardeel") is not None, 5), "the rotation marks the form modified")
     subprocess.run(["xdotool", "key", "--clearmodifiers", "ctrl+q"], capture_output=True)
     asked = wait_for(lambda: window_id("Pardeel 5") is not None or window_id("Pardeel") is not None, 5)
-    time.sleep(1.0)
+    settle()
     subprocess.run(["xdotool", "key", "Escape"], capture_output=True)
-    time.sleep(1.0)
+    settle()
     check(asked and process.poll() is None, "Cancel on the quit question keeps the program running")
     check(open(forms, "rb").read() == before and not os.path.exists(os.path.join(docs, "forms_backup.pdf")),
           "Cancel writes nothing")
@@ -517,12 +541,12 @@ def samples_tabs_and_closing():
     # start page lists the opened files.
     for _ in range(3):
         subprocess.run(["xdotool", "key", "--clearmodifiers", "ctrl+w"], capture_output=True)
-        time.sleep(1.0)
+        settle()
         if window_id(r"\*forms.pdf-Pardeel") is not None:
             subprocess.run(["xdotool", "key", "Return"], capture_output=True)
-            time.sleep(1.0)
+            settle()
     check(wait_for(lambda: window_id("Pardeel") is not None, 10), "Ctrl+W closes every tab")
-    time.sleep(0.5)
+    settle()
     green = sum(n for color, n in pixels(screenshot("start_after_close")).items() if is_green(color))
     check(green > 150, "the start page lists the opened files (%d green pixels)" % green)
     code = quit_program(process, window)
@@ -533,9 +557,12 @@ def samples_tabs_and_closing():
 
 def main():
     os.makedirs(WORK, exist_ok=True)
-    start_page_and_second_instance()
-    open_view_rotate_save()
-    samples_tabs_and_closing()
+    # One part per run when named, so that each stays well inside its time limit.
+    parts = {"start": start_page_and_second_instance, "document": open_view_rotate_save,
+             "samples": samples_tabs_and_closing}
+    chosen = sys.argv[3:] or list(parts)
+    for name in chosen:
+        parts[name]()
     print("%d passed, %d failed" % (len(passes), len(failures)))
     return 1 if failures else 0
 

@@ -308,7 +308,8 @@ private slots:
         QVERIFY(page);
         page->SetTool(DocPageBase::CalloutComment);
         Drag(page, Widget(page, tipAt.x(), tipAt.y()), Widget(page, boxAt.x(), boxAt.y()));
-        QCOMPARE(page->GetTool(), unsigned(DocPageBase::CalloutComment));
+        // The callout ends its tool once placed, through the document's cancel.
+        QCOMPARE(page->GetTool(), unsigned(DocPageBase::None));
         AnnotTextEdit* plain = page->GetAnnotTextEditor();
         QVERIFY(plain && plain->IsCallout());
         auto* editor = static_cast<CalloutTextEdit*>(plain);

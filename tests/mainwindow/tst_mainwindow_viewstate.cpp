@@ -1,0 +1,265 @@
+// What the real window shows of the view and tool state, on real documents: one tool ticked at a
+// time and every way of disarming it; zooming that keeps the current page; the view ticks; and
+// messages that say why a file does not open or a help address does not open.
+#include <QAbstractButton>
+#include <QApplication>
+#include <QFile>
+#include <QMenu>
+#include <QMessageBox>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <QtTest>
+
+#include <memory>
+
+#include "../document/controllerfixtures.h"
+#include "app/settings/globalsettings.h"
+#include "document/editmode.h"
+#include "mainwindow/mainwindow.h"
+#include "mainwindow/mainwindowform.h"
+#include "pageview/docpage.h"
+#include "tabs/qdoctab.h"
+
+namespace {
+
+// Answers every modal box with its first button and keeps the texts it saw.
+class BoxAnswerer : public QObject {
+public:
+    BoxAnswerer() {
+        connect(&timer_, &QTimer::timeout, this, [this] {
+            auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+            if (!box)
+                return;
+            seen << box->text();
+            if (!box->buttons().isEmpty())
+                box->buttons().first()->click();
+            else
+                box->close();
+        });
+        timer_.start(20);
+    }
+    QStringList seen;
+
+private:
+    QTimer timer_;
+};
+
+const QStringList kToolActions = {"actionAdd_Sticky_Note", "actionTypewriter_Comment", "actionCallout_Comment",
+                                  "actionHighlight_Text", "actionRectangle_comment", "actionAdd_Line"};
+
+}  // namespace
+
+class TestMainWindowViewState : public QObject {
+    Q_OBJECT
+    QTemporaryDir dir_;
+    std::unique_ptr<MainWindow> window_;
+
+    QAction* Action(const QString& name) { return window_->Form()->ActionByName(name); }
+    QStringList Ticked() {
+        QStringList on;
+        for (const QString& name : kToolActions)
+            if (Action(name)->isChecked())
+                on << name;
+        return on;
+    }
+    QString Pages(int count) {
+        const QString path = dir_.filePath(QStringLiteral("pages%1.pdf").arg(count));
+        return QFile::exists(path) || WriteFixturePdf(path, NumberedPages(count)) ? path : QString();
+    }
+    void Open(const QString& path) {
+        window_->OpenFile(path);
+        QCOMPARE(window_->DocTab()->count(), 1);
+    }
+
+private slots:
+    void initTestCase() {
+        QVERIFY(dir_.isValid());
+        InstallDocPageFactory();
+        GlobalSettings::SetCreateBackupFile(GlobalSettings::Instance(), false);
+        window_ = std::make_unique<MainWindow>(nullptr, QStringLiteral("/opt/pardeel/"), QString(), 0, false, false,
+                                               false, false);
+        window_->resize(1000, 800);
+        window_->show();
+        QTRY_VERIFY(window_->IsInitializationFinished());
+    }
+
+    void init() {
+        BoxAnswerer answer;
+        while (window_->DocTab()->count() > 0)
+            window_->CloseRequested(0, false);
+    }
+
+    // One tool is ticked at a time, and each way of disarming it leaves none ticked and no tool.
+    void oneToolTicked_data() {
+        QTest::addColumn<QString>("how");
+        QTest::newRow("hand tool") << "hand";
+        QTest::newRow("escape") << "escape";
+        QTest::newRow("untick") << "untick";
+        QTest::newRow("note placed") << "place";
+    }
+    void oneToolTicked() {
+        QFETCH(QString, how);
+        Open(Pages(2));
+        QPDFDocument* doc = window_->CurrentDocument();
+        Action("actionRectangle_comment")->trigger();
+        Action("actionTypewriter_Comment")->trigger();
+        Action("actionAdd_Sticky_Note")->trigger();
+        QCOMPARE(Ticked(), QStringList{"actionAdd_Sticky_Note"});
+        QCOMPARE(doc->GetTool(), int(DocPageBase::AddStickyNote));
+        auto* page = qobject_cast<DocPage*>(doc->GetPageWidget(0));
+        QVERIFY(page);
+        if (how == "hand") {
+            Action("actionHand_Tool")->trigger();
+        } else if (how == "escape") {
+            QTest::keyClick(window_.get(), Qt::Key_Escape);
+        } else if (how == "untick") {
+            Action("actionAdd_Sticky_Note")->trigger();
+        } else {
+            const QPoint at(page->width() / 2, page->height() / 2);
+            SendMouseClick(page, at);
+            page->CloseStickyNotePopups();
+            QCoreApplication::processEvents();
+        }
+        QCOMPARE(Ticked(), QStringList());
+        QCOMPARE(doc->GetTool(), 0);
+        // A later click on the page adds nothing.
+        page->EnsureShapeList();
+        const int shapes = page->Shapes().size();
+        SendMouseClick(page, QPoint(page->width() / 3, page->height() / 3));
+        QCOMPARE(page->Shapes().size(), shapes);
+    }
+
+    // Zooming in twice with the menu or the keys on page 10 keeps page 10 current; the actual size
+    // and zoom out do too.
+    void zoomKeepsThePage_data() {
+        QTest::addColumn<QStringList>("steps");
+        QTest::newRow("zoom in twice") << QStringList{"actionZoom_In", "actionZoom_In"};
+        QTest::newRow("zoom out") << QStringList{"actionZoom_Out"};
+        QTest::newRow("in, actual size") << QStringList{"actionZoom_In", "actionActual_Size"};
+    }
+    void zoomKeepsThePage() {
+        QFETCH(QStringList, steps);
+        Open(Pages(20));
+        QPDFDocument* doc = window_->CurrentDocument();
+        doc->GoToPage(9, false);
+        QCoreApplication::processEvents();
+        QCOMPARE(doc->CurrentPage(), 9);
+        for (const QString& step : steps) {
+            Action(step)->trigger();
+            QCoreApplication::processEvents();
+            QCOMPARE(doc->CurrentPage(), 9);
+        }
+    }
+
+    // The view ticks follow the view: continuous, fit page and fit width.
+    void viewTicks() {
+        Open(Pages(4));
+        QPDFDocument* doc = window_->CurrentDocument();
+        QCOMPARE(Action("actionContinuous")->isChecked(), !doc->IsSinglePage());
+        Action("actionContinuous")->trigger();
+        QCOMPARE(Action("actionContinuous")->isChecked(), !doc->IsSinglePage());
+        Action("actionContinuous")->trigger();
+        QVERIFY(!doc->IsSinglePage());
+        QVERIFY(Action("actionContinuous")->isChecked());
+        Action("actionFit_Page")->trigger();
+        QCoreApplication::processEvents();
+        QVERIFY(Action("actionFit_Page")->isChecked());
+        QVERIFY(!Action("actionFit_Width")->isChecked());
+        Action("actionFit_Width")->trigger();
+        QCoreApplication::processEvents();
+        QVERIFY(Action("actionFit_Width")->isChecked());
+        QVERIFY(!Action("actionFit_Page")->isChecked());
+        Action("actionZoom_In")->trigger();
+        QVERIFY(!Action("actionFit_Width")->isChecked());
+        QVERIFY(!Action("actionFit_Page")->isChecked());
+    }
+
+    // A file that does not open says why.
+    void openFailureSaysWhy_data() {
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<QString>("reason");
+        QTest::newRow("empty") << QByteArray("") << "The file is empty.";
+        QTest::newRow("not a PDF") << QByteArray("this is not a PDF at all\n") << "The file is not a PDF document.";
+        QTest::newRow("damaged") << QByteArray("%PDF-1.4\n\x01\x02\x03 binary junk only\n")
+                                 << "The file is damaged beyond repair.";
+    }
+    void openFailureSaysWhy() {
+        QFETCH(QByteArray, bytes);
+        QFETCH(QString, reason);
+        const QString path = dir_.filePath("broken.pdf");
+        QFile f(path);
+        QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        f.write(bytes);
+        f.close();
+        BoxAnswerer answer;
+        window_->OpenFile(path);
+        QCOMPARE(window_->DocTab()->count(), 0);
+        QVERIFY(!answer.seen.isEmpty());
+        QVERIFY2(answer.seen.first().contains(reason), qPrintable(answer.seen.first()));
+    }
+
+    // A wrong password is called wrong before the question comes again.
+    void wrongPasswordSaidSo() {
+        const QString locked = dir_.filePath("locked.pdf");
+        int code = -1;
+        RunTool("qpdf", {"--encrypt", "user", "owner", "256", "--", Pages(1), locked}, &code);
+        QCOMPARE(code, 0);
+        QStringList answers{"wrong", "user"};
+        MainWindow::SetPasswordPrompt([&](QWidget*, const QString&, QString& password) {
+            if (answers.isEmpty())
+                return false;
+            password = answers.takeFirst();
+            return true;
+        });
+        BoxAnswerer answer;
+        window_->OpenFile(locked);
+        MainWindow::SetPasswordPrompt(nullptr);
+        QCOMPARE(window_->DocTab()->count(), 1);
+        QCOMPARE(answer.seen, QStringList{"The password is incorrect. Please try again."});
+    }
+
+    // Help Contents and Home page with no address configured say so and open nothing.
+    void helpWithoutAddress_data() {
+        QTest::addColumn<QString>("action");
+        QTest::addColumn<QString>("key");
+        QTest::newRow("contents") << "actionContents" << "help_url";
+        QTest::newRow("home page") << "actionHome_page" << "home_page_url";
+    }
+    void helpWithoutAddress() {
+        QFETCH(QString, action);
+        QFETCH(QString, key);
+        GlobalSettings::Instance()->SetStringValue(key, QString());
+        {
+            BoxAnswerer answer;
+            Action(action)->trigger();
+            QCOMPARE(answer.seen.size(), 1);
+            QVERIFY2(answer.seen.first().contains("No ") && answer.seen.first().contains(key),
+                     qPrintable(answer.seen.first()));
+        }
+        GlobalSettings::Instance()->SetStringValue(key, QStringLiteral("http://insecure.example/"));
+        BoxAnswerer second;
+        Action(action)->trigger();
+        QCOMPARE(second.seen.size(), 1);
+        QVERIFY2(second.seen.first().contains("https"), qPrintable(second.seen.first()));
+    }
+
+    void cleanupTestCase() {
+        BoxAnswerer answer;
+        while (window_->DocTab()->count() > 0)
+            window_->CloseRequested(0, false);
+        window_.reset();
+    }
+
+private:
+    static void SendMouseClick(QWidget* w, QPoint at) {
+        QMouseEvent press(QEvent::MouseButtonPress, at, w->mapToGlobal(at), Qt::LeftButton, Qt::LeftButton,
+                          Qt::NoModifier);
+        QApplication::sendEvent(w, &press);
+        QMouseEvent release(QEvent::MouseButtonRelease, at, w->mapToGlobal(at), Qt::LeftButton, Qt::NoButton,
+                            Qt::NoModifier);
+        QApplication::sendEvent(w, &release);
+    }
+};
+
+QTEST_MAIN(TestMainWindowViewState)
+#include "tst_mainwindow_viewstate.moc"
