@@ -593,7 +593,7 @@ void JSEngine::timerJSEvent(const QString& js_script) {
     if (m_bScriptsStopped || !OnGuiThread())
         return;
     CPDFDoc_Environment* env = GetEnvironment();
-    if (!env || !env->IsAlive())
+    if (env && !env->IsAlive())
         return;
     BeginRun();
     QJSValue result = evaluate(js_script, QString(), 1);

@@ -272,7 +272,8 @@ void PublicMethods::AFPercent_Format(int iDec, int iSepStyle, int, int, const QS
         number += 1e-15;
     int d = 0;
     bool negative = false;
-    QString text = PlaceDigits(DecimalDigits(number, nDec, &d, &negative), d, sepStyle);
+    const QString digits = DecimalDigits(number, nDec, &d, &negative);
+    QString text = PlaceDigits(digits, d, sepStyle);
     if (negative)
         text.prepend('-');
     *event->Value() = Wide(text + "%");
