@@ -538,6 +538,9 @@ bool QPDFDocument::IsXFAForm() const {
 void QPDFDocument::RunOpenAction() {
     if (!document_)
         return;
+    // Document-level scripts first, then (with a script runtime) the open action.
+    if (javaScript_ && formHandle_)
+        FORM_DoDocumentJSAction(formHandle_);
     CPDF_Object* open = GetOpenAction(document_);
     CPDF_Array* array = open ? open->AsArray() : nullptr;
     if (!array || array->GetCount() == 0)

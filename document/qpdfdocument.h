@@ -9,6 +9,7 @@
 #include <QList>
 #include <QPair>
 #include <QPointer>
+#include <QSet>
 #include <QStack>
 #include <QString>
 #include <QStringList>
@@ -235,6 +236,10 @@ public:
     void OnExecuteNamedAction(const QByteArray& name);
     bool OnSaveAs(const QString& fileName, const QString& fileType);
     int Alert(const QString& message, const QString& title, int buttonType, int iconType);
+    // The script gate: asks before a script reaches outside the document (an address, mail),
+    // naming the exact target, with an "allow for this document" box that lasts until the
+    // document closes. `kind` groups what one allowance covers.
+    bool AskScriptGate(const QString& kind, const QString& question, const QString& target);
     static QString AlertMessageToRichText(const QString& message);
     void Beep(int type);
     int Response(const QString& question, const QString& title, const QString& defaultText, bool password,
@@ -367,6 +372,9 @@ public:
     CPDF_Document* GetBusyEngineDocument() const;
     int* GetSharedPageState() { return &sharedPageState_; }
     void DoDocumentOpenAction(int flag);
+    // The catalog's additional action of a trigger (16 will close, 17 will save, 18 did save,
+    // 19 will print, 20 did print) through the form-fill environment.
+    void RunDocumentAction(int trigger);
     bool DoEngineAction(const CPDF_Action& action);
     void RequestPrint(int bUI, int nStart, int nEnd, int bSilent, int bShrinkToFit, int bPrintAsImage, int bReverse,
                       int bAnnotations);
@@ -678,6 +686,7 @@ private:
     bool recreateForms_ = false;
     bool convertXfa_ = true;
     bool javaScriptSafeMode_ = true;
+    QSet<QString> scriptGateAllowed_;
     int savePdfVersion_ = 0;
     bool javaScript_ = false;
     bool javaScriptConsole_ = false;

@@ -216,12 +216,19 @@ int QDocTab::OpenDocument(const QString& path, const QString& password, const QS
     return 0;
 }
 
+void QDocTab::RunDocumentAction(int trigger) {
+    if (QTabPage* page = CurrentPage())
+        page->RunDocumentAction(trigger);
+}
+
 bool QDocTab::SaveCurrentDocument(const QString& path, QProgressBar* progress, bool incremental) {
     QTabPage* page = CurrentPage();
     if (!page)
         return false;
+    page->RunDocumentAction(kWillSaveTrigger);
     if (!page->Save(path, progress, incremental))
         return false;
+    page->RunDocumentAction(kDidSaveTrigger);
     RefreshCurrentTitle();
     autosave_->AddDocument(page);
     emit saveComplete();

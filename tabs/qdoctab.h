@@ -59,6 +59,8 @@ public:
     // code, in which case no tab is left behind.
     int OpenDocument(const QString& path, const QString& password, const QString& title);
     bool SaveCurrentDocument(const QString& path, QProgressBar* progress, bool incremental);
+    // The current document's additional action of a trigger (16 will close, 17 will save, 18 did save).
+    void RunDocumentAction(int trigger);
     bool IsCurrentDocumentModified(bool pagesOnly = false) const;
     // Moves the current tab to another path (a converted document saves under its source name).
     void SetCurrentDocumentPath(const QString& path, bool keepTitle);

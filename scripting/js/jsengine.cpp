@@ -412,13 +412,17 @@ void JSEngine::EndRun(bool ownsRecord) {
 }
 
 bool JSEngine::RunScript(const CFX_WideString& script, CFX_WideString* info) {
+    if (!OnGuiThread()) {
+        // A render on a pool thread keeps the stored value.
+        if (info)
+            *info = L"Scripts run on the main thread only.";
+        return false;
+    }
     const bool ownsRecord = m_bSetUpPending;
     m_bSetUpPending = false;
     CFX_WideString text;
     bool ok = false;
-    if (!OnGuiThread()) {
-        text = L"Scripts run on the main thread only.";
-    } else if (m_bScriptsStopped) {
+    if (m_bScriptsStopped) {
         text = L"JavaScript is turned off for this document.";
         if (ownsRecord)
             m_pEventHandler->Restore();

@@ -4,10 +4,12 @@
 // calculation and format scripts run (JavaScript safe mode on; anything that would ask the user
 // is refused, and alerts go to standard error). A field that does not exist or refuses its value
 // is an error naming it, and OUT is not written.
+#include <QCoreApplication>
 #include <QString>
 
 #include <cstdio>
 #include <cstring>
+#include <memory>
 #include <string>
 
 #include "engine/api/fpdf_jsplatform.h"
@@ -93,6 +95,13 @@ int PdfProbe_fill(const PdfProbeArgs& input) {
     memset(&info, 0, sizeof(info));
     info.version = 1;
     ScriptHost host(args[0]);
+    // The script engine needs an application object.
+    static int appArgc = 1;
+    static char appName[] = "pdfprobe";
+    static char* appArgv[] = {appName, nullptr};
+    std::unique_ptr<QCoreApplication> app;
+    if (scripts && !QCoreApplication::instance())
+        app = std::make_unique<QCoreApplication>(appArgc, appArgv);
     if (scripts) {
         RegisterJSEngineFactory();
         info.m_pJsPlatform = &host.js;
