@@ -30,6 +30,7 @@
 #include "document/enginecallbacks.h"
 #include "document/qpdfdocument.h"
 #include "document/pagetransforms.h"
+#include "engine/forms/cpdfdoc_environment.h"
 #include "engine/page/cpdf_page.h"
 
 void QPDFDocument::InitFormFillCallbacks() {
@@ -497,5 +498,12 @@ void QPDFDocument::CloseDocumentLater(bool keepChanges) {
 }
 
 void QPDFDocument::JSCloseDoc() {
+    // A script still runs (or waits in its alert): the document closes once it has ended, so the
+    // runtime is not torn down under it.
+    auto* env = reinterpret_cast<CPDFDoc_Environment*>(formHandle_);
+    if (env && env->IsScriptRunning()) {
+        QTimer::singleShot(300, this, QOverload<>::of(&QPDFDocument::JSCloseDoc));
+        return;
+    }
     emit JSCloseDoc(modified_);
 }
