@@ -15,6 +15,8 @@
 #include "document/enginecallbacks.h"
 #include "document/resourceregistry.h"
 #include "document/viewpagewidget.h"
+#include "engine/forms/cpdfdoc_environment.h"
+#include "engine/forms/cpdfsdk_document.h"
 #include "engine/page/cpdf_page.h"
 #include "engine/parser/cpdf_array.h"
 #include "engine/parser/cpdf_dictionary.h"
@@ -146,7 +148,12 @@ void QPDFDocument::ApplySettings() {
 void QPDFDocument::SetFormFillOptions(bool javaScript, bool javaScriptConsole) {
     javaScript_ = javaScript;
     javaScriptConsole_ = javaScriptConsole;
-    // The SDK document's two option flags are set once the form-fill environment exists.
+    // The SDK document's two flags: scripts run, and their results go to the console.
+    auto* env = reinterpret_cast<CPDFDoc_Environment*>(formHandle_);
+    if (env && env->GetSDKDocument()) {
+        env->GetSDKDocument()->SetJavaScriptEnabled(javaScript);
+        env->GetSDKDocument()->SetConsoleOutput(javaScriptConsole);
+    }
 }
 
 void QPDFDocument::SetPageOptions(int option, unsigned char byteOption) {

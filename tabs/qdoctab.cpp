@@ -188,6 +188,14 @@ void QDocTab::SetDocumentOptions(bool javaScript, bool javaScriptConsole, int dp
     dpi_ = dpi;
 }
 
+void QDocTab::ApplyJavaScriptOptions(bool javaScript, bool javaScriptConsole) {
+    javaScript_ = javaScript;
+    javaScriptConsole_ = javaScriptConsole;
+    for (int i = 0; i < count(); ++i)
+        if (QTabPage* page = PageAt(i))
+            page->Document()->SetFormFillOptions(javaScript, javaScriptConsole);
+}
+
 void QDocTab::SetFontList(QList<sys_font_list_t>* fonts) {
     fonts_ = fonts;
     for (int i = 0; i < count(); ++i)

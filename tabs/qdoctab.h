@@ -67,6 +67,8 @@ public:
     // Removes the modified mark from the current tab's text.
     void RefreshCurrentTitle();
     void SetDocumentOptions(bool javaScript, bool javaScriptConsole, int dpi);
+    // The JavaScript switches the main window decided, for new tabs and every open one.
+    void ApplyJavaScriptOptions(bool javaScript, bool javaScriptConsole);
     // The installed-font catalogue (borrowed): handed to every tab now and to each tab made later.
     void SetFontList(QList<sys_font_list_t>* fonts);
     // Undo on the current tab.
