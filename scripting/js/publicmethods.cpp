@@ -543,16 +543,26 @@ void PublicMethods::AFSimple_Calculate(const QString& cFunction, const QJSValue&
     double value = cFunction == "PRD" ? 1 : 0;
     int count = 0;
     const QStringList names = AF_MakeArrayFromList(cFields);
-    for (int n = 0; form && n < names.size(); ++n) {
-        const CFX_WideString name = Wide(names[n]);
-        const int fields = form->CountFields(name);
-        for (int i = 0; i < fields; ++i) {
-            CPDF_FormField* field = form->GetField(i, name);
-            if (!field)
+    // The form's fields with their full names, read once: a name selects the field of that
+    // name and every field below it, an empty name every field.
+    std::vector<std::pair<QString, CPDF_FormField*>> all;
+    const int total = form ? form->CountFields() : 0;
+    all.reserve(size_t(total));
+    for (int i = 0; i < total; ++i)
+        if (CPDF_FormField* field = form->GetField(i))
+            all.emplace_back(field->GetFullName().ToQString(), field);
+    for (int n = 0; n < names.size(); ++n) {
+        const QString& name = names[n];
+        bool first = true;
+        for (const auto& entry : all) {
+            const QString& full = entry.first;
+            if (!name.isEmpty() && full != name &&
+                !(full.size() > name.size() && full.startsWith(name) && full[name.size()] == '.'))
                 continue;
-            const double number = FieldNumber(field);
-            if (n == 0 && i == 0 && (cFunction == "MIN" || cFunction == "MAX"))
+            const double number = FieldNumber(entry.second);
+            if (n == 0 && first && (cFunction == "MIN" || cFunction == "MAX"))
                 value = number;
+            first = false;
             value = AF_Simple(cFunction, value, number);
             ++count;
         }
