@@ -101,6 +101,9 @@ struct Host {
         info.controller = this;
         js.version = 1;
         js.controller = this;
+        info.FFI_GotoURL = [](FPDF_FORMFILLINFO* p, FPDF_DOCUMENT, FPDF_WIDESTRING url) {
+            Of(p)->log << "url:" + FromUTF16(url);
+        };
         info.FFI_DoGoToAction = [](FPDF_FORMFILLINFO* p, int page, int mode, float, float, float) {
             Of(p)->log << QString("goto:%1:%2").arg(page).arg(mode);
         };
@@ -267,11 +270,22 @@ void TestFormScripts::identityAsksOncePerDocument() {
         QVERIFY(s.host.alerts.first().contains(QString::fromUtf8("Share \u201cAnn Author\u201d?")));
         QCOMPARE(s.Value("who"), yes ? QString("Ann Author") : QString());
     }
-    Session safe;
-    safe.host.safeMode = true;
-    QVERIFY(safe.SDK()->GetInterForm()->CommitFieldValue(safe.Field("a"), L"1"));
-    QVERIFY(safe.host.alerts.isEmpty());
-    QCOMPARE(safe.Value("who"), QString());
+    // Safe mode, and a host without the safe-mode entry (which counts as safe mode): no question,
+    // no name, and app.launchURL opens nothing.
+    for (bool withoutEntry : {false, true}) {
+        Session safe;
+        safe.host.safeMode = true;
+        if (withoutEntry)
+            safe.host.js.app_isSafeMode = nullptr;
+        QVERIFY(safe.SDK()->GetInterForm()->CommitFieldValue(safe.Field("a"), L"1"));
+        QVERIFY(safe.host.alerts.isEmpty());
+        QCOMPARE(safe.Value("who"), QString());
+        safe.Env()->GetActionHandler()->RunScript(safe.SDK(), L"app.launchURL('https://example.org/')");
+        QVERIFY(safe.host.log.filter("url:").isEmpty());
+    }
+    Session open;
+    open.Env()->GetActionHandler()->RunScript(open.SDK(), L"app.launchURL('https://example.org/')");
+    QCOMPARE(open.host.log.filter("url:"), QStringList{"url:https://example.org/"});
 }
 
 void TestFormScripts::runawayScriptStoppedWithMessage() {
