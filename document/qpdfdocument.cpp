@@ -16,6 +16,8 @@
 #include "document/enginecallbacks.h"
 #include "document/resourceregistry.h"
 #include "document/viewpagewidget.h"
+#include "engine/forms/cpdfdoc_environment.h"
+#include "engine/forms/cpdfsdk_document.h"
 #include "engine/page/cpdf_page.h"
 #include "engine/parser/cpdf_array.h"
 #include "engine/parser/cpdf_dictionary.h"
@@ -135,7 +137,12 @@ void QPDFDocument::ApplySettings() {
 void QPDFDocument::SetFormFillOptions(bool javaScript, bool javaScriptConsole) {
     javaScript_ = javaScript;
     javaScriptConsole_ = javaScriptConsole;
-    // The SDK document's two option flags are set once the form-fill environment exists.
+    // The SDK document's two flags: scripts run, and their results go to the console.
+    auto* env = reinterpret_cast<CPDFDoc_Environment*>(formHandle_);
+    if (env && env->GetSDKDocument()) {
+        env->GetSDKDocument()->SetJavaScriptEnabled(javaScript);
+        env->GetSDKDocument()->SetConsoleOutput(javaScriptConsole);
+    }
 }
 
 void QPDFDocument::SetPageOptions(int option, unsigned char byteOption) {
@@ -525,6 +532,9 @@ bool QPDFDocument::IsXFAForm() const {
 void QPDFDocument::RunOpenAction() {
     if (!document_)
         return;
+    // Document-level scripts first, then (with a script runtime) the open action.
+    if (javaScript_ && formHandle_)
+        FORM_DoDocumentJSAction(formHandle_);
     CPDF_Object* open = GetOpenAction(document_);
     CPDF_Array* array = open ? open->AsArray() : nullptr;
     if (!array || array->GetCount() == 0)

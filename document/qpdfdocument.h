@@ -9,6 +9,7 @@
 #include <QList>
 #include <QPair>
 #include <QPointer>
+#include <QSet>
 #include <QStack>
 #include <QString>
 #include <QStringList>
@@ -240,6 +241,10 @@ public:
     void OnExecuteNamedAction(const QByteArray& name);
     bool OnSaveAs(const QString& fileName, const QString& fileType);
     int Alert(const QString& message, const QString& title, int buttonType, int iconType);
+    // The script gate: asks before a script reaches outside the document (an address, mail),
+    // naming the exact target, with an "allow for this document" box that lasts until the
+    // document closes. `kind` groups what one allowance covers.
+    bool AskScriptGate(const QString& kind, const QString& question, const QString& target);
     static QString AlertMessageToRichText(const QString& message);
     void Beep(int type);
     int Response(const QString& question, const QString& title, const QString& defaultText, bool password,
@@ -375,6 +380,9 @@ public:
     CPDF_Document* GetBusyEngineDocument() const;
     int* GetSharedPageState() { return &sharedPageState_; }
     void DoDocumentOpenAction(int flag);
+    // The catalog's additional action of a trigger (16 will close, 17 will save, 18 did save,
+    // 19 will print, 20 did print) through the form-fill environment.
+    void RunDocumentAction(int trigger);
     // Runs an action and its Next chain (each action once) through the engine's action handler:
     // go-to actions move the view, the others come back as openURL, openRemoteDocument and
     // executeNamedAction. A go-to to a page the document no longer has, and a script while
@@ -704,6 +712,7 @@ private:
     bool recreateForms_ = false;
     bool convertXfa_ = true;
     bool javaScriptSafeMode_ = true;
+    QSet<QString> scriptGateAllowed_;
     int savePdfVersion_ = 0;
     bool javaScript_ = false;
     bool javaScriptConsole_ = false;

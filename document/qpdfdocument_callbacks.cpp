@@ -1,6 +1,7 @@
 // What the engine's form-fill and JavaScript-platform records reach in the controller: timers,
 // repaint and caret requests, navigation, message boxes, form submission and closing.
 #include <QApplication>
+#include <QCheckBox>
 #include <QDebug>
 #include <QDir>
 #include <QEventLoop>
@@ -12,6 +13,8 @@
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QNetworkRequest>
+#include <QPointer>
+#include <QPushButton>
 #include <QTimer>
 #include <QUrl>
 
@@ -26,6 +29,7 @@
 #include "document/enginecallbacks.h"
 #include "document/qpdfdocument.h"
 #include "document/pagetransforms.h"
+#include "engine/forms/cpdfdoc_environment.h"
 #include "engine/page/cpdf_page.h"
 #include "platform/system/safefile.h"
 
@@ -183,7 +187,33 @@ void QPDFDocument::OnDoLaunchAction(const QByteArray& path) {
 }
 
 void QPDFDocument::OnGotoURL(const QString& url) {
+    // Addresses from scripts: web and mail addresses only, each asked unless allowed for this
+    // document.
+    const QString scheme = QUrl(url).scheme().toLower();
+    if (scheme != "http" && scheme != "https" && scheme != "mailto") {
+        qWarning() << "A script asked to open an address that is not a web or mail address; refused:" << url;
+        return;
+    }
+    if (!AskScriptGate(QStringLiteral("url"), tr("A script of this document wants to open this address:"), url))
+        return;
     emit openURL(url, false);
+}
+
+bool QPDFDocument::AskScriptGate(const QString& kind, const QString& question, const QString& target) {
+    if (scriptGateAllowed_.contains(kind))
+        return true;
+    QMessageBox box(QMessageBox::Question, QString::fromLatin1(Pardeel::kProductName),
+                    question + "\n\n" + target, QMessageBox::Yes | QMessageBox::No);
+    box.setDefaultButton(QMessageBox::No);
+    auto* allow = new QCheckBox(tr("Allow for this document"), &box);
+    box.setCheckBox(allow);
+    QPointer<QPDFDocument> self(this);
+    const bool yes = box.exec() == QMessageBox::Yes;
+    if (!self)
+        return false;
+    if (yes && allow->isChecked())
+        scriptGateAllowed_.insert(kind);
+    return yes;
 }
 
 void QPDFDocument::OnExecuteNamedAction(const QByteArray& name) {
@@ -244,6 +274,9 @@ int QPDFDocument::Alert(const QString& message, const QString& title, int button
         case 3: box.setIcon(QMessageBox::Information); break;
         default: box.setIcon(QMessageBox::NoIcon); break;
     }
+    // From the third box of one script run on, the runtime asks for a way to stop the scripts.
+    const bool offerStop = (buttonType & 0x100) != 0;
+    buttonType &= 0xff;
     switch (buttonType) {
         case 0: box.setStandardButtons(QMessageBox::Ok); break;
         case 1: box.setStandardButtons(QMessageBox::Ok | QMessageBox::Cancel); break;
@@ -254,7 +287,12 @@ int QPDFDocument::Alert(const QString& message, const QString& title, int button
     box.setWindowTitle("JavaScript Window - " + title);
     box.setTextFormat(Qt::RichText);
     box.setInformativeText(AlertMessageToRichText(message));
-    switch (box.exec()) {
+    QPushButton* stop = offerStop ? box.addButton(tr("Stop this document's scripts"), QMessageBox::DestructiveRole)
+                                  : nullptr;
+    const int pressed = box.exec();
+    if (stop && box.clickedButton() == stop)
+        return 5;
+    switch (pressed) {
         case QMessageBox::Ok: return 1;
         case QMessageBox::Cancel: return 2;
         case QMessageBox::No: return 3;
@@ -327,6 +365,15 @@ int QPDFDocument::BrowseFdf(void* buffer, int length) {
 
 void QPDFDocument::Mail(const QByteArray& data, bool userInterface, const QString& to, const QString& subject,
                         const QString& cc, const QString& bcc, const QString& body) {
+    QString recipients = tr("To: ") + to;
+    if (!cc.isEmpty())
+        recipients += "\n" + tr("Cc: ") + cc;
+    if (!bcc.isEmpty())
+        recipients += "\n" + tr("Bcc: ") + bcc;
+    if (!data.isEmpty())
+        recipients += "\n" + tr("Attachment: ") + QFileInfo(filePath_).fileName();
+    if (!AskScriptGate(QStringLiteral("mail"), tr("A script of this document wants to send mail."), recipients))
+        return;
     if (std::unique_ptr<MailSender> mail = CreateMailSender())
         mail->SendMail(data, userInterface, to, subject, cc, bcc, body, filePath_);
 }
@@ -446,5 +493,12 @@ void QPDFDocument::CloseDocumentLater(bool keepChanges) {
 }
 
 void QPDFDocument::JSCloseDoc() {
+    // A script still runs (or waits in its alert): the document closes once it has ended, so the
+    // runtime is not torn down under it.
+    auto* env = reinterpret_cast<CPDFDoc_Environment*>(formHandle_);
+    if (env && env->IsScriptRunning()) {
+        QTimer::singleShot(300, this, QOverload<>::of(&QPDFDocument::JSCloseDoc));
+        return;
+    }
     emit JSCloseDoc(modified_);
 }

@@ -7,6 +7,7 @@
 
 #include "engine_ext/fontmatching/fontmatching.h"
 #include "app/settings/globalsettings.h"
+#include "document/enginecallbacks.h"
 #include "document/qpdfdocument.h"
 #include "engine/api/fpdf_formfill.h"
 #include "engine/forms/cpdf_interform.h"
@@ -402,8 +403,18 @@ CPDF_Document* QPDFDocument::GetBusyEngineDocument() const {
 
 void QPDFDocument::DoDocumentOpenAction(int flag) {
     openActionFlag_ = flag;
-    // The action handler of the form-fill environment runs the catalog's OpenAction action.
+    // The action handler of the form-fill environment runs the catalog's OpenAction when it is an
+    // action dictionary; a destination array is left to the view.
+    CPDF_Dictionary* root = document_ ? document_->GetRoot() : nullptr;
+    CPDF_Object* open = root ? root->GetDirectObjectBy("OpenAction") : nullptr;
+    if (formHandle_ && records_ && records_->formFill.m_pJsPlatform && open && open->IsDictionary())
+        FORM_DoDocumentOpenAction(formHandle_);
     openActionFlag_ = 0;
+}
+
+void QPDFDocument::RunDocumentAction(int trigger) {
+    if (formHandle_)
+        FORM_DoDocumentAAction(formHandle_, trigger);
 }
 
 bool QPDFDocument::DoEngineAction(const CPDF_Action& action) {

@@ -634,6 +634,7 @@ bool MainWindow::CloseCurrentTab(bool askToSave) {
         if (box.clickedButton() == save && !SaveDocument(path))
             return false;
     }
+    m_docTab->RunDocumentAction(kWillCloseTrigger);
     UpdateFilesHistory();
     ClearObjectClipboard();
     m_docTab->CloseCurrentTab();

@@ -283,6 +283,8 @@ void MainWindow::LoadSettings() {
     }
     if (!m_enableJavascript)
         ui->actionJavaScript_Console->setEnabled(false);
+    if (m_docTab)
+        m_docTab->ApplyJavaScriptOptions(m_enableJavascript, m_showConsoleJavascript);
     m_saveRecentFiles = GlobalSettings::GetSaveRecentFiles(settings);
     m_restoreLastSessionApplication = GlobalSettings::GetRestoreLastSessionApplication(settings);
     m_restoreLastSessionFiles = GlobalSettings::GetRestoreLastSessionFiles(settings);

@@ -33,6 +33,8 @@
 #include "platform/system/paths.h"
 #include "preferences/passwordopendialog.h"
 #include "program/programinspectordialogs.h"
+#include "scripting/forminspectordialogs.h"
+#include "scripting/js/jsengine.h"
 #include "shapes/calloutarrow.h"
 #include "tabs/appsession.h"
 #include "tabs/pdfbookmark.h"
@@ -98,6 +100,12 @@ int main(int argc, char** argv) {
     QtGlyphOutliner::Install();
     // Markup comments saved without an appearance get one; push-button icons come from files.
     InstallFormFillHooks();
+    // Form and action scripts run on Qt's script engine, one runtime per open document; a run
+    // that takes longer than the stored limit is stopped, and identity.name shares the comment
+    // author name when the user agrees.
+    JSEngine::SetTimeLimitMs(settings->Value(QStringLiteral("javascript_time_limit_ms"), 5000).toInt());
+    JSEngine::SetUserNameProvider([] { return GlobalSettings::GetUserName(GlobalSettings::Instance()); });
+    RegisterJSEngineFactory();
     // Page images exported as TIFF go through the conversion subsystem's writers.
     QPDFDocument::SetTiffWriter({ConvertBmpToTiff, OpenMultipageTiff, AppendTiffToMultipage, CloseMultipageTiff});
 

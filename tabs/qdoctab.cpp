@@ -213,6 +213,14 @@ void QDocTab::SetDocumentOptions(bool javaScript, bool javaScriptConsole, int dp
     dpi_ = dpi;
 }
 
+void QDocTab::ApplyJavaScriptOptions(bool javaScript, bool javaScriptConsole) {
+    javaScript_ = javaScript;
+    javaScriptConsole_ = javaScriptConsole;
+    for (int i = 0; i < count(); ++i)
+        if (QTabPage* page = PageAt(i))
+            page->Document()->SetFormFillOptions(javaScript, javaScriptConsole);
+}
+
 void QDocTab::SetFontList(QList<sys_font_list_t>* fonts) {
     fonts_ = fonts;
     for (int i = 0; i < count(); ++i)
@@ -251,12 +259,19 @@ int QDocTab::OpenDocument(const QString& path, const QString& password, const QS
     return 0;
 }
 
+void QDocTab::RunDocumentAction(int trigger) {
+    if (QTabPage* page = CurrentPage())
+        page->RunDocumentAction(trigger);
+}
+
 bool QDocTab::SaveCurrentDocument(const QString& path, QProgressBar* progress, bool incremental) {
     QTabPage* page = CurrentPage();
     if (!page)
         return false;
+    page->RunDocumentAction(kWillSaveTrigger);
     if (!page->Save(path, progress, incremental))
         return false;
+    page->RunDocumentAction(kDidSaveTrigger);
     RefreshCurrentTitle();
     autosave_->AddDocument(page);
     emit saveComplete();

@@ -63,12 +63,16 @@ public:
     // code, in which case no tab is left behind.
     int OpenDocument(const QString& path, const QString& password, const QString& title);
     bool SaveCurrentDocument(const QString& path, QProgressBar* progress, bool incremental);
+    // The current document's additional action of a trigger (16 will close, 17 will save, 18 did save).
+    void RunDocumentAction(int trigger);
     bool IsCurrentDocumentModified(bool pagesOnly = false) const;
     // Moves the current tab to another path (a converted document saves under its source name).
     void SetCurrentDocumentPath(const QString& path, bool keepTitle);
     // Removes the modified mark from the current tab's text.
     void RefreshCurrentTitle();
     void SetDocumentOptions(bool javaScript, bool javaScriptConsole, int dpi);
+    // The JavaScript switches the main window decided, for new tabs and every open one.
+    void ApplyJavaScriptOptions(bool javaScript, bool javaScriptConsole);
     // The installed-font catalogue (borrowed): handed to every tab now and to each tab made later.
     void SetFontList(QList<sys_font_list_t>* fonts);
     // Undo on the current tab.

@@ -100,6 +100,7 @@ bool QDocTab::AutosaveTab(QWidget* tabPageWidget, QProgressBar* progressBar, boo
         incremental = true;
 
     document->SetAutosaving(true);
+    tabPage->RunDocumentAction(kWillSaveTrigger);
     if (path.size() < 4) {
         path = UntitledAutosavePath();
     } else if (GlobalSettings::GetCreateBackupFile(GlobalSettings::Instance())) {
@@ -107,6 +108,7 @@ bool QDocTab::AutosaveTab(QWidget* tabPageWidget, QProgressBar* progressBar, boo
     }
     const bool ok = tabPage->Save(path, progressBar, incremental);
     if (ok) {
+        tabPage->RunDocumentAction(kDidSaveTrigger);
         const int at = indexOf(tabPage);
         if (at >= 0)
             SetTabTitle(at, tabPage->GetDisplayTitle());

@@ -94,6 +94,11 @@ int QTabPage::OpenFile(const QString& path, const QString& password) {
     return 0;
 }
 
+void QTabPage::RunDocumentAction(int trigger) {
+    if (document_)
+        document_->RunDocumentAction(trigger);
+}
+
 bool QTabPage::Save(const QString& path, QProgressBar* progress, bool incremental) {
     if (!document_->GetCPDFDocument())
         return false;

@@ -32,6 +32,11 @@ struct ReplacePagesRequest {
 // One document tab: the page scroll area holding the document controller. The tab opens the
 // document, saves it, tells whether it has unsaved changes, applies the opening view and
 // carries the page operations and view commands of the main window to the controller.
+// Triggers of a document's additional actions that the tabs run.
+constexpr int kWillCloseTrigger = 16;
+constexpr int kWillSaveTrigger = 17;
+constexpr int kDidSaveTrigger = 18;
+
 class QTabPage : public QWidget {
     Q_OBJECT
 public:
@@ -48,6 +53,8 @@ public:
     // Writes the document to path through a temporary file in the same folder that replaces the
     // target only when the whole file was written; a failed save leaves the target untouched.
     bool Save(const QString& path, QProgressBar* progress, bool incremental);
+    // The document's additional action of a trigger (16 will close, 17 will save, 18 did save).
+    void RunDocumentAction(int trigger);
     bool IsModified(bool pagesOnly) const;
     QString GetTemporaryPath() const { return temporaryPath_; }
 

@@ -33,6 +33,8 @@ public:
     // the program registered a factory; it is made on first use and owned here.
     bool IsJSInitiated() const { return m_pInfo && m_pInfo->m_pJsPlatform; }
     IPDF_JSEngine* GetJSEngine(CPDFSDK_Document* doc = nullptr);
+    // True while the runtime (when there is one) runs a script or waits in a dialog a script opened.
+    bool IsScriptRunning() const { return m_pJSEngine && m_pJSEngine->IsRunning(); }
     IPDF_JSPLATFORM* GetJSPlatform() const { return IsJSInitiated() ? m_pInfo->m_pJsPlatform : nullptr; }
 
     // JavaScript-platform entries (a missing entry does nothing, -1 where a number is asked).

@@ -51,6 +51,9 @@ public:
                                 bool& rc) = 0;
     virtual void OnBookmark_MouseUp(CPDF_Dictionary* bookmark) = 0;
     virtual void OnLink_MouseUp(CPDFSDK_Document* document) = 0;
+    // True while one of the runtime's scripts runs or waits in a dialog it opened: the
+    // environment is not torn down then.
+    virtual bool IsRunning() const { return false; }
 };
 
 // Makes the runtime of an environment (the environment owns the result).

@@ -1,9 +1,19 @@
-// pdfprobe fill IN OUT NAME=VALUE... [--incremental] [--password P]: sets each field's value
-// through the form-fill layer as the end of a user's typing would (calculation and format
-// follow where scripts can run), with new appearances, and saves in full or incrementally. A
-// field that does not exist or refuses its value is an error naming it, and OUT is not written.
+// pdfprobe fill IN OUT NAME=VALUE... [--incremental] [--scripts] [--password P]: sets each field's
+// value through the form-fill layer as the end of a user's typing would, with new appearances,
+// and saves in full or incrementally. With --scripts the form's keystroke, validation,
+// calculation and format scripts run (JavaScript safe mode on; anything that would ask the user
+// is refused, and alerts go to standard error). A field that does not exist or refuses its value
+// is an error naming it, and OUT is not written.
+#include <QCoreApplication>
+#include <QString>
+
 #include <cstdio>
 #include <cstring>
+#include <memory>
+#include <string>
+
+#include "engine/api/fpdf_jsplatform.h"
+#include "scripting/js/jsengine.h"
 
 #include "engine/api/fpdf_formfill.h"
 #include "engine/forms/cpdf_formfield.h"
@@ -36,24 +46,71 @@ int Fail(FPDF_FORMHANDLE form, FPDF_DOCUMENT doc, const char* text, const std::s
     return 1;
 }
 
+// The script host of the command line: alerts to standard error, every question answered No.
+struct ScriptHost {
+    IPDF_JSPLATFORM js;
+    std::string path;
+
+    static QString Text(FPDF_WIDESTRING s) {
+        return s ? QString::fromUtf16(reinterpret_cast<const char16_t*>(s)) : QString();
+    }
+
+    explicit ScriptHost(const std::string& file) : path(file) {
+        memset(&js, 0, sizeof(js));
+        js.version = 1;
+        js.controller = this;
+        js.app_alert = [](IPDF_JSPLATFORM*, FPDF_WIDESTRING message, FPDF_WIDESTRING title, int buttons, int) {
+            QString t = Text(title);
+            fprintf(stderr, "Alert%s: %s\n", t.isEmpty() ? "" : qPrintable(" (" + t + ")"),
+                    qPrintable(Text(message)));
+            return (buttons & 0xff) >= JSPLATFORM_ALERT_BUTTON_YESNO ? JSPLATFORM_ALERT_RETURN_NO
+                                                                      : JSPLATFORM_ALERT_RETURN_OK;
+        };
+        js.console_println = [](IPDF_JSPLATFORM*, FPDF_WIDESTRING text) {
+            fprintf(stderr, "Console: %s\n", qPrintable(Text(text)));
+        };
+        js.Doc_getFilePath = [](IPDF_JSPLATFORM* p, void* buffer, int length) {
+            const std::string& file = static_cast<ScriptHost*>(p->controller)->path;
+            if (length > 0 && buffer)
+                memcpy(buffer, file.data(), std::min<size_t>(size_t(length), file.size()));
+            return int(file.size());
+        };
+        js.app_isSafeMode = [](IPDF_JSPLATFORM*) -> FPDF_BOOL { return 1; };
+    }
+};
+
 }  // namespace
 
 int PdfProbe_fill(const PdfProbeArgs& input) {
     PdfProbeArgs args = input;
     PdfProbeLoader loader(args);
     const bool incremental = PdfProbeTakeSwitch(args, "--incremental");
+    const bool scripts = PdfProbeTakeSwitch(args, "--scripts");
     if (args.size() < 3)
-        return PdfProbeUsage("pdfprobe fill IN OUT NAME=VALUE... [--incremental] [--password P]");
+        return PdfProbeUsage("pdfprobe fill IN OUT NAME=VALUE... [--incremental] [--scripts] [--password P]");
     FPDF_DOCUMENT handle = loader.Load(args[0]);
     if (!handle)
         return loader.ExitCode();
     FPDF_FORMFILLINFO info;
     memset(&info, 0, sizeof(info));
     info.version = 1;
+    ScriptHost host(args[0]);
+    // The script engine needs an application object.
+    static int appArgc = 1;
+    static char appName[] = "pdfprobe";
+    static char* appArgv[] = {appName, nullptr};
+    std::unique_ptr<QCoreApplication> app;
+    if (scripts && !QCoreApplication::instance())
+        app = std::make_unique<QCoreApplication>(appArgc, appArgv);
+    if (scripts) {
+        RegisterJSEngineFactory();
+        info.m_pJsPlatform = &host.js;
+    }
     FPDF_FORMHANDLE formHandle = FPDFDOC_InitFormFillEnvironment(handle, &info);
     auto* env = reinterpret_cast<CPDFDoc_Environment*>(formHandle);
     if (!env)
         return Fail(formHandle, handle, "Fill failed: %s has no usable form", args[0]);
+    env->GetSDKDocument()->SetJavaScriptEnabled(scripts);
     CPDFSDK_InterForm* sdkForm = env->GetSDKDocument()->GetInterForm();
     for (size_t i = 2; i < args.size(); ++i) {
         const std::string& pair = args[i];

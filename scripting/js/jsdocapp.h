@@ -1,0 +1,226 @@
+// The `Doc` and `app` globals with every name the forwarders and form scripts use, and the field
+// object that `getField` and `event.target` hand out. Names this runtime does not serve yet
+// answer their "none" results (undefined, null, false, an empty text or nothing done).
+#pragma once
+
+#include <QJSValue>
+#include <QObject>
+#include <QString>
+
+class CPDFSDK_Document;
+class CPDF_FormField;
+class JSEngine;
+
+class JSField : public QObject {
+    Q_OBJECT
+    Q_PROPERTY(QString name READ getName)
+    Q_PROPERTY(QJSValue value READ getValue WRITE setValue)
+    Q_PROPERTY(QString valueAsString READ getValueAsString)
+    Q_PROPERTY(QString type READ getType)
+public:
+    JSField(JSEngine* engine, const QString& name);
+
+public slots:
+    QString getName() const { return m_Name; }
+    QJSValue getValue();
+    void setValue(const QJSValue& value);
+    QString getValueAsString();
+    QString getType();
+
+private:
+    CPDF_FormField* Field() const;
+    JSEngine* m_pEngine;
+    QString m_Name;
+};
+
+class JSDoc : public QObject {
+    Q_OBJECT
+    Q_PROPERTY(QJSValue author READ getAuthor WRITE setAuthor)
+    Q_PROPERTY(QJSValue baseURL READ getBaseURL WRITE setBaseURL)
+    Q_PROPERTY(bool calculate READ getCalculate WRITE setCalculate)
+    Q_PROPERTY(QJSValue creationDate READ getCreationDate WRITE setCreationDate)
+    Q_PROPERTY(QJSValue creator READ getCreator WRITE setCreator)
+    Q_PROPERTY(bool delay READ getDelay WRITE setDelay)
+    Q_PROPERTY(bool dirty READ getDirty WRITE setDirty)
+    Q_PROPERTY(QString documentFileName READ getDocumentFileName)
+    Q_PROPERTY(bool external READ getExternal)
+    Q_PROPERTY(int filesize READ getFilesize)
+    Q_PROPERTY(QJSValue info READ getInfo WRITE setInfo)
+    Q_PROPERTY(QJSValue keywords READ getKeywords WRITE setKeywords)
+    Q_PROPERTY(QJSValue modDate READ getModDate WRITE setModDate)
+    Q_PROPERTY(int numFields READ getNumFields)
+    Q_PROPERTY(int mouseX READ getMouseX)
+    Q_PROPERTY(int mouseY READ getMouseY)
+    Q_PROPERTY(int numPages READ getNumPages)
+    Q_PROPERTY(QString path READ getPath)
+    Q_PROPERTY(int pageNum READ getPageNum WRITE setPageNum)
+    Q_PROPERTY(QJSValue producer READ getProducer WRITE setProducer)
+    Q_PROPERTY(QJSValue subject READ getSubject WRITE setSubject)
+    Q_PROPERTY(QJSValue title READ getTitle WRITE setTitle)
+    Q_PROPERTY(QString URL READ getURL)
+    Q_PROPERTY(double zoom READ getZoom WRITE setZoom)
+    Q_PROPERTY(QString zoomType READ getZoomType WRITE setZoomType)
+public:
+    JSDoc(JSEngine* engine, QObject* parent);
+    void SetDocument(CPDFSDK_Document* document) { m_pDocument = document; }
+
+public slots:
+    QJSValue getAuthor() { return InfoText("Author"); }
+    void setAuthor(const QJSValue& v) { SetInfoText("Author", v); }
+    QJSValue getBaseURL() { return QJSValue(QString()); }
+    void setBaseURL(const QJSValue&) {}
+    bool getCalculate();
+    void setCalculate(bool on);
+    QJSValue getCreationDate() { return InfoText("CreationDate"); }
+    void setCreationDate(const QJSValue&) {}
+    QJSValue getCreator() { return InfoText("Creator"); }
+    void setCreator(const QJSValue& v) { SetInfoText("Creator", v); }
+    bool getDelay() { return false; }
+    void setDelay(bool) {}
+    bool getDirty() { return false; }
+    void setDirty(bool) {}
+    QString getDocumentFileName();
+    bool getExternal() { return true; }
+    int getFilesize() { return 0; }
+    QJSValue getInfo() { return QJSValue(QJSValue::UndefinedValue); }
+    void setInfo(const QJSValue&) {}
+    QJSValue getKeywords() { return InfoText("Keywords"); }
+    void setKeywords(const QJSValue& v) { SetInfoText("Keywords", v); }
+    QJSValue getModDate() { return InfoText("ModDate"); }
+    void setModDate(const QJSValue&) {}
+    int getNumFields();
+    int getMouseX() { return 0; }
+    int getMouseY() { return 0; }
+    int getNumPages();
+    QString getPath();
+    int getPageNum() { return 0; }
+    void setPageNum(int) {}
+    QJSValue getProducer() { return InfoText("Producer"); }
+    void setProducer(const QJSValue& v) { SetInfoText("Producer", v); }
+    QJSValue getSubject() { return InfoText("Subject"); }
+    void setSubject(const QJSValue& v) { SetInfoText("Subject", v); }
+    QJSValue getTitle() { return InfoText("Title"); }
+    void setTitle(const QJSValue& v) { SetInfoText("Title", v); }
+    QString getURL() { return QString(); }
+    double getZoom() { return 100; }
+    void setZoom(double) {}
+    QString getZoomType() { return QStringLiteral("NoVary"); }
+    void setZoomType(const QString&) {}
+
+    QJSValue getField(const QString& name);
+    QJSValue addField(const QJSValue& = QJSValue(), const QJSValue& = QJSValue(), const QJSValue& = QJSValue(),
+                      const QJSValue& = QJSValue()) { return QJSValue(QJSValue::NullValue); }
+    void addIcon(const QJSValue& = QJSValue(), const QJSValue& = QJSValue()) {}
+    void calculateNow();
+    void closeDoc(const QJSValue& = QJSValue()) {}
+    void deletePages(const QJSValue& = QJSValue(), const QJSValue& = QJSValue()) {}
+    void exportAsFDF(const QJSValue& = QJSValue(), const QJSValue& = QJSValue(), const QJSValue& = QJSValue(),
+                     const QJSValue& = QJSValue(), const QJSValue& = QJSValue(), const QJSValue& = QJSValue()) {}
+    QJSValue getIcon(const QJSValue& = QJSValue()) { return QJSValue(QJSValue::NullValue); }
+    QJSValue getNthFieldName(int index);
+    QJSValue getPageBox(const QJSValue& = QJSValue(), const QJSValue& = QJSValue());
+    QJSValue getPageNthWord(const QJSValue& = QJSValue(), const QJSValue& = QJSValue(), const QJSValue& = QJSValue()) {
+        return QJSValue(QString());
+    }
+    int getPageNumWords(const QJSValue& = QJSValue()) { return 0; }
+    int getPageRotation(const QJSValue& = QJSValue()) { return 0; }
+    void importAnFDF(const QJSValue& = QJSValue()) {}
+    void insertPages(const QJSValue& = QJSValue(), const QJSValue& = QJSValue(), const QJSValue& = QJSValue(),
+                     const QJSValue& = QJSValue()) {}
+    void mailDoc(const QJSValue& = QJSValue(), const QJSValue& = QJSValue(), const QJSValue& = QJSValue(),
+                 const QJSValue& = QJSValue(), const QJSValue& = QJSValue(), const QJSValue& = QJSValue()) {}
+    void mailForm(const QJSValue& = QJSValue(), const QJSValue& = QJSValue(), const QJSValue& = QJSValue(),
+                  const QJSValue& = QJSValue(), const QJSValue& = QJSValue(), const QJSValue& = QJSValue()) {}
+    void print(const QJSValue& = QJSValue(), const QJSValue& = QJSValue(), const QJSValue& = QJSValue(),
+               const QJSValue& = QJSValue(), const QJSValue& = QJSValue(), const QJSValue& = QJSValue(),
+               const QJSValue& = QJSValue(), const QJSValue& = QJSValue()) {}
+    void removeField(const QJSValue& = QJSValue()) {}
+    void removeIcon(const QJSValue& = QJSValue()) {}
+    void resetForm(const QJSValue& = QJSValue()) {}
+    void saveAs(const QJSValue& = QJSValue(), const QJSValue& = QJSValue(), const QJSValue& = QJSValue(),
+                const QJSValue& = QJSValue(), const QJSValue& = QJSValue()) {}
+    void setPageRotations(const QJSValue& = QJSValue(), const QJSValue& = QJSValue(), const QJSValue& = QJSValue()) {}
+    void submitForm(const QJSValue& = QJSValue(), const QJSValue& = QJSValue(), const QJSValue& = QJSValue(),
+                    const QJSValue& = QJSValue(), const QJSValue& = QJSValue(), const QJSValue& = QJSValue()) {}
+    QJSValue getOCGs(const QJSValue& = QJSValue()) { return QJSValue(QJSValue::NullValue); }
+
+private:
+    QJSValue InfoText(const char* key);
+    void SetInfoText(const char* key, const QJSValue& value);
+
+    JSEngine* m_pEngine;
+    CPDFSDK_Document* m_pDocument = nullptr;
+};
+
+class JSApp : public QObject {
+    Q_OBJECT
+    Q_PROPERTY(bool calculate READ getCalculate WRITE setCalculate)
+    Q_PROPERTY(QString language READ getLanguage)
+    Q_PROPERTY(QString platform READ getPlatform)
+    Q_PROPERTY(QString viewerType READ getViewerType)
+    Q_PROPERTY(QString viewerVariation READ getViewerVariation)
+    Q_PROPERTY(int viewerVersion READ getViewerVersion)
+    Q_PROPERTY(QJSValue activeDocs READ getActiveDocs)
+    Q_PROPERTY(bool fullscreen READ getFullscreen WRITE setFullscreen)
+    Q_PROPERTY(QJSValue fs READ getFs)
+    Q_PROPERTY(bool runtimeHighlight READ getFalse WRITE setIgnored)
+    Q_PROPERTY(QJSValue plugIns READ getEmptyArray)
+    Q_PROPERTY(QJSValue printerNames READ getEmptyArray)
+    Q_PROPERTY(int numPlugIns READ getZero)
+    Q_PROPERTY(bool openInPlace READ getFalse WRITE setIgnored)
+    Q_PROPERTY(QJSValue printColorProfiles READ getEmptyArray)
+    Q_PROPERTY(QJSValue fontsize READ getUndefined)
+public:
+    JSApp(JSEngine* engine, QObject* parent);
+
+public slots:
+    bool getCalculate();
+    void setCalculate(bool on);
+    QString getLanguage() { return QStringLiteral("ENU"); }
+    QString getPlatform() { return QStringLiteral("UNIX"); }
+    QString getViewerType() { return QStringLiteral("Exchange-Pro"); }
+    QString getViewerVariation() { return QStringLiteral("Full"); }
+    int getViewerVersion() { return 8; }
+    QJSValue getActiveDocs();
+    bool getFullscreen() { return false; }
+    void setFullscreen(bool) {}
+    QJSValue getFs() { return QJSValue(QJSValue::UndefinedValue); }
+    bool getFalse() { return false; }
+    void setIgnored(bool) {}
+    QJSValue getEmptyArray();
+    int getZero() { return 0; }
+    QJSValue getUndefined() { return QJSValue(QJSValue::UndefinedValue); }
+
+    int alert(const QJSValue& cMsg, int nIcon = 0, int nType = 0, const QString& cTitle = QString());
+    void beep(int nType = 0);
+    QJSValue response(const QString& cQuestion, const QString& cTitle = QString(),
+                      const QString& cDefault = QString(), bool bPassword = false, const QString& cLabel = QString());
+    QJSValue setTimeOut(const QString& cExpr, int nMilliseconds = 0);
+    QJSValue setInterval(const QString& cExpr, int nMilliseconds = 0);
+    void clearTimeOut(const QJSValue& timer);
+    void clearInterval(const QJSValue& timer);
+    void launchURL(const QString& cURL, bool bNewFrame = false);
+    void mailMsg(bool bUI, const QString& cTo = QString(), const QString& cCc = QString(),
+                 const QString& cBcc = QString(), const QString& cSubject = QString(), const QString& cMsg = QString());
+    void goBack() {}
+    void goForward() {}
+    QJSValue browseForDoc(const QJSValue& = QJSValue(), const QJSValue& = QJSValue(), const QJSValue& = QJSValue()) {
+        return QJSValue(QJSValue::UndefinedValue);
+    }
+    QJSValue newDoc(const QJSValue& = QJSValue(), const QJSValue& = QJSValue()) { return QJSValue(QJSValue::NullValue); }
+    QJSValue openDoc(const QJSValue& = QJSValue(), const QJSValue& = QJSValue()) { return QJSValue(QJSValue::NullValue); }
+    QJSValue popUpMenu(const QJSValue& = QJSValue()) { return QJSValue(QJSValue::NullValue); }
+    QJSValue popUpMenuEx(const QJSValue& = QJSValue()) { return QJSValue(QJSValue::NullValue); }
+    void execMenuItem(const QJSValue& = QJSValue()) {}
+    void addMenuItem(const QJSValue& = QJSValue()) {}
+    void addSubMenu(const QJSValue& = QJSValue()) {}
+    void addToolButton(const QJSValue& = QJSValue()) {}
+    void hideMenuItem(const QJSValue& = QJSValue()) {}
+    void hideToolbarButton(const QJSValue& = QJSValue()) {}
+    void removeToolButton(const QJSValue& = QJSValue()) {}
+    QJSValue listMenuItems() { return getEmptyArray(); }
+    QJSValue listToolbarButtons() { return getEmptyArray(); }
+
+private:
+    JSEngine* m_pEngine;
+};

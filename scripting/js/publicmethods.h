@@ -1,0 +1,91 @@
+// The AF family of form functions (number, percent, date, time and special formats, keystroke
+// checks, validation and simple calculations) on the engine's current event.
+#pragma once
+
+#include <QDateTime>
+#include <QJSValue>
+#include <QObject>
+#include <QString>
+#include <QStringList>
+
+#include "engine/core/fx_string.h"
+
+class JSEngine;
+class JS_EventHandler;
+
+class PublicMethods : public QObject {
+    Q_OBJECT
+public:
+    PublicMethods(JSEngine* engine, QObject* parent);
+
+    // Decimals of the number formats are capped here: a script cannot make a text of millions of
+    // digits.
+    static constexpr int kMaxDecimals = 1024;
+
+public slots:
+    void AFNumber_Format(int iDec, int iSepStyle, int iNegStyle, int currStyle, const QString& strCurrency,
+                         bool bCurrencyPrepend);
+    void AFNumber_Keystroke(int nDec = 0, int sepStyle = 0, int negStyle = 0, int currStyle = 0,
+                            const QString& strCurrency = QString(), bool bCurrencyPrepend = false);
+    void AFPercent_Format(int iDec = 0, int iSepStyle = 0, int negStyle = 0, int currStyle = 0,
+                          const QString& strCurrency = QString(), bool bCurrencyPrepend = false);
+    void AFPercent_Keystroke(int nDec, int sepStyle);
+    void AFDate_FormatEx(const QString& cFormat);
+    void AFDate_KeystrokeEx(const QString& cFormat);
+    void AFDate_Format(int iIndex);
+    void AFDate_Keystroke(const QString& cFormat) { AFDate_KeystrokeEx(cFormat); }
+    void AFTime_Format(int iIndex);
+    void AFTime_Keystroke(const QString& cFormat) { AFDate_KeystrokeEx(cFormat); }
+    void AFTime_FormatEx(const QString& cFormat) { AFDate_FormatEx(cFormat); }
+    void AFTime_KeystrokeEx(const QString& cFormat) { AFDate_KeystrokeEx(cFormat); }
+    void AFSpecial_Format(int psf);
+    void AFSpecial_Keystroke(int psf);
+    void AFSpecial_KeystrokeEx(const QString& mask);
+    double AFSimple(const QString& cFunction, double nValue1, double nValue2);
+    double AFMakeNumber(const QString& cFunction);
+    void AFSimple_Calculate(const QString& cFunction, const QJSValue& cFields);
+    void AFRange_Validate(bool GreaterThan, double nGreaterThan, bool LessThan, double nLessThan);
+    QJSValue AFMergeChange(const QJSValue& event = QJSValue());
+    QJSValue AFParseDateEx(const QString& cString, const QString& cFormat);
+    QJSValue AFExtractNums(const QString& val);
+
+public:
+    // Shared routines (also used by util, the field object and the tests).
+    static int ParseStringInteger(const CFX_WideString& string, int nStart, int& nSkip, int nMaxStep);
+    static CFX_WideString ParseStringString(const CFX_WideString& string, int nStart, int& nSkip);
+    static bool ConvertStringToNumber(const wchar_t* swSource, double& dRet, bool& bDot);
+    static double ParseStringToNumber(const CFX_WideString& swSource);
+    static double ParseNormalDate(const CFX_WideString&, bool&) { return 0; }
+    static double ParseNumber(const wchar_t* swSource, bool& bAllDigits, bool& bDot, bool& bSign, bool& bKXJS);
+    static CFX_WideString StrLTrim(const wchar_t* pStr);
+    static CFX_WideString StrRTrim(const wchar_t* pStr);
+    static CFX_WideString StrTrim(const wchar_t* pStr);
+    static bool IsNumber(const wchar_t* string);
+    static bool IsNumber(const QString& string);
+    static bool IsDigit(wchar_t ch) { return ch >= '0' && ch <= '9'; }
+    static bool IsAlphabetic(wchar_t ch) { return (ch >= 'a' && ch <= 'z') || (ch >= 'A' && ch <= 'Z'); }
+    static bool IsAlphaNumeric(wchar_t ch) { return IsDigit(ch) || IsAlphabetic(ch); }
+    static bool maskSatisfied(wchar_t c_Change, wchar_t c_Mask);
+    static bool isReservedMaskChar(wchar_t ch) { return ch == '9' || ch == 'A' || ch == 'O' || ch == 'X'; }
+    static double AF_Simple(const QString& sFunction, double dValue1, double dValue2);
+    static QDateTime TryParseDateTime(const QString& text, const QString& format);
+    static void ConvertDateTimeFormatQt(QString& format);
+    static CFX_WideString JSGetStringFromID(unsigned id);
+    QStringList AF_MakeArrayFromList(const QJSValue& val);
+
+    // C's atof on the longest prefix that reads as a decimal number, whatever the C locale;
+    // "inf", "nan" and "infinity" read as 0.
+    static double ReadNumberPrefix(const QString& text);
+    // The number formats' text of a value: digits grouped and separated by the style.
+    static QString FormatNumber(double number, int nDec, int sepStyle, bool* negative);
+    // Digits of a value rounded to nDec decimals, with the position of the decimal point.
+    static QString DecimalDigits(double value, int nDec, int* point, bool* negative);
+    static QString PlaceDigits(QString digits, int point, int sepStyle);
+    static QString DateMessage();
+
+private:
+    JS_EventHandler* Event() const;
+    double FieldNumber(const class CPDF_FormField* field) const;
+
+    JSEngine* m_pEngine;
+};
