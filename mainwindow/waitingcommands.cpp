@@ -68,9 +68,6 @@ const QList<MainWindow::WaitingCommand>& MainWindow::WaitingCommands() {
         // Conversion and export.
         {"actionExportToImages", kConvert},
         {"actionExportToText", kConvert},
-        {"actionExportToExcel", kConvert},
-        {"actionExportToCSV", kConvert},
-        {"actionExportToWord", kConvert},
         {"actionExport_all_images", kConvert},
         // Scanning and OCR.
         {"actionFrom_Scanner", kScan},

@@ -15,6 +15,7 @@
 #include "document/qpdfdocument.h"
 #include "engine/api/fpdf_doc.h"
 #include "engine/api/fpdfview.h"
+#include "tabs/pageexportrunner.h"
 #include "tabs/scrollarea.h"
 
 QTabPage::QTabPage(QWidget* parent, bool javaScript, bool javaScriptConsole, int dpi) : QWidget(parent) {
@@ -351,7 +352,36 @@ QTabPage::ReplacePagesPrompt& ReplacePrompt() {
     return prompt;
 }
 
+PageExportRunner*& ExportRunner() {
+    static PageExportRunner* runner = nullptr;
+    return runner;
+}
+
+void RunPageExport(QTabPage* tab, PageExportFormat format) {
+    QPDFDocument* document = tab->Document();
+    if (!ExportRunner() || !document)
+        return;
+    ExportRunner()->Run(format, tab, document, document->CurrentPage(),
+                        QFileInfo(tab->GetFilePath()).completeBaseName());
+}
+
 }  // namespace
+
+void QTabPage::SetPageExportRunner(PageExportRunner* runner) {
+    ExportRunner() = runner;
+}
+
+void QTabPage::ExportToCSV() {
+    RunPageExport(this, PageExportFormat::Csv);
+}
+
+void QTabPage::ExportToExcel() {
+    RunPageExport(this, PageExportFormat::Excel);
+}
+
+void QTabPage::ExportToWord() {
+    RunPageExport(this, PageExportFormat::Word);
+}
 
 void QTabPage::SetReplacePagesPrompt(ReplacePagesPrompt prompt) {
     ReplacePrompt() = std::move(prompt);
