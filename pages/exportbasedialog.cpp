@@ -148,9 +148,12 @@ void ExportBaseDialog::pb_ok() {
     path = WithExtension(path);
     lineEdit_fileName->setText(path);
     // Opened without truncating; a file the check created is removed again.
-    const bool existed = QFileInfo::exists(path);
+    const QFileInfo info(path);
+    const bool existed = info.exists();
+    const QFileDevice::Permissions write =
+        QFileDevice::WriteOwner | QFileDevice::WriteGroup | QFileDevice::WriteOther;
     QFile file(path);
-    const bool writable = file.open(QIODevice::ReadWrite);
+    const bool writable = (!existed || (info.permissions() & write)) && file.open(QIODevice::ReadWrite);
     if (writable)
         file.close();
     if (writable && !existed)

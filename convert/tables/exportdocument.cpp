@@ -138,7 +138,10 @@ bool CanReplaceFile(const QString& file) {
     const QFileInfo info(file);
     if (!info.absoluteDir().exists())
         return false;
-    if (info.exists() && (!info.isFile() || !info.isWritable()))
+    // A file marked read-only is refused even where the process could write it anyway.
+    const QFileDevice::Permissions write =
+        QFileDevice::WriteOwner | QFileDevice::WriteGroup | QFileDevice::WriteOther;
+    if (info.exists() && (!info.isFile() || !info.isWritable() || !(info.permissions() & write)))
         return false;
     return true;
 }

@@ -136,7 +136,7 @@ def main():
     check(shot is not None, "the progress dialog was on screen: %s" % shot)
     check(os.path.exists(book), "the workbook was written")
     if os.path.exists(book):
-        names = subprocess.run(["python3", "-c", "import openpyxl,sys; print(' '.join(openpyxl.load_workbook("
+        names = subprocess.run(["/usr/bin/python3", "-c", "import openpyxl,sys; print(' '.join(openpyxl.load_workbook("
                                 "sys.argv[1]).sheetnames))", book], capture_output=True, text=True).stdout.split()
         check(names == ["Table%d" % i for i in range(1, 15)], "the workbook holds Table1..Table14: %s" % names)
     check(book in home.opened_paths(), "xdg-open received the workbook: %s" % home.opened_paths())
@@ -149,7 +149,7 @@ def main():
     run_export(home, excerpt, "ctrl+alt+F10", "Export to Word", document)
     check(os.path.exists(document), "the Word file was written")
     if os.path.exists(document):
-        sections = subprocess.run(["python3", "-c", "import docx,sys; print(len(docx.Document(sys.argv[1]).sections))",
+        sections = subprocess.run(["/usr/bin/python3", "-c", "import docx,sys; print(len(docx.Document(sys.argv[1]).sections))",
                                    document], capture_output=True, text=True).stdout.strip()
         check(sections == "20", "python-docx opens it with 20 sections: %s" % sections)
     check(document in home.opened_paths(), "xdg-open received the Word file")

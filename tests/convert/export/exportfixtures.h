@@ -139,7 +139,7 @@ inline void StartExportTests() {
 // Runs python3 with a script and arguments; the standard output, or a null array on failure.
 inline QByteArray RunPython(const QString& script, const QStringList& args = {}) {
     QProcess p;
-    p.start(QStringLiteral("python3"), QStringList{QStringLiteral("-c"), script} + args);
+    p.start(QStringLiteral("/usr/bin/python3"), QStringList{QStringLiteral("-c"), script} + args);
     if (!p.waitForFinished(300000) || p.exitCode() != 0) {
         qWarning("%s", p.readAllStandardError().constData());
         return QByteArray();

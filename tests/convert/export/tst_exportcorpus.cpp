@@ -4,6 +4,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include "convert/tables/exportdocument.h"
 #include "convert/tables/pageexports.h"
 #include "convert/tables/tablerecognition.h"
 #include "tests/convert/export/exportfixtures.h"

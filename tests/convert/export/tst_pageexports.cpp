@@ -1,7 +1,9 @@
 // The CSV, spreadsheet and Word export jobs run through the controller and the page views on
 // small generated documents, the files read back with Python's csv module, openpyxl,
 // python-docx and LibreOffice; failures to write; the export dialogs.
+#include <QCheckBox>
 #include <QDialogButtonBox>
+#include <QRadioButton>
 #include <QLineEdit>
 #include <QPainter>
 #include <QPushButton>
@@ -82,7 +84,7 @@ for ws in wb.worksheets:
     for row in ws.iter_rows():
         for c in row:
             if c.value is not None:
-                cells[c.coordinate] = {"v": c.value, "size": c.font.sz, "color": c.font.color.rgb if c.font.color else None,
+                cells[c.coordinate] = {"v": c.value, "size": c.font.sz, "color": c.font.color.rgb if c.font.color is not None and isinstance(c.font.color.rgb, str) else None,
                     "h": c.alignment.horizontal, "v_": c.alignment.vertical, "border": c.border.left.style}
     out[ws.title] = {"merged": sorted(str(r) for r in ws.merged_cells.ranges), "cells": cells,
         "heights": {str(k): v.height for k, v in ws.row_dimensions.items() if v.height},
@@ -219,7 +221,8 @@ void TestPageExports::excelModes_data() {
     QTest::addColumn<QStringList>("sheets");
     QTest::newRow("a sheet per table") << 0 << QList<int>{0, 1} << QStringList{"Table1", "Table2"};
     QTest::newRow("a sheet per page") << 1 << QList<int>{0, 1} << QStringList{"Page1", "Page2"};
-    QTest::newRow("repeated page") << 1 << QList<int>{0, 1, 0} << QStringList{"Page1", "Page2", "Page1_2"};
+    // The page listed again has the same table, which joins its page's sheet below the first.
+    QTest::newRow("repeated page") << 1 << QList<int>{0, 1, 0} << QStringList{"Page1", "Page2"};
     QTest::newRow("one sheet") << 2 << QList<int>{0, 1} << QStringList{"Sheet1", "Sheet2"};
 }
 
@@ -253,6 +256,8 @@ void TestPageExports::excelModes() {
     QVERIFY2(height > 40 && height <= 45, qPrintable(QString::number(height)));
     QVERIFY2(width > 26 && width < 29.5, qPrintable(QString::number(width)));
     QCOMPARE(first["images"].toInt(), 0);
+    if (pages.size() == 3)
+        QCOMPARE(cells["A4"].toObject()["v"].toString(), QStringLiteral("H1"));
     const QJsonObject second = book["sheets"].toObject()[sheets[1]].toObject()["cells"].toObject();
     QCOMPARE(second["A1"].toObject()["v"].toString(), QStringLiteral("x"));
     QCOMPARE(second["B3"].toObject()["v"].toString(), QStringLiteral("4"));

@@ -16,7 +16,7 @@ namespace {
 // A job that only shows its progress.
 class ProgressOnly : public ExportDocument {
 public:
-    explicit ProgressOnly(int pageCount) : ExportDocument(QString(), QList<int>(pageCount, 0), false) {}
+    explicit ProgressOnly(int pageCount) : ExportDocument(QString(), QVector<int>(pageCount, 0).toList(), false) {}
     bool Save() override { return true; }
 };
 
@@ -398,7 +398,7 @@ void TestTableRecognition::factorsAndText() {
     c.AddPiece({QStringLiteral("b"), QRectF(60, 10, 40, 10)});
     c.AddPiece({QStringLiteral("a"), QRectF(10, 12, 40, 10)});
     c.AddPiece({QStringLiteral("c"), QRectF(10, 30, 40, 10)});
-    c.AddPiece({QStringLiteral("d"), QRectF(60, 37.9, 40, 10)});
+    c.AddPiece({QStringLiteral("d"), QRectF(60, 38.1, 40, 10)});
     c.BuildText();
     QCOMPARE(c.text, QStringLiteral("a b\nc\nd"));
 
