@@ -69,7 +69,8 @@ class Home:
         if not os.path.exists(self.opened):
             return []
         with open(self.opened) as f:
-            return [line.strip() for line in f if line.strip()]
+            # Paths or file URLs, as the desktop services hand them over.
+            return [line.strip()[7:] if line.startswith("file://") else line.strip() for line in f if line.strip()]
 
 
 def wait_for(condition, seconds):
@@ -104,14 +105,15 @@ def run_export(home, pdf, key, title, out):
         while dialog is None and time.time() < end:
             main = window_id(".*Pardeel.*")
             if main:
-                subprocess.run(["xdotool", "windowactivate", "--sync", main], capture_output=True)
+                # Without a window manager the keyboard follows the pointer.
+                subprocess.run(["xdotool", "mousemove", "300", "300"])
                 subprocess.run(["xdotool", "key", "--clearmodifiers", key])
             wait_for(lambda: window_id(title) is not None, 5)
             dialog = window_id(title)
         check(dialog is not None, "the shortcut opens \"%s\"" % title)
         if dialog is None:
             return None
-        subprocess.run(["xdotool", "windowactivate", "--sync", dialog], capture_output=True)
+        subprocess.run(["xdotool", "mousemove", "400", "60"])
         subprocess.run(["xdotool", "key", "--clearmodifiers", "ctrl+a"])
         subprocess.run(["xdotool", "type", "--delay", "20", out])
         subprocess.run(["xdotool", "key", "--clearmodifiers", "Return"])
@@ -130,9 +132,9 @@ def run_export(home, pdf, key, title, out):
 def main():
     os.makedirs(WORK, exist_ok=True)
     fonts = os.path.join(CORPUS, "pdfjs", "standard_fonts.pdf")
-    home = Home("excel", {"actionExportToExcel": "Ctrl+Alt+F9"})
+    home = Home("excel", {"actionExportToExcel": "Ctrl+Shift+F9"})
     book = os.path.join(home.root, "fonts.xlsx")
-    shot = run_export(home, fonts, "ctrl+alt+F9", "Export to Excel", book)
+    shot = run_export(home, fonts, "ctrl+shift+F9", "Export to Excel", book)
     check(shot is not None, "the progress dialog was on screen: %s" % shot)
     check(os.path.exists(book), "the workbook was written")
     if os.path.exists(book):
@@ -144,9 +146,9 @@ def main():
     excerpt = os.path.join(WORK, "freeculture-20.pdf")
     subprocess.run(["qpdf", "--empty", "--pages", os.path.join(CORPUS, "pdfjs", "freeculture.pdf"), "1-20", "--",
                     excerpt], check=True)
-    home = Home("word", {"actionExportToWord": "Ctrl+Alt+F10"})
+    home = Home("word", {"actionExportToWord": "Ctrl+Shift+F10"})
     document = os.path.join(home.root, "culture.docx")
-    run_export(home, excerpt, "ctrl+alt+F10", "Export to Word", document)
+    run_export(home, excerpt, "ctrl+shift+F10", "Export to Word", document)
     check(os.path.exists(document), "the Word file was written")
     if os.path.exists(document):
         sections = subprocess.run(["/usr/bin/python3", "-c", "import docx,sys; print(len(docx.Document(sys.argv[1]).sections))",

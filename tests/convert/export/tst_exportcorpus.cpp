@@ -125,7 +125,8 @@ wb = openpyxl.load_workbook(sys.argv[1])
 ws = wb["Table1"]
 print(json.dumps({"names": wb.sheetnames, "merged": [str(r) for r in ws.merged_cells.ranges],
     "a1": ws["A1"].value, "rows": ws.max_row, "columns": ws.max_column,
-    "filled": sum(1 for row in ws.iter_rows(min_row=2) for c in row if c.value is not None)}))
+    "filled": sum(1 for row in ws.iter_rows(min_row=2) for c in row if c.value is not None),
+    "digits": [c.value for c in ws[5]]}))
 )"),
                                       {out});
     const QJsonObject o = QJsonDocument::fromJson(read).object();
@@ -134,7 +135,12 @@ print(json.dumps({"names": wb.sheetnames, "merged": [str(r) for r in ws.merged_c
     QVERIFY(o["merged"].toArray().contains(QStringLiteral("A1:P1")));
     QCOMPARE(o["rows"].toInt(), 17);
     QCOMPARE(o["columns"].toInt(), 16);
-    QVERIFY(o["filled"].toInt() >= 250);
+    // The cells of the control characters hold nothing a workbook can keep; the others are there.
+    QVERIFY2(o["filled"].toInt() >= 200, qPrintable(QString::number(o["filled"].toInt())));
+    const QJsonArray digits = o["digits"].toArray();
+    QCOMPARE(digits.size(), 16);
+    QCOMPARE(digits[0].toString(), QStringLiteral("0"));
+    QCOMPARE(digits[11].toString(), QStringLiteral(";"));
 }
 
 void TestExportCorpus::wordWithPictures() {

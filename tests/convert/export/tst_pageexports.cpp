@@ -425,6 +425,15 @@ print(json.dumps({"sections": len(d.sections), "runs": runs, "pictures": len(d.i
     QVERIFY(words.indexOf(QStringLiteral("Body text of page 1")) < words.indexOf(QStringLiteral("Heading2")));
     QVERIFY(words.contains(QStringLiteral("Heading3")));
 
+    // A one-page export has no section break: the page lies in the final section.
+    const QString single = dir.filePath(QStringLiteral("single.docx"));
+    QVERIFY(Export(PageExportFormat::Word, pdf, single, {1}, PageExportOptions()));
+    const QByteArray sections = RunPython(QStringLiteral("import sys,zipfile\n"
+                                                         "print(zipfile.ZipFile(sys.argv[1]).read('word/document.xml')"
+                                                         ".decode().count('<w:sectPr'))"),
+                                          {single});
+    QCOMPARE(sections.trimmed(), QByteArray("1"));
+
     // The job's own rules.
     WordExportJob job(dir.filePath(QStringLiteral("rules.docx")), {0}, false, false);
     job.SetPageSize(595.28, 841.89);
