@@ -100,10 +100,14 @@ QList<PageTable> TableExportJob::DetectTables(const QImage& image, const QSize& 
                           size_t(argb.bytesPerLine()));
     grey = wrapped;
     regions = ::DetectTables(grey, imageSize, pageSize, shapes);
-    for (const TableRegion& region : regions) {
+    for (TableRegion& region : regions) {
         PageTable table;
         table.area = region.rect.toRect();
         Table found(region);
+        auto cells = std::make_shared<std::vector<TableCell>>();
+        for (const CellVariant& v : found.Cells())
+            cells->push_back(CellBase(v));
+        region.found = cells;
         QList<int> xs, ys;
         for (const CellVariant& v : found.Cells())
             for (const cv::Point2f& p : CellBase(v).corners) {

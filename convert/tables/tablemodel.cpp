@@ -168,7 +168,13 @@ double EffectiveFontSize(double size, int rotation, const std::array<float, 6>& 
 }
 
 Table::Table(const TableRegion& region) : rect(region.rect), image(region.image) {
-    FindCells();
+    if (!region.found) {
+        FindCells();
+        return;
+    }
+    imageSize = cv::Size(image.cols, image.rows);
+    for (const TableCell& c : *region.found)
+        cells.emplace_back(c);
 }
 
 void Table::TranslateCells() {

@@ -13,6 +13,7 @@
 #include <opencv2/core.hpp>
 
 #include <array>
+#include <memory>
 #include <variant>
 #include <vector>
 
@@ -92,6 +93,8 @@ TableCell& CellBase(CellVariant& cell);
 struct TableRegion {
     QRectF rect;
     cv::Mat image;
+    // The cells found in the image once, kept so that the layouts need not search again.
+    std::shared_ptr<const std::vector<TableCell>> found;
 };
 
 // What goes with the tables of one page. Everything is borrowed for the call.

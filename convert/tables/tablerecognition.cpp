@@ -11,18 +11,16 @@
 #include "shapes/pdfshape.h"
 
 void PrepareTableImage(cv::Mat& image) {
-    if (image.channels() == 1)
+    if (image.channels() != 4)
         return;
-    std::vector<cv::Mat> channels;
-    cv::split(image, channels);
-    if (channels.size() == 4) {
-        const cv::Mat transparent = channels[3] == 0;
-        for (int i = 0; i < 3; ++i)
-            channels[size_t(i)].setTo(255, transparent);
-    }
-    cv::Mat merged;
-    cv::merge(channels, merged);
-    cv::cvtColor(merged, image, cv::COLOR_BGRA2GRAY);
+    // Transparent pixels become white paper: the grey of white is white, so they are set after the
+    // conversion instead of in a copy of the colour channels.
+    cv::Mat alpha;
+    cv::extractChannel(image, alpha, 3);
+    cv::Mat grey;
+    cv::cvtColor(image, grey, cv::COLOR_BGRA2GRAY);
+    grey.setTo(255, alpha == 0);
+    image = grey;
 }
 
 void ExtractTableLines(const cv::Mat& grey, cv::Mat& mask) {
