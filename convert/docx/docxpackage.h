@@ -133,7 +133,3 @@ private:
     std::vector<std::unique_ptr<DocxParagraph>> paragraphs;
     std::vector<std::unique_ptr<DocxRun>> runs;
 };
-
-// The text without the characters XML 1.0 cannot hold (controls other than tab, LF and CR,
-// U+FFFE, U+FFFF and unpaired surrogates).
-QString XmlSafeText(const QString& text);

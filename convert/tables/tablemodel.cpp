@@ -28,8 +28,8 @@ double OriginDistance(const cv::Point2f& p) {
 
 }  // namespace
 
-void OrderCorners(CellCorners& corners) {
-    int n = 0, f = 0;
+void NearestAndFarthest(const CellCorners& corners, int& n, int& f) {
+    n = f = 0;
     double nearest = OriginDistance(corners[0]), farthest = nearest;
     for (int i = 1; i < 4; ++i) {
         const double d = OriginDistance(corners[size_t(i)]);
@@ -42,6 +42,11 @@ void OrderCorners(CellCorners& corners) {
             f = i;
         }
     }
+}
+
+void OrderCorners(CellCorners& corners) {
+    int n = 0, f = 0;
+    NearestAndFarthest(corners, n, f);
     const float cx = (corners[size_t(n)].x + corners[size_t(f)].x) / 2.f;
     const float cy = (corners[size_t(n)].y + corners[size_t(f)].y) / 2.f;
     int bottomLeft = -1, topRight = -1;
@@ -101,32 +106,14 @@ bool CellContainsShapeCentre(const TableCell& cell, PDFShape* shape) {
 }
 
 cv::Point2f NearestCorner(const TableCell& cell) {
-    int n = 0;
-    double best = OriginDistance(cell.corners[0]);
-    for (int i = 1; i < 4; ++i) {
-        const double d = OriginDistance(cell.corners[size_t(i)]);
-        if (d < best) {
-            best = d;
-            n = i;
-        }
-    }
+    int n = 0, f = 0;
+    NearestAndFarthest(cell.corners, n, f);
     return cell.corners[size_t(n)];
 }
 
 cv::Point2f CellCentre(const TableCell& cell) {
     int n = 0, f = 0;
-    double nearest = OriginDistance(cell.corners[0]), farthest = nearest;
-    for (int i = 1; i < 4; ++i) {
-        const double d = OriginDistance(cell.corners[size_t(i)]);
-        if (d < nearest) {
-            nearest = d;
-            n = i;
-        }
-        if (d > farthest) {
-            farthest = d;
-            f = i;
-        }
-    }
+    NearestAndFarthest(cell.corners, n, f);
     return (cell.corners[size_t(n)] + cell.corners[size_t(f)]) * 0.5f;
 }
 

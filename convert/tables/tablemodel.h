@@ -135,6 +135,8 @@ protected:
 
 TableCell MakeTableCell(const CellCorners& points);
 void OrderCorners(CellCorners& corners);
+// The first corner nearest to the origin and the first farthest from it.
+void NearestAndFarthest(const CellCorners& corners, int& nearest, int& farthest);
 double CellArea(const TableCell& cell);
 std::vector<double> CellAreas(const std::vector<TableCell>& cells);
 bool CellContains(const TableCell& outer, const TableCell& inner);

@@ -5,6 +5,7 @@
 #include <QApplication>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -145,4 +146,16 @@ inline QByteArray RunPython(const QString& script, const QStringList& args = {})
         return QByteArray();
     }
     return p.readAllStandardOutput();
+}
+
+// Converts a file with LibreOffice, with its own profile in `folder`, into folder/lo; the path of
+// the converted file (which is missing when LibreOffice could not load the input).
+inline QString ConvertWithOffice(const QString& folder, const QString& file, const QString& format) {
+    const QString profile = QUrl::fromLocalFile(folder + QStringLiteral("/lo-profile")).toString();
+    QProcess lo;
+    lo.start(QStringLiteral("soffice"), {QStringLiteral("-env:UserInstallation=") + profile, QStringLiteral("--headless"),
+                                         QStringLiteral("--convert-to"), format, QStringLiteral("--outdir"),
+                                         folder + QStringLiteral("/lo"), file});
+    lo.waitForFinished(600000);
+    return folder + QStringLiteral("/lo/") + QFileInfo(file).completeBaseName() + QLatin1Char('.') + format;
 }

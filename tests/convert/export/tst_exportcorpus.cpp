@@ -154,14 +154,9 @@ void TestExportCorpus::wordWithPictures() {
     std::unique_ptr<ExportDocument> job = MakePageExportJob(PageExportFormat::Word, out, pages, options);
     QVERIFY(RunPageExportJob(PageExportFormat::Word, view.document, job.get()));
     job.reset();
-    const QString profile = QUrl::fromLocalFile(dir.filePath(QStringLiteral("lo-profile"))).toString();
-    QProcess lo;
-    lo.start(QStringLiteral("soffice"), {QStringLiteral("-env:UserInstallation=") + profile, QStringLiteral("--headless"),
-                                         QStringLiteral("--convert-to"), QStringLiteral("pdf"), QStringLiteral("--outdir"),
-                                         dir.filePath(QStringLiteral("lo")), out});
-    QVERIFY(lo.waitForFinished(600000));
+    const QString converted = ConvertWithOffice(dir.path(), out, QStringLiteral("pdf"));
     QProcess images;
-    images.start(QStringLiteral("pdfimages"), {QStringLiteral("-list"), dir.filePath(QStringLiteral("lo/latex.pdf"))});
+    images.start(QStringLiteral("pdfimages"), {QStringLiteral("-list"), converted});
     QVERIFY(images.waitForFinished(60000));
     const QStringList lines = QString::fromUtf8(images.readAllStandardOutput()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
     QVERIFY2(lines.size() > 2, qPrintable(lines.join(QLatin1Char('\n'))));

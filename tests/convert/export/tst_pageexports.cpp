@@ -284,14 +284,8 @@ void TestPageExports::excelOtherContent() {
     QVERIFY(!sheet["merged"].toArray().isEmpty());
     QCOMPARE(sheet["images"].toInt(), 1);
     // LibreOffice reads the workbook.
-    const QString profile = QUrl::fromLocalFile(dir.filePath(QStringLiteral("lo-profile"))).toString();
-    QProcess lo;
-    lo.setWorkingDirectory(dir.path());
-    lo.start(QStringLiteral("soffice"), {QStringLiteral("-env:UserInstallation=") + profile, QStringLiteral("--headless"),
-                                         QStringLiteral("--convert-to"), QStringLiteral("csv"), QStringLiteral("--outdir"),
-                                         dir.filePath(QStringLiteral("lo")), out});
-    QVERIFY(lo.waitForFinished(600000));
-    QVERIFY(ReadAll(dir.filePath(QStringLiteral("lo/other.csv"))).contains(QStringLiteral("Outside words")));
+    const QString converted = ConvertWithOffice(dir.path(), out, QStringLiteral("csv"));
+    QVERIFY(ReadAll(converted).contains(QStringLiteral("Outside words")));
 }
 
 void TestPageExports::docxPackage() {
@@ -411,14 +405,9 @@ print(json.dumps({"sections": len(d.sections), "runs": runs, "pictures": len(d.i
     QCOMPARE(runs[0].toArray()[2].toDouble(), 16.0);
     QCOMPARE(runs[0].toArray()[3].toString(), QStringLiteral("0000FF"));
     // LibreOffice turns it into a PDF whose words follow the source's.
-    const QString profile = QUrl::fromLocalFile(dir.filePath(QStringLiteral("lo-profile"))).toString();
-    QProcess lo;
-    lo.start(QStringLiteral("soffice"), {QStringLiteral("-env:UserInstallation=") + profile, QStringLiteral("--headless"),
-                                         QStringLiteral("--convert-to"), QStringLiteral("pdf"), QStringLiteral("--outdir"),
-                                         dir.filePath(QStringLiteral("lo")), out});
-    QVERIFY(lo.waitForFinished(600000));
+    const QString converted = ConvertWithOffice(dir.path(), out, QStringLiteral("pdf"));
     QProcess text;
-    text.start(QStringLiteral("pdftotext"), {dir.filePath(QStringLiteral("lo/words.pdf")), QStringLiteral("-")});
+    text.start(QStringLiteral("pdftotext"), {converted, QStringLiteral("-")});
     QVERIFY(text.waitForFinished(60000));
     const QString words = QString::fromUtf8(text.readAllStandardOutput()).simplified();
     QVERIFY2(words.indexOf(QStringLiteral("Heading1")) < words.indexOf(QStringLiteral("Body text of page 1")), qPrintable(words));
