@@ -222,7 +222,12 @@ std::string ConvertContent(const std::string& content, CPDF_Document* document, 
             const std::string lead = operands.empty() ? space : operands.front().first;
             operands.clear();
             out += lead + GrayOperand(GrayByte(r, g, b)) + " " + (stroke ? "G" : "g");
-            (stroke ? strokeSpace : fillSpace) = CPDF_ColorSpace::GetStockCS(PDFCS_DEVICEGRAY);
+            // The spaces follow the content as written, so that a later "sc" reads its
+            // operands in the space that "rg" or "k" selected.
+            if (op == "rg" || op == "RG")
+                (stroke ? strokeSpace : fillSpace) = CPDF_ColorSpace::GetStockCS(PDFCS_DEVICERGB);
+            else if (op == "k" || op == "K")
+                (stroke ? strokeSpace : fillSpace) = CPDF_ColorSpace::GetStockCS(PDFCS_DEVICECMYK);
             continue;
         }
         flushOperands();

@@ -73,22 +73,18 @@ QString MarkMatch(const QString& line, int start, int length) {
            line.mid(start + length).toHtmlEscaped();
 }
 
-QString FromEngineText(const CFX_WideString& text) {
-    return QString::fromStdWString(text.str());
-}
-
 }  // namespace
 
 QString SearchHitLine(const IPDF_TextPage& textPage, const CFX_FloatRect& r, const QString& text, bool matchCase) {
     CFX_FloatRect wide(r.left, r.bottom, r.right + 150, r.top);
-    QString line = FromEngineText(textPage.GetTextByRect(wide));
+    QString line = textPage.GetTextByRect(wide).ToQString();
     int position = 0;
     const int at = textPage.GetIndexAtPos(r.left, r.top, 20, 20);
     if (at >= 0) {
         const int s = textPage.GetContextStart(at);
         const int e = textPage.GetLineBoundary(at, 1);
         if (s + 1 < e) {
-            line = FromEngineText(textPage.GetPageText(s, e - s));
+            line = textPage.GetPageText(s, e - s).ToQString();
             position = matchCase ? line.indexOf(text, 0, Qt::CaseSensitive)
                                  : line.toLower().indexOf(text.toLower(), 0, Qt::CaseSensitive);
         }

@@ -412,6 +412,8 @@ signals:
     void showStatusBarMessage(const QString& text);
     void showRTFEditor();
     void addToDocUndoStack(const int pageId);
+    // The page dropped its undo history; the controller forgets the page in its own stacks.
+    void undoHistoryDropped(int pageId);
     void rotatePageLeft();
     void rotatePageRight();
     void rotatePage180();

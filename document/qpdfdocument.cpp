@@ -8,6 +8,7 @@
 
 #include <atomic>
 
+#include "app/log/logger.h"
 #include "app/settings/globalsettings.h"
 #include "app/util/uitext.h"
 #include "app/widgets/qpageruler.h"
@@ -22,18 +23,6 @@
 #include "engine_ext/doc/openaction.h"
 #include "engine/doc/cpdf_dest.h"
 #include "engine/writer/cpdf_pagetree.h"
-
-// Hands a page's signal with a page id to the controller; lives as long as the page.
-class PageIdRelay : public QObject {
-    Q_OBJECT
-public:
-    PageIdRelay(QObject* page, std::function<void(int)> call) : QObject(page), call_(std::move(call)) {}
-public slots:
-    void Relay(int pageId) { call_(pageId); }
-
-private:
-    std::function<void(int)> call_;
-};
 
 namespace {
 
@@ -500,21 +489,19 @@ void QPDFDocument::ConnectPage(PageWidget* page) {
     connect(page, &PageWidget::rotatePage180, this, &QPDFDocument::ActRotatePage180);
     connect(page, &PageWidget::getHighlight, this, &QPDFDocument::GetHighlight);
     connect(page, QOverload<int>::of(&PageWidget::wheelEvent), this, &QPDFDocument::ScrollPages);
-    // Page widgets that keep an undo history of their own say when they drop it; the
-    // document's stacks then forget the page.
-    if (page->metaObject()->indexOfSignal("undoHistoryDropped(int)") >= 0) {
-        auto* relay = new PageIdRelay(page, [this](int pageId) {
-            for (QStack<QList<int>>* stack : {&undoStack_, &redoStack_}) {
-                QStack<QList<int>> kept;
-                for (QList<int> step : *stack) {
-                    step.removeAll(pageId);
-                    if (!step.isEmpty())
-                        kept.push(step);
-                }
-                *stack = kept;
-            }
-        });
-        connect(page, SIGNAL(undoHistoryDropped(int)), relay, SLOT(Relay(int)));
+    connect(page, &PageWidget::undoHistoryDropped, this, &QPDFDocument::ForgetPageUndoHistory);
+}
+
+void QPDFDocument::ForgetPageUndoHistory(int pageId) {
+    // The page's own history is gone: the document's stacks no longer step into it.
+    for (QStack<QList<int>>* stack : {&undoStack_, &redoStack_}) {
+        QStack<QList<int>> kept;
+        for (QList<int> step : *stack) {
+            step.removeAll(pageId);
+            if (!step.isEmpty())
+                kept.push(step);
+        }
+        *stack = kept;
     }
 }
 
@@ -726,24 +713,27 @@ void QPDFDocument::ChangeSettings() { emit changeSettings(); }
 void QPDFDocument::ChangeSign() { emit changeSign(); }
 void QPDFDocument::MoveDoc(const int w, const int h) { emit moveDoc(w, h); }
 void QPDFDocument::OpenAttachFile(const int objNum) { emit openAttachFile(objNum); }
-void QPDFDocument::RunAction(CPDF_Action action) {
-    if (document_ && action.GetTypeName() == "GoTo")
-        RunDest(action.GetDest(document_));
-    emit runAction(action);
-}
-// A link's destination is shown here; listeners hear of it afterwards.
-void QPDFDocument::RunDest(CPDF_Dest dest) {
-    const int pageIndex = document_ ? dest.GetPageIndex(document_) : -1;
-    if (pageIndex >= 0 && pageIndex < pages_.size()) {
-        const int mode = dest.GetZoomMode();
-        const bool xyz = mode == CPDF_Dest::XYZ;
-        // XYZ carries left, top and zoom; FitH and FitBH a top; the other modes no position.
-        const float left = xyz ? dest.GetParam(0) : 0.0f;
-        const float top = xyz ? dest.GetParam(1)
-                              : (mode == CPDF_Dest::FitH || mode == CPDF_Dest::FitBH) ? dest.GetParam(0) : -1.0f;
-        OnEngineDoGoToAction(pageIndex, mode < 0 ? CPDF_Dest::Fit : mode, left, top, xyz ? dest.GetParam(2) : 0.0f);
+// A link's action or destination is carried out by whoever shows the document (the tab page
+// runs it through DoEngineAction and ShowDestination), after the click that asked for it.
+void QPDFDocument::RunAction(CPDF_Action action) { emit runAction(action); }
+void QPDFDocument::RunDest(CPDF_Dest dest) { emit runDest(dest); }
+bool QPDFDocument::ShowDestination(const CPDF_Dest& dest) {
+    if (!document_ || !dest.GetArray())
+        return false;
+    const int pageIndex = dest.GetPageIndex(document_);
+    if (pageIndex < 0 || pageIndex >= pages_.size()) {
+        Logger::Instance()->Log(QStringLiteral("Actions"),
+                                QStringLiteral("A destination names a page the document does not have; nothing was done"));
+        return false;
     }
-    emit runDest(dest);
+    const int mode = dest.GetZoomMode();
+    const bool xyz = mode == CPDF_Dest::XYZ;
+    // XYZ carries left, top and zoom; FitH and FitBH a top; the other modes no position.
+    const float left = xyz ? dest.GetParam(0) : 0.0f;
+    const float top = xyz ? dest.GetParam(1)
+                          : (mode == CPDF_Dest::FitH || mode == CPDF_Dest::FitBH) ? dest.GetParam(0) : -1.0f;
+    OnEngineDoGoToAction(pageIndex, mode < 0 ? CPDF_Dest::Fit : mode, left, top, xyz ? dest.GetParam(2) : 0.0f);
+    return true;
 }
 void QPDFDocument::ShowObjectInspector() { emit showObjectInspector(); }
 void QPDFDocument::ShowSignatureDialog(CPDF_FormControl* control) { emit showSignatureDialog(control); }
@@ -770,4 +760,3 @@ void QPDFDocument::SignalUndo() {
     Undo();
 }
 
-#include "qpdfdocument.moc"

@@ -367,7 +367,14 @@ public:
     CPDF_Document* GetBusyEngineDocument() const;
     int* GetSharedPageState() { return &sharedPageState_; }
     void DoDocumentOpenAction(int flag);
+    // Runs an action and its Next chain (each action once) through the engine's action handler:
+    // go-to actions move the view, the others come back as openURL, openRemoteDocument and
+    // executeNamedAction. A go-to to a page the document no longer has, and a script while
+    // scripts do not run, do nothing and log one line. True when an action ran.
     bool DoEngineAction(const CPDF_Action& action);
+    // Moves the view to a destination of this document; false, with one log line, when its page
+    // is not in the document.
+    bool ShowDestination(const CPDF_Dest& dest);
     void RequestPrint(int bUI, int nStart, int nEnd, int bSilent, int bShrinkToFit, int bPrintAsImage, int bReverse,
                       int bAnnotations);
     void ToggleCommentStatusFilter(int status);
@@ -465,6 +472,8 @@ signals:
     void changeSettings();
     void saveAsFileName(const QString& fileName, const QString& fileType);
     void openURL(const QString& url, bool is_file);
+    // A remote go-to action: another document, with the 0-based page it names.
+    void openRemoteDocument(const QString& path, int page);
     void moveDoc(int w, int h);
     void runAction(CPDF_Action action);
     void goToPage(dest_t dest);
@@ -509,6 +518,7 @@ public slots:
     void GetHighlight(bool& highlight);
     void SetDefaultLayer(unsigned int objNum);
     void AddToDocUndoStack(const int pageId);
+    void ForgetPageUndoHistory(int pageId);
     void SignalUndo();
     void CanselAllSesions();
     void IsAddCurrentView();

@@ -12,7 +12,6 @@
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QNetworkRequest>
-#include <QSaveFile>
 #include <QTimer>
 #include <QUrl>
 
@@ -28,6 +27,7 @@
 #include "document/qpdfdocument.h"
 #include "document/pagetransforms.h"
 #include "engine/page/cpdf_page.h"
+#include "platform/system/safefile.h"
 
 void QPDFDocument::InitFormFillCallbacks() {
     if (!records_)
@@ -388,12 +388,7 @@ bool QPDFDocument::WriteSubmissionFile(const QByteArray& data, const QString& ur
     const QString path = QFileDialog::getSaveFileName(nullptr, tr("Save As"), target);
     if (path.isEmpty())
         return false;
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly))
-        return false;
-    if (file.write(data) != data.size())
-        return false;
-    return file.commit();
+    return WriteFileSafely(path, data);
 }
 
 bool QPDFDocument::PostForm(const QByteArray& data, const QString& url, bool put) {

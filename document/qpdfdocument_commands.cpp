@@ -11,7 +11,11 @@
 #include "engine/forms/cpdf_interform.h"
 #include "engine/forms/cpdfdoc_environment.h"
 #include "engine/forms/cpdfsdk_document.h"
+#include "engine/forms/cpdfsdk_actionhandler.h"
 #include "engine/forms/cpdfsdk_interform.h"
+#include "engine/doc/cpdf_dest.h"
+#include "engine/parser/cpdf_array.h"
+#include "app/log/logger.h"
 #include "engine/font/cpdf_docpagedata.h"
 #include "engine/font/cpdf_font.h"
 #include "engine/page/cpdf_page.h"
@@ -396,8 +400,60 @@ void QPDFDocument::DoDocumentOpenAction(int flag) {
 }
 
 bool QPDFDocument::DoEngineAction(const CPDF_Action& action) {
-    (void)action;
-    return false;
+    auto* env = reinterpret_cast<CPDFDoc_Environment*>(formHandle_);
+    CPDFSDK_Document* sdk = env && env->IsAlive() ? env->GetSDKDocument() : nullptr;
+    CPDFSDK_ActionHandler* handler = sdk ? env->GetActionHandler() : nullptr;
+    if (!document_ || !action.GetDict() || !handler)
+        return false;
+    auto log = [](const QString& text) { Logger::Instance()->Log(QStringLiteral("Actions"), text); };
+    // The chain in the order the handler runs it, every action once however its Next entries
+    // loop back.
+    const std::vector<CPDF_Action> chain = action.GetActionChain();
+    bool ran = false;
+    for (size_t i = 0; i < chain.size(); ++i) {
+        const CPDF_Action& step = chain[i];
+        switch (step.GetType()) {
+            case CPDF_Action::GoTo: {
+                const int page = step.GetDest(document_).GetPageIndex(document_);
+                if (page < 0 || page >= PageCount()) {
+                    log(QStringLiteral("A go-to action names a page the document does not have; nothing was done"));
+                    continue;
+                }
+                break;
+            }
+            case CPDF_Action::GoToR: {
+                // Another document: only a PDF file, opened by the program itself.
+                const QString path = step.GetFilePath().ToQString();
+                if (path.isEmpty())
+                    continue;
+                const CPDF_Dest dest = step.GetDest(nullptr);
+                CPDF_Object* target = dest.GetArray() && dest.GetArray()->GetCount() > 0
+                                          ? dest.GetArray()->GetElementValue(0)
+                                          : nullptr;
+                emit openRemoteDocument(path, target && target->IsNumber() ? std::max(0, target->GetInteger()) : 0);
+                ran = true;
+                continue;
+            }
+            case CPDF_Action::JavaScript:
+                if (!env->IsJSInitiated() || !sdk->IsJavaScriptEnabled() || !env->GetJSEngine(sdk)) {
+                    log(QStringLiteral("A JavaScript action was not run: scripts do not run here"));
+                    continue;
+                }
+                {
+                    // The script alone: every other action of the chain counts as already run.
+                    CPDF_VisitedActions others;
+                    for (size_t j = 0; j < chain.size(); ++j)
+                        if (j != i)
+                            others.insert(chain[j].GetDict());
+                    ran = handler->RunLinkJavaScript(step, sdk, others) || ran;
+                }
+                continue;
+            default:
+                break;
+        }
+        ran = handler->ExecuteNonScript(step, sdk) || ran;
+    }
+    return ran;
 }
 
 // ---- comment filters -------------------------------------------------------------------------------

@@ -43,10 +43,6 @@ CPDF_InterForm* InterFormOf(FPDF_FORMHANDLE handle) {
     return form ? form->GetInterForm() : nullptr;
 }
 
-CFX_WideString ToWide(const QString& text) {
-    return CFX_WideString(text.toStdWString());
-}
-
 QPDFDocument::FieldAnnotFactory& FieldAnnots() {
     static QPDFDocument::FieldAnnotFactory factory;
     return factory;
@@ -164,7 +160,7 @@ void QPDFDocument::ExportCommentsData(const QString& path) {
 }
 
 void QPDFDocument::ImportAnnotationsFromFDF(const QString& path) {
-    std::unique_ptr<CFDF_Document> fdf = CFDF_Document::ParseFile(ToWide(path));
+    std::unique_ptr<CFDF_Document> fdf = CFDF_Document::ParseFile(CFX_WideString::FromQString(path));
     CPDF_Array* annots = fdf ? fdf->GetAnnots() : nullptr;
     if (!annots || !document_)
         return;
@@ -206,16 +202,16 @@ void QPDFDocument::ExportFormData(const QString& path) {
     for (int i = 0; i < form->CountFields(); ++i)
         if (CPDF_FormField* field = form->GetField(i))
             fields.push_back(field);
-    std::unique_ptr<CFDF_Document> fdf = form->ExportToFDF(ToWide(GetExportFileName()), fields, true);
+    std::unique_ptr<CFDF_Document> fdf = form->ExportToFDF(CFX_WideString::FromQString(GetExportFileName()), fields, true);
     if (fdf)
-        fdf->WriteFile(ToWide(path));
+        fdf->WriteFile(CFX_WideString::FromQString(path));
 }
 
 void QPDFDocument::ImportFormData(const QString& path) {
     CPDF_InterForm* form = InterFormOf(formHandle_);
     if (!form)
         return;
-    std::unique_ptr<CFDF_Document> fdf = CFDF_Document::ParseFile(ToWide(path));
+    std::unique_ptr<CFDF_Document> fdf = CFDF_Document::ParseFile(CFX_WideString::FromQString(path));
     if (fdf && form->ImportFromFDF(fdf.get(), true))
         SetModified(true);
 }

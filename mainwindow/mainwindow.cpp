@@ -115,6 +115,7 @@ MainWindow::MainWindow(QWidget* parent,
     connect(m_docTab, &QDocTab::signalOpenHelp, this, &MainWindow::on_actionContents_triggered);
     connect(m_docTab, &QDocTab::openInNewWindow, this, &MainWindow::OpenInNewWindow);
     connect(m_docTab, &QDocTab::tabRenamed, this, &MainWindow::TabRenamed);
+    ConnectDocumentRequests();
 
     m_prevTabShortcut = new QShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Tab), this);
     m_nextTabShortcut = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_Tab), this);

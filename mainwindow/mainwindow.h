@@ -14,6 +14,7 @@
 #include "shapes/optimizeoptions.h"
 #include "tabs/appsession.h"
 
+class CPDF_FormControl;
 class FileLocker;
 class FindBox;
 class QImageLabel;
@@ -24,6 +25,7 @@ class Logger;
 class MessageBoard;
 class QDocTab;
 class QPDFDocument;
+class SessionsDialog;
 class QDragEnterEvent;
 class QDropEvent;
 class QLabel;
@@ -170,6 +172,8 @@ public:
     const app_session& CurrentSession() const { return m_currentSession; }
     const QList<app_session>& RecentSessions() const { return m_recentSessions; }
     app_session CaptureAppSession();
+    // A sessions dialog whose signals reach this window.
+    SessionsDialog* NewSessionsDialog();
     void SaveAppSession(app_session& session);
     bool CloseSessionDocuments();
     void LoadRecentSessions();
@@ -316,6 +320,17 @@ public slots:
     void MenuViewCommentsStatus(QAction* action);
     void MenuViewCommentsReviewer(QAction* action);
 
+    // Requests of a document (its links, actions and page tools) that the window answers: Save
+    // As with a proposed name, printing, the signature, page layout and document properties
+    // dialogs (these say what they wait for until they are built).
+    void SignalSaveAs(const QString& fileName, const QString& fileType);
+    void SignalPrint();
+    void DocPrint(int bUI, int nStart, int nEnd, int bSilent, int bShrinkToFit, int bPrintAsImage, int bReverse,
+                  int bAnnotations);
+    void ShowSignatureDialog(CPDF_FormControl* control, bool visible);
+    void PageLayoutRequested();
+    void DocumentPropertiesRequested(int tab);
+
 protected:
     void showEvent(QShowEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
@@ -328,6 +343,8 @@ protected:
 
 private:
     void OpenExplorerListFile(bool combine);
+    // Connects the tab widget's relays of document requests to the window.
+    void ConnectDocumentRequests();
     void SetupSessionsMenu();
     // Connects the page view's placing and comment tools to their menu commands.
     void SetupPageTools();

@@ -12,12 +12,12 @@
 #include <QMessageBox>
 #include <QMimeData>
 #include <QPushButton>
-#include <QStandardPaths>
 #include <QTemporaryFile>
 #include <QUrl>
 
 #include <cstdio>
 
+#include "app/util/files.h"
 #include "app/constants.h"
 #include "app/log/logger.h"
 #include "app/settings/globalsettings.h"
@@ -33,6 +33,7 @@
 #include "tabs/qdoctab.h"
 #include "tabs/qtabpage.h"
 #include "tabs/recentfiles.h"
+#include "platform/system/safefile.h"
 
 namespace {
 
@@ -251,7 +252,7 @@ void MainWindow::OpenFileAtPage(const QString& path, int page) {
 
 bool MainWindow::ShowOpenDialog() {
     if (!QDir(m_openFilePath).exists() || m_openFilePath.isEmpty())
-        m_openFilePath = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+        m_openFilePath = DocumentsFolder();
     QFileDialog dialog(this, tr("Open File"));
     if (!m_recentFolders.isEmpty())
         dialog.setHistory(m_recentFolders);
@@ -478,18 +479,8 @@ bool MainWindow::WriteBackupCopy(const QString& fileName) {
         if (dir.isDir() && dir.isWritable())
             folder = m_strDestinationBackup;
     }
-    const QString backup = BackupFilePath(fileName, folder);
-    // The old copy is replaced only by a complete new one: copy under a temporary name first,
-    // then rename it over the old copy in one step.
-    const QString partial = backup + QStringLiteral(".part");
-    QFile::remove(partial);
-    bool ok = QFile::copy(fileName, partial);
-    if (ok) {
-        ok = std::rename(QFile::encodeName(partial).constData(), QFile::encodeName(backup).constData()) == 0;
-        if (!ok)
-            QFile::remove(partial);
-    }
-    return ok;
+    // The old copy is replaced only by a complete new one.
+    return CopyFileSafely(fileName, BackupFilePath(fileName, folder));
 }
 
 bool MainWindow::SaveDocument(const QString& path) {
@@ -534,7 +525,7 @@ QString MainWindow::ChooseSaveFileName(const QString& suggestedPath) {
                QStringLiteral(".pdf");
     QString folder = m_saveFilePath;
     if (folder.isEmpty() || !QDir(folder).exists())
-        folder = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+        folder = DocumentsFolder();
     if (QFileInfo(name).isAbsolute())
         folder = QFileInfo(name).absolutePath();
     QFileDialog dialog(this, UiText::SaveAs());

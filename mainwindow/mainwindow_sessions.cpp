@@ -451,9 +451,20 @@ void MainWindow::AutosaveBackup(const QString& path) {
 
 // ---- managed sessions ---------------------------------------------------------------------------------
 
+SessionsDialog* MainWindow::NewSessionsDialog() {
+    auto* dialog = new SessionsDialog(this, &m_currentSession);
+    // Opening waits until the dialog has closed; the window's session list follows removals and
+    // renames at once.
+    connect(dialog, &SessionsDialog::sessionOpened, this,
+            QOverload<app_session>::of(&MainWindow::OpenAppSession), Qt::QueuedConnection);
+    connect(dialog, &SessionsDialog::itemRemoved, this, &MainWindow::RemoveAppSessionFromRecent);
+    connect(dialog, &SessionsDialog::itemRenamed, this, &MainWindow::RenameAppSessionInRecent);
+    return dialog;
+}
+
 void MainWindow::on_actionSave_session_to_managed_sessions_triggered() {
     m_currentSession = CaptureAppSession();
-    auto* dialog = new SessionsDialog(this, &m_currentSession);
+    auto* dialog = NewSessionsDialog();
     m_currentSession.modified = QDateTime::currentDateTime();
     dialog->AddSessionItem(&m_currentSession);
     dialog->exec();
@@ -461,7 +472,7 @@ void MainWindow::on_actionSave_session_to_managed_sessions_triggered() {
 }
 
 void MainWindow::on_actionManage_sessions_triggered() {
-    auto* dialog = new SessionsDialog(this, &m_currentSession);
+    auto* dialog = NewSessionsDialog();
     dialog->exec();
     dialog->disconnect();
     delete dialog;

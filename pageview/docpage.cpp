@@ -42,14 +42,6 @@
 
 namespace {
 
-QString FromEngineText(const CFX_WideString& text) {
-    return QString::fromStdWString(text.str());
-}
-
-CFX_WideString ToEngineText(const QString& text) {
-    return CFX_WideString(text.toStdWString());
-}
-
 // The engine's key modifier bits of the keyboard state.
 int EngineModifiers(Qt::KeyboardModifiers modifiers) {
     int code = 0;
@@ -794,7 +786,7 @@ void DocPage::SelectTextUnderCursor(const QPointF& point) {
     const std::vector<CFX_FloatRect> rects = textPage->GetRectArray(start, end - start);
     if (rects.empty())
         return;
-    selectedText = FromEngineText(textPage->GetPageText(start, end - start));
+    selectedText = textPage->GetPageText(start, end - start).ToQString();
     for (const CFX_FloatRect& r : rects)
         textSelectionRects.append(PageRectToScreen(r, zoom_));
     MergeSelectionRects();
@@ -823,7 +815,7 @@ void DocPage::SelectTextBetweenPoints() {
     const int lo = std::min(a, b), n = std::abs(a - b) + 1;
     const QVector<QRect> old = textSelectionRects;
     textSelectionRects.clear();
-    selectedText = FromEngineText(textPage->GetPageText(lo, n));
+    selectedText = textPage->GetPageText(lo, n).ToQString();
     const int count = textPage->CountRects(lo, n);
     for (int i = 0; i < count; ++i) {
         float l, t, r, bt;
@@ -842,7 +834,7 @@ void DocPage::SelectTextInRect() {
     if (EnsureTextPage()) {
         CFX_FloatRect area = ScreenRectToPage(rubberBand.topLeft(), rubberBand.bottomRight(), true);
         area.Normalize();
-        selectedText = FromEngineText(textPage->GetTextByRect(area));
+        selectedText = textPage->GetTextByRect(area).ToQString();
         for (const CFX_FloatRect& r : textPage->GetRectsArrayByRect(area))
             if (r.left != 0 || r.right != 0 || r.bottom != 0 || r.top != 0)
                 textSelectionRects.append(PageRectToScreen(r, zoom_));
@@ -880,7 +872,7 @@ void DocPage::ActSelectAllText() {
     selectedText.clear();
     textSelectionRects.clear();
     if (EnsureTextPage() && textPage->CountChars() > 0) {
-        selectedText = FromEngineText(textPage->GetPageText(0, -1));
+        selectedText = textPage->GetPageText(0, -1).ToQString();
         for (const CFX_FloatRect& r : textPage->GetRectArray(0, textPage->CountChars()))
             textSelectionRects.append(PageRectToScreen(r, zoom_));
         MergeSelectionRects();
@@ -1032,7 +1024,7 @@ void DocPage::SearchPage(QList<search_st_t>& results, const QString& text, bool 
         return;
     const int flags = (matchCase ? 1 : 0) | (wholeWord ? 2 : 0);
     const int page = controller_ ? controller_->FindPageById(pageId_) : -1;
-    if (textFind->FindFirst(ToEngineText(matchCase ? text : text.toLower()), flags, 0)) {
+    if (textFind->FindFirst(CFX_WideString::FromQString(matchCase ? text : text.toLower()), flags, 0)) {
         do {
             for (const CFX_FloatRect& r : textFind->GetRectArray()) {
                 search_st_t hit;
@@ -1069,7 +1061,7 @@ bool DocPage::FindNextOnPage(search_st_t& hit, int start, const QString& text, b
         ReleaseTextPage();
         if (!EnsureTextFind())
             return false;
-        if (!textFind->FindFirst(ToEngineText(matchCase ? text : text.toLower()), flags, 0)) {
+        if (!textFind->FindFirst(CFX_WideString::FromQString(matchCase ? text : text.toLower()), flags, 0)) {
             ReleaseTextPage();
             return false;
         }
@@ -1094,7 +1086,7 @@ bool DocPage::FindPreviousOnPage(search_st_t& hit, int start, const QString& tex
         ReleaseTextPage();
         if (!EnsureTextFind())
             return false;
-        if (!textFind->FindFirst(ToEngineText(matchCase ? text : text.toLower()), flags, 0)) {
+        if (!textFind->FindFirst(CFX_WideString::FromQString(matchCase ? text : text.toLower()), flags, 0)) {
             ReleaseTextPage();
             return false;
         }
@@ -1138,7 +1130,7 @@ QString DocPage::GetPageText(bool fromEngine) {
     ReleaseTextPage();
     QString text;
     if (EnsureTextFind())
-        text = FromEngineText(textPage->GetPageText(0, -1));
+        text = textPage->GetPageText(0, -1).ToQString();
     ReleaseTextPage();
     return text;
 }

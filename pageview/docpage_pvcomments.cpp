@@ -652,10 +652,11 @@ bool DocPage::CommentDoubleClick(const QPoint& pos) {
         return false;
     setCursor(Qt::PointingHandCursor);
     SetHoveredComment(index);
-    if (HasCommentPopup(c))
-        OpenStickyNotePopup(c);
-    else if (c->GetSubtypeName() == "FileAttachment")
+    // A file attachment opens its file, as the attachments panel does; its note stays a click away.
+    if (c->GetSubtypeName() == "FileAttachment")
         emit openAttachFile(int(c->GetObjNum()));
+    else if (HasCommentPopup(c))
+        OpenStickyNotePopup(c);
     return true;
 }
 

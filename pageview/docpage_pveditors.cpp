@@ -25,6 +25,7 @@
 #include "engine/parser/cpdf_document.h"
 #include "engine_ext/docutil/docutil.h"
 #include "engine_ext/fontmatching/fontmatching.h"
+#include "pageview/annottextedit.h"
 #include "pageview/annottextinspectorbase.h"
 #include "pageview/docpage.h"
 #include "pageview/pageundorecord.h"
@@ -79,8 +80,8 @@ void DocPageBase::SetInspectorForEditors(AnnotTextInspectorBase* panel) {
         if (panel)
             connect(panel, &QObject::destroyed, this, [this] { textInspector = nullptr; });
     }
-    if (annotTextEditor)
-        QMetaObject::invokeMethod(annotTextEditor, "SetInspector", Q_ARG(AnnotTextInspectorBase*, panel));
+    if (auto* editor = qobject_cast<AnnotTextEdit*>(annotTextEditor))
+        editor->SetInspector(panel);
     else if (TextEditor* editor = GetTextEditor())
         editor->SetInspector(panel);
     else if (RTFTextEdit* editor = GetRTFEditor())

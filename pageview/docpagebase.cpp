@@ -11,6 +11,7 @@
 #include <clocale>
 #include <cmath>
 
+#include "engine/core/fx_round.h"
 #include "app/log/logger.h"
 #include "app/settings/globalsettings.h"
 #include "document/documentservices.h"
@@ -53,11 +54,6 @@ struct ScopedBitmap {
 // 0x00BBGGRR, as the engine takes colours.
 FPDF_DWORD EngineBgr(const QColor& c) {
     return FPDF_DWORD(c.red()) | FPDF_DWORD(c.green()) << 8 | FPDF_DWORD(c.blue()) << 16;
-}
-
-// Rounds half up, also for negative values.
-int RoundHalfUp(double v) {
-    return int(std::floor(v + 0.5));
 }
 
 }  // namespace
@@ -668,7 +664,7 @@ bool DocPageBase::RenderToImage(QImage& out, double atZoom, bool grayscale, bool
     LoadShapes();
     if (formHandle_)
         FORM_ForceToKillFocus(formHandle_);
-    const int w = RoundHalfUp(GetPageWidth() * atZoom), h = RoundHalfUp(GetPageHeight() * atZoom);
+    const int w = FXSYS_RoundHalfUp(GetPageWidth() * atZoom), h = FXSYS_RoundHalfUp(GetPageHeight() * atZoom);
     const bool alpha = pageHasAlpha || transparent;
     ScopedBitmap bitmap(w, h, alpha);
     if (!bitmap.Valid())

@@ -341,7 +341,7 @@ public:
     // A font loaded for editing with that name, or none with the file of an installed font in path.
     class CPDF_Font* FindFontForEditing(const QString& name, bool bold, bool italic, QString& path);
     // Hands the text property panel to whichever editor is open (free text, page text, rich text).
-    // The free-text editor is reached by name: its SetInspector(AnnotTextInspectorBase*) is a slot.
+    // Attaches the text property panel to whichever text editor is open.
     void SetInspectorForEditors(class AnnotTextInspectorBase* panel);
     AnnotTextInspectorBase* GetTextInspector() const { return textInspector; }
     // The Add Rich Text tool: a new rich-text container at the point and its editor.
@@ -520,8 +520,6 @@ public:
 
 signals:
     void signalEditText();
-    // The page's undo history was dropped; the controller forgets the page in its own stacks.
-    void undoHistoryDropped(int pageIndex);
 
 protected:
     void paintEvent(QPaintEvent* event) override;

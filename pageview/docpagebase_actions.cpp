@@ -14,9 +14,9 @@
 #include <QMenu>
 #include <QMessageBox>
 #include <QPushButton>
-#include <QStandardPaths>
 #include <QUrl>
 
+#include "app/util/files.h"
 #include "app/constants.h"
 #include "app/settings/globalsettings.h"
 #include "document/editmode.h"
@@ -45,10 +45,6 @@
 namespace {
 
 DocPageBase::ImageServices* g_imageServices = nullptr;
-
-QString DocumentsFolder() {
-    return QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation) + QLatin1Char('/');
-}
 
 // A number padded with zeros to four digits; longer numbers stay as they are.
 QString Padded(int n) {
@@ -225,7 +221,7 @@ void DocPageBase::ActEditImage() {
     bool isMask = false;
     const QImage image = imageShape->GetImage(&isMask, enginePage_->m_pResources);
     const QString suffix = image.format() == QImage::Format_Mono ? QStringLiteral("bmp") : QStringLiteral("png");
-    const QString proposed = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation) + QDir::separator() +
+    const QString proposed = DocumentsFolder() + QDir::separator() +
                              QStringLiteral("img_") + QString::number(active->GetObjNum());
     QString name = QFileDialog::getSaveFileName(this, UiText::SaveAsImage(), proposed,
                                                 QStringLiteral("*.") + suffix, nullptr,

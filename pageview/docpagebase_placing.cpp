@@ -11,13 +11,13 @@
 #include <QMutex>
 #include <QPainter>
 #include <QPixmap>
-#include <QStandardPaths>
 #include <QTextOption>
 #include <QThread>
 
 #include <algorithm>
 #include <cmath>
 
+#include "app/util/files.h"
 #include "app/settings/globalsettings.h"
 #include "document/documentservices.h"
 #include "document/pagedecorations.h"
@@ -75,10 +75,6 @@ bool IsMarkupTool(unsigned int tool) {
 
 bool IsMeasureTool(unsigned int tool) {
     return tool >= DocPageBase::Distance && tool <= DocPageBase::Area;
-}
-
-QString DocumentsFolder() {
-    return QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation) + QLatin1Char('/');
 }
 
 QString ImageStartFolder() {

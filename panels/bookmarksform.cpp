@@ -78,7 +78,12 @@ BookmarksForm::BookmarksForm(QWidget* parent, QBookmarksTree* tree) : QWidget(pa
     connect(tree_, &QBookmarksTree::setEditingEnabled, this, &BookmarksForm::SetEditingEnabled);
 }
 
-BookmarksForm::~BookmarksForm() = default;
+BookmarksForm::~BookmarksForm() {
+    // The tree goes with the form's children, after the buttons; its last selection change
+    // must not reach them.
+    if (tree_)
+        disconnect(tree_, nullptr, this, nullptr);
+}
 
 QToolButton* BookmarksForm::Button(const char* objectName) const {
     return findChild<QToolButton*>(QLatin1String(objectName));

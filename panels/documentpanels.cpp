@@ -1,5 +1,6 @@
 #include "panels/documentpanels.h"
 
+#include <QCheckBox>
 #include <QDesktopServices>
 #include <QFile>
 #include <QScopedValueRollback>
@@ -34,6 +35,7 @@
 #include "engine_ext/actions/pdfactionlist.h"
 #include "app/util/files.h"
 #include "mainwindow/messageboard.h"
+#include "mainwindow/notavailable.h"
 #include "panels/bookmarksform.h"
 #include "panels/qattachment.h"
 #include "panels/dialogdeletepages.h"
@@ -119,9 +121,17 @@ DocumentPanels::DocumentPanels(QTabPage* tab, bool attach) : QObject(tab), tab_(
     bookmarksForm_ = new BookmarksForm(nullptr, bookmarks_);
     AddIconTab(panelTabs_, bookmarksForm_, QStringLiteral("bookmarks"), tr("Bookmarks"));
     connect(bookmarks_, &QBookmarksTree::goToPage, this, &DocumentPanels::BookmarkGoTo);
-    connect(bookmarks_, &QBookmarksTree::RunAction, this,
-            [this](CPDF_Action action) { Document()->DoEngineAction(action); });
+    connect(bookmarks_, &QBookmarksTree::RunAction, tab_, &QTabPage::RunAction);
     connect(bookmarks_, &QBookmarksTree::act_set_dest_bookmark, this, &DocumentPanels::SetBookmarkDestination);
+    // Add Bookmark from the panel's button and menu, and from a page's context menu (with the
+    // text selected there as the title).
+    connect(bookmarks_, &QBookmarksTree::act_addBookmark, this, &DocumentPanels::AddBookmark);
+    connect(tab->Document(), &QPDFDocument::act_addBookmark, this, &DocumentPanels::AddBookmark);
+    connect(bookmarks_, &QTreeWidget::itemChanged, this, &DocumentPanels::BookmarkRenamed);
+    // The properties dialog edits the bookmark's action chain with the action editors.
+    connect(bookmarks_, &QBookmarksTree::act_properties_bookmark, this, [this] {
+        ShowNotAvailableYet(tab_, tr("Bookmark Properties"), tr("forms, actions and JavaScript"));
+    });
     // A delete drops the references only: the action objects may be used elsewhere.
     connect(bookmarks_, &QBookmarksTree::act_delete_bookmark, this, &DocumentPanels::WriteOutline);
     connect(bookmarks_, &QBookmarksTree::ItemChanged, this, &DocumentPanels::WriteOutline);
@@ -129,6 +139,8 @@ DocumentPanels::DocumentPanels(QTabPage* tab, bool attach) : QObject(tab), tab_(
     attachments_ = new QAttachment(nullptr, HasAttachmentJsLockFile());
     AddIconTab(panelTabs_, attachments_, QStringLiteral("attachment"), tr("Attachment"));
     connect(attachments_, &QAttachment::openAttachFile, this, &DocumentPanels::OpenAttachFile);
+    // A file attachment comment double-clicked on a page opens as the list's row does.
+    connect(tab->Document(), &QPDFDocument::openAttachFile, attachments_, &QAttachment::OpenByObjectNumber);
     // Attachment comments made or deleted on a page reach the list through the page views.
     tab->Document()->SetAttachmentsPanel(attachments_);
     // A list that goes before its document is taken back from the page views.
@@ -159,6 +171,24 @@ DocumentPanels::DocumentPanels(QTabPage* tab, bool attach) : QObject(tab), tab_(
         const int index = engine && pageObjNum > 0 ? engine->GetPageIndex(FX_DWORD(pageObjNum)) : -1;
         if (index >= 0)
             GoToPage(index);
+    });
+    // A signature's details and its signed version show in the signature dialogs.
+    auto signatureDialog = [this](const QString& command, int pageObjNum) {
+        CPDF_Document* engine = Document()->GetCPDFDocument();
+        const int index = engine && pageObjNum > 0 ? engine->GetPageIndex(FX_DWORD(pageObjNum)) : -1;
+        if (index >= 0)
+            GoToPage(index);
+        ShowNotAvailableYet(tab_, command, tr("security and signature dialogs"));
+    };
+    connect(signatures_, &SignatureFormTab::ShowSignatureInfo, this, [signatureDialog](int, int pageObjNum) {
+        signatureDialog(tr("Signature Properties"), pageObjNum);
+    });
+    connect(signatures_, &SignatureFormTab::ShowSignaturePDF, this, [signatureDialog](int, int pageObjNum, int) {
+        signatureDialog(tr("View Signed Version"), pageObjNum);
+    });
+    connect(tab->Document(), &QPDFDocument::changeSign, this, [this] {
+        if (panelTabs_->currentWidget() == signatures_)
+            signatures_->Refresh();
     });
     connect(signatures_, &SignatureFormTab::DeleteSignature, this, [this](int objNum, int pageObjNum) {
         Document()->DeleteSignature(objNum, pageObjNum);
@@ -205,6 +235,12 @@ DocumentPanels::DocumentPanels(QTabPage* tab, bool attach) : QObject(tab), tab_(
     connect(inspector_, &ObjectInspector::addButtonIcon, this, [this] { inspector_->RefreshButtonStates(); });
     connect(inspector_, &ObjectInspector::CanselAllSesions, tab->Document(), &QPDFDocument::CanselAllSesions);
     connect(tab->Document(), &QPDFDocument::showObjectInspector, this, &DocumentPanels::ShowObjectInspector);
+    // A rich-text comment being edited shows the inspector's text format section.
+    connect(tab->Document(), &QPDFDocument::showRTFEditor, this, [this] {
+        if (!IsObjectInspectorOpen())
+            ToggleObjectInspector();
+        inspector_->ShowRtfGroup();
+    });
     connect(tab_, &QTabPage::fontListsChanged, this, &DocumentPanels::ApplyFontLists);
     // Before an undo the tree gives up its selection: that empties the page view's selection
     // and the inspector with it, so neither keeps an object the undo removes.
@@ -599,27 +635,87 @@ void DocumentPanels::ImportBookmarks(CPDF_Document* source, const QString& range
     RemovePageObjNumMarks(Document()->GetCPDFDocument());
 }
 
-void DocumentPanels::SetBookmarkDestination(PDFBookmark record) {
+bool DocumentPanels::CurrentViewBookmark(PDFBookmark& record, bool withZoom) const {
     QPDFDocument* document = Document();
     CPDF_Document* engine = document->GetCPDFDocument();
-    const int current = document->CurrentPage();
-    CPDF_Dictionary* page = engine && current >= 0 ? engine->GetPage(current) : nullptr;
+    const dest_t view = tab_->GetCurrentViewDest();
+    const int index = document->FindPageById(view.pageId);
+    CPDF_Dictionary* page = engine && index >= 0 ? engine->GetPage(index) : nullptr;
     if (!page)
-        return;
+        return false;
     record.page = static_cast<int>(page->GetObjNum());
-    record.fitMode = 0;
-    record.left = 0;
-    record.top = document->PageHeight(current) > 0 ? FPDF_GetPageHeight(reinterpret_cast<FPDF_PAGE>(document->GetCPDFPage(current))) : 0;
-    record.zoom = 0;
-    // The new destination goes through a go-to action of its own; the old chain stays in the
+    record.top = view.top;
+    record.left = view.left;
+    record.zoom = view.zoom;
+    record.fitMode = view.fitMode;
+    if (!withZoom) {
+        // The reader's zoom stays when the bookmark is followed.
+        record.zoom = 0;
+        record.fitMode = 0;
+    }
+    // The destination goes through a go-to action of its own; an older chain stays in the
     // document for whatever else uses it.
     PDFActionList actions(0, nullptr, nullptr, engine);
     actions.SetGoToDestination(QBookmarksTree::Destination(record), true);
     actions.Save();
     CPDF_Dictionary* first = actions.GetAction(0);
     record.actionObjNum = first ? static_cast<int>(first->GetObjNum()) : 0;
-    bookmarks_->UpdateSelected(record);
+    return record.actionObjNum > 0;
+}
+
+void DocumentPanels::AddBookmark(const QString& text) {
+    if (!bookmarks_->editingEnabled || !Document()->GetCPDFDocument())
+        return;
+    PDFBookmark record;
+    record.title = text.simplified().isEmpty() ? tr("untitled") : text.simplified();
+    if (!CurrentViewBookmark(record, true))
+        return;
+    QTreeWidgetItem* item = bookmarks_->AddNewBookmark(record);
     WriteOutline();
+    // The new title is edited in place at once (F2 edits it again later).
+    OpenLeftTab(1);
+    bookmarks_->clearSelection();
+    bookmarks_->setCurrentItem(item);
+    bookmarks_->scrollToItem(item);
+    bookmarks_->editItem(item, 0);
+}
+
+void DocumentPanels::BookmarkRenamed(QTreeWidgetItem* item, int column) {
+    if (!item || column != 0)
+        return;
+    PDFBookmark record = QBookmarksTree::Record(item);
+    const QString title = item->text(0).simplified();
+    if (title == record.title)
+        return;
+    if (title.isEmpty() || !bookmarks_->editingEnabled) {
+        // An emptied title keeps the old one.
+        item->setText(0, record.title);
+        return;
+    }
+    record.title = title;
+    item->setData(0, Qt::UserRole, QVariant::fromValue(record));
+    WriteOutline();
+}
+
+void DocumentPanels::SetBookmarkDestination(PDFBookmark record) {
+    if (!Document()->GetCPDFDocument() || bookmarks_->selectedItems().isEmpty())
+        return;
+    GlobalSettings* settings = GlobalSettings::Instance();
+    QMessageBox box(QMessageBox::Question, QLatin1String(Pardeel::kProductName),
+                    tr("Are you sure you want to set the destination of the selected bookmark to the current location?"),
+                    QMessageBox::Yes | QMessageBox::No, tab_);
+    box.setObjectName(QStringLiteral("setBookmarkDestination"));
+    auto* zoom = new QCheckBox(tr("Set current zoom"), &box);
+    zoom->setChecked(GlobalSettings::GetSetCurrentZoom(settings));
+    box.setCheckBox(zoom);
+    if (box.exec() != QMessageBox::Yes)
+        return;
+    PDFBookmark changed = record;
+    if (!CurrentViewBookmark(changed, zoom->isChecked()))
+        return;
+    bookmarks_->UpdateSelected(changed);
+    WriteOutline();
+    GlobalSettings::SetSetCurrentZoom(settings, zoom->isChecked());
 }
 
 void DocumentPanels::WriteOutline() {

@@ -131,7 +131,13 @@ public slots:
     // Bookmarks: a click's destination (page as object number), a new destination for the
     // first selected bookmark, and writing the tree into the document after a change.
     void BookmarkGoTo(const dest_t& dest);
+    // Asks first; the bookmark then goes to the current view (with the current zoom when the
+    // question's box is checked).
     void SetBookmarkDestination(PDFBookmark record);
+    // A new bookmark at the current view, titled text (or "untitled"), below the selected one
+    // (at the top level when the panel's button asked); its title is then edited in place.
+    void AddBookmark(const QString& text);
+    void BookmarkRenamed(QTreeWidgetItem* item, int column);
     void WriteOutline();
     void OpenAttachFile(const QString& path);
     void AttachChanged();
@@ -164,6 +170,9 @@ protected:
 
 private:
     void AfterPageChange(int current);
+    // Points the record at the current view through a new go-to action; false without one.
+    // Without withZoom the destination keeps the reader's zoom.
+    bool CurrentViewBookmark(PDFBookmark& record, bool withZoom) const;
     bool IsObjectTreeShown() const;
     // The left, middle and right sizes of the panel splitter; empty without attached panels.
     QList<int> SplitterSizes() const;

@@ -7,8 +7,8 @@
 #include <QFileInfo>
 #include <QFileDialog>
 #include <QListWidget>
-#include <QStandardPaths>
 
+#include "app/util/files.h"
 #include "app/fonts/fontpickers.h"
 #include "app/settings/globalsettings.h"
 #include "app/util/uitext.h"
@@ -338,23 +338,23 @@ void ObjectInspector::clippingButton_clicked()
     });
 }
 
-#define ARRANGE_SLOT(slot, call) \
+#define ARRANGE_COMMAND(slot, call) \
     void ObjectInspector::slot() \
     { \
         if (m_document) \
             m_document->call(); \
     }
-ARRANGE_SLOT(toolbutton_alignLeftPressed, SetAlignLeft)
-ARRANGE_SLOT(toolbutton_alignRightPressed, SetAlignRight)
-ARRANGE_SLOT(toolbutton_alignTopPressed, SetAlignTop)
-ARRANGE_SLOT(toolbutton_alignBottomPressed, SetAlignBottom)
-ARRANGE_SLOT(toolbutton_alignCenterHorizontalPressed, SetAlignCenterHorizontal)
-ARRANGE_SLOT(toolbutton_alignCenterVerticalPressed, SetAlignCenterVertical)
-ARRANGE_SLOT(toolbutton_sendToBackPressed, SendToBack)
-ARRANGE_SLOT(toolbutton_sendBackwardPressed, SendBackward)
-ARRANGE_SLOT(toolbutton_bringForwardPressed, BringForward)
-ARRANGE_SLOT(toolbutton_bringToFrontPressed, BringToFront)
-#undef ARRANGE_SLOT
+ARRANGE_COMMAND(toolbutton_alignLeftPressed, SetAlignLeft)
+ARRANGE_COMMAND(toolbutton_alignRightPressed, SetAlignRight)
+ARRANGE_COMMAND(toolbutton_alignTopPressed, SetAlignTop)
+ARRANGE_COMMAND(toolbutton_alignBottomPressed, SetAlignBottom)
+ARRANGE_COMMAND(toolbutton_alignCenterHorizontalPressed, SetAlignCenterHorizontal)
+ARRANGE_COMMAND(toolbutton_alignCenterVerticalPressed, SetAlignCenterVertical)
+ARRANGE_COMMAND(toolbutton_sendToBackPressed, SendToBack)
+ARRANGE_COMMAND(toolbutton_sendBackwardPressed, SendBackward)
+ARRANGE_COMMAND(toolbutton_bringForwardPressed, BringForward)
+ARRANGE_COMMAND(toolbutton_bringToFrontPressed, BringToFront)
+#undef ARRANGE_COMMAND
 
 void ObjectInspector::SetLayerToObject(int index)
 {
@@ -457,42 +457,42 @@ void ObjectInspector::ch_required(int state)
 
 void ObjectInspector::ch_readonly(int state) { ch_required(state); }
 
-#define FORWARD_SLOT(slot, signature, call) \
+#define FORWARD_EDIT(slot, signature, call) \
     void ObjectInspector::slot signature \
     { \
         if (!m_guard) \
             emit call; \
     }
-FORWARD_SLOT(textChanged_textfield, (), changeTextValue(ui->plainTextEdit_textfield->toPlainText(), false))
-FORWARD_SLOT(textChanged_textfield_def, (), changeTextValue(ui->plainTextEdit_textfield_def->toPlainText(), true))
-FORWARD_SLOT(ChangeControlAlignment, (int val), changeControlAlignment(val))
+FORWARD_EDIT(textChanged_textfield, (), changeTextValue(ui->plainTextEdit_textfield->toPlainText(), false))
+FORWARD_EDIT(textChanged_textfield_def, (), changeTextValue(ui->plainTextEdit_textfield_def->toPlainText(), true))
+FORWARD_EDIT(ChangeControlAlignment, (int val), changeControlAlignment(val))
 // Export values travel as UTF-8 so that names outside Latin-1 survive.
-FORWARD_SLOT(editingFinished_checkbox_export, (), changeCheckboxExport(ui->lineEdit_checkbox_export->text().toUtf8()))
-FORWARD_SLOT(comboBox_Check_style, (int i), changeCheckboxStyle(i))
-FORWARD_SLOT(checkBox_Check_Def, (int), changeCheckboxDefaultChecked(ui->checkBox_Check_Def->isChecked()))
-FORWARD_SLOT(editingFinished_lineEdit_name, (), changeFieldName(ui->lineEdit_name->text()))
-FORWARD_SLOT(editingFinished_lineEdit_tooltip, (), changeFieldAlternateName(ui->lineEdit_tooltip->text()))
-FORWARD_SLOT(comboBox_orientation, (int val), changeFieldRotation(val * 90))
-FORWARD_SLOT(comboBoxBorderStyle, (int val), changeFieldBorderStyle(val))
-FORWARD_SLOT(comboBoxBorderWidth, (int val), changeFieldBorderWidth(val + 1))
-FORWARD_SLOT(activated_comboFormColorFull, (const QColor& color), changeFieldColorFull(color))
-FORWARD_SLOT(activated_comboFormColorBorder, (const QColor& color), changeFieldColorBorder(color))
-FORWARD_SLOT(activated_FormFontColor, (const QColor& color), changeFieldFontColor(color))
-FORWARD_SLOT(formFamilyChange, (const QString& fontName), changeFieldFontFamily(fontName))
-FORWARD_SLOT(spinBox_fontsize, (double v), changeFieldFontSize(v))
-FORWARD_SLOT(spinBox_link, (int), changeFieldBorderWidth(ui->spinBox_link->value()))
-FORWARD_SLOT(comboBox_link_linestyle, (int val), changeFieldBorderStyle(val == 2 ? 4 : val))
-FORWARD_SLOT(comboBox_link_highlight, (int val), changeFieldhighlight(val))
-FORWARD_SLOT(activated_comboLinkColor, (const QColor& color), changeFieldColor(color))
-FORWARD_SLOT(colorChangeComment, (const QColor& c), changeFieldCommentColor(c, -1, -1, -1))
-FORWARD_SLOT(alphaChangedComment, (), changeFieldCommentColor(QColor(), m_commentOpacity->value() / 100.0, -1, -1))
-FORWARD_SLOT(widthChangedComment, (), changeFieldCommentColor(QColor(), -1, m_commentWidth->value(), -1))
-FORWARD_SLOT(typeChangedComment, (int),
+FORWARD_EDIT(editingFinished_checkbox_export, (), changeCheckboxExport(ui->lineEdit_checkbox_export->text().toUtf8()))
+FORWARD_EDIT(comboBox_Check_style, (int i), changeCheckboxStyle(i))
+FORWARD_EDIT(checkBox_Check_Def, (int), changeCheckboxDefaultChecked(ui->checkBox_Check_Def->isChecked()))
+FORWARD_EDIT(editingFinished_lineEdit_name, (), changeFieldName(ui->lineEdit_name->text()))
+FORWARD_EDIT(editingFinished_lineEdit_tooltip, (), changeFieldAlternateName(ui->lineEdit_tooltip->text()))
+FORWARD_EDIT(comboBox_orientation, (int val), changeFieldRotation(val * 90))
+FORWARD_EDIT(comboBoxBorderStyle, (int val), changeFieldBorderStyle(val))
+FORWARD_EDIT(comboBoxBorderWidth, (int val), changeFieldBorderWidth(val + 1))
+FORWARD_EDIT(activated_comboFormColorFull, (const QColor& color), changeFieldColorFull(color))
+FORWARD_EDIT(activated_comboFormColorBorder, (const QColor& color), changeFieldColorBorder(color))
+FORWARD_EDIT(activated_FormFontColor, (const QColor& color), changeFieldFontColor(color))
+FORWARD_EDIT(formFamilyChange, (const QString& fontName), changeFieldFontFamily(fontName))
+FORWARD_EDIT(spinBox_fontsize, (double v), changeFieldFontSize(v))
+FORWARD_EDIT(spinBox_link, (int), changeFieldBorderWidth(ui->spinBox_link->value()))
+FORWARD_EDIT(comboBox_link_linestyle, (int val), changeFieldBorderStyle(val == 2 ? 4 : val))
+FORWARD_EDIT(comboBox_link_highlight, (int val), changeFieldhighlight(val))
+FORWARD_EDIT(activated_comboLinkColor, (const QColor& color), changeFieldColor(color))
+FORWARD_EDIT(colorChangeComment, (const QColor& c), changeFieldCommentColor(c, -1, -1, -1))
+FORWARD_EDIT(alphaChangedComment, (), changeFieldCommentColor(QColor(), m_commentOpacity->value() / 100.0, -1, -1))
+FORWARD_EDIT(widthChangedComment, (), changeFieldCommentColor(QColor(), -1, m_commentWidth->value(), -1))
+FORWARD_EDIT(typeChangedComment, (int),
              changeFieldCommentColor(QColor(), -1, -1, ui->comboBox_comment_type->currentIndex()))
-FORWARD_SLOT(textChangedComment, (),
+FORWARD_EDIT(textChangedComment, (),
              changeFieldComment(ui->lineEdit_Subject->text(), ui->lineEdit_Author->text(),
                                 ui->textEdit_text->toPlainText()))
-#undef FORWARD_SLOT
+#undef FORWARD_EDIT
 
 void ObjectInspector::checkBox_Check_Un(int)
 {
@@ -617,7 +617,7 @@ void ObjectInspector::pushButton_select_icon(bool)
     if (m_guard)
         return;
     const int iconType = ui->listWidget_button_state->currentRow();
-    const QString documents = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation) + "/";
+    const QString documents = DocumentsFolder() + "/";
     QString folder = GlobalSettings::Instance()->Value(QStringLiteral("openimagepath"), documents).toString();
     if (!QDir(folder).exists())
         folder = documents;

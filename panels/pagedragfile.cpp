@@ -66,17 +66,14 @@ bool CopyToPageFile(QPDFDocument* document, const QList<int>& pages, bool backgr
     // Streams of an encrypted source keep using its decryption state, which lives only as long
     // as the open document: those are written here.
     background = background && !(source->GetParser() && source->GetParser()->GetCryptoHandler());
-    const QString part = path + QStringLiteral(".") + QString::number(generation);
-    auto write = [target, path, part, generation]() -> bool {
+    auto write = [target, path, generation]() -> bool {
         PDFFileWriter writer;
-        bool ok = writer.Open(part);
+        // When a later drag started meanwhile, the file is its own: this copy is dropped.
+        writer.SetReplaceCondition([generation] { return generation == g_generation.load(); });
+        bool ok = writer.Open(path);
         ok = ok && SaveDocumentCopy(CPDFDocumentFromFPDFDocument(target), &writer, 0, 0, true);
         ok = writer.Finish(ok) && ok;
         FPDF_CloseDocument(target);
-        ok = ok && generation == g_generation.load() &&
-             std::rename(QFile::encodeName(part).constData(), QFile::encodeName(path).constData()) == 0;
-        if (!ok)
-            QFile::remove(part);
         --g_running;
         return ok;
     };

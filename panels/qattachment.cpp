@@ -15,7 +15,6 @@
 #include <QMessageBox>
 #include <QMimeData>
 #include <QPushButton>
-#include <QSaveFile>
 #include <QTableWidget>
 #include <QTemporaryDir>
 #include <QToolButton>

@@ -11,7 +11,6 @@
 #include <QMimeDatabase>
 #include <QMimeData>
 #include <QPushButton>
-#include <QSaveFile>
 #include <QSet>
 #include <QTableWidget>
 #include <QTemporaryDir>
@@ -32,6 +31,7 @@
 #include "panels/attachmentdecryption.h"
 #include "panels/attachmentdelegates.h"
 #include "panels/qattachment.h"
+#include "platform/system/safefile.h"
 #include "platform/system/tempfolder.h"
 
 namespace {
@@ -309,11 +309,26 @@ void QAttachment::OpenFile(bool) {
 }
 
 void QAttachment::OpenByObjectNumber(int annotObjNum) {
-    for (int row = 0; row < records_.size(); ++row)
-        if (records_[row].annotObjNum == annotObjNum) {
-            table_->setCurrentCell(row, 0);
-            OpenFile();
+    int found = -1;
+    for (int row = 0; row < records_.size() && found < 0; ++row)
+        if (records_[row].annotObjNum == annotObjNum)
+            found = row;
+    if (found < 0 && document_ && annotObjNum > 0) {
+        // An attachment comment the document came with joins the list when it is first opened.
+        CPDF_Object* object = document_->GetIndirectObject(FX_DWORD(annotObjNum));
+        CPDF_Dictionary* annot = object ? object->GetDict() : nullptr;
+        if (annot && annot->GetNameBy("Subtype") == "FileAttachment") {
+            CPDF_Dictionary* page = annot->GetDictBy("P");
+            const int before = records_.size();
+            AddAnnotationRow(annot->GetDictBy("FS"), annotObjNum, page ? int(page->GetObjNum()) : -1);
+            if (records_.size() > before)
+                found = records_.size() - 1;
         }
+    }
+    if (found < 0)
+        return;
+    table_->setCurrentCell(found, 0);
+    OpenFile();
 }
 
 void QAttachment::SaveFile(bool) {
@@ -325,10 +340,11 @@ void QAttachment::SaveFile(bool) {
     if (rows.isEmpty())
         return;
     const QString folder = DefaultFolder();
-    auto write = [](const QString& path, const QByteArray& bytes) {
-        QSaveFile file(path);
-        if (file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size())
-            file.commit();
+    auto write = [this](const QString& path, const QByteArray& bytes) {
+        QString reason;
+        if (!WriteFileSafely(path, bytes, &reason))
+            QMessageBox::warning(this, QLatin1String(Pardeel::kProductName),
+                                 tr("The attachment could not be saved as \"%1\": %2").arg(path, reason));
     };
     auto ask = [this](const QString& proposal, bool forFolder) {
         if (SaveTargetHolder())

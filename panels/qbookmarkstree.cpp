@@ -40,6 +40,7 @@ QBookmarksTree::QBookmarksTree(QWidget* parent) : QTreeWidget(parent) {
     setSelectionMode(QAbstractItemView::ExtendedSelection);
     setHeaderHidden(true);
     setDragDropMode(QAbstractItemView::InternalMove);
+    setEditTriggers(QAbstractItemView::EditKeyPressed);
     setIconSize(logicalDpiX() > 110 ? QSize(44, 44) : QSize(22, 22));
     connect(this, &QTreeWidget::itemClicked, this, &QBookmarksTree::itemClicked);
     connect(addAction, &QAction::triggered, this, &QBookmarksTree::add_bookmark);
@@ -99,6 +100,8 @@ QTreeWidgetItem* QBookmarksTree::MakeItem(const PDFBookmark& record) {
     ApplyStyle(item, record);
     item->setForeground(0, QBrush(ItemColor(record)));
     item->setIcon(0, bookmarkIcon);
+    // Titles are renamed in place (F2, or at once when a bookmark is added).
+    item->setFlags(item->flags() | Qt::ItemIsEditable);
     return item;
 }
 

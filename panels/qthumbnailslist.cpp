@@ -10,6 +10,7 @@
 #include <QTimer>
 #include <cmath>
 
+#include "engine/core/fx_round.h"
 #include "app/settings/globalsettings.h"
 #include "app/theme/palettes.h"
 #include "app/theme/thememanager.h"
@@ -19,10 +20,6 @@
 namespace {
 
 const char kCellSizeKey[] = "thumbnail_page_size";
-
-int RoundHalfUp(double value) {
-    return static_cast<int>(std::floor(value + 0.5));
-}
 
 bool IsDark() {
     QSharedPointer<ThemeManager> theme = ThemeManager::Instance();
@@ -34,9 +31,9 @@ bool IsDark() {
 QThumbnailsList::Sizes QThumbnailsList::SizesForDpi(int dpi) {
     const double s = std::max(dpi, 72) / 72.0;
     Sizes sizes;
-    sizes.minimum = RoundHalfUp(45 * s);
-    sizes.byDefault = RoundHalfUp(150 * s);
-    sizes.maximum = RoundHalfUp(410 * s);
+    sizes.minimum = FXSYS_RoundHalfUp(45 * s);
+    sizes.byDefault = FXSYS_RoundHalfUp(150 * s);
+    sizes.maximum = FXSYS_RoundHalfUp(410 * s);
     sizes.strip = std::clamp(static_cast<int>(dpi * 0.15), 10, 30);
     return sizes;
 }
@@ -54,10 +51,10 @@ QRect QThumbnailsList::ImageRect(int x, int y, int cell, int strip, const QSize&
         dh = cell;
     } else if (w > h) {
         dw = cell;
-        dh = std::max(cell / 2, RoundHalfUp(h / std::max(1.0, double(w) / cell)));
+        dh = std::max(cell / 2, FXSYS_RoundHalfUp(h / std::max(1.0, double(w) / cell)));
     } else {
         dh = cell;
-        dw = std::max(cell / 2, RoundHalfUp(w / std::max(1.0, double(h) / cell)));
+        dw = std::max(cell / 2, FXSYS_RoundHalfUp(w / std::max(1.0, double(h) / cell)));
     }
     const int m = strip + 1;
     const int left = x + m + (cell - dw) / 2;

@@ -3,16 +3,13 @@
 #include <QCoreApplication>
 #include <cmath>
 
+#include "engine/core/fx_round.h"
 #include "engine/font/cpdf_font.h"
 #include "engine/page/cpdf_pageobject.h"
 #include "shapes/pageobjectstyle.h"
 #include "shapes/pdfshapetext.h"
 
 namespace {
-
-int RoundHalfUp(double v) {
-    return int(std::floor(v + 0.5));
-}
 
 // Position of a text along and across its lines, by the direction its matrix runs.
 void LineCoordinates(PdfShapeText* text, const CFX_Matrix& m, const CFX_FloatRect& box, double* along, double* across) {
@@ -272,7 +269,7 @@ void TextBlockBuilder::Build(const QList<PDFShape*>& list, bool matchNames) {
 bool TextBlockBuilder::SameFont(PdfShapeText* t, PdfShapeText* s) const {
     const double sizeT = t->GetTextObject()->m_TextState.GetFontSize();
     const double sizeS = s->GetTextObject()->m_TextState.GetFontSize();
-    if (RoundHalfUp(sizeT * 10) != RoundHalfUp(sizeS * 10))
+    if (FXSYS_RoundHalfUp(sizeT * 10) != FXSYS_RoundHalfUp(sizeS * 10))
         return false;
     if (loose)
         return true;

@@ -4,11 +4,11 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 #include <QScopeGuard>
 #include <QVariant>
 
 #include "app/settings/globalsettings.h"
+#include "platform/system/safefile.h"
 
 namespace {
 
@@ -120,17 +120,16 @@ bool app_session::SaveToFile(const QString& path) {
             d.path = QFileInfo(d.path).absoluteFilePath();
     }
 
-    // Written beside the target and renamed over it only when complete.
-    QSaveFile file(path);
+    SafeFile file(path);
     if (!file.open(QIODevice::WriteOnly))
         return false;
     QDataStream stream(&file);
     stream << QVariant::fromValue(copy);
     if (stream.status() != QDataStream::Ok) {
-        file.cancelWriting();
+        file.Cancel();
         return false;
     }
-    return file.commit();
+    return file.Commit();
 }
 
 bool app_session::SaveToSettings() {

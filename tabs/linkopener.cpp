@@ -8,6 +8,9 @@
 #include <QProcess>
 #include <QUrl>
 
+#include <algorithm>
+
+#include "app/constants.h"
 #include "app/log/logger.h"
 #include "app/settings/globalsettings.h"
 #include "app/util/messagebox.h"
@@ -26,7 +29,7 @@ LinkOpener::LinkOpener(QWidget* parent) : parent_(parent) {
     const QVariant stored = GlobalSettings::Instance()->GetValue(QLatin1String(kWarningKey));
     showLinkWarning_ = !stored.isValid() || stored.toBool();
     asker_ = [this](const QString& text, bool offerDontAsk) {
-        QMessageBox box(QMessageBox::Question, QCoreApplication::applicationName(), text,
+        QMessageBox box(QMessageBox::Question, QString::fromLatin1(Pardeel::kProductName), text,
                         QMessageBox::Yes | QMessageBox::No, parent_);
         box.setDefaultButton(QMessageBox::Yes);
         box.setTextFormat(Qt::PlainText);
@@ -64,6 +67,14 @@ bool LinkOpener::IsRunnable(const QString& path) {
             return true;
     }
     return false;
+}
+
+bool LinkOpener::IsPdfFile(const QString& path) {
+    const QFileInfo info(path);
+    if (!info.isFile() || info.suffix().compare(QLatin1String("pdf"), Qt::CaseInsensitive) != 0)
+        return false;
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) && file.read(1024).contains("%PDF-");
 }
 
 QString LinkOpener::ResolveLaunchPath(const QString& path) const {
@@ -111,4 +122,22 @@ LinkOpener::Outcome LinkOpener::OpenURL(const QString& url, bool isFile) {
         }
     }
     return launcher_(address.toString(QUrl::FullyEncoded)) ? Outcome::Opened : Outcome::Failed;
+}
+
+LinkOpener::Outcome LinkOpener::OpenRemoteDocument(const QString& path, int page) {
+    if (path.isEmpty())
+        return Outcome::Empty;
+    const QString absolutePath = ResolveLaunchPath(path);
+    if (!IsPdfFile(absolutePath)) {
+        Log(QStringLiteral("Refused to open a linked file that is not a PDF document: ") + absolutePath);
+        notifier_(tr("This link names a file that is not a PDF document and was not opened:") +
+                  QStringLiteral("\n\n") + absolutePath);
+        return Outcome::Refused;
+    }
+    if (asker_(tr("Do you want to open?") + QStringLiteral("\n\n") + absolutePath, false) == Answer::No)
+        return Outcome::Declined;
+    if (!documentOpener_)
+        return Outcome::Failed;
+    documentOpener_(absolutePath, std::max(0, page));
+    return Outcome::Opened;
 }

@@ -22,6 +22,7 @@
 #include "tabs/filelocker.h"
 #include "tabs/qtabpage.h"
 #include "tabs/recentfiles.h"
+#include "platform/system/safefile.h"
 
 QDocTab::QDocTab(QWidget* parent, QLabel* statusLabel)
     : QTabWidget(parent), fileLocker_(FileLocker::Instance()), statusLabel_(statusLabel) {
@@ -177,9 +178,33 @@ int QDocTab::AddPage(QTabPage* page, const QString& title) {
     connect(page, &QTabPage::changePage, this, &QDocTab::ChangePage);
     connect(page, &QTabPage::changeDoc, this, &QDocTab::ChangeDoc);
     connect(page, &QTabPage::changeShapes, this, &QDocTab::ChangeShapes);
+    connect(page, &QTabPage::showStatusBarMessage, this, &QDocTab::ShowStatusBarMessage);
+    connect(page, &QTabPage::changeSettings, this, &QDocTab::ChangeSettings);
+    connect(page, &QTabPage::signalSaveAs, this, &QDocTab::signalSaveAs);
+    connect(page, &QTabPage::signalPrint, this, &QDocTab::signalPrint);
+    connect(page, &QTabPage::docPrint, this, &QDocTab::docPrint);
+    connect(page, &QTabPage::showSignatureDialog, this, &QDocTab::showSignatureDialog);
+    connect(page, &QTabPage::pageLayoutRequested, this, &QDocTab::pageLayoutRequested);
+    connect(page, &QTabPage::documentPropertiesRequested, this, &QDocTab::documentPropertiesRequested);
+    // Closing a tab or opening another document waits until the request that asked for it is over.
+    connect(page, &QTabPage::openDocument, this, &QDocTab::openDocument, Qt::QueuedConnection);
+    connect(
+        page, &QTabPage::signalClose, this,
+        [this, page] {
+            const int at = indexOf(page);
+            if (at >= 0)
+                emit closeRequested(at, true);
+        },
+        Qt::QueuedConnection);
     opening_ = false;
     ApplyStartPageRule();
     return index;
+}
+
+void QDocTab::ChangeSettings() {
+    for (int i = 0; i < count(); ++i)
+        if (QTabPage* page = PageAt(i))
+            page->Document()->ApplySettings();
 }
 
 void QDocTab::SetDocumentOptions(bool javaScript, bool javaScriptConsole, int dpi) {
@@ -430,7 +455,7 @@ void QDocTab::RenameTab() {
         return;
     // One step replaces the file at the new name only when the rename succeeds; an open
     // document keeps reading its file under the new name.
-    if (std::rename(QFile::encodeName(oldPath).constData(), QFile::encodeName(newPath).constData()) != 0) {
+    if (!RenameFile(oldPath, newPath)) {
         QMessageBox::critical(this, UiText::Error(), tr("Failed to rename file"), QMessageBox::Ok);
         return;
     }

@@ -10,6 +10,8 @@
 #include "tabs/appsession.h"
 
 class AbstractStartPage;
+class CFX_FloatRect;
+class CPDF_FormControl;
 class AutosaveManager;
 class FileLocker;
 class QAction;
@@ -138,6 +140,8 @@ public slots:
     // leaves both files and the open documents as they were.
     void RenameTab();
     void ShowStatusBarMessage(const QString& text) { emit showStatusBarMessage(text); }
+    // A page view changed settings that every open document reads: each takes them again.
+    void ChangeSettings();
     void AutosaveRequestReceived(QWidget* tabpage);
     void StartDragging(int index);
     void FinishDragging();
@@ -165,6 +169,16 @@ signals:
     void saveComplete();
     void tabRenamed(const QString& oldName, const QString& newName);
     void createBackupFile(const QString& path);
+    // Requests of a tab's document, passed on to the main window.
+    void signalSaveAs(const QString& fileName, const QString& fileType);
+    void signalPrint();
+    void docPrint(int bUI, int nStart, int nEnd, int bSilent, int bShrinkToFit, int bPrintAsImage, int bReverse,
+                  int bAnnotations);
+    void showSignatureDialog(CPDF_FormControl* control, bool visible);
+    void pageLayoutRequested(const CFX_FloatRect& contentBox);
+    void documentPropertiesRequested(int tab);
+    // A PDF file a link of a document asks for (already checked and confirmed), at a 0-based page.
+    void openDocument(const QString& path, int page);
 
 protected:
     void mousePressEvent(QMouseEvent* event) override;

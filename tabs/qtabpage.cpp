@@ -6,10 +6,12 @@
 #include <QGridLayout>
 #include <QKeyEvent>
 #include <QMetaMethod>
+#include <QProgressDialog>
 #include <QScrollBar>
 
 #include <algorithm>
 
+#include "app/log/logger.h"
 #include "app/settings/globalsettings.h"
 #include "app/util/messagebox.h"
 #include "document/qpdfdocument.h"
@@ -18,7 +20,8 @@
 #include "tabs/pageexportrunner.h"
 #include "tabs/scrollarea.h"
 
-QTabPage::QTabPage(QWidget* parent, bool javaScript, bool javaScriptConsole, int dpi) : QWidget(parent) {
+QTabPage::QTabPage(QWidget* parent, bool javaScript, bool javaScriptConsole, int dpi)
+    : QWidget(parent), links_(this) {
     auto* grid = new QGridLayout(this);
     grid->setContentsMargins(0, 0, 0, 0);
     scrollArea_ = new ScrollArea(this);
@@ -37,6 +40,24 @@ QTabPage::QTabPage(QWidget* parent, bool javaScript, bool javaScriptConsole, int
     connect(document_, &QPDFDocument::rotatePageLeft, this, &QTabPage::Rotate_counterclockwise);
     connect(document_, &QPDFDocument::rotatePageRight, this, &QTabPage::Rotate_clockwise);
     connect(document_, &QPDFDocument::rotatePage180, this, &QTabPage::Rotate_180);
+    connect(document_, &QPDFDocument::blockWheelEvent, scrollArea_, &ScrollArea::BlockWheelEvent);
+    connect(document_, &QPDFDocument::gotoNextSpace, this, &QTabPage::GotoNextSpace);
+    connect(document_, &QPDFDocument::showStatusBarMessage, this, &QTabPage::ShowStatusBarMessage);
+    connect(document_, &QPDFDocument::changeSettings, this, &QTabPage::ChangeSettings);
+    connect(document_, &QPDFDocument::saveAsFileName, this, &QTabPage::SaveAsFileName);
+    connect(document_, &QPDFDocument::docPrint, this, &QTabPage::DocPrint);
+    connect(document_, &QPDFDocument::showSignatureDialog, this, &QTabPage::ShowSignatureDialog);
+    connect(document_, &QPDFDocument::showCropDialog, this, &QTabPage::ShowCropDialog);
+    // Links run once the click that chose them is over: what they do may ask questions, open
+    // another document or close this one.
+    connect(document_, &QPDFDocument::runAction, this, &QTabPage::RunAction, Qt::QueuedConnection);
+    connect(document_, &QPDFDocument::runDest, this, &QTabPage::RunDest, Qt::QueuedConnection);
+    connect(document_, &QPDFDocument::openURL, this, &QTabPage::OpenURL, Qt::QueuedConnection);
+    connect(document_, &QPDFDocument::openRemoteDocument, this, &QTabPage::OpenRemoteDocument,
+            Qt::QueuedConnection);
+    connect(document_, &QPDFDocument::executeNamedAction, this, &QTabPage::ExecuteNamedAction,
+            Qt::QueuedConnection);
+    links_.SetDocumentOpener([this](const QString& path, int page) { emit openDocument(path, page); });
     connect(scrollArea_, &ScrollArea::scrollBy, this, &QTabPage::ScrollBy);
     connect(scrollArea_, &ScrollArea::wheel_event, this, &QTabPage::wheel_event);
     connect(scrollArea_, &ScrollArea::setWidth, document_, [this] { document_->RecalcLayout(); });
@@ -220,6 +241,71 @@ void QTabPage::GoToPage(const dest_t& dest) {
         document_->GoToPagePosition(index, offset, left);
     scrollArea_->SyncScrollBars();
     emit changePage();
+}
+
+// ---- actions and links ----------------------------------------------------------------------------
+
+void QTabPage::RunAction(CPDF_Action action) {
+    if (document_->GetCPDFDocument() && action.GetDict())
+        document_->DoEngineAction(action);
+}
+
+void QTabPage::RunDest(CPDF_Dest dest) {
+    if (document_->GetCPDFDocument() && dest.GetArray())
+        document_->ShowDestination(dest);
+}
+
+void QTabPage::OpenURL(const QString& url, bool isFile) {
+    links_.SetDocumentPath(path_);
+    links_.OpenURL(url, isFile);
+}
+
+void QTabPage::OpenRemoteDocument(const QString& path, int page) {
+    links_.SetDocumentPath(path_);
+    links_.OpenRemoteDocument(path, page);
+}
+
+void QTabPage::ExecuteNamedAction(const QByteArray& name) {
+    if (name == "NextPage" || name == "PrevPage" || name == "FirstPage" || name == "LastPage") {
+        if (name == "NextPage")
+            document_->GoToNextPage();
+        else if (name == "PrevPage")
+            document_->GoToPreviousPage();
+        else if (name == "FirstPage")
+            document_->GoToFirstPage();
+        else
+            document_->GoToLastPage();
+        scrollArea_->SyncScrollBars();
+        emit changePage();
+    } else if (name == "SaveAs") {
+        emit signalSaveAs(QString(), QString());
+    } else if (name == "Print") {
+        emit signalPrint();
+    } else if (name == "Close") {
+        emit signalClose();
+    } else if (name == "GeneralInfo") {
+        emit documentPropertiesRequested(0);
+    } else {
+        Logger::Instance()->Log(QStringLiteral("Actions"),
+                                QStringLiteral("Unknown named action: ") + QString::fromLatin1(name));
+    }
+}
+
+void QTabPage::GotoNextSpace() {
+    document_->ScrollToNextSpace();
+    scrollArea_->SyncScrollBars();
+}
+
+dest_t QTabPage::GetCurrentViewDest() const {
+    dest_t dest;
+    int page = 0;
+    dest.top = document_->GetViewPosition(page);
+    dest.pageId = document_->GetPageId(page);
+    dest.pageHeight = document_->PageHeight(page);
+    dest.left = document_->GetHorizontalOffset();
+    dest.zoom = document_->Resolution() > 0 ? document_->GetZoom() / (document_->Resolution() / 72.0) : 1.0;
+    dest.fitMode = document_->IsFitWidth() ? 2 : 0;
+    return dest;
 }
 
 void QTabPage::GoToPage(int index) {
@@ -420,7 +506,32 @@ int QTabPage::ReplacePages(const ReplacePagesRequest& request, const QString& pa
     return ReplaceDone;
 }
 
+bool QTabPage::PrepareDocumentPages() {
+    if (document_->PageCount() < 1) {
+        ShowWarningMessageBox(tr("Document must contain at least one page"), this);
+        return false;
+    }
+    if (!document_->IsModified(false))
+        return true;
+    QProgressDialog progress(tr("Loading"), QString(), 0, document_->PageCount(), this,
+                             Qt::Window | Qt::WindowTitleHint | Qt::CustomizeWindowHint);
+    progress.setWindowModality(Qt::WindowModal);
+    progress.setCancelButton(nullptr);
+    progress.show();
+    QCoreApplication::processEvents();
+    const QMetaObject::Connection step =
+        connect(document_, &QPDFDocument::updateProgress, &progress, [&progress](int value) {
+            progress.setValue(value);
+            QCoreApplication::processEvents();
+        });
+    document_->CommitPageEdits();
+    disconnect(step);
+    return true;
+}
+
 void QTabPage::OpenReplacePagesPreview(const QStringList& openPaths, const PasswordAsk& askPassword) {
+    if (!PrepareDocumentPages())
+        return;
     ReplacePagesRequest request;
     if (!ReplacePrompt() || !ReplacePrompt()(this, document_, openPaths, document_->CurrentPage(), request))
         return;

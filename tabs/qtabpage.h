@@ -7,10 +7,15 @@
 #include <functional>
 
 #include "app/fonts/sysfontlist.h"
+#include "engine/core/fx_coordinates.h"
+#include "engine/doc/cpdf_action.h"
+#include "engine/doc/cpdf_dest.h"
 #include "engine_ext/doc/dest.h"
 #include "tabs/appsession.h"
+#include "tabs/linkopener.h"
 
 class CPDF_Document;
+class CPDF_FormControl;
 class QPDFDocument;
 class QProgressBar;
 class ScrollArea;
@@ -130,9 +135,17 @@ public:
     // through askPassword until it opens or the user cancels. Failures are shown in a message.
     using PasswordAsk = std::function<bool(QWidget* parent, const QString& path, QString& password)>;
     void OpenReplacePagesPreview(const QStringList& openPaths, const PasswordAsk& askPassword);
+    // Before pages are replaced or decorated: false, with a message, for a document without
+    // pages; unsaved edits of the pages are first written into their content, with a progress
+    // dialog.
+    bool PrepareDocumentPages();
 
     // View.
     void GoToPage(int index);
+    // Where the user is looking: the page at the top of the view (as its object number), the
+    // view's top and left on it, the zoom at 72 dots per inch, and FitH while the view follows
+    // the width (else XYZ).
+    dest_t GetCurrentViewDest() const;
 
     // Find: the next or previous hit from the current position; the view goes to a hit found.
     // False, with the view left where it was, when there is none.
@@ -152,7 +165,36 @@ public:
     // it (aboutToUndo), so that nothing keeps an object the undo takes away.
     void Undo();
 
+    // What the document's links and actions open: web and mail addresses, files and other
+    // documents go through this opener's questions and refusals.
+    LinkOpener& Links() { return links_; }
+
 public slots:
+    // Actions and destinations of links, bookmarks and form fields. RunAction runs the action
+    // and its Next chain through the engine's action handler, whose requests come back to the
+    // slots below; a destination moves the view.
+    void RunAction(CPDF_Action action);
+    void RunDest(CPDF_Dest dest);
+    // "NextPage", "PrevPage", "FirstPage", "LastPage", "SaveAs", "Print", "Close",
+    // "GeneralInfo"; any other name is only logged.
+    void ExecuteNamedAction(const QByteArray& name);
+    // A URI (isFile false) or a Launch action's file (isFile true), through the link opener.
+    void OpenURL(const QString& url, bool isFile);
+    // A remote go-to action's document, through the link opener and then openDocument.
+    void OpenRemoteDocument(const QString& path, int page);
+    void SaveAsFileName(const QString& fileName, const QString& fileType) { emit signalSaveAs(fileName, fileType); }
+    void ShowStatusBarMessage(const QString& text) { emit showStatusBarMessage(text); }
+    void ChangeSettings() { emit changeSettings(); }
+    // The Space key a page view did not use: the view moves down a third of its height.
+    void GotoNextSpace();
+    void DocPrint(int bUI, int nStart, int nEnd, int bSilent, int bShrinkToFit, int bPrintAsImage, int bReverse,
+                  int bAnnotations) {
+        emit docPrint(bUI, nStart, nEnd, bSilent, bShrinkToFit, bPrintAsImage, bReverse, bAnnotations);
+    }
+    void ShowSignatureDialog(CPDF_FormControl* control) { emit showSignatureDialog(control, true); }
+    // The crop tool's rectangle: the page layout dialog for it.
+    void ShowCropDialog(const CFX_FloatRect& rect) { emit pageLayoutRequested(rect); }
+
     void GoToPage(const dest_t& dest);
     void ChangePage() { emit changePage(); }
     void ChangeShapes() { emit changeShapes(); }
@@ -177,6 +219,20 @@ signals:
     void fontListsChanged();
     void aboutToUndo();
     void panelSizesRequested(int leftPanel, int leftWidth, int rightWidth);
+    // Requests of the document for the main window.
+    void signalSaveAs(const QString& fileName, const QString& fileType);
+    void signalPrint();
+    void signalClose();
+    void showStatusBarMessage(const QString& text);
+    void changeSettings();
+    void docPrint(int bUI, int nStart, int nEnd, int bSilent, int bShrinkToFit, int bPrintAsImage, int bReverse,
+                  int bAnnotations);
+    void showSignatureDialog(CPDF_FormControl* control, bool visible);
+    void pageLayoutRequested(const CFX_FloatRect& contentBox);
+    // The document properties dialog on a tab (0 the first).
+    void documentPropertiesRequested(int tab);
+    // A checked PDF file a link asks for, to be opened through the main window's open road.
+    void openDocument(const QString& path, int page);
 
 private:
     bool Find(bool forward, const QString& text, bool caseSensitive, bool wholeWord, bool includeComments);
@@ -193,4 +249,5 @@ private:
     PanelSizes panelSizes_;
     PanelStateSource panelStateSource_;
     QList<sys_font_list_t>* fonts_ = nullptr;
+    LinkOpener links_;
 };

@@ -157,18 +157,6 @@ SessionsDialog::SessionsDialog(QWidget* parent, app_session* session)
     connect(tree, &QTreeWidget::itemDoubleClicked, this, &SessionsDialog::OpenSession);
     connect(tree, &QTreeWidget::itemChanged, this, &SessionsDialog::on_ItemChanged);
     connect(tree, &QTreeWidget::itemSelectionChanged, this, &SessionsDialog::on_SelectionChanged);
-    if (parent) {
-        // The window lives in a higher layer: its slots are reached by name.
-        const QMetaObject* meta = parent->metaObject();
-        if (meta->indexOfSlot("OpenAppSession(app_session)") >= 0)
-            connect(this, SIGNAL(sessionOpened(app_session)), parent, SLOT(OpenAppSession(app_session)),
-                    Qt::QueuedConnection);
-        if (meta->indexOfSlot("RemoveAppSessionFromRecent(QString)") >= 0)
-            connect(this, SIGNAL(itemRemoved(QString)), parent, SLOT(RemoveAppSessionFromRecent(QString)));
-        if (meta->indexOfSlot("RenameAppSessionInRecent(QString,QString)") >= 0)
-            connect(this, SIGNAL(itemRenamed(QString, QString)), parent,
-                    SLOT(RenameAppSessionInRecent(QString, QString)));
-    }
 
     int sortColumn = 0;
     Qt::SortOrder sortOrder = Qt::AscendingOrder;

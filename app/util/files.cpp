@@ -4,10 +4,10 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 #include <QStandardPaths>
 
 #include "app/util/uitext.h"
+#include "platform/system/safefile.h"
 #include "platform/system/tempfolder.h"
 
 namespace {
@@ -90,11 +90,7 @@ QString SaveDocumentRevision(const QString& path, int length, int number) {
     const QString target = folder + QLatin1Char('/') + QFileInfo(path).completeBaseName() + QLatin1Char('-') +
                            UiText::Reviewed() + QLatin1Char('-') + QString::number(number) +
                            QStringLiteral(".pdf");
-    // Written to a fresh temporary file and renamed over the target only when complete.
-    QSaveFile file(target);
-    if (!file.open(QIODevice::WriteOnly))
-        return QString();
-    if (file.write(bytes) != bytes.size() || !file.commit())
+    if (!WriteFileSafely(target, bytes))
         return QString();
     return target;
 }

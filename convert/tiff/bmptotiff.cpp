@@ -1,10 +1,9 @@
 #include "convert/tiff/bmptotiff.h"
 
 #include "convert/tiff/tiffsupport.h"
+#include "platform/system/safefile.h"
 
 #include <QFile>
-#include <QFileInfo>
-#include <QTemporaryFile>
 
 #include <cmath>
 #include <cstdio>
@@ -292,18 +291,13 @@ int ConvertBmpToTiff(const QString& bmpPath,
     if (!std::isfinite(resolution) || resolution <= 0)
         resolution = 72;
 
-    // Written beside the target and renamed over it only when complete.
-    const QFileInfo target(tiffPath);
-    QTemporaryFile temporary(target.absolutePath() + QLatin1String("/.") + target.fileName() +
-                             QLatin1String(".XXXXXX"));
-    temporary.setAutoRemove(true);
-    if (!temporary.open())
+    // The image library writes the temporary file by its path; it replaces the target when complete.
+    SafeFile target(tiffPath);
+    if (!target.open(QIODevice::WriteOnly))
         return 0;
-    temporary.close();
-    const QString temporaryPath = temporary.fileName();
     bool ok = true;
     {
-        tiffsupport::TiffHandle tif = tiffsupport::OpenTiff(temporaryPath, "w");
+        tiffsupport::TiffHandle tif = tiffsupport::OpenTiff(target.TemporaryPath(), "w");
         if (!tif)
             return 0;
         TIFF* t = tif.get();
@@ -379,12 +373,7 @@ int ConvertBmpToTiff(const QString& bmpPath,
         TIFF* raw = tif.release();
         TIFFClose(raw);
     }
-    if (!ok)
-        return 0;
-    // rename(2) replaces an existing target in one step.
-    if (std::rename(QFile::encodeName(temporaryPath).constData(), QFile::encodeName(tiffPath).constData()) !=
-        0)
-        return 0;
-    temporary.setAutoRemove(false);
+    if (ok)
+        target.Commit();
     return 0;
 }

@@ -1,10 +1,10 @@
 #include "convert/tiff/tifftopdf.h"
 
 #include "convert/tiff/tifftopdfstate.h"
+#include "platform/system/safefile.h"
 
 #include <QFileInfo>
 #include <QRandomGenerator>
-#include <QSaveFile>
 
 #include <algorithm>
 #include <clocale>
@@ -536,14 +536,14 @@ int ConvertTiffToPdf(const QString& outputPath, const QString& inputPath) {
     TiffHandle input = tiffsupport::OpenTiff(inputPath, "r");
     if (!input)
         return 1;
-    QSaveFile file(outputPath);
+    SafeFile file(outputPath);
     if (!file.open(QIODevice::WriteOnly))
         return 1;
     PdfOutput output(&file);
     TiffToPdfState converter(input.get(), output, static_cast<uint64_t>(QFileInfo(inputPath).size()));
     if (!converter.Run()) {
-        file.cancelWriting();
+        file.Cancel();
         return 1;
     }
-    return file.commit() ? 0 : 1;
+    return file.Commit() ? 0 : 1;
 }

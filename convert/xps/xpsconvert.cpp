@@ -13,6 +13,7 @@
 namespace {
 
 const char kDocumentStructure[] = "http://schemas.microsoft.com/xps/2005/06/documentstructure";
+const char kOpenXpsDocumentStructure[] = "http://schemas.openxps.org/oxps/v1.0/documentstructure";
 const char kCoreProperties[] =
     "http://schemas.openxmlformats.org/package/2006/relationships/metadata/core-properties";
 
@@ -45,10 +46,14 @@ bool xpsParser::Open(const QString& path) {
 void xpsParser::Convert(XpsPdfPainter* p) {
     painter = p;
     device->SetPainter(p);
+    badPages.clear();
     for (currentPage = 0; currentPage < pageCount; ++currentPage) {
-        XpsPageEntry* entry = package->LoadPage(document.get(), currentPage);
-        if (!entry)
+        QString reason;
+        XpsPageEntry* entry = package->LoadPage(document.get(), currentPage, &reason);
+        if (!entry) {
+            badPages.push_back({currentPage + 1, reason});
             continue;
+        }
         pageWidth = entry->width;
         pageHeight = entry->height;
         painter->NewPage(pageWidth, pageHeight, currentPage);
@@ -106,7 +111,7 @@ void xpsParser::ReadDocumentStructure() {
         for (XmlElement* c = root->firstChild; c; c = c->nextSibling) {
             const char* type = XmlAttributeValue(c, "Type");
             const char* t = XmlAttributeValue(c, "Target");
-            if (type && !strcmp(type, kDocumentStructure)) {
+            if (type && (!strcmp(type, kDocumentStructure) || !strcmp(type, kOpenXpsDocumentStructure))) {
                 if (t)
                     target = t;
                 break;
@@ -196,6 +201,15 @@ void xpsParser::ReadCoreProperties() {
 }
 
 int ConvertXpsToPdf(const QString& xpsPath, const QString& pdfPath) {
+    return ConvertXpsToPdfNamingBadPages(xpsPath, pdfPath, true, nullptr);
+}
+
+int ConvertXpsToPdfNamingBadPages(const QString& xpsPath,
+                                  const QString& pdfPath,
+                                  bool skipBadPages,
+                                  std::vector<XpsBadPage>* badPages) {
+    if (badPages)
+        badPages->clear();
     std::unique_ptr<xpsParser> parser(new xpsParser);
     if (!parser->Open(xpsPath))
         return kXpsUnreadable;
@@ -206,9 +220,14 @@ int ConvertXpsToPdf(const QString& xpsPath, const QString& pdfPath) {
     if (!painter.Begin(pdfPath, parser->PageCount()))
         return kXpsNotWritten;
     parser->Convert(&painter);
+    if (badPages)
+        *badPages = parser->BadPages();
     // Pages were listed but none could be loaded: there is nothing to open.
     if (painter.Writer()->PagesStarted() == 0)
         return kXpsNoPages;
+    // Without leave to skip them, pages that cannot be read keep the file from being written.
+    if (!skipBadPages && !parser->BadPages().empty())
+        return kXpsBadPages;
     const bool written = painter.End();
     parser.reset();
     return written ? kXpsConverted : kXpsNotWritten;
@@ -224,6 +243,8 @@ QString XpsConvertMessage(int result) {
         return QCoreApplication::translate("XpsConvert", "The PDF file could not be written.");
     case kXpsNoPages:
         return QCoreApplication::translate("XpsConvert", "The XPS package has no pages.");
+    case kXpsBadPages:
+        return QCoreApplication::translate("XpsConvert", "Some pages of the XPS package cannot be read.");
     default:
         return QCoreApplication::translate("XpsConvert", "There was an error opening the document !");
     }

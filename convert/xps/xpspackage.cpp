@@ -13,7 +13,10 @@ namespace {
 quint16 U16(const uchar* p) { return quint16(p[0] | p[1] << 8); }
 quint32 U32(const uchar* p) { return quint32(p[0] | p[1] << 8 | p[2] << 16 | quint32(p[3]) << 24); }
 
+// The start part's relationship in both forms of the format: the original one and the
+// standardised OpenXPS.
 const char kFixedRepresentation[] = "http://schemas.microsoft.com/xps/2005/06/fixedrepresentation";
+const char kOpenXpsFixedRepresentation[] = "http://schemas.openxps.org/oxps/v1.0/fixedrepresentation";
 
 }  // namespace
 
@@ -210,7 +213,8 @@ bool XpsPackage::ReadStructurePart(XpsDocument* doc, const QByteArray& name) con
         if (strcmp(e->name, "Relationship") == 0) {
             const char* target = XmlAttributeValue(e, "Target");
             const char* type = XmlAttributeValue(e, "Type");
-            if (target && type && strcmp(type, kFixedRepresentation) == 0)
+            if (target && type &&
+                (strcmp(type, kFixedRepresentation) == 0 || strcmp(type, kOpenXpsFixedRepresentation) == 0))
                 doc->startPart = ResolvePartName(base, target);
         } else if (strcmp(e->name, "DocumentReference") == 0) {
             if (const char* source = XmlAttributeValue(e, "Source")) {
@@ -247,30 +251,46 @@ void XpsPackage::ReadPageList(XpsDocument* doc) const {
             break;
 }
 
-XpsPageEntry* XpsPackage::LoadPage(XpsDocument* doc, int index) const {
-    if (index < 0 || index >= int(doc->pages.size()))
+XpsPageEntry* XpsPackage::LoadPage(XpsDocument* doc, int index, QString* reason) const {
+    auto refuse = [reason](const char* why) -> XpsPageEntry* {
+        if (reason)
+            *reason = QString::fromLatin1(why);
         return nullptr;
+    };
+    if (index < 0 || index >= int(doc->pages.size()))
+        return refuse("the package lists no such page");
     XpsPageEntry* entry = &doc->pages[index];
     if (entry->root)
         return entry;
     std::unique_ptr<XpsPart> part = ReadPart(entry->name);
     if (!part)
-        return nullptr;
+        return refuse("its part is missing or cannot be read");
+    // Document type declarations are refused outright: no entity is ever expanded.
+    if (part->data.contains("<!DOCTYPE"))
+        return refuse("its markup holds a DOCTYPE declaration, which is not read");
     XmlElement* root = XmlParse(part->data.constData(), part->size());
     if (!root)
-        return nullptr;
+        return refuse("its markup is malformed");
     const char* w = XmlAttributeValue(root, "Width");
     const char* h = XmlAttributeValue(root, "Height");
-    if (strcmp(root->name, "FixedPage") != 0 || !w || !h) {
+    if (strcmp(root->name, "FixedPage") != 0) {
         XmlFree(root);
-        return nullptr;
+        return refuse("its markup is not a FixedPage");
+    }
+    if (!w || !h) {
+        XmlFree(root);
+        return refuse(!w ? "it has no Width" : "it has no Height");
     }
     const double width = std::floor(ReadNumber(w) * 0.75 + 0.5);
     const double height = std::floor(ReadNumber(h) * 0.75 + 0.5);
-    // A page without area, or one beyond the coordinate range, is left out.
-    if (!(width >= 1 && height >= 1 && width <= 1000000 && height <= 1000000)) {
+    // A page without area, or one beyond the coordinate range, cannot be converted.
+    if (!(width >= 1 && width <= 1000000)) {
         XmlFree(root);
-        return nullptr;
+        return refuse("its Width is not a valid size");
+    }
+    if (!(height >= 1 && height <= 1000000)) {
+        XmlFree(root);
+        return refuse("its Height is not a valid size");
     }
     entry->width = int(width);
     entry->height = int(height);

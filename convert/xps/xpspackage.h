@@ -5,6 +5,7 @@
 #include <QByteArray>
 #include <QFile>
 #include <QHash>
+#include <QString>
 #include <memory>
 #include <vector>
 
@@ -81,7 +82,9 @@ public:
     std::unique_ptr<XpsPart> ReadPart(const QByteArray& name) const;
     QByteArray ReadPartBytes(const QByteArray& name) const;
     void ReadPageList(XpsDocument* document) const;
-    XpsPageEntry* LoadPage(XpsDocument* document, int index) const;
+    // The page's markup, parsed; null when it cannot be read, with the reason in *reason (in
+    // the product's words, when reason is given).
+    XpsPageEntry* LoadPage(XpsDocument* document, int index, QString* reason = nullptr) const;
     void FreePage(XpsPageEntry* entry) const;
 
 private:

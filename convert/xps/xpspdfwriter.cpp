@@ -51,13 +51,13 @@ QByteArray SafeRealToString(double value) { return RealToString(Clamp(value)); }
 XpsPdfWriter::XpsPdfWriter(const QString& outputPath, int announcedPages)
     : m_CreationTime(QDateTime::currentDateTimeUtc()), m_AnnouncedPages(std::max(0, announcedPages)),
       m_File(outputPath), m_pPage(new PdfPage) {
-    // The temporary file is made in the target's folder and renamed over it by commit().
+    // The temporary file is made in the target's folder and renamed over it by Close().
     m_bOpen = m_File.open(QIODevice::WriteOnly);
 }
 
 XpsPdfWriter::~XpsPdfWriter() {
     if (m_bOpen)
-        m_File.cancelWriting();
+        m_File.Cancel();
 }
 
 int XpsPdfWriter::NewObject(int number, bool writeHeader) {
@@ -866,8 +866,8 @@ bool XpsPdfWriter::Close() {
     FinishDocument();
     m_bOpen = false;
     if (m_bFailed) {
-        m_File.cancelWriting();
+        m_File.Cancel();
         return false;
     }
-    return m_File.commit();
+    return m_File.Commit();
 }

@@ -9,7 +9,6 @@
 #include <QImage>
 #include <QPainterPath>
 #include <QPen>
-#include <QSaveFile>
 #include <QString>
 #include <memory>
 #include <vector>
@@ -18,6 +17,7 @@
 #include FT_FREETYPE_H
 
 #include "convert/xps/xpstypes.h"
+#include "platform/system/safefile.h"
 
 class PdfPage;
 class QFontSubset;
@@ -120,7 +120,7 @@ private:
     bool m_bAlphaStale = true;
     float m_PageWidth = 0, m_PageHeight = 0;
     std::vector<qint64> m_Offsets;
-    QSaveFile m_File;
+    SafeFile m_File;
     bool m_bOpen = false;
     bool m_bFailed = false;
     qint64 m_BytesWritten = 0;

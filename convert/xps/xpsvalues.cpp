@@ -6,6 +6,8 @@
 #include <cstring>
 #include <string>
 
+#include "engine/core/fx_chartype.h"
+
 const ColorSpace kDeviceGray{"DeviceGray", 1};
 const ColorSpace kDeviceRGB{"DeviceRGB", 3};
 const ColorSpace kDeviceCMYK{"DeviceCMYK", 4};
@@ -89,14 +91,9 @@ bool ReadPoint(const char* text, float* x, float* y, const char** end) {
 
 namespace {
 
+// A character that is no hexadecimal digit counts as 0.
 int HexValue(char c) {
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    return 0;
+    return std::max(0, FXSYS_HexDigitValue(static_cast<unsigned char>(c)));
 }
 
 int HexPair(const char* s, size_t length, size_t at) {

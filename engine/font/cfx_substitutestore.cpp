@@ -9,6 +9,8 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "engine/writer/fx_filewrite.h"
+
 namespace {
 
 constexpr const char* kHeader = "pardeel font substitutes 1";
@@ -206,21 +208,7 @@ void CFX_SubstituteStore::Remember(const CFX_ByteString& key,
     const size_t slash = m_Path.rfind('/');
     if (slash == std::string::npos || slash == 0 || !MakeFolders(m_Path.substr(0, slash)))
         return;
-    std::string temp = m_Path + ".XXXXXX";
-    int fd = mkstemp(&temp[0]);
-    if (fd < 0)
-        return;
-    bool ok = true;
-    size_t done = 0;
-    while (ok && done < text.size()) {
-        ssize_t n = write(fd, text.data() + done, text.size() - done);
-        if (n < 0 && errno == EINTR)
-            continue;
-        ok = n > 0;
-        if (ok)
-            done += static_cast<size_t>(n);
-    }
-    ok = close(fd) == 0 && ok;
-    if (!ok || rename(temp.c_str(), m_Path.c_str()) != 0)
-        unlink(temp.c_str());
+    CFX_SafeFileWrite file(m_Path);
+    if (file.WriteBlock(text.data(), text.size()))
+        file.Commit();
 }

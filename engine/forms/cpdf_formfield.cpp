@@ -7,6 +7,7 @@
 #include "engine/core/fx_textcodec.h"
 #include "engine/forms/cpdf_formcontrol.h"
 #include "engine/forms/cpdf_interform.h"
+#include "engine/forms/cpdf_storedpassword.h"
 #include "engine/parser/cpdf_object.h"
 
 namespace {
@@ -144,6 +145,20 @@ CFX_WideString CPDF_FormField::GetValue() const {
     return ObjectText(FPDF_GetFieldAttr(m_pDict, "V"));
 }
 
+void CPDF_RemoveStoredPassword(CPDF_Dictionary* fieldDict) {
+    CPDF_Dictionary* dict = fieldDict;
+    std::unordered_set<const CPDF_Dictionary*> visited;
+    for (int depth = 0; dict && depth < CPDF_InterForm::kMaxFieldDepth && visited.insert(dict).second;
+         ++depth) {
+        const bool held = dict->KeyExist("V") || dict->KeyExist("RV");
+        dict->RemoveAt("V");
+        dict->RemoveAt("RV");
+        if (held)
+            break;
+        dict = dict->GetDictBy("Parent");
+    }
+}
+
 CFX_WideString CPDF_FormField::GetDefaultValue() const {
     return ObjectText(FPDF_GetFieldAttr(m_pDict, "DV"));
 }
@@ -178,9 +193,11 @@ bool CPDF_FormField::SetValue(const CFX_WideString& value, bool notify) {
             if (notify && m_pForm && !m_pForm->OnBeforeValueChange(this, value))
                 return false;
             if (m_Type == Text && (GetFieldFlags() & FORMTEXT_PASSWORD)) {
-                // A typed password stays in memory: it is never stored in the file.
+                // A typed password stays in memory: it is never stored in the file, and the
+                // one the file held goes.
                 m_PasswordValue = value;
                 m_bHasPasswordValue = true;
+                CPDF_RemoveStoredPassword(m_pDict);
                 NotifyChanged(notify);
                 return true;
             }

@@ -55,6 +55,29 @@ bool RemoveFromArray(CPDF_Array* array, const CPDF_Dictionary* dict) {
     return removed;
 }
 
+// A node of the field tree. A widget's /Parent may name something else in a damaged file (its
+// page, say); flattening must never walk into the page tree from a widget.
+bool IsFieldNode(const CPDF_Dictionary* dict) {
+    if (!dict)
+        return false;
+    const CFX_ByteString type = dict->GetNameBy("Type");
+    if (type == "Page" || type == "Pages" || type == "Catalog" || dict->KeyExist("MediaBox") ||
+        dict->KeyExist("Contents"))
+        return false;
+    return dict->KeyExist("Kids") || dict->KeyExist("FT") || dict->KeyExist("T");
+}
+
+// The rectangle an annotation covers, or an empty one.
+CFX_FloatRect AnnotRect(const CPDF_Dictionary* annot) {
+    CFX_FloatRect rect = annot->GetRectBy("Rect");
+    rect.Normalize();
+    return rect;
+}
+
+bool Overlap(const CFX_FloatRect& a, const CFX_FloatRect& b) {
+    return a.left < b.right && b.left < a.right && a.bottom < b.top && b.bottom < a.top;
+}
+
 }  // namespace
 
 int CPDF_InterForm::FlattenPage(CPDF_Dictionary* pageDict, bool forPrint) {
@@ -65,25 +88,59 @@ int CPDF_InterForm::FlattenPage(CPDF_Dictionary* pageDict, bool forPrint) {
         return 0;
     FixPageFields(pageDict);
 
-    std::vector<CPDF_Dictionary*> widgets;
+    // The page's annotations in drawing order (the first is drawn lowest).
+    std::vector<CPDF_Dictionary*> ordered;
     std::set<const CPDF_Dictionary*> seen;
     for (int i = 0; i < annots->GetCount(); ++i) {
         CPDF_Dictionary* annot = annots->GetDictAt(i);
-        if (annot && annot->GetNameBy("Subtype") == "Widget" && seen.insert(annot).second)
+        if (annot && seen.insert(annot).second)
+            ordered.push_back(annot);
+    }
+    std::vector<CPDF_Dictionary*> widgets;
+    for (CPDF_Dictionary* annot : ordered) {
+        if (annot->GetNameBy("Subtype") == "Widget")
             widgets.push_back(annot);
     }
     if (widgets.empty())
         return 0;
+    for (CPDF_Dictionary* widget : widgets) {
+        CPDF_FormControl* control = GetControlByDict(widget);
+        if (ShouldDraw(widget, forPrint) && !CPDF_Annot::GetAnnotAP(widget, CPDF_Annot::Normal) && control)
+            CPDF_AppearanceGenerator::Generate(control);
+    }
+
+    // Page content lies below every annotation, so a comment drawn below a field (earlier in
+    // /Annots) and overlapping it would cover the flattened field. Such comments go into the
+    // content too, in their place in the order, so the page looks as it did.
+    std::vector<CPDF_Dictionary*> drawn;
+    std::set<const CPDF_Dictionary*> flattenedComments;
+    for (size_t i = 0; i < ordered.size(); ++i) {
+        CPDF_Dictionary* annot = ordered[i];
+        if (annot->GetNameBy("Subtype") == "Widget") {
+            drawn.push_back(annot);
+            continue;
+        }
+        if (annot->GetNameBy("Subtype") == "Popup" || !ShouldDraw(annot, forPrint) ||
+            !CPDF_Annot::GetAnnotAP(annot, CPDF_Annot::Normal))
+            continue;
+        const CFX_FloatRect rect = AnnotRect(annot);
+        for (size_t j = i + 1; j < ordered.size(); ++j) {
+            CPDF_Dictionary* above = ordered[j];
+            if (above->GetNameBy("Subtype") == "Widget" && ShouldDraw(above, forPrint) &&
+                CPDF_Annot::GetAnnotAP(above, CPDF_Annot::Normal) && Overlap(rect, AnnotRect(above))) {
+                drawn.push_back(annot);
+                flattenedComments.insert(annot);
+                break;
+            }
+        }
+    }
 
     CFX_ByteTextBuf drawing;
     CPDF_Dictionary* xobjects = nullptr;
     int counter = 0;
-    for (CPDF_Dictionary* widget : widgets) {
+    for (CPDF_Dictionary* widget : drawn) {
         if (!ShouldDraw(widget, forPrint))
             continue;
-        CPDF_FormControl* control = GetControlByDict(widget);
-        if (!CPDF_Annot::GetAnnotAP(widget, CPDF_Annot::Normal) && control)
-            CPDF_AppearanceGenerator::Generate(control);
         CPDF_Stream* ap = CPDF_Annot::GetAnnotAP(widget, CPDF_Annot::Normal);
         if (!ap || !ap->GetObjNum())
             continue;
@@ -153,6 +210,7 @@ int CPDF_InterForm::FlattenPage(CPDF_Dictionary* pageDict, bool forPrint) {
     for (CPDF_Dictionary* widget : widgets) {
         RemoveFromArray(annots, widget);
         // Walk up: drop the node from its parent's /Kids (or /Fields) while it is left empty.
+        // Only field nodes are walked; a /Parent that is no field ends the walk.
         CPDF_Dictionary* node = widget;
         std::set<const CPDF_Dictionary*> visited;
         for (int depth = 0; node && depth < kMaxFieldDepth && visited.insert(node).second; ++depth) {
@@ -160,6 +218,8 @@ int CPDF_InterForm::FlattenPage(CPDF_Dictionary* pageDict, bool forPrint) {
             if (node != widget && kids && kids->GetCount() > 0)
                 break;
             CPDF_Dictionary* parent = node->GetDictBy("Parent");
+            if (parent && !IsFieldNode(parent))
+                parent = nullptr;
             if (parent)
                 RemoveFromArray(parent->GetArrayBy("Kids"), node);
             else
@@ -167,6 +227,15 @@ int CPDF_InterForm::FlattenPage(CPDF_Dictionary* pageDict, bool forPrint) {
             if (formDict && formDict->GetArrayBy("CO"))
                 RemoveFromArray(formDict->GetArrayBy("CO"), node);
             node = parent;
+        }
+    }
+    // Comments drawn into the content leave the page with their pop-up notes.
+    for (const CPDF_Dictionary* comment : flattenedComments) {
+        for (int i = annots->GetCount() - 1; i >= 0; --i) {
+            CPDF_Dictionary* annot = annots->GetDictAt(i);
+            if (annot == comment ||
+                (annot && annot->GetNameBy("Subtype") == "Popup" && annot->GetDictBy("Parent") == comment))
+                annots->RemoveAt(i);
         }
     }
     if (annots->GetCount() == 0)

@@ -8,6 +8,7 @@
 #include "engine/forms/cfdf_document.h"
 #include "engine/forms/cpdf_formcontrol.h"
 #include "engine/forms/cpdf_formfield.h"
+#include "engine/forms/cpdf_storedpassword.h"
 #include "engine/forms/cpdfdoc_environment.h"
 #include "engine/forms/cpdfsdk_actionhandler.h"
 #include "engine/forms/cpdfsdk_annot.h"
@@ -235,6 +236,7 @@ bool CPDFSDK_InterForm::CommitFieldValue(CPDF_FormField* field, const CFX_WideSt
         return false;
     if (IsPasswordField(field)) {
         SetPasswordValue(field, value);
+        CPDF_RemoveStoredPassword(field->GetFieldDict());
         OnCalculate(field);
         ResetFieldAppearance(field, nullptr, true);
         UpdateField(field);

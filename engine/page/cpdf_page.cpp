@@ -1,18 +1,21 @@
 #include "engine/page/cpdf_page.h"
 
+#include <QtGlobal>
 #include <algorithm>
 
 #include "engine/page/cpdf_allstates.h"
+#include "engine/page/cpdf_contentfeed.h"
 #include "engine/page/cpdf_streamcontentparser.h"
+#include "engine/parser/cpdf_contentpieces.h"
 #include "engine/parser/cpdf_document.h"
 #include "engine/parser/cpdf_objects.h"
 #include "engine/parser/cpdf_streamacc.h"
 
 namespace {
 
-// Largest content a page may have after decoding (all its streams together).
+// Largest content a page may have after decoding (all its streams together); the limit on one
+// decoded stream (CPDF_GetDecodedSizeLimit) applies too.
 constexpr size_t kMaxContentBytes = size_t(512) << 20;
-constexpr int kMaxContentStreams = 100000;
 
 }  // namespace
 
@@ -104,28 +107,24 @@ void CPDF_PageObjectHolder::LoadTransparencyInfo() {
     }
 }
 
+bool CPDF_ParseContentPieces(const CPDF_Object* contents, CPDF_StreamContentParser* parser) {
+    CPDF_ContentPieces pieces(contents, kMaxContentBytes);
+    std::vector<uint8_t> piece;
+    while (pieces.Next(&piece))
+        parser->Parse(piece.data(), piece.size());
+    if (!pieces.LimitReached())
+        return true;
+    qWarning("Content stops after %zu MB: it decodes to more than the limit on one stream",
+             pieces.BytesRead() >> 20);
+    return false;
+}
+
 std::vector<uint8_t> CPDF_PageObjectHolder::ReadContent(const CPDF_Object* contents) {
     std::vector<uint8_t> data;
-    if (!contents)
-        return data;
-    contents = contents->GetDirect();
-    if (!contents)
-        return data;
-    auto append = [&data](const CPDF_Stream* stream) {
-        if (!stream || data.size() >= kMaxContentBytes)
-            return;
-        CPDF_StreamAcc acc;
-        acc.LoadAllData(stream, false, kMaxContentBytes - data.size());
-        data.insert(data.end(), acc.GetData(), acc.GetData() + acc.GetSize());
-        // Streams of an array are joined as if by whitespace.
-        data.push_back('\n');
-    };
-    if (const CPDF_Stream* stream = contents->AsStream()) {
-        append(stream);
-    } else if (const CPDF_Array* array = contents->AsArray()) {
-        for (int i = 0; i < array->GetCount() && i < kMaxContentStreams; ++i)
-            append(array->GetStreamAt(i));
-    }
+    CPDF_ContentPieces pieces(contents, kMaxContentBytes);
+    std::vector<uint8_t> piece;
+    while (pieces.Next(&piece))
+        data.insert(data.end(), piece.begin(), piece.end());
     return data;
 }
 
@@ -265,12 +264,12 @@ void CPDF_Page::ParseContent(const CPDF_ParseOptions* options) {
         return;
     m_bParsed = true;
     CFX_DocLock lock(m_pDocument);
-    std::vector<uint8_t> content = ReadContent(m_pFormDict->GetElementValue("Contents"));
-    if (content.empty())
+    const CPDF_Object* contents = m_pFormDict->GetElementValue("Contents");
+    if (!contents)
         return;
     CPDF_StreamContentParser parser(m_pDocument, m_pPageResources, nullptr, nullptr, this, m_pResources,
                                     nullptr, options, nullptr, 0);
-    parser.Parse(content.data(), content.size());
+    CPDF_ParseContentPieces(contents, &parser);
     if (m_bTransparencyGroup)
         m_bBackgroundAlphaNeeded = true;
 }
@@ -321,12 +320,11 @@ void CPDF_Form::ParseContent(const CPDF_AllStates* graphicStates,
         return;
     CFX_FloatRect bbox = m_pFormDict->GetRectBy("BBox");
     bool hasBBox = m_pFormDict->GetArrayBy("BBox") != nullptr && !type3Char;
-    std::vector<uint8_t> content = ReadContent(m_pFormStream);
     CPDF_StreamContentParser parser(m_pDocument, m_pPageResources, m_pResources, parentMatrix, this,
                                     m_pResources, hasBBox ? &bbox : nullptr, options, graphicStates, level,
                                     parsing, type3Char);
     parsing->insert(m_pFormStream);
-    parser.Parse(content.data(), content.size());
+    CPDF_ParseContentPieces(m_pFormStream, &parser);
     parsing->erase(m_pFormStream);
     if (m_bTransparencyGroup)
         m_bBackgroundAlphaNeeded = true;

@@ -8,6 +8,7 @@
 #include "engine/font/cpdf_docpagedata.h"
 #include "engine/font/cpdf_font.h"
 #include "engine/page/cpdf_colorspace.h"
+#include "engine/page/cpdf_contentfeed.h"
 #include "engine/page/cpdf_fontwidths.h"
 #include "engine/page/cpdf_image.h"
 #include "engine/page/cpdf_pattern.h"
@@ -1315,8 +1316,7 @@ void CPDF_StreamContentParser::AddForm(CPDF_Stream* stream) {
                                      nullptr);
         sub.m_CurContentMark = m_CurContentMark;
         m_pParsing->insert(stream);
-        std::vector<uint8_t> content = CPDF_PageObjectHolder::ReadContent(stream);
-        sub.Parse(content.data(), content.size());
+        CPDF_ParseContentPieces(stream, &sub);
         m_pParsing->erase(stream);
     }
     if (!m_pObjectHolder)

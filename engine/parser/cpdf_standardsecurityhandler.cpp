@@ -12,9 +12,20 @@ int32_t ReadPermissions(const CPDF_Dictionary* dict) {
     const CPDF_Object* p = dict->GetElementValue("P");
     if (!p || !p->IsNumber())
         return -1;
-    const CFX_ByteString text = p->GetString();
-    const long long value = std::strtoll(text.c_str(), nullptr, 10);
-    return static_cast<int32_t>(static_cast<uint32_t>(value & 0xFFFFFFFFLL));
+    const CPDF_Number* number = static_cast<const CPDF_Number*>(p);
+    if (number->IsInteger())
+        return number->GetInteger();
+    // Written unsigned (4294967292 for -4) the value does not fit an integer and is read as a
+    // float, which keeps only its high bits; near 2^32 it rounds to 2^32 itself, which would
+    // wrap to "nothing allowed". The value is taken as unsigned and capped, and bits 1-2 are
+    // zero as the standard requires.
+    const double value = p->GetNumber();
+    if (!(value == value))
+        return -1;
+    if (value < 0)
+        return static_cast<int32_t>(value < -2147483648.0 ? INT32_MIN : static_cast<int32_t>(value));
+    const uint32_t bits = value >= 4294967295.0 ? 0xFFFFFFFFu : static_cast<uint32_t>(value);
+    return static_cast<int32_t>(bits & ~3u);
 }
 
 std::string Bytes(const CFX_ByteString& s) {

@@ -1,6 +1,9 @@
 #include "engine/parser/cpdf_streamacc.h"
 
+#include "engine/parser/cpdf_streampieces.h"
+
 #include <algorithm>
+#include <atomic>
 
 #include "engine/parser/cpdf_cryptohandler.h"
 
@@ -147,7 +150,21 @@ size_t ImageSamplesSize(const CPDF_Dictionary* dict) {
 
 }  // namespace
 
+namespace {
+std::atomic<size_t> g_DecodedSizeLimit{kCPDF_DefaultDecodedSizeLimit};
+constexpr size_t kLeastDecodedSizeLimit = size_t(1) << 20;
+}  // namespace
+
+void CPDF_SetDecodedSizeLimit(size_t bytes) {
+    g_DecodedSizeLimit = std::max(bytes, kLeastDecodedSizeLimit);
+}
+
+size_t CPDF_GetDecodedSizeLimit() {
+    return g_DecodedSizeLimit;
+}
+
 bool CPDF_StreamAcc::LoadAllData(const CPDF_Stream* stream, bool raw, size_t limit, bool imageAcc) {
+    limit = std::min(limit, CPDF_GetDecodedSizeLimit());
     m_pStream = stream;
     m_Data.clear();
     m_ImageDecoder.Empty();
@@ -198,4 +215,51 @@ bool CPDF_StreamAcc::LoadAllData(const CPDF_Stream* stream, bool raw, size_t lim
         return false;
     m_Data = std::move(r.data);
     return true;
+}
+
+// ---- Piece reader ---------------------------------------------------------------------------
+
+CPDF_StreamPieceReader::CPDF_StreamPieceReader(const CPDF_Stream* stream, size_t limit)
+    : m_Limit(std::min(limit, CPDF_GetDecodedSizeLimit())) {
+    if (!stream)
+        return;
+    std::vector<FX_FilterStep> steps;
+    const bool known = CPDF_StreamAcc::GetFilterSteps(stream->GetDict(), &steps);
+    if (known && steps.size() == 1 && steps[0].type == FX_FilterType::Flate &&
+        steps[0].params.Predictor <= 1) {
+        const bool encrypted = stream->GetCryptoHandler() && stream->GetRawSize();
+        if (encrypted)
+            m_Source = CPDF_StreamAcc::GetDecryptedBytes(stream);
+        const FX_ByteSpan bytes =
+            encrypted ? FX_ByteSpan(m_Source) : FX_ByteSpan(stream->GetRawData(), stream->GetRawSize());
+        m_pInflater = std::make_unique<FX_FlateInflater>(bytes);
+        return;
+    }
+    // One byte past the limit tells a stream that reaches it from one that ends there.
+    m_Whole.LoadAllData(stream, false, m_Limit == SIZE_MAX ? m_Limit : m_Limit + 1);
+}
+
+CPDF_StreamPieceReader::~CPDF_StreamPieceReader() = default;
+
+bool CPDF_StreamPieceReader::Read(std::vector<uint8_t>* out, size_t max) {
+    if (m_bLimitReached || max == 0)
+        return false;
+    const size_t before = out->size();
+    if (m_pInflater) {
+        // Ask for one byte more than the limit allows, to know whether the data goes on.
+        const size_t want = std::min(max, m_Limit - m_Read + 1);
+        m_pInflater->Read(out, want);
+    } else {
+        const size_t n = std::min(max, m_Whole.GetSize() - m_WholePos);
+        out->insert(out->end(), m_Whole.GetData() + m_WholePos, m_Whole.GetData() + m_WholePos + n);
+        m_WholePos += n;
+    }
+    size_t got = out->size() - before;
+    if (m_Read + got > m_Limit) {
+        out->resize(before + (m_Limit - m_Read));
+        got = m_Limit - m_Read;
+        m_bLimitReached = true;
+    }
+    m_Read += got;
+    return got > 0;
 }

@@ -187,7 +187,50 @@ std::string GenerateAnnotAppearanceContent(const CPDF_Dictionary* annot) {
     return out;
 }
 
+CFX_FloatRect AnnotPlacementRect(const CPDF_Dictionary* annot,
+                                 const CFX_FloatRect& appearanceBox,
+                                 bool generated) {
+    CFX_FloatRect rect = annot->GetRectBy("Rect");
+    rect.Normalize();
+    if (annot->GetStringBy("Subtype") != "Text")
+        return rect;
+    if (rect.Width() > 0 && rect.Height() > 0) {
+        // A generated icon keeps its size, in the rectangle's top-left corner.
+        if (!generated)
+            return rect;
+        return CFX_FloatRect(rect.left, rect.top - kNoteIconSize, rect.left + kNoteIconSize, rect.top);
+    }
+    // A note's icon keeps its size, centred where the rectangle without area lies.
+    const float width = appearanceBox.Width() > 0 ? appearanceBox.Width() : kNoteIconSize;
+    const float height = appearanceBox.Height() > 0 ? appearanceBox.Height() : kNoteIconSize;
+    const float x = (rect.left + rect.right) / 2, y = (rect.bottom + rect.top) / 2;
+    return CFX_FloatRect(x - width / 2, y - height / 2, x + width / 2, y + height / 2);
+}
+
+namespace {
+
+// The note icon of a text comment without an appearance: a sheet in the comment's colour
+// (yellow when it has none) with three lines of writing.
+std::string NoteIconContent(const CPDF_Dictionary* annot) {
+    std::string out = "q\n0.6 w 0 G\n";
+    if (!Colour(out, annot->GetArrayBy("C"), false))
+        out += "1 0.92 0.2 rg\n";
+    out += "0.5 0.5 19 19 re B\n1 w 4 14.5 m 16 14.5 l 4 10.5 m 16 10.5 l 4 6.5 m 12 6.5 l S\nQ\n";
+    return out;
+}
+
+}  // namespace
+
 std::unique_ptr<CPDF_Stream> GenerateAnnotAppearance(const CPDF_Dictionary* annot) {
+    if (annot && annot->GetStringBy("Subtype") == "Text") {
+        const std::string icon = NoteIconContent(annot);
+        auto dict = std::make_unique<CPDF_Dictionary>();
+        dict->SetAtName("Type", "XObject");
+        dict->SetAtName("Subtype", "Form");
+        dict->SetAtRect("BBox", CFX_FloatRect(0, 0, kNoteIconSize, kNoteIconSize));
+        return std::make_unique<CPDF_Stream>(reinterpret_cast<const uint8_t*>(icon.data()), icon.size(),
+                                             std::move(dict));
+    }
     std::string content = GenerateAnnotAppearanceContent(annot);
     if (content.empty())
         return nullptr;

@@ -357,21 +357,22 @@ void CPDF_RenderContext::AppendAnnotLayers(CPDF_Page* page, const CFX_Matrix& pa
                 continue;
         }
         CPDF_Stream* ap = CPDF_Annot::GetAnnotAP(annot, CPDF_Annot::Normal, true);
+        bool generatedAp = false;
         if (!ap && !annot->KeyExist("AP")) {
             // Drawing annotations saved without an appearance are drawn from their geometry.
             if (auto generated = GenerateAnnotAppearance(annot)) {
                 ap = generated.get();
+                generatedAp = true;
                 m_OwnedStreams.push_back(std::move(generated));
             }
         }
         if (!ap || !ap->GetDict())
             continue;
-        CFX_FloatRect rect = annot->GetRectBy("Rect");
-        rect.Normalize();
         CFX_FloatRect bbox = ap->GetDict()->GetRectBy("BBox");
         bbox.Normalize();
         CFX_Matrix formMatrix = ap->GetDict()->GetMatrixBy("Matrix");
         CFX_FloatRect box = formMatrix.TransformRect(bbox);
+        const CFX_FloatRect rect = AnnotPlacementRect(annot, box, generatedAp);
         if (box.IsEmpty() || rect.IsEmpty())
             continue;
         // Map the transformed appearance box onto the annotation rectangle.

@@ -75,6 +75,15 @@ void SyncFolderOf(const std::string& path) {
 }  // namespace
 
 CFX_SafeFileWrite::CFX_SafeFileWrite(const std::string& targetPath) : m_Target(FollowLinks(targetPath)) {
+    if (m_Target.empty()) {
+        m_Errno = ENOENT;
+        return;
+    }
+    // A file the user protected against writing is not replaced behind that protection.
+    if (::access(m_Target.c_str(), F_OK) == 0 && ::access(m_Target.c_str(), W_OK) != 0) {
+        m_Errno = errno;
+        return;
+    }
     std::string tmpl = m_Target + ".XXXXXX";
     std::vector<char> name(tmpl.begin(), tmpl.end());
     name.push_back('\0');

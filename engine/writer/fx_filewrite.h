@@ -55,9 +55,12 @@ private:
 };
 
 // Writes into a new temporary file beside the target (created exclusively; it gets the target's
-// permissions, or those of a new file) and renames it over the target in Commit(). Without a
-// successful Commit the temporary file is removed and the target stays untouched. A target that
-// is a symbolic link is followed: the file it points to is replaced and the link stays.
+// permissions, or those of a new file) and renames it over the target in Commit(), after the
+// file's data reached the disk. Without a successful Commit the temporary file is removed and the
+// target stays untouched. A target that is a symbolic link is followed: the file it points to is
+// replaced and the link stays. An existing target this process may not write is refused (EACCES),
+// as is a folder where no file can be created. The application's own writer (SafeFile in
+// platform/system/safefile.h) is built on this one, so both keep the same rules.
 class CFX_SafeFileWrite : public IFX_FileWrite {
 public:
     explicit CFX_SafeFileWrite(const std::string& targetPath);
@@ -70,6 +73,10 @@ public:
     int LastErrno() const { return m_Errno; }
     // The file that Commit() replaces: the target, or the file a symbolic link target leads to.
     const std::string& ResolvedTarget() const { return m_Target; }
+    // The temporary file Commit() puts in place, for writers that must open a path themselves
+    // (they write it in place: replacing it would lose the permissions and the sync). Empty when
+    // not open.
+    const std::string& TemporaryPath() const { return m_TempPath; }
     bool WriteBlock(const void* data, size_t size) override;
     // Copies inside the kernel (no pass through this process); stops early, without failing,
     // where the system cannot copy between these files.

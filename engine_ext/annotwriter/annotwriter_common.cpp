@@ -67,13 +67,8 @@ std::unique_ptr<CPDF_String> MakePdfString(const CFX_WideString& text) {
 
 namespace annotwriter {
 
-CFX_WideString ToWide(const QString& text) {
-    const QByteArray utf8 = text.toUtf8();
-    return CFX_WideString::FromUTF8(utf8.constData(), utf8.size());
-}
-
 CFX_WideString AuthorName() {
-    return ToWide(GlobalSettings::GetUserName(GlobalSettings::Instance()));
+    return CFX_WideString::FromQString(GlobalSettings::GetUserName(GlobalSettings::Instance()));
 }
 
 CPDF_Dictionary* NewCommentDict(CPDF_Document* doc,

@@ -19,7 +19,6 @@ CPDF_Dictionary* NewCommentDict(CPDF_Document* doc,
                                 bool registerIt = true);
 // The author for "T": the "user_name" setting.
 CFX_WideString AuthorName();
-CFX_WideString ToWide(const QString& text);
 // [r g b] of a colour's real components.
 std::unique_ptr<CPDF_Array> RgbArray(const QColor& colour);
 std::unique_ptr<CPDF_Array> NumberArray(std::initializer_list<float> values);

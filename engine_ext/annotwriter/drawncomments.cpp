@@ -308,7 +308,7 @@ CPDF_Dictionary* CreateMeasurementAnnot(CPDF_Document* doc,
     if (newControl != kDistance)
         annot->SetAtName("IT", "PolygonDimension");
     annot->SetAtNumber("CA", opacity);
-    annot->SetAt("Contents", MakePdfString(ToWide(label)));
+    annot->SetAt("Contents", MakePdfString(CFX_WideString::FromQString(label)));
     if (newControl == kDistance) {
         annot->SetAtBoolean("Cap", false);
         auto le = std::make_unique<CPDF_Array>();

@@ -266,7 +266,7 @@ CPDF_Dictionary* CreateFieldAnnotDict(CPDF_Document* doc,
         if (!style.borderTransparent)
             mk->SetAt("BC", RgbArray(QColor::fromRgba(style.borderColor)));
         if (kind == kCheckBox || kind == kRadio)
-            mk->SetAt("CA", MakePdfString(ToWide(style.caption)));
+            mk->SetAt("CA", MakePdfString(CFX_WideString::FromQString(style.caption)));
         dict->SetAt("MK", std::move(mk));
         auto bs = std::make_unique<CPDF_Dictionary>();
         bs->SetAtInteger("W", style.lineThickness + 1);

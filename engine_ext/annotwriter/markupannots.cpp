@@ -211,7 +211,7 @@ CPDF_Dictionary* CreateRedactAnnot(CPDF_Document* doc,
 std::unique_ptr<CPDF_Dictionary> CreateStampAnnot(CPDF_Document* doc, CPDF_FormObject* form, const QString& name) {
     if (!doc || !form || !form->m_pForm || !form->m_pForm->GetFormStream())
         return nullptr;
-    std::unique_ptr<CPDF_Dictionary> annot(NewCommentDict(doc, "Stamp", ToWide(name), 4, false));
+    std::unique_ptr<CPDF_Dictionary> annot(NewCommentDict(doc, "Stamp", CFX_WideString::FromQString(name), 4, false));
     CPDF_Stream* stream = form->m_pForm->GetFormStream();
     CPDF_Dictionary* formDict = stream->GetDict();
     if (formDict && formDict->GetArrayBy("BBox")) {
@@ -314,7 +314,7 @@ CPDF_Dictionary* CreateFileAttachmentAnnot(CPDF_Document* doc, float x, float y,
 
     QString name = path;
     name = name.mid(name.lastIndexOf(QLatin1Char('/')) + 1);
-    const CFX_WideString wideName = ToWide(name);
+    const CFX_WideString wideName = CFX_WideString::FromQString(name);
 
     auto streamDict = std::make_unique<CPDF_Dictionary>();
     streamDict->SetAtName("Type", "EmbeddedFile");

@@ -32,9 +32,9 @@ void FillStampFields(FPDF_FORMHANDLE handle, const QString& fileName, const QStr
             continue;
         const CFX_WideString name = field->GetFullName();
         if (name == fileField)
-            field->SetValue(annotwriter::ToWide(fileName), true);
+            field->SetValue(CFX_WideString::FromQString(fileName), true);
         else if (name == userField)
-            field->SetValue(annotwriter::ToWide(userName) + CFX_WideString::FromUTF8(", ") + field->GetValue(), true);
+            field->SetValue(CFX_WideString::FromQString(userName) + CFX_WideString::FromUTF8(", ") + field->GetValue(), true);
     }
 }
 

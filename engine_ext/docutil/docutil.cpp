@@ -124,10 +124,6 @@ CPDF_Object* InheritedFieldValue(CPDF_Dictionary* field, const CFX_ByteString& k
     return nullptr;
 }
 
-CFX_WideString ToWide(const QString& text) {
-    return CFX_WideString(text.toStdWString());
-}
-
 }  // namespace
 
 void ImportDictionaryEntries(const CPDF_Dictionary* source, CPDF_Dictionary* target, CPDF_Document* targetDocument) {
@@ -243,7 +239,7 @@ bool ExportAnnotsToFdf(const QString& pdfPath, const QString& fdfPath,
         auto spec = std::make_unique<CPDF_Dictionary>();
         spec->SetAtName("Type", "Filespec");
         spec->SetAtString("F", CFX_ByteString::FromQStringUTF8(pdfPath));
-        spec->SetAtString("UF", ToWide(pdfPath));
+        spec->SetAtString("UF", CFX_WideString::FromQString(pdfPath));
         fdfDict->SetAt("F", std::move(spec));
     }
     auto list = std::make_unique<CPDF_Array>();
@@ -265,7 +261,7 @@ bool ExportAnnotsToFdf(const QString& pdfPath, const QString& fdfPath,
         }
         listRaw->AddReference(fdf.get(), num);
     }
-    return fdf->WriteFile(ToWide(fdfPath));
+    return fdf->WriteFile(CFX_WideString::FromQString(fdfPath));
 }
 
 std::unique_ptr<CPDF_Array> CreateRotationMatrixArray(int quarterTurns) {

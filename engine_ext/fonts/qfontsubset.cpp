@@ -11,6 +11,7 @@
 #include FT_TYPE1_TABLES_H
 #include FT_OUTLINE_H
 
+#include "engine/core/fx_round.h"
 #include "engine/parser/cpdf_array.h"
 #include "engine/parser/cpdf_number.h"
 
@@ -19,11 +20,6 @@ namespace {
 constexpr uint32_t MakeTag(char a, char b, char c, char d) {
     return (uint32_t(uint8_t(a)) << 24) | (uint32_t(uint8_t(b)) << 16) | (uint32_t(uint8_t(c)) << 8) |
            uint32_t(uint8_t(d));
-}
-
-// Nearest integer, halves towards positive infinity.
-int RoundHalfUp(double v) {
-    return static_cast<int>(std::floor(v + 0.5));
 }
 
 void Put16(QByteArray& out, int v) {
@@ -108,7 +104,7 @@ void PathToTrueTypePoints(const QPainterPath& path,
                           std::vector<TTPoint>& points,
                           std::vector<int>& ends) {
     auto conv = [em](double x, double y) {
-        return IPoint{RoundHalfUp(x * 2048.0 / em), RoundHalfUp(-y * 2048.0 / em)};
+        return IPoint{FXSYS_RoundHalfUp(x * 2048.0 / em), FXSYS_RoundHalfUp(-y * 2048.0 / em)};
     };
     const int count = path.elementCount();
     for (int i = 0; i < count - 1; ++i) {
@@ -218,8 +214,8 @@ int EncodeRelativePoints(std::vector<TTPoint>& points, std::vector<uint8_t>& fla
 GlyphRecord BuildGlyphRecord(int index, const QPainterPath& path, int advance, int lsb, int em) {
     GlyphRecord rec;
     rec.index = index;
-    rec.advanceWidth = RoundHalfUp(advance * 2048.0 / em);
-    rec.lsb = RoundHalfUp(lsb * 2048.0 / em);
+    rec.advanceWidth = FXSYS_RoundHalfUp(advance * 2048.0 / em);
+    rec.lsb = FXSYS_RoundHalfUp(lsb * 2048.0 / em);
     if (path.elementCount() <= 1)
         return rec;
     std::vector<TTPoint> points;
@@ -645,13 +641,13 @@ QByteArray QFontSubset::ToTrueType() {
     int xMin = 32767, yMin = 32767, xMax = -32768, yMax = -32768;
     int xMaxExtent = -32768;
     int maxPoints = 0, maxContours = 0;
-    const int hAscender = RoundHalfUp(m_Ascent / 64.0);
-    const int hDescender = -RoundHalfUp(m_Descent / 64.0);
-    const int hLineGap = RoundHalfUp(m_Leading / 64.0);
+    const int hAscender = FXSYS_RoundHalfUp(m_Ascent / 64.0);
+    const int hDescender = -FXSYS_RoundHalfUp(m_Descent / 64.0);
+    const int hLineGap = FXSYS_RoundHalfUp(m_Leading / 64.0);
     const int maxAdvance = m_Face->size ? int(m_Face->size->metrics.max_advance / 64) : 0;
-    const int advanceWidthMax = RoundHalfUp(maxAdvance * 2048.0 / 66.0) & 0xFFFF;
-    const int minLsb = RoundHalfUp(-2048000.0 / 66.0);
-    const int minRsb = RoundHalfUp(2048000.0 / 66.0);
+    const int advanceWidthMax = FXSYS_RoundHalfUp(maxAdvance * 2048.0 / 66.0) & 0xFFFF;
+    const int minLsb = FXSYS_RoundHalfUp(-2048000.0 / 66.0);
+    const int minRsb = FXSYS_RoundHalfUp(2048000.0 / 66.0);
 
     std::vector<GlyphRecord> records;
     for (int i = 0; i < m_Glyphs.size(); ++i) {

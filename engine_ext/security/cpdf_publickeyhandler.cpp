@@ -23,11 +23,6 @@ std::unique_ptr<CPDF_SecurityHandler> NewPublicKeyHandler() {
     return std::make_unique<CPDF_PublicKeyHandler>();
 }
 
-CFX_WideString ToWide(const QString& text) {
-    const QByteArray utf8 = text.toUtf8();
-    return CFX_WideString::FromUTF8(utf8.constData(), utf8.size());
-}
-
 }  // namespace
 
 void RegisterPublicKeyHandler() {
@@ -108,8 +103,8 @@ bool CPDF_PublicKeyHandler::InitWithDictionary(const CPDF_Dictionary* pEncryptDi
             content = candidate;
             opened = true;
             m_SecondText = CFX_WideString();
-            m_RecipientSerial = ToWide(used.SerialHex());
-            m_RecipientSubject = ToWide(used.SubjectText());
+            m_RecipientSerial = CFX_WideString::FromQString(used.SerialHex());
+            m_RecipientSubject = CFX_WideString::FromQString(used.SubjectText());
         }
         CRYPT_Cleanse(candidate.data(), static_cast<size_t>(candidate.size()));
     }

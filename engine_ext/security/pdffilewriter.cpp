@@ -1,6 +1,6 @@
 #include "engine_ext/security/pdffilewriter.h"
 
-#include <QFileInfo>
+#include "platform/system/safefile.h"
 
 PDFFileWriter::PDFFileWriter() {
     version = 1;
@@ -22,11 +22,8 @@ PDFFileWriter::~PDFFileWriter() {
 bool PDFFileWriter::Open(const QString& path) {
     if (m_File || path.isEmpty())
         return false;
-    const QFileInfo target(path);
-    if (target.exists() && !target.isWritable())
-        return false;
-    auto file = std::make_unique<CFX_SafeFileWrite>(std::string(QFile::encodeName(path).constData()));
-    if (!file->IsOpen())
+    auto file = std::make_unique<SafeFile>(path);
+    if (!file->open(QIODevice::WriteOnly))
         return false;
     m_File = std::move(file);
     m_Buffer.reserve(kBufferSize);
@@ -34,13 +31,13 @@ bool PDFFileWriter::Open(const QString& path) {
 }
 
 bool PDFFileWriter::IsOpen() const {
-    return m_File && m_File->IsOpen() && !m_Finished;
+    return m_File && m_File->isOpen() && !m_Finished;
 }
 
 bool PDFFileWriter::Flush() {
     if (m_Buffer.isEmpty())
         return true;
-    const bool ok = m_File->WriteBlock(m_Buffer.constData(), static_cast<size_t>(m_Buffer.size()));
+    const bool ok = m_File->write(m_Buffer) == m_Buffer.size();
     m_Buffer.clear();
     if (!ok)
         m_Failed = true;
@@ -58,7 +55,8 @@ int PDFFileWriter::WriteBlock(FPDF_FILEWRITE_* record, const void* data, unsigne
     if (self->m_Buffer.size() + static_cast<qint64>(size) > kBufferSize && !self->Flush())
         return 0;
     if (size >= static_cast<unsigned long>(kBufferSize)) {
-        if (!self->m_File->WriteBlock(data, size)) {
+        if (self->m_File->write(static_cast<const char*>(data), static_cast<qint64>(size)) !=
+            static_cast<qint64>(size)) {
             self->m_Failed = true;
             return 0;
         }
@@ -90,10 +88,10 @@ bool PDFFileWriter::Finish(bool success) {
     m_Result = false;
     if (!m_File)
         return false;
-    if (success && !m_Failed && Flush())
+    if (success && !m_Failed && Flush() && (!m_ReplaceCondition || m_ReplaceCondition()))
         m_Result = m_File->Commit();
     else
-        m_File->Abort();
+        m_File->Cancel();
     m_Buffer = QByteArray();
     m_File.reset();
     return m_Result;

@@ -5,20 +5,21 @@
 #include <QFile>
 #include <QString>
 
+#include <functional>
 #include <memory>
 
 #include "engine/writer/fx_filewrite.h"
 
+class SafeFile;
+
 // The block writer every save of the program goes through. It starts with the engine's
 // file-write record, so a pointer to it is handed to the engine's save entries as that record.
 //
-// The output goes to a new temporary file created exclusively beside the target, with the
-// target's permissions; the target is replaced only when the engine reports a successful save
-// through the record's completion entry (or the owner calls Finish(true)): the temporary file is
-// synced, renamed over the target and the folder synced. A target that is a symbolic link keeps
-// the link; the file it leads to is replaced. A writer destroyed without success removes its
-// temporary file and leaves the target exactly as it was. A failed or short write makes
-// WriteBlock return 0, which fails the save.
+// The output goes through SafeFile (platform/system/safefile.h): a new temporary file beside the
+// target, with the target's permissions, that replaces the target only when the engine reports a
+// successful save through the record's completion entry (or the owner calls Finish(true)). A
+// writer destroyed without success removes its temporary file and leaves the target exactly as it
+// was. A failed or short write makes WriteBlock return 0, which fails the save.
 class PDFFileWriter : public FPDF_FILEWRITE_ {
 public:
     PDFFileWriter();
@@ -30,6 +31,9 @@ public:
     // target is not touched either way.
     bool Open(const QString& path);
     bool IsOpen() const;
+    // A last check, made when the save succeeded and just before the file would replace its
+    // target; false drops the file (and fails the save) as a failed write would.
+    void SetReplaceCondition(std::function<bool()> condition) { m_ReplaceCondition = std::move(condition); }
 
     // The record's block writer: 1 when every byte was written, else 0.
     static int WriteBlock(FPDF_FILEWRITE_* record, const void* data, unsigned long size);
@@ -49,7 +53,8 @@ public:
 private:
     bool Flush();
 
-    std::unique_ptr<CFX_SafeFileWrite> m_File;
+    std::unique_ptr<SafeFile> m_File;
+    std::function<bool()> m_ReplaceCondition;
     QByteArray m_Buffer;  // small blocks are gathered before they reach the file
     bool m_Failed = false;
     bool m_Finished = false;

@@ -3,7 +3,6 @@
 #include <QDebug>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 
 #include <cstring>
 
@@ -12,6 +11,7 @@
 #include "platform/crypto/certificatedialog.h"
 #include "platform/crypto/certificatestore.h"
 #include "platform/crypto/cms.h"
+#include "platform/system/safefile.h"
 
 namespace {
 
@@ -65,9 +65,7 @@ void QPDFSignature::LoadCertificates(bool onlySigning) {
     for (const CertificateStoreEntry& entry : CertificateStore::Entries()) {
         if (onlySigning && (!entry.isIdentity || !entry.certificate.AllowsSigning()))
             continue;
-        SigningCertificateInfo record = MakeRecord(entry);
-        qDebug() << record.texts[SigningCertificateInfo::Subject];
-        m_Certificates.append(record);
+        m_Certificates.append(MakeRecord(entry));
     }
 }
 
@@ -104,25 +102,39 @@ void QPDFSignature::SetByteRange(int range1, int range2, int range3) {
 }
 
 bool QPDFSignature::addData(const QString& path, qint64 objectOffset) {
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) {
+        m_Identity.reset();
+        qDebug() << "QPDFSignature:: can't open file:" << path;
+        return false;
+    }
+    const qint64 fileSize = file.size();
+    if (fileSize >= kMaxSignableFileSize) {
+        m_Identity.reset();
+        qDebug() << "QPDFSignature:: file too large to sign:" << path;
+        return false;
+    }
+    QByteArray data = file.readAll();
+    file.close();
+    if (data.size() != fileSize || !SignBytes(data, objectOffset))
+        return false;
+    QString reason;
+    if (!WriteFileSafely(path, data, &reason)) {
+        qDebug() << "QPDFSignature:: can't write file:" << path << reason;
+        return false;
+    }
+    return true;
+}
+
+bool QPDFSignature::SignBytes(QByteArray& data, qint64 objectOffset) {
     // The key is used for this one signature only.
     std::unique_ptr<UnlockedIdentity> identity = std::move(m_Identity);
     if (!identity || m_HexBudget <= 0) {
         qDebug() << "QPDFSignature:: no signing certificate selected";
         return false;
     }
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) {
-        qDebug() << "QPDFSignature:: can't open file:" << path;
-        return false;
-    }
-    const qint64 fileSize = file.size();
-    if (fileSize >= kMaxSignableFileSize) {
-        qDebug() << "QPDFSignature:: file too large to sign:" << path;
-        return false;
-    }
-    QByteArray data = file.readAll();
-    file.close();
-    if (data.size() != fileSize || objectOffset < 0 || objectOffset >= fileSize)
+    const qint64 fileSize = data.size();
+    if (fileSize >= kMaxSignableFileSize || objectOffset < 0 || objectOffset >= fileSize)
         return false;
 
     const QByteArray window = data.mid(static_cast<int>(objectOffset), kPlaceholderWindow);
@@ -170,12 +182,6 @@ bool QPDFSignature::addData(const QString& path, qint64 objectOffset) {
     }
     digits = digits.leftJustified(m_HexBudget, '0');
     data.replace(m_Range1 + 1, m_HexBudget, digits);
-
-    QSaveFile out(path);
-    if (!out.open(QIODevice::WriteOnly) || out.write(data) != data.size() || !out.commit()) {
-        qDebug() << "QPDFSignature:: can't write file:" << path;
-        return false;
-    }
     return true;
 }
 

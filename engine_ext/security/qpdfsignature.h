@@ -74,6 +74,8 @@ public:
     // its budget. False, with the file unchanged, on any failure (files of 1,000,000,000 bytes or
     // more cannot be signed).
     bool addData(const QString& path, qint64 objectOffset);
+    // The same over a saved file held in memory: `data` is signed in place.
+    bool SignBytes(QByteArray& data, qint64 objectOffset);
 
     // -1 the signature does not match the file (or the ranges are not sane), 0 it matches but
     // the signer is not trusted or outside its validity, 1 it matches and is trusted. With a

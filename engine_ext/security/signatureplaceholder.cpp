@@ -3,9 +3,9 @@
 #include <QDateTime>
 #include <QFile>
 #include <QSet>
-#include <QTemporaryFile>
 
 #include <cstdio>
+#include <limits>
 #include <memory>
 
 #include "engine/api/fpdf_save.h"
@@ -13,19 +13,22 @@
 #include "engine/parser/cpdf_document.h"
 #include "engine/parser/cpdf_objects.h"
 #include "engine/parser/cpdf_parser.h"
-#include "engine_ext/security/pdffilewriter.h"
 #include "engine_ext/security/qpdfsignature.h"
+#include "platform/system/safefile.h"
 
 namespace {
 
-CFX_WideString ToWide(const QString& text) {
-    const QByteArray utf8 = text.toUtf8();
-    return CFX_WideString::FromUTF8(utf8.constData(), utf8.size());
-}
-
-QString FromWide(const CFX_WideString& text) {
-    return QString::fromWCharArray(text.c_str(), text.GetLength());
-}
+// Collects a save in memory.
+struct MemoryRecord : FPDF_FILEWRITE_ {
+    MemoryRecord() {
+        version = 1;
+        WriteBlock = [](FPDF_FILEWRITE_* self, const void* data, unsigned long size) {
+            static_cast<MemoryRecord*>(self)->bytes.append(static_cast<const char*>(data), static_cast<int>(size));
+            return 1;
+        };
+    }
+    QByteArray bytes;
+};
 
 // The current time as a PDF date with the offset from UTC.
 CFX_ByteString PdfDateNow() {
@@ -50,7 +53,7 @@ void Collect(CPDF_Dictionary* field,
     const CFX_WideString partial = field->GetUnicodeTextBy("T");
     QString name = parentName;
     if (field->KeyExist("T"))
-        name = parentName.isEmpty() ? FromWide(partial) : parentName + QLatin1Char('.') + FromWide(partial);
+        name = parentName.isEmpty() ? partial.ToQString() : parentName + QLatin1Char('.') + partial.ToQString();
     const bool isSig = field->KeyExist("FT") ? field->GetNameBy("FT") == "Sig" : parentIsSig;
     CPDF_Array* kids = field->GetArrayBy("Kids");
     bool hasFieldKids = false;
@@ -99,8 +102,8 @@ FX_DWORD AddSignaturePlaceholder(CPDF_Document* document,
         range->AddInteger(1234567890);
     value->SetAt("ByteRange", std::move(range));
     value->SetAt("Contents", std::make_unique<CPDF_String>(CFX_ByteString(std::string(hexBudget / 2, '0')), true));
-    value->SetAtString("Name", ToWide(signerName));
-    value->SetAtString("ContactInfo", ToWide(signerEmail));
+    value->SetAtString("Name", CFX_WideString::FromQString(signerName));
+    value->SetAtString("ContactInfo", CFX_WideString::FromQString(signerEmail));
     value->SetAtString("M", PdfDateNow());
     const FX_DWORD valueNum = document->AddIndirectObject(std::move(value));
     if (!valueNum)
@@ -136,7 +139,7 @@ FX_DWORD AddSignaturePlaceholder(CPDF_Document* document,
         widget->SetAtName("FT", "Sig");
         widget->SetAtName("Type", "Annot");
         widget->SetAtName("Subtype", "Widget");
-        widget->SetAtString("T", ToWide(fieldName.isEmpty() ? QStringLiteral("Signature%1").arg(valueNum) : fieldName));
+        widget->SetAtString("T", CFX_WideString::FromQString(fieldName.isEmpty() ? QStringLiteral("Signature%1").arg(valueNum) : fieldName));
         widget->SetAtRect("Rect", CFX_FloatRect(0, 0, 0, 0));
         widget->SetAtInteger("F", 132);
         widget->SetAtReference("P", document, page->GetObjNum());
@@ -173,54 +176,32 @@ bool SignDocumentFile(QPDFSignature* signature,
     if (!signature || signature->GetHexBudget() <= 0)
         return fail(QStringLiteral("no signing certificate selected"));
     const QByteArray in = QFile::encodeName(inPath);
-    const QByteArray out = QFile::encodeName(outPath);
     FPDF_DOCUMENT handle = FPDF_LoadDocument(in.constData(), password);
     if (!handle)
         return fail(QStringLiteral("cannot open the document (load code %1)").arg(FPDF_GetLastError()));
     CPDF_Document* doc = CPDFDocumentFromFPDFDocument(handle);
     const FX_DWORD valueNum = AddSignaturePlaceholder(doc, fieldName, signature->GetSignerName(),
                                                       signature->GetSignerEmail(), signature->GetHexBudget());
-    // Signing works on a temporary copy beside the target, which replaces the target only once
-    // it is signed.
-    QTemporaryFile placeholderFile(outPath + QStringLiteral(".XXXXXX"));
-    placeholderFile.setAutoRemove(false);
-    bool saved = false;
-    QString temporary;
-    if (valueNum && placeholderFile.open()) {
-        temporary = placeholderFile.fileName();
-        placeholderFile.close();
-        PDFFileWriter writer;
-        saved = writer.Open(temporary) && SaveDocumentAs(doc, &writer, FPDF_INCREMENTAL, 0, false);
-    }
+    // The document with its placeholder is saved and signed in memory; the target is replaced
+    // only by the signed file.
+    MemoryRecord placeholder;
+    const bool saved = valueNum && SaveDocumentAs(doc, &placeholder, FPDF_INCREMENTAL, 0, false);
     FPDF_CloseDocument(handle);
-    if (!saved && !temporary.isEmpty())
-        QFile::remove(temporary);
-    if (!saved)
+    if (!saved || placeholder.bytes.size() >= std::numeric_limits<int>::max())
         return fail(QStringLiteral("the signature field could not be added or the file not saved"));
+    QByteArray bytes = std::move(placeholder.bytes);
 
-    FPDF_DOCUMENT reloaded = FPDF_LoadDocument(QFile::encodeName(temporary).constData(), password);
+    FPDF_DOCUMENT reloaded = FPDF_LoadMemDocument(bytes.constData(), bytes.size(), password);
     qint64 offset = -1;
     if (reloaded) {
         CPDF_Parser* parser = CPDFDocumentFromFPDFDocument(reloaded)->GetParser();
         offset = parser ? static_cast<qint64>(parser->GetObjectOffset(valueNum)) : -1;
         FPDF_CloseDocument(reloaded);
     }
-    if (offset <= 0 || !signature->addData(temporary, offset)) {
-        QFile::remove(temporary);
+    if (offset <= 0 || !signature->SignBytes(bytes, offset))
         return fail(QStringLiteral("the signature could not be written"));
-    }
-    if (QFile::exists(outPath)) {
-        QFile::Permissions permissions = QFile::permissions(outPath);
-        if (::rename(QFile::encodeName(temporary).constData(), out.constData()) != 0) {
-            QFile::remove(temporary);
-            return fail(QStringLiteral("the signed file could not replace the target"));
-        }
-        QFile::setPermissions(outPath, permissions);
-    } else if (!QFile::rename(temporary, outPath)) {
-        QFile::remove(temporary);
-        return fail(QStringLiteral("the signed file could not be moved to the target"));
-    } else {
-        QFile::setPermissions(outPath, QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup | QFile::ReadOther);
-    }
+    QString reason;
+    if (!WriteFileSafely(outPath, bytes, &reason))
+        return fail(QStringLiteral("the signed file could not replace the target: ") + reason);
     return true;
 }

@@ -464,6 +464,15 @@ void PageContentWriter::WriteFormObject(CFX_ByteTextBuf& buf, CPDF_FormObject* f
         stream = form->m_pForm->GetFormStream();
         formDict = stream->GetDict();
     } else {
+        // A form without resources of its own uses those of the page that draws it (older
+        // files rely on that). The page gets new resources holding only what its own objects
+        // use, so the form is given the ones it was read with.
+        if (!formDict->GetDictBy("Resources") && inner->m_pResources) {
+            if (inner->m_pResources->GetObjNum())
+                formDict->SetAtReference("Resources", m_pDocument, inner->m_pResources->GetObjNum());
+            else
+                formDict->SetAt("Resources", inner->m_pResources->CloneDictionary());
+        }
         MarkEntryAsDict(formDict, "Resources");
     }
     MarkObject(stream);

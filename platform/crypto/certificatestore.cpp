@@ -5,7 +5,6 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QMutex>
-#include <QSaveFile>
 #include <QStandardPaths>
 
 #include <sys/stat.h>
@@ -15,6 +14,8 @@
 #include <openssl/pkcs12.h>
 #include <openssl/x509.h>
 #include <openssl/x509_vfy.h>
+
+#include "platform/system/safefile.h"
 
 namespace {
 
@@ -88,11 +89,8 @@ void AppendIdentity(const QString& path, QList<CertificateStoreEntry>* out) {
         if (!identity)
             return;
         entry.certificate = identity->Certificate();
-        QSaveFile pem(pemPath);
-        if (pem.open(QIODevice::WriteOnly)) {
-            pem.write(entry.certificate.ToPem());
-            pem.commit();
-        }
+        // Only a cache of the identity's certificate: a failed write costs an unlock next time.
+        WriteFileSafely(pemPath, entry.certificate.ToPem());
     }
     out->append(entry);
 }

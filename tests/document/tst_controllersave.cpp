@@ -43,13 +43,9 @@
 #include "engine/parser/cpdf_dictionary.h"
 #include "engine/parser/cpdf_reference.h"
 #include "engine/parser/cpdf_document.h"
+#include "tests/support/testfiles.h"
 
 namespace {
-
-QByteArray ReadFile(const QString& path) {
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
 
 bool WriteBytes(const QString& path, const QByteArray& bytes) {
     QFile f(path);
@@ -190,13 +186,12 @@ int RunChild(int argc, char** argv) {
 
 class TestControllerSave : public QObject {
     Q_OBJECT
-    QTemporaryDir dir;
+    ScratchFolder dir;
     TestScrollArea* area = nullptr;
     QPDFDocument* doc = nullptr;
 
-    QString Path(const QString& name) const { return dir.filePath(name); }
     QString Fixture(const QString& name, int pages = 3) {
-        const QString p = Path(name);
+        const QString p = dir.Path(name);
         WriteFixturePdf(p, NumberedPages(pages));
         return p;
     }
@@ -245,14 +240,14 @@ private slots:
         if (source.isEmpty()) {
             QCOMPARE(doc->CreateNewDocument(2, 612, 792, CFX_FloatRect()), 0);
         } else {
-            QVERIFY(WriteBytes(Path("header-in.pdf"), source));
-            Load(Path("header-in.pdf"));
+            QVERIFY(WriteBytes(dir.Path("header-in.pdf"), source));
+            Load(dir.Path("header-in.pdf"));
         }
         doc->SetSavePdfVersion(version);
-        QVERIFY(doc->SaveFile(Path("header-out.pdf"), nullptr, false));
-        const QByteArray out = ReadFile(Path("header-out.pdf"));
+        QVERIFY(doc->SaveFile(dir.Path("header-out.pdf"), nullptr, false));
+        const QByteArray out = ReadFile(dir.Path("header-out.pdf"));
         QCOMPARE(out.left(start.size()), start);
-        QCOMPARE(QpdfCheck(Path("header-out.pdf")), 0);
+        QCOMPARE(QpdfCheck(dir.Path("header-out.pdf")), 0);
         QVERIFY(!doc->IsModifiedFlag());
     }
 
@@ -260,17 +255,17 @@ private slots:
         const QString in = Fixture("inc.pdf");
         Load(in);
         SetInfo(doc, "Title", "Incremental");
-        QVERIFY(doc->SaveFile(Path("inc-out.pdf"), nullptr, true));
-        const QByteArray original = ReadFile(in), out = ReadFile(Path("inc-out.pdf"));
+        QVERIFY(doc->SaveFile(dir.Path("inc-out.pdf"), nullptr, true));
+        const QByteArray original = ReadFile(in), out = ReadFile(dir.Path("inc-out.pdf"));
         QVERIFY(out.size() > original.size());
         QVERIFY(out.startsWith(original));
         QVERIFY(!out.mid(original.size()).contains("%PDF-"));
-        QCOMPARE(QpdfCheck(Path("inc-out.pdf")), 0);
-        QVERIFY(RunTool("pdfinfo", {Path("inc-out.pdf")}).contains("Incremental"));
+        QCOMPARE(QpdfCheck(dir.Path("inc-out.pdf")), 0);
+        QVERIFY(RunTool("pdfinfo", {dir.Path("inc-out.pdf")}).contains("Incremental"));
         // Once page content was removed, no save may keep the loaded bytes at the front.
         doc->ForceFullSaves();
-        QVERIFY(doc->SaveFile(Path("inc-forced.pdf"), nullptr, true));
-        const QByteArray forced = ReadFile(Path("inc-forced.pdf"));
+        QVERIFY(doc->SaveFile(dir.Path("inc-forced.pdf"), nullptr, true));
+        const QByteArray forced = ReadFile(dir.Path("inc-forced.pdf"));
         QVERIFY(forced.startsWith("%PDF-1.7\r\n%JXV-5.98\r\n"));
         QVERIFY(!forced.startsWith(original));
     }
@@ -291,7 +286,7 @@ private slots:
             x ^= x << 13, x ^= x >> 17, x ^= x << 5;
             noise[i] = char(x);
         }
-        const QString in = Path("copied-" + change + ".pdf");
+        const QString in = dir.Path("copied-" + change + ".pdf");
         QVERIFY(WriteFixturePdf(in, NumberedPages(2), "/Bulk 1000 0 R",
                                 {"<< /Length " + QByteArray::number(noise.size()) + " >>\nstream\n" + noise +
                                  "\nendstream"}));
@@ -307,7 +302,7 @@ private slots:
             QVERIFY(doc->SaveFile(in, nullptr, false));
         }
         SetInfo(doc, "Title", "copied");
-        const QString out = Path("copied-" + change + "-out.pdf");
+        const QString out = dir.Path("copied-" + change + "-out.pdf");
         QVERIFY(doc->SaveFile(out, nullptr, true));
         const QByteArray bytes = ReadFile(out);
         QVERIFY(bytes.size() > loaded.size());
@@ -349,7 +344,7 @@ private slots:
     void failuresLeaveTheTarget() {
         QFETCH(QString, kind);
         QDir(dir.path()).mkpath("fail-" + kind);
-        const QString folder = Path("fail-" + kind);
+        const QString folder = dir.Path("fail-" + kind);
         const QString target = folder + "/target.pdf";
         WriteFixturePdf(target, NumberedPages(2));
         const QByteArray before = ReadFile(target);
@@ -405,7 +400,7 @@ private slots:
         QCOMPARE(::stat(QFile::encodeName(target).constData(), &st), 0);
         QCOMPARE(int(st.st_mode & 07777), 0640);
 
-        const QString link = Path("link.pdf");
+        const QString link = dir.Path("link.pdf");
         QVERIFY(QFile::link(target, link));
         SetInfo(doc, "Title", "through the link");
         QVERIFY(doc->SaveFile(link, nullptr, true));
@@ -418,7 +413,7 @@ private slots:
         if (QStandardPaths::findExecutable("qpdf").isEmpty())
             QSKIP("qpdf is missing");
         QDir(dir.path()).mkpath("kill");
-        const QString folder = Path("kill");
+        const QString folder = dir.Path("kill");
         // About 50 MB: a page and an incompressible stream, made regular by the outside writer.
         QByteArray noise(50 * 1024 * 1024, Qt::Uninitialized);
         quint32 x = 2463534242u;
@@ -489,7 +484,7 @@ private slots:
         record.handlerKind = 1;
         record.changed = true;
         doc->SetSecurity(record);
-        const QString out = Path(QString("enc-%1-%2.pdf").arg(bits).arg(aes));
+        const QString out = dir.Path(QString("enc-%1-%2.pdf").arg(bits).arg(aes));
         QVERIFY(doc->SaveFile(out, nullptr, false));
         DocSecurityInfo expected = record;
         DocumentPermissions::ToFlags(expected);
@@ -528,7 +523,7 @@ private slots:
         record.recipientSerials = QStringList{CryptoCertificate::FromFile(ca.File("recipA.pem")).SerialHex(),
                                               CryptoCertificate::FromFile(ca.File("recipB.pem")).SerialHex()};
         doc->SetSecurity(record);
-        const QString out = Path("recipients-out.pdf");
+        const QString out = dir.Path("recipients-out.pdf");
         QVERIFY(doc->SaveFile(out, nullptr, false));
         QVERIFY(!doc->IsModifiedFlag());
         QVERIFY(!ReadFile(out).contains("Page 1 alpha"));
@@ -548,7 +543,7 @@ private slots:
 
     void loadedEncryptionRemovedOnlyInFull() {
         const QString plain = Fixture("to-encrypt.pdf");
-        const QString encrypted = Path("encrypted.pdf");
+        const QString encrypted = dir.Path("encrypted.pdf");
         int code = -1;
         RunTool("qpdf", {"--encrypt", "u", "o", "256", "--", plain, encrypted}, &code);
         QCOMPARE(code, 0);
@@ -557,13 +552,13 @@ private slots:
         none.changed = true;
         doc->SetSecurity(none);
         SetInfo(doc, "Title", "unprotected");
-        QVERIFY(doc->SaveFile(Path("decrypted.pdf"), nullptr, false));
-        QVERIFY(RunTool("qpdf", {"--show-encryption", Path("decrypted.pdf")}).contains("not encrypted"));
-        QVERIFY(doc->SaveFile(Path("still-encrypted.pdf"), nullptr, true));
-        const QString shown = RunTool("qpdf", {"--show-encryption", "--password=u", Path("still-encrypted.pdf")});
+        QVERIFY(doc->SaveFile(dir.Path("decrypted.pdf"), nullptr, false));
+        QVERIFY(RunTool("qpdf", {"--show-encryption", dir.Path("decrypted.pdf")}).contains("not encrypted"));
+        QVERIFY(doc->SaveFile(dir.Path("still-encrypted.pdf"), nullptr, true));
+        const QString shown = RunTool("qpdf", {"--show-encryption", "--password=u", dir.Path("still-encrypted.pdf")});
         QVERIFY2(shown.contains("R = "), qPrintable(shown));
-        QCOMPARE(QpdfCheck(Path("still-encrypted.pdf"), nullptr, "u"), 0);
-        QVERIFY(RunTool("pdfinfo", {"-upw", "u", Path("still-encrypted.pdf")}).contains("unprotected"));
+        QCOMPARE(QpdfCheck(dir.Path("still-encrypted.pdf"), nullptr, "u"), 0);
+        QVERIFY(RunTool("pdfinfo", {"-upw", "u", dir.Path("still-encrypted.pdf")}).contains("unprotected"));
     }
 
     void progressBarFromSixteenPages_data() {
@@ -583,7 +578,7 @@ private slots:
         // Page widgets are made on first need; the last page is made before the save so that the
         // save has a page of its own to prepare there.
         auto* last = static_cast<PreparingPageWidget*>(doc->GetPageWidget(pages - 1));
-        QVERIFY(doc->SaveFile(Path("bar-out.pdf"), &bar, false));
+        QVERIFY(doc->SaveFile(dir.Path("bar-out.pdf"), &bar, false));
         QCOMPARE(last->prepared, 1);
         QCOMPARE(last->barVisible, shown);
         QVERIFY(!bar.isVisible());
@@ -610,39 +605,39 @@ private slots:
             FPDF_CloseDocument(target);
             return ok;
         };
-        QVERIFY(exportTo(Path("exported.pdf")));
-        QCOMPARE(QpdfCheck(Path("exported.pdf")), 0);
+        QVERIFY(exportTo(dir.Path("exported.pdf")));
+        QCOMPARE(QpdfCheck(dir.Path("exported.pdf")), 0);
         const QStringList texts = {"Page 4 alpha", "Page 2 alpha", "Page 4 alpha"};
         for (int i = 0; i < 3; ++i)
             QCOMPARE(RunTool("pdftotext", {"-f", QString::number(i + 1), "-l", QString::number(i + 1),
-                                           Path("exported.pdf"), "-"})
+                                           dir.Path("exported.pdf"), "-"})
                          .trimmed(),
                      texts[i]);
-        QVERIFY(!exportTo(Path("no-such-folder/exported.pdf")));
+        QVERIFY(!exportTo(dir.Path("no-such-folder/exported.pdf")));
         // A cancelled background copy writes nothing.
         CopyPagesMonitor::SetCanceledQuery([] { return true; });
-        QVERIFY(!exportTo(Path("cancelled.pdf")));
+        QVERIFY(!exportTo(dir.Path("cancelled.pdf")));
         CopyPagesMonitor::SetCanceledQuery(nullptr);
-        QVERIFY(!QFile::exists(Path("cancelled.pdf")));
+        QVERIFY(!QFile::exists(dir.Path("cancelled.pdf")));
         // From a pool thread the import runs on the controller's thread.
         bool threaded = false;
-        QThread* worker = QThread::create([&] { threaded = exportTo(Path("threaded.pdf")); });
+        QThread* worker = QThread::create([&] { threaded = exportTo(dir.Path("threaded.pdf")); });
         worker->start();
         while (!worker->isFinished())
             QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
         delete worker;
         QVERIFY(threaded);
-        QCOMPARE(RunTool("qpdf", {"--show-npages", Path("threaded.pdf")}).trimmed(), QString("3"));
+        QCOMPARE(RunTool("qpdf", {"--show-npages", dir.Path("threaded.pdf")}).trimmed(), QString("3"));
     }
 
     void removeUnusedElementsKeepsInheritedAttributes() {
-        QVERIFY(WriteBytes(Path("nested.pdf"), NestedTreePdf()));
-        const QString before = RunTool("pdfinfo", {"-box", "-f", "1", "-l", "2", Path("nested.pdf")});
-        Load(Path("nested.pdf"));
+        QVERIFY(WriteBytes(dir.Path("nested.pdf"), NestedTreePdf()));
+        const QString before = RunTool("pdfinfo", {"-box", "-f", "1", "-l", "2", dir.Path("nested.pdf")});
+        Load(dir.Path("nested.pdf"));
         doc->RemoveUnusedElements();
         QVERIFY(doc->IsModifiedFlag());
-        QVERIFY(doc->SaveFile(Path("optimized.pdf"), nullptr, false));
-        QCOMPARE(QpdfCheck(Path("optimized.pdf")), 0);
+        QVERIFY(doc->SaveFile(dir.Path("optimized.pdf"), nullptr, false));
+        QCOMPARE(QpdfCheck(dir.Path("optimized.pdf")), 0);
         auto boxes = [](const QString& info) {
             QStringList out;
             for (const QString& line : info.split('\n'))
@@ -650,10 +645,10 @@ private slots:
                     out << line.simplified();
             return out;
         };
-        QCOMPARE(boxes(RunTool("pdfinfo", {"-box", "-f", "1", "-l", "2", Path("optimized.pdf")})), boxes(before));
-        QCOMPARE(RunTool("pdftotext", {"-l", "2", Path("optimized.pdf"), "-"}).simplified(),
+        QCOMPARE(boxes(RunTool("pdfinfo", {"-box", "-f", "1", "-l", "2", dir.Path("optimized.pdf")})), boxes(before));
+        QCOMPARE(RunTool("pdftotext", {"-l", "2", dir.Path("optimized.pdf"), "-"}).simplified(),
                  QString("Nested one Nested two"));
-        Load(Path("optimized.pdf"));
+        Load(dir.Path("optimized.pdf"));
         CPDF_Dictionary* root = doc->GetCPDFDocument()->GetRoot();
         for (const char* gone : {"StructTreeRoot", "MarkInfo", "PageLabels", "Metadata"})
             QVERIFY2(!root->KeyExist(gone), gone);
@@ -675,7 +670,7 @@ private slots:
         Load(in);
         doc->RemoveUnusedElements();
         doc->SetPdfAMetadata();
-        const QString out = Path("optimized-" + QFileInfo(file).fileName());
+        const QString out = dir.Path("optimized-" + QFileInfo(file).fileName());
         QVERIFY(doc->SaveFile(out, nullptr, false));
         QString check;
         QVERIFY2(QpdfCheck(out, &check) == 0, qPrintable(check));
@@ -706,15 +701,15 @@ private slots:
         };
         QVector<FixturePage> pages = NumberedPages(1);
         pages[0].extra = "/Annots [1000 0 R 1001 0 R 1002 0 R 1003 0 R 1005 0 R 1006 0 R]";
-        QVERIFY(WriteFixturePdf(Path("fields.pdf"), pages,
+        QVERIFY(WriteFixturePdf(dir.Path("fields.pdf"), pages,
                                 "/AcroForm << /Fields [1000 0 R 1001 0 R 1002 0 R 1003 0 R 1004 0 R] >>", objects));
-        Load(Path("fields.pdf"));
-        QVERIFY(doc->SaveFile(Path("fields-out.pdf"), nullptr, false));
-        QCOMPARE(QpdfCheck(Path("fields-out.pdf")), 0);
+        Load(dir.Path("fields.pdf"));
+        QVERIFY(doc->SaveFile(dir.Path("fields-out.pdf"), nullptr, false));
+        QCOMPARE(QpdfCheck(dir.Path("fields-out.pdf")), 0);
 
         // The outside reader's view: both "Name" widgets under one parent called "Name".
         const QJsonObject acroform = QJsonDocument::fromJson(RunTool("qpdf", {"--json", "--json-key=acroform",
-                                                                              Path("fields-out.pdf")})
+                                                                              dir.Path("fields-out.pdf")})
                                                                  .toUtf8())
                                          .object()
                                          .value("acroform")
@@ -727,7 +722,7 @@ private slots:
         QVERIFY(!parents.value("Name")[0].isEmpty() && parents.value("Name")[0] != "null");
         QCOMPARE(parents.value("Button").size(), 2);
 
-        Load(Path("fields-out.pdf"));
+        Load(dir.Path("fields-out.pdf"));
         CPDF_Document* engineDoc = doc->GetCPDFDocument();
         CPDF_Array* fields = engineDoc->GetRoot()->GetDictBy("AcroForm")->GetArrayBy("Fields");
         QStringList topNames;
@@ -778,7 +773,7 @@ private slots:
         doc->SetSecurity(record);
         doc->SetSavePdfVersion(14);
         SetInfo(doc, "Title", "xfa saved");
-        const QString out = Path("xfa-out.pdf");
+        const QString out = dir.Path("xfa-out.pdf");
         QVERIFY(doc->SaveFile(out, nullptr, true));
         const QByteArray bytes = ReadFile(out);
         QVERIFY(bytes.startsWith("%PDF-1.7\r\n%JXV-5.98\r\n"));
@@ -800,7 +795,7 @@ private slots:
         for (int i = 0; i < 6; ++i)
             SetInfo(doc, keys[i], values[i]);
         doc->SetPdfAMetadata();
-        const QString out = Path("meta-out.pdf");
+        const QString out = dir.Path("meta-out.pdf");
         QVERIFY(doc->SaveFile(out, nullptr, false));
         QVERIFY(doc->SaveFile(out, nullptr, true));
         const QString info = RunTool("pdfinfo", {out});
@@ -883,9 +878,9 @@ private slots:
         QFETCH(bool, hideMenubar);
         QFETCH(bool, actionDict);
         QFETCH(bool, destination);
-        QVERIFY(WriteFixturePdf(Path("query.pdf"), NumberedPages(1), catalog,
+        QVERIFY(WriteFixturePdf(dir.Path("query.pdf"), NumberedPages(1), catalog,
                                 {"<< /DisplayDocTitle true /HideMenubar true >>"}));
-        Load(Path("query.pdf"));
+        Load(dir.Path("query.pdf"));
         QCOMPARE(doc->IsFullScreenMode(), fullScreen);
         QCOMPARE(doc->IsDisplayDocTitle(), displayTitle);
         QCOMPARE(doc->IsHideMenubar(), hideMenubar);

@@ -17,13 +17,9 @@
 #include "engine/parser/cpdf_dictionary.h"
 #include "engine/parser/cpdf_document.h"
 #include "engine/parser/cpdf_parser.h"
+#include "tests/support/testfiles.h"
 
 namespace {
-
-QByteArray ReadFile(const QString& path) {
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
 
 // The checker's exit code: 0 clean, 3 warnings, 2 errors.
 int Check(const QString& path) {

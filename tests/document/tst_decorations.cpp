@@ -28,6 +28,7 @@
 #include "engine/parser/cpdf_document.h"
 #include "engine_ext/fonts/qfontsubset.h"
 #include "engine_ext/writer/pagecontentwriter.h"
+#include "tests/support/testfiles.h"
 
 namespace {
 
@@ -154,14 +155,13 @@ public:
 
 class TestDecorations : public QObject {
     Q_OBJECT
-    QTemporaryDir dir;
+    ScratchFolder dir;
     QList<sys_font_list_t> fonts = TestFonts();
     TestScrollArea* area = nullptr;
     QPDFDocument* doc = nullptr;
 
-    QString Path(const QString& name) const { return dir.filePath(name); }
     QString Fixture(const QString& name, const QVector<FixturePage>& pages) {
-        const QString p = Path(name);
+        const QString p = dir.Path(name);
         WriteFixturePdf(p, pages);
         return p;
     }
@@ -173,7 +173,7 @@ class TestDecorations : public QObject {
         return true;
     }
     QString SaveAs(const QString& name) {
-        const QString p = Path(name);
+        const QString p = dir.Path(name);
         return doc->SaveFile(p, nullptr, false) ? p : QString();
     }
     static QList<int> Range(int n) {
@@ -324,7 +324,7 @@ private slots:
         w.text.clear();
         QVERIFY(!doc->CreateWatermark({1}, w, -1, nullptr, nullptr));
         w.fromFile = true;
-        w.filePath = Path("missing.pdf");
+        w.filePath = dir.Path("missing.pdf");
         QVERIFY(!doc->CreateWatermark({1}, w, 1, nullptr, nullptr));
         QVERIFY(Decorations(doc->GetCPDFPage(1)).isEmpty());
         w.fromFile = false;
@@ -346,12 +346,12 @@ private slots:
             p.fillRect(0, 0, 60, 60, Qt::blue);
             p.fillRect(60, 30, 60, 30, Qt::darkGreen);
         }
-        const QString imagePath = Path("stamp.png");
+        const QString imagePath = dir.Path("stamp.png");
         QVERIFY(picture.save(imagePath));
         QCOMPARE(GetFilePageCount(imagePath), 1);
         QCOMPARE(GetFilePageCount(turned), 1);
         QCOMPARE(GetFilePageCount(Fixture("twelve.pdf", BodyPages(12))), 12);
-        QFile notes(Path("notes.txt"));
+        QFile notes(dir.Path("notes.txt"));
         QVERIFY(notes.open(QIODevice::WriteOnly) && notes.write("plain words\n") > 0);
         notes.close();
         QCOMPARE(GetFilePageCount(notes.fileName()), 0);
@@ -385,7 +385,7 @@ private slots:
         const QString check = RunTool("qpdf", {"--check", saved}, &rc);
         QVERIFY2(rc == 0, qPrintable(check));
         QCOMPARE(CountEmbeddedSubsets(saved), 1);
-        const QString differences = CompareWithReference(saved, 4, Path("render"));
+        const QString differences = CompareWithReference(saved, 4, dir.Path("render"));
         QVERIFY2(differences.isEmpty(), qPrintable(differences));
 
         QVERIFY(Load(saved));
@@ -535,7 +535,7 @@ private slots:
         headers_and_footers d = Definition();
         d.headerCenter = "Pasted words";
         QVERIFY(source->CreateHeaderFooter({0}, d, 0, -1, nullptr));
-        const QString sourceSaved = Path("paste-src-out.pdf");
+        const QString sourceSaved = dir.Path("paste-src-out.pdf");
         QVERIFY(source->SaveFile(sourceSaved, nullptr, false));
         QVERIFY(source->LoadPDF(sourceSaved, QString()) == 0);
         CPDF_FormObject* box = Decorations(source->GetCPDFPage(0)).value(0);

@@ -1,11 +1,13 @@
-// Gray conversion of content given as text, of streams and of rich-text colours.
+// Gray conversion of content given as text, of streams and of rich-text colours, as the
+// controller's "convert to gray" does it (document/colorconversion.h).
 #include <QRegularExpression>
 #include <QtTest>
 
-#include "document/grayconvert.h"
+#include "document/colorconversion.h"
 #include "tests/engine/corpusrows.h"
 #include "engine/api/fpdfview.h"
 #include "engine/core/fx_textcodec.h"
+#include "engine/page/cpdf_colorspace.h"
 #include "engine/parser/cpdf_array.h"
 #include "engine/parser/cpdf_dictionary.h"
 #include "engine/parser/cpdf_document.h"
@@ -32,11 +34,25 @@ QByteArray StreamBytes(const CPDF_Stream* stream) {
 // space (a replacement ends with a space of its own before the one that followed).
 QString WithoutColourOperators(const QString& text) {
     static const QRegularExpression colour(
-        QStringLiteral("(?:[0-9.]+\\s+)*[0-9.]+ (?:rg|RG|k|K|g|G|sc|SC|scn|SCN)(?![A-Za-z])"));
+        QStringLiteral("(?:[0-9.]+\\s+)*[0-9.]+\\s+(?:rg|RG|k|K|g|G|sc|SC|scn|SCN)(?![A-Za-z])"));
     static const QRegularExpression space(QStringLiteral("\\s+"));
     QString s = text;
     s.replace(colour, QStringLiteral("#"));
     return s.replace(space, QStringLiteral(" "));
+}
+
+// The content converted to gray (toGray) or handed to a conversion with another target.
+QString ConvertContentToGray(const QString& content, bool toGray, CPDF_Document* doc, CPDF_Dictionary* resources) {
+    const auto target = CPDF_ColorSpace::GetStockCS(toGray ? PDFCS_DEVICEGRAY : PDFCS_DEVICERGB);
+    const QByteArray bytes = content.toLatin1();
+    const CFX_ByteString out =
+        ConvertContentColors(CFX_ByteString(bytes.constData(), bytes.size()), target.get(), doc, resources);
+    return QString::fromLatin1(out.c_str(), out.GetLength());
+}
+
+bool ConvertStreamToGray(CPDF_Stream* stream, bool toGray, CPDF_Document* doc) {
+    const auto target = CPDF_ColorSpace::GetStockCS(toGray ? PDFCS_DEVICEGRAY : PDFCS_DEVICERGB);
+    return ConvertStreamColors(stream, target.get(), doc);
 }
 
 }  // namespace
@@ -71,43 +87,46 @@ void TestGrayConvert::initTestCase() {
 void TestGrayConvert::content_data() {
     QTest::addColumn<QString>("input");
     QTest::addColumn<QString>("expected");
-    QTest::newRow("red fill") << "1 0 0 rg 10 10 100 100 re f" << "0.341176 g  10 10 100 100 re f";
-    QTest::newRow("white stroke") << "1 1 1 RG" << "1 G ";
-    QTest::newRow("black fill") << "0 0 0 rg" << "0 g ";
+    QTest::newRow("red fill") << "1 0 0 rg 10 10 100 100 re f" << "0.341176 g 10 10 100 100 re f";
+    QTest::newRow("white stroke") << "1 1 1 RG" << "1 G";
+    QTest::newRow("black fill") << "0 0 0 rg" << "0 g";
     QTest::newRow("gray stays") << "0.5 g" << "0.5 g";
     QTest::newRow("sc without a space") << "0.2 0.4 0.6 sc" << "0.2 0.4 0.6 sc";
-    QTest::newRow("sc after rg") << "1 0 0 rg 0.2 0.4 0.6 sc" << "0.341176 g  0.360784 g ";
+    // "rg" selected DeviceRGB: the "sc" after it is RGB too.
+    QTest::newRow("sc after rg") << "1 0 0 rg 0.2 0.4 0.6 sc" << "0.341176 g 0.360784 g";
     QTest::newRow("unknown named space") << "/CS0 cs 0.5 sc" << "/CS0 cs 0.5 sc";
     QTest::newRow("letter after operator") << "q 0.5 0.5 0.5 rgx" << "q 0.5 0.5 0.5 rgx";
-    QTest::newRow("default appearance") << "/Helv 12 Tf 0 0 1 rg" << "/Helv 12 Tf 0.152941 g ";
-    QTest::newRow("named RGB space") << "/DeviceRGB CS 0 1 0 SC" << "/DeviceRGB CS 0.498039 G ";
-    QTest::newRow("gs is no g") << "/GS0 gs 1 0 0 rg" << "/GS0 gs 0.341176 g ";
+    QTest::newRow("default appearance") << "/Helv 12 Tf 0 0 1 rg" << "/Helv 12 Tf 0.152941 g";
+    QTest::newRow("named RGB space") << "/DeviceRGB CS 0 1 0 SC" << "/DeviceRGB CS 0.498039 G";
+    QTest::newRow("gs is no g") << "/GS0 gs 1 0 0 rg" << "/GS0 gs 0.341176 g";
     // Operator-like text in strings, comments and inline images stays byte for byte.
     QTest::newRow("strings") << "BT (1 0 0 rg) Tj <20> Tj (a (1 0 0 rg) \\) 1 0 0 rg) Tj ET 0 1 0 rg"
-                             << "BT (1 0 0 rg) Tj <20> Tj (a (1 0 0 rg) \\) 1 0 0 rg) Tj ET 0.498039 g ";
-    QTest::newRow("comment") << "% 1 0 0 rg\n0 0 1 RG" << "% 1 0 0 rg\n0.152941 G ";
+                             << "BT (1 0 0 rg) Tj <20> Tj (a (1 0 0 rg) \\) 1 0 0 rg) Tj ET 0.498039 g";
+    QTest::newRow("comment") << "% 1 0 0 rg\n0 0 1 RG" << "% 1 0 0 rg\n0.152941 G";
     QTest::newRow("inline image") << "BI /W 4 /H 1 /CS /RGB /BPC 8 ID 1 0 0 rg 1 0 0 rg\nEI 1 0 0 rg"
-                                  << "BI /W 4 /H 1 /CS /RGB /BPC 8 ID 1 0 0 rg 1 0 0 rg\nEI 0.341176 g ";
+                                  << "BI /W 4 /H 1 /CS /RGB /BPC 8 ID 1 0 0 rg 1 0 0 rg\nEI 0.341176 g";
     // Pattern colours name their pattern: nothing to convert.
-    QTest::newRow("pattern") << "/Pattern cs /P0 scn 0 0 1 rg" << "/Pattern cs /P0 scn 0.152941 g ";
+    QTest::newRow("pattern") << "/Pattern cs /P0 scn 0 0 1 rg" << "/Pattern cs /P0 scn 0.152941 g";
     QTest::newRow("pattern with numbers") << "/Pattern CS 0.5 /P1 SCN" << "/Pattern CS 0.5 /P1 SCN";
 }
 
 void TestGrayConvert::content() {
     QFETCH(QString, input);
     auto resources = Parse(doc_, "<< /ColorSpace << /CS1 /DeviceRGB >> >>");
-    QTEST(ConvertContentToGray(input, 1, doc_, resources->AsDictionary()), "expected");
-    QCOMPARE(ConvertContentToGray(input, 0, doc_, resources->AsDictionary()), input);
+    QTEST(ConvertContentToGray(input, true, doc_, resources->AsDictionary()), "expected");
+    QCOMPARE(ConvertContentToGray(input, false, doc_, resources->AsDictionary()), input);
 }
 
 void TestGrayConvert::streamsAndModes() {
-    // CMYK through the engine's conversion: one dark gray.
-    const QString cmyk = ConvertContentToGray(" 0 0 0 1 k", 1, doc_, nullptr);
-    const QRegularExpressionMatch m = QRegularExpression("^ ([0-9.e-]+) g $").match(cmyk);
+    // CMYK: one dark gray.
+    const QString cmyk = ConvertContentToGray(" 0 0 0 1 k", true, doc_, nullptr);
+    const QRegularExpressionMatch m = QRegularExpression("^ ([0-9.e-]+) g$").match(cmyk);
     QVERIFY2(m.hasMatch(), qPrintable(cmyk));
     QVERIFY(m.captured(1).toDouble() < 0.35);
-    // Without a document "cs" selects nothing.
-    QCOMPARE(ConvertContentToGray("/DeviceRGB cs 1 0 0 sc", 1, nullptr, nullptr), QString("/DeviceRGB cs 1 0 0 sc"));
+    // A device space needs no document; a named one does.
+    QCOMPARE(ConvertContentToGray("/DeviceRGB cs 1 0 0 sc", true, nullptr, nullptr),
+             QString("/DeviceRGB cs 0.341176 g"));
+    QCOMPARE(ConvertContentToGray("/CS1 cs 1 0 0 sc", true, nullptr, nullptr), QString("/CS1 cs 1 0 0 sc"));
 
     // A stream's content is rewritten unfiltered; a space of its Resources is found.
     auto object = Parse(doc_, "<< /Resources << /ColorSpace << /Cs1 [/CalRGB << /WhitePoint [1 1 1] >>] >> >> >>");
@@ -115,13 +134,13 @@ void TestGrayConvert::streamsAndModes() {
     CPDF_Stream stream{std::vector<uint8_t>(), std::unique_ptr<CPDF_Dictionary>(dict)};
     const QByteArray content = "q /Cs1 cs 1 0 0 sc 0 0 10 10 re f Q";
     stream.SetData(reinterpret_cast<const uint8_t*>(content.constData()), size_t(content.size()));
-    QVERIFY(!ConvertStreamToGray(&stream, 0, doc_));
+    QVERIFY(!ConvertStreamToGray(&stream, false, doc_));
     QCOMPARE(StreamBytes(&stream), content);
-    QVERIFY(ConvertStreamToGray(&stream, 1, doc_));
+    QVERIFY(ConvertStreamToGray(&stream, true, doc_));
     const QByteArray converted = StreamBytes(&stream);
-    QVERIFY2(QRegularExpression("^q /Cs1 cs [0-9.]+ g  0 0 10 10 re f Q$").match(converted).hasMatch(),
+    QVERIFY2(QRegularExpression("^q /Cs1 cs [0-9.]+ g 0 0 10 10 re f Q$").match(converted).hasMatch(),
              converted.constData());
-    QVERIFY(!ConvertStreamToGray(nullptr, 1, doc_));
+    QVERIFY(!ConvertStreamToGray(nullptr, true, doc_));
 }
 
 void TestGrayConvert::richText_data() {
@@ -131,8 +150,8 @@ void TestGrayConvert::richText_data() {
     QTest::addColumn<QString>("expected");
     QTest::newRow("DS red") << "DS" << "font: Helvetica 12pt; color:#FF0000; " << false
                             << "font: Helvetica 12pt; color:#575757; ";
-    QTest::newRow("only the first") << "DS" << "color:#0000FF;x color:#FF0000;" << false
-                                    << "color:#272727;x color:#FF0000;";
+    QTest::newRow("every colour") << "DS" << "color:#0000FF;x color:#FF0000;" << false
+                                  << "color:#272727;x color:#575757;";
     QTest::newRow("RC in UTF-16") << "RC" << QString::fromUtf8("<p style=\"color:#00FF00;\">Grün ☺</p>") << true
                                   << QString::fromUtf8("<p style=\"color:#7f7f7f;\">Grün ☺</p>");
     QTest::newRow("no colour") << "RC" << "<p>plain</p>" << false << "<p>plain</p>";
@@ -147,12 +166,12 @@ void TestGrayConvert::richText() {
     const CFX_ByteString bytes = PDF_EncodeText(CFX_WideString(value.toStdWString()));
     QCOMPARE(bytes.GetAt(0) == 0xFE, utf16);
     dict->SetAtString(key.toLatin1().constData(), bytes);
-    ConvertRichTextToGray(dict);
+    ConvertRichTextColors(dict);
     const CFX_ByteString out = dict->GetStringBy(key.toLatin1().constData());
     // The encoding stays: a UTF-16 string keeps its byte-order mark.
     QCOMPARE(out.GetAt(0) == 0xFE, utf16);
     QTEST(QString::fromStdWString(PDF_DecodeText(out).str()), "expected");
-    ConvertRichTextToGray(nullptr);
+    ConvertRichTextColors(nullptr);
 }
 
 // Appearance streams of the corpus: outside the colour operators the bytes stay.
@@ -178,7 +197,7 @@ void TestGrayConvert::corpusAppearancesKeepTheirBytes() {
                 const QByteArray before = StreamBytes(normal);
                 if (before.isEmpty() || before.size() > 2000000)
                     continue;
-                QVERIFY(ConvertStreamToGray(normal, 1, doc));
+                QVERIFY(ConvertStreamToGray(normal, true, doc));
                 const QByteArray after = StreamBytes(normal);
                 ++streams_;
                 changed_ += before != after;

@@ -17,6 +17,7 @@
 #include "engine_ext/annotwriter/annotwriter.h"
 #include "engine_ext/docutil/docutil.h"
 #include "pageopsfixtures.h"
+#include "tests/support/testfiles.h"
 
 // The clean-up options belong to the scanning tools; the controller only passes them on.
 struct ScanCleanupOptions {};
@@ -41,27 +42,26 @@ bool QpdfCheckClean(const QString& path) {
 
 class TestPageOperations : public QObject {
     Q_OBJECT
-    QTemporaryDir dir;
-    QString Path(const QString& name) { return dir.filePath(name); }
+    ScratchFolder dir;
 
 private slots:
     void initTestCase() {
         FPDF_InitLibrary();
-        QVERIFY(WriteFixturePdf(Path("five.pdf"), NumberedPages(5)));
+        QVERIFY(WriteFixturePdf(dir.Path("five.pdf"), NumberedPages(5)));
         QVector<FixturePage> source;
         for (int i = 0; i < 3; ++i)
             source.append({QSizeF(300, 400), QString("Source %1 beta").arg(i + 1)});
-        QVERIFY(WriteFixturePdf(Path("three.pdf"), source));
+        QVERIFY(WriteFixturePdf(dir.Path("three.pdf"), source));
     }
 
     // ---- inserting pages of a file -----------------------------------------------------------------
     void insertPagesOfFile() {
         ControllerView v;
-        QCOMPARE(v.doc->LoadPDF(Path("five.pdf"), ""), 0);
+        QCOMPARE(v.doc->LoadPDF(dir.Path("five.pdf"), ""), 0);
         v.doc->GoToPage(2, false);
         const int currentId = v.doc->CurrentPageId();
         QString range;
-        CPDF_Document* source = v.doc->InsertPages(Path("three.pdf"), "", range, 0, 0, false);
+        CPDF_Document* source = v.doc->InsertPages(dir.Path("three.pdf"), "", range, 0, 0, false);
         QVERIFY(source);
         QCOMPARE(source->GetPageCount(), 3);
         QPDFDocument::CloseSourceDocument(source);
@@ -82,14 +82,14 @@ private slots:
 
         // A second insertion in the middle keeps every id unique.
         range = "2";
-        source = v.doc->InsertPages(Path("three.pdf"), "", range, 4, 1, false);
+        source = v.doc->InsertPages(dir.Path("three.pdf"), "", range, 4, 1, false);
         QVERIFY(source);
         QPDFDocument::CloseSourceDocument(source);
         for (int i = 0; i < v.doc->PageCount(); ++i)
             ids.insert(v.doc->GetPageId(i));
         QCOMPARE(ids.size(), 9);
 
-        const QString out = Path("inserted.pdf");
+        const QString out = dir.Path("inserted.pdf");
         QVERIFY(SaveControllerCopy(v.doc, out));
         QVERIFY(QpdfCheckClean(out));
         QVERIFY(PdfInfo(out).contains(QRegularExpression("Pages:\\s+9")));
@@ -114,13 +114,13 @@ private slots:
         QFETCH(QString, file);
         QFETCH(QString, range);
         QFETCH(int, index);
-        QFile text(Path("five.txt"));
+        QFile text(dir.Path("five.txt"));
         QVERIFY(text.open(QIODevice::WriteOnly));
         text.write("no pdf here");
         text.close();
         ControllerView v;
-        QCOMPARE(v.doc->LoadPDF(Path("five.pdf"), ""), 0);
-        QVERIFY(!v.doc->InsertPages(Path(file), "", range, index, range.isEmpty() ? 0 : 1, false));
+        QCOMPARE(v.doc->LoadPDF(dir.Path("five.pdf"), ""), 0);
+        QVERIFY(!v.doc->InsertPages(dir.Path(file), "", range, index, range.isEmpty() ? 0 : 1, false));
         QCOMPARE(v.doc->PageCount(), 5);
         QCOMPARE(v.doc->GetCPDFDocument()->GetPageCount(), 5);
         QVERIFY(!v.doc->IsModifiedFlag());
@@ -135,14 +135,14 @@ private slots:
     void insertPagesWithPassword() {
         QFETCH(QString, mode);
         const QString password = QString::fromUtf8("Gr\xc3\xbc\xc3\x9f" "e");
-        const QString locked = Path("locked-" + mode + ".pdf");
+        const QString locked = dir.Path("locked-" + mode + ".pdf");
         int code = -1;
         RunTool("qpdf", {"--password-mode=" + mode, "--encrypt", password, password, "128", "--use-aes=y", "--",
-                         Path("three.pdf"), locked},
+                         dir.Path("three.pdf"), locked},
                 &code);
         QCOMPARE(code, 0);
         ControllerView v;
-        QCOMPARE(v.doc->LoadPDF(Path("five.pdf"), ""), 0);
+        QCOMPARE(v.doc->LoadPDF(dir.Path("five.pdf"), ""), 0);
         QString range;
         QVERIFY(!v.doc->InsertPages(locked, "wrong", range, 0, 0, false));
         CPDF_Document* source = v.doc->InsertPages(locked, password, range, 5, 0, false);
@@ -154,12 +154,12 @@ private slots:
     // ---- blank and image pages --------------------------------------------------------------------
     void blankPageWithCropBox() {
         ControllerView v;
-        QCOMPARE(v.doc->LoadPDF(Path("five.pdf"), ""), 0);
+        QCOMPARE(v.doc->LoadPDF(dir.Path("five.pdf"), ""), 0);
         v.doc->InsertBlankPage(400, 500, CFX_FloatRect(10, 20, 390, 480), 1);
         v.doc->InsertBlankPage(300, 300, CFX_FloatRect(0, 0, 300, 300), 7);  // beyond the end: ignored
         QCOMPARE(v.doc->PageCount(), 6);
         QCOMPARE(v.doc->PageWidth(1), 380.0);  // the crop box shows
-        const QString out = Path("blank.pdf");
+        const QString out = dir.Path("blank.pdf");
         QVERIFY(SaveControllerCopy(v.doc, out));
         QVERIFY(QpdfCheckClean(out));
         const QString boxes = PdfInfo(out, {"-box", "-f", "2", "-l", "2"});
@@ -194,12 +194,12 @@ private slots:
                 image.setPixel(x, y, qRgb(200, 30, 30));
         image.setDotsPerMeterX(dotsPerMetre);
         image.setDotsPerMeterY(dotsPerMetre);
-        const QString png = Path(QString("scan-%1.png").arg(dotsPerMetre));
+        const QString png = dir.Path(QString("scan-%1.png").arg(dotsPerMetre));
         QVERIFY(image.save(png));
 
         ControllerView v;
-        QCOMPARE(v.doc->LoadPDF(Path("five.pdf"), ""), 0);
-        v.doc->InsertImageAsPage(Path("missing.png"), QRect(), 0);
+        QCOMPARE(v.doc->LoadPDF(dir.Path("five.pdf"), ""), 0);
+        v.doc->InsertImageAsPage(dir.Path("missing.png"), QRect(), 0);
         QCOMPARE(v.doc->PageCount(), 5);
         if (fromFile)
             v.doc->InsertImageAsPage(png, QRect(), 5);
@@ -209,7 +209,7 @@ private slots:
         auto* page = static_cast<ViewingPageWidget*>(v.doc->GetPageWidget(5));
         QVERIFY(page->ObjectsChanged());
         QVERIFY(!static_cast<ViewingPageWidget*>(v.doc->GetPageWidget(4))->ObjectsChanged());
-        const QString out = Path(QString("image-%1.pdf").arg(dotsPerMetre));
+        const QString out = dir.Path(QString("image-%1.pdf").arg(dotsPerMetre));
         QVERIFY(SaveControllerCopy(v.doc, out));
         QVERIFY(!page->ObjectsChanged());
         QVERIFY(QpdfCheckClean(out));
@@ -234,7 +234,7 @@ private slots:
         image.setDotsPerMeterX(1);
         image.setDotsPerMeterY(1);
         ControllerView v;
-        QCOMPARE(v.doc->LoadPDF(Path("five.pdf"), ""), 0);
+        QCOMPARE(v.doc->LoadPDF(dir.Path("five.pdf"), ""), 0);
         v.doc->InsertImage(image, QRectF(0.5, 0, 0.5, 0.5), 0);
         QCOMPARE(v.doc->PageCount(), 6);
         QCOMPARE(v.doc->PageWidth(0), 200.0);
@@ -246,7 +246,7 @@ private slots:
     // ---- deleting and moving pages ----------------------------------------------------------------
     void deleteAndMove() {
         ControllerView v;
-        QCOMPARE(v.doc->LoadPDF(Path("five.pdf"), ""), 0);
+        QCOMPARE(v.doc->LoadPDF(dir.Path("five.pdf"), ""), 0);
         v.doc->GoToPage(4, false);
         QCOMPARE(v.doc->CurrentPage(), 4);
         v.doc->ReplacePages(4);  // the current last page
@@ -274,7 +274,7 @@ private slots:
         for (int i = 0; i < 4; ++i)
             QCOMPARE(v.doc->GetPageWidget(i)->GetEnginePage()->GetFormDict(), v.doc->GetCPDFDocument()->GetPage(i));
 
-        const QString out = Path("moved.pdf");
+        const QString out = dir.Path("moved.pdf");
         QVERIFY(SaveControllerCopy(v.doc, out));
         QVERIFY(QpdfCheckClean(out));
         QCOMPARE(PageText(out, 1), QString("Page 2 alpha"));
@@ -285,12 +285,12 @@ private slots:
     // Rotation and boxes set through the forwarders are in the saved file.
     void rotationAndCropSurviveSave() {
         ControllerView v;
-        QCOMPARE(v.doc->LoadPDF(Path("five.pdf"), ""), 0);
+        QCOMPARE(v.doc->LoadPDF(dir.Path("five.pdf"), ""), 0);
         v.doc->LoadPageShapes(1);
         v.doc->RotatePage(1, 1, false);
         v.doc->RotatePage(2, 3, true);
         v.doc->SetPageBoxes(CFX_FloatRect(0, 0, 612, 792), CFX_FloatRect(50, 60, 500, 700), 1);
-        const QString out = Path("rotated.pdf");
+        const QString out = dir.Path("rotated.pdf");
         QVERIFY(SaveControllerCopy(v.doc, out));
         const QString boxes = PdfInfo(out, {"-box", "-f", "1", "-l", "3"});
         QVERIFY2(boxes.contains(QRegularExpression("Page\\s+2 rot:\\s+90")), qPrintable(boxes));
@@ -304,7 +304,7 @@ private slots:
     void acrossPages() {
         ControllerView v;
         v.doc->SetPageWidgetFactory([](PageWidgetContext& c) { return new DocOpsRecordingPage(c); });
-        QCOMPARE(v.doc->LoadPDF(Path("five.pdf"), ""), 0);
+        QCOMPARE(v.doc->LoadPDF(dir.Path("five.pdf"), ""), 0);
         auto page = [&](int i) { return static_cast<DocOpsRecordingPage*>(v.doc->GetPageWidget(i)); };
         QVERIFY(v.doc->GetSelectedAreas().isEmpty());
         page(0)->selected = {QRectF(10, 10, 50, 50)};
@@ -332,7 +332,7 @@ private slots:
     void redactionLoops() {
         ControllerView v;
         v.doc->SetPageWidgetFactory([](PageWidgetContext& c) { return new DocOpsRecordingPage(c); });
-        QCOMPARE(v.doc->LoadPDF(Path("five.pdf"), ""), 0);
+        QCOMPARE(v.doc->LoadPDF(dir.Path("five.pdf"), ""), 0);
         auto page = [&](int i) { return static_cast<DocOpsRecordingPage*>(v.doc->GetPageWidget(i)); };
         QList<search_st_t> hits;
         for (int p : {1, 1, 4, 12}) {
@@ -374,7 +374,7 @@ private slots:
     // The viewing page deletes an attachment comment and its pop-up; other numbers change nothing.
     void deleteAttachmentComment() {
         ControllerView v;
-        QCOMPARE(v.doc->LoadPDF(Path("five.pdf"), ""), 0);
+        QCOMPARE(v.doc->LoadPDF(dir.Path("five.pdf"), ""), 0);
         CPDF_Document* doc = v.doc->GetCPDFDocument();
         CPDF_Dictionary* pageDict = doc->GetPage(2);
         auto annot = std::make_unique<CPDF_Dictionary>();
@@ -401,7 +401,7 @@ private slots:
         QVERIFY(!doc->GetIndirectObject(annotNum));
         QVERIFY(!doc->GetIndirectObject(popupNum));
         QVERIFY(v.doc->IsModifiedFlag());
-        const QString out = Path("no-comment.pdf");
+        const QString out = dir.Path("no-comment.pdf");
         QVERIFY(SaveControllerCopy(v.doc, out));
         QVERIFY(QpdfCheckClean(out));
     }
@@ -415,11 +415,11 @@ private slots:
                                         rotation, CFX_WideString::FromQString(name));
         });
         ControllerView v;
-        QCOMPARE(v.doc->LoadPDF(Path("five.pdf"), ""), 0);
+        QCOMPARE(v.doc->LoadPDF(dir.Path("five.pdf"), ""), 0);
         v.doc->AddInvisibleSignature();
         QPDFDocument::SetFieldAnnotFactory(nullptr);
         QVERIFY(v.doc->IsModifiedFlag());
-        const QString out = Path("invisible-signature.pdf");
+        const QString out = dir.Path("invisible-signature.pdf");
         QVERIFY(v.doc->SaveFile(out, nullptr, false));
         QVERIFY(QpdfCheckClean(out));
 
@@ -441,7 +441,7 @@ private slots:
     void cleanupKeepsSharedImages() {
         ControllerView v;
         v.doc->SetPageWidgetFactory([](PageWidgetContext& c) { return new DocOpsRecordingPage(c); });
-        QCOMPARE(v.doc->LoadPDF(Path("five.pdf"), ""), 0);
+        QCOMPARE(v.doc->LoadPDF(dir.Path("five.pdf"), ""), 0);
         CPDF_Document* doc = v.doc->GetCPDFDocument();
         auto image = [&] {
             auto dict = std::make_unique<CPDF_Dictionary>();
@@ -494,7 +494,7 @@ private slots:
         QVERIFY(doc->GetIndirectObject(inForm));
         QVERIFY(!doc->GetIndirectObject(orphan));
         QVERIFY(!doc->GetIndirectObject(mask));
-        const QString out = Path("cleaned.pdf");
+        const QString out = dir.Path("cleaned.pdf");
         QVERIFY(SaveControllerCopy(v.doc, out));
         QVERIFY(QpdfCheckClean(out));
     }

@@ -14,6 +14,7 @@
 #include "engine/page/cpdf_pageobject.h"
 #include "engine/parser/cpdf_array.h"
 #include "engine/parser/cpdf_dictionary.h"
+#include "tests/support/testfiles.h"
 
 namespace {
 
@@ -46,9 +47,7 @@ QStringList FieldNames(CPDF_Page* page) {
 
 class TestPastePlacement : public QObject {
     Q_OBJECT
-    QTemporaryDir dir;
-
-    QString Path(const QString& name) const { return dir.filePath(name); }
+    ScratchFolder dir;
 
 private slots:
     void initTestCase() { FPDF_InitLibrary(); }
@@ -109,7 +108,7 @@ private slots:
             "/DA (/Helv 10 Tf 0 g) /V (copied) >>",
             "<< /Fields [1000 0 R] >>"};
         QVector<FixturePage> sourcePages = {{QSizeF(612, 792), "Copied words", 0, "/Annots [1000 0 R]"}};
-        const QString sourcePath = Path("source.pdf");
+        const QString sourcePath = dir.Path("source.pdf");
         QVERIFY(WriteFixturePdf(sourcePath, sourcePages, "/AcroForm 1001 0 R", sourceObjects));
         // The target already has a field called Name.
         const QList<QByteArray> targetObjects = {
@@ -117,7 +116,7 @@ private slots:
             "<< /Fields [1000 0 R] >>"};
         QVector<FixturePage> targetPages = NumberedPages(2);
         targetPages[0].extra = "/Annots [1000 0 R]";
-        const QString targetPath = Path("target.pdf");
+        const QString targetPath = dir.Path("target.pdf");
         QVERIFY(WriteFixturePdf(targetPath, targetPages, "/AcroForm 1001 0 R", targetObjects));
 
         auto* sourceArea = new TestScrollArea;
@@ -164,7 +163,7 @@ private slots:
         QVERIFY(!InsertPastedAnnotation(doc->GetCPDFPage(1), doc->GetCPDFDocument(), records[1], QPointF(), 0));
 
         delete sourceArea;  // the source closes before the target is saved
-        const QString saved = Path("pasted.pdf");
+        const QString saved = dir.Path("pasted.pdf");
         QVERIFY(doc->SaveFile(saved, nullptr, false));
         int rc = 0;
         const QString check = RunTool("qpdf", {"--check", saved}, &rc);
@@ -183,7 +182,7 @@ private slots:
     // An image pasted with the cursor away from the page goes to the page's centre, at its size
     // by its resolution.
     void pasteImage() {
-        const QString path = Path("image-target.pdf");
+        const QString path = dir.Path("image-target.pdf");
         QVERIFY(WriteFixturePdf(path, NumberedPages(1)));
         auto* area = new TestScrollArea;
         QPDFDocument* doc = NewControllerIn(area);
@@ -202,7 +201,7 @@ private slots:
         const CFX_FloatRect bbox = pasted->GetBBox();
         QVERIFY(std::abs(bbox.Width() - 150) < 0.01 && std::abs(bbox.Height() - 75) < 0.01);
         QVERIFY(std::abs((bbox.left + bbox.right) / 2 - 306) < 0.01 && std::abs((bbox.bottom + bbox.top) / 2 - 396) < 0.01);
-        const QString saved = Path("image-pasted.pdf");
+        const QString saved = dir.Path("image-pasted.pdf");
         QVERIFY(doc->SaveFile(saved, nullptr, false));
         int rc = 0;
         RunTool("qpdf", {"--check", saved}, &rc);

@@ -18,6 +18,7 @@
 #include "document/viewpagewidget.h"
 #include "engine/api/fpdfview.h"
 #include "layersfixtures.h"
+#include "tests/support/testfiles.h"
 
 namespace {
 
@@ -63,8 +64,7 @@ private slots:
 
 private:
     QPDFDocument* Open(const QString& path);
-    QString Path(const QString& name) const { return dir_.filePath(name); }
-    QTemporaryDir dir_;
+    ScratchFolder dir_;
     TestScrollArea* area_ = nullptr;
     QPDFDocument* doc_ = nullptr;
 };
@@ -75,8 +75,8 @@ void TestPrintExport::initTestCase() {
     QVERIFY(QFile::exists(kProbe));
     QPDFDocument::SetTiffWriter({ConvertBmpToTiff, OpenMultipageTiff, AppendTiffToMultipage, CloseMultipageTiff});
     QVector<FixturePage> pages = NumberedPages(3, QSizeF(300, 400));
-    QVERIFY(WriteFixturePdf(Path("three.pdf"), pages));
-    QVERIFY(WriteObjectsPdf(Path("layers.pdf"), LayeredObjects()));
+    QVERIFY(WriteFixturePdf(dir_.Path("three.pdf"), pages));
+    QVERIFY(WriteObjectsPdf(dir_.Path("layers.pdf"), LayeredObjects()));
     // A page painted black all over, for the current-view render.
     QMap<int, QByteArray> black;
     black[1] = "<< /Type /Catalog /Pages 2 0 R >>";
@@ -84,7 +84,7 @@ void TestPrintExport::initTestCase() {
     black[3] = "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 400 400] /Contents 4 0 R >>";
     black[4] = StreamObject("0 g 0 0 400 400 re f");
     black[5] = "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 400 400] /Contents 4 0 R >>";
-    QVERIFY(WriteObjectsPdf(Path("black.pdf"), black));
+    QVERIFY(WriteObjectsPdf(dir_.Path("black.pdf"), black));
 }
 
 void TestPrintExport::init() {
@@ -108,7 +108,7 @@ QPDFDocument* TestPrintExport::Open(const QString& path) {
 }
 
 void TestPrintExport::renderRangeAndCaches() {
-    QVERIFY(Open(Path("three.pdf")));
+    QVERIFY(Open(dir_.Path("three.pdf")));
     QImage image(7, 7, QImage::Format_RGB32);
     image.fill(Qt::red);
     for (int page : {-1, 3}) {
@@ -136,7 +136,7 @@ void TestPrintExport::renderRangeAndCaches() {
 }
 
 void TestPrintExport::currentViewIsWhiteOutside() {
-    QVERIFY(Open(Path("black.pdf")));
+    QVERIFY(Open(dir_.Path("black.pdf")));
     // Half the first page scrolled out at the top.
     const int top = doc_->GetPageWidget(0)->y();
     area_->verticalScrollBar()->setValue(top + 200);
@@ -159,7 +159,7 @@ void TestPrintExport::currentViewIsWhiteOutside() {
 }
 
 void TestPrintExport::layerModes() {
-    QVERIFY(Open(Path("layers.pdf")));
+    QVERIFY(Open(dir_.Path("layers.pdf")));
     QImage view, print, exported;
     QVERIFY(doc_->RenderPageToImage(view, 0, 1.0, false, true, 0));
     QVERIFY(doc_->RenderPageToImage(print, 0, 1.0, false, true, 2));
@@ -175,14 +175,14 @@ void TestPrintExport::layerModes() {
     // pdfprobe renders the same with the same layer flags.
     const QList<QPair<QString, QImage*>> modes = {{"print", &print}, {"export", &exported}};
     for (const auto& mode : modes) {
-        const QString out = Path("probe-" + mode.first);
+        const QString out = dir_.Path("probe-" + mode.first);
         QDir().mkpath(out);
-        RunTool(kProbe, {"render", Path("layers.pdf"), "--dpi", "72", "--print", "--layers", mode.first, "--out", out});
+        RunTool(kProbe, {"render", dir_.Path("layers.pdf"), "--dpi", "72", "--print", "--layers", mode.first, "--out", out});
         const QImage probe(out + "/layers-1.png");
         QCOMPARE(probe.convertToFormat(QImage::Format_RGB32), mode.second->convertToFormat(QImage::Format_RGB32));
     }
     int usage = 0;
-    RunTool(kProbe, {"render", Path("layers.pdf"), "--dpi", "72", "--layers", "print", "--out", Path("x")}, &usage);
+    RunTool(kProbe, {"render", dir_.Path("layers.pdf"), "--dpi", "72", "--layers", "print", "--out", dir_.Path("x")}, &usage);
     QVERIFY(usage != 0);
     // The view shows the red layer again afterwards.
     QVERIFY(doc_->RenderPageToImage(view, 0, 1.0, false, true, 0));
@@ -197,18 +197,18 @@ void TestPrintExport::layerModes() {
     OptionalContentProperties props(doc_->GetCPDFDocument());
     props.GetDefaultConfiguration().SetGroupsOff({20});
     props.Save();
-    QVERIFY(doc_->SaveFile(Path("red-off.pdf"), nullptr, false));
-    QDir().mkpath(Path("mode2/ref"));
-    QDir().mkpath(Path("mode2/ours"));
-    QVERIFY(print.save(Path("mode2/ours/red-off-1.png")));
-    RunTool("pdftoppm", {"-r", "72", "-png", Path("red-off.pdf"), Path("mode2/ref/red-off")});
-    const QString report = RenderMismatch(Path("mode2/ref"), Path("mode2/ours"));
+    QVERIFY(doc_->SaveFile(dir_.Path("red-off.pdf"), nullptr, false));
+    QDir().mkpath(dir_.Path("mode2/ref"));
+    QDir().mkpath(dir_.Path("mode2/ours"));
+    QVERIFY(print.save(dir_.Path("mode2/ours/red-off-1.png")));
+    RunTool("pdftoppm", {"-r", "72", "-png", dir_.Path("red-off.pdf"), dir_.Path("mode2/ref/red-off")});
+    const QString report = RenderMismatch(dir_.Path("mode2/ref"), dir_.Path("mode2/ours"));
     QVERIFY2(report.isEmpty(), qPrintable(report));
 }
 
 void TestPrintExport::switchedOffGroupSavedMatchesReaders() {
     // Green switched off by the configuration and saved.
-    QVERIFY(Open(Path("layers.pdf")));
+    QVERIFY(Open(dir_.Path("layers.pdf")));
     QImage original;
     {
         OptionalContentProperties props(doc_->GetCPDFDocument());
@@ -222,31 +222,31 @@ void TestPrintExport::switchedOffGroupSavedMatchesReaders() {
         props.GetDefaultConfiguration().SetGroupsOff({21});
         props.Save();
     }
-    QVERIFY(doc_->SaveFile(Path("green-off.pdf"), nullptr, false));
-    QCOMPARE(RunTool("qpdf", {"--check", Path("green-off.pdf")}).contains("No syntax or stream encoding errors"),
+    QVERIFY(doc_->SaveFile(dir_.Path("green-off.pdf"), nullptr, false));
+    QCOMPARE(RunTool("qpdf", {"--check", dir_.Path("green-off.pdf")}).contains("No syntax or stream encoding errors"),
              true);
     QCOMPARE(SquareColour(original, 1, 1), QColor(Qt::white));
 
-    QVERIFY(Open(Path("green-off.pdf")));
+    QVERIFY(Open(dir_.Path("green-off.pdf")));
     QImage reopened;
     QVERIFY(doc_->RenderPageToImage(reopened, 0, 1.0, false, true, 0));
     QCOMPARE(reopened, original);
     // pdftoppm is the reader here: mutool draw does not show this file's groups by its default
     // configuration (it draws the red square alone; the saved configuration leaves black ON too).
-    const QString base = Path("green");
+    const QString base = dir_.Path("green");
     QDir().mkpath(base + "/ours");
     QDir().mkpath(base + "/poppler");
     QVERIFY(reopened.save(base + "/ours/green-off-1.png"));
-    RunTool("pdftoppm", {"-r", "72", "-png", Path("green-off.pdf"), base + "/poppler/green-off"});
+    RunTool("pdftoppm", {"-r", "72", "-png", dir_.Path("green-off.pdf"), base + "/poppler/green-off"});
     const QString report = RenderMismatch(base + "/poppler", base + "/ours");
     QVERIFY2(report.isEmpty(), qPrintable(report));
 }
 
 void TestPrintExport::printToPdfPrinter() {
-    QVERIFY(Open(Path("layers.pdf")));
+    QVERIFY(Open(dir_.Path("layers.pdf")));
     QPrinter printer(QPrinter::HighResolution);
     printer.setOutputFormat(QPrinter::PdfFormat);
-    printer.setOutputFileName(Path("printed.pdf"));
+    printer.setOutputFileName(dir_.Path("printed.pdf"));
     printer.setFullPage(true);
     printer.setPageSize(QPageSize(QSizeF(400, 300), QPageSize::Point));
     printer.setPageMargins(QMarginsF(0, 0, 0, 0), QPageLayout::Point);
@@ -254,19 +254,19 @@ void TestPrintExport::printToPdfPrinter() {
     int page = 0;
     QVERIFY(doc_->PrintPageToDevice(&painter, page, QRect(QPoint(0, 0), printer.pageRect().size()), false, true));
     painter.end();
-    QDir().mkpath(Path("print/poppler"));
-    QDir().mkpath(Path("print/probe"));
-    RunTool("pdftoppm", {"-r", "72", "-png", Path("printed.pdf"), Path("print/poppler/layers")});
-    RunTool(kProbe, {"render", Path("layers.pdf"), "--dpi", "72", "--out", Path("print/probe")});
-    const QString report = RenderMismatch(Path("print/probe"), Path("print/poppler"));
+    QDir().mkpath(dir_.Path("print/poppler"));
+    QDir().mkpath(dir_.Path("print/probe"));
+    RunTool("pdftoppm", {"-r", "72", "-png", dir_.Path("printed.pdf"), dir_.Path("print/poppler/layers")});
+    RunTool(kProbe, {"render", dir_.Path("layers.pdf"), "--dpi", "72", "--out", dir_.Path("print/probe")});
+    const QString report = RenderMismatch(dir_.Path("print/probe"), dir_.Path("print/poppler"));
     QVERIFY2(report.isEmpty(), qPrintable(report));
 }
 
 void TestPrintExport::pageText() {
-    QVERIFY(Open(Path("three.pdf")));
+    QVERIFY(Open(dir_.Path("three.pdf")));
     for (int page = 0; page < 3; ++page) {
         const QString probe =
-            RunTool(kProbe, {"text", Path("three.pdf"), "--page", QString::number(page + 1)}).trimmed();
+            RunTool(kProbe, {"text", dir_.Path("three.pdf"), "--page", QString::number(page + 1)}).trimmed();
         QCOMPARE(doc_->GetPageText(page).trimmed(), probe);
         QVERIFY(probe.contains(QString("Page %1 alpha").arg(page + 1)));
     }
@@ -299,7 +299,7 @@ void TestPrintExport::exportNames() {
     QFETCH(QStringList, files);
     QFETCH(int, multipagePages);
     QFETCH(bool, multipage);
-    QVERIFY(Open(Path("three.pdf")));
+    QVERIFY(Open(dir_.Path("three.pdf")));
     GlobalSettings* settings = GlobalSettings::Instance();
     GlobalSettings::SetExportImageImageFormat(settings, format);
     GlobalSettings::SetExportImageTiffFormat(settings, 0);
@@ -336,7 +336,7 @@ void TestPrintExport::tiffCompression() {
     QFETCH(int, choice);
     QFETCH(QString, scheme);
     QFETCH(int, bits);
-    QVERIFY(Open(Path("three.pdf")));
+    QVERIFY(Open(dir_.Path("three.pdf")));
     GlobalSettings* settings = GlobalSettings::Instance();
     GlobalSettings::SetExportImageImageFormat(settings, "tif");
     GlobalSettings::SetExportImageTiffFormat(settings, choice);
@@ -352,16 +352,16 @@ void TestPrintExport::tiffCompression() {
 }
 
 void TestPrintExport::unwritableFolder() {
-    QVERIFY(Open(Path("three.pdf")));
+    QVERIFY(Open(dir_.Path("three.pdf")));
     GlobalSettings* settings = GlobalSettings::Instance();
     for (const QString& format : {QStringLiteral("png"), QStringLiteral("tif")}) {
         GlobalSettings::SetExportImageImageFormat(settings, format);
-        const QString base = Path("missing-folder/doc");
+        const QString base = dir_.Path("missing-folder/doc");
         QString shown;
         AnswerNextMessageBox(&shown);
         doc_->ExportToImages({0, 1}, base, 72, true);
         QCOMPARE(shown, "Save failed|Can't save to the file:" + base + "_1." + format);
-        QVERIFY(!QFile::exists(Path("missing-folder")));
+        QVERIFY(!QFile::exists(dir_.Path("missing-folder")));
     }
 }
 

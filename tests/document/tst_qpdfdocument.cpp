@@ -33,6 +33,7 @@
 #include "engine/page/cpdf_page.h"
 #include "engine/parser/cpdf_dictionary.h"
 #include "engine/parser/cpdf_document.h"
+#include "tests/support/testfiles.h"
 
 namespace {
 
@@ -56,8 +57,7 @@ void AnswerNextBox(QMessageBox::StandardButton button, QString* seenText = nullp
 
 class TestQPDFDocument : public QObject {
     Q_OBJECT
-    QTemporaryDir dir;
-    QString Path(const QString& name) const { return dir.filePath(name); }
+    ScratchFolder dir;
     QString base;  // 10 pages
     QString Qpdf(const QStringList& args) {
         int code = 0;
@@ -81,7 +81,7 @@ private slots:
     void initTestCase() {
         FPDF_InitLibrary();
         QtGlyphOutliner::Install();
-        base = Path("ten.pdf");
+        base = dir.Path("ten.pdf");
         QVERIFY(WriteFixturePdf(base, NumberedPages(10)));
     }
     void cleanupTestCase() { FPDF_DestroyLibrary(); }
@@ -90,7 +90,7 @@ private slots:
         const QStringList expected{"rotatePageLeft", "rotatePageRight", "rotatePage180", "JSPrintLn",
                                    "JSConsoleClear", "JSConsoleShow", "JSConsoleHide", "JSCloseDoc",
                                    "act_addBookmark", "changePage", "changeShapes", "changeSign",
-                                   "changeSettings", "saveAsFileName", "openURL", "moveDoc", "runAction",
+                                   "changeSettings", "saveAsFileName", "openURL", "openRemoteDocument", "moveDoc", "runAction",
                                    "goToPage", "runDest", "showSignatureDialog", "showObjectInspector",
                                    "signalCut", "signalCopy", "signalPaste", "showCropDialog", "gotoNextSpace",
                                    "executeNamedAction", "docPrint", "showStatusBarMessage", "openAttachFile",
@@ -108,17 +108,17 @@ private slots:
         QTest::addColumn<QString>("password");
         QTest::addColumn<int>("code");
         QTest::addColumn<bool>("fullAccess");
-        QFile garbage(Path("garbage.pdf"));
+        QFile garbage(dir.Path("garbage.pdf"));
         QVERIFY(garbage.open(QIODevice::WriteOnly));
         garbage.write(QByteArray(4000, 'x'));
         garbage.close();
-        QTest::newRow("missing") << Path("nothing.pdf") << "" << 2 << true;
-        QTest::newRow("garbage") << Path("garbage.pdf") << "" << 3 << true;
+        QTest::newRow("missing") << dir.Path("nothing.pdf") << "" << 2 << true;
+        QTest::newRow("garbage") << dir.Path("garbage.pdf") << "" << 3 << true;
         const QList<QPair<QString, QStringList>> ciphers{
             {"rc4-40", {"40"}}, {"rc4-128", {"128", "--use-aes=n"}}, {"aes-128", {"128", "--use-aes=y"}},
             {"aes-256", {"256"}}};
         for (const auto& c : ciphers) {
-            const QString out = Path(c.first + ".pdf");
+            const QString out = dir.Path(c.first + ".pdf");
             QStringList args{"--allow-weak-crypto", "--encrypt", "user", "owner"};
             args << c.second.first();
             if (c.first == "rc4-40")
@@ -153,10 +153,10 @@ private slots:
     }
 
     void userPasswordRegistersNoFontsWithoutModify() {
-        const QString withForm = Path("dr.pdf");
+        const QString withForm = dir.Path("dr.pdf");
         QVERIFY(WriteFixturePdf(withForm, NumberedPages(1),
                                 "/AcroForm << /Fields [] /DR << /Font << /Helv 3 0 R /ZaDb 3 0 R >> >> >>"));
-        const QString locked = Path("dr-locked.pdf");
+        const QString locked = dir.Path("dr-locked.pdf");
         QVERIFY(Qpdf({"--encrypt", "user", "owner", "256", "--modify=none", "--", withForm, locked}).isEmpty());
         View v;
         QCOMPARE(v.doc->LoadPDF(locked, "user"), 0);
@@ -181,7 +181,7 @@ private slots:
     }
 
     void signatureLockClearsAnnotateAndFill() {
-        const QString file = Path("siglock.pdf");
+        const QString file = dir.Path("siglock.pdf");
         QVERIFY(WriteFixturePdf(file, NumberedPages(1), "/AcroForm << /Fields [1000 0 R] >>",
                                 {"<< /FT /Sig /T (sig) /Lock << /Type /SigFieldLock /Action /All >> >>"}));
         View v;
@@ -192,7 +192,7 @@ private slots:
     }
 
     void xfaTypes() {
-        const QString dynamicXfa = Path("dyn.pdf"), staticXfa = Path("static.pdf");
+        const QString dynamicXfa = dir.Path("dyn.pdf"), staticXfa = dir.Path("static.pdf");
         QVERIFY(WriteFixturePdf(dynamicXfa, NumberedPages(1), "/NeedsRendering true /AcroForm << /XFA [] >>"));
         QVERIFY(WriteFixturePdf(staticXfa, NumberedPages(1), "/AcroForm << /XFA [] >>"));
         View v;
@@ -241,7 +241,7 @@ private slots:
     // where the layout put it (pages of other sizes and turns included) and takes the zoom and
     // the settings the controller was given before it existed.
     void widgetsMadeOnFirstNeed() {
-        const QString file = Path("long.pdf");
+        const QString file = dir.Path("long.pdf");
         QVector<FixturePage> pages = NumberedPages(400);
         for (int i = 3; i < pages.size(); i += 7)
             pages[i].size = QSizeF(842, 595);
@@ -287,7 +287,7 @@ private slots:
     // Opening a long form reads the widgets of the pages shown and no others; a page's widgets
     // are read when it is painted, and the whole form when it is asked for as a whole.
     void longFormReadsShownPagesOnly() {
-        const QString file = Path("longform.pdf");
+        const QString file = dir.Path("longform.pdf");
         const int count = 60;
         QVector<FixturePage> pages = NumberedPages(count);
         QList<QByteArray> objects;
@@ -329,7 +329,7 @@ private slots:
     }
 
     void isXFAFormFollowsLoadedPages() {
-        const QString file = Path("fields8.pdf");
+        const QString file = dir.Path("fields8.pdf");
         QVector<FixturePage> pages = NumberedPages(10);
         QVERIFY(WriteFixturePdf(file, pages, "/AcroForm << /Fields [1000 0 R] >>",
                                 {"<< /Type /Annot /Subtype /Widget /FT /Tx /T (f) /Rect [10 10 100 30] /P 26 0 R >>"}));
@@ -338,7 +338,7 @@ private slots:
         QVERIFY(f.open(QIODevice::ReadOnly));
         QByteArray bytes = f.readAll();
         f.close();
-        QVERIFY(Qpdf({"--qdf", file, Path("fields8-qdf.pdf")}).isEmpty());
+        QVERIFY(Qpdf({"--qdf", file, dir.Path("fields8-qdf.pdf")}).isEmpty());
         const QString json = RunTool("qpdf", {"--show-npages", file});
         QCOMPARE(json.trimmed(), QString("10"));
         // Attach the annotation through the engine, then save with qpdf to keep the file clean.
@@ -354,7 +354,7 @@ private slots:
     }
 
     void openActionPastTheEnd() {
-        const QString file = Path("openaction.pdf");
+        const QString file = dir.Path("openaction.pdf");
         QVERIFY(WriteFixturePdf(file, NumberedPages(10), "/OpenAction [12 /Fit]"));
         View v;
         QCOMPARE(v.doc->LoadPDF(file, ""), 0);
@@ -369,7 +369,7 @@ private slots:
 
     void registryAndPaths() {
         View v;
-        const QString file = Path("dr2.pdf");
+        const QString file = dir.Path("dr2.pdf");
         QVERIFY(WriteFixturePdf(file, NumberedPages(1), "/AcroForm << /DR << /Font << /Helv 3 0 R >> >> >>"));
         QCOMPARE(v.doc->LoadPDF(file, ""), 0);
         CPDF_Document* doc = v.doc->GetCPDFDocument();
@@ -405,7 +405,7 @@ private slots:
         QCOMPARE(registry->Owners(doc, "Helv"), QStringList{"12"});
         registry->UnregisterDocument(reinterpret_cast<CPDF_Document*>(0x1));
         // EnsurePDFPath makes the missing dictionaries direct.
-        const QString bare = Path("bare.pdf");
+        const QString bare = dir.Path("bare.pdf");
         QVERIFY(WriteFixturePdf(bare, NumberedPages(1)));
         QCOMPARE(v.doc->LoadPDF(bare, ""), 0);
         doc = v.doc->GetCPDFDocument();
@@ -465,7 +465,7 @@ private slots:
     }
 
     void layoutFacing() {
-        const QString mixed = Path("mixed.pdf");
+        const QString mixed = dir.Path("mixed.pdf");
         QVector<FixturePage> pages = NumberedPages(5);
         pages[1].size = QSizeF(612, 900);
         QVERIFY(WriteFixturePdf(mixed, pages));
@@ -481,7 +481,7 @@ private slots:
         QCOMPARE(v.doc->GetPageWidget(2)->pos(), QPoint(612, 792));
         QCOMPARE(v.doc->GetPageWidget(3)->pos(), QPoint(0, 792 + 900));
         QCOMPARE(v.doc->width(), 2 * 612);
-        const QString one = Path("one.pdf");
+        const QString one = dir.Path("one.pdf");
         QVERIFY(WriteFixturePdf(one, NumberedPages(1)));
         QCOMPARE(v.doc->LoadPDF(one, ""), 0);
         v.doc->SetFacingPages(true, false);
@@ -679,7 +679,7 @@ private slots:
     }
 
     void searchEscapesAndPlacesHit() {
-        const QString file = Path("markup.pdf");
+        const QString file = dir.Path("markup.pdf");
         QVector<FixturePage> pages = NumberedPages(3);
         pages[2].text = "<i>target</i> end";
         QVERIFY(WriteFixturePdf(file, pages));
@@ -711,7 +711,7 @@ private slots:
     }
 
     void searchReleasesDistantPages() {
-        const QString file = Path("three-hundred.pdf");
+        const QString file = dir.Path("three-hundred.pdf");
         QVERIFY(WriteFixturePdf(file, NumberedPages(300)));
         View v(QSize(800, 600), 72);
         GlobalSettings::SetMemoryUsage(GlobalSettings::Instance(), 0);
@@ -731,7 +731,7 @@ private slots:
     // environment gets the page when it loads, typing reaches the callbacks, and reset,
     // highlight and flatten act on the engine's form.
     void formFillThroughTheEngine() {
-        const QString raw = Path("form-raw.pdf"), file = Path("form.pdf");
+        const QString raw = dir.Path("form-raw.pdf"), file = dir.Path("form.pdf");
         QVERIFY(WriteFixturePdf(
             raw, NumberedPages(3),
             "/AcroForm << /Fields [1000 0 R] /DR << /Font << /Helv 3 0 R >> >> /DA (/Helv 12 Tf 0 g) >>",
@@ -787,7 +787,7 @@ private slots:
         v.doc->RemoveFieldHighlight();
         QCOMPARE(page->grab().toImage().pixelColor(inField), plain);
 
-        const QString before = Path("flatten-before"), after = Path("flatten-after");
+        const QString before = dir.Path("flatten-before"), after = dir.Path("flatten-after");
         QDir().mkpath(before), QDir().mkpath(after);
         QVERIFY(page->grab().save(before + "/page.png"));
         v.doc->FlattenForms();

@@ -31,35 +31,9 @@
 #include "tabs/qdoctab.h"
 #include "tabs/qtabpage.h"
 #include "tabs/scrollarea.h"
+#include "tests/support/modalhelpers.h"
 
 namespace {
-
-// Answers every modal box that shows up with the button whose text starts with `answer`, and
-// keeps the texts it saw.
-class BoxAnswerer : public QObject {
-public:
-    explicit BoxAnswerer(const QString& answer) : answer_(answer) {
-        connect(&timer_, &QTimer::timeout, this, [this] {
-            auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
-            if (!box)
-                return;
-            seen << box->text();
-            for (QAbstractButton* b : box->buttons()) {
-                if (b->text().remove('&').startsWith(answer_)) {
-                    b->click();
-                    return;
-                }
-            }
-            box->close();
-        });
-        timer_.start(20);
-    }
-    QStringList seen;
-
-private:
-    QString answer_;
-    QTimer timer_;
-};
 
 QByteArray Tool(const QString& program, const QStringList& args, int* code = nullptr) {
     QProcess p;
@@ -245,8 +219,8 @@ private slots:
 
     // The question on quitting: Cancel keeps the window, its tab and the file as they were;
     // "Close Without Saving" closes and writes nothing.
-    // A backup copy that cannot be written keeps the old copy, says so and asks whether to save
-    // without one.
+    // A backup copy that cannot be written leaves what stood at its place, says so and asks
+    // whether to save without one.
     void failedBackupKeepsOldCopyAndAsks_data() {
         QTest::addColumn<QString>("answer");
         QTest::addColumn<bool>("saved");
@@ -259,24 +233,27 @@ private slots:
         const QString path = Fixture("guarded.pdf");
         const QByteArray original = Contents(path);
         const QString backup = MainWindow::BackupFilePath(path);
+        // The backup's place is a link into a "folder" that is a plain file: no copy can be made
+        // beside the file it leads to, whatever the rights of the test.
+        const QString blocker = dir_.filePath("blocker");
         {
-            QFile old(backup);
+            QFile old(blocker);
             QVERIFY(old.open(QIODevice::WriteOnly));
-            old.write("the old backup copy");
+            old.write("not a folder");
         }
-        // The temporary name of the new copy is taken by a folder that cannot be removed.
-        QDir(dir_.path()).mkpath(QFileInfo(backup).fileName() + ".part/blocker");
+        QVERIFY(QFile::link("blocker/backup.pdf", backup));
         window_->OpenFile(path);
         window_->Form()->actionRotate_Clockwise_90_degrees->trigger();
         BoxAnswerer box(answer);
         QCOMPARE(window_->SaveDocument(path), saved);
         QCOMPARE(box.seen.size(), 1);
         QVERIFY2(box.seen.first().contains(backup), qPrintable(box.seen.first()));
-        QCOMPARE(Contents(backup), QByteArray("the old backup copy"));
+        QCOMPARE(QFileInfo(backup).symLinkTarget(), blocker + "/backup.pdf");
+        QCOMPARE(Contents(blocker), QByteArray("not a folder"));
         QCOMPARE(Contents(path) == original, !saved);
         QCOMPARE(window_->DocTab()->IsCurrentDocumentModified(), !saved);
-        QDir(backup + ".part").removeRecursively();
         QFile::remove(backup);
+        QFile::remove(blocker);
         BoxAnswerer close(tr("Close Without Saving"));
         window_->CloseRequested(0, true);
     }

@@ -33,33 +33,9 @@
 #include "shapes/pdfshape.h"
 #include "tabs/filelocker.h"
 #include "tabs/qdoctab.h"
+#include "tests/support/modalhelpers.h"
 
 namespace {
-
-// Answers every modal box with the button whose text starts with `answer` and keeps the texts.
-class BoxAnswerer : public QObject {
-public:
-    explicit BoxAnswerer(const QString& answer) : answer_(answer) {
-        connect(&timer_, &QTimer::timeout, this, [this] {
-            auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
-            if (!box)
-                return;
-            seen << box->text();
-            for (QAbstractButton* b : box->buttons())
-                if (b->text().remove('&').startsWith(answer_)) {
-                    b->click();
-                    return;
-                }
-            box->close();
-        });
-        timer_.start(20);
-    }
-    QStringList seen;
-
-private:
-    QString answer_;
-    QTimer timer_;
-};
 
 QByteArray Contents(const QString& path) {
     QFile f(path);

@@ -29,26 +29,9 @@
 #include "shapes/pdfshape.h"
 #include "tabs/qdoctab.h"
 #include "tabs/qtabpage.h"
+#include "tests/support/modalhelpers.h"
 
 namespace {
-
-// Answers every modal message box with OK and keeps the texts.
-class BoxAnswerer : public QObject {
-public:
-    BoxAnswerer() {
-        connect(&timer_, &QTimer::timeout, this, [this] {
-            if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
-                seen << box->text();
-                box->close();
-            }
-        });
-        timer_.start(20);
-    }
-    QStringList seen;
-
-private:
-    QTimer timer_;
-};
 
 // Answers the rename question with `name`, an overwrite question with `overwrite`, and closes
 // any other box; keeps the texts of the boxes.

@@ -19,6 +19,7 @@
 #include "engine_ext/text/qtglyphoutliner.h"
 #include "pageview/docpage.h"
 #include "tests/document/controllerfixtures.h"
+#include "tests/support/testfiles.h"
 
 namespace {
 
@@ -81,8 +82,7 @@ double MeanDifference(const QImage& a, const QImage& b) {
 class TestDocPage : public QObject {
     Q_OBJECT
 
-    QTemporaryDir tmp;
-    QString Path(const QString& name) const { return tmp.filePath(name); }
+    ScratchFolder tmp;
 
     // A controller at 72 dpi in a scroll area whose pages are page views.
     struct View {
@@ -341,7 +341,7 @@ private slots:
         if (!QFile::exists(Corpus(file)))
             QSKIP("corpus file missing");
         const QString probe = Probe();
-        const QString out = Path("render-" + QString(QTest::currentDataTag()));
+        const QString out = tmp.Path("render-" + QString(QTest::currentDataTag()));
         QDir().mkpath(out);
         RunTool(probe, {"render", Corpus(file), "--dpi", "72", "--pages", "1-1", "--out", out});
         const QStringList pngs = QDir(out).entryList({"*.png"});
@@ -392,7 +392,7 @@ private slots:
 
     void linkClicks() {
         // A page with a go-to link to page 2 over its text, and the corpus file with a web link.
-        const QString file = Path("links.pdf");
+        const QString file = tmp.Path("links.pdf");
         QVERIFY(WriteFixturePdf(file, NumberedPages(2), QByteArray(),
                                 {"<< /Type /Annot /Subtype /Link /Rect [30 730 200 760] /Border [0 0 0] "
                                  "/Dest [12 0 R /Fit] >>"}));
@@ -401,7 +401,7 @@ private slots:
         QByteArray bytes = f.readAll();
         f.close();
         bytes.replace("/Contents 11 0 R >>", "/Contents 11 0 R /Annots [1000 0 R] >>");
-        const QString fixed = Path("links-fixed.pdf");
+        const QString fixed = tmp.Path("links-fixed.pdf");
         QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
         f.write(bytes);
         f.close();
@@ -491,7 +491,7 @@ private slots:
         QTest::keyClicks(page, "o W");
         bool selectAll = false, hasText = false, hasComment = false;
         QVERIFY(page->GetTextEditState(selectAll, hasText, hasComment));
-        const QString saved = Path("filled.pdf");
+        const QString saved = tmp.Path("filled.pdf");
         QVERIFY(v.doc->SaveFile(saved, nullptr, false));
         int code = -1;
         const QString check = RunTool("qpdf", {"--check", saved}, &code);
@@ -504,7 +504,7 @@ private slots:
         // A press on the check box toggles it through the form filler.
         const QPoint onCheck = ToWidget(page, QPointF(189, 792 - 632));
         QTest::mouseClick(page, Qt::LeftButton, Qt::NoModifier, onCheck);
-        const QString toggled = Path("checked.pdf");
+        const QString toggled = tmp.Path("checked.pdf");
         QVERIFY(v.doc->SaveFile(toggled, nullptr, false));
         const QString after = RunTool(Probe(), {"fields", toggled});
         QVERIFY2(!after.contains("\"value\": \"Off\""), qPrintable(after));

@@ -23,27 +23,11 @@
 #include "preferences/passwordopendialog.h"
 #include "tests/engine/writer/writer_test_util.h"
 #include "tests/document/controllerfixtures.h"
-#include "tests/panels/modalhelpers.h"
+#include "tests/support/modalhelpers.h"
+#include "tests/support/enginedocs.h"
+#include "tests/support/testfiles.h"
 
 namespace {
-
-struct EngineDoc {
-    FPDF_DOCUMENT handle = nullptr;
-    explicit EngineDoc(const QString& path) { handle = FPDF_LoadDocument(QFile::encodeName(path).constData(), ""); }
-    ~EngineDoc() {
-        if (handle)
-            FPDF_CloseDocument(handle);
-    }
-    CPDF_Document* doc() const { return CPDFDocumentFromFPDFDocument(handle); }
-};
-
-bool SaveTo(CPDF_Document* doc, const QString& path) {
-    PDFFileWriter writer;
-    if (!writer.Open(path))
-        return false;
-    const bool ok = SaveDocumentCopy(doc, &writer, 0, 0, false);
-    return writer.Finish(ok) && ok;
-}
 
 QByteArray ReadAll(const QString& path) {
     QFile f(path);
@@ -59,8 +43,7 @@ bool WriteBytes(const QString& path, const QByteArray& bytes) {
 
 class TestAttachments : public QObject {
     Q_OBJECT
-    QTemporaryDir dir_;
-    QString Path(const QString& name) const { return dir_.filePath(name); }
+    ScratchFolder dir_;
 
 private slots:
     void initTestCase() { FPDF_InitLibrary(); }
@@ -86,8 +69,8 @@ private slots:
     }
 
     void uniqueNames() {
-        QVERIFY(WriteBytes(Path("report.pdf"), "a"));
-        QVERIFY(WriteBytes(Path("README"), "r"));
+        QVERIFY(WriteBytes(dir_.Path("report.pdf"), "a"));
+        QVERIFY(WriteBytes(dir_.Path("README"), "r"));
         QAttachment panel(nullptr, false);
         auto addRenaming = [&panel](const QString& path) {
             AnswerNextModal([](QWidget* modal) {
@@ -98,11 +81,11 @@ private slots:
             });
             return panel.EmbedFile(path);
         };
-        QVERIFY(panel.EmbedFile(Path("report.pdf")));
-        QVERIFY(addRenaming(Path("report.pdf")));
-        QVERIFY(addRenaming(Path("report.pdf")));
-        QVERIFY(panel.EmbedFile(Path("README")));
-        QVERIFY(addRenaming(Path("README")));
+        QVERIFY(panel.EmbedFile(dir_.Path("report.pdf")));
+        QVERIFY(addRenaming(dir_.Path("report.pdf")));
+        QVERIFY(addRenaming(dir_.Path("report.pdf")));
+        QVERIFY(panel.EmbedFile(dir_.Path("README")));
+        QVERIFY(addRenaming(dir_.Path("README")));
         QStringList names;
         for (const AttachmentRecord& r : panel.Records())
             names << r.name;
@@ -113,19 +96,19 @@ private slots:
                 if (b->text() == QStringLiteral("Cancel"))
                     b->click();
         });
-        QVERIFY(!panel.EmbedFile(Path("report.pdf")));
+        QVERIFY(!panel.EmbedFile(dir_.Path("report.pdf")));
         QCOMPARE(panel.Records().size(), 5);
         // The pass does not look back.
         QAttachment other(nullptr, false);
-        QVERIFY(WriteBytes(Path("x(1).txt"), "1"));
-        QVERIFY(WriteBytes(Path("x.txt"), "2"));
-        QVERIFY(other.EmbedFile(Path("x(1).txt")));
-        QVERIFY(other.EmbedFile(Path("x.txt")));
+        QVERIFY(WriteBytes(dir_.Path("x(1).txt"), "1"));
+        QVERIFY(WriteBytes(dir_.Path("x.txt"), "2"));
+        QVERIFY(other.EmbedFile(dir_.Path("x(1).txt")));
+        QVERIFY(other.EmbedFile(dir_.Path("x.txt")));
         QCOMPARE(other.UniqueName("x", ".txt"), QStringLiteral("x(1).txt"));
         // An unreadable file is reported and not attached.
         QString shown;
         AcceptNextMessageBox(&shown);
-        QVERIFY(other.EmbedFile(Path("no-such-file.bin")));
+        QVERIFY(other.EmbedFile(dir_.Path("no-such-file.bin")));
         QVERIFY(!shown.isEmpty());
         QCOMPARE(other.Records().size(), 2);
     }
@@ -136,34 +119,34 @@ private slots:
         for (char& c : random)
             c = char(generator.bounded(256));
         const QString cyrillic = QString::fromUtf8("отчёт.txt");
-        QVERIFY(WriteBytes(Path("random.bin"), random));
-        QVERIFY(WriteBytes(Path(cyrillic), QString::fromUtf8("Привет\n").toUtf8()));
-        QVERIFY(WriteBytes(Path("empty.dat"), QByteArray()));
-        QVERIFY(WriteFixturePdf(Path("host.pdf"), NumberedPages(1)));
+        QVERIFY(WriteBytes(dir_.Path("random.bin"), random));
+        QVERIFY(WriteBytes(dir_.Path(cyrillic), QString::fromUtf8("Привет\n").toUtf8()));
+        QVERIFY(WriteBytes(dir_.Path("empty.dat"), QByteArray()));
+        QVERIFY(WriteFixturePdf(dir_.Path("host.pdf"), NumberedPages(1)));
         {
-            EngineDoc engine(Path("host.pdf"));
+            EngineDoc engine(dir_.Path("host.pdf"));
             QAttachment panel(nullptr, false);
             panel.LoadFromDocument(engine.doc(), true);
             for (const QString& name : {QStringLiteral("random.bin"), cyrillic, QStringLiteral("empty.dat")})
-                QVERIFY(panel.EmbedFile(Path(name)));
+                QVERIFY(panel.EmbedFile(dir_.Path(name)));
             QCOMPARE(panel.Table()->item(1, 2)->text(), QStringLiteral("1.00 KB"));
             panel.SaveToDocument(engine.doc());
-            QVERIFY(SaveTo(engine.doc(), Path("with-files.pdf")));
+            QVERIFY(SaveTo(engine.doc(), dir_.Path("with-files.pdf")));
         }
         int code = -1;
-        RunTool("qpdf", {"--check", Path("with-files.pdf")}, &code);
+        RunTool("qpdf", {"--check", dir_.Path("with-files.pdf")}, &code);
         QCOMPARE(code, 0);
-        const QString listed = RunTool("qpdf", {"--list-attachments", Path("with-files.pdf")});
+        const QString listed = RunTool("qpdf", {"--list-attachments", dir_.Path("with-files.pdf")});
         QVERIFY2(listed.contains("random.bin") && listed.contains("empty.dat"), qPrintable(listed));
-        QDir().mkpath(Path("detached"));
-        RunTool("pdfdetach", {"-saveall", "-o", Path("detached"), Path("with-files.pdf")}, &code);
+        QDir().mkpath(dir_.Path("detached"));
+        RunTool("pdfdetach", {"-saveall", "-o", dir_.Path("detached"), dir_.Path("with-files.pdf")}, &code);
         QCOMPARE(code, 0);
-        QCOMPARE(ReadAll(Path("detached/random.bin")), random);
-        QCOMPARE(ReadAll(Path("detached/" + cyrillic)), QString::fromUtf8("Привет\n").toUtf8());
-        QVERIFY(QFile::exists(Path("detached/empty.dat")));
-        QCOMPARE(ReadAll(Path("detached/empty.dat")).size(), 0);
+        QCOMPARE(ReadAll(dir_.Path("detached/random.bin")), random);
+        QCOMPARE(ReadAll(dir_.Path("detached/" + cyrillic)), QString::fromUtf8("Привет\n").toUtf8());
+        QVERIFY(QFile::exists(dir_.Path("detached/empty.dat")));
+        QCOMPARE(ReadAll(dir_.Path("detached/empty.dat")).size(), 0);
         // Reopened: listed with their document size texts, in key order.
-        EngineDoc reread(Path("with-files.pdf"));
+        EngineDoc reread(dir_.Path("with-files.pdf"));
         QAttachment panel(nullptr, false);
         panel.LoadFromDocument(reread.doc(), true);
         QCOMPARE(panel.Records().size(), 3);
@@ -177,7 +160,7 @@ private slots:
         const QString corpus = CorpusDir() + "/pdfjs/attachment.pdf";
         if (!QFile::exists(corpus))
             QSKIP("corpus file missing");
-        QVERIFY(WriteBytes(Path("extra.txt"), "extra"));
+        QVERIFY(WriteBytes(dir_.Path("extra.txt"), "extra"));
         int originalSpec = -1;
         {
             EngineDoc engine(corpus);
@@ -185,11 +168,11 @@ private slots:
             panel.LoadFromDocument(engine.doc(), true);
             QVERIFY(!panel.Records().isEmpty());
             originalSpec = panel.Records()[0].fileSpecObjNum;
-            QVERIFY(panel.EmbedFile(Path("extra.txt")));
+            QVERIFY(panel.EmbedFile(dir_.Path("extra.txt")));
             panel.SaveToDocument(engine.doc());
-            QVERIFY(SaveTo(engine.doc(), Path("corpus-plus.pdf")));
+            QVERIFY(SaveTo(engine.doc(), dir_.Path("corpus-plus.pdf")));
         }
-        EngineDoc reread(Path("corpus-plus.pdf"));
+        EngineDoc reread(dir_.Path("corpus-plus.pdf"));
         QAttachment panel(nullptr, false);
         panel.LoadFromDocument(reread.doc(), true);
         QCOMPARE(panel.Records().size(), 2);
@@ -198,22 +181,22 @@ private slots:
             kept = kept || r.fileSpecObjNum == originalSpec;
         QVERIFY(kept);
         // Save As of each entry matches the outside extractor byte for byte.
-        QDir().mkpath(Path("ours"));
-        QDir().mkpath(Path("theirs"));
+        QDir().mkpath(dir_.Path("ours"));
+        QDir().mkpath(dir_.Path("theirs"));
         int code = -1;
-        RunTool("pdfdetach", {"-saveall", "-o", Path("theirs"), Path("corpus-plus.pdf")}, &code);
+        RunTool("pdfdetach", {"-saveall", "-o", dir_.Path("theirs"), dir_.Path("corpus-plus.pdf")}, &code);
         QCOMPARE(code, 0);
         for (int row = 0; row < panel.Records().size(); ++row) {
             QByteArray bytes;
             QVERIFY(panel.RowBytes(row, bytes));
-            QCOMPARE(bytes, ReadAll(Path("theirs/" + panel.Records()[row].name)));
+            QCOMPARE(bytes, ReadAll(dir_.Path("theirs/" + panel.Records()[row].name)));
         }
     }
 
     void refusals() {
-        QVERIFY(WriteBytes(Path("script.sh"), "#!/bin/sh\necho hi\n"));
+        QVERIFY(WriteBytes(dir_.Path("script.sh"), "#!/bin/sh\necho hi\n"));
         QAttachment locked(nullptr, true);
-        QVERIFY(locked.EmbedFile(Path("script.sh")));
+        QVERIFY(locked.EmbedFile(dir_.Path("script.sh")));
         locked.Table()->selectRow(0);
         QString shown;
         AcceptNextMessageBox(&shown);
@@ -224,7 +207,7 @@ private slots:
         QCOMPARE(shown, QStringLiteral("You don't have the permission to save attachments"));
         // A script is never handed to another program.
         QAttachment open(nullptr, false);
-        QVERIFY(open.EmbedFile(Path("script.sh")));
+        QVERIFY(open.EmbedFile(dir_.Path("script.sh")));
         open.Table()->selectRow(0);
         QSignalSpy opened(&open, &QAttachment::openAttachFile);
         shown.clear();
@@ -239,13 +222,13 @@ private slots:
     void encryptedAttachmentAsksForThePassword() {
         // A file whose only encrypted content is one attachment with its own crypt filter.
         const QByteArray payload = "secret attached words";
-        QVERIFY(WriteBytes(Path("secret.txt"), payload));
-        QVERIFY(WriteFixturePdf(Path("plain-host.pdf"), NumberedPages(1)));
+        QVERIFY(WriteBytes(dir_.Path("secret.txt"), payload));
+        QVERIFY(WriteFixturePdf(dir_.Path("plain-host.pdf"), NumberedPages(1)));
         {
-            EngineDoc engine(Path("plain-host.pdf"));
+            EngineDoc engine(dir_.Path("plain-host.pdf"));
             QAttachment panel(nullptr, false);
             panel.LoadFromDocument(engine.doc(), true);
-            QVERIFY(panel.EmbedFile(Path("secret.txt")));
+            QVERIFY(panel.EmbedFile(dir_.Path("secret.txt")));
             panel.SaveToDocument(engine.doc());
             CPDF_Object* spec = engine.doc()->GetIndirectObject(FX_DWORD(panel.Records()[0].fileSpecObjNum));
             QVERIFY(spec && spec->GetDict());
@@ -267,9 +250,9 @@ private slots:
             QVERIFY(creator.Create(&sink, 0));
             const std::string bytes = sink.GetData();
             QVERIFY(bytes.find(payload.constData()) == std::string::npos);
-            QVERIFY(WriteBytes(Path("locked-attachment.pdf"), QByteArray(bytes.data(), int(bytes.size()))));
+            QVERIFY(WriteBytes(dir_.Path("locked-attachment.pdf"), QByteArray(bytes.data(), int(bytes.size()))));
         }
-        QCOMPARE(RunTool("qpdf", {"--password=user", "--show-attachment=secret.txt", Path("locked-attachment.pdf")})
+        QCOMPARE(RunTool("qpdf", {"--password=user", "--show-attachment=secret.txt", dir_.Path("locked-attachment.pdf")})
                      .toUtf8(),
                  payload);
 
@@ -291,7 +274,7 @@ private slots:
                     AcceptNextMessageBoxOnly(message);
             });
         };
-        EngineDoc engine(Path("locked-attachment.pdf"));  // opens without a password
+        EngineDoc engine(dir_.Path("locked-attachment.pdf"));  // opens without a password
         QVERIFY(engine.doc());
         QAttachment panel(nullptr, false);
         panel.LoadFromDocument(engine.doc(), true);
@@ -310,14 +293,14 @@ private slots:
         QAttachment::SetPasswordPrompt(nullptr);
 
         // The wrong password left the document as it was: it still saves and reads.
-        QVERIFY(SaveTo(engine.doc(), Path("locked-again.pdf")));
+        QVERIFY(SaveTo(engine.doc(), dir_.Path("locked-again.pdf")));
         int code = -1;
-        RunTool("qpdf", {"--check", "--password=user", Path("locked-again.pdf")}, &code);
+        RunTool("qpdf", {"--check", "--password=user", dir_.Path("locked-again.pdf")}, &code);
         QCOMPARE(code, 0);
-        QCOMPARE(RunTool("qpdf", {"--password=user", "--show-attachment=secret.txt", Path("locked-again.pdf")})
+        QCOMPARE(RunTool("qpdf", {"--password=user", "--show-attachment=secret.txt", dir_.Path("locked-again.pdf")})
                      .toUtf8(),
                  payload);
-        QVERIFY(RunTool("pdftotext", {Path("locked-again.pdf"), "-"}).contains("Page 1 alpha"));
+        QVERIFY(RunTool("pdftotext", {dir_.Path("locked-again.pdf"), "-"}).contains("Page 1 alpha"));
     }
 };
 

@@ -17,28 +17,12 @@
 #include "panels/outlinetransfer.h"
 #include "panels/qbookmarkstree.h"
 #include "tests/document/controllerfixtures.h"
-#include "tests/panels/modalhelpers.h"
+#include "tests/support/modalhelpers.h"
+#include "tests/support/enginedocs.h"
+#include "tests/support/testfiles.h"
 
 
 namespace {
-
-struct EngineDoc {
-    FPDF_DOCUMENT handle = nullptr;
-    explicit EngineDoc(const QString& path) { handle = FPDF_LoadDocument(QFile::encodeName(path).constData(), ""); }
-    ~EngineDoc() {
-        if (handle)
-            FPDF_CloseDocument(handle);
-    }
-    CPDF_Document* doc() const { return CPDFDocumentFromFPDFDocument(handle); }
-};
-
-bool SaveTo(CPDF_Document* doc, const QString& path) {
-    PDFFileWriter writer;
-    if (!writer.Open(path))
-        return false;
-    const bool ok = SaveDocumentCopy(doc, &writer, 0, 0, false);
-    return writer.Finish(ok) && ok;
-}
 
 PDFBookmark Mark(const QString& title, int page = -1) {
     PDFBookmark b;
@@ -75,8 +59,7 @@ QByteArray OutlineCatalog() {
 
 class TestBookmarks : public QObject {
     Q_OBJECT
-    QTemporaryDir dir_;
-    QString Path(const QString& name) const { return dir_.filePath(name); }
+    ScratchFolder dir_;
 
 private slots:
     void initTestCase() {
@@ -97,9 +80,9 @@ private slots:
     void clicks() {
         QFETCH(int, actionObjNum);
         QFETCH(int, page);
-        QVERIFY(WriteFixturePdf(Path("click.pdf"), NumberedPages(2), QByteArray(),
+        QVERIFY(WriteFixturePdf(dir_.Path("click.pdf"), NumberedPages(2), QByteArray(),
                                 {"<< /Type /Action /S /GoTo /D [12 0 R /Fit] >>"}));
-        EngineDoc engine(Path("click.pdf"));
+        EngineDoc engine(dir_.Path("click.pdf"));
         QBookmarksTree tree(nullptr);
         tree.document = engine.doc();
         PDFBookmark b = Mark("A", page);
@@ -206,8 +189,8 @@ private slots:
     }
     void destinations() {
         QFETCH(QByteArray, array);
-        QVERIFY(WriteFixturePdf(Path("dest.pdf"), NumberedPages(2), QByteArray(), {array}));
-        EngineDoc engine(Path("dest.pdf"));
+        QVERIFY(WriteFixturePdf(dir_.Path("dest.pdf"), NumberedPages(2), QByteArray(), {array}));
+        EngineDoc engine(dir_.Path("dest.pdf"));
         CPDF_Object* object = engine.doc()->GetIndirectObject(1000);
         QVERIFY(object && object->IsArray());
         PDFBookmark record;
@@ -220,8 +203,8 @@ private slots:
     }
 
     void writesTheTreeStructure() {
-        QVERIFY(WriteFixturePdf(Path("plain.pdf"), NumberedPages(3)));
-        EngineDoc engine(Path("plain.pdf"));
+        QVERIFY(WriteFixturePdf(dir_.Path("plain.pdf"), NumberedPages(3)));
+        EngineDoc engine(dir_.Path("plain.pdf"));
         QBookmarksTree tree(nullptr);
         tree.document = engine.doc();
         QTreeWidgetItem* a = tree.AddNewBookmark(Mark("A", 10));
@@ -255,11 +238,11 @@ private slots:
         QCOMPARE(D->GetDictBy("Parent"), A);
         QCOMPARE(D->GetArrayBy("C")->GetNumberAt(0), 1.0f);
         QCOMPARE(C->GetArrayBy("C")->GetNumberAt(0), 0.0f);
-        QVERIFY(SaveTo(engine.doc(), Path("tree.pdf")));
-        QCOMPARE(QpdfCheck(Path("tree.pdf")), 0);
+        QVERIFY(SaveTo(engine.doc(), dir_.Path("tree.pdf")));
+        QCOMPARE(QpdfCheck(dir_.Path("tree.pdf")), 0);
         // Titles and nesting by the outside reader (no destinations were written: page 0 rows
         // are not listed by it, so compare the titles through the engine's reload instead).
-        EngineDoc reread(Path("tree.pdf"));
+        EngineDoc reread(dir_.Path("tree.pdf"));
         QBookmarksTree loaded(nullptr);
         loaded.LoadFromDocument(reread.doc());
         QCOMPARE(loaded.topLevelItemCount(), 1);
@@ -304,8 +287,8 @@ private slots:
                 item += "/Next 1001 0 R ";
             objects << item + ">>";
         }
-        QVERIFY(WriteFixturePdf(Path("hostile.pdf"), NumberedPages(1), OutlineCatalog(), objects));
-        EngineDoc engine(Path("hostile.pdf"));
+        QVERIFY(WriteFixturePdf(dir_.Path("hostile.pdf"), NumberedPages(1), OutlineCatalog(), objects));
+        EngineDoc engine(dir_.Path("hostile.pdf"));
         QBookmarksTree tree(nullptr);
         tree.LoadFromDocument(engine.doc());
         int count = 0;
@@ -314,8 +297,8 @@ private slots:
         QCOMPARE(count, items);
         // Writing it back gives a well-formed outline.
         tree.SaveToDocument(engine.doc());
-        QVERIFY(SaveTo(engine.doc(), Path("hostile-out.pdf")));
-        QCOMPARE(QpdfCheck(Path("hostile-out.pdf")), 0);
+        QVERIFY(SaveTo(engine.doc(), dir_.Path("hostile-out.pdf")));
+        QCOMPARE(QpdfCheck(dir_.Path("hostile-out.pdf")), 0);
     }
 
     void corpusRoundTrip_data() {
@@ -334,9 +317,9 @@ private slots:
         QBookmarksTree tree(nullptr);
         tree.LoadFromDocument(engine.doc());
         tree.SaveToDocument(engine.doc());
-        QVERIFY(SaveTo(engine.doc(), Path("roundtrip.pdf")));
-        QCOMPARE(QpdfCheck(Path("roundtrip.pdf")), 0);
-        QCOMPARE(MutoolOutline(Path("roundtrip.pdf")), before);
+        QVERIFY(SaveTo(engine.doc(), dir_.Path("roundtrip.pdf")));
+        QCOMPARE(QpdfCheck(dir_.Path("roundtrip.pdf")), 0);
+        QCOMPARE(MutoolOutline(dir_.Path("roundtrip.pdf")), before);
     }
 
     void copyWithPages() {
@@ -352,10 +335,10 @@ private slots:
         objects << "<< /Title (Four) /Parent 1000 0 R /Prev 1001 0 R /Next 1005 0 R /A << /S /GoTo /D [" +
                        page(4) + " 0 R /XYZ 0 500 0] >> >>";
         objects << "<< /Title (Nine) /Parent 1000 0 R /Prev 1004 0 R /Dest [" + page(9) + " 0 R /Fit] >>";
-        QVERIFY(WriteFixturePdf(Path("source.pdf"), NumberedPages(10), OutlineCatalog(), objects));
-        QVERIFY(WriteFixturePdf(Path("target.pdf"), NumberedPages(2)));
-        EngineDoc source(Path("source.pdf"));
-        EngineDoc target(Path("target.pdf"));
+        QVERIFY(WriteFixturePdf(dir_.Path("source.pdf"), NumberedPages(10), OutlineCatalog(), objects));
+        QVERIFY(WriteFixturePdf(dir_.Path("target.pdf"), NumberedPages(2)));
+        EngineDoc source(dir_.Path("source.pdf"));
+        EngineDoc target(dir_.Path("target.pdf"));
         MarkPagesWithObjNum(source.doc(), target.doc());
         QVERIFY(FPDF_ImportPages(target.handle, source.handle, "3-4", 1));
         QBookmarksTree tree(nullptr);
@@ -365,26 +348,26 @@ private slots:
         RemovePageObjNumMarks(target.doc());
         RemovePageObjNumMarks(source.doc());
         tree.SaveToDocument(target.doc());
-        QVERIFY(SaveTo(target.doc(), Path("copied.pdf")));
-        QCOMPARE(QpdfCheck(Path("copied.pdf")), 0);
-        QCOMPARE(MutoolOutline(Path("copied.pdf")), (QStringList{"Three 2", ".Three a 2", "Four 3"}));
-        QVERIFY(!RunTool("qpdf", {"--qdf", Path("copied.pdf"), "-"}).contains("PageObjNum"));
+        QVERIFY(SaveTo(target.doc(), dir_.Path("copied.pdf")));
+        QCOMPARE(QpdfCheck(dir_.Path("copied.pdf")), 0);
+        QCOMPARE(MutoolOutline(dir_.Path("copied.pdf")), (QStringList{"Three 2", ".Three a 2", "Four 3"}));
+        QVERIFY(!RunTool("qpdf", {"--qdf", dir_.Path("copied.pdf"), "-"}).contains("PageObjNum"));
 
         // The same through a file of extracted pages.
         FPDF_DOCUMENT extracted = FPDF_CreateNewDocument();
         MarkPagesWithObjNum(source.doc(), nullptr);
         QVERIFY(FPDF_ImportPages(extracted, source.handle, "3-4", 0));
-        QVERIFY(SaveTo(CPDFDocumentFromFPDFDocument(extracted), Path("extracted.pdf")));
+        QVERIFY(SaveTo(CPDFDocumentFromFPDFDocument(extracted), dir_.Path("extracted.pdf")));
         QVERIFY(tree.CopyOutlineToExtractedFile(CPDFDocumentFromFPDFDocument(extracted), source.doc(),
-                                                Path("extracted.pdf"), "3-4", false, true));
+                                                dir_.Path("extracted.pdf"), "3-4", false, true));
         FPDF_CloseDocument(extracted);
-        QCOMPARE(QpdfCheck(Path("extracted.pdf")), 0);
-        QCOMPARE(MutoolOutline(Path("extracted.pdf")), (QStringList{"Three 1", ".Three a 1", "Four 2"}));
-        QVERIFY(!RunTool("qpdf", {"--qdf", Path("extracted.pdf"), "-"}).contains("PageObjNum"));
+        QCOMPARE(QpdfCheck(dir_.Path("extracted.pdf")), 0);
+        QCOMPARE(MutoolOutline(dir_.Path("extracted.pdf")), (QStringList{"Three 1", ".Three a 1", "Four 2"}));
+        QVERIFY(!RunTool("qpdf", {"--qdf", dir_.Path("extracted.pdf"), "-"}).contains("PageObjNum"));
         // A folder that cannot be written: failure is reported and nothing is written.
         FPDF_DOCUMENT another = FPDF_CreateNewDocument();
         QVERIFY(!tree.CopyOutlineToExtractedFile(CPDFDocumentFromFPDFDocument(another), source.doc(),
-                                                 Path("missing/x.pdf"), "3-4", true, true));
+                                                 dir_.Path("missing/x.pdf"), "3-4", true, true));
         FPDF_CloseDocument(another);
     }
 };

@@ -30,7 +30,8 @@
 #include "pageview/docpagebase.h"
 #include "tabs/qtabpage.h"
 #include "tests/document/controllerfixtures.h"
-#include "tests/panels/modalhelpers.h"
+#include "tests/support/modalhelpers.h"
+#include "tests/support/testfiles.h"
 
 namespace {
 
@@ -81,11 +82,9 @@ QStringList SharedTempLeftovers() {
 
 class TestDocumentPanels : public QObject {
     Q_OBJECT
-    QTemporaryDir dir_;
+    ScratchFolder dir_;
     QTabPage* tab_ = nullptr;
     DocumentPanels* panels_ = nullptr;
-
-    QString Path(const QString& name) const { return dir_.filePath(name); }
 
     void Open(const QString& path) {
         delete tab_;
@@ -110,7 +109,7 @@ class TestDocumentPanels : public QObject {
         List()->ResetKeyModifiers();
     }
     void SaveAndCheck(const QString& name, const QList<int>& order) {
-        const QString out = Path(name);
+        const QString out = dir_.Path(name);
         QVERIFY(tab_->Save(out, nullptr, false));
         QCOMPARE(QpdfCheck(out), 0);
         QCOMPARE(PdfInfoPages(out), order.size());
@@ -123,8 +122,8 @@ private slots:
     void initTestCase() {
         FPDF_InitLibrary();
         QVERIFY(dir_.isValid());
-        QVERIFY(WriteFixturePdf(Path("five.pdf"), NumberedPages(5)));
-        QVERIFY(WriteFixturePdf(Path("two.pdf"), {{QSizeF(612, 792), "Page 8 alpha"}, {QSizeF(612, 792), "Page 9 alpha"}}));
+        QVERIFY(WriteFixturePdf(dir_.Path("five.pdf"), NumberedPages(5)));
+        QVERIFY(WriteFixturePdf(dir_.Path("two.pdf"), {{QSizeF(612, 792), "Page 8 alpha"}, {QSizeF(612, 792), "Page 9 alpha"}}));
     }
     void cleanup() {
         QFile::remove(PageDragFilePath());
@@ -133,10 +132,10 @@ private slots:
     void cleanupTestCase() { delete tab_; }
 
     void panelFollowsTheDocument() {
-        Open(Path("five.pdf"));
+        Open(dir_.Path("five.pdf"));
         QCOMPARE(List()->Count(), 5);
         QCOMPARE(List()->CurrentIndex(), 0);
-        QCOMPARE(List()->FilePath(), Path("five.pdf"));
+        QCOMPARE(List()->FilePath(), dir_.Path("five.pdf"));
         Click(3);
         QCOMPARE(tab_->Document()->CurrentPage(), 3);
         tab_->GoToPage(1);
@@ -144,7 +143,7 @@ private slots:
     }
 
     void deleteThroughTheDialog() {
-        Open(Path("five.pdf"));
+        Open(dir_.Path("five.pdf"));
         Click(1);
         Click(3, Qt::Key_Control);
         QString prefill;
@@ -162,7 +161,7 @@ private slots:
     }
 
     void deletingEveryPageIsRefused() {
-        Open(Path("five.pdf"));
+        Open(dir_.Path("five.pdf"));
         QString shown;
         AcceptNextMessageBox(&shown);
         QVERIFY(!panels_->DeletePageList({0, 1, 2, 3, 4}));
@@ -182,11 +181,11 @@ private slots:
         QFETCH(int, target);
         QFETCH(int, zone);
         QFETCH(QList<int>, order);
-        Open(Path("five.pdf"));
+        Open(dir_.Path("five.pdf"));
         Click(1);
         Click(3, Qt::Key_Control);
         QMimeData mime;
-        mime.setUrls({QUrl::fromLocalFile(Path("five.pdf"))});
+        mime.setUrls({QUrl::fromLocalFile(dir_.Path("five.pdf"))});
         mime.setData("application/x-jxv-thumbnails-drag", "true");
         mime.setData("application/x-jxv-thumbnails-drag-offset", "1");
         DropOn(List(), mime, Zone(List(), target, zone));
@@ -208,9 +207,9 @@ private slots:
         QFETCH(int, target);
         QFETCH(int, zone);
         QFETCH(QList<int>, order);
-        Open(Path("five.pdf"));
+        Open(dir_.Path("five.pdf"));
         QMimeData mime;
-        mime.setUrls({QUrl::fromLocalFile(Path("two.pdf"))});
+        mime.setUrls({QUrl::fromLocalFile(dir_.Path("two.pdf"))});
         DropOn(List(), mime, Zone(List(), target, zone));
         SaveAndCheck("dropped.pdf", order);
     }
@@ -218,16 +217,16 @@ private slots:
     void pagesDraggedFromAnotherDocument() {
         // The source: its selection is written to the page file when its drag starts.
         auto* source = new QTabPage(nullptr, false, false, 72);
-        QCOMPARE(source->OpenFile(Path("two.pdf"), QString()), 0);
+        QCOMPARE(source->OpenFile(dir_.Path("two.pdf"), QString()), 0);
         auto* sourcePanels = new DocumentPanels(source, false);
         sourcePanels->Thumbnails()->SetCurrentIndex(1);
         sourcePanels->CheckIsNeedToCopy(true);
         QVERIFY(WaitForPageDragFile(10000));
         QCOMPARE(PageOrder(PageDragFilePath()), QList<int>{9});
 
-        Open(Path("five.pdf"));
+        Open(dir_.Path("five.pdf"));
         QMimeData mime;
-        mime.setUrls({QUrl::fromLocalFile(Path("two.pdf"))});
+        mime.setUrls({QUrl::fromLocalFile(dir_.Path("two.pdf"))});
         mime.setData("application/x-jxv-thumbnails-drag", "true");
         mime.setData("application/x-jxv-thumbnails-drag-offset", "0");
         DropOn(List(), mime, Zone(List(), 0, 2));
@@ -240,8 +239,8 @@ private slots:
     // the event loop keeps turning while the pool is busy; an edit after the start does not
     // change what the drag carries, and the file holds the selected pages in order.
     void pageCopyRunsInTheBackground() {
-        QVERIFY(WriteFixturePdf(Path("many.pdf"), NumberedPages(60)));
-        Open(Path("many.pdf"));
+        QVERIFY(WriteFixturePdf(dir_.Path("many.pdf"), NumberedPages(60)));
+        Open(dir_.Path("many.pdf"));
         List()->SelectAll();
         // Hold the pool's one thread so the copy must wait its turn there.
         QSemaphore gate;
@@ -257,7 +256,7 @@ private slots:
         QVERIFY(!QFileInfo::exists(PageDragFilePath()));
         gate.release();
         QVERIFY(WaitForPageDragFile(60000));
-        const QString copy = Path("copy.pdf");
+        const QString copy = dir_.Path("copy.pdf");
         QFile::remove(copy);
         QVERIFY(QFile::copy(PageDragFilePath(), copy));
         QCOMPARE(QpdfCheck(copy), 0);
@@ -270,7 +269,7 @@ private slots:
 
     // A drag that ends before its copy is written leaves no page file behind.
     void anEndedDragDropsItsLateCopy() {
-        Open(Path("five.pdf"));
+        Open(dir_.Path("five.pdf"));
         List()->SelectAll();
         QSemaphore gate;
         PageCopyPool()->start([&gate] { gate.acquire(); });
@@ -283,10 +282,10 @@ private slots:
     }
 
     void aMissingPageFileRefusesTheDrop() {
-        Open(Path("five.pdf"));
+        Open(dir_.Path("five.pdf"));
         QFile::remove(PageDragFilePath());
         QMimeData mime;
-        mime.setUrls({QUrl::fromLocalFile(Path("two.pdf"))});
+        mime.setUrls({QUrl::fromLocalFile(dir_.Path("two.pdf"))});
         mime.setData("application/x-jxv-thumbnails-drag", "true");
         QString shown;
         // The drop waits a moment for the page file of another program copy first.
@@ -317,22 +316,22 @@ private slots:
         QFETCH(bool, cut);
         QFETCH(int, pastePos);
         QFETCH(QList<int>, order);
-        QFile::copy(Path("five.pdf"), Path("target.pdf"));
-        Open(Path(source == "five.pdf" ? "target.pdf" : source));
+        QFile::copy(dir_.Path("five.pdf"), dir_.Path("target.pdf"));
+        Open(dir_.Path(source == "five.pdf" ? "target.pdf" : source));
         Click(first);
         Click(last, Qt::Key_Shift);
         panels_->CopyPages(cut);
         QVERIFY(QFileInfo::exists(PageDragFilePath()));
         QCOMPARE(QpdfCheck(PageDragFilePath()), 0);
         if (source != "five.pdf")
-            Open(Path("target.pdf"));
+            Open(dir_.Path("target.pdf"));
         panels_->PastePages(pastePos);
         SaveAndCheck("pasted.pdf", order);
-        QFile::remove(Path("target.pdf"));
+        QFile::remove(dir_.Path("target.pdf"));
     }
 
     void pasteWithoutCopiedPagesSaysSo() {
-        Open(Path("five.pdf"));
+        Open(dir_.Path("five.pdf"));
         QFile::remove(PageDragFilePath());
         QString shown;
         AcceptNextMessageBoxOnly(&shown);
@@ -394,7 +393,7 @@ private slots:
     // here on tabs make the program's page views.
     void attachmentCommentsReachTheList() {
         InstallDocPageFactory();
-        Open(Path("two.pdf"));
+        Open(dir_.Path("two.pdf"));
         auto* page = dynamic_cast<DocPageBase*>(tab_->Document()->GetPageWidget(0));
         QVERIFY(page);
         CPDF_Document* doc = tab_->Document()->GetCPDFDocument();

@@ -26,7 +26,7 @@
 #include "scripting/dlgiconplacement.h"
 #include "scripting/forminspectordialogs.h"
 #include "tests/pageview/pageobjectfixture.h"
-#include "tests/panels/modalhelpers.h"
+#include "tests/support/modalhelpers.h"
 
 namespace {
 

@@ -21,7 +21,7 @@
 #include "panels/layerform.h"
 #include "tabs/qtabpage.h"
 #include "tests/document/controllerfixtures.h"
-#include "tests/panels/modalhelpers.h"
+#include "tests/support/modalhelpers.h"
 #include "tests/panels/tabsavecheck.h"
 #include "tests/pdfbytes.h"
 

@@ -11,7 +11,7 @@
 #include "panels/dialogdeletepages.h"
 #include "panels/dlggotopage.h"
 #include "panels/pagerangewidget.h"
-#include "tests/panels/modalhelpers.h"
+#include "tests/support/modalhelpers.h"
 
 class TestPageDialogs : public QObject {
     Q_OBJECT

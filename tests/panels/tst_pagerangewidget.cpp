@@ -4,7 +4,7 @@
 #include <QtTest>
 
 #include "panels/pagerangewidget.h"
-#include "tests/panels/modalhelpers.h"
+#include "tests/support/modalhelpers.h"
 
 class TestPageRangeWidget : public QObject {
     Q_OBJECT

@@ -4,12 +4,14 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QFile>
+#include <QLineEdit>
 #include <QMessageBox>
 #include <QTabBar>
 #include <QTabWidget>
 #include <QTableWidget>
 #include <QTemporaryDir>
 #include <QTimer>
+#include <QStatusBar>
 #include <QToolBar>
 #include <QTreeWidget>
 #include <QtTest>
@@ -24,6 +26,8 @@
 #include "mainwindow/mainwindow.h"
 #include "mainwindow/mainwindowform.h"
 #include "mainwindow/messageboard.h"
+#include "mainwindow/notavailable.h"
+#include "panels/qbookmarkstree.h"
 #include "panels/bookmarksform.h"
 #include "panels/documentpanels.h"
 #include "panels/layerform.h"
@@ -38,33 +42,9 @@
 #include "pageview/docpage.h"
 #include "tabs/qdoctab.h"
 #include "tabs/qtabpage.h"
+#include "tests/support/modalhelpers.h"
 
 namespace {
-
-// Answers every message box with the button whose text starts with `answer` and keeps the texts.
-class BoxAnswerer : public QObject {
-public:
-    explicit BoxAnswerer(const QString& answer) : answer_(answer) {
-        connect(&timer_, &QTimer::timeout, this, [this] {
-            auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
-            if (!box)
-                return;
-            seen << box->text();
-            for (QAbstractButton* b : box->buttons())
-                if (b->text().remove('&').startsWith(answer_)) {
-                    b->click();
-                    return;
-                }
-            box->close();
-        });
-        timer_.start(20);
-    }
-    QStringList seen;
-
-private:
-    QString answer_;
-    QTimer timer_;
-};
 
 bool HasBanner(MessageBoard* board, MessageType type) {
     for (MessageBase* m : board->ShownMessages())
@@ -85,6 +65,21 @@ class TestTabPanels : public QObject {
         const QString path = dir_.filePath(name);
         QFile::remove(path);
         return WriteFixturePdf(path, pages, catalog, objects) ? path : QString();
+    }
+    // A stub desktop opener first on PATH (in folder `name`) records what it is given in
+    // `record`; returns the PATH before, empty when the stub could not be written.
+    QByteArray InstallOpenerStub(const QString& name, const QString& record) {
+        const QString bin = dir_.filePath(name);
+        QDir().mkpath(bin);
+        QFile stub(bin + "/xdg-open");
+        if (!stub.open(QIODevice::WriteOnly))
+            return QByteArray();
+        stub.write(QString("#!/bin/sh\nprintf '%s\\n' \"$1\" >> '%1'\n").arg(record).toUtf8());
+        stub.close();
+        stub.setPermissions(stub.permissions() | QFileDevice::ExeOwner);
+        const QByteArray oldPath = qgetenv("PATH");
+        qputenv("PATH", bin.toUtf8() + ":" + oldPath);
+        return oldPath;
     }
     DocumentPanels* Panels() { return DocumentPanels::ForTab(window_->DocTab()->CurrentPage()); }
     QPDFDocument* Document() { return window_->CurrentDocument(); }
@@ -412,19 +407,9 @@ private slots:
     }
 
     void attachmentsOpenFromTheTab() {
-        // A stub desktop opener first on PATH records what it is given.
-        const QString bin = dir_.filePath("bin");
-        QDir().mkpath(bin);
         const QString record = dir_.filePath("opened.txt");
-        {
-            QFile stub(bin + "/xdg-open");
-            QVERIFY(stub.open(QIODevice::WriteOnly));
-            stub.write(QString("#!/bin/sh\nprintf '%s\\n' \"$1\" >> '%1'\n").arg(record).toUtf8());
-            stub.close();
-            stub.setPermissions(stub.permissions() | QFileDevice::ExeOwner);
-        }
-        const QByteArray oldPath = qgetenv("PATH");
-        qputenv("PATH", bin.toUtf8() + ":" + oldPath);
+        const QByteArray oldPath = InstallOpenerStub("bin", record);
+        QVERIFY(!oldPath.isEmpty());
 
         Open(Write("host.pdf", NumberedPages(1)));
         const QString report = Write("report.PDF", NumberedPages(2));
@@ -473,6 +458,132 @@ private slots:
         }
         QTest::qWait(200);
         QVERIFY(!QFile::exists(record));
+        qputenv("PATH", oldPath);
+    }
+
+    // Bookmarks on a tab: one whose action is an object of its own and one with a plain
+    // destination both move the view; Set Destination asks, and afterwards every bookmark still
+    // moves the view; Add Bookmark from the panel's button adds one at the current view whose
+    // title is edited in place and written with the document.
+    void bookmarksOnATab() {
+        // Targets short of the last page, whose top can always reach the top of the view.
+        const QString path = Write("marks.pdf", NumberedPages(5),
+                                   "/Outlines 1000 0 R /PageMode /UseOutlines",
+                                   {"<< /Type /Outlines /First 1001 0 R /Last 1002 0 R /Count 2 >>",
+                                    "<< /Title (Plain) /Parent 1000 0 R /Next 1002 0 R /Dest [12 0 R /XYZ 0 792 0] >>",
+                                    "<< /Title (Own action) /Parent 1000 0 R /Prev 1001 0 R /A 1003 0 R >>",
+                                    "<< /S /GoTo /D [16 0 R /XYZ 0 792 0] >>"});
+        Open(path);
+        QTabPage* tab = window_->DocTab()->CurrentPage();
+        tab->ApplyInitialView(0, 1, 0, true, -1);
+        QBookmarksTree* tree = Panels()->Bookmarks();
+        QCOMPARE(tree->topLevelItemCount(), 2);
+        QTreeWidgetItem* plain = tree->topLevelItem(0);
+        QTreeWidgetItem* own = tree->topLevelItem(1);
+        auto clickItem = [tree](QTreeWidgetItem* item) {
+            tree->setCurrentItem(item);
+            emit tree->itemClicked(item, 0);
+            QCoreApplication::sendPostedEvents();
+        };
+        clickItem(own);
+        QTRY_COMPARE(Document()->CurrentPage(), 3);
+        clickItem(plain);
+        QTRY_COMPARE(Document()->CurrentPage(), 1);
+
+        // Set Destination from the first page: No changes nothing, Yes re-targets the bookmark.
+        tab->GoToPage(0);
+        tree->clearSelection();
+        plain->setSelected(true);
+        {
+            BoxAnswerer no(QStringLiteral("No"));
+            tree->set_dest_bookmark();
+            QCOMPARE(no.seen.size(), 1);
+        }
+        clickItem(plain);
+        QTRY_COMPARE(Document()->CurrentPage(), 1);
+        tab->GoToPage(0);
+        plain->setSelected(true);
+        {
+            BoxAnswerer yes(QStringLiteral("Yes"));
+            tree->set_dest_bookmark();
+            QCOMPARE(yes.seen.size(), 1);
+            QVERIFY(yes.seen.first().contains("set the destination"));
+        }
+        tab->GoToPage(2);
+        clickItem(plain);
+        QTRY_COMPARE(Document()->CurrentPage(), 0);
+        clickItem(own);
+        QTRY_COMPARE(Document()->CurrentPage(), 3);
+
+        // Add Bookmark from the panel's button on page 2, renamed in place, then saved.
+        tab->GoToPage(1);
+        auto* add = Panels()->BookmarksPanel()->findChild<QAbstractButton*>(QStringLiteral("toolButton_addBookmark"));
+        QVERIFY(add);
+        add->click();
+        QCOMPARE(tree->topLevelItemCount(), 3);
+        QTreeWidgetItem* added = tree->topLevelItem(2);
+        QCOMPARE(added->text(0), tr("untitled"));
+        QVERIFY(tree->findChild<QLineEdit*>());
+        added->setText(0, QStringLiteral("My Mark"));
+        QCOMPARE(QBookmarksTree::Record(added).title, QStringLiteral("My Mark"));
+        tab->GoToPage(2);
+        clickItem(added);
+        QTRY_COMPARE(Document()->CurrentPage(), 1);
+        const QString saved = dir_.filePath("marks-saved.pdf");
+        QVERIFY(tab->Save(saved, nullptr, false));
+        const QString outline = RunTool(QStringLiteral(PDFPROBE), {QStringLiteral("outline"), saved});
+        QVERIFY2(outline.contains("My Mark\tpage 2"), qPrintable(outline));
+        QVERIFY2(outline.contains("Plain\tpage 1"), qPrintable(outline));
+        QVERIFY2(outline.contains("Own action\tpage 4"), qPrintable(outline));
+    }
+
+    // The document's requests reach the window: status messages the status bar, requests of
+    // later dialogs the one "not available yet" message, a file attachment comment its file.
+    void documentRequestsReachTheWindow() {
+        Open(Write("requests.pdf", NumberedPages(2)));
+        emit Document()->showStatusBarMessage(QStringLiteral("https://example.org/"));
+        QCOMPARE(window_->statusBar()->currentMessage(), QStringLiteral("https://example.org/"));
+        QStringList waiting;
+        SetNotAvailableSink([&waiting](const QString& text) { waiting << text; });
+        emit Document()->docPrint(1, 0, 1, 0, 0, 0, 0, 1);
+        emit Document()->showSignatureDialog(nullptr);
+        emit Document()->showCropDialog(CFX_FloatRect(0, 0, 100, 100));
+        window_->DocTab()->CurrentPage()->ExecuteNamedAction("Print");
+        window_->DocTab()->CurrentPage()->ExecuteNamedAction("GeneralInfo");
+        SetNotAvailableSink({});
+        QCOMPARE(waiting.size(), 5);
+        QVERIFY2(waiting.at(0).contains("printing and e-mail"), qPrintable(waiting.at(0)));
+        QVERIFY2(waiting.at(1).contains("security and signature dialogs"), qPrintable(waiting.at(1)));
+        QVERIFY2(waiting.at(2).contains("page organisation"), qPrintable(waiting.at(2)));
+        // Named Close closes the tab once the request is over.
+        const int tabs = window_->DocTab()->count();
+        window_->DocTab()->CurrentPage()->ExecuteNamedAction("Close");
+        QTRY_COMPARE(window_->DocTab()->count(), tabs - 1);
+    }
+
+    // A file attachment comment activated on a page opens its file as the panel's row does.
+    void attachmentCommentOpens() {
+        const QString record = dir_.filePath("opened2.txt");
+        const QByteArray oldPath = InstallOpenerStub("bin2", record);
+        QVERIFY(!oldPath.isEmpty());
+        QVector<FixturePage> pages = NumberedPages(1);
+        pages[0].extra = "/Annots [1000 0 R]";
+        Open(Write("clip.pdf", pages, QByteArray(),
+                   {"<< /Type /Annot /Subtype /FileAttachment /Rect [100 600 120 620] /FS 1001 0 R >>",
+                    "<< /Type /Filespec /F (words.txt) /UF (words.txt) /EF << /F 1002 0 R >> >>",
+                    "<< /Type /EmbeddedFile /Length 6 >>\nstream\nwords\n\nendstream"}));
+        // The page lists its attachment comments once it has its objects, as a page on screen has.
+        Document()->LoadPageShapes(0);
+        {
+            BoxAnswerer yes(QStringLiteral("Yes"));
+            emit Document()->openAttachFile(1000);
+            QTRY_VERIFY(!yes.seen.isEmpty());
+            QVERIFY(yes.seen.first().contains("words.txt"));
+        }
+        QTRY_VERIFY(QFile::exists(record));
+        QFile log(record);
+        QVERIFY(log.open(QIODevice::ReadOnly));
+        QVERIFY(log.readAll().trimmed().endsWith("words.txt"));
         qputenv("PATH", oldPath);
     }
 

@@ -21,6 +21,7 @@
 #include "engine/writer/cpdf_creator.h"
 #include "engine/writer/fx_filewrite.h"
 #include "engine_ext/writer/pagecontentwriter.h"
+#include "tests/support/testfiles.h"
 
 namespace shapetest {
 
@@ -87,11 +88,6 @@ struct LoadedDoc {
         return creator.Create(&sink, 0) && sink.Commit();
     }
 };
-
-inline QByteArray ReadFile(const QString& path) {
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
 
 // Our render of a parsed page at the given resolution (white background).
 inline QImage RenderPage(CPDF_Page* page, double dpi) {

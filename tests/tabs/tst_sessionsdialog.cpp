@@ -37,13 +37,18 @@ protected:
     void ShowError(const QString& text) override { errors << text; }
 };
 
-// Stands in for the main window: the dialog reaches these slots by name.
+// Stands in for the main window, which connects the dialog's signals as Listen() does.
 class Window : public QWidget {
     Q_OBJECT
 public:
     QStringList removed;
     QStringList renamed;
     QStringList opened;
+    void Listen(SessionsDialog* dialog) {
+        connect(dialog, &SessionsDialog::sessionOpened, this, &Window::OpenAppSession, Qt::QueuedConnection);
+        connect(dialog, &SessionsDialog::itemRemoved, this, &Window::RemoveAppSessionFromRecent);
+        connect(dialog, &SessionsDialog::itemRenamed, this, &Window::RenameAppSessionInRecent);
+    }
 public slots:
     void OpenAppSession(app_session session) { opened << session.name; }
     void RemoveAppSessionFromRecent(QString name) { removed << name; }
@@ -114,6 +119,7 @@ private slots:
         Window window;
         {
             Dialog dialog(&window, nullptr);
+            window.Listen(&dialog);
             QCOMPARE(Names(dialog), QStringList{"Work"});
             QVERIFY(dialog.Form()->relativePaths->isChecked());
             dialog.newName = QStringLiteral("<suggestion>");
@@ -164,6 +170,7 @@ private slots:
         Window window;
         {
             Dialog dialog(&window, &current);
+            window.Listen(&dialog);
             Row(dialog, "Work")->setText(0, typed);  // as the editor commits it
             QVERIFY(Row(dialog, expected));
             QCOMPARE(Names(dialog).size(), 2);
@@ -204,6 +211,7 @@ private slots:
         Window window;
         {
             Dialog dialog(&window, nullptr);
+            window.Listen(&dialog);
             Select(dialog, {"A", "C"});
             QVERIFY(dialog.Form()->RemoveButton->isEnabled());
             QVERIFY(!dialog.Form()->RenameButton->isEnabled());
@@ -216,6 +224,7 @@ private slots:
         QVERIFY(!ok);
         {
             Dialog dialog(&window, nullptr);
+            window.Listen(&dialog);
             QCOMPARE(Names(dialog), QStringList{"B"});
             dialog.on_RemoveAllButton_clicked();
             QVERIFY(!dialog.Form()->RemoveAllButton->isEnabled());

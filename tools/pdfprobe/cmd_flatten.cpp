@@ -1,12 +1,13 @@
 // pdfprobe flatten IN OUT [--password P]: draws every page's form fields into the page content,
-// removes the widgets and saves the result in full. OUT is replaced only after a complete write.
+// removes the widgets and saves the result in full. OUT is replaced only after a complete write
+// that keeps every page and the resources the flattened content uses.
 #include <cstdio>
 
 #include "engine/api/fpdfview.h"
 #include "engine/forms/cpdf_interform.h"
 #include "engine/parser/cpdf_document.h"
 #include "engine/writer/cpdf_creator.h"
-#include "engine/writer/fx_filewrite.h"
+#include "engine/writer/cpdf_outputcheck.h"
 #include "tools/pdfprobe/pdfprobe.h"
 
 int PdfProbe_flatten(const PdfProbeArgs& input) {
@@ -18,6 +19,7 @@ int PdfProbe_flatten(const PdfProbeArgs& input) {
     if (!handle)
         return loader.ExitCode();
     CPDF_Document* doc = CPDFDocumentFromFPDFDocument(handle);
+    const int pages = doc->GetPageCount();
     int widgets = 0;
     {
         CPDF_InterForm form(doc);
@@ -27,11 +29,9 @@ int PdfProbe_flatten(const PdfProbeArgs& input) {
                 widgets += n;
         }
     }
-    CFX_SafeFileWrite out(args[1]);
-    CPDF_Creator creator(doc);
-    bool ok = out.IsOpen() && creator.Create(&out, 0) && out.Commit();
-    if (!ok) {
-        out.Abort();
+    CPDF_OutputCheck check(doc);
+    check.ExpectPageCount(pages);
+    if (!PdfProbeWriteDocument(doc, args[1], 0, check)) {
         fprintf(stderr, "Flatten failed: %s was not written\n", args[1].c_str());
         FPDF_CloseDocument(handle);
         return 1;

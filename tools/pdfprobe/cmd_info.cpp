@@ -1,10 +1,36 @@
 // pdfprobe info FILE [--password P]: version, page count, encryption, repaired cross-reference.
 #include <cstdio>
+#include <string>
 
 #include "engine/api/fpdfview.h"
 #include "engine/parser/cpdf_document.h"
 #include "engine/parser/cpdf_standardsecurityhandler.h"
 #include "tools/pdfprobe/pdfprobe.h"
+
+namespace {
+
+// What the permission bits of /P allow, in words ("nothing" when none); revision 2 knows only
+// the first four.
+std::string AllowedText(uint32_t p, int revision) {
+    static const struct {
+        uint32_t bit;
+        const char* text;
+        bool revision3;
+    } kBits[] = {{1u << 2, "print", false},     {1u << 3, "modify", false},
+                 {1u << 4, "copy", false},      {1u << 5, "annotate", false},
+                 {1u << 8, "fill forms", true}, {1u << 9, "extract for accessibility", true},
+                 {1u << 10, "assemble", true},  {1u << 11, "print high quality", true}};
+    std::string text;
+    for (const auto& b : kBits) {
+        if ((b.revision3 && revision < 3) || !(p & b.bit))
+            continue;
+        text += (text.empty() ? "" : ", ");
+        text += b.text;
+    }
+    return text.empty() ? "nothing" : text;
+}
+
+}  // namespace
 
 int PdfProbe_info(const PdfProbeArgs& input) {
     PdfProbeArgs args = input;
@@ -30,9 +56,10 @@ int PdfProbe_info(const PdfProbeArgs& input) {
         security->GetCryptInfo(cipher, key, keyLength);
         const char* cipherName = cipher == FXCIPHER_AES ? "AES" : cipher == FXCIPHER_RC4 ? "RC4" : "none";
         if (standard)
-            printf("Encrypted: yes (standard handler R%d, %d-bit %s, permissions %lu%s)\n",
-                   standard->GetRevision(), keyLength * 8, cipherName,
-                   static_cast<unsigned long>(static_cast<uint32_t>(security->GetPermissions())),
+            printf("Encrypted: yes (standard handler R%d, %d-bit %s, permissions %d: allows %s%s)\n",
+                   standard->GetRevision(), keyLength * 8, cipherName, security->GetPermissions(),
+                   AllowedText(static_cast<uint32_t>(security->GetPermissions()), standard->GetRevision())
+                       .c_str(),
                    security->IsOwner() ? ", owner" : "");
         else
             printf("Encrypted: yes (public-key handler, %d-bit %s)\n", keyLength * 8, cipherName);

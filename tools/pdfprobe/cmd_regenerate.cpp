@@ -1,13 +1,15 @@
 // pdfprobe regenerate IN OUT [--password P]: writes every page's content stream anew from the
-// page's objects with the page content writer, then saves the file in full.
+// page's objects with the page content writer, then saves the file in full. OUT is written only
+// when the new file keeps every page and resolves the resources its content uses.
 #include <cstdio>
 #include <memory>
 
-#include "engine_ext/fontmatching/fontmatching.h"
 #include "engine/api/fpdfview.h"
 #include "engine/page/cpdf_page.h"
 #include "engine/parser/cpdf_document.h"
 #include "engine/writer/cpdf_creator.h"
+#include "engine/writer/cpdf_outputcheck.h"
+#include "engine_ext/fontmatching/fontmatching.h"
 #include "engine_ext/fonts/qfontsubset.h"
 #include "engine_ext/writer/pagecontentwriter.h"
 #include "tools/pdfprobe/pdfprobe.h"
@@ -21,6 +23,7 @@ int PdfProbe_regenerate(const PdfProbeArgs& input) {
     if (!handle)
         return loader.ExitCode();
     CPDF_Document* doc = CPDFDocumentFromFPDFDocument(handle);
+    const CPDF_OutputCheck check(doc);
     FontSubsetHash subsets;
     int pages = 0;
     for (int i = 0; i < doc->GetPageCount(); ++i) {
@@ -40,7 +43,7 @@ int PdfProbe_regenerate(const PdfProbeArgs& input) {
         delete subset;
     }
     PageContentWriter(doc).MarkCatalog();
-    const bool ok = PdfProbeWriteDocument(doc, args[1], FPDFCREATE_OBJECTSTREAM);
+    const bool ok = PdfProbeWriteDocument(doc, args[1], FPDFCREATE_OBJECTSTREAM, check);
     FPDF_CloseDocument(handle);
     if (!ok)
         return 1;

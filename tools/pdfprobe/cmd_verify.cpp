@@ -1,6 +1,7 @@
 // pdfprobe verify FILE: every signature field holding a signature, as JSON: signer, signing
 // time, the verdict (1 valid, 0 validity unknown, -1 invalid), whether the signed ranges cover
-// the whole file, and whether changes were made after signing.
+// the whole file, and whether changes were made after signing. Exits 1 when any signature is
+// not valid.
 #include <cstdio>
 
 #include <QJsonArray>
@@ -34,6 +35,7 @@ int PdfProbe_verify(const PdfProbeArgs& input) {
         return loader.ExitCode();
     CPDF_Document* doc = CPDFDocumentFromFPDFDocument(handle);
     QJsonArray list;
+    bool allValid = true;
     for (const SignatureFieldEntry& entry : CollectSignatureFields(doc)) {
         CPDF_Dictionary* value = entry.field->GetDictBy("V");
         if (!value)
@@ -62,6 +64,7 @@ int PdfProbe_verify(const PdfProbeArgs& input) {
         item.insert(QStringLiteral("time"), QString::fromLatin1(value->GetStringBy("M").c_str()));
         item.insert(QStringLiteral("result"), result);
         item.insert(QStringLiteral("valid"), result == 1 && inFile);
+        allValid = allValid && result == 1 && inFile;
         item.insert(QStringLiteral("signatureInFile"), inFile);
         item.insert(QStringLiteral("wholeFile"), result >= 0 && signature.IsWholeFileSigned());
         item.insert(QStringLiteral("changedAfterSigning"), result >= 0 && !signature.IsWholeFileSigned());
@@ -69,5 +72,5 @@ int PdfProbe_verify(const PdfProbeArgs& input) {
     }
     FPDF_CloseDocument(handle);
     printf("%s", QJsonDocument(list).toJson(QJsonDocument::Indented).constData());
-    return 0;
+    return allValid ? 0 : 1;
 }

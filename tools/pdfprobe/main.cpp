@@ -13,7 +13,10 @@
 
 #include "engine/api/fpdfview.h"
 #include "engine/parser/cpdf_document.h"
+#include "engine/parser/cpdf_parser.h"
+#include "engine/parser/cpdf_streampieces.h"
 #include "engine/writer/cpdf_creator.h"
+#include "engine/writer/cpdf_outputcheck.h"
 #include "engine/writer/fx_filewrite.h"
 #include "tools/pdfprobe/pdfprobe.h"
 #ifndef PDFPROBE_LIGHT
@@ -39,7 +42,7 @@ const Command kCommands[] = {
 };
 
 int Usage() {
-    fprintf(stderr, "usage: pdfprobe COMMAND ARGS\ncommands:\n");
+    fprintf(stderr, "usage: pdfprobe COMMAND ARGS [--max-stream-mb N]\ncommands:\n");
     for (const Command& c : kCommands)
         if (c.run)
             fprintf(stderr, "  pdfprobe %s %s\n", c.name, c.usage);
@@ -181,6 +184,10 @@ int main(int argc, char** argv) {
             return kPdfProbeUsage;
         }
         PdfProbeArgs args(argv + 2, argv + argc);
+        // Every command: the most bytes one stream may decode to (the engine's setting).
+        std::string limit;
+        if (PdfProbeTakeOption(args, "--max-stream-mb", &limit) && atoi(limit.c_str()) > 0)
+            CPDF_SetDecodedSizeLimit(size_t(atoi(limit.c_str())) << 20);
         FPDF_InitLibrary(nullptr);
 #ifndef PDFPROBE_LIGHT
         RegisterPublicKeyHandler();
@@ -198,6 +205,31 @@ bool PdfProbeWriteDocument(CPDF_Document* doc, const std::string& path, uint32_t
     CFX_SafeFileWrite out(path);
     CPDF_Creator creator(doc);
     if (out.IsOpen() && creator.Create(&out, flags) && out.Commit())
+        return true;
+    out.Abort();
+    fprintf(stderr, "Save failed: %s\n", path.c_str());
+    return false;
+}
+
+bool PdfProbeWriteDocument(CPDF_Document* doc,
+                           const std::string& path,
+                           uint32_t flags,
+                           const CPDF_OutputCheck& check) {
+    CFX_MemoryFileWrite memory;
+    CPDF_Creator creator(doc);
+    if (!creator.Create(&memory, flags)) {
+        fprintf(stderr, "Save failed: %s\n", path.c_str());
+        return false;
+    }
+    const CFX_ByteString password = doc->GetParser() ? doc->GetParser()->GetPassword() : CFX_ByteString();
+    const std::string problem = check.Check(memory.GetData(), password);
+    if (!problem.empty()) {
+        fprintf(stderr, "Save failed: %s: %s\n", path.c_str(), problem.c_str());
+        return false;
+    }
+    CFX_SafeFileWrite out(path);
+    const std::string& bytes = memory.GetData();
+    if (out.IsOpen() && out.WriteBlock(bytes.data(), bytes.size()) && out.Commit())
         return true;
     out.Abort();
     fprintf(stderr, "Save failed: %s\n", path.c_str());

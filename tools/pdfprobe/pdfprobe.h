@@ -9,6 +9,7 @@
 
 class CPDF_Dictionary;
 class CPDF_Document;
+class CPDF_OutputCheck;
 
 // A command gets its arguments after the command name and returns the process exit code.
 using PdfProbeArgs = std::vector<std::string>;
@@ -68,6 +69,13 @@ private:
 // given; on failure says "Save failed: PATH" on standard error, leaves path as it was and
 // returns false.
 bool PdfProbeWriteDocument(CPDF_Document* doc, const std::string& path, uint32_t flags);
+// The same, but the file is first written in memory and held against check (pages and the
+// resources their content uses); when it falls short, says "Save failed: PATH: REASON" on
+// standard error, leaves path as it was and returns false.
+bool PdfProbeWriteDocument(CPDF_Document* doc,
+                           const std::string& path,
+                           uint32_t flags,
+                           const CPDF_OutputCheck& check);
 
 // The page dictionary of a 1-based page number; null, after saying so on standard error, when
 // the document has no such page.

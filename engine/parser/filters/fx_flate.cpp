@@ -6,6 +6,7 @@
 #include <cstdlib>
 
 #include "engine/parser/filters/fx_filter_output.h"
+#include "engine/parser/filters/fx_flateinflater.h"
 
 using fx_filters::BoundedOutput;
 
@@ -385,4 +386,86 @@ std::vector<uint8_t> FX_PredictorEncode(FX_ByteSpan in, const FX_DecodeParams& p
         prior.swap(row);
     }
     return out;
+}
+
+// ---- Piecewise inflating ------------------------------------------------------------------------
+
+namespace {
+constexpr size_t kInflateSlice = size_t(1) << 30;  // zlib counts input in uInt
+}
+
+FX_FlateInflater::FX_FlateInflater(FX_ByteSpan in) : m_In(in) {
+    if (!Start(MAX_WBITS))
+        m_bDone = true;
+}
+
+FX_FlateInflater::~FX_FlateInflater() {
+    if (m_pStream) {
+        inflateEnd(static_cast<z_stream*>(m_pStream));
+        delete static_cast<z_stream*>(m_pStream);
+    }
+}
+
+bool FX_FlateInflater::Start(int windowBits) {
+    if (m_pStream) {
+        inflateEnd(static_cast<z_stream*>(m_pStream));
+        delete static_cast<z_stream*>(m_pStream);
+        m_pStream = nullptr;
+    }
+    auto* zs = new z_stream{};
+    if (inflateInit2(zs, windowBits) != Z_OK) {
+        delete zs;
+        return false;
+    }
+    zs->next_in = const_cast<Bytef*>(m_In.data);
+    m_Remaining = m_In.size;
+    zs->avail_in = uInt(std::min(m_Remaining, kInflateSlice));
+    m_Remaining -= zs->avail_in;
+    m_pStream = zs;
+    return true;
+}
+
+bool FX_FlateInflater::Read(std::vector<uint8_t>* out, size_t max) {
+    if (m_bDone || !m_pStream || max == 0)
+        return false;
+    auto* zs = static_cast<z_stream*>(m_pStream);
+    const size_t start = out->size();
+    uint8_t buffer[65536];
+    while (out->size() - start < max) {
+        const size_t room = std::min(sizeof(buffer), max - (out->size() - start));
+        zs->next_out = buffer;
+        zs->avail_out = uInt(room);
+        const int rc = inflate(zs, Z_NO_FLUSH);
+        const size_t produced = room - zs->avail_out;
+        if (produced) {
+            m_bAnyOutput = true;
+            out->insert(out->end(), buffer, buffer + produced);
+        }
+        if (rc == Z_STREAM_END) {
+            m_bDone = true;
+            break;
+        }
+        if (zs->avail_in == 0 && m_Remaining) {
+            zs->avail_in = uInt(std::min(m_Remaining, kInflateSlice));
+            m_Remaining -= zs->avail_in;
+            continue;
+        }
+        if (rc == Z_OK && produced)
+            continue;
+        if (rc == Z_BUF_ERROR && produced)
+            continue;
+        // Damaged, or the input ended before the data did. Without any output yet the data may
+        // be raw deflate without the zlib header, which some writers store.
+        if (!m_bAnyOutput && !m_bTriedRaw) {
+            m_bTriedRaw = true;
+            if (Start(-MAX_WBITS)) {
+                zs = static_cast<z_stream*>(m_pStream);
+                continue;
+            }
+        }
+        m_bDone = true;
+        m_bDamaged = true;
+        break;
+    }
+    return out->size() > start;
 }

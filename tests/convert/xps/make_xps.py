@@ -14,6 +14,9 @@ LIBERATION = '/usr/share/fonts/truetype/liberation2/LiberationSerif-Regular.ttf'
 CFF_FONT = '/usr/share/fonts/opentype/urw-base35/C059-Roman.otf'
 NS = 'http://schemas.microsoft.com/xps/2005/06'
 REL_FIXED = 'http://schemas.microsoft.com/xps/2005/06/fixedrepresentation'
+# The standardised form of the format (.oxps) names its markup and start part otherwise.
+NS_OXPS = 'http://schemas.openxps.org/oxps/v1.0'
+REL_FIXED_OXPS = 'http://schemas.openxps.org/oxps/v1.0/fixedrepresentation'
 REL_CORE = 'http://schemas.openxmlformats.org/package/2006/relationships/metadata/core-properties'
 REL_STRUCT = 'http://schemas.microsoft.com/xps/2005/06/documentstructure'
 # GUID whose groups read the same in either byte order of the standard's key derivation.
@@ -69,8 +72,10 @@ def esc(s):
 
 
 class Package:
-    def __init__(self, name):
+    def __init__(self, name, ns=NS, rel_fixed=REL_FIXED):
         self.name = name
+        self.ns = ns
+        self.rel_fixed = rel_fixed
         self.parts = {}
         self.docs = []  # list of (docpath, [pages])
         self.core = None
@@ -81,11 +86,11 @@ class Package:
 
     def page(self, body, w=816, h=1056, resources=''):
         return ('<FixedPage xmlns="%s" xmlns:x="http://schemas.microsoft.com/xps/2005/06/resourcedictionary-key" '
-                'Width="%s" Height="%s" xml:lang="en-US">%s%s</FixedPage>' % (NS, w, h, resources, body))
+                'Width="%s" Height="%s" xml:lang="en-US">%s%s</FixedPage>' % (self.ns, w, h, resources, body))
 
     def write(self, path, pieces=None, utf16=None):
         buf = path
-        rels = ['<Relationship Id="R0" Type="%s" Target="/%s"/>' % (REL_FIXED, self.seq)]
+        rels = ['<Relationship Id="R0" Type="%s" Target="/%s"/>' % (self.rel_fixed, self.seq)]
         if self.core is not None:
             rels.append('<Relationship Id="R1" Type="%s" Target="/docProps/core.xml"/>' % REL_CORE)
         parts = dict(self.parts)
@@ -98,7 +103,7 @@ class Package:
                 'package/2006/metadata/core-properties" xmlns:dc="http://purl.org/dc/elements/1.1/">%s'
                 '</coreProperties>' % self.core)
         refs = ''.join('<DocumentReference Source="%s"/>' % d for d, _ in self.docs)
-        parts[self.seq] = '<FixedDocumentSequence xmlns="%s">%s</FixedDocumentSequence>' % (NS, refs)
+        parts[self.seq] = '<FixedDocumentSequence xmlns="%s">%s</FixedDocumentSequence>' % (self.ns, refs)
         for doc, pages in self.docs:
             contents = []
             for i, (src, targets) in enumerate(pages):
@@ -107,7 +112,7 @@ class Package:
                     lt = '<PageContent.LinkTargets>%s</PageContent.LinkTargets>' % ''.join(
                         '<LinkTarget Name="%s"/>' % t for t in targets)
                 contents.append('<PageContent Source="%s">%s</PageContent>' % (src, lt))
-            parts[doc.lstrip('/')] = '<FixedDocument xmlns="%s">%s</FixedDocument>' % (NS, ''.join(contents))
+            parts[doc.lstrip('/')] = '<FixedDocument xmlns="%s">%s</FixedDocument>' % (self.ns, ''.join(contents))
         ct = ('<?xml version="1.0" encoding="utf-8"?><Types xmlns="http://schemas.openxmlformats.org/package/2006/'
               'content-types"><Default Extension="rels" ContentType="application/vnd.openxmlformats-package.'
               'relationships+xml"/><Default Extension="fdseq" ContentType="application/vnd.ms-package.xps-'
@@ -744,6 +749,25 @@ def main():
                    path('M 10,10 h 50 v 50 h -50 Z', fill='#FF000000')])
     p.expect.update(pages=2, sizes=[[612, 792]] * 2, pdf_pages=[1, 6])
     save(p)
+
+    # One page refused for its document type declaration between two good ones.
+    p = Package('doctype')
+    simple_doc(p, [path('M 10,10 h 50 v 50 h -50 Z', fill='#FF000000'),
+                   'raw:<?xml version="1.0"?><!DOCTYPE FixedPage [<!ENTITY a "aaaaaaaaaa">]>'
+                   '<FixedPage xmlns="%s" Width="816" Height="1056"/>' % NS,
+                   path('M 10,10 h 50 v 50 h -50 Z', fill='#FF000000')])
+    p.expect.update(pages=2, sizes=[[612, 792]] * 2, bad_pages=[2])
+    save(p)
+
+    # An OpenXPS package (.oxps): its own namespaces and start-part relationship, /Documents/...
+    p = Package('openxps', ns=NS_OXPS, rel_fixed=REL_FIXED_OXPS)
+    p.seq = 'FixedDocumentSequence.fdseq'
+    add_resources(p)
+    simple_doc(p, [glyphs('/Resources/Fonts/DejaVuSans.ttf', 20, 50, 100, 'OpenXPS page %d' % k)
+                   for k in range(1, 4)])
+    p.write(os.path.join(out, 'openxps.oxps'))
+    manifest['openxps'] = {'code': 0, 'pages': 3, 'file': 'openxps.oxps',
+                           'texts': ['OpenXPS page %d' % k for k in range(1, 4)]}
 
     p = Package('hostile')
     deep = '<Canvas>' * 500 + path('M 0,0 h 10 v 10 Z', fill='#FF000000') + '</Canvas>' * 500

@@ -349,6 +349,60 @@ private slots:
         QCOMPARE(ConvertXpsToPdf(m_Dir.filePath("does-not-exist.xps"), m_Dir.filePath("x.pdf")), -1);
     }
 
+    void badPagesNamed() {
+        // Each page that cannot be read is named with its reason; without leave to skip them the
+        // conversion fails and writes nothing.
+        const QString xps = m_Dir.filePath("badpages.xps");
+        const QString out = m_Dir.filePath("badpages-strict.pdf");
+        std::vector<XpsBadPage> bad;
+        QCOMPARE(ConvertXpsToPdfNamingBadPages(xps, out, false, &bad), int(kXpsBadPages));
+        QVERIFY(!QFile::exists(out));
+        QStringList seen;
+        for (const XpsBadPage& page : bad)
+            seen << QString::number(page.page) + ": " + page.reason;
+        QCOMPARE(seen, QStringList({"2: it has no Height", "3: its markup is not a FixedPage", "4: its markup is malformed",
+                                    "5: its markup holds a DOCTYPE declaration, which is not read"}));
+        QCOMPARE(ConvertXpsToPdfNamingBadPages(xps, out, true, &bad), int(kXpsConverted));
+        QVERIFY(QFile::exists(out));
+        QCOMPARE(int(bad.size()), 4);
+    }
+
+    void probeNamesBadPages() {
+        const QString probe = QStringLiteral(PARDEEL_BINARY_DIR "/bin/pdfprobe");
+        if (!QFileInfo::exists(probe))
+            QSKIP("pdfprobe is not built");
+        const QString xps = m_Dir.filePath("doctype.xps");
+        const QString out = m_Dir.filePath("doctype.pdf");
+        int code = 0;
+        QByteArray said = RunTool(probe, {"xps2pdf", xps, out}, &code, true);
+        QCOMPARE(code, 1);
+        QVERIFY2(said.contains("Page 2 cannot be read: its markup holds a DOCTYPE declaration"), said.constData());
+        QVERIFY(!QFile::exists(out));
+        said = RunTool(probe, {"xps2pdf", xps, out, "--skip-bad-pages"}, &code, true);
+        QCOMPARE(code, 0);
+        QVERIFY2(said.contains("Skipped 1 page that cannot be read"), said.constData());
+        QVERIFY(QFile::exists(out));
+    }
+
+    void openXpsPackage() {
+        // The standardised form (.oxps): its own namespaces and start-part relationship.
+        const QString oxps = m_Dir.filePath("openxps.oxps");
+        const QString out = m_Dir.filePath("openxps.pdf");
+        QCOMPARE(ConvertXpsToPdf(oxps, out), int(kXpsConverted));
+        int code = 0;
+        const QByteArray info = RunTool("pdfinfo", {out}, &code);
+        if (code != 0)
+            QSKIP("pdfinfo is not installed");
+        QVERIFY2(info.contains("Pages:           3"), info.constData());
+        const QByteArray text = RunTool("pdftotext", {out, "-"});
+        QVERIFY2(text.contains("OpenXPS page 2"), text.constData());
+        // mutool reads the package too (its info command is for PDF files only): one page
+        // element of structured text per page.
+        const QByteArray reference = RunTool("mutool", {"draw", "-F", "stext", "-o", "-", oxps}, &code);
+        if (code == 0)
+            QCOMPARE(int(reference.count("<page ")), 3);
+    }
+
     void mutatedPackages() {
         const QDir dir(m_Dir.filePath("mutated"));
         int converted = 0, failed = 0;

@@ -17,13 +17,9 @@
 #include "xpstestsupport.h"
 
 #include FT_FREETYPE_H
+#include "tests/support/testfiles.h"
 
 namespace {
-
-QByteArray ReadFile(const QString& path) {
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
 
 QList<int> ObjectOrder(const QByteArray& pdf) {
     QList<int> out;

@@ -15,6 +15,8 @@
 
 #include <string>
 
+#include "tests/support/testfiles.h"
+
 namespace qpdf_fixture {
 
 inline bool HaveQpdf() {
@@ -82,10 +84,7 @@ inline QByteArray PlainPdf() {
                     "<00112233445566778899aabbccddeeff>]");
 }
 
-inline bool WriteFile(const QString& path, const QByteArray& data) {
-    QFile f(path);
-    return f.open(QIODevice::WriteOnly | QIODevice::Truncate) && f.write(data) == data.size();
-}
+using ::WriteFile;
 
 struct EncryptCase {
     int bits = 128;

@@ -25,6 +25,7 @@
 #include "engine/parser/cpdf_stream.h"
 #include "engine/parser/cpdf_syntax_parser.h"
 #include "tests/engine/parser/pdfbuilder.h"
+#include "tests/support/testfiles.h"
 
 namespace {
 
@@ -53,13 +54,6 @@ std::unique_ptr<CPDF_Dictionary> ParseDict(const std::string& text) {
     if (!obj || !obj->IsDictionary())
         return nullptr;
     return std::unique_ptr<CPDF_Dictionary>(static_cast<CPDF_Dictionary*>(obj.release()));
-}
-
-QByteArray ReadFile(const char* path) {
-    QFile f(QString::fromUtf8(path));
-    if (!f.open(QIODevice::ReadOnly))
-        return QByteArray();
-    return f.readAll();
 }
 
 // Registers a font dictionary (and optional font file stream) in a document.

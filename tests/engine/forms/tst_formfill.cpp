@@ -519,14 +519,19 @@ void TestFormFill::passwordNeverReachesTheFile() {
     Session s(Corpus("samples/010-pdflatex-forms/pdflatex-forms.pdf"));
     CPDF_FormField* field = s.Field("Name");
     field->SetFieldFlags(field->GetFieldFlags() | FORMTEXT_PASSWORD);
+    // The value the file held goes when a new one is typed: neither is saved.
+    field->GetFieldDict()->SetAtString("V", CFX_WideString(L"stored-secret"));
     s.Click("Name");
     s.Type("secret");
     FORM_ForceToKillFocus(s.form);
     QCOMPARE(s.Value("Name"), QString());
     CPDF_Stream* ap = field->GetControl(0)->GetWidget()->GetDictBy("AP")->GetStreamBy("N");
     QVERIFY(ap);
+    QVERIFY(!field->GetFieldDict()->KeyExist("V"));
     s.Click("Submit");
-    QVERIFY(s.host.submitData.contains("Name=secret"));
+    // What the field held is the editor's starting text: the typed characters follow it.
+    QVERIFY2(QRegularExpression("Name=[^&]*secret").match(QString::fromUtf8(s.host.submitData)).hasMatch(),
+             s.host.submitData.constData());
 }
 
 QTEST_MAIN(TestFormFill)

@@ -265,6 +265,8 @@ void TestFormsModel::hostileEntries() {
 void TestFormsModel::passwordNeverStored() {
     Loaded f(FormFixture());
     CPDF_FormField* pass = f.Field(L"pass");
+    // A value the file stored goes with the first typed one.
+    pass->GetFieldDict()->SetAtString("V", CFX_WideString(L"stored-secret"));
     QVERIFY(pass->SetValue(L"secret"));
     QCOMPARE(Q(pass->GetValue()), QString("secret"));
     QVERIFY(!pass->GetFieldDict()->KeyExist("V"));
@@ -272,6 +274,7 @@ void TestFormsModel::passwordNeverStored() {
     QByteArray saved = f.Save();
     QVERIFY(!saved.isEmpty());
     QVERIFY(!saved.contains("secret"));
+    QVERIFY(!saved.contains("stored-secret"));
     // Submission still gets it.
     std::unique_ptr<CFDF_Document> fdf = f.form->ExportToFDF(L"x.pdf");
     QVERIFY(FDF_ToURLEncodedData(fdf.get()).str().find("pass=secret") != std::string::npos);

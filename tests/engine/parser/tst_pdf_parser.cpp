@@ -2,6 +2,7 @@
 
 #include <QTemporaryDir>
 
+#include "engine/parser/cpdf_contentpieces.h"
 #include "engine/parser/cpdf_customaccess.h"
 #include "engine/parser/cpdf_document.h"
 #include "engine/parser/cpdf_streamacc.h"
@@ -74,6 +75,10 @@ private slots:
     void damagedVariants();
     void fileAccess();
     void newDocumentAndInfo();
+    void contentPiecesCutAfterOperators_data();
+    void contentPiecesCutAfterOperators();
+    void contentPiecesJoinToTheContent_data();
+    void contentPiecesJoinToTheContent();
 };
 
 void TestPdfParser::classicTable() {
@@ -631,6 +636,78 @@ void TestPdfParser::newDocumentAndInfo() {
     {
         CFX_DocLock a(l.doc.get());
         CFX_DocLock b(l.doc.get());
+    }
+}
+
+void TestPdfParser::contentPiecesCutAfterOperators_data() {
+    QTest::addColumn<QByteArray>("data");
+    QTest::addColumn<int>("cut");
+    QTest::newRow("after the last operator") << QByteArray("1 0 0 RG 0 0 m 5 5 l S 1 2") << 22;
+    QTest::newRow("a word at the end may go on") << QByteArray("q Q") << 1;
+    QTest::newRow("operators inside a string") << QByteArray("BT (a) Tj (b Q c) Tj (open Q") << 20;
+    QTest::newRow("an array that is not closed") << QByteArray("q [(x) 2 (y Tj") << 1;
+    QTest::newRow("inline image to its end") << QByteArray(
+                                                    "BI /W 1 ID \xff"
+                                                    "EI\xff EI Q\n")
+                                             << 20;
+    QTest::newRow("inline image that goes on") << QByteArray("q BI /W 1 ID xxx EI2") << 1;
+    QTest::newRow("nothing whole") << QByteArray("/Name 12 (str") << 0;
+}
+
+void TestPdfParser::contentPiecesCutAfterOperators() {
+    QFETCH(QByteArray, data);
+    QFETCH(int, cut);
+    QCOMPARE(int(CPDF_ContentPieces::SafeCut(reinterpret_cast<const uint8_t*>(data.constData()),
+                                             size_t(data.size()))),
+             cut);
+}
+
+void TestPdfParser::contentPiecesJoinToTheContent_data() {
+    QTest::addColumn<int>("megabytes");
+    QTest::addColumn<bool>("flate");
+    QTest::newRow("plain, several pieces") << 5 << false;
+    QTest::newRow("Flate, several pieces") << 5 << true;
+}
+
+void TestPdfParser::contentPiecesJoinToTheContent() {
+    // Pieces end after an operator and join up to the content exactly; a lower limit ends the
+    // content at the last operator before it.
+    QFETCH(int, megabytes);
+    QFETCH(bool, flate);
+    std::string content;
+    for (int i = 0; content.size() < size_t(megabytes) << 20; ++i)
+        content += "BT (" + std::to_string(i) + " Q) Tj ET q 1 0 0 1 " + std::to_string(i) + " 0 cm Q\n";
+    std::string stored = content;
+    if (flate) {
+        const std::vector<uint8_t> packed = FX_FlateEncode(FX_ByteSpan(content));
+        stored.assign(packed.begin(), packed.end());
+    }
+    for (size_t limit : {size_t(1) << 30, size_t(3) << 20}) {
+        auto stream = std::make_unique<CPDF_Stream>();
+        stream->SetData(reinterpret_cast<const uint8_t*>(stored.data()), stored.size());
+        if (flate)
+            stream->GetDict()->SetAtName("Filter", "FlateDecode");
+        CPDF_ContentPieces pieces(stream.get(), limit);
+        std::vector<uint8_t> piece;
+        std::string joined;
+        int count = 0;
+        while (pieces.Next(&piece)) {
+            joined.append(piece.begin(), piece.end());
+            ++count;
+            if (!pieces.LimitReached() || joined.size() < limit)
+                QVERIFY(piece.size() < 2 * CPDF_ContentPieces::kPieceSize);
+        }
+        QVERIFY(count > 1);
+        if (limit >= content.size()) {
+            QVERIFY(!pieces.LimitReached());
+            QCOMPARE(joined.substr(0, content.size()), content);
+        } else {
+            QVERIFY(pieces.LimitReached());
+            QVERIFY2(joined.size() <= limit, qPrintable(QString("%1 > %2").arg(joined.size()).arg(limit)));
+            QVERIFY(joined.size() > limit - 100);
+            QCOMPARE(joined, content.substr(0, joined.size()));
+            QVERIFY(std::isalpha(static_cast<unsigned char>(joined.back())));
+        }
     }
 }
 

@@ -431,8 +431,11 @@ private slots:
                                 << 0xFFFFFFu;
         QTest::newRow("empty appearance kept")
             << QByteArray("/Subtype/Square/Rect[0 0 100 100]/IC[0 0 0]/AP<<>>") << 50 << 50 << 0xFFFFFFu;
+        // A note without an appearance is its icon, at the icon's size in the top-left corner.
         QTest::newRow("text annotation")
             << QByteArray("/Subtype/Text/Rect[0 0 100 100]/C[1 0 0]") << 50 << 50 << 0xFFFFFFu;
+        QTest::newRow("text annotation's icon")
+            << QByteArray("/Subtype/Text/Rect[0 0 100 100]/C[1 0 0]") << 2 << 90 << 0xFF0000u;
     }
 
     void annotationsWithoutAppearance() {

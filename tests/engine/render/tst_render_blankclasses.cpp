@@ -118,9 +118,11 @@ QByteArray Glyph(const QList<QPoint>& points) {
 // A TrueType program of three glyphs (empty, a square, a triangle; 1000 units wide) with only
 // head, hhea, hmtx, maxp, loca and glyf, as CID subsets are often embedded: no cmap, name,
 // post or OS/2. shortLoca leaves out the last loca entry.
-QByteArray PartialFontProgram(bool shortLoca) {
-    const QList<QByteArray> glyphs = {QByteArray(), Glyph({{100, 0}, {100, 700}, {900, 700}, {900, 0}}),
-                                      Glyph({{50, 0}, {500, 800}, {950, 0}})};
+QByteArray PartialFontProgram(bool shortLoca, const QByteArray& cmap = QByteArray(), int glyphCount = 3) {
+    QList<QByteArray> glyphs = {QByteArray()};
+    for (int i = 1; i < glyphCount; ++i)
+        glyphs << (i % 2 ? Glyph({{100, 0}, {100, 700}, {900, 700}, {900, 0}})
+                         : Glyph({{50, 0}, {500, 800}, {950, 0}}));
     QByteArray glyf, loca;
     int offset = 0;
     Put16(loca, 0);
@@ -156,8 +158,10 @@ QByteArray PartialFontProgram(bool shortLoca) {
         Put16(hmtx, 1000);
         Put16(hmtx, 0);
     }
-    const QList<QPair<QByteArray, QByteArray>> tables = {
-        {"glyf", glyf}, {"head", head}, {"hhea", hhea}, {"hmtx", hmtx}, {"loca", loca}, {"maxp", maxp}};
+    QList<QPair<QByteArray, QByteArray>> tables = {{"glyf", glyf}, {"head", head}, {"hhea", hhea},
+                                                   {"hmtx", hmtx}, {"loca", loca}, {"maxp", maxp}};
+    if (!cmap.isEmpty())
+        tables.prepend({"cmap", cmap});
     QByteArray font;
     Put32(font, 0x00010000);
     Put16(font, int(tables.size()));
@@ -176,6 +180,45 @@ QByteArray PartialFontProgram(bool shortLoca) {
             data.append('\0');
     }
     return font + data;
+}
+
+// A cmap as symbolic subsets carry it: codes first..last (one byte) to glyphs 1.. in a (1,0)
+// table, and the same at 0xF000 + code in a (3,0) table.
+QByteArray SymbolicCmap(int first, int last) {
+    QByteArray mac;  // format 0
+    Put16(mac, 0);
+    Put16(mac, 262);
+    Put16(mac, 0);
+    for (int c = 0; c < 256; ++c)
+        mac.append(char(c >= first && c <= last ? c - first + 1 : 0));
+    QByteArray ms;  // format 4, two segments: the codes and the closing 0xFFFF
+    const int segments = 2;
+    Put16(ms, 4);
+    Put16(ms, 16 + 8 * segments);
+    Put16(ms, 0);
+    Put16(ms, segments * 2);
+    Put16(ms, 4);  // search range
+    Put16(ms, 1);  // entry selector
+    Put16(ms, 0);  // range shift
+    Put16(ms, 0xF000 + last);
+    Put16(ms, 0xFFFF);
+    Put16(ms, 0);  // reserved pad
+    Put16(ms, 0xF000 + first);
+    Put16(ms, 0xFFFF);
+    Put16(ms, (1 - (0xF000 + first)) & 0xFFFF);
+    Put16(ms, 1);
+    Put16(ms, 0);
+    Put16(ms, 0);
+    QByteArray cmap;
+    Put16(cmap, 0);
+    Put16(cmap, 2);
+    Put16(cmap, 1);  // (1,0)
+    Put16(cmap, 0);
+    Put32(cmap, 4 + 2 * 8);
+    Put16(cmap, 3);  // (3,0)
+    Put16(cmap, 0);
+    Put32(cmap, quint32(4 + 2 * 8 + mac.size()));
+    return cmap + mac + ms;
 }
 
 // A type 0 font over an embedded CIDFontType2 made of PartialFontProgram; cidToGid is a stream
@@ -306,6 +349,18 @@ void TestRenderBlankClasses::inkWhereTheReferenceHasIt_data() {
                    {"<< /Type /Annot /Subtype /Square /Rect [20 10 180 50] /F 4 /C [0 0 1] /IC [0 0 0.5] "
                     "/AP << /N 6 0 R >> >>",
                     Stream("/Type /XObject /Subtype /Form /BBox [0 0 160 40]", "0 0 0.5 rg 0 0 160 40 re f")},
+                   "/Annots [5 0 R]");
+    // The cmap covers 0x21-0x27 (and 0xF021-0xF027); the text also holds 0x20, which it lacks.
+    QTest::newRow("symbolic subset TrueType, code outside its cmap")
+        << MakeDoc("BT /F1 28 Tf 10 20 Td ( !\"# $%&) Tj ET", "<< /Font << /F1 5 0 R >> >>",
+                   {"<< /Type /Font /Subtype /TrueType /BaseFont /ABCDEF+Symbols /FirstChar 32 /LastChar 39 "
+                    "/Widths [1000 1000 1000 1000 1000 1000 1000 1000] /FontDescriptor 6 0 R >>",
+                    "<< /Type /FontDescriptor /FontName /ABCDEF+Symbols /Flags 4 /FontBBox [0 -200 1000 900] "
+                    "/ItalicAngle 0 /Ascent 800 /Descent -200 /CapHeight 700 /StemV 80 /FontFile2 7 0 R >>",
+                    Stream("", PartialFontProgram(false, SymbolicCmap(0x21, 0x27), 8))});
+    QTest::newRow("text comment with a zero-size rectangle and no appearance")
+        << MakeDoc("", "<< >>",
+                   {"<< /Type /Annot /Subtype /Text /Rect [90 45 90 45] /F 4 /C [1 0.9 0] /Contents (x) >>"},
                    "/Annots [5 0 R]");
 }
 

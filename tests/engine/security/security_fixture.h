@@ -12,24 +12,21 @@
 #include "engine/api/fpdfview.h"
 #include "engine/core/fx_string.h"
 #include "tests/engine/crypto/qpdf_fixture.h"
+#include "tests/support/testfiles.h"
 
 namespace security_fixture {
 
 // The folder of one test program's files. Call WritePlain from initTestCase once HaveQpdf()
 // says qpdf runs.
-class QpdfFiles {
+class QpdfFiles : public ScratchFolder {
 public:
     bool WritePlain() const { return qpdf_fixture::WriteFile(Plain(), qpdf_fixture::PlainPdf()); }
     // qpdf_fixture::PlainPdf() as a file.
-    QString Plain() const { return m_Dir.filePath("plain.pdf"); }
-    QString Path(const QString& name) const { return m_Dir.filePath(name); }
+    QString Plain() const { return filePath("plain.pdf"); }
     // A file named after the current data row: <prefix><tag>.pdf.
     QString RowPath(const QString& prefix = QString()) const {
-        return m_Dir.filePath(prefix + QString::fromUtf8(QTest::currentDataTag()) + ".pdf");
+        return filePath(prefix + QString::fromUtf8(QTest::currentDataTag()) + ".pdf");
     }
-
-private:
-    QTemporaryDir m_Dir;
 };
 
 // Columns bits, aes, objectStreams and revision: every cipher qpdf writes, with and without

@@ -14,17 +14,16 @@
 #include <QTemporaryDir>
 
 #include "platform/crypto/certificatestore.h"
+#include "tests/support/testfiles.h"
 
 namespace crypto_fixture {
 
 inline QByteArray ReadAll(const QString& path) {
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    return ReadFile(path);
 }
 
 inline bool WriteAll(const QString& path, const QByteArray& data) {
-    QFile f(path);
-    return f.open(QIODevice::WriteOnly) && f.write(data) == data.size();
+    return WriteFile(path, data);
 }
 
 // Runs a program; its standard output (and error when asked) goes to `out`.

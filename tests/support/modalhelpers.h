@@ -1,8 +1,11 @@
-// Answers the next modal dialog or message box of a panel test.
+// Answers the modal dialogs and message boxes that a test's actions open.
 #pragma once
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <QMessageBox>
+#include <QObject>
+#include <QStringList>
 #include <QTimer>
 #include <functional>
 
@@ -42,3 +45,33 @@ inline void AcceptNextMessageBoxOnly(QString* text, int triesLeft = 250) {
             AcceptNextMessageBoxOnly(text, triesLeft - 1);
     });
 }
+
+// While it lives, answers every modal message box with the button whose text (without "&")
+// starts with `answer`, or closes it when no button does or no answer was given; keeps the texts
+// it saw.
+class BoxAnswerer : public QObject {
+public:
+    explicit BoxAnswerer(const QString& answer = QString()) : answer_(answer) {
+        connect(&timer_, &QTimer::timeout, this, [this] {
+            auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+            if (!box)
+                return;
+            seen << box->text();
+            if (!answer_.isNull()) {
+                for (QAbstractButton* b : box->buttons()) {
+                    if (b->text().remove('&').startsWith(answer_)) {
+                        b->click();
+                        return;
+                    }
+                }
+            }
+            box->close();
+        });
+        timer_.start(20);
+    }
+    QStringList seen;
+
+private:
+    QString answer_;
+    QTimer timer_;
+};

@@ -1,0 +1,57 @@
+// What the window does for the requests of a document: its links and named actions, its page
+// tools and its scripts.
+#include <QAction>
+
+#include "engine/forms/cpdf_formcontrol.h"
+#include "mainwindow/mainwindow.h"
+#include "mainwindow/mainwindowform.h"
+#include "mainwindow/notavailable.h"
+#include "tabs/qdoctab.h"
+
+namespace {
+
+const char kPrinting[] = QT_TRANSLATE_NOOP("MainWindow", "printing and e-mail");
+const char kSecurity[] = QT_TRANSLATE_NOOP("MainWindow", "security and signature dialogs");
+const char kPages[] = QT_TRANSLATE_NOOP("MainWindow", "page organisation and page decorations");
+
+}  // namespace
+
+void MainWindow::ConnectDocumentRequests() {
+    connect(m_docTab, &QDocTab::saveRequested, this, &MainWindow::on_actionSave_triggered);
+    connect(m_docTab, &QDocTab::saveAsRequested, this, &MainWindow::on_actionSave_As_triggered);
+    connect(m_docTab, &QDocTab::signalSaveAs, this, &MainWindow::SignalSaveAs);
+    connect(m_docTab, &QDocTab::signalPrint, this, &MainWindow::SignalPrint);
+    connect(m_docTab, &QDocTab::docPrint, this, &MainWindow::DocPrint);
+    connect(m_docTab, &QDocTab::showSignatureDialog, this, &MainWindow::ShowSignatureDialog);
+    connect(m_docTab, &QDocTab::pageLayoutRequested, this, &MainWindow::PageLayoutRequested);
+    connect(m_docTab, &QDocTab::documentPropertiesRequested, this, &MainWindow::DocumentPropertiesRequested);
+    // A document a link names opens through the open road, with its lock check.
+    connect(m_docTab, &QDocTab::openDocument, this, &MainWindow::OpenFileAtPage);
+}
+
+void MainWindow::SignalSaveAs(const QString& fileName, const QString& fileType) {
+    Q_UNUSED(fileType);
+    // A name a document proposes is only offered in the dialog; the user chooses the file.
+    if (SaveDocumentAs(fileName, false))
+        UpdateFilesHistory();
+}
+
+void MainWindow::SignalPrint() {
+    ShowNotAvailableYet(this, ui->actionPrint->text(), tr(kPrinting));
+}
+
+void MainWindow::DocPrint(int, int, int, int, int, int, int, int) {
+    SignalPrint();
+}
+
+void MainWindow::ShowSignatureDialog(CPDF_FormControl*, bool) {
+    ShowNotAvailableYet(this, tr("Sign Document"), tr(kSecurity));
+}
+
+void MainWindow::PageLayoutRequested() {
+    ShowNotAvailableYet(this, ui->actionCrop_Pages->text(), tr(kPages));
+}
+
+void MainWindow::DocumentPropertiesRequested(int) {
+    ShowNotAvailableYet(this, ui->actionProperties->text(), tr(kSecurity));
+}

@@ -1,0 +1,320 @@
+// Commands that rewrite a document must not report success on a file that lost a page, a field
+// or the resources its content draws with: each fixture of the shared fault reproducers is run
+// through the real pdfprobe and the result read back with other readers. Also the output check
+// that the commands run before they report success, and the small faults of pdfprobe's
+// signature, information and password-field handling.
+#include <zlib.h>
+
+#include <QProcess>
+#include <QStandardPaths>
+#include <QtTest>
+
+#include "engine/parser/cpdf_document.h"
+#include "engine/parser/cpdf_object.h"
+#include "engine/writer/cpdf_outputcheck.h"
+#include "tests/engine/parser/pdfbuilder.h"
+#include "tests/engine/writer/writer_test_util.h"
+
+namespace {
+
+const QString kProbe = QStringLiteral(PARDEEL_BINARY_DIR "/bin/pdfprobe");
+const QString kFaults = QStringLiteral(PARDEEL_FAULTS_DIR);
+
+struct Run {
+    int code = -1;
+    QByteArray out, err;
+};
+
+Run RunProgram(const QString& program, const QStringList& args) {
+    Run r;
+    QProcess p;
+    p.start(program, args);
+    if (!p.waitForFinished(120000))
+        return r;
+    r.code = p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
+    r.out = p.readAllStandardOutput();
+    r.err = p.readAllStandardError();
+    return r;
+}
+
+bool Have(const char* tool) {
+    return !QStandardPaths::findExecutable(QString::fromLatin1(tool)).isEmpty();
+}
+
+int ReaderPageCount(const QString& pdf) {
+    const Run info = RunProgram("pdfinfo", {pdf});
+    const QRegularExpressionMatch m =
+        QRegularExpression("Pages:\\s+(\\d+)").match(QString::fromUtf8(info.out));
+    return m.hasMatch() ? m.captured(1).toInt() : -1;
+}
+
+// Page 1 of pdf drawn by pdftoppm at 72 dpi (one pixel a point).
+QImage ReaderRender(const QString& pdf, const QString& prefix) {
+    RunProgram("pdftoppm", {"-r", "72", "-f", "1", "-l", "1", "-singlefile", "-png", pdf, prefix});
+    return QImage(prefix + ".png").convertToFormat(QImage::Format_RGB32);
+}
+
+bool IsColour(QRgb pixel, int r, int g, int b) {
+    return std::abs(qRed(pixel) - r) < 40 && std::abs(qGreen(pixel) - g) < 40 &&
+           std::abs(qBlue(pixel) - b) < 40;
+}
+
+QByteArray ReadFile(const QString& path) {
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+}  // namespace
+
+class TestProbeFaults : public QObject {
+    Q_OBJECT
+private slots:
+    void initTestCase();
+    void faultFixtures_data();
+    void faultFixtures();
+    void outputCheckCatchesLosses_data();
+    void outputCheckCatchesLosses();
+    void contentBombStaysSmall_data();
+    void contentBombStaysSmall();
+    void verifyExitsOneOnInvalidSignature();
+    void infoPrintsWhatTheFileAllows();
+};
+
+void TestProbeFaults::initTestCase() {
+    if (!QFileInfo::exists(kProbe))
+        QSKIP("pdfprobe is not built");
+    if (!QFileInfo::exists(kFaults))
+        QSKIP("the shared fault reproducers are not here");
+}
+
+void TestProbeFaults::faultFixtures_data() {
+    QTest::addColumn<QString>("fixture");
+    QTest::addColumn<QString>("command");
+    QTest::addColumn<int>("pages");
+    QTest::addColumn<QString>("text");   // words a reader finds in the output
+    QTest::addColumn<QPoint>("probe");   // a pixel of page 1 (top-left origin, 72 dpi) ...
+    QTest::addColumn<QColor>("colour");  // ... and its colour in the output
+    QTest::newRow("flatten: a widget whose parent is its page")
+        << "widget-parent-is-its-page.pdf"
+        << "flatten" << 3 << "Page 3" << QPoint(-1, -1) << QColor();
+    QTest::newRow("flatten: a field above a filled comment stays visible")
+        << "widget-above-markup.pdf"
+        << "flatten" << 1 << "" << QPoint(150, 100) << QColor(0, 255, 0);
+    QTest::newRow("regenerate: a form without resources of its own")
+        << "form-without-resources.pdf"
+        << "regenerate" << 1 << "form text" << QPoint(40, 50) << QColor(0, 0, 0);
+}
+
+void TestProbeFaults::faultFixtures() {
+    QFETCH(QString, fixture);
+    QFETCH(QString, command);
+    QFETCH(int, pages);
+    QFETCH(QString, text);
+    QFETCH(QPoint, probe);
+    QFETCH(QColor, colour);
+    QTemporaryDir dir;
+    const QString out = dir.filePath("out.pdf");
+    const Run run = RunProgram(kProbe, {command, kFaults + "/" + fixture, out});
+    QVERIFY2(run.code == 0, run.err.constData());
+
+    DocPtr doc = LoadBytes(ReadFile(out).toStdString());
+    QVERIFY(doc);
+    QCOMPARE(doc->GetPageCount(), pages);
+    if (HaveQpdf()) {
+        int checked = 0;
+        const QString problems = QpdfCheckBytes(ReadFile(out).toStdString(), &checked);
+        QVERIFY2(problems.isEmpty(), qPrintable(problems));
+        QCOMPARE(checked, pages);
+    }
+    if (Have("pdfinfo"))
+        QCOMPARE(ReaderPageCount(out), pages);
+    if (!text.isEmpty() && Have("pdftotext")) {
+        const Run words = RunProgram("pdftotext", {out, "-"});
+        QVERIFY2(QString::fromUtf8(words.out).simplified().contains(text), words.out.constData());
+    }
+    if (probe.x() >= 0 && Have("pdftoppm")) {
+        const QImage page = ReaderRender(out, dir.filePath("page"));
+        QVERIFY(!page.isNull());
+        const QRgb pixel = page.pixel(probe);
+        QVERIFY2(
+            IsColour(pixel, colour.red(), colour.green(), colour.blue()),
+            qPrintable(
+                QString("pixel %1,%2 is #%3").arg(probe.x()).arg(probe.y()).arg(pixel & 0xFFFFFF, 6, 16)));
+    }
+}
+
+void TestProbeFaults::outputCheckCatchesLosses_data() {
+    QTest::addColumn<QString>("fixture");
+    QTest::addColumn<QString>("damage");
+    QTest::addColumn<QString>("reason");
+    QTest::newRow("unchanged") << "form-without-resources.pdf"
+                               << ""
+                               << "";
+    QTest::newRow("the image a form draws") << "form-without-resources.pdf"
+                                            << "XObject/Im1"
+                                            << "page 1 of the written file lost 1 resource its content uses";
+    QTest::newRow("the font the page and its form use")
+        << "form-without-resources.pdf"
+        << "Font/F1"
+        << "page 1 of the written file lost 2 resources its content uses";
+    QTest::newRow("a page leaves the tree") << "widget-parent-is-its-page.pdf"
+                                            << "kid"
+                                            << "the written file has 2 pages where the document has 3";
+}
+
+void TestProbeFaults::outputCheckCatchesLosses() {
+    QFETCH(QString, fixture);
+    QFETCH(QString, damage);
+    QFETCH(QString, reason);
+    DocPtr doc = LoadBytes(ReadFile(kFaults + "/" + fixture).toStdString());
+    QVERIFY(doc);
+    const CPDF_OutputCheck check(doc.get());
+    if (damage == "kid") {
+        doc->GetRoot()->GetDictBy("Pages")->GetArrayBy("Kids")->RemoveAt(1);
+    } else if (!damage.isEmpty()) {
+        const QStringList parts = damage.split('/');
+        CPDF_Dictionary* resources = doc->GetPage(0)->GetDictBy("Resources");
+        resources->GetDictBy(parts[0].toLatin1().constData())->RemoveAt(parts[1].toLatin1().constData());
+    }
+    const std::string saved = SaveBytes(doc.get(), 0);
+    QVERIFY(!saved.empty());
+    QCOMPARE(QString::fromStdString(check.Check(saved, CFX_ByteString())), reason);
+}
+
+namespace {
+
+// One page whose Flate content (a few MB) inflates to `megabytes` of operators that draw
+// nothing, then a line of text.
+QByteArray ContentBomb(int megabytes) {
+    QByteArray unit;
+    while (unit.size() < (1 << 20))
+        unit += "q 1 0 0 1 0 0 cm Q\n";
+    z_stream zs{};
+    deflateInit(&zs, 9);
+    QByteArray packed;
+    QByteArray buffer(1 << 16, 0);
+    auto pump = [&](const QByteArray& in, int flush) {
+        zs.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(in.constData()));
+        zs.avail_in = uInt(in.size());
+        do {
+            zs.next_out = reinterpret_cast<Bytef*>(buffer.data());
+            zs.avail_out = uInt(buffer.size());
+            deflate(&zs, flush);
+            packed.append(buffer.constData(), buffer.size() - int(zs.avail_out));
+        } while (zs.avail_out == 0);
+    };
+    for (int i = 0; i < megabytes; ++i)
+        pump(unit, Z_NO_FLUSH);
+    pump("BT /F1 24 Tf 20 50 Td (after the bomb) Tj ET\n", Z_FINISH);
+    deflateEnd(&zs);
+    PdfBuilder b;
+    b.Add(1, "<< /Type /Catalog /Pages 2 0 R >>");
+    b.Add(2, "<< /Type /Pages /Kids [3 0 R] /Count 1 >>");
+    b.Add(3,
+          "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 200 100] /Resources << /Font << /F1 5 0 R >> >> "
+          "/Contents 4 0 R >>");
+    b.AddStream(4, "<< /Filter /FlateDecode", packed.toStdString());
+    b.Add(5, "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>");
+    return QByteArray::fromStdString(b.FinishTable());
+}
+
+}  // namespace
+
+void TestProbeFaults::contentBombStaysSmall_data() {
+    QTest::addColumn<QStringList>("command");  // OUT stands for an output path
+    QTest::newRow("text") << QStringList{"text"};
+    QTest::newRow("render") << QStringList{"render", "--dpi", "20", "--out", "OUT"};
+    QTest::newRow("regenerate") << QStringList{"regenerate", "OUT/out.pdf"};
+}
+
+void TestProbeFaults::contentBombStaysSmall() {
+    // Content is parsed as it inflates: reaching the limit on one stream (lowered here to keep
+    // the test short) ends the page's content with one log line, and memory stays far below
+    // what the content decodes to.
+    QFETCH(QStringList, command);
+    if (!QFileInfo::exists("/usr/bin/time"))
+        QSKIP("/usr/bin/time measures the peak memory");
+    static QTemporaryDir dir;
+    const QString bomb = dir.filePath("bomb.pdf");
+    if (!QFileInfo::exists(bomb)) {
+        QFile f(bomb);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write(ContentBomb(384));
+    }
+    QStringList args{"-f", "%M", kProbe, command.takeFirst(), bomb, "--max-stream-mb", "128"};
+    for (const QString& a : command)
+        args << QString(a).replace("OUT", dir.path());
+    const Run run = RunProgram("/usr/bin/time", args);
+    QVERIFY2(run.code == 0, run.err.constData());
+    const QList<QByteArray> lines = run.err.trimmed().split('\n');
+    const int peakKb = lines.last().toInt();
+    QVERIFY2(peakKb > 0 && peakKb < 200 * 1024, lines.last().constData());
+    QCOMPARE(int(run.err.count("Content stops after 128 MB")), 1);
+}
+
+void TestProbeFaults::verifyExitsOneOnInvalidSignature() {
+    // A signature whose bytes do not match: the JSON says so and the exit code too.
+    PdfBuilder b;
+    b.Add(1, "<< /Type /Catalog /Pages 2 0 R /AcroForm << /Fields [4 0 R] /SigFlags 3 >> >>");
+    b.Add(2, "<< /Type /Pages /Kids [3 0 R] /Count 1 >>");
+    b.Add(3, "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 200 200] /Annots [4 0 R] >>");
+    b.Add(4, "<< /Type /Annot /Subtype /Widget /FT /Sig /T (sig) /Rect [0 0 0 0] /P 3 0 R /V 5 0 R >>");
+    b.Add(5,
+          "<< /Type /Sig /Filter /Adobe.PPKLite /SubFilter /adbe.pkcs7.detached /ByteRange [0 10 20 30] "
+          "/Contents <3082000130> /Name (Nobody) >>");
+    QTemporaryDir dir;
+    const QString in = dir.filePath("signed.pdf");
+    QFile f(in);
+    QVERIFY(f.open(QIODevice::WriteOnly));
+    f.write(QByteArray::fromStdString(b.FinishTable()));
+    f.close();
+    const Run run = RunProgram(kProbe, {"verify", in});
+    QVERIFY2(run.out.contains("\"valid\": false"), run.out.constData());
+    QCOMPARE(run.code, 1);
+    // No signature at all is no invalid signature.
+    const QString plain = dir.filePath("plain.pdf");
+    PdfBuilder p;
+    AddSimplePages(p, 1);
+    QFile g(plain);
+    QVERIFY(g.open(QIODevice::WriteOnly));
+    g.write(QByteArray::fromStdString(p.FinishTable()));
+    g.close();
+    QCOMPARE(RunProgram(kProbe, {"verify", plain}).code, 0);
+}
+
+void TestProbeFaults::infoPrintsWhatTheFileAllows() {
+    // /P written unsigned (4294967292 for -4: everything allowed) is read as a float that rounds
+    // to 2^32; it once wrapped to "permissions 0".
+    const QString corpusFile = QStringLiteral(PARDEEL_CORPUS_DIR "/pdfjs/encrypted-attachment.pdf");
+    if (QFileInfo::exists(corpusFile)) {
+        const Run info = RunProgram(kProbe, {"info", corpusFile});
+        QCOMPARE(info.code, 0);
+        QVERIFY2(
+            info.out.contains("permissions -4: allows print, modify, copy, annotate, fill forms, extract for "
+                              "accessibility, assemble, print high quality"),
+            info.out.constData());
+    }
+    if (!HaveQpdf())
+        QSKIP("qpdf is needed to encrypt");
+    QTemporaryDir dir;
+    const QString plain = dir.filePath("plain.pdf");
+    PdfBuilder p;
+    AddSimplePages(p, 1);
+    QFile g(plain);
+    QVERIFY(g.open(QIODevice::WriteOnly));
+    g.write(QByteArray::fromStdString(p.FinishTable()));
+    g.close();
+    const QString locked = dir.filePath("locked.pdf");
+    QCOMPARE(RunProgram("qpdf", {"--encrypt", "user", "owner", "256", "--print=none", "--modify=none", "--",
+                                 plain, locked})
+                 .code,
+             0);
+    const Run info = RunProgram(kProbe, {"info", locked, "--password", "user"});
+    QCOMPARE(info.code, 0);
+    QVERIFY2(info.out.contains("allows copy, extract for accessibility") && !info.out.contains("print") &&
+                 !info.out.contains("modify"),
+             info.out.constData());
+}
+
+QTEST_GUILESS_MAIN(TestProbeFaults)
+#include "tst_probe_faults.moc"
