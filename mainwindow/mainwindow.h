@@ -249,6 +249,9 @@ public slots:
     void on_actionSave_As_triggered();
     void on_actionSave_Optimized_As_triggered();
     void on_actionReplace_Pages_triggered();
+    void on_actionExportToCSV_triggered();
+    void on_actionExportToExcel_triggered();
+    void on_actionExportToWord_triggered();
     void on_actionClose_triggered();
     void on_actionFirst_Page_triggered();
     void on_actionLast_Page_triggered();

@@ -90,7 +90,8 @@ void MainWindow::m_doc_Tab_currentChanged(int index) {
                                     ui->actionHighlight_Text, ui->actionStrikeout_Text, ui->actionUnderline_Text,
                                     ui->actionReplace_Pages, ui->actionEdit_Images, ui->actionEdit_Vector_Images,
                                     ui->actionSelect_Text, ui->actionTake_Snapshot, ui->actionHand_Tool,
-                                    ui->actionSelect_All};
+                                    ui->actionSelect_All, ui->actionExportToCSV, ui->actionExportToExcel,
+                                    ui->actionExportToWord};
     QList<QAction*> both = documentScript + formActions + viewActions + pageLayout + objectTools + formTools +
                            commentTools + commentWidgets + editModes + common;
     WatchDocumentClipboard(CurrentDocument());

@@ -45,9 +45,6 @@ const QList<MainWindow::WaitingCommand>& MainWindow::WaitingCommands() {
         // Conversion and export.
         {"actionExportToImages", LaterPart::Conversion},
         {"actionExportToText", LaterPart::Conversion},
-        {"actionExportToExcel", LaterPart::Conversion},
-        {"actionExportToCSV", LaterPart::Conversion},
-        {"actionExportToWord", LaterPart::Conversion},
         // Scanning and OCR.
         {"actionFrom_Scanner", LaterPart::Scanning},
         {"actionOCR", LaterPart::Scanning},

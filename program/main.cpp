@@ -12,6 +12,7 @@
 #include "app/startup/commandline.h"
 #include "app/startup/terminationsignals.h"
 #include "app/startup/translations.h"
+#include "convert/tables/pageexports.h"
 #include "convert/tiff/bmptotiff.h"
 #include "convert/tiff/multipagetiff.h"
 #include "convert/tiff/tifftopdf.h"
@@ -188,6 +189,9 @@ int main(int argc, char** argv) {
     QAttachment::SetPasswordPrompt(&PasswordOpenDialog::Ask);
     MainWindow::SetSaveOptimizedPrompt(&SaveOptimizedDialog::Ask);
     QTabPage::SetReplacePagesPrompt(&ReplacePagesDialog::Ask);
+    // Pages to CSV, Excel and Word: the export dialogs and jobs of the conversion subsystem.
+    static DialogPageExportRunner pageExports;
+    QTabPage::SetPageExportRunner(&pageExports);
     MainWindow::SetXpsConverter(ConvertXpsToPdf);
     MainWindow::SetTiffConverter(
         [](const QString& tiffPath, const QString& pdfPath) { return ConvertTiffToPdf(pdfPath, tiffPath); });

@@ -28,6 +28,11 @@ PACKAGES=(
 # linked), and the TIFF image plugin for images inside packages.
 PACKAGES+=(libgxps-utils qt5-image-formats-plugins)
 
+# Table, spreadsheet and Word export: line detection, the XLSX writer, and the readers that check
+# the files written (never linked).
+PACKAGES+=(libopencv-core-dev libopencv-imgproc-dev libxlsxwriter-dev
+    python3-openpyxl python3-docx libreoffice-writer-nogui libreoffice-calc-nogui)
+
 missing=()
 for p in "${PACKAGES[@]}"; do
     if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed"; then

@@ -435,6 +435,21 @@ void QDocTab::ReplacePages(const std::function<bool(QWidget*, const QString&, QS
         tab->OpenReplacePagesPreview(GetOpenDocumentPaths(), askPassword);
 }
 
+void QDocTab::ExportToCSV() {
+    if (QTabPage* tab = CurrentPage())
+        tab->ExportToCSV();
+}
+
+void QDocTab::ExportToExcel() {
+    if (QTabPage* tab = CurrentPage())
+        tab->ExportToExcel();
+}
+
+void QDocTab::ExportToWord() {
+    if (QTabPage* tab = CurrentPage())
+        tab->ExportToWord();
+}
+
 void QDocTab::RenameTab() {
     QTabPage* tab = CurrentPage();
     if (!tab || tab->GetFilePath().isEmpty())

@@ -98,6 +98,10 @@ public:
     void EditDocument();
     // Replace Pages on the current tab; askPassword asks for the password of a protected source.
     void ReplacePages(const std::function<bool(QWidget*, const QString&, QString&)>& askPassword);
+    // Pages to CSV, Excel and Word on the current tab; ignored with no tab.
+    void ExportToCSV();
+    void ExportToExcel();
+    void ExportToWord();
 
     // Comment view of the current document; ignored with no tab.
     void ShowAllComments(bool show, bool withTextOnly);

@@ -20,6 +20,7 @@
 #include "engine/doc/cpdf_dest.h"
 #include "engine/parser/cpdf_array.h"
 #include "engine/parser/cpdf_document.h"
+#include "tabs/pageexportrunner.h"
 #include "tabs/scrollarea.h"
 
 QTabPage::QTabPage(QWidget* parent, bool javaScript, bool javaScriptConsole, int dpi)
@@ -367,6 +368,7 @@ dest_t QTabPage::GetCurrentViewDest() const {
     dest.zoom = document_->Resolution() > 0 ? document_->GetZoom() / (document_->Resolution() / 72.0) : 1.0;
     dest.fitMode = document_->IsFitWidth() ? 2 : 0;
     return dest;
+}
 
 void QTabPage::ResetInteractionState() {
     scrollArea_->SetCtrlMode(false);
@@ -524,7 +526,36 @@ QTabPage::ReplacePagesPrompt& ReplacePrompt() {
     return prompt;
 }
 
+PageExportRunner*& ExportRunner() {
+    static PageExportRunner* runner = nullptr;
+    return runner;
+}
+
+void RunPageExport(QTabPage* tab, PageExportFormat format) {
+    QPDFDocument* document = tab->Document();
+    if (!ExportRunner() || !document)
+        return;
+    ExportRunner()->Run(format, tab, document, document->CurrentPage(),
+                        QFileInfo(tab->GetFilePath()).completeBaseName());
+}
+
 }  // namespace
+
+void QTabPage::SetPageExportRunner(PageExportRunner* runner) {
+    ExportRunner() = runner;
+}
+
+void QTabPage::ExportToCSV() {
+    RunPageExport(this, PageExportFormat::Csv);
+}
+
+void QTabPage::ExportToExcel() {
+    RunPageExport(this, PageExportFormat::Excel);
+}
+
+void QTabPage::ExportToWord() {
+    RunPageExport(this, PageExportFormat::Word);
+}
 
 void QTabPage::SetReplacePagesPrompt(ReplacePagesPrompt prompt) {
     ReplacePrompt() = std::move(prompt);

@@ -129,6 +129,12 @@ public:
                                                   int currentPage,
                                                   ReplacePagesRequest& request)>;
     static void SetReplacePagesPrompt(ReplacePagesPrompt prompt);
+
+    // Pages to CSV, Excel and Word: the format's dialog and export, through the installed runner.
+    static void SetPageExportRunner(class PageExportRunner* runner);
+    void ExportToCSV();
+    void ExportToExcel();
+    void ExportToWord();
     enum ReplaceResult {
         ReplaceDone = 0,
         ReplaceBadPages,

@@ -12,6 +12,7 @@
 #include "document/pagewidget.h"
 #include "document/qpdfdocument.h"
 #include "engine/api/fpdfview.h"
+#include "tabs/pageexportrunner.h"
 #include "tabs/qtabpage.h"
 #include "tabs/scrollarea.h"
 
@@ -52,6 +53,37 @@ private slots:
         QVERIFY(WriteFixturePdf(five_, NumberedPages(5)));
     }
     void cleanup() { tab_.reset(); }
+
+    // Pages to CSV, Excel and Word hand the tab's document, current page and file base name to
+    // the installed runner; without a runner nothing happens.
+    void pageExports() {
+        struct Recorder : PageExportRunner {
+            QList<PageExportFormat> formats;
+            QPDFDocument* document = nullptr;
+            int page = -1;
+            QString base;
+            void Run(PageExportFormat format, QWidget*, QPDFDocument* d, int current, const QString& name) override {
+                formats << format;
+                document = d;
+                page = current;
+                base = name;
+            }
+        } recorder;
+        QPDFDocument* doc = Open();
+        QVERIFY(doc);
+        tab_->ExportToCSV();
+        QTabPage::SetPageExportRunner(&recorder);
+        doc->GoToPage(2, false);
+        tab_->ExportToCSV();
+        tab_->ExportToExcel();
+        tab_->ExportToWord();
+        QTabPage::SetPageExportRunner(nullptr);
+        QCOMPARE(recorder.formats,
+                 (QList<PageExportFormat>{PageExportFormat::Csv, PageExportFormat::Excel, PageExportFormat::Word}));
+        QCOMPARE(recorder.document, doc);
+        QCOMPARE(recorder.page, doc->CurrentPage());
+        QCOMPARE(recorder.base, QStringLiteral("five"));
+    }
 
     // Destination coordinates count upwards from the page's bottom edge; the view goes to the
     // point `top` of the page. Fit modes other than Fit, FitH, FitV and FitBH keep the zoom.

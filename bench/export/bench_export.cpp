@@ -1,0 +1,122 @@
+// Times the Word export and the spreadsheet export (table recognition included) of two 20-page
+// files made with qpdf from the corpus: freeculture.pdf pages 1-20 and standard_fonts.pdf pages
+// 1-14 and 1-6. Each run interleaves ours and the peer on the same file: Word against
+// `soffice --headless --infilter=writer_pdf_import --convert-to docx` (own profile, one untimed
+// warm-up), Excel against `pdftoppm -r 300` into PPM files.
+// Usage: bench_export [--runs N]
+#include <QApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QUrl>
+
+#include <algorithm>
+#include <cstdio>
+#include <limits>
+
+#include "bench/common/bench_scroll_area.h"
+#include "convert/tables/exportdocument.h"
+#include "convert/tables/pageexports.h"
+#include "document/qpdfdocument.h"
+#include "engine/api/fpdfview.h"
+#include "engine_ext/text/qtglyphoutliner.h"
+#include "pageview/docpage.h"
+
+namespace {
+
+bool Run(const QString& program, const QStringList& args, const QString& folder = QString()) {
+    QProcess p;
+    if (!folder.isEmpty())
+        p.setWorkingDirectory(folder);
+    p.start(program, args);
+    return p.waitForFinished(1800000) && p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0;
+}
+
+double ExportOnce(const QString& pdf, PageExportFormat format, const QString& out) {
+    BenchScrollArea area;
+    auto* document = new QPDFDocument(nullptr, false, false, 72);
+    document->SetScrollArea(&area);
+    area.setWidget(document);
+    QElapsedTimer t;
+    t.start();
+    if (document->LoadPDF(pdf, QString()) != 0)
+        return -1;
+    QList<int> pages;
+    for (int i = 0; i < document->PageCount(); ++i)
+        pages << i;
+    std::unique_ptr<ExportDocument> job = MakePageExportJob(format, out, pages, PageExportOptions());
+    const bool ok = RunPageExportJob(format, document, job.get());
+    job.reset();
+    return ok ? t.nsecsElapsed() / 1e6 : -1;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    int runs = 3;
+    const QStringList args = app.arguments();
+    for (int i = 1; i + 1 < args.size(); ++i)
+        if (args[i] == "--runs")
+            runs = std::max(1, args[i + 1].toInt());
+    FPDF_InitLibrary();
+    QtGlyphOutliner::Install();
+    InstallDocPageFactory();
+    ExportDocument::SetFileOpener([](const QString&) { return true; });
+    QTemporaryDir dir;
+    const QString culture = dir.filePath("culture.pdf"), fonts = dir.filePath("fonts.pdf");
+    const QString corpus = QStringLiteral(PARDEEL_CORPUS_DIR);
+    if (!Run("qpdf", {"--empty", "--pages", corpus + "/pdfjs/freeculture.pdf", "1-20", "--", culture}) ||
+        !Run("qpdf", {"--empty", "--pages", corpus + "/pdfjs/standard_fonts.pdf", "1-14",
+                      corpus + "/pdfjs/standard_fonts.pdf", "1-6", "--", fonts})) {
+        fprintf(stderr, "bench_export: qpdf could not make the excerpts\n");
+        return 1;
+    }
+    const QString profile = "-env:UserInstallation=" + QUrl::fromLocalFile(dir.filePath("lo-profile")).toString();
+    auto soffice = [&](const QString& pdf) {
+        return Run("soffice", {profile, "--headless", "--infilter=writer_pdf_import", "--convert-to", "docx",
+                               "--outdir", dir.filePath("lo"), pdf});
+    };
+    soffice(culture);  // warm-up, not timed
+    struct Figures {
+        double word = std::numeric_limits<double>::max(), office = word, excel = word, ppm = word;
+    };
+    Figures best[2];
+    const QString files[2] = {culture, fonts};
+    for (int r = 0; r < runs; ++r) {
+        for (int f = 0; f < 2; ++f) {
+            const double word = ExportOnce(files[f], PageExportFormat::Word, dir.filePath("ours.docx"));
+            QElapsedTimer t;
+            t.start();
+            const bool office = soffice(files[f]);
+            const double officeMs = t.nsecsElapsed() / 1e6;
+            const double excel = ExportOnce(files[f], PageExportFormat::Excel, dir.filePath("ours.xlsx"));
+            QDir(dir.filePath("ppm")).removeRecursively();
+            QDir().mkpath(dir.filePath("ppm"));
+            t.restart();
+            const bool ppm = Run("pdftoppm", {"-r", "300", files[f], dir.filePath("ppm/page")});
+            const double ppmMs = t.nsecsElapsed() / 1e6;
+            if (word < 0 || excel < 0 || !office || !ppm) {
+                fprintf(stderr, "bench_export: a run failed (word %.0f, excel %.0f, soffice %d, pdftoppm %d)\n", word,
+                        excel, office, ppm);
+                return 1;
+            }
+            best[f].word = std::min(best[f].word, word);
+            best[f].office = std::min(best[f].office, officeMs);
+            best[f].excel = std::min(best[f].excel, excel);
+            best[f].ppm = std::min(best[f].ppm, ppmMs);
+        }
+    }
+    const char* names[2] = {"freeculture.pdf 1-20", "standard_fonts.pdf 1-14,1-6"};
+    printf("best of %d interleaved runs\n", runs);
+    for (int f = 0; f < 2; ++f) {
+        printf("%s: Word %.0f ms vs soffice %.0f ms, ratio %.3f (goal <= 0.25)\n", names[f], best[f].word,
+               best[f].office, best[f].word / best[f].office);
+        printf("%s: Excel %.0f ms vs pdftoppm -r 300 %.0f ms, ratio %.3f (goal <= 2.5)\n", names[f], best[f].excel,
+               best[f].ppm, best[f].excel / best[f].ppm);
+    }
+    return 0;
+}

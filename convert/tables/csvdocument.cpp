@@ -1,0 +1,213 @@
+#include "convert/tables/csvdocument.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QPainter>
+
+#include <limits>
+#include <map>
+
+#include "shapes/pdfshape.h"
+
+TableCSV::TableCSV(const TableRegion& region, const QSizeF& imageSize, const QSizeF& pageSize) : Table(region) {
+    for (CellVariant& v : cells) {
+        CsvCell c;
+        static_cast<TableCell&>(c) = MakeTableCell(CellBase(v).corners);
+        v = c;
+    }
+    AssignRowsAndColumns();
+    TranslateCells();
+    ScaleCells(imageSize, pageSize);
+}
+
+namespace {
+
+// The remaining cell whose nearest corner is closest to the origin; the smaller index on a tie.
+int FindFirstCell(const std::map<size_t, CsvCell*>& remaining) {
+    int best = -1;
+    double distance = std::numeric_limits<double>::max();
+    for (const auto& [index, cell] : remaining) {
+        const double d = CornerDistance(NearestCorner(*cell), cv::Point2f(0, 0));
+        if (d < distance) {
+            distance = d;
+            best = int(index);
+        }
+    }
+    return best;
+}
+
+}  // namespace
+
+void TableCSV::AssignRowsAndColumns() {
+    std::map<size_t, CsvCell*> remaining;
+    for (size_t i = 0; i < cells.size(); ++i)
+        remaining[i] = &std::get<CsvCell>(cells[i]);
+    if (remaining.empty())
+        return;
+    int first = FindFirstCell(remaining);
+    CsvCell* current = remaining[size_t(first)];
+    remaining.erase(size_t(first));
+    current->SetRowColumn(0, 0);
+    const double threshold = ShortestSide(*current);
+    int row = 0, nextColumn = 1;
+    while (!remaining.empty()) {
+        int best = -1;
+        double bestJ = std::numeric_limits<double>::max();
+        for (const auto& [index, cell] : remaining) {
+            const double j = (CornerDistance(current->TopRight(), cell->TopLeft()) +
+                              CornerDistance(current->BottomRight(), cell->BottomLeft())) /
+                             2.0;
+            if (j < threshold && j < bestJ) {
+                bestJ = j;
+                best = int(index);
+            }
+        }
+        if (best >= 0) {
+            current = remaining[size_t(best)];
+            remaining.erase(size_t(best));
+            current->SetRowColumn(row, nextColumn++);
+            continue;
+        }
+        ++row;
+        first = FindFirstCell(remaining);
+        current = remaining[size_t(first)];
+        remaining.erase(size_t(first));
+        current->SetRowColumn(row, 0);
+        nextColumn = 1;
+    }
+}
+
+void TableCSV::FillCellTexts(const QList<PDFShape*>& shapes) {
+    for (CellVariant& v : cells) {
+        CsvCell& cell = std::get<CsvCell>(v);
+        cell.text.clear();
+        for (PDFShape* s : shapes) {
+            if (!s || s->GetKind() != ShapeKindText || !CellContainsShapeCentre(cell, s))
+                continue;
+            const QString text = s->GetText();
+            if (cell.text.isEmpty())
+                cell.text = text;
+            else
+                cell.text += QLatin1Char(' ') + text;
+        }
+    }
+}
+
+void TableCSV::DrawCellBorders(QImage& target, const std::vector<CellVariant>& list) const {
+    Table::DrawCellBorders(target, list);
+    QPainter painter(&target);
+    painter.setPen(Qt::blue);
+    for (const CellVariant& v : list)
+        if (const auto* c = std::get_if<CsvCell>(&v)) {
+            const cv::Point2f centre = CellCentre(*c);
+            painter.drawText(QPointF(centre.x, centre.y), QStringLiteral("%1,%2").arg(c->row).arg(c->column));
+        }
+}
+
+CSVDocument::CSVDocument(const QString& p, const QList<int>& list, bool open, const QString& sep)
+    : TableExportJob(p, list, open), separator(sep) {}
+
+void CSVDocument::AddTables(const std::vector<TableRegion>& regions, const PageInfo& info) {
+    for (const TableRegion& region : regions) {
+        TableCSV table(region, info.imageSize, info.pageSize);
+        table.FillCellTexts(info.shapes);
+        SetCurrentPage(info.pageIndex);
+        texts << BuildCsvText(table, separator);
+        textPages << info.pageIndex;
+        AdvanceProgress(1);
+    }
+}
+
+namespace {
+
+QString QuoteField(const QString& field, const QString& separator) {
+    const bool needs = (!separator.isEmpty() && field.contains(separator)) || field.contains(QLatin1Char('"')) ||
+                       field.contains(QLatin1Char('\r')) || field.contains(QLatin1Char('\n'));
+    if (!needs)
+        return field;
+    QString quoted = field;
+    quoted.replace(QLatin1String("\""), QLatin1String("\"\""));
+    return QLatin1Char('"') + quoted + QLatin1Char('"');
+}
+
+}  // namespace
+
+QString CSVDocument::BuildCsvText(const TableCSV& table, const QString& separator) {
+    int rows = 0, columns = 0;
+    for (size_t i = 0; i < table.CellCount(); ++i) {
+        const CsvCell& c = table.Cell(i);
+        if (c.text.isEmpty())
+            continue;
+        rows = std::max(rows, c.row);
+        columns = std::max(columns, c.column);
+    }
+    std::vector<QStringList> grid(size_t(rows) + 1, QStringList());
+    for (QStringList& row : grid)
+        for (int c = 0; c <= columns; ++c)
+            row << QString();
+    for (size_t i = 0; i < table.CellCount(); ++i) {
+        const CsvCell& c = table.Cell(i);
+        if (!c.text.isEmpty())
+            grid[size_t(c.row)][c.column] = c.text;
+    }
+    QString text;
+    for (size_t r = 0; r < grid.size(); ++r) {
+        for (int c = 0; c < grid[r].size(); ++c) {
+            if (c > 0)
+                text += separator;
+            text += QuoteField(grid[r][c], separator);
+        }
+        if (r + 1 < grid.size())
+            text += QLatin1String("\r\n");
+    }
+    return text;
+}
+
+QStringList CSVDocument::FileNames(const QString& chosen, int selectedPages, const QList<int>& tablePages) {
+    QStringList names;
+    const QFileInfo info(chosen);
+    const QString name = info.fileName();
+    const int firstDot = name.indexOf(QLatin1Char('.'));
+    const QString base = firstDot < 0 ? name : name.left(firstDot);
+    const QString extension = name.contains(QLatin1Char('.')) ? QLatin1Char('.') + info.suffix() : QString();
+    const QString stem = QDir::toNativeSeparators(info.absolutePath() + QLatin1Char('/') + base);
+    const int n = tablePages.size();
+    if (n == 1 && selectedPages == 1)
+        return {chosen};
+    auto unique = [&names](const QString& candidate, const QString& ext) {
+        QString result = candidate + ext;
+        for (int k = 1; QFileInfo::exists(result) || names.contains(result); ++k)
+            result = candidate + QStringLiteral(" (%1)").arg(k) + ext;
+        return result;
+    };
+    for (int i = 0; i < n; ++i) {
+        const int page = tablePages[i] + 1;
+        if (n == 1) {
+            names << unique(stem + QStringLiteral("_%1").arg(page), extension);
+            continue;
+        }
+        // Tables of one page count down to 1 within that page.
+        int later = 0;
+        for (int j = i + 1; j < n; ++j)
+            if (tablePages[j] == tablePages[i])
+                ++later;
+        names << unique(stem + QStringLiteral("_%1_%2").arg(page).arg(later + 1), extension);
+    }
+    return names;
+}
+
+bool CSVDocument::Save() {
+    failedPath.clear();
+    if (texts.isEmpty())
+        return true;
+    const QStringList names = FileNames(path, pages.size(), textPages);
+    for (int i = 0; i < texts.size(); ++i)
+        if (!WriteFileSafely(names[i], texts[i].toUtf8())) {
+            failedPath = names[i];
+            return false;
+        }
+    if (openAfter)
+        for (const QString& name : names)
+            OpenInDefaultApplication(name);
+    return true;
+}

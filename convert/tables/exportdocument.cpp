@@ -1,0 +1,209 @@
+#include "convert/tables/exportdocument.h"
+
+#include <QApplication>
+#include <QDesktopServices>
+#include <QDir>
+#include <QFileInfo>
+#include <QMessageBox>
+#include <QProgressDialog>
+#include <QSaveFile>
+#include <QTemporaryFile>
+#include <QUrl>
+
+#include <algorithm>
+#include <cstdio>
+
+#include <opencv2/imgproc.hpp>
+
+#include "app/constants.h"
+#include "convert/tables/tablerecognition.h"
+
+namespace {
+
+ExportDocument::FileOpener& Opener() {
+    static ExportDocument::FileOpener opener;
+    return opener;
+}
+
+ExportDocument::MessageShower& Shower() {
+    static ExportDocument::MessageShower shower;
+    return shower;
+}
+
+}  // namespace
+
+ExportDocument::ExportDocument(const QString& p, const QList<int>& list, bool open)
+    : path(p), pages(list), openAfter(open) {
+    progress = new QProgressDialog(QObject::tr("Loading"), QString(), 0, int(pages.size()) * 100, nullptr,
+                                   Qt::Window | Qt::WindowTitleHint | Qt::CustomizeWindowHint);
+    progress->setWindowTitle(QString::fromLatin1(Pardeel::kProductName));
+    progress->setCancelButton(nullptr);
+    progress->setWindowModality(Qt::WindowModal);
+    progress->setMinimumDuration(0);
+    progress->setAutoReset(false);
+    progress->setAutoClose(false);
+    progress->setValue(0);
+    QApplication::processEvents();
+    progress->show();
+    QApplication::processEvents();
+}
+
+ExportDocument::~ExportDocument() {
+    progress->setValue(progress->maximum());
+    QApplication::processEvents();
+    delete progress;
+}
+
+void ExportDocument::SetProgressMaximum(int count) {
+    progress->setMaximum(count < 2 ? 1 : count);
+}
+
+void ExportDocument::AdvanceProgress(int step) {
+    progress->setValue(progress->value() + step);
+    QApplication::processEvents();
+}
+
+void ExportDocument::SetFileOpener(FileOpener opener) {
+    Opener() = std::move(opener);
+}
+
+void ExportDocument::SetMessageShower(MessageShower shower) {
+    Shower() = std::move(shower);
+}
+
+void ExportDocument::ShowMessage(const QString& text) {
+    if (Shower()) {
+        Shower()(text);
+        return;
+    }
+    QMessageBox box(QMessageBox::Warning, QString::fromLatin1(Pardeel::kProductName), text, QMessageBox::Ok);
+    box.exec();
+}
+
+void ExportDocument::OpenInDefaultApplication(const QString& file) {
+    const bool opened =
+        Opener() ? Opener()(file) : QDesktopServices::openUrl(QUrl::fromLocalFile(QFileInfo(file).absoluteFilePath()));
+    if (!opened)
+        ShowMessage(QObject::tr("Failed to open the file in the default application"));
+}
+
+QList<PageTable> TableExportJob::DetectTables(const QImage& image, const QSize& imageSize, const QSizeF& pageSize,
+                                              const QList<PDFShape*>& shapes) {
+    regions.clear();
+    grey.release();
+    QList<PageTable> result;
+    if (image.isNull())
+        return result;
+    const QImage argb = image.format() == QImage::Format_ARGB32 ? image : image.convertToFormat(QImage::Format_ARGB32);
+    // Blue, green, red, alpha in memory; the pixels are only read: the search runs on a grey copy.
+    const cv::Mat wrapped(argb.height(), argb.width(), CV_8UC4, const_cast<uchar*>(argb.constBits()),
+                          size_t(argb.bytesPerLine()));
+    grey = wrapped;
+    regions = ::DetectTables(grey, imageSize, pageSize, shapes);
+    for (TableRegion& region : regions) {
+        PageTable table;
+        table.area = region.rect.toRect();
+        Table found(region);
+        auto cells = std::make_shared<std::vector<TableCell>>();
+        for (const CellVariant& v : found.Cells())
+            cells->push_back(CellBase(v));
+        region.found = cells;
+        QList<int> xs, ys;
+        for (const CellVariant& v : found.Cells())
+            for (const cv::Point2f& p : CellBase(v).corners) {
+                const int x = qRound(region.rect.left() + p.x), y = qRound(region.rect.top() + p.y);
+                if (!xs.contains(x))
+                    xs << x;
+                if (!ys.contains(y))
+                    ys << y;
+            }
+        std::sort(xs.begin(), xs.end());
+        std::sort(ys.begin(), ys.end());
+        table.columns = xs;
+        table.rows = ys;
+        result << table;
+    }
+    return result;
+}
+
+void TableExportJob::AddTables(const QList<PageTable>& tables, const QSize& imageSize, const QSizeF& pageSize,
+                               const QList<PDFShape*>& shapes, int pageIndex, CPDF_Page* page) {
+    PageInfo info{QSizeF(imageSize), pageSize, shapes, pageIndex, page};
+    // Only the regions found on this page's image belong to these tables.
+    std::vector<TableRegion> mine;
+    if (int(regions.size()) == tables.size())
+        mine.swap(regions);
+    AddTables(mine, info);
+    regions.clear();
+    grey.release();
+}
+
+bool CanReplaceFile(const QString& file) {
+    const QFileInfo info(file);
+    if (!info.absoluteDir().exists())
+        return false;
+    // A file marked read-only is refused even where the process could write it anyway.
+    const QFileDevice::Permissions write =
+        QFileDevice::WriteOwner | QFileDevice::WriteGroup | QFileDevice::WriteOther;
+    if (info.exists() && (!info.isFile() || !info.isWritable() || !(info.permissions() & write)))
+        return false;
+    return true;
+}
+
+bool WriteFileSafely(const QString& file, const QByteArray& bytes) {
+    if (!CanReplaceFile(file))
+        return false;
+    QSaveFile out(file);
+    if (!out.open(QIODevice::WriteOnly))
+        return false;
+    if (out.write(bytes) != bytes.size()) {
+        out.cancelWriting();
+        return false;
+    }
+    return out.commit();
+}
+
+SafeOutputFile::SafeOutputFile(const QString& t) : target(t) {}
+
+SafeOutputFile::~SafeOutputFile() = default;
+
+bool SafeOutputFile::Open() {
+    if (!CanReplaceFile(target))
+        return false;
+    const QFileInfo info(target);
+    file = std::make_unique<QTemporaryFile>(info.absolutePath() + QStringLiteral("/.") + info.fileName() +
+                                            QStringLiteral(".XXXXXX"));
+    if (!file->open()) {
+        file.reset();
+        return false;
+    }
+    return true;
+}
+
+QIODevice* SafeOutputFile::Device() const {
+    return file.get();
+}
+
+QString SafeOutputFile::TemporaryPath() const {
+    return file ? file->fileName() : QString();
+}
+
+bool SafeOutputFile::Commit() {
+    if (!file)
+        return false;
+    if (file->isOpen() && !file->flush())
+        return false;
+    file->close();
+    // The target may have been made read-only or lost its folder while the output was written.
+    if (!CanReplaceFile(target))
+        return false;
+    const QFileInfo existing(target);
+    file->setPermissions(existing.exists() ? existing.permissions()
+                                           : QFileDevice::ReadOwner | QFileDevice::WriteOwner |
+                                                 QFileDevice::ReadGroup | QFileDevice::ReadOther);
+    if (std::rename(QFile::encodeName(file->fileName()).constData(), QFile::encodeName(target).constData()) != 0)
+        return false;
+    file->setAutoRemove(false);
+    file.reset();
+    return true;
+}

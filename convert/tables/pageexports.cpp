@@ -1,0 +1,78 @@
+#include "convert/tables/pageexports.h"
+
+#include <memory>
+
+#include "convert/docx/wordexportjob.h"
+#include "convert/tables/csvdocument.h"
+#include "convert/tables/exceldocument.h"
+#include "convert/tables/exportdialogs.h"
+#include "document/qpdfdocument.h"
+
+std::unique_ptr<ExportDocument> MakePageExportJob(PageExportFormat format, const QString& path,
+                                                  const QList<int>& pages, const PageExportOptions& o) {
+    switch (format) {
+        case PageExportFormat::Csv:
+            return std::make_unique<CSVDocument>(path, pages, o.openAfter, o.separator);
+        case PageExportFormat::Excel:
+            return std::make_unique<ExcelDocument>(path, pages, o.openAfter, o.worksheetMode, o.exportOtherContent);
+        case PageExportFormat::Word:
+            return std::make_unique<WordExportJob>(path, pages, o.openAfter, o.fillEmptyLines);
+    }
+    return nullptr;
+}
+
+bool RunPageExportJob(PageExportFormat format, QPDFDocument* document, ExportDocument* job) {
+    if (!document || !job)
+        return false;
+    if (format == PageExportFormat::Word)
+        document->ExportToWord(job);
+    else
+        document->ExportTables(job);
+    return job->Save();
+}
+
+void DialogPageExportRunner::Run(PageExportFormat format, QWidget* parent, QPDFDocument* document, int currentPage,
+                                 const QString& baseName) {
+    if (!document)
+        return;
+    std::unique_ptr<ExportBaseDialog> dialog;
+    ExportCSVDialog* csv = nullptr;
+    ExportExcelDialog* excel = nullptr;
+    ExportWordDialog* word = nullptr;
+    const int pageCount = document->PageCount();
+    switch (format) {
+        case PageExportFormat::Csv:
+            dialog.reset(csv = new ExportCSVDialog(currentPage, pageCount, baseName, parent));
+            break;
+        case PageExportFormat::Excel:
+            dialog.reset(excel = new ExportExcelDialog(currentPage, pageCount, baseName, parent));
+            break;
+        case PageExportFormat::Word:
+            dialog.reset(word = new ExportWordDialog(currentPage, pageCount, baseName, parent));
+            break;
+    }
+    if (dialog->exec() != QDialog::Accepted)
+        return;
+    QString path;
+    QList<int> pages;
+    dialog->GetFileAndPages(path, pages);
+    PageExportOptions options;
+    options.openAfter = dialog->IsOpenCreatedFile();
+    if (csv)
+        options.separator = csv->GetSeparator();
+    if (excel) {
+        options.worksheetMode = excel->GetWorksheetMode();
+        options.exportOtherContent = excel->IsExportOtherContent();
+    }
+    if (word)
+        options.fillEmptyLines = word->IsFillEmptyLines();
+    dialog.reset();
+    QString failed;
+    {
+        std::unique_ptr<ExportDocument> job = MakePageExportJob(format, path, pages, options);
+        if (!RunPageExportJob(format, document, job.get()))
+            failed = job->FailedPath().isEmpty() ? path : job->FailedPath();
+    }
+    if (!failed.isEmpty())
+        ExportDocument::ShowMessage(ExportBaseDialog::CantSaveText(failed));
+}

@@ -1,0 +1,35 @@
+// The page exports as the document tab and the command-line tool start them: the job of a format
+// made from its options, run over the document's pages and saved.
+#pragma once
+
+#include <QList>
+#include <QString>
+
+#include <memory>
+
+#include "tabs/pageexportrunner.h"
+
+class ExportDocument;
+class QPDFDocument;
+
+struct PageExportOptions {
+    QString separator = QStringLiteral(";");
+    int worksheetMode = 0;
+    bool exportOtherContent = false;
+    bool fillEmptyLines = false;
+    bool openAfter = false;
+};
+
+std::unique_ptr<ExportDocument> MakePageExportJob(PageExportFormat format, const QString& path,
+                                                  const QList<int>& pages, const PageExportOptions& options);
+// Hands the job's pages to the document's page views and saves; false when the output could not be
+// written (the job's FailedPath names the file).
+bool RunPageExportJob(PageExportFormat format, QPDFDocument* document, ExportDocument* job);
+
+// The runner the program installs for the document tabs: the format's dialog, then the job; a
+// failed write shows "Can't save to the file:" with the path.
+class DialogPageExportRunner : public PageExportRunner {
+public:
+    void Run(PageExportFormat format, QWidget* parent, QPDFDocument* document, int currentPage,
+             const QString& baseName) override;
+};

@@ -1,0 +1,888 @@
+#include "convert/tables/tableexcel.h"
+
+#include <QPainter>
+#include <QSet>
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+#include <map>
+
+#include "app/util/planegeometry.h"
+#include "engine/page/cpdf_pageobject.h"
+#include "shapes/pdfshape.h"
+#include "shapes/pdfshapetext.h"
+#include "shapes/pdfshapetextblock.h"
+
+namespace {
+
+const double kNoExtent = std::numeric_limits<double>::max();
+// Lines added to grow a grid over the content outside a table, at most.
+const int kMaxGrownLines = 1000;
+
+CellCorners RectCorners(const QRectF& r) {
+    return {cv::Point2f(float(r.left()), float(r.top())), cv::Point2f(float(r.right()), float(r.top())),
+            cv::Point2f(float(r.right()), float(r.bottom())), cv::Point2f(float(r.left()), float(r.bottom()))};
+}
+
+QRectF NormalRect(const TableCell& c) {
+    return CellRect(c).normalized();
+}
+
+}  // namespace
+
+// ---- cells -----------------------------------------------------------------------------------------------
+
+ExcelCell MakeExcelCell(const CellCorners& points, const QPoint& start, const QPoint& end) {
+    ExcelCell cell;
+    static_cast<TableCell&>(cell) = MakeTableCell(points);
+    cell.columnStart = start.x();
+    cell.rowStart = start.y();
+    cell.columnEnd = end.x();
+    cell.rowEnd = end.y();
+    return cell;
+}
+
+bool SameExcelCell(const ExcelCell& a, const ExcelCell& b) {
+    return SameCorners(a, b);
+}
+
+double ExcelCell::Width() const {
+    return CornerDistance(corners[0], corners[1]);
+}
+
+double ExcelCell::Height() const {
+    return CornerDistance(corners[0], corners[3]);
+}
+
+void ExcelCell::SetGridIndices(double unitWidth, double unitHeight) {
+    auto index = [](double v, double unit) {
+        const double q = std::floor(v / unit);
+        return std::isfinite(q) ? int(std::clamp(q, -1e9, 1e9)) : 0;
+    };
+    columnStart = index(corners[0].x, unitWidth);
+    rowStart = index(corners[0].y, unitHeight);
+    columnEnd = index(corners[2].x, unitWidth);
+    rowEnd = index(corners[2].y, unitHeight);
+}
+
+void ExcelCell::SetExtent(int axis, int side, double size) {
+    const float s = float(size);
+    if (axis == 0) {
+        if (side == 1) {
+            corners[3].y = corners[0].y + s;
+            corners[2].y = corners[1].y + s;
+        } else {
+            corners[0].y = corners[3].y - s;
+            corners[1].y = corners[2].y - s;
+        }
+    } else {
+        if (side == 1) {
+            corners[1].x = corners[0].x + s;
+            corners[2].x = corners[3].x + s;
+        } else {
+            corners[0].x = corners[1].x - s;
+            corners[3].x = corners[2].x - s;
+        }
+    }
+}
+
+QList<QRectF> ExcelCell::CutAround(const QRectF& inner) const {
+    QRectF r = CellRect(*this);
+    QRectF u = inner;
+    const double tx = 0.1 * u.width(), ty = 0.1 * u.height();
+    if (std::abs(r.left() - u.left()) < tx) {
+        const double v = std::min(r.left(), u.left());
+        r.setLeft(v);
+        u.setLeft(v);
+    }
+    if (std::abs(r.right() - u.right()) < tx) {
+        const double v = std::max(r.right(), u.right());
+        r.setRight(v);
+        u.setRight(v);
+    }
+    if (std::abs(r.top() - u.top()) < ty) {
+        const double v = std::min(r.top(), u.top());
+        r.setTop(v);
+        u.setTop(v);
+    }
+    if (std::abs(r.bottom() - u.bottom()) < ty) {
+        const double v = std::max(r.bottom(), u.bottom());
+        r.setBottom(v);
+        u.setBottom(v);
+    }
+    QList<QRectF> pieces;
+    // Each round settles one side, so four rounds end it.
+    for (int round = 0; round < 4 && r != u; ++round) {
+        QRectF piece = r;
+        if (!qFuzzyCompare(r.left(), u.left())) {
+            piece.setRight(u.left());
+            r.setLeft(u.left());
+        } else if (!qFuzzyCompare(r.right(), u.right())) {
+            piece.setLeft(u.right());
+            r.setRight(u.right());
+        } else if (!qFuzzyCompare(r.top(), u.top())) {
+            piece.setBottom(u.top());
+            r.setTop(u.top());
+        } else {
+            piece.setTop(u.bottom());
+            r.setBottom(u.bottom());
+        }
+        if (piece.width() > 0 && piece.height() > 0)
+            pieces << piece;
+    }
+    return pieces;
+}
+
+void ExcelCell::SetFontFrom(PDFShape* shape) {
+    auto* text = dynamic_cast<PdfShapeText*>(shape);
+    if (!text)
+        return;
+    const CFX_Matrix m = text->GetMatrix();
+    const double stateSize = text->GetTextObject() ? text->GetTextObject()->m_TextState.GetFontSize() : 1.0;
+    const double size = EffectiveFontSize(stateSize, text->GetRotation(), {m.a, m.b, m.c, m.d, m.e, m.f});
+    format.fontSize = std::isfinite(size) ? std::clamp(qRound(size), 1, 409) : 11;
+    format.fontColour = text->GetFillColor();
+    if (!format.fontColour.isValid())
+        format.fontColour = Qt::black;
+    format.wrap = true;
+}
+
+void ExcelCell::SetThinBorder() {
+    format.thinBorder = true;
+    format.borderColour = Qt::black;
+}
+
+void ExcelCell::BuildText() {
+    std::stable_sort(pieces.begin(), pieces.end(),
+                     [](const TextPiece& a, const TextPiece& b) { return a.rect.top() < b.rect.top(); });
+    QList<QList<TextPiece>> lines;
+    double limit = -1;
+    for (const TextPiece& p : pieces) {
+        const double h = p.rect.height();
+        if (limit == -1 || limit < p.rect.top() + h / 10 || lines.isEmpty())
+            lines.append(QList<TextPiece>());
+        lines.last().append(p);
+        limit = p.rect.bottom() - h / 10;
+    }
+    QStringList texts;
+    for (QList<TextPiece>& line : lines) {
+        std::stable_sort(line.begin(), line.end(),
+                         [](const TextPiece& a, const TextPiece& b) { return a.rect.left() < b.rect.left(); });
+        QStringList words;
+        for (const TextPiece& p : line)
+            words << p.text;
+        texts << words.join(QLatin1Char(' '));
+    }
+    text = texts.join(QLatin1Char('\n'));
+}
+
+namespace {
+
+XlsxFormat::Horizontal HorizontalFromGaps(double gl, double gr, double k) {
+    if (std::isfinite(k) && gl > k * gr)
+        return XlsxFormat::Right;
+    if (std::isfinite(k) && k * gl < gr)
+        return XlsxFormat::Left;
+    return XlsxFormat::Centre;
+}
+
+XlsxFormat::Vertical VerticalFromGaps(double gt, double gb, double m) {
+    if (std::isfinite(m) && gt > m * gb)
+        return XlsxFormat::Bottom;
+    if (std::isfinite(m) && m * gt < gb)
+        return XlsxFormat::Top;
+    return XlsxFormat::Middle;
+}
+
+}  // namespace
+
+void ExcelCell::AlignFromPieces() {
+    const QRectF c = CellRect(*this);
+    QRectF u;
+    bool first = true;
+    for (const TextPiece& p : pieces) {
+        u = first ? p.rect : u.united(p.rect);
+        first = false;
+    }
+    const double left = std::max(c.left(), u.left()), right = std::min(c.right(), u.right());
+    const double top = std::max(c.top(), u.top()), bottom = std::min(c.bottom(), u.bottom());
+    const double gl = std::abs(c.left() - left), gr = std::abs(c.right() - right);
+    const double gt = std::abs(c.top() - top), gb = std::abs(c.bottom() - bottom);
+    const double k = gl + gr != 0 ? 2 * c.width() / (gl + gr) : std::numeric_limits<double>::infinity();
+    const double m = gt + gb != 0 ? 2 * c.height() / (gt + gb) : std::numeric_limits<double>::infinity();
+    format.horizontal = HorizontalFromGaps(gl, gr, k);
+    format.vertical = VerticalFromGaps(gt, gb, m);
+}
+
+void ExcelCell::AlignFromBlocks(const QList<PDFShape*>& blocks) {
+    const QRectF c = CellRect(*this);
+    double l = 0, r = 0, t = 0, b = 0;
+    for (PDFShape* shape : blocks) {
+        auto* block = dynamic_cast<PDFShape_TextBlock*>(shape);
+        if (!block)
+            continue;
+        for (const QList<PdfShapeText*>& line : block->GetLines()) {
+            QRectF box;
+            for (PdfShapeText* o : line)
+                box = box.isNull() ? o->GetRectF() : box.united(o->GetRectF());
+            l += std::abs(c.left() - box.left());
+            r += std::abs(c.right() - box.right());
+            t += std::abs(c.top() - box.top());
+            b += std::abs(c.bottom() - box.bottom());
+        }
+    }
+    format.horizontal = l > r ? XlsxFormat::Right : l < r ? XlsxFormat::Left : XlsxFormat::Centre;
+    format.vertical = t > b ? XlsxFormat::Bottom : t < b ? XlsxFormat::Top : XlsxFormat::Middle;
+}
+
+// ---- the table -------------------------------------------------------------------------------------------
+
+TableExcel::TableExcel(const TableRegion& region, const PageInfo* pageInfo, bool exportOtherContent)
+    : Table(region), info(pageInfo), fromRecognisedTable(true) {
+    if (info)
+        shapes = info->shapes;
+    for (CellVariant& v : cells) {
+        ExcelCell c;
+        static_cast<TableCell&>(c) = MakeTableCell(CellBase(v).corners);
+        v = c;
+    }
+    BuildGrid();
+    TranslateCells();
+    if (info)
+        ScaleCells(info->imageSize, info->pageSize);
+    PrepareCells();
+    if (exportOtherContent)
+        AddOtherContent();
+    ComputeSizeFactors();
+}
+
+TableExcel::TableExcel(const PageInfo* pageInfo, const QList<ExcelCell>& templateRow) : info(pageInfo) {
+    if (info)
+        shapes = info->shapes;
+    if (templateRow.isEmpty())
+        AddDefaultCell(info ? info->pageSize : QSizeF(50, 20));
+    else
+        LayOutTemplateRow(templateRow);
+    BuildGrid();
+    PrepareCells();
+    AddOtherContent();
+    ComputeSizeFactors();
+}
+
+TableExcel::TableExcel(const std::vector<ExcelCell>& list, const PageInfo* pageInfo) : info(pageInfo) {
+    if (info)
+        shapes = info->shapes;
+    for (const ExcelCell& c : list)
+        cells.emplace_back(c);
+}
+
+std::vector<ExcelCell> TableExcel::AllCells() const {
+    std::vector<ExcelCell> all;
+    for (size_t i = 0; i < cells.size(); ++i)
+        all.push_back(Cell(i));
+    return all;
+}
+
+QRectF TableExcel::CellsUnion() const {
+    QRectF u;
+    for (size_t i = 0; i < cells.size(); ++i)
+        u = i == 0 ? NormalRect(Cell(i)) : u.united(NormalRect(Cell(i)));
+    return u;
+}
+
+void TableExcel::DrawCellBorders(QImage& target, const std::vector<CellVariant>& list) const {
+    Table::DrawCellBorders(target, list);
+    QPainter painter(&target);
+    painter.setPen(Qt::blue);
+    for (const CellVariant& v : list)
+        if (const auto* c = std::get_if<ExcelCell>(&v)) {
+            const cv::Point2f centre = CellCentre(*c);
+            painter.drawText(QPointF(centre.x, centre.y), QStringLiteral("%1-%2,%3-%4")
+                                                              .arg(c->columnStart)
+                                                              .arg(c->columnEnd)
+                                                              .arg(c->rowStart)
+                                                              .arg(c->rowEnd));
+        }
+}
+
+void TableExcel::BuildGrid() {
+    SplitNestedCells();
+    const std::vector<ExcelCell> all = AllCells();
+    const double unitWidth = MinCellExtent(0, all), unitHeight = MinCellExtent(1, all);
+    for (size_t i = 0; i < cells.size(); ++i)
+        Cell(i).SetGridIndices(unitWidth, unitHeight);
+    RankGrid();
+    CompactGrid();
+    NormaliseSpans();
+    UpdateCounts();
+}
+
+void TableExcel::SplitNestedCells() {
+    // Each split removes a cell that held others; the bound only guards against a pathological input.
+    for (int round = 0; round < 10000; ++round) {
+        int found = -1;
+        QRectF inner;
+        for (size_t i = 0; i < cells.size() && found < 0; ++i) {
+            const QRectF outer = CellRect(Cell(i));
+            QRectF u;
+            for (size_t j = 0; j < cells.size(); ++j) {
+                if (SameExcelCell(Cell(i), Cell(j)))
+                    continue;
+                const QRectF r = CellRect(Cell(j));
+                if (outer.contains(r.center()))
+                    u = u.isNull() ? r.normalized() : u.united(r.normalized());
+            }
+            if (u.width() > 0 && u.height() > 0) {
+                found = int(i);
+                inner = u;
+            }
+        }
+        if (found < 0)
+            return;
+        const ExcelCell cut = Cell(size_t(found));
+        for (const QRectF& piece : cut.CutAround(inner))
+            cells.emplace_back(MakeExcelCell(RectCorners(piece), QPoint(), QPoint()));
+        cells.erase(std::remove_if(cells.begin(), cells.end(),
+                                   [&cut](const CellVariant& v) {
+                                       return SameExcelCell(std::get<ExcelCell>(v), cut);
+                                   }),
+                    cells.end());
+    }
+}
+
+void TableExcel::RankGrid() {
+    for (int axis = 0; axis < 2; ++axis) {
+        if (cells.empty())
+            return;
+        std::vector<int> positions;
+        int largestEnd = std::numeric_limits<int>::min();
+        for (size_t i = 0; i < cells.size(); ++i) {
+            positions.push_back(Cell(i).GetStart(axis));
+            largestEnd = std::max(largestEnd, Cell(i).GetEnd(axis));
+        }
+        positions.push_back(largestEnd);
+        std::sort(positions.begin(), positions.end());
+        positions.erase(std::unique(positions.begin(), positions.end()), positions.end());
+        for (size_t i = 0; i < cells.size(); ++i) {
+            ExcelCell& c = Cell(i);
+            const int start = c.GetStart(axis), end = c.GetEnd(axis);
+            c.Start(axis) = int(std::lower_bound(positions.begin(), positions.end(), start) - positions.begin());
+            c.End(axis) = std::max(c.Start(axis), int(std::lower_bound(positions.begin(), positions.end(), end) -
+                                                      positions.begin()));
+        }
+    }
+}
+
+void TableExcel::CompactGrid() {
+    for (int axis = 0; axis < 2; ++axis) {
+        if (cells.empty())
+            return;
+        int lo = std::numeric_limits<int>::max(), hi = std::numeric_limits<int>::min();
+        for (size_t i = 0; i < cells.size(); ++i) {
+            lo = std::min(lo, Cell(i).GetStart(axis));
+            hi = std::max(hi, Cell(i).GetEnd(axis));
+        }
+        std::vector<int> empty;
+        for (int k = lo; k < hi && hi - lo < 1000000; ++k) {
+            bool covered = false;
+            for (size_t i = 0; i < cells.size() && !covered; ++i)
+                covered = Cell(i).GetStart(axis) <= k && k < Cell(i).GetEnd(axis);
+            if (!covered)
+                empty.push_back(k);
+        }
+        for (size_t i = 0; i < cells.size(); ++i) {
+            ExcelCell& c = Cell(i);
+            const int below = int(std::lower_bound(empty.begin(), empty.end(), c.GetStart(axis)) - empty.begin());
+            c.Start(axis) -= below;
+            c.End(axis) -= below;
+        }
+    }
+}
+
+void TableExcel::NormaliseSpans() {
+    for (int axis = 0; axis < 2; ++axis) {
+        QSet<int> handled;
+        for (int j = 0; j < int(cells.size()); ++j) {
+            if (handled.contains(j))
+                continue;
+            const QList<int> group = CoveredCells(axis, j);
+            if (!group.isEmpty() && ScaleDownSpans(axis, group))
+                for (int g : group)
+                    handled.insert(g);
+        }
+    }
+}
+
+QList<int> TableExcel::CoveredCells(int axis, int j) const {
+    QList<int> group{j};
+    const ExcelCell& outer = Cell(size_t(j));
+    const int s = outer.GetStart(axis), e = outer.GetEnd(axis);
+    if (e - s <= 1)
+        return group;
+    for (int i = 0; i < int(cells.size()); ++i) {
+        if (i == j)
+            continue;
+        const ExcelCell& c = Cell(size_t(i));
+        const int cs = c.GetStart(axis), ce = c.GetEnd(axis);
+        if (cs >= s && ce <= e) {
+            group << i;
+            continue;
+        }
+        if (cs < e && s < ce)
+            return {};
+    }
+    return group;
+}
+
+bool TableExcel::ScaleDownSpans(int axis, const QList<int>& group) {
+    // Cells without extent along the axis take no part: they would make the divisor 0.
+    QList<int> spanning;
+    for (int i : group)
+        if (Cell(size_t(i)).GetEnd(axis) > Cell(size_t(i)).GetStart(axis))
+            spanning << i;
+    if (spanning.isEmpty())
+        return false;
+    int c = std::numeric_limits<int>::min(), d = std::numeric_limits<int>::max(), e = std::numeric_limits<int>::max();
+    for (int i : spanning) {
+        const ExcelCell& cell = Cell(size_t(i));
+        c = std::max(c, cell.GetEnd(axis));
+        d = std::min(d, cell.GetEnd(axis) - cell.GetStart(axis));
+        e = std::min(e, cell.GetStart(axis));
+    }
+    if (d <= 1)
+        return false;
+    int g = std::numeric_limits<int>::min();
+    for (int i : spanning) {
+        ExcelCell& cell = Cell(size_t(i));
+        cell.Start(axis) = e + (cell.GetStart(axis) - e) / d;
+        cell.End(axis) = e + (cell.GetEnd(axis) - e) / d;
+        g = std::max(g, cell.GetEnd(axis));
+    }
+    for (size_t i = 0; i < cells.size(); ++i) {
+        ExcelCell& cell = Cell(i);
+        if (cell.GetStart(axis) >= c) {
+            cell.Start(axis) += g - c;
+            cell.End(axis) += g - c;
+        }
+    }
+    return true;
+}
+
+void TableExcel::UpdateCounts() {
+    rowCount = columnCount = -1;
+    for (size_t i = 0; i < cells.size(); ++i) {
+        rowCount = std::max(rowCount, Cell(i).rowEnd);
+        columnCount = std::max(columnCount, Cell(i).columnEnd);
+    }
+}
+
+void TableExcel::ShiftIndices(int axis) {
+    for (size_t i = 0; i < cells.size(); ++i) {
+        ++Cell(i).Start(axis);
+        ++Cell(i).End(axis);
+    }
+}
+
+double TableExcel::MinCellExtent(int dimension, const std::vector<ExcelCell>& list) {
+    double smallest = kNoExtent;
+    for (const ExcelCell& c : list) {
+        const double v = dimension == 0 ? c.Width() : c.Height();
+        if (v != 0 && v < smallest)
+            smallest = v;
+    }
+    return smallest;
+}
+
+bool TableExcel::NextSpan(int axis, int& start, int& end) const {
+    if (cells.empty())
+        return false;
+    int largest = std::numeric_limits<int>::min();
+    for (size_t i = 0; i < cells.size(); ++i)
+        largest = std::max(largest, Cell(i).GetEnd(axis));
+    if (end == largest)
+        return false;
+    // The smallest start (after the previous one); none left ends the spans.
+    std::optional<int> next;
+    for (size_t i = 0; i < cells.size(); ++i) {
+        const int s = Cell(i).GetStart(axis);
+        if ((start == -1 || s > start) && (!next || s < *next))
+            next = s;
+    }
+    if (!next)
+        return false;
+    start = *next;
+    std::optional<int> nextEnd;
+    for (size_t i = 0; i < cells.size(); ++i)
+        if (Cell(i).GetStart(axis) == start && (!nextEnd || Cell(i).GetEnd(axis) < *nextEnd))
+            nextEnd = Cell(i).GetEnd(axis);
+    end = *nextEnd;
+    return true;
+}
+
+std::optional<ExcelCell> TableExcel::PickOutermost(const std::vector<ExcelCell>& list, int axis, int side) {
+    std::optional<ExcelCell> pick;
+    double best = side == 1 ? -1.0 : 3.4028235e38;
+    for (const ExcelCell& c : list) {
+        const cv::Point2f centre = CellCentre(c);
+        const double position = axis == 0 ? centre.y : centre.x;
+        if ((side == 1 && position > best) || (side == 0 && position < best)) {
+            best = position;
+            pick = c;
+        }
+    }
+    return pick;
+}
+
+void TableExcel::AddLine(int axis, int side) {
+    std::vector<ExcelCell> made;
+    const std::vector<ExcelCell> existing = AllCells();
+    int s = -1, e = -1;
+    while (NextSpan(axis, s, e)) {
+        std::vector<ExcelCell> covering, exact;
+        for (const ExcelCell& c : existing) {
+            if (c.GetStart(axis) <= s && c.GetEnd(axis) >= e)
+                covering.push_back(c);
+            if (c.GetStart(axis) == s && c.GetEnd(axis) == e)
+                exact.push_back(c);
+        }
+        const std::optional<ExcelCell> a = PickOutermost(covering, axis, side);
+        const std::optional<ExcelCell> b = PickOutermost(exact, axis, side);
+        if (!a || !b)
+            continue;
+        double w = MinCellExtent(0, covering), h = MinCellExtent(1, covering);
+        if (w == kNoExtent)
+            w = 0;
+        if (h == kNoExtent)
+            h = 0;
+        const CellCorners& p = a->corners;
+        CellCorners n;
+        const float fw = float(w), fh = float(h);
+        if (axis == 0 && side == 1)
+            n = {p[3], p[2], cv::Point2f(p[2].x, p[2].y + fh), cv::Point2f(p[3].x, p[3].y + fh)};
+        else if (axis == 0)
+            n = {cv::Point2f(p[0].x, p[0].y - fh), cv::Point2f(p[1].x, p[1].y - fh), p[1], p[0]};
+        else if (side == 1)
+            n = {p[1], cv::Point2f(p[1].x + fw, p[1].y), cv::Point2f(p[2].x + fw, p[2].y), p[2]};
+        else
+            n = {cv::Point2f(p[0].x - fw, p[0].y), p[0], p[3], cv::Point2f(p[3].x - fw, p[3].y)};
+        for (size_t k = 0; k < 4; ++k) {
+            if (axis == 0)
+                n[k].x = b->corners[k].x;
+            else
+                n[k].y = b->corners[k].y;
+        }
+        QPoint start, end;
+        if (axis == 0) {
+            start.setX(b->columnStart);
+            end.setX(b->columnEnd);
+            start.setY(side == 1 ? a->rowEnd : a->rowStart - 1);
+            end.setY(side == 1 ? a->rowEnd + 1 : a->rowStart);
+        } else {
+            start.setY(b->rowStart);
+            end.setY(b->rowEnd);
+            start.setX(side == 1 ? a->columnEnd : a->columnStart - 1);
+            end.setX(side == 1 ? a->columnEnd + 1 : a->columnStart);
+        }
+        made.push_back(MakeExcelCell(n, start, end));
+    }
+    const double size = MinCellExtent(axis == 0 ? 1 : 0, made);
+    if (size != kNoExtent)
+        for (ExcelCell& c : made)
+            c.SetExtent(axis, side, size);
+    for (const ExcelCell& c : made)
+        cells.emplace_back(c);
+    if (side == 0 && !made.empty())
+        ShiftIndices(axis == 0 ? 1 : 0);
+}
+
+void TableExcel::GrowToContain(const QList<PDFShape*>& list) {
+    if (cells.empty())
+        return;
+    int budget = kMaxGrownLines;
+    for (PDFShape* shape : list) {
+        if (!shape)
+            continue;
+        const QRectF r = shape->GetRectF();
+        // An empty rectangle is inside no rectangle: it would grow the grid without end.
+        if (!(r.width() > 0 && r.height() > 0))
+            continue;
+        while (budget > 0) {
+            const QRectF u = CellsUnion();
+            if (u.contains(r))
+                break;
+            const size_t before = cells.size();
+            if (u.right() < r.right())
+                AddLine(1, 1);
+            else if (u.left() > r.left())
+                AddLine(1, 0);
+            else if (u.top() > r.top())
+                AddLine(0, 0);
+            else if (u.bottom() < r.bottom())
+                AddLine(0, 1);
+            else
+                AddLine(0, 0);
+            --budget;
+            if (cells.size() == before)
+                break;
+        }
+    }
+    UpdateCounts();
+}
+
+QList<ExcelCell> TableExcel::AddTemplateRow() {
+    const size_t n = cells.size();
+    AddLine(0, 1);
+    QList<ExcelCell> row;
+    for (size_t i = n; i < cells.size(); ++i)
+        row << Cell(i);
+    return row;
+}
+
+void TableExcel::AddDefaultCell(const QSizeF& pageSize) {
+    const float w = float(std::min(qRound(pageSize.width()), 50)), h = float(std::min(qRound(pageSize.height()), 20));
+    cells.emplace_back(MakeExcelCell({cv::Point2f(0, 0), cv::Point2f(w, 0), cv::Point2f(w, h), cv::Point2f(0, h)},
+                                     QPoint(), QPoint()));
+}
+
+void TableExcel::LayOutTemplateRow(const QList<ExcelCell>& templateRow) {
+    const double h = MinCellExtent(1, std::vector<ExcelCell>(templateRow.begin(), templateRow.end()));
+    const float fh = float(h == kNoExtent ? 20.0 : h);
+    const double pageWidth = info ? info->pageSize.width() : 0;
+    for (const ExcelCell& t : templateRow) {
+        const QRectF r = CellRect(t);
+        if (r.right() <= 0 || r.left() >= pageWidth)
+            continue;
+        const float x0 = std::max(t.corners[0].x, 0.f), x1 = std::max(t.corners[1].x, 0.f);
+        cells.emplace_back(MakeExcelCell(
+            {cv::Point2f(x0, 0), cv::Point2f(x1, 0), cv::Point2f(x1, fh), cv::Point2f(x0, fh)}, QPoint(), QPoint()));
+    }
+    if (cells.empty())
+        AddDefaultCell(info ? info->pageSize : QSizeF(50, 20));
+}
+
+void TableExcel::ComputeSizeFactors() {
+    std::vector<double> rows(size_t(std::max(rowCount, 0)), -1.0), columns(size_t(std::max(columnCount, 0)), -1.0);
+    for (size_t i = 0; i < cells.size(); ++i) {
+        const ExcelCell& c = Cell(i);
+        const int column = c.columnStart - 1, row = c.rowStart - 1;
+        if (c.columnEnd - c.columnStart == 1 && column >= 0 && size_t(column) < columns.size() &&
+            columns[size_t(column)] == -1)
+            columns[size_t(column)] = c.Width();
+        if (c.rowEnd - c.rowStart == 1 && row >= 0 && size_t(row) < rows.size() && rows[size_t(row)] == -1)
+            rows[size_t(row)] = c.Height();
+    }
+    for (double& r : rows) {
+        r /= 10;
+        if (!(r > 0))
+            r = 1;
+    }
+    for (double& c : columns) {
+        c /= 30;
+        if (!(c > 0))
+            c = 1;
+    }
+    rowFactors = rows;
+    columnFactors = columns;
+}
+
+void TableExcel::PrepareCells() {
+    ShiftIndices(0);
+    ShiftIndices(1);
+    AssignTextObjects();
+    for (size_t i = 0; i < cells.size(); ++i)
+        Cell(i).BuildText();
+    for (size_t i = 0; i < cells.size(); ++i)
+        Cell(i).AlignFromPieces();
+    if (fromRecognisedTable)
+        for (size_t i = 0; i < cells.size(); ++i)
+            Cell(i).SetThinBorder();
+}
+
+void TableExcel::AssignTextObjects() {
+    for (size_t i = 0; i < cells.size(); ++i) {
+        ExcelCell& cell = Cell(i);
+        for (PDFShape* s : shapes) {
+            if (!s || s->GetKind() != ShapeKindText || !CellContainsShapeCentre(cell, s))
+                continue;
+            cell.AddPiece({s->GetText(), s->GetRectF()});
+            if (cell.format.IsEmpty())
+                cell.SetFontFrom(s);
+        }
+    }
+}
+
+void TableExcel::AddOtherContent() {
+    QList<PDFShape*> other;
+    if (rect.isEmpty()) {
+        other = shapes;
+    } else {
+        const QRectF u = CellsUnion();
+        for (PDFShape* s : shapes)
+            if (s && !s->GetRectF().intersects(u))
+                other << s;
+    }
+    GrowToContain(other);
+    PlaceImages(other);
+    QList<PDFShape*> blocks;
+    for (PDFShape* s : other)
+        if (s && s->IsTextBlock())
+            blocks << s;
+    AttachBlocks(blocks);
+    MergeCellsUnderBlocks(blocks);
+    FillAttachedCells();
+}
+
+void TableExcel::PlaceImages(const QList<PDFShape*>& list) {
+    for (PDFShape* s : list) {
+        if (!s || s->GetKind() != ShapeKindImage)
+            continue;
+        const QRectF r = s->GetRectF();
+        int best = -1;
+        double distance = 0;
+        for (size_t i = 0; i < cells.size(); ++i) {
+            if (!NormalRect(Cell(i)).intersects(r))
+                continue;
+            const cv::Point2f n = NearestCorner(Cell(i));
+            const double d = PointDistance(QPointF(n.x, n.y), r.topLeft());
+            if (best < 0 || d < distance) {
+                best = int(i);
+                distance = d;
+            }
+        }
+        // An image meeting no cell has no anchor.
+        if (best >= 0)
+            AddToImageGroup({Cell(size_t(best)).columnStart, Cell(size_t(best)).rowStart}, s);
+    }
+}
+
+void TableExcel::AddToImageGroup(const QPair<int, int>& key, PDFShape* image) {
+    QList<PDFShape*>& group = imageGroups[key];
+    if (!group.contains(image))
+        group << image;
+}
+
+void TableExcel::AttachBlocks(const QList<PDFShape*>& blocks) {
+    for (PDFShape* block : blocks)
+        for (size_t i = 0; i < cells.size(); ++i)
+            if (NormalRect(Cell(i)).intersects(block->GetRectF()))
+                Cell(i).AddShape(block);
+}
+
+QList<ExcelCell> TableExcel::UnalignedCells(const QList<ExcelCell>& holders, PDFShape* block) const {
+    int best = -1;
+    double area = -1;
+    const QRectF b = block->GetRectF();
+    for (int i = 0; i < holders.size(); ++i) {
+        const double a = RectArea(NormalRect(holders[i]).intersected(b));
+        if (a > area) {
+            area = a;
+            best = i;
+        }
+    }
+    if (best < 0)
+        return {};
+    QList<int> group{best}, rest;
+    for (int i = 0; i < holders.size(); ++i)
+        if (i != best)
+            rest << i;
+    for (bool moved = true; moved;) {
+        moved = false;
+        for (int k = 0; k < rest.size() && !moved; ++k) {
+            const ExcelCell& h = holders[rest[k]];
+            for (int g : group) {
+                const ExcelCell& c = holders[g];
+                if ((h.columnStart == c.columnStart && h.columnEnd == c.columnEnd) ||
+                    (h.rowStart == c.rowStart && h.rowEnd == c.rowEnd)) {
+                    group << rest.takeAt(k);
+                    moved = true;
+                    break;
+                }
+            }
+        }
+    }
+    QList<ExcelCell> result;
+    for (int i : rest)
+        result << holders[i];
+    return result;
+}
+
+void TableExcel::MergeCellsUnderBlocks(const QList<PDFShape*>& blocks) {
+    for (PDFShape* block : blocks) {
+        QList<ExcelCell> holders;
+        for (size_t i = 0; i < cells.size(); ++i)
+            if (Cell(i).shapes.contains(block))
+                holders << Cell(i);
+        if (holders.isEmpty())
+            continue;
+        for (const ExcelCell& outlier : UnalignedCells(holders, block)) {
+            holders.erase(std::remove_if(holders.begin(), holders.end(),
+                                         [&](const ExcelCell& h) { return SameExcelCell(h, outlier); }),
+                          holders.end());
+            for (size_t i = 0; i < cells.size(); ++i)
+                if (SameExcelCell(Cell(i), outlier)) {
+                    Cell(i).RemoveShape(block);
+                    break;
+                }
+        }
+        QList<PDFShape*> attached;
+        for (const ExcelCell& h : holders)
+            for (PDFShape* s : h.shapes)
+                if (!attached.contains(s))
+                    attached << s;
+        if (holders.isEmpty())
+            continue;
+        MergeCells(holders);
+        Cell(cells.size() - 1).AddShapes(attached);
+    }
+}
+
+void TableExcel::MergeCells(const QList<ExcelCell>& list) {
+    if (list.isEmpty())
+        return;
+    int first = 0, last = 0;
+    double nearest = CornerDistance(list[0].corners[0], {0, 0}), farthest = CornerDistance(list[0].corners[2], {0, 0});
+    for (int i = 1; i < list.size(); ++i) {
+        const double n = CornerDistance(list[i].corners[0], {0, 0}), f = CornerDistance(list[i].corners[2], {0, 0});
+        if (n < nearest) {
+            nearest = n;
+            first = i;
+        }
+        if (f > farthest) {
+            farthest = f;
+            last = i;
+        }
+    }
+    const QRectF box(CellRect(list[first]).topLeft(), CellRect(list[last]).bottomRight());
+    const ExcelCell merged = MakeExcelCell(RectCorners(box), QPoint(list[first].columnStart, list[first].rowStart),
+                                           QPoint(list[last].columnEnd, list[last].rowEnd));
+    cells.erase(std::remove_if(cells.begin(), cells.end(),
+                               [&list](const CellVariant& v) {
+                                   for (const ExcelCell& c : list)
+                                       if (SameExcelCell(std::get<ExcelCell>(v), c))
+                                           return true;
+                                   return false;
+                               }),
+                cells.end());
+    cells.emplace_back(merged);
+}
+
+void TableExcel::FillAttachedCells() {
+    for (size_t i = 0; i < cells.size(); ++i) {
+        ExcelCell& cell = Cell(i);
+        if (!cell.HasShapes())
+            continue;
+        for (PDFShape* shape : cell.shapes) {
+            auto* block = dynamic_cast<PDFShape_TextBlock*>(shape);
+            if (!block)
+                continue;
+            for (PdfShapeText* text : block->GetTexts()) {
+                cell.AddPiece({text->GetText(), text->GetRectF()});
+                if (cell.format.IsEmpty())
+                    cell.SetFontFrom(text);
+            }
+        }
+        cell.BuildText();
+        cell.AlignFromBlocks(cell.shapes);
+    }
+}

@@ -1,0 +1,84 @@
+// A recognised table, or a whole page without tables, laid out as a spreadsheet grid: cells with
+// whole-number column and row spans, their texts, fonts, alignment and borders, the page content
+// outside the table laid into the grown grid, and one height factor per row and width factor per
+// column.
+#pragma once
+
+#include <QHash>
+#include <QPair>
+
+#include <optional>
+
+#include "convert/tables/tablemodel.h"
+
+class TableExcel : public Table {
+public:
+    // A recognised table; info's shapes are the ones that belong to it.
+    TableExcel(const TableRegion& region, const PageInfo* info, bool exportOtherContent);
+    // A page without tables, started from the template row of the table placed before (or one
+    // small cell at the page's top-left).
+    TableExcel(const PageInfo* info, const QList<ExcelCell>& templateRow);
+    // Cells given directly, for building the grid from them.
+    explicit TableExcel(const std::vector<ExcelCell>& cells, const PageInfo* info = nullptr);
+
+    int GetRowCount() const { return rowCount; }
+    int GetColumnCount() const { return columnCount; }
+    std::vector<double> GetRowFactors() const { return rowFactors; }
+    std::vector<double> GetColumnFactors() const { return columnFactors; }
+    using ImageGroups = QHash<QPair<int, int>, QList<PDFShape*>>;
+    ImageGroups GetImageGroups() const { return imageGroups; }
+    CPDF_Page* GetEnginePage() const { return info ? info->enginePage : nullptr; }
+    bool IsFromRecognisedTable() const { return fromRecognisedTable; }
+    QList<ExcelCell> AddTemplateRow();
+    void DrawCellBorders(QImage& image, const std::vector<CellVariant>& cells) const override;
+
+    ExcelCell& Cell(size_t i) { return std::get<ExcelCell>(cells[i]); }
+    const ExcelCell& Cell(size_t i) const { return std::get<ExcelCell>(cells[i]); }
+    size_t CellCount() const { return cells.size(); }
+
+    // The grid steps, in the order the constructors run them.
+    void BuildGrid();
+    void SplitNestedCells();
+    // Along each axis the positions are the distinct starts and the largest end; every start and
+    // end becomes its position's rank (an end between two positions the next one up).
+    void RankGrid();
+    void CompactGrid();
+    void NormaliseSpans();
+    QList<int> CoveredCells(int axis, int j) const;
+    bool ScaleDownSpans(int axis, const QList<int>& group);
+    void UpdateCounts();
+    void ShiftIndices(int axis);
+    static double MinCellExtent(int dimension, const std::vector<ExcelCell>& cells);
+    void AddLine(int axis, int side);
+    bool NextSpan(int axis, int& start, int& end) const;
+    static std::optional<ExcelCell> PickOutermost(const std::vector<ExcelCell>& cells, int axis, int side);
+    void GrowToContain(const QList<PDFShape*>& shapes);
+    void AddDefaultCell(const QSizeF& pageSize);
+    void LayOutTemplateRow(const QList<ExcelCell>& templateRow);
+    void ComputeSizeFactors();
+    void PrepareCells();
+    void AssignTextObjects();
+    void AddOtherContent();
+    void PlaceImages(const QList<PDFShape*>& shapes);
+    void AddToImageGroup(const QPair<int, int>& key, PDFShape* image);
+    void AttachBlocks(const QList<PDFShape*>& blocks);
+    void MergeCellsUnderBlocks(const QList<PDFShape*>& blocks);
+    QList<ExcelCell> UnalignedCells(const QList<ExcelCell>& holders, PDFShape* block) const;
+    void MergeCells(const QList<ExcelCell>& list);
+    void FillAttachedCells();
+
+private:
+    std::vector<ExcelCell> AllCells() const;
+    QRectF CellsUnion() const;
+
+    int rowCount = -1;
+    int columnCount = -1;
+    std::vector<double> rowFactors;
+    std::vector<double> columnFactors;
+    QList<PDFShape*> shapes;
+    const PageInfo* info = nullptr;
+    bool fromRecognisedTable = false;
+    ImageGroups imageGroups;
+};
+
+bool SameExcelCell(const ExcelCell& a, const ExcelCell& b);

@@ -1,0 +1,542 @@
+// The CSV, spreadsheet and Word export jobs run through the controller and the page views on
+// small generated documents, the files read back with Python's csv module, openpyxl,
+// python-docx and LibreOffice; failures to write; the export dialogs.
+#include <QCheckBox>
+#include <QDialogButtonBox>
+#include <QRadioButton>
+#include <QLineEdit>
+#include <QPainter>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <opencv2/imgproc.hpp>
+
+#include "app/settings/globalsettings.h"
+#include "convert/docx/docxpackage.h"
+#include "convert/docx/wordexportjob.h"
+#include "convert/tables/csvdocument.h"
+#include "convert/tables/exportdialogs.h"
+#include "convert/tables/pageexports.h"
+#include "panels/pagerangewidget.h"
+#include "tests/convert/export/exportfixtures.h"
+
+namespace {
+
+QStringList g_opened;
+QStringList g_messages;
+
+QString ReadAll(const QString& path) {
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? QString::fromUtf8(f.readAll()) : QString();
+}
+
+// A TableCSV of a 2 x 3 ruled grid drawn at scale 1 (pixels are page units), with the texts given
+// for the cells in row order (an empty text leaves the cell without a text object).
+QString CsvOf(const QStringList& texts, const QString& separator) {
+    QImage image(400, 200, QImage::Format_ARGB32);
+    image.fill(Qt::white);
+    {
+        QPainter p(&image);
+        p.setPen(QPen(Qt::black, 3));
+        for (int r = 0; r <= 2; ++r)
+            p.drawLine(20, 20 + r * 70, 380, 20 + r * 70);
+        for (int c = 0; c <= 3; ++c)
+            p.drawLine(20 + c * 120, 20, 20 + c * 120, 160);
+    }
+    cv::Mat m(image.height(), image.width(), CV_8UC4, image.bits(), size_t(image.bytesPerLine()));
+    cv::Mat grey;
+    cv::cvtColor(m, grey, cv::COLOR_BGRA2GRAY);
+    const TableRegion region{QRectF(0, 0, 400, 200), grey};
+    TableCSV table(region, QSizeF(400, 200), QSizeF(400, 200));
+    std::vector<std::unique_ptr<StandInShape>> shapes;
+    QList<PDFShape*> list;
+    for (int i = 0; i < texts.size(); ++i)
+        if (!texts[i].isEmpty()) {
+            const int r = i / 3, c = i % 3;
+            shapes.push_back(std::make_unique<StandInShape>(ShapeKindText,
+                                                            QRectF(40 + c * 120, 40 + r * 70, 30, 10), texts[i]));
+            list << shapes.back().get();
+        }
+    table.FillCellTexts(list);
+    return CSVDocument::BuildCsvText(table, separator);
+}
+
+// Runs one export over a document without the dialog.
+bool Export(PageExportFormat format, const QString& pdf, const QString& out, const QList<int>& pages,
+            const PageExportOptions& options, QString* failed = nullptr) {
+    ExportTestView view;
+    if (!view.Open(pdf))
+        return false;
+    std::unique_ptr<ExportDocument> job = MakePageExportJob(format, out, pages, options);
+    const bool ok = RunPageExportJob(format, view.document, job.get());
+    if (failed)
+        *failed = job->FailedPath();
+    return ok;
+}
+
+const char kReadWorkbook[] = R"(
+import json, sys, openpyxl
+wb = openpyxl.load_workbook(sys.argv[1])
+out = {}
+for ws in wb.worksheets:
+    cells = {}
+    for row in ws.iter_rows():
+        for c in row:
+            if c.value is not None:
+                cells[c.coordinate] = {"v": c.value, "size": c.font.sz, "color": c.font.color.rgb if c.font.color is not None and isinstance(c.font.color.rgb, str) else None,
+                    "h": c.alignment.horizontal, "v_": c.alignment.vertical, "border": c.border.left.style}
+    out[ws.title] = {"merged": sorted(str(r) for r in ws.merged_cells.ranges), "cells": cells,
+        "heights": {str(k): v.height for k, v in ws.row_dimensions.items() if v.height},
+        "widths": {k: v.width for k, v in ws.column_dimensions.items() if v.width},
+        "images": len(ws._images)}
+print(json.dumps({"order": wb.sheetnames, "sheets": out}))
+)";
+
+QJsonObject ReadWorkbook(const QString& path) {
+    return QJsonDocument::fromJson(RunPython(QString::fromLatin1(kReadWorkbook), {path})).object();
+}
+
+// Page 1: a 2 x 3 table with "H1 H2 H3" over "a b c" at the top; page 2: a 3 x 2 table of another
+// shape lower down. Each with a paragraph and a picture outside the table.
+QList<QByteArray> TwoPages() {
+    QByteArray first = GridContent(72, 720, 2, 3, 100, 30, {{"H1", "H2", "H3"}, {"a", "b", "c"}});
+    first += "BT /F2 14 Tf 1 0 0 rg 72 500 Td (Outside words) Tj ET\nq 60 0 0 40 300 380 cm /Im1 Do Q\n";
+    QByteArray second = GridContent(72, 600, 3, 2, 150, 20, {{"x", "y"}, {"1", "2"}, {"3", "4"}});
+    second += "BT /F1 12 Tf 72 300 Td (More words) Tj ET\n";
+    return {first, second};
+}
+
+}  // namespace
+
+class TestPageExports : public QObject {
+    Q_OBJECT
+private slots:
+    void initTestCase();
+    void init();
+    void csvText_data();
+    void csvText();
+    void csvNames_data();
+    void csvNames();
+    void csvQuotingReadBack();
+    void excelModes_data();
+    void excelModes();
+    void excelOtherContent();
+    void docxPackage();
+    void wordExport();
+    void failures_data();
+    void failures();
+    void dialogs();
+
+private:
+    QTemporaryDir dir;
+    QString twoPages;
+};
+
+void TestPageExports::initTestCase() {
+    StartExportTests();
+    ExportDocument::SetFileOpener([](const QString& path) {
+        g_opened << path;
+        return true;
+    });
+    ExportDocument::SetMessageShower([](const QString& text) { g_messages << text; });
+    ExportBaseDialog::SetMessageShower([](const QString& text) { g_messages << text; });
+    twoPages = dir.filePath(QStringLiteral("two.pdf"));
+    QVERIFY(WriteContentPdf(twoPages, TwoPages()));
+}
+
+void TestPageExports::init() {
+    g_opened.clear();
+    g_messages.clear();
+}
+
+void TestPageExports::csvText_data() {
+    QTest::addColumn<QStringList>("texts");
+    QTest::addColumn<QString>("expected");
+    QTest::newRow("bottom-right empty") << QStringList{"a", "b", "c", "d", "e", ""} << "a;b;c\r\nd;e;";
+    QTest::newRow("first row empty") << QStringList{"", "", "", "d", "e", "f"} << ";;\r\nd;e;f";
+    QTest::newRow("no text") << QStringList{} << "";
+    QTest::newRow("quoted") << QStringList{"x;y", "say \"hi\"", "two\nlines", "", "", ""}
+                            << "\"x;y\";\"say \"\"hi\"\"\";\"two\nlines\"";
+}
+
+void TestPageExports::csvText() {
+    QFETCH(QStringList, texts);
+    QFETCH(QString, expected);
+    QCOMPARE(CsvOf(texts, QStringLiteral(";")), expected);
+}
+
+void TestPageExports::csvNames_data() {
+    QTest::addColumn<QString>("chosen");
+    QTest::addColumn<int>("selected");
+    QTest::addColumn<QList<int>>("tablePages");
+    QTest::addColumn<QStringList>("expected");
+    QTest::newRow("one page, one table") << "report.csv" << 1 << QList<int>{0} << QStringList{"report.csv"};
+    QTest::newRow("five pages, one table") << "report.csv" << 5 << QList<int>{2} << QStringList{"report_3.csv"};
+    QTest::newRow("three tables of page 2")
+        << "report.csv" << 1 << QList<int>{1, 1, 1} << QStringList{"report_2_3.csv", "report_2_2.csv", "report_2_1.csv"};
+    QTest::newRow("pages 1 and 4") << "report.csv" << 4 << QList<int>{0, 3}
+                                   << QStringList{"report_1_1.csv", "report_4_1.csv"};
+    QTest::newRow("stem up to the first dot")
+        << "my.data.csv" << 1 << QList<int>{0, 0} << QStringList{"my_1_2.csv", "my_1_1.csv"};
+    QTest::newRow("existing name") << "taken.csv" << 1 << QList<int>{0, 0}
+                                   << QStringList{"taken_1_2 (1).csv", "taken_1_1.csv"};
+}
+
+void TestPageExports::csvNames() {
+    QFETCH(QString, chosen);
+    QFETCH(int, selected);
+    QFETCH(QList<int>, tablePages);
+    QFETCH(QStringList, expected);
+    QFile existing(dir.filePath(QStringLiteral("taken_1_2.csv")));
+    QVERIFY(existing.open(QIODevice::WriteOnly));
+    existing.close();
+    const QStringList names = CSVDocument::FileNames(dir.filePath(chosen), selected, tablePages);
+    QStringList files;
+    for (const QString& n : names)
+        files << QFileInfo(n).fileName();
+    QCOMPARE(files, expected);
+}
+
+void TestPageExports::csvQuotingReadBack() {
+    const QString text = CsvOf({"x;y", "say \"hi\"", "two\nlines", "d", "", "f"}, QStringLiteral(";"));
+    const QString file = dir.filePath(QStringLiteral("quoted.csv"));
+    QVERIFY(WriteFileSafely(file, text.toUtf8()));
+    const QByteArray rows = RunPython(QStringLiteral("import csv,json,sys\n"
+                                                     "print(json.dumps(list(csv.reader(open(sys.argv[1], newline=''), "
+                                                     "delimiter=';'))))"),
+                                      {file});
+    const QJsonArray read = QJsonDocument::fromJson(rows).array();
+    QCOMPARE(read.size(), 2);
+    QCOMPARE(read[0].toArray().size(), 3);
+    QCOMPARE(read[0].toArray()[0].toString(), QStringLiteral("x;y"));
+    QCOMPARE(read[0].toArray()[1].toString(), QStringLiteral("say \"hi\""));
+    QCOMPARE(read[0].toArray()[2].toString(), QStringLiteral("two\nlines"));
+    QCOMPARE(read[1].toArray()[2].toString(), QStringLiteral("f"));
+}
+
+void TestPageExports::excelModes_data() {
+    QTest::addColumn<int>("mode");
+    QTest::addColumn<QList<int>>("pages");
+    QTest::addColumn<QStringList>("sheets");
+    QTest::newRow("a sheet per table") << 0 << QList<int>{0, 1} << QStringList{"Table1", "Table2"};
+    QTest::newRow("a sheet per page") << 1 << QList<int>{0, 1} << QStringList{"Page1", "Page2"};
+    // The page listed again has the same table, which joins its page's sheet below the first.
+    QTest::newRow("repeated page") << 1 << QList<int>{0, 1, 0} << QStringList{"Page1", "Page2"};
+    QTest::newRow("one sheet") << 2 << QList<int>{0, 1} << QStringList{"Sheet1", "Sheet2"};
+}
+
+void TestPageExports::excelModes() {
+    QFETCH(int, mode);
+    QFETCH(QList<int>, pages);
+    QFETCH(QStringList, sheets);
+    const QString out = dir.filePath(QStringLiteral("mode%1_%2.xlsx").arg(mode).arg(pages.size()));
+    PageExportOptions options;
+    options.worksheetMode = mode;
+    options.openAfter = true;
+    QVERIFY(Export(PageExportFormat::Excel, twoPages, out, pages, options));
+    QCOMPARE(g_opened, QStringList{out});
+    const QJsonObject book = ReadWorkbook(out);
+    QStringList names;
+    for (const QJsonValue& v : book["order"].toArray())
+        names << v.toString();
+    QCOMPARE(names, sheets);
+    const QJsonObject first = book["sheets"].toObject()[sheets[0]].toObject();
+    const QJsonObject cells = first["cells"].toObject();
+    QCOMPARE(cells["A1"].toObject()["v"].toString(), QStringLiteral("H1"));
+    QCOMPARE(cells["C2"].toObject()["v"].toString(), QStringLiteral("c"));
+    QCOMPARE(cells["A1"].toObject()["size"].toDouble(), 10.0);
+    QCOMPARE(cells["A1"].toObject()["border"].toString(), QStringLiteral("thin"));
+    QCOMPARE(cells["A1"].toObject()["h"].toString(), QStringLiteral("left"));
+    QVERIFY(first["merged"].toArray().isEmpty());
+    // Rows of about 30 points (less the ruling) get 15 x height / 10; columns of about 100 points
+    // 8.43 x width / 30 characters, as the library stores them.
+    const double height = first["heights"].toObject()["1"].toDouble();
+    const double width = first["widths"].toObject()["A"].toDouble();
+    QVERIFY2(height > 40 && height <= 45, qPrintable(QString::number(height)));
+    QVERIFY2(width > 26 && width < 29.5, qPrintable(QString::number(width)));
+    QCOMPARE(first["images"].toInt(), 0);
+    if (pages.size() == 3)
+        QCOMPARE(cells["A4"].toObject()["v"].toString(), QStringLiteral("H1"));
+    const QJsonObject second = book["sheets"].toObject()[sheets[1]].toObject()["cells"].toObject();
+    QCOMPARE(second["A1"].toObject()["v"].toString(), QStringLiteral("x"));
+    QCOMPARE(second["B3"].toObject()["v"].toString(), QStringLiteral("4"));
+}
+
+void TestPageExports::excelOtherContent() {
+    const QString out = dir.filePath(QStringLiteral("other.xlsx"));
+    PageExportOptions options;
+    options.worksheetMode = 1;
+    options.exportOtherContent = true;
+    QVERIFY(Export(PageExportFormat::Excel, twoPages, out, {0}, options));
+    const QJsonObject sheet = ReadWorkbook(out)["sheets"].toObject()["Page1"].toObject();
+    bool found = false;
+    for (const QJsonValue& v : sheet["cells"].toObject()) {
+        const QJsonObject cell = v.toObject();
+        if (cell["v"].toString().contains(QStringLiteral("Outside words"))) {
+            found = true;
+            QCOMPARE(cell["size"].toDouble(), 14.0);
+            QCOMPARE(cell["color"].toString(), QStringLiteral("FFFF0000"));
+            QVERIFY(cell["border"].isNull());
+        }
+    }
+    QVERIFY(found);
+    QVERIFY(!sheet["merged"].toArray().isEmpty());
+    QCOMPARE(sheet["images"].toInt(), 1);
+    // LibreOffice reads the workbook.
+    const QString converted = ConvertWithOffice(dir.path(), out, QStringLiteral("csv"));
+    QVERIFY(ReadAll(converted).contains(QStringLiteral("Outside words")));
+}
+
+void TestPageExports::docxPackage() {
+    const QString out = dir.filePath(QStringLiteral("package.docx"));
+    {
+        DocxPackage package(out);
+        package.InitDocument();
+        DocxParagraph* p = package.AddParagraph();
+        p->AlignCenter();
+        p->SetSpacing(0, 0, 240);
+        DocxRun* r = p->AddRun();
+        r->SetFormat(QStringLiteral("F"), false, true, false, Qt::black, 12);
+        r->AddText(QStringLiteral("  first "));
+        DocxRun* s = p->AddRun();
+        s->SetFormat(QStringLiteral("F"), true, false, false, QColor(255, 0, 0), 10.5);
+        s->AddText(QStringLiteral("second\x01 "));
+        QImage picture(20, 10, QImage::Format_RGB32);
+        picture.fill(Qt::blue);
+        QVERIFY(package.AddImage(package.AddParagraph(), picture, QSize(144, 72), 0, 0, true, QStringLiteral("png")));
+        QVERIFY(package.AddImage(package.AddParagraph(), picture, QSize(72, 36), 1276350, 0, false,
+                                 QStringLiteral("png")));
+        QVERIFY(!package.AddImage(package.AddParagraph(), QImage(), QSize(72, 36), 0, 0, true, QStringLiteral("png")));
+        package.AddParagraph()->SetSectionProperties(1134, 850, 1134, 1701, 708, 708, 0, 16838, 11906, true);
+        package.Finish(false);
+        QVERIFY(package.Save());
+    }
+    const QByteArray report = RunPython(QStringLiteral(R"(
+import json, sys, zipfile, re
+z = zipfile.ZipFile(sys.argv[1])
+doc = z.read("word/document.xml").decode()
+print(json.dumps({"names": z.namelist(), "doc": doc,
+    "rels": z.read("word/_rels/document.xml.rels").decode(), "types": z.read("[Content_Types].xml").decode()}))
+)"),
+                                        {out});
+    const QJsonObject o = QJsonDocument::fromJson(report).object();
+    QStringList names;
+    for (const QJsonValue& v : o["names"].toArray())
+        names << v.toString();
+    QCOMPARE(names, (QStringList{"word/media/image1.png", "word/media/image2.png", "_rels/.rels",
+                                 "word/_rels/document.xml.rels", "[Content_Types].xml", "word/document.xml"}));
+    const QString doc = o["doc"].toString();
+    QVERIFY(doc.contains(QStringLiteral("<w:spacing w:after=\"0\"")) || doc.contains(QStringLiteral("w:lineRule=\"auto\"")));
+    QVERIFY(doc.contains(QStringLiteral("<w:sz w:val=\"21\"/>")));
+    QVERIFY(doc.contains(QStringLiteral("<w:sz w:val=\"24\"/>")));
+    QVERIFY(doc.contains(QStringLiteral("<w:color w:val=\"ff0000\"/>")));
+    QVERIFY(doc.contains(QStringLiteral(">  first </w:t>")));
+    QVERIFY(doc.contains(QStringLiteral(">second </w:t>")));
+    QVERIFY(doc.contains(QStringLiteral("cx=\"1828800\"")));
+    QVERIFY(doc.contains(QStringLiteral("<wp:docPr name=\"Picture2\" id=\"2\"/>")) ||
+            doc.contains(QStringLiteral("<wp:docPr id=\"2\" name=\"Picture2\"/>")));
+    QVERIFY(doc.contains(QStringLiteral("<wp:posOffset>1276350</wp:posOffset>")));
+    QVERIFY(doc.contains(QStringLiteral("w:top=\"850\"")) && doc.contains(QStringLiteral("w:left=\"1134\"")) &&
+            doc.contains(QStringLiteral("w:bottom=\"1701\"")));
+    QVERIFY(o["rels"].toString().contains(QStringLiteral("media/image2.png")));
+    QVERIFY(!o["rels"].toString().contains(QStringLiteral("image3")));
+    QVERIFY(o["types"].toString().contains(QStringLiteral("Extension=\"png\"")));
+    // python-docx reads the runs.
+    const QByteArray runs = RunPython(QStringLiteral(R"(
+import json, sys, docx
+d = docx.Document(sys.argv[1])
+p = d.paragraphs[0]
+print(json.dumps([[r.text, bool(r.bold), bool(r.italic), r.font.size.pt if r.font.size else 0,
+    str(r.font.color.rgb)] for r in p.runs]))
+)"),
+                                      {out});
+    const QJsonArray list = QJsonDocument::fromJson(runs).array();
+    QCOMPARE(list.size(), 2);
+    QCOMPARE(list[0].toArray()[1].toBool(), true);
+    QCOMPARE(list[1].toArray()[2].toBool(), true);
+    QCOMPARE(list[1].toArray()[3].toDouble(), 10.5);
+    QCOMPARE(list[1].toArray()[4].toString(), QStringLiteral("FF0000"));
+
+    // Without pictures: no media, an empty relationships part, no png default.
+    const QString plain = dir.filePath(QStringLiteral("plain.docx"));
+    {
+        DocxPackage package(plain);
+        package.InitDocument();
+        package.AddParagraph(QStringLiteral("text"));
+        package.Finish(false);
+        QVERIFY(package.Save());
+    }
+    const QByteArray bare = RunPython(QStringLiteral("import sys,zipfile\nz=zipfile.ZipFile(sys.argv[1])\n"
+                                                     "print(len(z.namelist()), 'png' in z.read('[Content_Types].xml')."
+                                                     "decode(), z.read('word/_rels/document.xml.rels').decode().count("
+                                                     "'<Relationship '))"),
+                                      {plain});
+    QCOMPARE(bare.trimmed(), QByteArray("4 False 0"));
+}
+
+void TestPageExports::wordExport() {
+    // Three pages; the second landscape.
+    const QString pdf = dir.filePath(QStringLiteral("words.pdf"));
+    QList<QByteArray> pages;
+    for (int i = 0; i < 3; ++i)
+        pages << "BT /F2 16 Tf 0 0 1 rg 200 700 Td (Heading" + QByteArray::number(i + 1) +
+                     ") Tj ET\nBT /F1 11 Tf 72 600 Td (Body text of page " + QByteArray::number(i + 1) +
+                     ") Tj ET\nq 100 0 0 50 72 400 cm /Im1 Do Q\n";
+    QVERIFY(WriteContentPdf(pdf, pages));
+    const QString out = dir.filePath(QStringLiteral("words.docx"));
+    PageExportOptions options;
+    options.openAfter = true;
+    QVERIFY(Export(PageExportFormat::Word, pdf, out, {0, 1, 2}, options));
+    QCOMPARE(g_opened, QStringList{out});
+    const QByteArray read = RunPython(QStringLiteral(R"(
+import json, sys, docx
+d = docx.Document(sys.argv[1])
+runs = [[r.text, bool(r.bold), r.font.size.pt if r.font.size else 0, str(r.font.color.rgb)] for p in d.paragraphs for r in p.runs if r.text.strip()]
+print(json.dumps({"sections": len(d.sections), "runs": runs, "pictures": len(d.inline_shapes)}))
+)"),
+                                      {out});
+    const QJsonObject o = QJsonDocument::fromJson(read).object();
+    QCOMPARE(o["sections"].toInt(), 3);
+    const QJsonArray runs = o["runs"].toArray();
+    QVERIFY(runs.size() >= 6);
+    QCOMPARE(runs[0].toArray()[0].toString(), QStringLiteral("Heading1 "));
+    QCOMPARE(runs[0].toArray()[1].toBool(), true);
+    QCOMPARE(runs[0].toArray()[2].toDouble(), 16.0);
+    QCOMPARE(runs[0].toArray()[3].toString(), QStringLiteral("0000FF"));
+    // LibreOffice turns it into a PDF whose words follow the source's.
+    const QString converted = ConvertWithOffice(dir.path(), out, QStringLiteral("pdf"));
+    QProcess text;
+    text.start(QStringLiteral("pdftotext"), {converted, QStringLiteral("-")});
+    QVERIFY(text.waitForFinished(60000));
+    const QString words = QString::fromUtf8(text.readAllStandardOutput()).simplified();
+    QVERIFY2(words.indexOf(QStringLiteral("Heading1")) < words.indexOf(QStringLiteral("Body text of page 1")), qPrintable(words));
+    QVERIFY(words.indexOf(QStringLiteral("Body text of page 1")) < words.indexOf(QStringLiteral("Heading2")));
+    QVERIFY(words.contains(QStringLiteral("Heading3")));
+
+    // A one-page export has no section break: the page lies in the final section.
+    const QString single = dir.filePath(QStringLiteral("single.docx"));
+    QVERIFY(Export(PageExportFormat::Word, pdf, single, {1}, PageExportOptions()));
+    const QByteArray sections = RunPython(QStringLiteral("import sys,zipfile\n"
+                                                         "print(zipfile.ZipFile(sys.argv[1]).read('word/document.xml')"
+                                                         ".decode().count('<w:sectPr'))"),
+                                          {single});
+    QCOMPARE(sections.trimmed(), QByteArray("1"));
+
+    // The job's own rules.
+    WordExportJob job(dir.filePath(QStringLiteral("rules.docx")), {0}, false, false);
+    job.SetPageSize(595.28, 841.89);
+    QVERIFY(job.IsSamePageSize(595.0, 842.0));
+    job.SetPageSize(612, 792);
+    QVERIFY(!job.IsSamePageSize(595.0, 842.0));
+    QCOMPARE(job.GetTopMarginPoints(), 56.0);
+}
+
+void TestPageExports::failures_data() {
+    QTest::addColumn<int>("format");
+    QTest::addColumn<bool>("readOnly");
+    for (int f = 0; f < 3; ++f) {
+        QTest::newRow(qPrintable(QStringLiteral("folder removed %1").arg(f))) << f << false;
+        QTest::newRow(qPrintable(QStringLiteral("read-only target %1").arg(f))) << f << true;
+    }
+}
+
+void TestPageExports::failures() {
+    QFETCH(int, format);
+    QFETCH(bool, readOnly);
+    const PageExportFormat kind = PageExportFormat(format);
+    const QString ext = format == 0 ? "csv" : format == 1 ? "xlsx" : "docx";
+    QTemporaryDir place;
+    const QString folder = place.filePath(QStringLiteral("out"));
+    QVERIFY(QDir().mkpath(folder));
+    const QString target = folder + QStringLiteral("/result.") + ext;
+    QFile old(target);
+    QVERIFY(old.open(QIODevice::WriteOnly));
+    old.write("old bytes");
+    old.close();
+    if (readOnly)
+        QVERIFY(old.setPermissions(QFileDevice::ReadOwner));
+    else
+        QVERIFY(QDir(folder).removeRecursively());
+    PageExportOptions options;
+    options.openAfter = true;
+    QString failed;
+    QVERIFY(!Export(kind, twoPages, target, {0}, options, &failed));
+    QCOMPARE(failed, target);
+    QVERIFY(g_opened.isEmpty());
+    if (readOnly) {
+        QCOMPARE(ReadAll(target), QStringLiteral("old bytes"));
+        QCOMPARE(QDir(folder).entryList(QDir::Files | QDir::Hidden).size(), 1);
+    } else {
+        QVERIFY(!QFileInfo::exists(folder));
+    }
+}
+
+void TestPageExports::dialogs() {
+    GlobalSettings::Instance()->SetStringValue(QStringLiteral("ExportCSVPath"), dir.path() + QLatin1Char('/'));
+    QFile(dir.filePath(QStringLiteral("doc.csv"))).open(QIODevice::WriteOnly);
+    {
+        ExportCSVDialog d(0, 3, QStringLiteral("doc"), nullptr);
+        QCOMPARE(d.FileEdit()->text(), QDir::toNativeSeparators(dir.filePath(QStringLiteral("doc (1).csv"))));
+        QCOMPARE(d.GetSeparator(), QStringLiteral(";"));
+        d.other->setChecked(true);
+        QCOMPARE(d.GetSeparator(), QString());
+        // No extension: ".csv" added; ".CSV" kept; ".txt" gets ".csv" after it.
+        d.FileEdit()->setText(dir.filePath(QStringLiteral("plain")));
+        d.pb_ok();
+        QCOMPARE(d.result(), int(QDialog::Accepted));
+        QCOMPARE(d.FileEdit()->text(), dir.filePath(QStringLiteral("plain.csv")));
+        QVERIFY(!QFileInfo::exists(dir.filePath(QStringLiteral("plain.csv"))));
+    }
+    {
+        ExportCSVDialog d(0, 3, QString(), nullptr);
+        QVERIFY(QFileInfo(d.FileEdit()->text()).fileName().startsWith(QStringLiteral("untitled")));
+        d.FileEdit()->setText(dir.filePath(QStringLiteral("UP.CSV")));
+        d.pb_ok();
+        QCOMPARE(d.FileEdit()->text(), dir.filePath(QStringLiteral("UP.CSV")));
+        d.FileEdit()->setText(dir.filePath(QStringLiteral("report.txt")));
+        d.pb_ok();
+        QCOMPARE(d.FileEdit()->text(), dir.filePath(QStringLiteral("report.txt.csv")));
+    }
+    {
+        // A missing folder keeps the dialog open; an existing file keeps its bytes.
+        ExportCSVDialog d(0, 3, QStringLiteral("doc"), nullptr);
+        d.FileEdit()->setText(dir.filePath(QStringLiteral("missing/x.csv")));
+        d.pb_ok();
+        QCOMPARE(d.result(), int(QDialog::Rejected));
+        QVERIFY(g_messages.last().startsWith(QStringLiteral("Can't save to the file:")));
+        QFile keep(dir.filePath(QStringLiteral("keep.csv")));
+        QVERIFY(keep.open(QIODevice::WriteOnly));
+        keep.write("keep");
+        keep.close();
+        d.FileEdit()->setText(keep.fileName());
+        d.pb_ok();
+        QCOMPARE(ReadAll(keep.fileName()), QStringLiteral("keep"));
+        QCOMPARE(GlobalSettings::Instance()->GetStringValue(QStringLiteral("ExportCSVPath")),
+                 dir.path() + QDir::separator());
+    }
+    {
+        // One folder per format; the Word box is stored on Cancel.
+        GlobalSettings::Instance()->SetStringValue(QStringLiteral("ExportExcelPath"), QStringLiteral("/nowhere/"));
+        ExportExcelDialog e(0, 3, QStringLiteral("doc"), nullptr);
+        QVERIFY(e.FileEdit()->text().startsWith(QDir::toNativeSeparators(QStringLiteral("/nowhere/doc"))));
+        QCOMPARE(e.GetWorksheetMode(), 0);
+        auto* word = new ExportWordDialog(0, 3, QStringLiteral("doc"), nullptr);
+        word->fillEmpty->setChecked(!GlobalSettings::GetExportWordFillEmpty(GlobalSettings::Instance()));
+        const bool wanted = word->fillEmpty->isChecked();
+        word->reject();
+        delete word;
+        QCOMPARE(GlobalSettings::GetExportWordFillEmpty(GlobalSettings::Instance()), wanted);
+    }
+    {
+        // The minimum size follows the screen's resolution above 91 dpi.
+        ExportCSVDialog d(0, 3, QStringLiteral("doc"), nullptr);
+        const int dpi = d.logicalDpiX();
+        QCOMPARE(d.minimumWidth(), dpi > 91 ? dpi * 770 / 91 : 770);
+        QCOMPARE(144 * 770 / 91, 1218);
+        QCOMPARE(144 * 510 / 91, 807);
+    }
+}
+
+QTEST_MAIN(TestPageExports)
+#include "tst_pageexports.moc"

@@ -1,0 +1,90 @@
+// pdfprobe export IN OUT --format csv|xlsx|docx [--pages RANGE] [--mode N] [--separator S]
+// [--other] [--fill]: runs the page export of the program's dialogs on the pages (all when no
+// range is given; RANGE as "1-3,5", 1-based) and writes OUT (CSV: one file per table, named from
+// OUT); exits 1 with the reason when nothing could be written.
+#include <QApplication>
+#include <QFileInfo>
+#include <QStringList>
+
+#include <cstdio>
+
+#include "convert/tables/exportdocument.h"
+#include "convert/tables/pageexports.h"
+#include "document/qpdfdocument.h"
+#include "tools/pdfprobe/exportdocument.h"
+#include "tools/pdfprobe/pdfprobe.h"
+
+namespace {
+
+// "1-3,5" as 0-based pages; false on a part outside 1..count.
+bool ParseRange(const std::string& text, int count, QList<int>& pages) {
+    for (const QString& part : QString::fromStdString(text).split(QLatin1Char(','), Qt::SkipEmptyParts)) {
+        const QStringList ends = part.split(QLatin1Char('-'));
+        bool ok1 = false, ok2 = true;
+        const int a = ends[0].trimmed().toInt(&ok1);
+        const int b = ends.size() > 1 ? ends[1].trimmed().toInt(&ok2) : a;
+        if (!ok1 || !ok2 || ends.size() > 2 || a < 1 || b < a || b > count)
+            return false;
+        for (int p = a; p <= b; ++p)
+            pages << p - 1;
+    }
+    return !pages.isEmpty();
+}
+
+}  // namespace
+
+int PdfProbe_export(const PdfProbeArgs& given) {
+    PdfProbeArgs args = given;
+    std::string format, range, mode, separator;
+    PdfProbeTakeOption(args, "--format", &format);
+    const bool hasRange = PdfProbeTakeOption(args, "--pages", &range);
+    PdfProbeTakeOption(args, "--mode", &mode);
+    const bool hasSeparator = PdfProbeTakeOption(args, "--separator", &separator);
+    const bool other = PdfProbeTakeSwitch(args, "--other");
+    const bool fill = PdfProbeTakeSwitch(args, "--fill");
+    if (args.size() != 2 || (format != "csv" && format != "xlsx" && format != "docx"))
+        return PdfProbeUsage(
+            "pdfprobe export IN OUT --format csv|xlsx|docx [--pages RANGE] [--mode N] [--separator S] [--other] "
+            "[--fill]");
+    auto app = PdfProbeStartWidgets();
+    ExportDocument::SetFileOpener([](const QString&) { return true; });
+    ExportDocument::SetMessageShower([](const QString& text) { fprintf(stderr, "%s\n", text.toLocal8Bit().constData()); });
+    PdfProbeDocumentView view;
+    if (!view.Open(args[0]))
+        return 1;
+    QPDFDocument* document = view.Document();
+    QList<int> pages;
+    if (hasRange) {
+        if (!ParseRange(range, document->PageCount(), pages)) {
+            fprintf(stderr, "The page range %s is not in the document (%d pages)\n", range.c_str(),
+                    document->PageCount());
+            return 1;
+        }
+    } else {
+        for (int i = 0; i < document->PageCount(); ++i)
+            pages << i;
+    }
+    PageExportOptions options;
+    if (hasSeparator)
+        options.separator = QString::fromStdString(separator) == QLatin1String("tab") ? QStringLiteral("\t")
+                                                                                      : QString::fromStdString(separator);
+    options.worksheetMode = QString::fromStdString(mode).toInt();
+    options.exportOtherContent = other;
+    options.fillEmptyLines = fill;
+    const PageExportFormat kind = format == "csv"    ? PageExportFormat::Csv
+                                  : format == "xlsx" ? PageExportFormat::Excel
+                                                     : PageExportFormat::Word;
+    const QString out = QFileInfo(QString::fromStdString(args[1])).absoluteFilePath();
+    QString failed;
+    {
+        std::unique_ptr<ExportDocument> job = MakePageExportJob(kind, out, pages, options);
+        if (!RunPageExportJob(kind, document, job.get()))
+            failed = job->FailedPath().isEmpty() ? out : job->FailedPath();
+    }
+    if (!failed.isEmpty()) {
+        fprintf(stderr, "Cannot write %s\n", failed.toLocal8Bit().constData());
+        return 1;
+    }
+    printf("Exported %d page(s) of %s to %s\n", int(pages.size()), args[0].c_str(), args[1].c_str());
+    return 0;
+}
