@@ -2,19 +2,12 @@
 // tools and its scripts.
 #include <QAction>
 
+#include "app/util/notavailable.h"
+
 #include "engine/forms/cpdf_formcontrol.h"
 #include "mainwindow/mainwindow.h"
 #include "mainwindow/mainwindowform.h"
-#include "mainwindow/notavailable.h"
 #include "tabs/qdoctab.h"
-
-namespace {
-
-const char kPrinting[] = QT_TRANSLATE_NOOP("MainWindow", "printing and e-mail");
-const char kSecurity[] = QT_TRANSLATE_NOOP("MainWindow", "security and signature dialogs");
-const char kPages[] = QT_TRANSLATE_NOOP("MainWindow", "page organisation and page decorations");
-
-}  // namespace
 
 void MainWindow::ConnectDocumentRequests() {
     connect(m_docTab, &QDocTab::saveRequested, this, &MainWindow::on_actionSave_triggered);
@@ -37,7 +30,7 @@ void MainWindow::SignalSaveAs(const QString& fileName, const QString& fileType) 
 }
 
 void MainWindow::SignalPrint() {
-    ShowNotAvailableYet(this, ui->actionPrint->text(), tr(kPrinting));
+    ShowNotAvailableYet(this, ui->actionPrint->text(), LaterPart::Printing);
 }
 
 void MainWindow::DocPrint(int, int, int, int, int, int, int, int) {
@@ -45,13 +38,13 @@ void MainWindow::DocPrint(int, int, int, int, int, int, int, int) {
 }
 
 void MainWindow::ShowSignatureDialog(CPDF_FormControl*, bool) {
-    ShowNotAvailableYet(this, tr("Sign Document"), tr(kSecurity));
+    ShowNotAvailableYet(this, tr("Sign Document"), LaterPart::Security);
 }
 
 void MainWindow::PageLayoutRequested() {
-    ShowNotAvailableYet(this, ui->actionCrop_Pages->text(), tr(kPages));
+    ShowNotAvailableYet(this, ui->actionCrop_Pages->text(), LaterPart::Pages);
 }
 
 void MainWindow::DocumentPropertiesRequested(int) {
-    ShowNotAvailableYet(this, ui->actionProperties->text(), tr(kSecurity));
+    ShowNotAvailableYet(this, ui->actionProperties->text(), LaterPart::Security);
 }

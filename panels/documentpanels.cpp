@@ -37,7 +37,6 @@
 #include "engine_ext/actions/pdfactionlist.h"
 #include "app/util/files.h"
 #include "mainwindow/messageboard.h"
-#include "mainwindow/notavailable.h"
 #include "panels/bookmarksform.h"
 #include "panels/qattachment.h"
 #include "panels/dialogdeletepages.h"
@@ -130,10 +129,6 @@ DocumentPanels::DocumentPanels(QTabPage* tab, bool attach) : QObject(tab), tab_(
     connect(bookmarks_, &QBookmarksTree::act_addBookmark, this, &DocumentPanels::AddBookmark);
     connect(tab->Document(), &QPDFDocument::act_addBookmark, this, &DocumentPanels::AddBookmark);
     connect(bookmarks_, &QTreeWidget::itemChanged, this, &DocumentPanels::BookmarkRenamed);
-    // The properties dialog edits the bookmark's action chain with the action editors.
-    connect(bookmarks_, &QBookmarksTree::act_properties_bookmark, this, [this] {
-        ShowNotAvailableYet(tab_, tr("Bookmark Properties"), tr("forms, actions and JavaScript"));
-    });
     // A delete drops the references only: the action objects may be used elsewhere.
     connect(bookmarks_, &QBookmarksTree::act_delete_bookmark, this, &DocumentPanels::WriteOutline);
     connect(bookmarks_, &QBookmarksTree::ItemChanged, this, &DocumentPanels::WriteOutline);
@@ -180,7 +175,7 @@ DocumentPanels::DocumentPanels(QTabPage* tab, bool attach) : QObject(tab), tab_(
         const int index = engine && pageObjNum > 0 ? engine->GetPageIndex(FX_DWORD(pageObjNum)) : -1;
         if (index >= 0)
             GoToPage(index);
-        ShowNotAvailableYet(tab_, command, tr("security and signature dialogs"));
+        ShowNotAvailableYet(tab_, command, LaterPart::Security);
     };
     connect(signatures_, &SignatureFormTab::ShowSignatureInfo, this, [signatureDialog](int, int pageObjNum) {
         signatureDialog(tr("Signature Properties"), pageObjNum);

@@ -26,7 +26,7 @@
 #include "mainwindow/mainwindow.h"
 #include "mainwindow/mainwindowform.h"
 #include "mainwindow/messageboard.h"
-#include "mainwindow/notavailable.h"
+#include "app/util/notavailable.h"
 #include "panels/qbookmarkstree.h"
 #include "panels/bookmarksform.h"
 #include "panels/documentpanels.h"
