@@ -132,10 +132,10 @@ void WordExportJob::AddSection() {
 }
 
 bool WordExportJob::Save() {
-    failedPath.clear();
+    NoteFailure(QString(), QString());
     package->Finish(landscape);
     if (!package->Save()) {
-        failedPath = path;
+        NoteFailure(path, package->ErrorString());
         return false;
     }
     if (openAfter)

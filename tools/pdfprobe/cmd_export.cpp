@@ -75,16 +75,9 @@ int PdfProbe_export(const PdfProbeArgs& given) {
                                   : format == "xlsx" ? PageExportFormat::Excel
                                                      : PageExportFormat::Word;
     const QString out = QFileInfo(QString::fromStdString(args[1])).absoluteFilePath();
-    QString failed;
-    {
-        std::unique_ptr<ExportDocument> job = MakePageExportJob(kind, out, pages, options);
-        if (!RunPageExportJob(kind, document, job.get()))
-            failed = job->FailedPath().isEmpty() ? out : job->FailedPath();
-    }
-    if (!failed.isEmpty()) {
-        fprintf(stderr, "Cannot write %s\n", failed.toLocal8Bit().constData());
+    // A failed write prints the program's message, with the file and the reason.
+    if (!ExportPages(kind, document, out, pages, options))
         return 1;
-    }
     printf("Exported %d page(s) of %s to %s\n", int(pages.size()), args[0].c_str(), args[1].c_str());
     return 0;
 }
