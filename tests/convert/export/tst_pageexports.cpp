@@ -127,6 +127,8 @@ private slots:
     void excelModes_data();
     void excelModes();
     void excelOtherContent();
+    void excelSheetNames_data();
+    void excelSheetNames();
     void workbookAdapter();
     void docxPackage();
     void wordExport();
@@ -295,6 +297,43 @@ void TestPageExports::excelOtherContent() {
     // LibreOffice reads the workbook.
     const QString converted = ConvertWithOffice(dir.path(), out, QStringLiteral("csv"));
     QVERIFY(ReadAll(converted).contains(QStringLiteral("Outside words")));
+}
+
+void TestPageExports::excelSheetNames_data() {
+    QTest::addColumn<int>("mode");
+    QTest::addColumn<bool>("other");
+    QTest::addColumn<QList<int>>("pages");
+    QTest::addColumn<QStringList>("sheets");
+    // Page 1 holds two tables of different shapes, page 2 only words.
+    QTest::newRow("a sheet per table") << 0 << false << QList<int>{0, 1} << QStringList{"Table1", "Table2"};
+    QTest::newRow("a sheet per page") << 1 << false << QList<int>{0, 1} << QStringList{"Page1", "Page1_2"};
+    QTest::newRow("one sheet") << 2 << false << QList<int>{0, 1} << QStringList{"Sheet1", "Sheet2"};
+    QTest::newRow("page without tables") << 1 << true << QList<int>{1} << QStringList{"Page2"};
+    QTest::newRow("pages listed again") << 1 << true << QList<int>{1, 0, 1} << QStringList{"Page2", "Page1", "Page1_2", "Page2_2"};
+}
+
+void TestPageExports::excelSheetNames() {
+    QFETCH(int, mode);
+    QFETCH(bool, other);
+    QFETCH(QList<int>, pages);
+    QFETCH(QStringList, sheets);
+    const QString pdf = dir.filePath(QStringLiteral("sheets.pdf"));
+    if (!QFileInfo::exists(pdf))
+        QVERIFY(WriteContentPdf(pdf, {GridContent(72, 720, 2, 3, 100, 30, {{"H1", "H2", "H3"}, {"a", "b", "c"}}) +
+                                          GridContent(72, 500, 3, 2, 150, 20, {{"x", "y"}, {"1", "2"}, {"3", "4"}}),
+                                      "BT /F1 12 Tf 72 700 Td (Only words here) Tj ET\n"}));
+    const QString out = dir.filePath(QStringLiteral("sheets.xlsx"));
+    PageExportOptions options;
+    options.worksheetMode = mode;
+    options.exportOtherContent = other;
+    ExportTestView view;
+    QVERIFY(view.Open(pdf));
+    QVERIFY(ExportPages(PageExportFormat::Excel, view.document, out, pages, options));
+    const QJsonObject book = ReadWorkbook(out);
+    QStringList names;
+    for (const QJsonValue& v : book["order"].toArray())
+        names << v.toString();
+    QCOMPARE(names, sheets);
 }
 
 void TestPageExports::workbookAdapter() {
@@ -702,12 +741,16 @@ void TestPageExports::dialogs() {
         QCOMPARE(GlobalSettings::GetExportWordFillEmpty(GlobalSettings::Instance()), wanted);
     }
     {
-        // The minimum size follows the screen's resolution above 91 dpi.
+        // The minimum size follows the screen's resolution above 91 dpi; the run of this test at
+        // 144 dpi (QT_FONT_DPI) names the resolution it expects.
         ExportCSVDialog d(0, 3, QStringLiteral("doc"), nullptr);
         const int dpi = d.logicalDpiX();
-        QCOMPARE(d.minimumWidth(), dpi > 91 ? dpi * 770 / 91 : 770);
-        QCOMPARE(144 * 770 / 91, 1218);
-        QCOMPARE(144 * 510 / 91, 807);
+        if (qEnvironmentVariableIsSet("PARDEEL_EXPECT_DPI"))
+            QCOMPARE(dpi, qEnvironmentVariableIntValue("PARDEEL_EXPECT_DPI"));
+        if (dpi == 144)
+            QCOMPARE(d.minimumSize(), QSize(1218, 807));
+        else
+            QCOMPARE(d.minimumSize(), dpi > 91 ? QSize(dpi * 770 / 91, dpi * 510 / 91) : QSize(770, 510));
     }
 }
 
