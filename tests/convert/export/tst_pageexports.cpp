@@ -135,6 +135,7 @@ private slots:
     void wordLayout_data();
     void wordLayout();
     void wordMarginsAndPictures();
+    void picturesBounded();
     void failures_data();
     void failures();
     void dialogs();
@@ -616,6 +617,43 @@ print(json.dumps({"left": margins, "cx": extent.getAttribute("cx"), "cy": extent
     QCOMPARE(o["cx"].toString(), QStringLiteral("1270000"));
     QCOMPARE(o["cy"].toString(), QStringLiteral("635000"));
     QCOMPARE(o["offsets"].toArray()[0].toString(), QStringLiteral("1276350"));
+}
+
+void TestPageExports::picturesBounded() {
+    // The width and height of every PNG entry of a package, from its header.
+    auto sizes = [](const QString& file) {
+        return RunPython(QStringLiteral("import struct,sys,zipfile\nz=zipfile.ZipFile(sys.argv[1])\n"
+                                        "print(' '.join('%dx%d' % struct.unpack('>II', z.read(n)[16:24]) "
+                                        "for n in z.namelist() if n.endswith('.png')))"),
+                         {file})
+            .trimmed();
+    };
+    // A Word picture wider than 10,000 pixels is scaled down in proportion.
+    const QString docx = dir.filePath(QStringLiteral("wide.docx"));
+    {
+        DocxPackage package(docx);
+        package.InitDocument();
+        QImage wide(12000, 30, QImage::Format_RGB32);
+        wide.fill(Qt::green);
+        QVERIFY(package.AddImage(package.AddParagraph(), wide, QSize(720, 2), 0, 0, true, QStringLiteral("png")));
+        package.Finish(false);
+        QVERIFY(package.Save());
+    }
+    QCOMPARE(sizes(docx), QByteArray("10000x25"));
+    // A spreadsheet picture of 7,000 points at 1.7 pixels a point is drawn 10,000 pixels wide.
+    const QString pdf = dir.filePath(QStringLiteral("wide.pdf")), xlsx = dir.filePath(QStringLiteral("wide.xlsx"));
+    QVERIFY(WriteContentPdf(pdf, {GridContent(72, 500, 2, 3, 100, 30, {{"H1", "H2", "H3"}, {"a", "b", "c"}}) +
+                                  "q 7000 0 0 100 500 300 cm /Im1 Do Q\n"},
+                            QSizeF(8000, 600)));
+    PageExportOptions options;
+    options.worksheetMode = 1;
+    options.exportOtherContent = true;
+    {
+        ExportTestView view;
+        QVERIFY(view.Open(pdf));
+        QVERIFY(ExportPages(PageExportFormat::Excel, view.document, xlsx, {0}, options));
+    }
+    QCOMPARE(sizes(xlsx), QByteArray("10000x142"));
 }
 
 void TestPageExports::failures_data() {
