@@ -141,6 +141,12 @@ print(json.dumps({"names": wb.sheetnames, "merged": [str(r) for r in ws.merged_c
     QCOMPARE(digits.size(), 16);
     QCOMPARE(digits[0].toString(), QStringLiteral("0"));
     QCOMPARE(digits[11].toString(), QStringLiteral(";"));
+    // LibreOffice reads the workbook: its CSV starts with the header and holds the row of digits.
+    QFile converted(ConvertWithOffice(dir.path(), out, QStringLiteral("csv")));
+    QVERIFY(converted.open(QIODevice::ReadOnly));
+    const QString csv = QString::fromUtf8(converted.readAll());
+    QVERIFY2(csv.startsWith(QStringLiteral("FONT: courier,")), qPrintable(csv.left(200)));
+    QVERIFY(csv.contains(QStringLiteral("0,1,2,3,4,5,6,7,8,9,:,;,<,=,>,?")));
 }
 
 void TestExportCorpus::wordWithPictures() {
