@@ -138,6 +138,7 @@ bool WordExportJob::Save() {
         NoteFailure(path, package->ErrorString());
         return false;
     }
+    written << path;
     if (openAfter)
         OpenInDefaultApplication(path);
     return true;

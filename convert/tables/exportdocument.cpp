@@ -140,8 +140,10 @@ void TableExportJob::AddTables(const QList<PageTable>& tables, const QSize& imag
 
 bool ExportDocument::WriteOutput(const QString& file, const QByteArray& bytes) {
     QString reason;
-    if (CanReplaceFile(file, &reason) && WriteFileSafely(file, bytes, &reason))
+    if (CanReplaceFile(file, &reason) && WriteFileSafely(file, bytes, &reason)) {
+        written << file;
         return true;
+    }
     NoteFailure(file, reason);
     return false;
 }

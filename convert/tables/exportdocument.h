@@ -5,6 +5,7 @@
 
 #include <QList>
 #include <QString>
+#include <QStringList>
 
 #include <functional>
 #include <memory>
@@ -33,6 +34,8 @@ public:
     QProgressDialog* Progress() const { return progress; }
     QString FailedPath() const { return failedPath; }
     QString FailedReason() const { return failedReason; }
+    // The files Save wrote, in order (none when a table export found no table).
+    QStringList WrittenFiles() const { return written; }
 
     // Hands a created file to the desktop's default application; warns when that fails.
     static void OpenInDefaultApplication(const QString& path);
@@ -54,6 +57,7 @@ protected:
     int currentPage = -1;
     QString failedPath;
     QString failedReason;
+    QStringList written;
 
 private:
     QProgressDialog* progress = nullptr;

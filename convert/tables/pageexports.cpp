@@ -39,13 +39,18 @@ QString ExportFailureText(const QString& file, const QString& reason) {
 }
 
 bool ExportPages(PageExportFormat format, QPDFDocument* document, const QString& path, const QList<int>& pages,
-                 const PageExportOptions& options) {
+                 const PageExportOptions& options, QStringList* written) {
     QString failed, reason;
     {
         // The job's progress dialog closes before the message shows.
         std::unique_ptr<ExportDocument> job = MakePageExportJob(format, path, pages, options);
-        if (!job || RunPageExportJob(format, document, job.get()))
-            return job != nullptr;
+        if (!job)
+            return false;
+        const bool ok = RunPageExportJob(format, document, job.get());
+        if (written)
+            *written = job->WrittenFiles();
+        if (ok)
+            return true;
         failed = job->FailedPath().isEmpty() ? path : job->FailedPath();
         reason = job->FailedReason();
     }

@@ -4,6 +4,7 @@
 
 #include <QList>
 #include <QString>
+#include <QStringList>
 
 #include <memory>
 
@@ -28,7 +29,7 @@ bool RunPageExportJob(PageExportFormat format, QPDFDocument* document, ExportDoc
 // Makes the job, runs it and closes its progress dialog; a failed write shows "Can't save to the
 // file:" with the file and the reason, and nothing is opened.
 bool ExportPages(PageExportFormat format, QPDFDocument* document, const QString& path, const QList<int>& pages,
-                 const PageExportOptions& options);
+                 const PageExportOptions& options, QStringList* written = nullptr);
 // The message of a failed write of `file`.
 QString ExportFailureText(const QString& file, const QString& reason);
 

@@ -76,8 +76,14 @@ int PdfProbe_export(const PdfProbeArgs& given) {
                                                      : PageExportFormat::Word;
     const QString out = QFileInfo(QString::fromStdString(args[1])).absoluteFilePath();
     // A failed write prints the program's message, with the file and the reason.
-    if (!ExportPages(kind, document, out, pages, options))
+    QStringList written;
+    if (!ExportPages(kind, document, out, pages, options, &written))
         return 1;
-    printf("Exported %d page(s) of %s to %s\n", int(pages.size()), args[0].c_str(), args[1].c_str());
+    if (written.isEmpty()) {
+        fprintf(stderr, "No ruled table was found on the pages: no file was written\n");
+        return 1;
+    }
+    printf("Exported %d page(s) of %s to %s\n", int(pages.size()), args[0].c_str(),
+           written.join(QStringLiteral(", ")).toLocal8Bit().constData());
     return 0;
 }

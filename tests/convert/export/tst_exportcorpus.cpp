@@ -85,6 +85,14 @@ void TestExportCorpus::cellsFound() {
     qInfo("accuracy %s: %d of %d pages as expected (%d cells per page)", QTest::currentDataTag(), exact,
           int(pages.size()), cells);
     QCOMPARE(exact, int(pages.size()));
+    if (cells == 0) {
+        // No table: the CSV export writes no file and reports no failure.
+        const QString out = dir.filePath(QStringLiteral("none.csv"));
+        std::unique_ptr<ExportDocument> job = MakePageExportJob(PageExportFormat::Csv, out, pages, PageExportOptions());
+        QVERIFY(RunPageExportJob(PageExportFormat::Csv, view.document, job.get()));
+        QVERIFY(job->WrittenFiles().isEmpty());
+        QVERIFY(QDir(dir.path()).entryList({QStringLiteral("none*")}).isEmpty());
+    }
 }
 
 void TestExportCorpus::csvOfStandardFonts() {
@@ -94,6 +102,7 @@ void TestExportCorpus::csvOfStandardFonts() {
     PageExportOptions options;
     std::unique_ptr<ExportDocument> job = MakePageExportJob(PageExportFormat::Csv, out, {0}, options);
     QVERIFY(RunPageExportJob(PageExportFormat::Csv, view.document, job.get()));
+    QCOMPARE(job->WrittenFiles(), QStringList{out});
     job.reset();
     const QByteArray read = RunPython(QStringLiteral("import csv,json,sys\n"
                                                      "print(json.dumps(list(csv.reader(open(sys.argv[1], newline='', "
