@@ -245,12 +245,15 @@ HRESULT WinTestStream::Read(void* buffer, ULONG size, ULONG* read) {
     if (!buffer)
         return E_POINTER;
     const uint64_t available = m_position < m_bytes.size() ? m_bytes.size() - m_position : 0;
-    const ULONG n = available < size ? ULONG(available) : size;
+    ULONG n = available < size ? ULONG(available) : size;
+    const bool chunked = readChunk > 0 && n > readChunk;
+    if (chunked)
+        n = readChunk;
     std::memcpy(buffer, m_bytes.data() + m_position, n);
     m_position += n;
     if (read)
         *read = n;
-    return n == size ? S_OK : S_FALSE;
+    return n == size || chunked ? S_OK : S_FALSE;
 }
 
 HRESULT WinTestStream::Seek(LARGE_INTEGER move, DWORD origin, ULARGE_INTEGER* newPosition) {

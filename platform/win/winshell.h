@@ -166,6 +166,8 @@ public:
     bool failRead = false;
     // Reads that start at or beyond this position fail (-1: never).
     int64_t failReadFrom = -1;
+    // Reads hand out at most this many bytes each (0: all asked for), as streams over pipes do.
+    ULONG readChunk = 0;
     // The size Stat reports instead of the real one (-1: the real one).
     int64_t claimedSize = -1;
 
