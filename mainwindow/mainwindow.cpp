@@ -258,17 +258,17 @@ void MainWindow::OpenFile(const QString& message) {
 }
 
 void MainWindow::QueueFileToCombine(const QString& path) {
-    // Files asked for in one go (a selection handed over by the desktop) are collected and
-    // answered once. Combining files into a new document arrives with the page-organisation
+    // Files asked for in one go (a selection handed over by the desktop arrives as one message
+    // per file) are collected and answered once; files that come while the answer is on screen
+    // belong to it. Combining files into a new document arrives with the page-organisation
     // dialogs; until then the user is told so.
     m_filesToCombine.append(path);
     if (m_filesToCombine.size() > 1)
         return;
-    QTimer::singleShot(0, this, [this] {
-        const QStringList files = m_filesToCombine;
-        m_filesToCombine.clear();
-        Log(QStringLiteral("Files to combine: ") + files.join(QStringLiteral(", ")));
+    QTimer::singleShot(250, this, [this] {
+        Log(QStringLiteral("Files to combine: ") + m_filesToCombine.join(QStringLiteral(", ")));
         ShowNotAvailableYet(this, tr("Combine Files"), LaterPart::Pages);
+        m_filesToCombine.clear();
     });
 }
 
