@@ -23,10 +23,10 @@
 
 #include <QByteArray>
 #include <QFile>
-#include <QImageWriter>
 #include <QUrl>
 
 #include "shell/thumbnail/draw/thumbnaildraw.h"
+#include "shell/thumbnail/thumbnailer/pngwriter.h"
 
 namespace {
 
@@ -139,15 +139,7 @@ bool WritePng(const QImage& image, const std::string& output) {
     if (fd < 0)
         return false;
     std::memcpy(g_tempPath, name, pattern.size() + 1);
-    QFile file;
-    bool ok = file.open(fd, QIODevice::WriteOnly, QFileDevice::AutoCloseHandle);
-    if (ok) {
-        QImageWriter writer(&file, "png");
-        ok = writer.write(image);
-        file.close();
-    } else {
-        close(fd);
-    }
+    bool ok = WriteRgbPng(fd, image);
     if (ok)
         ok = rename(name, output.c_str()) == 0;
     if (!ok)
