@@ -69,6 +69,7 @@ private slots:
     void likeReference();
     void noThumbnail_data();
     void noThumbnail();
+    void readOnlyHome();
 
 private:
     QString WriteFixture(const QString& name, const QByteArray& bytes);
@@ -266,6 +267,28 @@ void TestThumbnailer::noThumbnail() {
     } else {
         QCOMPARE(run.leftInTmp, QStringList());
     }
+}
+
+// Outside a sandbox the engine may keep its font-substitute answers in the user's cache folder;
+// a home it cannot write to is no error, and nothing but the output is written.
+void TestThumbnailer::readOnlyHome() {
+    const QString home = m_dir.filePath(QStringLiteral("readonly-home"));
+    QVERIFY(QDir().mkpath(home));
+    QVERIFY(QFile::setPermissions(home, QFile::ReadOwner | QFile::ExeOwner));
+    const QString input = WriteFixture(QStringLiteral("text page.pdf"),
+                                       PagePdf("0 0 612 792", "BT /F1 24 Tf 72 700 Td (Hello) Tj ET"));
+    const QString output = m_dir.filePath(QStringLiteral("home-run.png"));
+    QProcess process;
+    QProcessEnvironment env;
+    env.insert(QStringLiteral("PATH"), QStringLiteral("/usr/bin:/bin"));
+    env.insert(QStringLiteral("HOME"), home);
+    process.setProcessEnvironment(env);
+    process.start(kBinDir + QStringLiteral("/pardeel-thumbnailer"), {QStringLiteral("256"), input, output});
+    QVERIFY(process.waitForFinished(60000));
+    QCOMPARE(process.exitCode(), 0);
+    QVERIFY(QImage(output).width() == 197);
+    QCOMPARE(QDir(home).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden), QStringList());
+    QFile::setPermissions(home, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
 }
 
 QTEST_GUILESS_MAIN(TestThumbnailer)
