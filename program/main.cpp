@@ -150,7 +150,8 @@ int main(int argc, char** argv) {
     if (singleWindow && !fileMessages.isEmpty() && app.sendMessage(fileMessages.first(), kMessageTimeoutMs)) {
         for (const QString& message : fileMessages.mid(1))
             app.sendMessage(message, kMessageTimeoutMs);
-        Log(QStringLiteral("Return 0. Files sent: ") + QString::number(fileMessages.size()));
+        Log(fileMessages.size() == 1 ? QStringLiteral("Return 0. Message sent: ") + fileMessages.first()
+                                     : QStringLiteral("Return 0. Files sent: ") + QString::number(fileMessages.size()));
         return 0;
     }
     if (singleWindow && fileMessages.isEmpty()) {
