@@ -94,6 +94,14 @@ HRESULT PDFPreviewHandler::SetRect(const RECT* rect) {
 }
 
 HRESULT PDFPreviewHandler::DoPreview() {
+    // A preview asked for again replaces the running one; its viewer is never left behind.
+    if (m_viewerStarted) {
+        WinTerminateProcess(m_viewerProcessId, 0);
+        m_viewerStarted = false;
+        m_viewerProcessId = 0;
+        m_controlBlock.reset();
+        m_documentBlock.reset();
+    }
     std::u16string folder;
     if (FAILED(ShellServer::ModuleDirectory(&folder)))
         return E_ABORT;

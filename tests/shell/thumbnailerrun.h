@@ -5,6 +5,8 @@
 // cannot run, the same command with a clean environment and a read-only home.
 #pragma once
 
+#include <sys/stat.h>
+
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
@@ -95,7 +97,11 @@ inline ThumbnailerRun RunThumbnailer(const QStringList& command, const QString& 
     const QString inputName = QFileInfo(input).fileName();
     QFile::remove(sandboxDir + QLatin1Char('/') + inputName);
     QFileInfo info(input);
-    if (info.isFile())
+    struct stat st;
+    const bool pipe = stat(QFile::encodeName(input).constData(), &st) == 0 && S_ISFIFO(st.st_mode);
+    if (pipe)
+        mkfifo(QFile::encodeName(sandboxDir + QLatin1Char('/') + inputName).constData(), 0600);
+    else if (info.isFile())
         QFile::copy(input, sandboxDir + QLatin1Char('/') + inputName);
     else if (info.isDir())
         QDir().mkpath(sandboxDir + QLatin1Char('/') + inputName);

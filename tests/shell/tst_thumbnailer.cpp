@@ -1,5 +1,6 @@
 // pardeel-thumbnailer run as a file manager runs it: sizes, likeness to a reference renderer,
 // and hostile or unusable files, each leaving either one complete PNG or nothing at all.
+#include <sys/stat.h>
 #include <zlib.h>
 
 #include <QImage>
@@ -206,6 +207,7 @@ void TestThumbnailer::noThumbnail_data() {
     QTest::newRow("huge page") << "hugepage" << 1024 << true;
     QTest::newRow("inflating content") << "bomb" << 256 << true;
     QTest::newRow("endless page tree") << "looptree" << 256 << false;
+    QTest::newRow("a named pipe") << "fifo" << 256 << false;
 }
 
 // A file that cannot give a thumbnail gives a non-zero exit and no output; one that can gives
@@ -247,6 +249,9 @@ void TestThumbnailer::noThumbnail() {
         input = WriteFixture(QStringLiteral("huge.pdf"), PagePdf("0 0 1000000 1000000", "0 0 0 rg 0 0 500000 1000000 re f"));
     } else if (kind == QLatin1String("bomb")) {
         input = WriteFixture(QStringLiteral("bomb.pdf"), FlateBombPdf());
+    } else if (kind == QLatin1String("fifo")) {
+        input = m_dir.filePath(QStringLiteral("fifo.pdf"));
+        QCOMPARE(mkfifo(QFile::encodeName(input).constData(), 0600), 0);
     } else if (kind == QLatin1String("looptree")) {
         input = WriteFixture(QStringLiteral("looptree.pdf"),
                              PdfFromObjects({"<< /Type /Catalog /Pages 2 0 R >>",

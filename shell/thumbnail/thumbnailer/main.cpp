@@ -169,7 +169,8 @@ int main(int argc, char** argv) {
     if (input.empty() || output.empty())
         return Usage();
 
-    const int fd = open(input.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY);
+    // Not blocking: a named pipe or a device in the input's place is refused, not waited on.
+    const int fd = open(input.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
     if (fd < 0) {
         std::fprintf(stderr, "pardeel-thumbnailer: cannot read %s\n", input.c_str());
         return kExitNoThumbnail;
