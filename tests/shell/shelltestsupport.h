@@ -1,4 +1,5 @@
-// Loading a shell-extension library the way its host does: dlopen, the four exports by name,
+// Loading a shell-extension library the way its host does: dlopen (kept mapped after the last
+// close, so reports of the sanitizers can name its code), the four exports by name,
 // a factory from DllGetClassObject and an object from its CreateInstance.
 #pragma once
 
@@ -27,7 +28,7 @@ public:
     ShellLibrary& operator=(const ShellLibrary&) = delete;
 
     bool Load(const QString& path) {
-        m_handle = dlopen(QFile::encodeName(path).constData(), RTLD_NOW | RTLD_LOCAL);
+        m_handle = dlopen(QFile::encodeName(path).constData(), RTLD_NOW | RTLD_LOCAL | RTLD_NODELETE);
         if (!m_handle) {
             m_error = QString::fromLocal8Bit(dlerror());
             return false;
