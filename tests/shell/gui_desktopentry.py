@@ -2,7 +2,7 @@
 """The desktop entry's command lines run as a launcher runs them, under a private X server.
 
 Run as: xvfb-run -a -s "-screen 0 1280x1024x24" python3 gui_desktopentry.py PARDEEL_BINARY WORK_FOLDER DESKTOP_ENTRY
-The Exec line and the two actions of the entry are expanded as the Desktop Entry Specification
+The Exec line and the two actions of the entry are expanded as the freedesktop desktop-entry standard
 says (%F: every file as an argument of its own, nothing through a shell) with PDF paths that hold
 blanks, non-ASCII letters and a leading dash. Checked: two files open two tabs; with a copy
 already running the files arrive in that copy and the second start ends; Combine Files reaches
@@ -34,8 +34,8 @@ def entry_exec(group):
 
 
 def expand(exec_value, files):
-    """Splits an Exec value into arguments (double quotes and backslash escapes as the
-    specification has them) and expands the field codes: %F and %U become every file, %f and %u
+    """Splits an Exec value into arguments (double quotes and backslash escapes as the freedesktop
+    desktop-entry standard has them) and expands the field codes: %F and %U become every file, %f and %u
     the first, %% a percent sign; the deprecated and the icon codes go."""
     words, word, quoted, escaped, started = [], "", False, False, False
     for c in exec_value:
