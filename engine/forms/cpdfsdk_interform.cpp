@@ -1,5 +1,7 @@
 #include "engine/forms/cpdfsdk_interform.h"
 
+#include "engine/forms/cpdf_appearancegenerator.h"
+
 #include <algorithm>
 
 #include "engine/doc/cpdf_action.h"
@@ -142,6 +144,9 @@ void CPDFSDK_InterForm::OnCalculate(CPDF_FormField* source) {
     if (!env->IsJSInitiated() || m_bBusy || !m_pDocument->IsJavaScriptEnabled())
         return;
     m_bBusy = true;
+    ++m_nCalculationPass;
+    // The fields this pass changes get their appearances with the fonts loaded once.
+    CPDF_AppearanceFontScope fonts;
     if (m_bCalculate) {
         IPDF_JSEngine* engine = env->GetJSEngine(m_pDocument);
         int count = m_pInterForm->CountFieldsInCalculationOrder();

@@ -127,6 +127,7 @@ public:
     // The field object of a full name, one per name for the engine's life (null when the current
     // document has no field of that name).
     QObject* FieldObject(const QString& name);
+    int FieldObjectCount() const { return m_FieldObjects.size(); }
 
     // Brackets around host calls that wait for the user: script time stops meanwhile, and the
     // engine counts as busy so the document is not torn down under the waiting script.
