@@ -331,8 +331,11 @@ void JSEngine::DefineGlobals() {
         evaluate(QString("this.%1 = Doc.%1").arg(QString::fromLatin1(name)), QString(), 1);
     m_pPublicMethods = new PublicMethods(this, this);
     globalObject().setProperty("PublicMethods", newQObject(m_pPublicMethods));
-    for (const char* name : kAFFunctions)
-        evaluate(QString("%1 = PublicMethods.%1").arg(QString::fromLatin1(name)), QString(), 1);
+    for (const char* name : kAFFunctions) {
+        const QString n = QString::fromLatin1(name);
+        evaluate(QString("%1 = PublicMethods.%1").arg(n), QString(), 1);
+        m_AFGlobals.insert(n, globalObject().property(n));
+    }
     evaluate("function setPersistent(cVariable, bPersist) { return true; }\n global = new Object(); "
              "global.setPersistent = setPersistent;",
              QString(), 1);
@@ -449,7 +452,10 @@ bool JSEngine::RunScript(const CFX_WideString& script, CFX_WideString* info) {
     } else {
         ++m_nDepth;
         BeginRun();
-        QJSValue result = evaluate(script.ToQString(), QString(), 1);
+        const QString source = script.ToQString();
+        QJSValue result;
+        if (!RunDirectAFCall(source))
+            result = evaluate(source, QString(), 1);
         QString message;
         if (m_pWatchdog->Fired() && result.isError()) {
             message = QString("The script was stopped: it ran longer than %1 seconds.")

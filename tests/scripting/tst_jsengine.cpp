@@ -55,6 +55,7 @@ private slots:
     void globalsAndStartupScript();
     void numberFormats_data();
     void numberFormats();
+    void directAFCallsAndReplacedGlobals();
     void numberKeystrokes_data();
     void numberKeystrokes();
     void datesAndTwoDigitYears_data();
@@ -191,6 +192,26 @@ void TestJSEngine::numberFormats() {
     QFETCH(QString, out);
     JSEngine engine(nullptr);
     QCOMPARE(RunInEvent(engine, JET_FIELD_FORMAT, script, in), out);
+}
+
+// One AF call with literal arguments runs without the script engine; the same call through the
+// engine, and a global the document replaced, still work.
+void TestJSEngine::directAFCallsAndReplacedGlobals() {
+    JSEngine engine(nullptr);
+    QCOMPARE(RunInEvent(engine, JET_FIELD_FORMAT, "AFNumber_Format(2, 0, 0, 0, \"\", true);", "1234.5"),
+             QString("1,234.50"));
+    QCOMPARE(RunInEvent(engine, JET_FIELD_FORMAT, " AFNumber_Format(2,0,0,0,'',true) ; var x = 1;", "1234.5"),
+             QString("1,234.50"));
+    QCOMPARE(RunInEvent(engine, JET_FIELD_FORMAT, "AFDate_FormatEx(\"mm/dd/yyyy\")", "3-15-2024"), QString("03/15/2024"));
+    CFX_WideString value(L"5"), change;
+    bool rc = true;
+    engine.OnField_Format(0, nullptr, value, true, rc);
+    QCOMPARE(Run(engine, "AFNumber_Format(2, 0, 0, 0, \"\", true);"), QString("It runs successfully."));
+    QCOMPARE(value.ToQString(), QString("5.00"));
+    Run(engine, "AFNumber_Format = function() { event.value = 'mine'; };");
+    QCOMPARE(RunInEvent(engine, JET_FIELD_FORMAT, "AFNumber_Format(2, 0, 0, 0, \"\", true);", "1234.5"), QString("mine"));
+    // A wrong argument is left to the engine, which converts it as it does for every call.
+    QCOMPARE(RunInEvent(engine, JET_FIELD_FORMAT, "AFSpecial_Format('2')", "5551234567"), QString("(555) 123-4567"));
 }
 
 void TestJSEngine::numberKeystrokes_data() {
