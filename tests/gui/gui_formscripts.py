@@ -4,7 +4,8 @@ are formatted and summed by the form's own scripts and saved; a page open script
 ends is stopped with a message naming the file, after which the program still works and quits; a
 calculation reading identity.name asks before the name is shared; a link's script runs and the
 unknown address that follows it is refused and logged; an address a script opens asks once and
-reaches the desktop's opener.
+reaches the desktop's opener; the will-save script's change is in the saved file and the did-save
+script runs once the file is written.
 
 Run as: xvfb-run -a -s "-screen 0 1280x1024x24" python3 gui_formscripts.py PARDEEL_BINARY WORK_FOLDER
 """
@@ -209,13 +210,19 @@ def identity_name_asks():
 
 
 def link_scripts_and_addresses():
-    objects = form_objects(b"6 0 R", b"6 0 R 7 0 R 8 0 R")
+    objects = form_objects(b"6 0 R 9 0 R", b"6 0 R 7 0 R 8 0 R 9 0 R")
+    # Will-save writes a field that must be in the saved file; did-save shows a box once the file
+    # is written.
+    objects[1] = (b"<< /Type /Catalog /Pages 2 0 R /AcroForm 3 0 R /AA <<"
+                  b" /WS << /S /JavaScript /JS (this.getField\\(\"saving\"\\).value = \"before\";) >>"
+                  b" /DS << /S /JavaScript /JS (app.alert\\(\"did save\"\\);) >> >> >>")
     objects.append(text_field(b"mark", 650))
     objects.append(b"<< /Type /Annot /Subtype /Link /Rect [100 500 300 530] /Border [0 0 1] /A"
                    b" << /S /JavaScript /JS (this.getField\\(\"mark\"\\).value = \"ran\";)"
                    b" /Next << /S /URI /URI (x-unknown:run) >> >> >>")
     objects.append(b"<< /Type /Annot /Subtype /Link /Rect [100 400 300 430] /Border [0 0 1] /A"
                    b" << /S /JavaScript /JS (app.launchURL\\(\"https://example.org/from-script\"\\);) >> >>")
+    objects.append(text_field(b"saving", 300))
     opened = open_fixture("link_scripts", objects, {"enable_javascript_safemode": "false"})
     if not opened:
         return
@@ -235,8 +242,13 @@ def link_scripts_and_addresses():
     opened_list = open(home.opened).read().splitlines() if os.path.exists(home.opened) else []
     g.check(opened_list == ["https://example.org/from-script"], "it receives the exact address: %s" % opened_list)
     g.check(not g.wait_for(lambda: product_box() is not None, 2), "no second question follows")
+    pv.click(*pv.to_screen(geometry, 450, 560))
     values = saved_values(path, window)
     g.check(values.get("mark") == "ran", "the link's script ran: %r" % values.get("mark"))
+    g.check(values.get("saving") == "before", "the will-save script ran before the file was written: %r"
+            % values.get("saving"))
+    g.check(g.wait_for(lambda: script_box() is not None, 20), "the did-save script runs after the save")
+    answer(script_box, "Return")
     g.quit_program(process, window)
 
 
