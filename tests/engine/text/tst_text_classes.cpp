@@ -1,6 +1,7 @@
 // Text that must keep every character: ligature glyphs named by glyph names, ToUnicode values
 // above U+FFFF (surrogate pairs), Type3 fonts with standard glyph names, and word breaks at tight
-// gaps around punctuation and list numbers.
+// gaps around punctuation and list numbers, accents drawn over letters, and the actual text of
+// marked content.
 #include <QtTest>
 
 #include <memory>
@@ -97,6 +98,23 @@ void TestTextClasses::keepsEveryCharacter_data() {
         << QString::fromStdString(
                Show("F1", "(Gal) Tj /F1 7 Tf 5 Ts [-230 (*)] TJ 0 Ts /F1 12 Tf [-130 (and)] TJ"))
         << "Gal * and";
+    // A spacing accent over a letter is the letter's combining mark, drawn before the letter
+    // (moved back over it) or after it; one beside a letter stays as it is.
+    QTest::newRow("accent drawn before its letter")
+        << QString::fromStdString(Show("F1", "[(na\\250) 278 (i) (ve)] TJ")) << QString::fromUtf8("nai\u0308ve");
+    QTest::newRow("accent drawn after its letter")
+        << QString::fromStdString(Show("F1", "[(ti) 278 (\\250) (lde)] TJ")) << QString::fromUtf8("ti\u0308lde");
+    QTest::newRow("accent beside a letter") << QString::fromStdString(Show("F1", "(x\\250) Tj"))
+                                            << QString::fromUtf8("x\u00a8");
+    // Marked content with /ActualText stands for its glyphs: their own text is left out (the
+    // room they take still parts the words around them).
+    QTest::newRow("actual text of a span")
+        << QString::fromStdString(Show("F1", "(Indonesia ) Tj /Span <</ActualText <FEFFD83CDDEED83CDDE9>>> BDC "
+                                             "(xy) Tj EMC ( Germany) Tj"))
+        << QString::fromUcs4(U"Indonesia \U0001F1EE\U0001F1E9 Germany");
+    QTest::newRow("empty actual text") << QString::fromStdString(Show(
+                                              "F1", "(ab) Tj /Span <</ActualText ()>> BDC (-) Tj EMC (cd) Tj"))
+                                       << "ab cd";
     QTest::newRow("kerning keeps the word")
         << QString::fromStdString(Show("F1", "[(W) 80 (or) -60 (d)] TJ")) << "Word";
 }
