@@ -22,13 +22,13 @@ std::string Stream(const std::string& dict, const std::string& data) {
 // /F1 Helvetica (WinAnsi). /F2 Helvetica whose codes 1-8 are renamed by /Differences to ligature
 // and other glyph names and that has no ToUnicode map. /F3 maps codes through a ToUnicode map with
 // surrogate pairs and a two-letter value. /F4 is a Type3 font with standard glyph names at
-// codes 1-3.
+// codes 1-3. /F5 is a CID font over the UTF-16 CMap of the CNS1 collection.
 QString PageText(const std::string& content) {
     PdfBuilder b;
     b.Add(1, "<< /Type /Catalog /Pages 2 0 R >>");
     b.Add(2, "<< /Type /Pages /Kids [3 0 R] /Count 1 >>");
     b.Add(3, "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 600 800] /Contents 4 0 R /Resources << /Font << "
-             "/F1 5 0 R /F2 6 0 R /F3 7 0 R /F4 9 0 R >> >> >>");
+             "/F1 5 0 R /F2 6 0 R /F3 7 0 R /F4 9 0 R /F5 11 0 R >> >> >>");
     b.Add(4, Stream("", content));
     b.Add(5, "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica /Encoding /WinAnsiEncoding >>");
     b.Add(6, "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica /Encoding << /Differences [1 /fi /fl /ffi "
@@ -43,6 +43,10 @@ QString PageText(const std::string& content) {
              "/CharProcs << /a 10 0 R /s 10 0 R /space 10 0 R >> /Encoding << /Type /Encoding "
              "/Differences [1 /a /s /space] >> /FirstChar 1 /LastChar 3 /Widths [500 500 250] >>");
     b.Add(10, Stream("", "500 0 0 0 400 500 d1 0 0 400 500 re f"));
+    b.Add(11, "<< /Type /Font /Subtype /Type0 /BaseFont /PMingLiU /Encoding /UniCNS-UTF16-H "
+              "/DescendantFonts [12 0 R] >>");
+    b.Add(12, "<< /Type /Font /Subtype /CIDFontType2 /BaseFont /PMingLiU /CIDSystemInfo << /Registry (Adobe) "
+              "/Ordering (CNS1) /Supplement 0 >> /DW 1000 >>");
     const std::string bytes = b.FinishTable();
     FPDF_DOCUMENT handle = FPDF_LoadMemDocument(bytes.data(), static_cast<int>(bytes.size()), nullptr);
     if (!handle)
@@ -106,6 +110,11 @@ void TestTextClasses::keepsEveryCharacter_data() {
         << QString::fromStdString(Show("F1", "[(ti) 278 (\\250) (lde)] TJ")) << QString::fromUtf8("ti\u0308lde");
     QTest::newRow("accent beside a letter") << QString::fromStdString(Show("F1", "(x\\250) Tj"))
                                             << QString::fromUtf8("x\u00a8");
+    // A UTF-16 CMap's four-byte codes are surrogate pairs; its private-use codes are the
+    // characters their CIDs stand for.
+    QTest::newRow("UTF-16 CMap: surrogate pair and private-use code")
+        << QString::fromStdString(Show("F5", "<80E1D855DD5B> Tj <E687> Tj"))
+        << QString::fromUcs4(U"\u80E1\U0002555B\U0002555B");
     // Marked content with /ActualText stands for its glyphs: their own text is left out (the
     // room they take still parts the words around them).
     QTest::newRow("actual text of a span")
