@@ -181,6 +181,7 @@ void CPDF_TextPage::ReplaceWithActualText(std::vector<RawChar>& out, size_t star
         box.Union(out[k].info.m_CharBox);
     out.resize(start);
     std::wstring letters = text.str();
+    letters.erase(std::remove(letters.begin(), letters.end(), L'\0'), letters.end());
     if (letters.size() > 256)
         letters.resize(256);
     const bool horizontal = std::fabs(first.dirY) < 0.01f;
@@ -248,9 +249,18 @@ void CPDF_TextPage::CollectText(CPDF_TextObject* text, const CFX_Matrix& matrix,
             unicode = font->UnicodeFromCharCode(code);
         if (stored && (unicode.IsEmpty() || static_cast<uint32_t>(unicode[0]) != stored))
             unicode = CFX_WideString(std::wstring(1, static_cast<wchar_t>(stored)));
+        // A map that gives U+0000 says the glyph has no text (and a NUL would end the text
+        // for every reader of it); the glyph still takes its room.
+        bool noText = false;
+        if (!unicode.IsEmpty() && unicode.str().find(L'\0') != std::wstring::npos) {
+            std::wstring kept = unicode.str();
+            kept.erase(std::remove(kept.begin(), kept.end(), L'\0'), kept.end());
+            noText = kept.empty();
+            unicode = CFX_WideString(kept);
+        }
         // A simple font without any Unicode for a code: printable ASCII codes stand for
         // themselves, which is right for most such fonts (Type3 fonts in particular).
-        if (unicode.IsEmpty() && (!font || !font->IsCIDFont()) && code > 0x20 && code < 0x7F)
+        if (unicode.IsEmpty() && !noText && (!font || !font->IsCIDFont()) && code > 0x20 && code < 0x7F)
             unicode = CFX_WideString(std::wstring(1, static_cast<wchar_t>(code)));
         float x0 = i > 0 ? text->GetItemPos(i - 1) : 0;
         float y0 = i > 0 && i < static_cast<int>(vert.size()) ? vert[i] : 0;

@@ -35,8 +35,8 @@ QString PageText(const std::string& content) {
              "/f_f_i /uniFB01 /uni00660069 /u1D45D /a.sc] >> >>");
     b.Add(7, "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica /ToUnicode 8 0 R >>");
     b.Add(8, Stream("", "/CIDInit /ProcSet findresource begin 12 dict begin begincmap /CMapName /S def "
-                        "1 begincodespacerange <00> <FF> endcodespacerange 4 beginbfchar\n"
-                        "<41> <D835DC5D>\n<42> <D807DC00>\n<43> <00660069>\n<44> <0041>\n"
+                        "1 begincodespacerange <00> <FF> endcodespacerange 5 beginbfchar\n"
+                        "<41> <D835DC5D>\n<42> <D807DC00>\n<43> <00660069>\n<44> <0041>\n<45> <0000>\n"
                         "endbfchar 1 beginbfrange <61> <62> <D835DC00> endbfrange\n"
                         "endcmap CMapName currentdict /CMap defineresource pop end end"));
     b.Add(9, "<< /Type /Font /Subtype /Type3 /FontBBox [0 0 1000 1000] /FontMatrix [0.001 0 0 0.001 0 0] "
@@ -92,6 +92,8 @@ void TestTextClasses::keepsEveryCharacter_data() {
     QTest::newRow("surrogate pair range")
         << QString::fromStdString(Show("F3", "(ab) Tj")) << QString::fromUcs4(U"\U0001D400\U0001D401");
     QTest::newRow("two letters for one code") << QString::fromStdString(Show("F3", "(DCD) Tj")) << "AfiA";
+    // A code mapped to U+0000 has no text; the text after it stays.
+    QTest::newRow("code mapped to nothing") << QString::fromStdString(Show("F3", "(DED) Tj")) << "A A";
     QTest::newRow("type3 glyph names") << QString::fromStdString(Show("F4", "(\\001\\002\\003\\001) Tj"))
                                        << "as a";
     QTest::newRow("list number before a word")
