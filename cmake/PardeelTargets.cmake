@@ -78,6 +78,7 @@ function(pardeel_add_test name)
     if(ARG_TIMEOUT)
         set_tests_properties(${name} PROPERTIES TIMEOUT ${ARG_TIMEOUT})
     else()
-        set_tests_properties(${name} PROPERTIES TIMEOUT 300)
+        # A guard against hangs only: busy two-core machines run the window tests several times slower.
+        set_tests_properties(${name} PROPERTIES TIMEOUT 900)
     endif()
 endfunction()

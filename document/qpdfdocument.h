@@ -245,6 +245,9 @@ public:
     // naming the exact target, with an "allow for this document" box that lasts until the
     // document closes. `kind` groups what one allowance covers.
     bool AskScriptGate(const QString& kind, const QString& question, const QString& target);
+    // True once for an address a script opened after the gate's question: the link road then
+    // does not ask again.
+    bool TakeScriptAskedURL(const QString& url) { return scriptAskedUrls_.removeOne(url); }
     static QString AlertMessageToRichText(const QString& message);
     void Beep(int type);
     int Response(const QString& question, const QString& title, const QString& defaultText, bool password,
@@ -713,6 +716,7 @@ private:
     bool convertXfa_ = true;
     bool javaScriptSafeMode_ = true;
     QSet<QString> scriptGateAllowed_;
+    QStringList scriptAskedUrls_;
     int savePdfVersion_ = 0;
     bool javaScript_ = false;
     bool javaScriptConsole_ = false;

@@ -21,6 +21,7 @@
 #include <cstring>
 
 #include "app/constants.h"
+#include "app/log/logger.h"
 #include "app/settings/globalsettings.h"
 #include "app/util/files.h"
 #include "app/util/networkproxy.h"
@@ -191,11 +192,13 @@ void QPDFDocument::OnGotoURL(const QString& url) {
     // document.
     const QString scheme = QUrl(url).scheme().toLower();
     if (scheme != "http" && scheme != "https" && scheme != "mailto") {
-        qWarning() << "A script asked to open an address that is not a web or mail address; refused:" << url;
+        Logger::Instance()->Log(QStringLiteral("Scripts"),
+                                "A script asked to open an address that is not a web or mail address; refused: " + url);
         return;
     }
     if (!AskScriptGate(QStringLiteral("url"), tr("A script of this document wants to open this address:"), url))
         return;
+    scriptAskedUrls_ << url;
     emit openURL(url, false);
 }
 

@@ -29,6 +29,7 @@
 #include "app/theme/thememanager.h"
 #include "app/util/files.h"
 #include "app/util/messagebox.h"
+#include "app/util/notavailable.h"
 #include "document/editmode.h"
 #include "document/qpdfdocument.h"
 #include "mainwindow/messageboard.h"
@@ -43,7 +44,6 @@
 namespace {
 
 const char kCategory[] = "MainWindow";
-const char kExplorerListFileName[] = "jxv_selected_files.bin";
 const char kFromPrinterPrefix[] = "--from-printer ";
 const char kCombinePrefix[] = "--combine ";
 // The list names files the user selected; anything larger than this is not such a list.
@@ -190,7 +190,7 @@ void MainWindow::endReadFonts() {
 }
 
 QString MainWindow::ExplorerListFilePath() {
-    return PrivateTempFilePath(QLatin1String(kExplorerListFileName));
+    return ::ExplorerListFilePath();
 }
 
 QStringList MainWindow::ReadExplorerListFile() {
@@ -221,9 +221,11 @@ QStringList MainWindow::ReadExplorerListFile() {
 
 void MainWindow::ReceiveMessage(const QString& message) {
     Log(QStringLiteral("Message received: ") + message);
-    if (message.startsWith(QLatin1String("--open")))
+    // The bare options ask for the list file; "--combine " followed by a path is one file to
+    // combine, sent by a start of the program with files named on its command line.
+    if (message == QLatin1String("--open"))
         OpenExplorerListFile(false);
-    else if (message.startsWith(QLatin1String("--combine")))
+    else if (message == QLatin1String("--combine"))
         OpenExplorerListFile(true);
     else
         OpenFile(message);
@@ -247,11 +249,27 @@ void MainWindow::OpenFile(const QString& message) {
     if (path.isEmpty())
         return;
     Log(QStringLiteral("Try open file: ") + path);
-    // Combining files into a new document arrives with the document-creation dialogs.
     if (!combine)
         OpenFileAtPage(path, -1);
+    else
+        QueueFileToCombine(path);
     raise();
     activateWindow();
+}
+
+void MainWindow::QueueFileToCombine(const QString& path) {
+    // Files asked for in one go (a selection handed over by the desktop arrives as one message
+    // per file) are collected and answered once; files that come while the answer is on screen
+    // belong to it. Combining files into a new document arrives with the page-organisation
+    // dialogs; until then the user is told so.
+    m_filesToCombine.append(path);
+    if (m_filesToCombine.size() > 1)
+        return;
+    QTimer::singleShot(250, this, [this] {
+        Log(QStringLiteral("Files to combine: ") + m_filesToCombine.join(QStringLiteral(", ")));
+        ShowNotAvailableYet(this, tr("Combine Files"), LaterPart::Pages);
+        m_filesToCombine.clear();
+    });
 }
 
 void MainWindow::showEvent(QShowEvent* event) {

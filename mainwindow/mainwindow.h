@@ -370,6 +370,7 @@ protected:
 
 private:
     void OpenExplorerListFile(bool combine);
+    void QueueFileToCombine(const QString& path);
     // Connects the tab widget's relays of document requests to the window.
     void ConnectDocumentRequests();
     void SetupSessionsMenu();
@@ -440,6 +441,7 @@ private:
     bool m_anotherInstance = false;
     bool m_openFlag = false;
     bool m_combineFlag = false;
+    QStringList m_filesToCombine;
     bool m_initializationFinished = false;
     bool m_startupHandled = false;
     bool m_sessionRestored = false;

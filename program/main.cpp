@@ -4,6 +4,7 @@
 #include <QCommandLineParser>
 #include <QCoreApplication>
 #include <QLocale>
+#include <QTimer>
 #include <QTranslator>
 
 #include "app/constants.h"
@@ -123,6 +124,7 @@ int main(int argc, char** argv) {
     }
 
     QString filePath;
+    QStringList filePaths;
     int page = 0;
     bool open = false;
     bool combine = false;
@@ -130,9 +132,9 @@ int main(int argc, char** argv) {
         settings->Remove(QStringLiteral("printing-logs"));
         settings->Remove(QStringLiteral("scanner-logs"));
     } else {
-        const QStringList positional = parser.positionalArguments();
-        if (!positional.isEmpty())
-            filePath = positional.first();
+        filePaths = parser.positionalArguments();
+        if (!filePaths.isEmpty())
+            filePath = filePaths.first();
         if (parser.isSet(QStringLiteral("help")))
             return ShowCommandLineHelp();
         ApplyCommandLineToSettings(parser);
@@ -142,7 +144,17 @@ int main(int argc, char** argv) {
     }
     const bool fromPrinter = IsFromPrinterStart(argc, argv);
 
-    if (singleWindow) {
+    // Every file named on the command line, in order: to a running instance as one message
+    // each, or to this instance's window once it shows.
+    const QStringList fileMessages = SingleInstanceFileMessages(filePaths, combine, fromPrinter);
+    if (singleWindow && !fileMessages.isEmpty() && app.sendMessage(fileMessages.first(), kMessageTimeoutMs)) {
+        for (const QString& message : fileMessages.mid(1))
+            app.sendMessage(message, kMessageTimeoutMs);
+        Log(fileMessages.size() == 1 ? QStringLiteral("Return 0. Message sent: ") + fileMessages.first()
+                                     : QStringLiteral("Return 0. Files sent: ") + QString::number(fileMessages.size()));
+        return 0;
+    }
+    if (singleWindow && fileMessages.isEmpty()) {
         bool delivered = false;
         if (open) {
             delivered = app.sendMessage(QStringLiteral("--open"), kMessageTimeoutMs);
@@ -195,12 +207,16 @@ int main(int argc, char** argv) {
     MainWindow::SetXpsConverter(ConvertXpsToPdf);
     MainWindow::SetTiffConverter(
         [](const QString& tiffPath, const QString& pdfPath) { return ConvertTiffToPdf(pdfPath, tiffPath); });
-    MainWindow window(nullptr, programFolder, filePath, page, fromPrinter, anotherInstanceRunning, open,
-                      combine);
+    // Files to combine all go to the window as messages; to open, the first is the window's
+    // file (with its page) and the others follow.
+    MainWindow window(nullptr, programFolder, combine ? QString() : filePath, page, fromPrinter,
+                      anotherInstanceRunning, open, combine);
     AttachDocumentPanels(&window);
     QObject::connect(&app, &QtSingleApplication::messageReceived, &window, &MainWindow::ReceiveMessage);
     window.show();
     Log(QStringLiteral("Show main window"));
+    for (const QString& message : fileMessages.mid(combine ? 0 : 1))
+        QTimer::singleShot(0, &window, [&window, message] { window.ReceiveMessage(message); });
     app.setActivationWindow(&window, true);
     app.activateWindow();
     QGuiApplication::setLayoutDirection(Qt::LeftToRight);

@@ -33,6 +33,10 @@ PACKAGES+=(libgxps-utils qt5-image-formats-plugins)
 PACKAGES+=(libopencv-core-dev libopencv-imgproc-dev libxlsxwriter-dev
     python3-openpyxl python3-docx libreoffice-writer-nogui libreoffice-calc-nogui)
 
+# Desktop integration: the sandbox file managers run thumbnailers in, the desktop entry's
+# validator and the MIME default tool of the install test (never linked).
+PACKAGES+=(bubblewrap desktop-file-utils xdg-utils)
+
 missing=()
 for p in "${PACKAGES[@]}"; do
     if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed"; then

@@ -97,7 +97,7 @@ LinkOpener::Outcome LinkOpener::OpenFile(const QString& absolutePath) {
     return launcher_(absolutePath) ? Outcome::Opened : Outcome::Failed;
 }
 
-LinkOpener::Outcome LinkOpener::OpenURL(const QString& url, bool isFile) {
+LinkOpener::Outcome LinkOpener::OpenURL(const QString& url, bool isFile, bool askedAlready) {
     if (url.isEmpty())
         return Outcome::Empty;
     if (isFile)
@@ -112,7 +112,7 @@ LinkOpener::Outcome LinkOpener::OpenURL(const QString& url, bool isFile) {
         Log(QStringLiteral("Refused a link of an unsupported kind: ") + url);
         return Outcome::Refused;
     }
-    if (showLinkWarning_) {
+    if (showLinkWarning_ && !askedAlready) {
         const Answer answer = asker_(tr("Do you want to open?") + QStringLiteral("\n\n") + url, true);
         if (answer == Answer::No)
             return Outcome::Declined;

@@ -36,7 +36,9 @@ public:
     // Whether web and mail links ask first ("Show_warning_when_opening_links").
     bool AsksForWebLinks() const { return showLinkWarning_; }
 
-    Outcome OpenURL(const QString& url, bool isFile);
+    // askedAlready: the user agreed to this address a moment ago (a script's address after the
+    // script gate), so web and mail addresses open without the link question.
+    Outcome OpenURL(const QString& url, bool isFile, bool askedAlready = false);
     // A remote go-to action's file, resolved as a Launch path.
     Outcome OpenRemoteDocument(const QString& path, int page);
 

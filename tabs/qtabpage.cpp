@@ -319,7 +319,7 @@ void QTabPage::RunDest(CPDF_Dest dest) {
 
 void QTabPage::OpenURL(const QString& url, bool isFile) {
     links_.SetDocumentPath(path_);
-    links_.OpenURL(url, isFile);
+    links_.OpenURL(url, isFile, !isFile && document_ && document_->TakeScriptAskedURL(url));
 }
 
 void QTabPage::OpenRemoteDocument(const QString& path, int page) {

@@ -116,3 +116,12 @@ QString SingleInstancePathMessage(const QString& filePath, bool fromPrinter) {
         path.prepend(QStringLiteral("--from-printer "));
     return path;
 }
+
+QStringList SingleInstanceFileMessages(const QStringList& filePaths, bool combine, bool fromPrinter) {
+    QStringList messages;
+    for (const QString& path : filePaths) {
+        const QString message = SingleInstancePathMessage(path, fromPrinter && !combine);
+        messages << (combine ? QStringLiteral("--combine ") + message : message);
+    }
+    return messages;
+}

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 
 class QCommandLineParser;
 
@@ -31,3 +32,8 @@ bool IsFromPrinterStart(int argc, char** argv);
 // The message that hands a path to a running instance: the path made absolute when the file
 // exists, else unchanged, with "--from-printer " in front for a file sent from a printer.
 QString SingleInstancePathMessage(const QString& filePath, bool fromPrinter);
+
+// The messages that hand the files named on the command line to a running instance, in their
+// order: each path as SingleInstancePathMessage gives it, with "--combine " in front when the
+// files are to be combined.
+QStringList SingleInstanceFileMessages(const QStringList& filePaths, bool combine, bool fromPrinter);

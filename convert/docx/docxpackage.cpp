@@ -311,6 +311,7 @@ DocxPackage::DocxPackage(const QString& p) : path(p) {
     file = std::make_unique<SafeOutputFile>(path);
     if (!file->Open()) {
         failed = true;
+        reason = file->ErrorString();
         return;
     }
     zip = std::make_unique<QZipWriter>(file->Device());
@@ -381,8 +382,10 @@ bool DocxPackage::AddPackageFile(const QString& name, const QByteArray& bytes) {
     if (failed || !zip || zip->status() != QZipWriter::NoError)
         return false;
     zip->addFile(name, bytes);
-    if (zip->status() != QZipWriter::NoError)
+    if (zip->status() != QZipWriter::NoError) {
         failed = true;
+        reason = file->Device()->errorString();
+    }
     return !failed;
 }
 
@@ -436,11 +439,13 @@ bool DocxPackage::Save() {
     zip->close();
     if (zip->status() != QZipWriter::NoError) {
         failed = true;
+        reason = file->Device()->errorString();
         return false;
     }
     zip.reset();
     if (!file->Commit()) {
         failed = true;
+        reason = file->ErrorString();
         return false;
     }
     return true;

@@ -108,8 +108,11 @@ public:
     bool AddImage(DocxParagraph* paragraph, const QImage& image, const QSize& size, qint64 offsetX, qint64 offsetY,
                   bool isInline, const QString& format);
     void Finish(bool landscape);
-    // Writes the XML parts, closes the zip and renames it over the path; false on any failure.
+    // Writes the XML parts, closes the zip and puts it in place of the path; false on any
+    // failure, which leaves an existing file at the path as it was.
     bool Save();
+    // Why the package could not be written.
+    QString ErrorString() const { return reason; }
 
     QDomDocument& Document() { return document; }
     QDomElement Body() const { return body; }
@@ -128,6 +131,7 @@ private:
     std::unique_ptr<SafeOutputFile> file;
     std::unique_ptr<QZipWriter> zip;
     bool failed = false;
+    QString reason;
     int imageNumber = 1;
     int drawingId = 0;
     std::vector<std::unique_ptr<DocxParagraph>> paragraphs;

@@ -132,12 +132,13 @@ void WordExportJob::AddSection() {
 }
 
 bool WordExportJob::Save() {
-    failedPath.clear();
+    NoteFailure(QString(), QString());
     package->Finish(landscape);
     if (!package->Save()) {
-        failedPath = path;
+        NoteFailure(path, package->ErrorString());
         return false;
     }
+    written << path;
     if (openAfter)
         OpenInDefaultApplication(path);
     return true;

@@ -197,15 +197,13 @@ QStringList CSVDocument::FileNames(const QString& chosen, int selectedPages, con
 }
 
 bool CSVDocument::Save() {
-    failedPath.clear();
+    NoteFailure(QString(), QString());
     if (texts.isEmpty())
         return true;
     const QStringList names = FileNames(path, pages.size(), textPages);
     for (int i = 0; i < texts.size(); ++i)
-        if (!WriteFileSafely(names[i], texts[i].toUtf8())) {
-            failedPath = names[i];
+        if (!WriteOutput(names[i], texts[i].toUtf8()))
             return false;
-        }
     if (openAfter)
         for (const QString& name : names)
             OpenInDefaultApplication(name);

@@ -232,12 +232,14 @@ void ExcelDocument::ApplySizes(TableExcel& table) {
 }
 
 bool ExcelDocument::Save() {
-    failedPath.clear();
+    NoteFailure(QString(), QString());
     QByteArray bytes;
-    if (!workbook->Save(bytes) || !WriteFileSafely(path, bytes)) {
-        failedPath = path;
+    if (!workbook->Save(bytes)) {
+        NoteFailure(path, QObject::tr("The workbook could not be made."));
         return false;
     }
+    if (!WriteOutput(path, bytes))
+        return false;
     if (openAfter)
         OpenInDefaultApplication(path);
     return true;

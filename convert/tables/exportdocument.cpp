@@ -6,17 +6,17 @@
 #include <QFileInfo>
 #include <QMessageBox>
 #include <QProgressDialog>
-#include <QSaveFile>
-#include <QTemporaryFile>
 #include <QUrl>
 
 #include <algorithm>
-#include <cstdio>
+#include <cerrno>
+#include <cstring>
 
 #include <opencv2/imgproc.hpp>
 
 #include "app/constants.h"
 #include "convert/tables/tablerecognition.h"
+#include "platform/system/safefile.h"
 
 namespace {
 
@@ -138,43 +138,69 @@ void TableExportJob::AddTables(const QList<PageTable>& tables, const QSize& imag
     grey.release();
 }
 
-bool CanReplaceFile(const QString& file) {
+bool ExportDocument::WriteOutput(const QString& file, const QByteArray& bytes) {
+    QString reason;
+    if (CanReplaceFile(file, &reason) && WriteFileSafely(file, bytes, &reason)) {
+        written << file;
+        return true;
+    }
+    NoteFailure(file, reason);
+    return false;
+}
+
+void ExportDocument::NoteFailure(const QString& file, const QString& reason) {
+    failedPath = file;
+    failedReason = reason;
+}
+
+namespace {
+
+bool Refuse(QString* reason, int error) {
+    if (reason)
+        *reason = QString::fromLocal8Bit(std::strerror(error));
+    return false;
+}
+
+}  // namespace
+
+bool CanReplaceFile(const QString& file, QString* reason) {
     const QFileInfo info(file);
     if (!info.absoluteDir().exists())
-        return false;
+        return Refuse(reason, ENOENT);
+    if (info.exists() && !info.isFile())
+        return Refuse(reason, EISDIR);
     // A file marked read-only is refused even where the process could write it anyway.
     const QFileDevice::Permissions write =
         QFileDevice::WriteOwner | QFileDevice::WriteGroup | QFileDevice::WriteOther;
-    if (info.exists() && (!info.isFile() || !info.isWritable() || !(info.permissions() & write)))
-        return false;
+    if (info.exists() && (!info.isWritable() || !(info.permissions() & write)))
+        return Refuse(reason, EACCES);
     return true;
-}
-
-bool WriteFileSafely(const QString& file, const QByteArray& bytes) {
-    if (!CanReplaceFile(file))
-        return false;
-    QSaveFile out(file);
-    if (!out.open(QIODevice::WriteOnly))
-        return false;
-    if (out.write(bytes) != bytes.size()) {
-        out.cancelWriting();
-        return false;
-    }
-    return out.commit();
 }
 
 SafeOutputFile::SafeOutputFile(const QString& t) : target(t) {}
 
-SafeOutputFile::~SafeOutputFile() = default;
+SafeOutputFile::~SafeOutputFile() {
+    file.reset();
+    if (safe)
+        safe->Cancel();
+}
 
 bool SafeOutputFile::Open() {
-    if (!CanReplaceFile(target))
+    if (!CanReplaceFile(target, &reason))
         return false;
-    const QFileInfo info(target);
-    file = std::make_unique<QTemporaryFile>(info.absolutePath() + QStringLiteral("/.") + info.fileName() +
-                                            QStringLiteral(".XXXXXX"));
-    if (!file->open()) {
+    safe = std::make_unique<SafeFile>(target);
+    if (!safe->open(QIODevice::WriteOnly)) {
+        reason = safe->errorString();
+        safe.reset();
+        return false;
+    }
+    // The temporary file is written in place through a device that can seek; SafeFile keeps its
+    // name, permissions and the final sync and rename.
+    file = std::make_unique<QFile>(safe->TemporaryPath());
+    if (!file->open(QIODevice::WriteOnly)) {
+        reason = file->errorString();
         file.reset();
+        safe.reset();
         return false;
     }
     return true;
@@ -185,25 +211,26 @@ QIODevice* SafeOutputFile::Device() const {
 }
 
 QString SafeOutputFile::TemporaryPath() const {
-    return file ? file->fileName() : QString();
+    return safe ? safe->TemporaryPath() : QString();
 }
 
 bool SafeOutputFile::Commit() {
-    if (!file)
+    if (!safe || !file)
         return false;
-    if (file->isOpen() && !file->flush())
-        return false;
+    const bool written = file->flush() && file->error() == QFileDevice::NoError;
+    if (!written)
+        reason = file->errorString();
     file->close();
-    // The target may have been made read-only or lost its folder while the output was written.
-    if (!CanReplaceFile(target))
-        return false;
-    const QFileInfo existing(target);
-    file->setPermissions(existing.exists() ? existing.permissions()
-                                           : QFileDevice::ReadOwner | QFileDevice::WriteOwner |
-                                                 QFileDevice::ReadGroup | QFileDevice::ReadOther);
-    if (std::rename(QFile::encodeName(file->fileName()).constData(), QFile::encodeName(target).constData()) != 0)
-        return false;
-    file->setAutoRemove(false);
     file.reset();
-    return true;
+    // The target may have been made read-only or lost its folder while the output was written.
+    if (!written || !CanReplaceFile(target, &reason)) {
+        safe->Cancel();
+        safe.reset();
+        return false;
+    }
+    const bool ok = safe->Commit();
+    if (!ok)
+        reason = safe->errorString();
+    safe.reset();
+    return ok;
 }

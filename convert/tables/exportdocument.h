@@ -5,6 +5,7 @@
 
 #include <QList>
 #include <QString>
+#include <QStringList>
 
 #include <functional>
 #include <memory>
@@ -21,7 +22,8 @@ public:
     ExportDocument(const QString& path, const QList<int>& pages, bool openAfter);
     ~ExportDocument() override;
 
-    // Writes the output; false when a file could not be written completely (FailedPath names it).
+    // Writes the output; false when a file could not be written completely (FailedPath names it,
+    // FailedReason says why).
     virtual bool Save() = 0;
 
     QList<int> GetPages() const override { return pages; }
@@ -31,6 +33,9 @@ public:
     int CurrentPage() const { return currentPage; }
     QProgressDialog* Progress() const { return progress; }
     QString FailedPath() const { return failedPath; }
+    QString FailedReason() const { return failedReason; }
+    // The files Save wrote, in order (none when a table export found no table).
+    QStringList WrittenFiles() const { return written; }
 
     // Hands a created file to the desktop's default application; warns when that fails.
     static void OpenInDefaultApplication(const QString& path);
@@ -42,11 +47,17 @@ public:
     static void ShowMessage(const QString& text);
 
 protected:
+    // Writes one output file in place of the target; on failure notes the file and the reason.
+    bool WriteOutput(const QString& file, const QByteArray& bytes);
+    void NoteFailure(const QString& file, const QString& reason);
+
     QString path;
     QList<int> pages;
     bool openAfter = false;
     int currentPage = -1;
     QString failedPath;
+    QString failedReason;
+    QStringList written;
 
 private:
     QProgressDialog* progress = nullptr;
@@ -70,16 +81,16 @@ private:
     std::vector<TableRegion> regions;
 };
 
-// Writes bytes to a file through a temporary file in its folder, renamed over the target only
-// after a complete write. A read-only target is refused. False leaves an existing target as it was.
-bool WriteFileSafely(const QString& path, const QByteArray& bytes);
-// False when the target exists and cannot be written, or its folder is missing.
-bool CanReplaceFile(const QString& path);
+// False when the target exists and cannot be written (also a file marked read-only that this
+// process could write anyway) or its folder is missing; `reason` then says which.
+bool CanReplaceFile(const QString& path, QString* reason = nullptr);
 
-class QTemporaryFile;
+class SafeFile;
+class QFile;
 
-// An output written beside its target under a temporary name and moved over the target by
-// Commit, after a complete write; without Commit the temporary file is removed.
+// An output that a writer streams into a device of its own (the zip writer needs a file it can
+// seek in): the temporary file of a SafeFile beside the target, put in place by Commit after a
+// complete write. Without Commit the temporary file is removed and the target stays as it was.
 class SafeOutputFile {
 public:
     explicit SafeOutputFile(const QString& target);
@@ -88,10 +99,14 @@ public:
     bool Open();
     QIODevice* Device() const;
     QString TemporaryPath() const;
-    // Closes the temporary file and renames it over the target.
+    // Closes the temporary file and puts it in place of the target.
     bool Commit();
+    // Why Open or Commit failed.
+    QString ErrorString() const { return reason; }
 
 private:
     QString target;
-    std::unique_ptr<QTemporaryFile> file;
+    QString reason;
+    std::unique_ptr<SafeFile> safe;
+    std::unique_ptr<QFile> file;
 };

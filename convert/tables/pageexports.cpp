@@ -31,6 +31,33 @@ bool RunPageExportJob(PageExportFormat format, QPDFDocument* document, ExportDoc
     return job->Save();
 }
 
+QString ExportFailureText(const QString& file, const QString& reason) {
+    QString text = ExportBaseDialog::CantSaveText(file);
+    if (!reason.isEmpty())
+        text += QLatin1Char('\n') + reason;
+    return text;
+}
+
+bool ExportPages(PageExportFormat format, QPDFDocument* document, const QString& path, const QList<int>& pages,
+                 const PageExportOptions& options, QStringList* written) {
+    QString failed, reason;
+    {
+        // The job's progress dialog closes before the message shows.
+        std::unique_ptr<ExportDocument> job = MakePageExportJob(format, path, pages, options);
+        if (!job)
+            return false;
+        const bool ok = RunPageExportJob(format, document, job.get());
+        if (written)
+            *written = job->WrittenFiles();
+        if (ok)
+            return true;
+        failed = job->FailedPath().isEmpty() ? path : job->FailedPath();
+        reason = job->FailedReason();
+    }
+    ExportDocument::ShowMessage(ExportFailureText(failed, reason));
+    return false;
+}
+
 void DialogPageExportRunner::Run(PageExportFormat format, QWidget* parent, QPDFDocument* document, int currentPage,
                                  const QString& baseName) {
     if (!document)
@@ -67,12 +94,5 @@ void DialogPageExportRunner::Run(PageExportFormat format, QWidget* parent, QPDFD
     if (word)
         options.fillEmptyLines = word->IsFillEmptyLines();
     dialog.reset();
-    QString failed;
-    {
-        std::unique_ptr<ExportDocument> job = MakePageExportJob(format, path, pages, options);
-        if (!RunPageExportJob(format, document, job.get()))
-            failed = job->FailedPath().isEmpty() ? path : job->FailedPath();
-    }
-    if (!failed.isEmpty())
-        ExportDocument::ShowMessage(ExportBaseDialog::CantSaveText(failed));
+    ExportPages(format, document, path, pages, options);
 }

@@ -4,6 +4,7 @@
 
 #include <QList>
 #include <QString>
+#include <QStringList>
 
 #include <memory>
 
@@ -23,11 +24,16 @@ struct PageExportOptions {
 std::unique_ptr<ExportDocument> MakePageExportJob(PageExportFormat format, const QString& path,
                                                   const QList<int>& pages, const PageExportOptions& options);
 // Hands the job's pages to the document's page views and saves; false when the output could not be
-// written (the job's FailedPath names the file).
+// written (the job's FailedPath names the file, FailedReason says why).
 bool RunPageExportJob(PageExportFormat format, QPDFDocument* document, ExportDocument* job);
+// Makes the job, runs it and closes its progress dialog; a failed write shows "Can't save to the
+// file:" with the file and the reason, and nothing is opened.
+bool ExportPages(PageExportFormat format, QPDFDocument* document, const QString& path, const QList<int>& pages,
+                 const PageExportOptions& options, QStringList* written = nullptr);
+// The message of a failed write of `file`.
+QString ExportFailureText(const QString& file, const QString& reason);
 
-// The runner the program installs for the document tabs: the format's dialog, then the job; a
-// failed write shows "Can't save to the file:" with the path.
+// The runner the program installs for the document tabs: the format's dialog, then ExportPages.
 class DialogPageExportRunner : public PageExportRunner {
 public:
     void Run(PageExportFormat format, QWidget* parent, QPDFDocument* document, int currentPage,

@@ -181,10 +181,13 @@ void SetAppearance(CPDF_Document* doc, CPDF_Dictionary* widget, const char* mode
 
 // The /DA font and size of a control, with the font of the form's /DR.
 struct TextStyle {
-    std::unique_ptr<CPDF_AppearanceFont> font;
+    std::unique_ptr<CPDF_AppearanceFont> ownFont;
+    CPDF_AppearanceFont* font = nullptr;  // ownFont, or one of the current font scope
     float size = 0;  // 0: automatic
     CPDF_FormColor color;
 };
+
+thread_local CPDF_AppearanceFontScope* g_pFontScope = nullptr;
 
 TextStyle MakeTextStyle(const CPDF_FormControl* control) {
     TextStyle style;
@@ -197,16 +200,26 @@ TextStyle MakeTextStyle(const CPDF_FormControl* control) {
     style.color = da.GetColor();
     CPDF_InterForm* form = control->GetInterForm();
     const CPDF_Dictionary* resources = form ? form->GetDefaultResources() : nullptr;
-    // A widget whose appearance carries its own resources may define the font there.
+    bool shared = true;
+    // A widget whose appearance carries its own resources may define the font there. Those
+    // resources go with the appearance that is being replaced, so their font is never shared.
     if (CPDF_Dictionary* ap = control->GetWidget()->GetDictBy("AP")) {
         CPDF_Stream* n = ap->GetStreamBy("N");
         CPDF_Dictionary* own = n ? n->GetDict()->GetDictBy("Resources") : nullptr;
         CPDF_Dictionary* fonts = own ? own->GetDictBy("Font") : nullptr;
         if (fonts && fonts->GetDictBy(fontName) && !(resources && resources->GetDictBy("Font") &&
-                                                     resources->GetDictBy("Font")->GetDictBy(fontName)))
+                                                     resources->GetDictBy("Font")->GetDictBy(fontName))) {
             resources = own;
+            shared = false;
+        }
     }
-    style.font = std::make_unique<CPDF_AppearanceFont>(DocumentOf(control), resources, fontName);
+    CPDF_AppearanceFontScope* scope = shared ? CPDF_AppearanceFontScope::Current() : nullptr;
+    if (scope) {
+        style.font = scope->Font(DocumentOf(control), resources, fontName);
+    } else {
+        style.ownFont = std::make_unique<CPDF_AppearanceFont>(DocumentOf(control), resources, fontName);
+        style.font = style.ownFont.get();
+    }
     return style;
 }
 
@@ -277,7 +290,7 @@ CFX_ByteString TextContent(const CPDF_FormControl* control, const Layout& l, Tex
     float innerW = l.width - 2 * inset, innerH = l.height - 2 * l.padding;
     if (innerW <= 0 || innerH <= 0 || text.IsEmpty())
         return CFX_ByteString();
-    CPDF_AppearanceFont* font = style.font.get();
+    CPDF_AppearanceFont* font = style.font;
     float lineUnits = (font->Ascent() - font->Descent()) / 1000.0f;
     int alignment = control->GetControlAlignment();
     float size = style.size;
@@ -450,7 +463,7 @@ CFX_ByteString ButtonFace(CPDF_FormControl* control, const Layout& l, TextStyle&
     CFX_FloatRect inner(inset, inset, l.width - inset, l.height - inset);
     if (inner.Width() <= 0 || inner.Height() <= 0)
         return buf.GetByteString();
-    CPDF_AppearanceFont* font = style.font.get();
+    CPDF_AppearanceFont* font = style.font;
     float lineUnits = (font->Ascent() - font->Descent()) / 1000.0f;
     float size = style.size > 0 ? style.size : kDefaultAutoSize;
     float textH = caption.IsEmpty() ? 0 : lineUnits * size;
@@ -505,6 +518,26 @@ CFX_ByteString ButtonFace(CPDF_FormControl* control, const Layout& l, TextStyle&
 }
 
 }  // namespace
+
+CPDF_AppearanceFontScope::CPDF_AppearanceFontScope() : m_pOuter(g_pFontScope) {
+    g_pFontScope = this;
+}
+
+CPDF_AppearanceFontScope::~CPDF_AppearanceFontScope() {
+    g_pFontScope = m_pOuter;
+}
+
+CPDF_AppearanceFontScope* CPDF_AppearanceFontScope::Current() {
+    return g_pFontScope;
+}
+
+CPDF_AppearanceFont* CPDF_AppearanceFontScope::Font(CPDF_Document* doc, const CPDF_Dictionary* resources,
+                                                    const CFX_ByteString& name) {
+    std::unique_ptr<CPDF_AppearanceFont>& font = m_Fonts[std::make_pair(resources, name)];
+    if (!font)
+        font = std::make_unique<CPDF_AppearanceFont>(doc, resources, name);
+    return font.get();
+}
 
 CFX_FloatRect CPDF_AppearanceGenerator::AppearanceBox(const CPDF_FormControl* control, CFX_Matrix* matrix) {
     CFX_FloatRect rect = control->GetRect();
@@ -582,7 +615,7 @@ bool CPDF_AppearanceGenerator::GenerateListBox(CPDF_FormControl* control) {
     if (l.width <= 0 || l.height <= 0)
         return false;
     TextStyle style = MakeTextStyle(control);
-    CPDF_AppearanceFont* font = style.font.get();
+    CPDF_AppearanceFont* font = style.font;
     float size = style.size > 0 ? style.size : kDefaultAutoSize;
     float lineUnits = (font->Ascent() - font->Descent()) / 1000.0f;
     float rowH = lineUnits * size;

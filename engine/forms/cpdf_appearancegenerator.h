@@ -6,13 +6,38 @@
 // fonts.
 #pragma once
 
+#include <map>
+#include <memory>
+#include <utility>
+
 #include "engine/core/fx_coordinates.h"
 #include "engine/core/fx_string.h"
 
+class CPDF_AppearanceFont;
 class CPDF_Dictionary;
 class CPDF_FormControl;
 class CPDF_FormField;
 class CPDF_Stream;
+
+// While one lives on a thread, the appearances generated there share the fonts of the form's
+// default resources instead of loading the font again for every widget: a recalculation regenerates
+// many fields with the same font, and no font of the document goes away meanwhile. Scopes nest.
+class CPDF_AppearanceFontScope {
+public:
+    CPDF_AppearanceFontScope();
+    ~CPDF_AppearanceFontScope();
+    CPDF_AppearanceFontScope(const CPDF_AppearanceFontScope&) = delete;
+    CPDF_AppearanceFontScope& operator=(const CPDF_AppearanceFontScope&) = delete;
+
+    // The innermost scope of this thread, or null.
+    static CPDF_AppearanceFontScope* Current();
+    // The font of a resource name, loaded on first use.
+    CPDF_AppearanceFont* Font(class CPDF_Document* doc, const CPDF_Dictionary* resources, const CFX_ByteString& name);
+
+private:
+    std::map<std::pair<const CPDF_Dictionary*, CFX_ByteString>, std::unique_ptr<CPDF_AppearanceFont>> m_Fonts;
+    CPDF_AppearanceFontScope* m_pOuter;
+};
 
 class CPDF_AppearanceGenerator {
 public:

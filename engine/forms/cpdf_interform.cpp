@@ -270,11 +270,14 @@ void CPDF_InterForm::FixPageFields(const CPDF_Page* page) {
 
 CFX_WideString CPDF_InterForm::GetFullName(const CPDF_Dictionary* fieldDict) {
     CFX_WideString name;
-    std::unordered_set<const CPDF_Dictionary*> visited;
+    // A parent chain that loops ends at the first repeat; chains are short, so the dictionaries
+    // seen are kept on the stack.
+    const CPDF_Dictionary* visited[64];
     const CPDF_Dictionary* dict = fieldDict;
     for (int depth = 0; dict && depth < 64; ++depth) {
-        if (!visited.insert(dict).second)
+        if (std::find(visited, visited + depth, dict) != visited + depth)
             break;
+        visited[depth] = dict;
         CPDF_Object* t = dict->GetElementValue("T");
         if (t && t->IsString()) {
             CFX_WideString part = t->GetUnicodeText();

@@ -1,6 +1,9 @@
 #include "engine/forms/cpdfsdk_interform.h"
 
+#include "engine/forms/cpdf_appearancegenerator.h"
+
 #include <algorithm>
+#include <optional>
 
 #include "engine/doc/cpdf_action.h"
 #include "engine/doc/cpdf_annot.h"
@@ -142,6 +145,11 @@ void CPDFSDK_InterForm::OnCalculate(CPDF_FormField* source) {
     if (!env->IsJSInitiated() || m_bBusy || !m_pDocument->IsJavaScriptEnabled())
         return;
     m_bBusy = true;
+    ++m_nCalculationPass;
+    // The fields this pass changes get their appearances with the fonts loaded once.
+    std::optional<CPDF_AppearanceFontScope> fonts;
+    if (!CPDF_AppearanceFontScope::Current())
+        fonts.emplace();
     if (m_bCalculate) {
         IPDF_JSEngine* engine = env->GetJSEngine(m_pDocument);
         int count = m_pInterForm->CountFieldsInCalculationOrder();
@@ -448,6 +456,10 @@ bool CPDFSDK_InterForm::BeforeValueChange(CPDF_FormField*, const CFX_WideString&
 }
 
 void CPDFSDK_InterForm::AfterValueChange(CPDF_FormField* field) {
+    // The field's own appearance and those of the fields calculated from it share their fonts.
+    std::optional<CPDF_AppearanceFontScope> fonts;
+    if (!CPDF_AppearanceFontScope::Current())
+        fonts.emplace();
     OnCalculate(field);
     bool formatted = false;
     CFX_WideString text = OnFormat(field, 0, &formatted);

@@ -42,6 +42,10 @@ public:
 
     // Scripts of the form.
     void OnCalculate(CPDF_FormField* source = nullptr);
+    // A recalculation runs; its number grows with every pass. While one pass runs no field is
+    // added, removed or renamed, so what its scripts read of the form's names holds for the pass.
+    bool IsCalculating() const { return m_bBusy; }
+    unsigned CalculationPass() const { return m_nCalculationPass; }
     CFX_WideString OnFormat(CPDF_FormField* field, int commitKey, bool* formatted);
     // Keystroke-commit and validate of a value about to be committed; false rejects it.
     bool OnKeyStrokeCommit(CPDF_FormField* field, const CFX_WideString& value);
@@ -95,6 +99,7 @@ private:
     std::map<CPDF_FormField*, CFX_WideString> m_Passwords;
     bool m_bCalculate = true;
     bool m_bBusy = false;
+    unsigned m_nCalculationPass = 0;
     bool m_bHighlight[9];
     uint32_t m_HighlightColor[9];
     uint8_t m_HighlightAlpha = 0;

@@ -102,3 +102,7 @@ QString PrivateRuntimeFolder() {
     }
     return folder;
 }
+
+QString ExplorerListFilePath() {
+    return PrivateTempFilePath(QStringLiteral("jxv_selected_files.bin"));
+}

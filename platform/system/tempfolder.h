@@ -28,3 +28,7 @@ QString PrivateRuntimeFolder();
 // is missing; accepts an existing one only when it is a directory (not a link) owned by this
 // user, tightening its mode to 0700. Returns false when the folder cannot be used.
 bool EnsurePrivateFolder(const QString& path);
+
+// The list file through which the desktop's context menu hands selected files to the program:
+// "jxv_selected_files.bin" in the private temporary folder; empty when there is none.
+QString ExplorerListFilePath();

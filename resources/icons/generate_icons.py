@@ -722,6 +722,11 @@ PNGS = {
 }
 
 
+# The program's own picture: the desktop entry's icon (scalable) and the context menu's 24-pixel
+# item bitmap. Not part of the theme resources.
+APP_ICON = page(4, 2, 16, 20) + textlines(7, 8, 10, 3) + [R(7, 16, 10, 3, "acc", "acc")]
+
+
 def write(path, data):
     full = os.path.join(HERE, path)
     os.makedirs(os.path.dirname(full), exist_ok=True)
@@ -775,6 +780,9 @@ def main():
         if shapes is None:
             shapes = icon_shapes(base)
         add("/icons/png", "%s.png" % name, write("png/%s.png" % name, raster_png(shapes, scheme, size)))
+
+    write("app/pardeel.svg", svg(APP_ICON, "office"))
+    write("app/pardeel-24.png", raster_png(APP_ICON, "office", 24))
 
     lines = ["<!-- Written by resources/icons/generate_icons.py; do not edit. -->", "<RCC>"]
     for prefix in sorted(entries):

@@ -143,7 +143,8 @@ CFX_WideString Wide(const QString& s) {
 
 // Stops a run that takes more script time than the limit: a thread of its own interrupts the
 // script engine. Time in dialogs the scripts opened does not count; nested runs share the
-// budget of the outermost one.
+// budget of the outermost one. The thread is woken only when it sleeps without a deadline or
+// past the new one: forms run thousands of short scripts, each starting and ending a run.
 class ScriptWatchdog {
 public:
     explicit ScriptWatchdog(QJSEngine* engine) : m_pEngine(engine) {}
@@ -167,24 +168,24 @@ public:
         m_nPauses = 0;
         m_bFired = false;
         m_Since = Clock::now();
-        m_Wake.notify_all();
+        WakeFor(m_Since + m_Limit);
     }
+    // The watcher finds the run over when it next wakes.
     void Stop() {
         std::lock_guard<std::mutex> lock(m_Lock);
         m_bActive = false;
-        m_Wake.notify_all();
     }
     void Pause() {
         std::lock_guard<std::mutex> lock(m_Lock);
         if (m_nPauses++ == 0)
             m_Used += Clock::now() - m_Since;
-        m_Wake.notify_all();
     }
     void Resume() {
         std::lock_guard<std::mutex> lock(m_Lock);
-        if (m_nPauses > 0 && --m_nPauses == 0)
+        if (m_nPauses > 0 && --m_nPauses == 0) {
             m_Since = Clock::now();
-        m_Wake.notify_all();
+            WakeFor(m_Since + (m_Limit - m_Used));
+        }
     }
     // A run nested inside a dialog (a timer in an alert's loop) counts again; returns the pauses
     // to restore when it ends.
@@ -194,8 +195,8 @@ public:
         if (pauses > 0) {
             m_nPauses = 0;
             m_Since = Clock::now();
+            WakeFor(m_Since + (m_Limit - m_Used));
         }
-        m_Wake.notify_all();
         return pauses;
     }
     void Restore(int pauses) {
@@ -213,20 +214,31 @@ public:
 private:
     using Clock = std::chrono::steady_clock;
 
+    // Under the lock: wakes the watcher when it would sleep past a deadline that now counts.
+    void WakeFor(Clock::time_point deadline) {
+        if (m_bActive && (m_bIdle || deadline < m_WakeAt))
+            m_Wake.notify_all();
+    }
+
     void Watch() {
         std::unique_lock<std::mutex> lock(m_Lock);
         while (!m_bQuit) {
             if (!m_bActive || m_bFired || m_nPauses > 0) {
+                m_bIdle = true;
                 m_Wake.wait(lock);
+                m_bIdle = false;
                 continue;
             }
-            auto used = m_Used + (Clock::now() - m_Since);
+            const Clock::time_point now = Clock::now();
+            auto used = m_Used + (now - m_Since);
             if (used >= m_Limit) {
                 m_bFired = true;
                 m_pEngine->setInterrupted(true);
                 continue;
             }
-            m_Wake.wait_for(lock, m_Limit - used);
+            m_WakeAt = now + (m_Limit - used);
+            m_Wake.wait_until(lock, m_WakeAt);
+            m_WakeAt = Clock::time_point::max();
         }
     }
 
@@ -237,7 +249,9 @@ private:
     Clock::duration m_Limit{};
     Clock::duration m_Used{};
     Clock::time_point m_Since{};
+    Clock::time_point m_WakeAt = Clock::time_point::max();
     int m_nPauses = 0;
+    bool m_bIdle = true;
     bool m_bActive = false;
     bool m_bFired = false;
     bool m_bQuit = false;
@@ -317,8 +331,11 @@ void JSEngine::DefineGlobals() {
         evaluate(QString("this.%1 = Doc.%1").arg(QString::fromLatin1(name)), QString(), 1);
     m_pPublicMethods = new PublicMethods(this, this);
     globalObject().setProperty("PublicMethods", newQObject(m_pPublicMethods));
-    for (const char* name : kAFFunctions)
-        evaluate(QString("%1 = PublicMethods.%1").arg(QString::fromLatin1(name)), QString(), 1);
+    for (const char* name : kAFFunctions) {
+        const QString n = QString::fromLatin1(name);
+        evaluate(QString("%1 = PublicMethods.%1").arg(n), QString(), 1);
+        m_AFGlobals.insert(n, globalObject().property(n));
+    }
     evaluate("function setPersistent(cVariable, bPersist) { return true; }\n global = new Object(); "
              "global.setPersistent = setPersistent;",
              QString(), 1);
@@ -435,7 +452,10 @@ bool JSEngine::RunScript(const CFX_WideString& script, CFX_WideString* info) {
     } else {
         ++m_nDepth;
         BeginRun();
-        QJSValue result = evaluate(script.ToQString(), QString(), 1);
+        const QString source = script.ToQString();
+        QJSValue result;
+        if (!RunDirectAFCall(source))
+            result = evaluate(source, QString(), 1);
         QString message;
         if (m_pWatchdog->Fired() && result.isError()) {
             message = QString("The script was stopped: it ran longer than %1 seconds.")

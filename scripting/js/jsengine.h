@@ -127,6 +127,7 @@ public:
     // The field object of a full name, one per name for the engine's life (null when the current
     // document has no field of that name).
     QObject* FieldObject(const QString& name);
+    int FieldObjectCount() const { return m_FieldObjects.size(); }
 
     // Brackets around host calls that wait for the user: script time stops meanwhile, and the
     // engine counts as busy so the document is not torn down under the waiting script.
@@ -144,6 +145,9 @@ private:
     bool OnGuiThread() const;
     // A set-up: the record is saved for the run that follows.
     JS_EventHandler* SetUp();
+    // A script that is one call of an AF function with literal arguments runs the function
+    // directly (afdirectcall.cpp); false: the script engine must run it.
+    bool RunDirectAFCall(const QString& script);
 
     CPDFDoc_Environment* m_pEnvironment;
     JSDoc* m_pDoc = nullptr;
@@ -160,6 +164,7 @@ private:
     JSApp* m_pApp = nullptr;
     QList<JS_Timer*> m_Timers;
     QHash<QString, JSField*> m_FieldObjects;
+    QHash<QString, QJSValue> m_AFGlobals;  // the AF globals as published, to see a replaced one
     int m_nDepth = 0;
     int m_nActiveRuns = 0;
     int m_nDialogs = 0;

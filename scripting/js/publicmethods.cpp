@@ -320,7 +320,8 @@ QDateTime PublicMethods::TryParseDateTime(const QString& text, const QString& fo
                     }
     }
     // The user's own locale: the program runs in the C locale, but a German user types
-    // "15.03.2024".
+    // "15.03.2024". Short formats write two-digit years ("dd.MM.yy"); a four-digit year typed
+    // into them is read too.
     const QLocale locale = QLocale::system();
     const QString localeFormats[] = {locale.dateTimeFormat(QLocale::LongFormat),
                                      locale.dateTimeFormat(QLocale::ShortFormat),
@@ -329,6 +330,12 @@ QDateTime PublicMethods::TryParseDateTime(const QString& text, const QString& fo
         result = ParseWith(text, f);
         if (result.isValid())
             return result;
+        if (HasTwoDigitYear(f)) {
+            QString wide = f;
+            result = ParseWith(text, wide.replace(QStringLiteral("yy"), QStringLiteral("yyyy")));
+            if (result.isValid())
+                return result;
+        }
     }
     return result;
 }
@@ -534,32 +541,63 @@ double PublicMethods::FieldNumber(const CPDF_FormField* field) const {
     }
 }
 
+const std::vector<PublicMethods::NamedField>& PublicMethods::FormFields(CPDFSDK_InterForm* sdkForm) {
+    CPDF_InterForm* form = sdkForm ? sdkForm->GetInterForm() : nullptr;
+    if (form && sdkForm->IsCalculating() && m_pFieldsForm == form && m_nFieldsPass == sdkForm->CalculationPass())
+        return m_Fields;
+    m_Fields.clear();
+    m_FieldsByName.clear();
+    m_ParentNames.clear();
+    m_pFieldsForm = form;
+    m_nFieldsPass = sdkForm ? sdkForm->CalculationPass() : 0;
+    const int total = form ? form->CountFields() : 0;
+    m_Fields.reserve(size_t(total));
+    for (int i = 0; i < total; ++i) {
+        if (CPDF_FormField* field = form->GetField(i)) {
+            const QString name = field->GetFullName().ToQString();
+            m_FieldsByName[name].push_back(int(m_Fields.size()));
+            for (int dot = name.indexOf('.'); dot > 0; dot = name.indexOf('.', dot + 1))
+                m_ParentNames.insert(name.left(dot));
+            m_Fields.push_back({name, field});
+        }
+    }
+    if (!form || !sdkForm->IsCalculating())
+        m_pFieldsForm = nullptr;  // outside a pass the names are read again next time
+    return m_Fields;
+}
+
 void PublicMethods::AFSimple_Calculate(const QString& cFunction, const QJSValue& cFields) {
     if (!cFields.isString() && !cFields.isArray())
         return;
     JS_EventHandler* event = Event();
     CPDFSDK_Document* doc = m_pEngine ? m_pEngine->GetDocument() : nullptr;
-    CPDF_InterForm* form = doc ? doc->GetInterForm()->GetInterForm() : nullptr;
     double value = cFunction == "PRD" ? 1 : 0;
     int count = 0;
     const QStringList names = AF_MakeArrayFromList(cFields);
-    // The form's fields with their full names, read once: a name selects the field of that
-    // name and every field below it, an empty name every field.
-    std::vector<std::pair<QString, CPDF_FormField*>> all;
-    const int total = form ? form->CountFields() : 0;
-    all.reserve(size_t(total));
-    for (int i = 0; i < total; ++i)
-        if (CPDF_FormField* field = form->GetField(i))
-            all.emplace_back(field->GetFullName().ToQString(), field);
+    // A name selects the field of that name and every field below it, an empty name every
+    // field, each in the form's order.
+    const std::vector<NamedField>& all = FormFields(doc ? doc->GetInterForm() : nullptr);
+    std::vector<int> below;
     for (int n = 0; n < names.size(); ++n) {
         const QString& name = names[n];
+        const std::vector<int>* selected = nullptr;
+        if (!name.isEmpty() && !m_ParentNames.contains(name)) {
+            auto exact = m_FieldsByName.constFind(name);
+            selected = exact != m_FieldsByName.constEnd() ? &exact.value() : &below;
+            below.clear();
+        } else {
+            below.clear();
+            for (int i = 0; i < int(all.size()); ++i) {
+                const QString& full = all[size_t(i)].fullName;
+                if (name.isEmpty() || full == name ||
+                    (full.size() > name.size() && full.startsWith(name) && full[name.size()] == '.'))
+                    below.push_back(i);
+            }
+            selected = &below;
+        }
         bool first = true;
-        for (const auto& entry : all) {
-            const QString& full = entry.first;
-            if (!name.isEmpty() && full != name &&
-                !(full.size() > name.size() && full.startsWith(name) && full[name.size()] == '.'))
-                continue;
-            const double number = FieldNumber(entry.second);
+        for (int i : *selected) {
+            const double number = FieldNumber(all[size_t(i)].field);
             if (n == 0 && first && (cFunction == "MIN" || cFunction == "MAX"))
                 value = number;
             first = false;

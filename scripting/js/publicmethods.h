@@ -3,10 +3,14 @@
 #pragma once
 
 #include <QDateTime>
+#include <QHash>
+#include <QSet>
 #include <QJSValue>
 #include <QObject>
 #include <QString>
 #include <QStringList>
+
+#include <vector>
 
 #include "engine/core/fx_string.h"
 
@@ -84,8 +88,20 @@ public:
     static QString DateMessage();
 
 private:
+    struct NamedField {
+        QString fullName;
+        class CPDF_FormField* field;
+    };
     JS_EventHandler* Event() const;
     double FieldNumber(const class CPDF_FormField* field) const;
+    // The form's fields with their full names, in the form's order; read once per
+    // recalculation pass (every calculated field of a pass asks for them).
+    const std::vector<NamedField>& FormFields(class CPDFSDK_InterForm* sdkForm);
 
     JSEngine* m_pEngine;
+    std::vector<NamedField> m_Fields;
+    QHash<QString, std::vector<int>> m_FieldsByName;
+    QSet<QString> m_ParentNames;
+    const void* m_pFieldsForm = nullptr;
+    unsigned m_nFieldsPass = 0;
 };

@@ -161,7 +161,12 @@ private slots:
             password = answers.takeFirst();
             return true;
         });
-        window_->OpenFile(locked);
+        {
+            // The wrong password is named as wrong before the second question.
+            BoxAnswerer boxes;
+            window_->OpenFile(locked);
+            QCOMPARE(boxes.seen, QStringList{"The password is incorrect. Please try again."});
+        }
         QCOMPARE(asked, 2);
         QCOMPARE(window_->DocTab()->count(), 1);
         window_->CloseRequested(0, true);

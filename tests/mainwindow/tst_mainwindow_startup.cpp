@@ -8,6 +8,7 @@
 
 #include "app/log/logger.h"
 #include "app/settings/globalsettings.h"
+#include "app/util/notavailable.h"
 #include "mainwindow/mainwindow.h"
 #include "mainwindow/qtsingleapplication.h"
 #include "platform/system/tempfolder.h"
@@ -72,6 +73,22 @@ private slots:
                                       << QStringList{"Message received: --combine", "Try open file: /a/1.pdf",
                                                      "Try open file: /a/2.pdf"};
         QTest::newRow("open without list") << "--open" << none << QStringList{"Message received: --open"};
+        QTest::newRow("one file to combine")
+            << "--combine /a/x y.pdf" << none
+            << QStringList{"Message received: --combine /a/x y.pdf", "Try open file: /a/x y.pdf"};
+    }
+
+    void filesToCombineGetOneNotice() {
+        // The files of one hand-over arrive as one message each and are answered once.
+        QStringList notices;
+        SetNotAvailableSink([&notices](const QString& text) { notices << text; });
+        const int before = LogLines().size();
+        window_->ReceiveMessage(QStringLiteral("--combine /c/1.pdf"));
+        window_->ReceiveMessage(QStringLiteral("--combine /c/2.pdf"));
+        QTRY_COMPARE_WITH_TIMEOUT(notices.size(), 1, 60000);
+        QVERIFY(notices.first().startsWith(QStringLiteral("\"Combine Files\" is not available yet")));
+        QVERIFY(LogLines().mid(before).contains(QStringLiteral("Files to combine: /c/1.pdf, /c/2.pdf")));
+        SetNotAvailableSink(nullptr);
     }
     void receiveMessage() {
         QFETCH(QString, message);

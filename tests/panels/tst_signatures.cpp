@@ -7,6 +7,7 @@
 #include <QTreeWidget>
 #include <QtTest>
 
+#include "app/util/notavailable.h"
 #include "document/qpdfdocument.h"
 #include "engine/api/fpdfview.h"
 #include "engine/forms/cpdf_formfield.h"
@@ -42,6 +43,8 @@ class TestSignatures : public QObject {
     QString fixture_;
 
     // A tab on the file with its panels; the panel is refreshed as the tab does.
+    QStringList waiting_;
+
     struct Opened {
         std::unique_ptr<QTabPage> tab;
         std::unique_ptr<DocumentPanels> panels;
@@ -57,8 +60,11 @@ class TestSignatures : public QObject {
     }
 
 private slots:
+    void init() { waiting_.clear(); }
     void initTestCase() {
         FPDF_InitLibrary();
+        // The signature dialogs answer with the waiting message; collect it instead of a modal box.
+        SetNotAvailableSink([this](const QString& text) { waiting_ << text; });
         QVERIFY(dir_.isValid());
         fixture_ = dir_.filePath("signatures.pdf");
         QVector<FixturePage> pages = NumberedPages(3);
@@ -112,6 +118,9 @@ private slots:
         QTest::mouseClick(link, Qt::LeftButton);
         QCOMPARE(pdf.count(), 1);
         QCOMPARE(pdf[0], (QVariantList{1005, 14, 4}));
+        // The signed version opens with the signing dialogs; until then the click says so.
+        QCOMPARE(waiting_.size(), 1);
+        QVERIFY(waiting_[0].startsWith(QStringLiteral("\"View Signed Version\" is not available yet")));
     }
 
     void selectionAndButtons() {
@@ -131,6 +140,8 @@ private slots:
         o.panel->ViewButton()->click();
         QCOMPARE(info.count(), 1);
         QCOMPARE(info[0], (QVariantList{1005, 14}));
+        QCOMPARE(waiting_.size(), 1);
+        QVERIFY(waiting_[0].startsWith(QStringLiteral("\"Signature Properties\" is not available yet")));
         o.panel->DeleteButton()->click();
         QCOMPARE(del.count(), 1);
 

@@ -34,9 +34,11 @@ QByteArray Field(const char* name, int y, const QByteArray& aa) {
 }
 
 // The generated form: amounts a and b, their total and a grand total (calculation order), a
-// date, a phone number, a range-checked field and a field calculated from identity.name, with a
-// document-level script "init", an open action, will-save and did-save actions, a page open
-// action, a link whose script is followed by a go-to and a bookmark whose chain returns to itself.
+// percentage, a date, a phone number, a range-checked field, a field calculated from
+// identity.name, a field really named "a, b" and one summing it, with a document-level script
+// "init", an open action, will-save and did-save actions, a page open action, a link whose script
+// is followed by a go-to, a link whose script never ends, a bookmark whose chain returns to
+// itself and one whose action is an indirect go-to.
 QByteArray ScriptFixture() {
     const QByteArray number = "/K " + JS("AFNumber_Keystroke(2,0,0,0,\"\",true);") + " /F " +
                               JS("AFNumber_Format(2,0,0,0,\"\",true);");
@@ -44,10 +46,10 @@ QByteArray ScriptFixture() {
     o << "<< /Type /Catalog /Pages 2 0 R /AcroForm 3 0 R /Names << /JavaScript << /Names [(init) 15 0 R] >> >>"
          " /OpenAction 16 0 R /AA << /WS 17 0 R /DS 18 0 R >> /Outlines 19 0 R >>";
     o << "<< /Type /Pages /Kids [4 0 R] /Count 1 >>";
-    o << "<< /Fields [6 0 R 7 0 R 8 0 R 9 0 R 10 0 R 11 0 R 12 0 R 13 0 R] /DA (/Helv 0 Tf 0 g)"
-         " /DR << /Font << /Helv 5 0 R >> >> /CO [8 0 R 9 0 R 13 0 R] >>";
+    o << "<< /Fields [6 0 R 7 0 R 8 0 R 9 0 R 10 0 R 11 0 R 12 0 R 13 0 R 25 0 R 26 0 R 27 0 R]"
+         " /DA (/Helv 0 Tf 0 g) /DR << /Font << /Helv 5 0 R >> >> /CO [8 0 R 9 0 R 13 0 R 27 0 R] >>";
     o << "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 400 500] /Annots [6 0 R 7 0 R 8 0 R 9 0 R 10 0 R 11 0 R"
-         " 12 0 R 13 0 R 14 0 R] /AA << /O 22 0 R >> >>";
+         " 12 0 R 13 0 R 14 0 R 25 0 R 26 0 R 27 0 R 28 0 R] /AA << /O 22 0 R >> >>";
     o << "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica /Encoding /WinAnsiEncoding >>";
     o << Field("a", 450, number);
     o << Field("b", 420, number);
@@ -67,13 +69,21 @@ QByteArray ScriptFixture() {
     o << JS("global.opened = [event.name, event.type].join(\"|\");");
     o << JS("global.willSave = (global.willSave || 0) + 1; global.saveEvent = event.name;");
     o << JS("global.didSave = global.willSave;");
-    o << "<< /Type /Outlines /First 21 0 R /Last 21 0 R /Count 1 >>";
+    o << "<< /Type /Outlines /First 21 0 R /Last 30 0 R /Count 2 >>";
     o << "<< /S /JavaScript /JS (global.linkRan = (global.linkRan || 0) + 1; throw new Error\\(\"x\"\\);)"
          " /Next << /S /GoTo /D [4 0 R /Fit] >> >>";
-    o << "<< /Title (loop) /Parent 19 0 R /A 23 0 R >>";
+    o << "<< /Title (loop) /Parent 19 0 R /A 23 0 R /Next 30 0 R >>";
     o << JS("global.pageOpen = (global.pageOpen || 0) + 1;");
     o << "<< /S /JavaScript /JS (global.bm = (global.bm || 0) + 1;) /Next 24 0 R >>";
     o << "<< /S /JavaScript /JS (global.bm2 = (global.bm2 || 0) + 1;) /Next 23 0 R >>";
+    o << Field("pct", 210, "/F " + JS("AFPercent_Format(1,0);"));
+    o << "<< /Type /Annot /Subtype /Widget /FT /Tx /T (a, b) /V (7) /Rect [220 450 380 470] /F 4"
+         " /DA (/Helv 10 Tf 0 g) /P 4 0 R >>";
+    o << Field("pair", 180, "/C " + JS("AFSimple_Calculate(\"SUM\", \"a, b\");"));
+    o << "<< /Type /Annot /Subtype /Link /Rect [300 60 380 80] /A 29 0 R >>";
+    o << JS("while (true) {}");
+    o << "<< /Title (goto) /Parent 19 0 R /Prev 21 0 R /A 31 0 R >>";
+    o << "<< /S /GoTo /D [4 0 R /XYZ 0 200 0] >>";
     return BuildPdf(o);
 }
 
@@ -194,6 +204,10 @@ private slots:
     void runawayScriptStoppedWithMessage();
     void alertStormOffersStop();
     void formatOnAnotherThreadKeepsStoredValue();
+    void consoleShowsFailures();
+    void sourceAndTargetKeptPerField();
+    void safeModeRefusesMailWithConsoleLine();
+    void hostWithoutScriptTableRunsNothing();
 };
 
 void TestFormScripts::initTestCase() {
@@ -216,6 +230,8 @@ void TestFormScripts::typingFormatsAndRefuses() {
     QCOMPARE(s.Shown("date"), QString("03/15/2024"));
     s.Type("phone", "5551234567");
     QCOMPARE(s.Shown("phone"), QString("(555) 123-4567"));
+    QVERIFY(s.SDK()->GetInterForm()->CommitFieldValue(s.Field("pct"), L"0.1234"));
+    QCOMPARE(s.Shown("pct"), QString("12.3%"));
     s.host.alerts.clear();
     QVERIFY(!s.SDK()->GetInterForm()->CommitFieldValue(s.Field("range"), L"150"));
     QCOMPARE(s.host.alerts, QStringList{"Invalid value: must be greater or equal to 0 and less than or equal to 100."});
@@ -233,6 +249,8 @@ void TestFormScripts::calculationOrderRunsOnce() {
     QCOMPARE(s.Value("grand").toDouble(), 1238.5);
     QCOMPARE(s.Global("calcTotal"), QString("1"));
     QCOMPARE(s.Global("calcGrand"), QString("1"));
+    // A field really named "a, b" is found before the text is split.
+    QCOMPARE(s.Value("pair").toDouble(), 7.0);
 }
 
 void TestFormScripts::documentPageLinkAndBookmarkScripts() {
@@ -253,6 +271,11 @@ void TestFormScripts::documentPageLinkAndBookmarkScripts() {
     QVERIFY(!s.Env()->GetActionHandler()->DoAction_BookMark(item, CPDF_Action(item->GetDictBy("A")), s.SDK()));
     QCOMPARE(s.Global("bm"), QString("1"));
     QCOMPARE(s.Global("bm2"), QString("1"));
+    // A bookmark whose action is an object of its own moves the view.
+    s.host.log.clear();
+    CPDF_Dictionary* gotoItem = pdf->GetIndirectObject(30)->GetDict();
+    QVERIFY(s.Env()->GetActionHandler()->DoAction_BookMark(gotoItem, CPDF_Action(gotoItem->GetDictBy("A")), s.SDK()));
+    QCOMPARE(s.host.log.filter("goto:0:").size(), 1);
 
     FORM_DoDocumentAAction(s.form, FPDFDOC_AACTION_WS);
     FORM_DoDocumentAAction(s.form, FPDFDOC_AACTION_DS);
@@ -294,7 +317,9 @@ void TestFormScripts::runawayScriptStoppedWithMessage() {
     s.host.yesNoAnswer = JSPLATFORM_ALERT_RETURN_YES;  // turn JavaScript off for the document
     s.Engine()->evaluate("var t = app.setInterval('global.ticks = (global.ticks || 0) + 1', 10000);");
     QCOMPARE(s.Engine()->TimerCount(), 1);
-    s.Env()->GetActionHandler()->RunDocOpenJavaScript(s.SDK(), L"loop", L"while (true) {}");
+    // The link whose script never ends.
+    CPDF_Document* pdf = CPDFDocumentFromFPDFDocument(s.doc);
+    s.Env()->GetActionHandler()->DoAction_Link(CPDF_Action(pdf->GetIndirectObject(29)->GetDict()), s.SDK());
     JSEngine::SetTimeLimitMs(5000);
     QCOMPARE(s.host.alerts.size(), 1);
     QVERIFY(s.host.alerts.first().contains("fixture form.pdf"));
@@ -326,6 +351,75 @@ void TestFormScripts::formatOnAnotherThreadKeepsStoredValue() {
     QCOMPARE(shown, QString("1234.5"));
     QVERIFY(!formatted);
     QCOMPARE(s.Shown("a"), QString("1,234.50"));
+}
+
+void TestFormScripts::consoleShowsFailures() {
+    Session s;
+    s.SDK()->SetConsoleOutput(true);
+    CPDFSDK_ActionHandler* handler = s.Env()->GetActionHandler();
+    handler->RunDocOpenJavaScript(s.SDK(), L"fails", L"var a = 1;\nvar b = 2;\nnoSuchName();");
+    QCOMPARE(s.host.log, (QStringList{"console shown", "console:Line: 3 ReferenceError: noSuchName is not defined"}));
+    s.host.log.clear();
+    handler->RunDocOpenJavaScript(s.SDK(), L"works", L"3 + 3");
+    QCOMPARE(s.host.log, QStringList{"console:It runs successfully. Result : 6"});
+    // Console output off: nothing printed, nothing shown.
+    s.SDK()->SetConsoleOutput(false);
+    s.host.log.clear();
+    handler->RunDocOpenJavaScript(s.SDK(), L"fails", L"noSuchName();");
+    QVERIFY(s.host.log.isEmpty());
+}
+
+// A timer reading event.target every tick must not make a new object each time.
+void TestFormScripts::sourceAndTargetKeptPerField() {
+    Session s;
+    JSEngine* engine = s.Engine();
+    engine->SetDocument(s.SDK());
+    CFX_WideString value;
+    bool rc = true;
+    engine->OnField_Calculate(s.Field("a"), s.Field("total"), value, rc);
+    CFX_WideString info;
+    QVERIFY(engine->RunScript(L"var seen = []; for (var i = 0; i < 1000; ++i) seen.push(event.target);"
+                              L"[seen[0] === seen[999], event.source === event.source, event.target.name,"
+                              L" event.source.name].join('|')",
+                              &info));
+    QCOMPARE(info.ToQString(), QString("It runs successfully. Result : true|true|total|a"));
+    QCOMPARE(engine->FieldObjectCount(), 2);
+}
+
+void TestFormScripts::safeModeRefusesMailWithConsoleLine() {
+    Session s;
+    s.host.safeMode = true;
+    s.Env()->GetActionHandler()->RunScript(s.SDK(), L"app.mailMsg(false, 'someone@example.org')");
+    QCOMPARE(s.host.log.filter("console:"),
+             QStringList{"console:A script asked to send mail to someone@example.org; refused in JavaScript safe mode."});
+}
+
+// A host without the script table: no runtime, the "none" answers, no crash.
+void TestFormScripts::hostWithoutScriptTableRunsNothing() {
+    Session s;
+    FORM_OnBeforeClosePage(s.P(), s.form);
+    FPDFDOC_ExitFormFillEnvironment(s.form);
+    s.host.info.m_pJsPlatform = nullptr;
+    s.form = FPDFDOC_InitFormFillEnvironment(s.doc, &s.host.info);
+    s.SDK()->SetJavaScriptEnabled(true);
+    FORM_OnAfterLoadPage(s.P(), s.form);
+    QVERIFY(!s.Env()->GetJSEngine(s.SDK()));
+    QVERIFY(s.Env()->GetActionHandler()->RunScript(s.SDK(), L"1 + 1").IsEmpty());
+    QVERIFY(s.SDK()->GetInterForm()->CommitFieldValue(s.Field("a"), L"1234.5"));
+    QCOMPARE(s.Shown("a"), QString("1234.5"));
+    QVERIFY(s.Value("total").isEmpty());
+    FORM_DoDocumentJSAction(s.form);
+    FORM_DoPageAAction(s.P(), s.form, FPDFPAGE_AACTION_OPEN);
+    // A runtime made without any environment answers "none" everywhere.
+    JSEngine bare(nullptr);
+    CFX_WideString info;
+    QVERIFY(bare.RunScript(L"[getField('a'), numFields, numPages, app.alert('x'), app.response('q'),"
+                           L" identity.name, identity.loginName, event.target, event.source, this.path,"
+                           L" AFSimple_Calculate('SUM', ['a'])].join('|');"
+                           L"console.println('x'); console.show(); app.launchURL('https://example.org/');"
+                           L"app.mailMsg(false, 'x@example.org'); app.beep(0); 'done'",
+                           &info));
+    QCOMPARE(info.ToQString(), QString("It runs successfully. Result : done"));
 }
 
 QTEST_MAIN(TestFormScripts)

@@ -55,10 +55,12 @@ private slots:
     void globalsAndStartupScript();
     void numberFormats_data();
     void numberFormats();
+    void directAFCallsAndReplacedGlobals();
     void numberKeystrokes_data();
     void numberKeystrokes();
     void datesAndTwoDigitYears_data();
     void datesAndTwoDigitYears();
+    void datesInTheUsersLocale();
     void specialFormatsAndMasks_data();
     void specialFormatsAndMasks();
     void numberReading_data();
@@ -71,6 +73,8 @@ private slots:
     void colorConvertAndEqual();
     void eventRecordRestoredAfterNestedRun();
     void eventValueOutsideFieldEvents();
+    void eventNamesAndTypesPerSetUp_data();
+    void eventNamesAndTypesPerSetUp();
     void watchdogStopsRunawayScript();
     void timersOnceRepeatAndSelfClear();
 };
@@ -190,6 +194,26 @@ void TestJSEngine::numberFormats() {
     QCOMPARE(RunInEvent(engine, JET_FIELD_FORMAT, script, in), out);
 }
 
+// One AF call with literal arguments runs without the script engine; the same call through the
+// engine, and a global the document replaced, still work.
+void TestJSEngine::directAFCallsAndReplacedGlobals() {
+    JSEngine engine(nullptr);
+    QCOMPARE(RunInEvent(engine, JET_FIELD_FORMAT, "AFNumber_Format(2, 0, 0, 0, \"\", true);", "1234.5"),
+             QString("1,234.50"));
+    QCOMPARE(RunInEvent(engine, JET_FIELD_FORMAT, " AFNumber_Format(2,0,0,0,'',true) ; var x = 1;", "1234.5"),
+             QString("1,234.50"));
+    QCOMPARE(RunInEvent(engine, JET_FIELD_FORMAT, "AFDate_FormatEx(\"mm/dd/yyyy\")", "3-15-2024"), QString("03/15/2024"));
+    CFX_WideString value(L"5"), change;
+    bool rc = true;
+    engine.OnField_Format(0, nullptr, value, true, rc);
+    QCOMPARE(Run(engine, "AFNumber_Format(2, 0, 0, 0, \"\", true);"), QString("It runs successfully."));
+    QCOMPARE(value.ToQString(), QString("5.00"));
+    Run(engine, "AFNumber_Format = function() { event.value = 'mine'; };");
+    QCOMPARE(RunInEvent(engine, JET_FIELD_FORMAT, "AFNumber_Format(2, 0, 0, 0, \"\", true);", "1234.5"), QString("mine"));
+    // A wrong argument is left to the engine, which converts it as it does for every call.
+    QCOMPARE(RunInEvent(engine, JET_FIELD_FORMAT, "AFSpecial_Format('2')", "5551234567"), QString("(555) 123-4567"));
+}
+
 void TestJSEngine::numberKeystrokes_data() {
     QTest::addColumn<QString>("value");
     QTest::addColumn<QString>("change");
@@ -246,6 +270,18 @@ void TestJSEngine::datesAndTwoDigitYears() {
     QFETCH(QString, out);
     JSEngine engine(nullptr);
     QCOMPARE(RunInEvent(engine, JET_FIELD_FORMAT, script, in), out);
+}
+
+// Run with a German locale by the test "tst_jsengine_de": dates typed as the user writes them.
+void TestJSEngine::datesInTheUsersLocale() {
+    if (!QLocale::system().name().startsWith("de"))
+        QSKIP("needs a German locale (LC_ALL=de_DE.UTF-8)");
+    JSEngine engine(nullptr);
+    QCOMPARE(RunInEvent(engine, JET_FIELD_FORMAT, "AFDate_FormatEx('mm/dd/yyyy')", "15.03.2024"), QString("03/15/2024"));
+    QCOMPARE(RunInEvent(engine, JET_FIELD_FORMAT, "AFDate_FormatEx('mm/dd/yyyy')", "15.03.24"), QString("03/15/2024"));
+    bool rc = true;
+    RunInEvent(engine, JET_FIELD_KEYSTROKE, "AFDate_KeystrokeEx('mm/dd/yyyy')", "15.03.2024", &rc, true);
+    QVERIFY(rc);
 }
 
 void TestJSEngine::specialFormatsAndMasks_data() {
@@ -462,6 +498,60 @@ void TestJSEngine::eventValueOutsideFieldEvents() {
              QString("It runs successfully. Result : Mouse Up|Field|true"));
     engine.OnBookmark_MouseUp(nullptr);
     QCOMPARE(Run(engine, "[event.name, event.type].join('|')"), QString("It runs successfully. Result : Mouse Up|BookMark"));
+}
+
+void TestJSEngine::eventNamesAndTypesPerSetUp_data() {
+    QTest::addColumn<int>("setUp");
+    QTest::addColumn<QString>("out");  // name|type|value|selStart|rc
+    const char* const rows[] = {
+        "Open|Doc||0|true",        "WillPrint|Doc||0|true", "DidPrint|Doc||0|true",  "WillSave|Doc||0|true",
+        "DidSave|Doc||0|true",     "WillClose|Doc||0|true", "Open|Page||0|true",     "Close|Page||0|true",
+        "InView|Page||0|true",     "OutView|Page||0|true",  "Mouse Down|Field||0|true", "Mouse Up|Field||0|true",
+        "Mouse Enter|Field||0|true", "Mouse Exit|Field||0|true", "Focus|Field|v|0|true", "Blur|Field|v|0|true",
+        "Keystroke|Field|v|2|true", "Validate|Field|v|0|true", "Calculate|Field|v|0|true", "Format|Field|v|0|true",
+        "Mouse Up|BookMark||0|true", "Mouse Up|Link||0|true"};
+    for (int i = 0; i < int(sizeof(rows) / sizeof(rows[0])); ++i)
+        QTest::newRow(rows[i]) << i << QString(rows[i]);
+}
+
+// Every set-up: the event's name and type, a value only in field events, selStart only in
+// keystrokes (the caller's 2 elsewhere reads 0), rc true until a script sets it.
+void TestJSEngine::eventNamesAndTypesPerSetUp() {
+    QFETCH(int, setUp);
+    QFETCH(QString, out);
+    JSEngine engine(nullptr);
+    CFX_WideString value(L"v"), change;
+    int selStart = 2, selEnd = 2;
+    bool rc = true;
+    switch (setUp) {
+        case 0: engine.OnDoc_Open(nullptr, L"init"); break;
+        case 1: engine.OnDoc_WillPrint(nullptr); break;
+        case 2: engine.OnDoc_DidPrint(nullptr); break;
+        case 3: engine.OnDoc_WillSave(nullptr); break;
+        case 4: engine.OnDoc_DidSave(nullptr); break;
+        case 5: engine.OnDoc_WillClose(nullptr); break;
+        case 6: engine.OnPage_Open(nullptr); break;
+        case 7: engine.OnPage_Close(nullptr); break;
+        case 8: engine.OnPage_InView(nullptr); break;
+        case 9: engine.OnPage_OutView(nullptr); break;
+        case 10: engine.OnField_MouseDown(false, false, nullptr); break;
+        case 11: engine.OnField_MouseUp(false, false, nullptr); break;
+        case 12: engine.OnField_MouseEnter(false, false, nullptr); break;
+        case 13: engine.OnField_MouseExit(false, false, nullptr); break;
+        case 14: engine.OnField_Focus(false, false, nullptr, value); break;
+        case 15: engine.OnField_Blur(false, false, nullptr, value); break;
+        case 16:
+            engine.OnField_Keystroke(0, change, CFX_WideString(), true, false, selEnd, selStart, false, nullptr, value,
+                                     false, false, rc);
+            break;
+        case 17: engine.OnField_Validate(change, CFX_WideString(), true, false, false, nullptr, value, rc); break;
+        case 18: engine.OnField_Calculate(nullptr, nullptr, value, rc); break;
+        case 19: engine.OnField_Format(0, nullptr, value, true, rc); break;
+        case 20: engine.OnBookmark_MouseUp(nullptr); break;
+        case 21: engine.OnLink_MouseUp(nullptr); break;
+    }
+    QCOMPARE(Run(engine, "[event.name, event.type, event.value, event.selStart, event.rc].join('|')"),
+             "It runs successfully. Result : " + out);
 }
 
 void TestJSEngine::watchdogStopsRunawayScript() {

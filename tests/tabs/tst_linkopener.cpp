@@ -114,6 +114,28 @@ private slots:
         GlobalSettings::Instance()->Remove(QStringLiteral("Show_warning_when_opening_links"));
     }
 
+    // A script's address the user agreed to a moment ago opens without a second question; other
+    // kinds of address are still refused.
+    void addressAskedAlreadyOpensWithoutQuestion() {
+        QWidget parent;
+        LinkOpener opener(&parent);
+        int asked = 0;
+        QStringList launched;
+        opener.SetAsker([&](const QString&, bool) {
+            ++asked;
+            return LinkOpener::Answer::No;
+        });
+        opener.SetLauncher([&](const QString& target) {
+            launched << target;
+            return true;
+        });
+        QCOMPARE(opener.OpenURL(QStringLiteral("https://example.org/a"), false, true), LinkOpener::Outcome::Opened);
+        QCOMPARE(opener.OpenURL(QStringLiteral("x-unknown:run"), false, true), LinkOpener::Outcome::Refused);
+        QCOMPARE(opener.OpenURL(QStringLiteral("https://example.org/b"), false), LinkOpener::Outcome::Declined);
+        QCOMPARE(asked, 1);
+        QCOMPARE(launched, QStringList{QStringLiteral("https://example.org/a")});
+    }
+
     void launchPathResolution() {
         QWidget parent;
         LinkOpener opener(&parent);

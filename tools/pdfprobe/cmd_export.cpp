@@ -75,16 +75,15 @@ int PdfProbe_export(const PdfProbeArgs& given) {
                                   : format == "xlsx" ? PageExportFormat::Excel
                                                      : PageExportFormat::Word;
     const QString out = QFileInfo(QString::fromStdString(args[1])).absoluteFilePath();
-    QString failed;
-    {
-        std::unique_ptr<ExportDocument> job = MakePageExportJob(kind, out, pages, options);
-        if (!RunPageExportJob(kind, document, job.get()))
-            failed = job->FailedPath().isEmpty() ? out : job->FailedPath();
-    }
-    if (!failed.isEmpty()) {
-        fprintf(stderr, "Cannot write %s\n", failed.toLocal8Bit().constData());
+    // A failed write prints the program's message, with the file and the reason.
+    QStringList written;
+    if (!ExportPages(kind, document, out, pages, options, &written))
+        return 1;
+    if (written.isEmpty()) {
+        fprintf(stderr, "No ruled table was found on the pages: no file was written\n");
         return 1;
     }
-    printf("Exported %d page(s) of %s to %s\n", int(pages.size()), args[0].c_str(), args[1].c_str());
+    printf("Exported %d page(s) of %s to %s\n", int(pages.size()), args[0].c_str(),
+           written.join(QStringLiteral(", ")).toLocal8Bit().constData());
     return 0;
 }

@@ -219,6 +219,16 @@ private slots:
                  QStringLiteral("C:/docs/a.pdf"));
     }
 
+    void fileMessages() {
+        // Every file in order; combined files carry the prefix, which a running copy reads.
+        QCOMPARE(SingleInstanceFileMessages({QStringLiteral("/a/1.pdf"), QStringLiteral("/b/two words.pdf")}, false,
+                                            false),
+                 (QStringList{QStringLiteral("/a/1.pdf"), QStringLiteral("/b/two words.pdf")}));
+        QCOMPARE(SingleInstanceFileMessages({QStringLiteral("/a/1.pdf"), QStringLiteral("/-b.pdf")}, true, false),
+                 (QStringList{QStringLiteral("--combine /a/1.pdf"), QStringLiteral("--combine /-b.pdf")}));
+        QCOMPARE(SingleInstanceFileMessages({}, true, false), QStringList());
+    }
+
     void language_data() {
         QTest::addColumn<QString>("stored");
         QTest::addColumn<QString>("system");

@@ -85,6 +85,14 @@ void TestExportCorpus::cellsFound() {
     qInfo("accuracy %s: %d of %d pages as expected (%d cells per page)", QTest::currentDataTag(), exact,
           int(pages.size()), cells);
     QCOMPARE(exact, int(pages.size()));
+    if (cells == 0) {
+        // No table: the CSV export writes no file and reports no failure.
+        const QString out = dir.filePath(QStringLiteral("none.csv"));
+        std::unique_ptr<ExportDocument> job = MakePageExportJob(PageExportFormat::Csv, out, pages, PageExportOptions());
+        QVERIFY(RunPageExportJob(PageExportFormat::Csv, view.document, job.get()));
+        QVERIFY(job->WrittenFiles().isEmpty());
+        QVERIFY(QDir(dir.path()).entryList({QStringLiteral("none*")}).isEmpty());
+    }
 }
 
 void TestExportCorpus::csvOfStandardFonts() {
@@ -94,6 +102,7 @@ void TestExportCorpus::csvOfStandardFonts() {
     PageExportOptions options;
     std::unique_ptr<ExportDocument> job = MakePageExportJob(PageExportFormat::Csv, out, {0}, options);
     QVERIFY(RunPageExportJob(PageExportFormat::Csv, view.document, job.get()));
+    QCOMPARE(job->WrittenFiles(), QStringList{out});
     job.reset();
     const QByteArray read = RunPython(QStringLiteral("import csv,json,sys\n"
                                                      "print(json.dumps(list(csv.reader(open(sys.argv[1], newline='', "
@@ -141,6 +150,12 @@ print(json.dumps({"names": wb.sheetnames, "merged": [str(r) for r in ws.merged_c
     QCOMPARE(digits.size(), 16);
     QCOMPARE(digits[0].toString(), QStringLiteral("0"));
     QCOMPARE(digits[11].toString(), QStringLiteral(";"));
+    // LibreOffice reads the workbook: its CSV starts with the header and holds the row of digits.
+    QFile converted(ConvertWithOffice(dir.path(), out, QStringLiteral("csv")));
+    QVERIFY(converted.open(QIODevice::ReadOnly));
+    const QString csv = QString::fromUtf8(converted.readAll());
+    QVERIFY2(csv.startsWith(QStringLiteral("FONT: courier,")), qPrintable(csv.left(200)));
+    QVERIFY(csv.contains(QStringLiteral("0,1,2,3,4,5,6,7,8,9,:,;,<,=,>,?")));
 }
 
 void TestExportCorpus::wordWithPictures() {

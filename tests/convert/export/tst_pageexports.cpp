@@ -10,6 +10,9 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <cerrno>
+#include <cstring>
+
 #include <opencv2/imgproc.hpp>
 
 #include "app/settings/globalsettings.h"
@@ -18,7 +21,9 @@
 #include "convert/tables/csvdocument.h"
 #include "convert/tables/exportdialogs.h"
 #include "convert/tables/pageexports.h"
+#include "libs/xlsx/xlsxworkbook.h"
 #include "panels/pagerangewidget.h"
+#include "platform/system/safefile.h"
 #include "tests/convert/export/exportfixtures.h"
 
 namespace {
@@ -122,8 +127,15 @@ private slots:
     void excelModes_data();
     void excelModes();
     void excelOtherContent();
+    void excelSheetNames_data();
+    void excelSheetNames();
+    void workbookAdapter();
     void docxPackage();
     void wordExport();
+    void wordLayout_data();
+    void wordLayout();
+    void wordMarginsAndPictures();
+    void picturesBounded();
     void failures_data();
     void failures();
     void dialogs();
@@ -288,6 +300,85 @@ void TestPageExports::excelOtherContent() {
     QVERIFY(ReadAll(converted).contains(QStringLiteral("Outside words")));
 }
 
+void TestPageExports::excelSheetNames_data() {
+    QTest::addColumn<int>("mode");
+    QTest::addColumn<bool>("other");
+    QTest::addColumn<QList<int>>("pages");
+    QTest::addColumn<QStringList>("sheets");
+    // Page 1 holds two tables of different shapes, page 2 only words.
+    QTest::newRow("a sheet per table") << 0 << false << QList<int>{0, 1} << QStringList{"Table1", "Table2"};
+    QTest::newRow("a sheet per page") << 1 << false << QList<int>{0, 1} << QStringList{"Page1", "Page1_2"};
+    QTest::newRow("one sheet") << 2 << false << QList<int>{0, 1} << QStringList{"Sheet1", "Sheet2"};
+    QTest::newRow("page without tables") << 1 << true << QList<int>{1} << QStringList{"Page2"};
+    QTest::newRow("pages listed again") << 1 << true << QList<int>{1, 0, 1} << QStringList{"Page2", "Page1", "Page1_2", "Page2_2"};
+}
+
+void TestPageExports::excelSheetNames() {
+    QFETCH(int, mode);
+    QFETCH(bool, other);
+    QFETCH(QList<int>, pages);
+    QFETCH(QStringList, sheets);
+    const QString pdf = dir.filePath(QStringLiteral("sheets.pdf"));
+    if (!QFileInfo::exists(pdf))
+        QVERIFY(WriteContentPdf(pdf, {GridContent(72, 720, 2, 3, 100, 30, {{"H1", "H2", "H3"}, {"a", "b", "c"}}) +
+                                          GridContent(72, 500, 3, 2, 150, 20, {{"x", "y"}, {"1", "2"}, {"3", "4"}}),
+                                      "BT /F1 12 Tf 72 700 Td (Only words here) Tj ET\n"}));
+    const QString out = dir.filePath(QStringLiteral("sheets.xlsx"));
+    PageExportOptions options;
+    options.worksheetMode = mode;
+    options.exportOtherContent = other;
+    ExportTestView view;
+    QVERIFY(view.Open(pdf));
+    QVERIFY(ExportPages(PageExportFormat::Excel, view.document, out, pages, options));
+    const QJsonObject book = ReadWorkbook(out);
+    QStringList names;
+    for (const QJsonValue& v : book["order"].toArray())
+        names << v.toString();
+    QCOMPARE(names, sheets);
+}
+
+void TestPageExports::workbookAdapter() {
+    const QString out = dir.filePath(QStringLiteral("adapter.xlsx"));
+    {
+        XlsxWorkbook book;
+        QVERIFY(book.AddSheet(QStringLiteral("One")));
+        // The library refuses a name in use, whatever its case; the adapter says so first.
+        QVERIFY(book.HasSheet(QStringLiteral("ONE")));
+        QVERIFY(!book.AddSheet(QStringLiteral("one")));
+        XlsxFormat format;
+        format.fontSize = 14;
+        format.fontColour = QColor(255, 0, 0);
+        format.horizontal = XlsxFormat::Centre;
+        format.vertical = XlsxFormat::Middle;
+        format.thinBorder = true;
+        QVERIFY(book.Write(1, 1, QStringLiteral("A") + QChar(1) + QLatin1Char('B') + QChar(0xFFFF), format));
+        QVERIFY(book.Merge(1, 1, 1, 3, format));
+        QVERIFY(book.HasCell(1, 3));
+        QVERIFY(!book.Merge(1, 2, 2, 2, format));
+        // A one-cell range is a plain cell.
+        QVERIFY(book.Write(2, 1, QStringLiteral("single"), XlsxFormat()));
+        QVERIFY(book.Merge(2, 1, 2, 1, XlsxFormat()));
+        QVERIFY(book.SetColumnWidth(1, 8.43));
+        QVERIFY(book.SetRowHeight(1, 15 * 2));
+        QByteArray bytes;
+        QVERIFY(book.Save(bytes));
+        QVERIFY(WriteFileSafely(out, bytes));
+    }
+    const QJsonObject sheet = ReadWorkbook(out)["sheets"].toObject()["One"].toObject();
+    QCOMPARE(sheet["merged"].toArray(), QJsonArray{QStringLiteral("A1:C1")});
+    const QJsonObject a1 = sheet["cells"].toObject()["A1"].toObject();
+    QCOMPARE(a1["v"].toString(), QStringLiteral("AB"));
+    QCOMPARE(a1["size"].toDouble(), 14.0);
+    QCOMPARE(a1["color"].toString(), QStringLiteral("FFFF0000"));
+    QCOMPARE(a1["h"].toString(), QStringLiteral("center"));
+    QCOMPARE(a1["v_"].toString(), QStringLiteral("center"));
+    QCOMPARE(a1["border"].toString(), QStringLiteral("thin"));
+    QCOMPARE(sheet["cells"].toObject()["A2"].toObject()["v"].toString(), QStringLiteral("single"));
+    // 8.43 characters are stored with the library's padding, as spreadsheets read them.
+    QCOMPARE(sheet["widths"].toObject()["A"].toDouble(), 9.140625);
+    QCOMPARE(sheet["heights"].toObject()["1"].toDouble(), 30.0);
+}
+
 void TestPageExports::docxPackage() {
     const QString out = dir.filePath(QStringLiteral("package.docx"));
     {
@@ -432,18 +523,159 @@ print(json.dumps({"sections": len(d.sections), "runs": runs, "pictures": len(d.i
     QCOMPARE(job.GetTopMarginPoints(), 56.0);
 }
 
+namespace {
+
+// A line of n letters x of Helvetica 12 (6 points each) starting at x, y from the page's top.
+QByteArray Line(double x, double top, int n) {
+    return "BT /F1 12 Tf " + QByteArray::number(x) + " " + QByteArray::number(792 - top) + " Td (" +
+           QByteArray(n, 'x') + ") Tj ET\n";
+}
+
+// The paragraphs of a Word file that hold text: their w:jc value and w:ind first-line indent.
+QJsonArray ParagraphLayout(const QString& file) {
+    return QJsonDocument::fromJson(RunPython(QStringLiteral(R"(
+import json, sys, zipfile, xml.dom.minidom as m
+doc = m.parseString(zipfile.ZipFile(sys.argv[1]).read("word/document.xml"))
+out = []
+for p in doc.getElementsByTagName("w:p"):
+    if not p.getElementsByTagName("w:t"):
+        continue
+    jc = p.getElementsByTagName("w:jc")
+    ind = p.getElementsByTagName("w:ind")
+    out.append([jc[0].getAttribute("w:val") if jc else "", ind[0].getAttribute("w:firstLine") if ind else ""])
+print(json.dumps(out))
+)"),
+                                                    {file}))
+        .array();
+}
+
+}  // namespace
+
+void TestPageExports::wordLayout_data() {
+    // A US Letter page: margins 85.05 points left and 42.5 right until a block reaches nearer.
+    QTest::addColumn<QByteArray>("content");
+    QTest::addColumn<QString>("alignment");
+    QTest::addColumn<QString>("firstLine");
+    QTest::newRow("starts at the margin") << Line(72, 100, 10) << "left" << "";
+    QTest::newRow("ends at the margin") << Line(400, 100, 27) << "right" << "";
+    QTest::newRow("both ends at the margins") << Line(72, 100, 81) << "both" << "";
+    // Free space 121.95 points left and 122.5 right of 240 points of text: within 10 %.
+    QTest::newRow("centred") << Line(207, 100, 40) << "center" << "";
+    QTest::newRow("neither end") << Line(200, 100, 20) << "" << "";
+    // The first line starts 36 points right of the others, which start at the margin.
+    QTest::newRow("first-line indent")
+        << Line(108, 100, 75) + Line(72, 112, 81) + Line(72, 124, 81) << "both" << "720";
+    QTest::newRow("no indent at the margin")
+        << Line(74, 100, 80) + Line(72, 112, 81) + Line(72, 124, 81) << "both" << "0";
+}
+
+void TestPageExports::wordLayout() {
+    QFETCH(QByteArray, content);
+    QFETCH(QString, alignment);
+    QFETCH(QString, firstLine);
+    const QString pdf = dir.filePath(QStringLiteral("layout.pdf")), out = dir.filePath(QStringLiteral("layout.docx"));
+    QVERIFY(WriteContentPdf(pdf, {content}));
+    {
+        ExportTestView view;
+        QVERIFY(view.Open(pdf));
+        QVERIFY(ExportPages(PageExportFormat::Word, view.document, out, {0}, PageExportOptions()));
+    }
+    const QJsonArray paragraphs = ParagraphLayout(out);
+    QCOMPARE(paragraphs.size(), 1);
+    QCOMPARE(paragraphs[0].toArray()[0].toString(), alignment);
+    QCOMPARE(paragraphs[0].toArray()[1].toString(), firstLine);
+}
+
+void TestPageExports::wordMarginsAndPictures() {
+    // Page 1 reaches 40 points from the left edge; page 2 starts again from the default margins.
+    const QString pdf = dir.filePath(QStringLiteral("margins.pdf")), out = dir.filePath(QStringLiteral("margins.docx"));
+    QVERIFY(WriteContentPdf(pdf, {Line(40, 100, 10), Line(100, 100, 10) + "q 100 0 0 50 100.5 400 cm /Im1 Do Q\n",
+                                  Line(100, 100, 10)}));
+    {
+        ExportTestView view;
+        QVERIFY(view.Open(pdf));
+        QVERIFY(ExportPages(PageExportFormat::Word, view.document, out, {0, 1, 2}, PageExportOptions()));
+    }
+    const QJsonObject o = QJsonDocument::fromJson(RunPython(QStringLiteral(R"(
+import json, sys, zipfile, xml.dom.minidom as m
+doc = m.parseString(zipfile.ZipFile(sys.argv[1]).read("word/document.xml"))
+margins = [s.getElementsByTagName("w:pgMar")[0].getAttribute("w:left") for s in doc.getElementsByTagName("w:sectPr")]
+extent = doc.getElementsByTagName("wp:extent")[0]
+offsets = [o.firstChild.data for o in doc.getElementsByTagName("wp:posOffset")]
+print(json.dumps({"left": margins, "cx": extent.getAttribute("cx"), "cy": extent.getAttribute("cy"), "offsets": offsets}))
+)"),
+                                                                       {out}))
+                              .object();
+    // Two section breaks and the final section, whose margins are fixed. The first page's left
+    // margin is where its text starts (the glyphs begin a little after 40 points).
+    const QJsonArray left = o["left"].toArray();
+    QCOMPARE(left.size(), 3);
+    QVERIFY2(left[0].toString().toInt() >= 800 && left[0].toString().toInt() < 820, qPrintable(left[0].toString()));
+    QCOMPARE(left[1].toString(), QStringLiteral("1701"));
+    QCOMPARE(left[2].toString(), QStringLiteral("521"));
+    // 100 x 50 points; anchored 100.5 points from the page's left edge (truncated EMU).
+    QCOMPARE(o["cx"].toString(), QStringLiteral("1270000"));
+    QCOMPARE(o["cy"].toString(), QStringLiteral("635000"));
+    QCOMPARE(o["offsets"].toArray()[0].toString(), QStringLiteral("1276350"));
+}
+
+void TestPageExports::picturesBounded() {
+    // The width and height of every PNG entry of a package, from its header.
+    auto sizes = [](const QString& file) {
+        return RunPython(QStringLiteral("import struct,sys,zipfile\nz=zipfile.ZipFile(sys.argv[1])\n"
+                                        "print(' '.join('%dx%d' % struct.unpack('>II', z.read(n)[16:24]) "
+                                        "for n in z.namelist() if n.endswith('.png')))"),
+                         {file})
+            .trimmed();
+    };
+    // A Word picture wider than 10,000 pixels is scaled down in proportion.
+    const QString docx = dir.filePath(QStringLiteral("wide.docx"));
+    {
+        DocxPackage package(docx);
+        package.InitDocument();
+        QImage wide(12000, 30, QImage::Format_RGB32);
+        wide.fill(Qt::green);
+        QVERIFY(package.AddImage(package.AddParagraph(), wide, QSize(720, 2), 0, 0, true, QStringLiteral("png")));
+        package.Finish(false);
+        QVERIFY(package.Save());
+    }
+    QCOMPARE(sizes(docx), QByteArray("10000x25"));
+    // A spreadsheet picture of 7,000 points at 1.7 pixels a point is drawn 10,000 pixels wide.
+    const QString pdf = dir.filePath(QStringLiteral("wide.pdf")), xlsx = dir.filePath(QStringLiteral("wide.xlsx"));
+    QVERIFY(WriteContentPdf(pdf, {GridContent(72, 500, 2, 3, 100, 30, {{"H1", "H2", "H3"}, {"a", "b", "c"}}) +
+                                  "q 7000 0 0 100 500 300 cm /Im1 Do Q\n"},
+                            QSizeF(8000, 600)));
+    PageExportOptions options;
+    options.worksheetMode = 1;
+    options.exportOtherContent = true;
+    {
+        ExportTestView view;
+        QVERIFY(view.Open(pdf));
+        QVERIFY(ExportPages(PageExportFormat::Excel, view.document, xlsx, {0}, options));
+    }
+    QCOMPARE(sizes(xlsx), QByteArray("10000x142"));
+}
+
 void TestPageExports::failures_data() {
     QTest::addColumn<int>("format");
     QTest::addColumn<bool>("readOnly");
+    QTest::addColumn<bool>("duringExport");
+    QTest::addColumn<QString>("reason");
+    const QString missing = QString::fromLocal8Bit(strerror(ENOENT)), denied = QString::fromLocal8Bit(strerror(EACCES));
     for (int f = 0; f < 3; ++f) {
-        QTest::newRow(qPrintable(QStringLiteral("folder removed %1").arg(f))) << f << false;
-        QTest::newRow(qPrintable(QStringLiteral("read-only target %1").arg(f))) << f << true;
+        QTest::newRow(qPrintable(QStringLiteral("folder removed %1").arg(f))) << f << false << false << missing;
+        QTest::newRow(qPrintable(QStringLiteral("read-only target %1").arg(f))) << f << true << false << denied;
     }
+    // The Word file is written while the pages are exported: the target changes under it.
+    QTest::newRow("folder removed while writing 2") << 2 << false << true << missing;
+    QTest::newRow("made read-only while writing 2") << 2 << true << true << denied;
 }
 
 void TestPageExports::failures() {
     QFETCH(int, format);
     QFETCH(bool, readOnly);
+    QFETCH(bool, duringExport);
+    QFETCH(QString, reason);
     const PageExportFormat kind = PageExportFormat(format);
     const QString ext = format == 0 ? "csv" : format == 1 ? "xlsx" : "docx";
     QTemporaryDir place;
@@ -454,19 +686,37 @@ void TestPageExports::failures() {
     QVERIFY(old.open(QIODevice::WriteOnly));
     old.write("old bytes");
     old.close();
-    if (readOnly)
-        QVERIFY(old.setPermissions(QFileDevice::ReadOwner));
-    else
-        QVERIFY(QDir(folder).removeRecursively());
+    auto spoil = [&] {
+        if (readOnly)
+            QVERIFY(old.setPermissions(QFileDevice::ReadOwner));
+        else
+            QVERIFY(QDir(folder).removeRecursively());
+    };
     PageExportOptions options;
     options.openAfter = true;
-    QString failed;
-    QVERIFY(!Export(kind, twoPages, target, {0}, options, &failed));
-    QCOMPARE(failed, target);
+    if (duringExport) {
+        ExportTestView view;
+        QVERIFY(view.Open(twoPages));
+        std::unique_ptr<ExportDocument> job = MakePageExportJob(kind, target, {0}, options);
+        // The output is open beside the target.
+        QCOMPARE(QDir(folder).entryList(QDir::Files | QDir::Hidden).size(), 2);
+        spoil();
+        QVERIFY(!RunPageExportJob(kind, view.document, job.get()));
+        QCOMPARE(job->FailedPath(), target);
+        QCOMPARE(job->FailedReason(), reason);
+    } else {
+        spoil();
+        ExportTestView view;
+        QVERIFY(view.Open(twoPages));
+        QVERIFY(!ExportPages(kind, view.document, target, {0}, options));
+        QCOMPARE(g_messages, QStringList{ExportFailureText(target, reason)});
+        QVERIFY(g_messages[0].startsWith(QStringLiteral("Can't save to the file:") + target));
+    }
     QVERIFY(g_opened.isEmpty());
     if (readOnly) {
         QCOMPARE(ReadAll(target), QStringLiteral("old bytes"));
-        QCOMPARE(QDir(folder).entryList(QDir::Files | QDir::Hidden).size(), 1);
+        // No temporary file is left beside it.
+        QCOMPARE(QDir(folder).entryList(QDir::Files | QDir::Hidden), QStringList{QStringLiteral("result.") + ext});
     } else {
         QVERIFY(!QFileInfo::exists(folder));
     }
@@ -529,12 +779,16 @@ void TestPageExports::dialogs() {
         QCOMPARE(GlobalSettings::GetExportWordFillEmpty(GlobalSettings::Instance()), wanted);
     }
     {
-        // The minimum size follows the screen's resolution above 91 dpi.
+        // The minimum size follows the screen's resolution above 91 dpi; the run of this test at
+        // 144 dpi (QT_FONT_DPI) names the resolution it expects.
         ExportCSVDialog d(0, 3, QStringLiteral("doc"), nullptr);
         const int dpi = d.logicalDpiX();
-        QCOMPARE(d.minimumWidth(), dpi > 91 ? dpi * 770 / 91 : 770);
-        QCOMPARE(144 * 770 / 91, 1218);
-        QCOMPARE(144 * 510 / 91, 807);
+        if (qEnvironmentVariableIsSet("PARDEEL_EXPECT_DPI"))
+            QCOMPARE(dpi, qEnvironmentVariableIntValue("PARDEEL_EXPECT_DPI"));
+        if (dpi == 144)
+            QCOMPARE(d.minimumSize(), QSize(1218, 807));
+        else
+            QCOMPARE(d.minimumSize(), dpi > 91 ? QSize(dpi * 770 / 91, dpi * 510 / 91) : QSize(770, 510));
     }
 }
 
