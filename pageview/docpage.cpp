@@ -124,6 +124,12 @@ void DocPage::SetEditMode(int mode, bool keepSelection) {
 }
 
 void DocPage::SetZoom(double newZoom) {
+    // Every layout of the pages sets their zoom again; one that keeps it (a panel opened beside
+    // the pages, a window resized) keeps the editors, popups and selection where they are.
+    if (newZoom == zoom_) {
+        DocPageBase::SetZoom(newZoom);
+        return;
+    }
     CloseEditors(false);
     CloseCommentToolbar();
     CloseStickyNotePopups();

@@ -42,6 +42,7 @@
 #include "panels/signatureformtab.h"
 #include "panels/thumbnailform.h"
 #include "panels/qthumbnailslist.h"
+#include "pageview/annottextedit.h"
 #include "pageview/docpage.h"
 #include "tabs/qdoctab.h"
 #include "tabs/qtabpage.h"
@@ -228,6 +229,62 @@ private slots:
         QCOMPARE(first->SelectedText(), QStringLiteral("beta"));
         QCOMPARE(first->SearchMarks().size(), 1);
         FindField()->clear();
+    }
+
+    // A typewriter placed in the window opens its editor with the keyboard: the text property
+    // panel that opens beside the pages does not take the typing away.
+    void typewriterEditorTakesTheKeys() {
+        // A user who keeps the Object Inspector closed.
+        GlobalSettings::Instance()->SetValue(QStringLiteral("show ObjectInspector"), false);
+        Open(Write("typewriter.pdf", NumberedPages(1)));
+        GlobalSettings::Instance()->SetValue(QStringLiteral("show ObjectInspector"), true);
+        QVERIFY(!Panels()->IsObjectInspectorOpen());
+        window_->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(window_.get()));
+        QTRY_VERIFY(window_->DocTab()->CurrentPage()->IsInitialViewDone());
+        QTRY_VERIFY(Document()->GetPageWidget(0) && Document()->GetPageWidget(0)->isVisible());
+        // A fitted page, as at the first start: anything that narrows the pages changes the zoom.
+        window_->Form()->ActionByName(QStringLiteral("actionFit_Width"))->trigger();
+        QCoreApplication::processEvents();
+        window_->Form()->ActionByName(QStringLiteral("actionTypewriter_Comment"))->trigger();
+        auto* page = qobject_cast<DocPage*>(Document()->GetPageWidget(0));
+        QVERIFY(page);
+        QTest::mouseClick(page, Qt::LeftButton, {}, QPoint(page->width() / 4, page->height() / 2));
+        QTRY_VERIFY(page->GetAnnotTextEditor());
+        QCoreApplication::processEvents();
+        QWidget* focus = QApplication::focusWidget();
+        QVERIFY2(focus == page->GetAnnotTextEditor(),
+                 qPrintable(QStringLiteral("the keys go to %1 %2")
+                                .arg(focus ? focus->metaObject()->className() : "nothing",
+                                     focus ? focus->objectName() : QString())));
+        for (QChar c : QStringLiteral("Typed")) {
+            QTest::keyClicks(QApplication::focusWidget(), QString(c));
+            QVERIFY2(page->GetAnnotTextEditor(), qPrintable(QStringLiteral("the editor closed at %1").arg(c)));
+        }
+        QCOMPARE(page->GetAnnotTextEditor()->toPlainText(), QStringLiteral("Typed"));
+        // A press elsewhere closes the editor; the tool again, a press further down: a second
+        // typewriter there, with an editor of its own.
+        QTest::mouseClick(page, Qt::LeftButton, {}, QPoint(page->width() / 2, page->height() * 3 / 4));
+        QTRY_VERIFY(!page->GetAnnotTextEditor());
+        const int count = page->Shapes().size();
+        window_->Form()->ActionByName(QStringLiteral("actionTypewriter_Comment"))->trigger();
+        QCOMPARE(Document()->GetTool(), 31);
+        const QPoint second(page->width() / 4, page->height() * 2 / 3);
+        QTest::mouseClick(page, Qt::LeftButton, {}, second);
+        QCOMPARE(page->Shapes().size(), count + 1);
+        QVERIFY(page->GetAnnotTextEditor());
+        QVERIFY(page->GetAnnotTextEditor()->geometry().adjusted(-40, -40, 40, 40).contains(second));
+        // With that editor still open, the tool armed again: the press closes it and places the
+        // third typewriter where it lands.
+        window_->Form()->ActionByName(QStringLiteral("actionTypewriter_Comment"))->trigger();
+        const QPoint third(page->width() / 2, page->height() / 3);
+        QTest::mouseClick(page, Qt::LeftButton, {}, third);
+        QCOMPARE(page->Shapes().size(), count + 2);
+        QVERIFY(page->GetAnnotTextEditor());
+        QVERIFY(page->GetAnnotTextEditor()->geometry().adjusted(-40, -40, 40, 40).contains(third));
+        BoxAnswerer answer(tr("Close Without Saving"));
+        while (window_->DocTab()->count() > 0)
+            window_->CloseRequested(0, false);
     }
 
     // The thumbnails' menu acts on the page it was opened on: a page outside the selection
