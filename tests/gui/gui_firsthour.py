@@ -128,7 +128,8 @@ def session_undo_redo_save():
         g.keys(window, "ctrl+alt+y")
         click(*at(geo, x, y))
         type_text("Typed")
-        click(*at(geo, 300, 650))
+        # Below the typewriters and inside the view at any window size the test uses.
+        click(*at(geo, 250, 560))
     # A highlight over the page text and a rectangle.
     g.keys(window, "ctrl+alt+h")
     drag(*at(geo, 70, 85), *at(geo, 350, 85))
@@ -185,7 +186,7 @@ def typewriter_and_note():
     g.keys(window, "ctrl+alt+y")
     click(*at(geo, 100, 300))
     type_text("Typewriter text")
-    click(*at(geo, 400, 650))
+    click(*at(geo, 400, 560))
     # The click that closed the editor placed nothing: a click elsewhere places nothing either.
     click(*at(geo, 300, 500))
     subprocess.run(["xdotool", "mousemove", "--sync", "2", "2"], capture_output=True)
