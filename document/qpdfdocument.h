@@ -210,6 +210,16 @@ public:
     void SetPanelSearch(const QString& text, bool caseSensitive, bool wholeWord, bool includeComments);
     bool PanelSearch(QString& text, bool& caseSensitive, bool& wholeWord, bool& includeComments) const;
     void ClearPanelSearch() { panelSearchText_.clear(); }
+    // The query whose hits the pages mark while they are shown: set by a search of the panel and
+    // by a find that found something, dropped by a find that found nothing. `generation` changes
+    // with every new query, so that a page knows when its marks are out of date.
+    struct SearchMarks {
+        QString text;
+        bool matchCase = false;
+        bool wholeWord = false;
+        int generation = 0;
+    };
+    const SearchMarks& GetSearchMarks() const { return searchMarks_; }
 
     // ---- engine callbacks (the record entries call these) ----------------------------------------
     void InitFormFillCallbacks();
@@ -700,6 +710,8 @@ private:
     search_st_t lastHit_;
     QString panelSearchText_;
     bool panelSearchCase_ = false, panelSearchWhole_ = false, panelSearchComments_ = false;
+    SearchMarks searchMarks_;
+    void MarkSearch(const QString& text, bool matchCase, bool wholeWord);
     // forms
     QString browsedFdfPath_;
     int postState_ = 1;

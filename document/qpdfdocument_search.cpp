@@ -16,6 +16,17 @@ void QPDFDocument::SearchAll(QList<search_st_t>& results, const QString& text, i
     }
     if (memoryUsage_ == 0)
         ClearCache();
+    MarkSearch(text, matchCase != 0, wholeWord);
+}
+
+void QPDFDocument::MarkSearch(const QString& text, bool matchCase, bool wholeWord) {
+    if (text == searchMarks_.text && matchCase == searchMarks_.matchCase && wholeWord == searchMarks_.wholeWord)
+        return;
+    searchMarks_.text = text;
+    searchMarks_.matchCase = matchCase;
+    searchMarks_.wholeWord = wholeWord;
+    ++searchMarks_.generation;
+    RepaintAllPages();
 }
 
 void QPDFDocument::SetPanelSearch(const QString& text, bool caseSensitive, bool wholeWord, bool includeComments) {
@@ -48,8 +59,10 @@ void QPDFDocument::ResetSearchIfChanged(const QString& text, int matchCase, bool
 bool QPDFDocument::FinishFind(bool found, search_st_t& hit, int matchCase, bool wholeWord) {
     if (!found) {
         searchText_.clear();  // the next search starts afresh
+        MarkSearch(QString(), false, false);
         return false;
     }
+    MarkSearch(searchText_, matchCase != 0, wholeWord);
     lastHit_.matchCase = matchCase != 0;
     lastHit_.wholeWord = wholeWord;
     hit = lastHit_;

@@ -2,6 +2,7 @@
 // the view commands routed to the current tab, saving with backup copies, and closing tabs with
 // the save question.
 #include <QAction>
+#include <algorithm>
 #include <QDir>
 #include <QDragEnterEvent>
 #include <QDropEvent>
@@ -94,6 +95,21 @@ QString OpenFailureReason(const QString& path, int code) {
     }
 }
 
+// Whether a file the engine refused for its security handler names the public-key handler, whose
+// documents open with a certificate the user lacks; any other handler is one the program does not
+// know. The encryption dictionary is never compressed into an object stream, and lies near the
+// start (linearised files) or near the end (the trailer) of the file.
+bool NamesCertificateHandler(const QString& path) {
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return false;
+    const qint64 window = 1 << 20;
+    QByteArray bytes = file.read(window);
+    if (file.size() > window && file.seek(std::max(window, file.size() - window)))
+        bytes += file.read(window);
+    return bytes.contains("/Adobe.PubSec");
+}
+
 QString OpenErrorText(const QString& path, int code = 0) {
     const QString reason = OpenFailureReason(path, code);
     return MainWindow::tr("There was an error opening the document!") + QStringLiteral("\n\n") + path +
@@ -176,7 +192,7 @@ bool MainWindow::OpenPdf(const QString& path, const QString& password) {
             return OpenPdf(path, typed);
         return false;
     }
-    if (err == 5) {
+    if (err == 5 && NamesCertificateHandler(path)) {
         ShowWarningMessageBox(tr("You do not have access right to this encrypted document.") + QStringLiteral("\n") +
                                   tr("It is encrypted with certificate absent from your system."),
                               this);

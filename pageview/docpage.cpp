@@ -124,6 +124,12 @@ void DocPage::SetEditMode(int mode, bool keepSelection) {
 }
 
 void DocPage::SetZoom(double newZoom) {
+    // Every layout of the pages sets their zoom again; one that keeps it (a panel opened beside
+    // the pages, a window resized) keeps the editors, popups and selection where they are.
+    if (newZoom == zoom_) {
+        DocPageBase::SetZoom(newZoom);
+        return;
+    }
     CloseEditors(false);
     CloseCommentToolbar();
     CloseStickyNotePopups();
@@ -661,6 +667,19 @@ void DocPage::paintEvent(QPaintEvent* event) {
         QPainter connector(this);
         DrawPopupConnector(connector);
     }
+    const QVector<QRect>& marks = SearchMarks();
+    if (!marks.isEmpty()) {
+        // The other hits of the search in a light shade; the current one is the text selection.
+        QPainter marking(this);
+        marking.setPen(Qt::NoPen);
+        marking.setBrush(QColor(255, 200, 0, 70));
+        for (const QRect& r : marks) {
+            const QRect shown(int(r.left() * zoom_), int(r.top() * zoom_), int(r.width() * zoom_),
+                              int(r.height() * zoom_));
+            if (!textSelectionRects.contains(shown))
+                marking.drawRect(shown);
+        }
+    }
     if (textSelectionRects.isEmpty() && !(editMode == EditSnapshot && !dragging && rubberBand.isValid()) &&
         !(editMode == EditSnapshot && dragging && rubberBand.isValid()))
         return;
@@ -710,6 +729,8 @@ bool DocPage::EnsureTextFind() {
 void DocPage::ReleaseTextPage() {
     textFind.reset();
     textPage.reset();
+    // Freed with the text: the page's content, mode or rotation may have changed.
+    searchMarksGeneration = -1;
 }
 
 void DocPage::RepaintRects(const QVector<QRect>& rects, int grow) {
@@ -1121,6 +1142,31 @@ void DocPage::ShowSearchResult(const search_st_t& hit) {
         if (textSelectionRects.isEmpty())
             emit changeShapes(unsigned(pageId_));
     }
+}
+
+const QVector<QRect>& DocPage::SearchMarks() {
+    if (!controller_) {
+        searchMarks.clear();
+        return searchMarks;
+    }
+    const QPDFDocument::SearchMarks& marks = controller_->GetSearchMarks();
+    if (searchMarksGeneration == marks.generation)
+        return searchMarks;
+    searchMarks.clear();
+    // A finder of its own on the page's text, so that a find in progress keeps its place.
+    if (!marks.text.isEmpty() && EnsureTextPage()) {
+        CPDF_TextPageFind find(textPage.get());
+        const int flags = (marks.matchCase ? 1 : 0) | (marks.wholeWord ? 2 : 0);
+        if (find.FindFirst(CFX_WideString::FromQString(marks.matchCase ? marks.text : marks.text.toLower()), flags,
+                           0)) {
+            do {
+                for (const CFX_FloatRect& r : find.GetRectArray())
+                    searchMarks.append(PageRectToScreen(r, 1.0));
+            } while (find.FindNext());
+        }
+    }
+    searchMarksGeneration = marks.generation;
+    return searchMarks;
 }
 
 QString DocPage::GetPageText(bool fromEngine) {

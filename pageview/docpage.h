@@ -70,6 +70,9 @@ public:
     bool FindPreviousOnPage(search_st_t& hit, int start, const QString& text, bool matchCase, bool wholeWord,
                             bool includeComments) override;
     void ShowSearchResult(const search_st_t& hit) override;
+    // Every hit of the controller's marked search on this page (page pixels at zoom 1), which
+    // the page paints under the current hit while it is shown.
+    const QVector<QRect>& SearchMarks();
     QString GetPageText(bool fromEngine);
 
     // ---- queries -------------------------------------------------------------------------------------------------
@@ -212,6 +215,8 @@ private:
     QString statusMessage;
     std::unique_ptr<IPDF_TextPage> textPage;
     std::unique_ptr<CPDF_TextPageFind> textFind;
+    QVector<QRect> searchMarks;
+    int searchMarksGeneration = -1;  // of the controller's marks they were found for; -1 stale
     QString selectedText;
     QAction *actCopyText = nullptr, *actSelectAllText = nullptr, *actCutText = nullptr, *actPasteText = nullptr,
             *actAddStickyNote = nullptr, *actHighlightText = nullptr, *actStrikeoutText = nullptr,

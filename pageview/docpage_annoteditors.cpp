@@ -171,9 +171,11 @@ bool DocPage::AnnotEditorPress(QMouseEvent* event) {
         // A right click keeps the editor open; any other press closes it first.
         if (event->button() == Qt::RightButton)
             return true;
-        // The press that closes the editor only closes it: it places no second comment.
+        // The press that closes the editor only closes it: it places no second comment, unless
+        // the user armed the typewriter or callout tool again while the editor was open.
         FinishAnnotEdit();
-        return true;
+        if (event->button() != Qt::LeftButton || (tool != TypewriterComment && tool != CalloutComment))
+            return true;
     }
     if (event->button() != Qt::LeftButton || (tool != TypewriterComment && tool != CalloutComment))
         return false;

@@ -79,6 +79,11 @@ void DocPage::DeleteSelection(bool force, bool& changed) {
             s->SetSelected(false);
         activeIndex = -1;
         pendingUndo = SnapshotSelection();
+        // Out of the list before the engine lets go of the annotation: its notice makes the
+        // panels read the page's shapes again.
+        const QRect old = shape->GetRect();
+        shapes.removeAt(hoverIndex);
+        hoverIndex = -1;
         CPDFSDK_PageView* view = GetPageView();
         if (view && shape->GetAnnot() && view->DeleteAnnot(shape->GetAnnot())) {
             auto* env = reinterpret_cast<CPDFDoc_Environment*>(formHandle_);
@@ -86,10 +91,7 @@ void DocPage::DeleteSelection(bool force, bool& changed) {
                 sdk->GetInterForm()->GetInterForm()->Reload();
         }
         commentsChanged = true;
-        const QRect old = shape->GetRect();
-        shapes.removeAt(hoverIndex);
         delete shape;
-        hoverIndex = -1;
         update(old.adjusted(-paintMargin, -paintMargin, paintMargin, paintMargin));
         if (enginePage_)
             enginePage_->ClearRenderCache();

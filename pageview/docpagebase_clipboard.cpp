@@ -7,6 +7,7 @@
 #include <QCursor>
 #include <QDebug>
 #include <QRegularExpression>
+#include <QSet>
 
 #include <freetype/freetype.h>
 
@@ -393,13 +394,31 @@ void DocPageBase::DeleteSelected(bool* emitChange) {
     hoverIndex = hover;
     CPDFSDK_PageView* view = GetPageView();
     bool signature = false, any = false;
+    // Where the next selection is looked for from once the selected shapes are gone, and the
+    // shapes that go, chosen before the active index is let go.
+    int anchor = activeIndex;
+    QSet<PDFShape*> going;
+    for (int i = 0; i < shapes.size(); ++i)
+        if (InSelection(i))
+            going.insert(shapes[i]);
     for (int i = 0; i < shapes.size();) {
         PDFShape* shape = shapes[i];
-        if (!InSelection(i)) {
+        if (!going.contains(shape)) {
             ++i;
             continue;
         }
         const QRect old = shape->GetRect();
+        // Out of the list first, the indices past it moved down: deleting the engine's
+        // annotation tells the panels, which read the page's shapes and its active one again and
+        // must not meet this shape with its annotation gone.
+        if (i == hoverIndex)
+            hoverIndex = -1;
+        else if (i < hoverIndex)
+            --hoverIndex;
+        if (i <= anchor)
+            --anchor;
+        activeIndex = -1;
+        shapes.removeAt(i);
         if (shape->IsAnnotation()) {
             auto* annot = static_cast<AnnotShape*>(shape);
             signature = signature || shape->IsSignatureField();
@@ -418,14 +437,7 @@ void DocPageBase::DeleteSelected(bool* emitChange) {
                 enginePage_->GetPageObjectList()->Remove(object);
             objectsChanged = true;
         }
-        if (i == hoverIndex)
-            hoverIndex = -1;
-        else if (i < hoverIndex)
-            --hoverIndex;
-        shapes.removeAt(i);
         delete shape;
-        if (i <= activeIndex)
-            --activeIndex;
         update(GrownRect(old, paintMargin));
         any = true;
     }
@@ -433,6 +445,7 @@ void DocPageBase::DeleteSelected(bool* emitChange) {
         return;
     for (PDFShape* shape : shapes)
         shape->SetSelected(false);
+    activeIndex = anchor;
     activeIndex = NextSelectableIndex();
     enginePage_->ClearRenderCache();
     undoRecordOpen = true;

@@ -1192,6 +1192,9 @@ void DocPageBase::RestoreFromUndoRecord(const PageUndoRecord& record) {
     CPDFSDK_PageView* view = GetPageView();
     switch (record.operation) {
     case PageUndoRecord::Remove:
+        // No index may name a shape on its way out while the panels hear of the deletions.
+        activeIndex = -1;
+        hoverIndex = -1;
         for (auto it = record.entries.rbegin(); it != record.entries.rend(); ++it) {
             const int a = it->index;
             if (a < 0 || a >= shapes.size())

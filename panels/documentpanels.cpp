@@ -235,12 +235,10 @@ DocumentPanels::DocumentPanels(QTabPage* tab, bool attach) : QObject(tab), tab_(
     connect(inspector_, &ObjectInspector::addButtonIcon, this, [this] { inspector_->RefreshButtonStates(); });
     connect(inspector_, &ObjectInspector::CanselAllSesions, tab->Document(), &QPDFDocument::CanselAllSesions);
     connect(tab->Document(), &QPDFDocument::showObjectInspector, this, &DocumentPanels::ShowObjectInspector);
-    // A rich-text comment being edited shows the inspector's text format section.
-    connect(tab->Document(), &QPDFDocument::showRTFEditor, this, [this] {
-        if (!IsObjectInspectorOpen())
-            ToggleObjectInspector();
-        inspector_->ShowRtfGroup();
-    });
+    // A rich-text comment being edited shows the inspector's text format section. The panel is
+    // not opened for it: opening it narrows the pages, and a fitted page then takes a new zoom,
+    // which closes the editor that has just opened.
+    connect(tab->Document(), &QPDFDocument::showRTFEditor, this, [this] { inspector_->ShowRtfGroup(); });
     connect(tab_, &QTabPage::fontListsChanged, this, &DocumentPanels::ApplyFontLists);
     // Before an undo the tree gives up its selection: that empties the page view's selection
     // and the inspector with it, so neither keeps an object the undo removes.

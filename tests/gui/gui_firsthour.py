@@ -40,7 +40,7 @@ def open_document(name, pdf_writer):
     pdf_writer(path)
     process = g.start(home, path)
     window = None
-    g.wait_for(lambda: g.window_id(os.path.basename(path) + "-Pardeel") is not None, 60)
+    g.wait_for(lambda: g.window_id(os.path.basename(path) + "-Pardeel") is not None, 300)
     window = g.window_id(os.path.basename(path) + "-Pardeel")
     g.check(window is not None, "%s opens in the window" % os.path.basename(path))
     if window is None:
@@ -87,7 +87,7 @@ def type_text(text):
 def save(window, path):
     before = os.path.getmtime(path)
     g.keys(window, "ctrl+s")
-    return g.wait_for(lambda: os.path.getmtime(path) != before, 120)
+    return g.wait_for(lambda: os.path.getmtime(path) != before, 300)
 
 
 def annotations(path, page=1):
@@ -128,7 +128,8 @@ def session_undo_redo_save():
         g.keys(window, "ctrl+alt+y")
         click(*at(geo, x, y))
         type_text("Typed")
-        click(*at(geo, 300, 650))
+        # Below the typewriters and inside the view at any window size the test uses.
+        click(*at(geo, 250, 560))
     # A highlight over the page text and a rectangle.
     g.keys(window, "ctrl+alt+h")
     drag(*at(geo, 70, 85), *at(geo, 350, 85))
@@ -185,7 +186,7 @@ def typewriter_and_note():
     g.keys(window, "ctrl+alt+y")
     click(*at(geo, 100, 300))
     type_text("Typewriter text")
-    click(*at(geo, 400, 650))
+    click(*at(geo, 400, 560))
     # The click that closed the editor placed nothing: a click elsewhere places nothing either.
     click(*at(geo, 300, 500))
     subprocess.run(["xdotool", "mousemove", "--sync", "2", "2"], capture_output=True)
@@ -268,6 +269,26 @@ def page_under(shot, x, y):
     return best + 1 if distance < 12 else None
 
 
+def status_bar_text(window, name):
+    """The left part of the window's status bar, read back from the screen with tesseract."""
+    from PIL import Image
+    out = subprocess.run(["xdotool", "getwindowgeometry", "--shell", window], capture_output=True, text=True).stdout
+    geo = dict(line.split("=", 1) for line in out.split() if "=" in line)
+    if not all(k in geo for k in ("X", "Y", "WIDTH", "HEIGHT")):
+        return ""
+    x, y, w, h = int(geo["X"]), int(geo["Y"]), int(geo["WIDTH"]), int(geo["HEIGHT"])
+    shot = g.screenshot(name)
+    strip = Image.open(shot).convert("L").crop((x, y + h - 28, x + w // 2, y + h))
+    strip = strip.resize((strip.size[0] * 3, strip.size[1] * 3), Image.LANCZOS)
+    path = os.path.join(g.WORK, name + "_status.png")
+    strip.save(path)
+    return subprocess.run(["tesseract", path, "-", "--psm", "7"], capture_output=True, text=True).stdout.strip()
+
+
+def says_page(text, page, count):
+    return re.search(r"Page\s*%d\s*/\s*%d" % (page, count), text) is not None
+
+
 def zoom_keeps_page():
     opened = open_document("zoom", write_coloured_pages)
     if not opened:
@@ -283,6 +304,10 @@ def zoom_keeps_page():
     g.keys(window, "ctrl+alt+i")
     shot = g.screenshot("fh_zoom_in_twice")
     g.check(page_under(shot, x, y) == 10, "zooming in twice stays on page 10 (%s)" % page_under(shot, x, y))
+    # The status bar says so too; read again while the screen may still be catching up.
+    seen = []
+    g.wait_for(lambda: seen.append(status_bar_text(window, "fh_zoom_status")) or says_page(seen[-1], 10, 20), 60)
+    g.check(says_page(seen[-1], 10, 20), "the status bar still names page 10 of 20 (%r)" % seen[-1])
     g.quit_program(process, window)
 
 

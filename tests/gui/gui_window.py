@@ -83,7 +83,8 @@ class Home:
 def start(home, *args):
     process = subprocess.Popen([PROGRAM] + list(args), env=home.env(), stdout=subprocess.DEVNULL,
                                stderr=subprocess.DEVNULL)
-    wait_for(lambda: "Initialization finished" in home.log(), 30)
+    # A loaded machine may take long to start the program; the wait ends as soon as it is up.
+    wait_for(lambda: "Initialization finished" in home.log(), 300)
     settle()
     return process
 

@@ -3,7 +3,11 @@
 // messages that say why a file does not open or a help address does not open.
 #include <QAbstractButton>
 #include <QApplication>
+#include <QCursor>
 #include <QFile>
+#include <QLabel>
+#include <QStatusBar>
+#include <QWheelEvent>
 #include <QMenu>
 #include <QMessageBox>
 #include <QTemporaryDir>
@@ -19,6 +23,8 @@
 #include "mainwindow/mainwindowform.h"
 #include "pageview/docpage.h"
 #include "tabs/qdoctab.h"
+#include "tabs/qtabpage.h"
+#include "tabs/scrollarea.h"
 
 namespace {
 
@@ -45,7 +51,8 @@ private:
 };
 
 const QStringList kToolActions = {"actionAdd_Sticky_Note", "actionTypewriter_Comment", "actionCallout_Comment",
-                                  "actionHighlight_Text", "actionRectangle_comment", "actionAdd_Line"};
+                                  "actionHighlight_Text",  "actionRectangle_comment",  "actionAdd_Line",
+                                  "actionEllipse_comment", "actionStrikeout_Text"};
 
 }  // namespace
 
@@ -129,6 +136,57 @@ private slots:
         QCOMPARE(page->Shapes().size(), shapes);
     }
 
+    // After its first use a tool that ends itself (notes, typewriters, callouts) leaves the Hand
+    // Tool and no tick; the drawing and text markup tools stay armed for the next one.
+    void toolAfterUse_data() {
+        QTest::addColumn<QString>("action");
+        QTest::addColumn<bool>("drag");
+        QTest::addColumn<bool>("staysArmed");
+        QTest::newRow("sticky note") << "actionAdd_Sticky_Note" << false << false;
+        QTest::newRow("typewriter") << "actionTypewriter_Comment" << false << false;
+        QTest::newRow("callout") << "actionCallout_Comment" << true << false;
+        QTest::newRow("rectangle") << "actionRectangle_comment" << true << true;
+        QTest::newRow("ellipse") << "actionEllipse_comment" << true << true;
+        QTest::newRow("highlight") << "actionHighlight_Text" << true << true;
+        QTest::newRow("strikeout") << "actionStrikeout_Text" << true << true;
+    }
+    void toolAfterUse() {
+        QFETCH(QString, action);
+        QFETCH(bool, drag);
+        QFETCH(bool, staysArmed);
+        Open(Pages(2));
+        QPDFDocument* doc = window_->CurrentDocument();
+        Action(action)->trigger();
+        QCOMPARE(Ticked(), QStringList{action});
+        const int tool = doc->GetTool();
+        QVERIFY(tool != 0);
+        auto* page = qobject_cast<DocPage*>(doc->GetPageWidget(0));
+        QVERIFY(page);
+        page->EnsureShapeList();
+        const int before = page->Shapes().size();
+        // The numbered pages' text runs along the top of the page.
+        const double s = page->width() / 612.0;
+        const QPoint from(int(40 * s), int(42 * s)), to(int(160 * s), int(120 * s));
+        if (drag) {
+            SendMouse(page, QEvent::MouseButtonPress, from, Qt::LeftButton);
+            for (int step = 1; step <= 4; ++step)
+                SendMouse(page, QEvent::MouseMove, from + (to - from) * step / 4, Qt::LeftButton);
+            SendMouse(page, QEvent::MouseButtonRelease, to, Qt::NoButton);
+        } else {
+            SendMouseClick(page, QPoint(page->width() / 2, page->height() / 2));
+        }
+        page->CloseStickyNotePopups();
+        QCoreApplication::processEvents();
+        QCOMPARE(page->Shapes().size(), before + 1);
+        QCOMPARE(doc->GetTool(), staysArmed ? tool : 0);
+        QCOMPARE(Ticked(), staysArmed ? QStringList{action} : QStringList());
+        QCOMPARE(doc->GetEditMode(), int(EditHand));
+        // Escape ends an armed tool, as the Hand Tool does.
+        QTest::keyClick(window_.get(), Qt::Key_Escape);
+        QCOMPARE(doc->GetTool(), 0);
+        QCOMPARE(Ticked(), QStringList());
+    }
+
     // Zooming in twice with the menu or the keys on page 10 keeps page 10 current; the actual size
     // and zoom out do too.
     void zoomKeepsThePage_data() {
@@ -149,6 +207,68 @@ private slots:
             QCoreApplication::processEvents();
             QCOMPARE(doc->CurrentPage(), 9);
         }
+    }
+
+    // Ctrl and the wheel zoom about the pointer: the page point under it stays under it, and
+    // the status bar still names page 10.
+    void wheelZoomKeepsThePointer_data() {
+        QTest::addColumn<int>("delta");
+        QTest::newRow("in") << 120;
+        QTest::newRow("out") << -120;
+    }
+    void wheelZoomKeepsThePointer() {
+        QFETCH(int, delta);
+        Open(Pages(20));
+        QPDFDocument* doc = window_->CurrentDocument();
+        doc->GoToPage(9, false);
+        QCoreApplication::processEvents();
+        QTabPage* tab = window_->DocTab()->CurrentPage();
+        QVERIFY(tab);
+        QWidget* viewport = tab->PageScrollArea()->viewport();
+        const QPoint at(viewport->width() / 2, viewport->height() / 3);
+        // Where the pointer is on which page, in points.
+        auto under = [&](int& page) {
+            const QPoint inDoc = doc->mapFrom(viewport, at);
+            for (int i = 0; i < doc->PageCount(); ++i) {
+                QWidget* w = doc->GetPageWidget(i);
+                if (w && w->geometry().contains(inDoc)) {
+                    page = i;
+                    return QPointF(inDoc - w->geometry().topLeft()) / doc->GetZoom();
+                }
+            }
+            page = -1;
+            return QPointF();
+        };
+        int pageBefore = -1, pageAfter = -1;
+        const QPointF before = under(pageBefore);
+        QCOMPARE(pageBefore, 9);
+        const double zoom = doc->GetZoom();
+        QCursor::setPos(viewport->mapToGlobal(at));
+        QTest::keyPress(window_.get(), Qt::Key_Control, Qt::ControlModifier);
+        QWheelEvent wheel(QPointF(at), QPointF(viewport->mapToGlobal(at)), QPoint(), QPoint(0, delta), Qt::NoButton,
+                          Qt::ControlModifier, Qt::NoScrollPhase, false);
+        QApplication::sendEvent(viewport, &wheel);
+        QTest::keyRelease(window_.get(), Qt::Key_Control, Qt::NoModifier);
+        QCoreApplication::processEvents();
+        QVERIFY(doc->GetZoom() != zoom);
+        const QPointF after = under(pageAfter);
+        QCOMPARE(pageAfter, 9);
+        QVERIFY2(std::abs(after.y() - before.y()) < 3,
+                 qPrintable(QStringLiteral("%1 points down the page before, %2 after").arg(before.y()).arg(after.y())));
+        QCOMPARE(doc->CurrentPage(), 9);
+        QTRY_VERIFY2(StatusText().startsWith(QStringLiteral("Page 10/20")), qPrintable(StatusText()));
+    }
+
+    // The status bar names the page zooming kept.
+    void statusBarAfterZoom() {
+        Open(Pages(20));
+        QPDFDocument* doc = window_->CurrentDocument();
+        doc->GoToPage(9, false);
+        QCoreApplication::processEvents();
+        Action("actionZoom_In")->trigger();
+        Action("actionZoom_In")->trigger();
+        QCoreApplication::processEvents();
+        QTRY_VERIFY2(StatusText().startsWith(QStringLiteral("Page 10/20")), qPrintable(StatusText()));
     }
 
     // The view ticks follow the view: continuous, fit page and fit width.
@@ -182,10 +302,25 @@ private slots:
         QTest::newRow("not a PDF") << QByteArray("this is not a PDF at all\n") << "The file is not a PDF document.";
         QTest::newRow("damaged") << QByteArray("%PDF-1.4\n\x01\x02\x03 binary junk only\n")
                                  << "The file is damaged beyond repair.";
+        QTest::newRow("unsupported encryption") << QByteArray("locked by an unknown handler")
+                                                << "The file is encrypted in a way this program does not support.";
     }
     void openFailureSaysWhy() {
         QFETCH(QByteArray, bytes);
         QFETCH(QString, reason);
+        if (bytes.startsWith("locked by")) {
+            // A file encrypted by a security handler of another name.
+            const QString locked = dir_.filePath("handler.pdf");
+            int code = -1;
+            RunTool("qpdf", {"--object-streams=disable", "--encrypt", "user", "owner", "256", "--", Pages(1), locked},
+                    &code);
+            QCOMPARE(code, 0);
+            QFile in(locked);
+            QVERIFY(in.open(QIODevice::ReadOnly));
+            bytes = in.readAll();
+            QVERIFY(bytes.contains("/Filter /Standard"));
+            bytes.replace("/Filter /Standard", "/Filter /FooCrypt");
+        }
         const QString path = dir_.filePath("broken.pdf");
         QFile f(path);
         QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
@@ -251,6 +386,17 @@ private slots:
     }
 
 private:
+    QString StatusText() {
+        for (QLabel* label : window_->Form()->statusBar->findChildren<QLabel*>())
+            if (label->text().startsWith(QStringLiteral("Page ")))
+                return label->text();
+        return QString();
+    }
+    static void SendMouse(QWidget* w, QEvent::Type type, QPoint at, Qt::MouseButtons buttons) {
+        QMouseEvent e(type, at, w->mapToGlobal(at), type == QEvent::MouseMove ? Qt::NoButton : Qt::LeftButton,
+                      buttons, Qt::NoModifier);
+        QApplication::sendEvent(w, &e);
+    }
     static void SendMouseClick(QWidget* w, QPoint at) {
         QMouseEvent press(QEvent::MouseButtonPress, at, w->mapToGlobal(at), Qt::LeftButton, Qt::LeftButton,
                           Qt::NoModifier);

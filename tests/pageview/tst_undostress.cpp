@@ -4,6 +4,10 @@
 // is a fixed seed; the sanitizer build runs the same rows, so a record or a row that outlives the
 // shape it names shows as a report. At the end the whole history is undone and redone and the
 // saved file is judged by an outside reader.
+//
+// The first rows drive a bare controller with an object tree of its own; the rows "in a tab" run
+// the same kind of session on a document tab with its side panels, the object tree open as the
+// comments list, so that every change reaches the tree as it does in the program.
 #include <QKeyEvent>
 #include <QPlainTextEdit>
 #include <QRandomGenerator>
@@ -12,11 +16,15 @@
 #include <QTreeWidget>
 #include <QTreeWidgetItemIterator>
 
+#include <memory>
+
 #include "document/editmode.h"
+#include "panels/documentpanels.h"
 #include "panels/objecttreeview.h"
 #include "pageview/annottextedit.h"
 #include "pageview/stickynotedlg.h"
 #include "shapes/annotshape.h"
+#include "tabs/qtabpage.h"
 #include "tests/pageview/pageobjectfixture.h"
 
 namespace {
@@ -63,23 +71,51 @@ class TestUndoStress : public QObject {
 
     // One session: the controller, its page view, and the object tree wired as the tab page does.
     struct Session {
-        ObjectView view;
-        ObjectTreeView tree;
+        // Either a bare controller with its own tree, or a tab with its panels.
+        std::unique_ptr<ObjectView> view;
+        std::unique_ptr<ObjectTreeView> ownTree;
+        std::unique_ptr<QTabPage> tab;
+        DocumentPanels* panels = nullptr;
+        QPDFDocument* doc = nullptr;
         DocPage* page = nullptr;
         QRandomGenerator rng;
         QString savePath;
         QStringList log;
         int saves = 0;
+        bool inTab = false;
 
-        Session(const QString& file, quint32 seed, const QString& save) : rng(seed), savePath(save) {
-            page = view.Open(file, EditHand);
-            view.doc->SetEditMode(EditHand);
-            QObject::connect(&tree, &ObjectTreeView::SelectItems, view.doc,
-                             [this](QList<int> items, int current, int pageNo) {
-                                 view.doc->SelectItems(items, current, pageNo);
-                             });
+        Session(const QString& file, quint32 seed, const QString& save, bool tabbed)
+            : rng(seed), savePath(save), inTab(tabbed) {
+            if (!inTab) {
+                view = std::make_unique<ObjectView>();
+                ownTree = std::make_unique<ObjectTreeView>();
+                doc = view->doc;
+                page = view->Open(file, EditHand);
+                doc->SetEditMode(EditHand);
+                QObject::connect(ownTree.get(), &ObjectTreeView::SelectItems, doc,
+                                 [this](QList<int> items, int current, int pageNo) {
+                                     doc->SelectItems(items, current, pageNo);
+                                 });
+                return;
+            }
+            tab = std::make_unique<QTabPage>(nullptr, false, false, 72);
+            tab->resize(1100, 900);
+            if (tab->OpenFile(file, QString()) != 0)
+                return;
+            tab->ApplyInitialView(0, 1, 0, true, 0);
+            panels = new DocumentPanels(tab.get(), true);
+            tab->show();
+            if (!QTest::qWaitForWindowExposed(tab.get()))
+                return;
+            doc = tab->Document();
+            doc->SetZoomPercent(100);
+            doc->SetEditMode(EditHand);
+            panels->OpenLeftTab(4);
+            QCoreApplication::processEvents();
+            GoTo(0);
         }
-        int Mode() const { return view.doc->GetEditMode(); }
+        QTreeWidget* Tree() { return inTab ? panels->ObjectTree()->Tree() : ownTree->Tree(); }
+        int Mode() const { return doc->GetEditMode(); }
         QPoint RandomPoint() {
             const int w = std::max(40, page->width() - 40), h = std::max(40, page->height() - 40);
             return QPoint(20 + rng.bounded(w - 20), 20 + rng.bounded(h - 20));
@@ -100,8 +136,8 @@ class TestUndoStress : public QObject {
             page->repaint();
         }
         void GoTo(int index) {
-            view.doc->GoToPage(index, false);
-            if (auto* other = qobject_cast<DocPage*>(view.doc->GetPageWidget(index))) {
+            doc->GoToPage(index, false);
+            if (auto* other = qobject_cast<DocPage*>(doc->GetPageWidget(index))) {
                 page = other;
                 page->LoadShapes();
                 page->SetMouseMoveTime(0);
@@ -110,7 +146,15 @@ class TestUndoStress : public QObject {
         }
         void SetMode(int mode) {
             page->SetTool(0);
-            view.doc->SetEditMode(mode);
+            doc->SetEditMode(mode);
+            if (inTab)
+                panels->EditModeChanged();
+        }
+        void Undo() {
+            if (inTab)
+                tab->Undo();
+            else
+                doc->Undo();
         }
         void PlaceTool(int tool, bool drag) {
             if (Mode() != EditHand)
@@ -187,29 +231,70 @@ class TestUndoStress : public QObject {
             page->DeleteSelection(false, changed);
         }
         void TreeSelect() {
-            tree.Clear();
-            view.doc->LoadObjectTree(&tree);
+            // The tab's tree follows every change on its own; the bare one is read afresh.
+            if (!inTab) {
+                ownTree->Clear();
+                doc->LoadObjectTree(ownTree.get());
+            }
             QList<QTreeWidgetItem*> rows;
-            for (QTreeWidgetItemIterator it(tree.Tree()); *it; ++it)
+            for (QTreeWidgetItemIterator it(Tree()); *it; ++it)
                 rows << *it;
             if (!rows.isEmpty())
-                tree.Tree()->setCurrentItem(rows[int(rng.bounded(rows.size()))]);
+                Tree()->setCurrentItem(rows[int(rng.bounded(rows.size()))]);
         }
-        void Save() {
+        bool Save() {
             ++saves;
-            view.doc->SaveFile(savePath, nullptr, false);
+            return inTab ? tab->Save(savePath, nullptr, false) : doc->SaveFile(savePath, nullptr, false);
+        }
+        void TextMarkup(int tool) {
+            if (Mode() != EditHand)
+                SetMode(EditHand);
+            page->SetTool(tool);
+            // The fixture's text runs along the top of the page.
+            const double s = page->width() / 612.0;
+            const int from = 30 + int(rng.bounded(60)), to = from + 40 + int(rng.bounded(80));
+            Drag(page, QPoint(int(from * s), int(42 * s)), QPoint(int(to * s), int(42 * s)));
+            page->SetTool(0);
+        }
+        void Polygon(int tool) {
+            if (Mode() != EditHand)
+                SetMode(EditHand);
+            page->SetTool(tool);
+            const QPoint a = RandomPoint();
+            for (const QPoint& p : {a, a + QPoint(60, 5), a + QPoint(30, 50)})
+                Click(page, p);
+            if (rng.bounded(2)) {
+                QTest::mouseDClick(page, Qt::LeftButton, Qt::NoModifier, a + QPoint(10, 40));
+            } else {
+                QTest::mousePress(page, Qt::RightButton, Qt::NoModifier, a + QPoint(10, 40));
+                QTest::mouseRelease(page, Qt::RightButton, Qt::NoModifier, a + QPoint(10, 40));
+            }
+            page->SetTool(0);
+        }
+        void PageObject(int tool) {
+            if (Mode() != EditAllObjects)
+                SetMode(EditAllObjects);
+            page->SetTool(tool);
+            const QPoint a = RandomPoint();
+            Drag(page, a, a + QPoint(30 + rng.bounded(80), 20 + rng.bounded(60)));
+            page->SetTool(0);
         }
 
         // One random step; its name goes to the log so that a failing row can be read back.
         void Step() {
+            // A tab session also draws the other kinds of comment and new page objects.
+            if (inTab && rng.bounded(4) == 0) {
+                WiderStep();
+                return;
+            }
             const int pick = int(rng.bounded(100));
             QString name;
             if (pick < 18) {
                 name = "undo";
-                view.doc->Undo();
+                Undo();
             } else if (pick < 26) {
                 name = "redo";
-                view.doc->Redo();
+                doc->Redo();
             } else if (pick < 33) {
                 name = "note";
                 PlaceTool(DocPageBase::AddStickyNote, false);
@@ -253,7 +338,7 @@ class TestUndoStress : public QObject {
                 name = "save";
                 Save();
             } else if (pick < 98) {
-                const int target = int(rng.bounded(view.doc->PageCount()));
+                const int target = int(rng.bounded(doc->PageCount()));
                 name = QStringLiteral("page %1").arg(target + 1);
                 GoTo(target);
             } else {
@@ -263,9 +348,58 @@ class TestUndoStress : public QObject {
                     page->ActColorChange(QColor(int(rng.bounded(256)), 0, 0));
                 }
             }
+            Done(name);
+        }
+        void WiderStep() {
+            const int pick = int(rng.bounded(11));
+            static const char* const names[] = {"underline", "strikeout", "arrow",        "pencil",
+                                                "polygon",   "cloud",     "callout",      "label",
+                                                "brush",     "new line",  "new rectangle"};
+            switch (pick) {
+            case 0:
+                TextMarkup(DocPageBase::Underline);
+                break;
+            case 1:
+                TextMarkup(DocPageBase::Strikeout);
+                break;
+            case 2:
+                PlaceTool(DocPageBase::ArrowComment, true);
+                break;
+            case 3:
+                PlaceTool(DocPageBase::PencilComment, true);
+                break;
+            case 4:
+                Polygon(DocPageBase::PolygonComment);
+                break;
+            case 5:
+                Polygon(DocPageBase::CloudComment);
+                break;
+            case 6:
+                PlaceTool(DocPageBase::CalloutComment, true);
+                if (AnnotTextEdit* editor = page->GetAnnotTextEditor()) {
+                    QTest::keyClicks(editor, QStringLiteral("Callout"));
+                    QTest::keyClick(editor, Qt::Key_Escape);
+                }
+                break;
+            case 7:
+                PlaceTool(DocPageBase::LabelComment, false);
+                break;
+            case 8:
+                PlaceTool(DocPageBase::BrushComment, true);
+                break;
+            case 9:
+                PageObject(DocPageBase::AddLine);
+                break;
+            default:
+                PageObject(DocPageBase::AddRectangle);
+                break;
+            }
+            Done(QString::fromLatin1(names[pick]));
+        }
+        void Done(const QString& name) {
             log << name;
             if (qEnvironmentVariableIsSet("PARDEEL_STRESS_TRACE"))
-                fprintf(stderr, "step %d page %d: %s\n", int(log.size()), view.doc->CurrentPage(), qPrintable(name));
+                fprintf(stderr, "step %d page %d: %s\n", int(log.size()), doc->CurrentPage(), qPrintable(name));
             Settle();
         }
     };
@@ -273,6 +407,8 @@ class TestUndoStress : public QObject {
 private slots:
     void initTestCase() {
         QVERIFY(StartObjectTests(tmp.filePath("objects.pdf")));
+        // Tabs make their pages as the program does.
+        InstallDocPageFactory();
         fixture = tmp.filePath("stress.pdf");
         QVERIFY(WriteStressPdf(fixture, false));
         sharedFixture = tmp.filePath("shared.pdf");
@@ -286,18 +422,26 @@ private slots:
         QTest::addColumn<quint32>("seed");
         QTest::addColumn<int>("steps");
         QTest::addColumn<bool>("shared");
+        QTest::addColumn<bool>("inTab");
         for (quint32 seed : {1u, 2u, 3u, 4u, 5u, 6u})
-            QTest::addRow("seed %u", seed) << seed << 400 << false;
+            QTest::addRow("seed %u", seed) << seed << 400 << false << false;
         // Found a comment that every page lists freed by its deletion on one page while the
         // others still drew it.
-        QTest::addRow("seed 2, one comment on every page") << 2u << 300 << true;
+        QTest::addRow("seed 2, one comment on every page") << 2u << 300 << true << false;
+        // Seed 11 found Delete in Edit Document crashing: the engine's notice of the deleted
+        // annotation made the panels show the selection while the deleted comment was still the
+        // page's active shape.
+        for (quint32 seed : {11u, 12u, 13u, 14u})
+            QTest::addRow("seed %u in a tab", seed) << seed << 400 << false << true;
+        QTest::addRow("seed 15 in a tab, one comment on every page") << 15u << 300 << true << true;
     }
     void randomSessions() {
         QFETCH(quint32, seed);
         QFETCH(int, steps);
         QFETCH(bool, shared);
-        const QString saved = tmp.filePath(QStringLiteral("saved%1%2.pdf").arg(seed).arg(shared ? "s" : ""));
-        Session s(shared ? sharedFixture : fixture, seed, saved);
+        QFETCH(bool, inTab);
+        const QString saved = tmp.filePath(QStringLiteral("saved%1%2%3.pdf").arg(seed).arg(shared ? "s" : "").arg(inTab ? "t" : ""));
+        Session s(shared ? sharedFixture : fixture, seed, saved, inTab);
         QVERIFY(s.page);
         const int startAnnotations = CountAnnotations(s.page->Shapes());
         const int startPage = 0;
@@ -306,17 +450,17 @@ private slots:
 
         // Down to the start and up to the end again.
         s.SetMode(EditHand);
-        for (int guard = 0; s.view.doc->CanUndo() && guard < 10000; ++guard)
-            s.view.doc->Undo();
+        for (int guard = 0; s.doc->CanUndo() && guard < 10000; ++guard)
+            s.Undo();
         s.Settle();
         if (s.saves == 0) {
             s.GoTo(startPage);
             QCOMPARE(CountAnnotations(s.page->Shapes()), startAnnotations);
         }
-        for (int guard = 0; s.view.doc->CanRedo() && guard < 10000; ++guard)
-            s.view.doc->Redo();
+        for (int guard = 0; s.doc->CanRedo() && guard < 10000; ++guard)
+            s.doc->Redo();
         s.Settle();
-        QVERIFY(s.view.doc->SaveFile(saved, nullptr, false));
+        QVERIFY(s.Save());
         int code = -1;
         const QString check = RunTool("qpdf", {"--check", saved}, &code);
         QVERIFY2(code == 0 || code == 3, qPrintable(check + "\nsteps: " + s.log.join(' ')));

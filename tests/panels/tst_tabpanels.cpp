@@ -2,6 +2,8 @@
 // and the keyboard, the left panel commands, attachments opened from a tab, and the banners of a
 // tab page (hidden layers, protected document).
 #include <QAbstractButton>
+#include <QAction>
+#include <QMenu>
 #include <QApplication>
 #include <QFile>
 #include <QLineEdit>
@@ -27,6 +29,7 @@
 #include "mainwindow/mainwindowform.h"
 #include "mainwindow/messageboard.h"
 #include "app/util/notavailable.h"
+#include "app/util/uitext.h"
 #include "panels/qbookmarkstree.h"
 #include "panels/bookmarksform.h"
 #include "panels/documentpanels.h"
@@ -39,6 +42,7 @@
 #include "panels/signatureformtab.h"
 #include "panels/thumbnailform.h"
 #include "panels/qthumbnailslist.h"
+#include "pageview/annottextedit.h"
 #include "pageview/docpage.h"
 #include "tabs/qdoctab.h"
 #include "tabs/qtabpage.h"
@@ -163,6 +167,173 @@ private slots:
         QCOMPARE(Document()->CurrentPage(), 0);
         QTest::keyClick(FindField(), Qt::Key_Return);
         QCOMPARE(Document()->CurrentPage(), 1);
+    }
+
+    // After a search of the Search panel, F3 and Shift+F3 walk that search's hits, the find box
+    // left empty; every hit of a shown page is marked, the current one as the text selection.
+    void findKeysContinueThePanelSearch() {
+        QVector<FixturePage> pages;
+        for (int i = 0; i < 3; ++i)
+            pages.append({QSizeF(612, 792), QStringLiteral("alpha %1 beta alpha").arg(i + 1)});
+        Open(Write("panelkeys.pdf", pages));
+        FindField()->clear();
+        Panels()->SearchAll(QStringLiteral("alpha"), false, false, false);
+        QCOMPARE(Panels()->Search()->Hits().size(), 6);
+        window_->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(window_.get()));
+        window_->setFocus();
+        auto* first = qobject_cast<DocPage*>(Document()->GetPageWidget(0));
+        QVERIFY(first);
+        QCOMPARE(first->SearchMarks().size(), 2);
+        QList<int> visited;
+        QList<QRect> currents;
+        for (int i = 0; i < 3; ++i) {
+            QTest::keyClick(window_.get(), Qt::Key_F3);
+            visited << Document()->CurrentPage();
+            auto* page = qobject_cast<DocPage*>(Document()->GetPageWidget(Document()->CurrentPage()));
+            QVERIFY(page);
+            QCOMPARE(page->SelectedText(), QStringLiteral("alpha"));
+        }
+        QCOMPARE(visited, (QList<int>{0, 0, 1}));
+        QTest::keyClick(window_.get(), Qt::Key_F3, Qt::ShiftModifier);
+        QCOMPARE(Document()->CurrentPage(), 0);
+        QCOMPARE(first->SelectedText(), QStringLiteral("alpha"));
+        // On page 1 the second hit is current: its mark is the selection's colour, the first hit's
+        // mark another, and both differ from the paper.
+        const QVector<QRect> marks = first->SearchMarks();
+        QCOMPARE(marks.size(), 2);
+        first->repaint();
+        const QImage shot = first->grab().toImage();
+        const double zoom = Document()->GetZoom();
+        // The commonest colour of an area: the paper, or the mark over it, between the letters.
+        auto colourIn = [&](const QRect& r) {
+            QMap<QRgb, int> counts;
+            for (int y = int(r.top() * zoom) + 1; y < int(r.bottom() * zoom); ++y)
+                for (int x = int(r.left() * zoom) + 1; x < int(r.right() * zoom); ++x)
+                    ++counts[shot.pixel(x, y)];
+            QRgb best = 0;
+            for (auto it = counts.begin(); it != counts.end(); ++it)
+                if (it.value() > counts.value(best))
+                    best = it.key();
+            return QColor(best);
+        };
+        const QColor other = colourIn(marks[0]), current = colourIn(marks[1]);
+        const QColor paper = colourIn(marks[0].translated(0, marks[0].height() * 3));
+        QVERIFY2(other != paper && current != paper && other != current,
+                 qPrintable(QStringLiteral("paper %1, other hit %2, current hit %3")
+                                .arg(paper.name(), other.name(), current.name())));
+        // A new text in the find box starts a search of its own.
+        FindField()->setText(QStringLiteral("beta"));
+        QTest::keyClick(window_.get(), Qt::Key_F3);
+        QCOMPARE(Document()->CurrentPage(), 0);
+        QCOMPARE(first->SelectedText(), QStringLiteral("beta"));
+        QCOMPARE(first->SearchMarks().size(), 1);
+        FindField()->clear();
+    }
+
+    // A typewriter placed in the window opens its editor with the keyboard: the text property
+    // panel that opens beside the pages does not take the typing away.
+    void typewriterEditorTakesTheKeys() {
+        // A user who keeps the Object Inspector closed.
+        GlobalSettings::Instance()->SetValue(QStringLiteral("show ObjectInspector"), false);
+        Open(Write("typewriter.pdf", NumberedPages(1)));
+        GlobalSettings::Instance()->SetValue(QStringLiteral("show ObjectInspector"), true);
+        QVERIFY(!Panels()->IsObjectInspectorOpen());
+        window_->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(window_.get()));
+        QTRY_VERIFY(window_->DocTab()->CurrentPage()->IsInitialViewDone());
+        QTRY_VERIFY(Document()->GetPageWidget(0) && Document()->GetPageWidget(0)->isVisible());
+        // A fitted page, as at the first start: anything that narrows the pages changes the zoom.
+        window_->Form()->ActionByName(QStringLiteral("actionFit_Width"))->trigger();
+        QCoreApplication::processEvents();
+        window_->Form()->ActionByName(QStringLiteral("actionTypewriter_Comment"))->trigger();
+        auto* page = qobject_cast<DocPage*>(Document()->GetPageWidget(0));
+        QVERIFY(page);
+        QTest::mouseClick(page, Qt::LeftButton, {}, QPoint(page->width() / 4, page->height() / 2));
+        QTRY_VERIFY(page->GetAnnotTextEditor());
+        QCoreApplication::processEvents();
+        QWidget* focus = QApplication::focusWidget();
+        QVERIFY2(focus == page->GetAnnotTextEditor(),
+                 qPrintable(QStringLiteral("the keys go to %1 %2")
+                                .arg(focus ? focus->metaObject()->className() : "nothing",
+                                     focus ? focus->objectName() : QString())));
+        for (QChar c : QStringLiteral("Typed")) {
+            QTest::keyClicks(QApplication::focusWidget(), QString(c));
+            QVERIFY2(page->GetAnnotTextEditor(), qPrintable(QStringLiteral("the editor closed at %1").arg(c)));
+        }
+        QCOMPARE(page->GetAnnotTextEditor()->toPlainText(), QStringLiteral("Typed"));
+        // A press elsewhere closes the editor; the tool again, a press further down: a second
+        // typewriter there, with an editor of its own.
+        QTest::mouseClick(page, Qt::LeftButton, {}, QPoint(page->width() / 2, page->height() * 3 / 4));
+        QTRY_VERIFY(!page->GetAnnotTextEditor());
+        const int count = page->Shapes().size();
+        window_->Form()->ActionByName(QStringLiteral("actionTypewriter_Comment"))->trigger();
+        QCOMPARE(Document()->GetTool(), 31);
+        const QPoint second(page->width() / 4, page->height() * 2 / 3);
+        QTest::mouseClick(page, Qt::LeftButton, {}, second);
+        QCOMPARE(page->Shapes().size(), count + 1);
+        QVERIFY(page->GetAnnotTextEditor());
+        QVERIFY(page->GetAnnotTextEditor()->geometry().adjusted(-40, -40, 40, 40).contains(second));
+        // With that editor still open, the tool armed again: the press closes it and places the
+        // third typewriter where it lands.
+        window_->Form()->ActionByName(QStringLiteral("actionTypewriter_Comment"))->trigger();
+        const QPoint third(page->width() / 2, page->height() / 3);
+        QTest::mouseClick(page, Qt::LeftButton, {}, third);
+        QCOMPARE(page->Shapes().size(), count + 2);
+        QVERIFY(page->GetAnnotTextEditor());
+        QVERIFY(page->GetAnnotTextEditor()->geometry().adjusted(-40, -40, 40, 40).contains(third));
+        BoxAnswerer answer(tr("Close Without Saving"));
+        while (window_->DocTab()->count() > 0)
+            window_->CloseRequested(0, false);
+    }
+
+    // The thumbnails' menu acts on the page it was opened on: a page outside the selection
+    // becomes the chosen one; inside the selection, the selection stays.
+    void thumbnailMenuActsOnItsPage_data() {
+        QTest::addColumn<QList<int>>("selected");
+        QTest::addColumn<int>("rightClicked");
+        QTest::addColumn<QList<int>>("rotated");
+        QTest::newRow("outside the selection") << QList<int>{0} << 1 << QList<int>{1};
+        QTest::newRow("inside the selection") << QList<int>{0, 2} << 2 << QList<int>{0, 2};
+        QTest::newRow("on the current page") << QList<int>{3} << 3 << QList<int>{3};
+        QTest::newRow("beside two selected") << QList<int>{0, 1} << 3 << QList<int>{3};
+    }
+    void thumbnailMenuActsOnItsPage() {
+        QFETCH(QList<int>, selected);
+        QFETCH(int, rightClicked);
+        QFETCH(QList<int>, rotated);
+        Open(Write("rotate.pdf", NumberedPages(4)));
+        QThumbnailsList* list = Panels()->Thumbnails();
+        auto centre = [list](int index) {
+            const ThumbnailItem& item = list->Item(index);
+            return QPoint(item.x + list->CellSize() / 2, item.y + list->CellSize() / 2);
+        };
+        for (int i = 0; i < selected.size(); ++i) {
+            if (i > 0) {
+                QKeyEvent ctrl(QEvent::KeyPress, Qt::Key_Control, Qt::NoModifier);
+                list->HandleKey(&ctrl);
+            }
+            QTest::mouseClick(list, Qt::LeftButton, {}, centre(selected[i]));
+            list->ResetKeyModifiers();
+        }
+        QTest::mousePress(list, Qt::RightButton, {}, centre(rightClicked));
+        QTest::mouseRelease(list, Qt::RightButton, {}, centre(rightClicked));
+        QAction* rotate = nullptr;
+        for (QAction* a : list->ContextMenu()->actions())
+            if (a->text() == UiText::Rotate90DegreesClockwise())
+                rotate = a;
+        QVERIFY(rotate && rotate->isEnabled());
+        rotate->trigger();
+        QList<int> turned;
+        for (int i = 0; i < Document()->PageCount(); ++i)
+            if (Document()->GetPageRotation(i) != 0)
+                turned << i;
+        QCOMPARE(turned, rotated);
+        if (!selected.contains(rightClicked))
+            QCOMPARE(Document()->CurrentPage(), rightClicked);
+        BoxAnswerer answer(tr("Close Without Saving"));
+        while (window_->DocTab()->count() > 0)
+            window_->CloseRequested(0, false);
     }
 
     // The search panel searches for the lower-cased text unless the search is case sensitive.
