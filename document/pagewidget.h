@@ -444,6 +444,6 @@ private:
 using PageWidgetFactory = std::function<PageWidget*(PageWidgetContext& context)>;
 
 // The factory a controller uses when none was set on it; the page view installs its own at
-// start-up. Without one the viewing page widget shows the pages.
+// start-up. Without one the pages are shown blank.
 void SetDefaultPageWidgetFactory(PageWidgetFactory factory);
 const PageWidgetFactory& DefaultPageWidgetFactory();

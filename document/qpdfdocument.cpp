@@ -15,7 +15,6 @@
 #include "document/documentservices.h"
 #include "document/enginecallbacks.h"
 #include "document/resourceregistry.h"
-#include "document/viewpagewidget.h"
 #include "engine/forms/cpdfdoc_environment.h"
 #include "engine/forms/cpdfsdk_document.h"
 #include "engine/page/cpdf_page.h"
@@ -123,10 +122,6 @@ void QPDFDocument::SetAttachmentsPanel(AttachmentsPanel* panel) {
 
 void QPDFDocument::SetPageWidgetFactory(PageWidgetFactory factory) {
     factory_ = std::move(factory);
-}
-
-PageWidget* QPDFDocument::CreateViewingPageWidget(PageWidgetContext& context) {
-    return new ViewingPageWidget(context);
 }
 
 void QPDFDocument::ApplySettings() {
@@ -350,7 +345,16 @@ PageWidget* QPDFDocument::CreatePage(int pageIndex, bool applyState, bool loadNo
         context.fallbackSize = QSizeF(612.0, 792.0);
     }
     const PageWidgetFactory& fallback = DefaultPageWidgetFactory();
-    PageWidget* page = factory_ ? factory_(context) : fallback ? fallback(context) : CreateViewingPageWidget(context);
+    PageWidget* page = factory_ ? factory_(context) : fallback ? fallback(context) : nullptr;
+    if (!page) {
+        // Only a program that installs no page view gets here: its pages keep their place and
+        // size and show nothing.
+        static bool warned = false;
+        if (!warned)
+            qWarning("QPDFDocument: no page view installed; pages are shown blank");
+        warned = true;
+        page = new PageWidget(context);
+    }
     page->SetRecreateForms(recreateForms_);
     if (loadNow)
         page->EnsureConnected();

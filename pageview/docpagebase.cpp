@@ -15,6 +15,7 @@
 #include "app/log/logger.h"
 #include "app/settings/globalsettings.h"
 #include "document/documentservices.h"
+#include "document/optionalcontent.h"
 #include "document/pageedits.h"
 #include "document/pagetransforms.h"
 #include "document/qpdfdocument.h"
@@ -39,6 +40,9 @@
 #include "shapes/pdfshape.h"
 
 namespace {
+
+// Largest side of a page image: beyond it the bitmap cannot be made.
+constexpr int kMaxPageImageSide = 32767;
 
 // Engine bitmaps are freed on every road out.
 struct ScopedBitmap {
@@ -650,15 +654,20 @@ void DocPageBase::UpdateCaret(const QRect& rect, bool visible) {
 
 // ---- rendering services ------------------------------------------------------------------------------------
 
-// The layers follow the document's current visibility in every mode: a printing render takes the
-// print states through the engine's printing flag.
+// The layers take the states the mode asks for (ocMode 1 export, 2 print, 0 the view's) for the
+// render and go back to the view's afterwards.
 bool DocPageBase::RenderToImage(QImage& out, double atZoom, bool grayscale, bool transparent, bool annotations,
                                 bool visibleOnly, int ocMode) {
-    (void)ocMode;
     LoadShapes();
     if (formHandle_)
         FORM_ForceToKillFocus(formHandle_);
-    const int w = FXSYS_RoundHalfUp(GetPageWidth() * atZoom), h = FXSYS_RoundHalfUp(GetPageHeight() * atZoom);
+    if (!(atZoom > 0))
+        return false;
+    const double scaledWidth = GetPageWidth() * atZoom, scaledHeight = GetPageHeight() * atZoom;
+    if (!(scaledWidth >= 1 && scaledHeight >= 1 && scaledWidth <= kMaxPageImageSide &&
+          scaledHeight <= kMaxPageImageSide))
+        return false;
+    const int w = FXSYS_RoundHalfUp(scaledWidth), h = FXSYS_RoundHalfUp(scaledHeight);
     const bool alpha = pageHasAlpha || transparent;
     ScopedBitmap bitmap(w, h, alpha);
     if (!bitmap.Valid())
@@ -677,9 +686,11 @@ bool DocPageBase::RenderToImage(QImage& out, double atZoom, bool grayscale, bool
                      QPoint(int((v.right() + 1) / z * atZoom) - 1, int((v.bottom() + 1) / z * atZoom) - 1));
         clip = clip.intersected(QRect(0, 0, w, h));
     }
-    if (enginePage_)
+    if (enginePage_) {
+        ScopedLayerStates states(document_, SharedOptionalContentContext(formHandle_), ocMode);
         FPDF_RenderPageBitmapEx(nullptr, bitmap.bitmap, EnginePageHandle(), 0, 0, w, h, clip.left(), clip.top(),
                                 clip.right() + 1, clip.bottom() + 1, 0, flags, 0, 0);
+    }
     out = BitmapToQImage(CFXBitmapFromFPDFBitmap(bitmap.bitmap), w, h, 0, 0, w, h, alpha);
     return true;
 }
@@ -723,7 +734,6 @@ void DocPageBase::RenderMediaBoxToImage(QImage& out, double atZoom) {
 
 bool DocPageBase::PaintToPainter(QPainter* painter, const QRect& target, double atZoom, bool grayscale,
                                  bool annotations, bool visibleOnly, int ocMode) {
-    (void)ocMode;
     LoadShapes();
     if (formHandle_)
         FORM_ForceToKillFocus(formHandle_);
@@ -734,6 +744,7 @@ bool DocPageBase::PaintToPainter(QPainter* painter, const QRect& target, double 
         flags |= FPDF_GRAYSCALE;
     if (annotations)
         flags |= FPDF_ANNOT;
+    ScopedLayerStates states(document_, SharedOptionalContentContext(formHandle_), ocMode);
     if (visibleOnly) {
         const QRect v = visibleRegion().boundingRect();
         const double f = atZoom / (zoom_ > 0 ? zoom_ : 1.0);

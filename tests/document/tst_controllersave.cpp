@@ -34,6 +34,7 @@
 
 #include "app/util/pdfdate.h"
 #include "controllerfixtures.h"
+#include "productpage.h"
 #include "document/copypagesmonitor.h"
 #include "engine/api/fpdfview.h"
 #include "engine_ext/security/cpdf_publickeyhandler.h"
@@ -201,6 +202,7 @@ class TestControllerSave : public QObject {
 
 private slots:
     void initTestCase() {
+        InstallProbedPages();
         QVERIFY(dir.isValid());
         qputenv("HOME", dir.path().toLocal8Bit());
         FPDF_InitLibrary();

@@ -19,10 +19,10 @@
 
 #include "app/settings/globalsettings.h"
 #include "controllerfixtures.h"
+#include "productpage.h"
 #include "tests/rendercompare.h"
 #include "document/pagetransforms.h"
 #include "document/resourceregistry.h"
-#include "document/viewpagewidget.h"
 #include "engine/api/fpdf_formfill.h"
 #include "engine/api/fpdfview.h"
 #include "engine/forms/cpdf_interform.h"
@@ -79,6 +79,7 @@ class TestQPDFDocument : public QObject {
 
 private slots:
     void initTestCase() {
+        InstallProbedPages();
         FPDF_InitLibrary();
         QtGlyphOutliner::Install();
         base = dir.Path("ten.pdf");
@@ -215,11 +216,11 @@ private slots:
         QCOMPARE(v.doc->PageCount(), 10);
         QCOMPARE(v.doc->CurrentPage(), 0);
         for (int i = 0; i < 10; ++i) {
-            auto* page = qobject_cast<ViewingPageWidget*>(v.doc->GetPageWidget(i));
+            auto* page = Probed(v.doc->GetPageWidget(i));
             QVERIFY(page);
             QCOMPARE(page->HasParsedContent(), i <= 5);
         }
-        auto* eight = qobject_cast<ViewingPageWidget*>(v.doc->GetPageWidget(8));
+        auto* eight = Probed(v.doc->GetPageWidget(8));
         eight->grab();
         QVERIFY(eight->HasParsedContent());
         // Ids are unique in the process: a second load gets new ones.
@@ -721,7 +722,7 @@ private slots:
         v.doc->SearchAll(hits, "alpha", 0, false, false);
         QCOMPARE(hits.size(), 300);
         for (int i = 0; i < 300; ++i) {
-            auto* p = qobject_cast<ViewingPageWidget*>(v.doc->GetPageWidget(i));
+            auto* p = Probed(v.doc->GetPageWidget(i));
             QCOMPARE(p->HasParsedContent(), i <= 1);
         }
     }
@@ -755,7 +756,7 @@ private slots:
         QCOMPARE(goTo.count(), 1);
         QCOMPARE(goTo.first().at(0).value<dest_t>().pageId, v.doc->GetPageId(2));
 
-        auto* page = qobject_cast<ViewingPageWidget*>(v.doc->GetPageWidget(0));
+        auto* page = Probed(v.doc->GetPageWidget(0));
         QVERIFY(page && page->HasFormWidgets());
         QTRY_VERIFY(page->PaintCount() > 0);
         FPDF_FORMHANDLE form = v.doc->GetFormHandle();

@@ -17,6 +17,7 @@
 #include "panels/signatureformtab.h"
 #include "tabs/qtabpage.h"
 #include "tests/document/controllerfixtures.h"
+#include "pageview/docpage.h"
 
 namespace {
 
@@ -58,6 +59,7 @@ class TestSignatures : public QObject {
 
 private slots:
     void initTestCase() {
+        InstallDocPageFactory();
         FPDF_InitLibrary();
         QVERIFY(dir_.isValid());
         fixture_ = dir_.filePath("signatures.pdf");
