@@ -1,4 +1,5 @@
 #include "pageview/docpagebase.h"
+#include "pageview/pagecommandtable.h"
 
 #include <QAction>
 #include <QCursor>
@@ -63,6 +64,9 @@ FPDF_DWORD EngineBgr(const QColor& c) {
 }  // namespace
 
 DocPageBase::DocPageBase(PageWidgetContext& context) : PageWidget(context) {
+    // A controller given the page view's widgets through its own factory runs the page
+    // commands through the table too.
+    FillPageCommandTable();
     // Numbers in new page content are written with a decimal point.
     std::setlocale(LC_NUMERIC, "C");
     QLocale::setDefault(QLocale::c());
@@ -668,7 +672,9 @@ bool DocPageBase::RenderToImage(QImage& out, double atZoom, bool grayscale, bool
           scaledHeight <= kMaxPageImageSide))
         return false;
     const int w = FXSYS_RoundHalfUp(scaledWidth), h = FXSYS_RoundHalfUp(scaledHeight);
-    const bool alpha = pageHasAlpha || transparent;
+    // Onto opaque white unless a transparent image is asked for, as readers print and export
+    // pages: a page whose groups want an alpha background composites differently on one.
+    const bool alpha = transparent;
     ScopedBitmap bitmap(w, h, alpha);
     if (!bitmap.Valid())
         return false;
@@ -690,6 +696,10 @@ bool DocPageBase::RenderToImage(QImage& out, double atZoom, bool grayscale, bool
         ScopedLayerStates states(document_, SharedOptionalContentContext(formHandle_), ocMode);
         FPDF_RenderPageBitmapEx(nullptr, bitmap.bitmap, EnginePageHandle(), 0, 0, w, h, clip.left(), clip.top(),
                                 clip.right() + 1, clip.bottom() + 1, 0, flags, 0, 0);
+        // The form fields as the form-fill layer draws them, over the content.
+        if (annotations && attached && hasWidgets && formHandle_)
+            FPDF_FFLDrawEx(formHandle_, bitmap.bitmap, EnginePageHandle(), 0, 0, w, h, 0, flags, clip.left(),
+                           clip.top(), clip.right() + 1, clip.bottom() + 1);
     }
     out = BitmapToQImage(CFXBitmapFromFPDFBitmap(bitmap.bitmap), w, h, 0, 0, w, h, alpha);
     return true;
@@ -745,6 +755,8 @@ bool DocPageBase::PaintToPainter(QPainter* painter, const QRect& target, double 
     if (annotations)
         flags |= FPDF_ANNOT;
     ScopedLayerStates states(document_, SharedOptionalContentContext(formHandle_), ocMode);
+    // The form fields as the form-fill layer draws them, over the content.
+    const bool drawFields = annotations && attached && hasWidgets && formHandle_;
     if (visibleOnly) {
         const QRect v = visibleRegion().boundingRect();
         const double f = atZoom / (zoom_ > 0 ? zoom_ : 1.0);
@@ -755,11 +767,21 @@ bool DocPageBase::PaintToPainter(QPainter* painter, const QRect& target, double 
                            qRound((v.bottom() + 1) * f));
         RenderPageToQtDevice(nullptr, painter, EnginePageHandle(), 0, 0, int(GetPageWidth() * atZoom),
                              int(GetPageHeight() * atZoom), clip, 0, flags, 0, 0);
+        if (drawFields)
+            DrawFormFieldsToQtDevice(formHandle_, painter, EnginePageHandle(), 0, 0, int(GetPageWidth() * atZoom),
+                                     int(GetPageHeight() * atZoom), clip, 0);
         painter->restore();
     } else {
         painter->fillRect(target, Qt::white);
         RenderPageToQtDevice(nullptr, painter, EnginePageHandle(), target.left(), target.top(), target.width(),
                              target.height(), FX_RECT(), 0, flags, 0, 0);
+        if (drawFields) {
+            painter->save();
+            DrawFormFieldsToQtDevice(formHandle_, painter, EnginePageHandle(), target.left(), target.top(),
+                                     target.width(), target.height(),
+                                     FX_RECT(target.left(), target.top(), target.right() + 1, target.bottom() + 1), 0);
+            painter->restore();
+        }
     }
     return true;
 }

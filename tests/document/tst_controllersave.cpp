@@ -122,9 +122,9 @@ QByteArray NestedTreePdf() {
 }
 
 // A page widget that records the preparation and whether the progress bar showed meanwhile.
-class PreparingPageWidget : public PageWidget {
+class PreparingPageWidget : public ProbedPage {
 public:
-    explicit PreparingPageWidget(PageWidgetContext& c) : PageWidget(c) {}
+    explicit PreparingPageWidget(PageWidgetContext& c) : ProbedPage(c) {}
     void PrepareSave(FontSubsetCollection&, bool keep) override {
         ++prepared;
         keptEditor = keep;
