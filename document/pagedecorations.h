@@ -1,6 +1,5 @@
 // Decorations on one engine page: where a decoration form object goes, which decorations a
-// removal matches, and whether a page holds one. The viewing page widget and the page view share
-// these, so both place and find decorations alike.
+// removal matches, and whether a page holds one; the page view places and finds them here.
 #pragma once
 
 #include <QPointF>

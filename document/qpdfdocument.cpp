@@ -15,7 +15,6 @@
 #include "document/documentservices.h"
 #include "document/enginecallbacks.h"
 #include "document/resourceregistry.h"
-#include "document/viewpagewidget.h"
 #include "engine/forms/cpdfdoc_environment.h"
 #include "engine/forms/cpdfsdk_document.h"
 #include "engine/page/cpdf_page.h"
@@ -25,6 +24,7 @@
 #include "engine_ext/doc/openaction.h"
 #include "engine/doc/cpdf_dest.h"
 #include "engine/writer/cpdf_pagetree.h"
+#include "document/pagecommands.h"
 
 namespace {
 
@@ -118,20 +118,16 @@ void QPDFDocument::SetAttachmentsPanel(AttachmentsPanel* panel) {
     // not made for this.
     for (PageWidget* page : pages_)
         if (page)
-            page->SetAttachmentsPanel(panel);
+            RunPageCommand(page, PageCmd::SetAttachmentsPanel, panel);
 }
 
 void QPDFDocument::SetPageWidgetFactory(PageWidgetFactory factory) {
     factory_ = std::move(factory);
 }
 
-PageWidget* QPDFDocument::CreateViewingPageWidget(PageWidgetContext& context) {
-    return new ViewingPageWidget(context);
-}
-
 void QPDFDocument::ApplySettings() {
     ReadSettings();
-    ForAllPages([](PageWidget* p) { p->LoadSettings(); });
+    ForAllPages([](PageWidget* p) { RunPageCommand(p, PageCmd::LoadSettings); });
 }
 
 void QPDFDocument::SetFormFillOptions(bool javaScript, bool javaScriptConsole) {
@@ -148,17 +144,17 @@ void QPDFDocument::SetFormFillOptions(bool javaScript, bool javaScriptConsole) {
 void QPDFDocument::SetPageOptions(int option, unsigned char byteOption) {
     pageOption_ = option;
     pageByteOption_ = byteOption;
-    ForAllPages([&](PageWidget* p) { p->SetPageOptions(option, byteOption); });
+    ForAllPages([&](PageWidget* p) { RunPageCommand(p, PageCmd::SetPageOptions, option, byteOption); });
 }
 
 void QPDFDocument::SetDisplayFlags(unsigned char a, unsigned char b, unsigned char c) {
     displayFlags_[0] = a, displayFlags_[1] = b, displayFlags_[2] = c;
-    ForAllPages([&](PageWidget* p) { p->SetDisplayFlags(a, b, c); });
+    ForAllPages([&](PageWidget* p) { RunPageCommand(p, PageCmd::SetDisplayFlags, a, b, c); });
 }
 
 void QPDFDocument::SetFontList(QList<sys_font_list_t>* fonts) {
     fonts_ = fonts;
-    ForAllPages([&](PageWidget* p) { p->SetFonts(fonts); });
+    ForAllPages([&](PageWidget* p) { RunPageCommand(p, PageCmd::SetFonts, fonts); });
 }
 
 void QPDFDocument::SetScrollSettings(int scrollValue, bool withoutDelay) {
@@ -350,29 +346,38 @@ PageWidget* QPDFDocument::CreatePage(int pageIndex, bool applyState, bool loadNo
         context.fallbackSize = QSizeF(612.0, 792.0);
     }
     const PageWidgetFactory& fallback = DefaultPageWidgetFactory();
-    PageWidget* page = factory_ ? factory_(context) : fallback ? fallback(context) : CreateViewingPageWidget(context);
-    page->SetRecreateForms(recreateForms_);
+    PageWidget* page = factory_ ? factory_(context) : fallback ? fallback(context) : nullptr;
+    if (!page) {
+        // Only a program that installs no page view gets here: its pages keep their place and
+        // size and show nothing.
+        static bool warned = false;
+        if (!warned)
+            qWarning("QPDFDocument: no page view installed; pages are shown blank");
+        warned = true;
+        page = new PageWidget(context);
+    }
+    RunPageCommand(page, PageCmd::SetRecreateForms, recreateForms_);
     if (loadNow)
         page->EnsureConnected();
-    page->SetMaintainAspectRatio(maintainAspect_);
-    page->SetDisplayFlags(displayFlags_[0], displayFlags_[1], displayFlags_[2]);
-    page->SetScrollArea(scrollArea_);
-    page->SetAttachmentsPanel(attachments_);
-    page->SetHighlightColors(highlightColour1_, highlightColour2_, highlightFlag_);
-    page->SetGrid(gridStepX_, gridStepY_, gridSubdivisions_, gridLeft_, gridTop_, gridLineWidth_, gridColour_,
+    RunPageCommand(page, PageCmd::SetMaintainAspectRatio, maintainAspect_);
+    RunPageCommand(page, PageCmd::SetDisplayFlags, displayFlags_[0], displayFlags_[1], displayFlags_[2]);
+    RunPageCommand(page, PageCmd::SetScrollArea, scrollArea_);
+    RunPageCommand(page, PageCmd::SetAttachmentsPanel, attachments_);
+    RunPageCommand(page, PageCmd::SetHighlightColors, highlightColour1_, highlightColour2_, highlightFlag_);
+    RunPageCommand(page, PageCmd::SetGrid, gridStepX_, gridStepY_, gridSubdivisions_, gridLeft_, gridTop_, gridLineWidth_, gridColour_,
                   showGrid_);
-    page->SetSnapToGrid(snapToGrid_);
-    page->SetSignatureLock(signatureLock_);
-    page->SetCanCopy(security_.CanCopy());
+    RunPageCommand(page, PageCmd::SetSnapToGrid, snapToGrid_);
+    RunPageCommand(page, PageCmd::SetSignatureLock, signatureLock_);
+    RunPageCommand(page, PageCmd::SetCanCopy, security_.CanCopy());
     page->setFixedSize(int(page->GetPageWidth()), int(page->GetPageHeight()));
     page->hide();
     page->AttachToForm();
     if (loadNow)
         page->LoadShapes();
     if (applyState) {
-        page->SetEditMode(editMode_, true);
-        page->SetPageOptions(pageOption_, pageByteOption_);
-        page->SetFonts(fonts_);
+        RunPageCommand(page, PageCmd::SetEditMode, editMode_, true);
+        RunPageCommand(page, PageCmd::SetPageOptions, pageOption_, pageByteOption_);
+        RunPageCommand(page, PageCmd::SetFonts, fonts_);
     }
     for (const auto& setting : pageSettings_)
         setting.second(page);
@@ -573,12 +578,12 @@ void QPDFDocument::LoadObjectTree(ObjectTreePanel* panel) {
     if (!current)
         return;
     if (editMode_ >= 0 && editMode_ <= 3) {
-        const int added = current->FillObjectTree(panel, currentPage_, false);
+        const int added = RunPageCommand(current, PageCmd::FillObjectTree, panel, currentPage_, false);
         panel->SetMode(currentPage_, label + " (" + QString::number(added) + ")", editMode_);
     } else {
         panel->SetMode(-1, label, editMode_);
         for (int i = 0; i < pages_.size(); ++i)
-            PageAt(i)->FillObjectTree(panel, i, true);
+            RunPageCommand(PageAt(i), PageCmd::FillObjectTree, panel, i, true);
     }
     panel->FinishFill();
 }
@@ -688,7 +693,7 @@ void QPDFDocument::SetEditMode(int mode, bool quiet) {
     if (quiet)
         return;
     CanselAllSesions();
-    ForAllPages([&](PageWidget* p) { p->SetEditMode(mode, false); });
+    ForAllPages([&](PageWidget* p) { RunPageCommand(p, PageCmd::SetEditMode, mode, false); });
     if (memoryUsage_ == 0)
         ClearCache();
 }
@@ -697,8 +702,8 @@ void QPDFDocument::CanselAllSesions() {
     tool_ = 0;
     // Every page disarms its tool too: the next click places nothing.
     ForAllPages([](PageWidget* p) {
-        p->ResetToolState();
-        p->SetTool(0);
+        RunPageCommand(p, PageCmd::ResetToolState);
+        RunPageCommand(p, PageCmd::SetTool, 0);
     });
     for (auto& pair : rulers_) {
         if (pair.first) {

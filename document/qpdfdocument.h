@@ -84,9 +84,9 @@ public:
     void SetScrollArea(DocumentScrollArea* area);
     // The attachments list that the page views serve, for the pages made so far and later.
     void SetAttachmentsPanel(AttachmentsPanel* panel);
-    // The factory that makes page widgets; without one the viewing page widget is used.
+    // The factory that makes this controller's page widgets; without one the factory the page
+    // view installed for the program makes them.
     void SetPageWidgetFactory(PageWidgetFactory factory);
-    static PageWidget* CreateViewingPageWidget(PageWidgetContext& context);
     void ApplySettings();
     void SetFormFillOptions(bool javaScript, bool javaScriptConsole);
     void SetPageOptions(int option, unsigned char byteOption);

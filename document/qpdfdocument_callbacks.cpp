@@ -33,6 +33,7 @@
 #include "engine/forms/cpdfdoc_environment.h"
 #include "engine/page/cpdf_page.h"
 #include "platform/system/safefile.h"
+#include "document/pagecommands.h"
 
 void QPDFDocument::InitFormFillCallbacks() {
     if (!records_)
@@ -166,7 +167,7 @@ void QPDFDocument::OnEngineGetPageViewRect(double& left, double& top, double& ri
 }
 
 int QPDFDocument::OnEngineRefreshAnnotations() {
-    ForAllPages([](PageWidget* p) { p->ReloadAnnotShapes(); });
+    ForAllPages([](PageWidget* p) { RunPageCommand(p, PageCmd::ReloadAnnotShapes); });
     return pages_.size();
 }
 
@@ -248,7 +249,7 @@ void QPDFDocument::AddFieldFromEngine(const QString& name, const QString& type, 
     if (!p)
         return;
     p->LoadShapes();
-    p->AddFormField(name, type, left, top, right, bottom);
+    RunPageCommand(p, PageCmd::AddFormField, name, type, left, top, right, bottom);
 }
 
 // ---- message boxes -------------------------------------------------------------------------------

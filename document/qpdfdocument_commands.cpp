@@ -5,6 +5,8 @@
 #include <QKeyEvent>
 #include <QProgressBar>
 
+#include <tuple>
+
 #include "engine_ext/fontmatching/fontmatching.h"
 #include "app/settings/globalsettings.h"
 #include "document/enginecallbacks.h"
@@ -24,9 +26,17 @@
 #include "engine/writer/cpdf_pagetree.h"
 #include "engine/parser/cpdf_dictionary.h"
 #include "engine/parser/cpdf_document.h"
+#include "document/pagecommands.h"
+
+// Runs the command on the page with the arguments of a parenthesised list.
+#define PAGE_RUN(page, Call, Args) \
+    std::apply([&](auto&&... a) { return RunPageCommand(page, PageCmd::Call, std::forward<decltype(a)>(a)...); }, \
+               std::forward_as_tuple Args)
 
 #define FORWARD_CURRENT(Name, Call, Params, Args) \
-    void QPDFDocument::Name Params { ForCurrentPage([&](PageWidget* p) { p->Call Args; }); }
+    void QPDFDocument::Name Params {              \
+        ForCurrentPage([&](PageWidget* p) { PAGE_RUN(p, Call, Args); }); \
+    }
 
 FORWARD_CURRENT(BringForward, BringForward, (), ())
 FORWARD_CURRENT(BringToFront, BringToFront, (), ())
@@ -107,7 +117,9 @@ FORWARD_CURRENT(KeyReleased, HandleKeyRelease, (QKeyEvent * e), (e))
 
 // Settings of every page: pages made later take them too.
 #define FORWARD_ALL(Name, Call, Params, Args) \
-    void QPDFDocument::Name Params { SetOnPages(#Name, [=](PageWidget* p) { p->Call Args; }); }
+    void QPDFDocument::Name Params {          \
+        SetOnPages(#Name, [=](PageWidget* p) { PAGE_RUN(p, Call, Args); }); \
+    }
 
 FORWARD_ALL(SetEditTextElementsAsBlocks, SetEditTextAsBlocks, (bool v), (v))
 FORWARD_ALL(SetSnapToGrid, SetSnapToGrid, (bool v), (v))
@@ -117,31 +129,32 @@ FORWARD_ALL(SetSplitPencilComment, SetSplitPencilComment, (bool v), (v))
 FORWARD_ALL(SetSplitPencilPath, SetSplitPencilPath, (bool v), (v))
 
 #undef FORWARD_ALL
+#undef PAGE_RUN
 
 void QPDFDocument::ResetInteractionState() {
-    ForAllPages([](PageWidget* p) { p->ResetMouseState(); });
+    ForAllPages([](PageWidget* p) { RunPageCommand(p, PageCmd::ResetMouseState); });
 }
 
 void QPDFDocument::SetMaintainAspectRatio(bool on) {
     maintainAspect_ = on;
-    ForCurrentPage([&](PageWidget* p) { p->SetMaintainAspectRatio(on); });
+    ForCurrentPage([&](PageWidget* p) { RunPageCommand(p, PageCmd::SetMaintainAspectRatio, on); });
 }
 
 void QPDFDocument::ChangeFieldComment(const QString& subject, const QString& author, const QString& text) {
     PageWidget* p = Current();
     if (!p)
         return;
-    p->SetCommentTexts(subject, author, text);
+    RunPageCommand(p, PageCmd::SetCommentTexts, subject, author, text);
     modified_ = p->IsModified(false);
 }
 
 void QPDFDocument::SetAction(unsigned int action, int trigger, unsigned int annotObjNum) {
     if (annotObjNum == 0) {
-        ForCurrentPage([&](PageWidget* p) { p->SetAction(action, trigger, 0); });
+        ForCurrentPage([&](PageWidget* p) { RunPageCommand(p, PageCmd::SetAction, action, trigger, 0); });
         return;
     }
     for (PageWidget* p : AllPages())
-        if (p->SetAction(action, trigger, annotObjNum))
+        if (RunPageCommand(p, PageCmd::SetAction, action, trigger, annotObjNum))
             return;
 }
 
@@ -153,7 +166,7 @@ void QPDFDocument::SetShapeFontFamily(const sys_font_list_t& entry) {
         CPDF_Object* obj = document_->GetIndirectObject(FX_DWORD(entry.objectNumber));
         CPDF_Dictionary* dict = obj ? obj->AsDictionary() : nullptr;
         if (CPDF_Font* font = dict ? CPDF_DocPageData::FromDocument(document_)->LoadFont(dict) : nullptr) {
-            p->SetFontForSelection(font);
+            RunPageCommand(p, PageCmd::SetFontForSelection, font);
             return;
         }
     }
@@ -166,7 +179,7 @@ void QPDFDocument::SetShapeFontFamily(const sys_font_list_t& entry) {
     if (record.displayName.isEmpty())
         record.displayName = entry.family;
     if (CPDF_Font* font = LoadFontFileData(record, document_, fonts_))
-        p->SetFontForSelection(font);
+        RunPageCommand(p, PageCmd::SetFontForSelection, font);
 }
 
 PDFShape* QPDFDocument::GetActiveShape(int& index) {
@@ -183,64 +196,64 @@ int QPDFDocument::CountSelectedObjects(bool& flag, bool& second) {
 
 int QPDFDocument::CountEditableShapes() {
     PageWidget* p = Current();
-    return p ? p->CountEditableShapes() : 0;
+    return p ? RunPageCommand(p, PageCmd::CountEditableShapes) : 0;
 }
 
 bool QPDFDocument::HasMultipleSelection() {
     PageWidget* p = Current();
-    return p && p->HasMultipleSelection();
+    return p && RunPageCommand(p, PageCmd::HasMultipleSelection);
 }
 
 bool QPDFDocument::GetZOrderState(bool& back, bool& forward) {
     back = forward = false;
     PageWidget* p = Current();
-    return p && p->GetZOrderState(back, forward);
+    return p && RunPageCommand(p, PageCmd::GetZOrderState, back, forward);
 }
 
 void QPDFDocument::GetEditActionState(bool& cut, bool& copy, bool& paste) {
     cut = copy = paste = false;
-    ForCurrentPage([&](PageWidget* p) { p->GetEditActionState(cut, copy, paste); });
+    ForCurrentPage([&](PageWidget* p) { RunPageCommand(p, PageCmd::GetEditActionState, cut, copy, paste); });
 }
 
 void QPDFDocument::PlaceInitials(const QString& path, const QPixmap& image) {
     tool_ = PageToolInitials;
-    SetOnPages("tool", [=](PageWidget* p) { p->PlaceInitials(path, image); });
+    SetOnPages("tool", [=](PageWidget* p) { RunPageCommand(p, PageCmd::PlaceInitials, path, image); });
 }
 
 void QPDFDocument::SetStamp(const QString& name, const QString& text, int& kind, const QPixmap& image) {
     tool_ = PageToolStamp;
-    ForAllPages([&](PageWidget* p) { p->SetStampTool(name, text, kind, image); });
+    ForAllPages([&](PageWidget* p) { RunPageCommand(p, PageCmd::SetStampTool, name, text, kind, image); });
     const int stampKind = kind;
     KeepForNewPages("tool", [=](PageWidget* p) {
         int pageKind = stampKind;
-        p->SetStampTool(name, text, pageKind, image);
+        RunPageCommand(p, PageCmd::SetStampTool, name, text, pageKind, image);
     });
 }
 
 void QPDFDocument::SetAntialiasing(bool text, bool image, bool path) {
     antialiasText_ = text, antialiasImage_ = image, antialiasPath_ = path;
-    SetOnPages("SetAntialiasing", [=](PageWidget* p) { p->SetAntialiasing(text, image, path); });
+    SetOnPages("SetAntialiasing", [=](PageWidget* p) { RunPageCommand(p, PageCmd::SetAntialiasing, text, image, path); });
 }
 
 void QPDFDocument::SetReplaceColors(const QColor& background, const QColor& text, bool replace) {
     replaceBackground_ = background, replaceText_ = text, replaceColours_ = replace;
-    SetOnPages("SetReplaceColors", [=](PageWidget* p) { p->SetReplaceColors(background, text, replace); });
+    SetOnPages("SetReplaceColors", [=](PageWidget* p) { RunPageCommand(p, PageCmd::SetReplaceColors, background, text, replace); });
 }
 
 void QPDFDocument::SetTextPropertyPanel(QWidget* panel) {
     SetOnPages("SetTextPropertyPanel", [panel = QPointer<QWidget>(panel)](PageWidget* p) {
-        p->SetTextPropertyPanel(panel.data());
+        RunPageCommand(p, PageCmd::SetTextPropertyPanel, panel.data());
     });
 }
 
 void QPDFDocument::SetSelectedItemHover(bool on) {
     selectedItemHover_ = on;
-    SetOnPages("SetSelectedItemHover", [=](PageWidget* p) { p->SetSelectedItemHover(on); });
+    SetOnPages("SetSelectedItemHover", [=](PageWidget* p) { RunPageCommand(p, PageCmd::SetSelectedItemHover, on); });
 }
 
 void QPDFDocument::SetMouseMoveTime(int ms) {
     mouseMoveTime_ = ms;
-    SetOnPages("SetMouseMoveTime", [=](PageWidget* p) { p->SetMouseMoveTime(ms); });
+    SetOnPages("SetMouseMoveTime", [=](PageWidget* p) { RunPageCommand(p, PageCmd::SetMouseMoveTime, ms); });
 }
 
 void QPDFDocument::RepaintAllPages() {
@@ -265,7 +278,7 @@ void QPDFDocument::OptimizePages(QProgressBar* bar) {
     }
     for (int i = 0; i < pages_.size(); ++i) {
         QApplication::processEvents();
-        PageAt(i)->OptimizeContent();
+        RunPageCommand(PageAt(i), PageCmd::OptimizeContent);
         if (bar)
             bar->setValue(i);
     }
@@ -291,12 +304,12 @@ void QPDFDocument::GetPageBoxes(CFX_FloatRect& mediaBox, CFX_FloatRect& cropBox,
 
 void QPDFDocument::SetPageBoxes(const CFX_FloatRect& mediaBox, const CFX_FloatRect& cropBox, int page) {
     if (PageWidget* p = PageAt(page))
-        p->SetPageBoxes(mediaBox, cropBox);
+        RunPageCommand(p, PageCmd::SetPageBoxes, mediaBox, cropBox);
 }
 
 void QPDFDocument::ScalePageContent(int page, double sx, double sy, const QPointF& origin) {
     if (PageWidget* p = PageAt(page))
-        p->ScaleContent(sx, sy, origin);
+        RunPageCommand(p, PageCmd::ScaleContent, sx, sy, origin);
 }
 
 void QPDFDocument::RenderPagePreview(QImage& image, int page, double zoom) {
@@ -306,7 +319,7 @@ void QPDFDocument::RenderPagePreview(QImage& image, int page, double zoom) {
 
 void QPDFDocument::RotatePage(int page, int value, bool relative) {
     if (PageWidget* p = PageAt(page))
-        p->RotatePage(value, relative);
+        RunPageCommand(p, PageCmd::RotatePage, value, relative);
 }
 
 CPDFSDK_PageView* QPDFDocument::GetPageView(int page) {
@@ -319,17 +332,17 @@ int QPDFDocument::CountPageImages(int page) {
     if (!p)
         return 0;
     p->LoadShapes();
-    return p->CountImages();
+    return RunPageCommand(p, PageCmd::CountImages);
 }
 
 void QPDFDocument::ApplyPendingImageEdits(int& page) {
     if (PageWidget* p = PageAt(page))
-        p->ApplyPendingImageEdits();
+        RunPageCommand(p, PageCmd::ApplyPendingImageEdits);
 }
 
 void QPDFDocument::GetPageImageRegion(QImage& image, int page, int imageIndex, const QRect& region) {
     if (PageWidget* p = PageAt(page))
-        p->GetImageRegion(image, imageIndex, region);
+        RunPageCommand(p, PageCmd::GetImageRegion, image, imageIndex, region);
 }
 
 PDFShape* QPDFDocument::FindAnnotation(int annotObjNum, int pageObjNum) {
@@ -345,7 +358,7 @@ int QPDFDocument::SelectAnnotation(int annotObjNum, int pageObjNum) {
     for (int i = 0; i < pages_.size(); ++i) {
         CPDF_Page* engine = PageAt(i)->GetEnginePage();
         if (engine && engine->GetPageDict() && int(engine->GetPageDict()->GetObjNum()) == pageObjNum) {
-            pages_[i]->SelectAnnotation(annotObjNum);
+            RunPageCommand(pages_[i], PageCmd::SelectAnnotation, annotObjNum);
             return i;
         }
     }
@@ -357,7 +370,7 @@ void QPDFDocument::KeyPressed(QKeyEvent* event) {
         AbortPost();
         CanselAllSesions();
     }
-    ForCurrentPage([&](PageWidget* p) { p->HandleKeyPress(event); });
+    ForCurrentPage([&](PageWidget* p) { RunPageCommand(p, PageCmd::HandleKeyPress, event); });
 }
 
 void QPDFDocument::SelectItems(const QList<int>& shapes, int currentShape, int page) {
@@ -368,7 +381,7 @@ void QPDFDocument::SelectItems(const QList<int>& shapes, int currentShape, int p
         GoToPage(target, false);
     // The listed objects become the selection; objects chosen before do not stay in it.
     PageAt(target)->ClearSelection();
-    PageAt(target)->SelectShapes(shapes, currentShape);
+    RunPageCommand(PageAt(target), PageCmd::SelectShapes, shapes, currentShape);
 }
 
 bool QPDFDocument::IsModified(bool pagesOnly) {
@@ -387,12 +400,12 @@ bool QPDFDocument::IsModified(bool pagesOnly) {
 bool QPDFDocument::HasPageDecorations(int kind, const QList<int>& pages) {
     if (pages.isEmpty()) {
         for (PageWidget* p : AllPages())
-            if (p->HasDecoration(kind))
+            if (RunPageCommand(p, PageCmd::HasDecoration, kind))
                 return true;
         return false;
     }
     for (int i : pages)
-        if (PageWidget* p = PageAt(i); p && p->HasDecoration(kind))
+        if (PageWidget* p = PageAt(i); p && RunPageCommand(p, PageCmd::HasDecoration, kind))
             return true;
     return false;
 }
@@ -486,7 +499,7 @@ void Toggle(QList<T>& list, const T& value) {
 
 void QPDFDocument::ApplyCommentFiltersToPages() {
     SetOnPages("comments", [authors = authorFilter_, types = typeFilter_, statuses = statusFilter_](PageWidget* p) {
-        p->ApplyCommentFilters(authors, types, statuses);
+        RunPageCommand(p, PageCmd::ApplyCommentFilters, authors, types, statuses);
     });
 }
 
@@ -532,7 +545,7 @@ void QPDFDocument::ShowAllComments(bool all, bool withTextOnly) {
     typeFilter_.clear();
     authorFilter_.clear();
     showAllComments_ = withTextOnly ? false : all;
-    SetOnPages("comments", [=](PageWidget* p) { p->ShowAllComments(all, withTextOnly); });
+    SetOnPages("comments", [=](PageWidget* p) { RunPageCommand(p, PageCmd::ShowAllComments, all, withTextOnly); });
 }
 
 QList<int> QPDFDocument::GetCommentStatusFilter() const {
@@ -545,7 +558,7 @@ QList<int> QPDFDocument::GetCommentTypeFilter() const {
 
 QStringList QPDFDocument::GetCommentReviewers(QStringList& authors) {
     for (PageWidget* p : AllPages())
-        p->CollectCommentAuthors(authors);
+        RunPageCommand(p, PageCmd::CollectCommentAuthors, authors);
     return authorFilter_;
 }
 
@@ -579,7 +592,7 @@ void QPDFDocument::HighlightFields() {
         FPDF_SetFormFieldRequiredHighlightColor(formHandle_, EngineColour(highlightColour2_));
         FPDF_SetFormFieldHighlightAlpha(formHandle_, (unsigned char)opacity);
     }
-    ForAllPages([&](PageWidget* p) { p->SetHighlightColors(highlightColour1_, highlightColour2_, true); });
+    ForAllPages([&](PageWidget* p) { RunPageCommand(p, PageCmd::SetHighlightColors, highlightColour1_, highlightColour2_, true); });
     RepaintAllPages();
 }
 
@@ -587,13 +600,13 @@ void QPDFDocument::RemoveFieldHighlight() {
     highlightFlag_ = false;
     if (formHandle_)
         FPDF_RemoveFormFieldHighlight(formHandle_);
-    ForAllPages([&](PageWidget* p) { p->SetHighlightColors(highlightColour1_, highlightColour2_, false); });
+    ForAllPages([&](PageWidget* p) { RunPageCommand(p, PageCmd::SetHighlightColors, highlightColour1_, highlightColour2_, false); });
     RepaintAllPages();
 }
 
 void QPDFDocument::ResetForms() {
     if (docType_ == 1) {
-        ForAllPages([](PageWidget* p) { p->UpdateXFAWidgets(); });
+        ForAllPages([](PageWidget* p) { RunPageCommand(p, PageCmd::UpdateXFAWidgets); });
     } else if (formHandle_) {
         FORM_ForceToKillFocus(formHandle_);
         if (CPDF_InterForm* form = FieldModel(formHandle_))
@@ -610,7 +623,7 @@ void QPDFDocument::FlattenForms() {
         CPDF_Page* page = p->GetEnginePage();
         if (form && page && page->GetPageDict())
             form->FlattenPage(page->GetPageDict());
-        p->RefreshAfterFlatten();
+        RunPageCommand(p, PageCmd::RefreshAfterFlatten);
     }
     if (document_ && document_->GetRoot())
         document_->GetRoot()->RemoveAt("AcroForm");
@@ -618,7 +631,7 @@ void QPDFDocument::FlattenForms() {
 }
 
 void QPDFDocument::EditTabOrder() {
-    ForCurrentPage([](PageWidget* p) { p->ReloadAnnotShapes(); });
+    ForCurrentPage([](PageWidget* p) { RunPageCommand(p, PageCmd::ReloadAnnotShapes); });
 }
 
 void QPDFDocument::RemoveOCProperties() {

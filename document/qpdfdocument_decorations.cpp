@@ -22,6 +22,7 @@
 #include "engine_ext/fontmatching/fontmatching.h"
 #include "engine_ext/fonts/qfontsubset.h"
 #include "engine_ext/writer/formxobjects.h"
+#include "document/pagecommands.h"
 
 namespace {
 
@@ -159,7 +160,7 @@ bool QPDFDocument::CreateHeaderFooter(QList<int> pages, headers_and_footers defi
                 continue;
             ParseForm(form.get(), nullptr);
             const QPointF corner = boxes.rect[k].topLeft();
-            widget->AddFormObject(form, &corner, nullptr, nullptr, k < 3 ? definition.topMargin : -1.0);
+            RunPageCommand(widget, PageCmd::AddFormObject, form, &corner, nullptr, nullptr, k < 3 ? definition.topMargin : -1.0);
             // A form object the page did not take goes with `form`.
         }
     }
@@ -335,7 +336,7 @@ bool QPDFDocument::PlaceDecoration(std::unique_ptr<CPDF_FormObject> form, float 
     form->CalcBoundingBox();
     if (!page)
         return false;
-    page->AddFormObject(form, nullptr, &placement, target, -1.0);
+    RunPageCommand(page, PageCmd::AddFormObject, form, nullptr, &placement, target, -1.0);
     return true;
 }
 
@@ -347,7 +348,7 @@ bool QPDFDocument::DeleteDecorations(int pageIndex, int position, const QString&
     for (int i = 0; i < widgets.size(); ++i) {
         if (pageIndex >= 0 && i != pageIndex)
             continue;
-        if (widgets[i] && widgets[i]->RemoveDecorations(position, key, kind))
+        if (widgets[i] && RunPageCommand(widgets[i], PageCmd::RemoveDecorations, position, key, kind))
             removed = true;
     }
     return removed;

@@ -24,6 +24,7 @@
 #include "engine_ext/docutil/docutil.h"
 #include "platform/system/safefile.h"
 #include "document/formdatafiles.h"
+#include "document/pagecommands.h"
 
 namespace {
 
@@ -65,7 +66,7 @@ void QPDFDocument::CreateNewRedact(const QList<search_st_t>& hits) {
         if (!page)
             continue;
         page->ClearSelection();
-        page->SetUndoReporting(false);
+        RunPageCommand(page, PageCmd::SetUndoReporting, false);
     }
     QList<int> step;
     int previous = -1;
@@ -86,14 +87,14 @@ void QPDFDocument::CreateNewRedact(const QList<search_st_t>& hits) {
                         QPointF(hit.rect.left() + hit.rect.width(), hit.rect.top()), false, page->GetRotation(), 1.0,
                         box);
         area.Normalize();
-        page->CreateRedaction(area, true);
+        RunPageCommand(page, PageCmd::CreateRedaction, area, true);
     }
     for (PageWidget* page : pages_) {
         if (!page)
             continue;
-        page->CommitPendingChanges();
+        RunPageCommand(page, PageCmd::CommitPendingChanges);
         page->ClearSelection();
-        page->SetUndoReporting(true);
+        RunPageCommand(page, PageCmd::SetUndoReporting, true);
     }
     ReloadInteractiveForm();
     if (!step.isEmpty()) {
@@ -114,7 +115,7 @@ bool QPDFDocument::ApplyRedactions() {
     QList<int> step;
     bool changed = false;
     for (PageWidget* page : AllPages()) {
-        if (page->ApplyRedaction(nullptr)) {
+        if (RunPageCommand(page, PageCmd::ApplyRedaction, nullptr)) {
             step.append(page->GetPageIndex());
             changed = true;
         }
@@ -138,7 +139,7 @@ bool QPDFDocument::ExportCommentsData(const QString& path) {
     std::vector<std::unique_ptr<CPDF_Dictionary>> clones;
     for (int i = 0; i < pages_.size(); ++i) {
         PageWidget* page = PageAt(i);
-        page->CloseStickyNotePopups();
+        RunPageCommand(page, PageCmd::CloseStickyNotePopups);
         CPDF_Page* enginePage = page->GetEnginePage();
         CPDF_Dictionary* pageDict = enginePage ? enginePage->GetFormDict() : nullptr;
         CPDF_Array* annots = pageDict ? pageDict->GetArrayBy("Annots") : nullptr;
@@ -197,8 +198,8 @@ QPDFDocument::DataImport QPDFDocument::ImportAnnotationsFromFDF(const QString& p
         if (!page)
             continue;
         modified_ = true;
-        page->CloseStickyNotePopups();
-        page->ImportAnnotation(entry.first);
+        RunPageCommand(page, PageCmd::CloseStickyNotePopups);
+        RunPageCommand(page, PageCmd::ImportAnnotation, entry.first);
     }
     return DataImport::Done;
 }
@@ -253,7 +254,7 @@ void QPDFDocument::DeleteAttach(const QList<int>& annotObjNums, const QList<int>
     const int n = qMin(annotObjNums.size(), pageObjNums.size());
     for (int i = 0; i < n; ++i) {
         if (PageWidget* page = PageAt(PageIndexOfObjNum(pageObjNums[i]))) {
-            page->DeleteAnnotationByObjNum(annotObjNums[i]);
+            RunPageCommand(page, PageCmd::DeleteAnnotationByObjNum, annotObjNums[i]);
         } else if (pageObjNums[i] <= 0 && annotObjNums[i] > 0 &&
                    RemoveEmbeddedFileByObjNum(document_, FX_DWORD(annotObjNums[i]))) {
             // A file attached to the document rather than to a page: its file specification.
@@ -265,7 +266,7 @@ void QPDFDocument::DeleteAttach(const QList<int>& annotObjNums, const QList<int>
 void QPDFDocument::DeleteSignature(int fieldObjNum, int pageObjNum) {
     if (PageWidget* page = PageAt(PageIndexOfObjNum(pageObjNum))) {
         bool changed = false;
-        page->DeleteSelection(true, changed);
+        RunPageCommand(page, PageCmd::DeleteSelection, true, changed);
         return;
     }
     if (fieldObjNum > 0 && RemoveAcroFormField(document_, FX_DWORD(fieldObjNum))) {
@@ -316,7 +317,7 @@ void QPDFDocument::AddInvisibleSignature() {
 void QPDFDocument::OptimizeScannedPages(const QList<int>& pages, QProgressBar* bar, const ScanCleanupOptions& options,
                                         int first, int second) {
     RunImagePass(pages, bar, [&](PageWidget* page) {
-        return page->OptimizeScannedImages(document_, options, first, second);
+        return RunPageCommand(page, PageCmd::OptimizeScannedImages, document_, options, first, second);
     });
 }
 
@@ -324,7 +325,7 @@ void QPDFDocument::OptimizeImages(QProgressBar* bar, const OptimizeOptions& opti
     QList<int> pages;
     for (int i = 0; i < pages_.size(); ++i)
         pages << i;
-    RunImagePass(pages, bar, [&](PageWidget* page) { return page->OptimizeImages(document_, options); });
+    RunImagePass(pages, bar, [&](PageWidget* page) { return RunPageCommand(page, PageCmd::OptimizeImages, document_, options); });
 }
 
 void QPDFDocument::RunImagePass(const QList<int>& pages,
@@ -353,7 +354,7 @@ void QPDFDocument::RunImagePass(const QList<int>& pages,
     QList<QPair<int, int>> replaced;
     for (int index : pages)
         if (PageWidget* page = PageAt(index))
-            replaced += page->GetReplacedImageObjects();
+            replaced += RunPageCommand(page, PageCmd::GetReplacedImageObjects);
     if (!replaced.isEmpty() && document_) {
         const std::unordered_set<FX_DWORD> referenced = CollectReferencedObjNums(document_);
         std::set<int> gone;
@@ -375,10 +376,10 @@ void QPDFDocument::RunImagePass(const QList<int>& pages,
 
 void QPDFDocument::ApplyImageOperations(const ImageAdjustmentSettings& settings) {
     for (PageWidget* p : AllPages())
-        p->ApplyImageOperations(settings);
+        RunPageCommand(p, PageCmd::ApplyImageOperations, settings);
 }
 
 void QPDFDocument::ApplyHeaderFooterList(const QList<headers_and_footers>& definitions) {
     for (int i = 0; i < pages_.size(); ++i)
-        PageAt(i)->UpdateHeaderFooters(definitions, i);
+        RunPageCommand(PageAt(i), PageCmd::UpdateHeaderFooters, definitions, i);
 }

@@ -14,6 +14,7 @@
 #include "engine/font/cpdf_font.h"
 #include "engine/parser/cpdf_document.h"
 #include "engine_ext/fontmatching/fontmatching.h"
+#include "document/pagecommands.h"
 
 namespace {
 
@@ -144,7 +145,7 @@ void QPDFDocument::AddOcrTextNow(int page, int mode, const OcrFontRequest& reque
         qDebug() << request.name;
         return;
     }
-    widget->AddRecognizedText(mode, font, request.name, text, pointsRect, pixelRect, options);
+    RunPageCommand(widget, PageCmd::AddRecognizedText, mode, font, request.name, text, pointsRect, pixelRect, options);
 }
 
 QList<DocumentFontInfo> QPDFDocument::GetDocumentFonts() {
@@ -181,5 +182,5 @@ void QPDFDocument::SetTool(int tool) {
     tool_ = tool;
     if (tool == 1 || tool == 33)
         AddDefaultFont();
-    SetOnPages("tool", [tool](PageWidget* p) { p->SetTool(tool); });
+    SetOnPages("tool", [tool](PageWidget* p) { RunPageCommand(p, PageCmd::SetTool, tool); });
 }

@@ -6,6 +6,7 @@
 #include "app/widgets/qpageruler.h"
 #include "document/documentservices.h"
 #include "document/qpdfdocument.h"
+#include "document/pagecommands.h"
 
 namespace {
 
@@ -401,7 +402,7 @@ void QPDFDocument::ShowGrid(bool on) {
     gridColour_.setAlpha(qRound(opacity / 100.0 * 255));
     for (int i = 0; i < pages_.size(); ++i) {
         if (pages_[i])
-            pages_[i]->SetGrid(gridStepX_, gridStepY_, gridSubdivisions_, gridLeft_, gridTop_, gridLineWidth_,
+            RunPageCommand(pages_[i], PageCmd::SetGrid, gridStepX_, gridStepY_, gridSubdivisions_, gridLeft_, gridTop_, gridLineWidth_,
                                gridColour_, on);
         if (!rulers_[i].first)
             continue;

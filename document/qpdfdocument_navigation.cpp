@@ -6,6 +6,7 @@
 
 #include "document/documentservices.h"
 #include "document/qpdfdocument.h"
+#include "document/pagecommands.h"
 
 namespace {
 
@@ -172,7 +173,7 @@ void QPDFDocument::ScrollToNextSpace() {
 }
 
 void QPDFDocument::ScrollBy(int dy) {
-    ForAllPages([&](PageWidget* p) { p->ShiftFloatingWidgets(dy); });
+    ForAllPages([&](PageWidget* p) { RunPageCommand(p, PageCmd::ShiftFloatingWidgets, dy); });
 }
 
 double QPDFDocument::GetHorizontalOffset() const {
@@ -332,9 +333,9 @@ void QPDFDocument::WalkDocumentHistory(QStack<QList<int>>& from, QStack<QList<in
         if (index != currentPage_ && ids.size() == 1)
             GoToPage(index, false);
         if (redo)
-            pages_[index]->Redo(ids.size() == 1);
+            RunPageCommand(pages_[index], PageCmd::Redo, ids.size() == 1);
         else
-            pages_[index]->Undo(ids.size() == 1);
+            RunPageCommand(pages_[index], PageCmd::Undo, ids.size() == 1);
         pages_[index]->ClearSelection();
     }
     to.push(ids);

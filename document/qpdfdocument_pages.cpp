@@ -17,6 +17,7 @@
 #include "engine/page/cpdf_page.h"
 #include "engine/parser/cpdf_document.h"
 #include "engine/writer/cpdf_pagetree.h"
+#include "document/pagecommands.h"
 
 namespace {
 
@@ -160,7 +161,7 @@ void QPDFDocument::InsertImage(const QImage& image, const QRectF& part, int inde
         pageStructureChanged_ = true;
         searchText_.clear();
         PageWidget* page = CreatePage(index, true, true);
-        page->PlaceImageOnPage(image, source);
+        RunPageCommand(page, PageCmd::PlaceImageOnPage, image, source);
         InsertPageWidget(index, page);
     }
     ForAllPages([](PageWidget* p) { p->ReleasePageCaches(true); });
@@ -199,7 +200,7 @@ void QPDFDocument::MovePageList(int from, int to) {
 
 QList<QRectF> QPDFDocument::GetSelectedAreas() {
     PageWidget* page = Current();
-    return page ? page->GetSelectedRects() : QList<QRectF>();
+    return page ? RunPageCommand(page, PageCmd::GetSelectedRects) : QList<QRectF>();
 }
 
 void QPDFDocument::SelectObjectsInAreas(const QList<int>& pages, const QList<QRectF>& areas, int kindMask) {
@@ -210,8 +211,8 @@ void QPDFDocument::SelectObjectsInAreas(const QList<int>& pages, const QList<QRe
             continue;
         if (!page->ShapesLoaded())
             page->LoadShapes();
-        page->SelectShapesInAreas(kindMask, areas);
-        page->RepaintSelection();
+        RunPageCommand(page, PageCmd::SelectShapesInAreas, kindMask, areas);
+        RunPageCommand(page, PageCmd::RepaintSelection);
     }
 }
 
@@ -219,7 +220,7 @@ void QPDFDocument::DeleteSelectedOnPages(const QList<int>& pages, bool flag) {
     for (int index : pages) {
         if (PageWidget* page = PageAt(index)) {
             bool changed = false;
-            page->DeleteSelection(flag, changed);
+            RunPageCommand(page, PageCmd::DeleteSelection, flag, changed);
             page->ClearSelection();
         }
     }
@@ -228,13 +229,13 @@ void QPDFDocument::DeleteSelectedOnPages(const QList<int>& pages, bool flag) {
 
 void QPDFDocument::SelectObjectsOfKind(int kindMask, bool currentOnly, bool visibleOnly) {
     if (currentOnly && Current()) {
-        Current()->SelectShapesOfKind(kindMask, visibleOnly);
+        RunPageCommand(Current(), PageCmd::SelectShapesOfKind, kindMask, visibleOnly);
         return;
     }
     const int currentId = CurrentPageId();
     for (PageWidget* page : AllPages()) {
         page->ClearSelection();
-        page->SelectShapesOfKind(kindMask, visibleOnly);
+        RunPageCommand(page, PageCmd::SelectShapesOfKind, kindMask, visibleOnly);
         page->update();
     }
     if (memoryUsage_ == 0)
@@ -250,14 +251,14 @@ void QPDFDocument::SelectObjectsOfKind(int kindMask, bool currentOnly, bool visi
 void QPDFDocument::DeleteObject(bool allPages, bool flag) {
     bool changed = false;
     if (!allPages && Current()) {
-        Current()->DeleteSelection(flag, changed);
+        RunPageCommand(Current(), PageCmd::DeleteSelection, flag, changed);
         return;
     }
     const int current = currentPage_;
     for (PageWidget* page : pages_) {
         if (!page)
             continue;  // a page not made has no selection
-        page->DeleteSelection(flag, changed);
+        RunPageCommand(page, PageCmd::DeleteSelection, flag, changed);
         page->ClearSelection();
     }
     currentPage_ = current;

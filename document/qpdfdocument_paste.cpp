@@ -15,6 +15,7 @@
 #include "engine/parser/cpdf_stream.h"
 #include "engine/parser/cpdf_string.h"
 #include "engine/writer/cpdf_objectimporter.h"
+#include "document/pagecommands.h"
 
 namespace {
 
@@ -228,7 +229,7 @@ void QPDFDocument::PasteObjects(QVector<PageCopyRecord>& records, bool several, 
             continue;
         // Each page gets objects of its own.
         ImportCopiedObjects(records);
-        widget->PasteObjectsAt(records, atCopyPosition);
+        RunPageCommand(widget, PageCmd::PasteObjectsAt, records, atCopyPosition);
     }
     bulk_ = false;
 }
@@ -239,7 +240,7 @@ void QPDFDocument::PasteImage(const QImage& image, bool several, QList<int> page
     bulk_ = several;
     for (int page : pages)
         if (PageWidget* widget = PageAt(page))
-            widget->PasteImage(image);
+            RunPageCommand(widget, PageCmd::PasteImage, image);
     bulk_ = false;
 }
 
@@ -247,7 +248,7 @@ int QPDFDocument::PasteText(const QString& text, bool several, QList<int> pages)
     if (docType_ == 1) {
         const bool before = bulk_;
         PageWidget* widget = PageAt(currentPage_);
-        const int result = widget ? widget->PasteText(text) : 0;
+        const int result = widget ? RunPageCommand(widget, PageCmd::PasteText, text) : 0;
         bulk_ = before;
         return result;
     }
@@ -258,7 +259,7 @@ int QPDFDocument::PasteText(const QString& text, bool several, QList<int> pages)
     int result = 0;
     for (int page : pages)
         if (PageWidget* widget = PageAt(page))
-            result = widget->PasteText(text);
+            result = RunPageCommand(widget, PageCmd::PasteText, text);
     bulk_ = false;
     return result;
 }

@@ -3,6 +3,7 @@
 #include <QPainter>
 
 #include "document/qpdfdocument.h"
+#include "document/pagecommands.h"
 
 void QPDFDocument::ReleaseCachesUnlessCurrent(int page) {
     // Printing or exporting a long document must not keep every page parsed; the page on
@@ -51,13 +52,13 @@ bool QPDFDocument::PrintPageToDevice(QPainter* painter, int& page, QRect target,
 
 void QPDFDocument::HideColouredHairlines(int& page) {
     if (PageWidget* p = PageAt(page))
-        p->HideColouredHairlines();
+        RunPageCommand(p, PageCmd::HideColouredHairlines);
 }
 
 void QPDFDocument::TakeColouredHairlines(QList<PDFShape*>& paths, int& page) {
     paths.clear();
     if (PageWidget* p = PageAt(page))
-        p->TakeColouredHairlines(paths);
+        RunPageCommand(p, PageCmd::TakeColouredHairlines, paths);
 }
 
 QRect QPDFDocument::GetCurrentPageRect() const {
@@ -83,7 +84,7 @@ void QPDFDocument::ExportAllImages(const QString& folder, const QString& format)
     PageImageCounter counter;
     for (int i = 0; i < pages_.size(); ++i) {
         counter.pageNumber = i + 1;
-        PageAt(i)->ExportImages(folder, format, counter);
+        RunPageCommand(PageAt(i), PageCmd::ExportImages, folder, format, counter);
     }
 }
 
@@ -92,7 +93,7 @@ void QPDFDocument::ExportTables(PageExportJob* job) {
         return;
     for (int position : job->GetPages())
         if (PageWidget* p = PageAt(position))
-            p->ExportTables(job, position);
+            RunPageCommand(p, PageCmd::ExportTables, job, position);
 }
 
 void QPDFDocument::ExportToWord(PageExportJob* job) {
@@ -105,6 +106,6 @@ void QPDFDocument::ExportToWord(PageExportJob* job) {
         // Once the last entry was met the flag stays set, also for pages listed after it.
         last = last || position == pages.last();
         if (PageWidget* p = PageAt(position))
-            p->ExportToWord(job, last);
+            RunPageCommand(p, PageCmd::ExportToWord, job, last);
     }
 }

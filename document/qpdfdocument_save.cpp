@@ -29,6 +29,7 @@
 #include "engine_ext/security/encryptionwriters.h"
 #include "engine_ext/security/pdffilewriter.h"
 #include "engine_ext/writer/pagecontentwriter.h"
+#include "document/pagecommands.h"
 
 namespace {
 
@@ -392,5 +393,5 @@ void QPDFDocument::RemoveUnusedElements() {
 void QPDFDocument::SetSecurity(const DocSecurityInfo& record) {
     security_ = record;
     const bool allowed = security_.fullAccess || security_.copy;
-    SetOnPages("textCopy", [allowed](PageWidget* p) { p->SetTextCopyAllowed(allowed); });
+    SetOnPages("textCopy", [allowed](PageWidget* p) { RunPageCommand(p, PageCmd::SetTextCopyAllowed, allowed); });
 }

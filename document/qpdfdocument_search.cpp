@@ -4,12 +4,13 @@
 
 #include "document/documentservices.h"
 #include "document/qpdfdocument.h"
+#include "document/pagecommands.h"
 
 void QPDFDocument::SearchAll(QList<search_st_t>& results, const QString& text, int matchCase, bool wholeWord,
                              bool includeComments) {
     const int before = results.size();
     for (PageWidget* p : AllPages())
-        p->SearchPage(results, text, matchCase != 0, wholeWord, includeComments);
+        RunPageCommand(p, PageCmd::SearchPage, results, text, matchCase != 0, wholeWord, includeComments);
     for (int i = before; i < results.size(); ++i) {
         results[i].matchCase = matchCase != 0;
         results[i].wholeWord = wholeWord;
@@ -77,10 +78,10 @@ bool QPDFDocument::FindNext(const QString& text, search_st_t& hit, int matchCase
     bool found = false;
     for (int i = currentPage_; i < pages_.size() && !found; ++i) {
         const int start = i == currentPage_ && lastHit_.page == i ? lastHit_.index + 1 : -1;
-        found = PageAt(i)->FindNextOnPage(lastHit_, start, text, matchCase != 0, wholeWord, includeComments);
+        found = RunPageCommand(PageAt(i), PageCmd::FindNextOnPage, lastHit_, start, text, matchCase != 0, wholeWord, includeComments);
     }
     for (int i = 0; i <= currentPage_ && !found; ++i)
-        found = PageAt(i)->FindNextOnPage(lastHit_, -1, text, matchCase != 0, wholeWord, includeComments);
+        found = RunPageCommand(PageAt(i), PageCmd::FindNextOnPage, lastHit_, -1, text, matchCase != 0, wholeWord, includeComments);
     return FinishFind(found, hit, matchCase, wholeWord);
 }
 
@@ -92,10 +93,10 @@ bool QPDFDocument::FindPrevious(const QString& text, search_st_t& hit, int match
     bool found = false;
     for (int i = currentPage_; i >= 0 && !found; --i) {
         const int start = i == currentPage_ && lastHit_.page == i ? lastHit_.index + 1 : -1;
-        found = PageAt(i)->FindPreviousOnPage(lastHit_, start, text, matchCase != 0, wholeWord, includeComments);
+        found = RunPageCommand(PageAt(i), PageCmd::FindPreviousOnPage, lastHit_, start, text, matchCase != 0, wholeWord, includeComments);
     }
     for (int i = pages_.size() - 1; i >= 0 && !found; --i)
-        found = PageAt(i)->FindPreviousOnPage(lastHit_, -1, text, matchCase != 0, wholeWord, includeComments);
+        found = RunPageCommand(PageAt(i), PageCmd::FindPreviousOnPage, lastHit_, -1, text, matchCase != 0, wholeWord, includeComments);
     return FinishFind(found, hit, matchCase, wholeWord);
 }
 
@@ -129,20 +130,20 @@ void QPDFDocument::GotoSearchResult(const search_st_t& hit, int align) {
     int targetX = x();
     if (!horizontal || horizontal->value() != horizontal->maximum())
         targetX = std::min(0, ViewportWidth() / 2 - a);
-    page->ShowSearchResult(hit);
+    RunPageCommand(page, PageCmd::ShowSearchResult, hit);
     currentPage_ = p;
     if (singlePage_) {
         GoToPage(p, false);
         if (!fits)
             move(targetX, targetY);
-        page->ShowSearchResult(hit);
+        RunPageCommand(page, PageCmd::ShowSearchResult, hit);
     } else {
         if (!fits) {
             GoToPage(p, false);
             move(targetX, targetY);
         }
         currentPage_ = p;
-        page->ShowSearchResult(hit);
+        RunPageCommand(page, PageCmd::ShowSearchResult, hit);
         if (scrollArea_)
             scrollArea_->SyncScrollBars();
     }

@@ -7,13 +7,13 @@
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QMessageBox>
-#include <QStandardPaths>
 #include <QTabBar>
 
 #include <functional>
 
 #include "app/constants.h"
 #include "app/settings/globalsettings.h"
+#include "app/util/files.h"
 #include "app/util/messagebox.h"
 #include "app/util/uitext.h"
 #include "document/editmode.h"
@@ -24,10 +24,6 @@
 #include "tabs/qtabpage.h"
 
 namespace {
-
-QString DocumentsFolder() {
-    return QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
-}
 
 // A dialog's answer of three characters or fewer counts as cancelled.
 bool IsChosenPath(const QString& path) {

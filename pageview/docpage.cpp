@@ -1,4 +1,5 @@
 #include "pageview/docpage.h"
+#include "pageview/pagecommandtable.h"
 
 #include <QAction>
 #include <QApplication>
@@ -1188,5 +1189,6 @@ void DocPage::GetSelectedIndexes(QVector<int>& indexes) {
 }
 
 void InstallDocPageFactory() {
+    FillPageCommandTable();
     SetDefaultPageWidgetFactory([](PageWidgetContext& context) -> PageWidget* { return new DocPage(context); });
 }

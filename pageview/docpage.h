@@ -29,8 +29,8 @@ public:
     void ReleasePageCaches(bool release) override;
 
     // ---- keys ----------------------------------------------------------------------------------------
-    void HandleKeyPress(QKeyEvent* event) override { HandleKey(event, true); }
-    void HandleKeyRelease(QKeyEvent* event) override { HandleKey(event, false); }
+    virtual void HandleKeyPress(QKeyEvent* event) { HandleKey(event, true); }
+    virtual void HandleKeyRelease(QKeyEvent* event) { HandleKey(event, false); }
     bool HandleKey(QKeyEvent* event, bool press);
 
     // ---- hit testing ----------------------------------------------------------------------------------
@@ -58,18 +58,18 @@ public:
     QVector<QRect> SelectionRects() const { return textSelectionRects; }
     int ClickState() const { return clickState; }
     bool GetTextEditState(bool& selectAll, bool& hasText, bool& hasComment);
-    void GetEditActionState(bool& cut, bool& copy, bool& paste) override;
+    virtual void GetEditActionState(bool& cut, bool& copy, bool& paste);
     void TakeSnapshot();
     QString GetText(QString& text, bool selectionOnly) override;
 
     // ---- search and page text ------------------------------------------------------------------------------
-    void SearchPage(QList<search_st_t>& results, const QString& text, bool matchCase, bool wholeWord,
-                    bool includeComments) override;
-    bool FindNextOnPage(search_st_t& hit, int start, const QString& text, bool matchCase, bool wholeWord,
-                        bool includeComments) override;
-    bool FindPreviousOnPage(search_st_t& hit, int start, const QString& text, bool matchCase, bool wholeWord,
-                            bool includeComments) override;
-    void ShowSearchResult(const search_st_t& hit) override;
+    virtual void SearchPage(QList<search_st_t>& results, const QString& text, bool matchCase, bool wholeWord,
+                    bool includeComments);
+    virtual bool FindNextOnPage(search_st_t& hit, int start, const QString& text, bool matchCase, bool wholeWord,
+                        bool includeComments);
+    virtual bool FindPreviousOnPage(search_st_t& hit, int start, const QString& text, bool matchCase, bool wholeWord,
+                            bool includeComments);
+    virtual void ShowSearchResult(const search_st_t& hit);
     // Every hit of the controller's marked search on this page (page pixels at zoom 1), which
     // the page paints under the current hit while it is shown.
     const QVector<QRect>& SearchMarks();
@@ -135,7 +135,7 @@ public:
     void OpenDialogPopup();
     void ShowToolTip();
     void SelectCommentByObjNum(int objNum);
-    bool SelectAnnotation(int objNum) override;
+    virtual bool SelectAnnotation(int objNum);
     void CollectCommentAuthors(QStringList& list) override;
     void FilterComments(const QStringList& authors, const QList<int>& categories, const QList<int>& states);
     void SetCommentsVisible(bool show, bool onlyWithText);
@@ -149,13 +149,10 @@ public:
     void IsClosePopup(QString shapeName);
     bool IsAcceptPopup(QString shapeName, StickyNoteDlg* popup);
     void ChangedContentsPopup(QString shapeName, FX_DWORD objNum, QString text);
-    void CloseStickyNotePopups() override;
+    virtual void CloseStickyNotePopups();
     void ScrollPopupsBy(int dy);
     // The view scrolled: the popups and the toolbar, children of the scroll area, follow the page.
-    void ShiftFloatingWidgets(int dy) override {
-        DocPageBase::ShiftFloatingWidgets(dy);
-        ScrollPopupsBy(dy);
-    }
+    virtual void ShiftFloatingWidgets(int dy) { ScrollPopupsBy(dy); }
     const QVector<StickyNoteDlg*>& Popups() const { return popups; }
     QString ConnectorId() const { return popupCommentId; }
     QRect ConnectorRect() const { return popupRect; }
@@ -165,7 +162,7 @@ public:
     void CutSelected(QVector<PageCopyRecord>& clipboard) override;
     int PasteText(const QString& text) override;
     // The Delete key and the document's delete command; changed tells whether something went.
-    void DeleteSelection(bool force, bool& changed) override;
+    virtual void DeleteSelection(bool force, bool& changed);
     int GetSelectionState(bool& canCopy, bool& canDelete) override;
 
 public slots:

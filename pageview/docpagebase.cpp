@@ -1,4 +1,5 @@
 #include "pageview/docpagebase.h"
+#include "pageview/pagecommandtable.h"
 
 #include <QAction>
 #include <QCursor>
@@ -15,6 +16,7 @@
 #include "app/log/logger.h"
 #include "app/settings/globalsettings.h"
 #include "document/documentservices.h"
+#include "document/optionalcontent.h"
 #include "document/pageedits.h"
 #include "document/pagetransforms.h"
 #include "document/qpdfdocument.h"
@@ -40,6 +42,9 @@
 
 namespace {
 
+// Largest side of a page image: beyond it the bitmap cannot be made.
+constexpr int kMaxPageImageSide = 32767;
+
 // Engine bitmaps are freed on every road out.
 struct ScopedBitmap {
     FPDF_BITMAP bitmap = nullptr;
@@ -59,6 +64,9 @@ FPDF_DWORD EngineBgr(const QColor& c) {
 }  // namespace
 
 DocPageBase::DocPageBase(PageWidgetContext& context) : PageWidget(context) {
+    // A controller given the page view's widgets through its own factory runs the page
+    // commands through the table too.
+    FillPageCommandTable();
     // Numbers in new page content are written with a decimal point.
     std::setlocale(LC_NUMERIC, "C");
     QLocale::setDefault(QLocale::c());
@@ -650,16 +658,23 @@ void DocPageBase::UpdateCaret(const QRect& rect, bool visible) {
 
 // ---- rendering services ------------------------------------------------------------------------------------
 
-// The layers follow the document's current visibility in every mode: a printing render takes the
-// print states through the engine's printing flag.
+// The layers take the states the mode asks for (ocMode 1 export, 2 print, 0 the view's) for the
+// render and go back to the view's afterwards.
 bool DocPageBase::RenderToImage(QImage& out, double atZoom, bool grayscale, bool transparent, bool annotations,
                                 bool visibleOnly, int ocMode) {
-    (void)ocMode;
     LoadShapes();
     if (formHandle_)
         FORM_ForceToKillFocus(formHandle_);
-    const int w = FXSYS_RoundHalfUp(GetPageWidth() * atZoom), h = FXSYS_RoundHalfUp(GetPageHeight() * atZoom);
-    const bool alpha = pageHasAlpha || transparent;
+    if (!(atZoom > 0))
+        return false;
+    const double scaledWidth = GetPageWidth() * atZoom, scaledHeight = GetPageHeight() * atZoom;
+    if (!(scaledWidth >= 1 && scaledHeight >= 1 && scaledWidth <= kMaxPageImageSide &&
+          scaledHeight <= kMaxPageImageSide))
+        return false;
+    const int w = FXSYS_RoundHalfUp(scaledWidth), h = FXSYS_RoundHalfUp(scaledHeight);
+    // Onto opaque white unless a transparent image is asked for, as readers print and export
+    // pages: a page whose groups want an alpha background composites differently on one.
+    const bool alpha = transparent;
     ScopedBitmap bitmap(w, h, alpha);
     if (!bitmap.Valid())
         return false;
@@ -677,9 +692,15 @@ bool DocPageBase::RenderToImage(QImage& out, double atZoom, bool grayscale, bool
                      QPoint(int((v.right() + 1) / z * atZoom) - 1, int((v.bottom() + 1) / z * atZoom) - 1));
         clip = clip.intersected(QRect(0, 0, w, h));
     }
-    if (enginePage_)
+    if (enginePage_) {
+        ScopedLayerStates states(document_, SharedOptionalContentContext(formHandle_), ocMode);
         FPDF_RenderPageBitmapEx(nullptr, bitmap.bitmap, EnginePageHandle(), 0, 0, w, h, clip.left(), clip.top(),
                                 clip.right() + 1, clip.bottom() + 1, 0, flags, 0, 0);
+        // The form fields as the form-fill layer draws them, over the content.
+        if (annotations && attached && hasWidgets && formHandle_)
+            FPDF_FFLDrawEx(formHandle_, bitmap.bitmap, EnginePageHandle(), 0, 0, w, h, 0, flags, clip.left(),
+                           clip.top(), clip.right() + 1, clip.bottom() + 1);
+    }
     out = BitmapToQImage(CFXBitmapFromFPDFBitmap(bitmap.bitmap), w, h, 0, 0, w, h, alpha);
     return true;
 }
@@ -723,7 +744,6 @@ void DocPageBase::RenderMediaBoxToImage(QImage& out, double atZoom) {
 
 bool DocPageBase::PaintToPainter(QPainter* painter, const QRect& target, double atZoom, bool grayscale,
                                  bool annotations, bool visibleOnly, int ocMode) {
-    (void)ocMode;
     LoadShapes();
     if (formHandle_)
         FORM_ForceToKillFocus(formHandle_);
@@ -734,6 +754,9 @@ bool DocPageBase::PaintToPainter(QPainter* painter, const QRect& target, double 
         flags |= FPDF_GRAYSCALE;
     if (annotations)
         flags |= FPDF_ANNOT;
+    ScopedLayerStates states(document_, SharedOptionalContentContext(formHandle_), ocMode);
+    // The form fields as the form-fill layer draws them, over the content.
+    const bool drawFields = annotations && attached && hasWidgets && formHandle_;
     if (visibleOnly) {
         const QRect v = visibleRegion().boundingRect();
         const double f = atZoom / (zoom_ > 0 ? zoom_ : 1.0);
@@ -744,11 +767,21 @@ bool DocPageBase::PaintToPainter(QPainter* painter, const QRect& target, double 
                            qRound((v.bottom() + 1) * f));
         RenderPageToQtDevice(nullptr, painter, EnginePageHandle(), 0, 0, int(GetPageWidth() * atZoom),
                              int(GetPageHeight() * atZoom), clip, 0, flags, 0, 0);
+        if (drawFields)
+            DrawFormFieldsToQtDevice(formHandle_, painter, EnginePageHandle(), 0, 0, int(GetPageWidth() * atZoom),
+                                     int(GetPageHeight() * atZoom), clip, 0);
         painter->restore();
     } else {
         painter->fillRect(target, Qt::white);
         RenderPageToQtDevice(nullptr, painter, EnginePageHandle(), target.left(), target.top(), target.width(),
                              target.height(), FX_RECT(), 0, flags, 0, 0);
+        if (drawFields) {
+            painter->save();
+            DrawFormFieldsToQtDevice(formHandle_, painter, EnginePageHandle(), target.left(), target.top(),
+                                     target.width(), target.height(),
+                                     FX_RECT(target.left(), target.top(), target.right() + 1, target.bottom() + 1), 0);
+            painter->restore();
+        }
     }
     return true;
 }

@@ -114,63 +114,63 @@ public:
     void AttachToForm() override { AttachToFormFiller(); }
     void UnloadPage() override;
     void ReleasePageCaches(bool release) override;
-    void ReloadAnnotShapes() override;
-    void RefreshAfterFlatten() override;
+    virtual void ReloadAnnotShapes();
+    virtual void RefreshAfterFlatten();
     CPDFSDK_PageView* GetPageView() override;
     int GetRotation() override;
     double GetDestPageHeight() const override;
     void GetSize(CFX_FloatRect& mediaBoxOut, CFX_FloatRect& pageBoxOut) override;
-    void SetPageBoxes(const CFX_FloatRect& newMedia, const CFX_FloatRect& newPage) override;
-    void RotatePage(int value, bool relative) override;
+    virtual void SetPageBoxes(const CFX_FloatRect& newMedia, const CFX_FloatRect& newPage);
+    virtual void RotatePage(int value, bool relative);
     QRect GetVisiblePageRect() const;
     CFX_FloatRect GetPageBox() const { return pageBox; }
     void ScreenToPage(QPointF point, double& x, double& y) const;
     CFX_FloatRect ScreenRectToPage(QPointF p1, QPointF p2, bool applyZoom) const;
     // A page rectangle as widget pixels at the zoom.
     QRect PageRectToScreen(const CFX_FloatRect& rect, double atZoom) const;
-    int CountImages() override;
+    virtual int CountImages();
     bool HasFormWidgets() override;
 
     // ---- modes, tools, settings ------------------------------------------------------------------
-    void SetEditMode(int mode, bool keepSelection) override;
-    void SetTool(int newTool) override;
+    virtual void SetEditMode(int mode, bool keepSelection);
+    virtual void SetTool(int newTool);
     virtual void ResetToolState(unsigned int newTool);
-    void ResetToolState() override { ResetToolState(tool); }
+    virtual void ResetToolState() { ResetToolState(tool); }
     void SetZoom(double newZoom) override;
-    void LoadSettings() override;
+    virtual void LoadSettings();
     void LoadPathToolDefaults();
     int GetEditMode() const { return int(editMode); }
     unsigned int GetTool() const { return tool; }
 
     // ---- setters the controller calls ---------------------------------------------------------------
-    void SetScrollArea(DocumentScrollArea* area) override;
-    void SetAttachmentsPanel(AttachmentsPanel* panel) override { attachmentsPanel = panel; }
+    virtual void SetScrollArea(DocumentScrollArea* area);
+    virtual void SetAttachmentsPanel(AttachmentsPanel* panel) { attachmentsPanel = panel; }
     void SetColorScheme(const QColor& paper, const QColor& ink, bool on);
-    void SetReplaceColors(const QColor& paper, const QColor& ink, bool on) override { SetColorScheme(paper, ink, on); }
-    void SetAntialiasing(bool text, bool images, bool paths) override;
-    void SetGrid(double spacingX, double spacingY, int subdivisions, double offsetX, double offsetY, double lineWidth,
-                 const QColor& colour, bool show) override;
+    virtual void SetReplaceColors(const QColor& paper, const QColor& ink, bool on) { SetColorScheme(paper, ink, on); }
+    virtual void SetAntialiasing(bool text, bool images, bool paths);
+    virtual void SetGrid(double spacingX, double spacingY, int subdivisions, double offsetX, double offsetY, double lineWidth,
+                 const QColor& colour, bool show);
     void SetGridSettings(double spacingX, double spacingY, int subdivisions, double offsetX, double offsetY,
                          double lineWidth, const QColor& colour, bool show) {
         SetGrid(spacingX, spacingY, subdivisions, offsetX, offsetY, lineWidth, colour, show);
     }
     void SetXfaDynamic(bool on) { xfaDynamic = on; }
-    void SetSnapToGrid(bool on) override { snapToGrid = on; }
+    virtual void SetSnapToGrid(bool on) { snapToGrid = on; }
     void SetFormsLocked(bool on) { formsLocked = on; }
-    void SetSignatureLock(bool on) override { SetFormsLocked(on); }
+    virtual void SetSignatureLock(bool on) { SetFormsLocked(on); }
     void SetSelectTextAllowed(bool on) { selectTextAllowed = on; }
-    void SetCanCopy(bool on) override { SetSelectTextAllowed(on); }
-    void SetTextCopyAllowed(bool on) override { SetSelectTextAllowed(on); }
-    void SetFonts(const QList<sys_font_list_t>* fonts) override { fontList = fonts; }
-    void SetSplitPencilComment(bool on) override { splitPencilComment = on; }
-    void SetSplitPencilPath(bool on) override { splitPencilPath = on; }
-    void SetMouseMoveTime(int ms) override { dragDelay = ms; }
-    void SetMeasureDialog(QWidget* dialog) override { measureDialog = dialog; }
+    virtual void SetCanCopy(bool on) { SetSelectTextAllowed(on); }
+    virtual void SetTextCopyAllowed(bool on) { SetSelectTextAllowed(on); }
+    virtual void SetFonts(const QList<sys_font_list_t>* fonts) { fontList = fonts; }
+    virtual void SetSplitPencilComment(bool on) { splitPencilComment = on; }
+    virtual void SetSplitPencilPath(bool on) { splitPencilPath = on; }
+    virtual void SetMouseMoveTime(int ms) { dragDelay = ms; }
+    virtual void SetMeasureDialog(QWidget* dialog) { measureDialog = dialog; }
     void SetCommentStyle(int opacity, const QColor& colour, double lineWidth);
-    void SetDrawingStyle(int opacity, const QColor& colour, double lineWidth) override {
+    virtual void SetDrawingStyle(int opacity, const QColor& colour, double lineWidth) {
         SetCommentStyle(opacity, colour, lineWidth);
     }
-    void SetMaintainAspectRatio(bool on) override { keepAspect = on; }
+    virtual void SetMaintainAspectRatio(bool on) { keepAspect = on; }
     void SetUndoGroupPending(bool on) { undoGroupPending = on; }
     void SetCoordinateLabel(QLabel* label) { coordinateLabel = label; }
     void SetFormsChanged() { formsChanged = true; }
@@ -184,21 +184,21 @@ public:
     void BuildReadingOrder(bool nonText);
 
     // ---- decorations, printing and the page settings every page follows ----------------------------------
-    bool HasDecoration(int kind) override;
+    virtual bool HasDecoration(int kind);
     // Removes the matching decoration containers (last first) with their page objects; the shape
     // list is built again from the page afterwards. True when one went.
-    bool RemoveDecorations(int position, const QString& key, int kind) override;
+    virtual bool RemoveDecorations(int position, const QString& key, int kind);
     // Draws the page onto the painter of a print device (printing flag, limited image cache),
     // then its form fields.
     bool RenderToDevice(QPainter* painter, const QRect& target, bool grayscale, bool annotations) override;
     QRect VisiblePageRect() const override;
-    void SetEditTextAsBlocks(bool on) override;
+    virtual void SetEditTextAsBlocks(bool on);
     bool IsEditTextAsBlocks() const { return editTextAsBlocks; }
-    void SetSelectedItemHover(bool on) override;
-    void UpdateXFAWidgets() override;
+    virtual void SetSelectedItemHover(bool on);
+    virtual void UpdateXFAWidgets();
     // Drops the press, drag, grip and modifier state of the mouse (before dialogs and saves).
-    void ResetMouseState() override;
-    void ChageButtonLayout(int layout) override;
+    virtual void ResetMouseState();
+    virtual void ChageButtonLayout(int layout);
 
     // ---- rendering for the rest of the program --------------------------------------------------------
     bool RenderToImage(QImage& out, double atZoom, bool grayscale, bool transparent, bool annotations,
@@ -215,9 +215,9 @@ public:
     int PaintCount() const { return paintCount; }
 
     // ---- page edits the viewing road already offered ----------------------------------------------------
-    void ImportAnnotation(CPDF_Dictionary* annot) override;
-    void DeleteAnnotationByObjNum(int objNum) override;
-    void PlaceImageOnPage(const QImage& image, const QRect& sourceRect) override;
+    virtual void ImportAnnotation(CPDF_Dictionary* annot);
+    virtual void DeleteAnnotationByObjNum(int objNum);
+    virtual void PlaceImageOnPage(const QImage& image, const QRect& sourceRect);
     void PrepareSave(FontSubsetCollection& subsets, bool keepTextEditor) override;
     void CloseEditors(bool keepTextEditor);
 
@@ -230,26 +230,26 @@ public:
     void UpdateGripCursor(PDFShape* shape, const QPoint& point);
     bool ClearSelection() override;
     // The shapes of the page the current editing mode can select.
-    int CountEditableShapes() override;
-    void SelectShapes(const QList<int>& indexes, int toActivate) override;
+    virtual int CountEditableShapes();
+    virtual void SelectShapes(const QList<int>& indexes, int toActivate);
     // Adds to the selection every shape of the kinds in kindMask whose bounds meet one of the areas.
-    void SelectShapesInAreas(int kindMask, const QList<QRectF>& areas) override;
+    virtual void SelectShapesInAreas(int kindMask, const QList<QRectF>& areas);
     // Selects only the shapes of the kinds in kindMask (the visible ones when asked).
-    void SelectShapesOfKind(int kindMask, bool visibleOnly) override;
-    void SelectAllShapes() override;
+    virtual void SelectShapesOfKind(int kindMask, bool visibleOnly);
+    virtual void SelectAllShapes();
     int GetSelectionState(bool& canCopy, bool& canDelete) override;
-    bool HasMultipleSelection() override;
+    virtual bool HasMultipleSelection();
     void SelectInRubberBand(bool emitChange);
     void UpdateRubberBand();
     void SetActiveShape(int index, bool emitChange);
     int GetActiveIndex() const { return activeIndex; }
     PDFShape* GetActiveShape(int& index) override;
     QRectF GetShapeRect(PDFShape* shape) override;
-    void GetSelectedShapeIndexes(QVector<int>& indexes) override;
-    QList<QRectF> GetSelectedRects() override;
+    virtual void GetSelectedShapeIndexes(QVector<int>& indexes);
+    virtual QList<QRectF> GetSelectedRects();
     bool InSelection(int index) const;
     bool IsEligible(PDFShape* shape, bool forHitTest) const;
-    void RepaintSelection() override;
+    virtual void RepaintSelection();
 
     // ---- moving and resizing --------------------------------------------------------------------------
     void MoveSelection(const QPoint& point);
@@ -261,40 +261,40 @@ public:
     bool HandleObjectKeyPress(QKeyEvent* event);
     void SnapPositionToGrid(int index);
     void SnapSizeToGrid(int index);
-    void BringForward() override;
-    void BringToFront() override;
-    void SendBackward() override;
-    void SendToBack() override;
-    bool GetZOrderState(bool& back, bool& forward) override;
+    virtual void BringForward();
+    virtual void BringToFront();
+    virtual void SendBackward();
+    virtual void SendToBack();
+    virtual bool GetZOrderState(bool& back, bool& forward);
 
     // ---- page undo and redo ---------------------------------------------------------------------------
     void CommitUndoRecord(int operation, int value);
     void RecordNewShapes();
     void RecordUndo(const PageUndoRecord& record, bool toRedo);
     void RestoreFromUndoRecord(const PageUndoRecord& record);
-    void Undo(bool emitChange) override;
-    void Redo(bool emitChange) override;
+    virtual void Undo(bool emitChange);
+    virtual void Redo(bool emitChange);
     void ClearRedoStack();
     // The shape list changed without a record: older records would address other shapes.
     void DropUndoHistory();
-    void SetUndoReporting(bool on) override { undoGroupPending = on; }
-    void CommitPendingChanges() override;
+    virtual void SetUndoReporting(bool on) { undoGroupPending = on; }
+    virtual void CommitPendingChanges();
     int UndoDepth() const { return int(undoStack.size()); }
     int RedoDepth() const { return int(redoStack.size()); }
 
     // ---- redaction ------------------------------------------------------------------------------------
-    void CreateRedaction(const CFX_FloatRect& area, bool interactive) override;
-    bool ApplyRedaction(QFontSubset* overlayContext) override;
+    virtual void CreateRedaction(const CFX_FloatRect& area, bool interactive);
+    virtual bool ApplyRedaction(QFontSubset* overlayContext);
     bool DrawRedactionOverlays(QFontSubset* overlayContext);
     void DeleteShapes(const QList<int>& indexes, bool record);
     // The shape list of the object modes, built on first use.
     void EnsureShapeList();
 
     // ---- comment view filters (comments are annotations above the form fields and links) ------
-    void ApplyCommentFilters(const QStringList& authors, const QList<int>& types,
-                             const QList<int>& states) override;
-    void ShowAllComments(bool show, bool withTextOnly) override;
-    void CollectCommentAuthors(QStringList& authors) override;
+    virtual void ApplyCommentFilters(const QStringList& authors, const QList<int>& types,
+                             const QList<int>& states);
+    virtual void ShowAllComments(bool show, bool withTextOnly);
+    virtual void CollectCommentAuthors(QStringList& authors);
     // Deletes the page's comments (only those shown with onlyVisible); the number deleted.
     int DeleteComments(bool onlyVisible);
     // Whether a comment passes the filters: the author, type category and review state lists
@@ -321,8 +321,8 @@ public:
     int AddStickyNoteAt(const QPoint& point, bool label);
     void PlaceImage(const QPoint& point);
     void PlaceInitials(const QPoint& point);
-    bool AddFormObject(std::unique_ptr<CPDF_FormObject>& form, const QPointF* point,
-                       const DecorationPlacement* placement, const QRectF* target, double referenceLine) override;
+    virtual bool AddFormObject(std::unique_ptr<CPDF_FormObject>& form, const QPointF* point,
+                       const DecorationPlacement* placement, const QRectF* target, double referenceLine);
     void DrawImageOnPage(const QImage& image, const QRectF& part);
     void CreateDistanceMeasurement();
     // Hands the crop tool's rectangle (page space) to the controller's crop dialog.
@@ -337,17 +337,16 @@ public:
     // The controller's hand-off of one recognised word: the first number is the recognition
     // image index, the rectangle's height gives the size, its bottom the baseline, option bit 0
     // an editable word.
-    void AddRecognizedText(int imageIndex, void* font, const QString& fontName, const QString& text,
-                           const QRectF& wordRect, const QRect& wordPixels, int options) override;
-    void AddFormField(const QString& name, const QString& kind, double left, double top, double right,
-                      double bottom) override {
+    virtual void AddRecognizedText(int imageIndex, void* font, const QString& fontName, const QString& text,
+                           const QRectF& wordRect, const QRect& wordPixels, int options);
+    virtual void AddFormField(const QString& name, const QString& kind, double left, double top, double right,
+                      double bottom) {
         AddFormFieldFromScript(CFX_WideString::FromQString(name), kind, float(left), float(top), float(right),
                                float(bottom));
     }
-    void SetStampTool(const QString& file, const QString& name, int& page, const QPixmap& preview) override {
-        SetStampTool(file, name, int(page), preview);
-    }
-    void PlaceInitials(const QString& file, const QPixmap& preview) override { SetInitialsTool(file, preview); }
+    virtual void PlaceInitials(const QString& file, const QPixmap& preview) { SetInitialsTool(file, preview); }
+    // The current layer onto the selected objects.
+    virtual void ActSetLayersToObjects();
 
     // ---- in-place text editor and rich-text editor -------------------------------------------------------
     // A new text object at a widget point with the page-text editor open on it (the Add Text
@@ -362,7 +361,7 @@ public:
     void SetInspectorForEditors(class AnnotTextInspectorBase* panel);
     // The controller's hand-over of the panel: anything else than a text property panel (or
     // null) takes the panel away.
-    void SetTextPropertyPanel(QWidget* panel) override;
+    virtual void SetTextPropertyPanel(QWidget* panel);
     AnnotTextInspectorBase* GetTextInspector() const { return textInspector; }
     // The Add Rich Text tool: a new rich-text container at the point and its editor.
     void OpenRTFEditorAt(const QPointF& point);
@@ -384,7 +383,7 @@ public:
     // Pasted plain text becomes a new text object through the in-place editor, placed at the
     // cursor (or the page centre when the cursor is off the page); a web address goes to
     // PasteTextObject. Returns 2.
-    int PasteText(const QString& text) override;
+    virtual int PasteText(const QString& text);
 
     // ---- comment editors: frame, grips, callout handles, free text ---------------------------------------
     // Remembers the comment a free-text editor opens on, so that closing it can tell whether
@@ -429,71 +428,71 @@ public:
     static void SetImageServices(ImageServices* services);
 
     // Object Inspector setters of page objects, with undo.
-    void RemoveClipPathForSelection() override;
-    void SetTextRenderModeForSelection(int mode) override;
-    void SetPaintModeForSelection(int mode) override;
-    void SetTextColorsForSelection(const QColor& fill, const QColor& stroke) override;
-    void SetPathColorsForSelection(const QColor& fill, const QColor& stroke) override;
-    void SetTextSpacingForSelection(double wordSpacing, double charSpacing) override;
-    void SetFontSizeForSelection(double size) override;
-    void SetOpacityForSelection(double fill, double stroke) override;
-    void SetLineWidthForSelection(double width) override;
-    void SetMatrixForSelection(double a, double b, double c, double d, double e, double f) override;
-    void RotateSelection(double degrees) override;
-    void SetFontForSelection(void* font) override;
+    virtual void RemoveClipPathForSelection();
+    virtual void SetTextRenderModeForSelection(int mode);
+    virtual void SetPaintModeForSelection(int mode);
+    virtual void SetTextColorsForSelection(const QColor& fill, const QColor& stroke);
+    virtual void SetPathColorsForSelection(const QColor& fill, const QColor& stroke);
+    virtual void SetTextSpacingForSelection(double wordSpacing, double charSpacing);
+    virtual void SetFontSizeForSelection(double size);
+    virtual void SetOpacityForSelection(double fill, double stroke);
+    virtual void SetLineWidthForSelection(double width);
+    virtual void SetMatrixForSelection(double a, double b, double c, double d, double e, double f);
+    virtual void RotateSelection(double degrees);
+    virtual void SetFontForSelection(void* font);
     void SetLineHeightForSelection(double delta);
     // The inspector's line-height field reaches the page under this name.
-    void SetCharSpacingForSelection(double delta) override { SetLineHeightForSelection(delta); }
+    virtual void SetCharSpacingForSelection(double delta) { SetLineHeightForSelection(delta); }
     void SaveDefaultPathStyle();
     // Form-field and annotation setters, without undo.
-    void ChangeFieldAlternateName(const QString& text) override;
-    void ChangeFieldColorFull(const QColor& colour) override;
-    void ChangeFieldColorBorder(const QColor& colour) override;
-    void ChangeFieldBorderStyle(int style) override;
-    void ChangeFieldBorderWidth(int width) override;
-    void ChangeButtonBehavior(int mode) override;
-    void ChangeCheckboxStyle(int style) override;
-    void ChangeFieldColor(const QColor& colour) override;
-    void ChangeControlAlignment(int alignment) override;
-    void ChangeCheckboxDefaultChecked(bool on) override;
-    void ChangeButtonLabelDown(const QString& text) override;
-    void ChangeCheckboxExport(const QByteArray& name) override;
-    void SetFieldFlags(int flags, int maxLen) override;
-    void ChangeFieldFontFamily(const QString& name) override;
-    void ChangeFieldFontSize(double size) override;
-    void ChangeFieldhighlight(int mode) override;
-    void ChangeListBoxItems(int selected, const QStringList& texts, const QStringList& values) override;
-    void ChangeFieldName(const QString& text) override;
-    void ChangeButtonLabel(const QString& text) override;
-    void ChangeListBoxSelection(int index) override;
-    void ChangeButtonLabelRoll(const QString& text) override;
-    void ChangeFieldRotation(int rotation) override;
-    void ChangeFieldFontColor(const QColor& colour) override;
-    void ChangeTextValue(const QString& text, bool asDefault) override;
-    void SetIconFit(const CPDF_IconFit& fit) override;
-    void AddButtonIcon(const QString& path, int which) override;
-    void ClearButtonIcon() override;
-    void ClearButtonIconDown() override;
-    void ClearButtonIconRoll() override;
-    void SetCommentFlags(int flags) override;
-    void SetCommentTexts(const QString& subject, const QString& author, const QString& contents) override;
-    void SetCommentProperties(const QColor& colour, double opacity, double width, int icon) override;
-    void SetReviewStateForSelection(int state) override;
-    bool SetAction(unsigned int actionObjNum, int trigger, unsigned int annotObjNum) override;
-    void RemoveAction(int trigger, int position) override;
-    void SetLayerForSelection(unsigned int objNum) override;
-    void RemoveLayerFromObjects(unsigned int objNum) override;
+    virtual void ChangeFieldAlternateName(const QString& text);
+    virtual void ChangeFieldColorFull(const QColor& colour);
+    virtual void ChangeFieldColorBorder(const QColor& colour);
+    virtual void ChangeFieldBorderStyle(int style);
+    virtual void ChangeFieldBorderWidth(int width);
+    virtual void ChangeButtonBehavior(int mode);
+    virtual void ChangeCheckboxStyle(int style);
+    virtual void ChangeFieldColor(const QColor& colour);
+    virtual void ChangeControlAlignment(int alignment);
+    virtual void ChangeCheckboxDefaultChecked(bool on);
+    virtual void ChangeButtonLabelDown(const QString& text);
+    virtual void ChangeCheckboxExport(const QByteArray& name);
+    virtual void SetFieldFlags(int flags, int maxLen);
+    virtual void ChangeFieldFontFamily(const QString& name);
+    virtual void ChangeFieldFontSize(double size);
+    virtual void ChangeFieldhighlight(int mode);
+    virtual void ChangeListBoxItems(int selected, const QStringList& texts, const QStringList& values);
+    virtual void ChangeFieldName(const QString& text);
+    virtual void ChangeButtonLabel(const QString& text);
+    virtual void ChangeListBoxSelection(int index);
+    virtual void ChangeButtonLabelRoll(const QString& text);
+    virtual void ChangeFieldRotation(int rotation);
+    virtual void ChangeFieldFontColor(const QColor& colour);
+    virtual void ChangeTextValue(const QString& text, bool asDefault);
+    virtual void SetIconFit(const CPDF_IconFit& fit);
+    virtual void AddButtonIcon(const QString& path, int which);
+    virtual void ClearButtonIcon();
+    virtual void ClearButtonIconDown();
+    virtual void ClearButtonIconRoll();
+    virtual void SetCommentFlags(int flags);
+    virtual void SetCommentTexts(const QString& subject, const QString& author, const QString& contents);
+    virtual void SetCommentProperties(const QColor& colour, double opacity, double width, int icon);
+    virtual void SetReviewStateForSelection(int state);
+    virtual bool SetAction(unsigned int actionObjNum, int trigger, unsigned int annotObjNum);
+    virtual void RemoveAction(int trigger, int position);
+    virtual void SetLayerForSelection(unsigned int objNum);
+    virtual void RemoveLayerFromObjects(unsigned int objNum);
     int CountObjectsForMode();
     QList<HiddenStroke> HideColoredStrokesForPrinting();
     QList<PDFShape*> RestoreColoredStrokesAfterPrinting();
-    void HideColouredHairlines() override { HideColoredStrokesForPrinting(); }
-    void TakeColouredHairlines(QList<PDFShape*>& paths) override { paths = RestoreColoredStrokesAfterPrinting(); }
+    virtual void HideColouredHairlines() { HideColoredStrokesForPrinting(); }
+    virtual void TakeColouredHairlines(QList<PDFShape*>& paths) { paths = RestoreColoredStrokesAfterPrinting(); }
 
     // Geometry, alignment, fitting and auto-scroll.
-    void SetLeftForSelection(bool absolute, double x) override;
-    void SetTopForSelection(bool absolute, double y) override;
-    void SetWidthForSelection(bool absolute, double w) override;
-    void SetHeightForSelection(bool absolute, double h) override;
+    virtual void SetLeftForSelection(bool absolute, double x);
+    virtual void SetTopForSelection(bool absolute, double y);
+    virtual void SetWidthForSelection(bool absolute, double w);
+    virtual void SetHeightForSelection(bool absolute, double h);
     void SetAlignLeft();
     void SetAlignRight();
     void SetAlignTop();
@@ -501,19 +500,19 @@ public:
     void SetAlignCenterHorizontal();
     void SetAlignCenterVertical();
     // 0 left, 1 right, 2 top, 3 bottom, 4 centre horizontally, 5 centre vertically.
-    void AlignSelection(int how) override;
+    virtual void AlignSelection(int how);
     void SetFitToPage();
-    void FitActiveShapeToPage() override { SetFitToPage(); }
+    virtual void FitActiveShapeToPage() { SetFitToPage(); }
     void AutoScrollWhileDragging(const QPoint& current, const QPoint& previous, bool useTimer);
     void StopMovePagesTimer();
 
     // Clipboard and deletion.
-    void CopySelected(QVector<PageCopyRecord>& clipboard) override;
-    void CutSelected(QVector<PageCopyRecord>& clipboard) override;
+    virtual void CopySelected(QVector<PageCopyRecord>& clipboard);
+    virtual void CutSelected(QVector<PageCopyRecord>& clipboard);
     void DeleteSelected(bool* emitChange);
     void PasteObjects(QVector<PageCopyRecord>& clipboard, bool atMouse);
-    void PasteObjectsAt(QVector<PageCopyRecord>& records, bool atCopyPosition) override;
-    void PasteImage(const QImage& image) override;
+    virtual void PasteObjectsAt(QVector<PageCopyRecord>& records, bool atCopyPosition);
+    virtual void PasteImage(const QImage& image);
     // Pasted text as a new text object at the cursor; a web address is coloured, underlined and
     // gets a link (one undo step for all three).
     int PasteTextObject(const QString& text);
@@ -528,13 +527,13 @@ public:
     void ObjectDoubleClick(QMouseEvent* event);
     QString ChooseImageFile();
     void ExportPageImages(const QString& base, const QString& formatText, int pageNumber);
-    void ExportImages(const QString& folder, const QString& format, PageImageCounter& counter) override;
+    virtual void ExportImages(const QString& folder, const QString& format, PageImageCounter& counter);
     void ApplyImageOperations(const LookScannedOptions& options);
     bool OptimizePageImages(CPDF_Document* document, const struct OptimizeOptions& options, bool autoRotate,
                             bool removeBackground);
     QList<QPair<int, int>> TakeReplacedImageObjNums();
-    QList<QPair<int, int>> GetReplacedImageObjects() override { return TakeReplacedImageObjNums(); }
-    bool OptimizeImages(CPDF_Document* document, const struct OptimizeOptions& options) override {
+    virtual QList<QPair<int, int>> GetReplacedImageObjects() { return TakeReplacedImageObjNums(); }
+    virtual bool OptimizeImages(CPDF_Document* document, const struct OptimizeOptions& options) {
         return OptimizePageImages(document, options, false, false);
     }
 
@@ -751,7 +750,6 @@ private:
     void ActEditImage();
     void ActReplaceImage();
     void ActSaveImageToFile();
-    void ActSetLayersToObjects() override;
     void ActSign();
     void ActClearSing();
     void ActEditPathNodes();
@@ -795,8 +793,8 @@ private:
 
     // ---- export hooks ----
 public:
-    void ExportTables(PageExportJob* job, int position) override;
-    void ExportToWord(PageExportJob* job, bool lastPage) override;
+    virtual void ExportTables(PageExportJob* job, int position);
+    virtual void ExportToWord(PageExportJob* job, bool lastPage);
     // The page's ruled tables, found in its 300-dpi image, handed to the table export job.
     void ExportTables(class TableDocument* job, int pageIndex);
     // The page's text blocks and images, in reading order, written into the Word document.
@@ -818,7 +816,7 @@ public:
     void RemoveAttachmentFromPanel(PDFShape* shape);
     // The rows of this page for the object tree, of the kinds the EditMode lists; the count.
     int AddObjectTreeRows(class ObjectTreeRows* tree, int pageNumber, int value);
-    int FillObjectTree(ObjectTreePanel* panel, int pageIndex, bool allPages) override;
+    virtual int FillObjectTree(ObjectTreePanel* panel, int pageIndex, bool allPages);
 
 private:
     // The geometry loop with its own repaint margin around the old and new places.

@@ -21,7 +21,7 @@
 #include "shapes/annotshape.h"
 
 StickyNoteDlg::StickyNoteDlg(QWidget* parent, QStickyNoteMenu* menu, const QString& name)
-    : QWidget(parent), shapeName(name), commentMenu(menu) {
+    : PopupFrame(parent), shapeName(name), commentMenu(menu) {
     BuildForm();
     splitter = new QSplitter(Qt::Vertical, frame);
     frameGrid->addWidget(splitter, 3, 0, 1, 4);
@@ -296,37 +296,3 @@ void StickyNoteDlg::label_options() {
     drag.dragging = false;
 }
 
-void StickyNoteDlg::mousePressEvent(QMouseEvent* event) {
-    if (event->button() == Qt::RightButton)
-        return;
-    emit isNeedDrawArrow(QString(), QRect());
-    drag.Press(this, event->pos());
-    event->accept();
-}
-
-void StickyNoteDlg::mouseMoveEvent(QMouseEvent* event) {
-    drag.MoveTo(this, event->pos());
-    event->accept();
-}
-
-void StickyNoteDlg::label_mouseMove(QPoint pos) {
-    drag.MoveTo(this, pos);
-}
-
-void StickyNoteDlg::mouseReleaseEvent(QMouseEvent* event) {
-    event->accept();
-    label_mouseRelease();
-}
-
-void StickyNoteDlg::label_mouseRelease() {
-    emit isNeedDrawArrow(shapeName, geometry());
-    drag.dragging = false;
-}
-
-void StickyNoteDlg::paintEvent(QPaintEvent* event) {
-    {
-        QPainter painter(this);
-        DrawResizeHatch(painter, width(), height());
-    }
-    QWidget::paintEvent(event);
-}

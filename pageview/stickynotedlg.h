@@ -24,7 +24,7 @@ class QSplitter;
 class QStickyNoteMenu;
 class QToolButton;
 
-class StickyNoteDlg : public QWidget {
+class StickyNoteDlg : public PopupFrame {
     Q_OBJECT
 public:
     StickyNoteDlg(QWidget* parent, QStickyNoteMenu* menu, const QString& shapeName);
@@ -56,14 +56,11 @@ public:
 
 signals:
     void IsClose(QString shapeName);
-    void isNeedDrawArrow(QString shapeName, QRect rect);
     void ChangedContents(QString shapeName, FX_DWORD pObjNum, QString text);
 
 public slots:
     void accepted();
     void label_options();
-    void label_mouseRelease();
-    void label_mouseMove(QPoint pos);
     void textChanged();
     void ChangedContentsPopup(QString shapeName, QString text);
 
@@ -73,17 +70,13 @@ protected:
     void enterEvent(QEvent* event) override;
     void changeEvent(QEvent* event) override;
     void contextMenuEvent(QContextMenuEvent* event) override;
-    void mousePressEvent(QMouseEvent* event) override;
-    void mouseMoveEvent(QMouseEvent* event) override;
-    void mouseReleaseEvent(QMouseEvent* event) override;
-    void paintEvent(QPaintEvent* event) override;
+    QString PopupName() const override { return shapeName; }
 
 private:
     void BuildForm();
     void FillRow(StickyNoteReply* row, AnnotShape* reply, const QColor& colour, double opacity, bool readOnly,
                  const QString& noteId);
 
-    PopupDrag drag;
     QFrame* frame = nullptr;
     QGridLayout* frameGrid = nullptr;
     QToolButton* closeButton = nullptr;

@@ -37,7 +37,7 @@ QString PopupAlphaText(double opacity) {
     return QString::number(opacity * 255, 'g', 6);
 }
 
-StickyNoteReply::StickyNoteReply(QWidget* parent, QStickyNoteMenu* menu_) : QWidget(parent), menu(menu_) {
+StickyNoteReply::StickyNoteReply(QWidget* parent, QStickyNoteMenu* menu_) : PopupFrame(parent), menu(menu_) {
     setObjectName(QStringLiteral("StickyNoteReply"));
     resize(233, 117);
     setWindowTitle(QString());
@@ -152,7 +152,7 @@ void PopupDrag::MoveTo(QWidget* w, const QPoint& pos) const {
         w->move(w->geometry().topLeft() + pos - pressPosition);
 }
 
-void StickyNoteReply::mousePressEvent(QMouseEvent* event) {
+void PopupFrame::mousePressEvent(QMouseEvent* event) {
     if (event->button() == Qt::RightButton)
         return;
     emit isNeedDrawArrow(QString(), QRect());
@@ -160,23 +160,31 @@ void StickyNoteReply::mousePressEvent(QMouseEvent* event) {
     event->accept();
 }
 
-void StickyNoteReply::mouseMoveEvent(QMouseEvent* event) {
+void PopupFrame::mouseMoveEvent(QMouseEvent* event) {
     event->accept();
     drag.MoveTo(this, event->pos());
 }
 
-void StickyNoteReply::label_mouseMove(QPoint pos) {
+void PopupFrame::label_mouseMove(QPoint pos) {
     drag.MoveTo(this, pos);
 }
 
-void StickyNoteReply::mouseReleaseEvent(QMouseEvent* event) {
+void PopupFrame::mouseReleaseEvent(QMouseEvent* event) {
     event->accept();
     label_mouseRelease();
 }
 
-void StickyNoteReply::label_mouseRelease() {
-    emit isNeedDrawArrow(id, geometry());
+void PopupFrame::label_mouseRelease() {
+    emit isNeedDrawArrow(PopupName(), geometry());
     drag.dragging = false;
+}
+
+void PopupFrame::paintEvent(QPaintEvent* event) {
+    {
+        QPainter painter(this);
+        DrawResizeHatch(painter, width(), height());
+    }
+    QWidget::paintEvent(event);
 }
 
 void StickyNoteReply::contextMenuEvent(QContextMenuEvent* event) {
@@ -202,10 +210,3 @@ void StickyNoteReply::changeEvent(QEvent* event) {
         setWindowTitle(QString());
 }
 
-void StickyNoteReply::paintEvent(QPaintEvent* event) {
-    {
-        QPainter painter(this);
-        DrawResizeHatch(painter, width(), height());
-    }
-    QWidget::paintEvent(event);
-}

@@ -6,6 +6,7 @@
 #include <QColor>
 #include <QList>
 #include <QPoint>
+#include <QRect>
 #include <QString>
 #include <QWidget>
 
@@ -26,7 +27,33 @@ struct PopupDrag {
     void MoveTo(QWidget* w, const QPoint& pos) const;
 };
 
-class StickyNoteReply : public QWidget {
+// The frame the popup and its reply rows share: dragged by its body or its labels, resized by the
+// hatch in its bottom-right corner, and asking the page to hide the arrow to its comment while it
+// moves and to draw it again when it stops.
+class PopupFrame : public QWidget {
+    Q_OBJECT
+public:
+    using QWidget::QWidget;
+
+signals:
+    void isNeedDrawArrow(QString shapeName, QRect rect);
+
+public slots:
+    void label_mouseRelease();
+    void label_mouseMove(QPoint pos);
+
+protected:
+    // The name the arrow requests carry.
+    virtual QString PopupName() const = 0;
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void paintEvent(QPaintEvent* event) override;
+
+    PopupDrag drag;
+};
+
+class StickyNoteReply : public PopupFrame {
     Q_OBJECT
 public:
     StickyNoteReply(QWidget* parent, QStickyNoteMenu* menu);
@@ -51,27 +78,20 @@ public:
 
 signals:
     void IsClose(QString shapeName);
-    void isNeedDrawArrow(QString shapeName, QRect rect);
     void ChangedContents(QString shapeName, QString text);
 
 public slots:
-    void label_mouseRelease();
-    void label_mouseMove(QPoint pos);
     void textChanged();
     void ChangedContentsPopup(QString shapeName, QString text);
 
 protected:
-    void mousePressEvent(QMouseEvent* event) override;
-    void mouseReleaseEvent(QMouseEvent* event) override;
-    void mouseMoveEvent(QMouseEvent* event) override;
+    QString PopupName() const override { return id; }
     void contextMenuEvent(QContextMenuEvent* event) override;
     void hideEvent(QHideEvent* event) override;
     void changeEvent(QEvent* event) override;
-    void paintEvent(QPaintEvent* event) override;
 
 private:
     friend class StickyNoteDlg;
-    PopupDrag drag;
     QFrame* frame = nullptr;
     QTextEdit* textEdit = nullptr;
     QFrame* nestedFrame = nullptr;

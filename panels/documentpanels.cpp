@@ -25,6 +25,7 @@
 #include "app/util/notavailable.h"
 #include "app/util/pagerange.h"
 #include "app/util/uitext.h"
+#include "document/pagecommands.h"
 #include "document/decorationobjects.h"
 #include "document/pagewidget.h"
 #include "document/qpdfdocument.h"
@@ -488,7 +489,7 @@ void DocumentPanels::ChangeShapes() {
     int current = -1;
     PDFShape* active = document->GetActiveShape(current);
     ObjectRowCounter counter;
-    const int present = view->FillObjectTree(&counter, page, false);
+    const int present = RunPageCommand(view, PageCmd::FillObjectTree, &counter, page, false);
     // A comment's rows show its texts and replies, which change without changing the count.
     if (objectTree_->RecordedObjectCount(page) != present || (active && active->IsMarkup())) {
         objectTree_->SaveExpansion();
@@ -496,7 +497,7 @@ void DocumentPanels::ChangeShapes() {
         objectTree_->RestoreExpansion();
     }
     QVector<int> selected;
-    view->GetSelectedShapeIndexes(selected);
+    RunPageCommand(view, PageCmd::GetSelectedShapeIndexes, selected);
     if (selected.isEmpty() && current != -1)
         selected << current;
     const int mode = document->GetEditMode();

@@ -24,6 +24,7 @@
 #include "document/documentservices.h"
 #include "document/qpdfdocument.h"
 #include "engine/api/fpdfview.h"
+#include "pageview/docpage.h"
 
 namespace {
 
@@ -33,6 +34,7 @@ using bench_pages::Run;
 int ChildOpen(int argc, char** argv) {
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
+    InstallDocPageFactory();
     FPDF_InitLibrary();
     QElapsedTimer timer;
     timer.start();
@@ -56,6 +58,7 @@ int ChildOpen(int argc, char** argv) {
 int ChildRunning(int argc, char** argv) {
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
+    InstallDocPageFactory();
     FPDF_InitLibrary();
     BenchScrollArea area;
     area.resize(1000, 800);
@@ -83,6 +86,7 @@ int ChildRunning(int argc, char** argv) {
 int ChildFloor(int argc, char** argv) {
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
+    InstallDocPageFactory();
     QScrollArea area;
     area.resize(1000, 800);
     auto* page = new QWidget;

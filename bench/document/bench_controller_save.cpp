@@ -27,6 +27,7 @@
 #include "document/documentservices.h"
 #include "document/qpdfdocument.h"
 #include "engine/api/fpdfview.h"
+#include "pageview/docpage.h"
 #include "engine/parser/cpdf_dictionary.h"
 #include "engine/parser/cpdf_document.h"
 
@@ -115,6 +116,7 @@ SaveRun ControllerSave(QPDFDocument* doc, const QString& in, const QString& out,
 int main(int argc, char** argv) {
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
+    InstallDocPageFactory();
     QString corpus = QStringLiteral(PARDEEL_CORPUS_DIR);
     int big = 300;
     QList<int> sizes = {10, 100, 500};

@@ -17,6 +17,7 @@
 #include "app/fonts/sysfontlist.h"
 #include "document/qpdfdocument.h"
 #include "engine/api/fpdfview.h"
+#include "pageview/docpage.h"
 
 namespace {
 
@@ -58,6 +59,7 @@ bool WritePages(const QString& path, int count, const QByteArray& text) {
 
 int main(int argc, char** argv) {
     QApplication app(argc, argv);
+    InstallDocPageFactory();
     int pages = 1000, runs = 3;
     const QStringList args = app.arguments();
     for (int i = 1; i + 1 < args.size(); ++i) {

@@ -19,6 +19,7 @@
 #include "../common/bench_scroll_area.h"
 #include "document/qpdfdocument.h"
 #include "engine/api/fpdfview.h"
+#include "pageview/docpage.h"
 
 namespace {
 
@@ -39,6 +40,7 @@ double ChildrenCpuSeconds() {
 
 int main(int argc, char** argv) {
     QApplication app(argc, argv);
+    InstallDocPageFactory();
     FPDF_InitLibrary();
     QString corpus = QStringLiteral(PARDEEL_CORPUS_DIR);
     double dpi = 300;

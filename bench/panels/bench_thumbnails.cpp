@@ -12,6 +12,7 @@
 #include "bench/common/time_tool.h"
 #include "document/qpdfdocument.h"
 #include "engine/api/fpdfview.h"
+#include "pageview/docpage.h"
 #include "panels/documentpanels.h"
 #include "panels/qthumbnailslist.h"
 #include "tabs/qtabpage.h"
@@ -19,6 +20,7 @@
 int main(int argc, char** argv) {
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
+    InstallDocPageFactory();
     int pages = 500;
     QString source = QStringLiteral(PARDEEL_CORPUS_DIR "/samples/004-pdflatex-4-pages/pdflatex-4-pages.pdf");
     const QStringList args = app.arguments();

@@ -5,10 +5,12 @@
 #include <QScrollBar>
 
 #include "controllerfixtures.h"
+#include "productpage.h"
 #include "engine/api/fpdfview.h"
 
 int main(int argc, char** argv) {
     QApplication app(argc, argv);
+    InstallProbedPages();
     if (argc != 3)
         return 2;
     FPDF_InitLibrary();

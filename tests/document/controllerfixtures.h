@@ -1,5 +1,5 @@
-// Fixtures shared by the controller tests: small PDFs written here, a plain scroll area, a page
-// widget that records what reaches it, and running the outside judges.
+// Fixtures shared by the controller tests: small PDFs written here, a plain scroll area and
+// running the outside judges.
 #pragma once
 
 #include <QFile>
@@ -117,36 +117,3 @@ inline QPDFDocument* NewControllerIn(TestScrollArea* area) {
     return doc;
 }
 
-// A page widget that records the operations that reach it.
-class RecordingPageWidget : public PageWidget {
-public:
-    explicit RecordingPageWidget(PageWidgetContext& c) : PageWidget(c) {}
-    QStringList calls;
-    bool modified = false;
-    bool actionHere = false;
-    void BringForward() override { calls << "BringForward"; }
-    void SetWidthForSelection(bool absolute, double v) override {
-        calls << QString("SetWidth %1 %2").arg(absolute).arg(v);
-    }
-    void SetEditTextAsBlocks(bool on) override { calls << QString("Blocks %1").arg(on); }
-    void SetPageBoxes(const CFX_FloatRect&, const CFX_FloatRect&) override { calls << "SetPageBoxes"; }
-    void SelectShapes(const QList<int>& s, int active) override {
-        calls << QString("Select %1 %2").arg(s.size()).arg(active);
-    }
-    bool IsModified(bool) override {
-        calls << "IsModified";
-        return modified;
-    }
-    void HandleKeyPress(QKeyEvent*) override { calls << "KeyPress"; }
-    void ResetToolState() override { calls << "ResetToolState"; }
-    void ApplyCommentFilters(const QStringList& a, const QList<int>& t, const QList<int>& s) override {
-        calls << QString("Filters %1 %2 %3").arg(a.size()).arg(t.size()).arg(s.size());
-    }
-    bool SetAction(unsigned int, int, unsigned int objNum) override {
-        calls << QString("SetAction %1").arg(objNum);
-        return actionHere;
-    }
-    void SetFontForSelection(void* font) override { calls << (font ? "Font" : "NoFont"); }
-    void Undo(bool emitChange) override { calls << QString("Undo %1").arg(emitChange); }
-    void Redo(bool emitChange) override { calls << QString("Redo %1").arg(emitChange); }
-};

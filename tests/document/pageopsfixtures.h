@@ -6,6 +6,7 @@
 #include <QFile>
 
 #include "controllerfixtures.h"
+#include "productpage.h"
 #include "engine/api/fpdf_save.h"
 #include "engine/writer/fx_filewrite.h"
 
@@ -70,7 +71,8 @@ public:
         calls << QString("SelectIn %1 %2").arg(mask).arg(areas.size());
     }
     void SelectShapesOfKind(int mask, bool visible) override { calls << QString("SelectKind %1 %2").arg(mask).arg(visible); }
-    bool OptimizeScannedImages(CPDF_Document*, const ScanCleanupOptions&, int a, int b) override {
+    // No page-view handler cleans scanned images yet: the tests enter this one in the table.
+    bool OptimizeScannedImages(CPDF_Document*, const ScanCleanupOptions&, int a, int b) {
         calls << QString("Optimize %1 %2").arg(a).arg(b);
         return cleanupChanges;
     }

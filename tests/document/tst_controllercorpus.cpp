@@ -7,7 +7,7 @@
 
 #include "app/fonts/sysfontlist.h"
 #include "controllerfixtures.h"
-#include "document/viewpagewidget.h"
+#include "productpage.h"
 #include "engine/api/fpdfview.h"
 #include "engine/parser/cpdf_document.h"
 
@@ -18,6 +18,7 @@ class TestControllerCorpus : public QObject {
 
 private slots:
     void initTestCase() {
+        InstallProbedPages();
         FPDF_InitLibrary();
         area = new TestScrollArea;
         area->resize(800, 600);
@@ -64,14 +65,14 @@ private slots:
             QCOMPARE(doc->PageCount(), npages.trimmed().toInt());
         }
         for (int i = 0; i < doc->PageCount(); ++i) {
-            auto* page = qobject_cast<ViewingPageWidget*>(doc->GetPageWidget(i));
+            auto* page = Probed(doc->GetPageWidget(i));
             QVERIFY(page);
             if (i > 5)
                 QVERIFY2(!page->HasParsedContent(), qPrintable(QString("page %1 parsed").arg(i)));
         }
         if (doc->PageCount() > 6) {
             doc->GetPageWidget(6)->grab(QRect(0, 0, 40, 40));
-            QVERIFY(qobject_cast<ViewingPageWidget*>(doc->GetPageWidget(6))->HasParsedContent());
+            QVERIFY(Probed(doc->GetPageWidget(6))->HasParsedContent());
         }
     }
 };

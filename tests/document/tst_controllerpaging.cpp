@@ -5,6 +5,7 @@
 
 #include "../engine/corpusrows.h"
 #include "controllerfixtures.h"
+#include "productpage.h"
 #include "engine/api/fpdfview.h"
 
 class TestControllerPaging : public QObject {
@@ -14,6 +15,7 @@ class TestControllerPaging : public QObject {
 
 private slots:
     void initTestCase() {
+        InstallProbedPages();
         FPDF_InitLibrary();
         area = new TestScrollArea;
         area->resize(400, 300);

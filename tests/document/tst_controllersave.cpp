@@ -34,6 +34,7 @@
 
 #include "app/util/pdfdate.h"
 #include "controllerfixtures.h"
+#include "productpage.h"
 #include "document/copypagesmonitor.h"
 #include "engine/api/fpdfview.h"
 #include "engine_ext/security/cpdf_publickeyhandler.h"
@@ -121,9 +122,9 @@ QByteArray NestedTreePdf() {
 }
 
 // A page widget that records the preparation and whether the progress bar showed meanwhile.
-class PreparingPageWidget : public PageWidget {
+class PreparingPageWidget : public ProbedPage {
 public:
-    explicit PreparingPageWidget(PageWidgetContext& c) : PageWidget(c) {}
+    explicit PreparingPageWidget(PageWidgetContext& c) : ProbedPage(c) {}
     void PrepareSave(FontSubsetCollection&, bool keep) override {
         ++prepared;
         keptEditor = keep;
@@ -201,6 +202,7 @@ class TestControllerSave : public QObject {
 
 private slots:
     void initTestCase() {
+        InstallProbedPages();
         QVERIFY(dir.isValid());
         qputenv("HOME", dir.path().toLocal8Bit());
         FPDF_InitLibrary();

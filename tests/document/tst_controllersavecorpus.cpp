@@ -12,6 +12,7 @@
 
 #include "../engine/corpusrows.h"
 #include "controllerfixtures.h"
+#include "productpage.h"
 #include "tests/rendercompare.h"
 #include "engine/api/fpdfview.h"
 #include "engine/parser/cpdf_dictionary.h"
@@ -73,6 +74,7 @@ class TestControllerSaveCorpus : public QObject {
 
 private slots:
     void initTestCase() {
+        InstallProbedPages();
         QVERIFY(dir.isValid());
         FPDF_InitLibrary();
         area = new TestScrollArea;

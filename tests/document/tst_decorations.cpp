@@ -12,12 +12,12 @@
 #include "app/fonts/sysfontlist.h"
 #include "app/settings/globalsettings.h"
 #include "controllerfixtures.h"
+#include "productpage.h"
 #include "tests/rendercompare.h"
 #include "tests/engine/corpusrows.h"
 #include "document/decorationobjects.h"
 #include "document/headerfooter.h"
 #include "document/pagedecorations.h"
-#include "document/viewpagewidget.h"
 #include "engine/api/fpdf_render.h"
 #include "engine/api/fpdfview.h"
 #include "engine/font/cpdf_docpagedata.h"
@@ -125,9 +125,9 @@ int CountEmbeddedSubsets(const QString& pdf) {
 
 // A page widget that writes pasted objects into its page at once, as the page view would on
 // its next save.
-class PastingPageWidget : public ViewingPageWidget {
+class PastingPageWidget : public ProbedPage {
 public:
-    explicit PastingPageWidget(PageWidgetContext& c) : ViewingPageWidget(c) {}
+    explicit PastingPageWidget(PageWidgetContext& c) : ProbedPage(c) {}
     int pastes = 0;
     QList<std::shared_ptr<CPDF_PageObject>> received;
     void PasteObjectsAt(QVector<PageCopyRecord>& records, bool) override {
@@ -195,6 +195,7 @@ class TestDecorations : public QObject {
 
 private slots:
     void initTestCase() {
+        InstallProbedPages();
         QVERIFY(dir.isValid());
         qputenv("HOME", dir.path().toLocal8Bit());
         FPDF_InitLibrary();

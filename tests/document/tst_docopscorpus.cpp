@@ -15,6 +15,7 @@
 #include "engine/parser/cpdf_document.h"
 #include "engine/parser/cpdf_reference.h"
 #include "pageopsfixtures.h"
+#include "productpage.h"
 
 namespace {
 
@@ -56,7 +57,7 @@ class TestDocOpsCorpus : public QObject {
     QTemporaryDir dir;
 
 private slots:
-    void initTestCase() { FPDF_InitLibrary(); }
+    void initTestCase() { FPDF_InitLibrary(); InstallProbedPages(); }
 
     void fdfRoundTrip_data() {
         QTest::addColumn<QString>("file");

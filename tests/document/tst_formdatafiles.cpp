@@ -9,6 +9,7 @@
 #include "engine/api/fpdfview.h"
 #include "engine/forms/cfdf_document.h"
 #include "pageopsfixtures.h"
+#include "productpage.h"
 
 namespace {
 
@@ -49,6 +50,7 @@ class FormDataFilesTest : public QObject {
 
 private slots:
     void initTestCase() {
+        InstallProbedPages();
         FPDF_InitLibrary();
         form = Path("form.pdf");
         QVERIFY(WriteFormPdf(form));

@@ -7,7 +7,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 
-#include "document/viewpagewidget.h"
+#include "document/pagecommands.h"
 #include "engine/api/fpdfview.h"
 #include "engine/page/cpdf_page.h"
 #include "engine/parser/cpdf_array.h"
@@ -17,6 +17,7 @@
 #include "engine_ext/annotwriter/annotwriter.h"
 #include "engine_ext/docutil/docutil.h"
 #include "pageopsfixtures.h"
+#include "productpage.h"
 #include "tests/support/testfiles.h"
 
 // The clean-up options belong to the scanning tools; the controller only passes them on.
@@ -46,6 +47,7 @@ class TestPageOperations : public QObject {
 
 private slots:
     void initTestCase() {
+        InstallProbedPages();
         FPDF_InitLibrary();
         QVERIFY(WriteFixturePdf(dir.Path("five.pdf"), NumberedPages(5)));
         QVector<FixturePage> source;
@@ -206,9 +208,9 @@ private slots:
         else
             v.doc->InsertImage(image, QRectF(), 5);
         QCOMPARE(v.doc->PageCount(), 6);
-        auto* page = static_cast<ViewingPageWidget*>(v.doc->GetPageWidget(5));
+        auto* page = Probed(v.doc->GetPageWidget(5));
         QVERIFY(page->ObjectsChanged());
-        QVERIFY(!static_cast<ViewingPageWidget*>(v.doc->GetPageWidget(4))->ObjectsChanged());
+        QVERIFY(!Probed(v.doc->GetPageWidget(4))->ObjectsChanged());
         const QString out = dir.Path(QString("image-%1.pdf").arg(dotsPerMetre));
         QVERIFY(SaveControllerCopy(v.doc, out));
         QVERIFY(!page->ObjectsChanged());
@@ -479,6 +481,11 @@ private slots:
         useIn(doc->GetPage(2), "Fm1", formNum);
 
         auto page = [&](int i) { return static_cast<DocOpsRecordingPage*>(v.doc->GetPageWidget(i)); };
+        PageCommands().Set(PageCmd::OptimizeScannedImages,
+                           [](PageWidget& p, CPDF_Document* d, const ScanCleanupOptions& o, int a, int b) {
+                               auto* recording = dynamic_cast<DocOpsRecordingPage*>(&p);
+                               return recording && recording->OptimizeScannedImages(d, o, a, b);
+                           });
         page(0)->cleanupChanges = true;
         page(0)->replaced = {{int(shared), 0}, {int(inForm), 0}, {int(orphan), int(mask)}};
         v.doc->SetModified(false);

@@ -7,6 +7,7 @@
 #include <QtTest>
 
 #include "controllerfixtures.h"
+#include "productpage.h"
 #include "document/pagecopyrecord.h"
 #include "document/pasteplacement.h"
 #include "engine/api/fpdfview.h"
@@ -50,7 +51,7 @@ class TestPastePlacement : public QObject {
     ScratchFolder dir;
 
 private slots:
-    void initTestCase() { FPDF_InitLibrary(); }
+    void initTestCase() { FPDF_InitLibrary(); InstallProbedPages(); }
 
     void plan_data() {
         QTest::addColumn<QPointF>("mouse");
@@ -101,7 +102,7 @@ private slots:
     }
 
     // Text and a form field copied from another document, pasted at their copy position onto two
-    // pages by the viewing page widget: each page gets its own objects, the field a free name.
+    // pages by the page view: each page gets its own objects, the field a free name.
     void pasteIntoPages() {
         const QList<QByteArray> sourceObjects = {
             "<< /Type /Annot /Subtype /Widget /FT /Tx /T (Name) /Rect [300 600 420 620] /F 4 "

@@ -11,11 +11,11 @@
 
 #include "app/settings/globalsettings.h"
 #include "controllerfixtures.h"
+#include "productpage.h"
 #include "tests/rendercompare.h"
 #include "convert/tiff/bmptotiff.h"
 #include "convert/tiff/multipagetiff.h"
 #include "document/optionalcontent.h"
-#include "document/viewpagewidget.h"
 #include "engine/api/fpdfview.h"
 #include "layersfixtures.h"
 #include "tests/support/testfiles.h"
@@ -70,6 +70,7 @@ private:
 };
 
 void TestPrintExport::initTestCase() {
+    InstallProbedPages();
     FPDF_InitLibrary();
     QVERIFY(dir_.isValid());
     QVERIFY(QFile::exists(kProbe));
@@ -118,6 +119,10 @@ void TestPrintExport::renderRangeAndCaches() {
         QVERIFY(!doc_->PrintPageToDevice(nullptr, p, QRect(), false, true));
         QCOMPARE(doc_->GetPageText(page), QString());
     }
+    // A zoom that would make a side longer than a bitmap can be, or no pixel at all, renders
+    // nothing and leaves the image alone.
+    for (double zoom : {0.0, -1.0, 0.001, 110.0})
+        QVERIFY2(!doc_->RenderPageToImage(image, 0, zoom, false, true, 0), qPrintable(QString::number(zoom)));
     QCOMPARE(image.size(), QSize(7, 7));
     QCOMPARE(image.pixelColor(3, 3), QColor(Qt::red));
 
@@ -125,8 +130,8 @@ void TestPrintExport::renderRangeAndCaches() {
     QVERIFY(doc_->RenderPageToImage(image, 0, 1.5, false, true, 0));
     QCOMPARE(image.size(), QSize(450, 600));
     QCOMPARE(doc_->CurrentPage(), 0);
-    auto* current = qobject_cast<ViewingPageWidget*>(doc_->GetPageWidget(0));
-    auto* other = qobject_cast<ViewingPageWidget*>(doc_->GetPageWidget(2));
+    auto* current = Probed(doc_->GetPageWidget(0));
+    auto* other = Probed(doc_->GetPageWidget(2));
     QVERIFY(current && other);
     // The current page keeps its parsed content; another page lets it go.
     QVERIFY(current->HasParsedContent());
@@ -204,6 +209,39 @@ void TestPrintExport::layerModes() {
     RunTool("pdftoppm", {"-r", "72", "-png", dir_.Path("red-off.pdf"), dir_.Path("mode2/ref/red-off")});
     const QString report = RenderMismatch(dir_.Path("mode2/ref"), dir_.Path("mode2/ours"));
     QVERIFY2(report.isEmpty(), qPrintable(report));
+
+    // A group the view hides, exports show and prints leave out: the exported image shows it,
+    // the print renders (to an image, to a painter) do not.
+    QMap<int, QByteArray> exportOnly;
+    exportOnly[1] = "<< /Type /Catalog /Pages 2 0 R /OCProperties << /OCGs [20 0 R] /D << /OFF [20 0 R] >> >> >>";
+    exportOnly[2] = "<< /Type /Pages /Kids [10 0 R] /Count 1 >>";
+    exportOnly[10] = "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 400 300] /Resources << /Properties "
+                     "<< /oc1 20 0 R >> >> /Contents 11 0 R >>";
+    exportOnly[11] = StreamObject("/OC /oc1 BDC 1 0 0 rg 20 180 100 100 re f EMC");
+    exportOnly[20] = "<< /Type /OCG /Name (Export only) /Usage << /Export << /ExportState /ON >> "
+                     "/Print << /PrintState /OFF >> >> >>";
+    QVERIFY(WriteObjectsPdf(dir_.Path("export-only.pdf"), exportOnly));
+    QVERIFY(Open(dir_.Path("export-only.pdf")));
+    QVERIFY(doc_->RenderPageToImage(view, 0, 1.0, false, true, 0));
+    QCOMPARE(SquareColour(view, 0, 1), QColor(Qt::white));
+    QVERIFY(doc_->RenderPageToImage(print, 0, 1.0, false, true, 2));
+    QCOMPARE(SquareColour(print, 0, 1), QColor(Qt::white));
+    QImage painted(400, 300, QImage::Format_RGB32);
+    {
+        QPainter painter(&painted);
+        QVERIFY(doc_->PaintPage(&painter, QRect(0, 0, 400, 300), 1.0, 0, false, true, 2));
+    }
+    QCOMPARE(SquareColour(painted, 0, 1), QColor(Qt::white));
+    GlobalSettings::SetExportImageImageFormat(GlobalSettings::Instance(), "png");
+    GlobalSettings::SetExportImageMultipage(GlobalSettings::Instance(), false);
+    QTemporaryDir out;
+    doc_->ExportToImages({0}, out.filePath("export-only"), 72, true);
+    const QImage exportedFile(out.filePath("export-only.png"));
+    QVERIFY(!exportedFile.isNull());
+    QCOMPARE(SquareColour(exportedFile, 0, 1), QColor(Qt::red));
+    // The view is as it was.
+    QVERIFY(doc_->RenderPageToImage(view, 0, 1.0, false, true, 0));
+    QCOMPARE(SquareColour(view, 0, 1), QColor(Qt::white));
 }
 
 void TestPrintExport::switchedOffGroupSavedMatchesReaders() {

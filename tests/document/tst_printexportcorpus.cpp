@@ -10,6 +10,7 @@
 #include <QtTest>
 
 #include "controllerfixtures.h"
+#include "productpage.h"
 #include "document/optionalcontent.h"
 #include "engine/api/fpdfview.h"
 #include "layersfixtures.h"
@@ -103,6 +104,7 @@ private:
 };
 
 void TestPrintExportCorpus::initTestCase() {
+    InstallProbedPages();
     FPDF_InitLibrary();
     QVERIFY(dir_.isValid());
     QVERIFY(QFile::exists(kProbe));

@@ -19,10 +19,11 @@
 
 #include "app/settings/globalsettings.h"
 #include "controllerfixtures.h"
+#include "productpage.h"
 #include "tests/rendercompare.h"
+#include "document/pagecommands.h"
 #include "document/pagetransforms.h"
 #include "document/resourceregistry.h"
-#include "document/viewpagewidget.h"
 #include "engine/api/fpdf_formfill.h"
 #include "engine/api/fpdfview.h"
 #include "engine/forms/cpdf_interform.h"
@@ -79,6 +80,7 @@ class TestQPDFDocument : public QObject {
 
 private slots:
     void initTestCase() {
+        InstallProbedPages();
         FPDF_InitLibrary();
         QtGlyphOutliner::Install();
         base = dir.Path("ten.pdf");
@@ -215,11 +217,11 @@ private slots:
         QCOMPARE(v.doc->PageCount(), 10);
         QCOMPARE(v.doc->CurrentPage(), 0);
         for (int i = 0; i < 10; ++i) {
-            auto* page = qobject_cast<ViewingPageWidget*>(v.doc->GetPageWidget(i));
+            auto* page = Probed(v.doc->GetPageWidget(i));
             QVERIFY(page);
             QCOMPARE(page->HasParsedContent(), i <= 5);
         }
-        auto* eight = qobject_cast<ViewingPageWidget*>(v.doc->GetPageWidget(8));
+        auto* eight = Probed(v.doc->GetPageWidget(8));
         eight->grab();
         QVERIFY(eight->HasParsedContent());
         // Ids are unique in the process: a second load gets new ones.
@@ -424,6 +426,17 @@ private slots:
             QCOMPARE(X, expected[r][0]);
             QCOMPARE(Y, expected[r][1]);
         }
+        // Page to widget and back gives the point (a rectangle of no size) again, in every rotation
+        // and zoom.
+        for (int r = 0; r < 4; ++r)
+            for (double zoom : {0.5, 1.0, 1.33, 4.0}) {
+                double x1 = 100.25, y1 = 200.75, x2 = x1, y2 = y1;
+                PdfToDeviceCorners(x1, y1, x2, y2, r, zoom, box);
+                double backX, backY;
+                DeviceToPdfPoint(QPointF(x1, y1), backX, backY, r, zoom, box);
+                QVERIFY2(qAbs(backX - 100.25) < 1e-9 && qAbs(backY - 200.75) < 1e-9,
+                         qPrintable(QString("rotation %1 zoom %2: %3 %4").arg(r).arg(zoom).arg(backX).arg(backY)));
+            }
         const CFX_FloatRect negative(0, -792, 612, 0);
         double X, Y, X2, Y2;
         DeviceToPdfPoint(QPointF(100, 200), X, Y, 0, 1, negative);
@@ -721,7 +734,7 @@ private slots:
         v.doc->SearchAll(hits, "alpha", 0, false, false);
         QCOMPARE(hits.size(), 300);
         for (int i = 0; i < 300; ++i) {
-            auto* p = qobject_cast<ViewingPageWidget*>(v.doc->GetPageWidget(i));
+            auto* p = Probed(v.doc->GetPageWidget(i));
             QCOMPARE(p->HasParsedContent(), i <= 1);
         }
     }
@@ -755,7 +768,7 @@ private slots:
         QCOMPARE(goTo.count(), 1);
         QCOMPARE(goTo.first().at(0).value<dest_t>().pageId, v.doc->GetPageId(2));
 
-        auto* page = qobject_cast<ViewingPageWidget*>(v.doc->GetPageWidget(0));
+        auto* page = Probed(v.doc->GetPageWidget(0));
         QVERIFY(page && page->HasFormWidgets());
         QTRY_VERIFY(page->PaintCount() > 0);
         FPDF_FORMHANDLE form = v.doc->GetFormHandle();
@@ -949,6 +962,27 @@ private slots:
     }
 
     // ---- forwarders -------------------------------------------------------------------------------
+    // Without an installed page view the pages keep their place and size and show nothing; the
+    // page commands find no handler for them and answer empty.
+    void withoutPageView() {
+        SetDefaultPageWidgetFactory(nullptr);
+        {
+            View v;
+            QCOMPARE(v.doc->LoadPDF(base, ""), 0);
+            QCOMPARE(v.doc->PageCount(), 10);
+            PageWidget* page = v.doc->GetPageWidget(0);
+            QVERIFY(page && !Probed(page));
+            QVERIFY(page->width() > 0 && page->height() > page->width());
+            QImage image;
+            QVERIFY(!v.doc->RenderPageToImage(image, 0, 1.0, false, true, 0));
+            QCOMPARE(RunPageCommand(page, PageCmd::CountEditableShapes), 0);
+            QList<search_st_t> hits;
+            v.doc->SearchAll(hits, "1", 0, false, false);
+            QVERIFY(hits.isEmpty());
+        }
+        InstallProbedPages();
+    }
+
     void forwarders() {
         View v;
         v.doc->SetPageWidgetFactory([](PageWidgetContext& c) { return new RecordingPageWidget(c); });

@@ -12,12 +12,14 @@
 #include "panels/qthumbnailslist.h"
 #include "tabs/qtabpage.h"
 #include "tests/document/controllerfixtures.h"
+#include "pageview/docpage.h"
 
 class GuiThumbnailDrag : public QObject {
     Q_OBJECT
 
 private slots:
     void initTestCase() {
+        InstallDocPageFactory();
         FPDF_InitLibrary();
         if (QGuiApplication::platformName() != QLatin1String("xcb"))
             QSKIP("needs an X server");

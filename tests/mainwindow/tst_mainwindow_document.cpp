@@ -32,6 +32,7 @@
 #include "tabs/qtabpage.h"
 #include "tabs/scrollarea.h"
 #include "tests/support/modalhelpers.h"
+#include "pageview/docpage.h"
 
 namespace {
 
@@ -91,6 +92,7 @@ class TestMainWindowDocument : public QObject {
 
 private slots:
     void initTestCase() {
+        InstallDocPageFactory();
         QVERIFY(dir_.isValid());
         GlobalSettings::SetCreateBackupFile(GlobalSettings::Instance(), true);
         window_ = std::make_unique<SaveNameWindow>(nullptr, QStringLiteral("/opt/pardeel/"), QString(), 0, false,

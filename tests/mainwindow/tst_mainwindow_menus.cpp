@@ -17,6 +17,7 @@
 #include "mainwindow/mainwindow.h"
 #include "mainwindow/qtsingleapplication.h"
 #include "mainwindow/mainwindowform.h"
+#include "pageview/docpage.h"
 
 namespace {
 
@@ -46,6 +47,7 @@ class TestMainWindowMenus : public QObject {
     Q_OBJECT
 private slots:
     void initTestCase() {
+        InstallDocPageFactory();
         GlobalSettings* group = GlobalSettings::OpenKeyboardShortcutsGroup();
         group->SetValue(QStringLiteral("actionRotate_Clockwise_90_degrees"), QStringLiteral("Ctrl+Alt+R"));
         GlobalSettings::CloseGroup(group);

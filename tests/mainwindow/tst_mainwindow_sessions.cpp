@@ -18,6 +18,7 @@
 #include "tabs/qdoctab.h"
 #include "tabs/qtabpage.h"
 #include "tabs/sessionsdialog.h"
+#include "pageview/docpage.h"
 
 namespace {
 
@@ -62,6 +63,7 @@ class TestMainWindowSessions : public QObject {
 
 private slots:
     void initTestCase() {
+        InstallDocPageFactory();
         QVERIFY(dir_.isValid());
         GlobalSettings* s = GlobalSettings::Instance();
         GlobalSettings::SetRestoreLastSessionFiles(s, true);

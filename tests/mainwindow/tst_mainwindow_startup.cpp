@@ -12,6 +12,7 @@
 #include "mainwindow/mainwindow.h"
 #include "mainwindow/qtsingleapplication.h"
 #include "platform/system/tempfolder.h"
+#include "pageview/docpage.h"
 
 namespace {
 
@@ -35,6 +36,7 @@ class TestMainWindowStartup : public QObject {
     Q_OBJECT
 private slots:
     void initTestCase() {
+        InstallDocPageFactory();
         // Lines are checked in the log file of this run.
         QVERIFY(logDir_.isValid());
         GlobalSettings* s = GlobalSettings::Instance();

@@ -17,6 +17,7 @@
 #include "mainwindow/qtsingleapplication.h"
 #include "document/qpdfdocument.h"
 #include "tabs/qdoctab.h"
+#include "pageview/docpage.h"
 
 namespace {
 
@@ -55,6 +56,7 @@ class TestTabCorpus : public QObject {
 
 private slots:
     void initTestCase() {
+        InstallDocPageFactory();
         window_ = std::make_unique<MainWindow>(nullptr, QStringLiteral("/opt/pardeel/"), QString(), 0, false, false,
                                                false, false);
         window_->resize(900, 700);

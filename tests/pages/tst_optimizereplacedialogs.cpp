@@ -25,6 +25,7 @@
 #include "panels/qbookmarkstree.h"
 #include "tabs/qtabpage.h"
 #include "panels/pagerangewidget.h"
+#include "pageview/docpage.h"
 
 class TestOptimizeReplaceDialogs : public QObject {
     Q_OBJECT
@@ -60,6 +61,7 @@ class TestOptimizeReplaceDialogs : public QObject {
 
 private slots:
     void initTestCase() {
+        InstallDocPageFactory();
         QVERIFY(dir_.isValid());
         FPDF_InitLibrary();
         // Each run starts from first use, whatever an earlier run stored.

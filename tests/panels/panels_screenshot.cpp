@@ -12,6 +12,7 @@
 #include "panels/signatureformtab.h"
 #include "tabs/qtabpage.h"
 #include "tests/panels/screenshottheme.h"
+#include "pageview/docpage.h"
 
 int main(int argc, char** argv) {
     QApplication app(argc, argv);
@@ -19,6 +20,7 @@ int main(int argc, char** argv) {
         return 2;
     const bool dark = argc > 3 && QByteArray(argv[3]) == "dark";
     ApplyScreenshotTheme(app, dark);
+    InstallDocPageFactory();
     FPDF_InitLibrary();
     QTabPage tab(nullptr, false, false, 96);
     tab.resize(1200, 800);

@@ -24,6 +24,7 @@
 #include "tests/support/modalhelpers.h"
 #include "tests/panels/tabsavecheck.h"
 #include "tests/pdfbytes.h"
+#include "pageview/docpage.h"
 
 namespace {
 
@@ -155,6 +156,7 @@ class TestLayers : public QObject {
 
 private slots:
     void initTestCase() {
+        InstallDocPageFactory();
         FPDF_InitLibrary();
         QVERIFY(dir_.isValid());
         GlobalSettings::Instance()->SetValue("LayerDefaultVisibility", 0);

@@ -88,7 +88,7 @@ class TestObjectTreeView : public QObject {
         PageWidget* Page(int i) { return view.doc->GetPageWidget(i); }
         QVector<int> SelectedOnPage(int i) {
             QVector<int> indexes;
-            if (PageWidget* p = Page(i))
+            if (auto* p = qobject_cast<DocPage*>(Page(i)))
                 p->GetSelectedShapeIndexes(indexes);
             std::sort(indexes.begin(), indexes.end());
             return indexes;

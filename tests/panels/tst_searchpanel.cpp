@@ -17,6 +17,7 @@
 #include "panels/searchlineedit.h"
 #include "tabs/qtabpage.h"
 #include "tests/document/controllerfixtures.h"
+#include "pageview/docpage.h"
 
 namespace {
 
@@ -60,7 +61,7 @@ class TestSearchPanel : public QObject {
     QTemporaryDir dir_;
 
 private slots:
-    void initTestCase() { FPDF_InitLibrary(); }
+    void initTestCase() { FPDF_InitLibrary(); InstallDocPageFactory(); }
 
     void countLabel_data() {
         QTest::addColumn<int>("hits");

@@ -18,6 +18,7 @@
 #include "panels/signatureformtab.h"
 #include "tabs/qtabpage.h"
 #include "tests/document/controllerfixtures.h"
+#include "pageview/docpage.h"
 
 namespace {
 
@@ -62,6 +63,7 @@ class TestSignatures : public QObject {
 private slots:
     void init() { waiting_.clear(); }
     void initTestCase() {
+        InstallDocPageFactory();
         FPDF_InitLibrary();
         // The signature dialogs answer with the waiting message; collect it instead of a modal box.
         SetNotAvailableSink([this](const QString& text) { waiting_ << text; });

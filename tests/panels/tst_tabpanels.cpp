@@ -362,7 +362,8 @@ private slots:
         QTreeWidget* rows = tree->Tree();
         QCOMPARE(rows->topLevelItemCount(), 2);
         QCOMPARE(tree->RecordedObjectCount(0), 2);
-        PageWidget* view = Document()->GetPageWidget(0);
+        auto* view = qobject_cast<DocPage*>(Document()->GetPageWidget(0));
+        QVERIFY(view);
         auto selected = [view] {
             QVector<int> indexes;
             view->GetSelectedShapeIndexes(indexes);

@@ -19,6 +19,7 @@
 #include "tabs/qtabpage.h"
 #include "tests/engine_ext/security/crypto_fixture.h"
 #include "tests/pdfbytes.h"
+#include "pageview/docpage.h"
 
 using namespace crypto_fixture;
 
@@ -73,6 +74,7 @@ private:
 
 private slots:
     void initTestCase() {
+        InstallDocPageFactory();
         QVERIFY(m_Dir.isValid());
         GlobalSettings* s = GlobalSettings::Instance();
         QDir().mkpath(m_Dir.filePath("logs"));

@@ -15,6 +15,7 @@
 #include "tabs/pageexportrunner.h"
 #include "tabs/qtabpage.h"
 #include "tabs/scrollarea.h"
+#include "pageview/docpage.h"
 
 Q_DECLARE_METATYPE(QPolygonF)
 
@@ -47,6 +48,7 @@ class TestTabPage : public QObject {
 
 private slots:
     void initTestCase() {
+        InstallDocPageFactory();
         FPDF_InitLibrary();
         QVERIFY(dir_.isValid());
         five_ = dir_.filePath("five.pdf");

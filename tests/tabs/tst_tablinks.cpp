@@ -12,6 +12,7 @@
 #include "engine/parser/cpdf_dictionary.h"
 #include "engine/parser/cpdf_document.h"
 #include "tabs/qtabpage.h"
+#include "pageview/docpage.h"
 
 class TestTabLinks : public QObject {
     Q_OBJECT
@@ -85,6 +86,7 @@ class TestTabLinks : public QObject {
 
 private slots:
     void initTestCase() {
+        InstallDocPageFactory();
         FPDF_InitLibrary();
         QVERIFY(dir_.isValid());
         QDir().mkpath(Docs());

@@ -2,7 +2,6 @@
 
 #include <cmath>
 
-#include "app/util/pagecoordinates.h"
 #include "app/util/planegeometry.h"
 
 class TestPlaneGeometry : public QObject {
@@ -19,15 +18,6 @@ private slots:
     void scaleRect();
     void shapesOverlapVertically_data();
     void shapesOverlapVertically();
-
-    void pdfToDevice_data();
-    void pdfToDevice();
-    void deviceToPdf_data();
-    void deviceToPdf();
-    void roundTrip_data();
-    void roundTrip();
-    void hugeCoordinatesAreClamped();
-    void engineConversions();
 };
 
 void TestPlaneGeometry::snapping_data() {
@@ -141,103 +131,6 @@ void TestPlaneGeometry::shapesOverlapVertically() {
     const QRectF a(0, 10, 5, 10);
     QCOMPARE(ShapesOverlapVertically(a, b), overlap);
     QCOMPARE(ShapesOverlapVertically(b, a), overlap);
-}
-
-// A page widget of 200 x 300 pixels at the origin: bottom() is 299.
-void TestPlaneGeometry::pdfToDevice_data() {
-    QTest::addColumn<QPointF>("p");
-    QTest::addColumn<float>("zoom");
-    QTest::addColumn<int>("rotation");
-    QTest::addColumn<QPoint>("device");
-
-    QTest::newRow("0") << QPointF(10, 20) << 1.0f << 0 << QPoint(10, 279);
-    QTest::newRow("0 zoomed") << QPointF(10, 20) << 2.0f << 0 << QPoint(20, 259);
-    QTest::newRow("0 truncated") << QPointF(10.7, 20.2) << 1.0f << 0 << QPoint(10, 278);
-    QTest::newRow("1") << QPointF(10, 20) << 1.5f << 1 << QPoint(30, 15);
-    QTest::newRow("2") << QPointF(10, 20) << 1.0f << 2 << QPoint(190, 20);
-    QTest::newRow("3") << QPointF(10, 20) << 2.0f << 3 << QPoint(160, 280);
-    QTest::newRow("3 truncated toward zero") << QPointF(100.3, 150.2) << 2.0f << 3 << QPoint(-100, 99);
-    QTest::newRow("unknown rotation") << QPointF(10, 20) << 1.0f << 4 << QPoint(0, 0);
-    QTest::newRow("negative rotation") << QPointF(10, 20) << 1.0f << -1 << QPoint(0, 0);
-}
-
-void TestPlaneGeometry::pdfToDevice() {
-    QFETCH(QPointF, p);
-    QFETCH(float, zoom);
-    QFETCH(int, rotation);
-    QFETCH(QPoint, device);
-    QCOMPARE(PdfToDevicePoint(QRect(0, 0, 200, 300), ToFloatPoint(p), zoom, rotation), device);
-}
-
-void TestPlaneGeometry::deviceToPdf_data() {
-    QTest::addColumn<QPointF>("d");
-    QTest::addColumn<float>("zoom");
-    QTest::addColumn<int>("rotation");
-    QTest::addColumn<QPointF>("p");
-
-    QTest::newRow("0") << QPointF(20, 259) << 2.0f << 0 << QPointF(10, 20);
-    QTest::newRow("1") << QPointF(30, 15) << 1.5f << 1 << QPointF(10, 20);
-    QTest::newRow("2") << QPointF(190, 20) << 1.0f << 2 << QPointF(10, 20);
-    QTest::newRow("3") << QPointF(160, 280) << 2.0f << 3 << QPointF(10, 20);
-    QTest::newRow("unknown rotation") << QPointF(160, 280) << 2.0f << 7 << QPointF(0, 0);
-}
-
-void TestPlaneGeometry::deviceToPdf() {
-    QFETCH(QPointF, d);
-    QFETCH(float, zoom);
-    QFETCH(int, rotation);
-    QFETCH(QPointF, p);
-    QCOMPARE(DeviceToPdfPoint(QRect(0, 0, 200, 300), d, zoom, rotation), p);
-}
-
-void TestPlaneGeometry::roundTrip_data() {
-    QTest::addColumn<int>("rotation");
-    QTest::addColumn<float>("zoom");
-    for (int rotation = 0; rotation < 4; ++rotation) {
-        for (float zoom : {0.5f, 1.0f, 1.33f, 4.0f}) {
-            QTest::addRow("rotation %d zoom %g", rotation, double(zoom)) << rotation << zoom;
-        }
-    }
-}
-
-// Back and forth returns the point within the pixel that the first step truncated to.
-void TestPlaneGeometry::roundTrip() {
-    QFETCH(int, rotation);
-    QFETCH(float, zoom);
-    const QRect pageRect(0, 0, 800, 1100);
-    const QPointF points[] = {QPointF(0, 0), QPointF(100.25, 200.75), QPointF(300, 411.1),
-                              QPointF(17.9, 3.3)};
-    for (const QPointF& p : points) {
-        const QPoint device = PdfToDevicePoint(pageRect, ToFloatPoint(p), zoom, rotation);
-        const QPointF back = DeviceToPdfPoint(pageRect, device, zoom, rotation);
-        const double tolerance = 1.0 / zoom + 1e-3;
-        QVERIFY2(std::abs(back.x() - p.x()) <= tolerance && std::abs(back.y() - p.y()) <= tolerance,
-                 qPrintable(QStringLiteral("(%1, %2) came back as (%3, %4)")
-                                .arg(p.x())
-                                .arg(p.y())
-                                .arg(back.x())
-                                .arg(back.y())));
-    }
-}
-
-void TestPlaneGeometry::hugeCoordinatesAreClamped() {
-    const QRect pageRect(0, 0, 200, 300);
-    QCOMPARE(PdfToDevicePoint(pageRect, CFX_PointF(1e30f, -1e30f), 1.0f, 1), QPoint(INT_MIN, INT_MAX));
-    QCOMPARE(PdfToDevicePoint(pageRect, CFX_PointF(qQNaN(), 5), 1.0f, 0), QPoint(0, 294));
-    QCOMPARE(PdfToDevicePoint(pageRect, CFX_PointF(5, 5), 1e38f, 0), QPoint(INT_MAX, INT_MIN));
-}
-
-void TestPlaneGeometry::engineConversions() {
-    const CFX_PointF point = ToFloatPoint(QPointF(1.5, -2.25));
-    QCOMPARE(point.x, 1.5f);
-    QCOMPARE(point.y, -2.25f);
-    QCOMPARE(ToQPointF(CFX_PointF(3.5f, 4.0f)), QPointF(3.5, 4.0));
-    // x, y, width, height: not left, right, bottom, top.
-    const CFX_RectF rect = ToFloatRect(QRectF(1, 2, 30, 40));
-    QCOMPARE(rect.x, 1.0f);
-    QCOMPARE(rect.y, 2.0f);
-    QCOMPARE(rect.width, 30.0f);
-    QCOMPARE(rect.height, 40.0f);
 }
 
 QTEST_APPLESS_MAIN(TestPlaneGeometry)

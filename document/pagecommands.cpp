@@ -1,0 +1,6 @@
+#include "document/pagecommands.h"
+
+PageCommandTable& PageCommands() {
+    static PageCommandTable table;
+    return table;
+}

@@ -1,0 +1,243 @@
+// The page commands the controller forwards to a page without acting on them itself. Each command
+// is an id that carries the types of its arguments and answer; the page view fills the table with
+// the handler of every id when it installs its page widget factory, and the controller runs a
+// command on a page through RunPageCommand. A new command is an id here and one entry in the page
+// view's table. A page the table has no handler for answers the empty result.
+#pragma once
+
+#include <QHash>
+#include <QList>
+#include <QPair>
+#include <QVector>
+
+#include <any>
+#include <functional>
+#include <unordered_map>
+#include <utility>
+
+#include "document/pagewidget.h"
+
+template <typename Signature>
+struct PageCommand;
+
+template <typename R, typename... Args>
+struct PageCommand<R(Args...)> {
+    using Handler = std::function<R(PageWidget&, Args...)>;
+    const char* name;
+};
+
+class PageCommandTable {
+public:
+    template <typename R, typename... Args>
+    void Set(const PageCommand<R(Args...)>& command, typename PageCommand<R(Args...)>::Handler handler) {
+        handlers_[&command] = std::any(std::move(handler));
+    }
+
+    template <typename R, typename... Args>
+    bool Has(const PageCommand<R(Args...)>& command) const {
+        return handlers_.count(&command) != 0;
+    }
+
+    template <typename R, typename... Args, typename... Given>
+    R Run(const PageCommand<R(Args...)>& command, PageWidget* page, Given&&... args) const {
+        using Handler = typename PageCommand<R(Args...)>::Handler;
+        const auto it = handlers_.find(&command);
+        const Handler* handler = it == handlers_.end() ? nullptr : std::any_cast<Handler>(&it->second);
+        if (!page || !handler || !*handler)
+            return R();
+        return (*handler)(*page, std::forward<Given>(args)...);
+    }
+
+private:
+    std::unordered_map<const void*, std::any> handlers_;
+};
+
+// The program's table, filled by the page view.
+PageCommandTable& PageCommands();
+
+template <typename R, typename... Args, typename... Given>
+R RunPageCommand(PageWidget* page, const PageCommand<R(Args...)>& command, Given&&... args) {
+    return PageCommands().Run(command, page, std::forward<Given>(args)...);
+}
+
+namespace PageCmd {
+    inline const PageCommand<void(const CFX_FloatRect&, const CFX_FloatRect&)> SetPageBoxes{"SetPageBoxes"};
+    inline const PageCommand<void(int, bool)> RotatePage{"RotatePage"};
+    inline const PageCommand<void(double, double, const QPointF&)> ScaleContent{"ScaleContent"};
+    inline const PageCommand<void(bool)> SetRecreateForms{"SetRecreateForms"};
+    inline const PageCommand<void(bool)> SetMaintainAspectRatio{"SetMaintainAspectRatio"};
+    inline const PageCommand<void(unsigned char, unsigned char, unsigned char)> SetDisplayFlags{"SetDisplayFlags"};
+    inline const PageCommand<void(int, unsigned char)> SetPageOptions{"SetPageOptions"};
+    inline const PageCommand<void(DocumentScrollArea*)> SetScrollArea{"SetScrollArea"};
+    inline const PageCommand<void(AttachmentsPanel*)> SetAttachmentsPanel{"SetAttachmentsPanel"};
+    inline const PageCommand<void(const QColor&, const QColor&, bool)> SetHighlightColors{"SetHighlightColors"};
+    inline const PageCommand<void(double, double, int, double, double, double, const QColor&, bool)> SetGrid{"SetGrid"};
+    inline const PageCommand<void(bool)> SetSnapToGrid{"SetSnapToGrid"};
+    inline const PageCommand<void(bool)> SetSignatureLock{"SetSignatureLock"};
+    inline const PageCommand<void(bool)> SetCanCopy{"SetCanCopy"};
+    inline const PageCommand<void(bool)> SetTextCopyAllowed{"SetTextCopyAllowed"};
+    inline const PageCommand<void(const QList<sys_font_list_t>*)> SetFonts{"SetFonts"};
+    inline const PageCommand<void(int, bool)> SetEditMode{"SetEditMode"};
+    inline const PageCommand<void(int)> SetTool{"SetTool"};
+    inline const PageCommand<void()> ResetToolState{"ResetToolState"};
+    inline const PageCommand<void()> LoadSettings{"LoadSettings"};
+    inline const PageCommand<void(bool)> SetEditTextAsBlocks{"SetEditTextAsBlocks"};
+    inline const PageCommand<void(const QString&, const QPixmap&)> PlaceInitials{"PlaceInitials"};
+    inline const PageCommand<void(const QString&, const QString&, int&, const QPixmap&)> SetStampTool{"SetStampTool"};
+    inline const PageCommand<void()> ResetMouseState{"ResetMouseState"};
+    inline const PageCommand<void(bool, bool, bool)> SetAntialiasing{"SetAntialiasing"};
+    inline const PageCommand<void(const QColor&, const QColor&, bool)> SetReplaceColors{"SetReplaceColors"};
+    inline const PageCommand<void(bool)> SetSelectedItemHover{"SetSelectedItemHover"};
+    // The text property panel the page's text editors use (the page view knows its type).
+    inline const PageCommand<void(QWidget*)> SetTextPropertyPanel{"SetTextPropertyPanel"};
+    inline const PageCommand<void(int)> SetMouseMoveTime{"SetMouseMoveTime"};
+    inline const PageCommand<void(QWidget*)> SetMeasureDialog{"SetMeasureDialog"};
+    inline const PageCommand<void(int, const QColor&, double)> SetDrawingStyle{"SetDrawingStyle"};
+    inline const PageCommand<void(bool)> SetSplitPencilComment{"SetSplitPencilComment"};
+    inline const PageCommand<void(bool)> SetSplitPencilPath{"SetSplitPencilPath"};
+    inline const PageCommand<void(const QStringList&, const QList<int>&, const QList<int>&)> ApplyCommentFilters{"ApplyCommentFilters"};
+    inline const PageCommand<void(bool, bool)> ShowAllComments{"ShowAllComments"};
+    inline const PageCommand<void(QStringList&)> CollectCommentAuthors{"CollectCommentAuthors"};
+    // Stroked-only, coloured, opaque paths and shadings drawn apart by the printing code: the
+    // first makes them invisible, the second makes them visible again and hands them over.
+    inline const PageCommand<void()> HideColouredHairlines{"HideColouredHairlines"};
+    inline const PageCommand<void(QList<PDFShape*>&)> TakeColouredHairlines{"TakeColouredHairlines"};
+    // Page loops of the exports: the page's images into the folder, its tables or its text
+    // and layout into the job's writer.
+    inline const PageCommand<void(const QString&, const QString&, PageImageCounter&)> ExportImages{"ExportImages"};
+    inline const PageCommand<void(PageExportJob*, int)> ExportTables{"ExportTables"};
+    inline const PageCommand<void(PageExportJob*, bool)> ExportToWord{"ExportToWord"};
+    inline const PageCommand<void(int)> ShiftFloatingWidgets{"ShiftFloatingWidgets"};
+    inline const PageCommand<void(QList<search_st_t>&, const QString&, bool, bool, bool)> SearchPage{"SearchPage"};
+    inline const PageCommand<bool(search_st_t&, int, const QString&, bool, bool, bool)> FindNextOnPage{"FindNextOnPage"};
+    inline const PageCommand<bool(search_st_t&, int, const QString&, bool, bool, bool)> FindPreviousOnPage{"FindPreviousOnPage"};
+    inline const PageCommand<void(const search_st_t&)> ShowSearchResult{"ShowSearchResult"};
+    inline const PageCommand<void()> ReloadAnnotShapes{"ReloadAnnotShapes"};
+    inline const PageCommand<void(const QString&, const QString&, double, double, double, double)> AddFormField{"AddFormField"};
+    inline const PageCommand<bool(int)> SelectAnnotation{"SelectAnnotation"};
+    inline const PageCommand<void(int)> DeleteAnnotationByObjNum{"DeleteAnnotationByObjNum"};
+    inline const PageCommand<void(CPDF_Dictionary*)> ImportAnnotation{"ImportAnnotation"};
+    inline const PageCommand<void()> RefreshAfterFlatten{"RefreshAfterFlatten"};
+    inline const PageCommand<void()> UpdateXFAWidgets{"UpdateXFAWidgets"};
+    inline const PageCommand<void(const CFX_FloatRect&, bool)> CreateRedaction{"CreateRedaction"};
+    inline const PageCommand<bool(QFontSubset*)> ApplyRedaction{"ApplyRedaction"};
+    inline const PageCommand<void()> CloseStickyNotePopups{"CloseStickyNotePopups"};
+    inline const PageCommand<QList<QRectF>()> GetSelectedRects{"GetSelectedRects"};
+    inline const PageCommand<void(int, const QList<QRectF>&)> SelectShapesInAreas{"SelectShapesInAreas"};
+    inline const PageCommand<void(int, bool)> SelectShapesOfKind{"SelectShapesOfKind"};
+    inline const PageCommand<void(const QList<int>&, int)> SelectShapes{"SelectShapes"};
+    inline const PageCommand<void()> SelectAllShapes{"SelectAllShapes"};
+    inline const PageCommand<void(QVector<int>&)> GetSelectedShapeIndexes{"GetSelectedShapeIndexes"};
+    inline const PageCommand<int()> CountEditableShapes{"CountEditableShapes"};
+    inline const PageCommand<bool()> HasMultipleSelection{"HasMultipleSelection"};
+    inline const PageCommand<bool(bool&, bool&)> GetZOrderState{"GetZOrderState"};
+    inline const PageCommand<void(bool&, bool&, bool&)> GetEditActionState{"GetEditActionState"};
+    inline const PageCommand<bool(int)> HasDecoration{"HasDecoration"};
+    inline const PageCommand<int()> CountImages{"CountImages"};
+    inline const PageCommand<void(QKeyEvent*)> HandleKeyPress{"HandleKeyPress"};
+    inline const PageCommand<void(QKeyEvent*)> HandleKeyRelease{"HandleKeyRelease"};
+    inline const PageCommand<void(bool)> Undo{"Undo"};
+    inline const PageCommand<void(bool)> Redo{"Redo"};
+    inline const PageCommand<void()> BringForward{"BringForward"};
+    inline const PageCommand<void()> BringToFront{"BringToFront"};
+    inline const PageCommand<void()> SendBackward{"SendBackward"};
+    inline const PageCommand<void()> SendToBack{"SendToBack"};
+    // Sides: 0 left, 1 right, 2 top, 3 bottom, 4 centre horizontally, 5 centre vertically.
+    inline const PageCommand<void(int)> AlignSelection{"AlignSelection"};
+    inline const PageCommand<void(bool, double)> SetLeftForSelection{"SetLeftForSelection"};
+    inline const PageCommand<void(bool, double)> SetTopForSelection{"SetTopForSelection"};
+    inline const PageCommand<void(bool, double)> SetWidthForSelection{"SetWidthForSelection"};
+    inline const PageCommand<void(bool, double)> SetHeightForSelection{"SetHeightForSelection"};
+    inline const PageCommand<void()> RemoveClipPathForSelection{"RemoveClipPathForSelection"};
+    inline const PageCommand<void(int)> SetTextRenderModeForSelection{"SetTextRenderModeForSelection"};
+    inline const PageCommand<void(int)> SetPaintModeForSelection{"SetPaintModeForSelection"};
+    inline const PageCommand<void(const QColor&, const QColor&)> SetTextColorsForSelection{"SetTextColorsForSelection"};
+    inline const PageCommand<void(const QColor&, const QColor&)> SetPathColorsForSelection{"SetPathColorsForSelection"};
+    inline const PageCommand<void(double, double)> SetTextSpacingForSelection{"SetTextSpacingForSelection"};
+    inline const PageCommand<void(double)> SetFontSizeForSelection{"SetFontSizeForSelection"};
+    inline const PageCommand<void(double)> SetCharSpacingForSelection{"SetCharSpacingForSelection"};
+    inline const PageCommand<void(double, double)> SetOpacityForSelection{"SetOpacityForSelection"};
+    inline const PageCommand<void(double)> SetLineWidthForSelection{"SetLineWidthForSelection"};
+    inline const PageCommand<void(double, double, double, double, double, double)> SetMatrixForSelection{"SetMatrixForSelection"};
+    inline const PageCommand<void(double)> RotateSelection{"RotateSelection"};
+    inline const PageCommand<void(int)> SetReviewStateForSelection{"SetReviewStateForSelection"};
+    inline const PageCommand<void(unsigned int)> SetLayerForSelection{"SetLayerForSelection"};
+    inline const PageCommand<void()> ActSetLayersToObjects{"ActSetLayersToObjects"};
+    inline const PageCommand<void(unsigned int)> RemoveLayerFromObjects{"RemoveLayerFromObjects"};
+    inline const PageCommand<void()> FitActiveShapeToPage{"FitActiveShapeToPage"};
+    // The font is an engine font of the document (CPDF_Font).
+    inline const PageCommand<void(void*)> SetFontForSelection{"SetFontForSelection"};
+    inline const PageCommand<void()> RepaintSelection{"RepaintSelection"};
+    inline const PageCommand<void(const QString&, const QString&, const QString&)> SetCommentTexts{"SetCommentTexts"};
+    inline const PageCommand<void(const QColor&, double, double, int)> SetCommentProperties{"SetCommentProperties"};
+    inline const PageCommand<void(int)> SetCommentFlags{"SetCommentFlags"};
+    inline const PageCommand<bool(unsigned int, int, unsigned int)> SetAction{"SetAction"};
+    inline const PageCommand<void(int, int)> RemoveAction{"RemoveAction"};
+    inline const PageCommand<void(QObject*)> AttachRichTextControls{"AttachRichTextControls"};
+    inline const PageCommand<void()> FocusRichTextEditor{"FocusRichTextEditor"};
+    inline const PageCommand<void(QVector<PageCopyRecord>&)> CopySelected{"CopySelected"};
+    inline const PageCommand<void(QVector<PageCopyRecord>&)> CutSelected{"CutSelected"};
+    // Form-field widget setters (each applies to the selected form-field widgets).
+    inline const PageCommand<void(const QString&)> ChangeFieldName{"ChangeFieldName"};
+    inline const PageCommand<void(const QString&)> ChangeFieldAlternateName{"ChangeFieldAlternateName"};
+    inline const PageCommand<void(int)> ChangeFieldRotation{"ChangeFieldRotation"};
+    inline const PageCommand<void(int, int)> SetFieldFlags{"SetFieldFlags"};
+    inline const PageCommand<void(const QColor&)> ChangeFieldColorBorder{"ChangeFieldColorBorder"};
+    inline const PageCommand<void(const QColor&)> ChangeFieldColorFull{"ChangeFieldColorFull"};
+    inline const PageCommand<void(const QColor&)> ChangeFieldColor{"ChangeFieldColor"};
+    inline const PageCommand<void(const QColor&)> ChangeFieldFontColor{"ChangeFieldFontColor"};
+    inline const PageCommand<void(int)> ChangeFieldBorderStyle{"ChangeFieldBorderStyle"};
+    inline const PageCommand<void(int)> ChangeFieldBorderWidth{"ChangeFieldBorderWidth"};
+    inline const PageCommand<void(const QString&)> ChangeFieldFontFamily{"ChangeFieldFontFamily"};
+    inline const PageCommand<void(double)> ChangeFieldFontSize{"ChangeFieldFontSize"};
+    inline const PageCommand<void(int)> ChangeFieldhighlight{"ChangeFieldhighlight"};
+    inline const PageCommand<void(int)> ChangeControlAlignment{"ChangeControlAlignment"};
+    inline const PageCommand<void(const QString&, bool)> ChangeTextValue{"ChangeTextValue"};
+    inline const PageCommand<void(const QByteArray&)> ChangeCheckboxExport{"ChangeCheckboxExport"};
+    inline const PageCommand<void(int)> ChangeCheckboxStyle{"ChangeCheckboxStyle"};
+    inline const PageCommand<void(bool)> ChangeCheckboxDefaultChecked{"ChangeCheckboxDefaultChecked"};
+    inline const PageCommand<void(int)> ChangeButtonBehavior{"ChangeButtonBehavior"};
+    inline const PageCommand<void(const QString&)> ChangeButtonLabel{"ChangeButtonLabel"};
+    inline const PageCommand<void(const QString&)> ChangeButtonLabelDown{"ChangeButtonLabelDown"};
+    inline const PageCommand<void(const QString&)> ChangeButtonLabelRoll{"ChangeButtonLabelRoll"};
+    inline const PageCommand<void(int)> ChageButtonLayout{"ChageButtonLayout"};
+    inline const PageCommand<void(const QString&, int)> AddButtonIcon{"AddButtonIcon"};
+    inline const PageCommand<void()> ClearButtonIcon{"ClearButtonIcon"};
+    inline const PageCommand<void()> ClearButtonIconDown{"ClearButtonIconDown"};
+    inline const PageCommand<void()> ClearButtonIconRoll{"ClearButtonIconRoll"};
+    inline const PageCommand<void(const CPDF_IconFit&)> SetIconFit{"SetIconFit"};
+    inline const PageCommand<void(int, const QStringList&, const QStringList&)> ChangeListBoxItems{"ChangeListBoxItems"};
+    inline const PageCommand<void(int)> ChangeListBoxSelection{"ChangeListBoxSelection"};
+    inline const PageCommand<void()> ApplyPendingImageEdits{"ApplyPendingImageEdits"};
+    inline const PageCommand<void(QImage&, int, const QRect&)> GetImageRegion{"GetImageRegion"};
+    inline const PageCommand<void(int, void*, const QString&, const QString&, const QRectF&, const QRect&, int)> AddRecognizedText{"AddRecognizedText"};
+    inline const PageCommand<int(ObjectTreePanel*, int, bool)> FillObjectTree{"FillObjectTree"};
+    inline const PageCommand<void()> OptimizeContent{"OptimizeContent"};
+    // Puts the part of the image over the whole page as an image object.
+    inline const PageCommand<void(const QImage&, const QRect&)> PlaceImageOnPage{"PlaceImageOnPage"};
+    // Deletes the selected objects; `changed` tells whether something went.
+    inline const PageCommand<void(bool, bool&)> DeleteSelection{"DeleteSelection"};
+    // While off, committed page changes are not reported to the controller's undo stack.
+    inline const PageCommand<void(bool)> SetUndoReporting{"SetUndoReporting"};
+    // Closes the pending changes as one page undo record.
+    inline const PageCommand<void()> CommitPendingChanges{"CommitPendingChanges"};
+    // Downsamples and recompresses the page's images; true when the page changed.
+    inline const PageCommand<bool(CPDF_Document*, const OptimizeOptions&)> OptimizeImages{"OptimizeImages"};
+    // Cleans up the page's scanned images; true when the page changed.
+    inline const PageCommand<bool(CPDF_Document*, const ScanCleanupOptions&, int, int)> OptimizeScannedImages{"OptimizeScannedImages"};
+    // (image, soft mask) object numbers of the images the clean-up replaced.
+    inline const PageCommand<QList<QPair<int, int>>()> GetReplacedImageObjects{"GetReplacedImageObjects"};
+    inline const PageCommand<void(const ImageAdjustmentSettings&)> ApplyImageOperations{"ApplyImageOperations"};
+    inline const PageCommand<void(const QList<headers_and_footers>&, int)> UpdateHeaderFooters{"UpdateHeaderFooters"};
+    // Takes the form object (form becomes null) and places it on the page; false, and the caller
+    // keeps it, when the page has no engine page.
+    inline const PageCommand<bool(std::unique_ptr<CPDF_FormObject>&, const QPointF*, const DecorationPlacement*, const QRectF*, double)> AddFormObject{"AddFormObject"};
+    // Paste targets: insert the copy records' pasted items (at the mouse or at their recorded
+    // place), an image, or text through the in-place editor (the page's answer).
+    inline const PageCommand<void(QVector<PageCopyRecord>&, bool)> PasteObjectsAt{"PasteObjectsAt"};
+    inline const PageCommand<void(const QImage&)> PasteImage{"PasteImage"};
+    inline const PageCommand<int(const QString&)> PasteText{"PasteText"};
+    // Removes the decorations of the kind at the box position (-1 any), or of the key; true when
+    // one went.
+    inline const PageCommand<bool(int, const QString&, int)> RemoveDecorations{"RemoveDecorations"};
+}  // namespace PageCmd
