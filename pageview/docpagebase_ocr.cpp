@@ -7,6 +7,8 @@
 #include <QPainter>
 #include <QThread>
 
+#include <freetype/freetype.h>
+
 #include <algorithm>
 #include <vector>
 
@@ -137,17 +139,25 @@ void DocPageBase::PlaceRecognizedWord(CPDF_Font* font, const OcrWordRecord& word
     CFX_Matrix matrix = QuarterTurnMatrix(rotation);
     matrix.e = ox;
     matrix.f = oy;
-    std::vector<uint32_t> codes;
+    std::vector<uint32_t> codes, unicodes;
     std::vector<float> positions;
     float x = 0;
+    // A font added from a font file is written as a subset on save: its codes are the glyphs of
+    // the face, and the characters they stand for go with the object so that the subset's
+    // character map (and every reader's text extraction) finds them.
+    const bool glyphCodes = font->IsSubsetOnSave() && font->GetFace();
     for (const QChar unit : text) {
-        const uint32_t code = font->CharCodeFromUnicode(wchar_t(unit.unicode()));
+        const uint32_t code = glyphCodes ? FT_Get_Char_Index(font->GetFace(), unit.unicode())
+                                         : font->CharCodeFromUnicode(wchar_t(unit.unicode()));
         codes.push_back(code);
+        unicodes.push_back(unit.unicode());
         positions.push_back(x);
         x += font->GetCharWidthFloat(code) * size / 1000;
     }
     object->SetTextMatrix(matrix);
     object->SetText(int(codes.size()), codes.data(), positions.data());
+    if (glyphCodes)
+        object->SetCharUnicodes(unicodes);
     object->CalcBoundingBox();
     CPDF_PageObject* raw = object.get();
     const int position = enginePage_->GetPageObjectList()->Append(std::move(object));

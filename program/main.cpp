@@ -22,6 +22,8 @@
 #include "engine_ext/annot/formfillhooks.h"
 #include "engine_ext/security/cpdf_publickeyhandler.h"
 #include "engine_ext/text/qtglyphoutliner.h"
+#include "ocr/imageservices.h"
+#include "ocr/ocrcommands.h"
 #include "mainwindow/mainwindow.h"
 #include "mainwindow/qtsingleapplication.h"
 #include "pages/replacepagesdialog.h"
@@ -186,6 +188,8 @@ int main(int argc, char** argv) {
     InspectorDialogs::Install(&formDialogs);
     // Encrypted documents and encrypted attachments ask with the same dialog.
     MainWindow::SetPasswordPrompt(&PasswordOpenDialog::Ask);
+    InstallScanningCommands();
+    InstallImageServices();
     QAttachment::SetPasswordPrompt(&PasswordOpenDialog::Ask);
     MainWindow::SetSaveOptimizedPrompt(&SaveOptimizedDialog::Ask);
     QTabPage::SetReplacePagesPrompt(&ReplacePagesDialog::Ask);
