@@ -3,6 +3,7 @@
 #include <QMutexLocker>
 
 #include <cmath>
+#include <vector>
 #include <mutex>
 
 #include "document/documentfonts.h"
@@ -106,6 +107,31 @@ QImage DocumentOcrTarget::Restore(const QImage& upright, const QTransform& origi
     return back;
 }
 
+double DocumentOcrTarget::RowPreference(const QImage& image) {
+    if (image.isNull())
+        return 1;
+    QImage grey = image.convertToFormat(QImage::Format_Grayscale8);
+    if (std::max(grey.width(), grey.height()) > 800)
+        grey = grey.scaled(800, 800, Qt::KeepAspectRatio, Qt::FastTransformation).convertToFormat(QImage::Format_Grayscale8);
+    std::vector<double> rows(size_t(grey.height())), columns(size_t(grey.width()));
+    for (int y = 0; y < grey.height(); ++y) {
+        const uchar* line = grey.constScanLine(y);
+        for (int x = 0; x < grey.width(); ++x)
+            if (line[x] < 128)
+                rows[size_t(y)] += 1, columns[size_t(x)] += 1;
+    }
+    // The spread of the profile against its mean: text lines make the row profile uneven.
+    auto spread = [](const std::vector<double>& profile) {
+        double sum = 0, squares = 0;
+        for (double v : profile)
+            sum += v, squares += v * v;
+        const double n = double(profile.size()), mean = n > 0 ? sum / n : 0;
+        return mean > 0 ? std::sqrt(std::max(0.0, squares / n - mean * mean)) / mean : 0;
+    };
+    const double across = spread(rows), down = spread(columns);
+    return down > 0 ? across / down : 1;
+}
+
 QList<OcrPageImage> DocumentOcrTarget::PrepareImages(int pageIndex, bool deskew) {
     QList<OcrPageImage> result;
     DocPageBase* page = Page(pageIndex);
@@ -141,6 +167,20 @@ QList<OcrPageImage> DocumentOcrTarget::PrepareImages(int pageIndex, bool deskew)
                                       box.top, rotation);
         entry.upright = entry.original;
         QImage upright = Upright(decoded, entry.upright);
+        bool unturned = false;
+        if (rotation & 1) {
+            // A page turned a quarter: its text may read upright as shown or as stored.
+            QTransform stored = PixelsToView(decoded.size(), m.a, m.b, m.c, m.d, m.e, m.f, box.left, box.bottom,
+                                             box.right, box.top, 0);
+            const QTransform storedOriginal = stored;
+            const QImage storedUpright = Upright(decoded, stored);
+            if (RowPreference(storedUpright) > RowPreference(upright)) {
+                entry.original = storedOriginal;
+                entry.upright = stored;
+                upright = storedUpright;
+                unturned = true;
+            }
+        }
         if (deskew) {
             const QImage straight = ScannedImageProcessor(true, false, false).Process(upright);
             if (!straight.isNull() && straight != upright) {
@@ -156,6 +196,7 @@ QList<OcrPageImage> DocumentOcrTarget::PrepareImages(int pageIndex, bool deskew)
         if (image.rect.width() <= 0 || image.rect.height() <= 0)
             continue;
         image.dpi = int(std::lround(upright.height() / image.rect.height() * 72.0));
+        image.unturned = unturned;
         image.image = upright.isGrayscale() || upright.depth() == 1 ? upright.convertToFormat(QImage::Format_Grayscale8)
                                                                     : upright.convertToFormat(QImage::Format_RGB32);
         result << image;
@@ -188,6 +229,7 @@ bool DocumentOcrTarget::PlaceWord(const OcrWordPlacement& word) {
     OcrWordRecord record;
     record.fontSize = word.fontSize;
     record.editable = word.editable;
+    record.unturned = word.unturned;
     page->AddRecognizedText(word.shapeIndex, font_, record, word.text, word.wordRect, word.wordBox, word.baseline);
     return true;
 }

@@ -38,6 +38,9 @@ public:
     // result; an axis-aligned upright image comes back as it is.
     static QImage Upright(const QImage& image, QTransform& pixelsToView);
     // The inverse of Upright: the upright pixels turned back onto the image object's own grid.
+    // How strongly the image's ink lies in rows (text lines across the image) rather than in
+    // columns: above 1 for horizontal lines.
+    static double RowPreference(const QImage& image);
     static QImage Restore(const QImage& upright, const QTransform& originalToView, const QTransform& uprightToView,
                           const QSize& pixels, QImage::Format format);
 

@@ -262,6 +262,7 @@ void OcrRun::RunJob(const std::shared_ptr<Job>& job) {
                 const double toPoints = resolution > 0 ? yScale * 72.0 / resolution : 1.0;
                 placement.fontSize = (word.pointSize - 1.5) / (toPoints > 0 ? toPoints : 1.0);
                 placement.editable = options_.editable;
+                placement.unturned = image.unturned;
                 placement.fontName = word.fontName;
                 placement.bold = word.bold;
                 placement.italic = word.italic;

@@ -37,6 +37,9 @@ struct OcrPageImage {
     QImage image;        // 8-bit grey or 32-bit colour
     QRectF rect;         // the image's rectangle in page-view points (top-left origin, y down)
     int dpi = 0;
+    // Read upright on the page as stored rather than as shown (a page turned a quarter against
+    // its scan): rect is then in the unturned page's view coordinates.
+    bool unturned = false;
 };
 
 // One word as the engine reports it, in image pixels.
@@ -62,6 +65,7 @@ struct OcrWordPlacement {
     double baseline = 0;
     double fontSize = 0;  // page points; 8 is used when not positive
     bool editable = false;
+    bool unturned = false;  // as OcrPageImage::unturned
     QString fontName;
     bool bold = false, italic = false;
 };

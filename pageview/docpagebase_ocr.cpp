@@ -130,13 +130,14 @@ void DocPageBase::PlaceRecognizedWord(CPDF_Font* font, const OcrWordRecord& word
     object->m_TextState.SetFont(font);
     const double l = wordRect.left(), b = baseline;
     float ox = 0, oy = 0;
-    switch (rotation) {
+    const int turns = word.unturned ? 0 : rotation;
+    switch (turns) {
     case 1: ox = float(pageBox.left + b), oy = float(pageBox.bottom + l); break;
     case 2: ox = float(pageBox.right - l), oy = float(pageBox.bottom + b); break;
     case 3: ox = float(pageBox.right - b), oy = float(pageBox.top - l); break;
     default: ox = float(pageBox.left + l), oy = float(pageBox.top - b); break;
     }
-    CFX_Matrix matrix = QuarterTurnMatrix(rotation);
+    CFX_Matrix matrix = QuarterTurnMatrix(turns);
     matrix.e = ox;
     matrix.f = oy;
     std::vector<uint32_t> codes, unicodes;
@@ -165,9 +166,10 @@ void DocPageBase::PlaceRecognizedWord(CPDF_Font* font, const OcrWordRecord& word
     if (!shape)
         return;
     const QRectF bounds = shape->GetRectF();
-    if (bounds.height() > wordRect.height())
+    // The rectangle of an unturned word is not in the shown page's coordinates.
+    if (!word.unturned && bounds.height() > wordRect.height())
         shape->SetHeight(wordRect.height());
-    if (bounds.width() > wordRect.width())
+    if (!word.unturned && bounds.width() > wordRect.width())
         shape->SetWidth(wordRect.width());
     shapes.insert(std::min(position, int(shapes.size())), shape);
     activeIndex = -1;

@@ -97,7 +97,7 @@ inline QString MakeScannedPdf(const QString& folder, ScanKind kind, QList<DrawnW
     if (kind == ScanKind::Group4 || kind == ScanKind::Turned) {
         const QString png = folder + QStringLiteral("/page.png"), tif = folder + QStringLiteral("/page.tif");
         if (!page.save(png) ||
-            !RunTool(QStringLiteral("convert"), {png, QStringLiteral("-monochrome"), QStringLiteral("-density"),
+            !RunTool(QStringLiteral("convert"), {png, QStringLiteral("-monochrome"), QStringLiteral("-units"), QStringLiteral("PixelsPerInch"), QStringLiteral("-density"),
                                                  QString::number(kScanDpi), QStringLiteral("-compress"),
                                                  QStringLiteral("Group4"), tif}) ||
             !RunTool(QStringLiteral("tiff2pdf"), {QStringLiteral("-o"), pdf, tif}))

@@ -115,7 +115,17 @@ private slots:
             for (const DrawnWord& f : found)
                 if (f.text == word.text)
                     best = std::max(best, IntersectionOverUnion(f.box, word.box));
-            QVERIFY2(best >= 0.5, qPrintable(QStringLiteral("%1: %2").arg(word.text).arg(best)));
+            QStringList texts;
+            for (const DrawnWord& f : found)
+                texts << QStringLiteral("%1 (%2 %3 %4 %5)").arg(f.text).arg(f.box.left()).arg(f.box.top()).arg(f.box.width()).arg(f.box.height());
+            QVERIFY2(best >= 0.5, qPrintable(QStringLiteral("%1 at %2 %3 %4 %5: %6; found %7")
+                                                 .arg(word.text)
+                                                 .arg(word.box.left())
+                                                 .arg(word.box.top())
+                                                 .arg(word.box.width())
+                                                 .arg(word.box.height())
+                                                 .arg(best)
+                                                 .arg(texts.join(", "))));
         }
         QByteArray content;
         QVERIFY(RunTool(QStringLiteral("qpdf"), {QStringLiteral("--qdf"), QStringLiteral("--object-streams=disable"),
