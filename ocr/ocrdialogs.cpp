@@ -199,6 +199,8 @@ void OCRDialog::BuildLanguageBoxes() {
         languageBoxes_ << box;
         ++k;
     }
+    languageGrid_->setRowStretch(5, 1);
+    languageGrid_->setColumnStretch(column + 1, 1);
     ch_lang(false);
 }
 
