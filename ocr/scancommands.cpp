@@ -4,9 +4,11 @@
 
 #include "app/util/notavailable.h"
 #include "mainwindow/mainwindow.h"
+#include "ocr/scandialogs.h"
 
 void ScanIntoWindow(MainWindow* window) {
-    ShowNotAvailableYet(window, QObject::tr("From Scanner"), LaterPart::Scanning);
+    RunScanCommand(window, window->CurrentDocument(),
+                   [window](const QString& path) { return window->OpenDocument(path, QString()); });
 }
 
 void OptimizeScannedInWindow(MainWindow* window) {
