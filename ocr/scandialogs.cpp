@@ -186,6 +186,7 @@ void ScannerDialog::DeviceChosen(int index) {
     const int mode = mode_->findData(s->Value(Key(id, "mode")).toString());
     if (mode >= 0)
         mode_->setCurrentIndex(mode);
+    allPages_->setChecked(s->Value(Key(id, "allPages"), false).toBool());
     const int dpi = s->Value(Key(id, "resolution"), 0).toInt();
     if (dpi > 0)
         resolution_->setValue(dpi);
@@ -263,6 +264,7 @@ void ScannerDialog::StoreDeviceSettings() {
     s->SetValue(Key(id, "source"), source_->currentText());
     s->SetValue(Key(id, "mode"), mode_->currentData().toString());
     s->SetValue(Key(id, "resolution"), resolution_->value());
+    s->SetValue(Key(id, "allPages"), allPages_->isChecked());
     s->SetValue(QStringLiteral("ExportPagesPath"), QFileInfo(GetFilePath()).absolutePath());
     s->SetValue(QStringLiteral("WinScanner:AutoRotate"), autoRotate_->isChecked());
     s->SetValue(QStringLiteral("WinScanner:RemoveBg"), removeBg_->isChecked());

@@ -8,6 +8,8 @@
 
 #include <zlib.h>
 
+#include <cmath>
+
 #include "document/qpdfdocument.h"
 #include "ocr/imageprocessing.h"
 #include "platform/system/tempfolder.h"
@@ -98,8 +100,15 @@ bool WriteImagePagesPdf(const QStringList& files, const QString& path, QString* 
         int bits = 8;
         ImageSamples(image, &space, &bits, &raw);
         const QByteArray packed = Deflate(raw);
-        const double dpiX = image.dotsPerMeterX() > 0 ? image.dotsPerMeterX() * 0.0254 : 72.0;
-        const double dpiY = image.dotsPerMeterY() > 0 ? image.dotsPerMeterY() * 0.0254 : 72.0;
+        // Dots per metre are whole numbers: a resolution given in dots per inch comes back
+        // within a hundredth, and is taken as that whole number.
+        auto dpi = [](int dotsPerMeter) {
+            if (dotsPerMeter <= 0)
+                return 72.0;
+            const double value = dotsPerMeter * 0.0254;
+            return std::abs(value - std::round(value)) < 0.02 ? std::round(value) : value;
+        };
+        const double dpiX = dpi(image.dotsPerMeterX()), dpiY = dpi(image.dotsPerMeterY());
         const QByteArray w = QByteArray::number(image.width() * 72.0 / dpiX, 'f', 2);
         const QByteArray h = QByteArray::number(image.height() * 72.0 / dpiY, 'f', 2);
         const int page = objects.size() + 1;
