@@ -84,12 +84,14 @@ QStringList CleanScannedPages(const QStringList& files, const ScanCleanup& clean
     return kept;
 }
 
-bool WriteImagePagesPdf(const QStringList& files, const QString& path, QString* error) {
+bool WriteImagePagesPdf(const QStringList& files, const QString& path, QString* error,
+                        const QList<QSizeF>& pageSizes) {
     QList<QByteArray> objects;
     objects << "<< /Type /Catalog /Pages 2 0 R >>";
     objects << QByteArray();  // the page tree, once the pages are known
     QByteArray kids;
-    for (const QString& file : files) {
+    for (int n = 0; n < files.size(); ++n) {
+        const QString& file = files[n];
         const QImage image(file);
         if (image.isNull()) {
             if (error)
@@ -109,8 +111,10 @@ bool WriteImagePagesPdf(const QStringList& files, const QString& path, QString* 
             return std::abs(value - std::round(value)) < 0.02 ? std::round(value) : value;
         };
         const double dpiX = dpi(image.dotsPerMeterX()), dpiY = dpi(image.dotsPerMeterY());
-        const QByteArray w = QByteArray::number(image.width() * 72.0 / dpiX, 'f', 2);
-        const QByteArray h = QByteArray::number(image.height() * 72.0 / dpiY, 'f', 2);
+        const QSizeF size = n < pageSizes.size() ? pageSizes[n]
+                                                 : QSizeF(image.width() * 72.0 / dpiX, image.height() * 72.0 / dpiY);
+        const QByteArray w = QByteArray::number(size.width(), 'f', 2);
+        const QByteArray h = QByteArray::number(size.height(), 'f', 2);
         const int page = objects.size() + 1;
         const QByteArray content = "q " + w + " 0 0 " + h + " 0 0 cm /Im1 Do Q";
         objects << "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 " + w + " " + h + "] /Resources << /XObject << /Im1 " +

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <QImage>
+#include <QSizeF>
 #include <QString>
 #include <QStringList>
 
@@ -28,7 +29,9 @@ QStringList CleanScannedPages(const QStringList& files, const ScanCleanup& clean
 // Writes the page images as a PDF, one page each sized by its resolution (72 dpi when it has
 // none): 1-bit images as black and white, grey as grey, the rest as colour. Written whole or not
 // at all.
-bool WriteImagePagesPdf(const QStringList& files, const QString& path, QString* error);
+// pageSizes, when given, sets each page's size in points instead.
+bool WriteImagePagesPdf(const QStringList& files, const QString& path, QString* error,
+                        const QList<QSizeF>& pageSizes = {});
 
 // The 0-based insertion index of a destination in a document of pageCount pages whose current
 // page is current.
