@@ -155,7 +155,6 @@ ScannerDialog::ScannerDialog(QWidget* parent, bool canAppend) : QDialog(parent) 
         else
             status_->clear();
         scan_->setEnabled(!deviceList_.isEmpty());
-        emit devicesListed();
     });
     listing_.setFuture(QtConcurrent::run([]() {
         QString error;

@@ -35,9 +35,6 @@ public:
     // Fills the device list (off the GUI thread); done when the list has arrived.
     bool DevicesListed() const { return listed_; }
 
-signals:
-    void devicesListed();
-
 private slots:
     void DeviceChosen(int index);
     void Browse();
