@@ -174,18 +174,16 @@ void OcrRun::ReturnEngine(OcrEngine* engine) {
 }
 
 void OcrRun::ReportProgress(int jobId, int value) {
-    int sum = 0;
-    {
-        QMutexLocker locker(&progressLock_);
-        int& stored = jobProgress_[jobId];
-        stored = std::max(stored, std::min(value, 100));
-        sum = finishedPoints_;
-        for (int v : qAsConst(jobProgress_))
-            sum += v;
-        if (sum <= shownProgress_)
-            return;
-        shownProgress_ = sum;
-    }
+    // Emitted under the lock: the values are posted to the receivers in the order they rise.
+    QMutexLocker locker(&progressLock_);
+    int& stored = jobProgress_[jobId];
+    stored = std::max(stored, std::min(value, 100));
+    int sum = finishedPoints_;
+    for (int v : qAsConst(jobProgress_))
+        sum += v;
+    if (sum <= shownProgress_)
+        return;
+    shownProgress_ = sum;
     emit progressChanged(sum);
 }
 
