@@ -197,8 +197,8 @@ QList<OcrPageImage> DocumentOcrTarget::PrepareImages(int pageIndex, bool deskew)
             continue;
         image.dpi = int(std::lround(upright.height() / image.rect.height() * 72.0));
         image.unturned = unturned;
-        image.image = upright.isGrayscale() || upright.depth() == 1 ? upright.convertToFormat(QImage::Format_Grayscale8)
-                                                                    : upright.convertToFormat(QImage::Format_RGB32);
+        // The engine takes the pixels to its own format on the job's thread.
+        image.image = upright;
         result << image;
         OcrImage copy;
         copy.index = i;

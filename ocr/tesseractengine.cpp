@@ -8,6 +8,8 @@
 #include <tesseract/resultiterator.h>
 
 #include <clocale>
+#include <cstdlib>
+#include <unistd.h>
 #include <memory>
 
 #include "app/log/logger.h"
@@ -35,6 +37,14 @@ bool ProgressCallback(tesseract::ETEXT_DESC* desc, int, int, int, int) {
 
 }  // namespace
 
+void LimitRecognitionThreads(char** argv) {
+    if (std::getenv("OMP_THREAD_LIMIT"))
+        return;
+    setenv("OMP_THREAD_LIMIT", "1", 1);
+    // A failed start again leaves the program running as it is, with the library's default.
+    execv("/proc/self/exe", argv);
+}
+
 TesseractEngine::~TesseractEngine() {
     if (api_) {
         api_->End();
@@ -47,7 +57,8 @@ std::unique_ptr<OcrEngine> TesseractEngine::Create(const QString& dataPath, cons
     std::setlocale(LC_NUMERIC, "C");
     std::unique_ptr<TesseractEngine> engine(new TesseractEngine);
     engine->api_ = new tesseract::TessBaseAPI;
-    engine->api_->SetVariable("dotproduct", "native");
+    // The engine picks the fastest dot product the processor offers; "native" would take the
+    // library's plain compiled loop, several times slower in the distribution's build.
     const QByteArray path = QFile::encodeName(dataPath);
     const QByteArray langs = languages.toLatin1();
     if (engine->api_->Init(path.isEmpty() ? nullptr : path.constData(), langs.constData(), tesseract::OEM_DEFAULT,
@@ -57,7 +68,8 @@ std::unique_ptr<OcrEngine> TesseractEngine::Create(const QString& dataPath, cons
         engine->api_ = nullptr;
         return nullptr;
     }
-    engine->api_->SetVariable("tessedit_parallelize", "1");
+    // The engines run side by side, one image each: no inner threads of their own.
+    engine->api_->SetVariable("tessedit_parallelize", "0");
     engine->api_->SetPageSegMode(tesseract::PSM_AUTO);
     if (GlobalSettings* settings = GlobalSettings::Instance()) {
         const QString config = settings->Value(QStringLiteral("tesseract_ocr_config_file")).toString();
@@ -72,14 +84,10 @@ bool TesseractEngine::Recognize(const QImage& source, int dpi, const std::functi
     words.clear();
     if (!api_ || source.isNull())
         return true;
-    QImage image = source;
-    int bytesPerPixel = 1;
-    if (image.format() == QImage::Format_Grayscale8) {
-        bytesPerPixel = 1;
-    } else {
-        image = image.convertToFormat(QImage::Format_RGB888);
-        bytesPerPixel = 3;
-    }
+    // The engine thresholds a grey picture of the page: colour pages are read in grey as well.
+    const QImage image = source.format() == QImage::Format_Grayscale8 ? source
+                                                                      : source.convertToFormat(QImage::Format_Grayscale8);
+    const int bytesPerPixel = 1;
     api_->SetImage(image.constBits(), image.width(), image.height(), bytesPerPixel, image.bytesPerLine());
     api_->SetSourceResolution(dpi > 0 ? dpi : 300);
     Monitor monitor;

@@ -9,6 +9,12 @@ namespace tesseract {
 class TessBaseAPI;
 }
 
+// The recognition engine's inner threads (OpenMP's, a fixed number per step) are limited only by
+// the environment as the process starts; with several engines side by side they would oversubscribe
+// every core many times over. Called first in main: when the limit is not set, sets it to one
+// thread and starts the program again in place (the same process), once. Returns when it is set.
+void LimitRecognitionThreads(char** argv);
+
 class TesseractEngine : public OcrEngine {
 public:
     ~TesseractEngine() override;

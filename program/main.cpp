@@ -24,6 +24,7 @@
 #include "engine_ext/text/qtglyphoutliner.h"
 #include "ocr/imageservices.h"
 #include "ocr/ocrcommands.h"
+#include "ocr/tesseractengine.h"
 #include "mainwindow/mainwindow.h"
 #include "mainwindow/qtsingleapplication.h"
 #include "pages/replacepagesdialog.h"
@@ -68,6 +69,7 @@ void UseCNumericLocale() {
 }  // namespace
 
 int main(int argc, char** argv) {
+    LimitRecognitionThreads(argv);
     // The names select where the settings live, so they come first.
     QCoreApplication::setOrganizationName(QLatin1String(Pardeel::kOrganizationName));
     QCoreApplication::setOrganizationDomain(QLatin1String(Pardeel::kOrganizationDomain));

@@ -26,6 +26,7 @@
 #include "ocr/imageservices.h"
 #include "ocr/ocrrun.h"
 #include "ocr/scanloop.h"
+#include "ocr/tesseractengine.h"
 #include "pageview/docpage.h"
 
 namespace {
@@ -194,6 +195,9 @@ double Matched(const QList<Word>& reference, const QList<Word>& ours, double min
 }  // namespace
 
 int main(int argc, char** argv) {
+    // One inner thread per recognition on both sides, as the program starts itself: the
+    // tesseract processes inherit the limit.
+    LimitRecognitionThreads(argv);
     QApplication app(argc, argv);
     int runs = 3;
     for (int i = 1; i + 1 < argc; ++i)
