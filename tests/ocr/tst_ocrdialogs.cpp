@@ -57,7 +57,9 @@ private slots:
 
     void languageBoxes() {
         GlobalSettings* s = GlobalSettings::Instance();
-        s->Remove(QStringLiteral("tesseract_ocr_langs"));
+        // No language stored.
+        s->BeginWriteArraySized(QStringLiteral("tesseract_ocr_langs"), 0);
+        s->EndArray();
         OCRDialog dialog(nullptr, 3, 0);
         dialog.LoadSettings({});
         QStringList codes;
