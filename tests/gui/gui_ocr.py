@@ -113,6 +113,15 @@ def main():
         check("Recognition finished: 5 words in 1 page images" in log(), "five words were placed")
         time.sleep(0.5)
         screenshot("ocr-done")
+        # Ctrl+F puts the caret into the find box; Return finds the recognised word (the shot shows
+        # the hit).
+        subprocess.run(["xdotool", "mousemove", "300", "300"])
+        subprocess.run(["xdotool", "key", "--clearmodifiers", "ctrl+f"])
+        subprocess.run(["xdotool", "type", "--delay", "30", "scanned"])
+        subprocess.run(["xdotool", "key", "--clearmodifiers", "Return"])
+        time.sleep(1)
+        screenshot("ocr-find")
+        subprocess.run(["xdotool", "key", "--clearmodifiers", "Escape"])
         subprocess.run(["xdotool", "mousemove", "300", "300"])
         subprocess.run(["xdotool", "key", "--clearmodifiers", "ctrl+s"])
         check(wait_for(lambda: "Recognition" in subprocess.run(["pdftotext", pdf, "-"], capture_output=True,
