@@ -1,4 +1,5 @@
 #include "mainwindow/mainwindow.h"
+#include "mainwindow/scanningcommands.h"
 
 #include <QAction>
 #include <QApplication>
@@ -136,6 +137,7 @@ MainWindow::MainWindow(QWidget* parent,
     SetupSessionsMenu();
     SetupPageTools();
     ConnectWaitingCommands();
+    ConnectScanningCommands(this);
     LoadRecentSessions();
     SetActionIcons();
 

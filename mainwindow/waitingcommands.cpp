@@ -45,11 +45,6 @@ const QList<MainWindow::WaitingCommand>& MainWindow::WaitingCommands() {
         // Conversion and export.
         {"actionExportToImages", LaterPart::Conversion},
         {"actionExportToText", LaterPart::Conversion},
-        // Scanning and OCR.
-        {"actionFrom_Scanner", LaterPart::Scanning},
-        {"actionOCR", LaterPart::Scanning},
-        {"actionOptimize_Scanned_Pages", LaterPart::Scanning},
-        {"actionMake_document_look_scanned", LaterPart::Scanning},
         // Printing and e-mail.
         {"actionPrint", LaterPart::Printing},
         {"actionSystemPrint", LaterPart::Printing},

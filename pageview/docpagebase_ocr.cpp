@@ -7,6 +7,8 @@
 #include <QPainter>
 #include <QThread>
 
+#include <freetype/freetype.h>
+
 #include <algorithm>
 #include <vector>
 
@@ -128,26 +130,35 @@ void DocPageBase::PlaceRecognizedWord(CPDF_Font* font, const OcrWordRecord& word
     object->m_TextState.SetFont(font);
     const double l = wordRect.left(), b = baseline;
     float ox = 0, oy = 0;
-    switch (rotation) {
+    const int turns = word.unturned ? 0 : rotation;
+    switch (turns) {
     case 1: ox = float(pageBox.left + b), oy = float(pageBox.bottom + l); break;
     case 2: ox = float(pageBox.right - l), oy = float(pageBox.bottom + b); break;
     case 3: ox = float(pageBox.right - b), oy = float(pageBox.top - l); break;
     default: ox = float(pageBox.left + l), oy = float(pageBox.top - b); break;
     }
-    CFX_Matrix matrix = QuarterTurnMatrix(rotation);
+    CFX_Matrix matrix = QuarterTurnMatrix(turns);
     matrix.e = ox;
     matrix.f = oy;
-    std::vector<uint32_t> codes;
+    std::vector<uint32_t> codes, unicodes;
     std::vector<float> positions;
     float x = 0;
+    // A font added from a font file is written as a subset on save: its codes are the glyphs of
+    // the face, and the characters they stand for go with the object so that the subset's
+    // character map (and every reader's text extraction) finds them.
+    const bool glyphCodes = font->IsSubsetOnSave() && font->GetFace();
     for (const QChar unit : text) {
-        const uint32_t code = font->CharCodeFromUnicode(wchar_t(unit.unicode()));
+        const uint32_t code = glyphCodes ? FT_Get_Char_Index(font->GetFace(), unit.unicode())
+                                         : font->CharCodeFromUnicode(wchar_t(unit.unicode()));
         codes.push_back(code);
+        unicodes.push_back(unit.unicode());
         positions.push_back(x);
         x += font->GetCharWidthFloat(code) * size / 1000;
     }
     object->SetTextMatrix(matrix);
     object->SetText(int(codes.size()), codes.data(), positions.data());
+    if (glyphCodes)
+        object->SetCharUnicodes(unicodes);
     object->CalcBoundingBox();
     CPDF_PageObject* raw = object.get();
     const int position = enginePage_->GetPageObjectList()->Append(std::move(object));
@@ -155,9 +166,10 @@ void DocPageBase::PlaceRecognizedWord(CPDF_Font* font, const OcrWordRecord& word
     if (!shape)
         return;
     const QRectF bounds = shape->GetRectF();
-    if (bounds.height() > wordRect.height())
+    // The rectangle of an unturned word is not in the shown page's coordinates.
+    if (!word.unturned && bounds.height() > wordRect.height())
         shape->SetHeight(wordRect.height());
-    if (bounds.width() > wordRect.width())
+    if (!word.unturned && bounds.width() > wordRect.width())
         shape->SetWidth(wordRect.width());
     shapes.insert(std::min(position, int(shapes.size())), shape);
     activeIndex = -1;

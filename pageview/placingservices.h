@@ -52,6 +52,10 @@ public:
 struct OcrWordRecord {
     double fontSize = 0;
     bool editable = false;  // shown as visible text and erased from the page image
+    // The word was read upright on the page as it is stored, not as its rotation shows it: the
+    // rectangle and baseline are in the unturned page's view coordinates, and the text runs
+    // along the page's own x axis.
+    bool unturned = false;
 };
 
 // A page image prepared for recognition: the index of the shape it came from and its pixels.

@@ -23,6 +23,9 @@
 #include "engine_ext/annot/formfillhooks.h"
 #include "engine_ext/security/cpdf_publickeyhandler.h"
 #include "engine_ext/text/qtglyphoutliner.h"
+#include "ocr/imageservices.h"
+#include "ocr/ocrcommands.h"
+#include "ocr/tesseractengine.h"
 #include "mainwindow/mainwindow.h"
 #include "mainwindow/qtsingleapplication.h"
 #include "pages/replacepagesdialog.h"
@@ -67,6 +70,7 @@ void UseCNumericLocale() {
 }  // namespace
 
 int main(int argc, char** argv) {
+    LimitRecognitionThreads(argv);
     // The names select where the settings live, so they come first.
     QCoreApplication::setOrganizationName(QLatin1String(Pardeel::kOrganizationName));
     QCoreApplication::setOrganizationDomain(QLatin1String(Pardeel::kOrganizationDomain));
@@ -198,6 +202,8 @@ int main(int argc, char** argv) {
     InspectorDialogs::Install(&formDialogs);
     // Encrypted documents and encrypted attachments ask with the same dialog.
     MainWindow::SetPasswordPrompt(&PasswordOpenDialog::Ask);
+    InstallScanningCommands();
+    InstallImageServices();
     QAttachment::SetPasswordPrompt(&PasswordOpenDialog::Ask);
     MainWindow::SetSaveOptimizedPrompt(&SaveOptimizedDialog::Ask);
     QTabPage::SetReplacePagesPrompt(&ReplacePagesDialog::Ask);

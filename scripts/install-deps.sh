@@ -37,6 +37,13 @@ PACKAGES+=(libopencv-core-dev libopencv-imgproc-dev libxlsxwriter-dev
 # validator and the MIME default tool of the install test (never linked).
 PACKAGES+=(bubblewrap desktop-file-utils xdg-utils)
 
+# Text recognition and scanning: the recognition engine and its image library with English and
+# German language data, photo restoration for clean-up, the scanner access library and its command
+# line tools (the test backend lives in libsane1), and the recognisers used as test oracles (never
+# linked).
+PACKAGES+=(libtesseract-dev libleptonica-dev tesseract-ocr tesseract-ocr-eng tesseract-ocr-deu
+    libopencv-photo-dev libsane-dev sane-utils ocrmypdf)
+
 missing=()
 for p in "${PACKAGES[@]}"; do
     if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed"; then

@@ -1,0 +1,143 @@
+#include "ocr/tesseractengine.h"
+
+#include <QDir>
+#include <QFileInfo>
+
+#include <tesseract/baseapi.h>
+#include <tesseract/ocrclass.h>
+#include <tesseract/resultiterator.h>
+
+#include <clocale>
+#include <cstdlib>
+#include <unistd.h>
+#include <memory>
+
+#include "app/log/logger.h"
+#include "app/settings/globalsettings.h"
+
+namespace {
+
+// The engine's progress record, carrying the job's callbacks.
+struct Monitor : public tesseract::ETEXT_DESC {
+    const std::function<void(int)>* report = nullptr;
+    const std::function<bool()>* stop = nullptr;
+};
+
+bool CancelCallback(void* data, int) {
+    auto* monitor = static_cast<Monitor*>(data);
+    return monitor->stop && (*monitor->stop)();
+}
+
+bool ProgressCallback(tesseract::ETEXT_DESC* desc, int, int, int, int) {
+    auto* monitor = static_cast<Monitor*>(desc);
+    if (monitor->report)
+        (*monitor->report)(monitor->progress);
+    return true;
+}
+
+}  // namespace
+
+void LimitRecognitionThreads(char** argv) {
+    if (std::getenv("OMP_THREAD_LIMIT"))
+        return;
+    setenv("OMP_THREAD_LIMIT", "1", 1);
+    // A failed start again leaves the program running as it is, with the library's default.
+    execv("/proc/self/exe", argv);
+}
+
+TesseractEngine::~TesseractEngine() {
+    if (api_) {
+        api_->End();
+        delete api_;
+    }
+}
+
+std::unique_ptr<OcrEngine> TesseractEngine::Create(const QString& dataPath, const QString& languages) {
+    // The engine reads its data files with the C library's number format.
+    std::setlocale(LC_NUMERIC, "C");
+    std::unique_ptr<TesseractEngine> engine(new TesseractEngine);
+    engine->api_ = new tesseract::TessBaseAPI;
+    // The engine picks the fastest dot product the processor offers; "native" would take the
+    // library's plain compiled loop, several times slower in the distribution's build.
+    const QByteArray path = QFile::encodeName(dataPath);
+    const QByteArray langs = languages.toLatin1();
+    if (engine->api_->Init(path.isEmpty() ? nullptr : path.constData(), langs.constData(), tesseract::OEM_DEFAULT,
+                           nullptr, 0, nullptr, nullptr, false) != 0) {
+        Logger::Instance()->Log(QStringLiteral("OCRWorker"), QStringLiteral("Tesseract could not start with \"%1\" in %2").arg(languages, dataPath));
+        delete engine->api_;
+        engine->api_ = nullptr;
+        return nullptr;
+    }
+    // The engines run side by side, one image each: no inner threads of their own.
+    engine->api_->SetVariable("tessedit_parallelize", "0");
+    engine->api_->SetPageSegMode(tesseract::PSM_AUTO);
+    if (GlobalSettings* settings = GlobalSettings::Instance()) {
+        const QString config = settings->Value(QStringLiteral("tesseract_ocr_config_file")).toString();
+        if (!config.isEmpty() && QFileInfo(config).isFile())
+            engine->api_->ReadConfigFile(config.toUtf8().constData());
+    }
+    return engine;
+}
+
+bool TesseractEngine::Recognize(const QImage& source, int dpi, const std::function<void(int)>& progress,
+                                const std::function<bool()>& cancelled, QList<RecognizedWord>& words) {
+    words.clear();
+    if (!api_ || source.isNull())
+        return true;
+    // The engine thresholds a grey picture of the page: colour pages are read in grey as well.
+    const QImage image = source.format() == QImage::Format_Grayscale8 ? source
+                                                                      : source.convertToFormat(QImage::Format_Grayscale8);
+    const int bytesPerPixel = 1;
+    api_->SetImage(image.constBits(), image.width(), image.height(), bytesPerPixel, image.bytesPerLine());
+    api_->SetSourceResolution(dpi > 0 ? dpi : 300);
+    Monitor monitor;
+    monitor.report = &progress;
+    monitor.stop = &cancelled;
+    monitor.cancel = &CancelCallback;
+    monitor.cancel_this = &monitor;
+    monitor.progress_callback2 = &ProgressCallback;
+    api_->Recognize(&monitor);
+    if (cancelled && cancelled()) {
+        api_->Clear();
+        return false;
+    }
+    const int yres = api_->GetSourceYResolution();
+    std::unique_ptr<tesseract::ResultIterator> it(api_->GetIterator());
+    if (it) {
+        const auto level = tesseract::RIL_WORD;
+        do {
+            if (it->Empty(level))
+                continue;
+            RecognizedWord word;
+            std::unique_ptr<char[]> text(it->GetUTF8Text(level));
+            word.text = text ? QString::fromUtf8(text.get()) : QString();
+            word.confidence = it->Confidence(level);
+            int l = 0, t = 0, r = 0, b = 0;
+            it->BoundingBox(level, &l, &t, &r, &b);
+            word.box = QRect(l, t, r - l, b - t);
+            it->Baseline(level, &word.baselineX1, &word.baselineY1, &word.baselineX2, &word.baselineY2);
+            word.startsWord = it->IsAtBeginningOf(level);
+            bool bold = false, italic = false, underlined = false, mono = false, serif = false, smallCaps = false;
+            int pointSize = 0, fontId = 0;
+            const char* font =
+                it->WordFontAttributes(&bold, &italic, &underlined, &mono, &serif, &smallCaps, &pointSize, &fontId);
+            word.fontName = font ? QString::fromUtf8(font) : QString();
+            word.bold = bold;
+            word.italic = italic;
+            word.pointSize = pointSize;
+            word.resolution = yres;
+            words << word;
+        } while (it->Next(level));
+    }
+    api_->Clear();
+    return true;
+}
+
+QStringList TesseractEngine::InstalledLanguages(const QString& dataPath) {
+    QStringList codes;
+    for (const QFileInfo& info : QDir(dataPath).entryInfoList({QStringLiteral("*.traineddata")}, QDir::Files))
+        if (info.completeBaseName() != QLatin1String("osd"))
+            codes << info.completeBaseName();
+    codes.sort(Qt::CaseSensitive);
+    return codes;
+}

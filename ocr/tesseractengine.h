@@ -1,0 +1,31 @@
+// The recognition engine over Tesseract.
+#pragma once
+
+#include <QStringList>
+
+#include "ocr/ocrrun.h"
+
+namespace tesseract {
+class TessBaseAPI;
+}
+
+// The recognition engine's inner threads (OpenMP's, a fixed number per step) are limited only by
+// the environment as the process starts; with several engines side by side they would oversubscribe
+// every core many times over. Called first in main: when the limit is not set, sets it to one
+// thread and starts the program again in place (the same process), once. Returns when it is set.
+void LimitRecognitionThreads(char** argv);
+
+class TesseractEngine : public OcrEngine {
+public:
+    ~TesseractEngine() override;
+    // Null when the engine cannot start with that data and those languages.
+    static std::unique_ptr<OcrEngine> Create(const QString& dataPath, const QString& languages);
+    bool Recognize(const QImage& image, int dpi, const std::function<void(int)>& progress,
+                   const std::function<bool()>& cancelled, QList<RecognizedWord>& words) override;
+    // The language codes installed in the folder, sorted.
+    static QStringList InstalledLanguages(const QString& dataPath);
+
+private:
+    TesseractEngine() = default;
+    tesseract::TessBaseAPI* api_ = nullptr;
+};
