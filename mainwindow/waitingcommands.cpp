@@ -51,8 +51,6 @@ const QList<MainWindow::WaitingCommand>& MainWindow::WaitingCommands() {
         {"actionOptimize_Scanned_Pages", LaterPart::Scanning},
         {"actionMake_document_look_scanned", LaterPart::Scanning},
         // Printing and e-mail.
-        {"actionPrint", LaterPart::Printing},
-        {"actionSystemPrint", LaterPart::Printing},
         {"actionEmail", LaterPart::Printing},
         // Preferences, About, the update check and toolbar settings.
         {"actionSettings", LaterPart::Preferences},
