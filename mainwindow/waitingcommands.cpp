@@ -50,8 +50,6 @@ const QList<MainWindow::WaitingCommand>& MainWindow::WaitingCommands() {
         {"actionOCR", LaterPart::Scanning},
         {"actionOptimize_Scanned_Pages", LaterPart::Scanning},
         {"actionMake_document_look_scanned", LaterPart::Scanning},
-        // Printing and e-mail.
-        {"actionEmail", LaterPart::Printing},
         // Preferences, About, the update check and toolbar settings.
         {"actionSettings", LaterPart::Preferences},
         {"actionAbout", LaterPart::Preferences},

@@ -3,6 +3,7 @@
 #include <QAction>
 #include <QCoreApplication>
 #include <QFileDialog>
+#include <QMessageBox>
 #include <QPrintDialog>
 #include <QPrinter>
 
@@ -10,7 +11,9 @@
 #include "document/qpdfdocument.h"
 #include "mainwindow/mainwindow.h"
 #include "panels/qthumbnailslist.h"
+#include "app/util/notavailable.h"
 #include "print/printdialog.h"
+#include "print/qemail.h"
 #include "print/printingmode.h"
 #include "tabs/qdoctab.h"
 
@@ -188,6 +191,27 @@ void SystemPrint(MainWindow* window) {
     ResetTabs(window);
 }
 
+void EmailDocument(MainWindow* window, const QString& command) {
+    QPDFDocument* document = window->CurrentDocument();
+    if (!document)
+        return;
+    if (!QEmail::UsesDesktopMail()) {
+        // The own SMTP account's dialog and client are still to come.
+        ShowNotAvailableYet(window, command, LaterPart::Printing);
+        return;
+    }
+    // The mail program attaches the file as it is on disk: a changed document is saved first.
+    if (document->IsModifiedFlag() || document->GetFilePath().isEmpty()) {
+        if (QAction* save = window->findChild<QAction*>(QStringLiteral("actionSave")))
+            save->trigger();
+        if (document->IsModifiedFlag() || document->GetFilePath().isEmpty())
+            return;
+    }
+    QEmail mail;
+    if (!mail.SendDocument(document->GetFilePath()) && !mail.errorText.isEmpty())
+        QMessageBox::warning(window, QCoreApplication::applicationName(), mail.errorText);
+}
+
 void Install(MainWindow* window) {
     if (QAction* print = window->findChild<QAction*>(QStringLiteral("actionPrint")))
         QObject::connect(print, &QAction::triggered, window, [window] {
@@ -196,6 +220,8 @@ void Install(MainWindow* window) {
         });
     if (QAction* system = window->findChild<QAction*>(QStringLiteral("actionSystemPrint")))
         QObject::connect(system, &QAction::triggered, window, [window] { SystemPrint(window); });
+    if (QAction* email = window->findChild<QAction*>(QStringLiteral("actionEmail")))
+        QObject::connect(email, &QAction::triggered, window, [window, email] { EmailDocument(window, email->text()); });
     MainWindow::SetPrintPresetHandler([](MainWindow* w, const QString& name) { PrintWithPreset(w, name); });
 }
 
