@@ -12,7 +12,9 @@
 #include <QHBoxLayout>
 #include <QInputDialog>
 #include <QLabel>
+#include <QMenu>
 #include <QMessageBox>
+#include <QPrintDialog>
 #include <QPageSize>
 #include <QPrinterInfo>
 #include <QPushButton>
@@ -28,6 +30,8 @@
 #include "app/settings/globalsettings.h"
 #include "document/qpdfdocument.h"
 #include "panels/pagerangewidget.h"
+#include "print/advancedprintdialog.h"
+#include "print/pagesetupdialog.h"
 #include "print/printpreview.h"
 
 namespace {
@@ -162,6 +166,14 @@ void PrintDialog::BuildForm() {
     printerList_->addItems(QPrinterInfo::availablePrinterNames());
     printerList_->addItem(PrintToFileName());
     printerGrid->addWidget(printerList_, 0, 2);
+    auto* properties = new QPushButton(tr("Properties"), printerBox);
+    properties->setObjectName(QStringLiteral("pb_properties"));
+    properties->setAutoDefault(false);
+    auto* menu = new QMenu(properties);
+    connect(menu->addAction(tr("Page Setup")), &QAction::triggered, this, &PrintDialog::pressedPageSetup);
+    connect(menu->addAction(tr("System Properties")), &QAction::triggered, this, &PrintDialog::pressedSystemProperties);
+    properties->setMenu(menu);
+    printerGrid->addWidget(properties, 0, 3);
     printerGrid->setColumnStretch(2, 1);
     left->addWidget(printerBox);
 
@@ -347,6 +359,9 @@ void PrintDialog::BuildForm() {
     QPushButton* printButton = buttons->addButton(tr("Print"), QDialogButtonBox::AcceptRole);
     printButton->setObjectName(QStringLiteral("printButton"));
     printButton->setDefault(true);
+    QPushButton* advanced = buttons->addButton(tr("Advanced"), QDialogButtonBox::ResetRole);
+    advanced->setObjectName(QStringLiteral("advancedButton"));
+    connect(advanced, &QPushButton::clicked, this, &PrintDialog::pushButtonAdvanced);
     right->addWidget(buttons);
 
     // Object names the window tests look for.
@@ -998,9 +1013,8 @@ void PrintDialog::UpdatePageSizeLabel() {
 }
 
 int PrintDialog::EffectiveResolution() const {
-    const DocSecurityInfo security = document_->GetSecurity();
     const int wanted = settings_.Resolution > 0 ? settings_.Resolution : 300;
-    if (!security.printHighQuality && !security.fullAccess && wanted >= 151)
+    if (!HighResolutionAllowed() && wanted >= 151)
         return 150;
     return wanted;
 }
@@ -1058,6 +1072,80 @@ void PrintDialog::print() {
         mode_->Configure(GetPrintJob());
     }
     accept();
+}
+
+bool PrintDialog::HighResolutionAllowed() const {
+    const DocSecurityInfo security = document_->GetSecurity();
+    return security.printHighQuality || security.fullAccess;
+}
+
+void PrintDialog::ApplyPrinterSettingsToMode() {
+    if (!mode_)
+        return;
+    mode_->SetPreset(settings_);
+    mode_->Configure(GetPrintJob());
+    mode_->ApplyMargins();
+    mode_->ApplyPageSize();
+    mode_->ApplyResolution();
+}
+
+void PrintDialog::pressedPageSetup() {
+    PageSetupDialog setup(int(unit_), nullptr, printer_.get());
+    setup.SetValues(QMarginsF(settings_.MarginsLeft, settings_.MarginsTop, settings_.MarginsRight,
+                              settings_.MarginsBottom),
+                    settings_.PageSizeMM, settings_.Orientation == 1, settings_.Resolution, HighResolutionAllowed());
+    if (setup.exec() != QDialog::Accepted)
+        return;
+    QMarginsF margins;
+    QSizeF size;
+    int resolution = 300;
+    setup.GetValues(margins, size, resolution);
+    updating_ = true;
+    settings_.MarginsLeft = margins.left();
+    settings_.MarginsTop = margins.top();
+    settings_.MarginsRight = margins.right();
+    settings_.MarginsBottom = margins.bottom();
+    if (!size.isEmpty())
+        settings_.PageSizeMM = size;
+    settings_.Resolution = resolution;
+    updating_ = false;
+    ResetPresetChoice();
+    ApplyPrinterSettingsToMode();
+    // The printer's pages may have changed size: the sheets are laid out again.
+    UpdateSheetNavigation();
+    ClearPreviewCache();
+    UpdatePreview();
+    SetUnits(MeasureUnit(setup.GetUnits()));
+    UpdatePageSizeLabel();
+}
+
+void PrintDialog::pressedSystemProperties() {
+    // The desktop's printer dialog on this printer; what it changes is read back.
+    QPrintDialog system(printer_.get(), this);
+    system.setOption(QAbstractPrintDialog::PrintToFile, printer_->outputFormat() == QPrinter::PdfFormat);
+    system.exec();
+    if (!updating_)
+        ResetPresetChoice();
+    ReadPrinterIntoPreset(settings_, *printer_, false);
+    ApplyPresetToControls(settings_);
+    ApplyPrinterSettingsToMode();
+    if (mode_)
+        mode_->ApplyOrientation();
+    ClearPreviewCache();
+    UpdatePreview();
+}
+
+void PrintDialog::pushButtonAdvanced() {
+    AdvancedPrintDialog advanced(settings_, this);
+    if (advanced.exec() != QDialog::Accepted)
+        return;
+    if (!updating_)
+        ResetPresetChoice();
+    settings_ = advanced.Preset();
+    if (mode_) {
+        mode_->SetPreset(settings_);
+        mode_->Configure(GetPrintJob());
+    }
 }
 
 bool PrintDialog::AskForSecondSide(QWidget* parent) {

@@ -78,6 +78,9 @@ private slots:
     void RangeOptionChanged();
     void spinBox_pages(int value);
     void ReversePagesCheckboxToggled(bool on);
+    void pressedPageSetup();
+    void pressedSystemProperties();
+    void pushButtonAdvanced();
 
 protected:
     void resizeEvent(QResizeEvent* event) override;
@@ -100,6 +103,8 @@ private:
     void UpdatePageSizeLabel();
     void SelectPagesPerSheet(int x, int y);
     void UpdateDuplexEntries(const QString& printerName);
+    bool HighResolutionAllowed() const;
+    void ApplyPrinterSettingsToMode();
     int FindPreset(const QString& name) const;
 
     QPDFDocument* document_ = nullptr;

@@ -2,6 +2,7 @@
 // commands' page lists.
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDialogButtonBox>
 #include <QDoubleSpinBox>
 #include <QLineEdit>
 #include <QMessageBox>
@@ -16,6 +17,8 @@
 #include "document/qpdfdocument.h"
 #include "engine/api/fpdfview.h"
 #include "panels/pagerangewidget.h"
+#include "print/advancedprintdialog.h"
+#include "print/pagesetupdialog.h"
 #include "print/printcommands.h"
 #include "print/printdialog.h"
 #include "print/printpreview.h"
@@ -70,6 +73,9 @@ private slots:
     void manualDuplexPasses_data();
     void manualDuplexPasses();
     void rangesMerge();
+    void advancedOptions();
+    void pageSetup_data();
+    void pageSetup();
     void presetShortcutNameGone();
 
 private:
@@ -424,6 +430,60 @@ void TestPrintDialog::manualDuplexPasses() {
 void TestPrintDialog::rangesMerge() {
     QCOMPARE(PrintCommands::PagesOfRanges({{5, 3}, {4, 6}}, 10), (QList<int>{2, 3, 4, 5}));
     QCOMPARE(PrintCommands::PagesOfRanges({{9, 12}}, 10), (QList<int>{8, 9}));
+}
+
+void TestPrintDialog::advancedOptions() {
+    PrinterPreset preset;
+    preset.Print_as_Image = true;
+    preset.Print_Laser_Engraving = true;
+    preset.Print_Subset_Pages_Value = 0;
+    AdvancedPrintDialog dialog(preset, nullptr);
+    auto* laser = Child<QCheckBox>(&dialog, "checkBox_laser_engraving");
+    auto* image = Child<QCheckBox>(&dialog, "checkBox_As_Image");
+    QVERIFY(image->isChecked());
+    QVERIFY(!laser->isChecked() && !laser->isEnabled());
+    QCOMPARE(laser->text().at(0), QChar(0x0421));
+    image->setChecked(false);
+    QVERIFY(laser->isEnabled() && !laser->isChecked());
+    image->setChecked(true);
+    QMetaObject::invokeMethod(Child<QDialogButtonBox>(&dialog, "buttonBox"), "accepted");
+    QVERIFY(dialog.Preset().Print_as_Image);
+    QVERIFY(!dialog.Preset().Print_Laser_Engraving);
+    QCOMPARE(dialog.Preset().Print_Subset_Pages_Value, 0);
+}
+
+void TestPrintDialog::pageSetup_data() {
+    QTest::addColumn<int>("resolution");
+    QTest::addColumn<bool>("high");
+    QTest::addColumn<QString>("shown");
+    QTest::addColumn<int>("entries");
+    QTest::newRow("599 allowed") << 599 << true << "400" << 13;
+    QTest::newRow("2400") << 5000 << true << "2400" << 13;
+    QTest::newRow("600 forbidden") << 600 << false << "150" << 4;
+    QTest::newRow("96 forbidden") << 96 << false << "96" << 4;
+}
+
+void TestPrintDialog::pageSetup() {
+    QFETCH(int, resolution);
+    QFETCH(bool, high);
+    QFETCH(QString, shown);
+    QFETCH(int, entries);
+    PageSetupDialog dialog(0, nullptr, nullptr);
+    dialog.SetValues(QMarginsF(0.5, 0.5, 0.5, 0.5), QSizeF(215.9, 279.4), true, resolution, high);
+    auto* list = Child<QComboBox>(&dialog, "comboBox_Resolution");
+    QCOMPARE(list->currentText(), shown);
+    QCOMPARE(list->count(), entries);
+    QCOMPARE(dialog.GetUnits(), 2);
+    QCOMPARE(Child<QDoubleSpinBox>(&dialog, "leftMargin")->value(), 12.7);
+    Child<QComboBox>(&dialog, "comboBox_units")->setCurrentIndex(0);
+    QCOMPARE(Child<QDoubleSpinBox>(&dialog, "topMargin")->value(), 36.0);
+    QMarginsF margins;
+    QSizeF size;
+    int dpi = 0;
+    dialog.GetValues(margins, size, dpi);
+    QVERIFY(qAbs(margins.left() - 0.5) < 1e-3 && qAbs(margins.bottom() - 0.5) < 1e-3);
+    QVERIFY(qAbs(size.width() - 215.9) < 0.2 && qAbs(size.height() - 279.4) < 0.2);
+    QCOMPARE(dpi, shown.toInt());
 }
 
 void TestPrintDialog::presetShortcutNameGone() {
