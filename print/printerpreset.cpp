@@ -4,11 +4,11 @@
 #include <QCoreApplication>
 #include <QPageLayout>
 #include <QPageSize>
-#include <QPrinterInfo>
 
 #include <cmath>
 
 #include "app/settings/globalsettings.h"
+#include "platform/printing/printerpapersize.h"
 
 namespace {
 
@@ -185,11 +185,10 @@ void ReadPrinterIntoPreset(PrinterPreset& p, QPrinter& printer, bool askPlatform
     p.MarginsBottom = margins.bottom();
     p.IsGrayscale = printer.colorMode() == QPrinter::GrayScale;
     QSizeF size;
-    if (askPlatformForPaper && printer.outputFormat() == QPrinter::NativeFormat) {
-        const QPrinterInfo info = QPrinterInfo::printerInfo(printer.printerName());
-        if (!info.isNull() && info.defaultPageSize().isValid())
-            size = info.defaultPageSize().size(QPageSize::Millimeter);
-    }
+    double height = 0, width = 0;
+    if (askPlatformForPaper && printer.outputFormat() == QPrinter::NativeFormat &&
+        GetPrinterPaperSize(printer.printerName(), &height, &width))
+        size = QSizeF(width, height);
     if (size.isEmpty())
         size = printer.pageLayout().pageSize().size(QPageSize::Millimeter);
     if (size.isEmpty()) {
