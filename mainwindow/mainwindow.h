@@ -120,6 +120,10 @@ public:
     using SaveOptimizedPrompt =
         std::function<bool(QWidget* parent, bool hasLayers, SaveOptimizedChoice& choice)>;
     static void SetSaveOptimizedPrompt(SaveOptimizedPrompt prompt);
+    // Prints with the stored preset of that name when its shortcut is typed. Installed at
+    // start-up by the program (printing lives in its own layer).
+    using PrintPresetHandler = std::function<void(MainWindow* window, const QString& name)>;
+    static void SetPrintPresetHandler(PrintPresetHandler handler);
     // "<name>_backup.pdf" beside path, or in folder when one is given.
     static QString BackupFilePath(const QString& path, const QString& folder = QString());
 

@@ -9,6 +9,19 @@
 #include "mainwindow/mainwindowform.h"
 #include "tabs/qdoctab.h"
 
+namespace {
+
+MainWindow::PrintPresetHandler& PresetHandler() {
+    static MainWindow::PrintPresetHandler handler;
+    return handler;
+}
+
+}  // namespace
+
+void MainWindow::SetPrintPresetHandler(PrintPresetHandler handler) {
+    PresetHandler() = std::move(handler);
+}
+
 QList<QMenu*> MainWindow::ShortcutSearchMenus() const {
     return {ui->menuFile,     ui->menuNew,          ui->menuExport_to,         ui->menuView,
             ui->menuGo_To,    ui->menuZoom,         ui->menuSearch,            ui->menuInsert,
@@ -31,8 +44,16 @@ void MainWindow::keyPressEvent(QKeyEvent* event) {
                 break;
             }
         }
-        // Print presets are printed by the printing subsystem once it is part of the program.
-        Q_UNUSED(matched);
+        if (!matched) {
+            for (QAction* action : m_printPresets) {
+                if (action->isEnabled() && !action->shortcut().isEmpty() &&
+                    action->shortcut().matches(sequence) == QKeySequence::ExactMatch && PresetHandler()) {
+                    PresetHandler()(this, action->text());
+                    matched = true;
+                    break;
+                }
+            }
+        }
         if (!matched && key == Qt::Key_F3 && modifiers == Qt::ShiftModifier)
             on_actionFind_Previous_triggered();
     } else if (key != Qt::Key_unknown && ui->actionShowMenu->isEnabled() && ui->actionFull_Screen->isEnabled() &&

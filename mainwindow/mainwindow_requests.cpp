@@ -30,7 +30,8 @@ void MainWindow::SignalSaveAs(const QString& fileName, const QString& fileType) 
 }
 
 void MainWindow::SignalPrint() {
-    ShowNotAvailableYet(this, ui->actionPrint->text(), LaterPart::Printing);
+    // The print command the program installs; disabled without the print right.
+    ui->actionPrint->trigger();
 }
 
 void MainWindow::DocPrint(int, int, int, int, int, int, int, int) {

@@ -45,10 +45,6 @@ const QList<MainWindow::WaitingCommand>& MainWindow::WaitingCommands() {
         // Conversion and export.
         {"actionExportToImages", LaterPart::Conversion},
         {"actionExportToText", LaterPart::Conversion},
-        // Printing and e-mail.
-        {"actionPrint", LaterPart::Printing},
-        {"actionSystemPrint", LaterPart::Printing},
-        {"actionEmail", LaterPart::Printing},
         // Preferences, About, the update check and toolbar settings.
         {"actionSettings", LaterPart::Preferences},
         {"actionAbout", LaterPart::Preferences},

@@ -1,5 +1,6 @@
 #include "panels/documentpanels.h"
 
+#include <QAction>
 #include <QCheckBox>
 #include <QDesktopServices>
 #include <QFile>
@@ -1043,7 +1044,11 @@ void DocumentPanels::ConnectPageDialogs() {
     connect(thumbnails_, &QThumbnailsList::extractPages, this, waiting(UiText::ExtractPages(), LaterPart::Pages));
     connect(thumbnails_, &QThumbnailsList::showPageProperties, this,
             waiting(UiText::PageProperties(), LaterPart::Forms));
-    connect(thumbnails_, &QThumbnailsList::printPages, this, waiting(UiText::Print(), LaterPart::Printing));
+    // The window's print command takes the pages selected here.
+    connect(thumbnails_, &QThumbnailsList::printPages, this, [this] {
+        if (QAction* print = thumbnails_->window()->findChild<QAction*>(QStringLiteral("actionPrint")))
+            print->trigger();
+    });
     connect(thumbnails_, &QThumbnailsList::openReplacePagesPreview, this, [] {
         if (ReplacePagesCommand())
             ReplacePagesCommand()();

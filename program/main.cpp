@@ -18,6 +18,7 @@
 #include "convert/tiff/multipagetiff.h"
 #include "convert/tiff/tifftopdf.h"
 #include "convert/xps/xpsconvert.h"
+#include "print/printcommands.h"
 #include "document/qpdfdocument.h"
 #include "engine/api/fpdfview.h"
 #include "engine_ext/annot/formfillhooks.h"
@@ -218,6 +219,7 @@ int main(int argc, char** argv) {
     MainWindow window(nullptr, programFolder, combine ? QString() : filePath, page, fromPrinter,
                       anotherInstanceRunning, open, combine);
     AttachDocumentPanels(&window);
+    PrintCommands::Install(&window);
     QObject::connect(&app, &QtSingleApplication::messageReceived, &window, &MainWindow::ReceiveMessage);
     window.show();
     Log(QStringLiteral("Show main window"));

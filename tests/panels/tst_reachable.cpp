@@ -202,10 +202,11 @@ private slots:
             QCOMPARE(said.size(), 1);
             QVERIFY2(said.first().contains(pages), qPrintable(said.first()));
         }
-        QStringList said = MessagesOf([list] { list->print_pages(); });
-        QCOMPARE(said.size(), 1);
-        QVERIFY(said.first().contains(LaterPartName(LaterPart::Printing)));
-        said = MessagesOf([list] { list->show_page_properties(); });
+        // Print Pages goes to the window's print command, which takes the selected pages.
+        QSignalSpy printed(window_->Form()->actionPrint, &QAction::triggered);
+        list->print_pages();
+        QCOMPARE(printed.count(), 1);
+        QStringList said = MessagesOf([list] { list->show_page_properties(); });
         QCOMPARE(said.size(), 1);
         QVERIFY(said.first().contains(LaterPartName(LaterPart::Forms)));
     }

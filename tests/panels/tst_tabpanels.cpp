@@ -709,24 +709,27 @@ private slots:
         QVERIFY2(outline.contains("Own action\tpage 4"), qPrintable(outline));
     }
 
-    // The document's requests reach the window: status messages the status bar, requests of
-    // later dialogs the one "not available yet" message, a file attachment comment its file.
+    // The document's requests reach the window: status messages the status bar, print requests
+    // the print command, requests of later dialogs the one "not available yet" message.
     void documentRequestsReachTheWindow() {
         Open(Write("requests.pdf", NumberedPages(2)));
         emit Document()->showStatusBarMessage(QStringLiteral("https://example.org/"));
         QCOMPARE(window_->statusBar()->currentMessage(), QStringLiteral("https://example.org/"));
         QStringList waiting;
         SetNotAvailableSink([&waiting](const QString& text) { waiting << text; });
+        QAction* print = window_->findChild<QAction*>(QStringLiteral("actionPrint"));
+        QVERIFY(print);
+        QSignalSpy printed(print, &QAction::triggered);
         emit Document()->docPrint(1, 0, 1, 0, 0, 0, 0, 1);
         emit Document()->showSignatureDialog(nullptr);
         emit Document()->showCropDialog(CFX_FloatRect(0, 0, 100, 100));
         window_->DocTab()->CurrentPage()->ExecuteNamedAction("Print");
         window_->DocTab()->CurrentPage()->ExecuteNamedAction("GeneralInfo");
         SetNotAvailableSink({});
-        QCOMPARE(waiting.size(), 5);
-        QVERIFY2(waiting.at(0).contains("printing and e-mail"), qPrintable(waiting.at(0)));
-        QVERIFY2(waiting.at(1).contains("security and signature dialogs"), qPrintable(waiting.at(1)));
-        QVERIFY2(waiting.at(2).contains("page organisation"), qPrintable(waiting.at(2)));
+        QCOMPARE(printed.count(), 2);
+        QCOMPARE(waiting.size(), 3);
+        QVERIFY2(waiting.at(0).contains("security and signature dialogs"), qPrintable(waiting.at(0)));
+        QVERIFY2(waiting.at(1).contains("page organisation"), qPrintable(waiting.at(1)));
         // Named Close closes the tab once the request is over.
         const int tabs = window_->DocTab()->count();
         window_->DocTab()->CurrentPage()->ExecuteNamedAction("Close");

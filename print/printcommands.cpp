@@ -1,0 +1,228 @@
+#include "print/printcommands.h"
+
+#include <QAction>
+#include <QCoreApplication>
+#include <QFileDialog>
+#include <QMessageBox>
+#include <QPrintDialog>
+#include <QPrinter>
+
+#include "app/settings/globalsettings.h"
+#include "document/qpdfdocument.h"
+#include "mainwindow/mainwindow.h"
+#include "panels/qthumbnailslist.h"
+#include "app/util/notavailable.h"
+#include "print/printdialog.h"
+#include "print/qemail.h"
+#include "print/printingmode.h"
+#include "tabs/qdoctab.h"
+
+namespace PrintCommands {
+
+namespace {
+
+// The pages selected in the thumbnails shown beside the current document.
+QList<int> SelectedThumbnailPages(MainWindow* window) {
+    QList<int> pages;
+    for (QThumbnailsList* list : window->findChildren<QThumbnailsList*>()) {
+        if (list->isVisible()) {
+            list->SelectedPages(pages);
+            break;
+        }
+    }
+    return pages;
+}
+
+void ResetTabs(MainWindow* window) {
+    if (window->DocTab())
+        window->DocTab()->ResetInteractionState();
+}
+
+}  // namespace
+
+QString JobName(MainWindow* window) {
+    return window->windowTitle();
+}
+
+void SplitManualDuplex(const QList<int>& pages, QList<int>& firstPass, QList<int>& secondPass) {
+    firstPass.clear();
+    secondPass.clear();
+    for (int page : pages) {
+        if (page % 2 == 1)
+            firstPass.prepend(page);
+        else
+            secondPass.append(page);
+    }
+}
+
+QList<int> PagesOfRanges(const QList<QPair<int, int>>& ranges, int pageCount) {
+    QList<int> pages;
+    for (const auto& range : ranges) {
+        const int from = qMax(1, qMin(range.first, range.second));
+        const int to = qMin(pageCount, qMax(range.first, range.second));
+        for (int p = from; p <= to; ++p)
+            if (!pages.contains(p - 1))
+                pages.append(p - 1);
+    }
+    return pages;
+}
+
+void PrintDocument(MainWindow* window, const QList<int>* pages) {
+    QPDFDocument* document = window->CurrentDocument();
+    if (!document)
+        return;
+    {
+        PrintDialog dialog(window, document, pages);
+        if (dialog.exec() == QDialog::Accepted && dialog.Mode()) {
+            PrintJob job = dialog.GetPrintJob();
+            job.documentName = JobName(window);
+            PrintingMode* mode = dialog.Mode();
+            if (!job.manualDuplex) {
+                mode->SetJob(job);
+                mode->Print();
+            } else {
+                QList<int> first, second;
+                SplitManualDuplex(job.pages, first, second);
+                PrintJob pass = job;
+                pass.pages = first;
+                mode->SetJob(pass);
+                if (!first.isEmpty())
+                    mode->Print();
+                if (PrintDialog::AskForSecondSide(&dialog)) {
+                    pass.pages = second;
+                    mode->SetJob(pass);
+                    mode->Print();
+                }
+            }
+        }
+    }
+    // Presets saved in the dialog get their actions and shortcuts.
+    window->ApplyKeyboardShortcuts(false);
+    ResetTabs(window);
+}
+
+void QuickPrint(MainWindow* window, const PrinterPreset& preset) {
+    QPDFDocument* document = window->CurrentDocument();
+    if (!document)
+        return;
+    PrintJob job;
+    if (preset.CurrentPage || preset.CurrentView) {
+        job.pages = {document->CurrentPage()};
+    } else {
+        for (int i = 0; i < document->PageCount(); ++i)
+            job.pages.append(i);
+    }
+    job.documentName = JobName(window);
+    std::unique_ptr<PrintingMode> mode = CreatePrintingMode(preset, document);
+    if (preset.PrinterName == PrintToFileName() || preset.PrinterName.isEmpty()) {
+        // A preset made for a file asks where this print goes.
+        mode->GetPrinter()->setOutputFormat(QPrinter::PdfFormat);
+        const QString file = QFileDialog::getSaveFileName(window, PrintToFileName(), QString(),
+                                                          QCoreApplication::translate("PrintDialog", "PDF files (*.pdf)"));
+        if (file.isEmpty())
+            return;
+        mode->GetPrinter()->setOutputFileName(file);
+    }
+    mode->SetPreset(preset);
+    mode->Configure(job);
+    mode->Print();
+    ResetTabs(window);
+}
+
+bool PrintWithPreset(MainWindow* window, const QString& name) {
+    GlobalSettings* s = GlobalSettings::Instance();
+    s->SetValue(QStringLiteral("PrintDialog/DefaultName"), name);
+    bool found = false;
+    PrinterPreset preset;
+    const int size = s->BeginReadArray(QStringLiteral("PrintDialog"));
+    for (int i = 0; i < size && !found; ++i) {
+        s->SetArrayIndex(i);
+        if (s->Value(QStringLiteral("Name")).toString() == name) {
+            preset = ReadPrintPreset(s);
+            found = true;
+        }
+    }
+    s->EndArray();
+    if (found)
+        QuickPrint(window, preset);
+    return found;
+}
+
+void SystemPrint(MainWindow* window) {
+    QPDFDocument* document = window->CurrentDocument();
+    if (!document)
+        return;
+    auto printer = std::make_shared<QPrinter>(QPrinter::HighResolution);
+    QPrintDialog dialog(printer.get(), window);
+    dialog.setMinMax(1, qMax(1, document->PageCount()));
+    dialog.setOption(QAbstractPrintDialog::PrintSelection, false);
+    dialog.setOption(QAbstractPrintDialog::PrintCurrentPage, true);
+    dialog.setOption(QAbstractPrintDialog::PrintPageRange, true);
+    if (dialog.exec() != QDialog::Accepted) {
+        ResetTabs(window);
+        return;
+    }
+    PrintJob job;
+    if (dialog.printRange() == QAbstractPrintDialog::CurrentPage) {
+        job.pages = {document->CurrentPage()};
+    } else if (dialog.printRange() == QAbstractPrintDialog::PageRange) {
+        job.pages = PagesOfRanges({{dialog.fromPage(), dialog.toPage()}}, document->PageCount());
+    } else {
+        for (int i = 0; i < document->PageCount(); ++i)
+            job.pages.append(i);
+    }
+    GlobalSettings* s = GlobalSettings::Instance();
+    s->BeginGroup(QStringLiteral("PrintDefault"));
+    PrinterPreset preset = ReadPrintPreset(s);
+    s->EndGroup();
+    ReadPrinterIntoPreset(preset, *printer, true);
+    preset.Resolution = printer->resolution();
+    preset.PageSizeMM = printer->pageLayout().pageSize().size(QPageSize::Millimeter);
+    preset.PrintWhat = 1;
+    preset.Print_as_Image = false;
+    preset.Print_Laser_Engraving = true;
+    preset.Print_Subset_Pages = false;
+    job.documentName = JobName(window);
+    // The mode prints on the printer the dialog set up, with its copies and paper.
+    std::unique_ptr<PrintingMode> mode = CreatePrintingMode(preset, document, printer);
+    mode->SetPreset(preset);
+    mode->Configure(job);
+    mode->Print();
+    ResetTabs(window);
+}
+
+void EmailDocument(MainWindow* window, const QString& command) {
+    QPDFDocument* document = window->CurrentDocument();
+    if (!document)
+        return;
+    if (!QEmail::UsesDesktopMail()) {
+        // The own SMTP account's dialog and client are still to come.
+        ShowNotAvailableYet(window, command, LaterPart::Printing);
+        return;
+    }
+    // The mail program attaches the file as it is on disk: a changed document is saved first.
+    if (document->IsModifiedFlag() || document->GetFilePath().isEmpty()) {
+        if (QAction* save = window->findChild<QAction*>(QStringLiteral("actionSave")))
+            save->trigger();
+        if (document->IsModifiedFlag() || document->GetFilePath().isEmpty())
+            return;
+    }
+    QEmail mail;
+    if (!mail.SendDocument(document->GetFilePath()) && !mail.errorText.isEmpty())
+        QMessageBox::warning(window, QCoreApplication::applicationName(), mail.errorText);
+}
+
+void Install(MainWindow* window) {
+    if (QAction* print = window->findChild<QAction*>(QStringLiteral("actionPrint")))
+        QObject::connect(print, &QAction::triggered, window, [window] {
+            const QList<int> pages = SelectedThumbnailPages(window);
+            PrintDocument(window, pages.isEmpty() ? nullptr : &pages);
+        });
+    if (QAction* system = window->findChild<QAction*>(QStringLiteral("actionSystemPrint")))
+        QObject::connect(system, &QAction::triggered, window, [window] { SystemPrint(window); });
+    if (QAction* email = window->findChild<QAction*>(QStringLiteral("actionEmail")))
+        QObject::connect(email, &QAction::triggered, window, [window, email] { EmailDocument(window, email->text()); });
+    MainWindow::SetPrintPresetHandler([](MainWindow* w, const QString& name) { PrintWithPreset(w, name); });
+}
+
+}  // namespace PrintCommands

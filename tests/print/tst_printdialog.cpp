@@ -1,0 +1,503 @@
+// The print settings store, the print dialog's controls and jobs, its preview, and the print
+// commands' page lists.
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDialogButtonBox>
+#include <QDoubleSpinBox>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QSpinBox>
+#include <QTimer>
+#include <QtTest>
+
+#include "app/settings/globalsettings.h"
+#include "document/docsecurityinfo.h"
+#include "document/qpdfdocument.h"
+#include "engine/api/fpdfview.h"
+#include "panels/pagerangewidget.h"
+#include "print/advancedprintdialog.h"
+#include "print/pagesetupdialog.h"
+#include "print/printcommands.h"
+#include "print/printdialog.h"
+#include "print/printpreview.h"
+#include "printfixtures.h"
+
+namespace {
+
+// Answers the next message box with the given button.
+void AnswerNextBox(QMessageBox::StandardButton button) {
+    QTimer::singleShot(0, [button] {
+        for (int tries = 0; tries < 500; ++tries) {
+            if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
+                box->button(button)->click();
+                return;
+            }
+            QTest::qWait(10);
+        }
+    });
+}
+
+template <typename T>
+T* Child(QObject* parent, const char* name) {
+    return parent->findChild<T*>(QLatin1String(name));
+}
+
+}  // namespace
+
+class TestPrintDialog : public QObject {
+    Q_OBJECT
+private slots:
+    void initTestCase();
+    void init();
+    void cleanupTestCase();
+    void freshStoreDefaults();
+    void readRules_data();
+    void readRules();
+    void paperSourceReadNeverWritten();
+    void savingTwiceKeepsOnePreset();
+    void threePrintsOnePreviousPreset();
+    void deletionThenCancelStillStored();
+    void deletingChosenPresetReturnsToNone();
+    void rangeReversedAndOddPages();
+    void currentPageFollowsPreview();
+    void pagesPerSheet();
+    void presetGridSurvivesOpening();
+    void overlapUnits();
+    void resolutionCap_data();
+    void resolutionCap();
+    void manualDuplex();
+    void fileTargetHasNoDuplex();
+    void posterPreview();
+    void manualDuplexPasses_data();
+    void manualDuplexPasses();
+    void rangesMerge();
+    void advancedOptions();
+    void pageSetup_data();
+    void pageSetup();
+    void presetShortcutNameGone();
+
+private:
+    void Open(const QString& file);
+    ScratchFolder dir_;
+    TestScrollArea* area_ = nullptr;
+    QPDFDocument* doc_ = nullptr;
+};
+
+void TestPrintDialog::initTestCase() {
+    FPDF_InitLibrary();
+    PrintingMode::SetQuietErrors(true);
+    QVERIFY(WriteQuarterPages(dir_.Path("ten.pdf"), 10));
+}
+
+void TestPrintDialog::init() {
+    GlobalSettings* s = GlobalSettings::Instance();
+    for (const QString group : {"PrintDialog/", "PrintDefault/", "PrintDialogUI/"})
+        for (const QString& rest : s->KeysContaining(group))
+            s->Remove(group + rest);
+    delete area_;
+    area_ = new TestScrollArea;
+    doc_ = NewControllerIn(area_);
+    QCOMPARE(doc_->LoadPDF(dir_.Path("ten.pdf"), QString()), 0);
+}
+
+void TestPrintDialog::cleanupTestCase() {
+    delete area_;
+}
+
+void TestPrintDialog::freshStoreDefaults() {
+    GlobalSettings* s = GlobalSettings::Instance();
+    s->BeginGroup("PrintDefault");
+    const PrinterPreset p = ReadPrintPreset(s);
+    s->EndGroup();
+    QCOMPARE(p.PrintWhat, 1);
+    QVERIFY(!p.IsActualSize && !p.IsShrinkArea && !p.IsScale);
+    QCOMPARE(p.AspectRatioMode, 1);
+    QVERIFY(p.IsCenter);
+    QCOMPARE(p.Resolution, 300);
+    QCOMPARE(p.PageSizeMM, QSizeF(210, 297));
+    QCOMPARE(p.MultipleX, 2);
+    QCOMPARE(p.MultipleY, 2);
+    QCOMPARE(p.ScalePoster, 100);
+    QVERIFY(p.CenterPoster);
+    QVERIFY(!p.HasMargins());
+}
+
+void TestPrintDialog::readRules_data() {
+    QTest::addColumn<QString>("key");
+    QTest::addColumn<QVariant>("stored");
+    QTest::addColumn<QString>("expected");
+    QTest::newRow("resolution 0") << "Resolution" << QVariant(0) << "300";
+    QTest::newRow("resolution 600") << "Resolution" << QVariant(600) << "600";
+    QTest::newRow("empty paper") << "PageSizeMM" << QVariant(QSizeF(0, 0)) << "210x297";
+    QTest::newRow("letter") << "PageSizeMM" << QVariant(QSizeF(215.9, 279.4)) << "215.9x279.4";
+    QTest::newRow("margins") << "MarginsLeft" << QVariant(0.5) << "0.5";
+    QTest::newRow("not a number") << "Scale" << QVariant("many") << "100";
+}
+
+void TestPrintDialog::readRules() {
+    QFETCH(QString, key);
+    QFETCH(QVariant, stored);
+    QFETCH(QString, expected);
+    GlobalSettings* s = GlobalSettings::Instance();
+    s->BeginGroup("PrintDefault");
+    s->SetValue(key, stored);
+    const PrinterPreset p = ReadPrintPreset(s);
+    s->EndGroup();
+    QString got;
+    if (key == "Resolution")
+        got = QString::number(p.Resolution);
+    else if (key == "PageSizeMM")
+        got = QString::number(p.PageSizeMM.width()) + "x" + QString::number(p.PageSizeMM.height());
+    else if (key == "MarginsLeft")
+        got = QString::number(p.MarginsLeft);
+    else
+        got = QString::number(p.Scale);
+    QCOMPARE(got, expected);
+}
+
+void TestPrintDialog::paperSourceReadNeverWritten() {
+    GlobalSettings* s = GlobalSettings::Instance();
+    s->BeginGroup("PrintDefault");
+    s->SetValue("PaperSource", 7);
+    PrinterPreset p = ReadPrintPreset(s);
+    QCOMPARE(p.PaperSource, 7);
+    p.PaperSource = 3;
+    WritePrintPreset(p, s);
+    QCOMPARE(s->Value("PaperSource").toInt(), 7);
+    s->Remove("PaperSource");
+    WritePrintPreset(p, s);
+    QVERIFY(!s->Contains("PaperSource"));
+    s->EndGroup();
+}
+
+void TestPrintDialog::savingTwiceKeepsOnePreset() {
+    {
+        PrintDialog dialog(nullptr, doc_);
+        dialog.SavePresetAs("first");
+        dialog.SavePresetAs("mine");
+        AnswerNextBox(QMessageBox::Ok);
+        dialog.SavePresetAs("mine");
+        QCOMPARE(dialog.Presets().size(), 2);
+    }
+    const QList<PrinterPreset> stored = PrintDialog::LoadPresetList();
+    QCOMPARE(stored.size(), 2);
+    QCOMPARE(stored[1].Name, QString("mine"));
+}
+
+void TestPrintDialog::threePrintsOnePreviousPreset() {
+    for (int i = 0; i < 3; ++i) {
+        PrintDialog dialog(nullptr, doc_);
+        dialog.Printer()->setOutputFileName(dir_.Path("unused.pdf"));
+        dialog.print();
+        QCOMPARE(dialog.result(), int(QDialog::Accepted));
+    }
+    int previous = 0;
+    for (const PrinterPreset& p : PrintDialog::LoadPresetList())
+        previous += p.Name == "Previous preset";
+    QCOMPARE(previous, 1);
+}
+
+void TestPrintDialog::deletionThenCancelStillStored() {
+    {
+        PrintDialog dialog(nullptr, doc_);
+        dialog.SavePresetAs("doomed");
+    }
+    QCOMPARE(PrintDialog::LoadPresetList().size(), 1);
+    {
+        PrintDialog dialog(nullptr, doc_);
+        auto* names = Child<QComboBox>(&dialog, "comboBox_name");
+        names->setCurrentIndex(1);
+        QMetaObject::invokeMethod(names, "activated", Q_ARG(int, 1));
+        AnswerNextBox(QMessageBox::Ok);
+        Child<QPushButton>(&dialog, "pushButton_del")->click();
+        QCOMPARE(names->currentIndex(), 0);
+        QVERIFY(!Child<QPushButton>(&dialog, "pushButton_del")->isEnabled());
+        dialog.reject();
+    }
+    QVERIFY(PrintDialog::LoadPresetList().isEmpty());
+}
+
+void TestPrintDialog::deletingChosenPresetReturnsToNone() {
+    PrintDialog dialog(nullptr, doc_);
+    dialog.SavePresetAs("one");
+    dialog.SavePresetAs("two");
+    auto* names = Child<QComboBox>(&dialog, "comboBox_name");
+    QCOMPARE(names->currentText(), QString("two"));
+    AnswerNextBox(QMessageBox::Ok);
+    Child<QPushButton>(&dialog, "pushButton_del")->click();
+    QCOMPARE(names->currentText(), QString("None"));
+    QVERIFY(!Child<QPushButton>(&dialog, "pushButton_del")->isEnabled());
+    QCOMPARE(dialog.Presets().size(), 1);
+}
+
+void TestPrintDialog::rangeReversedAndOddPages() {
+    PrintDialog dialog(nullptr, doc_);
+    PageRangeWidget* range = dialog.RangeWidget();
+    range->SelectOption(2);
+    range->SetRangeText("3-5");
+    Child<QCheckBox>(&dialog, "checkBox_reversePages")->setChecked(true);
+    QCOMPARE(dialog.GetPrintJob().pages, (QList<int>{4, 3, 2}));
+    Child<QCheckBox>(&dialog, "checkBox_reversePages")->setChecked(false);
+    range->SelectOption(1);
+    range->SubsetBox()->setCurrentIndex(2);  // odd pages
+    QCOMPARE(dialog.GetPrintJob().pages, (QList<int>{0, 2, 4, 6, 8}));
+}
+
+void TestPrintDialog::currentPageFollowsPreview() {
+    PrintDialog dialog(nullptr, doc_);
+    dialog.RangeWidget()->SelectOption(1);
+    emit dialog.RangeWidget()->radioButtonClickedAll();
+    dialog.ShowSheet(6);
+    dialog.RangeWidget()->OptionButton(0)->click();
+    QCOMPARE(dialog.GetPrintJob().pages, QList<int>{6});
+    QCOMPARE(dialog.SheetCount(), 1);
+    QVERIFY(dialog.NavigationText().endsWith(": 7)"));
+    QVERIFY(dialog.NavigationText().startsWith("of 1 "));
+}
+
+void TestPrintDialog::pagesPerSheet() {
+    PrintDialog dialog(nullptr, doc_);
+    auto* perSheet = Child<QComboBox>(&dialog, "comboBox_pagePerSheet");
+    auto* x = Child<QSpinBox>(&dialog, "spinBox_pagesX");
+    auto* y = Child<QSpinBox>(&dialog, "spinBox_pagesY");
+    perSheet->setCurrentText("6");
+    QCOMPARE(x->value(), 3);
+    QCOMPARE(y->value(), 2);
+    QVERIFY(!x->isEnabled() && !y->isEnabled());
+    perSheet->setCurrentText("Custom");
+    QVERIFY(x->isEnabled() && y->isEnabled());
+}
+
+void TestPrintDialog::presetGridSurvivesOpening() {
+    PrinterPreset preset;
+    preset.Printmode = "multiple";
+    preset.MultipleX = 3;
+    preset.MultipleY = 3;
+    GlobalSettings* s = GlobalSettings::Instance();
+    s->BeginGroup("PrintDefault");
+    WritePrintPreset(preset, s);
+    s->EndGroup();
+    {
+        PrintDialog dialog(nullptr, doc_);
+        QCOMPARE(Child<QComboBox>(&dialog, "comboBox_pagePerSheet")->currentText(), QString("9"));
+        QCOMPARE(dialog.Settings().MultipleX, 3);
+        QCOMPARE(dialog.Settings().MultipleY, 3);
+        QCOMPARE(dialog.SheetCount(), 2);
+    }
+    preset.MultipleX = 5;
+    preset.MultipleY = 1;
+    s->BeginGroup("PrintDefault");
+    WritePrintPreset(preset, s);
+    s->EndGroup();
+    PrintDialog dialog(nullptr, doc_);
+    QCOMPARE(Child<QComboBox>(&dialog, "comboBox_pagePerSheet")->currentText(), QString("Custom"));
+    QCOMPARE(dialog.Settings().MultipleX, 5);
+}
+
+void TestPrintDialog::overlapUnits() {
+    PrinterPreset preset;
+    preset.OverlayPoster = 36;
+    GlobalSettings* s = GlobalSettings::Instance();
+    s->BeginGroup("PrintDefault");
+    WritePrintPreset(preset, s);
+    s->EndGroup();
+    PrintDialog dialog(nullptr, doc_);
+    auto* overlap = Child<QDoubleSpinBox>(&dialog, "spinBox_overlay");
+    QCOMPARE(overlap->value(), 36.0);
+    QCOMPARE(overlap->suffix(), QString(" pt"));
+    Child<QComboBox>(&dialog, "comboBox_unitsPoster")->setCurrentIndex(1);
+    QCOMPARE(overlap->value(), 0.5);
+    QCOMPARE(overlap->suffix(), QString(" inch"));
+    Child<QComboBox>(&dialog, "comboBox_unitsPoster")->setCurrentIndex(2);
+    QCOMPARE(overlap->value(), 12.7);
+    QCOMPARE(overlap->suffix(), QString(" mm"));
+    QCOMPARE(Child<QComboBox>(&dialog, "comboBox_unitsMultiple")->currentIndex(), 2);
+}
+
+void TestPrintDialog::resolutionCap_data() {
+    QTest::addColumn<bool>("highQuality");
+    QTest::addColumn<bool>("fullAccess");
+    QTest::addColumn<int>("dpi");
+    QTest::newRow("forbidden") << false << false << 150;
+    QTest::newRow("full access") << false << true << 600;
+    QTest::newRow("allowed") << true << false << 600;
+}
+
+void TestPrintDialog::resolutionCap() {
+    QFETCH(bool, highQuality);
+    QFETCH(bool, fullAccess);
+    QFETCH(int, dpi);
+    DocSecurityInfo security;
+    security.printHighQuality = highQuality;
+    security.fullAccess = fullAccess;
+    doc_->SetSecurity(security);
+    PrinterPreset preset;
+    preset.Resolution = 600;
+    GlobalSettings* s = GlobalSettings::Instance();
+    s->BeginGroup("PrintDefault");
+    WritePrintPreset(preset, s);
+    s->EndGroup();
+    PrintDialog dialog(nullptr, doc_);
+    dialog.Printer()->setOutputFileName(dir_.Path("cap.pdf"));
+    dialog.print();
+    QCOMPARE(dialog.Printer()->resolution(), dpi);
+    QCOMPARE(dialog.Settings().Resolution, 600);
+}
+
+void TestPrintDialog::manualDuplex() {
+    PrintDialog dialog(nullptr, doc_);
+    Child<QCheckBox>(&dialog, "checkBox_duplex")->setChecked(true);
+    Child<QComboBox>(&dialog, "comboBox_duplex")->setCurrentIndex(4);
+    QVERIFY(dialog.GetPrintJob().manualDuplex);
+    QCOMPARE(dialog.Printer()->duplex(), QPrinter::DuplexNone);
+    QCOMPARE(dialog.Settings().Duplex, 4);
+}
+
+void TestPrintDialog::fileTargetHasNoDuplex() {
+    PrintDialog dialog(nullptr, doc_);
+    auto* printers = Child<QComboBox>(&dialog, "printerList");
+    QCOMPARE(printers->itemText(printers->count() - 1), QString("Print to File (PDF)"));
+    printers->setCurrentIndex(printers->count() - 1);
+    auto* duplex = Child<QComboBox>(&dialog, "comboBox_duplex");
+    auto* model = duplex->model();
+    for (int i : {1, 2, 3})
+        QVERIFY(!(model->index(i, 0).flags() & Qt::ItemIsEnabled));
+    for (int i : {0, 4})
+        QVERIFY(model->index(i, 0).flags() & Qt::ItemIsEnabled);
+}
+
+void TestPrintDialog::posterPreview() {
+    PrinterPreset preset;
+    preset.Printmode = "poster";
+    preset.ScalePoster = 250;  // an A4 page at 250 % on A4 sheets: 3 columns, 3 rows
+    GlobalSettings* s = GlobalSettings::Instance();
+    s->BeginGroup("PrintDefault");
+    WritePrintPreset(preset, s);
+    s->EndGroup();
+    PrintDialog dialog(nullptr, doc_);
+    dialog.resize(900, 700);
+    dialog.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+    PrintPreview* preview = dialog.Preview();
+    QTRY_VERIFY(preview->HasSheet());
+    QCOMPARE(preview->Sheet().columns, 3);
+    QCOMPARE(preview->Sheet().rows, 3);
+    QCOMPARE(preview->Sheet().images.size(), 9);
+    // Tiles sit side by side, columns first.
+    QCOMPARE(preview->TileRect(1).left(), preview->TileRect(0).left());
+    QCOMPARE(preview->TileRect(3).top(), preview->TileRect(0).top());
+    const QPoint inside = preview->TileRect(4).center();
+    QTest::mouseMove(preview, inside);
+    QTRY_COMPARE(preview->HoveredTile(), 4);
+    QTest::mouseClick(preview, Qt::LeftButton, {}, inside);
+    QCOMPARE(preview->ZoomedTile(), 4);
+    QVERIFY(preview->TileRect(4).width() > preview->TileRect(0).width());
+    QTest::mouseClick(preview, Qt::LeftButton, {}, preview->rect().center());
+    QCOMPARE(preview->ZoomedTile(), -1);
+    // The rendered tile shows the middle of the enlarged page: the number's black ink.
+    const QImage middle = preview->Sheet().images[4];
+    bool ink = false;
+    for (int y = 0; y < middle.height() && !ink; y += 2)
+        for (int x = 0; x < middle.width() && !ink; x += 2)
+            ink = middle.pixelColor(x, y).lightness() < 40;
+    QVERIFY(ink);
+    const QImage grab = preview->grab().toImage();
+    grab.save(dir_.Path("poster-preview.png"));
+}
+
+void TestPrintDialog::manualDuplexPasses_data() {
+    QTest::addColumn<QList<int>>("pages");
+    QTest::addColumn<QList<int>>("first");
+    QTest::addColumn<QList<int>>("second");
+    QTest::newRow("1 to 5") << QList<int>{0, 1, 2, 3, 4} << QList<int>{3, 1} << QList<int>{0, 2, 4};
+    QTest::newRow("3, 4, 5") << QList<int>{2, 3, 4} << QList<int>{3} << QList<int>{2, 4};
+    QTest::newRow("one page") << QList<int>{0} << QList<int>{} << QList<int>{0};
+    QTest::newRow("reversed") << QList<int>{4, 3, 2, 1, 0} << QList<int>{1, 3} << QList<int>{4, 2, 0};
+}
+
+void TestPrintDialog::manualDuplexPasses() {
+    QFETCH(QList<int>, pages);
+    QFETCH(QList<int>, first);
+    QFETCH(QList<int>, second);
+    QList<int> a, b;
+    PrintCommands::SplitManualDuplex(pages, a, b);
+    QCOMPARE(a, first);
+    QCOMPARE(b, second);
+}
+
+void TestPrintDialog::rangesMerge() {
+    QCOMPARE(PrintCommands::PagesOfRanges({{5, 3}, {4, 6}}, 10), (QList<int>{2, 3, 4, 5}));
+    QCOMPARE(PrintCommands::PagesOfRanges({{9, 12}}, 10), (QList<int>{8, 9}));
+}
+
+void TestPrintDialog::advancedOptions() {
+    PrinterPreset preset;
+    preset.Print_as_Image = true;
+    preset.Print_Laser_Engraving = true;
+    preset.Print_Subset_Pages_Value = 0;
+    AdvancedPrintDialog dialog(preset, nullptr);
+    auto* laser = Child<QCheckBox>(&dialog, "checkBox_laser_engraving");
+    auto* image = Child<QCheckBox>(&dialog, "checkBox_As_Image");
+    QVERIFY(image->isChecked());
+    QVERIFY(!laser->isChecked() && !laser->isEnabled());
+    QCOMPARE(laser->text().at(0), QChar(0x0421));
+    image->setChecked(false);
+    QVERIFY(laser->isEnabled() && !laser->isChecked());
+    image->setChecked(true);
+    QMetaObject::invokeMethod(Child<QDialogButtonBox>(&dialog, "buttonBox"), "accepted");
+    QVERIFY(dialog.Preset().Print_as_Image);
+    QVERIFY(!dialog.Preset().Print_Laser_Engraving);
+    QCOMPARE(dialog.Preset().Print_Subset_Pages_Value, 0);
+}
+
+void TestPrintDialog::pageSetup_data() {
+    QTest::addColumn<int>("resolution");
+    QTest::addColumn<bool>("high");
+    QTest::addColumn<QString>("shown");
+    QTest::addColumn<int>("entries");
+    QTest::newRow("599 allowed") << 599 << true << "400" << 13;
+    QTest::newRow("2400") << 5000 << true << "2400" << 13;
+    QTest::newRow("600 forbidden") << 600 << false << "150" << 4;
+    QTest::newRow("96 forbidden") << 96 << false << "96" << 4;
+}
+
+void TestPrintDialog::pageSetup() {
+    QFETCH(int, resolution);
+    QFETCH(bool, high);
+    QFETCH(QString, shown);
+    QFETCH(int, entries);
+    PageSetupDialog dialog(0, nullptr, nullptr);
+    dialog.SetValues(QMarginsF(0.5, 0.5, 0.5, 0.5), QSizeF(215.9, 279.4), true, resolution, high);
+    auto* list = Child<QComboBox>(&dialog, "comboBox_Resolution");
+    QCOMPARE(list->currentText(), shown);
+    QCOMPARE(list->count(), entries);
+    QCOMPARE(dialog.GetUnits(), 2);
+    QCOMPARE(Child<QDoubleSpinBox>(&dialog, "leftMargin")->value(), 12.7);
+    Child<QComboBox>(&dialog, "comboBox_units")->setCurrentIndex(0);
+    QCOMPARE(Child<QDoubleSpinBox>(&dialog, "topMargin")->value(), 36.0);
+    QMarginsF margins;
+    QSizeF size;
+    int dpi = 0;
+    dialog.GetValues(margins, size, dpi);
+    QVERIFY(qAbs(margins.left() - 0.5) < 1e-3 && qAbs(margins.bottom() - 0.5) < 1e-3);
+    QVERIFY(qAbs(size.width() - 215.9) < 0.2 && qAbs(size.height() - 279.4) < 0.2);
+    QCOMPARE(dpi, shown.toInt());
+}
+
+void TestPrintDialog::presetShortcutNameGone() {
+    GlobalSettings* s = GlobalSettings::Instance();
+    {
+        PrintDialog dialog(nullptr, doc_);
+        dialog.SavePresetAs("kept");
+    }
+    const QString prefixBefore = s->Prefix();
+    QVERIFY(!PrintCommands::PrintWithPreset(nullptr, "gone"));
+    QCOMPARE(s->Prefix(), prefixBefore);
+    QCOMPARE(s->Value("PrintDialog/DefaultName").toString(), QString("gone"));
+    QCOMPARE(PrintDialog::LoadPresetList().size(), 1);
+}
+
+QTEST_MAIN(TestPrintDialog)
+#include "tst_printdialog.moc"

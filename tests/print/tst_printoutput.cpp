@@ -1,0 +1,181 @@
+// Printing to PDF files, judged by the outside readers: the sheets, their sizes and orientation,
+// their colours, what is printed (text, images, grey) and a clean file.
+#include <QPrinter>
+#include <QtTest>
+
+#include "document/qpdfdocument.h"
+#include "engine/api/fpdfview.h"
+#include "print/printingmode.h"
+#include "printfixtures.h"
+
+class TestPrintOutput : public QObject {
+    Q_OBJECT
+private slots:
+    void initTestCase();
+    void cleanupTestCase();
+    void fitPage();
+    void poster();
+    void multipleOrder3();
+    void greyScale();
+    void vectorRouteAndImageRoute();
+    void rotatedPagePrintsLandscape();
+
+private:
+    QString Print(const PrinterPreset& preset, const QList<int>& pages, const QString& name,
+                  QPDFDocument* doc = nullptr);
+    void CheckFile(const QString& pdf);
+    ScratchFolder dir_;
+    TestScrollArea* area_ = nullptr;
+    QPDFDocument* doc_ = nullptr;
+    QList<int> all_ = {0, 1, 2, 3, 4, 5};
+};
+
+void TestPrintOutput::initTestCase() {
+    FPDF_InitLibrary();
+    PrintingMode::SetQuietErrors(true);
+    QVERIFY(WriteQuarterPages(dir_.Path("six.pdf"), 6));
+    area_ = new TestScrollArea;
+    doc_ = NewControllerIn(area_);
+    QCOMPARE(doc_->LoadPDF(dir_.Path("six.pdf"), QString()), 0);
+}
+
+void TestPrintOutput::cleanupTestCase() {
+    delete area_;
+}
+
+QString TestPrintOutput::Print(const PrinterPreset& preset, const QList<int>& pages, const QString& name,
+                               QPDFDocument* doc) {
+    std::unique_ptr<PrintingMode> mode = CreatePrintingMode(preset, doc ? doc : doc_);
+    mode->GetPrinter()->setOutputFormat(QPrinter::PdfFormat);
+    mode->GetPrinter()->setOutputFileName(dir_.Path(name));
+    PrintJob job;
+    job.pages = pages;
+    job.documentName = name;
+    mode->Configure(job);
+    if (!mode->Print())
+        return QString();
+    return dir_.Path(name);
+}
+
+void TestPrintOutput::CheckFile(const QString& pdf) {
+    int code = -1;
+    const QString report = RunTool("qpdf", {"--check", pdf}, &code);
+    QVERIFY2(code == 0, qPrintable(report));
+}
+
+void TestPrintOutput::fitPage() {
+    PrinterPreset preset;
+    preset.Resolution = 150;
+    const QString pdf = Print(preset, all_, "fit.pdf");
+    QVERIFY(!pdf.isEmpty());
+    QCOMPARE(PdfPages(pdf), 6);
+    const QString info = RunTool("pdfinfo", {pdf});
+    QVERIFY2(info.contains("595 x 842 pts (A4)"), qPrintable(info));
+    const QList<QImage> sheets = Sheets(pdf, dir_.Path("fit"));
+    QCOMPARE(sheets.size(), 6);
+    for (int i = 0; i < 6; ++i) {
+        QVERIFY2(Near(At(sheets[i], 0.2, 0.2), PageColour(i)), qPrintable(QString::number(i)));
+        QVERIFY(Near(At(sheets[i], 0.8, 0.2), Qt::green));
+        QVERIFY(Near(At(sheets[i], 0.2, 0.8), Qt::blue));
+        QVERIFY(Near(At(sheets[i], 0.8, 0.8), Qt::yellow));
+    }
+    CheckFile(pdf);
+}
+
+void TestPrintOutput::poster() {
+    PrinterPreset preset;
+    preset.Printmode = "poster";
+    preset.ScalePoster = 200;
+    preset.Resolution = 150;
+    const QString pdf = Print(preset, {0}, "poster.pdf");
+    QVERIFY(!pdf.isEmpty());
+    QCOMPARE(PdfPages(pdf), 4);
+    const QList<QImage> sheets = Sheets(pdf, dir_.Path("poster"));
+    QCOMPARE(sheets.size(), 4);
+    // Columns first: top-left, bottom-left, top-right, bottom-right quarter.
+    const QColor quarters[] = {PageColour(0), Qt::blue, Qt::green, Qt::yellow};
+    for (int i = 0; i < 4; ++i)
+        QVERIFY2(Near(At(sheets[i], 0.5, 0.5), quarters[i]), qPrintable(QString::number(i)));
+    CheckFile(pdf);
+}
+
+void TestPrintOutput::multipleOrder3() {
+    PrinterPreset preset;
+    preset.Printmode = "multiple";
+    preset.MultipleOrder = 3;
+    preset.Resolution = 150;
+    const QString pdf = Print(preset, all_, "multiple.pdf");
+    QVERIFY(!pdf.isEmpty());
+    QCOMPARE(PdfPages(pdf), 2);
+    const QList<QImage> sheets = Sheets(pdf, dir_.Path("multiple"));
+    QCOMPARE(sheets.size(), 2);
+    // The top-left quarter of each cell tells its page: 1 bottom-left, 2 top-left, 3 bottom-right.
+    QVERIFY(Near(At(sheets[0], 0.12, 0.62), PageColour(0)));
+    QVERIFY(Near(At(sheets[0], 0.12, 0.12), PageColour(1)));
+    QVERIFY(Near(At(sheets[0], 0.62, 0.62), PageColour(2)));
+    QVERIFY(Near(At(sheets[0], 0.62, 0.12), PageColour(3)));
+    QVERIFY(Near(At(sheets[1], 0.12, 0.62), PageColour(4)));
+    QVERIFY(Near(At(sheets[1], 0.62, 0.62), Qt::white, 10));
+    CheckFile(pdf);
+}
+
+void TestPrintOutput::greyScale() {
+    for (bool image : {false, true}) {
+        PrinterPreset preset;
+        preset.IsGrayscale = true;
+        preset.Print_as_Image = image;
+        preset.Resolution = 72;
+        const QString name = image ? "grey-image.pdf" : "grey.pdf";
+        const QString pdf = Print(preset, {0, 3}, name);
+        QVERIFY(!pdf.isEmpty());
+        for (const QImage& sheet : Sheets(pdf, dir_.Path(name + ".png"))) {
+            for (int y = 0; y < sheet.height(); y += 3)
+                for (int x = 0; x < sheet.width(); x += 3) {
+                    const QColor c = sheet.pixelColor(x, y);
+                    QVERIFY2(qAbs(c.red() - c.green()) <= 2 && qAbs(c.green() - c.blue()) <= 2,
+                             qPrintable(QString("%1 at %2,%3").arg(c.name()).arg(x).arg(y)));
+                }
+        }
+        CheckFile(pdf);
+    }
+}
+
+void TestPrintOutput::vectorRouteAndImageRoute() {
+    PrinterPreset preset;
+    preset.Resolution = 100;
+    const QString vector = Print(preset, all_, "vector.pdf");
+    // The vector route draws the pages' shapes and glyph outlines, never a bitmap.
+    QVERIFY(!vector.isEmpty());
+    QVERIFY(!RunTool("pdfimages", {"-list", vector}).contains("image"));
+    preset.Print_as_Image = true;
+    const QString image = Print(preset, all_, "image.pdf");
+    QVERIFY(RunTool("pdftotext", {image, "-"}).trimmed().isEmpty());
+    const QStringList lines = RunTool("pdfimages", {"-list", image}).split('\n', Qt::SkipEmptyParts);
+    QVERIFY(lines.size() >= 2 + 6);
+    CheckFile(vector);
+    CheckFile(image);
+}
+
+void TestPrintOutput::rotatedPagePrintsLandscape() {
+    // A portrait page turned by /Rotate 90 and a landscape page: automatic orientation gives
+    // landscape sheets; a forced portrait keeps the sheet upright.
+    QVERIFY(WriteQuarterPages(dir_.Path("rotated.pdf"), 1, 595, 842, 90));
+    TestScrollArea area;
+    QPDFDocument* doc = NewControllerIn(&area);
+    QCOMPARE(doc->LoadPDF(dir_.Path("rotated.pdf"), QString()), 0);
+    PrinterPreset preset;
+    preset.Resolution = 72;
+    const QString pdf = Print(preset, {0}, "rotated-out.pdf", doc);
+    const QString info = RunTool("pdfinfo", {pdf});
+    QVERIFY2(info.contains("842 x 595 pts"), qPrintable(info));
+    const QList<QImage> sheets = Sheets(pdf, dir_.Path("rotated"));
+    QCOMPARE(sheets.size(), 1);
+    // Turned clockwise, the top-left quarter of the page is now top-right.
+    QVERIFY(Near(At(sheets[0], 0.8, 0.2), PageColour(0)));
+    preset.Orientation = 1;
+    const QString upright = Print(preset, {0}, "rotated-portrait.pdf", doc);
+    QVERIFY(RunTool("pdfinfo", {upright}).contains("595 x 842 pts"));
+}
+
+QTEST_MAIN(TestPrintOutput)
+#include "tst_printoutput.moc"
