@@ -8,6 +8,7 @@
 #include "mainwindow/mainwindow.h"
 #include "mainwindow/mainwindowform.h"
 #include "tabs/qdoctab.h"
+#include "tabs/qtabpage.h"
 
 void MainWindow::ConnectDocumentRequests() {
     connect(m_docTab, &QDocTab::saveRequested, this, &MainWindow::on_actionSave_triggered);
@@ -18,6 +19,7 @@ void MainWindow::ConnectDocumentRequests() {
     connect(m_docTab, &QDocTab::showSignatureDialog, this, &MainWindow::ShowSignatureDialog);
     connect(m_docTab, &QDocTab::pageLayoutRequested, this, &MainWindow::PageLayoutRequested);
     connect(m_docTab, &QDocTab::documentPropertiesRequested, this, &MainWindow::DocumentPropertiesRequested);
+    connect(ui->actionProperties, &QAction::triggered, this, [this] { DocumentPropertiesRequested(0); });
     // A document a link names opens through the open road, with its lock check.
     connect(m_docTab, &QDocTab::openDocument, this, &MainWindow::OpenFileAtPage);
 }
@@ -45,6 +47,7 @@ void MainWindow::PageLayoutRequested() {
     ShowNotAvailableYet(this, ui->actionCrop_Pages->text(), LaterPart::Pages);
 }
 
-void MainWindow::DocumentPropertiesRequested(int) {
-    ShowNotAvailableYet(this, ui->actionProperties->text(), LaterPart::Security);
+void MainWindow::DocumentPropertiesRequested(int tab) {
+    if (QTabPage* page = m_docTab->CurrentPage())
+        page->ShowDocumentProperties(tab);
 }

@@ -1,0 +1,22 @@
+// The messages and the password question of the security dialogs, in one place so that tests
+// can answer them.
+#pragma once
+
+#include <QString>
+
+#include <functional>
+
+class QWidget;
+
+namespace SecurityPrompts {
+// Shows the product's message box (or hands the text to the installed sink).
+void Message(const QString& text);
+// Asks for a password with echo off; false when the user cancels.
+bool AskPassword(QWidget* parent, const QString& title, const QString& label, QString& password);
+
+using MessageSink = std::function<void(const QString& text)>;
+using PasswordInput = std::function<bool(const QString& label, QString& password)>;
+// Empty functions restore the real boxes.
+void SetMessageSink(MessageSink sink);
+void SetPasswordInput(PasswordInput input);
+}  // namespace SecurityPrompts
