@@ -5,8 +5,10 @@
 #include "app/util/notavailable.h"
 
 #include "engine/forms/cpdf_formcontrol.h"
+#include "engine/forms/cpdf_formfield.h"
 #include "mainwindow/mainwindow.h"
 #include "mainwindow/mainwindowform.h"
+#include "mainwindow/signaturerunner.h"
 #include "tabs/qdoctab.h"
 #include "tabs/qtabpage.h"
 
@@ -20,6 +22,8 @@ void MainWindow::ConnectDocumentRequests() {
     connect(m_docTab, &QDocTab::pageLayoutRequested, this, &MainWindow::PageLayoutRequested);
     connect(m_docTab, &QDocTab::documentPropertiesRequested, this, &MainWindow::DocumentPropertiesRequested);
     connect(ui->actionProperties, &QAction::triggered, this, [this] { DocumentPropertiesRequested(0); });
+    // An invisible signature goes into a new field without appearance.
+    connect(ui->actionInvisibile_Signature, &QAction::triggered, this, [this] { ShowSignatureDialog(nullptr, false); });
     // A document a link names opens through the open road, with its lock check.
     connect(m_docTab, &QDocTab::openDocument, this, &MainWindow::OpenFileAtPage);
 }
@@ -39,8 +43,21 @@ void MainWindow::DocPrint(int, int, int, int, int, int, int, int) {
     SignalPrint();
 }
 
-void MainWindow::ShowSignatureDialog(CPDF_FormControl*, bool) {
-    ShowNotAvailableYet(this, tr("Sign Document"), LaterPart::Security);
+void MainWindow::ShowSignatureDialog(CPDF_FormControl* control, bool) {
+    QTabPage* tab = m_docTab->CurrentPage();
+    SignatureRunner* runner = InstalledSignatureRunner();
+    if (!runner) {
+        ShowNotAvailableYet(this, tr("Sign Document"), LaterPart::Security);
+        return;
+    }
+    if (!tab || !tab->Document())
+        return;
+    const QString field =
+        control && control->GetField() ? control->GetField()->GetFullName().ToQString() : QString();
+    QString signedPath;
+    // The signed file opens in its own tab.
+    if (runner->Sign(this, tab->Document(), tab->GetFilePath(), field, &signedPath))
+        OpenFileAtPage(signedPath, 0);
 }
 
 void MainWindow::PageLayoutRequested() {

@@ -38,8 +38,7 @@ const QList<MainWindow::WaitingCommand>& MainWindow::WaitingCommands() {
         {"actionJavaScript_Console", LaterPart::Forms},
         {"actionEdit_Tab_Order", LaterPart::Forms},
         {"actionPage_Properties", LaterPart::Forms},
-        // Signatures and the certificate store.
-        {"actionInvisibile_Signature", LaterPart::Security},
+        // The certificate store.
         {"actionCertificate_Manager", LaterPart::Security},
         // Conversion and export.
         {"actionExportToImages", LaterPart::Conversion},

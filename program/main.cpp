@@ -27,6 +27,7 @@
 #include "mainwindow/qtsingleapplication.h"
 #include "pages/replacepagesdialog.h"
 #include "security/documentpropertiesdialogrunner.h"
+#include "security/signaturedialogrunner.h"
 #include "pages/saveoptimizeddialog.h"
 #include "pageview/docpage.h"
 #include "panels/mainwindowpanels.h"
@@ -208,6 +209,9 @@ int main(int argc, char** argv) {
     // File > Properties: the document properties dialog of the security subsystem.
     static DocumentPropertiesDialogRunner propertiesDialog;
     QTabPage::SetDocumentPropertiesRunner(&propertiesDialog);
+    // Signing a field, or a new invisible one, through the signature dialog.
+    static SignatureDialogRunner signatureDialog;
+    SetSignatureRunner(&signatureDialog);
     MainWindow::SetXpsConverter(ConvertXpsToPdf);
     MainWindow::SetTiffConverter(
         [](const QString& tiffPath, const QString& pdfPath) { return ConvertTiffToPdf(pdfPath, tiffPath); });

@@ -1,5 +1,6 @@
 #include "security/securityprompts.h"
 
+#include <QFileDialog>
 #include <QInputDialog>
 #include <QLineEdit>
 
@@ -13,6 +14,10 @@ MessageSink& sink() {
 }
 PasswordInput& input() {
     static PasswordInput i;
+    return i;
+}
+SavePathInput& savePath() {
+    static SavePathInput i;
     return i;
 }
 }  // namespace
@@ -30,6 +35,17 @@ bool AskPassword(QWidget* parent, const QString& title, const QString& label, QS
     bool ok = false;
     password = QInputDialog::getText(parent, title, label, QLineEdit::Password, QString(), &ok);
     return ok;
+}
+
+bool AskSavePath(QWidget* parent, const QString& title, const QString& suggested, QString& path) {
+    if (savePath())
+        return savePath()(suggested, path);
+    path = QFileDialog::getSaveFileName(parent, title, suggested, QObject::tr("PDF Files (*.pdf)"));
+    return !path.isEmpty();
+}
+
+void SetSavePathInput(SavePathInput i) {
+    savePath() = std::move(i);
 }
 
 void SetMessageSink(MessageSink s) {

@@ -14,9 +14,14 @@ void Message(const QString& text);
 // Asks for a password with echo off; false when the user cancels.
 bool AskPassword(QWidget* parent, const QString& title, const QString& label, QString& password);
 
+// Asks for the file to write, suggesting `suggested`; false when the user cancels.
+bool AskSavePath(QWidget* parent, const QString& title, const QString& suggested, QString& path);
+
 using MessageSink = std::function<void(const QString& text)>;
 using PasswordInput = std::function<bool(const QString& label, QString& password)>;
+using SavePathInput = std::function<bool(const QString& suggested, QString& path)>;
 // Empty functions restore the real boxes.
 void SetMessageSink(MessageSink sink);
 void SetPasswordInput(PasswordInput input);
+void SetSavePathInput(SavePathInput input);
 }  // namespace SecurityPrompts

@@ -1,0 +1,226 @@
+// The signature dialog and the road that signs a tab's file: the chosen identity, reason and
+// location end in a signed update that pdfsig and qpdf accept.
+#include <QComboBox>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTest>
+
+#include "../document/controllerfixtures.h"
+#include "../engine_ext/security/crypto_fixture.h"
+#include "../support/modalhelpers.h"
+#include "engine/api/fpdfview.h"
+#include "security/securityprompts.h"
+#include "security/signaturedialog.h"
+#include "security/signaturedialogrunner.h"
+
+using namespace crypto_fixture;
+
+namespace {
+
+const char kSignatureField[] =
+    "<< /Type /Annot /Subtype /Widget /FT /Sig /T (Approval) /Rect [100 100 300 150] /F 4 /P 10 0 R >>";
+
+// Every object of a file as qpdf's JSON shows it, by "obj:N 0 R".
+QJsonObject QpdfObjects(const QString& path) {
+    const QString out = RunTool("qpdf", {"--json", "--json-key=qpdf", path});
+    const QJsonArray parts = QJsonDocument::fromJson(out.toUtf8()).object().value("qpdf").toArray();
+    return parts.size() > 1 ? parts.at(1).toObject() : QJsonObject();
+}
+
+QJsonObject Value(const QJsonObject& objects, const QJsonValue& ref) {
+    return objects.value("obj:" + ref.toString()).toObject().value("value").toObject();
+}
+
+// The signature value dictionary of the field named `name`.
+QJsonObject SignatureValue(const QString& path, const QString& name, QJsonObject* field = nullptr,
+                           QJsonObject* form = nullptr) {
+    const QJsonObject objects = QpdfObjects(path);
+    const QJsonObject trailer = objects.value("trailer").toObject().value("value").toObject();
+    const QJsonObject catalog = Value(objects, trailer.value("/Root"));
+    const QJsonValue acro = catalog.value("/AcroForm");
+    const QJsonObject acroForm = acro.isString() ? Value(objects, acro) : acro.toObject();
+    if (form)
+        *form = acroForm;
+    for (const QJsonValue& ref : acroForm.value("/Fields").toArray()) {
+        const QJsonObject f = Value(objects, ref);
+        if (name.isEmpty() || f.value("/T").toString().endsWith(name)) {
+            if (field)
+                *field = f;
+            return Value(objects, f.value("/V"));
+        }
+    }
+    return QJsonObject();
+}
+
+}  // namespace
+
+class TestSignatureDialog : public QObject {
+    Q_OBJECT
+    CertificateAuthority ca;
+    QTemporaryDir out;
+    QString nss;
+    TestScrollArea* area = nullptr;
+    QPDFDocument* doc = nullptr;
+    QStringList messages;
+
+    QString Fixture(const QString& name, bool withField) {
+        const QString p = out.filePath(name);
+        FixturePage page;
+        page.text = "Contract";
+        if (withField)
+            page.extra = "/Annots [1000 0 R]";
+        WriteFixturePdf(p, {page}, withField ? "/AcroForm << /Fields [1000 0 R] >>" : QByteArray(),
+                        withField ? QList<QByteArray>{kSignatureField} : QList<QByteArray>{});
+        return p;
+    }
+    QString Pdfsig(const QString& path) {
+        return RunTool("pdfsig", {"-nssdir", "sql:" + nss, path});
+    }
+    // Answers the next signature dialog: the identity whose text contains `who`, a reason and a
+    // location, then Sign (or Cancel).
+    void AnswerDialog(const QString& who, const QString& reason, const QString& location, bool sign = true) {
+        AnswerNextModal([=](QWidget* modal) {
+            auto* dialog = qobject_cast<SignatureDialog*>(modal);
+            if (!dialog)
+                return;
+            auto* signAs = dialog->findChild<QComboBox*>("comboBox_signAs");
+            for (int i = 0; i < signAs->count(); ++i)
+                if (signAs->itemText(i).contains(who))
+                    signAs->setCurrentIndex(i);
+            dialog->findChild<QComboBox*>("comboBox_reason")->setEditText(reason);
+            dialog->findChild<QLineEdit*>("lineEdit_location")->setText(location);
+            if (sign)
+                dialog->pb_sign();
+            else
+                dialog->reject();
+        });
+    }
+
+private slots:
+    void initTestCase() {
+        if (!HaveProgram("openssl"))
+            QSKIP("openssl is not installed");
+        QVERIFY2(ca.Create(), qPrintable(ca.Error()));
+        for (const char* name : {"jane", "plain"})
+            QVERIFY(ca.Install(name));
+        QVERIFY(out.isValid());
+        if (HaveNssTools()) {
+            nss = out.filePath("nss");
+            QVERIFY(ca.MakeNssDatabase(nss, {"jane"}));
+        }
+        FPDF_InitLibrary();
+        area = new TestScrollArea;
+        doc = NewControllerIn(area);
+        SecurityPrompts::SetMessageSink([this](const QString& text) { messages << text; });
+    }
+    void cleanupTestCase() {
+        SecurityPrompts::SetMessageSink(nullptr);
+        SecurityPrompts::SetSavePathInput(nullptr);
+        delete area;
+        FPDF_DestroyLibrary();
+    }
+    void init() { messages.clear(); }
+
+    void identitiesListed() {
+        SignatureDialog dialog;
+        dialog.LoadIdentities();
+        QCOMPARE(dialog.IdentityCount(), 2);
+        auto* signAs = dialog.findChild<QComboBox*>("comboBox_signAs");
+        QStringList texts;
+        for (int i = 0; i < signAs->count(); ++i)
+            texts << signAs->itemText(i);
+        QVERIFY2(texts.contains("Doe, Jane <jane@example.org>"), qPrintable(texts.join('|')));
+        QVERIFY2(texts.contains("Plain Signer"), qPrintable(texts.join('|')));
+    }
+
+    // A visible field and a new invisible one, signed through the tab's road.
+    void signThroughRunner_data() {
+        QTest::addColumn<bool>("visible");
+        QTest::newRow("visible field") << true;
+        QTest::newRow("invisible") << false;
+    }
+    void signThroughRunner() {
+        QFETCH(bool, visible);
+        const QString src = Fixture(visible ? "field.pdf" : "nofield.pdf", visible);
+        QCOMPARE(doc->LoadPDF(src, QString()), 0);
+        const QString target = out.filePath(visible ? "field-signed.pdf" : "nofield-signed.pdf");
+        QString suggested;
+        SecurityPrompts::SetSavePathInput([&](const QString& s, QString& path) {
+            suggested = s;
+            path = target;
+            return true;
+        });
+        const QString reason = QString::fromUtf8("Утверждаю");
+        const QString location = QString::fromUtf8("Москва");
+        AnswerDialog("Jane", reason, location);
+        SignatureDialogRunner runner;
+        QString signedPath;
+        QVERIFY(runner.Sign(area, doc, src, visible ? "Approval" : QString(), &signedPath));
+        QVERIFY2(messages.isEmpty(), qPrintable(messages.join('|')));
+        QCOMPARE(signedPath, target);
+        QVERIFY(suggested.endsWith("_signed.pdf"));
+        // An update after the original bytes.
+        QVERIFY(ReadAll(target).startsWith(ReadAll(src)));
+        int code = -1;
+        const QString check = RunTool("qpdf", {"--check", target}, &code);
+        QVERIFY2(code == 0, qPrintable(check));
+        QJsonObject field, form;
+        const QJsonObject value = SignatureValue(target, visible ? "Approval" : QString(), &field, &form);
+        QCOMPARE(value.value("/Filter").toString(), QString("/Adobe.PPKLite"));
+        QCOMPARE(value.value("/SubFilter").toString(), QString("/adbe.pkcs7.detached"));
+        QVERIFY(value.contains("/M"));
+        QCOMPARE(value.value("/Reason").toString(), "u:" + reason);
+        QCOMPARE(value.value("/Location").toString(), "u:" + location);
+        QCOMPARE(value.value("/Name").toString(), QString("u:Doe, Jane"));
+        QCOMPARE(form.value("/SigFlags").toInt(), 3);
+        QVERIFY(!form.contains("/NeedAppearances"));
+        if (!visible)
+            QCOMPARE(field.value("/F").toInt(), 132);
+        if (!nss.isEmpty()) {
+            const QString said = Pdfsig(target);
+            QVERIFY2(said.contains("Signature is Valid"), qPrintable(said));
+            QVERIFY2(said.contains("Total document signed"), qPrintable(said));
+            QVERIFY2(said.contains("Certificate is Trusted"), qPrintable(said));
+        }
+    }
+
+    // Unsaved changes are not signed; Cancel and a cancelled file choice write nothing.
+    void refusedAndCancelled() {
+        const QString src = Fixture("refused.pdf", true);
+        QCOMPARE(doc->LoadPDF(src, QString()), 0);
+        const QString target = out.filePath("refused-signed.pdf");
+        SecurityPrompts::SetSavePathInput([&](const QString&, QString& path) {
+            path = target;
+            return true;
+        });
+        SignatureDialogRunner runner;
+        QString signedPath;
+        doc->SetModified(true);
+        QVERIFY(!runner.Sign(area, doc, src, "Approval", &signedPath));
+        QCOMPARE(messages, QStringList{"Please save the document before signing it."});
+        doc->SetModified(false);
+        AnswerDialog("Jane", "r", "l", false);
+        QVERIFY(!runner.Sign(area, doc, src, "Approval", &signedPath));
+        SecurityPrompts::SetSavePathInput([](const QString&, QString&) { return false; });
+        AnswerDialog("Jane", "r", "l");
+        QVERIFY(!runner.Sign(area, doc, src, "Approval", &signedPath));
+        QVERIFY(!QFile::exists(target));
+        // The document's own file is not the target.
+        SecurityPrompts::SetSavePathInput([&](const QString&, QString& path) {
+            path = src;
+            return true;
+        });
+        messages.clear();
+        const QByteArray before = ReadAll(src);
+        AnswerDialog("Jane", "r", "l");
+        QVERIFY(!runner.Sign(area, doc, src, "Approval", &signedPath));
+        QCOMPARE(messages.size(), 1);
+        QCOMPARE(ReadAll(src), before);
+    }
+};
+
+QTEST_MAIN(TestSignatureDialog)
+#include "tst_signaturedialog.moc"
