@@ -14,6 +14,8 @@ public:
     // of the document saved at filePath. True when a signed file was written to *signedPath.
     virtual bool Sign(QWidget* parent, QPDFDocument* document, const QString& filePath, const QString& fieldName,
                       QString* signedPath) = 0;
+    // The status of the signature in the field object `fieldObjNum`.
+    virtual void ShowStatus(QWidget* parent, QPDFDocument* document, const QString& filePath, int fieldObjNum) = 0;
 };
 
 void SetSignatureRunner(SignatureRunner* runner);

@@ -3,17 +3,49 @@
 #include <QFileInfo>
 
 #include "document/qpdfdocument.h"
+#include "engine/parser/cpdf_dictionary.h"
+#include "engine/parser/cpdf_document.h"
+#include "engine/parser/cpdf_parser.h"
+#include "engine_ext/security/signatureplaceholder.h"
 #include "security/securityprompts.h"
 #include "security/signaturedialog.h"
+#include "security/signaturestatus.h"
+
+namespace {
+
+// The value dictionary of a signature field that holds a signature; null otherwise.
+CPDF_Dictionary* SignedValue(CPDF_Dictionary* field) {
+    CPDF_Dictionary* value = field ? field->GetDictBy("V") : nullptr;
+    return value && !value->GetStringBy("Contents").IsEmpty() ? value : nullptr;
+}
+
+void ShowStatusOf(QWidget* parent, QPDFDocument* document, const QString& filePath, CPDF_Dictionary* value) {
+    CPDF_Parser* parser = document->GetCPDFDocument() ? document->GetCPDFDocument()->GetParser() : nullptr;
+    SignatureStatusDialog dialog(value, filePath, parser && parser->IsXRefRebuilt(), parent);
+    dialog.exec();
+}
+
+}  // namespace
 
 bool SignatureDialogRunner::Sign(QWidget* parent, QPDFDocument* document, const QString& filePath,
                                  const QString& fieldName, QString* signedPath) {
     if (!document)
         return false;
     // The signature covers the file as saved: unsaved changes would not be in it.
-    if (filePath.isEmpty() || !QFileInfo(filePath).isFile() || document->IsModifiedFlag()) {
+    if (!document->GetCPDFDocument() || filePath.isEmpty() || !QFileInfo(filePath).isFile() || document->IsModifiedFlag()) {
         SecurityPrompts::Message(QObject::tr("Please save the document before signing it."));
         return false;
+    }
+    // A field that is signed already shows its status.
+    if (!fieldName.isEmpty() && document->GetCPDFDocument()) {
+        for (const SignatureFieldEntry& entry : CollectSignatureFields(document->GetCPDFDocument())) {
+            if (entry.name == fieldName) {
+                if (CPDF_Dictionary* value = SignedValue(entry.field)) {
+                    ShowStatusOf(parent, document, filePath, value);
+                    return false;
+                }
+            }
+        }
     }
     SignatureDialog dialog(parent);
     dialog.LoadIdentities();
@@ -40,4 +72,16 @@ bool SignatureDialogRunner::Sign(QWidget* parent, QPDFDocument* document, const 
     if (signedPath)
         *signedPath = target;
     return true;
+}
+
+void SignatureDialogRunner::ShowStatus(QWidget* parent, QPDFDocument* document, const QString& filePath,
+                                       int fieldObjNum) {
+    CPDF_Document* doc = document ? document->GetCPDFDocument() : nullptr;
+    CPDF_Object* object = doc && fieldObjNum > 0 ? doc->GetIndirectObject(FX_DWORD(fieldObjNum)) : nullptr;
+    CPDF_Dictionary* field = object ? object->AsDictionary() : nullptr;
+    // A widget of a field with several widgets carries its value on the parent.
+    CPDF_Dictionary* value = SignedValue(field);
+    if (!value && field)
+        value = SignedValue(field->GetDictBy("Parent"));
+    ShowStatusOf(parent, document, filePath, value);
 }

@@ -7,4 +7,5 @@ class SignatureDialogRunner : public SignatureRunner {
 public:
     bool Sign(QWidget* parent, QPDFDocument* document, const QString& filePath, const QString& fieldName,
               QString* signedPath) override;
+    void ShowStatus(QWidget* parent, QPDFDocument* document, const QString& filePath, int fieldObjNum) override;
 };

@@ -6,6 +6,7 @@
 #include <QJsonObject>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QTest>
 
 #include "../document/controllerfixtures.h"
@@ -15,6 +16,12 @@
 #include "security/securityprompts.h"
 #include "security/signaturedialog.h"
 #include "security/signaturedialogrunner.h"
+#include "security/signaturestatus.h"
+#include "engine/parser/cpdf_dictionary.h"
+#include "engine/parser/cpdf_document.h"
+#include "engine/parser/cpdf_parser.h"
+#include "engine_ext/security/qpdfsignature.h"
+#include "engine_ext/security/signatureplaceholder.h"
 
 using namespace crypto_fixture;
 
@@ -99,12 +106,44 @@ class TestSignatureDialog : public QObject {
         });
     }
 
+    // Signs src into dst as the identity whose Sign As text contains `who`.
+    bool SignAs(const QString& who, const QString& src, const QString& dst) {
+        SignatureDialog dialog;
+        dialog.LoadIdentities();
+        auto* signAs = dialog.findChild<QComboBox*>("comboBox_signAs");
+        for (int i = 0; i < signAs->count(); ++i)
+            if (signAs->itemText(i).contains(who))
+                signAs->setCurrentIndex(i);
+        dialog.pb_sign();
+        QString error;
+        const bool ok = dialog.result() == QDialog::Accepted &&
+                        SignDocumentAs(dialog, src, QString(), dst, "Approval", &error);
+        if (!ok)
+            qWarning() << error;
+        return ok;
+    }
+    // The status of the Approval signature of the file, loaded by the controller.
+    SignatureStatus StatusOf(const QString& path) {
+        SignatureStatus status;
+        if (doc->LoadPDF(path, QString()) != 0)
+            return status;
+        CPDF_Document* d = doc->GetCPDFDocument();
+        for (const SignatureFieldEntry& entry : CollectSignatureFields(d)) {
+            if (entry.name == "Approval") {
+                QPDFSignature signature;
+                status = ComputeSignatureStatus(entry.field->GetDictBy("V"), path, d->GetParser()->IsXRefRebuilt(),
+                                                signature);
+            }
+        }
+        return status;
+    }
+
 private slots:
     void initTestCase() {
         if (!HaveProgram("openssl"))
             QSKIP("openssl is not installed");
         QVERIFY2(ca.Create(), qPrintable(ca.Error()));
-        for (const char* name : {"jane", "plain"})
+        for (const char* name : {"jane", "plain", "self", "expired"})
             QVERIFY(ca.Install(name));
         QVERIFY(out.isValid());
         if (HaveNssTools()) {
@@ -127,7 +166,7 @@ private slots:
     void identitiesListed() {
         SignatureDialog dialog;
         dialog.LoadIdentities();
-        QCOMPARE(dialog.IdentityCount(), 2);
+        QCOMPARE(dialog.IdentityCount(), 4);
         auto* signAs = dialog.findChild<QComboBox*>("comboBox_signAs");
         QStringList texts;
         for (int i = 0; i < signAs->count(); ++i)
@@ -184,6 +223,87 @@ private slots:
             QVERIFY2(said.contains("Signature is Valid"), qPrintable(said));
             QVERIFY2(said.contains("Total document signed"), qPrintable(said));
             QVERIFY2(said.contains("Certificate is Trusted"), qPrintable(said));
+        }
+    }
+
+    void signingTime_data() {
+        QTest::addColumn<QString>("stored");
+        QTest::addColumn<QString>("shown");
+        QTest::newRow("full") << "D:20261219093000+01'00'" << "2026/12/19 09:30:00+01'00'";
+        QTest::newRow("no prefix") << "20261219093000+01'00'" << "20261219093000+01'00'";
+        QTest::newRow("short") << "D:20261219" << "D:20261219";
+    }
+    void signingTime() {
+        QFETCH(QString, stored);
+        QFETCH(QString, shown);
+        QCOMPARE(SigningTimeText(stored), shown);
+    }
+
+    void verdicts_data() {
+        QTest::addColumn<QString>("who");
+        QTest::addColumn<QString>("damage");
+        QTest::addColumn<int>("verdict");
+        QTest::addColumn<QString>("label");
+        QTest::addColumn<bool>("wholeFile");
+        QTest::newRow("trusted") << "Jane" << "" << 1 << "Signature is VALID" << true;
+        QTest::newRow("self-signed") << "Self Signed" << "" << 0 << "Signature validity is UNKNOWN" << true;
+        QTest::newRow("expired") << "Expired" << "" << 0 << "Signature validity is UNKNOWN" << true;
+        QTest::newRow("byte flipped in a range") << "Jane" << "flip" << -1 << "Signature is INVALID" << false;
+        QTest::newRow("Contents digit changed")
+            << "Jane" << "contents" << -1 << "Details: The signature byte range is invalid" << true;
+        QTest::newRow("appended update") << "Jane" << "update" << 1 << "Signature is VALID" << false;
+        QTest::newRow("broken xref") << "Jane" << "xref" << -1 << "Signature is INVALID" << false;
+    }
+    void verdicts() {
+        QFETCH(QString, who);
+        QFETCH(QString, damage);
+        QFETCH(int, verdict);
+        QFETCH(QString, label);
+        QFETCH(bool, wholeFile);
+        const QString tag = QString::fromLatin1(QTest::currentDataTag()).replace(' ', '-');
+        const QString src = Fixture("status-src.pdf", true);
+        const QString path = out.filePath("status-" + tag + ".pdf");
+        QVERIFY(SignAs(who, src, path));
+        QByteArray bytes = ReadAll(path);
+        if (damage == "flip") {
+            // A byte of the page content, inside the first range.
+            const int at = bytes.indexOf("Contract");
+            QVERIFY(at > 0);
+            bytes[at] = 'K';
+        } else if (damage == "contents") {
+            // The last digit of the signature string, past the encoded signature, becomes a blank:
+            // the string no longer fills the gap between the ranges.
+            const QRegularExpressionMatch m =
+                QRegularExpression("/ByteRange\\s*\\[\\s*0\\s+(\\d+)\\s+(\\d+)").match(QString::fromLatin1(bytes));
+            QVERIFY(m.hasMatch());
+            const int end = m.captured(2).toInt() - 1;
+            QCOMPARE(bytes.at(m.captured(1).toInt()), '<');
+            QCOMPARE(bytes.at(end), '>');
+            bytes[end - 1] = ' ';
+        } else if (damage == "update") {
+            QVERIFY(WriteAll(path, bytes));
+            QCOMPARE(doc->LoadPDF(path, QString()), 0);
+            doc->GetCPDFDocument()->GetOrCreateInfo()->SetAtString("Title", CFX_WideString::FromQString("later"));
+            QVERIFY(doc->SaveFile(path + ".tmp", nullptr, true));
+            bytes = ReadAll(path + ".tmp");
+            QVERIFY(bytes.startsWith(ReadAll(path)));
+        } else if (damage == "xref") {
+            const int at = bytes.lastIndexOf("startxref");
+            QVERIFY(at > 0);
+            bytes.replace(at, 9, "startxrex");
+        }
+        QVERIFY(WriteAll(path, bytes));
+        const SignatureStatus status = StatusOf(path);
+        QCOMPARE(int(status.verdict), verdict);
+        QCOMPARE(status.label, label);
+        QCOMPARE(status.wholeFile, wholeFile);
+        if (verdict >= 0 && !wholeFile)
+            QVERIFY2(status.summary.contains("changed since it was signed"), qPrintable(status.summary));
+        if (verdict == 1 && wholeFile)
+            QCOMPARE(status.summary, QString("Document has not been changed since the signatures was applied."));
+        if (verdict >= 0) {
+            QCOMPARE(status.signer, who == "Jane" ? QString("Doe, Jane") : status.signer);
+            QVERIFY(status.date.contains('/'));
         }
     }
 
