@@ -24,6 +24,12 @@ void MainWindow::ConnectDocumentRequests() {
     connect(ui->actionProperties, &QAction::triggered, this, [this] { DocumentPropertiesRequested(0); });
     // An invisible signature goes into a new field without appearance.
     connect(ui->actionInvisibile_Signature, &QAction::triggered, this, [this] { ShowSignatureDialog(nullptr, false); });
+    connect(ui->actionCertificate_Manager, &QAction::triggered, this, [this] {
+        if (SignatureRunner* runner = InstalledSignatureRunner())
+            runner->ShowCertificateManager(this);
+        else
+            ShowNotAvailableYet(this, ui->actionCertificate_Manager->text(), LaterPart::Security);
+    });
     // A document a link names opens through the open road, with its lock check.
     connect(m_docTab, &QDocTab::openDocument, this, &MainWindow::OpenFileAtPage);
 }

@@ -16,6 +16,8 @@ public:
                       QString* signedPath) = 0;
     // The status of the signature in the field object `fieldObjNum`.
     virtual void ShowStatus(QWidget* parent, QPDFDocument* document, const QString& filePath, int fieldObjNum) = 0;
+    // The Certificate Manager of the personal store.
+    virtual void ShowCertificateManager(QWidget* parent) = 0;
 };
 
 void SetSignatureRunner(SignatureRunner* runner);

@@ -38,8 +38,6 @@ const QList<MainWindow::WaitingCommand>& MainWindow::WaitingCommands() {
         {"actionJavaScript_Console", LaterPart::Forms},
         {"actionEdit_Tab_Order", LaterPart::Forms},
         {"actionPage_Properties", LaterPart::Forms},
-        // The certificate store.
-        {"actionCertificate_Manager", LaterPart::Security},
         // Conversion and export.
         {"actionExportToImages", LaterPart::Conversion},
         {"actionExportToText", LaterPart::Conversion},

@@ -3,6 +3,9 @@
 #include <QFileDialog>
 #include <QInputDialog>
 #include <QLineEdit>
+#include <QMessageBox>
+
+#include "app/constants.h"
 
 #include "app/util/messagebox.h"
 
@@ -20,7 +23,36 @@ SavePathInput& savePath() {
     static SavePathInput i;
     return i;
 }
+QuestionInput& question() {
+    static QuestionInput i;
+    return i;
+}
+OpenPathInput& openPath() {
+    static OpenPathInput i;
+    return i;
+}
 }  // namespace
+
+bool AskQuestion(QWidget* parent, const QString& text) {
+    if (question())
+        return question()(text);
+    return QMessageBox::question(parent, QString::fromLatin1(Pardeel::kProductName), text) == QMessageBox::Yes;
+}
+
+bool AskOpenPath(QWidget* parent, const QString& title, const QString& filter, QString& path) {
+    if (openPath())
+        return openPath()(path);
+    path = QFileDialog::getOpenFileName(parent, title, QString(), filter);
+    return !path.isEmpty();
+}
+
+void SetQuestionInput(QuestionInput i) {
+    question() = std::move(i);
+}
+
+void SetOpenPathInput(OpenPathInput i) {
+    openPath() = std::move(i);
+}
 
 void Message(const QString& text) {
     if (sink())

@@ -17,6 +17,11 @@ bool AskPassword(QWidget* parent, const QString& title, const QString& label, QS
 // Asks for the file to write, suggesting `suggested`; false when the user cancels.
 bool AskSavePath(QWidget* parent, const QString& title, const QString& suggested, QString& path);
 
+// Asks a yes-or-no question; true for Yes.
+bool AskQuestion(QWidget* parent, const QString& text);
+// Asks for a file to read; false when the user cancels.
+bool AskOpenPath(QWidget* parent, const QString& title, const QString& filter, QString& path);
+
 using MessageSink = std::function<void(const QString& text)>;
 using PasswordInput = std::function<bool(const QString& label, QString& password)>;
 using SavePathInput = std::function<bool(const QString& suggested, QString& path)>;
@@ -24,4 +29,8 @@ using SavePathInput = std::function<bool(const QString& suggested, QString& path
 void SetMessageSink(MessageSink sink);
 void SetPasswordInput(PasswordInput input);
 void SetSavePathInput(SavePathInput input);
+using QuestionInput = std::function<bool(const QString& text)>;
+void SetQuestionInput(QuestionInput input);
+using OpenPathInput = std::function<bool(QString& path)>;
+void SetOpenPathInput(OpenPathInput input);
 }  // namespace SecurityPrompts

@@ -8,10 +8,10 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-#include "app/util/notavailable.h"
 #include "engine_ext/security/qpdfsignature.h"
 #include "engine_ext/security/signatureplaceholder.h"
 #include "platform/crypto/certificatedialog.h"
+#include "security/certificatemanager.h"
 #include "security/securityprompts.h"
 
 SignatureDialog::SignatureDialog(QWidget* parent) : QDialog(parent), signature_(new QPDFSignature) {
@@ -110,7 +110,8 @@ void SignatureDialog::pb_sign() {
 }
 
 void SignatureDialog::ShowCertificateManager() {
-    ShowNotAvailableYet(this, tr("Certificate Manager"), LaterPart::Security);
+    CertificateManagerDialog manager(this);
+    manager.exec();
     LoadIdentities();
 }
 

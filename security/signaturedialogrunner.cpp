@@ -7,6 +7,7 @@
 #include "engine/parser/cpdf_document.h"
 #include "engine/parser/cpdf_parser.h"
 #include "engine_ext/security/signatureplaceholder.h"
+#include "security/certificatemanager.h"
 #include "security/securityprompts.h"
 #include "security/signaturedialog.h"
 #include "security/signaturestatus.h"
@@ -84,4 +85,9 @@ void SignatureDialogRunner::ShowStatus(QWidget* parent, QPDFDocument* document, 
     if (!value && field)
         value = SignedValue(field->GetDictBy("Parent"));
     ShowStatusOf(parent, document, filePath, value);
+}
+
+void SignatureDialogRunner::ShowCertificateManager(QWidget* parent) {
+    CertificateManagerDialog dialog(parent);
+    dialog.exec();
 }

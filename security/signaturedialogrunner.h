@@ -8,4 +8,5 @@ public:
     bool Sign(QWidget* parent, QPDFDocument* document, const QString& filePath, const QString& fieldName,
               QString* signedPath) override;
     void ShowStatus(QWidget* parent, QPDFDocument* document, const QString& filePath, int fieldObjNum) override;
+    void ShowCertificateManager(QWidget* parent) override;
 };

@@ -7,12 +7,15 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRegularExpression>
+#include <QTableWidget>
+#include <QScopeGuard>
 #include <QTest>
 
 #include "../document/controllerfixtures.h"
 #include "../engine_ext/security/crypto_fixture.h"
 #include "../support/modalhelpers.h"
 #include "engine/api/fpdfview.h"
+#include "security/certificatemanager.h"
 #include "security/securityprompts.h"
 #include "security/signaturedialog.h"
 #include "security/signaturedialogrunner.h"
@@ -101,7 +104,8 @@ class TestSignatureDialog : public QObject {
             dialog->findChild<QLineEdit*>("lineEdit_location")->setText(location);
             if (sign)
                 dialog->pb_sign();
-            else
+            // A key that would not unlock leaves the dialog open: the test ends it.
+            if (dialog->isVisible())
                 dialog->reject();
         });
     }
@@ -305,6 +309,73 @@ private slots:
             QCOMPARE(status.signer, who == "Jane" ? QString("Doe, Jane") : status.signer);
             QVERIFY(status.date.contains('/'));
         }
+    }
+
+    // Importing a PKCS#12 identity (its passphrase asked once) puts it in Sign As; a PEM
+    // certificate goes in as someone to encrypt for; Remove asks first.
+    void certificateManager() {
+        const QString folder = CertificateStore::IdentitiesFolder();
+        int asked = 0;
+        auto restore = qScopeGuard([] {
+            SecurityPrompts::SetQuestionInput(nullptr);
+            CertificateStore::SetPassphraseCallback([](const QString&, QByteArray* out) {
+                *out = "secret";
+                return true;
+            });
+        });
+        CertificateStore::SetPassphraseCallback([&asked](const QString&, QByteArray* out) {
+            ++asked;
+            *out = "secret";
+            return true;
+        });
+        // The self-signed identity leaves the store first, to come back through Import.
+        QFile::remove(folder + "self.p12");
+        QFile::remove(folder + "self.pem");
+        CertificateManagerDialog manager;
+        const int before = manager.RowCount();
+        QVERIFY(manager.Import(ca.File("self.p12")));
+        QCOMPARE(asked, 1);
+        QCOMPARE(manager.RowCount(), before + 1);
+        QVERIFY(QFileInfo::exists(folder + "self.p12"));
+        // Mode 0600: nobody but the owner reads it.
+        const QFileDevice::Permissions mode = QFile::permissions(folder + "self.p12");
+        QVERIFY(mode & QFileDevice::ReadOwner);
+        QCOMPARE(int(mode & 0x00FF), 0);
+        QVERIFY(QFileInfo::exists(folder + "self.pem"));
+        // Listed again without asking.
+        manager.Reload();
+        QCOMPARE(asked, 1);
+        {
+            SignatureDialog dialog;
+            dialog.LoadIdentities();
+            auto* signAs = dialog.findChild<QComboBox*>("comboBox_signAs");
+            QVERIFY(signAs->findText("Self Signed", Qt::MatchContains) >= 0);
+        }
+        // A wrong passphrase: a message, nothing copied.
+        CertificateStore::SetPassphraseCallback([](const QString&, QByteArray* out) {
+            *out = "wrong";
+            return true;
+        });
+        QVERIFY(!manager.Import(ca.File("recipB.p12")));
+        QCOMPARE(messages.size(), 1);
+        QVERIFY(!QFileInfo::exists(folder + "recipB.p12"));
+        // A certificate of someone to encrypt for.
+        QVERIFY(manager.Import(ca.File("recipB.pem")));
+        QCOMPARE(manager.RowCount(), before + 2);
+        // Remove: declined, then accepted.
+        int row = -1;
+        for (int r = 0; r < manager.RowCount(); ++r)
+            if (manager.findChild<QTableWidget*>("tableWidget_certificates")->item(r, 0)->text() == "Self Signed")
+                row = r;
+        QVERIFY(row >= 0);
+        SecurityPrompts::SetQuestionInput([](const QString&) { return false; });
+        QVERIFY(!manager.Remove(row));
+        QVERIFY(QFileInfo::exists(folder + "self.p12"));
+        SecurityPrompts::SetQuestionInput([](const QString&) { return true; });
+        QVERIFY(manager.Remove(row));
+        SecurityPrompts::SetQuestionInput(nullptr);
+        QVERIFY(!QFileInfo::exists(folder + "self.p12") && !QFileInfo::exists(folder + "self.pem"));
+        QCOMPARE(manager.RowCount(), before + 1);
     }
 
     // Unsaved changes are not signed; Cancel and a cancelled file choice write nothing.
