@@ -30,6 +30,7 @@
 #include "engine_ext/actions/pdfactionlist.h"
 #include "engine_ext/annotwriter/annotwriter.h"
 #include "engine_ext/doc/openaction.h"
+#include "security/certificatesecuritydialog.h"
 #include "security/securitydialog.h"
 #include "security/securityprompts.h"
 
@@ -481,8 +482,10 @@ void FileSettings::pushButton_change_password() {
             record_.handlerKind = record_.userPassword.isEmpty() && record_.ownerPassword.isEmpty() ? 0 : 1;
         }
     } else if (method == 2) {
-        // Choosing recipients waits for the certificate security dialog.
-        ShowNotAvailableYet(this, tr("Certificate Encryption"), LaterPart::Security);
+        SecurityCertificateDialog dialog(this);
+        dialog.SetSecurityInfo(record_);
+        if (dialog.exec() == QDialog::Accepted)
+            record_ = dialog.GetSecurityInfo();
     }
     UpdateSecurityTab();
 }

@@ -16,6 +16,11 @@
 #include "../support/modalhelpers.h"
 #include "engine/api/fpdfview.h"
 #include "security/certificatemanager.h"
+#include "security/certificatesecuritydialog.h"
+#include "security/filesettings.h"
+#include <QCheckBox>
+#include <QGroupBox>
+#include <QRadioButton>
 #include "security/securityprompts.h"
 #include "security/signaturedialog.h"
 #include "security/signaturedialogrunner.h"
@@ -23,6 +28,7 @@
 #include "engine/parser/cpdf_dictionary.h"
 #include "engine/parser/cpdf_document.h"
 #include "engine/parser/cpdf_parser.h"
+#include "engine_ext/security/cpdf_publickeyhandler.h"
 #include "engine_ext/security/qpdfsignature.h"
 #include "engine_ext/security/signatureplaceholder.h"
 
@@ -63,6 +69,10 @@ QJsonObject SignatureValue(const QString& path, const QString& name, QJsonObject
         }
     }
     return QJsonObject();
+}
+
+QComboBox* child(QWidget& parent, const char* name) {
+    return parent.findChild<QComboBox*>(QLatin1String(name));
 }
 
 }  // namespace
@@ -155,6 +165,7 @@ private slots:
             QVERIFY(ca.MakeNssDatabase(nss, {"jane"}));
         }
         FPDF_InitLibrary();
+        RegisterPublicKeyHandler();
         area = new TestScrollArea;
         doc = NewControllerIn(area);
         SecurityPrompts::SetMessageSink([this](const QString& text) { messages << text; });
@@ -410,6 +421,79 @@ private slots:
         QVERIFY(!runner.Sign(area, doc, src, "Approval", &signedPath));
         QCOMPARE(messages.size(), 1);
         QCOMPARE(ReadAll(src), before);
+    }
+
+    // Certificate security for recipients A and B through the properties dialog and the save:
+    // each recipient's identity alone opens the file, neither fails with code 5.
+    void certificateSecurity() {
+        ca.Uninstall();
+        QVERIFY(ca.InstallCertificate("recipA"));
+        QVERIFY(ca.InstallCertificate("recipB"));
+        QVERIFY(ca.Install("plain"));
+        const QString src = Fixture("cert-src.pdf", false);
+        QCOMPARE(doc->LoadPDF(src, QString()), 0);
+        FileSettings properties;
+        properties.SetDocument(doc->GetCPDFDocument(), doc, 0);
+        properties.SetSecurityInfo(doc->GetSecurity());
+        bool okDisabledWithoutRows = false;
+        QStringList rows;
+        AnswerNextModal([&](QWidget* modal) {
+            auto* dialog = qobject_cast<SecurityCertificateDialog*>(modal);
+            if (!dialog)
+                return;
+            auto* combo = dialog->findChild<QComboBox*>("comboBox_certificate");
+            auto* table = dialog->findChild<QTableWidget*>("tableWidget_recipients");
+            QPushButton* ok = nullptr;
+            for (QPushButton* b : dialog->findChildren<QPushButton*>())
+                if (b->text() == "OK")
+                    ok = b;
+            okDisabledWithoutRows = ok && !ok->isEnabled();
+            auto add = [&](const QString& who) {
+                combo->setCurrentIndex(combo->findText(who));
+                dialog->pushButton_add();
+            };
+            // A, B, A again; the middle row goes: A and A remain, then B comes back.
+            add("Recipient A");
+            add("Recipient B");
+            add("Recipient A");
+            table->selectRow(1);
+            dialog->pushButton_del();
+            table->selectRow(1);
+            dialog->pushButton_del();
+            add("Recipient B");
+            for (int r = 0; r < table->rowCount(); ++r)
+                rows << table->item(r, 0)->text();
+            dialog->findChild<QRadioButton*>("radioButton_256")->setChecked(true);
+            // All flags set: the group opens unchecked; checked, the boxes restrict.
+            auto* group = dialog->findChild<QGroupBox*>("groupBox_Permissions");
+            QVERIFY(!group->isChecked());
+            group->setChecked(true);
+            dialog->findChild<QCheckBox*>("ch_pdf_copy")->setChecked(false);
+            ok->click();
+        });
+        child(properties, "cb_security")->setCurrentIndex(2);
+        QVERIFY(okDisabledWithoutRows);
+        QCOMPARE(rows, (QStringList{"Recipient A", "Recipient B"}));
+        const DocSecurityInfo record = properties.GetSecurityInfo();
+        QCOMPARE(record.recipientSerials.size(), 2);
+        QCOMPARE(record.recipientNames.size(), 2);
+        QCOMPARE(record.keyLength, 256);
+        QVERIFY(!record.copy && record.print);
+        QCOMPARE(child(properties, "cb_security")->currentIndex(), 2);
+        properties.pb_ok();
+        doc->SetSecurity(record);
+        const QString target = out.filePath("for-recipients.pdf");
+        QVERIFY(doc->SaveFile(target, nullptr, false));
+        doc->LoadPDF(src, QString());
+        for (const char* who : {"recipA", "recipB"}) {
+            ca.Uninstall();
+            QVERIFY(ca.Install(who));
+            QVERIFY2(doc->LoadPDF(target, QString()) == 0, who);
+            QVERIFY2(doc->GetPageText(0).contains("Contract"), who);
+        }
+        ca.Uninstall();
+        QVERIFY(ca.Install("plain"));
+        QCOMPARE(doc->LoadPDF(target, QString()), 5);
     }
 };
 
