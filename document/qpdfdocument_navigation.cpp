@@ -109,7 +109,14 @@ int QPDFDocument::GoToNextPage() {
         move(x(), -(PageRect(target).y() - T));
         currentPage_ = target;
     }
+    const double zoomBefore = zoom_;
     CheckFit();
+    if (!singlePage_ && zoom_ != zoomBefore) {
+        // A fit mode fits the new page, whose size may differ: the pages moved, so the view
+        // goes to its start again.
+        move(x(), -(PageRect(target).y() - T));
+        currentPage_ = target;
+    }
     UpdatePageViews(QRectF());
     emit changePage();
     return currentPage_;
@@ -135,7 +142,12 @@ int QPDFDocument::GoToPreviousPage() {
         move(x(), -(PageRect(target).y() - T));
         currentPage_ = target;
     }
+    const double zoomBefore = zoom_;
     CheckFit();
+    if (!singlePage_ && zoom_ != zoomBefore) {
+        move(x(), -(PageRect(target).y() - T));
+        currentPage_ = target;
+    }
     UpdatePageViews(QRectF());
     emit changePage();
     return currentPage_;

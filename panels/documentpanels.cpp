@@ -533,7 +533,8 @@ void DocumentPanels::GotoSearchResult(const search_st_t& hit) {
 
 void DocumentPanels::CreateNewRedact(const QList<search_st_t>& hits) {
     Document()->CreateNewRedact(hits);
-    emit pagesChanged();
+    // The marks are an undoable edit: the window's title and commands follow.
+    emit tab_->changeDoc();
 }
 
 namespace {
@@ -809,7 +810,6 @@ void DocumentPanels::AfterPageChange(int current) {
     if (IsObjectTreeShown() && document->GetEditMode() > 4)
         ReloadObjectTree();
     emit tab_->changeDoc();
-    emit pagesChanged();
 }
 
 bool DocumentPanels::DeletePageList(const QList<int>& pages) {

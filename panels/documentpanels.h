@@ -168,10 +168,6 @@ public slots:
     // The document's edit mode changed: a shown object tree is built anew.
     void EditModeChanged();
 
-signals:
-    // A page operation changed the document's pages.
-    void pagesChanged();
-
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 

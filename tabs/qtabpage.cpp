@@ -60,6 +60,9 @@ QTabPage::QTabPage(QWidget* parent, bool javaScript, bool javaScriptConsole, int
             Qt::QueuedConnection);
     connect(document_, &QPDFDocument::executeNamedAction, this, &QTabPage::ExecuteNamedAction,
             Qt::QueuedConnection);
+    // A script's closeDoc closes this tab (not whichever is current) the way File > Close does,
+    // asking about unsaved changes.
+    connect(document_, QOverload<bool>::of(&QPDFDocument::JSCloseDoc), this, [this](bool) { emit signalClose(); });
     links_.SetDocumentOpener([this](const QString& path, int page) { emit openDocument(path, page); });
     connect(scrollArea_, &ScrollArea::scrollBy, this, &QTabPage::ScrollBy);
     connect(scrollArea_, &ScrollArea::wheel_event, this, &QTabPage::wheel_event);

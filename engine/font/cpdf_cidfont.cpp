@@ -364,6 +364,20 @@ CFX_WideString CPDF_CIDFont::UnicodeFromCharCode(uint32_t code) const {
     if (!text.IsEmpty())
         return text;
     if (m_pCMap && m_pCMap->IsUnicodeBased()) {
+        // A four-byte code of a UTF-16 CMap is a surrogate pair.
+        const uint32_t high = code >> 16, low = code & 0xFFFF;
+        if (high >= 0xD800 && high <= 0xDBFF && low >= 0xDC00 && low <= 0xDFFF)
+            code = 0x10000 + ((high - 0xD800) << 10) + (low - 0xDC00);
+        // A private-use code (the Hong Kong supplement's, say) is the character its CID stands
+        // for in the collection, where the collection knows one.
+        if (code >= 0xE000 && code <= 0xF8FF && !m_Collection.IsEmpty()) {
+            if (auto cidToUnicode = CPDF_ToUnicodeMap::GetCIDToUnicode(m_Collection)) {
+                text = cidToUnicode->Lookup(CIDFromCharCode(code));
+                if (!text.IsEmpty() && text.GetAt(0) != 0xFFFD)
+                    return text;
+                text.Empty();
+            }
+        }
         FX_AppendCodePoint(text, code);
         return text;
     }

@@ -84,12 +84,80 @@ int Polyline(std::string& out, const CPDF_Array* coords, bool close) {
     return n;
 }
 
+bool IsTextMarkup(const CFX_ByteString& subtype) {
+    return subtype == "Highlight" || subtype == "Underline" || subtype == "StrikeOut" || subtype == "Squiggly";
+}
+
+// Text markup drawn from its quadrilaterals (each four corners: the upper two, then the lower
+// two): a highlight fills them, an underline, a strike-out and a squiggly line run along them.
+std::string TextMarkupContent(const CPDF_Dictionary* annot, const CFX_ByteString& subtype) {
+    const CPDF_Array* quads = annot->GetArrayBy("QuadPoints");
+    if (!quads || quads->GetCount() < 8)
+        return {};
+    std::string body;
+    const bool highlight = subtype == "Highlight";
+    if (!Colour(body, annot->GetArrayBy("C"), !highlight))
+        return {};
+    const int count = std::min(quads->GetCount() / 8, kMaxPoints / 8);
+    for (int q = 0; q < count; ++q) {
+        float x[4], y[4];
+        for (int k = 0; k < 4; ++k) {
+            x[k] = quads->GetNumberAt(8 * q + 2 * k);
+            y[k] = quads->GetNumberAt(8 * q + 2 * k + 1);
+        }
+        // Height of the line of text, across the baseline running from corner 3 to corner 4.
+        const float dx = x[3] - x[2], dy = y[3] - y[2];
+        const float length = std::sqrt(dx * dx + dy * dy);
+        if (!(length > 0))
+            continue;
+        const float nx = -dy / length, ny = dx / length;
+        const float height = std::fabs((x[0] - x[2]) * nx + (y[0] - y[2]) * ny);
+        if (highlight) {
+            const int order[] = {0, 1, 3, 2};
+            for (int k = 0; k < 4; ++k) {
+                Num(body, x[order[k]]);
+                Num(body, y[order[k]]);
+                body += k == 0 ? "m\n" : "l\n";
+            }
+            body += "h f\n";
+            continue;
+        }
+        const float width = std::max(0.5f, height / 14);
+        Num(body, width);
+        body += "w\n";
+        // Distance of the line above the baseline.
+        const float lift = subtype == "StrikeOut" ? height * 0.375f : width;
+        const float sx = x[2] + nx * lift, sy = y[2] + ny * lift;
+        if (subtype == "Squiggly") {
+            const float step = std::max(1.f, height / 6);
+            const int n = std::min(static_cast<int>(length / step), 2000);
+            for (int i = 0; i <= n; ++i) {
+                const float along = step * i / length, up = (i % 2) ? step : 0;
+                Num(body, sx + dx * along + nx * up);
+                Num(body, sy + dy * along + ny * up);
+                body += i == 0 ? "m\n" : "l\n";
+            }
+        } else {
+            Num(body, sx);
+            Num(body, sy);
+            body += "m\n";
+            Num(body, sx + dx);
+            Num(body, sy + dy);
+            body += "l\n";
+        }
+        body += "S\n";
+    }
+    return "q\n" + std::string(highlight || annot->KeyExist("CA") ? "/GS0 gs\n" : "") + body + "Q\n";
+}
+
 }  // namespace
 
 std::string GenerateAnnotAppearanceContent(const CPDF_Dictionary* annot) {
     if (!annot)
         return {};
     const CFX_ByteString subtype = annot->GetStringBy("Subtype");
+    if (IsTextMarkup(subtype))
+        return TextMarkupContent(annot, subtype);
     const bool closed = subtype == "Square" || subtype == "Circle" || subtype == "Polygon";
     if (!closed && subtype != "Line" && subtype != "PolyLine" && subtype != "Ink")
         return {};
@@ -240,11 +308,16 @@ std::unique_ptr<CPDF_Stream> GenerateAnnotAppearance(const CPDF_Dictionary* anno
     dict->SetAtName("Type", "XObject");
     dict->SetAtName("Subtype", "Form");
     dict->SetAtRect("BBox", rect);
-    if (annot->KeyExist("CA")) {
-        const float alpha = std::max(0.f, std::min(1.f, annot->GetNumberBy("CA")));
+    // A highlight darkens the text under it instead of covering it.
+    const bool highlight = annot->GetStringBy("Subtype") == "Highlight";
+    if (annot->KeyExist("CA") || highlight) {
+        const float alpha =
+            annot->KeyExist("CA") ? std::max(0.f, std::min(1.f, annot->GetNumberBy("CA"))) : 1.f;
         auto gs = std::make_unique<CPDF_Dictionary>();
         gs->SetAtNumber("CA", alpha);
         gs->SetAtNumber("ca", alpha);
+        if (highlight)
+            gs->SetAtName("BM", "Multiply");
         auto states = std::make_unique<CPDF_Dictionary>();
         states->SetAt("GS0", std::move(gs));
         auto resources = std::make_unique<CPDF_Dictionary>();

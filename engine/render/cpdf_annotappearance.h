@@ -1,6 +1,7 @@
 // Appearances for annotations that carry none: the drawing annotations (lines, rectangles,
 // ellipses, polygons, polylines and ink) are drawn from their geometry, colours, border and
-// opacity, and text comments as their note icon, as viewers show them.
+// opacity, text markup (highlight, underline, strike-out, squiggly) from its quadrilaterals,
+// and text comments as their note icon, as viewers show them.
 #pragma once
 
 #include <memory>

@@ -10,6 +10,7 @@
 #include "engine/page/cpdf_graphicstates.h"
 #include "engine/page/cpdf_page.h"
 #include "engine/page/cpdf_pageobject.h"
+#include "engine/parser/cpdf_dictionary.h"
 
 namespace {
 
@@ -46,10 +47,50 @@ const wchar_t* LigatureLetters(wchar_t ch) {
     }
 }
 
+// The combining mark of a spacing accent (the forms fonts draw on their own, to be placed over
+// or under a letter), or 0.
+wchar_t CombiningAccent(wchar_t ch) {
+    switch (ch) {
+        case 0x00B4:
+            return 0x0301;
+        case 0x02C6:
+            return 0x0302;
+        case 0x02DC:
+            return 0x0303;
+        case 0x00AF:
+        case 0x02C9:
+            return 0x0304;
+        case 0x02D8:
+            return 0x0306;
+        case 0x02D9:
+            return 0x0307;
+        case 0x00A8:
+            return 0x0308;
+        case 0x02DA:
+            return 0x030A;
+        case 0x02DD:
+            return 0x030B;
+        case 0x02C7:
+            return 0x030C;
+        case 0x00B8:
+            return 0x0327;
+        case 0x02DB:
+            return 0x0328;
+        default:
+            return 0;
+    }
+}
+
 bool SameLine(const CFX_FloatRect& a, const CFX_FloatRect& b) {
     float overlap = std::min(a.top, b.top) - std::max(a.bottom, b.bottom);
     float h = std::min(a.top - a.bottom, b.top - b.bottom);
     return h <= 0 ? std::fabs(a.bottom - b.bottom) < 1 : overlap > h * 0.5f;
+}
+
+// Whether the accent's middle lies over the letter (between its left and right edges).
+bool IsOver(const CFX_FloatRect& accent, const CFX_FloatRect& letter) {
+    const float middle = (accent.left + accent.right) / 2;
+    return letter.right > letter.left && middle > letter.left && middle < letter.right;
 }
 
 }  // namespace
@@ -92,10 +133,30 @@ void CPDF_TextPage::CollectObjects(const CPDF_PageObjectList* list,
                                    std::vector<RawChar>& out) {
     if (!list || depth > kMaxFormDepth)
         return;
+    // A marked-content span with /ActualText: the text of its glyphs is that text, which the
+    // glyphs only draw (an emoji drawn as an image glyph, a word drawn in pieces).
+    const CPDF_Dictionary* span = nullptr;
+    size_t spanStart = 0;
+    auto endSpan = [&]() {
+        if (span)
+            ReplaceWithActualText(out, spanStart, span->GetUnicodeTextBy("ActualText"));
+        span = nullptr;
+    };
     for (int i = 0; i < list->GetCount() && out.size() < kMaxChars; ++i) {
         CPDF_PageObject* obj = list->GetObjectAt(i);
         if (!obj)
             continue;
+        const CPDF_Dictionary* actual = nullptr;
+        for (int k = obj->m_ContentMark.CountItems() - 1; k >= 0 && !actual; --k) {
+            const CPDF_Dictionary* param = obj->m_ContentMark.GetItem(k).GetParam();
+            if (param && param->KeyExist("ActualText"))
+                actual = param;
+        }
+        if (actual != span) {
+            endSpan();
+            span = actual;
+            spanStart = out.size();
+        }
         if (obj->GetType() == CPDF_PageObject::TEXT) {
             CollectText(static_cast<CPDF_TextObject*>(obj), matrix, out);
         } else if (obj->GetType() == CPDF_PageObject::FORM) {
@@ -106,6 +167,39 @@ void CPDF_TextPage::CollectObjects(const CPDF_PageObjectList* list,
             inner.Concat(matrix);
             CollectObjects(form->m_pForm->GetPageObjectList(), inner, depth + 1, out);
         }
+    }
+    endSpan();
+}
+
+void CPDF_TextPage::ReplaceWithActualText(std::vector<RawChar>& out, size_t start, const CFX_WideString& text) {
+    if (start >= out.size())
+        return;
+    const RawChar first = out[start];
+    const RawChar last = out.back();
+    CFX_FloatRect box = first.info.m_CharBox;
+    for (size_t k = start + 1; k < out.size(); ++k)
+        box.Union(out[k].info.m_CharBox);
+    out.resize(start);
+    std::wstring letters = text.str();
+    letters.erase(std::remove(letters.begin(), letters.end(), L'\0'), letters.end());
+    if (letters.size() > 256)
+        letters.resize(256);
+    const bool horizontal = std::fabs(first.dirY) < 0.01f;
+    const float pieceW = letters.empty() ? 0 : (box.right - box.left) / letters.size();
+    for (size_t k = 0; k < letters.size(); ++k) {
+        // The letters are pieces of one glyph: they follow each other without word gaps, and
+        // the text after them is measured from where the span's last glyph ended.
+        RawChar rc = first;
+        rc.info.m_Unicode = letters[k];
+        rc.info.m_Flag = letters.size() > 1 ? FPDFTEXT_CHAR_PIECE : FPDFTEXT_CHAR_NORMAL;
+        rc.info.m_CharBox = box;
+        if (horizontal && letters.size() > 1) {
+            rc.info.m_CharBox.left = box.left + pieceW * k;
+            rc.info.m_CharBox.right = rc.info.m_CharBox.left + pieceW;
+        }
+        rc.endX = last.endX;
+        rc.endY = last.endY;
+        out.push_back(rc);
     }
 }
 
@@ -155,9 +249,18 @@ void CPDF_TextPage::CollectText(CPDF_TextObject* text, const CFX_Matrix& matrix,
             unicode = font->UnicodeFromCharCode(code);
         if (stored && (unicode.IsEmpty() || static_cast<uint32_t>(unicode[0]) != stored))
             unicode = CFX_WideString(std::wstring(1, static_cast<wchar_t>(stored)));
+        // A map that gives U+0000 says the glyph has no text (and a NUL would end the text
+        // for every reader of it); the glyph still takes its room.
+        bool noText = false;
+        if (!unicode.IsEmpty() && unicode.str().find(L'\0') != std::wstring::npos) {
+            std::wstring kept = unicode.str();
+            kept.erase(std::remove(kept.begin(), kept.end(), L'\0'), kept.end());
+            noText = kept.empty();
+            unicode = CFX_WideString(kept);
+        }
         // A simple font without any Unicode for a code: printable ASCII codes stand for
         // themselves, which is right for most such fonts (Type3 fonts in particular).
-        if (unicode.IsEmpty() && (!font || !font->IsCIDFont()) && code > 0x20 && code < 0x7F)
+        if (unicode.IsEmpty() && !noText && (!font || !font->IsCIDFont()) && code > 0x20 && code < 0x7F)
             unicode = CFX_WideString(std::wstring(1, static_cast<wchar_t>(code)));
         float x0 = i > 0 ? text->GetItemPos(i - 1) : 0;
         float y0 = i > 0 && i < static_cast<int>(vert.size()) ? vert[i] : 0;
@@ -240,6 +343,30 @@ void CPDF_TextPage::BuildText(std::vector<RawChar>& raw) {
             }
             if (copy)
                 continue;
+        }
+        // A spacing accent drawn over a letter on a horizontal line (placed before the letter,
+        // as typesetters often draw it, or after it) is that letter's combining mark, after it.
+        if (prev && std::fabs(rc.dirY) < 0.01f && std::fabs(prev->dirY) < 0.01f && !m_Chars.empty() &&
+            m_Chars.back().m_Flag != FPDFTEXT_CHAR_GENERATED && m_Chars.back().m_pTextObj) {
+            PAGECHAR_INFO& last = m_Chars.back();
+            const wchar_t before = last.m_Unicode == prev->info.m_Unicode ? CombiningAccent(last.m_Unicode) : 0;
+            const wchar_t after = CombiningAccent(rc.info.m_Unicode);
+            if (before && IsLetterOrDigit(rc.info.m_Unicode) && CombiningAccent(rc.info.m_Unicode) == 0 &&
+                IsOver(last.m_CharBox, rc.info.m_CharBox)) {
+                PAGECHAR_INFO mark = last;
+                mark.m_Unicode = before;
+                last = rc.info;
+                m_Chars.push_back(mark);
+                prev = &rc;
+                continue;
+            }
+            if (after && IsLetterOrDigit(last.m_Unicode) && !CombiningAccent(last.m_Unicode) &&
+                IsOver(rc.info.m_CharBox, last.m_CharBox)) {
+                PAGECHAR_INFO mark = rc.info;
+                mark.m_Unicode = after;
+                m_Chars.push_back(mark);
+                continue;
+            }
         }
         // The later letters of one glyph follow it directly.
         bool samePiece =

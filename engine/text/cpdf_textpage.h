@@ -94,6 +94,7 @@ private:
                         int depth,
                         std::vector<RawChar>& out);
     void CollectText(CPDF_TextObject* text, const CFX_Matrix& matrix, std::vector<RawChar>& out);
+    static void ReplaceWithActualText(std::vector<RawChar>& out, size_t start, const CFX_WideString& text);
     void BuildText(std::vector<RawChar>& raw);
     void ReorderRightToLeft(size_t lineStart);
 

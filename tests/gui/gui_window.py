@@ -423,9 +423,15 @@ def open_view_rotate_save():
         if out.isdigit() and int(out) != process.pid:
             os.kill(int(out), 15)
 
-    keys(window, "ctrl+alt+r")
-    check(wait_for(lambda: window_id(r"\*four pages.pdf-Pardeel") is not None, 5),
-          "the user's rotate shortcut marks the document modified")
+    # Right after the other process took its tab, a busy machine may hand the first key press to
+    # the window before it has its focus back: press again only while nothing was rotated.
+    rotated = False
+    for _ in range(3):
+        keys(window, "ctrl+alt+r")
+        rotated = wait_for(lambda: window_id(r"\*four pages.pdf-Pardeel") is not None, 15)
+        if rotated:
+            break
+    check(rotated, "the user's rotate shortcut marks the document modified")
     keys(window, "ctrl+s")
     backup = os.path.join(docs, "four pages_backup.pdf")
     check(wait_for(lambda: os.path.exists(backup), 10), "Ctrl+S writes the backup copy")

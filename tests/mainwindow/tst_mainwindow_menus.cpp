@@ -1,14 +1,19 @@
 // The main window's menus, actions, shortcuts and enabling as the user finally sees them.
 #include <QAction>
+#include <QFile>
 #include <QMenu>
 #include <QMenuBar>
+#include <QRegularExpression>
 #include <QSignalSpy>
 #include <QStatusBar>
 #include <QtTest>
 
+#include <algorithm>
+
 #include "app/log/logger.h"
 #include "app/settings/globalsettings.h"
 #include "app/theme/thememanager.h"
+#include "app/util/notavailable.h"
 #include "mainwindow/mainwindow.h"
 #include "mainwindow/qtsingleapplication.h"
 #include "mainwindow/mainwindowform.h"
@@ -240,6 +245,60 @@ private slots:
         const QString text = NotAvailableYetText(QStringLiteral("&Settings..."), LaterPart::Preferences);
         QCOMPARE(text, QStringLiteral("\"Settings\" is not available yet: it waits for preferences, toolbars and "
                                       "shortcuts."));
+    }
+
+    // The README's list of what does not work yet names every waiting command as the window
+    // shows it ("menu ▸ entry", the entry alone for a command in no menu), and every menu
+    // entry it names waits: it is in the table or says what it waits for when chosen.
+    void readmeListsTheWaitingCommands() {
+        QFile file(QString::fromUtf8(PARDEEL_README));
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        const QString readme = QString::fromUtf8(file.readAll());
+        const int start = readme.indexOf(QLatin1String("- Some commands wait"));
+        QVERIFY(start >= 0);
+        const int end = readme.indexOf(QLatin1String("\n- "), start);
+        const QString list = readme.mid(start, end < 0 ? -1 : end - start).simplified();
+        const auto plain = [](QString text) {
+            text.remove(QLatin1Char('&'));
+            while (text.endsWith(QLatin1Char('.')))
+                text.chop(1);
+            return text.trimmed();
+        };
+        const auto entry = [&](QMenu* menu, QAction* action) {
+            return plain(menu->title()) + QString::fromUtf8(" ▸ ") + plain(action->text());
+        };
+        // A name counts where the list has it whole: not the start of a longer one.
+        const auto listed = [&](const QString& name) {
+            return list.contains(QRegularExpression(QRegularExpression::escape(name) +
+                                                    QStringLiteral("(?= ?[,;.()]| and |$)")));
+        };
+        for (const MainWindow::WaitingCommand& row : MainWindow::WaitingCommands()) {
+            QAction* action = window_->Form()->ActionByName(QLatin1String(row.action));
+            QStringList names;
+            for (QWidget* widget : action->associatedWidgets())
+                if (auto* menu = qobject_cast<QMenu*>(widget))
+                    names << entry(menu, action);
+            if (names.isEmpty())
+                names << plain(action->text());
+            QVERIFY2(std::any_of(names.begin(), names.end(), listed),
+                     qPrintable(names.join(QLatin1String(" or ")) + QLatin1String(" is missing from the README")));
+        }
+        QStringList said;
+        SetNotAvailableSink([&said](const QString& text) { said << text; });
+        for (QMenu* menu : window_->findChildren<QMenu*>()) {
+            for (QAction* action : menu->actions()) {
+                if (action->isSeparator() || action->menu() || !listed(entry(menu, action)) ||
+                    MainWindow::FindWaitingCommand(action->objectName()))
+                    continue;
+                said.clear();
+                const bool enabled = action->isEnabled();
+                action->setEnabled(true);
+                action->trigger();
+                action->setEnabled(enabled);
+                QVERIFY2(said.size() == 1, qPrintable(entry(menu, action) + QLatin1String(" is listed but works")));
+            }
+        }
+        SetNotAvailableSink(nullptr);
     }
 
     void zoomArithmetic_data() {

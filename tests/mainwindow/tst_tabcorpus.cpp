@@ -67,6 +67,7 @@ private slots:
         QFETCH(QStringList, files);
         CheckCorpusBatch(files);
         QAction* next = window_->Form()->actionNext_Page;
+        QAction* previous = window_->Form()->actionPrevious_Page;
         for (const QString& file : files) {
             DialogCanceller canceller;
             // A password question gets a wrong answer first, then Cancel.
@@ -93,6 +94,12 @@ private slots:
                 window_->grab();
             }
             QVERIFY2(!next->isEnabled(), qPrintable(file));
+            // And back: with the page fitted to the width, pages of another size change the zoom
+            // on the way and each step still lands on its page.
+            for (int page = pages - 2; page >= 0; --page) {
+                previous->trigger();
+                QCOMPARE(window_->CurrentDocument()->CurrentPage(), page);
+            }
             window_->CloseRequested(0, false);
             QCOMPARE(window_->DocTab()->count(), 0);
         }

@@ -550,7 +550,8 @@ private slots:
     }
 
     // Notes saved without an appearance get one when the page is drawn, as the program's
-    // form-fill hooks make it; a read-only one stays undrawn and unchanged.
+    // form-fill hooks make it; a read-only one is drawn with its icon as other readers draw it,
+    // and its dictionary stays unchanged.
     void notesWithoutAppearanceShow() {
         const QString file = tmp.filePath("bare-notes.pdf");
         FixturePage p;
@@ -576,7 +577,7 @@ private slots:
             return n;
         };
         QVERIFY(reddish(100, 624) > 50);
-        QCOMPARE(reddish(300, 624), 0);
+        QVERIFY(reddish(300, 624) > 50);
         QVERIFY(page->FindAnnotShapeById("1000")->GetAnnot()->GetAnnotDict()->KeyExist("AP"));
         QVERIFY(!page->FindAnnotShapeById("1001")->GetAnnot()->GetAnnotDict()->KeyExist("AP"));
     }

@@ -342,6 +342,20 @@ private slots:
         window_->DocTab()->setCurrentIndex(current);
     }
 
+    void searchPanelRedactionMarksTheDocument() {
+        // Marking the search hits for redaction is an edit: the tab shows it and Undo takes it back.
+        QDocTab* tabs = window_->DocTab();
+        const QString title = tabs->tabText(tabs->currentIndex());
+        QVERIFY(!title.startsWith(QLatin1Char('*')));
+        search_st_t hit;
+        hit.page = 0;
+        hit.rect = QRect(20, 20, 80, 20);
+        Panels()->CreateNewRedact({hit});
+        QCOMPARE(tabs->tabText(tabs->currentIndex()), QLatin1Char('*') + title);
+        QVERIFY(window_->Form()->actionUndo->isEnabled());
+        window_->Form()->actionUndo->trigger();
+    }
+
     void firstStartGeometry() {
         QCOMPARE(MainWindow::FirstStartGeometry(QRect(0, 0, 1600, 1000)), QRect(160, 100, 1280, 800));
         QCOMPARE(MainWindow::FirstStartGeometry(QRect(0, 30, 1600, 970)), QRect(160, 127, 1280, 776));

@@ -183,6 +183,9 @@ private slots:
         QCOMPARE(print.count(), 1);
         QCOMPARE(close.count(), 1);
         QCOMPARE(info.count(), 1);
+        // A script's closeDoc asks for the same close.
+        emit tab_->Document()->JSCloseDoc(false);
+        QCOMPARE(close.count(), 2);
         tab_->ExecuteNamedAction("LastPage");
         QCOMPARE(tab_->Document()->CurrentPage(), 2);
         tab_->ExecuteNamedAction("FirstPage");

@@ -431,6 +431,16 @@ private slots:
                                 << 0xFFFFFFu;
         QTest::newRow("empty appearance kept")
             << QByteArray("/Subtype/Square/Rect[0 0 100 100]/IC[0 0 0]/AP<<>>") << 50 << 50 << 0xFFFFFFu;
+        // Text markup is drawn from its quadrilaterals: a highlight fills them, an underline and
+        // a strike-out run along them, and markup without a colour draws nothing.
+        const QByteArray quads = "/Rect[0 10 100 80]/QuadPoints[10 80 90 80 10 10 90 10]";
+        QTest::newRow("highlight") << "/Subtype/Highlight/C[1 1 0]" + quads << 50 << 50 << 0xFFFF00u;
+        QTest::newRow("highlight outside its quadrilateral")
+            << "/Subtype/Highlight/C[1 1 0]" + quads << 95 << 50 << 0xFFFFFFu;
+        QTest::newRow("underline") << "/Subtype/Underline/C[1 0 0]" + quads << 50 << 15 << 0xFF0000u;
+        QTest::newRow("above the underline") << "/Subtype/Underline/C[1 0 0]" + quads << 50 << 50 << 0xFFFFFFu;
+        QTest::newRow("strike-out") << "/Subtype/StrikeOut/C[0 0 1]" + quads << 50 << 36 << 0x0000FFu;
+        QTest::newRow("markup without colour") << "/Subtype/Highlight" + quads << 50 << 50 << 0xFFFFFFu;
         // A note without an appearance is its icon, at the icon's size in the top-left corner.
         QTest::newRow("text annotation")
             << QByteArray("/Subtype/Text/Rect[0 0 100 100]/C[1 0 0]") << 50 << 50 << 0xFFFFFFu;

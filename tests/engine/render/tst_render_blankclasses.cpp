@@ -1,5 +1,6 @@
 // Pages of the kinds that have come out blank (fonts that are not embedded, wide DCT images, an
-// image with a soft mask inside a form, a page that is only an annotation), made here and
+// image with a soft mask inside a form, a page that is only an annotation, text markup comments
+// saved without appearances), made here and
 // drawn through the C render entry as a viewer draws them: each must put ink where mutool
 // draw does.
 #include <QBuffer>
@@ -13,7 +14,10 @@
 
 #include "engine/api/fpdf_render.h"
 #include "engine/api/fpdfview.h"
+#include "engine/page/cpdf_page.h"
+#include "engine/parser/cpdf_document.h"
 #include "engine/render/cpdf_renderoptions.h"
+#include "engine/text/cpdf_textpage.h"
 
 namespace {
 
@@ -292,6 +296,7 @@ private slots:
     void initTestCase() { FPDF_InitLibrary(); }
     void inkWhereTheReferenceHasIt_data();
     void inkWhereTheReferenceHasIt();
+    void cidFontTextIsItsLetters();
 };
 
 void TestRenderBlankClasses::inkWhereTheReferenceHasIt_data() {
@@ -358,6 +363,13 @@ void TestRenderBlankClasses::inkWhereTheReferenceHasIt_data() {
                     "<< /Type /FontDescriptor /FontName /ABCDEF+Symbols /Flags 4 /FontBBox [0 -200 1000 900] "
                     "/ItalicAngle 0 /Ascent 800 /Descent -200 /CapHeight 700 /StemV 80 /FontFile2 7 0 R >>",
                     Stream("", PartialFontProgram(false, SymbolicCmap(0x21, 0x27), 8))});
+    QTest::newRow("text markup without appearances")
+        << MakeDoc("", "<< >>",
+                   {"<< /Type /Annot /Subtype /Highlight /Rect [10 30 190 50] /F 4 /C [0.1 0.1 0.5] "
+                    "/QuadPoints [10 50 190 50 10 30 190 30] >>",
+                    "<< /Type /Annot /Subtype /StrikeOut /Rect [10 5 190 25] /F 4 /C [0 0 0] "
+                    "/QuadPoints [10 25 190 25 10 5 190 5] >>"},
+                   "/Annots [5 0 R 6 0 R]");
     QTest::newRow("text comment with a zero-size rectangle and no appearance")
         << MakeDoc("", "<< >>",
                    {"<< /Type /Annot /Subtype /Text /Rect [90 45 90 45] /F 4 /C [1 0.9 0] /Contents (x) >>"},
@@ -394,6 +406,24 @@ void TestRenderBlankClasses::inkWhereTheReferenceHasIt() {
              qPrintable(QString("ink boxes apart: ours %1,%2 %3x%4, reference %5,%6 %7x%8")
                             .arg(oursBox.x()).arg(oursBox.y()).arg(oursBox.width()).arg(oursBox.height())
                             .arg(refBox.x()).arg(refBox.y()).arg(refBox.width()).arg(refBox.height())));
+}
+
+// The page text of a CIDFontType2 with a ToUnicode map is its letters, not blanks.
+void TestRenderBlankClasses::cidFontTextIsItsLetters() {
+    const QByteArray pdf = MakeDoc("BT /F1 28 Tf 10 20 Td <0024002500260027002800290030> Tj ET",
+                                   "<< /Font << /F1 5 0 R >> >>", CidFont("Identity-H", "Identity", "Arial", true));
+    FPDF_DOCUMENT handle = FPDF_LoadMemDocument(pdf.constData(), pdf.size(), nullptr);
+    QVERIFY(handle);
+    CPDF_Document* doc = CPDFDocumentFromFPDFDocument(handle);
+    QString text;
+    {
+        CPDF_Page page(doc, doc->GetPage(0));
+        CPDF_TextPage textPage(&page);
+        textPage.ParseTextPage();
+        text = QString::fromStdWString(textPage.GetPageText().str());
+    }
+    FPDF_CloseDocument(handle);
+    QCOMPARE(text, QString("ABCDEFM"));
 }
 
 QTEST_MAIN(TestRenderBlankClasses)

@@ -1,6 +1,7 @@
 // Text that must keep every character: ligature glyphs named by glyph names, ToUnicode values
 // above U+FFFF (surrogate pairs), Type3 fonts with standard glyph names, and word breaks at tight
-// gaps around punctuation and list numbers.
+// gaps around punctuation and list numbers, accents drawn over letters, and the actual text of
+// marked content.
 #include <QtTest>
 
 #include <memory>
@@ -21,27 +22,31 @@ std::string Stream(const std::string& dict, const std::string& data) {
 // /F1 Helvetica (WinAnsi). /F2 Helvetica whose codes 1-8 are renamed by /Differences to ligature
 // and other glyph names and that has no ToUnicode map. /F3 maps codes through a ToUnicode map with
 // surrogate pairs and a two-letter value. /F4 is a Type3 font with standard glyph names at
-// codes 1-3.
+// codes 1-3. /F5 is a CID font over the UTF-16 CMap of the CNS1 collection.
 QString PageText(const std::string& content) {
     PdfBuilder b;
     b.Add(1, "<< /Type /Catalog /Pages 2 0 R >>");
     b.Add(2, "<< /Type /Pages /Kids [3 0 R] /Count 1 >>");
     b.Add(3, "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 600 800] /Contents 4 0 R /Resources << /Font << "
-             "/F1 5 0 R /F2 6 0 R /F3 7 0 R /F4 9 0 R >> >> >>");
+             "/F1 5 0 R /F2 6 0 R /F3 7 0 R /F4 9 0 R /F5 11 0 R >> >> >>");
     b.Add(4, Stream("", content));
     b.Add(5, "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica /Encoding /WinAnsiEncoding >>");
     b.Add(6, "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica /Encoding << /Differences [1 /fi /fl /ffi "
              "/f_f_i /uniFB01 /uni00660069 /u1D45D /a.sc] >> >>");
     b.Add(7, "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica /ToUnicode 8 0 R >>");
     b.Add(8, Stream("", "/CIDInit /ProcSet findresource begin 12 dict begin begincmap /CMapName /S def "
-                        "1 begincodespacerange <00> <FF> endcodespacerange 4 beginbfchar\n"
-                        "<41> <D835DC5D>\n<42> <D807DC00>\n<43> <00660069>\n<44> <0041>\n"
+                        "1 begincodespacerange <00> <FF> endcodespacerange 5 beginbfchar\n"
+                        "<41> <D835DC5D>\n<42> <D807DC00>\n<43> <00660069>\n<44> <0041>\n<45> <0000>\n"
                         "endbfchar 1 beginbfrange <61> <62> <D835DC00> endbfrange\n"
                         "endcmap CMapName currentdict /CMap defineresource pop end end"));
     b.Add(9, "<< /Type /Font /Subtype /Type3 /FontBBox [0 0 1000 1000] /FontMatrix [0.001 0 0 0.001 0 0] "
              "/CharProcs << /a 10 0 R /s 10 0 R /space 10 0 R >> /Encoding << /Type /Encoding "
              "/Differences [1 /a /s /space] >> /FirstChar 1 /LastChar 3 /Widths [500 500 250] >>");
     b.Add(10, Stream("", "500 0 0 0 400 500 d1 0 0 400 500 re f"));
+    b.Add(11, "<< /Type /Font /Subtype /Type0 /BaseFont /PMingLiU /Encoding /UniCNS-UTF16-H "
+              "/DescendantFonts [12 0 R] >>");
+    b.Add(12, "<< /Type /Font /Subtype /CIDFontType2 /BaseFont /PMingLiU /CIDSystemInfo << /Registry (Adobe) "
+              "/Ordering (CNS1) /Supplement 0 >> /DW 1000 >>");
     const std::string bytes = b.FinishTable();
     FPDF_DOCUMENT handle = FPDF_LoadMemDocument(bytes.data(), static_cast<int>(bytes.size()), nullptr);
     if (!handle)
@@ -87,6 +92,8 @@ void TestTextClasses::keepsEveryCharacter_data() {
     QTest::newRow("surrogate pair range")
         << QString::fromStdString(Show("F3", "(ab) Tj")) << QString::fromUcs4(U"\U0001D400\U0001D401");
     QTest::newRow("two letters for one code") << QString::fromStdString(Show("F3", "(DCD) Tj")) << "AfiA";
+    // A code mapped to U+0000 has no text; the text after it stays.
+    QTest::newRow("code mapped to nothing") << QString::fromStdString(Show("F3", "(DED) Tj")) << "A A";
     QTest::newRow("type3 glyph names") << QString::fromStdString(Show("F4", "(\\001\\002\\003\\001) Tj"))
                                        << "as a";
     QTest::newRow("list number before a word")
@@ -97,6 +104,28 @@ void TestTextClasses::keepsEveryCharacter_data() {
         << QString::fromStdString(
                Show("F1", "(Gal) Tj /F1 7 Tf 5 Ts [-230 (*)] TJ 0 Ts /F1 12 Tf [-130 (and)] TJ"))
         << "Gal * and";
+    // A spacing accent over a letter is the letter's combining mark, drawn before the letter
+    // (moved back over it) or after it; one beside a letter stays as it is.
+    QTest::newRow("accent drawn before its letter")
+        << QString::fromStdString(Show("F1", "[(na\\250) 278 (i) (ve)] TJ")) << QString::fromUtf8("nai\u0308ve");
+    QTest::newRow("accent drawn after its letter")
+        << QString::fromStdString(Show("F1", "[(ti) 278 (\\250) (lde)] TJ")) << QString::fromUtf8("ti\u0308lde");
+    QTest::newRow("accent beside a letter") << QString::fromStdString(Show("F1", "(x\\250) Tj"))
+                                            << QString::fromUtf8("x\u00a8");
+    // A UTF-16 CMap's four-byte codes are surrogate pairs; its private-use codes are the
+    // characters their CIDs stand for.
+    QTest::newRow("UTF-16 CMap: surrogate pair and private-use code")
+        << QString::fromStdString(Show("F5", "<80E1D855DD5B> Tj <E687> Tj"))
+        << QString::fromUcs4(U"\u80E1\U0002555B\U0002555B");
+    // Marked content with /ActualText stands for its glyphs: their own text is left out (the
+    // room they take still parts the words around them).
+    QTest::newRow("actual text of a span")
+        << QString::fromStdString(Show("F1", "(Indonesia ) Tj /Span <</ActualText <FEFFD83CDDEED83CDDE9>>> BDC "
+                                             "(xy) Tj EMC ( Germany) Tj"))
+        << QString::fromUcs4(U"Indonesia \U0001F1EE\U0001F1E9 Germany");
+    QTest::newRow("empty actual text") << QString::fromStdString(Show(
+                                              "F1", "(ab) Tj /Span <</ActualText ()>> BDC (-) Tj EMC (cd) Tj"))
+                                       << "ab cd";
     QTest::newRow("kerning keeps the word")
         << QString::fromStdString(Show("F1", "[(W) 80 (or) -60 (d)] TJ")) << "Word";
 }

@@ -398,6 +398,8 @@ private slots:
                                   m_Ca.File("plain.p12"), "--password", ""},
                      &text),
                  text.constData());
+        // One line says what was signed and by whom; no certificate subject is traced.
+        QVERIFY2(text.startsWith("Signed ") && text.count('\n') == 1 && !text.contains("CN="), text.constData());
         QCOMPARE(VerifyFile(signedOut).result, 1);
 
         const QString encrypted = m_Out.filePath("probe-recipient.pdf");
