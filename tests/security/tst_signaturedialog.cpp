@@ -423,6 +423,33 @@ private slots:
         QCOMPARE(ReadAll(src), before);
     }
 
+    // Recipient rows: the common name wherever it stands, escapes removed; no "CN=" shows the
+    // whole subject; the e-mail from "E=" or else the stored text. Passwords leave the record.
+    void recipientRows() {
+        DocSecurityInfo r;
+        r.userPassword = "u";
+        r.ownerPassword = "o";
+        r.keyLength = 128;
+        r.recipientNames = QStringList{"C=US, O=Example Org, CN=Doe\\, Jane", "CN=First Only, O=X",
+                                       "O=Nobody, C=DE", "CN=Mail, E=mail@example.org"};
+        r.recipientTexts = QStringList{"jane@example.org", "", "", "other@example.org"};
+        r.recipientSerials = QStringList{"01", "02", "03", "04"};
+        SecurityCertificateDialog dialog;
+        dialog.SetSecurityInfo(r);
+        auto* table = dialog.findChild<QTableWidget*>("tableWidget_recipients");
+        QCOMPARE(table->rowCount(), 4);
+        const QStringList names = {"Doe, Jane", "First Only", "O=Nobody, C=DE", "Mail"};
+        const QStringList mails = {"jane@example.org", "", "", "mail@example.org"};
+        for (int i = 0; i < 4; ++i) {
+            QCOMPARE(table->item(i, 0)->text(), names[i]);
+            QCOMPARE(table->item(i, 1)->text(), mails[i]);
+        }
+        QVERIFY(dialog.findChild<QRadioButton*>("radioButton_128")->isChecked());
+        const DocSecurityInfo back = dialog.GetSecurityInfo();
+        QVERIFY(back.userPassword.isEmpty() && back.ownerPassword.isEmpty());
+        QCOMPARE(back.recipientSerials.size(), 4);
+    }
+
     // Certificate security for recipients A and B through the properties dialog and the save:
     // each recipient's identity alone opens the file, neither fails with code 5.
     void certificateSecurity() {
