@@ -783,6 +783,9 @@ public:
     // The catalog's page mode: 0 UseNone (also a missing one), 1 UseOutlines, 2 UseThumbs,
     // 3 FullScreen, 4 UseOC, 5 UseAttachments, -1 unknown or no document.
     int GetPageMode() const;
+    // The catalog's page layout: 0 none or unknown, 1 SinglePage, 2 OneColumn, 3 TwoPageLeft,
+    // 4 TwoColumnLeft, 5 TwoPageRight, 6 TwoColumnRight.
+    int GetPageLayout() const;
     bool IsHideMenubar() const;
     bool IsHideToolbar() const;
     bool IsDisplayDocTitle() const;

@@ -118,6 +118,19 @@ int QPDFDocument::GetPageMode() const {
     return document_ ? CPDF_ViewerPreferences::GetPageMode(document_) : -1;
 }
 
+int QPDFDocument::GetPageLayout() const {
+    CPDF_Dictionary* root = document_ ? document_->GetRoot() : nullptr;
+    CPDF_Object* layout = root ? root->GetDirectObjectBy("PageLayout") : nullptr;
+    if (!layout || !layout->IsName())
+        return 0;
+    static const char* const kNames[] = {"SinglePage",  "OneColumn",    "TwoPageLeft",
+                                         "TwoColumnLeft", "TwoPageRight", "TwoColumnRight"};
+    for (int i = 0; i < 6; ++i)
+        if (layout->GetString() == kNames[i])
+            return i + 1;
+    return 0;
+}
+
 bool QPDFDocument::viewerPreference(const char* key) const {
     CPDF_Dictionary* root = document_ ? document_->GetRoot() : nullptr;
     CPDF_Dictionary* prefs = root ? root->GetDictBy("ViewerPreferences") : nullptr;

@@ -5,9 +5,12 @@
 #include "app/util/notavailable.h"
 
 #include "engine/forms/cpdf_formcontrol.h"
+#include "engine/forms/cpdf_formfield.h"
 #include "mainwindow/mainwindow.h"
 #include "mainwindow/mainwindowform.h"
+#include "mainwindow/signaturerunner.h"
 #include "tabs/qdoctab.h"
+#include "tabs/qtabpage.h"
 
 void MainWindow::ConnectDocumentRequests() {
     connect(m_docTab, &QDocTab::saveRequested, this, &MainWindow::on_actionSave_triggered);
@@ -18,6 +21,15 @@ void MainWindow::ConnectDocumentRequests() {
     connect(m_docTab, &QDocTab::showSignatureDialog, this, &MainWindow::ShowSignatureDialog);
     connect(m_docTab, &QDocTab::pageLayoutRequested, this, &MainWindow::PageLayoutRequested);
     connect(m_docTab, &QDocTab::documentPropertiesRequested, this, &MainWindow::DocumentPropertiesRequested);
+    connect(ui->actionProperties, &QAction::triggered, this, [this] { DocumentPropertiesRequested(0); });
+    // An invisible signature goes into a new field without appearance.
+    connect(ui->actionInvisibile_Signature, &QAction::triggered, this, [this] { ShowSignatureDialog(nullptr, false); });
+    connect(ui->actionCertificate_Manager, &QAction::triggered, this, [this] {
+        if (SignatureRunner* runner = InstalledSignatureRunner())
+            runner->ShowCertificateManager(this);
+        else
+            ShowNotAvailableYet(this, ui->actionCertificate_Manager->text(), LaterPart::Security);
+    });
     // A document a link names opens through the open road, with its lock check.
     connect(m_docTab, &QDocTab::openDocument, this, &MainWindow::OpenFileAtPage);
 }
@@ -38,14 +50,28 @@ void MainWindow::DocPrint(int, int, int, int, int, int, int, int) {
     SignalPrint();
 }
 
-void MainWindow::ShowSignatureDialog(CPDF_FormControl*, bool) {
-    ShowNotAvailableYet(this, tr("Sign Document"), LaterPart::Security);
+void MainWindow::ShowSignatureDialog(CPDF_FormControl* control, bool) {
+    QTabPage* tab = m_docTab->CurrentPage();
+    SignatureRunner* runner = InstalledSignatureRunner();
+    if (!runner) {
+        ShowNotAvailableYet(this, tr("Sign Document"), LaterPart::Security);
+        return;
+    }
+    if (!tab || !tab->Document())
+        return;
+    const QString field =
+        control && control->GetField() ? control->GetField()->GetFullName().ToQString() : QString();
+    QString signedPath;
+    // The signed file opens in its own tab.
+    if (runner->Sign(this, tab->Document(), tab->GetFilePath(), field, &signedPath))
+        OpenFileAtPage(signedPath, 0);
 }
 
 void MainWindow::PageLayoutRequested() {
     ShowNotAvailableYet(this, ui->actionCrop_Pages->text(), LaterPart::Pages);
 }
 
-void MainWindow::DocumentPropertiesRequested(int) {
-    ShowNotAvailableYet(this, ui->actionProperties->text(), LaterPart::Security);
+void MainWindow::DocumentPropertiesRequested(int tab) {
+    if (QTabPage* page = m_docTab->CurrentPage())
+        page->ShowDocumentProperties(tab);
 }

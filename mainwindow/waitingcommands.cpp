@@ -38,10 +38,6 @@ const QList<MainWindow::WaitingCommand>& MainWindow::WaitingCommands() {
         {"actionJavaScript_Console", LaterPart::Forms},
         {"actionEdit_Tab_Order", LaterPart::Forms},
         {"actionPage_Properties", LaterPart::Forms},
-        // Security, signatures and document properties.
-        {"actionInvisibile_Signature", LaterPart::Security},
-        {"actionCertificate_Manager", LaterPart::Security},
-        {"actionProperties", LaterPart::Security},
         // Conversion and export.
         {"actionExportToImages", LaterPart::Conversion},
         {"actionExportToText", LaterPart::Conversion},

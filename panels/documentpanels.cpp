@@ -39,6 +39,7 @@
 #include "engine_ext/actions/pdfactionlist.h"
 #include "app/util/files.h"
 #include "mainwindow/messageboard.h"
+#include "mainwindow/signaturerunner.h"
 #include "panels/bookmarksform.h"
 #include "panels/qattachment.h"
 #include "panels/dialogdeletepages.h"
@@ -179,8 +180,13 @@ DocumentPanels::DocumentPanels(QTabPage* tab, bool attach) : QObject(tab), tab_(
             GoToPage(index);
         ShowNotAvailableYet(tab_, command, LaterPart::Security);
     };
-    connect(signatures_, &SignatureFormTab::ShowSignatureInfo, this, [signatureDialog](int, int pageObjNum) {
-        signatureDialog(tr("Signature Properties"), pageObjNum);
+    connect(signatures_, &SignatureFormTab::ShowSignatureInfo, this, [this, signatureDialog](int objNum, int pageObjNum) {
+        SignatureRunner* runner = InstalledSignatureRunner();
+        if (!runner) {
+            signatureDialog(tr("Signature Properties"), pageObjNum);
+            return;
+        }
+        runner->ShowStatus(tab_, Document(), tab_->GetFilePath(), objNum);
     });
     connect(signatures_, &SignatureFormTab::ShowSignaturePDF, this, [signatureDialog](int, int pageObjNum, int) {
         signatureDialog(tr("View Signed Version"), pageObjNum);

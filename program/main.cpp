@@ -30,6 +30,8 @@
 #include "mainwindow/mainwindow.h"
 #include "mainwindow/qtsingleapplication.h"
 #include "pages/replacepagesdialog.h"
+#include "security/documentpropertiesdialogrunner.h"
+#include "security/signaturedialogrunner.h"
 #include "pages/saveoptimizeddialog.h"
 #include "pageview/docpage.h"
 #include "panels/mainwindowpanels.h"
@@ -211,6 +213,12 @@ int main(int argc, char** argv) {
     // Pages to CSV, Excel and Word: the export dialogs and jobs of the conversion subsystem.
     static DialogPageExportRunner pageExports;
     QTabPage::SetPageExportRunner(&pageExports);
+    // File > Properties: the document properties dialog of the security subsystem.
+    static DocumentPropertiesDialogRunner propertiesDialog;
+    QTabPage::SetDocumentPropertiesRunner(&propertiesDialog);
+    // Signing a field, or a new invisible one, through the signature dialog.
+    static SignatureDialogRunner signatureDialog;
+    SetSignatureRunner(&signatureDialog);
     MainWindow::SetXpsConverter(ConvertXpsToPdf);
     MainWindow::SetTiffConverter(
         [](const QString& tiffPath, const QString& pdfPath) { return ConvertTiffToPdf(pdfPath, tiffPath); });

@@ -132,6 +132,9 @@ public:
 
     // Pages to CSV, Excel and Word: the format's dialog and export, through the installed runner.
     static void SetPageExportRunner(class PageExportRunner* runner);
+    // File > Properties on this tab (0 information to 4 actions), through the installed runner.
+    static void SetDocumentPropertiesRunner(class DocumentPropertiesRunner* runner);
+    void ShowDocumentProperties(int tab);
     void ExportToCSV();
     void ExportToExcel();
     void ExportToWord();

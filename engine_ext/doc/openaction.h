@@ -12,3 +12,8 @@ CPDF_Object* GetOpenAction(CPDF_Document* doc);
 
 // The catalog's OpenAction when it is an action dictionary; null for an array or when missing.
 CPDF_Dictionary* GetOpenActionDict(CPDF_Document* doc);
+
+// Replaces the catalog's OpenAction by the explicit destination of page `pageIndex`:
+// fit mode 0 [page /XYZ 0 top zoom], 1 [page /Fit], 2 [page /FitH top], 3 [page /FitV 0],
+// 6 [page /FitBH top]; any other mode writes XYZ. False when the page or the catalog is missing.
+bool WriteOpenDestination(CPDF_Document* doc, int pageIndex, int fitMode, int top, float zoom);

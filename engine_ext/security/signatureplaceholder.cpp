@@ -87,7 +87,9 @@ FX_DWORD AddSignaturePlaceholder(CPDF_Document* document,
                                  const QString& fieldName,
                                  const QString& signerName,
                                  const QString& signerEmail,
-                                 int hexBudget) {
+                                 int hexBudget,
+                                 const QString& reason,
+                                 const QString& location) {
     CPDF_Dictionary* root = document ? document->GetRoot() : nullptr;
     if (!root || hexBudget <= 0 || hexBudget % 2)
         return 0;
@@ -105,6 +107,10 @@ FX_DWORD AddSignaturePlaceholder(CPDF_Document* document,
     value->SetAtString("Name", CFX_WideString::FromQString(signerName));
     value->SetAtString("ContactInfo", CFX_WideString::FromQString(signerEmail));
     value->SetAtString("M", PdfDateNow());
+    if (!reason.isEmpty())
+        value->SetAtString("Reason", CFX_WideString::FromQString(reason));
+    if (!location.isEmpty())
+        value->SetAtString("Location", CFX_WideString::FromQString(location));
     const FX_DWORD valueNum = document->AddIndirectObject(std::move(value));
     if (!valueNum)
         return 0;
@@ -167,7 +173,9 @@ bool SignDocumentFile(QPDFSignature* signature,
                       const QString& outPath,
                       const QString& fieldName,
                       const char* password,
-                      QString* error) {
+                      QString* error,
+                      const QString& reason,
+                      const QString& location) {
     auto fail = [error](const QString& why) {
         if (error)
             *error = why;
@@ -181,7 +189,8 @@ bool SignDocumentFile(QPDFSignature* signature,
         return fail(QStringLiteral("cannot open the document (load code %1)").arg(FPDF_GetLastError()));
     CPDF_Document* doc = CPDFDocumentFromFPDFDocument(handle);
     const FX_DWORD valueNum = AddSignaturePlaceholder(doc, fieldName, signature->GetSignerName(),
-                                                      signature->GetSignerEmail(), signature->GetHexBudget());
+                                                      signature->GetSignerEmail(), signature->GetHexBudget(), reason,
+                                                      location);
     // The document with its placeholder is saved and signed in memory; the target is replaced
     // only by the signed file.
     MemoryRecord placeholder;
@@ -200,8 +209,8 @@ bool SignDocumentFile(QPDFSignature* signature,
     }
     if (offset <= 0 || !signature->SignBytes(bytes, offset))
         return fail(QStringLiteral("the signature could not be written"));
-    QString reason;
-    if (!WriteFileSafely(outPath, bytes, &reason))
-        return fail(QStringLiteral("the signed file could not replace the target: ") + reason);
+    QString writeError;
+    if (!WriteFileSafely(outPath, bytes, &writeError))
+        return fail(QStringLiteral("the signed file could not replace the target: ") + writeError);
     return true;
 }

@@ -13,12 +13,15 @@ class CPDF_Document;
 // /adbe.pkcs7.detached, /Name, /ContactInfo and /M. It becomes the /V of the signature field
 // named `fieldName`, or, when the name is empty or no such field exists, of a new invisible
 // signature field on the first page. The form gets /SigFlags 3 and loses /NeedAppearances.
+// A reason and a location, when not empty, become /Reason and /Location.
 // Returns the value dictionary's object number, 0 on failure.
 FX_DWORD AddSignaturePlaceholder(CPDF_Document* document,
                                  const QString& fieldName,
                                  const QString& signerName,
                                  const QString& signerEmail,
-                                 int hexBudget);
+                                 int hexBudget,
+                                 const QString& reason = QString(),
+                                 const QString& location = QString());
 
 // Every signature field of the form (followed through /Kids, cycles ignored) with its fully
 // qualified name, in form order.
@@ -40,4 +43,6 @@ bool SignDocumentFile(QPDFSignature* signature,
                       const QString& outPath,
                       const QString& fieldName,
                       const char* password,
-                      QString* error);
+                      QString* error,
+                      const QString& reason = QString(),
+                      const QString& location = QString());

@@ -171,7 +171,8 @@ private slots:
         for (const char* name : {"actionReload_File", "actionExport_Comments_Data", "actionImport_Form_Data",
                                  "actionReplace_Document_Colors", "actionSelect_Text", "actionTake_Snapshot",
                                  "actionEnlarge_Page_Thumbnails", "actionReduce_Page_Thumbnails",
-                                 "actionApply_Redaction", "actionExport_all_images", "actionShow_Comments_List"})
+                                 "actionApply_Redaction", "actionExport_all_images", "actionShow_Comments_List",
+                                 "actionProperties"})
             QVERIFY2(!MainWindow::FindWaitingCommand(QLatin1String(name)), name);
     }
 

@@ -1,0 +1,24 @@
+// How the main window reaches the signature dialog of the security subsystem, which sits above
+// it: the program installs a runner that signs a document tab's file into a new file.
+#pragma once
+
+#include <QString>
+
+class QPDFDocument;
+class QWidget;
+
+class SignatureRunner {
+public:
+    virtual ~SignatureRunner() = default;
+    // Shows the signature dialog for the field `fieldName` (a new invisible field when empty)
+    // of the document saved at filePath. True when a signed file was written to *signedPath.
+    virtual bool Sign(QWidget* parent, QPDFDocument* document, const QString& filePath, const QString& fieldName,
+                      QString* signedPath) = 0;
+    // The status of the signature in the field object `fieldObjNum`.
+    virtual void ShowStatus(QWidget* parent, QPDFDocument* document, const QString& filePath, int fieldObjNum) = 0;
+    // The Certificate Manager of the personal store.
+    virtual void ShowCertificateManager(QWidget* parent) = 0;
+};
+
+void SetSignatureRunner(SignatureRunner* runner);
+SignatureRunner* InstalledSignatureRunner();
