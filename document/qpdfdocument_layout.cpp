@@ -1,4 +1,5 @@
 // Page layout, zoom, grid and rulers of the document controller.
+#include <QApplication>
 #include <QScrollArea>
 #include <QScrollBar>
 
@@ -30,9 +31,19 @@ QSizeF LayoutSize(const QList<PageWidget*>& pages, const QList<QSizeF>& sizes, i
     return guess;
 }
 
+// A page leaving the view while it holds the keyboard focus (it was clicked; a link in it or a
+// scroll took the view elsewhere) hands the focus to the controller first. Hidden with the focus,
+// it would pass it on to the next widget of the chain, and the scroll area scrolls that widget
+// into view: back to where the view came from.
 void Show(QWidget* w, bool visible) {
-    if (w->isHidden() == visible)
-        w->setVisible(visible);
+    if (w->isHidden() != visible)
+        return;
+    if (!visible) {
+        QWidget* focus = QApplication::focusWidget();
+        if (focus && (focus == w || w->isAncestorOf(focus)) && w->parentWidget())
+            w->parentWidget()->setFocus(Qt::OtherFocusReason);
+    }
+    w->setVisible(visible);
 }
 
 }  // namespace

@@ -3,7 +3,8 @@
 a go-to link and a bookmark whose action is an object of its own move to their pages, a web link
 asks and then reaches the desktop's opener (a stub first on PATH) with its exact address, a launch
 link to a script is refused and runs nothing, and a bookmark added with the panel's button is
-renamed, saved, and after "Set Destination" still moves the view.
+renamed, saved, and after "Set Destination" still moves the view. A second document, opened
+without a side panel and fitted to the width, shows its last page after a click on a go-to link.
 
 Run as: xvfb-run -a -s "-screen 0 1280x1024x24" python3 gui_links.py PARDEEL_BINARY WORK_FOLDER
 """
@@ -16,17 +17,19 @@ import gui_window as g
 URI = "https://example.org/pardeel?chapter=2&x=1"
 
 
-def write_links_pdf(path):
-    """Three pages; page 1 carries a web link, a go-to link, a named link and a launch link, each
-    a framed box with its name; one bookmark goes to page 3 through an action object of its own."""
+def write_links_pdf(path, bookmarks=True):
+    """Three pages; page 1 carries a web link, two go-to links (to pages 2 and 3), a named link and
+    a launch link, each a framed box with its name; one bookmark goes to page 3 through an action
+    object of its own and asks for the bookmarks panel (unless `bookmarks` is false)."""
     def page_content(number, labels):
         text = "BT /F1 48 Tf 72 700 Td (Page %d) Tj ET" % number
         for y, label in labels:
             text += " 0 0 1 RG 72 %d 228 30 re S BT /F1 14 Tf 80 %d Td (%s) Tj ET" % (y, y + 9, label)
         return text.encode("latin-1")
-    links = [(600, "Web link"), (550, "Go to page 2"), (500, "Next page"), (450, "Run script")]
+    links = [(600, "Web link"), (550, "Go to page 2"), (500, "Next page"), (450, "Run script"), (400, "Go to page 3")]
     objects = {
-        1: b"<< /Type /Catalog /Pages 2 0 R /Outlines 30 0 R /PageMode /UseOutlines >>",
+        1: b"<< /Type /Catalog /Pages 2 0 R /Outlines 30 0 R /PageMode /UseOutlines >>" if bookmarks
+           else b"<< /Type /Catalog /Pages 2 0 R >>",
         2: b"<< /Type /Pages /Count 3 /Kids [10 0 R 11 0 R 12 0 R] >>",
         3: b"<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>",
         20: b"<< /S /GoTo /D [11 0 R /XYZ 0 792 0] >>",
@@ -38,11 +41,12 @@ def write_links_pdf(path):
         41: b"<< /Type /Annot /Subtype /Link /Rect [72 550 300 580] /Border [0 0 0] /A 20 0 R >>",
         42: b"<< /Type /Annot /Subtype /Link /Rect [72 500 300 530] /Border [0 0 0] /A << /S /Named /N /NextPage >> >>",
         43: b"<< /Type /Annot /Subtype /Link /Rect [72 450 300 480] /Border [0 0 0] /A << /S /Launch /F (evil.sh) >> >>",
+        44: b"<< /Type /Annot /Subtype /Link /Rect [72 400 300 430] /Border [0 0 0] /A 21 0 R >>",
     }
     for index in range(3):
         content = page_content(index + 1, links if index == 0 else [])
         objects[13 + index] = b"<< /Length %d >>\nstream\n%s\nendstream" % (len(content), content)
-        annots = b" /Annots [40 0 R 41 0 R 42 0 R 43 0 R]" if index == 0 else b""
+        annots = b" /Annots [40 0 R 41 0 R 42 0 R 43 0 R 44 0 R]" if index == 0 else b""
         objects[10 + index] = (b"<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Resources << /Font << /F1 3 0 R >> >>"
                                b" /Contents %d 0 R%s >>" % (13 + index, annots))
     top = max(objects)
@@ -255,8 +259,40 @@ def main():
         click(rows[0][1] + 40, rows[0][0])
         g.check(wait_for_page(path, 3, "links_chapter"), "the other bookmark still shows its page")
     g.quit_program(process, window)
+    goto_last_page_at_fit_width()
     print("%d passed, %d failed" % (len(g.passes), len(g.failures)))
     return 1 if g.failures else 0
+
+
+def goto_last_page_at_fit_width():
+    """The go-to link to the last page in a document opened without a side panel, fitted to the
+    width: the click gives page 1 the focus and page 1 leaves the view, which stays on page 3."""
+    global SIDE
+    SIDE = 0
+    home = g.Home("links_fit", {"General": {"show ObjectInspector": "false", "default PageZoom": "3"}})
+    docs = os.path.join(home.root, "docs")
+    os.makedirs(docs)
+    path = os.path.join(docs, "plain.pdf")
+    write_links_pdf(path, bookmarks=False)
+    process = g.start(home, path)
+    window = g.window_id("plain.pdf-Pardeel")
+    g.check(window is not None, "the document without bookmarks opens in the window")
+    if window is None:
+        process.kill()
+        return
+    subprocess.run(["xdotool", "windowsize", "--sync", window, "1270", "940"], capture_output=True)
+    g.settle()
+    shot = g.screenshot("links_fit_open")
+    box = g.page_box(shot)
+    g.check(box is not None and box[2] - box[0] > 900, "the page is fitted to the width of the view (%s)" % (box,))
+    if box is None:
+        g.quit_program(process, window)
+        return
+    left, top, right, _ = box
+    scale = (right - left) / 612.0
+    click(int(left + 150 * scale), int(top + (792 - 415) * scale))
+    g.check(wait_for_page(path, 3, "links_fit_goto"), "the go-to link shows the last page at fit width")
+    g.quit_program(process, window)
 
 
 def find_add_button(shot, side, first_row):

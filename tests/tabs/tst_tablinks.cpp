@@ -1,5 +1,8 @@
 // Links and actions of a document on a tab page: what each kind of action reaches (the view, the
 // desktop's opener, the program's open road) and what is refused, asked or done only once.
+#include <QAbstractScrollArea>
+#include <QLineEdit>
+#include <QScrollBar>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -11,6 +14,7 @@
 #include "engine/api/fpdfview.h"
 #include "engine/parser/cpdf_dictionary.h"
 #include "engine/parser/cpdf_document.h"
+#include "pageview/docpage.h"
 #include "tabs/qtabpage.h"
 #include "pageview/docpage.h"
 
@@ -47,13 +51,17 @@ class TestTabLinks : public QObject {
     int asked_ = 0;
     QStringList launched_, notified_, opened_;
 
-    QTabPage* Open(const QString& name) {
+    // zoomSetting as the window's: 1 the page at its size, 3 fitted to the width. Pages that
+    // take clicks are the program's own page views.
+    QTabPage* Open(const QString& name, int zoomSetting = 1, bool clickablePages = false) {
         tab_ = std::make_unique<QTabPage>(nullptr, false, false, 72);
         tab_->resize(700, 500);
         tab_->show();
+        if (clickablePages)
+            tab_->Document()->SetPageWidgetFactory([](PageWidgetContext& c) { return new DocPage(c); });
         if (tab_->OpenFile(Docs() + QLatin1Char('/') + name, QString()) != 0)
             return nullptr;
-        tab_->ApplyInitialView(0, 1, 0, true, -1);
+        tab_->ApplyInitialView(0, zoomSetting, 0, true, -1);
         asked_ = 0;
         launched_.clear();
         notified_.clear();
@@ -97,6 +105,12 @@ private slots:
                                 "/URI << /Base (https://example.org/docs/) >>", actions));
         QVERIFY(WriteFixturePdf(Docs() + QStringLiteral("/nobase.pdf"), NumberedPages(3), QByteArray(), actions));
         QVERIFY(WriteFixturePdf(Docs() + QStringLiteral("/other.pdf"), NumberedPages(2)));
+        // Page 1 has one link, to the top of the last page.
+        QVector<FixturePage> linked = NumberedPages(3);
+        linked[0].extra = "/Annots [1000 0 R]";
+        QVERIFY(WriteFixturePdf(Docs() + QStringLiteral("/linked.pdf"), linked, QByteArray(),
+                                {"<< /Type /Annot /Subtype /Link /Rect [72 550 300 600] /Border [0 0 0]"
+                                 " /A << /S /GoTo /D [14 0 R /XYZ 0 792 0] >> >>"}));
         for (const char* name : {"notes.txt", "run.sh", "tool.desktop"}) {
             QFile file(Docs() + QLatin1Char('/') + QLatin1String(name));
             QVERIFY(file.open(QIODevice::WriteOnly));
@@ -172,6 +186,46 @@ private slots:
         emit tab_->Document()->runDest(dest(1004));
         QCoreApplication::sendPostedEvents();
         QCOMPARE(tab_->Document()->CurrentPage(), 2);
+    }
+
+    // A go-to link clicked with the mouse: the click gave its page the keyboard focus, and that
+    // page leaves the view as the view moves to the last page. The view stays there.
+    void clickedGoToLinkMovesTheView() {
+        QVERIFY(Open(QStringLiteral("linked.pdf"), 3, true));
+        QApplication::setActiveWindow(tab_.get());
+        QVERIFY(QTest::qWaitForWindowActive(tab_.get()));
+        QPDFDocument* document = tab_->Document();
+        QWidget* viewport = document->parentWidget();
+        PageWidget* first = document->GetPageWidget(0);
+        QVERIFY(first && viewport);
+        const double zoom = first->width() / 612.0;
+        QVERIFY(zoom > 1.0);  // fitted to the width of the view
+        // A field next in the focus chain, as the window's tool bars and panels are.
+        QLineEdit field(tab_.get());
+        field.show();
+        QTest::mouseClick(first, Qt::LeftButton, Qt::NoModifier, QPoint(int(150 * zoom), int((792 - 575) * zoom)));
+        QVERIFY(first->hasFocus());
+        auto shown = [viewport](QWidget* page) {
+            return page->isVisible() && QRect(page->mapTo(viewport, QPoint()), page->size()).intersects(viewport->rect());
+        };
+        QTRY_COMPARE(document->CurrentPage(), 2);
+        QCoreApplication::processEvents();
+        PageWidget* last = document->GetPageWidget(2);
+        QVERIFY(shown(last));
+        QCOMPARE(last->mapTo(viewport, QPoint()).y(), 0);
+        QVERIFY(!shown(first));
+        QCOMPARE(document->CurrentPage(), 2);
+        // Scrolling away from the page that now holds the focus leaves the view where it was
+        // scrolled to.
+        QTest::mouseClick(last, Qt::LeftButton, Qt::NoModifier, QPoint(10, 10));
+        QVERIFY(last->hasFocus());
+        auto* area = qobject_cast<QAbstractScrollArea*>(viewport->parentWidget());
+        QVERIFY(area);
+        area->verticalScrollBar()->setValue(0);
+        QCoreApplication::processEvents();
+        QCOMPARE(area->verticalScrollBar()->value(), 0);
+        QVERIFY(shown(first));
+        QCOMPARE(document->CurrentPage(), 0);
     }
 
     // Named actions that ask the window for something.
