@@ -10,6 +10,7 @@
 #include <QMessageBox>
 #include <QPainter>
 #include <QPointer>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QSignalSpy>
 #include <QTimer>
@@ -469,6 +470,8 @@ private slots:
                 onChosen();
             return chosen;
         });
+        // A failed check returns early: the picker must not outlive the answers it refers to.
+        const auto resetPicker = qScopeGuard([] { SetOpenFilePicker(nullptr); });
         const int count = page->Shapes().size();
         {
             DialogAnswer answer;
@@ -498,6 +501,8 @@ private slots:
             DialogAnswer answer;
             chosen = vanishing;
             onChosen = [vanishing] { QFile::remove(vanishing); };
+            // The attachment tool ends after placing one comment: arm it again.
+            page->SetTool(DocPageBase::AttachFileComment);
             Click(page, QPoint(300, 300));
             onChosen = nullptr;
             QCOMPARE(answer.messages.size(), 1);
@@ -506,6 +511,7 @@ private slots:
         QCOMPARE(page->Shapes().size(), count + 1);
         // A cancelled choice changes nothing.
         chosen.clear();
+        page->SetTool(DocPageBase::AttachFileComment);
         Click(page, QPoint(300, 300));
         SetOpenFilePicker(nullptr);
         QCOMPARE(page->Shapes().size(), count + 1);
@@ -671,8 +677,10 @@ private slots:
         QVERIFY(picture.save(file));
         const int count = page->Shapes().size();
         {
+            // The file chooser is answered in place of a dialog.
+            SetOpenFilePicker([&file](QWidget*, const QString&, const QString&, const QString&) { return file; });
+            const auto resetPicker = qScopeGuard([] { SetOpenFilePicker(nullptr); });
             DialogAnswer answer;
-            answer.file = file;
             page->SetTool(DocPageBase::AddImage);
             Click(page, QPoint(150, 160));
         }
