@@ -5,7 +5,7 @@ Run as: xvfb-run -a -s "-screen 0 1600x1000x24" python3 gui_firstminute.py PARDE
 
 1. First start with no stored settings and a document on the command line: the window takes most
    of the screen and the first page is fitted to the width of its view.
-2. A command whose work is not built yet (Print) shows one message naming what it waits for.
+2. A command whose work is not built yet (Rotate Pages) shows one message naming what it waits for.
 3. The comments of a document exported to FDF through the dialog and imported into a copy:
    after a save, pdfprobe lists the same comments in the copy.
 Every step waits for a condition (a window, a file, a log line), never for a fixed time.
@@ -217,7 +217,8 @@ def waiting_command_and_comment_data():
     # Shortcuts for the two data commands (the menus have none), so keys reach them.
     home = Home("data", {"file_logging": "true", "logfiles_path": "{logs}"},
                 {"KeyboardShortcuts": {"actionExport_Comments_Data": "Ctrl+Alt+E",
-                                       "actionImport_Comments_Data": "Ctrl+Alt+I"}})
+                                       "actionImport_Comments_Data": "Ctrl+Alt+I",
+                                       "actionRotate_Pages": "Ctrl+Alt+O"}})
     docs = os.path.join(home.root, "docs")
     os.makedirs(docs)
     source = os.path.join(docs, "source.pdf")
@@ -238,13 +239,14 @@ def waiting_command_and_comment_data():
         return
     wait_for(lambda: "Initialization finished" in home.log(), 30)
 
-    # Print waits for printing: one message says so.
-    key(window, "ctrl+p")
-    said = wait_for(lambda: "\"Print\" is not available yet: it waits for printing and e-mail." in home.log(), 20)
+    # Rotate Pages waits for page organisation: one message says so.
+    key(window, "ctrl+alt+o")
+    said = wait_for(lambda: "\"Rotate Pages\" is not available yet: it waits for page organisation and page "
+                    "decorations." in home.log(), 20)
     box = wait_for(lambda: window_id("Pardeel"), 20)
-    check(said and box is not None, "Print shows one message naming what it waits for")
+    check(said and box is not None, "Rotate Pages shows one message naming what it waits for")
     if box:
-        screenshot("waiting_print")
+        screenshot("waiting_rotate_pages")
         key(box, "Return")
         wait_for(lambda: window_id("Pardeel") is None, 20)
 

@@ -16,6 +16,7 @@
 #include "document/docsecurityinfo.h"
 #include "document/qpdfdocument.h"
 #include "engine/api/fpdfview.h"
+#include "pageview/docpage.h"
 #include "panels/pagerangewidget.h"
 #include "print/advancedprintdialog.h"
 #include "print/pagesetupdialog.h"
@@ -87,6 +88,8 @@ private:
 
 void TestPrintDialog::initTestCase() {
     FPDF_InitLibrary();
+    // Pages are the program's own page widgets, drawn as the window draws them.
+    InstallDocPageFactory();
     PrintingMode::SetQuietErrors(true);
     QVERIFY(WriteQuarterPages(dir_.Path("ten.pdf"), 10));
 }

@@ -5,6 +5,7 @@
 
 #include "document/qpdfdocument.h"
 #include "engine/api/fpdfview.h"
+#include "pageview/docpage.h"
 #include "print/printingmode.h"
 #include "printfixtures.h"
 
@@ -32,6 +33,8 @@ private:
 
 void TestPrintOutput::initTestCase() {
     FPDF_InitLibrary();
+    // Pages are the program's own page widgets, drawn as the window draws them.
+    InstallDocPageFactory();
     PrintingMode::SetQuietErrors(true);
     QVERIFY(WriteQuarterPages(dir_.Path("six.pdf"), 6));
     area_ = new TestScrollArea;

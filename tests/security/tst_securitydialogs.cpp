@@ -18,6 +18,7 @@
 #include "engine/doc/cpdf_dest.h"
 #include "engine/parser/cpdf_array.h"
 #include "engine/api/fpdfview.h"
+#include "pageview/docpage.h"
 #include "engine/parser/cpdf_dictionary.h"
 #include "engine/parser/cpdf_document.h"
 #include "security/documentpropertiesdialogrunner.h"
@@ -94,6 +95,8 @@ private slots:
     void initTestCase() {
         QVERIFY(dir.isValid());
         FPDF_InitLibrary();
+        // Pages are the program's own page widgets, drawn as the window draws them.
+        InstallDocPageFactory();
         area = new TestScrollArea;
         area->resize(800, 600);
         doc = NewControllerIn(area);

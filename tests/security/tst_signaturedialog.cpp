@@ -15,6 +15,7 @@
 #include "../engine_ext/security/crypto_fixture.h"
 #include "../support/modalhelpers.h"
 #include "engine/api/fpdfview.h"
+#include "pageview/docpage.h"
 #include "security/certificatemanager.h"
 #include "security/certificatesecuritydialog.h"
 #include "security/filesettings.h"
@@ -165,6 +166,8 @@ private slots:
             QVERIFY(ca.MakeNssDatabase(nss, {"jane"}));
         }
         FPDF_InitLibrary();
+        // Pages are the program's own page widgets, drawn as the window draws them.
+        InstallDocPageFactory();
         RegisterPublicKeyHandler();
         area = new TestScrollArea;
         doc = NewControllerIn(area);
