@@ -402,9 +402,14 @@ void MainWindow::OpenInNewWindow() {
         changePage();
     m_doc_Tab_currentChanged(m_docTab->currentIndex());
     Log(QStringLiteral("Move to new window: ") + path);
-    QProcess::startDetached(QCoreApplication::applicationFilePath(), {});
     GlobalSettings::SetOpenFromDrag(settings, false);
-    settings->Remove(QStringLiteral("OpenInNewWindow"));
+    // The new process reads the handed-over path from the settings and removes it once it has
+    // taken it; removing it here as well would race with that process's start.
+    GlobalSettings::Sync();
+    if (!QProcess::startDetached(QCoreApplication::applicationFilePath(), {})) {
+        settings->Remove(QStringLiteral("OpenInNewWindow"));
+        GlobalSettings::Sync();
+    }
 }
 
 void MainWindow::changeEvent(QEvent* event) {

@@ -11,8 +11,10 @@ class TessBaseAPI;
 
 // The recognition engine's inner threads (OpenMP's, a fixed number per step) are limited only by
 // the environment as the process starts; with several engines side by side they would oversubscribe
-// every core many times over. Called first in main: when the limit is not set, sets it to one
-// thread and starts the program again in place (the same process), once. Returns when it is set.
+// every core many times over. Called first in main of the benchmark: when the limit is not set, sets
+// it to one thread and starts the process again in place, once. Returns when it is set. The program
+// itself does not start again (a copy of it started to take over a tab must find the handed-over
+// document at once); it runs fewer engines side by side instead.
 void LimitRecognitionThreads(char** argv);
 
 class TesseractEngine : public OcrEngine {

@@ -73,7 +73,6 @@ void UseCNumericLocale() {
 }  // namespace
 
 int main(int argc, char** argv) {
-    LimitRecognitionThreads(argv);
     // The names select where the settings live, so they come first.
     QCoreApplication::setOrganizationName(QLatin1String(Pardeel::kOrganizationName));
     QCoreApplication::setOrganizationDomain(QLatin1String(Pardeel::kOrganizationDomain));
