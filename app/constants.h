@@ -3,6 +3,8 @@
 // Process-wide constants shared by every component that shows the product name or version.
 namespace Pardeel {
 inline constexpr const char kProductName[] = "Pardeel";
+// The environment variable that hands a moved tab's document to the copy started to show it.
+inline constexpr const char kOpenInNewWindowVariable[] = "PARDEEL_OPEN_IN_NEW_WINDOW";
 inline constexpr const char kApplicationName[] = "Pardeel 5";
 inline constexpr const char kOrganizationName[] = "Tolvane";
 inline constexpr const char kOrganizationDomain[] = "tolvane.com";

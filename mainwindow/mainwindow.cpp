@@ -13,6 +13,7 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QProcess>
+#include <QProcessEnvironment>
 #include <QProgressBar>
 #include <QShortcut>
 #include <QShowEvent>
@@ -402,14 +403,17 @@ void MainWindow::OpenInNewWindow() {
         changePage();
     m_doc_Tab_currentChanged(m_docTab->currentIndex());
     Log(QStringLiteral("Move to new window: ") + path);
+    // The path goes to the new process in its environment: this process rewrites the settings
+    // file whenever it saves its settings, and would take the path out of it before a slowly
+    // starting process had read it.
+    QProcess process;
+    process.setProgram(QCoreApplication::applicationFilePath());
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QLatin1String(Pardeel::kOpenInNewWindowVariable), path);
+    process.setProcessEnvironment(environment);
+    process.startDetached();
     GlobalSettings::SetOpenFromDrag(settings, false);
-    // The new process reads the handed-over path from the settings and removes it once it has
-    // taken it; removing it here as well would race with that process's start.
-    GlobalSettings::Sync();
-    if (!QProcess::startDetached(QCoreApplication::applicationFilePath(), {})) {
-        settings->Remove(QStringLiteral("OpenInNewWindow"));
-        GlobalSettings::Sync();
-    }
+    settings->Remove(QStringLiteral("OpenInNewWindow"));
 }
 
 void MainWindow::changeEvent(QEvent* event) {

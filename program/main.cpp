@@ -117,6 +117,13 @@ int main(int argc, char** argv) {
     // Page images exported as TIFF go through the conversion subsystem's writers.
     QPDFDocument::SetTiffWriter({ConvertBmpToTiff, OpenMultipageTiff, AppendTiffToMultipage, CloseMultipageTiff});
 
+    // A copy started to take over a moved tab gets the document's path in its environment; its
+    // own children must not inherit it.
+    const QByteArray handedOver = qgetenv(Pardeel::kOpenInNewWindowVariable);
+    if (!handedOver.isEmpty()) {
+        GlobalSettings::SetOpenInNewWindow(settings, QString::fromLocal8Bit(handedOver));
+        qunsetenv(Pardeel::kOpenInNewWindowVariable);
+    }
     const bool singleWindow =
         GlobalSettings::GetOpenOneWindow(settings) && GlobalSettings::GetOpenInNewWindow(settings).isEmpty();
 
