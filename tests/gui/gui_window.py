@@ -79,6 +79,13 @@ class Home:
         with open(self.settings_path(), errors="replace") as f:
             return f.read()
 
+    def opened_paths(self):
+        """What the stub xdg-open received, file URLs turned into paths."""
+        if not os.path.exists(self.opened):
+            return []
+        with open(self.opened) as f:
+            return [line.strip()[7:] if line.startswith("file://") else line.strip() for line in f if line.strip()]
+
 
 def start(home, *args):
     process = subprocess.Popen([PROGRAM] + list(args), env=home.env(), stdout=subprocess.DEVNULL,
