@@ -9,6 +9,7 @@
 #include <cmath>
 
 #include "document/qpdfdocument.h"
+#include "engine/api/fpdf_formfill.h"
 
 namespace {
 
@@ -128,7 +129,13 @@ bool PrintingMode::Print() {
     }
     if (collate_)
         printer_->setCollateCopies(true);
-    return PrintAll();
+    // The document's will-print script may change what the pages show; did-print follows the job.
+    if (document_)
+        document_->RunDocumentAction(FPDFDOC_AACTION_WP);
+    const bool printed = PrintAll();
+    if (document_)
+        document_->RunDocumentAction(FPDFDOC_AACTION_DP);
+    return printed;
 }
 
 int PrintingMode::IndexOfPage(int page) const {

@@ -5,8 +5,11 @@
 
 #include "document/qpdfdocument.h"
 #include "engine/api/fpdfview.h"
+#include "engine/forms/cpdf_formfield.h"
+#include "engine/forms/cpdf_interform.h"
 #include "pageview/docpage.h"
 #include "print/printingmode.h"
+#include "scripting/js/jsengine.h"
 #include "printfixtures.h"
 
 class TestPrintOutput : public QObject {
@@ -20,6 +23,7 @@ private slots:
     void greyScale();
     void vectorRouteAndImageRoute();
     void rotatedPagePrintsLandscape();
+    void willPrintAndDidPrintScriptsFrameTheJob();
 
 private:
     QString Print(const PrinterPreset& preset, const QList<int>& pages, const QString& name,
@@ -33,6 +37,7 @@ private:
 
 void TestPrintOutput::initTestCase() {
     FPDF_InitLibrary();
+    RegisterJSEngineFactory();
     // Pages are the program's own page widgets, drawn as the window draws them.
     InstallDocPageFactory();
     PrintingMode::SetQuietErrors(true);
@@ -178,6 +183,42 @@ void TestPrintOutput::rotatedPagePrintsLandscape() {
     preset.Orientation = 1;
     const QString upright = Print(preset, {0}, "rotated-portrait.pdf", doc);
     QVERIFY(RunTool("pdfinfo", {upright}).contains("595 x 842 pts"));
+}
+
+// The will-print script fills a large field before the pages are drawn, the did-print script
+// empties it after: the sheet shows the text, the document afterwards does not.
+void TestPrintOutput::willPrintAndDidPrintScriptsFrameTheJob() {
+    QMap<int, QByteArray> objects;
+    objects[1] = "<< /Type /Catalog /Pages 2 0 R /AcroForm << /Fields [4 0 R] /DA (/Helv 0 Tf 0 g) "
+                 "/DR << /Font << /Helv 3 0 R >> >> >> /AA << "
+                 "/WP << /S /JavaScript /JS (this.getField\\(\"stamp\"\\).value = \"WWWWWW\";) >> "
+                 "/DP << /S /JavaScript /JS (this.getField\\(\"stamp\"\\).value = \"\";) >> >> >>";
+    objects[2] = "<< /Type /Pages /Kids [5 0 R] /Count 1 >>";
+    objects[3] = "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica /Encoding /WinAnsiEncoding >>";
+    objects[4] = "<< /FT /Tx /T (stamp) /Type /Annot /Subtype /Widget /Rect [50 300 550 500] /F 4 "
+                 "/DA (/Helv 100 Tf 0 g) /P 5 0 R >>";
+    objects[5] = "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 600 800] /Annots [4 0 R] >>";
+    QVERIFY(WriteObjectsPdf(dir_.Path("stamped.pdf"), objects));
+    TestScrollArea area;
+    QPDFDocument* doc = NewControllerIn(&area);
+    doc->SetFormFillOptions(true, false);
+    QCOMPARE(doc->LoadPDF(dir_.Path("stamped.pdf"), QString()), 0);
+    PrinterPreset preset;
+    preset.Resolution = 72;
+    const QString pdf = Print(preset, {0}, "stamped-out.pdf", doc);
+    QVERIFY(!pdf.isEmpty());
+    const QList<QImage> sheets = Sheets(pdf, dir_.Path("stamped"), 36);
+    QCOMPARE(sheets.size(), 1);
+    int dark = 0;
+    const QImage& sheet = sheets[0];
+    for (int y = 0; y < sheet.height(); ++y)
+        for (int x = 0; x < sheet.width(); ++x)
+            dark += qGray(sheet.pixel(x, y)) < 128;
+    QVERIFY2(dark > sheet.width() * sheet.height() / 50, qPrintable(QString::number(dark)));
+    CPDF_InterForm form(doc->GetCPDFDocument());
+    CPDF_FormField* stamp = form.GetField(0, L"stamp");
+    QVERIFY(stamp);
+    QCOMPARE(stamp->GetValue().ToQString(), QString());
 }
 
 QTEST_MAIN(TestPrintOutput)
