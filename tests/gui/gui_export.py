@@ -21,21 +21,9 @@ CORPUS = os.path.abspath(sys.argv[3])
 
 
 def run_export(home, pdf, key, title, out):
-    process = subprocess.Popen([PROGRAM, pdf], env=home.env(), stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    process = g.launch(home, [pdf])
     try:
-        check(wait_for(lambda: "Initialization finished" in home.log(), 300), "the program starts with " + pdf)
-        check(wait_for(lambda: window_id(".*Pardeel.*") is not None, 120), "its window shows")
-        dialog = None
-        # The shortcut is pressed until the dialog is there (the window may still be loading pages).
-        end = time.time() + 60
-        while dialog is None and time.time() < end:
-            main = window_id(".*Pardeel.*")
-            if main:
-                # Without a window manager the keyboard follows the pointer.
-                subprocess.run(["xdotool", "mousemove", "300", "300"])
-                subprocess.run(["xdotool", "key", "--clearmodifiers", key])
-            wait_for(lambda: window_id(title) is not None, 5)
-            dialog = window_id(title)
+        dialog = g.dialog_by_key(key, title)
         check(dialog is not None, "the shortcut opens \"%s\"" % title)
         if dialog is None:
             return None

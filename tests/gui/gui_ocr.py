@@ -46,17 +46,9 @@ def main():
                          "KeyboardShortcuts": {"actionOCR": "Ctrl+Shift+F11"}})
     pdf = make_scan(WORK)
     log = home.log
-    process = subprocess.Popen([PROGRAM, pdf], env=home.env(), stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    process = g.launch(home, [pdf])
     try:
-        check(wait_for(lambda: "Initialization finished" in log(), 300), "the program starts")
-        check(wait_for(lambda: window_id(".*Pardeel.*") is not None, 120), "its window shows")
-        dialog = None
-        end = time.time() + 60
-        while dialog is None and time.time() < end:
-            subprocess.run(["xdotool", "mousemove", "300", "300"])
-            subprocess.run(["xdotool", "key", "--clearmodifiers", "ctrl+shift+F11"])
-            wait_for(lambda: window_id("OCR Engine") is not None, 5)
-            dialog = window_id("OCR Engine")
+        dialog = g.dialog_by_key("ctrl+shift+F11", "OCR Engine")
         check(dialog is not None, "the shortcut opens the OCR dialog")
         if dialog is None:
             return 1

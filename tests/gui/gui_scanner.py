@@ -35,17 +35,9 @@ def main():
     log = home.log
 
     out = os.path.join(docs, "feeder.pdf")
-    process = subprocess.Popen([PROGRAM], env=env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    process = g.launch(home, env=env)
     try:
-        check(wait_for(lambda: "Initialization finished" in log(), 300), "the program starts")
-        check(wait_for(lambda: window_id(".*Pardeel.*") is not None, 120), "its window shows")
-        dialog = None
-        end = time.time() + 60
-        while dialog is None and time.time() < end:
-            subprocess.run(["xdotool", "mousemove", "300", "300"])
-            subprocess.run(["xdotool", "key", "--clearmodifiers", "ctrl+shift+F12"])
-            wait_for(lambda: window_id("Scan") is not None, 5)
-            dialog = window_id("Scan")
+        dialog = g.dialog_by_key("ctrl+shift+F12", "Scan")
         check(dialog is not None, "the shortcut opens the scanner dialog")
         if dialog is None:
             return 1

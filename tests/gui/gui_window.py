@@ -96,6 +96,29 @@ def start(home, *args):
     return process
 
 
+def launch(home, args=(), env=None):
+    """Starts the program in the home (env: its environment, by default the home's) and checks that
+    it finishes its start-up and shows a window; the bounds are for a loaded machine."""
+    process = subprocess.Popen([PROGRAM] + list(args), env=env or home.env(), stdout=subprocess.DEVNULL,
+                               stderr=subprocess.DEVNULL)
+    check(wait_for(lambda: "Initialization finished" in home.log(), 300), "the program starts")
+    check(wait_for(lambda: window_id(".*Pardeel.*") is not None, 120), "its window shows")
+    return process
+
+
+def dialog_by_key(key, title, seconds=60):
+    """Presses the shortcut until the dialog of that title shows (the window may still be loading
+    pages) and returns its window id, or None. Without a window manager the keyboard follows the
+    pointer, so the pointer goes over the window first."""
+    end = time.time() + seconds
+    while time.time() < end:
+        subprocess.run(["xdotool", "mousemove", "300", "300"])
+        subprocess.run(["xdotool", "key", "--clearmodifiers", key])
+        if wait_for(lambda: window_id(title) is not None, 5):
+            return window_id(title)
+    return None
+
+
 def settle(longest=120):
     """Waits until the screen stops changing: three grabs of the whole screen a moment apart are
     the same. On a loaded machine this waits as long as painting takes, up to `longest`."""
