@@ -36,11 +36,7 @@ def run_export(home, pdf, key, title, out):
         wait_for(lambda: os.path.exists(out) and home.opened_paths(), 600)
         return shot
     finally:
-        process.terminate()
-        try:
-            process.wait(20)
-        except subprocess.TimeoutExpired:
-            process.kill()
+        g.stop(process)
 
 
 def main():

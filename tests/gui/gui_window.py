@@ -106,6 +106,15 @@ def launch(home, args=(), env=None):
     return process
 
 
+def stop(process):
+    """Ends the program: asked to terminate, killed when it does not within 20 seconds."""
+    process.terminate()
+    try:
+        process.wait(20)
+    except subprocess.TimeoutExpired:
+        process.kill()
+
+
 def dialog_by_key(key, title, seconds=60):
     """Presses the shortcut until the dialog of that title shows (the window may still be loading
     pages) and returns its window id, or None. Without a window manager the keyboard follows the
