@@ -89,7 +89,10 @@ void PrintingMode::ApplyColorMode() {
 }
 
 void PrintingMode::ApplyDuplex() {
-    printer_->setDuplex(DuplexModeFor(preset_.Duplex));
+    const QPrinter::DuplexMode mode = DuplexModeFor(preset_.Duplex);
+    printer_->setDuplex(mode);
+    PrintingLog(QStringLiteral("Sizemode, duplex loaded: ") + QString::number(int(mode)));
+    PrintingLog(QStringLiteral("Sizemode, duplex initialized: ") + QString::number(int(printer_->duplex())));
 }
 
 void PrintingMode::ApplyMargins() {
@@ -280,24 +283,36 @@ bool PrintingMode::RestartDocument(QPainter& painter) {
 
 bool PrintingMode::PrintPositions(int step, bool queueing, const std::function<void(int)>& prepareSheet) {
     printer_->setDocName(documentName_);
-    prepareSheet(0);
+    // The sheets in order; a device that cannot make copies itself (a PDF file) gets each copy
+    // drawn: the whole run again when collated, else every sheet several times in a row.
+    QList<int> sheets;
+    for (int i = 0; i < pages_.size(); i += step)
+        if (IsValidPage(pages_[i]))
+            sheets << i;
+    if (copies_ > 1 && PrintsToFile() && !printer_->supportsMultipleCopies()) {
+        QList<int> copies;
+        for (int c = 0; c < copies_ && collate_; ++c)
+            copies += sheets;
+        for (int i = 0; i < sheets.size() && !collate_; ++i)
+            for (int c = 0; c < copies_; ++c)
+                copies << sheets[i];
+        sheets = copies;
+    }
+    prepareSheet(sheets.isEmpty() ? 0 : sheets.first());
     QPainter painter;
     if (!BeginOrReport(painter))
         return false;
     bool restarted = false;
-    for (int i = 0; i < pages_.size(); i += step) {
-        // Entries that are no page of the document are skipped without a sheet.
-        if (!IsValidPage(pages_[i]))
-            continue;
-        if (i > 0) {
+    for (int n = 0; n < sheets.size(); ++n) {
+        const int i = sheets[n];
+        if (n > 0) {
             prepareSheet(i);
             if (!restarted)
                 NextSheet(painter);
         }
         restarted = false;
         DrawSheet(i, &painter, false);
-        if (queueing && SubsetsApply() && (i / step + 1) % preset_.Print_Subset_Pages_Value == 0 &&
-            i + step < pages_.size()) {
+        if (queueing && SubsetsApply() && (n + 1) % preset_.Print_Subset_Pages_Value == 0 && n + 1 < sheets.size()) {
             if (!RestartDocument(painter))
                 return false;
             restarted = true;

@@ -24,6 +24,8 @@ private slots:
     void vectorRouteAndImageRoute();
     void rotatedPagePrintsLandscape();
     void willPrintAndDidPrintScriptsFrameTheJob();
+    void copiesIntoAFile_data();
+    void copiesIntoAFile();
 
 private:
     QString Print(const PrinterPreset& preset, const QList<int>& pages, const QString& name,
@@ -219,6 +221,35 @@ void TestPrintOutput::willPrintAndDidPrintScriptsFrameTheJob() {
     CPDF_FormField* stamp = form.GetField(0, L"stamp");
     QVERIFY(stamp);
     QCOMPARE(stamp->GetValue().ToQString(), QString());
+}
+
+// A PDF file cannot repeat sheets itself: the copies are drawn, as whole runs when collated.
+void TestPrintOutput::copiesIntoAFile_data() {
+    QTest::addColumn<bool>("collate");
+    QTest::addColumn<QList<int>>("order");
+    QTest::newRow("collated") << true << QList<int>{0, 1, 2, 0, 1, 2};
+    QTest::newRow("not collated") << false << QList<int>{0, 0, 1, 1, 2, 2};
+}
+
+void TestPrintOutput::copiesIntoAFile() {
+    QFETCH(bool, collate);
+    QFETCH(QList<int>, order);
+    PrinterPreset preset;
+    preset.Resolution = 72;
+    std::unique_ptr<PrintingMode> mode = CreatePrintingMode(preset, doc_);
+    const QString name = collate ? "copies-collated.pdf" : "copies.pdf";
+    mode->GetPrinter()->setOutputFormat(QPrinter::PdfFormat);
+    mode->GetPrinter()->setOutputFileName(dir_.Path(name));
+    PrintJob job;
+    job.pages = {0, 1, 2};
+    job.copies = 2;
+    job.collate = collate;
+    mode->Configure(job);
+    QVERIFY(mode->Print());
+    const QList<QImage> sheets = Sheets(dir_.Path(name), dir_.Path(name + "-sheets"));
+    QCOMPARE(sheets.size(), order.size());
+    for (int i = 0; i < order.size(); ++i)
+        QVERIFY2(Near(At(sheets[i], 0.25, 0.25), PageColour(order[i])), qPrintable(QString::number(i)));
 }
 
 QTEST_MAIN(TestPrintOutput)
