@@ -280,6 +280,12 @@ void CPDF_TextPage::CollectText(CPDF_TextObject* text, const CFX_Matrix& matrix,
         box = tm.TransformRect(box);
         float ox, oy;
         tm.TransformPoint(x0, y0, ox, oy);
+        // A glyph without Unicode, or a space, that takes no room (a code the font draws as
+        // nothing) adds nothing a reader sees, not even a break between the letters on either
+        // side; word spacing that moves the next glyph on still makes its gap.
+        if ((unicode.IsEmpty() || unicode == L" ") && !vertical &&
+            std::fabs(w) < 1e-4f * std::max(std::fabs(size), 1.0f))
+            continue;
         // Text without Unicode still takes space: it separates the words around it.
         if (unicode.IsEmpty())
             unicode = CFX_WideString(std::wstring(1, L' '));
@@ -574,6 +580,49 @@ CFX_WideString CPDF_TextPage::GetPageText(int start, int count) const {
     std::wstring text;
     for (int i = start; i < end; ++i)
         text += m_Chars[i].m_Unicode;
+    return CFX_WideString(text);
+}
+
+bool CPDF_TextPage::JoinsNextLine(int index) const {
+    // A hyphen flagged at a line end, the line feed after it, and the first letter of the next
+    // line. A soft hyphen is only ever shown where a word is broken; a hyphen-minus between a
+    // letter and a lower-case letter is read as one too (a compound broken at its own hyphen
+    // cannot be told apart).
+    if (index < 1 || index + 2 >= CountChars() || m_Chars[index].m_Flag != FPDFTEXT_CHAR_HYPHEN ||
+        m_Chars[index + 1].m_Unicode != L'\n' || m_Chars[index + 1].m_Flag != FPDFTEXT_CHAR_GENERATED)
+        return false;
+    const wint_t before = static_cast<wint_t>(m_Chars[index - 1].m_Unicode);
+    const wint_t after = static_cast<wint_t>(m_Chars[index + 2].m_Unicode);
+    if (m_Chars[index].m_Unicode == 0xAD)
+        return iswalpha(before) && iswalpha(after);
+    return iswalpha(before) && iswlower(after);
+}
+
+CFX_WideString CPDF_TextPage::GetReadingText() const {
+    std::wstring text;
+    const int n = CountChars();
+    auto breaks = [this](int k) { return iswspace(static_cast<wint_t>(m_Chars[k].m_Unicode)) != 0; };
+    for (int i = 0; i < n;) {
+        if (!JoinsNextLine(i)) {
+            text += m_Chars[i++].m_Unicode;
+            continue;
+        }
+        // The word goes on after the line feed: take its rest (itself perhaps broken again),
+        // then the line ends where the rest ended.
+        int k = i + 2;
+        while (k < n && !breaks(k)) {
+            if (JoinsNextLine(k)) {
+                k += 2;
+                continue;
+            }
+            text += m_Chars[k++].m_Unicode;
+        }
+        if (k < n && m_Chars[k].m_Unicode != L'\n') {
+            text += L'\n';
+            ++k;
+        }
+        i = k;
+    }
     return CFX_WideString(text);
 }
 
