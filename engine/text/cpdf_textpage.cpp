@@ -81,6 +81,30 @@ wchar_t CombiningAccent(wchar_t ch) {
     }
 }
 
+// How many times the usual em (1000 units of the font's widths) the em of a Type 3 font is.
+// Its glyph space is its own: the font matrix may map the glyphs to any size, and only the
+// glyphs' advances tell how large the text is drawn. The em is taken as the larger of the
+// bounding box's height and twice the middle advance (Latin letters are about half an em wide);
+// 1 while that stays within a factor of 4 of the usual em, so that ordinary fonts keep theirs.
+float Type3EmScale(CPDF_Font* font) {
+    if (!font || !font->IsType3Font())
+        return 1;
+    std::vector<float> widths;
+    for (uint32_t code = 0; code < 256; ++code) {
+        const float w = font->GetCharWidthFloat(code);
+        if (w > 0)
+            widths.push_back(w);
+    }
+    const FX_RECT box = font->GetFontBBox();
+    float em = static_cast<float>(std::abs(box.top - box.bottom));
+    if (!widths.empty()) {
+        std::nth_element(widths.begin(), widths.begin() + widths.size() / 2, widths.end());
+        em = std::max(em, 2 * widths[widths.size() / 2]);
+    }
+    const float scale = em / 1000;
+    return scale > 4 || (scale > 0 && scale < 0.25f) ? scale : 1;
+}
+
 bool SameLine(const CFX_FloatRect& a, const CFX_FloatRect& b) {
     float overlap = std::min(a.top, b.top) - std::max(a.bottom, b.bottom);
     float h = std::min(a.top - a.bottom, b.top - b.bottom);
@@ -223,11 +247,16 @@ void CPDF_TextPage::CollectText(CPDF_TextObject* text, const CFX_Matrix& matrix,
         ascent = 800;
         descent = -200;
     }
+    const float emScale = Type3EmScale(font);
+    if (emScale != 1) {
+        ascent = 800 * emScale;
+        descent = -200 * emScale;
+    }
     CFX_Matrix tm = text->GetTextMatrix();
     tm.Concat(matrix);
     float unit = std::sqrt(tm.a * tm.a + tm.b * tm.b);
     float dirX = unit > 0 ? tm.a / unit : 1, dirY = unit > 0 ? tm.b / unit : 0;
-    float pageSize = std::fabs(size) * std::sqrt(tm.c * tm.c + tm.d * tm.d);
+    float pageSize = std::fabs(size) * emScale * std::sqrt(tm.c * tm.c + tm.d * tm.d);
     const bool vertical = font && font->IsVertWriting();
     // Words are apart where the gap is a good part of the font's own space; tight settings
     // (list numbers, punctuation) have gaps well below the usual 15% of the size.
@@ -258,6 +287,11 @@ void CPDF_TextPage::CollectText(CPDF_TextObject* text, const CFX_Matrix& matrix,
             noText = kept.empty();
             unicode = CFX_WideString(kept);
         }
+        // A map that gives only control characters (a carriage return, say) gives nothing a
+        // reader can see or search for: the code is taken as if the map had no value for it.
+        if (!unicode.IsEmpty() && std::all_of(unicode.str().begin(), unicode.str().end(),
+                                              [](wchar_t ch) { return ch < 0x20 || ch == 0x7F; }))
+            unicode.Empty();
         // A simple font without any Unicode for a code: printable ASCII codes stand for
         // themselves, which is right for most such fonts (Type3 fonts in particular).
         if (unicode.IsEmpty() && !noText && (!font || !font->IsCIDFont()) && code > 0x20 && code < 0x7F)
@@ -387,6 +421,12 @@ void CPDF_TextPage::BuildText(std::vector<RawChar>& raw) {
             float across = -(rc.info.m_OriginX - prev->info.m_OriginX) * prev->dirY +
                            (rc.info.m_OriginY - prev->info.m_OriginY) * prev->dirX;
             float size = std::max(prev->size, 0.01f);
+            // How far this character starts after the previous one's start. A step back parts
+            // words only when it goes back to where the previous glyph began or before it: a
+            // glyph kerned into the room its font claims for the one before (widths larger
+            // than the glyphs, pulled back by kerning) goes on with the word.
+            const float advance = (rc.info.m_OriginX - prev->info.m_OriginX) * prev->dirX +
+                                  (rc.info.m_OriginY - prev->info.m_OriginY) * prev->dirY;
             bool sameDirection =
                 std::fabs(rc.dirX - prev->dirX) < 0.1f && std::fabs(rc.dirY - prev->dirY) < 0.1f;
             // A raised or lowered mark in a smaller size (a superscript) stays on the line of
@@ -403,8 +443,8 @@ void CPDF_TextPage::BuildText(std::vector<RawChar>& raw) {
                 ReorderRightToLeft(lineStart);
                 generated(L'\n', *prev);
                 lineStart = m_Chars.size();
-            } else if ((dx > size * prev->wordGap || dx < -size * 0.5f) && rc.info.m_Unicode != L' ' &&
-                       prev->info.m_Unicode != L' ') {
+            } else if ((dx > size * prev->wordGap || (dx < -size * 0.5f && advance < size * 0.1f)) &&
+                       rc.info.m_Unicode != L' ' && prev->info.m_Unicode != L' ') {
                 generated(L' ', *prev);
             } else if (rc.info.m_Unicode == L' ' && prev->info.m_Unicode == L' ' &&
                        std::fabs(rc.info.m_OriginX - prev->info.m_OriginX) < 0.01f &&
