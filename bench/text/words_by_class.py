@@ -22,7 +22,7 @@ the first class that explains it:
                 hyphen and the line break as drawn)
   annotations   the word is in our text of the page once qpdf has drawn the page's annotation
                 and field appearances into its content (--flatten-annotations=all)
-  no-gap-splits the word lies inside one of our words or two to four of ours make it, and
+  no-gap-splits the word lies inside one of our words (we joined it to a neighbour), and
                 pdftotext's own box of the word touches a neighbour's on its line (less than a
                 tenth of the line's height apart): pdftotext sets a blank where the page shows
                 none (after a sub- or superscript, where TeX leaves its 0.5 pt), and our word
@@ -173,13 +173,16 @@ def classify_file(pdf, probe):
                         for k in range(2, 5):
                             for j in range(len(our_list) - k + 1):
                                 joined.add("".join(our_list[j:j + k]))
-                    if w in joined or any(w in o and o != w and (len(w) >= 3 or o.startswith(w) or o.endswith(w))
-                                          for o in our_words):
-                        if touching is None:
-                            touching = touching_words(pdf, i + 1)
-                        ends, starts = touching
-                        split = any(w.endswith(e) for e in ends) or any(w.startswith(b) for b in starts)
-                        cls = "no-gap-splits" if split else "word-breaks"
+                    inside = any(w in o and o != w and (len(w) >= 3 or o.startswith(w) or o.endswith(w))
+                                 for o in our_words)
+                    if w in joined or inside:
+                        cls = "word-breaks"
+                        if inside:
+                            if touching is None:
+                                touching = touching_words(pdf, i + 1)
+                            ends, starts = touching
+                            if any(w.endswith(e) for e in ends) or any(w.startswith(b) for b in starts):
+                                cls = "no-gap-splits"
                 if cls is None:
                     if fonts is None:
                         fonts = page_fonts_need_class(pdf, i + 1)
