@@ -5,7 +5,9 @@
 
 #include "document/qpdfdocument.h"
 #include "engine/api/fpdfview.h"
+#include "engine/font/cfx_font.h"
 #include "engine/forms/cpdf_formfield.h"
+#include "engine_ext/render/qtprintfonts.h"
 #include "engine/forms/cpdf_interform.h"
 #include "pageview/docpage.h"
 #include "print/printingmode.h"
@@ -24,6 +26,7 @@ private slots:
     void vectorRouteAndImageRoute();
     void rotatedPagePrintsLandscape();
     void willPrintAndDidPrintScriptsFrameTheJob();
+    void printFontsNeverBorrowAnInstalledName();
     void copiesIntoAFile_data();
     void copiesIntoAFile();
 
@@ -154,9 +157,12 @@ void TestPrintOutput::vectorRouteAndImageRoute() {
     PrinterPreset preset;
     preset.Resolution = 100;
     const QString vector = Print(preset, all_, "vector.pdf");
-    // The vector route draws the pages' shapes and glyph outlines, never a bitmap.
+    // The vector route draws the pages' shapes and their text as text, never a bitmap.
     QVERIFY(!vector.isEmpty());
     QVERIFY(!RunTool("pdfimages", {"-list", vector}).contains("image"));
+    const QString text = RunTool("pdftotext", {vector, "-"});
+    for (int i = 1; i <= 6; ++i)
+        QVERIFY2(text.contains("P" + QString::number(i)), qPrintable(text));
     preset.Print_as_Image = true;
     const QString image = Print(preset, all_, "image.pdf");
     QVERIFY(RunTool("pdftotext", {image, "-"}).trimmed().isEmpty());
@@ -221,6 +227,22 @@ void TestPrintOutput::willPrintAndDidPrintScriptsFrameTheJob() {
     CPDF_FormField* stamp = form.GetField(0, L"stamp");
     QVERIFY(stamp);
     QCOMPARE(stamp->GetValue().ToQString(), QString());
+}
+
+// A program named like an installed font: an OpenType or TrueType one is renamed and is used as
+// itself; a Type 1 one, which cannot be renamed, is not used (its text is drawn as outlines).
+void TestPrintOutput::printFontsNeverBorrowAnInstalledName() {
+    CFX_Font sans;
+    QVERIFY(sans.LoadFile("/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf"));
+    const QRawFont raw = PrintFontFor(&sans);
+    QVERIFY(raw.isValid());
+    QVERIFY2(raw.familyName().startsWith("PdlPrint"), qPrintable(raw.familyName()));
+    const uint32_t a = sans.GlyphFromUnicode('a');
+    QVERIFY(PrintFontMatches(raw, &sans, a));
+    QCOMPARE(PrintFontFor(&sans).familyName(), raw.familyName());  // added once
+    CFX_Font type1;
+    QVERIFY(type1.LoadFile("/usr/share/fonts/type1/urw-base35/C059-Bold.t1"));
+    QVERIFY(!PrintFontFor(&type1).isValid());
 }
 
 // A PDF file cannot repeat sheets itself: the copies are drawn, as whole runs when collated.
