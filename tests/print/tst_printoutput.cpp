@@ -7,6 +7,8 @@
 #include "engine/api/fpdfview.h"
 #include "engine/font/cfx_font.h"
 #include "engine/forms/cpdf_formfield.h"
+#include "engine/page/cpdf_page.h"
+#include "engine/page/cpdf_pageobject.h"
 #include "engine_ext/render/qtprintfonts.h"
 #include "engine/forms/cpdf_interform.h"
 #include "pageview/docpage.h"
@@ -27,6 +29,8 @@ private slots:
     void rotatedPagePrintsLandscape();
     void willPrintAndDidPrintScriptsFrameTheJob();
     void printFontsNeverBorrowAnInstalledName();
+    void laserStrokesOnWholePixels();
+    void laserEngravingStrokesColouredHairlines();
     void copiesIntoAFile_data();
     void copiesIntoAFile();
 
@@ -243,6 +247,59 @@ void TestPrintOutput::printFontsNeverBorrowAnInstalledName() {
     CFX_Font type1;
     QVERIFY(type1.LoadFile("/usr/share/fonts/type1/urw-base35/C059-Bold.t1"));
     QVERIFY(!PrintFontFor(&type1).isValid());
+}
+
+// Points land on whole device pixels, half away from zero; a segment of no length still leaves
+// a pixel; curves keep their three points.
+void TestPrintOutput::laserStrokesOnWholePixels() {
+    CFX_PathData path;
+    path.AppendPoint(1.5f, 2.4f, FXPT_MOVETO);
+    path.AppendPoint(1.5f, 2.4f, FXPT_LINETO);
+    path.AppendPoint(-2.5f, 7.6f, FXPT_BEZIERTO);
+    path.AppendPoint(4, 4, FXPT_BEZIERTO);
+    path.AppendPoint(10, 10, FXPT_BEZIERTO | FXPT_CLOSEFIGURE);
+    const QPainterPath out = LaserStrokePath(path, CFX_Matrix(2, 0, 0, 2, 0, 0));
+    QCOMPARE(out.elementCount(), 6);  // move, line, curve (three), close back to the start
+    QCOMPARE(QPointF(out.elementAt(0)), QPointF(3, 5));
+    QCOMPARE(QPointF(out.elementAt(1)), QPointF(4, 5));
+    QCOMPARE(QPointF(out.elementAt(2)), QPointF(-5, 15));
+    QCOMPARE(QPointF(out.elementAt(4)), QPointF(20, 20));
+}
+
+// A red hairline rectangle is stroked one pixel wide on the sheet, after the page is drawn without
+// it; the document's path keeps its opacity afterwards.
+void TestPrintOutput::laserEngravingStrokesColouredHairlines() {
+    QMap<int, QByteArray> objects;
+    objects[1] = "<< /Type /Catalog /Pages 2 0 R >>";
+    objects[2] = "<< /Type /Pages /Kids [3 0 R] /Count 1 >>";
+    objects[3] = "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 600 800] /Contents 4 0 R >>";
+    objects[4] = StreamObject("0 w 1 0 0 RG 100 100 400 600 re S 0 0 0 RG 150 150 100 100 re S 0 0 1 rg 300 300 50 50 re f");
+    QVERIFY(WriteObjectsPdf(dir_.Path("laser.pdf"), objects));
+    TestScrollArea area;
+    QPDFDocument* doc = NewControllerIn(&area);
+    QCOMPARE(doc->LoadPDF(dir_.Path("laser.pdf"), QString()), 0);
+    PrinterPreset preset;
+    preset.Resolution = 72;
+    preset.Print_Laser_Engraving = true;
+    const QString pdf = Print(preset, {0}, "laser-out.pdf", doc);
+    QVERIFY(!pdf.isEmpty());
+    CheckFile(pdf);
+    const QList<QImage> sheets = Sheets(pdf, dir_.Path("laser"), 72);
+    QCOMPARE(sheets.size(), 1);
+    int red = 0, blue = 0;
+    for (int y = 0; y < sheets[0].height(); ++y)
+        for (int x = 0; x < sheets[0].width(); ++x) {
+            const QColor c = sheets[0].pixelColor(x, y);
+            red += c.red() > 200 && c.green() < 80 && c.blue() < 80;
+            blue += c.blue() > 200 && c.red() < 80;
+        }
+    QVERIFY2(red > 1000, qPrintable(QString::number(red)));  // the outline's 2000 pt of edges
+    QVERIFY2(blue > 1000, qPrintable(QString::number(blue)));  // the filled square is drawn as ever
+    // The path is visible in the document again.
+    CPDF_Page* page = doc->GetCPDFPage(0);
+    QVERIFY(page);
+    for (int i = 0; i < page->GetPageObjectList()->GetCount(); ++i)
+        QCOMPARE(page->GetPageObjectList()->GetObjectAt(i)->m_GeneralState.GetStrokeAlpha(), 1.0f);
 }
 
 // A PDF file cannot repeat sheets itself: the copies are drawn, as whole runs when collated.
