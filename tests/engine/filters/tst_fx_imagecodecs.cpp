@@ -119,6 +119,8 @@ private slots:
     void dctColorTransform();
     void dctAdobeCmyk();
     void dctDamaged();
+    void dctSeparateTablesBlock_data();
+    void dctSeparateTablesBlock();
     void jpxFromOpjCompress_data();
     void jpxFromOpjCompress();
     void jpxAlpha();
@@ -219,6 +221,60 @@ void TestImageCodecs::dctDamaged() {
         FX_DecodeResult g = FX_DCTDecode(data, FX_DecodeParams(), 1 << 22);
         QVERIFY(g.data.size() <= (1u << 22));
     }
+}
+
+// Offset of the first frame marker (SOF0..SOF15 without DHT, JPG, DAC) of a JPEG stream.
+static size_t FrameMarkerOffset(const std::vector<uint8_t>& jpeg) {
+    size_t pos = 2;
+    while (pos + 3 < jpeg.size()) {
+        const uint8_t m = jpeg[pos + 1];
+        if (m >= 0xC0 && m <= 0xCF && m != 0xC4 && m != 0xC8 && m != 0xCC)
+            return pos;
+        pos += 2 + ((size_t(jpeg[pos + 2]) << 8) | jpeg[pos + 3]);
+    }
+    return 0;
+}
+
+void TestImageCodecs::dctSeparateTablesBlock_data() {
+    QTest::addColumn<QByteArray>("inserted");
+    QTest::addColumn<int>("colorTransform");
+    // A grey JPEG with its tables in a block of their own ahead of the frame's SOI, as
+    // converters of JPEG-compressed TIFF strips write it (with ColorTransform 1 beside a
+    // one-component image); also the block closed by its own EOI.
+    QTest::newRow("second SOI before the frame") << QByteArray("\xFF\xD8", 2) << 1;
+    QTest::newRow("tables block closed by EOI") << QByteArray("\xFF\xD9\xFF\xD8", 4) << -1;
+}
+
+void TestImageCodecs::dctSeparateTablesBlock() {
+    QFETCH(QByteArray, inserted);
+    QFETCH(int, colorTransform);
+    QImage grey(64, 40, QImage::Format_Grayscale8);
+    grey.fill(255);
+    for (int y = 10; y < 30; ++y)
+        for (int x = 8; x < 56; ++x)
+            grey.setPixel(x, y, qRgb(0, 0, 0));
+    const std::vector<uint8_t> plain = SaveJpeg(grey, 90);
+    const size_t frame = FrameMarkerOffset(plain);
+    QVERIFY(frame > 2);
+    std::vector<uint8_t> split(plain.begin(), plain.begin() + long(frame));
+    split.insert(split.end(), inserted.begin(), inserted.end());
+    split.insert(split.end(), plain.begin() + long(frame), plain.end());
+    split.push_back(0xFF);  // a second EOI at the end, as the same writers leave it
+    split.push_back(0xD9);
+
+    FX_DecodeParams p;
+    p.ColorTransform = colorTransform;
+    const FX_DecodeResult expected = FX_DCTDecode(plain, p);
+    QVERIFY(expected.ok());
+    const FX_DecodeResult r = FX_DCTDecode(split, p);
+    QVERIFY2(r.ok(), r.message.c_str());
+    QCOMPARE(r.image.components, 1);
+    QCOMPARE(r.image.width, 64);
+    QCOMPARE(r.image.height, 40);
+    QCOMPARE(r.data, expected.data);
+    // The dark bar is there: the image is not blank.
+    QVERIFY(r.data[size_t(20) * 64 + 32] < 40);
+    QVERIFY(r.data[0] > 215);
 }
 
 void TestImageCodecs::jpxFromOpjCompress_data() {
