@@ -85,6 +85,34 @@ std::vector<uint8_t> JoinTablesBlock(FX_ByteSpan in) {
     return {};
 }
 
+// The same writers join the JPEG strips of one image with "EOI SOI RSTn" where only the restart
+// marker belongs, so a decoder stops at the end of the first strip. Returns the stream with each
+// such EOI SOI pair taken out, or an empty vector when there is none. (In entropy-coded data an
+// 0xFF byte is always followed by a stuffed zero or a marker, so the pattern cannot be data.)
+std::vector<uint8_t> JoinStrips(FX_ByteSpan in) {
+    const uint8_t* d = in.data;
+    const size_t n = in.size;
+    auto joint = [d, n](size_t i) {
+        return i + 5 < n && d[i] == 0xFF && d[i + 1] == 0xD9 && d[i + 2] == 0xFF && d[i + 3] == 0xD8 &&
+               d[i + 4] == 0xFF && d[i + 5] >= 0xD0 && d[i + 5] <= 0xD7;
+    };
+    size_t first = 0;
+    while (first < n && !joint(first))
+        ++first;
+    if (first >= n)
+        return {};
+    std::vector<uint8_t> out(d, d + first);
+    out.reserve(n);
+    for (size_t i = first; i < n;) {
+        if (joint(i)) {
+            i += 4;
+            continue;
+        }
+        out.push_back(d[i++]);
+    }
+    return out;
+}
+
 bool RunDecode(DctState& s,
                FX_ByteSpan in,
                const FX_DecodeParams& params,
@@ -168,6 +196,9 @@ FX_DecodeResult FX_DCTDecode(FX_ByteSpan in, const FX_DecodeParams& params, size
     const std::vector<uint8_t> joined = JoinTablesBlock(in);
     if (!joined.empty())
         in = FX_ByteSpan(joined.data(), joined.size());
+    const std::vector<uint8_t> strips = JoinStrips(in);
+    if (!strips.empty())
+        in = FX_ByteSpan(strips.data(), strips.size());
     DctState s;
     s.cinfo.err = FX_Jpeg()->jpeg_std_error(&s.err.base);
     s.err.base.error_exit = OnError;

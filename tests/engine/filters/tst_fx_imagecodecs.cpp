@@ -69,6 +69,34 @@ std::vector<uint8_t> CmykJpeg(int w, int h, bool ycck) {
     return bytes;
 }
 
+// A grey JPEG written by libjpeg with a restart marker after every row of blocks.
+std::vector<uint8_t> GreyJpegWithRestarts(const QImage& grey) {
+    jpeg_compress_struct cinfo;
+    jpeg_error_mgr jerr;
+    cinfo.err = jpeg_std_error(&jerr);
+    jpeg_create_compress(&cinfo);
+    unsigned char* out = nullptr;
+    unsigned long size = 0;
+    jpeg_mem_dest(&cinfo, &out, &size);
+    cinfo.image_width = JDIMENSION(grey.width());
+    cinfo.image_height = JDIMENSION(grey.height());
+    cinfo.input_components = 1;
+    cinfo.in_color_space = JCS_GRAYSCALE;
+    jpeg_set_defaults(&cinfo);
+    jpeg_set_quality(&cinfo, 90, TRUE);
+    cinfo.restart_in_rows = 1;
+    jpeg_start_compress(&cinfo, TRUE);
+    while (cinfo.next_scanline < cinfo.image_height) {
+        JSAMPROW r = const_cast<uchar*>(grey.constScanLine(int(cinfo.next_scanline)));
+        jpeg_write_scanlines(&cinfo, &r, 1);
+    }
+    jpeg_finish_compress(&cinfo);
+    std::vector<uint8_t> bytes(out, out + size);
+    jpeg_destroy_compress(&cinfo);
+    free(out);
+    return bytes;
+}
+
 // Mean absolute difference of two sample buffers.
 double MeanDiff(const std::vector<uint8_t>& a, const std::vector<uint8_t>& b) {
     if (a.size() != b.size() || a.empty())
@@ -241,8 +269,11 @@ void TestImageCodecs::dctSeparateTablesBlock_data() {
     // A grey JPEG with its tables in a block of their own ahead of the frame's SOI, as
     // converters of JPEG-compressed TIFF strips write it (with ColorTransform 1 beside a
     // one-component image); also the block closed by its own EOI.
-    QTest::newRow("second SOI before the frame") << QByteArray("\xFF\xD8", 2) << 1;
-    QTest::newRow("tables block closed by EOI") << QByteArray("\xFF\xD9\xFF\xD8", 4) << -1;
+    QTest::addColumn<bool>("strips");
+    QTest::newRow("second SOI before the frame") << QByteArray("\xFF\xD8", 2) << 1 << false;
+    QTest::newRow("tables block closed by EOI") << QByteArray("\xFF\xD9\xFF\xD8", 4) << -1 << false;
+    // Strips joined with EOI SOI before each restart marker as well.
+    QTest::newRow("strips joined by EOI SOI") << QByteArray("\xFF\xD8", 2) << 1 << true;
 }
 
 void TestImageCodecs::dctSeparateTablesBlock() {
@@ -253,12 +284,26 @@ void TestImageCodecs::dctSeparateTablesBlock() {
     for (int y = 10; y < 30; ++y)
         for (int x = 8; x < 56; ++x)
             grey.setPixel(x, y, qRgb(0, 0, 0));
-    const std::vector<uint8_t> plain = SaveJpeg(grey, 90);
+    QFETCH(bool, strips);
+    const std::vector<uint8_t> plain = strips ? GreyJpegWithRestarts(grey) : SaveJpeg(grey, 90);
     const size_t frame = FrameMarkerOffset(plain);
     QVERIFY(frame > 2);
     std::vector<uint8_t> split(plain.begin(), plain.begin() + long(frame));
     split.insert(split.end(), inserted.begin(), inserted.end());
     split.insert(split.end(), plain.begin() + long(frame), plain.end());
+    if (strips) {
+        std::vector<uint8_t> joined;
+        int restarts = 0;
+        for (size_t i = 0; i < split.size(); ++i) {
+            if (i > frame && split[i] == 0xFF && i + 1 < split.size() && split[i + 1] >= 0xD0 && split[i + 1] <= 0xD7) {
+                joined.insert(joined.end(), {0xFF, 0xD9, 0xFF, 0xD8});
+                ++restarts;
+            }
+            joined.push_back(split[i]);
+        }
+        QVERIFY(restarts >= 3);
+        split = joined;
+    }
     split.push_back(0xFF);  // a second EOI at the end, as the same writers leave it
     split.push_back(0xD9);
 
