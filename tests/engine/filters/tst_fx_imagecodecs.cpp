@@ -7,6 +7,8 @@
 
 #include <csetjmp>
 #include <cstdio>
+#include <cstring>
+#include <functional>
 
 #include <jpeglib.h>
 
@@ -34,8 +36,10 @@ std::vector<uint8_t> SaveJpeg(const QImage& img, int quality) {
     return ToVector(bytes);
 }
 
-// A 4-component JPEG written with libjpeg (which adds the Adobe marker for CMYK and YCCK).
-std::vector<uint8_t> CmykJpeg(int w, int h, bool ycck) {
+// A JPEG written with libjpeg: rows come from fillRow; restartRows > 0 puts a restart marker
+// after that many rows of blocks.
+std::vector<uint8_t> LibJpeg(int w, int h, int components, J_COLOR_SPACE in, J_COLOR_SPACE stored, int quality,
+                             int restartRows, const std::function<void(int y, uint8_t* row)>& fillRow) {
     jpeg_compress_struct cinfo;
     jpeg_error_mgr jerr;
     cinfo.err = jpeg_std_error(&jerr);
@@ -45,20 +49,16 @@ std::vector<uint8_t> CmykJpeg(int w, int h, bool ycck) {
     jpeg_mem_dest(&cinfo, &out, &size);
     cinfo.image_width = JDIMENSION(w);
     cinfo.image_height = JDIMENSION(h);
-    cinfo.input_components = 4;
-    cinfo.in_color_space = JCS_CMYK;
+    cinfo.input_components = components;
+    cinfo.in_color_space = in;
     jpeg_set_defaults(&cinfo);
-    jpeg_set_colorspace(&cinfo, ycck ? JCS_YCCK : JCS_CMYK);
-    jpeg_set_quality(&cinfo, 95, TRUE);
+    jpeg_set_colorspace(&cinfo, stored);
+    jpeg_set_quality(&cinfo, quality, TRUE);
+    cinfo.restart_in_rows = restartRows;
     jpeg_start_compress(&cinfo, TRUE);
-    std::vector<uint8_t> row(size_t(w) * 4);
+    std::vector<uint8_t> row(size_t(w) * size_t(components));
     while (cinfo.next_scanline < cinfo.image_height) {
-        for (int x = 0; x < w; ++x) {
-            row[size_t(x) * 4] = uint8_t(x * 4);
-            row[size_t(x) * 4 + 1] = uint8_t(cinfo.next_scanline * 4);
-            row[size_t(x) * 4 + 2] = 128;
-            row[size_t(x) * 4 + 3] = 30;
-        }
+        fillRow(int(cinfo.next_scanline), row.data());
         JSAMPROW r = row.data();
         jpeg_write_scanlines(&cinfo, &r, 1);
     }
@@ -69,32 +69,22 @@ std::vector<uint8_t> CmykJpeg(int w, int h, bool ycck) {
     return bytes;
 }
 
-// A grey JPEG written by libjpeg with a restart marker after every row of blocks.
+// A 4-component JPEG written with libjpeg (which adds the Adobe marker for CMYK and YCCK).
+std::vector<uint8_t> CmykJpeg(int w, int h, bool ycck) {
+    return LibJpeg(w, h, 4, JCS_CMYK, ycck ? JCS_YCCK : JCS_CMYK, 95, 0, [w](int y, uint8_t* row) {
+        for (int x = 0; x < w; ++x) {
+            row[size_t(x) * 4] = uint8_t(x * 4);
+            row[size_t(x) * 4 + 1] = uint8_t(y * 4);
+            row[size_t(x) * 4 + 2] = 128;
+            row[size_t(x) * 4 + 3] = 30;
+        }
+    });
+}
+
+// A grey JPEG with a restart marker after every row of blocks.
 std::vector<uint8_t> GreyJpegWithRestarts(const QImage& grey) {
-    jpeg_compress_struct cinfo;
-    jpeg_error_mgr jerr;
-    cinfo.err = jpeg_std_error(&jerr);
-    jpeg_create_compress(&cinfo);
-    unsigned char* out = nullptr;
-    unsigned long size = 0;
-    jpeg_mem_dest(&cinfo, &out, &size);
-    cinfo.image_width = JDIMENSION(grey.width());
-    cinfo.image_height = JDIMENSION(grey.height());
-    cinfo.input_components = 1;
-    cinfo.in_color_space = JCS_GRAYSCALE;
-    jpeg_set_defaults(&cinfo);
-    jpeg_set_quality(&cinfo, 90, TRUE);
-    cinfo.restart_in_rows = 1;
-    jpeg_start_compress(&cinfo, TRUE);
-    while (cinfo.next_scanline < cinfo.image_height) {
-        JSAMPROW r = const_cast<uchar*>(grey.constScanLine(int(cinfo.next_scanline)));
-        jpeg_write_scanlines(&cinfo, &r, 1);
-    }
-    jpeg_finish_compress(&cinfo);
-    std::vector<uint8_t> bytes(out, out + size);
-    jpeg_destroy_compress(&cinfo);
-    free(out);
-    return bytes;
+    return LibJpeg(grey.width(), grey.height(), 1, JCS_GRAYSCALE, JCS_GRAYSCALE, 90, 1,
+                   [&grey](int y, uint8_t* row) { std::memcpy(row, grey.constScanLine(y), size_t(grey.width())); });
 }
 
 // Mean absolute difference of two sample buffers.
