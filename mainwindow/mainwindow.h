@@ -74,6 +74,8 @@ public:
 
     Ui_MainWindow* Form() const { return ui; }
     QDocTab* DocTab() const { return m_docTab; }
+    // The status bar's progress bar, shown by long page passes.
+    QProgressBar* StatusProgressBar() const { return m_progressBar; }
     MessageBoard* Banners() const { return m_messageBoard; }
     QMenu* RecentFilesMenu() const { return m_recentFilesMenu; }
     QLabel* PageLabel() const { return m_pageLabel; }

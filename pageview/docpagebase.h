@@ -536,6 +536,10 @@ public:
     virtual bool OptimizeImages(CPDF_Document* document, const struct OptimizeOptions& options) {
         return OptimizePageImages(document, options, false, false);
     }
+    // Optimize Scanned Pages on this page: the filters (deskew, remove background) and then the
+    // recompression of the options.
+    bool OptimizeScannedImages(CPDF_Document* document, const struct ScanCleanupOptions& options, int deskew,
+                               int removeBackground);
 
 signals:
     void signalEditText();

@@ -165,6 +165,7 @@ void Fill(PageCommandTable& table) {
     PAGE_COMMAND(SetUndoReporting);
     PAGE_COMMAND(CommitPendingChanges);
     PAGE_COMMAND(OptimizeImages);
+    PAGE_COMMAND(OptimizeScannedImages);
     PAGE_COMMAND(GetReplacedImageObjects);
     PAGE_COMMAND(AddFormObject);
     PAGE_COMMAND(PasteObjectsAt);

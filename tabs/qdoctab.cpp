@@ -435,6 +435,20 @@ void QDocTab::ReplacePages(const std::function<bool(QWidget*, const QString&, QS
         tab->OpenReplacePagesPreview(GetOpenDocumentPaths(), askPassword);
 }
 
+void QDocTab::OCR() {
+    if (QTabPage* tab = CurrentPage())
+        tab->RunOCR();
+}
+
+void QDocTab::OptimizeScannedPages(const QList<int>& pages, QProgressBar* progressBar,
+                                   const ScanCleanupOptions& options, bool deskew, bool removeBackground) {
+    QTabPage* tab = CurrentPage();
+    if (!tab || !tab->Document())
+        return;
+    tab->Document()->OptimizeScannedPages(pages, progressBar, options, deskew ? 1 : 0, removeBackground ? 1 : 0);
+    tab->ChangeShapes();
+}
+
 void QDocTab::ExportToCSV() {
     if (QTabPage* tab = CurrentPage())
         tab->ExportToCSV();

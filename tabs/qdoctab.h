@@ -102,6 +102,11 @@ public:
     void ExportToCSV();
     void ExportToExcel();
     void ExportToWord();
+    // Text recognition on the current tab; ignored with no tab.
+    void OCR();
+    // Optimize Scanned Pages on the current tab's document (0-based pages); ignored with no tab.
+    void OptimizeScannedPages(const QList<int>& pages, QProgressBar* progressBar, const struct ScanCleanupOptions& options,
+                              bool deskew, bool removeBackground);
 
     // Comment view of the current document; ignored with no tab.
     void ShowAllComments(bool show, bool withTextOnly);

@@ -2,6 +2,7 @@
 
 #include <QList>
 #include <QString>
+#include <QPointer>
 #include <QWidget>
 
 #include <functional>
@@ -36,6 +37,8 @@ struct ReplacePagesRequest {
 constexpr int kWillCloseTrigger = 16;
 constexpr int kWillSaveTrigger = 17;
 constexpr int kDidSaveTrigger = 18;
+
+class QDialog;
 
 class QTabPage : public QWidget {
     Q_OBJECT
@@ -135,6 +138,11 @@ public:
     // File > Properties on this tab (0 information to 4 actions), through the installed runner.
     static void SetDocumentPropertiesRunner(class DocumentPropertiesRunner* runner);
     void ShowDocumentProperties(int tab);
+    // Text recognition of the document's page images through the installed runner; the progress
+    // window is kept while the run is under way (a second request meanwhile does nothing).
+    static void SetOcrRunner(class TabOcrRunner* runner);
+    void RunOCR();
+    bool IsRecognizing() const;
     void ExportToCSV();
     void ExportToExcel();
     void ExportToWord();
@@ -189,6 +197,9 @@ public:
     LinkOpener& Links() { return links_; }
 
 public slots:
+    // The end of a run: the progress window goes, and the document is readied for saving and
+    // shows what the run wrote.
+    void OCROver();
     // Actions and destinations of links, bookmarks and form fields. RunAction runs the action
     // and its Next chain through the engine's action handler, whose requests come back to the
     // slots below; a destination moves the view.
@@ -261,6 +272,7 @@ signals:
     void interactionReset();
 
 private:
+    void CancelRecognition();
     bool Find(bool forward, const QString& text, bool caseSensitive, bool wholeWord, bool includeComments);
     void RefreshAfterPageChange(int pageBefore);
 
@@ -276,4 +288,5 @@ private:
     PanelStateSource panelStateSource_;
     QList<sys_font_list_t>* fonts_ = nullptr;
     LinkOpener links_;
+    QPointer<QDialog> ocrDialog_;
 };
