@@ -340,6 +340,16 @@ bool QPDFDocument::PlaceDecoration(std::unique_ptr<CPDF_FormObject> form, float 
     return true;
 }
 
+void QPDFDocument::CollectHeaderFooterEntries(std::shared_ptr<QMap<QString, ManageHeaderData>> entries) {
+    if (!entries)
+        return;
+    CFX_DocLock lock(document_);
+    const QList<PageWidget*>& widgets = AllPages();
+    for (int i = 0; i < widgets.size(); ++i)
+        if (widgets[i])
+            RunPageCommand(widgets[i], PageCmd::CollectHeaderFooterEntries, *entries, i);
+}
+
 bool QPDFDocument::DeleteDecorations(int pageIndex, int position, const QString& key,
                                      const QList<PageWidget*>* pageWidgets, int kind) {
     CFX_DocLock lock(document_);
