@@ -49,6 +49,11 @@ std::unique_ptr<CPDF_FormObject> CreateFilePageXObject(CPDF_Stream* source, CPDF
                                                        CPDF_Dictionary* pageResources, DecorationKind kind,
                                                        int rotation, bool transparencyGroup);
 
+// The LastModified text of a new decoration: the present time as a PDF date, but always a later
+// second than the text given out before in this process, so that two applications never share
+// a key.
+QString NextDecorationDate();
+
 // Write Private and LastModified into pieceInfo's ADBE_CompoundType (which must exist).
 void SetDecorationKind(CPDF_Dictionary* pieceInfo, DecorationKind kind);
 void SetDecorationLastModified(CPDF_Dictionary* pieceInfo, const QString& text);

@@ -29,6 +29,7 @@
 #include "ocr/tesseractengine.h"
 #include "mainwindow/mainwindow.h"
 #include "mainwindow/qtsingleapplication.h"
+#include "pages/decoration_dialogs/decorationdialogs.h"
 #include "pages/decorations/stampformobjects.h"
 #include "pages/replacepagesdialog.h"
 #include "security/documentpropertiesdialogrunner.h"
@@ -219,6 +220,8 @@ int main(int argc, char** argv) {
     QTabPage::SetReplacePagesPrompt(&ReplacePagesDialog::Ask);
     // The page view's stamp and initials tools place pages of stamp files.
     InstallStampSource();
+    // Headers, footers, Bates numbers, watermarks and backgrounds from the Document menu.
+    InstallDecorationDialogs();
     // Pages to CSV, Excel and Word: the export dialogs and jobs of the conversion subsystem.
     static DialogPageExportRunner pageExports;
     QTabPage::SetPageExportRunner(&pageExports);

@@ -435,6 +435,36 @@ void QDocTab::ReplacePages(const std::function<bool(QWidget*, const QString&, QS
         tab->OpenReplacePagesPreview(GetOpenDocumentPaths(), askPassword);
 }
 
+bool QDocTab::HasPageDecorations(int kind) {
+    QTabPage* tab = CurrentPage();
+    return tab && tab->HasPageDecorations(kind);
+}
+
+bool QDocTab::DeletePageDecorations(int kind) {
+    QTabPage* tab = CurrentPage();
+    return !tab || tab->DeletePageDecorations(kind);
+}
+
+void QDocTab::AddBackground() {
+    if (QTabPage* tab = CurrentPage())
+        tab->AddBackground();
+}
+
+void QDocTab::AddWatermark() {
+    if (QTabPage* tab = CurrentPage())
+        tab->AddWatermark();
+}
+
+void QDocTab::AddHeader() {
+    if (QTabPage* tab = CurrentPage())
+        tab->AddHeaderFooter(false, QList<int>(), nullptr);
+}
+
+void QDocTab::ManageHeaderAndFooter() {
+    if (QTabPage* tab = CurrentPage())
+        tab->ManageHeaderAndFooter();
+}
+
 void QDocTab::ExportToCSV() {
     if (QTabPage* tab = CurrentPage())
         tab->ExportToCSV();

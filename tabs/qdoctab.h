@@ -100,6 +100,12 @@ public:
     void ReplacePages(const std::function<bool(QWidget*, const QString&, QString&)>& askPassword);
     // Pages to CSV, Excel and Word on the current tab; ignored with no tab.
     void ExportToCSV();
+    bool HasPageDecorations(int kind);
+    bool DeletePageDecorations(int kind);
+    void AddBackground();
+    void AddWatermark();
+    void AddHeader();
+    void ManageHeaderAndFooter();
     void ExportToExcel();
     void ExportToWord();
 

@@ -65,17 +65,21 @@ std::unique_ptr<CPDF_Document> LoadDynamicStamp(const QString& path, int pageInd
     // form made from its content shows them.
     if (!fileNameText.isEmpty() || !userText.isEmpty()) {
         CPDF_InterForm form(document.get());
-        form.LoadAllPages();
-        if (!fileNameText.isEmpty())
-            FillField(form, kStampFileNameField, fileNameText);
-        if (!userText.isEmpty()) {
-            CPDF_FormField* field = FieldNamed(form, kStampUserNameField);
-            const QString current = field ? field->GetValue().ToQString() : QString();
-            FillField(form, kStampUserNameField, userText + QStringLiteral(", ") + current);
-        }
+        FillStampFields(form, fileNameText, userText);
         form.FlattenPage(pageDict);
     }
     return document;
+}
+
+void FillStampFields(CPDF_InterForm& form, const QString& fileNameText, const QString& userText) {
+    form.LoadAllPages();
+    if (!fileNameText.isEmpty())
+        FillField(form, kStampFileNameField, fileNameText);
+    if (!userText.isEmpty()) {
+        CPDF_FormField* field = FieldNamed(form, kStampUserNameField);
+        const QString current = field ? field->GetValue().ToQString() : QString();
+        FillField(form, kStampUserNameField, userText + QStringLiteral(", ") + current);
+    }
 }
 
 std::unique_ptr<CPDF_FormObject> CreateStampFormObject(CPDF_Document* stamp, const QRectF& rect, int pageIndex,

@@ -26,6 +26,10 @@ extern const char kStampUserNameField[];
 std::unique_ptr<CPDF_Document> LoadDynamicStamp(const QString& path, int pageIndex, const QString& fileNameText,
                                                 const QString& userText);
 
+// Fills the two fields of an opened stamp form as LoadDynamicStamp does, without drawing them
+// into the page.
+void FillStampFields(class CPDF_InterForm& form, const QString& fileNameText, const QString& userText);
+
 // The page of the stamp document as a form XObject of the target (BBox from the rectangle, Matrix
 // from the rotation, the decoration tag of the kind with the present time), its content the
 // page's content streams joined by line breaks and its resources copied into the target with

@@ -1,0 +1,285 @@
+#include "pages/decoration_dialogs/headerandfooterdlg.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QCommandLinkButton>
+#include <QDialogButtonBox>
+#include <QDoubleSpinBox>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPushButton>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+#include "app/fonts/fontpickers.h"
+#include "app/settings/globalsettings.h"
+#include "app/widgets/qtcolorcombobox.h"
+#include "document/headerfootermacros.h"
+#include "document/qpdfdocument.h"
+#include "pages/decoration_dialogs/decorationsubdialogs.h"
+
+double UnitFactor(int unit) {
+    return unit == 1 ? 72.0 : unit == 2 ? 2.83464567 : 1.0;
+}
+
+namespace {
+const char* const kBoxNames[6] = {"textEdit_leftHeader", "textEdit_centerHeader", "textEdit_rightHeader",
+                                  "textEdit_leftFooter", "textEdit_centerFooter", "textEdit_rightFooter"};
+const char* const kMarginNames[4] = {"spinBox_left", "spinBox_right", "spinBox_top", "spinBox_bottom"};
+
+QString UnitSuffix(int unit) {
+    return unit == 1 ? HeaderAndFooterDlg::tr(" in") : unit == 2 ? HeaderAndFooterDlg::tr(" mm")
+                                                                   : HeaderAndFooterDlg::tr(" pt");
+}
+
+headers_and_footers DefaultDefinition(const QString& family) {
+    headers_and_footers d;
+    d.leftMargin = 72;
+    d.rightMargin = 72;
+    d.topMargin = 36;
+    d.bottomMargin = 36;
+    d.fontSize = 10;
+    d.color = Qt::black;
+    d.fontFamily = family;
+    return d;
+}
+}  // namespace
+
+HeaderAndFooterDlg::HeaderAndFooterDlg(QWidget* parent, QPDFDocument* document, bool batch,
+                                       const QPair<QString, ManageHeaderData>* entry)
+    : QDialog(parent), document_(document), batch_(batch), pageCount_(document ? document->PageCount() : 0) {
+    setObjectName(QStringLiteral("HeaderAndFooterDlg"));
+    setWindowTitle(entry ? tr("Edit Header and Footer") : tr("Add Header and Footer"));
+    pageFormat_ = QStringLiteral("1");
+    dateFormat_ = QStringLiteral("m/d");
+    rangeText_ = QStringLiteral("1-") + QString::number(pageCount_);
+
+    auto* layout = new QVBoxLayout(this);
+    // Font row.
+    auto* fontRow = new QHBoxLayout;
+    fontBox_ = new QtFontComboBox(this);
+    fontBox_->setObjectName(QStringLiteral("comboBox_font"));
+    FillFontComboBox(fontBox_, document ? document->GetFonts() : nullptr, false);
+    fontSize_ = new QDoubleSpinBox(this);
+    fontSize_->setObjectName(QStringLiteral("doubleSpinBox_fontSize"));
+    fontSize_->setRange(0.5, 1024);
+    fontSize_->setDecimals(1);
+    colourBox_ = new QtColorComboBox(this);
+    colourBox_->AddStandardColors();
+    underline_ = new QToolButton(this);
+    underline_->setObjectName(QStringLiteral("toolButton_T"));
+    underline_->setText(QStringLiteral("U"));
+    underline_->setCheckable(true);
+    fontRow->addWidget(new QLabel(tr("Font:"), this));
+    fontRow->addWidget(fontBox_, 1);
+    fontRow->addWidget(new QLabel(tr("Size:"), this));
+    fontRow->addWidget(fontSize_);
+    fontRow->addWidget(colourBox_);
+    fontRow->addWidget(underline_);
+    layout->addLayout(fontRow);
+
+    // Margins.
+    auto* marginBox = new QGroupBox(tr("Margin"), this);
+    auto* marginGrid = new QGridLayout(marginBox);
+    const QString marginLabels[4] = {tr("Left:"), tr("Right:"), tr("Top:"), tr("Bottom:")};
+    for (int i = 0; i < 4; ++i) {
+        margins_[i] = new QDoubleSpinBox(marginBox);
+        margins_[i]->setObjectName(QLatin1String(kMarginNames[i]));
+        margins_[i]->setRange(0, 10000);
+        margins_[i]->setDecimals(2);
+        marginGrid->addWidget(new QLabel(marginLabels[i], marginBox), 0, 2 * i);
+        marginGrid->addWidget(margins_[i], 0, 2 * i + 1);
+    }
+    units_ = new QComboBox(marginBox);
+    units_->setObjectName(QStringLiteral("comboBox_units"));
+    units_->addItems({tr("Points"), tr("Inches"), tr("Millimeters")});
+    marginGrid->addWidget(new QLabel(tr("Units:"), marginBox), 0, 8);
+    marginGrid->addWidget(units_, 0, 9);
+    layout->addWidget(marginBox);
+
+    // The six boxes.
+    auto* boxGrid = new QGridLayout;
+    const QString captions[6] = {tr("Left Header Text"), tr("Center Header Text"), tr("Right Header Text"),
+                                 tr("Left Footer Text"), tr("Center Footer Text"), tr("Right Footer Text")};
+    for (int i = 0; i < 6; ++i) {
+        boxes_[i] = new QCustomPlainTextEdit(this);
+        boxes_[i]->setObjectName(QLatin1String(kBoxNames[i]));
+        boxes_[i]->SetFocusSignalEnabled(true);
+        boxes_[i]->setMinimumHeight(60);
+        QCustomPlainTextEdit* box = boxes_[i];
+        connect(box, &QCustomPlainTextEdit::SetFocus, this, [this, box] { current_ = box; });
+        const int row = i < 3 ? 0 : 2;
+        boxGrid->addWidget(new QLabel(captions[i], this), row, i % 3);
+        boxGrid->addWidget(boxes_[i], row + 1, i % 3);
+    }
+    current_ = boxes_[0];
+    layout->addLayout(boxGrid);
+
+    // Macros and pages.
+    auto* macroRow = new QHBoxLayout;
+    auto* pageNumber = new QPushButton(tr("Insert Page Number"), this);
+    pageNumber->setObjectName(QStringLiteral("pushButton_pageNumber"));
+    auto* date = new QPushButton(tr("Insert Date"), this);
+    date->setObjectName(QStringLiteral("pushButton_date"));
+    auto* bates = new QPushButton(tr("Insert Bates Number"), this);
+    bates->setObjectName(QStringLiteral("pushButton_bates"));
+    auto* formats = new QCommandLinkButton(tr("Page Number and Date Format..."), this);
+    formats->setObjectName(QStringLiteral("commandLinkButton_format"));
+    auto* range = new QCommandLinkButton(tr("Page Range Options..."), this);
+    range->setObjectName(QStringLiteral("commandLinkButton_pageRange"));
+    range->setEnabled(!batch);
+    macroRow->addWidget(pageNumber);
+    macroRow->addWidget(date);
+    macroRow->addWidget(bates);
+    macroRow->addWidget(formats);
+    macroRow->addWidget(range);
+    layout->addLayout(macroRow);
+    keepPages_ = new QCheckBox(tr("Apply to the pages of the edited header and footer"), this);
+    keepPages_->setObjectName(QStringLiteral("checkBox_keepPages"));
+    keepPages_->setVisible(entry != nullptr);
+    keepPages_->setChecked(entry != nullptr);
+    layout->addWidget(keepPages_);
+    connect(pageNumber, &QPushButton::clicked, this,
+            [this] { InsertMacro(QStringLiteral("<<") + pageFormat_ + QStringLiteral(">>")); });
+    connect(date, &QPushButton::clicked, this,
+            [this] { InsertMacro(QStringLiteral("<<") + dateFormat_ + QStringLiteral(">>")); });
+    connect(bates, &QPushButton::clicked, this, &HeaderAndFooterDlg::InsertBatesNumber);
+    connect(formats, &QCommandLinkButton::clicked, this, &HeaderAndFooterDlg::ChooseFormats);
+    connect(range, &QCommandLinkButton::clicked, this, &HeaderAndFooterDlg::ChoosePageRange);
+
+    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
+    buttons->setObjectName(QStringLiteral("buttonBox"));
+    connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
+    connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
+    layout->addWidget(buttons);
+
+    QString family;
+    if (document) {
+        const QByteArray name = document->AddDefaultFont();
+        family = QString::fromLatin1(name);
+    }
+    if (family.isEmpty())
+        family = QStringLiteral("Liberation Sans");
+    const QString storedUnit = GlobalSettings::Instance()->ValueAbsolute(QStringLiteral("HeaderAndFooter/units")).toString();
+    unit_ = storedUnit == QLatin1String("Inches") ? 1 : storedUnit == QLatin1String("Millimeters") ? 2 : 0;
+    units_->setCurrentIndex(unit_);
+    for (QDoubleSpinBox* margin : margins_)
+        margin->setSuffix(UnitSuffix(unit_));
+    connect(units_, QOverload<int>::of(&QComboBox::currentIndexChanged), this, &HeaderAndFooterDlg::SetUnit);
+    if (entry) {
+        editedPages_ = entry->second.pages;
+        headers_and_footers edited = entry->second.definition;
+        SetDefinition(edited);
+    } else {
+        SetDefinition(DefaultDefinition(family));
+    }
+    connect(this, &QDialog::accepted, this, [this] {
+        const char* names[3] = {"Points", "Inches", "Millimeters"};
+        GlobalSettings* group = GlobalSettings::OpenHeaderAndFooterGroup();
+        group->SetValue(QStringLiteral("units"), QLatin1String(names[unit_]));
+        GlobalSettings::CloseHeaderAndFooterGroup(group);
+    });
+    resize(900, 520);
+}
+
+HeaderAndFooterDlg::~HeaderAndFooterDlg() = default;
+
+void HeaderAndFooterDlg::SetDefinition(const headers_and_footers& d) {
+    const double values[4] = {d.leftMargin, d.rightMargin, d.topMargin, d.bottomMargin};
+    const int decimals = unit_ == 1 ? 3 : 2;
+    for (int i = 0; i < 4; ++i) {
+        margins_[i]->setDecimals(decimals);
+        margins_[i]->setValue(values[i] / UnitFactor(unit_));
+    }
+    for (int i = 0; i < 6; ++i)
+        boxes_[i]->setPlainText(d.GetText(i));
+    fontSize_->setValue(d.fontSize > 0 ? d.fontSize : 10);
+    colourBox_->SetCurrentColor(d.color.isValid() ? d.color : QColor(Qt::black));
+    const int fontIndex = fontBox_->findText(d.fontFamily);
+    if (fontIndex >= 0)
+        fontBox_->setCurrentIndex(fontIndex);
+    else if (!d.fontFamily.isEmpty())
+        fontBox_->setEditText(d.fontFamily);
+    underline_->setChecked(d.underline);
+    startPage_ = d.pageOffset > 0 ? d.pageOffset : 1;
+}
+
+void HeaderAndFooterDlg::SetUnit(int unit) {
+    if (unit < 0 || unit > 2 || unit == unit_)
+        return;
+    const double from = UnitFactor(unit_), to = UnitFactor(unit);
+    unit_ = unit;
+    for (QDoubleSpinBox* margin : margins_) {
+        const double points = margin->value() * from;
+        margin->setDecimals(unit == 1 ? 3 : 2);
+        margin->setSuffix(UnitSuffix(unit));
+        margin->setValue(points / to);
+    }
+    if (units_->currentIndex() != unit)
+        units_->setCurrentIndex(unit);
+}
+
+headers_and_footers HeaderAndFooterDlg::GetHeadersAndFooters() const {
+    headers_and_footers d;
+    const double factor = UnitFactor(unit_);
+    d.leftMargin = margins_[0]->value() * factor;
+    d.rightMargin = margins_[1]->value() * factor;
+    d.topMargin = margins_[2]->value() * factor;
+    d.bottomMargin = margins_[3]->value() * factor;
+    for (int i = 0; i < 6; ++i)
+        d.GetText(i) = boxes_[i]->toPlainText();
+    d.fontSize = fontSize_->value();
+    d.color = colourBox_->CurrentColor();
+    d.fontFamily = fontBox_->currentText();
+    d.underline = underline_->isChecked();
+    d.pageOffset = startPage_;
+    return d;
+}
+
+QList<int> HeaderAndFooterDlg::GetPages() const {
+    if (keepPages_->isVisible() || keepPages_->isChecked()) {
+        if (keepPages_->isChecked() && !editedPages_.isEmpty())
+            return editedPages_;
+    }
+    if (!selectedPages_.isEmpty())
+        return selectedPages_;
+    QList<int> all;
+    for (int i = 0; i < pageCount_; ++i)
+        all << i;
+    return all;
+}
+
+void HeaderAndFooterDlg::InsertMacro(const QString& macro) {
+    QCustomPlainTextEdit* box = current_ ? current_ : boxes_[0];
+    box->insertPlainText(macro);
+    box->setFocus();
+}
+
+void HeaderAndFooterDlg::ChooseFormats() {
+    DlgPageNumberDateFormat dialog(this);
+    dialog.SetFormats(pageFormat_, dateFormat_, startPage_);
+    if (dialog.exec() == QDialog::Accepted)
+        dialog.GetFormats(pageFormat_, dateFormat_, startPage_);
+}
+
+void HeaderAndFooterDlg::ChoosePageRange() {
+    DlgPageRange dialog(pageCount_, document_ ? document_->CurrentPage() : 0, this);
+    dialog.SetRangeState(rangeSubset_, rangeText_, rangeOption_);
+    if (dialog.exec() != QDialog::Accepted)
+        return;
+    dialog.GetPages(selectedPages_);
+    dialog.GetRangeState(rangeSubset_, rangeText_, rangeOption_);
+    keepPages_->setChecked(false);
+}
+
+void HeaderAndFooterDlg::InsertBatesNumber() {
+    BatesNumberingOptionsDialog dialog(pageCount_, this);
+    if (dialog.exec() != QDialog::Accepted)
+        return;
+    InsertMacro(QStringLiteral("<<") +
+                MakeBatesMacro(dialog.GetNumberOfDigits(), dialog.GetStartNumber(), dialog.GetPrefix(),
+                               dialog.GetSuffix()) +
+                QStringLiteral(">>"));
+}

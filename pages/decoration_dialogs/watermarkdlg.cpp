@@ -1,0 +1,329 @@
+#include "pages/decoration_dialogs/watermarkdlg.h"
+
+#include <QCheckBox>
+#include <QButtonGroup>
+#include <QComboBox>
+#include <QCommandLinkButton>
+#include <QDialogButtonBox>
+#include <QDoubleSpinBox>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QFormLayout>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QImageReader>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QSpinBox>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+#include "app/constants.h"
+#include "app/fonts/fontpickers.h"
+#include "app/widgets/qtcolorcombobox.h"
+#include "document/decorationobjects.h"
+#include "document/qpdfdocument.h"
+#include "pages/decoration_dialogs/decorationsubdialogs.h"
+
+QString CheckDecorationSourceFile(const QString& path) {
+    const QFileInfo info(path);
+    if (path.isEmpty() || !info.isFile())
+        return DecorationDialogBase::tr("Error! Check if the file is valid and exists");
+    if (info.suffix().compare(QLatin1String("pdf"), Qt::CaseInsensitive) != 0) {
+        QImageReader reader(path);
+        const QSize size = reader.size();
+        if (!reader.canRead())
+            return DecorationDialogBase::tr("Error! Check if the file is valid and exists");
+        if (qint64(size.width()) * qint64(size.height()) > 50000000)
+            return DecorationDialogBase::tr("The image is too large.");
+    }
+    if (GetFilePageCount(path) < 1)
+        return DecorationDialogBase::tr("Error! Check if the file is valid and exists");
+    return QString();
+}
+
+DecorationDialogBase::DecorationDialogBase(QWidget* parent, QPDFDocument* document, bool watermark)
+    : QDialog(parent), document_(document), pageCount_(document ? document->PageCount() : 0) {
+    rangeText_ = QStringLiteral("1-") + QString::number(pageCount_);
+    layout_ = new QVBoxLayout(this);
+    fromFile_ = new QRadioButton(tr("File"), this);
+    fromFile_->setObjectName(QStringLiteral("radioButton_file"));
+    filePath_ = new QLineEdit(this);
+    filePath_->setObjectName(QStringLiteral("lineEdit_file"));
+    filePage_ = new QSpinBox(this);
+    filePage_->setObjectName(QStringLiteral("spinBox_page"));
+    filePage_->setRange(1, 1);
+    rotation_ = new QSpinBox(this);
+    rotation_->setObjectName(QStringLiteral("spinBox_rotation"));
+    rotation_->setRange(-360, 360);
+    rotation_->setSuffix(QStringLiteral("°"));
+    opacity_ = new QSpinBox(this);
+    opacity_->setObjectName(QStringLiteral("spinBox_opacity"));
+    opacity_->setRange(0, 100);
+    opacity_->setValue(watermark ? 50 : 100);
+    opacity_->setSuffix(QStringLiteral(" %"));
+    scale_ = new QSpinBox(this);
+    scale_->setObjectName(QStringLiteral("spinBox_scale"));
+    scale_->setRange(1, 1000);
+    scale_->setValue(100);
+    scale_->setSuffix(QStringLiteral(" %"));
+    relative_ = new QCheckBox(tr("Scale relative to target page"), this);
+    relative_->setObjectName(QStringLiteral("checkBox_relative"));
+    vertical_ = new QComboBox(this);
+    vertical_->setObjectName(QStringLiteral("comboBox_vertical"));
+    vertical_->addItems({tr("Top"), tr("Center"), tr("Bottom")});
+    vertical_->setCurrentIndex(1);
+    horizontal_ = new QComboBox(this);
+    horizontal_->setObjectName(QStringLiteral("comboBox_horizontal"));
+    horizontal_->addItems({tr("Left"), tr("Center"), tr("Right")});
+    horizontal_->setCurrentIndex(1);
+    verticalDistance_ = new QDoubleSpinBox(this);
+    verticalDistance_->setRange(-10000, 10000);
+    verticalDistance_->setSuffix(tr(" pt"));
+    horizontalDistance_ = new QDoubleSpinBox(this);
+    horizontalDistance_->setRange(-10000, 10000);
+    horizontalDistance_->setSuffix(tr(" pt"));
+    location_ = new QComboBox(this);
+    location_->setObjectName(QStringLiteral("comboBox_location"));
+    location_->addItems({tr("On the Top"), tr("On the Background")});
+    location_->setCurrentIndex(watermark ? 0 : 1);
+    location_->setEnabled(watermark);
+}
+
+void DecorationDialogBase::FinishLayout(QWidget* ownSource) {
+    auto* source = new QGroupBox(tr("Source"), this);
+    auto* sourceLayout = new QVBoxLayout(source);
+    sourceLayout->addWidget(ownSource);
+    auto* fileRow = new QHBoxLayout;
+    auto* browse = new QPushButton(tr("Browse..."), source);
+    browse->setObjectName(QStringLiteral("pushButton_browse"));
+    fileRow->addWidget(fromFile_);
+    fileRow->addWidget(filePath_, 1);
+    fileRow->addWidget(browse);
+    fileRow->addWidget(new QLabel(tr("Page Number"), source));
+    fileRow->addWidget(filePage_);
+    sourceLayout->addLayout(fileRow);
+    layout_->addWidget(source);
+
+    auto* appearance = new QGroupBox(tr("Appearance"), this);
+    auto* form = new QFormLayout(appearance);
+    form->addRow(tr("Rotation:"), rotation_);
+    form->addRow(tr("Opacity:"), opacity_);
+    auto* scaleRow = new QHBoxLayout;
+    scaleRow->addWidget(scale_);
+    scaleRow->addWidget(relative_);
+    form->addRow(tr("Scale:"), scaleRow);
+    form->addRow(tr("Location:"), location_);
+    layout_->addWidget(appearance);
+
+    auto* position = new QGroupBox(tr("Position"), this);
+    auto* grid = new QGridLayout(position);
+    grid->addWidget(new QLabel(tr("Vertical Distance"), position), 0, 0);
+    grid->addWidget(verticalDistance_, 0, 1);
+    grid->addWidget(new QLabel(tr("from"), position), 0, 2);
+    grid->addWidget(vertical_, 0, 3);
+    grid->addWidget(new QLabel(tr("Horizontal Distance"), position), 1, 0);
+    grid->addWidget(horizontalDistance_, 1, 1);
+    grid->addWidget(new QLabel(tr("from"), position), 1, 2);
+    grid->addWidget(horizontal_, 1, 3);
+    layout_->addWidget(position);
+
+    auto* range = new QCommandLinkButton(tr("Page Range Options..."), this);
+    range->setObjectName(QStringLiteral("commandLinkButton_pageRange"));
+    layout_->addWidget(range);
+    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
+    buttons->setObjectName(QStringLiteral("buttonBox"));
+    ok_ = buttons->button(QDialogButtonBox::Ok);
+    connect(buttons, &QDialogButtonBox::accepted, this, &DecorationDialogBase::accept);
+    connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
+    layout_->addWidget(buttons);
+    connect(browse, &QPushButton::clicked, this, [this] { Browse(); });
+    connect(range, &QCommandLinkButton::clicked, this, [this] { ChoosePageRange(); });
+    connect(filePath_, &QLineEdit::textChanged, this, [this](const QString& path) {
+        const int count = QFileInfo(path).isFile() ? GetFilePageCount(path) : 0;
+        filePage_->setRange(1, qMax(1, count));
+        UpdateOk();
+    });
+    connect(fromFile_, &QRadioButton::toggled, this, [this] { UpdateOk(); });
+    UpdateOk();
+}
+
+QList<int> DecorationDialogBase::GetPages() const {
+    if (pagesChosen_)
+        return pages_;
+    QList<int> all;
+    for (int i = 0; i < pageCount_; ++i)
+        all << i;
+    return all;
+}
+
+bool DecorationDialogBase::IsFromFile() const {
+    return fromFile_->isChecked();
+}
+
+void DecorationDialogBase::UpdateOk() {
+    if (!ok_)
+        return;
+    const bool ready = fromFile_->isChecked() ? QFileInfo(filePath_->text()).isFile() : OwnSourceReady();
+    ok_->setEnabled(ready);
+}
+
+void DecorationDialogBase::accept() {
+    if (fromFile_->isChecked()) {
+        const QString problem = CheckDecorationSourceFile(filePath_->text());
+        if (!problem.isEmpty()) {
+            QMessageBox::warning(this, QString::fromLatin1(Pardeel::kProductName), problem);
+            return;
+        }
+    }
+    if (pagesChosen_ && pages_.isEmpty()) {
+        QMessageBox::warning(this, QString::fromLatin1(Pardeel::kProductName), tr("No pages selected."));
+        return;
+    }
+    QDialog::accept();
+}
+
+void DecorationDialogBase::Browse() {
+    const QString path = QFileDialog::getOpenFileName(
+        this, tr("Open File"), QFileInfo(filePath_->text()).absolutePath(),
+        tr("PDF and image files (*.pdf *.png *.jpg *.jpeg *.bmp *.gif *.tif *.tiff *.svg);;All files (*)"));
+    if (!path.isEmpty()) {
+        filePath_->setText(path);
+        fromFile_->setChecked(true);
+    }
+}
+
+void DecorationDialogBase::ChoosePageRange() {
+    DlgPageRange dialog(pageCount_, document_ ? document_->CurrentPage() : 0, this);
+    dialog.SetRangeState(rangeSubset_, rangeText_, rangeOption_);
+    if (dialog.exec() != QDialog::Accepted)
+        return;
+    dialog.GetPages(pages_);
+    dialog.GetRangeState(rangeSubset_, rangeText_, rangeOption_);
+    pagesChosen_ = true;
+}
+
+void DecorationDialogBase::ReadShared(DecorationOptionsBase& o) const {
+    o.fromFile = fromFile_->isChecked();
+    o.filePath = filePath_->text();
+    o.filePageNumber = filePage_->value();
+    o.rotation = rotation_->value();
+    o.opacity = opacity_->value();
+    o.scale = scale_->value();
+    o.scaleRelative = relative_->isChecked();
+    o.fileScale = relative_->isChecked() ? scale_->value() : 100;
+    o.verticalDistance = verticalDistance_->value();
+    o.horizontalDistance = horizontalDistance_->value();
+    o.verticalAlignment = vertical_->currentIndex();
+    o.horizontalAlignment = horizontal_->currentIndex();
+    o.background = location_->currentIndex() == 1;
+}
+
+void DecorationDialogBase::ShowShared(const DecorationOptionsBase& o) {
+    fromFile_->setChecked(o.fromFile);
+    filePath_->setText(o.filePath);
+    filePage_->setValue(o.filePageNumber);
+    rotation_->setValue(o.rotation);
+    opacity_->setValue(o.opacity);
+    scale_->setValue(o.scale);
+    relative_->setChecked(o.scaleRelative);
+    verticalDistance_->setValue(o.verticalDistance);
+    horizontalDistance_->setValue(o.horizontalDistance);
+    vertical_->setCurrentIndex(o.verticalAlignment);
+    horizontal_->setCurrentIndex(o.horizontalAlignment);
+}
+
+WatermarkDlg::WatermarkDlg(QWidget* parent, QPDFDocument* document) : DecorationDialogBase(parent, document, true) {
+    setObjectName(QStringLiteral("WatermarkDlg"));
+    setWindowTitle(tr("Add Watermark"));
+    auto* own = new QWidget(this);
+    auto* ownLayout = new QGridLayout(own);
+    ownLayout->setContentsMargins(0, 0, 0, 0);
+    auto* fromText = new QRadioButton(tr("Text"), own);
+    fromText->setObjectName(QStringLiteral("radioButton_text"));
+    fromText->setChecked(true);
+    text_ = new QCustomPlainTextEdit(own);
+    text_->setObjectName(QStringLiteral("textEdit_text"));
+    text_->setMinimumHeight(60);
+    font_ = new QtFontComboBox(own);
+    font_->setObjectName(QStringLiteral("comboBox_font"));
+    FillFontComboBox(font_, document ? document->GetFonts() : nullptr, false);
+    const int liberation = font_->findText(QStringLiteral("Liberation Sans"));
+    if (liberation >= 0)
+        font_->setCurrentIndex(liberation);
+    fontSize_ = new QDoubleSpinBox(own);
+    fontSize_->setObjectName(QStringLiteral("doubleSpinBox_fontSize"));
+    fontSize_->setRange(0.5, 1024);
+    fontSize_->setValue(48);
+    colour_ = new QtColorComboBox(own);
+    colour_->AddStandardColors();
+    colour_->SetCurrentColor(Qt::black);
+    underline_ = new QToolButton(own);
+    underline_->setText(QStringLiteral("U"));
+    underline_->setCheckable(true);
+    ownLayout->addWidget(fromText, 0, 0);
+    ownLayout->addWidget(text_, 0, 1, 1, 4);
+    ownLayout->addWidget(font_, 1, 1);
+    ownLayout->addWidget(fontSize_, 1, 2);
+    ownLayout->addWidget(colour_, 1, 3);
+    ownLayout->addWidget(underline_, 1, 4);
+    auto* group = new QButtonGroup(this);
+    group->addButton(fromText);
+    group->addButton(fromFile_);
+    connect(text_, &QTextEdit::textChanged, this, [this] { UpdateOk(); });
+    FinishLayout(own);
+    resize(640, 620);
+}
+
+bool WatermarkDlg::OwnSourceReady() const {
+    return !text_->toPlainText().isEmpty();
+}
+
+void WatermarkDlg::SetText(const QString& text) {
+    text_->setPlainText(text);
+}
+
+WatermarkOptions WatermarkDlg::GetOptions() const {
+    WatermarkOptions o;
+    ReadShared(o);
+    o.text = text_->toPlainText();
+    o.fontName = font_->currentText();
+    o.fontSize = fontSize_->value();
+    o.fontColor = colour_->CurrentColor();
+    o.fontUnderline = underline_->isChecked();
+    return o;
+}
+
+BackgroundDlg::BackgroundDlg(QWidget* parent, QPDFDocument* document)
+    : DecorationDialogBase(parent, document, false) {
+    setObjectName(QStringLiteral("BackgroundDlg"));
+    setWindowTitle(tr("Add Background"));
+    auto* own = new QWidget(this);
+    auto* ownLayout = new QHBoxLayout(own);
+    ownLayout->setContentsMargins(0, 0, 0, 0);
+    auto* fromColour = new QRadioButton(tr("From Color"), own);
+    fromColour->setObjectName(QStringLiteral("radioButton_color"));
+    fromColour->setChecked(true);
+    colour_ = new QtColorComboBox(own);
+    colour_->AddStandardColors();
+    colour_->SetCurrentColor(Qt::white);
+    ownLayout->addWidget(fromColour);
+    ownLayout->addWidget(colour_, 1);
+    auto* group = new QButtonGroup(this);
+    group->addButton(fromColour);
+    group->addButton(fromFile_);
+    FinishLayout(own);
+    resize(640, 520);
+}
+
+BackgroundOptions BackgroundDlg::GetOptions() const {
+    BackgroundOptions o;
+    ReadShared(o);
+    o.background = true;
+    o.color = colour_->CurrentColor();
+    return o;
+}
