@@ -174,6 +174,24 @@ QString NextDecorationDate() {
     return PdfDateString(now);
 }
 
+namespace {
+int g_dateScopes = 0;
+QString g_scopeDate;
+}  // namespace
+
+DecorationDateScope::DecorationDateScope() {
+    if (g_dateScopes++ == 0)
+        g_scopeDate = NextDecorationDate();
+}
+
+DecorationDateScope::~DecorationDateScope() {
+    --g_dateScopes;
+}
+
+QString DecorationDateScope::Current() {
+    return g_dateScopes > 0 ? g_scopeDate : NextDecorationDate();
+}
+
 void SetDecorationKind(CPDF_Dictionary* pieceInfo, DecorationKind kind) {
     CPDF_Dictionary* tag = pieceInfo ? pieceInfo->GetDictBy("ADBE_CompoundType") : nullptr;
     if (!tag)
@@ -194,7 +212,7 @@ void SetDecorationLastModified(CPDF_Dictionary* pieceInfo, const QString& text) 
     CPDF_Dictionary* tag = pieceInfo ? pieceInfo->GetDictBy("ADBE_CompoundType") : nullptr;
     if (!tag)
         return;
-    const QByteArray bytes = (text.isEmpty() ? NextDecorationDate() : text).toUtf8();
+    const QByteArray bytes = (text.isEmpty() ? DecorationDateScope::Current() : text).toUtf8();
     tag->SetAt("LastModified", std::make_unique<CPDF_String>(CFX_ByteString(bytes.constData(), bytes.size()), false));
 }
 

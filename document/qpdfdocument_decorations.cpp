@@ -169,6 +169,7 @@ bool QPDFDocument::CreateHeaderFooter(QList<int> pages, headers_and_footers defi
 
 bool QPDFDocument::CreateWatermark(QList<int> pages, WatermarkOptions options, int singlePage,
                                    const QList<PageWidget*>* pageWidgets, CPDF_Stream* source) {
+    DecorationDateScope application;
     CFX_DocLock lock(document_);
     const QList<PageWidget*>& widgets = WidgetList(pageWidgets, AllPages());
     if (!autosaving_)
@@ -220,6 +221,7 @@ bool QPDFDocument::CreateWatermark(QList<int> pages, WatermarkOptions options, i
 
 bool QPDFDocument::CreateBackground(QList<int> pages, BackgroundOptions options, int singlePage,
                                     const QList<PageWidget*>* pageWidgets, CPDF_Stream* source) {
+    DecorationDateScope application;
     CFX_DocLock lock(document_);
     const QList<PageWidget*>& widgets = WidgetList(pageWidgets, AllPages());
     CanselAllSesions();
@@ -252,6 +254,7 @@ bool QPDFDocument::CreateBackground(QList<int> pages, BackgroundOptions options,
 
 bool QPDFDocument::InsertFileAsObject(QList<int> pages, DecorationPlacement placement, int kind, int singlePage,
                                       const QList<PageWidget*>* pageWidgets, CPDF_Stream* source) {
+    DecorationDateScope application;
     CFX_DocLock lock(document_);
     const QList<PageWidget*>& widgets = WidgetList(pageWidgets, AllPages());
     if (!document_)

@@ -182,6 +182,7 @@ HeaderAndFooterDlg::HeaderAndFooterDlg(QWidget* parent, QPDFDocument* document, 
         GlobalSettings::CloseHeaderAndFooterGroup(group);
     });
     resize(900, 520);
+    boxes_[0]->setFocus();
 }
 
 HeaderAndFooterDlg::~HeaderAndFooterDlg() = default;

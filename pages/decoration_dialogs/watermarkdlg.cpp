@@ -277,6 +277,7 @@ WatermarkDlg::WatermarkDlg(QWidget* parent, QPDFDocument* document) : Decoration
     connect(text_, &QTextEdit::textChanged, this, [this] { UpdateOk(); });
     FinishLayout(own);
     resize(640, 620);
+    text_->setFocus();
 }
 
 bool WatermarkDlg::OwnSourceReady() const {

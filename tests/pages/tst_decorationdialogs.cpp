@@ -118,6 +118,20 @@ QList<sys_font_list_t> TestFonts() {
     return list;
 }
 
+// The keys of the decorations of a kind on the controller's pages.
+QSet<QString> KeysOfKind(QPDFDocument* document, int kind) {
+    QSet<QString> keys;
+    for (int i = 0; i < document->PageCount(); ++i) {
+        PageWidget* widget = document->GetPageWidget(i);
+        widget->LoadShapes();
+        CPDF_Page* page = widget->GetEnginePage();
+        for (const auto& object : *page->GetPageObjectList())
+            if (object->IsForm() && static_cast<CPDF_FormObject*>(object.get())->GetDecorationKind() == kind)
+                keys << DecorationKey(static_cast<CPDF_FormObject*>(object.get()));
+    }
+    return keys;
+}
+
 headers_and_footers Definition() {
     headers_and_footers d;
     d.leftMargin = d.rightMargin = 72;
@@ -470,6 +484,12 @@ private slots:
         }
         QCOMPARE(kinds, (QSet<int>{1, 6}));
         QCOMPARE(entries->first().definition.headerCenter, QStringLiteral("Page <<1 of n>>"));
+        // One application is one key on every page; two applications never share one.
+        const QSet<QString> watermarks = KeysOfKind(tab.Document(), 2), backgrounds = KeysOfKind(tab.Document(), 3);
+        QCOMPARE(watermarks.size(), 1);
+        QCOMPARE(backgrounds.size(), 1);
+        QVERIFY(!entries->contains(*watermarks.begin()) && watermarks != backgrounds);
+        QVERIFY(entries->firstKey().chopped(1) != entries->lastKey().chopped(1));
 
         // Manage removes the Bates numbering by its key; Delete Watermark takes only watermarks.
         dialogs_.manage = [](const DecorationDialogRunner::EntryOperation& perform,
