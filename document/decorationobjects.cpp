@@ -184,6 +184,11 @@ DecorationDateScope::DecorationDateScope() {
         g_scopeDate = NextDecorationDate();
 }
 
+DecorationDateScope::DecorationDateScope(const QString& fixed) {
+    if (g_dateScopes++ == 0)
+        g_scopeDate = fixed;
+}
+
 DecorationDateScope::~DecorationDateScope() {
     --g_dateScopes;
 }

@@ -59,6 +59,8 @@ QString NextDecorationDate();
 class DecorationDateScope {
 public:
     DecorationDateScope();
+    // A scope of a fixed date that takes nothing from the clock (previews).
+    explicit DecorationDateScope(const QString& fixed);
     ~DecorationDateScope();
     DecorationDateScope(const DecorationDateScope&) = delete;
     DecorationDateScope& operator=(const DecorationDateScope&) = delete;

@@ -147,7 +147,7 @@ bool QPDFDocument::CreateHeaderFooter(QList<int> pages, headers_and_footers defi
     }
     FinishDecorationFont(document_, font, std::move(subset));
 
-    const QString stamp = NextDecorationDate();
+    const QString stamp = DecorationDateScope::Current();
     for (const PageBoxes& boxes : done) {
         PageWidget* widget = widgets[boxes.index];
         for (int k = 0; k < 6; ++k) {

@@ -19,6 +19,8 @@
 #include "document/headerfootermacros.h"
 #include "document/qpdfdocument.h"
 #include "pages/decoration_dialogs/decorationsubdialogs.h"
+#include "pages/decoration_dialogs/previewpane.h"
+#include "pages/decorations/previewupdater.h"
 
 double UnitFactor(int unit) {
     return unit == 1 ? 72.0 : unit == 2 ? 2.83464567 : 1.0;
@@ -115,7 +117,11 @@ HeaderAndFooterDlg::HeaderAndFooterDlg(QWidget* parent, QPDFDocument* document, 
         boxGrid->addWidget(boxes_[i], row + 1, i % 3);
     }
     current_ = boxes_[0];
-    layout->addLayout(boxGrid);
+    preview_ = new PreviewPane(this, document, 2, entry ? entry->first : QString());
+    auto* middle = new QHBoxLayout;
+    middle->addLayout(boxGrid, 1);
+    middle->addWidget(preview_);
+    layout->addLayout(middle);
 
     // Macros and pages.
     auto* macroRow = new QHBoxLayout;
@@ -155,13 +161,11 @@ HeaderAndFooterDlg::HeaderAndFooterDlg(QWidget* parent, QPDFDocument* document, 
     connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
     layout->addWidget(buttons);
 
-    QString family;
-    if (document) {
-        const QByteArray name = document->AddDefaultFont();
-        family = QString::fromLatin1(name);
-    }
-    if (family.isEmpty())
-        family = QStringLiteral("Liberation Sans");
+    // The default family comes from the catalogue: embedding the document's default font here
+    // would change a document the user may still cancel on.
+    QString family = QStringLiteral("Liberation Sans");
+    if (fontBox_->findText(family) < 0 && fontBox_->count() > 0)
+        family = fontBox_->itemText(0);
     const QString storedUnit = GlobalSettings::Instance()->ValueAbsolute(QStringLiteral("HeaderAndFooter/units")).toString();
     unit_ = storedUnit == QLatin1String("Inches") ? 1 : storedUnit == QLatin1String("Millimeters") ? 2 : 0;
     units_->setCurrentIndex(unit_);
@@ -181,8 +185,25 @@ HeaderAndFooterDlg::HeaderAndFooterDlg(QWidget* parent, QPDFDocument* document, 
         group->SetValue(QStringLiteral("units"), QLatin1String(names[unit_]));
         GlobalSettings::CloseHeaderAndFooterGroup(group);
     });
-    resize(900, 520);
+    resize(1100, 600);
     boxes_[0]->setFocus();
+    // Every change of the definition schedules one refresh of the preview.
+    for (QCustomPlainTextEdit* box : boxes_)
+        connect(box, &QCustomPlainTextEdit::KeyIsReleased, preview_, &PreviewPane::Schedule);
+    for (QDoubleSpinBox* margin : margins_)
+        connect(margin, QOverload<double>::of(&QDoubleSpinBox::valueChanged), preview_, &PreviewPane::Schedule);
+    connect(fontSize_, QOverload<double>::of(&QDoubleSpinBox::valueChanged), preview_, &PreviewPane::Schedule);
+    connect(fontBox_, &QComboBox::currentTextChanged, preview_, &PreviewPane::Schedule);
+    connect(colourBox_, QOverload<int>::of(&QComboBox::currentIndexChanged), preview_, &PreviewPane::Schedule);
+    connect(underline_, &QToolButton::toggled, preview_, &PreviewPane::Schedule);
+    preview_->SetApply([this](int page, bool always, bool renderForce) {
+        const headers_and_footers shown = GetHeadersAndFooters();
+        if (!always && shown == lastPreviewed_)
+            return;
+        preview_->Updater()->UpdateHeaderPreview(shown, page, GetPages(), renderForce);
+        lastPreviewed_ = shown;
+    });
+    preview_->Update(true);
 }
 
 HeaderAndFooterDlg::~HeaderAndFooterDlg() = default;
@@ -256,6 +277,7 @@ void HeaderAndFooterDlg::InsertMacro(const QString& macro) {
     QCustomPlainTextEdit* box = current_ ? current_ : boxes_[0];
     box->insertPlainText(macro);
     box->setFocus();
+    preview_->Schedule();
 }
 
 void HeaderAndFooterDlg::ChooseFormats() {
@@ -263,6 +285,7 @@ void HeaderAndFooterDlg::ChooseFormats() {
     dialog.SetFormats(pageFormat_, dateFormat_, startPage_);
     if (dialog.exec() == QDialog::Accepted)
         dialog.GetFormats(pageFormat_, dateFormat_, startPage_);
+    preview_->Schedule();
 }
 
 void HeaderAndFooterDlg::ChoosePageRange() {
@@ -273,6 +296,7 @@ void HeaderAndFooterDlg::ChoosePageRange() {
     dialog.GetPages(selectedPages_);
     dialog.GetRangeState(rangeSubset_, rangeText_, rangeOption_);
     keepPages_->setChecked(false);
+    preview_->Schedule();
 }
 
 void HeaderAndFooterDlg::InsertBatesNumber() {

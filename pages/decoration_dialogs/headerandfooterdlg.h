@@ -16,6 +16,7 @@ class QToolButton;
 class QCustomPlainTextEdit;
 class QtColorComboBox;
 class QtFontComboBox;
+class PreviewPane;
 
 // Points per unit of the margin boxes: 0 points, 1 inches, 2 millimetres.
 double UnitFactor(int unit);
@@ -38,6 +39,7 @@ public:
     void SetUnit(int unit);
     int Unit() const { return unit_; }
     QCustomPlainTextEdit* Box(int index) const { return boxes_[index]; }
+    PreviewPane* Preview() const { return preview_; }
 
 private:
     void ChooseFormats();
@@ -55,6 +57,8 @@ private:
     QtColorComboBox* colourBox_;
     QToolButton* underline_;
     QCheckBox* keepPages_;
+    PreviewPane* preview_;
+    headers_and_footers lastPreviewed_;
     int unit_ = 0;
     QString pageFormat_, dateFormat_;
     int startPage_ = 1;

@@ -28,6 +28,8 @@
 #include "document/decorationobjects.h"
 #include "document/qpdfdocument.h"
 #include "pages/decoration_dialogs/decorationsubdialogs.h"
+#include "pages/decoration_dialogs/previewpane.h"
+#include "pages/decorations/previewupdater.h"
 
 QString CheckDecorationSourceFile(const QString& path) {
     const QFileInfo info(path);
@@ -49,7 +51,7 @@ QString CheckDecorationSourceFile(const QString& path) {
 DecorationDialogBase::DecorationDialogBase(QWidget* parent, QPDFDocument* document, bool watermark)
     : QDialog(parent), document_(document), pageCount_(document ? document->PageCount() : 0) {
     rangeText_ = QStringLiteral("1-") + QString::number(pageCount_);
-    layout_ = new QVBoxLayout(this);
+    layout_ = new QVBoxLayout;
     fromFile_ = new QRadioButton(tr("File"), this);
     fromFile_->setObjectName(QStringLiteral("radioButton_file"));
     filePath_ = new QLineEdit(this);
@@ -131,6 +133,7 @@ void DecorationDialogBase::FinishLayout(QWidget* ownSource) {
     grid->addWidget(new QLabel(tr("from"), position), 1, 2);
     grid->addWidget(horizontal_, 1, 3);
     layout_->addWidget(position);
+    preview_ = new PreviewPane(this, document_, 2);
 
     auto* range = new QCommandLinkButton(tr("Page Range Options..."), this);
     range->setObjectName(QStringLiteral("commandLinkButton_pageRange"));
@@ -140,7 +143,6 @@ void DecorationDialogBase::FinishLayout(QWidget* ownSource) {
     ok_ = buttons->button(QDialogButtonBox::Ok);
     connect(buttons, &QDialogButtonBox::accepted, this, &DecorationDialogBase::accept);
     connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
-    layout_->addWidget(buttons);
     connect(browse, &QPushButton::clicked, this, [this] { Browse(); });
     connect(range, &QCommandLinkButton::clicked, this, [this] { ChoosePageRange(); });
     connect(filePath_, &QLineEdit::textChanged, this, [this](const QString& path) {
@@ -150,6 +152,24 @@ void DecorationDialogBase::FinishLayout(QWidget* ownSource) {
     });
     connect(fromFile_, &QRadioButton::toggled, this, [this] { UpdateOk(); });
     UpdateOk();
+    // The dialog's settings and its preview side by side.
+    auto* outer = new QVBoxLayout(this);
+    auto* sides = new QHBoxLayout;
+    auto* settings = new QWidget(this);
+    settings->setLayout(layout_);
+    sides->addWidget(settings, 1);
+    sides->addWidget(preview_);
+    outer->addLayout(sides);
+    outer->addWidget(buttons);
+    for (QSpinBox* box : {filePage_, rotation_, opacity_, scale_})
+        connect(box, QOverload<int>::of(&QSpinBox::valueChanged), preview_, &PreviewPane::Schedule);
+    for (QDoubleSpinBox* box : {verticalDistance_, horizontalDistance_})
+        connect(box, QOverload<double>::of(&QDoubleSpinBox::valueChanged), preview_, &PreviewPane::Schedule);
+    for (QComboBox* box : {vertical_, horizontal_, location_})
+        connect(box, QOverload<int>::of(&QComboBox::currentIndexChanged), preview_, &PreviewPane::Schedule);
+    connect(relative_, &QCheckBox::toggled, preview_, &PreviewPane::Schedule);
+    connect(fromFile_, &QRadioButton::toggled, preview_, &PreviewPane::Schedule);
+    connect(filePath_, &QLineEdit::textChanged, preview_, &PreviewPane::Schedule);
 }
 
 QList<int> DecorationDialogBase::GetPages() const {
@@ -205,6 +225,7 @@ void DecorationDialogBase::ChoosePageRange() {
     dialog.GetPages(pages_);
     dialog.GetRangeState(rangeSubset_, rangeText_, rangeOption_);
     pagesChosen_ = true;
+    preview_->Schedule();
 }
 
 void DecorationDialogBase::ReadShared(DecorationOptionsBase& o) const {
@@ -276,8 +297,21 @@ WatermarkDlg::WatermarkDlg(QWidget* parent, QPDFDocument* document) : Decoration
     group->addButton(fromFile_);
     connect(text_, &QTextEdit::textChanged, this, [this] { UpdateOk(); });
     FinishLayout(own);
-    resize(640, 620);
+    resize(900, 620);
     text_->setFocus();
+    connect(text_, &QCustomPlainTextEdit::KeyIsReleased, preview_, &PreviewPane::Schedule);
+    connect(fontSize_, QOverload<double>::of(&QDoubleSpinBox::valueChanged), preview_, &PreviewPane::Schedule);
+    connect(font_, &QComboBox::currentTextChanged, preview_, &PreviewPane::Schedule);
+    connect(colour_, QOverload<int>::of(&QComboBox::currentIndexChanged), preview_, &PreviewPane::Schedule);
+    connect(underline_, &QToolButton::toggled, preview_, &PreviewPane::Schedule);
+    preview_->SetApply([this](int page, bool always, bool renderForce) {
+        const WatermarkOptions shown = GetOptions();
+        if (!always && shown == lastPreviewed_)
+            return;
+        preview_->Updater()->UpdateWatermarkPreview(shown, page, GetPages(), renderForce);
+        lastPreviewed_ = shown;
+    });
+    preview_->Update(true);
 }
 
 bool WatermarkDlg::OwnSourceReady() const {
@@ -318,7 +352,16 @@ BackgroundDlg::BackgroundDlg(QWidget* parent, QPDFDocument* document)
     group->addButton(fromColour);
     group->addButton(fromFile_);
     FinishLayout(own);
-    resize(640, 520);
+    resize(900, 560);
+    connect(colour_, QOverload<int>::of(&QComboBox::currentIndexChanged), preview_, &PreviewPane::Schedule);
+    preview_->SetApply([this](int page, bool always, bool renderForce) {
+        const BackgroundOptions shown = GetOptions();
+        if (!always && shown == lastPreviewed_)
+            return;
+        preview_->Updater()->UpdateBackgroundPreview(shown, page, GetPages(), renderForce);
+        lastPreviewed_ = shown;
+    });
+    preview_->Update(true);
 }
 
 BackgroundOptions BackgroundDlg::GetOptions() const {

@@ -20,6 +20,7 @@ class QVBoxLayout;
 class QCustomPlainTextEdit;
 class QtColorComboBox;
 class QtFontComboBox;
+class PreviewPane;
 
 // Whether a decoration source file can be used: the message to show, empty when it can. A file
 // that is neither an image nor a PDF with pages, or an image declared larger than 50 megapixels,
@@ -64,6 +65,10 @@ protected:
     // Called by UpdateOk: whether the source other than a file is ready.
     virtual bool OwnSourceReady() const = 0;
     void FinishLayout(QWidget* ownSource);
+    PreviewPane* preview_ = nullptr;
+
+public:
+    PreviewPane* Preview() const { return preview_; }
 };
 
 class WatermarkDlg : public DecorationDialogBase {
@@ -80,6 +85,7 @@ private:
     QDoubleSpinBox* fontSize_;
     QtColorComboBox* colour_;
     QToolButton* underline_;
+    WatermarkOptions lastPreviewed_;
 };
 
 class BackgroundDlg : public DecorationDialogBase {
@@ -91,4 +97,5 @@ public:
 private:
     bool OwnSourceReady() const override { return true; }
     QtColorComboBox* colour_;
+    BackgroundOptions lastPreviewed_;
 };

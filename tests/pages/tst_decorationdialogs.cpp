@@ -28,6 +28,8 @@
 #include "pages/decoration_dialogs/headerandfooterdlg.h"
 #include "pages/decoration_dialogs/managedecorationsdialogs.h"
 #include "pages/decoration_dialogs/watermarkdlg.h"
+#include "pages/decoration_dialogs/previewpane.h"
+#include "pages/decorations/previewupdater.h"
 #include "pages/decorations/stampformobjects.h"
 #include "pageview/docpage.h"
 #include "pageview/docpagebase.h"
@@ -65,6 +67,13 @@ QByteArray StreamBytes(const CPDF_Stream* stream) {
     CPDF_StreamAcc acc;
     acc.LoadAllData(stream);
     return QByteArray(reinterpret_cast<const char*>(acc.GetData()), int(acc.GetSize()));
+}
+
+QByteArray WithoutFileId(QByteArray bytes) {
+    const int at = bytes.lastIndexOf("/ID");
+    if (at >= 0)
+        bytes.remove(at, bytes.indexOf(']', at) + 1 - at);
+    return bytes;
 }
 
 QString PageText(const QString& pdf, int page) {
@@ -519,6 +528,87 @@ private slots:
         QVERIFY(!PageText(again, 4).contains("000004"));
         QVERIFY(PageText(again, 3).contains("Page 3 of 12"));
         QTabPage::SetDecorationDialogRunner(nullptr);
+    }
+
+    void previewPieces() {
+        QCOMPARE(PreviewUpdater::ImageSize(595, 842, 2), QSize(1190, 1684));
+        QCOMPARE(PreviewUpdater::ImageSize(595, 842, 5), QSize(2975, 4210));
+        QCOMPARE(ResizablePreviewWidget::ImageRect(QSize(200, 100), QSize(300, 300)), QRect(0, 75, 300, 150));
+        QVERIFY(IsDecorationSourceInvalid(true, dir_.path(), false));
+        QVERIFY(IsDecorationSourceInvalid(true, dir_.filePath("nothing.pdf"), false));
+        QVERIFY(IsDecorationSourceInvalid(true, QString(), false));
+        QVERIFY(!IsDecorationSourceInvalid(false, QString(), false));
+        QVERIFY(IsDecorationSourceInvalid(false, QString(), true));
+        PreviewUpdater pacing(nullptr, 2);
+        QList<int> delays;
+        for (int ms : {30, 250, 120}) {
+            pacing.RaiseDelay(ms);
+            delays << pacing.GetDelay();
+        }
+        QCOMPARE(delays, (QList<int>{100, 250, 250}));
+        pacing.SetShownPage(1);
+        pacing.SetQueuedPage(4);
+        QVERIFY(!pacing.IsDelayedUpdateStale(4));
+        QVERIFY(pacing.IsDelayedUpdateStale(5));
+        QVERIFY(pacing.IsDelayedUpdateStale(1));
+    }
+
+    // The preview shows the typed footer on a copy: its pixels change there, the document does
+    // not, and a dialog cancelled leaves the saved file byte for byte as a save without it.
+    void previewOnCopy() {
+        const QString path = dir_.filePath("preview.pdf");
+        QVERIFY(WriteFixturePdf(path, NumberedPages(12)));
+        QTabPage tab(nullptr, false, false, 72);
+        QCOMPARE(tab.OpenFile(path, QString()), 0);
+        tab.Document()->SetFontList(&fonts_);
+        // The first save completes the document (its information dictionary); the second is the
+        // one compared.
+        QVERIFY(tab.Save(dir_.filePath("preview-first.pdf"), nullptr, false));
+        const QString plain = dir_.filePath("preview-plain.pdf");
+        QVERIFY(tab.Save(plain, nullptr, false));
+        QImage before, after;
+        {
+            HeaderAndFooterDlg dialog(nullptr, tab.Document(), false, nullptr);
+            PreviewUpdater* updater = dialog.Preview()->Updater();
+            QCOMPARE(updater->PageCount(), 12);
+            QTRY_VERIFY_WITH_TIMEOUT(!dialog.Preview()->Picture()->Image().isNull(), 60000);
+            before = dialog.Preview()->Picture()->Image();
+            QCOMPARE(before.size(), QSize(1224, 1584));
+            dialog.Box(4)->setPlainText(QStringLiteral("<<1 of n>>"));
+            QTRY_VERIFY_WITH_TIMEOUT(!updater->IsRendering(), 60000);
+            dialog.Preview()->Update(false);
+            QTRY_VERIFY_WITH_TIMEOUT(dialog.Preview()->Picture()->Image() != before, 60000);
+            after = dialog.Preview()->Picture()->Image();
+            // A render running: a normal request starts nothing, a forced one takes over.
+            updater->StartRender(0, true);
+            const int last = updater->LastUpdatedPage();
+            updater->StartRender(3, false);
+            QCOMPARE(updater->LastUpdatedPage(), last);
+            updater->StartRender(3, true);
+            QCOMPARE(updater->LastUpdatedPage(), 3);
+            dialog.reject();
+        }
+        // Only the footer band changed.
+        int changedTop = 0, changedBottom = 0;
+        for (int y = 0; y < before.height(); y += 2)
+            for (int x = 0; x < before.width(); x += 2)
+                if (before.pixel(x, y) != after.pixel(x, y))
+                    (y > before.height() - 2 * 72 ? changedBottom : changedTop)++;
+        QVERIFY(changedBottom > 0);
+        QCOMPARE(changedTop, 0);
+        QVERIFY(!tab.IsModified(false));
+        QVERIFY(!tab.HasPageDecorations(1));
+        const QString afterCancel = dir_.filePath("preview-cancelled.pdf");
+        QVERIFY(tab.Save(afterCancel, nullptr, false));
+        // Every save writes a new file identifier; the rest is the same byte for byte.
+        QCOMPARE(WithoutFileId(ReadFile(afterCancel)), WithoutFileId(ReadFile(plain)));
+        // Open and destroy with renders in flight.
+        for (int i = 0; i < 10; ++i) {
+            WatermarkDlg dialog(nullptr, tab.Document());
+            dialog.SetText(QStringLiteral("DRAFT %1").arg(i));
+            dialog.Preview()->PageBox()->setValue(1 + i % 12);
+            dialog.Preview()->Update(true);
+        }
     }
 
     // A cancelled dialog changes nothing.
