@@ -254,6 +254,7 @@ public slots:
     void on_actionSave_Optimized_As_triggered();
     void on_actionReplace_Pages_triggered();
     void on_actionAddHeader_triggered();
+    void on_actionAddHeaderToMultiple_triggered();
     void on_actionManageHeaderAndFooter_triggered();
     void on_actionDeleteHeader_triggered();
     void on_actionAddWatermark_triggered();

@@ -9,6 +9,11 @@ void MainWindow::on_actionAddHeader_triggered() {
     m_doc_Tab_currentChanged(m_docTab->currentIndex());
 }
 
+void MainWindow::on_actionAddHeaderToMultiple_triggered() {
+    m_docTab->AddHeaderToMultiple();
+    m_doc_Tab_currentChanged(m_docTab->currentIndex());
+}
+
 void MainWindow::on_actionManageHeaderAndFooter_triggered() {
     m_docTab->ManageHeaderAndFooter();
     m_doc_Tab_currentChanged(m_docTab->currentIndex());

@@ -24,7 +24,6 @@ const QList<MainWindow::WaitingCommand>& MainWindow::WaitingCommands() {
         {"actionDelete_across_pages", LaterPart::Pages},
         {"actionCrop_Pages", LaterPart::Pages},
         {"actionAdd_HTML", LaterPart::Pages},
-        {"actionAddHeaderToMultiple", LaterPart::Pages},
         // Forms and scripts, and the dialogs built on their action editors.
         {"actionDocument_JavaScript", LaterPart::Forms},
         {"actionDocument_Actions", LaterPart::Forms},

@@ -39,4 +39,6 @@ public:
                                                                               const HeaderFooterEntry& entry)>;
     virtual void RunManage(QWidget* parent, int pageCount, std::shared_ptr<HeaderFooterEntries> entries,
                            const EntryOperation& perform) = 0;
+    // Header and Footer ▸ Add To Multiple Files over the document tabs.
+    virtual void RunHeaderFooterBatch(class QDocTab* tabs) = 0;
 };

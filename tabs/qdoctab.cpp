@@ -15,8 +15,10 @@
 #include <cstdio>
 
 #include "app/settings/globalsettings.h"
+#include "app/util/notavailable.h"
 #include "app/util/uitext.h"
 #include "document/qpdfdocument.h"
+#include "tabs/decorationdialogrunner.h"
 #include "tabs/abstractstartpage.h"
 #include "tabs/autosavemanager.h"
 #include "tabs/filelocker.h"
@@ -458,6 +460,13 @@ void QDocTab::AddWatermark() {
 void QDocTab::AddHeader() {
     if (QTabPage* tab = CurrentPage())
         tab->AddHeaderFooter(false, QList<int>(), nullptr);
+}
+
+void QDocTab::AddHeaderToMultiple() {
+    if (DecorationDialogRunner* runner = QTabPage::GetDecorationDialogRunner())
+        runner->RunHeaderFooterBatch(this);
+    else
+        ShowNotAvailableYet(this, tr("Add To Multiple Files"), LaterPart::Pages);
 }
 
 void QDocTab::ManageHeaderAndFooter() {

@@ -106,6 +106,8 @@ public:
     void AddWatermark();
     void AddHeader();
     void ManageHeaderAndFooter();
+    // One header and footer definition on several documents (through the installed dialogs).
+    void AddHeaderToMultiple();
     void ExportToExcel();
     void ExportToWord();
 

@@ -139,6 +139,9 @@ public:
     // Page decorations through the installed dialogs (kinds 1 headers, footers and Bates
     // numbers, 2 watermarks, 3 backgrounds).
     static void SetDecorationDialogRunner(class DecorationDialogRunner* runner);
+    static class DecorationDialogRunner* GetDecorationDialogRunner();
+    // The document changed through its controller: it counts as modified until the next save.
+    void MarkDocumentChanged();
     bool HasPageDecorations(int kind);
     // True unless the chosen pages held nothing of the kind (a cancelled dialog counts as true).
     bool DeletePageDecorations(int kind);

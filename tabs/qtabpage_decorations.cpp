@@ -31,6 +31,15 @@ void QTabPage::SetDecorationDialogRunner(DecorationDialogRunner* runner) {
     DecorationRunner() = runner;
 }
 
+DecorationDialogRunner* QTabPage::GetDecorationDialogRunner() {
+    return DecorationRunner();
+}
+
+void QTabPage::MarkDocumentChanged() {
+    documentChanged_ = true;
+    emit changePage();
+}
+
 bool QTabPage::HasPageDecorations(int kind) {
     return document_ && document_->HasPageDecorations(kind, QList<int>());
 }

@@ -1,6 +1,7 @@
 #include "pages/decoration_dialogs/decorationdialogs.h"
 
 #include "pages/decoration_dialogs/headerandfooterdlg.h"
+#include "pages/decoration_dialogs/headerfooterbatchjob.h"
 #include "pages/decoration_dialogs/managedecorationsdialogs.h"
 #include "pages/decoration_dialogs/watermarkdlg.h"
 #include "tabs/qtabpage.h"
@@ -57,6 +58,10 @@ void ProgramDecorationDialogs::RunManage(QWidget* parent, int pageCount, std::sh
                      });
     dialog.SetEntries(entries, false);
     dialog.exec();
+}
+
+void ProgramDecorationDialogs::RunHeaderFooterBatch(QDocTab* tabs) {
+    HeaderFooterBatchJob job(tabs);
 }
 
 void InstallDecorationDialogs() {

@@ -13,6 +13,7 @@ public:
     bool AskDeletePages(QWidget* parent, int kind, int currentPage, int pageCount, QList<int>& pages) override;
     void RunManage(QWidget* parent, int pageCount, std::shared_ptr<HeaderFooterEntries> entries,
                    const EntryOperation& perform) override;
+    void RunHeaderFooterBatch(QDocTab* tabs) override;
 };
 
 // Installs the dialogs for every tab.

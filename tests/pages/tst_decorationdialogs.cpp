@@ -26,6 +26,7 @@
 #include "engine/parser/cpdf_streamacc.h"
 #include "pages/decoration_dialogs/decorationsubdialogs.h"
 #include "pages/decoration_dialogs/headerandfooterdlg.h"
+#include "pages/decoration_dialogs/headerfooterbatchjob.h"
 #include "pages/decoration_dialogs/managedecorationsdialogs.h"
 #include "pages/decoration_dialogs/watermarkdlg.h"
 #include "pages/decoration_dialogs/previewpane.h"
@@ -35,6 +36,7 @@
 #include "pageview/docpagebase.h"
 #include "panels/pagerangewidget.h"
 #include "tabs/decorationdialogrunner.h"
+#include "tabs/qdoctab.h"
 #include "tabs/qtabpage.h"
 #include "tests/pdfbytes.h"
 #include "tests/support/testfiles.h"
@@ -110,6 +112,7 @@ public:
         p = pages;
         return accept;
     }
+    void RunHeaderFooterBatch(QDocTab*) override {}
     void RunManage(QWidget*, int, std::shared_ptr<HeaderFooterEntries> entries, const EntryOperation& perform) override {
         ++manageRuns;
         if (manage)
@@ -609,6 +612,90 @@ private slots:
             dialog.Preview()->PageBox()->setValue(1 + i % 12);
             dialog.Preview()->Update(true);
         }
+    }
+
+    // Bates numbers run on over A (pages 1-3), B (both pages) and C (page 2); a document that may
+    // not be changed is named before anything is saved and keeps its numbers; with the close
+    // option exactly the listed tabs go, and a failed save leaves its tab open and modified.
+    void batchJob_data() {
+        QTest::addColumn<bool>("restrictB");
+        QTest::addColumn<bool>("closeAfter");
+        QTest::newRow("plain") << false << false;
+        QTest::newRow("B restricted") << true << false;
+        QTest::newRow("save and close") << false << true;
+    }
+    void batchJob() {
+        QFETCH(bool, restrictB);
+        QFETCH(bool, closeAfter);
+        const QString a = dir_.filePath("A.pdf"), b = dir_.filePath("B.pdf"), c = dir_.filePath("C.pdf");
+        QVERIFY(WriteFixturePdf(a, NumberedPages(3)));
+        QVERIFY(WriteFixturePdf(b + ".plain", NumberedPages(2)));
+        QFile::remove(b);
+        if (restrictB) {
+            int rc = 0;
+            RunTool("qpdf", {"--encrypt", "", "owner", "256", "--modify=none", "--", b + ".plain", b}, &rc);
+            QCOMPARE(rc, 0);
+        } else {
+            QVERIFY(QFile::copy(b + ".plain", b));
+        }
+        QVERIFY(WriteFixturePdf(c, NumberedPages(2)));
+        QTabPage::SetDecorationDialogRunner(&dialogs_);
+        dialogs_.definition = Definition();
+        dialogs_.definition.footerRight = "<<Bates Number#6#1>>";
+        QDocTab tabs(nullptr, nullptr);
+        tabs.SetFontList(&fonts_);
+        // An unrelated document stays open throughout.
+        const QString other = dir_.filePath("other.pdf");
+        QVERIFY(WriteFixturePdf(other, NumberedPages(1)));
+        QCOMPARE(tabs.OpenDocument(other, QString(), QString()), 0);
+        QList<int> closed;
+        connect(&tabs, &QDocTab::closeRequested, this, [&](int index, bool) {
+            closed << index;
+            tabs.removeTab(index);
+        });
+        QStringList named;
+        HeaderFooterBatchJob::Prompts prompts;
+        prompts.chooseFiles = [&](QWidget*, const QList<QPair<QString, int>>&, const QString&, int,
+                                  QList<BatchFile>& files, bool& close) {
+            files = {{a, "1-3"}, {b, "1-2"}, {c, "2"}};
+            close = closeAfter;
+            return true;
+        };
+        prompts.leftOut = [&](QWidget*, const QString& text, bool) {
+            named << text;
+            return true;
+        };
+        prompts.saveFailed = [&](QWidget*, const QString& text) { named << text; };
+        HeaderFooterBatchJob job(&tabs, prompts);
+        QCOMPARE(job.ProgressMaximum(), closeAfter ? 9 : 6);
+        QTabPage::SetDecorationDialogRunner(nullptr);
+        if (restrictB) {
+            QCOMPARE(named.size(), 1);
+            QVERIFY2(named[0].contains("B.pdf"), qPrintable(named[0]));
+        } else {
+            QVERIFY(named.isEmpty());
+        }
+        if (closeAfter) {
+            QCOMPARE(tabs.count(), 1);
+            QCOMPARE(tabs.PageAt(0)->GetFilePath(), other);
+            QVERIFY(PageText(a, 3).contains("000003"));
+            QVERIFY(PageText(b, 1).contains("000004"));
+            QVERIFY(PageText(c, 2).contains("000006"));
+            QVERIFY(!PageText(c, 1).contains("0000"));
+            return;
+        }
+        QCOMPARE(tabs.count(), 4);
+        QVERIFY(closed.isEmpty());
+        for (int i = 1; i < 4; ++i)
+            QVERIFY(tabs.tabText(i).startsWith('*') != (restrictB && i == 2));
+        // Saved from the tabs, the numbers read: C's page 2 shows 000006 either way.
+        for (int i = 1; i < 4; ++i)
+            QVERIFY(tabs.PageAt(i)->Save(dir_.filePath(QString("batch%1.pdf").arg(i)), nullptr, false) ||
+                    (restrictB && i == 2));
+        QVERIFY(PageText(dir_.filePath("batch1.pdf"), 1).contains("000001"));
+        QVERIFY(PageText(dir_.filePath("batch3.pdf"), 2).contains("000006"));
+        if (!restrictB)
+            QVERIFY(PageText(dir_.filePath("batch2.pdf"), 2).contains("000005"));
     }
 
     // A cancelled dialog changes nothing.
