@@ -18,6 +18,7 @@
 #include "app/widgets/qtcolorcombobox.h"
 #include "document/headerfootermacros.h"
 #include "document/qpdfdocument.h"
+#include "pages/decoration_dialogs/decorationpresets.h"
 #include "pages/decoration_dialogs/decorationsubdialogs.h"
 #include "pages/decoration_dialogs/previewpane.h"
 #include "pages/decorations/previewupdater.h"
@@ -34,6 +35,43 @@ const char* const kMarginNames[4] = {"spinBox_left", "spinBox_right", "spinBox_t
 QString UnitSuffix(int unit) {
     return unit == 1 ? HeaderAndFooterDlg::tr(" in") : unit == 2 ? HeaderAndFooterDlg::tr(" mm")
                                                                    : HeaderAndFooterDlg::tr(" pt");
+}
+
+const QStringList& PresetKeys() {
+    static const QStringList keys = {"left_margin",        "right_margin",       "top_margin",
+                                     "bottom_margin",      "left_header_text",   "center_header_text",
+                                     "right_header_text",  "left_footer_text",   "center_footer_text",
+                                     "right_footer_text",  "font_size",          "font_color",
+                                     "font_name",          "font_underline"};
+    return keys;
+}
+
+QVariantMap PresetOf(const headers_and_footers& d) {
+    QVariantMap m;
+    const QVariant values[] = {d.leftMargin,  d.rightMargin, d.topMargin,  d.bottomMargin,
+                               d.headerLeft,  d.headerCenter, d.headerRight, d.footerLeft,
+                               d.footerCenter, d.footerRight, d.fontSize,   d.color,
+                               d.fontFamily,  d.underline};
+    for (int i = 0; i < PresetKeys().size(); ++i)
+        m.insert(PresetKeys()[i], values[i]);
+    return m;
+}
+
+headers_and_footers DefinitionOf(const QVariantMap& m, headers_and_footers d) {
+    d.leftMargin = m.value("left_margin", 72).toDouble();
+    d.rightMargin = m.value("right_margin", 72).toDouble();
+    d.topMargin = m.value("top_margin", 36).toDouble();
+    d.bottomMargin = m.value("bottom_margin", 36).toDouble();
+    const char* texts[6] = {"left_header_text", "center_header_text", "right_header_text",
+                            "left_footer_text", "center_footer_text", "right_footer_text"};
+    for (int i = 0; i < 6; ++i)
+        d.GetText(i) = m.value(texts[i]).toString();
+    d.fontSize = m.value("font_size", 0).toDouble();
+    const QColor colour = m.value("font_color").value<QColor>();
+    d.color = colour.isValid() ? colour : QColor(Qt::black);
+    d.fontFamily = m.value("font_name", d.fontFamily).toString();
+    d.underline = m.value("font_underline", false).toBool();
+    return d;
 }
 
 headers_and_footers DefaultDefinition(const QString& family) {
@@ -147,6 +185,15 @@ HeaderAndFooterDlg::HeaderAndFooterDlg(QWidget* parent, QPDFDocument* document, 
     keepPages_->setVisible(entry != nullptr);
     keepPages_->setChecked(entry != nullptr);
     layout->addWidget(keepPages_);
+    presets_ = new DecorationPresets(
+        this, QStringLiteral("HeaderAndFooters"), QStringLiteral("HeaderAndFooter"), PresetKeys(),
+        [this] { return PresetOf(GetHeadersAndFooters()); },
+        [this](const QVariantMap* preset) {
+            const headers_and_footers defaults = DefaultDefinition(defaultFamily_);
+            SetDefinition(preset ? DefinitionOf(*preset, defaults) : defaults);
+            preview_->Schedule();
+        });
+    layout->insertWidget(0, presets_);
     connect(pageNumber, &QPushButton::clicked, this,
             [this] { InsertMacro(QStringLiteral("<<") + pageFormat_ + QStringLiteral(">>")); });
     connect(date, &QPushButton::clicked, this,
@@ -166,6 +213,7 @@ HeaderAndFooterDlg::HeaderAndFooterDlg(QWidget* parent, QPDFDocument* document, 
     QString family = QStringLiteral("Liberation Sans");
     if (fontBox_->findText(family) < 0 && fontBox_->count() > 0)
         family = fontBox_->itemText(0);
+    defaultFamily_ = family;
     const QString storedUnit = GlobalSettings::Instance()->ValueAbsolute(QStringLiteral("HeaderAndFooter/units")).toString();
     unit_ = storedUnit == QLatin1String("Inches") ? 1 : storedUnit == QLatin1String("Millimeters") ? 2 : 0;
     units_->setCurrentIndex(unit_);
@@ -178,8 +226,10 @@ HeaderAndFooterDlg::HeaderAndFooterDlg(QWidget* parent, QPDFDocument* document, 
         SetDefinition(edited);
     } else {
         SetDefinition(DefaultDefinition(family));
+        presets_->ShowRemembered();
     }
     connect(this, &QDialog::accepted, this, [this] {
+        presets_->Store();
         const char* names[3] = {"Points", "Inches", "Millimeters"};
         GlobalSettings* group = GlobalSettings::OpenHeaderAndFooterGroup();
         group->SetValue(QStringLiteral("units"), QLatin1String(names[unit_]));

@@ -17,6 +17,7 @@ class QCustomPlainTextEdit;
 class QtColorComboBox;
 class QtFontComboBox;
 class PreviewPane;
+class DecorationPresets;
 
 // Points per unit of the margin boxes: 0 points, 1 inches, 2 millimetres.
 double UnitFactor(int unit);
@@ -40,6 +41,7 @@ public:
     int Unit() const { return unit_; }
     QCustomPlainTextEdit* Box(int index) const { return boxes_[index]; }
     PreviewPane* Preview() const { return preview_; }
+    DecorationPresets* Presets() const { return presets_; }
 
 private:
     void ChooseFormats();
@@ -58,6 +60,8 @@ private:
     QToolButton* underline_;
     QCheckBox* keepPages_;
     PreviewPane* preview_;
+    DecorationPresets* presets_;
+    QString defaultFamily_;
     headers_and_footers lastPreviewed_;
     int unit_ = 0;
     QString pageFormat_, dateFormat_;

@@ -27,6 +27,7 @@
 #include "app/widgets/qtcolorcombobox.h"
 #include "document/decorationobjects.h"
 #include "document/qpdfdocument.h"
+#include "pages/decoration_dialogs/decorationpresets.h"
 #include "pages/decoration_dialogs/decorationsubdialogs.h"
 #include "pages/decoration_dialogs/previewpane.h"
 #include "pages/decorations/previewupdater.h"
@@ -47,6 +48,52 @@ QString CheckDecorationSourceFile(const QString& path) {
         return DecorationDialogBase::tr("Error! Check if the file is valid and exists");
     return QString();
 }
+
+namespace {
+const QStringList& SharedPresetKeys() {
+    static const QStringList keys = {"is_file",   "fileName",      "pageNumber",         "rotation",
+                                     "opacity",   "scale",         "fileScale",          "scaleRelative",
+                                     "verticalDistance", "horizontalDistance", "verticalDistanceIndex",
+                                     "horizontalDistanceIndex", "showPrint", "showScreen", "background"};
+    return keys;
+}
+
+QVariantMap SharedPreset(const DecorationOptionsBase& o) {
+    return {{"is_file", o.fromFile},
+            {"fileName", o.filePath},
+            {"pageNumber", o.filePageNumber},
+            {"rotation", o.rotation},
+            {"opacity", o.opacity},
+            {"scale", o.scale},
+            {"fileScale", o.fileScale},
+            {"scaleRelative", o.scaleRelative},
+            {"verticalDistance", o.verticalDistance},
+            {"horizontalDistance", o.horizontalDistance},
+            {"verticalDistanceIndex", o.verticalAlignment},
+            {"horizontalDistanceIndex", o.horizontalAlignment},
+            {"showPrint", o.showPrint},
+            {"showScreen", o.showScreen},
+            {"background", o.background}};
+}
+
+void ReadSharedPreset(const QVariantMap& m, DecorationOptionsBase& o) {
+    o.fromFile = m.value("is_file", false).toBool();
+    o.filePath = m.value("fileName").toString();
+    o.filePageNumber = std::max(1, m.value("pageNumber", 1).toInt());
+    o.rotation = m.value("rotation", 0).toInt();
+    o.opacity = m.value("opacity", o.opacity).toInt();
+    o.scale = m.value("scale", 100).toInt();
+    o.fileScale = m.value("fileScale", 100).toInt();
+    o.scaleRelative = m.value("scaleRelative", false).toBool();
+    o.verticalDistance = m.value("verticalDistance", 0).toDouble();
+    o.horizontalDistance = m.value("horizontalDistance", 0).toDouble();
+    o.verticalAlignment = m.value("verticalDistanceIndex", 1).toInt();
+    o.horizontalAlignment = m.value("horizontalDistanceIndex", 1).toInt();
+    o.showPrint = m.value("showPrint", true).toBool();
+    o.showScreen = m.value("showScreen", true).toBool();
+    o.background = m.value("background", o.background).toBool();
+}
+}  // namespace
 
 DecorationDialogBase::DecorationDialogBase(QWidget* parent, QPDFDocument* document, bool watermark)
     : QDialog(parent), document_(document), pageCount_(document ? document->PageCount() : 0) {
@@ -245,6 +292,7 @@ void DecorationDialogBase::ReadShared(DecorationOptionsBase& o) const {
 }
 
 void DecorationDialogBase::ShowShared(const DecorationOptionsBase& o) {
+    location_->setCurrentIndex(o.background ? 1 : 0);
     fromFile_->setChecked(o.fromFile);
     filePath_->setText(o.filePath);
     filePage_->setValue(o.filePageNumber);
@@ -264,7 +312,7 @@ WatermarkDlg::WatermarkDlg(QWidget* parent, QPDFDocument* document) : Decoration
     auto* own = new QWidget(this);
     auto* ownLayout = new QGridLayout(own);
     ownLayout->setContentsMargins(0, 0, 0, 0);
-    auto* fromText = new QRadioButton(tr("Text"), own);
+    auto* fromText = fromText_ = new QRadioButton(tr("Text"), own);
     fromText->setObjectName(QStringLiteral("radioButton_text"));
     fromText->setChecked(true);
     text_ = new QCustomPlainTextEdit(own);
@@ -304,6 +352,51 @@ WatermarkDlg::WatermarkDlg(QWidget* parent, QPDFDocument* document) : Decoration
     connect(font_, &QComboBox::currentTextChanged, preview_, &PreviewPane::Schedule);
     connect(colour_, QOverload<int>::of(&QComboBox::currentIndexChanged), preview_, &PreviewPane::Schedule);
     connect(underline_, &QToolButton::toggled, preview_, &PreviewPane::Schedule);
+    QStringList keys = SharedPresetKeys();
+    keys << "fontName" << "fontSize" << "fontColor" << "fontUnderline" << "text" << "keepPrintPosition";
+    presets_ = new DecorationPresets(
+        this, QStringLiteral("Watermarks"), QStringLiteral("WatermarkDlg"), keys,
+        [this] {
+            const WatermarkOptions o = GetOptions();
+            QVariantMap m = SharedPreset(o);
+            m.insert("fontName", o.fontName);
+            m.insert("fontSize", o.fontSize);
+            m.insert("fontColor", o.fontColor);
+            m.insert("fontUnderline", o.fontUnderline);
+            m.insert("text", o.text);
+            m.insert("keepPrintPosition", o.keepPrintPosition);
+            return m;
+        },
+        [this](const QVariantMap* preset) {
+            WatermarkOptions o;
+            o.opacity = 50;
+            o.fontSize = 48;
+            o.fontName = QStringLiteral("Liberation Sans");
+            if (preset) {
+                ReadSharedPreset(*preset, o);
+                o.fontName = preset->value("fontName", o.fontName).toString();
+                o.fontSize = preset->value("fontSize", o.fontSize).toDouble();
+                const QColor colour = preset->value("fontColor").value<QColor>();
+                o.fontColor = colour.isValid() ? colour : QColor(Qt::black);
+                o.fontUnderline = preset->value("fontUnderline", false).toBool();
+                o.text = preset->value("text").toString();
+            }
+            ShowShared(o);
+            text_->setPlainText(o.text);
+            const int font = font_->findText(o.fontName);
+            if (font >= 0)
+                font_->setCurrentIndex(font);
+            fontSize_->setValue(o.fontSize);
+            colour_->SetCurrentColor(o.fontColor);
+            underline_->setChecked(o.fontUnderline);
+            if (!o.fromFile)
+                fromText_->setChecked(true);
+            UpdateOk();
+            preview_->Schedule();
+        });
+    layout_->insertWidget(0, presets_);
+    presets_->ShowRemembered();
+    connect(this, &QDialog::accepted, presets_, &DecorationPresets::Store);
     preview_->SetApply([this](int page, bool always, bool renderForce) {
         const WatermarkOptions shown = GetOptions();
         if (!always && shown == lastPreviewed_)
@@ -340,7 +433,7 @@ BackgroundDlg::BackgroundDlg(QWidget* parent, QPDFDocument* document)
     auto* own = new QWidget(this);
     auto* ownLayout = new QHBoxLayout(own);
     ownLayout->setContentsMargins(0, 0, 0, 0);
-    auto* fromColour = new QRadioButton(tr("From Color"), own);
+    auto* fromColour = fromColour_ = new QRadioButton(tr("From Color"), own);
     fromColour->setObjectName(QStringLiteral("radioButton_color"));
     fromColour->setChecked(true);
     colour_ = new QtColorComboBox(own);
@@ -354,6 +447,34 @@ BackgroundDlg::BackgroundDlg(QWidget* parent, QPDFDocument* document)
     FinishLayout(own);
     resize(900, 560);
     connect(colour_, QOverload<int>::of(&QComboBox::currentIndexChanged), preview_, &PreviewPane::Schedule);
+    QStringList keys = SharedPresetKeys();
+    keys << "color";
+    presets_ = new DecorationPresets(
+        this, QStringLiteral("Backgrounds"), QStringLiteral("BackgroundDlg"), keys,
+        [this] {
+            const BackgroundOptions o = GetOptions();
+            QVariantMap m = SharedPreset(o);
+            m.insert("color", o.color);
+            return m;
+        },
+        [this](const QVariantMap* preset) {
+            BackgroundOptions o;
+            o.background = true;
+            if (preset) {
+                ReadSharedPreset(*preset, o);
+                const QColor colour = preset->value("color").value<QColor>();
+                o.color = colour.isValid() ? colour : QColor(Qt::white);
+            }
+            ShowShared(o);
+            colour_->SetCurrentColor(o.color);
+            if (!o.fromFile)
+                fromColour_->setChecked(true);
+            UpdateOk();
+            preview_->Schedule();
+        });
+    layout_->insertWidget(0, presets_);
+    presets_->ShowRemembered();
+    connect(this, &QDialog::accepted, presets_, &DecorationPresets::Store);
     preview_->SetApply([this](int page, bool always, bool renderForce) {
         const BackgroundOptions shown = GetOptions();
         if (!always && shown == lastPreviewed_)

@@ -21,6 +21,7 @@ class QCustomPlainTextEdit;
 class QtColorComboBox;
 class QtFontComboBox;
 class PreviewPane;
+class DecorationPresets;
 
 // Whether a decoration source file can be used: the message to show, empty when it can. A file
 // that is neither an image nor a PDF with pages, or an image declared larger than 50 megapixels,
@@ -66,9 +67,11 @@ protected:
     virtual bool OwnSourceReady() const = 0;
     void FinishLayout(QWidget* ownSource);
     PreviewPane* preview_ = nullptr;
+    DecorationPresets* presets_ = nullptr;
 
 public:
     PreviewPane* Preview() const { return preview_; }
+    DecorationPresets* Presets() const { return presets_; }
 };
 
 class WatermarkDlg : public DecorationDialogBase {
@@ -85,6 +88,7 @@ private:
     QDoubleSpinBox* fontSize_;
     QtColorComboBox* colour_;
     QToolButton* underline_;
+    QRadioButton* fromText_ = nullptr;
     WatermarkOptions lastPreviewed_;
 };
 
@@ -97,5 +101,6 @@ public:
 private:
     bool OwnSourceReady() const override { return true; }
     QtColorComboBox* colour_;
+    QRadioButton* fromColour_ = nullptr;
     BackgroundOptions lastPreviewed_;
 };

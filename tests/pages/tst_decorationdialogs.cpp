@@ -24,6 +24,7 @@
 #include "engine/parser/cpdf_document.h"
 #include "engine/parser/cpdf_stream.h"
 #include "engine/parser/cpdf_streamacc.h"
+#include "pages/decoration_dialogs/decorationpresets.h"
 #include "pages/decoration_dialogs/decorationsubdialogs.h"
 #include "pages/decoration_dialogs/headerandfooterdlg.h"
 #include "pages/decoration_dialogs/headerfooterbatchjob.h"
@@ -335,6 +336,81 @@ private slots:
         dialog.InsertMacro(QStringLiteral("<<1 of n>>"));
         QCOMPARE(dialog.GetHeadersAndFooters().footerCenter, QStringLiteral("<<1 of n>>"));
         QCOMPARE(dialog.GetPages().size(), 12);
+    }
+
+    // Presets: saved at once, replaced only after OK, deleted back to "None"; the array is
+    // rewritten in order and the group forgets the name on "None".
+    void presets() {
+        GlobalSettings* settings = GlobalSettings::Instance();
+        for (const QString& key : settings->KeysContaining(QStringLiteral("HeaderAndFooters/")))
+            settings->Remove(QStringLiteral("HeaderAndFooters/") + key);
+        settings->Remove(QStringLiteral("HeaderAndFooter/name"));
+        const QString path = dir_.filePath("presets.pdf");
+        QVERIFY(WriteFixturePdf(path, NumberedPages(2)));
+        QTabPage tab(nullptr, false, false, 72);
+        QCOMPARE(tab.OpenFile(path, QString()), 0);
+        QString answerName;
+        bool answerConfirm = true;
+        DecorationPresets::SetPrompts(
+            [&](QWidget*, QString& name) {
+                name = answerName;
+                return true;
+            },
+            [&](QWidget*, const QString&) { return answerConfirm; });
+        {
+            HeaderAndFooterDlg dialog(nullptr, tab.Document(), false, nullptr);
+            QCOMPARE(dialog.Presets()->Names(), QStringList());
+            for (const char* name : {"first", "second", "third"}) {
+                dialog.Box(0)->setPlainText(QString::fromLatin1(name));
+                dialog.Presets()->SaveAs(QString::fromLatin1(name));
+            }
+            QCOMPARE(settings->ValueAbsolute("HeaderAndFooters/size").toInt(), 3);
+            QCOMPARE(settings->ValueAbsolute("HeaderAndFooters/2/left_header_text").toString(), QStringLiteral("second"));
+            // Replacing needs the OK; Cancel keeps the old values in place.
+            dialog.Box(0)->setPlainText(QStringLiteral("changed"));
+            answerConfirm = false;
+            dialog.Presets()->SaveAs(QStringLiteral("second"));
+            QCOMPARE(settings->ValueAbsolute("HeaderAndFooters/2/left_header_text").toString(), QStringLiteral("second"));
+            answerConfirm = true;
+            dialog.Presets()->SaveAs(QStringLiteral("second"));
+            QCOMPARE(settings->ValueAbsolute("HeaderAndFooters/2/left_header_text").toString(), QStringLiteral("changed"));
+            QCOMPARE(dialog.Presets()->Names(), (QStringList{"first", "second", "third"}));
+            dialog.accept();
+        }
+        QCOMPARE(settings->ValueAbsolute("HeaderAndFooter/name").toString(), QStringLiteral("second"));
+        {
+            // The remembered preset comes back; deleting it returns to the defaults.
+            HeaderAndFooterDlg dialog(nullptr, tab.Document(), false, nullptr);
+            QCOMPARE(dialog.Box(0)->toPlainText(), QStringLiteral("changed"));
+            QCOMPARE(dialog.Presets()->NameBox()->currentText(), QStringLiteral("second"));
+            dialog.Presets()->DeleteCurrent();
+            QCOMPARE(dialog.Presets()->NameBox()->currentIndex(), 0);
+            QCOMPARE(dialog.Box(0)->toPlainText(), QString());
+            QCOMPARE(settings->ValueAbsolute("HeaderAndFooters/size").toInt(), 2);
+            QCOMPARE(settings->ValueAbsolute("HeaderAndFooters/2/name").toString(), QStringLiteral("third"));
+            QVERIFY(!settings->ValueAbsolute("HeaderAndFooters/3/name").isValid());
+            dialog.accept();
+        }
+        QVERIFY(!settings->ValueAbsolute("HeaderAndFooter/name").isValid());
+        // A watermark preset "On the Background" with a file that has vanished comes back as it was.
+        {
+            const QString source = dir_.filePath("vanishing.pdf");
+            QVERIFY(WriteFixturePdf(source, NumberedPages(1)));
+            WatermarkDlg dialog(nullptr, tab.Document());
+            dialog.findChild<QRadioButton*>("radioButton_file")->setChecked(true);
+            dialog.findChild<QLineEdit*>("lineEdit_file")->setText(source);
+            dialog.findChild<QComboBox*>("comboBox_location")->setCurrentIndex(1);
+            dialog.Presets()->SaveAs(QStringLiteral("behind"));
+            QFile::remove(source);
+            dialog.Presets()->NameBox()->setCurrentIndex(0);
+            QVERIFY(!dialog.GetOptions().background);
+            dialog.Presets()->NameBox()->setCurrentIndex(1);
+            QVERIFY(dialog.GetOptions().background);
+            QVERIFY(dialog.GetOptions().fromFile);
+            QVERIFY(!dialog.findChild<QDialogButtonBox*>("buttonBox")->button(QDialogButtonBox::Ok)->isEnabled());
+            dialog.Presets()->DeleteCurrent();
+        }
+        QVERIFY(!settings->ValueAbsolute("WatermarkDlg/name").isValid());
     }
 
     // Watermark and background: OK waits for a text or a real file; a file without pages is refused.
