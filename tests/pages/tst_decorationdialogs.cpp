@@ -274,6 +274,34 @@ private slots:
         QTEST(text, "expanded");
     }
 
+    // Settings read from a document are outside input: a huge digit count or date form gives a
+    // short text, and Manage shows the entry in bounded memory.
+    void craftedSettings() {
+        headers_and_footers d = Definition();
+        d.footerLeft = "<<Bates Number#6#1>>";
+        d.footerRight = "<<mm/dd>>";
+        QByteArray xml;
+        WriteHeaderFooterXml(xml, d, 0);
+        QVERIFY2(xml.contains("ndigits=\"6\"") && xml.contains("format=\"2\""), xml);
+        xml.replace("ndigits=\"6\"", "ndigits=\"2000000000\"").replace("format=\"2\"", "format=\"2000000000\"");
+        headers_and_footers read;
+        ReadHeaderFooterXml(read, QString::fromUtf8(xml));
+        QString bates = read.footerLeft, date = read.footerRight;
+        ExpandBatesMacros(bates, 0);
+        ExpandDateMacros(date);
+        QVERIFY2(bates.size() <= 15, qPrintable(bates));
+        QVERIFY2(read.footerRight.size() < 20, qPrintable(read.footerRight));
+        auto entries = std::make_shared<HeaderFooterEntries>();
+        ManageHeaderData entry;
+        entry.kind = 6;
+        entry.pages = {0};
+        entry.definition = read;
+        entries->insert("D:20260101120000+01'00'6", entry);
+        ManageHeaderAndFooterDialog dialog(nullptr, 1);
+        dialog.SetEntries(entries, false);
+        QCOMPARE(dialog.Table()->rowCount(), 1);
+    }
+
     // The sub-dialogs: formats survive, the page range narrows, the Bates macro escapes.
     void subDialogs() {
         DlgPageNumberDateFormat formats(nullptr);
