@@ -33,13 +33,13 @@ BatchFileListDialog::BatchFileListDialog(QWidget* parent, const QList<QPair<QStr
     table_->setSelectionBehavior(QAbstractItemView::SelectRows);
     auto* add = new QPushButton(tr("Add Files..."), this);
     add->setObjectName(QStringLiteral("pushButtonAddFiles"));
-    auto* addOpen = new QPushButton(tr("Add Open Files"), this);
+    auto* addOpen = new QPushButton(tr("Add &Open Files"), this);
     addOpen->setObjectName(QStringLiteral("pushButtonAddOpenFiles"));
     addOpen->setEnabled(!openFiles.isEmpty());
     auto* remove = new QPushButton(tr("Remove"), this);
     auto* up = new QPushButton(tr("Move Up"), this);
     auto* down = new QPushButton(tr("Move Down"), this);
-    close_ = new QCheckBox(tr("Save and close files after numeration"), this);
+    close_ = new QCheckBox(tr("Save and &close files after numeration"), this);
     close_->setObjectName(QStringLiteral("checkBoxCloseFiles"));
     auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
     connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
@@ -69,6 +69,9 @@ BatchFileListDialog::BatchFileListDialog(QWidget* parent, const QList<QPair<QStr
 }
 
 void BatchFileListDialog::AddFile(const QString& path, int pageCount) {
+    for (const BatchFile& listed : Files())
+        if (listed.path == QDir::toNativeSeparators(path))
+            return;
     const int count = pageCount >= 0 ? pageCount : GetFilePageCount(path);
     const int row = table_->rowCount();
     table_->insertRow(row);

@@ -1,11 +1,13 @@
 #!/usr/bin/env python3
-"""Headers, footers and watermarks in the real program under a private X server.
+"""Headers, footers, watermarks and a batch of files in the real program under a private X server.
 
 Run as: xvfb-run -a -s "-screen 0 1280x1024x24" python3 gui_decorations.py PARDEEL_BINARY WORK_FOLDER
 Ctrl+Shift+H opens the header and footer dialog on a 12-page file; "<<1 of n>>" typed into the
 centre footer box, OK and Ctrl+S write footers that pdftotext reads on every page. A restart on the
 saved file and Header and Footer > Delete (given a shortcut in the settings) remove them again,
 which shows the restarted program recognised them. Ctrl+Shift+W with "DRAFT" writes a watermark.
+Add To Multiple Files on three open files with a Bates footer and "Save and close files after
+numeration" numbers them in list order and closes their tabs.
 """
 import os
 import re
@@ -188,10 +190,66 @@ def watermark_round():
     check(rc.returncode == 0, "qpdf --check accepts the watermarked file")
 
 
+def batch_round():
+    """Three open files numbered in one run with a Bates footer, saved and closed."""
+    files = []
+    for name, count in (("A", 3), ("B", 2), ("C", 2)):
+        path = os.path.join(WORK, "batch-%s.pdf" % name)
+        write_pdf(path, count)
+        files.append(path)
+    home = Home("batch", {"actionAddHeaderToMultiple": "Ctrl+Shift+F12"})
+    program = Program(home, files[0])
+    try:
+        # The other two files open in tabs of the same window.
+        for path in files[1:]:
+            subprocess.run([g.PROGRAM, path], env=home.env(), stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL,
+                           timeout=120)
+        check(wait_for(lambda: "batch-C.pdf" in home.log() or window_id(".*batch-C.*") is not None, 60),
+              "the three files are open")
+        time.sleep(1)
+        title = "Add Header and Footer to Multiple Files"
+        dialog = program.open_dialog("ctrl+shift+F12", title)
+        if dialog is None:
+            return
+        point_at(dialog)
+        key("alt+o")
+        key("alt+c")
+        g.settle()
+        screenshot("batch-list")
+        key("Return")
+        check(wait_for(lambda: window_id(title) is None, 30), "the list is confirmed")
+        header = "Add Header and Footer"
+        check(wait_for(lambda: window_id(header) is not None, 60), "the header and footer dialog opens in batch mode")
+        hf = window_id(header)
+        if hf is None:
+            return
+        point_at(hf)
+        for _ in range(4):
+            key("Tab")
+        subprocess.run(["xdotool", "type", "--delay", "30", "<<Bates Number#6#1>>"])
+        stamps = {p: os.path.getmtime(p) for p in files}
+        check(program.click_ok(hf, header), "OK starts the numbering")
+        check(wait_for(lambda: all(modified_since(p, stamps[p]) for p in files), 120), "the three files are saved")
+        time.sleep(1)
+        screenshot("batch-done")
+        texts = {os.path.basename(p): " ".join(text_of(p, n) for n in range(1, 4)) for p in files}
+        numbers = sorted(int(m) for t in texts.values() for m in re.findall(r"\b(0000\d\d)\b", t))
+        check(numbers == list(range(1, 8)), "the files carry 000001 to 000007 between them: %s" % numbers)
+        # The list holds the current document (C, opened last) first, then the open files in tab order.
+        per_file = {name: [int(m) for m in re.findall(r"\b(0000\d\d)\b", t)] for name, t in texts.items()}
+        check(per_file == {"batch-C.pdf": [1, 2], "batch-A.pdf": [3, 4, 5], "batch-B.pdf": [6, 7]},
+              "the numbers run on in list order: %s" % per_file)
+        screenshot("batch-tabs")
+        check(window_id(".*batch-.*") is None, "the numbered files' tabs are gone")
+    finally:
+        program.quit()
+
+
 def main():
     os.makedirs(WORK, exist_ok=True)
     header_footer_round()
     watermark_round()
+    batch_round()
     print("%d failure(s)" % len(g.failures))
     return 1 if g.failures else 0
 
