@@ -182,7 +182,15 @@ def watermark_round():
         subprocess.run(["xdotool", "type", "--delay", "30", "DRAFT"])
         check(program.click_ok(dialog, title), "OK closes the watermark dialog")
         program.save(pdf)
-        screenshot("watermark-window")
+        # Without a window manager the window keeps its first size: made large, it shows the page whole.
+        main = window_id(".*Pardeel.*")
+        if main:
+            subprocess.run(["xdotool", "windowsize", "--sync", main, "1280", "1000"], capture_output=True)
+        g.settle()
+        shot = screenshot("watermark-window")
+        # The page as the window shows it after the save, against our render of the saved file.
+        matches, report = g.compare_with_render(shot, pdf, 1, "watermark-page")
+        check(matches is True, "the page area matches pdfprobe render of the saved file: %s" % report)
     finally:
         program.quit()
     check(all("DRAFT" in text_of(pdf, p) for p in range(1, 4)), "every page carries DRAFT")
