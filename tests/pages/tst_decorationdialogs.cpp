@@ -709,13 +709,44 @@ private slots:
         QVERIFY(tab.Save(afterCancel, nullptr, false));
         // Every save writes a new file identifier; the rest is the same byte for byte.
         QCOMPARE(WithoutFileId(ReadFile(afterCancel)), WithoutFileId(ReadFile(plain)));
-        // Open and destroy with renders in flight.
-        for (int i = 0; i < 10; ++i) {
-            WatermarkDlg dialog(nullptr, tab.Document());
-            dialog.SetText(QStringLiteral("DRAFT %1").arg(i));
-            dialog.Preview()->PageBox()->setValue(1 + i % 12);
-            dialog.Preview()->Update(true);
+    }
+
+    // Each preview dialog opened and destroyed 50 times with renders in flight, the preview page
+    // moving every 10 ms and text typed meanwhile (also run under the sanitizers).
+    void previewStress() {
+        const QString path = dir_.filePath("stress.pdf");
+        QVERIFY(WriteFixturePdf(path, NumberedPages(12)));
+        QTabPage tab(nullptr, false, false, 72);
+        QCOMPARE(tab.OpenFile(path, QString()), 0);
+        tab.Document()->SetFontList(&fonts_);
+        auto exercise = [](QDialog& dialog, PreviewPane* preview, QTextEdit* text, int round) {
+            dialog.show();
+            for (int step = 0; step < 4; ++step) {
+                preview->PageBox()->setValue(1 + (round + step) % 12);
+                if (text)
+                    QTest::keyClicks(text, QStringLiteral("x"));
+                preview->Schedule();
+                preview->Update(step % 2 == 0);
+                QTest::qWait(10);
+            }
+        };
+        for (int round = 0; round < 50; ++round) {
+            {
+                HeaderAndFooterDlg dialog(nullptr, tab.Document(), false, nullptr);
+                exercise(dialog, dialog.Preview(), dialog.Box(4), round);
+            }
+            {
+                WatermarkDlg dialog(nullptr, tab.Document());
+                dialog.SetText(QStringLiteral("DRAFT"));
+                exercise(dialog, dialog.Preview(), dialog.findChild<QTextEdit*>("textEdit_text"), round);
+            }
+            {
+                BackgroundDlg dialog(nullptr, tab.Document());
+                exercise(dialog, dialog.Preview(), nullptr, round);
+            }
         }
+        QVERIFY(!tab.IsModified(false));
+        QVERIFY(!tab.HasPageDecorations(1) && !tab.HasPageDecorations(2) && !tab.HasPageDecorations(3));
     }
 
     // Bates numbers run on over A (pages 1-3), B (both pages) and C (page 2); a document that may
