@@ -586,6 +586,9 @@ private slots:
         QVERIFY(PageText(saved, 12).contains("Page 12 of 12"));
         QVERIFY(PageText(saved, 4).contains("000004"));
         QVERIFY(PageText(saved, 2).contains("DRAFT"));
+        // One embedded subset per text application: the header, the Bates footer, the watermark.
+        const QStringList fontLines = RunTool("pdffonts", {saved}).split('\n').filter(QRegularExpression("^[A-Z]{6}\\+"));
+        QCOMPARE(fontLines.size(), 3);
 
         QTabPage tab(nullptr, false, false, 72);
         QCOMPARE(tab.OpenFile(saved, QString()), 0);
@@ -634,6 +637,18 @@ private slots:
         QVERIFY(!PageText(again, 2).contains("DRAFT"));
         QVERIFY(!PageText(again, 4).contains("000004"));
         QVERIFY(PageText(again, 3).contains("Page 3 of 12"));
+        // Saved as an update of its file, the rest is recognised again.
+        const QString update = dir_.filePath("turned-update.pdf");
+        QVERIFY(tab.Save(update, nullptr, true));
+        check = RunTool("qpdf", {"--check", update}, &rc);
+        QVERIFY2(rc == 0, qPrintable(check));
+        QTabPage updated(nullptr, false, false, 72);
+        QCOMPARE(updated.OpenFile(update, QString()), 0);
+        auto remaining = std::make_shared<HeaderFooterEntries>();
+        updated.Document()->CollectHeaderFooterEntries(remaining);
+        QCOMPARE(remaining->size(), 1);
+        QCOMPARE(remaining->first().kind, 1);
+        QVERIFY(updated.HasPageDecorations(3) && !updated.HasPageDecorations(2));
         QTabPage::SetDecorationDialogRunner(nullptr);
     }
 
