@@ -214,7 +214,10 @@ HeaderAndFooterDlg::HeaderAndFooterDlg(QWidget* parent, QPDFDocument* document, 
     if (fontBox_->findText(family) < 0 && fontBox_->count() > 0)
         family = fontBox_->itemText(0);
     defaultFamily_ = family;
-    const QString storedUnit = GlobalSettings::Instance()->ValueAbsolute(QStringLiteral("HeaderAndFooter/units")).toString();
+    GlobalSettings* stored = GlobalSettings::Instance();
+    pageFormat_ = stored->ValueAbsolute(QStringLiteral("HeaderAndFooter/page_format"), pageFormat_).toString();
+    dateFormat_ = stored->ValueAbsolute(QStringLiteral("HeaderAndFooter/date_format"), dateFormat_).toString();
+    const QString storedUnit = stored->ValueAbsolute(QStringLiteral("HeaderAndFooter/units")).toString();
     unit_ = storedUnit == QLatin1String("Inches") ? 1 : storedUnit == QLatin1String("Millimeters") ? 2 : 0;
     units_->setCurrentIndex(unit_);
     for (QDoubleSpinBox* margin : margins_)
@@ -233,6 +236,8 @@ HeaderAndFooterDlg::HeaderAndFooterDlg(QWidget* parent, QPDFDocument* document, 
         const char* names[3] = {"Points", "Inches", "Millimeters"};
         GlobalSettings* group = GlobalSettings::OpenHeaderAndFooterGroup();
         group->SetValue(QStringLiteral("units"), QLatin1String(names[unit_]));
+        group->SetValue(QStringLiteral("page_format"), pageFormat_);
+        group->SetValue(QStringLiteral("date_format"), dateFormat_);
         GlobalSettings::CloseHeaderAndFooterGroup(group);
     });
     resize(1100, 600);
