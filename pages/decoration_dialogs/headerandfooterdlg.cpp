@@ -27,15 +27,23 @@ double UnitFactor(int unit) {
     return unit == 1 ? 72.0 : unit == 2 ? 2.83464567 : 1.0;
 }
 
+QString UnitSuffix(int unit) {
+    return unit == 1 ? HeaderAndFooterDlg::tr(" in") : unit == 2 ? HeaderAndFooterDlg::tr(" mm")
+                                                                   : HeaderAndFooterDlg::tr(" pt");
+}
+
+void ShowInUnit(QDoubleSpinBox* box, int from, int to) {
+    const double points = box->value() * UnitFactor(from);
+    box->setDecimals(to == 1 ? 3 : 2);
+    box->setSuffix(UnitSuffix(to));
+    box->setValue(points / UnitFactor(to));
+}
+
 namespace {
 const char* const kBoxNames[6] = {"textEdit_leftHeader", "textEdit_centerHeader", "textEdit_rightHeader",
                                   "textEdit_leftFooter", "textEdit_centerFooter", "textEdit_rightFooter"};
 const char* const kMarginNames[4] = {"spinBox_left", "spinBox_right", "spinBox_top", "spinBox_bottom"};
 
-QString UnitSuffix(int unit) {
-    return unit == 1 ? HeaderAndFooterDlg::tr(" in") : unit == 2 ? HeaderAndFooterDlg::tr(" mm")
-                                                                   : HeaderAndFooterDlg::tr(" pt");
-}
 
 const QStringList& PresetKeys() {
     static const QStringList keys = {"left_margin",        "right_margin",       "top_margin",
@@ -286,14 +294,10 @@ void HeaderAndFooterDlg::SetDefinition(const headers_and_footers& d) {
 void HeaderAndFooterDlg::SetUnit(int unit) {
     if (unit < 0 || unit > 2 || unit == unit_)
         return;
-    const double from = UnitFactor(unit_), to = UnitFactor(unit);
+    const int previous = unit_;
     unit_ = unit;
-    for (QDoubleSpinBox* margin : margins_) {
-        const double points = margin->value() * from;
-        margin->setDecimals(unit == 1 ? 3 : 2);
-        margin->setSuffix(UnitSuffix(unit));
-        margin->setValue(points / to);
-    }
+    for (QDoubleSpinBox* margin : margins_)
+        ShowInUnit(margin, previous, unit);
     if (units_->currentIndex() != unit)
         units_->setCurrentIndex(unit);
 }

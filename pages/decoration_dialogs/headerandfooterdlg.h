@@ -21,6 +21,9 @@ class DecorationPresets;
 
 // Points per unit of the margin boxes: 0 points, 1 inches, 2 millimetres.
 double UnitFactor(int unit);
+QString UnitSuffix(int unit);
+// Shows the box's value, given in unit `from`, in unit `to` (inches with 3 decimals, else 2).
+void ShowInUnit(QDoubleSpinBox* box, int from, int to);
 
 class HeaderAndFooterDlg : public QDialog {
     Q_OBJECT

@@ -24,11 +24,13 @@
 
 #include "app/constants.h"
 #include "app/fonts/fontpickers.h"
+#include "app/settings/globalsettings.h"
 #include "app/widgets/qtcolorcombobox.h"
 #include "document/decorationobjects.h"
 #include "document/qpdfdocument.h"
 #include "pages/decoration_dialogs/decorationpresets.h"
 #include "pages/decoration_dialogs/decorationsubdialogs.h"
+#include "pages/decoration_dialogs/headerandfooterdlg.h"
 #include "pages/decoration_dialogs/previewpane.h"
 #include "pages/decorations/previewupdater.h"
 
@@ -131,11 +133,26 @@ DecorationDialogBase::DecorationDialogBase(QWidget* parent, QPDFDocument* docume
     horizontal_->addItems({tr("Left"), tr("Center"), tr("Right")});
     horizontal_->setCurrentIndex(1);
     verticalDistance_ = new QDoubleSpinBox(this);
+    verticalDistance_->setObjectName(QStringLiteral("doubleSpinBox_verticalDistance"));
     verticalDistance_->setRange(-10000, 10000);
     verticalDistance_->setSuffix(tr(" pt"));
     horizontalDistance_ = new QDoubleSpinBox(this);
+    horizontalDistance_->setObjectName(QStringLiteral("doubleSpinBox_horizontalDistance"));
     horizontalDistance_->setRange(-10000, 10000);
     horizontalDistance_->setSuffix(tr(" pt"));
+    units_ = new QComboBox(this);
+    units_->setObjectName(QStringLiteral("comboBox_units"));
+    units_->addItems({tr("Points"), tr("Inches"), tr("Millimeters")});
+    const QString group = watermark ? QStringLiteral("WatermarkDlg") : QStringLiteral("BackgroundDlg");
+    const QString stored = GlobalSettings::Instance()->ValueAbsolute(group + QStringLiteral("/units")).toString();
+    SetUnit(stored == QLatin1String("Inches") ? 1 : stored == QLatin1String("Millimeters") ? 2 : 0);
+    connect(units_, QOverload<int>::of(&QComboBox::currentIndexChanged), this, &DecorationDialogBase::SetUnit);
+    connect(this, &QDialog::accepted, this, [this, group] {
+        const char* names[3] = {"Points", "Inches", "Millimeters"};
+        GlobalSettings* settings = GlobalSettings::OpenGroup(group);
+        settings->SetValue(QStringLiteral("units"), QLatin1String(names[unit_]));
+        GlobalSettings::CloseGroup(settings);
+    });
     location_ = new QComboBox(this);
     location_->setObjectName(QStringLiteral("comboBox_location"));
     location_->addItems({tr("On the Top"), tr("On the Background")});
@@ -179,6 +196,8 @@ void DecorationDialogBase::FinishLayout(QWidget* ownSource) {
     grid->addWidget(horizontalDistance_, 1, 1);
     grid->addWidget(new QLabel(tr("from"), position), 1, 2);
     grid->addWidget(horizontal_, 1, 3);
+    grid->addWidget(new QLabel(tr("Units:"), position), 2, 0);
+    grid->addWidget(units_, 2, 1);
     layout_->addWidget(position);
     preview_ = new PreviewPane(this, document_, 2);
 
@@ -230,6 +249,17 @@ QList<int> DecorationDialogBase::GetPages() const {
 
 bool DecorationDialogBase::IsFromFile() const {
     return fromFile_->isChecked();
+}
+
+void DecorationDialogBase::SetUnit(int unit) {
+    if (unit < 0 || unit > 2)
+        return;
+    const int previous = unit_;
+    unit_ = unit;
+    for (QDoubleSpinBox* box : {verticalDistance_, horizontalDistance_})
+        ShowInUnit(box, previous, unit);
+    if (units_->currentIndex() != unit)
+        units_->setCurrentIndex(unit);
 }
 
 void DecorationDialogBase::UpdateOk() {
@@ -284,8 +314,8 @@ void DecorationDialogBase::ReadShared(DecorationOptionsBase& o) const {
     o.scale = scale_->value();
     o.scaleRelative = relative_->isChecked();
     o.fileScale = relative_->isChecked() ? scale_->value() : 100;
-    o.verticalDistance = verticalDistance_->value();
-    o.horizontalDistance = horizontalDistance_->value();
+    o.verticalDistance = verticalDistance_->value() * UnitFactor(unit_);
+    o.horizontalDistance = horizontalDistance_->value() * UnitFactor(unit_);
     o.verticalAlignment = vertical_->currentIndex();
     o.horizontalAlignment = horizontal_->currentIndex();
     o.background = location_->currentIndex() == 1;
@@ -300,8 +330,8 @@ void DecorationDialogBase::ShowShared(const DecorationOptionsBase& o) {
     opacity_->setValue(o.opacity);
     scale_->setValue(o.scale);
     relative_->setChecked(o.scaleRelative);
-    verticalDistance_->setValue(o.verticalDistance);
-    horizontalDistance_->setValue(o.horizontalDistance);
+    verticalDistance_->setValue(o.verticalDistance / UnitFactor(unit_));
+    horizontalDistance_->setValue(o.horizontalDistance / UnitFactor(unit_));
     vertical_->setCurrentIndex(o.verticalAlignment);
     horizontal_->setCurrentIndex(o.horizontalAlignment);
 }

@@ -33,6 +33,8 @@ class DecorationDialogBase : public QDialog {
 public:
     DecorationDialogBase(QWidget* parent, QPDFDocument* document, bool watermark);
     QList<int> GetPages() const;
+    // Shows the distances in 0 points, 1 inches or 2 millimetres.
+    void SetUnit(int unit);
     bool IsFromFile() const;
     void accept() override;
 
@@ -57,6 +59,8 @@ protected:
     QDoubleSpinBox* verticalDistance_;
     QDoubleSpinBox* horizontalDistance_;
     QComboBox* location_;
+    QComboBox* units_;
+    int unit_ = 0;
     QPushButton* ok_ = nullptr;
     int pageCount_;
     QList<int> pages_;

@@ -466,6 +466,16 @@ private slots:
         QVERIFY(!CheckDecorationSourceFile(empty).isEmpty());
         QVERIFY(CheckDecorationSourceFile(path).isEmpty());
 
+        // Distances across the units: 10 mm is 28.3464567 pt, shown as 0.394 in and then 28.37 pt.
+        auto* vertical = watermark.findChild<QDoubleSpinBox*>("doubleSpinBox_verticalDistance");
+        watermark.SetUnit(2);
+        vertical->setValue(10);
+        QVERIFY(qAbs(watermark.GetOptions().verticalDistance - 28.3464567) < 1e-6);
+        watermark.SetUnit(1);
+        QCOMPARE(vertical->text(), QStringLiteral("0.394 in"));
+        watermark.SetUnit(0);
+        QCOMPARE(vertical->text(), QStringLiteral("28.37 pt"));
+
         BackgroundDlg background(nullptr, tab.Document());
         QVERIFY(background.findChild<QDialogButtonBox*>("buttonBox")->button(QDialogButtonBox::Ok)->isEnabled());
         QVERIFY(background.GetOptions().background);
