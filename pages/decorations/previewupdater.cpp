@@ -147,8 +147,11 @@ void PreviewUpdater::StartRender(int pageIndex, bool force) {
     if (running_ > 0 && !force)
         return;
     PageWidget* widget = copy_->GetPageWidget(pageIndex);
-    if (widget)
+    if (widget) {
+        // A forced render may start while another still draws this page.
+        QMutexLocker hold(&lock_);
         widget->LoadShapes();
+    }
     CPDF_Page* page = widget ? widget->GetEnginePage() : nullptr;
     lastUpdatedPage_ = pageIndex;
     ++running_;
