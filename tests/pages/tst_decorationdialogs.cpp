@@ -780,13 +780,16 @@ private slots:
     void batchJob_data() {
         QTest::addColumn<bool>("restrictB");
         QTest::addColumn<bool>("closeAfter");
-        QTest::newRow("plain") << false << false;
-        QTest::newRow("B restricted") << true << false;
-        QTest::newRow("save and close") << false << true;
+        QTest::addColumn<bool>("unreadableB");
+        QTest::newRow("plain") << false << false << false;
+        QTest::newRow("B restricted") << true << false << false;
+        QTest::newRow("save and close") << false << true << false;
+        QTest::newRow("B unreadable") << false << false << true;
     }
     void batchJob() {
         QFETCH(bool, restrictB);
         QFETCH(bool, closeAfter);
+        QFETCH(bool, unreadableB);
         const QString a = dir_.filePath("A.pdf"), b = dir_.filePath("B.pdf"), c = dir_.filePath("C.pdf");
         QVERIFY(WriteFixturePdf(a, NumberedPages(3)));
         QVERIFY(WriteFixturePdf(b + ".plain", NumberedPages(2)));
@@ -795,6 +798,8 @@ private slots:
             int rc = 0;
             RunTool("qpdf", {"--encrypt", "", "owner", "256", "--modify=none", "--", b + ".plain", b}, &rc);
             QCOMPARE(rc, 0);
+        } else if (unreadableB) {
+            QVERIFY(WriteFile(b, "not a PDF file"));
         } else {
             QVERIFY(QFile::copy(b + ".plain", b));
         }
@@ -829,11 +834,18 @@ private slots:
         HeaderFooterBatchJob job(&tabs, prompts);
         QCOMPARE(job.ProgressMaximum(), closeAfter ? 9 : 6);
         QTabPage::SetDecorationDialogRunner(nullptr);
-        if (restrictB) {
+        if (restrictB || unreadableB) {
             QCOMPARE(named.size(), 1);
             QVERIFY2(named[0].contains("B.pdf"), qPrintable(named[0]));
         } else {
             QVERIFY(named.isEmpty());
+        }
+        if (unreadableB) {
+            // B got no tab and keeps no numbers: C's page 2 follows A directly.
+            QCOMPARE(tabs.count(), 3);
+            QVERIFY(tabs.PageAt(2)->Save(dir_.filePath("batch-c.pdf"), nullptr, false));
+            QVERIFY(PageText(dir_.filePath("batch-c.pdf"), 2).contains("000004"));
+            return;
         }
         if (closeAfter) {
             QCOMPARE(tabs.count(), 1);
