@@ -120,7 +120,7 @@ int main(int argc, char** argv) {
     QTabPage::SetDecorationDialogRunner(&dialog);
 
     const QString ours = dir.filePath("ours.pdf"), peer = dir.filePath("peer.pdf");
-    double oursTime = 1e9, peerTime = 1e9, previewTime = 1e9;
+    double oursTime = 1e9, peerTime = 1e9, previewTime = 1e9, openTime = 0, applyTime = 0;
     for (int run = 0; run < runs; ++run) {
         {
             QElapsedTimer t;
@@ -129,9 +129,18 @@ int main(int argc, char** argv) {
             if (tab.OpenFile(in, QString()) != 0)
                 return 2;
             tab.Document()->SetFontList(&fonts);
-            if (!tab.AddHeaderFooter(false, {}, nullptr) || !tab.Save(ours, nullptr, false))
+            const qint64 opened = t.nsecsElapsed();
+            if (!tab.AddHeaderFooter(false, {}, nullptr))
                 return 3;
-            oursTime = std::min(oursTime, t.nsecsElapsed() / 1e9);
+            const qint64 applied = t.nsecsElapsed();
+            if (!tab.Save(ours, nullptr, false))
+                return 3;
+            const double total = t.nsecsElapsed() / 1e9;
+            if (total < oursTime) {
+                oursTime = total;
+                openTime = opened / 1e9;
+                applyTime = (applied - opened) / 1e9;
+            }
         }
         peerTime = std::min(peerTime, TimeTool("qpdf", {in, "--overlay", footers, "--", peer}));
         {
@@ -152,6 +161,8 @@ int main(int argc, char** argv) {
                 "%10.3f %10.3f %8.2f %12.0f %12.0f %8.2f\n",
                 pages, runs, "ours s", "qpdf s", "ratio", "ours bytes", "qpdf bytes", "ratio", oursTime, peerTime,
                 oursTime / peerTime, oursSize, peerSize, oursSize / peerSize);
+    std::printf("ours split: open %.3f s, apply %.3f s, save %.3f s\n", openTime, applyTime,
+                oursTime - openTime - applyTime);
     std::printf("Watermark dialog to its first preview on %d pages: %.3f s\n", pages, previewTime);
     return 0;
 }
