@@ -28,6 +28,7 @@
 #include "document/documentfonts.h"
 #include "document/headerfooter.h"
 #include "document/pagecopyrecord.h"
+#include "document/pagedecorations.h"
 #include "document/watermarkoptions.h"
 #include "engine/api/fpdfview.h"
 #include "engine/core/fx_coordinates.h"
@@ -865,6 +866,8 @@ public:
                          PageWidget* page, const QRectF* target, int sourceRotation);
     bool DeleteDecorations(int pageIndex, int position, const QString& key, const QList<PageWidget*>* pageWidgets,
                            int kind);
+    // Every header, footer and Bates application of the document, asking the pages in order.
+    void CollectHeaderFooterEntries(std::shared_ptr<QMap<QString, ManageHeaderData>> entries);
 
     void PasteObjects(QVector<PageCopyRecord>& records, bool several, QList<int> pages, bool atCopyPosition);
     void PasteImage(const QImage& image, bool several, QList<int> pages);

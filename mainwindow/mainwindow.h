@@ -255,6 +255,14 @@ public slots:
     void on_actionSave_As_triggered();
     void on_actionSave_Optimized_As_triggered();
     void on_actionReplace_Pages_triggered();
+    void on_actionAddHeader_triggered();
+    void on_actionAddHeaderToMultiple_triggered();
+    void on_actionManageHeaderAndFooter_triggered();
+    void on_actionDeleteHeader_triggered();
+    void on_actionAddWatermark_triggered();
+    void on_actionDeleteWatermark_triggered();
+    void on_actionAddBackground_triggered();
+    void on_actionDeleteBackground_triggered();
     void on_actionExportToCSV_triggered();
     void on_actionExportToExcel_triggered();
     void on_actionExportToWord_triggered();
@@ -375,6 +383,8 @@ protected:
     void dropEvent(QDropEvent* event) override;
 
 private:
+    // Asks for the pages and removes the decorations of the kind, or says there are none.
+    void DeleteDecorationsOfKind(int kind, const QString& notOnPages, const QString& notInDocument);
     void OpenExplorerListFile(bool combine);
     void QueueFileToCombine(const QString& path);
     // Connects the tab widget's relays of document requests to the window.

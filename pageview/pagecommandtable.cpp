@@ -172,6 +172,7 @@ void Fill(PageCommandTable& table) {
     PAGE_COMMAND(PasteImage);
     PAGE_COMMAND(PasteText);
     PAGE_COMMAND(RemoveDecorations);
+    PAGE_COMMAND(CollectHeaderFooterEntries);
 }
 
 #undef PAGE_COMMAND

@@ -29,6 +29,8 @@
 #include "ocr/tesseractengine.h"
 #include "mainwindow/mainwindow.h"
 #include "mainwindow/qtsingleapplication.h"
+#include "pages/decoration_dialogs/decorationdialogs.h"
+#include "pages/decorations/stampformobjects.h"
 #include "pages/replacepagesdialog.h"
 #include "security/documentpropertiesdialogrunner.h"
 #include "security/signaturedialogrunner.h"
@@ -216,6 +218,10 @@ int main(int argc, char** argv) {
     QAttachment::SetPasswordPrompt(&PasswordOpenDialog::Ask);
     MainWindow::SetSaveOptimizedPrompt(&SaveOptimizedDialog::Ask);
     QTabPage::SetReplacePagesPrompt(&ReplacePagesDialog::Ask);
+    // The page view's stamp and initials tools place pages of stamp files.
+    InstallStampSource();
+    // Headers, footers, Bates numbers, watermarks and backgrounds from the Document menu.
+    InstallDecorationDialogs();
     // Pages to CSV, Excel and Word: the export dialogs and jobs of the conversion subsystem.
     static DialogPageExportRunner pageExports;
     QTabPage::SetPageExportRunner(&pageExports);

@@ -15,8 +15,10 @@
 #include <cstdio>
 
 #include "app/settings/globalsettings.h"
+#include "app/util/notavailable.h"
 #include "app/util/uitext.h"
 #include "document/qpdfdocument.h"
+#include "tabs/decorationdialogrunner.h"
 #include "tabs/abstractstartpage.h"
 #include "tabs/autosavemanager.h"
 #include "tabs/filelocker.h"
@@ -447,6 +449,43 @@ void QDocTab::OptimizeScannedPages(const QList<int>& pages, QProgressBar* progre
         return;
     tab->Document()->OptimizeScannedPages(pages, progressBar, options, deskew ? 1 : 0, removeBackground ? 1 : 0);
     tab->ChangeShapes();
+}
+
+bool QDocTab::HasPageDecorations(int kind) {
+    QTabPage* tab = CurrentPage();
+    return tab && tab->HasPageDecorations(kind);
+}
+
+bool QDocTab::DeletePageDecorations(int kind) {
+    QTabPage* tab = CurrentPage();
+    return !tab || tab->DeletePageDecorations(kind);
+}
+
+void QDocTab::AddBackground() {
+    if (QTabPage* tab = CurrentPage())
+        tab->AddBackground();
+}
+
+void QDocTab::AddWatermark() {
+    if (QTabPage* tab = CurrentPage())
+        tab->AddWatermark();
+}
+
+void QDocTab::AddHeader() {
+    if (QTabPage* tab = CurrentPage())
+        tab->AddHeaderFooter(false, QList<int>(), nullptr);
+}
+
+void QDocTab::AddHeaderToMultiple() {
+    if (DecorationDialogRunner* runner = QTabPage::GetDecorationDialogRunner())
+        runner->RunHeaderFooterBatch(this);
+    else
+        ShowNotAvailableYet(this, tr("Add To Multiple Files"), LaterPart::Pages);
+}
+
+void QDocTab::ManageHeaderAndFooter() {
+    if (QTabPage* tab = CurrentPage())
+        tab->ManageHeaderAndFooter();
 }
 
 void QDocTab::ExportToCSV() {

@@ -8,6 +8,7 @@
 #include <functional>
 
 #include "app/fonts/sysfontlist.h"
+#include "document/pagedecorations.h"
 #include "engine/core/fx_coordinates.h"
 #include "engine/doc/cpdf_action.h"
 #include "engine/doc/cpdf_dest.h"
@@ -143,6 +144,23 @@ public:
     static void SetOcrRunner(class TabOcrRunner* runner);
     void RunOCR();
     bool IsRecognizing() const;
+    // Page decorations through the installed dialogs (kinds 1 headers, footers and Bates
+    // numbers, 2 watermarks, 3 backgrounds).
+    static void SetDecorationDialogRunner(class DecorationDialogRunner* runner);
+    static class DecorationDialogRunner* GetDecorationDialogRunner();
+    // The document changed through its controller: it counts as modified until the next save.
+    void MarkDocumentChanged();
+    bool HasPageDecorations(int kind);
+    // True unless the chosen pages held nothing of the kind (a cancelled dialog counts as true).
+    bool DeletePageDecorations(int kind);
+    void AddBackground();
+    void AddWatermark();
+    // Runs the header and footer dialog and, outside batch mode, applies what it gives to
+    // `pages` (the dialog's pages when empty); an edited entry is replaced. False when the
+    // dialog was cancelled; the accepted definition is handed back.
+    bool AddHeaderFooter(bool batch, const QList<int>& pages, const QPair<QString, ManageHeaderData>* entry,
+                         headers_and_footers* accepted = nullptr);
+    void ManageHeaderAndFooter();
     void ExportToCSV();
     void ExportToExcel();
     void ExportToWord();
