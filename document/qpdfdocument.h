@@ -452,7 +452,9 @@ public:
     bool IsPageStructureChanged() const { return pageStructureChanged_; }
 
     void CreateNewRedact(const QList<search_st_t>& hits);
-    bool ApplyRedactions();
+    // Applies every redaction mark of the document; false when there is none or, with `error`
+    // set to the reason, when the marks cannot be applied (nothing is applied then).
+    bool ApplyRedactions(QString* error = nullptr);
     // Comments and form data as FDF (form data also as XFDF, by the file's suffix ".xfdf").
     // Exports are false when the file could not be written.
     bool ExportCommentsData(const QString& path);

@@ -224,8 +224,9 @@ void MainWindow::on_actionApply_Redaction_triggered() {
     QPDFDocument* doc = CurrentDocument();
     if (!doc)
         return;
-    if (!doc->ApplyRedactions()) {
-        ShowMessageBox(tr("Pardeel can't find any Redaction in the document!"));
+    QString error;
+    if (!doc->ApplyRedactions(&error)) {
+        ShowMessageBox(error.isEmpty() ? tr("Pardeel can't find any Redaction in the document!") : error);
         return;
     }
     m_docTab->ChangeShapes();
