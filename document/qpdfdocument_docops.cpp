@@ -126,14 +126,22 @@ bool QPDFDocument::ApplyRedactions(QString* error) {
         if (RunPageCommand(page, PageCmd::ApplyRedaction, nullptr)) {
             step.append(page->GetPageIndex());
             changed = true;
+            // The page's thumbnail and private application data may still show what went.
+            CPDF_Page* enginePage = page->GetEnginePage();
+            if (CPDF_Dictionary* pageDict = enginePage ? enginePage->GetFormDict() : nullptr) {
+                pageDict->RemoveAt("Thumb");
+                pageDict->RemoveAt("PieceInfo");
+            }
         }
     }
     if (!step.isEmpty()) {
         undoStack_.push(step);
         redoStack_.clear();
     }
-    if (changed)
+    if (changed) {
         ForceFullSaves();
+        unsavedRedactions_ = true;
+    }
     ClearCache();
     update();
     return changed;

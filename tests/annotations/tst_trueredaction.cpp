@@ -4,6 +4,7 @@
 // rest of the page and page 2 as before.
 #include <QFile>
 #include <QImage>
+#include <QSet>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -172,6 +173,20 @@ private slots:
             }
             joined += '\n';
         }
+        // Nothing that the trailer does not reach is written (the mark's appearances, the
+        // thumbnail, replaced content): every object but the object streams and the
+        // cross-reference stream is one of the reachable ones.
+        QVERIFY(!raw.contains("/Thumb"));
+        QSet<int> written, containers;
+        const QStringList xref = RunTool("qpdf", {"--show-xref", saved}).split('\n', Qt::SkipEmptyParts);
+        for (const QString& row : xref) {
+            written << row.section('/', 0, 0).toInt();
+            if (row.contains("stream = "))
+                containers << row.section("stream = ", 1).section(',', 0, 0).toInt();
+        }
+        written.subtract(containers);
+        const int reachable = raw.count("%% Original object ID");
+        QCOMPARE(written.size() - 1, reachable);  // less the cross-reference stream
         // Page 2's form only, in the shared stream it was read from.
         QCOMPARE(raw.count("HIDDENFORM"), 1);
         QCOMPARE(joined.count("HIDDENFORM"), 1);
