@@ -26,7 +26,10 @@ class TestMeasurementPanel : public QObject {
 
 private slots:
     void initTestCase() {
-        GlobalSettings::Instance()->SetValue(QStringLiteral("DistanceTool/units"), QStringLiteral("yards"));
+        GlobalSettings* s = GlobalSettings::Instance();
+        for (const char* key : {"DistanceTool/units_1", "DistanceTool/value", "DistanceTool/value_1"})
+            s->Remove(QLatin1String(key));
+        s->SetValue(QStringLiteral("DistanceTool/units"), QStringLiteral("yards"));
     }
 
     // 144 pixels at zoom 2 are 72 points: one inch, which at 1 in to 10 ft is 10 ft.

@@ -22,6 +22,14 @@ class TestRedactionDlg : public QObject {
     }
 
 private slots:
+    // Every test starts from no stored look.
+    void init() {
+        for (const char* key : {"Redacted_Area_Fill_Color", "Redacted_Overlay_Text", "Redacted_Font_Name",
+                                "Redacted_Font_Size", "Redacted_Auto_Size_Font", "Redacted_Font_Color",
+                                "Redacted_Align_Left", "Redacted_Align_Center", "Redacted_Align_Right",
+                                "Redacted_Repeat_Text", "Redacted_Text"})
+            GlobalSettings::Instance()->Remove(QLatin1String(key));
+    }
     void defaults() {
         RedactionDlg d;
         d.SetFontList(nullptr);
