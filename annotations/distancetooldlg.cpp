@@ -1,10 +1,8 @@
 #include "annotations/distancetooldlg.h"
 
 #include <QComboBox>
-#include <QFormLayout>
 #include <QGridLayout>
 #include <QGroupBox>
-#include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QLineF>
@@ -98,45 +96,52 @@ DistanceToolDlg::DistanceToolDlg(QWidget* parent) : QWidget(parent) {
     outer->addWidget(title_);
 
     auto* measurement = new QGroupBox(tr("Measurement"), this);
-    auto* measurementForm = new QFormLayout(measurement);
+    auto* measurementGrid = new QGridLayout(measurement);
     distance_ = ValueBox(measurement, "doubleSpinBox_distance", 3);
-    measurementForm->addRow(tr("Distance:"), distance_);
+    measurementGrid->addWidget(new QLabel(tr("Distance:"), measurement), 0, 0);
+    measurementGrid->addWidget(distance_, 0, 1);
     valueTitle_ = new QLabel(tr("Distance:"), measurement);
     valueTitle_->setObjectName(QStringLiteral("label_distance"));
     value_ = ValueBox(measurement, "doubleSpinBox_distance_2", 3);
-    measurementForm->addRow(valueTitle_, value_);
+    measurementGrid->addWidget(valueTitle_, 1, 0);
+    measurementGrid->addWidget(value_, 1, 1);
     angle_ = ReadOnlyBox<QSpinBox>(measurement, "spinBox_angle");
     angle_->setRange(0, 1000000000);
     angle_->setSuffix(QStringLiteral("°"));
-    measurementForm->addRow(tr("Angle:"), angle_);
+    measurementGrid->addWidget(new QLabel(tr("Angle:"), measurement), 2, 0);
+    measurementGrid->addWidget(angle_, 2, 1);
+    measurementGrid->setColumnStretch(1, 1);
     outer->addWidget(measurement);
 
     auto* cursor = new QGroupBox(tr("Cursor Location"), this);
-    auto* cursorForm = new QFormLayout(cursor);
+    auto* cursorGrid = new QGridLayout(cursor);
     x_ = ValueBox(cursor, "doubleSpinBox_x", 2);
     y_ = ValueBox(cursor, "doubleSpinBox_y", 2);
-    cursorForm->addRow(tr("X:"), x_);
-    cursorForm->addRow(tr("Y:"), y_);
+    cursorGrid->addWidget(new QLabel(tr("X:"), cursor), 0, 0);
+    cursorGrid->addWidget(x_, 0, 1);
+    cursorGrid->addWidget(new QLabel(tr("Y:"), cursor), 1, 0);
+    cursorGrid->addWidget(y_, 1, 1);
+    cursorGrid->setColumnStretch(1, 1);
     outer->addWidget(cursor);
 
     auto* units = new QGroupBox(tr("Units and Markup Settings"), this);
-    auto* unitsLayout = new QVBoxLayout(units);
-    unitsLayout->addWidget(new QLabel(tr("Scale Ratio:"), units));
-    auto* ratio = new QHBoxLayout;
+    auto* unitsGrid = new QGridLayout(units);
+    unitsGrid->addWidget(new QLabel(tr("Scale Ratio:"), units), 0, 0, 1, 3);
     scaleFirst_ = ScaleBox(units, "doubleSpinBox_scaleFirst");
     unitFirst_ = UnitBox(units, "comboBox_unitFirst");
     scaleSecond_ = ScaleBox(units, "doubleSpinBox_scaleSecond");
     unitSecond_ = UnitBox(units, "comboBox_unitSecond");
-    ratio->addWidget(scaleFirst_);
-    ratio->addWidget(unitFirst_);
-    ratio->addWidget(new QLabel(QStringLiteral("="), units));
-    ratio->addWidget(scaleSecond_);
-    ratio->addWidget(unitSecond_);
-    unitsLayout->addLayout(ratio);
-    unitsLayout->addWidget(new QLabel(tr("Annotation:"), units));
+    // Two lines, so that the ratio stays readable in a narrow inspector.
+    unitsGrid->addWidget(scaleFirst_, 1, 0);
+    unitsGrid->addWidget(unitFirst_, 1, 1);
+    unitsGrid->addWidget(new QLabel(QStringLiteral("="), units), 1, 2);
+    unitsGrid->addWidget(scaleSecond_, 2, 0);
+    unitsGrid->addWidget(unitSecond_, 2, 1);
+    unitsGrid->setColumnStretch(0, 1);
+    unitsGrid->addWidget(new QLabel(tr("Annotation:"), units), 3, 0, 1, 3);
     note_ = new QLineEdit(units);
     note_->setObjectName(QStringLiteral("lineEdit_annotation"));
-    unitsLayout->addWidget(note_);
+    unitsGrid->addWidget(note_, 4, 0, 1, 3);
     outer->addWidget(units);
     outer->addStretch(1);
 

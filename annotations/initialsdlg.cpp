@@ -12,6 +12,7 @@
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QKeyEvent>
+#include <QMenu>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
@@ -129,6 +130,12 @@ void InitialsDlg::ReleasedInitialButton(const QString& fileName, const QPixmap& 
 }
 
 void InitialsDlg::keyPressEvent(QKeyEvent* event) {
+    // Inside a menu, Escape closes the menu, as it does anywhere else in it; closing the picker
+    // would leave the menu open with the picker gone from it for good.
+    if (event->key() == Qt::Key_Escape && qobject_cast<QMenu*>(parentWidget())) {
+        event->ignore();
+        return;
+    }
     QWidget::keyPressEvent(event);
     if (event->key() == Qt::Key_Escape)
         close();
@@ -307,6 +314,7 @@ PlaceInitialsDlg::PlaceInitialsDlg(QWidget* parent, const QList<sys_font_list_t>
     ok_ = buttons->addButton(tr("OK"), QDialogButtonBox::AcceptRole);
     ok_->setObjectName(QStringLiteral("pushButton_ok"));
     ok_->setEnabled(false);
+    ok_->setDefault(true);
     outer->addWidget(buttons);
     connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
 
@@ -340,6 +348,7 @@ PlaceInitialsDlg::PlaceInitialsDlg(QWidget* parent, const QList<sys_font_list_t>
     review_->setPalette(palette);
     review_->setTextColor(Qt::black);
     LoadInitialsStyles();
+    initials_->setFocus();
     const int dpi = logicalDpiX();
     if (dpi > 96)
         setMinimumSize(qRound(width() * dpi / 96.0), qRound(height() * dpi / 96.0));

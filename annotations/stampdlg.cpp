@@ -5,6 +5,7 @@
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QKeyEvent>
+#include <QMenu>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QSpacerItem>
@@ -125,6 +126,10 @@ void StampDlg::LoadPreviews() {
                 return;
             button->LoadStampPreview(scale_);
         }
+    // Room for five faces a row without scrolling sideways.
+    const int wanted = groupsGrid_->sizeHint().width() + 40;
+    if (wanted > minimumWidth())
+        setMinimumWidth(wanted);
 }
 
 void StampDlg::ReloadSize() {
@@ -150,6 +155,12 @@ void StampDlg::pushButton_settings(bool) {
 }
 
 void StampDlg::keyPressEvent(QKeyEvent* event) {
+    // Inside a menu, Escape closes the menu, as it does anywhere else in it; closing the picker
+    // would leave the menu open with the picker gone from it for good.
+    if (event->key() == Qt::Key_Escape && qobject_cast<QMenu*>(parentWidget())) {
+        event->ignore();
+        return;
+    }
     QWidget::keyPressEvent(event);
     if (event->key() == Qt::Key_Escape)
         close();

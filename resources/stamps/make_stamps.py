@@ -71,12 +71,12 @@ def static_stamp(word, rgb):
 def field_stamp(word, rgb, fields, script):
     """A stamp with a word at the top and text fields below it."""
     r, g, b = rgb
-    size = 16.0
+    size = 14.0
     x = (WIDTH - text_width(word.upper(), size)) / 2
     content = frame(rgb)
     if word:
         content += (b"BT /F1 %.1f Tf %.2f %.2f %.2f rg %.2f %.2f Td (%s) Tj ET\n"
-                    % (size, r, g, b, x, HEIGHT - 26, word.upper().encode()))
+                    % (size, r, g, b, x, HEIGHT - 21, word.upper().encode()))
     objects = [
         None,
         b"<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
@@ -87,7 +87,7 @@ def field_stamp(word, rgb, fields, script):
     widgets = []
     for name, rect, value in fields:
         number = len(objects) + 1
-        da = b"/Helv 9 Tf %.2f %.2f %.2f rg" % (r, g, b) if word else b"/Helv 16 Tf %.2f %.2f %.2f rg" % (r, g, b)
+        da = b"/Helv 7 Tf %.2f %.2f %.2f rg" % (r, g, b) if word else b"/Helv 16 Tf %.2f %.2f %.2f rg" % (r, g, b)
         objects.append(b"<< /Type /Annot /Subtype /Widget /FT /Tx /T (%s) /V (%s) /Rect [%g %g %g %g] /F 4 "
                        b"/Q 1 /DA (%s) /P 3 0 R >>" % (name.encode(), value.encode(), *rect, da))
         widgets.append(number)
@@ -121,8 +121,8 @@ def main():
     for word, rgb in WORDS:
         write(os.path.join(out, "stamps", word + ".pdf"), static_stamp(word, rgb))
     for word, rgb in DYNAMIC:
-        fields = [("Text Field File_Name", (10, 24, WIDTH - 10, 34), ""),
-                  ("Text Field User_Name_and_Date", (10, 10, WIDTH - 10, 22), "")]
+        fields = [("Text Field File_Name", (10, 18, WIDTH - 10, 28), ""),
+                  ("Text Field User_Name_and_Date", (10, 8, WIDTH - 10, 18), "")]
         write(os.path.join(out, "stamps", "Dynamic", word + ".pdf"), field_stamp(word, rgb, fields, DATE_SCRIPT))
     for name, rgb in TEMPLATES:
         fields = [("Text Field File_Name", (10, 12, WIDTH - 10, HEIGHT - 12), "")]

@@ -165,6 +165,23 @@ private slots:
         QCOMPARE(huge.width(), 512);
     }
 
+    // The program's own stamps: the six words, the three dynamic stamps in their group, each
+    // with a face; the dynamic ones show the name they are given.
+    void programStamps() {
+        StampDlg picker(nullptr, QStringLiteral(PARDEEL_PROGRAM_DIR));
+        QStringList names;
+        for (QStampButton* b : picker.BuiltInButtons())
+            if (!b->FilePath().startsWith(StampsFolder()))
+                names << b->Name();
+        QCOMPARE(names, (QStringList{"Approved", "Confidential", "Draft", "Approved", "Rejected", "Reviewed", "Final",
+                                     "Received", "Void"}));
+        picker.LoadPreviews();
+        for (QStampButton* b : picker.BuiltInButtons())
+            QVERIFY2(!b->FullPixmap().isNull(), qPrintable(b->FilePath()));
+        StampManageDlg manager(nullptr, QStringLiteral(PARDEEL_PROGRAM_DIR));
+        QCOMPARE(manager.Templates().size(), 3);
+    }
+
     // Add, edit and delete; a record whose template is missing is kept as it was.
     void manager() {
         GlobalSettings* s = GlobalSettings::Instance();
