@@ -5,6 +5,7 @@
 #include <QFile>
 #include <QImage>
 #include <QSet>
+#include <QTransform>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -71,6 +72,42 @@ QColor At(const QImage& image, int x, int y) {
 bool Near(const QColor& a, const QColor& b, int tolerance = 40) {
     return std::abs(a.red() - b.red()) <= tolerance && std::abs(a.green() - b.green()) <= tolerance &&
            std::abs(a.blue() - b.blue()) <= tolerance;
+}
+
+// A page turned by `rotate` with a 1-bit image, a stencil mask and an image with a soft mask,
+// each 40 points square and half under the mark 100..200 x 100..300, plus invisible text and
+// text in a layer that is switched off, both under the mark.
+bool WriteImagesFixture(const QString& path, int rotate) {
+    const QByteArray content =
+        "q 40 0 0 40 80 120 cm /Mono Do Q\n"
+        "q 0 0 1 rg 40 0 0 40 80 180 cm /Stencil Do Q\n"
+        "q 40 0 0 40 80 240 cm /Soft Do Q\n"
+        "BT /F1 12 Tf 3 Tr 120 150 Td (INVISIBLESECRET) Tj ET\n"
+        "/OC /Off BDC BT /F1 12 Tf 120 200 Td (LAYERSECRET) Tj ET EMC\n";
+    const QByteArray mono(8 * 8 / 8, '\x55');
+    QByteArray rgb, alpha;
+    for (int i = 0; i < 8 * 8; ++i) {
+        rgb += QByteArray("\x00\xa0\x00", 3);
+        alpha += char(i % 2 ? 0x00 : 0xff);
+    }
+    const QByteArray pdf = PdfFromObjects({
+        "<< /Type /Catalog /Pages 2 0 R /OCProperties << /OCGs [9 0 R] /D << /OFF [9 0 R] >> >> >>",
+        "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+        "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 400 400] /Rotate " + QByteArray::number(rotate) +
+            " /Resources << /Font << /F1 4 0 R >> /XObject << /Mono 6 0 R /Stencil 7 0 R /Soft 8 0 R >> "
+            "/Properties << /Off 9 0 R >> >> /Contents 5 0 R >>",
+        "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>",
+        Stream("", content),
+        Stream("/Type /XObject /Subtype /Image /Width 8 /Height 8 /ColorSpace /DeviceGray /BitsPerComponent 1", mono),
+        Stream("/Type /XObject /Subtype /Image /Width 8 /Height 8 /ImageMask true /BitsPerComponent 1", mono),
+        Stream("/Type /XObject /Subtype /Image /Width 8 /Height 8 /ColorSpace /DeviceRGB /BitsPerComponent 8 "
+               "/SMask 10 0 R",
+               rgb),
+        "<< /Type /OCG /Name (Hidden) >>",
+        Stream("/Type /XObject /Subtype /Image /Width 8 /Height 8 /ColorSpace /DeviceGray /BitsPerComponent 8", alpha),
+    });
+    QFile f(path);
+    return f.open(QIODevice::WriteOnly) && f.write(pdf) == pdf.size();
 }
 
 }  // namespace
@@ -192,6 +229,67 @@ private slots:
         QCOMPARE(joined.count("HIDDENFORM"), 1);
         QVERIFY(!raw.contains("SECRETWORD"));
         QVERIFY(!joined.contains("SECRETWORD"));
+    }
+
+    // Images of every kind are painted under the mark on upright and turned pages, their masks
+    // made opaque there; invisible text and text in a hidden layer go too.
+    void imagesAndHiddenText_data() {
+        QTest::addColumn<int>("rotate");
+        QTest::newRow("upright") << 0;
+        QTest::newRow("90") << 90;
+        QTest::newRow("180") << 180;
+    }
+    void imagesAndHiddenText() {
+        QFETCH(int, rotate);
+        const QString file = tmp.filePath(QStringLiteral("images%1.pdf").arg(rotate));
+        QVERIFY(WriteImagesFixture(file, rotate));
+        ObjectView v;
+        DocPage* page = v.Open(file, EditHand);
+        QVERIFY(page);
+        page->CreateRedaction(CFX_FloatRect(100, 100, 200, 300), false);
+        QVERIFY(v.doc->ApplyRedactions());
+        const QString saved = tmp.filePath(QStringLiteral("images%1-redacted.pdf").arg(rotate));
+        QVERIFY(v.doc->SaveFile(saved, nullptr, false));
+        int code = -1;
+        const QString check = RunTool("qpdf", {"--check", saved}, &code);
+        QVERIFY2(code == 0, qPrintable(check));
+        const QString text = RunTool("pdftotext", {saved, "-"});
+        QVERIFY2(!text.contains("SECRET"), qPrintable(text));
+        // The images' own pixels under the mark (their right halves): the 1-bit and the colour
+        // image hold the fill, the stencil paints nothing there, the soft mask is opaque there;
+        // the left halves keep their pattern.
+        const QString prefix = tmp.filePath(QStringLiteral("pixels%1").arg(rotate));
+        RunTool("pdfimages", {"-png", saved, prefix});
+        const int expected[4] = {0, 255, 0, 255};  // mono, stencil, colour, soft mask
+        for (int i = 0; i < 4; ++i) {
+            const QImage pixels(prefix + QStringLiteral("-%1.png").arg(i, 3, 10, QLatin1Char('0')));
+            QCOMPARE(pixels.size(), QSize(8, 8));
+            bool leftVaries = false;
+            for (int y = 0; y < 8; ++y) {
+                for (int x = 5; x < 8; ++x)
+                    QVERIFY2(qGray(pixels.pixel(x, y)) == expected[i],
+                             qPrintable(QStringLiteral("image %1 at %2,%3").arg(i).arg(x).arg(y)));
+                leftVaries = leftVaries || qGray(pixels.pixel(0, y)) != qGray(pixels.pixel(1, y));
+            }
+            if (i != 2)
+                QVERIFY2(leftVaries, qPrintable(QStringLiteral("image %1 keeps its left half").arg(i)));
+        }
+        // In the unturned page's space: the left halves stay, the right halves are the fill.
+        const QString png = tmp.filePath(QStringLiteral("images%1").arg(rotate));
+        RunTool("pdftoppm", {"-r", "72", "-singlefile", "-png", saved, png});
+        QImage shown(png + ".png");
+        QVERIFY(!shown.isNull());
+        QTransform toShown;
+        toShown.rotate(rotate);
+        const QRect turned = toShown.mapRect(QRect(0, 0, 400, 400));
+        auto at = [&](int x, int y) {
+            const QPoint p = toShown.map(QPoint(x, 400 - y)) - turned.topLeft();
+            return QColor(shown.pixel(std::min(p.x(), shown.width() - 1), std::min(p.y(), shown.height() - 1)));
+        };
+        for (int y : {140, 200, 260})
+            QVERIFY2(Near(at(110, y), Qt::black), qPrintable(QStringLiteral("%1").arg(y)));
+        // The soft-masked image's uncovered half still shows green through its mask.
+        QVERIFY(!Near(at(85, 262), Qt::black));
     }
 
     // A mark that meets a text's box between its glyphs, but no glyph, keeps the text.
