@@ -292,6 +292,37 @@ private slots:
         QVERIFY(!Near(at(85, 262), Qt::black));
     }
 
+    // A text field's widget under a mark goes, and its value with it; a free-text comment too.
+    void fieldAndCommentUnderTheMark() {
+        const QByteArray ap = "/Tx BMC BT /Helv 12 Tf 2 4 Td (FIELDSECRET) Tj ET EMC";
+        const QByteArray pdf = PdfFromObjects({
+            "<< /Type /Catalog /Pages 2 0 R /AcroForm << /Fields [4 0 R] /DA (/Helv 12 Tf 0 g) "
+            "/DR << /Font << /Helv 6 0 R >> >> >> >>",
+            "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+            "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 400 400] /Annots [4 0 R 7 0 R] >>",
+            "<< /Type /Annot /Subtype /Widget /FT /Tx /T (name) /V (FIELDSECRET) /Rect [100 100 250 130] /F 4 "
+            "/DA (/Helv 12 Tf 0 g) /AP << /N 5 0 R >> /P 3 0 R >>",
+            Stream("/Type /XObject /Subtype /Form /BBox [0 0 150 30] /Resources << /Font << /Helv 6 0 R >> >>", ap),
+            "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>",
+            "<< /Type /Annot /Subtype /FreeText /Rect [100 200 250 230] /Contents (NOTESECRET) "
+            "/DA (/Helv 12 Tf 0 g) /F 4 >>",
+        });
+        const QString file = tmp.filePath(QStringLiteral("field.pdf"));
+        QFile f(file);
+        QVERIFY(f.open(QIODevice::WriteOnly) && f.write(pdf) == pdf.size());
+        f.close();
+        ObjectView v;
+        DocPage* page = v.Open(file, EditHand);
+        QVERIFY(page);
+        page->CreateRedaction(CFX_FloatRect(90, 90, 300, 300), false);
+        QVERIFY(v.doc->ApplyRedactions());
+        const QString saved = tmp.filePath(QStringLiteral("field-redacted.pdf"));
+        QVERIFY(v.doc->SaveFile(saved, nullptr, false));
+        const QByteArray qdf = RunTool("qpdf", {"--qdf", "--object-streams=disable", saved, "-"}).toLatin1();
+        QVERIFY(qdf.contains("/Type /Page"));
+        QVERIFY2(!qdf.contains("FIELDSECRET") && !qdf.contains("NOTESECRET"), qdf.constData());
+    }
+
     // A mark that meets a text's box between its glyphs, but no glyph, keeps the text.
     void markBetweenGlyphsKeepsText() {
         ObjectView v;
