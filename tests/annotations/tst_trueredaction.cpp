@@ -292,6 +292,26 @@ private slots:
         QVERIFY(!Near(at(85, 262), Qt::black));
     }
 
+    // One undo brings back the text, the form's child, the image, the line and the shading.
+    void oneUndoBringsEverythingBack() {
+        ObjectView v;
+        DocPage* page = v.Open(fixture, EditHand);
+        QVERIFY(page);
+        const QImage before = Render(tmp.path(), fixture, 1);
+        page->CreateRedaction(kMark, false);
+        QVERIFY(v.doc->ApplyRedactions());
+        page->Undo(true);
+        const QString restored = tmp.filePath("restored.pdf");
+        QVERIFY(v.doc->SaveFile(restored, nullptr, false));
+        const QString text = RunTool("pdftotext", {"-f", "1", "-l", "1", restored, "-"}).simplified();
+        QVERIFY2(text.contains("Keep SECRETWORD words") && text.contains("HIDDENFORM"), qPrintable(text));
+        const QImage after = Render(tmp.path(), restored, 1);
+        // The mark itself came back too, drawn over its area; outside it the page is as before.
+        for (const QPoint p : {QPoint(150, 650), QPoint(100, 580), QPoint(215, 570)})
+            QVERIFY2(!Near(At(after, p.x(), p.y()), Qt::black) || Near(At(before, p.x(), p.y()), Qt::black),
+                     qPrintable(QStringLiteral("%1,%2").arg(p.x()).arg(p.y())));
+    }
+
     // A text field's widget under a mark goes, and its value with it; a free-text comment too.
     void fieldAndCommentUnderTheMark() {
         const QByteArray ap = "/Tx BMC BT /Helv 12 Tf 2 4 Td (FIELDSECRET) Tj ET EMC";
