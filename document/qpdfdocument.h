@@ -453,7 +453,15 @@ public:
     bool IsPageStructureChanged() const { return pageStructureChanged_; }
 
     void CreateNewRedact(const QList<search_st_t>& hits);
-    bool ApplyRedactions();
+    // Applies every redaction mark of the document; false when there is none or, with `error`
+    // set to the reason, when the marks cannot be applied (nothing is applied then).
+    bool ApplyRedactions(QString* error = nullptr);
+    // Set once marks were applied until the next save: the file on disk still holds what they
+    // removed, so no backup copy is made of it.
+    bool HasUnsavedRedactions() const { return unsavedRedactions_; }
+    void SetUnsavedRedactions(bool on) { unsavedRedactions_ = on; }
+    // Whether a signature field of the document holds a signature.
+    bool HasSignedFields() const;
     // Comments and form data as FDF (form data also as XFDF, by the file's suffix ".xfdf").
     // Exports are false when the file could not be written.
     bool ExportCommentsData(const QString& path);
@@ -800,6 +808,7 @@ private:
     void GroupSameNameFields(CPDF_InterForm* form, const QString& name, unsigned int parentObjNum);
     bool viewerPreference(const char* key) const;
     bool fullSavesOnly_ = false;
+    bool unsavedRedactions_ = false;
     // ==== end of saving and document metadata ==================================================
 
 public:

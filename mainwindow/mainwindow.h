@@ -163,6 +163,10 @@ public:
     static QString DataExportProposal(const QString& folder, const QString& documentPath, const QString& ending);
     // Copies the file to its backup copy; false when that failed and the user chose not to save.
     bool CreateBackupFile(const QString& fileName);
+    // The backup before a save, except after applied redactions: that copy would keep what they
+    // removed, so none is made and the status bar says so.
+    bool BackupBeforeSave(const QString& fileName);
+    void SavedRedactions();
     // Copies the file to its backup copy without asking; false when that failed.
     bool WriteBackupCopy(const QString& fileName);
     bool CloseCurrentTab(bool askToSave);

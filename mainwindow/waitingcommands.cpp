@@ -37,7 +37,6 @@ const QList<MainWindow::WaitingCommand>& MainWindow::WaitingCommands() {
         {"actionSettings", LaterPart::Preferences},
         {"actionAbout", LaterPart::Preferences},
         {"actionCheck_for_Update", LaterPart::Preferences},
-        {"actionRedaction_Properties", LaterPart::Preferences},
         {"action_Toolbar_Settings", LaterPart::Preferences},
     };
     return table;

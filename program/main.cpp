@@ -13,6 +13,9 @@
 #include "app/startup/commandline.h"
 #include "app/startup/terminationsignals.h"
 #include "app/startup/translations.h"
+#include "annotations/annotationcommands.h"
+#include "annotations/annotationinspectordialogs.h"
+#include "annotations/redactionapplier.h"
 #include "convert/tables/pageexports.h"
 #include "convert/tiff/bmptotiff.h"
 #include "convert/tiff/multipagetiff.h"
@@ -42,7 +45,6 @@
 #include "platform/crypto/passphraseprompt.h"
 #include "platform/system/paths.h"
 #include "preferences/passwordopendialog.h"
-#include "program/programinspectordialogs.h"
 #include "scripting/forminspectordialogs.h"
 #include "scripting/js/jsengine.h"
 #include "shapes/calloutarrow.h"
@@ -207,10 +209,12 @@ int main(int argc, char** argv) {
     InstallDocPageFactory();
     // The drawing tools' callout preview draws its line ending with the page-object model's painter.
     InstallCalloutLeaderPainter();
-    // The Object Inspector opens the forms subsystem's editors and formats text with the
-    // annotation tools' panel.
-    static ProgramInspectorDialogs formDialogs;
+    // The Object Inspector opens the forms subsystem's editors, formats text with the
+    // annotation tools' panel and shows the measuring tools' panel.
+    static AnnotationInspectorDialogs formDialogs;
     InspectorDialogs::Install(&formDialogs);
+    // Applied redaction marks cut text, paths, images, shadings and forms under them.
+    InstallRedactionArea();
     // Encrypted documents and encrypted attachments ask with the same dialog.
     MainWindow::SetPasswordPrompt(&PasswordOpenDialog::Ask);
     InstallScanningCommands();
@@ -239,6 +243,7 @@ int main(int argc, char** argv) {
     MainWindow window(nullptr, programFolder, combine ? QString() : filePath, page, fromPrinter,
                       anotherInstanceRunning, open, combine);
     AttachDocumentPanels(&window);
+    AttachAnnotationCommands(&window);
     PrintCommands::Install(&window);
     QObject::connect(&app, &QtSingleApplication::messageReceived, &window, &MainWindow::ReceiveMessage);
     window.show();
