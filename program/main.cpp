@@ -40,6 +40,7 @@
 #include "platform/crypto/passphraseprompt.h"
 #include "platform/system/paths.h"
 #include "preferences/passwordopendialog.h"
+#include "preferences/windowpreferences.h"
 #include "program/programinspectordialogs.h"
 #include "scripting/forminspectordialogs.h"
 #include "scripting/js/jsengine.h"
@@ -233,6 +234,8 @@ int main(int argc, char** argv) {
     MainWindow window(nullptr, programFolder, combine ? QString() : filePath, page, fromPrinter,
                       anotherInstanceRunning, open, combine);
     AttachDocumentPanels(&window);
+    // The toolbars, the preferences dialog and About.
+    WindowPreferences::Install(&window);
     PrintCommands::Install(&window);
     QObject::connect(&app, &QtSingleApplication::messageReceived, &window, &MainWindow::ReceiveMessage);
     window.show();
