@@ -62,6 +62,8 @@ bool KeySequenceEdit::event(QEvent* event) {
 
 void KeySequenceEdit::keyPressEvent(QKeyEvent* event) {
     const int key = event->key();
+    // A fully selected text is replaced; Backspace over it only clears.
+    const bool allSelected = hasSelectedText() && selectedText() == text() && !text().isEmpty();
     if (startKey_ == -1) {
         clear();
         startKey_ = key;
@@ -70,7 +72,7 @@ void KeySequenceEdit::keyPressEvent(QKeyEvent* event) {
     if (key == Qt::Key_Shift || key == Qt::Key_Control || key == Qt::Key_Meta || key == Qt::Key_Alt ||
         key == Qt::Key_unknown)
         return;
-    if (hasSelectedText() && selectedText() == text()) {
+    if (allSelected) {
         clear();
         startKey_ = key;
         if (key == Qt::Key_Backspace)

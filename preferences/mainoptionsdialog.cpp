@@ -512,14 +512,19 @@ void MainOptionsDialog::BuildGrid() {
         {"spinBox_grid_size_h", tr("Height between lines"), "grid_size_h", 5.0},
         {"spinBox_grid_size_l", tr("Left offset"), "grid_size_l", 0.0},
         {"spinBox_grid_size_t", tr("Top offset"), "grid_size_t", 0.0}};
-    gridUnitShown_ = 0;
+    const int unit = units.indexOf(s->Value(QStringLiteral("Units"), units.first()).toString());
+    if (unit >= 0)
+        gridUnits_->setCurrentIndex(unit);
+    gridUnitShown_ = gridUnits_->currentIndex();
+    const QString suffix = gridUnitShown_ == 1 ? tr(" in") : gridUnitShown_ == 2 ? tr(" mm") : tr(" pt");
     for (const auto& [name, label, key, def] : distances) {
         auto* spin = new QDoubleSpinBox;
         spin->setObjectName(QLatin1String(name));
         spin->setRange(0, 1000);
-        spin->setDecimals(0);
-        spin->setSuffix(tr(" pt"));
-        spin->setValue(s->Value(QLatin1String(key), def).toDouble());
+        // The stored points go straight to the shown unit, rounded once.
+        spin->setDecimals(gridUnitShown_ == 0 ? 0 : 2);
+        spin->setSuffix(suffix);
+        spin->setValue(s->Value(QLatin1String(key), def).toDouble() / GridUnitFactor(gridUnitShown_));
         form->addRow(label, spin);
         gridDistances_ << spin;
         // Written as the shown value in points, and only once the user changed it, so that a
@@ -527,11 +532,6 @@ void MainOptionsDialog::BuildGrid() {
         Bind(QLatin1String(key), [this, spin] { return QVariant(spin->value() * GridUnitFactor(gridUnitShown_)); },
              false);
     }
-    const int unit = units.indexOf(s->Value(QStringLiteral("Units"), units.first()).toString());
-    if (unit >= 0)
-        gridUnits_->setCurrentIndex(unit);
-    comboBox_grid_units(gridUnits_->currentIndex());
-    // The distances just shown count as the loaded values.
     connect(gridUnits_, QOverload<int>::of(&QComboBox::currentIndexChanged), this,
             &MainOptionsDialog::comboBox_grid_units);
     Bind(QStringLiteral("Units"), [this, units] { return QVariant(units.value(gridUnits_->currentIndex())); });

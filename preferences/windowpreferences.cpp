@@ -237,6 +237,9 @@ void WindowPreferences::BuildToolbars() {
                 toolbars_->HideToolbar(name);
         }
     }
+    // The toolbars' find field takes the place of the side panels' stand-in find bar.
+    if (auto* standIn = window_->findChild<QToolBar*>(QStringLiteral("findToolBar")))
+        delete standIn;
     window_->SetFindBox(toolbars_);
 }
 
@@ -341,7 +344,6 @@ void WindowPreferences::ResetToolbars(bool maximum) {
         toolbars_->CreateMaximumTools();
     else
         toolbars_->CreateMinimumTools();
-    window_->Form();
     // The new widgets start with the current document's page, zoom and find state.
     window_->changePage();
 }
