@@ -457,6 +457,8 @@ private:
     void enabledEditActions();
     void UpdatePageStatusInfo();
     bool TriggerActionByShortcut(const QList<QAction*>& actions, const QKeySequence& sequence);
+    // Whether an enabled menu command's shortcut of several chords begins with the sequence.
+    bool StartsShortcut(const QKeySequence& sequence) const;
     void ApplyShortcutsToActions(const QList<QAction*>& actions, bool rememberDefaults);
     void LoadPrintPresets(bool rememberDefaults);
     void Find(bool previous);
@@ -515,6 +517,8 @@ private:
     QShortcut* m_prevTabShortcut = nullptr;
     QShortcut* m_nextTabShortcut = nullptr;
     QList<QAction*> m_printPresets;
+    // The chords typed so far of a shortcut of several chords.
+    QList<int> m_pendingChords;
     QStringList m_recentFolders;
     double m_screenScale = 1.0;
     QString m_windowTitleBase;

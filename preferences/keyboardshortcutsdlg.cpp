@@ -32,6 +32,7 @@ KeySequenceEdit::KeySequenceEdit(QWidget* parent) : QLineEdit(parent) {
     clearButton_->setFixedSize(s, s);
     clearButton_->setStyleSheet(QStringLiteral("QToolButton { border-image: url(:/toolbar/icons/normal/remove.svg); }"));
     clearButton_->setCursor(Qt::ArrowCursor);
+    clearButton_->setFocusPolicy(Qt::NoFocus);
     clearButton_->hide();
     connect(clearButton_, &QToolButton::clicked, this, &KeySequenceEdit::ClearText);
     connect(this, &QLineEdit::textChanged, this, &KeySequenceEdit::updateCloseButton);
@@ -195,6 +196,7 @@ KeyboardShortcutsDlg::KeyboardShortcutsDlg(QWidget* parent) : QWidget(parent) {
     warning_->hide();
     connect(tree_, &QTreeWidget::itemSelectionChanged, this, &KeyboardShortcutsDlg::itemSelectionChanged);
     connect(recorder_, &KeySequenceEdit::keySequenceChanged, this, &KeyboardShortcutsDlg::keySequenceChanged);
+    connect(recorder_, &KeySequenceEdit::editingFinished, this, &KeyboardShortcutsDlg::MarkConflicts);
     connect(reset_, &QPushButton::clicked, this, &KeyboardShortcutsDlg::pushButton_reset);
     connect(resetAll_, &QPushButton::clicked, this, &KeyboardShortcutsDlg::pushButton_reset_all);
     const int dpi = logicalDpiX();
@@ -231,6 +233,7 @@ void KeyboardShortcutsDlg::AddMenu(QMenu* menu, const QString& submenuTitle, QTr
     if (!group) {
         group = new QTreeWidgetItem(tree_);
         group->setText(0, menu->title().remove(QLatin1Char('&')));
+        group->setExpanded(true);
     }
     for (QAction* action : menu->actions()) {
         if (!action->isVisible() || action->isSeparator())
@@ -262,6 +265,7 @@ void KeyboardShortcutsDlg::AddActions(const QList<QAction*>& actions, const QStr
     updating_ = true;
     auto* group = new QTreeWidgetItem(tree_);
     group->setText(0, title);
+    group->setExpanded(true);
     for (QAction* action : actions)
         AddRow(group, action, action->text());
     updating_ = false;

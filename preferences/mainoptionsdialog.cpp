@@ -124,17 +124,9 @@ MainOptionsDialog::MainOptionsDialog(QWidget* parent) : QDialog(parent) {
     list_->setUniformItemSizes(false);
     stack_ = new QStackedWidget(this);
     stack_->setObjectName(QStringLiteral("stackedWidget"));
-    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
-    buttons->setObjectName(QStringLiteral("buttonBox"));
-    helpButton_ = buttons->addButton(QDialogButtonBox::Help);
     grid->addWidget(list_, 0, 0);
     grid->addWidget(stack_, 0, 1);
-    grid->addWidget(buttons, 1, 0, 1, 2);
     grid->setColumnStretch(1, 1);
-    connect(buttons, &QDialogButtonBox::accepted, this, &MainOptionsDialog::buttonBox_accepted);
-    connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
-    connect(helpButton_, &QPushButton::clicked, this,
-            [this] { OpenOnlineHelp(QStringLiteral("settings/"), HelpAnchor(stack_->currentIndex())); });
     connect(list_, &QListWidget::currentRowChanged, stack_, &QStackedWidget::setCurrentIndex);
 
     BuildGeneral();
@@ -155,6 +147,15 @@ MainOptionsDialog::MainOptionsDialog(QWidget* parent) : QDialog(parent) {
     BuildCertificates();
     BuildLanguage();
     BuildUpdate();
+    // The buttons come after the pages, so that Tab goes from the page list into the page.
+    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
+    buttons->setObjectName(QStringLiteral("buttonBox"));
+    helpButton_ = buttons->addButton(QDialogButtonBox::Help);
+    grid->addWidget(buttons, 1, 0, 1, 2);
+    connect(buttons, &QDialogButtonBox::accepted, this, &MainOptionsDialog::buttonBox_accepted);
+    connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
+    connect(helpButton_, &QPushButton::clicked, this,
+            [this] { OpenOnlineHelp(QStringLiteral("settings/"), HelpAnchor(stack_->currentIndex())); });
     for (Binding& binding : bindings_)
         binding.shown = binding.value();
     loading_ = false;
@@ -1165,4 +1166,6 @@ void MainOptionsDialog::showEvent(QShowEvent* event) {
     if (shownOnce_)
         return;
     shownOnce_ = true;
+    // The page list takes the keyboard first: typing a page's name chooses it.
+    list_->setFocus(Qt::ActiveWindowFocusReason);
 }

@@ -3,7 +3,11 @@
 // a factory); and the layout as it is saved in and loaded from the settings store.
 #pragma once
 
+#include <QAction>
 #include <QIcon>
+#include <QMainWindow>
+#include <QMenu>
+#include <QToolBar>
 #include <QList>
 #include <QMap>
 #include <QObject>
