@@ -27,7 +27,8 @@ def visible_window(title):
 def main():
     os.makedirs(WORK, exist_ok=True)
     # A first start: no settings but logging, the window maximised and a shortcut for Settings.
-    home = Home("prefs", {"toolbars": {}, "KeyboardShortcuts": {"actionSettings": "Ctrl+Alt+P"}})
+    home = Home("prefs", {"toolbars": {}, "KeyboardShortcuts": {"actionSettings": "Ctrl+Alt+P",
+                                                                  "actionMin_Toolbars": "Ctrl+Alt+M"}})
     pdf = os.path.join(home.root, "rotate me.pdf")
     write_text_pdf(pdf, ["Rotate me"])
     process = start(home, pdf)
@@ -100,6 +101,29 @@ def main():
     check("toolbars_list\\size=11" in settings, "the layout is still the eleven toolbars")
     check("toolbars_list\\11\\name=Redaction" in settings and window_id("Pardeel") is not None,
           "after the restart the window shows the stored toolbars (restarted.png)")
+
+    # View > Toolbars > Reset toolbars > Minimum tools (by the user's shortcut), OK in the question.
+    window = window_id("Pardeel")
+    subprocess.run(["xdotool", "windowfocus", "--sync", window], capture_output=True)
+    subprocess.run(["xdotool", "key", "--clearmodifiers", "ctrl+alt+m"])
+    settle()
+    screenshot("reset_question")
+    # Cancel is the default button: Shift+Tab goes to OK, Space presses it.
+    subprocess.run(["xdotool", "key", "shift+Tab", "space"])
+    settle()
+    screenshot("minimum_tools")
+    subprocess.run(["xdotool", "windowfocus", "--sync", window], capture_output=True)
+    quit_program(process, window)
+    settings = home.settings()
+    check("toolbars_list\\size=10" in settings and "toolbars_list\\1\\name=File" in settings,
+          "Minimum tools stores its ten toolbars")
+    hidden = [name for name in ("Comments", "Edit", "Find", "Forms", "Objects", "Redaction")
+              if "toolbar_status\\%s=false" % name in settings or "\n%s=false" % name in settings]
+    check(len(hidden) == 6, "six of them are stored hidden (%s)" % ", ".join(hidden))
+
+    # After a restart the four toolbars are shown again.
+    process = start(home)
+    screenshot("minimum_restarted")
     quit_program(process, window_id("Pardeel") or "")
     print("%d passed, %d failed" % (len(passes), len(failures)))
     for failure in failures:
