@@ -453,10 +453,154 @@ void MainOptionsDialog::BuildForms() {
           QStringLiteral("highlight_required_form_color"), QColor(Qt::red));
     Check(form, QStringLiteral("ch_form_message"), tr(" Always hide document message bar "),
           QStringLiteral("show FormWidget"), true, false, true);
-    QFormLayout* link = NewGroup(page, QStringLiteral("groupBox_link"), UiText::InsertLink());
-    Spin(link, QStringLiteral("spinBox_link"), tr("Line Thickness"), QStringLiteral("link_line_thickness"), 1, 0, 10);
+    BuildFieldStyles(page);
+    QFormLayout* link = NewGroup(page, QStringLiteral("groupBox_link_options"), tr("Options"));
+    Spin(link, QStringLiteral("spinBox_link"), tr("Line Thickness"), QStringLiteral("link_line_thickness"), 0, 0, 12);
     Color(link, QStringLiteral("link_border_color"), tr("Border Color"), QStringLiteral("link_border_color"),
-          QColor(Qt::black), true);
+          QColor(Qt::transparent), true);
+    IndexCombo(link, QStringLiteral("comboBox_link_linestyle"), tr("Line Style"), QStringLiteral("link_linestyle"), 0,
+               {tr("Solid"), tr("Dashed"), tr("Underline")});
+    IndexCombo(link, QStringLiteral("comboBox_link_highlight"), tr("Highlight"), QStringLiteral("link_highlight"), 1,
+               {tr("None"), tr("Invert"), tr("OutLine"), tr("Insert")});
+    Check(link, QStringLiteral("checkBox_Show_Warning"), tr("Show warning when opening links"),
+          QStringLiteral("Show_warning_when_opening_links"), true);
+    Check(link, QStringLiteral("checkBox_Recreate_Forms"), tr("Recreate pdf forms when opening"),
+          QStringLiteral("Recreate_pdf_forms"), false);
+    QFormLayout* exporting = NewGroup(page, QStringLiteral("groupBox_20"), tr("Export"));
+    Check(exporting, QStringLiteral("checkBox_add_path_to_fdf"), tr("Add full path to filename in export file"),
+          QStringLiteral("add_path_to_export_form"), false);
+    Check(exporting, QStringLiteral("checkBox_convert_xfa"), tr("Convert static XFA into normal PDF when opening file"),
+          QStringLiteral("convert_xfa_when_opening"), true, true);
+}
+
+void MainOptionsDialog::BuildFieldStyles(QWidget* page) {
+    // The default look of new form fields, one record per field type; the keys of a type are its
+    // prefix followed by the field name. Each field is written back only when it was changed.
+    struct Field {
+        const char* name;
+        QVariant def;
+    };
+    struct Type {
+        const char* prefix;
+        QList<Field> fields;
+    };
+    const QColor gray(Qt::gray), light(Qt::lightGray), clear(Qt::transparent), black(Qt::black);
+    const QString helvetica = QStringLiteral("Helvetica");
+    const QList<Type> types = {
+        {"Edit_Box_", {{"line_style", 0}, {"line_thickness", 0}, {"fill_color", clear}, {"border_color", clear},
+                       {"text_size", 0.0}, {"text_color", black}, {"text_font", helvetica}}},
+        {"Check_box_", {{"line_style", 0}, {"line_thickness", 0}, {"fill_color", clear}, {"border_color", gray},
+                        {"text_color", black}, {"style", 0}}},
+        {"Radio_button_", {{"line_style", 0}, {"line_thickness", 0}, {"fill_color", clear}, {"border_color", gray},
+                           {"text_color", black}, {"style", 1}}},
+        {"Combo_box_", {{"line_style", 0}, {"line_thickness", 0}, {"fill_color", clear}, {"border_color", gray},
+                        {"text_size", 0.0}, {"text_color", black}, {"text_font", helvetica}}},
+        {"List_box_", {{"line_style", 0}, {"line_thickness", 0}, {"fill_color", clear}, {"border_color", gray},
+                       {"text_size", 0.0}, {"text_color", black}, {"text_font", helvetica}}},
+        {"Button_", {{"line_style", 0}, {"line_thickness", 0}, {"fill_color", gray}, {"border_color", light},
+                     {"text_size", 0.0}, {"text_color", black}, {"text_font", helvetica}}},
+        {"Signature_", {{"line_style", 0}, {"line_thickness", 0}, {"fill_color", clear}, {"border_color", gray},
+                        {"text_color", black}, {"text_font", helvetica}}}};
+    GlobalSettings* s = GlobalSettings::Instance();
+    for (const Type& type : types) {
+        QVariantMap record;
+        for (const Field& field : type.fields) {
+            const QString key = QLatin1String(type.prefix) + QLatin1String(field.name);
+            record.insert(QLatin1String(field.name), s->Value(key, field.def));
+        }
+        fieldStyles_ << qMakePair(QLatin1String(type.prefix), record);
+    }
+    fieldStylesLoaded_ = fieldStyles_;
+
+    auto* typeCombo = new QComboBox;
+    typeCombo->setObjectName(QStringLiteral("comboBox_form_type"));
+    typeCombo->addItems({tr("Link"), tr("Edit Box"), tr("Check box"), tr("Radio button"), tr("Combo box"),
+                         tr("List box"), tr("Button"), tr("Signature")});
+    page->layout()->addWidget(typeCombo);
+    auto* group = new QGroupBox(tr("Appearance"), page);
+    group->setObjectName(QStringLiteral("groupBox_Appearance"));
+    page->layout()->addWidget(group);
+    auto* form = new QFormLayout(group);
+    auto* lineStyle = new QComboBox;
+    lineStyle->setObjectName(QStringLiteral("comboBoxBorderStyle"));
+    lineStyle->addItems({tr("Solid"), tr("Dashed"), tr("Beveled"), tr("Inset"), tr("Underline")});
+    form->addRow(tr("Line Style"), lineStyle);
+    auto* thickness = new QComboBox;
+    thickness->setObjectName(QStringLiteral("comboBoxBorderWidth"));
+    thickness->addItems({tr("Thin"), tr("Medium"), tr("Thick")});
+    form->addRow(tr("Line Thickness"), thickness);
+    auto makeColor = [form](const char* name, const QString& label) {
+        auto* combo = new QtColorComboBox(nullptr, false);
+        combo->setObjectName(QLatin1String(name));
+        combo->AddStandardColors(true);
+        combo->SetColorDialogEnabled(true);
+        form->addRow(label, combo);
+        return combo;
+    };
+    QtColorComboBox* fill = makeColor("form_fill_color", tr("Fill Color"));
+    QtColorComboBox* border = makeColor("form_border_color", tr("Border Color"));
+    QtColorComboBox* text = makeColor("form_text_color", tr("Text Color"));
+    auto* size = new QDoubleSpinBox;
+    size->setObjectName(QStringLiteral("spinBox_fontsize"));
+    size->setRange(0, 1024);
+    size->setSpecialValueText(tr("Auto"));
+    form->addRow(tr("Font Size"), size);
+    auto* font = new QLineEdit;
+    font->setObjectName(QStringLiteral("form_text_font"));
+    form->addRow(tr("Font"), font);
+    auto* checkStyle = new QComboBox;
+    checkStyle->setObjectName(QStringLiteral("comboBox_Check_style"));
+    checkStyle->addItems({tr("Check"), tr("Circle"), tr("Cross"), tr("Diamond"), tr("Square"), tr("Star")});
+    form->addRow(tr("Style"), checkStyle);
+    group->hide();
+
+    auto* shown = new int(0);
+    connect(this, &QObject::destroyed, [shown] { delete shown; });
+    auto set = [this, shown](const char* field, const QVariant& value) {
+        if (loading_ || *shown < 1 || *shown > fieldStyles_.size())
+            return;
+        QVariantMap& record = fieldStyles_[*shown - 1].second;
+        if (record.contains(QLatin1String(field)))
+            record.insert(QLatin1String(field), value);
+    };
+    connect(typeCombo, QOverload<int>::of(&QComboBox::currentIndexChanged), this,
+            [=](int index) {
+                const bool wasLoading = loading_;
+                loading_ = true;
+                *shown = index;
+                group->setVisible(index > 0);
+                if (index > 0) {
+                    const QVariantMap record = fieldStyles_.at(index - 1).second;
+                    lineStyle->setCurrentIndex(record.value("line_style").toInt());
+                    thickness->setCurrentIndex(record.value("line_thickness").toInt());
+                    fill->SetCurrentColor(record.value("fill_color").value<QColor>());
+                    border->SetCurrentColor(record.value("border_color").value<QColor>());
+                    text->SetCurrentColor(record.value("text_color").value<QColor>());
+                    size->setEnabled(record.contains("text_size"));
+                    size->setValue(record.value("text_size", 0.0).toDouble());
+                    font->setEnabled(record.contains("text_font"));
+                    font->setText(record.value("text_font").toString());
+                    const bool check = record.contains("style");
+                    checkStyle->setVisible(check);
+                    form->labelForField(checkStyle)->setVisible(check);
+                    if (check)
+                        checkStyle->setCurrentIndex(record.value("style").toInt());
+                }
+                loading_ = wasLoading;
+            });
+    connect(lineStyle, QOverload<int>::of(&QComboBox::currentIndexChanged), this, [set](int i) { set("line_style", i); });
+    connect(thickness, QOverload<int>::of(&QComboBox::currentIndexChanged), this,
+            [set](int i) { set("line_thickness", i); });
+    connect(fill, QOverload<QColor>::of(&QtColorComboBox::activated), this,
+            [set](QColor c) { set("fill_color", c); });
+    connect(border, QOverload<QColor>::of(&QtColorComboBox::activated), this,
+            [set](QColor c) { set("border_color", c); });
+    connect(text, QOverload<QColor>::of(&QtColorComboBox::activated), this,
+            [set](QColor c) { set("text_color", c); });
+    connect(size, QOverload<double>::of(&QDoubleSpinBox::valueChanged), this,
+            [set](double v) { set("text_size", v); });
+    connect(font, &QLineEdit::textEdited, this, [set](const QString& f) { set("text_font", f); });
+    connect(checkStyle, QOverload<int>::of(&QComboBox::currentIndexChanged), this, [set](int i) { set("style", i); });
 }
 
 void MainOptionsDialog::BuildEditing() {
@@ -1143,6 +1287,14 @@ void MainOptionsDialog::ApplySettings() {
                 !qFuzzyCompare(now.width, before.width))
                 s->Remove(QStringLiteral("current_") + now.prefix + QStringLiteral("_color"));
         }
+    }
+    // The form-field styles: only the fields the user changed.
+    for (int i = 0; i < fieldStyles_.size(); ++i) {
+        const QVariantMap& now = fieldStyles_.at(i).second;
+        const QVariantMap& before = fieldStylesLoaded_.at(i).second;
+        for (auto it = now.constBegin(); it != now.constEnd(); ++it)
+            if (!SameValue(it.value(), before.value(it.key())))
+                s->SetValue(fieldStyles_.at(i).first + it.key(), it.value());
     }
     // Passwords go to the credential store, and only when typed.
     if (smtpPassword_->text() != smtpPasswordLoaded_)

@@ -121,6 +121,7 @@ private:
     void BuildGeneral();
     void BuildSystem();
     void BuildForms();
+    void BuildFieldStyles(QWidget* page);
     void BuildEditing();
     void BuildGrid();
     void BuildJavaScript();
@@ -174,6 +175,10 @@ private:
     QDoubleSpinBox* commentWidth_ = nullptr;
     QCheckBox* splitPencilComment_ = nullptr;
     int shownCommentType_ = 0;
+
+    // Form-field styles per type: the key prefix and the fields, as loaded and as edited.
+    QList<QPair<QString, QVariantMap>> fieldStyles_;
+    QList<QPair<QString, QVariantMap>> fieldStylesLoaded_;
 
     // Language.
     QComboBox* language_ = nullptr;

@@ -158,6 +158,35 @@ private slots:
         QVERIFY(!dialog.IsLanguageChanged());
     }
 
+    // Form-field styles: a type's record survives switching types, only changed fields are
+    // written, and the check style belongs to its type.
+    void formFieldStyles() {
+        GlobalSettings* s = GlobalSettings::Instance();
+        s->SetValue("Radio_button_style", 5);
+        MainOptionsDialog dialog;
+        auto* type = Find<QComboBox>(&dialog, "comboBox_form_type");
+        auto* fill = Find<QtColorComboBox>(&dialog, "form_fill_color");
+        auto* style = Find<QComboBox>(&dialog, "comboBox_Check_style");
+        type->setCurrentIndex(3);
+        QCOMPARE(style->currentText(), QString("Star"));
+        type->setCurrentIndex(2);
+        QCOMPARE(style->currentIndex(), 0);
+        QVERIFY(!Find<QLineEdit>(&dialog, "form_text_font")->isEnabled());
+        type->setCurrentIndex(6);
+        fill->SetCurrentColor(QColor(Qt::magenta));
+        fill->emitActivatedColor(fill->currentIndex());
+        type->setCurrentIndex(5);
+        type->setCurrentIndex(6);
+        QCOMPARE(fill->CurrentColor(), QColor(Qt::magenta));
+        Find<QCheckBox>(&dialog, "checkBox_convert_xfa")->toggle();
+        dialog.ApplySettings();
+        QCOMPARE(s->Value("Button_fill_color").value<QColor>(), QColor(Qt::magenta));
+        QVERIFY(!s->Contains("List_box_fill_color"));
+        QVERIFY(!s->Contains("Button_border_color"));
+        QCOMPARE(s->Value("Radio_button_style").toInt(), 5);
+        QVERIFY(dialog.IsRestartRequired());
+    }
+
     // The three flags as the user raises them.
     void flags_data() {
         QTest::addColumn<QString>("storedLanguage");
