@@ -24,6 +24,7 @@
 #include <QTemporaryFile>
 #include <QVBoxLayout>
 
+#include "annotations/annottextinspectordlg.h"
 #include "app/log/logger.h"
 #include "app/settings/globalsettings.h"
 #include "app/util/files.h"
@@ -756,7 +757,7 @@ void MainOptionsDialog::BuildComments() {
     commentType_ = new QComboBox;
     commentType_->setObjectName(QStringLiteral("comboBox_comment_type"));
     commentType_->addItems({tr("Sticky Note"), tr("Highlight Text"), tr("Strikeout Text"), tr("Underline Text"),
-                            tr("Measurements"), tr("Drawing")});
+                            tr("Measurements"), tr("Drawing"), tr("Typewriter"), tr("Callout")});
     page->layout()->addWidget(commentType_);
     commentStack_ = new QStackedWidget;
     commentStack_->setObjectName(QStringLiteral("stackedWidget_comment"));
@@ -806,6 +807,38 @@ void MainOptionsDialog::BuildComments() {
                                 tr("Create Pencil and Brush lines as single object"),
                                 QStringLiteral("split_pencil_comment"), true);
     commentStack_->addWidget(stylePage);
+    // The typewriter and callout defaults: the annotation tools' text panel on pages 2 and 3. Each
+    // saves its defaults at OK once the user changed something on it.
+    for (bool callout : {false, true}) {
+        auto* panelPage = new QWidget;
+        panelPage->setObjectName(callout ? QStringLiteral("page_21") : QStringLiteral("page_18"));
+        auto* panelLayout = new QVBoxLayout(panelPage);
+        auto* panel = new AnnotTextInspectorDlg(panelPage);
+        panel->setObjectName(callout ? QStringLiteral("calloutPanel") : QStringLiteral("typewriterPanel"));
+        panel->SetCallout(callout);
+        panel->SetPageTextMode(false);
+        panel->LoadDefaults();
+        panelLayout->addWidget(panel);
+        commentStack_->addWidget(panelPage);
+        auto* changed = callout ? &calloutChanged_ : &typewriterChanged_;
+        auto mark = [changed] { *changed = true; };
+        connect(panel, &AnnotTextInspectorBase::textFamilyChange, this, mark);
+        connect(panel, &AnnotTextInspectorBase::textSizeChange, this, mark);
+        connect(panel, &AnnotTextInspectorBase::lineSizeChange, this, mark);
+        connect(panel, &AnnotTextInspectorBase::textBoldChange, this, mark);
+        connect(panel, &AnnotTextInspectorBase::textItalicChange, this, mark);
+        connect(panel, &AnnotTextInspectorBase::textUnderlineChange, this, mark);
+        connect(panel, &AnnotTextInspectorBase::textStrikethroughChange, this, mark);
+        connect(panel, &AnnotTextInspectorBase::textColorChange, this, mark);
+        connect(panel, &AnnotTextInspectorBase::textColorBackChange, this, mark);
+        connect(panel, &AnnotTextInspectorBase::fillColorChange, this, mark);
+        connect(panel, &AnnotTextInspectorBase::lineColorChange, this, mark);
+        connect(panel, &AnnotTextInspectorBase::textAlignChange, this, mark);
+        connect(panel, &AnnotTextInspectorBase::lineStyleChange, this, mark);
+        connect(panel, &AnnotTextInspectorBase::arrowStyleChange, this, mark);
+        connect(panel, &AnnotTextInspectorBase::arrowSizeChange, this, mark);
+        (callout ? calloutPanel_ : typewriterPanel_) = panel;
+    }
 
     GlobalSettings* s = GlobalSettings::Instance();
     const QList<std::tuple<const char*, QColor>> records = {{"highlight", QColor(Qt::yellow)},
@@ -850,6 +883,10 @@ void MainOptionsDialog::BuildComments() {
 void MainOptionsDialog::comment_currentIndexChanged(int type) {
     splitPencilComment_->hide();
     shownCommentType_ = type;
+    if (type == 6 || type == 7) {
+        commentStack_->setCurrentIndex(type == 6 ? 2 : 3);
+        return;
+    }
     if (type < 1 || type > 5) {
         commentStack_->setCurrentIndex(0);
         return;
@@ -1257,6 +1294,10 @@ void MainOptionsDialog::ApplySettings() {
     GlobalSettings* s = GlobalSettings::Instance();
     if (keyboard_->SaveShortcuts())
         restartRequired_ = true;
+    if (typewriterChanged_)
+        typewriterPanel_->SaveDefaults();
+    if (calloutChanged_)
+        calloutPanel_->SaveDefaults();
     if (redaction_.save)
         redaction_.save();
     for (const Binding& binding : bindings_) {

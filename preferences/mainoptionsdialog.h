@@ -174,6 +174,10 @@ private:
     QtColorComboBox* commentColor_ = nullptr;
     QDoubleSpinBox* commentWidth_ = nullptr;
     QCheckBox* splitPencilComment_ = nullptr;
+    class AnnotTextInspectorDlg* typewriterPanel_ = nullptr;
+    class AnnotTextInspectorDlg* calloutPanel_ = nullptr;
+    bool typewriterChanged_ = false;
+    bool calloutChanged_ = false;
     int shownCommentType_ = 0;
 
     // Form-field styles per type: the key prefix and the fields, as loaded and as edited.

@@ -187,6 +187,18 @@ private slots:
         QVERIFY(dialog.IsRestartRequired());
     }
 
+    // Typewriter and Callout show the annotation tools' text panels, without the style controls.
+    void typewriterAndCalloutPanels() {
+        MainOptionsDialog dialog;
+        auto* type = Find<QComboBox>(&dialog, "comboBox_comment_type");
+        auto* stack = Find<QStackedWidget>(&dialog, "stackedWidget_comment");
+        type->setCurrentIndex(6);
+        QCOMPARE(stack->currentWidget()->objectName(), QString("page_18"));
+        type->setCurrentIndex(7);
+        QCOMPARE(stack->currentWidget()->objectName(), QString("page_21"));
+        QVERIFY(stack->currentWidget()->findChild<QWidget*>("calloutPanel"));
+    }
+
     // The three flags as the user raises them.
     void flags_data() {
         QTest::addColumn<QString>("storedLanguage");
