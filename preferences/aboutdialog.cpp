@@ -2,6 +2,7 @@
 
 #include <QComboBox>
 #include <QEvent>
+#include <QIcon>
 #include <QGridLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -14,6 +15,11 @@
 
 #include "app/settings/globalsettings.h"
 #include "app/startup/commandline.h"
+
+// The program's icon lives in this library's resources.
+static void InitAboutResources() {
+    Q_INIT_RESOURCE(aboutdialog);
+}
 
 namespace {
 
@@ -129,7 +135,8 @@ AboutDialog::AboutDialog(QWidget* parent, bool darkStyle) : QDialog(parent) {
     icon_->setObjectName(QStringLiteral("label"));
     icon_->setFixedSize(128, 128);
     icon_->setScaledContents(true);
-    icon_->setPixmap(QPixmap(QStringLiteral(":/icons/app-icon/jxv-256.png")));
+    InitAboutResources();
+    icon_->setPixmap(QIcon(QStringLiteral(":/icons/app-icon/pardeel.svg")).pixmap(256, 256));
     iconLayout->addWidget(icon_, 0, 0);
     iconLayout->setRowStretch(1, 1);
     grid->addWidget(iconColumn_, 0, 0, 6, 1);
