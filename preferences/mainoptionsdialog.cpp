@@ -10,6 +10,7 @@
 #include <QDir>
 #include <QDoubleSpinBox>
 #include <QFileDialog>
+#include <QFontComboBox>
 #include <QFormLayout>
 #include <QGridLayout>
 #include <QGroupBox>
@@ -630,7 +631,26 @@ void MainOptionsDialog::BuildEditing() {
     Color(form, QStringLiteral("selection_text_color"), tr("Selected text color"), QStringLiteral("selection_text_color"),
           QColor(65, 139, 212, 255));
     QFormLayout* font = NewGroup(page, QStringLiteral("groupBox_2"), tr("Default font"));
-    Line(font, QStringLiteral("default_font"), tr("Font"), QStringLiteral("default_font"), QStringLiteral("Helvetica"));
+    auto* family = new QFontComboBox;
+    family->setObjectName(QStringLiteral("default_font"));
+    const QString storedFamily = GlobalSettings::Instance()->Value(QStringLiteral("default_font"), QStringLiteral("Helvetica")).toString();
+    if (!storedFamily.isEmpty())
+        family->setCurrentFont(QFont(storedFamily));
+    font->addRow(tr("Font"), family);
+    // A family the system does not have shows as its substitute and stays stored until chosen.
+    Bind(QStringLiteral("default_font"), [family] { return QVariant(family->currentFont().family()); }, false);
+    auto* fontColor = new QtColorComboBox(nullptr, false);
+    fontColor->setObjectName(QStringLiteral("default_font_color"));
+    fontColor->AddStandardColors();
+    fontColor->SetColorDialogEnabled(true);
+    fontColor->SetCurrentColor(QColor::fromRgba(QRgb(GlobalSettings::Instance()->Value(QStringLiteral("default_font_color"), 0).toUInt())).toRgb());
+    {
+        QColor shown = fontColor->CurrentColor();
+        shown.setAlpha(255);
+        fontColor->SetCurrentColor(shown);
+    }
+    font->addRow(tr("Color"), fontColor);
+    Bind(QStringLiteral("default_font_color"), [fontColor] { return QVariant(int(fontColor->CurrentColor().rgba())); }, false);
     DoubleSpin(font, QStringLiteral("sp_font_size"), tr("Size"), QStringLiteral("default_font_size"), 12, 0.5, 1024, 1, 1);
     Check(font, QStringLiteral("checkBox_splitPencilPath"), tr("Create Pencil lines as single object"),
           QStringLiteral("split_pencil_path"), true);
