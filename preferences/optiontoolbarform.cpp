@@ -278,6 +278,8 @@ void OptionToolBarForm::on_listWidgetToolBars_currentItemChanged(QListWidgetItem
             if (free.contains(id) && id != QLatin1String("separator"))
                 treeController_->AddItem(0, ToolbarCategoryTitles().value(category), ToolbarItemTitles().value(id),
                                          model_->ItemIcon(id));
+    // Every category open, so that typing an item's title finds it.
+    allTools_->expandAll();
 }
 
 void OptionToolBarForm::on_pushButton_AddToolbar_clicked() {

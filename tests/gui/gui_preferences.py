@@ -28,7 +28,8 @@ def main():
     os.makedirs(WORK, exist_ok=True)
     # A first start: no settings but logging, the window maximised and a shortcut for Settings.
     home = Home("prefs", {"toolbars": {}, "KeyboardShortcuts": {"actionSettings": "Ctrl+Alt+P",
-                                                                  "actionMin_Toolbars": "Ctrl+Alt+M"}})
+                                                                  "actionMin_Toolbars": "Ctrl+Alt+M",
+                                                                  "action_Toolbar_Settings": "Ctrl+Alt+T"}})
     pdf = os.path.join(home.root, "rotate me.pdf")
     write_text_pdf(pdf, ["Rotate me"])
     process = start(home, pdf)
@@ -121,9 +122,39 @@ def main():
               if "toolbar_status\\%s=false" % name in settings or "\n%s=false" % name in settings]
     check(len(hidden) == 6, "six of them are stored hidden (%s)" % ", ".join(hidden))
 
-    # After a restart the four toolbars are shown again.
+    # After a restart the four toolbars are shown again. Tools > Toolbar Settings: a new toolbar
+    # "Mine" appears while the dialog is open and stays; a name with "/" is refused with a message.
     process = start(home)
     screenshot("minimum_restarted")
+    window = window_id("Pardeel")
+    subprocess.run(["xdotool", "windowfocus", "--sync", window], capture_output=True)
+    subprocess.run(["xdotool", "key", "--clearmodifiers", "ctrl+alt+t"])
+    check(wait_for(lambda: visible_window("Settings") is not None, 30), "Toolbar Settings opens the preferences")
+    settle()
+    subprocess.run(["xdotool", "windowfocus", "--sync", visible_window("Settings")], capture_output=True)
+    # From the page list: the toolbar list, then the name field.
+    subprocess.run(["xdotool", "key", "Tab", "Tab"])
+    settle(3)
+    subprocess.run(["xdotool", "type", "--delay", "60", "Mi/ne"])
+    subprocess.run(["xdotool", "key", "Tab", "space"])
+    settle(3)
+    screenshot("name_refused")
+    subprocess.run(["xdotool", "key", "Return"])
+    settle(3)
+    subprocess.run(["xdotool", "key", "shift+Tab", "ctrl+a"])
+    subprocess.run(["xdotool", "type", "--delay", "60", "Mine"])
+    subprocess.run(["xdotool", "key", "Tab", "space"])
+    settle(3)
+    screenshot("mine_while_open")
+    subprocess.run(["xdotool", "key", "Escape"])
+    settle()
+    subprocess.run(["xdotool", "windowfocus", "--sync", window], capture_output=True)
+    quit_program(process, window)
+    settings = home.settings()
+    check("toolbars_list\\11\\name=Mine" in settings and "Mi/ne" not in settings and "Mi:ne" not in settings,
+          "the toolbar Mine is stored after the ten others, the name with \"/\" is not (name_refused.png)")
+    process = start(home)
+    screenshot("mine_restarted")
     quit_program(process, window_id("Pardeel") or "")
     print("%d passed, %d failed" % (len(passes), len(failures)))
     for failure in failures:
