@@ -113,6 +113,19 @@ def main():
     subprocess.run(["xdotool", "key", "shift+Tab", "space"])
     settle()
     screenshot("minimum_tools")
+    # View > Toolbars lists the ten toolbars, six without a check mark: the menu is opened with a
+    # click on "View" and the submenu by keys (it is the second entry from the bottom).
+    subprocess.run(["xdotool", "windowfocus", "--sync", window], capture_output=True)
+    geometry = xdotool("getwindowgeometry", "--shell", window)
+    origin = dict(line.split("=") for line in geometry.splitlines() if "=" in line)
+    subprocess.run(["xdotool", "mousemove", "--sync", str(int(origin.get("X", 0)) + 100),
+                    str(int(origin.get("Y", 0)) + 10), "click", "1"])
+    settle()
+    subprocess.run(["xdotool", "key", "Up", "Up", "Right"])
+    settle()
+    screenshot("toolbars_menu")
+    subprocess.run(["xdotool", "key", "Escape", "Escape", "Escape"])
+    settle()
     subprocess.run(["xdotool", "windowfocus", "--sync", window], capture_output=True)
     quit_program(process, window)
     settings = home.settings()
