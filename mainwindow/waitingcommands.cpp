@@ -33,11 +33,6 @@ const QList<MainWindow::WaitingCommand>& MainWindow::WaitingCommands() {
         // Conversion and export.
         {"actionExportToImages", LaterPart::Conversion},
         {"actionExportToText", LaterPart::Conversion},
-        // Preferences, About, the update check and toolbar settings.
-        {"actionSettings", LaterPart::Preferences},
-        {"actionAbout", LaterPart::Preferences},
-        {"actionCheck_for_Update", LaterPart::Preferences},
-        {"action_Toolbar_Settings", LaterPart::Preferences},
     };
     return table;
 }

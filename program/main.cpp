@@ -45,6 +45,7 @@
 #include "platform/crypto/passphraseprompt.h"
 #include "platform/system/paths.h"
 #include "preferences/passwordopendialog.h"
+#include "preferences/windowpreferences.h"
 #include "scripting/forminspectordialogs.h"
 #include "scripting/js/jsengine.h"
 #include "shapes/calloutarrow.h"
@@ -244,6 +245,8 @@ int main(int argc, char** argv) {
                       anotherInstanceRunning, open, combine);
     AttachDocumentPanels(&window);
     AttachAnnotationCommands(&window);
+    // The toolbars, the preferences dialog and About.
+    WindowPreferences::Install(&window);
     PrintCommands::Install(&window);
     QObject::connect(&app, &QtSingleApplication::messageReceived, &window, &MainWindow::ReceiveMessage);
     window.show();
