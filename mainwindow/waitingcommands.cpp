@@ -32,12 +32,6 @@ const QList<MainWindow::WaitingCommand>& MainWindow::WaitingCommands() {
         {"actionDeleteWatermark", LaterPart::Pages},
         {"actionAddBackground", LaterPart::Pages},
         {"actionDeleteBackground", LaterPart::Pages},
-        // Forms and scripts, and the dialogs built on their action editors.
-        {"actionDocument_JavaScript", LaterPart::Forms},
-        {"actionDocument_Actions", LaterPart::Forms},
-        {"actionJavaScript_Console", LaterPart::Forms},
-        {"actionEdit_Tab_Order", LaterPart::Forms},
-        {"actionPage_Properties", LaterPart::Forms},
         // Conversion and export.
         {"actionExportToImages", LaterPart::Conversion},
         {"actionExportToText", LaterPart::Conversion},

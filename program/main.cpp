@@ -43,6 +43,7 @@
 #include "program/programinspectordialogs.h"
 #include "scripting/forminspectordialogs.h"
 #include "scripting/js/jsengine.h"
+#include "scripting/scriptingcommands.h"
 #include "shapes/calloutarrow.h"
 #include "tabs/appsession.h"
 #include "tabs/pdfbookmark.h"
@@ -233,6 +234,7 @@ int main(int argc, char** argv) {
     MainWindow window(nullptr, programFolder, combine ? QString() : filePath, page, fromPrinter,
                       anotherInstanceRunning, open, combine);
     AttachDocumentPanels(&window);
+    AttachScriptingCommands(&window);
     PrintCommands::Install(&window);
     QObject::connect(&app, &QtSingleApplication::messageReceived, &window, &MainWindow::ReceiveMessage);
     window.show();

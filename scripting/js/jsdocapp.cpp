@@ -2,7 +2,11 @@
 
 #include <QFileInfo>
 
+#include <algorithm>
 #include <vector>
+
+#include "engine/api/fpdf_formfill.h"
+#include "engine/parser/cpdf_array.h"
 
 #include "engine/forms/cpdf_formcontrol.h"
 #include "engine/forms/cpdf_formfield.h"
@@ -14,6 +18,7 @@
 #include "engine/parser/cpdf_dictionary.h"
 #include "engine/parser/cpdf_document.h"
 #include "scripting/js/jsengine.h"
+#include "scripting/js/jspagebox.h"
 #include "scripting/js/publicmethods.h"
 
 namespace {
@@ -24,78 +29,160 @@ CFX_WideString Wide(const QString& s) {
 
 }  // namespace
 
-// ---- JSField -------------------------------------------------------------------------------------
-
-JSField::JSField(JSEngine* engine, const QString& name) : QObject(engine), m_pEngine(engine), m_Name(name) {}
-
-CPDF_FormField* JSField::Field() const {
-    CPDFSDK_Document* doc = m_pEngine->GetDocument();
-    if (!doc)
-        return nullptr;
-    CPDF_InterForm* form = doc->GetInterForm()->GetInterForm();
-    return form && form->CountFields(Wide(m_Name)) > 0 ? form->GetField(0, Wide(m_Name)) : nullptr;
-}
-
-QJSValue JSField::getValue() {
-    CPDF_FormField* field = Field();
-    if (!field)
-        return QJSValue(QJSValue::NullValue);
-    CFX_WideString text = field->GetValue();
-    if (field->GetType() == CPDF_FormField::Text || field->GetType() == CPDF_FormField::ComboBox ||
-        field->GetType() == CPDF_FormField::RichText) {
-        double number = 0;
-        bool dot = false;
-        if (!text.IsEmpty() && PublicMethods::ConvertStringToNumber(text.c_str(), number, dot))
-            return QJSValue(number);
-    }
-    return QJSValue(text.ToQString());
-}
-
-void JSField::setValue(const QJSValue& value) {
-    CPDF_FormField* field = Field();
-    if (!field)
-        return;
-    const QString text = value.isNumber() ? QString::number(value.toNumber(), 'g', 15) : value.toString();
-    field->SetValue(Wide(text), true);
-}
-
-QString JSField::getValueAsString() {
-    CPDF_FormField* field = Field();
-    return field ? field->GetValue().ToQString() : QString();
-}
-
-QString JSField::getType() {
-    CPDF_FormField* field = Field();
-    if (!field)
-        return QString();
-    switch (field->GetFieldType()) {
-        case FIELDTYPE_PUSHBUTTON: return QStringLiteral("button");
-        case FIELDTYPE_CHECKBOX: return QStringLiteral("checkbox");
-        case FIELDTYPE_RADIOBUTTON: return QStringLiteral("radiobutton");
-        case FIELDTYPE_COMBOBOX: return QStringLiteral("combobox");
-        case FIELDTYPE_LISTBOX: return QStringLiteral("listbox");
-        case FIELDTYPE_TEXTFIELD: return QStringLiteral("text");
-        case FIELDTYPE_SIGNATURE: return QStringLiteral("signature");
-        default: return QStringLiteral("unknown");
-    }
-}
-
 // ---- JSDoc ---------------------------------------------------------------------------------------
 
 JSDoc::JSDoc(JSEngine* engine, QObject* parent) : QObject(parent), m_pEngine(engine) {}
 
-QJSValue JSDoc::InfoText(const char* key) {
+CPDF_Dictionary* JSDoc::Info(bool create) {
     CPDF_Document* pdf = m_pDocument ? m_pDocument->GetPDFDocument() : nullptr;
-    CPDF_Dictionary* info = pdf ? pdf->GetInfo() : nullptr;
+    if (!pdf)
+        return nullptr;
+    // Reading makes an empty dictionary when the document has none, without flagging a change.
+    return create ? pdf->GetOrCreateInfo() : pdf->GetInfo();
+}
+
+QJSValue JSDoc::InfoText(const char* key) {
+    CPDF_Dictionary* info = Info(true);
     return QJSValue(info ? info->GetUnicodeTextBy(key).ToQString() : QString());
 }
 
 void JSDoc::SetInfoText(const char* key, const QJSValue& value) {
-    CPDF_Document* pdf = m_pDocument ? m_pDocument->GetPDFDocument() : nullptr;
-    CPDF_Dictionary* info = pdf ? pdf->GetInfo() : nullptr;
-    if (!info || !(m_pDocument->GetUserPermissions() & 8))
+    if (!m_pDocument || !(m_pDocument->GetUserPermissions() & 8))
+        return;
+    CPDF_Dictionary* info = Info(true);
+    if (!info)
         return;
     info->SetAtString(key, Wide(value.toString()));
+    m_pDocument->SetChangeMark();
+}
+
+namespace {
+const char* const kInfoKeys[] = {"Title", "Author", "Subject", "Keywords", "Creator",
+                                 "Producer", "CreationDate", "ModDate", "Trapped"};
+}
+
+QJSValue JSDoc::getInfo() {
+    QJSValue object = m_pEngine->newObject();
+    CPDF_Dictionary* info = Info(true);
+    for (const char* key : kInfoKeys)
+        object.setProperty(QString::fromLatin1(key), info ? info->GetUnicodeTextBy(key).ToQString() : QString());
+    return object;
+}
+
+void JSDoc::setInfo(const QJSValue& value) {
+    if (!m_pDocument || !(m_pDocument->GetUserPermissions() & 8))
+        return;
+    CPDF_Dictionary* info = Info(true);
+    if (!info)
+        return;
+    for (const char* key : kInfoKeys)
+        if (value.isObject() && value.hasProperty(QString::fromLatin1(key)))
+            info->SetAtString(key, Wide(value.property(QString::fromLatin1(key)).toString()));
+    m_pDocument->SetChangeMark();
+}
+
+bool JSDoc::getDirty() {
+    return m_pDocument && m_pDocument->GetChangeMark();
+}
+
+void JSDoc::setDirty(bool on) {
+    if (!m_pDocument)
+        return;
+    if (on)
+        m_pDocument->SetChangeMark();
+    else
+        m_pDocument->ClearChangeMark();
+}
+
+int JSDoc::getPageNum() {
+    CPDFDoc_Environment* env = m_pDocument ? m_pDocument->GetEnv() : nullptr;
+    FPDF_FORMFILLINFO* info = env ? env->GetFormFillInfo() : nullptr;
+    if (!info || !info->FFI_GetCurrentPage)
+        return -1;
+    auto* page = reinterpret_cast<CPDF_Page*>(info->FFI_GetCurrentPage(info, nullptr));
+    CPDF_Dictionary* dict = page ? page->GetPageDict() : nullptr;
+    return dict ? m_pDocument->GetPDFDocument()->GetPageIndex(dict->GetObjNum()) : -1;
+}
+
+void JSDoc::setPageNum(int page) {
+    CPDFDoc_Environment* env = m_pDocument ? m_pDocument->GetEnv() : nullptr;
+    const int count = getNumPages();
+    if (!env || count <= 0)
+        return;
+    page = std::clamp(page, 0, count - 1);
+    if (IPDF_JSPLATFORM* js = env->GetJSPlatform())
+        if (js->Doc_gotoPage)
+            js->Doc_gotoPage(js, page);
+}
+
+namespace {
+
+PageBoxes BoxesOf(const CPDF_Dictionary* page) {
+    return PageBoxesOf(page);
+}
+
+}  // namespace
+
+int JSDoc::getPageRotation(const QJSValue& nPage) {
+    CPDF_Document* pdf = m_pDocument ? m_pDocument->GetPDFDocument() : nullptr;
+    const int index = nPage.isUndefined() ? 0 : nPage.toInt();
+    CPDF_Dictionary* page = pdf && index >= 0 && index < pdf->GetPageCount() ? pdf->GetPage(index) : nullptr;
+    return page ? BoxesOf(page).quarter * 90 : 0;
+}
+
+QJSValue JSDoc::getPageBox(const QJSValue& cBox, const QJSValue& nPage) {
+    CPDF_Document* pdf = m_pDocument ? m_pDocument->GetPDFDocument() : nullptr;
+    const int index = nPage.isUndefined() ? 0 : nPage.toInt();
+    CPDF_Dictionary* page = pdf && index >= 0 && index < pdf->GetPageCount() ? pdf->GetPage(index) : nullptr;
+    if (!page)
+        return QJSValue(QString());
+    const PageBoxes b = BoxesOf(page);
+    const CFX_FloatRect& M = b.media;
+    const CFX_FloatRect& C = b.crop;
+    float v[4];
+    if (!cBox.isUndefined() && cBox.toString() == QLatin1String("Media")) {
+        switch (b.quarter) {
+            case 1: v[0] = M.bottom - C.bottom; v[1] = C.right - M.left; v[2] = M.top - C.bottom; v[3] = C.right - M.right; break;
+            case 2: v[0] = C.right - M.right; v[1] = C.top - M.bottom; v[2] = C.right - M.left; v[3] = C.top - M.top; break;
+            case 3: v[0] = C.top - M.top; v[1] = M.right - C.left; v[2] = C.top - M.bottom; v[3] = M.left - C.left; break;
+            default: v[0] = M.left - C.left; v[1] = M.top - C.bottom; v[2] = M.right - C.left; v[3] = M.bottom - C.bottom; break;
+        }
+    } else {
+        const bool turned = b.quarter % 2 == 1;
+        const float width = turned ? C.Height() : C.Width();
+        const float height = turned ? C.Width() : C.Height();
+        v[0] = 0; v[1] = height; v[2] = width; v[3] = 0;
+    }
+    if (v[0] >= v[2] || v[3] >= v[1])
+        return QJSValue(QString());
+    QJSValue box = m_pEngine->newArray(4);
+    for (int i = 0; i < 4; ++i)
+        box.setProperty(quint32(i), double(v[i]));
+    return box;
+}
+
+void JSDoc::resetForm(const QJSValue& aFields) {
+    if (!m_pDocument)
+        return;
+    const unsigned permissions = m_pDocument->GetUserPermissions();
+    if (!(permissions & (8 | 32 | 256)))
+        return;
+    CPDF_InterForm* form = m_pDocument->GetInterForm()->GetInterForm();
+    if (!form)
+        return;
+    std::vector<CPDF_FormField*> fields;
+    if (aFields.isArray()) {
+        const int length = aFields.property("length").toInt();
+        for (int i = 0; i < length; ++i) {
+            const CFX_WideString name = Wide(aFields.property(quint32(i)).toString());
+            for (int j = 0; j < form->CountFields(name); ++j)
+                fields.push_back(form->GetField(j, name));
+        }
+    }
+    if (fields.empty())
+        form->ResetForm(true);
+    else
+        form->ResetForm(fields, true, true);
     m_pDocument->SetChangeMark();
 }
 
@@ -141,13 +228,6 @@ QJSValue JSDoc::getNthFieldName(int index) {
     if (!form || index < 0 || index >= form->CountFields())
         return QJSValue(QJSValue::UndefinedValue);
     return QJSValue(form->GetField(index)->GetFullName().ToQString());
-}
-
-QJSValue JSDoc::getPageBox(const QJSValue&, const QJSValue&) {
-    QJSValue box = m_pEngine->newArray(4);
-    for (int i = 0; i < 4; ++i)
-        box.setProperty(i, 0);
-    return box;
 }
 
 // ---- JSApp ---------------------------------------------------------------------------------------
