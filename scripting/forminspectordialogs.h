@@ -7,4 +7,5 @@
 class FormInspectorDialogs : public InspectorDialogs {
 public:
     std::unique_ptr<CPDF_Dictionary> EditIconFit(const CPDF_Dictionary* current) override;
+    bool EditScript(QString& script) override;
 };

@@ -41,6 +41,9 @@ JavaScriptConsoleDlg::JavaScriptConsoleDlg(QWidget* parent) : QWidget(parent) {
     row->addStretch();
     run_ = new QPushButton(tr("Run"), bottom);
     run_->setObjectName(QStringLiteral("pushButton_run"));
+    // Ctrl+Return runs from the keyboard, since Tab is a character in the script.
+    run_->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Return));
+    run_->setToolTip(tr("Run (%1)").arg(run_->shortcut().toString(QKeySequence::NativeText)));
     auto* clear = new QPushButton(tr("Clear"), bottom);
     clear->setObjectName(QStringLiteral("pushButton_clear"));
     auto* close = new QPushButton(tr("Close"), bottom);

@@ -17,6 +17,7 @@
 #include "scripting/bookmarkproperties.h"
 #include "scripting/edittaborderdlg.h"
 #include "scripting/javascriptconsoledlg.h"
+#include "scripting/jsedit.h"
 #include "scripting/pagepropertiesdlg.h"
 #include "scripting/scriptdialogs.h"
 #include "tabs/pdfbookmark.h"
@@ -96,6 +97,8 @@ JavaScriptConsoleDlg* Console(MainWindow* window, bool create) {
     if (console || !create)
         return qobject_cast<JavaScriptConsoleDlg*>(console);
     auto* made = new JavaScriptConsoleDlg(nullptr);
+    // Closing the console hands the keyboard back to the window.
+    QObject::connect(made, &JavaScriptConsoleDlg::ExitDialog, window, [window] { window->activateWindow(); });
     QObject::connect(window, &QObject::destroyed, made, &QObject::deleteLater);
     window->setProperty(kConsoleProperty, QVariant::fromValue<QObject*>(made));
     BindConsole(window);
@@ -186,6 +189,7 @@ void AttachScriptingCommands(MainWindow* window) {
         console->show();
         console->raise();
         console->activateWindow();
+        console->Input()->setFocus(Qt::ActiveWindowFocusReason);
     });
     QObject::connect(tabs, &QTabWidget::currentChanged, window, [window, tabs] {
         for (int i = 0; i < tabs->count(); ++i)

@@ -253,16 +253,24 @@ QJSValue JSApp::getEmptyArray() {
 }
 
 int JSApp::alert(const QJSValue& cMsg, int nIcon, int nType, const QString& cTitle) {
-    QString message = cMsg.toString();
-    QString title = cTitle;
-    if (cMsg.isObject() && !cMsg.isArray() && cMsg.hasProperty("cMsg")) {
-        message = cMsg.property("cMsg").toString();
+    QString message;
+    QString title = QStringLiteral("Pardeel");
+    if (cMsg.isObject() && !cMsg.isArray() && !cMsg.isDate()) {
+        // The object form: the positional arguments do not count.
+        nIcon = 3;
+        nType = 0;
+        if (cMsg.hasProperty("cMsg"))
+            message = cMsg.property("cMsg").toString();
         if (cMsg.hasProperty("nIcon"))
             nIcon = cMsg.property("nIcon").toInt();
         if (cMsg.hasProperty("nType"))
             nType = cMsg.property("nType").toInt();
         if (cMsg.hasProperty("cTitle"))
             title = cMsg.property("cTitle").toString();
+    } else {
+        message = cMsg.isUndefined() || cMsg.isNull() ? QString() : cMsg.toString();
+        if (!cTitle.isEmpty())
+            title = cTitle;
     }
     return m_pEngine->AppAlert(message, title, nType, nIcon);
 }
@@ -272,19 +280,40 @@ void JSApp::beep(int nType) {
         env->JsBeep(nType);
 }
 
-QJSValue JSApp::response(const QString& cQuestion, const QString& cTitle, const QString& cDefault, bool bPassword,
+QJSValue JSApp::response(const QJSValue& cQuestion, const QString& cTitle, const QString& cDefault, bool bPassword,
                          const QString& cLabel) {
     CPDFDoc_Environment* env = m_pEngine->GetEnvironment();
     if (!env)
-        return QJSValue(QJSValue::NullValue);
-    std::vector<char16_t> buffer(2048, 0);
+        return QJSValue(QString());
+    QString question;
+    QString title = QStringLiteral("Pardeel");
+    QString defaultText;
+    QString label;
+    if (cQuestion.isObject() && !cQuestion.isArray()) {
+        auto text = [&cQuestion](const char* key, QString* out) {
+            if (cQuestion.hasProperty(QLatin1String(key)))
+                *out = cQuestion.property(QLatin1String(key)).toString();
+        };
+        text("cQuestion", &question);
+        text("cTitle", &title);
+        text("cDefault", &defaultText);
+        text("cLabel", &label);
+    } else {
+        question = cQuestion.isUndefined() ? QString() : cQuestion.toString();
+        title = cTitle;
+        defaultText = cDefault;
+        label = cLabel;
+    }
+    // The answer is at most 1,024 UTF-16 code units (the buffer given as 2,048 bytes).
+    constexpr int kAnswerBytes = 2048;
+    std::vector<char16_t> buffer(kAnswerBytes / 2 + 1, 0);
     m_pEngine->BeginDialog();
-    int bytes = env->JsResponse(Wide(cQuestion), Wide(cTitle), Wide(cDefault), Wide(cLabel), bPassword,
-                                buffer.data(), int(buffer.size() * 2));
+    int bytes = env->JsResponse(Wide(question), Wide(title), Wide(defaultText), Wide(label), bPassword,
+                                buffer.data(), kAnswerBytes);
     m_pEngine->EndDialog();
     if (bytes <= 0)
-        return QJSValue(QJSValue::NullValue);
-    bytes = std::min<int>(bytes, int(buffer.size() * 2));
+        return QJSValue(QString());
+    bytes = std::min(bytes, kAnswerBytes);
     return QJSValue(QString::fromUtf16(buffer.data(), bytes / 2));
 }
 

@@ -323,9 +323,9 @@ public slots:
     int getZero() { return 0; }
     QJSValue getUndefined() { return QJSValue(QJSValue::UndefinedValue); }
 
-    int alert(const QJSValue& cMsg, int nIcon = 0, int nType = 0, const QString& cTitle = QString());
+    int alert(const QJSValue& cMsg, int nIcon = 3, int nType = 0, const QString& cTitle = QString());
     void beep(int nType = 0);
-    QJSValue response(const QString& cQuestion, const QString& cTitle = QString(),
+    QJSValue response(const QJSValue& cQuestion, const QString& cTitle = QString(),
                       const QString& cDefault = QString(), bool bPassword = false, const QString& cLabel = QString());
     QJSValue setTimeOut(const QString& cExpr, int nMilliseconds = 0);
     QJSValue setInterval(const QString& cExpr, int nMilliseconds = 0);

@@ -13,11 +13,13 @@
 #include <QSpinBox>
 #include <QTemporaryDir>
 #include <QTextEdit>
+#include <QTabWidget>
 #include <QTimer>
 #include <QToolButton>
 #include <QTreeWidget>
 #include <QtTest>
 
+#include "app/theme/palettes.h"
 #include "app/widgets/qtcolorcombobox.h"
 #include "document/qpdfdocument.h"
 #include "engine/api/fpdfview.h"
@@ -28,6 +30,7 @@
 #include "engine_ext/actions/pdfactionlist.h"
 #include "scripting/bookmarkproperties.h"
 #include "scripting/edittaborderdlg.h"
+#include "scripting/forminspectordialogs.h"
 #include "scripting/javascriptconsoledlg.h"
 #include "scripting/js/jsengine.h"
 #include "scripting/jsedit.h"
@@ -168,6 +171,22 @@ private slots:
         QVERIFY(aa->GetDictBy("WC")->GetDictBy("Next"));
     }
 
+    void inspectorScriptEditor() {
+        FormInspectorDialogs maker;
+        QString script = "event.value = 1;";
+        QTimer::singleShot(0, [] {
+            auto* editor = qobject_cast<JavaScriptEditDialog*>(QApplication::activeModalWidget());
+            QVERIFY(editor && !editor->findChild<QLineEdit*>("lineEdit")->isVisible());
+            QCOMPARE(editor->GetScript(), QString("event.value = 1;"));
+        });
+        AnswerEditor("event.value = 2;");
+        QVERIFY(maker.EditScript(script));
+        QCOMPARE(script, QString("event.value = 2;"));
+        AnswerEditor("changed", QString(), false);
+        QVERIFY(!maker.EditScript(script));
+        QCOMPARE(script, QString("event.value = 2;"));
+    }
+
     void editorWithoutName() {
         JavaScriptEditDialog dialog;
         dialog.SetFunctionNameVisible(false);
@@ -296,6 +315,32 @@ private slots:
         edit.setPlainText("var x = 'text'; // note");
         const QVector<QTextLayout::FormatRange> formats = edit.document()->firstBlock().layout()->formats();
         QVERIFY(formats.size() >= 3);
+    }
+
+    // Pictures of the script editor (highlighting and a folded block) and of the page action
+    // editor in the light and dark themes, in the build tree to look at.
+    void pictures() {
+        const QString folder = QStringLiteral(PARDEEL_BINARY_DIR "/tests/scripting/pictures");
+        QDir().mkpath(folder);
+        for (const bool dark : {false, true}) {
+            QApplication::setPalette(dark ? MakeDarkPalette() : MakeLightPalette());
+            const QString theme = dark ? "dark" : "light";
+            JavaScriptEditDialog editor;
+            editor.SetFunctionName("init");
+            editor.SetScript("// Fills the date field once\nfunction fill() {\n  var f = this.getField(\"date\");\n"
+                             "  if (f.value == \"\") {\n    f.value = util.printd(\"dd.mm.yyyy\", new Date());\n"
+                             "  }\n}\nvar count = 42; /* calls */\nfill();");
+            editor.show();
+            QVERIFY(editor.Editor()->ToggleFold(3));
+            QVERIFY(editor.grab().save(folder + "/script-editor-" + theme + ".png"));
+            Pdf pdf;
+            PagePropertiesDlg page;
+            page.SetPage(pdf.D(), pdf.Page(), QString(), 0);
+            page.show();
+            page.findChild<QTabWidget*>("tabWidget")->setCurrentIndex(1);
+            QVERIFY(page.grab().save(folder + "/page-actions-" + theme + ".png"));
+        }
+        QApplication::setPalette(QPalette());
     }
 
     void console() {

@@ -66,6 +66,14 @@ QByteArray ObjectsFixture() {
     return BuildPdf(o);
 }
 
+QString FromUTF16(FPDF_WIDESTRING s) {
+    return s ? QString::fromUtf16(reinterpret_cast<const char16_t*>(s)) : QString();
+}
+
+// What the host's boxes were asked to show; the answer a response box gives.
+QStringList g_boxes;
+QString g_answer;
+
 struct Session {
     FPDF_FORMFILLINFO info;
     IPDF_JSPLATFORM js;
@@ -79,6 +87,17 @@ struct Session {
         info.version = 1;
         js.version = 1;
         js.app_isSafeMode = [](IPDF_JSPLATFORM*) -> FPDF_BOOL { return false; };
+        js.app_alert = [](IPDF_JSPLATFORM*, FPDF_WIDESTRING message, FPDF_WIDESTRING title, int type, int icon) {
+            g_boxes << QString("%1|%2|%3|%4").arg(FromUTF16(message), FromUTF16(title)).arg(type).arg(icon);
+            return 1;
+        };
+        js.app_response = [](IPDF_JSPLATFORM*, FPDF_WIDESTRING question, FPDF_WIDESTRING title, FPDF_WIDESTRING,
+                             FPDF_WIDESTRING, FPDF_BOOL, void* buffer, int length) {
+            g_boxes << FromUTF16(question) + "|" + FromUTF16(title);
+            const QString text = g_answer.left(length / 2);
+            memcpy(buffer, text.utf16(), size_t(text.size() * 2));
+            return int(text.size() * 2);
+        };
         info.m_pJsPlatform = &js;
         const QString file = dir.filePath("objects.pdf");
         QFile out(file);
@@ -320,6 +339,21 @@ private slots:
         QCOMPARE(s.Eval("getPageBox('Media', 0).join(',')"), QString("0,500,400,0"));
         QCOMPARE(s.Eval("getPageRotation(1)"), QString("90"));
         QCOMPARE(s.Eval("pageNum"), QString("-1"));
+    }
+
+    void appBoxes() {
+        Session s;
+        g_boxes.clear();
+        s.Run("app.alert('Done')");
+        s.Run("app.alert({cMsg: 'Object', cTitle: 'Own', nIcon: 1, nType: 2}, 0, 0, 'ignored')");
+        s.Run("app.alert('<b>as written</b>', 0, 1, 'T')");
+        QCOMPARE(g_boxes, QStringList({"Done|Pardeel|0|3", "Object|Own|2|1", "<b>as written</b>|T|1|0"}));
+        g_boxes.clear();
+        g_answer = QString(2000, QChar('a'));
+        QCOMPARE(s.Eval("app.response('Вопрос?').length"), QString("1024"));
+        g_answer = QString::fromUtf8("Ответ");
+        QCOMPARE(s.Eval("app.response({cQuestion: 'Ваше имя?', cTitle: 'Имя'})"), QString::fromUtf8("Ответ"));
+        QCOMPARE(g_boxes, QStringList({QString::fromUtf8("Вопрос?|"), QString::fromUtf8("Ваше имя?|Имя")}));
     }
 
     void resetForm() {

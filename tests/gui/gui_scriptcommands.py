@@ -1,0 +1,140 @@
+#!/usr/bin/env python3
+"""Scripts and the JavaScript console in the real program window under a private X server: a push
+button's mouse-up script fills a field and shows its box, the console runs a script on the
+current document, and a tab closed under an open console leaves Run harmless.
+
+Run as: xvfb-run -a -s "-screen 0 1280x1024x24" python3 gui_scriptcommands.py PARDEEL_BINARY WORK_FOLDER
+"""
+import json
+import os
+import subprocess
+import sys
+
+import gui_window as g
+import gui_pageview as pv
+
+g.PROBE = os.environ.get("PARDEEL_PDFPROBE", g.PROBE)
+
+
+def fields(path):
+    out = subprocess.run([g.PROBE, "fields", path], capture_output=True, text=True).stdout
+    return {f.get("name"): f.get("value") for f in json.loads(out or "[]")}
+
+
+def objects():
+    return [None,
+            b"<< /Type /Catalog /Pages 2 0 R /AcroForm 3 0 R >>",
+            b"<< /Type /Pages /Kids [4 0 R] /Count 1 >>",
+            b"<< /Fields [6 0 R 7 0 R] /DA (/Helv 12 Tf 0 g) /DR << /Font << /Helv 5 0 R >> >> >>",
+            b"<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Annots [6 0 R 7 0 R] >>",
+            b"<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica /Encoding /WinAnsiEncoding >>",
+            b"<< /Type /Annot /Subtype /Widget /FT /Tx /T (name) /Rect [100 600 400 630] /F 4"
+            b" /DA (/Helv 14 Tf 0 g) /MK << /BC [0 0 0] >> /P 4 0 R >>",
+            b"<< /Type /Annot /Subtype /Widget /FT /Btn /Ff 65536 /T (go) /Rect [100 520 250 560] /F 4"
+            b" /MK << /CA (Go) /BG [0.8 0.8 0.8] /BC [0 0 0] >> /DA (/Helv 12 Tf 0 g) /P 4 0 R"
+            b" /AA << /U << /S /JavaScript /JS (this.getField\\(\"name\"\\).value = \"Hello\";"
+            b" app.alert\\(\"Filled\"\\);) >> >> >>"]
+
+
+def window_named(pattern):
+    out = subprocess.run(["xdotool", "search", "--name", pattern], capture_output=True, text=True)
+    ids = out.stdout.split()
+    return ids[-1] if ids else None
+
+
+def answer(window_of, key):
+    """Answers the box window_of() finds with a key and waits until it is gone."""
+    def answered():
+        box = window_of()
+        if box is None:
+            return True
+        subprocess.run(["xdotool", "windowactivate", "--sync", box], capture_output=True)
+        subprocess.run(["xdotool", "key", "--clearmodifiers", key], capture_output=True)
+        return g.wait_for(lambda: window_of() is None, 2)
+    return g.wait_for(answered, 60)
+
+
+def press(window, key):
+    """A key to a window. Without a window manager nothing hands the keyboard back to a window
+    when a box closes, so the window takes the focus first, as a desktop would give it."""
+    subprocess.run(["xdotool", "windowfocus", "--sync", window], capture_output=True)
+    subprocess.run(["xdotool", "key", "--clearmodifiers", key], capture_output=True)
+    # A blinking text cursor keeps the screen changing: the wait is short here.
+    g.settle(10)
+
+
+def saved_values(path, window):
+    mtime = os.path.getmtime(path)
+    press(window, "ctrl+s")
+    g.wait_for(lambda: os.path.getmtime(path) != mtime, 30)
+    return fields(path)
+
+
+def main():
+    os.makedirs(g.WORK, exist_ok=True)
+    home = g.Home("scriptcommands", {"General": {"show ObjectInspector": "false", "enable_javascript": "true"}})
+    docs = os.path.join(home.root, "docs")
+    os.makedirs(docs)
+    path = os.path.join(docs, "scriptcommands.pdf")
+    g.write_objects(path, objects())
+    process = g.start(home, path)
+    window = g.window_id("scriptcommands.pdf-Pardeel")
+    g.check(window is not None, "the form opens in the window")
+    if window is None:
+        process.kill()
+        return 1
+    subprocess.run(["xdotool", "windowsize", "--sync", window, "1270", "900"], capture_output=True)
+    g.settle()
+    geometry = pv.page_geometry(g.screenshot("sc_open"), path)
+    g.check(geometry is not None, "the page shows")
+    if geometry is None:
+        g.quit_program(process, window)
+        return 1
+
+    # The push button: its script fills the field and shows the script's box.
+    pv.click(*pv.to_screen(geometry, 175, 540))
+    found = g.wait_for(lambda: window_named("^JavaScript Window - Pardeel$") is not None, 30)
+    g.check(found, "the button's box is titled JavaScript Window - Pardeel")
+    g.check(answer(lambda: window_named("^JavaScript Window"), "Return"), "Return closes the box")
+    g.settle()
+    values = saved_values(path, window)
+    g.check(values.get("name") == "Hello", "the saved field holds Hello: %r" % values.get("name"))
+    shot = g.screenshot("sc_hello")
+    matches, text = g.compare_with_render(shot, path, 1, "sc_hello")
+    g.check(matches is True, "the window shows the filled field as the saved file renders: " + text)
+
+    # Ctrl+J: the console runs a script on the document.
+    press(window, "ctrl+j")
+    g.check(g.wait_for(lambda: window_named("^JavaScript Console$") is not None, 30), "Ctrl+J shows the console")
+    console = window_named("^JavaScript Console$")
+    if console:
+        subprocess.run(["xdotool", "windowfocus", "--sync", console], capture_output=True)
+        g.settle(10)
+        subprocess.run(["xdotool", "type", "--delay", "20", 'this.getField("name").value = "from console"'],
+                       capture_output=True)
+        press(console, "ctrl+Return")
+        g.screenshot("sc_console")
+        values = saved_values(path, window)
+        g.check(values.get("name") == "from console", "the console's script is in the saved file: %r"
+                % values.get("name"))
+        # The tab goes while the console stays open: Run changes nothing and nothing breaks.
+        press(window, "ctrl+w")
+        g.settle()
+        before = os.path.getmtime(path)
+        press(console, "ctrl+Return")
+        g.check(process.poll() is None, "Run after the tab closed leaves the program running")
+        g.check(os.path.getmtime(path) == before and fields(path).get("name") == "from console",
+                "Run after the tab closed changes nothing")
+    press(window, "ctrl+q")
+    try:
+        code = process.wait(30)
+    except subprocess.TimeoutExpired:
+        process.kill()
+        code = None
+    g.check(code is not None, "the program quits normally")
+    print("%d passed, %d failed" % (len(g.passes), len(g.failures)))
+    return 1 if g.failures else 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
