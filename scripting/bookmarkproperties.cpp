@@ -5,7 +5,6 @@
 #include <QFormLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
-#include <QInputDialog>
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -14,13 +13,13 @@
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
-#include "app/util/notavailable.h"
 #include "app/widgets/qtcolorcombobox.h"
 #include "engine/parser/cpdf_array.h"
 #include "engine/parser/cpdf_dictionary.h"
 #include "engine/parser/cpdf_document.h"
 #include "engine_ext/actions/pdfactionlist.h"
 #include "engine_ext/annotwriter/annotwriter.h"
+#include "scripting/actioneditors.h"
 #include "scripting/actiongroup.h"
 #include "scripting/scriptdialogs.h"
 #include "tabs/pdfbookmark.h"
@@ -90,7 +89,14 @@ BookmarksDialogProp::BookmarksDialogProp(QWidget* parent) : QDialog(parent) {
     delete_ = new QPushButton(tr("Delete"), listGroup);
     delete_->setObjectName(QStringLiteral("pushButton_action_delete"));
     delete_->setEnabled(false);
-    listLayout->addWidget(delete_, 0, Qt::AlignRight);
+    edit_ = new QPushButton(tr("Edit"), listGroup);
+    edit_->setObjectName(QStringLiteral("pushButton_action_edit"));
+    edit_->setEnabled(false);
+    auto* listButtons = new QHBoxLayout;
+    listButtons->addStretch();
+    listButtons->addWidget(edit_);
+    listButtons->addWidget(delete_);
+    listLayout->addLayout(listButtons);
     actionsLayout->addWidget(listGroup);
     tabs->addTab(actionsTab, tr("Actions"));
     tabs->setCurrentIndex(0);
@@ -109,8 +115,12 @@ BookmarksDialogProp::BookmarksDialogProp(QWidget* parent) : QDialog(parent) {
     connect(setPosition, &QPushButton::clicked, this, &BookmarksDialogProp::pushButton_setPosition);
     connect(add, &QPushButton::clicked, this, &BookmarksDialogProp::pushButton_addAction);
     connect(delete_, &QPushButton::clicked, this, &BookmarksDialogProp::pushButton_action_delete);
+    connect(edit_, &QPushButton::clicked, this, &BookmarksDialogProp::pushButton_action_edit);
     connect(tree_, &QTreeWidget::itemClicked, this, [this](QTreeWidgetItem* item) {
-        delete_->setEnabled(item && item->data(0, Qt::UserRole).isValid());
+        const bool action = item && item->data(0, Qt::UserRole).isValid();
+        static const QSet<int> kEditable = {1, 4, 6, 9, 10, 11, 12, 14};
+        delete_->setEnabled(action);
+        edit_->setEnabled(action && kEditable.contains(actions_->GetActionType(item->data(0, Qt::UserRole).toInt())));
     });
 }
 
@@ -175,6 +185,7 @@ void BookmarksDialogProp::UpdateActionList() {
     }
     tree_->expandAll();
     delete_->setEnabled(false);
+    edit_->setEnabled(false);
     updating_ = wasUpdating;
 }
 
@@ -230,33 +241,47 @@ void BookmarksDialogProp::pushButton_setPosition(bool) {
     UpdateActionList();
 }
 
+// The action editor for one action of the list: the small one for go-to, launch, web address
+// and named actions, the full one for the others.
+bool BookmarksDialogProp::EditAction(int position) {
+    const int type = actions_->GetActionType(position);
+    if (type == 1 || type == 4 || type == 6 || type == 10) {
+        EditActionSmallForm editor(this);
+        editor.SetCurrentView(view_);
+        editor.SetAction(actions_.get(), position, QString());
+        return editor.exec() == QDialog::Accepted;
+    }
+    EditActionForm editor(this);
+    editor.SetFieldNames(GetFormFieldNames(document_, true, 0));
+    editor.SetAction(actions_.get(), position);
+    return editor.exec() == QDialog::Accepted;
+}
+
 void BookmarksDialogProp::pushButton_addAction(bool) {
     if (!actions_)
         return;
+    static const char* const kKinds[] = {"GoTo", "Launch", "URI", "ResetForm", "Hide", "SubmitForm", "JavaScript"};
     const int kind = kind_->currentIndex();
-    if (kind == 0) {
-        gb_toggled(true);
+    if (kind < 0 || kind > 6)
         return;
-    }
-    if (kind == 2) {
-        bool ok = false;
-        const QString uri = QInputDialog::getText(this, tr("Open a web link"), tr("Address"), QLineEdit::Normal,
-                                                  QStringLiteral("https://"), &ok);
-        if (!ok)
-            return;
-        const int position = actions_->AddAction("URI");
-        actions_->SetURI(uri.toUtf8(), position);
-    } else if (kind == 6) {
-        QString script;
-        if (!JavaScriptEditDialog::Edit(nullptr, &script))
-            return;
-        const int position = actions_->AddAction("JavaScript");
-        actions_->SetJavaScript(position, script.toUtf8());
-    } else {
-        ShowNotAvailableYet(this, kind_->currentText(), LaterPart::Forms);
+    const int position = actions_->AddAction(kKinds[kind]);
+    if (kind == 0)
+        actions_->SetDestination(view_.pageId, int(view_.left), int(view_.top), float(view_.zoom), 0, position);
+    if (!EditAction(position)) {
+        actions_->RemoveAction(position);
+        UpdateActionList();
         return;
     }
     changed_ = true;
+    UpdateActionList();
+}
+
+void BookmarksDialogProp::pushButton_action_edit(bool) {
+    QTreeWidgetItem* item = tree_->currentItem();
+    if (!item || !actions_ || !item->data(0, Qt::UserRole).isValid())
+        return;
+    if (EditAction(item->data(0, Qt::UserRole).toInt()))
+        changed_ = true;
     UpdateActionList();
 }
 

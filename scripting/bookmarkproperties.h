@@ -40,10 +40,12 @@ public slots:
     void valueChangedPageNo();
     void pushButton_setPosition(bool = false);
     void pushButton_addAction(bool = false);
+    void pushButton_action_edit(bool = false);
     void pushButton_action_delete(bool = false);
     void buttonBox_accepted();
 
 private:
+    bool EditAction(int position);
     PDFBookmark* record_ = nullptr;
     CPDF_Document* document_ = nullptr;
     std::unique_ptr<PDFActionList> actions_;
@@ -58,4 +60,5 @@ private:
     QTreeWidget* tree_;
     QComboBox* kind_;
     QPushButton* delete_;
+    QPushButton* edit_;
 };

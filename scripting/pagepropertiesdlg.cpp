@@ -17,7 +17,6 @@
 
 #include <set>
 
-#include "app/util/notavailable.h"
 #include "engine/core/fx_textcodec.h"
 #include "engine/parser/cpdf_array.h"
 #include "engine/parser/cpdf_dictionary.h"
@@ -25,6 +24,7 @@
 #include "engine/parser/cpdf_string.h"
 #include "engine_ext/actions/pdfactionlist.h"
 #include "engine_ext/annotwriter/annotwriter.h"
+#include "scripting/actioneditors.h"
 #include "scripting/actiongroup.h"
 #include "scripting/scriptdialogs.h"
 
@@ -183,7 +183,8 @@ void PagePropertiesDlg::itemClicked(QTreeWidgetItem* item, int) {
     tree_->setCurrentItem(item);
     const int entry = CurrentEntry();
     const int type = entry >= 0 ? PDFActionList::ActionTypeOf(entries_[size_t(entry)].action.get()) : 0;
-    edit_->setEnabled(entry >= 0 && (type == 14 || type == 6));
+    static const std::set<int> kEditable = {1, 4, 6, 9, 10, 11, 12, 14};
+    edit_->setEnabled(entry >= 0 && kEditable.count(type));
     delete_->setEnabled(entry >= 0);
 }
 
@@ -193,27 +194,38 @@ void PagePropertiesDlg::itemDoubleClicked(QTreeWidgetItem* item, int column) {
         pushButton_action_edit();
 }
 
-// Scripts and web links are edited here; the other kinds wait for the action editors.
+// The small editor for go-to, launch, web address and named actions, the full one for the other
+// kinds the action list copies; the edited copy replaces the action when accepted.
 bool PagePropertiesDlg::EditEntry(CPDF_Dictionary* action) {
-    const int type = PDFActionList::ActionTypeOf(action);
-    if (type == 14) {
-        QString script = action->GetUnicodeTextBy("JS").ToQString();
-        if (!JavaScriptEditDialog::Edit(nullptr, &script))
-            return false;
-        action->SetAt("JS", std::make_unique<CPDF_String>(PDF_EncodeText(CFX_WideString::FromQString(script))));
-        return true;
+    PDFActionList list(0, action, nullptr, document_);
+    if (list.Count() == 0)
+        return false;
+    const int type = list.GetActionType(0);
+    bool accepted = false;
+    if (type == 1 || type == 4 || type == 6 || type == 10) {
+        EditActionSmallForm editor(this);
+        dest_t view;
+        CFX_FloatRect box = page_ ? page_->GetRectBy("MediaBox") : CFX_FloatRect();
+        view.pageHeight = box.Height() > 0 ? box.Height() : 792;
+        editor.SetCurrentView(view);
+        editor.SetAction(&list, 0, folder_);
+        accepted = editor.exec() == QDialog::Accepted;
+    } else if (type == 9 || type == 11 || type == 12 || type == 14) {
+        EditActionForm editor(this);
+        editor.SetFieldNames(GetFormFieldNames(document_, true, 0));
+        editor.SetAction(&list, 0);
+        accepted = editor.exec() == QDialog::Accepted;
     }
-    if (type == 6) {
-        bool ok = false;
-        const QString uri = QInputDialog::getText(this, tr("Open a web link"), tr("Address"), QLineEdit::Normal,
-                                                  action->GetStringBy("URI").ToQString(), &ok);
-        if (!ok)
-            return false;
-        action->SetAtString("URI", CFX_ByteString::FromQString(uri));
-        return true;
-    }
-    ShowNotAvailableYet(this, tr("Edit Action"), LaterPart::Forms);
-    return false;
+    if (!accepted)
+        return false;
+    std::unique_ptr<CPDF_Dictionary> edited = list.GetAction(0)->CloneDictionary();
+    edited->RemoveAt("Next");
+    // The dictionary keeps its identity for the caller; its entries become the edited ones.
+    for (const CFX_ByteString& key : action->GetKeys())
+        action->RemoveAt(key);
+    for (const CFX_ByteString& key : edited->GetKeys())
+        action->SetAt(key, edited->GetElement(key)->Clone());
+    return true;
 }
 
 bool PagePropertiesDlg::AddAction(int trigger, int kind) {
@@ -221,6 +233,11 @@ bool PagePropertiesDlg::AddAction(int trigger, int kind) {
         return false;
     auto action = std::make_unique<CPDF_Dictionary>();
     action->SetAtName("S", kKinds[kind]);
+    if (kind == 0 && document_) {
+        // A new go-to starts at the first page.
+        if (CPDF_Dictionary* first = document_->GetPage(0))
+            PDFActionList::SetDestinationOf(action.get(), document_, int(first->GetObjNum()), 0, -1, 0, 0);
+    }
     const bool ok = EditEntry(action.get());
     if (ok) {
         entries_.push_back({std::move(action), trigger});

@@ -99,7 +99,9 @@ JavaScriptConsoleDlg* Console(MainWindow* window, bool create) {
     auto* made = new JavaScriptConsoleDlg(nullptr);
     // Closing the console hands the keyboard back to the window.
     QObject::connect(made, &JavaScriptConsoleDlg::ExitDialog, window, [window] { window->activateWindow(); });
-    QObject::connect(window, &QObject::destroyed, made, &QObject::deleteLater);
+    // The console does not keep the program running once the window has closed, and goes with it.
+    made->setAttribute(Qt::WA_QuitOnClose, false);
+    QObject::connect(window, &QObject::destroyed, made, [made] { delete made; });
     window->setProperty(kConsoleProperty, QVariant::fromValue<QObject*>(made));
     BindConsole(window);
     return made;

@@ -5,20 +5,15 @@ current document, and a tab closed under an open console leaves Run harmless.
 
 Run as: xvfb-run -a -s "-screen 0 1280x1024x24" python3 gui_scriptcommands.py PARDEEL_BINARY WORK_FOLDER
 """
-import json
 import os
 import subprocess
 import sys
 
 import gui_window as g
 import gui_pageview as pv
+from gui_formscripts import answer, fields
 
 g.PROBE = os.environ.get("PARDEEL_PDFPROBE", g.PROBE)
-
-
-def fields(path):
-    out = subprocess.run([g.PROBE, "fields", path], capture_output=True, text=True).stdout
-    return {f.get("name"): f.get("value") for f in json.loads(out or "[]")}
 
 
 def objects():
@@ -40,18 +35,6 @@ def window_named(pattern):
     out = subprocess.run(["xdotool", "search", "--name", pattern], capture_output=True, text=True)
     ids = out.stdout.split()
     return ids[-1] if ids else None
-
-
-def answer(window_of, key):
-    """Answers the box window_of() finds with a key and waits until it is gone."""
-    def answered():
-        box = window_of()
-        if box is None:
-            return True
-        subprocess.run(["xdotool", "windowactivate", "--sync", box], capture_output=True)
-        subprocess.run(["xdotool", "key", "--clearmodifiers", key], capture_output=True)
-        return g.wait_for(lambda: window_of() is None, 2)
-    return g.wait_for(answered, 60)
 
 
 def press(window, key):

@@ -29,6 +29,7 @@
 #include "engine/parser/cpdf_reference.h"
 #include "engine_ext/actions/pdfactionlist.h"
 #include "scripting/bookmarkproperties.h"
+#include "scripting/actioneditors.h"
 #include "scripting/edittaborderdlg.h"
 #include "scripting/forminspectordialogs.h"
 #include "scripting/javascriptconsoledlg.h"
@@ -99,6 +100,19 @@ void AnswerEditor(const QString& script, const QString& name = QString(), bool o
         if (!script.isNull())
             editor->SetScript(script);
         ok ? editor->accept() : editor->reject();
+    });
+}
+
+// Answers the next full action editor with a script in its editor.
+void AnswerActionEditor(const QString& script) {
+    QTimer::singleShot(0, [=] {
+        auto* editor = qobject_cast<EditActionForm*>(QApplication::activeModalWidget());
+        if (!editor) {
+            AnswerActionEditor(script);
+            return;
+        }
+        editor->findChild<JSEdit*>()->setPlainText(script);
+        editor->buttonBox_accepted();
     });
 }
 
@@ -230,7 +244,7 @@ private slots:
         for (QRadioButton* b : dialog.findChildren<QRadioButton*>())
             QVERIFY(!b->isChecked());
         // A close script joins the close chain behind the kept GoToR action.
-        AnswerEditor("var closing = 1;");
+        AnswerActionEditor("var closing = 1;");
         QVERIFY(dialog.AddAction(11, 6));
         dialog.buttonBox_accepted();
         CPDF_Dictionary* aa = pdf.Page()->GetDictBy("AA");
@@ -288,6 +302,71 @@ private slots:
         CPDF_Array* dest = pdf.D()->GetIndirectObject(FX_DWORD(record.actionObjNum))->GetDict()->GetArrayBy("D");
         QCOMPARE(dest->GetNumberAt(2), 0.f);
         QVERIFY(dest->GetDirectObjectAt(3)->GetType() == CPDF_Object::NULLOBJ);
+    }
+
+    void submitAndHideEditors_data() {
+        QTest::addColumn<QByteArray>("action");
+        QTest::addColumn<QString>("expected");
+        // An unchanged OK keeps every other flag bit and the whole target list.
+        QTest::newRow("submit flags kept") << QByteArray("<< /S /SubmitForm /F (http://example.org/in) /Flags 6 >>")
+                                           << "Flags 6|F http://example.org/in|no Fields";
+        QTest::newRow("ftp with login") << QByteArray("<< /S /SubmitForm /F (ftp://ann%40home:p%3Aw@host/in) /Flags 0 >>")
+                                        << "Flags 0|F ftp://ann%40home:p%3Aw@host/in|no Fields";
+        QTest::newRow("hide several") << QByteArray("<< /S /Hide /T [(A) (B)] /H true >>") << "T 2|H true";
+    }
+    void submitAndHideEditors() {
+        QFETCH(QByteArray, action);
+        QFETCH(QString, expected);
+        // The action is parsed from text through a small file of its own.
+        QList<QByteArray> o;
+        o << "<< /Type /Catalog /Pages 2 0 R /OpenAction 4 0 R >>";
+        o << "<< /Type /Pages /Kids [3 0 R] /Count 1 >>";
+        o << "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] >>";
+        o << action;
+        Pdf own(BuildPdf(o));
+        PDFActionList list(4, nullptr, nullptr, own.D());
+        EditActionForm editor;
+        editor.SetFieldNames({"A", "B", "C"});
+        editor.SetAction(&list, 0);
+        if (expected.startsWith("Flags 0|F ftp")) {
+            QCOMPARE(editor.findChild<QLineEdit*>("lineEdit_ftp_name")->text(), QString("ann@home"));
+            QCOMPARE(editor.findChild<QLineEdit*>("lineEdit_ftp_pw")->text(), QString("p:w"));
+            QCOMPARE(editor.findChild<QLineEdit*>("lineEdit_method")->text(), QString("host/in"));
+            QCOMPARE(editor.BuildURL(), QString("ftp://ann%40home:p%3Aw@host/in"));
+        }
+        editor.buttonBox_accepted();
+        CPDF_Dictionary* written = list.GetAction(0);
+        QString seen;
+        if (written->GetNameBy("S") == "SubmitForm")
+            seen = "Flags " + QString::number(written->GetIntegerBy("Flags")) + "|F " + list.GetFilePath(0) + "|" +
+                   (written->KeyExist("Fields") ? "Fields" : "no Fields");
+        else
+            seen = QString("T %1|H %2").arg(written->GetArrayBy("T") ? written->GetArrayBy("T")->GetCount() : 1)
+                       .arg(written->GetBooleanBy("H") ? "true" : "false");
+        QCOMPARE(seen, expected);
+    }
+
+    void goToEditor() {
+        Pdf pdf;
+        PDFActionList list(0, nullptr, nullptr, pdf.D());
+        const int position = list.AddAction("GoTo");
+        list.SetDestination(int(pdf.Page(1)->GetObjNum()), 100, 700, 1.5f, 0, position);
+        EditActionSmallForm editor;
+        dest_t view;
+        view.pageHeight = 792;
+        editor.SetCurrentView(view);
+        editor.SetAction(&list, position, QString());
+        QCOMPARE(editor.findChild<QSpinBox*>("spinBox_pageNo")->value(), 2);
+        QCOMPARE(editor.findChild<QSpinBox*>("spinBox_pageNo")->maximum(), 3);
+        QCOMPARE(editor.findChild<QSpinBox*>("spinBox_zoom")->value(), 150);
+        QCOMPARE(editor.findChild<QSpinBox*>("spinBox_left")->value(), 100);
+        QCOMPARE(editor.findChild<QSpinBox*>("spinBox_top")->value(), 92);
+        editor.buttonBox_accepted();
+        CPDF_Array* dest = list.GetDest(position);
+        QCOMPARE(dest->GetDictAt(0)->GetObjNum(), pdf.Page(1)->GetObjNum());
+        QCOMPARE(dest->GetStringAt(1).ToQString(), QString("XYZ"));
+        QCOMPARE(QString("%1 %2 %3").arg(dest->GetNumberAt(2)).arg(dest->GetNumberAt(3)).arg(dest->GetNumberAt(4)),
+                 QString("100 700 1.5"));
     }
 
     void codeEditor() {
