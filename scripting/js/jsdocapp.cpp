@@ -1,13 +1,16 @@
 #include "scripting/js/jsdocapp.h"
 
+#include <QDir>
 #include <QFileInfo>
 
 #include <algorithm>
 #include <vector>
 
 #include "engine/api/fpdf_formfill.h"
+#include "engine/api/fpdf_jsplatform.h"
 #include "engine/parser/cpdf_array.h"
 
+#include "engine/forms/cfdf_document.h"
 #include "engine/forms/cpdf_formcontrol.h"
 #include "engine/forms/cpdf_formfield.h"
 #include "engine/forms/cpdf_interform.h"
@@ -197,7 +200,17 @@ void JSDoc::setCalculate(bool on) {
 
 QString JSDoc::getPath() {
     CPDFDoc_Environment* env = m_pDocument ? m_pDocument->GetEnv() : nullptr;
-    return env ? env->JsGetFilePath().ToQString() : QString();
+    const QString path = env ? env->JsGetFilePath().ToQString() : QString();
+    // The user's home folder is written as /~, so a document does not learn the login name.
+    const QString home = QDir::homePath();
+    if (!home.isEmpty() && home != QLatin1String("/") && (path == home || path.startsWith(home + QLatin1Char('/'))))
+        return QStringLiteral("/~") + path.mid(home.size());
+    return path;
+}
+
+QString JSDoc::getURL() {
+    const QString path = getPath();
+    return path.isEmpty() ? QString() : QStringLiteral("file://") + path;
 }
 
 QString JSDoc::getDocumentFileName() {
@@ -228,6 +241,129 @@ QJSValue JSDoc::getNthFieldName(int index) {
     if (!form || index < 0 || index >= form->CountFields())
         return QJSValue(QJSValue::UndefinedValue);
     return QJSValue(form->GetField(index)->GetFullName().ToQString());
+}
+
+void JSDoc::submitForm(const QJSValue& cURL, const QJSValue& bFDF, const QJSValue& bEmpty, const QJSValue& aFields,
+                       const QJSValue&, const QJSValue&) {
+    CPDFDoc_Environment* env = m_pDocument ? m_pDocument->GetEnv() : nullptr;
+    CPDF_InterForm* form = m_pDocument ? m_pDocument->GetInterForm()->GetInterForm() : nullptr;
+    if (!env || !form)
+        return;
+    QString url;
+    bool fdf = bFDF.isUndefined() ? true : bFDF.toBool();
+    bool empty = bEmpty.isUndefined() ? false : bEmpty.toBool();
+    QJSValue names = aFields;
+    if (cURL.isString()) {
+        url = cURL.toString();
+    } else if (cURL.isObject()) {
+        url = cURL.property("cURL").toString();
+        if (cURL.hasProperty("bFDF"))
+            fdf = cURL.property("bFDF").toBool();
+        if (cURL.hasProperty("bEmpty"))
+            empty = cURL.property("bEmpty").toBool();
+        names = cURL.property("aFields");
+    }
+    if (!names.isArray())
+        names = QJSValue();
+    const int count = names.isArray() ? names.property("length").toInt() : 0;
+    const CFX_WideString path = env->JsGetFilePath();
+    CFX_ByteString data;
+    if (count == 0 && empty) {
+        // The whole form, as FDF, when no required field is empty.
+        if (form->CheckRequiredFields())
+            return;
+        std::unique_ptr<CFDF_Document> whole = form->ExportToFDF(path);
+        if (!whole || url.isEmpty())
+            return;
+        data = whole->WriteBuf();
+    } else {
+        std::vector<CPDF_FormField*> fields;
+        for (int i = 0; i < count; ++i) {
+            const CFX_WideString name = Wide(names.property(quint32(i)).toString());
+            for (int j = 0; j < form->CountFields(name); ++j) {
+                CPDF_FormField* field = form->GetField(j, name);
+                if (field && (empty || !field->GetValue().IsEmpty()))
+                    fields.push_back(field);
+            }
+        }
+        if (form->CheckRequiredFields(&fields, true))
+            return;
+        std::unique_ptr<CFDF_Document> listed = form->ExportToFDF(path, fields, true);
+        if (!listed)
+            return;
+        data = fdf ? listed->WriteBuf() : CPDFSDK_InterForm::FDFToURLEncodedData(listed.get());
+    }
+    // The host asks before anything leaves, naming the target.
+    m_pEngine->BeginDialog();
+    env->JsSubmitForm(data, Wide(url));
+    m_pEngine->EndDialog();
+}
+
+void JSDoc::print(const QJSValue& bUI, const QJSValue& nStart, const QJSValue& nEnd, const QJSValue& bSilent,
+                  const QJSValue& bShrinkToFit, const QJSValue& bPrintAsImage, const QJSValue& bReverse,
+                  const QJSValue& bAnnotations) {
+    CPDFDoc_Environment* env = m_pDocument ? m_pDocument->GetEnv() : nullptr;
+    IPDF_JSPLATFORM* js = env ? env->GetJSPlatform() : nullptr;
+    if (!js || !js->Doc_print)
+        return;
+    // The object form carries the same names as properties.
+    auto arg = [&bUI](const char* key, const QJSValue& positional) {
+        return bUI.isObject() && bUI.hasProperty(QLatin1String(key)) ? bUI.property(QLatin1String(key)) : positional;
+    };
+    const int pages = getNumPages();
+    const int start = std::clamp(arg("nStart", nStart).isUndefined() ? 0 : arg("nStart", nStart).toInt(), 0,
+                                 std::max(0, pages - 1));
+    const QJSValue endValue = arg("nEnd", nEnd);
+    const int end = std::clamp(endValue.isUndefined() ? pages - 1 : endValue.toInt(), start, std::max(0, pages - 1));
+    auto flag = [&arg](const char* key, const QJSValue& positional, bool fallback) {
+        const QJSValue v = arg(key, positional);
+        return v.isUndefined() ? fallback : v.toBool();
+    };
+    Q_UNUSED(bSilent);
+    // A script never prints without the print dialog: the user sees and confirms every request.
+    m_pEngine->BeginDialog();
+    js->Doc_print(js, true, start, end, false, flag("bShrinkToFit", bShrinkToFit, false),
+                  flag("bPrintAsImage", bPrintAsImage, false), flag("bReverse", bReverse, false),
+                  flag("bAnnotations", bAnnotations, true));
+    m_pEngine->EndDialog();
+}
+
+void JSDoc::Mail(bool withForm, const QJSValue& bUI, const QJSValue& cTo, const QJSValue& cCc, const QJSValue& cBcc,
+                 const QJSValue& cSubject, const QJSValue& cMsg) {
+    CPDFDoc_Environment* env = m_pDocument ? m_pDocument->GetEnv() : nullptr;
+    if (!env)
+        return;
+    auto text = [](const QJSValue& v) { return v.isUndefined() || v.isNull() ? QString() : v.toString(); };
+    QString to = text(cTo), cc = text(cCc), bcc = text(cBcc), subject = text(cSubject), message = text(cMsg);
+    const bool userInterface = bUI.isBool() ? bUI.toBool() : true;
+    if (bUI.isObject()) {
+        auto take = [&bUI](const char* key, QString* out) {
+            if (bUI.hasProperty(QLatin1String(key)))
+                *out = bUI.property(QLatin1String(key)).toString();
+        };
+        take("cTo", &to);
+        take("cCc", &cc);
+        take("cBcc", &bcc);
+        take("cSubject", &subject);
+        take("cMsg", &message);
+    }
+    // Mail never leaves in safe mode; otherwise the host asks naming recipients and attachment.
+    if (m_pEngine->IsSafeMode()) {
+        env->JsPrintLn(Wide("A script asked to send mail to " + to + "; refused in JavaScript safe mode."));
+        return;
+    }
+    CFX_ByteString data;
+    if (withForm) {
+        CPDF_InterForm* form = m_pDocument->GetInterForm()->GetInterForm();
+        std::unique_ptr<CFDF_Document> fdf = form ? form->ExportToFDF(env->JsGetFilePath()) : nullptr;
+        if (!fdf)
+            return;
+        data = fdf->WriteBuf();
+    }
+    m_pEngine->BeginDialog();
+    env->JsMail(data.IsEmpty() ? nullptr : const_cast<char*>(data.c_str()), int(data.GetLength()), userInterface,
+                Wide(to), Wide(subject), Wide(cc), Wide(bcc), Wide(message));
+    m_pEngine->EndDialog();
 }
 
 // ---- JSApp ---------------------------------------------------------------------------------------

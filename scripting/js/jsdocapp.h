@@ -232,7 +232,7 @@ public slots:
     void setSubject(const QJSValue& v) { SetInfoText("Subject", v); }
     QJSValue getTitle() { return InfoText("Title"); }
     void setTitle(const QJSValue& v) { SetInfoText("Title", v); }
-    QString getURL() { return QString(); }
+    QString getURL();
     double getZoom() { return 100; }
     void setZoom(double) {}
     QString getZoomType() { return QStringLiteral("NoVary"); }
@@ -258,25 +258,35 @@ public slots:
     void importAnFDF(const QJSValue& = QJSValue()) {}
     void insertPages(const QJSValue& = QJSValue(), const QJSValue& = QJSValue(), const QJSValue& = QJSValue(),
                      const QJSValue& = QJSValue()) {}
-    void mailDoc(const QJSValue& = QJSValue(), const QJSValue& = QJSValue(), const QJSValue& = QJSValue(),
-                 const QJSValue& = QJSValue(), const QJSValue& = QJSValue(), const QJSValue& = QJSValue()) {}
-    void mailForm(const QJSValue& = QJSValue(), const QJSValue& = QJSValue(), const QJSValue& = QJSValue(),
-                  const QJSValue& = QJSValue(), const QJSValue& = QJSValue(), const QJSValue& = QJSValue()) {}
-    void print(const QJSValue& = QJSValue(), const QJSValue& = QJSValue(), const QJSValue& = QJSValue(),
-               const QJSValue& = QJSValue(), const QJSValue& = QJSValue(), const QJSValue& = QJSValue(),
-               const QJSValue& = QJSValue(), const QJSValue& = QJSValue()) {}
+    void mailDoc(const QJSValue& bUI = QJSValue(), const QJSValue& cTo = QJSValue(), const QJSValue& cCc = QJSValue(),
+                 const QJSValue& cBcc = QJSValue(), const QJSValue& cSubject = QJSValue(),
+                 const QJSValue& cMsg = QJSValue()) {
+        Mail(false, bUI, cTo, cCc, cBcc, cSubject, cMsg);
+    }
+    void mailForm(const QJSValue& bUI = QJSValue(), const QJSValue& cTo = QJSValue(), const QJSValue& cCc = QJSValue(),
+                  const QJSValue& cBcc = QJSValue(), const QJSValue& cSubject = QJSValue(),
+                  const QJSValue& cMsg = QJSValue()) {
+        Mail(true, bUI, cTo, cCc, cBcc, cSubject, cMsg);
+    }
+    void print(const QJSValue& bUI = QJSValue(), const QJSValue& nStart = QJSValue(), const QJSValue& nEnd = QJSValue(),
+               const QJSValue& bSilent = QJSValue(), const QJSValue& bShrinkToFit = QJSValue(),
+               const QJSValue& bPrintAsImage = QJSValue(), const QJSValue& bReverse = QJSValue(),
+               const QJSValue& bAnnotations = QJSValue());
     void removeField(const QJSValue& = QJSValue()) {}
     void removeIcon(const QJSValue& = QJSValue()) {}
     void resetForm(const QJSValue& aFields = QJSValue());
     void saveAs(const QJSValue& = QJSValue(), const QJSValue& = QJSValue(), const QJSValue& = QJSValue(),
                 const QJSValue& = QJSValue(), const QJSValue& = QJSValue()) {}
     void setPageRotations(const QJSValue& = QJSValue(), const QJSValue& = QJSValue(), const QJSValue& = QJSValue()) {}
-    void submitForm(const QJSValue& = QJSValue(), const QJSValue& = QJSValue(), const QJSValue& = QJSValue(),
-                    const QJSValue& = QJSValue(), const QJSValue& = QJSValue(), const QJSValue& = QJSValue()) {}
+    void submitForm(const QJSValue& cURL = QJSValue(), const QJSValue& bFDF = QJSValue(),
+                    const QJSValue& bEmpty = QJSValue(), const QJSValue& aFields = QJSValue(),
+                    const QJSValue& = QJSValue(), const QJSValue& = QJSValue());
     QJSValue getOCGs(const QJSValue& = QJSValue()) { return QJSValue(QJSValue::NullValue); }
 
 private:
     QJSValue InfoText(const char* key);
+    void Mail(bool withForm, const QJSValue& bUI, const QJSValue& cTo, const QJSValue& cCc, const QJSValue& cBcc,
+              const QJSValue& cSubject, const QJSValue& cMsg);
     CPDF_Dictionary* Info(bool create);
     void SetInfoText(const char* key, const QJSValue& value);
 

@@ -73,6 +73,9 @@ QString FromUTF16(FPDF_WIDESTRING s) {
 // What the host's boxes were asked to show; the answer a response box gives.
 QStringList g_boxes;
 QString g_answer;
+// What reached the platform's submit and mail entries.
+QStringList g_sent;
+bool g_safeMode = false;
 
 struct Session {
     FPDF_FORMFILLINFO info;
@@ -86,7 +89,25 @@ struct Session {
         memset(&js, 0, sizeof(js));
         info.version = 1;
         js.version = 1;
-        js.app_isSafeMode = [](IPDF_JSPLATFORM*) -> FPDF_BOOL { return false; };
+        js.app_isSafeMode = [](IPDF_JSPLATFORM*) -> FPDF_BOOL { return g_safeMode; };
+        js.Doc_getFilePath = [](IPDF_JSPLATFORM*, void* buffer, int length) {
+            const QByteArray path = (QDir::homePath() + "/forms/objects.pdf").toUtf8();
+            if (buffer && length > 0)
+                memcpy(buffer, path.constData(), size_t(std::min(length, int(path.size()))));
+            return int(path.size());
+        };
+        js.Doc_submitForm = [](IPDF_JSPLATFORM*, void* data, int length, FPDF_WIDESTRING url) {
+            g_sent << "submit " + FromUTF16(url) + " " + QString::fromLatin1(static_cast<const char*>(data), length);
+        };
+        js.Doc_print = [](IPDF_JSPLATFORM*, FPDF_BOOL ui, int start, int end, FPDF_BOOL silent, FPDF_BOOL, FPDF_BOOL,
+                          FPDF_BOOL, FPDF_BOOL) {
+            g_sent << QString("print %1 %2-%3 %4").arg(ui ? "dialog" : "no dialog").arg(start).arg(end)
+                          .arg(silent ? "silent" : "shown");
+        };
+        js.Doc_mail = [](IPDF_JSPLATFORM*, void* data, int length, FPDF_BOOL ui, FPDF_WIDESTRING to, FPDF_WIDESTRING,
+                         FPDF_WIDESTRING, FPDF_WIDESTRING, FPDF_WIDESTRING) {
+            g_sent << QString("mail %1 %2 %3").arg(FromUTF16(to)).arg(ui ? "ui" : "quiet").arg(data && length > 0 ? "form" : "document");
+        };
         js.app_alert = [](IPDF_JSPLATFORM*, FPDF_WIDESTRING message, FPDF_WIDESTRING title, int type, int icon) {
             g_boxes << QString("%1|%2|%3|%4").arg(FromUTF16(message), FromUTF16(title)).arg(type).arg(icon);
             return 1;
@@ -339,6 +360,9 @@ private slots:
         QCOMPARE(s.Eval("getPageBox('Media', 0).join(',')"), QString("0,500,400,0"));
         QCOMPARE(s.Eval("getPageRotation(1)"), QString("90"));
         QCOMPARE(s.Eval("pageNum"), QString("-1"));
+        // The home folder is /~ in every path a script sees.
+        QCOMPARE(s.Eval("path + '|' + URL + '|' + documentFileName"),
+                 QString("/~/forms/objects.pdf|file:///~/forms/objects.pdf|objects.pdf"));
     }
 
     void appBoxes() {
@@ -354,6 +378,35 @@ private slots:
         g_answer = QString::fromUtf8("Ответ");
         QCOMPARE(s.Eval("app.response({cQuestion: 'Ваше имя?', cTitle: 'Имя'})"), QString::fromUtf8("Ответ"));
         QCOMPARE(g_boxes, QStringList({QString::fromUtf8("Вопрос?|"), QString::fromUtf8("Ваше имя?|Имя")}));
+    }
+
+    void submitAndMail() {
+        Session s;
+        g_sent.clear();
+        g_safeMode = false;
+        s.Run("submitForm({cURL: 'http://127.0.0.1/in', bFDF: false, aFields: ['name', 'size']})");
+        QCOMPARE(g_sent.size(), 1);
+        QVERIFY2(g_sent[0].startsWith("submit http://127.0.0.1/in ") && g_sent[0].contains("size=M") &&
+                     !g_sent[0].contains("%FDF"),
+                 qPrintable(g_sent[0]));
+        g_sent.clear();
+        s.Run("submitForm('http://127.0.0.1/in', true, false, ['name'])");
+        QVERIFY(g_sent.size() == 1 && g_sent[0].contains("%FDF-"));
+        // A required field left empty among those sent: nothing leaves.
+        g_sent.clear();
+        s.Run("submitForm('http://127.0.0.1/in', true, true, ['addr'])");
+        QVERIFY(g_sent.isEmpty());
+        s.Run("mailDoc(false, 'ann@example.org'); mailForm({cTo: 'bob@example.org'})");
+        QCOMPARE(g_sent, QStringList({"mail ann@example.org quiet document", "mail bob@example.org ui form"}));
+        // Print requests always show the dialog.
+        g_sent.clear();
+        s.Run("print({bUI: false, bSilent: true, nStart: 1, nEnd: 9})");
+        QCOMPARE(g_sent, QStringList({"print dialog 1-1 shown"}));
+        g_sent.clear();
+        g_safeMode = true;
+        s.Run("mailDoc(true, 'ann@example.org'); mailForm(true, 'ann@example.org')");
+        g_safeMode = false;
+        QVERIFY(g_sent.isEmpty());
     }
 
     void resetForm() {
