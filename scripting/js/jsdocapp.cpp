@@ -17,7 +17,9 @@
 #include "engine/forms/cpdfdoc_environment.h"
 #include "engine/forms/cpdfsdk_document.h"
 #include "engine/forms/cpdfsdk_interform.h"
+#include "engine/font/cpdf_font.h"
 #include "engine/page/cpdf_page.h"
+#include "engine/page/cpdf_pageobject.h"
 #include "engine/parser/cpdf_dictionary.h"
 #include "engine/parser/cpdf_document.h"
 #include "scripting/js/jsengine.h"
@@ -162,6 +164,67 @@ QJSValue JSDoc::getPageBox(const QJSValue& cBox, const QJSValue& nPage) {
     for (int i = 0; i < 4; ++i)
         box.setProperty(quint32(i), double(v[i]));
     return box;
+}
+
+const QStringList* JSDoc::PageWords(const QJSValue& nPage) {
+    CPDF_Document* pdf = m_pDocument ? m_pDocument->GetPDFDocument() : nullptr;
+    if (!pdf || !(m_pDocument->GetUserPermissions() & 512))
+        return nullptr;
+    const int index = nPage.isUndefined() ? 0 : nPage.toInt();
+    if (index < 0 || index >= pdf->GetPageCount())
+        return nullptr;
+    CPDF_Dictionary* dict = pdf->GetPage(index);
+    if (!dict)
+        return nullptr;
+    if (dict == m_pWordsPage)
+        return &m_Words;
+    m_Words.clear();
+    m_pWordsPage = dict;
+    CPDF_Page page(pdf, dict);
+    page.ParseContent();
+    for (const auto& object : *page.GetPageObjectList()) {
+        if (!object->IsText())
+            continue;
+        auto* text = static_cast<const CPDF_TextObject*>(object.get());
+        CPDF_Font* font = text->m_TextState.GetFont();
+        if (!font)
+            continue;
+        // Words never run across text objects; a character above U+28FF is a word of its own.
+        bool inWord = false;
+        bool started = false;
+        for (uint32_t code : text->GetCharCodes()) {
+            if (code == CPDF_TextObject::kKerningCode)
+                continue;
+            const CFX_WideString unicode = font->UnicodeFromCharCode(code);
+            const QString shown = unicode.ToQString();
+            const ushort u = shown.isEmpty() ? 0 : shown.at(0).unicode();
+            const bool wordChar = u != 0x20 && u <= 0x28FF;
+            if (u == 0x20) {
+                inWord = false;
+            } else if (!(wordChar && inWord)) {
+                m_Words << QString();
+                started = true;
+                inWord = wordChar;
+            }
+            if (started)
+                m_Words.last() += shown.isEmpty() ? QString(QChar(0)) : shown;
+        }
+    }
+    return &m_Words;
+}
+
+int JSDoc::getPageNumWords(const QJSValue& nPage) {
+    const QStringList* words = PageWords(nPage);
+    return words ? words->size() : 0;
+}
+
+QJSValue JSDoc::getPageNthWord(const QJSValue& nPage, const QJSValue& nWord, const QJSValue& bStrip) {
+    const QStringList* words = PageWords(nPage);
+    const int index = nWord.isUndefined() ? 0 : nWord.toInt();
+    if (!words || index < 0 || index >= words->size())
+        return QJSValue(QString());
+    const bool strip = bStrip.isUndefined() ? true : bStrip.toBool();
+    return QJSValue(strip ? words->at(index).trimmed() : words->at(index));
 }
 
 void JSDoc::resetForm(const QJSValue& aFields) {

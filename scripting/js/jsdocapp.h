@@ -250,10 +250,9 @@ public slots:
     QJSValue getIcon(const QJSValue& = QJSValue()) { return QJSValue(QJSValue::NullValue); }
     QJSValue getNthFieldName(int index);
     QJSValue getPageBox(const QJSValue& cBox = QJSValue(), const QJSValue& nPage = QJSValue());
-    QJSValue getPageNthWord(const QJSValue& = QJSValue(), const QJSValue& = QJSValue(), const QJSValue& = QJSValue()) {
-        return QJSValue(QString());
-    }
-    int getPageNumWords(const QJSValue& = QJSValue()) { return 0; }
+    QJSValue getPageNthWord(const QJSValue& nPage = QJSValue(), const QJSValue& nWord = QJSValue(),
+                            const QJSValue& bStrip = QJSValue());
+    int getPageNumWords(const QJSValue& nPage = QJSValue());
     int getPageRotation(const QJSValue& nPage = QJSValue());
     void importAnFDF(const QJSValue& = QJSValue()) {}
     void insertPages(const QJSValue& = QJSValue(), const QJSValue& = QJSValue(), const QJSValue& = QJSValue(),
@@ -290,8 +289,14 @@ private:
     CPDF_Dictionary* Info(bool create);
     void SetInfoText(const char* key, const QJSValue& value);
 
+    // The words of a page in content order, each with the spaces that follow it; the list of
+    // the last page asked is kept, so a loop over a page's words parses the page once.
+    const QStringList* PageWords(const QJSValue& nPage);
+
     JSEngine* m_pEngine;
     CPDFSDK_Document* m_pDocument = nullptr;
+    const CPDF_Dictionary* m_pWordsPage = nullptr;
+    QStringList m_Words;
 };
 
 class JSApp : public QObject {

@@ -84,7 +84,7 @@ struct Session {
     FPDF_DOCUMENT doc = nullptr;
     FPDF_FORMHANDLE form = nullptr;
 
-    Session() {
+    explicit Session(const QByteArray& bytes = ObjectsFixture()) {
         memset(&info, 0, sizeof(info));
         memset(&js, 0, sizeof(js));
         info.version = 1;
@@ -123,7 +123,7 @@ struct Session {
         const QString file = dir.filePath("objects.pdf");
         QFile out(file);
         out.open(QIODevice::WriteOnly);
-        out.write(ObjectsFixture());
+        out.write(bytes);
         out.close();
         doc = FPDF_LoadDocument(file.toUtf8().constData(), nullptr);
         form = FPDFDOC_InitFormFillEnvironment(doc, &info);
@@ -407,6 +407,29 @@ private slots:
         s.Run("mailDoc(true, 'ann@example.org'); mailForm(true, 'ann@example.org')");
         g_safeMode = false;
         QVERIFY(g_sent.isEmpty());
+    }
+
+    void pageWords() {
+        // Latin words with their spaces, and two CJK characters (through a ToUnicode map) that are
+        // a word each.
+        const QByteArray cmap = "/CIDInit /ProcSet findresource begin 12 dict begin begincmap 1 begincodespacerange "
+                                "<00> <FF> endcodespacerange 2 beginbfchar <41> <4E2D> <42> <6587> endbfchar "
+                                "endcmap CMapName currentdict /CMap defineresource pop end end";
+        QList<QByteArray> o;
+        o << "<< /Type /Catalog /Pages 2 0 R >>";
+        o << "<< /Type /Pages /Kids [3 0 R] /Count 1 >>";
+        o << "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Contents 4 0 R"
+             " /Resources << /Font << /F1 5 0 R /F2 6 0 R >> >> >>";
+        o << "STREAM:|BT /F1 12 Tf 72 700 Td (Hello  big world) Tj ET BT /F2 12 Tf 72 650 Td (AB) Tj ET";
+        o << "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>";
+        o << "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica /ToUnicode 7 0 R >>";
+        o << "STREAM:|" + cmap;
+        Session s(BuildPdf(o));
+        QCOMPARE(s.Eval("getPageNumWords(0)"), QString("5"));
+        QCOMPARE(s.Eval("getPageNthWord(0, 0, false) + '|' + getPageNthWord(0, 0) + '|' + getPageNthWord(0, 2)"),
+                 QString("Hello  |Hello|world"));
+        QCOMPARE(s.Eval("getPageNthWord(0, 3) + getPageNthWord(0, 4)"), QString::fromUtf8("中文"));
+        QCOMPARE(s.Eval("getPageNthWord(0, 9) + '|' + getPageNumWords(3)"), QString("|0"));
     }
 
     void resetForm() {
