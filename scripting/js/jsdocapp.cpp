@@ -227,6 +227,16 @@ QJSValue JSDoc::getPageNthWord(const QJSValue& nPage, const QJSValue& nWord, con
     return QJSValue(strip ? words->at(index).trimmed() : words->at(index));
 }
 
+void JSDoc::closeDoc(const QJSValue& bNoSave) {
+    CPDFDoc_Environment* env = m_pDocument ? m_pDocument->GetEnv() : nullptr;
+    FPDF_FORMFILLINFO* info = env ? env->GetFormFillInfo() : nullptr;
+    if (!info || !info->FFI_CloseDocument || m_pEngine->IsSafeMode())
+        return;
+    // The host closes through the tab's own road: unsaved changes are asked about there, so a
+    // script's "no save" never throws the user's edits away.
+    info->FFI_CloseDocument(info, !bNoSave.toBool());
+}
+
 void JSDoc::resetForm(const QJSValue& aFields) {
     if (!m_pDocument)
         return;

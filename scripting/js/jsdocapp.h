@@ -243,7 +243,7 @@ public slots:
                       const QJSValue& = QJSValue()) { return QJSValue(QJSValue::NullValue); }
     void addIcon(const QJSValue& = QJSValue(), const QJSValue& = QJSValue()) {}
     void calculateNow();
-    void closeDoc(const QJSValue& = QJSValue()) {}
+    void closeDoc(const QJSValue& bNoSave = QJSValue());
     void deletePages(const QJSValue& = QJSValue(), const QJSValue& = QJSValue()) {}
     void exportAsFDF(const QJSValue& = QJSValue(), const QJSValue& = QJSValue(), const QJSValue& = QJSValue(),
                      const QJSValue& = QJSValue(), const QJSValue& = QJSValue(), const QJSValue& = QJSValue()) {}

@@ -119,6 +119,9 @@ struct Session {
             memcpy(buffer, text.utf16(), size_t(text.size() * 2));
             return int(text.size() * 2);
         };
+        info.FFI_CloseDocument = [](FPDF_FORMFILLINFO*, FPDF_BOOL saveWanted) {
+            g_sent << QString("close %1").arg(saveWanted ? "save" : "no save");
+        };
         info.m_pJsPlatform = &js;
         const QString file = dir.filePath("objects.pdf");
         QFile out(file);
@@ -403,8 +406,11 @@ private slots:
         s.Run("print({bUI: false, bSilent: true, nStart: 1, nEnd: 9})");
         QCOMPARE(g_sent, QStringList({"print dialog 1-1 shown"}));
         g_sent.clear();
+        s.Run("closeDoc(true)");
+        QCOMPARE(g_sent, QStringList({"close no save"}));
+        g_sent.clear();
         g_safeMode = true;
-        s.Run("mailDoc(true, 'ann@example.org'); mailForm(true, 'ann@example.org')");
+        s.Run("mailDoc(true, 'ann@example.org'); mailForm(true, 'ann@example.org'); closeDoc()");
         g_safeMode = false;
         QVERIFY(g_sent.isEmpty());
     }
