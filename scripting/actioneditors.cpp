@@ -440,9 +440,9 @@ void EditActionForm::SetAction(PDFActionList* list, int position) {
 void EditActionForm::SetURL(const QString& url) {
     const QString lower = url.toLower();
     if (!lower.startsWith(QLatin1String("ftp://"))) {
-        method_->setCurrentIndex(lower.startsWith(QLatin1String("mailto:")) ? 1
-                                 : lower.startsWith(QLatin1String("http://")) ? 3
-                                                                               : 0);
+        // Secure web addresses are web addresses too, not local files.
+        const bool web = lower.startsWith(QLatin1String("http://")) || lower.startsWith(QLatin1String("https://"));
+        method_->setCurrentIndex(lower.startsWith(QLatin1String("mailto:")) ? 1 : web ? 3 : 0);
         comboBox_method(method_->currentIndex());
         address_->setText(url);
         return;
@@ -471,7 +471,10 @@ QString EditActionForm::BuildURL() const {
     const QString lower = text.toLower();
     switch (method_->currentIndex()) {
         case 1: return lower.startsWith(QLatin1String("mailto:")) ? text : QStringLiteral("mailto:") + text;
-        case 3: return lower.startsWith(QLatin1String("http://")) ? text : QStringLiteral("http://") + text;
+        case 3:
+            return lower.startsWith(QLatin1String("http://")) || lower.startsWith(QLatin1String("https://"))
+                       ? text
+                       : QStringLiteral("http://") + text;
         case 2: {
             if (anonymous_->isChecked())
                 return lower.startsWith(QLatin1String("ftp://")) ? text : QStringLiteral("ftp://") + text;

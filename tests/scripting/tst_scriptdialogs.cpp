@@ -312,6 +312,8 @@ private slots:
                                            << "Flags 6|F http://example.org/in|no Fields";
         QTest::newRow("ftp with login") << QByteArray("<< /S /SubmitForm /F (ftp://ann%40home:p%3Aw@host/in) /Flags 0 >>")
                                         << "Flags 0|F ftp://ann%40home:p%3Aw@host/in|no Fields";
+        QTest::newRow("https stays a web address") << QByteArray("<< /S /SubmitForm /F (https://example.org/in) >>")
+                                                   << "Flags 0|F https://example.org/in|no Fields";
         QTest::newRow("hide several") << QByteArray("<< /S /Hide /T [(A) (B)] /H true >>") << "T 2|H true";
     }
     void submitAndHideEditors() {
@@ -334,6 +336,8 @@ private slots:
             QCOMPARE(editor.findChild<QLineEdit*>("lineEdit_method")->text(), QString("host/in"));
             QCOMPARE(editor.BuildURL(), QString("ftp://ann%40home:p%3Aw@host/in"));
         }
+        if (expected.contains("https"))
+            QCOMPARE(editor.findChild<QComboBox*>("comboBox_method")->currentIndex(), 3);
         editor.buttonBox_accepted();
         CPDF_Dictionary* written = list.GetAction(0);
         QString seen;
@@ -418,6 +422,25 @@ private slots:
             page.show();
             page.findChild<QTabWidget*>("tabWidget")->setCurrentIndex(1);
             QVERIFY(page.grab().save(folder + "/page-actions-" + theme + ".png"));
+            // The two action editors: a submission with its fields and a go-to view.
+            PDFActionList submit(0, nullptr, nullptr, pdf.D());
+            const int at = submit.AddAction("SubmitForm");
+            submit.SetFilePath("https://example.org/forms", at);
+            EditActionForm full;
+            full.SetFieldNames({"A", "B", "C"});
+            full.SetAction(&submit, at);
+            full.show();
+            QVERIFY(full.grab().save(folder + "/action-editor-" + theme + ".png"));
+            PDFActionList goTo(0, nullptr, nullptr, pdf.D());
+            const int g = goTo.AddAction("GoTo");
+            goTo.SetDestination(int(pdf.Page(1)->GetObjNum()), 100, 700, 1.5f, 0, g);
+            EditActionSmallForm small;
+            dest_t view;
+            view.pageHeight = 792;
+            small.SetCurrentView(view);
+            small.SetAction(&goTo, g, QString());
+            small.show();
+            QVERIFY(small.grab().save(folder + "/goto-editor-" + theme + ".png"));
         }
         QApplication::setPalette(QPalette());
     }
