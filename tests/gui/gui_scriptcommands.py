@@ -1,7 +1,8 @@
 #!/usr/bin/env python3
 """Scripts and the JavaScript console in the real program window under a private X server: a push
 button's mouse-up script fills a field and shows its box, the console runs a script on the
-current document, and a tab closed under an open console leaves Run harmless.
+current document, a tab closed under an open console leaves Run harmless, and Edit Tab Order
+reorders a page's widgets around a link.
 
 Run as: xvfb-run -a -s "-screen 0 1280x1024x24" python3 gui_scriptcommands.py PARDEEL_BINARY WORK_FOLDER
 """
@@ -53,8 +54,82 @@ def saved_values(path, window):
     return fields(path)
 
 
+def tab_order_objects():
+    def text(name, y):
+        return (b"<< /Type /Annot /Subtype /Widget /FT /Tx /T (" + name + b") /Rect [100 %d 300 %d] /F 4"
+                b" /DA (/Helv 12 Tf 0 g) /MK << /BC [0 0 0] >> /P 4 0 R >>" % (y, y + 20))
+    return [None,
+            b"<< /Type /Catalog /Pages 2 0 R /AcroForm 3 0 R >>",
+            b"<< /Type /Pages /Kids [4 0 R] /Count 1 >>",
+            b"<< /Fields [5 0 R 6 0 R 8 0 R] /DA (/Helv 12 Tf 0 g) >>",
+            b"<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Annots [5 0 R 6 0 R 7 0 R 8 0 R] >>",
+            text(b"A", 700), text(b"B", 650),
+            b"<< /Type /Annot /Subtype /Link /Rect [100 500 300 520] /Border [0 0 1]"
+            b" /A << /S /URI /URI (https://example.org/) >> >>",
+            text(b"C", 600)]
+
+
+def annots_names(path):
+    """The first page's Annots of the saved file as qpdf reads it: each widget's name, "/Link" for
+    the link."""
+    import json
+    out = subprocess.run(["qpdf", "--json", path], capture_output=True, text=True).stdout
+    try:
+        objects = json.loads(out)["qpdf"][1]
+    except (ValueError, KeyError, IndexError):
+        return []
+    page = next((o["value"] for o in objects.values()
+                 if isinstance(o.get("value"), dict) and o["value"].get("/Type") == "/Page"), {})
+    names = []
+    for ref in page.get("/Annots", []):
+        annot = objects.get("obj:" + ref, {}).get("value", {})
+        names.append(annot.get("/T", "u:" + annot.get("/Subtype", "?"))[2:])
+    return names
+
+
+def edit_tab_order():
+    """Forms > Edit Tab Order (given Ctrl+Alt+T here) on a page with A, B, C and a link: C moved to
+    the top, OK and Ctrl+S give the widgets C, A, B with the link still in Annots."""
+    home = g.Home("taborder", {"General": {"show ObjectInspector": "false"},
+                               "KeyboardShortcuts": {"actionEdit_Tab_Order": "Ctrl+Alt+T"}})
+    docs = os.path.join(home.root, "docs")
+    os.makedirs(docs)
+    path = os.path.join(docs, "taborder.pdf")
+    g.write_objects(path, tab_order_objects())
+    process = g.start(home, path)
+    window = g.window_id("taborder.pdf-Pardeel")
+    g.check(window is not None, "the tab order form opens")
+    if window is None:
+        process.kill()
+        return
+    press(window, "ctrl+alt+t")
+    g.check(g.wait_for(lambda: window_named("^Edit Tab Order$") is not None, 30), "the tab order dialog shows")
+    dialog = window_named("^Edit Tab Order$")
+    if dialog:
+        subprocess.run(["xdotool", "windowfocus", "--sync", dialog], capture_output=True)
+        g.settle(10)
+        # The last row (C), then the Up button twice, then OK.
+        for key in ("End", "Tab", "space", "space", "Return"):
+            subprocess.run(["xdotool", "key", "--clearmodifiers", key], capture_output=True)
+            g.settle(10)
+        g.wait_for(lambda: window_named("^Edit Tab Order$") is None, 20)
+    mtime = os.path.getmtime(path)
+    press(window, "ctrl+s")
+    g.wait_for(lambda: os.path.getmtime(path) != mtime, 30)
+    names = annots_names(path)
+    widgets = [n for n in names if n != "/Link"]
+    g.check(widgets == ["C", "A", "B"] and "/Link" in names,
+            "qpdf reads the widgets in the order C, A, B with the link still in Annots: %r" % names)
+    press(window, "ctrl+q")
+    try:
+        process.wait(30)
+    except subprocess.TimeoutExpired:
+        process.kill()
+
+
 def main():
     os.makedirs(g.WORK, exist_ok=True)
+    edit_tab_order()
     home = g.Home("scriptcommands", {"General": {"show ObjectInspector": "false", "enable_javascript": "true"}})
     docs = os.path.join(home.root, "docs")
     os.makedirs(docs)
