@@ -87,20 +87,38 @@ def annots_names(path):
     return names
 
 
+def open_fixture(name, pdf_objects, settings):
+    """Writes the fixture into a private home, starts the program on it and returns (path,
+    process, window); window is None when it did not show."""
+    home = g.Home(name, settings)
+    docs = os.path.join(home.root, "docs")
+    os.makedirs(docs)
+    path = os.path.join(docs, name + ".pdf")
+    g.write_objects(path, pdf_objects)
+    process = g.start(home, path)
+    window = g.window_id(name + ".pdf-Pardeel")
+    g.check(window is not None, "%s opens in the window" % name)
+    if window is None:
+        process.kill()
+    return path, process, window
+
+
+def quit_with(process, window):
+    press(window, "ctrl+q")
+    try:
+        return process.wait(30)
+    except subprocess.TimeoutExpired:
+        process.kill()
+        return None
+
+
 def edit_tab_order():
     """Forms > Edit Tab Order (given Ctrl+Alt+T here) on a page with A, B, C and a link: C moved to
     the top, OK and Ctrl+S give the widgets C, A, B with the link still in Annots."""
-    home = g.Home("taborder", {"General": {"show ObjectInspector": "false"},
-                               "KeyboardShortcuts": {"actionEdit_Tab_Order": "Ctrl+Alt+T"}})
-    docs = os.path.join(home.root, "docs")
-    os.makedirs(docs)
-    path = os.path.join(docs, "taborder.pdf")
-    g.write_objects(path, tab_order_objects())
-    process = g.start(home, path)
-    window = g.window_id("taborder.pdf-Pardeel")
-    g.check(window is not None, "the tab order form opens")
+    path, process, window = open_fixture("taborder", tab_order_objects(), {
+        "General": {"show ObjectInspector": "false"},
+        "KeyboardShortcuts": {"actionEdit_Tab_Order": "Ctrl+Alt+T"}})
     if window is None:
-        process.kill()
         return
     press(window, "ctrl+alt+t")
     g.check(g.wait_for(lambda: window_named("^Edit Tab Order$") is not None, 30), "the tab order dialog shows")
@@ -120,26 +138,15 @@ def edit_tab_order():
     widgets = [n for n in names if n != "/Link"]
     g.check(widgets == ["C", "A", "B"] and "/Link" in names,
             "qpdf reads the widgets in the order C, A, B with the link still in Annots: %r" % names)
-    press(window, "ctrl+q")
-    try:
-        process.wait(30)
-    except subprocess.TimeoutExpired:
-        process.kill()
+    quit_with(process, window)
 
 
 def main():
     os.makedirs(g.WORK, exist_ok=True)
     edit_tab_order()
-    home = g.Home("scriptcommands", {"General": {"show ObjectInspector": "false", "enable_javascript": "true"}})
-    docs = os.path.join(home.root, "docs")
-    os.makedirs(docs)
-    path = os.path.join(docs, "scriptcommands.pdf")
-    g.write_objects(path, objects())
-    process = g.start(home, path)
-    window = g.window_id("scriptcommands.pdf-Pardeel")
-    g.check(window is not None, "the form opens in the window")
+    path, process, window = open_fixture("scriptcommands", objects(), {
+        "General": {"show ObjectInspector": "false", "enable_javascript": "true"}})
     if window is None:
-        process.kill()
         return 1
     subprocess.run(["xdotool", "windowsize", "--sync", window, "1270", "900"], capture_output=True)
     g.settle()
@@ -183,12 +190,7 @@ def main():
         g.check(process.poll() is None, "Run after the tab closed leaves the program running")
         g.check(os.path.getmtime(path) == before and fields(path).get("name") == "from console",
                 "Run after the tab closed changes nothing")
-    press(window, "ctrl+q")
-    try:
-        code = process.wait(30)
-    except subprocess.TimeoutExpired:
-        process.kill()
-        code = None
+    code = quit_with(process, window)
     g.check(code is not None, "the program quits normally")
     print("%d passed, %d failed" % (len(g.passes), len(g.failures)))
     return 1 if g.failures else 0
