@@ -9,6 +9,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScreen>
+#include <QShortcut>
 #include <QVBoxLayout>
 
 #include <functional>
@@ -85,6 +86,9 @@ JavaScriptEditDialog::JavaScriptEditDialog(QWidget* parent) : QDialog(parent) {
     grid->addWidget(nameGroup_, 0, 0);
     grid->addWidget(scriptGroup, 1, 0);
     grid->addWidget(buttons, 2, 0);
+    // Return is a new line in the script: Ctrl+Return is OK from the keyboard.
+    auto* accept = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_Return), this);
+    connect(accept, &QShortcut::activated, this, &QDialog::accept);
     edit_->setFocus();
 }
 

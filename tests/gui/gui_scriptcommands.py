@@ -88,7 +88,7 @@ def annots_names(path):
 
 
 def open_fixture(name, pdf_objects, settings):
-    """Writes the fixture into a private home, starts the program on it and returns (path,
+    """Writes the fixture into a private home, starts the program on it and returns (home, path,
     process, window); window is None when it did not show."""
     home = g.Home(name, settings)
     docs = os.path.join(home.root, "docs")
@@ -100,7 +100,7 @@ def open_fixture(name, pdf_objects, settings):
     g.check(window is not None, "%s opens in the window" % name)
     if window is None:
         process.kill()
-    return path, process, window
+    return home, path, process, window
 
 
 def quit_with(process, window):
@@ -115,7 +115,7 @@ def quit_with(process, window):
 def edit_tab_order():
     """Forms > Edit Tab Order (given Ctrl+Alt+T here) on a page with A, B, C and a link: C moved to
     the top, OK and Ctrl+S give the widgets C, A, B with the link still in Annots."""
-    path, process, window = open_fixture("taborder", tab_order_objects(), {
+    home, path, process, window = open_fixture("taborder", tab_order_objects(), {
         "General": {"show ObjectInspector": "false"},
         "KeyboardShortcuts": {"actionEdit_Tab_Order": "Ctrl+Alt+T"}})
     if window is None:
@@ -141,10 +141,68 @@ def edit_tab_order():
     quit_with(process, window)
 
 
+def document_javascript():
+    """Document > Document JavaScript (given Ctrl+Alt+J here): a script added with Add that sets
+    field "name" is saved with the document and runs when it opens again."""
+    settings = {"General": {"show ObjectInspector": "false", "enable_javascript": "true"},
+                "KeyboardShortcuts": {"actionDocument_JavaScript": "Ctrl+Alt+J"}}
+    home, path, process, window = open_fixture("docscripts", objects(), settings)
+    if window is None:
+        return
+    press(window, "ctrl+alt+j")
+    g.check(g.wait_for(lambda: window_named("^Document JavaScript$") is not None, 30),
+            "the document scripts dialog shows")
+    dialog = window_named("^Document JavaScript$")
+    if dialog:
+        subprocess.run(["xdotool", "windowfocus", "--sync", dialog], capture_output=True)
+        g.settle(10)
+        # Add: the list, then the Add button.
+        for key in ("Tab", "space"):
+            subprocess.run(["xdotool", "key", "--clearmodifiers", key], capture_output=True)
+            g.settle(10)
+        g.check(g.wait_for(lambda: window_named("^Java Script Editor$") is not None, 30), "Add opens the script editor")
+        editor = window_named("^Java Script Editor$")
+        if editor:
+            subprocess.run(["xdotool", "windowfocus", "--sync", editor], capture_output=True)
+            g.settle(10)
+            subprocess.run(["xdotool", "type", "--delay", "20", 'this.getField("name").value = "init ran";'],
+                           capture_output=True)
+            # Ctrl+Return is OK (Return is a new line in the script).
+            for key in ("ctrl+Return",):
+                subprocess.run(["xdotool", "key", "--clearmodifiers", key], capture_output=True)
+                g.settle(10)
+            g.wait_for(lambda: window_named("^Java Script Editor$") is None, 20)
+        subprocess.run(["xdotool", "windowfocus", "--sync", dialog], capture_output=True)
+        # From the Add button past Edit and Delete to OK.
+        for key in ("Tab", "Tab", "Tab", "space"):
+            subprocess.run(["xdotool", "key", "--clearmodifiers", key], capture_output=True)
+            g.settle(10)
+        g.wait_for(lambda: window_named("^Document JavaScript$") is None, 20)
+    mtime = os.path.getmtime(path)
+    press(window, "ctrl+s")
+    g.wait_for(lambda: os.path.getmtime(path) != mtime, 30)
+    quit_with(process, window)
+    # Opened again, the saved script fills the field; saving keeps what it wrote.
+    process = g.start(home, path)
+    # The log already says the first start finished: wait for the window itself (its title may
+    # carry the changed mark the script left).
+    g.wait_for(lambda: window_named("docscripts.pdf-Pardeel$") is not None, 120)
+    window = window_named("docscripts.pdf-Pardeel$")
+    g.check(window is not None, "the document opens again")
+    if window is None:
+        process.kill()
+        return
+    g.settle(30)
+    values = saved_values(path, window)
+    g.check(values.get("name") == "init ran", "the document script ran at open: %r" % values.get("name"))
+    quit_with(process, window)
+
+
 def main():
     os.makedirs(g.WORK, exist_ok=True)
+    document_javascript()
     edit_tab_order()
-    path, process, window = open_fixture("scriptcommands", objects(), {
+    home, path, process, window = open_fixture("scriptcommands", objects(), {
         "General": {"show ObjectInspector": "false", "enable_javascript": "true"}})
     if window is None:
         return 1
