@@ -47,6 +47,20 @@ def press(window, key):
     g.settle(10)
 
 
+def type_into(window, text):
+    """Text typed into a window once it has the keyboard."""
+    subprocess.run(["xdotool", "windowfocus", "--sync", window], capture_output=True)
+    g.settle(10)
+    subprocess.run(["xdotool", "type", "--delay", "20", text], capture_output=True)
+
+
+def keys_to_focus(*sequence):
+    """Keys to whatever has the keyboard, one at a time."""
+    for key in sequence:
+        subprocess.run(["xdotool", "key", "--clearmodifiers", key], capture_output=True)
+        g.settle(10)
+
+
 def saved_values(path, window):
     mtime = os.path.getmtime(path)
     press(window, "ctrl+s")
@@ -127,9 +141,7 @@ def edit_tab_order():
         subprocess.run(["xdotool", "windowfocus", "--sync", dialog], capture_output=True)
         g.settle(10)
         # The last row (C), then the Up button twice, then OK.
-        for key in ("End", "Tab", "space", "space", "Return"):
-            subprocess.run(["xdotool", "key", "--clearmodifiers", key], capture_output=True)
-            g.settle(10)
+        keys_to_focus("End", "Tab", "space", "space", "Return")
         g.wait_for(lambda: window_named("^Edit Tab Order$") is None, 20)
     mtime = os.path.getmtime(path)
     press(window, "ctrl+s")
@@ -157,26 +169,17 @@ def document_javascript():
         subprocess.run(["xdotool", "windowfocus", "--sync", dialog], capture_output=True)
         g.settle(10)
         # Add: the list, then the Add button.
-        for key in ("Tab", "space"):
-            subprocess.run(["xdotool", "key", "--clearmodifiers", key], capture_output=True)
-            g.settle(10)
+        keys_to_focus("Tab", "space")
         g.check(g.wait_for(lambda: window_named("^Java Script Editor$") is not None, 30), "Add opens the script editor")
         editor = window_named("^Java Script Editor$")
         if editor:
-            subprocess.run(["xdotool", "windowfocus", "--sync", editor], capture_output=True)
-            g.settle(10)
-            subprocess.run(["xdotool", "type", "--delay", "20", 'this.getField("name").value = "init ran";'],
-                           capture_output=True)
+            type_into(editor, 'this.getField("name").value = "init ran";')
             # Ctrl+Return is OK (Return is a new line in the script).
-            for key in ("ctrl+Return",):
-                subprocess.run(["xdotool", "key", "--clearmodifiers", key], capture_output=True)
-                g.settle(10)
+            keys_to_focus("ctrl+Return")
             g.wait_for(lambda: window_named("^Java Script Editor$") is None, 20)
         subprocess.run(["xdotool", "windowfocus", "--sync", dialog], capture_output=True)
         # From the Add button past Edit and Delete to OK.
-        for key in ("Tab", "Tab", "Tab", "space"):
-            subprocess.run(["xdotool", "key", "--clearmodifiers", key], capture_output=True)
-            g.settle(10)
+        keys_to_focus("Tab", "Tab", "Tab", "space")
         g.wait_for(lambda: window_named("^Document JavaScript$") is None, 20)
     mtime = os.path.getmtime(path)
     press(window, "ctrl+s")
@@ -231,10 +234,7 @@ def main():
     g.check(g.wait_for(lambda: window_named("^JavaScript Console$") is not None, 30), "Ctrl+J shows the console")
     console = window_named("^JavaScript Console$")
     if console:
-        subprocess.run(["xdotool", "windowfocus", "--sync", console], capture_output=True)
-        g.settle(10)
-        subprocess.run(["xdotool", "type", "--delay", "20", 'this.getField("name").value = "from console"'],
-                       capture_output=True)
+        type_into(console, 'this.getField("name").value = "from console"')
         press(console, "ctrl+Return")
         g.screenshot("sc_console")
         values = saved_values(path, window)
