@@ -1,5 +1,7 @@
 #include "annotations/annotationinspectordialogs.h"
 
+#include "annotations/setlinkdlg.h"
+
 #include "annotations/annottextinspectordlg.h"
 #include "annotations/distancetooldlg.h"
 
@@ -17,4 +19,8 @@ QWidget* AnnotationInspectorDialogs::CreateMeasurePanel(QWidget* parent) {
 void AnnotationInspectorDialogs::SetMeasurementType(QWidget* panel, int kind) {
     if (auto* measure = qobject_cast<DistanceToolDlg*>(panel))
         measure->SetMeasurementType(kind);
+}
+
+LinkPicker* AnnotationInspectorDialogs::CreateLinkPicker() {
+    return new SetLinkDlg(nullptr);
 }

@@ -1,6 +1,6 @@
 // The Object Inspector's maker as the whole program has it: the forms subsystem's editors, the
 // annotation tools' text property panel as the inspector's format section and the measuring
-// tools' panel as its measurement page.
+// tools' panel as its measurement page, and the link destination picker.
 #pragma once
 
 #include "scripting/forminspectordialogs.h"
@@ -10,4 +10,5 @@ public:
     QWidget* CreateTextInspector(QWidget* parent) override;
     QWidget* CreateMeasurePanel(QWidget* parent) override;
     void SetMeasurementType(QWidget* panel, int kind) override;
+    LinkPicker* CreateLinkPicker() override;
 };

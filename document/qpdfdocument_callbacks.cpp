@@ -9,6 +9,7 @@
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QInputDialog>
+#include <QLabel>
 #include <QMessageBox>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
@@ -312,11 +313,14 @@ void QPDFDocument::Beep(int type) {
 
 int QPDFDocument::Response(const QString& question, const QString& title, const QString& defaultText,
                            bool password, void* buffer, int length) {
-    auto latin1 = [](const QString& s) { return QString::fromLatin1(s.toLatin1()); };
+    // Question, title and default text are shown as the script gave them, whatever their
+    // script, and the question as plain text.
     QInputDialog dialog;
-    dialog.setWindowTitle(latin1(title));
-    dialog.setLabelText(latin1(question));
-    dialog.setTextValue(latin1(defaultText));
+    dialog.setWindowTitle(title);
+    dialog.setLabelText(question);
+    for (QLabel* label : dialog.findChildren<QLabel*>())
+        label->setTextFormat(Qt::PlainText);
+    dialog.setTextValue(defaultText);
     dialog.setTextEchoMode(password ? QLineEdit::Password : QLineEdit::Normal);
     if (dialog.exec() != QDialog::Accepted)
         return 0;

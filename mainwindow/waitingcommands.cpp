@@ -24,12 +24,6 @@ const QList<MainWindow::WaitingCommand>& MainWindow::WaitingCommands() {
         {"actionDelete_across_pages", LaterPart::Pages},
         {"actionCrop_Pages", LaterPart::Pages},
         {"actionAdd_HTML", LaterPart::Pages},
-        // Forms and scripts, and the dialogs built on their action editors.
-        {"actionDocument_JavaScript", LaterPart::Forms},
-        {"actionDocument_Actions", LaterPart::Forms},
-        {"actionJavaScript_Console", LaterPart::Forms},
-        {"actionEdit_Tab_Order", LaterPart::Forms},
-        {"actionPage_Properties", LaterPart::Forms},
         // Conversion and export.
         {"actionExportToImages", LaterPart::Conversion},
         {"actionExportToText", LaterPart::Conversion},

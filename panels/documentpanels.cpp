@@ -1032,10 +1032,28 @@ std::function<void()>& ReplacePagesCommand() {
     return command;
 }
 
+std::function<void(QTabPage*)>& PagePropertiesCommand() {
+    static std::function<void(QTabPage*)> command;
+    return command;
+}
+
+DocumentPanels::BookmarkPropertiesCommand& BookmarkPropertiesCommand() {
+    static DocumentPanels::BookmarkPropertiesCommand command;
+    return command;
+}
+
 }  // namespace
 
 void DocumentPanels::SetReplacePagesCommand(std::function<void()> command) {
     ReplacePagesCommand() = std::move(command);
+}
+
+void DocumentPanels::SetPagePropertiesCommand(std::function<void(QTabPage* tab)> command) {
+    PagePropertiesCommand() = std::move(command);
+}
+
+void DocumentPanels::SetBookmarkPropertiesCommand(BookmarkPropertiesCommand command) {
+    BookmarkPropertiesCommand() = std::move(command);
 }
 
 void DocumentPanels::ConnectPageDialogs() {
@@ -1048,8 +1066,12 @@ void DocumentPanels::ConnectPageDialogs() {
     connect(thumbnailForm_, &ThumbnailForm::signalRotatePages, this, waiting(UiText::RotatePages(), LaterPart::Pages));
     connect(thumbnails_, &QThumbnailsList::insertPages, this, waiting(UiText::InsertPages(), LaterPart::Pages));
     connect(thumbnails_, &QThumbnailsList::extractPages, this, waiting(UiText::ExtractPages(), LaterPart::Pages));
-    connect(thumbnails_, &QThumbnailsList::showPageProperties, this,
-            waiting(UiText::PageProperties(), LaterPart::Forms));
+    connect(thumbnails_, &QThumbnailsList::showPageProperties, this, [this, waiting] {
+        if (PagePropertiesCommand())
+            PagePropertiesCommand()(tab_);
+        else
+            waiting(UiText::PageProperties(), LaterPart::Forms)();
+    });
     // The window's print command takes the pages selected here.
     connect(thumbnails_, &QThumbnailsList::printPages, this, [this] {
         if (QAction* print = thumbnails_->window()->findChild<QAction*>(QStringLiteral("actionPrint")))
@@ -1059,6 +1081,14 @@ void DocumentPanels::ConnectPageDialogs() {
         if (ReplacePagesCommand())
             ReplacePagesCommand()();
     });
-    connect(bookmarks_, &QBookmarksTree::act_properties_bookmark, this,
-            [this] { ShowNotAvailableYet(bookmarks_, tr("Bookmark Properties"), LaterPart::Forms); });
+    connect(bookmarks_, &QBookmarksTree::act_properties_bookmark, this, [this](PDFBookmark record) {
+        if (!BookmarkPropertiesCommand()) {
+            ShowNotAvailableYet(bookmarks_, tr("Bookmark Properties"), LaterPart::Forms);
+            return;
+        }
+        if (!Document()->GetCPDFDocument() || !BookmarkPropertiesCommand()(tab_, record))
+            return;
+        bookmarks_->UpdateSelected(record);
+        WriteOutline();
+    });
 }

@@ -14,6 +14,7 @@
 #include "engine_ext/doc/dest.h"
 #include "tabs/pdfbookmark.h"
 
+struct PDFBookmark;
 class BookmarksForm;
 class CPDF_Document;
 class QTreeWidgetItem;
@@ -104,6 +105,13 @@ public:
     // What Replace Pages of the thumbnails' menu runs (the main window's command, installed with
     // the panels).
     static void SetReplacePagesCommand(std::function<void()> command);
+    // What Page Properties of the thumbnails' menu runs for the tab (the forms subsystem's
+    // dialog, installed with it).
+    static void SetPagePropertiesCommand(std::function<void(QTabPage* tab)> command);
+    // The bookmark properties dialog over the tab's copy of a bookmark; true when the user
+    // pressed OK (the record then holds the new title, style, colour and destination).
+    using BookmarkPropertiesCommand = std::function<bool(QTabPage* tab, PDFBookmark& record)>;
+    static void SetBookmarkPropertiesCommand(BookmarkPropertiesCommand command);
 
     // Renders page `index` for a thumbnail cell of `size` pixels: the longer side of the image
     // is about twice the cell. The image starts white, so a failed render leaves a blank page.

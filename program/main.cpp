@@ -52,6 +52,7 @@
 #include "preferences/mainoptionsdialog.h"
 #include "scripting/forminspectordialogs.h"
 #include "scripting/js/jsengine.h"
+#include "scripting/scriptingcommands.h"
 #include "shapes/calloutarrow.h"
 #include "tabs/appsession.h"
 #include "tabs/pdfbookmark.h"
@@ -260,6 +261,7 @@ int main(int argc, char** argv) {
         return MainOptionsDialog::RedactionPage{panel, [panel] { panel->SaveSettings(); }};
     });
     MainOptionsDialog::SetLanguageInstaller([](QWidget* parent) { return RunLanguageInstaller(parent); });
+    AttachScriptingCommands(&window);
     PrintCommands::Install(&window);
     QObject::connect(&app, &QtSingleApplication::messageReceived, &window, &MainWindow::ReceiveMessage);
     window.show();

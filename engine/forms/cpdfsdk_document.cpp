@@ -157,5 +157,6 @@ void CPDFSDK_Document::SetChangeMark() {
         return;
     if ((GetUserPermissions() & kChangeBits) == 0)
         return;
+    m_bChangeMark = true;
     m_pEnv->FFI_OnChange();
 }

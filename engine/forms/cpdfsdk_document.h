@@ -60,6 +60,9 @@ public:
     // Marks the document changed (FFI_OnChange), unless the document refuses changes or a
     // page's widgets are being set up.
     void SetChangeMark();
+    // Whether a change was flagged since the last clear (a script's `dirty`).
+    bool GetChangeMark() const { return m_bChangeMark; }
+    void ClearChangeMark() { m_bChangeMark = false; }
     void SetLoadingAnnots(bool on) { m_bLoadingAnnots = on; }
     bool IsLoadingAnnots() const { return m_bLoadingAnnots; }
 
@@ -75,6 +78,7 @@ private:
     std::map<CPDF_Page*, std::unique_ptr<CPDFSDK_PageView>> m_PageViews;
     std::map<int, std::unique_ptr<CPDF_Page>> m_OwnPages;
     CPDFSDK_Annot* m_pFocusAnnot = nullptr;
+    bool m_bChangeMark = false;
     bool m_bLoadingAnnots = false;
     bool m_bChangingFocus = false;
 };

@@ -3,6 +3,8 @@
 
 #include <QTextCodec>
 #include <algorithm>
+#include <map>
+#include <set>
 
 #include "engine/doc/cpdf_nametree.h"
 #include "engine/parser/cpdf_array.h"
@@ -516,15 +518,66 @@ void PDFActionList::SetFields(int position, const QStringList& names) {
     action->SetAt("Fields", std::move(array));
 }
 
-void PDFActionList::DeleteChain(CPDF_Dictionary* action, int depth, std::vector<const CPDF_Dictionary*>& path) {
-    if (!action || depth > kMaxDepth || std::find(path.begin(), path.end(), action) != path.end())
+namespace {
+
+// The objects of a chain that are indirect objects, by number.
+void CollectChain(CPDF_Dictionary* action, int depth, std::set<FX_DWORD>& numbers) {
+    if (!action || depth > kMaxDepth || (action->GetObjNum() && numbers.count(action->GetObjNum())))
         return;
-    path.push_back(action);
+    if (action->GetObjNum())
+        numbers.insert(action->GetObjNum());
     for (CPDF_Dictionary* next : NextActions(action))
-        DeleteChain(next, depth + 1, path);
-    path.pop_back();
-    if (action->GetObjNum() && doc_->IsRegistered(action->GetObjNum()))
-        doc_->DeleteIndirectObject(action->GetObjNum());
+        CollectChain(next, depth + 1, numbers);
+}
+
+// Counts the references to the chosen numbers held anywhere in an object.
+void CountReferences(const CPDF_Object* object, int depth, std::map<FX_DWORD, int>& counts) {
+    if (!object || depth > 64)
+        return;
+    if (object->IsReference()) {
+        auto it = counts.find(static_cast<const CPDF_Reference*>(object)->GetRefObjNum());
+        if (it != counts.end())
+            ++it->second;
+        return;
+    }
+    if (const CPDF_Dictionary* dict = object->IsStream() ? object->GetDict() : object->AsDictionary()) {
+        for (const auto& entry : *dict)
+            CountReferences(entry.second.get(), depth + 1, counts);
+    } else if (const CPDF_Array* array = object->AsArray()) {
+        for (int i = 0; i < array->GetCount(); ++i)
+            CountReferences(array->GetElement(i), depth + 1, counts);
+    }
+}
+
+}  // namespace
+
+void PDFActionList::DeleteChain(CPDF_Dictionary* action, int depth, std::vector<const CPDF_Dictionary*>& path) {
+    if (!action || depth > kMaxDepth)
+        return;
+    // An old action goes only when nothing outside the old chain refers to it: another trigger,
+    // bookmark or link may share it. The chain's first action keeps one reference, the entry
+    // that the caller is about to point at the new chain.
+    std::set<FX_DWORD> chain;
+    CollectChain(action, depth, chain);
+    for (const CPDF_Dictionary* kept : path)
+        chain.erase(kept->GetObjNum());
+    std::map<FX_DWORD, int> counts;
+    for (FX_DWORD number : chain)
+        counts[number] = 0;
+    if (counts.empty())
+        return;
+    for (FX_DWORD number = 1; number <= doc_->GetLastObjNum(); ++number) {
+        if (chain.count(number) || !doc_->IsRegistered(number))
+            continue;
+        CountReferences(doc_->GetIndirectObject(number), 0, counts);
+    }
+    // References from the trailer (the catalog's own entry is in the catalog object).
+    CountReferences(doc_->GetTrailer(), 0, counts);
+    for (const auto& [number, references] : counts) {
+        const int allowed = number == action->GetObjNum() ? 1 : 0;
+        if (references <= allowed && doc_->IsRegistered(number))
+            doc_->DeleteIndirectObject(number);
+    }
 }
 
 int PDFActionList::Save() {

@@ -24,6 +24,7 @@ public:
     PDFActionList& operator=(const PDFActionList&) = delete;
 
     int Count() const { return int(actions_.size()); }
+    CPDF_Document* GetDocument() const { return doc_; }
     int AddAction(const QByteArray& subtype);
     // Writes a GoTo action with an explicit destination built from destination into action
     // (a new dictionary when null); null when destination is not an array.

@@ -1,19 +1,29 @@
 #include "scripting/js/jsdocapp.h"
 
+#include <QDir>
 #include <QFileInfo>
 
+#include <algorithm>
 #include <vector>
 
+#include "engine/api/fpdf_formfill.h"
+#include "engine/api/fpdf_jsplatform.h"
+#include "engine/parser/cpdf_array.h"
+
+#include "engine/forms/cfdf_document.h"
 #include "engine/forms/cpdf_formcontrol.h"
 #include "engine/forms/cpdf_formfield.h"
 #include "engine/forms/cpdf_interform.h"
 #include "engine/forms/cpdfdoc_environment.h"
 #include "engine/forms/cpdfsdk_document.h"
 #include "engine/forms/cpdfsdk_interform.h"
+#include "engine/font/cpdf_font.h"
 #include "engine/page/cpdf_page.h"
+#include "engine/page/cpdf_pageobject.h"
 #include "engine/parser/cpdf_dictionary.h"
 #include "engine/parser/cpdf_document.h"
 #include "scripting/js/jsengine.h"
+#include "scripting/js/jspagebox.h"
 #include "scripting/js/publicmethods.h"
 
 namespace {
@@ -24,78 +34,231 @@ CFX_WideString Wide(const QString& s) {
 
 }  // namespace
 
-// ---- JSField -------------------------------------------------------------------------------------
-
-JSField::JSField(JSEngine* engine, const QString& name) : QObject(engine), m_pEngine(engine), m_Name(name) {}
-
-CPDF_FormField* JSField::Field() const {
-    CPDFSDK_Document* doc = m_pEngine->GetDocument();
-    if (!doc)
-        return nullptr;
-    CPDF_InterForm* form = doc->GetInterForm()->GetInterForm();
-    return form && form->CountFields(Wide(m_Name)) > 0 ? form->GetField(0, Wide(m_Name)) : nullptr;
-}
-
-QJSValue JSField::getValue() {
-    CPDF_FormField* field = Field();
-    if (!field)
-        return QJSValue(QJSValue::NullValue);
-    CFX_WideString text = field->GetValue();
-    if (field->GetType() == CPDF_FormField::Text || field->GetType() == CPDF_FormField::ComboBox ||
-        field->GetType() == CPDF_FormField::RichText) {
-        double number = 0;
-        bool dot = false;
-        if (!text.IsEmpty() && PublicMethods::ConvertStringToNumber(text.c_str(), number, dot))
-            return QJSValue(number);
-    }
-    return QJSValue(text.ToQString());
-}
-
-void JSField::setValue(const QJSValue& value) {
-    CPDF_FormField* field = Field();
-    if (!field)
-        return;
-    const QString text = value.isNumber() ? QString::number(value.toNumber(), 'g', 15) : value.toString();
-    field->SetValue(Wide(text), true);
-}
-
-QString JSField::getValueAsString() {
-    CPDF_FormField* field = Field();
-    return field ? field->GetValue().ToQString() : QString();
-}
-
-QString JSField::getType() {
-    CPDF_FormField* field = Field();
-    if (!field)
-        return QString();
-    switch (field->GetFieldType()) {
-        case FIELDTYPE_PUSHBUTTON: return QStringLiteral("button");
-        case FIELDTYPE_CHECKBOX: return QStringLiteral("checkbox");
-        case FIELDTYPE_RADIOBUTTON: return QStringLiteral("radiobutton");
-        case FIELDTYPE_COMBOBOX: return QStringLiteral("combobox");
-        case FIELDTYPE_LISTBOX: return QStringLiteral("listbox");
-        case FIELDTYPE_TEXTFIELD: return QStringLiteral("text");
-        case FIELDTYPE_SIGNATURE: return QStringLiteral("signature");
-        default: return QStringLiteral("unknown");
-    }
-}
-
 // ---- JSDoc ---------------------------------------------------------------------------------------
 
 JSDoc::JSDoc(JSEngine* engine, QObject* parent) : QObject(parent), m_pEngine(engine) {}
 
-QJSValue JSDoc::InfoText(const char* key) {
+CPDF_Dictionary* JSDoc::Info(bool create) {
     CPDF_Document* pdf = m_pDocument ? m_pDocument->GetPDFDocument() : nullptr;
-    CPDF_Dictionary* info = pdf ? pdf->GetInfo() : nullptr;
+    if (!pdf)
+        return nullptr;
+    // Reading makes an empty dictionary when the document has none, without flagging a change.
+    return create ? pdf->GetOrCreateInfo() : pdf->GetInfo();
+}
+
+QJSValue JSDoc::InfoText(const char* key) {
+    CPDF_Dictionary* info = Info(true);
     return QJSValue(info ? info->GetUnicodeTextBy(key).ToQString() : QString());
 }
 
 void JSDoc::SetInfoText(const char* key, const QJSValue& value) {
-    CPDF_Document* pdf = m_pDocument ? m_pDocument->GetPDFDocument() : nullptr;
-    CPDF_Dictionary* info = pdf ? pdf->GetInfo() : nullptr;
-    if (!info || !(m_pDocument->GetUserPermissions() & 8))
+    if (!m_pDocument || !(m_pDocument->GetUserPermissions() & 8))
+        return;
+    CPDF_Dictionary* info = Info(true);
+    if (!info)
         return;
     info->SetAtString(key, Wide(value.toString()));
+    m_pDocument->SetChangeMark();
+}
+
+namespace {
+const char* const kInfoKeys[] = {"Title", "Author", "Subject", "Keywords", "Creator",
+                                 "Producer", "CreationDate", "ModDate", "Trapped"};
+}
+
+QJSValue JSDoc::getInfo() {
+    QJSValue object = m_pEngine->newObject();
+    CPDF_Dictionary* info = Info(true);
+    for (const char* key : kInfoKeys)
+        object.setProperty(QString::fromLatin1(key), info ? info->GetUnicodeTextBy(key).ToQString() : QString());
+    return object;
+}
+
+void JSDoc::setInfo(const QJSValue& value) {
+    if (!m_pDocument || !(m_pDocument->GetUserPermissions() & 8))
+        return;
+    CPDF_Dictionary* info = Info(true);
+    if (!info)
+        return;
+    for (const char* key : kInfoKeys)
+        if (value.isObject() && value.hasProperty(QString::fromLatin1(key)))
+            info->SetAtString(key, Wide(value.property(QString::fromLatin1(key)).toString()));
+    m_pDocument->SetChangeMark();
+}
+
+bool JSDoc::getDirty() {
+    return m_pDocument && m_pDocument->GetChangeMark();
+}
+
+void JSDoc::setDirty(bool on) {
+    if (!m_pDocument)
+        return;
+    if (on)
+        m_pDocument->SetChangeMark();
+    else
+        m_pDocument->ClearChangeMark();
+}
+
+int JSDoc::getPageNum() {
+    CPDFDoc_Environment* env = m_pDocument ? m_pDocument->GetEnv() : nullptr;
+    FPDF_FORMFILLINFO* info = env ? env->GetFormFillInfo() : nullptr;
+    if (!info || !info->FFI_GetCurrentPage)
+        return -1;
+    auto* page = reinterpret_cast<CPDF_Page*>(info->FFI_GetCurrentPage(info, nullptr));
+    CPDF_Dictionary* dict = page ? page->GetPageDict() : nullptr;
+    return dict ? m_pDocument->GetPDFDocument()->GetPageIndex(dict->GetObjNum()) : -1;
+}
+
+void JSDoc::setPageNum(int page) {
+    CPDFDoc_Environment* env = m_pDocument ? m_pDocument->GetEnv() : nullptr;
+    const int count = getNumPages();
+    if (!env || count <= 0)
+        return;
+    page = std::clamp(page, 0, count - 1);
+    if (IPDF_JSPLATFORM* js = env->GetJSPlatform())
+        if (js->Doc_gotoPage)
+            js->Doc_gotoPage(js, page);
+}
+
+namespace {
+
+PageBoxes BoxesOf(const CPDF_Dictionary* page) {
+    return PageBoxesOf(page);
+}
+
+}  // namespace
+
+int JSDoc::getPageRotation(const QJSValue& nPage) {
+    CPDF_Document* pdf = m_pDocument ? m_pDocument->GetPDFDocument() : nullptr;
+    const int index = nPage.isUndefined() ? 0 : nPage.toInt();
+    CPDF_Dictionary* page = pdf && index >= 0 && index < pdf->GetPageCount() ? pdf->GetPage(index) : nullptr;
+    return page ? BoxesOf(page).quarter * 90 : 0;
+}
+
+QJSValue JSDoc::getPageBox(const QJSValue& cBox, const QJSValue& nPage) {
+    CPDF_Document* pdf = m_pDocument ? m_pDocument->GetPDFDocument() : nullptr;
+    const int index = nPage.isUndefined() ? 0 : nPage.toInt();
+    CPDF_Dictionary* page = pdf && index >= 0 && index < pdf->GetPageCount() ? pdf->GetPage(index) : nullptr;
+    if (!page)
+        return QJSValue(QString());
+    const PageBoxes b = BoxesOf(page);
+    const CFX_FloatRect& M = b.media;
+    const CFX_FloatRect& C = b.crop;
+    float v[4];
+    if (!cBox.isUndefined() && cBox.toString() == QLatin1String("Media")) {
+        switch (b.quarter) {
+            case 1: v[0] = M.bottom - C.bottom; v[1] = C.right - M.left; v[2] = M.top - C.bottom; v[3] = C.right - M.right; break;
+            case 2: v[0] = C.right - M.right; v[1] = C.top - M.bottom; v[2] = C.right - M.left; v[3] = C.top - M.top; break;
+            case 3: v[0] = C.top - M.top; v[1] = M.right - C.left; v[2] = C.top - M.bottom; v[3] = M.left - C.left; break;
+            default: v[0] = M.left - C.left; v[1] = M.top - C.bottom; v[2] = M.right - C.left; v[3] = M.bottom - C.bottom; break;
+        }
+    } else {
+        const bool turned = b.quarter % 2 == 1;
+        const float width = turned ? C.Height() : C.Width();
+        const float height = turned ? C.Width() : C.Height();
+        v[0] = 0; v[1] = height; v[2] = width; v[3] = 0;
+    }
+    if (v[0] >= v[2] || v[3] >= v[1])
+        return QJSValue(QString());
+    QJSValue box = m_pEngine->newArray(4);
+    for (int i = 0; i < 4; ++i)
+        box.setProperty(quint32(i), double(v[i]));
+    return box;
+}
+
+const QStringList* JSDoc::PageWords(const QJSValue& nPage) {
+    CPDF_Document* pdf = m_pDocument ? m_pDocument->GetPDFDocument() : nullptr;
+    if (!pdf || !(m_pDocument->GetUserPermissions() & 512))
+        return nullptr;
+    const int index = nPage.isUndefined() ? 0 : nPage.toInt();
+    if (index < 0 || index >= pdf->GetPageCount())
+        return nullptr;
+    CPDF_Dictionary* dict = pdf->GetPage(index);
+    if (!dict)
+        return nullptr;
+    if (dict == m_pWordsPage)
+        return &m_Words;
+    m_Words.clear();
+    m_pWordsPage = dict;
+    CPDF_Page page(pdf, dict);
+    page.ParseContent();
+    for (const auto& object : *page.GetPageObjectList()) {
+        if (!object->IsText())
+            continue;
+        auto* text = static_cast<const CPDF_TextObject*>(object.get());
+        CPDF_Font* font = text->m_TextState.GetFont();
+        if (!font)
+            continue;
+        // Words never run across text objects; a character above U+28FF is a word of its own.
+        bool inWord = false;
+        bool started = false;
+        for (uint32_t code : text->GetCharCodes()) {
+            if (code == CPDF_TextObject::kKerningCode)
+                continue;
+            const CFX_WideString unicode = font->UnicodeFromCharCode(code);
+            const QString shown = unicode.ToQString();
+            const ushort u = shown.isEmpty() ? 0 : shown.at(0).unicode();
+            const bool wordChar = u != 0x20 && u <= 0x28FF;
+            if (u == 0x20) {
+                inWord = false;
+            } else if (!(wordChar && inWord)) {
+                m_Words << QString();
+                started = true;
+                inWord = wordChar;
+            }
+            if (started)
+                m_Words.last() += shown.isEmpty() ? QString(QChar(0)) : shown;
+        }
+    }
+    return &m_Words;
+}
+
+int JSDoc::getPageNumWords(const QJSValue& nPage) {
+    const QStringList* words = PageWords(nPage);
+    return words ? words->size() : 0;
+}
+
+QJSValue JSDoc::getPageNthWord(const QJSValue& nPage, const QJSValue& nWord, const QJSValue& bStrip) {
+    const QStringList* words = PageWords(nPage);
+    const int index = nWord.isUndefined() ? 0 : nWord.toInt();
+    if (!words || index < 0 || index >= words->size())
+        return QJSValue(QString());
+    const bool strip = bStrip.isUndefined() ? true : bStrip.toBool();
+    return QJSValue(strip ? words->at(index).trimmed() : words->at(index));
+}
+
+void JSDoc::closeDoc(const QJSValue& bNoSave) {
+    CPDFDoc_Environment* env = m_pDocument ? m_pDocument->GetEnv() : nullptr;
+    FPDF_FORMFILLINFO* info = env ? env->GetFormFillInfo() : nullptr;
+    if (!info || !info->FFI_CloseDocument || m_pEngine->IsSafeMode())
+        return;
+    // The host closes through the tab's own road: unsaved changes are asked about there, so a
+    // script's "no save" never throws the user's edits away.
+    info->FFI_CloseDocument(info, !bNoSave.toBool());
+}
+
+void JSDoc::resetForm(const QJSValue& aFields) {
+    if (!m_pDocument)
+        return;
+    const unsigned permissions = m_pDocument->GetUserPermissions();
+    if (!(permissions & (8 | 32 | 256)))
+        return;
+    CPDF_InterForm* form = m_pDocument->GetInterForm()->GetInterForm();
+    if (!form)
+        return;
+    std::vector<CPDF_FormField*> fields;
+    if (aFields.isArray()) {
+        const int length = aFields.property("length").toInt();
+        for (int i = 0; i < length; ++i) {
+            const CFX_WideString name = Wide(aFields.property(quint32(i)).toString());
+            for (int j = 0; j < form->CountFields(name); ++j)
+                fields.push_back(form->GetField(j, name));
+        }
+    }
+    if (fields.empty())
+        form->ResetForm(true);
+    else
+        form->ResetForm(fields, true, true);
     m_pDocument->SetChangeMark();
 }
 
@@ -110,7 +273,17 @@ void JSDoc::setCalculate(bool on) {
 
 QString JSDoc::getPath() {
     CPDFDoc_Environment* env = m_pDocument ? m_pDocument->GetEnv() : nullptr;
-    return env ? env->JsGetFilePath().ToQString() : QString();
+    const QString path = env ? env->JsGetFilePath().ToQString() : QString();
+    // The user's home folder is written as /~, so a document does not learn the login name.
+    const QString home = QDir::homePath();
+    if (!home.isEmpty() && home != QLatin1String("/") && (path == home || path.startsWith(home + QLatin1Char('/'))))
+        return QStringLiteral("/~") + path.mid(home.size());
+    return path;
+}
+
+QString JSDoc::getURL() {
+    const QString path = getPath();
+    return path.isEmpty() ? QString() : QStringLiteral("file://") + path;
 }
 
 QString JSDoc::getDocumentFileName() {
@@ -143,11 +316,127 @@ QJSValue JSDoc::getNthFieldName(int index) {
     return QJSValue(form->GetField(index)->GetFullName().ToQString());
 }
 
-QJSValue JSDoc::getPageBox(const QJSValue&, const QJSValue&) {
-    QJSValue box = m_pEngine->newArray(4);
-    for (int i = 0; i < 4; ++i)
-        box.setProperty(i, 0);
-    return box;
+void JSDoc::submitForm(const QJSValue& cURL, const QJSValue& bFDF, const QJSValue& bEmpty, const QJSValue& aFields,
+                       const QJSValue&, const QJSValue&) {
+    CPDFDoc_Environment* env = m_pDocument ? m_pDocument->GetEnv() : nullptr;
+    CPDF_InterForm* form = m_pDocument ? m_pDocument->GetInterForm()->GetInterForm() : nullptr;
+    if (!env || !form)
+        return;
+    QString url;
+    bool fdf = bFDF.isUndefined() ? true : bFDF.toBool();
+    bool empty = bEmpty.isUndefined() ? false : bEmpty.toBool();
+    QJSValue names = aFields;
+    if (cURL.isString()) {
+        url = cURL.toString();
+    } else if (cURL.isObject()) {
+        url = cURL.property("cURL").toString();
+        if (cURL.hasProperty("bFDF"))
+            fdf = cURL.property("bFDF").toBool();
+        if (cURL.hasProperty("bEmpty"))
+            empty = cURL.property("bEmpty").toBool();
+        names = cURL.property("aFields");
+    }
+    if (!names.isArray())
+        names = QJSValue();
+    const int count = names.isArray() ? names.property("length").toInt() : 0;
+    const CFX_WideString path = env->JsGetFilePath();
+    CFX_ByteString data;
+    if (count == 0 && empty) {
+        // The whole form, as FDF, when no required field is empty.
+        if (form->CheckRequiredFields())
+            return;
+        std::unique_ptr<CFDF_Document> whole = form->ExportToFDF(path);
+        if (!whole || url.isEmpty())
+            return;
+        data = whole->WriteBuf();
+    } else {
+        std::vector<CPDF_FormField*> fields;
+        for (int i = 0; i < count; ++i) {
+            const CFX_WideString name = Wide(names.property(quint32(i)).toString());
+            for (int j = 0; j < form->CountFields(name); ++j) {
+                CPDF_FormField* field = form->GetField(j, name);
+                if (field && (empty || !field->GetValue().IsEmpty()))
+                    fields.push_back(field);
+            }
+        }
+        if (form->CheckRequiredFields(&fields, true))
+            return;
+        std::unique_ptr<CFDF_Document> listed = form->ExportToFDF(path, fields, true);
+        if (!listed)
+            return;
+        data = fdf ? listed->WriteBuf() : CPDFSDK_InterForm::FDFToURLEncodedData(listed.get());
+    }
+    // The host asks before anything leaves, naming the target.
+    m_pEngine->BeginDialog();
+    env->JsSubmitForm(data, Wide(url));
+    m_pEngine->EndDialog();
+}
+
+void JSDoc::print(const QJSValue& bUI, const QJSValue& nStart, const QJSValue& nEnd, const QJSValue& bSilent,
+                  const QJSValue& bShrinkToFit, const QJSValue& bPrintAsImage, const QJSValue& bReverse,
+                  const QJSValue& bAnnotations) {
+    CPDFDoc_Environment* env = m_pDocument ? m_pDocument->GetEnv() : nullptr;
+    IPDF_JSPLATFORM* js = env ? env->GetJSPlatform() : nullptr;
+    if (!js || !js->Doc_print)
+        return;
+    // The object form carries the same names as properties.
+    auto arg = [&bUI](const char* key, const QJSValue& positional) {
+        return bUI.isObject() && bUI.hasProperty(QLatin1String(key)) ? bUI.property(QLatin1String(key)) : positional;
+    };
+    const int pages = getNumPages();
+    const int start = std::clamp(arg("nStart", nStart).isUndefined() ? 0 : arg("nStart", nStart).toInt(), 0,
+                                 std::max(0, pages - 1));
+    const QJSValue endValue = arg("nEnd", nEnd);
+    const int end = std::clamp(endValue.isUndefined() ? pages - 1 : endValue.toInt(), start, std::max(0, pages - 1));
+    auto flag = [&arg](const char* key, const QJSValue& positional, bool fallback) {
+        const QJSValue v = arg(key, positional);
+        return v.isUndefined() ? fallback : v.toBool();
+    };
+    Q_UNUSED(bSilent);
+    // A script never prints without the print dialog: the user sees and confirms every request.
+    m_pEngine->BeginDialog();
+    js->Doc_print(js, true, start, end, false, flag("bShrinkToFit", bShrinkToFit, false),
+                  flag("bPrintAsImage", bPrintAsImage, false), flag("bReverse", bReverse, false),
+                  flag("bAnnotations", bAnnotations, true));
+    m_pEngine->EndDialog();
+}
+
+void JSDoc::Mail(bool withForm, const QJSValue& bUI, const QJSValue& cTo, const QJSValue& cCc, const QJSValue& cBcc,
+                 const QJSValue& cSubject, const QJSValue& cMsg) {
+    CPDFDoc_Environment* env = m_pDocument ? m_pDocument->GetEnv() : nullptr;
+    if (!env)
+        return;
+    auto text = [](const QJSValue& v) { return v.isUndefined() || v.isNull() ? QString() : v.toString(); };
+    QString to = text(cTo), cc = text(cCc), bcc = text(cBcc), subject = text(cSubject), message = text(cMsg);
+    const bool userInterface = bUI.isBool() ? bUI.toBool() : true;
+    if (bUI.isObject()) {
+        auto take = [&bUI](const char* key, QString* out) {
+            if (bUI.hasProperty(QLatin1String(key)))
+                *out = bUI.property(QLatin1String(key)).toString();
+        };
+        take("cTo", &to);
+        take("cCc", &cc);
+        take("cBcc", &bcc);
+        take("cSubject", &subject);
+        take("cMsg", &message);
+    }
+    // Mail never leaves in safe mode; otherwise the host asks naming recipients and attachment.
+    if (m_pEngine->IsSafeMode()) {
+        env->JsPrintLn(Wide("A script asked to send mail to " + to + "; refused in JavaScript safe mode."));
+        return;
+    }
+    CFX_ByteString data;
+    if (withForm) {
+        CPDF_InterForm* form = m_pDocument->GetInterForm()->GetInterForm();
+        std::unique_ptr<CFDF_Document> fdf = form ? form->ExportToFDF(env->JsGetFilePath()) : nullptr;
+        if (!fdf)
+            return;
+        data = fdf->WriteBuf();
+    }
+    m_pEngine->BeginDialog();
+    env->JsMail(data.IsEmpty() ? nullptr : const_cast<char*>(data.c_str()), int(data.GetLength()), userInterface,
+                Wide(to), Wide(subject), Wide(cc), Wide(bcc), Wide(message));
+    m_pEngine->EndDialog();
 }
 
 // ---- JSApp ---------------------------------------------------------------------------------------
@@ -173,16 +462,24 @@ QJSValue JSApp::getEmptyArray() {
 }
 
 int JSApp::alert(const QJSValue& cMsg, int nIcon, int nType, const QString& cTitle) {
-    QString message = cMsg.toString();
-    QString title = cTitle;
-    if (cMsg.isObject() && !cMsg.isArray() && cMsg.hasProperty("cMsg")) {
-        message = cMsg.property("cMsg").toString();
+    QString message;
+    QString title = QStringLiteral("Pardeel");
+    if (cMsg.isObject() && !cMsg.isArray() && !cMsg.isDate()) {
+        // The object form: the positional arguments do not count.
+        nIcon = 3;
+        nType = 0;
+        if (cMsg.hasProperty("cMsg"))
+            message = cMsg.property("cMsg").toString();
         if (cMsg.hasProperty("nIcon"))
             nIcon = cMsg.property("nIcon").toInt();
         if (cMsg.hasProperty("nType"))
             nType = cMsg.property("nType").toInt();
         if (cMsg.hasProperty("cTitle"))
             title = cMsg.property("cTitle").toString();
+    } else {
+        message = cMsg.isUndefined() || cMsg.isNull() ? QString() : cMsg.toString();
+        if (!cTitle.isEmpty())
+            title = cTitle;
     }
     return m_pEngine->AppAlert(message, title, nType, nIcon);
 }
@@ -192,19 +489,40 @@ void JSApp::beep(int nType) {
         env->JsBeep(nType);
 }
 
-QJSValue JSApp::response(const QString& cQuestion, const QString& cTitle, const QString& cDefault, bool bPassword,
+QJSValue JSApp::response(const QJSValue& cQuestion, const QString& cTitle, const QString& cDefault, bool bPassword,
                          const QString& cLabel) {
     CPDFDoc_Environment* env = m_pEngine->GetEnvironment();
     if (!env)
-        return QJSValue(QJSValue::NullValue);
-    std::vector<char16_t> buffer(2048, 0);
+        return QJSValue(QString());
+    QString question;
+    QString title = QStringLiteral("Pardeel");
+    QString defaultText;
+    QString label;
+    if (cQuestion.isObject() && !cQuestion.isArray()) {
+        auto text = [&cQuestion](const char* key, QString* out) {
+            if (cQuestion.hasProperty(QLatin1String(key)))
+                *out = cQuestion.property(QLatin1String(key)).toString();
+        };
+        text("cQuestion", &question);
+        text("cTitle", &title);
+        text("cDefault", &defaultText);
+        text("cLabel", &label);
+    } else {
+        question = cQuestion.isUndefined() ? QString() : cQuestion.toString();
+        title = cTitle;
+        defaultText = cDefault;
+        label = cLabel;
+    }
+    // The answer is at most 1,024 UTF-16 code units (the buffer given as 2,048 bytes).
+    constexpr int kAnswerBytes = 2048;
+    std::vector<char16_t> buffer(kAnswerBytes / 2 + 1, 0);
     m_pEngine->BeginDialog();
-    int bytes = env->JsResponse(Wide(cQuestion), Wide(cTitle), Wide(cDefault), Wide(cLabel), bPassword,
-                                buffer.data(), int(buffer.size() * 2));
+    int bytes = env->JsResponse(Wide(question), Wide(title), Wide(defaultText), Wide(label), bPassword,
+                                buffer.data(), kAnswerBytes);
     m_pEngine->EndDialog();
     if (bytes <= 0)
-        return QJSValue(QJSValue::NullValue);
-    bytes = std::min<int>(bytes, int(buffer.size() * 2));
+        return QJSValue(QString());
+    bytes = std::min(bytes, kAnswerBytes);
     return QJSValue(QString::fromUtf16(buffer.data(), bytes / 2));
 }
 

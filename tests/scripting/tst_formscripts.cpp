@@ -363,7 +363,7 @@ void TestFormScripts::alertStormOffersStop() {
     s.host.stopOnOffer = true;
     s.Env()->GetActionHandler()->RunDocOpenJavaScript(s.SDK(), L"storm",
                                                       L"for (var i = 0; i < 10; ++i) app.alert('box ' + i);");
-    QCOMPARE(s.host.alerts, (QStringList{"box 0", "box 1", "box 2"}));
+    QCOMPARE(s.host.alerts, (QStringList{"box 0 [Pardeel]", "box 1 [Pardeel]", "box 2 [Pardeel]"}));
     QVERIFY(s.Engine()->AreScriptsStopped());
 }
 

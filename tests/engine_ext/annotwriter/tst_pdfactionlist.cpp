@@ -107,6 +107,34 @@ private slots:
         QCOMPARE(Chain(&d.doc, list.Save()), (QList<QByteArray>{"URI:x"}));
     }
 
+    // The old chain goes when only the edited entry pointed at it; an action that another trigger
+    // also uses stays.
+    void sharedActionsSurviveSave() {
+        Doc d;
+        CPDF_Dictionary* first = d.Action("URI", "URI", "a");
+        CPDF_Dictionary* shared = d.Action("URI", "URI", "b");
+        first->SetAtReference("Next", &d.doc, shared->GetObjNum());
+        const FX_DWORD firstNum = first->GetObjNum();
+        const FX_DWORD sharedNum = shared->GetObjNum();
+        auto aa = std::make_unique<CPDF_Dictionary>();
+        aa->SetAtReference("O", &d.doc, firstNum);
+        aa->SetAtReference("C", &d.doc, sharedNum);
+        d.page->SetAt("AA", std::move(aa));
+        PDFActionList list(int(firstNum), nullptr, nullptr, &d.doc);
+        list.SetURI("c", 0);
+        list.Save();
+        QVERIFY(!d.doc.GetIndirectObject(firstNum));
+        QVERIFY(d.doc.GetIndirectObject(sharedNum));
+        // Also used by the close trigger and by a second link: the first action stays too.
+        CPDF_Dictionary* again = d.Action("URI", "URI", "d");
+        d.page->GetDictBy("AA")->SetAtReference("O", &d.doc, again->GetObjNum());
+        d.page->SetAtReference("Extra", &d.doc, again->GetObjNum());
+        PDFActionList second(int(again->GetObjNum()), nullptr, nullptr, &d.doc);
+        second.SetURI("e", 0);
+        second.Save();
+        QVERIFY(d.doc.GetIndirectObject(again->GetObjNum()));
+    }
+
     void namedDestinationBecomesExplicit() {
         Doc d;
         auto dest = std::make_unique<CPDF_Array>();

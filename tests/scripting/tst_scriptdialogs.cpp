@@ -1,0 +1,487 @@
+// The script and property dialogs driven as a user drives them: document scripts and actions,
+// tab order, page properties, bookmark properties, the code editor and the console.
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QGroupBox>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPlainTextEdit>
+#include <QPointer>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QSpinBox>
+#include <QTemporaryDir>
+#include <QTextEdit>
+#include <QTabWidget>
+#include <QTimer>
+#include <QToolButton>
+#include <QTreeWidget>
+#include <QtTest>
+
+#include "app/theme/palettes.h"
+#include "app/widgets/qtcolorcombobox.h"
+#include "document/qpdfdocument.h"
+#include "engine/api/fpdfview.h"
+#include "engine/parser/cpdf_array.h"
+#include "engine/parser/cpdf_dictionary.h"
+#include "engine/parser/cpdf_document.h"
+#include "engine/parser/cpdf_reference.h"
+#include "engine_ext/actions/pdfactionlist.h"
+#include "scripting/bookmarkproperties.h"
+#include "scripting/actioneditors.h"
+#include "scripting/edittaborderdlg.h"
+#include "scripting/forminspectordialogs.h"
+#include "scripting/javascriptconsoledlg.h"
+#include "scripting/js/jsengine.h"
+#include "scripting/jsedit.h"
+#include "scripting/pagepropertiesdlg.h"
+#include "scripting/scriptdialogs.h"
+#include "tabs/pdfbookmark.h"
+#include "tests/document/controllerfixtures.h"
+#include "tests/engine/forms/formfixture.h"
+
+namespace {
+
+// 1 catalog with two document scripts (one a chain) and a WC chain, 2 pages, 3 page 1 with the
+// widgets A, B, C around a link and the page actions O → [GoTo, JavaScript], C → GoToR and Tabs
+// /W, 4-6 A B C, 7 link, 8 form, 9-10 scripts, 11 chained script, 12 WC action, 13 WC next,
+// 14 O go-to, 15 O script, 16 C GoToR, 17-18 pages 2 and 3.
+QByteArray DialogFixture() {
+    QList<QByteArray> o;
+    o << "<< /Type /Catalog /Pages 2 0 R /AcroForm 8 0 R /Names << /JavaScript << /Names [(init) 9 0 R (chain) 10 0 R]"
+         " >> >> /AA << /WC 12 0 R >> >>";
+    o << "<< /Type /Pages /Kids [3 0 R 17 0 R 18 0 R] /Count 3 >>";
+    o << "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Tabs /W /Annots [4 0 R 7 0 R 5 0 R 6 0 R]"
+         " /AA << /O 14 0 R /C 16 0 R >> >>";
+    o << "<< /Type /Annot /Subtype /Widget /FT /Tx /T (A) /Rect [10 700 100 720] /P 3 0 R >>";
+    o << "<< /Type /Annot /Subtype /Widget /FT /Tx /T (B) /Rect [10 650 100 670] /P 3 0 R >>";
+    o << "<< /Type /Annot /Subtype /Widget /FT /Btn /T (C) /Rect [10 600 30 620] /P 3 0 R >>";
+    o << "<< /Type /Annot /Subtype /Link /Rect [200 600 300 620] /A << /S /URI /URI (https://example.org/) >> >>";
+    o << "<< /Fields [4 0 R 5 0 R 6 0 R] >>";
+    o << "<< /S /JavaScript /JS (var x = 1;) >>";
+    o << "<< /S /JavaScript /JS (var y = 2;) /Next 11 0 R >>";
+    o << "<< /S /JavaScript /JS (var z = 3;) >>";
+    o << "<< /S /JavaScript /JS (app.alert\\(1\\);) /Next 13 0 R >>";
+    o << "<< /S /URI /URI (https://example.org/closed) >>";
+    o << "<< /S /GoTo /D [17 0 R /XYZ 0 700 0] /Next 15 0 R >>";
+    o << "<< /S /JavaScript /JS (var opened = 1;) >>";
+    o << "<< /S /GoToR /F (other.pdf) /D [0 /Fit] >>";
+    o << "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] >>";
+    o << "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] >>";
+    return BuildPdf(o);
+}
+
+struct Pdf {
+    QTemporaryDir dir;
+    FPDF_DOCUMENT doc = nullptr;
+    explicit Pdf(const QByteArray& bytes = DialogFixture()) {
+        QFile out(dir.filePath("dialogs.pdf"));
+        out.open(QIODevice::WriteOnly);
+        out.write(bytes);
+        out.close();
+        doc = FPDF_LoadDocument(dir.filePath("dialogs.pdf").toUtf8().constData(), nullptr);
+    }
+    ~Pdf() { FPDF_CloseDocument(doc); }
+    CPDF_Document* D() const { return CPDFDocumentFromFPDFDocument(doc); }
+    CPDF_Dictionary* Page(int i = 0) const { return D()->GetPage(i); }
+};
+
+// Answers the next script editor: sets its name (when given) and script, then OK or Cancel.
+void AnswerEditor(const QString& script, const QString& name = QString(), bool ok = true) {
+    QTimer::singleShot(0, [=] {
+        auto* editor = qobject_cast<JavaScriptEditDialog*>(QApplication::activeModalWidget());
+        if (!editor) {
+            AnswerEditor(script, name, ok);
+            return;
+        }
+        if (!name.isNull())
+            editor->SetFunctionName(name);
+        if (!script.isNull())
+            editor->SetScript(script);
+        ok ? editor->accept() : editor->reject();
+    });
+}
+
+// Answers the next full action editor with a script in its editor.
+void AnswerActionEditor(const QString& script) {
+    QTimer::singleShot(0, [=] {
+        auto* editor = qobject_cast<EditActionForm*>(QApplication::activeModalWidget());
+        if (!editor) {
+            AnswerActionEditor(script);
+            return;
+        }
+        editor->findChild<JSEdit*>()->setPlainText(script);
+        editor->buttonBox_accepted();
+    });
+}
+
+FX_DWORD RefNum(CPDF_Object* object) {
+    return object && object->IsReference() ? static_cast<CPDF_Reference*>(object)->GetRefObjNum() : 0;
+}
+
+}  // namespace
+
+class TestScriptDialogs : public QObject {
+    Q_OBJECT
+private slots:
+    void documentScripts() {
+        Pdf pdf;
+        {
+            JavaScriptDocumentDlg dialog;
+            dialog.SetDocument(pdf.D());
+            QCOMPARE(dialog.Names(), QStringList({"init", "chain"}));
+            // OK without a change rejects.
+            QTimer::singleShot(0, &dialog, [&] { dialog.pb_ok(); });
+            QCOMPARE(dialog.exec(), int(QDialog::Rejected));
+        }
+        JavaScriptDocumentDlg dialog;
+        dialog.SetDocument(pdf.D());
+        AnswerEditor(QString(), QString(), false);
+        dialog.pushButton_add();
+        QCOMPARE(dialog.Names().size(), 2);
+        AnswerEditor("var a = 0;");
+        dialog.pushButton_add();
+        QCOMPARE(dialog.NewScriptName(), QString("new_1"));
+        AnswerEditor("var b = 0;", QString::fromUtf8("Привет"));
+        dialog.pushButton_add();
+        QCOMPARE(dialog.Names(), QStringList({"init", "chain", "new_0", QString::fromUtf8("Привет")}));
+        dialog.pb_ok();
+        QCOMPARE(dialog.result(), int(QDialog::Accepted));
+        // The untouched chain is kept as it was; the name lists identically next time.
+        CPDF_Array* names = pdf.D()->GetRoot()->GetDictBy("Names")->GetDictBy("JavaScript")->GetArrayBy("Names");
+        QCOMPARE(RefNum(names->GetElement(3)), FX_DWORD(10));
+        QVERIFY(names->GetDictAt(3)->GetDictBy("Next"));
+        QVERIFY(names->GetStringAt(6).str().rfind("\xFE\xFF", 0) == 0);
+        JavaScriptDocumentDlg again;
+        again.SetDocument(pdf.D());
+        QCOMPARE(again.Names(), dialog.Names());
+        // Deleting every script leaves an empty array.
+        for (int i = 0; i < 4; ++i) {
+            again.findChild<QListWidget*>("listWidget_Java")->setCurrentRow(0);
+            again.pushButton_delete();
+        }
+        again.pb_ok();
+        names = pdf.D()->GetRoot()->GetDictBy("Names")->GetDictBy("JavaScript")->GetArrayBy("Names");
+        QVERIFY(names && names->GetCount() == 0);
+    }
+
+    void documentActions() {
+        Pdf pdf;
+        ActionDocummentDlg dialog;
+        dialog.SetDocument(pdf.D());
+        QCOMPARE(dialog.findChild<QPlainTextEdit*>("plainTextEdit")->toPlainText(), QString("app.alert(1);"));
+        dialog.findChild<QListWidget*>("listWidget")->setCurrentRow(3);
+        QCOMPARE(dialog.findChild<QPlainTextEdit*>("plainTextEdit")->toPlainText(), QString());
+        AnswerEditor("this.print();");
+        dialog.pushButton_edit();
+        dialog.pb_ok();
+        CPDF_Dictionary* aa = pdf.D()->GetRoot()->GetDictBy("AA");
+        QCOMPARE(aa->GetDictBy("WP")->GetUnicodeTextBy("JS").ToQString(), QString("this.print();"));
+        QCOMPARE(aa->GetDictBy("WP")->GetCount(), 2);
+        QVERIFY(!aa->KeyExist("DS"));
+        // The untouched WC chain stays whole.
+        QCOMPARE(RefNum(aa->GetElement("WC")), FX_DWORD(12));
+        QVERIFY(aa->GetDictBy("WC")->GetDictBy("Next"));
+    }
+
+    void inspectorScriptEditor() {
+        FormInspectorDialogs maker;
+        QString script = "event.value = 1;";
+        QTimer::singleShot(0, [] {
+            auto* editor = qobject_cast<JavaScriptEditDialog*>(QApplication::activeModalWidget());
+            QVERIFY(editor && !editor->findChild<QLineEdit*>("lineEdit")->isVisible());
+            QCOMPARE(editor->GetScript(), QString("event.value = 1;"));
+        });
+        AnswerEditor("event.value = 2;");
+        QVERIFY(maker.EditScript(script));
+        QCOMPARE(script, QString("event.value = 2;"));
+        AnswerEditor("changed", QString(), false);
+        QVERIFY(!maker.EditScript(script));
+        QCOMPARE(script, QString("event.value = 2;"));
+    }
+
+    void editorWithoutName() {
+        JavaScriptEditDialog dialog;
+        dialog.SetFunctionNameVisible(false);
+        dialog.show();
+        QVERIFY(!dialog.findChild<QLineEdit*>("lineEdit")->isVisible());
+    }
+
+    void tabOrder() {
+        Pdf pdf;
+        EditTabOrderDlg dialog;
+        dialog.SetPage(pdf.D(), pdf.Page());
+        QListWidget* list = dialog.List();
+        QCOMPARE(list->count(), 3);
+        QCOMPARE(list->item(0)->text(), QString("Text Field : A"));
+        QCOMPARE(list->item(2)->text(), QString("Check Box : C"));
+        list->setCurrentRow(2);
+        dialog.toolButton_up();
+        dialog.toolButton_up();
+        QCOMPARE(list->currentRow(), 0);
+        QVERIFY(!dialog.findChild<QToolButton*>("toolButton_up")->isEnabled());
+        QVERIFY(dialog.ApplyOrder());
+        CPDF_Array* annots = pdf.Page()->GetArrayBy("Annots");
+        QStringList order;
+        for (int i = 0; i < annots->GetCount(); ++i)
+            order << QString::number(RefNum(annots->GetElement(i)));
+        // Widgets C A B; the link keeps its place.
+        QCOMPARE(order.join(' '), QString("6 7 4 5"));
+        EditTabOrderDlg empty;
+        empty.SetPage(pdf.D(), pdf.Page(1));
+        QVERIFY(!empty.ApplyOrder());
+    }
+
+    void pageProperties() {
+        Pdf pdf;
+        PagePropertiesDlg dialog;
+        dialog.SetPage(pdf.D(), pdf.Page(), pdf.dir.filePath("dialogs.pdf"), 0);
+        QTreeWidget* tree = dialog.Tree();
+        QCOMPARE(tree->topLevelItemCount(), 2);
+        QCOMPARE(tree->topLevelItem(0)->childCount(), 2);
+        QCOMPARE(tree->topLevelItem(1)->childCount(), 1);
+        for (QRadioButton* b : dialog.findChildren<QRadioButton*>())
+            QVERIFY(!b->isChecked());
+        // A close script joins the close chain behind the kept GoToR action.
+        AnswerActionEditor("var closing = 1;");
+        QVERIFY(dialog.AddAction(11, 6));
+        dialog.buttonBox_accepted();
+        CPDF_Dictionary* aa = pdf.Page()->GetDictBy("AA");
+        QCOMPARE(pdf.Page()->GetNameBy("Tabs").ToQString(), QString("W"));
+        // The open chain was not edited: the same objects.
+        QCOMPARE(RefNum(aa->GetElement("O")), FX_DWORD(14));
+        CPDF_Dictionary* close = aa->GetDictBy("C");
+        QCOMPARE(close->GetNameBy("S").ToQString(), QString("GoToR"));
+        QCOMPARE(close->GetStringBy("F").ToQString(), QString("other.pdf"));
+        QCOMPARE(close->GetDictBy("Next")->GetUnicodeTextBy("JS").ToQString(), QString("var closing = 1;"));
+
+        // Unspecified removes Tabs; deleting the open actions leaves no O.
+        PagePropertiesDlg second;
+        second.SetPage(pdf.D(), pdf.Page(), QString(), 0);
+        second.findChild<QRadioButton*>("rb_Unspecified")->setChecked(true);
+        for (int i = 0; i < 2; ++i) {
+            second.Tree()->setCurrentItem(second.Tree()->topLevelItem(0)->child(0));
+            second.pushButton_action_delete();
+        }
+        second.buttonBox_accepted();
+        QVERIFY(!pdf.Page()->KeyExist("Tabs"));
+        QVERIFY(!pdf.Page()->GetDictBy("AA")->KeyExist("O"));
+        QVERIFY(pdf.Page()->GetDictBy("AA")->KeyExist("C"));
+    }
+
+    void bookmarkProperties() {
+        Pdf pdf;
+        PDFBookmark record;
+        record.title = "Old";
+        record.red = 0;
+        BookmarksDialogProp dialog;
+        dest_t view;
+        view.pageId = int(pdf.Page(0)->GetObjNum());
+        dialog.SetBookmark(&record, pdf.D(), view);
+        dialog.findChild<QPlainTextEdit*>("plainTextEdit")->setPlainText("New title");
+        QCOMPARE(record.title, QString("New title"));
+        auto* colors = dialog.findChild<QtColorComboBox*>("comboColor");
+        // Passing over a colour in the list stores nothing; choosing one stores it.
+        emit colors->highlighted(QColor(255, 0, 0));
+        QCOMPARE(record.red, 0);
+        emit colors->activated(QColor(0, 128, 255));
+        QCOMPARE(record.green, 128);
+        // "Goto a Page View" off on a bookmark without actions: nothing to save yet.
+        QVERIFY(!dialog.findChild<QGroupBox*>("gb_action")->isChecked());
+        // A typed page number with the focus still in the box takes effect on OK.
+        dialog.show();
+        auto* page = dialog.findChild<QSpinBox*>("spinBox_pageNo");
+        dialog.gb_toggled(true);
+        page->setFocus();
+        QTRY_VERIFY(page->hasFocus());
+        page->setValue(3);
+        dialog.buttonBox_accepted();
+        QVERIFY(record.actionObjNum > 0);
+        QCOMPARE(record.page, int(pdf.Page(2)->GetObjNum()));
+        CPDF_Array* dest = pdf.D()->GetIndirectObject(FX_DWORD(record.actionObjNum))->GetDict()->GetArrayBy("D");
+        QCOMPARE(dest->GetNumberAt(2), 0.f);
+        QVERIFY(dest->GetDirectObjectAt(3)->GetType() == CPDF_Object::NULLOBJ);
+    }
+
+    void submitAndHideEditors_data() {
+        QTest::addColumn<QByteArray>("action");
+        QTest::addColumn<QString>("expected");
+        // An unchanged OK keeps every other flag bit and the whole target list.
+        QTest::newRow("submit flags kept") << QByteArray("<< /S /SubmitForm /F (http://example.org/in) /Flags 6 >>")
+                                           << "Flags 6|F http://example.org/in|no Fields";
+        QTest::newRow("ftp with login") << QByteArray("<< /S /SubmitForm /F (ftp://ann%40home:p%3Aw@host/in) /Flags 0 >>")
+                                        << "Flags 0|F ftp://ann%40home:p%3Aw@host/in|no Fields";
+        QTest::newRow("https stays a web address") << QByteArray("<< /S /SubmitForm /F (https://example.org/in) >>")
+                                                   << "Flags 0|F https://example.org/in|no Fields";
+        QTest::newRow("hide several") << QByteArray("<< /S /Hide /T [(A) (B)] /H true >>") << "T 2|H true";
+    }
+    void submitAndHideEditors() {
+        QFETCH(QByteArray, action);
+        QFETCH(QString, expected);
+        // The action is parsed from text through a small file of its own.
+        QList<QByteArray> o;
+        o << "<< /Type /Catalog /Pages 2 0 R /OpenAction 4 0 R >>";
+        o << "<< /Type /Pages /Kids [3 0 R] /Count 1 >>";
+        o << "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] >>";
+        o << action;
+        Pdf own(BuildPdf(o));
+        PDFActionList list(4, nullptr, nullptr, own.D());
+        EditActionForm editor;
+        editor.SetFieldNames({"A", "B", "C"});
+        editor.SetAction(&list, 0);
+        if (expected.startsWith("Flags 0|F ftp")) {
+            QCOMPARE(editor.findChild<QLineEdit*>("lineEdit_ftp_name")->text(), QString("ann@home"));
+            QCOMPARE(editor.findChild<QLineEdit*>("lineEdit_ftp_pw")->text(), QString("p:w"));
+            QCOMPARE(editor.findChild<QLineEdit*>("lineEdit_method")->text(), QString("host/in"));
+            QCOMPARE(editor.BuildURL(), QString("ftp://ann%40home:p%3Aw@host/in"));
+        }
+        if (expected.contains("https"))
+            QCOMPARE(editor.findChild<QComboBox*>("comboBox_method")->currentIndex(), 3);
+        editor.buttonBox_accepted();
+        CPDF_Dictionary* written = list.GetAction(0);
+        QString seen;
+        if (written->GetNameBy("S") == "SubmitForm")
+            seen = "Flags " + QString::number(written->GetIntegerBy("Flags")) + "|F " + list.GetFilePath(0) + "|" +
+                   (written->KeyExist("Fields") ? "Fields" : "no Fields");
+        else
+            seen = QString("T %1|H %2").arg(written->GetArrayBy("T") ? written->GetArrayBy("T")->GetCount() : 1)
+                       .arg(written->GetBooleanBy("H") ? "true" : "false");
+        QCOMPARE(seen, expected);
+    }
+
+    void goToEditor() {
+        Pdf pdf;
+        PDFActionList list(0, nullptr, nullptr, pdf.D());
+        const int position = list.AddAction("GoTo");
+        list.SetDestination(int(pdf.Page(1)->GetObjNum()), 100, 700, 1.5f, 0, position);
+        EditActionSmallForm editor;
+        dest_t view;
+        view.pageHeight = 792;
+        editor.SetCurrentView(view);
+        editor.SetAction(&list, position, QString());
+        QCOMPARE(editor.findChild<QSpinBox*>("spinBox_pageNo")->value(), 2);
+        QCOMPARE(editor.findChild<QSpinBox*>("spinBox_pageNo")->maximum(), 3);
+        QCOMPARE(editor.findChild<QSpinBox*>("spinBox_zoom")->value(), 150);
+        QCOMPARE(editor.findChild<QSpinBox*>("spinBox_left")->value(), 100);
+        QCOMPARE(editor.findChild<QSpinBox*>("spinBox_top")->value(), 92);
+        editor.buttonBox_accepted();
+        CPDF_Array* dest = list.GetDest(position);
+        QCOMPARE(dest->GetDictAt(0)->GetObjNum(), pdf.Page(1)->GetObjNum());
+        QCOMPARE(dest->GetStringAt(1).ToQString(), QString("XYZ"));
+        QCOMPARE(QString("%1 %2 %3").arg(dest->GetNumberAt(2)).arg(dest->GetNumberAt(3)).arg(dest->GetNumberAt(4)),
+                 QString("100 700 1.5"));
+    }
+
+    void codeEditor() {
+        JSEdit edit;
+        edit.resize(400, 300);
+        edit.show();
+        edit.setPlainText("function f() {\n  var a = 1;\n  return a;\n}\nf();");
+        QCOMPARE(edit.Braces(0).opening.size(), 1);
+        QVERIFY(edit.ToggleFold(0));
+        QVERIFY(edit.IsFolded(0));
+        QVERIFY(!edit.document()->findBlockByNumber(1).isVisible());
+        QVERIFY(edit.ToggleFold(0));
+        QVERIFY(!edit.IsFolded(0));
+        // A line whose braces are gone keeps no brace list.
+        QTextCursor cursor(edit.document()->findBlockByNumber(0));
+        cursor.movePosition(QTextCursor::EndOfBlock);
+        cursor.deletePreviousChar();
+        QCOMPARE(edit.Braces(0).opening.size(), 0);
+        QVERIFY(!edit.ToggleFold(0));
+        // The number area grows with the number of lines.
+        const int narrow = edit.LineNumberAreaWidth();
+        edit.setPlainText(QString("x;\n").repeated(120));
+        QVERIFY(edit.LineNumberAreaWidth() > narrow);
+        // Keywords are highlighted.
+        edit.setPlainText("var x = 'text'; // note");
+        const QVector<QTextLayout::FormatRange> formats = edit.document()->firstBlock().layout()->formats();
+        QVERIFY(formats.size() >= 3);
+    }
+
+    // Pictures of the script editor (highlighting and a folded block) and of the page action
+    // editor in the light and dark themes, in the build tree to look at.
+    void pictures() {
+        const QString folder = QStringLiteral(PARDEEL_BINARY_DIR "/tests/scripting/pictures");
+        QDir().mkpath(folder);
+        for (const bool dark : {false, true}) {
+            QApplication::setPalette(dark ? MakeDarkPalette() : MakeLightPalette());
+            const QString theme = dark ? "dark" : "light";
+            JavaScriptEditDialog editor;
+            editor.SetFunctionName("init");
+            editor.SetScript("// Fills the date field once\nfunction fill() {\n  var f = this.getField(\"date\");\n"
+                             "  if (f.value == \"\") {\n    f.value = util.printd(\"dd.mm.yyyy\", new Date());\n"
+                             "  }\n}\nvar count = 42; /* calls */\nfill();");
+            editor.show();
+            QVERIFY(editor.Editor()->ToggleFold(3));
+            QVERIFY(editor.grab().save(folder + "/script-editor-" + theme + ".png"));
+            Pdf pdf;
+            PagePropertiesDlg page;
+            page.SetPage(pdf.D(), pdf.Page(), QString(), 0);
+            page.show();
+            page.findChild<QTabWidget*>("tabWidget")->setCurrentIndex(1);
+            QVERIFY(page.grab().save(folder + "/page-actions-" + theme + ".png"));
+            // The two action editors: a submission with its fields and a go-to view.
+            PDFActionList submit(0, nullptr, nullptr, pdf.D());
+            const int at = submit.AddAction("SubmitForm");
+            submit.SetFilePath("https://example.org/forms", at);
+            EditActionForm full;
+            full.SetFieldNames({"A", "B", "C"});
+            full.SetAction(&submit, at);
+            full.show();
+            QVERIFY(full.grab().save(folder + "/action-editor-" + theme + ".png"));
+            PDFActionList goTo(0, nullptr, nullptr, pdf.D());
+            const int g = goTo.AddAction("GoTo");
+            goTo.SetDestination(int(pdf.Page(1)->GetObjNum()), 100, 700, 1.5f, 0, g);
+            EditActionSmallForm small;
+            dest_t view;
+            view.pageHeight = 792;
+            small.SetCurrentView(view);
+            small.SetAction(&goTo, g, QString());
+            small.show();
+            QVERIFY(small.grab().save(folder + "/goto-editor-" + theme + ".png"));
+        }
+        QApplication::setPalette(QPalette());
+    }
+
+    void console() {
+        RegisterJSEngineFactory();
+        QTemporaryDir dir;
+        const QString path = dir.filePath("console.pdf");
+        QVERIFY(WriteFixturePdf(path, NumberedPages(1)));
+        TestScrollArea area;
+        QPointer<QPDFDocument> doc = NewControllerIn(&area);
+        QCOMPARE(doc->LoadPDF(path, ""), 0);
+        doc->SetFormFillOptions(true, false);
+        JavaScriptConsoleDlg console;
+        auto* run = console.findChild<QPushButton*>("pushButton_run");
+        QVERIFY(!run->isEnabled());
+        console.SetDocument(doc);
+        QVERIFY(run->isEnabled());
+        console.Input()->setPlainText("1 + 1");
+        console.pbRun();
+        QCOMPARE(console.Output()->toPlainText(), QString("It runs successfully. Result : 2"));
+        console.Input()->setPlainText("var x = ;");
+        console.pbRun();
+        QVERIFY(console.Output()->toPlainText().contains("Line: "));
+        console.Append("<b>bold</b>");
+        QVERIFY(console.Output()->toPlainText().endsWith("<b>bold</b>"));
+        console.pbClear();
+        QCOMPARE(console.Output()->toPlainText(), QString());
+        QCOMPARE(console.Input()->toPlainText(), QString("var x = ;"));
+        // The document goes: Run turns off and pressing it does nothing.
+        delete doc.data();
+        QVERIFY(!run->isEnabled());
+        console.pbRun();
+        QCOMPARE(console.Output()->toPlainText(), QString());
+        console.show();
+        console.findChild<QCheckBox*>("checkBox_StaysOnTop")->setChecked(true);
+        QVERIFY(console.isVisible());
+        console.findChild<QCheckBox*>("checkBox_StaysOnTop")->setChecked(false);
+        QVERIFY(console.isVisible());
+    }
+};
+
+QTEST_MAIN(TestScriptDialogs)
+#include "tst_scriptdialogs.moc"
