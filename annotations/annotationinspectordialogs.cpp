@@ -1,9 +1,8 @@
 #include "annotations/annotationinspectordialogs.h"
 
-#include "annotations/setlinkdlg.h"
-
 #include "annotations/annottextinspectordlg.h"
 #include "annotations/distancetooldlg.h"
+#include "annotations/setlinkdlg.h"
 
 QWidget* AnnotationInspectorDialogs::CreateTextInspector(QWidget* parent) {
     auto* panel = new AnnotTextInspectorDlg(parent);
