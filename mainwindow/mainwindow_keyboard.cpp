@@ -109,7 +109,10 @@ void MainWindow::keyReleaseEvent(QKeyEvent* event) {
 bool MainWindow::StartsShortcut(const QKeySequence& sequence) const {
     for (QMenu* menu : ShortcutSearchMenus())
         for (QAction* action : menu->actions())
-            if (action->isEnabled() && action->shortcut().matches(sequence) == QKeySequence::PartialMatch)
+            // QKeySequence::matches answers for the shorter sequence as the start of the longer
+            // one; an action without a shortcut is no start of anything.
+            if (action->isEnabled() && action->shortcut().count() > sequence.count() &&
+                sequence.matches(action->shortcut()) == QKeySequence::PartialMatch)
                 return true;
     return false;
 }

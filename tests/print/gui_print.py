@@ -8,35 +8,16 @@ prints four sheets without the print dialog, and File > Email (given a shortcut)
 document to a stub xdg-email first on PATH.
 """
 import os
-import shutil
 import subprocess
 import sys
 import time
 
-PROGRAM = os.path.abspath(sys.argv[1])
-WORK = os.path.abspath(sys.argv[2])
-failures = []
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "gui"))
+import gui_window as g  # noqa: E402
+from gui_window import Home, check, wait_for, window_id  # noqa: E402
 
-
-def check(condition, text):
-    print(("ok   " if condition else "FAIL ") + text, flush=True)
-    if not condition:
-        failures.append(text)
-
-
-def wait_for(condition, seconds):
-    end = time.time() + seconds
-    while time.time() < end:
-        if condition():
-            return True
-        time.sleep(0.1)
-    return condition()
-
-
-def window_id(title):
-    out = subprocess.run(["xdotool", "search", "--name", "^" + title + "$"], capture_output=True, text=True)
-    ids = out.stdout.split()
-    return ids[-1] if ids else None
+PROGRAM = g.PROGRAM
+WORK = g.WORK
 
 
 def keys(*sequence):
@@ -92,42 +73,23 @@ def answer_file_dialog(path):
 
 
 def main():
-    root = os.path.join(WORK, "home")
-    shutil.rmtree(root, ignore_errors=True)
-    config, logs, runtime, bin_dir = (os.path.join(root, n) for n in ("config", "logs", "runtime", "bin"))
-    for folder in (config, logs, runtime, bin_dir, os.path.join(config, "Tolvane"), os.path.join(root, "tmp")):
-        os.makedirs(folder, exist_ok=True)
-    os.chmod(runtime, 0o700)
+    os.makedirs(WORK, exist_ok=True)
+    home = Home("home", {
+        "General": {"use_default_email_program": "true"},
+        "KeyboardShortcuts": {"Poster": "Ctrl+Shift+F7", "actionEmail": "Ctrl+Shift+F8"},
+        "PrintDialog": {"1\\Name": "Poster", "1\\Printmode": "poster", "1\\ScalePoster": "200",
+                        "1\\Resolution": "100", "1\\PrinterName": "Print to File (PDF)", "1\\AllPages": "true",
+                        "size": "1"}})
+    root = home.root
     mail_log = os.path.join(root, "xdg-email.log")
-    stub = os.path.join(bin_dir, "xdg-email")
+    stub = os.path.join(home.bin, "xdg-email")
     with open(stub, "w") as f:
         f.write('#!/bin/sh\nfor a in "$@"; do printf "%%s\\n" "$a"; done > "%s"\n' % mail_log)
     os.chmod(stub, 0o755)
-    with open(os.path.join(config, "Tolvane", "Pardeel 5.conf"), "w") as f:
-        f.write("[General]\nfile_logging=true\nlogfiles_path=%s\nIsMaximizedMainForm=true\n"
-                "use_default_email_program=true\n" % logs)
-        f.write("\n[KeyboardShortcuts]\nPoster=Ctrl+Shift+F7\nactionEmail=Ctrl+Shift+F8\n")
-        f.write("\n[PrintDialog]\n1\\Name=Poster\n1\\Printmode=poster\n1\\ScalePoster=200\n1\\Resolution=100\n"
-                "1\\PrinterName=Print to File (PDF)\n1\\AllPages=true\nsize=1\n")
     document = os.path.join(root, "six.pdf")
     write_document(document)
-    env = dict(os.environ)
-    env.update(HOME=root, XDG_CONFIG_HOME=config, XDG_RUNTIME_DIR=runtime, XDG_DATA_HOME=os.path.join(root, "data"),
-               XDG_CACHE_HOME=os.path.join(root, "cache"), TMPDIR=os.path.join(root, "tmp"),
-               PATH=bin_dir + os.pathsep + env.get("PATH", ""))
-    env.pop("QT_QPA_PLATFORM", None)
-
-    def log():
-        text = ""
-        for name in sorted(os.listdir(logs)):
-            with open(os.path.join(logs, name), errors="replace") as f:
-                text += f.read()
-        return text
-
-    process = subprocess.Popen([PROGRAM, document], env=env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    process = g.launch(home, [document])
     try:
-        check(wait_for(lambda: "Initialization finished" in log(), 60), "the program starts")
-        check(wait_for(lambda: window_id(".*Pardeel.*") is not None, 60), "its window shows")
         dialog = None
         end = time.time() + 60
         while dialog is None and time.time() < end:
@@ -162,13 +124,9 @@ def main():
                 args = f.read().splitlines()
             check(args == ["--subject", "six", "--attach", document], "xdg-email got the document: %s" % args)
     finally:
-        process.terminate()
-        try:
-            process.wait(20)
-        except subprocess.TimeoutExpired:
-            process.kill()
-    print("%d failure(s)" % len(failures))
-    return 1 if failures else 0
+        g.stop(process)
+    print("%d failure(s)" % len(g.failures))
+    return 1 if g.failures else 0
 
 
 if __name__ == "__main__":
