@@ -100,6 +100,9 @@ FileSettings::FileSettings(QWidget* parent) : QDialog(parent) {
     security_->addItems({tr("No Encryption"), tr("Password Encryption"), tr("Certificate Encryption")});
     change_ = new QPushButton(tr("Change"), securityTab);
     change_->setObjectName(QStringLiteral("pushButton_change"));
+    auto* methodLabel = new QLabel(tr("Security &Method:"), securityTab);
+    methodLabel->setBuddy(security_);
+    methodRow->addWidget(methodLabel);
     methodRow->addWidget(security_, 1);
     methodRow->addWidget(change_);
     securityLayout->addLayout(methodRow);

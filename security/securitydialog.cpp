@@ -73,7 +73,7 @@ SecurityDialog::SecurityDialog(QWidget* parent) : QDialog(parent) {
         permLayout->addWidget(box);
     layout->addWidget(groupPermissions_);
 
-    auto* groupEnc = new QGroupBox(tr("Encryption"), this);
+    auto* groupEnc = new QGroupBox(tr("&Encryption"), this);
     groupEnc->setObjectName(QStringLiteral("groupBox_enc"));
     auto* encLayout = new QVBoxLayout(groupEnc);
     method_ = new QComboBox(groupEnc);

@@ -1,5 +1,7 @@
 #include "security/signaturedialog.h"
 
+#include <algorithm>
+
 #include <QComboBox>
 #include <QCheckBox>
 #include <QDateTime>
@@ -10,6 +12,7 @@
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
+#include <QLabel>
 #include <QLineEdit>
 #include <QLocale>
 #include <QPainter>
@@ -71,7 +74,10 @@ SignatureDialog::SignatureDialog(QWidget* parent, const SignatureFieldLook& fiel
     info_->setObjectName(QStringLiteral("pushButton_info"));
     auto* manager = new QPushButton(tr("Certificate Manager..."), signGroup);
     manager->setObjectName(QStringLiteral("pushButton_certificateManager"));
-    identityRow->addWidget(new QLabel(tr("Sign As"), signGroup));
+    auto* signAsLabel = new QLabel(tr("Sign &As"), signGroup);
+    signAsLabel->setObjectName(QStringLiteral("label_2"));
+    signAsLabel->setBuddy(signAs_);
+    identityRow->addWidget(signAsLabel);
     identityRow->addWidget(signAs_, 1);
     identityRow->addWidget(info_);
     identityRow->addWidget(manager);
@@ -104,10 +110,10 @@ SignatureDialog::SignatureDialog(QWidget* parent, const SignatureFieldLook& fiel
                        tr("I am approving this document"),
                        tr("I attest to the accuracy and integrity of this document"),
                        tr("I agree to specified parts of this document")});
-    form->addRow(tr("Reason"), reason_);
+    form->addRow(tr("&Reason"), reason_);
     location_ = new QLineEdit(textGroup);
     location_->setObjectName(QStringLiteral("lineEdit_location"));
-    form->addRow(tr("Location"), location_);
+    form->addRow(tr("&Location"), location_);
     layout->addWidget(textGroup);
     lock_ = new QCheckBox(tr("Lock document after signing"), this);
     lock_->setObjectName(QStringLiteral("checkBox_lock"));
@@ -215,7 +221,7 @@ SignatureDialog::SignatureDialog(QWidget* parent, const SignatureFieldLook& fiel
     tabs->addTab(imageTab, tr("Image"));
 
     auto* buttons = new QDialogButtonBox(QDialogButtonBox::Cancel, this);
-    sign_ = buttons->addButton(tr("Sign"), QDialogButtonBox::AcceptRole);
+    sign_ = buttons->addButton(tr("&Sign"), QDialogButtonBox::AcceptRole);
     sign_->setObjectName(QStringLiteral("pushButton_sign"));
     layout->addWidget(buttons);
 
@@ -233,6 +239,9 @@ SignatureDialog::SignatureDialog(QWidget* parent, const SignatureFieldLook& fiel
         preview_->setFixedSize(10, 10);
     }
     scroll->setWidget(preview_);
+    // The whole preview shows where the screen allows.
+    if (field_.visible)
+        scroll->setMinimumSize(std::min(preview_->width() + 4, 640), std::min(preview_->height() + 4, 400));
 
     connect(sign_, &QPushButton::clicked, this, &SignatureDialog::pb_sign);
     connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
@@ -311,6 +320,7 @@ SignatureDialog::SignatureDialog(QWidget* parent, const SignatureFieldLook& fiel
     comboBox_textImageChecked(false);
     tabs->setCurrentIndex(0);
     updateButtons();
+    signAs_->setFocus();
 }
 
 SignatureDialog::~SignatureDialog() = default;

@@ -91,11 +91,6 @@ bool SignatureDialogRunner::Sign(QWidget* parent, QPDFDocument* document, const 
                                  const QString& fieldName, QString* signedPath) {
     if (!document)
         return false;
-    // The signature covers the file as saved: unsaved changes would not be in it.
-    if (!document->GetCPDFDocument() || filePath.isEmpty() || !QFileInfo(filePath).isFile() || document->IsModifiedFlag()) {
-        SecurityPrompts::Message(QObject::tr("Please save the document before signing it."));
-        return false;
-    }
     // A field that is signed already shows its status.
     SignatureFieldLook look;
     if (!fieldName.isEmpty() && document->GetCPDFDocument()) {
@@ -108,6 +103,11 @@ bool SignatureDialogRunner::Sign(QWidget* parent, QPDFDocument* document, const 
                 look = LookOf(document->GetCPDFDocument(), entry.field);
             }
         }
+    }
+    // The signature covers the file as saved: unsaved changes would not be in it.
+    if (!document->GetCPDFDocument() || filePath.isEmpty() || !QFileInfo(filePath).isFile() || document->IsModifiedFlag()) {
+        SecurityPrompts::Message(QObject::tr("Please save the document before signing it."));
+        return false;
     }
     SignatureDialog dialog(parent, look);
     dialog.LoadIdentities();
