@@ -72,7 +72,7 @@ SignatureDialog::SignatureDialog(QWidget* parent, const SignatureFieldLook& fiel
     signAs_->setObjectName(QStringLiteral("comboBox_signAs"));
     info_ = new QPushButton(tr("Info"), signGroup);
     info_->setObjectName(QStringLiteral("pushButton_info"));
-    auto* manager = new QPushButton(tr("Certificate Manager..."), signGroup);
+    auto* manager = new QPushButton(tr("Certificate &Manager..."), signGroup);
     manager->setObjectName(QStringLiteral("pushButton_certificateManager"));
     auto* signAsLabel = new QLabel(tr("Sign &As"), signGroup);
     signAsLabel->setObjectName(QStringLiteral("label_2"));

@@ -274,6 +274,8 @@ def status_of_copies(keys, signed):
                 g.quit_program(process, window)
             continue
         pv.click(*pv.to_screen(geometry, 220, 520))
+        # A fresh start reads the store's identities once: the passphrase may be asked.
+        answer_passphrase(10)
         logged = g.wait_for(lambda: expected in home.log()[len(before):], 30)
         g.check(logged, "the %s copy logs %r" % (name, expected))
         status = find_window("^Signature Properties$")
@@ -309,13 +311,14 @@ def protect_with_password(keys):
     g.check(security is not None, "Password Encryption opens the password security dialog")
     if security:
         g.settle()
-        press(security, "space")
-        press(security, "Tab")
-        type_text(security, "user")
-        press(security, "Tab")
-        type_text(security, "user")
+        # The method first: choosing one empties the password fields.
         press(security, "alt+e")
         type_text(security, "256")
+        press(security, "alt+q")
+        press(security, "alt+o")
+        type_text(security, "user")
+        press(security, "alt+c")
+        type_text(security, "user")
         g.settle()
         g.screenshot("security_password_dialog")
         press(security, "Return")
@@ -349,6 +352,74 @@ def protect_with_password(keys):
     g.quit_program(process, window)
 
 
+def import_identity_and_sign(keys):
+    """The Certificate Manager, opened from the signature dialog of a store without identities,
+    imports a PKCS#12 file (its passphrase typed); the identity then signs."""
+    home = private_home("security_manager", keys, identity=False)
+    docs = os.path.join(home.root, "docs")
+    os.makedirs(docs)
+    path = os.path.join(docs, "contract.pdf")
+    signature_field_pdf(path)
+    p12 = os.path.join(docs, "jane.p12")
+    shutil.copy(os.path.join(keys, "jane.p12"), p12)
+    process, window, geometry = open_in_program(home, path)
+    if geometry is None:
+        if process:
+            g.quit_program(process, window)
+        return
+    pv.click(*pv.to_screen(geometry, 220, 520))
+    dialog = find_window("^Signature Properties$")
+    g.check(dialog is not None, "the signature dialog opens with an empty store")
+    if dialog is None:
+        g.quit_program(process, window)
+        return
+    g.settle()
+    press(dialog, "alt+m")
+    manager = find_window("^Certificate Manager$")
+    g.check(manager is not None, "Certificate Manager... opens the Certificate Manager")
+    if manager is None:
+        g.quit_program(process, window)
+        return
+    g.settle()
+    press(manager, "alt+i")
+    chooser = find_window("^Import$")
+    g.check(chooser is not None, "Import asks for the file")
+    if chooser:
+        g.settle()
+        press(chooser, "ctrl+a")
+        type_text(chooser, p12)
+        press(chooser, "Return")
+    g.check(answer_passphrase(), "the identity's passphrase is asked once")
+    stored = os.path.join(home.root, "data", "Pardeel", "identities", "jane.p12")
+    g.check(g.wait_for(lambda: os.path.exists(stored), 20), "the identity is copied into the store")
+    g.check(os.path.exists(stored) and (os.stat(stored).st_mode & 0o777) == 0o600, "its copy is private (0600)")
+    g.settle()
+    g.screenshot("security_manager")
+    press(manager, "Escape")
+    g.wait_for(lambda: not run("xdotool", "search", "--name", "^Certificate Manager$").stdout.strip(), 20)
+    g.settle()
+    # Sign As now holds the imported identity.
+    press(dialog, "alt+a")
+    press(dialog, "Down")
+    g.settle()
+    g.screenshot("security_manager_signas")
+    press(dialog, "alt+s")
+    answer_passphrase(10)
+    save = find_window("^Save Signed Document$")
+    target = os.path.join(docs, "contract_signed.pdf")
+    if save:
+        g.settle()
+        press(save, "ctrl+a")
+        type_text(save, target)
+        press(save, "Return")
+    g.check(g.wait_for(lambda: os.path.exists(target), 60), "the imported identity signs the document")
+    if os.path.exists(target):
+        nss = nss_database(home.root, keys)
+        said = run("pdfsig", "-nssdir", "sql:" + nss, target).stdout
+        g.check("Jane Signer" in said and "Signature is Valid" in said, "pdfsig names the imported signer")
+    g.quit_program(process, find_window("^contract_signed.pdf-Pardeel$", 20) or window)
+
+
 def red_icon(shot):
     """Whether the screenshot holds a patch of the error icon's red."""
     red = 0
@@ -373,6 +444,8 @@ def main():
             status_of_copies(keys, signed[1])
     elif PART == "protect":
         protect_with_password(keys)
+    elif PART == "manager":
+        import_identity_and_sign(keys)
     print("%d passed, %d failed" % (len(g.passes), len(g.failures)))
     return 1 if g.failures else 0
 
