@@ -786,6 +786,9 @@ void SignatureDialog::ShowCertificateManager() {
     CertificateManagerDialog manager(this);
     manager.exec();
     LoadIdentities();
+    // Back to choosing an identity.
+    activateWindow();
+    signAs_->setFocus();
 }
 
 void SignatureDialog::WriteFieldAppearance(CPDF_Document* document, CPDF_Dictionary* field) const {

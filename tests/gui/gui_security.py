@@ -401,6 +401,8 @@ def import_identity_and_sign(keys):
     # Sign As now holds the imported identity.
     press(dialog, "alt+a")
     press(dialog, "Down")
+    press(dialog, "alt+l")
+    type_text(dialog, "Berlin")
     g.settle()
     g.screenshot("security_manager_signas")
     press(dialog, "alt+s")
