@@ -16,6 +16,10 @@ public:
                       QString* signedPath) = 0;
     // The status of the signature in the field object `fieldObjNum`.
     virtual void ShowStatus(QWidget* parent, QPDFDocument* document, const QString& filePath, int fieldObjNum) = 0;
+    // Opens the revision that the signature in the field object `fieldObjNum` covers, as a
+    // private copy numbered `number`, in a tab of its own; the copy goes when that tab closes.
+    virtual void ShowSignedVersion(QWidget* parent, QPDFDocument* document, const QString& filePath, int fieldObjNum,
+                                   int number) = 0;
     // The Certificate Manager of the personal store.
     virtual void ShowCertificateManager(QWidget* parent) = 0;
 };

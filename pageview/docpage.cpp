@@ -269,6 +269,17 @@ int DocPage::FormFieldTypeAt(double x, float y) {
     return type >= FIELDTYPE_PUSHBUTTON && type <= FIELDTYPE_TEXTFIELD ? type : -1;
 }
 
+CPDF_FormControl* DocPage::SignatureControlAt(double x, double y) {
+    if (!formHandle_ || !enginePage_)
+        return nullptr;
+    CPDFSDK_Document* sdk = reinterpret_cast<CPDFDoc_Environment*>(formHandle_)->GetSDKDocument();
+    CPDFSDK_InterForm* sdkForm = sdk ? sdk->GetInterForm() : nullptr;
+    CPDF_InterForm* form = sdkForm ? sdkForm->GetInterForm() : nullptr;
+    CPDF_FormControl* control = form ? form->GetControlAtPoint(enginePage_.get(), float(x), float(y)) : nullptr;
+    return control && control->GetField() && control->GetField()->GetFieldType() == FIELDTYPE_SIGNATURE ? control
+                                                                                                          : nullptr;
+}
+
 // The mouse cursor in unrotated page coordinates, for the rulers.
 QPointF DocPage::CursorPagePoint() {
     const QPoint p = mapFromGlobal(QCursor::pos());
@@ -392,6 +403,15 @@ void DocPage::mousePressEvent(QMouseEvent* event) {
     ScreenToPage(pos, x, y);
     int index = -1;
     const int kind = HitTestTopmost(pos, index);
+    // A signature field signs or shows its signature's status, once the click is over.
+    if (event->button() == Qt::LeftButton && !formsLocked) {
+        if (CPDF_FormControl* signature = SignatureControlAt(x, y)) {
+            linkClicked = true;
+            QMetaObject::invokeMethod(
+                this, [this, signature] { emit showSignatureDialog(signature); }, Qt::QueuedConnection);
+            return;
+        }
+    }
     if (!formsLocked && formHandle_ && enginePage_ &&
         FORM_OnLButtonDown(formHandle_, EnginePageHandle(), 0, x, y)) {
         formPressTaken = true;

@@ -39,6 +39,8 @@ public:
     int HitTestTopmost(const QPoint& point, int& index);
     // 1 push button, 2 check box, 3 radio button, 4 combo box, 5 list box, 6 text field, -1 none.
     int FormFieldTypeAt(double x, float y);
+    // The signature field's control at a page point, null when none is there.
+    CPDF_FormControl* SignatureControlAt(double x, double y);
     QPointF CursorPagePoint();
     int CursorPageX() override;
     int CursorPageY() override;

@@ -188,9 +188,15 @@ DocumentPanels::DocumentPanels(QTabPage* tab, bool attach) : QObject(tab), tab_(
         }
         runner->ShowStatus(tab_, Document(), tab_->GetFilePath(), objNum);
     });
-    connect(signatures_, &SignatureFormTab::ShowSignaturePDF, this, [signatureDialog](int, int pageObjNum, int) {
-        signatureDialog(tr("View Signed Version"), pageObjNum);
-    });
+    connect(signatures_, &SignatureFormTab::ShowSignaturePDF, this,
+            [this, signatureDialog](int objNum, int pageObjNum, int number) {
+                SignatureRunner* runner = InstalledSignatureRunner();
+                if (!runner) {
+                    signatureDialog(tr("View Signed Version"), pageObjNum);
+                    return;
+                }
+                runner->ShowSignedVersion(tab_, Document(), tab_->GetFilePath(), objNum, number);
+            });
     connect(tab->Document(), &QPDFDocument::changeSign, this, [this] {
         if (panelTabs_->currentWidget() == signatures_)
             signatures_->Refresh();

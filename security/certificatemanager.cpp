@@ -52,7 +52,7 @@ CertificateManagerDialog::CertificateManagerDialog(QWidget* parent) : QDialog(pa
     layout->addWidget(table_);
     auto* row = new QHBoxLayout;
     view_ = new QPushButton(tr("View"), this);
-    auto* import = new QPushButton(tr("Import..."), this);
+    auto* import = new QPushButton(tr("&Import..."), this);
     remove_ = new QPushButton(tr("Remove"), this);
     trust_ = new QPushButton(tr("Trust as Root"), this);
     view_->setObjectName(QStringLiteral("pushButton_view"));

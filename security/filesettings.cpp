@@ -30,6 +30,7 @@
 #include "engine_ext/actions/pdfactionlist.h"
 #include "engine_ext/annotwriter/annotwriter.h"
 #include "engine_ext/doc/openaction.h"
+#include "panels/inspectordialogs.h"
 #include "security/certificatesecuritydialog.h"
 #include "security/securitydialog.h"
 #include "security/securityprompts.h"
@@ -99,6 +100,9 @@ FileSettings::FileSettings(QWidget* parent) : QDialog(parent) {
     security_->addItems({tr("No Encryption"), tr("Password Encryption"), tr("Certificate Encryption")});
     change_ = new QPushButton(tr("Change"), securityTab);
     change_->setObjectName(QStringLiteral("pushButton_change"));
+    auto* methodLabel = new QLabel(tr("Security &Method:"), securityTab);
+    methodLabel->setBuddy(security_);
+    methodRow->addWidget(methodLabel);
     methodRow->addWidget(security_, 1);
     methodRow->addWidget(change_);
     securityLayout->addLayout(methodRow);
@@ -365,16 +369,8 @@ void FileSettings::SetOpenDestination(CPDF_Array* destination, int pageCount) {
 }
 
 void FileSettings::SetOpenAction(CPDF_Dictionary* action) {
-    actionTypes_.clear();
-    actionPositions_.clear();
-    if (document_ && action) {
-        const PDFActionList list(int(action->GetObjNum()) > 0 ? int(action->GetObjNum()) : -1, action, nullptr,
-                                 document_);
-        for (int i = 0; i < list.Count(); ++i) {
-            actionTypes_ << list.GetActionType(i);
-            actionPositions_ << i;
-        }
-    }
+    actionList_ = std::make_unique<PDFActionList>(action && int(action->GetObjNum()) > 0 ? int(action->GetObjNum()) : -1,
+                                                  action, nullptr, document_);
     UpdateActionList();
 }
 
@@ -587,22 +583,15 @@ void FileSettings::SaveOpenAction() {
     CPDF_Dictionary* root = document_ ? document_->GetRoot() : nullptr;
     if (!root)
         return;
-    if (actionsChanged_) {
-        if (CPDF_Dictionary* action = GetOpenActionDict(document_)) {
-            PDFActionList list(int(action->GetObjNum()) > 0 ? int(action->GetObjNum()) : -1, action, nullptr,
-                               document_);
-            // Deleted in this run: removed from the back so that the positions stay valid.
-            for (int i = list.Count() - 1; i >= 0; --i)
-                if (!actionPositions_.contains(i))
-                    list.RemoveAction(i);
-            const int first = list.Save();
-            root->RemoveAt("OpenAction");
-            if (first > 0) {
-                root->SetAtReference("OpenAction", document_, FX_DWORD(first));
-                return;
-            }
+    const int actionCount = actionList_ ? actionList_->Count() : 0;
+    if (actionsChanged_ && actionList_) {
+        const int first = actionList_->Save();
+        root->RemoveAt("OpenAction");
+        if (first > 0) {
+            root->SetAtReference("OpenAction", document_, FX_DWORD(first));
+            return;
         }
-    } else if (!openViewChanged_ || !actionTypes_.isEmpty()) {
+    } else if (!openViewChanged_ || actionCount > 0) {
         // Untouched, the opening action stays as the document has it.
         return;
     }
@@ -642,26 +631,58 @@ void FileSettings::UpdateActionList() {
     actions_->clear();
     actionEdit_->setEnabled(false);
     actionDelete_->setEnabled(false);
-    for (int row = 0; row < actionTypes_.size(); ++row) {
-        auto* item = new QTreeWidgetItem(actions_, {GetActionTypeName(actionTypes_[row])});
-        item->setData(0, Qt::UserRole, QVariantList{row, actionTypes_[row]});
+    const int count = actionList_ ? actionList_->Count() : 0;
+    for (int row = 0; row < count; ++row) {
+        const int type = actionList_->GetActionType(row);
+        auto* item = new QTreeWidgetItem(actions_, {GetActionTypeName(type)});
+        item->setData(0, Qt::UserRole, QVariantList{row, type});
     }
-    openPage_->setEnabled(actionTypes_.isEmpty());
+    openPage_->setEnabled(count == 0);
 }
 
 void FileSettings::itemClicked(QTreeWidgetItem* item, int) {
     const QVariantList data = item ? item->data(0, Qt::UserRole).toList() : QVariantList();
     actionDelete_->setEnabled(data.size() == 2);
-    // Editing waits for the action editors; the button says so.
     actionEdit_->setEnabled(data.size() == 2);
 }
 
+bool FileSettings::RunActionEditor(int index) {
+    if (!actionList_ || index < 0 || index >= actionList_->Count())
+        return false;
+    const int type = actionList_->GetActionType(index);
+    InspectorDialogs* dialogs = InspectorDialogs::Current();
+    if (type == 1 || type == 2 || type == 3 || type == 4 || type == 6 || type == 10) {
+        dest_t view;
+        view.pageId = -1;
+        return dialogs->EditActionSmall(this, *actionList_, index, view, folder_);
+    }
+    return dialogs->EditActionFull(this, *actionList_, index, GetFormFieldNames(document_, true, 0));
+}
+
 void FileSettings::addAction(bool) {
-    ShowNotAvailableYet(this, tr("Add an Action"), LaterPart::Forms);
+    static const char* const kSubtypes[] = {"GoTo", "Launch", "URI", "ResetForm", "Hide", "SubmitForm", "JavaScript"};
+    const int kind = actionKind_->currentIndex();
+    if (!actionList_ || kind < 0 || kind >= int(sizeof(kSubtypes) / sizeof(kSubtypes[0])))
+        return;
+    const int index = actionList_->AddAction(kSubtypes[kind]);
+    // An action the editor does not accept goes again, as after Cancel.
+    if (!RunActionEditor(index)) {
+        actionList_->RemoveAction(index);
+        return;
+    }
+    actionsChanged_ = true;
+    UpdateActionList();
 }
 
 void FileSettings::editAction(bool) {
-    ShowNotAvailableYet(this, tr("Edit"), LaterPart::Forms);
+    QTreeWidgetItem* item = actions_->currentItem();
+    const QVariantList data = item ? item->data(0, Qt::UserRole).toList() : QVariantList();
+    if (data.size() != 2)
+        return;
+    if (RunActionEditor(data[0].toInt())) {
+        actionsChanged_ = true;
+        UpdateActionList();
+    }
 }
 
 void FileSettings::pushButton_action_delete(bool) {
@@ -670,10 +691,10 @@ void FileSettings::pushButton_action_delete(bool) {
     if (data.size() != 2)
         return;
     const int row = data[0].toInt();
-    if (row < 0 || row >= actionTypes_.size())
+    if (!actionList_ || row < 0 || row >= actionList_->Count())
         return;
-    actionTypes_.removeAt(row);
-    actionPositions_.removeAt(row);
+    // The list holds copies: the document's actions go only on OK.
+    actionList_->RemoveAction(row);
     actionsChanged_ = true;
     UpdateActionList();
 }

@@ -3,6 +3,8 @@
 // security record is only handed back (GetSecurityInfo) for the controller's next save.
 #pragma once
 
+#include <memory>
+
 #include <QDialog>
 #include <QList>
 
@@ -13,6 +15,7 @@
 class CPDF_Array;
 class CPDF_Dictionary;
 class CPDF_Document;
+class PDFActionList;
 class QCheckBox;
 class QComboBox;
 class QDialogButtonBox;
@@ -62,6 +65,10 @@ public slots:
     void pushButton_change_password();
     void cb_security_currentIndexChanged(int index);
     void pushButton_action_delete(bool);
+    // Actions tab: the row clicked, a new action of the chosen kind, the chosen one edited.
+    void itemClicked(QTreeWidgetItem* item, int);
+    void addAction(bool);
+    void editAction(bool);
 
 protected:
     void changeEvent(QEvent* event) override;
@@ -74,9 +81,8 @@ private:
     void SaveOpenAction();
     void SaveDocInfo();
     void UpdateActionList();
-    void itemClicked(QTreeWidgetItem* item, int);
-    void addAction(bool);
-    void editAction(bool);
+    // Runs the action editor that fits action `index` of the working list; true when accepted.
+    bool RunActionEditor(int index);
 
     DocSecurityInfo record_;
     CPDF_Document* document_ = nullptr;
@@ -88,10 +94,9 @@ private:
     bool actionsChanged_ = false;
     bool wrote_ = false;
     QString folder_;
-    // The opening action chain as it stands: the kinds of its actions, in order; the positions
-    // deleted in this run are removed from the chain only on OK, so Cancel leaves it whole.
-    QList<int> actionTypes_;
-    QList<int> actionPositions_;
+    // The opening action chain being edited: a copy, written back only on OK, so Cancel leaves
+    // the document's chain whole.
+    std::unique_ptr<PDFActionList> actionList_;
     int pageCount_ = 0;
 
     QTabWidget* tabs_ = nullptr;

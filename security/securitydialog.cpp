@@ -40,14 +40,14 @@ SecurityDialog::SecurityDialog(QWidget* parent) : QDialog(parent) {
     resize(553, 631);
     auto* layout = new QVBoxLayout(this);
 
-    groupOpen_ = new QGroupBox(tr("Required a password to open the document"), this);
+    groupOpen_ = new QGroupBox(tr("Re&quired a password to open the document"), this);
     groupOpen_->setObjectName(QStringLiteral("groupBox_Open"));
     groupOpen_->setCheckable(true);
     auto* openForm = new QFormLayout(groupOpen_);
     openPw_ = passwordField("le_open_pw", groupOpen_);
     openPw1_ = passwordField("le_open_pw_1", groupOpen_);
-    openForm->addRow(tr("Document Open Password"), openPw_);
-    openForm->addRow(tr("Password Confirm"), openPw1_);
+    openForm->addRow(tr("Document &Open Password"), openPw_);
+    openForm->addRow(tr("Password &Confirm"), openPw1_);
     layout->addWidget(groupOpen_);
 
     groupPermissions_ = new QGroupBox(tr("Permissions"), this);
@@ -73,7 +73,7 @@ SecurityDialog::SecurityDialog(QWidget* parent) : QDialog(parent) {
         permLayout->addWidget(box);
     layout->addWidget(groupPermissions_);
 
-    auto* groupEnc = new QGroupBox(tr("Encryption"), this);
+    auto* groupEnc = new QGroupBox(tr("&Encryption"), this);
     groupEnc->setObjectName(QStringLiteral("groupBox_enc"));
     auto* encLayout = new QVBoxLayout(groupEnc);
     method_ = new QComboBox(groupEnc);

@@ -31,7 +31,23 @@ OpenPathInput& openPath() {
     static OpenPathInput i;
     return i;
 }
+TextInput& textInput() {
+    static TextInput i;
+    return i;
+}
 }  // namespace
+
+bool AskText(QWidget* parent, const QString& title, const QString& label, QString& text) {
+    if (textInput())
+        return textInput()(label, text);
+    bool ok = false;
+    text = QInputDialog::getText(parent, title, label, QLineEdit::Normal, QString(), &ok);
+    return ok;
+}
+
+void SetTextInput(TextInput i) {
+    textInput() = std::move(i);
+}
 
 bool AskQuestion(QWidget* parent, const QString& text) {
     if (question())

@@ -22,6 +22,9 @@ bool AskQuestion(QWidget* parent, const QString& text);
 // Asks for a file to read; false when the user cancels.
 bool AskOpenPath(QWidget* parent, const QString& title, const QString& filter, QString& path);
 
+// Asks for a line of text; false when the user cancels.
+bool AskText(QWidget* parent, const QString& title, const QString& label, QString& text);
+
 using MessageSink = std::function<void(const QString& text)>;
 using PasswordInput = std::function<bool(const QString& label, QString& password)>;
 using SavePathInput = std::function<bool(const QString& suggested, QString& path)>;
@@ -33,4 +36,6 @@ using QuestionInput = std::function<bool(const QString& text)>;
 void SetQuestionInput(QuestionInput input);
 using OpenPathInput = std::function<bool(QString& path)>;
 void SetOpenPathInput(OpenPathInput input);
+using TextInput = std::function<bool(const QString& label, QString& text)>;
+void SetTextInput(TextInput input);
 }  // namespace SecurityPrompts

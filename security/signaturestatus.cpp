@@ -10,9 +10,17 @@
 #include <QTextEdit>
 #include <QVBoxLayout>
 
+#include <QFile>
+
+#include <memory>
+
 #include "app/log/logger.h"
+#include "app/settings/globalsettings.h"
+#include "engine/api/fpdfview.h"
 #include "engine/parser/cpdf_array.h"
 #include "engine/parser/cpdf_dictionary.h"
+#include "engine/parser/cpdf_document.h"
+#include "engine/parser/cpdf_parser.h"
 #include "engine_ext/security/qpdfsignature.h"
 #include "platform/crypto/certificatedialog.h"
 
@@ -22,7 +30,147 @@ const char kContext[] = "SignatureDialog";
 QString text(const char* source) {
     return QCoreApplication::translate(kContext, source);
 }
+// A document opened from bytes it does not own; closed with the holder.
+struct MemoryDocument {
+    QByteArray bytes;
+    FPDF_DOCUMENT handle = nullptr;
+    MemoryDocument(QByteArray data, const QByteArray& password) : bytes(std::move(data)) {
+        handle = FPDF_LoadMemDocument(bytes.constData(), bytes.size(), password.isEmpty() ? nullptr : password.constData());
+    }
+    ~MemoryDocument() {
+        if (handle)
+            FPDF_CloseDocument(handle);
+    }
+    CPDF_Document* get() const { return handle ? CPDFDocumentFromFPDFDocument(handle) : nullptr; }
+};
+
+// Where an object's bytes begin in the file: its own offset, or its object stream's.
+qint64 StoredOffset(const CPDF_Parser* parser, FX_DWORD objnum) {
+    if (parser->GetObjectType(objnum) == CPDF_Parser::OBJ_COMPRESSED)
+        objnum = parser->GetObjectStreamNum(objnum);
+    return objnum ? qint64(parser->GetObjectOffset(objnum)) : -1;
+}
+
+// The type an object is judged by: its (stream dictionary's) Type; an annotation's Type is
+// optional, so a dictionary with a Subtype and a Rect counts as one.
+CFX_ByteString JudgedType(CPDF_Object* object) {
+    CPDF_Dictionary* dict = object ? object->GetDict() : nullptr;
+    if (!dict)
+        return CFX_ByteString();
+    CFX_ByteString type = dict->GetNameBy("Type");
+    if (type.IsEmpty() && dict->KeyExist("Subtype") && dict->KeyExist("Rect") && !object->AsStream())
+        type = "Annot";
+    return type;
+}
+
+bool Identical(const CPDF_Object* a, const CPDF_Object* b) {
+    return a && b && a->IsIdentical(b);
+}
+
+// Every entry of the two dictionaries but the `free` ones must be the same in both: none added,
+// none changed, none taken away.
+bool SameEntries(CPDF_Dictionary* now, CPDF_Dictionary* then, std::initializer_list<const char*> free,
+                 CFX_ByteString* which) {
+    auto isFree = [&free](const CFX_ByteString& key) {
+        for (const char* k : free)
+            if (key == k)
+                return true;
+        return false;
+    };
+    for (const CFX_ByteString& key : now->GetKeys()) {
+        if (isFree(key))
+            continue;
+        CPDF_Object* a = now->GetDirectObjectBy(key);
+        CPDF_Object* b = then->GetDirectObjectBy(key);
+        if (a && (!b || !a->IsIdentical(b))) {
+            *which = key;
+            return false;
+        }
+    }
+    for (const CFX_ByteString& key : then->GetKeys()) {
+        if (!isFree(key) && then->GetDirectObjectBy(key) && !now->GetDirectObjectBy(key)) {
+            *which = key;
+            return false;
+        }
+    }
+    return true;
+}
+
 }  // namespace
+
+bool StrongVerificationEnabled() {
+    return GlobalSettings::Instance()->Value(QStringLiteral("strong_verification_sig"), false).toBool();
+}
+
+RevisionCheck CheckRevisionChanges(const QString& filePath, qint64 end, const QByteArray& password) {
+    RevisionCheck check;
+    QFile file(filePath);
+    if (!file.open(QIODevice::ReadOnly) || end <= 0 || end > file.size() || file.size() >= INT_MAX) {
+        check.result = RevisionCheck::Unopenable;
+        return check;
+    }
+    QByteArray all = file.readAll();
+    file.close();
+    QByteArray signedBytes = all.left(int(end));
+    const MemoryDocument current(std::move(all), password);
+    const MemoryDocument revision(std::move(signedBytes), password);
+    CPDF_Document* now = current.get();
+    CPDF_Document* then = revision.get();
+    if (!now || !then || !now->GetParser() || !then->GetParser() || !now->GetRoot() || !then->GetRoot()) {
+        check.result = RevisionCheck::Unopenable;
+        return check;
+    }
+    const CPDF_Parser* nowParser = now->GetParser();
+    const CPDF_Parser* thenParser = then->GetParser();
+    // Exempt: the Info dictionary (read, never made) and the form dictionary.
+    const FX_DWORD infoNum = nowParser->GetInfoObjNum();
+    CPDF_Object* form = now->GetRoot()->GetElement("AcroForm");
+    const FX_DWORD formNum = form && form->AsReference() ? form->AsReference()->GetRefObjNum() : 0;
+    const FX_DWORD rootNum = nowParser->GetRootObjNum();
+
+    for (FX_DWORD n : nowParser->GetStoredObjNums()) {
+        if (n == 0 || n == infoNum || n == formNum || StoredOffset(nowParser, n) < end)
+            continue;
+        // Written after signing; new objects count only through the ones that refer to them.
+        if (n > thenParser->GetLastObjNum() || thenParser->IsObjectFree(n))
+            continue;
+        CPDF_Object* a = now->GetIndirectObject(n);
+        CPDF_Object* b = then->GetIndirectObject(n);
+        if (!a || !b)
+            continue;
+        const CFX_ByteString type = n == rootNum ? CFX_ByteString("Catalog") : JudgedType(a);
+        CFX_ByteString which;
+        bool same = true;
+        if (type == "Annot") {
+            CPDF_Dictionary* ad = a->GetDict();
+            CPDF_Dictionary* bd = b->AsDictionary();
+            if (!bd || ad->GetRectBy("Rect") != bd->GetRectBy("Rect")) {
+                same = false;
+                which = "Rect";
+            } else if (ad->GetNameBy("FT") != "Sig" && !(ad->GetDictBy("Parent") && ad->GetDictBy("Parent")->GetNameBy("FT") == "Sig")) {
+                same = Identical(a, b);
+            }
+        } else if (type == "Page") {
+            CPDF_Dictionary* bd = b->AsDictionary();
+            same = bd && SameEntries(a->GetDict(), bd, {}, &which);
+        } else if (type == "Catalog") {
+            CPDF_Dictionary* bd = b->AsDictionary();
+            same = bd && SameEntries(a->GetDict(), bd, {"AcroForm", "Metadata", "DSS", "Perms"}, &which);
+        } else if (type == "Metadata" || type == "Sig") {
+            same = true;
+        } else {
+            same = Identical(a, b);
+        }
+        if (!same) {
+            check.result = RevisionCheck::Changed;
+            check.detail = QStringLiteral("object %1 (%2) changed").arg(n).arg(QString::fromLatin1(type.c_str()));
+            if (!which.IsEmpty())
+                check.detail += QStringLiteral(": ") + QString::fromLatin1(which.c_str());
+            return check;
+        }
+    }
+    return check;
+}
 
 QString SigningTimeText(const QString& stored) {
     if (!stored.startsWith(QLatin1String("D:")) || stored.size() != 23)
@@ -37,7 +185,7 @@ QString SigningTimeText(const QString& stored) {
 }
 
 SignatureStatus ComputeSignatureStatus(CPDF_Dictionary* value, const QString& filePath, bool xrefRebuilt,
-                                       QPDFSignature& signature) {
+                                       QPDFSignature& signature, bool strongCheck, const QByteArray& password) {
     SignatureStatus status;
     const QString altered = text("The document has been altered or corrupted since the signatures was applied.");
     const QString unchanged = text("Document has not been changed since the signatures was applied.");
@@ -65,8 +213,21 @@ SignatureStatus ComputeSignatureStatus(CPDF_Dictionary* value, const QString& fi
     const QByteArray contents(raw.c_str(), raw.GetLength());
     signature.SetFileName(filePath);
     signature.SetByteRange(element(1), element(2), element(3));
-    const int r = signature.Verify(contents, nullptr);
+    int r = signature.Verify(contents, nullptr);
     status.signerKnown = r >= 0;
+    QString revisionNote;
+    if (r >= 0 && strongCheck) {
+        const RevisionCheck check = CheckRevisionChanges(filePath, qint64(element(2)) + element(3), password);
+        if (check.result == RevisionCheck::Changed) {
+            r = -1;
+            Logger::Instance()->Log(QStringLiteral("Signature"), check.detail);
+        } else if (check.result == RevisionCheck::Unopenable) {
+            // What changed after signing cannot be told: the signature is not trusted blindly.
+            r = 0;
+            revisionNote = text("The signed version of the document could not be opened, so the changes made "
+                                "after signing could not be checked.");
+        }
+    }
     status.wholeFile = r >= 0 && signature.IsWholeFileSigned();
     if (xrefRebuilt || r < 0) {
         status.verdict = SignatureStatus::Invalid;
@@ -83,7 +244,7 @@ SignatureStatus ComputeSignatureStatus(CPDF_Dictionary* value, const QString& fi
     } else {
         status.verdict = SignatureStatus::Unknown;
         status.label = text("Signature validity is UNKNOWN");
-        status.summary = unchanged + QStringLiteral("\n\n") + identityUnknown;
+        status.summary = unchanged + QStringLiteral("\n\n") + (revisionNote.isEmpty() ? identityUnknown : revisionNote);
     }
     // Bytes after the signed revision: the verdict stands for that revision, not for the file.
     if (status.verdict != SignatureStatus::Invalid && !status.wholeFile) {
@@ -94,10 +255,10 @@ SignatureStatus ComputeSignatureStatus(CPDF_Dictionary* value, const QString& fi
 }
 
 SignatureStatusDialog::SignatureStatusDialog(CPDF_Dictionary* value, const QString& filePath, bool xrefRebuilt,
-                                             QWidget* parent)
+                                             QWidget* parent, const QByteArray& password)
     : QDialog(parent), signature_(new QPDFSignature) {
     setWindowTitle(QCoreApplication::translate(kContext, "Signature Properties"));
-    status_ = ComputeSignatureStatus(value, filePath, xrefRebuilt, *signature_);
+    status_ = ComputeSignatureStatus(value, filePath, xrefRebuilt, *signature_, StrongVerificationEnabled(), password);
     Logger::Instance()->Log(QStringLiteral("Signature"), status_.label + QStringLiteral(": ") + status_.summary);
 
     auto* layout = new QVBoxLayout(this);

@@ -1,6 +1,8 @@
 // Times our AES-256 save (load + new password security + full save) of the large writer input
 // against `qpdf --encrypt U O 256 -- IN OUT`, and our signing of it (placeholder, incremental
-// save, signature) against `pdfsig -add-signature` with the same identity.
+// save, signature) against `pdfsig -add-signature` with the same identity, and the status
+// page's verdict on the file we signed (load, cryptographic check, trust, byte range; then with
+// the strong check of the objects rewritten after signing) against `pdfsig` verifying it.
 //
 // The identity (and a test root) is made with the openssl command in a temporary data folder;
 // pdfsig gets it through an NSS database made with certutil and pk12util.
@@ -17,6 +19,7 @@
 
 #include "bench/common/large_input.h"
 #include "engine/api/fpdfview.h"
+#include "engine/parser/cpdf_dictionary.h"
 #include "engine/parser/cpdf_document.h"
 #include "engine_ext/security/cpdf_publickeyhandler.h"
 #include "engine_ext/security/encryptionwriters.h"
@@ -24,6 +27,7 @@
 #include "engine_ext/security/qpdfsignature.h"
 #include "engine_ext/security/signatureplaceholder.h"
 #include "platform/crypto/certificatestore.h"
+#include "security/signaturestatus.h"
 
 namespace {
 
@@ -82,6 +86,26 @@ bool SignOurs(const QString& identity, const QString& in, const QString& out) {
     return true;
 }
 
+// The status page's verdict on every signature of the file, as pdfsig reports them all; `out`
+// gets the last one's (the signature this benchmark added) and `count` how many there were.
+bool VerdictOurs(const QString& path, bool strong, SignatureStatus* out, int* count) {
+    FPDF_DOCUMENT doc = FPDF_LoadDocument(QFile::encodeName(path).constData(), nullptr);
+    if (!doc)
+        return false;
+    CPDF_Document* document = CPDFDocumentFromFPDFDocument(doc);
+    *count = 0;
+    for (const SignatureFieldEntry& entry : CollectSignatureFields(document)) {
+        CPDF_Dictionary* value = entry.field->GetDictBy("V");
+        if (!value || value->GetStringBy("Contents").IsEmpty())
+            continue;
+        QPDFSignature signature;
+        *out = ComputeSignatureStatus(value, path, document->IsXRefRebuilt(), signature, strong);
+        ++*count;
+    }
+    FPDF_CloseDocument(doc);
+    return *count > 0 && out->verdict != SignatureStatus::Invalid;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -136,6 +160,17 @@ int main(int argc, char** argv) {
                               tmp.filePath("pdfsig-signed.pdf")});
     });
     const double oursSign = Best(runs, [&] { return SignOurs(identity, input, tmp.filePath("ours-signed.pdf")); });
+    const QString signedFile = tmp.filePath("ours-signed.pdf");
+    // pdfsig answers 0 only when every signature verifies; the corpus brings some that do not.
+    const double pdfsigVerify = oursSign < 0 ? -1 : Best(runs, [&] {
+        return bench_input::RunQuiet("pdfsig", {"-nssdir", "sql:" + nss, signedFile}) >= 0;
+    });
+    SignatureStatus plain, strong;
+    int signatures = 0;
+    const double oursVerdict =
+        oursSign < 0 ? -1 : Best(runs, [&] { return VerdictOurs(signedFile, false, &plain, &signatures); });
+    const double oursStrong =
+        oursSign < 0 ? -1 : Best(runs, [&] { return VerdictOurs(signedFile, true, &strong, &signatures); });
     FPDF_DestroyLibrary();
 
     int status = 0;
@@ -155,6 +190,17 @@ int main(int argc, char** argv) {
         printf("pdfsig -add-signature:          %9.1f ms (best of %d)\n", pdfsigSign, runs);
         printf("ours, sign (incremental):       %9.1f ms (best of %d)  ratio ours/pdfsig = %.2f\n", oursSign, runs,
                oursSign / pdfsigSign);
+    }
+    if (pdfsigVerify < 0 || oursVerdict < 0 || oursStrong < 0) {
+        fprintf(stderr, "a verification run failed\n");
+        status = 1;
+    } else {
+        printf("signatures in the signed file:  %d\n", signatures);
+        printf("pdfsig (verify):                %9.1f ms (best of %d)\n", pdfsigVerify, runs);
+        printf("ours, verdict:                  %9.1f ms (best of %d)  ratio ours/pdfsig = %.2f  (%s)\n", oursVerdict,
+               runs, oursVerdict / pdfsigVerify, qPrintable(plain.label));
+        printf("ours, verdict with strong check:%9.1f ms (best of %d)  ratio ours/pdfsig = %.2f  (%s)\n", oursStrong,
+               runs, oursStrong / pdfsigVerify, qPrintable(strong.label));
     }
     return status;
 }

@@ -37,8 +37,9 @@ SigningCertificateInfo MakeRecord(const CertificateStoreEntry& entry) {
     record.texts[SigningCertificateInfo::ValidTo] = CertificateTimeText(cert.NotAfter());
     record.texts[SigningCertificateInfo::Serial] = cert.SerialHex();
     record.texts[SigningCertificateInfo::Description] =
-        QStringLiteral("<b>") + record.texts[SigningCertificateInfo::CommonName] + QStringLiteral("<br/></b><i>") +
-        UiText::IssuedBy() + QLatin1Char(' ') + X500Attribute(issuer, QStringLiteral("CN=")) +
+        QStringLiteral("<b>") + record.texts[SigningCertificateInfo::CommonName].toHtmlEscaped() +
+        QStringLiteral("<br/></b><i>") + UiText::IssuedBy() + QLatin1Char(' ') +
+        X500Attribute(issuer, QStringLiteral("CN=")).toHtmlEscaped() +
         QStringLiteral("<br/>") + UiText::Expires() + QStringLiteral(": ") +
         record.texts[SigningCertificateInfo::ValidTo] + QStringLiteral("</i>");
     record.certificate = cert;

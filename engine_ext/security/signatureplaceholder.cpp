@@ -175,7 +175,8 @@ bool SignDocumentFile(QPDFSignature* signature,
                       const char* password,
                       QString* error,
                       const QString& reason,
-                      const QString& location) {
+                      const QString& location,
+                      const SignatureFieldHook& prepareField) {
     auto fail = [error](const QString& why) {
         if (error)
             *error = why;
@@ -191,6 +192,15 @@ bool SignDocumentFile(QPDFSignature* signature,
     const FX_DWORD valueNum = AddSignaturePlaceholder(doc, fieldName, signature->GetSignerName(),
                                                       signature->GetSignerEmail(), signature->GetHexBudget(), reason,
                                                       location);
+    if (valueNum && prepareField) {
+        for (const SignatureFieldEntry& entry : CollectSignatureFields(doc)) {
+            CPDF_Object* v = entry.field->GetElement("V");
+            if (v && v->AsReference() && v->AsReference()->GetRefObjNum() == valueNum) {
+                prepareField(doc, entry.field);
+                break;
+            }
+        }
+    }
     // The document with its placeholder is saved and signed in memory; the target is replaced
     // only by the signed file.
     MemoryRecord placeholder;

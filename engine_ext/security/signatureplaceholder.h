@@ -3,6 +3,8 @@
 #include <QList>
 #include <QString>
 
+#include <functional>
+
 #include "engine/core/fx_system.h"
 
 class CPDF_Document;
@@ -38,6 +40,9 @@ class QPDFSignature;
 // (replaced only by a complete save), finds the value dictionary's offset in the saved file and
 // has `signature` sign it. On failure `outPath` is removed when this call created it, and an
 // existing file there is left as it was. Returns false with a reason in `error`.
+// `prepareField`, when given, runs on the loaded document's signature field after the
+// placeholder is in place and before the save (the field's appearance, its lock).
+using SignatureFieldHook = std::function<void(CPDF_Document* document, class CPDF_Dictionary* field)>;
 bool SignDocumentFile(QPDFSignature* signature,
                       const QString& inPath,
                       const QString& outPath,
@@ -45,4 +50,5 @@ bool SignDocumentFile(QPDFSignature* signature,
                       const char* password,
                       QString* error,
                       const QString& reason = QString(),
-                      const QString& location = QString());
+                      const QString& location = QString(),
+                      const SignatureFieldHook& prepareField = SignatureFieldHook());

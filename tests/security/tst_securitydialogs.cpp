@@ -9,6 +9,7 @@
 #include <QJsonObject>
 #include <QLineEdit>
 #include <QSpinBox>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTreeWidget>
@@ -21,6 +22,8 @@
 #include "pageview/docpage.h"
 #include "engine/parser/cpdf_dictionary.h"
 #include "engine/parser/cpdf_document.h"
+#include "engine_ext/actions/pdfactionlist.h"
+#include "panels/inspectordialogs.h"
 #include "security/documentpropertiesdialogrunner.h"
 #include "security/filesettings.h"
 #include "security/securitydialog.h"
@@ -471,6 +474,70 @@ private slots:
         CPDF_Dictionary* kept = doc->GetCPDFDocument()->GetRoot()->GetDictBy("OpenAction");
         QVERIFY(kept);
         QCOMPARE(kept->GetStringBy("S"), CFX_ByteString("URI"));
+    }
+
+    // Add and Edit go through the installed action editors; an action the editor does not
+    // accept is not added, and Cancel leaves the chain as it was.
+    void addAndEditActions() {
+        struct Editors : InspectorDialogs {
+            bool accept = true;
+            int calls = 0;
+            bool EditActionSmall(QWidget*, PDFActionList& list, int index, const dest_t&, const QString&) override {
+                ++calls;
+                if (accept)
+                    list.SetURI("https://example.org/edited", index);
+                return accept;
+            }
+            bool EditActionFull(QWidget*, PDFActionList& list, int index, const QStringList&) override {
+                ++calls;
+                if (accept)
+                    list.SetJavaScript(index, "app.beep(0);");
+                return accept;
+            }
+        } editors;
+        InspectorDialogs::Install(&editors);
+        auto restore = qScopeGuard([] { InspectorDialogs::Install(nullptr); });
+        Load(Fixture("add-action.pdf", 2, "/OpenAction << /S /URI /URI (https://example.org) >>"));
+        auto kind = [](FileSettings& p, const QString& text) {
+            auto* box = child<QComboBox>(&p, "comboBox_action");
+            box->setCurrentIndex(box->findText(text));
+        };
+        {
+            FileSettings properties;
+            Fill(properties);
+            auto* list = child<QTreeWidget>(&properties, "treeWidget_action");
+            editors.accept = false;
+            kind(properties, "Run a JavaScript");
+            properties.addAction(false);
+            QCOMPARE(list->topLevelItemCount(), 1);
+            editors.accept = true;
+            properties.addAction(false);
+            QCOMPARE(list->topLevelItemCount(), 2);
+            properties.reject();
+        }
+        CPDF_Dictionary* open = doc->GetCPDFDocument()->GetRoot()->GetDictBy("OpenAction");
+        QVERIFY(open && !open->KeyExist("Next"));
+        FileSettings properties;
+        Fill(properties);
+        auto* list = child<QTreeWidget>(&properties, "treeWidget_action");
+        kind(properties, "Run a JavaScript");
+        properties.addAction(false);
+        list->setCurrentItem(list->topLevelItem(0));
+        properties.itemClicked(list->topLevelItem(0), 0);
+        properties.editAction(false);
+        QCOMPARE(editors.calls, 4);
+        properties.pb_ok();
+        const QString out = Saved("add-action-out.pdf");
+        int code = -1;
+        const QString check = RunTool("qpdf", {"--check", out}, &code);
+        QVERIFY2(code == 0, qPrintable(check));
+        Load(out);
+        CPDF_Dictionary* first = doc->GetCPDFDocument()->GetRoot()->GetDictBy("OpenAction");
+        QVERIFY(first);
+        QCOMPARE(first->GetStringBy("URI"), CFX_ByteString("https://example.org/edited"));
+        CPDF_Dictionary* next = first->GetDictBy("Next");
+        QVERIFY(next);
+        QCOMPARE(next->GetStringBy("S"), CFX_ByteString("JavaScript"));
     }
 
     void fontsTab() {
