@@ -11,18 +11,6 @@ const QList<MainWindow::WaitingCommand>& MainWindow::WaitingCommands() {
     static const QList<WaitingCommand> table = {
         // Page dialogs: new documents, page operations, paste to several pages, deleting
         // across pages, cropping, headers, watermarks and backgrounds.
-        {"actionNew", LaterPart::Pages},
-        {"actionFrom_Files", LaterPart::Pages},
-        {"actionInsert_a_Blank_Pages", LaterPart::Pages},
-        {"actionMove_Pages", LaterPart::Pages},
-        {"actionPage_layout", LaterPart::Pages},
-        {"actionRotate_Pages", LaterPart::Pages},
-        {"actionExtract_Pages_to_PDF", LaterPart::Pages},
-        {"actionImport_Pages_from_Files", LaterPart::Pages},
-        {"actionOrganize_Pages", LaterPart::Pages},
-        {"actionPasteAll", LaterPart::Pages},
-        {"actionDelete_across_pages", LaterPart::Pages},
-        {"actionCrop_Pages", LaterPart::Pages},
         {"actionAdd_HTML", LaterPart::Pages},
         {"actionAddHeader", LaterPart::Pages},
         {"actionAddHeaderToMultiple", LaterPart::Pages},
@@ -38,9 +26,6 @@ const QList<MainWindow::WaitingCommand>& MainWindow::WaitingCommands() {
         {"actionJavaScript_Console", LaterPart::Forms},
         {"actionEdit_Tab_Order", LaterPart::Forms},
         {"actionPage_Properties", LaterPart::Forms},
-        // Conversion and export.
-        {"actionExportToImages", LaterPart::Conversion},
-        {"actionExportToText", LaterPart::Conversion},
         // Preferences, About, the update check and toolbar settings.
         {"actionSettings", LaterPart::Preferences},
         {"actionAbout", LaterPart::Preferences},

@@ -312,7 +312,49 @@ private slots:
         const QByteArray written = Contents(QString(qdf));
         QCOMPARE(written.contains("/AcroForm"), !flatten);
         QCOMPARE(written.contains("/OCProperties"), !mergeLayers);
-        QCOMPARE(written.contains("pdfaid:part"), pdfA);
+        // "PDF/A Compatible" claims no conformance the document did not have.
+        QVERIFY(!written.contains("pdfaid:part"));
+    }
+
+    // Unused elements go only from the saved copy: a Save As cancelled after the options leaves
+    // the open document and its file as they were; a PDF/A file keeps its identification and
+    // output intents.
+    void saveOptimizedKeepsDocument() {
+        MainWindow::SetSaveOptimizedPrompt([](QWidget*, bool, MainWindow::SaveOptimizedChoice& choice) {
+            choice.removeUnused = true;
+            choice.pdfA = true;
+            return true;
+        });
+        const QByteArray xmp = "<x:xmpmeta xmlns:x=\"adobe:ns:meta/\"><rdf:RDF xmlns:rdf=\"http://www.w3.org/1999/"
+                               "02/22-rdf-syntax-ns#\"><rdf:Description rdf:about=\"\" xmlns:pdfaid=\"http://"
+                               "www.aiim.org/pdfa/ns/id/\"><pdfaid:part>2</pdfaid:part><pdfaid:conformance>B"
+                               "</pdfaid:conformance></rdf:Description></rdf:RDF></x:xmpmeta>";
+        const QString source = Fixture("archive.pdf", [&](const QString& path) {
+            return WriteFixturePdf(path, NumberedPages(1),
+                                   "/Metadata 1000 0 R /OutputIntents [1001 0 R] /MarkInfo << /Marked true >>",
+                                   {"<< /Type /Metadata /Subtype /XML /Length " + QByteArray::number(xmp.size()) +
+                                        " >>\nstream\n" + xmp + "\nendstream",
+                                    "<< /Type /OutputIntent /S /GTS_PDFA1 /OutputConditionIdentifier (sRGB) >>"});
+        });
+        const QByteArray before = Contents(source);
+        Open(source);
+        window_->saveName.clear();
+        QVERIFY(!window_->SaveOptimizedAs());
+        QVERIFY(!window_->DocTab()->IsCurrentDocumentModified());
+        CPDF_Dictionary* root = window_->CurrentDocument()->GetCPDFDocument()->GetRoot();
+        QVERIFY(root->KeyExist("OutputIntents") && root->KeyExist("Metadata"));
+        QCOMPARE(Contents(source), before);
+        window_->saveName = dir_.filePath("archive-optimized.pdf");
+        QFile::remove(window_->saveName);
+        window_->reopens = 0;
+        window_->breakAtReopen = 0;
+        QVERIFY(window_->SaveOptimizedAs());
+        const QByteArray qdf = dir_.filePath("archive.qdf").toLocal8Bit();
+        RunTool("qpdf", {"--qdf", "--object-streams=disable", window_->saveName, QString(qdf)});
+        const QByteArray written = Contents(QString(qdf));
+        QVERIFY(written.contains("<pdfaid:part>2</pdfaid:part>"));
+        QVERIFY(written.contains("/OutputIntents"));
+        QCOMPARE(Contents(source), before);
     }
 
     // Cancelling the options writes nothing and leaves the document as it was.
