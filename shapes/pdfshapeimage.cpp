@@ -197,6 +197,15 @@ QImage PdfShapeImage::GetImage(bool* isMask, const CPDF_Dictionary* resources) {
             *isMask = s.IsAlphaMask();
         return MonoFromBits(s, s.IsAlphaMask());
     }
+    // A 1-bit image of black and white (a scan, in either sense of its bits) stays bilevel.
+    const std::vector<uint32_t>& palette = s.GetPalette();
+    auto pure = [](uint32_t argb) { return (argb & 0xFFFFFF) == 0 || (argb & 0xFFFFFF) == 0xFFFFFF; };
+    if (s.GetBPP() == 1 && palette.size() == 2 && pure(palette[0]) && pure(palette[1]) &&
+        (palette[0] & 0xFFFFFF) != (palette[1] & 0xFFFFFF) && (!k || !k->GetBuffer())) {
+        QImage out = MonoFromBits(s, false);
+        out.setColorTable({QRgb(palette[0] | 0xFF000000u), QRgb(palette[1] | 0xFF000000u)});
+        return out;
+    }
     if (!k || !k->GetBuffer())
         return ArgbFromBitmap(s);
     // A one-pixel image under a larger mask (the loader may have stretched it to the mask).
@@ -320,6 +329,15 @@ bool PdfShapeImage::OptimizeImage(const OptimizeOptions& settings, CPDF_Document
     if (image.isNull())
         return false;
 
+    // A one-bit grey image (a scan) is black and white, however the loader delivered it.
+    if (image.format() != QImage::Format_Mono && image.format() != QImage::Format_MonoLSB &&
+        object->m_pImage->GetStream() && object->m_pImage->GetStream()->GetDict()) {
+        const CPDF_Dictionary* dict = object->m_pImage->GetStream()->GetDict();
+        const CFX_ByteString space = dict->GetNameBy("ColorSpace");
+        if (dict->GetIntegerBy("BitsPerComponent") == 1 && !dict->GetBooleanBy("ImageMask") &&
+            (space == "DeviceGray" || space == "CalGray" || space.IsEmpty()))
+            image = image.convertToFormat(QImage::Format_Mono, Qt::ThresholdDither);
+    }
     const bool mono = image.format() == QImage::Format_Mono || image.format() == QImage::Format_MonoLSB;
     const double density = boundsF.width() > boundsF.height() ? image.width() / boundsF.width()
                                                               : image.height() / boundsF.height();

@@ -264,6 +264,11 @@ CombineFilesDlg::CombineFilesDlg(QWidget* parent, bool noDocument, bool insertMo
     acceptButton_ = buttonBox->addButton(tr("Save"), QDialogButtonBox::AcceptRole);
     acceptButton_->setObjectName(QStringLiteral("pushButton_save"));
     acceptButton_->setEnabled(false);
+    // Return accepts the list, whichever button has the focus.
+    acceptButton_->setDefault(true);
+    for (QPushButton* button : findChildren<QPushButton*>())
+        if (button != acceptButton_)
+            button->setAutoDefault(false);
     grid->addWidget(buttonBox, 6, 0);
 
     if (noDocument) {

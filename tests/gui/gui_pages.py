@@ -84,7 +84,8 @@ def window_id(title):
 
 
 def key(*keys):
-    subprocess.run(["xdotool", "mousemove", "640", "500"])
+    # Without a window manager the keyboard follows the pointer; windows sit at the top left.
+    subprocess.run(["xdotool", "mousemove", "200", "200"])
     subprocess.run(["xdotool", "key", "--clearmodifiers"] + list(keys))
 
 
@@ -153,6 +154,7 @@ def make_inputs():
 
 def combine(a, b, c):
     out_folder = os.path.join(WORK, "combined")
+    shutil.rmtree(out_folder, ignore_errors=True)
     os.makedirs(out_folder, exist_ok=True)
     home = Home("combine", {"ExportPagesPath": out_folder + "/", "ImportFilePath": WORK,
                             "CombineFilesDlg\\showCreationDate": "false"})
@@ -174,10 +176,14 @@ def combine(a, b, c):
         time.sleep(1)
         shot = os.path.join(WORK, "combine-dialog.png")
         subprocess.run(["import", "-window", "root", shot])
-        dialog = window_id("Create a new document from files")
-        if dialog:
-            subprocess.run(["xdotool", "windowfocus", "--sync", dialog])
-        key("Return")
+        # The dialog sits at the top left without a window manager (800 x 600): the two bookmark
+        # check boxes are ticked with the mouse, then Return saves.
+        for y in (505, 534):
+            subprocess.run(["xdotool", "mousemove", "30", str(y), "click", "1"])
+        time.sleep(0.5)
+        subprocess.run(["import", "-window", "root", shot])
+        subprocess.run(["xdotool", "mousemove", "400", "300"])
+        subprocess.run(["xdotool", "key", "--clearmodifiers", "Return"])
         out = os.path.join(out_folder, "untitled.pdf")
         check(wait_for(lambda: os.path.exists(out), 60), "Save writes the combined file")
         check(wait_for(lambda: window_id(".*untitled.pdf.*") is not None, 60), "the combined file opens in a tab")
@@ -186,12 +192,20 @@ def combine(a, b, c):
         if os.path.exists(out):
             info = run(["pdfinfo", out])
             check("Pages:           5" in info, "pdfinfo shows 2 + 1 + 2 pages")
+            # The list is sorted by base name, descending, until the user sorts it: c, b, a.
             outline = run([PROBE, "outline", out])
-            check("a\tpage 1" in outline and "Second page\tpage 2" in outline,
+            check("a\tpage 4" in outline and "Second page\tpage 5" in outline,
                   "the outline holds the file's bookmark and its own: %r" % outline)
             check(subprocess.run(["qpdf", "--check", out], capture_output=True).returncode == 0, "qpdf --check")
-            text = run(["pdftotext", "-f", "1", "-l", "1", out, "-"])
-            check("Alpha page" in text, "page 1 holds a.pdf's first page")
+            text = run(["pdftotext", "-f", "4", "-l", "4", out, "-"])
+            check("Alpha page" in text, "page 4 holds a.pdf's first page")
+            sizes = run(["pdfinfo", "-f", "1", "-l", "5", out])
+            check("Page    1 size:  48 x 24 pts" in sizes and "Page    3 size:  300" in sizes,
+                  "the TIFF pages and the image page keep their sizes")
+            render = os.path.join(WORK, "combined-page1")
+            os.makedirs(render, exist_ok=True)
+            run([PROBE, "render", out, "--dpi", "72", "--pages", "4-4", "--out", render])
+            check(os.path.isdir(render) and os.listdir(render), "pdfprobe renders page 4")
     finally:
         stop(first)
 
@@ -209,6 +223,8 @@ def pages():
         check(dialog_by_key("ctrl+shift+n", "Insert Blank Pages"), "Ctrl+Shift+N opens Insert Blank Pages")
         key("Return")
         check(wait_for(lambda: window_id("Insert Blank Pages") is None, 30), "OK inserts the pages")
+        time.sleep(1)
+        subprocess.run(["import", "-window", "root", os.path.join(WORK, "after-insert.png")])
         for turn in range(2):
             check(dialog_by_key("ctrl+r", "Rotate Pages"), "Ctrl+R opens Rotate Pages")
             key("Return")
@@ -243,8 +259,11 @@ def pages():
 def main():
     os.makedirs(WORK, exist_ok=True)
     a, b, c = make_inputs()
-    combine(a, b, c)
-    pages()
+    parts = sys.argv[4:] or ["combine", "pages"]
+    if "combine" in parts:
+        combine(a, b, c)
+    if "pages" in parts:
+        pages()
     print("%d failure(s)" % len(failures))
     return 1 if failures else 0
 

@@ -316,6 +316,57 @@ private slots:
         QVERIFY(!written.contains("pdfaid:part"));
     }
 
+    // Black-and-white images with JBIG2 chosen are written as JBIG2 streams that decode to the
+    // source bitmap bit for bit.
+    void saveOptimizedJbig2() {
+        MainWindow::SetSaveOptimizedPrompt([](QWidget*, bool, MainWindow::SaveOptimizedChoice& choice) {
+            choice.removeUnused = false;
+            choice.images.optimiseMono = true;
+            choice.images.monoFormat = 3;
+            choice.images.monoDpi = 300;
+            return true;
+        });
+        const int w = 96, h = 64, stride = w / 8;
+        QByteArray bits;
+        for (int y = 0; y < h; ++y)
+            for (int b = 0; b < stride; ++b)
+                bits += char(((y / 8 + b) % 3 == 0) ? 0x0F : (y % 5 == 0 ? 0xFF : 0xA5));
+        const QString source = Fixture("scan.pdf", [&](const QString& path) {
+            FixturePage page;
+            page.extra = "/Resources << /XObject << /Im1 1000 0 R >> >> /Contents 1001 0 R";
+            const QByteArray drawing = "q 230.4 0 0 153.6 100 100 cm /Im1 Do Q";
+            return WriteFixturePdf(
+                path, {page}, QByteArray(),
+                {"<< /Type /XObject /Subtype /Image /Width 96 /Height 64 /ColorSpace /DeviceGray "
+                 "/BitsPerComponent 1 /Length " + QByteArray::number(bits.size()) + " >>\nstream\n" + bits +
+                     "\nendstream",
+                 "<< /Length " + QByteArray::number(drawing.size()) + " >>\nstream\n" + drawing + "\nendstream"});
+        });
+        Open(source);
+        window_->saveName = dir_.filePath("scan-optimized.pdf");
+        QFile::remove(window_->saveName);
+        window_->reopens = 0;
+        window_->breakAtReopen = 0;
+        QVERIFY(window_->SaveOptimizedAs());
+        int code = -1;
+        const QString list = RunTool("pdfimages", {"-list", window_->saveName}, &code);
+        QVERIFY2(list.contains("jbig2"), qPrintable(list));
+        const QString prefix = dir_.filePath("scanimg");
+        RunTool("pdfimages", {"-all", window_->saveName, prefix});
+        const QString stream = prefix + "-000.jb2e";
+        QVERIFY(QFile::exists(stream));
+        RunTool("jbig2dec", {"-q", "-e", "-t", "pbm", "-o", prefix + ".pbm", stream}, &code);
+        QCOMPARE(code, 0);
+        QByteArray decoded = Contents(prefix + ".pbm");
+        const QByteArray header = "P4\n96 64\n";
+        QVERIFY(decoded.startsWith(header));
+        // PBM and JBIG2 paint 1 black; the source's DeviceGray samples paint 0 black.
+        QByteArray expected = bits;
+        for (char& c : expected)
+            c = char(~c);
+        QCOMPARE(decoded.mid(header.size()), expected);
+    }
+
     // Unused elements go only from the saved copy: a Save As cancelled after the options leaves
     // the open document and its file as they were; a PDF/A file keeps its identification and
     // output intents.
