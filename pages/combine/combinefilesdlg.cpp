@@ -34,6 +34,7 @@
 #include "app/util/textformatting.h"
 #include "app/util/uitext.h"
 #include "document/decorationobjects.h"
+#include "pages/combine/addopenfilesdialog.h"
 #include "pages/combine/fileappender.h"
 #include "pages/exportbasedialog.h"
 #include "pages/page_dialogs/dialogmessages.h"
@@ -327,6 +328,7 @@ CombineFilesDlg::CombineFilesDlg(QWidget* parent, bool noDocument, bool insertMo
     connect(browse, &QPushButton::clicked, this, &CombineFilesDlg::pushButton_browse);
     connect(addFiles, &QPushButton::clicked, this, &CombineFilesDlg::pushButton_add_files);
     connect(addFolder, &QPushButton::clicked, this, &CombineFilesDlg::pushButton_add_folder);
+    connect(pushButton_add_open_files, &QPushButton::clicked, this, &CombineFilesDlg::on_pushButton_add_open_files_clicked);
     connect(buttonBox, &QDialogButtonBox::accepted, this, &CombineFilesDlg::buttonBox_save);
     connect(buttonBox, &QDialogButtonBox::rejected, this, &QDialog::reject);
 }
@@ -534,6 +536,56 @@ void CombineFilesDlg::pushButton_add_folder() {
     }
     itemSelectionChanged();
     ReportUnlisted();
+}
+
+namespace {
+
+CombineFilesDlg::OpenFilesChooser& Chooser() {
+    static CombineFilesDlg::OpenFilesChooser chooser;
+    return chooser;
+}
+
+}  // namespace
+
+void CombineFilesDlg::SetOpenFilesChooser(OpenFilesChooser chooser) {
+    Chooser() = std::move(chooser);
+}
+
+void CombineFilesDlg::on_pushButton_add_open_files_clicked() {
+    QStringList listed;
+    for (int row = 0; row < tableWidget->rowCount(); ++row)
+        if (QTableWidgetItem* item = tableWidget->item(row, 0))
+            listed << item->text();
+    QStringList chosen;
+    if (Chooser()) {
+        if (!Chooser()(this, openPaths_, listed, chosen))
+            return;
+    } else {
+        AddOpenFilesDialog dialog(this, openPaths_, listed);
+        if (dialog.exec() != QDialog::Accepted)
+            return;
+        chosen = dialog.GetSelectedFiles();
+    }
+    AddOpenFiles(chosen);
+}
+
+void CombineFilesDlg::AddOpenFiles(const QStringList& chosen) {
+    // Documents listed before the choice are refused here; a document chosen twice meets the
+    // duplicate check of the list.
+    QSet<QString> listed;
+    for (int row = 0; row < tableWidget->rowCount(); ++row)
+        if (QTableWidgetItem* item = tableWidget->item(row, 0))
+            listed.insert(item->text());
+    for (const QString& path : chosen) {
+        if (listed.contains(path)) {
+            PageDialogMessages::Show(this, tr("File") + QStringLiteral(" '") + path + QStringLiteral("' ") +
+                                               tr("has already been added to the list. Please choose a different file."));
+            continue;
+        }
+        const int index = openPaths_.indexOf(path);
+        const int count = index >= 0 ? openPageCounts_.value(index, -1) : -1;
+        AddFile(path, count != -1, count);
+    }
 }
 
 void CombineFilesDlg::pushButton_browse() {

@@ -7,6 +7,8 @@
 #include <QStringList>
 #include <QTableWidgetItem>
 
+#include <functional>
+
 class QAction;
 class QCheckBox;
 class QFrame;
@@ -49,6 +51,12 @@ public:
     // those that could not be listed.
     void AddPaths(const QStringList& paths);
     QTableWidget* Table() const { return tableWidget; }
+    // Adds the chosen open documents (Add Open Files after its dialog), refusing those listed.
+    void AddOpenFiles(const QStringList& chosen);
+    // The Add Open Files dialog, replaceable so that tests answer it.
+    using OpenFilesChooser = std::function<bool(QWidget* parent, const QStringList& openPaths,
+                                                const QStringList& listedPaths, QStringList& chosen)>;
+    static void SetOpenFilesChooser(OpenFilesChooser chooser);
     void ApplyColumnVisibility();
 
 public slots:
@@ -63,6 +71,7 @@ public slots:
     void pushButton_add_folder();
     void buttonBox_save();
     void radioButton_new_file(bool);
+    void on_pushButton_add_open_files_clicked();
     void keyPressEvent(QKeyEvent* e) override;
     void dragEnterEvent(QDragEnterEvent* event) override;
     void dropEvent(QDropEvent* event) override;

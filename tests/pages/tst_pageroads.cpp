@@ -18,6 +18,8 @@
 #include "../document/controllerfixtures.h"
 #include "app/settings/globalsettings.h"
 #include "engine/api/fpdfview.h"
+#include "app/util/textformatting.h"
+#include "pages/combine/addopenfilesdialog.h"
 #include "pages/combine/combinefilesdlg.h"
 #include "pages/combine/fileappender.h"
 #include "pages/page_dialogs/dialogmessages.h"
@@ -261,6 +263,24 @@ private slots:
         CombineFilesDlg again(nullptr, true, false, false);
         QVERIFY(again.Table()->isColumnHidden(2));
         QVERIFY(!again.Table()->isColumnHidden(1));
+    }
+
+    // Add Open Files: unlisted documents preselected, listed ones refused once each, a document
+    // chosen twice added once.
+    void addOpenFiles() {
+        const QStringList open = {Path("Second.PDF"), Path("report.final.pdf"), Path("gone.pdf")};
+        AddOpenFilesDialog dialog(nullptr, open, {Path("report.final.pdf")});
+        QCOMPARE(dialog.GetSelectedFiles(), (QStringList{Path("Second.PDF"), Path("gone.pdf")}));
+        QCOMPARE(dialog.Table()->item(2, 1)->text(), HumanReadableSize(0));
+        CombineFilesDlg combine(nullptr, false, false, true);
+        combine.SetOpenFiles(open, {5, 3, -1});
+        combine.AddFile(Path("report.final.pdf"), false, -1);
+        messages_.clear();
+        combine.AddOpenFiles({Path("report.final.pdf"), Path("Second.PDF"), Path("Second.PDF")});
+        QCOMPARE(combine.GetFileCount(), 2);
+        QCOMPARE(messages_.size(), 2);
+        QVERIFY(messages_.at(0).contains("has already been added to the list"));
+        QVERIFY(messages_.at(1).contains("is already added"));
     }
 
     // The tab's roads: blank pages, rotation, moving, extracting with bookmarks and deleting after,
