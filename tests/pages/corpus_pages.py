@@ -1,6 +1,6 @@
 #!/usr/bin/env python3
-"""Every corpus file that opens without a password: combined alone with bookmarks on, and its
-pages 1-2 extracted, through pdfprobe combine and pdfprobe pages. Page counts follow the engine's
+"""Every corpus file that opens without a password: combined alone with bookmarks on, its pages 1-2
+extracted and page 1 exported as PNG, through pdfprobe combine, pages and export-images. Page counts follow the engine's
 own count of the source; qpdf --check finds nothing in the outputs that it did not find in the
 source.
 
@@ -53,6 +53,15 @@ def main():
         if run.returncode != 0 or engine_pages(extracted) != last or qpdf_status(extracted) > max(before, 0):
             failures.append("extract %s (exit %d, pages %d of %d)" % (source, run.returncode,
                                                                       engine_pages(extracted), last))
+        images = os.path.join(WORK, "images")
+        if os.path.isdir(images):
+            for name in os.listdir(images):
+                os.remove(os.path.join(images, name))
+        run = subprocess.run([PROBE, "export-images", source, images, "--format", "png", "--dpi", "36", "--pages", "1"],
+                             capture_output=True, timeout=300)
+        written = os.listdir(images) if os.path.isdir(images) else []
+        if run.returncode != 0 or len(written) != 1 or not written[0].endswith(".png"):
+            failures.append("page 1 as PNG %s (exit %d, %s)" % (source, run.returncode, written))
     print("%d files checked" % checked)
     for failure in failures:
         print("FAIL " + failure)
