@@ -364,6 +364,9 @@ bool PdfShapeImage::OptimizeImage(const OptimizeOptions& settings, CPDF_Document
         }
     }
     const qint64 resultArea = qint64(result.width()) * result.height();
+    // A JPEG image that keeps its size would only lose quality and grow by being encoded again.
+    if (!mono && result.size() == image.size() && settings.colourFormat == 1 && GetImageFilter() == "DCTDecode")
+        return false;
 
     // Decide the storage first: nothing is replaced unless it will be written.
     enum class Store { None, CCITT, Lossy, Lossless, Uncompressed } store = Store::None;
