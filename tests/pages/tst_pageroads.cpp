@@ -334,6 +334,10 @@ private slots:
         failed.clear();
         QVERIFY(!PageOrganisation::WritePageTexts(doc, "/proc/no-such-folder/t.txt", {0}, true, &failed));
         QCOMPARE(failed, QString("/proc/no-such-folder/t.txt"));
+        // Delete across pages with nothing selected opens no dialog and says so in the status bar.
+        QSignalSpy status(&tab, &QTabPage::showStatusBarMessage);
+        PageOrganisation::DeleteAcrossPages(&tab);
+        QCOMPARE(status.count(), 1);
         QCOMPARE(PageOrganisation::InsertIndex(1, 3, 6), 3);
         QCOMPARE(PageOrganisation::InsertIndex(2, 3, 6), 4);
         QCOMPARE(PageOrganisation::InsertIndex(3, 3, 6), 0);
