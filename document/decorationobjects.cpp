@@ -164,6 +164,39 @@ QByteArray WriteColorFillContent(const QColor& colour, const QRectF& rect) {
     return out;
 }
 
+QString NextDecorationDate() {
+    static QDateTime last;
+    QDateTime now = QDateTime::currentDateTime();
+    now.setTime(QTime(now.time().hour(), now.time().minute(), now.time().second()));
+    if (last.isValid() && now <= last)
+        now = last.addSecs(1);
+    last = now;
+    return PdfDateString(now);
+}
+
+namespace {
+int g_dateScopes = 0;
+QString g_scopeDate;
+}  // namespace
+
+DecorationDateScope::DecorationDateScope() {
+    if (g_dateScopes++ == 0)
+        g_scopeDate = NextDecorationDate();
+}
+
+DecorationDateScope::DecorationDateScope(const QString& fixed) {
+    if (g_dateScopes++ == 0)
+        g_scopeDate = fixed;
+}
+
+DecorationDateScope::~DecorationDateScope() {
+    --g_dateScopes;
+}
+
+QString DecorationDateScope::Current() {
+    return g_dateScopes > 0 ? g_scopeDate : NextDecorationDate();
+}
+
 void SetDecorationKind(CPDF_Dictionary* pieceInfo, DecorationKind kind) {
     CPDF_Dictionary* tag = pieceInfo ? pieceInfo->GetDictBy("ADBE_CompoundType") : nullptr;
     if (!tag)
@@ -184,7 +217,7 @@ void SetDecorationLastModified(CPDF_Dictionary* pieceInfo, const QString& text) 
     CPDF_Dictionary* tag = pieceInfo ? pieceInfo->GetDictBy("ADBE_CompoundType") : nullptr;
     if (!tag)
         return;
-    const QByteArray bytes = text.isEmpty() ? CurrentPdfDateBytes() : text.toUtf8();
+    const QByteArray bytes = (text.isEmpty() ? DecorationDateScope::Current() : text).toUtf8();
     tag->SetAt("LastModified", std::make_unique<CPDF_String>(CFX_ByteString(bytes.constData(), bytes.size()), false));
 }
 

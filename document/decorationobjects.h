@@ -49,6 +49,24 @@ std::unique_ptr<CPDF_FormObject> CreateFilePageXObject(CPDF_Stream* source, CPDF
                                                        CPDF_Dictionary* pageResources, DecorationKind kind,
                                                        int rotation, bool transparencyGroup);
 
+// The LastModified text of a new decoration: the present time as a PDF date, but always a later
+// second than the text given out before in this process, so that two applications never share
+// a key.
+QString NextDecorationDate();
+// While one lives, every decoration made without a LastModified text of its own takes the one
+// date of the scope: the objects of one application share one key. Scopes nest; the outermost
+// gives the date.
+class DecorationDateScope {
+public:
+    DecorationDateScope();
+    // A scope of a fixed date that takes nothing from the clock (previews).
+    explicit DecorationDateScope(const QString& fixed);
+    ~DecorationDateScope();
+    DecorationDateScope(const DecorationDateScope&) = delete;
+    DecorationDateScope& operator=(const DecorationDateScope&) = delete;
+    static QString Current();
+};
+
 // Write Private and LastModified into pieceInfo's ADBE_CompoundType (which must exist).
 void SetDecorationKind(CPDF_Dictionary* pieceInfo, DecorationKind kind);
 void SetDecorationLastModified(CPDF_Dictionary* pieceInfo, const QString& text);

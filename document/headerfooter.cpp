@@ -166,7 +166,7 @@ void ReadDateElement(const QDomElement& element, QString& text) {
             const QString tag = n.toElement().tagName();
             if (tag == QLatin1String("Day") || tag == QLatin1String("Month") || tag == QLatin1String("Year")) {
                 const int format = n.toElement().attribute(QStringLiteral("format")).toInt();
-                macro += QString(qMax(0, format), tag.at(0).toLower());
+                macro += QString(qBound(0, format, 4), tag.at(0).toLower());  // "yyyy" is the longest form
             }
         } else if (n.isText()) {
             const QString t = n.toText().data();

@@ -80,7 +80,8 @@ BatesMacroFields ParseBatesMacro(const QString& macro) {
         field.replace(QStringLiteral("\\>"), QStringLiteral(">"));
     }
     BatesMacroFields result;
-    result.digits = fields.value(0).toInt();
+    // The Bates dialog offers at most 15 digits; a stored or typed count beyond that is read as 15.
+    result.digits = qBound(0, fields.value(0).toInt(), 15);
     result.start = fields.value(1).toInt();
     result.prefix = fields.value(2);
     result.suffix = fields.value(3);
@@ -90,7 +91,7 @@ BatesMacroFields ParseBatesMacro(const QString& macro) {
 QString FormatBatesNumber(const QString& macro, int counter) {
     const BatesMacroFields fields = ParseBatesMacro(macro);
     QString number = QString::number(qint64(fields.start) + counter);
-    if (number.size() < fields.digits)
+    if (number.size() < qMin(fields.digits, 15))
         number = QString(fields.digits - number.size(), QLatin1Char('0')) + number;
     return fields.prefix + number + fields.suffix;
 }
@@ -102,7 +103,12 @@ void ExpandBatesMacros(QString& text, int counter) {
         if (!match.hasMatch())
             return;
         const int start = match.capturedStart();
-        const int end = text.indexOf(QStringLiteral(">>"), start);
+        // The macro ends at the first ">>" whose first ">" is not escaped.
+        int end = text.indexOf(QStringLiteral(">>"), start);
+        while (end > start && text.at(end - 1) == QLatin1Char('\\'))
+            end = text.indexOf(QStringLiteral(">>"), end + 1);
+        if (end < 0)
+            return;
         const QString number = FormatBatesNumber(text.mid(start, end + 2 - start), counter);
         text.replace(start, end + 2 - start, number);
         from = start + number.size();

@@ -15,6 +15,7 @@
 #include <unordered_map>
 #include <utility>
 
+#include "document/pagedecorations.h"
 #include "document/pagewidget.h"
 
 template <typename Signature>
@@ -240,4 +241,5 @@ namespace PageCmd {
     // Removes the decorations of the kind at the box position (-1 any), or of the key; true when
     // one went.
     inline const PageCommand<bool(int, const QString&, int)> RemoveDecorations{"RemoveDecorations"};
+    inline const PageCommand<void(HeaderFooterEntries&, int)> CollectHeaderFooterEntries{"CollectHeaderFooterEntries"};
 }  // namespace PageCmd

@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "document/decorationobjects.h"
+#include "document/headerfootermacros.h"
 #include "document/watermarkoptions.h"
 #include "engine/page/cpdf_page.h"
 #include "engine/page/cpdf_pageobject.h"
@@ -149,4 +150,40 @@ bool PageHasDecoration(CPDF_Page* page, int kind) {
             KindMatches(static_cast<const CPDF_FormObject*>(object.get())->GetDecorationKind(), kind))
             return true;
     return false;
+}
+
+QString DecorationKey(const CPDF_FormObject* form) {
+    return form ? DecorationLastModified(form) + QString::number(form->GetDecorationKind()) : QString();
+}
+
+void CollectPageHeaderFooterEntries(CPDF_Page* page, int pageIndex, HeaderFooterEntries& entries) {
+    if (!page)
+        return;
+    EnsureParsed(page);
+    for (const auto& object : *page->GetPageObjectList()) {
+        if (!object || !object->IsForm())
+            continue;
+        const auto* form = static_cast<const CPDF_FormObject*>(object.get());
+        const int kind = form->GetDecorationKind();
+        if (kind != CPDF_FormObject::kHeader && kind != CPDF_FormObject::kBatesN)
+            continue;
+        const QString key = DecorationKey(form);
+        auto it = entries.find(key);
+        if (it == entries.end()) {
+            ManageHeaderData data;
+            data.kind = kind;
+            ReadHeaderFooterXml(data.definition, QString::fromUtf8(DecorationSettings(form)));
+            for (int box = 0; box < 6; ++box) {
+                QString& text = data.definition.GetText(box);
+                if (ContainsBatesNumber(text) != (kind == CPDF_FormObject::kBatesN))
+                    text.clear();
+            }
+            it = entries.insert(key, data);
+        }
+        QList<int>& pages = it->pages;
+        if (!pages.contains(pageIndex)) {
+            pages.append(pageIndex);
+            std::sort(pages.begin(), pages.end());
+        }
+    }
 }

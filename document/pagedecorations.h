@@ -2,11 +2,15 @@
 // removal matches, and whether a page holds one; the page view places and finds them here.
 #pragma once
 
+#include <QList>
+#include <QMap>
 #include <QPointF>
 #include <QRectF>
 #include <QString>
 
 #include <memory>
+
+#include "document/headerfooter.h"
 
 class CPDF_FormObject;
 class CPDF_Page;
@@ -37,3 +41,20 @@ bool DecorationMatches(CPDF_Page* page, const CPDF_FormObject* form, int positio
 // Removes the matching decorations, last first; returns how many went.
 int RemovePageDecorations(CPDF_Page* page, int position, const QString& key, int kind);
 bool PageHasDecoration(CPDF_Page* page, int kind);
+
+// One applied header and footer definition, or one Bates numbering, read back from a document:
+// the definition from its settings document (an entry of kind 1 keeps the boxes without a Bates
+// macro, one of kind 6 those with one), its pages ascending without repeats, and the kind.
+struct ManageHeaderData {
+    headers_and_footers definition;
+    QList<int> pages;
+    int kind = 0;
+};
+using HeaderFooterEntries = QMap<QString, ManageHeaderData>;
+
+// The key of an application: its LastModified text and the kind as one digit.
+QString DecorationKey(const CPDF_FormObject* form);
+
+// Adds the header, footer and Bates boxes of the page to the entries, keyed by application, with
+// pageIndex among the pages of each.
+void CollectPageHeaderFooterEntries(CPDF_Page* page, int pageIndex, HeaderFooterEntries& entries);

@@ -588,6 +588,25 @@ void QPDFDocument::LoadObjectTree(ObjectTreePanel* panel) {
     panel->FinishFill();
 }
 
+namespace {
+
+bool HoldsSignatureField(CPDF_Array* fields, int depth) {
+    for (int i = 0; fields && depth < 32 && i < fields->GetCount(); ++i) {
+        CPDF_Dictionary* field = fields->GetDictAt(i);
+        if (field && ((field->GetNameBy("FT") == "Sig" && field->KeyExist("V")) || HoldsSignatureField(field->GetArrayBy("Kids"), depth + 1)))
+            return true;
+    }
+    return false;
+}
+
+}  // namespace
+
+bool QPDFDocument::HasSignedFields() const {
+    CPDF_Dictionary* root = document_ ? document_->GetRoot() : nullptr;
+    CPDF_Dictionary* acroForm = root ? root->GetDictBy("AcroForm") : nullptr;
+    return HoldsSignatureField(acroForm ? acroForm->GetArrayBy("Fields") : nullptr, 0);
+}
+
 void QPDFDocument::UpdateSignatureLock() {
     signatureLock_ = false;
     CPDF_Dictionary* root = document_ ? document_->GetRoot() : nullptr;

@@ -28,6 +28,7 @@
 #include "document/documentfonts.h"
 #include "document/headerfooter.h"
 #include "document/pagecopyrecord.h"
+#include "document/pagedecorations.h"
 #include "document/watermarkoptions.h"
 #include "engine/api/fpdfview.h"
 #include "engine/core/fx_coordinates.h"
@@ -452,7 +453,15 @@ public:
     bool IsPageStructureChanged() const { return pageStructureChanged_; }
 
     void CreateNewRedact(const QList<search_st_t>& hits);
-    bool ApplyRedactions();
+    // Applies every redaction mark of the document; false when there is none or, with `error`
+    // set to the reason, when the marks cannot be applied (nothing is applied then).
+    bool ApplyRedactions(QString* error = nullptr);
+    // Set once marks were applied until the next save: the file on disk still holds what they
+    // removed, so no backup copy is made of it.
+    bool HasUnsavedRedactions() const { return unsavedRedactions_; }
+    void SetUnsavedRedactions(bool on) { unsavedRedactions_ = on; }
+    // Whether a signature field of the document holds a signature.
+    bool HasSignedFields() const;
     // Comments and form data as FDF (form data also as XFDF, by the file's suffix ".xfdf").
     // Exports are false when the file could not be written.
     bool ExportCommentsData(const QString& path);
@@ -800,6 +809,7 @@ private:
     void GroupSameNameFields(CPDF_InterForm* form, const QString& name, unsigned int parentObjNum);
     bool viewerPreference(const char* key) const;
     bool fullSavesOnly_ = false;
+    bool unsavedRedactions_ = false;
     // ==== end of saving and document metadata ==================================================
 
 public:
@@ -866,6 +876,8 @@ public:
                          PageWidget* page, const QRectF* target, int sourceRotation);
     bool DeleteDecorations(int pageIndex, int position, const QString& key, const QList<PageWidget*>* pageWidgets,
                            int kind);
+    // Every header, footer and Bates application of the document, asking the pages in order.
+    void CollectHeaderFooterEntries(std::shared_ptr<QMap<QString, ManageHeaderData>> entries);
 
     void PasteObjects(QVector<PageCopyRecord>& records, bool several, QList<int> pages, bool atCopyPosition);
     void PasteImage(const QImage& image, bool several, QList<int> pages);

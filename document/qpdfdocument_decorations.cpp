@@ -147,7 +147,7 @@ bool QPDFDocument::CreateHeaderFooter(QList<int> pages, headers_and_footers defi
     }
     FinishDecorationFont(document_, font, std::move(subset));
 
-    const QString stamp = CurrentPdfDateString();
+    const QString stamp = DecorationDateScope::Current();
     for (const PageBoxes& boxes : done) {
         PageWidget* widget = widgets[boxes.index];
         for (int k = 0; k < 6; ++k) {
@@ -169,6 +169,7 @@ bool QPDFDocument::CreateHeaderFooter(QList<int> pages, headers_and_footers defi
 
 bool QPDFDocument::CreateWatermark(QList<int> pages, WatermarkOptions options, int singlePage,
                                    const QList<PageWidget*>* pageWidgets, CPDF_Stream* source) {
+    DecorationDateScope application;
     CFX_DocLock lock(document_);
     const QList<PageWidget*>& widgets = WidgetList(pageWidgets, AllPages());
     if (!autosaving_)
@@ -220,6 +221,7 @@ bool QPDFDocument::CreateWatermark(QList<int> pages, WatermarkOptions options, i
 
 bool QPDFDocument::CreateBackground(QList<int> pages, BackgroundOptions options, int singlePage,
                                     const QList<PageWidget*>* pageWidgets, CPDF_Stream* source) {
+    DecorationDateScope application;
     CFX_DocLock lock(document_);
     const QList<PageWidget*>& widgets = WidgetList(pageWidgets, AllPages());
     CanselAllSesions();
@@ -252,6 +254,7 @@ bool QPDFDocument::CreateBackground(QList<int> pages, BackgroundOptions options,
 
 bool QPDFDocument::InsertFileAsObject(QList<int> pages, DecorationPlacement placement, int kind, int singlePage,
                                       const QList<PageWidget*>* pageWidgets, CPDF_Stream* source) {
+    DecorationDateScope application;
     CFX_DocLock lock(document_);
     const QList<PageWidget*>& widgets = WidgetList(pageWidgets, AllPages());
     if (!document_)
@@ -338,6 +341,16 @@ bool QPDFDocument::PlaceDecoration(std::unique_ptr<CPDF_FormObject> form, float 
         return false;
     RunPageCommand(page, PageCmd::AddFormObject, form, nullptr, &placement, target, -1.0);
     return true;
+}
+
+void QPDFDocument::CollectHeaderFooterEntries(std::shared_ptr<QMap<QString, ManageHeaderData>> entries) {
+    if (!entries)
+        return;
+    CFX_DocLock lock(document_);
+    const QList<PageWidget*>& widgets = AllPages();
+    for (int i = 0; i < widgets.size(); ++i)
+        if (widgets[i])
+            RunPageCommand(widgets[i], PageCmd::CollectHeaderFooterEntries, *entries, i);
 }
 
 bool QPDFDocument::DeleteDecorations(int pageIndex, int position, const QString& key,

@@ -3,6 +3,7 @@
 // header and footer definitions handed to every page.
 #include <QApplication>
 #include <QFileInfo>
+#include <QFont>
 #include <QProgressBar>
 #include <QUuid>
 
@@ -22,6 +23,7 @@
 #include "engine/parser/cpdf_document.h"
 #include "engine/parser/cpdf_reference.h"
 #include "engine_ext/docutil/docutil.h"
+#include "engine_ext/fontmatching/fontmatching.h"
 #include "platform/system/safefile.h"
 #include "document/formdatafiles.h"
 #include "document/pagecommands.h"
@@ -103,14 +105,20 @@ void QPDFDocument::CreateNewRedact(const QList<search_st_t>& hits) {
     }
 }
 
-bool QPDFDocument::ApplyRedactions() {
+bool QPDFDocument::ApplyRedactions(QString* error) {
     CanselAllSesions();
     GlobalSettings* settings = GlobalSettings::Instance();
-    if (GlobalSettings::GetRedactedOverlayText(settings) &&
-        !GlobalSettings::GetRedactedText(settings).isEmpty()) {
-        // The overlay text needs a font of the document; the document fonts are not reachable
-        // from here yet, which is the case of no usable font: nothing is applied.
-        return false;
+    if (GlobalSettings::GetRedactedOverlayText(settings) && !GlobalSettings::GetRedactedText(settings).isEmpty()) {
+        // The overlay text is drawn with the chosen font, embedded into the document: without a
+        // font file for it nothing is applied.
+        const QString family = GlobalSettings::GetRedactedFontName(settings);
+        if (FontFileForQFont(QFont(family)).isEmpty()) {
+            if (error)
+                *error = tr("The overlay text cannot be drawn: no font file was found for \"%1\". "
+                            "Choose another font in Redaction Properties.")
+                             .arg(family);
+            return false;
+        }
     }
     QList<int> step;
     bool changed = false;
@@ -118,14 +126,22 @@ bool QPDFDocument::ApplyRedactions() {
         if (RunPageCommand(page, PageCmd::ApplyRedaction, nullptr)) {
             step.append(page->GetPageIndex());
             changed = true;
+            // The page's thumbnail and private application data may still show what went.
+            CPDF_Page* enginePage = page->GetEnginePage();
+            if (CPDF_Dictionary* pageDict = enginePage ? enginePage->GetFormDict() : nullptr) {
+                pageDict->RemoveAt("Thumb");
+                pageDict->RemoveAt("PieceInfo");
+            }
         }
     }
     if (!step.isEmpty()) {
         undoStack_.push(step);
         redoStack_.clear();
     }
-    if (changed)
+    if (changed) {
         ForceFullSaves();
+        unsavedRedactions_ = true;
+    }
     ClearCache();
     update();
     return changed;

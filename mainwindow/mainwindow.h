@@ -74,6 +74,8 @@ public:
 
     Ui_MainWindow* Form() const { return ui; }
     QDocTab* DocTab() const { return m_docTab; }
+    // The status bar's progress bar, shown by long page passes.
+    QProgressBar* StatusProgressBar() const { return m_progressBar; }
     MessageBoard* Banners() const { return m_messageBoard; }
     QMenu* RecentFilesMenu() const { return m_recentFilesMenu; }
     QLabel* PageLabel() const { return m_pageLabel; }
@@ -166,6 +168,10 @@ public:
     static QString DataExportProposal(const QString& folder, const QString& documentPath, const QString& ending);
     // Copies the file to its backup copy; false when that failed and the user chose not to save.
     bool CreateBackupFile(const QString& fileName);
+    // The backup before a save, except after applied redactions: that copy would keep what they
+    // removed, so none is made and the status bar says so.
+    bool BackupBeforeSave(const QString& fileName);
+    void SavedRedactions();
     // Copies the file to its backup copy without asking; false when that failed.
     bool WriteBackupCopy(const QString& fileName);
     bool CloseCurrentTab(bool askToSave);
@@ -258,6 +264,14 @@ public slots:
     void on_actionSave_As_triggered();
     void on_actionSave_Optimized_As_triggered();
     void on_actionReplace_Pages_triggered();
+    void on_actionAddHeader_triggered();
+    void on_actionAddHeaderToMultiple_triggered();
+    void on_actionManageHeaderAndFooter_triggered();
+    void on_actionDeleteHeader_triggered();
+    void on_actionAddWatermark_triggered();
+    void on_actionDeleteWatermark_triggered();
+    void on_actionAddBackground_triggered();
+    void on_actionDeleteBackground_triggered();
     void on_actionExportToCSV_triggered();
     void on_actionExportToExcel_triggered();
     void on_actionExportToWord_triggered();
@@ -377,6 +391,8 @@ protected:
     void dropEvent(QDropEvent* event) override;
 
 private:
+    // Asks for the pages and removes the decorations of the kind, or says there are none.
+    void DeleteDecorationsOfKind(int kind, const QString& notOnPages, const QString& notInDocument);
     void OpenExplorerListFile(bool combine);
     void QueueFileToCombine(const QString& path);
     // Connects the tab widget's relays of document requests to the window.

@@ -11,6 +11,7 @@
 #include <QFileInfo>
 #include <QLabel>
 #include <QMessageBox>
+#include <QStatusBar>
 #include <QMimeData>
 #include <QPushButton>
 #include <QTemporaryFile>
@@ -519,6 +520,19 @@ bool MainWindow::CreateBackupFile(const QString& fileName) {
     return box.exec() == QMessageBox::Yes;
 }
 
+bool MainWindow::BackupBeforeSave(const QString& fileName) {
+    QPDFDocument* doc = CurrentDocument();
+    if (!doc || !doc->HasUnsavedRedactions())
+        return CreateBackupFile(fileName);
+    statusBar()->showMessage(tr("No backup copy was made: it would keep the redacted content."), 10000);
+    return true;
+}
+
+void MainWindow::SavedRedactions() {
+    if (QPDFDocument* doc = CurrentDocument())
+        doc->SetUnsavedRedactions(false);
+}
+
 bool MainWindow::WriteBackupCopy(const QString& fileName) {
     if (!QFileInfo::exists(fileName))
         return true;
@@ -544,7 +558,7 @@ bool MainWindow::SaveDocument(const QString& path) {
         return SaveDocumentAs(QFileInfo(path).path() + QLatin1Char('/') + QFileInfo(path).completeBaseName() +
                                   QStringLiteral(".pdf"),
                               false);
-    if (m_createBackup && !CreateBackupFile(path))
+    if (m_createBackup && !BackupBeforeSave(path))
         return false;
     m_pageLabel->hide();
     m_statusLabel->hide();
@@ -557,6 +571,7 @@ bool MainWindow::SaveDocument(const QString& path) {
                                  tr("\nThe file may be read-only or used by another application."));
         return false;
     }
+    SavedRedactions();
     UpdateFilesHistory();
     m_saveFilePath = QFileInfo(path).canonicalPath();
     SetWindowTitle(m_docTab->GetCurrentTabText());
@@ -600,7 +615,7 @@ bool MainWindow::SaveDocumentAs(const QString& suggestedPath, bool incremental) 
     const QString target = ChooseSaveFileName(suggestedPath);
     if (target.size() <= 3)
         return false;
-    if (m_createBackup && !CreateBackupFile(target))
+    if (m_createBackup && !BackupBeforeSave(target))
         return false;
     m_pageLabel->hide();
     m_statusLabel->hide();
@@ -611,6 +626,7 @@ bool MainWindow::SaveDocumentAs(const QString& suggestedPath, bool incremental) 
         QMessageBox::warning(nullptr, tr("Save failed"), tr("Can't save to the file:") + target);
         return false;
     }
+    SavedRedactions();
     m_saveFilePath = QFileInfo(target).canonicalPath();
     AddRecentFolder(m_saveFilePath);
     SetWindowTitle(m_docTab->GetCurrentTabText());

@@ -224,8 +224,15 @@ void MainWindow::on_actionApply_Redaction_triggered() {
     QPDFDocument* doc = CurrentDocument();
     if (!doc)
         return;
-    if (!doc->ApplyRedactions()) {
-        ShowMessageBox(tr("Pardeel can't find any Redaction in the document!"));
+    if (doc->HasSignedFields() &&
+        QMessageBox::question(this, QLatin1String(Pardeel::kProductName),
+                              tr("The document is signed. After the redactions are applied the signatures "
+                                 "will no longer be valid. Apply the redactions?"),
+                              QMessageBox::Yes | QMessageBox::No, QMessageBox::No) != QMessageBox::Yes)
+        return;
+    QString error;
+    if (!doc->ApplyRedactions(&error)) {
+        ShowMessageBox(error.isEmpty() ? tr("Pardeel can't find any Redaction in the document!") : error);
         return;
     }
     m_docTab->ChangeShapes();

@@ -9,17 +9,8 @@
 
 const QList<MainWindow::WaitingCommand>& MainWindow::WaitingCommands() {
     static const QList<WaitingCommand> table = {
-        // Page dialogs: new documents, page operations, paste to several pages, deleting
-        // across pages, cropping, headers, watermarks and backgrounds.
+        // Page decorations: the rich-text box.
         {"actionAdd_HTML", LaterPart::Pages},
-        {"actionAddHeader", LaterPart::Pages},
-        {"actionAddHeaderToMultiple", LaterPart::Pages},
-        {"actionManageHeaderAndFooter", LaterPart::Pages},
-        {"actionDeleteHeader", LaterPart::Pages},
-        {"actionAddWatermark", LaterPart::Pages},
-        {"actionDeleteWatermark", LaterPart::Pages},
-        {"actionAddBackground", LaterPart::Pages},
-        {"actionDeleteBackground", LaterPart::Pages},
         // Forms and scripts, and the dialogs built on their action editors.
         {"actionDocument_JavaScript", LaterPart::Forms},
         {"actionDocument_Actions", LaterPart::Forms},
@@ -30,7 +21,6 @@ const QList<MainWindow::WaitingCommand>& MainWindow::WaitingCommands() {
         {"actionSettings", LaterPart::Preferences},
         {"actionAbout", LaterPart::Preferences},
         {"actionCheck_for_Update", LaterPart::Preferences},
-        {"actionRedaction_Properties", LaterPart::Preferences},
         {"action_Toolbar_Settings", LaterPart::Preferences},
     };
     return table;

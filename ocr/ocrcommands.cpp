@@ -14,33 +14,33 @@
 #include "ocr/scancommands.h"
 #include "tabs/qdoctab.h"
 #include "tabs/qtabpage.h"
+#include "tabs/tabocrrunner.h"
 
 namespace {
 
-QString DocumentName(QPDFDocument* document) {
-    if (document->IsDisplayDocTitle() && !document->GetTitle().isEmpty())
-        return document->GetTitle();
-    return QFileInfo(document->GetFilePath()).fileName();
+void RecognizeInWindow(MainWindow* window) {
+    if (window->DocTab())
+        window->DocTab()->OCR();
 }
 
-void RecognizeInWindow(MainWindow* window) {
-    QPDFDocument* document = window->CurrentDocument();
-    QTabPage* tab = window->DocTab() ? window->DocTab()->CurrentPage() : nullptr;
-    if (!document || !tab)
-        return;
-    RecognizeDocumentText(tab, document, DocumentName(document));
-}
+// The tab's recognition command: the options dialog, then the progress window.
+class DialogOcrRunner : public TabOcrRunner {
+public:
+    QDialog* Start(QTabPage* tab, QPDFDocument* document, const QString& title) override {
+        return RecognizeDocumentText(tab, document, title);
+    }
+};
 
 }  // namespace
 
-void RecognizeDocumentText(QWidget* tab, QPDFDocument* document, const QString& fileName) {
+OCRExe* RecognizeDocumentText(QWidget* tab, QPDFDocument* document, const QString& fileName) {
     OcrOptions options;
     sys_font_list_t font;
     {
         OCRDialog dialog(tab, document->PageCount(), document->CurrentPage());
         dialog.LoadSettings(document->GetFonts() ? *document->GetFonts() : QList<sys_font_list_t>());
         if (dialog.exec() != QDialog::Accepted)
-            return;
+            return nullptr;
         dialog.GetOptions(&options);
         font = dialog.GetFont();
     }
@@ -50,31 +50,27 @@ void RecognizeDocumentText(QWidget* tab, QPDFDocument* document, const QString& 
     if (!progress->InitEngine(fileName, new DocumentOcrTarget(document, options.font), options)) {
         delete progress;
         ShowMessageBox(QObject::tr("Error init OCR Engine!"));
-        return;
+        return nullptr;
     }
-    QPointer<QPDFDocument> guard(document);
-    QObject::connect(progress, &OCRExe::OCRFinished, progress, [progress, guard]() {
+    // The tab readies the document when the run is over; this writes the log line and says when
+    // there was nothing to read.
+    QObject::connect(progress, &OCRExe::OCRFinished, progress, [progress]() {
         OcrRun* run = progress->Run();
         const int images = run->RecognizedImages();
         const int words = run->PlacedWords();
         const bool cancelled = run->IsCancelled();
-        if (guard) {
-            guard->PrepareToSave(nullptr, nullptr);
-            guard->SetEditMode(guard->GetEditMode());
-            emit guard->changeShapes();
-        }
         Logger::Instance()->Log(QStringLiteral("OCRWorker"),
                                 QStringLiteral("Recognition finished: %1 words in %2 page images%3")
                                     .arg(words)
                                     .arg(images)
                                     .arg(cancelled ? QStringLiteral(" (cancelled)") : QString()));
-        progress->deleteLater();
         if (!cancelled && images == 0)
             ShowMessageBox(QObject::tr("The selected pages hold no page images of at least 10 x 10 pixels, so "
                                        "there was no text to recognise."));
     });
     progress->setWindowModality(Qt::WindowModal);
     progress->open();
+    return progress;
 }
 
 void InstallScanningCommands() {
@@ -84,4 +80,6 @@ void InstallScanningCommands() {
     commands.optimizeScanned = &OptimizeScannedInWindow;
     commands.makeLookScanned = &MakeLookScannedInWindow;
     SetScanningCommands(commands);
+    static DialogOcrRunner tabRunner;
+    QTabPage::SetOcrRunner(&tabRunner);
 }

@@ -2,6 +2,7 @@
 #pragma once
 
 class MainWindow;
+class OCRExe;
 class QPDFDocument;
 class QWidget;
 class QString;
@@ -10,5 +11,6 @@ class QString;
 // Convert to Scanned Pages.
 void InstallScanningCommands();
 
-// Document > OCR on a document shown in the tab: the options dialog, then the progress window.
-void RecognizeDocumentText(QWidget* tab, QPDFDocument* document, const QString& fileName);
+// Document > OCR on a document shown in the tab: the options dialog, then the progress window,
+// which is returned (null when cancelled or when the engine could not start).
+OCRExe* RecognizeDocumentText(QWidget* tab, QPDFDocument* document, const QString& fileName);

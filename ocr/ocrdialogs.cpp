@@ -25,6 +25,7 @@
 #include "app/util/onlinehelp.h"
 #include "app/util/tesseractdatapath.h"
 #include "app/widgets/qextcheckbox.h"
+#include "ocr/languagepacks.h"
 #include "ocr/tesseractengine.h"
 #include "panels/pagerangewidget.h"
 
@@ -38,24 +39,6 @@ QString ProductTitle() {
 }
 
 }  // namespace
-
-QList<QPair<QString, QString>> OcrLanguageTable() {
-    return {
-        {"eng", OCRDialog::tr("English")},       {"deu", OCRDialog::tr("German")},
-        {"fra", OCRDialog::tr("French")},        {"spa", OCRDialog::tr("Spanish")},
-        {"ita", OCRDialog::tr("Italian")},       {"por", OCRDialog::tr("Portuguese")},
-        {"nld", OCRDialog::tr("Dutch")},         {"pol", OCRDialog::tr("Polish")},
-        {"ces", OCRDialog::tr("Czech")},         {"slk", OCRDialog::tr("Slovak")},
-        {"hun", OCRDialog::tr("Hungarian")},     {"ron", OCRDialog::tr("Romanian")},
-        {"swe", OCRDialog::tr("Swedish")},       {"dan", OCRDialog::tr("Danish")},
-        {"nor", OCRDialog::tr("Norwegian")},     {"fin", OCRDialog::tr("Finnish")},
-        {"rus", OCRDialog::tr("Russian")},       {"ukr", OCRDialog::tr("Ukrainian")},
-        {"ell", OCRDialog::tr("Greek")},         {"tur", OCRDialog::tr("Turkish")},
-        {"chi_sim", OCRDialog::tr("Chinese (Simplified)")}, {"chi_tra", OCRDialog::tr("Chinese (Traditional)")},
-        {"jpn", OCRDialog::tr("Japanese")},      {"kor", OCRDialog::tr("Korean")},
-        {"ara", OCRDialog::tr("Arabic")},        {"heb", OCRDialog::tr("Hebrew")},
-    };
-}
 
 // ---- options dialog ------------------------------------------------------------------------
 
@@ -310,11 +293,8 @@ void OCRDialog::done(int result) {
 }
 
 void OCRDialog::pushButton_install_lang() {
-    QMessageBox::information(this, ProductTitle(),
-                             tr("Copy the language files (*.traineddata) into this folder, then open the dialog "
-                                "again:\n%1")
-                                 .arg(TesseractDataPath()));
-    BuildLanguageBoxes();
+    if (RunLanguageInstaller(this))
+        BuildLanguageBoxes();
 }
 
 void OCRDialog::advanced_groupBox() {

@@ -24,9 +24,6 @@ class PageRangeWidget;
 class QDialogButtonBox;
 class QFrame;
 
-// Engine language codes with their English names, in the order the dialog lists them.
-QList<QPair<QString, QString>> OcrLanguageTable();
-
 class OCRDialog : public QDialog {
     Q_OBJECT
 public:

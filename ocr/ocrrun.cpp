@@ -5,8 +5,11 @@
 #include <QPointer>
 #include <QSemaphore>
 #include <QThread>
+#include <QThreadPool>
 #include <QWaitCondition>
+#include <QtConcurrent>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 
@@ -99,8 +102,27 @@ bool OcrRun::Init(OcrTarget* target, const OcrOptions& options, const OcrEngineF
     const QString dataPath = TesseractDataPath();
     Logger::Instance()->Log(QStringLiteral("OCRWorker"), QStringLiteral("Try to initialize Tesseract"));
     const int count = EngineCount(options.pages.size(), ideal);
-    for (int i = 0; i < count; ++i) {
-        std::unique_ptr<OcrEngine> engine = factory(dataPath, languageString_);
+    std::vector<std::unique_ptr<OcrEngine>> made(size_t(std::max(count, 0)));
+    if (!givenFactory && count > 1) {
+        // The engines load their language data side by side (each instance reads the files on its
+        // own), on a pool of this start only; loading them one after another took seconds.
+        QThreadPool starter;
+        starter.setMaxThreadCount(std::min(count, std::max(1, QThread::idealThreadCount())));
+        QList<QFuture<void>> loads;
+        for (int i = 0; i < count; ++i)
+            loads << QtConcurrent::run(&starter, [&made, &factory, &dataPath, this, i]() {
+                made[size_t(i)] = factory(dataPath, languageString_);
+            });
+        for (QFuture<void>& load : loads)
+            load.waitForFinished();
+    } else {
+        for (int i = 0; i < count; ++i) {
+            made[size_t(i)] = factory(dataPath, languageString_);
+            if (!made[size_t(i)])
+                break;
+        }
+    }
+    for (std::unique_ptr<OcrEngine>& engine : made) {
         if (!engine) {
             // Every engine reads the same data: when one cannot start, none will.
             break;

@@ -18,8 +18,10 @@
 #include "document/qpdfdocument.h"
 #include "mainwindow/mainwindow.h"
 #include "ocr/scandialogs.h"
+#include "ocr/optimizescanneddialog.h"
 #include "ocr/scannedpages.h"
 #include "panels/pagerangewidget.h"
+#include "tabs/qdoctab.h"
 
 namespace {
 
@@ -57,41 +59,23 @@ void ScanIntoWindow(MainWindow* window) {
 
 void OptimizeScannedInWindow(MainWindow* window) {
     QPDFDocument* document = window->CurrentDocument();
-    if (!document)
+    if (!document || !window->DocTab())
         return;
-    QDialog dialog(window);
-    dialog.setWindowTitle(QObject::tr("Optimize Scanned Pages"));
-    auto* layout = new QVBoxLayout(&dialog);
-    auto* range = new PageRangeWidget(&dialog, document->PageCount(), document->CurrentPage(), 0);
-    range->SelectOption(1);
-    layout->addWidget(range);
-    auto* deskew = new QCheckBox(QObject::tr("Deskew"), &dialog);
-    deskew->setChecked(Stored(QStringLiteral("OptimizeScanned:Deskew"), true).toBool());
-    auto* background = new QCheckBox(QObject::tr("Remove background"), &dialog);
-    background->setChecked(Stored(QStringLiteral("OptimizeScanned:RemoveBg"), false).toBool());
-    layout->addWidget(deskew);
-    layout->addWidget(background);
-    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, &dialog);
-    layout->addWidget(buttons);
-    QObject::connect(buttons, &QDialogButtonBox::accepted, &dialog, [&]() {
-        if (range->CheckPageRange())
-            dialog.accept();
-    });
-    QObject::connect(buttons, &QDialogButtonBox::rejected, &dialog, &QDialog::reject);
-    if (dialog.exec() != QDialog::Accepted)
-        return;
-    Store(QStringLiteral("OptimizeScanned:Deskew"), deskew->isChecked());
-    Store(QStringLiteral("OptimizeScanned:RemoveBg"), background->isChecked());
     QList<int> pages;
-    range->GetPages(pages, 3);
-    OptimizeScannedOptions options;
-    options.deskew = deskew->isChecked();
-    options.removeBackground = background->isChecked();
+    bool deskew = false, removeBackground = false;
+    ScanCleanupOptions options;
+    {
+        OptimizeScannedPagesDlg dialog(window);
+        dialog.Init(document->PageCount(), document->CurrentPage() + 1, nullptr);
+        if (dialog.exec() != QDialog::Accepted)
+            return;
+        dialog.GetPages(pages);
+        dialog.GetOptions(deskew, removeBackground, options);
+    }
+    options.grayMode = 0;
     QApplication::setOverrideCursor(Qt::WaitCursor);
-    const int changed = OptimizeScannedPages(document, pages, options);
+    window->DocTab()->OptimizeScannedPages(pages, window->StatusProgressBar(), options, deskew, removeBackground);
     QApplication::restoreOverrideCursor();
-    if (changed == 0)
-        ShowMessageBox(QObject::tr("No page image needed straightening or cleaning."));
 }
 
 void MakeLookScannedInWindow(MainWindow* window) {

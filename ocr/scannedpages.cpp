@@ -15,42 +15,16 @@
 #include "platform/system/tempfolder.h"
 #include "shapes/pdfshapeimage.h"
 
-int OptimizeScannedPages(QPDFDocument* document, const QList<int>& pages, const OptimizeScannedOptions& options) {
-    if (!document || (!options.deskew && !options.removeBackground))
-        return 0;
-    CPDF_Document* engine = document->GetCPDFDocument();
-    std::unique_lock<std::recursive_mutex> lock;
-    if (engine)
-        lock = std::unique_lock<std::recursive_mutex>(engine->GetMutex());
-    int changed = 0;
-    for (int index : pages) {
-        if (index < 0 || index >= document->PageCount())
-            continue;
-        auto* page = dynamic_cast<DocPageBase*>(document->GetPageWidget(index));
-        if (!page)
-            continue;
-        page->EnsureShapeList();
-        const QList<PDFShape*> shapes = page->Shapes();
-        for (PDFShape* shape : shapes) {
-            auto* image = dynamic_cast<PdfShapeImage*>(shape);
-            if (!image)
-                continue;
-            bool isMask = false;
-            const QImage decoded = image->GetImage(&isMask);
-            if (decoded.isNull() || decoded.width() < 10 || decoded.height() < 10)
-                continue;
-            const QImage processed =
-                ScannedImageProcessor(options.deskew, options.removeBackground, false).Process(decoded);
-            if (processed.isNull() || processed == decoded)
-                continue;
-            if (image->SetImage(processed, isMask, false, engine)) {
-                page->FlagShapeChanged(image);
-                ++changed;
-            }
-        }
-        page->update();
-    }
-    if (changed > 0)
+bool OptimizeScannedPages(QPDFDocument* document, const QList<int>& pages, const OptimizeScannedOptions& options,
+                          QProgressBar* bar) {
+    if (!document)
+        return false;
+    const bool wasModified = document->IsModifiedFlag();
+    document->SetModified(false);
+    document->OptimizeScannedPages(pages, bar, options.compression, options.deskew ? 1 : 0,
+                                   options.removeBackground ? 1 : 0);
+    const bool changed = document->IsModifiedFlag();
+    if (wasModified && !changed)
         document->SetModified(true);
     return changed;
 }

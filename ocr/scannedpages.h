@@ -5,16 +5,23 @@
 #include <QList>
 #include <QString>
 
+#include "shapes/optimizeoptions.h"
+
 class QPDFDocument;
+class QProgressBar;
 
 struct OptimizeScannedOptions {
     bool deskew = true;
     bool removeBackground = false;
+    // Recompression of the images (none unless a kind is switched on).
+    ScanCleanupOptions compression;
 };
 
-// Processes the image objects of the listed 0-based pages; the number of images changed. The
-// document is marked changed when one was.
-int OptimizeScannedPages(QPDFDocument* document, const QList<int>& pages, const OptimizeScannedOptions& options);
+// Straightens, cleans and recompresses the image objects of the listed 0-based pages through the
+// document's pass over its pages (images it replaced that nothing uses any more are deleted).
+// True when an image changed; the document is then marked changed.
+bool OptimizeScannedPages(QPDFDocument* document, const QList<int>& pages, const OptimizeScannedOptions& options,
+                          QProgressBar* bar = nullptr);
 
 struct LookScannedOptions {
     int resolution = 150;         // dpi, at most 600

@@ -19,6 +19,7 @@
 #include <memory>
 #include <vector>
 
+#include "document/pagedecorations.h"
 #include "document/pagewidget.h"
 #include "engine/core/fx_coordinates.h"
 #include "engine_ext/annotwriter/annotwriter.h"
@@ -188,6 +189,8 @@ public:
     // Removes the matching decoration containers (last first) with their page objects; the shape
     // list is built again from the page afterwards. True when one went.
     virtual bool RemoveDecorations(int position, const QString& key, int kind);
+    // Adds the page's header, footer and Bates applications to the entries under pageIndex.
+    void CollectHeaderFooterEntries(HeaderFooterEntries& entries, int pageIndex);
     // Draws the page onto the painter of a print device (printing flag, limited image cache),
     // then its form fields.
     bool RenderToDevice(QPainter* painter, const QRect& target, bool grayscale, bool annotations) override;
@@ -536,6 +539,10 @@ public:
     virtual bool OptimizeImages(CPDF_Document* document, const struct OptimizeOptions& options) {
         return OptimizePageImages(document, options, false, false);
     }
+    // Optimize Scanned Pages on this page: the filters (deskew, remove background) and then the
+    // recompression of the options.
+    bool OptimizeScannedImages(CPDF_Document* document, const struct ScanCleanupOptions& options, int deskew,
+                               int removeBackground);
 
 signals:
     void signalEditText();

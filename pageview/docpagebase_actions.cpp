@@ -405,6 +405,11 @@ bool DocPageBase::OptimizePageImages(CPDF_Document* document, const OptimizeOpti
     return objectsChanged;
 }
 
+bool DocPageBase::OptimizeScannedImages(CPDF_Document* document, const ScanCleanupOptions& options, int deskew,
+                                        int removeBackground) {
+    return OptimizePageImages(document, options, deskew != 0, removeBackground != 0);
+}
+
 QList<QPair<int, int>> DocPageBase::TakeReplacedImageObjNums() {
     QList<QPair<int, int>> pairs;
     for (PDFShape* shape : shapes) {

@@ -1492,14 +1492,20 @@ bool DocPageBase::ApplyRedaction(QFontSubset* overlayContext) {
             activeIndex = j;
             undoRecordOpen = false;
             CommitUndoRecord(-1, -1);
-            if (cutter->Apply(shape)) {
+            // Untouched objects (a box that meets the mark, glyphs that do not) stay as they are.
+            switch (cutter->Apply(shape)) {
+            case RedactionResult::Cut:
                 shape->UpdateBounds();
                 objectsChanged = true;
                 undoRecordOpen = true;
                 CommitUndoRecord(PageUndoRecord::Restore, -1);
                 ++count;
-            } else {
+                break;
+            case RedactionResult::NothingLeft:
                 shape->SetMarked(true);
+                break;
+            case RedactionResult::Untouched:
+                break;
             }
             activeIndex = -1;
         }

@@ -37,6 +37,11 @@ bool DocPageBase::RemoveDecorations(int position, const QString& key, int kind) 
     return true;
 }
 
+void DocPageBase::CollectHeaderFooterEntries(HeaderFooterEntries& entries, int pageIndex) {
+    LoadShapes();
+    CollectPageHeaderFooterEntries(enginePage_.get(), pageIndex, entries);
+}
+
 // ---- rendering for printing -------------------------------------------------------------------------
 
 bool DocPageBase::RenderToDevice(QPainter* painter, const QRect& target, bool grayscale, bool annotations) {

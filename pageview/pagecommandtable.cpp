@@ -165,12 +165,14 @@ void Fill(PageCommandTable& table) {
     PAGE_COMMAND(SetUndoReporting);
     PAGE_COMMAND(CommitPendingChanges);
     PAGE_COMMAND(OptimizeImages);
+    PAGE_COMMAND(OptimizeScannedImages);
     PAGE_COMMAND(GetReplacedImageObjects);
     PAGE_COMMAND(AddFormObject);
     PAGE_COMMAND(PasteObjectsAt);
     PAGE_COMMAND(PasteImage);
     PAGE_COMMAND(PasteText);
     PAGE_COMMAND(RemoveDecorations);
+    PAGE_COMMAND(CollectHeaderFooterEntries);
 }
 
 #undef PAGE_COMMAND

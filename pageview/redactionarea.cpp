@@ -17,17 +17,37 @@ bool Intersects(const CFX_FloatRect& a, const CFX_FloatRect& b) {
     return a.left < b.right && b.left < a.right && a.bottom < b.top && b.bottom < a.top;
 }
 
-// Removes the characters of a text object whose boxes meet the area; the others keep their
-// places. True when characters went and some are left.
-bool CutText(CPDF_TextObject* text, const CFX_FloatRect& area) {
+// Cuts text only: every other object is reported unchanged and so goes whole.
+class TextRedactionArea : public RedactionArea {
+public:
+    void SetRect(const CFX_FloatRect& r) override {
+        area = r;
+        area.Normalize();
+    }
+    RedactionResult Apply(PDFShape* shape) override {
+        CPDF_PageObject* object = shape ? shape->GetPageObject() : nullptr;
+        if (!object || !object->IsText())
+            return RedactionResult::NothingLeft;
+        return CutTextUnderArea(static_cast<CPDF_TextObject*>(object), area, nullptr);
+    }
+
+private:
+    CFX_FloatRect area;
+};
+
+}  // namespace
+
+RedactionResult CutTextUnderArea(CPDF_TextObject* text, const CFX_FloatRect& area, const CFX_Matrix* toArea) {
     const int count = text->CountChars();
-    if (count <= 0 || text->IsVertWriting() || !text->GetVertOffsets().empty())
-        return false;
+    if (count <= 0)
+        return RedactionResult::Untouched;
     std::vector<uint32_t> codes;
     std::vector<float> xs;
     for (int i = 0; i < count; ++i) {
         CFX_FloatRect box = text->GetCharBox(i);
         box.Normalize();
+        if (toArea)
+            box = toArea->TransformRect(box);
         uint32_t code = 0;
         float x = 0, y = 0;
         text->GetCharInfo(i, &code, nullptr, nullptr, &x, &y);
@@ -36,8 +56,10 @@ bool CutText(CPDF_TextObject* text, const CFX_FloatRect& area) {
         codes.push_back(code);
         xs.push_back(x);
     }
-    if (codes.empty() || int(codes.size()) == count)
-        return false;
+    if (int(codes.size()) == count)
+        return RedactionResult::Untouched;
+    if (codes.empty() || text->IsVertWriting() || !text->GetVertOffsets().empty())
+        return RedactionResult::NothingLeft;
     // The first kept character becomes the origin of the text.
     const float x0 = xs.front();
     for (float& x : xs)
@@ -46,31 +68,13 @@ bool CutText(CPDF_TextObject* text, const CFX_FloatRect& area) {
     float ox = x0, oy = 0;
     matrix.TransformPoint(ox, oy);
     text->SetText(int(codes.size()), codes.data(), xs.data());
+    // The kept glyphs are written at their own places, so the gap stays and nothing moves.
+    text->SetPerCharPlacement(true);
     matrix.e = ox;
     matrix.f = oy;
     text->SetTextMatrix(matrix);
-    return true;
+    return RedactionResult::Cut;
 }
-
-// Cuts text only: every other object is reported unchanged and so goes whole.
-class TextRedactionArea : public RedactionArea {
-public:
-    void SetRect(const CFX_FloatRect& r) override {
-        area = r;
-        area.Normalize();
-    }
-    bool Apply(PDFShape* shape) override {
-        CPDF_PageObject* object = shape ? shape->GetPageObject() : nullptr;
-        if (!object || !object->IsText())
-            return false;
-        return CutText(static_cast<CPDF_TextObject*>(object), area);
-    }
-
-private:
-    CFX_FloatRect area;
-};
-
-}  // namespace
 
 void SetRedactionAreaFactory(RedactionAreaFactory factory) {
     Factory() = std::move(factory);

@@ -11,6 +11,7 @@
 #include "mainwindow/mainwindow.h"
 #include "mainwindow/mainwindowform.h"
 #include "panels/documentpanels.h"
+#include "panels/objectinspector.h"
 #include "panels/qthumbnailslist.h"
 #include "panels/searchlineedit.h"
 #include "tabs/qdoctab.h"
@@ -120,6 +121,25 @@ void AttachDocumentPanels(MainWindow* window) {
     });
     QObject::connect(ui->actionDelete_Pages, &QAction::triggered, window, onCurrent(&DocumentPanels::DeletePages));
     QObject::connect(ui->actionGoToPage, &QAction::triggered, window, onCurrent(&DocumentPanels::GoToPageDlg));
+    // Arming a measuring tool shows the Object Inspector's measurement page for it and hands that
+    // panel to the document's pages, which feed it while the user measures.
+    for (QAction* action : {ui->actionDistance_tool, ui->actionPerimeter_tool, ui->actionArea_tool}) {
+        QObject::connect(action, &QAction::triggered, window, [tabs, ui] {
+            QTabPage* tab = tabs->CurrentPage();
+            DocumentPanels* panels = DocumentPanels::ForTab(tab);
+            QPDFDocument* document = tab ? tab->Document() : nullptr;
+            if (!panels || !document || !panels->Inspector())
+                return;
+            const int tool = document->GetTool();
+            if (tool < 20 || tool > 22)
+                return;
+            if (!panels->IsObjectInspectorOpen()) {
+                panels->ToggleObjectInspector();
+                ui->actionObject_Inspector->setChecked(panels->IsObjectInspectorOpen());
+            }
+            document->SetMeasureDialog(panels->Inspector()->ShowMeasurePage(tool));
+        });
+    }
 
     // The left panel actions: the chosen one stays checked, the others not.
     const QList<QPair<QAction*, int>> panelActions = {

@@ -11,7 +11,6 @@
 #include "document/qpdfdocument.h"
 #include "mainwindow/mainwindow.h"
 #include "panels/qthumbnailslist.h"
-#include "app/util/notavailable.h"
 #include "print/printdialog.h"
 #include "print/qemail.h"
 #include "print/printingmode.h"
@@ -191,16 +190,11 @@ void SystemPrint(MainWindow* window) {
     ResetTabs(window);
 }
 
-void EmailDocument(MainWindow* window, const QString& command) {
+void EmailDocument(MainWindow* window) {
     QPDFDocument* document = window->CurrentDocument();
     if (!document)
         return;
-    if (!QEmail::UsesDesktopMail()) {
-        // The own SMTP account's dialog and client are still to come.
-        ShowNotAvailableYet(window, command, LaterPart::Printing);
-        return;
-    }
-    // The mail program attaches the file as it is on disk: a changed document is saved first.
+    // The message carries the file as it is on disk: a changed document is saved first.
     if (document->IsModifiedFlag() || document->GetFilePath().isEmpty()) {
         if (QAction* save = window->findChild<QAction*>(QStringLiteral("actionSave")))
             save->trigger();
@@ -221,8 +215,10 @@ void Install(MainWindow* window) {
     if (QAction* system = window->findChild<QAction*>(QStringLiteral("actionSystemPrint")))
         QObject::connect(system, &QAction::triggered, window, [window] { SystemPrint(window); });
     if (QAction* email = window->findChild<QAction*>(QStringLiteral("actionEmail")))
-        QObject::connect(email, &QAction::triggered, window, [window, email] { EmailDocument(window, email->text()); });
+        QObject::connect(email, &QAction::triggered, window, [window] { EmailDocument(window); });
     MainWindow::SetPrintPresetHandler([](MainWindow* w, const QString& name) { PrintWithPreset(w, name); });
+    // Documents' mail requests and mailto submissions go through the same e-mail road.
+    SetMailSenderFactory([] { return std::make_unique<QEmail>(); });
 }
 
 }  // namespace PrintCommands

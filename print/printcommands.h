@@ -23,8 +23,8 @@ void QuickPrint(MainWindow* window, const PrinterPreset& preset);
 // Looks a preset up by name in the store and quick-prints it; nothing when it is gone.
 bool PrintWithPreset(MainWindow* window, const QString& name);
 void SystemPrint(MainWindow* window);
-// File > Email: the saved document to the desktop's mail program.
-void EmailDocument(MainWindow* window, const QString& command);
+// File > Email: the saved document to the desktop's mail program or through the user's account.
+void EmailDocument(MainWindow* window);
 
 // Two passes of printing both sides by hand: the pages of odd index in reverse list order,
 // then those of even index in list order.

@@ -530,6 +530,7 @@ void PrintDialog::ReadControls(PrinterPreset& r) {
         updating_ = was;
         r.Duplex = 0;
     }
+    PrintingLog(QStringLiteral("Print dialog, duplex updated: ") + QString::number(r.Duplex));
     r.CenterPoster = checkBox_scaleCenter_->isChecked();
     r.OverlayPoster = spinBox_overlay_->value() * PointsPer(unit_);
     r.MultipleCenter = checkBox_centerMultiple_->isChecked();
@@ -602,6 +603,7 @@ void PrintDialog::ApplyPresetToControls(const PrinterPreset& r) {
     ApplyScalingState();
     spinBox_scale_->setValue(r.Scale);
     ch_grayscale_->setChecked(r.IsGrayscale);
+    PrintingLog(QStringLiteral("Print dialog, loaded duplex ") + QString::number(r.Duplex));
     comboBox_duplex_->setCurrentIndex(qBound(0, r.Duplex, 4));
     checkBox_duplex_->setChecked(comboBox_duplex_->currentIndex() != 0);
     comboBox_duplex_->setVisible(checkBox_duplex_->isChecked());
@@ -770,6 +772,7 @@ void PrintDialog::DuplexChanged() {
     comboBox_duplex_->setVisible(checkBox_duplex_->isChecked());
     const int index = comboBox_duplex_->currentIndex();
     printer_->setDuplex(DuplexModeFor(checkBox_duplex_->isChecked() ? index : 0));
+    PrintingLog(QStringLiteral("Print dialog, duplex set ") + QString::number(index));
     if (checkBox_duplex_->isChecked() && index != 4 && index != 0 && printer_->duplex() == QPrinter::DuplexNone)
         comboBox_duplex_->setCurrentIndex(0);
     ApplySettings();
@@ -873,6 +876,8 @@ void PrintDialog::PrinterChanged(int index) {
         printer->setOutputFormat(QPrinter::PdfFormat);
     } else {
         printer->setPrinterName(requested);
+        PrintingLog(QStringLiteral("Print dialog, set printer name: ") + requested);
+        PrintingLog(QStringLiteral("Print dialog, printer name: ") + printer->printerName());
         if (printer->printerName() != requested) {
             QMessageBox::warning(this, QCoreApplication::applicationName(),
                                  requested + " " + tr("Printer cannot be selected"));
@@ -881,6 +886,7 @@ void PrintDialog::PrinterChanged(int index) {
             if (actual >= 0)
                 printerList_->setCurrentIndex(actual);
             updating_ = false;
+            PrintingLog(QStringLiteral("Print dialog, change to printer : ") + printer->printerName());
         }
     }
     printer_ = printer;

@@ -8,6 +8,7 @@
 #include <cmath>
 
 #include "app/settings/globalsettings.h"
+#include "app/log/logger.h"
 #include "platform/printing/printerpapersize.h"
 
 namespace {
@@ -196,4 +197,9 @@ void ReadPrinterIntoPreset(PrinterPreset& p, QPrinter& printer, bool askPlatform
         printer.setPageSize(QPageSize(size, QPageSize::Millimeter, QString(), QPageSize::FuzzyMatch));
     }
     p.PageSizeMM = size;
+}
+
+void PrintingLog(const QString& text) {
+    if (GlobalSettings::GetPrintingLogs(GlobalSettings::Instance()))
+        Logger::Instance()->Log(QStringLiteral("Printing"), text);
 }

@@ -76,3 +76,5 @@ void ReadPrinterIntoPreset(PrinterPreset& preset, QPrinter& printer, bool askPla
 
 // The name of the printer list's last entry: a PDF file chosen at print time.
 QString PrintToFileName();
+// With the setting "printing-logs" on, one line of text under "Printing" in the program's log.
+void PrintingLog(const QString& text);

@@ -9,6 +9,10 @@
 #include <cmath>
 
 #include "document/qpdfdocument.h"
+#include "shapes/pdfshape.h"
+#include "engine/page/cpdf_pageobject.h"
+#include "engine/page/cpdf_page.h"
+#include "engine/api/fpdf_formfill.h"
 
 namespace {
 
@@ -88,7 +92,10 @@ void PrintingMode::ApplyColorMode() {
 }
 
 void PrintingMode::ApplyDuplex() {
-    printer_->setDuplex(DuplexModeFor(preset_.Duplex));
+    const QPrinter::DuplexMode mode = DuplexModeFor(preset_.Duplex);
+    printer_->setDuplex(mode);
+    PrintingLog(QStringLiteral("Sizemode, duplex loaded: ") + QString::number(int(mode)));
+    PrintingLog(QStringLiteral("Sizemode, duplex initialized: ") + QString::number(int(printer_->duplex())));
 }
 
 void PrintingMode::ApplyMargins() {
@@ -128,7 +135,13 @@ bool PrintingMode::Print() {
     }
     if (collate_)
         printer_->setCollateCopies(true);
-    return PrintAll();
+    // The document's will-print script may change what the pages show; did-print follows the job.
+    if (document_)
+        document_->RunDocumentAction(FPDFDOC_AACTION_WP);
+    const bool printed = PrintAll();
+    if (document_)
+        document_->RunDocumentAction(FPDFDOC_AACTION_DP);
+    return printed;
 }
 
 int PrintingMode::IndexOfPage(int page) const {
@@ -273,24 +286,36 @@ bool PrintingMode::RestartDocument(QPainter& painter) {
 
 bool PrintingMode::PrintPositions(int step, bool queueing, const std::function<void(int)>& prepareSheet) {
     printer_->setDocName(documentName_);
-    prepareSheet(0);
+    // The sheets in order; a device that cannot make copies itself (a PDF file) gets each copy
+    // drawn: the whole run again when collated, else every sheet several times in a row.
+    QList<int> sheets;
+    for (int i = 0; i < pages_.size(); i += step)
+        if (IsValidPage(pages_[i]))
+            sheets << i;
+    if (copies_ > 1 && PrintsToFile() && !printer_->supportsMultipleCopies()) {
+        QList<int> copies;
+        for (int c = 0; c < copies_ && collate_; ++c)
+            copies += sheets;
+        for (int i = 0; i < sheets.size() && !collate_; ++i)
+            for (int c = 0; c < copies_; ++c)
+                copies << sheets[i];
+        sheets = copies;
+    }
+    prepareSheet(sheets.isEmpty() ? 0 : sheets.first());
     QPainter painter;
     if (!BeginOrReport(painter))
         return false;
     bool restarted = false;
-    for (int i = 0; i < pages_.size(); i += step) {
-        // Entries that are no page of the document are skipped without a sheet.
-        if (!IsValidPage(pages_[i]))
-            continue;
-        if (i > 0) {
+    for (int n = 0; n < sheets.size(); ++n) {
+        const int i = sheets[n];
+        if (n > 0) {
             prepareSheet(i);
             if (!restarted)
                 NextSheet(painter);
         }
         restarted = false;
         DrawSheet(i, &painter, false);
-        if (queueing && SubsetsApply() && (i / step + 1) % preset_.Print_Subset_Pages_Value == 0 &&
-            i + step < pages_.size()) {
+        if (queueing && SubsetsApply() && (n + 1) % preset_.Print_Subset_Pages_Value == 0 && n + 1 < sheets.size()) {
             if (!RestartDocument(painter))
                 return false;
             restarted = true;
@@ -396,6 +421,10 @@ bool SizeMode::DrawSheet(int i, QPainter* painter, bool preview) {
     const int page = pages_[i];
     double zoom = 1;
     const QRect T = TargetFor(page, printableRect_, zoom);
+    if (LaserEngravingApplies(preview)) {
+        currentRect_ = T;
+        return DrawLaserSheet(page, T, painter);
+    }
     const QRect sheet(QPoint(0, 0), preview ? printer_->paperRect(QPrinter::DevicePixel).size().toSize()
                                             : printableRect_.size());
     const bool ok = DrawPage(painter, page, T, zoom, preview || PrintsAsBitmap(), sheet);
@@ -404,7 +433,116 @@ bool SizeMode::DrawSheet(int i, QPainter* painter, bool preview) {
 }
 
 bool SizeMode::PrintAll() {
+    if (LaserEngravingApplies(false))
+        return PrintLaserSheets();
     return PrintPositions(1, !collate_, [this](int i) { printableRect_ = GetPageRect(i); });
+}
+
+bool SizeMode::LaserEngravingApplies(bool preview) const {
+    return preset_.Print_Laser_Engraving && !preset_.Print_as_Image && !preview;
+}
+
+bool SizeMode::DrawLaserSheet(int page, const QRect& target, QPainter* painter) {
+    int index = page;
+    document_->HideColouredHairlines(index);
+    const bool drawn = document_->PrintPageToDevice(painter, index, target, preset_.IsGrayscale, preset_.PrintWhat > 0);
+    QList<PDFShape*> hairlines;
+    document_->TakeColouredHairlines(hairlines, index);
+    if (!drawn) {
+        ShowPrintError(page, QStringLiteral("32"), QString());
+        return false;
+    }
+    CPDF_Page* engine = document_->GetCPDFPage(page);
+    if (!engine)
+        return true;
+    CFX_Matrix display;
+    engine->GetDisplayMatrix(display, target.left() - 1, target.top() + 1, target.width(), target.height(), 0);
+    painter->save();
+    painter->resetTransform();
+    painter->setRenderHint(QPainter::Antialiasing, false);
+    for (PDFShape* shape : hairlines) {
+        auto* path = dynamic_cast<CPDF_PathObject*>(shape->GetPageObject());
+        if (!path)
+            continue;
+        QColor colour = shape->GetStrokeColor();
+        if (!colour.isValid())
+            colour = Qt::red;
+        QPen pen(colour);
+        pen.setCosmetic(true);
+        pen.setWidth(1);
+        CFX_Matrix matrix = shape->GetMatrix();
+        matrix.Concat(display);
+        painter->strokePath(LaserStrokePath(path->m_Path, matrix), pen);
+    }
+    painter->restore();
+    return true;
+}
+
+// Every sheet through one painter: "30" without a usable printer, "31" when the painter does not
+// begin, "33" when the printer reports a failure at the end. The first sheet's printable area
+// holds for the whole run.
+bool SizeMode::PrintLaserSheets() {
+    if (!printer_->isValid()) {
+        ShowPrintError(-1, QStringLiteral("30"), QString());
+        return false;
+    }
+    printer_->setDocName(documentName_);
+    printableRect_ = GetPageRect(0);
+    QPainter painter;
+    if (!BeginDocument(painter)) {
+        ShowPrintError(-1, QStringLiteral("31"), QString());
+        return false;
+    }
+    bool first = true;
+    for (int i = 0; i < pages_.size(); ++i) {
+        if (!IsValidPage(pages_[i]))
+            continue;
+        if (!first)
+            NextSheet(painter);
+        first = false;
+        DrawSheet(i, &painter, false);
+    }
+    return EndDocument(painter);
+}
+
+QPainterPath LaserStrokePath(const CFX_PathData& path, const CFX_Matrix& matrix) {
+    QPainterPath out;
+    auto device = [&matrix](int i, const CFX_PathData& p) {
+        float x = p.GetPointX(i), y = p.GetPointY(i);
+        matrix.TransformPoint(x, y);
+        return QPoint(int(std::round(x)), int(std::round(y)));
+    };
+    QPoint previous;
+    const int n = path.GetPointCount();
+    for (int i = 0; i < n; ++i) {
+        const int flag = path.GetFlag(i);
+        QPoint at = device(i, path);
+        int last = i;
+        switch (flag & FXPT_TYPE) {
+            case FXPT_MOVETO: out.moveTo(at); break;
+            case FXPT_LINETO:
+                if (at == previous)
+                    at.rx() += 1;
+                out.lineTo(at);
+                break;
+            case FXPT_BEZIERTO:
+                if (i + 2 < n) {
+                    const QPoint c2 = device(i + 1, path), end = device(i + 2, path);
+                    out.cubicTo(at, c2, end);
+                    at = end;
+                    last = i + 2;
+                    i += 2;
+                } else {
+                    out.lineTo(at);
+                }
+                break;
+            default: break;
+        }
+        previous = at;
+        if (path.GetFlag(last) & FXPT_CLOSEFIGURE)
+            out.closeSubpath();
+    }
+    return out;
 }
 
 PreviewSheet SizeMode::RenderPreview(int i) {

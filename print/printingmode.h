@@ -6,12 +6,15 @@
 #include <QImage>
 #include <QList>
 #include <QObject>
+#include <QPainterPath>
 #include <QPrinter>
 #include <QRect>
 
 #include <functional>
 #include <memory>
 
+#include "engine/core/fx_coordinates.h"
+#include "engine/core/fx_path.h"
 #include "print/printerpreset.h"
 
 class QPainter;
@@ -135,7 +138,18 @@ protected:
     bool PrintAll() override;
     bool DrawSheet(int i, QPainter* painter, bool preview) override;
     QRect printableRect_;
+
+private:
+    // Laser engraving: coloured hairlines of the page are kept out of the page's drawing and
+    // stroked afterwards one device pixel wide, on whole pixels.
+    bool LaserEngravingApplies(bool preview) const;
+    bool DrawLaserSheet(int page, const QRect& target, QPainter* painter);
+    bool PrintLaserSheets();
 };
+
+// An engine path through the matrix on whole device pixels (rounded half away from zero), a
+// segment of no length made one pixel long, for a one-pixel stroke.
+QPainterPath LaserStrokePath(const CFX_PathData& path, const CFX_Matrix& matrix);
 
 class PosterMode : public PrintingMode {
 public:

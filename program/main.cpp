@@ -13,6 +13,9 @@
 #include "app/startup/commandline.h"
 #include "app/startup/terminationsignals.h"
 #include "app/startup/translations.h"
+#include "annotations/annotationcommands.h"
+#include "annotations/annotationinspectordialogs.h"
+#include "annotations/redactionapplier.h"
 #include "convert/tables/pageexports.h"
 #include "convert/tiff/bmptotiff.h"
 #include "convert/tiff/multipagetiff.h"
@@ -31,6 +34,8 @@
 #include "mainwindow/qtsingleapplication.h"
 #include "pages/combine/fileappender.h"
 #include "pages/pageorganisation.h"
+#include "pages/decoration_dialogs/decorationdialogs.h"
+#include "pages/decorations/stampformobjects.h"
 #include "pages/replacepagesdialog.h"
 #include "security/documentpropertiesdialogrunner.h"
 #include "security/signaturedialogrunner.h"
@@ -42,7 +47,6 @@
 #include "platform/crypto/passphraseprompt.h"
 #include "platform/system/paths.h"
 #include "preferences/passwordopendialog.h"
-#include "program/programinspectordialogs.h"
 #include "scripting/forminspectordialogs.h"
 #include "scripting/js/jsengine.h"
 #include "shapes/calloutarrow.h"
@@ -207,10 +211,12 @@ int main(int argc, char** argv) {
     InstallDocPageFactory();
     // The drawing tools' callout preview draws its line ending with the page-object model's painter.
     InstallCalloutLeaderPainter();
-    // The Object Inspector opens the forms subsystem's editors and formats text with the
-    // annotation tools' panel.
-    static ProgramInspectorDialogs formDialogs;
+    // The Object Inspector opens the forms subsystem's editors, formats text with the
+    // annotation tools' panel and shows the measuring tools' panel.
+    static AnnotationInspectorDialogs formDialogs;
     InspectorDialogs::Install(&formDialogs);
+    // Applied redaction marks cut text, paths, images, shadings and forms under them.
+    InstallRedactionArea();
     // Encrypted documents and encrypted attachments ask with the same dialog.
     MainWindow::SetPasswordPrompt(&PasswordOpenDialog::Ask);
     InstallScanningCommands();
@@ -218,6 +224,10 @@ int main(int argc, char** argv) {
     QAttachment::SetPasswordPrompt(&PasswordOpenDialog::Ask);
     MainWindow::SetSaveOptimizedPrompt(&SaveOptimizedDialog::Ask);
     QTabPage::SetReplacePagesPrompt(&ReplacePagesDialog::Ask);
+    // The page view's stamp and initials tools place pages of stamp files.
+    InstallStampSource();
+    // Headers, footers, Bates numbers, watermarks and backgrounds from the Document menu.
+    InstallDecorationDialogs();
     // Pages to CSV, Excel and Word: the export dialogs and jobs of the conversion subsystem.
     static DialogPageExportRunner pageExports;
     QTabPage::SetPageExportRunner(&pageExports);
@@ -240,6 +250,7 @@ int main(int argc, char** argv) {
                       anotherInstanceRunning, open, combine);
     AttachDocumentPanels(&window);
     PageOrganisation::Install(&window);
+    AttachAnnotationCommands(&window);
     PrintCommands::Install(&window);
     QObject::connect(&app, &QtSingleApplication::messageReceived, &window, &MainWindow::ReceiveMessage);
     window.show();

@@ -14,3 +14,7 @@ struct OptimizeOptions {
     int colourDpi = 150;
     int monoDpi = 300;
 };
+
+// The recompression options of Optimize Scanned Pages (those of an optimised save), handed by
+// the controller to each page's clean-up of its scanned images.
+struct ScanCleanupOptions : OptimizeOptions {};

@@ -329,20 +329,22 @@ bool PdfShapeImage::OptimizeImage(const OptimizeOptions& settings, CPDF_Document
     if (image.isNull())
         return false;
 
-    // A one-bit grey image (a scan) is black and white, however the loader delivered it.
-    if (image.format() != QImage::Format_Mono && image.format() != QImage::Format_MonoLSB &&
-        object->m_pImage->GetStream() && object->m_pImage->GetStream()->GetDict()) {
-        const CPDF_Dictionary* dict = object->m_pImage->GetStream()->GetDict();
-        const CFX_ByteString space = dict->GetNameBy("ColorSpace");
-        if (dict->GetIntegerBy("BitsPerComponent") == 1 && !dict->GetBooleanBy("ImageMask") &&
-            (space == "DeviceGray" || space == "CalGray" || space.IsEmpty()))
+    bool mono = image.format() == QImage::Format_Mono || image.format() == QImage::Format_MonoLSB;
+    // A 1-bit grey image (a fax or Group 4 scan) may decode through its palette into colour
+    // pixels; it is still a black-and-white image and is stored as one.
+    if (!mono && !isMask && image.width() > 0) {
+        const CPDF_Dictionary* dict = object->m_pImage->GetDict();
+        if (dict && dict->GetIntegerBy("BitsPerComponent") == 1 && dict->GetNameBy("ColorSpace") == "DeviceGray") {
             image = image.convertToFormat(QImage::Format_Mono, Qt::ThresholdDither);
+            mono = !image.isNull();
+        }
     }
-    const bool mono = image.format() == QImage::Format_Mono || image.format() == QImage::Format_MonoLSB;
     const double density = boundsF.width() > boundsF.height() ? image.width() / boundsF.width()
                                                               : image.height() / boundsF.height();
     double target = 100;
-    auto fromDpi = [](int dpi) { return dpi > 71 ? dpi / 72.0 : 72.0 / std::max(dpi, 1); };
+    // Pixels per point of a target resolution, below 72 dpi as well (taking 72 / dpi there made a
+    // 50-dpi target keep twice the pixels of a 100-dpi one).
+    auto fromDpi = [](int dpi) { return std::max(dpi, 1) / 72.0; };
     if (mono && settings.optimiseMono)
         target = fromDpi(settings.monoDpi);
     else if (settings.optimiseColour)

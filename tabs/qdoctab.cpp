@@ -15,8 +15,10 @@
 #include <cstdio>
 
 #include "app/settings/globalsettings.h"
+#include "app/util/notavailable.h"
 #include "app/util/uitext.h"
 #include "document/qpdfdocument.h"
+#include "tabs/decorationdialogrunner.h"
 #include "tabs/abstractstartpage.h"
 #include "tabs/autosavemanager.h"
 #include "tabs/filelocker.h"
@@ -448,6 +450,57 @@ void QDocTab::mousePressEvent(QMouseEvent* event) {
 void QDocTab::ReplacePages(const std::function<bool(QWidget*, const QString&, QString&)>& askPassword) {
     if (QTabPage* tab = CurrentPage())
         tab->OpenReplacePagesPreview(GetOpenDocumentPaths(), askPassword);
+}
+
+void QDocTab::OCR() {
+    if (QTabPage* tab = CurrentPage())
+        tab->RunOCR();
+}
+
+void QDocTab::OptimizeScannedPages(const QList<int>& pages, QProgressBar* progressBar,
+                                   const ScanCleanupOptions& options, bool deskew, bool removeBackground) {
+    QTabPage* tab = CurrentPage();
+    if (!tab || !tab->Document())
+        return;
+    tab->Document()->OptimizeScannedPages(pages, progressBar, options, deskew ? 1 : 0, removeBackground ? 1 : 0);
+    tab->ChangeShapes();
+}
+
+bool QDocTab::HasPageDecorations(int kind) {
+    QTabPage* tab = CurrentPage();
+    return tab && tab->HasPageDecorations(kind);
+}
+
+bool QDocTab::DeletePageDecorations(int kind) {
+    QTabPage* tab = CurrentPage();
+    return !tab || tab->DeletePageDecorations(kind);
+}
+
+void QDocTab::AddBackground() {
+    if (QTabPage* tab = CurrentPage())
+        tab->AddBackground();
+}
+
+void QDocTab::AddWatermark() {
+    if (QTabPage* tab = CurrentPage())
+        tab->AddWatermark();
+}
+
+void QDocTab::AddHeader() {
+    if (QTabPage* tab = CurrentPage())
+        tab->AddHeaderFooter(false, QList<int>(), nullptr);
+}
+
+void QDocTab::AddHeaderToMultiple() {
+    if (DecorationDialogRunner* runner = QTabPage::GetDecorationDialogRunner())
+        runner->RunHeaderFooterBatch(this);
+    else
+        ShowNotAvailableYet(this, tr("Add To Multiple Files"), LaterPart::Pages);
+}
+
+void QDocTab::ManageHeaderAndFooter() {
+    if (QTabPage* tab = CurrentPage())
+        tab->ManageHeaderAndFooter();
 }
 
 void QDocTab::ExportToCSV() {

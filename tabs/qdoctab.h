@@ -105,8 +105,21 @@ public:
     void ReplacePages(const std::function<bool(QWidget*, const QString&, QString&)>& askPassword);
     // Pages to CSV, Excel and Word on the current tab; ignored with no tab.
     void ExportToCSV();
+    bool HasPageDecorations(int kind);
+    bool DeletePageDecorations(int kind);
+    void AddBackground();
+    void AddWatermark();
+    void AddHeader();
+    void ManageHeaderAndFooter();
+    // One header and footer definition on several documents (through the installed dialogs).
+    void AddHeaderToMultiple();
     void ExportToExcel();
     void ExportToWord();
+    // Text recognition on the current tab; ignored with no tab.
+    void OCR();
+    // Optimize Scanned Pages on the current tab's document (0-based pages); ignored with no tab.
+    void OptimizeScannedPages(const QList<int>& pages, QProgressBar* progressBar, const struct ScanCleanupOptions& options,
+                              bool deskew, bool removeBackground);
 
     // Comment view of the current document; ignored with no tab.
     void ShowAllComments(bool show, bool withTextOnly);

@@ -69,7 +69,9 @@ QTabPage::QTabPage(QWidget* parent, bool javaScript, bool javaScriptConsole, int
     connect(scrollArea_, &ScrollArea::setWidth, document_, [this] { document_->RecalcLayout(); });
 }
 
-QTabPage::~QTabPage() = default;
+QTabPage::~QTabPage() {
+    CancelRecognition();
+}
 
 void QTabPage::SetFontLists(QList<sys_font_list_t>* fonts) {
     fonts_ = fonts;

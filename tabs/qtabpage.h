@@ -2,11 +2,13 @@
 
 #include <QList>
 #include <QString>
+#include <QPointer>
 #include <QWidget>
 
 #include <functional>
 
 #include "app/fonts/sysfontlist.h"
+#include "document/pagedecorations.h"
 #include "engine/core/fx_coordinates.h"
 #include "engine/doc/cpdf_action.h"
 #include "engine/doc/cpdf_dest.h"
@@ -36,6 +38,8 @@ struct ReplacePagesRequest {
 constexpr int kWillCloseTrigger = 16;
 constexpr int kWillSaveTrigger = 17;
 constexpr int kDidSaveTrigger = 18;
+
+class QDialog;
 
 class QTabPage : public QWidget {
     Q_OBJECT
@@ -135,6 +139,28 @@ public:
     // File > Properties on this tab (0 information to 4 actions), through the installed runner.
     static void SetDocumentPropertiesRunner(class DocumentPropertiesRunner* runner);
     void ShowDocumentProperties(int tab);
+    // Text recognition of the document's page images through the installed runner; the progress
+    // window is kept while the run is under way (a second request meanwhile does nothing).
+    static void SetOcrRunner(class TabOcrRunner* runner);
+    void RunOCR();
+    bool IsRecognizing() const;
+    // Page decorations through the installed dialogs (kinds 1 headers, footers and Bates
+    // numbers, 2 watermarks, 3 backgrounds).
+    static void SetDecorationDialogRunner(class DecorationDialogRunner* runner);
+    static class DecorationDialogRunner* GetDecorationDialogRunner();
+    // The document changed through its controller: it counts as modified until the next save.
+    void MarkDocumentChanged();
+    bool HasPageDecorations(int kind);
+    // True unless the chosen pages held nothing of the kind (a cancelled dialog counts as true).
+    bool DeletePageDecorations(int kind);
+    void AddBackground();
+    void AddWatermark();
+    // Runs the header and footer dialog and, outside batch mode, applies what it gives to
+    // `pages` (the dialog's pages when empty); an edited entry is replaced. False when the
+    // dialog was cancelled; the accepted definition is handed back.
+    bool AddHeaderFooter(bool batch, const QList<int>& pages, const QPair<QString, ManageHeaderData>* entry,
+                         headers_and_footers* accepted = nullptr);
+    void ManageHeaderAndFooter();
     void ExportToCSV();
     void ExportToExcel();
     void ExportToWord();
@@ -189,6 +215,9 @@ public:
     LinkOpener& Links() { return links_; }
 
 public slots:
+    // The end of a run: the progress window goes, and the document is readied for saving and
+    // shows what the run wrote.
+    void OCROver();
     // Actions and destinations of links, bookmarks and form fields. RunAction runs the action
     // and its Next chain through the engine's action handler, whose requests come back to the
     // slots below; a destination moves the view.
@@ -261,6 +290,7 @@ signals:
     void interactionReset();
 
 private:
+    void CancelRecognition();
     bool Find(bool forward, const QString& text, bool caseSensitive, bool wholeWord, bool includeComments);
     void RefreshAfterPageChange(int pageBefore);
 
@@ -276,4 +306,5 @@ private:
     PanelStateSource panelStateSource_;
     QList<sys_font_list_t>* fonts_ = nullptr;
     LinkOpener links_;
+    QPointer<QDialog> ocrDialog_;
 };

@@ -15,6 +15,7 @@
 #include <cstdio>
 #include <limits>
 
+#include "bench/common/bench_start.h"
 #include "bench/common/bench_scroll_area.h"
 #include "convert/tables/exportdocument.h"
 #include "convert/tables/pageexports.h"
@@ -54,14 +55,9 @@ double ExportOnce(const QString& pdf, PageExportFormat format, const QString& ou
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
+    UseOffscreenUnlessSet();
     QApplication app(argc, argv);
-    int runs = 3;
-    const QStringList args = app.arguments();
-    for (int i = 1; i + 1 < args.size(); ++i)
-        if (args[i] == "--runs")
-            runs = std::max(1, args[i + 1].toInt());
+    const int runs = RunsOption(app.arguments(), 3);
     FPDF_InitLibrary();
     QtGlyphOutliner::Install();
     InstallDocPageFactory();

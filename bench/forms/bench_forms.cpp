@@ -10,6 +10,7 @@
 #include <cstring>
 
 #include "bench/common/render_bench.h"
+#include "bench/common/time_tool.h"
 #include "engine/api/fpdf_formfill.h"
 #include "engine/api/fpdf_render.h"
 #include "engine/api/fpdfview.h"
@@ -79,14 +80,8 @@ int main(int argc, char** argv) {
         t.start();
         pages += DrawOurs(f, dpi);
         ours += t.nsecsElapsed();
-        t.restart();
         // Without -o mutool draws and discards the pages, as we do; it draws widgets too.
-        QProcess mutool;
-        mutool.setStandardOutputFile(QProcess::nullDevice());
-        mutool.setStandardErrorFile(QProcess::nullDevice());
-        mutool.start("mutool", {"draw", "-q", "-r", QString::number(dpi), f});
-        mutool.waitForFinished(-1);
-        theirs += t.nsecsElapsed();
+        theirs += qint64(TimeTool("mutool", QStringList{"draw", "-q", "-r", QString::number(dpi), f}) * 1e9);
     }
     printf("form files %d, pages %d at %g dpi with their fields: ours %.2f s, mutool draw %.2f s, ratio %.2f\n",
            int(files.size()), pages, dpi, ours / 1e9, theirs / 1e9, theirs ? double(ours) / theirs : 0.0);

@@ -5,7 +5,9 @@
 // ratio, the share of tesseract's hOCR words found by the run with the same text at an
 // overlapping box, and the share of ocrmypdf's word boxes (pdftotext -bbox of its PDF) matched by
 // ours at intersection over union >= 0.5.
-// Usage: bench_ocr [--runs N]
+// Usage: bench_ocr [--runs N] [--as-program]
+// --as-program leaves the engines' inner threads unlimited, as the program runs them (fewer engines
+// side by side); the tesseract processes then run with their own default threads as well.
 #include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>
@@ -195,9 +197,12 @@ double Matched(const QList<Word>& reference, const QList<Word>& ours, double min
 }  // namespace
 
 int main(int argc, char** argv) {
-    // One inner thread per recognition on both sides, as the program starts itself: the
-    // tesseract processes inherit the limit.
-    LimitRecognitionThreads(argv);
+    // One inner thread per recognition on both sides: the tesseract processes inherit the limit.
+    bool asProgram = false;
+    for (int i = 1; i < argc; ++i)
+        asProgram = asProgram || QString::fromLatin1(argv[i]) == QLatin1String("--as-program");
+    if (!asProgram)
+        LimitRecognitionThreads(argv);
     QApplication app(argc, argv);
     int runs = 3;
     for (int i = 1; i + 1 < argc; ++i)

@@ -8,6 +8,7 @@
 #include <cstdio>
 
 #include "bench/common/render_bench.h"
+#include "bench/common/time_tool.h"
 #include "engine/api/fpdf_render.h"
 #include "engine/api/fpdfview.h"
 #include "engine/page/cfx_dibitmap.h"
@@ -69,14 +70,8 @@ int main(int argc, char** argv) {
         t.start();
         pages += RenderOurs(f, dpi);
         ours += t.nsecsElapsed();
-        t.restart();
         // Without -o mutool renders and discards the pages, as we do.
-        QProcess mutool;
-        mutool.setStandardOutputFile(QProcess::nullDevice());
-        mutool.setStandardErrorFile(QProcess::nullDevice());
-        mutool.start("mutool", {"draw", "-q", "-r", QString::number(dpi), f, "1-2"});
-        mutool.waitForFinished(-1);
-        theirs += t.nsecsElapsed();
+        theirs += qint64(TimeTool("mutool", QStringList{"draw", "-q", "-r", QString::number(dpi), f, "1-2"}) * 1e9);
     }
     printf("files %d, pages %d at %g dpi: ours %.2f s, mutool draw %.2f s, ratio %.2f\n", int(files.size()), pages, dpi,
            ours / 1e9, theirs / 1e9, theirs ? double(ours) / theirs : 0.0);

@@ -22,13 +22,19 @@ the first class that explains it:
                 hyphen and the line break as drawn)
   annotations   the word is in our text of the page once qpdf has drawn the page's annotation
                 and field appearances into its content (--flatten-annotations=all)
+  no-gap-splits the word lies inside one of our words (we joined it to a neighbour), and
+                pdftotext's own box of the word touches a neighbour's on its line (less than a
+                tenth of the line's height apart): pdftotext sets a blank where the page shows
+                none (after a sub- or superscript, where TeX leaves its 0.5 pt), and our word
+                is what the page shows
   word-breaks   the word lies inside one of our words (we joined it to a neighbour), or two to
                 four of our consecutive words make it (we split it at a glyph gap)
   type3-symbol  the page uses a Type 3 font or a symbolic font without a ToUnicode map
                 (pdffonts), and no class above explains the word
   other         the rest
 
-Prints the totals, the share of pdftotext's words we hold, and the missing words per class;
+Prints the totals, the share of pdftotext's words we hold (also counting the no-gap splits as
+held: the share of the words a reader sees), and the missing words per class;
 --list CLASS prints, for that class, the files with the most missing words and some of the words.
 """
 
@@ -42,8 +48,8 @@ import sys
 import tempfile
 import unicodedata
 
-CLASSES = ["outside-bmp", "ligatures", "accents", "hyphenation", "annotations", "word-breaks", "type3-symbol",
-           "other"]
+CLASSES = ["outside-bmp", "ligatures", "accents", "hyphenation", "annotations", "no-gap-splits", "word-breaks",
+           "type3-symbol", "other"]
 LIGATURES = set(chr(c) for c in range(0xFB00, 0xFB07))
 
 
@@ -61,6 +67,28 @@ def pages_of(text):
 
 def words(text):
     return text.split()
+
+
+WORD_BOX = re.compile(r'<word xMin="([-\d.]+)" yMin="([-\d.]+)" xMax="([-\d.]+)" yMax="([-\d.]+)">(.*?)</word>')
+
+
+def touching_words(pdf, page):
+    """pdftotext's word boxes on the page whose right neighbour on their line touches them, and
+    those whose left neighbour does (a box of pdftotext's ends at a change of font, so a word of
+    its text may hold several)."""
+    out = run(["pdftotext", "-enc", "UTF-8", "-bbox", "-f", str(page), "-l", str(page), pdf, "-"], 60)
+    if not out:
+        return set(), set()
+    import html
+    boxes = [(float(a), float(b), float(c), float(d), html.unescape(w)) for a, b, c, d, w in WORD_BOX.findall(out)]
+    ends, starts = set(), set()
+    for (x0, y0, x1, y1, w), (u0, v0, u1, v1, v) in zip(boxes, boxes[1:]):
+        height = max(y1 - y0, v1 - v0)
+        same_line = min(y1, v1) - max(y0, v0) > 0
+        if same_line and height > 0 and -0.1 * height < u0 - x1 < 0.1 * height:
+            ends.add(w)
+            starts.add(v)
+    return ends, starts
 
 
 def page_fonts_need_class(pdf, page):
@@ -110,6 +138,7 @@ def classify_file(pdf, probe):
         our_nfkc = collections.Counter(unicodedata.normalize("NFKC", w) for w in our_list)
         ref_nfkc = collections.Counter(unicodedata.normalize("NFKC", w) for w in ref_words.elements())
         joined = None
+        touching = None
         fonts = None
         hyphen_joins = None
         for w, n in missing.items():
@@ -144,9 +173,16 @@ def classify_file(pdf, probe):
                         for k in range(2, 5):
                             for j in range(len(our_list) - k + 1):
                                 joined.add("".join(our_list[j:j + k]))
-                    if w in joined or any(w in o and o != w and (len(w) >= 3 or o.startswith(w) or o.endswith(w))
-                                          for o in our_words):
+                    inside = any(w in o and o != w and (len(w) >= 3 or o.startswith(w) or o.endswith(w))
+                                 for o in our_words)
+                    if w in joined or inside:
                         cls = "word-breaks"
+                        if inside:
+                            if touching is None:
+                                touching = touching_words(pdf, i + 1)
+                            ends, starts = touching
+                            if any(w.endswith(e) for e in ends) or any(w.startswith(b) for b in starts):
+                                cls = "no-gap-splits"
                 if cls is None:
                     if fonts is None:
                         fonts = page_fonts_need_class(pdf, i + 1)
@@ -180,7 +216,8 @@ def main():
             for cls, ws in r["words"].items():
                 per_file[cls].append((sum(n for _, n in ws), os.path.relpath(pdf, a.corpus), [w for w, _ in ws]))
     pct = lambda k: 100.0 * k / total if total else 0.0
-    print(f"files {files}, pdftotext words {total}, ours {matched} ({pct(matched):.2f}%)")
+    print(f"files {files}, pdftotext words {total}, ours {matched} ({pct(matched):.2f}%); "
+          f"with the no-gap splits {matched + missing['no-gap-splits']} ({pct(matched + missing['no-gap-splits']):.2f}%)")
     for cls in CLASSES:
         print(f"  {cls:13} missing {missing[cls]:7d} ({pct(missing[cls]):.2f}% of the words)")
     if a.list:

@@ -281,94 +281,106 @@ FX_RECT CFX_Font::GetGlyphBBox(uint32_t glyph) {
 
 namespace {
 
+// Outline decomposition into engine path data. A quadratic segment becomes the equivalent cubic.
 struct OutlineSink {
     CFX_PathData* path;
-    float scaleX;
-    float scaleY;
-    float lastX = 0;
-    float lastY = 0;
+    double scaleX, scaleY;
+    double x, y;
+    double lastX = 0, lastY = 0;
     bool open = false;
+
+    double X(const FT_Vector* v) const { return x + v->x * scaleX; }
+    double Y(const FT_Vector* v) const { return y + v->y * scaleY; }
+    void Add(double px, double py, int flag) {
+        path->AppendPoint(static_cast<float>(px), static_cast<float>(py), flag);
+    }
+    void To(double px, double py) {
+        lastX = px;
+        lastY = py;
+    }
+    // A figure of more than its first point gets closed.
+    void Close() {
+        int n = path->GetPointCount();
+        if (open && n > 0 && (path->GetFlag(n - 1) & FXPT_TYPE) != FXPT_MOVETO)
+            path->SetPoint(n - 1, path->GetPointX(n - 1), path->GetPointY(n - 1),
+                           path->GetFlag(n - 1) | FXPT_CLOSEFIGURE);
+        open = false;
+    }
 };
-
-float X(const OutlineSink* s, const FT_Vector* v) {
-    return v->x * s->scaleX;
-}
-float Y(const OutlineSink* s, const FT_Vector* v) {
-    return v->y * s->scaleY;
-}
-
-void CloseFigure(OutlineSink* s) {
-    int n = s->path->GetPointCount();
-    if (s->open && n > 0)
-        s->path->SetPoint(n - 1, s->path->GetPointX(n - 1), s->path->GetPointY(n - 1),
-                          s->path->GetFlag(n - 1) | FXPT_CLOSEFIGURE);
-    s->open = false;
-}
 
 int MoveTo(const FT_Vector* to, void* user) {
     auto* s = static_cast<OutlineSink*>(user);
-    CloseFigure(s);
-    s->path->AppendPoint(X(s, to), Y(s, to), FXPT_MOVETO);
-    s->lastX = X(s, to);
-    s->lastY = Y(s, to);
+    s->Close();
+    s->Add(s->X(to), s->Y(to), FXPT_MOVETO);
+    s->To(s->X(to), s->Y(to));
     s->open = true;
     return 0;
 }
 
 int LineTo(const FT_Vector* to, void* user) {
     auto* s = static_cast<OutlineSink*>(user);
-    s->path->AppendPoint(X(s, to), Y(s, to), FXPT_LINETO);
-    s->lastX = X(s, to);
-    s->lastY = Y(s, to);
+    s->Add(s->X(to), s->Y(to), FXPT_LINETO);
+    s->To(s->X(to), s->Y(to));
     return 0;
 }
 
 int ConicTo(const FT_Vector* control, const FT_Vector* to, void* user) {
     auto* s = static_cast<OutlineSink*>(user);
-    float cx = X(s, control), cy = Y(s, control), tx = X(s, to), ty = Y(s, to);
-    s->path->AppendPoint(s->lastX + (cx - s->lastX) * 2 / 3, s->lastY + (cy - s->lastY) * 2 / 3,
-                         FXPT_BEZIERTO);
-    s->path->AppendPoint(tx + (cx - tx) * 2 / 3, ty + (cy - ty) * 2 / 3, FXPT_BEZIERTO);
-    s->path->AppendPoint(tx, ty, FXPT_BEZIERTO);
-    s->lastX = tx;
-    s->lastY = ty;
+    const double cx = s->X(control), cy = s->Y(control), tx = s->X(to), ty = s->Y(to);
+    s->Add(s->lastX + (cx - s->lastX) * 2 / 3, s->lastY + (cy - s->lastY) * 2 / 3, FXPT_BEZIERTO);
+    s->Add(tx + (cx - tx) * 2 / 3, ty + (cy - ty) * 2 / 3, FXPT_BEZIERTO);
+    s->Add(tx, ty, FXPT_BEZIERTO);
+    s->To(tx, ty);
     return 0;
 }
 
 int CubicTo(const FT_Vector* c1, const FT_Vector* c2, const FT_Vector* to, void* user) {
     auto* s = static_cast<OutlineSink*>(user);
-    s->path->AppendPoint(X(s, c1), Y(s, c1), FXPT_BEZIERTO);
-    s->path->AppendPoint(X(s, c2), Y(s, c2), FXPT_BEZIERTO);
-    s->path->AppendPoint(X(s, to), Y(s, to), FXPT_BEZIERTO);
-    s->lastX = X(s, to);
-    s->lastY = Y(s, to);
+    s->Add(s->X(c1), s->Y(c1), FXPT_BEZIERTO);
+    s->Add(s->X(c2), s->Y(c2), FXPT_BEZIERTO);
+    s->Add(s->X(to), s->Y(to), FXPT_BEZIERTO);
+    s->To(s->X(to), s->Y(to));
     return 0;
 }
 
 }  // namespace
+
+int FX_AppendGlyphOutline(FT_Face face, uint32_t glyph, double scaleX, double scaleY, double x, double y,
+                          CFX_PathData* path) {
+    if (!path || !IsValidGlyph(face, glyph))
+        return 0;
+    FT_Set_Transform(face, nullptr, nullptr);
+    if (FT_Load_Glyph(face, glyph, FT_LOAD_NO_SCALE | FT_LOAD_NO_BITMAP | FT_LOAD_NO_HINTING) != 0)
+        return 0;
+    FT_GlyphSlot slot = face->glyph;
+    if (slot->format != FT_GLYPH_FORMAT_OUTLINE || slot->outline.n_points <= 0)
+        return 0;
+    const int before = path->GetPointCount();
+    OutlineSink sink{path, scaleX, scaleY, x, y};
+    FT_Outline_Funcs funcs = {MoveTo, LineTo, ConicTo, CubicTo, 0, 0};
+    if (FT_Outline_Decompose(&slot->outline, &funcs, &sink) != 0) {
+        path->TrimPoints(before);
+        return 0;
+    }
+    sink.Close();
+    return path->GetPointCount() - before;
+}
 
 std::unique_ptr<CFX_PathData> CFX_Font::LoadGlyphPath(uint32_t glyph, int destWidth) {
     if (!IsValidGlyph(m_Face, glyph) || m_Face->units_per_EM == 0)
         return nullptr;
     std::lock_guard<std::recursive_mutex> lock(m_FaceLock);
     FT_Set_Transform(m_Face, nullptr, nullptr);
-    if (FT_Load_Glyph(m_Face, glyph, FT_LOAD_NO_SCALE | FT_LOAD_NO_BITMAP | FT_LOAD_NO_HINTING) != 0)
-        return nullptr;
-    FT_GlyphSlot slot = m_Face->glyph;
-    if (slot->format != FT_GLYPH_FORMAT_OUTLINE || slot->outline.n_points <= 0)
-        return nullptr;
-    auto path = std::make_unique<CFX_PathData>();
-    OutlineSink sink{path.get(), 1000.0f / m_Face->units_per_EM, 1000.0f / m_Face->units_per_EM};
-    if (destWidth > 0 && slot->metrics.horiAdvance > 0) {
-        float own = static_cast<float>(slot->metrics.horiAdvance) * 1000.0f / m_Face->units_per_EM;
+    const double scale = 1000.0 / m_Face->units_per_EM;
+    double scaleX = scale;
+    if (destWidth > 0 && FT_Load_Glyph(m_Face, glyph, FT_LOAD_NO_SCALE | FT_LOAD_NO_BITMAP | FT_LOAD_NO_HINTING) == 0 &&
+        m_Face->glyph->metrics.horiAdvance > 0) {
+        double own = static_cast<double>(m_Face->glyph->metrics.horiAdvance) * scale;
         if (own > 0 && std::fabs(own - destWidth) > 1)
-            sink.scaleX *= destWidth / own;
+            scaleX *= destWidth / own;
     }
-    FT_Outline_Funcs funcs = {MoveTo, LineTo, ConicTo, CubicTo, 0, 0};
-    if (FT_Outline_Decompose(&slot->outline, &funcs, &sink) != 0)
-        return nullptr;
-    CloseFigure(&sink);
-    if (path->GetPointCount() == 0)
+    auto path = std::make_unique<CFX_PathData>();
+    if (FX_AppendGlyphOutline(m_Face, glyph, scaleX, scale, 0, 0, path.get()) == 0)
         return nullptr;
     return path;
 }

@@ -57,6 +57,12 @@ struct CFX_SubstFont {
     bool m_bScaleToWidths = true;
 };
 
+// Appends the unhinted outline of a glyph of the face to path, font unit (u, v) becoming
+// (x + u * scaleX, y + v * scaleY), every figure closed. The caller holds the face's lock. Returns
+// the number of points appended: 0 for a blank or bad glyph (path unchanged).
+int FX_AppendGlyphOutline(FT_Face face, uint32_t glyph, double scaleX, double scaleY, double x, double y,
+                          CFX_PathData* path);
+
 class CFX_Font {
 public:
     CFX_Font();

@@ -9,6 +9,7 @@
 #include "engine/forms/cpdf_appearancefont.h"
 #include "engine/forms/cpdf_formcontrol.h"
 #include "engine/forms/cpdf_interform.h"
+#include "engine/page/cpdf_formxobject.h"
 #include "engine/parser/cpdf_document.h"
 #include "engine/parser/cpdf_object.h"
 
@@ -150,19 +151,7 @@ void DrawBackgroundAndBorder(CFX_ByteTextBuf& buf, const Layout& l, bool round, 
 // Writes a form XObject for the widget's appearance and returns it (the document owns it).
 CPDF_Stream* NewAppearanceStream(CPDF_Document* doc, const Layout& l, const CFX_ByteString& content,
                                  std::unique_ptr<CPDF_Dictionary> resources = nullptr) {
-    auto dict = std::make_unique<CPDF_Dictionary>();
-    dict->SetAtName("Type", "XObject");
-    dict->SetAtName("Subtype", "Form");
-    dict->SetAtRect("BBox", l.box);
-    if (!l.matrix.IsIdentity())
-        dict->SetAtMatrix("Matrix", l.matrix);
-    if (resources)
-        dict->SetAt("Resources", std::move(resources));
-    auto stream = std::make_unique<CPDF_Stream>();
-    stream->InitStream(content.raw_str(), content.GetLength(), std::move(dict));
-    FX_DWORD objnum = doc->AddIndirectObject(std::move(stream));
-    CPDF_Object* obj = doc->GetIndirectObject(objnum);
-    return obj ? obj->AsStream() : nullptr;
+    return CPDF_AddFormXObject(doc, l.box, content, std::move(resources), l.matrix.IsIdentity() ? nullptr : &l.matrix);
 }
 
 CPDF_Dictionary* AppearanceDict(CPDF_Dictionary* widget) {

@@ -7,64 +7,11 @@
 #include <QPainterPath>
 #include <ft2build.h>
 #include FT_FREETYPE_H
-#include FT_OUTLINE_H
 
 #include "engine/core/fx_textbuf.h"
+#include "engine/font/cfx_font.h"
 
 namespace {
-
-// Outline decomposition into engine path data, scaled from font units to the font size.
-struct Decomposer {
-    CFX_PathData* path;
-    double scale;
-    double x, y;
-    FT_Vector last{0, 0};
-
-    void Add(double px, double py, int flag) {
-        path->AppendPoint(static_cast<float>(x + px * scale), static_cast<float>(y + py * scale), flag);
-    }
-};
-
-int MoveTo(const FT_Vector* to, void* user) {
-    auto* d = static_cast<Decomposer*>(user);
-    int count = d->path->GetPointCount();
-    if (count > 0 && (d->path->GetFlag(count - 1) & FXPT_TYPE) != FXPT_MOVETO)
-        d->path->SetPoint(count - 1, d->path->GetPointX(count - 1), d->path->GetPointY(count - 1),
-                          d->path->GetFlag(count - 1) | FXPT_CLOSEFIGURE);
-    d->Add(to->x, to->y, FXPT_MOVETO);
-    d->last = *to;
-    return 0;
-}
-
-int LineTo(const FT_Vector* to, void* user) {
-    auto* d = static_cast<Decomposer*>(user);
-    d->Add(to->x, to->y, FXPT_LINETO);
-    d->last = *to;
-    return 0;
-}
-
-int ConicTo(const FT_Vector* control, const FT_Vector* to, void* user) {
-    auto* d = static_cast<Decomposer*>(user);
-    // A quadratic segment as the equivalent cubic.
-    double c1x = d->last.x + 2.0 / 3.0 * (control->x - d->last.x);
-    double c1y = d->last.y + 2.0 / 3.0 * (control->y - d->last.y);
-    double c2x = to->x + 2.0 / 3.0 * (control->x - to->x);
-    double c2y = to->y + 2.0 / 3.0 * (control->y - to->y);
-    d->Add(c1x, c1y, FXPT_BEZIERTO);
-    d->Add(c2x, c2y, FXPT_BEZIERTO);
-    d->Add(to->x, to->y, FXPT_BEZIERTO);
-    d->last = *to;
-    return 0;
-}
-
-int CubicTo(const FT_Vector* c1, const FT_Vector* c2, const FT_Vector* to, void* user) {
-    auto* d = static_cast<Decomposer*>(user);
-    d->Add(c1->x, c1->y, FXPT_BEZIERTO);
-    d->Add(c2->x, c2->y, FXPT_BEZIERTO);
-    d->Add(to->x, to->y, FXPT_BEZIERTO);
-    d->last = *to;
-    return 0;
-}
 
 // The engine's own outliner: unhinted outlines in font units, scaled to the size.
 class CPDF_EngineGlyphOutliner final : public IPDF_GlyphOutliner {
@@ -73,18 +20,11 @@ public:
                                 double* advance) override {
         if (!face || fontSize <= 0 || !std::isfinite(fontSize))
             return CFX_ByteString();
-        if (FT_Load_Glyph(face, glyphIndex, FT_LOAD_NO_SCALE | FT_LOAD_NO_BITMAP | FT_LOAD_NO_HINTING) != 0)
-            return CFX_ByteString();
-        if (face->glyph->format != FT_GLYPH_FORMAT_OUTLINE || face->glyph->outline.n_points == 0)
-            return CFX_ByteString();
         int unitsPerEm = face->units_per_EM > 0 ? face->units_per_EM : 1000;
+        const double scale = fontSize / static_cast<double>(unitsPerEm);
         CFX_PathData path;
-        Decomposer d{&path, fontSize / static_cast<double>(unitsPerEm), x, y};
-        FT_Outline_Funcs funcs = {MoveTo, LineTo, ConicTo, CubicTo, 0, 0};
-        if (FT_Outline_Decompose(&face->glyph->outline, &funcs, &d) != 0 || path.GetPointCount() == 0)
+        if (FX_AppendGlyphOutline(face, glyphIndex, scale, scale, x, y, &path) == 0)
             return CFX_ByteString();
-        int last = path.GetPointCount() - 1;
-        path.SetPoint(last, path.GetPointX(last), path.GetPointY(last), path.GetFlag(last) | FXPT_CLOSEFIGURE);
         CFX_FloatRect box = path.GetBoundingBox();
         if (box.Width() <= 0 && box.Height() <= 0)
             return CFX_ByteString();

@@ -140,7 +140,25 @@ void CPDFSDK_InterForm::UpdateField(CPDF_FormField* field) {
     }
 }
 
+void CPDFSDK_InterForm::BeginValueBatch() {
+    ++m_nValueBatch;
+}
+
+void CPDFSDK_InterForm::EndValueBatch() {
+    if (m_nValueBatch <= 0 || --m_nValueBatch > 0 || !m_bBatchCalculation)
+        return;
+    m_bBatchCalculation = false;
+    CPDF_FormField* source = m_pBatchSource;
+    m_pBatchSource = nullptr;
+    OnCalculate(source);
+}
+
 void CPDFSDK_InterForm::OnCalculate(CPDF_FormField* source) {
+    if (m_nValueBatch > 0) {
+        m_bBatchCalculation = true;
+        m_pBatchSource = source;
+        return;
+    }
     CPDFDoc_Environment* env = m_pDocument->GetEnv();
     if (!env->IsJSInitiated() || m_bBusy || !m_pDocument->IsJavaScriptEnabled())
         return;

@@ -46,6 +46,11 @@ public:
     // added, removed or renamed, so what its scripts read of the form's names holds for the pass.
     bool IsCalculating() const { return m_bBusy; }
     unsigned CalculationPass() const { return m_nCalculationPass; }
+    // Values committed between these two are not each followed by a recalculation: the end of
+    // the outermost batch runs one pass, with the last changed field as its source. Each value's
+    // own keystroke, validate and format scripts still run as it is committed.
+    void BeginValueBatch();
+    void EndValueBatch();
     CFX_WideString OnFormat(CPDF_FormField* field, int commitKey, bool* formatted);
     // Keystroke-commit and validate of a value about to be committed; false rejects it.
     bool OnKeyStrokeCommit(CPDF_FormField* field, const CFX_WideString& value);
@@ -100,6 +105,9 @@ private:
     bool m_bCalculate = true;
     bool m_bBusy = false;
     unsigned m_nCalculationPass = 0;
+    int m_nValueBatch = 0;
+    bool m_bBatchCalculation = false;
+    CPDF_FormField* m_pBatchSource = nullptr;
     bool m_bHighlight[9];
     uint32_t m_HighlightColor[9];
     uint8_t m_HighlightAlpha = 0;

@@ -16,7 +16,7 @@ class CPDF_StreamPieceReader;
 class CPDF_ContentPieces {
 public:
     // Bytes decoded at a time.
-    static constexpr size_t kPieceSize = size_t(1) << 20;
+    static constexpr size_t kPieceSize = size_t(256) << 10;
     // Most streams of one /Contents array that are read.
     static constexpr int kMaxStreams = 100000;
 

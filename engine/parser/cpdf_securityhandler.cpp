@@ -1,5 +1,7 @@
 #include "engine/parser/cpdf_securityhandler.h"
 
+#include <sys/random.h>
+
 #include <atomic>
 #include <chrono>
 
@@ -57,6 +59,11 @@ std::unique_ptr<CPDF_SecurityHandler> CPDF_CreateSecurityHandler(const CFX_ByteS
 }
 
 CFX_ByteString GenerateFileID(uint32_t seed1, uint32_t seed2) {
+    // Sixteen bytes from the system's random source are an identifier no other file has; they
+    // come without loading the cryptography library, which a plain save does not otherwise need.
+    char fresh[16];
+    if (getrandom(fresh, sizeof(fresh), GRND_NONBLOCK) == static_cast<ssize_t>(sizeof(fresh)))
+        return CFX_ByteString(fresh, static_cast<FX_STRSIZE>(sizeof(fresh)));
     std::string input;
     AppendLE(&input, seed1, 4);
     AppendLE(&input, seed2, 4);

@@ -121,10 +121,22 @@ bool CPDF_TextRenderer::DrawNormalText(CFX_RenderDevice* device,
     if (nChars <= 0)
         return true;
     IFX_RenderDeviceDriver* driver = device->GetDeviceDriver();
-    if (!driver || !driver->CanDrawNormalText() || device->GetDeviceClass() == FXDC_PRINTER)
+    if (!driver)
         return false;
     CFX_Font* program = font->GetFont();
     if (!program || !program->GetFace())
+        return false;
+    if (device->GetDeviceClass() == FXDC_PRINTER) {
+        // A printer driver that writes text of its own takes the run; others get outlines.
+        CPDF_CharPosList list;
+        list.Load(nChars, codes, positions, vOffsets, font, fontSize);
+        if (list.m_Chars.empty())
+            return true;
+        return blendType == 0 &&
+               driver->DrawDeviceText(int(list.m_Chars.size()), list.m_Chars.data(), program, nullptr, text2Device,
+                                      fontSize, fillArgb, 0, nullptr);
+    }
+    if (!driver->CanDrawNormalText())
         return false;
     // Glyph space (1/1000 em) to device, without the translation.
     CFX_Matrix glyph2Device(fontSize / 1000, 0, 0, fontSize / 1000, 0, 0);

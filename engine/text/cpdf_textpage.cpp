@@ -81,6 +81,30 @@ wchar_t CombiningAccent(wchar_t ch) {
     }
 }
 
+// How many times the usual em (1000 units of the font's widths) the em of a Type 3 font is.
+// Its glyph space is its own: the font matrix may map the glyphs to any size, and only the
+// glyphs' advances tell how large the text is drawn. The em is taken as the larger of the
+// bounding box's height and twice the middle advance (Latin letters are about half an em wide);
+// 1 while that stays within a factor of 4 of the usual em, so that ordinary fonts keep theirs.
+float Type3EmScale(CPDF_Font* font) {
+    if (!font || !font->IsType3Font())
+        return 1;
+    std::vector<float> widths;
+    for (uint32_t code = 0; code < 256; ++code) {
+        const float w = font->GetCharWidthFloat(code);
+        if (w > 0)
+            widths.push_back(w);
+    }
+    const FX_RECT box = font->GetFontBBox();
+    float em = static_cast<float>(std::abs(box.top - box.bottom));
+    if (!widths.empty()) {
+        std::nth_element(widths.begin(), widths.begin() + widths.size() / 2, widths.end());
+        em = std::max(em, 2 * widths[widths.size() / 2]);
+    }
+    const float scale = em / 1000;
+    return scale > 4 || (scale > 0 && scale < 0.25f) ? scale : 1;
+}
+
 bool SameLine(const CFX_FloatRect& a, const CFX_FloatRect& b) {
     float overlap = std::min(a.top, b.top) - std::max(a.bottom, b.bottom);
     float h = std::min(a.top - a.bottom, b.top - b.bottom);
@@ -223,11 +247,16 @@ void CPDF_TextPage::CollectText(CPDF_TextObject* text, const CFX_Matrix& matrix,
         ascent = 800;
         descent = -200;
     }
+    const float emScale = Type3EmScale(font);
+    if (emScale != 1) {
+        ascent = 800 * emScale;
+        descent = -200 * emScale;
+    }
     CFX_Matrix tm = text->GetTextMatrix();
     tm.Concat(matrix);
     float unit = std::sqrt(tm.a * tm.a + tm.b * tm.b);
     float dirX = unit > 0 ? tm.a / unit : 1, dirY = unit > 0 ? tm.b / unit : 0;
-    float pageSize = std::fabs(size) * std::sqrt(tm.c * tm.c + tm.d * tm.d);
+    float pageSize = std::fabs(size) * emScale * std::sqrt(tm.c * tm.c + tm.d * tm.d);
     const bool vertical = font && font->IsVertWriting();
     // Words are apart where the gap is a good part of the font's own space; tight settings
     // (list numbers, punctuation) have gaps well below the usual 15% of the size.
@@ -258,6 +287,11 @@ void CPDF_TextPage::CollectText(CPDF_TextObject* text, const CFX_Matrix& matrix,
             noText = kept.empty();
             unicode = CFX_WideString(kept);
         }
+        // A map that gives only control characters (a carriage return, say) gives nothing a
+        // reader can see or search for: the code is taken as if the map had no value for it.
+        if (!unicode.IsEmpty() && std::all_of(unicode.str().begin(), unicode.str().end(),
+                                              [](wchar_t ch) { return ch < 0x20 || ch == 0x7F; }))
+            unicode.Empty();
         // A simple font without any Unicode for a code: printable ASCII codes stand for
         // themselves, which is right for most such fonts (Type3 fonts in particular).
         if (unicode.IsEmpty() && !noText && (!font || !font->IsCIDFont()) && code > 0x20 && code < 0x7F)
@@ -280,6 +314,12 @@ void CPDF_TextPage::CollectText(CPDF_TextObject* text, const CFX_Matrix& matrix,
         box = tm.TransformRect(box);
         float ox, oy;
         tm.TransformPoint(x0, y0, ox, oy);
+        // A glyph without Unicode, or a space, that takes no room (a code the font draws as
+        // nothing) adds nothing a reader sees, not even a break between the letters on either
+        // side; word spacing that moves the next glyph on still makes its gap.
+        if ((unicode.IsEmpty() || unicode == L" ") && !vertical &&
+            std::fabs(w) < 1e-4f * std::max(std::fabs(size), 1.0f))
+            continue;
         // Text without Unicode still takes space: it separates the words around it.
         if (unicode.IsEmpty())
             unicode = CFX_WideString(std::wstring(1, L' '));
@@ -381,6 +421,12 @@ void CPDF_TextPage::BuildText(std::vector<RawChar>& raw) {
             float across = -(rc.info.m_OriginX - prev->info.m_OriginX) * prev->dirY +
                            (rc.info.m_OriginY - prev->info.m_OriginY) * prev->dirX;
             float size = std::max(prev->size, 0.01f);
+            // How far this character starts after the previous one's start. A step back parts
+            // words only when it goes back to where the previous glyph began or before it: a
+            // glyph kerned into the room its font claims for the one before (widths larger
+            // than the glyphs, pulled back by kerning) goes on with the word.
+            const float advance = (rc.info.m_OriginX - prev->info.m_OriginX) * prev->dirX +
+                                  (rc.info.m_OriginY - prev->info.m_OriginY) * prev->dirY;
             bool sameDirection =
                 std::fabs(rc.dirX - prev->dirX) < 0.1f && std::fabs(rc.dirY - prev->dirY) < 0.1f;
             // A raised or lowered mark in a smaller size (a superscript) stays on the line of
@@ -397,8 +443,8 @@ void CPDF_TextPage::BuildText(std::vector<RawChar>& raw) {
                 ReorderRightToLeft(lineStart);
                 generated(L'\n', *prev);
                 lineStart = m_Chars.size();
-            } else if ((dx > size * prev->wordGap || dx < -size * 0.5f) && rc.info.m_Unicode != L' ' &&
-                       prev->info.m_Unicode != L' ') {
+            } else if ((dx > size * prev->wordGap || (dx < -size * 0.5f && advance < size * 0.1f)) &&
+                       rc.info.m_Unicode != L' ' && prev->info.m_Unicode != L' ') {
                 generated(L' ', *prev);
             } else if (rc.info.m_Unicode == L' ' && prev->info.m_Unicode == L' ' &&
                        std::fabs(rc.info.m_OriginX - prev->info.m_OriginX) < 0.01f &&
@@ -574,6 +620,49 @@ CFX_WideString CPDF_TextPage::GetPageText(int start, int count) const {
     std::wstring text;
     for (int i = start; i < end; ++i)
         text += m_Chars[i].m_Unicode;
+    return CFX_WideString(text);
+}
+
+bool CPDF_TextPage::JoinsNextLine(int index) const {
+    // A hyphen flagged at a line end, the line feed after it, and the first letter of the next
+    // line. A soft hyphen is only ever shown where a word is broken; a hyphen-minus between a
+    // letter and a lower-case letter is read as one too (a compound broken at its own hyphen
+    // cannot be told apart).
+    if (index < 1 || index + 2 >= CountChars() || m_Chars[index].m_Flag != FPDFTEXT_CHAR_HYPHEN ||
+        m_Chars[index + 1].m_Unicode != L'\n' || m_Chars[index + 1].m_Flag != FPDFTEXT_CHAR_GENERATED)
+        return false;
+    const wint_t before = static_cast<wint_t>(m_Chars[index - 1].m_Unicode);
+    const wint_t after = static_cast<wint_t>(m_Chars[index + 2].m_Unicode);
+    if (m_Chars[index].m_Unicode == 0xAD)
+        return iswalpha(before) && iswalpha(after);
+    return iswalpha(before) && iswlower(after);
+}
+
+CFX_WideString CPDF_TextPage::GetReadingText() const {
+    std::wstring text;
+    const int n = CountChars();
+    auto breaks = [this](int k) { return iswspace(static_cast<wint_t>(m_Chars[k].m_Unicode)) != 0; };
+    for (int i = 0; i < n;) {
+        if (!JoinsNextLine(i)) {
+            text += m_Chars[i++].m_Unicode;
+            continue;
+        }
+        // The word goes on after the line feed: take its rest (itself perhaps broken again),
+        // then the line ends where the rest ended.
+        int k = i + 2;
+        while (k < n && !breaks(k)) {
+            if (JoinsNextLine(k)) {
+                k += 2;
+                continue;
+            }
+            text += m_Chars[k++].m_Unicode;
+        }
+        if (k < n && m_Chars[k].m_Unicode != L'\n') {
+            text += L'\n';
+            ++k;
+        }
+        i = k;
+    }
     return CFX_WideString(text);
 }
 

@@ -83,6 +83,10 @@ public:
     std::vector<CFX_FloatRect> GetRectsArrayByRect(const CFX_FloatRect& rect) const override;
 
     const std::vector<PAGECHAR_INFO>& GetChars() const { return m_Chars; }
+    // The page's text as it is read: GetPageText() with every word that a hyphen breaks at a
+    // line end given whole (the hyphen left out, the line ending after the word). The character
+    // indices of the other functions stay those of GetPageText().
+    CFX_WideString GetReadingText() const;
 
     // Characters read from one page at most; a hostile content stream cannot grow it further.
     static constexpr size_t kMaxChars = 4000000;
@@ -97,6 +101,8 @@ private:
     static void ReplaceWithActualText(std::vector<RawChar>& out, size_t start, const CFX_WideString& text);
     void BuildText(std::vector<RawChar>& raw);
     void ReorderRightToLeft(size_t lineStart);
+    // Whether the character at index is a hyphen that breaks a word at a line end.
+    bool JoinsNextLine(int index) const;
 
     CPDF_Page* m_pPage;
     int m_Flags;

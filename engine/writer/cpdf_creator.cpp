@@ -593,8 +593,27 @@ bool CPDF_Creator::WriteFull(bool objectStreams) {
 
     const bool dropOldEncrypt =
         (m_bRemoveSecurity || m_bNewEncrypt) && m_OldEncryptObjNum && m_OldEncryptObjNum != m_EncryptObjNum;
+    // Only what the new trailer reaches is written: replaced content, removed comments and the
+    // objects of earlier revisions stay out of the file.
+    std::set<FX_DWORD> reachable;
+    if (const CPDF_Dictionary* root = m_pDocument->GetRoot())
+        reachable = ReachableObjNums(m_pDocument, root, root->GetObjNum());
+    FX_DWORD infoNum = m_pDocument->GetInfoObjNum();
+    if (!infoNum)
+        infoNum = TrailerRef(TrailerOf(m_pDocument), "Info");
+    if (infoNum && m_pDocument->GetIndirectObject(infoNum)) {
+        const std::set<FX_DWORD> info =
+            ReachableObjNums(m_pDocument, m_pDocument->GetIndirectObject(infoNum), infoNum);
+        reachable.insert(info.begin(), info.end());
+    }
+    if (m_pEncryptObj) {
+        const std::set<FX_DWORD> encrypt = ReachableObjNums(m_pDocument, m_pEncryptObj, m_EncryptObjNum);
+        reachable.insert(encrypt.begin(), encrypt.end());
+    }
     for (FX_DWORD objnum : objnums) {
         if (objnum == 0 || (dropOldEncrypt && objnum == m_OldEncryptObjNum))
+            continue;
+        if (!reachable.empty() && !reachable.count(objnum))
             continue;
         const CPDF_Object* obj = m_pDocument->GetIndirectObject(objnum);
         if (!obj || IsExcludedFromOutput(obj))

@@ -3,6 +3,8 @@
 
 #include <memory>
 #include <set>
+#include <string>
+#include <string_view>
 
 #include "engine/core/fx_chartype.h"
 #include "engine/parser/cpdf_contentpieces.h"
@@ -34,11 +36,12 @@ public:
         CPDF_ContentPieces pieces(contents, CPDF_OutputCheck::kMaxScanBytes);
         std::vector<uint8_t> piece;
         while (pieces.Next(&piece))
-            Scan(std::string(piece.begin(), piece.end()), resources, depth);
+            Scan(std::string_view(reinterpret_cast<const char*>(piece.data()), piece.size()), resources,
+                 depth);
     }
 
 private:
-    void Scan(const std::string& text, const CPDF_Dictionary* resources, int depth) {
+    void Scan(std::string_view text, const CPDF_Dictionary* resources, int depth) {
         std::vector<CFX_ByteString> names;  // name operands since the last operator
         size_t i = 0;
         const size_t n = text.size();
@@ -92,7 +95,7 @@ private:
                 while (i < n && !IsWhite(static_cast<uint8_t>(text[i])) &&
                        !IsDelimiter(static_cast<uint8_t>(text[i])))
                     ++i;
-                const std::string word = text.substr(start, i - start);
+                const std::string_view word = text.substr(start, i - start);
                 if (word.empty() || std::isdigit(static_cast<unsigned char>(word[0])) || word[0] == '-' ||
                     word[0] == '+' || word[0] == '.' || word == "true" || word == "false" || word == "null")
                     continue;
@@ -108,13 +111,13 @@ private:
         }
     }
 
-    static CFX_ByteString DecodeName(const std::string& raw) {
+    static CFX_ByteString DecodeName(std::string_view raw) {
         std::string out;
         for (size_t i = 0; i < raw.size(); ++i) {
             if (raw[i] == '#' && i + 2 < raw.size() &&
                 std::isxdigit(static_cast<unsigned char>(raw[i + 1])) &&
                 std::isxdigit(static_cast<unsigned char>(raw[i + 2]))) {
-                out.push_back(static_cast<char>(std::stoi(raw.substr(i + 1, 2), nullptr, 16)));
+                out.push_back(static_cast<char>(std::stoi(std::string(raw.substr(i + 1, 2)), nullptr, 16)));
                 i += 2;
             } else {
                 out.push_back(raw[i]);
@@ -124,7 +127,7 @@ private:
     }
 
     // After "ID": the image data runs to "EI" standing alone.
-    static void SkipInlineImage(const std::string& text, size_t* pos) {
+    static void SkipInlineImage(std::string_view text, size_t* pos) {
         size_t i = *pos + 1;
         while (i + 1 < text.size()) {
             if (text[i] == 'E' && text[i + 1] == 'I' && IsWhite(static_cast<uint8_t>(text[i - 1])) &&
@@ -138,7 +141,7 @@ private:
         *pos = text.size();
     }
 
-    void Operator(const std::string& op,
+    void Operator(std::string_view op,
                   const std::vector<CFX_ByteString>& names,
                   const CPDF_Dictionary* resources,
                   int depth) {

@@ -9,6 +9,7 @@
 #include <QUuid>
 
 #include "app/settings/globalsettings.h"
+#include "engine/page/cpdf_formxobject.h"
 #include "engine/parser/cpdf_array.h"
 #include "engine/parser/cpdf_dictionary.h"
 #include "engine/parser/cpdf_document.h"
@@ -108,12 +109,7 @@ CPDF_Stream* NewAppearanceStream(CPDF_Document* doc,
                                  bool withMatrix,
                                  bool withGroup,
                                  float opacity) {
-    auto dict = std::make_unique<CPDF_Dictionary>();
-    dict->SetAtName("Subtype", "Form");
-    dict->SetAtInteger("FormType", 1);
-    dict->SetAt("BBox", NumberArray({bbox.left, bbox.bottom, bbox.right, bbox.top}));
-    if (withMatrix)
-        dict->SetAtMatrix("Matrix", CFX_Matrix());
+    std::unique_ptr<CPDF_Dictionary> resources;
     if (withGroup) {
         auto gs = std::make_unique<CPDF_Dictionary>();
         gs->SetAtName("Type", "ExtGState");
@@ -122,16 +118,21 @@ CPDF_Stream* NewAppearanceStream(CPDF_Document* doc,
         gs->SetAtName("BM", "Multiply");
         auto ext = std::make_unique<CPDF_Dictionary>();
         ext->SetAt("TransGs", std::move(gs));
-        auto resources = std::make_unique<CPDF_Dictionary>();
+        resources = std::make_unique<CPDF_Dictionary>();
         resources->SetAt("ExtGState", std::move(ext));
-        dict->SetAt("Resources", std::move(resources));
+    }
+    const CFX_Matrix identity;
+    CPDF_Stream* stream = CPDF_AddFormXObject(doc, bbox, content.GetByteString(),
+                                              std::move(resources), withMatrix ? &identity : nullptr);
+    if (!stream)
+        return nullptr;
+    stream->GetDict()->SetAtInteger("FormType", 1);
+    if (withGroup) {
         auto group = std::make_unique<CPDF_Dictionary>();
         group->SetAtName("Type", "Group");
         group->SetAtName("S", "Transparency");
-        dict->SetAt("Group", std::move(group));
+        stream->GetDict()->SetAt("Group", std::move(group));
     }
-    auto* stream = new CPDF_Stream(content.GetBuffer(), content.GetSize(), std::move(dict));
-    doc->AddIndirectObject(stream);
     return stream;
 }
 

@@ -6,14 +6,19 @@
 #include "engine/forms/cpdfsdk_interform.h"
 #include "engine/forms/cpdfsdk_pageview.h"
 
+#include <QGlyphRun>
 #include <QImageReader>
 #include <QPaintEngine>
+#include <cmath>
 #include <memory>
 
 #include "engine/api/fpdf_render.h"
 #include "engine/page/cfx_dibitmap.h"
 #include "engine/page/cpdf_page.h"
 #include "engine/render/cpdf_rendercontext.h"
+#include "engine/render/cpdf_textrenderer.h"
+#include "engine/font/cfx_font.h"
+#include "engine_ext/render/qtprintfonts.h"
 
 namespace {
 
@@ -42,6 +47,47 @@ int QtDeviceDriver::GetDeviceCaps(int capsId) const {
         case FXDC_RENDER_CAPS: return FXRC_BIT_MASK;
         default: return 0;
     }
+}
+
+bool QtDeviceDriver::DrawDeviceText(int nChars, const void* charPos, void* font, void*, const CFX_Matrix* object2Device,
+                                    float fontSize, uint32_t color, int, void*) {
+    const QPaintEngine* engine = m_pPainter ? m_pPainter->paintEngine() : nullptr;
+    auto* program = static_cast<CFX_Font*>(font);
+    if (!engine || engine->type() != QPaintEngine::Pdf || !program || !object2Device || nChars <= 0 ||
+        !(fontSize > 0) || !std::isfinite(fontSize))
+        return false;
+    const QRawFont raw = PrintFontFor(program);
+    if (!raw.isValid())
+        return false;
+    const auto* chars = static_cast<const FXTEXT_CHARPOS*>(charPos);
+    const double scale = fontSize / 1000.0;
+    QVector<quint32> glyphs;
+    QVector<QPointF> positions;
+    glyphs.reserve(nChars);
+    positions.reserve(nChars);
+    for (int i = 0; i < nChars; ++i) {
+        const FXTEXT_CHARPOS& c = chars[i];
+        // Glyphs from a fallback face, or drawn at widths of their own, keep the outline route.
+        if (c.m_pFallbackFont || !PrintFontMatches(raw, program, c.m_GlyphIndex))
+            return false;
+        if (c.m_FontCharWidth && std::abs(c.m_FontCharWidth - program->GetGlyphWidth(c.m_GlyphIndex)) > 20)
+            return false;
+        glyphs << c.m_GlyphIndex;
+        positions << QPointF(c.m_OriginX / scale, -c.m_OriginY / scale);
+    }
+    QGlyphRun run;
+    run.setRawFont(raw);
+    run.setGlyphIndexes(glyphs);
+    run.setPositions(positions);
+    const QTransform old = m_pPainter->worldTransform();
+    const QPen pen = m_pPainter->pen();
+    // Glyph units (y down, 1000 to the em) to text space, then to the device.
+    m_pPainter->setWorldTransform(QTransform(scale, 0, 0, -scale, 0, 0) * MatrixToQTransform(*object2Device) * old);
+    m_pPainter->setPen(ArgbToQColor(color));
+    m_pPainter->drawGlyphRun(QPointF(0, 0), run);
+    m_pPainter->setPen(pen);
+    m_pPainter->setWorldTransform(old);
+    return true;
 }
 
 bool QtDeviceDriver::SupportsBlend() const {

@@ -22,9 +22,11 @@ public:
     bool SetPixel(int, int, uint32_t, int, void*) override { return false; }
     bool GetDIBits(CFX_DIBitmap*, int, int, void*) override { return false; }
     CFX_DIBitmap* GetBackDrop() override { return nullptr; }
-    bool DrawDeviceText(int, const void*, void*, void*, const CFX_Matrix*, float, uint32_t, int, void*) override {
-        return false;
-    }
+    // On the Qt PDF writer (a PDF file or a printer queue): filled text in a TrueType or OpenType
+    // font becomes text of an embedded font. charPos holds FXTEXT_CHARPOS entries in text space,
+    // font is the CFX_Font, object2Device maps text space to the device.
+    bool DrawDeviceText(int nChars, const void* charPos, void* font, void* cache, const CFX_Matrix* object2Device,
+                        float fontSize, uint32_t color, int alphaFlag, void* iccTransform) override;
     bool CanDrawNormalText() const override { return true; }
     bool CanFillRectPaths() const override { return false; }
 

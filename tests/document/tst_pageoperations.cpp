@@ -21,7 +21,7 @@
 #include "tests/support/testfiles.h"
 
 // The clean-up options belong to the scanning tools; the controller only passes them on.
-struct ScanCleanupOptions {};
+#include "shapes/optimizeoptions.h"
 
 namespace {
 

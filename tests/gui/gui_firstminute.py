@@ -193,7 +193,7 @@ def first_start():
     pdf = os.path.join(docs, "first.pdf")
     write_pdf(pdf, [])
     process = subprocess.Popen([PROGRAM, pdf], env=home.env(), stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-    window = wait_for(lambda: window_id("first.pdf-Pardeel"))
+    window = wait_for(lambda: window_id("first.pdf-Pardeel"), 300)
     check(window is not None, "first start: the window shows the document")
     if not window:
         process.kill()
@@ -232,7 +232,7 @@ def waiting_command_and_comment_data():
     write_pdf(copy, [])
     process = subprocess.Popen([PROGRAM, source], env=home.env(), stdout=subprocess.DEVNULL,
                                stderr=subprocess.DEVNULL)
-    window = wait_for(lambda: window_id("source.pdf-Pardeel"))
+    window = wait_for(lambda: window_id("source.pdf-Pardeel"), 300)
     check(window is not None, "the program shows the document with comments")
     if not window:
         process.kill()

@@ -13,37 +13,12 @@ import subprocess
 import sys
 import time
 
-PROGRAM = os.path.abspath(sys.argv[1])
-WORK = os.path.abspath(sys.argv[2])
+import gui_window as g
+from gui_window import Home, check, screenshot, wait_for, window_id
+
+PROGRAM = g.PROGRAM
+WORK = g.WORK
 WORDS = ["Recognition", "works", "on", "scanned", "pages"]
-failures = []
-
-
-def check(condition, text):
-    print(("ok   " if condition else "FAIL ") + text, flush=True)
-    if not condition:
-        failures.append(text)
-
-
-def wait_for(condition, seconds):
-    end = time.time() + seconds
-    while time.time() < end:
-        if condition():
-            return True
-        time.sleep(0.1)
-    return condition()
-
-
-def window_id(title):
-    out = subprocess.run(["xdotool", "search", "--name", "^" + title + "$"], capture_output=True, text=True)
-    ids = out.stdout.split()
-    return ids[-1] if ids else None
-
-
-def screenshot(name):
-    path = os.path.join(WORK, name + ".png")
-    subprocess.run(["import", "-window", "root", path], check=True)
-    return path
 
 
 def make_scan(folder):
@@ -65,41 +40,15 @@ img.convert('1').save(sys.argv[1], compression='group4', dpi=(300, 300))
 
 def main():
     shutil.rmtree(WORK, ignore_errors=True)
-    root = os.path.join(WORK, "home")
-    config = os.path.join(root, "config")
-    logs = os.path.join(root, "logs")
-    runtime = os.path.join(root, "runtime")
-    for folder in (config, logs, runtime, os.path.join(config, "Tolvane"), os.path.join(root, "tmp")):
-        os.makedirs(folder, exist_ok=True)
-    os.chmod(runtime, 0o700)
-    with open(os.path.join(config, "Tolvane", "Pardeel 5.conf"), "w") as f:
-        f.write("[General]\nfile_logging=true\nlogfiles_path=%s\nIsMaximizedMainForm=true\n" % logs)
-        f.write("tesseract_ocr_font_editable=false\ntesseract_ocr_langs\\1\\ext=eng\ntesseract_ocr_langs\\size=1\n")
-        f.write("\n[KeyboardShortcuts]\nactionOCR=Ctrl+Shift+F11\n")
+    os.makedirs(WORK)
+    home = Home("home", {"General": {"tesseract_ocr_font_editable": "false", "tesseract_ocr_langs\\1\\ext": "eng",
+                                     "tesseract_ocr_langs\\size": "1"},
+                         "KeyboardShortcuts": {"actionOCR": "Ctrl+Shift+F11"}})
     pdf = make_scan(WORK)
-    env = dict(os.environ)
-    env.update(HOME=root, XDG_CONFIG_HOME=config, XDG_RUNTIME_DIR=runtime, XDG_DATA_HOME=os.path.join(root, "data"),
-               XDG_CACHE_HOME=os.path.join(root, "cache"), TMPDIR=os.path.join(root, "tmp"))
-    env.pop("QT_QPA_PLATFORM", None)
-
-    def log():
-        text = ""
-        for name in sorted(os.listdir(logs)):
-            with open(os.path.join(logs, name), errors="replace") as f:
-                text += f.read()
-        return text
-
-    process = subprocess.Popen([PROGRAM, pdf], env=env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    log = home.log
+    process = g.launch(home, [pdf])
     try:
-        check(wait_for(lambda: "Initialization finished" in log(), 60), "the program starts")
-        check(wait_for(lambda: window_id(".*Pardeel.*") is not None, 60), "its window shows")
-        dialog = None
-        end = time.time() + 60
-        while dialog is None and time.time() < end:
-            subprocess.run(["xdotool", "mousemove", "300", "300"])
-            subprocess.run(["xdotool", "key", "--clearmodifiers", "ctrl+shift+F11"])
-            wait_for(lambda: window_id("OCR Engine") is not None, 5)
-            dialog = window_id("OCR Engine")
+        dialog = g.dialog_by_key("ctrl+shift+F11", "OCR Engine")
         check(dialog is not None, "the shortcut opens the OCR dialog")
         if dialog is None:
             return 1
@@ -137,8 +86,8 @@ def main():
             process.wait(20)
         except subprocess.TimeoutExpired:
             process.kill()
-    print("%d failure(s)" % len(failures))
-    return 1 if failures else 0
+    print("%d failure(s)" % len(g.failures))
+    return 1 if g.failures else 0
 
 
 if __name__ == "__main__":

@@ -12,79 +12,32 @@ import subprocess
 import sys
 import time
 
-PROGRAM = os.path.abspath(sys.argv[1])
-WORK = os.path.abspath(sys.argv[2])
+import gui_window as g
+from gui_window import Home, check, screenshot, wait_for, window_id
+
+PROGRAM = g.PROGRAM
+WORK = g.WORK
 SANE = os.path.abspath(sys.argv[3])
-failures = []
-
-
-def check(condition, text):
-    print(("ok   " if condition else "FAIL ") + text, flush=True)
-    if not condition:
-        failures.append(text)
-
-
-def wait_for(condition, seconds):
-    end = time.time() + seconds
-    while time.time() < end:
-        if condition():
-            return True
-        time.sleep(0.1)
-    return condition()
-
-
-def window_id(title):
-    out = subprocess.run(["xdotool", "search", "--name", "^" + title + "$"], capture_output=True, text=True)
-    ids = out.stdout.split()
-    return ids[-1] if ids else None
-
-
-def screenshot(name):
-    path = os.path.join(WORK, name + ".png")
-    subprocess.run(["import", "-window", "root", path], check=True)
-    return path
 
 
 def main():
     shutil.rmtree(WORK, ignore_errors=True)
-    root = os.path.join(WORK, "home")
-    config = os.path.join(root, "config")
-    logs = os.path.join(root, "logs")
-    runtime = os.path.join(root, "runtime")
-    docs = os.path.join(root, "docs")
-    for folder in (config, logs, runtime, docs, os.path.join(config, "Tolvane"), os.path.join(root, "tmp")):
-        os.makedirs(folder, exist_ok=True)
-    os.chmod(runtime, 0o700)
+    os.makedirs(WORK)
     device = "ScannerDevices/test_0/"
-    with open(os.path.join(config, "Tolvane", "Pardeel 5.conf"), "w") as f:
-        f.write("[General]\nfile_logging=true\nlogfiles_path=%s\nIsMaximizedMainForm=true\n" % logs)
-        f.write("ExportPagesPath=%s\n" % docs)
-        f.write("%ssource=Automatic Document Feeder\n%sresolution=50\n%smode=Gray\n%sallPages=true\n" % (device, device, device, device))
-        f.write("\n[KeyboardShortcuts]\nactionFrom_Scanner=Ctrl+Shift+F12\n")
-    env = dict(os.environ)
-    env.update(HOME=root, XDG_CONFIG_HOME=config, XDG_RUNTIME_DIR=runtime, XDG_DATA_HOME=os.path.join(root, "data"),
-               XDG_CACHE_HOME=os.path.join(root, "cache"), TMPDIR=os.path.join(root, "tmp"), SANE_CONFIG_DIR=SANE)
-    env.pop("QT_QPA_PLATFORM", None)
-
-    def log():
-        text = ""
-        for name in sorted(os.listdir(logs)):
-            with open(os.path.join(logs, name), errors="replace") as f:
-                text += f.read()
-        return text
+    docs = os.path.join(WORK, "home", "docs")
+    home = Home("home", {"General": {"ExportPagesPath": docs, device + "source": "Automatic Document Feeder",
+                                     device + "resolution": "50", device + "mode": "Gray", device + "allPages": "true"},
+                         "KeyboardShortcuts": {"actionFrom_Scanner": "Ctrl+Shift+F12"}})
+    os.makedirs(docs)
+    root = home.root
+    env = home.env()
+    env["SANE_CONFIG_DIR"] = SANE
+    log = home.log
 
     out = os.path.join(docs, "feeder.pdf")
-    process = subprocess.Popen([PROGRAM], env=env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    process = g.launch(home, env=env)
     try:
-        check(wait_for(lambda: "Initialization finished" in log(), 60), "the program starts")
-        check(wait_for(lambda: window_id(".*Pardeel.*") is not None, 60), "its window shows")
-        dialog = None
-        end = time.time() + 60
-        while dialog is None and time.time() < end:
-            subprocess.run(["xdotool", "mousemove", "300", "300"])
-            subprocess.run(["xdotool", "key", "--clearmodifiers", "ctrl+shift+F12"])
-            wait_for(lambda: window_id("Scan") is not None, 5)
-            dialog = window_id("Scan")
+        dialog = g.dialog_by_key("ctrl+shift+F12", "Scan")
         check(dialog is not None, "the shortcut opens the scanner dialog")
         if dialog is None:
             return 1
@@ -115,8 +68,8 @@ def main():
             process.wait(20)
         except subprocess.TimeoutExpired:
             process.kill()
-    print("%d failure(s)" % len(failures))
-    return 1 if failures else 0
+    print("%d failure(s)" % len(g.failures))
+    return 1 if g.failures else 0
 
 
 if __name__ == "__main__":

@@ -47,7 +47,7 @@ def launch(home, count, *args):
     """Starts a copy and waits until `count` copies have finished their start-up."""
     process = subprocess.Popen([PROGRAM] + list(args), env=home.env(), stdout=subprocess.DEVNULL,
                                stderr=subprocess.DEVNULL)
-    wait_for(lambda: started(home, count), 30)
+    wait_for(lambda: started(home, count), 300)
     time.sleep(0.5)
     return process
 

@@ -79,6 +79,13 @@ class Home:
         with open(self.settings_path(), errors="replace") as f:
             return f.read()
 
+    def opened_paths(self):
+        """What the stub xdg-open received, file URLs turned into paths."""
+        if not os.path.exists(self.opened):
+            return []
+        with open(self.opened) as f:
+            return [line.strip()[7:] if line.startswith("file://") else line.strip() for line in f if line.strip()]
+
 
 def start(home, *args):
     process = subprocess.Popen([PROGRAM] + list(args), env=home.env(), stdout=subprocess.DEVNULL,
@@ -87,6 +94,38 @@ def start(home, *args):
     wait_for(lambda: "Initialization finished" in home.log(), 300)
     settle()
     return process
+
+
+def launch(home, args=(), env=None):
+    """Starts the program in the home (env: its environment, by default the home's) and checks that
+    it finishes its start-up and shows a window; the bounds are for a loaded machine."""
+    process = subprocess.Popen([PROGRAM] + list(args), env=env or home.env(), stdout=subprocess.DEVNULL,
+                               stderr=subprocess.DEVNULL)
+    check(wait_for(lambda: "Initialization finished" in home.log(), 300), "the program starts")
+    check(wait_for(lambda: window_id(".*Pardeel.*") is not None, 120), "its window shows")
+    return process
+
+
+def stop(process):
+    """Ends the program: asked to terminate, killed when it does not within 20 seconds."""
+    process.terminate()
+    try:
+        process.wait(20)
+    except subprocess.TimeoutExpired:
+        process.kill()
+
+
+def dialog_by_key(key, title, seconds=60):
+    """Presses the shortcut until the dialog of that title shows (the window may still be loading
+    pages) and returns its window id, or None. Without a window manager the keyboard follows the
+    pointer, so the pointer goes over the window first."""
+    end = time.time() + seconds
+    while time.time() < end:
+        subprocess.run(["xdotool", "mousemove", "300", "300"])
+        subprocess.run(["xdotool", "key", "--clearmodifiers", key])
+        if wait_for(lambda: window_id(title) is not None, 5):
+            return window_id(title)
+    return None
 
 
 def settle(longest=120):

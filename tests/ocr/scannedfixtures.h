@@ -114,13 +114,18 @@ inline QString MakeScannedPdf(const QString& folder, ScanKind kind, QList<DrawnW
         return turned;
     }
     if (kind == ScanKind::Jpeg) {
-        QByteArray jpeg;
-        QBuffer buffer(&jpeg);
-        buffer.open(QIODevice::WriteOnly);
-        if (!page.save(&buffer, "JPG", 85))
+        // A grey JPEG-compressed TIFF wrapped by tiff2pdf, which copies the JPEG data as it is
+        // (its tables in a block of their own ahead of the frame).
+        const QString png = folder + QStringLiteral("/page.png"), tif = folder + QStringLiteral("/page.tif");
+        if (!page.save(png) ||
+            !RunTool(QStringLiteral("convert"),
+                     {png, QStringLiteral("-type"), QStringLiteral("Grayscale"), QStringLiteral("-units"),
+                      QStringLiteral("PixelsPerInch"), QStringLiteral("-density"), QString::number(kScanDpi),
+                      QStringLiteral("-compress"), QStringLiteral("JPEG"), QStringLiteral("-quality"),
+                      QStringLiteral("85"), tif}) ||
+            !RunTool(QStringLiteral("tiff2pdf"), {QStringLiteral("-j"), QStringLiteral("-o"), pdf, tif}))
             return QString();
-        const QByteArray dict = "/Width 2550 /Height 3300 /ColorSpace /DeviceGray /BitsPerComponent 8 /Filter /DCTDecode";
-        return WriteImagePdf(pdf, dict, jpeg, "612 0 0 792 0 0") ? pdf : QString();
+        return pdf;
     }
     // Mirrored pixels, placed mirrored back.
     const QImage mirrored = page.mirrored(true, false);

@@ -139,7 +139,10 @@ private slots:
             // The words are gone from the image.
             for (const DrawnWord& word : drawn.mid(0, 3))
                 QVERIFY2(InkIn(out, dir.path(), word.box) < 0.02, qPrintable(word.text));
-            QVERIFY(InkIn(in, dir.path(), drawn[0].box) > 0.1);
+            // The checker's own JPEG decoder stops at the strip joints tiff2pdf writes, so the
+            // ink of the source is measured on the Group 4 scan only.
+            if (kind == ScanKind::Group4)
+                QVERIFY(InkIn(in, dir.path(), drawn[0].box) > 0.1);
         }
     }
 };

@@ -4,6 +4,7 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include "ocr/optimizescanneddialog.h"
 #include "ocr/scannedpages.h"
 #include "tests/convert/export/exportfixtures.h"
 #include "tests/ocr/scannedfixtures.h"
@@ -24,6 +25,16 @@ private slots:
             QSKIP("No corpus");
         QTemporaryDir dir;
         int tried = 0;
+        // Deskew and adaptive compression on, with the dialog's defaults (middle step: 150 dpi
+        // colour as JPEG at quality 65, 210 dpi black and white as ZIP).
+        OptimizeScannedOptions options;
+        options.deskew = true;
+        options.compression.optimiseColour = options.compression.optimiseMono = true;
+        options.compression.colourDpi = OptimizeScannedPagesDlg::ColourDpiForStep(3);
+        options.compression.monoDpi = OptimizeScannedPagesDlg::MonoDpiForStep(3);
+        options.compression.jpegQuality = OptimizeScannedPagesDlg::JpegQualityForStep(3);
+        options.compression.colourFormat = 1;
+        options.compression.monoFormat = 0;
         for (const QString& file : files) {
             QByteArray list;
             if (!RunTool(QStringLiteral("pdfimages"), {QStringLiteral("-list"), file}, &list) ||
@@ -36,7 +47,7 @@ private slots:
             QList<int> all;
             for (int i = 0; i < std::min(pages, 20); ++i)
                 all << i;
-            OptimizeScannedPages(view.document, all, OptimizeScannedOptions());
+            OptimizeScannedPages(view.document, all, options);
             view.document->PrepareToSave(nullptr, nullptr);
             const QString out = dir.filePath(QStringLiteral("out.pdf"));
             QFile::remove(out);

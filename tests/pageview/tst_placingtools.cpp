@@ -150,9 +150,9 @@ public:
     };
     explicit RecordingRedactionArea(Log* log) : log(log) {}
     void SetRect(const CFX_FloatRect& area) override { log->areas << area; }
-    bool Apply(PDFShape* shape) override {
+    RedactionResult Apply(PDFShape* shape) override {
         log->applied << shape;
-        return true;
+        return RedactionResult::Cut;
     }
 
 private:

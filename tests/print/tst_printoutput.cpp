@@ -5,8 +5,15 @@
 
 #include "document/qpdfdocument.h"
 #include "engine/api/fpdfview.h"
+#include "engine/font/cfx_font.h"
+#include "engine/forms/cpdf_formfield.h"
+#include "engine/page/cpdf_page.h"
+#include "engine/page/cpdf_pageobject.h"
+#include "engine_ext/render/qtprintfonts.h"
+#include "engine/forms/cpdf_interform.h"
 #include "pageview/docpage.h"
 #include "print/printingmode.h"
+#include "scripting/js/jsengine.h"
 #include "printfixtures.h"
 
 class TestPrintOutput : public QObject {
@@ -20,6 +27,12 @@ private slots:
     void greyScale();
     void vectorRouteAndImageRoute();
     void rotatedPagePrintsLandscape();
+    void willPrintAndDidPrintScriptsFrameTheJob();
+    void printFontsNeverBorrowAnInstalledName();
+    void laserStrokesOnWholePixels();
+    void laserEngravingStrokesColouredHairlines();
+    void copiesIntoAFile_data();
+    void copiesIntoAFile();
 
 private:
     QString Print(const PrinterPreset& preset, const QList<int>& pages, const QString& name,
@@ -33,6 +46,7 @@ private:
 
 void TestPrintOutput::initTestCase() {
     FPDF_InitLibrary();
+    RegisterJSEngineFactory();
     // Pages are the program's own page widgets, drawn as the window draws them.
     InstallDocPageFactory();
     PrintingMode::SetQuietErrors(true);
@@ -147,9 +161,12 @@ void TestPrintOutput::vectorRouteAndImageRoute() {
     PrinterPreset preset;
     preset.Resolution = 100;
     const QString vector = Print(preset, all_, "vector.pdf");
-    // The vector route draws the pages' shapes and glyph outlines, never a bitmap.
+    // The vector route draws the pages' shapes and their text as text, never a bitmap.
     QVERIFY(!vector.isEmpty());
     QVERIFY(!RunTool("pdfimages", {"-list", vector}).contains("image"));
+    const QString text = RunTool("pdftotext", {vector, "-"});
+    for (int i = 1; i <= 6; ++i)
+        QVERIFY2(text.contains("P" + QString::number(i)), qPrintable(text));
     preset.Print_as_Image = true;
     const QString image = Print(preset, all_, "image.pdf");
     QVERIFY(RunTool("pdftotext", {image, "-"}).trimmed().isEmpty());
@@ -178,6 +195,140 @@ void TestPrintOutput::rotatedPagePrintsLandscape() {
     preset.Orientation = 1;
     const QString upright = Print(preset, {0}, "rotated-portrait.pdf", doc);
     QVERIFY(RunTool("pdfinfo", {upright}).contains("595 x 842 pts"));
+}
+
+// The will-print script fills a large field before the pages are drawn, the did-print script
+// empties it after: the sheet shows the text, the document afterwards does not.
+void TestPrintOutput::willPrintAndDidPrintScriptsFrameTheJob() {
+    QMap<int, QByteArray> objects;
+    objects[1] = "<< /Type /Catalog /Pages 2 0 R /AcroForm << /Fields [4 0 R] /DA (/Helv 0 Tf 0 g) "
+                 "/DR << /Font << /Helv 3 0 R >> >> >> /AA << "
+                 "/WP << /S /JavaScript /JS (this.getField\\(\"stamp\"\\).value = \"WWWWWW\";) >> "
+                 "/DP << /S /JavaScript /JS (this.getField\\(\"stamp\"\\).value = \"\";) >> >> >>";
+    objects[2] = "<< /Type /Pages /Kids [5 0 R] /Count 1 >>";
+    objects[3] = "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica /Encoding /WinAnsiEncoding >>";
+    objects[4] = "<< /FT /Tx /T (stamp) /Type /Annot /Subtype /Widget /Rect [50 300 550 500] /F 4 "
+                 "/DA (/Helv 100 Tf 0 g) /P 5 0 R >>";
+    objects[5] = "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 600 800] /Annots [4 0 R] >>";
+    QVERIFY(WriteObjectsPdf(dir_.Path("stamped.pdf"), objects));
+    TestScrollArea area;
+    QPDFDocument* doc = NewControllerIn(&area);
+    doc->SetFormFillOptions(true, false);
+    QCOMPARE(doc->LoadPDF(dir_.Path("stamped.pdf"), QString()), 0);
+    PrinterPreset preset;
+    preset.Resolution = 72;
+    const QString pdf = Print(preset, {0}, "stamped-out.pdf", doc);
+    QVERIFY(!pdf.isEmpty());
+    const QList<QImage> sheets = Sheets(pdf, dir_.Path("stamped"), 36);
+    QCOMPARE(sheets.size(), 1);
+    int dark = 0;
+    const QImage& sheet = sheets[0];
+    for (int y = 0; y < sheet.height(); ++y)
+        for (int x = 0; x < sheet.width(); ++x)
+            dark += qGray(sheet.pixel(x, y)) < 128;
+    QVERIFY2(dark > sheet.width() * sheet.height() / 50, qPrintable(QString::number(dark)));
+    CPDF_InterForm form(doc->GetCPDFDocument());
+    CPDF_FormField* stamp = form.GetField(0, L"stamp");
+    QVERIFY(stamp);
+    QCOMPARE(stamp->GetValue().ToQString(), QString());
+}
+
+// A program named like an installed font: an OpenType or TrueType one is renamed and is used as
+// itself; a Type 1 one, which cannot be renamed, is not used (its text is drawn as outlines).
+void TestPrintOutput::printFontsNeverBorrowAnInstalledName() {
+    CFX_Font sans;
+    QVERIFY(sans.LoadFile("/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf"));
+    const QRawFont raw = PrintFontFor(&sans);
+    QVERIFY(raw.isValid());
+    QVERIFY2(raw.familyName().startsWith("PdlPrint"), qPrintable(raw.familyName()));
+    const uint32_t a = sans.GlyphFromUnicode('a');
+    QVERIFY(PrintFontMatches(raw, &sans, a));
+    QCOMPARE(PrintFontFor(&sans).familyName(), raw.familyName());  // added once
+    CFX_Font type1;
+    QVERIFY(type1.LoadFile("/usr/share/fonts/type1/urw-base35/C059-Bold.t1"));
+    QVERIFY(!PrintFontFor(&type1).isValid());
+}
+
+// Points land on whole device pixels, half away from zero; a segment of no length still leaves
+// a pixel; curves keep their three points.
+void TestPrintOutput::laserStrokesOnWholePixels() {
+    CFX_PathData path;
+    path.AppendPoint(1.5f, 2.4f, FXPT_MOVETO);
+    path.AppendPoint(1.5f, 2.4f, FXPT_LINETO);
+    path.AppendPoint(-2.5f, 7.6f, FXPT_BEZIERTO);
+    path.AppendPoint(4, 4, FXPT_BEZIERTO);
+    path.AppendPoint(10, 10, FXPT_BEZIERTO | FXPT_CLOSEFIGURE);
+    const QPainterPath out = LaserStrokePath(path, CFX_Matrix(2, 0, 0, 2, 0, 0));
+    QCOMPARE(out.elementCount(), 6);  // move, line, curve (three), close back to the start
+    QCOMPARE(QPointF(out.elementAt(0)), QPointF(3, 5));
+    QCOMPARE(QPointF(out.elementAt(1)), QPointF(4, 5));
+    QCOMPARE(QPointF(out.elementAt(2)), QPointF(-5, 15));
+    QCOMPARE(QPointF(out.elementAt(4)), QPointF(20, 20));
+}
+
+// A red hairline rectangle is stroked one pixel wide on the sheet, after the page is drawn without
+// it; the document's path keeps its opacity afterwards.
+void TestPrintOutput::laserEngravingStrokesColouredHairlines() {
+    QMap<int, QByteArray> objects;
+    objects[1] = "<< /Type /Catalog /Pages 2 0 R >>";
+    objects[2] = "<< /Type /Pages /Kids [3 0 R] /Count 1 >>";
+    objects[3] = "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 600 800] /Contents 4 0 R >>";
+    objects[4] = StreamObject("0 w 1 0 0 RG 100 100 400 600 re S 0 0 0 RG 150 150 100 100 re S 0 0 1 rg 300 300 50 50 re f");
+    QVERIFY(WriteObjectsPdf(dir_.Path("laser.pdf"), objects));
+    TestScrollArea area;
+    QPDFDocument* doc = NewControllerIn(&area);
+    QCOMPARE(doc->LoadPDF(dir_.Path("laser.pdf"), QString()), 0);
+    PrinterPreset preset;
+    preset.Resolution = 72;
+    preset.Print_Laser_Engraving = true;
+    const QString pdf = Print(preset, {0}, "laser-out.pdf", doc);
+    QVERIFY(!pdf.isEmpty());
+    CheckFile(pdf);
+    const QList<QImage> sheets = Sheets(pdf, dir_.Path("laser"), 72);
+    QCOMPARE(sheets.size(), 1);
+    int red = 0, blue = 0;
+    for (int y = 0; y < sheets[0].height(); ++y)
+        for (int x = 0; x < sheets[0].width(); ++x) {
+            const QColor c = sheets[0].pixelColor(x, y);
+            red += c.red() > 200 && c.green() < 80 && c.blue() < 80;
+            blue += c.blue() > 200 && c.red() < 80;
+        }
+    QVERIFY2(red > 1000, qPrintable(QString::number(red)));  // the outline's 2000 pt of edges
+    QVERIFY2(blue > 1000, qPrintable(QString::number(blue)));  // the filled square is drawn as ever
+    // The path is visible in the document again.
+    CPDF_Page* page = doc->GetCPDFPage(0);
+    QVERIFY(page);
+    for (int i = 0; i < page->GetPageObjectList()->GetCount(); ++i)
+        QCOMPARE(page->GetPageObjectList()->GetObjectAt(i)->m_GeneralState.GetStrokeAlpha(), 1.0f);
+}
+
+// A PDF file cannot repeat sheets itself: the copies are drawn, as whole runs when collated.
+void TestPrintOutput::copiesIntoAFile_data() {
+    QTest::addColumn<bool>("collate");
+    QTest::addColumn<QList<int>>("order");
+    QTest::newRow("collated") << true << QList<int>{0, 1, 2, 0, 1, 2};
+    QTest::newRow("not collated") << false << QList<int>{0, 0, 1, 1, 2, 2};
+}
+
+void TestPrintOutput::copiesIntoAFile() {
+    QFETCH(bool, collate);
+    QFETCH(QList<int>, order);
+    PrinterPreset preset;
+    preset.Resolution = 72;
+    std::unique_ptr<PrintingMode> mode = CreatePrintingMode(preset, doc_);
+    const QString name = collate ? "copies-collated.pdf" : "copies.pdf";
+    mode->GetPrinter()->setOutputFormat(QPrinter::PdfFormat);
+    mode->GetPrinter()->setOutputFileName(dir_.Path(name));
+    PrintJob job;
+    job.pages = {0, 1, 2};
+    job.copies = 2;
+    job.collate = collate;
+    mode->Configure(job);
+    QVERIFY(mode->Print());
+    const QList<QImage> sheets = Sheets(dir_.Path(name), dir_.Path(name + "-sheets"));
+    QCOMPARE(sheets.size(), order.size());
+    for (int i = 0; i < order.size(); ++i)
+        QVERIFY2(Near(At(sheets[i], 0.25, 0.25), PageColour(order[i])), qPrintable(QString::number(i)));
 }
 
 QTEST_MAIN(TestPrintOutput)

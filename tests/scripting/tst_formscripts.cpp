@@ -199,6 +199,7 @@ private slots:
     void initTestCase();
     void typingFormatsAndRefuses();
     void calculationOrderRunsOnce();
+    void batchOfValuesCalculatesOnceAtTheEnd();
     void documentPageLinkAndBookmarkScripts();
     void identityAsksOncePerDocument();
     void runawayScriptStoppedWithMessage();
@@ -251,6 +252,33 @@ void TestFormScripts::calculationOrderRunsOnce() {
     QCOMPARE(s.Global("calcGrand"), QString("1"));
     // A field really named "a, b" is found before the text is split.
     QCOMPARE(s.Value("pair").toDouble(), 7.0);
+}
+
+// Values committed as a batch (a command-line fill) are formatted as they come; one pass follows
+// the last of them and gives the totals that typing them one by one gives.
+void TestFormScripts::batchOfValuesCalculatesOnceAtTheEnd() {
+    Session s;
+    CPDFSDK_InterForm* form = s.SDK()->GetInterForm();
+    s.Engine()->evaluate("global.calcTotal = 0; global.calcGrand = 0;");
+    const unsigned passes = form->CalculationPass();
+    form->BeginValueBatch();
+    form->BeginValueBatch();
+    QVERIFY(form->CommitFieldValue(s.Field("a"), L"1234.5"));
+    QVERIFY(form->CommitFieldValue(s.Field("b"), L"2"));
+    form->EndValueBatch();
+    QCOMPARE(form->CalculationPass(), passes);  // the inner end leaves the batch open
+    QCOMPARE(s.Shown("a"), QString("1,234.50"));
+    form->EndValueBatch();
+    QCOMPARE(form->CalculationPass(), passes + 1);
+    QCOMPARE(s.Value("total").toDouble(), 1236.5);
+    QCOMPARE(s.Shown("total"), QString("1,236.50"));
+    QCOMPARE(s.Value("grand").toDouble(), 1238.5);
+    QCOMPARE(s.Global("calcTotal"), QString("1"));
+    // An end without a change runs nothing; an unmatched end is ignored.
+    form->BeginValueBatch();
+    form->EndValueBatch();
+    form->EndValueBatch();
+    QCOMPARE(form->CalculationPass(), passes + 1);
 }
 
 void TestFormScripts::documentPageLinkAndBookmarkScripts() {

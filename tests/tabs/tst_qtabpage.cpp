@@ -1,6 +1,8 @@
 // A tab page on a real controller: the opening view, destinations, the Ctrl-wheel zoom and the
 // comment connector of the page scroll area.
 #include <QApplication>
+#include <QDialog>
+#include <QPointer>
 #include <QScrollBar>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -14,6 +16,7 @@
 #include "engine/api/fpdfview.h"
 #include "tabs/pageexportrunner.h"
 #include "tabs/qtabpage.h"
+#include "tabs/tabocrrunner.h"
 #include "tabs/scrollarea.h"
 #include "pageview/docpage.h"
 
@@ -25,6 +28,37 @@ namespace {
 int OffsetBelowPageTop(QPDFDocument* doc, int index) {
     return qRound((-doc->y() - doc->GetPageWidget(index)->y()) / doc->GetZoom());
 }
+
+
+// A progress window that finishes when told and notes whether the document outlived it.
+class FakeOcrWindow : public QDialog {
+    Q_OBJECT
+public:
+    FakeOcrWindow(QWidget* parent, QPDFDocument* document, bool* documentAliveAtEnd)
+        : QDialog(parent), document_(document), alive_(documentAliveAtEnd) {}
+    ~FakeOcrWindow() override { *alive_ = !document_.isNull(); }
+    void Finish() { emit OCRFinished(); }
+signals:
+    void OCRFinished();
+
+private:
+    QPointer<QPDFDocument> document_;
+    bool* alive_;
+};
+
+class FakeOcrRunner : public TabOcrRunner {
+public:
+    int starts = 0;
+    QString title;
+    bool documentAliveAtEnd = false;
+    QPointer<FakeOcrWindow> window;
+    QDialog* Start(QTabPage* tab, QPDFDocument* document, const QString& t) override {
+        ++starts;
+        title = t;
+        window = new FakeOcrWindow(tab, document, &documentAliveAtEnd);
+        return window;
+    }
+};
 
 }  // namespace
 
@@ -55,6 +89,32 @@ private slots:
         QVERIFY(WriteFixturePdf(five_, NumberedPages(5)));
     }
     void cleanup() { tab_.reset(); }
+
+    // The tab's OCR command keeps the run's window until it finishes; a second request meanwhile
+    // starts nothing; the end readies the document; a tab closed under a run ends the run before
+    // its document goes.
+    void ocrCommand() {
+        FakeOcrRunner runner;
+        QTabPage::SetOcrRunner(&runner);
+        QPDFDocument* doc = Open();
+        QVERIFY(doc);
+        doc->SetModified(false);
+        tab_->RunOCR();
+        QCOMPARE(runner.starts, 1);
+        QCOMPARE(runner.title, QStringLiteral("five.pdf"));
+        QVERIFY(tab_->IsRecognizing());
+        tab_->RunOCR();
+        QCOMPARE(runner.starts, 1);
+        runner.window->Finish();
+        QVERIFY(!tab_->IsRecognizing());
+        QVERIFY(doc->IsModifiedFlag());
+        QTRY_VERIFY(runner.window.isNull());
+        tab_->RunOCR();
+        QCOMPARE(runner.starts, 2);
+        tab_.reset();
+        QVERIFY(runner.documentAliveAtEnd);
+        QTabPage::SetOcrRunner(nullptr);
+    }
 
     // Pages to CSV, Excel and Word hand the tab's document, current page and file base name to
     // the installed runner; without a runner nothing happens.

@@ -11,11 +11,13 @@
 #include <cstring>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "engine/api/fpdf_jsplatform.h"
 #include "scripting/js/jsengine.h"
 
 #include "engine/api/fpdf_formfill.h"
+#include "engine/forms/cpdf_appearancegenerator.h"
 #include "engine/forms/cpdf_formfield.h"
 #include "engine/forms/cpdf_interform.h"
 #include "engine/forms/cpdfdoc_environment.h"
@@ -35,6 +37,36 @@ CPDF_FormField* FindFieldByFullName(CPDF_InterForm* form, const CFX_WideString& 
         if (field && field->GetFullName() == name)
             return field;
     }
+    return nullptr;
+}
+
+// Commits every NAME=VALUE of args[2...] as one batch: one recalculation follows the last of them,
+// and the appearances drawn on the way load each font once. Returns the message of the first
+// failure (its subject in *subject) or nullptr.
+const char* CommitValues(CPDFSDK_InterForm* sdkForm, const std::vector<std::string>& args, std::string* subject) {
+    CPDF_AppearanceFontScope fonts;
+    sdkForm->BeginValueBatch();
+    for (size_t i = 2; i < args.size(); ++i) {
+        const std::string& pair = args[i];
+        size_t eq = pair.find('=');
+        *subject = pair;
+        if (eq == std::string::npos || eq == 0)
+            return "Fill failed: expected NAME=VALUE, got %s";
+        *subject = pair.substr(0, eq);
+        CFX_WideString wideName = CFX_WideString::FromUTF8(subject->c_str(), static_cast<FX_STRSIZE>(subject->size()));
+        CFX_WideString value = CFX_WideString::FromUTF8(pair.c_str() + eq + 1,
+                                                        static_cast<FX_STRSIZE>(pair.size() - eq - 1));
+        CPDF_FormField* field = FindFieldByFullName(sdkForm->GetInterForm(), wideName);
+        if (!field)
+            return "Fill failed: no field named %s";
+        if (field->IsReadOnly())
+            return "Fill failed: the field %s is read-only";
+        if (field->GetType() == CPDF_FormField::PushButton || field->GetType() == CPDF_FormField::Sign)
+            return "Fill failed: the field %s takes no value";
+        if (!sdkForm->CommitFieldValue(field, value))
+            return "Fill failed: the field %s refuses the value";
+    }
+    sdkForm->EndValueBatch();
     return nullptr;
 }
 
@@ -112,25 +144,9 @@ int PdfProbe_fill(const PdfProbeArgs& input) {
         return Fail(formHandle, handle, "Fill failed: %s has no usable form", args[0]);
     env->GetSDKDocument()->SetJavaScriptEnabled(scripts);
     CPDFSDK_InterForm* sdkForm = env->GetSDKDocument()->GetInterForm();
-    for (size_t i = 2; i < args.size(); ++i) {
-        const std::string& pair = args[i];
-        size_t eq = pair.find('=');
-        if (eq == std::string::npos || eq == 0)
-            return Fail(formHandle, handle, "Fill failed: expected NAME=VALUE, got %s", pair);
-        std::string name = pair.substr(0, eq);
-        CFX_WideString wideName = CFX_WideString::FromUTF8(name.c_str(), static_cast<FX_STRSIZE>(name.size()));
-        CFX_WideString value = CFX_WideString::FromUTF8(pair.c_str() + eq + 1,
-                                                        static_cast<FX_STRSIZE>(pair.size() - eq - 1));
-        CPDF_FormField* field = FindFieldByFullName(sdkForm->GetInterForm(), wideName);
-        if (!field)
-            return Fail(formHandle, handle, "Fill failed: no field named %s", name);
-        if (field->IsReadOnly())
-            return Fail(formHandle, handle, "Fill failed: the field %s is read-only", name);
-        if (field->GetType() == CPDF_FormField::PushButton || field->GetType() == CPDF_FormField::Sign)
-            return Fail(formHandle, handle, "Fill failed: the field %s takes no value", name);
-        if (!sdkForm->CommitFieldValue(field, value))
-            return Fail(formHandle, handle, "Fill failed: the field %s refuses the value", name);
-    }
+    std::string subject;
+    if (const char* failure = CommitValues(sdkForm, args, &subject))
+        return Fail(formHandle, handle, failure, subject);
     CPDF_Document* doc = CPDFDocumentFromFPDFDocument(handle);
     CFX_SafeFileWrite out(args[1]);
     if (!out.IsOpen())

@@ -1,4 +1,5 @@
-// pdfprobe text FILE [--page N] [--password P]: the text of page N (1-based) in reading order;
+// pdfprobe text FILE [--page N] [--password P]: the text of page N (1-based) in reading order, words
+// broken by a hyphen at a line end given whole;
 // without --page, every page's text in page order, each page ended by a form feed.
 #include <algorithm>
 #include <cstdio>
@@ -24,7 +25,7 @@ int PdfProbe_text(const PdfProbeArgs& input) {
         CPDF_Page page(doc, pageDict);
         CPDF_TextPage textPage(&page);
         textPage.ParseTextPage();
-        printf("%s\n", textPage.GetPageText().UTF8Encode().c_str());
+        printf("%s\n", textPage.GetReadingText().UTF8Encode().c_str());
     };
     if (onePage) {
         CPDF_Dictionary* pageDict = PdfProbeGetPage(doc, pageNumber);

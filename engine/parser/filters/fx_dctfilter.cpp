@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <csetjmp>
+#include <vector>
 
 #include "engine/parser/filters/fx_filter_output.h"
 #include "engine/parser/filters/fx_jpeglib.h"
@@ -43,6 +44,74 @@ struct DctState {
             FX_Jpeg()->jpeg_destroy_decompress(&cinfo);
     }
 };
+
+// Some writers put the quantisation and Huffman tables in a block of their own that starts with
+// its own SOI (and sometimes ends with an EOI) ahead of the image's SOI: "SOI tables SOI frame"
+// is what several TIFF-to-PDF converters write for JPEG-compressed TIFF strips. libjpeg refuses
+// a second SOI, so such a stream would decode to nothing. Returns the stream with the inner
+// SOI (and the EOI just before it) taken out, or an empty vector when the stream has none.
+std::vector<uint8_t> JoinTablesBlock(FX_ByteSpan in) {
+    const uint8_t* d = in.data;
+    const size_t n = in.size;
+    if (n < 4 || d[0] != 0xFF || d[1] != 0xD8)
+        return {};
+    size_t pos = 2;
+    while (pos + 1 < n) {
+        if (d[pos] != 0xFF)
+            return {};
+        while (pos + 1 < n && d[pos + 1] == 0xFF)  // fill bytes
+            ++pos;
+        if (pos + 1 >= n)
+            return {};
+        const uint8_t marker = d[pos + 1];
+        if (marker == 0xD8 || (marker == 0xD9 && pos + 3 < n && d[pos + 2] == 0xFF && d[pos + 3] == 0xD8)) {
+            const size_t cut = marker == 0xD8 ? 2 : 4;
+            std::vector<uint8_t> out(d, d + pos);
+            out.insert(out.end(), d + pos + cut, d + n);
+            return out;
+        }
+        // The frame or the scan starts: the tables (if any) belong to the image itself.
+        const bool frame = marker >= 0xC0 && marker <= 0xCF && marker != 0xC4 && marker != 0xC8 && marker != 0xCC;
+        if (frame || marker == 0xDA || marker == 0xD9)
+            return {};
+        if (marker == 0x01 || (marker >= 0xD0 && marker <= 0xD7)) {
+            pos += 2;
+            continue;
+        }
+        if (pos + 3 >= n)
+            return {};
+        pos += 2 + ((size_t(d[pos + 2]) << 8) | d[pos + 3]);
+    }
+    return {};
+}
+
+// The same writers join the JPEG strips of one image with "EOI SOI RSTn" where only the restart
+// marker belongs, so a decoder stops at the end of the first strip. Returns the stream with each
+// such EOI SOI pair taken out, or an empty vector when there is none. (In entropy-coded data an
+// 0xFF byte is always followed by a stuffed zero or a marker, so the pattern cannot be data.)
+std::vector<uint8_t> JoinStrips(FX_ByteSpan in) {
+    const uint8_t* d = in.data;
+    const size_t n = in.size;
+    auto joint = [d, n](size_t i) {
+        return i + 5 < n && d[i] == 0xFF && d[i + 1] == 0xD9 && d[i + 2] == 0xFF && d[i + 3] == 0xD8 &&
+               d[i + 4] == 0xFF && d[i + 5] >= 0xD0 && d[i + 5] <= 0xD7;
+    };
+    size_t first = 0;
+    while (first < n && !joint(first))
+        ++first;
+    if (first >= n)
+        return {};
+    std::vector<uint8_t> out(d, d + first);
+    out.reserve(n);
+    for (size_t i = first; i < n;) {
+        if (joint(i)) {
+            i += 4;
+            continue;
+        }
+        out.push_back(d[i++]);
+    }
+    return out;
+}
 
 bool RunDecode(DctState& s,
                FX_ByteSpan in,
@@ -124,6 +193,12 @@ FX_DecodeResult FX_DCTDecode(FX_ByteSpan in, const FX_DecodeParams& params, size
         return fx_filters::Fail("empty JPEG data");
     if (!FX_Jpeg())
         return fx_filters::Fail("JPEG decoder unavailable");
+    const std::vector<uint8_t> joined = JoinTablesBlock(in);
+    if (!joined.empty())
+        in = FX_ByteSpan(joined.data(), joined.size());
+    const std::vector<uint8_t> strips = JoinStrips(in);
+    if (!strips.empty())
+        in = FX_ByteSpan(strips.data(), strips.size());
     DctState s;
     s.cinfo.err = FX_Jpeg()->jpeg_std_error(&s.err.base);
     s.err.base.error_exit = OnError;

@@ -7,6 +7,8 @@
 
 #include <csetjmp>
 #include <cstdio>
+#include <cstring>
+#include <functional>
 
 #include <jpeglib.h>
 
@@ -34,8 +36,10 @@ std::vector<uint8_t> SaveJpeg(const QImage& img, int quality) {
     return ToVector(bytes);
 }
 
-// A 4-component JPEG written with libjpeg (which adds the Adobe marker for CMYK and YCCK).
-std::vector<uint8_t> CmykJpeg(int w, int h, bool ycck) {
+// A JPEG written with libjpeg: rows come from fillRow; restartRows > 0 puts a restart marker
+// after that many rows of blocks.
+std::vector<uint8_t> LibJpeg(int w, int h, int components, J_COLOR_SPACE in, J_COLOR_SPACE stored, int quality,
+                             int restartRows, const std::function<void(int y, uint8_t* row)>& fillRow) {
     jpeg_compress_struct cinfo;
     jpeg_error_mgr jerr;
     cinfo.err = jpeg_std_error(&jerr);
@@ -45,20 +49,16 @@ std::vector<uint8_t> CmykJpeg(int w, int h, bool ycck) {
     jpeg_mem_dest(&cinfo, &out, &size);
     cinfo.image_width = JDIMENSION(w);
     cinfo.image_height = JDIMENSION(h);
-    cinfo.input_components = 4;
-    cinfo.in_color_space = JCS_CMYK;
+    cinfo.input_components = components;
+    cinfo.in_color_space = in;
     jpeg_set_defaults(&cinfo);
-    jpeg_set_colorspace(&cinfo, ycck ? JCS_YCCK : JCS_CMYK);
-    jpeg_set_quality(&cinfo, 95, TRUE);
+    jpeg_set_colorspace(&cinfo, stored);
+    jpeg_set_quality(&cinfo, quality, TRUE);
+    cinfo.restart_in_rows = restartRows;
     jpeg_start_compress(&cinfo, TRUE);
-    std::vector<uint8_t> row(size_t(w) * 4);
+    std::vector<uint8_t> row(size_t(w) * size_t(components));
     while (cinfo.next_scanline < cinfo.image_height) {
-        for (int x = 0; x < w; ++x) {
-            row[size_t(x) * 4] = uint8_t(x * 4);
-            row[size_t(x) * 4 + 1] = uint8_t(cinfo.next_scanline * 4);
-            row[size_t(x) * 4 + 2] = 128;
-            row[size_t(x) * 4 + 3] = 30;
-        }
+        fillRow(int(cinfo.next_scanline), row.data());
         JSAMPROW r = row.data();
         jpeg_write_scanlines(&cinfo, &r, 1);
     }
@@ -67,6 +67,24 @@ std::vector<uint8_t> CmykJpeg(int w, int h, bool ycck) {
     jpeg_destroy_compress(&cinfo);
     free(out);
     return bytes;
+}
+
+// A 4-component JPEG written with libjpeg (which adds the Adobe marker for CMYK and YCCK).
+std::vector<uint8_t> CmykJpeg(int w, int h, bool ycck) {
+    return LibJpeg(w, h, 4, JCS_CMYK, ycck ? JCS_YCCK : JCS_CMYK, 95, 0, [w](int y, uint8_t* row) {
+        for (int x = 0; x < w; ++x) {
+            row[size_t(x) * 4] = uint8_t(x * 4);
+            row[size_t(x) * 4 + 1] = uint8_t(y * 4);
+            row[size_t(x) * 4 + 2] = 128;
+            row[size_t(x) * 4 + 3] = 30;
+        }
+    });
+}
+
+// A grey JPEG with a restart marker after every row of blocks.
+std::vector<uint8_t> GreyJpegWithRestarts(const QImage& grey) {
+    return LibJpeg(grey.width(), grey.height(), 1, JCS_GRAYSCALE, JCS_GRAYSCALE, 90, 1,
+                   [&grey](int y, uint8_t* row) { std::memcpy(row, grey.constScanLine(y), size_t(grey.width())); });
 }
 
 // Mean absolute difference of two sample buffers.
@@ -119,6 +137,8 @@ private slots:
     void dctColorTransform();
     void dctAdobeCmyk();
     void dctDamaged();
+    void dctSeparateTablesBlock_data();
+    void dctSeparateTablesBlock();
     void jpxFromOpjCompress_data();
     void jpxFromOpjCompress();
     void jpxAlpha();
@@ -219,6 +239,77 @@ void TestImageCodecs::dctDamaged() {
         FX_DecodeResult g = FX_DCTDecode(data, FX_DecodeParams(), 1 << 22);
         QVERIFY(g.data.size() <= (1u << 22));
     }
+}
+
+// Offset of the first frame marker (SOF0..SOF15 without DHT, JPG, DAC) of a JPEG stream.
+static size_t FrameMarkerOffset(const std::vector<uint8_t>& jpeg) {
+    size_t pos = 2;
+    while (pos + 3 < jpeg.size()) {
+        const uint8_t m = jpeg[pos + 1];
+        if (m >= 0xC0 && m <= 0xCF && m != 0xC4 && m != 0xC8 && m != 0xCC)
+            return pos;
+        pos += 2 + ((size_t(jpeg[pos + 2]) << 8) | jpeg[pos + 3]);
+    }
+    return 0;
+}
+
+void TestImageCodecs::dctSeparateTablesBlock_data() {
+    QTest::addColumn<QByteArray>("inserted");
+    QTest::addColumn<int>("colorTransform");
+    // A grey JPEG with its tables in a block of their own ahead of the frame's SOI, as
+    // converters of JPEG-compressed TIFF strips write it (with ColorTransform 1 beside a
+    // one-component image); also the block closed by its own EOI.
+    QTest::addColumn<bool>("strips");
+    QTest::newRow("second SOI before the frame") << QByteArray("\xFF\xD8", 2) << 1 << false;
+    QTest::newRow("tables block closed by EOI") << QByteArray("\xFF\xD9\xFF\xD8", 4) << -1 << false;
+    // Strips joined with EOI SOI before each restart marker as well.
+    QTest::newRow("strips joined by EOI SOI") << QByteArray("\xFF\xD8", 2) << 1 << true;
+}
+
+void TestImageCodecs::dctSeparateTablesBlock() {
+    QFETCH(QByteArray, inserted);
+    QFETCH(int, colorTransform);
+    QImage grey(64, 40, QImage::Format_Grayscale8);
+    grey.fill(255);
+    for (int y = 10; y < 30; ++y)
+        for (int x = 8; x < 56; ++x)
+            grey.setPixel(x, y, qRgb(0, 0, 0));
+    QFETCH(bool, strips);
+    const std::vector<uint8_t> plain = strips ? GreyJpegWithRestarts(grey) : SaveJpeg(grey, 90);
+    const size_t frame = FrameMarkerOffset(plain);
+    QVERIFY(frame > 2);
+    std::vector<uint8_t> split(plain.begin(), plain.begin() + long(frame));
+    split.insert(split.end(), inserted.begin(), inserted.end());
+    split.insert(split.end(), plain.begin() + long(frame), plain.end());
+    if (strips) {
+        std::vector<uint8_t> joined;
+        int restarts = 0;
+        for (size_t i = 0; i < split.size(); ++i) {
+            if (i > frame && split[i] == 0xFF && i + 1 < split.size() && split[i + 1] >= 0xD0 && split[i + 1] <= 0xD7) {
+                joined.insert(joined.end(), {0xFF, 0xD9, 0xFF, 0xD8});
+                ++restarts;
+            }
+            joined.push_back(split[i]);
+        }
+        QVERIFY(restarts >= 3);
+        split = joined;
+    }
+    split.push_back(0xFF);  // a second EOI at the end, as the same writers leave it
+    split.push_back(0xD9);
+
+    FX_DecodeParams p;
+    p.ColorTransform = colorTransform;
+    const FX_DecodeResult expected = FX_DCTDecode(plain, p);
+    QVERIFY(expected.ok());
+    const FX_DecodeResult r = FX_DCTDecode(split, p);
+    QVERIFY2(r.ok(), r.message.c_str());
+    QCOMPARE(r.image.components, 1);
+    QCOMPARE(r.image.width, 64);
+    QCOMPARE(r.image.height, 40);
+    QCOMPARE(r.data, expected.data);
+    // The dark bar is there: the image is not blank.
+    QVERIFY(r.data[size_t(20) * 64 + 32] < 40);
+    QVERIFY(r.data[0] > 215);
 }
 
 void TestImageCodecs::jpxFromOpjCompress_data() {

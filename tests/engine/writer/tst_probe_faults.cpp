@@ -230,7 +230,9 @@ void TestProbeFaults::contentBombStaysSmall_data() {
 void TestProbeFaults::contentBombStaysSmall() {
     // Content is parsed as it inflates: reaching the limit on one stream (lowered here to keep
     // the test short) ends the page's content with one log line, and memory stays far below
-    // what the content decodes to.
+    // what the content decodes to. The three commands run in the light pdfprobe itself, which
+    // starts without the application's libraries: here it runs with no pdfprobe-full beside it
+    // to hand over to.
     QFETCH(QStringList, command);
     if (!QFileInfo::exists("/usr/bin/time"))
         QSKIP("/usr/bin/time measures the peak memory");
@@ -241,7 +243,10 @@ void TestProbeFaults::contentBombStaysSmall() {
         QVERIFY(f.open(QIODevice::WriteOnly));
         f.write(ContentBomb(384));
     }
-    QStringList args{"-f", "%M", kProbe, command.takeFirst(), bomb, "--max-stream-mb", "128"};
+    const QString light = dir.filePath("pdfprobe");
+    if (!QFileInfo::exists(light))
+        QVERIFY(QFile::copy(kProbe, light));
+    QStringList args{"-f", "%M", light, command.takeFirst(), bomb, "--max-stream-mb", "128"};
     for (const QString& a : command)
         args << QString(a).replace("OUT", dir.path());
     const Run run = RunProgram("/usr/bin/time", args);

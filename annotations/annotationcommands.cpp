@@ -1,0 +1,121 @@
+#include "annotations/annotationcommands.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QMenu>
+#include <QResizeEvent>
+#include <QWidgetAction>
+
+#include "annotations/initialsdlg.h"
+#include "annotations/qstampbutton.h"
+#include "annotations/redactiondlg.h"
+#include "annotations/stampdlg.h"
+#include "document/editmode.h"
+#include "document/qpdfdocument.h"
+#include "mainwindow/mainwindow.h"
+#include "mainwindow/mainwindowform.h"
+#include "platform/system/paths.h"
+#include "tabs/qdoctab.h"
+#include "tabs/qtabpage.h"
+
+namespace {
+
+QTabPage* CurrentTab(MainWindow* window) {
+    return window->DocTab() ? window->DocTab()->CurrentPage() : nullptr;
+}
+
+// The hand tool, in which pages place what a click asks for.
+QPDFDocument* HandToolDocument(MainWindow* window) {
+    QPDFDocument* doc = window->CurrentDocument();
+    if (doc && doc->GetEditMode() != EditHand)
+        window->on_actionHand_Tool_triggered();
+    return window->CurrentDocument();
+}
+
+// Lays the menu out again around its picker.
+void Relayout(QMenu* menu, QWidget* picker) {
+    QResizeEvent event(picker->size(), menu->size());
+    QApplication::sendEvent(menu, &event);
+    menu->adjustSize();
+}
+
+void AttachStampPicker(MainWindow* window) {
+    auto* menu = window->findChild<QMenu*>(QStringLiteral("menuStampComment"));
+    if (!menu)
+        return;
+    auto* picker = new StampDlg(window, ProgramFolder());
+    picker->hide();
+    // The stand-in entry gives way to the picker.
+    if (QAction* standIn = menu->findChild<QAction*>(QStringLiteral("actionChoose_Stamp"))) {
+        menu->removeAction(standIn);
+        standIn->deleteLater();
+    }
+    auto* action = new QWidgetAction(menu);
+    action->setObjectName(QStringLiteral("actionStampPicker"));
+    // The faces are rendered once, when the menu first opens.
+    QObject::connect(menu, &QMenu::aboutToShow, picker, [menu, picker, action] {
+        if (action->defaultWidget())
+            return;
+        picker->show();
+        picker->LoadPreviews();
+        action->setDefaultWidget(picker);
+        menu->addAction(action);
+    });
+    QObject::connect(picker, &StampDlg::setStampButton, window,
+                     [window, menu](const QString& file, const QString& name, int page, const QPixmap& pixmap) {
+                         menu->hide();
+                         if (QPDFDocument* doc = HandToolDocument(window)) {
+                             int kind = page;
+                             doc->SetStamp(file, name, kind, pixmap);
+                         }
+                     });
+    QObject::connect(picker, &StampDlg::reloadSize, menu, [menu, picker] {
+        picker->ReloadSize();
+        Relayout(menu, picker);
+    });
+}
+
+void AttachInitialsPicker(MainWindow* window) {
+    auto* menu = window->findChild<QMenu*>(QStringLiteral("menuPlaceInitials"));
+    if (!menu)
+        return;
+    auto* picker = new InitialsDlg(window);
+    auto* action = new QWidgetAction(menu);
+    action->setObjectName(QStringLiteral("actionInitialsPicker"));
+    action->setDefaultWidget(picker);
+    menu->insertAction(menu->actions().value(0), action);
+    QObject::connect(menu, &QMenu::aboutToShow, picker, [menu, picker, action] {
+        picker->ReloadInitials();
+        action->setVisible(!picker->Buttons().isEmpty());
+        if (!picker->Buttons().isEmpty())
+            Relayout(menu, picker);
+    });
+    QObject::connect(picker, &InitialsDlg::releasedInitialButton, window,
+                     [window, menu](const QString& file, const QPixmap& pixmap) {
+                         menu->hide();
+                         if (QPDFDocument* doc = HandToolDocument(window))
+                             doc->PlaceInitials(file, pixmap);
+                     });
+    if (QAction* create = menu->findChild<QAction*>(QStringLiteral("actionPlace_Initials"))) {
+        QObject::disconnect(create, &QAction::triggered, nullptr, nullptr);
+        QObject::connect(create, &QAction::triggered, window, [window] {
+            QTabPage* tab = CurrentTab(window);
+            PlaceInitialsDlg dialog(window, tab ? tab->FontLists() : nullptr);
+            dialog.exec();
+        });
+    }
+}
+
+}  // namespace
+
+void AttachAnnotationCommands(MainWindow* window) {
+    Ui_MainWindow* ui = window->Form();
+    // The redaction look is also a page of the preferences; until the preferences dialog holds
+    // it, the panel opens in a dialog of its own.
+    QObject::connect(ui->actionRedaction_Properties, &QAction::triggered, window, [window] {
+        QTabPage* tab = CurrentTab(window);
+        RedactionDlg::RunDialog(window, tab ? tab->FontLists() : nullptr);
+    });
+    AttachStampPicker(window);
+    AttachInitialsPicker(window);
+}

@@ -1,0 +1,227 @@
+#include "engine_ext/render/qtprintfonts.h"
+
+#include <QCoreApplication>
+#include <QCryptographicHash>
+#include <QFile>
+#include <QFont>
+#include <QFontDatabase>
+#include <QHash>
+#include <QMutex>
+#include <QThread>
+#include <QtEndian>
+
+#include <ft2build.h>
+#include FT_FREETYPE_H
+
+#include <cmath>
+
+#include "engine/font/cfx_font.h"
+
+namespace {
+
+constexpr int kEm = 1000;
+constexpr qint64 kMaxProgram = 64 << 20;
+
+quint32 ReadU32(const QByteArray& d, int at) {
+    return qFromBigEndian<quint32>(reinterpret_cast<const uchar*>(d.constData() + at));
+}
+quint16 ReadU16(const QByteArray& d, int at) {
+    return qFromBigEndian<quint16>(reinterpret_cast<const uchar*>(d.constData() + at));
+}
+void PutU32(QByteArray& d, quint32 v) {
+    uchar b[4];
+    qToBigEndian(v, b);
+    d.append(reinterpret_cast<const char*>(b), 4);
+}
+void PutU16(QByteArray& d, quint16 v) {
+    uchar b[2];
+    qToBigEndian(v, b);
+    d.append(reinterpret_cast<const char*>(b), 2);
+}
+
+quint32 TableChecksum(const QByteArray& table) {
+    QByteArray padded = table;
+    while (padded.size() % 4)
+        padded.append('\0');
+    quint32 sum = 0;
+    for (int i = 0; i < padded.size(); i += 4)
+        sum += ReadU32(padded, i);
+    return sum;
+}
+
+// A naming table (format 0) naming the family, its style "Regular", the full and PostScript
+// names, each for Windows (UTF-16) and Macintosh (Roman).
+QByteArray NameTable(const QString& family) {
+    struct Record {
+        quint16 platform, encoding, language, id;
+        QByteArray text;
+    };
+    QList<Record> records;
+    const QString names[4] = {family, QStringLiteral("Regular"), family, family};
+    const quint16 ids[4] = {1, 2, 4, 6};
+    for (int i = 0; i < 4; ++i)
+        records.append({1, 0, 0, ids[i], names[i].toLatin1()});
+    for (int i = 0; i < 4; ++i) {
+        QByteArray utf16;
+        for (QChar c : names[i])
+            PutU16(utf16, c.unicode());
+        records.append({3, 1, 0x409, ids[i], utf16});
+    }
+    QByteArray head, storage;
+    PutU16(head, 0);
+    PutU16(head, quint16(records.size()));
+    PutU16(head, quint16(6 + 12 * records.size()));
+    for (const Record& r : records) {
+        PutU16(head, r.platform);
+        PutU16(head, r.encoding);
+        PutU16(head, r.language);
+        PutU16(head, r.id);
+        PutU16(head, quint16(r.text.size()));
+        PutU16(head, quint16(storage.size()));
+        storage += r.text;
+    }
+    return head + storage;
+}
+
+// The TrueType or OpenType program with its naming table replaced; empty when it is not one.
+QByteArray Renamed(const QByteArray& program, const QString& family) {
+    if (program.size() < 12)
+        return QByteArray();
+    const quint32 version = ReadU32(program, 0);
+    if (version != 0x00010000 && version != 0x74727565 /* true */ && version != 0x4F54544F /* OTTO */)
+        return QByteArray();
+    const int count = ReadU16(program, 4);
+    if (count == 0 || 12 + 16 * count > program.size())
+        return QByteArray();
+    struct Table {
+        quint32 tag;
+        QByteArray data;
+    };
+    QList<Table> tables;
+    bool named = false;
+    for (int i = 0; i < count; ++i) {
+        const int at = 12 + 16 * i;
+        const quint32 tag = ReadU32(program, at);
+        const quint32 offset = ReadU32(program, at + 8), length = ReadU32(program, at + 12);
+        if (offset > quint32(program.size()) || length > quint32(program.size()) - offset)
+            return QByteArray();
+        if (tag == 0x6E616D65 /* name */) {
+            tables.append({tag, NameTable(family)});
+            named = true;
+        } else if (tag != 0x44534947 /* DSIG: no longer matches */) {
+            tables.append({tag, program.mid(int(offset), int(length))});
+        }
+    }
+    if (!named)
+        tables.append({0x6E616D65, NameTable(family)});
+    std::sort(tables.begin(), tables.end(), [](const Table& a, const Table& b) { return a.tag < b.tag; });
+    const int n = tables.size();
+    int power = 1, log2 = 0;
+    while (power * 2 <= n) {
+        power *= 2;
+        ++log2;
+    }
+    QByteArray out;
+    PutU32(out, version);
+    PutU16(out, quint16(n));
+    PutU16(out, quint16(power * 16));
+    PutU16(out, quint16(log2));
+    PutU16(out, quint16(n * 16 - power * 16));
+    quint32 offset = quint32(12 + 16 * n);
+    QByteArray body;
+    for (const Table& t : tables) {
+        PutU32(out, t.tag);
+        PutU32(out, TableChecksum(t.data));
+        PutU32(out, offset + quint32(body.size()));
+        PutU32(out, quint32(t.data.size()));
+        body += t.data;
+        while (body.size() % 4)
+            body.append('\0');
+    }
+    return out + body;
+}
+
+// The bytes of the face's font program: its memory, or the file it was opened from.
+QByteArray ProgramOf(FT_Face face) {
+    if (!face || !face->stream || face->face_index != 0)
+        return QByteArray();
+    FT_Stream stream = face->stream;
+    if (stream->size == 0 || stream->size > kMaxProgram)
+        return QByteArray();
+    if (stream->base)
+        return QByteArray(reinterpret_cast<const char*>(stream->base), int(stream->size));
+    const char* path = static_cast<const char*>(stream->pathname.pointer);
+    if (!path)
+        return QByteArray();
+    QFile file(QFile::decodeName(path));
+    if (!file.open(QIODevice::ReadOnly) || file.size() > kMaxProgram)
+        return QByteArray();
+    return file.readAll();
+}
+
+struct Registry {
+    QMutex mutex;
+    QHash<QByteArray, QRawFont> byProgram;  // by the program's hash; invalid for programs Qt refused
+};
+
+Registry& Fonts() {
+    static Registry registry;
+    return registry;
+}
+
+}  // namespace
+
+QRawFont PrintFontFor(CFX_Font* font) {
+    FT_Face face = font ? font->GetFace() : nullptr;
+    // Qt's font database takes new fonts on the application's thread only.
+    if (!face || !QCoreApplication::instance() || QThread::currentThread() != QCoreApplication::instance()->thread())
+        return QRawFont();
+    std::lock_guard<std::recursive_mutex> faceLock(font->GetFaceLock());
+    const QByteArray program = ProgramOf(face);
+    if (program.isEmpty())
+        return QRawFont();
+    const QByteArray hash = QCryptographicHash::hash(program, QCryptographicHash::Sha1);
+    Registry& fonts = Fonts();
+    QMutexLocker lock(&fonts.mutex);
+    auto known = fonts.byProgram.constFind(hash);
+    if (known != fonts.byProgram.constEnd())
+        return known.value();
+    QString family = QStringLiteral("PdlPrint") + QString::fromLatin1(hash.toHex().left(16));
+    const QByteArray renamed = Renamed(program, family);
+    int id = -1;
+    if (!renamed.isEmpty()) {
+        id = QFontDatabase::addApplicationFontFromData(renamed);
+        if (id >= 0 && !QFontDatabase::applicationFontFamilies(id).contains(family))
+            family.clear();
+    } else {
+        // A bare CFF or Type 1 program keeps its own name: it is used only when no font known
+        // before has that name, so the name finds this program and no other.
+        const QStringList before = QFontDatabase().families();
+        id = QFontDatabase::addApplicationFontFromData(program);
+        const QStringList added = id >= 0 ? QFontDatabase::applicationFontFamilies(id) : QStringList();
+        family = added.size() == 1 && !before.contains(added.first(), Qt::CaseInsensitive) ? added.first() : QString();
+    }
+    QRawFont raw;
+    if (id >= 0 && !family.isEmpty()) {
+        QFont qfont(family);
+        qfont.setPixelSize(kEm);
+        qfont.setHintingPreference(QFont::PreferNoHinting);
+        qfont.setStyleStrategy(QFont::NoFontMerging);
+        raw = QRawFont::fromFont(qfont);
+        if (raw.familyName() != family)
+            raw = QRawFont();
+    }
+    if (!raw.isValid() && id >= 0 && renamed.isEmpty())
+        QFontDatabase::removeApplicationFont(id);
+    fonts.byProgram.insert(hash, raw);
+    return raw;
+}
+
+bool PrintFontMatches(const QRawFont& raw, CFX_Font* font, uint32_t glyph) {
+    if (!raw.isValid() || !font)
+        return false;
+    const QVector<QPointF> advances = raw.advancesForGlyphIndexes(QVector<quint32>{glyph});
+    if (advances.isEmpty())
+        return false;
+    return std::fabs(advances[0].x() - font->GetGlyphWidth(glyph)) <= 2.0;
+}

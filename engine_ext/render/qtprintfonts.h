@@ -1,0 +1,18 @@
+// Fonts of printed text: a page's font program made into a font the Qt PDF writer embeds, so text
+// printed into a PDF file or to a printer stays text instead of outlines.
+#pragma once
+
+#include <QRawFont>
+
+class CFX_Font;
+
+// The font program of the engine font as a Qt font at 1000 pixels to the em, added once per
+// process: a TrueType or OpenType program under a family name of its own (its naming table
+// rewritten, so that no installed font of the same name can stand in for it), a bare CFF or
+// Type 1 program under its own name when no known font has that name. Invalid for collections,
+// for a name already taken, and when Qt cannot load the program.
+QRawFont PrintFontFor(CFX_Font* font);
+
+// The font's advance of a glyph in 1/1000 em, as the engine font reports it, compared with the
+// Qt font's: a program Qt reads differently is not used.
+bool PrintFontMatches(const QRawFont& raw, CFX_Font* font, uint32_t glyph);

@@ -1,0 +1,362 @@
+// Applying a mark through the controller with the annotation tools' cutter: on a page with text,
+// a line, a filled rectangle, an image shared with page 2, a shading and a form also shown on
+// page 2, the saved file holds nothing of what lay under the mark, passes qpdf, and renders the
+// rest of the page and page 2 as before.
+#include <QFile>
+#include <QImage>
+#include <QSet>
+#include <QTransform>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include "annotations/redactionapplier.h"
+#include "shapes/pdfshape.h"
+#include "tests/pageview/pageobjectfixture.h"
+#include "tests/pdfbytes.h"
+
+namespace {
+
+QByteArray Stream(const QByteArray& dict, const QByteArray& data) {
+    return "<< " + dict + " /Length " + QByteArray::number(data.size()) + " >>\nstream\n" + data + "\nendstream";
+}
+
+// The mark covers 90..230 x 560..720 on page 1.
+const CFX_FloatRect kMark(90, 560, 230, 720);
+
+bool WriteFixture(const QString& path) {
+    const QByteArray resources =
+        "/Resources << /Font << /F1 5 0 R >> /XObject << /Im1 7 0 R /Fm1 8 0 R >> /Shading << /Sh1 9 0 R >> >>";
+    const QByteArray page1 =
+        "BT /F1 20 Tf 36 700 Td (Keep SECRETWORD words) Tj ET\n"
+        "q BT /F1 10 Tf 20 Tc 236 740 Td (EDGE) Tj ET Q\n"
+        "1 0 0 RG 2 w 50 650 m 300 650 l S\n"
+        "0 0 1 rg 150 600 150 30 re f\n"
+        "q 60 0 0 30 60 565 cm /Im1 Do Q\n"
+        "q 200 500 100 80 re W n /Sh1 sh Q\n"
+        "/Fm1 Do\n";
+    const QByteArray page2 = "q 60 0 0 30 60 565 cm /Im1 Do Q\n/Fm1 Do\n";
+    const QByteArray form = "BT /F1 12 Tf 100 670 Td (HIDDENFORM) Tj ET BT /F1 12 Tf 300 670 Td (FORMKEEP) Tj ET";
+    QByteArray red;
+    for (int i = 0; i < 6 * 3; ++i)
+        red += QByteArray("\xff\x00\x00", 3);
+    const QByteArray pdf = PdfFromObjects({
+        "<< /Type /Catalog /Pages 2 0 R >>",
+        "<< /Type /Pages /Kids [3 0 R 4 0 R] /Count 2 >>",
+        "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] " + resources + " /Contents 6 0 R /Thumb 10 0 R >>",
+        "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] " + resources + " /Contents 11 0 R >>",
+        "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica /Encoding /WinAnsiEncoding >>",
+        Stream("", page1),
+        Stream("/Type /XObject /Subtype /Image /Width 6 /Height 3 /ColorSpace /DeviceRGB /BitsPerComponent 8", red),
+        Stream("/Type /XObject /Subtype /Form /BBox [0 0 612 792] /Resources << /Font << /F1 5 0 R >> >>", form),
+        "<< /ShadingType 2 /ColorSpace /DeviceRGB /Coords [200 0 300 0] "
+        "/Function << /FunctionType 2 /Domain [0 1] /C0 [0 1 0] /C1 [0 0 1] /N 1 >> >>",
+        Stream("/Width 1 /Height 1 /ColorSpace /DeviceGray /BitsPerComponent 8", QByteArray(1, '\x80')),
+        Stream("", page2),
+    });
+    QFile f(path);
+    return f.open(QIODevice::WriteOnly) && f.write(pdf) == pdf.size();
+}
+
+QImage Render(const QString& dir, const QString& file, int page) {
+    const QString prefix = dir + QStringLiteral("/render%1").arg(page);
+    RunTool("pdftoppm", {"-r", "72", "-f", QString::number(page), "-l", QString::number(page), "-singlefile", "-png",
+                         file, prefix});
+    return QImage(prefix + ".png");
+}
+
+// The pixel at a point of the page (y upwards on a 792-point page).
+QColor At(const QImage& image, int x, int y) {
+    return QColor(image.pixel(x, 792 - y));
+}
+
+bool Near(const QColor& a, const QColor& b, int tolerance = 40) {
+    return std::abs(a.red() - b.red()) <= tolerance && std::abs(a.green() - b.green()) <= tolerance &&
+           std::abs(a.blue() - b.blue()) <= tolerance;
+}
+
+// A page turned by `rotate` with a 1-bit image, a stencil mask and an image with a soft mask,
+// each 40 points square and half under the mark 100..200 x 100..300, plus invisible text and
+// text in a layer that is switched off, both under the mark.
+bool WriteImagesFixture(const QString& path, int rotate) {
+    const QByteArray content =
+        "q 40 0 0 40 80 120 cm /Mono Do Q\n"
+        "q 0 0 1 rg 40 0 0 40 80 180 cm /Stencil Do Q\n"
+        "q 40 0 0 40 80 240 cm /Soft Do Q\n"
+        "BT /F1 12 Tf 3 Tr 120 150 Td (INVISIBLESECRET) Tj ET\n"
+        "/OC /Off BDC BT /F1 12 Tf 120 200 Td (LAYERSECRET) Tj ET EMC\n";
+    const QByteArray mono(8 * 8 / 8, '\x55');
+    QByteArray rgb, alpha;
+    for (int i = 0; i < 8 * 8; ++i) {
+        rgb += QByteArray("\x00\xa0\x00", 3);
+        alpha += char(i % 2 ? 0x00 : 0xff);
+    }
+    const QByteArray pdf = PdfFromObjects({
+        "<< /Type /Catalog /Pages 2 0 R /OCProperties << /OCGs [9 0 R] /D << /OFF [9 0 R] >> >> >>",
+        "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+        "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 400 400] /Rotate " + QByteArray::number(rotate) +
+            " /Resources << /Font << /F1 4 0 R >> /XObject << /Mono 6 0 R /Stencil 7 0 R /Soft 8 0 R >> "
+            "/Properties << /Off 9 0 R >> >> /Contents 5 0 R >>",
+        "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>",
+        Stream("", content),
+        Stream("/Type /XObject /Subtype /Image /Width 8 /Height 8 /ColorSpace /DeviceGray /BitsPerComponent 1", mono),
+        Stream("/Type /XObject /Subtype /Image /Width 8 /Height 8 /ImageMask true /BitsPerComponent 1", mono),
+        Stream("/Type /XObject /Subtype /Image /Width 8 /Height 8 /ColorSpace /DeviceRGB /BitsPerComponent 8 "
+               "/SMask 10 0 R",
+               rgb),
+        "<< /Type /OCG /Name (Hidden) >>",
+        Stream("/Type /XObject /Subtype /Image /Width 8 /Height 8 /ColorSpace /DeviceGray /BitsPerComponent 8", alpha),
+    });
+    QFile f(path);
+    return f.open(QIODevice::WriteOnly) && f.write(pdf) == pdf.size();
+}
+
+}  // namespace
+
+class TestTrueRedaction : public QObject {
+    Q_OBJECT
+
+    QTemporaryDir tmp;
+    QString fixture;
+
+private slots:
+    void initTestCase() {
+        FPDF_InitLibrary();
+        QtGlyphOutliner::Install();
+        InstallRedactionArea();
+        fixture = tmp.filePath("fixture.pdf");
+        QVERIFY(WriteFixture(fixture));
+    }
+    void cleanupTestCase() {
+        SetRedactionAreaFactory(nullptr);
+        FPDF_DestroyLibrary();
+    }
+
+    void everythingUnderTheMarkIsGone() {
+        ObjectView v;
+        DocPage* page = v.Open(fixture, EditHand);
+        QVERIFY(page);
+        const QImage before1 = Render(tmp.path(), fixture, 1);
+        const QImage before2 = Render(tmp.path(), fixture, 2);
+        QVERIFY(!before1.isNull());
+        page->CreateRedaction(kMark, false);
+        QVERIFY(v.doc->ApplyRedactions());
+        const QString saved = tmp.filePath("redacted.pdf");
+        QVERIFY(v.doc->SaveFile(saved, nullptr, false));
+
+        int code = -1;
+        const QString check = RunTool("qpdf", {"--check", saved}, &code);
+        QVERIFY2(code == 0, qPrintable(check));
+        const QString text1 = RunTool("pdftotext", {"-f", "1", "-l", "1", saved, "-"}).simplified();
+        QVERIFY2(!text1.contains("SECRETWORD") && !text1.contains("SECRET") && !text1.contains("HIDDEN"),
+                 qPrintable(text1));
+        QVERIFY2(text1.contains("Keep") && text1.contains("words") && text1.contains("E") &&
+                     text1.contains("FORMKEEP"),
+                 qPrintable(text1));
+        // Page 2 shows the shared form as it was.
+        const QString text2 = RunTool("pdftotext", {"-f", "2", "-l", "2", saved, "-"}).simplified();
+        QVERIFY2(text2.contains("HIDDENFORM") && text2.contains("FORMKEEP"), qPrintable(text2));
+
+        // Words keep their places.
+        const QString boxesBefore = RunTool("pdftotext", {"-bbox", "-f", "1", "-l", "1", fixture, "-"});
+        const QString boxesAfter = RunTool("pdftotext", {"-bbox", "-f", "1", "-l", "1", saved, "-"});
+        for (const QString& word : {QStringLiteral(">Keep<"), QStringLiteral(">words<")}) {
+            auto xMin = [&](const QString& text) {
+                const int at = text.indexOf(word);
+                const int start = text.lastIndexOf(QStringLiteral("xMin=\""), at);
+                return at < 0 || start < 0 ? -1.0 : text.mid(start + 6, 10).section('"', 0, 0).toDouble();
+            };
+            QVERIFY2(std::abs(xMin(boxesBefore) - xMin(boxesAfter)) <= 0.5, qPrintable(word));
+        }
+
+        // Under the mark the fill; outside it the page as before.
+        const QImage after1 = Render(tmp.path(), saved, 1);
+        const QImage after2 = Render(tmp.path(), saved, 2);
+        QVERIFY(!after1.isNull() && !after2.isNull());
+        for (const QPoint p : {QPoint(100, 705), QPoint(150, 650), QPoint(180, 615), QPoint(100, 580),
+                               QPoint(215, 570), QPoint(120, 672)})
+            QVERIFY2(Near(At(after1, p.x(), p.y()), Qt::black), qPrintable(QStringLiteral("%1,%2").arg(p.x()).arg(p.y())));
+        // The line's two ends, the rectangle's uncovered half, the image's uncovered part and
+        // the shading around the mark.
+        for (const QPoint p : {QPoint(70, 650), QPoint(270, 650), QPoint(260, 615), QPoint(70, 580),
+                               QPoint(250, 550), QPoint(215, 520), QPoint(260, 570)})
+            QVERIFY2(Near(At(after1, p.x(), p.y()), At(before1, p.x(), p.y())),
+                     qPrintable(QStringLiteral("%1,%2").arg(p.x()).arg(p.y())));
+        QVERIFY(Near(At(after1, 260, 615), Qt::blue));
+        QVERIFY(Near(At(after1, 70, 650), Qt::red));
+        QVERIFY(!Near(At(after1, 250, 550), Qt::white));
+        // Page 2's shared image and form render as before.
+        QCOMPARE(after2.size(), before2.size());
+        for (const QPoint p : {QPoint(100, 580), QPoint(70, 580), QPoint(105, 674)})
+            QVERIFY2(Near(At(after2, p.x(), p.y()), At(before2, p.x(), p.y())),
+                     qPrintable(QStringLiteral("%1,%2").arg(p.x()).arg(p.y())));
+        QVERIFY(Near(At(after2, 100, 580), Qt::red));
+
+        // The uncompressed file holds none of the covered text, and the redacted page lost
+        // its thumbnail.
+        RunTool("qpdf", {"--qdf", "--object-streams=disable", saved, tmp.filePath("after.qdf")});
+        QFile qdf(tmp.filePath("after.qdf"));
+        QVERIFY(qdf.open(QIODevice::ReadOnly));
+        const QByteArray raw = qdf.readAll();
+        QByteArray joined;
+        for (const QByteArray& line : raw.split('\n')) {
+            // The content writer may write one string per glyph: join what stands in brackets.
+            for (int i = 0, depth = 0; i < line.size(); ++i) {
+                if (line[i] == '(' && depth++ == 0)
+                    continue;
+                if (line[i] == ')' && --depth == 0)
+                    continue;
+                if (depth > 0)
+                    joined += line[i];
+            }
+            joined += '\n';
+        }
+        // Nothing that the trailer does not reach is written (the mark's appearances, the
+        // thumbnail, replaced content): every object but the object streams and the
+        // cross-reference stream is one of the reachable ones.
+        QVERIFY(!raw.contains("/Thumb"));
+        QSet<int> written, containers;
+        const QStringList xref = RunTool("qpdf", {"--show-xref", saved}).split('\n', Qt::SkipEmptyParts);
+        for (const QString& row : xref) {
+            written << row.section('/', 0, 0).toInt();
+            if (row.contains("stream = "))
+                containers << row.section("stream = ", 1).section(',', 0, 0).toInt();
+        }
+        written.subtract(containers);
+        const int reachable = raw.count("%% Original object ID");
+        QCOMPARE(written.size() - 1, reachable);  // less the cross-reference stream
+        // Page 2's form only, in the shared stream it was read from.
+        QCOMPARE(raw.count("HIDDENFORM"), 1);
+        QCOMPARE(joined.count("HIDDENFORM"), 1);
+        QVERIFY(!raw.contains("SECRETWORD"));
+        QVERIFY(!joined.contains("SECRETWORD"));
+    }
+
+    // Images of every kind are painted under the mark on upright and turned pages, their masks
+    // made opaque there; invisible text and text in a hidden layer go too.
+    void imagesAndHiddenText_data() {
+        QTest::addColumn<int>("rotate");
+        QTest::newRow("upright") << 0;
+        QTest::newRow("90") << 90;
+        QTest::newRow("180") << 180;
+    }
+    void imagesAndHiddenText() {
+        QFETCH(int, rotate);
+        const QString file = tmp.filePath(QStringLiteral("images%1.pdf").arg(rotate));
+        QVERIFY(WriteImagesFixture(file, rotate));
+        ObjectView v;
+        DocPage* page = v.Open(file, EditHand);
+        QVERIFY(page);
+        page->CreateRedaction(CFX_FloatRect(100, 100, 200, 300), false);
+        QVERIFY(v.doc->ApplyRedactions());
+        const QString saved = tmp.filePath(QStringLiteral("images%1-redacted.pdf").arg(rotate));
+        QVERIFY(v.doc->SaveFile(saved, nullptr, false));
+        int code = -1;
+        const QString check = RunTool("qpdf", {"--check", saved}, &code);
+        QVERIFY2(code == 0, qPrintable(check));
+        const QString text = RunTool("pdftotext", {saved, "-"});
+        QVERIFY2(!text.contains("SECRET"), qPrintable(text));
+        // The images' own pixels under the mark (their right halves): the 1-bit and the colour
+        // image hold the fill, the stencil paints nothing there, the soft mask is opaque there;
+        // the left halves keep their pattern.
+        const QString prefix = tmp.filePath(QStringLiteral("pixels%1").arg(rotate));
+        RunTool("pdfimages", {"-png", saved, prefix});
+        const int expected[4] = {0, 255, 0, 255};  // mono, stencil, colour, soft mask
+        for (int i = 0; i < 4; ++i) {
+            const QImage pixels(prefix + QStringLiteral("-%1.png").arg(i, 3, 10, QLatin1Char('0')));
+            QCOMPARE(pixels.size(), QSize(8, 8));
+            bool leftVaries = false;
+            for (int y = 0; y < 8; ++y) {
+                for (int x = 5; x < 8; ++x)
+                    QVERIFY2(qGray(pixels.pixel(x, y)) == expected[i],
+                             qPrintable(QStringLiteral("image %1 at %2,%3").arg(i).arg(x).arg(y)));
+                leftVaries = leftVaries || qGray(pixels.pixel(0, y)) != qGray(pixels.pixel(1, y));
+            }
+            if (i != 2)
+                QVERIFY2(leftVaries, qPrintable(QStringLiteral("image %1 keeps its left half").arg(i)));
+        }
+        // In the unturned page's space: the left halves stay, the right halves are the fill.
+        const QString png = tmp.filePath(QStringLiteral("images%1").arg(rotate));
+        RunTool("pdftoppm", {"-r", "72", "-singlefile", "-png", saved, png});
+        QImage shown(png + ".png");
+        QVERIFY(!shown.isNull());
+        QTransform toShown;
+        toShown.rotate(rotate);
+        const QRect turned = toShown.mapRect(QRect(0, 0, 400, 400));
+        auto at = [&](int x, int y) {
+            const QPoint p = toShown.map(QPoint(x, 400 - y)) - turned.topLeft();
+            return QColor(shown.pixel(std::min(p.x(), shown.width() - 1), std::min(p.y(), shown.height() - 1)));
+        };
+        for (int y : {140, 200, 260})
+            QVERIFY2(Near(at(110, y), Qt::black), qPrintable(QStringLiteral("%1").arg(y)));
+        // The soft-masked image's uncovered half still shows green through its mask.
+        QVERIFY(!Near(at(85, 262), Qt::black));
+    }
+
+    // One undo brings back the text, the form's child, the image, the line and the shading.
+    void oneUndoBringsEverythingBack() {
+        ObjectView v;
+        DocPage* page = v.Open(fixture, EditHand);
+        QVERIFY(page);
+        const QImage before = Render(tmp.path(), fixture, 1);
+        page->CreateRedaction(kMark, false);
+        QVERIFY(v.doc->ApplyRedactions());
+        page->Undo(true);
+        const QString restored = tmp.filePath("restored.pdf");
+        QVERIFY(v.doc->SaveFile(restored, nullptr, false));
+        const QString text = RunTool("pdftotext", {"-f", "1", "-l", "1", restored, "-"}).simplified();
+        QVERIFY2(text.contains("Keep SECRETWORD words") && text.contains("HIDDENFORM"), qPrintable(text));
+        const QImage after = Render(tmp.path(), restored, 1);
+        // The mark itself came back too, drawn over its area; outside it the page is as before.
+        for (const QPoint p : {QPoint(150, 650), QPoint(100, 580), QPoint(215, 570)})
+            QVERIFY2(!Near(At(after, p.x(), p.y()), Qt::black) || Near(At(before, p.x(), p.y()), Qt::black),
+                     qPrintable(QStringLiteral("%1,%2").arg(p.x()).arg(p.y())));
+    }
+
+    // A text field's widget under a mark goes, and its value with it; a free-text comment too.
+    void fieldAndCommentUnderTheMark() {
+        const QByteArray ap = "/Tx BMC BT /Helv 12 Tf 2 4 Td (FIELDSECRET) Tj ET EMC";
+        const QByteArray pdf = PdfFromObjects({
+            "<< /Type /Catalog /Pages 2 0 R /AcroForm << /Fields [4 0 R] /DA (/Helv 12 Tf 0 g) "
+            "/DR << /Font << /Helv 6 0 R >> >> >> >>",
+            "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+            "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 400 400] /Annots [4 0 R 7 0 R] >>",
+            "<< /Type /Annot /Subtype /Widget /FT /Tx /T (name) /V (FIELDSECRET) /Rect [100 100 250 130] /F 4 "
+            "/DA (/Helv 12 Tf 0 g) /AP << /N 5 0 R >> /P 3 0 R >>",
+            Stream("/Type /XObject /Subtype /Form /BBox [0 0 150 30] /Resources << /Font << /Helv 6 0 R >> >>", ap),
+            "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>",
+            "<< /Type /Annot /Subtype /FreeText /Rect [100 200 250 230] /Contents (NOTESECRET) "
+            "/DA (/Helv 12 Tf 0 g) /F 4 >>",
+        });
+        const QString file = tmp.filePath(QStringLiteral("field.pdf"));
+        QFile f(file);
+        QVERIFY(f.open(QIODevice::WriteOnly) && f.write(pdf) == pdf.size());
+        f.close();
+        ObjectView v;
+        DocPage* page = v.Open(file, EditHand);
+        QVERIFY(page);
+        page->CreateRedaction(CFX_FloatRect(90, 90, 300, 300), false);
+        QVERIFY(v.doc->ApplyRedactions());
+        const QString saved = tmp.filePath(QStringLiteral("field-redacted.pdf"));
+        QVERIFY(v.doc->SaveFile(saved, nullptr, false));
+        const QByteArray qdf = RunTool("qpdf", {"--qdf", "--object-streams=disable", saved, "-"}).toLatin1();
+        QVERIFY(qdf.contains("/Type /Page"));
+        QVERIFY2(!qdf.contains("FIELDSECRET") && !qdf.contains("NOTESECRET"), qdf.constData());
+    }
+
+    // A mark that meets a text's box between its glyphs, but no glyph, keeps the text.
+    void markBetweenGlyphsKeepsText() {
+        ObjectView v;
+        DocPage* page = v.Open(fixture, EditHand);
+        QVERIFY(page);
+        // "EDGE" is spaced 20 points apart: its first glyph runs 236..242.7, the second from 262.7.
+        page->CreateRedaction(CFX_FloatRect(245, 735, 258, 750), false);
+        QVERIFY(v.doc->ApplyRedactions());
+        const QString saved = tmp.filePath("between.pdf");
+        QVERIFY(v.doc->SaveFile(saved, nullptr, false));
+        const QString text = RunTool("pdftotext", {"-f", "1", "-l", "1", saved, "-"}).simplified();
+        QVERIFY2(text.contains("E D G E") || text.contains("EDGE"), qPrintable(text));
+    }
+};
+
+QTEST_MAIN(TestTrueRedaction)
+#include "tst_trueredaction.moc"
