@@ -109,13 +109,7 @@ void AttachInitialsPicker(MainWindow* window) {
 }  // namespace
 
 void AttachAnnotationCommands(MainWindow* window) {
-    Ui_MainWindow* ui = window->Form();
-    // The redaction look is also a page of the preferences; until the preferences dialog holds
-    // it, the panel opens in a dialog of its own.
-    QObject::connect(ui->actionRedaction_Properties, &QAction::triggered, window, [window] {
-        QTabPage* tab = CurrentTab(window);
-        RedactionDlg::RunDialog(window, tab ? tab->FontLists() : nullptr);
-    });
+    // Redaction Properties opens the preferences' Redaction page, which holds the redaction look.
     AttachStampPicker(window);
     AttachInitialsPicker(window);
 }

@@ -112,6 +112,9 @@ void QPDFDocument::PreparePages(QProgressBar* progress, const QList<int>* pages,
         bar->show();
         QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
     }
+    // Each page's old content goes unless something else refers to it: who refers to what is
+    // read once for all the pages.
+    PageContentReferenceScope references(document_);
     for (int i = 0; i < n; ++i) {
         if (bar) {
             bar->setValue(i + 1);

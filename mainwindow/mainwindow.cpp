@@ -138,6 +138,7 @@ MainWindow::MainWindow(QWidget* parent,
     SetupSessionsMenu();
     SetupPageTools();
     ConnectWaitingCommands();
+    ConnectPreferenceCommands();
     ConnectScanningCommands(this);
     LoadRecentSessions();
     SetActionIcons();

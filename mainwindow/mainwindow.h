@@ -34,6 +34,8 @@ class QLabel;
 class QProgressBar;
 class QShortcut;
 class PDFShape;
+class PreferencesHost;
+class UpdateCheck;
 class Ui_MainWindow;
 
 // The program's one top-level window: menus and actions, the document tab widget with its
@@ -192,6 +194,23 @@ public:
     // The toolbar's "label" button: picks the Label menu's entry at the label type.
     void on_labelComment();
 
+    // The toolbars and preferences dialogs of the higher layer (not owned); null: none.
+    void SetPreferencesHost(PreferencesHost* host) { m_preferencesHost = host; }
+    PreferencesHost* GetPreferencesHost() const { return m_preferencesHost; }
+    // Writes the preferences the window keeps in memory to the settings store, so the
+    // preferences dialog starts from them.
+    void StorePreferences() { SaveSettings(false); }
+    // After the preferences dialog was accepted: the window takes the stored preferences again
+    // and applies them to itself and every open document (lock files, the autosave banner, the
+    // recent lists, the actual-size factor, the documents' display settings).
+    void ApplyAcceptedPreferences();
+    // The actual-size factor: screen pixels per point.
+    double ScreenScale() const { return m_screenScale; }
+    // Asks before the toolbars are replaced by a built-in layout; tests answer it.
+    virtual bool ConfirmToolbarReset();
+    // Reset toolbars: after the confirmation, the layout is built 500 ms later.
+    void ResetToolbarsAfterConfirmation(bool maximum);
+
     void ApplyKeyboardShortcuts(bool rememberDefaults);
     QList<QAction*> PrintPresetActions() const { return m_printPresets; }
     // The menus searched for a shortcut typed with a modifier, in order.
@@ -226,6 +245,14 @@ public:
     int PasteIntoDocument(bool toPages, const QList<int>& pages, bool atMouse);
 
 public slots:
+    // The preferences dialog on a page (-1: the first); says what it waits for without a host.
+    void OpenSettingsDialog(int page = -1);
+    // The toolbar's zoom box chose or was given a zoom text ("150%").
+    void zoom_currentIndexChanged(const QString& text);
+    // Return in the toolbar's page counter: that page (1-based).
+    void Spin_enterPressed(int page);
+    // Return in the toolbar's find field.
+    void FindReturnPressed();
     // The font scan has filled the installed-font catalogue: the tabs get it.
     void endReadFonts();
     // A message from another instance: "--open" or "--combine" take the Explorer list file;
@@ -426,6 +453,8 @@ private:
     void ShowAtFirstStartSize();
     void RemoveTemporaryFiles();
     void ConnectWaitingCommands();
+    void ConnectPreferenceCommands();
+    void ShowToolbarState();
     // The installed open-password prompt; false without one or when the user cancelled.
     static bool PasswordPromptFor(QWidget* parent, const QString& path, QString& password);
     static QString SelectionCountText(QPDFDocument* doc);
@@ -448,6 +477,8 @@ private:
     void enabledEditActions();
     void UpdatePageStatusInfo();
     bool TriggerActionByShortcut(const QList<QAction*>& actions, const QKeySequence& sequence);
+    // Whether an enabled menu command's shortcut of several chords begins with the sequence.
+    bool StartsShortcut(const QKeySequence& sequence) const;
     void ApplyShortcutsToActions(const QList<QAction*>& actions, bool rememberDefaults);
     void LoadPrintPresets(bool rememberDefaults);
     void Find(bool previous);
@@ -487,6 +518,8 @@ private:
     QMenu* m_recentFilesMenu = nullptr;
     QAction* m_clearRecentAction = nullptr;
     QMenu* m_toolbarsMenu = nullptr;
+    PreferencesHost* m_preferencesHost = nullptr;
+    UpdateCheck* m_updateCheck = nullptr;
     QMenu* m_commentViewMenu = nullptr;
     QMenu* m_stampMenu = nullptr;
     QMenu* m_initialsMenu = nullptr;
@@ -504,6 +537,8 @@ private:
     QShortcut* m_prevTabShortcut = nullptr;
     QShortcut* m_nextTabShortcut = nullptr;
     QList<QAction*> m_printPresets;
+    // The chords typed so far of a shortcut of several chords.
+    QList<int> m_pendingChords;
     QStringList m_recentFolders;
     double m_screenScale = 1.0;
     QString m_windowTitleBase;

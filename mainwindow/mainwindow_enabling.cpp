@@ -15,6 +15,7 @@
 #include "engine/parser/cpdf_dictionary.h"
 #include "engine/parser/cpdf_document.h"
 #include "mainwindow/mainwindow.h"
+#include "mainwindow/preferenceshost.h"
 #include "mainwindow/mainwindowform.h"
 #include "shapes/annotshape.h"
 #include "shapes/pdfshapeimage.h"
@@ -173,6 +174,7 @@ void MainWindow::changePage() {
         CheckPermissions();
     enabledEditActions();
     CheckToolActions();
+    ShowToolbarState();
     m_updating = false;
 }
 
@@ -412,11 +414,15 @@ void MainWindow::on_actionFull_Screen_triggered() {
         ui->actionStatusbar->setChecked(false);
         ui->actionShowMenu->setChecked(false);
         ui->menuBar->hide();
+        if (m_preferencesHost)
+            m_preferencesHost->SetToolbarsHidden(true);
         showFullScreen();
     } else {
         ui->actionStatusbar->setChecked(true);
         ui->actionShowMenu->setChecked(true);
         ui->menuBar->show();
+        if (m_preferencesHost)
+            m_preferencesHost->SetToolbarsHidden(false);
         showMaximized();
     }
     setUpdatesEnabled(true);

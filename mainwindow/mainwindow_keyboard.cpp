@@ -35,14 +35,37 @@ void MainWindow::keyPressEvent(QKeyEvent* event) {
     const int key = event->key();
     const Qt::KeyboardModifiers modifiers =
         event->modifiers() & (Qt::ControlModifier | Qt::ShiftModifier | Qt::AltModifier);
-    if (modifiers && key != Qt::Key_unknown) {
-        const QKeySequence sequence(key | int(modifiers));
+    const bool modifierKey = key == Qt::Key_Control || key == Qt::Key_Shift || key == Qt::Key_Alt || key == Qt::Key_Meta;
+    if (modifiers && key != Qt::Key_unknown && !modifierKey) {
+        const int chord = key | int(modifiers);
         bool matched = false;
+        // A shortcut of several chords: the chords typed so far, then this one.
+        if (!m_pendingChords.isEmpty()) {
+            QList<int> chords = m_pendingChords;
+            chords.append(chord);
+            m_pendingChords.clear();
+            const QKeySequence longer(chords.value(0), chords.value(1), chords.value(2), chords.value(3));
+            for (QMenu* menu : ShortcutSearchMenus()) {
+                if (TriggerActionByShortcut(menu->actions(), longer)) {
+                    matched = true;
+                    break;
+                }
+            }
+            if (!matched && chords.size() < 4 && StartsShortcut(longer))
+                m_pendingChords = chords, matched = true;
+        }
+        const QKeySequence sequence(chord);
         for (QMenu* menu : ShortcutSearchMenus()) {
+            if (matched)
+                break;
             if (TriggerActionByShortcut(menu->actions(), sequence)) {
                 matched = true;
                 break;
             }
+        }
+        if (!matched && StartsShortcut(sequence)) {
+            m_pendingChords = {chord};
+            matched = true;
         }
         if (!matched) {
             for (QAction* action : m_printPresets) {
@@ -81,6 +104,14 @@ void MainWindow::keyPressEvent(QKeyEvent* event) {
 void MainWindow::keyReleaseEvent(QKeyEvent* event) {
     QMainWindow::keyReleaseEvent(event);
     m_docTab->KeyReleased(event);
+}
+
+bool MainWindow::StartsShortcut(const QKeySequence& sequence) const {
+    for (QMenu* menu : ShortcutSearchMenus())
+        for (QAction* action : menu->actions())
+            if (action->isEnabled() && action->shortcut().matches(sequence) == QKeySequence::PartialMatch)
+                return true;
+    return false;
 }
 
 bool MainWindow::TriggerActionByShortcut(const QList<QAction*>& actions, const QKeySequence& sequence) {

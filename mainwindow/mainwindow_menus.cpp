@@ -17,6 +17,7 @@
 #include "app/util/notavailable.h"
 #include "mainwindow/mainwindow.h"
 #include "mainwindow/mainwindowform.h"
+#include "mainwindow/preferenceshost.h"
 #include "tabs/filelocker.h"
 #include "tabs/qdoctab.h"
 
@@ -32,11 +33,12 @@ void MainWindow::CompleteMenus() {
     m_toolbarsMenu->addAction(ui->action_Toolbar_Settings);
     QMenu* resetToolbars = m_toolbarsMenu->addMenu(tr("Reset toolbars"));
     resetToolbars->setObjectName(QStringLiteral("menuResetToolbars"));
-    for (const QString& text : {tr("Minimum tools"), tr("Maximum tools")}) {
-        QAction* reset = resetToolbars->addAction(text);
-        connect(reset, &QAction::triggered, this,
-                [this, text] { ShowNotAvailableYet(this, text, LaterPart::Preferences); });
-    }
+    QAction* minimum = resetToolbars->addAction(tr("Minimum tools"));
+    minimum->setObjectName(QStringLiteral("actionMin_Toolbars"));
+    connect(minimum, &QAction::triggered, this, [this] { ResetToolbarsAfterConfirmation(false); });
+    QAction* maximum = resetToolbars->addAction(tr("Maximum tools"));
+    maximum->setObjectName(QStringLiteral("actionMax_Toolbars"));
+    connect(maximum, &QAction::triggered, this, [this] { ResetToolbarsAfterConfirmation(true); });
     ui->menuView->addMenu(m_toolbarsMenu);
     ui->menuView->addSeparator();
     ui->menuView->addAction(ui->actionStatusbar);
@@ -316,6 +318,8 @@ void MainWindow::SaveSettings(bool closingNormally) {
     GlobalSettings::SetRestoreLastSessionFiles(settings, m_restoreLastSessionFiles);
     GlobalSettings::SetViewGrid(settings, ui->actionGrid->isChecked());
     GlobalSettings::SetSnapToGrid(settings, ui->actionSnap_to_Grid->isChecked());
+    if (m_preferencesHost && !ui->actionFull_Screen->isChecked())
+        m_preferencesHost->SaveToolbars();
     if (!ui->actionFull_Screen->isChecked()) {
         GlobalSettings::SetShowStatusbar(settings, ui->actionStatusbar->isChecked());
         GlobalSettings::SetGeometryToolBars(settings, saveState(0));

@@ -17,11 +17,6 @@ const QList<MainWindow::WaitingCommand>& MainWindow::WaitingCommands() {
         {"actionJavaScript_Console", LaterPart::Forms},
         {"actionEdit_Tab_Order", LaterPart::Forms},
         {"actionPage_Properties", LaterPart::Forms},
-        // Preferences, About, the update check and toolbar settings.
-        {"actionSettings", LaterPart::Preferences},
-        {"actionAbout", LaterPart::Preferences},
-        {"actionCheck_for_Update", LaterPart::Preferences},
-        {"action_Toolbar_Settings", LaterPart::Preferences},
     };
     return table;
 }

@@ -47,6 +47,11 @@
 #include "platform/crypto/passphraseprompt.h"
 #include "platform/system/paths.h"
 #include "preferences/passwordopendialog.h"
+#include "preferences/windowpreferences.h"
+#include "tabs/qdoctab.h"
+#include "ocr/languagepacks.h"
+#include "annotations/redactiondlg.h"
+#include "preferences/mainoptionsdialog.h"
 #include "scripting/forminspectordialogs.h"
 #include "scripting/js/jsengine.h"
 #include "shapes/calloutarrow.h"
@@ -251,6 +256,17 @@ int main(int argc, char** argv) {
     AttachDocumentPanels(&window);
     PageOrganisation::Install(&window);
     AttachAnnotationCommands(&window);
+    // The toolbars, the preferences dialog and About.
+    WindowPreferences::Install(&window);
+    // The preferences' Redaction page is the redaction look panel; Install languages on the OCR
+    // page is the language-pack installer.
+    MainOptionsDialog::SetRedactionPageMaker([&window](QWidget* parent) {
+        auto* panel = new RedactionDlg(parent);
+        QTabPage* tab = window.DocTab() ? window.DocTab()->CurrentPage() : nullptr;
+        panel->SetFontList(tab ? tab->FontLists() : nullptr);
+        return MainOptionsDialog::RedactionPage{panel, [panel] { panel->SaveSettings(); }};
+    });
+    MainOptionsDialog::SetLanguageInstaller([](QWidget* parent) { return RunLanguageInstaller(parent); });
     PrintCommands::Install(&window);
     QObject::connect(&app, &QtSingleApplication::messageReceived, &window, &MainWindow::ReceiveMessage);
     window.show();

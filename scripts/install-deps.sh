@@ -22,6 +22,8 @@ PACKAGES=(
     qpdf poppler-utils mupdf-tools openssl libnss3-tools xvfb xauth libopenjp2-tools jbig2dec python3-numpy python3-pil
     # end-to-end window tests: keys and clicks, screenshots
     xdotool x11-apps imagemagick
+    # the preferences' passwords against a private Secret Service
+    gnome-keyring libsecret-tools dbus
 )
 
 # XPS import: the reference renderer and the converter of the tests and the benchmark (never

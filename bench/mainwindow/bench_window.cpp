@@ -3,6 +3,8 @@
 // and `pdftoppm` of page 1 of the same file in the same run.
 //   bench_window [WORKDIR]      runs the comparison and prints a table
 //   bench_window --open FILE    child: the window as the program builds it, until page 1 is painted
+//   bench_window --open FILE max|empty   the same with the toolbars: "Maximum tools", or a stored
+//                               empty layout (the two are run interleaved for the toolbars' share)
 // Without a display the child draws on the offscreen platform; under xvfb-run it uses the X server.
 #include <QApplication>
 #include <QDir>
@@ -20,6 +22,9 @@
 #include "mainwindow/mainwindow.h"
 #include "pageview/docpage.h"
 #include "panels/mainwindowpanels.h"
+#include "app/settings/globalsettings.h"
+#include "preferences/toolbarmodel.h"
+#include "preferences/windowpreferences.h"
 #include "tabs/appsession.h"
 #include "tabs/pdfbookmark.h"
 
@@ -72,6 +77,15 @@ int ChildOpen(int argc, char** argv) {
     MainWindow window(nullptr, QCoreApplication::applicationDirPath(), QString::fromLocal8Bit(argv[2]), 0, false,
                       false, false, false);
     AttachDocumentPanels(&window);
+    if (argc == 4) {
+        // The toolbars as the program builds them, from no stored layout or a stored empty one.
+        GlobalSettings* settings = GlobalSettings::Instance();
+        GlobalSettings::SetMainVersion(settings, 5986);
+        settings->Remove(QStringLiteral("toolbars/toolbars_list/size"));
+        if (QByteArray(argv[3]) == "empty")
+            settings->SetValue(QStringLiteral("toolbars/toolbars_list/size"), 0);
+        WindowPreferences::Install(&window);
+    }
     FirstPaintWatch watch(&window, &clock);
     app.installEventFilter(&watch);
     window.resize(1200, 900);
@@ -83,7 +97,7 @@ int ChildOpen(int argc, char** argv) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (argc == 3 && QByteArray(argv[1]) == "--open")
+    if ((argc == 3 || argc == 4) && QByteArray(argv[1]) == "--open")
         return ChildOpen(argc, argv);
     QCoreApplication app(argc, argv);
     QTemporaryDir temp;
@@ -117,5 +131,19 @@ int main(int argc, char** argv) {
                window.ok && mutool.ok && pdftoppm.ok ? "" : "  (a run failed)");
         fflush(stdout);
     }
+    // The toolbars' share of the time to the first page of the long document: "Maximum tools"
+    // against a stored empty layout, interleaved.
+    const std::string longest = (work + "/p10000.pdf").toStdString();
+    bench_pages::Run maximum, empty;
+    for (int round = 0; round < 3; ++round) {
+        const bench_pages::Run m = bench_pages::Measure({self, "--open", longest, "max"});
+        const bench_pages::Run e = bench_pages::Measure({self, "--open", longest, "empty"});
+        if (round == 0 || m.seconds < maximum.seconds)
+            maximum = m;
+        if (round == 0 || e.seconds < empty.seconds)
+            empty = e;
+    }
+    printf("toolbars: Maximum tools %.3f s, empty layout %.3f s, ratio %.3f (goal at most 1.15)%s\n", maximum.seconds,
+           empty.seconds, maximum.seconds / empty.seconds, maximum.ok && empty.ok ? "" : "  (a run failed)");
     return 0;
 }

@@ -1,5 +1,7 @@
 // Page content writer: text, path, image, shading and form objects.
 #include <cmath>
+#include <unordered_map>
+#include <vector>
 
 #include "engine/font/cpdf_font.h"
 #include "engine/page/cpdf_colorspace.h"
@@ -540,12 +542,99 @@ void CollectReferences(const CPDF_Object* object,
 
 }  // namespace
 
+namespace {
+
+// Every object reference found in the object (and the direct objects inside it).
+void CollectAllReferences(const CPDF_Object* object, std::vector<FX_DWORD>& found, int depth) {
+    if (!object || depth > 64)
+        return;
+    switch (object->GetType()) {
+        case CPDF_Object::REFERENCE: found.push_back(object->AsReference()->GetRefObjNum()); break;
+        case CPDF_Object::ARRAY: {
+            const CPDF_Array* array = object->AsArray();
+            for (int i = 0; i < array->GetCount(); ++i)
+                CollectAllReferences(array->GetElement(i), found, depth + 1);
+            break;
+        }
+        case CPDF_Object::DICTIONARY:
+            for (const auto& entry : *object->AsDictionary())
+                CollectAllReferences(entry.second.get(), found, depth + 1);
+            break;
+        case CPDF_Object::STREAM: CollectAllReferences(object->GetDict(), found, depth + 1); break;
+        default: break;
+    }
+}
+
+}  // namespace
+
+// Which objects held references to which, as the document stood when the index was made: an
+// answer rechecks the holders it names and reads every object made since in full, so it is
+// exact for references that existed then or were added in new objects.
+struct ReferenceIndex {
+    CPDF_Document* document = nullptr;
+    FX_DWORD lastIndexed = 0;
+    bool built = false;
+    std::unordered_map<FX_DWORD, std::vector<FX_DWORD>> holders;  // 0 stands for the trailer
+
+    void Build() {
+        built = true;
+        lastIndexed = document->GetLastObjNum();
+        std::vector<FX_DWORD> refs;
+        for (FX_DWORD n : document->GetLiveObjNums()) {
+            refs.clear();
+            CollectAllReferences(document->GetIndirectObject(n), refs, 0);
+            for (FX_DWORD r : refs)
+                holders[r].push_back(n);
+        }
+        refs.clear();
+        CollectAllReferences(document->GetTrailer(), refs, 0);
+        for (FX_DWORD r : refs)
+            holders[r].push_back(0);
+    }
+};
+
+namespace {
+
+thread_local ReferenceIndex* g_ReferenceIndex = nullptr;
+
+}  // namespace
+
+PageContentReferenceScope::PageContentReferenceScope(CPDF_Document* document)
+    : m_pOuter(g_ReferenceIndex), m_pIndex(std::make_unique<ReferenceIndex>()) {
+    m_pIndex->document = document;
+    g_ReferenceIndex = m_pIndex.get();
+}
+
+PageContentReferenceScope::~PageContentReferenceScope() {
+    g_ReferenceIndex = m_pOuter;
+}
+
 std::set<FX_DWORD> ReferencedObjects(CPDF_Document* document,
                                      const std::set<FX_DWORD>& objnums,
                                      const std::set<const CPDF_Object*>& except) {
     std::set<FX_DWORD> found;
     if (!document || objnums.empty())
         return found;
+    ReferenceIndex* index = g_ReferenceIndex && g_ReferenceIndex->document == document ? g_ReferenceIndex : nullptr;
+    if (index) {
+        if (!index->built)
+            index->Build();
+        std::set<FX_DWORD> checked;
+        for (FX_DWORD n : objnums) {
+            auto it = index->holders.find(n);
+            if (it == index->holders.end())
+                continue;
+            for (FX_DWORD holder : it->second) {
+                if (!checked.insert(holder).second)
+                    continue;
+                CollectReferences(holder ? document->GetIndirectObject(holder) : document->GetTrailer(), objnums,
+                                  except, found, 0);
+            }
+        }
+        for (FX_DWORD n = index->lastIndexed + 1; n <= document->GetLastObjNum() && found.size() < objnums.size(); ++n)
+            CollectReferences(document->GetIndirectObject(n), objnums, except, found, 0);
+        return found;
+    }
     for (FX_DWORD n : document->GetLiveObjNums()) {
         CPDF_Object* object = document->GetIndirectObject(n);
         CollectReferences(object, objnums, except, found, 0);

@@ -180,6 +180,22 @@ bool DeleteUnusedXObject(CPDF_Document* document, CPDF_Stream* stream, FX_DWORD 
 // True when any loaded or stored object of the document other than `except` (and the objects
 // inside it) refers to objnum.
 bool IsObjectReferenced(CPDF_Document* document, FX_DWORD objnum, const CPDF_Object* except = nullptr);
+// While one lives on this thread, ReferencedObjects answers for the document from an index of
+// who refers to what, made at the first question: saving many pages then reads the document
+// once instead of once a page. Only for runs that change no older object to refer to one it
+// asks about (a save regenerating its pages' content).
+struct ReferenceIndex;
+class PageContentReferenceScope {
+public:
+    explicit PageContentReferenceScope(CPDF_Document* document);
+    ~PageContentReferenceScope();
+    PageContentReferenceScope(const PageContentReferenceScope&) = delete;
+    PageContentReferenceScope& operator=(const PageContentReferenceScope&) = delete;
+
+private:
+    ReferenceIndex* m_pOuter;
+    std::unique_ptr<ReferenceIndex> m_pIndex;
+};
 // Which of objnums some object of the document refers to, not counting references held by the
 // objects in `except` (and the direct objects inside them).
 std::set<FX_DWORD> ReferencedObjects(CPDF_Document* document,

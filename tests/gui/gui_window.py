@@ -46,6 +46,15 @@ class Home:
         # program's own default fits the page to the width of the view).
         general = {"file_logging": "true", "logfiles_path": self.logs, "IsMaximizedMainForm": "true",
                    "default PageZoom": "1"}
+        # One toolbar with the find field, as the checks' click positions expect, unless a check
+        # brings its own toolbar layout (an empty "toolbars" group is a start without one).
+        if "toolbars" not in settings:
+            general["main-version"] = "5986"
+            settings["toolbars"] = {
+                "toolbars_list\\1\\name": "Find", "toolbars_list\\size": "1",
+                "toolbars_items\\Find\\single_toolbar_items\\1\\name": "find_line_edit",
+                "toolbars_items\\Find\\single_toolbar_items\\1\\category": "find_line_edit",
+                "toolbars_items\\Find\\single_toolbar_items\\size": "1"}
         general.update(settings.pop("General", {}))
         with open(self.settings_path(), "w") as f:
             f.write("[General]\n")

@@ -89,7 +89,7 @@ private slots:
             "menuNavigation_Panels \"Navigation Panels\": actionDocument_Only - actionPages actionBookmarks "
             "actionAttachment actionSearch actionObject_TreeView actionSignatures actionLayers",
             "menuToolbars \"Toolbars\": - action_Toolbar_Settings menuResetToolbars",
-            "menuResetToolbars \"Reset toolbars\":  ",
+            "menuResetToolbars \"Reset toolbars\": actionMin_Toolbars actionMax_Toolbars",
             "menuInsert \"Objects\": actionAdd_RTF actionAdd_Text actionAdd_Image actionAdd_Line actionAdd_Rectangle "
             "actionAdd_Ellipse actionAdd_Pencil - menuPlaceInitials",
             "menuPlaceInitials \"Place Initials\": actionPlace_Initials actionOpenFolder_Initials",

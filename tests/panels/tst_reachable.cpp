@@ -226,7 +226,6 @@ private slots:
     void waitingSubmenusSaySo_data() {
         QTest::addColumn<QString>("menu");
         QTest::addColumn<int>("part");
-        QTest::newRow("toolbars") << "menuResetToolbars" << int(LaterPart::Preferences);
         QTest::newRow("initials") << "menuPlaceInitials" << int(LaterPart::Annotations);
         QTest::newRow("stamp") << "menuStampComment" << int(LaterPart::Annotations);
     }

@@ -1,0 +1,393 @@
+#include "preferences/windowpreferences.h"
+
+#include <QAction>
+#include <QMenu>
+#include <QMessageBox>
+#include <QToolBar>
+
+#include "app/settings/globalsettings.h"
+#include "app/util/files.h"
+#include "mainwindow/mainwindow.h"
+#include "mainwindow/mainwindowform.h"
+#include "preferences/aboutdialog.h"
+#include "preferences/mainoptionsdialog.h"
+#include "preferences/toolbarcatalogue.h"
+#include "preferences/toolbarsettings.h"
+
+namespace {
+
+WindowPreferences::DialogRunner& Runner() {
+    static WindowPreferences::DialogRunner runner;
+    return runner;
+}
+
+WindowPreferences::RestartNotice& Notice() {
+    static WindowPreferences::RestartNotice notice;
+    return notice;
+}
+
+const QString kStatusGroup = QStringLiteral("toolbar_status/");
+
+// The catalogue ids that stand for one of the window's actions.
+const QList<QPair<const char*, const char*>>& ActionIds() {
+    static const QList<QPair<const char*, const char*>> table = {
+        {"save", "actionSave"},
+        {"save_as", "actionSave_As"},
+        {"email_delivery", "actionEmail"},
+        {"print", "actionPrint"},
+        {"system_print", "actionSystemPrint"},
+        {"cut", "actionCut"},
+        {"copy", "actionCopy"},
+        {"paste", "actionPaste"},
+        {"delete", "actionDelete_Object"},
+        {"undo", "actionUndo"},
+        {"redo", "actionRedo"},
+        {"align_left", "actionAlign_Left"},
+        {"align_right", "actionAlign_Right"},
+        {"align_top", "actionAlign_Top"},
+        {"align_bottom", "actionAlign_Bottom"},
+        {"align_center_horizontal", "actionAlign_Center_Horizontal"},
+        {"align_center_vertical", "actionAlign_Center_Vertical"},
+        {"send_to_back", "actionSend_to_Back"},
+        {"send_backward", "actionSend_Backward"},
+        {"bring_forward", "actionBring_Forward"},
+        {"bring_to_front", "actionBring_to_Front"},
+        {"grid", "actionGrid"},
+        {"snap_to_grid", "actionSnap_to_Grid"},
+        {"previous_view", "actionPrevious_View"},
+        {"next_view", "actionNext_View"},
+        {"previous_page", "actionPrevious_Page"},
+        {"next_page", "actionNext_Page"},
+        {"zoom_out", "actionZoom_Out"},
+        {"actual_size", "actionActual_Size"},
+        {"zoom_in", "actionZoom_In"},
+        {"fit_page", "actionFit_Page"},
+        {"fit_width", "actionFit_Width"},
+        {"continuous_page", "actionContinuous"},
+        {"facing_pages", "actionFacing_Pages"},
+        {"rotate_counterclockwise", "actionRotate_Counterclockwise_90_degrees"},
+        {"rotate_clockwise", "actionRotate_Clockwise_90_degrees"},
+        {"edit_document", "actionEdit_Document"},
+        {"edit_text", "actionEdit_Text"},
+        {"edit_images", "actionEdit_Images"},
+        {"edit_vector_images", "actionEdit_Vector_Images"},
+        {"edit_forms", "actionEdit_Forms"},
+        {"hand_tool", "actionHand_Tool"},
+        {"select_text", "actionSelect_Text"},
+        {"take_snapshot", "actionTake_Snapshot"},
+        {"insert_link", "actionAdd_Link"},
+        {"button", "actionAdd_Button"},
+        {"check_box", "actionAdd_Check_box"},
+        {"combo_box", "actionAdd_Combo_box"},
+        {"text_field", "actionAdd_Edit_Box"},
+        {"list_box", "actionAdd_List_box"},
+        {"radio_button", "actionAdd_Radio_button"},
+        {"signature", "actionAdd_Signature"},
+        {"insert_formatted_text", "actionAdd_RTF"},
+        {"insert_text", "actionAdd_Text"},
+        {"insert_image", "actionAdd_Image"},
+        {"line", "actionAdd_Line"},
+        {"rectangle", "actionAdd_Rectangle"},
+        {"ellipse", "actionAdd_Ellipse"},
+        {"pencil", "actionAdd_Pencil"},
+        {"sticky_note", "actionAdd_Sticky_Note"},
+        {"attach_file_comment", "actionAttach_File_Comment"},
+        {"typewriter", "actionTypewriter_Comment"},
+        {"callout", "actionCallout_Comment"},
+        {"mark_redaction", "actionMark_for_Redaction"},
+        {"search_redact", "actionSearch_and_Redact"},
+        {"apply_redaction", "actionApply_Redaction"},
+        {"insert_blank_pages", "actionInsert_a_Blank_Pages"},
+        {"delete_pages", "actionDelete_Pages"},
+        {"crop_pages", "actionCrop_Pages"},
+        {"page_layout", "actionPage_layout"},
+        {"rotate_pages", "actionRotate_Pages"},
+        {"extract_pages", "actionExtract_Pages_to_PDF"},
+        {"insert_pages", "actionImport_Pages_from_Files"},
+        {"document_actions", "actionDocument_Actions"},
+        {"document_js", "actionDocument_JavaScript"},
+        {"page_properties", "actionPage_Properties"},
+        {"ocr", "actionOCR"},
+    };
+    return table;
+}
+
+}  // namespace
+
+void WindowPreferences::SetDialogRunner(DialogRunner runner) {
+    Runner() = std::move(runner);
+}
+
+void WindowPreferences::SetRestartNotice(RestartNotice notice) {
+    Notice() = std::move(notice);
+}
+
+QString WindowPreferences::RestartText() {
+    return QObject::tr("It's required to restart the program so the changes take effect.");
+}
+
+WindowPreferences* WindowPreferences::Install(MainWindow* window) {
+    auto* host = new WindowPreferences(window);
+    window->SetPreferencesHost(host);
+    host->BuildToolbars();
+    return host;
+}
+
+WindowPreferences::WindowPreferences(MainWindow* window) : QObject(window), window_(window) {}
+
+WindowPreferences::~WindowPreferences() {
+    if (window_ && window_->GetPreferencesHost() == this) {
+        window_->SetPreferencesHost(nullptr);
+        if (window_->GetFindBox() == toolbars_)
+            window_->SetFindBox(nullptr);
+    }
+}
+
+void WindowPreferences::RegisterActions() {
+    Ui_MainWindow* ui = window_->Form();
+    for (const auto& row : ActionIds())
+        if (QAction* action = ui->ActionByName(QLatin1String(row.second)))
+            toolbars_->RegisterAction(action, QLatin1String(row.first));
+    // Header and Footer, Watermark and Background: an action of their own that adds, with a
+    // menu holding the removal.
+    const QList<std::tuple<const char*, QAction*, QAction*, QString>> decorations = {
+        {"header_footer", ui->actionAddHeader, ui->actionDeleteHeader, QObject::tr("Header and Footer")},
+        {"watermark", ui->actionAddWatermark, ui->actionDeleteWatermark, QObject::tr("Watermark")},
+        {"background", ui->actionAddBackground, ui->actionDeleteBackground, QObject::tr("Background")}};
+    for (const auto& [id, add, remove, title] : decorations) {
+        auto* action = new QAction(title, window_);
+        action->setObjectName(QStringLiteral("toolbar_") + QLatin1String(id));
+        action->setIcon(add->icon());
+        auto* menu = new QMenu(window_);
+        menu->addAction(remove);
+        action->setMenu(menu);
+        connect(action, &QAction::triggered, add, &QAction::trigger);
+        connect(add, &QAction::changed, action, [action, add] { action->setEnabled(add->isEnabled()); });
+        action->setEnabled(add->isEnabled());
+        toolbars_->RegisterAction(action, QLatin1String(id));
+    }
+}
+
+void WindowPreferences::BuildToolbars() {
+    InitToolbarItemTitles();
+    InitToolbarCatalogue();
+    GlobalSettings* s = GlobalSettings::Instance();
+    auto last = [s](const char* key) { return s->Value(QLatin1String(key), 0).toInt(); };
+    toolbars_ = new ToolBarSettings(last("last_action_new"), last("last_action_align"), last("last_action_draw"),
+                                    last("last_action_measurement"), last("last_action_drawtext"),
+                                    last("last_action_move"), last("last_action_edit"), window_);
+    toolbars_->InitItemIcons();
+    Ui_MainWindow* ui = window_->Form();
+    toolbars_->SetMainWindow(window_);
+    toolbars_->SetToolbarMenu(window_->findChild<QMenu*>(QStringLiteral("menuToolbars")));
+    RegisterActions();
+
+    // The split buttons: their menus and the tools they can show, in the window's numbering.
+    auto* moveMenu = new QMenu(window_);
+    moveMenu->addActions({ui->actionSend_to_Back, ui->actionBring_to_Front, ui->actionSend_Backward,
+                          ui->actionBring_Forward});
+    auto* editMenu = new QMenu(window_);
+    editMenu->addActions({ui->actionEdit_Document, ui->actionEdit_Text, ui->actionEdit_Images,
+                          ui->actionEdit_Vector_Images, ui->actionEdit_Forms});
+    QMenu* newMenu = ui->menuNew;
+    toolbars_->SetMenu(QStringLiteral("new"), newMenu);
+    toolbars_->SetChoices(QStringLiteral("new"), {ui->actionNew, ui->actionFrom_Files, ui->actionFrom_Scanner});
+    toolbars_->SetMenu(QStringLiteral("open"), window_->RecentFilesMenu());
+    toolbars_->SetChoices(QStringLiteral("open"), {ui->actionOpen});
+    toolbars_->SetMenu(QStringLiteral("align_button"), ui->menuAlign_Objects);
+    toolbars_->SetChoices(QStringLiteral("align_button"),
+                          {ui->actionAlign_Left, ui->actionAlign_Right, ui->actionAlign_Top, ui->actionAlign_Bottom,
+                           ui->actionAlign_Center_Horizontal, ui->actionAlign_Center_Vertical});
+    toolbars_->SetMenu(QStringLiteral("move_button"), moveMenu);
+    toolbars_->SetChoices(QStringLiteral("move_button"), moveMenu->actions());
+    toolbars_->SetMenu(QStringLiteral("draw_comment"), ui->menuDrawingComments);
+    toolbars_->SetChoices(QStringLiteral("draw_comment"),
+                          {ui->actionLine_comment, ui->actionArrow_comment, ui->actionRectangle_comment,
+                           ui->actionEllipse_comment, ui->actionPencil_comment, ui->actionBrush_comment,
+                           ui->actionPolygon_comment, ui->actionCloud_comment});
+    toolbars_->SetMenu(QStringLiteral("highlight_text"), window_->CommentTextMenu());
+    toolbars_->SetChoices(QStringLiteral("highlight_text"),
+                          {ui->actionHighlight_Text, ui->actionStrikeout_Text, ui->actionUnderline_Text});
+    toolbars_->SetMenu(QStringLiteral("measurement_comment"), ui->menuMeasurements);
+    toolbars_->SetChoices(QStringLiteral("measurement_comment"),
+                          {ui->actionDistance_tool, ui->actionPerimeter_tool, ui->actionArea_tool});
+    toolbars_->SetMenu(QStringLiteral("edit_tools"), editMenu);
+    toolbars_->SetChoices(QStringLiteral("edit_tools"), editMenu->actions());
+    toolbars_->SetMenu(QStringLiteral("label"), ui->menuCommentLabel);
+    toolbars_->SetMenu(QStringLiteral("button_stamp"), window_->findChild<QMenu*>(QStringLiteral("menuStampComment")));
+    toolbars_->SetMenu(QStringLiteral("button_show"), window_->CommentViewMenu());
+    toolbars_->SetMenu(QStringLiteral("button_place_initials"),
+                       window_->findChild<QMenu*>(QStringLiteral("menuPlaceInitials")));
+    toolbars_->SetMenu(QStringLiteral("toolbars"), toolbars_->ToolbarMenu());
+    toolbars_->SetActionActualSize(ui->actionActual_Size);
+    ConnectToolbars();
+
+    // A layout is built from "Maximum tools" at a first start, after an upgrade from a version
+    // that stored none, and whenever no layout was ever stored; a stored empty one stays empty.
+    if (GlobalSettings::GetMainVersion(s) < 5901 || !AbstractToolbarSettings::HasStoredLayout()) {
+        toolbars_->RemoveAllToolbars();
+        toolbars_->CreateMaximumTools();
+        GlobalSettings::SetGeometryToolBars(s, window_->saveState(0));
+        toolbars_->SaveLayout();
+    } else {
+        toolbars_->LoadLayout();
+        for (const QString& name : toolbars_->ToolbarNames()) {
+            const QVariant visible = s->Value(kStatusGroup + SanitizeSettingsKeyPart(name), true);
+            if (!visible.toBool())
+                toolbars_->HideToolbar(name);
+        }
+    }
+    // The toolbars' find field takes the place of the side panels' stand-in find bar.
+    if (auto* standIn = window_->findChild<QToolBar*>(QStringLiteral("findToolBar")))
+        delete standIn;
+    window_->SetFindBox(toolbars_);
+}
+
+void WindowPreferences::ConnectToolbars() {
+    connect(toolbars_, &ToolBarSettings::EnterPressed, window_, &MainWindow::Spin_enterPressed);
+    connect(toolbars_, &ToolBarSettings::currentIndexChanged, window_, &MainWindow::zoom_currentIndexChanged);
+    connect(toolbars_, &ToolBarSettings::returnPressed, window_, &MainWindow::FindReturnPressed);
+    // A tool chosen from a menu becomes the one its split buttons show and remember.
+    const QList<QPair<QString, const char*>> remembered = {
+        {QStringLiteral("new"), "last_action_new"},
+        {QStringLiteral("align_button"), "last_action_align"},
+        {QStringLiteral("move_button"), "last_action_move"},
+        {QStringLiteral("draw_comment"), "last_action_draw"},
+        {QStringLiteral("highlight_text"), "last_action_drawtext"},
+        {QStringLiteral("measurement_comment"), "last_action_measurement"},
+        {QStringLiteral("edit_tools"), "last_action_edit"}};
+    Ui_MainWindow* ui = window_->Form();
+    const QMap<QString, QList<QAction*>> choices = {
+        {QStringLiteral("new"), {ui->actionNew, ui->actionFrom_Files, ui->actionFrom_Scanner}},
+        {QStringLiteral("align_button"),
+         {ui->actionAlign_Left, ui->actionAlign_Right, ui->actionAlign_Top, ui->actionAlign_Bottom,
+          ui->actionAlign_Center_Horizontal, ui->actionAlign_Center_Vertical}},
+        {QStringLiteral("move_button"),
+         {ui->actionSend_to_Back, ui->actionBring_to_Front, ui->actionSend_Backward, ui->actionBring_Forward}},
+        {QStringLiteral("draw_comment"),
+         {ui->actionLine_comment, ui->actionArrow_comment, ui->actionRectangle_comment, ui->actionEllipse_comment,
+          ui->actionPencil_comment, ui->actionBrush_comment, ui->actionPolygon_comment, ui->actionCloud_comment}},
+        {QStringLiteral("highlight_text"), {ui->actionHighlight_Text, ui->actionStrikeout_Text, ui->actionUnderline_Text}},
+        {QStringLiteral("measurement_comment"), {ui->actionDistance_tool, ui->actionPerimeter_tool, ui->actionArea_tool}},
+        {QStringLiteral("edit_tools"),
+         {ui->actionEdit_Document, ui->actionEdit_Text, ui->actionEdit_Images, ui->actionEdit_Vector_Images,
+          ui->actionEdit_Forms}}};
+    for (const auto& [id, key] : remembered) {
+        const QList<QAction*> actions = choices.value(id);
+        for (int i = 0; i < actions.size(); ++i) {
+            QAction* action = actions.at(i);
+            const QString itemId = id;
+            const QString settingsKey = QLatin1String(key);
+            connect(action, &QAction::triggered, toolbars_, [this, itemId, settingsKey, action, i] {
+                toolbars_->SetItemState(itemId, action);
+                GlobalSettings::Instance()->SetValue(settingsKey, i);
+            });
+            // Checkable tools: their button shows whether one of its tools is on.
+            if (action->isCheckable())
+                connect(action, &QAction::toggled, toolbars_, [this, itemId, actions] {
+                    bool on = false;
+                    for (QAction* a : actions)
+                        on = on || a->isChecked();
+                    toolbars_->SetItemChecked(itemId, on);
+                });
+        }
+    }
+    connect(ui->menuCommentLabel, &QMenu::triggered, toolbars_, [this](QAction* action) {
+        const int index = window_->Form()->menuCommentLabel->actions().indexOf(action);
+        if (index >= 0)
+            toolbars_->SetCurrentLabelIndex(index);
+    });
+}
+
+void WindowPreferences::ShowDocumentState(const QString& zoomText, const QString& pageCountText, int page,
+                                          bool documentShown) {
+    toolbars_->SetZoomComboEnabled(documentShown);
+    toolbars_->SetPageCounterEnabled(documentShown);
+    toolbars_->SetPageCountText(pageCountText);
+    toolbars_->SetCurrentPage(page);
+    toolbars_->SetZoomText(zoomText);
+}
+
+void WindowPreferences::SetEditingAllowed(bool allowed) {
+    toolbars_->SetEditingAllowed(allowed);
+    for (const char* id : {"draw_comment", "highlight_text", "measurement_comment", "edit_tools", "label",
+                           "button_stamp", "button_show", "button_place_initials"})
+        toolbars_->SetItemEnabled(QLatin1String(id), allowed);
+}
+
+void WindowPreferences::SaveToolbars() {
+    toolbars_->SaveLayout();
+    GlobalSettings* s = GlobalSettings::Instance();
+    for (ToolBarData* data : toolbars_->Toolbars())
+        if (data->ToolBar())
+            s->SetValue(kStatusGroup + SanitizeSettingsKeyPart(data->Name()), !data->ToolBar()->isHidden());
+}
+
+void WindowPreferences::SetToolbarsHidden(bool hidden) {
+    if (hidden) {
+        hiddenForFullScreen_.clear();
+        for (ToolBarData* data : toolbars_->Toolbars())
+            if (data->ToolBar() && !data->ToolBar()->isHidden())
+                hiddenForFullScreen_ << data->Name();
+        toolbars_->HideAllToolbars();
+    } else {
+        for (const QString& name : hiddenForFullScreen_)
+            if (QToolBar* toolbar = toolbars_->ToolbarByName(name))
+                toolbar->show();
+        hiddenForFullScreen_.clear();
+    }
+}
+
+void WindowPreferences::ResetToolbars(bool maximum) {
+    toolbars_->RemoveAllToolbars();
+    if (maximum)
+        toolbars_->CreateMaximumTools();
+    else
+        toolbars_->CreateMinimumTools();
+    // The new widgets start with the current document's page, zoom and find state.
+    window_->changePage();
+}
+
+void WindowPreferences::RebuildTitles() {
+    InitToolbarItemTitles();
+    InitToolbarCatalogue();
+}
+
+void WindowPreferences::OpenSettingsDialog(int page) {
+    window_->StorePreferences();
+    delete dialog_;
+    dialog_ = new MainOptionsDialog(window_);
+    dialog_->SetToolbarSettings(toolbars_);
+    dialog_->AddShortcutMenus(window_);
+    dialog_->HideUpdatePage(GlobalSettings::GetCheckUpdatesAllowed(GlobalSettings::Instance()));
+    if (page >= 0)
+        dialog_->ShowPage(page);
+    const int result = Runner() ? Runner()(dialog_) : dialog_->exec();
+    if (!dialog_)
+        return;
+    if (result == QDialog::Accepted) {
+        window_->ApplyAcceptedPreferences();
+        window_->ApplyKeyboardShortcuts(false);
+        if (dialog_->IsLanguageChanged())
+            RebuildTitles();
+    }
+    if (dialog_->IsRestartRequired()) {
+        if (Notice())
+            Notice()(window_, RestartText());
+        else
+            QMessageBox::information(window_, QString(), RestartText());
+    }
+}
+
+void WindowPreferences::OpenAboutDialog() {
+    AboutDialog dialog(window_, window_->AppStyle() == QLatin1String("Dark"));
+    dialog.FillInfo(GlobalSettings::GetLang(GlobalSettings::Instance()));
+    if (Runner())
+        dialog.show();
+    else
+        dialog.exec();
+}
+
+MainOptionsDialog* WindowPreferences::LastDialog() const {
+    return dialog_.data();
+}
