@@ -770,8 +770,9 @@ public:
     // `path`. False when nothing was written. Callable from a pool thread: the preparation and
     // the import run on the controller's thread, the save on the caller's.
     bool ExportPages(CPDF_Document* target, const QString& path, const QList<int>& pages, QProgressBar* progress);
-    // Removes catalog and page entries the display does not need; flattens the page tree.
-    void RemoveUnusedElements();
+    // Removes catalog and page entries the display does not need; flattens the page tree. With
+    // keepPdfA the structure, mark information, output intents and metadata of a PDF/A file stay.
+    void RemoveUnusedElements(bool keepPdfA = false);
     // Takes the record; it applies at the next save.
     void SetSecurity(const DocSecurityInfo& record);
     // From now on every save of this controller is written in full, whatever `incremental`

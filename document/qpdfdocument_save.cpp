@@ -1,6 +1,7 @@
 // Saving: preparing the edited pages, the save itself with its choice between a plain, an
 // incremental, an XFA and an encrypting write, exporting pages into a new file, the optimised
 // save's clean-up and the security setter.
+#include <QSet>
 #include <QCoreApplication>
 #include <QMessageBox>
 #include <QMetaObject>
@@ -375,14 +376,17 @@ bool QPDFDocument::ExportPages(CPDF_Document* target, const QString& path, const
     return writer.Finish(ok) && ok;
 }
 
-void QPDFDocument::RemoveUnusedElements() {
+void QPDFDocument::RemoveUnusedElements(bool keepPdfA) {
     if (document_) {
         RebuildFlatPageTree(document_);
         if (CPDF_Dictionary* root = document_->GetRoot()) {
+            // What a PDF/A file's conformance rests on stays when it is to be kept.
+            static const QSet<QByteArray> conformance = {"StructTreeRoot", "MarkInfo", "OutputIntents", "Metadata"};
             for (const char* key : {"AIMetaData", "StructTreeRoot", "Threads", "PageLabels", "URI", "MarkInfo",
                                     "SpiderInfo", "OutputIntents", "PieceInfo", "Perms", "Legal", "Collection",
                                     "Requirements", "FICL:Enfocus", "Metadata"})
-                root->RemoveAt(key);
+                if (!keepPdfA || !conformance.contains(QByteArray(key)))
+                    root->RemoveAt(key);
         }
         for (int i = 0, n = document_->GetPageCount(); i < n; ++i) {
             if (CPDF_Dictionary* page = document_->GetPage(i))

@@ -241,6 +241,19 @@ void MainWindow::OpenExplorerListFile(bool combine) {
         OpenFile(combine ? QLatin1String(kCombinePrefix) + path : path);
 }
 
+namespace {
+
+MainWindow::CombineFilesHandler& CombineHandler() {
+    static MainWindow::CombineFilesHandler handler;
+    return handler;
+}
+
+}  // namespace
+
+void MainWindow::SetCombineFilesHandler(CombineFilesHandler handler) {
+    CombineHandler() = std::move(handler);
+}
+
 void MainWindow::OpenFile(const QString& message) {
     QString path = message;
     bool combine = false;
@@ -253,6 +266,11 @@ void MainWindow::OpenFile(const QString& message) {
     if (path.isEmpty())
         return;
     Log(QStringLiteral("Try open file: ") + path);
+    if (!combine && CombineHandler() && CombineHandler()(this, {path}, false)) {
+        raise();
+        activateWindow();
+        return;
+    }
     if (!combine)
         OpenFileAtPage(path, -1);
     else
@@ -264,15 +282,18 @@ void MainWindow::OpenFile(const QString& message) {
 void MainWindow::QueueFileToCombine(const QString& path) {
     // Files asked for in one go (a selection handed over by the desktop arrives as one message
     // per file) are collected and answered once; files that come while the answer is on screen
-    // belong to it. Combining files into a new document arrives with the page-organisation
-    // dialogs; until then the user is told so.
+    // belong to it; they go to the combine dialog.
     m_filesToCombine.append(path);
     if (m_filesToCombine.size() > 1)
         return;
     QTimer::singleShot(250, this, [this] {
         Log(QStringLiteral("Files to combine: ") + m_filesToCombine.join(QStringLiteral(", ")));
-        ShowNotAvailableYet(this, tr("Combine Files"), LaterPart::Pages);
+        const QStringList files = m_filesToCombine;
         m_filesToCombine.clear();
+        if (CombineHandler())
+            CombineHandler()(this, files, true);
+        else
+            ShowNotAvailableYet(this, tr("Combine Files"), LaterPart::Pages);
     });
 }
 

@@ -112,6 +112,11 @@ public:
     // XPS converter.
     using TiffConverter = std::function<int(const QString& tiffPath, const QString& pdfPath)>;
     static void SetTiffConverter(TiffConverter converter);
+    // Files to combine, handed to the combine dialog of the page organisation (installed at
+    // start-up). With `combine` false a file was opened in the ordinary way: the handler takes
+    // it (returns true) only while its dialog is open.
+    using CombineFilesHandler = std::function<bool(MainWindow* window, const QStringList& files, bool combine)>;
+    static void SetCombineFilesHandler(CombineFilesHandler handler);
     // What the Save Optimized dialog hands back; false from the prompt when the user cancelled.
     // Installed at start-up by the program (the dialog lives in the page organisation layer).
     struct SaveOptimizedChoice {
@@ -400,7 +405,6 @@ public slots:
     void DocPrint(int bUI, int nStart, int nEnd, int bSilent, int bShrinkToFit, int bPrintAsImage, int bReverse,
                   int bAnnotations);
     void ShowSignatureDialog(CPDF_FormControl* control, bool visible);
-    void PageLayoutRequested();
     void DocumentPropertiesRequested(int tab);
 
 protected:

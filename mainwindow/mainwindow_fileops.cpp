@@ -47,11 +47,16 @@ bool MainWindow::SaveOptimizedAs() {
     choice.images.grayMode = 0;
     if (!SaveOptimizedHolder()(this, HasLayers(doc), choice))
         return false;
-    doc->SetModified();
-    if (choice.removeUnused)
-        doc->RemoveUnusedElements();
+    // The open document is written to the chosen file first; only that copy loses its unused
+    // elements, so a cancelled Save As leaves the document as it was.
     if (!SaveDocumentAs(QString(), false))
         return false;
+    doc = CurrentDocument();
+    if (!doc)
+        return false;
+    doc->SetModified();
+    if (choice.removeUnused)
+        doc->RemoveUnusedElements(choice.pdfA);
     const QString path = m_docTab->GetTabFilePath(m_docTab->currentIndex());
     const int page = doc->CurrentPage();
     UpdateFilesHistory();
@@ -105,9 +110,8 @@ bool MainWindow::SaveOptimizedAs() {
     }
     if (!reopen())
         return false;
-    // Every save of the controller writes the packet once the document carries the flag.
-    if (choice.pdfA)
-        CurrentDocument()->SetPdfAMetadata();
+    // "PDF/A Compatible" keeps the conformance the document had (its metadata, output intents,
+    // mark information and structure stay); it claims none the document did not have.
     const bool saved = save(nullptr);
     m_docTab->ResetInteractionState();
     return saved;

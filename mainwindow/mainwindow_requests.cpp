@@ -19,7 +19,6 @@ void MainWindow::ConnectDocumentRequests() {
     connect(m_docTab, &QDocTab::signalPrint, this, &MainWindow::SignalPrint);
     connect(m_docTab, &QDocTab::docPrint, this, &MainWindow::DocPrint);
     connect(m_docTab, &QDocTab::showSignatureDialog, this, &MainWindow::ShowSignatureDialog);
-    connect(m_docTab, &QDocTab::pageLayoutRequested, this, &MainWindow::PageLayoutRequested);
     connect(m_docTab, &QDocTab::documentPropertiesRequested, this, &MainWindow::DocumentPropertiesRequested);
     connect(ui->actionProperties, &QAction::triggered, this, [this] { DocumentPropertiesRequested(0); });
     // An invisible signature goes into a new field without appearance.
@@ -65,10 +64,6 @@ void MainWindow::ShowSignatureDialog(CPDF_FormControl* control, bool) {
     // The signed file opens in its own tab.
     if (runner->Sign(this, tab->Document(), tab->GetFilePath(), field, &signedPath))
         OpenFileAtPage(signedPath, 0);
-}
-
-void MainWindow::PageLayoutRequested() {
-    ShowNotAvailableYet(this, ui->actionCrop_Pages->text(), LaterPart::Pages);
 }
 
 void MainWindow::DocumentPropertiesRequested(int tab) {

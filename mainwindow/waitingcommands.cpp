@@ -9,24 +9,8 @@
 
 const QList<MainWindow::WaitingCommand>& MainWindow::WaitingCommands() {
     static const QList<WaitingCommand> table = {
-        // Page dialogs: new documents, page operations, paste to several pages, deleting
-        // across pages, cropping, headers, watermarks and backgrounds.
-        {"actionNew", LaterPart::Pages},
-        {"actionFrom_Files", LaterPart::Pages},
-        {"actionInsert_a_Blank_Pages", LaterPart::Pages},
-        {"actionMove_Pages", LaterPart::Pages},
-        {"actionPage_layout", LaterPart::Pages},
-        {"actionRotate_Pages", LaterPart::Pages},
-        {"actionExtract_Pages_to_PDF", LaterPart::Pages},
-        {"actionImport_Pages_from_Files", LaterPart::Pages},
-        {"actionOrganize_Pages", LaterPart::Pages},
-        {"actionPasteAll", LaterPart::Pages},
-        {"actionDelete_across_pages", LaterPart::Pages},
-        {"actionCrop_Pages", LaterPart::Pages},
+        // Page decorations: the rich-text box.
         {"actionAdd_HTML", LaterPart::Pages},
-        // Conversion and export.
-        {"actionExportToImages", LaterPart::Conversion},
-        {"actionExportToText", LaterPart::Conversion},
     };
     return table;
 }

@@ -137,16 +137,7 @@ void ExportBaseDialog::pb_browse() {
     folder = QFileInfo(chosen).absolutePath() + QDir::separator();
 }
 
-void ExportBaseDialog::pb_ok() {
-    if (!pageRange->CheckPageRange())
-        return;
-    QString path = lineEdit_fileName->text();
-    if (path.isEmpty() || path.endsWith(QLatin1Char('\\')) || path.endsWith(QLatin1Char('/'))) {
-        ShowMessage(CantSaveText(path));
-        return;
-    }
-    path = WithExtension(path);
-    lineEdit_fileName->setText(path);
+bool ExportBaseDialog::CanWrite(const QString& path) {
     // Opened without truncating; a file the check created is removed again.
     const QFileInfo info(path);
     const bool existed = info.exists();
@@ -158,7 +149,27 @@ void ExportBaseDialog::pb_ok() {
         file.close();
     if (writable && !existed)
         file.remove();
-    if (!writable) {
+    return writable;
+}
+
+bool ExportBaseDialog::CheckRangeAndName(QString& path) {
+    if (!pageRange->CheckPageRange())
+        return false;
+    path = lineEdit_fileName->text();
+    if (path.isEmpty() || path.endsWith(QLatin1Char('\\')) || path.endsWith(QLatin1Char('/'))) {
+        ShowMessage(CantSaveText(path));
+        return false;
+    }
+    return true;
+}
+
+void ExportBaseDialog::pb_ok() {
+    QString path;
+    if (!CheckRangeAndName(path))
+        return;
+    path = WithExtension(path);
+    lineEdit_fileName->setText(path);
+    if (!CanWrite(path)) {
         ShowMessage(CantSaveText(path));
         return;
     }

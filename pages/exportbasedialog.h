@@ -35,6 +35,9 @@ public:
     static void SetMessageShower(MessageShower shower);
     // "Can't save to the file:" with the path and the usual reasons.
     static QString CantSaveText(const QString& path);
+    // Whether the file can be written: tried without truncating, and a file the try created is
+    // removed again.
+    static bool CanWrite(const QString& path);
 
     QLineEdit* FileEdit() const { return lineEdit_fileName; }
     PageRangeWidget* PageRange() const { return pageRange; }
@@ -46,6 +49,9 @@ public slots:
 
 protected:
     static void ShowMessage(const QString& text);
+    // The first checks of Export: a valid page range and a file name that is not empty and does
+    // not end with a separator (else the message); the name in `path`.
+    bool CheckRangeAndName(QString& path);
     // The path with the extension appended unless it already ends with it (any case).
     QString WithExtension(const QString& path) const;
 

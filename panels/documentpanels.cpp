@@ -888,16 +888,38 @@ QList<int> DocumentPanels::MovedOrder(int count, const QList<int>& pages, int po
     return order;
 }
 
-void DocumentPanels::MovePagesByDragging(QList<int> pages, int pos, bool moveAfterPage) {
+QList<int> DocumentPanels::MovedOrderInListOrder(int count, const QList<int>& pages, int pos, bool after) {
+    QList<int> moved;
+    for (int p : pages)
+        if (p >= 0 && p < count && !moved.contains(p))
+            moved << p;
+    if (moved.isEmpty() || pos < 0 || pos >= count)
+        return {};
+    QList<int> rest;
+    for (int i = 0; i < count; ++i)
+        if (!moved.contains(i))
+            rest << i;
+    // Behind the target page, or before it; a target among the moved pages keeps its place
+    // among the others: the pages go where it was.
+    int insertAt = 0;
+    if (moved.contains(pos)) {
+        for (int i = 0; i < pos; ++i)
+            insertAt += moved.contains(i) ? 0 : 1;
+    } else {
+        insertAt = rest.indexOf(pos) + (after ? 1 : 0);
+    }
+    QList<int> order = rest.mid(0, insertAt);
+    order += moved;
+    order += rest.mid(insertAt);
+    return order;
+}
+
+void DocumentPanels::ApplyPageOrder(const QList<int>& order, int current, bool followCurrent) {
     const QScopedValueRollback<bool> guard(changingPages_, true);
     QPDFDocument* document = Document();
     const int count = document->PageCount();
-    pages.erase(std::remove_if(pages.begin(), pages.end(), [&](int p) { return p < 0 || p >= count; }),
-                pages.end());
-    if (pages.isEmpty() || pos < 0 || pos >= count)
+    if (order.size() != count)
         return;
-    const int current = document->CurrentPage();
-    const QList<int> order = MovedOrder(count, pages, pos, moveAfterPage);
     QList<int> present;
     for (int i = 0; i < count; ++i)
         present << i;
@@ -909,7 +931,50 @@ void DocumentPanels::MovePagesByDragging(QList<int> pages, int pos, bool moveAft
             present.move(from, j);
         }
     }
-    AfterPageChange(GoToMovedPage() ? order.indexOf(current) : current);
+    AfterPageChange(followCurrent ? order.indexOf(current) : current);
+}
+
+void DocumentPanels::PagesInserted(int index, int count, int current) {
+    for (int i = 0; i < count; ++i)
+        thumbnails_->InsertThumbnail(index + i, true);
+    AfterPageChange(std::clamp(current, 0, std::max(0, Document()->PageCount() - 1)));
+}
+
+void DocumentPanels::PagesChanged(int current) {
+    thumbnails_->InvalidateAll();
+    AfterPageChange(std::clamp(current, 0, std::max(0, Document()->PageCount() - 1)));
+}
+
+void DocumentPanels::OrganizePages() {
+    const QList<int> sizes = SplitterSizes();
+    if (sizes.isEmpty())
+        return;
+    panelTabs_->show();
+    if (sizes[1] < sizes[0]) {
+        // Already organising: the pages come back beside the panel.
+        panelTabs_->setMaximumWidth(10000);
+        const int total = sizes[0] + sizes[1] + sizes[2];
+        splitter_->setSizes({leftPanelWidth_, std::max(0, total - leftPanelWidth_ - sizes[2]), sizes[2]});
+        emit tab_->changePage();
+        return;
+    }
+    panelTabs_->setCurrentWidget(LeftPanel(0));
+    panelTabs_->setMinimumWidth(collapsedWidth_);
+    panelTabs_->setMaximumWidth(10000 * 10000);
+    splitter_->setSizes({sizes[0] + sizes[1] + sizes[2], 0, 0});
+    thumbnails_->UpdateLayout(true);
+    emit tab_->changePage();
+}
+
+void DocumentPanels::MovePagesByDragging(QList<int> pages, int pos, bool moveAfterPage) {
+    QPDFDocument* document = Document();
+    const int count = document->PageCount();
+    pages.erase(std::remove_if(pages.begin(), pages.end(), [&](int p) { return p < 0 || p >= count; }),
+                pages.end());
+    if (pages.isEmpty() || pos < 0 || pos >= count)
+        return;
+    const int current = document->CurrentPage();
+    ApplyPageOrder(MovedOrder(count, pages, pos, moveAfterPage), current, GoToMovedPage());
 }
 
 int DocumentPanels::InsertFromFile(const QString& fileName, const QString& range, int pos) {
@@ -1048,6 +1113,11 @@ DocumentPanels::BookmarkPropertiesCommand& BookmarkPropertiesCommand() {
     return command;
 }
 
+std::function<void(QTabPage*)>& PageDialogCommand(DocumentPanels::PageDialog which) {
+    static std::function<void(QTabPage*)> commands[4];
+    return commands[int(which)];
+}
+
 }  // namespace
 
 void DocumentPanels::SetReplacePagesCommand(std::function<void()> command) {
@@ -1062,16 +1132,31 @@ void DocumentPanels::SetBookmarkPropertiesCommand(BookmarkPropertiesCommand comm
     BookmarkPropertiesCommand() = std::move(command);
 }
 
+void DocumentPanels::SetPageDialogCommand(PageDialog which, std::function<void(QTabPage*)> command) {
+    PageDialogCommand(which) = std::move(command);
+}
+
 void DocumentPanels::ConnectPageDialogs() {
     // Dialogs that later parts of the program bring say what they wait for; the rest act.
     auto waiting = [this](const QString& command, LaterPart part) {
         return [this, command, part] { ShowNotAvailableYet(thumbnails_, command, part); };
     };
+    // The page organisation's dialogs, or what they wait for while none is installed.
+    auto pageDialog = [this](PageDialog which, const QString& command) {
+        return [this, which, command] {
+            if (PageDialogCommand(which))
+                PageDialogCommand(which)(tab_);
+            else
+                ShowNotAvailableYet(thumbnails_, command, LaterPart::Pages);
+        };
+    };
     connect(thumbnailForm_, &ThumbnailForm::signalInsertBlankPages, this,
-            waiting(UiText::InsertBlankPages(), LaterPart::Pages));
-    connect(thumbnailForm_, &ThumbnailForm::signalRotatePages, this, waiting(UiText::RotatePages(), LaterPart::Pages));
-    connect(thumbnails_, &QThumbnailsList::insertPages, this, waiting(UiText::InsertPages(), LaterPart::Pages));
-    connect(thumbnails_, &QThumbnailsList::extractPages, this, waiting(UiText::ExtractPages(), LaterPart::Pages));
+            pageDialog(PageDialog::InsertBlankPages, UiText::InsertBlankPages()));
+    connect(thumbnailForm_, &ThumbnailForm::signalRotatePages, this,
+            pageDialog(PageDialog::RotatePages, UiText::RotatePages()));
+    connect(thumbnails_, &QThumbnailsList::insertPages, this, pageDialog(PageDialog::InsertPages, UiText::InsertPages()));
+    connect(thumbnails_, &QThumbnailsList::extractPages, this,
+            pageDialog(PageDialog::ExtractPages, UiText::ExtractPages()));
     connect(thumbnails_, &QThumbnailsList::showPageProperties, this, [this, waiting] {
         if (PagePropertiesCommand())
             PagePropertiesCommand()(tab_);

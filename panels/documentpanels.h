@@ -124,6 +124,25 @@ public:
     bool DeletePageList(const QList<int>& pages);
     // The order of page indices after moving `pages` before `pos` (after it with `after`).
     static QList<int> MovedOrder(int count, const QList<int>& pages, int pos, bool after);
+    // The same with the moved pages kept in the order given (each taken once), as Move Pages
+    // moves them.
+    static QList<int> MovedOrderInListOrder(int count, const QList<int>& pages, int pos, bool after);
+    // Puts the pages into `order` (a permutation of the page indices), moving their thumbnails
+    // along; the view then shows the page that was current (or the page at `current` when
+    // followCurrent is false).
+    void ApplyPageOrder(const QList<int>& order, int current, bool followCurrent);
+    // After pages were inserted at `index` by someone else: their thumbnails, the layout and the
+    // current page.
+    void PagesInserted(int index, int count, int current);
+    // After the pages changed in place (rotation, boxes, contents): layout and thumbnails.
+    void PagesChanged(int current);
+    // Organize Pages: the thumbnails take the whole width of the tab; chosen again, the pages
+    // come back.
+    void OrganizePages();
+
+    // The Pages panel's dialog commands, installed by the page organisation.
+    enum class PageDialog { InsertBlankPages, RotatePages, InsertPages, ExtractPages };
+    static void SetPageDialogCommand(PageDialog which, std::function<void(QTabPage*)> command);
 
 public slots:
     // Reloads the thumbnails from the document (after opening a file).

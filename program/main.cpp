@@ -32,6 +32,8 @@
 #include "ocr/tesseractengine.h"
 #include "mainwindow/mainwindow.h"
 #include "mainwindow/qtsingleapplication.h"
+#include "pages/combine/fileappender.h"
+#include "pages/pageorganisation.h"
 #include "pages/decoration_dialogs/decorationdialogs.h"
 #include "pages/decorations/stampformobjects.h"
 #include "pages/replacepagesdialog.h"
@@ -244,11 +246,16 @@ int main(int argc, char** argv) {
     MainWindow::SetXpsConverter(ConvertXpsToPdf);
     MainWindow::SetTiffConverter(
         [](const QString& tiffPath, const QString& pdfPath) { return ConvertTiffToPdf(pdfPath, tiffPath); });
+    // Combining and inserting files convert TIFF images the same way.
+    FileAppender::SetTiffConverter(
+        [](const QString& pdfPath, const QString& tiffPath) { return ConvertTiffToPdf(pdfPath, tiffPath); });
+    FileAppender::SetTiffPageCounter([](const QString& tiffPath) { return CountTiffPages(tiffPath); });
     // Files to combine all go to the window as messages; to open, the first is the window's
     // file (with its page) and the others follow.
     MainWindow window(nullptr, programFolder, combine ? QString() : filePath, page, fromPrinter,
                       anotherInstanceRunning, open, combine);
     AttachDocumentPanels(&window);
+    PageOrganisation::Install(&window);
     AttachAnnotationCommands(&window);
     // The toolbars, the preferences dialog and About.
     WindowPreferences::Install(&window);

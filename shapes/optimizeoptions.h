@@ -9,7 +9,7 @@ struct OptimizeOptions {
     int jpegQuality = 80;
     // Colour images: 1 JPEG, 0 uncompressed (Flate in the writer).
     int colourFormat = 1;
-    // Black-and-white images: 5 CCITT Group 4, 3 JPEG-flagged, 0 lossless.
+    // Black-and-white images: 5 CCITT Group 4, 3 JBIG2 (the writer's lossy flag), 0 lossless.
     int monoFormat = 5;
     int colourDpi = 150;
     int monoDpi = 300;

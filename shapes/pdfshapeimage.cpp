@@ -197,6 +197,15 @@ QImage PdfShapeImage::GetImage(bool* isMask, const CPDF_Dictionary* resources) {
             *isMask = s.IsAlphaMask();
         return MonoFromBits(s, s.IsAlphaMask());
     }
+    // A 1-bit image of black and white (a scan, in either sense of its bits) stays bilevel.
+    const std::vector<uint32_t>& palette = s.GetPalette();
+    auto pure = [](uint32_t argb) { return (argb & 0xFFFFFF) == 0 || (argb & 0xFFFFFF) == 0xFFFFFF; };
+    if (s.GetBPP() == 1 && palette.size() == 2 && pure(palette[0]) && pure(palette[1]) &&
+        (palette[0] & 0xFFFFFF) != (palette[1] & 0xFFFFFF) && (!k || !k->GetBuffer())) {
+        QImage out = MonoFromBits(s, false);
+        out.setColorTable({QRgb(palette[0] | 0xFF000000u), QRgb(palette[1] | 0xFF000000u)});
+        return out;
+    }
     if (!k || !k->GetBuffer())
         return ArgbFromBitmap(s);
     // A one-pixel image under a larger mask (the loader may have stretched it to the mask).
@@ -357,6 +366,9 @@ bool PdfShapeImage::OptimizeImage(const OptimizeOptions& settings, CPDF_Document
         }
     }
     const qint64 resultArea = qint64(result.width()) * result.height();
+    // A JPEG image that keeps its size would only lose quality and grow by being encoded again.
+    if (!mono && result.size() == image.size() && settings.colourFormat == 1 && GetImageFilter() == "DCTDecode")
+        return false;
 
     // Decide the storage first: nothing is replaced unless it will be written.
     enum class Store { None, CCITT, Lossy, Lossless, Uncompressed } store = Store::None;

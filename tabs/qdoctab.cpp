@@ -245,6 +245,21 @@ void QDocTab::KeyReleased(QKeyEvent* event) {
         page->KeyReleased(event);
 }
 
+int QDocTab::NewDocument(int count, float width, float height, const CFX_FloatRect& contentBox) {
+    auto* page = new QTabPage(this, javaScript_, javaScriptConsole_, dpi_);
+    page->hide();
+    const int result = page->Document()->CreateNewDocument(count, width, height, contentBox);
+    if (result != 0) {
+        delete page;
+        return result;
+    }
+    AddPage(page, tr("untitled"));
+    page->Document()->SetModified(true);
+    page->Document()->RecalcLayout();
+    emit currentChanged(currentIndex());
+    return 0;
+}
+
 int QDocTab::OpenDocument(const QString& path, const QString& password, const QString& title) {
     auto* page = new QTabPage(this, javaScript_, javaScriptConsole_, dpi_);
     page->hide();

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "engine/core/fx_coordinates.h"
+
 #include <QList>
 #include <QString>
 #include <QTabWidget>
@@ -96,6 +98,9 @@ public:
     bool FindNext(const QString& text, bool caseSensitive, bool wholeWords, bool includeComments);
     bool FindPrevious(const QString& text, bool caseSensitive, bool wholeWords, bool includeComments);
     void EditDocument();
+    // A new untitled tab with a document of `count` blank pages of width x height points (the
+    // content box left, right, bottom, top); 0, or the engine's code when it could not be made.
+    int NewDocument(int count, float width, float height, const CFX_FloatRect& contentBox);
     // Replace Pages on the current tab; askPassword asks for the password of a protected source.
     void ReplacePages(const std::function<bool(QWidget*, const QString&, QString&)>& askPassword);
     // Pages to CSV, Excel and Word on the current tab; ignored with no tab.

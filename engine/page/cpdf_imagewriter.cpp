@@ -7,6 +7,7 @@
 #include <cstring>
 #include <vector>
 
+#include "libs/jbig2/jbig2encoder.h"
 #include "engine/page/cpdf_image.h"
 #include "engine/parser/cpdf_document.h"
 #include "engine/parser/cpdf_objects.h"
@@ -190,7 +191,22 @@ bool CPDF_Image::SetImage(const CFX_DIBitmap* bitmap,
     bool raw = (flags & PDF_IMAGE_NO_COMPRESS) != 0 &&
                !(flags & (PDF_IMAGE_LOSSY_COMPRESS | PDF_IMAGE_LOSSLESS_COMPRESS));
     std::vector<uint8_t> encoded;
-    if (lossy && EncodeJpeg(data, w, h, components, param->m_Quality, encoded)) {
+    // 1-bit images written with the lossy flag go to JBIG2 (coded losslessly). The filter hands
+    // out 0 for the coded 1, so grey samples (1 = white here) are inverted and a mask's
+    // samples (1 = paint) lose their Decode array.
+    const bool jbig2 = (flags & PDF_IMAGE_LOSSY_COMPRESS) && components == 0;
+    if (jbig2) {
+        const size_t pitch = size_t(w + 7) / 8;
+        std::vector<uint8_t> rows = data;
+        if (!maskBitmap)
+            for (uint8_t& b : rows)
+                b = uint8_t(~b);
+        encoded = Jbig2Encoder::EncodeGenericEmbedded(rows.data(), w, h, pitch);
+    }
+    if (jbig2 && !encoded.empty()) {
+        dict->SetAtName("Filter", "JBIG2Decode");
+        dict->RemoveAt("Decode");
+    } else if (lossy && EncodeJpeg(data, w, h, components, param->m_Quality, encoded)) {
         dict->SetAtName("Filter", "DCTDecode");
     } else if (!raw) {
         encoded = FX_FlateEncode(FX_ByteSpan(data));

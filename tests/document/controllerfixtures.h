@@ -72,6 +72,25 @@ inline bool WriteFixturePdf(const QString& path, const QVector<FixturePage>& pag
     return f.open(QIODevice::WriteOnly) && f.write(out) == out.size();
 }
 
+// Outline objects for WriteFixturePdf's extra objects: 1000 the root, then one top-level item per
+// listed 0-based page, titled prefix and the page number, going to that page.
+inline QList<QByteArray> FixtureOutline(const QString& prefix, const QList<int>& pages) {
+    QList<QByteArray> objects;
+    const int n = pages.size();
+    objects << "<< /Type /Outlines /First 1001 0 R /Last " + QByteArray::number(1000 + n) + " 0 R /Count " +
+                   QByteArray::number(n) + " >>";
+    for (int i = 0; i < n; ++i) {
+        QByteArray item = "<< /Title (" + prefix.toLatin1() + QByteArray::number(pages[i] + 1) +
+                          ") /Parent 1000 0 R /Dest [" + QByteArray::number(10 + 2 * pages[i]) + " 0 R /XYZ 0 792 0]";
+        if (i > 0)
+            item += " /Prev " + QByteArray::number(1000 + i) + " 0 R";
+        if (i + 1 < n)
+            item += " /Next " + QByteArray::number(1002 + i) + " 0 R";
+        objects << item + " >>";
+    }
+    return objects;
+}
+
 inline QVector<FixturePage> NumberedPages(int count, QSizeF size = QSizeF(612, 792)) {
     QVector<FixturePage> pages;
     for (int i = 0; i < count; ++i)

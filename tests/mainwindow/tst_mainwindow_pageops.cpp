@@ -312,7 +312,100 @@ private slots:
         const QByteArray written = Contents(QString(qdf));
         QCOMPARE(written.contains("/AcroForm"), !flatten);
         QCOMPARE(written.contains("/OCProperties"), !mergeLayers);
-        QCOMPARE(written.contains("pdfaid:part"), pdfA);
+        // "PDF/A Compatible" claims no conformance the document did not have.
+        QVERIFY(!written.contains("pdfaid:part"));
+    }
+
+    // Black-and-white images with JBIG2 chosen are written as JBIG2 streams that decode to the
+    // source bitmap bit for bit.
+    void saveOptimizedJbig2() {
+        MainWindow::SetSaveOptimizedPrompt([](QWidget*, bool, MainWindow::SaveOptimizedChoice& choice) {
+            choice.removeUnused = false;
+            choice.images.optimiseMono = true;
+            choice.images.monoFormat = 3;
+            choice.images.monoDpi = 300;
+            return true;
+        });
+        const int w = 96, h = 64, stride = w / 8;
+        QByteArray bits;
+        for (int y = 0; y < h; ++y)
+            for (int b = 0; b < stride; ++b)
+                bits += char(((y / 8 + b) % 3 == 0) ? 0x0F : (y % 5 == 0 ? 0xFF : 0xA5));
+        const QString source = Fixture("scan.pdf", [&](const QString& path) {
+            FixturePage page;
+            page.extra = "/Resources << /XObject << /Im1 1000 0 R >> >> /Contents 1001 0 R";
+            const QByteArray drawing = "q 230.4 0 0 153.6 100 100 cm /Im1 Do Q";
+            return WriteFixturePdf(
+                path, {page}, QByteArray(),
+                {"<< /Type /XObject /Subtype /Image /Width 96 /Height 64 /ColorSpace /DeviceGray "
+                 "/BitsPerComponent 1 /Length " + QByteArray::number(bits.size()) + " >>\nstream\n" + bits +
+                     "\nendstream",
+                 "<< /Length " + QByteArray::number(drawing.size()) + " >>\nstream\n" + drawing + "\nendstream"});
+        });
+        Open(source);
+        window_->saveName = dir_.filePath("scan-optimized.pdf");
+        QFile::remove(window_->saveName);
+        window_->reopens = 0;
+        window_->breakAtReopen = 0;
+        QVERIFY(window_->SaveOptimizedAs());
+        int code = -1;
+        const QString list = RunTool("pdfimages", {"-list", window_->saveName}, &code);
+        QVERIFY2(list.contains("jbig2"), qPrintable(list));
+        const QString prefix = dir_.filePath("scanimg");
+        RunTool("pdfimages", {"-all", window_->saveName, prefix});
+        const QString stream = prefix + "-000.jb2e";
+        QVERIFY(QFile::exists(stream));
+        RunTool("jbig2dec", {"-q", "-e", "-t", "pbm", "-o", prefix + ".pbm", stream}, &code);
+        QCOMPARE(code, 0);
+        QByteArray decoded = Contents(prefix + ".pbm");
+        const QByteArray header = "P4\n96 64\n";
+        QVERIFY(decoded.startsWith(header));
+        // PBM and JBIG2 paint 1 black; the source's DeviceGray samples paint 0 black.
+        QByteArray expected = bits;
+        for (char& c : expected)
+            c = char(~c);
+        QCOMPARE(decoded.mid(header.size()), expected);
+    }
+
+    // Unused elements go only from the saved copy: a Save As cancelled after the options leaves
+    // the open document and its file as they were; a PDF/A file keeps its identification and
+    // output intents.
+    void saveOptimizedKeepsDocument() {
+        MainWindow::SetSaveOptimizedPrompt([](QWidget*, bool, MainWindow::SaveOptimizedChoice& choice) {
+            choice.removeUnused = true;
+            choice.pdfA = true;
+            return true;
+        });
+        const QByteArray xmp = "<x:xmpmeta xmlns:x=\"adobe:ns:meta/\"><rdf:RDF xmlns:rdf=\"http://www.w3.org/1999/"
+                               "02/22-rdf-syntax-ns#\"><rdf:Description rdf:about=\"\" xmlns:pdfaid=\"http://"
+                               "www.aiim.org/pdfa/ns/id/\"><pdfaid:part>2</pdfaid:part><pdfaid:conformance>B"
+                               "</pdfaid:conformance></rdf:Description></rdf:RDF></x:xmpmeta>";
+        const QString source = Fixture("archive.pdf", [&](const QString& path) {
+            return WriteFixturePdf(path, NumberedPages(1),
+                                   "/Metadata 1000 0 R /OutputIntents [1001 0 R] /MarkInfo << /Marked true >>",
+                                   {"<< /Type /Metadata /Subtype /XML /Length " + QByteArray::number(xmp.size()) +
+                                        " >>\nstream\n" + xmp + "\nendstream",
+                                    "<< /Type /OutputIntent /S /GTS_PDFA1 /OutputConditionIdentifier (sRGB) >>"});
+        });
+        const QByteArray before = Contents(source);
+        Open(source);
+        window_->saveName.clear();
+        QVERIFY(!window_->SaveOptimizedAs());
+        QVERIFY(!window_->DocTab()->IsCurrentDocumentModified());
+        CPDF_Dictionary* root = window_->CurrentDocument()->GetCPDFDocument()->GetRoot();
+        QVERIFY(root->KeyExist("OutputIntents") && root->KeyExist("Metadata"));
+        QCOMPARE(Contents(source), before);
+        window_->saveName = dir_.filePath("archive-optimized.pdf");
+        QFile::remove(window_->saveName);
+        window_->reopens = 0;
+        window_->breakAtReopen = 0;
+        QVERIFY(window_->SaveOptimizedAs());
+        const QByteArray qdf = dir_.filePath("archive.qdf").toLocal8Bit();
+        RunTool("qpdf", {"--qdf", "--object-streams=disable", window_->saveName, QString(qdf)});
+        const QByteArray written = Contents(QString(qdf));
+        QVERIFY(written.contains("<pdfaid:part>2</pdfaid:part>"));
+        QVERIFY(written.contains("/OutputIntents"));
+        QCOMPARE(Contents(source), before);
     }
 
     // Cancelling the options writes nothing and leaves the document as it was.

@@ -39,26 +39,6 @@ class TestOptimizeReplaceDialogs : public QObject {
         return child;
     }
 
-    // Outline objects (1000 the root, then one top-level item per page index, titled prefix and
-    // the page number) for a fixture file.
-    static QList<QByteArray> Outline(const QString& prefix, const QList<int>& pages) {
-        QList<QByteArray> objects;
-        const int n = pages.size();
-        objects << "<< /Type /Outlines /First 1001 0 R /Last " + QByteArray::number(1000 + n) + " 0 R /Count " +
-                       QByteArray::number(n) + " >>";
-        for (int i = 0; i < n; ++i) {
-            QByteArray item = "<< /Title (" + prefix.toLatin1() + QByteArray::number(pages[i] + 1) +
-                              ") /Parent 1000 0 R /Dest [" + QByteArray::number(10 + 2 * pages[i]) +
-                              " 0 R /XYZ 0 792 0]";
-            if (i > 0)
-                item += " /Prev " + QByteArray::number(1000 + i) + " 0 R";
-            if (i + 1 < n)
-                item += " /Next " + QByteArray::number(1002 + i) + " 0 R";
-            objects << item + " >>";
-        }
-        return objects;
-    }
-
 private slots:
     void initTestCase() {
         InstallDocPageFactory();
@@ -274,7 +254,7 @@ private slots:
         QFETCH(QString, anchor);
         const QString path = dir_.filePath("anchors.pdf");
         if (!QFile::exists(path))
-            QVERIFY(WriteFixturePdf(path, NumberedPages(6), "/Outlines 1000 0 R", Outline("T", {0, 2, 4})));
+            QVERIFY(WriteFixturePdf(path, NumberedPages(6), "/Outlines 1000 0 R", FixtureOutline("T", {0, 2, 4})));
         QTabPage tab(nullptr, false, false, 72);
         QCOMPARE(tab.OpenFile(path, QString()), 0);
         DocumentPanels panels(&tab, false);
@@ -303,7 +283,7 @@ private slots:
         QFETCH(QStringList, titles);
         QFETCH(QList<int>, targets);
         // Bookmarks on pages 1, 2 and 4 of five; the source has one on each of its three pages.
-        auto outline = &Outline;
+        auto outline = &FixtureOutline;
         const QString target = dir_.filePath("marked.pdf");
         QFile::remove(target);
         QVERIFY(WriteFixturePdf(target, NumberedPages(5), "/Outlines 1000 0 R", outline("T", {0, 1, 3})));

@@ -722,14 +722,13 @@ private slots:
         QSignalSpy printed(print, &QAction::triggered);
         emit Document()->docPrint(1, 0, 1, 0, 0, 0, 0, 1);
         emit Document()->showSignatureDialog(nullptr);
-        emit Document()->showCropDialog(CFX_FloatRect(0, 0, 100, 100));
         window_->DocTab()->CurrentPage()->ExecuteNamedAction("Print");
         window_->DocTab()->CurrentPage()->ExecuteNamedAction("GeneralInfo");
         SetNotAvailableSink({});
         QCOMPARE(printed.count(), 2);
-        QCOMPARE(waiting.size(), 3);
+        // The crop request goes to the page layout dialog of the page organisation (not here).
+        QCOMPARE(waiting.size(), 2);
         QVERIFY2(waiting.at(0).contains("security and signature dialogs"), qPrintable(waiting.at(0)));
-        QVERIFY2(waiting.at(1).contains("page organisation"), qPrintable(waiting.at(1)));
         // Named Close closes the tab once the request is over.
         const int tabs = window_->DocTab()->count();
         window_->DocTab()->CurrentPage()->ExecuteNamedAction("Close");

@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
+#include <string>
 #include <cstdlib>
 #include <cstring>
 
@@ -174,8 +175,13 @@ int main(int argc, char** argv) {
 #endif
     if (argc < 2)
         return Usage();
+    // A command's name may be typed with "-" for "_" (export-images).
+    std::string name = argv[1];
+    for (char& ch : name)
+        if (ch == '-')
+            ch = '_';
     for (const Command& c : kCommands) {
-        if (strcmp(argv[1], c.name) != 0)
+        if (name != c.name)
             continue;
         if (!c.run)
             PdfProbeNeedsFullTool();

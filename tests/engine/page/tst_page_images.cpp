@@ -778,7 +778,10 @@ void TestImages::setImageRoundTrips_data() {
     QTest::newRow("rgb jpeg") << int(FXDIB_Rgb32) << PDF_IMAGE_LOSSY_COMPRESS << "DCTDecode" << false;
     QTest::newRow("argb gives a soft mask")
         << int(FXDIB_Argb) << PDF_IMAGE_LOSSLESS_COMPRESS << "FlateDecode" << true;
-    QTest::newRow("1-bit mask") << int(FXDIB_1bppMask) << PDF_IMAGE_LOSSY_COMPRESS << "FlateDecode" << false;
+    // One-bit images written with the lossy flag go to JBIG2, coded losslessly.
+    QTest::newRow("1-bit mask as JBIG2") << int(FXDIB_1bppMask) << PDF_IMAGE_LOSSY_COMPRESS << "JBIG2Decode"
+                                         << false;
+    QTest::newRow("1-bit mask") << int(FXDIB_1bppMask) << PDF_IMAGE_LOSSLESS_COMPRESS << "FlateDecode" << false;
     QTest::newRow("8-bit mask as grey content")
         << int(FXDIB_8bppMask) << PDF_IMAGE_NO_COMPRESS << "" << false;
 }

@@ -1,0 +1,271 @@
+#include "pages/combine/fileappender.h"
+
+#include <QDateTime>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QImage>
+#include <QImageReader>
+#include <QTemporaryFile>
+
+#include "app/util/files.h"
+#include "app/util/pagerange.h"
+#include "engine/api/fpdf_ppo.h"
+#include "engine/api/fpdf_save.h"
+#include "engine/api/fpdfview.h"
+#include "engine/page/cpdf_page.h"
+#include "engine/parser/cpdf_document.h"
+#include "engine/page/cpdf_pageobject.h"
+#include "engine/writer/cpdf_pagetree.h"
+#include "engine_ext/annotwriter/annotwriter.h"
+#include "engine_ext/fontmatching/fontmatching.h"
+#include "engine_ext/security/pdffilewriter.h"
+#include "engine_ext/writer/pagecontentwriter.h"
+#include "panels/outlinetransfer.h"
+#include "panels/qbookmarkstree.h"
+#include "platform/system/tempfolder.h"
+#include "tabs/filelocker.h"
+
+namespace {
+
+FileAppender::TiffConverter& Converter() {
+    static FileAppender::TiffConverter converter;
+    return converter;
+}
+
+FileAppender::TiffPageCounter& Counter() {
+    static FileAppender::TiffPageCounter counter;
+    return counter;
+}
+
+// Bilevel and gray images keep their depth on the page; everything else goes in colour.
+QImage PageImageFormat(const QImage& image) {
+    switch (image.format()) {
+        case QImage::Format_Mono:
+        case QImage::Format_Grayscale8:
+        case QImage::Format_ARGB32:
+            return image;
+        case QImage::Format_MonoLSB:
+            return image.convertToFormat(QImage::Format_Mono);
+        default:
+            return image.convertToFormat(image.isGrayscale() && !image.hasAlphaChannel() ? QImage::Format_Grayscale8
+                                                                                           : QImage::Format_ARGB32);
+    }
+}
+
+// Whether the file states its resolution. The image library gives images without one its screen
+// default, so PNG files are looked at for their pHYs chunk and JPEG files for a JFIF density
+// with units; other formats are taken at their word.
+bool HasStoredResolution(const QString& path, const QByteArray& format) {
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return false;
+    const QByteArray head = file.read(1 << 16);
+    if (format == "png") {
+        const int data = head.indexOf("IDAT");
+        const int phys = head.indexOf("pHYs");
+        return phys >= 0 && (data < 0 || phys < data);
+    }
+    if (format == "jpeg" || format == "jpg") {
+        const int jfif = head.indexOf(QByteArray("JFIF\0", 5));
+        // JFIF: version (2 bytes), then the density units (0: aspect ratio only).
+        return jfif >= 0 && jfif + 7 < head.size() && head.at(jfif + 7) != 0;
+    }
+    return true;
+}
+
+}  // namespace
+
+void FileAppender::SetTiffConverter(TiffConverter converter) {
+    Converter() = std::move(converter);
+}
+
+void FileAppender::SetTiffPageCounter(TiffPageCounter counter) {
+    Counter() = std::move(counter);
+}
+
+int FileAppender::CountTiffPages(const QString& path) {
+    return Counter() ? Counter()(path) : 0;
+}
+
+bool FileAppender::ConvertTiff(const QString& tiffPath, const QString& pdfPath) {
+    return Converter() && Converter()(pdfPath, tiffPath) == 0;
+}
+
+FileAppender::FileAppender(QObject* parent) : QObject(parent), bookmarks_(new QBookmarksTree(nullptr)) {}
+
+FileAppender::~FileAppender() {
+    delete bookmarks_;
+    qDeleteAll(subsets_);
+    subsets_.clear();
+    if (handle_)
+        FPDF_CloseDocument(FPDF_DOCUMENT(handle_));
+}
+
+int FileAppender::InputKind(const QString& path) {
+    const QString tail = path.right(4).toLower();
+    if (tail == QLatin1String(".pdf"))
+        return 0;
+    if (tail == QLatin1String(".tif") || tail == QLatin1String("tiff"))
+        return 1;
+    return 2;
+}
+
+bool FileAppender::Begin(const QString& path) {
+    if (path.isEmpty() || FileLocker::Instance()->IsLockedByOtherInstance(path))
+        return false;
+    // The probe never truncates: an existing file is opened for appending and left as it was,
+    // a file the probe created is removed at once.
+    const bool existed = QFileInfo::exists(path);
+    {
+        QFile probe(path);
+        if (!probe.open(QIODevice::WriteOnly | QIODevice::Append))
+            return false;
+    }
+    if (!existed)
+        QFile::remove(path);
+    path_ = path;
+    FPDF_DOCUMENT handle = FPDF_CreateNewDocument();
+    if (!handle)
+        return false;
+    handle_ = handle;
+    document_ = CPDFDocumentFromFPDFDocument(handle);
+    bookmarks_->document = document_;
+    return document_ != nullptr;
+}
+
+int FileAppender::PageCount() const {
+    return document_ ? document_->GetPageCount() : 0;
+}
+
+int FileAppender::AppendFile(const QString& path, const QString& rangeText, int pageCount, bool importBookmarks,
+                             bool fileBookmark) {
+    switch (InputKind(path)) {
+        case 0:
+            return AppendPdf(path, rangeText, pageCount, importBookmarks, fileBookmark);
+        case 1: {
+            // Converted into a file of our own in the private temporary folder, never beside a
+            // name someone else may have reserved.
+            const QString folder = PrivateTempFolder();
+            if (folder.isEmpty())
+                return 0;
+            QTemporaryFile temporary(folder + QStringLiteral("/combine-XXXXXX.pdf"));
+            if (!temporary.open())
+                return 0;
+            temporary.close();
+            const QString pdf = temporary.fileName();
+            int added = 0;
+            if (ConvertTiff(path, pdf))
+                added = AppendPdf(pdf, rangeText, pageCount, false, false);
+            return added;
+        }
+        default:
+            return AppendImage(path, QRectF(), 0) ? 1 : 0;
+    }
+}
+
+int FileAppender::AppendPdf(const QString& path, const QString& rangeText, int pageCount, bool importBookmarks,
+                            bool fileBookmark) {
+    if (!document_)
+        return 0;
+    FPDF_DOCUMENT source = FPDF_LoadDocument(QFile::encodeName(path).constData(), "");
+    if (!source)
+        return 0;
+    QString range = rangeText;
+    const int sourcePages = FPDF_GetPageCount(source);
+    if (pageCount == -1)
+        range = QStringLiteral("1-") + QString::number(sourcePages);
+    CPDF_Document* sourceDoc = CPDFDocumentFromFPDFDocument(source);
+    const int first = PageCount();
+    if (importBookmarks)
+        MarkPagesWithObjNum(sourceDoc, document_);
+    const QByteArray latin = range.toLatin1();
+    const bool imported = sourcePages > 0 && FPDF_ImportPages(FPDF_DOCUMENT(handle_), source, latin.constData(), first);
+    const int added = imported ? PageCount() - first : 0;
+    // An import that copies no page makes no bookmark.
+    if (added > 0 && (importBookmarks || fileBookmark)) {
+        bookmarks_->document = document_;
+        if (fileBookmark) {
+            QTreeWidgetItem* last =
+                first > 0 && bookmarks_->topLevelItemCount() > 0
+                    ? bookmarks_->topLevelItem(bookmarks_->topLevelItemCount() - 1)
+                    : nullptr;
+            bookmarks_->AddPageBookmark(first, QFileInfo(path).baseName(), last, document_);
+        }
+        if (importBookmarks) {
+            OutlineTransfer transfer(ParsePageRange(range));
+            QTreeWidgetItem* last = bookmarks_->topLevelItemCount() > 0
+                                        ? bookmarks_->topLevelItem(bookmarks_->topLevelItemCount() - 1)
+                                        : nullptr;
+            bookmarks_->AppendOutline(sourceDoc, &transfer, last);
+        }
+    }
+    if (importBookmarks)
+        RemovePageObjNumMarks(document_);
+    FPDF_CloseDocument(source);
+    return added;
+}
+
+QSizeF FileAppender::ImagePageSize(const QSize& pixels, int dotsPerMetre, double dpi) {
+    double resolution = dpi;
+    if (resolution <= 1) {
+        resolution = dotsPerMetre / 39.37007874015748;
+        if (resolution <= 1)
+            resolution = 72;
+    }
+    return QSizeF(float(pixels.width() / resolution * 72.0), float(pixels.height() / resolution * 72.0));
+}
+
+bool FileAppender::AppendImage(const QString& path, const QRectF& crop, double dpi) {
+    if (!document_)
+        return false;
+    QImageReader reader(path);
+    const QSize declared = reader.size();
+    if (!declared.isValid() || qint64(declared.width()) * declared.height() > kMaxImagePixels)
+        return false;
+    const QByteArray format = reader.format().toLower();
+    QImage image = reader.read();
+    if (image.isNull())
+        return false;
+    const int dotsPerMetre = HasStoredResolution(path, format) ? image.dotsPerMeterX() : 0;
+    if (!crop.isEmpty()) {
+        const QRect part(int(crop.left() * image.width()), int(crop.top() * image.height()),
+                         int(crop.width() * image.width()), int(crop.height() * image.height()));
+        image = image.copy(part.intersected(image.rect()));
+        if (image.isNull())
+            return false;
+    }
+    const QSizeF size = ImagePageSize(image.size(), dotsPerMetre, dpi);
+    const int index = PageCount();
+    CPDF_Dictionary* dict = PDF_CreateNewPage(document_, index, float(size.width()), float(size.height()), nullptr);
+    if (!dict)
+        return true;
+    CPDF_Page page(document_, dict, true);
+    std::unique_ptr<CPDF_ImageObject> object =
+        CreateImageObject(PageImageFormat(image), document_, QRectF(0, image.height(), 0, 0));
+    if (!object)
+        return true;
+    object->m_Matrix = CFX_Matrix(float(size.width()), 0, 0, float(size.height()), 0, 0);
+    object->CalcBoundingBox();
+    page.GetPageObjectList()->Append(std::move(object));
+    PageContentWriter writer(&page, &subsets_);
+    writer.GenerateContent();
+    return true;
+}
+
+bool FileAppender::Save() {
+    if (!document_)
+        return false;
+    RebuildFlatPageTree(document_);
+    for (QFontSubset* subset : subsets_) {
+        EmbedTrueTypeFontAsCid(subset, document_);
+        delete subset;
+    }
+    subsets_.clear();
+    PDFFileWriter writer;
+    if (!writer.Open(path_))
+        return false;
+    bookmarks_->SaveToDocument(document_);
+    const bool ok = SaveDocumentAs(document_, &writer, 0, 17, false);
+    return writer.Finish(ok) && ok;
+}

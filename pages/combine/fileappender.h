@@ -1,0 +1,66 @@
+// Builds one new PDF file out of a sequence of inputs: PDF documents (a page range of each), TIFF
+// images (converted to PDF first) and other images (one page each), with a bookmark per file and
+// the files' own bookmarks on request. The new document is private to the appender; its
+// bookmarks are written when it is saved.
+#pragma once
+
+#include <QHash>
+#include <QObject>
+#include <QRectF>
+#include <QString>
+
+#include <functional>
+#include <memory>
+
+class CPDF_Document;
+class QBookmarksTree;
+class QFontSubset;
+
+class FileAppender : public QObject {
+    Q_OBJECT
+public:
+    explicit FileAppender(QObject* parent = nullptr);
+    ~FileAppender() override;
+
+    // Checks that the output can be written (locked by no other copy of the program, its folder
+    // writable) without changing or removing an existing file, and makes the empty document.
+    bool Begin(const QString& path);
+    // Appends one input chosen by its suffix; pageCount is the number of pages the range selects
+    // or -1 for all of them. Returns the number of pages appended (0: the input added nothing).
+    int AppendFile(const QString& path, const QString& rangeText, int pageCount, bool importBookmarks,
+                   bool fileBookmark);
+    int AppendPdf(const QString& path, const QString& rangeText, int pageCount, bool importBookmarks,
+                  bool fileBookmark);
+    // One page showing the image (or the part crop of it, in fractions); dpi 1 or less takes the
+    // image's own resolution. False when the image cannot be loaded or is too large.
+    bool AppendImage(const QString& path, const QRectF& crop, double dpi);
+    // Writes the document with its bookmarks to the output path; true when the file was written.
+    bool Save();
+
+    int PageCount() const;
+    CPDF_Document* Document() const { return document_; }
+
+    // TIFF files are converted by the conversion subsystem, which the program installs: the
+    // converter writes pdfPath from tiffPath (0 on success), the counter gives a TIFF's pages.
+    using TiffConverter = std::function<int(const QString& pdfPath, const QString& tiffPath)>;
+    using TiffPageCounter = std::function<int(const QString& tiffPath)>;
+    static void SetTiffConverter(TiffConverter converter);
+    static void SetTiffPageCounter(TiffPageCounter counter);
+    static int CountTiffPages(const QString& path);
+    // True when the installed converter wrote pdfPath from the TIFF file.
+    static bool ConvertTiff(const QString& tiffPath, const QString& pdfPath);
+
+    // Images declared larger than this are refused before they are decoded.
+    static constexpr qint64 kMaxImagePixels = 50000000;
+    // What kind of input a path is by its suffix: 0 PDF, 1 TIFF, 2 anything else (an image).
+    static int InputKind(const QString& path);
+    // The page size in points of an image page (resolution dpi, or the image's own when 1 or less).
+    static QSizeF ImagePageSize(const QSize& pixels, int dotsPerMetre, double dpi);
+
+private:
+    QBookmarksTree* bookmarks_ = nullptr;
+    CPDF_Document* document_ = nullptr;
+    void* handle_ = nullptr;
+    QString path_;
+    QHash<unsigned int, QFontSubset*> subsets_;
+};

@@ -1,0 +1,652 @@
+#include "pages/pageorganisation.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QClipboard>
+#include <QPainter>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QPointer>
+#include <QStatusBar>
+#include <QTemporaryFile>
+#include <QTextStream>
+
+#include <algorithm>
+#include <cmath>
+
+#include "app/util/pagerange.h"
+#include "app/util/uitext.h"
+#include "document/qpdfdocument.h"
+#include "engine/api/fpdfview.h"
+#include "mainwindow/mainwindow.h"
+#include "pages/combine/combinefilesdlg.h"
+#include "pages/combine/fileappender.h"
+#include "pages/exportbasedialog.h"
+#include "pages/page_dialogs/dialogmessages.h"
+#include "pages/page_dialogs/exportpagedialogs.h"
+#include "pages/page_dialogs/newpagedialog.h"
+#include "pages/page_dialogs/pagelayoutdialog.h"
+#include "pages/page_dialogs/pastedialogs.h"
+#include "pages/page_dialogs/rotatemovedialogs.h"
+#include "pages/page_dialogs/saveimagedialog.h"
+#include "panels/documentpanels.h"
+#include "panels/outlinetransfer.h"
+#include "panels/pagerangewidget.h"
+#include "panels/qbookmarkstree.h"
+#include "panels/qthumbnailslist.h"
+#include "platform/system/tempfolder.h"
+#include "tabs/qdoctab.h"
+#include "tabs/qtabpage.h"
+
+namespace PageOrganisation {
+
+namespace {
+
+constexpr int kCropTool = 19;
+// Every kind of page object but containers and comments.
+constexpr int kDeleteAcrossKinds = 16127;
+
+QList<int> Selection(QTabPage* tab) {
+    QList<int> pages;
+    if (DocumentPanels* panels = DocumentPanels::ForTab(tab))
+        panels->Thumbnails()->SelectedPages(pages);
+    return pages;
+}
+
+void Refresh(QTabPage* tab, int current) {
+    if (DocumentPanels* panels = DocumentPanels::ForTab(tab))
+        panels->PagesChanged(current);
+    else
+        tab->Document()->RecalcLayout();
+    emit tab->changePage();
+}
+
+bool Usable(QTabPage* tab) {
+    return tab && tab->Document() && tab->Document()->GetCPDFDocument();
+}
+
+QString BaseName(QTabPage* tab) {
+    return QFileInfo(tab->GetFilePath()).completeBaseName();
+}
+
+QPointer<CombineFilesDlg>& WindowCombineDialog() {
+    static QPointer<CombineFilesDlg> dialog;
+    return dialog;
+}
+
+}  // namespace
+
+// ---- blank pages and new documents ---------------------------------------------------------------
+
+int InsertIndex(int position, int current, int count) {
+    if (count <= 0)
+        return 0;
+    switch (position) {
+        case 1:
+            return std::clamp(current, 0, count);
+        case 2:
+            return std::clamp(current + 1, 0, count);
+        case 3:
+            return 0;
+        default:
+            return count;
+    }
+}
+
+void InsertBlankPageRun(QTabPage* tab, int index, int count, float width, float height, const CFX_FloatRect& box) {
+    QPDFDocument* document = tab->Document();
+    const int current = document->CurrentPage();
+    // Whole points, rounded; the content box is written only when it differs from the page.
+    const int w = int(std::lround(width));
+    const int h = int(std::lround(height));
+    // A content box that is the whole page stays the whole (rounded) page.
+    const bool whole = box.left == 0 && box.bottom == 0 && box.right == width && box.top == height;
+    const CFX_FloatRect content = whole ? CFX_FloatRect(0, 0, float(w), float(h)) : box;
+    for (int i = 0; i < count; ++i)
+        document->InsertBlankPage(w, h, content, index);
+    document->SetModified(true);
+    const int now = current >= index ? current + count : current;
+    if (DocumentPanels* panels = DocumentPanels::ForTab(tab))
+        panels->PagesInserted(index, count, now);
+    else
+        document->RecalcLayout();
+    emit tab->changeDoc();
+}
+
+void InsertBlankPages(QTabPage* tab) {
+    if (!Usable(tab))
+        return;
+    NewPageDialog dialog(tab);
+    dialog.setWindowTitle(UiText::InsertBlankPages());
+    if (dialog.exec() != QDialog::Accepted)
+        return;
+    int position = 0;
+    float width = 0, height = 0;
+    CFX_FloatRect box;
+    int count = 0;
+    dialog.GetInsertOptions(position, width, height, box, count);
+    QPDFDocument* document = tab->Document();
+    InsertBlankPageRun(tab, InsertIndex(position, document->CurrentPage(), document->PageCount()), std::max(1, count),
+                       width, height, box);
+}
+
+void NewBlankDocument(MainWindow* window) {
+    NewPageDialog dialog(window);
+    dialog.setWindowTitle(QObject::tr("Create a new blank PDF"));
+    dialog.HidePosition();
+    if (dialog.exec() != QDialog::Accepted)
+        return;
+    float width = 0, height = 0;
+    CFX_FloatRect box;
+    int count = 0;
+    dialog.GetPageSize(width, height, count, box);
+    if (window->DocTab()->NewDocument(std::max(1, count), width, height, box) != 0)
+        PageDialogMessages::Show(window, QObject::tr("The new document could not be made."));
+}
+
+// ---- rotating, moving, page boxes ----------------------------------------------------------------
+
+void RotatePageList(QTabPage* tab, const QList<int>& pages, int quarterTurns) {
+    QPDFDocument* document = tab->Document();
+    const int current = document->CurrentPage();
+    tab->RotatePageList(pages, quarterTurns);
+    document->SetModified(true);
+    Refresh(tab, current);
+}
+
+void RotatePages(QTabPage* tab) {
+    if (!Usable(tab))
+        return;
+    QPDFDocument* document = tab->Document();
+    const int current = document->CurrentPage();
+    RotatePagesDlg dialog(current, document->PageCount(), tab);
+    const QList<int> selection = Selection(tab);
+    if (!selection.isEmpty())
+        dialog.SetPages(selection);
+    if (dialog.exec() == QDialog::Accepted) {
+        QList<int> pages = dialog.GetPages();
+        if (pages.isEmpty())
+            pages = {current};
+        RotatePageList(tab, pages, dialog.GetDirection() + 1);
+    }
+    document->GoToPage(current, false);
+}
+
+bool MovePageList(QTabPage* tab, const QList<int>& pages, int page, bool after) {
+    QPDFDocument* document = tab->Document();
+    const int count = document->PageCount();
+    const int current = document->CurrentPage();
+    const QList<int> order =
+        DocumentPanels::MovedOrderInListOrder(count, pages.isEmpty() ? QList<int>{current} : pages,
+                                              std::max(0, page - 1), after);
+    if (order.isEmpty())
+        return false;
+    DocumentPanels* panels = DocumentPanels::ForTab(tab);
+    if (!panels)
+        return false;
+    panels->ApplyPageOrder(order, current, true);
+    document->SetModified(true);
+    emit tab->changeShapes();
+    return true;
+}
+
+void MovePages(QTabPage* tab) {
+    if (!Usable(tab))
+        return;
+    QPDFDocument* document = tab->Document();
+    MovePagesDialog dialog(document->CurrentPage(), document->PageCount(), tab);
+    const QList<int> selection = Selection(tab);
+    if (!selection.isEmpty())
+        dialog.SetPages(selection);
+    if (dialog.exec() != QDialog::Accepted)
+        return;
+    QList<int> pages;
+    int page = 1;
+    bool after = true;
+    dialog.GetTarget(pages, page, after);
+    MovePageList(tab, pages, page, after);
+}
+
+void ApplyPageBoxes(QTabPage* tab, const QList<int>& pages, const CFX_FloatRect& pageBox,
+                    const CFX_FloatRect& contentBox) {
+    QPDFDocument* document = tab->Document();
+    for (int page : pages)
+        if (page >= 0 && page < document->PageCount())
+            document->SetPageBoxes(pageBox, contentBox, page);
+    document->SetModified(true);
+    Refresh(tab, document->CurrentPage());
+}
+
+void PageLayout(QTabPage* tab, const CFX_FloatRect* cropRect) {
+    if (!Usable(tab))
+        return;
+    QPDFDocument* document = tab->Document();
+    const int current = document->CurrentPage();
+    PageLayoutDialog dialog(Selection(tab), tab, document->PageCount(), current);
+    CFX_FloatRect pageBox, contentBox;
+    document->GetPageBoxes(pageBox, contentBox, current);
+    if (cropRect && (cropRect->left != 0 || cropRect->right != 0 || cropRect->bottom != 0 || cropRect->top != 0))
+        contentBox = *cropRect;
+    dialog.SetPageBoxes(pageBox, contentBox, document->PageCount(), document->GetPageRotation(current));
+    QImage preview;
+    const double longer = std::max(document->PageWidth(current), document->PageHeight(current));
+    const double zoom = longer > 0 ? 450.0 * std::max(1.0, tab->logicalDpiX() / 96.0) / longer : 1.0;
+    preview = QImage(std::max(1, int(document->PageWidth(current) * zoom)),
+                     std::max(1, int(document->PageHeight(current) * zoom)), QImage::Format_ARGB32);
+    preview.fill(Qt::white);
+    {
+        QPainter painter(&preview);
+        document->PaintPage(&painter, preview.rect(), zoom, current, false, true, 0);
+    }
+    dialog.SetPreviewImage(preview);
+    if (dialog.exec() != QDialog::Accepted) {
+        document->RepaintAllPages();
+        return;
+    }
+    CFX_FloatRect newPage, newContent;
+    dialog.GetPageBoxes(newPage, newContent);
+    ApplyPageBoxes(tab, dialog.GetPages(), newPage, newContent);
+}
+
+void CropPages(QTabPage* tab) {
+    if (!Usable(tab))
+        return;
+    tab->Document()->SetTool(kCropTool);
+    tab->ResetInteractionState();
+}
+
+void OrganizePages(QTabPage* tab) {
+    if (DocumentPanels* panels = Usable(tab) ? DocumentPanels::ForTab(tab) : nullptr)
+        panels->OrganizePages();
+}
+
+// ---- extracting pages --------------------------------------------------------------------------
+
+bool WriteExtractedPages(QPDFDocument* document, const ExtractRequest& request, QStringList* written,
+                         QString* failed) {
+    CPDF_Document* engine = document->GetCPDFDocument();
+    if (!engine)
+        return false;
+    if (request.exportBookmarks)
+        MarkPagesWithObjNum(engine, engine);
+    struct Job {
+        QString path;
+        QList<int> pages;
+        QString range;
+    };
+    QList<Job> jobs;
+    if (request.filePerPage) {
+        const QStringList files = ExportPageDialog::PerPageFiles(request.path, request.pages, document->PageCount());
+        int f = 0;
+        for (int page : request.pages)
+            if (page >= 0 && page < document->PageCount())
+                jobs.append({files.value(f++), {page}, QString::number(page + 1)});
+    } else {
+        jobs.append({request.path, request.pages, request.range});
+    }
+    QBookmarksTree tree(nullptr);
+    bool ok = true;
+    for (const Job& job : jobs) {
+        FPDF_DOCUMENT target = FPDF_CreateNewDocument();
+        CPDF_Document* targetDoc = target ? CPDFDocumentFromFPDFDocument(target) : nullptr;
+        bool done = targetDoc && document->ExportPages(targetDoc, job.path, job.pages, nullptr);
+        if (done && (request.exportBookmarks || request.namedBookmark))
+            done = tree.CopyOutlineToExtractedFile(targetDoc, engine, job.path, job.range, request.namedBookmark,
+                                                   request.exportBookmarks);
+        if (target)
+            FPDF_CloseDocument(target);
+        if (!done) {
+            ok = false;
+            if (failed && failed->isEmpty())
+                *failed = job.path;
+            break;
+        }
+        if (written)
+            *written << job.path;
+    }
+    if (request.exportBookmarks)
+        RemovePageObjNumMarks(engine);
+    return ok && !jobs.isEmpty();
+}
+
+bool RunExtract(QTabPage* tab, const ExtractRequest& request, QString* failed) {
+    if (!WriteExtractedPages(tab->Document(), request, nullptr, failed))
+        return false;
+    // Pages go only once every file is written.
+    if (request.deleteAfter)
+        if (DocumentPanels* panels = DocumentPanels::ForTab(tab))
+            panels->DeletePageList(request.pages);
+    return true;
+}
+
+void ExtractPages(QTabPage* tab) {
+    if (!Usable(tab))
+        return;
+    QPDFDocument* document = tab->Document();
+    ExportPageDialog dialog(document->CurrentPage(), BaseName(tab), document->PageCount(), tab);
+    const QList<int> selection = Selection(tab);
+    if (!selection.isEmpty())
+        dialog.PageRange()->SetPages(&selection);
+    if (dialog.exec() != QDialog::Accepted)
+        return;
+    ExtractRequest request;
+    request.range = dialog.GetFileAndPages(request.path, request.pages);
+    request.filePerPage = dialog.IsFilePerPage();
+    request.exportBookmarks = dialog.IsExportBookmarks();
+    request.deleteAfter = dialog.IsDeleteAfterExtracting();
+    request.namedBookmark = dialog.IsCreateBookmarkWithName();
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    QString failed;
+    const bool ok = RunExtract(tab, request, &failed);
+    QApplication::restoreOverrideCursor();
+    if (!ok)
+        PageDialogMessages::Show(tab, ExportBaseDialog::CantSaveText(failed.isEmpty() ? request.path : failed));
+}
+
+// ---- inserting files ---------------------------------------------------------------------------
+
+QStringList InsertFiles(QTabPage* tab, int kind, const QList<QPair<QString, QString>>& files, bool importBookmarks,
+                        bool bookmarkPerFile) {
+    QPDFDocument* document = tab->Document();
+    DocumentPanels* panels = DocumentPanels::ForTab(tab);
+    QStringList empty;
+    int index = InsertIndex(kind + 1, document->CurrentPage(), document->PageCount());
+    const int current = document->CurrentPage();
+    int insertedBefore = 0;
+    QTreeWidgetItem* anchor = panels ? panels->BookmarkAnchorForInsert(index, kind) : nullptr;
+    for (const auto& file : files) {
+        const QString& path = file.first;
+        const int before = document->PageCount();
+        const int at = index;
+        QString range = file.second;
+        const int count = ParsePageRange(range).size();
+        QString pdf = path;
+        std::unique_ptr<QTemporaryFile> converted;
+        const int kindOfFile = FileAppender::InputKind(path);
+        if (kindOfFile == 1) {
+            converted = std::make_unique<QTemporaryFile>(PrivateTempFolder() + QStringLiteral("/insert-XXXXXX.pdf"));
+            if (PrivateTempFolder().isEmpty() || !converted->open()) {
+                empty << path;
+                continue;
+            }
+            converted->close();
+            pdf = converted->fileName();
+            if (!FileAppender::ConvertTiff(path, pdf)) {
+                empty << path;
+                continue;
+            }
+        }
+        if (kindOfFile == 2) {
+            document->InsertImageAsPage(path, QRect(), at);
+        } else if (count > 0) {
+            const bool bookmarks = importBookmarks && kindOfFile == 0 && panels;
+            CPDF_Document* source = document->InsertPages(pdf, QString(), range, at, count, bookmarks);
+            if (source) {
+                if (bookmarks && document->PageCount() > before) {
+                    OutlineTransfer transfer(ParsePageRange(range));
+                    panels->Bookmarks()->AppendOutline(source, &transfer, anchor);
+                    RemovePageObjNumMarks(document->GetCPDFDocument());
+                }
+                QPDFDocument::CloseSourceDocument(source);
+            }
+        }
+        const int added = document->PageCount() - before;
+        if (added <= 0) {
+            empty << path;
+            continue;
+        }
+        if (panels)
+            for (int i = 0; i < added; ++i)
+                panels->Thumbnails()->InsertThumbnail(at + i, true);
+        if (bookmarkPerFile && panels && kindOfFile != 1) {
+            anchor = panels->Bookmarks()->AddPageBookmark(at, QFileInfo(path).baseName(), anchor,
+                                                          document->GetCPDFDocument());
+        } else if (importBookmarks && panels && panels->Bookmarks()->topLevelItemCount() > 0) {
+            anchor = panels->BookmarkAnchorForInsert(at + added - 1, 1);
+        }
+        if (at <= current)
+            insertedBefore += added;
+        index += added;
+    }
+    document->SetModified(true);
+    if (panels) {
+        panels->WriteOutline();
+        panels->PagesChanged(current + insertedBefore);
+    }
+    emit tab->changeDoc();
+    return empty;
+}
+
+void InsertPagesFromFiles(QTabPage* tab) {
+    if (!Usable(tab))
+        return;
+    CombineFilesDlg dialog(tab, false, true, false);
+    if (dialog.exec() == QDialog::Accepted) {
+        bool newDocument = false, importBookmarks = false;
+        const int kind = dialog.GetInsertPosition(newDocument, importBookmarks);
+        QList<QPair<QString, QString>> files;
+        for (int row = 0; row < dialog.GetFileCount(); ++row) {
+            QString range;
+            const QString path = dialog.GetFileAt(row, range);
+            files.append({path, range});
+        }
+        const QStringList empty = InsertFiles(tab, kind, files, importBookmarks, dialog.IsBookmarkPerDocument());
+        if (!empty.isEmpty())
+            PageDialogMessages::Show(tab, QObject::tr("These files added no pages:") + QLatin1Char('\n') +
+                                              empty.join(QLatin1Char('\n')));
+    }
+    emit tab->changePage();
+}
+
+// ---- combining files into a new document --------------------------------------------------------
+
+bool IsCombineDialogOpen(MainWindow*) {
+    return !WindowCombineDialog().isNull() && WindowCombineDialog()->isVisible();
+}
+
+void CombineFiles(MainWindow* window, const QStringList& files) {
+    QPointer<CombineFilesDlg>& dialog = WindowCombineDialog();
+    if (dialog && dialog->isVisible()) {
+        dialog->AddPaths(files);
+        dialog->raise();
+        dialog->activateWindow();
+        return;
+    }
+    delete dialog.data();
+    const bool noDocument = window->DocTab()->CurrentPage() == nullptr;
+    dialog = new CombineFilesDlg(window, noDocument, false, false);
+    dialog->setAttribute(Qt::WA_DeleteOnClose, false);
+    CombineFilesDlg* shown = dialog.data();
+    QObject::connect(shown, &QDialog::finished, window, [window, shown](int result) {
+        if (result == QDialog::Accepted) {
+            bool newDocument = true, importBookmarks = false;
+            const int kind = shown->GetInsertPosition(newDocument, importBookmarks);
+            if (newDocument) {
+                window->OpenFileAtPage(shown->GetOutputPath(), 0);
+            } else if (QTabPage* tab = window->DocTab()->CurrentPage()) {
+                QList<QPair<QString, QString>> list;
+                for (int row = 0; row < shown->GetFileCount(); ++row) {
+                    QString range;
+                    const QString path = shown->GetFileAt(row, range);
+                    list.append({path, range});
+                }
+                InsertFiles(tab, kind, list, importBookmarks, shown->IsBookmarkPerDocument());
+            }
+        }
+        shown->deleteLater();
+    });
+    dialog->open();
+    if (!files.isEmpty())
+        dialog->AddPaths(files);
+}
+
+// ---- exports -----------------------------------------------------------------------------------
+
+void ExportToImages(QTabPage* tab) {
+    if (!Usable(tab))
+        return;
+    QPDFDocument* document = tab->Document();
+    SaveImageDialog dialog(document->PageCount(), tab->window());
+    dialog.SetPageWidth(document->PageWidth(document->CurrentPage()));
+    dialog.SetPageHeight(document->PageHeight(document->CurrentPage()));
+    dialog.LoadSettings(BaseName(tab).isEmpty() ? QObject::tr("untitled") : BaseName(tab));
+    if (dialog.exec() != QDialog::Accepted)
+        return;
+    QList<int> pages;
+    dialog.GetPages(pages);
+    const QString base = dialog.GetBaseFileName();
+    const double dpi = std::trunc(dialog.dpi);
+    const bool annotations = dialog.IsExportAnnotations();
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    QCoreApplication::processEvents();
+    document->ExportToImages(pages, base, dpi, annotations);
+    QApplication::restoreOverrideCursor();
+}
+
+bool WritePageTexts(QPDFDocument* document, const QString& path, const QList<int>& pages, bool singleFile,
+                    QString* failed) {
+    auto write = [&](const QString& file, const QString& text) {
+        QFile out(file);
+        if (!out.open(QIODevice::WriteOnly | QIODevice::Text | QIODevice::Truncate)) {
+            if (failed && failed->isEmpty())
+                *failed = file;
+            return false;
+        }
+        out.write(text.toUtf8());
+        return true;
+    };
+    bool ok = true;
+    if (singleFile) {
+        QString text;
+        for (int page : pages)
+            text += document->GetPageText(page);
+        ok = write(path, text);
+    } else {
+        const QStringList files = ExportTextDialog::PerPageFiles(path, pages);
+        for (int i = 0; i < pages.size(); ++i)
+            ok = write(files[i], document->GetPageText(pages[i])) && ok;
+    }
+    return ok;
+}
+
+void ExportToText(QTabPage* tab) {
+    if (!Usable(tab))
+        return;
+    QPDFDocument* document = tab->Document();
+    ExportTextDialog dialog(document->CurrentPage(), document->PageCount(), BaseName(tab), nullptr);
+    if (dialog.exec() != QDialog::Accepted)
+        return;
+    QString path;
+    QList<int> pages;
+    dialog.GetFileAndPages(path, pages);
+    QString failed;
+    if (!WritePageTexts(document, path, pages, dialog.IsSingleFile(), &failed))
+        PageDialogMessages::Show(tab, ExportBaseDialog::CantSaveText(failed));
+}
+
+// ---- repeating an edit over pages ---------------------------------------------------------------
+
+void PasteToMultiplePages(MainWindow* window) {
+    QTabPage* tab = window->DocTab()->CurrentPage();
+    if (!Usable(tab))
+        return;
+    QPDFDocument* document = tab->Document();
+    const QClipboard* clipboard = QApplication::clipboard();
+    if (clipboard->text().isEmpty() && clipboard->image().isNull() && window->ObjectClipboard().isEmpty()) {
+        PageDialogMessages::Show(window, QObject::tr("The clipboard doesn't contain any data"));
+        return;
+    }
+    PasteDialog dialog(window);
+    dialog.Init(document->CurrentPage(), document->PageCount());
+    if (dialog.exec() != QDialog::Accepted)
+        return;
+    QList<int> pages;
+    dialog.GetPages(pages);
+    if (pages.isEmpty())
+        return;
+    window->PasteIntoDocument(true, pages, false);
+    emit tab->changeShapes();
+}
+
+void DeleteAcrossPages(QTabPage* tab) {
+    if (!Usable(tab))
+        return;
+    QPDFDocument* document = tab->Document();
+    QList<QRectF> areas;
+    for (const QRectF& area : document->GetSelectedAreas()) {
+        bool inside = false;
+        for (const QRectF& kept : areas)
+            inside |= kept.contains(area);
+        if (!inside)
+            areas << area;
+    }
+    if (areas.isEmpty()) {
+        emit tab->showStatusBarMessage(QObject::tr("Select the objects to delete on the current page first."));
+        return;
+    }
+    DeleteAcrossPagesDialog dialog(document->CurrentPage(), document->PageCount(), nullptr);
+    if (dialog.exec() != QDialog::Accepted)
+        return;
+    const QList<int> pages = dialog.GetPages();
+    document->SelectObjectsInAreas(pages, areas, kDeleteAcrossKinds);
+    document->DeleteSelectedOnPages(pages, true);
+    emit tab->changePage();
+    emit tab->changeShapes();
+}
+
+// ---- installing the commands ---------------------------------------------------------------------
+
+void Install(MainWindow* window) {
+    auto onTab = [window](void (*command)(QTabPage*)) {
+        return [window, command] {
+            if (QTabPage* tab = window->DocTab()->CurrentPage())
+                command(tab);
+        };
+    };
+    auto action = [window](const char* name) { return window->findChild<QAction*>(QLatin1String(name)); };
+    const QList<QPair<const char*, void (*)(QTabPage*)>> tabCommands = {
+        {"actionInsert_a_Blank_Pages", &InsertBlankPages},
+        {"actionMove_Pages", &MovePages},
+        {"actionRotate_Pages", &RotatePages},
+        {"actionExtract_Pages_to_PDF", &ExtractPages},
+        {"actionImport_Pages_from_Files", &InsertPagesFromFiles},
+        {"actionOrganize_Pages", &OrganizePages},
+        {"actionCrop_Pages", &CropPages},
+        {"actionDelete_across_pages", &DeleteAcrossPages},
+        {"actionExportToImages", &ExportToImages},
+        {"actionExportToText", &ExportToText},
+    };
+    for (const auto& entry : tabCommands)
+        if (QAction* a = action(entry.first))
+            QObject::connect(a, &QAction::triggered, window, onTab(entry.second));
+    if (QAction* a = action("actionPage_layout"))
+        QObject::connect(a, &QAction::triggered, window, [window] {
+            if (QTabPage* tab = window->DocTab()->CurrentPage())
+                PageLayout(tab, nullptr);
+        });
+    if (QAction* a = action("actionNew"))
+        QObject::connect(a, &QAction::triggered, window, [window] { NewBlankDocument(window); });
+    if (QAction* a = action("actionFrom_Files"))
+        QObject::connect(a, &QAction::triggered, window, [window] { CombineFiles(window, {}); });
+    if (QAction* a = action("actionPasteAll"))
+        QObject::connect(a, &QAction::triggered, window, [window] { PasteToMultiplePages(window); });
+    QObject::connect(window->DocTab(), &QDocTab::signalNewFile, window, [window] { NewBlankDocument(window); });
+    QObject::connect(window->DocTab(), &QDocTab::signalNewFromFiles, window, [window] { CombineFiles(window, {}); });
+    QObject::connect(window->DocTab(), &QDocTab::pageLayoutRequested, window, [window](const CFX_FloatRect& rect) {
+        if (QTabPage* tab = window->DocTab()->CurrentPage())
+            PageLayout(tab, &rect);
+    });
+    DocumentPanels::SetPageDialogCommand(DocumentPanels::PageDialog::InsertBlankPages, &InsertBlankPages);
+    DocumentPanels::SetPageDialogCommand(DocumentPanels::PageDialog::RotatePages, &RotatePages);
+    DocumentPanels::SetPageDialogCommand(DocumentPanels::PageDialog::InsertPages, &InsertPagesFromFiles);
+    DocumentPanels::SetPageDialogCommand(DocumentPanels::PageDialog::ExtractPages, &ExtractPages);
+    MainWindow::SetCombineFilesHandler([](MainWindow* w, const QStringList& files, bool combine) {
+        if (!combine && !IsCombineDialogOpen(w))
+            return false;
+        CombineFiles(w, files);
+        return true;
+    });
+}
+
+}  // namespace PageOrganisation

@@ -1,0 +1,367 @@
+// The file appender, the combine dialog and the page roads of a document tab, on generated files,
+// with the outside readers as judges.
+#include <QCheckBox>
+#include <QDir>
+#include <QHeaderView>
+#include <QImage>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QMenu>
+#include <QPushButton>
+#include <QToolButton>
+#include <QMimeData>
+#include <QProcess>
+#include <QTableWidget>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include "../document/controllerfixtures.h"
+#include "app/settings/globalsettings.h"
+#include "engine/api/fpdfview.h"
+#include "app/util/textformatting.h"
+#include "pages/combine/addopenfilesdialog.h"
+#include "pages/combine/combinefilesdlg.h"
+#include "pages/combine/fileappender.h"
+#include "pages/page_dialogs/dialogmessages.h"
+#include "pages/pageorganisation.h"
+#include "pageview/docpage.h"
+#include "panels/documentpanels.h"
+#include "tabs/qtabpage.h"
+
+class TestPageRoads : public QObject {
+    Q_OBJECT
+    QTemporaryDir dir_;
+    QStringList messages_;
+
+    QString Path(const QString& name) const { return dir_.filePath(name); }
+
+    static QString Probe() { return QStringLiteral(PARDEEL_BINARY_DIR "/bin/pdfprobe"); }
+    static int Pages(const QString& path) {
+        const QString info = RunTool("pdfinfo", {path});
+        const QRegularExpressionMatch m = QRegularExpression("Pages:\\s+(\\d+)").match(info);
+        return m.hasMatch() ? m.captured(1).toInt() : -1;
+    }
+    static bool QpdfClean(const QString& path) {
+        int code = 0;
+        RunTool("qpdf", {"--check", path}, &code);
+        return code == 0;
+    }
+    void WriteImage(const QString& path, QSize size, int dotsPerMetre) {
+        QImage image(size, QImage::Format_RGB32);
+        image.fill(Qt::white);
+        image.setDotsPerMeterX(dotsPerMetre);
+        image.setDotsPerMeterY(dotsPerMetre);
+        QVERIFY(image.save(path));
+    }
+
+private slots:
+    void initTestCase() {
+        QVERIFY(dir_.isValid());
+        FPDF_InitLibrary();
+        InstallDocPageFactory();
+        PageDialogMessages::SetShower([this](const QString& text) { messages_ << text; });
+        QVERIFY(WriteFixturePdf(Path("report.final.pdf"), NumberedPages(3), "/Outlines 1000 0 R",
+                                FixtureOutline("R", {0, 2})));
+        QVERIFY(WriteFixturePdf(Path("Second.PDF"), NumberedPages(5), "/Outlines 1000 0 R", FixtureOutline("S", {1})));
+        int code = 0;
+        RunTool("qpdf", {"--encrypt", "user", "owner", "256", "--", Path("report.final.pdf"), Path("locked.pdf")},
+                &code);
+        QCOMPARE(code, 0);
+        WriteImage(Path("scan.png"), QSize(2480, 3508), 11811);
+        WriteImage(Path("photo.jpeg"), QSize(100, 50), 0);
+        // A PNG without a pHYs chunk: no stated resolution.
+        WriteImage(Path("plain.png"), QSize(100, 50), 3780);
+        QFile plain(Path("plain.png"));
+        QVERIFY(plain.open(QIODevice::ReadWrite));
+        QByteArray bytes = plain.readAll();
+        const int phys = bytes.indexOf("pHYs");
+        QVERIFY(phys > 4);
+        bytes.remove(phys - 4, 21);
+        plain.resize(0);
+        plain.write(bytes);
+        plain.close();
+        QFile text(Path("notes.txt"));
+        QVERIFY(text.open(QIODevice::WriteOnly));
+        text.write("plain text");
+    }
+    void init() {
+        messages_.clear();
+        for (const char* key : {"showPageRange", "showTotalPages", "showSize", "showCreationDate",
+                                "showModificationDate"})
+            GlobalSettings::Instance()->Remove(QStringLiteral("CombineFilesDlg/") + QLatin1String(key));
+    }
+
+    // Inputs chosen by suffix, image page sizes from their resolution, and ranges.
+    void appenderInputs() {
+        QCOMPARE(FileAppender::InputKind("Report.PDF"), 0);
+        QCOMPARE(FileAppender::InputKind("scan.TIFF"), 1);
+        QCOMPARE(FileAppender::InputKind("a.tif"), 1);
+        QCOMPARE(FileAppender::InputKind("photo.jpeg"), 2);
+        QCOMPARE(FileAppender::InputKind("notes.txt"), 2);
+        const QSizeF at300 = FileAppender::ImagePageSize(QSize(2480, 3508), 11811, 0);
+        QVERIFY(qAbs(at300.width() - 595.2) < 0.05 && qAbs(at300.height() - 841.9) < 0.05);
+        const QSizeF at200 = FileAppender::ImagePageSize(QSize(2480, 3508), 11811, 200);
+        QVERIFY(qAbs(at200.width() - 892.8) < 0.01 && qAbs(at200.height() - 1262.88) < 0.01);
+        QCOMPARE(FileAppender::ImagePageSize(QSize(100, 50), 0, 0), QSizeF(100, 50));
+        QCOMPARE(FileAppender::ImagePageSize(QSize(100, 50), 30, 0), QSizeF(100, 50));
+
+        FileAppender appender;
+        const QString out = Path("inputs.pdf");
+        QVERIFY(appender.Begin(out));
+        QVERIFY(!QFileInfo::exists(out));
+        QCOMPARE(appender.AppendFile(Path("Second.PDF"), "2-3", 2, false, false), 2);
+        QCOMPARE(appender.AppendFile(Path("Second.PDF"), "1-9", 9, false, false), 0);
+        QCOMPARE(appender.AppendFile(Path("Second.PDF"), "", 0, false, false), 0);
+        QCOMPARE(appender.AppendFile(Path("locked.pdf"), "1-3", 3, true, true), 0);
+        QCOMPARE(appender.AppendFile(Path("notes.txt"), "1", 1, true, true), 0);
+        QCOMPARE(appender.AppendFile(Path("plain.png"), "1", 1, true, true), 1);
+        QCOMPARE(appender.AppendFile(Path("scan.png"), "1", 1, true, true), 1);
+        QVERIFY(appender.Save());
+        QCOMPARE(Pages(out), 4);
+        QVERIFY(QpdfClean(out));
+        const QString info = RunTool("pdfinfo", {"-f", "1", "-l", "4", out});
+        QVERIFY(info.contains(QRegularExpression("PDF version:\\s+1.7")));
+        QVERIFY(info.contains("Creator:         Pardeel"));
+        if (!info.contains("Page    3 size:  100 x 50 pts"))
+            qWarning("%s", qPrintable(info));
+        QVERIFY(info.contains("Page    3 size:  100 x 50 pts"));
+        QVERIFY(info.contains("Page    4 size:  595.2"));
+        // No file bookmark for inputs that copied nothing.
+        QVERIFY(!RunTool(Probe(), {"outline", out}).contains("locked"));
+    }
+
+    // One bookmark per file titled by its base name, each file's own bookmarks after it, no
+    // page marks left, a flat page tree.
+    void appenderOutline() {
+        FileAppender appender;
+        const QString out = Path("outline.pdf");
+        QVERIFY(appender.Begin(out));
+        QCOMPARE(appender.AppendFile(Path("report.final.pdf"), "", -1, true, true), 3);
+        QCOMPARE(appender.AppendFile(Path("Second.PDF"), "", -1, true, true), 5);
+        QVERIFY(appender.Save());
+        const QString outline = RunTool(Probe(), {"outline", out});
+        const QStringList lines = outline.split('\n', Qt::SkipEmptyParts).filter("\tpage ");
+        QCOMPARE(lines, (QStringList{"report\tpage 1", "R1\tpage 1", "R3\tpage 3", "Second\tpage 4", "S2\tpage 5"}));
+        const QString json = RunTool("qpdf", {"--json", out});
+        QVERIFY(!json.contains("PageObjNum"));
+        QVERIFY(QpdfClean(out));
+        // A file the user already has is neither changed nor removed by the probe.
+        QFile keep(Path("keep.pdf"));
+        QVERIFY(keep.open(QIODevice::WriteOnly));
+        keep.write("keep");
+        keep.close();
+        FileAppender probe;
+        QVERIFY(probe.Begin(Path("keep.pdf")));
+        QCOMPARE(QFileInfo(Path("keep.pdf")).size(), 4);
+        FileAppender refused;
+        QVERIFY(!refused.Begin("/proc/no-such-folder/x.pdf"));
+    }
+
+    // The combine dialog: what is listed, sorting, moving and removing rows, Escape and output
+    // checks.
+    void combineDialogList() {
+        CombineFilesDlg dialog(nullptr, true, false, false);
+        QTableWidget* table = dialog.Table();
+        dialog.AddFile(Path("locked.pdf"), false, -1);
+        QCOMPARE(table->rowCount(), 0);
+        QCOMPARE(messages_.size(), 1);
+        QVERIFY(messages_.first().contains("locked.pdf"));
+        dialog.AddFile(Path("Second.PDF"), false, -1);
+        dialog.AddFile(Path("scan.png"), false, -1);
+        dialog.AddFile(Path("report.final.pdf"), false, -1);
+        QCOMPARE(table->rowCount(), 3);
+        QString range;
+        // Sorted by base name, descending, until the user sorts otherwise; case-sensitive.
+        QCOMPARE(QFileInfo(dialog.GetFileAt(0, range)).fileName(), QString("scan.png"));
+        QCOMPARE(range, QString("1"));
+        table->sortItems(0, Qt::AscendingOrder);
+        QCOMPARE(QFileInfo(dialog.GetFileAt(0, range)).fileName(), QString("Second.PDF"));
+        QCOMPARE(range, QString("1-5"));
+        // Sizes by bytes.
+        table->sortItems(3, Qt::AscendingOrder);
+        QCOMPARE(QFileInfo(dialog.GetFileAt(2, range)).fileName(), QString("scan.png"));
+        table->sortItems(5, Qt::AscendingOrder);
+        // Up with rows 1-2 selected keeps them together and selected.
+        const QString row1 = dialog.GetFileAt(1, range), row2 = dialog.GetFileAt(2, range);
+        table->clearSelection();
+        table->selectRow(1);
+        table->item(2, 0)->setSelected(true);
+        dialog.pushButton_up();
+        QCOMPARE(dialog.GetFileAt(0, range), row1);
+        QCOMPARE(dialog.GetFileAt(1, range), row2);
+        QVERIFY(table->item(0, 0)->isSelected() && table->item(1, 0)->isSelected());
+        QVERIFY(!dialog.findChild<QPushButton*>("pushButton_up")->isEnabled());
+        // Delete of rows 3-4 of five selects index 2.
+        dialog.AddFile(Path("photo.jpeg"), false, -1);
+        dialog.AddFile(Path("scan.png"), false, -1);
+        QCOMPARE(table->rowCount(), 5);
+        table->clearSelection();
+        table->item(3, 0)->setSelected(true);
+        table->item(4, 0)->setSelected(true);
+        QKeyEvent del(QEvent::KeyPress, Qt::Key_Delete, Qt::NoModifier);
+        dialog.keyPressEvent(&del);
+        QCOMPARE(table->rowCount(), 3);
+        QVERIFY(table->item(2, 0)->isSelected());
+        // Escape with rows keeps the dialog.
+        dialog.show();
+        QKeyEvent escape(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+        dialog.keyPressEvent(&escape);
+        QVERIFY(dialog.isVisible());
+        // An existing output is refused.
+        dialog.findChild<QLineEdit*>("lineEdit_fileName")->setText(Path("Second.PDF"));
+        messages_.clear();
+        dialog.buttonBox_save();
+        QVERIFY(dialog.isVisible());
+        QVERIFY(messages_.value(0).startsWith("The file already exists.\n"));
+        dialog.reject();
+    }
+
+    // A dropped folder: subfolders first, notes.txt skipped; the combine names inputs that added
+    // nothing and still writes the file.
+    void combineDialogFolderAndCombine() {
+        const QString folder = Path("drop");
+        QDir().mkpath(folder + "/scans");
+        QFile::copy(Path("report.final.pdf"), folder + "/report.pdf");
+        QFile::copy(Path("scan.png"), folder + "/scans/a.png");
+        QFile::copy(Path("photo.jpeg"), folder + "/scans/b.jpeg");
+        QFile::copy(Path("notes.txt"), folder + "/notes.txt");
+        CombineFilesDlg dialog(nullptr, true, false, false);
+        dialog.Table()->sortItems(-1);
+        dialog.Table()->horizontalHeader()->setSortIndicator(-1, Qt::AscendingOrder);
+        dialog.AddPaths({folder, Path("notes.txt")});
+        QString range;
+        QStringList names;
+        for (int row = 0; row < dialog.GetFileCount(); ++row)
+            names << QFileInfo(dialog.GetFileAt(row, range)).fileName();
+        QCOMPARE(names, (QStringList{"a.png", "b.jpeg", "report.pdf", "notes.txt"}));
+        const QString out = Path("combined.pdf");
+        dialog.findChild<QLineEdit*>("lineEdit_fileName")->setText(out);
+        dialog.findChild<QCheckBox*>("checkBox_docStartBookmark")->setChecked(true);
+        messages_.clear();
+        QVERIFY(dialog.CombineToNewFile());
+        QCOMPARE(Pages(out), 5);
+        QVERIFY(QpdfClean(out));
+        QCOMPARE(messages_.size(), 1);
+        QVERIFY(messages_.first().contains("notes.txt"));
+    }
+
+    // Target-list mode warns about duplicates; column visibility is remembered.
+    void combineDialogTargetListAndColumns() {
+        {
+            CombineFilesDlg dialog(nullptr, false, false, true);
+            dialog.AddFile(Path("Second.PDF"), false, -1);
+            dialog.AddFile(Path("Second.PDF"), false, -1);
+            QCOMPARE(dialog.GetFileCount(), 1);
+            QVERIFY(messages_.last().contains("is already added"));
+            QMenu* menu = dialog.findChild<QToolButton*>("toolButtonShow")->menu();
+            QAction* totals = menu->actions().at(1);
+            QVERIFY(totals->isChecked());
+            totals->trigger();
+            QVERIFY(!totals->isChecked());
+            QVERIFY(dialog.Table()->isColumnHidden(2));
+        }
+        CombineFilesDlg again(nullptr, true, false, false);
+        QVERIFY(again.Table()->isColumnHidden(2));
+        QVERIFY(!again.Table()->isColumnHidden(1));
+    }
+
+    // Add Open Files: unlisted documents preselected, listed ones refused once each, a document
+    // chosen twice added once.
+    void addOpenFiles() {
+        const QStringList open = {Path("Second.PDF"), Path("report.final.pdf"), Path("gone.pdf")};
+        AddOpenFilesDialog dialog(nullptr, open, {Path("report.final.pdf")});
+        QCOMPARE(dialog.GetSelectedFiles(), (QStringList{Path("Second.PDF"), Path("gone.pdf")}));
+        QCOMPARE(dialog.Table()->item(2, 1)->text(), HumanReadableSize(0));
+        CombineFilesDlg combine(nullptr, false, false, true);
+        combine.SetOpenFiles(open, {5, 3, -1});
+        combine.AddFile(Path("report.final.pdf"), false, -1);
+        messages_.clear();
+        combine.AddOpenFiles({Path("report.final.pdf"), Path("Second.PDF"), Path("Second.PDF")});
+        QCOMPARE(combine.GetFileCount(), 2);
+        QCOMPARE(messages_.size(), 2);
+        QVERIFY(messages_.at(0).contains("has already been added to the list"));
+        QVERIFY(messages_.at(1).contains("is already added"));
+    }
+
+    // The tab's roads: blank pages, rotation, moving, extracting with bookmarks and deleting after,
+    // and the text export's files.
+    void tabRoads() {
+        const QString source = Path("roads.pdf");
+        QVERIFY(WriteFixturePdf(source, NumberedPages(6), "/Outlines 1000 0 R", FixtureOutline("T", {0, 2, 4})));
+        QTabPage tab(nullptr, false, false, 72);
+        QCOMPARE(tab.OpenFile(source, QString()), 0);
+        auto* panels = new DocumentPanels(&tab, true);
+        panels->Reload();
+        QPDFDocument* doc = tab.Document();
+        PageOrganisation::InsertBlankPageRun(&tab, 6, 2, 419.6f, 595.3f, CFX_FloatRect(0, 0, 419.6f, 595.3f));
+        QCOMPARE(doc->PageCount(), 8);
+        PageOrganisation::RotatePageList(&tab, {0}, 2);
+        QVERIFY(PageOrganisation::MovePageList(&tab, {7}, 1, false));
+        QCOMPARE(doc->GetPageRotation(1), 2);
+        PageOrganisation::ExtractRequest request;
+        request.path = Path("extracted.pdf");
+        request.pages = {1, 2};
+        request.range = "2-3";
+        QString failed;
+        QVERIFY(PageOrganisation::RunExtract(&tab, request, &failed));
+        QCOMPARE(Pages(request.path), 2);
+        QVERIFY(RunTool(Probe(), {"outline", request.path}).contains("T1"));
+        const QString saved = Path("roads-saved.pdf");
+        QVERIFY(tab.Save(saved, nullptr, false));
+        QVERIFY(QpdfClean(saved));
+        const QString box = RunTool("pdfinfo", {"-f", "1", "-l", "8", "-box", saved});
+        if (!box.contains("Page    1 size:  420 x 595 pts (A5)"))
+            qWarning("%s", qPrintable(box));
+        QVERIFY(box.contains("Page    1 size:  420 x 595 pts (A5)"));
+        QVERIFY(box.contains("Page    2 rot:   180"));
+        QCOMPARE(RunTool("pdftotext", {"-f", "3", "-l", "3", saved, "-"}).trimmed(), QString("Page 2 alpha"));
+        // Deleting after extracting: 3, 1, 3 deletes pages 3 and 1, each once.
+        request.path = Path("extracted2.pdf");
+        request.pages = {2, 0, 2};
+        request.range = "3,1,3";
+        request.deleteAfter = true;
+        QVERIFY(PageOrganisation::RunExtract(&tab, request, &failed));
+        QCOMPARE(doc->PageCount(), 6);
+        // A file that cannot be written: nothing deleted, the path reported.
+        request.path = "/proc/no-such-folder/x.pdf";
+        failed.clear();
+        QVERIFY(!PageOrganisation::RunExtract(&tab, request, &failed));
+        QCOMPARE(failed, request.path);
+        QCOMPARE(doc->PageCount(), 6);
+        // Text export per page counts from 0.
+        QVERIFY(PageOrganisation::WritePageTexts(doc, Path("notes.txt"), {0, 2}, false, &failed));
+        QVERIFY(QFileInfo::exists(Path("notes_0.txt")) && QFileInfo::exists(Path("notes_2.txt")));
+        failed.clear();
+        QVERIFY(!PageOrganisation::WritePageTexts(doc, "/proc/no-such-folder/t.txt", {0}, true, &failed));
+        QCOMPARE(failed, QString("/proc/no-such-folder/t.txt"));
+        // Delete across pages with nothing selected opens no dialog and says so in the status bar.
+        QSignalSpy status(&tab, &QTabPage::showStatusBarMessage);
+        PageOrganisation::DeleteAcrossPages(&tab);
+        QCOMPARE(status.count(), 1);
+        QCOMPARE(PageOrganisation::InsertIndex(1, 3, 6), 3);
+        QCOMPARE(PageOrganisation::InsertIndex(2, 3, 6), 4);
+        QCOMPARE(PageOrganisation::InsertIndex(3, 3, 6), 0);
+        QCOMPARE(PageOrganisation::InsertIndex(4, 3, 6), 6);
+    }
+
+    // Inserting files into the open document, with a bookmark per file.
+    void insertFiles() {
+        const QString source = Path("insert-target.pdf");
+        QVERIFY(WriteFixturePdf(source, NumberedPages(2)));
+        QTabPage tab(nullptr, false, false, 72);
+        QCOMPARE(tab.OpenFile(source, QString()), 0);
+        auto* panels = new DocumentPanels(&tab, true);
+        panels->Reload();
+        const QStringList empty = PageOrganisation::InsertFiles(
+            &tab, 3, {{Path("Second.PDF"), "2-3"}, {Path("notes.txt"), "1"}, {Path("photo.jpeg"), "1"}}, true, true);
+        QCOMPARE(empty, QStringList{Path("notes.txt")});
+        QCOMPARE(tab.Document()->PageCount(), 5);
+        const QString saved = Path("insert-saved.pdf");
+        QVERIFY(tab.Save(saved, nullptr, false));
+        QVERIFY(QpdfClean(saved));
+        QVERIFY(RunTool(Probe(), {"outline", saved}).contains("Second\tpage 3"));
+    }
+};
+
+QTEST_MAIN(TestPageRoads)
+#include "tst_pageroads.moc"
