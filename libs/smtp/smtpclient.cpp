@@ -250,7 +250,6 @@ void SmtpClient::SetTimeout(int milliseconds) {
 
 bool SmtpClient::Fail(const QString& reason) {
     errorText_ = reason;
-    emit smtpError(reason);
     return false;
 }
 
@@ -379,9 +378,7 @@ void SmtpClient::Quit() {
         // The reply to QUIT is not what a caller reads after a failure: it is read and dropped.
         const QString error = errorText_;
         const QString response = lastResponse_;
-        const bool blocked = blockSignals(true);
         ReadReply(221);
-        blockSignals(blocked);
         errorText_ = error;
         lastResponse_ = response;
     }

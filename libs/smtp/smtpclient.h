@@ -65,9 +65,6 @@ public:
     QString LastResponse() const { return lastResponse_; }
     QString ErrorText() const { return errorText_; }
 
-signals:
-    void smtpError(const QString& reason);
-
 private:
     bool Fail(const QString& reason);
     bool Command(const QByteArray& line, int expected);

@@ -5,8 +5,7 @@ Run as: xvfb-run -a -s "-screen 0 1600x1000x24" python3 gui_firstminute.py PARDE
 
 1. First start with no stored settings and a document on the command line: the window takes most
    of the screen and the first page is fitted to the width of its view.
-2. A command whose work is not built yet (Rotate Pages) shows one message naming what it waits for.
-3. The comments of a document exported to FDF through the dialog and imported into a copy:
+2. The comments of a document exported to FDF through the dialog and imported into a copy:
    after a save, pdfprobe lists the same comments in the copy.
 Every step waits for a condition (a window, a file, a log line), never for a fixed time.
 """
@@ -213,12 +212,11 @@ def first_start():
     quit_program(process, window)
 
 
-def waiting_command_and_comment_data():
+def comment_data():
     # Shortcuts for the two data commands (the menus have none), so keys reach them.
     home = Home("data", {"file_logging": "true", "logfiles_path": "{logs}"},
                 {"KeyboardShortcuts": {"actionExport_Comments_Data": "Ctrl+Alt+E",
-                                       "actionImport_Comments_Data": "Ctrl+Alt+I",
-                                       "actionRotate_Pages": "Ctrl+Alt+O"}})
+                                       "actionImport_Comments_Data": "Ctrl+Alt+I"}})
     docs = os.path.join(home.root, "docs")
     os.makedirs(docs)
     source = os.path.join(docs, "source.pdf")
@@ -238,17 +236,6 @@ def waiting_command_and_comment_data():
         process.kill()
         return
     wait_for(lambda: "Initialization finished" in home.log(), 30)
-
-    # Rotate Pages waits for page organisation: one message says so.
-    key(window, "ctrl+alt+o")
-    said = wait_for(lambda: "\"Rotate Pages\" is not available yet: it waits for page organisation and page "
-                    "decorations." in home.log(), 20)
-    box = wait_for(lambda: window_id("Pardeel"), 20)
-    check(said and box is not None, "Rotate Pages shows one message naming what it waits for")
-    if box:
-        screenshot("waiting_rotate_pages")
-        key(box, "Return")
-        wait_for(lambda: window_id("Pardeel") is None, 20)
 
     # Export Comments Data: the save dialog takes the path typed into it.
     fdf = os.path.join(docs, "exported.fdf")
@@ -291,7 +278,7 @@ def waiting_command_and_comment_data():
 def main():
     os.makedirs(WORK, exist_ok=True)
     first_start()
-    waiting_command_and_comment_data()
+    comment_data()
     print("%d failed" % len(failures))
     return 1 if failures else 0
 

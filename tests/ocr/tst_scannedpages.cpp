@@ -221,7 +221,7 @@ private slots:
         QTest::newRow("1-bit to Group 4 at 210 dpi") << true << 3 << 5 << "CCITTFaxDecode" << 1785;
         QTest::newRow("1-bit to ZIP at 70 dpi") << true << 1 << 0 << "FlateDecode" << 595;
         // Without a JBIG2 encoder the JBIG2 choice keeps 1-bit images lossless.
-        QTest::newRow("1-bit with JBIG2 chosen at 70 dpi") << true << 1 << 3 << "FlateDecode" << 595;
+        QTest::newRow("1-bit with JBIG2 chosen at 70 dpi") << true << 1 << 3 << "JBIG2Decode" << 595;
     }
     void recompresses() {
         QFETCH(bool, mono);
@@ -258,7 +258,10 @@ private slots:
         QVERIFY2(rows.size() >= 3, list.constData());
         const QList<QByteArray> cells = rows[2].simplified().split(' ');
         QVERIFY2(std::abs(cells.value(3).toInt() - width) <= 2, list.constData());
-        const QString expectedKind = filter == "DCTDecode" ? "jpeg" : filter == "CCITTFaxDecode" ? "ccitt" : "image";
+        const QString expectedKind = filter == "DCTDecode"        ? "jpeg"
+                                     : filter == "CCITTFaxDecode" ? "ccitt"
+                                     : filter == "JBIG2Decode"    ? "jbig2"
+                                                                  : "image";
         QCOMPARE(QString::fromLatin1(cells.value(8)), expectedKind);
         // The page still shows the words: recompression keeps the page's look.
         const QImage render = RenderFirstPage(out, dir.path());

@@ -219,7 +219,8 @@ private slots:
         } else if (edit == "optimise") {
             OptimizeOptions options;
             options.optimiseColour = true;
-            options.colourDpi = 72;
+            // Low enough that the picture is resampled: a JPEG kept at its size is left alone.
+            options.colourDpi = 24;
             options.colourFormat = 1;
             options.jpegQuality = 85;
             QVERIFY(static_cast<PdfShapeImage*>(shape.get())->OptimizeImage(options, pdf.doc(), QImage(), false));

@@ -6,7 +6,7 @@ The Exec line and the two actions of the entry are expanded as the freedesktop d
 says (%F: every file as an argument of its own, nothing through a shell) with PDF paths that hold
 blanks, non-ASCII letters and a leading dash. Checked: two files open two tabs; with a copy
 already running the files arrive in that copy and the second start ends; Combine Files reaches
-the program and says what it waits for.
+the program's From Files dialog.
 """
 import os
 import subprocess
@@ -111,21 +111,17 @@ def main():
     settle()
     screenshot("handed_over")
 
-    # Combine Files: the running copy gets both files and, until the page-organisation dialogs
-    # exist, says what combining waits for.
+    # Combine Files: the running copy gets both files and shows the From Files dialog with them.
     args = expand(entry_exec("Desktop Action combine"), [first, second])
     check(args == [PROGRAM, "--combine", first, second], "the combine action expands to --combine and both paths")
     combine = subprocess.run(args, env=home.env(), timeout=120, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
     check(combine.returncode == 0, "the combine start hands the files over and ends")
     check(wait_for(lambda: "Files to combine: %s, %s" % (first, second) in home.log(), 60),
           "the running copy receives both files to combine")
-    check(wait_for(lambda: '"Combine Files" is not available yet' in home.log(), 30),
-          "combining says what it waits for")
-    check(wait_for(lambda: window_id("Pardeel 5") is not None or window_id("Pardeel") is not None, 30),
-          "the message is shown")
+    check(wait_for(lambda: window_id("Create a new document from files") is not None, 60),
+          "the From Files dialog opens for them")
     settle()
-    screenshot("combine_waits")
-    print("waits: the From Files dialog listing both files (page organisation is not built yet)", flush=True)
+    screenshot("combine_dialog")
 
     process.kill()
     process.wait()
