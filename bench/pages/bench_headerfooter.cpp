@@ -14,6 +14,7 @@
 #include <algorithm>
 #include <cstdio>
 
+#include "../common/text_pages.h"
 #include "../common/time_tool.h"
 #include "app/fonts/sysfontlist.h"
 #include "document/qpdfdocument.h"
@@ -27,42 +28,15 @@
 
 namespace {
 
-// One page per line of text: body pages, or footer pages that only carry the footer texts.
+// Body pages, or footer pages that only carry the footer texts.
 bool WritePages(const QString& path, int count, bool footers) {
-    QFile f(path);
-    if (!f.open(QIODevice::WriteOnly))
-        return false;
-    QVector<qint64> offsets;
-    auto add = [&](int num, const QByteArray& body) {
-        offsets.resize(std::max(int(offsets.size()), num + 1));
-        offsets[num] = f.pos();
-        f.write(QByteArray::number(num) + " 0 obj\n" + body + "\nendobj\n");
-    };
-    f.write("%PDF-1.7\n");
-    QByteArray kids;
-    for (int i = 0; i < count; ++i)
-        kids += QByteArray::number(10 + 2 * i) + " 0 R ";
-    add(1, "<< /Type /Catalog /Pages 2 0 R >>");
-    add(2, "<< /Type /Pages /Kids [" + kids + "] /Count " + QByteArray::number(count) + " >>");
-    add(3, "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>");
-    for (int i = 0; i < count; ++i) {
+    return WriteTextPages(path, count, [count, footers](int i) -> QByteArray {
         const QByteArray number = QByteArray::number(i + 1);
-        const QByteArray content =
-            footers ? "BT /F1 10 Tf 280 36 Td (Page " + number + " of " + QByteArray::number(count) + ") Tj ET BT /F1 10 Tf 480 36 Td (" +
-                          number.rightJustified(6, '0') + ") Tj ET"
-                    : "BT /F1 24 Tf 100 400 Td (Body " + number + ") Tj ET";
-        add(10 + 2 * i, "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Resources << /Font << /F1 3 0 R >> "
-                        ">> /Contents " + QByteArray::number(11 + 2 * i) + " 0 R >>");
-        add(11 + 2 * i, "<< /Length " + QByteArray::number(content.size()) + " >>\nstream\n" + content + "\nendstream");
-    }
-    const qint64 xref = f.pos();
-    f.write("xref\n0 " + QByteArray::number(offsets.size()) + "\n0000000000 65535 f \n");
-    for (int n = 1; n < offsets.size(); ++n)
-        f.write(offsets[n] ? QByteArray::number(offsets[n]).rightJustified(10, '0') + " 00000 n \n"
-                           : QByteArray("0000000000 65535 f \n"));
-    f.write("trailer\n<< /Size " + QByteArray::number(offsets.size()) + " /Root 1 0 R >>\nstartxref\n" +
-            QByteArray::number(xref) + "\n%%EOF\n");
-    return true;
+        if (!footers)
+            return "BT /F1 24 Tf 100 400 Td (Body " + number + ") Tj ET";
+        return "BT /F1 10 Tf 280 36 Td (Page " + number + " of " + QByteArray::number(count) +
+               ") Tj ET BT /F1 10 Tf 480 36 Td (" + number.rightJustified(6, '0') + ") Tj ET";
+    });
 }
 
 // The header and footer dialog as a user fills it: the footer texts, every page.
