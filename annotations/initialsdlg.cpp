@@ -11,8 +11,6 @@
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
-#include <QKeyEvent>
-#include <QMenu>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
@@ -90,7 +88,7 @@ bool WriteOnePage(const QString& path, const QSizeF& size,
 
 // ---- the picker -----------------------------------------------------------------------------------
 
-InitialsDlg::InitialsDlg(QWidget* parent) : QWidget(parent) {
+InitialsDlg::InitialsDlg(QWidget* parent) : MenuPicker(parent) {
     setObjectName(QStringLiteral("InitialsDlg"));
     resize(443, 176);
     grid_ = new QGridLayout(this);
@@ -127,18 +125,6 @@ void InitialsDlg::ScanInitialsFolder(const QString& folder, int depth, int& slot
 
 void InitialsDlg::ReleasedInitialButton(const QString& fileName, const QPixmap& pixmap) {
     emit releasedInitialButton(fileName, pixmap);
-}
-
-void InitialsDlg::keyPressEvent(QKeyEvent* event) {
-    // Inside a menu, Escape closes the menu, as it does anywhere else in it; closing the picker
-    // would leave the menu open with the picker gone from it for good.
-    if (event->key() == Qt::Key_Escape && qobject_cast<QMenu*>(parentWidget())) {
-        event->ignore();
-        return;
-    }
-    QWidget::keyPressEvent(event);
-    if (event->key() == Qt::Key_Escape)
-        close();
 }
 
 // ---- the drawing area -----------------------------------------------------------------------------

@@ -8,6 +8,8 @@
 #include <QPainterPath>
 #include <QWidget>
 
+#include "annotations/menupicker.h"
+
 #include "app/fonts/sysfontlist.h"
 
 class CLabel;
@@ -24,7 +26,7 @@ class QStampButton;
 class QTextEdit;
 class QtColorComboBox;
 
-class InitialsDlg : public QWidget {
+class InitialsDlg : public MenuPicker {
     Q_OBJECT
 public:
     explicit InitialsDlg(QWidget* parent = nullptr);
@@ -37,9 +39,6 @@ signals:
 
 public slots:
     void ReleasedInitialButton(const QString& fileName, const QPixmap& pixmap);
-
-protected:
-    void keyPressEvent(QKeyEvent* event) override;
 
 private:
     void ScanInitialsFolder(const QString& folder, int depth, int& slot);

@@ -4,8 +4,6 @@
 #include <QFrame>
 #include <QGridLayout>
 #include <QGroupBox>
-#include <QKeyEvent>
-#include <QMenu>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QSpacerItem>
@@ -16,7 +14,7 @@
 #include "app/util/files.h"
 
 StampDlg::StampDlg(QWidget* parent, const QString& applicationFolder)
-    : QWidget(parent), applicationFolder_(applicationFolder) {
+    : MenuPicker(parent), applicationFolder_(applicationFolder) {
     resize(685, 493);
     setMinimumSize(640, 480);
     setAutoFillBackground(true);
@@ -154,14 +152,3 @@ void StampDlg::pushButton_settings(bool) {
     emit reloadSize();
 }
 
-void StampDlg::keyPressEvent(QKeyEvent* event) {
-    // Inside a menu, Escape closes the menu, as it does anywhere else in it; closing the picker
-    // would leave the menu open with the picker gone from it for good.
-    if (event->key() == Qt::Key_Escape && qobject_cast<QMenu*>(parentWidget())) {
-        event->ignore();
-        return;
-    }
-    QWidget::keyPressEvent(event);
-    if (event->key() == Qt::Key_Escape)
-        close();
-}

@@ -7,11 +7,13 @@
 #include <QPixmap>
 #include <QWidget>
 
+#include "annotations/menupicker.h"
+
 class QGridLayout;
 class QGroupBox;
 class QStampButton;
 
-class StampDlg : public QWidget {
+class StampDlg : public MenuPicker {
     Q_OBJECT
 public:
     StampDlg(QWidget* parent, const QString& applicationFolder);
@@ -37,9 +39,6 @@ signals:
 public slots:
     void SetStampButton(const QString& fileName, const QString& valueName, int PageNo, const QPixmap& pixmap);
     void pushButton_settings(bool);
-
-protected:
-    void keyPressEvent(QKeyEvent* event) override;
 
 private:
     void ScanStampFolder(const QString& folder);
