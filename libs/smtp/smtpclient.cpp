@@ -109,10 +109,10 @@ QStringList MailMessage::Recipients() const {
 }
 
 bool MailMessage::IsPlainAddress(const QString& address) {
-    static const QRegularExpression spec(QStringLiteral(
+    static const QRegularExpression plain(QStringLiteral(
         "^[A-Za-z0-9!#$%&'*+/=?^_`{|}~-]+(\\.[A-Za-z0-9!#$%&'*+/=?^_`{|}~-]+)*"
         "@[A-Za-z0-9]([A-Za-z0-9-]*[A-Za-z0-9])?(\\.[A-Za-z0-9]([A-Za-z0-9-]*[A-Za-z0-9])?)*$"));
-    return address.size() <= 254 && spec.match(address).hasMatch();
+    return address.size() <= 254 && plain.match(address).hasMatch();
 }
 
 QByteArray MailMessage::EncodeHeaderText(const QString& text) {

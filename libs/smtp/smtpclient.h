@@ -27,8 +27,8 @@ struct MailMessage {
     // Every recipient of the envelope: To, Cc and Bcc.
     QStringList Recipients() const;
     // The message as it goes after DATA, lines ended by CRLF, not yet dot-stuffed. Empty with
-    // *error set when an address is not a plain addr-spec, a header field holds a line break, or
-    // the attachment cannot be read.
+    // *error set when an address is not a plain local@domain address, a header field holds a
+    // line break, or the attachment cannot be read.
     QByteArray Compose(QString* error) const;
     // True for a plain ASCII "local@domain" without spaces, quotes or control characters.
     static bool IsPlainAddress(const QString& address);
