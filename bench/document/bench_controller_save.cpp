@@ -23,6 +23,7 @@
 #include <cstdio>
 
 #include "../common/bench_scroll_area.h"
+#include "../common/pdf_file_writer.h"
 #include "../common/time_tool.h"
 #include "document/documentservices.h"
 #include "document/qpdfdocument.h"
@@ -37,48 +38,35 @@ namespace {
 // noise (Flate, so it stays that size), made regular by qpdf.
 bool AssembleFile(const QString& path, int megabytes) {
     const QString raw = path + ".raw";
-    QFile f(raw);
-    if (!f.open(QIODevice::WriteOnly))
+    PdfFileWriter pdf(raw);
+    if (!pdf.IsOpen())
         return false;
-    QVector<qint64> offsets;
-    auto add = [&](int num, const QByteArray& body) {
-        offsets.resize(std::max(offsets.size(), num + 1));
-        offsets[num] = f.pos();
-        f.write(QByteArray::number(num) + " 0 obj\n" + body + "\nendobj\n");
-    };
-    f.write("%PDF-1.7\n");
     const int n = std::max(1, megabytes);
     QByteArray kids;
     for (int i = 0; i < n; ++i)
         kids += QByteArray::number(10 + 3 * i) + " 0 R ";
-    add(1, "<< /Type /Catalog /Pages 2 0 R >>");
-    add(2, "<< /Type /Pages /Kids [" + kids + "] /Count " + QByteArray::number(n) + " >>");
+    pdf.Add(1, "<< /Type /Catalog /Pages 2 0 R >>");
+    pdf.Add(2, "<< /Type /Pages /Kids [" + kids + "] /Count " + QByteArray::number(n) + " >>");
     quint32 x = 88172645u;
     QByteArray noise(1024 * 1024, Qt::Uninitialized);
     const QByteArray content = "q 500 0 0 500 50 150 cm /Im0 Do Q";
     for (int i = 0; i < n; ++i) {
         const int page = 10 + 3 * i;
-        add(page, "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Resources << /XObject << /Im0 " +
+        pdf.Add(page, "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Resources << /XObject << /Im0 " +
                       QByteArray::number(page + 2) + " 0 R >> >> /Contents " + QByteArray::number(page + 1) +
                       " 0 R >>");
-        add(page + 1, "<< /Length " + QByteArray::number(content.size()) + " >>\nstream\n" + content + "\nendstream");
+        pdf.Add(page + 1,
+                "<< /Length " + QByteArray::number(content.size()) + " >>\nstream\n" + content + "\nendstream");
         for (int k = 0; k < noise.size(); ++k) {
             x ^= x << 13, x ^= x >> 17, x ^= x << 5;
             noise[k] = char(x >> 3);
         }
         const QByteArray packed = qCompress(noise, 1).mid(4);
-        add(page + 2, "<< /Type /XObject /Subtype /Image /Width 1024 /Height 1024 /BitsPerComponent 8 /ColorSpace "
+        pdf.Add(page + 2, "<< /Type /XObject /Subtype /Image /Width 1024 /Height 1024 /BitsPerComponent 8 /ColorSpace "
                       "/DeviceGray /Filter /FlateDecode /Length " +
                           QByteArray::number(packed.size()) + " >>\nstream\n" + packed + "\nendstream");
     }
-    const qint64 xref = f.pos();
-    f.write("xref\n0 " + QByteArray::number(offsets.size()) + "\n0000000000 65535 f \n");
-    for (int i = 1; i < offsets.size(); ++i)
-        f.write(offsets[i] ? QByteArray::number(offsets[i]).rightJustified(10, '0') + " 00000 n \n"
-                           : QByteArray("0000000000 65535 f \n"));
-    f.write("trailer\n<< /Size " + QByteArray::number(offsets.size()) + " /Root 1 0 R >>\nstartxref\n" +
-            QByteArray::number(xref) + "\n%%EOF\n");
-    f.close();
+    pdf.Finish();
     QProcess p;
     p.start("qpdf", {raw, path});
     p.waitForFinished(-1);

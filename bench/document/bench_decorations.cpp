@@ -13,9 +13,9 @@
 #include <cstdio>
 
 #include "../common/bench_scroll_area.h"
+#include "../common/text_pages.h"
 #include "../common/time_tool.h"
 #include "app/fonts/sysfontlist.h"
-#include "../common/text_pages.h"
 #include "document/qpdfdocument.h"
 #include "engine/api/fpdfview.h"
 #include "pageview/docpage.h"
@@ -23,7 +23,8 @@
 namespace {
 
 bool WritePages(const QString& path, int count, const QByteArray& text) {
-    return WriteTextPages(path, count, [&text](int) -> QByteArray { return "BT /F1 48 Tf 100 400 Td (" + text + ") Tj ET"; });
+    return WriteTextPages(
+        path, count, [&text](int) -> QByteArray { return "BT /F1 48 Tf 100 400 Td (" + text + ") Tj ET"; });
 }
 
 }  // namespace
@@ -74,9 +75,10 @@ int main(int argc, char** argv) {
             !doc->SaveFile(dir.filePath("ours.pdf"), nullptr, false))
             return 3;
         ours = std::min(ours, t.nsecsElapsed() / 1e9);
-        peer = std::min(peer, TimeTool("qpdf", {in, "--overlay", stamp, "--repeat=1", "--", dir.filePath("peer.pdf")}));
+        peer = std::min(
+            peer, TimeTool("qpdf", {in, "--overlay", stamp, "--repeat=1", "--", dir.filePath("peer.pdf")}));
     }
-    std::printf("Decoration on every page of %d pages (best of %d)\n%10s %10s %8s\n%10.3f %10.3f %8.2f\n", pages,
-                runs, "ours s", "qpdf s", "ratio", ours, peer, ours / peer);
+    std::printf("Decoration on every page of %d pages (best of %d)\n%10s %10s %8s\n%10.3f %10.3f %8.2f\n",
+                pages, runs, "ours s", "qpdf s", "ratio", ours, peer, ours / peer);
     return 0;
 }
