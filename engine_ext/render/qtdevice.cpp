@@ -56,7 +56,11 @@ bool QtDeviceDriver::DrawDeviceText(int nChars, const void* charPos, void* font,
     if (!engine || engine->type() != QPaintEngine::Pdf || !program || !object2Device || nChars <= 0 ||
         !(fontSize > 0) || !std::isfinite(fontSize))
         return false;
-    const QRawFont raw = PrintFontFor(program);
+    // The font is looked up once per font and page: its program is read and hashed then.
+    auto known = m_PrintFonts.find(program);
+    if (known == m_PrintFonts.end())
+        known = m_PrintFonts.emplace(program, PrintFontFor(program)).first;
+    const QRawFont& raw = known->second;
     if (!raw.isValid())
         return false;
     const auto* chars = static_cast<const FXTEXT_CHARPOS*>(charPos);
@@ -68,13 +72,15 @@ bool QtDeviceDriver::DrawDeviceText(int nChars, const void* charPos, void* font,
     for (int i = 0; i < nChars; ++i) {
         const FXTEXT_CHARPOS& c = chars[i];
         // Glyphs from a fallback face, or drawn at widths of their own, keep the outline route.
-        if (c.m_pFallbackFont || !PrintFontMatches(raw, program, c.m_GlyphIndex))
+        if (c.m_pFallbackFont)
             return false;
         if (c.m_FontCharWidth && std::abs(c.m_FontCharWidth - program->GetGlyphWidth(c.m_GlyphIndex)) > 20)
             return false;
         glyphs << c.m_GlyphIndex;
         positions << QPointF(c.m_OriginX / scale, -c.m_OriginY / scale);
     }
+    if (!PrintFontMatches(raw, program, glyphs))
+        return false;
     QGlyphRun run;
     run.setRawFont(raw);
     run.setGlyphIndexes(glyphs);

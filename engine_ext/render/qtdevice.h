@@ -2,6 +2,9 @@
 #pragma once
 
 #include <QPainter>
+#include <QRawFont>
+
+#include <map>
 
 #include "engine/api/fpdfview.h"
 #include "engine/core/fx_string.h"
@@ -13,6 +16,8 @@
 // (Multiply, Screen, Darken, Lighten and the others QPainter composes) are painted with the
 // painter's composition modes, as the bitmap device paints them, when the painter's paint
 // engine offers blend modes; on one without them they are refused and the engine paints normally.
+class CFX_Font;
+
 class QtDeviceDriver : public CFX_PainterDriver {
 public:
     explicit QtDeviceDriver(QPainter* painter);
@@ -32,6 +37,10 @@ public:
 
 protected:
     bool SupportsBlend() const override;
+
+private:
+    // The fonts of printed text, by the engine font, for the page this driver draws.
+    std::map<const CFX_Font*, QRawFont> m_PrintFonts;
 };
 
 // The driver that also draws bitmaps (the only one ever created).

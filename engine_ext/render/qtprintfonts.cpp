@@ -217,11 +217,14 @@ QRawFont PrintFontFor(CFX_Font* font) {
     return raw;
 }
 
-bool PrintFontMatches(const QRawFont& raw, CFX_Font* font, uint32_t glyph) {
+bool PrintFontMatches(const QRawFont& raw, CFX_Font* font, const QVector<quint32>& glyphs) {
     if (!raw.isValid() || !font)
         return false;
-    const QVector<QPointF> advances = raw.advancesForGlyphIndexes(QVector<quint32>{glyph});
-    if (advances.isEmpty())
+    const QVector<QPointF> advances = raw.advancesForGlyphIndexes(glyphs);
+    if (advances.size() != glyphs.size())
         return false;
-    return std::fabs(advances[0].x() - font->GetGlyphWidth(glyph)) <= 2.0;
+    for (int i = 0; i < glyphs.size(); ++i)
+        if (std::fabs(advances[i].x() - font->GetGlyphWidth(glyphs[i])) > 2.0)
+            return false;
+    return true;
 }

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <QRawFont>
+#include <QVector>
 
 class CFX_Font;
 
@@ -13,6 +14,6 @@ class CFX_Font;
 // for a name already taken, and when Qt cannot load the program.
 QRawFont PrintFontFor(CFX_Font* font);
 
-// The font's advance of a glyph in 1/1000 em, as the engine font reports it, compared with the
-// Qt font's: a program Qt reads differently is not used.
-bool PrintFontMatches(const QRawFont& raw, CFX_Font* font, uint32_t glyph);
+// The glyphs' advances in 1/1000 em, as the engine font reports them, compared with the Qt
+// font's: a program Qt reads differently is not used.
+bool PrintFontMatches(const QRawFont& raw, CFX_Font* font, const QVector<quint32>& glyphs);

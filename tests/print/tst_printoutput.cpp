@@ -242,7 +242,7 @@ void TestPrintOutput::printFontsNeverBorrowAnInstalledName() {
     QVERIFY(raw.isValid());
     QVERIFY2(raw.familyName().startsWith("PdlPrint"), qPrintable(raw.familyName()));
     const uint32_t a = sans.GlyphFromUnicode('a');
-    QVERIFY(PrintFontMatches(raw, &sans, a));
+    QVERIFY(PrintFontMatches(raw, &sans, {a}));
     QCOMPARE(PrintFontFor(&sans).familyName(), raw.familyName());  // added once
     CFX_Font type1;
     QVERIFY(type1.LoadFile("/usr/share/fonts/type1/urw-base35/C059-Bold.t1"));
