@@ -273,9 +273,6 @@ bool SmtpClient::ReadReply(int expected) {
         }
     }
     lastResponse_ = lines.join(QLatin1Char('\n'));
-    capabilities_.clear();
-    for (int i = 1; i < lines.size(); ++i)
-        capabilities_ << lines[i].mid(4).trimmed();
     if (replyCode_ / 100 != expected / 100)
         return Fail(tr("The server answered: %1").arg(lastResponse_));
     return true;
@@ -292,7 +289,14 @@ bool SmtpClient::Ehlo() {
     QByteArray name = QSysInfo::machineHostName().toLatin1();
     if (name.isEmpty() || !MailMessage::IsPlainAddress(QStringLiteral("x@") + QString::fromLatin1(name)))
         name = "localhost";
-    return Command("EHLO " + name, 250);
+    if (!Command("EHLO " + name, 250))
+        return false;
+    // The lines after the greeting name what the server offers.
+    capabilities_.clear();
+    const QStringList lines = lastResponse_.split(QLatin1Char('\n'));
+    for (int i = 1; i < lines.size(); ++i)
+        capabilities_ << lines[i].mid(4).trimmed();
+    return true;
 }
 
 bool SmtpClient::WaitEncrypted() {
