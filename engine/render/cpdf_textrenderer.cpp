@@ -7,6 +7,7 @@
 #include "engine/font/cpdf_cidfont.h"
 #include "engine/font/cpdf_font.h"
 #include "engine/page/cfx_dibitmap.h"
+#include "engine/page/cpdf_graphicstates.h"
 #include "engine/render/cfx_painterdriver.h"
 #include "engine/render/cpdf_glyphcache.h"
 #include "engine/render/cpdf_renderoptions.h"
@@ -132,7 +133,7 @@ bool CPDF_TextRenderer::DrawNormalText(CFX_RenderDevice* device,
         list.Load(nChars, codes, positions, vOffsets, font, fontSize);
         if (list.m_Chars.empty())
             return true;
-        return blendType == 0 &&
+        return blendType == FXDIB_BLEND_NORMAL &&
                driver->DrawDeviceText(int(list.m_Chars.size()), list.m_Chars.data(), program, nullptr, text2Device,
                                       fontSize, fillArgb, 0, nullptr);
     }
