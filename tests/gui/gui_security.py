@@ -452,8 +452,9 @@ def import_identity_and_sign(keys):
     # The tab shows the signed file: its field has the new appearance, as the file renders.
     window = find_window("^contract.pdf-Pardeel$", 60) or window
     check_signed_view(path, geometry, "security_inplace")
-    tabs = run("xdotool", "search", "--onlyvisible", "--name", "-Pardeel$").stdout.split()
-    g.check(len(tabs) == 1, "one window, its tab reopened in place")
+    tabs = run("xdotool", "search", "--onlyvisible", "--name", ".*-Pardeel$").stdout.split()
+    g.check(len(tabs) == 1, "one document window, its tab reopened in place (%d)" % len(tabs))
+    g.check(home.log().count("After open file: " + path) == 2, "the signed file opened again once")
     g.quit_program(process, window)
 
 
