@@ -27,6 +27,7 @@ class Logger;
 class MessageBoard;
 class QDocTab;
 class QPDFDocument;
+class QTabPage;
 class SessionsDialog;
 class QDragEnterEvent;
 class QDropEvent;
@@ -418,6 +419,8 @@ protected:
     void dropEvent(QDropEvent* event) override;
 
 private:
+    // After signing a document in place: its signed file opens in the document's tab.
+    void ReopenSignedDocument(QTabPage* tab);
     // Asks for the pages and removes the decorations of the kind, or says there are none.
     void DeleteDecorationsOfKind(int kind, const QString& notOnPages, const QString& notInDocument);
     void OpenExplorerListFile(bool combine);

@@ -1,14 +1,16 @@
 // What the window does for the requests of a document: its links and named actions, its page
 // tools and its scripts.
 #include <QAction>
+#include <QFileInfo>
 
 #include "app/util/notavailable.h"
-
+#include "document/qpdfdocument.h"
 #include "engine/forms/cpdf_formcontrol.h"
 #include "engine/forms/cpdf_formfield.h"
 #include "mainwindow/mainwindow.h"
 #include "mainwindow/mainwindowform.h"
 #include "mainwindow/signaturerunner.h"
+#include "tabs/filelocker.h"
 #include "tabs/qdoctab.h"
 #include "tabs/qtabpage.h"
 
@@ -61,9 +63,37 @@ void MainWindow::ShowSignatureDialog(CPDF_FormControl* control, bool) {
     const QString field =
         control && control->GetField() ? control->GetField()->GetFullName().ToQString() : QString();
     QString signedPath;
-    // The signed file opens in its own tab.
-    if (runner->Sign(this, tab->Document(), tab->GetFilePath(), field, &signedPath))
+    if (!runner->Sign(this, tab->Document(), tab->GetFilePath(), field, &signedPath))
+        return;
+    // A signed copy opens in its own tab; the document signed in place opens again in its tab.
+    if (QFileInfo(signedPath) == QFileInfo(tab->GetFilePath()))
+        ReopenSignedDocument(tab);
+    else
         OpenFileAtPage(signedPath, 0);
+}
+
+void MainWindow::ReopenSignedDocument(QTabPage* tab) {
+    const int index = m_docTab->indexOf(tab);
+    const QString path = tab->GetFilePath();
+    const int page = tab->Document()->CurrentPage();
+    const DocSecurityInfo security = tab->Document()->GetSecurity();
+    const QString password = security.ownerPassword.isEmpty() ? security.userPassword : security.ownerPassword;
+    // The signed file opens before the old tab closes, so the file's lock stays with this
+    // process throughout. Should it not open, the open error is shown and the old tab stays,
+    // with the lock that the failed open gave up taken again.
+    if (!OpenPdf(path, password)) {
+        m_fileLocker->Lock(path);
+        return;
+    }
+    QTabPage* reopened = m_docTab->CurrentPage();
+    m_docTab->setCurrentIndex(index);
+    CloseCurrentTab(false);
+    // The signed document takes the old tab's place.
+    const int now = m_docTab->indexOf(reopened);
+    if (now >= 0 && index >= 0 && index < m_docTab->count() && now != index)
+        m_docTab->tabBar()->moveTab(now, index);
+    m_docTab->setCurrentIndex(m_docTab->indexOf(reopened));
+    AfterOpenFile(path, page);
 }
 
 void MainWindow::DocumentPropertiesRequested(int tab) {

@@ -1,5 +1,6 @@
 // How the main window reaches the signature dialog of the security subsystem, which sits above
-// it: the program installs a runner that signs a document tab's file into a new file.
+// it: the program installs a runner that signs a document tab's file as an update, into a file
+// the user chooses (the document's own file included).
 #pragma once
 
 #include <QString>
@@ -11,7 +12,8 @@ class SignatureRunner {
 public:
     virtual ~SignatureRunner() = default;
     // Shows the signature dialog for the field `fieldName` (a new invisible field when empty)
-    // of the document saved at filePath. True when a signed file was written to *signedPath.
+    // of the document saved at filePath. True when a signed file was written to *signedPath,
+    // which may be filePath itself.
     virtual bool Sign(QWidget* parent, QPDFDocument* document, const QString& filePath, const QString& fieldName,
                       QString* signedPath) = 0;
     // The status of the signature in the field object `fieldObjNum`.

@@ -12,6 +12,7 @@
 #include <QTableWidget>
 #include <QVBoxLayout>
 
+#include "app/widgets/qrtfcombobox.h"
 #include "platform/crypto/certificate.h"
 
 namespace {
@@ -25,7 +26,7 @@ SecurityCertificateDialog::SecurityCertificateDialog(QWidget* parent) : QDialog(
     auto* chooser = new QGroupBox(this);
     chooser->setObjectName(QStringLiteral("groupBox_5"));
     auto* chooserRow = new QHBoxLayout(chooser);
-    certificate_ = new QComboBox(chooser);
+    certificate_ = new QRTFComboBox(chooser);
     certificate_->setObjectName(QStringLiteral("comboBox_certificate"));
     add_ = new QPushButton(tr("Add"), chooser);
     add_->setObjectName(QStringLiteral("pushButton_add"));
@@ -131,7 +132,8 @@ SecurityCertificateDialog::SecurityCertificateDialog(QWidget* parent) : QDialog(
         QString name = record.text(SigningCertificateInfo::CommonName);
         if (name.isEmpty())
             name = record.text(SigningCertificateInfo::Subject);
-        certificate_->addItem(name);
+        // The list shows the certificate's rich-text summary (its names escaped).
+        certificate_->AddRichTextItem(name, record.text(SigningCertificateInfo::Description));
         certificate_->setItemData(certificate_->count() - 1, record.text(SigningCertificateInfo::Subject),
                                   Qt::ToolTipRole);
     }

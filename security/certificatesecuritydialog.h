@@ -10,7 +10,7 @@
 #include "engine_ext/security/qpdfsignature.h"
 
 class QCheckBox;
-class QComboBox;
+class QRTFComboBox;
 class QGroupBox;
 class QPushButton;
 class QRadioButton;
@@ -36,7 +36,7 @@ private:
     bool loading_ = false;
     DocSecurityInfo record_;
     QList<SigningCertificateInfo> certificates_;
-    QComboBox* certificate_ = nullptr;
+    QRTFComboBox* certificate_ = nullptr;
     QPushButton* add_ = nullptr;
     QPushButton* delete_ = nullptr;
     QPushButton* ok_ = nullptr;

@@ -11,12 +11,14 @@
 #include <QFormLayout>
 #include <QGridLayout>
 #include <QGroupBox>
+#include <QHash>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QLocale>
 #include <QPainter>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QScreen>
 #include <QScrollArea>
 #include <QTabWidget>
@@ -24,6 +26,7 @@
 #include <QVBoxLayout>
 
 #include "app/settings/globalsettings.h"
+#include "app/widgets/qrtfcombobox.h"
 #include "app/widgets/qtcolorcombobox.h"
 #include "engine/parser/cpdf_array.h"
 #include "engine/parser/cpdf_dictionary.h"
@@ -41,6 +44,10 @@
 #include "security/widgetsignature.h"
 
 namespace {
+
+// The Sign As entries keep the index of their certificate record under this role (the rich text
+// takes Qt::UserRole).
+constexpr int kRecordRole = Qt::UserRole + 1;
 
 // The colour of the GOST layout, offered as border colour 18 in a Russian interface.
 const QColor kGostColor(61, 51, 179);
@@ -68,7 +75,7 @@ SignatureDialog::SignatureDialog(QWidget* parent, const SignatureFieldLook& fiel
     auto* signGroup = new QGroupBox(this);
     signGroup->setObjectName(QStringLiteral("groupBox_5"));
     auto* identityRow = new QHBoxLayout(signGroup);
-    signAs_ = new QComboBox(signGroup);
+    signAs_ = new QRTFComboBox(signGroup);
     signAs_->setObjectName(QStringLiteral("comboBox_signAs"));
     info_ = new QPushButton(tr("Info"), signGroup);
     info_->setObjectName(QStringLiteral("pushButton_info"));
@@ -247,7 +254,7 @@ SignatureDialog::SignatureDialog(QWidget* parent, const SignatureFieldLook& fiel
     connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
     connect(manager, &QPushButton::clicked, this, &SignatureDialog::ShowCertificateManager);
     connect(info_, &QPushButton::clicked, this, [this] {
-        const int index = signAs_->currentData().toInt();
+        const int index = signAs_->currentData(kRecordRole).toInt();
         if (signAs_->currentIndex() < 0 || index < 0 || index >= signature_->GetCertificates().size())
             return;
         CertificateDialog dialog(signature_->GetCertificates().at(index).certificate, {}, this);
@@ -341,7 +348,10 @@ void SignatureDialog::LoadIdentities() {
         const QString email = record.text(SigningCertificateInfo::Email);
         if (!email.isEmpty())
             text += QStringLiteral(" <") + email + QLatin1Char('>');
-        signAs_->addItem(text, i);
+        // The list shows the record's rich-text summary (its names escaped); the closed box
+        // the label.
+        signAs_->AddRichTextItem(text, record.text(SigningCertificateInfo::Description));
+        signAs_->setItemData(signAs_->count() - 1, i, kRecordRole);
     }
     signAs_->setCurrentIndex(-1);
     signAs_->blockSignals(false);
@@ -373,7 +383,7 @@ void SignatureDialog::updateButtons() {
 // ---- the chosen certificate --------------------------------------------------------------------
 
 void SignatureDialog::comboBox_singAs(int index) {
-    const int record = index >= 0 ? signAs_->itemData(index).toInt() : -1;
+    const int record = index >= 0 ? signAs_->itemData(index, kRecordRole).toInt() : -1;
     if (applyingPreset_ || record < 0 || record >= signature_->GetCertificates().size())
         return;
     certificateUsed_ = true;
@@ -424,18 +434,30 @@ void SignatureDialog::TransformText(QString& html) const {
         const QDateTime when = QDateTime::fromString(text, Qt::TextDate);
         return when.isValid() ? when.toString(dateFormat_) : text;
     };
-    const QList<QPair<const char*, QString>> values = {
-        {"&lt;&lt;name&gt;&gt;", certificate_[0]},
-        {"&lt;&lt;organization&gt;&gt;", certificate_[4]},
-        {"&lt;&lt;org_unit&gt;&gt;", certificate_[5]},
-        {"&lt;&lt;serial_number&gt;&gt;", certificate_[3]},
-        {"&lt;&lt;email&gt;&gt;", certificate_[2]},
-        {"&lt;&lt;from&gt;&gt;", date(certificate_[6])},
-        {"&lt;&lt;to&gt;&gt;", date(certificate_[7])},
-        {"&lt;&lt;date&gt;&gt;", QDateTime::currentDateTime().toString(dateFormat_)}};
+    const QHash<QString, QString> values = {
+        {QStringLiteral("name"), certificate_[0]},
+        {QStringLiteral("organization"), certificate_[4]},
+        {QStringLiteral("org_unit"), certificate_[5]},
+        {QStringLiteral("serial_number"), certificate_[3]},
+        {QStringLiteral("email"), certificate_[2]},
+        {QStringLiteral("from"), date(certificate_[6])},
+        {QStringLiteral("to"), date(certificate_[7])},
+        {QStringLiteral("date"), QDateTime::currentDateTime().toString(dateFormat_)}};
+    // One pass over the text: a certificate text that reads like a placeholder stays as it is.
     // Certificate texts may hold "<" or "&": they go into the HTML escaped.
-    for (const auto& value : values)
-        html.replace(QLatin1String(value.first), value.second.toHtmlEscaped());
+    static const QRegularExpression placeholder(
+        QStringLiteral("&lt;&lt;(name|organization|org_unit|serial_number|email|from|to|date)&gt;&gt;"));
+    QString out;
+    int from = 0;
+    QRegularExpressionMatchIterator it = placeholder.globalMatch(html);
+    while (it.hasNext()) {
+        const QRegularExpressionMatch match = it.next();
+        out += html.midRef(from, match.capturedStart() - from);
+        out += values.value(match.captured(1)).toHtmlEscaped();
+        from = match.capturedEnd();
+    }
+    out += html.midRef(from);
+    html = out;
 }
 
 void SignatureDialog::SetCertificateStrings(const QStringList& strings) {
@@ -770,7 +792,7 @@ void SignatureDialog::pushButton_del() {
 // ---- signing -----------------------------------------------------------------------------------
 
 void SignatureDialog::pb_sign() {
-    const int index = signAs_->currentData().toInt();
+    const int index = signAs_->currentData(kRecordRole).toInt();
     if (signAs_->currentIndex() < 0 || index < 0 || index >= signature_->GetCertificates().size())
         return;
     SaveSettings();

@@ -18,6 +18,7 @@ class CPDF_Document;
 class GlobalSettings;
 class QCheckBox;
 class QComboBox;
+class QRTFComboBox;
 class QGroupBox;
 class QLineEdit;
 class QPushButton;
@@ -128,7 +129,7 @@ private:
     SignatureFieldLook field_;
     double scale_ = 1.33;
     bool russian_ = false;
-    QComboBox* signAs_ = nullptr;
+    QRTFComboBox* signAs_ = nullptr;
     QComboBox* reason_ = nullptr;
     QLineEdit* location_ = nullptr;
     QPushButton* sign_ = nullptr;

@@ -16,6 +16,7 @@
 #include "security/securityprompts.h"
 #include "security/signaturedialog.h"
 #include "security/signaturestatus.h"
+#include "tabs/filelocker.h"
 #include "tabs/qtabpage.h"
 
 namespace {
@@ -119,9 +120,11 @@ bool SignatureDialogRunner::Sign(QWidget* parent, QPDFDocument* document, const 
     QString target;
     if (!SecurityPrompts::AskSavePath(parent, QObject::tr("Save Signed Document"), suggested, target))
         return false;
-    // The open document keeps its own file; the signed copy opens beside it.
-    if (QFileInfo(target).absoluteFilePath() == info.absoluteFilePath()) {
-        SecurityPrompts::Message(QObject::tr("Please choose another file name for the signed document."));
+    // A file another instance holds is not written under it, the document's own file included
+    // (this process holding the lock of its own document may sign it in place).
+    const std::shared_ptr<FileLocker> locker = FileLocker::Instance();
+    if (locker->IsEnabled() && locker->IsLockedByOtherInstance(target)) {
+        SecurityPrompts::Message(FileErrorNotifier::LockedByOtherInstanceText());
         return false;
     }
     const DocSecurityInfo security = document->GetSecurity();

@@ -89,27 +89,24 @@ bool CPDF_PublicKeyHandler::InitWithDictionary(const CPDF_Dictionary* pEncryptDi
     const CPDF_Array* recipients = filter->GetArrayBy("Recipients");
     if (!recipients)
         return false;
-    QByteArray content;
-    bool opened = false;
-    for (int i = 0; i < recipients->GetCount() && !opened; ++i) {
+    // Every envelope is offered at once, so that an identity's passphrase is asked only once.
+    QList<QByteArray> envelopes;
+    for (int i = 0; i < recipients->GetCount(); ++i) {
         const CFX_ByteString envelope = recipients->GetStringAt(i);
-        QByteArray candidate;
-        CryptoCertificate used;
-        if (!CmsDecryptEnvelope(QByteArray(envelope.c_str(), envelope.GetLength()), &candidate, &used)) {
-            qDebug() << "Error decrypting the message";
-            continue;
-        }
-        if (candidate.size() == kEnvelopeContentSize) {
-            content = candidate;
-            opened = true;
-            m_SecondText = CFX_WideString();
-            m_RecipientSerial = CFX_WideString::FromQString(used.SerialHex());
-            m_RecipientSubject = CFX_WideString::FromQString(used.SubjectText());
-        }
-        CRYPT_Cleanse(candidate.data(), static_cast<size_t>(candidate.size()));
+        envelopes.append(QByteArray(envelope.c_str(), envelope.GetLength()));
     }
-    if (!opened)
+    QByteArray content;
+    CryptoCertificate used;
+    const bool opened = CmsDecryptEnvelopes(
+        envelopes, [](const QByteArray& candidate) { return candidate.size() == kEnvelopeContentSize; }, &content,
+        &used);
+    if (!opened) {
+        qDebug() << "Error decrypting the message";
         return false;
+    }
+    m_SecondText = CFX_WideString();
+    m_RecipientSerial = CFX_WideString::FromQString(used.SerialHex());
+    m_RecipientSubject = CFX_WideString::FromQString(used.SubjectText());
 
     CFX_Digest digest(m_Version == 5 ? FX_DigestKind::SHA256 : FX_DigestKind::SHA1);
     digest.Update(content.constData(), kSeedSize);

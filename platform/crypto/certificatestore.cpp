@@ -1,9 +1,11 @@
 #include "platform/crypto/certificatestore.h"
 
+#include <QDateTime>
 #include <QDebug>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QHash>
 #include <QMutex>
 #include <QStandardPaths>
 
@@ -78,19 +80,45 @@ std::unique_ptr<UnlockedIdentity> Parse(PKCS12* p12, const char* passphrase) {
     return std::make_unique<UnlockedIdentity>(key, CryptoCertificate(cert), chain);
 }
 
+// The certificates of identity files learned in this session (from their certificate beside
+// them or from an unlock), so that listing the store opens each file at most once. An entry
+// holds while the file keeps its size and modification time.
+struct KnownIdentity {
+    qint64 size = -1;
+    QDateTime modified;
+    CryptoCertificate certificate;
+};
+QHash<QString, KnownIdentity> g_Known;
+
+QString KnownKey(const QString& p12Path) {
+    return QFileInfo(p12Path).absoluteFilePath();
+}
+
+void Remember(const QString& p12Path, const CryptoCertificate& certificate) {
+    const QFileInfo info(p12Path);
+    KnownIdentity known;
+    known.size = info.size();
+    known.modified = info.lastModified();
+    known.certificate = certificate;
+    QMutexLocker lock(&g_Mutex);
+    g_Known.insert(KnownKey(p12Path), known);
+}
+
+bool InStore(const QString& path) {
+    return QFileInfo(path).absoluteDir() == QDir(CertificateStore::IdentitiesFolder());
+}
+
 void AppendIdentity(const QString& path, QList<CertificateStoreEntry>* out) {
     CertificateStoreEntry entry;
     entry.path = path;
     entry.isIdentity = true;
-    const QString pemPath = CompanionPemPath(path);
-    entry.certificate = CryptoCertificate::FromFile(pemPath);
+    entry.certificate = CertificateStore::KnownCertificate(path);
     if (entry.certificate.IsNull()) {
+        // Unlock() remembers the certificate (and writes it beside a file of the store).
         std::unique_ptr<UnlockedIdentity> identity = CertificateStore::Unlock(path);
         if (!identity)
             return;
         entry.certificate = identity->Certificate();
-        // Only a cache of the identity's certificate: a failed write costs an unlock next time.
-        WriteFileSafely(pemPath, entry.certificate.ToPem());
     }
     out->append(entry);
 }
@@ -137,30 +165,50 @@ void CertificateStore::ClearIdentityFiles() {
     g_ExtraCertificates.clear();
 }
 
+QStringList CertificateStore::IdentityFiles() {
+    QStringList paths;
+    {
+        QMutexLocker lock(&g_Mutex);
+        paths = g_ExtraIdentities;
+    }
+    const QDir dir(IdentitiesFolder());
+    for (const QFileInfo& info : dir.entryInfoList(QDir::Files, QDir::Name)) {
+        if (IsIdentityFile(info))
+            paths.append(info.filePath());
+    }
+    return paths;
+}
+
+CryptoCertificate CertificateStore::KnownCertificate(const QString& p12Path) {
+    const QFileInfo info(p12Path);
+    {
+        QMutexLocker lock(&g_Mutex);
+        const auto found = g_Known.constFind(KnownKey(p12Path));
+        if (found != g_Known.constEnd() && found->size == info.size() && found->modified == info.lastModified())
+            return found->certificate;
+    }
+    const CryptoCertificate companion = CryptoCertificate::FromFile(CompanionPemPath(p12Path));
+    if (!companion.IsNull())
+        Remember(p12Path, companion);
+    return companion;
+}
+
 QList<CertificateStoreEntry> CertificateStore::Entries() {
-    QStringList extra;
     QStringList extraCertificates;
     {
         QMutexLocker lock(&g_Mutex);
-        extra = g_ExtraIdentities;
         extraCertificates = g_ExtraCertificates;
     }
     QList<CertificateStoreEntry> identities;
     QList<CertificateStoreEntry> plain;
-    for (const QString& path : extra)
-        AppendIdentity(path, &identities);
-
-    const QDir dir(IdentitiesFolder());
-    const QFileInfoList files = dir.entryInfoList(QDir::Files, QDir::Name);
     QSet<QString> companions;
-    for (const QFileInfo& info : files) {
-        if (IsIdentityFile(info)) {
-            companions.insert(CompanionPemPath(info.filePath()));
-            AppendIdentity(info.filePath(), &identities);
-        }
+    for (const QString& path : IdentityFiles()) {
+        companions.insert(CompanionPemPath(path));
+        AppendIdentity(path, &identities);
     }
+    const QDir dir(IdentitiesFolder());
     QStringList plainPaths = extraCertificates;
-    for (const QFileInfo& info : files) {
+    for (const QFileInfo& info : dir.entryInfoList(QDir::Files, QDir::Name)) {
         if (IsCertificateFile(info) && !companions.contains(info.filePath()))
             plainPaths.append(info.filePath());
     }
@@ -198,6 +246,14 @@ std::unique_ptr<UnlockedIdentity> CertificateStore::Unlock(const QString& p12Pat
             OPENSSL_cleanse(passphrase.data(), static_cast<size_t>(passphrase.size()));
     }
     PKCS12_free(p12);
+    if (identity) {
+        Remember(p12Path, identity->Certificate());
+        // A file of the store keeps its certificate beside it, so that later starts list it
+        // without its passphrase. Only a cache: a failed write costs an unlock next time.
+        const QString pemPath = CompanionPemPath(p12Path);
+        if (InStore(p12Path) && CryptoCertificate::FromFile(pemPath).IsNull())
+            WriteFileSafely(pemPath, identity->Certificate().ToPem());
+    }
     return identity;
 }
 

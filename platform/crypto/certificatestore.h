@@ -3,6 +3,7 @@
 #include <QByteArray>
 #include <QList>
 #include <QString>
+#include <QStringList>
 
 #include <functional>
 #include <memory>
@@ -54,9 +55,14 @@ public:
     static QString TrustedRootsFolder();
 
     // Identities first, then plain certificates, each group in file-name order. An identity
-    // whose certificate is not yet beside it is opened once (with its passphrase) and its
-    // certificate written beside it; one that cannot be opened is left out.
+    // whose certificate is not known yet (KnownCertificate) is opened (with its passphrase), so
+    // each is opened at most once per process; one that cannot be opened is left out.
     static QList<CertificateStoreEntry> Entries();
+    // The identity files: those added for this process, then the store's, without opening any.
+    static QStringList IdentityFiles();
+    // The certificate of an identity file as far as it is known without its passphrase: learned
+    // by an earlier unlock in this process, or kept beside it in PEM. Null when unknown.
+    static CryptoCertificate KnownCertificate(const QString& p12Path);
 
     // The program's passphrase prompt (none by default: only identities without a passphrase
     // open).
@@ -68,7 +74,8 @@ public:
     static void AddCertificateFile(const QString& path);
     static void ClearIdentityFiles();
 
-    // Opens an identity file: first without a passphrase, then with the callback's.
+    // Opens an identity file: first without a passphrase, then with the callback's. Its
+    // certificate becomes known for this process; a file of the store gets it written beside it.
     static std::unique_ptr<UnlockedIdentity> Unlock(const QString& p12Path);
 
     // A store of the trusted roots; the caller frees it with X509_STORE_free.

@@ -1,6 +1,7 @@
 #include "platform/crypto/cms.h"
 
 #include <openssl/bio.h>
+#include <openssl/crypto.h>
 #include <openssl/cms.h>
 #include <openssl/err.h>
 #include <openssl/evp.h>
@@ -126,43 +127,84 @@ QByteArray CmsEncryptEnvelope(const QByteArray& content, const CryptoCertificate
     return der;
 }
 
-bool CmsDecryptEnvelope(const QByteArray& envelope, QByteArray* content, CryptoCertificate* usedCertificate) {
-    CMS_ContentInfo* cms = ParseCms(envelope);
-    if (!cms || OBJ_obj2nid(CMS_get0_type(cms)) != NID_pkcs7_enveloped) {
-        CMS_ContentInfo_free(cms);
-        ERR_clear_error();
-        return false;
-    }
+namespace {
+
+// Whether the message has a key-transport recipient for the certificate.
+bool AddressedTo(CMS_ContentInfo* cms, const CryptoCertificate& certificate) {
     STACK_OF(CMS_RecipientInfo)* infos = CMS_get0_RecipientInfos(cms);
-    bool opened = false;
-    for (const CertificateStoreEntry& entry : CertificateStore::Entries()) {
-        if (!entry.isIdentity || opened)
-            continue;
-        bool addressed = false;
-        for (int i = 0; infos && i < sk_CMS_RecipientInfo_num(infos); ++i) {
-            CMS_RecipientInfo* info = sk_CMS_RecipientInfo_value(infos, i);
-            if (CMS_RecipientInfo_type(info) == CMS_RECIPINFO_TRANS &&
-                CMS_RecipientInfo_ktri_cert_cmp(info, entry.certificate.Handle()) == 0)
-                addressed = true;
-        }
-        if (!addressed)
-            continue;
-        std::unique_ptr<UnlockedIdentity> identity = CertificateStore::Unlock(entry.path);
-        if (!identity)
-            continue;
-        BIO* out = BIO_new(BIO_s_mem());
-        if (out && CMS_decrypt(cms, identity->Key(), identity->Certificate().Handle(), nullptr, out,
-                               CMS_BINARY) == 1) {
-            char* data = nullptr;
-            const long length = BIO_get_mem_data(out, &data);
-            *content = QByteArray(data, static_cast<int>(length));
-            if (usedCertificate)
-                *usedCertificate = identity->Certificate();
-            opened = true;
-        }
-        BIO_free(out);
+    for (int i = 0; infos && i < sk_CMS_RecipientInfo_num(infos); ++i) {
+        CMS_RecipientInfo* info = sk_CMS_RecipientInfo_value(infos, i);
+        if (CMS_RecipientInfo_type(info) == CMS_RECIPINFO_TRANS &&
+            CMS_RecipientInfo_ktri_cert_cmp(info, certificate.Handle()) == 0)
+            return true;
     }
-    CMS_ContentInfo_free(cms);
+    return false;
+}
+
+bool Decrypt(CMS_ContentInfo* cms, const UnlockedIdentity& identity, QByteArray* content) {
+    BIO* out = BIO_new(BIO_s_mem());
+    bool opened = false;
+    if (out && CMS_decrypt(cms, identity.Key(), identity.Certificate().Handle(), nullptr, out, CMS_BINARY) == 1) {
+        char* data = nullptr;
+        const long length = BIO_get_mem_data(out, &data);
+        *content = QByteArray(data, static_cast<int>(length));
+        opened = true;
+    }
+    BIO_free(out);
+    ERR_clear_error();
+    return opened;
+}
+
+}  // namespace
+
+bool CmsDecryptEnvelopes(const QList<QByteArray>& envelopes,
+                         const std::function<bool(const QByteArray&)>& accept,
+                         QByteArray* content,
+                         CryptoCertificate* usedCertificate) {
+    QList<CMS_ContentInfo*> messages;
+    for (const QByteArray& envelope : envelopes) {
+        CMS_ContentInfo* cms = ParseCms(envelope);
+        if (cms && OBJ_obj2nid(CMS_get0_type(cms)) == NID_pkcs7_enveloped)
+            messages.append(cms);
+        else
+            CMS_ContentInfo_free(cms);
+    }
+    ERR_clear_error();
+    auto addressed = [&messages](const CryptoCertificate& certificate) {
+        for (CMS_ContentInfo* cms : messages) {
+            if (AddressedTo(cms, certificate))
+                return true;
+        }
+        return false;
+    };
+    bool opened = false;
+    // Each identity is unlocked at most once: one whose certificate is known only when a
+    // message is addressed to it, one not known yet to learn whether any is.
+    for (const QString& path : CertificateStore::IdentityFiles()) {
+        if (opened || messages.isEmpty())
+            break;
+        const CryptoCertificate known = CertificateStore::KnownCertificate(path);
+        if (!known.IsNull() && !addressed(known))
+            continue;
+        std::unique_ptr<UnlockedIdentity> identity = CertificateStore::Unlock(path);
+        if (!identity || !addressed(identity->Certificate()))
+            continue;
+        for (CMS_ContentInfo* cms : messages) {
+            QByteArray candidate;
+            if (!AddressedTo(cms, identity->Certificate()) || !Decrypt(cms, *identity, &candidate))
+                continue;
+            if (!accept || accept(candidate)) {
+                *content = candidate;
+                if (usedCertificate)
+                    *usedCertificate = identity->Certificate();
+                opened = true;
+                break;
+            }
+            OPENSSL_cleanse(candidate.data(), static_cast<size_t>(candidate.size()));
+        }
+    }
+    for (CMS_ContentInfo* cms : messages)
+        CMS_ContentInfo_free(cms);
     ERR_clear_error();
     return opened;
 }

@@ -3,6 +3,8 @@
 #include <QByteArray>
 #include <QList>
 
+#include <functional>
+
 #include "platform/crypto/certificate.h"
 
 class UnlockedIdentity;
@@ -31,6 +33,11 @@ CmsVerification CmsVerifyDetached(const QByteArray& signature, const QByteArray&
 // An enveloped-data message (DER) of `content` for one recipient, AES-256-CBC. Empty on failure.
 QByteArray CmsEncryptEnvelope(const QByteArray& content, const CryptoCertificate& recipient);
 
-// Opens an enveloped-data message with the first identity of the personal store that it is
-// addressed to (keys are unlocked only for matching recipients). False when none opens it.
-bool CmsDecryptEnvelope(const QByteArray& envelope, QByteArray* content, CryptoCertificate* usedCertificate);
+// Opens the first of the enveloped-data messages whose content `accept` takes (any, when
+// `accept` is empty) with an identity of the personal store it is addressed to. Each identity is
+// unlocked (its passphrase asked) at most once per call, and only when a message is addressed to
+// it or its certificate is not known yet. False when none opens.
+bool CmsDecryptEnvelopes(const QList<QByteArray>& envelopes,
+                         const std::function<bool(const QByteArray&)>& accept,
+                         QByteArray* content,
+                         CryptoCertificate* usedCertificate);

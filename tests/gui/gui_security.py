@@ -4,7 +4,9 @@ empty signature field signs the document as an identity of the private store (it
 typed), the signed file opens with the field's new appearance and pdfsig, qpdf and openssl accept
 it; the status of the signed field, of a copy with a byte flipped and of a copy with an update
 appended is logged; Document Properties protects a document with a password; the Certificate
-Manager imports an identity that then signs.
+Manager imports an identity that then signs the document in place, its tab reopened; a file
+encrypted for certificate recipients opens with a recipient's identity, and says there is no
+access without one.
 
 Run as: xvfb-run -a -s "-screen 0 1280x1024x24" python3 gui_security.py PARDEEL_BINARY WORK_FOLDER PART
 """
@@ -33,7 +35,9 @@ def make_identities(folder):
     conf = os.path.join(folder, "ext.cnf")
     with open(conf, "w") as f:
         f.write("[signer]\nbasicConstraints=CA:FALSE\n"
-                "keyUsage=digitalSignature,nonRepudiation\n")
+                "keyUsage=digitalSignature,nonRepudiation\n"
+                "[recipient]\nbasicConstraints=CA:FALSE\n"
+                "keyUsage=keyEncipherment,dataEncipherment\n")
     steps = [
         ["openssl", "req", "-x509", "-newkey", "rsa:2048", "-nodes", "-keyout", "root.key", "-out", "root.pem",
          "-subj", "/C=US/O=Example Org/CN=Example Test Root", "-days", "3650",
@@ -46,6 +50,17 @@ def make_identities(folder):
         ["openssl", "pkcs12", "-export", "-inkey", "jane.key", "-in", "jane.pem", "-certfile", "root.pem",
          "-out", "jane.p12", "-name", "jane", "-passout", "pass:" + PASSPHRASE],
     ]
+    # Recipients A and B of certificate security, each with a passphrase.
+    for who in ("A", "B"):
+        steps += [
+            ["openssl", "req", "-new", "-newkey", "rsa:2048", "-nodes", "-keyout", who + ".key", "-out", who + ".csr",
+             "-subj", "/C=US/O=Example Org/CN=Recipient " + who],
+            ["openssl", "x509", "-req", "-in", who + ".csr", "-CA", "root.pem", "-CAkey", "root.key",
+             "-CAcreateserial", "-out", who + ".pem", "-days", "365", "-sha256", "-extfile", conf,
+             "-extensions", "recipient"],
+            ["openssl", "pkcs12", "-export", "-inkey", who + ".key", "-in", who + ".pem", "-out", who + ".p12",
+             "-name", "recipient" + who, "-passout", "pass:" + PASSPHRASE],
+        ]
     for step in steps:
         result = run(*step, cwd=folder)
         if result.returncode != 0:
@@ -165,6 +180,22 @@ def field_crop(shot, geometry, name):
     return out
 
 
+def check_signed_view(signed, geometry, name):
+    """The window shows what the signed file renders, and the field's area differs from the
+    unsigned page there (contract.pdf as it opened). Returns the signed page's geometry."""
+    g.settle()
+    shot = g.screenshot(name)
+    signed_geometry = pv.page_geometry(shot, signed) or geometry
+    matches, text = g.compare_with_render(shot, signed, 1, name)
+    g.check(matches is True, "the window shows what the signed file renders: " + text)
+    from PIL import Image, ImageChops
+    signed_area = Image.open(field_crop(shot, signed_geometry, name + "_field"))
+    before = Image.open(field_crop(os.path.join(g.WORK, "contract.pdf_open.png"), geometry, name + "_before"))
+    differs = ImageChops.difference(signed_area.convert("RGB"), before.convert("RGB")).getbbox() is not None
+    g.check(differs, "the signed field's area differs from the unsigned page there")
+    return signed_geometry
+
+
 def sign_and_check_status(keys):
     home = private_home("security_sign", keys)
     docs = os.path.join(home.root, "docs")
@@ -219,16 +250,7 @@ def sign_and_check_status(keys):
     g.check(ok, "openssl cms -verify accepts the signature over its ranges: " + text)
 
     # The signed field as the window shows it and as the saved file renders.
-    g.settle()
-    shot = g.screenshot("security_signed")
-    signed_geometry = pv.page_geometry(shot, target) or geometry
-    matches, text = g.compare_with_render(shot, target, 1, "security_signed")
-    g.check(matches is True, "the window shows what the signed file renders: " + text)
-    from PIL import Image, ImageChops
-    signed_area = Image.open(field_crop(shot, signed_geometry, "security_field_signed"))
-    before = Image.open(field_crop(os.path.join(g.WORK, "contract.pdf_open.png"), geometry, "security_field_before"))
-    differs = ImageChops.difference(signed_area.convert("RGB"), before.convert("RGB")).getbbox() is not None
-    g.check(differs, "the signed field's area differs from the unsigned page there")
+    signed_geometry = check_signed_view(target, geometry, "security_signed")
 
     # Its status is VALID.
     pv.click(*pv.to_screen(signed_geometry, 220, 520))
@@ -407,19 +429,138 @@ def import_identity_and_sign(keys):
     g.screenshot("security_manager_signas")
     press(dialog, "alt+s")
     answer_passphrase(10)
+    # The document's own file, whose lock this program holds, takes the signature in place.
     save = find_window("^Save Signed Document$")
-    target = os.path.join(docs, "contract_signed.pdf")
+    before = open(path, "rb").read()
     if save:
         g.settle()
         press(save, "ctrl+a")
-        type_text(save, target)
+        type_text(save, path)
         press(save, "Return")
-    g.check(g.wait_for(lambda: os.path.exists(target), 60), "the imported identity signs the document")
-    if os.path.exists(target):
-        nss = nss_database(home.root, keys)
-        said = run("pdfsig", "-nssdir", "sql:" + nss, target).stdout
-        g.check("Jane Signer" in said and "Signature is Valid" in said, "pdfsig names the imported signer")
-    g.quit_program(process, find_window("^contract_signed.pdf-Pardeel$", 20) or window)
+        # The file dialog asks whether to replace the existing file: yes.
+        g.settle()
+        asking = run("xdotool", "search", "--onlyvisible", "--name", "^Save Signed Document$").stdout.split()
+        if len(asking) >= 2:
+            press(asking[-1], "alt+y")
+    g.check(g.wait_for(lambda: open(path, "rb").read() != before, 60), "the imported identity signs the document in place")
+    signed = open(path, "rb").read()
+    g.check(signed.startswith(before), "the signature is an update after the document's bytes")
+    nss = nss_database(home.root, keys)
+    said = run("pdfsig", "-nssdir", "sql:" + nss, path).stdout
+    g.check("Jane Signer" in said and "Signature is Valid" in said and "Total document signed" in said,
+            "pdfsig names the imported signer and accepts the whole document")
+    # The tab shows the signed file: its field has the new appearance, as the file renders.
+    window = find_window("^contract.pdf-Pardeel$", 60) or window
+    check_signed_view(path, geometry, "security_inplace")
+    tabs = run("xdotool", "search", "--onlyvisible", "--name", ".*-Pardeel$").stdout.split()
+    g.check(len(tabs) == 1, "one document window, its tab reopened in place (%d)" % len(tabs))
+    g.check(home.log().count("After open file: " + path) == 2, "the signed file opened again once")
+    g.quit_program(process, window)
+
+
+def passphrase_prompt():
+    """The window id of the program's passphrase question, or None. (A hidden window of the
+    program bears the same name.)"""
+    out = run("xdotool", "search", "--onlyvisible", "--name", "^Pardeel 5$").stdout.split()
+    return out[-1] if out else None
+
+
+def type_into(window, text):
+    """Types into a window of the program. Without a window manager the keyboard follows the
+    pointer, so the pointer goes to the window's middle and the window takes the focus first."""
+    geometry = run("xdotool", "getwindowgeometry", "--shell", window).stdout
+    values = dict(line.split("=", 1) for line in geometry.split() if "=" in line)
+    x = int(values.get("X", 0)) + int(values.get("WIDTH", 2)) // 2
+    y = int(values.get("Y", 0)) + int(values.get("HEIGHT", 2)) // 2
+    run("xdotool", "mousemove", "--sync", str(x), str(y))
+    run("xdotool", "windowfocus", "--sync", window)
+    run("xdotool", "type", "--delay", "40", text)
+    run("xdotool", "key", "--clearmodifiers", "Return")
+
+
+def start_without_waiting(home, *args):
+    return subprocess.Popen([g.PROGRAM] + list(args), env=home.env(), stdout=subprocess.DEVNULL,
+                            stderr=subprocess.DEVNULL)
+
+
+def open_for_recipient(keys):
+    """A file encrypted for recipients A and B opens in a start holding only B's identity (its
+    passphrase asked once) and shows what the engine renders with B's identity; a start holding
+    only another identity shows that the user has no access."""
+    docs = os.path.join(g.WORK, "recipient_docs")
+    shutil.rmtree(docs, ignore_errors=True)
+    os.makedirs(docs)
+    plain = os.path.join(docs, "plain.pdf")
+    g.write_text_pdf(plain, ["Words for the recipients"])
+    target = os.path.join(docs, "for_recipients.pdf")
+    made = run(g.PROBE, "encrypt", plain, target, "--recipient", os.path.join(keys, "A.pem"),
+               "--recipient", os.path.join(keys, "B.pem"))
+    g.check(made.returncode == 0 and os.path.exists(target), "pdfprobe encrypts the file for A and B: " +
+            made.stderr.strip())
+    if made.returncode != 0:
+        return
+
+    # Only B's identity in the store, without its certificate beside it: the store must open the
+    # file to list it and the document needs its key, yet the passphrase is asked once.
+    home = private_home("security_recipient", keys, identity=False)
+    identities = os.path.join(home.root, "data", "Pardeel", "identities")
+    shutil.copy(os.path.join(keys, "B.p12"), os.path.join(identities, "B.p12"))
+    # The program opens the file while it starts, so its start ends only once the file is open.
+    process = start_without_waiting(home, target)
+    title = "^for_recipients.pdf-Pardeel$"
+    asked = 0
+    window = None
+    end = time.time() + 180
+    while time.time() < end and window is None:
+        window = find_window(title, 1)
+        prompt = passphrase_prompt()
+        if window is None and prompt is not None:
+            asked += 1
+            g.settle()
+            type_into(prompt, PASSPHRASE)
+            g.wait_for(lambda: passphrase_prompt() != prompt, 30)
+    g.check(window is not None, "the file for B opens in its own tab with B's identity")
+    g.check(asked == 1, "B's passphrase is asked once (asked %d times)" % asked)
+    if window is not None:
+        run("xdotool", "windowsize", "--sync", window, "1270", "900")
+        g.settle()
+        shot = g.screenshot("security_recipient_open")
+        matches, text = g.compare_with_render(shot, target, 1, "security_recipient", probe_args=(
+            "--identity", os.path.join(keys, "B.p12"), "--password", PASSPHRASE))
+        g.check(matches is True, "page 1 matches pdfprobe render --identity B.p12: " + text)
+        g.quit_program(process, window)
+    else:
+        g.stop(process)
+
+    # Only the signer's identity: no access, and the window says so.
+    home = private_home("security_recipient_none", keys)
+    process = start_without_waiting(home, target)
+    said = []
+
+    def no_access_shown():
+        prompt = passphrase_prompt()
+        if prompt is not None:
+            type_into(prompt, PASSPHRASE)
+            g.wait_for(lambda: passphrase_prompt() != prompt, 30)
+        # The message box bears the product's name, as the empty main window does: each such
+        # window is read (light text on dark, so inverted and enlarged for the reader).
+        shot = g.screenshot("security_recipient_none")
+        for window in run("xdotool", "search", "--onlyvisible", "--name", "^Pardeel$").stdout.split():
+            geometry = run("xdotool", "getwindowgeometry", "--shell", window).stdout
+            values = dict(line.split("=", 1) for line in geometry.split() if "=" in line)
+            crop = os.path.join(g.WORK, "security_recipient_box.png")
+            run("convert", shot, "-crop", "%sx%s+%s+%s" % (values.get("WIDTH"), values.get("HEIGHT"),
+                                                          values.get("X"), values.get("Y")),
+                "-negate", "-resize", "200%", crop)
+            said.append(" ".join(run("tesseract", crop, "-").stdout.split()))
+            if "You do not have access right to this encrypted document." in said[-1]:
+                return True
+        time.sleep(1)
+        return False
+    g.check(g.wait_for(no_access_shown, 180), "without B's identity the window says there is no access: " +
+            (said[-1] if said else "")[:200])
+    g.check(find_window(title, 1) is None, "no tab opens without B's identity")
+    g.stop(process)
 
 
 def red_icon(shot):
@@ -448,6 +589,8 @@ def main():
         protect_with_password(keys)
     elif PART == "manager":
         import_identity_and_sign(keys)
+    elif PART == "recipient":
+        open_for_recipient(keys)
     print("%d passed, %d failed" % (len(g.passes), len(g.failures)))
     return 1 if g.failures else 0
 

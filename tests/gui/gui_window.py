@@ -361,10 +361,11 @@ def view_span(path, box):
     return left, right + 1
 
 
-def compare_with_render(shot, pdf, page, name, min_left=0):
+def compare_with_render(shot, pdf, page, name, min_left=0, probe_args=()):
     """Crops the page area of a screenshot and compares it with the engine's render of the page
-    at the resolution shown. Returns whether the page matches (None when nothing could be
-    compared) and the compare tool's output."""
+    at the resolution shown (probe_args: further options of the render, such as how to open the
+    file). Returns whether the page matches (None when nothing could be compared) and the
+    compare tool's output."""
     from PIL import Image
     box = page_box(shot, min_left)
     if box is None:
@@ -379,8 +380,8 @@ def compare_with_render(shot, pdf, page, name, min_left=0):
     for folder in (refs, outs):
         shutil.rmtree(folder, ignore_errors=True)
         os.makedirs(folder)
-    subprocess.run([PROBE, "render", pdf, "--dpi", "%.3f" % dpi, "--pages", "%d-%d" % (page, page), "--out", refs],
-                   capture_output=True)
+    subprocess.run([PROBE, "render", pdf, "--dpi", "%.3f" % dpi, "--pages", "%d-%d" % (page, page), "--out", refs]
+                   + list(probe_args), capture_output=True)
     rendered = [n for n in os.listdir(refs) if n.endswith(".png")]
     if not rendered:
         return None, "pdfprobe rendered nothing"

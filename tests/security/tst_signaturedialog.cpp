@@ -14,6 +14,7 @@
 #include <QScopeGuard>
 #include <QTest>
 
+#include "app/widgets/qrtfcombobox.h"
 #include "../document/controllerfixtures.h"
 #include "../engine_ext/security/crypto_fixture.h"
 #include "../support/modalhelpers.h"
@@ -28,6 +29,7 @@
 #include "security/securityprompts.h"
 #include "security/signaturedialog.h"
 #include "security/signaturedialogrunner.h"
+#include "tabs/filelocker.h"
 #include "security/signaturestatus.h"
 #include "security/texteditdlg.h"
 #include "security/widgetsignature.h"
@@ -249,6 +251,13 @@ private slots:
             texts << signAs->itemText(i);
         QVERIFY2(texts.contains("Doe, Jane <jane@example.org>"), qPrintable(texts.join('|')));
         QVERIFY2(texts.contains("Plain Signer"), qPrintable(texts.join('|')));
+        // The list draws each certificate's rich-text summary: the name in bold, issuer and
+        // expiry in italics.
+        QVERIFY(qobject_cast<QRTFComboBox*>(signAs));
+        const int jane = signAs->findText("Doe, Jane <jane@example.org>");
+        const QString rich = signAs->itemData(jane, Qt::UserRole).toString();
+        QVERIFY2(rich.startsWith("<b>Doe, Jane<br/></b><i>") && rich.endsWith("</i>"), qPrintable(rich));
+        QVERIFY2(rich.contains("Example Test Root"), qPrintable(rich));
     }
 
     // A visible field and a new invisible one, signed through the tab's road.
@@ -622,6 +631,11 @@ private slots:
         QVERIFY(exported.contains("&lt;&lt;name&gt;&gt;&lt;&lt;email&gt;&gt;"));
         dialog.TransformText(exported);
         QVERIFY(exported.contains("&lt;b&gt;Doe &amp; Co&lt;/b&gt;a@b.org"));
+        // A certificate text that reads like a placeholder is shown as it is, not replaced again.
+        dialog.SetCertificateStrings({"<<email>>", "", "a@b.org", "", "&lt;&lt;date&gt;&gt;", "", "", ""});
+        html = "&lt;&lt;name&gt;&gt;|&lt;&lt;organization&gt;&gt;|&lt;&lt;email&gt;&gt;";
+        dialog.TransformText(html);
+        QCOMPARE(html, QString("&lt;&lt;email&gt;&gt;|&amp;lt;&amp;lt;date&amp;gt;&amp;gt;|a@b.org"));
     }
 
     // The editor's format changes: the word under the cursor, the family change that keeps the
@@ -942,7 +956,15 @@ private slots:
         AnswerDialog("Jane", "r", "l");
         QVERIFY(!runner.Sign(area, doc, src, "Approval", &signedPath));
         QVERIFY(!QFile::exists(target));
-        // The document's own file is not the target.
+        // A file another instance holds is not written, the document's own file included.
+        const std::shared_ptr<FileLocker> locker = FileLocker::Instance();
+        const bool wasEnabled = locker->IsEnabled();
+        locker->SetEnabled(true);
+        locker->MarkLockedByOther(src);
+        auto unlock = qScopeGuard([&] {
+            locker->UnmarkLockedByOther(src);
+            locker->SetEnabled(wasEnabled);
+        });
         SecurityPrompts::SetSavePathInput([&](const QString&, QString& path) {
             path = src;
             return true;
@@ -951,8 +973,64 @@ private slots:
         const QByteArray before = ReadAll(src);
         AnswerDialog("Jane", "r", "l");
         QVERIFY(!runner.Sign(area, doc, src, "Approval", &signedPath));
-        QCOMPARE(messages.size(), 1);
+        QCOMPARE(messages, QStringList{FileErrorNotifier::LockedByOtherInstanceText()});
         QCOMPARE(ReadAll(src), before);
+    }
+
+    // The document's own file, whose lock this process holds, is signed in place: the update
+    // follows its bytes, its permissions stay, pdfsig accepts it. A key that will not unlock
+    // leaves the file as it was.
+    void signInPlace() {
+        const QString src = Fixture("inplace.pdf", true);
+        QVERIFY(QFile::setPermissions(src, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadGroup));
+        QCOMPARE(doc->LoadPDF(src, QString()), 0);
+        const std::shared_ptr<FileLocker> locker = FileLocker::Instance();
+        const bool wasEnabled = locker->IsEnabled();
+        locker->SetEnabled(true);
+        QVERIFY(locker->Lock(src));
+        auto unlock = qScopeGuard([&] {
+            locker->Unlock(src);
+            locker->SetEnabled(wasEnabled);
+            CertificateStore::SetPassphraseCallback([](const QString&, QByteArray* out) {
+                *out = "secret";
+                return true;
+            });
+        });
+        SecurityPrompts::SetSavePathInput([&](const QString&, QString& path) {
+            path = src;
+            return true;
+        });
+        const QByteArray before = ReadAll(src);
+        SignatureDialogRunner runner;
+        QString signedPath;
+        // The passphrase is not given: nothing is written.
+        CertificateStore::SetPassphraseCallback([](const QString&, QByteArray*) { return false; });
+        AnswerDialog("Jane", "In place", "Here");
+        QVERIFY(!runner.Sign(area, doc, src, "Approval", &signedPath));
+        QCOMPARE(ReadAll(src), before);
+        CertificateStore::SetPassphraseCallback([](const QString&, QByteArray* out) {
+            *out = "secret";
+            return true;
+        });
+        messages.clear();
+        AnswerDialog("Jane", "In place", "Here");
+        QVERIFY(runner.Sign(area, doc, src, "Approval", &signedPath));
+        QVERIFY2(messages.isEmpty(), qPrintable(messages.join('|')));
+        QCOMPARE(signedPath, src);
+        const QByteArray after = ReadAll(src);
+        QVERIFY(after.size() > before.size() && after.startsWith(before));
+        // Owner, group and others as before.
+        QCOMPARE(int(QFile::permissions(src) & 0x70FF),
+                 int(QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadGroup));
+        QVERIFY(locker->IsHeldByThisProcess(src));
+        // Opened again, the field is signed.
+        QCOMPARE(doc->LoadPDF(src, QString()), 0);
+        QVERIFY(!SignatureValue(src, "Approval").value("/Contents").toString().isEmpty());
+        if (!nss.isEmpty()) {
+            const QString said = Pdfsig(src);
+            QVERIFY2(said.contains("Signature is Valid"), qPrintable(said));
+            QVERIFY2(said.contains("Total document signed"), qPrintable(said));
+        }
     }
 
     // Recipient rows: the common name wherever it stands, escapes removed; no "CN=" shows the
@@ -995,6 +1073,7 @@ private slots:
         properties.SetDocument(doc->GetCPDFDocument(), doc, 0);
         properties.SetSecurityInfo(doc->GetSecurity());
         bool okDisabledWithoutRows = false;
+        bool richRecipients = false;
         QStringList rows;
         AnswerNextModal([&](QWidget* modal) {
             auto* dialog = qobject_cast<SecurityCertificateDialog*>(modal);
@@ -1007,6 +1086,11 @@ private slots:
                 if (b->text() == "OK")
                     ok = b;
             okDisabledWithoutRows = ok && !ok->isEnabled();
+            // The list draws each certificate's rich-text summary.
+            richRecipients = qobject_cast<QRTFComboBox*>(combo) &&
+                             combo->itemData(combo->findText("Recipient B"), Qt::UserRole)
+                                 .toString()
+                                 .startsWith("<b>Recipient B<br/></b><i>");
             auto add = [&](const QString& who) {
                 combo->setCurrentIndex(combo->findText(who));
                 dialog->pushButton_add();
@@ -1033,6 +1117,7 @@ private slots:
         child(properties, "cb_security")->setCurrentIndex(2);
         QVERIFY(okDisabledWithoutRows);
         QCOMPARE(rows, (QStringList{"Recipient A", "Recipient B"}));
+        QVERIFY(richRecipients);
         const DocSecurityInfo record = properties.GetSecurityInfo();
         QCOMPARE(record.recipientSerials.size(), 2);
         QCOMPARE(record.recipientNames.size(), 2);
@@ -1044,11 +1129,30 @@ private slots:
         const QString target = out.filePath("for-recipients.pdf");
         QVERIFY(doc->SaveFile(target, nullptr, false));
         doc->LoadPDF(src, QString());
+        int asked = 0;
+        CertificateStore::SetPassphraseCallback([&asked](const QString&, QByteArray* out) {
+            ++asked;
+            *out = "secret";
+            return true;
+        });
+        auto answer = qScopeGuard([] {
+            CertificateStore::SetPassphraseCallback([](const QString&, QByteArray* out) {
+                *out = "secret";
+                return true;
+            });
+        });
         for (const char* who : {"recipA", "recipB"}) {
             ca.Uninstall();
             QVERIFY(ca.Install(who));
+            // Neither the store's listing nor the second envelope asks again: one question.
+            asked = 0;
             QVERIFY2(doc->LoadPDF(target, QString()) == 0, who);
             QVERIFY2(doc->GetPageText(0).contains("Contract"), who);
+            QCOMPARE(asked, 1);
+            // Its certificate is now kept beside it, so a listing needs no passphrase.
+            QVERIFY(QFileInfo::exists(CertificateStore::IdentitiesFolder() + who + ".pem"));
+            QCOMPARE(CertificateStore::Entries().size(), 1);
+            QCOMPARE(asked, 1);
         }
         ca.Uninstall();
         QVERIFY(ca.Install("plain"));
