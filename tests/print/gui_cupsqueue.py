@@ -2,16 +2,16 @@
 """Printing from the real program to a CUPS queue of a print server the test starts for itself.
 
 Run as: xvfb-run -a -s "-screen 0 1280x1024x24" python3 gui_cupsqueue.py PARDEEL_BINARY WORK_FOLDER PPD
-A CUPS scheduler runs on a socket in the work folder with its configuration, spool and logs there
-(never the machine's), with one queue "pdftest" (PPD: US Letter by default, one side only) that
-writes each job into a file. The program, pointed at it by CUPS_SERVER, opens a six-page document;
-Ctrl+P shows the print dialog on "pdftest" (a screenshot is kept), Print sends six Letter sheets to
-the queue, and a stored preset for the queue prints them again through its shortcut without a
-dialog. Exits 77 (skipped) when the scheduler is not installed or does not start.
+A CUPS scheduler runs on a socket in a temporary folder with its configuration, spool and logs
+there (never the machine's), with one queue "pdftest" (PPD: US Letter by default, one side only)
+that writes each job into a file. The program, pointed at it by CUPS_SERVER, opens a six-page
+document; Ctrl+P shows the print dialog on "pdftest" (a screenshot is kept), Save stores the
+settings as the preset "Queue", Print sends six Letter sheets to the queue, and the preset prints
+them again through its shortcut (given in "KeyboardShortcuts") without a dialog. Exits 77
+(skipped) when the scheduler is not installed or does not start.
 """
 import os
 import shutil
-import struct
 import subprocess
 import sys
 import tempfile
@@ -111,10 +111,12 @@ class PrivateCups:
         shutil.rmtree(self.base, ignore_errors=True)
 
 
-def size_setting(width, height):
-    """A QSizeF as the settings file stores it: a serialised variant, every byte escaped."""
-    data = struct.pack(">Idd", 22, width, height)
-    return "@Variant(" + "".join("\\x%02x" % byte for byte in data) + ")"
+def click_in(window, x, y):
+    """Clicks at a point of the window (its size is fixed, so its controls stay in place)."""
+    out = subprocess.run(["xdotool", "getwindowgeometry", "--shell", window], capture_output=True, text=True).stdout
+    geometry = dict(line.split("=", 1) for line in out.split() if "=" in line)
+    subprocess.run(["xdotool", "mousemove", str(int(geometry.get("X", 0)) + x), str(int(geometry.get("Y", 0)) + y),
+                    "click", "1"])
 
 
 def colour_at(png, fx, fy):
@@ -157,12 +159,9 @@ def main():
         output = cups.add_queue(QUEUE, "PageSize=Letter")
         check(QUEUE in cups.run("lpstat", "-p"), "the private queue exists " + output)
         # The last print's settings chose all pages; the printer is not named there, so the dialog
-        # opens on the first printer, the queue, with its paper.
-        home = Home("home", {
-            "PrintDefault": {"AllPages": "true"},
-            "KeyboardShortcuts": {"Queue": "Ctrl+Shift+F7"},
-            "PrintDialog": {"1\\Name": "Queue", "1\\PrinterName": QUEUE, "1\\AllPages": "true",
-                            "1\\Resolution": "100", "1\\PageSizeMM": size_setting(215.9, 279.4), "size": "1"}})
+        # opens on the first printer, the queue, with its paper. The preset the shortcut names is
+        # saved in the dialog.
+        home = Home("home", {"PrintDefault": {"AllPages": "true"}, "KeyboardShortcuts": {"Queue": "Ctrl+Shift+F7"}})
         document = os.path.join(home.root, "six.pdf")
         write_document(document)
         process = g.launch(home, [document])
@@ -173,7 +172,13 @@ def main():
             shot = os.path.join(WORK_FOLDER, "print-dialog-queue.png")
             subprocess.run(["import", "-window", "root", shot])
             print("screenshot: " + shot)
-            keys("Return")
+            # Save (next to the preset list) names the settings "Queue", then Print.
+            click_in(dialog, 372, 86)
+            check(wait_for(lambda: window_id("Save Settings") is not None, 30), "Save asks for a name")
+            subprocess.run(["xdotool", "type", "--delay", "20", "Queue"])
+            subprocess.run(["xdotool", "key", "Return"])
+            check(wait_for(lambda: window_id("Save Settings") is None, 30), "the preset is saved")
+            click_in(dialog, 979, 748)
             check(wait_for(lambda: window_id("Print") is None, 60), "the print dialog closed")
             check_job(cups, "Print")
             keys("ctrl+shift+F7")
