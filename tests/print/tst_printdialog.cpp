@@ -412,6 +412,19 @@ void TestPrintDialog::posterPreview() {
     QVERIFY(ink);
     const QImage grab = preview->grab().toImage();
     grab.save(dir_.Path("poster-preview.png"));
+    // Where two tiles meet the edge is dashed; the poster's outer border is solid.
+    auto edgeInk = [&](int x, int from, int to, const QColor& colour) {
+        int on = 0;
+        for (int y = from; y < to; ++y)
+            on += Near(grab.pixelColor(x, y), colour, 12);
+        return on;
+    };
+    const QRect second = preview->TileRect(3), first = preview->TileRect(0);
+    const int from = second.top() + 4, to = qMin(second.bottom() - 4, from + 40);
+    QVERIFY(to - from >= 20);
+    const int dashes = edgeInk(second.left(), from, to, Qt::darkGray);
+    QVERIFY2(dashes > 0 && dashes < to - from, qPrintable(QString::number(dashes)));
+    QCOMPARE(edgeInk(first.left(), from, to, Qt::black), to - from);
 }
 
 void TestPrintDialog::manualDuplexPasses_data() {
