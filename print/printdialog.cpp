@@ -30,6 +30,7 @@
 #include "app/settings/globalsettings.h"
 #include "document/qpdfdocument.h"
 #include "panels/pagerangewidget.h"
+#include "platform/printing/printerpapersize.h"
 #include "print/advancedprintdialog.h"
 #include "print/pagesetupdialog.h"
 #include "print/printpreview.h"
@@ -123,6 +124,10 @@ PrintDialog::PrintDialog(QWidget* parent, QPDFDocument* document, const QList<in
     if (record.PrinterName.isEmpty() || printerIndex < 0) {
         printerIndex = 0;
         record.PrinterName = printerList_->itemText(0);
+        // A printer the settings do not know yet starts on the paper it is set to.
+        double height = 0, width = 0;
+        if (record.PrinterName != PrintToFileName() && GetPrinterPaperSize(record.PrinterName, &height, &width))
+            record.PageSizeMM = QSizeF(width, height);
     }
     updating_ = true;
     printerList_->setCurrentIndex(printerIndex);

@@ -39,6 +39,10 @@ PACKAGES+=(libopencv-core-dev libopencv-imgproc-dev libxlsxwriter-dev
 # validator and the MIME default tool of the install test (never linked).
 PACKAGES+=(bubblewrap desktop-file-utils xdg-utils)
 
+# Printing to a CUPS queue: the print test starts a scheduler of its own in a temporary folder
+# (never the machine's), so only the scheduler and its command-line tools are needed.
+PACKAGES+=(cups-daemon cups-client)
+
 # Text recognition and scanning: the recognition engine and its image library with English and
 # German language data, photo restoration for clean-up, the scanner access library and its command
 # line tools (the test backend lives in libsane1), and the recognisers used as test oracles (never

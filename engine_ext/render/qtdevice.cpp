@@ -59,12 +59,13 @@ bool QtDeviceDriver::DrawDeviceText(int nChars, const void* charPos, void* font,
     // The font is looked up once per font and page: its program is read and hashed then.
     auto known = m_PrintFonts.find(program);
     if (known == m_PrintFonts.end())
-        known = m_PrintFonts.emplace(program, PrintFontFor(program)).first;
-    const QRawFont& raw = known->second;
+        known = m_PrintFonts.emplace(program, PrintFontGlyphs(program, PrintFontFor(program))).first;
+    PrintFontGlyphs& print = known->second;
+    const QRawFont& raw = print.Raw();
     if (!raw.isValid())
         return false;
     const auto* chars = static_cast<const FXTEXT_CHARPOS*>(charPos);
-    const double scale = fontSize / 1000.0;
+    const double scale = fontSize / raw.pixelSize();
     QVector<quint32> glyphs;
     QVector<QPointF> positions;
     glyphs.reserve(nChars);
@@ -74,12 +75,12 @@ bool QtDeviceDriver::DrawDeviceText(int nChars, const void* charPos, void* font,
         // Glyphs from a fallback face, or drawn at widths of their own, keep the outline route.
         if (c.m_pFallbackFont)
             return false;
-        if (c.m_FontCharWidth && std::abs(c.m_FontCharWidth - program->GetGlyphWidth(c.m_GlyphIndex)) > 20)
+        if (c.m_FontCharWidth && std::abs(c.m_FontCharWidth - print.Width(c.m_GlyphIndex)) > 20)
             return false;
         glyphs << c.m_GlyphIndex;
         positions << QPointF(c.m_OriginX / scale, -c.m_OriginY / scale);
     }
-    if (!PrintFontMatches(raw, program, glyphs))
+    if (!print.Matches(glyphs))
         return false;
     QGlyphRun run;
     run.setRawFont(raw);
@@ -87,7 +88,7 @@ bool QtDeviceDriver::DrawDeviceText(int nChars, const void* charPos, void* font,
     run.setPositions(positions);
     const QTransform old = m_pPainter->worldTransform();
     const QPen pen = m_pPainter->pen();
-    // Glyph units (y down, 1000 to the em) to text space, then to the device.
+    // Glyph units (y down, the font's pixel size to the em) to text space, then to the device.
     m_pPainter->setWorldTransform(QTransform(scale, 0, 0, -scale, 0, 0) * MatrixToQTransform(*object2Device) * old);
     m_pPainter->setPen(ArgbToQColor(color));
     m_pPainter->drawGlyphRun(QPointF(0, 0), run);

@@ -10,6 +10,7 @@
 #include "engine/core/fx_string.h"
 #include "engine/render/cfx_painterdriver.h"
 #include "engine/render/fx_renderdevice.h"
+#include "engine_ext/render/qtprintfonts.h"
 
 // Driver over a borrowed painter. Answers as a printer-class device (class 2, 8 bpp, render
 // caps 2) without read-back, and sends rectangle paths through DrawPath. Separable blend modes
@@ -40,7 +41,7 @@ protected:
 
 private:
     // The fonts of printed text, by the engine font, for the page this driver draws.
-    std::map<const CFX_Font*, QRawFont> m_PrintFonts;
+    std::map<const CFX_Font*, PrintFontGlyphs> m_PrintFonts;
 };
 
 // The driver that also draws bitmaps (the only one ever created).

@@ -19,7 +19,9 @@
 
 namespace {
 
-constexpr int kEm = 1000;
+// Qt keeps a glyph's metrics only while its box fits in 255 pixels; at this size nearly every
+// glyph's does, so the writer measures each glyph once instead of at every text run.
+constexpr int kEm = 160;
 constexpr qint64 kMaxProgram = 64 << 20;
 
 quint32 ReadU32(const QByteArray& d, int at) {
@@ -218,13 +220,43 @@ QRawFont PrintFontFor(CFX_Font* font) {
 }
 
 bool PrintFontMatches(const QRawFont& raw, CFX_Font* font, const QVector<quint32>& glyphs) {
-    if (!raw.isValid() || !font)
+    PrintFontGlyphs known(font, raw);
+    return known.Matches(glyphs);
+}
+
+int PrintFontGlyphs::Width(quint32 glyph) {
+    auto known = widths_.constFind(glyph);
+    if (known == widths_.constEnd())
+        known = widths_.insert(glyph, font_->GetGlyphWidth(glyph));
+    return known.value();
+}
+
+bool PrintFontGlyphs::Matches(const QVector<quint32>& glyphs) {
+    if (!raw_.isValid() || !font_)
         return false;
-    const QVector<QPointF> advances = raw.advancesForGlyphIndexes(glyphs);
-    if (advances.size() != glyphs.size())
+    // Only glyphs not seen before are asked for, each once.
+    QVector<quint32> fresh;
+    for (quint32 glyph : glyphs) {
+        auto known = agrees_.constFind(glyph);
+        if (known != agrees_.constEnd()) {
+            if (!known.value())
+                return false;
+        } else if (!fresh.contains(glyph)) {
+            fresh << glyph;
+        }
+    }
+    if (fresh.isEmpty())
+        return true;
+    // Design metrics: advances unrounded, in pixels of the font's size.
+    const QVector<QPointF> advances = raw_.advancesForGlyphIndexes(fresh, QRawFont::UseDesignMetrics);
+    if (advances.size() != fresh.size())
         return false;
-    for (int i = 0; i < glyphs.size(); ++i)
-        if (std::fabs(advances[i].x() - font->GetGlyphWidth(glyphs[i])) > 2.0)
-            return false;
-    return true;
+    const double toThousandths = 1000.0 / raw_.pixelSize();
+    bool all = true;
+    for (int i = 0; i < fresh.size(); ++i) {
+        const bool agrees = std::fabs(advances[i].x() * toThousandths - Width(fresh[i])) <= 2.0;
+        agrees_.insert(fresh[i], agrees);
+        all = all && agrees;
+    }
+    return all;
 }

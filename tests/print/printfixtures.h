@@ -45,6 +45,15 @@ inline bool WriteQuarterPages(const QString& path, int count, double w = 595, do
     return WriteObjectsPdf(path, objects);
 }
 
+// Writes count quarter pages to path and opens them in a controller shown in area; null when
+// either fails.
+inline QPDFDocument* OpenQuarterPages(const QString& path, int count, TestScrollArea* area) {
+    if (!WriteQuarterPages(path, count))
+        return nullptr;
+    QPDFDocument* doc = NewControllerIn(area);
+    return doc->LoadPDF(path, QString()) == 0 ? doc : nullptr;
+}
+
 inline bool Near(const QColor& a, const QColor& b, int tolerance = 40) {
     return qAbs(a.red() - b.red()) <= tolerance && qAbs(a.green() - b.green()) <= tolerance &&
            qAbs(a.blue() - b.blue()) <= tolerance;

@@ -1,11 +1,15 @@
-// Sending by e-mail: mailto addresses, and the desktop's mail program through a stub launcher
-// first on PATH that records its arguments and exits with a chosen code.
+// Sending by e-mail: mailto addresses, the e-mail dialog's Send rule, and the desktop's mail
+// program through a stub launcher first on PATH that records its arguments and exits with a
+// chosen code.
 #include <QFile>
+#include <QLineEdit>
+#include <QPushButton>
 #include <QtTest>
 
 #include "app/settings/globalsettings.h"
 #include "platform/mail/desktopmail.h"
 #include "print/qemail.h"
+#include "print/qemaildlg.h"
 #include "tests/support/testfiles.h"
 
 class TestEmail : public QObject {
@@ -20,6 +24,8 @@ private slots:
     void exitCodes_data();
     void exitCodes();
     void missingLauncher();
+    void sendRule_data();
+    void sendRule();
 
 private:
     void Stub(int exitCode);
@@ -149,6 +155,39 @@ void TestEmail::missingLauncher() {
     QVERIFY(!mail.SendViaDesktopMail());
     QVERIFY(mail.errorText.contains("xdg-email was not found"));
     qputenv("PATH", dir_.Path("bin").toUtf8() + ":" + path_);
+}
+
+void TestEmail::sendRule_data() {
+    QTest::addColumn<QString>("to");
+    QTest::addColumn<bool>("sendable");
+    QTest::newRow("empty") << "" << false;
+    QTest::newRow("two characters") << "a@" << false;
+    QTest::newRow("@ first") << "@ab" << false;
+    QTest::newRow("no @") << "abc" << false;
+    QTest::newRow("shortest") << "a@b" << true;
+    QTest::newRow("@ last") << "ab@" << true;
+    QTest::newRow("address") << "ann@example.org" << true;
+}
+
+void TestEmail::sendRule() {
+    QFETCH(QString, to);
+    QFETCH(bool, sendable);
+    QCOMPARE(QEmailDlg::IsSendable(to), sendable);
+    // Typing the recipient switches Send as the rule says.
+    QEmailDlg dialog;
+    auto* line = dialog.findChild<QLineEdit*>("le_to");
+    QPushButton* send = nullptr;
+    for (QPushButton* b : dialog.findChildren<QPushButton*>())
+        if (b->text() == "Send")
+            send = b;
+    QVERIFY(line && send);
+    line->clear();
+    QTest::keyClicks(line, "x@y");
+    QVERIFY(send->isEnabled());
+    line->selectAll();
+    QTest::keyClick(line, Qt::Key_Delete);
+    QTest::keyClicks(line, to);
+    QCOMPARE(send->isEnabled(), sendable);
 }
 
 QTEST_MAIN(TestEmail)

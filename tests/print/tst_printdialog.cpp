@@ -4,6 +4,7 @@
 #include <QComboBox>
 #include <QDialogButtonBox>
 #include <QDoubleSpinBox>
+#include <QFileDialog>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
@@ -15,6 +16,8 @@
 #include "app/settings/globalsettings.h"
 #include "document/docsecurityinfo.h"
 #include "document/qpdfdocument.h"
+#include "mainwindow/mainwindow.h"
+#include "tabs/qdoctab.h"
 #include "engine/api/fpdfview.h"
 #include "pageview/docpage.h"
 #include "panels/pagerangewidget.h"
@@ -78,6 +81,7 @@ private slots:
     void pageSetup_data();
     void pageSetup();
     void presetShortcutNameGone();
+    void quickPrintCurrentViewOnePageOnce();
 
 private:
     void Open(const QString& file);
@@ -408,6 +412,19 @@ void TestPrintDialog::posterPreview() {
     QVERIFY(ink);
     const QImage grab = preview->grab().toImage();
     grab.save(dir_.Path("poster-preview.png"));
+    // Where two tiles meet the edge is dashed; the poster's outer border is solid.
+    auto edgeInk = [&](int x, int from, int to, const QColor& colour) {
+        int on = 0;
+        for (int y = from; y < to; ++y)
+            on += Near(grab.pixelColor(x, y), colour, 12);
+        return on;
+    };
+    const QRect second = preview->TileRect(3), first = preview->TileRect(0);
+    const int from = second.top() + 4, to = qMin(second.bottom() - 4, from + 40);
+    QVERIFY(to - from >= 20);
+    const int dashes = edgeInk(second.left(), from, to, Qt::darkGray);
+    QVERIFY2(dashes > 0 && dashes < to - from, qPrintable(QString::number(dashes)));
+    QCOMPARE(edgeInk(first.left(), from, to, Qt::black), to - from);
 }
 
 void TestPrintDialog::manualDuplexPasses_data() {
@@ -500,6 +517,63 @@ void TestPrintDialog::presetShortcutNameGone() {
     QCOMPARE(s->Prefix(), prefixBefore);
     QCOMPARE(s->Value("PrintDialog/DefaultName").toString(), QString("gone"));
     QCOMPARE(PrintDialog::LoadPresetList().size(), 1);
+}
+
+void TestPrintDialog::quickPrintCurrentViewOnePageOnce() {
+    const QString pdf = dir_.Path("view.pdf");
+    bool printing = false;
+    int boxes = 0;
+    // Answers the file dialog of the print; any other question is turned down, and one asked
+    // while printing (a second side, an error) is counted.
+    QTimer answer;
+    QObject::connect(&answer, &QTimer::timeout, [&] {
+        QWidget* modal = QApplication::activeModalWidget();
+        if (auto* files = qobject_cast<QFileDialog*>(modal)) {
+            files->selectFile(pdf);
+            static_cast<QDialog*>(files)->accept();
+        } else if (auto* dialog = qobject_cast<QDialog*>(modal)) {
+            boxes += printing;
+            dialog->reject();
+        }
+    });
+    answer.start(20);
+    MainWindow window(nullptr, QStringLiteral("/opt/pardeel/"), QString(), 0, false, false, false, false);
+    window.resize(1000, 900);
+    window.show();
+    QTRY_VERIFY(window.IsInitializationFinished());
+    window.OpenFile(dir_.Path("ten.pdf"));
+    QPDFDocument* doc = window.CurrentDocument();
+    QVERIFY(doc);
+    // Zoomed in on the fifth page, so the view shows a part of it only.
+    doc->SetZoomPercent(300);
+    doc->GoToPage(4, false);
+    QTRY_COMPARE(doc->CurrentPage(), 4);
+    const QRect view = doc->GetCurrentPageRect();
+    QVERIFY(!view.isEmpty());
+    QVERIFY(view.width() < 595 || view.height() < 842);
+    // What the view shows at its centre: the quarters are the page colour (top left), green
+    // (top right), blue (bottom left) and yellow (bottom right).
+    const QPoint centre = view.center();
+    const bool left = centre.x() < 595 / 2, top = centre.y() < 842 / 2;
+    const QColor shown = top ? (left ? PageColour(4) : QColor(Qt::green)) : (left ? QColor(Qt::blue) : QColor(Qt::yellow));
+
+    PrinterPreset preset;
+    preset.CurrentView = true;
+    preset.Duplex = 4;  // printed by hand in the dialog; a quick print stays one-sided
+    preset.Resolution = 150;
+    preset.PrinterName = PrintToFileName();
+    printing = true;
+    PrintCommands::QuickPrint(&window, preset);
+    printing = false;
+    QCOMPARE(boxes, 0);
+    QCOMPARE(PdfPages(pdf), 1);
+    const QList<QImage> sheets = Sheets(pdf, dir_.Path("view"));
+    QCOMPARE(sheets.size(), 1);
+    QVERIFY2(Near(At(sheets[0], 0.5, 0.5), shown), qPrintable(QString("view %1,%2 %3x%4")
+                                                                  .arg(view.x()).arg(view.y())
+                                                                  .arg(view.width()).arg(view.height())));
+    while (window.DocTab()->count() > 0)
+        window.CloseRequested(0, false);
 }
 
 QTEST_MAIN(TestPrintDialog)

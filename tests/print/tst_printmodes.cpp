@@ -75,10 +75,9 @@ private:
 void TestPrintModes::initTestCase() {
     FPDF_InitLibrary();
     PrintingMode::SetQuietErrors(true);
-    QVERIFY(WriteQuarterPages(dir_.Path("a4.pdf"), 6));
     area_ = new TestScrollArea;
-    doc_ = NewControllerIn(area_);
-    QCOMPARE(doc_->LoadPDF(dir_.Path("a4.pdf"), QString()), 0);
+    doc_ = OpenQuarterPages(dir_.Path("a4.pdf"), 6, area_);
+    QVERIFY(doc_);
 }
 
 void TestPrintModes::sizeMode_data() {

@@ -50,10 +50,9 @@ void TestPrintOutput::initTestCase() {
     // Pages are the program's own page widgets, drawn as the window draws them.
     InstallDocPageFactory();
     PrintingMode::SetQuietErrors(true);
-    QVERIFY(WriteQuarterPages(dir_.Path("six.pdf"), 6));
     area_ = new TestScrollArea;
-    doc_ = NewControllerIn(area_);
-    QCOMPARE(doc_->LoadPDF(dir_.Path("six.pdf"), QString()), 0);
+    doc_ = OpenQuarterPages(dir_.Path("six.pdf"), 6, area_);
+    QVERIFY(doc_);
 }
 
 void TestPrintOutput::cleanupTestCase() {

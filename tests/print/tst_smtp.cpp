@@ -3,6 +3,7 @@
 // login is sent, and the refusals: a password over a plain connection, an untrusted server, line
 // breaks in header fields. Then File > Email's road through the settings and the e-mail dialog.
 #include <QDialogButtonBox>
+#include <QElapsedTimer>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMutex>
@@ -28,7 +29,8 @@ namespace {
 // One connection, served on a thread of its own with blocking sockets (the client blocks too).
 class TestSmtpServer : public QThread {
 public:
-    enum class Mode { StartTls, Ssl, Plain };
+    // RejectRcpt: plain, every RCPT answered 550; Silent: accepts the connection, says nothing.
+    enum class Mode { StartTls, Ssl, Plain, RejectRcpt, Silent };
 
     TestSmtpServer(Mode mode, const QString& certificate, const QString& key) : mode_(mode) {
         QFile c(certificate), k(key);
@@ -63,6 +65,10 @@ protected:
         socket.setSocketDescriptor(server.descriptor);
         socket.setLocalCertificate(certificate_);
         socket.setPrivateKey(key_);
+        if (mode_ == Mode::Silent) {
+            socket.waitForDisconnected(30000);
+            return;
+        }
         if (mode_ == Mode::Ssl) {
             socket.startServerEncryption();
             if (!socket.waitForEncrypted(10000))
@@ -92,6 +98,8 @@ protected:
                         return;
                 } else if (verb == "AUTH") {
                     say("235 accepted");
+                } else if (verb == "RCPT" && mode_ == Mode::RejectRcpt) {
+                    say("550 no such user here");
                 } else if (verb == "MAIL" || verb == "RCPT") {
                     say("250 ok");
                 } else if (verb == "DATA") {
@@ -158,6 +166,7 @@ private slots:
     void delivers();
     void passwordNeverOverPlainConnection();
     void untrustedServerGetsNothing();
+    void refusedRecipientAndSilentServer();
     void headerFieldsWithLineBreaksRefused_data();
     void headerFieldsWithLineBreaksRefused();
     void emailCommandThroughTheDialog();
@@ -296,6 +305,35 @@ void TestSmtp::untrustedServerGetsNothing() {
     const QStringList commands = server.Commands();
     QVERIFY(commands.filter("AUTH").isEmpty());
     QVERIFY(commands.filter("MAIL").isEmpty());
+}
+
+void TestSmtp::refusedRecipientAndSilentServer() {
+    GlobalSettings* s = GlobalSettings::Instance();
+    const QVariant security = s->Value("smtp_sll");
+    {
+        TestSmtpServer server(TestSmtpServer::Mode::RejectRcpt, certificate_, key_);
+        s->SetValue("smtp_sll", "NONE");
+        s->SetValue("smtp_port", server.Port());
+        QEmail mail;
+        mail.to = QStringList{"nobody@example.org"};
+        mail.subject = "Plan";
+        mail.body = "Text";
+        QVERIFY(!mail.SendViaSmtp());
+        QVERIFY2(mail.errorText.startsWith("Failed to send mail!"), qPrintable(mail.errorText));
+        QVERIFY2(mail.errorText.contains("550 no such user here"), qPrintable(mail.errorText));
+        QVERIFY(server.Commands().filter("DATA").isEmpty());
+    }
+    s->SetValue("smtp_sll", security);
+    // A server that never greets: the client gives up after its time limit.
+    TestSmtpServer silent(TestSmtpServer::Mode::Silent, certificate_, key_);
+    SmtpClient client("localhost", silent.Port(), SmtpClient::Security::None);
+    client.SetTimeout(500);
+    QElapsedTimer clock;
+    clock.start();
+    QVERIFY(!client.ConnectToHost());
+    QVERIFY(clock.elapsed() < 20000);
+    QVERIFY(!client.ErrorText().isEmpty());
+    client.Quit();
 }
 
 void TestSmtp::headerFieldsWithLineBreaksRefused_data() {
