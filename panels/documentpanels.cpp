@@ -62,6 +62,8 @@
 namespace {
 
 const char kPanelsProperty[] = "pardeelDocumentPanels";
+// The installed bookmark properties dialog (defined with the other installed commands below).
+DocumentPanels::BookmarkPropertiesCommand& BookmarkPropertiesCommand();
 constexpr int kThumbnailRenderFlags = FPDF_ANNOT | FPDF_LCD_TEXT;
 
 bool GoToMovedPage() {
@@ -684,16 +686,20 @@ void DocumentPanels::AddBookmark(const QString& text) {
         return;
     PDFBookmark record;
     record.title = text.simplified().isEmpty() ? tr("untitled") : text.simplified();
-    if (!CurrentViewBookmark(record, true))
+    // With the properties dialog installed, a new bookmark is made in it (title, look and
+    // actions, starting with a go-to to the current view); otherwise it goes to the current
+    // view at once and its title is edited in place.
+    const bool inDialog = bool(BookmarkPropertiesCommand());
+    if (inDialog ? !BookmarkPropertiesCommand()(tab_, record, true) : !CurrentViewBookmark(record, true))
         return;
     QTreeWidgetItem* item = bookmarks_->AddNewBookmark(record);
     WriteOutline();
-    // The new title is edited in place at once (F2 edits it again later).
     OpenLeftTab(1);
     bookmarks_->clearSelection();
     bookmarks_->setCurrentItem(item);
     bookmarks_->scrollToItem(item);
-    bookmarks_->editItem(item, 0);
+    if (!inDialog)
+        bookmarks_->editItem(item, 0);  // F2 edits it again later
 }
 
 void DocumentPanels::BookmarkRenamed(QTreeWidgetItem* item, int column) {
@@ -1177,7 +1183,7 @@ void DocumentPanels::ConnectPageDialogs() {
             ShowNotAvailableYet(bookmarks_, tr("Bookmark Properties"), LaterPart::Forms);
             return;
         }
-        if (!Document()->GetCPDFDocument() || !BookmarkPropertiesCommand()(tab_, record))
+        if (!Document()->GetCPDFDocument() || !BookmarkPropertiesCommand()(tab_, record, false))
             return;
         bookmarks_->UpdateSelected(record);
         WriteOutline();

@@ -6,13 +6,16 @@
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QShortcut>
 #include <QSpinBox>
 #include <QTabWidget>
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
+#include "app/constants.h"
 #include "app/widgets/qtcolorcombobox.h"
 #include "engine/parser/cpdf_array.h"
 #include "engine/parser/cpdf_dictionary.h"
@@ -106,6 +109,9 @@ BookmarksDialogProp::BookmarksDialogProp(QWidget* parent) : QDialog(parent) {
     layout->addWidget(buttons);
     connect(buttons, &QDialogButtonBox::accepted, this, &BookmarksDialogProp::buttonBox_accepted);
     connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
+    // Return is a line break in the title: Ctrl+Return accepts, as in the script editors.
+    auto* accept = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_Return), this);
+    connect(accept, &QShortcut::activated, this, &BookmarksDialogProp::buttonBox_accepted);
     connect(title_, &QPlainTextEdit::textChanged, this, &BookmarksDialogProp::lineEdit_Text);
     connect(style_, QOverload<int>::of(&QComboBox::currentIndexChanged), this, &BookmarksDialogProp::comboBox_style);
     // The colour is taken when the user chooses one, not for every entry passed on the way.
@@ -126,10 +132,12 @@ BookmarksDialogProp::BookmarksDialogProp(QWidget* parent) : QDialog(parent) {
 
 BookmarksDialogProp::~BookmarksDialogProp() = default;
 
-void BookmarksDialogProp::SetBookmark(PDFBookmark* record, CPDF_Document* document, const dest_t& view) {
+void BookmarksDialogProp::SetBookmark(PDFBookmark* record, CPDF_Document* document, const dest_t& view,
+                                      const QString& documentFolder) {
     record_ = record;
     document_ = document;
     view_ = view;
+    folder_ = documentFolder;
     updating_ = true;
     actions_ = std::make_unique<PDFActionList>(record->actionObjNum, nullptr, nullptr, document);
     if (actions_->Count() == 0 && record->actionObjNum <= 0 && record->page > 0) {
@@ -149,10 +157,12 @@ void BookmarksDialogProp::SetBookmark(PDFBookmark* record, CPDF_Document* docume
     UpdateActionList();
 }
 
-void BookmarksDialogProp::SetNewBookmark(PDFBookmark* record, CPDF_Document* document, const dest_t& view) {
+void BookmarksDialogProp::SetNewBookmark(PDFBookmark* record, CPDF_Document* document, const dest_t& view,
+                                         const QString& documentFolder) {
     record_ = record;
     document_ = document;
     view_ = view;
+    folder_ = documentFolder;
     updating_ = true;
     actions_ = std::make_unique<PDFActionList>(0, nullptr, nullptr, document);
     if (record->title.isEmpty())
@@ -248,7 +258,7 @@ bool BookmarksDialogProp::EditAction(int position) {
     if (type == 1 || type == 4 || type == 6 || type == 10) {
         EditActionSmallForm editor(this);
         editor.SetCurrentView(view_);
-        editor.SetAction(actions_.get(), position, QString());
+        editor.SetAction(actions_.get(), position, folder_);
         return editor.exec() == QDialog::Accepted;
     }
     EditActionForm editor(this);
@@ -280,7 +290,26 @@ void BookmarksDialogProp::pushButton_action_edit(bool) {
     QTreeWidgetItem* item = tree_->currentItem();
     if (!item || !actions_ || !item->data(0, Qt::UserRole).isValid())
         return;
-    if (EditAction(item->data(0, Qt::UserRole).toInt()))
+    const int position = item->data(0, Qt::UserRole).toInt();
+    if (actions_->GetActionType(position) == 1) {
+        // A go-to is most often pointed at the current view; "Custom" edits it in full.
+        QMessageBox ask(QMessageBox::Question, QString::fromLatin1(Pardeel::kProductName),
+                        tr("Do you want to set the current position?"), QMessageBox::Yes | QMessageBox::No, this);
+        ask.setObjectName(QStringLiteral("setCurrentPosition"));
+        ask.setDefaultButton(QMessageBox::Yes);
+        QPushButton* custom = ask.addButton(tr("Custom"), QMessageBox::ActionRole);
+        const int answer = ask.exec();
+        if (ask.clickedButton() == custom) {
+            if (EditAction(position))
+                changed_ = true;
+        } else if (answer == QMessageBox::Yes) {
+            changed_ = true;
+            actions_->SetGoToDestination(view_, true);
+        }
+        UpdateActionList();
+        return;
+    }
+    if (EditAction(position))
         changed_ = true;
     UpdateActionList();
 }

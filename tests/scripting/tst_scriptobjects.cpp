@@ -122,6 +122,13 @@ struct Session {
         info.FFI_CloseDocument = [](FPDF_FORMFILLINFO*, FPDF_BOOL saveWanted) {
             g_sent << QString("close %1").arg(saveWanted ? "save" : "no save");
         };
+        info.FFI_DeletePages = [](FPDF_FORMFILLINFO*, int first, int count) {
+            g_sent << QString("delete %1 count %2").arg(first).arg(count);
+        };
+        info.FFI_InsertPages = [](FPDF_FORMFILLINFO*, int position, FPDF_DOCUMENT source, int first, int last) {
+            g_sent << QString("insert at %1 pages %2-%3 %4").arg(position).arg(first).arg(last)
+                          .arg(source ? "with a source" : "no source");
+        };
         info.m_pJsPlatform = &js;
         const QString file = dir.filePath("objects.pdf");
         QFile out(file);
@@ -413,6 +420,47 @@ private slots:
         s.Run("mailDoc(true, 'ann@example.org'); mailForm(true, 'ann@example.org'); closeDoc()");
         g_safeMode = false;
         QVERIFY(g_sent.isEmpty());
+    }
+
+    // Page requests reach the host's entries clamped to the document's two pages; insertPages
+    // opens no file (the host gets no source), and only deletePages stops in safe mode.
+    void pageRequests_data() {
+        QTest::addColumn<QString>("script");
+        QTest::addColumn<bool>("safeMode");
+        QTest::addColumn<QString>("expected");
+        QTest::newRow("delete start after end") << "deletePages(5, 2)" << false << "delete 1 count 1";
+        QTest::newRow("delete object form") << "deletePages({nStart: 0, nEnd: 1.7})" << false << "delete 0 count 2";
+        QTest::newRow("delete below zero") << "deletePages(-3)" << false << "delete 0 count 1";
+        QTest::newRow("delete in safe mode") << "deletePages(0, 1)" << true << "";
+        QTest::newRow("insert before the first") << "insertPages({nPage: -1, cPath: '/etc/passwd'})" << false
+                                                 << "insert at 0 pages 0-0 no source";
+        QTest::newRow("insert after the last") << "insertPages({nPage: 9, cPath: 'a.pdf', nStart: 2, nEnd: 1})"
+                                               << false << "insert at 2 pages 2-2 no source";
+        QTest::newRow("insert without a path") << "insertPages({nPage: 0})" << false << "";
+        QTest::newRow("insert in safe mode") << "insertPages({cPath: 'a.pdf'})" << true
+                                             << "insert at 1 pages 0-0 no source";
+    }
+    void pageRequests() {
+        QFETCH(QString, script);
+        QFETCH(bool, safeMode);
+        QFETCH(QString, expected);
+        Session s;
+        g_sent.clear();
+        g_safeMode = safeMode;
+        s.Run(script);
+        g_safeMode = false;
+        QCOMPARE(g_sent.join('|'), expected);
+        QCOMPARE(s.Pdf()->GetPageCount(), 2);
+    }
+
+    // Without the host's file gate nothing is written or read, whatever the path.
+    void filesNeedTheGate() {
+        Session s;
+        const QString target = s.dir.filePath("out.fdf");
+        s.Run("exportAsFDF(true, false, null, true, '" + target + "'); importAnFDF('" + target + "');"
+              "saveAs('" + target + "')");
+        QVERIFY(!QFile::exists(target));
+        QCOMPARE(s.Eval("filesize"), QString("0"));  // the host's path names no file here
     }
 
     void pageWords() {
