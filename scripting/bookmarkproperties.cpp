@@ -43,6 +43,8 @@ BookmarksDialogProp::BookmarksDialogProp(QWidget* parent) : QDialog(parent) {
     textGroup->setObjectName(QStringLiteral("groupBox_6"));
     title_ = new QPlainTextEdit(textGroup);
     title_->setObjectName(QStringLiteral("plainTextEdit"));
+    // A title holds no tabs: Tab moves on to the next control.
+    title_->setTabChangesFocus(true);
     (new QVBoxLayout(textGroup))->addWidget(title_);
     optionsLayout->addWidget(textGroup);
     goTo_ = new QGroupBox(tr("Goto a Page View"), options);
@@ -155,6 +157,7 @@ void BookmarksDialogProp::SetBookmark(PDFBookmark* record, CPDF_Document* docume
     color_->SetCurrentColor(QColor(record->red, record->green, record->blue));
     updating_ = false;
     UpdateActionList();
+    title_->setFocus();
 }
 
 void BookmarksDialogProp::SetNewBookmark(PDFBookmark* record, CPDF_Document* document, const dest_t& view,
@@ -180,19 +183,23 @@ void BookmarksDialogProp::UpdateActionList() {
     const bool wasUpdating = updating_;
     updating_ = true;
     tree_->clear();
-    goTo_->setChecked(false);
-    page_->setValue(0);
+    // The group's state is set once: switching it off on the way would disable the page box
+    // and take the keyboard away from it.
+    bool goTo = false;
+    int page = 0;
     if (actions_ && actions_->Count() > 0) {
         auto* top = new QTreeWidgetItem(tree_, {tr("Mouse Up")});
         for (int i = 0; i < actions_->Count(); ++i) {
             auto* item = new QTreeWidgetItem(top, {GetActionTypeName(actions_->GetActionType(i))});
             item->setData(0, Qt::UserRole, i);
             if (actions_->GetActionType(i) == 1) {
-                goTo_->setChecked(true);
-                page_->setValue(actions_->GetDestPageNumber(i));
+                goTo = true;
+                page = actions_->GetDestPageNumber(i);
             }
         }
     }
+    goTo_->setChecked(goTo);
+    page_->setValue(page);
     tree_->expandAll();
     delete_->setEnabled(false);
     edit_->setEnabled(false);
