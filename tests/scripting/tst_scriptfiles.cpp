@@ -343,6 +343,21 @@ private slots:
         QCOMPARE(o.Eval("this.filesize"), size);
     }
 
+    // Timers through the controller's own timers: an interval repeats until cleared (clearing it
+    // twice is harmless), a time-out fires once.
+    void timersThroughTheHost() {
+        Open o(Copy("timers.pdf"));
+        o.Run("var ticks = 0, once = 0;"
+              "var t = app.setInterval('ticks++; getField(\\'name\\').value = String(ticks);', 20);"
+              "app.setTimeOut('once++; getField(\\'addr.street\\').value = String(once);', 20);");
+        QTRY_VERIFY_WITH_TIMEOUT(o.Value("name").toInt() >= 3, 20000);
+        o.Run("app.clearInterval(t); app.clearInterval(t);");
+        const QString stopped = o.Value("name");
+        QTest::qWait(200);
+        QCOMPARE(o.Value("name"), stopped);
+        QCOMPARE(o.Value("addr.street"), QString("1"));
+    }
+
     // Safe mode: the file functions, closing and mail do nothing and ask nothing; submission
     // still asks.
     void safeModeMatrix() {

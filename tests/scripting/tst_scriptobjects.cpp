@@ -2,7 +2,12 @@
 // items, colours, the default appearance, flags, rectangles on a turned page, writes through a
 // group name, the information dictionary, page boxes and form reset; the saved file is checked
 // by qpdf.
+#include <QImage>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -329,6 +334,68 @@ private slots:
         qpdf.start("qpdf", {"--check", saved});
         QVERIFY(qpdf.waitForFinished(60000));
         QVERIFY2(qpdf.exitCode() == 0 || qpdf.exitCode() == 3, qpdf.readAllStandardOutput().constData());
+    }
+
+    // Appearances changed by scripts, saved: pdfprobe reads the values, and mutool and pdftoppm
+    // draw the pages as we do.
+    void changedAppearancesRender() {
+        Session s;
+        s.Run("getField('name').value = 'Hello'; getField('addr.street').fillColor = ['RGB', 1, 1, 0];"
+              "getField('addr.street').textColor = ['RGB', 1, 0, 0]; getField('addr.street').value = 'High St';"
+              "getField('turned').value = 'Turned'; getField('turned').textSize = 14;"
+              "getField('agree').checkThisBox(0, false); getField('size').value = 'L';"
+              "getField('comb').display = display.hidden;");
+        const QString saved = s.Save();
+        auto run = [](const QString& program, const QStringList& args) {
+            QProcess p;
+            p.start(program, args);
+            p.waitForFinished(120000);
+            return p.readAllStandardOutput();
+        };
+        const QString probe = PARDEEL_BINARY_DIR "/bin/pdfprobe";
+        if (!QFile::exists(probe))
+            QSKIP("pdfprobe is not built");
+        QMap<QString, QString> values;
+        for (const QJsonValue& f : QJsonDocument::fromJson(run(probe, {"fields", saved})).array())
+            values[f.toObject()["name"].toString()] = f.toObject()["value"].toVariant().toString();
+        QCOMPARE(values.value("name"), QString("Hello"));
+        QCOMPARE(values.value("addr.street"), QString("High St"));
+        QCOMPARE(values.value("turned"), QString("Turned"));
+        QCOMPARE(values.value("agree"), QString("Off"));
+        QCOMPARE(values.value("size"), QString("L"));
+        const QString ours = s.dir.filePath("ours"), mu = s.dir.filePath("mutool"), pp = s.dir.filePath("pdftoppm");
+        for (const QString& d : {ours, mu, pp})
+            QDir().mkpath(d);
+        run(probe, {"render", saved, "--dpi", "72", "--out", ours});
+        const QString stem = QDir(ours).entryList({"*.png"}).value(0).section('-', 0, -2);
+        QVERIFY2(!stem.isEmpty(), "pdfprobe rendered nothing");
+        run("mutool", {"draw", "-q", "-r", "72", "-o", mu + "/" + stem + "-%d.png", saved});
+        run("pdftoppm", {"-cropbox", "-r", "72", "-png", saved, pp + "/raw"});
+        for (const QString& name : QDir(pp).entryList({"raw-*.png"}))
+            QFile::rename(pp + "/" + name, pp + "/" + stem + "-" + QString::number(name.mid(4, name.size() - 8).toInt()) + ".png");
+        const QString compare =
+            qEnvironmentVariable("PARDEEL_SHARED_DIR", QStringLiteral(PARDEEL_CORPUS_DIR "/..")) + "/tools/compare-renders.py";
+        // The fixture's odd widgets (a damaged one, a comb, an auto-sized note) leave under 1 % of
+        // a page to the renderers' own ways.
+        for (const QString& reference : {mu, pp}) {
+            const QString report = QString::fromUtf8(run("/usr/bin/python3", {compare, "--max-diff", "0.01", reference, ours}));
+            QVERIFY2(report.contains(QRegularExpression("pages 2, matching 2 ")), qPrintable(reference + ": " + report));
+        }
+        // Each renderer shows the new yellow fill of "addr.street" and no longer the hidden comb's
+        // red underline (page 1 is 400 x 500 points, drawn at 72 dpi).
+        for (const QString& folder : {ours, mu, pp}) {
+            const QImage page(folder + "/" + stem + "-1.png");
+            QVERIFY2(!page.isNull(), qPrintable(folder));
+            const QColor fill = page.pixelColor(375, 500 - 430);
+            QVERIFY2(fill.red() > 200 && fill.green() > 200 && fill.blue() < 80, qPrintable(folder + " " + fill.name()));
+            bool red = false;
+            for (int x = 30; x < 190; ++x)
+                for (int y = 500 - 413; y <= 500 - 409; ++y) {
+                    const QColor c = page.pixelColor(x, y);
+                    red = red || (c.red() > 180 && c.green() < 100 && c.blue() < 100);
+                }
+            QVERIFY2(!red, qPrintable(folder + ": the hidden comb still shows"));
+        }
     }
 
     void rectOnTurnedPage() {
