@@ -4,6 +4,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QFileDialog>
 #include <QGroupBox>
 #include <QLineEdit>
 #include <QMessageBox>
@@ -387,6 +388,50 @@ private slots:
         QVERIFY(record.actionObjNum > 0);
         QCOMPARE(record.page, now.pageId);
         QCOMPARE(record.top, 300.0);
+    }
+
+    // A file chosen for a new bookmark's launch action is written relative to the document's
+    // folder.
+    void newBookmarkLaunchIsRelative() {
+        Pdf pdf;
+        QDir(pdf.dir.path()).mkpath("sub");
+        const QString target = pdf.dir.filePath("sub/notes.pdf");
+        QFile file(target);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.close();
+        PDFBookmark record;
+        dest_t view;
+        view.pageId = int(pdf.Page(0)->GetObjNum());
+        BookmarksDialogProp dialog;
+        dialog.SetNewBookmark(&record, pdf.D(), view, pdf.dir.path());
+        dialog.findChild<QComboBox*>("comboBox_action")->setCurrentIndex(1);  // Open/execute a File
+        QString typed;
+        std::function<void()> answerFile = [&] {
+            if (auto* files = qobject_cast<QFileDialog*>(QApplication::activeModalWidget())) {
+                files->findChild<QLineEdit*>("fileNameEdit")->setText(target);
+                static_cast<QDialog*>(files)->accept();
+                return;
+            }
+            QTimer::singleShot(20, answerFile);
+        };
+        std::function<void()> answerEditor = [&] {
+            if (auto* editor = qobject_cast<EditActionSmallForm*>(QApplication::activeModalWidget())) {
+                QTimer::singleShot(20, answerFile);
+                editor->pushButton_browse();
+                typed = editor->findChild<QLineEdit*>("lineEdit")->text();
+                editor->buttonBox_accepted();
+                return;
+            }
+            QTimer::singleShot(20, answerEditor);
+        };
+        QTimer::singleShot(20, answerEditor);
+        dialog.pushButton_addAction();
+        QCOMPARE(typed, QString("sub/notes.pdf"));
+        dialog.buttonBox_accepted();
+        PDFActionList saved(record.actionObjNum, nullptr, nullptr, pdf.D());
+        QCOMPARE(saved.Count(), 2);
+        QCOMPARE(saved.GetActionType(1), 4);  // launch
+        QCOMPARE(saved.GetFilePath(1), QString("sub/notes.pdf"));
     }
 
     void submitAndHideEditors_data() {
