@@ -248,6 +248,33 @@ private slots:
         QCOMPARE(after, before);
     }
 
+    // Which fields an export holds: bAllFields keeps empty fields, bNoPassword leaves password
+    // fields out; a name list does not narrow the selection.
+    void exportSelection_data() {
+        QTest::addColumn<QString>("arguments");
+        QTest::addColumn<bool>("emptyField");
+        QTest::addColumn<bool>("passwordField");
+        QTest::newRow("all, passwords too, one name") << "true, false, ['name']" << true << true;
+        QTest::newRow("defaults") << "" << false << false;
+        QTest::newRow("all but passwords") << "true, true" << true << false;
+    }
+    void exportSelection() {
+        QFETCH(QString, arguments);
+        Open o(Copy("selection.pdf"));
+        o.Run("getField('pass').value = 'secret'; getField('addr.street').value = '';");
+        const QString fdf = dir_.filePath("selection.fdf");
+        QFile::remove(fdf);
+        AnswerDialog(fdf);
+        o.Run("this.exportAsFDF(" + arguments + ");");
+        QFile file(fdf);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        const QByteArray data = file.readAll();
+        QVERIFY(data.contains("(name)") && data.contains("(comb)"));
+        QTEST(data.contains("street)"), "emptyField");  // "(street)" in a Kids tree or "(addr.street)"
+        QTEST(data.contains("(pass)"), "passwordField");
+        QCOMPARE(data.contains("secret"), data.contains("(pass)"));
+    }
+
     // The write gate: the path a script gives is only proposed; declining writes nothing, an
     // existing file is replaced only after the dialog's own question, a relative path or one
     // with ".." is shown as the file it really names, and /~/ is the home folder.
