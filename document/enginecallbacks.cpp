@@ -63,6 +63,9 @@ void FillEngineCallbackRecords(EngineCallbackRecords& records, QPDFDocument* con
     js.Field_browse = [](IPDF_JSPLATFORM* p, void* b, int n) { return Of(p)->BrowseFdf(b, n); };
     js.reserved = nullptr;
     js.app_isSafeMode = [](IPDF_JSPLATFORM* p) -> FPDF_BOOL { return Of(p)->IsJavaScriptSafeMode(); };
+    js.Doc_confirmFile = [](IPDF_JSPLATFORM* p, FPDF_BOOL write, FPDF_WIDESTRING path, void* b, int n) {
+        return Of(p)->ConfirmScriptFile(write, Utf16(path), b, n);
+    };
 
     FPDF_FORMFILLINFO& f = records.formFill;
     f = FPDF_FORMFILLINFO{};

@@ -266,6 +266,10 @@ public:
     int GetFilePathBytes(void* buffer, int length) const;
     int GetExportFileNameBytes(void* buffer, int length) const;
     int BrowseFdf(void* buffer, int length);
+    // The file gate of scripts: a write opens the save dialog at the path (its own question
+    // comes before a file is replaced), a read asks naming the path. Copies the path the user
+    // confirmed into the buffer as UTF-16 and returns its byte size; 0 when declined.
+    int ConfirmScriptFile(bool forWrite, const QString& path, void* buffer, int length);
     void OnDocGotoPage(int pageIndex);
     void Mail(const QByteArray& data, bool userInterface, const QString& to, const QString& subject,
               const QString& cc, const QString& bcc, const QString& body);

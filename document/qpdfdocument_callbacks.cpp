@@ -371,6 +371,39 @@ int QPDFDocument::BrowseFdf(void* buffer, int length) {
     return -1;
 }
 
+int QPDFDocument::ConfirmScriptFile(bool forWrite, const QString& path, void* buffer, int length) {
+    QPointer<QPDFDocument> self(this);
+    QString chosen;
+    if (forWrite) {
+        QString folder = QFileInfo(path).absolutePath();
+        if (path.isEmpty() || !QDir(folder).exists())
+            folder = GlobalSettings::GetOpenFilePathFDF(GlobalSettings::Instance(), DocumentsFolder());
+        QFileDialog dialog(nullptr, tr("Save As"));
+        dialog.setAcceptMode(QFileDialog::AcceptSave);
+        dialog.setNameFilters({tr("FDF Files (*.fdf)"), tr("All Files (*)")});
+        dialog.setDirectory(folder);
+        if (!path.isEmpty())
+            dialog.selectFile(QDir(folder).filePath(QFileInfo(path).fileName()));
+        if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+            return 0;
+        chosen = dialog.selectedFiles().first();
+    } else {
+        if (!QFileInfo(path).isFile())
+            return 0;
+        QMessageBox ask(QMessageBox::Question, QString::fromLatin1(Pardeel::kProductName),
+                        tr("A script of this document wants to read this file:") + "\n\n" + path,
+                        QMessageBox::Yes | QMessageBox::No);
+        ask.setDefaultButton(QMessageBox::No);
+        if (ask.exec() != QMessageBox::Yes)
+            return 0;
+        chosen = path;
+    }
+    if (!self || chosen.isEmpty() || !buffer || chosen.size() * 2 > length)
+        return 0;
+    std::memcpy(buffer, chosen.utf16(), size_t(chosen.size() * 2));
+    return chosen.size() * 2;
+}
+
 void QPDFDocument::Mail(const QByteArray& data, bool userInterface, const QString& to, const QString& subject,
                         const QString& cc, const QString& bcc, const QString& body) {
     QString recipients = tr("To: ") + to;
@@ -378,8 +411,12 @@ void QPDFDocument::Mail(const QByteArray& data, bool userInterface, const QStrin
         recipients += "\n" + tr("Cc: ") + cc;
     if (!bcc.isEmpty())
         recipients += "\n" + tr("Bcc: ") + bcc;
+    if (!subject.isEmpty())
+        recipients += "\n" + tr("Subject: ") + subject;
+    // Without data the document itself goes with the mail; with data, the form's data.
+    recipients += "\n" + tr("Attachment: ") + QFileInfo(filePath_).fileName();
     if (!data.isEmpty())
-        recipients += "\n" + tr("Attachment: ") + QFileInfo(filePath_).fileName();
+        recipients += " " + tr("(form data)");
     if (!AskScriptGate(QStringLiteral("mail"), tr("A script of this document wants to send mail."), recipients))
         return;
     if (std::unique_ptr<MailSender> mail = CreateMailSender())

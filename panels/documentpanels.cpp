@@ -62,6 +62,8 @@
 namespace {
 
 const char kPanelsProperty[] = "pardeelDocumentPanels";
+// The installed bookmark properties dialog (defined with the other installed commands below).
+DocumentPanels::BookmarkPropertiesCommand& InstalledBookmarkProperties();
 constexpr int kThumbnailRenderFlags = FPDF_ANNOT | FPDF_LCD_TEXT;
 
 bool GoToMovedPage() {
@@ -684,16 +686,20 @@ void DocumentPanels::AddBookmark(const QString& text) {
         return;
     PDFBookmark record;
     record.title = text.simplified().isEmpty() ? tr("untitled") : text.simplified();
-    if (!CurrentViewBookmark(record, true))
+    // With the properties dialog installed, a new bookmark is made in it (title, look and
+    // actions, starting with a go-to to the current view); otherwise it goes to the current
+    // view at once and its title is edited in place.
+    const bool inDialog = bool(InstalledBookmarkProperties());
+    if (inDialog ? !InstalledBookmarkProperties()(tab_, record, true) : !CurrentViewBookmark(record, true))
         return;
     QTreeWidgetItem* item = bookmarks_->AddNewBookmark(record);
     WriteOutline();
-    // The new title is edited in place at once (F2 edits it again later).
     OpenLeftTab(1);
     bookmarks_->clearSelection();
     bookmarks_->setCurrentItem(item);
     bookmarks_->scrollToItem(item);
-    bookmarks_->editItem(item, 0);
+    if (!inDialog)
+        bookmarks_->editItem(item, 0);  // F2 edits it again later
 }
 
 void DocumentPanels::BookmarkRenamed(QTreeWidgetItem* item, int column) {
@@ -1108,7 +1114,7 @@ std::function<void(QTabPage*)>& PagePropertiesCommand() {
     return command;
 }
 
-DocumentPanels::BookmarkPropertiesCommand& BookmarkPropertiesCommand() {
+DocumentPanels::BookmarkPropertiesCommand& InstalledBookmarkProperties() {
     static DocumentPanels::BookmarkPropertiesCommand command;
     return command;
 }
@@ -1129,7 +1135,7 @@ void DocumentPanels::SetPagePropertiesCommand(std::function<void(QTabPage* tab)>
 }
 
 void DocumentPanels::SetBookmarkPropertiesCommand(BookmarkPropertiesCommand command) {
-    BookmarkPropertiesCommand() = std::move(command);
+    InstalledBookmarkProperties() = std::move(command);
 }
 
 void DocumentPanels::SetPageDialogCommand(PageDialog which, std::function<void(QTabPage*)> command) {
@@ -1173,11 +1179,11 @@ void DocumentPanels::ConnectPageDialogs() {
             ReplacePagesCommand()();
     });
     connect(bookmarks_, &QBookmarksTree::act_properties_bookmark, this, [this](PDFBookmark record) {
-        if (!BookmarkPropertiesCommand()) {
+        if (!InstalledBookmarkProperties()) {
             ShowNotAvailableYet(bookmarks_, tr("Bookmark Properties"), LaterPart::Forms);
             return;
         }
-        if (!Document()->GetCPDFDocument() || !BookmarkPropertiesCommand()(tab_, record))
+        if (!Document()->GetCPDFDocument() || !InstalledBookmarkProperties()(tab_, record, false))
             return;
         bookmarks_->UpdateSelected(record);
         WriteOutline();

@@ -108,9 +108,10 @@ public:
     // What Page Properties of the thumbnails' menu runs for the tab (the forms subsystem's
     // dialog, installed with it).
     static void SetPagePropertiesCommand(std::function<void(QTabPage* tab)> command);
-    // The bookmark properties dialog over the tab's copy of a bookmark; true when the user
-    // pressed OK (the record then holds the new title, style, colour and destination).
-    using BookmarkPropertiesCommand = std::function<bool(QTabPage* tab, PDFBookmark& record)>;
+    // The bookmark properties dialog over the tab's copy of a bookmark (a new one, which starts
+    // with a go-to to the current view, when `newBookmark`); true when the user pressed OK (the
+    // record then holds the new title, style, colour and destination).
+    using BookmarkPropertiesCommand = std::function<bool(QTabPage* tab, PDFBookmark& record, bool newBookmark)>;
     static void SetBookmarkPropertiesCommand(BookmarkPropertiesCommand command);
 
     // Renders page `index` for a thumbnail cell of `size` pixels: the longer side of the image

@@ -6,13 +6,16 @@
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QShortcut>
 #include <QSpinBox>
 #include <QTabWidget>
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
+#include "app/constants.h"
 #include "app/widgets/qtcolorcombobox.h"
 #include "engine/parser/cpdf_array.h"
 #include "engine/parser/cpdf_dictionary.h"
@@ -40,6 +43,8 @@ BookmarksDialogProp::BookmarksDialogProp(QWidget* parent) : QDialog(parent) {
     textGroup->setObjectName(QStringLiteral("groupBox_6"));
     title_ = new QPlainTextEdit(textGroup);
     title_->setObjectName(QStringLiteral("plainTextEdit"));
+    // A title holds no tabs: Tab moves on to the next control.
+    title_->setTabChangesFocus(true);
     (new QVBoxLayout(textGroup))->addWidget(title_);
     optionsLayout->addWidget(textGroup);
     goTo_ = new QGroupBox(tr("Goto a Page View"), options);
@@ -106,6 +111,9 @@ BookmarksDialogProp::BookmarksDialogProp(QWidget* parent) : QDialog(parent) {
     layout->addWidget(buttons);
     connect(buttons, &QDialogButtonBox::accepted, this, &BookmarksDialogProp::buttonBox_accepted);
     connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
+    // Return is a line break in the title: Ctrl+Return accepts, as in the script editors.
+    auto* accept = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_Return), this);
+    connect(accept, &QShortcut::activated, this, &BookmarksDialogProp::buttonBox_accepted);
     connect(title_, &QPlainTextEdit::textChanged, this, &BookmarksDialogProp::lineEdit_Text);
     connect(style_, QOverload<int>::of(&QComboBox::currentIndexChanged), this, &BookmarksDialogProp::comboBox_style);
     // The colour is taken when the user chooses one, not for every entry passed on the way.
@@ -126,10 +134,12 @@ BookmarksDialogProp::BookmarksDialogProp(QWidget* parent) : QDialog(parent) {
 
 BookmarksDialogProp::~BookmarksDialogProp() = default;
 
-void BookmarksDialogProp::SetBookmark(PDFBookmark* record, CPDF_Document* document, const dest_t& view) {
+void BookmarksDialogProp::SetBookmark(PDFBookmark* record, CPDF_Document* document, const dest_t& view,
+                                      const QString& documentFolder) {
     record_ = record;
     document_ = document;
     view_ = view;
+    folder_ = documentFolder;
     updating_ = true;
     actions_ = std::make_unique<PDFActionList>(record->actionObjNum, nullptr, nullptr, document);
     if (actions_->Count() == 0 && record->actionObjNum <= 0 && record->page > 0) {
@@ -147,12 +157,15 @@ void BookmarksDialogProp::SetBookmark(PDFBookmark* record, CPDF_Document* docume
     color_->SetCurrentColor(QColor(record->red, record->green, record->blue));
     updating_ = false;
     UpdateActionList();
+    title_->setFocus();
 }
 
-void BookmarksDialogProp::SetNewBookmark(PDFBookmark* record, CPDF_Document* document, const dest_t& view) {
+void BookmarksDialogProp::SetNewBookmark(PDFBookmark* record, CPDF_Document* document, const dest_t& view,
+                                         const QString& documentFolder) {
     record_ = record;
     document_ = document;
     view_ = view;
+    folder_ = documentFolder;
     updating_ = true;
     actions_ = std::make_unique<PDFActionList>(0, nullptr, nullptr, document);
     if (record->title.isEmpty())
@@ -170,19 +183,23 @@ void BookmarksDialogProp::UpdateActionList() {
     const bool wasUpdating = updating_;
     updating_ = true;
     tree_->clear();
-    goTo_->setChecked(false);
-    page_->setValue(0);
+    // The group's state is set once: switching it off on the way would disable the page box
+    // and take the keyboard away from it.
+    bool goTo = false;
+    int page = 0;
     if (actions_ && actions_->Count() > 0) {
         auto* top = new QTreeWidgetItem(tree_, {tr("Mouse Up")});
         for (int i = 0; i < actions_->Count(); ++i) {
             auto* item = new QTreeWidgetItem(top, {GetActionTypeName(actions_->GetActionType(i))});
             item->setData(0, Qt::UserRole, i);
             if (actions_->GetActionType(i) == 1) {
-                goTo_->setChecked(true);
-                page_->setValue(actions_->GetDestPageNumber(i));
+                goTo = true;
+                page = actions_->GetDestPageNumber(i);
             }
         }
     }
+    goTo_->setChecked(goTo);
+    page_->setValue(page);
     tree_->expandAll();
     delete_->setEnabled(false);
     edit_->setEnabled(false);
@@ -248,7 +265,7 @@ bool BookmarksDialogProp::EditAction(int position) {
     if (type == 1 || type == 4 || type == 6 || type == 10) {
         EditActionSmallForm editor(this);
         editor.SetCurrentView(view_);
-        editor.SetAction(actions_.get(), position, QString());
+        editor.SetAction(actions_.get(), position, folder_);
         return editor.exec() == QDialog::Accepted;
     }
     EditActionForm editor(this);
@@ -280,7 +297,26 @@ void BookmarksDialogProp::pushButton_action_edit(bool) {
     QTreeWidgetItem* item = tree_->currentItem();
     if (!item || !actions_ || !item->data(0, Qt::UserRole).isValid())
         return;
-    if (EditAction(item->data(0, Qt::UserRole).toInt()))
+    const int position = item->data(0, Qt::UserRole).toInt();
+    if (actions_->GetActionType(position) == 1) {
+        // A go-to is most often pointed at the current view; "Custom" edits it in full.
+        QMessageBox ask(QMessageBox::Question, QString::fromLatin1(Pardeel::kProductName),
+                        tr("Do you want to set the current position?"), QMessageBox::Yes | QMessageBox::No, this);
+        ask.setObjectName(QStringLiteral("setCurrentPosition"));
+        ask.setDefaultButton(QMessageBox::Yes);
+        QPushButton* custom = ask.addButton(tr("Custom"), QMessageBox::ActionRole);
+        const int answer = ask.exec();
+        if (ask.clickedButton() == custom) {
+            if (EditAction(position))
+                changed_ = true;
+        } else if (answer == QMessageBox::Yes) {
+            changed_ = true;
+            actions_->SetGoToDestination(view_, true);
+        }
+        UpdateActionList();
+        return;
+    }
+    if (EditAction(position))
         changed_ = true;
     UpdateActionList();
 }

@@ -25,10 +25,13 @@ class BookmarksDialogProp : public QDialog {
 public:
     explicit BookmarksDialogProp(QWidget* parent = nullptr);
     ~BookmarksDialogProp() override;
-    // An existing bookmark: its actions come from its action object.
-    void SetBookmark(PDFBookmark* record, CPDF_Document* document, const dest_t& view);
-    // A new bookmark: it starts with a go-to to the current view.
-    void SetNewBookmark(PDFBookmark* record, CPDF_Document* document, const dest_t& view);
+    // An existing bookmark: its actions come from its action object. A file chosen for a
+    // launch action is written relative to `documentFolder` (the folder of the document's file).
+    void SetBookmark(PDFBookmark* record, CPDF_Document* document, const dest_t& view,
+                     const QString& documentFolder = QString());
+    // A new bookmark: it starts with a go-to to the current view, its title selected.
+    void SetNewBookmark(PDFBookmark* record, CPDF_Document* document, const dest_t& view,
+                        const QString& documentFolder = QString());
     void UpdateActionList();
     PDFActionList* Actions() const { return actions_.get(); }
 
@@ -50,6 +53,7 @@ private:
     CPDF_Document* document_ = nullptr;
     std::unique_ptr<PDFActionList> actions_;
     dest_t view_;
+    QString folder_;
     bool changed_ = false;
     bool updating_ = false;
     QPlainTextEdit* title_;

@@ -199,12 +199,17 @@ void AttachScriptingCommands(MainWindow* window) {
         BindConsole(window);
     });
     DocumentPanels::SetPagePropertiesCommand(&ScriptingCommands::ShowPageProperties);
-    DocumentPanels::SetBookmarkPropertiesCommand([](QTabPage* tab, PDFBookmark& record) {
+    DocumentPanels::SetBookmarkPropertiesCommand([](QTabPage* tab, PDFBookmark& record, bool newBookmark) {
         CPDF_Document* document = tab->Document()->GetCPDFDocument();
         if (!document)
             return false;
         BookmarksDialogProp dialog(tab);
-        dialog.SetBookmark(&record, document, ScriptingCommands::CurrentView(tab));
+        const QString path = tab->GetFilePath();
+        const QString folder = path.isEmpty() ? QString() : QFileInfo(path).absolutePath();
+        if (newBookmark)
+            dialog.SetNewBookmark(&record, document, ScriptingCommands::CurrentView(tab), folder);
+        else
+            dialog.SetBookmark(&record, document, ScriptingCommands::CurrentView(tab), folder);
         return dialog.exec() == QDialog::Accepted;
     });
 }

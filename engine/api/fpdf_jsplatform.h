@@ -59,6 +59,13 @@ typedef struct _IPDF_JsPlatform {
     void* reserved;     // null
     // A missing entry counts as safe mode on.
     FPDF_BOOL (*app_isSafeMode)(struct _IPDF_JsPlatform* pThis);
+    // The file gate, asked before a script writes (`forWrite`) or reads a file it names: a write
+    // shows the save dialog starting at `path` (which may be empty), with its own question before
+    // a file is replaced; a read asks naming `path`. The path the user confirmed is copied as
+    // UTF-16LE code units without a terminator; returns the bytes copied, 0 or less when the
+    // user declined (or the path does not fit). A missing entry refuses every file.
+    int (*Doc_confirmFile)(struct _IPDF_JsPlatform* pThis, FPDF_BOOL forWrite, FPDF_WIDESTRING path,
+                           void* buffer, int bufferBytes);
 } IPDF_JSPLATFORM;
 
 }

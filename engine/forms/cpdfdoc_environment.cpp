@@ -28,6 +28,23 @@ std::vector<unsigned short> ToUTF16(const CFX_WideString& text) {
     return units;
 }
 
+// A UTF-8 text the host answers in two calls: its size first, then the bytes.
+CFX_WideString Utf8Answer(IPDF_JSPLATFORM* js, int (*entry)(IPDF_JSPLATFORM*, void*, int)) {
+    if (!entry)
+        return CFX_WideString();
+    int size = entry(js, nullptr, 0);
+    if (size <= 0 || size > (1 << 20))
+        return CFX_WideString();
+    std::string buffer(static_cast<size_t>(size), '\0');
+    int got = entry(js, &buffer[0], size);
+    if (got <= 0)
+        return CFX_WideString();
+    buffer.resize(static_cast<size_t>(std::min(got, size)));
+    while (!buffer.empty() && buffer.back() == '\0')
+        buffer.pop_back();
+    return CFX_WideString::FromUTF8(buffer.c_str(), static_cast<FX_STRSIZE>(buffer.size()));
+}
+
 }  // namespace
 
 void CPDFDoc_SetJSEngineFactory(IPDF_JSEngineFactory factory) {
@@ -140,21 +157,64 @@ bool CPDFDoc_Environment::JsIsSafeMode() {
     return js->app_isSafeMode(js) != 0;
 }
 
-CFX_WideString CPDFDoc_Environment::JsGetFilePath() {
+CFX_WideString CPDFDoc_Environment::JsGetExportFileName() {
     IPDF_JSPLATFORM* js = GetJSPlatform();
-    if (!js || !js->Doc_getFilePath)
+    return js ? Utf8Answer(js, js->Doc_getExportFileName) : CFX_WideString();
+}
+
+namespace {
+
+CFX_WideString FromUTF16Bytes(const std::vector<unsigned short>& units, int bytes) {
+    return CFX_WideString::FromUTF16LEBytes(reinterpret_cast<const uint8_t*>(units.data()), size_t(bytes));
+}
+
+}  // namespace
+
+CFX_WideString CPDFDoc_Environment::JsBrowse() {
+    IPDF_JSPLATFORM* js = GetJSPlatform();
+    if (!js || !js->Field_browse)
         return CFX_WideString();
-    int size = js->Doc_getFilePath(js, nullptr, 0);
+    const int size = js->Field_browse(js, nullptr, 0);
     if (size <= 0 || size > (1 << 20))
         return CFX_WideString();
-    std::string buffer(static_cast<size_t>(size), '\0');
-    int got = js->Doc_getFilePath(js, &buffer[0], size);
+    std::vector<unsigned short> units(static_cast<size_t>(size / 2) + 1, 0);
+    const int got = js->Field_browse(js, units.data(), size);
     if (got <= 0)
         return CFX_WideString();
-    buffer.resize(static_cast<size_t>(std::min(got, size)));
-    while (!buffer.empty() && buffer.back() == '\0')
-        buffer.pop_back();
-    return CFX_WideString::FromUTF8(buffer.c_str(), static_cast<FX_STRSIZE>(buffer.size()));
+    return FromUTF16Bytes(units, std::min(got, size));
+}
+
+CFX_WideString CPDFDoc_Environment::JsConfirmFile(bool forWrite, const CFX_WideString& path) {
+    IPDF_JSPLATFORM* js = GetJSPlatform();
+    if (!js || !js->Doc_confirmFile)
+        return CFX_WideString();
+    constexpr int kBytes = 16384;
+    std::vector<unsigned short> units(kBytes / 2 + 1, 0);
+    const int got = js->Doc_confirmFile(js, forWrite, ToUTF16(path).data(), units.data(), kBytes);
+    if (got <= 0)
+        return CFX_WideString();
+    return FromUTF16Bytes(units, std::min(got, kBytes));
+}
+
+void CPDFDoc_Environment::FFI_SaveAs(const CFX_WideString& path, const CFX_WideString& conversion) {
+    if (m_bAlive && m_pInfo && m_pInfo->FFI_SaveAs)
+        m_pInfo->FFI_SaveAs(m_pInfo, ToUTF16(path).data(), ToUTF16(conversion).data());
+}
+
+void CPDFDoc_Environment::FFI_DeletePages(int firstPage, int count) {
+    if (m_bAlive && m_pInfo && m_pInfo->FFI_DeletePages)
+        m_pInfo->FFI_DeletePages(m_pInfo, firstPage, count);
+}
+
+void CPDFDoc_Environment::FFI_InsertPages(int position, int firstPage, int lastPage) {
+    // No source document: the host is never handed a file the document chose.
+    if (m_bAlive && m_pInfo && m_pInfo->FFI_InsertPages)
+        m_pInfo->FFI_InsertPages(m_pInfo, position, nullptr, firstPage, lastPage);
+}
+
+CFX_WideString CPDFDoc_Environment::JsGetFilePath() {
+    IPDF_JSPLATFORM* js = GetJSPlatform();
+    return js ? Utf8Answer(js, js->Doc_getFilePath) : CFX_WideString();
 }
 
 void CPDFDoc_Environment::FFI_Invalidate(CPDF_Page* page, const CFX_FloatRect& rect) {

@@ -52,6 +52,13 @@ public:
     // Missing entry or no record: safe mode on.
     bool JsIsSafeMode();
     CFX_WideString JsGetFilePath();
+    // The "F" entry of exported form data: the document's path or only its file name.
+    CFX_WideString JsGetExportFileName();
+    // The host's open dialog for form data; empty when the user chose nothing.
+    CFX_WideString JsBrowse();
+    // The host's file gate (see IPDF_JSPLATFORM::Doc_confirmFile): the path the user confirmed,
+    // empty when declined or without the entry.
+    CFX_WideString JsConfirmFile(bool forWrite, const CFX_WideString& path);
 
     // Form-fill entries.
     void FFI_Invalidate(CPDF_Page* page, const CFX_FloatRect& pageRect);
@@ -63,6 +70,9 @@ public:
     void FFI_DoGoToAction(int pageIndex, int fitMode, float left, float top, float zoom);
     void FFI_SetCursor(int cursor);
     CPDF_Page* FFI_GetPage(int index);
+    void FFI_SaveAs(const CFX_WideString& path, const CFX_WideString& conversion);
+    void FFI_DeletePages(int firstPage, int count);
+    void FFI_InsertPages(int position, int firstPage, int lastPage);
 
     // Timers through the host: one procedure for all; the handler runs on each tick until
     // killed. 0 means no timer. Ids the environment did not start, or killed, are ignored.

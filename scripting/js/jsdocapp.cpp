@@ -4,6 +4,7 @@
 #include <QFileInfo>
 
 #include <algorithm>
+#include <climits>
 #include <vector>
 
 #include "engine/api/fpdf_formfill.h"
@@ -437,6 +438,127 @@ void JSDoc::Mail(bool withForm, const QJSValue& bUI, const QJSValue& cTo, const 
     env->JsMail(data.IsEmpty() ? nullptr : const_cast<char*>(data.c_str()), int(data.GetLength()), userInterface,
                 Wide(to), Wide(subject), Wide(cc), Wide(bcc), Wide(message));
     m_pEngine->EndDialog();
+}
+
+// ---- files ---------------------------------------------------------------------------------------
+
+QString JSDoc::ScriptPath(const QJSValue& value) {
+    if (value.isUndefined() || value.isNull())
+        return QString();
+    QString path = value.toString();
+    auto blank = [](QChar c) { return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r'; };
+    int start = 0, end = path.size();
+    while (start < end && blank(path.at(start)))
+        ++start;
+    while (end > start && blank(path.at(end - 1)))
+        --end;
+    path = path.mid(start, end - start);
+    if (path.isEmpty())
+        return QString();
+    if (path == QLatin1String("/~") || path.startsWith(QLatin1String("/~/")))
+        path = QDir::homePath() + path.mid(2);
+    if (QDir::isRelativePath(path)) {
+        CFX_WideString own = m_pDocument ? m_pDocument->GetEnv()->JsGetFilePath() : CFX_WideString();
+        const QString folder = own.IsEmpty() ? QDir::homePath() : QFileInfo(own.ToQString()).absolutePath();
+        path = QDir(folder).filePath(path);
+    }
+    return QDir::cleanPath(path);
+}
+
+int JSDoc::getFilesize() {
+    CPDFDoc_Environment* env = m_pDocument ? m_pDocument->GetEnv() : nullptr;
+    const QString path = env ? env->JsGetFilePath().ToQString() : QString();
+    const QFileInfo file(path);
+    // The file as stored on disk, not the document's unsaved state.
+    return !path.isEmpty() && file.isFile() ? int(std::min<qint64>(file.size(), INT_MAX)) : 0;
+}
+
+void JSDoc::exportAsFDF(const QJSValue& bAllFields, const QJSValue& bNoPassword, const QJSValue&, const QJSValue&,
+                        const QJSValue& cPath, const QJSValue&) {
+    CPDFDoc_Environment* env = m_pDocument ? m_pDocument->GetEnv() : nullptr;
+    if (!env || m_pEngine->IsSafeMode() || !(m_pDocument->GetUserPermissions() & 512))
+        return;
+    // A value being typed is committed first.
+    m_pDocument->KillFocusAnnot();
+    // The file is written only where the user confirmed it in the save dialog, which asks
+    // before it replaces a file.
+    m_pEngine->BeginDialog();
+    const CFX_WideString target = env->JsConfirmFile(true, Wide(ScriptPath(cPath)));
+    m_pEngine->EndDialog();
+    CPDF_InterForm* form = m_pDocument->GetInterForm()->GetInterForm();
+    if (target.IsEmpty() || !form)
+        return;
+    const bool all = bAllFields.isUndefined() ? false : bAllFields.toBool();
+    const bool noPassword = bNoPassword.isUndefined() ? true : bNoPassword.toBool();
+    std::vector<CPDF_FormField*> fields;
+    for (int i = 0; i < form->CountFields(); ++i) {
+        CPDF_FormField* field = form->GetField(i);
+        if (!field || (!all && field->GetValue().IsEmpty()) || (noPassword && (field->GetFieldFlags() & 0x2000)))
+            continue;
+        fields.push_back(field);
+    }
+    if (std::unique_ptr<CFDF_Document> fdf = form->ExportToFDF(env->JsGetExportFileName(), fields, true, true))
+        fdf->WriteFile(target);
+}
+
+void JSDoc::importAnFDF(const QJSValue& cPath) {
+    CPDFDoc_Environment* env = m_pDocument ? m_pDocument->GetEnv() : nullptr;
+    if (!env || m_pEngine->IsSafeMode() || !(m_pDocument->GetUserPermissions() & (8 | 32 | 256)))
+        return;
+    m_pDocument->KillFocusAnnot();
+    const QString path = ScriptPath(cPath);
+    // Without a path the user chooses the file; a path the document names is read only after
+    // the user said yes to it.
+    m_pEngine->BeginDialog();
+    const CFX_WideString source = path.isEmpty() ? env->JsBrowse() : env->JsConfirmFile(false, Wide(path));
+    m_pEngine->EndDialog();
+    if (source.IsEmpty())
+        return;
+    std::unique_ptr<CFDF_Document> fdf = CFDF_Document::ParseFile(source);
+    if (fdf && m_pDocument->GetInterForm()->ImportFormFromFDF(fdf.get(), true))
+        m_pDocument->SetChangeMark();
+}
+
+void JSDoc::saveAs(const QJSValue& cPath, const QJSValue& cConvID, const QJSValue&, const QJSValue&,
+                   const QJSValue&) {
+    CPDFDoc_Environment* env = m_pDocument ? m_pDocument->GetEnv() : nullptr;
+    if (!env || m_pEngine->IsSafeMode())
+        return;
+    const bool plain = cConvID.isUndefined() || cConvID.isNull() || cConvID.toInt() == 0;
+    // The host offers the path in its save dialog; the user chooses the file.
+    m_pEngine->BeginDialog();
+    env->FFI_SaveAs(Wide(ScriptPath(cPath)), plain ? CFX_WideString(L"pdf") : CFX_WideString());
+    m_pEngine->EndDialog();
+}
+
+void JSDoc::deletePages(const QJSValue& Start, const QJSValue& End) {
+    CPDFDoc_Environment* env = m_pDocument ? m_pDocument->GetEnv() : nullptr;
+    const int count = getNumPages();
+    if (!env || m_pEngine->IsSafeMode() || count <= 0)
+        return;
+    int first = 0, last = 0;
+    if (Start.isNumber()) {
+        first = Start.toInt();
+        last = End.isUndefined() ? 0 : End.toInt();
+    } else if (Start.isObject()) {
+        first = Start.property("nStart").toInt();
+        last = Start.property("nEnd").toInt();
+    }
+    first = std::clamp(first, 0, count - 1);
+    last = std::max(std::clamp(last, 0, count - 1), first);
+    env->FFI_DeletePages(first, last - first + 1);
+}
+
+void JSDoc::insertPages(const QJSValue& nVal, const QJSValue&, const QJSValue&, const QJSValue&) {
+    CPDFDoc_Environment* env = m_pDocument ? m_pDocument->GetEnv() : nullptr;
+    if (!env || !nVal.isObject() || !nVal.hasProperty("cPath"))
+        return;
+    auto number = [&nVal](const char* key) { return nVal.hasProperty(key) ? nVal.property(key).toInt() : 0; };
+    const int position = std::clamp(number("nPage") + 1, 0, getNumPages());
+    const int start = std::max(0, number("nStart"));
+    const int end = std::max(start, number("nEnd"));
+    // The file is not opened: nothing of a document-chosen path reaches the parser.
+    env->FFI_InsertPages(position, start, end);
 }
 
 // ---- JSApp ---------------------------------------------------------------------------------------

@@ -212,7 +212,7 @@ public slots:
     void setDirty(bool on);
     QString getDocumentFileName();
     bool getExternal() { return true; }
-    int getFilesize() { return 0; }
+    int getFilesize();
     QJSValue getInfo();
     void setInfo(const QJSValue& info);
     QJSValue getKeywords() { return InfoText("Keywords"); }
@@ -244,9 +244,10 @@ public slots:
     void addIcon(const QJSValue& = QJSValue(), const QJSValue& = QJSValue()) {}
     void calculateNow();
     void closeDoc(const QJSValue& bNoSave = QJSValue());
-    void deletePages(const QJSValue& = QJSValue(), const QJSValue& = QJSValue()) {}
-    void exportAsFDF(const QJSValue& = QJSValue(), const QJSValue& = QJSValue(), const QJSValue& = QJSValue(),
-                     const QJSValue& = QJSValue(), const QJSValue& = QJSValue(), const QJSValue& = QJSValue()) {}
+    void deletePages(const QJSValue& Start = QJSValue(), const QJSValue& End = QJSValue());
+    void exportAsFDF(const QJSValue& bAllFields = QJSValue(), const QJSValue& bNoPassword = QJSValue(),
+                     const QJSValue& aFields = QJSValue(), const QJSValue& bFlags = QJSValue(),
+                     const QJSValue& cPath = QJSValue(), const QJSValue& bAnnotations = QJSValue());
     QJSValue getIcon(const QJSValue& = QJSValue()) { return QJSValue(QJSValue::NullValue); }
     QJSValue getNthFieldName(int index);
     QJSValue getPageBox(const QJSValue& cBox = QJSValue(), const QJSValue& nPage = QJSValue());
@@ -254,9 +255,9 @@ public slots:
                             const QJSValue& bStrip = QJSValue());
     int getPageNumWords(const QJSValue& nPage = QJSValue());
     int getPageRotation(const QJSValue& nPage = QJSValue());
-    void importAnFDF(const QJSValue& = QJSValue()) {}
-    void insertPages(const QJSValue& = QJSValue(), const QJSValue& = QJSValue(), const QJSValue& = QJSValue(),
-                     const QJSValue& = QJSValue()) {}
+    void importAnFDF(const QJSValue& cPath = QJSValue());
+    void insertPages(const QJSValue& nVal = QJSValue(), const QJSValue& = QJSValue(), const QJSValue& = QJSValue(),
+                     const QJSValue& = QJSValue());
     void mailDoc(const QJSValue& bUI = QJSValue(), const QJSValue& cTo = QJSValue(), const QJSValue& cCc = QJSValue(),
                  const QJSValue& cBcc = QJSValue(), const QJSValue& cSubject = QJSValue(),
                  const QJSValue& cMsg = QJSValue()) {
@@ -274,8 +275,8 @@ public slots:
     void removeField(const QJSValue& = QJSValue()) {}
     void removeIcon(const QJSValue& = QJSValue()) {}
     void resetForm(const QJSValue& aFields = QJSValue());
-    void saveAs(const QJSValue& = QJSValue(), const QJSValue& = QJSValue(), const QJSValue& = QJSValue(),
-                const QJSValue& = QJSValue(), const QJSValue& = QJSValue()) {}
+    void saveAs(const QJSValue& cPath = QJSValue(), const QJSValue& cConvID = QJSValue(), const QJSValue& = QJSValue(),
+                const QJSValue& = QJSValue(), const QJSValue& = QJSValue());
     void setPageRotations(const QJSValue& = QJSValue(), const QJSValue& = QJSValue(), const QJSValue& = QJSValue()) {}
     void submitForm(const QJSValue& cURL = QJSValue(), const QJSValue& bFDF = QJSValue(),
                     const QJSValue& bEmpty = QJSValue(), const QJSValue& aFields = QJSValue(),
@@ -287,6 +288,10 @@ private:
     void Mail(bool withForm, const QJSValue& bUI, const QJSValue& cTo, const QJSValue& cCc, const QJSValue& cBcc,
               const QJSValue& cSubject, const QJSValue& cMsg);
     CPDF_Dictionary* Info(bool create);
+    // A path a script passes, as the file it names here: white space around it dropped, /~ for
+    // the user's home folder, a relative path taken from the document's folder and "." and ".."
+    // resolved, so that the user is asked about the file that would really be used.
+    QString ScriptPath(const QJSValue& path);
     void SetInfoText(const char* key, const QJSValue& value);
 
     // The words of a page in content order, each with the spaces that follow it; the list of

@@ -3,7 +3,7 @@
 a go-to link and a bookmark whose action is an object of its own move to their pages, a web link
 asks and then reaches the desktop's opener (a stub first on PATH) with its exact address, a launch
 link to a script is refused and runs nothing, and a bookmark added with the panel's button is
-renamed, saved, and after "Set Destination" still moves the view. A second document, opened
+named in Bookmark Properties, saved, and after "Set Destination" still moves the view. A second document, opened
 without a side panel and fitted to the width, shows its last page after a click on a go-to link.
 
 Run as: xvfb-run -a -s "-screen 0 1280x1024x24" python3 gui_links.py PARDEEL_BINARY WORK_FOLDER
@@ -207,7 +207,7 @@ def main():
     g.check(wait_for_page(path, 3, "links_bookmark"), "the bookmark shows page 3")
 
     # Page 2, then the panel's Add button (the first tool button above the tree, to the right of
-    # the panel's caption): a new bookmark whose title is edited at once.
+    # the panel's caption): Bookmark Properties opens for the new bookmark, its title selected.
     g.keys(window, "Home", "Next")
     g.check(wait_for_page(path, 2, "links_page2"), "Page Down shows page 2")
     plain = g.screenshot("links_before_add")
@@ -217,12 +217,19 @@ def main():
         g.quit_program(process, window)
         return 1
     click(*button)
-    # The new bookmark's title opens for editing at once: typing replaces "untitled".
+    g.check(g.wait_for(lambda: g.window_id("Bookmark Properties") is not None, 60),
+            "the Add button opens Bookmark Properties")
+    dialog = g.window_id("Bookmark Properties")
+    if dialog:
+        # Typing replaces the selected "untitled"; Ctrl+Return is OK (Return is a line break).
+        subprocess.run(["xdotool", "windowfocus", "--sync", dialog], capture_output=True)
+        g.settle(10)
+        subprocess.run(["xdotool", "type", "--delay", "40", "My Mark"], capture_output=True)
+        subprocess.run(["xdotool", "key", "--clearmodifiers", "ctrl+Return"], capture_output=True)
+        g.wait_for(lambda: g.window_id("Bookmark Properties") is None, 30)
+    subprocess.run(["xdotool", "windowfocus", "--sync", window], capture_output=True)
     g.check(g.wait_for(lambda: open(g.screenshot("links_added"), "rb").read() != open(plain, "rb").read(), 20),
             "the Add button adds a bookmark")
-    subprocess.run(["xdotool", "key", "ctrl+a"], capture_output=True)
-    subprocess.run(["xdotool", "type", "--delay", "40", "My Mark"], capture_output=True)
-    subprocess.run(["xdotool", "key", "Return"], capture_output=True)
     # A click on the empty part of the tree clears the selection, so both icons show plainly.
     click(rows[0][1] + 40, rows[0][0] + 400)
     mtime = os.path.getmtime(path)

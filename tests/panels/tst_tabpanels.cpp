@@ -707,6 +707,29 @@ private slots:
         QVERIFY2(outline.contains("My Mark\tpage 2"), qPrintable(outline));
         QVERIFY2(outline.contains("Plain\tpage 1"), qPrintable(outline));
         QVERIFY2(outline.contains("Own action\tpage 4"), qPrintable(outline));
+
+        // With the properties dialog installed, Add makes a new bookmark in it; a cancelled
+        // dialog adds nothing.
+        QList<bool> asked;
+        DocumentPanels::SetBookmarkPropertiesCommand([&asked](QTabPage*, PDFBookmark& record, bool newBookmark) {
+            asked << newBookmark;
+            record.title = QStringLiteral("From the dialog");
+            return asked.size() > 1;
+        });
+        add->click();
+        QCOMPARE(tree->topLevelItemCount(), 3);
+        add->click();
+        QCOMPARE(asked, (QList<bool>{true, true}));
+        QCOMPARE(tree->topLevelItemCount(), 4);
+        QCOMPARE(tree->topLevelItem(3)->text(0), QStringLiteral("From the dialog"));
+        QVERIFY(tree->currentItem() == tree->topLevelItem(3));
+        // Properties of the selected bookmark go through the same dialog, as an existing one.
+        tree->clearSelection();
+        added->setSelected(true);
+        tree->properties_bookmark();
+        DocumentPanels::SetBookmarkPropertiesCommand({});
+        QCOMPARE(asked, (QList<bool>{true, true, false}));
+        QCOMPARE(added->text(0), QStringLiteral("From the dialog"));
     }
 
     // The document's requests reach the window: status messages the status bar, print requests

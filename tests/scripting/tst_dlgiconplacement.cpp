@@ -215,10 +215,17 @@ private slots:
         QCOMPARE(preview->IconBox().left(), 0);
         QCOMPARE(c.value->text(), QStringLiteral("0/80"));
 
+        c.scale->setCurrentIndex(2);
+        c.proportionally->setCurrentIndex(1);
+        c.fit->setChecked(true);
         auto* box = dialog.findChild<QDialogButtonBox*>("buttonBox");
         box->button(QDialogButtonBox::Reset)->click();
         QCOMPARE(c.horizontal->value(), 50);
         QCOMPARE(c.vertical->value(), 50);
+        // Reset keeps the combo boxes and the check box.
+        QCOMPARE(c.scale->currentIndex(), 2);
+        QCOMPARE(c.proportionally->currentIndex(), 1);
+        QVERIFY(c.fit->isChecked());
         QCOMPARE(preview->Horizontal(), 50.0);
         QVERIFY(dialog.isVisible() == false && dialog.result() == QDialog::Rejected);
     }

@@ -1,10 +1,13 @@
 // The script and property dialogs driven as a user drives them: document scripts and actions,
 // tab order, page properties, bookmark properties, the code editor and the console.
+#include <QAbstractButton>
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QFileDialog>
 #include <QGroupBox>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QListWidget>
 #include <QPlainTextEdit>
 #include <QPointer>
@@ -302,6 +305,133 @@ private slots:
         CPDF_Array* dest = pdf.D()->GetIndirectObject(FX_DWORD(record.actionObjNum))->GetDict()->GetArrayBy("D");
         QCOMPARE(dest->GetNumberAt(2), 0.f);
         QVERIFY(dest->GetDirectObjectAt(3)->GetType() == CPDF_Object::NULLOBJ);
+    }
+
+    // A new bookmark: an empty title shows "untitled", selected; OK saves one go-to to the
+    // current view. Editing that go-to asks "Do you want to set the current position?": No
+    // changes nothing, Yes points it at the view of now, Custom opens the go-to editor.
+    void newBookmarkAndCurrentPosition() {
+        Pdf pdf;
+        PDFBookmark record;
+        dest_t view;
+        view.pageId = int(pdf.Page(1)->GetObjNum());
+        view.left = 20;
+        view.top = 500;
+        view.zoom = 1.5;
+        {
+            BookmarksDialogProp dialog;
+            dialog.SetNewBookmark(&record, pdf.D(), view, pdf.dir.path());
+            auto* title = dialog.findChild<QPlainTextEdit*>("plainTextEdit");
+            QCOMPARE(title->toPlainText(), QString("untitled"));
+            QCOMPARE(title->textCursor().selectedText(), QString("untitled"));
+            QVERIFY(dialog.findChild<QGroupBox*>("gb_action")->isChecked());
+            QCOMPARE(dialog.findChild<QSpinBox*>("spinBox_pageNo")->value(), 2);
+            dialog.buttonBox_accepted();
+            QCOMPARE(dialog.result(), int(QDialog::Accepted));
+        }
+        QCOMPARE(record.title, QString("untitled"));
+        QVERIFY(record.actionObjNum > 0);
+        QCOMPARE(record.page, view.pageId);
+        QCOMPARE(record.left, 20.0);
+        QCOMPARE(record.top, 500.0);
+        QCOMPARE(record.zoom, 1.5);
+        const int saved = record.actionObjNum;
+        CPDF_Dictionary* action = pdf.D()->GetIndirectObject(FX_DWORD(saved))->GetDict();
+        QCOMPARE(action->GetNameBy("S").ToQString(), QString("GoTo"));
+        QVERIFY(!action->KeyExist("Next"));
+
+        // The question and its three answers, on the saved bookmark.
+        dest_t now = view;
+        now.pageId = int(pdf.Page(2)->GetObjNum());
+        now.top = 300;
+        auto editGoTo = [&](const QString& answer) -> QString {
+            BookmarksDialogProp dialog;
+            dialog.SetBookmark(&record, pdf.D(), now, pdf.dir.path());
+            auto* tree = dialog.findChild<QTreeWidget*>("treeWidget_action");
+            tree->setCurrentItem(tree->topLevelItem(0)->child(0));
+            QString asked;
+            std::function<void()> answerBox = [&] {
+                QWidget* modal = QApplication::activeModalWidget();
+                if (auto* box = qobject_cast<QMessageBox*>(modal)) {
+                    asked = box->windowTitle() + "|" + box->text();
+                    for (QAbstractButton* b : box->buttons())
+                        if (b->text().remove('&') == answer) {
+                            b->click();
+                            // Custom opens the go-to editor: cancelled here.
+                            if (answer == "Custom")
+                                QTimer::singleShot(20, [&asked] {
+                                    if (auto* editor = qobject_cast<EditActionSmallForm*>(
+                                            QApplication::activeModalWidget())) {
+                                        asked += "|editor";
+                                        editor->reject();
+                                    }
+                                });
+                            return;
+                        }
+                    box->reject();
+                    return;
+                }
+                QTimer::singleShot(20, answerBox);
+            };
+            QTimer::singleShot(20, answerBox);
+            dialog.pushButton_action_edit();
+            dialog.buttonBox_accepted();
+            return asked;
+        };
+        QCOMPARE(editGoTo("No"), QString("Pardeel|Do you want to set the current position?"));
+        QCOMPARE(record.actionObjNum, saved);
+        QCOMPARE(record.page, view.pageId);
+        QCOMPARE(editGoTo("Custom"), QString("Pardeel|Do you want to set the current position?|editor"));
+        QCOMPARE(record.actionObjNum, saved);
+        QCOMPARE(record.page, view.pageId);
+        QCOMPARE(editGoTo("Yes"), QString("Pardeel|Do you want to set the current position?"));
+        QVERIFY(record.actionObjNum > 0);
+        QCOMPARE(record.page, now.pageId);
+        QCOMPARE(record.top, 300.0);
+    }
+
+    // A file chosen for a new bookmark's launch action is written relative to the document's
+    // folder.
+    void newBookmarkLaunchIsRelative() {
+        Pdf pdf;
+        QDir(pdf.dir.path()).mkpath("sub");
+        const QString target = pdf.dir.filePath("sub/notes.pdf");
+        QFile file(target);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.close();
+        PDFBookmark record;
+        dest_t view;
+        view.pageId = int(pdf.Page(0)->GetObjNum());
+        BookmarksDialogProp dialog;
+        dialog.SetNewBookmark(&record, pdf.D(), view, pdf.dir.path());
+        dialog.findChild<QComboBox*>("comboBox_action")->setCurrentIndex(1);  // Open/execute a File
+        QString typed;
+        std::function<void()> answerFile = [&] {
+            if (auto* files = qobject_cast<QFileDialog*>(QApplication::activeModalWidget())) {
+                files->findChild<QLineEdit*>("fileNameEdit")->setText(target);
+                static_cast<QDialog*>(files)->accept();
+                return;
+            }
+            QTimer::singleShot(20, answerFile);
+        };
+        std::function<void()> answerEditor = [&] {
+            if (auto* editor = qobject_cast<EditActionSmallForm*>(QApplication::activeModalWidget())) {
+                QTimer::singleShot(20, answerFile);
+                editor->pushButton_browse();
+                typed = editor->findChild<QLineEdit*>("lineEdit")->text();
+                editor->buttonBox_accepted();
+                return;
+            }
+            QTimer::singleShot(20, answerEditor);
+        };
+        QTimer::singleShot(20, answerEditor);
+        dialog.pushButton_addAction();
+        QCOMPARE(typed, QString("sub/notes.pdf"));
+        dialog.buttonBox_accepted();
+        PDFActionList saved(record.actionObjNum, nullptr, nullptr, pdf.D());
+        QCOMPARE(saved.Count(), 2);
+        QCOMPARE(saved.GetActionType(1), 4);  // launch
+        QCOMPARE(saved.GetFilePath(1), QString("sub/notes.pdf"));
     }
 
     void submitAndHideEditors_data() {

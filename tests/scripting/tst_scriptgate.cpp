@@ -19,6 +19,7 @@
 #include "engine/forms/cpdfsdk_document.h"
 #include "scripting/js/jsengine.h"
 #include "tests/document/controllerfixtures.h"
+#include "tests/scripting/scriptcontroller.h"
 
 namespace {
 
@@ -55,21 +56,7 @@ class TestScriptGate : public QObject {
     QTemporaryDir dir_;
     QString path_;
 
-    struct Open {
-        TestScrollArea area;
-        QPointer<QPDFDocument> doc;
-        explicit Open(const QString& path) {
-            doc = NewControllerIn(&area);
-            QCOMPARE(doc->LoadPDF(path, ""), 0);
-            doc->SetFormFillOptions(true, false);
-        }
-        CPDFDoc_Environment* Env() const { return reinterpret_cast<CPDFDoc_Environment*>(doc->GetFormHandle()); }
-        QString Run(const QString& script) {
-            CPDFDoc_Environment* env = Env();
-            return env->GetActionHandler()->RunScript(env->GetSDKDocument(), CFX_WideString::FromQString(script))
-                .ToQString();
-        }
-    };
+    using Open = ScriptController;
 
 private slots:
     void initTestCase() {

@@ -2,7 +2,12 @@
 // items, colours, the default appearance, flags, rectangles on a turned page, writes through a
 // group name, the information dictionary, page boxes and form reset; the saved file is checked
 // by qpdf.
+#include <QImage>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -121,6 +126,13 @@ struct Session {
         };
         info.FFI_CloseDocument = [](FPDF_FORMFILLINFO*, FPDF_BOOL saveWanted) {
             g_sent << QString("close %1").arg(saveWanted ? "save" : "no save");
+        };
+        info.FFI_DeletePages = [](FPDF_FORMFILLINFO*, int first, int count) {
+            g_sent << QString("delete %1 count %2").arg(first).arg(count);
+        };
+        info.FFI_InsertPages = [](FPDF_FORMFILLINFO*, int position, FPDF_DOCUMENT source, int first, int last) {
+            g_sent << QString("insert at %1 pages %2-%3 %4").arg(position).arg(first).arg(last)
+                          .arg(source ? "with a source" : "no source");
         };
         info.m_pJsPlatform = &js;
         const QString file = dir.filePath("objects.pdf");
@@ -324,6 +336,68 @@ private slots:
         QVERIFY2(qpdf.exitCode() == 0 || qpdf.exitCode() == 3, qpdf.readAllStandardOutput().constData());
     }
 
+    // Appearances changed by scripts, saved: pdfprobe reads the values, and mutool and pdftoppm
+    // draw the pages as we do.
+    void changedAppearancesRender() {
+        Session s;
+        s.Run("getField('name').value = 'Hello'; getField('addr.street').fillColor = ['RGB', 1, 1, 0];"
+              "getField('addr.street').textColor = ['RGB', 1, 0, 0]; getField('addr.street').value = 'High St';"
+              "getField('turned').value = 'Turned'; getField('turned').textSize = 14;"
+              "getField('agree').checkThisBox(0, false); getField('size').value = 'L';"
+              "getField('comb').display = display.hidden;");
+        const QString saved = s.Save();
+        auto run = [](const QString& program, const QStringList& args) {
+            QProcess p;
+            p.start(program, args);
+            p.waitForFinished(120000);
+            return p.readAllStandardOutput();
+        };
+        const QString probe = PARDEEL_BINARY_DIR "/bin/pdfprobe";
+        if (!QFile::exists(probe))
+            QSKIP("pdfprobe is not built");
+        QMap<QString, QString> values;
+        for (const QJsonValue& f : QJsonDocument::fromJson(run(probe, {"fields", saved})).array())
+            values[f.toObject()["name"].toString()] = f.toObject()["value"].toVariant().toString();
+        QCOMPARE(values.value("name"), QString("Hello"));
+        QCOMPARE(values.value("addr.street"), QString("High St"));
+        QCOMPARE(values.value("turned"), QString("Turned"));
+        QCOMPARE(values.value("agree"), QString("Off"));
+        QCOMPARE(values.value("size"), QString("L"));
+        const QString ours = s.dir.filePath("ours"), mu = s.dir.filePath("mutool"), pp = s.dir.filePath("pdftoppm");
+        for (const QString& d : {ours, mu, pp})
+            QDir().mkpath(d);
+        run(probe, {"render", saved, "--dpi", "72", "--out", ours});
+        const QString stem = QDir(ours).entryList({"*.png"}).value(0).section('-', 0, -2);
+        QVERIFY2(!stem.isEmpty(), "pdfprobe rendered nothing");
+        run("mutool", {"draw", "-q", "-r", "72", "-o", mu + "/" + stem + "-%d.png", saved});
+        run("pdftoppm", {"-cropbox", "-r", "72", "-png", saved, pp + "/raw"});
+        for (const QString& name : QDir(pp).entryList({"raw-*.png"}))
+            QFile::rename(pp + "/" + name, pp + "/" + stem + "-" + QString::number(name.mid(4, name.size() - 8).toInt()) + ".png");
+        const QString compare =
+            qEnvironmentVariable("PARDEEL_SHARED_DIR", QStringLiteral(PARDEEL_CORPUS_DIR "/..")) + "/tools/compare-renders.py";
+        // The fixture's odd widgets (a damaged one, a comb, an auto-sized note) leave under 1 % of
+        // a page to the renderers' own ways.
+        for (const QString& reference : {mu, pp}) {
+            const QString report = QString::fromUtf8(run("/usr/bin/python3", {compare, "--max-diff", "0.01", reference, ours}));
+            QVERIFY2(report.contains(QRegularExpression("pages 2, matching 2 ")), qPrintable(reference + ": " + report));
+        }
+        // Each renderer shows the new yellow fill of "addr.street" and no longer the hidden comb's
+        // red underline (page 1 is 400 x 500 points, drawn at 72 dpi).
+        for (const QString& folder : {ours, mu, pp}) {
+            const QImage page(folder + "/" + stem + "-1.png");
+            QVERIFY2(!page.isNull(), qPrintable(folder));
+            const QColor fill = page.pixelColor(375, 500 - 430);
+            QVERIFY2(fill.red() > 200 && fill.green() > 200 && fill.blue() < 80, qPrintable(folder + " " + fill.name()));
+            bool red = false;
+            for (int x = 30; x < 190; ++x)
+                for (int y = 500 - 413; y <= 500 - 409; ++y) {
+                    const QColor c = page.pixelColor(x, y);
+                    red = red || (c.red() > 180 && c.green() < 100 && c.blue() < 100);
+                }
+            QVERIFY2(!red, qPrintable(folder + ": the hidden comb still shows"));
+        }
+    }
+
     void rectOnTurnedPage() {
         Session s;
         QCOMPARE(s.Eval("getField('turned').rect.join(',')"), QString("60,250,90,150"));
@@ -413,6 +487,47 @@ private slots:
         s.Run("mailDoc(true, 'ann@example.org'); mailForm(true, 'ann@example.org'); closeDoc()");
         g_safeMode = false;
         QVERIFY(g_sent.isEmpty());
+    }
+
+    // Page requests reach the host's entries clamped to the document's two pages; insertPages
+    // opens no file (the host gets no source), and only deletePages stops in safe mode.
+    void pageRequests_data() {
+        QTest::addColumn<QString>("script");
+        QTest::addColumn<bool>("safeMode");
+        QTest::addColumn<QString>("expected");
+        QTest::newRow("delete start after end") << "deletePages(5, 2)" << false << "delete 1 count 1";
+        QTest::newRow("delete object form") << "deletePages({nStart: 0, nEnd: 1.7})" << false << "delete 0 count 2";
+        QTest::newRow("delete below zero") << "deletePages(-3)" << false << "delete 0 count 1";
+        QTest::newRow("delete in safe mode") << "deletePages(0, 1)" << true << "";
+        QTest::newRow("insert before the first") << "insertPages({nPage: -1, cPath: '/etc/passwd'})" << false
+                                                 << "insert at 0 pages 0-0 no source";
+        QTest::newRow("insert after the last") << "insertPages({nPage: 9, cPath: 'a.pdf', nStart: 2, nEnd: 1})"
+                                               << false << "insert at 2 pages 2-2 no source";
+        QTest::newRow("insert without a path") << "insertPages({nPage: 0})" << false << "";
+        QTest::newRow("insert in safe mode") << "insertPages({cPath: 'a.pdf'})" << true
+                                             << "insert at 1 pages 0-0 no source";
+    }
+    void pageRequests() {
+        QFETCH(QString, script);
+        QFETCH(bool, safeMode);
+        QFETCH(QString, expected);
+        Session s;
+        g_sent.clear();
+        g_safeMode = safeMode;
+        s.Run(script);
+        g_safeMode = false;
+        QCOMPARE(g_sent.join('|'), expected);
+        QCOMPARE(s.Pdf()->GetPageCount(), 2);
+    }
+
+    // Without the host's file gate nothing is written or read, whatever the path.
+    void filesNeedTheGate() {
+        Session s;
+        const QString target = s.dir.filePath("out.fdf");
+        s.Run("exportAsFDF(true, false, null, true, '" + target + "'); importAnFDF('" + target + "');"
+              "saveAs('" + target + "')");
+        QVERIFY(!QFile::exists(target));
+        QCOMPARE(s.Eval("filesize"), QString("0"));  // the host's path names no file here
     }
 
     void pageWords() {
