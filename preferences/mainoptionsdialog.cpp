@@ -619,6 +619,8 @@ void MainOptionsDialog::SetFontLists(const QList<sys_font_list_t>* fonts) {
     const QString fieldFont = formFont_->currentText();
     FillFontComboBox(formFont_, fonts, true);
     SelectComboItemByText(formFont_, fieldFont);
+    if (redaction_.setFonts)
+        redaction_.setFonts(fonts);
     loading_ = wasLoading;
 }
 

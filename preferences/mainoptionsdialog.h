@@ -43,6 +43,8 @@ public:
     struct RedactionPage {
         QWidget* widget = nullptr;
         std::function<void()> save;
+        // Takes the installed-font list (SetFontLists hands it on).
+        std::function<void(const QList<sys_font_list_t>*)> setFonts;
     };
     using RedactionPageMaker = std::function<RedactionPage(QWidget* parent)>;
     static void SetRedactionPageMaker(RedactionPageMaker maker);

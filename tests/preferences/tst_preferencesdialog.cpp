@@ -211,12 +211,22 @@ private slots:
             fonts << record;
         }
         const QMap<QString, QString> before = Snapshot();
+        // The Redaction page, when installed, gets the same list.
+        const QList<sys_font_list_t>* redactionFonts = nullptr;
+        MainOptionsDialog::SetRedactionPageMaker([&redactionFonts](QWidget* parent) {
+            MainOptionsDialog::RedactionPage page;
+            page.widget = new QWidget(parent);
+            page.setFonts = [&redactionFonts](const QList<sys_font_list_t>* fonts) { redactionFonts = fonts; };
+            return page;
+        });
         MainOptionsDialog dialog;
+        MainOptionsDialog::SetRedactionPageMaker({});
         auto* type = Find<QComboBox>(&dialog, "comboBox_form_type");
         auto* fieldFont = Find<QtFontComboBox>(&dialog, "form_text_font");
         auto* family = Find<QtFontComboBox>(&dialog, "default_font");
         type->setCurrentIndex(1);
         dialog.SetFontLists(&fonts);
+        QCOMPARE(redactionFonts, &fonts);
         QCOMPARE(family->count(), 2);
         QCOMPARE(family->itemText(1), QString("Beta Sans"));
         QCOMPARE(family->currentText(), QString("Not Installed Sans"));
