@@ -141,6 +141,9 @@ void MainWindow::ApplyAcceptedPreferences() {
     view.smoothPaths = GlobalSettings::GetAntialiasingPath(settings);
     view.selectedItemHover = GlobalSettings::GetSelectedItemHoverMouse(settings);
     view.mouseMoveTime = GlobalSettings::GetMouseMoveTime(settings);
+    view.wheelZoom = GlobalSettings::GetEnableScrollWheelZooming(settings);
+    view.scrollStep = GlobalSettings::GetScrollValue(settings);
+    view.scrollWithoutDelay = GlobalSettings::GetEnableScrollWithoutDelay(settings);
     m_docTab->SetPageViewSettings(view);
     ui->actionReplace_Document_Colors->setChecked(view.replaceColours);
     m_docTab->ChangeSettings();

@@ -166,6 +166,7 @@ public:
     virtual void SetSplitPencilComment(bool on) { splitPencilComment = on; }
     virtual void SetSplitPencilPath(bool on) { splitPencilPath = on; }
     virtual void SetMouseMoveTime(int ms) { dragDelay = ms; }
+    int MouseMoveTime() const { return dragDelay; }
     virtual void SetMeasureDialog(QWidget* dialog) { measureDialog = dialog; }
     void SetCommentStyle(int opacity, const QColor& colour, double lineWidth);
     virtual void SetDrawingStyle(int opacity, const QColor& colour, double lineWidth) {

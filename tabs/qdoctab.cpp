@@ -247,6 +247,8 @@ void QDocTab::ApplyPageViewSettings(QTabPage* page) const {
     doc->SetAntialiasing(s.smoothText, s.smoothImages, s.smoothPaths);
     doc->SetSelectedItemHover(s.selectedItemHover);
     doc->SetMouseMoveTime(s.mouseMoveTime);
+    doc->SetScrollSettings(s.scrollStep, s.scrollWithoutDelay);
+    page->SetWheelZoomEnabled(s.wheelZoom);
     doc->RepaintAllPages();
 }
 

@@ -86,6 +86,9 @@ public:
         bool smoothText = true, smoothImages = true, smoothPaths = true;
         bool selectedItemHover = false;
         int mouseMoveTime = 200;
+        bool wheelZoom = true;
+        int scrollStep = 7;
+        bool scrollWithoutDelay = false;
     };
     void SetPageViewSettings(const PageViewSettings& settings);
     // Undo on the current tab.

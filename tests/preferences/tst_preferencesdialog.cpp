@@ -667,8 +667,9 @@ private slots:
         WindowPreferences::SetRestartNotice({});
     }
 
-    // The field highlight colour and form re-creation reach every page of every open document
-    // after OK; the controller's display bytes and page options reach the pages as given.
+    // After OK the field highlight colour, form re-creation, page colours, the move delay and wheel
+    // zooming reach every page of every open document, and a document opened later; the
+    // controller's display bytes and page options reach the pages as given.
     void preferencesReachTheOpenPages() {
         MainWindow window(nullptr, "/opt/pardeel/", QString(), 0, false, false, false, false);
         WindowPreferences* host = WindowPreferences::Install(&window);
@@ -705,6 +706,8 @@ private slots:
             d->findChild<QCheckBox*>("checkBox_Recreate_Forms")->setChecked(true);
             d->findChild<QGroupBox*>("groupBox_doc_colors")->setChecked(true);
             d->findChild<QtColorComboBox*>("page_background_color")->SetCurrentColor(QColor(10, 20, 30));
+            d->findChild<QSpinBox*>("spinBox")->setValue(350);
+            d->findChild<QCheckBox*>("checkBox_scroll_zoom")->setChecked(false);
             d->buttonBox_accepted();
             return int(QDialog::Accepted);
         });
@@ -712,6 +715,7 @@ private slots:
         WindowPreferences::SetDialogRunner({});
         WindowPreferences::SetRestartNotice({});
         for (int i = 0; i < 3; ++i) {
+            QVERIFY(!window.DocTab()->PageAt(i)->WheelZoomEnabled());
             QPDFDocument* doc = window.DocTab()->PageAt(i)->Document();
             for (int k = 0; k < doc->PageCount(); ++k) {
                 auto* page = qobject_cast<DocPageBase*>(doc->GetPageWidget(k));
@@ -720,6 +724,7 @@ private slots:
                 QVERIFY(page->RecreatesForms());
                 QVERIFY(page->ReplacesColours());
                 QCOMPARE(page->PaperColor(), QColor(10, 20, 30));
+                QCOMPARE(page->MouseMoveTime(), 350);
             }
         }
         QVERIFY(window.Form()->actionReplace_Document_Colors->isChecked());
