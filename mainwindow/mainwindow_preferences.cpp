@@ -144,6 +144,8 @@ void MainWindow::ApplyAcceptedPreferences() {
     view.wheelZoom = GlobalSettings::GetEnableScrollWheelZooming(settings);
     view.scrollStep = GlobalSettings::GetScrollValue(settings);
     view.scrollWithoutDelay = GlobalSettings::GetEnableScrollWithoutDelay(settings);
+    view.showGrid = ui->actionGrid->isChecked();
+    view.snapToGrid = ui->actionSnap_to_Grid->isChecked();
     m_docTab->SetPageViewSettings(view);
     ui->actionReplace_Document_Colors->setChecked(view.replaceColours);
     m_docTab->ChangeSettings();

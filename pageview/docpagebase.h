@@ -167,6 +167,8 @@ public:
     virtual void SetSplitPencilPath(bool on) { splitPencilPath = on; }
     virtual void SetMouseMoveTime(int ms) { dragDelay = ms; }
     int MouseMoveTime() const { return dragDelay; }
+    bool GridShown() const { return showGrid; }
+    double GridSpacingX() const { return gridSpacingX; }
     virtual void SetMeasureDialog(QWidget* dialog) { measureDialog = dialog; }
     void SetCommentStyle(int opacity, const QColor& colour, double lineWidth);
     virtual void SetDrawingStyle(int opacity, const QColor& colour, double lineWidth) {

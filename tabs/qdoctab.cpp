@@ -249,6 +249,8 @@ void QDocTab::ApplyPageViewSettings(QTabPage* page) const {
     doc->SetMouseMoveTime(s.mouseMoveTime);
     doc->SetScrollSettings(s.scrollStep, s.scrollWithoutDelay);
     page->SetWheelZoomEnabled(s.wheelZoom);
+    doc->ShowGrid(s.showGrid);
+    doc->SetSnapToGrid(s.snapToGrid);
     doc->RepaintAllPages();
 }
 

@@ -89,6 +89,8 @@ public:
         bool wheelZoom = true;
         int scrollStep = 7;
         bool scrollWithoutDelay = false;
+        // The grid as the View menu shows it; its spacing and colour come from the settings.
+        bool showGrid = false, snapToGrid = false;
     };
     void SetPageViewSettings(const PageViewSettings& settings);
     // Undo on the current tab.

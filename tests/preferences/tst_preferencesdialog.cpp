@@ -701,7 +701,9 @@ private slots:
         QCOMPARE(window.DocTab()->count(), 3);
         QVERIFY(appearance(window.DocTab()->PageAt(0)->Document()).contains("STALE"));
         WindowPreferences::SetRestartNotice([](QWidget*, const QString&) {});
+        window.Form()->actionGrid->setChecked(true);
         WindowPreferences::SetDialogRunner([](MainOptionsDialog* d) {
+            d->findChild<QDoubleSpinBox*>("spinBox_grid_size_w")->setValue(30);
             d->findChild<QtColorComboBox*>("highlight_form_color")->SetCurrentColor(QColor(Qt::magenta));
             d->findChild<QCheckBox*>("checkBox_Recreate_Forms")->setChecked(true);
             d->findChild<QGroupBox*>("groupBox_doc_colors")->setChecked(true);
@@ -725,6 +727,8 @@ private slots:
                 QVERIFY(page->ReplacesColours());
                 QCOMPARE(page->PaperColor(), QColor(10, 20, 30));
                 QCOMPARE(page->MouseMoveTime(), 350);
+                QVERIFY(page->GridShown());
+                QCOMPARE(page->GridSpacingX(), 30.0);
             }
         }
         QVERIFY(window.Form()->actionReplace_Document_Colors->isChecked());
