@@ -127,7 +127,22 @@ void QPDFDocument::SetPageWidgetFactory(PageWidgetFactory factory) {
 
 void QPDFDocument::ApplySettings() {
     ReadSettings();
-    ForAllPages([](PageWidget* p) { RunPageCommand(p, PageCmd::LoadSettings); });
+    // Field highlighting takes the colours as they are stored now, on the pages and in the
+    // form filler.
+    if (highlightFlag_) {
+        HighlightFields();
+    } else {
+        GlobalSettings* s = GlobalSettings::Instance();
+        highlightColour1_ = GlobalSettings::GetHighlightFormColor(s);
+        highlightColour2_ = GlobalSettings::GetHighlightRequiredFormColor(s);
+        ForAllPages([&](PageWidget* p) {
+            RunPageCommand(p, PageCmd::SetHighlightColors, highlightColour1_, highlightColour2_, false);
+        });
+    }
+    ForAllPages([&](PageWidget* p) {
+        RunPageCommand(p, PageCmd::SetRecreateForms, recreateForms_);
+        RunPageCommand(p, PageCmd::LoadSettings);
+    });
 }
 
 void QPDFDocument::SetFormFillOptions(bool javaScript, bool javaScriptConsole) {

@@ -77,6 +77,10 @@ public:
 
     Ui_MainWindow* Form() const { return ui; }
     QDocTab* DocTab() const { return m_docTab; }
+    // The installed-font catalogue, filled by the font scan at start-up.
+    const QList<sys_font_list_t>* InstalledFonts() const { return &m_fontList; }
+    // The folder the program runs from (its "lang" folder holds the translations).
+    const QString& AppFolder() const { return m_appFolder; }
     // The status bar's progress bar, shown by long page passes.
     QProgressBar* StatusProgressBar() const { return m_progressBar; }
     MessageBoard* Banners() const { return m_messageBoard; }

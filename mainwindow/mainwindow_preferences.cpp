@@ -131,6 +131,23 @@ void MainWindow::ApplyAcceptedPreferences() {
     const double dpi = m_resolutionDpi != 0 ? m_resolutionDpi : logicalDpiX();
     m_screenScale = dpi / 72.0;
     m_docTab->SetDocumentOptions(m_enableJavascript, m_showConsoleJavascript, m_resolutionDpi);
+    // Page colours, smoothing, hover selection and the move delay reach every tab's pages.
+    QDocTab::PageViewSettings view;
+    view.paper = GlobalSettings::GetPageBackgroundColor(settings);
+    view.ink = GlobalSettings::GetPageTextColor(settings);
+    view.replaceColours = GlobalSettings::GetReplaceDocColor(settings);
+    view.smoothText = GlobalSettings::GetAntialiasingText(settings);
+    view.smoothImages = GlobalSettings::GetAntialiasingImage(settings);
+    view.smoothPaths = GlobalSettings::GetAntialiasingPath(settings);
+    view.selectedItemHover = GlobalSettings::GetSelectedItemHoverMouse(settings);
+    view.mouseMoveTime = GlobalSettings::GetMouseMoveTime(settings);
+    view.wheelZoom = GlobalSettings::GetEnableScrollWheelZooming(settings);
+    view.scrollStep = GlobalSettings::GetScrollValue(settings);
+    view.scrollWithoutDelay = GlobalSettings::GetEnableScrollWithoutDelay(settings);
+    view.showGrid = ui->actionGrid->isChecked();
+    view.snapToGrid = ui->actionSnap_to_Grid->isChecked();
+    m_docTab->SetPageViewSettings(view);
+    ui->actionReplace_Document_Colors->setChecked(view.replaceColours);
     m_docTab->ChangeSettings();
     ui->actionJavaScript_Console->setEnabled(m_enableJavascript && m_docTab->count() > 0);
     m_doc_Tab_currentChanged(m_docTab->currentIndex());

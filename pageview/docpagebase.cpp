@@ -27,6 +27,7 @@
 #include "engine/forms/cpdfdoc_environment.h"
 #include "engine/forms/cpdfsdk_annot.h"
 #include "engine/forms/cpdfsdk_document.h"
+#include "engine/forms/cpdfsdk_pageview.h"
 #include "engine/page/cpdf_page.h"
 #include "engine/page/cpdf_pageobject.h"
 #include "engine/parser/cpdf_array.h"
@@ -170,6 +171,13 @@ void DocPageBase::AttachToFormFiller() {
     FORM_OnAfterLoadPage(EnginePageHandle(), formHandle_);
     FORM_DoPageAAction(EnginePageHandle(), formHandle_, FPDFPAGE_AACTION_OPEN);
     pageView = GetPageView();
+    if (recreateForms && pageView) {
+        for (int i = 0; i < pageView->CountAnnots(); ++i) {
+            CPDFSDK_Annot* annot = pageView->GetAnnot(i);
+            if (annot && annot->IsWidget())
+                static_cast<CPDFSDK_Widget*>(annot)->ResetAppearance(nullptr, false);
+        }
+    }
 }
 
 CPDFSDK_PageView* DocPageBase::GetPageView() {
@@ -419,6 +427,20 @@ void DocPageBase::SetAntialiasing(bool text, bool images, bool paths) {
     update();
 }
 
+void DocPageBase::SetHighlightColors(const QColor& field, const QColor& required, bool on) {
+    const bool changed = field != highlightColor || required != requiredHighlightColor || on != highlightOn;
+    highlightColor = field, requiredHighlightColor = required, highlightOn = on;
+    if (changed)
+        update();
+}
+
+void DocPageBase::SetDisplayFlags(unsigned char a, unsigned char b, unsigned char c) {
+    if (displayFlags[0] == a && displayFlags[1] == b && displayFlags[2] == c)
+        return;
+    displayFlags[0] = a, displayFlags[1] = b, displayFlags[2] = c;
+    update();
+}
+
 void DocPageBase::SetGrid(double spacingX, double spacingY, int subdivisions, double offsetX, double offsetY,
                           double lineWidth, const QColor& colour, bool show) {
     const bool changed = spacingX != gridSpacingX || spacingY != gridSpacingY || subdivisions != gridSubdivisions ||
@@ -517,7 +539,8 @@ void DocPageBase::paintEvent(QPaintEvent* event) {
     QPainter painter(this);
     RenderPage(painter, event->rect());
     if (LinksHighlighted()) {
-        QColor colour = GlobalSettings::GetHighlightFormColor(GlobalSettings::Instance());
+        QColor colour = highlightColor.isValid() ? highlightColor
+                                                 : GlobalSettings::GetHighlightFormColor(GlobalSettings::Instance());
         colour.setAlpha(qBound(0, GlobalSettings::GetHighlightOpacity(GlobalSettings::Instance()), 255));
         for (const QRect& r : LinkRects())
             if (event->region().intersects(r))

@@ -166,12 +166,33 @@ public:
     virtual void SetSplitPencilComment(bool on) { splitPencilComment = on; }
     virtual void SetSplitPencilPath(bool on) { splitPencilPath = on; }
     virtual void SetMouseMoveTime(int ms) { dragDelay = ms; }
+    int MouseMoveTime() const { return dragDelay; }
+    bool GridShown() const { return showGrid; }
+    double GridSpacingX() const { return gridSpacingX; }
     virtual void SetMeasureDialog(QWidget* dialog) { measureDialog = dialog; }
     void SetCommentStyle(int opacity, const QColor& colour, double lineWidth);
     virtual void SetDrawingStyle(int opacity, const QColor& colour, double lineWidth) {
         SetCommentStyle(opacity, colour, lineWidth);
     }
     virtual void SetMaintainAspectRatio(bool on) { keepAspect = on; }
+    // Form appearances made again from the fields' values when the page joins the form filler.
+    void SetRecreateForms(bool on) { recreateForms = on; }
+    // The field highlight colours (the required-field colour is the form filler's) and whether
+    // fields are highlighted; the page repaints when they change.
+    void SetHighlightColors(const QColor& field, const QColor& required, bool on);
+    // The controller's three display bytes and page options, kept for the page; the page
+    // repaints when the display bytes change.
+    void SetDisplayFlags(unsigned char a, unsigned char b, unsigned char c);
+    void SetPageOptions(int option, unsigned char byteOption) { pageOption = option, pageByteOption = byteOption; }
+    bool RecreatesForms() const { return recreateForms; }
+    bool ReplacesColours() const { return colorSchemeOn; }
+    QColor PaperColor() const { return paperColor; }
+    QColor FieldHighlightColor() const { return highlightColor; }
+    QColor RequiredFieldHighlightColor() const { return requiredHighlightColor; }
+    bool FieldsHighlighted() const { return highlightOn; }
+    const unsigned char* DisplayFlags() const { return displayFlags; }
+    int PageOption() const { return pageOption; }
+    unsigned char PageByteOption() const { return pageByteOption; }
     void SetUndoGroupPending(bool on) { undoGroupPending = on; }
     void SetCoordinateLabel(QLabel* label) { coordinateLabel = label; }
     void SetFormsChanged() { formsChanged = true; }
@@ -683,6 +704,12 @@ protected:
     bool splitPencilComment = false, splitPencilPath = false;
     int dragDelay = 100;
     bool keepAspect = false;
+    bool recreateForms = false;
+    QColor highlightColor, requiredHighlightColor;
+    bool highlightOn = false;
+    unsigned char displayFlags[3] = {0, 0, 0};
+    int pageOption = 0;
+    unsigned char pageByteOption = 0;
     QAction *actCopy = nullptr, *actCut = nullptr, *actPaste = nullptr, *actSelectAll = nullptr,
             *actOptions = nullptr, *actEditText = nullptr, *actEditImage = nullptr, *actReplaceImage = nullptr,
             *actEditPathNodes = nullptr, *actUndo = nullptr, *actDelete = nullptr, *actFitToPage = nullptr,

@@ -26,6 +26,10 @@ void Fill(PageCommandTable& table) {
     PAGE_COMMAND(SetPageBoxes);
     PAGE_COMMAND(RotatePage);
     PAGE_COMMAND(SetMaintainAspectRatio);
+    PAGE_COMMAND(SetRecreateForms);
+    PAGE_COMMAND(SetHighlightColors);
+    PAGE_COMMAND(SetDisplayFlags);
+    PAGE_COMMAND(SetPageOptions);
     PAGE_COMMAND(SetScrollArea);
     PAGE_COMMAND(SetAttachmentsPanel);
     PAGE_COMMAND(SetGrid);

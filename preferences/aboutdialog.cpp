@@ -13,6 +13,9 @@
 
 #include <dlfcn.h>
 
+#include <ft2build.h>
+#include FT_FREETYPE_H
+
 #include "app/settings/globalsettings.h"
 #include "app/startup/commandline.h"
 
@@ -68,6 +71,28 @@ QString OpenSslVersion() {
     return f ? QString::fromLatin1(f(0)) : QString();
 }
 
+// The linked FreeType's own numbers (they can differ from the headers the build saw).
+QString FreeTypeVersion() {
+    FT_Library library = nullptr;
+    if (FT_Init_FreeType(&library) != 0 || !library)
+        return QString();
+    FT_Int major = 0, minor = 0, patch = 0;
+    FT_Library_Version(library, &major, &minor, &patch);
+    FT_Done_FreeType(library);
+    return QStringLiteral("%1.%2.%3").arg(major).arg(minor).arg(patch);
+}
+
+// OpenCV's version numbers, when its core library is loaded.
+QString OpenCvVersion() {
+    using Fn = int (*)();
+    Fn major = Loaded<Fn>("_ZN2cv15getVersionMajorEv");
+    Fn minor = Loaded<Fn>("_ZN2cv15getVersionMinorEv");
+    Fn revision = Loaded<Fn>("_ZN2cv18getVersionRevisionEv");
+    if (!major || !minor || !revision)
+        return QString();
+    return QStringLiteral("%1.%2.%3").arg(major()).arg(minor()).arg(revision());
+}
+
 QString FirstLine(const QString& text) {
     return text.section(QLatin1Char('\n'), 0, 0).trimmed();
 }
@@ -81,7 +106,7 @@ struct Library {
 const QList<Library>& Libraries() {
     static const QList<Library> table = {
         {"Qt", [] { return QString::fromLatin1(qVersion()); }, "GNU LGPL 3"},
-        {"FreeType", [] { return QString(); }, "FreeType License"},
+        {"FreeType", FreeTypeVersion, "FreeType License"},
         {"fontconfig", FontconfigVersion, "MIT"},
         {"zlib", [] { return StringVersion("zlibVersion"); }, "zlib License"},
         {"libpng", PngVersion, "libpng License"},
@@ -94,7 +119,7 @@ const QList<Library>& Libraries() {
         {"Tesseract", [] { return StringVersion("TessVersion"); }, "Apache 2.0"},
         {"Leptonica", [] { return StringVersion("getLeptonicaVersion").remove(QStringLiteral("leptonica-")); },
          "BSD-2-Clause"},
-        {"OpenCV", [] { return QString(); }, "Apache 2.0"},
+        {"OpenCV", OpenCvVersion, "Apache 2.0"},
         {"SANE", [] { return QString(); }, "GNU GPL 2 with the SANE exception"},
         {"libsecret", [] { return QString(); }, "GNU LGPL 2.1"},
     };

@@ -10,7 +10,6 @@
 #include <QDir>
 #include <QDoubleSpinBox>
 #include <QFileDialog>
-#include <QFontComboBox>
 #include <QFormLayout>
 #include <QGridLayout>
 #include <QGroupBox>
@@ -26,6 +25,7 @@
 #include <QVBoxLayout>
 
 #include "annotations/annottextinspectordlg.h"
+#include "app/fonts/fontpickers.h"
 #include "app/log/logger.h"
 #include "app/settings/globalsettings.h"
 #include "app/util/files.h"
@@ -547,8 +547,12 @@ void MainOptionsDialog::BuildFieldStyles(QWidget* page) {
     size->setRange(0, 1024);
     size->setSpecialValueText(tr("Auto"));
     form->addRow(tr("Font Size"), size);
-    auto* font = new QLineEdit;
+    auto* font = new QtFontComboBox;
     font->setObjectName(QStringLiteral("form_text_font"));
+    font->setMaxVisibleItems(20);
+    // The standard fonts are there at once; the installed fonts join them in SetFontLists.
+    FillFontComboBox(font, nullptr, true);
+    formFont_ = font;
     form->addRow(tr("Font"), font);
     auto* checkStyle = new QComboBox;
     checkStyle->setObjectName(QStringLiteral("comboBox_Check_style"));
@@ -581,7 +585,7 @@ void MainOptionsDialog::BuildFieldStyles(QWidget* page) {
                     size->setEnabled(record.contains("text_size"));
                     size->setValue(record.value("text_size", 0.0).toDouble());
                     font->setEnabled(record.contains("text_font"));
-                    font->setText(record.value("text_font").toString());
+                    SelectComboItemByText(font, record.value("text_font").toString());
                     const bool check = record.contains("style");
                     checkStyle->setVisible(check);
                     form->labelForField(checkStyle)->setVisible(check);
@@ -601,8 +605,23 @@ void MainOptionsDialog::BuildFieldStyles(QWidget* page) {
             [set](QColor c) { set("text_color", c); });
     connect(size, QOverload<double>::of(&QDoubleSpinBox::valueChanged), this,
             [set](double v) { set("text_size", v); });
-    connect(font, &QLineEdit::textEdited, this, [set](const QString& f) { set("text_font", f); });
+    connect(font, &QtFontComboBox::activatedFont, this, [set](const QString& f) { set("text_font", f); });
     connect(checkStyle, QOverload<int>::of(&QComboBox::currentIndexChanged), this, [set](int i) { set("style", i); });
+}
+
+void MainOptionsDialog::SetFontLists(const QList<sys_font_list_t>* fonts) {
+    const bool wasLoading = loading_;
+    loading_ = true;
+    // Filling a picker moves its selection: each shows again what it showed before.
+    const QString family = defaultFont_->currentText();
+    FillFontComboBox(defaultFont_, fonts, false);
+    SelectComboItemByText(defaultFont_, family);
+    const QString fieldFont = formFont_->currentText();
+    FillFontComboBox(formFont_, fonts, true);
+    SelectComboItemByText(formFont_, fieldFont);
+    if (redaction_.setFonts)
+        redaction_.setFonts(fonts);
+    loading_ = wasLoading;
 }
 
 void MainOptionsDialog::BuildEditing() {
@@ -631,14 +650,13 @@ void MainOptionsDialog::BuildEditing() {
     Color(form, QStringLiteral("selection_text_color"), tr("Selected text color"), QStringLiteral("selection_text_color"),
           QColor(65, 139, 212, 255));
     QFormLayout* font = NewGroup(page, QStringLiteral("groupBox_2"), tr("Default font"));
-    auto* family = new QFontComboBox;
+    auto* family = new QtFontComboBox;
     family->setObjectName(QStringLiteral("default_font"));
-    const QString storedFamily = GlobalSettings::Instance()->Value(QStringLiteral("default_font"), QStringLiteral("Helvetica")).toString();
-    if (!storedFamily.isEmpty())
-        family->setCurrentFont(QFont(storedFamily));
+    defaultFont_ = family;
+    // The installed fonts come with SetFontLists; a family not installed shows as its name.
+    family->setEditText(GlobalSettings::Instance()->Value(QStringLiteral("default_font"), QStringLiteral("Helvetica")).toString());
     font->addRow(tr("Font"), family);
-    // A family the system does not have shows as its substitute and stays stored until chosen.
-    Bind(QStringLiteral("default_font"), [family] { return QVariant(family->currentFont().family()); }, false);
+    Bind(QStringLiteral("default_font"), [family] { return QVariant(family->currentText()); }, false);
     auto* fontColor = new QtColorComboBox(nullptr, false);
     fontColor->setObjectName(QStringLiteral("default_font_color"));
     fontColor->AddStandardColors();

@@ -30,7 +30,9 @@ class QRadioButton;
 class QSpinBox;
 class QStackedWidget;
 class QtColorComboBox;
+class QtFontComboBox;
 class ToolBarSettings;
+struct sys_font_list_t;
 
 class MainOptionsDialog : public QDialog {
     Q_OBJECT
@@ -41,6 +43,8 @@ public:
     struct RedactionPage {
         QWidget* widget = nullptr;
         std::function<void()> save;
+        // Takes the installed-font list (SetFontLists hands it on).
+        std::function<void(const QList<sys_font_list_t>*)> setFonts;
     };
     using RedactionPageMaker = std::function<RedactionPage(QWidget* parent)>;
     static void SetRedactionPageMaker(RedactionPageMaker maker);
@@ -61,6 +65,9 @@ public:
     // Hands every menu of the window (and its print presets) to the Keyboard page.
     void AddShortcutMenus(MainWindow* window);
     void HideUpdatePage(bool updatesAllowed);
+    // Fills the default-font picker with the installed fonts and the form-field font picker with
+    // the standard PDF fonts, a separator and the installed fonts; the stored choices stay shown.
+    void SetFontLists(const QList<sys_font_list_t>* fonts);
     void ShowPage(int index);
 
     bool IsRestartRequired() const { return restartRequired_; }
@@ -183,6 +190,8 @@ private:
     // Form-field styles per type: the key prefix and the fields, as loaded and as edited.
     QList<QPair<QString, QVariantMap>> fieldStyles_;
     QList<QPair<QString, QVariantMap>> fieldStylesLoaded_;
+    QtFontComboBox* formFont_ = nullptr;
+    QtFontComboBox* defaultFont_ = nullptr;
 
     // Language.
     QComboBox* language_ = nullptr;

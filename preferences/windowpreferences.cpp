@@ -6,6 +6,7 @@
 #include <QToolBar>
 
 #include "app/settings/globalsettings.h"
+#include "app/startup/translations.h"
 #include "app/util/files.h"
 #include "mainwindow/mainwindow.h"
 #include "mainwindow/mainwindowform.h"
@@ -359,6 +360,7 @@ void WindowPreferences::OpenSettingsDialog(int page) {
     dialog_ = new MainOptionsDialog(window_);
     dialog_->SetToolbarSettings(toolbars_);
     dialog_->AddShortcutMenus(window_);
+    dialog_->SetFontLists(window_->InstalledFonts());
     dialog_->HideUpdatePage(GlobalSettings::GetCheckUpdatesAllowed(GlobalSettings::Instance()));
     if (page >= 0)
         dialog_->ShowPage(page);
@@ -368,8 +370,10 @@ void WindowPreferences::OpenSettingsDialog(int page) {
     if (result == QDialog::Accepted) {
         window_->ApplyAcceptedPreferences();
         window_->ApplyKeyboardShortcuts(false);
-        if (dialog_->IsLanguageChanged())
+        if (dialog_->IsLanguageChanged()) {
+            ReloadTranslation(GlobalSettings::GetLang(GlobalSettings::Instance()), window_->AppFolder());
             RebuildTitles();
+        }
     }
     if (dialog_->IsRestartRequired()) {
         if (Notice())

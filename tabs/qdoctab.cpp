@@ -174,6 +174,7 @@ int QDocTab::AddPage(QTabPage* page, const QString& title) {
     opening_ = true;
     if (fonts_)
         page->SetFontLists(fonts_);
+    ApplyPageViewSettings(page);
     const int index = addTab(page, title);
     setCurrentIndex(index);
     SetTabTitle(index, title);
@@ -228,6 +229,29 @@ void QDocTab::SetFontList(QList<sys_font_list_t>* fonts) {
     for (int i = 0; i < count(); ++i)
         if (QTabPage* page = PageAt(i))
             page->SetFontLists(fonts);
+}
+
+void QDocTab::SetPageViewSettings(const PageViewSettings& settings) {
+    pageViewSettings_ = std::make_unique<PageViewSettings>(settings);
+    for (int i = 0; i < count(); ++i)
+        if (QTabPage* page = PageAt(i))
+            ApplyPageViewSettings(page);
+}
+
+void QDocTab::ApplyPageViewSettings(QTabPage* page) const {
+    QPDFDocument* doc = page ? page->Document() : nullptr;
+    if (!pageViewSettings_ || !doc)
+        return;
+    const PageViewSettings& s = *pageViewSettings_;
+    doc->SetReplaceColors(s.paper, s.ink, s.replaceColours);
+    doc->SetAntialiasing(s.smoothText, s.smoothImages, s.smoothPaths);
+    doc->SetSelectedItemHover(s.selectedItemHover);
+    doc->SetMouseMoveTime(s.mouseMoveTime);
+    doc->SetScrollSettings(s.scrollStep, s.scrollWithoutDelay);
+    page->SetWheelZoomEnabled(s.wheelZoom);
+    doc->ShowGrid(s.showGrid);
+    doc->SetSnapToGrid(s.snapToGrid);
+    doc->RepaintAllPages();
 }
 
 void QDocTab::Undo() {

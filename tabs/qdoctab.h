@@ -2,6 +2,7 @@
 
 #include "engine/core/fx_coordinates.h"
 
+#include <QColor>
 #include <QList>
 #include <QString>
 #include <QTabWidget>
@@ -77,6 +78,21 @@ public:
     void ApplyJavaScriptOptions(bool javaScript, bool javaScriptConsole);
     // The installed-font catalogue (borrowed): handed to every tab now and to each tab made later.
     void SetFontList(QList<sys_font_list_t>* fonts);
+    // How pages are shown and handled, from the preferences: handed to every tab now and to each
+    // tab made later.
+    struct PageViewSettings {
+        QColor paper = Qt::darkGray, ink = Qt::white;
+        bool replaceColours = false;
+        bool smoothText = true, smoothImages = true, smoothPaths = true;
+        bool selectedItemHover = false;
+        int mouseMoveTime = 200;
+        bool wheelZoom = true;
+        int scrollStep = 7;
+        bool scrollWithoutDelay = false;
+        // The grid as the View menu shows it; its spacing and colour come from the settings.
+        bool showGrid = false, snapToGrid = false;
+    };
+    void SetPageViewSettings(const PageViewSettings& settings);
     // Undo on the current tab.
     void Undo();
     // Keys the main window passes on to the current tab.
@@ -232,6 +248,8 @@ private:
     bool javaScriptConsole_ = false;
     int dpi_ = 0;
     QList<sys_font_list_t>* fonts_ = nullptr;
+    std::unique_ptr<PageViewSettings> pageViewSettings_;
+    void ApplyPageViewSettings(QTabPage* page) const;
     QAction* closeRightAction_ = nullptr;
     QAction* duplicateAction_ = nullptr;
 

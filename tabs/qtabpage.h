@@ -50,6 +50,9 @@ public:
 
     QPDFDocument* Document() const { return document_; }
     ScrollArea* PageScrollArea() const { return scrollArea_; }
+    // Ctrl + wheel zooms the view unless switched off.
+    void SetWheelZoomEnabled(bool on) { wheelZoomEnabled_ = on; }
+    bool WheelZoomEnabled() const { return wheelZoomEnabled_; }
 
     // 0, or the engine's load code (2 file, 3 format, 4 password, 5 security handler). A failed
     // open leaves the tab empty.

@@ -51,3 +51,13 @@ bool LoadTranslations(const QString& language, const QString& programFolder, QTr
         QCoreApplication::installTranslator(&qtTranslator);
     return loaded;
 }
+
+void ReloadTranslation(const QString& language, const QString& programFolder) {
+    QTranslator& global = GlobalTranslator();
+    QCoreApplication::removeTranslator(&global);
+    // A failed load leaves the translator empty: English texts.
+    if (!global.load(language, programFolder + QStringLiteral("lang")))
+        global.load(QStringLiteral("qt_") + QLocale::system().name(),
+                    QLibraryInfo::location(QLibraryInfo::TranslationsPath));
+    QCoreApplication::installTranslator(&global);
+}

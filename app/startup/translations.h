@@ -19,3 +19,8 @@ QString ChooseLanguage(const QString& stored, const QString& systemLocaleName, b
 // into the global translator, and Qt's texts from "lang/qt/" into qtTranslator, installed only
 // when found. Returns true when the program's own file was loaded.
 bool LoadTranslations(const QString& language, const QString& programFolder, QTranslator& qtTranslator);
+
+// After the user picked another language: the global translator takes the language's file from
+// programFolder "lang/" (else Qt's translations for the system locale) and is installed again,
+// so every window gets the language-change event and translates its texts.
+void ReloadTranslation(const QString& language, const QString& programFolder);

@@ -1,17 +1,21 @@
 #!/usr/bin/env python3
 """The toolbars and the preferences in the real program under a private X server.
 
-Run as: xvfb-run -a -s "-screen 0 1280x1024x24" python3 gui_preferences.py PARDEEL_BINARY WORK_FOLDER
-A first start builds "Maximum tools" in two rows and stores it; a restart shows the same toolbars;
-the Keyboard page of Tools > Settings records a two-chord shortcut for Rotate Clockwise, which
-rotates the page at once after OK and the restart message, and is stored.
+Run as: xvfb-run -a -s "-screen 0 1280x1024x24" python3 gui_preferences.py PARDEEL_BINARY WORK_FOLDER PART [ICONS]
+Part "toolbars": a first start builds "Maximum tools" in two rows, each button's icon (drawn by the
+helper ICONS, gui_toolbaricons) found on the screen in layout order, and stores it; a restart shows
+the same toolbars; the Keyboard page of Tools > Settings records a two-chord shortcut for Rotate
+Clockwise, which rotates the page at once after OK and the restart message, and is stored; Reset
+toolbars > Minimum tools; a toolbar "Mine" made on the Toolbars page gets Print and OCR by keyboard.
+Part "colours": with three documents open, Replace Document Colors on the Display page: Cancel
+changes nothing, OK shows the page colour in every tab.
 """
 import os
 import subprocess
 import sys
 
-from gui_window import (Home, check, failures, passes, quit_program, screenshot, settle, start, wait_for, window_id,
-                        write_text_pdf, WORK)
+from gui_window import (Home, check, dialog_by_key, failures, passes, pixels, quit_program, screenshot, settle, start,
+                        stop, wait_for, window_id, write_text_pdf, WORK)
 
 
 def xdotool(*args):
@@ -24,8 +28,211 @@ def visible_window(title):
     return out.stdout.split()[-1] if out.stdout.split() else None
 
 
+def raw_image(path, channels):
+    """Width, height and the 8-bit RGB (channels "rgb") or RGBA ("rgba") bytes of a picture."""
+    size = subprocess.run(["identify", "-format", "%w %h", path], capture_output=True, text=True).stdout.split()
+    data = subprocess.run(["convert", path, "-depth", "8", channels + ":-"], capture_output=True).stdout
+    return int(size[0]), int(size[1]), data
+
+
+class Icon:
+    """An icon picture looked for on the screen: each pixel is compared with the icon drawn over the
+    screen's own background there (read at a transparent corner of the icon's place)."""
+
+    def __init__(self, path):
+        self.width, self.height, data = raw_image(path, "rgba")
+        self.pixels = []
+        self.corner = None
+        for y in range(self.height):
+            for x in range(self.width):
+                r, g, b, a = data[(y * self.width + x) * 4:(y * self.width + x) * 4 + 4]
+                if a > 0:
+                    self.pixels.append((x, y, r, g, b, a))
+                elif self.corner is None:
+                    self.corner = (x, y)
+        # The most opaque pixels, spread over the icon, are compared first.
+        solid = sorted(self.pixels, key=lambda p: -p[5])
+        self.keys = solid[:1] + solid[len(solid) // 2:len(solid) // 2 + 1] + solid[-1:] if solid else []
+
+    def _close(self, data, i, pixel, background):
+        _, _, r, g, b, a = pixel
+        expected = [(c * a + k * (255 - a)) / 255.0 for c, k in zip((r, g, b), background)]
+        return abs(data[i] - expected[0]) + abs(data[i + 1] - expected[1]) + abs(data[i + 2] - expected[2]) <= 30
+
+    def matches(self, screen, left, top):
+        width, height, data = screen
+        if left < 0 or top < 0 or left + self.width > width or top + self.height > height:
+            return False
+        cx, cy = self.corner if self.corner else (0, 0)
+        i = ((top + cy) * width + left + cx) * 3
+        background = data[i:i + 3]
+        for pixel in self.keys:
+            if not self._close(data, ((top + pixel[1]) * width + left + pixel[0]) * 3, pixel, background):
+                return False
+        wrong = sum(1 for p in self.pixels
+                    if not self._close(data, ((top + p[1]) * width + left + p[0]) * 3, p, background))
+        return wrong <= len(self.pixels) // 10
+
+    def find(self, screen, band, after_x):
+        """The first place (left, top) of the icon on the screen with its top between band[0] and
+        band[1], left of it at after_x or later; None when it is not there."""
+        width, height, _ = screen
+        if not self.pixels or self.corner is None:
+            return None
+        for top in range(max(band[0], 0), min(band[1], height - self.height) + 1):
+            for left in range(max(after_x, 0), width - self.width + 1):
+                if self.matches(screen, left, top):
+                    return left, top
+        return None
+
+
+def toolbar_icons_on_screen(shot, helper, home):
+    """Each button's icon of the first start's toolbars, drawn by gui_toolbaricons, is found in the
+    screenshot in layout order: left to right within a row, each row below the one before."""
+    folder = os.path.join(WORK, "toolbar_icons")
+    env = home.env()
+    env["XDG_CONFIG_HOME"] = os.path.join(home.root, "icons_config")
+    os.makedirs(env["XDG_CONFIG_HOME"], exist_ok=True)
+    made = subprocess.run([helper, folder], env=env, capture_output=True, text=True, timeout=300)
+    said = made.stdout.strip().splitlines()
+    check(made.returncode == 0, "the toolbar icons are drawn (%s)" % (said[-1] if said else made.stderr.strip()))
+    if made.returncode != 0:
+        return
+    entries = []
+    with open(os.path.join(folder, "icons.txt")) as f:
+        for line in f:
+            row, toolbar, item, enabled, disabled = line.rstrip("\n").split("\t")
+            entries.append((int(row), toolbar, item, enabled, disabled))
+    screen = raw_image(shot, "rgb")
+    # The toolbar strip lies in the top part of the window.
+    band_top, band_bottom = 0, 260
+    missing, found_rows = [], {}
+    previous_row, after_x, row_top = -1, -1, None
+    for row, toolbar, item, enabled, disabled in entries:
+        if row != previous_row:
+            # A new row starts below the row before (its icons' top plus one icon).
+            if row_top is not None:
+                band_top = row_top + 8
+            previous_row, after_x, row_top = row, -1, None
+        band = (band_top, band_bottom) if row_top is None else (row_top - 6, row_top + 40)
+        place = None
+        for picture in (enabled, disabled):
+            place = Icon(picture).find(screen, band, after_x)
+            if place:
+                break
+        if place is None:
+            missing.append("%s/%s" % (toolbar, item))
+            continue
+        after_x = place[0] + 1
+        row_top = place[1] if row_top is None else row_top
+        found_rows.setdefault(row, []).append(item)
+    rows = sorted(set(entry[0] for entry in entries))
+    check(not missing and len(rows) == 2,
+          "each of the %d toolbar icons of the %d rows is on the screen in layout order (first_start.png)%s" %
+          (len(entries), len(rows), "; missing: " + ", ".join(missing) if missing else ""))
+
+
+def words_on_screen(path):
+    """The words tesseract reads in a screenshot, each with the centre of its box."""
+    out = subprocess.run(["tesseract", path, "-", "tsv"], capture_output=True, text=True).stdout
+    words = []
+    for line in out.splitlines()[1:]:
+        cells = line.split("\t")
+        if len(cells) == 12 and cells[11].strip():
+            left, top, width, height = (int(cells[i]) for i in (6, 7, 8, 9))
+            words.append((cells[11].strip(), left + width // 2, top + height // 2))
+    return words
+
+
+def click_words(path, first, second):
+    """Clicks the first of two words read one after the other on the screen; False when not read."""
+    words = words_on_screen(path)
+    for (word, x, y), (after, _, _) in zip(words, words[1:]):
+        if word == first and after == second:
+            subprocess.run(["xdotool", "mousemove", "--sync", str(x), str(y), "click", "1"])
+            return True
+    return False
+
+
+def page_colour_count(path):
+    """Pixels of the chosen page colour (#3366cc) in a screenshot."""
+    return sum(count for colour, count in pixels(path).items() if colour.lower() == "3366cc")
+
+
+def page_colours_in_three_tabs():
+    """Three documents; Tools > Settings > Display > Replace Document Colors with a chosen page
+    colour: Cancel changes nothing, OK shows the colour in every tab (Ctrl+Tab through them)."""
+    home = Home("colours", {"General": {"page_background_color": "#3366cc", "page_text_color": "#ffffff",
+                                        "show ObjectInspector": "false"},
+                            "KeyboardShortcuts": {"actionSettings": "Ctrl+Alt+P"}})
+    paths = []
+    for i in range(3):
+        paths.append(os.path.join(home.root, "colours %d.pdf" % (i + 1)))
+        write_text_pdf(paths[-1], ["Document %d" % (i + 1)])
+    process = start(home, *paths)
+    window = window_id("colours 3.pdf-Pardeel")
+    check(window is not None, "three documents open, the third is shown")
+    if window is None:
+        stop(process)
+        return
+    subprocess.run(["xdotool", "windowsize", "--sync", window, "1270", "1000"], capture_output=True)
+    settle()
+    check(page_colour_count(screenshot("colours_before")) < 100, "the pages start white (colours_before.png)")
+
+    def open_display_page():
+        subprocess.run(["xdotool", "windowfocus", "--sync", window], capture_output=True)
+        dialog = dialog_by_key("ctrl+alt+p", "Settings")
+        if dialog is None:
+            return None
+        settle()
+        subprocess.run(["xdotool", "windowfocus", "--sync", dialog], capture_output=True)
+        subprocess.run(["xdotool", "type", "--delay", "60", "Display"])
+        settle()
+        shot = screenshot("display_page")
+        # The check box of the group "Replace Document Colors" is switched by a click on its title.
+        return dialog if click_words(shot, "Replace", "Document") else None
+
+    dialog = open_display_page()
+    check(dialog is not None, "the Display page shows Replace Document Colors (display_page.png)")
+    settle()
+    screenshot("display_replace_checked")
+    subprocess.run(["xdotool", "key", "Escape"])
+    check(wait_for(lambda: visible_window("Settings") is None, 20), "Cancel closes the preferences")
+    settle()
+    check(page_colour_count(screenshot("colours_after_cancel")) < 100 and "replace_doc_color=true" not in home.settings(),
+          "after Cancel the page stays white and nothing is stored (colours_after_cancel.png)")
+
+    dialog = open_display_page()
+    settle()
+    # Return presses OK, the default button.
+    subprocess.run(["xdotool", "key", "Return"])
+    check(wait_for(lambda: visible_window("Settings") is None, 20), "OK closes the preferences")
+    settle()
+    coloured = []
+    for i in range(3):
+        subprocess.run(["xdotool", "windowfocus", "--sync", window], capture_output=True)
+        coloured.append(page_colour_count(screenshot("colours_tab_%d" % i)))
+        subprocess.run(["xdotool", "key", "--clearmodifiers", "ctrl+Tab"])
+        settle()
+    check(all(count > 20000 for count in coloured),
+          "after OK every tab shows the page colour (colours_tab_0-2.png: %s pixels)" % coloured)
+    stop(process)
+
+
 def main():
     os.makedirs(WORK, exist_ok=True)
+    part = sys.argv[3] if len(sys.argv) > 3 else "toolbars"
+    if part == "colours":
+        page_colours_in_three_tabs()
+    else:
+        toolbars_keyboard_and_layouts(sys.argv[4] if len(sys.argv) > 4 else "")
+    print("%d passed, %d failed" % (len(passes), len(failures)))
+    for failure in failures:
+        print("FAILED:", failure)
+    return 1 if failures else 0
+
+
+def toolbars_keyboard_and_layouts(icon_helper):
     # A first start: no settings but logging, the window maximised and a shortcut for Settings.
     home = Home("prefs", {"toolbars": {}, "KeyboardShortcuts": {"actionSettings": "Ctrl+Alt+P",
                                                                   "actionMin_Toolbars": "Ctrl+Alt+M",
@@ -35,7 +242,15 @@ def main():
     process = start(home, pdf)
     window = window_id("rotate me.pdf-Pardeel")
     check(window is not None, "the window shows the document")
-    screenshot("first_start")
+    # Without a window manager the window keeps its first size: it is made as wide as the screen
+    # (1920 pixels for this part), so that both rows of toolbars show whole.
+    subprocess.run(["xdotool", "windowmove", "--sync", window, "0", "0"], capture_output=True)
+    subprocess.run(["xdotool", "windowsize", "--sync", window, "1920", "1000"], capture_output=True)
+    subprocess.run(["xdotool", "mousemove", "900", "900"], capture_output=True)
+    settle()
+    shot = screenshot("first_start")
+    if icon_helper:
+        toolbar_icons_on_screen(shot, icon_helper, home)
     settings = home.settings()
     check("toolbars_list\\size=11" in settings, "a first start stores the eleven toolbars of Maximum tools")
     check("toolbars_list\\7\\name=Tools" in settings, "the seventh toolbar is Tools")
@@ -158,6 +373,19 @@ def main():
     subprocess.run(["xdotool", "type", "--delay", "60", "Mine"])
     subprocess.run(["xdotool", "key", "Tab", "space"])
     settle(3)
+    # Mine is the chosen toolbar and its list has the focus: past the name field and the two
+    # buttons into All tools, where typing a title chooses the tool; the arrow after the tree adds
+    # it, and Shift+Tab goes back to the tree for the next one.
+    subprocess.run(["xdotool", "key", "Tab", "Tab", "Tab", "Tab"])
+    settle(3)
+    for title in ("Print", "OCR"):
+        subprocess.run(["xdotool", "type", "--delay", "60", title])
+        settle(3)
+        subprocess.run(["xdotool", "key", "Tab", "space"])
+        settle(3)
+        subprocess.run(["xdotool", "key", "shift+Tab"])
+        # Typed letters start a new search after a pause.
+        wait_for(lambda: False, 1)
     screenshot("mine_while_open")
     subprocess.run(["xdotool", "key", "Escape"])
     settle()
@@ -166,13 +394,12 @@ def main():
     settings = home.settings()
     check("toolbars_list\\11\\name=Mine" in settings and "Mi/ne" not in settings and "Mi:ne" not in settings,
           "the toolbar Mine is stored after the ten others, the name with \"/\" is not (name_refused.png)")
+    mine = [line for line in settings.splitlines() if line.startswith("toolbars_items\\Mine\\")]
+    check(any(line.endswith("\\name=print") for line in mine) and any(line.endswith("\\name=ocr") for line in mine),
+          "Mine holds Print and OCR, added by keyboard (mine_while_open.png: %s)" % "; ".join(mine))
     process = start(home)
     screenshot("mine_restarted")
     quit_program(process, window_id("Pardeel") or "")
-    print("%d passed, %d failed" % (len(passes), len(failures)))
-    for failure in failures:
-        print("FAILED:", failure)
-    return 1 if failures else 0
 
 
 if __name__ == "__main__":

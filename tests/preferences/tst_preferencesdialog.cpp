@@ -21,8 +21,16 @@
 #include <QTreeWidget>
 #include <QtTest>
 
+#include <dlfcn.h>
+
 #include "../document/controllerfixtures.h"
+#include "engine/parser/cpdf_dictionary.h"
+#include "engine/parser/cpdf_document.h"
+#include "engine/parser/cpdf_stream.h"
+#include "engine/parser/cpdf_streamacc.h"
+#include "app/fonts/fontpickers.h"
 #include "app/settings/globalsettings.h"
+#include "app/startup/translations.h"
 #include "app/widgets/qtcolorcombobox.h"
 #include "mainwindow/mainwindow.h"
 #include "mainwindow/mainwindowform.h"
@@ -35,6 +43,7 @@
 #include "preferences/windowpreferences.h"
 #include "tabs/filelocker.h"
 #include "tabs/qdoctab.h"
+#include "tabs/qtabpage.h"
 
 namespace {
 
@@ -171,7 +180,7 @@ private slots:
         QCOMPARE(style->currentText(), QString("Star"));
         type->setCurrentIndex(2);
         QCOMPARE(style->currentIndex(), 0);
-        QVERIFY(!Find<QLineEdit>(&dialog, "form_text_font")->isEnabled());
+        QVERIFY(!Find<QComboBox>(&dialog, "form_text_font")->isEnabled());
         type->setCurrentIndex(6);
         fill->SetCurrentColor(QColor(Qt::magenta));
         fill->emitActivatedColor(fill->currentIndex());
@@ -185,6 +194,63 @@ private slots:
         QVERIFY(!s->Contains("Button_border_color"));
         QCOMPARE(s->Value("Radio_button_style").toInt(), 5);
         QVERIFY(dialog.IsRestartRequired());
+    }
+
+    // The two font pickers offer the program's font catalogue (the field font also the standard
+    // fonts), keep showing the stored choices, and write only what the user picks.
+    void fontPickersUseTheCatalogue() {
+        GlobalSettings* s = GlobalSettings::Instance();
+        s->SetValue("default_font", "Not Installed Sans");
+        s->SetValue("List_box_text_font", "Times-Roman");
+        QList<sys_font_list_t> fonts;
+        for (const char* name : {"Alpha Serif", "Beta Sans"}) {
+            sys_font_list_t record;
+            record.displayName = record.family = QString::fromLatin1(name);
+            record.filePath = QStringLiteral("/fonts/") + record.family + QStringLiteral(".ttf");
+            record.objectNumber = -1;
+            fonts << record;
+        }
+        const QMap<QString, QString> before = Snapshot();
+        // The Redaction page, when installed, gets the same list.
+        const QList<sys_font_list_t>* redactionFonts = nullptr;
+        MainOptionsDialog::SetRedactionPageMaker([&redactionFonts](QWidget* parent) {
+            MainOptionsDialog::RedactionPage page;
+            page.widget = new QWidget(parent);
+            page.setFonts = [&redactionFonts](const QList<sys_font_list_t>* fonts) { redactionFonts = fonts; };
+            return page;
+        });
+        MainOptionsDialog dialog;
+        MainOptionsDialog::SetRedactionPageMaker({});
+        auto* type = Find<QComboBox>(&dialog, "comboBox_form_type");
+        auto* fieldFont = Find<QtFontComboBox>(&dialog, "form_text_font");
+        auto* family = Find<QtFontComboBox>(&dialog, "default_font");
+        type->setCurrentIndex(1);
+        dialog.SetFontLists(&fonts);
+        QCOMPARE(redactionFonts, &fonts);
+        QCOMPARE(family->count(), 2);
+        QCOMPARE(family->itemText(1), QString("Beta Sans"));
+        QCOMPARE(family->currentText(), QString("Not Installed Sans"));
+        QCOMPARE(fieldFont->count(), 14 + 1 + 2);
+        QCOMPARE(fieldFont->itemText(15), QString("Alpha Serif"));
+        QCOMPARE(fieldFont->currentText(), QString("Helvetica"));
+        QCOMPARE(fieldFont->itemData(fieldFont->currentIndex()).value<sys_font_list_t>().filePath,
+                 QString(STANDARD_FONT_MARKER));
+        type->setCurrentIndex(5);
+        QCOMPARE(fieldFont->currentText(), QString("Times-Roman"));
+        {
+            MainOptionsDialog unchanged;
+            unchanged.SetFontLists(&fonts);
+            unchanged.ApplySettings();
+            QCOMPARE(Snapshot(), before);
+        }
+        type->setCurrentIndex(1);
+        fieldFont->setCurrentIndex(16);
+        fieldFont->emitActivatedFont(16);
+        family->setCurrentIndex(0);
+        dialog.ApplySettings();
+        QCOMPARE(s->Value("Edit_Box_text_font").toString(), QString("Beta Sans"));
+        QCOMPARE(s->Value("List_box_text_font").toString(), QString("Times-Roman"));
+        QCOMPARE(s->Value("default_font").toString(), QString("Alpha Serif"));
     }
 
     // Typewriter and Callout show the annotation tools' text panels, without the style controls.
@@ -549,6 +615,138 @@ private slots:
         WindowPreferences::SetRestartNotice({});
     }
 
+    // A changed language is loaded at once: the window gets the language-change event (and the
+    // restart message still shows); accepting without a change sends none.
+    void languageChangeReachesTheWindow() {
+        GlobalSettings::Instance()->SetValue("lang", "en_en");
+        // The program folder's "lang" holds a German translation: the smallest one a translator
+        // loads (its header and one message block holding only the end mark).
+        QTemporaryDir program;
+        QVERIFY(QDir(program.path()).mkpath("lang"));
+        QFile german(program.filePath("lang/de_de.qm"));
+        QVERIFY(german.open(QIODevice::WriteOnly));
+        german.write(QByteArray::fromHex("3cb86418caef9c95cd211cbf60a1bddd" "6900000001" "01"));
+        german.close();
+        MainWindow window(nullptr, program.path() + "/", QString(), 0, false, false, false, false);
+        WindowPreferences* host = WindowPreferences::Install(&window);
+        struct Counter : QObject {
+            int changes = 0;
+            bool eventFilter(QObject*, QEvent* event) override {
+                if (event->type() == QEvent::LanguageChange)
+                    ++changes;
+                return false;
+            }
+        } counter;
+        window.installEventFilter(&counter);
+        int notices = 0;
+        WindowPreferences::SetRestartNotice([&notices](QWidget*, const QString&) { ++notices; });
+        auto run = [host](const QString& language) {
+            WindowPreferences::SetDialogRunner([language](MainOptionsDialog* d) {
+                auto* combo = d->findChild<QComboBox*>("comboBox_language");
+                if (!language.isEmpty())
+                    combo->setCurrentIndex(combo->findData(language));
+                d->buttonBox_accepted();
+                return int(QDialog::Accepted);
+            });
+            host->OpenSettingsDialog(-1);
+            QCoreApplication::processEvents();
+        };
+        run(QString());
+        QCOMPARE(counter.changes, 0);
+        QCOMPARE(notices, 0);
+        run("de_de");
+        QVERIFY(counter.changes > 0);
+        QCOMPARE(notices, 1);
+        QVERIFY(!GlobalTranslator().isEmpty());
+        // Back to English: the German texts go (no English file: Qt's own texts for the system's
+        // locale, when it has them), and the window hears of it.
+        const int before = counter.changes;
+        run("en_en");
+        QVERIFY(counter.changes > before);
+        WindowPreferences::SetDialogRunner({});
+        WindowPreferences::SetRestartNotice({});
+    }
+
+    // After OK the field highlight colour, form re-creation, page colours, the move delay and wheel
+    // zooming reach every page of every open document, and a document opened later; the
+    // controller's display bytes and page options reach the pages as given.
+    void preferencesReachTheOpenPages() {
+        MainWindow window(nullptr, "/opt/pardeel/", QString(), 0, false, false, false, false);
+        WindowPreferences* host = WindowPreferences::Install(&window);
+        QTemporaryDir folder;
+        // A text field whose stored appearance shows another text than its value.
+        const QByteArray ap = "BT /Helv 12 Tf 2 8 Td (STALE) Tj ET";
+        const QList<QByteArray> objects = {
+            "<< /Type /Annot /Subtype /Widget /FT /Tx /T (name) /V (Fresh) /Rect [100 600 300 630] /P 10 0 R "
+            "/DA (/Helv 12 Tf 0 g) /AP << /N 1001 0 R >> >>",
+            "<< /Type /XObject /Subtype /Form /BBox [0 0 200 30] /Resources << /Font << /Helv 3 0 R >> >> /Length " +
+                QByteArray::number(ap.size()) + " >>\nstream\n" + ap + "\nendstream"};
+        const QByteArray acroForm = "/AcroForm << /Fields [1000 0 R] /DR << /Font << /Helv 3 0 R >> >> /DA (/Helv 12 Tf 0 g) >>";
+        QVector<FixturePage> pages = NumberedPages(2);
+        pages[0].extra = "/Annots [1000 0 R]";
+        auto appearance = [](QPDFDocument* doc) {
+            CPDF_Dictionary* field = doc->GetCPDFDocument()->GetIndirectObject(1000)->GetDict();
+            CPDF_Stream* stream = field->GetDictBy("AP")->GetStreamBy("N");
+            CPDF_StreamAcc acc;
+            acc.LoadAllData(stream);
+            return QByteArray(reinterpret_cast<const char*>(acc.GetData()), int(acc.GetSize()));
+        };
+        QStringList paths;
+        for (int i = 0; i < 4; ++i) {
+            paths << folder.filePath(QString("form%1.pdf").arg(i));
+            QVERIFY(WriteFixturePdf(paths.last(), pages, acroForm, objects));
+        }
+        for (int i = 0; i < 3; ++i)
+            QVERIFY(window.OpenDocument(paths.at(i), QString()));
+        QCOMPARE(window.DocTab()->count(), 3);
+        QVERIFY(appearance(window.DocTab()->PageAt(0)->Document()).contains("STALE"));
+        WindowPreferences::SetRestartNotice([](QWidget*, const QString&) {});
+        window.Form()->actionGrid->setChecked(true);
+        WindowPreferences::SetDialogRunner([](MainOptionsDialog* d) {
+            d->findChild<QDoubleSpinBox*>("spinBox_grid_size_w")->setValue(30);
+            d->findChild<QtColorComboBox*>("highlight_form_color")->SetCurrentColor(QColor(Qt::magenta));
+            d->findChild<QCheckBox*>("checkBox_Recreate_Forms")->setChecked(true);
+            d->findChild<QGroupBox*>("groupBox_doc_colors")->setChecked(true);
+            d->findChild<QtColorComboBox*>("page_background_color")->SetCurrentColor(QColor(10, 20, 30));
+            d->findChild<QSpinBox*>("spinBox")->setValue(350);
+            d->findChild<QCheckBox*>("checkBox_scroll_zoom")->setChecked(false);
+            d->buttonBox_accepted();
+            return int(QDialog::Accepted);
+        });
+        host->OpenSettingsDialog(-1);
+        WindowPreferences::SetDialogRunner({});
+        WindowPreferences::SetRestartNotice({});
+        for (int i = 0; i < 3; ++i) {
+            QVERIFY(!window.DocTab()->PageAt(i)->WheelZoomEnabled());
+            QPDFDocument* doc = window.DocTab()->PageAt(i)->Document();
+            for (int k = 0; k < doc->PageCount(); ++k) {
+                auto* page = qobject_cast<DocPageBase*>(doc->GetPageWidget(k));
+                QVERIFY(page);
+                QCOMPARE(page->FieldHighlightColor(), QColor(Qt::magenta));
+                QVERIFY(page->RecreatesForms());
+                QVERIFY(page->ReplacesColours());
+                QCOMPARE(page->PaperColor(), QColor(10, 20, 30));
+                QCOMPARE(page->MouseMoveTime(), 350);
+                QVERIFY(page->GridShown());
+                QCOMPARE(page->GridSpacingX(), 30.0);
+            }
+        }
+        QVERIFY(window.Form()->actionReplace_Document_Colors->isChecked());
+        // A document opened now has its field appearances made again from the values.
+        QVERIFY(window.OpenDocument(paths.at(3), QString()));
+        QPDFDocument* fourth = window.DocTab()->PageAt(3)->Document();
+        fourth->GetPageWidget(0);
+        QVERIFY(!appearance(fourth).contains("STALE"));
+        QVERIFY(!appearance(fourth).isEmpty());
+        QCOMPARE(qobject_cast<DocPageBase*>(fourth->GetPageWidget(0))->PaperColor(), QColor(10, 20, 30));
+        fourth->SetDisplayFlags(1, 2, 3);
+        fourth->SetPageOptions(7, 9);
+        auto* page = qobject_cast<DocPageBase*>(fourth->GetPageWidget(1));
+        QCOMPARE(QByteArray(reinterpret_cast<const char*>(page->DisplayFlags()), 3), QByteArray("\x01\x02\x03"));
+        QCOMPARE(page->PageOption(), 7);
+        QCOMPARE(int(page->PageByteOption()), 9);
+    }
+
     void about_data() {
         QTest::addColumn<QString>("language");
         QTest::addColumn<bool>("russian");
@@ -571,6 +769,10 @@ private slots:
         for (const QString& name : AboutDialog::LibraryNames())
             QVERIFY2(notices.contains("\n" + name), qPrintable(name));
         QVERIFY(notices.contains(QString("Qt, Version ") + qVersion()));
+        // FreeType gives its three numbers; OpenCV its own when the program has it loaded.
+        QVERIFY(QRegularExpression("\nFreeType, Version \\d+\\.\\d+\\.\\d+").match(notices).hasMatch());
+        if (dlsym(RTLD_DEFAULT, "_ZN2cv15getVersionMajorEv"))
+            QVERIFY(QRegularExpression("\nOpenCV, Version \\d+\\.\\d+\\.\\d+").match(notices).hasMatch());
     }
 
     // The libraries About names are those the program links (ldd) or opens at run time.
