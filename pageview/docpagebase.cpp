@@ -271,6 +271,9 @@ void DocPageBase::GetSize(CFX_FloatRect& mediaBoxOut, CFX_FloatRect& pageBoxOut)
 
 void DocPageBase::SetPageBoxes(const CFX_FloatRect& newMedia, const CFX_FloatRect& newPage) {
     LoadShapes();
+    mediaBoxBefore = mediaBox;
+    pageBoxBefore = pageBox;
+    boxesBeforeKnown = true;
     pageBox = newPage;
     mediaBox = newMedia;
     if (!enginePage_ || !enginePage_->GetPageDict())
@@ -354,6 +357,12 @@ void DocPageBase::ScaleContent(double sx, double sy, const QPointF& origin) {
             SnapshotShape(*record, i);
     if (record->IsEmpty())
         return;
+    // Undo gives the page its old size back along with the content.
+    if (boxesBeforeKnown) {
+        record->restoresBoxes = true;
+        record->mediaBox = mediaBoxBefore;
+        record->pageBox = pageBoxBefore;
+    }
     pendingUndo = std::move(record);
     for (PDFShape* shape : shapes) {
         if (shape->IsTextBlock())

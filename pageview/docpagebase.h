@@ -591,6 +591,9 @@ protected:
     // the shapes fill them.
     DocSecurityInfo* permissions = nullptr;
     std::unique_ptr<PageUndoRecord> pendingUndo;
+    // The boxes before the last SetPageBoxes, for the undo step of a scaling that follows it.
+    bool boxesBeforeKnown = false;
+    CFX_FloatRect mediaBoxBefore, pageBoxBefore;
     std::vector<std::unique_ptr<PageUndoRecord>> undoStack, redoStack;
     QElapsedTimer dragTimer;
     QTimer* commentToolbarTimer = nullptr;

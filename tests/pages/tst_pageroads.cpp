@@ -399,14 +399,21 @@ private slots:
         QVERIFY(RunTool("pdfinfo", {"-f", "2", "-l", "2", saved}).contains("612 x 792"));
         if (!scale)
             return;
+        // Undo gives the page its old size and the content its old place; Redo both again.
         QVERIFY(tab.Document()->CanUndo());
         tab.Document()->Undo();
         const QString undone = Path("scale-undone.pdf");
         QVERIFY(tab.Save(undone, nullptr, false));
+        QVERIFY(RunTool("pdfinfo", {"-f", "1", "-l", "1", undone}).contains("612 x 792"));
         const QRectF back = firstWord(undone);
         QVERIFY2(qAbs(back.left() - before.left()) < 1.0, qPrintable(QString::number(back.left())));
-        QVERIFY2(qAbs(back.bottom() - (height - (792 - before.bottom()))) < 1.5,
-                 qPrintable(QString::number(back.bottom())));
+        QVERIFY2(qAbs(back.bottom() - before.bottom()) < 1.0, qPrintable(QString::number(back.bottom())));
+        tab.Document()->Redo();
+        const QString redone = Path("scale-redone.pdf");
+        QVERIFY(tab.Save(redone, nullptr, false));
+        QVERIFY(RunTool("pdfinfo", {"-f", "1", "-l", "1", redone}).contains("1224 x " + QString::number(height)));
+        QVERIFY2(qAbs(firstWord(redone).left() - before.left() * sx) < 1.0,
+                 qPrintable(QString::number(firstWord(redone).left())));
     }
 
     // Save Optimized packs the streams: an uncompressed content stream gets Flate, a poorly
