@@ -788,6 +788,8 @@ public:
     void SetPdfAMetadata() { pdfaMetadata_ = true; }
     bool HasPdfAMetadata() const { return pdfaMetadata_; }
     void SetSavePdfVersion(int version) { savePdfVersion_ = version; }
+    // Save Optimized: every later full save packs its streams as tightly as Flate allows.
+    void SetPackStreams(bool on) { packStreams_ = on; }
 
     DocInfo GetDocInfo() const;
     QString GetTitle() const;
@@ -813,6 +815,7 @@ private:
     void GroupSameNameFields(CPDF_InterForm* form, const QString& name, unsigned int parentObjNum);
     bool viewerPreference(const char* key) const;
     bool fullSavesOnly_ = false;
+    bool packStreams_ = false;
     bool unsavedRedactions_ = false;
     // ==== end of saving and document metadata ==================================================
 

@@ -1,5 +1,6 @@
 // Moving between pages and views, the view history and document-level undo.
 #include <QMoveEvent>
+#include <QSizeF>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QTimer>
@@ -326,10 +327,12 @@ void QPDFDocument::WalkDocumentHistory(QStack<QList<int>>& from, QStack<QList<in
     if (from.isEmpty())
         return;
     const QList<int> ids = from.pop();
+    bool resized = false;
     for (int id : ids) {
         const int index = FindPageById(id);
         if (index < 0)
             continue;
+        const QSizeF size(pages_[index]->GetPageWidth(), pages_[index]->GetPageHeight());
         if (index != currentPage_ && ids.size() == 1)
             GoToPage(index, false);
         if (redo)
@@ -337,6 +340,10 @@ void QPDFDocument::WalkDocumentHistory(QStack<QList<int>>& from, QStack<QList<in
         else
             RunPageCommand(pages_[index], PageCmd::Undo, ids.size() == 1);
         pages_[index]->ClearSelection();
+        // A step that gave a page its old size back (a page-layout change) moves the pages.
+        resized |= size != QSizeF(pages_[index]->GetPageWidth(), pages_[index]->GetPageHeight());
     }
+    if (resized)
+        RecalcLayout();
     to.push(ids);
 }

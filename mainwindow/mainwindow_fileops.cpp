@@ -80,6 +80,8 @@ bool MainWindow::SaveOptimizedAs() {
 
     // Each step writes the file in full; a failed write keeps the file of the step before.
     auto save = [this, &path](QProgressBar* progress) {
+        if (QPDFDocument* current = CurrentDocument())
+            current->SetPackStreams(true);
         if (m_docTab->SaveCurrentDocument(path, progress, false))
             return true;
         QMessageBox::warning(nullptr, tr("Save failed"), tr("Can't save to the file:") + path);

@@ -209,11 +209,24 @@ void MovePages(QTabPage* tab) {
 }
 
 void ApplyPageBoxes(QTabPage* tab, const QList<int>& pages, const CFX_FloatRect& pageBox,
-                    const CFX_FloatRect& contentBox) {
+                    const CFX_FloatRect& contentBox, bool scaleContents, bool keepAspect) {
     QPDFDocument* document = tab->Document();
-    for (int page : pages)
-        if (page >= 0 && page < document->PageCount())
-            document->SetPageBoxes(pageBox, contentBox, page);
+    for (int page : pages) {
+        if (page < 0 || page >= document->PageCount())
+            continue;
+        document->LoadPageShapes(page);
+        CFX_FloatRect oldPage, oldContent;
+        document->GetPageBoxes(oldPage, oldContent, page);
+        document->SetPageBoxes(pageBox, contentBox, page);
+        const double oldWidth = oldPage.right - oldPage.left, oldHeight = oldPage.top - oldPage.bottom;
+        if (!scaleContents || oldWidth <= 0 || oldHeight <= 0)
+            continue;
+        double sx = (pageBox.right - pageBox.left) / oldWidth;
+        double sy = (pageBox.top - pageBox.bottom) / oldHeight;
+        if (keepAspect)
+            sx = sy = std::min(sx, sy);
+        document->ScalePageContent(page, sx, sy, QPointF(oldPage.left, oldPage.bottom));
+    }
     document->SetModified(true);
     Refresh(tab, document->CurrentPage());
 }
@@ -246,7 +259,8 @@ void PageLayout(QTabPage* tab, const CFX_FloatRect* cropRect) {
     }
     CFX_FloatRect newPage, newContent;
     dialog.GetPageBoxes(newPage, newContent);
-    ApplyPageBoxes(tab, dialog.GetPages(), newPage, newContent);
+    ApplyPageBoxes(tab, dialog.GetPages(), newPage, newContent, dialog.IsScaleContents(),
+                   dialog.IsMaintainAspectRatio());
 }
 
 void CropPages(QTabPage* tab) {

@@ -49,9 +49,11 @@ void InsertBlankPageRun(QTabPage* tab, int index, int count, float width, float 
 // Moves the 0-based pages, in list order, behind the 1-based page (before it when !after).
 bool MovePageList(QTabPage* tab, const QList<int>& pages, int page, bool after);
 void RotatePageList(QTabPage* tab, const QList<int>& pages, int quarterTurns);
-// The same boxes on every listed page (the current page's rotation read them).
+// The same boxes on every listed page (the current page's rotation read them). With
+// scaleContents each page's content is scaled by the change of its page box (by the smaller
+// factor both ways with keepAspect), so that it fills the new box as it filled the old one.
 void ApplyPageBoxes(QTabPage* tab, const QList<int>& pages, const CFX_FloatRect& pageBox,
-                    const CFX_FloatRect& contentBox);
+                    const CFX_FloatRect& contentBox, bool scaleContents = false, bool keepAspect = false);
 
 struct ExtractRequest {
     QString path;

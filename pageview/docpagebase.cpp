@@ -33,12 +33,14 @@
 #include "engine/parser/cpdf_array.h"
 #include "engine/parser/cpdf_dictionary.h"
 #include "engine/parser/cpdf_document.h"
+#include "engine/parser/cpdf_number.h"
 #include "engine/render/cpdf_renderoptions.h"
 #include "engine_ext/annotwriter/annotwriter.h"
 #include "engine_ext/render/qtdevice.h"
 #include "engine_ext/writer/pagecontentwriter.h"
 #include "pageview/pageundorecord.h"
 #include "pageview/texteditor.h"
+#include "shapes/annotshape.h"
 #include "shapes/pdfshape.h"
 
 namespace {
@@ -277,6 +279,9 @@ void DocPageBase::GetSize(CFX_FloatRect& mediaBoxOut, CFX_FloatRect& pageBoxOut)
 
 void DocPageBase::SetPageBoxes(const CFX_FloatRect& newMedia, const CFX_FloatRect& newPage) {
     LoadShapes();
+    mediaBoxBefore = mediaBox;
+    pageBoxBefore = pageBox;
+    boxesBeforeKnown = true;
     pageBox = newPage;
     mediaBox = newMedia;
     if (!enginePage_ || !enginePage_->GetPageDict())
@@ -289,6 +294,11 @@ void DocPageBase::SetPageBoxes(const CFX_FloatRect& newMedia, const CFX_FloatRec
     const CFX_Matrix& m = enginePage_->GetPageMatrix();
     displayMatrix[0] = m.a, displayMatrix[1] = m.b, displayMatrix[2] = m.c;
     displayMatrix[3] = m.d, displayMatrix[4] = m.e, displayMatrix[5] = m.f;
+    // The objects stay where they are on the page; the shapes measure from the new box.
+    for (PDFShape* shape : shapes) {
+        shape->SetPageBox(pageBox);
+        shape->UpdateBounds();
+    }
     pageGeometryChanged = true;
     enginePage_->ClearRenderCache();
     update();
@@ -304,6 +314,82 @@ void DocPageBase::RotatePage(int value, bool relative) {
     }
     for (PDFShape* shape : shapes)
         shape->SetRotation(rotation);
+    update();
+    emit changeShapes(unsigned(pageId_));
+}
+
+namespace {
+
+// Every (x, y) pair of a flat number array through the matrix.
+void TransformPointArray(CPDF_Array* points, const CFX_Matrix& m) {
+    for (int i = 0; points && i + 1 < points->GetCount(); i += 2) {
+        float x = points->GetNumberAt(i), y = points->GetNumberAt(i + 1);
+        m.TransformPoint(x, y);
+        points->SetAt(i, std::make_unique<CPDF_Number>(x));
+        points->SetAt(i + 1, std::make_unique<CPDF_Number>(y));
+    }
+}
+
+// An annotation's rectangle and the point lists of lines, polygons, ink and markup quads.
+void TransformAnnotDict(CPDF_Dictionary* dict, const CFX_Matrix& m) {
+    if (!dict)
+        return;
+    if (CPDF_Array* rect = dict->GetArrayBy("Rect")) {
+        CFX_FloatRect r = rect->GetRect();
+        r.Normalize();
+        m.TransformRect(r);
+        dict->SetAtRect("Rect", r);
+    }
+    for (const char* key : {"L", "QuadPoints", "Vertices", "CL"})
+        TransformPointArray(dict->GetArrayBy(key), m);
+    if (CPDF_Array* ink = dict->GetArrayBy("InkList"))
+        for (int i = 0; i < ink->GetCount(); ++i)
+            TransformPointArray(ink->GetArrayAt(i), m);
+}
+
+}  // namespace
+
+void DocPageBase::ScaleContent(double sx, double sy, const QPointF& origin) {
+    if (!std::isfinite(sx) || !std::isfinite(sy) || sx <= 0 || sy <= 0 || (sx == 1 && sy == 1 && origin.isNull()))
+        return;
+    CloseEditors(false);
+    EnsureShapeList();
+    if (!enginePage_)
+        return;
+    CommitPendingChanges();
+    const CFX_Matrix m(float(sx), 0, 0, float(sy), float(mediaBox.left - origin.x() * sx),
+                       float(mediaBox.bottom - origin.y() * sy));
+    auto record = std::make_unique<PageUndoRecord>();
+    for (int i = 0; i < shapes.size(); ++i)
+        if (!shapes[i]->IsTextBlock())
+            SnapshotShape(*record, i);
+    if (record->IsEmpty())
+        return;
+    // Undo gives the page its old size back along with the content.
+    if (boxesBeforeKnown) {
+        record->restoresBoxes = true;
+        record->mediaBox = mediaBoxBefore;
+        record->pageBox = pageBoxBefore;
+    }
+    pendingUndo = std::move(record);
+    for (PDFShape* shape : shapes) {
+        if (shape->IsTextBlock())
+            continue;
+        if (shape->IsAnnotation()) {
+            auto* annot = static_cast<AnnotShape*>(shape);
+            TransformAnnotDict(annot->GetAnnotDict(), m);
+        } else if (CPDF_PageObject* object = shape->GetPageObject()) {
+            TransformWithSoftMask(object, m);
+        }
+        FlagShapeChanged(shape);
+    }
+    for (PDFShape* shape : shapes) {
+        shape->SetPageBox(pageBox);
+        shape->UpdateBounds();
+    }
+    undoRecordOpen = true;
+    CommitUndoRecord(-1, -1);
+    enginePage_->ClearRenderCache();
     update();
     emit changeShapes(unsigned(pageId_));
 }

@@ -123,6 +123,10 @@ public:
     void GetSize(CFX_FloatRect& mediaBoxOut, CFX_FloatRect& pageBoxOut) override;
     virtual void SetPageBoxes(const CFX_FloatRect& newMedia, const CFX_FloatRect& newPage);
     virtual void RotatePage(int value, bool relative);
+    // Scales the page's objects and comments by (sx, sy) in page space, taking the point
+    // `origin` of the old page box to the lower-left corner of the current media box: after a
+    // page-size change the content fills the new page as it filled the old one. One undo step.
+    void ScaleContent(double sx, double sy, const QPointF& origin);
     QRect GetVisiblePageRect() const;
     CFX_FloatRect GetPageBox() const { return pageBox; }
     void ScreenToPage(QPointF point, double& x, double& y) const;
@@ -608,6 +612,9 @@ protected:
     // the shapes fill them.
     DocSecurityInfo* permissions = nullptr;
     std::unique_ptr<PageUndoRecord> pendingUndo;
+    // The boxes before the last SetPageBoxes, for the undo step of a scaling that follows it.
+    bool boxesBeforeKnown = false;
+    CFX_FloatRect mediaBoxBefore, pageBoxBefore;
     std::vector<std::unique_ptr<PageUndoRecord>> undoStack, redoStack;
     QElapsedTimer dragTimer;
     QTimer* commentToolbarTimer = nullptr;

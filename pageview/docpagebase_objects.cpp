@@ -1182,12 +1182,19 @@ void DocPageBase::RecordUndo(const PageUndoRecord& record, bool toRedo) {
     }
     if (record.operation == PageUndoRecord::GroupHeader)
         inverse->operation = PageUndoRecord::GroupHeader;
+    if (record.restoresBoxes) {
+        inverse->restoresBoxes = true;
+        inverse->mediaBox = mediaBox;
+        inverse->pageBox = pageBox;
+    }
     PushUndo(std::move(inverse), toRedo);
 }
 
 void DocPageBase::RestoreFromUndoRecord(const PageUndoRecord& record) {
     if (!enginePage_)
         return;
+    if (record.restoresBoxes)
+        SetPageBoxes(record.mediaBox, record.pageBox);
     CPDF_PageObjectList* list = enginePage_->GetPageObjectList();
     CPDFSDK_PageView* view = GetPageView();
     switch (record.operation) {

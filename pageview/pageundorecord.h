@@ -37,6 +37,10 @@ struct PageUndoRecord {
     int value = -1;
     int operation = Restore;
     int groupCount = 1;
+    // A change of the page's boxes that came with the step (a page-size change that scaled the
+    // content): bringing the step back gives the page these boxes again first.
+    bool restoresBoxes = false;
+    CFX_FloatRect mediaBox, pageBox;
 
     bool IsEmpty() const { return entries.empty(); }
 };

@@ -151,6 +151,8 @@ public:
     int GetRotation() const { return rotation; }
     int GetGripSize() const { return gripSize; }
     const CFX_FloatRect& GetPageBox() const { return pageBox; }
+    // After a change of the page's boxes; the caller updates the bounds.
+    void SetPageBox(const CFX_FloatRect& box) { pageBox = box; }
     CPDF_PageObject* GetPageObject() const { return pageObject; }
     CPDFSDK_Annot* GetAnnot() const { return annot; }
     bool IsMarked() const { return marked; }

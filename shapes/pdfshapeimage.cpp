@@ -7,6 +7,7 @@
 #include "engine/page/cfx_dibitmap.h"
 #include "engine/page/cpdf_image.h"
 #include "engine/page/cpdf_pageobject.h"
+#include "engine/parser/cpdf_array.h"
 #include "engine/parser/cpdf_dictionary.h"
 #include "engine/parser/cpdf_stream.h"
 #include "shapes/shaperesize.h"
@@ -54,6 +55,18 @@ QImage ArgbFromBitmap(CFX_DIBitmap& bitmap) {
     for (int y = 0; y < bitmap.GetHeight(); ++y)
         std::memcpy(out.scanLine(y), bitmap.GetScanline(y), row);
     return out;
+}
+
+// Whether a JPEG layer is among the image's filters (alone, or under Flate as some writers store it).
+bool HasJpegFilter(const CPDF_Dictionary* dict) {
+    const CPDF_Object* filter = dict ? dict->GetElementValue("Filter") : nullptr;
+    if (filter && filter->IsName())
+        return filter->GetString() == "DCTDecode" || filter->GetString() == "DCT";
+    const CPDF_Array* array = filter ? filter->AsArray() : nullptr;
+    for (int i = 0; array && i < array->GetCount(); ++i)
+        if (array->GetStringAt(i) == "DCTDecode" || array->GetStringAt(i) == "DCT")
+            return true;
+    return false;
 }
 
 }  // namespace
@@ -366,8 +379,16 @@ bool PdfShapeImage::OptimizeImage(const OptimizeOptions& settings, CPDF_Document
         }
     }
     const qint64 resultArea = qint64(result.width()) * result.height();
+    // A black-and-white image that keeps its size and already has the chosen coding would come
+    // back as it is: JBIG2 (3) and CCITT (5) are lossless here.
+    if (mono && settings.optimiseMono && result.size() == image.size()) {
+        const QString filter = GetImageFilter();
+        if ((settings.monoFormat == 3 && filter == "JBIG2Decode") || (settings.monoFormat == 5 && filter == "CCITTFaxDecode"))
+            return false;
+    }
     // A JPEG image that keeps its size would only lose quality and grow by being encoded again.
-    if (!mono && result.size() == image.size() && settings.colourFormat == 1 && GetImageFilter() == "DCTDecode")
+    if (!mono && result.size() == image.size() && settings.colourFormat == 1 &&
+        HasJpegFilter(object->m_pImage->GetDict()))
         return false;
 
     // Decide the storage first: nothing is replaced unless it will be written.

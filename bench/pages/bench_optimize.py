@@ -48,6 +48,7 @@ def main():
                   and has_images(f)]
         inputs.append(scanned(work))
         totals = {"ours": [0, 0.0], "qpdf": [0, 0.0], "gs": [0, 0.0]}
+        unclean = []
         for path in inputs:
             outs = {k: os.path.join(work, k + ".pdf") for k in totals}
             runs = {
@@ -68,13 +69,17 @@ def main():
                     totals[key][0] += size
                     totals[key][1] += seconds
             o, q, g = sizes["ours"], sizes["qpdf"], sizes["gs"]
-            print("%-40s ours %9d B %6.2f s | /qpdf size %.2f | /gs size %.2f time %.2f" % (
+            clean = o[0] and subprocess.run(["qpdf", "--check", outs["ours"]], capture_output=True).returncode == 0
+            if not clean:
+                unclean.append(line)
+            print("%-40s ours %9d B %6.2f s | /qpdf size %.2f | /gs size %.2f time %.2f%s" % (
                 line[:40], o[0], o[1], o[0] / q[0] if q[0] else 0, o[0] / g[0] if g[0] else 0,
-                o[1] / g[1] if g[1] else 0))
+                o[1] / g[1] if g[1] else 0, "" if clean else " | qpdf --check FAILED"))
         o, q, g = totals["ours"], totals["qpdf"], totals["gs"]
         print("total: ours %d B %.2f s, qpdf %d B %.2f s, gs %d B %.2f s" % (o[0], o[1], q[0], q[1], g[0], g[1]))
         print("size against qpdf %.2f (goal < 1), against gs %.2f (goal <= 1.2); time against gs %.2f (goal <= 1.0)" % (
             o[0] / q[0], o[0] / g[0] if g[0] else 0, o[1] / g[1] if g[1] else 0))
+        print("our outputs failing qpdf --check: %s" % (", ".join(unclean) if unclean else "none"))
 
 
 if __name__ == "__main__":

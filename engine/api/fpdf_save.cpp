@@ -18,6 +18,8 @@ bool Write(CPDF_Document* doc, FPDF_FILEWRITE* fileWrite, int flags, int version
     FX_DWORD createFlags = incremental ? FPDFCREATE_INCREMENTAL : 0;
     if (!incremental && (flags & FPDF_OBJECT_STREAMS))
         createFlags |= FPDFCREATE_OBJECTSTREAM;
+    if (!incremental && (flags & FPDF_PACK_STREAMS))
+        createFlags |= FPDFCREATE_COMPRESS;
     return creator.Create(&sink, createFlags);
 }
 

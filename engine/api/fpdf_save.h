@@ -13,6 +13,9 @@ typedef FPDF_FILEWRITE_ FPDF_FILEWRITE;
 // Save flags.
 #define FPDF_INCREMENTAL 1
 #define FPDF_OBJECT_STREAMS 8
+// Full saves: streams packed as tightly as Flate allows (uncompressed ones compressed, Flate
+// recompressed at the highest level where that is smaller), for the optimised save.
+#define FPDF_PACK_STREAMS 0x10
 // With FPDF_SaveAsCopy/FPDF_SaveWithVersion: write without the loaded security.
 #define FPDF_REMOVE_SECURITY 0x100
 
@@ -26,7 +29,8 @@ FPDF_BOOL FPDF_SaveWithVersion(FPDF_DOCUMENT document,
                                int fileVersion);
 
 // The program's save entry. Flags: 1 incremental, 8 full save with object streams and a
-// cross-reference stream, 0 full save without. A version of 10 to 17 sets the header digit;
+// cross-reference stream, 0 full save without; FPDF_PACK_STREAMS added to a full save packs its
+// streams. A version of 10 to 17 sets the header digit;
 // other values let the engine choose (the parsed file's version, else 7). removeSecurity writes
 // without encryption (full saves only; an incremental save keeps the file's encryption).
 // `final` is accepted for callers that pass it and has no effect.

@@ -91,6 +91,46 @@ void AppendIdArray(std::string& out, const CPDF_Array* ids) {
     out.push_back(']');
 }
 
+// Bytes and dictionary of a stream packed tighter (FPDFCREATE_COMPRESS): a stream without a
+// filter gets Flate, one whose first filter is Flate has that layer recompressed at the highest
+// level (its decode parameters stay valid: the predicted bytes are kept as they are). False when
+// nothing would be smaller, for document metadata (kept as it is, readable without a decoder),
+// for data in an outside file and for Flate data that does not decode cleanly. packedDict stays
+// null when the dictionary is unchanged.
+bool PackStream(const CPDF_Dictionary* dict,
+                const uint8_t* data,
+                size_t size,
+                std::vector<uint8_t>& packed,
+                std::unique_ptr<CPDF_Dictionary>& packedDict) {
+    if (!dict || !data || size < 64 || IsNamed(dict, "Type", "Metadata") || dict->KeyExist("F"))
+        return false;
+    const CPDF_Object* filter = dict->GetElementValue("Filter");
+    if (!filter) {
+        if (dict->KeyExist("DecodeParms"))
+            return false;
+        packed = FX_FlateEncode(FX_ByteSpan(data, size), 9);
+        // "/Filter /FlateDecode" costs its own bytes.
+        if (packed.empty() || packed.size() + 24 >= size)
+            return false;
+        packedDict = dict->CloneDictionary();
+        packedDict->SetAtName("Filter", "FlateDecode");
+        return true;
+    }
+    const CPDF_Object* first = filter;
+    if (filter->IsArray())
+        first = filter->AsArray()->GetCount() > 0 ? filter->AsArray()->GetElementValue(0) : nullptr;
+    if (!first || !first->IsName() ||
+        (first->AsName()->GetName() != "FlateDecode" && first->AsName()->GetName() != "Fl"))
+        return false;
+    // A stream that inflates beyond any sensible ratio is left as it is.
+    const size_t limit = std::min(FX_kDefaultOutputLimit, std::max<size_t>(size * 1024, size_t(64) << 20));
+    const FX_DecodeResult plain = FX_FlateDecode(FX_ByteSpan(data, size), FX_DecodeParams(), limit);
+    if (!plain.ok())
+        return false;
+    packed = FX_FlateEncode(FX_ByteSpan(plain.data.data(), plain.data.size()), 9);
+    return !packed.empty() && packed.size() < size;
+}
+
 // Calls onReference(objnum) for every reference inside the object's direct structure (a
 // stream's dictionary included); references are not followed.
 template <typename Fn>
@@ -307,6 +347,15 @@ bool CPDF_Creator::WriteStreamObject(FX_DWORD objnum, FX_DWORD gennum, const CPD
             size = encrypted.GetLength();
         }
     }
+    // Output encryption works on the bytes as they stand; only plain output is packed anew.
+    std::vector<uint8_t> packed;
+    std::unique_ptr<CPDF_Dictionary> packedDict;
+    if ((m_Flags & FPDFCREATE_COMPRESS) && !target && PackStream(dict, data, size, packed, packedDict)) {
+        data = packed.data();
+        size = packed.size();
+        if (packedDict)
+            dict = packedDict.get();
+    }
     std::string& out = m_pBuf->Raw();
     AppendObjectHeader(out, objnum, gennum);
     CPDF_StringCrypt crypt{target, objnum, gennum};
@@ -380,7 +429,7 @@ void CPDF_Creator::FlushObjectStream() {
     header.push_back('\n');
     const size_t first = header.size();
     header += m_ObjStmBody;
-    std::vector<uint8_t> packed = FX_FlateEncode(FX_ByteSpan(header));
+    std::vector<uint8_t> packed = FX_FlateEncode(FX_ByteSpan(header), FlateLevel());
 
     CPDF_Dictionary dict;
     dict.AddParsed("Type", std::make_unique<CPDF_Name>("ObjStm"));
@@ -512,7 +561,19 @@ bool CPDF_Creator::WriteXRefStream(const std::vector<std::pair<FX_DWORD, XRefEnt
         }
         i = j;
     }
-    std::vector<uint8_t> packed = FX_FlateEncode(FX_ByteSpan(rows));
+    // Packed saves store each row as its difference from the row above (PNG "Up"): offsets
+    // that grow slowly then compress to almost nothing.
+    const int columns = 1 + w2 + w3;
+    const bool predicted = (m_Flags & FPDFCREATE_COMPRESS) != 0;
+    std::vector<uint8_t> predictedRows;
+    if (predicted) {
+        FX_DecodeParams params;
+        params.Predictor = 12;
+        params.Columns = columns;
+        predictedRows = FX_PredictorEncode(FX_ByteSpan(rows), params);
+    }
+    std::vector<uint8_t> packed = FX_FlateEncode(
+        predicted ? FX_ByteSpan(predictedRows.data(), predictedRows.size()) : FX_ByteSpan(rows), FlateLevel());
 
     std::string& out = m_pBuf->Raw();
     AppendObjectHeader(out, xrefObjNum, 0);
@@ -527,7 +588,13 @@ bool CPDF_Creator::WriteXRefStream(const std::vector<std::pair<FX_DWORD, XRefEnt
         out += "]";
     }
     WriteTrailerEntries(out, size, prev, hasPrev);
-    out += "/Filter /FlateDecode/Length ";
+    out += "/Filter /FlateDecode";
+    if (predicted) {
+        out += "/DecodeParms <</Columns ";
+        PDF_AppendInteger(out, columns);
+        out += "/Predictor 12>>";
+    }
+    out += "/Length ";
     PDF_AppendInteger(out, static_cast<int64_t>(packed.size()));
     out += ">>stream\r\n";
     m_pBuf->Append(packed.data(), packed.size());

@@ -24,6 +24,10 @@ class IFX_FileWrite;
 // Save flags.
 constexpr FX_DWORD FPDFCREATE_INCREMENTAL = 1;
 constexpr FX_DWORD FPDFCREATE_OBJECTSTREAM = 8;
+// Full saves: streams without a filter are written Flate-compressed and the outer Flate layer of
+// the others is recompressed at the highest level, each only where the result is smaller; object
+// streams and the cross-reference stream are packed the same way.
+constexpr FX_DWORD FPDFCREATE_COMPRESS = 16;
 
 class CPDF_Creator {
 public:
@@ -44,7 +48,8 @@ public:
     CPDF_Creator& operator=(const CPDF_Creator&) = delete;
 
     // Writes the document. Flags: FPDFCREATE_INCREMENTAL, else a full save, with object streams
-    // and a cross-reference stream when FPDFCREATE_OBJECTSTREAM is set. False when the document
+    // and a cross-reference stream when FPDFCREATE_OBJECTSTREAM is set, streams compressed as
+    // tightly as Flate allows with FPDFCREATE_COMPRESS. False when the document
     // cannot be written that way or any block write failed.
     bool Create(IFX_FileWrite* file, FX_DWORD flags = 0);
     // 10 to 17 set the header version; other values let the writer choose.
@@ -74,6 +79,7 @@ private:
 
     bool WriteIndirectObject(FX_DWORD objnum, const CPDF_Object* obj);
     bool WriteStreamObject(FX_DWORD objnum, FX_DWORD gennum, const CPDF_Stream* stream);
+    int FlateLevel() const { return (m_Flags & FPDFCREATE_COMPRESS) ? 9 : -1; }
     void FlushObjectStream();
     void WriteXRefTable(const std::vector<std::pair<FX_DWORD, XRefEntry>>& entries, bool withFreeHead);
     void WriteTrailerEntries(std::string& out, FX_DWORD size, uint64_t prev, bool hasPrev);

@@ -348,6 +348,8 @@ private slots:
         window_->reopens = 0;
         window_->breakAtReopen = 0;
         QVERIFY(window_->SaveOptimizedAs());
+        // The window's optimised save is written packed (its cross-reference rows predicted).
+        QVERIFY(Contents(window_->saveName).contains("/Predictor 12>>"));
         int code = -1;
         const QString list = RunTool("pdfimages", {"-list", window_->saveName}, &code);
         QVERIFY2(list.contains("jbig2"), qPrintable(list));

@@ -4,6 +4,9 @@
 #include <QDir>
 #include <QHeaderView>
 #include <QImage>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QMenu>
@@ -342,6 +345,118 @@ private slots:
         QCOMPARE(PageOrganisation::InsertIndex(2, 3, 6), 4);
         QCOMPARE(PageOrganisation::InsertIndex(3, 3, 6), 0);
         QCOMPARE(PageOrganisation::InsertIndex(4, 3, 6), 6);
+    }
+
+    // Page layout with "Scale contents": the content follows the page box's change (the
+    // smaller factor both ways when proportional), without it the content stays put; the
+    // scaling is one undo step.
+    void scaleContents_data() {
+        QTest::addColumn<bool>("scale");
+        QTest::addColumn<bool>("keepAspect");
+        QTest::addColumn<double>("height");
+        QTest::addColumn<double>("sx");
+        QTest::addColumn<double>("sy");
+        QTest::newRow("not scaled") << false << false << 1584.0 << 1.0 << 1.0;
+        QTest::newRow("scaled") << true << false << 1188.0 << 2.0 << 1.5;
+        QTest::newRow("scaled proportionally") << true << true << 1188.0 << 1.5 << 1.5;
+    }
+    void scaleContents() {
+        QFETCH(bool, scale);
+        QFETCH(bool, keepAspect);
+        QFETCH(double, height);
+        QFETCH(double, sx);
+        QFETCH(double, sy);
+        // The first word's box as a reader measures it, from the top left of the page.
+        auto firstWord = [](const QString& path) {
+            const QString out = RunTool("pdftotext", {"-bbox", "-f", "1", "-l", "1", path, "-"});
+            const QRegularExpressionMatch m = QRegularExpression(
+                "xMin=\"([\\d.]+)\" yMin=\"([\\d.]+)\" xMax=\"([\\d.]+)\" yMax=\"([\\d.]+)\">Page<").match(out);
+            return m.hasMatch() ? QRectF(QPointF(m.captured(1).toDouble(), m.captured(2).toDouble()),
+                                         QPointF(m.captured(3).toDouble(), m.captured(4).toDouble()))
+                                : QRectF();
+        };
+        const QString source = Path("scale.pdf");
+        QVERIFY(WriteFixturePdf(source, NumberedPages(2)));
+        const QRectF before = firstWord(source);
+        QVERIFY(!before.isNull());
+        QTabPage tab(nullptr, false, false, 72);
+        QCOMPARE(tab.OpenFile(source, QString()), 0);
+        auto* panels = new DocumentPanels(&tab, true);
+        panels->Reload();
+        const CFX_FloatRect box(0, 0, 1224, float(height));
+        PageOrganisation::ApplyPageBoxes(&tab, {0}, box, box, scale, keepAspect);
+        const QString saved = Path("scale-saved.pdf");
+        QVERIFY(tab.Save(saved, nullptr, false));
+        QVERIFY(QpdfClean(saved));
+        const QRectF after = firstWord(saved);
+        QVERIFY(!after.isNull());
+        // A point d below the old top lies (792 - d) * sy above the new bottom.
+        QVERIFY2(qAbs(after.left() - before.left() * sx) < 1.0, qPrintable(QString::number(after.left())));
+        QVERIFY2(qAbs(after.right() - before.right() * sx) < 1.5, qPrintable(QString::number(after.right())));
+        QVERIFY2(qAbs(after.bottom() - (height - (792 - before.bottom()) * sy)) < 1.5,
+                 qPrintable(QString::number(after.bottom())));
+        // Page 2 is not among the targets.
+        QVERIFY(RunTool("pdfinfo", {"-f", "2", "-l", "2", saved}).contains("612 x 792"));
+        if (!scale)
+            return;
+        // Undo gives the page its old size and the content its old place; Redo both again.
+        QVERIFY(tab.Document()->CanUndo());
+        tab.Document()->Undo();
+        const QString undone = Path("scale-undone.pdf");
+        QVERIFY(tab.Save(undone, nullptr, false));
+        QVERIFY(RunTool("pdfinfo", {"-f", "1", "-l", "1", undone}).contains("612 x 792"));
+        const QRectF back = firstWord(undone);
+        QVERIFY2(qAbs(back.left() - before.left()) < 1.0, qPrintable(QString::number(back.left())));
+        QVERIFY2(qAbs(back.bottom() - before.bottom()) < 1.0, qPrintable(QString::number(back.bottom())));
+        tab.Document()->Redo();
+        const QString redone = Path("scale-redone.pdf");
+        QVERIFY(tab.Save(redone, nullptr, false));
+        QVERIFY(RunTool("pdfinfo", {"-f", "1", "-l", "1", redone}).contains("1224 x " + QString::number(height)));
+        QVERIFY2(qAbs(firstWord(redone).left() - before.left() * sx) < 1.0,
+                 qPrintable(QString::number(firstWord(redone).left())));
+    }
+
+    // Save Optimized packs the streams: an uncompressed content stream gets Flate, a poorly
+    // compressed one is recompressed smaller, the metadata stays readable as it is; the file is
+    // clean and reads the same.
+    void optimizedSavePacksStreams() {
+        QByteArray xml = "<?xpacket begin=\"\"?><x:xmpmeta xmlns:x=\"adobe:ns:meta/\">";
+        for (int i = 0; i < 20; ++i)
+            xml += "<rdf:Description rdf:about=\"\"/>";
+        xml += "</x:xmpmeta><?xpacket end=\"w\"?>";
+        QByteArray drawing;
+        for (int i = 0; i < 200; ++i)
+            drawing += "0 0 m 100 100 l S\n";
+        // Flate without compression (stored blocks): qCompress's zlib data after its length prefix.
+        const QByteArray stored = qCompress(drawing, 0).mid(4);
+        const QString source = Path("unpacked.pdf");
+        QVector<FixturePage> pages = NumberedPages(2);
+        pages[0].text = QString("Packed words ").repeated(6).trimmed();
+        QVERIFY(WriteFixturePdf(source, pages, "/Metadata 1000 0 R /PieceInfo << /Drawing 1001 0 R >>",
+                                {"<< /Type /Metadata /Subtype /XML /Length " + QByteArray::number(xml.size()) +
+                                     " >>\nstream\n" + xml + "\nendstream",
+                                 "<< /Filter /FlateDecode /Length " + QByteArray::number(stored.size()) +
+                                     " >>\nstream\n" + stored + "\nendstream"}));
+        const QString out = Path("packed.pdf");
+        int code = -1;
+        RunTool(Probe(), {"optimize", source, out}, &code);
+        QCOMPARE(code, 0);
+        QVERIFY(QpdfClean(out));
+        QCOMPARE(RunTool("pdftotext", {out, "-"}), RunTool("pdftotext", {source, "-"}));
+        const QJsonObject objects = QJsonDocument::fromJson(RunTool("qpdf", {"--json", "--json-key=qpdf", out}).toUtf8())
+                                        .object()
+                                        .value("qpdf")
+                                        .toArray()
+                                        .at(1)
+                                        .toObject();
+        auto dict = [&](int num) {
+            return objects.value(QString("obj:%1 0 R").arg(num)).toObject().value("stream").toObject().value("dict").toObject();
+        };
+        QCOMPARE(dict(11).value("/Filter").toString(), QString("/FlateDecode"));
+        QVERIFY(!dict(1000).contains("/Filter"));
+        QCOMPARE(dict(1000).value("/Length").toInt(), xml.size());
+        QVERIFY(dict(1001).value("/Length").toInt() < stored.size() / 4);
+        QVERIFY(QFileInfo(out).size() < QFileInfo(source).size());
     }
 
     // Inserting files into the open document, with a bookmark per file.

@@ -46,6 +46,7 @@ int PdfProbe_optimize(const PdfProbeArgs& input) {
     }
     QPDFDocument* document = tab.Document();
     document->SetModified();
+    document->SetPackStreams(true);
     if (removeUnused)
         document->RemoveUnusedElements(pdfA);
     document->OptimizeImages(nullptr, options);

@@ -72,6 +72,7 @@ void TestWriterSave::fullSaveReadsBack_data() {
     QTest::addColumn<uint>("flags");
     QTest::newRow("plain") << 0u;
     QTest::newRow("object streams") << uint(FPDFCREATE_OBJECTSTREAM);
+    QTest::newRow("object streams, packed") << uint(FPDFCREATE_OBJECTSTREAM | FPDFCREATE_COMPRESS);
 }
 
 void TestWriterSave::fullSaveReadsBack() {
