@@ -304,6 +304,8 @@ void MainWindow::showEvent(QShowEvent* event) {
     // Restoring the geometry shows the window again; that show must not start up twice.
     m_startupHandled = true;
     RestoreWindowGeometry();
+    // The stored page-view preferences hold for the documents this start opens.
+    ApplyPageViewSettings();
     if (GlobalSettings::GetOpenInNewWindow(GlobalSettings::Instance()).size() > 3) {
         // Started for a hand-over: only the handed document opens.
         QTimer::singleShot(300, this, &MainWindow::OpenAppNewWindow);

@@ -209,6 +209,7 @@ public:
     // and applies them to itself and every open document (lock files, the autosave banner, the
     // recent lists, the actual-size factor, the documents' display settings).
     void ApplyAcceptedPreferences();
+    void ApplyPageViewSettings();
     // The actual-size factor: screen pixels per point.
     double ScreenScale() const { return m_screenScale; }
     // Asks before the toolbars are replaced by a built-in layout; tests answer it.

@@ -131,7 +131,16 @@ void MainWindow::ApplyAcceptedPreferences() {
     const double dpi = m_resolutionDpi != 0 ? m_resolutionDpi : logicalDpiX();
     m_screenScale = dpi / 72.0;
     m_docTab->SetDocumentOptions(m_enableJavascript, m_showConsoleJavascript, m_resolutionDpi);
-    // Page colours, smoothing, hover selection and the move delay reach every tab's pages.
+    ApplyPageViewSettings();
+    m_docTab->ChangeSettings();
+    ui->actionJavaScript_Console->setEnabled(m_enableJavascript && m_docTab->count() > 0);
+    m_doc_Tab_currentChanged(m_docTab->currentIndex());
+}
+
+// Page colours, smoothing, hover selection, the move delay, scrolling and the grid, as the
+// preferences hold them, for every open tab and every tab opened later.
+void MainWindow::ApplyPageViewSettings() {
+    GlobalSettings* settings = GlobalSettings::Instance();
     QDocTab::PageViewSettings view;
     view.paper = GlobalSettings::GetPageBackgroundColor(settings);
     view.ink = GlobalSettings::GetPageTextColor(settings);
@@ -148,7 +157,4 @@ void MainWindow::ApplyAcceptedPreferences() {
     view.snapToGrid = ui->actionSnap_to_Grid->isChecked();
     m_docTab->SetPageViewSettings(view);
     ui->actionReplace_Document_Colors->setChecked(view.replaceColours);
-    m_docTab->ChangeSettings();
-    ui->actionJavaScript_Console->setEnabled(m_enableJavascript && m_docTab->count() > 0);
-    m_doc_Tab_currentChanged(m_docTab->currentIndex());
 }

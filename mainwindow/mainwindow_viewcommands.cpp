@@ -188,15 +188,9 @@ void MainWindow::on_actionImport_Form_Data_triggered() {
 // ---- view -------------------------------------------------------------------------------------------
 
 void MainWindow::on_actionReplace_Document_Colors_triggered() {
-    const bool on = ui->actionReplace_Document_Colors->isChecked();
-    GlobalSettings* settings = GlobalSettings::Instance();
-    GlobalSettings::SetReplaceDocColor(settings, on);
-    const QColor background = GlobalSettings::GetPageBackgroundColor(settings);
-    const QColor text = GlobalSettings::GetPageTextColor(settings);
-    // Every open document is shown with the same colours.
-    for (int i = 0; i < m_docTab->count(); ++i)
-        if (QTabPage* tab = m_docTab->PageAt(i))
-            tab->Document()->SetReplaceColors(background, text, on);
+    GlobalSettings::SetReplaceDocColor(GlobalSettings::Instance(), ui->actionReplace_Document_Colors->isChecked());
+    // Every open document, and every one opened later, is shown with the same colours.
+    ApplyPageViewSettings();
     update();
 }
 

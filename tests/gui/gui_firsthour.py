@@ -72,6 +72,8 @@ def click(x, y):
 
 def drag(x0, y0, x1, y1):
     subprocess.run(["xdotool", "mousemove", "--sync", str(x0), str(y0), "mousedown", "1"], capture_output=True)
+    # An object moves once the button has been held for the move delay (200 ms by default).
+    time.sleep(0.4)
     for step in range(1, 6):
         subprocess.run(["xdotool", "mousemove", "--sync", str(x0 + (x1 - x0) * step // 5),
                         str(y0 + (y1 - y0) * step // 5)], capture_output=True)

@@ -747,6 +747,39 @@ private slots:
         QCOMPARE(int(page->PageByteOption()), 9);
     }
 
+    // The stored page-view preferences hold from the start, before any dialog: page colours,
+    // the move delay and wheel zooming reach the documents the start opens, the View menu shows
+    // Replace Document Colors ticked, and unticking it there also holds for documents opened later.
+    void storedPageViewPreferencesHoldAtStart() {
+        GlobalSettings* settings = GlobalSettings::Instance();
+        GlobalSettings::SetReplaceDocColor(settings, true);
+        GlobalSettings::SetPageBackgroundColor(settings, QColor(10, 20, 30));
+        GlobalSettings::SetMouseMoveTime(settings, 350);
+        GlobalSettings::SetEnableScrollWheelZooming(settings, false);
+        QTemporaryDir folder;
+        const QString first = folder.filePath("first.pdf"), second = folder.filePath("second.pdf");
+        QVERIFY(WriteFixturePdf(first, NumberedPages(1)));
+        QVERIFY(WriteFixturePdf(second, NumberedPages(1)));
+        MainWindow window(nullptr, "/opt/pardeel/", QString(), 0, false, false, false, false);
+        window.show();
+        QVERIFY(window.OpenDocument(first, QString()));
+        QTabPage* tab = window.DocTab()->PageAt(0);
+        auto* page = qobject_cast<DocPageBase*>(tab->Document()->GetPageWidget(0));
+        QVERIFY(page);
+        QVERIFY(page->ReplacesColours());
+        QCOMPARE(page->PaperColor(), QColor(10, 20, 30));
+        QCOMPARE(page->MouseMoveTime(), 350);
+        QVERIFY(!tab->WheelZoomEnabled());
+        QVERIFY(window.Form()->actionReplace_Document_Colors->isChecked());
+        window.Form()->actionReplace_Document_Colors->trigger();
+        QVERIFY(!page->ReplacesColours());
+        QVERIFY(window.OpenDocument(second, QString()));
+        auto* later = qobject_cast<DocPageBase*>(window.DocTab()->PageAt(1)->Document()->GetPageWidget(0));
+        QVERIFY(later && !later->ReplacesColours());
+        QVERIFY(!GlobalSettings::GetReplaceDocColor(settings));
+        window.hide();
+    }
+
     void about_data() {
         QTest::addColumn<QString>("language");
         QTest::addColumn<bool>("russian");
