@@ -484,7 +484,8 @@ void DocPageBase::PlaceStamp(const QPointF& point) {
         source->CreateStampFormObject(stamp.get(), stampPage, QRectF(0, 0, w, h), document_, rotation);
     if (!form)
         return;
-    std::unique_ptr<CPDF_Dictionary> owned = CreateStampAnnot(document_, form.release(), display);
+    // The annotation shows the form's stream, which the document owns; the object itself goes.
+    std::unique_ptr<CPDF_Dictionary> owned = CreateStampAnnot(document_, form.get(), display);
     if (!owned)
         return;
     CPDF_Dictionary* dict = owned.get();
