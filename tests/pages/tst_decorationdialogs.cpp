@@ -795,6 +795,28 @@ private slots:
         QVERIFY(std::abs(bodyAfter.left() - bodyBefore.left()) < 0.5 && std::abs(bodyAfter.top() - bodyBefore.top()) < 0.5);
         QVERIFY(!PageText(saved, 2).contains("DRAFT") && !PageText(saved, 2).contains("Page"));
 
+        // As an update of the file: the old bytes stay in front, the footer is read and found again.
+        const QString update = dir_.filePath("around-update.pdf");
+        {
+            QTabPage tab(nullptr, false, false, 72);
+            QCOMPARE(tab.OpenFile(path, QString()), 0);
+            tab.Document()->SetFontList(&fonts_);
+            dialogs_.definition = Definition();
+            dialogs_.definition.footerCenter = "Page <<1 of n>>";
+            QVERIFY(tab.AddHeaderFooter(false, {}, nullptr));
+            QVERIFY(tab.Save(update, nullptr, true));
+        }
+        QVERIFY(ReadFile(update).startsWith(ReadFile(path)));
+        QVERIFY(RunTool("qpdf", {"--check", update}, &rc).size() > 0 && rc == 0);
+        QVERIFY(PageText(update, 1).contains("Page 1 of 2") && PageText(update, 1).contains("Body"));
+        {
+            QTabPage tab(nullptr, false, false, 72);
+            QCOMPARE(tab.OpenFile(update, QString()), 0);
+            auto found = std::make_shared<HeaderFooterEntries>();
+            tab.Document()->CollectHeaderFooterEntries(found);
+            QCOMPARE(found->size(), 1);
+        }
+
         // Reopened: both are found; the watermark goes and the rest stays.
         QTabPage tab(nullptr, false, false, 72);
         QCOMPARE(tab.OpenFile(saved, QString()), 0);
