@@ -278,7 +278,8 @@ std::unique_ptr<CPDF_FormObject> CreateDecorationXObject(const QByteArray& conte
 std::unique_ptr<CPDF_FormObject> CreateHeaderFooterXObject(const QByteArray& content, const QByteArray& settings,
                                                            CPDF_Font* font, const QRectF& rect,
                                                            CPDF_Document* document, CPDF_Dictionary* pageResources,
-                                                           int rotation, bool bates, const QString& lastModified) {
+                                                           int rotation, bool bates, const QString& lastModified,
+                                                           uint32_t* settingsStream) {
     if (!document)
         return nullptr;
     const DecorationKind kind = bates ? CPDF_FormObject::kBatesN : CPDF_FormObject::kHeader;
@@ -286,9 +287,15 @@ std::unique_ptr<CPDF_FormObject> CreateHeaderFooterXObject(const QByteArray& con
     CPDF_Dictionary* pieceInfo = NewCompoundTag(dict.get());
     SetDecorationKind(pieceInfo, kind);
     SetDecorationLastModified(pieceInfo, lastModified);
-    auto settingsStream = std::make_unique<CPDF_Stream>(reinterpret_cast<const uint8_t*>(settings.constData()),
-                                                        size_t(settings.size()), std::make_unique<CPDF_Dictionary>());
-    const FX_DWORD settingsNum = document->AddIndirectObject(std::move(settingsStream));
+    FX_DWORD settingsNum = settingsStream ? *settingsStream : 0;
+    const CPDF_Object* shared = settingsNum ? document->GetIndirectObject(settingsNum) : nullptr;
+    if (!shared || !shared->IsStream()) {
+        auto stream = std::make_unique<CPDF_Stream>(reinterpret_cast<const uint8_t*>(settings.constData()),
+                                                    size_t(settings.size()), std::make_unique<CPDF_Dictionary>());
+        settingsNum = document->AddIndirectObject(std::move(stream));
+        if (settingsStream)
+            *settingsStream = settingsNum;
+    }
     pieceInfo->GetDictBy("ADBE_CompoundType")->SetAtReference("DocSettings", document, settingsNum);
     return FinishDecoration(std::move(dict), content, rect, document, pageResources, kind);
 }

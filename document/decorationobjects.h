@@ -10,6 +10,7 @@
 #include <QRectF>
 #include <QString>
 
+#include <cstdint>
 #include <memory>
 
 class CPDF_Dictionary;
@@ -38,11 +39,14 @@ std::unique_ptr<CPDF_FormObject> CreateDecorationXObject(const QByteArray& conte
                                                          CPDF_Dictionary* pageResources, DecorationKind kind,
                                                          int rotation);
 // One header or footer box: kind 6 with the Bates flag, else 1; the settings document goes into
-// a DocSettings stream; an empty lastModified stands for the present time.
+// a DocSettings stream; an empty lastModified stands for the present time. With settingsStream
+// the boxes of one page share that stream: a number other than 0 names the one to take (the
+// settings are then not written again), and the number of a new one is put there.
 std::unique_ptr<CPDF_FormObject> CreateHeaderFooterXObject(const QByteArray& content, const QByteArray& settings,
                                                            CPDF_Font* font, const QRectF& rect,
                                                            CPDF_Document* document, CPDF_Dictionary* pageResources,
-                                                           int rotation, bool bates, const QString& lastModified);
+                                                           int rotation, bool bates, const QString& lastModified,
+                                                           uint32_t* settingsStream = nullptr);
 // Tags a source form (from a file page or an image) in place as a decoration of the kind and
 // makes it an object of the document. Null without a stream or document.
 std::unique_ptr<CPDF_FormObject> CreateFilePageXObject(CPDF_Stream* source, CPDF_Document* document,

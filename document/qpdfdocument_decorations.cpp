@@ -150,12 +150,15 @@ bool QPDFDocument::CreateHeaderFooter(QList<int> pages, headers_and_footers defi
     const QString stamp = DecorationDateScope::Current();
     for (const PageBoxes& boxes : done) {
         PageWidget* widget = widgets[boxes.index];
+        // The boxes of a page carry the same settings document: they share its stream.
+        FX_DWORD settingsStream = 0;
         for (int k = 0; k < 6; ++k) {
             if (definition.GetText(k).isEmpty())
                 continue;
             std::unique_ptr<CPDF_FormObject> form =
                 CreateHeaderFooterXObject(boxes.content[k], boxes.settings, font, boxes.rect[k], document_,
-                                          PageResources(widget), widget->GetRotation(), bates[k], stamp);
+                                          PageResources(widget), widget->GetRotation(), bates[k], stamp,
+                                          &settingsStream);
             if (!form)
                 continue;
             ParseForm(form.get(), nullptr);

@@ -961,8 +961,16 @@ void DocPageBase::PrepareSave(FontSubsetCollection& subsets, bool keepTextEditor
     // its content stream as loaded.
     if (enginePage_ && (objectsChanged || contentRegenerated)) {
         PageContentWriter writer(enginePage_.get(), &subsets);
-        writer.GenerateContent();
-        contentRegenerated = true;
+        // Decorations alone are added around the page's content; anything else rewrites it.
+        const bool added = decorationsOnly && !contentRegenerated &&
+                           objectsChanged.Count() == decorationChangeCount &&
+                           writer.AddContentStreams(decorationsBefore, decorationsAfter);
+        if (!added) {
+            writer.GenerateContent();
+            contentRegenerated = true;
+        }
     }
+    decorationsOnly = false;
+    decorationsBefore = decorationsAfter = 0;
     commentsChanged = objectsChanged = formsChanged = pageGeometryChanged = false;
 }

@@ -666,7 +666,31 @@ protected:
     bool antialiasText = true, antialiasImages = true, antialiasPaths = true;
     bool pageGeometryChanged = false;
     bool contentRegenerated = false;
-    bool objectsChanged = false;
+    // Whether the page's objects changed since the last save, and how many times a change was
+    // recorded: the decoration road tells from the count whether anything else changed them
+    // after it added its own.
+    class ChangeFlag {
+    public:
+        ChangeFlag& operator=(bool changed) {
+            value = changed;
+            if (changed)
+                ++count;
+            return *this;
+        }
+        operator bool() const { return value; }
+        unsigned Count() const { return count; }
+
+    private:
+        bool value = false;
+        unsigned count = 0;
+    };
+    ChangeFlag objectsChanged;
+    // Decorations added since the last save to a page whose objects nothing else changed: how
+    // many went before its content and after it, and the change count after the last one. The
+    // save writes them as content of their own and leaves the page's content as it is.
+    bool decorationsOnly = false;
+    int decorationsBefore = 0, decorationsAfter = 0;
+    unsigned decorationChangeCount = 0;
     bool formsChanged = false;
     bool signaturesChanged = false;
     bool commentsChanged = false;

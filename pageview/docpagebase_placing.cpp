@@ -21,6 +21,7 @@
 #include "app/settings/globalsettings.h"
 #include "document/documentservices.h"
 #include "document/pagedecorations.h"
+#include "document/watermarkoptions.h"
 #include "engine/font/cpdf_font.h"
 #include "engine/forms/cpdfsdk_annot.h"
 #include "engine/forms/cpdfsdk_pageview.h"
@@ -483,7 +484,8 @@ void DocPageBase::PlaceStamp(const QPointF& point) {
         source->CreateStampFormObject(stamp.get(), stampPage, QRectF(0, 0, w, h), document_, rotation);
     if (!form)
         return;
-    std::unique_ptr<CPDF_Dictionary> owned = CreateStampAnnot(document_, form.release(), display);
+    // The annotation shows the form's stream, which the document owns; the object itself goes.
+    std::unique_ptr<CPDF_Dictionary> owned = CreateStampAnnot(document_, form.get(), display);
     if (!owned)
         return;
     CPDF_Dictionary* dict = owned.get();
@@ -686,12 +688,23 @@ bool DocPageBase::AddFormObject(std::unique_ptr<CPDF_FormObject>& form, const QP
         form.reset();
         return false;
     }
+    const bool onlyDecorations =
+        !contentRegenerated &&
+        (!objectsChanged || (decorationsOnly && objectsChanged.Count() == decorationChangeCount));
     const int index = PlaceFormObjectOnPage(enginePage_.get(), form, point, placement, target, referenceLine);
     if (index < 0) {
         form.reset();
         return false;
     }
+    decorationsOnly = onlyDecorations;
+    if (onlyDecorations) {
+        if (placement && placement->behindPage && enginePage_->GetPageObjectList()->GetCount() > 1)
+            ++decorationsBefore;
+        else
+            ++decorationsAfter;
+    }
     objectsChanged = true;
+    decorationChangeCount = objectsChanged.Count();
     // The list is rebuilt from the page on next use; the history addressed the old list.
     DropShapeList();
     enginePage_->ClearRenderCache();

@@ -92,6 +92,7 @@ CFX_FloatRect CPDF_PageObjectHolder::CalcBoundingBox() const {
 void CPDF_PageObjectHolder::ReleaseParsedContent() {
     m_PageObjectList.Clear();
     m_bParsed = false;
+    m_OpenSaves = -1;
 }
 
 void CPDF_Page::ClearRenderCache() {
@@ -265,11 +266,14 @@ void CPDF_Page::ParseContent(const CPDF_ParseOptions* options) {
     m_bParsed = true;
     CFX_DocLock lock(m_pDocument);
     const CPDF_Object* contents = m_pFormDict->GetElementValue("Contents");
-    if (!contents)
+    if (!contents) {
+        m_OpenSaves = 0;
         return;
+    }
     CPDF_StreamContentParser parser(m_pDocument, m_pPageResources, nullptr, nullptr, this, m_pResources,
                                     nullptr, options, nullptr, 0);
-    CPDF_ParseContentPieces(contents, &parser);
+    const bool whole = CPDF_ParseContentPieces(contents, &parser);
+    m_OpenSaves = whole && !parser.IsInTextObject() ? parser.GetOpenSaveCount() : -1;
     if (m_bTransparencyGroup)
         m_bBackgroundAlphaNeeded = true;
 }

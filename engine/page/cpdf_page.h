@@ -78,6 +78,11 @@ public:
     CFX_FloatRect CalcBoundingBox() const;
     // Drops the parsed objects; they are parsed again on the next ParseContent.
     void ReleaseParsedContent();
+    // How the parsed content ends: the q it leaves open (-1 when it ends inside a text object
+    // or was not parsed), so that content added after it can first restore the state it began
+    // with. Set to 0 by whoever closes them.
+    int GetOpenSaveCount() const { return m_OpenSaves; }
+    void SetOpenSaveCount(int count) { m_OpenSaves = count; }
 
     CPDF_Dictionary* m_pPageResources = nullptr;
     CPDF_Dictionary* m_pResources = nullptr;
@@ -96,6 +101,7 @@ protected:
     bool m_bTransparencyGroup = false;
     bool m_bIsolated = false;
     bool m_bKnockout = false;
+    int m_OpenSaves = -1;
     friend class CPDF_StreamContentParser;
 };
 

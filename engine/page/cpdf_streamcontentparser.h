@@ -58,6 +58,9 @@ public:
     const CPDF_AllStates& GetCurStates() const { return m_CurStates; }
     // Operators seen and ignored because they are unknown or lack operands (diagnostics).
     int GetIgnoredOperatorCount() const { return m_IgnoredOps; }
+    // After the last piece: the q not closed by a Q, and whether a text object (BT) is still open.
+    int GetOpenSaveCount() const { return int(m_StateStack.size()) + m_SkippedSaves; }
+    bool IsInTextObject() const { return m_bInText; }
 
 private:
     struct Operand {

@@ -140,7 +140,16 @@ CFX_GlyphCache::CFX_GlyphCache(size_t maxBytes) : m_MaxBytes(maxBytes) {
         shard.maxBytes = maxBytes / kShards;
 }
 
-CFX_GlyphCache::~CFX_GlyphCache() = default;
+CFX_GlyphCache::~CFX_GlyphCache() {
+    // Each shard is emptied under its lock: the render threads that filled it, done by now,
+    // handed it over through that lock, which is what the thread checkers see of it.
+    for (Shard& shard : m_Shards) {
+        std::lock_guard<std::mutex> hold(shard.lock);
+        shard.index.clear();
+        shard.entries.clear();
+        shard.bytes = 0;
+    }
+}
 
 CFX_GlyphCache* CFX_GlyphCache::GetInstance() {
     static CFX_GlyphCache cache;

@@ -601,6 +601,15 @@ void PageContentWriter::WriteObject(CFX_ByteTextBuf& buf, CPDF_PageObject* objec
     }
 }
 
+void PageContentWriter::WriteIntoPageResources(CPDF_Dictionary* resources) {
+    m_pPage->m_pResources = resources;
+    m_pPage->m_pPageResources = resources;
+    m_pTargetResources = resources;
+    m_ResourceNames.clear();
+    m_FontNames.clear();
+    m_StateCache.clear();
+}
+
 void PageContentWriter::GenerateContent() {
     if (!m_pPage || !m_pDocument)
         return;
@@ -661,12 +670,7 @@ void PageContentWriter::GenerateContent() {
     if (!resources)
         return;  // the document has no object number left
     pageDict->SetAtReference("Resources", m_pDocument, resourcesNum);
-    m_pPage->m_pResources = resources;
-    m_pPage->m_pPageResources = resources;
-    m_pTargetResources = resources;
-    m_ResourceNames.clear();
-    m_FontNames.clear();
-    m_StateCache.clear();
+    WriteIntoPageResources(resources);
 
     // 4. Objects inside their marked-content sections (layers, spans with replacement text,
     // structure tags), then the /Properties those sections name.
@@ -681,4 +685,82 @@ void PageContentWriter::GenerateContent() {
 
     // 7. Everything the new resources reach stays.
     MarkDict(resources);
+}
+
+bool PageContentWriter::AddContentStreams(int head, int tail) {
+    if (!m_pPage || !m_pDocument || head < 0 || tail < 0 || head + tail == 0)
+        return false;
+    CPDF_Dictionary* pageDict = m_pPage->GetPageDict();
+    const int count = int(m_Objects.size());
+    // The content after the added part must end where it began: the q it leaves open are
+    // closed first, which needs to know them.
+    const int openSaves = m_pPage->GetOpenSaveCount();
+    if (!pageDict || head + tail > count || (tail > 0 && openSaves < 0))
+        return false;
+    std::vector<CPDF_PageObject*> before(m_Objects.begin(), m_Objects.begin() + head);
+    std::vector<CPDF_PageObject*> after(m_Objects.end() - tail, m_Objects.end());
+    for (const std::vector<CPDF_PageObject*>* part : {&before, &after}) {
+        for (CPDF_PageObject* object : *part) {
+            if (!object || !object->IsForm() || object->m_ContentMark.CountItems() > 0)
+                return false;
+        }
+    }
+    CPDF_Object* contentsEntry = pageDict->GetElement("Contents");
+    CPDF_Object* contents = contentsEntry ? contentsEntry->GetDirect() : nullptr;
+    if (contentsEntry && (!contents || (!contents->IsArray() && !(contents->IsStream() && contents->GetObjNum()))))
+        return false;
+
+    // Resources of the page's own: names added to resources other pages share (or inherit)
+    // would show up there too.
+    CPDF_Object* resourcesEntry = pageDict->GetElement("Resources");
+    CPDF_Dictionary* resources = resourcesEntry && resourcesEntry->IsDictionary() && !resourcesEntry->GetObjNum()
+                                     ? resourcesEntry->AsDictionary()
+                                     : nullptr;
+    if (!resources) {
+        pageDict->SetAt("Resources", m_pPage->m_pResources ? m_pPage->m_pResources->CloneDictionary()
+                                                            : std::make_unique<CPDF_Dictionary>());
+        resources = pageDict->GetDictBy("Resources");
+        if (!resources)
+            return false;
+    }
+    WriteIntoPageResources(resources);
+
+    CFX_ByteTextBuf first, last;
+    for (CPDF_PageObject* object : before)
+        WriteObject(first, object);
+    if (tail > 0) {
+        first << "q\n";
+        for (int i = 0; i <= openSaves; ++i)
+            last << "Q\n";
+        for (CPDF_PageObject* object : after)
+            WriteObject(last, object);
+    }
+
+    // The new contents: the added streams around the old ones, which keep their numbers.
+    auto array = std::make_unique<CPDF_Array>();
+    auto addStream = [&](const CFX_ByteTextBuf& buf) {
+        if (buf.GetSize() == 0)
+            return;
+        auto stream = std::make_unique<CPDF_Stream>(buf.GetBuffer(), buf.GetSize(), std::make_unique<CPDF_Dictionary>());
+        const FX_DWORD objnum = m_pDocument->AddIndirectObject(std::move(stream));
+        if (objnum)
+            array->AddReference(m_pDocument, objnum);
+    };
+    addStream(first);
+    if (contents && contents->IsArray()) {
+        const CPDF_Array* old = contents->AsArray();
+        for (int i = 0; i < old->GetCount(); ++i) {
+            if (const CPDF_Object* element = old->GetElement(i))
+                array->Add(element->Clone());
+        }
+    } else if (contents) {
+        array->AddReference(m_pDocument, contents->GetObjNum());
+    }
+    addStream(last);
+    pageDict->SetAt("Contents", std::move(array));
+    // A part after the old content ends with every q closed.
+    if (tail > 0)
+        m_pPage->SetOpenSaveCount(0);
+    MarkDict(resources);
+    return true;
 }

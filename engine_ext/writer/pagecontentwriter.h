@@ -73,6 +73,13 @@ public:
 
     // Replaces the page's content streams and resources by new ones made from its objects.
     void GenerateContent();
+    // Writes the first `head` and the last `tail` of the page's objects, form objects outside
+    // any marked-content section, as content streams of their own before and after the page's
+    // content, which stays as it is: its streams are neither read nor written again. The part
+    // after it starts from the state the page began with. Their names go into resources of the
+    // page's own (a copy of shared or inherited ones). False, changing nothing, when the page's
+    // objects or content do not allow it.
+    bool AddContentStreams(int head, int tail);
 
     // Object writers.
     void WriteTextObject(CFX_ByteTextBuf& buf, CPDF_TextObject* text, bool clipMode, int depth);
@@ -146,6 +153,8 @@ private:
     // The object's number, giving it one (a copy, for a value owned by a container) when direct.
     FX_DWORD MakeIndirect(CPDF_Object* object);
     CFX_ByteString RegisterSharedColorSpace(std::unique_ptr<CPDF_Array> space, const char* key);
+    // Makes resources the page's, where names are registered from now on.
+    void WriteIntoPageResources(CPDF_Dictionary* resources);
     // Rewrites a changed form's stream with resources of its own.
     void RegenerateForm(CPDF_FormObject* form);
 

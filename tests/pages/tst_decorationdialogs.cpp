@@ -83,6 +83,33 @@ QString PageText(const QString& pdf, int page) {
     return RunTool("pdftotext", {"-layout", "-f", QString::number(page), "-l", QString::number(page), pdf, "-"});
 }
 
+// Where pdftotext finds the first word on a page (points from the top left); empty when absent.
+QRectF WordBox(const QString& pdf, int page, const QString& word) {
+    const QString xml = RunTool("pdftotext", {"-bbox", "-f", QString::number(page), "-l", QString::number(page), pdf, "-"});
+    const QRegularExpression re(QStringLiteral("<word xMin=\"([0-9.]+)\" yMin=\"([0-9.]+)\" xMax=\"([0-9.]+)\" "
+                                               "yMax=\"([0-9.]+)\">") + QRegularExpression::escape(word) + "</word>");
+    const QRegularExpressionMatch m = re.match(xml);
+    if (!m.hasMatch())
+        return QRectF();
+    return QRectF(QPointF(m.captured(1).toDouble(), m.captured(2).toDouble()),
+                  QPointF(m.captured(3).toDouble(), m.captured(4).toDouble()));
+}
+
+// The object numbers of a page's content streams in the file, in their order.
+QList<int> ContentStreamNumbers(CPDF_Document* document, int page) {
+    QList<int> numbers;
+    const CPDF_Dictionary* dict = document ? document->GetPage(page) : nullptr;
+    const CPDF_Object* contents = dict ? dict->GetElementValue("Contents") : nullptr;
+    if (contents && contents->IsArray()) {
+        for (int i = 0; i < contents->AsArray()->GetCount(); ++i)
+            if (const CPDF_Object* element = contents->AsArray()->GetElementValue(i))
+                numbers << int(element->GetObjNum());
+    } else if (contents) {
+        numbers << int(contents->GetObjNum());
+    }
+    return numbers;
+}
+
 // Answers the tab's dialogs as a test sets them up.
 class ScriptedDialogs : public DecorationDialogRunner {
 public:
@@ -662,6 +689,152 @@ private slots:
         QTabPage::SetDecorationDialogRunner(nullptr);
     }
 
+    // A decoration added to a page nothing else changed goes into content streams of its own
+    // around the page's content, which keeps its object and bytes, whatever state that content
+    // leaves behind; the program finds and removes it again after a reopen. Pages whose content
+    // cannot be closed off, or that were edited too, are written anew.
+    void decorationsAroundContent_data() {
+        QTest::addColumn<QByteArray>("body");
+        QTest::addColumn<QByteArray>("resources");  // the first page's entry; object 7 is the shared one
+        QTest::addColumn<bool>("pagesResources");   // resources inherited from the page tree
+        QTest::addColumn<bool>("edited");
+        QTest::addColumn<bool>("kept");
+        const QByteArray text = "BT /F1 24 Tf 100 400 Td (Body) Tj ET";
+        const QByteArray direct = "/Resources << /Font << /F1 6 0 R >> >>";
+        QTest::newRow("plain") << text << direct << false << false << true;
+        QTest::newRow("two q left open, scaled") << "q 0.5 0 0 0.5 0 0 cm q 1 0 0 1 10 10 cm " + text << direct << false
+                                                 << false << true;
+        QTest::newRow("moved without q") << "1 0 0 1 150 -200 cm " + text << direct << false << false << true;
+        QTest::newRow("shared resources") << text << QByteArray("/Resources 7 0 R") << false << false << true;
+        QTest::newRow("inherited resources") << text << QByteArray() << true << false << true;
+        QTest::newRow("ends inside a text object") << QByteArray("BT /F1 24 Tf 100 400 Td (Body) Tj") << direct << false << false
+                                                   << false;
+        QTest::newRow("edited as well") << text << direct << false << true << false;
+    }
+
+    void decorationsAroundContent() {
+        QFETCH(QByteArray, body);
+        QFETCH(QByteArray, resources);
+        QFETCH(bool, pagesResources);
+        QFETCH(bool, edited);
+        QFETCH(bool, kept);
+        const QByteArray second = "BT /F1 24 Tf 100 400 Td (Second) Tj ET";
+        QList<QByteArray> objects;
+        objects << "<< /Type /Catalog /Pages 2 0 R >>";
+        objects << QByteArray("<< /Type /Pages /Kids [3 0 R 4 0 R] /Count 2 ") +
+                       (pagesResources ? "/Resources 7 0 R " : "") + ">>";
+        objects << "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] " + resources + " /Contents [5 0 R] >>";
+        objects << QByteArray("<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] ") +
+                       (pagesResources ? "" : "/Resources 7 0 R ") + "/Contents 8 0 R >>";
+        objects << "<< /Length " + QByteArray::number(body.size()) + " >>\nstream\n" + body + "\nendstream";
+        objects << "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>";
+        objects << "<< /Font << /F1 6 0 R >> >>";
+        objects << "<< /Length " + QByteArray::number(second.size()) + " >>\nstream\n" + second + "\nendstream";
+        const QString path = dir_.filePath("around.pdf"), saved = dir_.filePath("around-out.pdf");
+        {
+            QFile file(path);
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            file.write(PdfFromObjects(objects));
+        }
+        const QRectF bodyBefore = WordBox(path, 1, "Body");
+        QVERIFY(!bodyBefore.isEmpty());
+
+        QTabPage::SetDecorationDialogRunner(&dialogs_);
+        {
+            QTabPage tab(nullptr, false, false, 72);
+            QCOMPARE(tab.OpenFile(path, QString()), 0);
+            tab.Document()->SetFontList(&fonts_);
+            dialogs_.pages = {0};
+            dialogs_.definition = Definition();
+            dialogs_.definition.footerCenter = "Page <<1 of n>>";
+            QVERIFY(tab.AddHeaderFooter(false, {}, nullptr));
+            dialogs_.watermark = WatermarkOptions();
+            dialogs_.watermark.text = "DRAFT";
+            dialogs_.watermark.fontName = "Liberation Sans";
+            dialogs_.watermark.fontSize = 48;
+            dialogs_.watermark.background = true;
+            tab.AddWatermark();
+            if (edited) {
+                QImage red(4, 4, QImage::Format_ARGB32);
+                red.fill(Qt::red);
+                static_cast<DocPageBase*>(tab.Document()->GetPageWidget(0))->DrawImageOnPage(red, QRectF());
+            }
+            QVERIFY(tab.Save(saved, nullptr, false));
+        }
+        int rc = 0;
+        const QString check = RunTool("qpdf", {"--check", saved}, &rc);
+        QVERIFY2(rc == 0, qPrintable(check));
+        {
+            std::unique_ptr<CPDF_Document> out(CPDFDocumentFromFPDFDocument(FPDF_LoadDocument(saved.toUtf8(), "")));
+            QVERIFY(out);
+            const QList<int> streams = ContentStreamNumbers(out.get(), 0);
+            // The writer keeps object numbers: the old stream is still object 5 when it is kept.
+            QVERIFY2(streams.contains(5) == kept, qPrintable(QString::number(streams.size())));
+            if (kept) {
+                // Before the watermark's dialog the footer was committed: watermark, q, the old
+                // content, the footer after a Q.
+                QCOMPARE(streams.size(), 4);
+                QCOMPARE(streams[2], 5);
+                QCOMPARE(StreamBytes(out->GetIndirectObject(5)->AsStream()), body);
+            }
+            // The other page keeps its resources as they were.
+            const CPDF_Dictionary* other = out->GetPage(1);
+            const CPDF_Dictionary* otherResources = other->GetDictBy("Resources");
+            if (!otherResources)
+                otherResources = out->GetPage(1)->GetDictBy("Parent")->GetDictBy("Resources");
+            QVERIFY(otherResources && !otherResources->KeyExist("XObject"));
+        }
+        // The decorations stand where they belong, the body where it stood.
+        const QRectF footer = WordBox(saved, 1, "Page");
+        QVERIFY2(footer.top() > 740 && footer.bottom() < 792 && std::abs(footer.center().x() - 306) < 20,
+                 qPrintable(QString("%1 %2").arg(footer.center().x()).arg(footer.top())));
+        const QRectF draft = WordBox(saved, 1, "DRAFT");
+        QVERIFY2(std::abs(draft.center().x() - 306) < 40 && std::abs(draft.center().y() - 396) < 40,
+                 qPrintable(QString("%1 %2").arg(draft.center().x()).arg(draft.center().y())));
+        const QRectF bodyAfter = WordBox(saved, 1, "Body");
+        QVERIFY(std::abs(bodyAfter.left() - bodyBefore.left()) < 0.5 && std::abs(bodyAfter.top() - bodyBefore.top()) < 0.5);
+        QVERIFY(!PageText(saved, 2).contains("DRAFT") && !PageText(saved, 2).contains("Page"));
+
+        // As an update of the file: the old bytes stay in front, the footer is read and found again.
+        const QString update = dir_.filePath("around-update.pdf");
+        {
+            QTabPage tab(nullptr, false, false, 72);
+            QCOMPARE(tab.OpenFile(path, QString()), 0);
+            tab.Document()->SetFontList(&fonts_);
+            dialogs_.definition = Definition();
+            dialogs_.definition.footerCenter = "Page <<1 of n>>";
+            QVERIFY(tab.AddHeaderFooter(false, {}, nullptr));
+            QVERIFY(tab.Save(update, nullptr, true));
+        }
+        QVERIFY(ReadFile(update).startsWith(ReadFile(path)));
+        QVERIFY(RunTool("qpdf", {"--check", update}, &rc).size() > 0 && rc == 0);
+        QVERIFY(PageText(update, 1).contains("Page 1 of 2") && PageText(update, 1).contains("Body"));
+        {
+            QTabPage tab(nullptr, false, false, 72);
+            QCOMPARE(tab.OpenFile(update, QString()), 0);
+            auto found = std::make_shared<HeaderFooterEntries>();
+            tab.Document()->CollectHeaderFooterEntries(found);
+            QCOMPARE(found->size(), 1);
+        }
+
+        // Reopened: both are found; the watermark goes and the rest stays.
+        QTabPage tab(nullptr, false, false, 72);
+        QCOMPARE(tab.OpenFile(saved, QString()), 0);
+        tab.Document()->SetFontList(&fonts_);
+        auto entries = std::make_shared<HeaderFooterEntries>();
+        tab.Document()->CollectHeaderFooterEntries(entries);
+        QCOMPARE(entries->size(), 1);
+        QCOMPARE(entries->first().pages, QList<int>{0});
+        QCOMPARE(KeysOfKind(tab.Document(), 2).size(), 1);
+        QVERIFY(tab.DeletePageDecorations(2));
+        const QString again = dir_.filePath("around-again.pdf");
+        QVERIFY(tab.Save(again, nullptr, false));
+        QVERIFY(RunTool("qpdf", {"--check", again}, &rc).size() > 0 && rc == 0);
+        QVERIFY(!PageText(again, 1).contains("DRAFT"));
+        QVERIFY(PageText(again, 1).contains("Page 1 of 2") && PageText(again, 1).contains("Body"));
+        QTabPage::SetDecorationDialogRunner(nullptr);
+    }
+
     void previewPieces() {
         QCOMPARE(PreviewUpdater::ImageSize(595, 842, 2), QSize(1190, 1684));
         QCOMPARE(PreviewUpdater::ImageSize(595, 842, 5), QSize(2975, 4210));
@@ -781,16 +954,23 @@ private slots:
         QTest::addColumn<bool>("restrictB");
         QTest::addColumn<bool>("closeAfter");
         QTest::addColumn<bool>("unreadableB");
-        QTest::newRow("plain") << false << false << false;
-        QTest::newRow("B restricted") << true << false << false;
-        QTest::newRow("save and close") << false << true << false;
-        QTest::newRow("B unreadable") << false << false << true;
+        // B open before the job, its folder replaced by a file once the job has started: even
+        // for root, nothing can be written there.
+        QTest::addColumn<bool>("folderGoneB");
+        QTest::newRow("plain") << false << false << false << false;
+        QTest::newRow("B restricted") << true << false << false << false;
+        QTest::newRow("save and close") << false << true << false << false;
+        QTest::newRow("B unreadable") << false << false << true << false;
+        QTest::newRow("save and close, B's folder gone") << false << true << false << true;
     }
     void batchJob() {
         QFETCH(bool, restrictB);
         QFETCH(bool, closeAfter);
         QFETCH(bool, unreadableB);
-        const QString a = dir_.filePath("A.pdf"), b = dir_.filePath("B.pdf"), c = dir_.filePath("C.pdf");
+        QFETCH(bool, folderGoneB);
+        const QString folderB = folderGoneB ? dir_.filePath("folderB") : dir_.path();
+        QVERIFY(QDir().mkpath(folderB));
+        const QString a = dir_.filePath("A.pdf"), b = folderB + "/B.pdf", c = dir_.filePath("C.pdf");
         QVERIFY(WriteFixturePdf(a, NumberedPages(3)));
         QVERIFY(WriteFixturePdf(b + ".plain", NumberedPages(2)));
         QFile::remove(b);
@@ -813,6 +993,10 @@ private slots:
         const QString other = dir_.filePath("other.pdf");
         QVERIFY(WriteFixturePdf(other, NumberedPages(1)));
         QCOMPARE(tabs.OpenDocument(other, QString(), QString()), 0);
+        if (folderGoneB)
+            QCOMPARE(tabs.OpenDocument(b, QString(), QString()), 0);
+        const QString movedB = folderB + ".moved";
+        bool folderReplaced = false;
         QList<int> closed;
         connect(&tabs, &QDocTab::closeRequested, this, [&](int index, bool) {
             closed << index;
@@ -824,6 +1008,8 @@ private slots:
                                   QList<BatchFile>& files, bool& close) {
             files = {{a, "1-3"}, {b, "1-2"}, {c, "2"}};
             close = closeAfter;
+            if (folderGoneB)
+                folderReplaced = QDir().rename(folderB, movedB) && WriteFile(folderB, "a file, not a folder");
             return true;
         };
         prompts.leftOut = [&](QWidget*, const QString& text, bool) {
@@ -834,6 +1020,26 @@ private slots:
         HeaderFooterBatchJob job(&tabs, prompts);
         QCOMPARE(job.ProgressMaximum(), closeAfter ? 9 : 6);
         QTabPage::SetDecorationDialogRunner(nullptr);
+        if (folderGoneB) {
+            QVERIFY(folderReplaced);
+            // Named once; A and C saved and closed; B's tab stays, modified, its file as it was.
+            QCOMPARE(named.size(), 1);
+            QVERIFY2(named[0].contains("Can't save") && named[0].contains("B.pdf"), qPrintable(named[0]));
+            QCOMPARE(tabs.count(), 2);
+            QTabPage* left = tabs.PageAt(1);
+            QCOMPARE(left->GetFilePath(), b);
+            QVERIFY(left->IsModified(false));
+            QVERIFY(PageText(a, 3).contains("000003"));
+            QVERIFY(PageText(c, 2).contains("000006"));
+            QCOMPARE(ReadFile(movedB + "/B.pdf"), ReadFile(movedB + "/B.pdf.plain"));
+            // With the folder back, the tab saves its numbers.
+            QVERIFY(QFile::remove(folderB) && QDir().rename(movedB, folderB));
+            QVERIFY(left->Save(b, nullptr, false));
+            QVERIFY(PageText(b, 1).contains("000004"));
+            QVERIFY(PageText(b, 2).contains("000005"));
+            QDir(folderB).removeRecursively();
+            return;
+        }
         if (restrictB || unreadableB) {
             QCOMPARE(named.size(), 1);
             QVERIFY2(named[0].contains("B.pdf"), qPrintable(named[0]));
