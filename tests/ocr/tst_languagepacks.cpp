@@ -65,7 +65,11 @@ protected:
             else
                 Answer(socket, path);
         });
-        connect(socket, &QSslSocket::disconnected, socket, &QObject::deleteLater);
+        // A later connection may get the same address: its request starts a buffer of its own.
+        connect(socket, &QSslSocket::disconnected, this, [this, socket] {
+            buffers_.remove(socket);
+            socket->deleteLater();
+        });
         connect(socket, QOverload<const QList<QSslError>&>::of(&QSslSocket::sslErrors), socket,
                 [socket](const QList<QSslError>&) { socket->ignoreSslErrors(); });
         socket->startServerEncryption();
