@@ -20,10 +20,27 @@
 #include "engine/parser/cpdf_number.h"
 #include "engine/parser/cpdf_reference.h"
 #include "engine/parser/cpdf_stream.h"
+#include "engine/parser/filters/fx_filters.h"
 #include "engine/writer/cpdf_objectwriter.h"
 #include "engine/writer/cpdf_syntaxwriter.h"
 
 namespace {
+
+// A new content stream holding the written operators, Flate-compressed when that makes it
+// smaller (a few operators stay plain).
+std::unique_ptr<CPDF_Stream> NewContentStream(const CFX_ByteTextBuf& buf, std::unique_ptr<CPDF_Dictionary> dict) {
+    const size_t size = buf.GetSize();
+    if (size >= 64) {
+        std::vector<uint8_t> packed = FX_FlateEncode(FX_ByteSpan(buf.GetBuffer(), size));
+        if (!packed.empty() && packed.size() < size) {
+            dict->SetAtName("Filter", "FlateDecode");
+            auto stream = std::make_unique<CPDF_Stream>(std::vector<uint8_t>(), std::move(dict));
+            stream->SetData(std::move(packed), true);
+            return stream;
+        }
+    }
+    return std::make_unique<CPDF_Stream>(buf.GetBuffer(), size, std::move(dict));
+}
 
 // A matrix scale written so that it reads back as the same single-precision value. The
 // engine's six significant digits drop what a float holds of positions far from the origin
@@ -678,8 +695,7 @@ void PageContentWriter::GenerateContent() {
     resources->SetAt("Properties", WriteMarkedObjects(buf, m_Objects));
 
     // 6. The new content stream.
-    auto streamDict = std::make_unique<CPDF_Dictionary>();
-    auto stream = std::make_unique<CPDF_Stream>(buf.GetBuffer(), buf.GetSize(), std::move(streamDict));
+    auto stream = NewContentStream(buf, std::make_unique<CPDF_Dictionary>());
     FX_DWORD contentNum = m_pDocument->AddIndirectObject(std::move(stream));
     pageDict->SetAtReference("Contents", m_pDocument, contentNum);
 
@@ -741,7 +757,7 @@ bool PageContentWriter::AddContentStreams(int head, int tail) {
     auto addStream = [&](const CFX_ByteTextBuf& buf) {
         if (buf.GetSize() == 0)
             return;
-        auto stream = std::make_unique<CPDF_Stream>(buf.GetBuffer(), buf.GetSize(), std::make_unique<CPDF_Dictionary>());
+        auto stream = NewContentStream(buf, std::make_unique<CPDF_Dictionary>());
         const FX_DWORD objnum = m_pDocument->AddIndirectObject(std::move(stream));
         if (objnum)
             array->AddReference(m_pDocument, objnum);
