@@ -19,6 +19,7 @@
 #include <QRadioButton>
 #include <QSignalBlocker>
 #include <QSpinBox>
+#include <QTimer>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -26,9 +27,9 @@
 
 #include "app/constants.h"
 #include "app/util/files.h"
+#include "app/widgets/waitingspinnerwidget.h"
 #include "document/qpdfdocument.h"
 #include "engine/api/fpdfview.h"
-#include "engine_ext/render/qtdevice.h"
 #include "panels/pagerangewidget.h"
 
 namespace {
@@ -62,26 +63,6 @@ int SourcePageCount(const QString& path) {
 
 // Longer side of a preview picture in pixels.
 constexpr int kPreviewSide = 260;
-
-// Page `index` of an engine document drawn with its comments on white, the longer side
-// kPreviewSide pixels; null when the page does not load.
-QImage RenderEnginePage(FPDF_DOCUMENT document, int index) {
-    FPDF_PAGE page = document ? FPDF_LoadPage(document, index) : nullptr;
-    if (!page)
-        return QImage();
-    const double w = FPDF_GetPageWidth(page), h = FPDF_GetPageHeight(page);
-    const double scale = w > 0 && h > 0 ? kPreviewSide / std::max(w, h) : 0;
-    QImage image;
-    if (scale > 0) {
-        const int iw = std::max(1, qRound(w * scale)), ih = std::max(1, qRound(h * scale));
-        image = QImage(iw, ih, QImage::Format_ARGB32_Premultiplied);
-        image.fill(Qt::white);
-        QPainter painter(&image);
-        RenderPageToQtDevice(nullptr, &painter, page, 0, 0, iw, ih, FX_RECT(0, 0, iw, ih), 0, 0x1, 0, 0);
-    }
-    FPDF_ClosePage(page);
-    return image;
-}
 
 QSpinBox* PreviewPageBox(QWidget* parent, const char* name) {
     auto* box = new QSpinBox(parent);
@@ -174,6 +155,11 @@ ReplacePagesDialog::ReplacePagesDialog(QWidget* parent,
     groupBox_newPagesPreview_ = makePreview(tr("New Pages Preview"), spinBox_newPagesCurPage_,
                                             "spinBox_newPagesCurPage", label_newPagesTotalPages_, newPagesPreview_);
     groupBox_newPagesPreview_->setEnabled(false);
+    // A spinner over each picture until its first image arrives; the right one turns once a
+    // source is loaded.
+    spinner_[Left] = new WaitingSpinnerWidget(pagesToReplacePreview_);
+    spinner_[Right] = new WaitingSpinnerWidget(newPagesPreview_);
+    ConfigurePreviewSpinner(spinner_[Left]);
 
     buttonBox_ = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
     outer->addWidget(buttonBox_);
@@ -210,24 +196,26 @@ ReplacePagesDialog::ReplacePagesDialog(QWidget* parent,
             &ReplacePagesDialog::ReplacementRangeChanged);
     connect(lineEdit_fileName_, &QLineEdit::textEdited, this, &ReplacePagesDialog::LoadSource);
     connect(pushButton_browse_, &QPushButton::clicked, this, &ReplacePagesDialog::Browse);
-    connect(spinBox_pagesFrom_, qOverload<int>(&QSpinBox::valueChanged), this,
-            &ReplacePagesDialog::UpdateReplacedPreview);
-    connect(spinBox_pagesToReplaceCurPage_, qOverload<int>(&QSpinBox::valueChanged), this,
-            &ReplacePagesDialog::UpdateReplacedPreview);
+    for (QSpinBox* box : {spinBox_pagesFrom_, spinBox_pagesToReplaceCurPage_})
+        connect(box, qOverload<int>(&QSpinBox::valueChanged), this, [this] { SchedulePreview(Left); });
     connect(spinBox_newPagesCurPage_, qOverload<int>(&QSpinBox::valueChanged), this,
-            &ReplacePagesDialog::UpdateNewPreview);
-    UpdateReplacedPreview();
+            [this] { SchedulePreview(Right); });
+
+    // The left preview draws from a private copy of the document.
+    if (document_) {
+        updater_[Left] = std::make_unique<ReplacePagesPreviewUpdater>(document_);
+        connect(updater_[Left].get(), &PreviewUpdater::RenderFinishedSignal, this,
+                [this](const QImage& image, int, int delay, int page) { RenderFinished(Left, image, delay, page); });
+        updater_[Left]->SetUpdatePending(false);
+        const int i = PreviewPageIndex(Left);
+        updater_[Left]->UpdateReplacePagesPreview(i + 1, false);
+        updater_[Left]->SetRequestedPage(i + 1);
+    }
+    if (!updater_[Left] || updater_[Left]->PageCount() == 0)
+        spinner_[Left]->stop();
 }
 
-ReplacePagesDialog::~ReplacePagesDialog() {
-    CloseSource();
-}
-
-void ReplacePagesDialog::CloseSource() {
-    if (sourceDocument_)
-        FPDF_CloseDocument(static_cast<FPDF_DOCUMENT>(sourceDocument_));
-    sourceDocument_ = nullptr;
-}
+ReplacePagesDialog::~ReplacePagesDialog() = default;
 
 bool ReplacePagesDialog::IsImportBookmarks() const {
     return checkBox_importBookmarks_->isChecked();
@@ -250,32 +238,85 @@ QImage ReplacePagesDialog::NewPreviewImage() const {
     return newPagesPreview_->pixmap(Qt::ReturnByValue).toImage();
 }
 
-void ReplacePagesDialog::UpdateReplacedPreview() {
-    const int index = ReplacedPreviewIndex();
-    if (!document_ || index < 0 || index >= document_->PageCount()) {
-        pagesToReplacePreview_->clear();
-        return;
-    }
-    // The document as it is in the tab, unsaved edits included.
-    const double side = std::max(document_->PageWidth(index), document_->PageHeight(index));
-    QImage image;
-    if (side > 0)
-        document_->RenderPagePreview(image, index, kPreviewSide / side);
-    // Pages without a page view of their own are drawn from the engine document.
-    if (image.isNull())
-        image = RenderEnginePage(FPDFDocumentFromCPDFDocument(document_->GetCPDFDocument()), index);
-    pagesToReplacePreview_->setPixmap(QPixmap::fromImage(image));
+int ReplacePagesDialog::PreviewPageIndex(Side side) const {
+    return side == Left ? ReplacedPreviewIndex() : NewPreviewIndex();
 }
 
-void ReplacePagesDialog::UpdateNewPreview() {
-    const int index = NewPreviewIndex();
-    const QImage image = groupBox_newPagesPreview_->isEnabled() && index >= 0
-                             ? RenderEnginePage(static_cast<FPDF_DOCUMENT>(sourceDocument_), index)
-                             : QImage();
-    if (image.isNull())
-        newPagesPreview_->clear();
-    else
-        newPagesPreview_->setPixmap(QPixmap::fromImage(image));
+void ReplacePagesDialog::SchedulePreview(Side side) {
+    ReplacePagesPreviewUpdater* updater = updater_[side].get();
+    if (!updater || updater->IsUpdatePending() || isHidden())
+        return;
+    updater->SetUpdatePending(true);
+    QTimer::singleShot(updater->GetDelay(), this, [this, side] { UpdatePreview(side, false); });
+}
+
+void ReplacePagesDialog::UpdatePreview(Side side, bool force) {
+    ReplacePagesPreviewUpdater* updater = updater_[side].get();
+    if (!updater)
+        return;
+    updater->SetUpdatePending(false);
+    const int i = PreviewPageIndex(side);
+    if (i < 0 || (i + 1 == updater->GetRequestedPage() && !force))
+        return;
+    updater->UpdateReplacePagesPreview(i + 1, false);
+    updater->SetRequestedPage(i + 1);
+}
+
+void ReplacePagesDialog::RenderFinished(Side side, const QImage& image, int delay, int page) {
+    ReplacePagesPreviewUpdater* updater = updater_[side].get();
+    if (spinner_[side]->IsSpinning())
+        spinner_[side]->stop();
+    // The right picture follows a valid source range only.
+    const bool shown = side == Left || groupBox_newPagesPreview_->isEnabled();
+    ShowImage(side, shown ? image : QImage());
+    shown_[side] = shown && !image.isNull() ? page : -1;
+    update();
+    if (!updater)
+        return;
+    updater->RaiseDelay(delay);
+    updater->SetShownPage(page);
+    const int wanted = PreviewPageIndex(side);
+    if (page == wanted || wanted < 0)
+        return;
+    // Another page was asked for while this one was drawn.
+    updater->SetQueuedPage(wanted);
+    QTimer::singleShot(2 * updater->GetDelay(), this, [this, side] { UpdateAfterDelay(side); });
+}
+
+void ReplacePagesDialog::UpdateAfterDelay(Side side) {
+    ReplacePagesPreviewUpdater* updater = updater_[side].get();
+    const int i = PreviewPageIndex(side);
+    if (!updater || i < 0 || updater->IsDelayedUpdateStale(i))
+        return;
+    updater->SetShownPage(i);
+    updater->UpdateReplacePagesPreview(i + 1, true);
+}
+
+void ReplacePagesDialog::ShowImage(Side side, const QImage& image) {
+    QLabel* picture = side == Left ? pagesToReplacePreview_ : newPagesPreview_;
+    if (image.isNull()) {
+        picture->clear();
+        return;
+    }
+    picture->setPixmap(QPixmap::fromImage(
+        image.scaled(QSize(kPreviewSide, kPreviewSide), Qt::KeepAspectRatio, Qt::SmoothTransformation)));
+}
+
+void ReplacePagesDialog::SetSourceDocument(const QString& path, int n) {
+    updater_[Right] = std::make_unique<ReplacePagesPreviewUpdater>(path);
+    connect(updater_[Right].get(), &PreviewUpdater::RenderFinishedSignal, this,
+            [this](const QImage& image, int, int delay, int page) { RenderFinished(Right, image, delay, page); });
+    updater_[Right]->SetUpdatePending(false);
+    if (updater_[Right]->PageCount() != n) {
+        updater_[Right].reset();
+        return;
+    }
+    ConfigurePreviewSpinner(spinner_[Right]);
+    const int i = PreviewPageIndex(Right);
+    if (i >= 0) {
+        updater_[Right]->UpdateReplacePagesPreview(i + 1, false);
+        updater_[Right]->SetRequestedPage(i + 1);
+    }
 }
 
 QPair<int, int> ReplacePagesDialog::FindSelectedRun(int current, QList<int> selection, int pageCount) {
@@ -360,8 +401,12 @@ void ReplacePagesDialog::Browse() {
 }
 
 void ReplacePagesDialog::LoadSource(const QString& path) {
-    CloseSource();
-    sourceDocument_ = OpenSourceDocument(path, &sourcePages_);
+    // Each source gets a right updater of its own; the old one goes first.
+    updater_[Right].reset();
+    spinner_[Right]->stop();
+    shown_[Right] = -1;
+    newPagesPreview_->clear();
+    sourcePages_ = SourcePageCount(path);
     // A protected source is asked for its password when the pages are replaced; its page
     // count is not known before, so only all its pages can be chosen.
     rangeWidget_->setEnabled(sourcePages_ > 0);
@@ -374,6 +419,8 @@ void ReplacePagesDialog::LoadSource(const QString& path) {
     if (sourcePages_ < 0)
         rangeWidget_->SelectOption(1);
     ReplacementRangeChanged();
+    if (sourcePages_ > 0 && groupBox_newPagesPreview_->isEnabled())
+        SetSourceDocument(path, sourcePages_);
 }
 
 void ReplacePagesDialog::ReplacementRangeChanged() {
@@ -393,9 +440,18 @@ void ReplacePagesDialog::ReplacementRangeChanged() {
     if (!preview)
         replacement_.clear();
     groupBox_newPagesPreview_->setEnabled(preview);
-    const QSignalBlocker block(spinBox_newPagesCurPage_);
-    spinBox_newPagesCurPage_->setRange(preview ? 1 : 0, preview ? replacement_.size() : 0);
-    UpdateNewPreview();
+    {
+        const QSignalBlocker block(spinBox_newPagesCurPage_);
+        spinBox_newPagesCurPage_->setRange(preview ? 1 : 0, preview ? replacement_.size() : 0);
+    }
+    if (!preview) {
+        ShowImage(Right, QImage());
+        shown_[Right] = -1;
+        if (updater_[Right])
+            updater_[Right]->SetRequestedPage(-1);
+        return;
+    }
+    SchedulePreview(Right);
 }
 
 bool ReplacePagesDialog::Ask(QWidget* parent,

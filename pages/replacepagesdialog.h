@@ -6,6 +6,9 @@
 #include <QString>
 #include <QStringList>
 
+#include <memory>
+
+#include "pages/decorations/previewupdater.h"
 #include "tabs/qtabpage.h"
 
 class QCheckBox;
@@ -18,6 +21,22 @@ class QPushButton;
 class QRadioButton;
 class QSpinBox;
 class QGroupBox;
+class WaitingSpinnerWidget;
+
+// The previews of the Replace Pages dialog: one page of a private copy of the open document, or
+// of a source file, drawn in the background.
+class ReplacePagesPreviewUpdater : public PreviewUpdater {
+    Q_OBJECT
+public:
+    explicit ReplacePagesPreviewUpdater(QPDFDocument* document) : PreviewUpdater(document, 2) {}
+    explicit ReplacePagesPreviewUpdater(const QString& file) : PreviewUpdater(file, 2) {}
+
+public slots:
+    // Draws the page the dialog's page box names (1-based).
+    void UpdateReplacePagesPreview(int pageNumberSpinBoxValue, bool force = false) {
+        StartRender(pageNumberSpinBoxValue - 1, force);
+    }
+};
 
 // Replaces a run of pages of the open document by pages of another PDF file, chosen on disk or
 // among the other open documents. The dialog changes nothing; its caller does the replacement.
@@ -64,9 +83,14 @@ public:
     QGroupBox* NewPreviewGroup() const { return groupBox_newPagesPreview_; }
     QImage ReplacedPreviewImage() const;
     QImage NewPreviewImage() const;
-    // 0-based page of the document and of the source that the previews show.
+    // 0-based page of the document and of the source that the previews are to show.
     int ReplacedPreviewIndex() const;
     int NewPreviewIndex() const;
+    // 0-based page whose picture a preview shows now (-1: none yet).
+    int ReplacedPreviewShownIndex() const { return shown_[Left]; }
+    int NewPreviewShownIndex() const { return shown_[Right]; }
+    WaitingSpinnerWidget* ReplacedPreviewSpinner() const { return spinner_[Left]; }
+    WaitingSpinnerWidget* NewPreviewSpinner() const { return spinner_[Right]; }
 
 private slots:
     void UpdateRangeCount();
@@ -75,10 +99,21 @@ private slots:
     void Browse();
     void LoadSource(const QString& path);
     void ReplacementRangeChanged();
-    void UpdateReplacedPreview();
-    void UpdateNewPreview();
 
 private:
+    enum Side { Left = 0, Right = 1 };
+    // The page a side is to show, in the document (left) or the source (right); -1 for none.
+    int PreviewPageIndex(Side side) const;
+    // The update protocol of the previews: a change is drawn after the updater's delay, a page
+    // asked for while another draws is caught up after it.
+    void SchedulePreview(Side side);
+    void UpdatePreview(Side side, bool force);
+    void RenderFinished(Side side, const QImage& image, int delay, int page);
+    void UpdateAfterDelay(Side side);
+    void ShowImage(Side side, const QImage& image);
+    // A new right updater over the source file, with n pages.
+    void SetSourceDocument(const QString& path, int n);
+
     QSpinBox* spinBox_pagesFrom_ = nullptr;
     QSpinBox* spinBox_pagesTo_ = nullptr;
     QLabel* label_pagesToReplaceTotalPages_ = nullptr;
@@ -98,11 +133,11 @@ private:
     QLabel* pagesToReplacePreview_ = nullptr;
     QLabel* newPagesPreview_ = nullptr;
     QPDFDocument* document_ = nullptr;
-    // The loaded source, kept open for its preview; closed when another source is chosen.
-    void* sourceDocument_ = nullptr;
+    std::unique_ptr<ReplacePagesPreviewUpdater> updater_[2];
+    WaitingSpinnerWidget* spinner_[2] = {nullptr, nullptr};
+    int shown_[2] = {-1, -1};
     // 0-based source pages chosen in the range widget.
     QList<int> replacement_;
-    void CloseSource();
     QPair<int, int> run_;
     // Pages of the loaded source; -1 for a source that needs a password, 0 for none.
     int sourcePages_ = 0;

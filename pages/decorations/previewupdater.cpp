@@ -12,6 +12,7 @@
 
 #include <cmath>
 
+#include "app/widgets/waitingspinnerwidget.h"
 #include "document/decorationobjects.h"
 #include "document/documentservices.h"
 #include "document/pagedecorations.h"
@@ -51,6 +52,21 @@ bool IsDecorationSourceInvalid(bool fromFile, const QString& path, bool textEmpt
         return textEmpty;
     const QFileInfo info(QDir::toNativeSeparators(path));
     return path.isEmpty() || !info.exists() || !info.isFile();
+}
+
+void ConfigurePreviewSpinner(WaitingSpinnerWidget* spinner) {
+    if (!spinner)
+        return;
+    spinner->SetRoundness(70.0);
+    spinner->SetMinimumTrailOpacity(15.0);
+    spinner->SetTrailFadePercentage(70.0);
+    spinner->SetNumberOfLines(18);
+    spinner->SetLineLength(20);
+    spinner->SetLineWidth(5);
+    spinner->SetInnerRadius(10);
+    spinner->SetRevolutionsPerSecond(1);
+    spinner->SetColor(Qt::gray);
+    spinner->start();
 }
 
 namespace {
@@ -113,6 +129,17 @@ PreviewUpdater::PreviewUpdater(QPDFDocument* document, int imageQuality, const Q
     FPDF_CloseDocument(copy);
     if (!written)
         return;
+    OpenCopy(path);
+    if (copy_)
+        copy_->SetFontList(document->GetFonts());
+}
+
+PreviewUpdater::PreviewUpdater(const QString& file, int imageQuality) : quality_(imageQuality) {
+    pool_.setMaxThreadCount(1);
+    OpenCopy(file);
+}
+
+void PreviewUpdater::OpenCopy(const QString& path) {
     area_ = new HiddenArea;
     area_->setAttribute(Qt::WA_DontShowOnScreen);
     copy_ = new QPDFDocument(nullptr, false, false, 72);
@@ -122,9 +149,7 @@ PreviewUpdater::PreviewUpdater(QPDFDocument* document, int imageQuality, const Q
         delete area_;
         area_ = nullptr;
         copy_ = nullptr;
-        return;
     }
-    copy_->SetFontList(document->GetFonts());
 }
 
 PreviewUpdater::~PreviewUpdater() {

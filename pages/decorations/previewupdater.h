@@ -48,11 +48,18 @@ protected:
 // is empty.
 bool IsDecorationSourceInvalid(bool fromFile, const QString& path, bool textEmpty);
 
+class WaitingSpinnerWidget;
+// The busy indicator of the previews, styled and started; the dialogs stop it when the first
+// image arrives.
+void ConfigurePreviewSpinner(WaitingSpinnerWidget* spinner);
+
 class PreviewUpdater : public QObject {
     Q_OBJECT
 public:
     // editedKey names a header and footer entry that the preview shows without.
     PreviewUpdater(QPDFDocument* document, int imageQuality, const QString& editedKey = QString());
+    // Previews the pages of a PDF file, read by a controller of the updater's own.
+    PreviewUpdater(const QString& file, int imageQuality);
     // Waits for at most the one render running; the copy goes with the updater.
     ~PreviewUpdater() override;
 
@@ -86,13 +93,15 @@ signals:
     void RenderFinishedSignal(QImage img, int imageQuality, int delayValue, int lastUpdatedPageNumber);
 
 private:
+    // Opens the updater's own controller on the file; none when it does not load.
+    void OpenCopy(const QString& path);
     // Readies the page: the edited entry leaves it once, the previous preview goes.
     void PreparePage(int pageIndex);
     // Under the lock: readies the page and, when it is a target, applies the decoration to it;
     // then renders it.
     void UpdatePage(int pageNumber, const QList<int>& pages, bool force, const std::function<void(int page)>& apply);
 
-    QPDFDocument* source_;
+    QPDFDocument* source_ = nullptr;
     int quality_;
     QString editedKey_;
     std::unique_ptr<QTemporaryDir> folder_;

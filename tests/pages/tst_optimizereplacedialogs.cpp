@@ -17,6 +17,7 @@
 
 #include "../document/controllerfixtures.h"
 #include "app/settings/globalsettings.h"
+#include "app/widgets/waitingspinnerwidget.h"
 #include "engine/api/fpdfview.h"
 #include "pages/replacepagesdialog.h"
 #include "pages/saveoptimizeddialog.h"
@@ -184,7 +185,8 @@ private slots:
         QCOMPARE(dialog.GetPagesToReplace(), (QList<int>{1, 2, 3, 4, 5}));
     }
 
-    // The previews show the page of the run and the new page that their boxes name.
+    // The previews show the page of the run and the new page that their boxes name, drawn in the
+    // background: each spinner turns until its side's first picture arrives.
     void replaceDialogPreviews() {
         const QString target = dir_.filePath("nine.pdf");
         QVERIFY(WriteFixturePdf(target, NumberedPages(9)));
@@ -196,15 +198,23 @@ private slots:
         // Pages 3, 4, 5 and 9 selected, page 4 current: the run is 3-5 and the left box starts
         // at the run's first number cut to the run's length, so page 5 is shown.
         ReplacePagesDialog dialog(nullptr, 9, {}, 3, {2, 3, 4, 8}, tab.Document());
+        QVERIFY(dialog.ReplacedPreviewSpinner()->IsSpinning());
+        QVERIFY(!dialog.NewPreviewSpinner()->IsSpinning());
+        dialog.show();
         QCOMPARE(dialog.GetPagesToReplace(), (QList<int>{2, 3, 4}));
         QCOMPARE(dialog.ReplacedPreviewPage()->maximum(), 3);
         QCOMPARE(dialog.ReplacedPreviewPage()->value(), 3);
         QCOMPARE(dialog.ReplacedPreviewIndex(), 4);
+        QTRY_COMPARE_WITH_TIMEOUT(dialog.ReplacedPreviewShownIndex(), 4, 30000);
+        QVERIFY(!dialog.ReplacedPreviewSpinner()->IsSpinning());
         const QImage fifth = dialog.ReplacedPreviewImage();
         QVERIFY(!fifth.isNull());
         QCOMPARE(std::max(fifth.width(), fifth.height()), 260);
+        // Pages asked for one after another while one draws end on the last one.
+        dialog.ReplacedPreviewPage()->setValue(2);
         dialog.ReplacedPreviewPage()->setValue(1);
         QCOMPARE(dialog.ReplacedPreviewIndex(), 2);
+        QTRY_COMPARE_WITH_TIMEOUT(dialog.ReplacedPreviewShownIndex(), 2, 30000);
         QVERIFY(dialog.ReplacedPreviewImage() != fifth);
         // No source yet: the right side is off.
         QVERIFY(!dialog.NewPreviewGroup()->isEnabled());
@@ -214,6 +224,8 @@ private slots:
         QVERIFY(dialog.NewPreviewGroup()->isEnabled());
         QCOMPARE(dialog.NewPreviewPage()->maximum(), 3);
         QCOMPARE(dialog.NewPreviewIndex(), 0);
+        QTRY_COMPARE_WITH_TIMEOUT(dialog.NewPreviewShownIndex(), 0, 30000);
+        QVERIFY(!dialog.NewPreviewSpinner()->IsSpinning());
         const QImage firstNew = dialog.NewPreviewImage();
         QVERIFY(!firstNew.isNull());
         // The range "3,1": the first new page is source page 3.
@@ -223,9 +235,11 @@ private slots:
         QTest::keyClicks(range->RangeEdit(), "3,1");
         QCOMPARE(dialog.NewPreviewPage()->maximum(), 2);
         QCOMPARE(dialog.NewPreviewIndex(), 2);
+        QTRY_COMPARE_WITH_TIMEOUT(dialog.NewPreviewShownIndex(), 2, 30000);
         QVERIFY(dialog.NewPreviewImage() != firstNew);
         dialog.NewPreviewPage()->setValue(2);
         QCOMPARE(dialog.NewPreviewIndex(), 0);
+        QTRY_COMPARE_WITH_TIMEOUT(dialog.NewPreviewShownIndex(), 0, 30000);
         QCOMPARE(dialog.NewPreviewImage(), firstNew);
         // A range outside the source turns the right side off again.
         range->RangeEdit()->clear();
@@ -234,6 +248,26 @@ private slots:
         QVERIFY(dialog.NewPreviewImage().isNull());
         dialog.ImportBookmarksBox()->setChecked(true);
         QVERIFY(dialog.IsImportBookmarks());
+    }
+
+    // Dialogs closed while their previews draw, and sources replaced mid-render, leave nothing
+    // running and nothing delivered to a dialog that has gone.
+    void replacePreviewClose() {
+        const QString target = dir_.filePath("forty.pdf");
+        QVERIFY(WriteFixturePdf(target, NumberedPages(40)));
+        QTabPage tab(nullptr, false, false, 72);
+        QCOMPARE(tab.OpenFile(target, QString()), 0);
+        for (int round = 0; round < 6; ++round) {
+            auto* dialog = new ReplacePagesDialog(nullptr, 40, {}, round, {round}, tab.Document());
+            dialog->show();
+            QTest::keyClicks(dialog->FileField(), target);
+            if (round % 2)
+                QTest::keyClicks(dialog->FileField(), "x");  // the source goes mid-render
+            QCoreApplication::processEvents();
+            delete dialog;
+            QCoreApplication::processEvents();
+        }
+        QCOMPARE(tab.Document()->PageCount(), 40);
     }
 
     // Where bookmarks of pages inserted at a page go: after the returned top-level bookmark
