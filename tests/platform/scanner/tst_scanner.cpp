@@ -155,8 +155,11 @@ private slots:
         QVERIFY(session.SetOption("read-limit", "yes"));
         QVERIFY(session.SetOption("read-limit-size", "1024"));
         std::atomic<bool> cancel{false};
+        // The test device's reader thread is stopped by asynchronous cancellation, which can hang
+        // the process when it lands while that thread allocates its buffer: the cancel comes once
+        // the transfer is well under way (it takes minutes at this delay).
         std::thread stopper([&cancel]() {
-            QThread::msleep(300);
+            QThread::msleep(1500);
             cancel = true;
         });
         ScanRequest request;
