@@ -173,6 +173,9 @@ CPDFSDK_Annot* CPDFSDK_PageView::AddAnnot(CPDF_Dictionary* annotDict) {
     if (!annotDict->KeyExist("P"))
         annotDict->SetAtReference("P", doc, pageDict);
     CPDFSDK_InterForm* form = m_pSDKDoc->GetInterForm();
+    // A widget that comes back under its field (an undone deletion) is its field's kid again.
+    if (annotDict->GetNameBy("Subtype") == "Widget" && annotDict->GetDictBy("Parent"))
+        CPDF_InterForm::AttachToFieldTree(doc, form->GetInterForm()->GetFormDict(), annotDict);
     form->GetInterForm()->FixPageFields(pageDict);
     auto* annot = new CPDF_Annot(annotDict, doc);
     std::unique_ptr<CPDFSDK_Annot> sdk;
@@ -223,16 +226,10 @@ bool CPDFSDK_PageView::DeleteAnnot(CPDFSDK_Annot* annot) {
         }
     }
     CPDFSDK_InterForm* form = m_pSDKDoc->GetInterForm();
-    if (annot->IsWidget()) {
-        if (CPDF_Dictionary* acro = form->GetInterForm()->GetFormDict()) {
-            if (CPDF_Array* fields = acro->GetArrayBy("Fields")) {
-                for (int i = fields->GetCount() - 1; i >= 0; --i) {
-                    if (fields->GetDictAt(i) == dict)
-                        fields->RemoveAt(i);
-                }
-            }
-        }
-    }
+    // The widget leaves its field's kids (or the form's fields), and so does a field it leaves
+    // without widgets: no list names the object deleted below.
+    if (annot->IsWidget() && dict)
+        CPDF_InterForm::DetachFromFieldTree(form->GetInterForm()->GetFormDict(), dict);
     if (m_pCaptured == annot)
         m_pCaptured = nullptr;
     if (m_pHover == annot)
