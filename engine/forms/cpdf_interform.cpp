@@ -271,31 +271,19 @@ void CPDF_InterForm::FixPageFields(const CPDF_Page* page) {
 namespace {
 
 // The list that holds a node of the field tree: its parent's /Kids, or the form's /Fields for a
-// node without a parent; made when `create` and missing.
-CPDF_Array* HoldingList(CPDF_Dictionary* formDict, CPDF_Dictionary* node, bool create) {
-    CPDF_Dictionary* owner = node->GetDictBy("Parent");
-    const char* key = owner ? "Kids" : "Fields";
-    if (!owner)
-        owner = formDict;
-    if (!owner)
-        return nullptr;
-    if (!owner->GetArrayBy(key) && create)
-        owner->SetAt(key, std::make_unique<CPDF_Array>());
-    return owner->GetArrayBy(key);
-}
-
-bool Lists(CPDF_Array* list, const CPDF_Dictionary* node) {
-    for (int i = 0; i < list->GetCount(); ++i)
-        if (list->GetDictAt(i) == node)
-            return true;
-    return false;
+// node without a parent.
+CPDF_Array* HoldingList(CPDF_Dictionary* formDict, CPDF_Dictionary* node) {
+    CPDF_Dictionary* parent = node->GetDictBy("Parent");
+    if (parent)
+        return parent->GetArrayBy("Kids");
+    return formDict ? formDict->GetArrayBy("Fields") : nullptr;
 }
 
 }  // namespace
 
 void CPDF_InterForm::DetachFromFieldTree(CPDF_Dictionary* formDict, CPDF_Dictionary* node) {
     for (int depth = 0; node && depth < kMaxFieldDepth; ++depth) {
-        CPDF_Array* list = HoldingList(formDict, node, false);
+        CPDF_Array* list = HoldingList(formDict, node);
         if (!list)
             return;
         for (int i = list->GetCount() - 1; i >= 0; --i)
@@ -305,16 +293,6 @@ void CPDF_InterForm::DetachFromFieldTree(CPDF_Dictionary* formDict, CPDF_Diction
         if (!parent || list->GetCount() > 0)
             return;
         node = parent;
-    }
-}
-
-void CPDF_InterForm::AttachToFieldTree(CPDF_Document* document, CPDF_Dictionary* formDict, CPDF_Dictionary* node) {
-    for (int depth = 0; node && node->GetObjNum() && depth < kMaxFieldDepth; ++depth) {
-        CPDF_Array* list = HoldingList(formDict, node, true);
-        if (!list || Lists(list, node))
-            return;
-        list->AddReference(document, node->GetObjNum());
-        node = node->GetDictBy("Parent");
     }
 }
 

@@ -87,9 +87,6 @@ public:
     // A widget or field leaves the field tree: it goes from its parent's /Kids (the form's
     // /Fields at the top), and a parent left without kids goes the same way.
     static void DetachFromFieldTree(CPDF_Dictionary* formDict, CPDF_Dictionary* node);
-    // The other way: the node is listed in its parent's /Kids (the form's /Fields at the top),
-    // and so is every ancestor that is not listed any more. Indirect nodes only.
-    static void AttachToFieldTree(CPDF_Document* document, CPDF_Dictionary* formDict, CPDF_Dictionary* node);
 
     // Controls. A widget not registered yet is looked for on the page its /P names, then on
     // every page.

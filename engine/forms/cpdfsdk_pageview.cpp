@@ -173,9 +173,6 @@ CPDFSDK_Annot* CPDFSDK_PageView::AddAnnot(CPDF_Dictionary* annotDict) {
     if (!annotDict->KeyExist("P"))
         annotDict->SetAtReference("P", doc, pageDict);
     CPDFSDK_InterForm* form = m_pSDKDoc->GetInterForm();
-    // A widget that comes back under its field (an undone deletion) is its field's kid again.
-    if (annotDict->GetNameBy("Subtype") == "Widget" && annotDict->GetDictBy("Parent"))
-        CPDF_InterForm::AttachToFieldTree(doc, form->GetInterForm()->GetFormDict(), annotDict);
     form->GetInterForm()->FixPageFields(pageDict);
     auto* annot = new CPDF_Annot(annotDict, doc);
     std::unique_ptr<CPDFSDK_Annot> sdk;
