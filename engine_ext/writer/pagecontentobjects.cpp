@@ -106,20 +106,22 @@ bool PageContentWriter::WritePlacedRun(CFX_ByteTextBuf& buf, CPDF_TextObject* te
     if (subset || !font || count < 1 || text->IsVertWriting() || !text->GetVertOffsets().empty() ||
         !(std::fabs(ts->m_FontSize) > 1e-3f))
         return false;
-    std::vector<uint32_t> codes(count);
-    std::vector<float> xs(count);
-    for (int i = 0; i < count; ++i) {
-        float kerning = 0, y = 0;
-        text->GetCharInfo(i, &codes[i], &kerning, nullptr, &xs[i], &y);
-        if (y != 0)
-            return false;
+    // Without vertical offsets every character stands on the baseline; its origin is the stored
+    // position of the item before it.
+    std::vector<uint32_t> codes;
+    std::vector<float> xs;
+    for (int i = 0; i < text->CountItems(); ++i) {
+        if (text->GetItemCode(i) == CPDF_TextObject::kKerningCode)
+            continue;
+        codes.push_back(text->GetItemCode(i));
+        xs.push_back(i > 0 ? text->GetItemPos(i - 1) : 0);
     }
     const float size = ts->m_FontSize;
     CFX_ByteString run;
     buf << '[';
-    for (int i = 0; i < count; ++i) {
+    for (int i = 0; i < int(codes.size()); ++i) {
         font->AppendChar(run, codes[i]);
-        if (i + 1 == count)
+        if (i + 1 == int(codes.size()))
             break;
         float advance = text->GetCharWidth(codes[i]) * size / 1000 + ts->m_CharSpace;
         if (codes[i] == 32 && font->GetCharSize(codes[i]) == 1)
