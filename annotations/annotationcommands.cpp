@@ -62,8 +62,10 @@ void AttachStampPicker(MainWindow* window) {
         menu->addAction(action);
     });
     QObject::connect(picker, &StampDlg::setStampButton, window,
-                     [window, menu](const QString& file, const QString& name, int page, const QPixmap& pixmap) {
-                         menu->hide();
+                     [window, action](const QString& file, const QString& name, int page, const QPixmap& pixmap) {
+                         // A fired widget action closes its menu and those it hangs from, and
+                         // leaves the menu bar's keyboard mode: the next click reaches the page.
+                         action->trigger();
                          if (QPDFDocument* doc = HandToolDocument(window)) {
                              int kind = page;
                              doc->SetStamp(file, name, kind, pixmap);
@@ -91,8 +93,8 @@ void AttachInitialsPicker(MainWindow* window) {
             Relayout(menu, picker);
     });
     QObject::connect(picker, &InitialsDlg::releasedInitialButton, window,
-                     [window, menu](const QString& file, const QPixmap& pixmap) {
-                         menu->hide();
+                     [window, action](const QString& file, const QPixmap& pixmap) {
+                         action->trigger();
                          if (QPDFDocument* doc = HandToolDocument(window))
                              doc->PlaceInitials(file, pixmap);
                      });

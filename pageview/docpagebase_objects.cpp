@@ -19,7 +19,9 @@
 #include "document/pageedits.h"
 #include "document/qpdfdocument.h"
 #include "engine/core/fx_path.h"
+#include "engine/forms/cpdf_formfield.h"
 #include "engine/forms/cpdfsdk_annot.h"
+#include "engine/forms/cpdfsdk_interform.h"
 #include "engine/forms/cpdfsdk_pageview.h"
 #include "engine/page/cpdf_page.h"
 #include "engine/page/cpdf_pageobject.h"
@@ -960,6 +962,39 @@ bool DocPageBase::HandleObjectKeyPress(QKeyEvent* event) {
 
 namespace {
 
+// A widget under a mark takes its field's value with it. When the field has other widgets it
+// stays with them, and they are drawn again without the value.
+void ClearValueOfSharedField(CPDFSDK_Annot* annot) {
+    auto* widget = annot && annot->IsWidget() ? static_cast<CPDFSDK_Widget*>(annot) : nullptr;
+    CPDF_FormField* field = widget ? widget->GetFormField() : nullptr;
+    if (!field || field->CountControls() < 2 || !widget->GetInterForm())
+        return;
+    int depth = 0;
+    switch (field->GetType()) {
+    case CPDF_FormField::RadioButton:
+    case CPDF_FormField::CheckBox:
+        field->CheckControl(0, false);
+        break;
+    case CPDF_FormField::Text:
+    case CPDF_FormField::RichText:
+    case CPDF_FormField::File:
+    case CPDF_FormField::ListBox:
+    case CPDF_FormField::ComboBox:
+        // The value is the field's own or inherited from the nearest ancestor that holds one.
+        for (CPDF_Dictionary* d = field->GetFieldDict(); d && depth < 32; d = d->GetDictBy("Parent"), ++depth) {
+            const bool holds = d->KeyExist("V");
+            for (const char* key : {"V", "RV", "I"})
+                d->RemoveAt(key);
+            if (holds)
+                break;
+        }
+        break;
+    default:
+        return;
+    }
+    widget->GetInterForm()->ResetFieldAppearance(field, nullptr, true);
+}
+
 // The grid step of one axis: the spacing divided by the subdivisions (at least one).
 double GridStep(double spacing, int subdivisions) {
     return spacing / std::max(1, subdivisions);
@@ -1531,6 +1566,9 @@ bool DocPageBase::ApplyRedaction(QFontSubset* overlayContext) {
     for (int i = 0; i < shapes.size(); ++i)
         if (shapes[i]->IsMarked())
             doomed.append(i);
+    for (int i : doomed)
+        if (shapes[i]->IsWidget())
+            ClearValueOfSharedField(shapes[i]->GetAnnot());
     DeleteShapes(doomed, true);
     ++count;
     ClearSelection();

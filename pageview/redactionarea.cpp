@@ -38,25 +38,26 @@ private:
 }  // namespace
 
 RedactionResult CutTextUnderArea(CPDF_TextObject* text, const CFX_FloatRect& area, const CFX_Matrix* toArea) {
-    const int count = text->CountChars();
-    if (count <= 0)
-        return RedactionResult::Untouched;
+    // The items are walked once (kerning entries skipped): a character's origin is the stored
+    // position of the item before it.
+    int count = 0;
     std::vector<uint32_t> codes;
     std::vector<float> xs;
-    for (int i = 0; i < count; ++i) {
-        CFX_FloatRect box = text->GetCharBox(i);
+    for (int i = 0; i < text->CountItems(); ++i) {
+        const uint32_t code = text->GetItemCode(i);
+        if (code == CPDF_TextObject::kKerningCode)
+            continue;
+        ++count;
+        CFX_FloatRect box = text->GetItemBox(i);
         box.Normalize();
         if (toArea)
             box = toArea->TransformRect(box);
-        uint32_t code = 0;
-        float x = 0, y = 0;
-        text->GetCharInfo(i, &code, nullptr, nullptr, &x, &y);
         if (Intersects(box, area))
             continue;
         codes.push_back(code);
-        xs.push_back(x);
+        xs.push_back(i > 0 ? text->GetItemPos(i - 1) : 0);
     }
-    if (int(codes.size()) == count)
+    if (count == 0 || int(codes.size()) == count)
         return RedactionResult::Untouched;
     if (codes.empty() || text->IsVertWriting() || !text->GetVertOffsets().empty())
         return RedactionResult::NothingLeft;

@@ -8,6 +8,7 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 
 #include <algorithm>
@@ -153,8 +154,11 @@ int main(int argc, char** argv) {
                                                             work + QStringLiteral("/mutool.pdf")}));
     }
     const double a = Median(ours), b = Median(peer);
+    const qint64 ourSize = QFileInfo(work + QStringLiteral("/ours.pdf")).size();
+    const qint64 peerSize = QFileInfo(work + QStringLiteral("/mutool.pdf")).size();
     printf("bench_redaction: %d pages, 3 marks a page, %d rounds: ours %.3f s, mutool %.3f s, ratio %.2fx "
-           "(goal at most 1.0x)\n",
-           kPages, rounds, a, b, b > 0 ? a / b : 0.0);
+           "(goal at most 1.0x); files ours %lld bytes, mutool %lld bytes\n",
+           kPages, rounds, a, b, b > 0 ? a / b : 0.0, static_cast<long long>(ourSize),
+           static_cast<long long>(peerSize));
     return 0;
 }

@@ -268,6 +268,34 @@ void CPDF_InterForm::FixPageFields(const CPDF_Page* page) {
 
 // Names.
 
+namespace {
+
+// The list that holds a node of the field tree: its parent's /Kids, or the form's /Fields for a
+// node without a parent.
+CPDF_Array* HoldingList(CPDF_Dictionary* formDict, CPDF_Dictionary* node) {
+    CPDF_Dictionary* parent = node->GetDictBy("Parent");
+    if (parent)
+        return parent->GetArrayBy("Kids");
+    return formDict ? formDict->GetArrayBy("Fields") : nullptr;
+}
+
+}  // namespace
+
+void CPDF_InterForm::DetachFromFieldTree(CPDF_Dictionary* formDict, CPDF_Dictionary* node) {
+    for (int depth = 0; node && depth < kMaxFieldDepth; ++depth) {
+        CPDF_Array* list = HoldingList(formDict, node);
+        if (!list)
+            return;
+        for (int i = list->GetCount() - 1; i >= 0; --i)
+            if (list->GetDictAt(i) == node)
+                list->RemoveAt(i);
+        CPDF_Dictionary* parent = node->GetDictBy("Parent");
+        if (!parent || list->GetCount() > 0)
+            return;
+        node = parent;
+    }
+}
+
 CFX_WideString CPDF_InterForm::GetFullName(const CPDF_Dictionary* fieldDict) {
     CFX_WideString name;
     // A parent chain that loops ends at the first repeat; chains are short, so the dictionaries

@@ -84,6 +84,9 @@ public:
     // Full name of a field dictionary (direct dictionaries that are not in the tree count as
     // their own name).
     static CFX_WideString GetFullName(const CPDF_Dictionary* fieldDict);
+    // A widget or field leaves the field tree: it goes from its parent's /Kids (the form's
+    // /Fields at the top), and a parent left without kids goes the same way.
+    static void DetachFromFieldTree(CPDF_Dictionary* formDict, CPDF_Dictionary* node);
 
     // Controls. A widget not registered yet is looked for on the page its /P names, then on
     // every page.

@@ -223,16 +223,10 @@ bool CPDFSDK_PageView::DeleteAnnot(CPDFSDK_Annot* annot) {
         }
     }
     CPDFSDK_InterForm* form = m_pSDKDoc->GetInterForm();
-    if (annot->IsWidget()) {
-        if (CPDF_Dictionary* acro = form->GetInterForm()->GetFormDict()) {
-            if (CPDF_Array* fields = acro->GetArrayBy("Fields")) {
-                for (int i = fields->GetCount() - 1; i >= 0; --i) {
-                    if (fields->GetDictAt(i) == dict)
-                        fields->RemoveAt(i);
-                }
-            }
-        }
-    }
+    // The widget leaves its field's kids (or the form's fields), and so does a field it leaves
+    // without widgets: no list names the object deleted below.
+    if (annot->IsWidget() && dict)
+        CPDF_InterForm::DetachFromFieldTree(form->GetInterForm()->GetFormDict(), dict);
     if (m_pCaptured == annot)
         m_pCaptured = nullptr;
     if (m_pHover == annot)

@@ -361,6 +361,12 @@ CFX_FloatRect CPDF_TextObject::ItemBox(int item) const {
     return r;
 }
 
+CFX_FloatRect CPDF_TextObject::GetItemBox(int item) const {
+    if (item < 0 || item >= CountItems() || m_CharCodes[item] == kKerningCode)
+        return CFX_FloatRect();
+    return GetTextMatrix().TransformRect(ItemBox(item));
+}
+
 CFX_FloatRect CPDF_TextObject::GetCharBox(int index) const {
     int seen = -1;
     for (int i = 0; i < CountItems(); ++i) {

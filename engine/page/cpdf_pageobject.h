@@ -95,6 +95,9 @@ public:
     // the first) and y (its vertical offset, 0 for the first).
     void GetCharInfo(int index, uint32_t* code, float* kerning, uint32_t* unicode, float* x, float* y) const;
     void GetItemInfo(int index, CPDF_TextObjectItem* info) const;
+    // Box of the character at item `item` in user space, as GetCharBox gives it by character
+    // index; callers that walk the items avoid GetCharBox's walk from the start.
+    CFX_FloatRect GetItemBox(int item) const;
 
     float GetPosX() const { return m_PosX; }
     float GetPosY() const { return m_PosY; }

@@ -98,6 +98,48 @@ void PageContentWriter::WriteGlyph(CFX_ByteTextBuf& buf,
     AppendHexBytes(buf, bytes);
 }
 
+bool PageContentWriter::WritePlacedRun(CFX_ByteTextBuf& buf, CPDF_TextObject* text, QFontSubset* subset) {
+    const CPDF_TextStateData* ts = text->m_TextState.GetObject();
+    CPDF_Font* font = ts ? ts->m_pFont : nullptr;
+    const int count = text->CountChars();
+    // A font written as a subset has the subset's advances, not those the places came from.
+    if (subset || !font || count < 1 || text->IsVertWriting() || !text->GetVertOffsets().empty() ||
+        !(std::fabs(ts->m_FontSize) > 1e-3f))
+        return false;
+    // Without vertical offsets every character stands on the baseline; its origin is the stored
+    // position of the item before it.
+    std::vector<uint32_t> codes;
+    std::vector<float> xs;
+    for (int i = 0; i < text->CountItems(); ++i) {
+        if (text->GetItemCode(i) == CPDF_TextObject::kKerningCode)
+            continue;
+        codes.push_back(text->GetItemCode(i));
+        xs.push_back(i > 0 ? text->GetItemPos(i - 1) : 0);
+    }
+    const float size = ts->m_FontSize;
+    CFX_ByteString run;
+    buf << '[';
+    for (int i = 0; i < int(codes.size()); ++i) {
+        font->AppendChar(run, codes[i]);
+        if (i + 1 == int(codes.size()))
+            break;
+        float advance = text->GetCharWidth(codes[i]) * size / 1000 + ts->m_CharSpace;
+        if (codes[i] == 32 && font->GetCharSize(codes[i]) == 1)
+            advance += ts->m_WordSpace;
+        // A positive number moves the next character back, in thousandths of the font size.
+        // The first character stands at the text's origin, as the one-by-one form writes it.
+        const float adjust = ((i == 0 ? 0 : xs[i]) + advance - xs[i + 1]) * 1000 / size;
+        if (std::fabs(adjust) >= 0.01f && IsUsableNumber(adjust)) {
+            AppendHexBytes(buf, run);
+            run = CFX_ByteString();
+            buf << adjust;
+        }
+    }
+    AppendHexBytes(buf, run);
+    buf << "]TJ\n";
+    return true;
+}
+
 void PageContentWriter::WriteTextObject(CFX_ByteTextBuf& buf, CPDF_TextObject* text, bool clipMode, int depth) {
     const CPDF_TextStateData* ts = text ? text->m_TextState.GetObject() : nullptr;
     if (!ts)
@@ -190,7 +232,9 @@ void PageContentWriter::WriteTextObject(CFX_ByteTextBuf& buf, CPDF_TextObject* t
         OpenMark(buf, *sections, *item);
 
     // 12. Characters.
-    if (text->IsPerCharPlacement()) {
+    if (text->IsPerCharPlacement() && WritePlacedRun(buf, text, subset)) {
+        // Written as one run.
+    } else if (text->IsPerCharPlacement()) {
         uint32_t code = 0;
         float kerning = 0, x = 0, y = 0, prevX = 0, prevY = 0;
         uint32_t unicode = 0;

@@ -146,6 +146,10 @@ private:
     void WriteColor(CFX_ByteTextBuf& buf, const CPDF_Color& colour, bool fill, bool markPattern);
     void WriteObject(CFX_ByteTextBuf& buf, CPDF_PageObject* object);
     void WriteGlyph(CFX_ByteTextBuf& buf, CPDF_TextObject* text, QFontSubset* subset, uint32_t code, uint32_t unicode);
+    // Characters placed one by one along the baseline (text cut around a removed part) as one
+    // TJ run of strings with the gaps as adjustments, the font's own advances taken for the
+    // rest; false (nothing written) when the text is not of that kind.
+    bool WritePlacedRun(CFX_ByteTextBuf& buf, CPDF_TextObject* text, QFontSubset* subset);
     void MarkValue(CPDF_Object* value);
     void MarkEntryAsDict(CPDF_Dictionary* dict, const char* key);
     void MarkEntryAsArray(CPDF_Dictionary* dict, const char* key);

@@ -4,6 +4,9 @@
 // rest of the page and page 2 as before.
 #include <QFile>
 #include <QImage>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QSet>
 #include <QTransform>
 #include <QTemporaryDir>
@@ -108,6 +111,40 @@ bool WriteImagesFixture(const QString& path, int rotate) {
     });
     QFile f(path);
     return f.open(QIODevice::WriteOnly) && f.write(pdf) == pdf.size();
+}
+
+bool WriteFile(const QString& path, const QByteArray& bytes) {
+    QFile f(path);
+    return f.open(QIODevice::WriteOnly) && f.write(bytes) == bytes.size();
+}
+
+// Opens the file, marks the area, applies the mark and saves to `saved` (the page stays open in
+// the view for undo); null when a step fails.
+DocPage* RedactAndSave(ObjectView& v, const QString& file, const CFX_FloatRect& area, const QString& saved,
+                       bool incremental = false) {
+    DocPage* page = v.Open(file, EditHand);
+    if (!page)
+        return nullptr;
+    page->CreateRedaction(area, false);
+    return v.doc->ApplyRedactions() && v.doc->SaveFile(saved, nullptr, incremental) ? page : nullptr;
+}
+
+// Empty when qpdf --check passes the file without warnings, else what it said.
+QString QpdfComplaints(const QString& file) {
+    int status = -1;
+    const QString check = RunTool("qpdf", {"--check", file}, &status);
+    return status == 0 && !check.contains("WARNING") ? QString() : check;
+}
+
+// The objects of a file as qpdf reads them ("obj:N 0 R" to value), and a value with a reference
+// looked up in them.
+QJsonObject QpdfObjects(const QString& file) {
+    const QJsonDocument json = QJsonDocument::fromJson(RunTool("qpdf", {"--json", "--json-key=qpdf", file}).toUtf8());
+    return json.object().value("qpdf").toArray().at(1).toObject();
+}
+QJsonValue Resolve(const QJsonObject& objects, const QJsonValue& value) {
+    const QString text = value.toString();
+    return text.endsWith(" R") ? objects.value("obj:" + text).toObject().value("value") : value;
 }
 
 }  // namespace
@@ -328,19 +365,127 @@ private slots:
             "/DA (/Helv 12 Tf 0 g) /F 4 >>",
         });
         const QString file = tmp.filePath(QStringLiteral("field.pdf"));
-        QFile f(file);
-        QVERIFY(f.open(QIODevice::WriteOnly) && f.write(pdf) == pdf.size());
-        f.close();
+        QVERIFY(WriteFile(file, pdf));
         ObjectView v;
-        DocPage* page = v.Open(file, EditHand);
-        QVERIFY(page);
-        page->CreateRedaction(CFX_FloatRect(90, 90, 300, 300), false);
-        QVERIFY(v.doc->ApplyRedactions());
         const QString saved = tmp.filePath(QStringLiteral("field-redacted.pdf"));
-        QVERIFY(v.doc->SaveFile(saved, nullptr, false));
+        QVERIFY(RedactAndSave(v, file, CFX_FloatRect(90, 90, 300, 300), saved));
         const QByteArray qdf = RunTool("qpdf", {"--qdf", "--object-streams=disable", saved, "-"}).toLatin1();
         QVERIFY(qdf.contains("/Type /Page"));
         QVERIFY2(!qdf.contains("FIELDSECRET") && !qdf.contains("NOTESECRET"), qdf.constData());
+    }
+
+    // A field with two widgets, one under the mark: that widget goes from the page and from the
+    // field's kids, the field stays with its other widget, and its value goes with the covered
+    // widget, also from the other widget's appearance.
+    void fieldWithTwoWidgets() {
+        const QByteArray ap = "/Tx BMC BT /Helv 12 Tf 2 4 Td (FIELDSECRET) Tj ET EMC";
+        const QByteArray form = "/Type /XObject /Subtype /Form /BBox [0 0 150 30] /Resources << /Font << /Helv 8 0 R >> >>";
+        const QByteArray pdf = PdfFromObjects({
+            "<< /Type /Catalog /Pages 2 0 R /AcroForm << /Fields [4 0 R] /DA (/Helv 12 Tf 0 g) "
+            "/DR << /Font << /Helv 8 0 R >> >> >> >>",
+            "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+            "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 400 400] /Annots [5 0 R 6 0 R] >>",
+            "<< /FT /Tx /T (name) /V (FIELDSECRET) /DA (/Helv 12 Tf 0 g) /Kids [5 0 R 6 0 R] >>",
+            "<< /Type /Annot /Subtype /Widget /Parent 4 0 R /Rect [100 100 250 130] /F 4 /AP << /N 7 0 R >> "
+            "/P 3 0 R >>",
+            "<< /Type /Annot /Subtype /Widget /Parent 4 0 R /Rect [100 300 250 330] /F 4 /AP << /N 9 0 R >> "
+            "/P 3 0 R >>",
+            Stream(form, ap),
+            "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>",
+            Stream(form, ap),
+        });
+        const QString file = tmp.filePath(QStringLiteral("twowidgets.pdf"));
+        QVERIFY(WriteFile(file, pdf));
+        ObjectView v;
+        const QString saved = tmp.filePath(QStringLiteral("twowidgets-redacted.pdf"));
+        DocPage* page = RedactAndSave(v, file, CFX_FloatRect(90, 90, 300, 200), saved);
+        QVERIFY(page);
+        QVERIFY2(QpdfComplaints(saved).isEmpty(), qPrintable(QpdfComplaints(saved)));
+
+        const QJsonObject objects = QpdfObjects(saved);
+        QVERIFY(!objects.isEmpty());
+        const QJsonObject trailer = objects.value("trailer").toObject().value("value").toObject();
+        const QJsonObject catalog = Resolve(objects, trailer.value("/Root")).toObject();
+        const QJsonArray fields = Resolve(objects, catalog.value("/AcroForm")).toObject().value("/Fields").toArray();
+        QCOMPARE(fields.size(), 1);
+        const QJsonObject field = Resolve(objects, fields.at(0)).toObject();
+        QCOMPARE(field.value("/T").toString(), QStringLiteral("u:name"));
+        const QJsonArray kids = field.value("/Kids").toArray();
+        QCOMPARE(kids.size(), 1);
+        const QJsonObject kid = Resolve(objects, kids.at(0)).toObject();
+        QCOMPARE(kid.value("/Rect").toArray().at(1).toDouble(), 300.0);
+        QCOMPARE(Resolve(objects, kid.value("/Parent")).toObject(), field);
+        const QJsonObject pageDict =
+            Resolve(objects, Resolve(objects, catalog.value("/Pages")).toObject().value("/Kids").toArray().at(0))
+                .toObject();
+        const QJsonArray annots = pageDict.value("/Annots").toArray();
+        QCOMPARE(annots.size(), 1);
+        QCOMPARE(annots.at(0).toString(), kids.at(0).toString());
+
+        const QByteArray qdf = RunTool("qpdf", {"--qdf", "--object-streams=disable", saved, "-"}).toLatin1();
+        QVERIFY2(!qdf.contains("FIELDSECRET"), qdf.constData());
+        QFile out(saved);
+        QVERIFY(out.open(QIODevice::ReadOnly));
+        QVERIFY(!out.readAll().contains("FIELDSECRET"));
+
+        // Undone, the covered widget is its field's kid and on the page again.
+        page->Undo(true);
+        const QString restored = tmp.filePath(QStringLiteral("twowidgets-restored.pdf"));
+        QVERIFY(v.doc->SaveFile(restored, nullptr, false));
+        const QJsonObject back = QpdfObjects(restored);
+        const QJsonObject backRoot =
+            Resolve(back, back.value("trailer").toObject().value("value").toObject().value("/Root")).toObject();
+        const QJsonArray backFields = Resolve(back, backRoot.value("/AcroForm")).toObject().value("/Fields").toArray();
+        QCOMPARE(backFields.size(), 1);
+        QCOMPARE(Resolve(back, backFields.at(0)).toObject().value("/Kids").toArray().size(), 2);
+    }
+
+    // A file with an earlier revision whose content held the word: the save after an apply is a
+    // full rewrite even when an incremental one is asked for, so the old revision's bytes are gone.
+    void earlierRevisionIsGone() {
+        const QByteArray first = "BT /F1 20 Tf 36 700 Td (Keep SECRETWORD OLDREVISION words) Tj ET";
+        const QByteArray second = "BT /F1 20 Tf 36 700 Td (Keep SECRETWORD words) Tj ET";
+        QByteArray pdf = PdfFromObjects({
+            "<< /Type /Catalog /Pages 2 0 R >>",
+            "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+            "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Resources << /Font << /F1 4 0 R >> >> "
+            "/Contents 5 0 R >>",
+            "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica /Encoding /WinAnsiEncoding >>",
+            Stream("", first),
+        });
+        // The update replaces the content stream; the first revision stays in the file's front.
+        const int previous = pdf.lastIndexOf("startxref");
+        const QByteArray previousXref = pdf.mid(previous + 10).split('\n').value(0);
+        const int offset = pdf.size();
+        pdf += "5 0 obj\n" + Stream("", second) + "\nendobj\n";
+        const int xref = pdf.size();
+        pdf += "xref\n0 1\n0000000000 65535 f \n5 1\n" + QByteArray::number(offset).rightJustified(10, '0') +
+               " 00000 n \ntrailer\n<< /Size 6 /Root 1 0 R /Prev " + previousXref + " >>\nstartxref\n" +
+               QByteArray::number(xref) + "\n%%EOF\n";
+        const QString file = tmp.filePath(QStringLiteral("revisions.pdf"));
+        QVERIFY(WriteFile(file, pdf));
+        QVERIFY2(RunTool("pdftotext", {file, "-"}).simplified() == "Keep SECRETWORD words",
+                 qPrintable(RunTool("pdftotext", {file, "-"})));
+
+        ObjectView v;
+        const QString saved = tmp.filePath(QStringLiteral("revisions-redacted.pdf"));
+        // "SECRETWORD" runs from about 84 to 207 on the baseline 700.
+        QVERIFY(RedactAndSave(v, file, CFX_FloatRect(90, 690, 200, 720), saved, true));
+        QVERIFY2(QpdfComplaints(saved).isEmpty(), qPrintable(QpdfComplaints(saved)));
+        QFile out(saved);
+        QVERIFY(out.open(QIODevice::ReadOnly));
+        const QByteArray bytes = out.readAll();
+        // One revision: a single end-of-file mark and no pointer to an earlier table.
+        QCOMPARE(bytes.count("%%EOF"), 1);
+        QVERIFY(!bytes.contains("/Prev"));
+        const QByteArray qdf = RunTool("qpdf", {"--qdf", "--object-streams=disable", saved, "-"}).toLatin1();
+        for (const QByteArray word : {QByteArray("SECRETWORD"), QByteArray("OLDREVISION")}) {
+            QVERIFY2(!bytes.contains(word) && !qdf.contains(word), word.constData());
+        }
+        const QString text = RunTool("pdftotext", {saved, "-"});
+        QVERIFY2(!text.contains("SECRETWORD") && !text.contains("OLDREVISION") && text.contains("Keep") &&
+                     text.contains("words"),
+                 qPrintable(text));
     }
 
     // A mark that meets a text's box between its glyphs, but no glyph, keeps the text.

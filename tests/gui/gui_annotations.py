@@ -134,58 +134,54 @@ def measure():
     g.quit_program(process, window)
 
 
-def menubar_titles(shot):
-    """Centres of the words of the menu bar, left to right, and the height to click them at."""
-    from PIL import Image
-    image = Image.open(shot).convert("RGB")
-    width = image.size[0]
-    background = image.getpixel((width - 5, 3))
-    band = range(2, 20)
-    columns = [x for x in range(width // 2)
-               if any(sum(abs(a - b) for a, b in zip(image.getpixel((x, y)), background)) > 200 for y in band)]
-    if not columns:
-        return [], 0
-    words, first, last = [], columns[0], columns[0]
-    for x in columns[1:]:
-        if x - last > 8:
-            words.append((first + last) // 2)
-            first = x
-        last = x
-    words.append((first + last) // 2)
-    return words, 10
-
-
-def open_menu(titles, y, index, keys):
-    """Opens the menu-bar menu of the index and walks it with the keys."""
-    if len(titles) <= index:
-        return False
-    click(titles[index], y)
-    g.settle()
-    for key in keys:
-        before = grab()
-        subprocess.run(["xdotool", "key", key], capture_output=True)
-        # The first opening of a picker renders its faces: wait until the key shows.
-        g.wait_for(lambda: grab() != before, 60)
-        g.settle()
-    return True
-
-
-def close_menus():
-    for _ in range(3):
-        subprocess.run(["xdotool", "key", "Escape"], capture_output=True)
-        time.sleep(0.3)
-    g.settle()
+# The menu bar's titles in order. Alt highlights the first, Right walks along the bar and Down
+# opens the highlighted menu with its first entry highlighted.
+MENU_BAR = ["File", "Edit", "View", "Objects", "Comments", "Forms", "Document", "Tools", "Help"]
 
 
 def grab():
     return subprocess.run(["xwd", "-root", "-silent"], capture_output=True).stdout
 
 
-def close_menus():
-    for _ in range(3):
-        subprocess.run(["xdotool", "key", "Escape"], capture_output=True)
-        time.sleep(0.2)
+def press(window, key, wait_change=False):
+    """One key to the window; with wait_change, waits until the screen shows it (the first
+    opening of a picker renders its faces first)."""
+    before = grab() if wait_change else None
+    subprocess.run(["xdotool", "windowactivate", "--sync", window], capture_output=True)
+    subprocess.run(["xdotool", "key", key], capture_output=True)
+    if wait_change:
+        g.wait_for(lambda: grab() != before, 60)
     g.settle()
+
+
+def open_submenu(window, title, steps):
+    """Opens a menu-bar menu by the keyboard and walks to one of its sub-menus: `steps` keys
+    (Down, Up) from the first entry to the sub-menu's entry, then Right opens it."""
+    press(window, "alt")
+    for _ in range(MENU_BAR.index(title)):
+        press(window, "Right")
+    press(window, "Down", True)
+    for key in steps:
+        press(window, key)
+    press(window, "Right", True)
+
+
+def choose_first_face(window):
+    """The sub-menu's picker gives its first face the keyboard when it shows; Space chooses it."""
+    press(window, "space", True)
+
+
+def close_menus(window):
+    for _ in range(3):
+        press(window, "Escape")
+
+
+def save_and_wait(window, path, what):
+    stamp = os.path.getmtime(path)
+    g.keys(window, "ctrl+s")
+    written = g.wait_for(lambda: saved(path, stamp), 60)
+    g.check(written, "Ctrl+S writes the file with the %s" % what)
+    return written
 
 
 def initials_and_stamps():
@@ -202,26 +198,89 @@ def initials_and_stamps():
     g.check(g.wait_for(lambda: os.path.exists(os.path.join(folder, "type.pdf")), 30),
             "Create New Initials writes type.pdf into the private initials folder")
     g.settle()
-    titles, y = menubar_titles(g.screenshot("menubar"))
-    g.check(len(titles) >= 5, "the menu bar shows its titles")
-    # Comments (the fifth title): Stamp is its ninth entry, after two separators.
-    if open_menu(titles, y, 4, []):
-        before = grab()
-        # A click on the entry opens its sub-menu; its first opening renders the faces.
-        for step in range(5):
-            subprocess.run(["xdotool", "mousemove", "--sync", str(titles[4] + 20), str(y + 200 + 7 * step)],
-                           capture_output=True)
-            time.sleep(0.1)
-        subprocess.run(["xdotool", "click", "1"], capture_output=True)
-        g.wait_for(lambda: grab() != before, 60)
-        g.settle()
-        g.screenshot("stamp_menu")
-        close_menus()
-    # Objects (the fourth title), then its last entry, Place Initials.
-    if open_menu(titles, y, 3, ["Up", "Right"]):
-        g.screenshot("initials_menu")
-        close_menus()
+
+    # Objects ▸ Place Initials (its last entry): the picker shows the new face first.
+    open_submenu(window, "Objects", ["Up"])
+    g.screenshot("initials_menu")
+    choose_first_face(window)
+    # The chosen initials follow the pointer; a click on the page places them there.
+    x, y = to_screen(geometry, 300, 400)
+    click(x, y)
+    g.settle()
+    g.screenshot("initials_placed")
+    if save_and_wait(window, path, "initials"):
+        objects = subprocess.run([g.PROBE, "objects", path, "--page", "1"], capture_output=True, text=True).stdout
+        g.check('"kind":"form"' in objects, "the placed initials are a form object of the page: %s"
+                % re.findall(r'"kind":"\w+"', objects))
+
+    # Comments ▸ Stamp (its ninth entry) holds the stamp picker; "Approved" is its first face.
+    open_submenu(window, "Comments", ["Down"] * 8)
+    g.screenshot("stamp_menu")
+    choose_first_face(window)
+    x, y = to_screen(geometry, 300, 250)
+    click(x, y)
+    g.settle()
+    shot = g.screenshot("stamp_placed")
+    if save_and_wait(window, path, "stamp"):
+        annots = subprocess.run([g.PROBE, "annots", path, "--page", "1"], capture_output=True, text=True).stdout
+        stamps = [line for line in annots.splitlines() if "\tStamp\t" in line]
+        qdf = subprocess.run(["qpdf", "--qdf", "--object-streams=disable", path, "-"], capture_output=True).stdout
+        g.check(len(stamps) == 1 and "\tAP" in stamps[0] and b"/Subj (Approved)" in qdf,
+                "the placed stamp is an \"Approved\" Stamp comment with its appearance: %s" % annots.strip()[:300])
+        check = subprocess.run(["qpdf", "--check", path], capture_output=True, text=True)
+        g.check(check.returncode == 0, "qpdf --check passes the file with initials and stamp")
+        stamp_renders(path, stamps)
+        stamp_on_screen(shot, geometry, stamps)
+    close_menus(window)
     g.quit_program(process, window)
+
+
+def green_pixels(image, box):
+    return sum(1 for (r, gr, b) in image.crop(box).getdata() if gr > 100 and gr > r + 50 and gr > b + 50)
+
+
+def stamp_rect(stamps):
+    match = re.search(r"\[([\d.-]+) ([\d.-]+) ([\d.-]+) ([\d.-]+)\]", stamps[0]) if stamps else None
+    return tuple(float(v) for v in match.groups()) if match else None
+
+
+def stamp_on_screen(shot, geometry, stamps):
+    """The page view shows the stamp where it was placed as soon as it is placed."""
+    rect = stamp_rect(stamps)
+    if rect is None:
+        return
+    from PIL import Image
+    left, top = to_screen(geometry, rect[0], rect[3])
+    right, bottom = to_screen(geometry, rect[2], rect[1])
+    green = green_pixels(Image.open(shot).convert("RGB"), (left, top, right, bottom))
+    g.check(green > 50, "the page view shows the placed stamp (%d green pixels)" % green)
+
+
+def stamp_renders(path, stamps):
+    """The stamp's rectangle in mutool's render of the saved file shows the stamp's green, which
+    the page had nowhere before, and our own render agrees."""
+    rect = stamp_rect(stamps)
+    g.check(rect is not None, "the stamp comment has a rectangle")
+    if rect is None:
+        return
+    left, bottom, right, top = rect
+    out = os.path.join(g.WORK, "stamp_mutool.png")
+    subprocess.run(["mutool", "draw", "-q", "-r", "72", "-o", out, path, "1"], capture_output=True)
+    refs = os.path.join(g.WORK, "stamp_ours")
+    os.makedirs(refs, exist_ok=True)
+    subprocess.run([g.PROBE, "render", path, "--dpi", "72", "--pages", "1-1", "--out", refs], capture_output=True)
+    from PIL import Image
+    for name, image_path in (("mutool draw", out),
+                             ("pdfprobe render", os.path.join(refs, sorted(os.listdir(refs))[0]) if os.path.isdir(refs)
+                              and os.listdir(refs) else "")):
+        if not os.path.exists(image_path):
+            g.check(False, "%s renders the saved file" % name)
+            continue
+        image = Image.open(image_path).convert("RGB")
+        height = image.size[1]
+        box = (int(left), int(height - top), int(right), int(height - bottom))
+        green = green_pixels(image, box)
+        g.check(green > 50, "%s shows the green stamp in its rectangle (%d green pixels)" % (name, green))
 
 
 def main():
