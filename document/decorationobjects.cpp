@@ -250,8 +250,8 @@ std::unique_ptr<CPDF_FormObject> FinishDecoration(std::unique_ptr<CPDF_Dictionar
                                                   const QRectF& rect, CPDF_Document* document,
                                                   CPDF_Dictionary* pageResources, DecorationKind kind) {
     CPDF_Dictionary* resources = dict->GetDictBy("Resources");
-    auto stream = std::make_unique<CPDF_Stream>(reinterpret_cast<const uint8_t*>(content.constData()),
-                                                size_t(content.size()), std::move(dict));
+    auto stream = NewCompressedStream(reinterpret_cast<const uint8_t*>(content.constData()), size_t(content.size()),
+                                   std::move(dict));
     CPDF_Stream* raw = stream.get();
     document->AddIndirectObject(std::move(stream));
     auto object = MakeFormObject(document, raw, pageResources, resources, kind);
@@ -290,8 +290,8 @@ std::unique_ptr<CPDF_FormObject> CreateHeaderFooterXObject(const QByteArray& con
     FX_DWORD settingsNum = settingsStream ? *settingsStream : 0;
     const CPDF_Object* shared = settingsNum ? document->GetIndirectObject(settingsNum) : nullptr;
     if (!shared || !shared->IsStream()) {
-        auto stream = std::make_unique<CPDF_Stream>(reinterpret_cast<const uint8_t*>(settings.constData()),
-                                                    size_t(settings.size()), std::make_unique<CPDF_Dictionary>());
+        auto stream = NewCompressedStream(reinterpret_cast<const uint8_t*>(settings.constData()),
+                                       size_t(settings.size()), std::make_unique<CPDF_Dictionary>());
         settingsNum = document->AddIndirectObject(std::move(stream));
         if (settingsStream)
             *settingsStream = settingsNum;

@@ -157,4 +157,6 @@ void MainWindow::ApplyPageViewSettings() {
     view.snapToGrid = ui->actionSnap_to_Grid->isChecked();
     m_docTab->SetPageViewSettings(view);
     ui->actionReplace_Document_Colors->setChecked(view.replaceColours);
+    // With a window per document the tab bar shows only when a second tab joins.
+    m_docTab->setTabBarAutoHide(!m_openOneWindow);
 }

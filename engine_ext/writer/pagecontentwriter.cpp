@@ -24,14 +24,9 @@
 #include "engine/writer/cpdf_objectwriter.h"
 #include "engine/writer/cpdf_syntaxwriter.h"
 
-namespace {
-
-// A new content stream holding the written operators, Flate-compressed when that makes it
-// smaller (a few operators stay plain).
-std::unique_ptr<CPDF_Stream> NewContentStream(const CFX_ByteTextBuf& buf, std::unique_ptr<CPDF_Dictionary> dict) {
-    const size_t size = buf.GetSize();
-    if (size >= 64) {
-        std::vector<uint8_t> packed = FX_FlateEncode(FX_ByteSpan(buf.GetBuffer(), size));
+std::unique_ptr<CPDF_Stream> NewCompressedStream(const uint8_t* data, size_t size, std::unique_ptr<CPDF_Dictionary> dict) {
+    if (data && size >= 64) {
+        std::vector<uint8_t> packed = FX_FlateEncode(FX_ByteSpan(data, size));
         if (!packed.empty() && packed.size() < size) {
             dict->SetAtName("Filter", "FlateDecode");
             auto stream = std::make_unique<CPDF_Stream>(std::vector<uint8_t>(), std::move(dict));
@@ -39,7 +34,13 @@ std::unique_ptr<CPDF_Stream> NewContentStream(const CFX_ByteTextBuf& buf, std::u
             return stream;
         }
     }
-    return std::make_unique<CPDF_Stream>(buf.GetBuffer(), size, std::move(dict));
+    return std::make_unique<CPDF_Stream>(data, size, std::move(dict));
+}
+
+namespace {
+
+std::unique_ptr<CPDF_Stream> NewCompressedStream(const CFX_ByteTextBuf& buf, std::unique_ptr<CPDF_Dictionary> dict) {
+    return ::NewCompressedStream(buf.GetBuffer(), buf.GetSize(), std::move(dict));
 }
 
 // A matrix scale written so that it reads back as the same single-precision value. The
@@ -695,7 +696,7 @@ void PageContentWriter::GenerateContent() {
     resources->SetAt("Properties", WriteMarkedObjects(buf, m_Objects));
 
     // 6. The new content stream.
-    auto stream = NewContentStream(buf, std::make_unique<CPDF_Dictionary>());
+    auto stream = NewCompressedStream(buf, std::make_unique<CPDF_Dictionary>());
     FX_DWORD contentNum = m_pDocument->AddIndirectObject(std::move(stream));
     pageDict->SetAtReference("Contents", m_pDocument, contentNum);
 
@@ -757,7 +758,7 @@ bool PageContentWriter::AddContentStreams(int head, int tail) {
     auto addStream = [&](const CFX_ByteTextBuf& buf) {
         if (buf.GetSize() == 0)
             return;
-        auto stream = NewContentStream(buf, std::make_unique<CPDF_Dictionary>());
+        auto stream = NewCompressedStream(buf, std::make_unique<CPDF_Dictionary>());
         const FX_DWORD objnum = m_pDocument->AddIndirectObject(std::move(stream));
         if (objnum)
             array->AddReference(m_pDocument, objnum);

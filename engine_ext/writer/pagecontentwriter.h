@@ -33,6 +33,11 @@ class CPDF_ShadingObject;
 class CPDF_Stream;
 class CPDF_TextObject;
 class QFontSubset;
+class CPDF_Stream;
+
+// A new stream of the bytes (a page's or a form's content, a settings stream), Flate-compressed
+// when that makes it smaller; a few bytes stay plain.
+std::unique_ptr<CPDF_Stream> NewCompressedStream(const uint8_t* data, size_t size, std::unique_ptr<CPDF_Dictionary> dict);
 
 // Font subsets of one save, keyed by the object number of the font dictionary. The owner of
 // the hash embeds and frees the subsets.

@@ -756,6 +756,7 @@ private slots:
         GlobalSettings::SetPageBackgroundColor(settings, QColor(10, 20, 30));
         GlobalSettings::SetMouseMoveTime(settings, 350);
         GlobalSettings::SetEnableScrollWheelZooming(settings, false);
+        GlobalSettings::SetOpenOneWindow(settings, false);
         QTemporaryDir folder;
         const QString first = folder.filePath("first.pdf"), second = folder.filePath("second.pdf");
         QVERIFY(WriteFixturePdf(first, NumberedPages(1)));
@@ -771,6 +772,7 @@ private slots:
         QCOMPARE(page->MouseMoveTime(), 350);
         QVERIFY(!tab->WheelZoomEnabled());
         QVERIFY(window.Form()->actionReplace_Document_Colors->isChecked());
+        QVERIFY(window.DocTab()->tabBarAutoHide());
         window.Form()->actionReplace_Document_Colors->trigger();
         QVERIFY(!page->ReplacesColours());
         QVERIFY(window.OpenDocument(second, QString()));
