@@ -26,7 +26,9 @@
 
 std::unique_ptr<CPDF_Stream> NewCompressedStream(const uint8_t* data, size_t size, std::unique_ptr<CPDF_Dictionary> dict) {
     if (data && size >= 64) {
-        std::vector<uint8_t> packed = FX_FlateEncode(FX_ByteSpan(data, size));
+        // The fastest level: operators compress well at any level, and a save should not wait
+        // on it; the optimised save packs streams harder.
+        std::vector<uint8_t> packed = FX_FlateEncode(FX_ByteSpan(data, size), 1);
         if (!packed.empty() && packed.size() < size) {
             dict->SetAtName("Filter", "FlateDecode");
             auto stream = std::make_unique<CPDF_Stream>(std::vector<uint8_t>(), std::move(dict));
