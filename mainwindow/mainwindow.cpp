@@ -100,6 +100,7 @@ MainWindow::MainWindow(QWidget* parent,
     ThemeManager::Initialize(m_darkTheme, m_iconPack);
 
     m_messageBoard = new MessageBoard(this, 2);
+    QTabPage::SetBannerBoardFactory(&NewTabBanners);
     ui->gridLayout->addWidget(m_messageBoard, 0, 0);
     if (GlobalSettings::GetAutosave(settings))
         m_messageBoard->ShowMessage(Autosave);

@@ -425,13 +425,9 @@ void MainWindow::on_actionSnap_to_Grid_triggered() {
 }
 
 void MainWindow::on_actionHighlight_Fields_triggered() {
-    QPDFDocument* doc = CurrentDocument();
-    if (!doc)
-        return;
-    if (ui->actionHighlight_Fields->isChecked())
-        doc->HighlightFields();
-    else
-        doc->RemoveFieldHighlight();
+    QTabPage* tab = m_docTab->CurrentPage();
+    if (tab && tab->IsHighlightFields() != ui->actionHighlight_Fields->isChecked())
+        tab->HighlightFields();
 }
 
 void MainWindow::on_actionReset_Forms_triggered() {

@@ -21,6 +21,7 @@
 #include "shapes/pdfshapeimage.h"
 #include "shapes/pdfshapetext.h"
 #include "tabs/qdoctab.h"
+#include "tabs/qtabpage.h"
 
 namespace {
 
@@ -136,6 +137,7 @@ void MainWindow::changePage() {
         ui->actionFit_Page->setChecked(doc->IsFitPage());
         ui->actionFit_Width->setChecked(doc->IsFitWidth());
         ui->actionContinuous->setChecked(!doc->IsSinglePage());
+        ui->actionHighlight_Fields->setChecked(m_docTab->CurrentPage()->IsHighlightFields());
         ui->actionNext_View->setEnabled(doc->HasNextView());
         ui->actionPrevious_View->setEnabled(doc->HasPreviousView());
     }

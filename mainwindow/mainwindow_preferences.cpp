@@ -155,6 +155,7 @@ void MainWindow::ApplyPageViewSettings() {
     view.scrollWithoutDelay = GlobalSettings::GetEnableScrollWithoutDelay(settings);
     view.showGrid = ui->actionGrid->isChecked();
     view.snapToGrid = ui->actionSnap_to_Grid->isChecked();
+    view.formsBanner = GlobalSettings::GetShowFormWidget(settings);
     m_docTab->SetPageViewSettings(view);
     ui->actionReplace_Document_Colors->setChecked(view.replaceColours);
     // With a window per document the tab bar shows only when a second tab joins.

@@ -11,9 +11,12 @@
 #include <cmath>
 
 #include "app/theme/iconmakers.h"
+#include "app/util/notavailable.h"
 #include "app/theme/thememanager.h"
 #include "app/util/uitext.h"
 #include "app/widgets/messageboardrightbutton.h"
+#include "tabs/bannerboard.h"
+#include "tabs/qtabpage.h"
 
 namespace {
 
@@ -271,4 +274,28 @@ void MessageBoard::DispatchButton(MessageType type, int index) {
     auto it = handlers_.constFind(qMakePair(int(type), index));
     if (it != handlers_.constEnd() && *it)
         (*it)();
+}
+
+namespace {
+
+class TabBanners : public MessageBoard, public BannerBoard {
+public:
+    explicit TabBanners(QTabPage* tab) : MessageBoard(tab, 3) {}
+    QWidget* Widget() override { return this; }
+    void ShowBanner(int type) override { ShowMessage(MessageType(type)); }
+};
+
+}  // namespace
+
+BannerBoard* NewTabBanners(QTabPage* tab) {
+    auto* board = new TabBanners(tab);
+    board->setObjectName(QStringLiteral("tabBanners"));
+    board->SetButtonHandler(InteractiveForms, 0, [tab] { tab->HighlightFields(); });
+    board->SetButtonHandler(ProtectedDocument, 0, [tab] { tab->ShowDocumentProperties(1); });
+    // The help pages on XFA forms are not published yet.
+    const auto learnMore = [tab] { ShowNotAvailableYet(tab, UiText::LearnMore(), LaterPart::Forms); };
+    board->SetButtonHandler(XFAWarning, 0, learnMore);
+    board->SetButtonHandler(StaticXFAWarning, 0, learnMore);
+    board->SetButtonHandler(StaticXFAWarning, 1, [tab] { tab->OpenXFASettings(); });
+    return board;
 }

@@ -89,3 +89,10 @@ private:
     int maxShown_;
     QMap<QPair<int, int>, std::function<void()>> handlers_;
 };
+
+class BannerBoard;
+class QTabPage;
+
+// The banner board above a tab page's pages (at most 3 shown), its buttons acting on that tab:
+// Highlight Fields, Change (the document properties on their security page), Open Settings.
+BannerBoard* NewTabBanners(QTabPage* tab);

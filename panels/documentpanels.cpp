@@ -56,6 +56,7 @@
 #include "panels/qthumbnailslist.h"
 #include "panels/thumbnailform.h"
 #include "shapes/pdfshape.h"
+#include "tabs/bannerboard.h"
 #include "tabs/qtabpage.h"
 #include "tabs/scrollarea.h"
 
@@ -260,9 +261,10 @@ DocumentPanels::DocumentPanels(QTabPage* tab, bool attach) : QObject(tab), tab_(
     // and the inspector with it, so neither keeps an object the undo removes.
     connect(tab_, &QTabPage::aboutToUndo, this, [this] { objectTree_->ClearSelection(); });
 
-    banners_ = new MessageBoard(nullptr, 3);
-    banners_->setObjectName(QStringLiteral("tabBanners"));
-    connect(tab_, &QTabPage::showBanner, this, [this](int type) { banners_->ShowMessage(MessageType(type)); });
+    // The tab's own board (the window installs its maker); a tab made without one gets it here.
+    if (!tab->Banners())
+        tab->SetBanners(NewTabBanners(tab));
+    banners_ = dynamic_cast<MessageBoard*>(tab->Banners()->Widget());
     connect(tab_, &QTabPage::layersHiddenCheck, this, &DocumentPanels::ShowLayersHiddenBanner);
     if (attach) {
         if (auto* grid = qobject_cast<QGridLayout*>(tab->layout())) {
@@ -289,6 +291,7 @@ DocumentPanels::DocumentPanels(QTabPage* tab, bool attach) : QObject(tab), tab_(
                 rightTabs_->setMinimumWidth(collapsedWidth_);
                 rightTabs_->setMaximumWidth(IsObjectInspectorOpen() ? 10000 : collapsedWidth_);
             });
+            grid->removeWidget(banners_);
             grid->addWidget(banners_, 0, 0);
             grid->addWidget(splitter, 1, 0);
             grid->setRowStretch(1, 1);
@@ -333,8 +336,6 @@ DocumentPanels::DocumentPanels(QTabPage* tab, bool attach) : QObject(tab), tab_(
 DocumentPanels::~DocumentPanels() {
     if (!panelTabs_->parent())
         delete panelTabs_;
-    if (!banners_->parent())
-        delete banners_;
     if (!rightTabs_->parent())
         delete rightTabs_;
 }

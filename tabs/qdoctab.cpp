@@ -189,6 +189,7 @@ int QDocTab::AddPage(QTabPage* page, const QString& title) {
     connect(page, &QTabPage::showSignatureDialog, this, &QDocTab::showSignatureDialog);
     connect(page, &QTabPage::pageLayoutRequested, this, &QDocTab::pageLayoutRequested);
     connect(page, &QTabPage::documentPropertiesRequested, this, &QDocTab::documentPropertiesRequested);
+    connect(page, &QTabPage::openSettings, this, &QDocTab::openSettings);
     // Closing a tab or opening another document waits until the request that asked for it is over.
     connect(page, &QTabPage::openDocument, this, &QDocTab::openDocument, Qt::QueuedConnection);
     connect(
@@ -249,6 +250,7 @@ void QDocTab::ApplyPageViewSettings(QTabPage* page) const {
     doc->SetMouseMoveTime(s.mouseMoveTime);
     doc->SetScrollSettings(s.scrollStep, s.scrollWithoutDelay);
     page->SetWheelZoomEnabled(s.wheelZoom);
+    page->SetFormsBannerEnabled(s.formsBanner);
     doc->ShowGrid(s.showGrid);
     doc->SetSnapToGrid(s.snapToGrid);
     doc->RepaintAllPages();
@@ -287,6 +289,8 @@ int QDocTab::NewDocument(int count, float width, float height, const CFX_FloatRe
 int QDocTab::OpenDocument(const QString& path, const QString& password, const QString& title) {
     auto* page = new QTabPage(this, javaScript_, javaScriptConsole_, dpi_);
     page->hide();
+    if (pageViewSettings_)
+        page->SetFormsBannerEnabled(pageViewSettings_->formsBanner);
     const int result = page->OpenFile(path, password);
     if (result != 0) {
         delete page;

@@ -91,6 +91,8 @@ public:
         bool scrollWithoutDelay = false;
         // The grid as the View menu shows it; its spacing and colour come from the settings.
         bool showGrid = false, snapToGrid = false;
+        // The interactive-forms banner on opening a document with form fields.
+        bool formsBanner = true;
     };
     void SetPageViewSettings(const PageViewSettings& settings);
     // Undo on the current tab.

@@ -20,8 +20,41 @@
 #include "engine/doc/cpdf_dest.h"
 #include "engine/parser/cpdf_array.h"
 #include "engine/parser/cpdf_document.h"
+#include "tabs/bannerboard.h"
 #include "tabs/pageexportrunner.h"
 #include "tabs/scrollarea.h"
+
+namespace {
+// Message types of the banners asked for on opening.
+constexpr int kXfaBanner = 0;
+constexpr int kStaticXfaBanner = 1;
+constexpr int kFormsBanner = 4;
+
+QTabPage::BannerBoardFactory& BannerFactory() {
+    static QTabPage::BannerBoardFactory factory;
+    return factory;
+}
+}  // namespace
+
+void QTabPage::SetBannerBoardFactory(BannerBoardFactory factory) {
+    BannerFactory() = std::move(factory);
+}
+
+void QTabPage::SetBanners(BannerBoard* board) {
+    banners_ = board;
+    if (board)
+        if (auto* grid = qobject_cast<QGridLayout*>(layout()))
+            grid->addWidget(board->Widget(), 0, 0);
+}
+
+void QTabPage::HighlightFields() {
+    fieldsHighlighted_ = !fieldsHighlighted_;
+    document_->SetHighlightFieldsFlag(fieldsHighlighted_);
+    if (fieldsHighlighted_)
+        document_->HighlightFields();
+    else
+        document_->RemoveFieldHighlight();
+}
 
 QTabPage::QTabPage(QWidget* parent, bool javaScript, bool javaScriptConsole, int dpi)
     : QWidget(parent), links_(this) {
@@ -30,7 +63,11 @@ QTabPage::QTabPage(QWidget* parent, bool javaScript, bool javaScriptConsole, int
     scrollArea_ = new ScrollArea(this);
     scrollArea_->setWidgetResizable(false);
     scrollArea_->setBackgroundRole(QPalette::Dark);
-    grid->addWidget(scrollArea_, 0, 0);
+    grid->addWidget(scrollArea_, 1, 0);
+    grid->setRowStretch(1, 1);
+    formsBannerEnabled_ = GlobalSettings::GetShowFormWidget(GlobalSettings::Instance());
+    if (BannerFactory())
+        SetBanners(BannerFactory()(this));
     document_ = new QPDFDocument(nullptr, javaScript, javaScriptConsole, dpi);
     document_->SetScrollArea(scrollArea_);
     scrollArea_->setWidget(document_);
@@ -97,6 +134,14 @@ int QTabPage::OpenFile(const QString& path, const QString& password) {
     }
     path_ = path;
     document_->RecalcLayout();
+    if (banners_) {
+        if (formsBannerEnabled_ && document_->IsXFAForm())
+            banners_->ShowBanner(kFormsBanner);
+        if (document_->IsStaticXFA())
+            banners_->ShowBanner(kStaticXfaBanner);
+        if (document_->IsDynamicXFA())
+            banners_->ShowBanner(kXfaBanner);
+    }
     return 0;
 }
 

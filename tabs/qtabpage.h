@@ -202,6 +202,20 @@ public:
     // Edit Document on a document the user may not change asks for the protected-document
     // banner; true when it was asked for.
     bool EditDocument();
+    // The banners above the pages: made by the installed factory when the tab is made (none
+    // without one) or handed over later.
+    using BannerBoardFactory = std::function<class BannerBoard*(QTabPage* tab)>;
+    static void SetBannerBoardFactory(BannerBoardFactory factory);
+    class BannerBoard* Banners() const { return banners_; }
+    void SetBanners(class BannerBoard* board);
+    // Whether opening a document with form fields shows the interactive-forms banner.
+    void SetFormsBannerEnabled(bool on) { formsBannerEnabled_ = on; }
+    bool IsFormsBannerEnabled() const { return formsBannerEnabled_; }
+    // Form-field highlighting of this tab, on and off.
+    void HighlightFields();
+    bool IsHighlightFields() const { return fieldsHighlighted_; }
+    // The preferences on their page of XFA options.
+    void OpenXFASettings() { emit openSettings(2); }
     // Asks whoever shows the tab's layers to show the hidden-layers banner when one is hidden.
     void ShowLayersHiddenBanner() { emit layersHiddenCheck(); }
 
@@ -266,8 +280,8 @@ signals:
     void changePage();
     void changeDoc();
     void changeShapes();
-    // A banner of the tab page (a message board type) is wanted.
-    void showBanner(int type);
+    // The preferences dialog on a page (0 the first).
+    void openSettings(int page);
     void layersHiddenCheck();
     // Pages of `source` (its pages `range`, 1-based) were inserted with page marks for their
     // bookmarks, in place of the pages from `firstPage` on; whoever shows the bookmarks copies
@@ -310,4 +324,7 @@ private:
     QList<sys_font_list_t>* fonts_ = nullptr;
     LinkOpener links_;
     QPointer<QDialog> ocrDialog_;
+    class BannerBoard* banners_ = nullptr;
+    bool formsBannerEnabled_ = true;
+    bool fieldsHighlighted_ = false;
 };

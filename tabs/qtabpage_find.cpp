@@ -1,6 +1,7 @@
 // Find on a tab page and the banner requests of the Edit Document command.
 #include "document/docsecurityinfo.h"
 #include "document/qpdfdocument.h"
+#include "tabs/bannerboard.h"
 #include "tabs/qtabpage.h"
 
 namespace {
@@ -39,6 +40,7 @@ bool QTabPage::EditDocument() {
     const DocSecurityInfo security = document_->GetSecurity();
     if (security.fullAccess || (security.modify && security.copy && security.assemble))
         return false;
-    emit showBanner(kProtectedDocumentBanner);
+    if (banners_)
+        banners_->ShowBanner(kProtectedDocumentBanner);
     return true;
 }
