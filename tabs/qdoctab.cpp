@@ -215,6 +215,23 @@ void QDocTab::SetDocumentOptions(bool javaScript, bool javaScriptConsole, int dp
     javaScript_ = javaScript;
     javaScriptConsole_ = javaScriptConsole;
     dpi_ = dpi;
+    // A changed resolution holds for the open documents too, each keeping the zoom percentage
+    // (or the fit) it shows.
+    for (int i = 0; i < count(); ++i) {
+        QTabPage* page = PageAt(i);
+        QPDFDocument* doc = page ? page->Document() : nullptr;
+        if (!doc || doc->Resolution() <= 0)
+            continue;
+        const double wanted = dpi > 0 ? dpi : doc->logicalDpiX();
+        if (qFuzzyCompare(doc->Resolution(), wanted))
+            continue;
+        const double percent = doc->GetZoom() * 72.0 / doc->Resolution() * 100.0;
+        const bool fit = doc->IsFitWidth() || doc->IsFitPage();
+        doc->SetResolution(dpi);
+        if (!fit)
+            doc->SetZoomPercent(percent);
+        doc->RecalcLayout();
+    }
 }
 
 void QDocTab::ApplyJavaScriptOptions(bool javaScript, bool javaScriptConsole) {

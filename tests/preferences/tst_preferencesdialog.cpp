@@ -700,6 +700,13 @@ private slots:
             QVERIFY(window.OpenDocument(paths.at(i), QString()));
         QCOMPARE(window.DocTab()->count(), 3);
         QVERIFY(appearance(window.DocTab()->PageAt(0)->Document()).contains("STALE"));
+        // What each tab shows: its fit (whose zoom follows the view) or its zoom percentage.
+        QList<int> percents;
+        for (int i = 0; i < 3; ++i) {
+            QPDFDocument* doc = window.DocTab()->PageAt(i)->Document();
+            const bool fit = doc->IsFitWidth() || doc->IsFitPage();
+            percents << (fit ? -qRound(doc->GetZoom() * 1000) : qRound(doc->GetZoom() * 72.0 / doc->Resolution() * 100.0));
+        }
         WindowPreferences::SetRestartNotice([](QWidget*, const QString&) {});
         window.Form()->actionGrid->setChecked(true);
         WindowPreferences::SetDialogRunner([](MainOptionsDialog* d) {
@@ -710,6 +717,8 @@ private slots:
             d->findChild<QtColorComboBox*>("page_background_color")->SetCurrentColor(QColor(10, 20, 30));
             d->findChild<QSpinBox*>("spinBox")->setValue(350);
             d->findChild<QCheckBox*>("checkBox_scroll_zoom")->setChecked(false);
+            d->findChild<QRadioButton*>("radioButton_Resolution_custom")->setChecked(true);
+            d->findChild<QSpinBox*>("spinBox_resolution")->setValue(144);
             d->buttonBox_accepted();
             return int(QDialog::Accepted);
         });
@@ -719,6 +728,12 @@ private slots:
         for (int i = 0; i < 3; ++i) {
             QVERIFY(!window.DocTab()->PageAt(i)->WheelZoomEnabled());
             QPDFDocument* doc = window.DocTab()->PageAt(i)->Document();
+            // The new resolution, at the zoom percentage the tab showed.
+            QCOMPARE(doc->Resolution(), 144.0);
+            if (percents.at(i) < 0)
+                QCOMPARE(-qRound(doc->GetZoom() * 1000), percents.at(i));
+            else
+                QCOMPARE(qRound(doc->GetZoom() * 72.0 / doc->Resolution() * 100.0), percents.at(i));
             for (int k = 0; k < doc->PageCount(); ++k) {
                 auto* page = qobject_cast<DocPageBase*>(doc->GetPageWidget(k));
                 QVERIFY(page);
