@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "../common/bench_scroll_area.h"
+#include "../common/pdf_file_writer.h"
 #include "../common/time_tool.h"
 #include "annotations/redactionapplier.h"
 #include "document/qpdfdocument.h"
@@ -57,20 +58,10 @@ bool WriteInput(const QString& path) {
         kids += QByteArray::number(number) + " 0 R ";
     }
     objects[1] = "<< /Type /Pages /Kids [" + kids + "] /Count " + QByteArray::number(kPages) + " >>";
-    QByteArray out = "%PDF-1.7\n";
-    QList<int> offsets;
-    for (int i = 0; i < objects.size(); ++i) {
-        offsets << out.size();
-        out += QByteArray::number(i + 1) + " 0 obj\n" + objects[i] + "\nendobj\n";
-    }
-    const int xref = out.size();
-    out += "xref\n0 " + QByteArray::number(objects.size() + 1) + "\n0000000000 65535 f \n";
-    for (int o : offsets)
-        out += QByteArray::number(o).rightJustified(10, '0') + " 00000 n \n";
-    out += "trailer\n<< /Size " + QByteArray::number(objects.size() + 1) + " /Root 1 0 R >>\nstartxref\n" +
-           QByteArray::number(xref) + "\n%%EOF\n";
-    QFile f(path);
-    return f.open(QIODevice::WriteOnly) && f.write(out) == out.size();
+    PdfFileWriter file(path);
+    for (int i = 0; i < objects.size(); ++i)
+        file.Add(i + 1, objects[i]);
+    return file.IsOpen() && file.Finish();
 }
 
 int Child(int argc, char** argv) {
