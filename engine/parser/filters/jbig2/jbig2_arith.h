@@ -6,6 +6,8 @@
 #include <cstdint>
 #include <vector>
 
+#include "libs/jbig2/jbig2mq.h"
+
 namespace jbig2 {
 
 // One adaptive context: probability state index and the more probable symbol.
@@ -14,14 +16,9 @@ struct ArithContext {
     uint8_t mps = 0;
 };
 
-// One row of the probability estimation table.
-struct QeEntry {
-    uint16_t qe;
-    uint8_t nmps;
-    uint8_t nlps;
-    uint8_t sw;
-};
-extern const QeEntry kQeTable[47];
+// The probability estimation table.
+using QeEntry = Jbig2Mq::QeRow;
+using Jbig2Mq::kQeTable;
 
 class ArithDecoder {
 public:
