@@ -302,15 +302,11 @@ void ReplacePagesDialog::ShowImage(Side side, const QImage& image) {
         image.scaled(QSize(kPreviewSide, kPreviewSide), Qt::KeepAspectRatio, Qt::SmoothTransformation)));
 }
 
-void ReplacePagesDialog::SetSourceDocument(const QString& path, int n) {
-    updater_[Right] = std::make_unique<ReplacePagesPreviewUpdater>(path);
+void ReplacePagesDialog::SetSourceDocument(std::unique_ptr<ReplacePagesPreviewUpdater> updater) {
+    updater_[Right] = std::move(updater);
     connect(updater_[Right].get(), &PreviewUpdater::RenderFinishedSignal, this,
             [this](const QImage& image, int, int delay, int page) { RenderFinished(Right, image, delay, page); });
     updater_[Right]->SetUpdatePending(false);
-    if (updater_[Right]->PageCount() != n) {
-        updater_[Right].reset();
-        return;
-    }
     ConfigurePreviewSpinner(spinner_[Right]);
     const int i = PreviewPageIndex(Right);
     if (i >= 0) {
@@ -406,7 +402,15 @@ void ReplacePagesDialog::LoadSource(const QString& path) {
     spinner_[Right]->stop();
     shown_[Right] = -1;
     newPagesPreview_->clear();
-    sourcePages_ = SourcePageCount(path);
+    // The preview's own controller reads the source and counts its pages; only a source it
+    // cannot open is opened again, to tell one that wants a password from one that is unreadable.
+    std::unique_ptr<ReplacePagesPreviewUpdater> source;
+    if (QFileInfo(path).isFile()) {
+        source = std::make_unique<ReplacePagesPreviewUpdater>(path);
+        if (source->PageCount() == 0)
+            source.reset();
+    }
+    sourcePages_ = source ? source->PageCount() : SourcePageCount(path);
     // A protected source is asked for its password when the pages are replaced; its page
     // count is not known before, so only all its pages can be chosen.
     rangeWidget_->setEnabled(sourcePages_ > 0);
@@ -419,8 +423,8 @@ void ReplacePagesDialog::LoadSource(const QString& path) {
     if (sourcePages_ < 0)
         rangeWidget_->SelectOption(1);
     ReplacementRangeChanged();
-    if (sourcePages_ > 0 && groupBox_newPagesPreview_->isEnabled())
-        SetSourceDocument(path, sourcePages_);
+    if (source && groupBox_newPagesPreview_->isEnabled())
+        SetSourceDocument(std::move(source));
 }
 
 void ReplacePagesDialog::ReplacementRangeChanged() {

@@ -111,8 +111,8 @@ private:
     void RenderFinished(Side side, const QImage& image, int delay, int page);
     void UpdateAfterDelay(Side side);
     void ShowImage(Side side, const QImage& image);
-    // A new right updater over the source file, with n pages.
-    void SetSourceDocument(const QString& path, int n);
+    // The right updater over the source file, with its page drawn.
+    void SetSourceDocument(std::unique_ptr<ReplacePagesPreviewUpdater> updater);
 
     QSpinBox* spinBox_pagesFrom_ = nullptr;
     QSpinBox* spinBox_pagesTo_ = nullptr;

@@ -5,6 +5,7 @@
 #include <QDialogButtonBox>
 #include <QGroupBox>
 #include <QLineEdit>
+#include <QProcess>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSpinBox>
@@ -183,6 +184,15 @@ private slots:
         dialog.findChild<QCheckBox*>("checkBox_selectedPagesInNavBar")->setChecked(false);
         dialog.findChild<QSpinBox*>("spinBox_pagesTo")->setValue(6);
         QCOMPARE(dialog.GetPagesToReplace(), (QList<int>{1, 2, 3, 4, 5}));
+        // A source that wants a password: its pages are not known before it is opened, so OK
+        // takes all of them and neither the range nor the preview is offered.
+        const QString locked = dir_.filePath("locked.pdf");
+        QCOMPARE(QProcess::execute("qpdf", {"--encrypt", "user", "owner", "256", "--", source, locked}), 0);
+        dialog.FileField()->clear();
+        QTest::keyClicks(dialog.FileField(), locked);
+        QVERIFY(ok->isEnabled());
+        QVERIFY(!dialog.RangeWidget()->isEnabled());
+        QVERIFY(!dialog.NewPreviewGroup()->isEnabled());
     }
 
     // The previews show the page of the run and the new page that their boxes name, drawn in the
