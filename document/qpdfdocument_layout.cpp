@@ -445,6 +445,10 @@ void QPDFDocument::ActivatePage(FX_DWORD pageId) {
     if (memoryUsage_ == 0)
         ClearCache();
     const int index = FindPageById(int(pageId));
+    // A page that has left the view (a link on it moved the view on before its focus arrived)
+    // does not become the current page again.
+    if (index >= 0 && !singlePage_ && !PageRect(index).intersects(QRect(-x(), -y(), ViewportWidth(), ViewportHeight())))
+        return;
     if (index >= 0 && index != currentPage_) {
         currentPage_ = index;
         UpdatePageViews(QRectF());

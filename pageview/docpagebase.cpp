@@ -551,7 +551,10 @@ void DocPageBase::focusInEvent(QFocusEvent* event) {
     hasFocus = true;
     if (tool >= AddLine && tool <= AddPencil)
         LoadPathToolDefaults();
-    emit activatePage(FX_DWORD(pageId_));
+    // The window coming back to the front returns the focus to this page; that does not make it
+    // the current page, which follows the view.
+    if (event->reason() != Qt::ActiveWindowFocusReason && event->reason() != Qt::PopupFocusReason)
+        emit activatePage(FX_DWORD(pageId_));
 }
 
 void DocPageBase::focusOutEvent(QFocusEvent* event) {

@@ -648,6 +648,23 @@ private slots:
         Q_UNUSED(y);
     }
 
+    // A page's focus arriving after a link on it moved the view on leaves the current page with
+    // the view; a page in view still becomes the current page when it takes the focus.
+    void activationFollowsTheView() {
+        View v(QSize(800, 600), 72);
+        QCOMPARE(v.doc->LoadPDF(base, ""), 0);
+        v.doc->GoToPage(0, false);
+        const int first = v.doc->CurrentPageId();
+        v.doc->GoToPage(1, false);
+        const int second = v.doc->CurrentPageId();
+        v.doc->GoToPage(3, false);
+        emit v.doc->GetPageWidget(0)->activatePage(FX_DWORD(first));
+        QCOMPARE(v.doc->CurrentPage(), 3);
+        v.doc->move(0, -(v.doc->GetPageWidget(1)->y() + v.doc->GetPageWidget(1)->height() - 100));
+        emit v.doc->GetPageWidget(1)->activatePage(FX_DWORD(second));
+        QCOMPARE(v.doc->CurrentPage(), 1);
+    }
+
     // ---- search ---------------------------------------------------------------------------------
     void searchAgainstProbe() {
         const QString file = CorpusDir() + "/samples/004-pdflatex-4-pages/pdflatex-4-pages.pdf";

@@ -101,13 +101,18 @@ def wait_for_page(path, page, name):
 
 
 def wait_for_first_page(first, box, name):
-    """Waits until the page area looks as it did when the document opened."""
+    """Waits until the page area looks as it did when the document opened, or matches the render
+    of page 1 (on a loaded machine the first grab may have caught the page still being drawn)."""
     from PIL import Image, ImageChops
     reference = Image.open(first).convert("RGB").crop(box)
 
     def same():
-        now = Image.open(g.screenshot(name)).convert("RGB").crop(box)
-        return ImageChops.difference(reference, now).getbbox() is None
+        grab = g.screenshot(name)
+        now = Image.open(grab).convert("RGB").crop(box)
+        if ImageChops.difference(reference, now).getbbox() is None:
+            return True
+        matches, _ = g.compare_with_render(grab, PATH, 1, name, min_left=SIDE)
+        return matches is True
     return g.wait_for(same, 30)
 
 
@@ -134,16 +139,18 @@ def red_rows(shot, right):
 
 
 SIDE = 0
+PATH = None
 
 
 def main():
-    global SIDE
+    global SIDE, PATH
     os.makedirs(g.WORK, exist_ok=True)
     home = g.Home("links", {"General": {"show ObjectInspector": "false"}})
     docs = os.path.join(home.root, "docs")
     os.makedirs(docs)
     path = os.path.join(docs, "links.pdf")
     write_links_pdf(path)
+    PATH = path
     marker = os.path.join(home.root, "script-ran")
     script = os.path.join(docs, "evil.sh")
     with open(script, "w") as f:
@@ -158,6 +165,7 @@ def main():
         return 1
     subprocess.run(["xdotool", "windowsize", "--sync", window, "1270", "940"], capture_output=True)
     g.wait_for(lambda: g.page_box(g.screenshot("links_open"), 200) is not None, 20)
+    g.settle()
     shot = g.screenshot("links_open")
     # The bookmarks panel is open at the left (the document asks for it); the page lies right of it.
     rows = red_rows(shot, 500)
