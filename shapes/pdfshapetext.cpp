@@ -376,10 +376,12 @@ void PdfShapeText::CollectChars(const CFX_Matrix* matrix, bool glyphBoxes) {
     CPDF_Font* font = GetFont();
     const bool edited = textObject->IsEdited();
     const bool hasUnicodes = !textObject->GetCharUnicodes().empty();
-    for (int i = 0; i < n; ++i) {
+    for (int item = 0; item < textObject->CountItems(); ++item) {
+        if (textObject->GetItemCode(item) == CPDF_TextObject::kKerningCode)
+            continue;
         uint32_t code = 0, unicode = 0;
         float kerning = 0, x = 0, y = 0;
-        textObject->GetCharInfo(i, &code, &kerning, &unicode, &x, &y);
+        textObject->GetItemCharInfo(item, &code, &kerning, &unicode, &x, &y);
         CFX_FloatRect glyph;
         if (font) {
             const FX_RECT box = font->GetCharBBox(code);
@@ -486,10 +488,10 @@ void PdfShapeText::EstimateSpaceWidth(double xUnit, double sizeFactor) {
     CFX_Font* program = font ? font->GetFont() : nullptr;
     if (!program || !program->GetFace())
         return;
-    for (int i = 0; i < CountChars(); ++i) {
-        uint32_t code = 0, unicode = 0;
-        float kerning = 0, x = 0, y = 0;
-        textObject->GetCharInfo(i, &code, &kerning, &unicode, &x, &y);
+    for (int item = 0; item < textObject->CountItems(); ++item) {
+        const uint32_t code = textObject->GetItemCode(item);
+        if (code == CPDF_TextObject::kKerningCode)
+            continue;
         const int glyphWidth = program->GetGlyphWidth(font->GlyphFromCharCode(code));
         if (glyphWidth > 0)
             spaceWidth = std::min(spaceWidth, glyphWidth * sizeFactor * xUnit);

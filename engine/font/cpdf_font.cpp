@@ -339,6 +339,7 @@ bool CPDF_SimpleFont::Load() {
     LoadWidths();
     LoadProgram();
     LoadEncoding();
+    LoadNameTexts();
     LoadToUnicode();
     SubstituteForScript();
     return true;
@@ -468,6 +469,11 @@ void CPDF_SimpleFont::LoadEncoding() {
             }
         }
     }
+}
+
+void CPDF_SimpleFont::LoadNameTexts() {
+    for (int c = 0; c < 256; ++c)
+        m_NameTexts[c] = m_CharNames[c].IsEmpty() ? CFX_WideString() : FX_UnicodeStringFromGlyphName(m_CharNames[c]);
 }
 
 uint32_t CPDF_SimpleFont::NameUnicode(uint8_t code) const {
@@ -631,9 +637,7 @@ CFX_WideString CPDF_SimpleFont::UnicodeFromCharCode(uint32_t code) const {
     CFX_WideString text = ToUnicodeLookup(code);
     if (!text.IsEmpty() || code > 255)
         return text;
-    if (!m_CharNames[code].IsEmpty())
-        return FX_UnicodeStringFromGlyphName(m_CharNames[code]);
-    return text;
+    return m_NameTexts[code];
 }
 
 uint32_t CPDF_SimpleFont::CharCodeFromUnicode(wchar_t unicode) const {
@@ -733,6 +737,7 @@ bool CPDF_Type3Font::Load() {
     }
     m_LoadStatus = kType3Glyphs;
     LoadEncoding();
+    LoadNameTexts();
     LoadToUnicode();
     return true;
 }

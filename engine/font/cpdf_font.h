@@ -204,11 +204,14 @@ protected:
     uint32_t ComputeGlyph(uint8_t code);
     uint32_t ComputeTrueTypeGlyph(uint8_t code);
     uint32_t NameUnicode(uint8_t code) const;
+    void LoadNameTexts();
 
     int m_BaseEncoding = 0;
     bool m_bExplicitEncoding = false;
     bool m_bHasDifferences = false;
     CFX_ByteString m_CharNames[256];
+    // The text of each code's glyph name, made once the encoding is known.
+    CFX_WideString m_NameTexts[256];
     float m_DocWidths[256];   // -1: no /Widths entry
     // What follows is filled on first use, possibly by several threads rendering pages that
     // share the font: each value is computed outside any lock (computing may take the face's

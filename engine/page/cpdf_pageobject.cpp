@@ -111,6 +111,15 @@ void CPDF_TextObject::GetCharInfo(int index,
             continue;
         if (++seen != index)
             continue;
+        GetItemCharInfo(i, code, kerning, unicode, x, y);
+        return;
+    }
+    GetItemCharInfo(-1, code, kerning, unicode, x, y);
+}
+
+void CPDF_TextObject::GetItemCharInfo(int i, uint32_t* code, float* kerning, uint32_t* unicode, float* x,
+                                      float* y) const {
+    if (i >= 0 && i < CountItems() && m_CharCodes[i] != kKerningCode) {
         if (code)
             *code = m_CharCodes[i];
         if (kerning)

@@ -94,6 +94,9 @@ public:
     // bits of its slot, 0 when none), origin x (the stored position of the item before it, 0 for
     // the first) and y (its vertical offset, 0 for the first).
     void GetCharInfo(int index, uint32_t* code, float* kerning, uint32_t* unicode, float* x, float* y) const;
+    // The same for the item (not a kerning entry) at `item`, without counting characters: walking
+    // the items with this is linear where GetCharInfo over every index is not.
+    void GetItemCharInfo(int item, uint32_t* code, float* kerning, uint32_t* unicode, float* x, float* y) const;
     void GetItemInfo(int index, CPDF_TextObjectItem* info) const;
     // Box of the character at item `item` in user space, as GetCharBox gives it by character
     // index; callers that walk the items avoid GetCharBox's walk from the start.

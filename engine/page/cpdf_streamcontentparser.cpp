@@ -1043,7 +1043,7 @@ void CPDF_StreamContentParser::AddTextObject(const std::vector<CFX_ByteString>& 
     ts->m_CTM[2] = m_CurStates.m_CTM.b;
     ts->m_CTM[3] = m_CurStates.m_CTM.d;
 
-    auto text = std::make_shared<CPDF_TextObject>();
+    auto text = std::make_unique<CPDF_TextObject>();
     SetObjectStates(text.get());
     text->m_PosX = full.e;
     text->m_PosY = full.f;
@@ -1065,9 +1065,7 @@ void CPDF_StreamContentParser::AddTextObject(const std::vector<CFX_ByteString>& 
     if (ts->m_TextMode >= 4)
         m_ClipTexts.push_back(
             std::shared_ptr<CPDF_TextObject>(static_cast<CPDF_TextObject*>(text->Clone().release())));
-    if (m_pObjectHolder)
-        m_pObjectHolder->m_PageObjectList.Append(
-            std::unique_ptr<CPDF_PageObject>(static_cast<CPDF_TextObject*>(text->Clone().release())));
+    AppendObject(std::move(text));
 }
 
 void CPDF_StreamContentParser::Handle_ShowText() {

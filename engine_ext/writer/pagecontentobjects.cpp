@@ -238,28 +238,31 @@ void PageContentWriter::WriteTextObject(CFX_ByteTextBuf& buf, CPDF_TextObject* t
         uint32_t code = 0;
         float kerning = 0, x = 0, y = 0, prevX = 0, prevY = 0;
         uint32_t unicode = 0;
-        text->GetCharInfo(0, &code, &kerning, &unicode, &x, &y);
-        WriteGlyph(buf, text, subset, code, text->GetCharUnicodes().empty() ? unicode : text->GetCharUnicode(0));
-        buf << "Tj\n";
-        for (int i = 1; i < count; ++i) {
-            text->GetCharInfo(i, &code, &kerning, &unicode, &x, &y);
-            buf << (x - prevX) << ' ' << (y - prevY) << " Td ";
-            WriteGlyph(buf, text, subset, code, unicode);
+        bool first = true;
+        for (int item = 0; item < text->CountItems(); ++item) {
+            if (text->GetItemCode(item) == CPDF_TextObject::kKerningCode)
+                continue;
+            text->GetItemCharInfo(item, &code, &kerning, &unicode, &x, &y);
+            if (first) {
+                WriteGlyph(buf, text, subset, code, text->GetCharUnicodes().empty() ? unicode : text->GetCharUnicode(item));
+                first = false;
+            } else {
+                buf << (x - prevX) << ' ' << (y - prevY) << " Td ";
+                WriteGlyph(buf, text, subset, code, unicode);
+            }
             buf << "Tj\n";
             prevX = x;
             prevY = y;
         }
     } else {
         buf << '[';
-        int item = 0;
-        for (int i = 0; i < count; ++i) {
+        for (int item = 0; item < text->CountItems(); ++item) {
+            if (text->GetItemCode(item) == CPDF_TextObject::kKerningCode)
+                continue;
             uint32_t code = 0, unicode = 0;
             float kerning = 0, x = 0, y = 0;
-            text->GetCharInfo(i, &code, &kerning, &unicode, &x, &y);
-            while (item < text->CountItems() && text->GetItemCode(item) == CPDF_TextObject::kKerningCode)
-                ++item;
-            uint32_t slot = text->GetCharUnicode(item);
-            ++item;
+            text->GetItemCharInfo(item, &code, &kerning, &unicode, &x, &y);
+            const uint32_t slot = text->GetCharUnicode(item);
             WriteGlyph(buf, text, subset, code, slot ? slot : unicode);
             if (IsUsableNumber(kerning))
                 buf << kerning;

@@ -6,7 +6,9 @@
 
 #include <vector>
 
-QString GetWindowsUserName() {
+namespace {
+
+QString LookUpUserName() {
     long size = sysconf(_SC_GETPW_R_SIZE_MAX);
     if (size <= 0)
         size = 16384;
@@ -24,4 +26,13 @@ QString GetWindowsUserName() {
             return QString();
         return QString::fromLocal8Bit(result->pw_name);
     }
+}
+
+}  // namespace
+
+// The login name does not change while the program runs: it is looked up once (every new comment
+// asks for it as its author).
+QString GetWindowsUserName() {
+    static const QString name = LookUpUserName();
+    return name;
 }
