@@ -19,6 +19,7 @@
 #include "engine/writer/cpdf_pagetree.h"
 #include "engine_ext/annotwriter/annotwriter.h"
 #include "engine_ext/fontmatching/fontmatching.h"
+#include "engine_ext/fonts/qfontsubset.h"
 #include "engine_ext/security/pdffilewriter.h"
 #include "engine_ext/writer/pagecontentwriter.h"
 #include "panels/outlinetransfer.h"

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include <QFile>
 #include <QFileInfo>
 
 #include "platform/win/winshell.h"
@@ -30,6 +31,24 @@ private:
     QSharedMemory* m_block;
     bool m_locked;
 };
+
+// Blocks are named after the viewer's new process id, so one that already exists under the name
+// was left by an earlier process that ended without removing it (or shares the system key of one
+// whose file is gone). Attaching and detaching removes it when nobody else is attached; then the
+// block is made afresh. A block someone still uses is left alone and the creation fails; the
+// name's key file, which only this preview uses, does not stay behind then.
+bool CreateBlock(QSharedMemory* block, int size) {
+    if (block->create(size, QSharedMemory::ReadWrite))
+        return true;
+    if (block->error() == QSharedMemory::AlreadyExists && block->attach(QSharedMemory::ReadOnly)) {
+        block->detach();
+        if (block->create(size, QSharedMemory::ReadWrite))
+            return true;
+    }
+    if (!block->nativeKey().isEmpty())
+        QFile::remove(block->nativeKey());
+    return false;
+}
 
 }  // namespace
 
@@ -123,7 +142,7 @@ HRESULT PDFPreviewHandler::DoPreview() {
     m_documentBlock = std::make_unique<QSharedMemory>();
     m_controlBlock->setNativeKey(controlKey);
     if (controlKey.isEmpty() || documentName.size() > kMaxKeyUnits ||
-        !m_controlBlock->create(kControlSize, QSharedMemory::ReadWrite)) {
+        !CreateBlock(m_controlBlock.get(), kControlSize)) {
         m_controlBlock.reset();
         m_documentBlock.reset();
         return E_ABORT;
@@ -156,7 +175,7 @@ HRESULT PDFPreviewHandler::FillDocumentBlock() {
     const uint64_t size = stat.cbSize.QuadPart;
     if (size > kMaxDocumentBytes)
         return E_FAIL;
-    if (!m_documentBlock->create(int(size + kDocumentOverhead), QSharedMemory::ReadWrite))
+    if (!CreateBlock(m_documentBlock.get(), int(size + kDocumentOverhead)))
         return E_ABORT;
     BlockLock lock(m_documentBlock.get());
     auto* block = static_cast<uint8_t*>(m_documentBlock->data());

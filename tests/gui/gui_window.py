@@ -96,11 +96,17 @@ class Home:
             return [line.strip()[7:] if line.startswith("file://") else line.strip() for line in f if line.strip()]
 
 
+def started_count(home):
+    """How many starts the home's log records as finished (the log keeps earlier starts)."""
+    return home.log().count("Initialization finished") if os.path.isdir(home.logs) else 0
+
+
 def start(home, *args):
+    before = started_count(home)
     process = subprocess.Popen([PROGRAM] + list(args), env=home.env(), stdout=subprocess.DEVNULL,
                                stderr=subprocess.DEVNULL)
-    # A loaded machine may take long to start the program; the wait ends as soon as it is up.
-    wait_for(lambda: "Initialization finished" in home.log(), 300)
+    # A loaded machine may take long to start the program; the wait ends as soon as this start is up.
+    wait_for(lambda: started_count(home) > before, 300)
     settle()
     return process
 
@@ -108,9 +114,10 @@ def start(home, *args):
 def launch(home, args=(), env=None):
     """Starts the program in the home (env: its environment, by default the home's) and checks that
     it finishes its start-up and shows a window; the bounds are for a loaded machine."""
+    before = started_count(home)
     process = subprocess.Popen([PROGRAM] + list(args), env=env or home.env(), stdout=subprocess.DEVNULL,
                                stderr=subprocess.DEVNULL)
-    check(wait_for(lambda: "Initialization finished" in home.log(), 300), "the program starts")
+    check(wait_for(lambda: started_count(home) > before, 300), "the program starts")
     check(wait_for(lambda: window_id(".*Pardeel.*") is not None, 120), "its window shows")
     return process
 
