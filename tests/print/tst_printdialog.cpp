@@ -529,7 +529,12 @@ void TestPrintDialog::quickPrintCurrentViewOnePageOnce() {
     QObject::connect(&answer, &QTimer::timeout, [&] {
         QWidget* modal = QApplication::activeModalWidget();
         if (auto* files = qobject_cast<QFileDialog*>(modal)) {
-            files->selectFile(pdf);
+            // The whole path typed in the name field: selectFile() changes the folder, whose
+            // loading in the background may empty the field again before accept() reads it.
+            if (auto* edit = files->findChild<QLineEdit*>(QStringLiteral("fileNameEdit")))
+                edit->setText(pdf);
+            else
+                files->selectFile(pdf);
             static_cast<QDialog*>(files)->accept();
         } else if (auto* dialog = qobject_cast<QDialog*>(modal)) {
             boxes += printing;
