@@ -337,8 +337,7 @@ void TransformAnnotDict(CPDF_Dictionary* dict, const CFX_Matrix& m) {
     if (CPDF_Array* rect = dict->GetArrayBy("Rect")) {
         CFX_FloatRect r = rect->GetRect();
         r.Normalize();
-        m.TransformRect(r);
-        dict->SetAtRect("Rect", r);
+        dict->SetAtRect("Rect", m.TransformRect(r));
     }
     for (const char* key : {"L", "QuadPoints", "Vertices", "CL"})
         TransformPointArray(dict->GetArrayBy(key), m);

@@ -141,7 +141,7 @@ FX_RECT CFX_FloatRect::GetClosestRect() const {
 
 void CFX_FloatRect::Transform(const CFX_Matrix* m) {
     if (m)
-        m->TransformRect(*this);
+        m->TransformRect(left, right, top, bottom);
 }
 
 CFX_FloatRect CFX_FloatRect::GetBBox(const CFX_PointF* points, int count) {
@@ -271,14 +271,9 @@ void CFX_Matrix::TransformRect(float& left, float& right, float& top, float& bot
     }
 }
 
-CFX_FloatRect CFX_Matrix::TransformRect(CFX_FloatRect& rect) const {
-    TransformRect(rect.left, rect.right, rect.top, rect.bottom);
-    return rect;
-}
-
 CFX_FloatRect CFX_Matrix::TransformRect(const CFX_FloatRect& rect) const {
     CFX_FloatRect r(rect);
-    TransformRect(r);
+    TransformRect(r.left, r.right, r.top, r.bottom);
     return r;
 }
 
@@ -291,9 +286,7 @@ float CFX_Matrix::GetYUnit() const {
 }
 
 CFX_FloatRect CFX_Matrix::GetUnitFloatRect() const {
-    CFX_FloatRect r(0, 0, 1, 1);
-    TransformRect(r);
-    return r;
+    return TransformRect(CFX_FloatRect(0, 0, 1, 1));
 }
 
 FX_RECT CFX_Matrix::GetUnitRect() const {

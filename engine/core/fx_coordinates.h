@@ -144,10 +144,9 @@ public:
     float TransformDistance(float dx, float dy) const;
     float TransformXDistance(float dx) const;
     float TransformYDistance(float dy) const;
-    // Bounding box of the transformed rectangle; transforms `rect` in place and returns it.
-    CFX_FloatRect TransformRect(CFX_FloatRect& rect) const;
+    // Bounding box of the transformed rectangle; the argument stays as it is.
+    [[nodiscard]] CFX_FloatRect TransformRect(const CFX_FloatRect& rect) const;
     void TransformRect(float& left, float& right, float& top, float& bottom) const;
-    CFX_FloatRect TransformRect(const CFX_FloatRect& rect) const;
 
     float GetXUnit() const;
     float GetYUnit() const;

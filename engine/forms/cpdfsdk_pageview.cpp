@@ -291,7 +291,8 @@ void CPDFSDK_PageView::PageView_OnDraw(CFX_RenderDevice* device, const CFX_Matri
         if (flags & (ANNOTFLAG_HIDDEN | ANNOTFLAG_NOVIEW))
             continue;
         CPDF_Dictionary* dict = annot->GetAnnotDict();
-        CFX_FloatRect rect = annot->GetRect();
+        // Page space throughout: the highlight and the appearance's placement both start from it.
+        const CFX_FloatRect rect = annot->GetRect();
         if (rect.IsEmpty() || !dict)
             continue;
         if (!annot->IsWidget() && !dict->KeyExist("AP")) {

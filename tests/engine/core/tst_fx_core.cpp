@@ -285,9 +285,11 @@ void TestFxCore::matrices() {
     QCOMPARE(y, 1.0f);
     CFX_Matrix r;
     r.Rotate(90 * FX_DEGREES_TO_RADIANS);
-    CFX_FloatRect rect(0, 0, 10, 20);
-    r.TransformRect(rect);
+    // The rectangle handed in stays as it was, also when it is not const.
+    CFX_FloatRect unturned(0, 0, 10, 20);
+    const CFX_FloatRect rect = r.TransformRect(unturned);
     QVERIFY(qAbs(rect.left + 20) < 1e-4 && qAbs(rect.right) < 1e-4 && qAbs(rect.top - 10) < 1e-4);
+    QVERIFY(unturned.left == 0 && unturned.right == 10 && unturned.top == 20);
     QCOMPARE(CFX_Matrix(3, 4, 0, 1, 0, 0).GetXUnit(), 5.0f);
     FX_RECT unit = CFX_Matrix(10.5f, 0, 0, 5, 1, 1).GetUnitRect();
     QCOMPARE(unit.left, 1);

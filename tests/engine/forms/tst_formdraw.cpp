@@ -1,15 +1,19 @@
-// Drawing form fields: the bitmap entry and the Qt device entry draw the same widgets, and a
-// value typed into a field shows in the drawing.
+// Drawing form fields: the bitmap entry and the Qt device entry draw the same widgets, a value
+// typed into a field shows in the drawing, and highlighting the fields keeps every value in its
+// own box.
 #include <QPainter>
 #include <QtTest>
 
 #include "tests/engine/forms/corpuspath.h"
 
 #include <cstring>
+#include <memory>
 
 #include "engine/api/fpdf_formfill.h"
 #include "engine/api/fpdf_render.h"
 #include "engine/page/cpdf_page.h"
+#include "engine/parser/cpdf_array.h"
+#include "engine/parser/cpdf_dictionary.h"
 #include "engine/parser/cpdf_document.h"
 #include "engine_ext/render/qtdevice.h"
 
@@ -52,29 +56,82 @@ double Difference(const QImage& a, const QImage& b, const QRect& area) {
     return total ? double(differ) / total : 0;
 }
 
+// Dark pixels (the values' ink) inside the area.
+int Ink(const QImage& image, const QRect& area) {
+    int count = 0;
+    for (int y = area.top(); y <= area.bottom(); ++y) {
+        for (int x = area.left(); x <= area.right(); ++x)
+            count += qGray(image.pixel(x, y)) < 128;
+    }
+    return count;
+}
+
+// Pixels that differ by more than 64 in a channel, outside every one of the areas.
+int DifferOutside(const QImage& a, const QImage& b, const QList<QRect>& areas) {
+    int differ = 0;
+    for (int y = 0; y < a.height(); ++y) {
+        for (int x = 0; x < a.width(); ++x) {
+            QRgb p = a.pixel(x, y), q = b.pixel(x, y);
+            if (qAbs(qRed(p) - qRed(q)) <= 64 && qAbs(qGreen(p) - qGreen(q)) <= 64 &&
+                qAbs(qBlue(p) - qBlue(q)) <= 64)
+                continue;
+            bool inside = false;
+            for (const QRect& r : areas)
+                inside = inside || r.contains(x, y);
+            differ += !inside;
+        }
+    }
+    return differ;
+}
+
+// Page 1 of a corpus file with the form-fill environment on its document.
+struct FormPage {
+    FPDF_DOCUMENT doc = nullptr;
+    std::unique_ptr<CPDF_Page> page;
+    FPDF_FORMHANDLE form = nullptr;
+    FPDF_PAGE handle = nullptr;
+    FPDF_FORMFILLINFO info;  // the environment keeps it
+    int width = 0, height = 0;  // the page at 2 pixels a point
+
+    explicit FormPage(const char* file) {
+        FPDF_InitLibrary();
+        doc = FPDF_LoadDocument(Corpus(file).toUtf8().constData(), nullptr);
+        if (!doc)
+            return;
+        CPDF_Document* pdf = CPDFDocumentFromFPDFDocument(doc);
+        page = std::make_unique<CPDF_Page>(pdf, pdf->GetPage(0));
+        page->ParseContent();
+        handle = reinterpret_cast<FPDF_PAGE>(page.get());
+        memset(&info, 0, sizeof(info));
+        info.version = 1;
+        form = FPDFDOC_InitFormFillEnvironment(doc, &info);
+        width = int(page->GetPageWidth() * 2), height = int(page->GetPageHeight() * 2);
+    }
+    ~FormPage() {
+        if (form)
+            FPDFDOC_ExitFormFillEnvironment(form);
+        page.reset();
+        if (doc)
+            FPDF_CloseDocument(doc);
+    }
+};
+
 }  // namespace
 
 class TestFormDraw : public QObject {
     Q_OBJECT
 private slots:
     void bitmapAndPainterAgreeAndValuesShow();
+    void highlightKeepsValuesInTheirBoxes_data();
+    void highlightKeepsValuesInTheirBoxes();
 };
 
 void TestFormDraw::bitmapAndPainterAgreeAndValuesShow() {
-    FPDF_InitLibrary();
-    FPDF_DOCUMENT doc =
-        FPDF_LoadDocument(Corpus("samples/010-pdflatex-forms/pdflatex-forms.pdf").toUtf8().constData(), nullptr);
-    QVERIFY(doc);
-    CPDF_Document* pdf = CPDFDocumentFromFPDFDocument(doc);
-    CPDF_Page page(pdf, pdf->GetPage(0));
-    page.ParseContent();
-    FPDF_PAGE handle = reinterpret_cast<FPDF_PAGE>(&page);
-    FPDF_FORMFILLINFO info;
-    memset(&info, 0, sizeof(info));
-    info.version = 1;
-    FPDF_FORMHANDLE form = FPDFDOC_InitFormFillEnvironment(doc, &info);
-    QVERIFY(form);
-    const int w = int(page.GetPageWidth() * 2), h = int(page.GetPageHeight() * 2);
+    FormPage opened("samples/010-pdflatex-forms/pdflatex-forms.pdf");
+    QVERIFY(opened.form);
+    FPDF_FORMHANDLE form = opened.form;
+    FPDF_PAGE handle = opened.handle;
+    const int w = opened.width, h = opened.height;
     QImage before = DrawWithBitmap(form, handle, w, h);
     QImage viaPainter = DrawWithPainter(form, handle, w, h);
     QVERIFY2(Difference(before, viaPainter, before.rect()) < 0.01,
@@ -95,8 +152,58 @@ void TestFormDraw::bitmapAndPainterAgreeAndValuesShow() {
     QImage after = DrawWithBitmap(form, handle, w, h);
     QVERIFY2(Difference(before, after, before.rect()) > 0.0002,
              qPrintable(QString::number(Difference(before, after, before.rect()))));
-    FPDFDOC_ExitFormFillEnvironment(form);
-    FPDF_CloseDocument(doc);
+}
+
+void TestFormDraw::highlightKeepsValuesInTheirBoxes_data() {
+    QTest::addColumn<bool>("painter");
+    QTest::newRow("bitmap") << false;
+    QTest::newRow("painter") << true;
+}
+
+// A form asking for new appearances, whose text fields hold 11 pt values in boxes lower than
+// that (one of them multi-line): with the fields highlighted each value is drawn where it is
+// drawn without, inside its box, and nothing changes outside the boxes.
+void TestFormDraw::highlightKeepsValuesInTheirBoxes() {
+    QFETCH(bool, painter);
+    FormPage opened("samples/012-libreoffice-form/libreoffice-form.pdf");
+    QVERIFY(opened.form);
+    FPDF_FORMHANDLE form = opened.form;
+    FPDF_PAGE handle = opened.handle;
+    const CPDF_Page& page = *opened.page;
+    const int w = opened.width, h = opened.height;
+    auto draw = [&] { return painter ? DrawWithPainter(form, handle, w, h) : DrawWithBitmap(form, handle, w, h); };
+    const QImage plain = draw();
+    FPDF_SetFormFieldHighlightColor(form, 0, 0xFFE4DD);
+    FPDF_SetFormFieldHighlightAlpha(form, 100);
+    const QImage highlighted = draw();
+    FPDF_RemoveFormFieldHighlight(form);
+    const QImage plainAgain = draw();
+
+    CFX_Matrix toDevice;
+    page.GetDisplayMatrix(toDevice, 0, 0, w, h, 0);
+    QList<QRect> boxes;
+    QMap<QString, QRect> valueBoxes;
+    const CPDF_Array* annots = page.GetPageDict()->GetArrayBy("Annots");
+    QVERIFY(annots);
+    for (int i = 0; i < annots->GetCount(); ++i) {
+        const CPDF_Dictionary* widget = annots->GetDictAt(i);
+        if (!widget)
+            continue;
+        const CFX_FloatRect r = toDevice.TransformRect(widget->GetRectBy("Rect"));
+        const QRect box(QPoint(int(r.left) - 1, int(r.bottom) - 1), QPoint(int(r.right) + 1, int(r.top) + 1));
+        boxes << box;
+        const QString name = QString::fromUtf8(widget->GetStringBy("T").c_str());
+        if (name == "First Name" || name == "First Name_2")
+            valueBoxes[name] = box;
+    }
+    QCOMPARE(valueBoxes.size(), 2);
+    for (auto it = valueBoxes.cbegin(); it != valueBoxes.cend(); ++it) {
+        const int before = Ink(plain, it.value()), with = Ink(highlighted, it.value());
+        QVERIFY2(before > 20, qPrintable(it.key()));
+        QVERIFY2(with >= before * 9 / 10, qPrintable(QString("%1: %2 of %3").arg(it.key()).arg(with).arg(before)));
+    }
+    QCOMPARE(DifferOutside(plain, highlighted, boxes), 0);
+    QCOMPARE(DifferOutside(plain, plainAgain, {}), 0);
 }
 
 QTEST_MAIN(TestFormDraw)
