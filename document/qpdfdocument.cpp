@@ -748,9 +748,9 @@ void QPDFDocument::CanselAllSesions() {
     emit changePage();
 }
 
-void QPDFDocument::ClearCache() {
+void QPDFDocument::ClearCache(int keep) {
     for (int i = 0; i < pages_.size(); ++i)
-        if (pages_[i] && (i < currentPage_ - 1 || i > currentPage_ + 1))
+        if (pages_[i] && i != keep && (i < currentPage_ - 1 || i > currentPage_ + 1))
             pages_[i]->ReleasePageCaches(true);
     if (document_) {
         document_->ClearPrivateData();

@@ -146,7 +146,9 @@ public:
 
     // ---- edit mode and pending work ---------------------------------------------------------
     void SetEditMode(int mode, bool quiet = false);
-    void ClearCache();
+    // Releases the caches of the pages away from the current one; `keep` (a page index) keeps
+    // its own too.
+    void ClearCache(int keep = -1);
 
     // ---- layout and zoom ----------------------------------------------------------------------
     void RecalcLayout();

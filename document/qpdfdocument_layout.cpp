@@ -442,15 +442,15 @@ void QPDFDocument::UpdatePageViews(const QRectF& rect) {
 }
 
 void QPDFDocument::ActivatePage(FX_DWORD pageId) {
-    if (memoryUsage_ == 0)
-        ClearCache();
     const int index = FindPageById(int(pageId));
-    // A page that has left the view (a link on it moved the view on before its focus arrived)
-    // does not become the current page again.
-    if (index >= 0 && !singlePage_ && !PageRect(index).intersects(QRect(-x(), -y(), ViewportWidth(), ViewportHeight())))
-        return;
-    if (index >= 0 && index != currentPage_) {
+    const bool changed = index >= 0 && index != currentPage_;
+    if (changed)
         currentPage_ = index;
+    // The page that asks is in the middle of its work (a click, a new comment): its own caches
+    // stay whether or not it became the current page.
+    if (memoryUsage_ == 0)
+        ClearCache(index);
+    if (changed) {
         UpdatePageViews(QRectF());
         emit changePage();
     }

@@ -1,5 +1,6 @@
 // The document controller: opening and load codes, the security record, the registry, page
 // widgets and ids, layout, zoom, navigation, history, search, engine callbacks, forwarders.
+#include <QFocusEvent>
 #include <QMetaMethod>
 #include <QSignalSpy>
 #include <QTcpServer>
@@ -648,20 +649,20 @@ private slots:
         Q_UNUSED(y);
     }
 
-    // A page's focus arriving after a link on it moved the view on leaves the current page with
-    // the view; a page in view still becomes the current page when it takes the focus.
+    // The focus coming back with the window (after a message box a link asked, say) leaves the
+    // current page with the view; a page the user clicks or tabs to becomes the current page.
     void activationFollowsTheView() {
         View v(QSize(800, 600), 72);
         QCOMPARE(v.doc->LoadPDF(base, ""), 0);
-        v.doc->GoToPage(0, false);
-        const int first = v.doc->CurrentPageId();
-        v.doc->GoToPage(1, false);
-        const int second = v.doc->CurrentPageId();
         v.doc->GoToPage(3, false);
-        emit v.doc->GetPageWidget(0)->activatePage(FX_DWORD(first));
+        QWidget* first = v.doc->GetPageWidget(0);
+        QFocusEvent back(QEvent::FocusIn, Qt::ActiveWindowFocusReason);
+        QCoreApplication::sendEvent(first, &back);
         QCOMPARE(v.doc->CurrentPage(), 3);
-        v.doc->move(0, -(v.doc->GetPageWidget(1)->y() + v.doc->GetPageWidget(1)->height() - 100));
-        emit v.doc->GetPageWidget(1)->activatePage(FX_DWORD(second));
+        QFocusEvent away(QEvent::FocusOut, Qt::ActiveWindowFocusReason);
+        QCoreApplication::sendEvent(first, &away);
+        QFocusEvent tabbed(QEvent::FocusIn, Qt::TabFocusReason);
+        QCoreApplication::sendEvent(v.doc->GetPageWidget(1), &tabbed);
         QCOMPARE(v.doc->CurrentPage(), 1);
     }
 
