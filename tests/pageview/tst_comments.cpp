@@ -565,6 +565,25 @@ private slots:
         QVERIFY(QByteArray(back->GetReply(0)->GetAnnotDict()->GetStringBy("M").c_str()).startsWith("D:20260102120000"));
     }
 
+    // Delete removes the comment picked with the hand tool, undo brings it back; a locked comment stays.
+    void deleteKeyRemovesPickedComment() {
+        View v;
+        DocPage* page = v.Open(fixture);
+        QVERIFY(page);
+        QTest::mouseClick(page, Qt::LeftButton, Qt::NoModifier, At(page, 112, 412));
+        QVERIFY(page->HoveredComment() >= 0);
+        QTest::keyClick(page, Qt::Key_Delete);
+        QVERIFY(page->FindAnnotShapeById("1007"));
+
+        QTest::mouseClick(page, Qt::LeftButton, Qt::NoModifier, OnNote(page));
+        QVERIFY(page->HoveredComment() >= 0);
+        QTest::keyClick(page, Qt::Key_Delete);
+        QVERIFY(!page->FindAnnotShapeById("1000"));
+        QCOMPARE(page->HoveredComment(), -1);
+        page->Undo(true);
+        QVERIFY(OpenPopupByDoubleClick(page, OnNote(page)));
+    }
+
     // ---- the comments panel's commands ----
 
     void filtersAndAuthors() {
