@@ -6,6 +6,7 @@
 #include "tests/engine/forms/corpuspath.h"
 
 #include <cstring>
+#include <memory>
 
 #include "engine/api/fpdf_formfill.h"
 #include "engine/api/fpdf_render.h"
@@ -52,28 +53,52 @@ double Difference(const QImage& a, const QImage& b, const QRect& area) {
     return total ? double(differ) / total : 0;
 }
 
+// The first page of the corpus form file with its form environment, closed again at the end.
+struct FormFile {
+    FPDF_DOCUMENT doc = nullptr;
+    std::unique_ptr<CPDF_Page> page;
+    FPDF_PAGE handle = nullptr;
+    FPDF_FORMHANDLE form = nullptr;
+    FPDF_FORMFILLINFO info;  // the environment keeps a pointer to it
+
+    FormFile() {
+        doc = FPDF_LoadDocument(Corpus("samples/010-pdflatex-forms/pdflatex-forms.pdf").toUtf8().constData(), nullptr);
+        if (!doc)
+            return;
+        CPDF_Document* pdf = CPDFDocumentFromFPDFDocument(doc);
+        page = std::make_unique<CPDF_Page>(pdf, pdf->GetPage(0));
+        page->ParseContent();
+        handle = reinterpret_cast<FPDF_PAGE>(page.get());
+        memset(&info, 0, sizeof(info));
+        info.version = 1;
+        form = FPDFDOC_InitFormFillEnvironment(doc, &info);
+    }
+    ~FormFile() {
+        // In the order the engine expects: the environment, the document, then the page.
+        if (form)
+            FPDFDOC_ExitFormFillEnvironment(form);
+        if (doc)
+            FPDF_CloseDocument(doc);
+        page.reset();
+    }
+};
+
 }  // namespace
 
 class TestFormDraw : public QObject {
     Q_OBJECT
 private slots:
     void bitmapAndPainterAgreeAndValuesShow();
+    void checkBoxWithEmptyStatesShows();
 };
 
 void TestFormDraw::bitmapAndPainterAgreeAndValuesShow() {
     FPDF_InitLibrary();
-    FPDF_DOCUMENT doc =
-        FPDF_LoadDocument(Corpus("samples/010-pdflatex-forms/pdflatex-forms.pdf").toUtf8().constData(), nullptr);
-    QVERIFY(doc);
-    CPDF_Document* pdf = CPDFDocumentFromFPDFDocument(doc);
-    CPDF_Page page(pdf, pdf->GetPage(0));
-    page.ParseContent();
-    FPDF_PAGE handle = reinterpret_cast<FPDF_PAGE>(&page);
-    FPDF_FORMFILLINFO info;
-    memset(&info, 0, sizeof(info));
-    info.version = 1;
-    FPDF_FORMHANDLE form = FPDFDOC_InitFormFillEnvironment(doc, &info);
-    QVERIFY(form);
+    FormFile file;
+    QVERIFY(file.form);
+    CPDF_Page& page = *file.page;
+    FPDF_PAGE handle = file.handle;
+    FPDF_FORMHANDLE form = file.form;
     const int w = int(page.GetPageWidth() * 2), h = int(page.GetPageHeight() * 2);
     QImage before = DrawWithBitmap(form, handle, w, h);
     QImage viaPainter = DrawWithPainter(form, handle, w, h);
@@ -95,8 +120,29 @@ void TestFormDraw::bitmapAndPainterAgreeAndValuesShow() {
     QImage after = DrawWithBitmap(form, handle, w, h);
     QVERIFY2(Difference(before, after, before.rect()) > 0.0002,
              qPrintable(QString::number(Difference(before, after, before.rect()))));
-    FPDFDOC_ExitFormFillEnvironment(form);
-    FPDF_CloseDocument(doc);
+}
+
+// The file's check box names its states without drawing any (its "Yes" is an empty dictionary):
+// it is drawn as the program would have made it, with its border, and a click shows the tick.
+void TestFormDraw::checkBoxWithEmptyStatesShows() {
+    FPDF_InitLibrary();
+    FormFile file;
+    QVERIFY(file.form);
+    FORM_OnAfterLoadPage(file.handle, file.form);
+    const double height = file.page->GetPageHeight();
+    const int w = int(file.page->GetPageWidth() * 2), h = int(height * 2);
+    // The box at [183.6 623.2 195.5 640.7], two pixels a point.
+    const QRect box(QPoint(int(183.6 * 2), int((height - 640.7) * 2)), QPoint(int(195.5 * 2), int((height - 623.2) * 2)));
+    QImage blank(w, h, QImage::Format_RGB32);
+    blank.fill(Qt::white);
+    const QImage off = DrawWithBitmap(file.form, file.handle, w, h);
+    QVERIFY2(Difference(blank, off, box) > 0.05, qPrintable(QString::number(Difference(blank, off, box))));
+    FORM_OnLButtonDown(file.form, file.handle, 0, 189.5, 632);
+    FORM_OnLButtonUp(file.form, file.handle, 0, 189.5, 632);
+    const QImage on = DrawWithBitmap(file.form, file.handle, w, h);
+    QVERIFY2(Difference(off, on, box.adjusted(3, 3, -3, -3)) > 0.05,
+             qPrintable(QString::number(Difference(off, on, box.adjusted(3, 3, -3, -3)))));
+    FORM_OnBeforeClosePage(file.handle, file.form);
 }
 
 QTEST_MAIN(TestFormDraw)
