@@ -198,7 +198,17 @@ bool DocPage::HandleKey(QKeyEvent* event, bool press) {
         }
         return shapeListBuilt && HandleObjectKeyPress(event);
     }
-    if (editMode != EditHand || !enginePage_ || !formHandle_ || !FormHasFocus())
+    const bool fieldFocused = editMode == EditHand && enginePage_ && formHandle_ && FormHasFocus();
+    if (editMode == EditHand && !fieldFocused && press && event->key() == Qt::Key_Delete &&
+        !(event->modifiers() & ~Qt::KeypadModifier)) {
+        // Delete removes the comment picked with the hand tool, as its toolbar's delete button does.
+        PDFShape* picked = shapes.value(hoverIndex);
+        if (picked && picked->IsAnnotation()) {
+            DeleteComment();
+            return true;
+        }
+    }
+    if (!fieldFocused)
         return false;
     const int key = QtKeyToEngineKey(event->key());
     if (!press)

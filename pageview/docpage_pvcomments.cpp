@@ -10,6 +10,8 @@
 #include <QTimer>
 #include <QToolTip>
 
+#include <algorithm>
+
 #include "app/settings/globalsettings.h"
 #include "app/util/uitext.h"
 #include "document/docsecurityinfo.h"
@@ -37,6 +39,21 @@ bool HasCommentPopup(AnnotShape* shape) {
 
 QRect GrownBy(const QRect& r, int by) {
     return r.adjusted(-by, -by, by, by);
+}
+
+// Right of and below the note, as far as the visible part of the view allows; else left of or above
+// it; a popup larger than the view keeps its title bar and close button in sight.
+QPoint PopupBesideNote(const QRect& note, const QSize& size, const QRect& visible) {
+    const int gap = 20;
+    int x = note.right() + gap;
+    if (x + size.width() > visible.right() + 1)
+        x = note.left() - gap - size.width();
+    x = std::max(visible.left(), std::min(x, visible.right() + 1 - size.width()));
+    int y = note.bottom() + gap;
+    if (y + size.height() > visible.bottom() + 1)
+        y = note.top() - gap - size.height();
+    y = std::max(visible.top(), std::min(y, visible.bottom() + 1 - size.height()));
+    return QPoint(x, y);
 }
 
 }  // namespace
@@ -430,20 +447,23 @@ void DocPage::OpenStickyNotePopup(AnnotShape* c) {
     const bool readOnly = c->IsLocked() || !CanAnnotate();
     popup->SetData(colour, c->GetContents(), c->GetFullName(), c->GetSubject(), opacity, readOnly,
                    c->GetModifiedDateText());
-    const QRect r = c->GetRect();
-    popup->move(scrollArea ? ToScrollArea(QPoint(r.right() + 20, r.bottom() + 20))
-                           : QPoint(r.right() + 20, r.bottom() + 20));
     connect(popup, &StickyNoteDlg::IsClose, this, &DocPage::IsClosePopup);
     connect(popup, &StickyNoteDlg::ChangedContents, this, &DocPage::ChangedContentsPopup);
     connect(popup, &StickyNoteDlg::isNeedDrawArrow, this, &DocPage::IsNeedDrawArrow);
     connect(popup, &QObject::destroyed, this, [this](QObject* gone) { popups.removeAll(static_cast<StickyNoteDlg*>(gone)); });
     c->SetPopupOpen(true);
     popup->SetReplies(c);
-    popup->show();
+    const QRect r = c->GetRect();
+    const QRect note(ToScrollArea(r.topLeft()), r.size());
+    auto* area = qobject_cast<QScrollArea*>(scrollArea);
+    const QRect visible = area ? area->viewport()->geometry() : scrollArea ? scrollArea->rect() : rect();
+    popup->show();  // showing gives the reply rows their height
+    popup->move(PopupBesideNote(note, popup->size(), visible));
     popups.append(popup);
     IsNeedDrawArrow(c->GetId(), popup->geometry());
     popup->repaint();
-    popup->setFocus(Qt::OtherFocusReason);
+    if (!popup->TextEdit()->isReadOnly())
+        popup->TextEdit()->setFocus(Qt::OtherFocusReason);  // typing goes into the note at once
 }
 
 void DocPage::IsNeedDrawArrow(QString shapeName, QRect rect) {

@@ -12,6 +12,7 @@
 #include "app/widgets/qtcolorcombobox.h"
 #include "app/widgets/valuespinbox.h"
 #include "engine_ext/actions/pdfactionlist.h"
+#include "pageview/annottextinspectorbase.h"
 #include "panels/afscripts.h"
 #include "panels/fieldscripts.h"
 #include "panels/inspectordialogs.h"
@@ -436,6 +437,11 @@ void ObjectInspector::ApplyTabStyle()
 
 void ObjectInspector::ShowRtfGroup()
 {
+    // The title names what the attached editor edits, not the object the panel showed before.
+    if (auto* panel = dynamic_cast<AnnotTextInspectorBase*>(m_textInspector))
+        ui->info_label->setText(panel->IsPageTextMode() ? UiText::FormattedText()
+                                : panel->IsCallout()    ? UiText::Callout()
+                                                        : UiText::Typewriter());
     ui->stackedWidget->setCurrentIndex(1);
     for (int i = 0; i < RichText; ++i)
         ui->mainTree->topLevelItem(i)->setHidden(true);

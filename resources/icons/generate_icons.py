@@ -719,6 +719,12 @@ PNGS = {
     "empty": ("empty", "normal", 16),
     # The object tree's reply rows, the same in both themes.
     "undo": ("undo", "normal", 16),
+    # The close button of a comment's popup, up and pressed, and twice the size for high-resolution
+    # screens.
+    "x_a": ("remove-mono", "normal", 16),
+    "x_c": ("remove-mono", "disabled", 16),
+    "x_a_2": ("remove-mono", "normal", 32),
+    "x_c_2": ("remove-mono", "disabled", 32),
 }
 
 

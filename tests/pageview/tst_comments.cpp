@@ -9,7 +9,9 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QMenu>
+#include <QPixmap>
 #include <QPlainTextEdit>
+#include <QRegularExpression>
 #include <QScreen>
 #include <QScrollBar>
 #include <QSignalSpy>
@@ -373,6 +375,47 @@ private slots:
         QVERIFY(page->ConnectorId().isEmpty());
     }
 
+    // An opened popup takes the typing at once, and its close button shows its picture.
+    void popupReadyForTyping() {
+        View v;
+        DocPage* page = v.Open(fixture);
+        QVERIFY(page);
+        StickyNoteDlg* popup = OpenPopupByDoubleClick(page, At(page, 312, 512));
+        QVERIFY(popup);
+        QCOMPARE(v.area.window()->focusWidget(), static_cast<QWidget*>(popup->TextEdit()));
+        auto* close = popup->findChild<QToolButton*>("tb_close");
+        QVERIFY(close);
+        const QRegularExpression pictures("url\\((:[^)]+)\\)");
+        QRegularExpressionMatchIterator it = pictures.globalMatch(close->styleSheet());
+        QVERIFY(it.hasNext());
+        while (it.hasNext()) {
+            const QString picture = it.next().captured(1);
+            QVERIFY2(!QPixmap(picture).isNull(), qPrintable(picture));
+        }
+    }
+
+    // A popup opens beside its note where the view has room, and inside the visible part of the
+    // view where it has not (a note by the right edge of a page fitted to the width).
+    void popupStaysInView() {
+        View v;
+        DocPage* page = v.Open(fixture);
+        QVERIFY(page);
+        StickyNoteDlg* popup = OpenPopupByDoubleClick(page, OnNote(page));
+        QVERIFY(popup);
+        const QPoint noteRight = v.area.mapFromGlobal(page->mapToGlobal(OnNote(page)));
+        QVERIFY2(popup->x() > noteRight.x(), qPrintable(QString::number(popup->x())));
+        page->CloseStickyNotePopups();
+        QVERIFY(page->Popups().isEmpty());
+
+        v.area.resize(330, 600);
+        QApplication::processEvents();
+        popup = OpenPopupByDoubleClick(page, OnNote(page));
+        QVERIFY(popup);
+        const QRect visible = v.area.viewport()->geometry();
+        QVERIFY2(visible.contains(popup->geometry()),
+                 qPrintable(QString("%1,%2 %3x%4").arg(popup->x()).arg(popup->y()).arg(popup->width()).arg(popup->height())));
+    }
+
     // Zoom, rotation and the comment setters of the inspector close the open popups.
     void zoomAndRotationClosePopups_data() {
         QTest::addColumn<int>("change");
@@ -520,6 +563,25 @@ private slots:
         QCOMPARE(back->UpdateReviewState(), int(ReviewAccepted));
         QCOMPARE(QByteArray(back->GetAnnotDict()->GetStringBy("M").c_str()), QByteArray("D:20260101120000Z"));
         QVERIFY(QByteArray(back->GetReply(0)->GetAnnotDict()->GetStringBy("M").c_str()).startsWith("D:20260102120000"));
+    }
+
+    // Delete removes the comment picked with the hand tool, undo brings it back; a locked comment stays.
+    void deleteKeyRemovesPickedComment() {
+        View v;
+        DocPage* page = v.Open(fixture);
+        QVERIFY(page);
+        QTest::mouseClick(page, Qt::LeftButton, Qt::NoModifier, At(page, 112, 412));
+        QVERIFY(page->HoveredComment() >= 0);
+        QTest::keyClick(page, Qt::Key_Delete);
+        QVERIFY(page->FindAnnotShapeById("1007"));
+
+        QTest::mouseClick(page, Qt::LeftButton, Qt::NoModifier, OnNote(page));
+        QVERIFY(page->HoveredComment() >= 0);
+        QTest::keyClick(page, Qt::Key_Delete);
+        QVERIFY(!page->FindAnnotShapeById("1000"));
+        QCOMPARE(page->HoveredComment(), -1);
+        page->Undo(true);
+        QVERIFY(OpenPopupByDoubleClick(page, OnNote(page)));
     }
 
     // ---- the comments panel's commands ----

@@ -1,13 +1,16 @@
 #include <QtTest>
 
+#include "annotations/annotationinspectordialogs.h"
 #include "app/fonts/fontpickers.h"
 #include "app/settings/globalsettings.h"
+#include "app/util/uitext.h"
 #include "app/widgets/qtcolorcombobox.h"
 #include "app/widgets/valuespinbox.h"
 #include "panels/fieldscripts.h"
 #include "panels/inspectordialogs.h"
 #include "panels/objectinspector.h"
 #include "panels/objectinspectorform.h"
+#include "pageview/annottextinspectorbase.h"
 
 namespace {
 
@@ -681,6 +684,37 @@ private slots:
         QVERIFY(tree->topLevelItem(ObjectInspector::RichText)->isExpanded());
         QVERIFY(tree->topLevelItem(ObjectInspector::Layer)->isHidden());
         QCOMPARE(inspector.Form()->toolButton_rtf->arrowType(), Qt::DownArrow);
+    }
+
+    // The panel's title names what the attached text editor edits, whatever the panel showed
+    // before (a sticky note selected before a typewriter was placed).
+    void richTextTitle_data()
+    {
+        QTest::addColumn<bool>("callout");
+        QTest::addColumn<bool>("pageText");
+        QTest::addColumn<QString>("title");
+        QTest::newRow("typewriter") << false << false << "Typewriter";
+        QTest::newRow("callout") << true << false << "Callout";
+        QTest::newRow("rich page text") << false << true << UiText::FormattedText();
+    }
+    void richTextTitle()
+    {
+        QFETCH(bool, callout);
+        QFETCH(bool, pageText);
+        QFETCH(QString, title);
+        AnnotationInspectorDialogs dialogs;
+        InspectorDialogs::Install(&dialogs);
+        {
+            ObjectInspector inspector;
+            inspector.Form()->info_label->setText("Sticky Note");
+            auto* panel = qobject_cast<AnnotTextInspectorBase*>(inspector.TextAnnotationInspector());
+            QVERIFY(panel);
+            panel->SetCallout(callout);
+            panel->SetPageTextMode(pageText);
+            inspector.ShowRtfGroup();
+            QCOMPARE(inspector.Form()->info_label->text(), title);
+        }
+        InspectorDialogs::Install(nullptr);
     }
 
     // The Format body is 450 high plus the screen's extra height: 600 at 144 dpi (run with

@@ -108,11 +108,12 @@ struct FormPage {
         width = int(page->GetPageWidth() * 2), height = int(page->GetPageHeight() * 2);
     }
     ~FormPage() {
+        // In the order the engine expects: the environment, the document, then the page.
         if (form)
             FPDFDOC_ExitFormFillEnvironment(form);
-        page.reset();
         if (doc)
             FPDF_CloseDocument(doc);
+        page.reset();
     }
 };
 
@@ -124,6 +125,7 @@ private slots:
     void bitmapAndPainterAgreeAndValuesShow();
     void highlightKeepsValuesInTheirBoxes_data();
     void highlightKeepsValuesInTheirBoxes();
+    void checkBoxWithEmptyStatesShows();
 };
 
 void TestFormDraw::bitmapAndPainterAgreeAndValuesShow() {
@@ -204,6 +206,28 @@ void TestFormDraw::highlightKeepsValuesInTheirBoxes() {
     }
     QCOMPARE(DifferOutside(plain, highlighted, boxes), 0);
     QCOMPARE(DifferOutside(plain, plainAgain, {}), 0);
+}
+
+// The file's check box names its states without drawing any (its "Yes" is an empty dictionary):
+// it is drawn as the program would have made it, with its border, and a click shows the tick.
+void TestFormDraw::checkBoxWithEmptyStatesShows() {
+    FormPage file("samples/010-pdflatex-forms/pdflatex-forms.pdf");
+    QVERIFY(file.form);
+    FORM_OnAfterLoadPage(file.handle, file.form);
+    const double height = file.page->GetPageHeight();
+    const int w = int(file.page->GetPageWidth() * 2), h = int(height * 2);
+    // The box at [183.6 623.2 195.5 640.7], two pixels a point.
+    const QRect box(QPoint(int(183.6 * 2), int((height - 640.7) * 2)), QPoint(int(195.5 * 2), int((height - 623.2) * 2)));
+    QImage blank(w, h, QImage::Format_RGB32);
+    blank.fill(Qt::white);
+    const QImage off = DrawWithBitmap(file.form, file.handle, w, h);
+    QVERIFY2(Difference(blank, off, box) > 0.05, qPrintable(QString::number(Difference(blank, off, box))));
+    FORM_OnLButtonDown(file.form, file.handle, 0, 189.5, 632);
+    FORM_OnLButtonUp(file.form, file.handle, 0, 189.5, 632);
+    const QImage on = DrawWithBitmap(file.form, file.handle, w, h);
+    QVERIFY2(Difference(off, on, box.adjusted(3, 3, -3, -3)) > 0.05,
+             qPrintable(QString::number(Difference(off, on, box.adjusted(3, 3, -3, -3)))));
+    FORM_OnBeforeClosePage(file.handle, file.form);
 }
 
 QTEST_MAIN(TestFormDraw)
