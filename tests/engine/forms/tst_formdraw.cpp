@@ -6,6 +6,7 @@
 #include "tests/engine/forms/corpuspath.h"
 
 #include <cstring>
+#include <memory>
 
 #include "engine/api/fpdf_formfill.h"
 #include "engine/api/fpdf_render.h"
@@ -52,28 +53,50 @@ double Difference(const QImage& a, const QImage& b, const QRect& area) {
     return total ? double(differ) / total : 0;
 }
 
+// The first page of a corpus file with its form-fill environment.
+struct FormPage {
+    FPDF_DOCUMENT doc = nullptr;
+    std::unique_ptr<CPDF_Page> page;
+    FPDF_FORMHANDLE form = nullptr;
+    FPDF_FORMFILLINFO info;  // the environment keeps a pointer to it
+
+    explicit FormPage(const char* file) {
+        FPDF_InitLibrary();
+        doc = FPDF_LoadDocument(Corpus(file).toUtf8().constData(), nullptr);
+        if (!doc)
+            return;
+        CPDF_Document* pdf = CPDFDocumentFromFPDFDocument(doc);
+        page = std::make_unique<CPDF_Page>(pdf, pdf->GetPage(0));
+        page->ParseContent();
+        memset(&info, 0, sizeof(info));
+        info.version = 1;
+        form = FPDFDOC_InitFormFillEnvironment(doc, &info);
+    }
+    ~FormPage() {
+        if (form)
+            FPDFDOC_ExitFormFillEnvironment(form);
+        page.reset();
+        if (doc)
+            FPDF_CloseDocument(doc);
+    }
+    FPDF_PAGE Handle() const { return reinterpret_cast<FPDF_PAGE>(page.get()); }
+};
+
 }  // namespace
 
 class TestFormDraw : public QObject {
     Q_OBJECT
 private slots:
     void bitmapAndPainterAgreeAndValuesShow();
+    void openDropDownShowsItsChoices();
 };
 
 void TestFormDraw::bitmapAndPainterAgreeAndValuesShow() {
-    FPDF_InitLibrary();
-    FPDF_DOCUMENT doc =
-        FPDF_LoadDocument(Corpus("samples/010-pdflatex-forms/pdflatex-forms.pdf").toUtf8().constData(), nullptr);
-    QVERIFY(doc);
-    CPDF_Document* pdf = CPDFDocumentFromFPDFDocument(doc);
-    CPDF_Page page(pdf, pdf->GetPage(0));
-    page.ParseContent();
-    FPDF_PAGE handle = reinterpret_cast<FPDF_PAGE>(&page);
-    FPDF_FORMFILLINFO info;
-    memset(&info, 0, sizeof(info));
-    info.version = 1;
-    FPDF_FORMHANDLE form = FPDFDOC_InitFormFillEnvironment(doc, &info);
-    QVERIFY(form);
+    FormPage opened("samples/010-pdflatex-forms/pdflatex-forms.pdf");
+    QVERIFY(opened.form);
+    CPDF_Page& page = *opened.page;
+    FPDF_PAGE handle = opened.Handle();
+    FPDF_FORMHANDLE form = opened.form;
     const int w = int(page.GetPageWidth() * 2), h = int(page.GetPageHeight() * 2);
     QImage before = DrawWithBitmap(form, handle, w, h);
     QImage viaPainter = DrawWithPainter(form, handle, w, h);
@@ -95,8 +118,34 @@ void TestFormDraw::bitmapAndPainterAgreeAndValuesShow() {
     QImage after = DrawWithBitmap(form, handle, w, h);
     QVERIFY2(Difference(before, after, before.rect()) > 0.0002,
              qPrintable(QString::number(Difference(before, after, before.rect()))));
-    FPDFDOC_ExitFormFillEnvironment(form);
-    FPDF_CloseDocument(doc);
+}
+
+// The open list of a drop-down shows the label of every choice, not just empty rows.
+void TestFormDraw::openDropDownShowsItsChoices() {
+    FormPage opened("samples/012-libreoffice-form/libreoffice-form.pdf");
+    QVERIFY(opened.form);
+    CPDF_Page& page = *opened.page;
+    FPDF_PAGE handle = opened.Handle();
+    FPDF_FORMHANDLE form = opened.form;
+    FORM_OnAfterLoadPage(handle, form);
+    // "Nationality" spans 59.4..224.4 across and 585.9..603.5 up, 11 points text, seven
+    // choices: its list opens below it, rows 12.65 points high.
+    QVERIFY(FORM_OnLButtonDown(form, handle, 0, 140, 594));
+    FORM_OnLButtonUp(form, handle, 0, 140, 594);
+    const int w = int(page.GetPageWidth() * 2), h = int(page.GetPageHeight() * 2);
+    QImage image = DrawWithBitmap(form, handle, w, h);
+    const double rowPoints = 11 * 1.15;
+    for (int row = 0; row < 7; ++row) {
+        const double top = 585.89 - 1 - row * rowPoints;
+        QRect area(QPoint(2 * 62, int(2 * (page.GetPageHeight() - top)) + 2),
+                   QPoint(2 * 222, int(2 * (page.GetPageHeight() - top + rowPoints)) - 2));
+        int dark = 0;
+        for (int y = area.top(); y <= area.bottom(); ++y) {
+            for (int x = area.left(); x <= area.right(); ++x)
+                dark += qGray(image.pixel(x, y)) < 128 ? 1 : 0;
+        }
+        QVERIFY2(dark > 20, qPrintable(QString("row %1: %2 dark pixels").arg(row).arg(dark)));
+    }
 }
 
 QTEST_MAIN(TestFormDraw)
