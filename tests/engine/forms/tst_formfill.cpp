@@ -10,6 +10,7 @@
 
 #include "engine/api/fpdf_formfill.h"
 #include "engine/api/fpdfview.h"
+#include "engine/forms/cpdf_appearancegenerator.h"
 #include "engine/forms/cpdf_formcontrol.h"
 #include "engine/forms/cpdf_formfield.h"
 #include "engine/forms/cpdf_interform.h"
@@ -277,6 +278,7 @@ private slots:
     void calculateAndFormat();
     void disabledScriptsAndActionChains();
     void passwordNeverReachesTheFile();
+    void resetFormRedrawsTypedFields();
 
 private:
     QStringList m_RuntimeLog;
@@ -532,6 +534,43 @@ void TestFormFill::passwordNeverReachesTheFile() {
     // What the field held is the editor's starting text: the typed characters follow it.
     QVERIFY2(QRegularExpression("Name=[^&]*secret").match(QString::fromUtf8(s.host.submitData)).hasMatch(),
              s.host.submitData.constData());
+}
+
+// The raw bytes of a widget's normal appearance.
+QByteArray NormalAppearance(CPDF_FormField* field) {
+    CPDF_Dictionary* ap = field->GetControl(0)->GetWidget()->GetDictBy("AP");
+    CPDF_Stream* normal = ap ? ap->GetStreamBy("N") : nullptr;
+    if (!normal)
+        return QByteArray();
+    std::vector<uint8_t> bytes = normal->GetRawBytes();
+    return QByteArray(reinterpret_cast<const char*>(bytes.data()), int(bytes.size()));
+}
+
+// Resetting the form shows each field's default again, not the text typed before, also after
+// the field model was read anew (as saving does).
+void TestFormFill::resetFormRedrawsTypedFields() {
+    Session s(Corpus("samples/012-libreoffice-form/libreoffice-form.pdf"));
+    s.Click("Birthday");
+    s.Type("1990-01-02");
+    FORM_ForceToKillFocus(s.form);
+    QCOMPARE(s.Value("Birthday"), QString("1990-01-02"));
+    const QByteArray typed = NormalAppearance(s.Field("Birthday"));
+    s.Form()->Reload();
+    // Typing into the field again still works on the new model.
+    s.Click("Last Name");
+    s.Type("Smith");
+    FORM_ForceToKillFocus(s.form);
+    QCOMPARE(s.Value("Last Name"), QString("Smith"));
+    QVERIFY(s.Form()->ResetForm(true));
+    QCOMPARE(s.Value("Birthday"), QString());
+    const QByteArray reset = NormalAppearance(s.Field("Birthday"));
+    QVERIFY(reset != typed);
+    CPDF_AppearanceGenerator::Generate(s.Field("Birthday")->GetControl(0), nullptr);
+    QCOMPARE(reset, NormalAppearance(s.Field("Birthday")));
+    QCOMPARE(s.Value("Last Name"), QString());
+    const QByteArray lastName = NormalAppearance(s.Field("Last Name"));
+    CPDF_AppearanceGenerator::Generate(s.Field("Last Name")->GetControl(0), nullptr);
+    QCOMPARE(lastName, NormalAppearance(s.Field("Last Name")));
 }
 
 QTEST_MAIN(TestFormFill)
