@@ -16,6 +16,7 @@
 #include <opencv2/imgproc.hpp>
 
 #include "app/settings/globalsettings.h"
+#include "app/util/files.h"
 #include "convert/docx/docxpackage.h"
 #include "convert/docx/wordexportjob.h"
 #include "convert/tables/csvdocument.h"
@@ -767,10 +768,16 @@ void TestPageExports::dialogs() {
     }
     {
         // One folder per format; the Word box is stored on Cancel.
-        GlobalSettings::Instance()->SetStringValue(QStringLiteral("ExportExcelPath"), QStringLiteral("/nowhere/"));
+        QTemporaryDir excelFolder;
+        GlobalSettings::Instance()->SetStringValue(QStringLiteral("ExportExcelPath"), excelFolder.path() + "/");
         ExportExcelDialog e(0, 3, QStringLiteral("doc"), nullptr);
-        QVERIFY(e.FileEdit()->text().startsWith(QDir::toNativeSeparators(QStringLiteral("/nowhere/doc"))));
+        QVERIFY(e.FileEdit()->text().startsWith(QDir::toNativeSeparators(excelFolder.path() + "/doc")));
         QCOMPARE(e.GetWorksheetMode(), 0);
+        // A remembered folder that is gone gives way to the documents folder.
+        GlobalSettings::Instance()->SetStringValue(QStringLiteral("ExportExcelPath"), QStringLiteral("/nowhere/"));
+        ExportExcelDialog gone(0, 3, QStringLiteral("doc"), nullptr);
+        QVERIFY2(gone.FileEdit()->text().startsWith(QDir::toNativeSeparators(DocumentsFolder() + "/doc")),
+                 qPrintable(gone.FileEdit()->text()));
         auto* word = new ExportWordDialog(0, 3, QStringLiteral("doc"), nullptr);
         word->fillEmpty->setChecked(!GlobalSettings::GetExportWordFillEmpty(GlobalSettings::Instance()));
         const bool wanted = word->fillEmpty->isChecked();
