@@ -75,11 +75,16 @@ CPDF_Font* CFFL_FormFiller::EditFont(CPDFSDK_Widget* widget) const {
 }
 
 CFX_Matrix CFFL_FormFiller::EditToPage(CPDFSDK_Widget* widget) const {
-    CFX_Matrix rectToBox;
+    // The appearance box is turned into the widget's rectangle as the appearance's matrix
+    // turns it, then moved to where the rectangle lies on the page.
+    CFX_Matrix boxToPage;
     CPDF_FormControl* control = widget->GetFormControl();
-    if (control)
-        CPDF_AppearanceGenerator::AppearanceBox(control, &rectToBox);
-    return rectToBox.GetInverse();
+    if (!control)
+        return boxToPage;
+    CPDF_AppearanceGenerator::AppearanceBox(control, &boxToPage);
+    const CFX_FloatRect rect = control->GetRect();
+    boxToPage.Concat(CFX_Matrix(1, 0, 0, 1, rect.left, rect.bottom));
+    return boxToPage;
 }
 
 CFX_PointF CFFL_FormFiller::PageToEdit(CPDFSDK_Widget* widget, const CFX_PointF& point) const {
