@@ -506,6 +506,16 @@ print(json.dumps({"sections": len(d.sections), "runs": runs, "pictures": len(d.i
     QVERIFY(words.indexOf(QStringLiteral("Body text of page 1")) < words.indexOf(QStringLiteral("Heading2")));
     QVERIFY(words.contains(QStringLiteral("Heading3")));
 
+    // Words set apart by position inside one text keep their spaces.
+    const QString spaced = dir.filePath(QStringLiteral("spaced.pdf"));
+    QVERIFY(WriteContentPdf(spaced, {"BT /F1 11 Tf 72 600 Td [(Words)-333(set)-333(apart)-20(,)] TJ ET\n"}));
+    const QString spacedOut = dir.filePath(QStringLiteral("spaced.docx"));
+    QVERIFY(Export(PageExportFormat::Word, spaced, spacedOut, {0}, PageExportOptions()));
+    const QByteArray spacedText = RunPython(
+        QStringLiteral("import sys, docx\nprint(' | '.join(p.text for p in docx.Document(sys.argv[1]).paragraphs if p.text.strip()))"),
+        {spacedOut});
+    QCOMPARE(QString::fromUtf8(spacedText).trimmed(), QStringLiteral("Words set apart,"));
+
     // A one-page export has no section break: the page lies in the final section.
     const QString single = dir.filePath(QStringLiteral("single.docx"));
     QVERIFY(Export(PageExportFormat::Word, pdf, single, {1}, PageExportOptions()));
