@@ -73,7 +73,9 @@ ExportBaseDialog::ExportBaseDialog(int currentPage, int pageCount, const QString
     connect(buttonBox, &QDialogButtonBox::rejected, this, &QDialog::reject);
 
     folder = GlobalSettings::Instance()->GetStringValue(settingsKey);
-    if (folder.isEmpty())
+    // A remembered folder that was removed since is not suggested: the export could not be
+    // written there.
+    if (folder.isEmpty() || !QFileInfo(folder).isDir())
         folder = DocumentsFolder() + QDir::separator();
     pageRange = new PageRangeWidget(this, pageCount, currentPage, 0);
     gridLayout_pageRange->addWidget(pageRange, 0, 0);

@@ -40,7 +40,10 @@ QString FileNameFromPath(const QString& path) {
 }
 
 QString DocumentsFolder() {
-    return QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+    // A fresh account may have no documents folder yet: suggested files then go to the home
+    // folder, where they can be written, instead of into a folder that is not there.
+    const QString documents = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+    return QFileInfo(documents).isDir() ? documents : QDir::homePath();
 }
 
 QString StampsFolder() {

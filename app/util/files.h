@@ -10,7 +10,8 @@ bool RemoveFile(const QString& path);
 // The text after the last "\" or "/"; the whole text when it holds neither.
 QString FileNameFromPath(const QString& path);
 
-// The user's documents folder, the default folder of open and save dialogs.
+// The user's documents folder, the default folder of open and save dialogs; the home folder
+// while there is no documents folder.
 QString DocumentsFolder();
 
 // The per-user folders of stamp and initials images ("<data>/Pardeel/stamps/",

@@ -57,6 +57,29 @@ bool Near(double a, double b, double tolerance) {
     return std::isfinite(q) && std::abs(1 - q) <= tolerance;
 }
 
+// The text's characters with a space where the text leaves a gap between two of them (words
+// set apart by position rather than by a space character); its plain text when the characters
+// do not run left to right.
+QString TextWithGaps(PdfShapeText* text) {
+    const QVector<QRectF> boxes = text->GetCharRectsCached();
+    const QList<QString> chars = text->GetCharTexts();
+    if (boxes.size() != chars.size() || chars.isEmpty())
+        return text->GetText();
+    QString result = chars.first();
+    for (int i = 1; i < chars.size(); ++i) {
+        const QRectF& before = boxes.at(i - 1);
+        const QRectF& box = boxes.at(i);
+        if (box.left() < before.left())
+            return text->GetText();
+        const double gap = box.left() - before.right();
+        if (gap > 0.2 * std::max(before.height(), box.height()) && !result.endsWith(QLatin1Char(' ')) &&
+            chars.at(i) != QLatin1String(" "))
+            result += QLatin1Char(' ');
+        result += chars.at(i);
+    }
+    return result;
+}
+
 }  // namespace
 
 void WordExportJob::AddTextBlock(PDFShape* shape, bool useCurrentParagraph) {
@@ -71,7 +94,7 @@ void WordExportJob::AddTextBlock(PDFShape* shape, bool useCurrentParagraph) {
         const double size = EffectiveFontSize(stateSize, block->GetRotation(), {m.a, m.b, m.c, m.d, m.e, m.f});
         run->SetFormat(text->GetFontDisplayName(), text->IsItalic(), text->IsBold(), false, text->GetFillColor(), size);
         lastFontSize = std::isfinite(size) ? int(size) : lastFontSize;
-        const QString content = text->GetText();
+        const QString content = block->GetRotation() == 0 ? TextWithGaps(text) : text->GetText();
         if (!content.contains(QChar(0x18)))
             run->AddText(content + QLatin1Char(' '));
     }

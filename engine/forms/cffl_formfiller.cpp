@@ -75,11 +75,16 @@ CPDF_Font* CFFL_FormFiller::EditFont(CPDFSDK_Widget* widget) const {
 }
 
 CFX_Matrix CFFL_FormFiller::EditToPage(CPDFSDK_Widget* widget) const {
-    CFX_Matrix rectToBox;
+    // The appearance box is turned into the widget's rectangle as the appearance's matrix
+    // turns it, then moved to where the rectangle lies on the page.
+    CFX_Matrix boxToPage;
     CPDF_FormControl* control = widget->GetFormControl();
-    if (control)
-        CPDF_AppearanceGenerator::AppearanceBox(control, &rectToBox);
-    return rectToBox.GetInverse();
+    if (!control)
+        return boxToPage;
+    CPDF_AppearanceGenerator::AppearanceBox(control, &boxToPage);
+    const CFX_FloatRect rect = control->GetRect();
+    boxToPage.Concat(CFX_Matrix(1, 0, 0, 1, rect.left, rect.bottom));
+    return boxToPage;
 }
 
 CFX_PointF CFFL_FormFiller::PageToEdit(CPDFSDK_Widget* widget, const CFX_PointF& point) const {
@@ -789,13 +794,35 @@ void CFFL_FormFiller::Draw(CFX_RenderDevice* device, const CFX_Matrix& pageToDev
         float row = RowHeight(widget);
         int count = field ? field->CountOptions() : 0;
         int first = (count > kMaxPopupRows && m_PopupHover >= kMaxPopupRows) ? m_PopupHover - kMaxPopupRows + 1 : 0;
+        CPDF_Font* font = EditFont(widget);
+        const float fontSize = FontSizeOf(widget);
+        device->SaveState();
+        CFX_FloatRect inside(popup.left + 1, popup.bottom + 1, popup.right - 1, popup.top - 1);
+        device->SetClip_Rect(pageToDevice.TransformRect(inside).GetOutterRect());
         for (int i = first; i < count && i < first + kMaxPopupRows; ++i) {
             float top = popup.top - 1 - (i - first) * row;
-            if (i == m_PopupHover || (field && field->IsItemSelected(i))) {
+            const bool hovered = i == m_PopupHover;
+            if (hovered || field->IsItemSelected(i)) {
                 CFX_PathData band;
                 band.AppendRect(popup.left + 1, top - row, popup.right - 1, top);
-                device->DrawPath(&band, &pageToDevice, nullptr, i == m_PopupHover ? kSelectionColour : 0xFFCCCCCC, 0, 1);
+                device->DrawPath(&band, &pageToDevice, nullptr, hovered ? kSelectionColour : 0xFFCCCCCC, 0, 1);
+            }
+            // The choice's label on its row, white on the hovered one; characters the field's
+            // font has no code for are left out.
+            std::vector<uint32_t> codes;
+            CFX_WideString label = field->GetOptionLabel(i);
+            for (int c = 0; c < label.GetLength(); ++c) {
+                uint32_t code = EditWordCode(font, label[c], 0);
+                if (code != static_cast<uint32_t>(-1))
+                    codes.push_back(code);
+            }
+            if (!codes.empty()) {
+                // Rows are 1.15 font sizes high: the baseline sits a quarter of the size above
+                // the row's foot, the text two points in from the left edge.
+                EditDrawTextString(device, popup.left + 2, top - row + fontSize * 0.25f, font, fontSize,
+                                   pageToDevice, codes, hovered ? 0xFFFFFFFF : 0xFF000000, 0, 100);
             }
         }
+        device->RestoreState(false);
     }
 }

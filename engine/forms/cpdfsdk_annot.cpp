@@ -96,10 +96,8 @@ CPDFSDK_Widget::CPDFSDK_Widget(CPDF_Annot* annot, CPDFSDK_PageView* pageView, CP
     : CPDFSDK_Annot(annot, pageView), m_pInterForm(form) {}
 
 CPDFSDK_Widget::~CPDFSDK_Widget() {
-    if (m_pInterForm) {
-        if (CPDF_FormControl* control = GetFormControl())
-            m_pInterForm->RemoveMap(control);
-    }
+    if (m_pInterForm)
+        m_pInterForm->RemoveMap(GetAnnotDict(), this);
 }
 
 CPDF_FormControl* CPDFSDK_Widget::GetFormControl() const {

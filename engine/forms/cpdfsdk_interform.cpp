@@ -94,9 +94,9 @@ CPDFSDK_InterForm::~CPDFSDK_InterForm() {
 }
 
 CPDFSDK_Widget* CPDFSDK_InterForm::GetWidget(CPDF_FormControl* control) {
-    if (!control)
+    if (!control || !control->GetWidget())
         return nullptr;
-    auto it = m_Map.find(control);
+    auto it = m_Map.find(control->GetWidget());
     if (it != m_Map.end())
         return it->second;
     int index = m_pInterForm->GetControlPageIndex(control);
@@ -104,7 +104,7 @@ CPDFSDK_Widget* CPDFSDK_InterForm::GetWidget(CPDF_FormControl* control) {
         return nullptr;
     if (!m_pDocument->GetPageViewByIndex(index))
         return nullptr;
-    it = m_Map.find(control);
+    it = m_Map.find(control->GetWidget());
     return it != m_Map.end() ? it->second : nullptr;
 }
 
@@ -120,11 +120,15 @@ std::vector<CPDFSDK_Widget*> CPDFSDK_InterForm::GetWidgets(CPDF_FormField* field
 }
 
 void CPDFSDK_InterForm::AddMap(CPDF_FormControl* control, CPDFSDK_Widget* widget) {
-    m_Map[control] = widget;
+    if (control && control->GetWidget())
+        m_Map[control->GetWidget()] = widget;
 }
 
-void CPDFSDK_InterForm::RemoveMap(CPDF_FormControl* control) {
-    m_Map.erase(control);
+void CPDFSDK_InterForm::RemoveMap(const CPDF_Dictionary* widgetDict, const CPDFSDK_Widget* widget) {
+    // A widget made again for the same dictionary keeps its entry.
+    auto it = m_Map.find(widgetDict);
+    if (it != m_Map.end() && it->second == widget)
+        m_Map.erase(it);
 }
 
 void CPDFSDK_InterForm::ResetFieldAppearance(CPDF_FormField* field, const CFX_WideString* formatted,

@@ -30,8 +30,10 @@ public:
     // The widget of a control on its page view (made when missing); null when not on a page.
     CPDFSDK_Widget* GetWidget(CPDF_FormControl* control);
     std::vector<CPDFSDK_Widget*> GetWidgets(CPDF_FormField* field);
+    // Widgets are found by their annotation dictionaries, which stay when the field model is
+    // read anew (its controls do not).
     void AddMap(CPDF_FormControl* control, CPDFSDK_Widget* widget);
-    void RemoveMap(CPDF_FormControl* control);
+    void RemoveMap(const CPDF_Dictionary* widgetDict, const CPDFSDK_Widget* widget);
 
     bool IsCalculateEnabled() const { return m_bCalculate; }
     void EnableCalculate(bool on) { m_bCalculate = on; }
@@ -100,7 +102,7 @@ public:
 private:
     CPDFSDK_Document* m_pDocument;
     std::unique_ptr<CPDF_InterForm> m_pInterForm;
-    std::map<CPDF_FormControl*, CPDFSDK_Widget*> m_Map;
+    std::map<const CPDF_Dictionary*, CPDFSDK_Widget*> m_Map;
     std::map<CPDF_FormField*, CFX_WideString> m_Passwords;
     bool m_bCalculate = true;
     bool m_bBusy = false;

@@ -151,12 +151,18 @@ def settle(longest=120):
     end = time.time() + longest
     last = None
     same = 0
+    recent = []
     while time.time() < end:
         grab = subprocess.run(["xwd", "-root", "-silent"], capture_output=True).stdout
         digest = hashlib.sha1(grab).hexdigest()
         same = same + 1 if digest == last else 0
         # Unchanged over three grabs: the program has drawn what it is going to draw.
         if same >= 2:
+            return True
+        # A blinking caret in a form field or text box flips the screen between two pictures:
+        # six grabs showing no more than those two are settled too.
+        recent = (recent + [digest])[-6:]
+        if len(recent) == 6 and len(set(recent)) <= 2:
             return True
         last = digest
         time.sleep(0.3)

@@ -13,6 +13,7 @@ private slots:
     void makeUniqueFilePath_data();
     void makeUniqueFilePath();
     void userFoldersAreCreated();
+    void documentsFolderExistsOrIsHome();
     void saveDocumentRevision_data();
     void saveDocumentRevision();
     void saveDocumentRevisionFailures();
@@ -85,6 +86,27 @@ void TestFiles::userFoldersAreCreated() {
     QVERIFY(QFileInfo(initials).isDir());
     // A second call finds the folders in place.
     QCOMPARE(StampsFolder(), stamps);
+}
+
+// Export and save dialogs suggest files in this folder: it is the home folder until the
+// documents folder is made.
+void TestFiles::documentsFolderExistsOrIsHome() {
+    QTemporaryDir home;
+    QVERIFY(home.isValid());
+    const QByteArray oldHome = qgetenv("HOME"), oldConfig = qgetenv("XDG_CONFIG_HOME");
+    const bool hadConfig = qEnvironmentVariableIsSet("XDG_CONFIG_HOME");
+    qputenv("HOME", QFile::encodeName(home.path()));
+    qputenv("XDG_CONFIG_HOME", QFile::encodeName(home.path() + QStringLiteral("/.config")));
+    const QString without = DocumentsFolder();
+    QVERIFY(QDir(home.path()).mkdir(QStringLiteral("Documents")));
+    const QString with = DocumentsFolder();
+    qputenv("HOME", oldHome);
+    if (hadConfig)
+        qputenv("XDG_CONFIG_HOME", oldConfig);
+    else
+        qunsetenv("XDG_CONFIG_HOME");
+    QCOMPARE(without, home.path());
+    QCOMPARE(with, home.path() + QStringLiteral("/Documents"));
 }
 
 void TestFiles::saveDocumentRevision_data() {

@@ -16,6 +16,7 @@
 #include <opencv2/imgproc.hpp>
 
 #include "app/settings/globalsettings.h"
+#include "app/util/files.h"
 #include "convert/docx/docxpackage.h"
 #include "convert/docx/wordexportjob.h"
 #include "convert/tables/csvdocument.h"
@@ -505,6 +506,16 @@ print(json.dumps({"sections": len(d.sections), "runs": runs, "pictures": len(d.i
     QVERIFY(words.indexOf(QStringLiteral("Body text of page 1")) < words.indexOf(QStringLiteral("Heading2")));
     QVERIFY(words.contains(QStringLiteral("Heading3")));
 
+    // Words set apart by position inside one text keep their spaces.
+    const QString spaced = dir.filePath(QStringLiteral("spaced.pdf"));
+    QVERIFY(WriteContentPdf(spaced, {"BT /F1 11 Tf 72 600 Td [(Words)-333(set)-333(apart)-20(,)] TJ ET\n"}));
+    const QString spacedOut = dir.filePath(QStringLiteral("spaced.docx"));
+    QVERIFY(Export(PageExportFormat::Word, spaced, spacedOut, {0}, PageExportOptions()));
+    const QByteArray spacedText = RunPython(
+        QStringLiteral("import sys, docx\nprint(' | '.join(p.text for p in docx.Document(sys.argv[1]).paragraphs if p.text.strip()))"),
+        {spacedOut});
+    QCOMPARE(QString::fromUtf8(spacedText).trimmed(), QStringLiteral("Words set apart,"));
+
     // A one-page export has no section break: the page lies in the final section.
     const QString single = dir.filePath(QStringLiteral("single.docx"));
     QVERIFY(Export(PageExportFormat::Word, pdf, single, {1}, PageExportOptions()));
@@ -767,10 +778,16 @@ void TestPageExports::dialogs() {
     }
     {
         // One folder per format; the Word box is stored on Cancel.
-        GlobalSettings::Instance()->SetStringValue(QStringLiteral("ExportExcelPath"), QStringLiteral("/nowhere/"));
+        QTemporaryDir excelFolder;
+        GlobalSettings::Instance()->SetStringValue(QStringLiteral("ExportExcelPath"), excelFolder.path() + "/");
         ExportExcelDialog e(0, 3, QStringLiteral("doc"), nullptr);
-        QVERIFY(e.FileEdit()->text().startsWith(QDir::toNativeSeparators(QStringLiteral("/nowhere/doc"))));
+        QVERIFY(e.FileEdit()->text().startsWith(QDir::toNativeSeparators(excelFolder.path() + "/doc")));
         QCOMPARE(e.GetWorksheetMode(), 0);
+        // A remembered folder that is gone gives way to the documents folder.
+        GlobalSettings::Instance()->SetStringValue(QStringLiteral("ExportExcelPath"), QStringLiteral("/nowhere/"));
+        ExportExcelDialog gone(0, 3, QStringLiteral("doc"), nullptr);
+        QVERIFY2(gone.FileEdit()->text().startsWith(QDir::toNativeSeparators(DocumentsFolder() + "/doc")),
+                 qPrintable(gone.FileEdit()->text()));
         auto* word = new ExportWordDialog(0, 3, QStringLiteral("doc"), nullptr);
         word->fillEmpty->setChecked(!GlobalSettings::GetExportWordFillEmpty(GlobalSettings::Instance()));
         const bool wanted = word->fillEmpty->isChecked();

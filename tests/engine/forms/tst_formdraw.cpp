@@ -126,6 +126,7 @@ private slots:
     void highlightKeepsValuesInTheirBoxes_data();
     void highlightKeepsValuesInTheirBoxes();
     void checkBoxWithEmptyStatesShows();
+    void openDropDownShowsItsChoices();
 };
 
 void TestFormDraw::bitmapAndPainterAgreeAndValuesShow() {
@@ -228,6 +229,35 @@ void TestFormDraw::checkBoxWithEmptyStatesShows() {
     QVERIFY2(Difference(off, on, box.adjusted(3, 3, -3, -3)) > 0.05,
              qPrintable(QString::number(Difference(off, on, box.adjusted(3, 3, -3, -3)))));
     FORM_OnBeforeClosePage(file.handle, file.form);
+}
+
+// The open list of a drop-down shows the label of every choice, not just empty rows.
+void TestFormDraw::openDropDownShowsItsChoices() {
+    FormPage opened("samples/012-libreoffice-form/libreoffice-form.pdf");
+    QVERIFY(opened.form);
+    CPDF_Page& page = *opened.page;
+    FPDF_PAGE handle = opened.handle;
+    FPDF_FORMHANDLE form = opened.form;
+    FORM_OnAfterLoadPage(handle, form);
+    // "Nationality" spans 59.4..224.4 across and 585.9..603.5 up, 11 points text, seven
+    // choices: its list opens below it, rows 12.65 points high.
+    QVERIFY(FORM_OnLButtonDown(form, handle, 0, 140, 594));
+    FORM_OnLButtonUp(form, handle, 0, 140, 594);
+    const int w = opened.width, h = opened.height;
+    QImage image = DrawWithBitmap(form, handle, w, h);
+    const double rowPoints = 11 * 1.15;
+    for (int row = 0; row < 7; ++row) {
+        const double top = 585.89 - 1 - row * rowPoints;
+        QRect area(QPoint(2 * 62, int(2 * (page.GetPageHeight() - top)) + 2),
+                   QPoint(2 * 222, int(2 * (page.GetPageHeight() - top + rowPoints)) - 2));
+        int dark = 0;
+        for (int y = area.top(); y <= area.bottom(); ++y) {
+            for (int x = area.left(); x <= area.right(); ++x)
+                dark += qGray(image.pixel(x, y)) < 128 ? 1 : 0;
+        }
+        QVERIFY2(dark > 20, qPrintable(QString("row %1: %2 dark pixels").arg(row).arg(dark)));
+    }
+    FORM_OnBeforeClosePage(handle, form);
 }
 
 QTEST_MAIN(TestFormDraw)

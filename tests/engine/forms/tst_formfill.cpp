@@ -10,6 +10,7 @@
 
 #include "engine/api/fpdf_formfill.h"
 #include "engine/api/fpdfview.h"
+#include "engine/forms/cpdf_appearancegenerator.h"
 #include "engine/forms/cpdf_formcontrol.h"
 #include "engine/forms/cpdf_formfield.h"
 #include "engine/forms/cpdf_interform.h"
@@ -42,6 +43,7 @@ struct Host {
     int invalidates = 0;
     int changes = 0;
     int caretShown = 0;
+    QRectF caret;  // the last caret shown, in page space
     int nextTimer = 100;
     QList<int> timers;
     TimerCallback timerProc = nullptr;
@@ -71,10 +73,12 @@ struct Host {
         };
         info.FFI_KillTimer = [](FPDF_FORMFILLINFO* p, int id) { Of(p)->timers.removeAll(id); };
         info.FFI_OnChange = [](FPDF_FORMFILLINFO* p) { Of(p)->changes++; };
-        info.FFI_DisplayCaret = [](FPDF_FORMFILLINFO* p, FPDF_PAGE, FPDF_BOOL visible, double, double, double,
-                                   double) {
-            if (visible)
+        info.FFI_DisplayCaret = [](FPDF_FORMFILLINFO* p, FPDF_PAGE, FPDF_BOOL visible, double left, double top,
+                                   double right, double bottom) {
+            if (visible) {
                 Of(p)->caretShown++;
+                Of(p)->caret = QRectF(QPointF(left, bottom), QPointF(right, top)).normalized();
+            }
         };
         info.FFI_ExecuteNamedAction = [](FPDF_FORMFILLINFO* p, FPDF_BYTESTRING name) {
             Of(p)->log << QString("named:") + name;
@@ -277,6 +281,8 @@ private slots:
     void calculateAndFormat();
     void disabledScriptsAndActionChains();
     void passwordNeverReachesTheFile();
+    void resetFormRedrawsTypedFields();
+    void clicksLandWhereTheyPoint();
 
 private:
     QStringList m_RuntimeLog;
@@ -532,6 +538,67 @@ void TestFormFill::passwordNeverReachesTheFile() {
     // What the field held is the editor's starting text: the typed characters follow it.
     QVERIFY2(QRegularExpression("Name=[^&]*secret").match(QString::fromUtf8(s.host.submitData)).hasMatch(),
              s.host.submitData.constData());
+}
+
+// The raw bytes of a widget's normal appearance.
+QByteArray NormalAppearance(CPDF_FormField* field) {
+    CPDF_Dictionary* ap = field->GetControl(0)->GetWidget()->GetDictBy("AP");
+    CPDF_Stream* normal = ap ? ap->GetStreamBy("N") : nullptr;
+    if (!normal)
+        return QByteArray();
+    std::vector<uint8_t> bytes = normal->GetRawBytes();
+    return QByteArray(reinterpret_cast<const char*>(bytes.data()), int(bytes.size()));
+}
+
+// Resetting the form shows each field's default again, not the text typed before, also after
+// the field model was read anew (as saving does).
+void TestFormFill::resetFormRedrawsTypedFields() {
+    Session s(Corpus("samples/012-libreoffice-form/libreoffice-form.pdf"));
+    s.Click("Birthday");
+    s.Type("1990-01-02");
+    FORM_ForceToKillFocus(s.form);
+    QCOMPARE(s.Value("Birthday"), QString("1990-01-02"));
+    const QByteArray typed = NormalAppearance(s.Field("Birthday"));
+    s.Form()->Reload();
+    // Typing into the field again still works on the new model.
+    s.Click("Last Name");
+    s.Type("Smith");
+    FORM_ForceToKillFocus(s.form);
+    QCOMPARE(s.Value("Last Name"), QString("Smith"));
+    QVERIFY(s.Form()->ResetForm(true));
+    QCOMPARE(s.Value("Birthday"), QString());
+    const QByteArray reset = NormalAppearance(s.Field("Birthday"));
+    QVERIFY(reset != typed);
+    CPDF_AppearanceGenerator::Generate(s.Field("Birthday")->GetControl(0), nullptr);
+    QCOMPARE(reset, NormalAppearance(s.Field("Birthday")));
+    QCOMPARE(s.Value("Last Name"), QString());
+    const QByteArray lastName = NormalAppearance(s.Field("Last Name"));
+    CPDF_AppearanceGenerator::Generate(s.Field("Last Name")->GetControl(0), nullptr);
+    QCOMPARE(lastName, NormalAppearance(s.Field("Last Name")));
+}
+
+// A click in a field acts where it points: on the row of a list under it, at the caret place
+// in a text field (which shows its caret inside the field), wherever the field lies on the page.
+void TestFormFill::clicksLandWhereTheyPoint() {
+    Session s(Corpus("pdfjs/resetform.pdf"));
+    // List Box13 holds d, e, f in 12-point rows of 13.8 points under a one-point border.
+    CPDF_FormField* list = s.Field("List Box13");
+    CFX_FloatRect r = list->GetControl(0)->GetRect();
+    FORM_OnLButtonDown(s.form, s.P(), 0, r.left + 5, r.top - 1 - 2.5 * 13.8);
+    FORM_OnLButtonUp(s.form, s.P(), 0, r.left + 5, r.top - 1 - 2.5 * 13.8);
+    QCOMPARE(s.Value("List Box13"), QString("f"));
+
+    CFX_FloatRect t = s.Field("Text1")->GetControl(0)->GetRect();
+    s.Click("Text1");
+    s.Type("hello");
+    const QRectF field(QPointF(t.left, t.bottom), QPointF(t.right, t.top));
+    QVERIFY2(field.contains(s.host.caret.center()),
+             qPrintable(QString("caret at %1,%2").arg(s.host.caret.center().x()).arg(s.host.caret.center().y())));
+    FORM_OnLButtonDown(s.form, s.P(), 0, t.left + 1.5, (t.top + t.bottom) / 2);
+    FORM_OnLButtonUp(s.form, s.P(), 0, t.left + 1.5, (t.top + t.bottom) / 2);
+    s.Type("X");
+    FORM_ForceToKillFocus(s.form);
+    QCOMPARE(s.Value("Text1"), QString("Xhello"));
 }
 
 QTEST_MAIN(TestFormFill)
