@@ -59,7 +59,7 @@ LABEL_COLOR = [n for n in TOOLBAR if n.startswith("Label-") and n.endswith("-col
 NO_DARK = set(LABEL_COLOR) | {"draw-ellipse-color", "draw-line-color", "draw-rectangle-color",
                               "edit-form-color", "remove"}
 NO_DISABLED = set(LABEL_COLOR) | {
-    "acrobat", "acrobat-color", "area-comment", "distance-comment", "draw-star", "edit-delete",
+    "acrobat", "acrobat-color", "area-comment", "distance-comment", "draw-star",
     "format-text-strikethrough-comment", "format-text-underline-comment", "help", "highlight-color",
     "highlight-text-comment", "insert-text-frame-comment", "remove", "view-certificate", "edit-form-color",
     "draw-ellipse-color", "draw-line-color", "draw-rectangle-color"} | {
