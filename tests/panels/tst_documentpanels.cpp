@@ -83,6 +83,7 @@ QStringList SharedTempLeftovers() {
 class TestDocumentPanels : public QObject {
     Q_OBJECT
     ScratchFolder dir_;
+    QTemporaryDir tmp_;
     QTabPage* tab_ = nullptr;
     DocumentPanels* panels_ = nullptr;
 
@@ -120,6 +121,11 @@ class TestDocumentPanels : public QObject {
 
 private slots:
     void initTestCase() {
+        // The copied pages' file lives in the private temporary folder, which other test programs
+        // running at the same time share (a window starting up removes a left-over one): this
+        // program gets a folder of its own.
+        QVERIFY(tmp_.isValid());
+        qputenv("TMPDIR", QFile::encodeName(tmp_.path()));
         FPDF_InitLibrary();
         QVERIFY(dir_.isValid());
         QVERIFY(WriteFixturePdf(dir_.Path("five.pdf"), NumberedPages(5)));

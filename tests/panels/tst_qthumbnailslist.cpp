@@ -47,7 +47,13 @@ QList<int> Selected(const QThumbnailsList* list) {
 class TestThumbnailsList : public QObject {
     Q_OBJECT
 private slots:
-    void initTestCase() { FPDF_InitLibrary(); }
+    void initTestCase() {
+        // The dragged pages' file lives in the private temporary folder, which other test
+        // programs running at the same time share: this program gets a folder of its own.
+        QVERIFY(tmp_.isValid());
+        qputenv("TMPDIR", QFile::encodeName(tmp_.path()));
+        FPDF_InitLibrary();
+    }
     void init() { GlobalSettings::Instance()->Remove(QStringLiteral("thumbnail_page_size")); }
 
     void sizesByResolution_data() {
@@ -370,6 +376,9 @@ private slots:
         list->DragMoveEvent();
         QCOMPARE(list->y(), 0);
     }
+
+private:
+    QTemporaryDir tmp_;
 };
 
 QTEST_MAIN(TestThumbnailsList)
