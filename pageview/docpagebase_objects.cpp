@@ -20,6 +20,7 @@
 #include "document/qpdfdocument.h"
 #include "engine/core/fx_path.h"
 #include "engine/forms/cpdf_formfield.h"
+#include "engine/forms/cpdf_interform.h"
 #include "engine/forms/cpdfsdk_annot.h"
 #include "engine/forms/cpdfsdk_interform.h"
 #include "engine/forms/cpdfsdk_pageview.h"
@@ -981,7 +982,7 @@ void ClearValueOfSharedField(CPDFSDK_Annot* annot) {
     case CPDF_FormField::ListBox:
     case CPDF_FormField::ComboBox:
         // The value is the field's own or inherited from the nearest ancestor that holds one.
-        for (CPDF_Dictionary* d = field->GetFieldDict(); d && depth < 32; d = d->GetDictBy("Parent"), ++depth) {
+        for (CPDF_Dictionary* d = field->GetFieldDict(); d && depth < CPDF_InterForm::kMaxFieldDepth; d = d->GetDictBy("Parent"), ++depth) {
             const bool holds = d->KeyExist("V");
             for (const char* key : {"V", "RV", "I"})
                 d->RemoveAt(key);
