@@ -4,7 +4,10 @@
 # libraries and tests that link the same Qt modules.
 add_library(pardeel_pch_qt STATIC ${CMAKE_CURRENT_LIST_DIR}/pch_dummy.cpp)
 target_link_libraries(pardeel_pch_qt PUBLIC Qt5::Core Qt5::Gui Qt5::Widgets)
-target_precompile_headers(pardeel_pch_qt PRIVATE ${CMAKE_CURRENT_LIST_DIR}/pch_qt.h)
+# Named as system headers, so the header CMake generates holds no path of this checkout: the
+# precompiled header of another checkout's build then comes from the compiler cache unchanged, and
+# with it every object compiled against it.
+target_precompile_headers(pardeel_pch_qt PRIVATE <QtCore> <QtGui> <QtWidgets>)
 set_target_properties(pardeel_pch_qt PROPERTIES AUTOMOC OFF)
 
 # pardeel_library(NAME [QT] [FLAT] [DIRS dir ...])
@@ -49,6 +52,17 @@ endif()
 set(PARDEEL_SHARED_DIR ${pardeel_shared_default} CACHE PATH "Folder holding corpus/ and tools/ for the tests")
 set(PARDEEL_CORPUS_DIR ${PARDEEL_SHARED_DIR}/corpus)
 
+# Qt's test module puts the build folder on every test's command line, for QFINDTESTDATA; the
+# tests name their files from the checkout instead, and the compiler cache then serves another
+# checkout too.
+if(TARGET Qt5::Test)
+    get_target_property(pardeel_qttest_defs Qt5::Test INTERFACE_COMPILE_DEFINITIONS)
+    if(pardeel_qttest_defs)
+        list(FILTER pardeel_qttest_defs EXCLUDE REGEX "^QT_TESTCASE_BUILDDIR=")
+        set_target_properties(Qt5::Test PROPERTIES INTERFACE_COMPILE_DEFINITIONS "${pardeel_qttest_defs}")
+    endif()
+endif()
+
 # Window tests run their command under an X server of their own, on a display the server picks
 # itself, so tests started together never share or race for a display.
 set(PARDEEL_XVFB_RUN ${CMAKE_SOURCE_DIR}/tests/support/xvfb-private.py)
@@ -68,10 +82,10 @@ function(pardeel_add_test name)
         target_precompile_headers(${name} REUSE_FROM pardeel_pch_qt)
     endif()
     set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests/bin)
-    target_compile_definitions(${name} PRIVATE
-        PARDEEL_SOURCE_DIR="${CMAKE_SOURCE_DIR}"
-        PARDEEL_BINARY_DIR="${CMAKE_BINARY_DIR}"
-        PARDEEL_CORPUS_DIR="${PARDEEL_CORPUS_DIR}")
+    # PARDEEL_SOURCE_DIR, PARDEEL_BINARY_DIR and PARDEEL_CORPUS_DIR come from the run, not the
+    # compiler's command line, so another checkout's build reuses the cached objects.
+    target_compile_options(${name} PRIVATE -include ${CMAKE_SOURCE_DIR}/tests/support/testpaths.h)
+    target_link_libraries(${name} PRIVATE pardeel_testpaths)
     add_test(NAME ${name} COMMAND ${name} ${ARG_ARGS})
     set(home ${CMAKE_BINARY_DIR}/tests/home/${name})
     file(MAKE_DIRECTORY ${home}/config ${home}/data ${home}/cache ${home}/runtime ${home}/tmp)

@@ -20,7 +20,7 @@ struct RenderComparison {
 };
 
 inline QString CompareRendersTool() {
-    return qEnvironmentVariable("PARDEEL_SHARED_DIR", QStringLiteral(PARDEEL_CORPUS_DIR "/..")) +
+    return qEnvironmentVariable("PARDEEL_SHARED_DIR", (QString::fromUtf8(PARDEEL_CORPUS_DIR) + QStringLiteral("/.."))) +
            "/tools/compare-renders.py";
 }
 

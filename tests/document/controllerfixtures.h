@@ -100,7 +100,7 @@ inline QVector<FixturePage> NumberedPages(int count, QSizeF size = QSizeF(612, 7
 
 // The corpus folder; PARDEEL_CORPUS_DIR in the environment overrides the configured one.
 inline QString CorpusDir() {
-    return qEnvironmentVariable("PARDEEL_CORPUS_DIR", QStringLiteral(PARDEEL_CORPUS_DIR));
+    return qEnvironmentVariable("PARDEEL_CORPUS_DIR", QString::fromUtf8(PARDEEL_CORPUS_DIR));
 }
 
 // Runs a tool and gives what it printed, standard error after standard output (load failures and

@@ -95,7 +95,7 @@ bool RenderOwn(const QString& pdf, int pageIndex, int dpi, const QString& outDir
 }
 
 QString SharedTools() {
-    return QStringLiteral(PARDEEL_CORPUS_DIR "/../tools");
+    return (QString::fromUtf8(PARDEEL_CORPUS_DIR) + QStringLiteral("/../tools"));
 }
 
 // Our render against the reference renderer's; the output of the comparison when they differ.

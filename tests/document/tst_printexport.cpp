@@ -22,7 +22,7 @@
 
 namespace {
 
-const QString kProbe = QStringLiteral(PARDEEL_BINARY_DIR "/bin/pdfprobe");
+const QString kProbe = (QString::fromUtf8(PARDEEL_BINARY_DIR) + QStringLiteral("/bin/pdfprobe"));
 
 int CountDirectories(const QString& tiff) {
     return RunTool("tiffinfo", {tiff}).count("TIFF Directory");

@@ -17,7 +17,7 @@
 
 namespace {
 
-const QString kProbe = QStringLiteral(PARDEEL_BINARY_DIR "/bin/pdfprobe");
+const QString kProbe = (QString::fromUtf8(PARDEEL_BINARY_DIR) + QStringLiteral("/bin/pdfprobe"));
 constexpr double kDpi = 50;
 
 QStringList CorpusFiles() {

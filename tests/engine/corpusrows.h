@@ -11,7 +11,7 @@
 // Every PDF file below the corpus folder, sorted.
 inline QStringList CorpusFiles() {
     QStringList files;
-    QDirIterator it(QStringLiteral(PARDEEL_CORPUS_DIR), {"*.pdf", "*.PDF"}, QDir::Files,
+    QDirIterator it(QString::fromUtf8(PARDEEL_CORPUS_DIR), {"*.pdf", "*.PDF"}, QDir::Files,
                     QDirIterator::Subdirectories);
     while (it.hasNext())
         files << it.next();
@@ -29,7 +29,7 @@ inline void AddCorpusRows(int perRow, const QStringList& files = CorpusFiles()) 
         QTest::newRow("no corpus") << QStringList();
         return;
     }
-    const QDir corpus(QStringLiteral(PARDEEL_CORPUS_DIR));
+    const QDir corpus(QString::fromUtf8(PARDEEL_CORPUS_DIR));
     for (int i = 0; i < files.size(); i += perRow) {
         const QStringList batch = files.mid(i, perRow);
         const QString name =
@@ -39,4 +39,4 @@ inline void AddCorpusRows(int perRow, const QStringList& files = CorpusFiles()) 
 }
 
 #define CheckCorpusBatch(files) \
-    QVERIFY2(!(files).isEmpty(), qPrintable(QStringLiteral("no PDF files below " PARDEEL_CORPUS_DIR)))
+    QVERIFY2(!(files).isEmpty(), qPrintable((QStringLiteral("no PDF files below ") + QString::fromUtf8(PARDEEL_CORPUS_DIR))))

@@ -395,7 +395,7 @@ private slots:
 
     // A dynamic XFA form from the corpus: viewing, filling and resetting only.
     void dynamicXfaForm() {
-        const QString path = QStringLiteral(PARDEEL_CORPUS_DIR "/pdfjs/issue14130.pdf");
+        const QString path = (QString::fromUtf8(PARDEEL_CORPUS_DIR) + QStringLiteral("/pdfjs/issue14130.pdf"));
         if (!QFile::exists(path))
             QFAIL("the corpus is missing");
         const QString copy = dir_.filePath("xfa.pdf");

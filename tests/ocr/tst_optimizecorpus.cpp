@@ -16,7 +16,7 @@ private slots:
 
     void corpus() {
         QStringList files;
-        QDirIterator it(QStringLiteral(PARDEEL_CORPUS_DIR), {QStringLiteral("*.pdf")}, QDir::Files,
+        QDirIterator it(QString::fromUtf8(PARDEEL_CORPUS_DIR), {QStringLiteral("*.pdf")}, QDir::Files,
                         QDirIterator::Subdirectories);
         while (it.hasNext())
             files << it.next();

@@ -38,7 +38,7 @@ class TestPageRoads : public QObject {
 
     QString Path(const QString& name) const { return dir_.filePath(name); }
 
-    static QString Probe() { return QStringLiteral(PARDEEL_BINARY_DIR "/bin/pdfprobe"); }
+    static QString Probe() { return (QString::fromUtf8(PARDEEL_BINARY_DIR) + QStringLiteral("/bin/pdfprobe")); }
     static int Pages(const QString& path) {
         const QString info = RunTool("pdfinfo", {path});
         const QRegularExpressionMatch m = QRegularExpression("Pages:\\s+(\\d+)").match(info);

@@ -649,7 +649,7 @@ private slots:
     void screenshots() {
         if (QGuiApplication::platformName() != "xcb")
             QSKIP("pictures are taken under a real X server");
-        const QString dir = QStringLiteral(PARDEEL_BINARY_DIR "/tests/screenshots");
+        const QString dir = (QString::fromUtf8(PARDEEL_BINARY_DIR) + QStringLiteral("/tests/screenshots"));
         QDir().mkpath(dir);
         // As at program start: notes saved without an appearance are drawn with their icon.
         InstallFormFillHooks();

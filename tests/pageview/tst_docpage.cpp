@@ -56,7 +56,7 @@ QString Squeezed(QString text) {
 
 // The engine's outside face; PARDEEL_PDFPROBE overrides the one of this build.
 QString Probe() {
-    return qEnvironmentVariable("PARDEEL_PDFPROBE", QStringLiteral(PARDEEL_BINARY_DIR "/bin/pdfprobe"));
+    return qEnvironmentVariable("PARDEEL_PDFPROBE", (QString::fromUtf8(PARDEEL_BINARY_DIR) + QStringLiteral("/bin/pdfprobe")));
 }
 
 QString Corpus(const QString& relative) {

@@ -22,11 +22,11 @@
 namespace {
 
 QString Probe() {
-    return qEnvironmentVariable("PARDEEL_PDFPROBE", QStringLiteral(PARDEEL_BINARY_DIR "/bin/pdfprobe"));
+    return qEnvironmentVariable("PARDEEL_PDFPROBE", (QString::fromUtf8(PARDEEL_BINARY_DIR) + QStringLiteral("/bin/pdfprobe")));
 }
 
 QString CompareTool() {
-    return qEnvironmentVariable("PARDEEL_COMPARE_RENDERS", QStringLiteral(PARDEEL_CORPUS_DIR "/../tools/compare-renders.py"));
+    return qEnvironmentVariable("PARDEEL_COMPARE_RENDERS", (QString::fromUtf8(PARDEEL_CORPUS_DIR) + QStringLiteral("/../tools/compare-renders.py")));
 }
 
 // Open passwords of the encrypted corpus files.

@@ -827,7 +827,7 @@ private slots:
 
     // The libraries About names are those the program links (ldd) or opens at run time.
     void aboutNamesTheProgramsLibraries() {
-        const QString program = QStringLiteral(PARDEEL_BINARY_DIR) + "/bin/pardeel";
+        const QString program = QString::fromUtf8(PARDEEL_BINARY_DIR) + "/bin/pardeel";
         if (!QFile::exists(program))
             QSKIP("the program is not built");
         int code = 0;

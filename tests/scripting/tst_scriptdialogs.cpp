@@ -533,7 +533,7 @@ private slots:
     // Pictures of the script editor (highlighting and a folded block) and of the page action
     // editor in the light and dark themes, in the build tree to look at.
     void pictures() {
-        const QString folder = QStringLiteral(PARDEEL_BINARY_DIR "/tests/scripting/pictures");
+        const QString folder = (QString::fromUtf8(PARDEEL_BINARY_DIR) + QStringLiteral("/tests/scripting/pictures"));
         QDir().mkpath(folder);
         for (const bool dark : {false, true}) {
             QApplication::setPalette(dark ? MakeDarkPalette() : MakeLightPalette());

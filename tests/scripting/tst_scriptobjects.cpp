@@ -352,7 +352,7 @@ private slots:
             p.waitForFinished(120000);
             return p.readAllStandardOutput();
         };
-        const QString probe = PARDEEL_BINARY_DIR "/bin/pdfprobe";
+        const QString probe = (QString::fromUtf8(PARDEEL_BINARY_DIR) + QStringLiteral("/bin/pdfprobe"));
         if (!QFile::exists(probe))
             QSKIP("pdfprobe is not built");
         QMap<QString, QString> values;
@@ -374,7 +374,7 @@ private slots:
         for (const QString& name : QDir(pp).entryList({"raw-*.png"}))
             QFile::rename(pp + "/" + name, pp + "/" + stem + "-" + QString::number(name.mid(4, name.size() - 8).toInt()) + ".png");
         const QString compare =
-            qEnvironmentVariable("PARDEEL_SHARED_DIR", QStringLiteral(PARDEEL_CORPUS_DIR "/..")) + "/tools/compare-renders.py";
+            qEnvironmentVariable("PARDEEL_SHARED_DIR", (QString::fromUtf8(PARDEEL_CORPUS_DIR) + QStringLiteral("/.."))) + "/tools/compare-renders.py";
         // The fixture's odd widgets (a damaged one, a comb, an auto-sized note) leave under 1 % of
         // a page to the renderers' own ways.
         for (const QString& reference : {mu, pp}) {

@@ -167,7 +167,7 @@ inline QString RunTool(const QString& program, const QStringList& args, int* exi
 }
 
 inline QString Corpus(const QString& relative) {
-    return QStringLiteral(PARDEEL_CORPUS_DIR) + "/" + relative;
+    return QString::fromUtf8(PARDEEL_CORPUS_DIR) + "/" + relative;
 }
 
 }  // namespace annotfixture

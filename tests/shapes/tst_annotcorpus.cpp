@@ -18,7 +18,7 @@ std::map<int, int> g_counts;
 QMap<QString, int> g_unknown;
 
 QString SharedTool(const QString& name) {
-    return qEnvironmentVariable("PARDEEL_SHARED_DIR", QStringLiteral(PARDEEL_CORPUS_DIR "/..")) + "/tools/" + name;
+    return qEnvironmentVariable("PARDEEL_SHARED_DIR", (QString::fromUtf8(PARDEEL_CORPUS_DIR) + QStringLiteral("/.."))) + "/tools/" + name;
 }
 
 QString ReferenceRenderTool() {
@@ -53,7 +53,7 @@ private slots:
 void TestAnnotCorpus::everyAnnotationBecomesAShape_data() {
     QTest::addColumn<QString>("path");
     for (const QString& file : CorpusFiles())
-        QTest::newRow(qPrintable(QDir(QStringLiteral(PARDEEL_CORPUS_DIR)).relativeFilePath(file))) << file;
+        QTest::newRow(qPrintable(QDir(QString::fromUtf8(PARDEEL_CORPUS_DIR)).relativeFilePath(file))) << file;
 }
 
 void TestAnnotCorpus::everyAnnotationBecomesAShape() {
@@ -167,7 +167,7 @@ void TestAnnotCorpus::editsSaveCleanly() {
     for (const QString& d : {ours, mutool, poppler})
         QDir().mkpath(d);
     const QString dpi = "50";
-    RunTool(QStringLiteral(PARDEEL_BINARY_DIR "/bin/pdfprobe"),
+    RunTool((QString::fromUtf8(PARDEEL_BINARY_DIR) + QStringLiteral("/bin/pdfprobe")),
             {"render", out, "--dpi", dpi, "--pages", "1-1", "--out", ours}, &code);
     QCOMPARE(code, 0);
     RunTool("/bin/sh", {ReferenceRenderTool(), out, mutool, dpi, "1-1"}, &code);

@@ -164,7 +164,7 @@ private slots:
             QVERIFY(f.open(QIODevice::WriteOnly));
             f.write(AllKindsPage(source.endsWith("rotated") ? 90 : 0));
         } else {
-            const QString path = QStringLiteral(PARDEEL_CORPUS_DIR "/") + source;
+            const QString path = (QString::fromUtf8(PARDEEL_CORPUS_DIR) + QStringLiteral("/")) + source;
             if (!QFile::exists(path))
                 QSKIP("corpus file missing");
             QFile::remove(original);

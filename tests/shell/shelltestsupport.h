@@ -13,7 +13,7 @@
 #include "platform/win/cominterfaces.h"
 
 inline QString ShellModulePath(const char* name) {
-    return QStringLiteral(PARDEEL_BINARY_DIR "/lib/") + QLatin1String(name) + QStringLiteral(".so");
+    return (QString::fromUtf8(PARDEEL_BINARY_DIR) + QStringLiteral("/lib/")) + QLatin1String(name) + QStringLiteral(".so");
 }
 
 class ShellLibrary {

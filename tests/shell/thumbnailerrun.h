@@ -133,7 +133,7 @@ inline ThumbnailerRun RunThumbnailer(const QStringList& command, const QString& 
                      "--ro-bind-try", "/etc/ld.so.cache", "/etc/ld.so.cache",
                      "--ro-bind", binDir, binDir,
                      // The test build links the thumbnailer against the build's shared libraries.
-                     "--ro-bind-try", QStringLiteral(PARDEEL_BINARY_DIR "/lib"), QStringLiteral(PARDEEL_BINARY_DIR "/lib"),
+                     "--ro-bind-try", (QString::fromUtf8(PARDEEL_BINARY_DIR) + QStringLiteral("/lib")), (QString::fromUtf8(PARDEEL_BINARY_DIR) + QStringLiteral("/lib")),
                      "--proc", "/proc", "--dev", "/dev",
                      "--bind", sandboxDir, "/tmp", "--unshare-all", "--die-with-parent", "--clearenv",
                      "--setenv", "PATH", binDir + QStringLiteral(":/usr/bin")};

@@ -54,7 +54,7 @@ private:
 
 void TestDesktopInstall::initTestCase() {
     m_prefix = m_dir.filePath(QStringLiteral("prefix"));
-    const Result install = Run(QStringLiteral(CMAKE_COMMAND), {QStringLiteral("--install"), QStringLiteral(PARDEEL_BINARY_DIR),
+    const Result install = Run(QStringLiteral(CMAKE_COMMAND), {QStringLiteral("--install"), QString::fromUtf8(PARDEEL_BINARY_DIR),
                                                                QStringLiteral("--prefix"), m_prefix});
     QVERIFY2(install.exitCode == 0, install.err.constData());
 }

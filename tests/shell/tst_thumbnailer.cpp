@@ -12,8 +12,8 @@
 
 namespace {
 
-const QString kBinDir = QStringLiteral(PARDEEL_BINARY_DIR "/bin");
-const QString kEntry = QStringLiteral(PARDEEL_BINARY_DIR "/desktop/pardeel.thumbnailer");
+const QString kBinDir = (QString::fromUtf8(PARDEEL_BINARY_DIR) + QStringLiteral("/bin"));
+const QString kEntry = (QString::fromUtf8(PARDEEL_BINARY_DIR) + QStringLiteral("/desktop/pardeel.thumbnailer"));
 constexpr int kLimitMs = 10000;
 
 QByteArray PagePdf(const QByteArray& mediaBox, const QByteArray& content, const QByteArray& streamDict = QByteArray()) {
@@ -138,7 +138,7 @@ void TestThumbnailer::sizes() {
 void TestThumbnailer::likeReference_data() {
     QTest::addColumn<QString>("file");
     QTest::addColumn<int>("size");
-    const QString samples = QStringLiteral(PARDEEL_CORPUS_DIR "/samples/");
+    const QString samples = (QString::fromUtf8(PARDEEL_CORPUS_DIR) + QStringLiteral("/samples/"));
     QTest::newRow("latex with photo, 256") << samples + "003-pdflatex-image/pdflatex-image.pdf" << 256;
     QTest::newRow("line drawing, 512") << samples + "009-pdflatex-geotopo/GeoTopo-komprimiert.pdf" << 512;
     QTest::newRow("pdfkit, 512") << samples + "022-pdfkit/pdfkit.pdf" << 512;

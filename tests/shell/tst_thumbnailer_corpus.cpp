@@ -14,8 +14,8 @@
 
 namespace {
 
-const QString kBinDir = QStringLiteral(PARDEEL_BINARY_DIR "/bin");
-const QString kEntry = QStringLiteral(PARDEEL_BINARY_DIR "/desktop/pardeel.thumbnailer");
+const QString kBinDir = (QString::fromUtf8(PARDEEL_BINARY_DIR) + QStringLiteral("/bin"));
+const QString kEntry = (QString::fromUtf8(PARDEEL_BINARY_DIR) + QStringLiteral("/desktop/pardeel.thumbnailer"));
 constexpr int kLimitMs = 10000;
 constexpr int kSize = 256;
 
@@ -37,7 +37,7 @@ private slots:
 
 void TestThumbnailerCorpus::everyFile() {
     QStringList files;
-    QDirIterator it(QStringLiteral(PARDEEL_CORPUS_DIR), {QStringLiteral("*.pdf")}, QDir::Files,
+    QDirIterator it(QString::fromUtf8(PARDEEL_CORPUS_DIR), {QStringLiteral("*.pdf")}, QDir::Files,
                     QDirIterator::Subdirectories);
     while (it.hasNext())
         files << it.next();

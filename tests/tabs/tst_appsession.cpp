@@ -158,7 +158,7 @@ private slots:
 
     // The byte layout of one session file is fixed by a golden file.
     void goldenSessionFile() {
-        QFile golden(QFINDTESTDATA("data/session-golden.jxvsession"));
+        QFile golden((QString::fromUtf8(PARDEEL_SOURCE_DIR) + QStringLiteral("/tests/tabs/data/session-golden.jxvsession")));
         QVERIFY(golden.open(QIODevice::ReadOnly));
         const QByteArray expected = golden.readAll();
 

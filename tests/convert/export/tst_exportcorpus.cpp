@@ -27,7 +27,7 @@ public:
 };
 
 QString Corpus(const char* name) {
-    return QStringLiteral(PARDEEL_CORPUS_DIR "/") + QLatin1String(name);
+    return (QString::fromUtf8(PARDEEL_CORPUS_DIR) + QStringLiteral("/")) + QLatin1String(name);
 }
 
 }  // namespace

@@ -368,7 +368,7 @@ private slots:
     }
 
     void probeNamesBadPages() {
-        const QString probe = QStringLiteral(PARDEEL_BINARY_DIR "/bin/pdfprobe");
+        const QString probe = (QString::fromUtf8(PARDEEL_BINARY_DIR) + QStringLiteral("/bin/pdfprobe"));
         if (!QFileInfo::exists(probe))
             QSKIP("pdfprobe is not built");
         const QString xps = m_Dir.filePath("doctype.xps");

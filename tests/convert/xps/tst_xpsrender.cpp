@@ -22,7 +22,7 @@
 namespace {
 
 const QString kCompare = QStringLiteral(PARDEEL_SHARED_TOOLS "/compare-renders.py");
-const QString kProbe = QStringLiteral(PARDEEL_BINARY_DIR "/bin/pdfprobe");
+const QString kProbe = (QString::fromUtf8(PARDEEL_BINARY_DIR) + QStringLiteral("/bin/pdfprobe"));
 
 // Renames NAME-0007.png to NAME-7.png so that every renderer's pages meet.
 void NormaliseNames(const QString& dir) {

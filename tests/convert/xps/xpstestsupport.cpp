@@ -10,7 +10,7 @@
 bool GenerateXpsPackages(const QString& dir, const QStringList& extra, QString* error) {
     QProcess p;
     p.start(QStringLiteral("/usr/bin/python3"),
-            QStringList{QStringLiteral(PARDEEL_SOURCE_DIR "/tests/convert/xps/make_xps.py"), dir} + extra);
+            QStringList{(QString::fromUtf8(PARDEEL_SOURCE_DIR) + QStringLiteral("/tests/convert/xps/make_xps.py")), dir} + extra);
     if (!p.waitForFinished(600000) || p.exitCode() != 0) {
         if (error)
             *error = QString::fromLocal8Bit(p.readAllStandardError());

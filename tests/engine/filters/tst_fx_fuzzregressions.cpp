@@ -29,7 +29,7 @@ private slots:
 void TestFuzzRegressions::savedInputs_data() {
     QTest::addColumn<QString>("path");
     QTest::addColumn<int>("filter");
-    const QDir dir(PARDEEL_SOURCE_DIR "/fuzz/regressions");
+    const QDir dir((QString::fromUtf8(PARDEEL_SOURCE_DIR) + QStringLiteral("/fuzz/regressions")));
     const QStringList files = dir.entryList({"decode_*"}, QDir::Files, QDir::Name);
     QVERIFY(!files.isEmpty());
     for (const QString& file : files) {

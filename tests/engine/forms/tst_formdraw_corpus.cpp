@@ -27,10 +27,10 @@ struct Run {
 Run Compare(const QStringList& files, bool withForms, QString* log) {
     QProcess p;
     p.setProcessChannelMode(QProcess::MergedChannels);
-    QStringList args = {QStringLiteral(PARDEEL_SOURCE_DIR "/tests/engine/render/corpus_render.py"),
-                        QStringLiteral(PARDEEL_BINARY_DIR "/bin/pdfprobe"), QStringLiteral(PARDEEL_CORPUS_DIR),
-                        QStringLiteral(PARDEEL_CORPUS_DIR "/../tools"),
-                        QStringLiteral(PARDEEL_BINARY_DIR "/formdraw-corpus")};
+    QStringList args = {(QString::fromUtf8(PARDEEL_SOURCE_DIR) + QStringLiteral("/tests/engine/render/corpus_render.py")),
+                        (QString::fromUtf8(PARDEEL_BINARY_DIR) + QStringLiteral("/bin/pdfprobe")), QString::fromUtf8(PARDEEL_CORPUS_DIR),
+                        (QString::fromUtf8(PARDEEL_CORPUS_DIR) + QStringLiteral("/../tools")),
+                        (QString::fromUtf8(PARDEEL_BINARY_DIR) + QStringLiteral("/formdraw-corpus"))};
     if (!withForms)
         args << "--no-forms";
     p.start(QStringLiteral("/usr/bin/python3"), args + QStringList{"--only"} + files);

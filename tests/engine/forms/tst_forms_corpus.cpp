@@ -25,7 +25,7 @@
 namespace {
 
 QString CorpusDir() {
-    return QStringLiteral(PARDEEL_CORPUS_DIR);
+    return QString::fromUtf8(PARDEEL_CORPUS_DIR);
 }
 
 // Form files per row: a batch takes a few seconds.

@@ -84,7 +84,7 @@ void TestProbeRender::rangesThatSelectNothing() {
     QFETCH(QString, range);
     QFETCH(QString, message);
     QFETCH(int, written);
-    const QString probe = PARDEEL_BINARY_DIR "/bin/pdfprobe";
+    const QString probe = (QString::fromUtf8(PARDEEL_BINARY_DIR) + QStringLiteral("/bin/pdfprobe"));
     if (!QFileInfo::exists(probe))
         QSKIP("pdfprobe is not built");
     QTemporaryDir dir;
@@ -135,7 +135,7 @@ void TestProbeRender::parallelPagesMatchSerial() {
     QFETCH(QString, corpusFile);
     QFETCH(bool, fields);
     QFETCH(QStringList, options);
-    const QString probe = PARDEEL_BINARY_DIR "/bin/pdfprobe";
+    const QString probe = (QString::fromUtf8(PARDEEL_BINARY_DIR) + QStringLiteral("/bin/pdfprobe"));
     if (!QFileInfo::exists(probe))
         QSKIP("pdfprobe is not built");
     QTemporaryDir dir;
@@ -178,7 +178,7 @@ void TestProbeRender::parallelPagesMatchSerial() {
 
 void TestProbeRender::wholeDocumentText() {
     // Without --page, text prints every page in order, each ended by a form feed.
-    const QString probe = PARDEEL_BINARY_DIR "/bin/pdfprobe";
+    const QString probe = (QString::fromUtf8(PARDEEL_BINARY_DIR) + QStringLiteral("/bin/pdfprobe"));
     if (!QFileInfo::exists(probe))
         QSKIP("pdfprobe is not built");
     QTemporaryDir dir;
@@ -221,8 +221,8 @@ void TestProbeRender::lightToolHandsOver() {
     QFETCH(bool, alone);
     QFETCH(int, exitCode);
     QFETCH(QString, output);
-    QString probe = PARDEEL_BINARY_DIR "/bin/pdfprobe";
-    if (!QFileInfo::exists(probe) || !QFileInfo::exists(PARDEEL_BINARY_DIR "/bin/pdfprobe-full"))
+    QString probe = (QString::fromUtf8(PARDEEL_BINARY_DIR) + QStringLiteral("/bin/pdfprobe"));
+    if (!QFileInfo::exists(probe) || !QFileInfo::exists((QString::fromUtf8(PARDEEL_BINARY_DIR) + QStringLiteral("/bin/pdfprobe-full"))))
         QSKIP("pdfprobe is not built");
     QTemporaryDir dir;
     const QString in = WriteDrawnPages(dir, 2);
@@ -247,8 +247,8 @@ void TestProbeRender::lightToolHandsOver() {
 // A document encrypted for a certificate opens through the light tool with the identity's
 // file: the signature code that reads identities lives in the full tool.
 void TestProbeRender::publicKeyDocumentThroughLightTool() {
-    const QString probe = PARDEEL_BINARY_DIR "/bin/pdfprobe";
-    if (!QFileInfo::exists(probe) || !QFileInfo::exists(PARDEEL_BINARY_DIR "/bin/pdfprobe-full"))
+    const QString probe = (QString::fromUtf8(PARDEEL_BINARY_DIR) + QStringLiteral("/bin/pdfprobe"));
+    if (!QFileInfo::exists(probe) || !QFileInfo::exists((QString::fromUtf8(PARDEEL_BINARY_DIR) + QStringLiteral("/bin/pdfprobe-full"))))
         QSKIP("pdfprobe is not built");
     QTemporaryDir dir;
     auto run = [&](const QString& program, const QStringList& args, QByteArray* out = nullptr) {

@@ -45,10 +45,10 @@ private:
     bool Run(const QStringList& extra, const QStringList& files, Counts* counts, QString* log) {
         QProcess p;
         p.setProcessChannelMode(QProcess::MergedChannels);
-        QStringList args = {QStringLiteral(PARDEEL_SOURCE_DIR "/tests/engine/render/corpus_render.py"),
-                            QStringLiteral(PARDEEL_BINARY_DIR "/bin/pdfprobe"), QStringLiteral(PARDEEL_CORPUS_DIR),
-                            QStringLiteral(PARDEEL_CORPUS_DIR "/../tools"),
-                            QStringLiteral(PARDEEL_BINARY_DIR "/render-corpus")};
+        QStringList args = {(QString::fromUtf8(PARDEEL_SOURCE_DIR) + QStringLiteral("/tests/engine/render/corpus_render.py")),
+                            (QString::fromUtf8(PARDEEL_BINARY_DIR) + QStringLiteral("/bin/pdfprobe")), QString::fromUtf8(PARDEEL_CORPUS_DIR),
+                            (QString::fromUtf8(PARDEEL_CORPUS_DIR) + QStringLiteral("/../tools")),
+                            (QString::fromUtf8(PARDEEL_BINARY_DIR) + QStringLiteral("/render-corpus"))};
         p.start(QStringLiteral("/usr/bin/python3"), args + extra + QStringList{"--only"} + files);
         // CTest's timeout bounds the whole run; a batch waits as long as it needs.
         p.waitForFinished(-1);
@@ -103,7 +103,7 @@ private slots:
         QString log;
         QVERIFY2(Run({"--whole-pixels"}, files, &counts, &log), qPrintable(log.right(2000)));
         counts = Counts();
-        QVERIFY2(Run({"--qt-device", "--compare-with", PARDEEL_BINARY_DIR "/render-corpus/dpi50/ours-whole"}, files,
+        QVERIFY2(Run({"--qt-device", "--compare-with", (QString::fromUtf8(PARDEEL_BINARY_DIR) + QStringLiteral("/render-corpus/dpi50/ours-whole"))}, files,
                      &counts, &log),
                  qPrintable(log.right(2000)));
         m_QtDevice += counts;

@@ -17,7 +17,7 @@
 
 namespace {
 
-const QString kProbe = QStringLiteral(PARDEEL_BINARY_DIR "/bin/pdfprobe");
+const QString kProbe = (QString::fromUtf8(PARDEEL_BINARY_DIR) + QStringLiteral("/bin/pdfprobe"));
 const QString kFaults = QStringLiteral(PARDEEL_FAULTS_DIR);
 
 struct Run {
@@ -290,7 +290,7 @@ void TestProbeFaults::verifyExitsOneOnInvalidSignature() {
 void TestProbeFaults::infoPrintsWhatTheFileAllows() {
     // /P written unsigned (4294967292 for -4: everything allowed) is read as a float that rounds
     // to 2^32; it once wrapped to "permissions 0".
-    const QString corpusFile = QStringLiteral(PARDEEL_CORPUS_DIR "/pdfjs/encrypted-attachment.pdf");
+    const QString corpusFile = (QString::fromUtf8(PARDEEL_CORPUS_DIR) + QStringLiteral("/pdfjs/encrypted-attachment.pdf"));
     if (QFileInfo::exists(corpusFile)) {
         const Run info = RunProgram(kProbe, {"info", corpusFile});
         QCOMPARE(info.code, 0);

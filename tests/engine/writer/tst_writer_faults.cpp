@@ -276,7 +276,7 @@ void TestWriterFaults::saveFailureGivesTheReason() {
     QCOMPARE(nowhere.LastErrno(), ENOENT);
 
     // pdfprobe says why on standard error and leaves standard output empty.
-    const QString probe = PARDEEL_BINARY_DIR "/bin/pdfprobe";
+    const QString probe = (QString::fromUtf8(PARDEEL_BINARY_DIR) + QStringLiteral("/bin/pdfprobe"));
     if (!QFileInfo::exists(probe))
         QSKIP("pdfprobe is not built");
     PdfBuilder b;

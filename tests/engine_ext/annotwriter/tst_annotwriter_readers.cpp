@@ -104,7 +104,7 @@ private slots:
     void everyKindInOtherReaders() {
         if (Tool("qpdf").isEmpty() || Tool("pdftoppm").isEmpty() || Tool("mutool").isEmpty())
             QSKIP("qpdf, pdftoppm or mutool is missing");
-        const QString probe = PARDEEL_BINARY_DIR "/bin/pdfprobe";
+        const QString probe = (QString::fromUtf8(PARDEEL_BINARY_DIR) + QStringLiteral("/bin/pdfprobe"));
         if (!QFile::exists(probe))
             QSKIP("pdfprobe is not built");
         GlobalSettings* s = GlobalSettings::Instance();
@@ -318,7 +318,7 @@ private slots:
             QFile::rename(pp + "/" + name, pp + QStringLiteral("/kinds-%1.png").arg(page));
         }
         const QString compare =
-            qEnvironmentVariable("PARDEEL_SHARED_DIR", QStringLiteral(PARDEEL_CORPUS_DIR "/..")) + "/tools/compare-renders.py";
+            qEnvironmentVariable("PARDEEL_SHARED_DIR", (QString::fromUtf8(PARDEEL_CORPUS_DIR) + QStringLiteral("/.."))) + "/tools/compare-renders.py";
         auto differing = [&](const QString& ref) {
             QSet<int> pages;
             const QByteArray out = Run("/usr/bin/python3", {compare, "--max-diff", "0.002", ref, ours});

@@ -55,7 +55,7 @@ inline bool Run(const QString& program,
 // The corpus folder: the one beside the source tree, or the one named by the environment
 // variable PARDEEL_CORPUS_DIR (checkouts kept elsewhere). Empty when neither exists.
 inline QString CorpusDir() {
-    const QString built = QStringLiteral(PARDEEL_CORPUS_DIR);
+    const QString built = QString::fromUtf8(PARDEEL_CORPUS_DIR);
     if (QDir(built).exists())
         return built;
     const QString env = QString::fromLocal8Bit(qgetenv("PARDEEL_CORPUS_DIR"));

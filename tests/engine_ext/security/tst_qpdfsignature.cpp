@@ -105,7 +105,7 @@ private:
         return out;
     }
 
-    QString Pdfprobe() const { return QStringLiteral(PARDEEL_BINARY_DIR "/bin/pdfprobe"); }
+    QString Pdfprobe() const { return (QString::fromUtf8(PARDEEL_BINARY_DIR) + QStringLiteral("/bin/pdfprobe")); }
 
 private slots:
     void initTestCase() {

@@ -12,7 +12,7 @@
 
 // The shared corpus and tools; PARDEEL_SHARED_DIR names them for a checkout elsewhere.
 inline QString CorpusSharedDir() {
-    return qEnvironmentVariable("PARDEEL_SHARED_DIR", QStringLiteral(PARDEEL_CORPUS_DIR "/.."));
+    return qEnvironmentVariable("PARDEEL_SHARED_DIR", (QString::fromUtf8(PARDEEL_CORPUS_DIR) + QStringLiteral("/..")));
 }
 
 // Standard output of `script` run with pdfprobe, the corpus, the tools and a work folder below
@@ -21,9 +21,9 @@ inline QString RunCorpusScript(const QString& script, const QString& workName, i
     QProcess p;
     p.setProcessChannelMode(QProcess::SeparateChannels);
     p.start(QStringLiteral("/usr/bin/python3"),
-            {QStringLiteral(PARDEEL_SOURCE_DIR "/tests/engine_ext/writer/") + script,
-             QStringLiteral(PARDEEL_BINARY_DIR "/bin/pdfprobe"), CorpusSharedDir() + "/corpus",
-             CorpusSharedDir() + "/tools", QStringLiteral(PARDEEL_BINARY_DIR "/") + workName,
+            {(QString::fromUtf8(PARDEEL_SOURCE_DIR) + QStringLiteral("/tests/engine_ext/writer/")) + script,
+             (QString::fromUtf8(PARDEEL_BINARY_DIR) + QStringLiteral("/bin/pdfprobe")), CorpusSharedDir() + "/corpus",
+             CorpusSharedDir() + "/tools", (QString::fromUtf8(PARDEEL_BINARY_DIR) + QStringLiteral("/")) + workName,
              QStringLiteral("--jobs"), QStringLiteral("4")});
     if (!p.waitForFinished(seconds * 1000)) {
         p.kill();

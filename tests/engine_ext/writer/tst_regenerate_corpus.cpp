@@ -34,7 +34,7 @@ class TestRegenerateCorpus : public QObject {
 
 private slots:
     void initTestCase() {
-        if (!QFile::exists(QStringLiteral(PARDEEL_BINARY_DIR "/bin/pdfprobe")))
+        if (!QFile::exists((QString::fromUtf8(PARDEEL_BINARY_DIR) + QStringLiteral("/bin/pdfprobe"))))
             QSKIP("pdfprobe is not built");
         QVERIFY2(RunOnce().output.contains("RESULT"), qPrintable(RunOnce().output.right(2000)));
     }

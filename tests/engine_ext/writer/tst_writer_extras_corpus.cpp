@@ -30,7 +30,7 @@ class TestWriterExtrasCorpus : public QObject {
 
 private slots:
     void initTestCase() {
-        if (!QFile::exists(QStringLiteral(PARDEEL_BINARY_DIR "/bin/pdfprobe")))
+        if (!QFile::exists((QString::fromUtf8(PARDEEL_BINARY_DIR) + QStringLiteral("/bin/pdfprobe"))))
             QSKIP("pdfprobe is not built");
         QVERIFY2(Output().contains("RESULT"), qPrintable(Output().right(2000)));
     }

@@ -1,7 +1,0 @@
-// Qt headers shared through one precompiled header.
-#pragma once
-#ifdef __cplusplus
-#include <QtCore>
-#include <QtGui>
-#include <QtWidgets>
-#endif
