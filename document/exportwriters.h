@@ -47,6 +47,9 @@ public:
     // Space before and after and the line spacing, in twentieths of a point.
     virtual void SetSpacing(int before, int after, int line) = 0;
     virtual void AddTextBlock(PDFShape* block, bool keepOpen) = 0;
+    // One line of the page's text that no text block holds, as a paragraph of its own; bounds in
+    // points from the page's top-left corner.
+    virtual void AddTextLine(const QString& text, const QString& font, double fontSize, const QRectF& bounds) = 0;
     virtual void AddImage(const QImage& image, const QSize& size, double left, double right, int spaceBefore,
                           bool newParagraph, bool keepOpen) = 0;
     // Ends the section of a page that is not the last.

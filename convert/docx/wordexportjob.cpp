@@ -141,6 +141,20 @@ void WordExportJob::AddTextBlock(PDFShape* shape, bool useCurrentParagraph) {
         paragraph->SetIndent(startAt(g) && !startAt(e) ? int((e - g) * 20) : 0, 0);
 }
 
+void WordExportJob::AddTextLine(const QString& text, const QString& font, double fontSize, const QRectF& bounds) {
+    DocxParagraph* paragraph = package->AddParagraph();
+    const double size = std::isfinite(fontSize) && fontSize > 0 ? fontSize : double(lastFontSize);
+    DocxRun* run = paragraph->AddRun();
+    run->SetFormat(font, false, false, false, QColor(Qt::black), size);
+    run->AddText(text);
+    lastFontSize = int(size);
+    top = std::min(top, bounds.top() * 20);
+    right = std::min(right, (pageWidth - bounds.right()) * 20);
+    bottom = std::min(bottom, (pageHeight - bounds.bottom()) * 20);
+    left = std::min(left, bounds.left() * 20);
+    paragraph->SetSpacing(spacingBefore, spacingAfter, spacingLine);
+}
+
 void WordExportJob::AddImage(const QImage& image, const QSize& size, double leftEdge, double, int verticalOffset,
                              bool newParagraph, bool isInline) {
     const qint64 offsetX = qint64(leftEdge / 72 * 914400), offsetY = qint64(verticalOffset / 72.0 * 914400);

@@ -21,6 +21,7 @@ public:
     void AddEmptyLine(double fontSize) override;
     void SetSpacing(int before, int after, int line) override;
     void AddTextBlock(PDFShape* block, bool useCurrentParagraph) override;
+    void AddTextLine(const QString& text, const QString& font, double fontSize, const QRectF& bounds) override;
     // `right` is not used: a picture is placed by its left edge.
     void AddImage(const QImage& image, const QSize& size, double left, double right, int verticalOffset,
                   bool newParagraph, bool isInline) override;
