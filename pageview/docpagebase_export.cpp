@@ -1,12 +1,14 @@
 // The page's part of the table and Word exports: the page image and shapes handed to the table
 // job, the text blocks and images written into the Word document in reading order, and the
 // reading order itself.
+#include <QHash>
 #include <QSize>
 #include <QSizeF>
 
 #include <algorithm>
 #include <cmath>
 #include <functional>
+#include <memory>
 #include <set>
 
 #include "document/exportwriters.h"
@@ -39,13 +41,9 @@ struct UnheldLine {
 // The page's text as it is read (the text inside forms included), line by line, keeping only the
 // characters whose text objects are not in `held`: text drawn inside form XObjects, and whatever
 // else no text shape stands for.
-QList<UnheldLine> UnheldTextLines(CPDF_Page* page, const std::set<const CPDF_TextObject*>& held,
+QList<UnheldLine> UnheldTextLines(const CPDF_TextPage& textPage, const std::set<const CPDF_TextObject*>& held,
                                   const std::function<QPointF(double, double)>& toView) {
     QList<UnheldLine> lines;
-    if (!page)
-        return lines;
-    CPDF_TextPage textPage(page);
-    textPage.ParseTextPage();
     UnheldLine line;
     CFX_FloatRect box;
     bool open = false;
@@ -88,6 +86,28 @@ QList<UnheldLine> UnheldTextLines(CPDF_Page* page, const std::set<const CPDF_Tex
     }
     finish();
     return lines;
+}
+
+// Each text object's characters as the page's text reads them (its Unicode map, the spaces the
+// reading puts between words set apart by position), a space where the reading ends a line or
+// sets the next object apart.
+QHash<const CPDF_TextObject*, QString> ObjectTexts(const CPDF_TextPage& textPage) {
+    QHash<const CPDF_TextObject*, QString> texts;
+    const CPDF_TextObject* last = nullptr;
+    for (const PAGECHAR_INFO& info : textPage.GetChars()) {
+        if (info.m_Flag == FPDFTEXT_CHAR_GENERATED) {
+            QString& text = texts[last];
+            if (last && !text.endsWith(QLatin1Char(' ')))
+                text += QLatin1Char(' ');
+            continue;
+        }
+        if (!info.m_pTextObj)
+            continue;
+        last = info.m_pTextObj;
+        texts[last] += QString::fromWCharArray(&info.m_Unicode, 1);
+    }
+    texts.remove(nullptr);
+    return texts;
 }
 
 }  // namespace
@@ -189,7 +209,16 @@ void DocPageBase::ExportPageToWord(WordDocument* word, bool lastPage) {
     for (PDFShape* p : shown)
         order.append({p, UnheldLine()});
     const auto toView = [this](double x, double y) { return PDFShape::PageToView(pageBox, rotation, x, y); };
-    for (const UnheldLine& line : UnheldTextLines(enginePage_.get(), held, toView)) {
+    // The words come from the page's text as it is read: each text object's characters, and the
+    // lines no block holds.
+    std::unique_ptr<CPDF_TextPage> textPage;
+    if (enginePage_) {
+        textPage = std::make_unique<CPDF_TextPage>(enginePage_.get());
+        textPage->ParseTextPage();
+        word->SetObjectTexts(ObjectTexts(*textPage));
+    }
+    const QList<UnheldLine> unheld = textPage ? UnheldTextLines(*textPage, held, toView) : QList<UnheldLine>();
+    for (const UnheldLine& line : unheld) {
         int at = 0;
         while (at < order.size() && order[at].Rect().top() <= line.rect.top())
             ++at;

@@ -94,6 +94,13 @@ void WordExportJob::AddTextBlock(PDFShape* shape, bool useCurrentParagraph) {
         const double size = EffectiveFontSize(stateSize, block->GetRotation(), {m.a, m.b, m.c, m.d, m.e, m.f});
         run->SetFormat(text->GetFontDisplayName(), text->IsItalic(), text->IsBold(), false, text->GetFillColor(), size);
         lastFontSize = std::isfinite(size) ? int(size) : lastFontSize;
+        // The words as the page's text reads them; the shape's own characters where the page
+        // gave none.
+        const auto read = objectTexts.constFind(text->GetTextObject());
+        if (read != objectTexts.constEnd()) {
+            run->AddText(read.value());
+            continue;
+        }
         const QString content = block->GetRotation() == 0 ? TextWithGaps(text) : text->GetText();
         if (!content.contains(QChar(0x18)))
             run->AddText(content + QLatin1Char(' '));

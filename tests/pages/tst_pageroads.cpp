@@ -414,6 +414,15 @@ private slots:
         QVERIFY(QpdfClean(saved));
         QCOMPARE(FieldsOf(saved), (QStringList{"A.NOM=Alpha Value", "A_2.NOM=Beta Value"}));
         QCOMPARE(Words(saved), QString("Page 1 alpha Form page Alpha Value Form page Beta Value"));
+        // Extracted pages take their fields along.
+        PageOrganisation::ExtractRequest request2;
+        request2.path = Path("form-extracted.pdf");
+        request2.pages = {2, 1};
+        request2.range = "3,2";
+        QString failed;
+        QVERIFY(PageOrganisation::RunExtract(&tab, request2, &failed));
+        QVERIFY(QpdfClean(request2.path));
+        QCOMPARE(FieldsOf(request2.path), (QStringList{"A_2.NOM=Beta Value", "A.NOM=Alpha Value"}));
     }
 
     // Target-list mode warns about duplicates; column visibility is remembered.

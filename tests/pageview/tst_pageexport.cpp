@@ -87,6 +87,7 @@ public:
     void AddTextBlock(PDFShape* block, bool keepOpen) override {
         log << QStringLiteral("text %1%2").arg(block->GetText().simplified(), keepOpen ? " open" : "");
     }
+    void SetObjectTexts(const QHash<const CPDF_TextObject*, QString>&) override {}
     void AddTextLine(const QString& text, const QString&, double, const QRectF&) override {
         log << QStringLiteral("line %1").arg(text);
     }

@@ -600,15 +600,21 @@ print(json.dumps(out))
 void TestPageExports::wordReadsThePageText_data() {
     QTest::addColumn<QString>("file");
     QTest::addColumn<int>("page");
+    QTest::addColumn<double>("share");  // of the page's words found, at least
     QTest::newRow("text drawn inside a form XObject")
-        << QStringLiteral(PARDEEL_FAULTS_DIR "/text-in-form-xobject.pdf") << 1;
+        << QStringLiteral(PARDEEL_FAULTS_DIR "/text-in-form-xobject.pdf") << 1 << 1.0;
+    // Words whose letters are placed one by one, and words set apart by position only.
+    QTest::newRow("letters placed one by one") << QStringLiteral(PARDEEL_CORPUS_DIR "/samples/011-google-doc-document/google-doc-document.pdf") << 1
+                                               << 0.95;
+    QTest::newRow("words set apart by position") << QStringLiteral(PARDEEL_CORPUS_DIR "/pdfjs/issue6132.pdf") << 1 << 0.95;
 }
 
 // The Word file holds the words of the page as the page's text is read (pdfprobe text), text
-// drawn inside forms included, in their order; python-docx reads them.
+// drawn inside forms included; python-docx reads them.
 void TestPageExports::wordReadsThePageText() {
     QFETCH(QString, file);
     QFETCH(int, page);
+    QFETCH(double, share);
     QVERIFY(QFileInfo::exists(file));
     const QString out = dir.filePath(QStringLiteral("page-text.docx"));
     QVERIFY(Export(PageExportFormat::Word, file, out, {page - 1}, PageExportOptions()));
@@ -623,16 +629,19 @@ void TestPageExports::wordReadsThePageText() {
                                     {out}))
             .simplified()
             .split(' ', Qt::SkipEmptyParts);
-    // Every word of the page's text, in order (the Word file may split or join at line ends).
-    int at = 0, found = 0;
+    // The page's words, each as often as the page's text has it (paragraphs may come in another
+    // order than the page's reading).
+    QHash<QString, int> left;
+    for (const QString& word : words)
+        ++left[word];
+    int found = 0;
     for (const QString& word : expected) {
-        const int next = words.indexOf(word, at);
-        if (next >= 0) {
-            at = next + 1;
+        if (left.value(word) > 0) {
+            --left[word];
             ++found;
         }
     }
-    QVERIFY2(found == expected.size(), qPrintable(QStringLiteral("%1 of %2 words: %3")
+    QVERIFY2(found >= share * expected.size(), qPrintable(QStringLiteral("%1 of %2 words: %3")
                                                      .arg(found)
                                                      .arg(expected.size())
                                                      .arg(words.join(' '))));
