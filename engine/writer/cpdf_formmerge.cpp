@@ -50,22 +50,23 @@ bool ListsReference(const CPDF_Array* array, FX_DWORD num) {
     return false;
 }
 
-CPDF_Dictionary* EnsureDict(CPDF_Dictionary* owner, const char* key) {
-    if (CPDF_Dictionary* dict = owner->GetDictBy(key))
-        return dict;
-    auto created = std::make_unique<CPDF_Dictionary>();
-    CPDF_Dictionary* dict = created.get();
-    owner->SetAt(key, std::move(created));
-    return dict;
+CPDF_Dictionary* Found(CPDF_Dictionary* owner, const char* key, CPDF_Dictionary*) {
+    return owner->GetDictBy(key);
 }
 
-CPDF_Array* EnsureArray(CPDF_Dictionary* owner, const char* key) {
-    if (CPDF_Array* array = owner->GetArrayBy(key))
-        return array;
-    auto created = std::make_unique<CPDF_Array>();
-    CPDF_Array* array = created.get();
+CPDF_Array* Found(CPDF_Dictionary* owner, const char* key, CPDF_Array*) {
+    return owner->GetArrayBy(key);
+}
+
+// The dictionary or array under the key, made (direct) when it is missing.
+template <typename T>
+T* Ensure(CPDF_Dictionary* owner, const char* key) {
+    if (T* found = Found(owner, key, static_cast<T*>(nullptr)))
+        return found;
+    auto created = std::make_unique<T>();
+    T* raw = created.get();
     owner->SetAt(key, std::move(created));
-    return array;
+    return raw;
 }
 
 CFX_WideString UniqueName(const CFX_WideString& name, const std::set<CFX_WideString>& taken) {
@@ -83,12 +84,12 @@ void MergeResources(CPDF_Document* dest, CPDF_Dictionary* destForm, const CPDF_D
     const CPDF_Dictionary* srcResources = srcForm->GetDictBy("DR");
     if (!srcResources)
         return;
-    CPDF_Dictionary* destResources = EnsureDict(destForm, "DR");
+    CPDF_Dictionary* destResources = Ensure<CPDF_Dictionary>(destForm, "DR");
     for (const char* kind : kResourceKinds) {
         const CPDF_Dictionary* srcKind = srcResources->GetDictBy(kind);
         if (!srcKind)
             continue;
-        CPDF_Dictionary* destKind = EnsureDict(destResources, kind);
+        CPDF_Dictionary* destKind = Ensure<CPDF_Dictionary>(destResources, kind);
         for (const auto& entry : *srcKind) {
             if (!entry.second || destKind->KeyExist(entry.first))
                 continue;
@@ -144,7 +145,7 @@ int PDF_MergeImportedFields(CPDF_Document* dest, CPDF_Document* src, CPDF_Object
                     parent = dest->GetIndirectObject(num)->AsDictionary();
                 }
                 child->SetAtReference("Parent", dest, parent->GetObjNum());
-                CPDF_Array* kids = EnsureArray(parent, "Kids");
+                CPDF_Array* kids = Ensure<CPDF_Array>(parent, "Kids");
                 if (!ListsReference(kids, child->GetObjNum()))
                     kids->AddReference(dest, child->GetObjNum());
                 child = parent;
@@ -168,7 +169,7 @@ int PDF_MergeImportedFields(CPDF_Document* dest, CPDF_Document* src, CPDF_Object
         destForm = dest->GetIndirectObject(num)->AsDictionary();
     }
     const bool sameForm = destForm == srcForm;
-    CPDF_Array* fields = EnsureArray(destForm, "Fields");
+    CPDF_Array* fields = Ensure<CPDF_Array>(destForm, "Fields");
     std::set<CFX_WideString> names;
     for (int i = 0; i < fields->GetCount(); ++i) {
         if (const CPDF_Dictionary* field = fields->GetDictAt(i))
@@ -222,7 +223,7 @@ int PDF_MergeImportedFields(CPDF_Document* dest, CPDF_Document* src, CPDF_Object
             const auto it = importer->GetMap().find(entry->AsReference()->GetRefObjNum());
             if (it == importer->GetMap().end() || !it->second)
                 continue;
-            CPDF_Array* destOrder = EnsureArray(destForm, "CO");
+            CPDF_Array* destOrder = Ensure<CPDF_Array>(destForm, "CO");
             if (!ListsReference(destOrder, it->second))
                 destOrder->AddReference(dest, it->second);
         }
