@@ -1,5 +1,6 @@
 #include "engine/writer/cpdf_formmerge.h"
 
+#include <algorithm>
 #include <set>
 #include <string>
 
@@ -229,4 +230,53 @@ int PDF_MergeImportedFields(CPDF_Document* dest, CPDF_Document* src, CPDF_Object
         }
     }
     return static_cast<int>(roots.size());
+}
+
+namespace {
+
+// The place of a reference to the object in the array, or -1.
+int IndexOf(const CPDF_Array* array, const CPDF_Dictionary* node) {
+    for (int i = 0; array && i < array->GetCount(); ++i) {
+        const CPDF_Object* entry = array->GetElement(i);
+        if (entry && entry->IsReference() && entry->AsReference()->GetRefObjNum() == node->GetObjNum())
+            return i;
+    }
+    return -1;
+}
+
+}  // namespace
+
+std::vector<PDF_DetachedField> PDF_DetachPageFields(CPDF_Document* doc, const CPDF_Dictionary* page) {
+    std::vector<PDF_DetachedField> taken;
+    CPDF_Dictionary* form = doc && doc->GetRoot() ? doc->GetRoot()->GetDictBy("AcroForm") : nullptr;
+    CPDF_Array* fields = form ? form->GetArrayBy("Fields") : nullptr;
+    const CPDF_Array* annots = page ? page->GetArrayBy("Annots") : nullptr;
+    if (!fields || !annots)
+        return taken;
+    for (int i = 0; i < annots->GetCount(); ++i) {
+        CPDF_Dictionary* node = annots->GetDictAt(i);
+        if (!node || node->GetStringBy("Subtype") != "Widget" || !node->GetObjNum())
+            continue;
+        for (int depth = 0; node && depth < kMaxFieldDepth; ++depth) {
+            CPDF_Dictionary* parent = node->GetDictBy("Parent");
+            CPDF_Array* from = parent ? parent->GetArrayBy("Kids") : fields;
+            const int index = IndexOf(from, node);
+            if (index < 0)
+                break;
+            taken.push_back({from, index, node->GetObjNum(), from->GetElement(index)->AsReference()->GetRefGenNum()});
+            from->RemoveAt(index);
+            // A parent that still has kids stays; one left empty goes too.
+            if (!parent || from->GetCount() > 0)
+                break;
+            node = parent;
+        }
+    }
+    return taken;
+}
+
+void PDF_RestoreDetachedFields(CPDF_Document* doc, const std::vector<PDF_DetachedField>& taken) {
+    for (auto it = taken.rbegin(); it != taken.rend(); ++it) {
+        const int index = std::min(it->index, it->from->GetCount());
+        it->from->InsertAt(index, std::make_unique<CPDF_Reference>(doc, it->objNum, it->genNum));
+    }
 }

@@ -425,6 +425,35 @@ private slots:
         QCOMPARE(FieldsOf(request2.path), (QStringList{"A_2.NOM=Beta Value", "A.NOM=Alpha Value"}));
     }
 
+    // A form page replaced by another version of it: the replaced page's fields leave the form,
+    // so the new page's fields keep their names; a replacement that fails leaves the form whole.
+    void replacedFormPageGivesUpItsFields() {
+        QVERIFY(WriteFormPdf(Path("form-a.pdf"), "Alpha Value"));
+        QVERIFY(WriteFormPdf(Path("form-b.pdf"), "Beta Value"));
+        const QString target = Path("form-target.pdf");
+        QFile::remove(target);
+        QVERIFY(QFile::copy(Path("form-a.pdf"), target));
+        QTabPage tab(nullptr, false, false, 72);
+        QCOMPARE(tab.OpenFile(target, QString()), 0);
+        ReplacePagesRequest request;
+        request.source = Path("no-such-file.pdf");
+        request.pages = {0};
+        QCOMPARE(tab.ReplacePages(request, QString()), int(QTabPage::ReplaceSourceFailed));
+        request.source = Path("form-b.pdf");
+        request.range = "1-3";
+        QCOMPARE(tab.ReplacePages(request, QString()), int(QTabPage::ReplaceBadRange));
+        const QString kept = Path("form-kept.pdf");
+        QVERIFY(tab.Save(kept, nullptr, false));
+        QCOMPARE(FieldsOf(kept), QStringList{"A.NOM=Alpha Value"});
+        request.range = "1";
+        QCOMPARE(tab.ReplacePages(request, QString()), int(QTabPage::ReplaceDone));
+        const QString saved = Path("form-replaced.pdf");
+        QVERIFY(tab.Save(saved, nullptr, false));
+        QVERIFY(QpdfClean(saved));
+        QCOMPARE(FieldsOf(saved), QStringList{"A.NOM=Beta Value"});
+        QCOMPARE(Words(saved), QString("Form page Beta Value"));
+    }
+
     // Target-list mode warns about duplicates; column visibility is remembered.
     void combineDialogTargetListAndColumns() {
         {
