@@ -2,10 +2,13 @@
 // subsystem, which sits above the page view and hands its jobs in as PageExportJob.
 #pragma once
 
+#include <QHash>
 #include <QList>
 #include <QRect>
+#include <QString>
 
 class CPDF_Page;
+class CPDF_TextObject;
 class PDFShape;
 class QImage;
 class QSize;
@@ -46,7 +49,13 @@ public:
     virtual void AddEmptyLine(double fontSize) = 0;
     // Space before and after and the line spacing, in twentieths of a point.
     virtual void SetSpacing(int before, int after, int line) = 0;
+    // The text of each text object of the page as the page's text reads it, given before the
+    // page's blocks; a block's runs take their words from it.
+    virtual void SetObjectTexts(const QHash<const CPDF_TextObject*, QString>& texts) = 0;
     virtual void AddTextBlock(PDFShape* block, bool keepOpen) = 0;
+    // One line of the page's text that no text block holds, as a paragraph of its own; bounds in
+    // points from the page's top-left corner.
+    virtual void AddTextLine(const QString& text, const QString& font, double fontSize, const QRectF& bounds) = 0;
     virtual void AddImage(const QImage& image, const QSize& size, double left, double right, int spaceBefore,
                           bool newParagraph, bool keepOpen) = 0;
     // Ends the section of a page that is not the last.

@@ -399,6 +399,10 @@ void PDFShape::ScaleClipPath(double sx, double sy, double dx, double dy) {
 }
 
 QPointF PDFShape::PageToView(double x, double y) const {
+    return PageToView(pageBox, rotation, x, y);
+}
+
+QPointF PDFShape::PageToView(const CFX_FloatRect& pageBox, int rotation, double x, double y) {
     const double L = pageBox.left, R = pageBox.right, B = pageBox.bottom, T = pageBox.top;
     switch (rotation) {
     case 1:

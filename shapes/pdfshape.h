@@ -180,6 +180,8 @@ public:
     QPointF PageToShapeOffset(const QPointF& point) const;
     // View-space point (u, v) of a page-space point, and back.
     QPointF PageToView(double x, double y) const;
+    // The same for any page box and rotation (quarter turns).
+    static QPointF PageToView(const CFX_FloatRect& pageBox, int rotation, double x, double y);
     QPointF ViewToPage(double u, double v) const;
     // Page-space translation of a view-space offset.
     QPointF ViewDeltaToPage(double du, double dv) const;

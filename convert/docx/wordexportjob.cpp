@@ -94,6 +94,13 @@ void WordExportJob::AddTextBlock(PDFShape* shape, bool useCurrentParagraph) {
         const double size = EffectiveFontSize(stateSize, block->GetRotation(), {m.a, m.b, m.c, m.d, m.e, m.f});
         run->SetFormat(text->GetFontDisplayName(), text->IsItalic(), text->IsBold(), false, text->GetFillColor(), size);
         lastFontSize = std::isfinite(size) ? int(size) : lastFontSize;
+        // The words as the page's text reads them; the shape's own characters where the page
+        // gave none.
+        const auto read = objectTexts.constFind(text->GetTextObject());
+        if (read != objectTexts.constEnd()) {
+            run->AddText(read.value());
+            continue;
+        }
         const QString content = block->GetRotation() == 0 ? TextWithGaps(text) : text->GetText();
         if (!content.contains(QChar(0x18)))
             run->AddText(content + QLatin1Char(' '));
@@ -139,6 +146,20 @@ void WordExportJob::AddTextBlock(PDFShape* shape, bool useCurrentParagraph) {
     }
     if (used.size() >= 2)
         paragraph->SetIndent(startAt(g) && !startAt(e) ? int((e - g) * 20) : 0, 0);
+}
+
+void WordExportJob::AddTextLine(const QString& text, const QString& font, double fontSize, const QRectF& bounds) {
+    DocxParagraph* paragraph = package->AddParagraph();
+    const double size = std::isfinite(fontSize) && fontSize > 0 ? fontSize : double(lastFontSize);
+    DocxRun* run = paragraph->AddRun();
+    run->SetFormat(font, false, false, false, QColor(Qt::black), size);
+    run->AddText(text);
+    lastFontSize = int(size);
+    top = std::min(top, bounds.top() * 20);
+    right = std::min(right, (pageWidth - bounds.right()) * 20);
+    bottom = std::min(bottom, (pageHeight - bounds.bottom()) * 20);
+    left = std::min(left, bounds.left() * 20);
+    paragraph->SetSpacing(spacingBefore, spacingAfter, spacingLine);
 }
 
 void WordExportJob::AddImage(const QImage& image, const QSize& size, double leftEdge, double, int verticalOffset,

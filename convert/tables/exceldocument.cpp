@@ -19,7 +19,9 @@ ExcelDocument::~ExcelDocument() = default;
 
 void ExcelDocument::AddTables(const std::vector<TableRegion>& regions, const PageInfo& info) {
     if (regions.empty()) {
-        if (exportOtherContent && worksheetMode != 0) {
+        // A page without a ruled table gets a sheet of its content when other content is asked
+        // for, whatever the sheet mode.
+        if (exportOtherContent) {
             TableExcel page(&info, templateRow);
             PlaceTable(page, info.pageIndex);
         }
@@ -233,6 +235,9 @@ void ExcelDocument::ApplySizes(TableExcel& table) {
 
 bool ExcelDocument::Save() {
     NoteFailure(QString(), QString());
+    // Nothing was found to lay into a sheet: no workbook is written, as no CSV file is.
+    if (sheets.isEmpty())
+        return true;
     QByteArray bytes;
     if (!workbook->Save(bytes)) {
         NoteFailure(path, QObject::tr("The workbook could not be made."));

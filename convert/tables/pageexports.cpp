@@ -49,6 +49,10 @@ bool ExportPages(PageExportFormat format, QPDFDocument* document, const QString&
         const bool ok = RunPageExportJob(format, document, job.get());
         if (written)
             *written = job->WrittenFiles();
+        if (ok && job->WrittenFiles().isEmpty() && format != PageExportFormat::Word) {
+            ExportDocument::ShowMessage(QObject::tr("No table was found on the pages: no file was written."));
+            return false;
+        }
         if (ok)
             return true;
         failed = job->FailedPath().isEmpty() ? path : job->FailedPath();

@@ -27,7 +27,8 @@ std::unique_ptr<ExportDocument> MakePageExportJob(PageExportFormat format, const
 // written (the job's FailedPath names the file, FailedReason says why).
 bool RunPageExportJob(PageExportFormat format, QPDFDocument* document, ExportDocument* job);
 // Makes the job, runs it and closes its progress dialog; a failed write shows "Can't save to the
-// file:" with the file and the reason, and nothing is opened.
+// file:" with the file and the reason, and nothing is opened. A table export that found nothing to
+// write says so and returns false.
 bool ExportPages(PageExportFormat format, QPDFDocument* document, const QString& path, const QList<int>& pages,
                  const PageExportOptions& options, QStringList* written = nullptr);
 // The message of a failed write of `file`.

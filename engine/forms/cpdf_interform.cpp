@@ -59,6 +59,31 @@ bool CPDF_InterForm::NeedAppearances() const {
     return form && form->GetBooleanBy("NeedAppearances", false);
 }
 
+bool CPDF_InterForm::HoldsAppearance(const CPDF_Object* entry) {
+    if (!entry)
+        return false;
+    if (entry->IsStream())
+        return true;
+    const CPDF_Dictionary* states = entry->IsDictionary() ? entry->GetDict() : nullptr;
+    for (int i = 0; states && i < states->GetCount(); ++i) {
+        const CPDF_Object* state = states->GetValueAt(i);
+        if (state && (state = state->GetDirect()) && state->IsStream())
+            return true;
+    }
+    return false;
+}
+
+bool CPDF_InterForm::AsksForNewAppearance(const CPDF_Dictionary* widget, const CPDF_FormControl* control) const {
+    if (!widget || !control || !control->GetField())
+        return false;
+    const int type = control->GetField()->GetFieldType();
+    const bool valueKind = type == FIELDTYPE_TEXTFIELD || type == FIELDTYPE_COMBOBOX || type == FIELDTYPE_LISTBOX;
+    if (valueKind && NeedAppearances())
+        return true;
+    const CPDF_Dictionary* ap = widget->GetDictBy("AP");
+    return !ap || !HoldsAppearance(ap->GetElementValue("N"));
+}
+
 void CPDF_InterForm::SetNeedAppearances(bool needed) {
     if (CPDF_Dictionary* form = needed ? GetOrCreateFormDict() : GetFormDict()) {
         if (needed)

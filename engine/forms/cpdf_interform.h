@@ -57,6 +57,17 @@ public:
     bool HasXFAForm() const;
     bool NeedAppearances() const;       // /NeedAppearances
     void SetNeedAppearances(bool needed);
+    // Whether the document asks for the widget's appearance to be made from its field's value
+    // before the widget is drawn: the form asks for new appearances and the field shows a value
+    // (text fields, combo and list boxes; buttons keep the states they were drawn with), or the
+    // widget's normal appearance draws nothing.
+    bool AsksForNewAppearance(const CPDF_Dictionary* widget, const CPDF_FormControl* control) const;
+    // An appearance entry that draws something: a stream, or states of which one at least is a
+    // stream (a file may name its states with empty dictionaries).
+    static bool HoldsAppearance(const CPDF_Object* entry);
+    // Widgets whose appearance the form-fill layer made anew in this session (shown as the viewer
+    // formats the value): flattening draws those as they are instead of making them again.
+    void NoteFreshAppearance(const CPDF_Dictionary* widget) { m_FreshAppearances.insert(widget); }
     CPDF_Dictionary* GetDefaultResources() const;  // /DR
     CFX_ByteString GetDefaultAppearance() const;   // form /DA
     int GetFormAlignment() const;                  // form /Q (0 when missing)
@@ -222,4 +233,5 @@ private:
     uint8_t m_HighlightAlpha = 100;
     uint32_t m_RequiredColor = 0xFF0000;
     bool m_bModified = false;
+    std::unordered_set<const CPDF_Dictionary*> m_FreshAppearances;
 };

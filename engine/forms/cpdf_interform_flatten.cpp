@@ -103,9 +103,15 @@ int CPDF_InterForm::FlattenPage(CPDF_Dictionary* pageDict, bool forPrint) {
     }
     if (widgets.empty())
         return 0;
+    // Widgets are drawn as the viewer draws them: where the document asks for appearances made
+    // from the values (or a widget has none), they are made now, unless the form-fill layer made
+    // them already in this session.
     for (CPDF_Dictionary* widget : widgets) {
         CPDF_FormControl* control = GetControlByDict(widget);
-        if (ShouldDraw(widget, forPrint) && !CPDF_Annot::GetAnnotAP(widget, CPDF_Annot::Normal) && control)
+        if (!control || !ShouldDraw(widget, forPrint))
+            continue;
+        if (!CPDF_Annot::GetAnnotAP(widget, CPDF_Annot::Normal) ||
+            (AsksForNewAppearance(widget, control) && !m_FreshAppearances.count(widget)))
             CPDF_AppearanceGenerator::Generate(control);
     }
 

@@ -285,7 +285,8 @@ void CPDFSDK_Widget::ResetAppearance(const CFX_WideString* formattedText, bool v
             text = nullptr;
         }
     }
-    CPDF_AppearanceGenerator::Generate(control, text);
+    if (CPDF_AppearanceGenerator::Generate(control, text) && m_pInterForm && m_pInterForm->GetInterForm())
+        m_pInterForm->GetInterForm()->NoteFreshAppearance(GetAnnotDict());
     if (GetPDFAnnot())
         GetPDFAnnot()->ClearCachedAP();
     (void)valueChanged;

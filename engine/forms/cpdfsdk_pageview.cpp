@@ -30,22 +30,6 @@ bool IsReply(const CPDF_Dictionary* dict) {
     return dict->KeyExist("IRT") && dict->GetStringBy("RT", "R") == "R" && dict->GetStringBy("Subtype") != "Popup";
 }
 
-// An appearance entry that draws something: a stream, or states of which one at least is a stream
-// (a file may name its states with empty dictionaries).
-bool HoldsAppearance(const CPDF_Object* entry) {
-    if (!entry)
-        return false;
-    if (entry->IsStream())
-        return true;
-    const CPDF_Dictionary* states = entry->IsDictionary() ? entry->GetDict() : nullptr;
-    for (int i = 0; states && i < states->GetCount(); ++i) {
-        const CPDF_Object* state = states->GetValueAt(i);
-        if (state && (state = state->GetDirect()) && state->IsStream())
-            return true;
-    }
-    return false;
-}
-
 // The appearance stream to draw: the down one while pressed (when it exists), else normal.
 CPDF_Stream* WidgetAppearance(const CPDF_Dictionary* annot, bool pressed) {
     const CPDF_Dictionary* ap = annot->GetDictBy("AP");
@@ -113,7 +97,6 @@ void CPDFSDK_PageView::LoadPageViewAnnotations() {
     form->GetInterForm()->FixPageFields(pageDict);
     int xfaType = 0;
     const bool staticXFA = CPDF_GetXFAType(doc, &xfaType) && xfaType == DOCTYPE_STATIC_XFA;
-    const bool needAppearances = form->GetInterForm()->NeedAppearances();
 
     m_pSDKDoc->SetLoadingAnnots(true);
     std::vector<CPDFSDK_Widget*> regenerate;
@@ -132,13 +115,7 @@ void CPDFSDK_PageView::LoadPageViewAnnotations() {
                 form->AddMap(control, widget.get());
                 if (staticXFA)
                     widget->SetXFADoubled(true);
-                CPDF_Dictionary* ap = dict->GetDictBy("AP");
-                // A form asking for new appearances gets them for its values (text and choice
-                // fields); buttons keep the states and captions they were drawn with, unless
-                // none of them draws anything.
-                int type = control->GetField()->GetFieldType();
-                bool valueKind = type == FIELDTYPE_TEXTFIELD || type == FIELDTYPE_COMBOBOX || type == FIELDTYPE_LISTBOX;
-                if ((needAppearances && valueKind) || !ap || !HoldsAppearance(ap->GetElementValue("N")))
+                if (form->GetInterForm()->AsksForNewAppearance(dict, control))
                     regenerate.push_back(widget.get());
                 sdk = std::move(widget);
             } else {

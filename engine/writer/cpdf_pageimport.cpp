@@ -5,6 +5,7 @@
 
 #include "engine/parser/cpdf_document.h"
 #include "engine/parser/cpdf_object.h"
+#include "engine/writer/cpdf_formmerge.h"
 #include "engine/writer/cpdf_objectimporter.h"
 #include "engine/writer/cpdf_pagetree.h"
 
@@ -84,6 +85,7 @@ bool PDF_ImportPages(CPDF_Document* dest, CPDF_Document* src, const std::vector<
         return true;
     CPDF_ObjectImporter importer(dest, src);
     std::vector<CPDF_Dictionary*> copies;
+    std::vector<std::pair<CPDF_Dictionary*, CPDF_Dictionary*>> copied;
     copies.reserve(pages.size());
     for (int p : pages) {
         CPDF_Dictionary* srcPage = src->GetPage(p);
@@ -115,7 +117,9 @@ bool PDF_ImportPages(CPDF_Document* dest, CPDF_Document* src, const std::vector<
             importer.SetMapping(srcPage->GetObjNum(), num);
         importer.UpdateReference(page);
         copies.push_back(page);
+        copied.emplace_back(srcPage, page);
     }
+    PDF_MergeImportedFields(dest, src, &importer, copied);
 
     if (!copies.empty()) {
         CPDF_Dictionary* catalog = dest->GetRoot();

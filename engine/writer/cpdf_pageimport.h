@@ -15,5 +15,6 @@ bool PDF_ParsePageRange(const char* range, int pageCount, std::vector<int>* page
 // Copies the source pages (0-based, in the given order, repetitions allowed) to `index` of the
 // target (clamped to its page range). Inherited attributes are resolved onto the copies; every
 // object the pages reach is copied once through one object-number map, /Parent is not
-// followed. Sets the target's Info /Producer to "Pardeel" and rebuilds its page tree flat.
+// followed. The widgets on the copies stay fields of the target's form (PDF_MergeImportedFields).
+// Sets the target's Info /Producer to "Pardeel" and rebuilds its page tree flat.
 bool PDF_ImportPages(CPDF_Document* dest, CPDF_Document* src, const std::vector<int>& pages, int index);

@@ -81,6 +81,10 @@ int PDFFileWriter::Complete(FPDF_FILEWRITE_* record, int success) {
     return static_cast<PDFFileWriter*>(record)->Finish(success != 0) ? 1 : 0;
 }
 
+QString PDFFileWriter::TemporaryPath() const {
+    return m_File ? m_File->TemporaryPath() : QString();
+}
+
 bool PDFFileWriter::Finish(bool success) {
     if (m_Finished)
         return m_Result;

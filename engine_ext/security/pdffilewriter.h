@@ -34,6 +34,8 @@ public:
     // A last check, made when the save succeeded and just before the file would replace its
     // target; false drops the file (and fails the save) as a failed write would.
     void SetReplaceCondition(std::function<bool()> condition) { m_ReplaceCondition = std::move(condition); }
+    // The file being written (complete when the replace condition runs); empty before Open.
+    QString TemporaryPath() const;
 
     // The record's block writer: 1 when every byte was written, else 0.
     static int WriteBlock(FPDF_FILEWRITE_* record, const void* data, unsigned long size);

@@ -755,7 +755,8 @@ void CombineFilesDlg::buttonBox_save() {
     s->SetValue(QStringLiteral("ExportPagesPath"), outputFolder_);
     s->SetValue(QStringLiteral("ImportFilePath"), importFolder_);
     if (targetListMode_ || radioButton_append->isChecked()) {
-        accept();
+        if (CheckInputs())
+            accept();
         return;
     }
     if (CombineToNewFile())
@@ -772,26 +773,47 @@ bool CombineFilesDlg::CombineToNewFile() {
         PageDialogMessages::Show(this, tr("The file name is too short.\n") + path);
         return false;
     }
+    if (!CheckInputs())
+        return false;
     FileAppender appender;
     if (!appender.Begin(path)) {
         PageDialogMessages::Show(this, tr("Save failed") + QLatin1Char('\n') + ExportBaseDialog::CantSaveText(path));
         return false;
     }
-    QStringList empty;
     for (int row = 0; row < tableWidget->rowCount(); ++row) {
         QString range;
         const QString file = GetFileAt(row, range);
         const int count = ParsePageRange(range).size();
         if (appender.AppendFile(file, range, count, checkBox_importBookmarks->isChecked(),
-                                checkBox_docStartBookmark->isChecked()) <= 0)
-            empty << file;
+                                checkBox_docStartBookmark->isChecked()) <= 0) {
+            PageDialogMessages::Show(this, tr("The files were not combined; nothing was written.") +
+                                               QLatin1Char('\n') + appender.LastError());
+            return false;
+        }
     }
     if (!appender.Save()) {
-        PageDialogMessages::Show(this, tr("Save failed") + QLatin1Char('\n') + ExportBaseDialog::CantSaveText(path));
+        const QString reason = appender.LastError();
+        PageDialogMessages::Show(this, tr("Save failed") + QLatin1Char('\n') +
+                                           (reason.isEmpty() ? ExportBaseDialog::CantSaveText(path) : reason));
         return false;
     }
-    if (!empty.isEmpty())
-        PageDialogMessages::Show(this, tr("These files added no pages to the new document:") + QLatin1Char('\n') +
-                                           empty.join(QLatin1Char('\n')));
     return true;
+}
+
+bool CombineFilesDlg::CheckInputs() {
+    QStringList problems;
+    for (int row = 0; row < tableWidget->rowCount(); ++row) {
+        QString range;
+        const QString file = GetFileAt(row, range);
+        const QString problem = FileAppender::InputProblem(file, range);
+        if (!problem.isEmpty())
+            problems << problem;
+    }
+    if (problems.isEmpty())
+        return true;
+    const bool intoDocument = targetListMode_ || radioButton_append->isChecked();
+    PageDialogMessages::Show(this, (intoDocument ? tr("No pages were added; the document is unchanged.")
+                                                 : tr("The files were not combined; nothing was written.")) +
+                                       QLatin1Char('\n') + problems.join(QLatin1Char('\n')));
+    return false;
 }

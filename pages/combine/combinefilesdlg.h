@@ -44,8 +44,11 @@ public:
     QString GetOutputPath() const;
     bool IsCloseFilesAfterNumeration() const;
     // Combines the listed inputs into the output file; false, with a message, when nothing was
-    // written. Inputs that added nothing are named in one message.
+    // written: an input that cannot be taken whole (missing, not opening, a range past its last
+    // page) is named with the reason and stops the combine before anything is written.
     bool CombineToNewFile();
+    // Shows why listed inputs cannot be taken whole, if any can't; true when every one can.
+    bool CheckInputs();
     void AddFolder(const QString& folder);
     // Adds the files and folders of a drop (or of any list of paths), naming in one message
     // those that could not be listed.

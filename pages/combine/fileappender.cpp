@@ -1,5 +1,7 @@
 #include "pages/combine/fileappender.h"
 
+#include <algorithm>
+
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
@@ -75,6 +77,14 @@ bool HasStoredResolution(const QString& path, const QByteArray& format) {
     return true;
 }
 
+// The fields listed at the top of the document's form.
+int TopLevelFieldCount(CPDF_Document* document) {
+    CPDF_Dictionary* root = document ? document->GetRoot() : nullptr;
+    CPDF_Dictionary* form = root ? root->GetDictBy("AcroForm") : nullptr;
+    CPDF_Array* fields = form ? form->GetArrayBy("Fields") : nullptr;
+    return fields ? fields->GetCount() : 0;
+}
+
 }  // namespace
 
 void FileAppender::SetTiffConverter(TiffConverter converter) {
@@ -139,8 +149,77 @@ int FileAppender::PageCount() const {
     return document_ ? document_->GetPageCount() : 0;
 }
 
+QString FileAppender::RangeProblem(const QString& rangeText, int pageCount) {
+    bool ok = false;
+    if (!ParsePageRange(rangeText, &ok, std::max(pageCount, 1)).isEmpty() && ok)
+        return QString();
+    // The first number past the last page is named, as a reader of the range looks for it.
+    for (const QString& item : rangeText.split(QLatin1Char(','), Qt::SkipEmptyParts)) {
+        for (const QString& end : item.split(QLatin1Char('-'))) {
+            bool number = false;
+            const qlonglong page = end.trimmed().toLongLong(&number);
+            if (!number)
+                return tr("the page range \"%1\" cannot be read").arg(rangeText);
+            if (page < 1 || page > pageCount)
+                return tr("page range %1: number %2 out of range (the file has %n page(s))", nullptr, pageCount)
+                    .arg(rangeText)
+                    .arg(page);
+        }
+    }
+    return rangeText.trimmed().isEmpty() ? tr("no pages are selected")
+                                         : tr("the page range \"%1\" cannot be read").arg(rangeText);
+}
+
+QString FileAppender::InputProblem(const QString& path, const QString& rangeText) {
+    const QString name = QDir::toNativeSeparators(path);
+    const QFileInfo info(path);
+    if (!info.isFile())
+        return tr("%1: the file does not exist.").arg(name);
+    if (!info.isReadable())
+        return tr("%1: the file cannot be read.").arg(name);
+    int pages = 1;
+    switch (InputKind(path)) {
+        case 0: {
+            FPDF_DOCUMENT source = FPDF_LoadDocument(QFile::encodeName(path).constData(), "");
+            if (!source) {
+                return FPDF_GetLastError() == FPDF_ERR_PASSWORD
+                           ? tr("%1: the file is protected by a password.").arg(name)
+                           : tr("%1: the file is not a PDF document that can be opened.").arg(name);
+            }
+            pages = FPDF_GetPageCount(source);
+            FPDF_CloseDocument(source);
+            if (pages <= 0)
+                return tr("%1: the file has no pages.").arg(name);
+            break;
+        }
+        case 1:
+            pages = CountTiffPages(path);
+            if (pages <= 0)
+                return tr("%1: the TIFF image cannot be read.").arg(name);
+            break;
+        default: {
+            QImageReader reader(path);
+            const QSize declared = reader.size();
+            if (!reader.canRead() || !declared.isValid())
+                return tr("%1: the image cannot be read.").arg(name);
+            if (qint64(declared.width()) * declared.height() > kMaxImagePixels)
+                return tr("%1: the image is too large.").arg(name);
+            break;
+        }
+    }
+    if (rangeText.trimmed().isEmpty())
+        return QString();
+    const QString range = RangeProblem(rangeText, pages);
+    return range.isEmpty() ? QString() : name + QStringLiteral(": ") + range + QLatin1Char('.');
+}
+
 int FileAppender::AppendFile(const QString& path, const QString& rangeText, int pageCount, bool importBookmarks,
                              bool fileBookmark) {
+    error_.clear();
+    if (!QFileInfo(path).isFile()) {
+        error_ = tr("%1: the file does not exist.").arg(QDir::toNativeSeparators(path));
+        return 0;
+    }
     switch (InputKind(path)) {
         case 0:
             return AppendPdf(path, rangeText, pageCount, importBookmarks, fileBookmark);
@@ -148,34 +227,54 @@ int FileAppender::AppendFile(const QString& path, const QString& rangeText, int 
             // Converted into a file of our own in the private temporary folder, never beside a
             // name someone else may have reserved.
             const QString folder = PrivateTempFolder();
-            if (folder.isEmpty())
-                return 0;
             QTemporaryFile temporary(folder + QStringLiteral("/combine-XXXXXX.pdf"));
-            if (!temporary.open())
+            if (folder.isEmpty() || !temporary.open()) {
+                error_ = tr("%1: no temporary file could be made for the conversion.").arg(QDir::toNativeSeparators(path));
                 return 0;
+            }
             temporary.close();
             const QString pdf = temporary.fileName();
-            int added = 0;
-            if (ConvertTiff(path, pdf))
-                added = AppendPdf(pdf, rangeText, pageCount, false, false);
+            if (!ConvertTiff(path, pdf)) {
+                error_ = tr("%1: the TIFF image cannot be read.").arg(QDir::toNativeSeparators(path));
+                return 0;
+            }
+            const int added = AppendPdf(pdf, rangeText, pageCount, false, false);
+            // The converted file is a temporary one: the reason names the input.
+            if (added <= 0)
+                error_.replace(QDir::toNativeSeparators(pdf), QDir::toNativeSeparators(path));
             return added;
         }
         default:
-            return AppendImage(path, QRectF(), 0) ? 1 : 0;
+            if (AppendImage(path, QRectF(), 0))
+                return 1;
+            error_ = tr("%1: the image cannot be read or is too large.").arg(QDir::toNativeSeparators(path));
+            return 0;
     }
 }
 
 int FileAppender::AppendPdf(const QString& path, const QString& rangeText, int pageCount, bool importBookmarks,
                             bool fileBookmark) {
+    error_.clear();
+    const QString name = QDir::toNativeSeparators(path);
     if (!document_)
         return 0;
     FPDF_DOCUMENT source = FPDF_LoadDocument(QFile::encodeName(path).constData(), "");
-    if (!source)
+    if (!source) {
+        error_ = FPDF_GetLastError() == FPDF_ERR_PASSWORD
+                     ? tr("%1: the file is protected by a password.").arg(name)
+                     : tr("%1: the file is not a PDF document that can be opened.").arg(name);
         return 0;
+    }
     QString range = rangeText;
     const int sourcePages = FPDF_GetPageCount(source);
     if (pageCount == -1)
         range = QStringLiteral("1-") + QString::number(sourcePages);
+    const QString rangeProblem = sourcePages > 0 ? RangeProblem(range, sourcePages) : tr("the file has no pages");
+    if (!rangeProblem.isEmpty()) {
+        error_ = name + QStringLiteral(": ") + rangeProblem + QLatin1Char('.');
+        FPDF_CloseDocument(source);
+        return 0;
+    }
     CPDF_Document* sourceDoc = CPDFDocumentFromFPDFDocument(source);
     const int first = PageCount();
     if (importBookmarks)
@@ -204,6 +303,8 @@ int FileAppender::AppendPdf(const QString& path, const QString& rangeText, int p
     if (importBookmarks)
         RemovePageObjNumMarks(document_);
     FPDF_CloseDocument(source);
+    if (added <= 0)
+        error_ = tr("%1: the pages could not be copied.").arg(name);
     return added;
 }
 
@@ -267,6 +368,24 @@ bool FileAppender::Save() {
     if (!writer.Open(path_))
         return false;
     bookmarks_->SaveToDocument(document_);
+    // The written file replaces the target only when it reads back with every page and every
+    // top-level form field that went in.
+    const int pages = PageCount();
+    const int fields = TopLevelFieldCount(document_);
+    bool readsBack = false;
+    writer.SetReplaceCondition([&writer, pages, fields, &readsBack] {
+        FPDF_DOCUMENT written = FPDF_LoadDocument(QFile::encodeName(writer.TemporaryPath()).constData(), "");
+        if (!written)
+            return false;
+        readsBack = FPDF_GetPageCount(written) == pages &&
+                    TopLevelFieldCount(CPDFDocumentFromFPDFDocument(written)) == fields;
+        FPDF_CloseDocument(written);
+        return readsBack;
+    });
     const bool ok = SaveDocumentAs(document_, &writer, 0, 17, false);
-    return writer.Finish(ok) && ok;
+    const bool written = writer.Finish(ok) && ok;
+    if (ok && !readsBack)
+        error_ = tr("The combined file does not read back with its %n page(s) and its form; nothing was written.",
+                    nullptr, pages);
+    return written;
 }

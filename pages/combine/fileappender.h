@@ -26,7 +26,8 @@ public:
     // writable) without changing or removing an existing file, and makes the empty document.
     bool Begin(const QString& path);
     // Appends one input chosen by its suffix; pageCount is the number of pages the range selects
-    // or -1 for all of them. Returns the number of pages appended (0: the input added nothing).
+    // or -1 for all of them. Returns the number of pages appended (0: the input added nothing,
+    // LastError() says why).
     int AppendFile(const QString& path, const QString& rangeText, int pageCount, bool importBookmarks,
                    bool fileBookmark);
     int AppendPdf(const QString& path, const QString& rangeText, int pageCount, bool importBookmarks,
@@ -38,6 +39,15 @@ public:
     bool Save();
 
     int PageCount() const;
+    // Why the last input added nothing, naming the file.
+    QString LastError() const { return error_; }
+
+    // Why an input cannot be taken whole, naming the file (empty when it can): it is missing or
+    // unreadable, a PDF that does not open, or a range that names a page the file lacks
+    // ("number 2 out of range"). Opens the file, changes nothing.
+    static QString InputProblem(const QString& path, const QString& rangeText);
+    // Why a range text cannot select pages of a file of pageCount pages (empty when it can).
+    static QString RangeProblem(const QString& rangeText, int pageCount);
     CPDF_Document* Document() const { return document_; }
 
     // TIFF files are converted by the conversion subsystem, which the program installs: the
@@ -62,5 +72,6 @@ private:
     CPDF_Document* document_ = nullptr;
     void* handle_ = nullptr;
     QString path_;
+    QString error_;
     QHash<unsigned int, QFontSubset*> subsets_;
 };

@@ -11,6 +11,7 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QPushButton>
+#include <QRadioButton>
 #include <QToolButton>
 #include <QMimeData>
 #include <QProcess>
@@ -49,6 +50,29 @@ class TestPageRoads : public QObject {
         RunTool("qpdf", {"--check", path}, &code);
         return code == 0;
     }
+    // One page holding the text field A.NOM (a parent A without a widget) showing `value`, in a
+    // form that asks for new appearances and has default resources.
+    static bool WriteFormPdf(const QString& path, const QByteArray& value) {
+        const QByteArray stream = "/Tx BMC BT /Helv 10 Tf 2 10 Td (" + value + ") Tj ET EMC";
+        return WriteFixturePdf(
+            path, {{QSizeF(612, 792), "Form page", 0, "/Annots [1001 0 R]"}},
+            "/AcroForm << /Fields [1000 0 R] /NeedAppearances true /DA (/Helv 10 Tf 0 g) /DR << /Font << /Helv 3 0 R "
+            ">> >> >>",
+            {"<< /T (A) /Kids [1001 0 R] >>",
+             "<< /Type /Annot /Subtype /Widget /Parent 1000 0 R /T (NOM) /FT /Tx /V (" + value +
+                 ") /Rect [36 600 300 630] /F 4 /P 10 0 R /AP << /N 1002 0 R >> >>",
+             "<< /Type /XObject /Subtype /Form /BBox [0 0 264 30] /Resources << /Font << /Helv 3 0 R >> >> /Length " +
+                 QByteArray::number(stream.size()) + " >>\nstream\n" + stream + "\nendstream"});
+    }
+    // The full names of the file's fields with their values, as pdfprobe fields lists them.
+    static QStringList FieldsOf(const QString& path) {
+        QStringList names;
+        const QJsonDocument json = QJsonDocument::fromJson(RunTool(Probe(), {"fields", path}).toUtf8());
+        for (const QJsonValue& v : json.array())
+            names << v.toObject()["name"].toString() + "=" + v.toObject()["value"].toString();
+        return names;
+    }
+    static QString Words(const QString& path) { return RunTool("pdftotext", {path, "-"}).simplified(); }
     void WriteImage(const QString& path, QSize size, int dotsPerMetre) {
         QImage image(size, QImage::Format_RGB32);
         image.fill(Qt::white);
@@ -240,12 +264,194 @@ private slots:
         const QString out = Path("combined.pdf");
         dialog.findChild<QLineEdit*>("lineEdit_fileName")->setText(out);
         dialog.findChild<QCheckBox*>("checkBox_docStartBookmark")->setChecked(true);
+        // An input that adds nothing stops the combine with its reason; nothing is written.
+        messages_.clear();
+        QVERIFY(!dialog.CombineToNewFile());
+        QVERIFY(!QFileInfo::exists(out));
+        QCOMPARE(messages_.size(), 1);
+        QVERIFY(messages_.first().contains("nothing was written"));
+        QVERIFY(messages_.first().contains("notes.txt: the image cannot be read"));
+        dialog.Table()->removeRow(3);
         messages_.clear();
         QVERIFY(dialog.CombineToNewFile());
         QCOMPARE(Pages(out), 5);
         QVERIFY(QpdfClean(out));
+        QVERIFY(messages_.isEmpty());
+    }
+
+    // Inputs the combine cannot take whole are refused with the reason, on the command line and
+    // in the dialog (both modes), and nothing is written or added.
+    void combineRefusesWhatItCannotTake_data() {
+        QTest::addColumn<QString>("input");
+        QTest::addColumn<QString>("range");
+        QTest::addColumn<QString>("reason");
+        QTest::newRow("missing file") << "gone.pdf" << "" << "gone.pdf: the file does not exist.";
+        QTest::newRow("not a PDF") << "broken.pdf" << "" << "broken.pdf: the file is not a PDF document that can be opened.";
+        QTest::newRow("password") << "locked.pdf" << "" << "locked.pdf: the file is protected by a password.";
+        QTest::newRow("range past the last page")
+            << "one.pdf" << "1-2" << "one.pdf: page range 1-2: number 2 out of range (the file has 1 page(s)).";
+        QTest::newRow("range starting past the end")
+            << "Second.PDF" << "7" << "Second.PDF: page range 7: number 7 out of range (the file has 5 page(s)).";
+    }
+    void combineRefusesWhatItCannotTake() {
+        QFETCH(QString, input);
+        QFETCH(QString, range);
+        QFETCH(QString, reason);
+        if (!QFileInfo::exists(Path("one.pdf")))
+            QVERIFY(WriteFixturePdf(Path("one.pdf"), NumberedPages(1)));
+        if (!QFileInfo::exists(Path("broken.pdf")))
+            QVERIFY(QFile::copy(Path("notes.txt"), Path("broken.pdf")));
+        const QString out = Path("refused.pdf");
+        QFile::remove(out);
+        const QString named = Path(input) + (range.isEmpty() ? QString() : ":" + range);
+        QProcess probe;
+        probe.start(Probe(), {"combine", out, Path("Second.PDF"), named});
+        QVERIFY(probe.waitForFinished(60000));
+        const QString err = QString::fromLocal8Bit(probe.readAllStandardError());
+        QCOMPARE(probe.exitCode(), 1);
+        QVERIFY2(err.contains(dir_.path() + "/" + reason), qPrintable(err));
+        QVERIFY(!QFileInfo::exists(out));
+
+        // The dialog: a good file listed, then gone, replaced or given a range it lacks.
+        CombineFilesDlg dialog(nullptr, true, false, false);
+        dialog.AddFile(Path("Second.PDF"), false, -1);
+        const QString listed = Path("listed-") + input;
+        QFile::remove(listed);
+        QVERIFY(QFile::copy(Path(input == "Second.PDF" ? input : "one.pdf"), listed));
+        dialog.AddFile(listed, false, -1);
+        QCOMPARE(dialog.GetFileCount(), 2);
+        QVERIFY(QFile::remove(listed));
+        if (QFileInfo::exists(Path(input)))
+            QVERIFY(QFile::copy(Path(input), listed));
+        for (int row = 0; row < dialog.GetFileCount() && !range.isEmpty(); ++row) {
+            QString ignored;
+            if (dialog.GetFileAt(row, ignored) == listed)
+                dialog.Table()->item(row, 1)->setText(range);
+        }
+        dialog.findChild<QLineEdit*>("lineEdit_fileName")->setText(out);
+        messages_.clear();
+        QVERIFY(!dialog.CombineToNewFile());
+        QVERIFY(!QFileInfo::exists(out));
         QCOMPARE(messages_.size(), 1);
-        QVERIFY(messages_.first().contains("notes.txt"));
+        QVERIFY2(messages_.first().contains("listed-" + reason), qPrintable(messages_.first()));
+        // Appending to the open document: the dialog stays open and the document is unchanged.
+        messages_.clear();
+        dialog.findChild<QRadioButton*>("radioButton_append")->setEnabled(true);
+        dialog.findChild<QRadioButton*>("radioButton_append")->setChecked(true);
+        dialog.buttonBox_save();
+        QCOMPARE(dialog.result(), int(QDialog::Rejected));
+        QCOMPARE(messages_.size(), 1);
+        QVERIFY(messages_.first().contains("the document is unchanged"));
+        QFile::remove(listed);
+    }
+
+    // The combine keeps the inputs' forms: every field under its parent, a name two inputs share
+    // made unique, the form's defaults kept, and other readers find every word of the inputs.
+    void combineKeepsForms() {
+        QVERIFY(WriteFormPdf(Path("form-a.pdf"), "Alpha Value"));
+        QVERIFY(WriteFormPdf(Path("form-b.pdf"), "Beta Value"));
+        const QString out = Path("forms-combined.pdf");
+        QFile::remove(out);
+        int code = -1;
+        RunTool(Probe(), {"combine", out, Path("form-a.pdf"), Path("form-b.pdf"), Path("form-a.pdf")}, &code);
+        QCOMPARE(code, 0);
+        QVERIFY(QpdfClean(out));
+        QCOMPARE(FieldsOf(out), (QStringList{"A.NOM=Alpha Value", "A_2.NOM=Beta Value", "A_3.NOM=Alpha Value"}));
+        const QString qdf = RunTool("qpdf", {"--qdf", "--object-streams=disable", out, "-"});
+        QVERIFY(qdf.contains("/NeedAppearances true"));
+        QVERIFY(qdf.contains("/DA (/Helv 10 Tf 0 g)"));
+        QVERIFY(qdf.contains(QRegularExpression("/DR <<\\s*/Font <<\\s*/Helv \\d+ 0 R")));
+        QCOMPARE(Words(out), QString("Form page Alpha Value Form page Beta Value Form page Alpha Value"));
+    }
+
+    // Real form files combined with themselves: the combined file holds every word of the input
+    // twice, as pdftotext reads them, fields included.
+    void combineKeepsCorpusForms_data() {
+        QTest::addColumn<QString>("file");
+        for (const char* name : {"samples/012-libreoffice-form/libreoffice-form.pdf",
+                                 "pdfjs/annotation-text-widget.pdf", "pdfjs/annotation-choice-widget.pdf",
+                                 "pdfjs/resetform.pdf"})
+            QTest::newRow(name) << CorpusDir() + "/" + name;
+    }
+    void combineKeepsCorpusForms() {
+        QFETCH(QString, file);
+        if (!QFileInfo::exists(file))
+            QFAIL(qPrintable("no corpus file " + file));
+        const QString out = Path("corpus-form-twice.pdf");
+        QFile::remove(out);
+        int code = -1;
+        RunTool(Probe(), {"combine", out, file, file}, &code);
+        QCOMPARE(code, 0);
+        QVERIFY(QpdfClean(out));
+        const QStringList before = Words(file).split(' ', Qt::SkipEmptyParts);
+        const QStringList after = Words(out).split(' ', Qt::SkipEmptyParts);
+        QVERIFY(!before.isEmpty());
+        QCOMPARE(after.size(), 2 * before.size());
+        QCOMPARE(FieldsOf(out).size(), 2 * FieldsOf(file).size());
+    }
+
+    // Pages brought into an open document keep their fields, merged into its form: Replace
+    // Pages, inserting from files, and a new document made from files.
+    void pagesBroughtInKeepTheirFields() {
+        QVERIFY(WriteFormPdf(Path("form-a.pdf"), "Alpha Value"));
+        QVERIFY(WriteFormPdf(Path("form-b.pdf"), "Beta Value"));
+        const QString target = Path("replace-target.pdf");
+        QVERIFY(WriteFixturePdf(target, NumberedPages(2)));
+        QTabPage tab(nullptr, false, false, 72);
+        QCOMPARE(tab.OpenFile(target, QString()), 0);
+        ReplacePagesRequest request;
+        request.source = Path("form-a.pdf");
+        request.pages = {1};
+        request.range = "1";
+        QCOMPARE(tab.ReplacePages(request, QString()), int(QTabPage::ReplaceDone));
+        QCOMPARE(tab.Document()->PageCount(), 2);
+        auto* panels = new DocumentPanels(&tab, true);
+        panels->Reload();
+        const QStringList empty = PageOrganisation::InsertFiles(&tab, 3, {{Path("form-b.pdf"), "1"}}, false, false);
+        QVERIFY(empty.isEmpty());
+        const QString saved = Path("replace-saved.pdf");
+        QVERIFY(tab.Save(saved, nullptr, false));
+        QVERIFY(QpdfClean(saved));
+        QCOMPARE(FieldsOf(saved), (QStringList{"A.NOM=Alpha Value", "A_2.NOM=Beta Value"}));
+        QCOMPARE(Words(saved), QString("Page 1 alpha Form page Alpha Value Form page Beta Value"));
+        // Extracted pages take their fields along.
+        PageOrganisation::ExtractRequest request2;
+        request2.path = Path("form-extracted.pdf");
+        request2.pages = {2, 1};
+        request2.range = "3,2";
+        QString failed;
+        QVERIFY(PageOrganisation::RunExtract(&tab, request2, &failed));
+        QVERIFY(QpdfClean(request2.path));
+        QCOMPARE(FieldsOf(request2.path), (QStringList{"A_2.NOM=Beta Value", "A.NOM=Alpha Value"}));
+    }
+
+    // A form page replaced by another version of it: the replaced page's fields leave the form,
+    // so the new page's fields keep their names; a replacement that fails leaves the form whole.
+    void replacedFormPageGivesUpItsFields() {
+        QVERIFY(WriteFormPdf(Path("form-a.pdf"), "Alpha Value"));
+        QVERIFY(WriteFormPdf(Path("form-b.pdf"), "Beta Value"));
+        const QString target = Path("form-target.pdf");
+        QFile::remove(target);
+        QVERIFY(QFile::copy(Path("form-a.pdf"), target));
+        QTabPage tab(nullptr, false, false, 72);
+        QCOMPARE(tab.OpenFile(target, QString()), 0);
+        ReplacePagesRequest request;
+        request.source = Path("no-such-file.pdf");
+        request.pages = {0};
+        QCOMPARE(tab.ReplacePages(request, QString()), int(QTabPage::ReplaceSourceFailed));
+        request.source = Path("form-b.pdf");
+        request.range = "1-3";
+        QCOMPARE(tab.ReplacePages(request, QString()), int(QTabPage::ReplaceBadRange));
+        const QString kept = Path("form-kept.pdf");
+        QVERIFY(tab.Save(kept, nullptr, false));
+        QCOMPARE(FieldsOf(kept), QStringList{"A.NOM=Alpha Value"});
+        request.range = "1";
+        QCOMPARE(tab.ReplacePages(request, QString()), int(QTabPage::ReplaceDone));
+        const QString saved = Path("form-replaced.pdf");
+        QVERIFY(tab.Save(saved, nullptr, false));
+        QVERIFY(QpdfClean(saved));
+        QCOMPARE(FieldsOf(saved), QStringList{"A.NOM=Beta Value"});
+        QCOMPARE(Words(saved), QString("Form page Beta Value"));
     }
 
     // Target-list mode warns about duplicates; column visibility is remembered.

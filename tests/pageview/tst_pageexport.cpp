@@ -87,6 +87,10 @@ public:
     void AddTextBlock(PDFShape* block, bool keepOpen) override {
         log << QStringLiteral("text %1%2").arg(block->GetText().simplified(), keepOpen ? " open" : "");
     }
+    void SetObjectTexts(const QHash<const CPDF_TextObject*, QString>&) override {}
+    void AddTextLine(const QString& text, const QString&, double, const QRectF&) override {
+        log << QStringLiteral("line %1").arg(text);
+    }
     void AddImage(const QImage& image, const QSize& size, double left, double right, int rest, bool newParagraph,
                   bool keepOpen) override {
         log << QStringLiteral("image %1x%2 %3..%4 rest %5%6%7%8")

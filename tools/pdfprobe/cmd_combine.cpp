@@ -1,6 +1,7 @@
 // pdfprobe combine OUT IN[:RANGE] IN2[:RANGE] ... [--no-bookmarks]: runs the file appender as the
 // combine dialog does: PDF, image and TIFF inputs in order, one bookmark per file with the file's
-// own bookmarks beneath it. Exits 1 when the output could not be written.
+// own bookmarks beneath it. Exits 1 with the reason, writing nothing, when an input is missing, does
+// not open or lacks a page its range names, and when the output could not be written.
 #include <QApplication>
 #include <QString>
 
@@ -47,10 +48,16 @@ int PdfProbe_combine(const PdfProbeArgs& input) {
             count = pages;
         }
         const int added = appender.AppendFile(path, range, count, bookmarks, bookmarks);
+        if (added <= 0) {
+            fprintf(stderr, "%s\nNothing was written.\n", qPrintable(appender.LastError()));
+            return 1;
+        }
         printf("%s: %d page(s)\n", qPrintable(path), added);
     }
     if (!appender.Save()) {
-        fprintf(stderr, "Save failed: cannot write %s\n", args[0].c_str());
+        const QString reason = appender.LastError();
+        fprintf(stderr, "%s\n", reason.isEmpty() ? qPrintable(QStringLiteral("Save failed: cannot write ") + out)
+                                                  : qPrintable(reason));
         return 1;
     }
     printf("Saved %s (%d pages)\n", args[0].c_str(), appender.PageCount());

@@ -130,9 +130,13 @@ private slots:
     void excelOtherContent();
     void excelSheetNames_data();
     void excelSheetNames();
+    void tablesNotFound_data();
+    void tablesNotFound();
     void workbookAdapter();
     void docxPackage();
     void wordExport();
+    void wordReadsThePageText_data();
+    void wordReadsThePageText();
     void wordLayout_data();
     void wordLayout();
     void wordMarginsAndPictures();
@@ -311,6 +315,9 @@ void TestPageExports::excelSheetNames_data() {
     QTest::newRow("a sheet per page") << 1 << false << QList<int>{0, 1} << QStringList{"Page1", "Page1_2"};
     QTest::newRow("one sheet") << 2 << false << QList<int>{0, 1} << QStringList{"Sheet1", "Sheet2"};
     QTest::newRow("page without tables") << 1 << true << QList<int>{1} << QStringList{"Page2"};
+    // A page without a ruled table has its content laid into a sheet in every mode.
+    QTest::newRow("page without tables, a sheet per table") << 0 << true << QList<int>{1} << QStringList{"Table1"};
+    QTest::newRow("page without tables, one sheet") << 2 << true << QList<int>{1} << QStringList{"Sheet1"};
     QTest::newRow("pages listed again") << 1 << true << QList<int>{1, 0, 1} << QStringList{"Page2", "Page1", "Page1_2", "Page2_2"};
 }
 
@@ -336,6 +343,34 @@ void TestPageExports::excelSheetNames() {
     for (const QJsonValue& v : book["order"].toArray())
         names << v.toString();
     QCOMPARE(names, sheets);
+}
+
+void TestPageExports::tablesNotFound_data() {
+    QTest::addColumn<int>("format");
+    QTest::addColumn<int>("mode");
+    QTest::newRow("Excel, a sheet per table") << int(PageExportFormat::Excel) << 0;
+    QTest::newRow("Excel, a sheet per page") << int(PageExportFormat::Excel) << 1;
+    QTest::newRow("CSV") << int(PageExportFormat::Csv) << 0;
+}
+
+// Pages without a ruled table, other content not asked for: the export says so and writes
+// nothing (no empty workbook reported as done).
+void TestPageExports::tablesNotFound() {
+    QFETCH(int, format);
+    QFETCH(int, mode);
+    const QString pdf = dir.filePath(QStringLiteral("words-only.pdf"));
+    QVERIFY(WriteContentPdf(pdf, {"BT /F1 12 Tf 72 700 Td (Only words here) Tj ET\n"}));
+    const QString out = dir.filePath(format == int(PageExportFormat::Csv) ? QStringLiteral("none.csv")
+                                                                          : QStringLiteral("none.xlsx"));
+    PageExportOptions options;
+    options.worksheetMode = mode;
+    ExportTestView view;
+    QVERIFY(view.Open(pdf));
+    QStringList written;
+    QVERIFY(!ExportPages(PageExportFormat(format), view.document, out, {0}, options, &written));
+    QVERIFY(written.isEmpty());
+    QVERIFY(QDir(dir.path()).entryList({QStringLiteral("none*")}).isEmpty());
+    QCOMPARE(g_messages, QStringList{QStringLiteral("No table was found on the pages: no file was written.")});
 }
 
 void TestPageExports::workbookAdapter() {
@@ -561,6 +596,56 @@ print(json.dumps(out))
 }
 
 }  // namespace
+
+void TestPageExports::wordReadsThePageText_data() {
+    QTest::addColumn<QString>("file");
+    QTest::addColumn<int>("page");
+    QTest::addColumn<double>("share");  // of the page's words found, at least
+    QTest::newRow("text drawn inside a form XObject")
+        << QStringLiteral(PARDEEL_FAULTS_DIR "/text-in-form-xobject.pdf") << 1 << 1.0;
+    // Words whose letters are placed one by one, and words set apart by position only.
+    QTest::newRow("letters placed one by one") << QStringLiteral(PARDEEL_CORPUS_DIR "/samples/011-google-doc-document/google-doc-document.pdf") << 1
+                                               << 0.95;
+    QTest::newRow("words set apart by position") << QStringLiteral(PARDEEL_CORPUS_DIR "/pdfjs/issue6132.pdf") << 1 << 0.95;
+}
+
+// The Word file holds the words of the page as the page's text is read (pdfprobe text), text
+// drawn inside forms included; python-docx reads them.
+void TestPageExports::wordReadsThePageText() {
+    QFETCH(QString, file);
+    QFETCH(int, page);
+    QFETCH(double, share);
+    QVERIFY(QFileInfo::exists(file));
+    const QString out = dir.filePath(QStringLiteral("page-text.docx"));
+    QVERIFY(Export(PageExportFormat::Word, file, out, {page - 1}, PageExportOptions()));
+    QProcess probe;
+    probe.start(QStringLiteral(PARDEEL_BINARY_DIR "/bin/pdfprobe"), {"text", file, "--page", QString::number(page)});
+    QVERIFY(probe.waitForFinished(60000));
+    const QStringList expected = QString::fromUtf8(probe.readAllStandardOutput()).simplified().split(' ', Qt::SkipEmptyParts);
+    QVERIFY(!expected.isEmpty());
+    const QStringList words =
+        QString::fromUtf8(RunPython(QStringLiteral("import sys, docx\n"
+                                                   "print(' '.join(p.text for p in docx.Document(sys.argv[1]).paragraphs))"),
+                                    {out}))
+            .simplified()
+            .split(' ', Qt::SkipEmptyParts);
+    // The page's words, each as often as the page's text has it (paragraphs may come in another
+    // order than the page's reading).
+    QHash<QString, int> left;
+    for (const QString& word : words)
+        ++left[word];
+    int found = 0;
+    for (const QString& word : expected) {
+        if (left.value(word) > 0) {
+            --left[word];
+            ++found;
+        }
+    }
+    QVERIFY2(found >= share * expected.size(), qPrintable(QStringLiteral("%1 of %2 words: %3")
+                                                     .arg(found)
+                                                     .arg(expected.size())
+                                                     .arg(words.join(' '))));
+}
 
 void TestPageExports::wordLayout_data() {
     // A US Letter page: margins 85.05 points left and 42.5 right until a block reaches nearer.

@@ -72,6 +72,8 @@ private slots:
     void initTestCase();
     void faultFixtures_data();
     void faultFixtures();
+    void flattenDrawsTheValuesShown_data();
+    void flattenDrawsTheValuesShown();
     void outputCheckCatchesLosses_data();
     void outputCheckCatchesLosses();
     void contentBombStaysSmall_data();
@@ -141,6 +143,73 @@ void TestProbeFaults::faultFixtures() {
             qPrintable(
                 QString("pixel %1,%2 is #%3").arg(probe.x()).arg(probe.y()).arg(pixel & 0xFFFFFF, 6, 16)));
     }
+}
+
+namespace {
+
+// Eight pages, the last holding the filled text field of stale-ap-needappearances.pdf (a stored
+// appearance that draws nothing, a form asking for new appearances): a page that the program
+// does not load when it opens the file.
+QByteArray StaleFieldOnPage8() {
+    PdfBuilder b;
+    std::string kids;
+    for (int i = 0; i < 8; ++i)
+        kids += std::to_string(10 + i) + " 0 R ";
+    b.Add(1, "<< /Type /Catalog /Pages 2 0 R /AcroForm << /Fields [4 0 R] /NeedAppearances true /DA (/Helv 12 Tf "
+             "0 g) /DR << /Font << /Helv 3 0 R >> >> >> >>");
+    b.Add(2, "<< /Type /Pages /Kids [" + kids + "] /Count 8 >>");
+    b.Add(3, "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>");
+    b.Add(4, "<< /Type /Annot /Subtype /Widget /FT /Tx /T (name) /V (Filled Value Kept) /DA (/Helv 12 Tf 0 g) /F 4 "
+             "/Rect [120 710 400 732] /P 17 0 R /AP << /N 5 0 R >> >>");
+    b.AddStream(5, "<< /Type /XObject /Subtype /Form /BBox [0 0 280 22]", "/Tx BMC EMC");
+    for (int i = 0; i < 8; ++i)
+        b.Add(10 + i, std::string("<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792]") +
+                          (i == 7 ? " /Annots [4 0 R]" : "") + " >>");
+    const std::string bytes = b.FinishTable();
+    return QByteArray(bytes.data(), int(bytes.size()));
+}
+
+}  // namespace
+
+void TestProbeFaults::flattenDrawsTheValuesShown_data() {
+    QTest::addColumn<QString>("command");
+    QTest::addColumn<int>("page");
+    QTest::newRow("flatten") << "flatten" << 1;
+    QTest::newRow("Save Optimized") << "optimize" << 1;
+    QTest::newRow("flatten, page 8") << "flatten" << 8;
+    QTest::newRow("Save Optimized, page 8") << "optimize" << 8;
+}
+
+// A filled field whose stored appearance is empty, in a form asking for new appearances: the
+// viewer shows the value, so the flattened page must show it too (other readers draw it).
+void TestProbeFaults::flattenDrawsTheValuesShown() {
+    QFETCH(QString, command);
+    QFETCH(int, page);
+    if (!Have("pdftoppm"))
+        QSKIP("pdftoppm is not installed");
+    QTemporaryDir dir;
+    QString in = kFaults + "/stale-ap-needappearances.pdf";
+    if (page != 1) {
+        in = dir.filePath("stale-page8.pdf");
+        QFile file(in);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(StaleFieldOnPage8());
+    }
+    const QString out = dir.filePath("out.pdf");
+    const Run run = RunProgram(kProbe, {command, in, out});
+    QVERIFY2(run.code == 0, run.err.constData());
+    QVERIFY(!RunProgram(kProbe, {"fields", out}).out.contains("Filled Value Kept"));
+    const QString prefix = dir.filePath("page");
+    RunProgram("pdftoppm", {"-r", "72", "-f", QString::number(page), "-l", QString::number(page), "-singlefile", "-png",
+                            out, prefix});
+    const QImage image = QImage(prefix + ".png").convertToFormat(QImage::Format_RGB32);
+    QVERIFY(!image.isNull());
+    // The field's rectangle (120..400 x 710..732 in PDF space) at one pixel a point.
+    int dark = 0;
+    for (int y = 60; y < 82; ++y)
+        for (int x = 120; x < 400; ++x)
+            dark += qGray(image.pixel(x, y)) < 128 ? 1 : 0;
+    QVERIFY2(dark > 100, qPrintable(QString("%1 dark pixels in the field").arg(dark)));
 }
 
 void TestProbeFaults::outputCheckCatchesLosses_data() {
