@@ -188,6 +188,19 @@ std::unique_ptr<CPDF_SecurityHandler> MakeFake() {
     return std::make_unique<FakePublicKeyHandler>();
 }
 
+// Gives the dictionary one crypt filter, StdCF, for streams and strings; the filter.
+CPDF_Dictionary* AddStdCF(CPDF_Dictionary* dict, const QByteArray& method, int lengthBytes) {
+    auto stdcf = std::make_unique<CPDF_Dictionary>();
+    stdcf->SetAtName("CFM", CFX_ByteString(method.toStdString()));
+    stdcf->SetAtInteger("Length", lengthBytes);
+    auto cf = std::make_unique<CPDF_Dictionary>();
+    cf->SetAt("StdCF", std::move(stdcf));
+    dict->SetAt("CF", std::move(cf));
+    dict->SetAtName("StmF", "StdCF");
+    dict->SetAtName("StrF", "StdCF");
+    return dict->GetDictBy("CF")->GetDictBy("StdCF");
+}
+
 }  // namespace
 
 class TestSecurityHandler : public QObject {
@@ -338,17 +351,8 @@ private slots:
         dict.SetAtInteger("R", revision);
         dict.SetAtInteger("Length", lengthBits);
         dict.SetAtInteger("P", -3904);
-        if (!method.isEmpty()) {
-            auto stdcf = std::make_unique<CPDF_Dictionary>();
-            stdcf->SetAtName("CFM", CFX_ByteString(method.toStdString()));
-            stdcf->SetAtName("AuthEvent", "DocOpen");
-            stdcf->SetAtInteger("Length", lengthBits / 8);
-            auto cf = std::make_unique<CPDF_Dictionary>();
-            cf->SetAt("StdCF", std::move(stdcf));
-            dict.SetAt("CF", std::move(cf));
-            dict.SetAtName("StmF", "StdCF");
-            dict.SetAtName("StrF", "StdCF");
-        }
+        if (!method.isEmpty())
+            AddStdCF(&dict, method, lengthBits / 8)->SetAtName("AuthEvent", "DocOpen");
         CPDF_Array ids;
         const CFX_ByteString id = GenerateFileID(6, 7);
         QCOMPARE(id.GetLength(), 16);
@@ -635,18 +639,7 @@ private slots:
         dict.SetAtInteger("R", version == 4 ? 4 : 3);
         dict.SetAtInteger("Length", bits);
         dict.SetAtInteger("P", -4);
-        CPDF_Dictionary* filter = nullptr;
-        if (version == 4) {
-            auto stdcf = std::make_unique<CPDF_Dictionary>();
-            stdcf->SetAtName("CFM", "V2");
-            stdcf->SetAtInteger("Length", bits / 8);
-            auto cf = std::make_unique<CPDF_Dictionary>();
-            cf->SetAt("StdCF", std::move(stdcf));
-            dict.SetAt("CF", std::move(cf));
-            dict.SetAtName("StmF", "StdCF");
-            dict.SetAtName("StrF", "StdCF");
-            filter = dict.GetDictBy("CF")->GetDictBy("StdCF");
-        }
+        CPDF_Dictionary* filter = version == 4 ? AddStdCF(&dict, "V2", bits / 8) : nullptr;
         CPDF_Array ids;
         const CFX_ByteString id = GenerateFileID(3, 4);
         ids.AddString(id);
