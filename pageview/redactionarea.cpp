@@ -1,6 +1,7 @@
 // The built-in redaction area and the hook through which a higher layer replaces it.
 #include "pageview/redactionarea.h"
 
+#include <cmath>
 #include <vector>
 
 #include "engine/page/cpdf_pageobject.h"
@@ -39,10 +40,12 @@ private:
 
 RedactionResult CutTextUnderArea(CPDF_TextObject* text, const CFX_FloatRect& area, const CFX_Matrix* toArea) {
     // The items are walked once (kerning entries skipped): a character's origin is the stored
-    // position of the item before it.
+    // position of the item before it across, and its vertical offset down (vertical writing,
+    // or text edited into lines).
+    const std::vector<float>& offsets = text->GetVertOffsets();
     int count = 0;
-    std::vector<uint32_t> codes;
-    std::vector<float> xs;
+    std::vector<uint32_t> codes, unicodes;
+    std::vector<float> xs, ys;
     for (int i = 0; i < text->CountItems(); ++i) {
         const uint32_t code = text->GetItemCode(i);
         if (code == CPDF_TextObject::kKerningCode)
@@ -55,24 +58,40 @@ RedactionResult CutTextUnderArea(CPDF_TextObject* text, const CFX_FloatRect& are
         if (Intersects(box, area))
             continue;
         codes.push_back(code);
+        unicodes.push_back(text->GetCharUnicode(i));
         xs.push_back(i > 0 ? text->GetItemPos(i - 1) : 0);
+        ys.push_back(i > 0 && i < int(offsets.size()) ? offsets[i] : 0);
     }
     if (count == 0 || int(codes.size()) == count)
         return RedactionResult::Untouched;
-    if (codes.empty() || text->IsVertWriting() || !text->GetVertOffsets().empty())
+    if (codes.empty())
         return RedactionResult::NothingLeft;
     // The first kept character becomes the origin of the text.
-    const float x0 = xs.front();
+    const float x0 = xs.front(), y0 = ys.front();
     for (float& x : xs)
         x -= x0;
+    for (float& y : ys)
+        y -= y0;
     CFX_Matrix matrix = text->GetTextMatrix();
-    float ox = x0, oy = 0;
+    float ox = x0, oy = y0;
     matrix.TransformPoint(ox, oy);
+    matrix.e = ox;
+    matrix.f = oy;
+    if (text->IsVertWriting() || !offsets.empty()) {
+        // Each kept glyph is placed at its own origin, down the column as across the line.
+        text->SetTextMatrix(matrix);
+        const float xUnit = std::fabs(matrix.GetXUnit()) > 0 ? std::fabs(matrix.GetXUnit()) : 1;
+        const float yUnit = std::fabs(matrix.GetYUnit()) > 0 ? std::fabs(matrix.GetYUnit()) : 1;
+        for (float& x : xs)
+            x *= xUnit;
+        for (float& y : ys)
+            y *= yUnit;
+        text->SetEditedChars(int(codes.size()), codes.data(), xs.data(), ys.data(), unicodes.data());
+        return RedactionResult::Cut;
+    }
     text->SetText(int(codes.size()), codes.data(), xs.data());
     // The kept glyphs are written at their own places, so the gap stays and nothing moves.
     text->SetPerCharPlacement(true);
-    matrix.e = ox;
-    matrix.f = oy;
     text->SetTextMatrix(matrix);
     return RedactionResult::Cut;
 }

@@ -37,7 +37,7 @@ using RedactionAreaFactory = std::function<std::unique_ptr<RedactionArea>(CPDF_P
 void SetRedactionAreaFactory(RedactionAreaFactory factory);
 // Removes the characters of a text object whose boxes meet the area (in the space the object
 // lies in, mapped to the area's space by toArea when given); the others keep their places.
-// Vertical text cannot be cut glyph by glyph: touched, it goes whole.
+// Vertical text is cut glyph by glyph as well: the kept glyphs stay where they were shown.
 RedactionResult CutTextUnderArea(CPDF_TextObject* text, const CFX_FloatRect& area, const CFX_Matrix* toArea);
 // The installed area, or the built-in one that removes the characters under the area from text
 // objects and changes nothing else.

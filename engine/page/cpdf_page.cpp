@@ -2,6 +2,7 @@
 
 #include <QtGlobal>
 #include <algorithm>
+#include <atomic>
 
 #include "engine/page/cpdf_allstates.h"
 #include "engine/page/cpdf_contentfeed.h"
@@ -15,9 +16,19 @@ namespace {
 
 // Largest content a page may have after decoding (all its streams together); the limit on one
 // decoded stream (CPDF_GetDecodedSizeLimit) applies too.
-constexpr size_t kMaxContentBytes = size_t(512) << 20;
+constexpr size_t kDefaultContentBytes = size_t(512) << 20;
+constexpr size_t kLeastContentBytes = size_t(1) << 20;
+std::atomic<size_t> g_ContentBytes{kDefaultContentBytes};
 
 }  // namespace
+
+void CPDF_SetContentSizeLimit(size_t bytes) {
+    g_ContentBytes = std::max(bytes, kLeastContentBytes);
+}
+
+size_t CPDF_GetContentSizeLimit() {
+    return g_ContentBytes;
+}
 
 // ---- Object list ----------------------------------------------------------------------------
 
@@ -109,7 +120,7 @@ void CPDF_PageObjectHolder::LoadTransparencyInfo() {
 }
 
 bool CPDF_ParseContentPieces(const CPDF_Object* contents, CPDF_StreamContentParser* parser) {
-    CPDF_ContentPieces pieces(contents, kMaxContentBytes);
+    CPDF_ContentPieces pieces(contents, CPDF_GetContentSizeLimit());
     std::vector<uint8_t> piece;
     while (pieces.Next(&piece))
         parser->Parse(piece.data(), piece.size());
@@ -122,7 +133,7 @@ bool CPDF_ParseContentPieces(const CPDF_Object* contents, CPDF_StreamContentPars
 
 std::vector<uint8_t> CPDF_PageObjectHolder::ReadContent(const CPDF_Object* contents) {
     std::vector<uint8_t> data;
-    CPDF_ContentPieces pieces(contents, kMaxContentBytes);
+    CPDF_ContentPieces pieces(contents, CPDF_GetContentSizeLimit());
     std::vector<uint8_t> piece;
     while (pieces.Next(&piece))
         data.insert(data.end(), piece.begin(), piece.end());

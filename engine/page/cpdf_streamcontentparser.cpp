@@ -1277,6 +1277,13 @@ void CPDF_StreamContentParser::AddForm(CPDF_Stream* stream) {
             gs->m_BlendType = FXDIB_BLEND_NORMAL;
             gs->m_pSoftMask = nullptr;
             gs->m_SMaskMatrix.SetIdentity();
+        } else if (!inner.m_GeneralState.IsNull() && inner.m_GeneralState.GetObject()->m_pSoftMask &&
+                   placement.IsInvertible()) {
+            // Each object of a form that is no group is painted through the mask itself, in the
+            // space the mask was set in; the objects live in form space, so that space is
+            // given relative to the placement.
+            CPDF_GeneralStateData* gs = inner.m_GeneralState.GetModify();
+            gs->m_SMaskMatrix.Concat(placement.GetInverse());
         }
         CFX_Matrix parent = formMatrix;
         parent.Concat(m_CurStates.m_CTM);

@@ -137,21 +137,20 @@ bool CPDF_StandardSecurityHandler::InitWithPassword(const CPDF_Dictionary* pEncr
     m_Params.fileId = fileId.str();
 
     std::string key;
-    bool ok = false;
-    for (const std::string& candidate : PDF_PasswordCandidates(password.str(), m_Params.revision)) {
-        if (PDF_CheckOwnerPassword(m_Params, candidate, &key)) {
-            m_bOwner = true;
-            ok = true;
-            break;
+    bool ok = CheckPasswordAtKeyLength(password, &key);
+    // Some writers state an RC4 key length in /Length that is not the one they encrypted with.
+    // Revisions 3 and 4 allow 40 to 128 bits in steps of 8: when the stated length fails, the
+    // others are tried before the password is called wrong.
+    if (!ok && (m_Params.revision == 3 || m_Params.revision == 4) && m_Cipher == FXCIPHER_RC4) {
+        const size_t stated = m_Params.keyLength;
+        for (size_t bytes = 5; bytes <= 16 && !ok; ++bytes) {
+            if (bytes == stated)
+                continue;
+            m_Params.keyLength = bytes;
+            ok = CheckPasswordAtKeyLength(password, &key);
         }
-    }
-    if (!ok) {
-        for (const std::string& candidate : PDF_PasswordCandidates(password.str(), m_Params.revision)) {
-            if (PDF_CheckUserPassword(m_Params, candidate, &key)) {
-                ok = true;
-                break;
-            }
-        }
+        if (!ok)
+            m_Params.keyLength = stated;
     }
     if (!ok || key.empty())
         return attachmentsOnly();
@@ -167,6 +166,20 @@ bool CPDF_StandardSecurityHandler::InitWithPassword(const CPDF_Dictionary* pEncr
     }
     m_Key = std::move(key);
     return true;
+}
+
+bool CPDF_StandardSecurityHandler::CheckPasswordAtKeyLength(const CFX_ByteString& password, std::string* key) {
+    for (const std::string& candidate : PDF_PasswordCandidates(password.str(), m_Params.revision)) {
+        if (PDF_CheckOwnerPassword(m_Params, candidate, key)) {
+            m_bOwner = true;
+            return true;
+        }
+    }
+    for (const std::string& candidate : PDF_PasswordCandidates(password.str(), m_Params.revision)) {
+        if (PDF_CheckUserPassword(m_Params, candidate, key))
+            return true;
+    }
+    return false;
 }
 
 bool CPDF_StandardSecurityHandler::CheckPassword(const CFX_ByteString& password,

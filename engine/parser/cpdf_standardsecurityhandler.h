@@ -65,6 +65,9 @@ public:
 
 private:
     bool LoadDict(const CPDF_Dictionary* pEncryptDict);
+    // The owner, then the user password at the current key length; on success the file key
+    // (and, for the owner's, the owner flag).
+    bool CheckPasswordAtKeyLength(const CFX_ByteString& password, std::string* key);
 
     CPDF_StandardEncryptParams m_Params;
     int m_Version = 0;

@@ -170,7 +170,11 @@ uint32_t CPDF_RenderStatus::StrokeArgb(const CPDF_PageObject* obj) const {
 
 bool CPDF_RenderStatus::NeedsLayer(const CPDF_PageObject* obj) const {
     const CPDF_GeneralStateData* gs = obj->m_GeneralState.GetObject();
-    if (gs && gs->m_pSoftMask)
+    // A form that is no transparency group is no object of its own: its objects are painted
+    // through the mask one by one.
+    const bool plainForm = obj->IsForm() && !(static_cast<const CPDF_FormObject*>(obj)->m_pForm &&
+                                              static_cast<const CPDF_FormObject*>(obj)->m_pForm->HasTransparencyGroup());
+    if (gs && gs->m_pSoftMask && !plainForm)
         return Painter() != nullptr;
     // Hue, Saturation, Color and Luminosity are composited here, pixel by pixel.
     if (obj->m_GeneralState.GetBlendType() >= FXDIB_BLEND_NONSEPARABLE)
@@ -761,9 +765,11 @@ void CPDF_RenderStatus::RenderThroughLayer(const CPDF_PageObject* obj, const CFX
         inner.m_Type3Colour = m_Type3Colour;
         inner.BeginList();
         if (obj->IsForm()) {
-            // The group's alpha and blend apply to the composited group.
-            groupAlpha = obj->m_GeneralState.GetFillAlpha();
+            // The group's alpha and blend apply to the composited group; the objects of a form
+            // that is no group carry the alpha themselves.
             const auto* formObj = static_cast<const CPDF_FormObject*>(obj);
+            if (formObj->m_pForm && formObj->m_pForm->HasTransparencyGroup())
+                groupAlpha = obj->m_GeneralState.GetFillAlpha();
             if (formObj->m_pForm && formObj->m_pForm->IsKnockoutGroup())
                 inner.RenderKnockoutGroup(formObj, shifted, &bmp);
             else

@@ -7,6 +7,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QRegularExpression>
 #include <QSet>
 #include <QTransform>
 #include <QTemporaryDir>
@@ -147,6 +148,76 @@ QJsonValue Resolve(const QJsonObject& objects, const QJsonValue& value) {
     return text.endsWith(" R") ? objects.value("obj:" + text).toObject().value("value") : value;
 }
 
+
+// A TrueType program the machine's font packages install, to embed whole; empty when none is.
+QByteArray InstalledTrueType() {
+    for (const char* path : {"/usr/share/fonts/truetype/liberation2/LiberationSans-Regular.ttf",
+                             "/usr/share/fonts/truetype/liberation/LiberationSans-Regular.ttf",
+                             "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf"}) {
+        QFile f(QString::fromLatin1(path));
+        if (f.open(QIODevice::ReadOnly))
+            return f.readAll();
+    }
+    return QByteArray();
+}
+
+// A column of ten glyphs (A..J by their ToUnicode map, 20 points each, the first hanging from
+// 300,700) in a CID font written top to bottom (Identity-V), the same codes across at 100,300
+// (Identity-H); a form shown twice, at 100,600 and 100,350 ("ALPHA BETA"); and a form whose
+// inner form ("NESTED TEXT" at 100,500) it shows twice, at 100,650 and 100,300.
+bool WritePrecisionFixture(const QString& path, const QByteArray& program) {
+    QByteArray codes, unicode;
+    for (int i = 0; i < 10; ++i) {
+        codes += QByteArray::number(36 + i, 16).rightJustified(4, '0').toUpper();
+        unicode += "<" + QByteArray::number(36 + i, 16).rightJustified(4, '0').toUpper() + "> <" +
+                   QByteArray::number(0x41 + i, 16).rightJustified(4, '0').toUpper() + ">\n";
+    }
+    const QByteArray toUnicode =
+        "/CIDInit /ProcSet findresource begin 12 dict begin begincmap /CMapName /U def 1 begincodespacerange "
+        "<0000> <FFFF> endcodespacerange 10 beginbfchar\n" + unicode +
+        "endbfchar endcmap CMapName currentdict /CMap defineresource pop end end";
+    const QByteArray content = "BT /V1 20 Tf 300 700 Td <" + codes + "> Tj ET\nBT /H1 20 Tf 100 200 Td <" + codes +
+                               "> Tj ET\nq /Sh Do Q q 1 0 0 1 0 -250 cm /Sh Do Q\n/Nest Do\n";
+    const QByteArray form = "/Type /XObject /Subtype /Form /BBox [0 0 612 792] ";
+    const QByteArray pdf = PdfFromObjects({
+        "<< /Type /Catalog /Pages 2 0 R >>",
+        "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+        "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Resources << /Font << /V1 5 0 R /H1 9 0 R >> "
+        "/XObject << /Sh 11 0 R /Nest 12 0 R >> >> /Contents 4 0 R >>",
+        Stream("", content),
+        "<< /Type /Font /Subtype /Type0 /BaseFont /Sans /Encoding /Identity-V /DescendantFonts [6 0 R] "
+        "/ToUnicode 10 0 R >>",
+        "<< /Type /Font /Subtype /CIDFontType2 /BaseFont /Sans /CIDSystemInfo << /Registry (Adobe) /Ordering "
+        "(Identity) /Supplement 0 >> /FontDescriptor 7 0 R /CIDToGIDMap /Identity /DW 667 >>",
+        "<< /Type /FontDescriptor /FontName /Sans /Flags 32 /FontBBox [-544 -303 1302 980] /ItalicAngle 0 "
+        "/Ascent 905 /Descent -212 /CapHeight 716 /StemV 80 /FontFile2 8 0 R >>",
+        Stream("/Length1 " + QByteArray::number(program.size()), program),
+        "<< /Type /Font /Subtype /Type0 /BaseFont /Sans /Encoding /Identity-H /DescendantFonts [6 0 R] "
+        "/ToUnicode 10 0 R >>",
+        Stream("", toUnicode),
+        Stream(form + "/Resources << /Font << /F1 14 0 R >> >>", "BT /F1 14 Tf 100 600 Td (ALPHA BETA) Tj ET"),
+        Stream(form + "/Resources << /XObject << /In 13 0 R >> >>",
+               "q 1 0 0 1 0 150 cm /In Do Q q 1 0 0 1 0 -200 cm /In Do Q"),
+        Stream(form + "/Resources << /Font << /F1 14 0 R >> >>", "BT /F1 14 Tf 100 500 Td (NESTED TEXT) Tj ET"),
+        "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica /Encoding /WinAnsiEncoding >>",
+    });
+    QFile f(path);
+    return f.open(QIODevice::WriteOnly) && f.write(pdf) == pdf.size();
+}
+
+// The words pdftotext -bbox finds on page 1, each with its box (top-left origin).
+QList<QPair<QString, QRectF>> WordBoxes(const QString& file) {
+    QList<QPair<QString, QRectF>> words;
+    static const QRegularExpression word(
+        R"re(<word xMin="([\d.]+)" yMin="([\d.]+)" xMax="([\d.]+)" yMax="([\d.]+)">([^<]*)</word>)re");
+    const QString xml = RunTool("pdftotext", {"-bbox", "-f", "1", "-l", "1", file, "-"});
+    for (auto it = word.globalMatch(xml); it.hasNext();) {
+        const QRegularExpressionMatch m = it.next();
+        words.append({m.captured(5), QRectF(QPointF(m.captured(1).toDouble(), m.captured(2).toDouble()),
+                                            QPointF(m.captured(3).toDouble(), m.captured(4).toDouble()))});
+    }
+    return words;
+}
 }  // namespace
 
 class TestTrueRedaction : public QObject {
@@ -486,6 +557,66 @@ private slots:
         QVERIFY2(!text.contains("SECRETWORD") && !text.contains("OLDREVISION") && text.contains("Keep") &&
                      text.contains("words"),
                  qPrintable(text));
+    }
+
+    // Only the glyphs under a mark go: down a column of vertical text as across a line, and of a
+    // form shown twice or an inner form shown twice by another only the placement under it.
+    void onlyWhatLiesUnderTheMarkGoes_data() {
+        QTest::addColumn<QRectF>("mark");  // PDF space
+        QTest::addColumn<QStringList>("kept");
+        QTest::addColumn<QStringList>("gone");
+        // D and E of the column hang from 640 and 620.
+        QTest::newRow("vertical CID text") << QRectF(QPointF(290, 600), QPointF(330, 640)) << QStringList{"ABC", "FGHIJ"}
+                                           << QStringList{"D", "E", "DE", "ABCDEFGHIJ@300"};
+        QTest::newRow("text across") << QRectF(QPointF(142, 195), QPointF(180, 215))
+                                     << QStringList{"ABC@100", "GHIJ", "ABCDEFGHIJ@300"}
+                                     << QStringList{"ABCDEFGHIJ@100", "D", "E", "F"};
+        QTest::newRow("shared form, one placement") << QRectF(QPointF(90, 590), QPointF(200, 620))
+                                                    << QStringList{"ALPHA@432", "BETA@432", "NESTED@132"}
+                                                    << QStringList{"ALPHA@182", "BETA@182"};
+        QTest::newRow("nested form, one placement") << QRectF(QPointF(90, 290), QPointF(200, 320))
+                                                    << QStringList{"NESTED@132", "TEXT@132", "ALPHA@432"}
+                                                    << QStringList{"NESTED@482", "TEXT@482"};
+    }
+    void onlyWhatLiesUnderTheMarkGoes() {
+        QFETCH(QRectF, mark);
+        QFETCH(QStringList, kept);
+        QFETCH(QStringList, gone);
+        const QByteArray program = InstalledTrueType();
+        if (program.isEmpty())
+            QSKIP("no TrueType font is installed to embed");
+        const QString in = tmp.filePath("precision.pdf");
+        QVERIFY(WritePrecisionFixture(in, program));
+        const QList<QPair<QString, QRectF>> before = WordBoxes(in);
+        ObjectView v;
+        const QString saved = tmp.filePath("precision-redacted.pdf");
+        const CFX_FloatRect area(float(mark.left()), float(mark.top()), float(mark.right()), float(mark.bottom()));
+        QVERIFY(RedactAndSave(v, in, area, saved));
+        const QList<QPair<QString, QRectF>> after = WordBoxes(saved);
+        QString seen;
+        for (const auto& w : after)
+            seen += QStringLiteral("%1@%2,%3 ").arg(w.first).arg(w.second.left()).arg(w.second.top());
+        // "WORD@N": the word with its box's left (text across, the column) or top edge at N.
+        auto found = [&](const QString& spec) {
+            const QString text = spec.section('@', 0, 0);
+            const int at = spec.contains('@') ? spec.section('@', 1).toInt() : -1;
+            for (const auto& w : after)
+                if (w.first == text && (at < 0 || std::abs(w.second.left() - at) < 1 || std::abs(w.second.top() - at) < 1))
+                    return true;
+            return false;
+        };
+        for (const QString& word : kept)
+            QVERIFY2(found(word), qPrintable(word + " is missing: " + seen));
+        for (const QString& word : gone)
+            QVERIFY2(!found(word), qPrintable(word + " survived: " + seen));
+        // What stays keeps its place: every kept word's box is part of a box it had before.
+        for (const auto& w : after) {
+            bool inside = false;
+            for (const auto& b : before)
+                inside = inside || (b.second.adjusted(-0.5, -0.5, 0.5, 0.5).contains(w.second) && b.first.contains(w.first));
+            QVERIFY2(inside, qPrintable(w.first + " moved: " + seen));
+        }
+        QCOMPARE(QpdfComplaints(saved), QString());
     }
 
     // A mark that meets a text's box between its glyphs, but no glyph, keeps the text.

@@ -4,6 +4,7 @@
 #include <zlib.h>
 
 #include <QImage>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -27,9 +28,10 @@ QByteArray LetterPdf() {
     return PagePdf("0 0 612 792", "0 0 0 rg 0 0 306 792 re f 1 0 0 rg 306 0 306 396 re f");
 }
 
-// Content that inflates to far more than any page needs.
-QByteArray FlateBombPdf() {
-    QByteArray spaces(64 * 1024 * 1024, ' ');
+// Content that inflates to far more than any page needs: 64 MB of spaces, or of one drawing
+// operation over and over.
+QByteArray FlateBombPdf(const QByteArray& unit = " ") {
+    QByteArray spaces = unit.repeated(64 * 1024 * 1024 / unit.size());
     uLongf size = compressBound(uLong(spaces.size()));
     QByteArray packed(int(size), '\0');
     compress2(reinterpret_cast<Bytef*>(packed.data()), &size, reinterpret_cast<const Bytef*>(spaces.constData()),
@@ -71,6 +73,7 @@ private slots:
     void noThumbnail_data();
     void noThumbnail();
     void readOnlyHome();
+    void limitSaysWhy();
 
 private:
     QString WriteFixture(const QString& name, const QByteArray& bytes);
@@ -145,6 +148,19 @@ void TestThumbnailer::likeReference_data() {
     QTest::newRow("PDF/A text, 256") << samples + "021-pdfa/crazyones-pdfa.pdf" << 256;
     QTest::newRow("two columns, 1024") << samples + "026-latex-multicolumn/multicolumn.pdf" << 1024;
     QTest::newRow("writer document, 128") << samples + "002-trivial-libre-office-writer/002-trivial-libre-office-writer.pdf" << 128;
+    // A page whose content is only comments: a filled square and a stamp-like form.
+    QTest::newRow("page of annotations only, 256")
+        << WriteFixture(QStringLiteral("annotations-only.pdf"),
+                        PdfFromObjects({"<< /Type /Catalog /Pages 2 0 R >>", "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+                                        "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Annots [4 0 R 6 0 R] >>",
+                                        "<< /Type /Annot /Subtype /Square /Rect [50 400 560 740] /F 4 /C [0 0 1] "
+                                        "/IC [0 0 0.6] /AP << /N 5 0 R >> >>",
+                                        "<< /Type /XObject /Subtype /Form /BBox [0 0 510 340] /Length 29 >>\nstream\n"
+                                        "0 0 0.6 rg 0 0 510 340 re f\n\nendstream",
+                                        "<< /Type /Annot /Subtype /Stamp /Rect [100 60 500 300] /F 4 /AP << /N 7 0 R >> >>",
+                                        "<< /Type /XObject /Subtype /Form /BBox [0 0 400 240] /Length 27 >>\nstream\n"
+                                        "0.8 0 0 rg 0 0 400 240 re f\n\nendstream"}))
+        << 256;
 }
 
 // Close to the reference renderer's picture of the same page at the same size: mean colour
@@ -206,6 +222,7 @@ void TestThumbnailer::noThumbnail_data() {
     QTest::newRow("sliver page") << "sliver" << 1024 << true;
     QTest::newRow("huge page") << "hugepage" << 1024 << true;
     QTest::newRow("inflating content") << "bomb" << 256 << true;
+    QTest::newRow("inflating drawing content") << "drawingbomb" << 256 << true;
     QTest::newRow("endless page tree") << "looptree" << 256 << false;
     QTest::newRow("a named pipe") << "fifo" << 256 << false;
 }
@@ -249,6 +266,8 @@ void TestThumbnailer::noThumbnail() {
         input = WriteFixture(QStringLiteral("huge.pdf"), PagePdf("0 0 1000000 1000000", "0 0 0 rg 0 0 500000 1000000 re f"));
     } else if (kind == QLatin1String("bomb")) {
         input = WriteFixture(QStringLiteral("bomb.pdf"), FlateBombPdf());
+    } else if (kind == QLatin1String("drawingbomb")) {
+        input = WriteFixture(QStringLiteral("drawingbomb.pdf"), FlateBombPdf("0 0 m 1 1 l S\n"));
     } else if (kind == QLatin1String("fifo")) {
         input = m_dir.filePath(QStringLiteral("fifo.pdf"));
         QCOMPARE(mkfifo(QFile::encodeName(input).constData(), 0600), 0);
@@ -262,6 +281,11 @@ void TestThumbnailer::noThumbnail() {
     QVERIFY(run.started);
     QVERIFY2(!run.crashed, run.errors.constData());
     QVERIFY(!run.timedOut);
+    // No thumbnail is never without the reason.
+    QVERIFY2(run.exitCode == 0 || !run.errors.trimmed().isEmpty(), qPrintable(QString("exit %1 and no reason").arg(run.exitCode)));
+    // Content that inflates beyond what a thumbnail needs is cut short, not run into the limits.
+    if (kind.endsWith(QLatin1String("bomb")))
+        QVERIFY2(run.exitCode == 0, run.errors.constData());
     if (run.exitCode == 0) {
         QVERIFY2(mayDraw, "a thumbnail was made where none can be");
         QCOMPARE(run.leftInTmp, QStringList{QStringLiteral("thumbnail.png")});
@@ -294,6 +318,25 @@ void TestThumbnailer::readOnlyHome() {
     QVERIFY(QImage(output).width() == 197);
     QCOMPARE(QDir(home).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden), QStringList());
     QFile::setPermissions(home, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+}
+
+// A page that takes longer to draw than the thumbnailer allows ends it with the bound named
+// (here the processor time, held to two seconds: one less than the hard bound it is given).
+void TestThumbnailer::limitSaysWhy() {
+    const QString prlimit = QStandardPaths::findExecutable(QStringLiteral("prlimit"));
+    if (prlimit.isEmpty())
+        QSKIP("prlimit is not installed");
+    const QString input = WriteFixture(QStringLiteral("slowpage.pdf"), FlateBombPdf("0 0 m 612 792 l S\n"));
+    const QString output = m_dir.filePath(QStringLiteral("slowpage.png"));
+    QProcess process;
+    process.start(prlimit, {QStringLiteral("--cpu=3"), kBinDir + QStringLiteral("/pardeel-thumbnailer"),
+                            QStringLiteral("256"), input, output});
+    QVERIFY(process.waitForFinished(kLimitMs * 3));
+    const QByteArray errors = process.readAllStandardError();
+    QCOMPARE(process.exitCode(), 3);
+    QVERIFY2(errors.contains("stopped: drawing the first page needed more processor time than allowed"),
+             errors.constData());
+    QVERIFY(!QFile::exists(output));
 }
 
 QTEST_GUILESS_MAIN(TestThumbnailer)

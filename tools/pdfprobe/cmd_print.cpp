@@ -52,7 +52,19 @@ int PdfProbe_print(const PdfProbeArgs& given) {
     if (!mode.empty())
         preset.Printmode = QString::fromStdString(mode);
     if (!perSheet.empty()) {
-        const int n = QString::fromStdString(perSheet).toInt();
+        bool number = false;
+        const int n = QString::fromStdString(perSheet).toInt(&number);
+        if (!number || n < 1) {
+            fprintf(stderr, "--per-sheet takes a number of pages of 1 or more, not %s\n", perSheet.c_str());
+            return 1;
+        }
+        // Pages a sheet only mean something when several pages go on a sheet: that mode is
+        // implied, and another one asked for at the same time is refused.
+        if (!mode.empty() && mode != "multiple") {
+            fprintf(stderr, "--per-sheet prints several pages a sheet, which --mode %s does not\n", mode.c_str());
+            return 1;
+        }
+        preset.Printmode = QStringLiteral("multiple");
         const int x = qMax(1, int(std::ceil(std::sqrt(double(n)))));
         preset.MultipleX = x;
         preset.MultipleY = qMax(1, (n + x - 1) / x);

@@ -1,7 +1,7 @@
 // pdfprobe verify FILE: every signature field holding a signature, as JSON: signer, signing
-// time, the verdict (1 valid, 0 validity unknown, -1 invalid), whether the signed ranges cover
-// the whole file, and whether changes were made after signing. Exits 1 when any signature is
-// not valid.
+// time, the verdict (1 valid, 0 validity unknown, -1 invalid) and in words ("valid", "intact,
+// signer not trusted", "modified after signing"), whether the signed ranges cover the whole
+// file, and whether changes were made after signing. Exits 1 when any signature is not valid.
 #include <cstdio>
 
 #include <QJsonArray>
@@ -64,6 +64,13 @@ int PdfProbe_verify(const PdfProbeArgs& input) {
         item.insert(QStringLiteral("time"), QString::fromLatin1(value->GetStringBy("M").c_str()));
         item.insert(QStringLiteral("result"), result);
         item.insert(QStringLiteral("valid"), result == 1 && inFile);
+        // An intact signature whose signer is not trusted is told apart from one that no longer
+        // matches the signed bytes.
+        const bool intact = result >= 0 && inFile;
+        QString status = QStringLiteral("modified after signing");
+        if (intact)
+            status = result == 1 ? QStringLiteral("valid") : QStringLiteral("intact, signer not trusted");
+        item.insert(QStringLiteral("status"), status);
         allValid = allValid && result == 1 && inFile;
         item.insert(QStringLiteral("signatureInFile"), inFile);
         item.insert(QStringLiteral("wholeFile"), result >= 0 && signature.IsWholeFileSigned());

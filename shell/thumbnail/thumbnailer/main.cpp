@@ -25,6 +25,8 @@
 #include <QFile>
 #include <QUrl>
 
+#include "engine/page/cpdf_contentfeed.h"
+#include "engine/render/cpdf_renderoptions.h"
 #include "shell/thumbnail/draw/thumbnaildraw.h"
 #include "shell/thumbnail/thumbnailer/pngwriter.h"
 
@@ -41,6 +43,7 @@ constexpr off_t kMaxFileBytes = off_t(1) << 30;
 constexpr rlim_t kCpuSeconds = 8;
 constexpr unsigned kWallSeconds = 9;
 constexpr rlim_t kAddressSpace = rlim_t(3) << 30;
+constexpr size_t kMaxContentBytes = size_t(8) << 20;
 
 // The temporary output file, removed by the limit handlers (async-signal-safe: a fixed buffer
 // and unlink).
@@ -51,8 +54,22 @@ void RemoveTemp() {
         unlink(g_tempPath);
 }
 
-extern "C" void OnLimit(int) {
+// Says which bound stopped the run (write(2) of fixed text: safe in a signal handler).
+void SayLimit(int signal) {
+    const char* why = "pardeel-thumbnailer: stopped: ";
+    const char* what = signal == SIGALRM  ? "drawing the first page took longer than the time allowed\n"
+                       : signal == SIGXCPU ? "drawing the first page needed more processor time than allowed\n"
+                       : signal == SIGXFSZ ? "the thumbnail grew larger than a file may\n"
+                                           : "the thumbnailer was asked to stop\n";
+    for (const char* text : {why, what}) {
+        const ssize_t ignored = write(STDERR_FILENO, text, std::strlen(text));
+        (void)ignored;
+    }
+}
+
+extern "C" void OnLimit(int signal) {
     RemoveTemp();
+    SayLimit(signal);
     _exit(kExitLimit);
 }
 
@@ -182,6 +199,10 @@ int main(int argc, char** argv) {
         return kExitNoThumbnail;
     }
 
+    // A thumbnail needs far less of a page's content than a viewer: content past this bound
+    // is left out of it (one log line says so), so an inflating content stream costs about a
+    // second instead of running into the time limit. Images keep the usual limit.
+    CPDF_SetContentSizeLimit(kMaxContentBytes);
     InitThumbnailEngine(nullptr);
     FileReader reader{fd};
     FPDF_FILEACCESS access;
@@ -203,8 +224,9 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "pardeel-thumbnailer: %s: the first page has no size\n", input.c_str());
         return kExitNoThumbnail;
     }
-    // Drawn straight at the size asked, smoothly, without annotations.
-    const QImage image = document->Render(fitted.width, fitted.height, 0, false);
+    // Drawn straight at the size asked, smoothly, with the annotations that are shown on
+    // screen (a page may be nothing else).
+    const QImage image = document->Render(fitted.width, fitted.height, FPDF_ANNOT, false);
     document.reset();
     if (image.isNull() || !WritePng(image, output)) {
         std::fprintf(stderr, "pardeel-thumbnailer: cannot write %s\n", output.c_str());

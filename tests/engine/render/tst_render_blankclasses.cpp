@@ -349,6 +349,21 @@ void TestRenderBlankClasses::inkWhereTheReferenceHasIt_data() {
                     Stream("/Type /XObject /Subtype /Image /Width 2 /Height 2 /ColorSpace /DeviceGray "
                            "/BitsPerComponent 8",
                            QByteArray("\xFF\xFF\xFF\xFF", 4))});
+    // The mask is set where the page has been moved right by its width; the form, drawn there,
+    // moves its image back. Taking the mask's space twice put the mask off the page.
+    QTest::newRow("image drawn through a form under a soft mask")
+        << MakeDoc("q 1 0 0 1 200 0 cm /GS1 gs /Fm1 Do Q",
+                   "<< /XObject << /Fm1 5 0 R >> /ExtGState << /GS1 << /SMask << /Type /Mask /S /Luminosity "
+                   "/G 7 0 R >> >> >> >>",
+                   {Stream("/Type /XObject /Subtype /Form /BBox [-200 0 0 60] /Resources << /XObject << /Im1 6 0 R "
+                           ">> >>",
+                           "q 180 0 0 40 -190 10 cm /Im1 Do Q"),
+                    Stream("/Type /XObject /Subtype /Image /Width 2 /Height 2 /ColorSpace /DeviceGray "
+                           "/BitsPerComponent 8",
+                           QByteArray("\x10\x40\x40\x10", 4)),
+                    Stream("/Type /XObject /Subtype /Form /BBox [-200 0 0 60] /Group << /S /Transparency /CS "
+                           "/DeviceGray >>",
+                           "1 g -200 0 200 60 re f")});
     QTest::newRow("page that is only an annotation")
         << MakeDoc("", "<< >>",
                    {"<< /Type /Annot /Subtype /Square /Rect [20 10 180 50] /F 4 /C [0 0 1] /IC [0 0 0.5] "

@@ -188,6 +188,19 @@ std::unique_ptr<CPDF_SecurityHandler> MakeFake() {
     return std::make_unique<FakePublicKeyHandler>();
 }
 
+// Gives the dictionary one crypt filter, StdCF, for streams and strings; the filter.
+CPDF_Dictionary* AddStdCF(CPDF_Dictionary* dict, const QByteArray& method, int lengthBytes) {
+    auto stdcf = std::make_unique<CPDF_Dictionary>();
+    stdcf->SetAtName("CFM", CFX_ByteString(method.toStdString()));
+    stdcf->SetAtInteger("Length", lengthBytes);
+    auto cf = std::make_unique<CPDF_Dictionary>();
+    cf->SetAt("StdCF", std::move(stdcf));
+    dict->SetAt("CF", std::move(cf));
+    dict->SetAtName("StmF", "StdCF");
+    dict->SetAtName("StrF", "StdCF");
+    return dict->GetDictBy("CF")->GetDictBy("StdCF");
+}
+
 }  // namespace
 
 class TestSecurityHandler : public QObject {
@@ -338,17 +351,8 @@ private slots:
         dict.SetAtInteger("R", revision);
         dict.SetAtInteger("Length", lengthBits);
         dict.SetAtInteger("P", -3904);
-        if (!method.isEmpty()) {
-            auto stdcf = std::make_unique<CPDF_Dictionary>();
-            stdcf->SetAtName("CFM", CFX_ByteString(method.toStdString()));
-            stdcf->SetAtName("AuthEvent", "DocOpen");
-            stdcf->SetAtInteger("Length", lengthBits / 8);
-            auto cf = std::make_unique<CPDF_Dictionary>();
-            cf->SetAt("StdCF", std::move(stdcf));
-            dict.SetAt("CF", std::move(cf));
-            dict.SetAtName("StmF", "StdCF");
-            dict.SetAtName("StrF", "StdCF");
-        }
+        if (!method.isEmpty())
+            AddStdCF(&dict, method, lengthBits / 8)->SetAtName("AuthEvent", "DocOpen");
         CPDF_Array ids;
         const CFX_ByteString id = GenerateFileID(6, 7);
         QCOMPARE(id.GetLength(), 16);
@@ -609,6 +613,67 @@ private slots:
         QCOMPARE(Hex(key, keyLength), QByteArray::fromStdString(info.fileKey).toHex());
         CPDF_StandardSecurityHandler wrong;
         QVERIFY(!wrong.InitWithPassword(dict.get(), CFX_ByteString(info.id0), "not the password"));
+    }
+
+    // A dictionary whose /Length is not the key length it was encrypted with (or has none): RC4
+    // of revision 3 and 4 allows 40 to 128 bits, and every one is tried before the password is
+    // called wrong, so both passwords open it and the content decrypts.
+    void wrongStatedKeyLength_data() {
+        QTest::addColumn<int>("version");
+        QTest::addColumn<int>("bits");     // the key length written
+        QTest::addColumn<int>("stated");   // the /Length the file states, -1 none
+        QTest::newRow("128-bit key stated as 40") << 2 << 128 << 40;
+        QTest::newRow("128-bit key without /Length") << 2 << 128 << -1;
+        QTest::newRow("128-bit key stated as 0") << 2 << 128 << 0;
+        QTest::newRow("128-bit key stated as 127") << 2 << 128 << 127;
+        QTest::newRow("64-bit key stated as 128") << 2 << 64 << 128;
+        QTest::newRow("crypt filter V2, 128-bit key stated as 40") << 4 << 128 << 40;
+    }
+    void wrongStatedKeyLength() {
+        QFETCH(int, version);
+        QFETCH(int, bits);
+        QFETCH(int, stated);
+        CPDF_Dictionary dict;
+        dict.SetAtName("Filter", "Standard");
+        dict.SetAtInteger("V", version);
+        dict.SetAtInteger("R", version == 4 ? 4 : 3);
+        dict.SetAtInteger("Length", bits);
+        dict.SetAtInteger("P", -4);
+        CPDF_Dictionary* filter = version == 4 ? AddStdCF(&dict, "V2", bits / 8) : nullptr;
+        CPDF_Array ids;
+        const CFX_ByteString id = GenerateFileID(3, 4);
+        ids.AddString(id);
+        ids.AddString(id);
+        CPDF_StandardSecurityHandler writer;
+        QVERIFY(writer.OnCreate(&dict, &ids, "user", "owner", 0));
+        std::unique_ptr<CPDF_CryptoHandler> crypto = writer.CreateCryptoHandler();
+        QVERIFY(crypto->Init(&dict, &writer));
+        const CFX_ByteString plain(kContent());
+        CFX_ByteString sealed;
+        crypto->EncryptStream(4, 0, plain.raw_str(), plain.str().size(), &sealed);
+
+        CPDF_Dictionary* lengthHolder = filter ? filter : &dict;
+        if (stated < 0)
+            lengthHolder->RemoveAt("Length");
+        else
+            lengthHolder->SetAtInteger("Length", filter ? stated / 8 : stated);
+        for (const char* password : {"user", "owner"}) {
+            CPDF_StandardSecurityHandler reader;
+            QVERIFY2(reader.InitWithPassword(&dict, id, password), password);
+            QCOMPARE(reader.IsOwner(), QByteArray(password) == "owner");
+            QVERIFY(reader.CheckPassword(password, QByteArray(password) == "owner"));
+            int cipher = 0, length = 0;
+            const uint8_t* key = nullptr;
+            QVERIFY(reader.GetCryptInfo(cipher, key, length));
+            QCOMPARE(length, bits / 8);
+            std::unique_ptr<CPDF_CryptoHandler> decrypt = reader.CreateCryptoHandler();
+            QVERIFY(decrypt->Init(&dict, &reader));
+            CFX_ByteString opened;
+            QVERIFY(decrypt->DecryptStream(4, 0, sealed.raw_str(), sealed.str().size(), &opened));
+            QCOMPARE(ToQ(opened), QByteArray(kContent()));
+        }
+        CPDF_StandardSecurityHandler wrong;
+        QVERIFY(!wrong.InitWithPassword(&dict, id, "neither"));
     }
 
     // Damaged or hostile dictionaries are refused without reading out of bounds.
