@@ -604,9 +604,9 @@ void TestPageExports::wordReadsThePageText_data() {
     QTest::newRow("text drawn inside a form XObject")
         << QStringLiteral(PARDEEL_FAULTS_DIR "/text-in-form-xobject.pdf") << 1 << 1.0;
     // Words whose letters are placed one by one, and words set apart by position only.
-    QTest::newRow("letters placed one by one") << QStringLiteral(PARDEEL_CORPUS_DIR "/samples/011-google-doc-document/google-doc-document.pdf") << 1
+    QTest::newRow("letters placed one by one") << (QString::fromUtf8(PARDEEL_CORPUS_DIR) + QStringLiteral("/samples/011-google-doc-document/google-doc-document.pdf")) << 1
                                                << 0.95;
-    QTest::newRow("words set apart by position") << QStringLiteral(PARDEEL_CORPUS_DIR "/pdfjs/issue6132.pdf") << 1 << 0.95;
+    QTest::newRow("words set apart by position") << (QString::fromUtf8(PARDEEL_CORPUS_DIR) + QStringLiteral("/pdfjs/issue6132.pdf")) << 1 << 0.95;
 }
 
 // The Word file holds the words of the page as the page's text is read (pdfprobe text), text
@@ -619,7 +619,7 @@ void TestPageExports::wordReadsThePageText() {
     const QString out = dir.filePath(QStringLiteral("page-text.docx"));
     QVERIFY(Export(PageExportFormat::Word, file, out, {page - 1}, PageExportOptions()));
     QProcess probe;
-    probe.start(QStringLiteral(PARDEEL_BINARY_DIR "/bin/pdfprobe"), {"text", file, "--page", QString::number(page)});
+    probe.start((QString::fromUtf8(PARDEEL_BINARY_DIR) + QStringLiteral("/bin/pdfprobe")), {"text", file, "--page", QString::number(page)});
     QVERIFY(probe.waitForFinished(60000));
     const QStringList expected = QString::fromUtf8(probe.readAllStandardOutput()).simplified().split(' ', Qt::SkipEmptyParts);
     QVERIFY(!expected.isEmpty());

@@ -428,7 +428,7 @@ void TestProbeFaults::verifySaysWhyASignatureIsNotValid() {
     QFETCH(QString, file);
     QFETCH(int, result);
     QFETCH(QString, status);
-    const QString path = QStringLiteral(PARDEEL_CORPUS_DIR "/") + file;
+    const QString path = (QString::fromUtf8(PARDEEL_CORPUS_DIR) + QStringLiteral("/")) + file;
     if (!QFileInfo::exists(path))
         QFAIL(qPrintable("the corpus file is missing: " + path));
     const Run run = RunProgram(kProbe, {"verify", path});
