@@ -784,6 +784,9 @@ private:
     // page and selected; null when no overlay text is set.
     PDFShape* AddRedactionTextOverlay(const CFX_FloatRect& r, QFontSubset* overlayContext);
     QList<OcrImage> ocrImages;  // guarded by the recognition lock
+    // A distance started by a click (without a drag) ends at the next click.
+    QPoint distanceStart;
+    bool distanceStarted = false;
 
     // ---- in-place text editor and rich-text editor -------------------------------------------------------
     AnnotTextInspectorBase* textInspector = nullptr;  // cleared when the panel is destroyed
@@ -847,6 +850,8 @@ public:
     void FinishDrawing();
     // The live preview of the drawing tool over the page.
     void DrawDrawingPreview();
+    // The line, outline and value of a measurement being drawn.
+    void DrawMeasurePreview();
     const QList<QList<QPoint>>& InkStrokes() const { return inkStrokes; }
     bool HasPendingStroke() const { return pendingInk != nullptr; }
 

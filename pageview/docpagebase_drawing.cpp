@@ -237,6 +237,20 @@ bool DocPageBase::DrawingRelease(QMouseEvent* event) {
 }
 
 bool DocPageBase::DrawingDoubleClick(QMouseEvent* event) {
+    if (tool == Perimeter || tool == Area) {
+        // The first click of the two placed the last vertex; an area is closed.
+        event->accept();
+        dragging = false;
+        mousePoint = event->pos();
+        if (tool == Area && polygonPoints.size() >= 3 && polygonPoints.last() != polygonPoints.first())
+            polygonPoints.append(polygonPoints.first());
+        if (!polygonPoints.isEmpty())
+            CreateDistanceMeasurement();
+        polygonPoints.clear();
+        rubberBand = QRect();
+        update();
+        return true;
+    }
     if (!IsPolygonTool(tool))
         return false;
     event->accept();
@@ -495,7 +509,7 @@ void DocPageBase::DropPendingPaths() {
 }
 
 void DocPageBase::FinishDrawing() {
-    if (IsPolygonTool(tool) && !polygonPoints.isEmpty())
+    if ((IsPolygonTool(tool) || tool == Perimeter || tool == Area) && !polygonPoints.isEmpty())
         FinishPolygon();
     if (pendingInk && !inkStrokes.isEmpty()) {
         if (tool == PencilComment || tool == BrushComment)
