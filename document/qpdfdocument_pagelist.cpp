@@ -5,6 +5,7 @@
 #include <algorithm>
 
 #include "app/log/logger.h"
+#include "app/widgets/qpageruler.h"
 #include "document/pagecommands.h"
 #include "document/qpdfdocument.h"
 #include "engine/api/fpdf_formfill.h"
