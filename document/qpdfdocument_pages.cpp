@@ -178,8 +178,12 @@ void QPDFDocument::ReplacePages(int index) {
         if (formHandle_)
             FORM_ForceToKillFocus(formHandle_);
         // The widget goes with the undo step, which gives it back to the page list on undo.
-        if (PageWidget* page = TakePageSlot(index))
-            pendingPageList_->held.append(page);
+        if (PageWidget* page = TakePageSlot(index)) {
+            if (pendingPageList_)
+                pendingPageList_->held.append(page);
+            else
+                DisposeHeldPage(page);
+        }
         if (document_)
             PDF_DeletePage(document_, index);
         pageStructureChanged_ = true;

@@ -135,9 +135,10 @@ QPointF LabelAnchor(int newControl, const QList<QPointF>& points, bool& centred,
     return along.center();
 }
 
-// Draws the label text upright for the page rotation r and gives the page-space box it covers.
-CFX_FloatRect AppendLabel(CFX_ByteTextBuf& content, const QString& label, int newControl,
-                          const QList<QPointF>& points, int r, double gap, const QColor& colour) {
+}  // namespace
+
+CFX_FloatRect AppendMeasurementLabel(CFX_ByteTextBuf& content, const QString& label, int newControl,
+                                     const QList<QPointF>& points, int r, double gap, const QColor& colour) {
     const QStringList lines = label.split(QLatin1Char('\n'));
     bool centred = false;
     QLineF along;
@@ -185,7 +186,21 @@ CFX_FloatRect AppendLabel(CFX_ByteTextBuf& content, const QString& label, int ne
     return box;
 }
 
-}  // namespace
+void AddMeasurementLabelFont(CPDF_Dictionary* resources) {
+    if (!resources)
+        return;
+    auto helv = std::make_unique<CPDF_Dictionary>();
+    helv->SetAtName("Type", "Font");
+    helv->SetAtName("Subtype", "Type1");
+    helv->SetAtName("BaseFont", "Helvetica");
+    helv->SetAtName("Encoding", "WinAnsiEncoding");
+    CPDF_Dictionary* fonts = resources->GetDictBy("Font");
+    if (!fonts) {
+        fonts = new CPDF_Dictionary;
+        resources->SetAt("Font", fonts);
+    }
+    fonts->SetAt("Helv", std::move(helv));
+}
 
 CPDF_Dictionary* CreateDrawnCommentAnnot(CPDF_Document* doc,
                                          CPDF_PathObject* path,
@@ -409,7 +424,7 @@ CPDF_Dictionary* CreateMeasurementAnnot(CPDF_Document* doc,
     // The label is drawn with the comment, as other readers show it; the rectangle takes it in.
     const bool labelled = !label.trimmed().isEmpty();
     if (labelled) {
-        CFX_FloatRect text = AppendLabel(content, label, newControl, points, rotation, w + 2, colour);
+        CFX_FloatRect text = AppendMeasurementLabel(content, label, newControl, points, rotation, w + 2, colour);
         text.left -= 1, text.bottom -= 1, text.right += 1, text.top += 1;
         CFX_FloatRect normal = rect;
         normal.Normalize();
@@ -442,14 +457,7 @@ CPDF_Dictionary* CreateMeasurementAnnot(CPDF_Document* doc,
             resources = new CPDF_Dictionary;
             appearance->GetDict()->SetAt("Resources", resources);
         }
-        auto helv = std::make_unique<CPDF_Dictionary>();
-        helv->SetAtName("Type", "Font");
-        helv->SetAtName("Subtype", "Type1");
-        helv->SetAtName("BaseFont", "Helvetica");
-        helv->SetAtName("Encoding", "WinAnsiEncoding");
-        auto fonts = std::make_unique<CPDF_Dictionary>();
-        fonts->SetAt("Helv", std::move(helv));
-        resources->SetAt("Font", std::move(fonts));
+        AddMeasurementLabelFont(resources);
     }
     SetNormalAppearance(doc, annot, appearance);
     return annot;

@@ -812,11 +812,19 @@ private slots:
         QVERIFY(points);
         QCOMPARE(points->GetCount(), numbers);
         QCOMPARE(QString::fromUtf8(dict->GetUnicodeTextBy("Contents").UTF8Encode().c_str()), QStringLiteral("12.5 mm"));
-        CPDF_Stream* ap = dict->GetDictBy("AP") ? dict->GetDictBy("AP")->GetStreamBy("N") : nullptr;
-        QVERIFY(ap);
-        CPDF_StreamAcc acc;
-        acc.LoadAllData(ap);
-        QVERIFY(QByteArray(reinterpret_cast<const char*>(acc.GetData()), int(acc.GetSize())).contains("(12.5 mm) Tj"));
+        auto appearance = [dict] {
+            CPDF_Stream* ap = dict->GetDictBy("AP") ? dict->GetDictBy("AP")->GetStreamBy("N") : nullptr;
+            if (!ap)
+                return QByteArray();
+            CPDF_StreamAcc acc;
+            acc.LoadAllData(ap);
+            return QByteArray(reinterpret_cast<const char*>(acc.GetData()), int(acc.GetSize()));
+        };
+        QVERIFY(appearance().contains("(12.5 mm) Tj"));
+        // Another colour and width draw the comment again, label included.
+        static_cast<AnnotShape*>(page->Shapes().last())->SetCommentProperties(QColor(Qt::blue), -1, 3, -1);
+        const QByteArray again = appearance();
+        QVERIFY2(again.contains("(12.5 mm) Tj") && again.contains("0.000000 0.000000 1.000000 rg"), again.constData());
         page->SetMeasureDialog(nullptr);
         page->SetTool(0);
     }

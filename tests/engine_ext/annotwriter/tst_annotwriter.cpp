@@ -325,7 +325,7 @@ private slots:
         // The label drawn upright above the middle in the standard font, what it cannot show as
         // "?"; the stream names that font.
         QVERIFY(c.contains("BT\n/Helv 10.000000 Tf\n1.000000 0.000000 0.000000 1.000000 "));
-        QVERIFY(c.contains("(2,78 ?????) Tj\n"));
+        QVERIFY(c.contains("(2,78 " + QByteArray(5, '?') + ") Tj\n"));
         CPDF_Stream* ap = a->GetDictBy("AP")->GetStreamBy("N");
         CPDF_Dictionary* helv = ap->GetDict()->GetDictBy("Resources")->GetDictBy("Font")->GetDictBy("Helv");
         QVERIFY(helv);
