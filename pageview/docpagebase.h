@@ -846,6 +846,8 @@ public:
     void CreateDrawnComment();
     // Finishes a polygon, cloud, perimeter or area; any other tool is reset.
     void FinishPolygon();
+    // A press of a multi-point tool (polygon, cloud, perimeter, area) at p.
+    void AddPolygonVertex(QPoint p, bool shiftAlone);
     // Creates what a pending stroke or polygon describes and drops every drawing state.
     void FinishDrawing();
     // The live preview of the drawing tool over the page.

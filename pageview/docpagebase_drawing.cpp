@@ -115,20 +115,28 @@ bool DocPageBase::DrawingPress(QMouseEvent* event) {
         inkStrokes.append(QList<QPoint>{pos});
         update(Around(QRect(pos, QSize(1, 1)), paintMargin + int(3 * toolStyle.commentLineWidth * zoom_)));
     } else if (IsPolygonTool(tool)) {
-        QPoint p = pos;
-        if (polygonPoints.isEmpty()) {
-            polygonPoints.append(p);
-        } else if (p != polygonPoints.last()) {
-            if (event->modifiers() == Qt::ShiftModifier) {
-                SnapPointToAxis(polygonPoints.last(), p);
-                rubberBand = RectFromPoints(polygonPoints.last(), p);
-            }
-            if (PointDistance(p, polygonPoints.last()) / zoom_ > 2)
-                polygonPoints.append(p);
-        }
+        AddPolygonVertex(pos, event->modifiers() == Qt::ShiftModifier);
         update();
     }
     return true;
+}
+
+void DocPageBase::AddPolygonVertex(QPoint p, bool shiftAlone) {
+    if (polygonPoints.isEmpty()) {
+        polygonPoints.append(p);
+        return;
+    }
+    // A press on the last vertex adds nothing; with Shift alone the vertex keeps to the
+    // horizontal or vertical through the last one.
+    if (p == polygonPoints.last())
+        return;
+    if (shiftAlone) {
+        SnapPointToAxis(polygonPoints.last(), p);
+        rubberBand = RectFromPoints(polygonPoints.last(), p);
+        pressPoint = mousePoint = p;
+    }
+    if (PointDistance(p, polygonPoints.last()) / zoom_ > 2)
+        polygonPoints.append(p);
 }
 
 bool DocPageBase::DrawingMove(QMouseEvent* event) {

@@ -18,7 +18,6 @@
 #include <cmath>
 
 #include "app/util/files.h"
-#include "app/util/planegeometry.h"
 #include "app/settings/globalsettings.h"
 #include "document/documentservices.h"
 #include "document/toolpreview.h"
@@ -165,20 +164,7 @@ bool DocPageBase::PlacingPress(QMouseEvent* event) {
         EnsureShapeList();
         pressPoint = mousePoint = pos;
         dragging = false;
-        // A press on the last vertex adds nothing; with Shift alone the vertex keeps to the
-        // horizontal or vertical through the last one.
-        QPoint p = pos;
-        if (polygonPoints.isEmpty()) {
-            polygonPoints.append(p);
-        } else if (p != polygonPoints.last()) {
-            if (event->modifiers() == Qt::ShiftModifier) {
-                SnapPointToAxis(polygonPoints.last(), p);
-                rubberBand = RectFromPoints(polygonPoints.last(), p);
-                pressPoint = mousePoint = p;
-            }
-            if (PointDistance(p, polygonPoints.last()) / zoom_ > 2)
-                polygonPoints.append(p);
-        }
+        AddPolygonVertex(pos, event->modifiers() == Qt::ShiftModifier);
         update();
         return true;
     }

@@ -254,23 +254,21 @@ def pages():
             check("Pages:           1" in run(["pdfinfo", extracted]), "the extracted file has the current page")
         # Each page operation is a step of Undo: two turns and the inserted pages go back, Redo
         # brings the pages again.
-        for step in range(3):
-            key("ctrl+z")
-            time.sleep(0.5)
-        before = os.path.getmtime(doc)
-        key("ctrl+s")
-        check(wait_for(lambda: os.path.getmtime(doc) != before, 30), "Ctrl+S saves the undone document")
-        time.sleep(1)
+        def saved_after(keys, what):
+            for name in keys:
+                key(name)
+                time.sleep(0.5)
+            stamp = os.path.getmtime(doc)
+            key("ctrl+s")
+            check(wait_for(lambda: os.path.getmtime(doc) != stamp, 30), "Ctrl+S saves the %s document" % what)
+            time.sleep(1)
+
+        saved_after(["ctrl+z"] * 3, "undone")
         box = run(["pdfinfo", "-f", "1", "-l", "5", doc])
         check("Pages:           2" in box, "three times Ctrl+Z takes the blank pages away again")
         check(re.search(r"Page\s+1 rot:\s+0\n", box) is not None, "and turns page 1 back: %s" % box[-200:])
         check("Alpha page" in run(["pdftotext", "-f", "1", "-l", "1", doc, "-"]), "page 1 is the first page again")
-        key("ctrl+y")
-        time.sleep(0.5)
-        before = os.path.getmtime(doc)
-        key("ctrl+s")
-        check(wait_for(lambda: os.path.getmtime(doc) != before, 30), "Ctrl+S saves the redone document")
-        time.sleep(1)
+        saved_after(["ctrl+y"], "redone")
         check("Pages:           5" in run(["pdfinfo", doc]), "Ctrl+Y inserts the blank pages again")
         check(subprocess.run(["qpdf", "--check", doc], capture_output=True).returncode == 0,
               "qpdf --check passes the saved file")
