@@ -36,6 +36,7 @@ class QMenu;
 class QPaintEvent;
 class QTimer;
 class StickyNoteDlg;
+struct ToolStyle;
 class ToolBarCommentsForm;
 struct PageUndoRecord;
 class QKeyEvent;
@@ -854,6 +855,8 @@ public:
     void DrawDrawingPreview();
     // The line, outline and value of a measurement being drawn.
     void DrawMeasurePreview();
+    // The pen and fill of the previews, from the tool's drawing style.
+    ::ToolStyle PreviewStyle() const;
     const QList<QList<QPoint>>& InkStrokes() const { return inkStrokes; }
     bool HasPendingStroke() const { return pendingInk != nullptr; }
 

@@ -531,12 +531,7 @@ void DocPageBase::FinishDrawing() {
 
 // ---- the live preview ---------------------------------------------------------------------------------------
 
-void DocPageBase::DrawDrawingPreview() {
-    if (!IsDrawingTool(tool))
-        return;
-    const bool band = IsBandTool(tool) && dragging && pressPoint != mousePoint;
-    if (!band && inkStrokes.isEmpty() && polygonPoints.isEmpty())
-        return;
+::ToolStyle DocPageBase::PreviewStyle() const {
     ::ToolStyle style;
     style.tool = int(tool);
     style.commentColor = toolStyle.commentColor;
@@ -549,6 +544,16 @@ void DocPageBase::DrawDrawingPreview() {
     style.strokeAlpha = toolStyle.pathStrokeOpacity;
     style.strokeType = toolStyle.pathStrokeType;
     style.pathWidth = toolStyle.pathLineWidth;
+    return style;
+}
+
+void DocPageBase::DrawDrawingPreview() {
+    if (!IsDrawingTool(tool))
+        return;
+    const bool band = IsBandTool(tool) && dragging && pressPoint != mousePoint;
+    if (!band && inkStrokes.isEmpty() && polygonPoints.isEmpty())
+        return;
+    ::ToolStyle style = PreviewStyle();
     ToolPreviewPainter preview(this, zoom_, pressPoint, mousePoint, &style);
     preview.Painter().setRenderHint(QPainter::Antialiasing, true);
     const bool shiftAlone = QApplication::keyboardModifiers() == Qt::ShiftModifier;

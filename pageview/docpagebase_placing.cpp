@@ -797,11 +797,7 @@ void DocPageBase::DrawMeasurePreview() {
     const bool line = tool == Distance && ((dragging && pressPoint != mousePoint) || distanceStarted);
     if (!line && (tool == Distance || polygonPoints.isEmpty()))
         return;
-    ::ToolStyle style;
-    style.tool = int(tool);
-    style.commentColor = toolStyle.commentColor;
-    style.commentColor.setAlphaF(std::clamp(toolStyle.commentOpacity / 100.0, 0.0, 1.0));
-    style.commentWidth = toolStyle.commentLineWidth;
+    ::ToolStyle style = PreviewStyle();
     const QPoint start = tool == Distance && !dragging ? distanceStart : pressPoint;
     ToolPreviewPainter preview(this, zoom_, start, mousePoint, &style);
     preview.Painter().setRenderHint(QPainter::Antialiasing, true);
