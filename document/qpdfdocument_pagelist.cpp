@@ -109,6 +109,8 @@ PageWidget* QPDFDocument::TakePageSlot(int index) {
     delete pair.second;
     delete pair.first;
     if (page) {
+        // Its note windows stand over the view, not in the page: they go with it.
+        RunPageCommand(page, PageCmd::CloseStickyNotePopups);
         page->ClearSelection();
         page->hide();
     }
@@ -118,6 +120,8 @@ PageWidget* QPDFDocument::TakePageSlot(int index) {
 void QPDFDocument::DisposeHeldPage(PageWidget* page) {
     if (!page)
         return;
+    // The notes' windows read their comments, which the form filler's view of the page holds.
+    RunPageCommand(page, PageCmd::CloseStickyNotePopups);
     if (formHandle_ && page->GetEnginePage())
         FORM_OnBeforeClosePage(reinterpret_cast<FPDF_PAGE>(page->GetEnginePage()), formHandle_);
     delete page;

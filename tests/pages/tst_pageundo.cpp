@@ -5,9 +5,12 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <memory>
+
 #include "../document/controllerfixtures.h"
 #include "pages/pageorganisation.h"
 #include "pageview/docpage.h"
+#include "shapes/annotshape.h"
 #include "panels/documentpanels.h"
 #include "panels/qthumbnailslist.h"
 #include "tabs/qtabpage.h"
@@ -142,6 +145,35 @@ private slots:
         const QStringList bare = Saved(tab);
         QCOMPARE(bare, start);
         QCOMPARE(NotesOn(bare, "Page 2 alpha"), 0);
+    }
+
+    // A page deleted while the window of its note is open takes the window with it, and the
+    // page kept for undo goes without harm when the document closes.
+    void deletedPageWithAnOpenNote() {
+        auto tab = std::make_unique<QTabPage>(nullptr, false, false, 72);
+        QCOMPARE(tab->OpenFile(Path("four.pdf"), QString()), 0);
+        auto* panels = new DocumentPanels(tab.get(), true);
+        panels->Reload();
+        auto* second = qobject_cast<DocPage*>(tab->Document()->GetPageWidget(1));
+        QVERIFY(second);
+        second->LoadShapes();
+        second->SetTool(DocPageBase::AddStickyNote);
+        for (QEvent::Type type : {QEvent::MouseButtonPress, QEvent::MouseButtonRelease}) {
+            QMouseEvent event(type, QPoint(300, 300), second->mapToGlobal(QPoint(300, 300)), Qt::LeftButton,
+                              type == QEvent::MouseButtonPress ? Qt::LeftButton : Qt::NoButton, Qt::NoModifier);
+            QApplication::sendEvent(second, &event);
+        }
+        second->SetTool(0);
+        AnnotShape* note = nullptr;
+        for (PDFShape* shape : second->Shapes())
+            if (shape->IsAnnotation())
+                note = static_cast<AnnotShape*>(shape);
+        QVERIFY(note);
+        second->OpenStickyNotePopup(note);
+        QVERIFY(!second->Popups().isEmpty());
+        QVERIFY(panels->DeletePageList({1}));
+        QVERIFY(second->Popups().isEmpty());
+        tab.reset();
     }
 
     // An operation done after an undo drops the step it replaces, and with it the pages that
