@@ -26,12 +26,15 @@ if command -v ccache > /dev/null; then
     ccache --zero-stats > /dev/null
 fi
 jobs=$(nproc)
+# Window tests spend much of their time waiting for the program to draw: two more tests than
+# cores keep the processors busy meanwhile.
+test_jobs=$((jobs + 2))
 
 cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DPARDEEL_TEST_BUILD=ON
 stage configure
 cmake --build build -j"$jobs"
 stage build
-ctest --test-dir build --output-on-failure -j"$jobs" --timeout 1500
+ctest --test-dir build --output-on-failure -j"$test_jobs" --timeout 1500
 stage tests
 
 cmake -S . -B build-sanitize -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DPARDEEL_TEST_BUILD=ON -DPARDEEL_SANITIZE=ON \
@@ -41,7 +44,7 @@ stage sanitizer-build
 export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 export LSAN_OPTIONS=suppressions="$PWD/scripts/lsan.supp":print_suppressions=0
-ctest --test-dir build-sanitize --output-on-failure -j"$jobs" -L sanitize --timeout 1800 --no-tests=ignore
+ctest --test-dir build-sanitize --output-on-failure -j"$test_jobs" -L sanitize --timeout 1800 --no-tests=ignore
 stage sanitizer-tests
 
 # The fuzz targets build with clang and run ten seconds each on seeds made from the corpus, so

@@ -27,6 +27,8 @@ def run_export(home, pdf, key, title, out):
         check(dialog is not None, "the shortcut opens \"%s\"" % title)
         if dialog is None:
             return None
+        # Keys typed before the dialog has drawn and taken the focus are lost on a loaded machine.
+        g.settle()
         subprocess.run(["xdotool", "mousemove", "400", "60"])
         subprocess.run(["xdotool", "key", "--clearmodifiers", "ctrl+a"])
         subprocess.run(["xdotool", "type", "--delay", "20", out])

@@ -24,7 +24,7 @@ PROGRAM = os.path.abspath(sys.argv[1])
 PROBE = os.path.abspath(sys.argv[2])
 WORK = os.path.abspath(sys.argv[3])
 failures = []
-# Wait bounds are for hangs only; a loaded machine stretches them (see gui_window.py).
+# Wait bounds are for hangs only; a loaded machine stretches short ones (see gui_window.py).
 WAIT_SCALE = float(os.environ.get("PARDEEL_TEST_WAIT_SCALE", "4"))
 
 
@@ -72,7 +72,7 @@ class Home:
 
 
 def wait_for(condition, seconds):
-    end = time.time() + seconds * WAIT_SCALE
+    end = time.time() + max(seconds, min(seconds * WAIT_SCALE, 300))
     while time.time() < end:
         if condition():
             return True

@@ -12,7 +12,7 @@ import subprocess
 import sys
 import time
 
-from gui_window import Home, check, failures, passes, screenshot, wait_for, window_id, write_text_pdf
+from gui_window import Home, check, failures, passes, screenshot, settle, wait_for, window_id, write_text_pdf
 
 MAILBOX = os.path.abspath(sys.argv[4]) if len(sys.argv) > 4 else None
 PROGRAM = os.path.abspath(sys.argv[1])
@@ -37,6 +37,20 @@ def set_general(home, key, value):
         text = text.replace("[General]\n", "[General]\n%s=%s\n" % (key, value), 1)
     with open(path, "w") as f:
         f.write(text)
+
+
+def set_general_when_idle(home, key, value):
+    """A running copy writes its whole settings file back when it flushes (after opening a file,
+    say), which can take a key changed between starts back: the key is set once the copy's window
+    has settled, and set again while a late flush took it back."""
+    for _ in range(5):
+        settle()
+        set_general(home, key, value)
+        time.sleep(1)
+        with open(home.settings_path()) as f:
+            if re.search(r"(?m)^%s=%s$" % (re.escape(key), re.escape(value)), f.read()):
+                return True
+    return False
 
 
 def started(home, count):
@@ -270,7 +284,7 @@ def tabs_between_copies():
     a_process = launch(home, 1, one)
     subprocess.run([PROGRAM, two], env=home.env(), timeout=30, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
     check(wait_for(lambda: window_id("two.pdf-Pardeel") is not None, 15), "the first copy shows two tabs")
-    set_general(home, "open_one_window", "false")
+    check(set_general_when_idle(home, "open_one_window", "false"), "the second copy is set to run on its own")
     b_process = launch(home, 2, three)
     copies = [(a_process, None), (b_process, None)]
     try:

@@ -170,12 +170,17 @@ def settle(longest=120):
 
 
 # Bounds of waits for a condition are for hangs only: a loaded machine may take several times as
-# long as a quiet one, so every bound is stretched by this factor (PARDEEL_TEST_WAIT_SCALE).
+# long as a quiet one, so short bounds are stretched by this factor (PARDEEL_TEST_WAIT_SCALE), up
+# to five minutes; longer bounds stay as they are.
 WAIT_SCALE = float(os.environ.get("PARDEEL_TEST_WAIT_SCALE", "4"))
 
 
+def stretched(seconds):
+    return max(seconds, min(seconds * WAIT_SCALE, 300))
+
+
 def wait_for(condition, seconds):
-    end = time.time() + seconds * WAIT_SCALE
+    end = time.time() + stretched(seconds)
     while time.time() < end:
         if condition():
             return True
