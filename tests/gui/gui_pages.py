@@ -255,13 +255,10 @@ def pages():
         # Each page operation is a step of Undo: two turns and the inserted pages go back, Redo
         # brings the pages again.
         def saved_after(keys, what):
-            for name in keys:
-                key(name)
-                time.sleep(0.5)
+            # The window takes the keys in order: the save writes what the keys before it made.
             stamp = os.path.getmtime(doc)
-            key("ctrl+s")
+            key(*(list(keys) + ["ctrl+s"]))
             check(wait_for(lambda: os.path.getmtime(doc) != stamp, 30), "Ctrl+S saves the %s document" % what)
-            time.sleep(1)
 
         saved_after(["ctrl+z"] * 3, "undone")
         box = run(["pdfinfo", "-f", "1", "-l", "5", doc])
