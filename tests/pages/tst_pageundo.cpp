@@ -46,6 +46,18 @@ class TestPageUndo : public QObject {
     }
     QString lastSaved_;
 
+    // A sticky note placed with the tool, as a click places it.
+    static void AddNote(DocPage* page) {
+        page->LoadShapes();
+        page->SetTool(DocPageBase::AddStickyNote);
+        for (QEvent::Type type : {QEvent::MouseButtonPress, QEvent::MouseButtonRelease}) {
+            QMouseEvent event(type, QPoint(300, 300), page->mapToGlobal(QPoint(300, 300)), Qt::LeftButton,
+                              type == QEvent::MouseButtonPress ? Qt::LeftButton : Qt::NoButton, Qt::NoModifier);
+            QApplication::sendEvent(page, &event);
+        }
+        page->SetTool(0);
+    }
+
     // The annotations of the saved page that shows `text`.
     int NotesOn(const QStringList& pages, const QString& text) {
         const int index = pages.indexOf(QRegularExpression("^" + text + "@\\d+$"));
@@ -85,14 +97,7 @@ private slots:
         // A note on page 2 that no save has written yet: a deleted page keeps it.
         auto* second = qobject_cast<DocPage*>(doc->GetPageWidget(1));
         QVERIFY(second);
-        second->LoadShapes();
-        second->SetTool(DocPageBase::AddStickyNote);
-        for (QEvent::Type type : {QEvent::MouseButtonPress, QEvent::MouseButtonRelease}) {
-            QMouseEvent event(type, QPoint(300, 300), second->mapToGlobal(QPoint(300, 300)), Qt::LeftButton,
-                              type == QEvent::MouseButtonPress ? Qt::LeftButton : Qt::NoButton, Qt::NoModifier);
-            QApplication::sendEvent(second, &event);
-        }
-        second->SetTool(0);
+        AddNote(second);
         QVERIFY(doc->CanUndo());
 
         const QStringList start = Saved(tab);
@@ -156,14 +161,7 @@ private slots:
         panels->Reload();
         auto* second = qobject_cast<DocPage*>(tab->Document()->GetPageWidget(1));
         QVERIFY(second);
-        second->LoadShapes();
-        second->SetTool(DocPageBase::AddStickyNote);
-        for (QEvent::Type type : {QEvent::MouseButtonPress, QEvent::MouseButtonRelease}) {
-            QMouseEvent event(type, QPoint(300, 300), second->mapToGlobal(QPoint(300, 300)), Qt::LeftButton,
-                              type == QEvent::MouseButtonPress ? Qt::LeftButton : Qt::NoButton, Qt::NoModifier);
-            QApplication::sendEvent(second, &event);
-        }
-        second->SetTool(0);
+        AddNote(second);
         AnnotShape* note = nullptr;
         for (PDFShape* shape : second->Shapes())
             if (shape->IsAnnotation())
