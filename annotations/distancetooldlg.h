@@ -33,7 +33,7 @@ public:
     void UpdateArea(const QList<QPointF>& points, double zoom) override;
     QString GetLabelText() override;
     // The text drawn beside the cursor: the shown value with three decimals and its unit.
-    QString GetValueText() const;
+    QString GetValueText() const override;
 
     // The number of whole points inside the polygon (even-odd), counted row by row.
     static qint64 LatticeArea(const QList<QPointF>& points);

@@ -214,6 +214,9 @@ void QPDFDocument::ReleaseDocument() {
 }
 
 void QPDFDocument::Clear() {
+    // The pages that undo steps hold go while the engine document they belong to is still open.
+    undoStack_.clear();
+    redoStack_.clear();
     searchText_.clear();
     lastHit_ = search_st_t();
     DestroyPages();
@@ -221,8 +224,6 @@ void QPDFDocument::Clear() {
     document_ = document_ && document_->IsInUse() ? document_ : nullptr;
     docType_ = 0;
     ClearViewHistory();
-    undoStack_.clear();
-    redoStack_.clear();
 }
 
 int QPDFDocument::LoadPDF(const QString& path, const QString& password) {
@@ -521,11 +522,11 @@ void QPDFDocument::ConnectPage(PageWidget* page) {
 
 void QPDFDocument::ForgetPageUndoHistory(int pageId) {
     // The page's own history is gone: the document's stacks no longer step into it.
-    for (QStack<QList<int>>* stack : {&undoStack_, &redoStack_}) {
-        QStack<QList<int>> kept;
-        for (QList<int> step : *stack) {
-            step.removeAll(pageId);
-            if (!step.isEmpty())
+    for (QStack<DocUndoStep>* stack : {&undoStack_, &redoStack_}) {
+        QStack<DocUndoStep> kept;
+        for (DocUndoStep step : *stack) {
+            step.pageIds.removeAll(pageId);
+            if (step.pageList || !step.pageIds.isEmpty())
                 kept.push(step);
         }
         *stack = kept;
@@ -805,7 +806,11 @@ void QPDFDocument::GetHighlight(bool& highlight) { highlight = highlightFields_;
 void QPDFDocument::SetDefaultLayer(unsigned int objNum) { defaultLayer_ = objNum; }
 
 void QPDFDocument::AddToDocUndoStack(const int pageId) {
-    undoStack_.push({pageId});
+    PushUndoStep({pageId});
+}
+
+void QPDFDocument::PushUndoStep(const QList<int>& pageIds) {
+    undoStack_.push(DocUndoStep{pageIds, nullptr});
     redoStack_.clear();
 }
 

@@ -29,6 +29,7 @@
 #include "document/headerfooter.h"
 #include "document/pagecopyrecord.h"
 #include "document/pagedecorations.h"
+#include "document/pagelistundo.h"
 #include "document/watermarkoptions.h"
 #include "engine/api/fpdfview.h"
 #include "engine/core/fx_coordinates.h"
@@ -451,6 +452,12 @@ public:
     void InsertImage(const QImage& image, const QRectF& part, int index);
     void ReplacePages(int index);
     void MovePageList(int from, int to);
+    // Page-list changes between a begin and its end are one undo step (PageListChangeScope).
+    void BeginPageListChange();
+    void EndPageListChange();
+    // Called when undo or redo gave the document another page list (order, rotation, pages),
+    // for the views of the page list (the thumbnails).
+    void SetPageListRestoredHandler(std::function<void()> handler) { pageListRestored_ = std::move(handler); }
     QList<QRectF> GetSelectedAreas();
     void SelectObjectsInAreas(const QList<int>& pages, const QList<QRectF>& areas, int kindMask);
     void DeleteSelectedOnPages(const QList<int>& pages, bool flag);
@@ -589,6 +596,7 @@ protected:
 
 private:
     friend class PageWidget;  // connects itself on first need (ConnectPage)
+    friend class PageListStep;  // gives back the pages it held (DisposeHeldPage)
     static constexpr int kEngineTimers = 5;
 
     void FireTimer(int slot);
@@ -622,7 +630,15 @@ private:
     QPair<qPageRuler*, qPageRuler*> EnsureRulers(int i) const;
     void HideRulers();
     void ShowPagesInView();
-    void WalkDocumentHistory(QStack<QList<int>>& from, QStack<QList<int>>& to, bool redo);
+    void WalkDocumentHistory(QStack<DocUndoStep>& from, QStack<DocUndoStep>& to, bool redo);
+    void PushUndoStep(const QList<int>& pageIds);
+    // The page list as a page-list step records it, and its return to a recorded list.
+    QVector<PageListEntry> PageListSnapshot() const;
+    bool RestorePageList(PageListStep& step, const QVector<PageListEntry>& expected,
+                         const QVector<PageListEntry>& target);
+    // Takes page index out of the page list without deleting its widget (returned, may be null).
+    PageWidget* TakePageSlot(int index);
+    void DisposeHeldPage(PageWidget* page);
     void ResetSearchIfChanged(const QString& text, int matchCase, bool wholeWord);
     bool FinishFind(bool found, search_st_t& hit, int matchCase, bool wholeWord);
     void ReadSettings();
@@ -735,8 +751,11 @@ private:
     QPointer<QEventLoop> postLoop_;
     int postTimeoutMs_ = 30000;
     // undo
-    QStack<QList<int>> undoStack_;
-    QStack<QList<int>> redoStack_;
+    QStack<DocUndoStep> undoStack_;
+    QStack<DocUndoStep> redoStack_;
+    std::shared_ptr<PageListStep> pendingPageList_;
+    int pageListDepth_ = 0;
+    std::function<void()> pageListRestored_;
     // settings
     int memoryUsage_ = 0;
     bool recreateForms_ = false;

@@ -318,6 +318,7 @@ void QPDFDocument::RenderPagePreview(QImage& image, int page, double zoom) {
 }
 
 void QPDFDocument::RotatePage(int page, int value, bool relative) {
+    const PageListChangeScope scope(this);
     if (PageWidget* p = PageAt(page))
         RunPageCommand(p, PageCmd::RotatePage, value, relative);
 }

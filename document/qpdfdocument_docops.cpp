@@ -99,10 +99,8 @@ void QPDFDocument::CreateNewRedact(const QList<search_st_t>& hits) {
         RunPageCommand(page, PageCmd::SetUndoReporting, true);
     }
     ReloadInteractiveForm();
-    if (!step.isEmpty()) {
-        undoStack_.push(step);
-        redoStack_.clear();
-    }
+    if (!step.isEmpty())
+        PushUndoStep(step);
 }
 
 bool QPDFDocument::ApplyRedactions(QString* error) {
@@ -134,10 +132,8 @@ bool QPDFDocument::ApplyRedactions(QString* error) {
             }
         }
     }
-    if (!step.isEmpty()) {
-        undoStack_.push(step);
-        redoStack_.clear();
-    }
+    if (!step.isEmpty())
+        PushUndoStep(step);
     if (changed) {
         ForceFullSaves();
         unsavedRedactions_ = true;

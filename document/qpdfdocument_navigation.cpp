@@ -323,10 +323,19 @@ void QPDFDocument::Redo() {
     WalkDocumentHistory(redoStack_, undoStack_, true);
 }
 
-void QPDFDocument::WalkDocumentHistory(QStack<QList<int>>& from, QStack<QList<int>>& to, bool redo) {
+void QPDFDocument::WalkDocumentHistory(QStack<DocUndoStep>& from, QStack<DocUndoStep>& to, bool redo) {
     if (from.isEmpty())
         return;
-    const QList<int> ids = from.pop();
+    const DocUndoStep step = from.pop();
+    if (step.pageList) {
+        PageListStep& list = *step.pageList;
+        // A list that changed by other roads since the step was recorded is left as it is, and
+        // the step goes.
+        if (RestorePageList(list, redo ? list.before : list.after, redo ? list.after : list.before))
+            to.push(step);
+        return;
+    }
+    const QList<int>& ids = step.pageIds;
     bool resized = false;
     for (int id : ids) {
         const int index = FindPageById(id);
@@ -345,5 +354,5 @@ void QPDFDocument::WalkDocumentHistory(QStack<QList<int>>& from, QStack<QList<in
     }
     if (resized)
         RecalcLayout();
-    to.push(ids);
+    to.push(step);
 }

@@ -70,6 +70,7 @@ CPDF_Document* QPDFDocument::InsertPages(const QString& path, const QString& pas
                                          int count, bool markPages) {
     if (!document_ || index < 0 || index > pages_.size())
         return nullptr;
+    const PageListChangeScope scope(this);
     // The password may have been set in any of the encodings the opening of a document tries.
     const std::wstring widePath = path.toStdWString();
     FPDF_DOCUMENT handle = nullptr;
@@ -117,6 +118,7 @@ CPDF_Document* QPDFDocument::InsertPages(const QString& path, const QString& pas
 }
 
 void QPDFDocument::InsertBlankPage(int width, int height, const CFX_FloatRect& cropBox, int index) {
+    const PageListChangeScope scope(this);
     if (document_ && index >= 0 && index <= pages_.size()) {
         const bool differs = cropBox.left != 0 || cropBox.bottom != 0 || cropBox.right != width ||
                              cropBox.top != height;
@@ -145,6 +147,7 @@ void QPDFDocument::InsertImageAsPage(const QString& path, const QRect& sourceRec
 void QPDFDocument::InsertImage(const QImage& image, const QRectF& part, int index) {
     if (image.isNull() || !document_ || index < 0 || index > pages_.size())
         return;
+    const PageListChangeScope scope(this);
     QRect source = image.rect();
     if (!part.isEmpty()) {
         source = QRect(qRound(part.left() * image.width()), qRound(part.top() * image.height()),
@@ -170,11 +173,17 @@ void QPDFDocument::InsertImage(const QImage& image, const QRectF& part, int inde
 }
 
 void QPDFDocument::ReplacePages(int index) {
+    const PageListChangeScope scope(this);
     if (index >= 0 && index < pages_.size()) {
-        PageWidget* page = pages_[index];
-        if (formHandle_ && page && page->GetEnginePage())
-            FORM_OnBeforeClosePage(reinterpret_cast<FPDF_PAGE>(page->GetEnginePage()), formHandle_);
-        RemovePageSlot(index);
+        if (formHandle_)
+            FORM_ForceToKillFocus(formHandle_);
+        // The widget goes with the undo step, which gives it back to the page list on undo.
+        if (PageWidget* page = TakePageSlot(index)) {
+            if (pendingPageList_)
+                pendingPageList_->held.append(page);
+            else
+                DisposeHeldPage(page);
+        }
         if (document_)
             PDF_DeletePage(document_, index);
         pageStructureChanged_ = true;
@@ -188,11 +197,13 @@ void QPDFDocument::ReplacePages(int index) {
 void QPDFDocument::MovePageList(int from, int to) {
     if (!document_ || from < 0 || from >= pages_.size() || to < 0 || to >= pages_.size())
         return;
+    const PageListChangeScope scope(this);
     if (from != to) {
         document_->MovePage(from, to, document_->GetPage(from));
         pages_.move(from, to);
         pageSizes_.move(from, to);
         pageRects_.move(from, to);
+        rulers_.move(from, to);
     }
     modified_ = true;
     pageStructureChanged_ = true;

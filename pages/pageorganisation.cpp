@@ -103,8 +103,11 @@ void InsertBlankPageRun(QTabPage* tab, int index, int count, float width, float 
     // A content box that is the whole page stays the whole (rounded) page.
     const bool whole = box.left == 0 && box.bottom == 0 && box.right == width && box.top == height;
     const CFX_FloatRect content = whole ? CFX_FloatRect(0, 0, float(w), float(h)) : box;
-    for (int i = 0; i < count; ++i)
-        document->InsertBlankPage(w, h, content, index);
+    {
+        const PageListChangeScope scope(document);
+        for (int i = 0; i < count; ++i)
+            document->InsertBlankPage(w, h, content, index);
+    }
     document->SetModified(true);
     const int now = current >= index ? current + count : current;
     if (DocumentPanels* panels = DocumentPanels::ForTab(tab))
@@ -367,6 +370,7 @@ QStringList InsertFiles(QTabPage* tab, int kind, const QList<QPair<QString, QStr
     QStringList empty;
     int index = InsertIndex(kind + 1, document->CurrentPage(), document->PageCount());
     const int current = document->CurrentPage();
+    const PageListChangeScope scope(document);
     int insertedBefore = 0;
     QTreeWidgetItem* anchor = panels ? panels->BookmarkAnchorForInsert(index, kind) : nullptr;
     for (const auto& file : files) {

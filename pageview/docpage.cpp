@@ -694,6 +694,7 @@ void DocPage::ShowFieldMenu() {
 void DocPage::paintEvent(QPaintEvent* event) {
     DocPageBase::paintEvent(event);
     DrawDrawingPreview();
+    DrawMeasurePreview();
     if (!popupCommentId.isEmpty()) {
         QPainter connector(this);
         DrawPopupConnector(connector);

@@ -438,6 +438,7 @@ void DocPageBase::ResetToolState(unsigned int newTool) {
     inkStrokes.clear();
     rubberBand = QRect();
     dragging = false;
+    distanceStarted = false;
 }
 
 void DocPageBase::SetTool(int newTool) {

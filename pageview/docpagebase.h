@@ -36,6 +36,7 @@ class QMenu;
 class QPaintEvent;
 class QTimer;
 class StickyNoteDlg;
+struct ToolStyle;
 class ToolBarCommentsForm;
 struct PageUndoRecord;
 class QKeyEvent;
@@ -784,6 +785,9 @@ private:
     // page and selected; null when no overlay text is set.
     PDFShape* AddRedactionTextOverlay(const CFX_FloatRect& r, QFontSubset* overlayContext);
     QList<OcrImage> ocrImages;  // guarded by the recognition lock
+    // A distance started by a click (without a drag) ends at the next click.
+    QPoint distanceStart;
+    bool distanceStarted = false;
 
     // ---- in-place text editor and rich-text editor -------------------------------------------------------
     AnnotTextInspectorBase* textInspector = nullptr;  // cleared when the panel is destroyed
@@ -843,10 +847,16 @@ public:
     void CreateDrawnComment();
     // Finishes a polygon, cloud, perimeter or area; any other tool is reset.
     void FinishPolygon();
+    // A press of a multi-point tool (polygon, cloud, perimeter, area) at p.
+    void AddPolygonVertex(QPoint p, bool shiftAlone);
     // Creates what a pending stroke or polygon describes and drops every drawing state.
     void FinishDrawing();
     // The live preview of the drawing tool over the page.
     void DrawDrawingPreview();
+    // The line, outline and value of a measurement being drawn.
+    void DrawMeasurePreview();
+    // The pen and fill of the previews, from the tool's drawing style.
+    ::ToolStyle PreviewStyle() const;
     const QList<QList<QPoint>>& InkStrokes() const { return inkStrokes; }
     bool HasPendingStroke() const { return pendingInk != nullptr; }
 

@@ -115,20 +115,28 @@ bool DocPageBase::DrawingPress(QMouseEvent* event) {
         inkStrokes.append(QList<QPoint>{pos});
         update(Around(QRect(pos, QSize(1, 1)), paintMargin + int(3 * toolStyle.commentLineWidth * zoom_)));
     } else if (IsPolygonTool(tool)) {
-        QPoint p = pos;
-        if (polygonPoints.isEmpty()) {
-            polygonPoints.append(p);
-        } else if (p != polygonPoints.last()) {
-            if (event->modifiers() == Qt::ShiftModifier) {
-                SnapPointToAxis(polygonPoints.last(), p);
-                rubberBand = RectFromPoints(polygonPoints.last(), p);
-            }
-            if (PointDistance(p, polygonPoints.last()) / zoom_ > 2)
-                polygonPoints.append(p);
-        }
+        AddPolygonVertex(pos, event->modifiers() == Qt::ShiftModifier);
         update();
     }
     return true;
+}
+
+void DocPageBase::AddPolygonVertex(QPoint p, bool shiftAlone) {
+    if (polygonPoints.isEmpty()) {
+        polygonPoints.append(p);
+        return;
+    }
+    // A press on the last vertex adds nothing; with Shift alone the vertex keeps to the
+    // horizontal or vertical through the last one.
+    if (p == polygonPoints.last())
+        return;
+    if (shiftAlone) {
+        SnapPointToAxis(polygonPoints.last(), p);
+        rubberBand = RectFromPoints(polygonPoints.last(), p);
+        pressPoint = mousePoint = p;
+    }
+    if (PointDistance(p, polygonPoints.last()) / zoom_ > 2)
+        polygonPoints.append(p);
 }
 
 bool DocPageBase::DrawingMove(QMouseEvent* event) {
@@ -237,6 +245,20 @@ bool DocPageBase::DrawingRelease(QMouseEvent* event) {
 }
 
 bool DocPageBase::DrawingDoubleClick(QMouseEvent* event) {
+    if (tool == Perimeter || tool == Area) {
+        // The first click of the two placed the last vertex; an area is closed.
+        event->accept();
+        dragging = false;
+        mousePoint = event->pos();
+        if (tool == Area && polygonPoints.size() >= 3 && polygonPoints.last() != polygonPoints.first())
+            polygonPoints.append(polygonPoints.first());
+        if (!polygonPoints.isEmpty())
+            CreateDistanceMeasurement();
+        polygonPoints.clear();
+        rubberBand = QRect();
+        update();
+        return true;
+    }
     if (!IsPolygonTool(tool))
         return false;
     event->accept();
@@ -495,7 +517,7 @@ void DocPageBase::DropPendingPaths() {
 }
 
 void DocPageBase::FinishDrawing() {
-    if (IsPolygonTool(tool) && !polygonPoints.isEmpty())
+    if ((IsPolygonTool(tool) || tool == Perimeter || tool == Area) && !polygonPoints.isEmpty())
         FinishPolygon();
     if (pendingInk && !inkStrokes.isEmpty()) {
         if (tool == PencilComment || tool == BrushComment)
@@ -509,12 +531,7 @@ void DocPageBase::FinishDrawing() {
 
 // ---- the live preview ---------------------------------------------------------------------------------------
 
-void DocPageBase::DrawDrawingPreview() {
-    if (!IsDrawingTool(tool))
-        return;
-    const bool band = IsBandTool(tool) && dragging && pressPoint != mousePoint;
-    if (!band && inkStrokes.isEmpty() && polygonPoints.isEmpty())
-        return;
+::ToolStyle DocPageBase::PreviewStyle() const {
     ::ToolStyle style;
     style.tool = int(tool);
     style.commentColor = toolStyle.commentColor;
@@ -527,6 +544,16 @@ void DocPageBase::DrawDrawingPreview() {
     style.strokeAlpha = toolStyle.pathStrokeOpacity;
     style.strokeType = toolStyle.pathStrokeType;
     style.pathWidth = toolStyle.pathLineWidth;
+    return style;
+}
+
+void DocPageBase::DrawDrawingPreview() {
+    if (!IsDrawingTool(tool))
+        return;
+    const bool band = IsBandTool(tool) && dragging && pressPoint != mousePoint;
+    if (!band && inkStrokes.isEmpty() && polygonPoints.isEmpty())
+        return;
+    ::ToolStyle style = PreviewStyle();
     ToolPreviewPainter preview(this, zoom_, pressPoint, mousePoint, &style);
     preview.Painter().setRenderHint(QPainter::Antialiasing, true);
     const bool shiftAlone = QApplication::keyboardModifiers() == Qt::ShiftModifier;

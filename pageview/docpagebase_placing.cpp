@@ -20,6 +20,7 @@
 #include "app/util/files.h"
 #include "app/settings/globalsettings.h"
 #include "document/documentservices.h"
+#include "document/toolpreview.h"
 #include "document/pagedecorations.h"
 #include "document/watermarkoptions.h"
 #include "engine/font/cpdf_font.h"
@@ -120,9 +121,10 @@ bool DocPageBase::PlacingPress(QMouseEvent* event) {
     if (event->button() == Qt::RightButton) {
         // A right click finishes a perimeter or an area.
         if ((tool == Perimeter || tool == Area) && !polygonPoints.isEmpty()) {
-            if (tool == Perimeter)
+            if (tool == Perimeter && pos != polygonPoints.last())
                 polygonPoints.append(pos);
             CreateDistanceMeasurement();
+            polygonPoints.clear();
             ResetToolState(tool);
             update();
             return true;
@@ -161,8 +163,8 @@ bool DocPageBase::PlacingPress(QMouseEvent* event) {
     if (tool == Perimeter || tool == Area) {
         EnsureShapeList();
         pressPoint = mousePoint = pos;
-        polygonPoints.append(pos);
         dragging = false;
+        AddPolygonVertex(pos, event->modifiers() == Qt::ShiftModifier);
         update();
         return true;
     }
@@ -178,6 +180,8 @@ bool DocPageBase::PlacingMove(QMouseEvent* event) {
         panel->SetCursorPosition(QPointF(pos) / zoom_);
         if (tool == Distance && dragging) {
             panel->UpdateDistance(ToPagePoints({pressPoint}, this)[0], ToPagePoints({pos}, this)[0]);
+        } else if (tool == Distance && distanceStarted) {
+            panel->UpdateDistance(ToPagePoints({distanceStart}, this)[0], ToPagePoints({pos}, this)[0]);
         } else if (tool != Distance && !polygonPoints.isEmpty()) {
             panel->UpdateDistance(ToPagePoints({polygonPoints.last()}, this)[0], ToPagePoints({pos}, this)[0]);
             panel->UpdatePerimeter(ToPagePoints(polygonPoints + QList<QPoint>{pos}, this));
@@ -190,7 +194,11 @@ bool DocPageBase::PlacingMove(QMouseEvent* event) {
                            QSize(std::abs(pos.x() - pressPoint.x()), std::abs(pos.y() - pressPoint.y())));
     else if (!polygonPoints.isEmpty())
         rubberBand = QRect(polygonPoints.last(), pos).normalized();
-    update(old.united(rubberBand).adjusted(-paintMargin, -paintMargin, paintMargin, paintMargin));
+    else if (tool == Distance && distanceStarted)
+        rubberBand = QRect(distanceStart, pos).normalized();
+    // The measured value stands above the line: the repaint takes it in.
+    const int margin = paintMargin + (IsMeasureTool(tool) ? int(40 * zoom_) : 0);
+    update(old.united(rubberBand).adjusted(-margin - 200, -margin, margin + 200, margin));
     return true;
 }
 
@@ -215,13 +223,30 @@ bool DocPageBase::PlacingRelease(QMouseEvent* event) {
     }
     if (IsFieldTool(tool)) {
         CreateFieldOrLink();
-    } else if (rubberBand.width() > 0 || rubberBand.height() > 0) {
+    } else if (rubberBand.width() > 1 || rubberBand.height() > 1) {
         // A horizontal or vertical line has a band of no height or width.
         mousePoint = event->pos();
         CreateDistanceMeasurement();
+        distanceStarted = false;
         const QRect band = rubberBand;
         rubberBand = QRect();
         update(band.adjusted(-paintMargin, -paintMargin, paintMargin, paintMargin));
+    } else if (!distanceStarted) {
+        // A click without a drag starts a distance that the next click ends.
+        distanceStart = pressPoint;
+        distanceStarted = true;
+        rubberBand = QRect();
+    } else {
+        const QRect band = QRect(distanceStart, event->pos()).normalized();
+        distanceStarted = false;
+        if (band.width() > 1 || band.height() > 1) {
+            pressPoint = distanceStart;
+            mousePoint = event->pos();
+            rubberBand = band;
+            CreateDistanceMeasurement();
+        }
+        rubberBand = QRect();
+        update(band.adjusted(-paintMargin - 200, -paintMargin - int(40 * zoom_), paintMargin + 200, paintMargin));
     }
     return true;
 }
@@ -764,6 +789,26 @@ void DocPageBase::CreateDistanceMeasurement() {
         RepaintShape(shape, paintMargin * 4);
     }
     update(area.adjusted(-paintMargin, -paintMargin, paintMargin, paintMargin));
+}
+
+void DocPageBase::DrawMeasurePreview() {
+    if (!IsMeasureTool(tool))
+        return;
+    const bool line = tool == Distance && ((dragging && pressPoint != mousePoint) || distanceStarted);
+    if (!line && (tool == Distance || polygonPoints.isEmpty()))
+        return;
+    ::ToolStyle style = PreviewStyle();
+    const QPoint start = tool == Distance && !dragging ? distanceStart : pressPoint;
+    ToolPreviewPainter preview(this, zoom_, start, mousePoint, &style);
+    preview.Painter().setRenderHint(QPainter::Antialiasing, true);
+    const double head = (4 * toolStyle.commentLineWidth + 8) * zoom_;
+    auto* panel = dynamic_cast<MeasurementPanel*>(measureDialog);
+    if (tool == Distance)
+        preview.DrawDistance(head, panel ? panel->GetValueText() : QString());
+    else if (tool == Perimeter)
+        preview.DrawPerimeter(polygonPoints, head);
+    else
+        preview.DrawPolyline(polygonPoints);
 }
 
 // ---- redaction overlay text ----------------------------------------------------------------------------

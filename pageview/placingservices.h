@@ -46,6 +46,8 @@ public:
     virtual void UpdatePerimeter(const QList<QPointF>& points) = 0;
     virtual void UpdateArea(const QList<QPointF>& points, double zoom) = 0;
     virtual QString GetLabelText() = 0;
+    // The value shown beside a distance while it is drawn.
+    virtual QString GetValueText() const { return QString(); }
 };
 
 // One word of a recognition job.

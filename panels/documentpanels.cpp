@@ -134,6 +134,10 @@ DocumentPanels::DocumentPanels(QTabPage* tab, bool attach) : QObject(tab), tab_(
     // text selected there as the title).
     connect(bookmarks_, &QBookmarksTree::act_addBookmark, this, &DocumentPanels::AddBookmark);
     connect(tab->Document(), &QPDFDocument::act_addBookmark, this, &DocumentPanels::AddBookmark);
+    tab->Document()->SetPageListRestoredHandler([panels = QPointer<DocumentPanels>(this)] {
+        if (panels)
+            panels->PageListRestored();
+    });
     connect(bookmarks_, &QTreeWidget::itemChanged, this, &DocumentPanels::BookmarkRenamed);
     // A delete drops the references only: the action objects may be used elsewhere.
     connect(bookmarks_, &QBookmarksTree::act_delete_bookmark, this, &DocumentPanels::WriteOutline);
@@ -828,6 +832,7 @@ void DocumentPanels::AfterPageChange(int current) {
 bool DocumentPanels::DeletePageList(const QList<int>& pages) {
     const QScopedValueRollback<bool> guard(changingPages_, true);
     QPDFDocument* document = Document();
+    const PageListChangeScope scope(document);
     QList<int> sorted = pages;
     std::sort(sorted.begin(), sorted.end());
     sorted.erase(std::unique(sorted.begin(), sorted.end()), sorted.end());
@@ -927,6 +932,7 @@ void DocumentPanels::ApplyPageOrder(const QList<int>& order, int current, bool f
     const int count = document->PageCount();
     if (order.size() != count)
         return;
+    const PageListChangeScope scope(document);
     QList<int> present;
     for (int i = 0; i < count; ++i)
         present << i;
@@ -950,6 +956,17 @@ void DocumentPanels::PagesInserted(int index, int count, int current) {
 void DocumentPanels::PagesChanged(int current) {
     thumbnails_->InvalidateAll();
     AfterPageChange(std::clamp(current, 0, std::max(0, Document()->PageCount() - 1)));
+}
+
+void DocumentPanels::PageListRestored() {
+    const QScopedValueRollback<bool> guard(changingPages_, true);
+    QPDFDocument* document = Document();
+    while (thumbnails_->Count() > document->PageCount())
+        thumbnails_->RemoveThumbnail(thumbnails_->Count() - 1);
+    while (thumbnails_->Count() < document->PageCount())
+        thumbnails_->InsertThumbnail(thumbnails_->Count(), false);
+    thumbnails_->InvalidateAll();
+    AfterPageChange(std::clamp(document->CurrentPage(), 0, std::max(0, document->PageCount() - 1)));
 }
 
 void DocumentPanels::OrganizePages() {
@@ -1019,6 +1036,7 @@ void DocumentPanels::ReplacePagesInCurDoc(int pageToReplace, QList<int> newPages
     QPDFDocument* document = Document();
     if (pageToReplace < 0 || pageToReplace >= document->PageCount() || newPages.contains(pageToReplace))
         return;
+    const PageListChangeScope scope(document);
     const int current = document->CurrentPage();
     const QList<int> order = MovedOrder(document->PageCount(), newPages, pageToReplace, true);
     MovePagesByDragging(newPages, pageToReplace, true);
@@ -1036,6 +1054,7 @@ void DocumentPanels::ReplacePagesFromOtherDoc(int pageToReplace, QString fileNam
     QPDFDocument* document = Document();
     if (pageToReplace < 0 || pageToReplace >= document->PageCount())
         return;
+    const PageListChangeScope scope(document);
     // Inserted first, so a file that does not open leaves the page in place.
     const int added = InsertFromFile(fileName, newPagesStr, pageToReplace + 1);
     if (added <= 0)

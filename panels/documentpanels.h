@@ -137,6 +137,8 @@ public:
     void PagesInserted(int index, int count, int current);
     // After the pages changed in place (rotation, boxes, contents): layout and thumbnails.
     void PagesChanged(int current);
+    // Undo or redo gave the document another page list: the thumbnails follow it.
+    void PageListRestored();
     // Organize Pages: the thumbnails take the whole width of the tab; chosen again, the pages
     // come back.
     void OrganizePages();

@@ -122,6 +122,29 @@ bool IsSignedValue(const CPDF_Dictionary* dict) {
     return range && range->GetCount() >= 2 && range->GetIntegerAt(1) != -1;
 }
 
+// The tool of a measurement comment (20 distance, 21 perimeter, 22 area) with its points and
+// label, or 0 for any other comment.
+int MeasurementOf(CPDF_Dictionary* dict, QList<QPointF>& points, QString& label) {
+    if (!dict)
+        return 0;
+    const CFX_ByteString subtype = dict->GetStringBy("Subtype");
+    const CFX_ByteString intent = dict->GetStringBy("IT");
+    const CFX_ByteString subject = dict->GetUnicodeTextBy("Subj").UTF8Encode();
+    int kind = 0;
+    if (subtype == "Line" && (subject == "Distance Measurement" || intent == "LineDimension"))
+        kind = 20;
+    else if (subtype == "PolyLine" && intent == "PolygonDimension")
+        kind = 21;
+    else if (subtype == "Polygon" && intent == "PolygonDimension")
+        kind = 22;
+    CPDF_Array* numbers = kind ? dict->GetArrayBy(kind == 20 ? "L" : "Vertices") : nullptr;
+    for (int i = 0; numbers && i + 1 < numbers->GetCount() && points.size() < 10000; i += 2)
+        points.append(QPointF(numbers->GetNumberAt(i), numbers->GetNumberAt(i + 1)));
+    const CFX_ByteString text = dict->GetUnicodeTextBy("Contents").UTF8Encode();
+    label = QString::fromUtf8(text.c_str(), text.GetLength());
+    return points.size() >= 2 && !label.trimmed().isEmpty() ? kind : 0;
+}
+
 }  // namespace
 
 void AnnotShape::RegenerateAppearance(int valueChanged) {
@@ -223,6 +246,7 @@ void AnnotShape::RebuildMarkupAppearance(double width, int icon) {
     };
     CFX_FloatRect rect = NormalRect();
     const bool highlight = annotType == AnnotHighlight;
+    bool labelled = false;
     if (annotType == AnnotText || annotType == AnnotFileAttachment) {
         if (icon == -1) {
             AppendFormat(content, "%f %f %f rg\n", colour.redF(), colour.greenF(), colour.blueF());
@@ -253,6 +277,14 @@ void AnnotShape::RebuildMarkupAppearance(double width, int icon) {
                     AppendFormat(content, "%f w\n", width);
                 }
                 content << GetAppearancePaths().constData() << (highlight ? "f*" : "S");
+                // A measurement's label is drawn again over the outline.
+                QList<QPointF> points;
+                QString label;
+                if (const int kind = MeasurementOf(dict, points, label)) {
+                    content << "\n";
+                    AppendMeasurementLabel(content, label, kind, points, rotation, width + 2, colour);
+                    labelled = true;
+                }
                 break;
             }
             default:
@@ -298,6 +330,8 @@ void AnnotShape::RebuildMarkupAppearance(double width, int icon) {
     extGState->SetAt("TransGs", gs);
     auto* resources = new CPDF_Dictionary;
     resources->SetAt("ExtGState", extGState);
+    if (labelled)
+        AddMeasurementLabelFont(resources);
     streamDict->SetAt("Resources", resources);
     if (highlight) {
         auto* group = new CPDF_Dictionary;
@@ -372,6 +406,17 @@ void AnnotShape::RebuildLineAppearance() {
     };
     arrow(startEnding, QPointF(x1, y1), QPointF(x2, y2));
     arrow(endEnding, QPointF(x2, y2), QPointF(x1, y1));
+    // A distance measurement draws its label again; the rectangle takes it in.
+    QList<QPointF> points;
+    QString label;
+    if (const int kind = MeasurementOf(dict, points, label)) {
+        CFX_FloatRect box = AppendMeasurementLabel(content, label, kind, points, rotation, borderWidth + 2, colour);
+        box.left -= 1, box.bottom -= 1, box.right += 1, box.top += 1;
+        box.Union(r);
+        streamDict->SetAtRect("BBox", box);
+        WriteRect(box);
+        AddMeasurementLabelFont(resources);
+    }
 
     FX_DWORD objNum = document->AddIndirectObject(
         std::make_unique<CPDF_Stream>(content.GetBuffer(), content.GetSize(), std::move(streamDict)));

@@ -440,6 +440,7 @@ int QTabPage::NormalisedQuarterTurns(int degrees) {
 }
 
 void QTabPage::RotatePageList(const QList<int>& pages, int quarterTurns) {
+    const PageListChangeScope scope(document_);
     for (int i = pages.size() - 1; i >= 0; --i) {
         const int index = pages.at(i);
         if (index >= 0 && index < document_->PageCount())
@@ -501,6 +502,7 @@ void QTabPage::SetPageRotations(int nStart, int nEnd, int nRotate) {
     }
     const int turns = NormalisedQuarterTurns(nRotate);
     bool changed = false;
+    const PageListChangeScope scope(document_);
     for (int i = last; i >= first; --i) {
         if (i < 0 || i >= document_->PageCount())
             continue;
@@ -620,6 +622,7 @@ int QTabPage::ReplacePages(const ReplacePagesRequest& request, const QString& pa
     if (pages.isEmpty() || pages.first() < 0 || pages.last() >= count)
         return ReplaceBadPages;
     QString range = request.range.trimmed();
+    const PageListChangeScope scope(document_);
     // Page marks only when someone takes the bookmarks and removes the marks again.
     const bool bookmarks = request.importBookmarks && isSignalConnected(QMetaMethod::fromSignal(
                                                           &QTabPage::pagesImportedWithBookmarks));

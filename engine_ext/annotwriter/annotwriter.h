@@ -12,6 +12,7 @@
 #include <QStringList>
 #include <memory>
 
+#include "engine/core/fx_coordinates.h"
 #include "engine/core/fx_string.h"
 #include "engine/core/fx_textbuf.h"
 
@@ -52,6 +53,17 @@ CPDF_Dictionary* CreateDrawnCommentAnnot(CPDF_Document* doc,
                                          int newControl,
                                          const QList<QPointF>& points,
                                          int rotation);
+// The label of a measurement (tool 20, 21 or 22 over `points`) drawn upright for the page
+// rotation in the standard font, in the colour; the page-space box it covers. The content's
+// resources need the font of AddMeasurementLabelFont.
+CFX_FloatRect AppendMeasurementLabel(CFX_ByteTextBuf& content,
+                                     const QString& label,
+                                     int newControl,
+                                     const QList<QPointF>& points,
+                                     int rotation,
+                                     double gap,
+                                     const QColor& colour);
+void AddMeasurementLabelFont(CPDF_Dictionary* resources);
 // Measurement of tool newControl (20 distance, 21 perimeter, 22 area) with its label text.
 CPDF_Dictionary* CreateMeasurementAnnot(CPDF_Document* doc,
                                         const QString& label,

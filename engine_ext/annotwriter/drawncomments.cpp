@@ -1,6 +1,11 @@
 // Drawn comments (lines, arrows, rectangles, ellipses, ink, polygons, clouds) and measurements.
+#include <QFont>
+#include <QFontMetricsF>
+#include <QGuiApplication>
 #include <QLineF>
 #include <QPainterPath>
+
+#include <cmath>
 
 #include "app/settings/globalsettings.h"
 #include "engine/page/cpdf_pageobject.h"
@@ -84,7 +89,118 @@ std::unique_ptr<CPDF_Array> InkStrokes(const CFX_PathData& path) {
     return strokes;
 }
 
+
+// ---- the label of a measurement ------------------------------------------------------------------
+
+constexpr float kLabelSize = 10;
+
+// The width of a line of the label in Helvetica at kLabelSize: measured with the metric twin the
+// system has for it, or estimated where no font database runs.
+float LabelWidth(const QString& line) {
+    if (!qobject_cast<QGuiApplication*>(QCoreApplication::instance()))
+        return float(line.size()) * kLabelSize * 0.55f;
+    QFont font(QStringLiteral("Helvetica"));
+    font.setPixelSize(100);
+    return float(QFontMetricsF(font).horizontalAdvance(line) * kLabelSize / 100.0);
+}
+
+// A line of the label as a string of the standard font's WinAnsi codes; what it cannot show
+// becomes "?".
+QByteArray LabelString(const QString& line) {
+    QByteArray out;
+    for (const QChar ch : line) {
+        const ushort u = ch.unicode();
+        const char c = (u >= 0x20 && u < 0x7F) || (u >= 0xA0 && u <= 0xFF) ? char(u) : '?';
+        if (c == '(' || c == ')' || c == '\\')
+            out += '\\';
+        out += c;
+    }
+    return out;
+}
+
+// Where the label stands: at the middle of a distance or of a perimeter's middle segment (that
+// segment in `along`), or centred on the middle of the vertices of an area.
+QPointF LabelAnchor(int newControl, const QList<QPointF>& points, bool& centred, QLineF& along) {
+    centred = newControl == kArea;
+    if (centred) {
+        // A closed outline lists its first vertex again at the end.
+        const int n = points.size() > 3 && points.last() == points.first() ? points.size() - 1 : points.size();
+        QPointF sum;
+        for (int i = 0; i < n; ++i)
+            sum += points[i];
+        return sum / n;
+    }
+    const int k = newControl == kDistance ? 0 : (points.size() - 2) / 2;
+    along = QLineF(points[k], newControl == kDistance ? points.last() : points[k + 1]);
+    return along.center();
+}
+
 }  // namespace
+
+CFX_FloatRect AppendMeasurementLabel(CFX_ByteTextBuf& content, const QString& label, int newControl,
+                                     const QList<QPointF>& points, int r, double gap, const QColor& colour) {
+    const QStringList lines = label.split(QLatin1Char('\n'));
+    bool centred = false;
+    QLineF along;
+    const QPointF anchor = LabelAnchor(newControl, points, centred, along);
+    // The upright reading direction on the page, turned r quarter turns counter-clockwise.
+    const int quarter = ((r % 4) + 4) % 4;
+    const float c = quarter == 0 ? 1.0f : quarter == 2 ? -1.0f : 0.0f;
+    const float s = quarter == 1 ? 1.0f : quarter == 3 ? -1.0f : 0.0f;
+    auto toPage = [&](float u, float v) {
+        return QPointF(anchor.x() + c * u - s * v, anchor.y() + s * u + c * v);
+    };
+    const float lineHeight = kLabelSize * 1.2f;
+    const float descent = kLabelSize * 0.25f;
+    const int n = int(lines.size());
+    // Above a line that runs more across than up the reading direction, beside one that runs
+    // more up.
+    const float du = float(c * along.dx() + s * along.dy()), dv = float(-s * along.dx() + c * along.dy());
+    const bool beside = !centred && std::fabs(dv) > std::fabs(du);
+    const float firstBaseline = centred || beside ? n * lineHeight / 2 - kLabelSize
+                                                  : float(gap) + descent + (n - 1) * lineHeight;
+    CFX_FloatRect box;
+    bool any = false;
+    AppendFormat(content, "%f %f %f rg\nBT\n/Helv %f Tf\n", colour.redF(), colour.greenF(), colour.blueF(),
+                 kLabelSize);
+    for (int i = 0; i < n; ++i) {
+        const float width = LabelWidth(lines[i]);
+        const float baseline = firstBaseline - i * lineHeight;
+        const float left = beside ? float(gap) + 2 : -width / 2;
+        const QPointF origin = toPage(left, baseline);
+        AppendFormat(content, "%f %f %f %f %f %f Tm\n", c, s, s == 0 ? 0.0f : -s, c, origin.x(), origin.y());
+        const QByteArray text = LabelString(lines[i]);
+        content << "(" << CFX_ByteString(text.constData(), FX_STRSIZE(text.size())) << ") Tj\n";
+        for (const QPointF& corner : {toPage(left, baseline - descent), toPage(left + width, baseline - descent),
+                                      toPage(left, baseline + kLabelSize), toPage(left + width, baseline + kLabelSize)}) {
+            const CFX_FloatRect point(float(corner.x()), float(corner.y()), float(corner.x()), float(corner.y()));
+            if (any) {
+                box.Union(point);
+            } else {
+                box = point;
+                any = true;
+            }
+        }
+    }
+    content << "ET\n";
+    return box;
+}
+
+void AddMeasurementLabelFont(CPDF_Dictionary* resources) {
+    if (!resources)
+        return;
+    auto helv = std::make_unique<CPDF_Dictionary>();
+    helv->SetAtName("Type", "Font");
+    helv->SetAtName("Subtype", "Type1");
+    helv->SetAtName("BaseFont", "Helvetica");
+    helv->SetAtName("Encoding", "WinAnsiEncoding");
+    CPDF_Dictionary* fonts = resources->GetDictBy("Font");
+    if (!fonts) {
+        fonts = new CPDF_Dictionary;
+        resources->SetAt("Font", fonts);
+    }
+    fonts->SetAt("Helv", std::move(helv));
+}
 
 CPDF_Dictionary* CreateDrawnCommentAnnot(CPDF_Document* doc,
                                          CPDF_PathObject* path,
@@ -304,7 +420,20 @@ CPDF_Dictionary* CreateMeasurementAnnot(CPDF_Document* doc,
     }
 
     GrowRect(x1, x2, y2, y1, float(head), rotation);
-    const CFX_FloatRect rect(x1, y1, x2, y2);
+    CFX_FloatRect rect(x1, y1, x2, y2);
+    // The label is drawn with the comment, as other readers show it; the rectangle takes it in.
+    const bool labelled = !label.trimmed().isEmpty();
+    if (labelled) {
+        CFX_FloatRect text = AppendMeasurementLabel(content, label, newControl, points, rotation, w + 2, colour);
+        text.left -= 1, text.bottom -= 1, text.right += 1, text.top += 1;
+        CFX_FloatRect normal = rect;
+        normal.Normalize();
+        if (!normal.Contains(text)) {
+            normal.Union(text);
+            rect = normal;
+            x1 = rect.left, x2 = rect.right, y1 = rect.bottom, y2 = rect.top;
+        }
+    }
     if (newControl != kDistance)
         annot->SetAtName("IT", "PolygonDimension");
     annot->SetAtNumber("CA", opacity);
@@ -321,6 +450,15 @@ CPDF_Dictionary* CreateMeasurementAnnot(CPDF_Document* doc,
     }
     annot->SetAt("Rect", NumberArray({rect.left, rect.bottom, rect.right, rect.top}));
     annot->SetAt("C", RgbArray(colour));
-    SetNormalAppearance(doc, annot, NewAppearanceStream(doc, rect, content, true, opacity < 1, opacity));
+    CPDF_Stream* appearance = NewAppearanceStream(doc, rect, content, true, opacity < 1, opacity);
+    if (appearance && labelled) {
+        CPDF_Dictionary* resources = appearance->GetDict()->GetDictBy("Resources");
+        if (!resources) {
+            resources = new CPDF_Dictionary;
+            appearance->GetDict()->SetAt("Resources", resources);
+        }
+        AddMeasurementLabelFont(resources);
+    }
+    SetNormalAppearance(doc, annot, appearance);
     return annot;
 }

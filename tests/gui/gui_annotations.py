@@ -19,6 +19,8 @@ SHORTCUTS = {
     "actionMark_for_Redaction": "Ctrl+Alt+M",
     "actionApply_Redaction": "Ctrl+Alt+A",
     "actionDistance_tool": "Ctrl+Alt+T",
+    "actionPerimeter_tool": "Ctrl+Alt+R",
+    "actionArea_tool": "Ctrl+Alt+Y",
     "actionPlace_Initials": "Ctrl+Alt+P",
     "actionHand_Tool": "Ctrl+Alt+D",
 }
@@ -114,23 +116,79 @@ def redaction():
     g.quit_program(process, window)
 
 
+def right_click(x, y):
+    subprocess.run(["xdotool", "mousemove", "--sync", str(x), str(y)], capture_output=True)
+    time.sleep(0.2)
+    subprocess.run(["xdotool", "click", "3"], capture_output=True)
+    g.settle()
+
+
+def annotations(path):
+    """The saved page's annotations as (subtype, contents) pairs."""
+    listing = subprocess.run([g.PROBE, "annots", path, "--page", "1"], capture_output=True, text=True).stdout
+    found = []
+    for line in listing.splitlines()[1:]:
+        fields = line.split("\t")
+        if len(fields) >= 2:
+            texts = [f for f in fields if f.startswith('"')]
+            found.append((fields[1], texts[0].strip('"') if texts else ""))
+    return found
+
+
+def drawn_words(path):
+    """The words other readers draw on the saved page, comment appearances included."""
+    return subprocess.run(["mutool", "draw", "-q", "-F", "txt", "-o", "-", path, "1"],
+                          capture_output=True, text=True).stdout
+
+
 def measure():
     opened = open_page("measure", {"DistanceTool": {"units": "in", "units_1": "in", "value": "1", "value_1": "1"}})
     if not opened:
         return
     home, path, process, window, geometry = opened
+    inch = int(round(72 * geometry[2]))
+    # A distance dragged, one inch long.
     g.keys(window, "ctrl+alt+t")
     g.screenshot("measure_armed")
     start = to_screen(geometry, 100, 400)
-    end = (start[0] + int(round(72 * geometry[2])), start[1])
-    drag(start, end)
+    drag(start, (start[0] + inch, start[1]))
+    # A distance of two clicks, two inches long.
+    start = to_screen(geometry, 100, 300)
+    click(*start)
+    click(start[0] + 2 * inch, start[1])
+    # A perimeter of three clicks (one inch up, one inch right) ended by a right click on the
+    # last vertex.
+    g.keys(window, "ctrl+alt+r")
+    a = to_screen(geometry, 300, 400)
+    for point in (a, (a[0], a[1] - inch)):
+        click(*point)
+    right_click(a[0] + inch, a[1] - inch)
+    # An area of one square inch: three clicks and a double click on the fourth corner.
+    g.keys(window, "ctrl+alt+y")
+    b = to_screen(geometry, 300, 250)
+    for point in (b, (b[0] + inch, b[1]), (b[0] + inch, b[1] - inch)):
+        click(*point)
+    click(b[0], b[1] - inch, 2)
     g.screenshot("measure_drawn")
     stamp = os.path.getmtime(path)
     g.keys(window, "ctrl+s")
     g.check(g.wait_for(lambda: saved(path, stamp), 60), "Ctrl+S writes the measured file")
-    annots = subprocess.run([g.PROBE, "annots", path, "--page", "1"], capture_output=True, text=True).stdout
-    g.check("Distance 1.00 in" in annots, "the distance comment reads \"Distance 1.00 in\": %s"
-            % annots.strip()[:200])
+    found = annotations(path)
+    kinds = sorted(kind for kind, _ in found)
+    g.check(kinds == ["Line", "Line", "PolyLine", "Polygon"],
+            "two distances, a perimeter and an area are saved: %s" % found)
+    labels = {kind: text for kind, text in found}
+    contents = [text for _, text in found]
+    g.check("Distance 1.00 in" in contents and "Distance 2.00 in" in contents,
+            "the distances read \"Distance 1.00 in\" and \"Distance 2.00 in\": %s" % contents)
+    g.check(labels.get("PolyLine", "").endswith("2.00 in"), "the perimeter reads 2.00 in: %s" % labels)
+    g.check(labels.get("Polygon", "").startswith("Area") and "1.00" in labels.get("Polygon", ""),
+            "the area reads 1.00 square inch: %s" % labels)
+    words = drawn_words(path)
+    for text in contents:
+        g.check(bool(text) and text in words, "another reader draws the label \"%s\": %s" % (text, words.strip()[:300]))
+    check = subprocess.run(["qpdf", "--check", path], capture_output=True, text=True)
+    g.check(check.returncode == 0, "qpdf --check passes the measured file")
     g.quit_program(process, window)
 
 

@@ -8,11 +8,13 @@ combine: a.pdf (with an outline) starts the program with "--combine", a second s
     comparison of page 1 judge it.
 pages: on an open document, Ctrl+Shift+N inserts the remembered blank A5 pages after the last,
     Ctrl+R twice turns page 1 by 180 degrees, Ctrl+Shift+E extracts the current page, Ctrl+S
-    saves; pdfinfo -box, qpdf --json and pdftotext show each change. Ctrl+N makes a new tab of
+    saves; pdfinfo -box, qpdf --json and pdftotext show each change. Ctrl+Z three times takes
+    the turns and the blank pages back, Ctrl+Y brings the pages again. Ctrl+N makes a new tab of
     three blank pages.
 """
 import json
 import os
+import re
 import shutil
 import subprocess
 import sys
@@ -250,6 +252,23 @@ def pages():
         check("Beta page" in run(["pdftotext", "-f", "2", "-l", "2", doc, "-"]), "page 2 keeps its text")
         if os.path.exists(extracted):
             check("Pages:           1" in run(["pdfinfo", extracted]), "the extracted file has the current page")
+        # Each page operation is a step of Undo: two turns and the inserted pages go back, Redo
+        # brings the pages again.
+        def saved_after(keys, what):
+            # The window takes the keys in order: the save writes what the keys before it made.
+            stamp = os.path.getmtime(doc)
+            key(*(list(keys) + ["ctrl+s"]))
+            check(wait_for(lambda: os.path.getmtime(doc) != stamp, 30), "Ctrl+S saves the %s document" % what)
+
+        saved_after(["ctrl+z"] * 3, "undone")
+        box = run(["pdfinfo", "-f", "1", "-l", "5", doc])
+        check("Pages:           2" in box, "three times Ctrl+Z takes the blank pages away again")
+        check(re.search(r"Page\s+1 rot:\s+0\n", box) is not None, "and turns page 1 back: %s" % box[-200:])
+        check("Alpha page" in run(["pdftotext", "-f", "1", "-l", "1", doc, "-"]), "page 1 is the first page again")
+        saved_after(["ctrl+y"], "redone")
+        check("Pages:           5" in run(["pdfinfo", doc]), "Ctrl+Y inserts the blank pages again")
+        check(subprocess.run(["qpdf", "--check", doc], capture_output=True).returncode == 0,
+              "qpdf --check passes the saved file")
         check(dialog_by_key("ctrl+n", "Create a new blank PDF"), "Ctrl+N opens Create a new blank PDF")
         key("Return")
         check(wait_for(lambda: window_id(".*untitled.*") is not None, 30), "a new untitled tab opens")

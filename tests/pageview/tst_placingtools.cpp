@@ -25,6 +25,8 @@
 #include "engine/parser/cpdf_array.h"
 #include "engine/parser/cpdf_dictionary.h"
 #include "engine/parser/cpdf_document.h"
+#include "engine/parser/cpdf_stream.h"
+#include "engine/parser/cpdf_streamacc.h"
 #include "document/documentservices.h"
 #include "pageview/filepicker.h"
 #include "pageview/panelrows.h"
@@ -755,6 +757,76 @@ private slots:
         int code = -1;
         const QString check = RunTool("qpdf", {"--check", saved}, &code);
         QVERIFY2(code == 0, qPrintable(check));
+    }
+
+    // The measurements made by clicks: a distance of two clicks, a perimeter and an area ended by
+    // a double click or by choosing another tool; each leaves its comment with the label drawn.
+    void measurementsByClicks_data() {
+        QTest::addColumn<int>("tool");
+        QTest::addColumn<QString>("ending");
+        QTest::addColumn<QString>("subtype");
+        QTest::addColumn<int>("numbers");  // of "L" or "Vertices"
+        QTest::newRow("distance of two clicks") << int(DocPageBase::Distance) << "click" << "Line" << 4;
+        QTest::newRow("perimeter, double click") << int(DocPageBase::Perimeter) << "double click" << "PolyLine" << 8;
+        QTest::newRow("perimeter, another tool") << int(DocPageBase::Perimeter) << "tool" << "PolyLine" << 6;
+        QTest::newRow("area, double click") << int(DocPageBase::Area) << "double click" << "Polygon" << 10;
+        QTest::newRow("area, another tool") << int(DocPageBase::Area) << "tool" << "Polygon" << 8;
+    }
+    void measurementsByClicks() {
+        QFETCH(int, tool);
+        QFETCH(QString, ending);
+        QFETCH(QString, subtype);
+        QFETCH(int, numbers);
+        ObjectView v;
+        DocPage* page = OpenPage(v, 0);
+        QVERIFY(page);
+        FakeMeasurementPanel panel;
+        page->SetMeasureDialog(&panel);
+        const int count = page->Shapes().size();
+        page->SetTool(tool);
+        Click(page, QPoint(100, 300));
+        if (tool == DocPageBase::Distance) {
+            // The first click alone makes nothing.
+            SendMouse(page, QEvent::MouseMove, QPoint(200, 320), Qt::NoButton);
+            QCOMPARE(page->Shapes().size(), count);
+            Click(page, QPoint(250, 300));
+        } else {
+            Click(page, QPoint(200, 300));
+            Click(page, QPoint(200, 400));
+            if (ending == "double click") {
+                SendMouse(page, QEvent::MouseButtonPress, QPoint(120, 400), Qt::LeftButton);
+                SendMouse(page, QEvent::MouseButtonRelease, QPoint(120, 400), Qt::NoButton);
+                QMouseEvent twice(QEvent::MouseButtonDblClick, QPoint(120, 400), page->mapToGlobal(QPoint(120, 400)),
+                                  Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
+                QApplication::sendEvent(page, &twice);
+                SendMouse(page, QEvent::MouseButtonRelease, QPoint(120, 400), Qt::NoButton);
+            } else {
+                page->SetTool(DocPageBase::AddStickyNote);
+            }
+        }
+        QCOMPARE(page->Shapes().size(), count + 1);
+        QVERIFY(page->PolygonPoints().isEmpty());
+        CPDF_Dictionary* dict = static_cast<AnnotShape*>(page->Shapes().last())->GetAnnotDict();
+        QCOMPARE(Subtype(page->Shapes().last()), subtype);
+        CPDF_Array* points = dict->GetArrayBy(tool == DocPageBase::Distance ? "L" : "Vertices");
+        QVERIFY(points);
+        QCOMPARE(points->GetCount(), numbers);
+        QCOMPARE(QString::fromUtf8(dict->GetUnicodeTextBy("Contents").UTF8Encode().c_str()), QStringLiteral("12.5 mm"));
+        auto appearance = [dict] {
+            CPDF_Stream* ap = dict->GetDictBy("AP") ? dict->GetDictBy("AP")->GetStreamBy("N") : nullptr;
+            if (!ap)
+                return QByteArray();
+            CPDF_StreamAcc acc;
+            acc.LoadAllData(ap);
+            return QByteArray(reinterpret_cast<const char*>(acc.GetData()), int(acc.GetSize()));
+        };
+        QVERIFY(appearance().contains("(12.5 mm) Tj"));
+        // Another colour and width draw the comment again, label included.
+        static_cast<AnnotShape*>(page->Shapes().last())->SetCommentProperties(QColor(Qt::blue), -1, 3, -1);
+        const QByteArray again = appearance();
+        QVERIFY2(again.contains("(12.5 mm) Tj") && again.contains("0.000000 0.000000 1.000000 rg"), again.constData());
+        page->SetMeasureDialog(nullptr);
+        page->SetTool(0);
     }
 
     // A tiny drag still marks 5 x 5; the mark moves, goes and comes back like any comment.

@@ -7,18 +7,23 @@
 //
 // The first rows drive a bare controller with an object tree of its own; the rows "in a tab" run
 // the same kind of session on a document tab with its side panels, the object tree open as the
-// comments list, so that every change reaches the tree as it does in the program.
+// comments list, so that every change reaches the tree as it does in the program. The rows "with
+// page operations" add the Pages panel's operations (rotate, move, delete, insert and replace
+// pages), new form fields and redaction marks applied, all of them steps of the same history.
 #include <QKeyEvent>
 #include <QPlainTextEdit>
 #include <QRandomGenerator>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTreeWidget>
 #include <QTreeWidgetItemIterator>
 
+#include <algorithm>
 #include <memory>
 
 #include "document/editmode.h"
+#include "engine/parser/cpdf_document.h"
 #include "panels/documentpanels.h"
 #include "panels/objecttreeview.h"
 #include "pageview/annottextedit.h"
@@ -80,12 +85,14 @@ class TestUndoStress : public QObject {
         DocPage* page = nullptr;
         QRandomGenerator rng;
         QString savePath;
+        QString sourceFile;
         QStringList log;
         int saves = 0;
         bool inTab = false;
+        bool pageOps = false;
 
-        Session(const QString& file, quint32 seed, const QString& save, bool tabbed)
-            : rng(seed), savePath(save), inTab(tabbed) {
+        Session(const QString& file, quint32 seed, const QString& save, bool tabbed, bool withPages = false)
+            : rng(seed), savePath(save), sourceFile(file), inTab(tabbed), pageOps(tabbed && withPages) {
             if (!inTab) {
                 view = std::make_unique<ObjectView>();
                 ownTree = std::make_unique<ObjectTreeView>();
@@ -282,6 +289,10 @@ class TestUndoStress : public QObject {
 
         // One random step; its name goes to the log so that a failing row can be read back.
         void Step() {
+            if (pageOps && rng.bounded(5) == 0) {
+                DocumentStep();
+                return;
+            }
             // A tab session also draws the other kinds of comment and new page objects.
             if (inTab && rng.bounded(4) == 0) {
                 WiderStep();
@@ -396,7 +407,69 @@ class TestUndoStress : public QObject {
             }
             Done(QString::fromLatin1(names[pick]));
         }
+        // Page operations, form design and redaction, which work on the document as a whole.
+        void DocumentStep() {
+            static const char* const names[] = {"rotate pages", "move page",  "delete page", "insert pages",
+                                                "replace page", "text field", "check box",   "redact"};
+            const int pick = int(rng.bounded(8));
+            const int count = doc->PageCount();
+            const int at = int(rng.bounded(count));
+            switch (pick) {
+            case 0: {
+                QList<int> pages{doc->CurrentPage()};
+                if (rng.bounded(3) == 0)
+                    pages << at;
+                tab->RotatePageList(pages, 1 + int(rng.bounded(3)));
+                break;
+            }
+            case 1:
+                panels->MovePagesByDragging({doc->CurrentPage()}, at, rng.bounded(2) == 1);
+                break;
+            case 2:
+                // A document keeps one page at least; the panel says so for the last one.
+                if (count > 1)
+                    panels->DeletePageList({at});
+                break;
+            case 3:
+                if (count < 12)
+                    panels->InsertPagesByDragging(sourceFile, QStringLiteral("1-2"), at, 0);
+                break;
+            case 4:
+                panels->ReplacePagesFromOtherDoc(at, sourceFile, QStringLiteral("3"), 0);
+                break;
+            case 5:
+            case 6: {
+                if (Mode() != EditHand)
+                    SetMode(EditHand);
+                page->SetTool(pick == 5 ? DocPageBase::EditBox : DocPageBase::CheckBox);
+                const QPoint a = RandomPoint();
+                if (pick == 5)
+                    Drag(page, a, a + QPoint(80 + rng.bounded(60), 20));
+                else
+                    Click(page, a);
+                page->SetTool(0);
+                break;
+            }
+            default: {
+                if (Mode() != EditHand)
+                    SetMode(EditHand);
+                // A mark over part of the text line and the drawing below it, then every mark
+                // of the document applied.
+                page->SetTool(DocPageBase::MarkForRedaction);
+                const double s = page->width() / 612.0;
+                const int from = 40 + int(rng.bounded(100));
+                Drag(page, QPoint(int(from * s), int(30 * s)), QPoint(int((from + 120) * s), int(320 * s)));
+                page->SetTool(0);
+                doc->ApplyRedactions();
+                break;
+            }
+            }
+            Done(QString::fromLatin1(names[pick]));
+        }
         void Done(const QString& name) {
+            // Page operations, and their undo, change which widget shows the current page.
+            if (pageOps)
+                GoTo(std::clamp(doc->CurrentPage(), 0, doc->PageCount() - 1));
             log << name;
             if (qEnvironmentVariableIsSet("PARDEEL_STRESS_TRACE"))
                 fprintf(stderr, "step %d page %d: %s\n", int(log.size()), doc->CurrentPage(), qPrintable(name));
@@ -423,28 +496,40 @@ private slots:
         QTest::addColumn<int>("steps");
         QTest::addColumn<bool>("shared");
         QTest::addColumn<bool>("inTab");
+        QTest::addColumn<bool>("pages");
         for (quint32 seed : {1u, 2u, 3u, 4u, 5u, 6u})
-            QTest::addRow("seed %u", seed) << seed << 400 << false << false;
+            QTest::addRow("seed %u", seed) << seed << 400 << false << false << false;
         // Found a comment that every page lists freed by its deletion on one page while the
         // others still drew it.
-        QTest::addRow("seed 2, one comment on every page") << 2u << 300 << true << false;
+        QTest::addRow("seed 2, one comment on every page") << 2u << 300 << true << false << false;
         // Seed 11 found Delete in Edit Document crashing: the engine's notice of the deleted
         // annotation made the panels show the selection while the deleted comment was still the
         // page's active shape.
         for (quint32 seed : {11u, 12u, 13u, 14u})
-            QTest::addRow("seed %u in a tab", seed) << seed << 400 << false << true;
-        QTest::addRow("seed 15 in a tab, one comment on every page") << 15u << 300 << true << true;
+            QTest::addRow("seed %u in a tab", seed) << seed << 400 << false << true << false;
+        QTest::addRow("seed 15 in a tab, one comment on every page") << 15u << 300 << true << true << false;
+        for (quint32 seed : {21u, 22u, 23u})
+            QTest::addRow("seed %u in a tab with page operations", seed) << seed << 250 << false << true << true;
     }
     void randomSessions() {
         QFETCH(quint32, seed);
         QFETCH(int, steps);
         QFETCH(bool, shared);
         QFETCH(bool, inTab);
+        QFETCH(bool, pages);
         const QString saved = tmp.filePath(QStringLiteral("saved%1%2%3.pdf").arg(seed).arg(shared ? "s" : "").arg(inTab ? "t" : ""));
-        Session s(shared ? sharedFixture : fixture, seed, saved, inTab);
+        Session s(shared ? sharedFixture : fixture, seed, saved, inTab, pages);
         QVERIFY(s.page);
         const int startAnnotations = CountAnnotations(s.page->Shapes());
         const int startPage = 0;
+        // The engine's pages in order, with their turns.
+        auto pageList = [&s] {
+            QList<QPair<CPDF_Dictionary*, int>> list;
+            for (int i = 0; i < s.doc->PageCount(); ++i)
+                list.append({s.doc->GetCPDFDocument()->GetPage(i), s.doc->GetPageRotation(i)});
+            return list;
+        };
+        const auto startPages = pageList();
         for (int i = 0; i < steps; ++i)
             s.Step();
 
@@ -453,7 +538,10 @@ private slots:
         for (int guard = 0; s.doc->CanUndo() && guard < 10000; ++guard)
             s.Undo();
         s.Settle();
+        // Saves keep the page operations' steps: the pages are back as they were.
+        QVERIFY2(pageList() == startPages, qPrintable("steps: " + s.log.join(' ')));
         if (s.saves == 0) {
+            QCOMPARE(s.doc->PageCount(), 4);
             s.GoTo(startPage);
             QCOMPARE(CountAnnotations(s.page->Shapes()), startAnnotations);
         }
@@ -464,6 +552,10 @@ private slots:
         int code = -1;
         const QString check = RunTool("qpdf", {"--check", saved}, &code);
         QVERIFY2(code == 0 || code == 3, qPrintable(check + "\nsteps: " + s.log.join(' ')));
+        // The saved file has the pages the document shows.
+        const QString info = RunTool("pdfinfo", {saved});
+        QVERIFY2(info.contains(QRegularExpression(QStringLiteral("Pages:\\s+%1\\n").arg(s.doc->PageCount()))),
+                 qPrintable(info + "\nsteps: " + s.log.join(' ')));
     }
 };
 

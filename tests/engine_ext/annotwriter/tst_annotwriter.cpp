@@ -305,7 +305,11 @@ private slots:
         float x1 = 100, x2 = 300, y1 = 500, y2 = 500;
         CPDF_Dictionary* a = CreateMeasurementAnnot(&d.doc, QString::fromUtf8("2,78 дюйма"), x1, x2, y1, y2, 20,
                                                     {QPointF(100, 500), QPointF(300, 500)}, 0);
-        QCOMPARE(Numbers(a, "Rect"), (QVector<float>{90, 490, 310, 510}));
+        // The line and its heads take 4 * w + 6 around the points; the label above the line grows
+        // the top.
+        const QVector<float> rect = Numbers(a, "Rect");
+        QCOMPARE(rect.mid(0, 3), (QVector<float>{90, 490, 310}));
+        QVERIFY2(rect[3] > 515, qPrintable(QString::number(rect[3])));
         QCOMPARE(Numbers(a, "L"), (QVector<float>{100, 500, 300, 500}));
         QCOMPARE(a->GetIntegerBy("F"), 4);
         QVERIFY(Str(a, "Contents").startsWith("\xFE\xFF"));
@@ -316,8 +320,40 @@ private slots:
         const double dx = 10 * std::cos(32 * M_PI / 180), dy = 10 * std::sin(32 * M_PI / 180);
         QVERIFY(c.contains(QString::asprintf("%f %f m\n100.000000 500.000000 l\n", 100 + dx, 500 + dy).toLatin1()) ||
                 c.contains(QString::asprintf("%f %f m\n100.000000 500.000000 l\n", 100 + dx, 500 - dy).toLatin1()));
-        QVERIFY(c.endsWith(" l S\n"));
+        QVERIFY(c.contains(" l S\n"));
         QCOMPARE(c.count(" m\n"), 3);
+        // The label drawn upright above the middle in the standard font, what it cannot show as
+        // "?"; the stream names that font.
+        QVERIFY(c.contains("BT\n/Helv 10.000000 Tf\n1.000000 0.000000 0.000000 1.000000 "));
+        QVERIFY(c.contains("(2,78 " + QByteArray(5, '?') + ") Tj\n"));
+        CPDF_Stream* ap = a->GetDictBy("AP")->GetStreamBy("N");
+        CPDF_Dictionary* helv = ap->GetDict()->GetDictBy("Resources")->GetDictBy("Font")->GetDictBy("Helv");
+        QVERIFY(helv);
+        QCOMPARE(QByteArray(helv->GetNameBy("BaseFont").c_str()), QByteArray("Helvetica"));
+        QCOMPARE(Numbers(ap->GetDict(), "BBox"), rect);
+    }
+
+    // On a page turned a quarter, the label reads upright as the page shows it and stands beside
+    // a line that runs up the view; the rectangle holds it.
+    void measurementLabelOnATurnedPage() {
+        Doc d;
+        float x1 = 100, x2 = 200, y1 = 100, y2 = 300;
+        const QList<QPointF> pts{QPointF(100, 300), QPointF(100, 100), QPointF(200, 100)};
+        CPDF_Dictionary* a = CreateMeasurementAnnot(&d.doc, "Perimeter 3.00 in", x1, x2, y1, y2, 21, pts, 1);
+        const QByteArray c = Content(a);
+        QVERIFY(c.contains("(Perimeter 3.00 in) Tj"));
+        QVERIFY(c.contains("0.000000 1.000000 -1.000000 0.000000 "));
+        // The middle segment runs from (100, 300) to (100, 100): across the turned view.
+        const int tm = c.indexOf(" Tm\n");
+        const QList<QByteArray> numbers = c.left(tm).split('\n').last().split(' ');
+        QCOMPARE(numbers.size(), 6);
+        const QVector<float> r = Numbers(a, "Rect");
+        QCOMPARE(r.size(), 4);
+        QVERIFY(numbers[4].toFloat() >= std::min(r[0], r[2]) && numbers[4].toFloat() <= std::max(r[0], r[2]));
+        QVERIFY(numbers[5].toFloat() >= std::min(r[1], r[3]) && numbers[5].toFloat() <= std::max(r[1], r[3]));
+        // Without a label nothing is drawn but the outline.
+        float u1 = 100, u2 = 200, v1 = 100, v2 = 300;
+        QVERIFY(!Content(CreateMeasurementAnnot(&d.doc, QString(), u1, u2, v1, v2, 21, pts, 1)).contains("BT"));
     }
 
     void area() {
@@ -329,7 +365,9 @@ private slots:
         QCOMPARE(Numbers(a, "Rect"), (QVector<float>{90, 90, 210, 210}));
         QCOMPARE(Str(a, "IT"), QByteArray("PolygonDimension"));
         QCOMPARE(Content(a).count(" m\n"), 1);
-        QVERIFY(Content(a).endsWith("100.000000 200.000000 l\n S\n"));
+        QVERIFY(Content(a).contains("100.000000 200.000000 l\n S\n"));
+        // The label stands in the middle of the area, inside its rectangle.
+        QVERIFY(Content(a).contains("(1 sq in) Tj"));
     }
 
     // ---- Text markup ----

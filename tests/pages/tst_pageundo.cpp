@@ -1,0 +1,200 @@
+// Page operations of a document tab as steps of the document's undo: each operation is one step,
+// undo gives back the page order, rotation and content (a deleted page with the note added to
+// it and that note's own history), redo the operation again; judged in the saved files.
+#include <QRegularExpression>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include <memory>
+
+#include "../document/controllerfixtures.h"
+#include "pages/pageorganisation.h"
+#include "pageview/docpage.h"
+#include "shapes/annotshape.h"
+#include "panels/documentpanels.h"
+#include "panels/qthumbnailslist.h"
+#include "tabs/qtabpage.h"
+
+class TestPageUndo : public QObject {
+    Q_OBJECT
+    QTemporaryDir dir_;
+    int saves_ = 0;
+
+    QString Path(const QString& name) const { return dir_.filePath(name); }
+    static QString Probe() { return QStringLiteral(PARDEEL_BINARY_DIR "/bin/pdfprobe"); }
+
+    // Each page of the saved file as "text@rotation".
+    QStringList Saved(QTabPage& tab) {
+        const QString path = Path(QStringLiteral("saved%1.pdf").arg(++saves_));
+        if (!tab.Save(path, nullptr, false))
+            return {QStringLiteral("not saved")};
+        QStringList texts = RunTool("pdftotext", {"-layout", path, "-"}).split(QLatin1Char('\f'));
+        const QString info = RunTool("pdfinfo", {"-f", "1", "-l", "100", path});
+        QStringList pages;
+        QRegularExpressionMatchIterator it = QRegularExpression("Page\\s+(\\d+) rot:\\s+(\\d+)").globalMatch(info);
+        while (it.hasNext()) {
+            const QRegularExpressionMatch m = it.next();
+            const int page = m.captured(1).toInt();
+            pages << texts.value(page - 1).trimmed() + "@" + m.captured(2);
+        }
+        int code = 0;
+        RunTool("qpdf", {"--check", path}, &code);
+        if (code != 0)
+            pages << QStringLiteral("qpdf failed");
+        lastSaved_ = path;
+        return pages;
+    }
+    QString lastSaved_;
+
+    // A sticky note placed with the tool, as a click places it.
+    static void AddNote(DocPage* page) {
+        page->LoadShapes();
+        page->SetTool(DocPageBase::AddStickyNote);
+        for (QEvent::Type type : {QEvent::MouseButtonPress, QEvent::MouseButtonRelease}) {
+            QMouseEvent event(type, QPoint(300, 300), page->mapToGlobal(QPoint(300, 300)), Qt::LeftButton,
+                              type == QEvent::MouseButtonPress ? Qt::LeftButton : Qt::NoButton, Qt::NoModifier);
+            QApplication::sendEvent(page, &event);
+        }
+        page->SetTool(0);
+    }
+
+    // The annotations of the saved page that shows `text`.
+    int NotesOn(const QStringList& pages, const QString& text) {
+        const int index = pages.indexOf(QRegularExpression("^" + text + "@\\d+$"));
+        if (index < 0)
+            return -1;
+        const QString annots = RunTool(Probe(), {"annots", lastSaved_, "--page", QString::number(index + 1)});
+        return annots.count(QStringLiteral("\tText\t"));
+    }
+
+private slots:
+    void initTestCase() {
+        QVERIFY(dir_.isValid());
+        FPDF_InitLibrary();
+        InstallDocPageFactory();
+        QVERIFY(WriteFixturePdf(Path("four.pdf"), NumberedPages(4)));
+        QVector<FixturePage> other;
+        for (int i = 0; i < 2; ++i)
+            other.append({QSizeF(612, 792), QString("Other %1 beta").arg(i + 1)});
+        QVERIFY(WriteFixturePdf(Path("other.pdf"), other));
+    }
+    void cleanupTestCase() { FPDF_DestroyLibrary(); }
+
+    void operations_data() {
+        QTest::addColumn<QString>("operation");
+        for (const char* row : {"rotate", "rotate from the thumbnails", "move by dragging", "move by the dialog",
+                                "delete", "insert blank pages", "insert by dragging", "replace in the document",
+                                "replace from a file"})
+            QTest::newRow(row) << QString::fromLatin1(row);
+    }
+    void operations() {
+        QFETCH(QString, operation);
+        QTabPage tab(nullptr, false, false, 72);
+        QCOMPARE(tab.OpenFile(Path("four.pdf"), QString()), 0);
+        auto* panels = new DocumentPanels(&tab, true);
+        panels->Reload();
+        QPDFDocument* doc = tab.Document();
+        // A note on page 2 that no save has written yet: a deleted page keeps it.
+        auto* second = qobject_cast<DocPage*>(doc->GetPageWidget(1));
+        QVERIFY(second);
+        AddNote(second);
+        QVERIFY(doc->CanUndo());
+
+        const QStringList start = Saved(tab);
+        QCOMPARE(start.size(), 4);
+        QCOMPARE(NotesOn(start, "Page 2 alpha"), 1);
+
+        if (operation == "rotate") {
+            PageOrganisation::RotatePageList(&tab, {0, 1, 3}, 1);
+        } else if (operation == "rotate from the thumbnails") {
+            QThumbnailsList* list = panels->Thumbnails();
+            list->SetCurrentIndex(1);
+            emit list->rotateClockwise();
+        } else if (operation == "move by dragging") {
+            panels->MovePagesByDragging({0, 1}, 3, true);
+        } else if (operation == "move by the dialog") {
+            QVERIFY(PageOrganisation::MovePageList(&tab, {3}, 1, false));
+        } else if (operation == "delete") {
+            QVERIFY(panels->DeletePageList({1, 2}));
+        } else if (operation == "insert blank pages") {
+            PageOrganisation::InsertBlankPageRun(&tab, 1, 2, 300, 400, CFX_FloatRect(0, 0, 300, 400));
+        } else if (operation == "insert by dragging") {
+            panels->InsertPagesByDragging(Path("other.pdf"), "1-2", 2, 0);
+        } else if (operation == "replace in the document") {
+            panels->ReplacePagesInCurDoc(1, {3});
+        } else {
+            panels->ReplacePagesFromOtherDoc(1, Path("other.pdf"), "2", 0);
+        }
+        // One step, which Undo offers.
+        QVERIFY(doc->CanUndo());
+        const QStringList done = Saved(tab);
+        QVERIFY2(done != start, qPrintable(done.join(" | ")));
+
+        tab.Undo();
+        QCOMPARE(panels->Thumbnails()->Count(), doc->PageCount());
+        const QStringList undone = Saved(tab);
+        QCOMPARE(undone, start);
+        QCOMPARE(NotesOn(undone, "Page 2 alpha"), 1);
+        QVERIFY(doc->CanRedo());
+
+        doc->Redo();
+        QCOMPARE(Saved(tab), done);
+        QCOMPARE(panels->Thumbnails()->Count(), doc->PageCount());
+
+        // Down again, then the note's own step: the page came back with its history.
+        tab.Undo();
+        QCOMPARE(Saved(tab), start);
+        QVERIFY(doc->CanUndo());
+        tab.Undo();
+        QVERIFY(!doc->CanUndo());
+        const QStringList bare = Saved(tab);
+        QCOMPARE(bare, start);
+        QCOMPARE(NotesOn(bare, "Page 2 alpha"), 0);
+    }
+
+    // A page deleted while the window of its note is open takes the window with it, and the
+    // page kept for undo goes without harm when the document closes.
+    void deletedPageWithAnOpenNote() {
+        auto tab = std::make_unique<QTabPage>(nullptr, false, false, 72);
+        QCOMPARE(tab->OpenFile(Path("four.pdf"), QString()), 0);
+        auto* panels = new DocumentPanels(tab.get(), true);
+        panels->Reload();
+        auto* second = qobject_cast<DocPage*>(tab->Document()->GetPageWidget(1));
+        QVERIFY(second);
+        AddNote(second);
+        AnnotShape* note = nullptr;
+        for (PDFShape* shape : second->Shapes())
+            if (shape->IsAnnotation())
+                note = static_cast<AnnotShape*>(shape);
+        QVERIFY(note);
+        second->OpenStickyNotePopup(note);
+        QVERIFY(!second->Popups().isEmpty());
+        QVERIFY(panels->DeletePageList({1}));
+        QVERIFY(second->Popups().isEmpty());
+        tab.reset();
+    }
+
+    // An operation done after an undo drops the step it replaces, and with it the pages that
+    // step kept; undo then reaches the pages as they were.
+    void newOperationAfterUndo() {
+        QTabPage tab(nullptr, false, false, 72);
+        QCOMPARE(tab.OpenFile(Path("four.pdf"), QString()), 0);
+        auto* panels = new DocumentPanels(&tab, true);
+        panels->Reload();
+        QPDFDocument* doc = tab.Document();
+        const QStringList start = Saved(tab);
+        PageOrganisation::InsertBlankPageRun(&tab, 0, 1, 300, 400, CFX_FloatRect(0, 0, 300, 400));
+        QVERIFY(panels->DeletePageList({1, 2}));
+        tab.Undo();
+        QVERIFY(doc->CanRedo());
+        panels->MovePagesByDragging({3}, 0, false);
+        QVERIFY(!doc->CanRedo());
+        tab.Undo();
+        tab.Undo();
+        QVERIFY(!doc->CanUndo());
+        QCOMPARE(Saved(tab), start);
+    }
+};
+
+QTEST_MAIN(TestPageUndo)
+#include "tst_pageundo.moc"
