@@ -21,7 +21,7 @@ class TestPageUndo : public QObject {
     int saves_ = 0;
 
     QString Path(const QString& name) const { return dir_.filePath(name); }
-    static QString Probe() { return QStringLiteral(PARDEEL_BINARY_DIR "/bin/pdfprobe"); }
+    static QString Probe() { return (QString::fromUtf8(PARDEEL_BINARY_DIR) + QStringLiteral("/bin/pdfprobe")); }
 
     // Each page of the saved file as "text@rotation".
     QStringList Saved(QTabPage& tab) {
