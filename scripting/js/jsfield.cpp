@@ -194,7 +194,7 @@ void JSField::setValue(const QJSValue& value) {
     if (value.isString())
         text = value.toString();
     else if (value.isNumber())
-        text = std::isfinite(value.toNumber()) ? QString::number(value.toNumber(), 'g', 15) : QString();
+        text = std::isfinite(value.toNumber()) ? PublicMethods::NumberText(value.toNumber()) : QString();
     else if (value.isDate())
         text = value.toDateTime().toString(Qt::TextDate);
     const CFX_WideString wide = Wide(text);
@@ -733,6 +733,58 @@ void JSField::setLineWidth(const QJSValue& value) {
         }
         if (changed)
             AfterFieldChange(field, true);
+    }
+}
+
+// ---- rotation and character limit ---------------------------------------------------------------
+
+int JSField::getRotation() {
+    CPDF_FormControl* control = FirstControl();
+    return control ? control->GetRotation() : 0;
+}
+
+void JSField::setRotation(int degrees) {
+    // Quarter turns only, as the widget's MK /R holds them.
+    if (degrees % 90 != 0)
+        return;
+    degrees = ((degrees % 360) + 360) % 360;
+    for (CPDF_FormField* field : Fields()) {
+        bool changed = false;
+        for (int i = 0; i < field->CountControls(); ++i) {
+            CPDF_FormControl* control = field->GetControl(i);
+            if (control->GetRotation() == degrees)
+                continue;
+            CPDF_Dictionary* widget = control->GetWidget();
+            CPDF_Dictionary* mk = widget->GetDictBy("MK");
+            if (!mk) {
+                mk = new CPDF_Dictionary;
+                widget->SetAt("MK", mk);
+            }
+            mk->SetAtInteger("R", degrees);
+            changed = true;
+        }
+        if (changed)
+            AfterFieldChange(field, true);
+    }
+}
+
+int JSField::getCharLimit() {
+    CPDF_FormField* field = Field();
+    return field && field->GetFieldType() == FIELDTYPE_TEXTFIELD ? field->GetMaxLen() : 0;
+}
+
+void JSField::setCharLimit(int limit) {
+    if (limit < 0)
+        return;
+    for (CPDF_FormField* field : Fields()) {
+        if (field->GetFieldType() != FIELDTYPE_TEXTFIELD || field->GetMaxLen() == limit)
+            continue;
+        // 0 takes the limit away.
+        if (limit == 0)
+            field->GetFieldDict()->RemoveAt("MaxLen");
+        else
+            field->GetFieldDict()->SetAtInteger("MaxLen", limit);
+        AfterFieldChange(field, true);
     }
 }
 
