@@ -74,18 +74,38 @@ def fill_checks():
             "a letter the number field's keystroke refuses fails the fill, naming the field: %s" % run.stderr.strip())
 
 
+def ink_widths(shot, geometry):
+    """Widths in pixels of the text drawn in the amount field (x 100 to 300 at y 580) and in the
+    unformatted field beside it (x 340 to 540): the columns inside the border holding dark ink."""
+    from PIL import Image
+    image = Image.open(shot).convert("L")
+    widths = []
+    for x0, x1 in ((100, 300), (340, 540)):
+        left, top = pv.to_screen(geometry, x0, 600)
+        right, bottom = pv.to_screen(geometry, x1, 580)
+        box = image.crop((left + 3, top + 3, right - 3, bottom - 3))
+        width, height = box.size
+        pixels = box.load()
+        columns = [x for x in range(width) if any(pixels[x, y] < 128 for y in range(height))]
+        widths.append(columns[-1] - columns[0] + 1 if columns else 0)
+    return widths
+
+
 def window_checks():
-    log = "var f = this.getField('log'); f.value = (f.value ? f.value + ',' : '') + '%s';"
+    # Each page action adds its name to a list the log field shows; the first page's open action,
+    # which runs as the document opens, only starts the list (the document stays unmodified).
+    log = "global.log = (global.log ? global.log + ',' : '') + '%s'; this.getField('log').value = global.log;"
+    first = "global.log = 'open 1';"
     objects = [None,
                b"<< /Type /Catalog /Pages 2 0 R /AcroForm 3 0 R >>",
                b"<< /Type /Pages /Kids [4 0 R 15 0 R] /Count 2 >>",
-               b"<< /Fields [6 0 R 7 0 R 8 0 R 9 0 R 10 0 R 11 0 R 12 0 R 13 0 R] /DA (/Helv 0 Tf 0 g)"
+               b"<< /Fields [6 0 R 7 0 R 8 0 R 9 0 R 10 0 R 11 0 R 12 0 R 13 0 R 16 0 R] /DA (/Helv 0 Tf 0 g)"
                b" /DR << /Font << /Helv 5 0 R >> >> /CO [7 0 R] >>",
                b"<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Annots [6 0 R 7 0 R 8 0 R 9 0 R 10 0 R"
-               b" 11 0 R 12 0 R 14 0 R] /AA << /O " + js(log % "open 1") + b" /C " + js(log % "close 1") + b" >> >>",
+               b" 11 0 R 12 0 R 14 0 R 16 0 R] /AA << /O " + js(first) + b" /C " + js(log % "close 1") + b" >> >>",
                b"<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica /Encoding /WinAnsiEncoding >>"]
     objects.append(fs.text_field(b"amount", 700))
-    objects.append(fs.text_field(b"total", 660, b"/C " + js("event.value = this.getField('amount').value * 100;")))
+    objects.append(fs.text_field(b"total", 660, b"/C " + js("AFSimple_Calculate('SUM', ['amount']);")))
     objects.append(fs.text_field(b"phone", 620, b"/K " + js("AFSpecial_Keystroke(2);") + b" /F "
                                  + js("AFSpecial_Format(2);")))
     objects.append(fs.text_field(b"money", 580, b"/F " + js("AFNumber_Format(2, 2, 0, 0, '', false);")
@@ -101,6 +121,9 @@ def window_checks():
                    b" /A << /S /Named /N /NextPage >> >>")
     objects.append(b"<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Annots [13 0 R]"
                    b" /AA << /O " + js(log % "open 2") + b" >> >>")
+    # 16: the amount's value without a format, beside it, for the picture of the amount's editor.
+    objects.append(b"<< /Type /Annot /Subtype /Widget /FT /Tx /T (plain) /V (61803) /Rect [340 580 540 600] /F 4"
+                   b" /DA (/Helv 12 Tf 0 g) /MK << /BC [0 0 0] >> /P 4 0 R >>")
     opened = fs.open_fixture("authoring", objects, {"enable_javascript_safemode": "false"})
     if not opened:
         return
@@ -113,10 +136,23 @@ def window_checks():
         subprocess.run(["xdotool", "type", "--delay", "60", text], capture_output=True)
         g.keys(window, "Tab")
 
-    type_into(700, "123")
+    # Before any field has the focus, the amount shows its formatted text, wider than its value.
+    amount, plain = ink_widths(g.screenshot("authoring_amount"), geometry)
+    g.check(amount > plain + 15, "unfocused, the amount shows its formatted text (%d pixels wide, its value %d)"
+            % (amount, plain))
+    type_into(700, "12300")
     type_into(620, "(123) 456-7890")
-    # The amount shows "61.803,00"; its editor holds 61803, so the typed digit makes 618031.
-    type_into(580, "1", ("End",))
+    # The amount shows "61.803,00"; focused, it shows its value as the unformatted field beside it
+    # does (but for the caret), and its editor holds 61803, so the typed digit makes 618031.
+    pv.click(*pv.to_screen(geometry, 200, 590))
+    g.settle()
+    # The caret may stand after the text: a few pixels more.
+    amount, plain = ink_widths(g.screenshot("authoring_amount_focused"), geometry)
+    g.check(plain <= amount <= plain + 5, "focused, the amount shows its value 61803 (%d pixels wide, the value %d)"
+            % (amount, plain))
+    subprocess.run(["xdotool", "key", "End"], capture_output=True)
+    subprocess.run(["xdotool", "type", "--delay", "60", "1"], capture_output=True)
+    g.keys(window, "Tab")
     pv.click(*pv.to_screen(geometry, 200, 550))
     g.keys(window, "Down", "Down", "Return")
     pv.click(*pv.to_screen(geometry, 450, 300))
@@ -133,7 +169,6 @@ def window_checks():
     matches, text = g.compare_with_render(shot, path, 1, "authoring_filled")
     g.check(matches is True, "the window shows what the saved file renders (12300, 618.031,00): " + text)
 
-    g.check(values.get("log") == "open 1", "the first page opened with the document: %r" % values.get("log"))
     pv.click(*pv.to_screen(geometry, 200, 400))
     g.settle()
     pv.click(*pv.to_screen(geometry, 450, 300))
