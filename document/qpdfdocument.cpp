@@ -301,6 +301,8 @@ int QPDFDocument::LoadPDF(const QString& path, const QString& password) {
         PageAt(i)->EnsureConnected();
         PageAt(i)->LoadShapes();
     }
+    // The page shown first opens (its open action and its widgets' page actions).
+    RunPageTurnActions();
     if (signatureLock_) {
         security_.annotate = false;
         security_.fillForms = false;

@@ -692,9 +692,12 @@ bool CFFL_FormFiller::OnKeyDown(int keyCode, int flags) {
                 return false;
             const bool multi = (field->GetFieldFlags() & FORMCHOICE_MULTISELECT) != 0;
             if (!m_pFocus->IsReadOnly()) {
-                if (!(multi && shift))
-                    field->ClearSelection(false);
-                field->SetItemSelection(row, true, true);
+                // Moving to a row picks it as a click does; with Shift in a multiple choice
+                // list the row joins the selection.
+                if (multi && shift)
+                    field->SetItemSelection(row, true, true);
+                else if (!field->IsItemSelected(row) || field->CountSelectedItems() != 1)
+                    m_pDoc->GetInterForm()->PickOption(field, row);
             }
             m_ListFocusRow = row;
             InvalidateWidget(m_pFocus);
