@@ -1,6 +1,8 @@
 // Form-fill C entries over the environment of the form-fill layer.
 #include "engine/api/fpdf_formfill.h"
 
+#include <vector>
+
 #include "engine/doc/cpdf_action.h"
 #include "engine/doc/cpdf_dest.h"
 #include "engine/doc/cpdf_nametree.h"
@@ -105,7 +107,12 @@ void FORM_DoPageAAction(FPDF_PAGE page, FPDF_FORMHANDLE handle, int aaType) {
     // The page's widgets open after the page and close before it (their /PO and /PC).
     const int widgetTrigger = open ? CPDF_AAction::PageOpen : CPDF_AAction::PageClose;
     CPDF_InterForm* form = doc->GetInterForm()->GetInterForm();
-    for (CPDF_FormControl* control : form->GetWidgetOrder(pdfPage->GetPageDict())) {
+    // A script may remove fields: each widget's control is looked up again before it runs.
+    std::vector<const CPDF_Dictionary*> widgets;
+    for (CPDF_FormControl* control : form->GetWidgetOrder(pdfPage->GetPageDict()))
+        widgets.push_back(control->GetWidget());
+    for (const CPDF_Dictionary* widget : widgets) {
+        CPDF_FormControl* control = form->GetControlByDict(widget);
         CPDF_AAction widgetAA = control ? control->GetAdditionalAction() : CPDF_AAction();
         if (!widgetAA.ActionExist(widgetTrigger) || !control->GetField())
             continue;
