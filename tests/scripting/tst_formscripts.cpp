@@ -23,6 +23,9 @@
 #include "engine/parser/cpdf_dictionary.h"
 #include "engine/parser/cpdf_document.h"
 #include "engine/parser/cpdf_stream.h"
+#include "engine/parser/cpdf_streamacc.h"
+#include "engine/writer/cpdf_creator.h"
+#include "engine/writer/fx_filewrite.h"
 #include "scripting/js/jsengine.h"
 #include "tests/engine/forms/formfixture.h"
 
@@ -228,11 +231,39 @@ struct Session {
     }
     // Whether the field's appearance draws exactly this text: the appearance of that text, made
     // on the same widget, is the same stream. (Text is drawn as outlines, so it cannot be read.)
-    bool AppearanceShows(const char* name, const QString& text) const {
+    // The document saved now and read again holds the field with that value and appearance.
+    bool AppearanceShows(const char* name, const QString& text, const QString& savedValue = QString()) const {
         const QByteArray now = Appearance(name);
         const CFX_WideString wide = CFX_WideString::FromQString(text);
         CPDF_AppearanceGenerator::Generate(Field(name)->GetControl(0), &wide);
-        return !now.isEmpty() && Appearance(name) == now;
+        if (now.isEmpty() || Appearance(name) != now)
+            return false;
+        return Saved(name, savedValue.isNull() ? Value(name) : savedValue, now);
+    }
+    // The field in the document saved in full and loaded again: its value and its normal
+    // appearance's content.
+    bool Saved(const char* name, const QString& value, const QByteArray& appearance) const {
+        CFX_MemoryFileWrite out;
+        CPDF_Creator creator(CPDFDocumentFromFPDFDocument(doc));
+        if (!creator.Create(&out, 0))
+            return false;
+        const std::string bytes = out.TakeData();
+        FPDF_DOCUMENT saved = FPDF_LoadMemDocument(bytes.data(), int(bytes.size()), nullptr);
+        if (!saved)
+            return false;
+        bool same = false;
+        {
+            CPDF_InterForm form(CPDFDocumentFromFPDFDocument(saved));
+            CPDF_FormField* field = form.GetField(0, CFX_WideString::FromQString(name));
+            CPDF_Dictionary* ap = field ? field->GetControl(0)->GetWidget()->GetDictBy("AP") : nullptr;
+            CPDF_StreamAcc content;
+            if (ap && ap->GetStreamBy("N") && content.LoadAllData(ap->GetStreamBy("N"))) {
+                same = field->GetValue().ToQString() == value &&
+                       QByteArray(reinterpret_cast<const char*>(content.GetData()), int(content.GetSize())) == appearance;
+            }
+        }
+        FPDF_CloseDocument(saved);
+        return same;
     }
 };
 
