@@ -569,21 +569,24 @@ void PublicMethods::AFSpecial_KeystrokeEx(const QString& mask) {
         tooLong();
         return;
     }
+    // A character typed where the mask has punctuation gets the punctuation put in front of it:
+    // "1" typed after "555" in "999-9999" gives "-1", so no typed digit is lost.
+    QString accepted;
     int p = std::max(0, selStart);
     for (int i = 0; i < change.size(); ++i, ++p) {
+        while (p < mask.size() && !isReservedMaskChar(mask[p].unicode()) && change[i] != mask[p])
+            accepted += mask[p++];
         if (p >= mask.size()) {
             tooLong();
             return;
         }
-        const QChar m = mask[p];
-        if (!isReservedMaskChar(m.unicode()))
-            change[i] = m;
-        if (!maskSatisfied(change[i].unicode(), m.unicode())) {
+        if (!maskSatisfied(change[i].unicode(), mask[p].unicode())) {
             event->Rc() = false;
             return;
         }
+        accepted += change[i];
     }
-    event->Change() = Wide(change);
+    event->Change() = Wide(accepted);
 }
 
 // ---- calculation ---------------------------------------------------------------------------------

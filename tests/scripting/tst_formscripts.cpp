@@ -767,6 +767,10 @@ void TestFormScripts::typedValuesPassTheKeystrokeScript_data() {
     QTest::newRow("number refuses a letter") << "AFNumber_Keystroke(2, 0, 0, 0, '', false);" << "12x" << false << "";
     QTest::newRow("phone with punctuation") << "AFSpecial_Keystroke(2);" << "(555) 123-4567" << true
                                             << "(555) 123-4567";
+    QTest::newRow("mask punctuation put in") << "AFSpecial_KeystrokeEx('999-9999');" << "5551234" << true
+                                             << "555-1234";
+    QTest::newRow("mask punctuation typed") << "AFSpecial_KeystrokeEx('AA-9999');" << "AB-1234" << true
+                                            << "AB-1234";
     QTest::newRow("selection moved by the script")
         << "if (!event.willCommit) { event.selStart = 0; event.selEnd = 0; }" << "abc" << true << "cba";
 }
