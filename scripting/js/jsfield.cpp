@@ -30,6 +30,16 @@
 
 namespace {
 
+// The widget's dictionary under the key, made (empty) when it has none.
+CPDF_Dictionary* OwnDict(CPDF_Dictionary* widget, const char* key) {
+    CPDF_Dictionary* dict = widget->GetDictBy(key);
+    if (!dict) {
+        dict = new CPDF_Dictionary;
+        widget->SetAt(key, dict);
+    }
+    return dict;
+}
+
 constexpr unsigned kAnnotInvisible = 1;
 constexpr unsigned kAnnotHidden = 2;
 constexpr unsigned kAnnotPrint = 4;
@@ -559,12 +569,7 @@ void JSField::WriteMKColor(const char* key, const QJSValue& value) {
     for (CPDF_FormField* field : Fields()) {
         bool changed = false;
         for (int i = 0; i < field->CountControls(); ++i) {
-            CPDF_Dictionary* widget = field->GetControl(i)->GetWidget();
-            CPDF_Dictionary* mk = widget->GetDictBy("MK");
-            if (!mk) {
-                mk = new CPDF_Dictionary;
-                widget->SetAt("MK", mk);
-            }
+            CPDF_Dictionary* mk = OwnDict(field->GetControl(i)->GetWidget(), "MK");
             if (color.space == 0) {
                 CPDF_Array* old = mk->GetArrayBy(key);
                 if (old && old->GetCount() > 0) {
@@ -722,12 +727,7 @@ void JSField::setLineWidth(const QJSValue& value) {
             if (border && border->GetCount() >= 3) {
                 border->SetAt(2, new CPDF_Number(whole));
             } else {
-                CPDF_Dictionary* bs = widget->GetDictBy("BS");
-                if (!bs) {
-                    bs = new CPDF_Dictionary;
-                    widget->SetAt("BS", bs);
-                }
-                bs->SetAtInteger("W", whole);
+                OwnDict(widget, "BS")->SetAtInteger("W", whole);
             }
             changed = true;
         }
@@ -754,13 +754,7 @@ void JSField::setRotation(int degrees) {
             CPDF_FormControl* control = field->GetControl(i);
             if (control->GetRotation() == degrees)
                 continue;
-            CPDF_Dictionary* widget = control->GetWidget();
-            CPDF_Dictionary* mk = widget->GetDictBy("MK");
-            if (!mk) {
-                mk = new CPDF_Dictionary;
-                widget->SetAt("MK", mk);
-            }
-            mk->SetAtInteger("R", degrees);
+            OwnDict(control->GetWidget(), "MK")->SetAtInteger("R", degrees);
             changed = true;
         }
         if (changed)
