@@ -105,6 +105,8 @@ public:
     virtual void ReleasePageCaches(bool release) { (void)release; }
     virtual void UnloadPage() {}
     virtual void AttachToForm() {}
+    // Runs the page's open (or close) action and its widgets' page actions.
+    virtual void RunPageAction(bool open) { (void)open; }
     virtual CPDFSDK_PageView* GetPageView() { return nullptr; }
 
     // ---- painting, repaint requests, caret and mouse ------------------------------------

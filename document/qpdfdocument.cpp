@@ -83,6 +83,7 @@ QPDFDocument::QPDFDocument(QWidget* parent, bool javaScript, bool javaScriptCons
     viewTimer_ = new QTimer(this);
     viewTimer_->setSingleShot(true);
     ReadSettings();
+    connect(this, &QPDFDocument::changePage, this, &QPDFDocument::RunPageTurnActions);
 }
 
 QPDFDocument::~QPDFDocument() {
@@ -301,6 +302,8 @@ int QPDFDocument::LoadPDF(const QString& path, const QString& password) {
         PageAt(i)->EnsureConnected();
         PageAt(i)->LoadShapes();
     }
+    // The page shown first opens (its open action and its widgets' page actions).
+    RunPageTurnActions();
     if (signatureLock_) {
         security_.annotate = false;
         security_.fillForms = false;
@@ -550,12 +553,34 @@ bool QPDFDocument::IsXFAForm() const {
     return false;
 }
 
+void QPDFDocument::RunPageTurnActions() {
+    if (!formHandle_ || turningPages_)
+        return;
+    turningPages_ = true;
+    // A page script may turn the page again: each turn closes and opens in order, a bounded
+    // number of times.
+    for (int turn = 0; turn < 8; ++turn) {
+        const int id = CurrentPageId();
+        if (id == openedPageId_)
+            break;
+        const int left = openedPageId_ >= 0 ? FindPageById(openedPageId_) : -1;
+        openedPageId_ = id;
+        if (left >= 0 && left < pages_.size() && pages_[left])
+            pages_[left]->RunPageAction(false);
+        PageWidget* current = Current();
+        if (current && CurrentPageId() == id)
+            current->RunPageAction(true);
+    }
+    turningPages_ = false;
+}
+
 void QPDFDocument::RunOpenAction() {
     if (!document_)
         return;
     // Document-level scripts first, then (with a script runtime) the open action.
     if (javaScript_ && formHandle_)
         FORM_DoDocumentJSAction(formHandle_);
+    RunPageTurnActions();
     CPDF_Object* open = GetOpenAction(document_);
     CPDF_Array* array = open ? open->AsArray() : nullptr;
     if (!array || array->GetCount() == 0)

@@ -106,6 +106,9 @@ public:
     bool IsStaticXFA() const;
     bool IsXFAForm() const;
     void RunOpenAction();
+    // The page actions of a turn: the page left closes, the current page opens (each with its
+    // widgets' page actions). The first call, as the document opens, opens the current page.
+    void RunPageTurnActions();
     void LoadObjectTree(ObjectTreePanel* panel);
     void UpdateSignatureLock();
 
@@ -689,6 +692,8 @@ private:
     int firstInsertedPageId_ = -1;
     int insertError_ = 0;
     int currentPage_ = -1;
+    int openedPageId_ = -1;  // the page whose open action ran last
+    bool turningPages_ = false;
     int tool_ = 0;
     int editMode_ = EditHand;
     unsigned int defaultLayer_ = 0;

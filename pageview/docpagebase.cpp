@@ -164,14 +164,12 @@ void DocPageBase::LoadShapes() {
 }
 
 // The form filler learns of the page when the page loads (the first pages at open, the others
-// on first paint), and the page's open action runs then: a page nobody looked at has not been
-// opened.
+// on first paint). Its open action runs when it becomes the current page (RunPageAction).
 void DocPageBase::AttachToFormFiller() {
     if (attached || !shapesLoaded || !formHandle_ || !enginePage_)
         return;
     attached = true;
     FORM_OnAfterLoadPage(EnginePageHandle(), formHandle_);
-    FORM_DoPageAAction(EnginePageHandle(), formHandle_, FPDFPAGE_AACTION_OPEN);
     pageView = GetPageView();
     if (recreateForms && pageView) {
         for (int i = 0; i < pageView->CountAnnots(); ++i) {
@@ -180,6 +178,16 @@ void DocPageBase::AttachToFormFiller() {
                 static_cast<CPDFSDK_Widget*>(annot)->ResetAppearance(nullptr, false);
         }
     }
+}
+
+void DocPageBase::RunPageAction(bool open) {
+    if (!formHandle_)
+        return;
+    LoadShapes();  // a page turned to before it was painted joins the form filler first
+    AttachToFormFiller();
+    if (!enginePage_ || !attached)
+        return;
+    FORM_DoPageAAction(EnginePageHandle(), formHandle_, open ? FPDFPAGE_AACTION_OPEN : FPDFPAGE_AACTION_CLOSE);
 }
 
 CPDFSDK_PageView* DocPageBase::GetPageView() {

@@ -114,6 +114,7 @@ public:
     bool PageInfoLoaded() const { return pageInfoLoaded; }
     void AttachToFormFiller();
     void AttachToForm() override { AttachToFormFiller(); }
+    void RunPageAction(bool open) override;
     void UnloadPage() override;
     void ReleasePageCaches(bool release) override;
     virtual void ReloadAnnotShapes();

@@ -1,10 +1,15 @@
 // Form-fill C entries over the environment of the form-fill layer.
 #include "engine/api/fpdf_formfill.h"
 
+#include <vector>
+
 #include "engine/doc/cpdf_action.h"
 #include "engine/doc/cpdf_dest.h"
 #include "engine/doc/cpdf_nametree.h"
 #include "engine/forms/cffl_formfiller.h"
+#include "engine/forms/cpdf_formcontrol.h"
+#include "engine/forms/cpdf_formfield.h"
+#include "engine/forms/cpdf_interform.h"
 #include "engine/forms/cpdfdoc_environment.h"
 #include "engine/forms/cpdfsdk_actionhandler.h"
 #include "engine/forms/cpdfsdk_document.h"
@@ -93,10 +98,30 @@ void FORM_DoPageAAction(FPDF_PAGE page, FPDF_FORMHANDLE handle, int aaType) {
     CPDF_Page* pdfPage = PageOf(page);
     if (!doc || !pdfPage || !pdfPage->GetPageDict())
         return;
+    const bool open = aaType == FPDFPAGE_AACTION_OPEN;
     CPDF_AAction aa(pdfPage->GetPageDict()->GetDictBy("AA"));
-    int trigger = aaType == FPDFPAGE_AACTION_OPEN ? CPDF_AAction::OpenPage : CPDF_AAction::ClosePage;
-    if (aa.ActionExist(trigger))
-        doc->GetEnv()->GetActionHandler()->DoAction_Page(aa.GetAction(trigger), trigger, doc);
+    const int trigger = open ? CPDF_AAction::OpenPage : CPDF_AAction::ClosePage;
+    CPDFSDK_ActionHandler* handler = doc->GetEnv()->GetActionHandler();
+    if (open && aa.ActionExist(trigger))
+        handler->DoAction_Page(aa.GetAction(trigger), trigger, doc);
+    // The page's widgets open after the page and close before it (their /PO and /PC).
+    const int widgetTrigger = open ? CPDF_AAction::PageOpen : CPDF_AAction::PageClose;
+    CPDF_InterForm* form = doc->GetInterForm()->GetInterForm();
+    // A script may remove fields: each widget's control is looked up again before it runs.
+    std::vector<const CPDF_Dictionary*> widgets;
+    for (CPDF_FormControl* control : form->GetWidgetOrder(pdfPage->GetPageDict()))
+        widgets.push_back(control->GetWidget());
+    for (const CPDF_Dictionary* widget : widgets) {
+        CPDF_FormControl* control = form->GetControlByDict(widget);
+        CPDF_AAction widgetAA = control ? control->GetAdditionalAction() : CPDF_AAction();
+        if (!widgetAA.ActionExist(widgetTrigger) || !control->GetField())
+            continue;
+        FieldActionData data;
+        data.sValue = doc->GetInterForm()->GetFieldValue(control->GetField());
+        handler->DoAction_Field(widgetAA.GetAction(widgetTrigger), widgetTrigger, doc, control->GetField(), data);
+    }
+    if (!open && aa.ActionExist(trigger))
+        handler->DoAction_Page(aa.GetAction(trigger), trigger, doc);
 }
 
 void FORM_DoDocumentJSAction(FPDF_FORMHANDLE handle) {

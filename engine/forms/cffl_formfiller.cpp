@@ -142,6 +142,13 @@ void CFFL_FormFiller::StartEdit(CPDFSDK_Widget* widget, const CFX_PointF* point)
         CFX_PointF local = PageToEdit(widget, *point);
         m_pEdit->SetCaret(m_pEdit->SearchPlace(local.x, local.y));
     }
+    // A formatted field is edited as its value ("61803", not "61.803,00"); leaving it shows the
+    // formatted text again.
+    bool formatted = false;
+    const CFX_WideString shown = m_pDoc->GetInterForm()->OnFormat(field, 0, &formatted);
+    m_bShowingValue = formatted && shown != value;
+    if (m_bShowingValue)
+        EditChanged();
     CPDFDoc_Environment* env = m_pDoc->GetEnv();
     m_bCaretShown = true;
     m_CaretTimer = env->SetTimer(kCaretBlinkMs, [this]() {
@@ -216,11 +223,21 @@ bool CFFL_FormFiller::OnKillFocus(CPDFSDK_Widget* widget, int flags) {
         InvalidatePopup();
         m_bPopupOpen = false;
     }
+    const CFX_WideString before = FieldOf(widget) ? m_pDoc->GetInterForm()->GetFieldValue(FieldOf(widget))
+                                                   : CFX_WideString();
     if (IsTextEditing() && !Commit(widget))
         return false;
     EndEdit();
     CPDF_FormField* field = FieldOf(widget);
     m_pFocus = nullptr;
+    if (field && m_bShowingValue && m_pDoc->GetInterForm()->GetFieldValue(field) == before) {
+        // Nothing new committed: the appearance that showed the value for editing goes back to
+        // the formatted text.
+        bool formatted = false;
+        CFX_WideString text = m_pDoc->GetInterForm()->OnFormat(field, 0, &formatted);
+        m_pDoc->GetInterForm()->ResetFieldAppearance(field, formatted ? &text : nullptr, false);
+    }
+    m_bShowingValue = false;
     if (field) {
         FieldActionData data;
         data.bModifier = (flags & FWL_EVENTFLAG_ControlKey) != 0;
@@ -382,9 +399,8 @@ bool CFFL_FormFiller::OnLButtonUp(CPDFSDK_Widget* widget, const CFX_PointF& poin
                         field->ClearSelection(false);
                         for (int i = std::min(row, m_ListFocusRow); i <= std::max(row, m_ListFocusRow); ++i)
                             field->SetItemSelection(i, true, i == std::max(row, m_ListFocusRow));
-                    } else {
-                        field->ClearSelection(false);
-                        field->SetItemSelection(row, true, true);
+                    } else if (!field->IsItemSelected(row) || field->CountSelectedItems() != 1) {
+                        m_pDoc->GetInterForm()->PickOption(field, row);
                     }
                     m_ListFocusRow = row;
                 }
@@ -532,13 +548,17 @@ void CFFL_FormFiller::PickComboRow(int row) {
         return;
     InvalidatePopup();
     m_bPopupOpen = false;
-    if (m_pEdit) {
-        m_pEdit->SelectAll();
-        Keystroke(0, m_pEdit->GetLength(), field->GetOptionLabel(row), true);
-        Commit(m_pFocus);
-    } else {
-        field->ClearSelection(false);
-        field->SetItemSelection(row, true, true);
+    m_bCommitting = true;
+    const bool picked = m_pDoc->GetInterForm()->PickOption(field, row);
+    m_bCommitting = false;
+    if (picked && m_pEdit) {
+        // The editable box shows the entry now chosen; leaving it commits nothing more.
+        CFX_WideString chosen = m_pDoc->GetInterForm()->GetFieldValue(field);
+        if (field->CountSelectedItems() > 0 && field->GetSelectedIndex(0) >= 0)
+            chosen = field->GetOptionLabel(field->GetSelectedIndex(0));
+        m_pEdit->SetText(chosen);
+        m_OldValue = chosen;
+        EditChanged();
     }
     InvalidateWidget(m_pFocus);
 }
@@ -672,9 +692,12 @@ bool CFFL_FormFiller::OnKeyDown(int keyCode, int flags) {
                 return false;
             const bool multi = (field->GetFieldFlags() & FORMCHOICE_MULTISELECT) != 0;
             if (!m_pFocus->IsReadOnly()) {
-                if (!(multi && shift))
-                    field->ClearSelection(false);
-                field->SetItemSelection(row, true, true);
+                // Moving to a row picks it as a click does; with Shift in a multiple choice
+                // list the row joins the selection.
+                if (multi && shift)
+                    field->SetItemSelection(row, true, true);
+                else if (!field->IsItemSelected(row) || field->CountSelectedItems() != 1)
+                    m_pDoc->GetInterForm()->PickOption(field, row);
             }
             m_ListFocusRow = row;
             InvalidateWidget(m_pFocus);

@@ -94,4 +94,6 @@ private:
     bool m_bCaretShown = false;
     wchar_t m_PendingHighSurrogate = 0;
     bool m_bCommitting = false;
+    // The focused field shows its value for editing in place of its formatted text.
+    bool m_bShowingValue = false;
 };

@@ -199,6 +199,33 @@ void CPDF_InterForm::LoadField(CPDF_Dictionary* dict,
                 field = AddTerminal(dict);
             if (field)
                 AddControl(field, kid);
+        } else if (!kid->KeyExist("T") && !kid->KeyExist("FT") && !IsWidget(kid)) {
+            // A node without a name of its own that only groups widgets (radio buttons listed
+            // below the group two levels down): its widgets are this field's.
+            if (!field)
+                field = AddTerminal(dict);
+            if (field)
+                AddNamelessKids(field, kid, depth + 1, visited);
+        } else {
+            LoadField(kid, depth + 1, visited);
+        }
+    }
+}
+
+void CPDF_InterForm::AddNamelessKids(CPDF_FormField* field, CPDF_Dictionary* node, int depth,
+                                     std::unordered_set<const CPDF_Dictionary*>& visited) {
+    if (depth > kMaxFieldDepth || !visited.insert(node).second)
+        return;
+    CPDF_Array* kids = node->GetArrayBy("Kids");
+    for (int i = 0; kids && i < kids->GetCount() && i < kMaxKids; ++i) {
+        CPDF_Dictionary* kid = kids->GetDictAt(i);
+        if (!kid || visited.count(kid))
+            continue;
+        if (kid->GetArrayBy("Kids")) {
+            AddNamelessKids(field, kid, depth + 1, visited);
+        } else if (!kid->KeyExist("T")) {
+            visited.insert(kid);
+            AddControl(field, kid);
         } else {
             LoadField(kid, depth + 1, visited);
         }

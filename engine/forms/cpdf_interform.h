@@ -201,6 +201,8 @@ private:
 
     void LoadFields();
     void LoadField(CPDF_Dictionary* dict, int depth, std::unordered_set<const CPDF_Dictionary*>& visited);
+    void AddNamelessKids(CPDF_FormField* field, CPDF_Dictionary* node, int depth,
+                         std::unordered_set<const CPDF_Dictionary*>& visited);
     CPDF_FormField* AddTerminal(CPDF_Dictionary* fieldDict);
     CPDF_FormControl* AddControl(CPDF_FormField* field, CPDF_Dictionary* widgetDict);
     void LoadPage(const CPDF_Dictionary* pageDict, int pageIndex);

@@ -183,6 +183,9 @@ void CPDFSDK_ActionHandler::RunFieldJavaScript(CPDFSDK_Document* doc, CPDF_FormF
                                       data.nSelEnd, data.nSelStart, data.bShift, field, data.sValue,
                                       data.bWillCommit, data.bFieldFull, data.bRC);
             break;
+        // A widget's page-open and page-close actions run as the page's.
+        case CPDF_AAction::PageOpen: engine->OnPage_Open(doc); break;
+        case CPDF_AAction::PageClose: engine->OnPage_Close(doc); break;
         case CPDF_AAction::Validate:
             engine->OnField_Validate(data.sChange, data.sChangeEx, data.bKeyDown, data.bModifier, data.bShift, field,
                                      data.sValue, data.bRC);

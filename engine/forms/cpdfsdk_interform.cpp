@@ -190,7 +190,9 @@ void CPDFSDK_InterForm::OnCalculate(CPDF_FormField* source) {
             CFX_WideString info;
             bool ok = engine->RunScript(script, &info);
             CPDFSDK_ActionHandler::ConsoleStep(m_pDocument, ok, info);
-            if (ok && rc && value != old)
+            // A calculated value is validated as a typed one is; its format follows with the
+            // change (a validate script may also show or hide the field).
+            if (ok && rc && value != old && OnValidate(field, value))
                 field->SetValue(value, true);
         }
     }
@@ -292,6 +294,68 @@ bool CPDFSDK_InterForm::CommitFieldValue(CPDF_FormField* field, const CFX_WideSt
     if (field->GetValue() == value && !IsCalculableKind(field))
         return true;
     return field->SetValue(value, true);
+}
+
+bool CPDFSDK_InterForm::OnKeyStroke(CPDF_FormField* field, const CFX_WideString& value, CFX_WideString* change,
+                                    const CFX_WideString& changeEx, int* selStart, int* selEnd) {
+    CPDF_Action action = field->GetAdditionalAction(CPDF_AAction::KeyStroke);
+    if (!action.IsValid() || !m_pDocument->GetEnv()->IsJSInitiated() || !m_pDocument->IsJavaScriptEnabled())
+        return true;
+    FieldActionData data;
+    data.sChange = *change;
+    data.sChangeEx = changeEx;
+    data.sValue = value;
+    data.nSelStart = *selStart;
+    data.nSelEnd = *selEnd;
+    data.bKeyDown = true;
+    data.bRC = true;
+    m_pDocument->GetEnv()->GetActionHandler()->DoAction_Field(action, CPDF_AAction::KeyStroke, m_pDocument, field,
+                                                              data);
+    if (!data.bRC)
+        return false;
+    const int length = value.GetLength();
+    *selStart = std::clamp(data.nSelStart, 0, length);
+    *selEnd = std::clamp(data.nSelEnd, *selStart, length);
+    *change = data.sChange;
+    return true;
+}
+
+bool CPDFSDK_InterForm::TypeFieldValue(CPDF_FormField* field, const CFX_WideString& typed) {
+    const auto type = field->GetType();
+    if (type == CPDF_FormField::ComboBox || type == CPDF_FormField::ListBox) {
+        const int index = field->FindOption(typed);
+        if (index >= 0)
+            return PickOption(field, index);
+        if (type == CPDF_FormField::ListBox || !(field->GetFieldFlags() & FORMCHOICE_EDIT))
+            return CommitFieldValue(field, typed);
+    } else if (!IsCalculableKind(field)) {
+        return CommitFieldValue(field, typed);
+    }
+    CFX_WideString text;
+    for (int i = 0; i < typed.GetLength(); ++i) {
+        CFX_WideString change(typed[i]);
+        int start = text.GetLength(), end = start;
+        if (!OnKeyStroke(field, text, &change, CFX_WideString(), &start, &end))
+            return false;
+        text = text.Left(start) + change + text.Mid(end);
+    }
+    return CommitFieldValue(field, text);
+}
+
+bool CPDFSDK_InterForm::PickOption(CPDF_FormField* field, int index) {
+    if (index < 0 || index >= field->CountOptions())
+        return false;
+    CFX_WideString value = GetFieldValue(field);
+    if (field->GetType() == CPDF_FormField::ComboBox && field->CountSelectedItems() > 0 &&
+        field->GetSelectedIndex(0) >= 0)
+        value = field->GetOptionLabel(field->GetSelectedIndex(0));
+    CFX_WideString change = field->GetOptionLabel(index);
+    int start = 0, end = value.GetLength();
+    if (!OnKeyStroke(field, value, &change, field->GetOptionValue(index), &start, &end))
+        return false;
+    // The script may have put another entry in place of the picked one.
+    const CFX_WideString picked = value.Left(start) + change + value.Mid(end);
+    return CommitFieldValue(field, picked);
 }
 
 bool CPDFSDK_InterForm::DoAction_Hide(const CPDF_Action& action) {

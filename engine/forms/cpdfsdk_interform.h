@@ -61,6 +61,18 @@ public:
     // the value (calculation and format follow). Password fields keep it out of the file.
     // False when a script or the field refused it.
     bool CommitFieldValue(CPDF_FormField* field, const CFX_WideString& value);
+    // One keystroke of typing: *change replaces [*selStart, *selEnd) of value. The field's
+    // keystroke script may rewrite the change and the selection; false when it refuses.
+    bool OnKeyStroke(CPDF_FormField* field, const CFX_WideString& value, CFX_WideString* change,
+                     const CFX_WideString& changeEx, int* selStart, int* selEnd);
+    // Enters a value as a user would: the text of a text field (or a typed entry of an editable
+    // combo box) typed into the emptied field character by character through its keystroke
+    // script, an option of a choice field picked; then committed. False when refused.
+    bool TypeFieldValue(CPDF_FormField* field, const CFX_WideString& typed);
+    // Picks the option of a combo or list box as a click on it does: the keystroke script sees
+    // the option's label as the change and its export value as changeEx, then the commit
+    // keystroke and validate scripts run and the option becomes the selection.
+    bool PickOption(CPDF_FormField* field, int index);
 
     // Actions of the form.
     bool DoAction_Hide(const CPDF_Action& action);

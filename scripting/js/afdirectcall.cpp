@@ -124,7 +124,7 @@ private:
 };
 
 // The argument types of the AF functions run here: i integer, d number, b true or false, s text,
-// l a text or a list of texts. Only calls with every argument given.
+// l a text or a list of texts, x an integer or a text. Only calls with every argument given.
 const char* SignatureOf(const QString& name) {
     static const struct {
         const char* name;
@@ -132,8 +132,8 @@ const char* SignatureOf(const QString& name) {
     } kFunctions[] = {
         {"AFNumber_Format", "iiiisb"},   {"AFNumber_Keystroke", "iiiisb"}, {"AFPercent_Format", "iiiisb"},
         {"AFPercent_Keystroke", "ii"},   {"AFDate_FormatEx", "s"},         {"AFDate_KeystrokeEx", "s"},
-        {"AFDate_Format", "i"},          {"AFDate_Keystroke", "s"},        {"AFTime_Format", "i"},
-        {"AFTime_Keystroke", "s"},       {"AFTime_FormatEx", "s"},         {"AFTime_KeystrokeEx", "s"},
+        {"AFDate_Format", "i"},          {"AFDate_Keystroke", "x"},        {"AFTime_Format", "i"},
+        {"AFTime_Keystroke", "x"},       {"AFTime_FormatEx", "s"},         {"AFTime_KeystrokeEx", "s"},
         {"AFSpecial_Format", "i"},       {"AFSpecial_Keystroke", "i"},     {"AFSpecial_KeystrokeEx", "s"},
         {"AFSimple_Calculate", "sl"},    {"AFRange_Validate", "bdbd"}};
     for (const auto& f : kFunctions)
@@ -149,6 +149,7 @@ bool Fits(const Arg& arg, char type) {
         case 'b': return arg.kind == Arg::Bool;
         case 's': return arg.kind == Arg::Text;
         case 'l': return arg.kind == Arg::Text || arg.kind == Arg::List;
+        case 'x': return (arg.kind == Arg::Number && arg.integer) || arg.kind == Arg::Text;
         default: return false;
     }
 }
@@ -201,9 +202,17 @@ bool JSEngine::RunDirectAFCall(const QString& script) {
         af->AFPercent_Keystroke(i(0), i(1));
     else if (name == QLatin1String("AFDate_FormatEx") || name == QLatin1String("AFTime_FormatEx"))
         af->AFDate_FormatEx(s(0));
-    else if (name == QLatin1String("AFDate_KeystrokeEx") || name == QLatin1String("AFDate_Keystroke") ||
-             name == QLatin1String("AFTime_Keystroke") || name == QLatin1String("AFTime_KeystrokeEx"))
+    else if (name == QLatin1String("AFDate_KeystrokeEx"))
         af->AFDate_KeystrokeEx(s(0));
+    else if (name == QLatin1String("AFTime_KeystrokeEx"))
+        af->AFTime_KeystrokeEx(s(0));
+    else if (name == QLatin1String("AFDate_Keystroke") || name == QLatin1String("AFTime_Keystroke")) {
+        const QJSValue style = args[0].kind == Arg::Text ? QJSValue(s(0)) : QJSValue(i(0));
+        if (name == QLatin1String("AFDate_Keystroke"))
+            af->AFDate_Keystroke(style);
+        else
+            af->AFTime_Keystroke(style);
+    }
     else if (name == QLatin1String("AFDate_Format"))
         af->AFDate_Format(i(0));
     else if (name == QLatin1String("AFTime_Format"))

@@ -23,6 +23,7 @@
 #include "engine/page/cpdf_pageobject.h"
 #include "engine/parser/cpdf_dictionary.h"
 #include "engine/parser/cpdf_document.h"
+#include "engine/parser/cpdf_parser.h"
 #include "scripting/js/jsengine.h"
 #include "scripting/js/jspagebox.h"
 #include "scripting/js/publicmethods.h"
@@ -298,6 +299,14 @@ int JSDoc::getNumFields() {
 
 int JSDoc::getNumPages() {
     return m_pDocument && m_pDocument->GetPDFDocument() ? m_pDocument->GetPDFDocument()->GetPageCount() : 0;
+}
+
+QJSValue JSDoc::getSecurityHandler() {
+    CPDF_Document* pdf = m_pDocument ? m_pDocument->GetPDFDocument() : nullptr;
+    CPDF_Dictionary* encrypt = pdf && pdf->GetParser() ? pdf->GetParser()->GetEncryptDict() : nullptr;
+    if (!encrypt)
+        return QJSValue(QJSValue::NullValue);
+    return QJSValue(QString::fromLatin1(encrypt->GetStringBy("Filter").c_str()));
 }
 
 QJSValue JSDoc::getField(const QString& name) {

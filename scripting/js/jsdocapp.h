@@ -54,6 +54,8 @@ class JSField : public QObject {
     Q_PROPERTY(QString defaultValue READ getDefaultValue WRITE setDefaultValue)
     Q_PROPERTY(bool delay READ getDelay WRITE setDelay)
     Q_PROPERTY(QString submitName READ getSubmitName WRITE setSubmitName)
+    Q_PROPERTY(int rotation READ getRotation WRITE setRotation)
+    Q_PROPERTY(int charLimit READ getCharLimit WRITE setCharLimit)
 public:
     JSField(JSEngine* engine, const QString& name);
 
@@ -112,6 +114,10 @@ public slots:
     void setDelay(bool on) { m_bDelay = on; }
     QString getSubmitName() const { return m_SubmitName; }
     void setSubmitName(const QString& name) { m_SubmitName = name; }
+    int getRotation();
+    void setRotation(int degrees);
+    int getCharLimit();
+    void setCharLimit(int limit);
     void setIgnoredText(const QString&) {}
     void setIgnoredInt(int) {}
     void setIgnoredBool(bool) {}
@@ -183,6 +189,7 @@ class JSDoc : public QObject {
     Q_PROPERTY(int mouseX READ getMouseX)
     Q_PROPERTY(int mouseY READ getMouseY)
     Q_PROPERTY(int numPages READ getNumPages)
+    Q_PROPERTY(QJSValue securityHandler READ getSecurityHandler)
     Q_PROPERTY(QString path READ getPath)
     Q_PROPERTY(int pageNum READ getPageNum WRITE setPageNum)
     Q_PROPERTY(QJSValue producer READ getProducer WRITE setProducer)
@@ -223,6 +230,9 @@ public slots:
     int getMouseX() { return 0; }
     int getMouseY() { return 0; }
     int getNumPages();
+    // The name of the document's security handler ("Standard" for a password), null when the
+    // document is not encrypted.
+    QJSValue getSecurityHandler();
     QString getPath();
     int getPageNum();
     void setPageNum(int page);

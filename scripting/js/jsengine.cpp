@@ -121,7 +121,8 @@ const char* const kWritableForwarders[] = {"author",  "baseURL",  "calculate", "
                                            "pageNum", "producer", "subject",   "title",        "zoom",
                                            "zoomType"};
 const char* const kReadOnlyForwarders[] = {"documentFileName", "external", "filesize", "numFields", "mouseX",
-                                           "mouseY",           "numPages", "path",     "URL"};
+                                           "mouseY",           "numPages", "path",     "URL",
+                                           "securityHandler"};
 const char* const kMethodForwarders[] = {
     "getField",       "addField",       "addIcon",         "calculateNow",  "closeDoc",     "deletePages",
     "exportAsFDF",    "getIcon",        "getNthFieldName", "getPageBox",    "getPageNthWord", "getPageNumWords",

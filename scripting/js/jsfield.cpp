@@ -30,6 +30,16 @@
 
 namespace {
 
+// The widget's dictionary under the key, made (empty) when it has none.
+CPDF_Dictionary* OwnDict(CPDF_Dictionary* widget, const char* key) {
+    CPDF_Dictionary* dict = widget->GetDictBy(key);
+    if (!dict) {
+        dict = new CPDF_Dictionary;
+        widget->SetAt(key, dict);
+    }
+    return dict;
+}
+
 constexpr unsigned kAnnotInvisible = 1;
 constexpr unsigned kAnnotHidden = 2;
 constexpr unsigned kAnnotPrint = 4;
@@ -194,7 +204,7 @@ void JSField::setValue(const QJSValue& value) {
     if (value.isString())
         text = value.toString();
     else if (value.isNumber())
-        text = std::isfinite(value.toNumber()) ? QString::number(value.toNumber(), 'g', 15) : QString();
+        text = std::isfinite(value.toNumber()) ? PublicMethods::NumberText(value.toNumber()) : QString();
     else if (value.isDate())
         text = value.toDateTime().toString(Qt::TextDate);
     const CFX_WideString wide = Wide(text);
@@ -559,12 +569,7 @@ void JSField::WriteMKColor(const char* key, const QJSValue& value) {
     for (CPDF_FormField* field : Fields()) {
         bool changed = false;
         for (int i = 0; i < field->CountControls(); ++i) {
-            CPDF_Dictionary* widget = field->GetControl(i)->GetWidget();
-            CPDF_Dictionary* mk = widget->GetDictBy("MK");
-            if (!mk) {
-                mk = new CPDF_Dictionary;
-                widget->SetAt("MK", mk);
-            }
+            CPDF_Dictionary* mk = OwnDict(field->GetControl(i)->GetWidget(), "MK");
             if (color.space == 0) {
                 CPDF_Array* old = mk->GetArrayBy(key);
                 if (old && old->GetCount() > 0) {
@@ -722,17 +727,58 @@ void JSField::setLineWidth(const QJSValue& value) {
             if (border && border->GetCount() >= 3) {
                 border->SetAt(2, new CPDF_Number(whole));
             } else {
-                CPDF_Dictionary* bs = widget->GetDictBy("BS");
-                if (!bs) {
-                    bs = new CPDF_Dictionary;
-                    widget->SetAt("BS", bs);
-                }
-                bs->SetAtInteger("W", whole);
+                OwnDict(widget, "BS")->SetAtInteger("W", whole);
             }
             changed = true;
         }
         if (changed)
             AfterFieldChange(field, true);
+    }
+}
+
+// ---- rotation and character limit ---------------------------------------------------------------
+
+int JSField::getRotation() {
+    CPDF_FormControl* control = FirstControl();
+    return control ? control->GetRotation() : 0;
+}
+
+void JSField::setRotation(int degrees) {
+    // Quarter turns only, as the widget's MK /R holds them.
+    if (degrees % 90 != 0)
+        return;
+    degrees = ((degrees % 360) + 360) % 360;
+    for (CPDF_FormField* field : Fields()) {
+        bool changed = false;
+        for (int i = 0; i < field->CountControls(); ++i) {
+            CPDF_FormControl* control = field->GetControl(i);
+            if (control->GetRotation() == degrees)
+                continue;
+            OwnDict(control->GetWidget(), "MK")->SetAtInteger("R", degrees);
+            changed = true;
+        }
+        if (changed)
+            AfterFieldChange(field, true);
+    }
+}
+
+int JSField::getCharLimit() {
+    CPDF_FormField* field = Field();
+    return field && field->GetFieldType() == FIELDTYPE_TEXTFIELD ? field->GetMaxLen() : 0;
+}
+
+void JSField::setCharLimit(int limit) {
+    if (limit < 0)
+        return;
+    for (CPDF_FormField* field : Fields()) {
+        if (field->GetFieldType() != FIELDTYPE_TEXTFIELD || field->GetMaxLen() == limit)
+            continue;
+        // 0 takes the limit away.
+        if (limit == 0)
+            field->GetFieldDict()->RemoveAt("MaxLen");
+        else
+            field->GetFieldDict()->SetAtInteger("MaxLen", limit);
+        AfterFieldChange(field, true);
     }
 }
 

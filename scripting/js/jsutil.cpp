@@ -1,6 +1,7 @@
 #include "scripting/js/jsutil.h"
 
 #include <QDateTime>
+#include <QJSEngine>
 
 #include <cmath>
 #include <cstdio>
@@ -219,7 +220,10 @@ QJSValue JSUtil::scand(const QString& cFormat, const QString& cSource) {
     PublicMethods::ConvertDateTimeFormatQt(format);
     const QDateTime date = PublicMethods::TryParseDateTime(cSource, format);
     if (!date.isValid())
-        return QJSValue(std::nan(""));
+        return QJSValue(QJSValue::NullValue);
+    // A Date, as util.printd and the scripts' own date arithmetic take it.
+    if (QJSEngine* engine = qjsEngine(this))
+        return engine->toScriptValue(date);
     return QJSValue(double(date.toMSecsSinceEpoch()));
 }
 

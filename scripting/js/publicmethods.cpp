@@ -22,16 +22,57 @@ const char* const kDateFormats[] = {"m/d",     "m/d/yy",       "mm/dd/yy",      
                                     "mmm d, yyyy", "mmmm d, yyyy", "m/d/yy h:MM tt", "m/d/yy HH:MM"};
 const char* const kTimeFormats[] = {"HH:MM", "h:MM tt", "HH:MM:ss", "h:MM:ss tt"};
 
+// Separator styles: 0 "1,234.50", 1 "1234.50", 2 "1.234,50", 3 "1234,50", 4 "1'234.50".
 QString Sep(int style) {
-    return style == 0 ? QStringLiteral(",") : style == 2 ? QStringLiteral(".") : QString();
+    switch (style) {
+        case 0: return QStringLiteral(",");
+        case 2: return QStringLiteral(".");
+        case 4: return QStringLiteral("'");
+        default: return QString();
+    }
 }
 
 QString DecimalSep(int style) {
-    return style >= 2 ? QStringLiteral(",") : QStringLiteral(".");
+    return style == 2 || style == 3 ? QStringLiteral(",") : QStringLiteral(".");
 }
 
-int Style(int style) {
+int SepStyle(int style) {
+    return style < 0 || style > 4 ? 0 : style;
+}
+
+int NegStyle(int style) {
     return style < 0 || style > 3 ? 0 : style;
+}
+
+// Typed forms of the special formats. While typing, the text so far must be the start of one of
+// the forms; on commit it must be one of them whole. Punctuation is optional, so "12345-6789"
+// and "123456789" both pass for ZIP+4, and the format function lays out the digits either way.
+struct SpecialForms {
+    const char* const* typing;
+    const char* const* commit;
+};
+
+const char* const kZipTyping[] = {R"(\d{0,5})", nullptr};
+const char* const kZipCommit[] = {R"(\d{5})", nullptr};
+const char* const kZip4Typing[] = {R"(\d{0,5}(\.|[- ])?\d{0,4})", nullptr};
+const char* const kZip4Commit[] = {R"(\d{5}(\.|[- ])?\d{4})", nullptr};
+const char* const kPhoneTyping[] = {R"(\d{0,3}(\.|[- ])?\d{0,3}(\.|[- ])?\d{0,4})",
+                                    R"(\(\d{0,3})", R"(\(\d{0,3}\)(\.|[- ])?\d{0,3}(\.|[- ])?\d{0,4})",
+                                    R"(\(\d{0,3}(\.|[- ])?\d{0,3}(\.|[- ])?\d{0,4})", R"(011(\.|[- \d])*)",
+                                    nullptr};
+const char* const kPhoneCommit[] = {R"(\d{3}(\.|[- ])?\d{4})", R"(\d{3}(\.|[- ])?\d{3}(\.|[- ])?\d{4})",
+                                    R"(\(\d{3}\)(\.|[- ])?\d{3}(\.|[- ])?\d{4})", R"(011(\.|[- \d])*)",
+                                    nullptr};
+const char* const kSSNTyping[] = {R"(\d{0,3}(\.|[- ])?\d{0,2}(\.|[- ])?\d{0,4})", nullptr};
+const char* const kSSNCommit[] = {R"(\d{3}(\.|[- ])?\d{2}(\.|[- ])?\d{4})", nullptr};
+
+bool MatchesOne(const char* const* forms, const QString& text) {
+    for (; *forms; ++forms) {
+        const QRegularExpression form(QRegularExpression::anchoredPattern(QString::fromLatin1(*forms)));
+        if (form.match(text).hasMatch())
+            return true;
+    }
+    return false;
 }
 
 int CapDecimals(int dec) {
@@ -70,6 +111,25 @@ QDateTime ParseWith(const QString& text, const QString& format) {
     return result;
 }
 
+// A format (in Qt's letters) with no day, month or year in it.
+bool IsTimeOnly(const QString& format) {
+    return !format.contains('d') && !format.contains('M') && !format.contains('y');
+}
+
+// A time as users type it whatever the field shows: "14:30" or "2:30 pm", with or without
+// seconds, "2:30pm", "9:05".
+QDateTime ReadTime(const QString& text) {
+    static const char* const kTimes[] = {"HH:mm", "h:mm ap", "HH:mm:ss", "h:mm:ss ap", "H:mm",  "H:mm:ss",
+                                         "h:mmap", "h:mm:ssap", "h ap",     "hap",        "H"};
+    const QString lower = text.trimmed().toLower();
+    for (const char* format : kTimes) {
+        QDateTime time = ParseWith(lower, QString::fromLatin1(format));
+        if (time.isValid())
+            return time;
+    }
+    return QDateTime();
+}
+
 }  // namespace
 
 PublicMethods::PublicMethods(JSEngine* engine, QObject* parent) : QObject(parent), m_pEngine(engine) {}
@@ -78,9 +138,21 @@ JS_EventHandler* PublicMethods::Event() const {
     return m_pEngine ? m_pEngine->GetEventHandler() : nullptr;
 }
 
-QString PublicMethods::DateMessage() {
-    return QObject::tr("Incorrect date/time format. Please, insert date/time to match format: ") +
-           QStringLiteral("dd mm yyyy");
+QString PublicMethods::DateMessage(const QString& format) {
+    return QObject::tr("Incorrect date/time format. Please, insert date/time to match format: ") + format;
+}
+
+QString PublicMethods::DateFormatOf(int index) {
+    return QString::fromLatin1(kDateFormats[index < 0 || index > 13 ? 0 : index]);
+}
+
+QString PublicMethods::TimeFormatOf(int index) {
+    return QString::fromLatin1(kTimeFormats[index < 0 || index > 3 ? 0 : index]);
+}
+
+QString PublicMethods::NumberText(double value) {
+    // The script language's own conversion: 6.5 is "6.5", 12300 "12300", never "12300.000000".
+    return QJSValue(value).toString();
 }
 
 // ---- number reading ------------------------------------------------------------------------------
@@ -160,7 +232,7 @@ QString PublicMethods::PlaceDigits(QString digits, int d, int sepStyle) {
             ++d;
         }
     }
-    if (sepStyle == 0 || sepStyle == 2) {
+    if (sepStyle == 0 || sepStyle == 2 || sepStyle == 4) {
         for (int pos = d - 3; pos > 0; pos -= 3)
             digits.insert(pos, Sep(sepStyle));
     }
@@ -195,8 +267,8 @@ void PublicMethods::AFNumber_Format(int iDec, int iSepStyle, int iNegStyle, int,
     if (value.isEmpty())
         return;
     const int nDec = CapDecimals(iDec);
-    const int sepStyle = Style(iSepStyle);
-    const int negStyle = Style(iNegStyle);
+    const int sepStyle = SepStyle(iSepStyle);
+    const int negStyle = NegStyle(iNegStyle);
     value.replace(',', '.');
     bool negative = false;
     QString text = FormatNumber(ReadNumberPrefix(value), nDec, sepStyle, &negative);
@@ -266,7 +338,7 @@ void PublicMethods::AFPercent_Format(int iDec, int iSepStyle, int, int, const QS
     if (value.isEmpty())
         return;
     const int nDec = CapDecimals(iDec);
-    const int sepStyle = Style(iSepStyle);
+    const int sepStyle = SepStyle(iSepStyle);
     double number = ReadNumberPrefix(value) * 100;
     if (nDec > 0)
         number += 1e-15;
@@ -350,33 +422,67 @@ void PublicMethods::AFDate_FormatEx(const QString& cFormat) {
     QString format = cFormat;
     ConvertDateTimeFormatQt(format);
     QDateTime date = TryParseDateTime(value, format);
+    if (!date.isValid() && IsTimeOnly(format))
+        date = ReadTime(value);
     if (date.isValid())
         *event->Value() = Wide(date.toString(format));
     else
-        m_pEngine->Alert(DateMessage());
+        m_pEngine->Alert(DateMessage(cFormat));
 }
 
 void PublicMethods::AFDate_KeystrokeEx(const QString& cFormat) {
+    DateKeystroke(cFormat, false);
+}
+
+void PublicMethods::DateKeystroke(const QString& cFormat, bool time) {
     JS_EventHandler* event = Event();
     if (!event || !event->Value() || !event->WillCommit())
         return;
-    const QString value = event->Value()->ToQString();
+    const QString value = event->Value()->ToQString().trimmed();
     if (value.isEmpty())
         return;
     QString format = cFormat;
     ConvertDateTimeFormatQt(format);
-    if (!TryParseDateTime(value, format).isValid()) {
-        m_pEngine->Alert(DateMessage());
+    bool valid = TryParseDateTime(value, format).isValid();
+    if (!valid && (time || IsTimeOnly(format)))
+        valid = ReadTime(value).isValid();
+    if (!valid) {
+        m_pEngine->Alert(DateMessage(cFormat));
         event->Rc() = false;
     }
 }
 
+namespace {
+
+// A style given as a number (or as the text of a whole number) picks from the table.
+bool TableIndex(const QJSValue& style, int* index) {
+    if (style.isNumber()) {
+        *index = style.toInt();
+        return true;
+    }
+    bool ok = false;
+    *index = style.toString().trimmed().toInt(&ok);
+    return ok;
+}
+
+}  // namespace
+
+void PublicMethods::AFDate_Keystroke(const QJSValue& style) {
+    int index = 0;
+    DateKeystroke(TableIndex(style, &index) ? DateFormatOf(index) : style.toString(), false);
+}
+
+void PublicMethods::AFTime_Keystroke(const QJSValue& style) {
+    int index = 0;
+    DateKeystroke(TableIndex(style, &index) ? TimeFormatOf(index) : style.toString(), true);
+}
+
 void PublicMethods::AFDate_Format(int iIndex) {
-    AFDate_FormatEx(QString::fromLatin1(kDateFormats[iIndex < 0 || iIndex > 13 ? 0 : iIndex]));
+    AFDate_FormatEx(DateFormatOf(iIndex));
 }
 
 void PublicMethods::AFTime_Format(int iIndex) {
-    AFDate_FormatEx(QString::fromLatin1(kTimeFormats[iIndex < 0 || iIndex > 3 ? 0 : iIndex]));
+    AFDate_FormatEx(TimeFormatOf(iIndex));
 }
 
 void PublicMethods::AFSpecial_Format(int psf) {
@@ -402,18 +508,25 @@ void PublicMethods::AFSpecial_Keystroke(int psf) {
     JS_EventHandler* event = Event();
     if (!event || !event->Value())
         return;
-    QString mask;
+    SpecialForms forms{nullptr, nullptr};
     switch (psf) {
-        case 0: mask = QStringLiteral("99999"); break;
-        case 1: mask = QStringLiteral("999999999"); break;
-        case 2:
-            mask = event->Value()->GetLength() + event->Change().GetLength() > 7 ? QStringLiteral("9999999999")
-                                                                                  : QStringLiteral("9999999");
-            break;
-        case 3: mask = QStringLiteral("999999999"); break;
-        default: break;
+        case 0: forms = {kZipTyping, kZipCommit}; break;
+        case 1: forms = {kZip4Typing, kZip4Commit}; break;
+        case 2: forms = {kPhoneTyping, kPhoneCommit}; break;
+        case 3: forms = {kSSNTyping, kSSNCommit}; break;
+        default: return;  // nothing is checked
     }
-    AFSpecial_KeystrokeEx(mask);
+    const QString value = AFMergeChange(QJSValue()).toString();
+    if (value.isEmpty())
+        return;
+    if (event->WillCommit()) {
+        if (!MatchesOne(forms.commit, value)) {
+            m_pEngine->Alert(QStringLiteral("The input value is invalid."));
+            event->Rc() = false;
+        }
+    } else if (!MatchesOne(forms.typing, value)) {
+        event->Rc() = false;
+    }
 }
 
 bool PublicMethods::maskSatisfied(wchar_t c, wchar_t m) {
@@ -456,21 +569,24 @@ void PublicMethods::AFSpecial_KeystrokeEx(const QString& mask) {
         tooLong();
         return;
     }
+    // A character typed where the mask has punctuation gets the punctuation put in front of it:
+    // "1" typed after "555" in "999-9999" gives "-1", so no typed digit is lost.
+    QString accepted;
     int p = std::max(0, selStart);
     for (int i = 0; i < change.size(); ++i, ++p) {
+        while (p < mask.size() && !isReservedMaskChar(mask[p].unicode()) && change[i] != mask[p])
+            accepted += mask[p++];
         if (p >= mask.size()) {
             tooLong();
             return;
         }
-        const QChar m = mask[p];
-        if (!isReservedMaskChar(m.unicode()))
-            change[i] = m;
-        if (!maskSatisfied(change[i].unicode(), m.unicode())) {
+        if (!maskSatisfied(change[i].unicode(), mask[p].unicode())) {
             event->Rc() = false;
             return;
         }
+        accepted += change[i];
     }
-    event->Change() = Wide(change);
+    event->Change() = Wide(accepted);
 }
 
 // ---- calculation ---------------------------------------------------------------------------------
@@ -609,7 +725,7 @@ void PublicMethods::AFSimple_Calculate(const QString& cFunction, const QJSValue&
         value /= count;
     value = std::floor(value * 1000000 + 0.49) / 1000000;
     if (event && event->Value())
-        *event->Value() = Wide(QString::number(value, 'f', 6));
+        *event->Value() = Wide(NumberText(value));
 }
 
 void PublicMethods::AFRange_Validate(bool GreaterThan, double nGreaterThan, bool LessThan, double nLessThan) {
@@ -662,7 +778,7 @@ QJSValue PublicMethods::AFParseDateEx(const QString& cString, const QString& cFo
             event->Rc() = true;
         return QJSValue(double(date.toMSecsSinceEpoch()));
     }
-    m_pEngine->Alert(DateMessage());
+    m_pEngine->Alert(DateMessage(cFormat));
     if (event && event->HasRc())
         event->Rc() = false;
     return QJSValue(QJSValue::UndefinedValue);

@@ -37,11 +37,13 @@ public slots:
     void AFDate_FormatEx(const QString& cFormat);
     void AFDate_KeystrokeEx(const QString& cFormat);
     void AFDate_Format(int iIndex);
-    void AFDate_Keystroke(const QString& cFormat) { AFDate_KeystrokeEx(cFormat); }
+    // A number picks a format of the date (or time) table as the format functions do; a text is
+    // taken as the format itself.
+    void AFDate_Keystroke(const QJSValue& style);
     void AFTime_Format(int iIndex);
-    void AFTime_Keystroke(const QString& cFormat) { AFDate_KeystrokeEx(cFormat); }
+    void AFTime_Keystroke(const QJSValue& style);
     void AFTime_FormatEx(const QString& cFormat) { AFDate_FormatEx(cFormat); }
-    void AFTime_KeystrokeEx(const QString& cFormat) { AFDate_KeystrokeEx(cFormat); }
+    void AFTime_KeystrokeEx(const QString& cFormat) { DateKeystroke(cFormat, true); }
     void AFSpecial_Format(int psf);
     void AFSpecial_Keystroke(int psf);
     void AFSpecial_KeystrokeEx(const QString& mask);
@@ -85,7 +87,12 @@ public:
     // Digits of a value rounded to nDec decimals, with the position of the decimal point.
     static QString DecimalDigits(double value, int nDec, int* point, bool* negative);
     static QString PlaceDigits(QString digits, int point, int sepStyle);
-    static QString DateMessage();
+    static QString DateMessage(const QString& format);
+    // The table formats of AFDate_Format and AFTime_Format; an index outside the table picks 0.
+    static QString DateFormatOf(int index);
+    static QString TimeFormatOf(int index);
+    // The number script text of a value: the shortest text that reads back as the same number.
+    static QString NumberText(double value);
 
 private:
     struct NamedField {
@@ -93,6 +100,9 @@ private:
         class CPDF_FormField* field;
     };
     JS_EventHandler* Event() const;
+    // The commit check of a date or time field: a value read with the format, or (for times)
+    // with any of the time formats.
+    void DateKeystroke(const QString& cFormat, bool time);
     double FieldNumber(const class CPDF_FormField* field) const;
     // The form's fields with their full names, in the form's order; read once per
     // recalculation pass (every calculated field of a pass asks for them).

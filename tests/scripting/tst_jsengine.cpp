@@ -307,10 +307,19 @@ void TestJSEngine::specialFormatsAndMasks() {
     // Typing against a mask: literals replace the typed character; a letter is refused.
     bool rc = true;
     QString change;
+    // The mask's punctuation goes in front of the digit typed where it stands; the digit stays.
     RunInEvent(engine, JET_FIELD_KEYSTROKE, "AFSpecial_KeystrokeEx('999-9999')", "555", &rc, false, "1", 3, 3,
                &change);
     QVERIFY(rc);
+    QCOMPARE(change, QString("-1"));
+    RunInEvent(engine, JET_FIELD_KEYSTROKE, "AFSpecial_KeystrokeEx('999-9999')", "555", &rc, false, "-", 3, 3,
+               &change);
+    QVERIFY(rc);
     QCOMPARE(change, QString("-"));
+    RunInEvent(engine, JET_FIELD_KEYSTROKE, "AFSpecial_KeystrokeEx('(999) 999-9999')", "", &rc, false, "5", 0, 0,
+               &change);
+    QVERIFY(rc);
+    QCOMPARE(change, QString("(5"));
     RunInEvent(engine, JET_FIELD_KEYSTROKE, "AFSpecial_KeystrokeEx('999-9999')", "", &rc, false, "a", 0, 0);
     QVERIFY(!rc);
     RunInEvent(engine, JET_FIELD_KEYSTROKE, "AFSpecial_KeystrokeEx('999-9999')", "555-1234", &rc, false, "5", 8, 8);

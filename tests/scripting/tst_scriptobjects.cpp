@@ -254,7 +254,9 @@ private slots:
     void valueWrites_data() {
         QTest::addColumn<QString>("script");
         QTest::addColumn<QString>("stored");
-        QTest::newRow("sum") << "getField('name').value = 0.1 + 0.2" << "0.3";
+        // A number is stored as the script language writes it, as event.value stores it.
+        QTest::newRow("sum") << "getField('name').value = 0.1 + 0.2" << "0.30000000000000004";
+        QTest::newRow("whole") << "getField('name').value = 12300" << "12300";
         QTest::newRow("boolean stores empty") << "getField('name').value = true" << "";
         QTest::newRow("array stores empty") << "getField('name').value = [1, 2]" << "";
         QTest::newRow("text") << "getField('name').value = 'Hello'" << "Hello";

@@ -1,7 +1,8 @@
 // pdfprobe fill IN OUT NAME=VALUE... [--incremental] [--scripts] [--password P]: sets each field's
-// value through the form-fill layer as the end of a user's typing would, with new appearances,
-// and saves in full or incrementally. With --scripts the form's keystroke, validation,
-// calculation and format scripts run (JavaScript safe mode on; anything that would ask the user
+// value through the form-fill layer as a user's typing would (each character through the field's
+// keystroke script, a choice picked as a click picks it), with new appearances, and saves in
+// full or incrementally. With --scripts the form's keystroke, validation, calculation and format
+// scripts run (JavaScript safe mode on; anything that would ask the user
 // is refused, and alerts go to standard error). A field that does not exist or refuses its value
 // is an error naming it, and OUT is not written.
 #include <QCoreApplication>
@@ -63,7 +64,7 @@ const char* CommitValues(CPDFSDK_InterForm* sdkForm, const std::vector<std::stri
             return "Fill failed: the field %s is read-only";
         if (field->GetType() == CPDF_FormField::PushButton || field->GetType() == CPDF_FormField::Sign)
             return "Fill failed: the field %s takes no value";
-        if (!sdkForm->CommitFieldValue(field, value))
+        if (!sdkForm->TypeFieldValue(field, value))
             return "Fill failed: the field %s refuses the value";
     }
     sdkForm->EndValueBatch();
