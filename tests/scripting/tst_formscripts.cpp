@@ -920,7 +920,7 @@ void TestFormScripts::rotationCharLimitAndSecurityHandler() {
 }
 
 void TestFormScripts::securityHandlerOfAnEncryptedDocument() {
-    Session s(PARDEEL_CORPUS_DIR "/samples/005-libreoffice-writer-password/libreoffice-writer-password.pdf",
+    Session s((QString::fromUtf8(PARDEEL_CORPUS_DIR) + QStringLiteral("/samples/005-libreoffice-writer-password/libreoffice-writer-password.pdf")),
               "openpassword");
     QCOMPARE(s.Run("this.securityHandler"), QString("It runs successfully. Result : Standard"));
 }
