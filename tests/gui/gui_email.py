@@ -6,6 +6,7 @@ A mail server written here speaks STARTTLS with a certificate of a test authorit
 home's trusted-roots folder holds. The shortcut opens the e-mail dialog, the recipient is typed and
 Return sends: the server receives the document as the attachment. A second server whose
 certificate comes from another authority makes the program show its failure and receives nothing.
+Without a mail server in the settings the dialog says so and stays open with what was typed.
 """
 import base64
 import os
@@ -137,6 +138,34 @@ def send_with(home, document, server, expect_sent):
         g.stop(process)
 
 
+def without_server():
+    """No mail server in the settings: the dialog says so, and Return (Send) neither closes it
+    nor throws away what was typed."""
+    home = Home("email-noserver", {
+        "General": {"use_default_email_program": "false"},
+        "KeyboardShortcuts": {"actionEmail": "Ctrl+Shift+F8"}})
+    docs = os.path.join(home.root, "docs")
+    os.makedirs(docs)
+    document = os.path.join(docs, "report.pdf")
+    g.write_text_pdf(document, ["Report"])
+    process = g.launch(home, [document])
+    try:
+        dialog = g.dialog_by_key("ctrl+shift+F8", "Email delivery")
+        check(dialog is not None, "the shortcut opens the e-mail dialog without a mail server")
+        if dialog is None:
+            return
+        subprocess.run(["xdotool", "windowactivate", "--sync", dialog], capture_output=True)
+        subprocess.run(["xdotool", "type", "--delay", "30", "ann@example.org"], capture_output=True)
+        subprocess.run(["xdotool", "key", "--clearmodifiers", "Return"], capture_output=True)
+        g.settle()
+        g.screenshot("email-noserver")
+        check(window_id("Email delivery") is not None, "the dialog stays open with what was typed")
+        check(window_id("Pardeel 5") is None, "no failed send is reported: nothing was sent")
+        subprocess.run(["xdotool", "key", "--clearmodifiers", "Escape"], capture_output=True)
+    finally:
+        g.stop(process)
+
+
 def main():
     os.makedirs(g.WORK, exist_ok=True)
     certs = os.path.join(g.WORK, "certs")
@@ -159,6 +188,7 @@ def main():
         g.write_text_pdf(document, ["Report"])
         send_with(home, document, server, expect_sent)
         server.listener.close()
+    without_server()
     print("%d failure(s)" % len(g.failures))
     return 1 if g.failures else 0
 
