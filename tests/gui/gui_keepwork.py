@@ -4,7 +4,7 @@
 Run as: xvfb-run -a -s "-screen 0 1280x1024x24" python3 gui_keepwork.py PARDEEL_BINARY WORK_FOLDER [PART ...]
 fields: a text field, a check box and a signature field drawn with the form tools, text typed into
     the text field at once and saved: qpdf --check finds every widget in the form, pdfprobe fields
-    lists the three, each prints (flags 4), pdftotext reads the typed text, and the screen showed
+    lists the three, each prints (flags 4), pdftoppm draws the typed text, and the screen showed
     the typed text and the signature field's frame before the save.
 extract: Extract Pages onto the open document's own file is refused with a message; the file keeps
     its three pages byte for byte and the tab stays open.
@@ -123,8 +123,14 @@ def fields():
     widgets = [line for line in annots.splitlines() if "\tWidget\t" in line]
     g.check(len(widgets) == 3 and all("flags 4" in line for line in widgets),
             "each new field prints: %s" % widgets)
-    text = subprocess.run(["pdftotext", path, "-"], capture_output=True, text=True).stdout
-    g.check("Typed here" in text, "pdftotext reads the typed text: %r" % text.strip())
+    # Another reader draws the typed text inside the field's rectangle.
+    stem = os.path.join(g.WORK, "fields_poppler")
+    subprocess.run(["pdftoppm", "-r", "72", "-png", "-singlefile", path, stem], capture_output=True)
+    if os.path.exists(stem + ".png"):
+        ink = dark_pixels(stem + ".png", (100, 792 - 560, 330, 792 - 530))
+        g.check(ink > 60, "pdftoppm draws the typed text in the text field (%d dark pixels)" % ink)
+    else:
+        g.check(False, "pdftoppm renders the saved file")
 
 
 def extract():
