@@ -160,7 +160,9 @@ def without_server():
         g.settle()
         g.screenshot("email-noserver")
         check(window_id("Email delivery") is not None, "the dialog stays open with what was typed")
-        check(window_id("Pardeel 5") is None, "no failed send is reported: nothing was sent")
+        shown = subprocess.run(["xdotool", "search", "--onlyvisible", "--name", "^Pardeel 5$"],
+                               capture_output=True, text=True).stdout.strip()
+        check(shown == "", "no failed send is reported: nothing was sent")
         subprocess.run(["xdotool", "key", "--clearmodifiers", "Escape"], capture_output=True)
     finally:
         g.stop(process)
