@@ -3,11 +3,13 @@
 
 Run as: xvfb-run -a -s "-screen 0 1280x1024x24" python3 gui_keepwork.py PARDEEL_BINARY WORK_FOLDER [PART ...]
 fields: a text field, a check box and a signature field drawn with the form tools, text typed into
-    the text field at once and saved: qpdf --check finds every widget in the form, pdfprobe fields
+    the text field at once and saved: qpdf's objects show /AcroForm /Fields reaching every widget,
+    qpdf --check passes, pdfprobe fields
     lists the three, each prints (flags 4), pdftoppm draws the typed text, and the screen showed
     the typed text and the signature field's frame before the save.
-extract: Extract Pages onto the open document's own file is refused with a message; the file keeps
-    its three pages byte for byte and the tab stays open.
+extract: Extract Pages onto the open document's own file is refused with a message before anything
+    is asked or written; the file keeps its three pages byte for byte, the dialog stays for
+    another name and the tab stays open.
 reply: a sticky note's text typed, Reply from the note's menu, more typing: the reply holds that
     text and the note keeps its own.
 """
@@ -59,6 +61,17 @@ def save(window, path):
     return written
 
 
+def shown_windows():
+    return set(subprocess.run(["xdotool", "search", "--onlyvisible", "--name", ".*"], capture_output=True,
+                              text=True).stdout.split())
+
+
+def new_window(before):
+    """A window shown since `before` (a set of shown windows), or None."""
+    added = shown_windows() - before
+    return sorted(added)[-1] if added else None
+
+
 def dark_pixels(shot, box):
     from PIL import Image
     area = Image.open(shot).convert("L").crop(box)
@@ -69,6 +82,39 @@ def non_white_pixels(shot, box):
     from PIL import Image
     area = Image.open(shot).convert("RGB").crop(box)
     return sum(1 for (r, gr, b) in area.getdata() if min(r, gr, b) < 235)
+
+
+def unreached_widgets(path):
+    """Widget annotations of the file's pages that the form's field tree (/AcroForm /Fields and
+    the /Kids below) does not reach, read from qpdf's JSON of the objects."""
+    out = subprocess.run(["qpdf", "--json=2", "--json-key=qpdf", path], capture_output=True, text=True).stdout
+    objects = json.loads(out)["qpdf"][1]
+
+    def value(ref):
+        entry = objects.get("obj:" + ref) if isinstance(ref, str) else None
+        return entry.get("value") if entry else ref
+
+    def listed(item):
+        return value(item) if isinstance(item, list) else item
+
+    trailer = objects.get("trailer", {}).get("value", {})
+    root = value(trailer.get("/Root"))
+    form = value(root.get("/AcroForm")) or {}
+    reached, todo = set(), list(listed(form.get("/Fields")) or [])
+    while todo:
+        ref = todo.pop()
+        if ref in reached or not isinstance(ref, str):
+            continue
+        reached.add(ref)
+        todo += listed((value(ref) or {}).get("/Kids")) or []
+    widgets = set()
+    for key, entry in objects.items():
+        node = entry.get("value") if isinstance(entry, dict) else None
+        if isinstance(node, dict) and node.get("/Type") == "/Page":
+            for ref in listed(node.get("/Annots")) or []:
+                if (value(ref) or {}).get("/Subtype") == "/Widget":
+                    widgets.add(ref)
+    return sorted(widgets - reached), len(widgets)
 
 
 def fields():
@@ -112,8 +158,10 @@ def fields():
         return
     g.quit_program(process, window)
     check = subprocess.run(["qpdf", "--check", path], capture_output=True, text=True)
-    g.check(check.returncode == 0 and "not reachable" not in check.stdout + check.stderr,
-            "qpdf --check finds every widget in the form: %s" % (check.stdout + check.stderr).strip()[-300:])
+    g.check(check.returncode == 0, "qpdf --check passes the saved file: %s" % check.stdout.strip()[-200:])
+    unreached, count = unreached_widgets(path)
+    g.check(count == 3 and not unreached, "the form's field tree reaches every widget of the page (%d widgets, "
+            "unreached: %s)" % (count, unreached))
     listed = json.loads(subprocess.run([g.PROBE, "fields", path], capture_output=True, text=True).stdout or "[]")
     names = sorted(f.get("name") for f in listed)
     g.check(len(listed) == 3, "pdfprobe fields lists the three new fields: %s" % names)
@@ -148,18 +196,26 @@ def extract():
     subprocess.run(["xdotool", "windowactivate", "--sync", dialog], capture_output=True)
     subprocess.run(["xdotool", "key", "--clearmodifiers", "ctrl+a"], capture_output=True)
     subprocess.run(["xdotool", "type", "--delay", "20", path], capture_output=True)
+    before = shown_windows()
     subprocess.run(["xdotool", "key", "--clearmodifiers", "Return"], capture_output=True)
-    refused = g.wait_for(lambda: g.window_id("Pardeel 5") is not None, 60)
+    shown = g.wait_for(lambda: new_window(before) is not None, 60)
     g.screenshot("extract_refused")
-    g.check(refused, "extracting onto the open document's file is refused with a message")
+    g.check(shown, "Export answers with a message")
+    # Shift+Tab and Space take the box's other button when it has two (an overwrite question's
+    # Overwrite, as a user answering it would) and its only one otherwise.
+    box = new_window(before)
+    if box:
+        subprocess.run(["xdotool", "windowactivate", "--sync", box], capture_output=True)
+        subprocess.run(["xdotool", "key", "--clearmodifiers", "shift+Tab", "space"], capture_output=True)
+    g.settle()
+    g.screenshot("extract_answered")
     with open(path, "rb") as f:
         g.check(f.read() == original, "the open document's file is untouched")
     info = subprocess.run(["pdfinfo", path], capture_output=True, text=True).stdout
     g.check("Pages:           3" in info, "it keeps its three pages")
-    box = g.window_id("Pardeel 5")
-    if box:
-        subprocess.run(["xdotool", "windowactivate", "--sync", box], capture_output=True)
-        subprocess.run(["xdotool", "key", "--clearmodifiers", "Return"], capture_output=True)
+    g.check(g.window_id("Extract Pages") is not None, "Extract Pages stays open for another name")
+    subprocess.run(["xdotool", "key", "--clearmodifiers", "Escape"], capture_output=True)
+    g.settle()
     g.check(g.window_id("extract.pdf-Pardeel") is not None, "the tab stays open")
     g.quit_program(process, window)
 
