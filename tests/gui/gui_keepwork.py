@@ -17,10 +17,10 @@ import json
 import os
 import subprocess
 import sys
-import time
 
 import gui_window as g
-from gui_pageview import click, drag, page_geometry, to_screen
+from gui_annotations import open_written
+from gui_pageview import click, drag, to_screen
 
 SHORTCUTS = {
     "actionAdd_Edit_Box": "Ctrl+Alt+B",
@@ -32,25 +32,8 @@ SHORTCUTS = {
 
 
 def open_document(name, lines):
-    home = g.Home(name, {"General": {"show ObjectInspector": "false"}, "KeyboardShortcuts": dict(SHORTCUTS)})
-    docs = os.path.join(home.root, "docs")
-    os.makedirs(docs)
-    path = os.path.join(docs, name + ".pdf")
-    g.write_text_pdf(path, lines)
-    process = g.start(home, path)
-    window = g.window_id(name + ".pdf-Pardeel")
-    g.check(window is not None, "%s.pdf opens in the window" % name)
-    if window is None:
-        process.kill()
-        return None
-    subprocess.run(["xdotool", "windowsize", "--sync", window, "1270", "980"], capture_output=True)
-    g.settle()
-    geometry = page_geometry(g.screenshot(name + "_open"), path)
-    g.check(geometry is not None, "the page of %s shows" % name)
-    if geometry is None:
-        g.quit_program(process, window)
-        return None
-    return home, path, process, window, geometry
+    settings = {"General": {"show ObjectInspector": "false"}, "KeyboardShortcuts": dict(SHORTCUTS)}
+    return open_written(name, settings, lambda path: g.write_text_pdf(path, lines))
 
 
 def save(window, path):
