@@ -1,7 +1,6 @@
 #include "pageview/stickynotedlg.h"
 
 #include <QApplication>
-
 #include <QContextMenuEvent>
 #include <QFrame>
 #include <QGridLayout>
