@@ -22,7 +22,6 @@ public:
     // Without a mail server in the e-mail settings the dialog says so and offers no Send, so
     // nothing typed is lost to a message that cannot go.
     void SetServerMissing(bool missing);
-    bool IsServerMissing() const { return serverMissing_; }
     // Send is offered for a recipient of at least three characters with "@" after the first.
     static bool IsSendable(const QString& to);
 
