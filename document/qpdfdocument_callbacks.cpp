@@ -33,6 +33,7 @@
 #include "document/pagetransforms.h"
 #include "engine/forms/cpdfdoc_environment.h"
 #include "engine/page/cpdf_page.h"
+#include "platform/system/openfiles.h"
 #include "platform/system/safefile.h"
 #include "document/pagecommands.h"
 
@@ -480,6 +481,11 @@ bool QPDFDocument::WriteSubmissionFile(const QByteArray& data, const QString& ur
     const QString path = QFileDialog::getSaveFileName(nullptr, tr("Save As"), target);
     if (path.isEmpty())
         return false;
+    const QString refusal = OpenFiles::RefusalText(path);
+    if (!refusal.isEmpty()) {
+        QMessageBox::warning(nullptr, tr("Save As"), refusal);
+        return false;
+    }
     return WriteFileSafely(path, data);
 }
 

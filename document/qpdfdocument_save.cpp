@@ -311,7 +311,7 @@ bool QPDFDocument::SaveFile(const QString& path, QProgressBar* progress, bool in
     const bool removeSecurity = !incremental;
 
     PDFFileWriter writer;
-    if (!writer.Open(path))
+    if (!writer.Open(path, this))
         return false;
     bool ok = false;
     if (docType_ == 1) {

@@ -30,6 +30,7 @@
 #include "document/qpdfdocument.h"
 #include "mainwindow/mainwindow.h"
 #include "mainwindow/mainwindowform.h"
+#include "platform/system/openfiles.h"
 #include "platform/system/tempfolder.h"
 #include "tabs/filelocker.h"
 #include "tabs/qdoctab.h"
@@ -611,6 +612,12 @@ bool MainWindow::SaveDocumentAs(const QString& suggestedPath, bool incremental) 
     const QString target = ChooseSaveFileName(suggestedPath);
     if (target.size() <= 3)
         return false;
+    // Another tab's file is written by that tab alone.
+    const QString refusal = OpenFiles::RefusalText(target, CurrentDocument());
+    if (!refusal.isEmpty()) {
+        QMessageBox::warning(this, tr("Save failed"), refusal);
+        return false;
+    }
     if (m_createBackup && !BackupBeforeSave(target))
         return false;
     m_pageLabel->hide();

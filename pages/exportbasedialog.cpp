@@ -16,6 +16,7 @@
 #include "app/settings/globalsettings.h"
 #include "app/util/files.h"
 #include "panels/pagerangewidget.h"
+#include "platform/system/openfiles.h"
 
 namespace {
 
@@ -154,6 +155,17 @@ bool ExportBaseDialog::CanWrite(const QString& path) {
     return writable;
 }
 
+bool ExportBaseDialog::RefuseOpenTabFiles(const QStringList& targets) {
+    for (const QString& target : targets) {
+        const QString refusal = OpenFiles::RefusalText(target);
+        if (!refusal.isEmpty()) {
+            ShowMessage(refusal);
+            return true;
+        }
+    }
+    return false;
+}
+
 bool ExportBaseDialog::CheckRangeAndName(QString& path) {
     if (!pageRange->CheckPageRange())
         return false;
@@ -171,6 +183,8 @@ void ExportBaseDialog::pb_ok() {
         return;
     path = WithExtension(path);
     lineEdit_fileName->setText(path);
+    if (RefuseOpenTabFiles({path}))
+        return;
     if (!CanWrite(path)) {
         ShowMessage(CantSaveText(path));
         return;

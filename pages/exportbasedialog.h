@@ -6,6 +6,7 @@
 #include <QDialog>
 #include <QList>
 #include <QString>
+#include <QStringList>
 
 #include <functional>
 
@@ -38,6 +39,9 @@ public:
     // Whether the file can be written: tried without truncating, and a file the try created is
     // removed again.
     static bool CanWrite(const QString& path);
+    // Shows why, and gives true, when one of the targets is the file of a document open in a tab:
+    // that file changes only through its tab's own save.
+    static bool RefuseOpenTabFiles(const QStringList& targets);
 
     QLineEdit* FileEdit() const { return lineEdit_fileName; }
     PageRangeWidget* PageRange() const { return pageRange; }

@@ -35,6 +35,7 @@
 #include "panels/pagerangewidget.h"
 #include "panels/qbookmarkstree.h"
 #include "panels/qthumbnailslist.h"
+#include "platform/system/openfiles.h"
 #include "platform/system/tempfolder.h"
 #include "tabs/qdoctab.h"
 #include "tabs/qtabpage.h"
@@ -357,8 +358,11 @@ void ExtractPages(QTabPage* tab) {
     QString failed;
     const bool ok = RunExtract(tab, request, &failed);
     QApplication::restoreOverrideCursor();
-    if (!ok)
-        PageDialogMessages::Show(tab, ExportBaseDialog::CantSaveText(failed.isEmpty() ? request.path : failed));
+    if (!ok) {
+        const QString target = failed.isEmpty() ? request.path : failed;
+        const QString refusal = OpenFiles::RefusalText(target);
+        PageDialogMessages::Show(tab, refusal.isEmpty() ? ExportBaseDialog::CantSaveText(target) : refusal);
+    }
 }
 
 // ---- inserting files ---------------------------------------------------------------------------

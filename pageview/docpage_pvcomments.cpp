@@ -179,6 +179,9 @@ void DocPage::ActReplySlot() {
         popup->SetReplies(c);
     else
         OpenStickyNotePopup(c);
+    // What is typed next goes into the new reply, not into the note it answers.
+    if (StickyNoteDlg* popup = annot ? PopupOf(c->GetId()) : nullptr)
+        popup->FocusReply(QString::number(annot->GetAnnotDict()->GetObjNum()));
 }
 
 void DocPage::ActDeleteSlot() {

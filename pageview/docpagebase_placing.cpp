@@ -339,6 +339,9 @@ void DocPageBase::CreateFieldOrLink() {
     else
         formsChanged = true;
     if (AnnotShape* shape = AppendNewAnnot(dict)) {
+        // The page draws its form fields from now on (what is typed into the new one shows).
+        if (field.annotType != 9)
+            hasWidgets = true;
         shape->SetZoom(zoom_);
         shape->RegenerateAppearance(0);
         if (signature)
@@ -386,6 +389,7 @@ void DocPageBase::AddFormFieldFromScript(const CFX_WideString& name, const QStri
         CreateFieldAnnotDict(document_, pageBox.left + left, pageBox.left + right, pageBox.bottom + bottom,
                              pageBox.bottom + top, type, pageObjNum, rotation * 90, name);
     if (AnnotShape* shape = AppendNewAnnot(dict)) {
+        hasWidgets = true;
         shape->SetZoom(zoom_);
         shape->RegenerateAppearance(0);
         RepaintShape(shape, paintMargin);

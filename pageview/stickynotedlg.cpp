@@ -1,5 +1,6 @@
 #include "pageview/stickynotedlg.h"
 
+#include <QApplication>
 #include <QContextMenuEvent>
 #include <QFrame>
 #include <QGridLayout>
@@ -223,6 +224,24 @@ void StickyNoteDlg::AddReply(StickyNoteReply* parent, AnnotShape* reply) {
         AddReply(row, reply->GetReply(i));
 }
 
+bool StickyNoteDlg::FocusReply(const QString& replyId) {
+    QList<StickyNoteReply*> rows = replies;
+    for (int i = 0; i < rows.size(); ++i) {
+        StickyNoteReply* row = rows[i];
+        if (row->GetId() != replyId) {
+            rows += row->Children();
+            continue;
+        }
+        if (row->IsReadOnly())
+            return false;
+        if (replyScroll)
+            replyScroll->ensureWidgetVisible(row);
+        row->TextEdit()->setFocus(Qt::OtherFocusReason);
+        return true;
+    }
+    return false;
+}
+
 QString StickyNoteDlg::GetText() const {
     return textEdit->toPlainText();
 }
@@ -265,7 +284,10 @@ void StickyNoteDlg::showEvent(QShowEvent* event) {
 
 void StickyNoteDlg::enterEvent(QEvent* event) {
     QWidget::enterEvent(event);
-    textEdit->setFocus();
+    // The pointer coming in keeps typing where it is inside the popup (a reply's row, say).
+    QWidget* focused = QApplication::focusWidget();
+    if (!focused || !isAncestorOf(focused))
+        textEdit->setFocus();
 }
 
 void StickyNoteDlg::changeEvent(QEvent* event) {

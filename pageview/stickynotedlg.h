@@ -37,6 +37,9 @@ public:
     // Adds a row for the reply under the parent row and, below it, the replies to that reply.
     void AddReply(StickyNoteReply* parent, AnnotShape* reply);
     void ClearReplies();
+    // Gives the keyboard to the text of the reply with that id (a new reply is typed at once);
+    // false when no editable row has it.
+    bool FocusReply(const QString& replyId);
     QString GetText() const;
     QString GetShapeName() const { return shapeName; }
 

@@ -31,6 +31,7 @@
 #include "panels/attachmentdecryption.h"
 #include "panels/attachmentdelegates.h"
 #include "panels/qattachment.h"
+#include "platform/system/openfiles.h"
 #include "platform/system/safefile.h"
 #include "platform/system/tempfolder.h"
 
@@ -341,8 +342,9 @@ void QAttachment::SaveFile(bool) {
         return;
     const QString folder = DefaultFolder();
     auto write = [this](const QString& path, const QByteArray& bytes) {
-        QString reason;
-        if (!WriteFileSafely(path, bytes, &reason))
+        // An attachment never lands on the file of an open tab.
+        QString reason = OpenFiles::RefusalText(path);
+        if (!reason.isEmpty() || !WriteFileSafely(path, bytes, &reason))
             QMessageBox::warning(this, QLatin1String(Pardeel::kProductName),
                                  tr("The attachment could not be saved as \"%1\": %2").arg(path, reason));
     };

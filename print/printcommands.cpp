@@ -11,6 +11,7 @@
 #include "document/qpdfdocument.h"
 #include "mainwindow/mainwindow.h"
 #include "panels/qthumbnailslist.h"
+#include "platform/system/openfiles.h"
 #include "print/printdialog.h"
 #include "print/qemail.h"
 #include "print/printingmode.h"
@@ -20,7 +21,9 @@ namespace PrintCommands {
 
 namespace {
 
-// The pages selected in the thumbnails shown beside the current document.
+// The pages selected in the thumbnails shown beside the current document. The thumbnails always
+// count the current page as selected: that page alone is no choice of the user's, and the whole
+// document is printed then.
 QList<int> SelectedThumbnailPages(MainWindow* window) {
     QList<int> pages;
     for (QThumbnailsList* list : window->findChildren<QThumbnailsList*>()) {
@@ -29,6 +32,8 @@ QList<int> SelectedThumbnailPages(MainWindow* window) {
             break;
         }
     }
+    if (pages.size() == 1)
+        pages.clear();
     return pages;
 }
 
@@ -120,6 +125,11 @@ void QuickPrint(MainWindow* window, const PrinterPreset& preset) {
                                                           QCoreApplication::translate("PrintDialog", "PDF files (*.pdf)"));
         if (file.isEmpty())
             return;
+        const QString refusal = OpenFiles::RefusalText(file);
+        if (!refusal.isEmpty()) {
+            QMessageBox::warning(window, PrintToFileName(), refusal);
+            return;
+        }
         mode->GetPrinter()->setOutputFileName(file);
     }
     mode->SetPreset(preset);
@@ -158,6 +168,14 @@ void SystemPrint(MainWindow* window) {
     dialog.setOption(QAbstractPrintDialog::PrintCurrentPage, true);
     dialog.setOption(QAbstractPrintDialog::PrintPageRange, true);
     if (dialog.exec() != QDialog::Accepted) {
+        ResetTabs(window);
+        return;
+    }
+    const QString refusal = printer->outputFormat() == QPrinter::PdfFormat
+                                ? OpenFiles::RefusalText(printer->outputFileName())
+                                : QString();
+    if (!refusal.isEmpty()) {
+        QMessageBox::warning(window, PrintToFileName(), refusal);
         ResetTabs(window);
         return;
     }

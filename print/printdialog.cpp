@@ -31,6 +31,7 @@
 #include "document/qpdfdocument.h"
 #include "panels/pagerangewidget.h"
 #include "platform/printing/printerpapersize.h"
+#include "platform/system/openfiles.h"
 #include "print/advancedprintdialog.h"
 #include "print/pagesetupdialog.h"
 #include "print/printpreview.h"
@@ -92,7 +93,8 @@ PrintDialog::PrintDialog(QWidget* parent, QPDFDocument* document, const QList<in
     setWindowFlags(windowFlags() | Qt::WindowMaximizeButtonHint);
     currentPage_ = qMax(0, document_->CurrentPage());
     BuildForm();
-    if (pages)
+    preselected_ = pages && !pages->isEmpty();
+    if (preselected_)
         pageRange_->SetPages(pages);
 
     GlobalSettings* s = GlobalSettings::Instance();
@@ -135,6 +137,13 @@ PrintDialog::PrintDialog(QWidget* parent, QPDFDocument* document, const QList<in
     ApplyPresetToPrinter(record, printer_);
     UpdateDuplexEntries(printerList_->currentText());
     ApplyPresetToControls(record);
+    // The dialog opens on all pages unless pages were handed in or the record names its range.
+    if (!preselected_ && !record.CurrentPage && !record.CurrentView && !record.CurrentSelection) {
+        updating_ = true;
+        pageRange_->SelectOption(1);
+        updating_ = false;
+        record.AllPages = true;
+    }
     settings_ = record;
 
     mode_ = CreatePrintingMode(settings_, document_, printer_);
@@ -1054,6 +1063,15 @@ void PrintDialog::print() {
         if (file.isEmpty())
             return;
         printer_->setOutputFileName(file.endsWith(QLatin1String(".pdf"), Qt::CaseInsensitive) ? file : file + ".pdf");
+    }
+    // A print to file never lands on the file of an open tab; the dialog stays for another name.
+    if (printer_->outputFormat() == QPrinter::PdfFormat) {
+        const QString refusal = OpenFiles::RefusalText(printer_->outputFileName());
+        if (!refusal.isEmpty()) {
+            printer_->setOutputFileName(QString());
+            QMessageBox::warning(this, tr("Print to File (PDF)"), refusal);
+            return;
+        }
     }
     GlobalSettings* s = GlobalSettings::Instance();
     const int chosen = comboBox_name_->currentIndex();

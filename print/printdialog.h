@@ -115,6 +115,7 @@ private:
     QMap<int, PreviewSheet> previewCache_;
     bool updating_ = false;
     bool navigating_ = false;
+    bool preselected_ = false;  // pages were handed in: they are the range
     MeasureUnit unit_ = MeasureUnit::Points;
     int currentSheet_ = 0;
     int currentPage_ = 0;

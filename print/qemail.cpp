@@ -206,6 +206,8 @@ void QEmail::RemoveTempAttachment() {
 
 bool QEmail::ConfirmInDialog(bool prefill) {
     QEmailDlg dialog;
+    const QString server = GlobalSettings::Instance()->Value(QStringLiteral("smtp_server")).toString();
+    dialog.SetServerMissing(server.trimmed().isEmpty());
     if (prefill)
         dialog.Prefill(to.join(QStringLiteral(", ")), subject, body,
                        attachmentPath.isEmpty() ? QString() : QFileInfo(attachmentPath).fileName());

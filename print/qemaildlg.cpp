@@ -31,6 +31,9 @@ QEmailDlg::QEmailDlg(QWidget* parent) : QDialog(parent) {
     body_->setObjectName(QStringLiteral("te_body"));
     attachment_ = label("lb_attachment", QString());
     attachment_->hide();
+    notice_ = label("lb_notice", QString());
+    notice_->setWordWrap(true);
+    notice_->hide();
     grid->addWidget(label("lb_to", tr("To")), 0, 0);
     grid->addWidget(to_, 0, 1);
     grid->addWidget(label("lb_subject", tr("Subject")), 1, 0);
@@ -38,6 +41,7 @@ QEmailDlg::QEmailDlg(QWidget* parent) : QDialog(parent) {
     grid->addWidget(label("lb_subject_2", tr("Text")), 2, 0, Qt::AlignTop);
     grid->addWidget(body_, 2, 1);
     grid->addWidget(attachment_, 3, 1);
+    grid->addWidget(notice_, 4, 0, 1, 2);
     auto* buttons = new QDialogButtonBox(QDialogButtonBox::Cancel, this);
     buttons->setObjectName(QStringLiteral("buttonBox"));
     send_ = buttons->addButton(tr("Send"), QDialogButtonBox::AcceptRole);
@@ -70,8 +74,15 @@ bool QEmailDlg::IsSendable(const QString& to) {
     return to.size() >= 3 && to.indexOf(QLatin1Char('@'), 1) > 0;
 }
 
+void QEmailDlg::SetServerMissing(bool missing) {
+    serverMissing_ = missing;
+    notice_->setText(missing ? tr("No mail server is set in the e-mail settings.") : QString());
+    notice_->setVisible(missing);
+    line_textEdited(to_->text());
+}
+
 void QEmailDlg::line_textEdited(const QString& s) {
-    send_->setEnabled(IsSendable(s));
+    send_->setEnabled(IsSendable(s) && !serverMissing_);
 }
 
 void QEmailDlg::GetFields(QString& to, QString& subject, QString& body) const {

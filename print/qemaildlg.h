@@ -19,6 +19,9 @@ public:
     // and names the file that goes with it.
     void Prefill(const QString& to, const QString& subject, const QString& body, const QString& attachmentName);
     void GetFields(QString& to, QString& subject, QString& body) const;
+    // Without a mail server in the e-mail settings the dialog says so and offers no Send, so
+    // nothing typed is lost to a message that cannot go.
+    void SetServerMissing(bool missing);
     // Send is offered for a recipient of at least three characters with "@" after the first.
     static bool IsSendable(const QString& to);
 
@@ -31,5 +34,7 @@ private:
     QLineEdit* subject_;
     QPlainTextEdit* body_;
     QLabel* attachment_;
+    QLabel* notice_;
     QPushButton* send_;
+    bool serverMissing_ = false;
 };

@@ -157,9 +157,16 @@ void AnnotShape::SetAuthor(const QString& author) {
     CPDF_Dictionary* dict = GetAnnotDict();
     if (!dict || author.isEmpty() || author == GetFullName())
         return;
+    CPDF_FormField* field = isWidget ? GetFormField() : nullptr;
+    CPDF_InterForm* form = field ? field->GetInterForm() : nullptr;
     if (dict->KeyExist("Parent"))
         DetachWidgetFromParent(dict);
+    else if (form && author.contains(QLatin1Char('.')))
+        CPDF_InterForm::DetachFromFieldTree(form->GetFormDict(), dict);
     WriteText(dict, "T", author);
+    // A renamed field stays in the form's field tree, under the fields its new name leads through.
+    if (form)
+        form->AddNewField(dict);
     RegenerateAppearance(1);
 }
 

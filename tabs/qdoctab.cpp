@@ -24,6 +24,7 @@
 #include "tabs/filelocker.h"
 #include "tabs/qtabpage.h"
 #include "tabs/recentfiles.h"
+#include "platform/system/openfiles.h"
 #include "platform/system/safefile.h"
 
 QDocTab::QDocTab(QWidget* parent, QLabel* statusLabel)
@@ -591,6 +592,12 @@ void QDocTab::RenameTab() {
     const QString newPath = info.absolutePath() + QLatin1Char('/') + answer;
     if (newPath == oldPath)
         return;
+    // The file of another tab is not renamed over.
+    const QString refusal = OpenFiles::RefusalText(newPath, tab->Document());
+    if (!refusal.isEmpty()) {
+        QMessageBox::warning(this, tr("Failed to rename file"), refusal);
+        return;
+    }
     if (QFileInfo::exists(newPath) &&
         QMessageBox::question(
             this, tr("Overwrite file"),

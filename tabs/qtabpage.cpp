@@ -21,6 +21,7 @@
 #include "engine/parser/cpdf_array.h"
 #include "engine/parser/cpdf_document.h"
 #include "engine/writer/cpdf_formmerge.h"
+#include "platform/system/openfiles.h"
 #include "tabs/bannerboard.h"
 #include "tabs/pageexportrunner.h"
 #include "tabs/scrollarea.h"
@@ -108,6 +109,7 @@ QTabPage::QTabPage(QWidget* parent, bool javaScript, bool javaScriptConsole, int
 }
 
 QTabPage::~QTabPage() {
+    OpenFiles::Release(document_);
     CancelRecognition();
 }
 
@@ -122,6 +124,11 @@ void QTabPage::Undo() {
     document_->SignalUndo();
 }
 
+void QTabPage::SetFilePath(const QString& path) {
+    path_ = path;
+    OpenFiles::Hold(document_, path_, GetDisplayTitle());
+}
+
 QString QTabPage::GetDisplayTitle() const {
     // A backslash is an ordinary character of a file name here.
     return QFileInfo(path_).fileName();
@@ -134,6 +141,7 @@ int QTabPage::OpenFile(const QString& path, const QString& password) {
         return result;
     }
     path_ = path;
+    OpenFiles::Hold(document_, path_, GetDisplayTitle());
     document_->RecalcLayout();
     if (banners_) {
         if (formsBannerEnabled_ && document_->IsXFAForm())
@@ -160,6 +168,7 @@ bool QTabPage::Save(const QString& path, QProgressBar* progress, bool incrementa
     if (!document_->SaveFile(path, progress, incremental))
         return false;
     path_ = path;
+    OpenFiles::Hold(document_, path_, GetDisplayTitle());
     documentChanged_ = false;
     document_->SetModified(false);
     return true;

@@ -66,7 +66,7 @@ public:
     QString GetTemporaryPath() const { return temporaryPath_; }
 
     QString GetFilePath() const { return path_; }
-    void SetFilePath(const QString& path) { path_ = path; }
+    void SetFilePath(const QString& path);
     QString GetDisplayTitle() const;
     // The view as a session stores it, and the same view applied again, side panels included.
     DocumentViewState GetSessionEntry() const;

@@ -16,6 +16,7 @@
 
 #include "app/constants.h"
 #include "convert/tables/tablerecognition.h"
+#include "platform/system/openfiles.h"
 #include "platform/system/safefile.h"
 
 namespace {
@@ -164,6 +165,13 @@ bool Refuse(QString* reason, int error) {
 }  // namespace
 
 bool CanReplaceFile(const QString& file, QString* reason) {
+    // The file of an open tab changes only through that tab's save.
+    const QString refusal = OpenFiles::RefusalText(file);
+    if (!refusal.isEmpty()) {
+        if (reason)
+            *reason = refusal;
+        return false;
+    }
     const QFileInfo info(file);
     if (!info.absoluteDir().exists())
         return Refuse(reason, ENOENT);

@@ -4,6 +4,7 @@
 #include <climits>
 #include <set>
 #include <unordered_set>
+#include <vector>
 
 #include "engine/doc/cpdf_annot.h"
 #include "engine/forms/cfdf_document.h"
@@ -795,6 +796,120 @@ CPDF_FormField* CPDF_InterForm::AddTerminalField(CPDF_Dictionary* fieldDict) {
         }
     }
     CPDF_FormField* field = AddTerminal(FieldDictOfWidget(fieldDict));
+    if (field && IsWidget(fieldDict))
+        AddControl(field, fieldDict);
+    return field;
+}
+
+namespace {
+
+bool Lists(const CPDF_Array* list, const CPDF_Dictionary* dict) {
+    for (int i = 0; list && i < list->GetCount(); ++i)
+        if (list->GetDictAt(i) == dict)
+            return true;
+    return false;
+}
+
+// The node of that partial name in the list, when it can hold named kids: one with /Kids of its
+// own or a bare name, never a field that is its own widget or sets a type for its widgets.
+CPDF_Dictionary* NamedNode(CPDF_Array* list, const CFX_WideString& part, bool* blocked) {
+    for (int i = 0; i < list->GetCount() && i < CPDF_InterForm::kMaxKids; ++i) {
+        CPDF_Dictionary* node = list->GetDictAt(i);
+        if (!node || node->GetUnicodeTextBy("T") != part)
+            continue;
+        if (IsWidget(node) || node->KeyExist("FT")) {
+            *blocked = true;
+            return nullptr;
+        }
+        return node;
+    }
+    return nullptr;
+}
+
+}  // namespace
+
+CPDF_FormField* CPDF_InterForm::AddNewField(CPDF_Dictionary* fieldDict) {
+    CPDF_Dictionary* formDict = fieldDict && fieldDict->GetObjNum() ? GetOrCreateFormDict() : nullptr;
+    if (!formDict)
+        return nullptr;
+    CPDF_Array* fields = formDict->GetArrayBy("Fields");
+    if (!fields) {
+        formDict->SetAt("Fields", std::make_unique<CPDF_Array>());
+        fields = formDict->GetArrayBy("Fields");
+    }
+    if (fieldDict->GetDictBy("Parent")) {
+        // A field brought back into its parent (an undone deletion) is listed again up the chain
+        // that its deletion emptied.
+        std::unordered_set<const CPDF_Dictionary*> visited;
+        CPDF_Dictionary* node = fieldDict;
+        for (int depth = 0; node && depth < kMaxFieldDepth && visited.insert(node).second; ++depth) {
+            CPDF_Dictionary* up = node->GetDictBy("Parent");
+            CPDF_Array* list = up ? up->GetArrayBy("Kids") : fields;
+            if (up && !list) {
+                up->SetAt("Kids", std::make_unique<CPDF_Array>());
+                list = up->GetArrayBy("Kids");
+            }
+            if (!node->GetObjNum())
+                break;
+            if (!Lists(list, node))
+                list->AddReference(m_pDocument, node->GetObjNum());
+            node = up;
+        }
+        CPDF_FormField* field = AddTerminal(FieldDictOfWidget(fieldDict));
+        if (field && IsWidget(fieldDict))
+            AddControl(field, fieldDict);
+        return field;
+    }
+    if (Lists(fields, fieldDict))
+        return AddTerminalField(fieldDict);
+    // The name's parts; empty ones ("A..B", a leading dot) are no level of the tree.
+    std::vector<CFX_WideString> parts;
+    const CFX_WideString name = fieldDict->GetUnicodeTextBy("T");
+    CFX_WideString part;
+    for (FX_STRSIZE i = 0; i <= name.GetLength(); ++i) {
+        if (i == name.GetLength() || name[i] == L'.') {
+            if (!part.IsEmpty())
+                parts.push_back(part);
+            part = CFX_WideString();
+        } else {
+            part += name[i];
+        }
+    }
+    // The parents are found, or made once the whole path is known to be free.
+    CPDF_Array* list = fields;
+    CPDF_Dictionary* parent = nullptr;
+    bool blocked = parts.size() < 2 || static_cast<int>(parts.size()) > kMaxFieldDepth;
+    size_t level = 0;
+    for (; !blocked && level + 1 < parts.size(); ++level) {
+        CPDF_Dictionary* node = NamedNode(list, parts[level], &blocked);
+        if (!node)
+            break;
+        parent = node;
+        list = node->GetArrayBy("Kids");
+        if (!list) {
+            node->SetAt("Kids", std::make_unique<CPDF_Array>());
+            list = node->GetArrayBy("Kids");
+        }
+    }
+    if (blocked) {
+        fields->AddReference(m_pDocument, fieldDict->GetObjNum());
+    } else {
+        for (; level + 1 < parts.size(); ++level) {
+            auto made = std::make_unique<CPDF_Dictionary>();
+            CPDF_Dictionary* node = made.get();
+            node->SetAtString("T", parts[level]);
+            node->SetAt("Kids", std::make_unique<CPDF_Array>());
+            if (parent)
+                node->SetAtReference("Parent", m_pDocument, parent->GetObjNum());
+            list->AddReference(m_pDocument, m_pDocument->AddIndirectObject(std::move(made)));
+            parent = node;
+            list = node->GetArrayBy("Kids");
+        }
+        fieldDict->SetAtString("T", parts.back());
+        fieldDict->SetAtReference("Parent", m_pDocument, parent->GetObjNum());
+        list->AddReference(m_pDocument, fieldDict->GetObjNum());
+    }
+    CPDF_FormField* field = AddTerminal(fieldDict);
     if (field && IsWidget(fieldDict))
         AddControl(field, fieldDict);
     return field;

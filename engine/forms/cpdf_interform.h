@@ -98,6 +98,12 @@ public:
     // A widget or field leaves the field tree: it goes from its parent's /Kids (the form's
     // /Fields at the top), and a parent left without kids goes the same way.
     static void DetachFromFieldTree(CPDF_Dictionary* formDict, CPDF_Dictionary* node);
+    // Lists a new field (a dictionary that names no parent) in the field tree and registers it.
+    // A dotted name places it under the fields the name leads through, made where missing:
+    // "A.B" becomes the kid "B" of the top-level field "A". A field already listed stays where
+    // it is; a name leading through a field that holds widgets of its own stays whole at the top.
+    // A field that names a parent is listed again up its chain (a deleted one brought back).
+    CPDF_FormField* AddNewField(CPDF_Dictionary* fieldDict);
 
     // Controls. A widget not registered yet is looked for on the page its /P names, then on
     // every page.

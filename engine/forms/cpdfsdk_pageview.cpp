@@ -167,6 +167,11 @@ CPDFSDK_Annot* CPDFSDK_PageView::AddAnnot(CPDF_Dictionary* annotDict) {
     if (!annotDict->KeyExist("P"))
         annotDict->SetAtReference("P", doc, pageDict);
     CPDFSDK_InterForm* form = m_pSDKDoc->GetInterForm();
+    // A new widget that is its own field joins the form's field tree, as other readers find
+    // fields only there.
+    if (annotDict->GetNameBy("Subtype") == "Widget" &&
+        (annotDict->GetDictBy("Parent") || annotDict->KeyExist("FT") || annotDict->KeyExist("T")))
+        form->GetInterForm()->AddNewField(annotDict);
     form->GetInterForm()->FixPageFields(pageDict);
     auto* annot = new CPDF_Annot(annotDict, doc);
     std::unique_ptr<CPDFSDK_Annot> sdk;

@@ -5,6 +5,7 @@
 #include <set>
 
 #include "app/settings/globalsettings.h"
+#include "engine/doc/cpdf_annot.h"
 #include "engine/font/cfx_font.h"
 #include "engine/font/cpdf_docpagedata.h"
 #include "engine/font/cpdf_font.h"
@@ -274,6 +275,8 @@ CPDF_Dictionary* CreateFieldAnnotDict(CPDF_Document* doc,
             bs->SetAtName("S", s);
         dict->SetAt("BS", std::move(bs));
         dict->SetAtName("Subtype", "Widget");
+        // A new field prints, as readers expect of a form field.
+        dict->SetAtInteger("F", ANNOTFLAG_PRINT);
 
         const char* defaultName = "";
         switch (kind) {

@@ -1,5 +1,6 @@
 #include "engine_ext/security/pdffilewriter.h"
 
+#include "platform/system/openfiles.h"
 #include "platform/system/safefile.h"
 
 PDFFileWriter::PDFFileWriter() {
@@ -19,8 +20,12 @@ PDFFileWriter::~PDFFileWriter() {
         Finish(false);
 }
 
-bool PDFFileWriter::Open(const QString& path) {
+bool PDFFileWriter::Open(const QString& path, const void* owner) {
     if (m_File || path.isEmpty())
+        return false;
+    // The file of an open tab changes only through that tab's save, which keeps tab and file in step.
+    m_Refusal = OpenFiles::RefusalText(path, owner);
+    if (!m_Refusal.isEmpty())
         return false;
     auto file = std::make_unique<SafeFile>(path);
     if (!file->open(QIODevice::WriteOnly))

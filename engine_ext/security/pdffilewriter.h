@@ -27,9 +27,11 @@ public:
     PDFFileWriter(const PDFFileWriter&) = delete;
     PDFFileWriter& operator=(const PDFFileWriter&) = delete;
 
-    // False when the target cannot be written (missing folder, read-only file or folder); the
-    // target is not touched either way.
-    bool Open(const QString& path);
+    // False when the target cannot be written (missing folder, read-only file or folder) or is
+    // the file of a document open in a tab other than `owner` (the document saving itself); the
+    // target is not touched either way, and RefusalText() names the tab in the last case.
+    bool Open(const QString& path, const void* owner = nullptr);
+    QString RefusalText() const { return m_Refusal; }
     bool IsOpen() const;
     // A last check, made when the save succeeded and just before the file would replace its
     // target; false drops the file (and fails the save) as a failed write would.
@@ -57,6 +59,7 @@ private:
 
     std::unique_ptr<SafeFile> m_File;
     std::function<bool()> m_ReplaceCondition;
+    QString m_Refusal;
     QByteArray m_Buffer;  // small blocks are gathered before they reach the file
     bool m_Failed = false;
     bool m_Finished = false;

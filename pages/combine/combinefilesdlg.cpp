@@ -39,6 +39,7 @@
 #include "pages/exportbasedialog.h"
 #include "pages/page_dialogs/dialogmessages.h"
 #include "panels/pagerangewidget.h"
+#include "platform/system/openfiles.h"
 
 namespace {
 
@@ -766,7 +767,8 @@ void CombineFilesDlg::buttonBox_save() {
 bool CombineFilesDlg::CombineToNewFile() {
     const QString path = lineEdit_fileName->text();
     if (QFileInfo::exists(path)) {
-        PageDialogMessages::Show(this, tr("The file already exists.\n") + path);
+        const QString refusal = OpenFiles::RefusalText(path);
+        PageDialogMessages::Show(this, refusal.isEmpty() ? tr("The file already exists.\n") + path : refusal);
         return false;
     }
     if (path.size() <= 2) {

@@ -123,6 +123,8 @@ void ExportPageDialog::pb_ok() {
     lineEdit_fileName->setText(path);
     // Every file about to be replaced is asked about once, before any is written.
     const QStringList targets = singleFile_->isChecked() ? QStringList{path} : PerPageFiles(path, pages, pageCount_);
+    if (RefuseOpenTabFiles(targets))
+        return;
     QStringList existing;
     for (const QString& target : targets)
         if (QFileInfo::exists(target))

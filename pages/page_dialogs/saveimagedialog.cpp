@@ -310,6 +310,8 @@ void SaveImageDialog::pb_ok() {
     }
     QList<int> pages;
     GetPages(pages);
+    if (ExportBaseDialog::RefuseOpenTabFiles(TargetFiles(pages)))
+        return;
     QStringList existing;
     for (const QString& file : TargetFiles(pages))
         if (QFileInfo::exists(file))

@@ -39,11 +39,17 @@ def write_page(path):
 def open_page(name, settings):
     settings = dict(settings)
     settings["KeyboardShortcuts"] = dict(SHORTCUTS)
+    return open_written(name, settings, write_page)
+
+
+def open_written(name, settings, write):
+    """Starts the program in a new home with the settings on docs/NAME.pdf, which `write` makes,
+    at a working window size; gives home, path, process, window and the page's geometry, or None."""
     home = g.Home(name, settings)
     docs = os.path.join(home.root, "docs")
     os.makedirs(docs)
     path = os.path.join(docs, name + ".pdf")
-    write_page(path)
+    write(path)
     process = g.start(home, path)
     window = g.window_id(name + ".pdf-Pardeel")
     g.check(window is not None, "%s.pdf opens in the window" % name)

@@ -6,6 +6,7 @@ A mail server written here speaks STARTTLS with a certificate of a test authorit
 home's trusted-roots folder holds. The shortcut opens the e-mail dialog, the recipient is typed and
 Return sends: the server receives the document as the attachment. A second server whose
 certificate comes from another authority makes the program show its failure and receives nothing.
+Without a mail server in the settings the dialog says so and stays open with what was typed.
 """
 import base64
 import os
@@ -108,7 +109,16 @@ def attachment_of(data):
     return base64.b64decode(text[body:end].replace("\r\n", ""))
 
 
+def shown_message_box():
+    """Whether a message box titled with the program's name is on the screen."""
+    return subprocess.run(["xdotool", "search", "--onlyvisible", "--name", "^Pardeel 5$"],
+                          capture_output=True, text=True).stdout.strip() != ""
+
+
 def send_with(home, document, server, expect_sent):
+    """expect_sent: True (the server receives it), False (the program refuses the server) or None
+    (no server is set: the dialog says so, and Return neither closes it nor throws away what was
+    typed)."""
     process = g.launch(home, [document])
     try:
         dialog = g.dialog_by_key("ctrl+shift+F8", "Email delivery")
@@ -117,9 +127,16 @@ def send_with(home, document, server, expect_sent):
             return
         subprocess.run(["xdotool", "windowactivate", "--sync", dialog], capture_output=True)
         subprocess.run(["xdotool", "type", "--delay", "30", "ann@example.org"], capture_output=True)
-        g.screenshot("email-dialog-%s" % ("sent" if expect_sent else "refused"))
+        name = {True: "sent", False: "refused", None: "noserver"}[expect_sent]
+        g.screenshot("email-dialog-%s" % name)
         subprocess.run(["xdotool", "key", "--clearmodifiers", "Return"], capture_output=True)
-        if expect_sent:
+        if expect_sent is None:
+            g.settle()
+            g.screenshot("email-noserver")
+            check(window_id("Email delivery") is not None, "without a server the dialog stays open with what was typed")
+            check(not shown_message_box(), "no failed send is reported: nothing was sent")
+            subprocess.run(["xdotool", "key", "--clearmodifiers", "Escape"], capture_output=True)
+        elif expect_sent:
             check(wait_for(lambda: server.data.endswith(b"\r\n.\r\n"), 120), "the server received the message")
             with open(document, "rb") as f:
                 check(attachment_of(server.data) == f.read(), "its attachment is the document's file")
@@ -127,8 +144,7 @@ def send_with(home, document, server, expect_sent):
                   server.commands)
         else:
             # The failure comes in a message box titled with the program's name.
-            shown = wait_for(lambda: subprocess.run(["xdotool", "search", "--onlyvisible", "--name", "^Pardeel 5$"],
-                                                    capture_output=True, text=True).stdout.strip() != "", 120)
+            shown = wait_for(shown_message_box, 120)
             g.screenshot("email-refused")
             check(shown, "the program shows that sending failed")
             check(not server.data and not [c for c in server.commands if "MAIL" in c],
@@ -142,13 +158,14 @@ def main():
     certs = os.path.join(g.WORK, "certs")
     os.makedirs(certs, exist_ok=True)
     make_certificates(certs)
-    for name, expect_sent in (("ca", True), ("other", False)):
-        server = MailServer(os.path.join(certs, name + "-server.pem"), os.path.join(certs, name + "-server.key"))
-        home = Home("email-" + name, {
-            "General": {"use_default_email_program": "false", "smtp_server": "localhost",
-                        "smtp_port": str(server.port), "smtp_sll": "STARTTLS",
-                        "smtp_email_address": "me@example.org"},
-            "KeyboardShortcuts": {"actionEmail": "Ctrl+Shift+F8"}})
+    for name, expect_sent in (("ca", True), ("other", False), ("noserver", None)):
+        server = None
+        general = {"use_default_email_program": "false"}
+        if expect_sent is not None:
+            server = MailServer(os.path.join(certs, name + "-server.pem"), os.path.join(certs, name + "-server.key"))
+            general.update({"smtp_server": "localhost", "smtp_port": str(server.port), "smtp_sll": "STARTTLS",
+                            "smtp_email_address": "me@example.org"})
+        home = Home("email-" + name, {"General": general, "KeyboardShortcuts": {"actionEmail": "Ctrl+Shift+F8"}})
         roots = os.path.join(home.root, "data", "Pardeel", "trusted-roots")
         os.makedirs(roots)
         with open(os.path.join(certs, "ca.pem"), "rb") as src, open(os.path.join(roots, "test-ca.pem"), "wb") as dst:
@@ -158,7 +175,8 @@ def main():
         document = os.path.join(docs, "report.pdf")
         g.write_text_pdf(document, ["Report"])
         send_with(home, document, server, expect_sent)
-        server.listener.close()
+        if server:
+            server.listener.close()
     print("%d failure(s)" % len(g.failures))
     return 1 if g.failures else 0
 

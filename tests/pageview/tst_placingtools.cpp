@@ -1066,6 +1066,47 @@ private slots:
         }
     }
 
+    // A field drawn with a form tool joins /AcroForm /Fields and prints; renamed to a dotted name
+    // it goes under the field the name leads through, where a script's field of that parent
+    // joins it; undone it leaves the tree, redone it comes back.
+    void designedFieldsJoinTheForm() {
+        ObjectView v;
+        DocPage* page = OpenPage(v, 0);
+        QVERIFY(page);
+        auto listed = [](CPDF_Array* list, CPDF_Dictionary* dict) {
+            for (int i = 0; list && i < list->GetCount(); ++i)
+                if (list->GetDictAt(i) == dict)
+                    return true;
+            return false;
+        };
+        page->SetTool(DocPageBase::EditBox);
+        Drag(page, QPoint(250, 300), QPoint(370, 330));
+        CPDF_Dictionary* widget = static_cast<AnnotShape*>(page->Shapes().last())->GetAnnotDict();
+        QVERIFY(widget);
+        QCOMPARE(widget->GetIntegerBy("F"), 4);
+        CPDF_Dictionary* form = v.doc->GetCPDFDocument()->GetRoot()->GetDictBy("AcroForm");
+        QVERIFY(form);
+        CPDF_Array* fields = form->GetArrayBy("Fields");
+        QVERIFY(listed(fields, widget));
+        page->Undo(true);
+        QVERIFY(!listed(fields, widget));
+        page->Redo(true);
+        widget = static_cast<AnnotShape*>(page->Shapes().last())->GetAnnotDict();
+        QVERIFY(listed(fields, widget));
+        page->SetActiveShape(page->Shapes().size() - 1, true);
+        page->ChangeFieldName("Group.Name");
+        CPDF_Dictionary* group = widget->GetDictBy("Parent");
+        QVERIFY(group);
+        QCOMPARE(group->GetUnicodeTextBy("T").ToQString(), QString("Group"));
+        QCOMPARE(widget->GetUnicodeTextBy("T").ToQString(), QString("Name"));
+        QVERIFY(listed(fields, group) && !listed(fields, widget));
+        page->AddFormField("Group.Other", "text", 100, 200, 200, 180);
+        CPDF_Dictionary* other = static_cast<AnnotShape*>(page->Shapes().last())->GetAnnotDict();
+        QCOMPARE(other->GetDictBy("Parent"), group);
+        QCOMPARE(group->GetArrayBy("Kids")->GetCount(), 2);
+        QCOMPARE(other->GetIntegerBy("F"), 4);
+    }
+
     void scriptField_data() {
         QTest::addColumn<QString>("kind");
         QTest::addColumn<QByteArray>("fieldType");

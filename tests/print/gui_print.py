@@ -107,7 +107,8 @@ def main():
         printed = os.path.join(root, "printed.pdf")
         if answer_file_dialog(printed):
             check(wait_for(lambda: os.path.exists(printed) and pages_of(printed) > 0, 60), "the print was written")
-            check(pages_of(printed) >= 1, "the dialog's print has sheets: %d" % pages_of(printed))
+            # The dialog opens on all pages: the current page alone is no choice of the user's.
+            check(pages_of(printed) == 6, "the dialog's print has the six pages: %d" % pages_of(printed))
         check(wait_for(lambda: window_id("Print") is None, 30), "the print dialog closed")
 
         poster = os.path.join(root, "poster.pdf")

@@ -2,6 +2,7 @@
 // program through a stub launcher first on PATH that records its arguments and exits with a
 // chosen code.
 #include <QFile>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QtTest>
@@ -26,6 +27,7 @@ private slots:
     void missingLauncher();
     void sendRule_data();
     void sendRule();
+    void noServerSaidBeforeSend();
 
 private:
     void Stub(int exitCode);
@@ -188,6 +190,28 @@ void TestEmail::sendRule() {
     QTest::keyClick(line, Qt::Key_Delete);
     QTest::keyClicks(line, to);
     QCOMPARE(send->isEnabled(), sendable);
+}
+
+// Without a mail server the dialog says so when it opens and offers no Send, so a message that
+// cannot go never closes the dialog with what was typed; a server set offers Send again.
+void TestEmail::noServerSaidBeforeSend() {
+    QEmailDlg dialog;
+    dialog.SetServerMissing(true);
+    auto* notice = dialog.findChild<QLabel*>("lb_notice");
+    auto* line = dialog.findChild<QLineEdit*>("le_to");
+    QPushButton* send = nullptr;
+    for (QPushButton* b : dialog.findChildren<QPushButton*>())
+        if (b->text() == "Send")
+            send = b;
+    QVERIFY(notice && line && send);
+    QVERIFY(!notice->isHidden());
+    QCOMPARE(notice->text(), QString("No mail server is set in the e-mail settings."));
+    line->clear();
+    QTest::keyClicks(line, "ann@example.org");
+    QVERIFY(!send->isEnabled());
+    dialog.SetServerMissing(false);
+    QVERIFY(notice->isHidden());
+    QVERIFY(send->isEnabled());
 }
 
 QTEST_MAIN(TestEmail)

@@ -64,6 +64,8 @@ private slots:
     void threePrintsOnePreviousPreset();
     void deletionThenCancelStillStored();
     void deletingChosenPresetReturnsToNone();
+    void openingRange_data();
+    void openingRange();
     void rangeReversedAndOddPages();
     void currentPageFollowsPreview();
     void pagesPerSheet();
@@ -237,6 +239,38 @@ void TestPrintDialog::deletingChosenPresetReturnsToNone() {
     QCOMPARE(names->currentText(), QString("None"));
     QVERIFY(!Child<QPushButton>(&dialog, "pushButton_del")->isEnabled());
     QCOMPARE(dialog.Presets().size(), 1);
+}
+
+// The dialog opens on all pages unless pages were handed in or the remembered record names its
+// range (-1 stands for the current page).
+void TestPrintDialog::openingRange_data() {
+    QTest::addColumn<QString>("remembered");
+    QTest::addColumn<bool>("handedIn");
+    QTest::addColumn<int>("mode");
+    QTest::addColumn<QList<int>>("pages");
+    const QList<int> all = {0, 1, 2, 3, 4, 5, 6, 7, 8, 9};
+    QTest::newRow("fresh store") << QString() << false << 1 << all;
+    QTest::newRow("last print typed a range") << QString("AllPages=false") << false << 1 << all;
+    QTest::newRow("last print all pages") << QString("AllPages=true") << false << 1 << all;
+    QTest::newRow("last print the current page") << QString("CurrentPage=true") << false << 0 << QList<int>{-1};
+    QTest::newRow("pages handed in") << QString() << true << 2 << QList<int>{3, 4};
+}
+
+void TestPrintDialog::openingRange() {
+    QFETCH(QString, remembered);
+    QFETCH(bool, handedIn);
+    QFETCH(int, mode);
+    QFETCH(QList<int>, pages);
+    if (!remembered.isEmpty()) {
+        const QStringList pair = remembered.split('=');
+        GlobalSettings::Instance()->SetValue("PrintDefault/" + pair[0], pair[1] == "true");
+    }
+    if (pages == QList<int>{-1})
+        pages = {qMax(0, doc_->CurrentPage())};
+    const QList<int> selection = {3, 4};
+    PrintDialog dialog(nullptr, doc_, handedIn ? &selection : nullptr);
+    QCOMPARE(dialog.RangeWidget()->GetRangeMode(), mode);
+    QCOMPARE(dialog.GetPrintJob().pages, pages);
 }
 
 void TestPrintDialog::rangeReversedAndOddPages() {

@@ -64,6 +64,9 @@ private slots:
     void fieldsByNameAndKind_data();
     void fieldsByNameAndKind();
     void prefixNames();
+    void newFieldsJoinTheTree_data();
+    void newFieldsJoinTheTree();
+    void restoredFieldListedAgain();
     void choiceValuesAndSelection();
     void buttonStates();
     void defaultValuesAndReset();
@@ -125,6 +128,90 @@ void TestFormsModel::prefixNames() {
     QCOMPARE(Q(control->GetField()->GetFullName()), QString("choice"));
     QCOMPARE(f.form->GetControlAtPoint(f.doc->GetPage(0), 270, 380), control);
     QVERIFY(!f.form->GetControlAtPoint(f.doc->GetPage(0), 5, 5));
+}
+
+namespace {
+
+// A new text field widget of that name on the fixture's page, as the form tools make one.
+CPDF_Dictionary* NewTextWidget(CPDF_Document* doc, const QString& name) {
+    auto widget = std::make_unique<CPDF_Dictionary>();
+    widget->SetAtName("Type", "Annot");
+    widget->SetAtName("Subtype", "Widget");
+    widget->SetAtName("FT", "Tx");
+    widget->SetAtString("T", CFX_WideString::FromQString(name));
+    CPDF_Dictionary* dict = widget.get();
+    doc->AddIndirectObject(std::move(widget));
+    doc->GetPage(0)->GetArrayBy("Annots")->AddReference(doc, dict->GetObjNum());
+    return dict;
+}
+
+}  // namespace
+
+// A field made in the window joins /Fields, or the kids of the fields its dotted name leads
+// through (made where missing); the saved file has it under that full name.
+void TestFormsModel::newFieldsJoinTheTree_data() {
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("fullName");
+    QTest::addColumn<QString>("partial");
+    QTest::addColumn<int>("topLevelAdded");
+    QTest::newRow("plain") << "phone" << "phone" << "phone" << 1;
+    QTest::newRow("under an existing parent") << "addr.zip" << "addr.zip" << "zip" << 0;
+    QTest::newRow("parents made") << "new.part.leaf" << "new.part.leaf" << "leaf" << 1;
+    QTest::newRow("empty parts") << ".a..b" << "a.b" << "b" << 1;
+    // "name" is a field with its own widget: it cannot take named kids.
+    QTest::newRow("through a widget") << "name.x" << "name.x" << "name.x" << 1;
+}
+
+void TestFormsModel::newFieldsJoinTheTree() {
+    QFETCH(QString, name);
+    QFETCH(QString, fullName);
+    QFETCH(QString, partial);
+    QFETCH(int, topLevelAdded);
+    QByteArray saved;
+    {
+        Loaded f(FormFixture());
+        CPDF_Array* fields = f.form->GetFormDict()->GetArrayBy("Fields");
+        const int before = fields->GetCount();
+        CPDF_Dictionary* widget = NewTextWidget(f.doc, name);
+        CPDF_FormField* field = f.form->AddNewField(widget);
+        QVERIFY(field);
+        QCOMPARE(field->GetFieldDict(), widget);
+        QCOMPARE(Q(field->GetFullName()), fullName);
+        QCOMPARE(Q(widget->GetUnicodeTextBy("T")), partial);
+        QCOMPARE(fields->GetCount(), before + topLevelAdded);
+        // A second call lists nothing twice.
+        f.form->AddNewField(widget);
+        QCOMPARE(fields->GetCount(), before + topLevelAdded);
+        saved = f.Save();
+    }
+    Loaded again(saved);
+    QVERIFY(again.form);
+    CPDF_FormField* field = again.Field(CFX_WideString::FromQString(fullName).c_str());
+    QVERIFY2(field, qPrintable(fullName));
+    QCOMPARE(field->CountControls(), 1);
+    QCOMPARE(again.form->CountFields(CFX_WideString::FromQString(fullName)), 1);
+}
+
+// Deleting a field empties its parent out of the tree; bringing it back lists the chain again.
+void TestFormsModel::restoredFieldListedAgain() {
+    Loaded f(FormFixture());
+    CPDF_Dictionary* widget = NewTextWidget(f.doc, "group.only");
+    QVERIFY(f.form->AddNewField(widget));
+    CPDF_Dictionary* group = widget->GetDictBy("Parent");
+    QVERIFY(group);
+    CPDF_InterForm::DetachFromFieldTree(f.form->GetFormDict(), widget);
+    CPDF_Array* fields = f.form->GetFormDict()->GetArrayBy("Fields");
+    bool listed = false;
+    for (int i = 0; i < fields->GetCount(); ++i)
+        listed = listed || fields->GetDictAt(i) == group;
+    QVERIFY(!listed);
+    QVERIFY(f.form->AddNewField(widget));
+    for (int i = 0; i < fields->GetCount(); ++i)
+        listed = listed || fields->GetDictAt(i) == group;
+    QVERIFY(listed);
+    QCOMPARE(group->GetArrayBy("Kids")->GetCount(), 1);
+    Loaded again(f.Save());
+    QVERIFY(again.Field(L"group.only"));
 }
 
 void TestFormsModel::choiceValuesAndSelection() {

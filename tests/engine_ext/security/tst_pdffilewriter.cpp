@@ -8,6 +8,7 @@
 #include "engine/api/fpdfview.h"
 #include "engine/parser/cpdf_document.h"
 #include "engine_ext/security/pdffilewriter.h"
+#include "platform/system/openfiles.h"
 #include "tests/engine_ext/security/crypto_fixture.h"
 
 namespace {
@@ -45,6 +46,38 @@ private slots:
             QVERIFY(!writer.Open(readOnly));
         }
         QCOMPARE(ReadAll(readOnly), QByteArray("original"));
+    }
+
+    // The file of a document open in a tab is written only by that document's own save: any
+    // other writer is refused, whatever spelling of the path it uses, and the file stays as it was.
+    void openTabFilesRefusedToOtherWriters() {
+        const QString held = m_Dir.filePath("open.pdf");
+        QVERIFY(WriteAll(held, "the open tab's pages"));
+        QVERIFY(QFile::link(held, m_Dir.filePath("link.pdf")));
+        int tab = 0, otherTab = 0;
+        OpenFiles::Hold(&tab, held, "open.pdf");
+        const QStringList spellings = {held, m_Dir.filePath("link.pdf"), m_Dir.path() + "/./open.pdf",
+                                       m_Dir.path() + "//open.pdf"};
+        for (const QString& path : spellings) {
+            PDFFileWriter writer;
+            QVERIFY2(!writer.Open(path, &otherTab), qPrintable(path));
+            QVERIFY2(writer.RefusalText().contains("\"open.pdf\""), qPrintable(writer.RefusalText()));
+            PDFFileWriter anonymous;
+            QVERIFY(!anonymous.Open(path));
+        }
+        QCOMPARE(ReadAll(held), QByteArray("the open tab's pages"));
+        QVERIFY(OpenFiles::HolderName(m_Dir.filePath("other.pdf")).isEmpty());
+        {
+            PDFFileWriter own;
+            QVERIFY(own.Open(held, &tab));
+            QCOMPARE(PDFFileWriter::WriteBlock(&own, "saved", 5), 1);
+            QVERIFY(own.Finish(true));
+        }
+        QCOMPARE(ReadAll(held), QByteArray("saved"));
+        OpenFiles::Release(&tab);
+        PDFFileWriter afterClose;
+        QVERIFY(afterClose.Open(held, &otherTab));
+        QVERIFY(afterClose.RefusalText().isEmpty());
     }
 
     void blocksAreConcatenatedAndReplaceOnlyOnSuccess() {
