@@ -774,7 +774,9 @@ bool CombineFilesDlg::CombineToNewFile() {
     }
     FileAppender appender;
     if (!appender.Begin(path)) {
-        PageDialogMessages::Show(this, tr("Save failed") + QLatin1Char('\n') + ExportBaseDialog::CantSaveText(path));
+        PageDialogMessages::Show(this, tr("Save failed") + QLatin1Char('\n') +
+                                           (appender.GuardFailure().isEmpty() ? ExportBaseDialog::CantSaveText(path)
+                                                                              : appender.GuardFailure()));
         return false;
     }
     QStringList empty;

@@ -16,6 +16,7 @@
 #include "engine/page/cpdf_page.h"
 #include "engine/parser/cpdf_document.h"
 #include "engine/page/cpdf_pageobject.h"
+#include "engine/writer/cpdf_outputcheck.h"
 #include "engine/writer/cpdf_pagetree.h"
 #include "engine_ext/annotwriter/annotwriter.h"
 #include "engine_ext/fontmatching/fontmatching.h"
@@ -132,6 +133,7 @@ bool FileAppender::Begin(const QString& path) {
     handle_ = handle;
     document_ = CPDFDocumentFromFPDFDocument(handle);
     bookmarks_->document = document_;
+    guard_ = std::make_shared<CPDF_OutputCheck>();
     return document_ != nullptr;
 }
 
@@ -183,6 +185,14 @@ int FileAppender::AppendPdf(const QString& path, const QString& rangeText, int p
     const QByteArray latin = range.toLatin1();
     const bool imported = sourcePages > 0 && FPDF_ImportPages(FPDF_DOCUMENT(handle_), source, latin.constData(), first);
     const int added = imported ? PageCount() - first : 0;
+    if (imported && guard_) {
+        // What the range asked for is what the file must hold: each page as it is in the input.
+        std::vector<int> asked;
+        for (int n : ParsePageRange(range))
+            asked.push_back(n - 1);
+        guard_->AddPages(sourceDoc, asked);
+        guard_->AddForm(sourceDoc);
+    }
     // An import that copies no page makes no bookmark.
     if (added > 0 && (importBookmarks || fileBookmark)) {
         bookmarks_->document = document_;
@@ -251,6 +261,8 @@ bool FileAppender::AppendImage(const QString& path, const QRectF& crop, double d
     page.GetPageObjectList()->Append(std::move(object));
     PageContentWriter writer(&page, &subsets_);
     writer.GenerateContent();
+    if (guard_)
+        guard_->AddPages(document_, {index});
     return true;
 }
 
@@ -267,6 +279,10 @@ bool FileAppender::Save() {
     if (!writer.Open(path_))
         return false;
     bookmarks_->SaveToDocument(document_);
+    if (guard_)
+        writer.SetGuard(guard_, CFX_ByteString());
     const bool ok = SaveDocumentAs(document_, &writer, 0, 17, false);
-    return writer.Finish(ok) && ok;
+    const bool written = writer.Finish(ok) && ok;
+    guardFailure_ = writer.GuardFailure();
+    return written;
 }

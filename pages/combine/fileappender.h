@@ -13,6 +13,7 @@
 #include <memory>
 
 class CPDF_Document;
+class CPDF_OutputCheck;
 class QBookmarksTree;
 class QFontSubset;
 
@@ -35,7 +36,10 @@ public:
     // image's own resolution. False when the image cannot be loaded or is too large.
     bool AppendImage(const QString& path, const QRectF& crop, double dpi);
     // Writes the document with its bookmarks to the output path; true when the file was written.
+    // The write guard holds the file against the pages and forms the inputs gave; when it falls
+    // short nothing is written and GuardFailure() says why.
     bool Save();
+    const QString& GuardFailure() const { return guardFailure_; }
 
     int PageCount() const;
     CPDF_Document* Document() const { return document_; }
@@ -62,5 +66,7 @@ private:
     CPDF_Document* document_ = nullptr;
     void* handle_ = nullptr;
     QString path_;
+    std::shared_ptr<CPDF_OutputCheck> guard_;  // the pages and forms taken from the inputs
+    QString guardFailure_;
     QHash<unsigned int, QFontSubset*> subsets_;
 };

@@ -23,7 +23,10 @@ int PdfProbe_combine(const PdfProbeArgs& input) {
     FileAppender appender;
     const QString out = QString::fromStdString(args[0]);
     if (!appender.Begin(out)) {
-        fprintf(stderr, "Save failed: cannot write %s\n", args[0].c_str());
+        if (!appender.GuardFailure().isEmpty())
+            fprintf(stderr, "Save failed: %s: %s\n", args[0].c_str(), appender.GuardFailure().toUtf8().constData());
+        else
+            fprintf(stderr, "Save failed: cannot write %s\n", args[0].c_str());
         return 1;
     }
     for (size_t i = 1; i < args.size(); ++i) {
