@@ -2,10 +2,7 @@
 
 #include <zlib.h>
 
-#include <QtGlobal>
-
 #include <algorithm>
-#include <atomic>
 #include <cstring>
 #include <set>
 
@@ -131,9 +128,7 @@ bool RepackFlate(const uint8_t* data, size_t size, std::vector<uint8_t>& packed)
             break;
         decoded += piece.size();
         if (decoded > limit) {
-            static std::atomic<bool> logged{false};
-            if (!logged.exchange(true))
-                qWarning("Content stops after %zu MB: it decodes to more than the limit on one stream", limit >> 20);
+            CPDF_NoteDecodedLimitReached(limit >> 20);
             ok = false;
             break;
         }

@@ -1,6 +1,8 @@
 // The write guard: the written file reopened and compared with what was meant.
 #include "engine/writer/cpdf_outputcheck.h"
 
+#include <algorithm>
+#include <cstdlib>
 #include <memory>
 #include <set>
 #include <string>
@@ -270,6 +272,9 @@ CPDF_OutputCheck::PageRecord CPDF_OutputCheck::RecordPage(CPDF_Document* doc, CP
     CPDF_Object* inherited = CPDF_Document::GetInheritedAttribute(page, "Resources");
     const CPDF_Dictionary* resources = inherited ? inherited->GetDirect()->AsDictionary() : nullptr;
     scanner.ScanContent(contents, resources, 0);
+    const CPDF_Array* list = contents ? contents->AsArray() : nullptr;
+    const CPDF_Object* first = list ? list->GetElementValue(0) : contents;
+    record.contents = first ? first->GetObjNum() : 0;
     return record;
 }
 
@@ -326,16 +331,27 @@ void CPDF_OutputCheck::ExpectPageCount(int pages) {
 }
 
 std::string CPDF_OutputCheck::Compare(CPDF_Document* doc) const {
-    const int meant = PageCount();
+    // Test runs set PARDEEL_WRITE_GUARD_REFUSE to prove that a road is guarded: every file then
+    // falls one page short of what is meant, and the road must refuse it and keep its target.
+    static const bool refuseAll = std::getenv("PARDEEL_WRITE_GUARD_REFUSE") != nullptr;
+    const int meant = PageCount() + (refuseAll ? 1 : 0);
     const int written = doc->GetPageCount();
     std::vector<PageRecord> pages;
     for (int i = 0; i < written; ++i)
         pages.push_back(RecordPage(doc, doc->GetPage(i)));
     if (written < meant) {
-        // The lost page is the first one that the written pages no longer match.
+        // The lost page is the first one that the written pages no longer match: by their content
+        // streams' numbers where the file kept them, else by what the pages draw.
+        const int common = std::min(written, PageCount());
+        bool numbersKept = false;
+        for (int i = 0; i < common; ++i)
+            numbersKept = numbersKept || (pages[static_cast<size_t>(i)].contents != 0 &&
+                                          pages[static_cast<size_t>(i)].contents == m_Pages[static_cast<size_t>(i)].contents);
         int lost = written;
-        for (int i = 0; i < written; ++i) {
-            if (pages[static_cast<size_t>(i)].paints != m_Pages[static_cast<size_t>(i)].paints) {
+        for (int i = 0; i < common; ++i) {
+            const PageRecord& got = pages[static_cast<size_t>(i)];
+            const PageRecord& want = m_Pages[static_cast<size_t>(i)];
+            if (got.paints != want.paints || (numbersKept && got.contents != want.contents)) {
                 lost = i;
                 break;
             }

@@ -19,12 +19,15 @@
 // form (/AcroForm, its fields and their values) where the road keeps forms, and that the file
 // opens under its encryption with the password it will be opened with. A failed check is given
 // in words for the user, e.g. "The saved file would lose page 3; nothing was written."
+// With PARDEEL_WRITE_GUARD_REFUSE set in the environment every check fails that way (tests of
+// the roads: each must refuse and keep its target).
 #pragma once
 
 #include <string>
 #include <vector>
 
 #include "engine/core/fx_string.h"
+#include "engine/core/fx_system.h"
 
 class CFX_SafeFileWrite;
 class CPDF_Dictionary;
@@ -46,6 +49,7 @@ public:
     // content leaves unresolved.
     struct PageRecord {
         int paints = 0;
+        FX_DWORD contents = 0;  // object number of the (first) content stream, to tell pages apart
         std::vector<int> unresolved;
     };
 

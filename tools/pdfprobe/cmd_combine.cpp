@@ -23,10 +23,7 @@ int PdfProbe_combine(const PdfProbeArgs& input) {
     FileAppender appender;
     const QString out = QString::fromStdString(args[0]);
     if (!appender.Begin(out)) {
-        if (!appender.GuardFailure().isEmpty())
-            fprintf(stderr, "Save failed: %s: %s\n", args[0].c_str(), appender.GuardFailure().toUtf8().constData());
-        else
-            fprintf(stderr, "Save failed: cannot write %s\n", args[0].c_str());
+        fprintf(stderr, "Save failed: cannot write %s\n", args[0].c_str());
         return 1;
     }
     for (size_t i = 1; i < args.size(); ++i) {
@@ -53,7 +50,10 @@ int PdfProbe_combine(const PdfProbeArgs& input) {
         printf("%s: %d page(s)\n", qPrintable(path), added);
     }
     if (!appender.Save()) {
-        fprintf(stderr, "Save failed: cannot write %s\n", args[0].c_str());
+        if (!appender.GuardFailure().isEmpty())
+            fprintf(stderr, "Save failed: %s: %s\n", args[0].c_str(), appender.GuardFailure().toUtf8().constData());
+        else
+            fprintf(stderr, "Save failed: cannot write %s\n", args[0].c_str());
         return 1;
     }
     printf("Saved %s (%d pages)\n", args[0].c_str(), appender.PageCount());
