@@ -64,6 +64,33 @@ QByteArray ReadFile(const QString& path) {
     return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
 }
 
+// A page whose objects (the page, its content, resources and font) are all of generation 1:
+// references made anew to any of them must carry that generation.
+QByteArray GenerationOneObjects() {
+    PdfBuilder b;
+    b.Add(1, "<< /Type /Catalog /Pages 2 0 R >>");
+    b.Add(2, "<< /Type /Pages /Kids [3 1 R] /Count 1 >>");
+    b.Add(3, "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Contents 4 1 R /Resources 6 1 R >>", 1);
+    b.Add(4, "<< /Length 50 >>\nstream\nBT /F1 24 Tf 72 700 Td (Generation one font) Tj ET\nendstream", 1);
+    b.Add(5, "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>", 1);
+    b.Add(6, "<< /Font << /F1 5 1 R >> >>", 1);
+    return QByteArray::fromStdString(b.FinishTable());
+}
+
+// Fixtures of the shared reproducers, and the ones made here (named "made:NAME").
+QString FixturePath(const QString& fixture) {
+    static QTemporaryDir made;
+    if (!fixture.startsWith("made:"))
+        return kFaults + "/" + fixture;
+    const QString path = made.filePath(fixture.mid(5));
+    if (!QFileInfo::exists(path)) {
+        QFile f(path);
+        if (f.open(QIODevice::WriteOnly))
+            f.write(GenerationOneObjects());
+    }
+    return path;
+}
+
 }  // namespace
 
 class TestProbeFaults : public QObject {
@@ -135,10 +162,17 @@ void TestProbeFaults::faultFixtures_data() {
         << "font-generation-1.pdf"
         << "redact" << 1 << "Generation one font" << QPoint(-1, -1) << QColor()
         << QStringList{"--page", "1", "--rect", "500,10,600,40"};
-    QTest::newRow("decorate: a font of generation 1")
-        << "font-generation-1.pdf"
+    // Decorations put the page's content streams in a new array: those references too.
+    QTest::newRow("decorate --header: objects of generation 1")
+        << "made:generation-1-objects.pdf"
+        << "decorate" << 1 << "HDR Generation one font" << QPoint(-1, -1) << QColor() << QStringList{"--header", "HDR"};
+    QTest::newRow("decorate --background: objects of generation 1")
+        << "made:generation-1-objects.pdf"
         << "decorate" << 1 << "Generation one font" << QPoint(-1, -1) << QColor()
-        << QStringList{"--watermark", "DRAFT"};
+        << QStringList{"--background", "#ffeeee"};
+    QTest::newRow("regenerate: objects of generation 1")
+        << "made:generation-1-objects.pdf"
+        << "regenerate" << 1 << "Generation one font" << QPoint(-1, -1) << QColor() << QStringList();
     // The catalog's /Pages is the page: the tree is mended as it is read.
     QTest::newRow("optimize: the catalog's /Pages is the page")
         << "catalog-pages-is-page.pdf"
@@ -155,7 +189,7 @@ void TestProbeFaults::faultFixtures() {
     QFETCH(QStringList, options);
     QTemporaryDir dir;
     const QString out = dir.filePath("out.pdf");
-    const Run run = RunProgram(kProbe, QStringList{command, kFaults + "/" + fixture, out} + options);
+    const Run run = RunProgram(kProbe, QStringList{command, FixturePath(fixture), out} + options);
     QVERIFY2(run.code == 0, run.err.constData());
 
     DocPtr doc = LoadBytes(ReadFile(out).toStdString());
