@@ -398,10 +398,12 @@ bool QPDFDocument::ExportPages(CPDF_Document* target, const QString& path, const
                                                         FPDFDocumentFromCPDFDocument(document_),
                                                         range.constData(), 0);
         if (imported) {
-            // The guard: the copied pages as they stand in this document, the target's form.
+            // The guard: the copied pages as they stand in this document; a copy of every page
+            // keeps this document's form, a part of them what the target took of it.
             auto guard = std::make_shared<CPDF_OutputCheck>();
             guard->AddPages(document_, std::vector<int>(pages.begin(), pages.end()));
-            guard->AddForm(target);
+            const bool everyPage = QSet<int>(pages.begin(), pages.end()).size() == document_->GetPageCount();
+            guard->AddForm(everyPage ? document_ : target);
             writer.SetGuard(guard, CFX_ByteString());
         }
     };

@@ -76,12 +76,19 @@ public:
     }
 
     // The content of a page (a stream or an array of them) or of a form, piece by piece.
-    void ScanContent(const CPDF_Object* contents, const CPDF_Dictionary* resources, int depth) {
+    // fallback: the resources of what draws a form, where readers look up names the form's own
+    // resources lack.
+    void ScanContent(const CPDF_Object* contents,
+                     const CPDF_Dictionary* resources,
+                     const CPDF_Dictionary* fallback,
+                     int depth) {
         CPDF_ContentPieces pieces(contents, CPDF_OutputCheck::kMaxScanBytes);
         std::vector<uint8_t> piece;
+        m_Fallback.push_back(fallback);
         while (pieces.Next(&piece))
             Scan(std::string_view(reinterpret_cast<const char*>(piece.data()), piece.size()), resources,
                  depth);
+        m_Fallback.pop_back();
     }
 
 private:
@@ -216,13 +223,15 @@ private:
                 return;
             // A form without resources of its own uses those of what draws it.
             const CPDF_Dictionary* own = form->GetDict()->GetDictBy("Resources");
-            ScanContent(form, own ? own : resources, depth + 1);
+            ScanContent(form, own ? own : resources, own && own != resources ? resources : nullptr, depth + 1);
             m_Open.erase(form);
         }
     }
 
     CPDF_Object* Lookup(const CPDF_Dictionary* resources, Category category, const CFX_ByteString& name) {
         const CPDF_Dictionary* dict = resources ? resources->GetDictBy(kCategoryKeys[category]) : nullptr;
+        if ((!dict || !dict->KeyExist(name)) && !m_Fallback.empty() && m_Fallback.back())
+            dict = m_Fallback.back()->GetDictBy(kCategoryKeys[category]);
         CPDF_Object* value = dict ? dict->GetElementValue(name) : nullptr;
         // A reference whose generation is not the object's names a missing object for every
         // other reader, although this engine finds the object by its number.
@@ -238,6 +247,7 @@ private:
 
     CPDF_OutputCheck::PageRecord* m_pRecord;
     std::set<const CPDF_Stream*> m_Open;
+    std::vector<const CPDF_Dictionary*> m_Fallback;
 };
 
 // Counts the named fields of a field tree and those that hold a value.
@@ -271,7 +281,7 @@ CPDF_OutputCheck::PageRecord CPDF_OutputCheck::RecordPage(CPDF_Document* doc, CP
     const CPDF_Object* contents = page->GetElementValue("Contents");
     CPDF_Object* inherited = CPDF_Document::GetInheritedAttribute(page, "Resources");
     const CPDF_Dictionary* resources = inherited ? inherited->GetDirect()->AsDictionary() : nullptr;
-    scanner.ScanContent(contents, resources, 0);
+    scanner.ScanContent(contents, resources, nullptr, 0);
     const CPDF_Array* list = contents ? contents->AsArray() : nullptr;
     const CPDF_Object* first = list ? list->GetElementValue(0) : contents;
     record.contents = first ? first->GetObjNum() : 0;

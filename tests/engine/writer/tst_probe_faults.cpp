@@ -77,6 +77,20 @@ QByteArray GenerationOneObjects() {
     return QByteArray::fromStdString(b.FinishTable());
 }
 
+// A form whose own /Resources hold no font draws text in the font of the page that draws it
+// (inherited from the page tree node): readers look it up there.
+QByteArray FormUsingPageFonts() {
+    const std::string form = "BT /F1 18 Tf 10 10 Td (inherited font) Tj ET";
+    PdfBuilder b;
+    b.Add(1, "<< /Type /Catalog /Pages 2 0 R >>");
+    b.Add(2, "<< /Type /Pages /Kids [3 0 R] /Count 1 /Resources << /Font << /F1 5 0 R >> /XObject << /Fm1 6 0 R >> >> >>");
+    b.Add(3, "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Contents 4 0 R >>");
+    b.AddStream(4, "<<", "q 1 0 0 1 50 600 cm /Fm1 Do Q BT /F1 12 Tf 50 700 Td (page text) Tj ET");
+    b.Add(5, "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>");
+    b.AddStream(6, "<< /Type /XObject /Subtype /Form /BBox [0 0 300 100] /Resources << /ProcSet [/PDF /Text] >>", form);
+    return QByteArray::fromStdString(b.FinishTable());
+}
+
 // Fixtures of the shared reproducers, and the ones made here (named "made:NAME").
 QString FixturePath(const QString& fixture) {
     static QTemporaryDir made;
@@ -86,7 +100,7 @@ QString FixturePath(const QString& fixture) {
     if (!QFileInfo::exists(path)) {
         QFile f(path);
         if (f.open(QIODevice::WriteOnly))
-            f.write(GenerationOneObjects());
+            f.write(fixture.contains("generation") ? GenerationOneObjects() : FormUsingPageFonts());
     }
     return path;
 }
@@ -173,6 +187,14 @@ void TestProbeFaults::faultFixtures_data() {
     QTest::newRow("regenerate: objects of generation 1")
         << "made:generation-1-objects.pdf"
         << "regenerate" << 1 << "Generation one font" << QPoint(-1, -1) << QColor() << QStringList();
+    // The page's resources are written anew under new names: the form keeps the fonts it drew with.
+    QTest::newRow("regenerate: a form drawing with the page's fonts")
+        << "made:form-using-page-fonts.pdf"
+        << "regenerate" << 1 << "page text inherited font" << QPoint(-1, -1) << QColor() << QStringList();
+    QTest::newRow("redact: a form drawing with the page's fonts")
+        << "made:form-using-page-fonts.pdf"
+        << "redact" << 1 << "page text inherited font" << QPoint(-1, -1) << QColor()
+        << QStringList{"--page", "1", "--rect", "0,0,1,1"};
     // The catalog's /Pages is the page: the tree is mended as it is read.
     QTest::newRow("optimize: the catalog's /Pages is the page")
         << "catalog-pages-is-page.pdf"
