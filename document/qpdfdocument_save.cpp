@@ -324,7 +324,8 @@ bool QPDFDocument::SaveFile(const QString& path, QProgressBar* progress, bool in
                                !(security_.recipientSerials.isEmpty() && security_.recipientNames.isEmpty());
     if (document_ && !forRecipients) {
         std::shared_ptr<CPDF_OutputCheck> guard =
-            pendingSaveGuard_ ? pendingSaveGuard_ : std::make_shared<CPDF_OutputCheck>(document_);
+            pendingSaveGuard_ ? pendingSaveGuard_
+                              : std::make_shared<CPDF_OutputCheck>(document_, CPDF_OutputCheck::kSameContent);
         CFX_ByteString password;
         if (!HasNoSecurity(security_) && security_.changed) {
             password = StandardPasswordBytes(security_.userPassword, security_.keyLength, security_.aes);
@@ -401,7 +402,7 @@ bool QPDFDocument::ExportPages(CPDF_Document* target, const QString& path, const
             // The guard: the copied pages as they stand in this document; a copy of every page
             // keeps this document's form, a part of them what the target took of it.
             auto guard = std::make_shared<CPDF_OutputCheck>();
-            guard->AddPages(document_, std::vector<int>(pages.begin(), pages.end()));
+            guard->AddPages(document_, std::vector<int>(pages.begin(), pages.end()), CPDF_OutputCheck::kSameContent);
             const bool everyPage = QSet<int>(pages.begin(), pages.end()).size() == document_->GetPageCount();
             guard->AddForm(everyPage ? document_ : target);
             writer.SetGuard(guard, CFX_ByteString());

@@ -84,7 +84,7 @@ bool CopyToPageFile(QPDFDocument* document, const QList<int>& pages, bool backgr
     background = background && !(source->GetParser() && source->GetParser()->GetCryptoHandler());
     // The write guard: the copied pages as they stand in the source.
     auto guard = std::make_shared<CPDF_OutputCheck>();
-    guard->AddPages(source, std::vector<int>(pages.begin(), pages.end()));
+    guard->AddPages(source, std::vector<int>(pages.begin(), pages.end()), CPDF_OutputCheck::kSameContent);
     auto write = [target, path, generation, guard]() -> bool {
         if (generation != g_generation.load()) {
             // Cancelled while waiting for the pool: nothing is written.

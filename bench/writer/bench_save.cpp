@@ -47,7 +47,7 @@ double TimeOurs(const QString& in, const QString& out, int flags, double* guardM
         return -1;
     QElapsedTimer g;
     g.start();
-    const CPDF_OutputCheck guard(CPDFDocumentFromFPDFDocument(doc));
+    const CPDF_OutputCheck guard(CPDFDocumentFromFPDFDocument(doc), CPDF_OutputCheck::kSameContent);
     double guarded = g.nsecsElapsed() / 1e6;
     FileRecord rec;
     rec.version = 1;

@@ -3,10 +3,12 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <map>
 #include <memory>
 #include <set>
 #include <string>
 #include <string_view>
+#include <functional>
 #include <unordered_set>
 
 #include "engine/core/fx_chartype.h"
@@ -15,6 +17,7 @@
 #include "engine/parser/cpdf_object.h"
 #include "engine/parser/cpdf_parser.h"
 #include "engine/parser/cpdf_reference.h"
+#include "engine/parser/cpdf_streamacc.h"
 #include "engine/writer/fx_filewrite.h"
 
 namespace {
@@ -267,13 +270,90 @@ void CountFields(const CPDF_Dictionary* field,
             CountFields(kids->GetDictAt(i), depth + 1, seen, form);
 }
 
+// The bytes' hash folded into *hash.
+void Fold(uint64_t* hash, const uint8_t* data, size_t size) {
+    const size_t h = std::hash<std::string_view>()(std::string_view(reinterpret_cast<const char*>(data), size));
+    *hash = (*hash ^ h) * 1099511628211ull;
+}
+
+// The stored bytes (decrypted, not decoded) of a stream or an array of streams.
+uint64_t ContentDigest(const CPDF_Object* contents) {
+    uint64_t hash = 14695981039346656037ull;
+    if (!contents)
+        return hash;
+    std::vector<const CPDF_Stream*> streams;
+    if (const CPDF_Array* list = contents->AsArray()) {
+        for (int i = 0; i < list->GetCount() && i < CPDF_ContentPieces::kMaxStreams; ++i)
+            if (const CPDF_Object* e = list->GetElementValue(i))
+                if (e->IsStream())
+                    streams.push_back(e->AsStream());
+    } else if (contents->IsStream()) {
+        streams.push_back(contents->AsStream());
+    }
+    for (const CPDF_Stream* stream : streams) {
+        if (stream->GetCryptoHandler()) {
+            CPDF_StreamAcc acc;
+            acc.LoadAllData(stream, true);
+            Fold(&hash, acc.GetData(), acc.GetSize());
+        } else {
+            Fold(&hash, stream->GetRawData(), stream->GetRawSize());
+        }
+        const uint8_t end = 0xFF;
+        Fold(&hash, &end, 1);
+    }
+    return hash;
+}
+
+// Every name the resources resolve, as "Category/Name", and through the forms they hold, as
+// "Form>Category/Name".
+void CollectResolvable(const CPDF_Dictionary* resources,
+                       const std::string& prefix,
+                       int depth,
+                       std::set<const CPDF_Dictionary*>* seen,
+                       std::set<std::string>* out) {
+    if (!resources || depth > 4 || !seen->insert(resources).second)
+        return;
+    for (int c = 0; c < kCategories; ++c) {
+        const CPDF_Dictionary* dict = resources->GetDictBy(kCategoryKeys[c]);
+        if (!dict)
+            continue;
+        for (const auto& entry : *dict) {
+            const CPDF_Object* raw = entry.second.get();
+            const CPDF_Object* value = raw ? raw->GetDirect() : nullptr;
+            const CPDF_Reference* ref = raw ? raw->AsReference() : nullptr;
+            if (!value || value->IsNull() || !Serves(static_cast<Category>(c), value) ||
+                (ref && value->GetGenNum() != ref->GetRefGenNum()))
+                continue;
+            const std::string name(entry.first.c_str(), entry.first.GetLength());
+            out->insert(prefix + kCategoryKeys[c] + "/" + name);
+            const CPDF_Stream* form = c == kXObject ? value->AsStream() : nullptr;
+            if (form && form->GetDict()->GetNameBy("Subtype") == "Form") {
+                CollectResolvable(form->GetDict()->GetDictBy("Resources"), prefix + name + ">", depth + 1, seen, out);
+            }
+        }
+    }
+}
+
+// The words for a lost "…Category/Name" entry.
+const char* CategoryWords(const std::string& entry) {
+    const size_t start = entry.rfind('>') == std::string::npos ? 0 : entry.rfind('>') + 1;
+    const std::string key = entry.substr(start, entry.find('/', start) - start);
+    for (int c = 0; c < kCategories; ++c)
+        if (key == kCategoryKeys[c])
+            return kCategoryWords[c];
+    return "a resource";
+}
+
 std::string Refusal(const std::string& what) {
     return "The saved file would " + what + "; nothing was written.";
 }
 
 }  // namespace
 
-CPDF_OutputCheck::PageRecord CPDF_OutputCheck::RecordPage(CPDF_Document* doc, CPDF_Dictionary* page) {
+CPDF_OutputCheck::PageRecord CPDF_OutputCheck::RecordPage(CPDF_Document* doc,
+                                                          CPDF_Dictionary* page,
+                                                          Noting noting,
+                                                          ResolvableCache* cache) {
     PageRecord record;
     ResourceScanner scanner(&record);
     if (!doc || !page)
@@ -281,7 +361,25 @@ CPDF_OutputCheck::PageRecord CPDF_OutputCheck::RecordPage(CPDF_Document* doc, CP
     const CPDF_Object* contents = page->GetElementValue("Contents");
     CPDF_Object* inherited = CPDF_Document::GetInheritedAttribute(page, "Resources");
     const CPDF_Dictionary* resources = inherited ? inherited->GetDirect()->AsDictionary() : nullptr;
-    scanner.ScanContent(contents, resources, nullptr, 0);
+    if (noting == kSameContent) {
+        record.digest = ContentDigest(contents);
+        // Pages often share their resources: each dictionary is walked once per noting.
+        auto it = cache ? cache->find(resources) : ResolvableCache::iterator();
+        if (!cache || it == cache->end()) {
+            std::set<const CPDF_Dictionary*> seen;
+            std::set<std::string> names;
+            CollectResolvable(resources, std::string(), 0, &seen, &names);
+            if (!cache) {
+                record.resolvable = std::move(names);
+                return record;
+            }
+            it = cache->emplace(resources, std::move(names)).first;
+        }
+        record.resolvable = it->second;
+    } else {
+        record.scanned = true;
+        scanner.ScanContent(contents, resources, nullptr, 0);
+    }
     const CPDF_Array* list = contents ? contents->AsArray() : nullptr;
     const CPDF_Object* first = list ? list->GetElementValue(0) : contents;
     record.contents = first ? first->GetObjNum() : 0;
@@ -300,27 +398,30 @@ CPDF_OutputCheck::FormRecord CPDF_OutputCheck::RecordForm(CPDF_Document* doc) {
     const CPDF_Dictionary* root = doc ? doc->GetRoot() : nullptr;
     const CPDF_Dictionary* acroForm = root ? root->GetDictBy("AcroForm") : nullptr;
     const CPDF_Array* fields = acroForm ? acroForm->GetArrayBy("Fields") : nullptr;
-    if (!fields)
+    if (!acroForm)
         return form;
     form.present = true;
+    if (!fields)
+        return form;
     std::unordered_set<const CPDF_Dictionary*> seen;
     for (int i = 0; i < fields->GetCount(); ++i)
         CountFields(fields->GetDictAt(i), 0, &seen, &form);
     return form;
 }
 
-CPDF_OutputCheck::CPDF_OutputCheck(CPDF_Document* source) {
+CPDF_OutputCheck::CPDF_OutputCheck(CPDF_Document* source, Noting noting) {
     const int count = source ? source->GetPageCount() : 0;
     std::vector<int> all(static_cast<size_t>(count));
     for (int i = 0; i < count; ++i)
         all[static_cast<size_t>(i)] = i;
-    AddPages(source, all);
+    AddPages(source, all, noting);
     AddForm(source);
 }
 
-void CPDF_OutputCheck::AddPages(CPDF_Document* source, const std::vector<int>& indices) {
+void CPDF_OutputCheck::AddPages(CPDF_Document* source, const std::vector<int>& indices, Noting noting) {
+    ResolvableCache cache;
     for (int index : indices)
-        m_Pages.push_back(RecordPage(source, source ? source->GetPage(index) : nullptr));
+        m_Pages.push_back(RecordPage(source, source ? source->GetPage(index) : nullptr, noting, &cache));
 }
 
 void CPDF_OutputCheck::AddForm(CPDF_Document* source) {
@@ -346,9 +447,16 @@ std::string CPDF_OutputCheck::Compare(CPDF_Document* doc) const {
     static const bool refuseAll = std::getenv("PARDEEL_WRITE_GUARD_REFUSE") != nullptr;
     const int meant = PageCount() + (refuseAll ? 1 : 0);
     const int written = doc->GetPageCount();
+    // Each written page is noted as its meant page was; one without a meant page is scanned.
     std::vector<PageRecord> pages;
-    for (int i = 0; i < written; ++i)
-        pages.push_back(RecordPage(doc, doc->GetPage(i)));
+    ResolvableCache cache;
+    for (int i = 0; i < written; ++i) {
+        const bool same = i < PageCount() && !m_Pages[static_cast<size_t>(i)].scanned;
+        pages.push_back(RecordPage(doc, doc->GetPage(i), same ? kSameContent : kScanContent, &cache));
+    }
+    // No reader opens a file without pages.
+    if (written == 0)
+        return Refusal("have no pages");
     if (written < meant) {
         // The lost page is the first one that the written pages no longer match: by their content
         // streams' numbers where the file kept them, else by what the pages draw.
@@ -361,7 +469,8 @@ std::string CPDF_OutputCheck::Compare(CPDF_Document* doc) const {
         for (int i = 0; i < common; ++i) {
             const PageRecord& got = pages[static_cast<size_t>(i)];
             const PageRecord& want = m_Pages[static_cast<size_t>(i)];
-            if (got.paints != want.paints || (numbersKept && got.contents != want.contents)) {
+            const bool drawsOther = want.scanned ? got.paints != want.paints : got.digest != want.digest;
+            if (drawsOther || (numbersKept && got.contents != want.contents)) {
                 lost = i;
                 break;
             }
@@ -378,6 +487,29 @@ std::string CPDF_OutputCheck::Compare(CPDF_Document* doc) const {
         const PageRecord& want = m_Pages[static_cast<size_t>(i)];
         const PageRecord& got = pages[static_cast<size_t>(i)];
         const std::string page = "page " + std::to_string(i + 1);
+        if (!want.scanned) {
+            // Same stored content: every name that resolved must still resolve. Other content:
+            // it must draw, and resolve what it names among the names that resolved.
+            if (got.digest != want.digest) {
+                const PageRecord scan = RecordPage(doc, doc->GetPage(i), kScanContent);
+                if (scan.paints == 0 && want.digest != ContentDigest(nullptr))
+                    return Refusal("lose content of " + page);
+                for (size_t c = 0; c < scan.unresolved.size(); ++c) {
+                    if (scan.unresolved[c] == 0)
+                        continue;
+                    const std::string key = std::string(kCategoryKeys[c]) + "/";
+                    for (const std::string& entry : want.resolvable)
+                        if (entry.compare(0, key.size(), key) == 0)
+                            return Refusal("lose " + std::string(kCategoryWords[c]) + " that " + page + " draws with");
+                }
+                continue;
+            }
+            for (const std::string& entry : want.resolvable) {
+                if (!got.resolvable.count(entry))
+                    return Refusal("lose " + std::string(CategoryWords(entry)) + " that " + page + " draws with");
+            }
+            continue;
+        }
         const bool contentLost = m_ContentRule == kContentKept ? got.paints < want.paints
                                                                : want.paints > 0 && got.paints == 0;
         if (contentLost)

@@ -23,6 +23,9 @@
 // the roads: each must refuse and keep its target).
 #pragma once
 
+#include <cstdint>
+#include <map>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -48,10 +51,21 @@ public:
     // What one page must keep: painting operators and, per resource category, the names its
     // content leaves unresolved.
     struct PageRecord {
+        bool scanned = false;  // paints and unresolved were counted from the decoded content
         int paints = 0;
         FX_DWORD contents = 0;  // object number of the (first) content stream, to tell pages apart
         std::vector<int> unresolved;
+        uint64_t digest = 0;    // of the content streams' stored bytes (decrypted, not decoded)
+        std::set<std::string> resolvable;  // "Category/Name" its resources (and forms') resolve
     };
+
+    // How the meant pages are noted. kScanContent decodes every page's content (for roads that
+    // change content: the written content is compared by what it draws and names). kSameContent
+    // is for roads that write the content as it is (saves, copies, signing, encryption): it
+    // notes the content's stored bytes and what the resources resolve, decoding nothing; a
+    // written page with the same bytes must resolve at least the same names, one with other
+    // bytes is decoded and must draw and resolve what it names.
+    enum Noting { kScanContent, kSameContent };
 
     // The form: fields with a name and fields holding a value.
     struct FormRecord {
@@ -64,10 +78,10 @@ public:
     CPDF_OutputCheck() = default;
     // Notes every page of source in order, and its form. Call it when the document holds what is
     // to be written (after edits are committed), before the write.
-    explicit CPDF_OutputCheck(CPDF_Document* source);
+    explicit CPDF_OutputCheck(CPDF_Document* source, Noting noting = kScanContent);
 
     // Appends the pages of source at these 0-based indices (an index twice: the page twice).
-    void AddPages(CPDF_Document* source, const std::vector<int>& indices);
+    void AddPages(CPDF_Document* source, const std::vector<int>& indices, Noting noting = kScanContent);
     // Adds source's form to what the written file must hold (combined forms).
     void AddForm(CPDF_Document* source);
     // Pages the road makes that have no source page (blank pages, print sheets): they must exist.
@@ -95,7 +109,12 @@ public:
     // Resource names that the content of a page and the forms it draws name but that its
     // resources (a form without its own, those of whatever draws it) do not hold.
     static int CountUnresolvedResources(CPDF_Document* doc, CPDF_Dictionary* page);
-    static PageRecord RecordPage(CPDF_Document* doc, CPDF_Dictionary* page);
+    // What the resources of a page resolve, by resources dictionary (shared by many pages).
+    using ResolvableCache = std::map<const CPDF_Dictionary*, std::set<std::string>>;
+    static PageRecord RecordPage(CPDF_Document* doc,
+                                 CPDF_Dictionary* page,
+                                 Noting noting = kScanContent,
+                                 ResolvableCache* cache = nullptr);
     static FormRecord RecordForm(CPDF_Document* doc);
 
 private:

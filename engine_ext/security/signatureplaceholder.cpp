@@ -206,7 +206,7 @@ bool SignDocumentFile(QPDFSignature* signature,
     // only by the signed file.
     MemoryRecord placeholder;
     // The write guard: the signed file keeps the pages and the form, the new field included.
-    const CPDF_OutputCheck guard(doc);
+    const CPDF_OutputCheck guard(doc, CPDF_OutputCheck::kSameContent);
     const CFX_ByteString guardPassword = doc->GetParser() ? doc->GetParser()->GetPassword() : CFX_ByteString();
     const bool saved = valueNum && SaveDocumentAs(doc, &placeholder, FPDF_INCREMENTAL, 0, false);
     FPDF_CloseDocument(handle);

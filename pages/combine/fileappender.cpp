@@ -190,7 +190,7 @@ int FileAppender::AppendPdf(const QString& path, const QString& rangeText, int p
         std::vector<int> asked;
         for (int n : ParsePageRange(range))
             asked.push_back(n - 1);
-        guard_->AddPages(sourceDoc, asked);
+        guard_->AddPages(sourceDoc, asked, CPDF_OutputCheck::kSameContent);
         guard_->AddForm(sourceDoc);
     }
     // An import that copies no page makes no bookmark.

@@ -68,7 +68,7 @@ int PdfProbe_encrypt(const PdfProbeArgs& input) {
     bool ok = writer.Open(QString::fromLocal8Bit(args[1].c_str()));
     // A file for certificates opens only with a recipient's private key: not reopened.
     if (recipients.isEmpty()) {
-        auto guard = std::make_shared<CPDF_OutputCheck>(doc);
+        auto guard = std::make_shared<CPDF_OutputCheck>(doc, CPDF_OutputCheck::kSameContent);
         guard->ExpectEncrypted(true);
         writer.SetGuard(guard, StandardPasswordBytes(QString::fromUtf8(user.c_str()), keyBits, aes));
     }

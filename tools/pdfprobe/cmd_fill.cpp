@@ -152,7 +152,7 @@ int PdfProbe_fill(const PdfProbeArgs& input) {
     CFX_SafeFileWrite out(args[1]);
     if (!out.IsOpen())
         return Fail(formHandle, handle, "Fill failed: cannot create a file beside %s", args[1]);
-    const CPDF_OutputCheck guard(doc);
+    const CPDF_OutputCheck guard(doc, CPDF_OutputCheck::kSameContent);
     CPDF_Creator creator(doc);
     bool ok = creator.Create(&out, incremental ? FPDFCREATE_INCREMENTAL : 0);
     std::string refused;

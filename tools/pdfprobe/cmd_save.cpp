@@ -28,7 +28,7 @@ int PdfProbe_save(const PdfProbeArgs& input) {
         FPDF_CloseDocument(handle);
         return 1;
     }
-    const CPDF_OutputCheck guard(doc);
+    const CPDF_OutputCheck guard(doc, CPDF_OutputCheck::kSameContent);
     CPDF_Creator creator(doc);
     bool ok = creator.Create(&out, incremental ? FPDFCREATE_INCREMENTAL : FPDFCREATE_OBJECTSTREAM);
     std::string refused;

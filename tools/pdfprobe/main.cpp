@@ -209,7 +209,7 @@ int main(int argc, char** argv) {
 
 bool PdfProbeWriteDocument(CPDF_Document* doc, const std::string& path, uint32_t flags) {
     // What the document holds now is what the file must keep.
-    return PdfProbeWriteDocument(doc, path, flags, CPDF_OutputCheck(doc));
+    return PdfProbeWriteDocument(doc, path, flags, CPDF_OutputCheck(doc, CPDF_OutputCheck::kSameContent));
 }
 
 bool PdfProbeWriteDocument(CPDF_Document* doc,
