@@ -320,18 +320,18 @@ bool QPDFDocument::SaveFile(const QString& path, QProgressBar* progress, bool in
     // The write guard: the file must keep what the document holds now, and open with the
     // password it will be opened with. A file encrypted for certificates opens only with a
     // recipient's private key, which the save does not hold: it is not reopened.
-    const bool forRecipients = !HasNoSecurity(security_) && security_.changed &&
+    const bool forRecipients = docType_ != 1 && !HasNoSecurity(security_) && security_.changed &&
                                !(security_.recipientSerials.isEmpty() && security_.recipientNames.isEmpty());
     if (document_ && !forRecipients) {
         std::shared_ptr<CPDF_OutputCheck> guard =
             pendingSaveGuard_ ? pendingSaveGuard_
                               : std::make_shared<CPDF_OutputCheck>(document_, CPDF_OutputCheck::kSameContent);
-        CFX_ByteString password;
-        if (!HasNoSecurity(security_) && security_.changed) {
+        // New password security is written as chosen; every other branch keeps or drops the
+        // security the file was loaded with, which opens with the password it was loaded with.
+        CFX_ByteString password = document_->GetParser() ? document_->GetParser()->GetPassword() : CFX_ByteString();
+        if (docType_ != 1 && !HasNoSecurity(security_) && security_.changed) {
             password = StandardPasswordBytes(security_.userPassword, security_.keyLength, security_.aes);
             guard->ExpectEncrypted(true);
-        } else if (!HasNoSecurity(security_) && document_->GetParser()) {
-            password = document_->GetParser()->GetPassword();
         }
         writer.SetGuard(guard, password);
     }

@@ -164,10 +164,11 @@ bool PrintingMode::Print() {
         printer_->setOutputFileName(target);
         if (printed) {
             CPDF_OutputCheck guard;
-            // Copies may be laid out as more sheets; fewer than one set is a loss.
-            guard.AddNewPages(GetSheetCount());
-            const std::string refused =
-                copies_ > 1 ? std::string() : guard.CheckFile(QFile::encodeName(temporary->fileName()).toStdString(), {});
+            // The file must open and hold sheets; how many a mode lays out (posters, copies)
+            // is its own business.
+            guard.AddNewPages(qMin(1, GetSheetCount()));
+            guard.AllowMorePages(true);
+            const std::string refused = guard.CheckFile(QFile::encodeName(temporary->fileName()).toStdString(), {});
             QString error;
             if (!refused.empty()) {
                 lastError_ = QString::fromStdString(refused);

@@ -479,7 +479,7 @@ std::string CPDF_OutputCheck::Compare(CPDF_Document* doc) const {
             return Refusal("lose page " + std::to_string(lost + 1));
         return Refusal("lose " + std::to_string(meant - written) + " pages, from page " + std::to_string(lost + 1));
     }
-    if (written > meant) {
+    if (written > meant && !m_AllowMorePages) {
         return Refusal("have " + std::to_string(written) + " pages where " + std::to_string(meant) +
                        (meant == 1 ? " was" : " were") + " meant");
     }

@@ -91,6 +91,9 @@ public:
     // the document's own count behind (flattening counts pages before it starts).
     void ExpectPageCount(int pages);
     void SetContentRule(ContentRule rule) { m_ContentRule = rule; }
+    // The road may make more pages than it can tell beforehand (print sheets of posters):
+    // more pages than meant are not a loss.
+    void AllowMorePages(bool allow) { m_AllowMorePages = allow; }
     // The road draws the form into the pages or removes it (flatten): the form is not checked.
     void SetFormKept(bool kept) { m_FormKept = kept; }
     // The written file must (true) be encrypted, as protection writes it.
@@ -125,4 +128,5 @@ private:
     ContentRule m_ContentRule = kContentKept;
     bool m_FormKept = true;
     bool m_ExpectEncrypted = false;
+    bool m_AllowMorePages = false;
 };
