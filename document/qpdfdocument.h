@@ -40,6 +40,7 @@
 
 class CPDF_Dictionary;
 class CPDF_Document;
+class CPDF_OutputCheck;
 class CPDF_Font;
 class CPDF_FormObject;
 class CPDF_Stream;
@@ -666,6 +667,8 @@ private:
     CPDF_Document* document_ = nullptr;
     FPDF_FORMHANDLE formHandle_ = nullptr;
     int docType_ = 0;  // 0 plain, 1 dynamic XFA, 2 static XFA
+    QString lastSaveError_;
+    std::shared_ptr<CPDF_OutputCheck> pendingSaveGuard_;
     EngineTimerProc timerProc_ = nullptr;
     QTimer* timers_[kEngineTimers] = {};
     std::unique_ptr<EngineCallbackRecords> records_;
@@ -791,6 +794,16 @@ public:
     // True when the file was written; on failure the target stays as it was and the document
     // stays modified.
     bool SaveFile(const QString& path, QProgressBar* progress, bool incremental);
+    // Why the last SaveFile or ExportPages wrote nothing when the written file fell short of the
+    // document (the write guard's words); empty after a save that failed for another reason.
+    const QString& LastSaveError() const { return lastSaveError_; }
+    // Notes what the pages hold now (their content and resources, the form) as what the next
+    // SaveFile must keep, for a change made just before that save which could lose some of it
+    // (decorations, redaction, flattening, page edits of a command). Without it SaveFile notes
+    // the document as it stands when the save starts. contentRewritten: the change may cut or
+    // rewrite page content (a page that drew something must still draw something); formKept:
+    // the change keeps the form's fields and values.
+    void TakeSaveGuard(bool contentRewritten, bool formKept);
     // Writes the edited pages (all, or those listed by 0-based index), embeds the font subsets
     // and groups form fields that share a name.
     void PrepareToSave(QProgressBar* progress, const QList<int>* pages);

@@ -24,6 +24,7 @@
 #include "engine/parser/cpdf_dictionary.h"
 #include "engine/parser/cpdf_document.h"
 #include "engine/parser/cpdf_reference.h"
+#include "engine/writer/cpdf_outputcheck.h"
 #include "engine/writer/cpdf_pagetree.h"
 #include "engine_ext/fontmatching/fontmatching.h"
 #include "engine_ext/fonts/qfontsubset.h"
@@ -310,9 +311,31 @@ bool QPDFDocument::SaveFile(const QString& path, QProgressBar* progress, bool in
     const int version = incremental ? 0 : (savePdfVersion_ > 0 ? savePdfVersion_ : 0);
     const bool removeSecurity = !incremental;
 
+    lastSaveError_.clear();
     PDFFileWriter writer;
-    if (!writer.Open(path, this))
+    if (!writer.Open(path, this)) {
+        pendingSaveGuard_.reset();
         return false;
+    }
+    // The write guard: the file must keep what the document holds now, and open with the
+    // password it will be opened with. A file encrypted for certificates opens only with a
+    // recipient's private key, which the save does not hold: it is not reopened.
+    const bool forRecipients = docType_ != 1 && !HasNoSecurity(security_) && security_.changed &&
+                               !(security_.recipientSerials.isEmpty() && security_.recipientNames.isEmpty());
+    if (document_ && !forRecipients) {
+        std::shared_ptr<CPDF_OutputCheck> guard =
+            pendingSaveGuard_ ? pendingSaveGuard_
+                              : std::make_shared<CPDF_OutputCheck>(document_, CPDF_OutputCheck::kSameContent);
+        // New password security is written as chosen; every other branch keeps or drops the
+        // security the file was loaded with, which opens with the password it was loaded with.
+        CFX_ByteString password = document_->GetParser() ? document_->GetParser()->GetPassword() : CFX_ByteString();
+        if (docType_ != 1 && !HasNoSecurity(security_) && security_.changed) {
+            password = StandardPasswordBytes(security_.userPassword, security_.keyLength, security_.aes);
+            guard->ExpectEncrypted(true);
+        }
+        writer.SetGuard(guard, password);
+    }
+    pendingSaveGuard_.reset();
     bool ok = false;
     if (docType_ == 1) {
         ok = SaveDocumentAs(document_, &writer, 0, 17, false);
@@ -337,12 +360,22 @@ bool QPDFDocument::SaveFile(const QString& path, QProgressBar* progress, bool in
     }
     // The save entries end the writer; a writer still open here failed before its end.
     ok = writer.Finish(ok) && ok;
+    lastSaveError_ = writer.GuardFailure();
     if (!ok)
         return false;
     modified_ = false;
     if (memoryUsage_ == 0)
         ClearCache();
     return true;
+}
+
+void QPDFDocument::TakeSaveGuard(bool contentRewritten, bool formKept) {
+    if (!document_)
+        return;
+    pendingSaveGuard_ = std::make_shared<CPDF_OutputCheck>(document_);
+    pendingSaveGuard_->SetContentRule(contentRewritten ? CPDF_OutputCheck::kContentRewritten
+                                                       : CPDF_OutputCheck::kContentKept);
+    pendingSaveGuard_->SetFormKept(formKept);
 }
 
 bool QPDFDocument::ExportPages(CPDF_Document* target, const QString& path, const QList<int>& pages,
@@ -365,6 +398,15 @@ bool QPDFDocument::ExportPages(CPDF_Document* target, const QString& path, const
         imported = !range.isEmpty() && FPDF_ImportPages(FPDFDocumentFromCPDFDocument(target),
                                                         FPDFDocumentFromCPDFDocument(document_),
                                                         range.constData(), 0);
+        if (imported) {
+            // The guard: the copied pages as they stand in this document; a copy of every page
+            // keeps this document's form, a part of them what the target took of it.
+            auto guard = std::make_shared<CPDF_OutputCheck>();
+            guard->AddPages(document_, std::vector<int>(pages.begin(), pages.end()), CPDF_OutputCheck::kSameContent);
+            const bool everyPage = QSet<int>(pages.begin(), pages.end()).size() == document_->GetPageCount();
+            guard->AddForm(everyPage ? document_ : target);
+            writer.SetGuard(guard, CFX_ByteString());
+        }
     };
     if (QThread::currentThread() == thread())
         prepareAndImport();
@@ -373,7 +415,9 @@ bool QPDFDocument::ExportPages(CPDF_Document* target, const QString& path, const
     if (!opened || !imported)
         return false;
     const bool ok = SaveDocumentCopy(target, &writer, 0, 0, true);
-    return writer.Finish(ok) && ok;
+    const bool written = writer.Finish(ok) && ok;
+    lastSaveError_ = writer.GuardFailure();
+    return written;
 }
 
 void QPDFDocument::RemoveUnusedElements(bool keepPdfA) {

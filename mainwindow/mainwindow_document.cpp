@@ -563,9 +563,14 @@ bool MainWindow::SaveDocument(const QString& path) {
     m_pageLabel->show();
     m_statusLabel->show();
     if (!ok) {
-        QMessageBox::warning(nullptr, tr("Save failed"),
-                             tr("Can't save to the file:") + path +
-                                 tr("\nThe file may be read-only or used by another application."));
+        // The write guard's refusal says what the file would have lost; the target is untouched.
+        QPDFDocument* current = CurrentDocument();
+        if (current && !current->LastSaveError().isEmpty())
+            QMessageBox::warning(nullptr, tr("Save failed"), current->LastSaveError());
+        else
+            QMessageBox::warning(nullptr, tr("Save failed"),
+                                 tr("Can't save to the file:") + path +
+                                     tr("\nThe file may be read-only or used by another application."));
         return false;
     }
     SavedRedactions();
@@ -626,7 +631,11 @@ bool MainWindow::SaveDocumentAs(const QString& suggestedPath, bool incremental) 
     m_pageLabel->show();
     m_statusLabel->show();
     if (!ok) {
-        QMessageBox::warning(nullptr, tr("Save failed"), tr("Can't save to the file:") + target);
+        QPDFDocument* current = CurrentDocument();
+        if (current && !current->LastSaveError().isEmpty())
+            QMessageBox::warning(nullptr, tr("Save failed"), current->LastSaveError());
+        else
+            QMessageBox::warning(nullptr, tr("Save failed"), tr("Can't save to the file:") + target);
         return false;
     }
     SavedRedactions();

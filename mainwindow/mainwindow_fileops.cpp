@@ -55,6 +55,8 @@ bool MainWindow::SaveOptimizedAs() {
     if (!doc)
         return false;
     doc->SetModified();
+    // The optimised file keeps what the pages hold now (the form, unless it is flattened).
+    doc->TakeSaveGuard(false, !choice.flattenFields);
     if (choice.removeUnused)
         doc->RemoveUnusedElements(choice.pdfA);
     const QString path = m_docTab->GetTabFilePath(m_docTab->currentIndex());
@@ -84,7 +86,11 @@ bool MainWindow::SaveOptimizedAs() {
             current->SetPackStreams(true);
         if (m_docTab->SaveCurrentDocument(path, progress, false))
             return true;
-        QMessageBox::warning(nullptr, tr("Save failed"), tr("Can't save to the file:") + path);
+        QPDFDocument* current = CurrentDocument();
+        if (current && !current->LastSaveError().isEmpty())
+            QMessageBox::warning(nullptr, tr("Save failed"), current->LastSaveError());
+        else
+            QMessageBox::warning(nullptr, tr("Save failed"), tr("Can't save to the file:") + path);
         return false;
     };
     auto reopen = [this, &path, &password, page] {

@@ -19,6 +19,7 @@
 #include "engine/parser/cpdf_parser.h"
 #include "engine_ext/security/pdffilewriter.h"
 #include "platform/system/tempfolder.h"
+#include "engine/writer/cpdf_outputcheck.h"
 
 namespace {
 
@@ -81,7 +82,10 @@ bool CopyToPageFile(QPDFDocument* document, const QList<int>& pages, bool backgr
     // Streams of an encrypted source keep using its decryption state, which lives only as long
     // as the open document: those are written here.
     background = background && !(source->GetParser() && source->GetParser()->GetCryptoHandler());
-    auto write = [target, path, generation]() -> bool {
+    // The write guard: the copied pages as they stand in the source.
+    auto guard = std::make_shared<CPDF_OutputCheck>();
+    guard->AddPages(source, std::vector<int>(pages.begin(), pages.end()), CPDF_OutputCheck::kSameContent);
+    auto write = [target, path, generation, guard]() -> bool {
         if (generation != g_generation.load()) {
             // Cancelled while waiting for the pool: nothing is written.
             FPDF_CloseDocument(target);
@@ -91,6 +95,7 @@ bool CopyToPageFile(QPDFDocument* document, const QList<int>& pages, bool backgr
         PDFFileWriter writer;
         // When a later drag started meanwhile, the file is its own: this copy is dropped.
         writer.SetReplaceCondition([generation] { return generation == g_generation.load(); });
+        writer.SetGuard(guard, CFX_ByteString());
         bool ok = writer.Open(path);
         ok = ok && SaveDocumentCopy(CPDFDocumentFromFPDFDocument(target), &writer, 0, 0, true);
         ok = writer.Finish(ok) && ok;

@@ -21,6 +21,7 @@
 #include "engine_ext/security/pdffilewriter.h"
 #include "panels/outlinetransfer.h"
 #include "panels/qbookmarkstree.h"
+#include "engine/writer/cpdf_outputcheck.h"
 
 namespace {
 
@@ -386,6 +387,7 @@ bool QBookmarksTree::CopyOutlineToExtractedFile(CPDF_Document* target, CPDF_Docu
     }
     RemovePageObjNumMarks(target);
     hidden.SaveToDocument(target);
+    writer.SetGuard(std::make_shared<CPDF_OutputCheck>(target, CPDF_OutputCheck::kSameContent), CFX_ByteString());
     const bool ok = SaveDocumentCopy(target, &writer, 0, 0, false);
     return writer.Finish(ok) && ok;
 }

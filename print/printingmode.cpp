@@ -6,13 +6,19 @@
 #include <QPageLayout>
 #include <QPainter>
 
+#include <QFile>
+#include <QTemporaryFile>
+
 #include <cmath>
+#include <memory>
 
 #include "document/qpdfdocument.h"
 #include "shapes/pdfshape.h"
 #include "engine/page/cpdf_pageobject.h"
 #include "engine/page/cpdf_page.h"
 #include "engine/api/fpdf_formfill.h"
+#include "engine/writer/cpdf_outputcheck.h"
+#include "platform/system/safefile.h"
 
 namespace {
 
@@ -138,9 +144,43 @@ bool PrintingMode::Print() {
     // The document's will-print script may change what the pages show; did-print follows the job.
     if (document_)
         document_->RunDocumentAction(FPDFDOC_AACTION_WP);
-    const bool printed = PrintAll();
+    // A PDF file is printed beside its target and put in place only when the write guard finds
+    // every sheet in it; otherwise the target stays as it was.
+    const QString target = printer_->outputFormat() == QPrinter::PdfFormat ? printer_->outputFileName() : QString();
+    std::unique_ptr<QTemporaryFile> temporary;
+    if (!target.isEmpty()) {
+        temporary = std::make_unique<QTemporaryFile>(target + QStringLiteral(".XXXXXX"));
+        if (!temporary->open()) {
+            lastError_ = QCoreApplication::translate("PrintingMode", "The file %1 cannot be written.").arg(target);
+            return false;
+        }
+        temporary->close();
+        printer_->setOutputFileName(temporary->fileName());
+    }
+    bool printed = PrintAll();
     if (document_)
         document_->RunDocumentAction(FPDFDOC_AACTION_DP);
+    if (temporary) {
+        printer_->setOutputFileName(target);
+        if (printed) {
+            CPDF_OutputCheck guard;
+            // The file must open and hold sheets; how many a mode lays out (posters, copies)
+            // is its own business.
+            guard.AddNewPages(qMin(1, GetSheetCount()));
+            guard.AllowMorePages(true);
+            const std::string refused = guard.CheckFile(QFile::encodeName(temporary->fileName()).toStdString(), {});
+            QString error;
+            if (!refused.empty()) {
+                lastError_ = QString::fromStdString(refused);
+                printed = false;
+            } else if (!RenameFile(temporary->fileName(), target, &error)) {
+                lastError_ = error;
+                printed = false;
+            } else {
+                temporary->setAutoRemove(false);
+            }
+        }
+    }
     return printed;
 }
 

@@ -1,4 +1,6 @@
-// Times our load + full save of one large PDF against `qpdf IN OUT` on the same file.
+// Times our load + full save of one large PDF against `qpdf IN OUT` on the same file, and the
+// write guard's share of a save (noting the document before the write, reopening and comparing
+// the written file after it): on the large file and summed over every corpus file that loads.
 //
 // The large file is assembled at run time in a temporary folder from every corpus file that
 // `qpdf --check` finds clean (`qpdf --empty --pages … -- big.pdf`), so nothing large is kept in
@@ -8,6 +10,7 @@
 #include <QDirIterator>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QStringList>
 #include <QTemporaryDir>
@@ -21,6 +24,7 @@
 #include "engine/api/fpdf_save.h"
 #include "engine/api/fpdfview.h"
 #include "bench/common/large_input.h"
+#include "engine/writer/cpdf_outputcheck.h"
 
 namespace {
 
@@ -33,13 +37,18 @@ int WriteToFile(FPDF_FILEWRITE* self, const void* data, unsigned long size) {
     return fwrite(data, 1, size, rec->file) == size ? 1 : 0;
 }
 
-// One load + full save with our engine; returns milliseconds or a negative value on failure.
-double TimeOurs(const QString& in, const QString& out, int flags) {
+// One load + full save with our engine and the write guard around it; milliseconds of the
+// whole (negative on failure) and, in *guardMs, of the guard's two steps.
+double TimeOurs(const QString& in, const QString& out, int flags, double* guardMs = nullptr) {
     QElapsedTimer t;
     t.start();
     FPDF_DOCUMENT doc = FPDF_LoadDocument(QFile::encodeName(in).constData(), nullptr);
     if (!doc)
         return -1;
+    QElapsedTimer g;
+    g.start();
+    const CPDF_OutputCheck guard(CPDFDocumentFromFPDFDocument(doc), CPDF_OutputCheck::kSameContent);
+    double guarded = g.nsecsElapsed() / 1e6;
     FileRecord rec;
     rec.version = 1;
     rec.WriteBlock = WriteToFile;
@@ -47,8 +56,43 @@ double TimeOurs(const QString& in, const QString& out, int flags) {
     bool ok = rec.file && FPDF_SaveAsCopy(doc, &rec, flags);
     if (rec.file)
         ok = (fclose(rec.file) == 0) && ok;
+    g.restart();
+    ok = ok && guard.CheckFile(QFile::encodeName(out).toStdString(), CFX_ByteString()).empty();
+    guarded += g.nsecsElapsed() / 1e6;
     FPDF_CloseDocument(doc);
+    if (guardMs)
+        *guardMs = guarded;
     return ok ? t.nsecsElapsed() / 1e6 : -1;
+}
+
+// The guard's share of load + save + guard over every corpus file that loads and saves.
+void GuardShareOverCorpus(const QString& corpus, const QString& tmp) {
+    QStringList files;
+    QDirIterator it(corpus, {"*.pdf"}, QDir::Files, QDirIterator::Subdirectories);
+    while (it.hasNext())
+        files << it.next();
+    files.sort();
+    double total = 0, guard = 0, worst = 0;
+    QString worstFile;
+    int saved = 0, refused = 0;
+    for (const QString& file : files) {
+        double g = 0;
+        const double ms = TimeOurs(file, tmp + "/corpus-out.pdf", 8, &g);
+        if (ms < 0) {
+            refused += g > 0;
+            continue;
+        }
+        ++saved;
+        total += ms;
+        guard += g;
+        if (ms > 20 && g / ms > worst) {
+            worst = g / ms;
+            worstFile = QFileInfo(file).fileName();
+        }
+    }
+    printf("write guard over the corpus: %d files saved, %.1f of %.1f ms = %.1f %% of load + save + guard"
+           " (most: %.0f %% on %s); %d saves failed or refused\n",
+           saved, guard, total, total > 0 ? 100 * guard / total : 0.0, 100 * worst, qPrintable(worstFile), refused);
 }
 
 double TimeQpdf(const QString& in, const QString& out) {
@@ -98,10 +142,13 @@ int main(int argc, char** argv) {
     printf("qpdf IN OUT:                    %9.1f ms (best of %d)\n", qpdfBest, runs);
     int status = 0;
     for (const Case& c : cases) {
-        double best = std::numeric_limits<double>::max();
+        double best = std::numeric_limits<double>::max(), bestGuard = 0;
         QString out = tmp.filePath(QStringLiteral("ours-%1.pdf").arg(c.flags));
         for (int r = 0; r < runs; ++r) {
-            double ms = TimeOurs(input, out, c.flags);
+            double guardMs = 0;
+            double ms = TimeOurs(input, out, c.flags, &guardMs);
+            if (ms >= 0 && ms < best)
+                bestGuard = guardMs;
             if (ms < 0) {
                 fprintf(stderr, "our %s failed\n", c.name);
                 status = 1;
@@ -117,7 +164,9 @@ int main(int argc, char** argv) {
                check == 0   ? "clean"
                : check == 3 ? "warnings"
                             : "ERRORS");
+        printf("  of which the write guard:     %9.1f ms = %.1f %%\n", bestGuard, 100 * bestGuard / best);
     }
+    GuardShareOverCorpus(corpus, tmp.path());
     FPDF_DestroyLibrary();
     return status;
 }

@@ -11,6 +11,7 @@
 #include "engine/parser/cpdf_document.h"
 #include "engine/parser/cpdf_objects.h"
 #include "engine/parser/cpdf_streamacc.h"
+#include "engine/parser/cpdf_streampieces.h"
 
 namespace {
 
@@ -126,8 +127,7 @@ bool CPDF_ParseContentPieces(const CPDF_Object* contents, CPDF_StreamContentPars
         parser->Parse(piece.data(), piece.size());
     if (!pieces.LimitReached())
         return true;
-    qWarning("Content stops after %zu MB: it decodes to more than the limit on one stream",
-             pieces.BytesRead() >> 20);
+    CPDF_NoteDecodedLimitReached(pieces.BytesRead() >> 20);
     return false;
 }
 

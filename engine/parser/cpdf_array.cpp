@@ -112,7 +112,7 @@ void CPDF_Array::AddNull() {
 }
 
 void CPDF_Array::AddReference(CPDF_IndirectObjectHolder* holder, FX_DWORD objnum) {
-    Add(std::make_unique<CPDF_Reference>(holder, objnum, 0));
+    Add(std::make_unique<CPDF_Reference>(holder, objnum));
 }
 
 void CPDF_Array::AddReference(CPDF_IndirectObjectHolder* holder, CPDF_Object* obj) {

@@ -212,7 +212,7 @@ void CPDF_Dictionary::SetAtMatrix(const CFX_ByteString& key, const CFX_Matrix& m
 void CPDF_Dictionary::SetAtReference(const CFX_ByteString& key,
                                      CPDF_IndirectObjectHolder* holder,
                                      FX_DWORD objnum) {
-    SetAt(key, std::make_unique<CPDF_Reference>(holder, objnum, 0));
+    SetAt(key, std::make_unique<CPDF_Reference>(holder, objnum));
 }
 
 void CPDF_Dictionary::SetAtReference(const CFX_ByteString& key,

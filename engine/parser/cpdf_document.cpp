@@ -154,7 +154,9 @@ void CPDF_Document::LoadPages(bool fromCounts) {
         return;
     CPDF_Dictionary* pages = m_pRootDict->GetDictBy("Pages");
     if (pages && !pages->KeyExist("Kids") && pages->GetStringBy("Type") == "Page") {
-        m_Pages.push_back({pages, pages->GetObjNum()});  // a catalog pointing straight at a page
+        // A catalog pointing straight at a page: the page gets a tree node of its own.
+        CPDF_Dictionary* page = GiveCatalogPageNode(pages);
+        m_Pages.push_back({page ? page : pages, page ? page->GetObjNum() : pages->GetObjNum()});
         m_bPageTreeRepaired = true;
         return;
     }
@@ -211,13 +213,8 @@ bool CPDF_Document::PlanPagesFromCounts(CPDF_Dictionary* node,
         for (size_t i = 0; i < kidCount; ++i) {
             CPDF_Object* element = kids->GetElement(static_cast<int>(i));
             const CPDF_Reference* ref = element ? element->AsReference() : nullptr;
-            if (!ref) {
-                CPDF_Dictionary* direct = element ? element->AsDictionary() : nullptr;
-                if (!direct || IsPageTreeNode(direct))
-                    return false;
-                m_Pages.push_back({direct, 0});
-                continue;
-            }
+            if (!ref)
+                return false;  // a page written in place: the walk makes it an object
             const FX_DWORD num = ref->GetRefObjNum();
             if (!num || !seen.insert(num).second)
                 return false;
@@ -242,7 +239,7 @@ bool CPDF_Document::PlanPagesFromCounts(CPDF_Dictionary* node,
             if (!PlanPagesFromCounts(kid, depth + 1, seen, nodes))
                 return false;
         } else {
-            if (kid->GetObjNum() && !seen.insert(kid->GetObjNum()).second)
+            if (!kid->GetObjNum() || !seen.insert(kid->GetObjNum()).second)
                 return false;
             m_Pages.push_back({kid, kid->GetObjNum()});
         }
@@ -304,9 +301,20 @@ void CPDF_Document::WalkPageTree(CPDF_Dictionary* node,
         CFX_ByteString type = kid->GetStringBy("Type");
         if (kid->KeyExist("Kids") && type != "Page") {
             WalkPageTree(kid, depth + 1, visited, maxPages);
-        } else if (!visited.count(kid)) {
+            continue;
+        }
+        if (kids && !kid->GetObjNum()) {
+            if (CPDF_Dictionary* adopted = AdoptDirectPage(kids, i))
+                kid = adopted;
+            m_bPageTreeRepaired = true;
+        }
+        if (!visited.count(kid)) {
             visited.insert(kid);
             m_Pages.push_back({kid, kid->GetObjNum()});
+        } else if (CPDF_Dictionary* copy = kids ? CopyRepeatedPage(kids, i, kid) : nullptr) {
+            visited.insert(copy);
+            m_Pages.push_back({copy, copy->GetObjNum()});
+            m_bPageTreeRepaired = true;
         } else {
             m_bPageTreeRepaired = true;
         }
@@ -317,6 +325,61 @@ void CPDF_Document::WalkPageTree(CPDF_Dictionary* node,
         static_cast<size_t>(std::max(0, number->GetInteger())) != m_Pages.size() - pagesBefore ||
         number->GetInteger() < 0)
         m_bPageTreeRepaired = true;
+}
+
+CPDF_Dictionary* CPDF_Document::AdoptDirectPage(CPDF_Array* kids, int index) {
+    std::unique_ptr<CPDF_Object> taken = kids->TakeAt(index);
+    CPDF_Dictionary* page = taken ? taken->AsDictionary() : nullptr;
+    if (!page) {
+        kids->InsertAt(index, std::move(taken));
+        return nullptr;
+    }
+    const FX_DWORD num = AddIndirectObject(std::move(taken));
+    if (!num)
+        return nullptr;
+    kids->InsertAt(index, std::make_unique<CPDF_Reference>(this, num));
+    return page;
+}
+
+CPDF_Dictionary* CPDF_Document::CopyRepeatedPage(CPDF_Array* kids, int index, const CPDF_Dictionary* page) {
+    // The copy shares the page's content, resources and annotations (references stay references).
+    std::unique_ptr<CPDF_Dictionary> copy = page->CloneDictionary();
+    CPDF_Dictionary* raw = copy.get();
+    const FX_DWORD num = copy ? AddIndirectObject(std::move(copy)) : 0;
+    if (!num)
+        return nullptr;
+    kids->SetAt(index, std::make_unique<CPDF_Reference>(this, num));
+    return raw;
+}
+
+CPDF_Dictionary* CPDF_Document::GiveCatalogPageNode(CPDF_Dictionary* page) {
+    FX_DWORD pageNum = page->GetObjNum();
+    if (!pageNum) {
+        std::unique_ptr<CPDF_Object> taken = m_pRootDict->GetElement("Pages")->Clone();
+        pageNum = AddIndirectObject(std::move(taken));
+        CPDF_Object* stored = pageNum ? GetIndirectObject(pageNum) : nullptr;
+        page = stored ? stored->AsDictionary() : nullptr;
+        if (!page)
+            return nullptr;
+    }
+    auto node = std::make_unique<CPDF_Dictionary>();
+    node->SetAtName("Type", "Pages");
+    auto kids = std::make_unique<CPDF_Array>();
+    kids->AddReference(this, pageNum);
+    node->SetAt("Kids", std::move(kids));
+    node->SetAtInteger("Count", 1);
+    const FX_DWORD nodeNum = AddIndirectObject(std::move(node));
+    if (!nodeNum)
+        return nullptr;
+    // What the page inherited from its old parent stays with it.
+    for (const char* key : {"Resources", "MediaBox", "CropBox", "Rotate"}) {
+        if (!page->KeyExist(key))
+            if (CPDF_Object* inherited = GetInheritedAttribute(page, key))
+                page->SetAt(key, inherited->Clone());
+    }
+    page->SetAtReference("Parent", this, nodeNum);
+    m_pRootDict->SetAtReference("Pages", this, nodeNum);
+    return page;
 }
 
 CPDF_Dictionary* CPDF_Document::GetPage(int index) const {

@@ -136,6 +136,14 @@ private:
                       int depth,
                       std::unordered_set<const CPDF_Dictionary*>& visited,
                       size_t maxPages);
+    // Repairs of the tree made as it is read, so that every writer writes the pages the list
+    // shows: a page dictionary written directly in /Kids becomes an object of its own, a page
+    // listed again gets a copy of its own in that place (readers show it twice), and a catalog
+    // whose /Pages is a page gets a tree node holding that page. Each returns the page now in
+    // that place, or null when the repair could not be made.
+    CPDF_Dictionary* AdoptDirectPage(CPDF_Array* kids, int index);
+    CPDF_Dictionary* CopyRepeatedPage(CPDF_Array* kids, int index, const CPDF_Dictionary* page);
+    CPDF_Dictionary* GiveCatalogPageNode(CPDF_Dictionary* page);
 
     std::unique_ptr<CPDF_Parser> m_pParser;
     std::unique_ptr<CPDF_Dictionary> m_pOwnTrailer;

@@ -18,6 +18,13 @@ int CPDF_IndirectObjectHolder::GetStoredGenNum(FX_DWORD) const {
     return -1;
 }
 
+FX_DWORD CPDF_IndirectObjectHolder::GetGenNumOf(FX_DWORD objnum) const {
+    if (const CPDF_Object* loaded = GetLoadedObject(objnum))
+        return loaded->GetGenNum();
+    const int stored = GetStoredGenNum(objnum);
+    return stored > 0 ? static_cast<FX_DWORD>(stored) : 0;
+}
+
 CPDF_Object* CPDF_IndirectObjectHolder::Register(FX_DWORD objnum, std::unique_ptr<CPDF_Object> obj) {
     obj->SetObjNum(objnum);
     obj->SetOwnerHolder(this);

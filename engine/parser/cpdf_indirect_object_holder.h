@@ -32,6 +32,9 @@ public:
     CPDF_Object* GetIndirectObject(FX_DWORD objnum);
     // Already loaded object or null (no loading).
     CPDF_Object* GetLoadedObject(FX_DWORD objnum) const;
+    // The generation of the object of that number (loaded, else as stored; 0 when there is none),
+    // without loading it.
+    FX_DWORD GetGenNumOf(FX_DWORD objnum) const;
 
     // Registers a new object under the next free number (last + 1) and returns it. Takes
     // ownership. An object already registered here keeps its number. Returns 0 on failure.

@@ -250,10 +250,15 @@ CFX_ByteString CPDF_Name::Escape(const CFX_ByteString& name) {
 
 // ---- Reference ---------------------------------------------------------------------------------
 
+CPDF_Reference::CPDF_Reference(CPDF_IndirectObjectHolder* holder, FX_DWORD objnum, FX_DWORD gennum)
+    : m_pHolder(holder),
+      m_RefObjNum(objnum),
+      m_RefGenNum(gennum != kGenerationOfObject ? gennum : holder ? holder->GetGenNumOf(objnum) : 0) {}
+
 void CPDF_Reference::SetRef(CPDF_IndirectObjectHolder* holder, FX_DWORD objnum, FX_DWORD gennum) {
     m_pHolder = holder;
     m_RefObjNum = objnum;
-    m_RefGenNum = gennum;
+    m_RefGenNum = gennum != kGenerationOfObject ? gennum : holder ? holder->GetGenNumOf(objnum) : 0;
     NotifyModified();
 }
 

@@ -5,15 +5,19 @@
 // "N G R": resolved through its holder.
 class CPDF_Reference final : public CPDF_Object {
 public:
-    CPDF_Reference(CPDF_IndirectObjectHolder* holder, FX_DWORD objnum, FX_DWORD gennum = 0)
-        : m_pHolder(holder), m_RefObjNum(objnum), m_RefGenNum(gennum) {}
+    // A reference made without a generation takes the one the object has in its holder (0 for a
+    // new or missing object): a file whose objects are of generation 1 must not be written with
+    // references of generation 0, which other readers take for missing objects.
+    static constexpr FX_DWORD kGenerationOfObject = 0xFFFFFFFFu;
+
+    CPDF_Reference(CPDF_IndirectObjectHolder* holder, FX_DWORD objnum, FX_DWORD gennum = kGenerationOfObject);
 
     Type GetType() const override { return REFERENCE; }
     FX_DWORD GetRefObjNum() const { return m_RefObjNum; }
     FX_DWORD GetRefGenNum() const { return m_RefGenNum; }
     CPDF_IndirectObjectHolder* GetObjList() const { return m_pHolder; }
     CPDF_IndirectObjectHolder* GetRefHolder() const { return m_pHolder; }
-    void SetRef(CPDF_IndirectObjectHolder* holder, FX_DWORD objnum, FX_DWORD gennum = 0);
+    void SetRef(CPDF_IndirectObjectHolder* holder, FX_DWORD objnum, FX_DWORD gennum = kGenerationOfObject);
     // The referenced object (null when absent). Not followed further.
     CPDF_Object* GetTarget() const;
 

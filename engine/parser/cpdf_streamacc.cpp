@@ -3,6 +3,8 @@
 #include "engine/parser/cpdf_streampieces.h"
 
 #include <algorithm>
+#include <QtGlobal>
+
 #include <atomic>
 
 #include "engine/parser/cpdf_cryptohandler.h"
@@ -161,6 +163,12 @@ void CPDF_SetDecodedSizeLimit(size_t bytes) {
 
 size_t CPDF_GetDecodedSizeLimit() {
     return g_DecodedSizeLimit;
+}
+
+void CPDF_NoteDecodedLimitReached(size_t megabytes) {
+    static std::atomic<bool> said{false};
+    if (!said.exchange(true))
+        qWarning("Content stops after %zu MB: it decodes to more than the limit on one stream", megabytes);
 }
 
 bool CPDF_StreamAcc::LoadAllData(const CPDF_Stream* stream, bool raw, size_t limit, bool imageAcc) {

@@ -18,6 +18,9 @@ constexpr size_t kCPDF_DefaultDecodedSizeLimit = size_t(256) << 20;
 // there.
 void CPDF_SetDecodedSizeLimit(size_t bytes);
 size_t CPDF_GetDecodedSizeLimit();
+// Says once per process, in one log line, that content stopped at the limit (reading pages,
+// packing streams on save): a file of many such streams gives one line, not one per stream.
+void CPDF_NoteDecodedLimitReached(size_t megabytes);
 
 // A stream's decoded bytes piece by piece, within a limit: a stream whose only filter is
 // FlateDecode without a predictor is inflated as it is read, so only the pieces are ever held;

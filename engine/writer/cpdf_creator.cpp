@@ -1,5 +1,7 @@
 #include "engine/writer/cpdf_creator.h"
 
+#include <zlib.h>
+
 #include <algorithm>
 #include <cstring>
 #include <set>
@@ -9,7 +11,9 @@
 #include "engine/parser/cpdf_object.h"
 #include "engine/parser/cpdf_parser.h"
 #include "engine/parser/cpdf_securityhandler.h"
+#include "engine/parser/cpdf_streampieces.h"
 #include "engine/parser/filters/fx_filters.h"
+#include "engine/parser/filters/fx_flateinflater.h"
 #include "engine/writer/cpdf_objectwriter.h"
 #include "engine/writer/cpdf_pagetree.h"
 #include "engine/writer/cpdf_syntaxwriter.h"
@@ -91,6 +95,52 @@ void AppendIdArray(std::string& out, const CPDF_Array* ids) {
     out.push_back(']');
 }
 
+// The Flate data recompressed at the highest level, read and written piece by piece. False
+// (packed then means nothing) when the data does not inflate cleanly, decodes beyond the limit
+// on one stream, or would not get smaller.
+bool RepackFlate(const uint8_t* data, size_t size, std::vector<uint8_t>& packed) {
+    constexpr size_t kPiece = size_t(256) << 10;
+    const size_t limit = CPDF_GetDecodedSizeLimit();
+    FX_FlateInflater inflater(FX_ByteSpan(data, size));
+    z_stream zs{};
+    if (deflateInit(&zs, 9) != Z_OK)
+        return false;
+    packed.clear();
+    std::vector<uint8_t> piece;
+    std::vector<uint8_t> buffer(kPiece);
+    size_t decoded = 0;
+    bool ok = true;
+    auto pump = [&](const uint8_t* in, size_t n, int flush) {
+        zs.next_in = const_cast<Bytef*>(in);
+        zs.avail_in = static_cast<uInt>(n);
+        do {
+            zs.next_out = buffer.data();
+            zs.avail_out = static_cast<uInt>(buffer.size());
+            if (deflate(&zs, flush) == Z_STREAM_ERROR)
+                return false;
+            packed.insert(packed.end(), buffer.data(), buffer.data() + (buffer.size() - zs.avail_out));
+        } while (zs.avail_out == 0);
+        return packed.size() < size;  // no smaller: not worth going on
+    };
+    while (ok) {
+        piece.clear();
+        if (!inflater.Read(&piece, kPiece))
+            break;
+        decoded += piece.size();
+        if (decoded > limit) {
+            CPDF_NoteDecodedLimitReached(limit >> 20);
+            ok = false;
+            break;
+        }
+        ok = pump(piece.data(), piece.size(), Z_NO_FLUSH);
+    }
+    ok = ok && !inflater.Damaged() && pump(nullptr, 0, Z_FINISH);
+    deflateEnd(&zs);
+    if (!ok)
+        packed.clear();
+    return ok && !packed.empty();
+}
+
 // Bytes and dictionary of a stream packed tighter (FPDFCREATE_COMPRESS): a stream without a
 // filter gets Flate, one whose first filter is Flate has that layer recompressed at the highest
 // level (its decode parameters stay valid: the predicted bytes are kept as they are). False when
@@ -122,13 +172,10 @@ bool PackStream(const CPDF_Dictionary* dict,
     if (!first || !first->IsName() ||
         (first->AsName()->GetName() != "FlateDecode" && first->AsName()->GetName() != "Fl"))
         return false;
-    // A stream that inflates beyond any sensible ratio is left as it is.
-    const size_t limit = std::min(FX_kDefaultOutputLimit, std::max<size_t>(size * 1024, size_t(64) << 20));
-    const FX_DecodeResult plain = FX_FlateDecode(FX_ByteSpan(data, size), FX_DecodeParams(), limit);
-    if (!plain.ok())
-        return false;
-    packed = FX_FlateEncode(FX_ByteSpan(plain.data.data(), plain.data.size()), 9);
-    return !packed.empty() && packed.size() < size;
+    // The layer is inflated and deflated again piece by piece, so that a small stream that
+    // inflates to gigabytes never stands whole in memory; one that decodes to more than the limit
+    // on one stream (CPDF_GetDecodedSizeLimit) is left as it is, with one log line for the save.
+    return RepackFlate(data, size, packed);
 }
 
 // Calls onReference(objnum) for every reference inside the object's direct structure (a
@@ -651,6 +698,12 @@ bool CPDF_Creator::WriteFull(bool objectStreams) {
                                                                   ids->GetElementValue(0) &&
                                                                   ids->GetElementValue(0)->IsString()) {
         m_pIdArray = ids->CloneArray();
+    } else if (m_pEncryptObj && !m_bNewEncrypt) {
+        // Kept security whose key was made with no identifier: the file keeps an empty one, the
+        // identifier every reader derives that key with.
+        m_pIdArray = std::make_unique<CPDF_Array>();
+        m_pIdArray->AddParsed(std::make_unique<CPDF_String>(CFX_ByteString(), true));
+        m_pIdArray->AddParsed(std::make_unique<CPDF_String>(CFX_ByteString(), true));
     } else {
         CFX_ByteString id = GenerateFileID(m_EncryptObjNum, m_pDocument->GetLastObjNum());
         m_pIdArray = std::make_unique<CPDF_Array>();
@@ -767,7 +820,9 @@ bool CPDF_Creator::WriteIncremental() {
     if (const CPDF_Array* ids = m_pDocument->GetIDArray())
         id0 = ids->GetStringAt(0);
     CFX_ByteString id1 = GenerateFileID(m_EncryptObjNum, m_pDocument->GetLastObjNum());
-    if (id0.IsEmpty())
+    // The key of kept security was made with the first identifier as the file had it: a file
+    // without one keeps it empty.
+    if (id0.IsEmpty() && !m_pEncryptObj)
         id0 = id1;
     m_pIdArray = std::make_unique<CPDF_Array>();
     m_pIdArray->AddParsed(std::make_unique<CPDF_String>(id0, true));

@@ -1,21 +1,66 @@
-// The check of a written file: page count and the resources page content names.
+// The write guard: the written file reopened and compared with what was meant.
 #include "engine/writer/cpdf_outputcheck.h"
 
+#include <algorithm>
+#include <cstdlib>
+#include <map>
 #include <memory>
 #include <set>
 #include <string>
 #include <string_view>
+#include <functional>
+#include <unordered_set>
 
 #include "engine/core/fx_chartype.h"
 #include "engine/parser/cpdf_contentpieces.h"
 #include "engine/parser/cpdf_document.h"
 #include "engine/parser/cpdf_object.h"
 #include "engine/parser/cpdf_parser.h"
+#include "engine/parser/cpdf_reference.h"
+#include "engine/parser/cpdf_streamacc.h"
+#include "engine/writer/fx_filewrite.h"
 
 namespace {
 
 // Deepest chain of forms drawing forms that the scan follows.
 constexpr int kMaxFormDepth = 16;
+// Deepest field tree the form count follows.
+constexpr int kMaxFieldDepth = 32;
+
+// Resource categories, in the order of the unresolved counts of a page record, with the words
+// that name a lost one.
+enum Category { kFont, kXObject, kPattern, kShading, kColorSpace, kExtGState, kProperties, kCategories };
+const char* const kCategoryKeys[kCategories] = {"Font",       "XObject",   "Pattern",   "Shading",
+                                                "ColorSpace", "ExtGState", "Properties"};
+const char* const kCategoryWords[kCategories] = {"a font",          "an image or form", "a pattern",
+                                                 "a shading",       "a colour space",   "a graphics state",
+                                                 "a property list"};
+
+// Whether a resource of the category is of a type that can serve it.
+bool Serves(Category category, const CPDF_Object* value) {
+    switch (category) {
+        case kFont:
+        case kExtGState:
+        case kProperties:
+            return value->IsDictionary();
+        case kXObject:
+            return value->IsStream();
+        case kPattern:
+        case kShading:
+            return value->IsDictionary() || value->IsStream();
+        case kColorSpace:
+            return value->IsName() || value->IsArray();
+        default:
+            return true;
+    }
+}
+
+// Operators that put marks on the page.
+bool Paints(std::string_view op) {
+    static const std::set<std::string_view> kPainting = {"Tj", "TJ", "'", "\"", "Do", "sh", "f",  "F",
+                                                         "f*", "B",  "B*", "b", "b*", "S",  "s", "EI"};
+    return kPainting.count(op) != 0;
+}
 
 bool IsWhite(uint8_t c) {
     return c == ' ' || c == '\n' || c == '\r' || c == '\t' || c == '\f' || c == 0;
@@ -29,15 +74,24 @@ bool IsDelimiter(uint8_t c) {
 // Walks content-stream tokens and reports, for each operator, the names among its operands.
 class ResourceScanner {
 public:
-    ResourceScanner(CPDF_Document* doc, int* unresolved) : m_pDoc(doc), m_pUnresolved(unresolved) {}
+    explicit ResourceScanner(CPDF_OutputCheck::PageRecord* record) : m_pRecord(record) {
+        m_pRecord->unresolved.assign(kCategories, 0);
+    }
 
     // The content of a page (a stream or an array of them) or of a form, piece by piece.
-    void ScanContent(const CPDF_Object* contents, const CPDF_Dictionary* resources, int depth) {
+    // fallback: the resources of what draws a form, where readers look up names the form's own
+    // resources lack.
+    void ScanContent(const CPDF_Object* contents,
+                     const CPDF_Dictionary* resources,
+                     const CPDF_Dictionary* fallback,
+                     int depth) {
         CPDF_ContentPieces pieces(contents, CPDF_OutputCheck::kMaxScanBytes);
         std::vector<uint8_t> piece;
+        m_Fallback.push_back(fallback);
         while (pieces.Next(&piece))
             Scan(std::string_view(reinterpret_cast<const char*>(piece.data()), piece.size()), resources,
                  depth);
+        m_Fallback.pop_back();
     }
 
 private:
@@ -103,7 +157,10 @@ private:
                     continue;
                 if (word == "ID") {
                     SkipInlineImage(text, &i);
+                    ++m_pRecord->paints;
                 } else {
+                    if (Paints(word))
+                        ++m_pRecord->paints;
                     Operator(word, names, resources, depth);
                 }
                 names.clear();
@@ -148,81 +205,387 @@ private:
         if (names.empty())
             return;
         if (op == "Tf") {
-            Lookup(resources, "Font", names.front());
+            Lookup(resources, kFont, names.front());
         } else if (op == "gs") {
-            Lookup(resources, "ExtGState", names.back());
+            Lookup(resources, kExtGState, names.back());
         } else if (op == "sh") {
-            Lookup(resources, "Shading", names.back());
+            Lookup(resources, kShading, names.back());
         } else if (op == "cs" || op == "CS") {
             const CFX_ByteString& name = names.back();
             if (name != "DeviceGray" && name != "DeviceRGB" && name != "DeviceCMYK" && name != "Pattern")
-                Lookup(resources, "ColorSpace", name);
+                Lookup(resources, kColorSpace, name);
         } else if (op == "scn" || op == "SCN") {
-            Lookup(resources, "Pattern", names.back());
+            Lookup(resources, kPattern, names.back());
         } else if ((op == "BDC" || op == "DP") && names.size() >= 2) {
-            Lookup(resources, "Properties", names[1]);
+            Lookup(resources, kProperties, names[1]);
         } else if (op == "Do") {
-            CPDF_Object* object = Lookup(resources, "XObject", names.back());
+            CPDF_Object* object = Lookup(resources, kXObject, names.back());
             CPDF_Stream* form = object ? object->AsStream() : nullptr;
             if (!form || form->GetDict()->GetNameBy("Subtype") != "Form" || depth >= kMaxFormDepth ||
                 !m_Open.insert(form).second)
                 return;
             // A form without resources of its own uses those of what draws it.
             const CPDF_Dictionary* own = form->GetDict()->GetDictBy("Resources");
-            ScanContent(form, own ? own : resources, depth + 1);
+            ScanContent(form, own ? own : resources, own && own != resources ? resources : nullptr, depth + 1);
             m_Open.erase(form);
         }
     }
 
-    CPDF_Object* Lookup(const CPDF_Dictionary* resources, const char* category, const CFX_ByteString& name) {
-        const CPDF_Dictionary* dict = resources ? resources->GetDictBy(category) : nullptr;
+    CPDF_Object* Lookup(const CPDF_Dictionary* resources, Category category, const CFX_ByteString& name) {
+        const CPDF_Dictionary* dict = resources ? resources->GetDictBy(kCategoryKeys[category]) : nullptr;
+        if ((!dict || !dict->KeyExist(name)) && !m_Fallback.empty() && m_Fallback.back())
+            dict = m_Fallback.back()->GetDictBy(kCategoryKeys[category]);
         CPDF_Object* value = dict ? dict->GetElementValue(name) : nullptr;
-        if (!value || value->IsNull())
-            ++*m_pUnresolved;
+        // A reference whose generation is not the object's names a missing object for every
+        // other reader, although this engine finds the object by its number.
+        const CPDF_Object* element = dict ? dict->GetElement(name) : nullptr;
+        const CPDF_Reference* ref = element ? element->AsReference() : nullptr;
+        const bool otherGeneration = ref && value && value->GetGenNum() != ref->GetRefGenNum();
+        if (!value || value->IsNull() || !Serves(category, value) || otherGeneration) {
+            ++m_pRecord->unresolved[category];
+            return nullptr;
+        }
         return value;
     }
 
-    CPDF_Document* m_pDoc;
-    int* m_pUnresolved;
+    CPDF_OutputCheck::PageRecord* m_pRecord;
     std::set<const CPDF_Stream*> m_Open;
+    std::vector<const CPDF_Dictionary*> m_Fallback;
 };
+
+// Counts the named fields of a field tree and those that hold a value.
+void CountFields(const CPDF_Dictionary* field,
+                 int depth,
+                 std::unordered_set<const CPDF_Dictionary*>* seen,
+                 CPDF_OutputCheck::FormRecord* form) {
+    if (!field || depth > kMaxFieldDepth || !seen->insert(field).second)
+        return;
+    if (field->KeyExist("T")) {
+        ++form->fields;
+        if (field->KeyExist("V"))
+            ++form->values;
+    }
+    if (const CPDF_Array* kids = field->GetArrayBy("Kids"))
+        for (int i = 0; i < kids->GetCount(); ++i)
+            CountFields(kids->GetDictAt(i), depth + 1, seen, form);
+}
+
+// The bytes' hash folded into *hash.
+void Fold(uint64_t* hash, const uint8_t* data, size_t size) {
+    const size_t h = std::hash<std::string_view>()(std::string_view(reinterpret_cast<const char*>(data), size));
+    *hash = (*hash ^ h) * 1099511628211ull;
+}
+
+// The stored bytes (decrypted, not decoded) of a stream or an array of streams.
+uint64_t ContentDigest(const CPDF_Object* contents) {
+    uint64_t hash = 14695981039346656037ull;
+    if (!contents)
+        return hash;
+    std::vector<const CPDF_Stream*> streams;
+    if (const CPDF_Array* list = contents->AsArray()) {
+        for (int i = 0; i < list->GetCount() && i < CPDF_ContentPieces::kMaxStreams; ++i)
+            if (const CPDF_Object* e = list->GetElementValue(i))
+                if (e->IsStream())
+                    streams.push_back(e->AsStream());
+    } else if (contents->IsStream()) {
+        streams.push_back(contents->AsStream());
+    }
+    for (const CPDF_Stream* stream : streams) {
+        if (stream->GetCryptoHandler()) {
+            CPDF_StreamAcc acc;
+            acc.LoadAllData(stream, true);
+            Fold(&hash, acc.GetData(), acc.GetSize());
+        } else {
+            Fold(&hash, stream->GetRawData(), stream->GetRawSize());
+        }
+        const uint8_t end = 0xFF;
+        Fold(&hash, &end, 1);
+    }
+    return hash;
+}
+
+// Every name the resources resolve, as "Category/Name", and through the forms they hold, as
+// "Form>Category/Name".
+void CollectResolvable(const CPDF_Dictionary* resources,
+                       const std::string& prefix,
+                       int depth,
+                       std::set<const CPDF_Dictionary*>* seen,
+                       std::set<std::string>* out) {
+    if (!resources || depth > 4 || !seen->insert(resources).second)
+        return;
+    for (int c = 0; c < kCategories; ++c) {
+        const CPDF_Dictionary* dict = resources->GetDictBy(kCategoryKeys[c]);
+        if (!dict)
+            continue;
+        for (const auto& entry : *dict) {
+            const CPDF_Object* raw = entry.second.get();
+            const CPDF_Object* value = raw ? raw->GetDirect() : nullptr;
+            const CPDF_Reference* ref = raw ? raw->AsReference() : nullptr;
+            if (!value || value->IsNull() || !Serves(static_cast<Category>(c), value) ||
+                (ref && value->GetGenNum() != ref->GetRefGenNum()))
+                continue;
+            const std::string name(entry.first.c_str(), entry.first.GetLength());
+            out->insert(prefix + kCategoryKeys[c] + "/" + name);
+            const CPDF_Stream* form = c == kXObject ? value->AsStream() : nullptr;
+            if (form && form->GetDict()->GetNameBy("Subtype") == "Form") {
+                CollectResolvable(form->GetDict()->GetDictBy("Resources"), prefix + name + ">", depth + 1, seen, out);
+            }
+        }
+    }
+}
+
+// The words for a lost "…Category/Name" entry.
+const char* CategoryWords(const std::string& entry) {
+    const size_t start = entry.rfind('>') == std::string::npos ? 0 : entry.rfind('>') + 1;
+    const std::string key = entry.substr(start, entry.find('/', start) - start);
+    for (int c = 0; c < kCategories; ++c)
+        if (key == kCategoryKeys[c])
+            return kCategoryWords[c];
+    return "a resource";
+}
+
+std::string Refusal(const std::string& what) {
+    return "The saved file would " + what + "; nothing was written.";
+}
 
 }  // namespace
 
-int CPDF_OutputCheck::CountUnresolvedResources(CPDF_Document* doc, CPDF_Dictionary* page) {
+CPDF_OutputCheck::PageRecord CPDF_OutputCheck::RecordPage(CPDF_Document* doc,
+                                                          CPDF_Dictionary* page,
+                                                          Noting noting,
+                                                          ResolvableCache* cache) {
+    PageRecord record;
+    ResourceScanner scanner(&record);
     if (!doc || !page)
-        return 0;
+        return record;
     const CPDF_Object* contents = page->GetElementValue("Contents");
     CPDF_Object* inherited = CPDF_Document::GetInheritedAttribute(page, "Resources");
     const CPDF_Dictionary* resources = inherited ? inherited->GetDirect()->AsDictionary() : nullptr;
-    int unresolved = 0;
-    ResourceScanner(doc, &unresolved).ScanContent(contents, resources, 0);
-    return unresolved;
+    if (noting == kSameContent) {
+        record.digest = ContentDigest(contents);
+        // Pages often share their resources: each dictionary is walked once per noting.
+        auto it = cache ? cache->find(resources) : ResolvableCache::iterator();
+        if (!cache || it == cache->end()) {
+            std::set<const CPDF_Dictionary*> seen;
+            std::set<std::string> names;
+            CollectResolvable(resources, std::string(), 0, &seen, &names);
+            if (!cache) {
+                record.resolvable = std::move(names);
+                return record;
+            }
+            it = cache->emplace(resources, std::move(names)).first;
+        }
+        record.resolvable = it->second;
+    } else {
+        record.scanned = true;
+        scanner.ScanContent(contents, resources, nullptr, 0);
+    }
+    const CPDF_Array* list = contents ? contents->AsArray() : nullptr;
+    const CPDF_Object* first = list ? list->GetElementValue(0) : contents;
+    record.contents = first ? first->GetObjNum() : 0;
+    return record;
 }
 
-CPDF_OutputCheck::CPDF_OutputCheck(CPDF_Document* source) {
-    m_PageCount = source ? source->GetPageCount() : 0;
-    for (int i = 0; i < m_PageCount; ++i)
-        m_Unresolved.push_back(CountUnresolvedResources(source, source->GetPage(i)));
+int CPDF_OutputCheck::CountUnresolvedResources(CPDF_Document* doc, CPDF_Dictionary* page) {
+    int total = 0;
+    for (int n : RecordPage(doc, page).unresolved)
+        total += n;
+    return total;
 }
 
-std::string CPDF_OutputCheck::Check(const std::string& written, const CFX_ByteString& password) const {
+CPDF_OutputCheck::FormRecord CPDF_OutputCheck::RecordForm(CPDF_Document* doc) {
+    FormRecord form;
+    const CPDF_Dictionary* root = doc ? doc->GetRoot() : nullptr;
+    const CPDF_Dictionary* acroForm = root ? root->GetDictBy("AcroForm") : nullptr;
+    const CPDF_Array* fields = acroForm ? acroForm->GetArrayBy("Fields") : nullptr;
+    if (!acroForm)
+        return form;
+    form.present = true;
+    if (!fields)
+        return form;
+    std::unordered_set<const CPDF_Dictionary*> seen;
+    for (int i = 0; i < fields->GetCount(); ++i)
+        CountFields(fields->GetDictAt(i), 0, &seen, &form);
+    return form;
+}
+
+CPDF_OutputCheck::CPDF_OutputCheck(CPDF_Document* source, Noting noting) {
+    const int count = source ? source->GetPageCount() : 0;
+    std::vector<int> all(static_cast<size_t>(count));
+    for (int i = 0; i < count; ++i)
+        all[static_cast<size_t>(i)] = i;
+    AddPages(source, all, noting);
+    AddForm(source);
+}
+
+void CPDF_OutputCheck::AddPages(CPDF_Document* source, const std::vector<int>& indices, Noting noting) {
+    ResolvableCache cache;
+    for (int index : indices)
+        m_Pages.push_back(RecordPage(source, source ? source->GetPage(index) : nullptr, noting, &cache));
+}
+
+void CPDF_OutputCheck::AddForm(CPDF_Document* source) {
+    const FormRecord form = RecordForm(source);
+    m_Form.present = m_Form.present || form.present;
+    m_Form.fields += form.fields;
+    m_Form.values += form.values;
+}
+
+void CPDF_OutputCheck::AddNewPages(int count) {
+    for (int i = 0; i < count; ++i)
+        m_Pages.push_back(PageRecord());
+}
+
+void CPDF_OutputCheck::ExpectPageCount(int pages) {
+    if (pages >= 0)
+        m_Pages.resize(static_cast<size_t>(pages));
+}
+
+std::string CPDF_OutputCheck::Compare(CPDF_Document* doc) const {
+    // Test runs set PARDEEL_WRITE_GUARD_REFUSE to prove that a road is guarded: every file then
+    // falls one page short of what is meant, and the road must refuse it and keep its target.
+    static const bool refuseAll = std::getenv("PARDEEL_WRITE_GUARD_REFUSE") != nullptr;
+    const int meant = PageCount() + (refuseAll ? 1 : 0);
+    const int written = doc->GetPageCount();
+    // Each written page is noted as its meant page was; one without a meant page is scanned.
+    std::vector<PageRecord> pages;
+    ResolvableCache cache;
+    for (int i = 0; i < written; ++i) {
+        const bool same = i < PageCount() && !m_Pages[static_cast<size_t>(i)].scanned;
+        pages.push_back(RecordPage(doc, doc->GetPage(i), same ? kSameContent : kScanContent, &cache));
+    }
+    // No reader opens a file without pages.
+    if (written == 0)
+        return Refusal("have no pages");
+    if (written < meant) {
+        // The lost page is the first one that the written pages no longer match: by their content
+        // streams' numbers where the file kept them, else by what the pages draw.
+        const int common = std::min(written, PageCount());
+        bool numbersKept = false;
+        for (int i = 0; i < common; ++i)
+            numbersKept = numbersKept || (pages[static_cast<size_t>(i)].contents != 0 &&
+                                          pages[static_cast<size_t>(i)].contents == m_Pages[static_cast<size_t>(i)].contents);
+        int lost = written;
+        for (int i = 0; i < common; ++i) {
+            const PageRecord& got = pages[static_cast<size_t>(i)];
+            const PageRecord& want = m_Pages[static_cast<size_t>(i)];
+            const bool drawsOther = want.scanned ? got.paints != want.paints : got.digest != want.digest;
+            if (drawsOther || (numbersKept && got.contents != want.contents)) {
+                lost = i;
+                break;
+            }
+        }
+        if (meant - written == 1)
+            return Refusal("lose page " + std::to_string(lost + 1));
+        return Refusal("lose " + std::to_string(meant - written) + " pages, from page " + std::to_string(lost + 1));
+    }
+    if (written > meant && !m_AllowMorePages) {
+        return Refusal("have " + std::to_string(written) + " pages where " + std::to_string(meant) +
+                       (meant == 1 ? " was" : " were") + " meant");
+    }
+    for (int i = 0; i < meant; ++i) {
+        const PageRecord& want = m_Pages[static_cast<size_t>(i)];
+        const PageRecord& got = pages[static_cast<size_t>(i)];
+        const std::string page = "page " + std::to_string(i + 1);
+        if (!want.scanned) {
+            // Same stored content: every name that resolved must still resolve. Other content:
+            // it must draw, and resolve what it names among the names that resolved.
+            if (got.digest != want.digest) {
+                const PageRecord scan = RecordPage(doc, doc->GetPage(i), kScanContent);
+                if (scan.paints == 0 && want.digest != ContentDigest(nullptr))
+                    return Refusal("lose content of " + page);
+                for (size_t c = 0; c < scan.unresolved.size(); ++c) {
+                    if (scan.unresolved[c] == 0)
+                        continue;
+                    const std::string key = std::string(kCategoryKeys[c]) + "/";
+                    for (const std::string& entry : want.resolvable)
+                        if (entry.compare(0, key.size(), key) == 0)
+                            return Refusal("lose " + std::string(kCategoryWords[c]) + " that " + page + " draws with");
+                }
+                continue;
+            }
+            for (const std::string& entry : want.resolvable) {
+                if (!got.resolvable.count(entry))
+                    return Refusal("lose " + std::string(CategoryWords(entry)) + " that " + page + " draws with");
+            }
+            continue;
+        }
+        const bool contentLost = m_ContentRule == kContentKept ? got.paints < want.paints
+                                                               : want.paints > 0 && got.paints == 0;
+        if (contentLost)
+            return Refusal("lose content of " + page);
+        for (size_t c = 0; c < want.unresolved.size() && c < got.unresolved.size(); ++c) {
+            if (got.unresolved[c] > want.unresolved[c])
+                return Refusal("lose " + std::string(kCategoryWords[c]) + " that " + page + " draws with");
+        }
+    }
+    if (m_FormKept && m_Form.present) {
+        const FormRecord form = RecordForm(doc);
+        if (!form.present)
+            return Refusal("lose the form");
+        if (form.fields < m_Form.fields) {
+            const int lost = m_Form.fields - form.fields;
+            return Refusal("lose " + std::to_string(lost) + (lost == 1 ? " form field" : " form fields"));
+        }
+        if (form.values < m_Form.values) {
+            const int lost = m_Form.values - form.values;
+            return Refusal("lose the " + std::string(lost == 1 ? "value of " : "values of ") + std::to_string(lost) +
+                           (lost == 1 ? " form field" : " form fields"));
+        }
+    }
+    return std::string();
+}
+
+namespace {
+
+// Opens written bytes or a written file as a reader would, with the password given.
+std::unique_ptr<CPDF_Document> OpenWritten(const std::string* bytes,
+                                           const std::string* path,
+                                           const CFX_ByteString& password,
+                                           CPDF_Parser::Error* error) {
     auto parser = std::make_unique<CPDF_Parser>();
     parser->SetPassword(password);
     CPDF_Parser* raw = parser.get();
     auto doc = std::make_unique<CPDF_Document>(std::move(parser));
-    if (raw->StartParseMemory(written.data(), written.size()) != CPDF_Parser::SUCCESS || !doc->LoadDoc())
-        return "the written file does not open";
-    if (doc->GetPageCount() != m_PageCount) {
-        return "the written file has " + std::to_string(doc->GetPageCount()) +
-               " pages where the document has " + std::to_string(m_PageCount);
-    }
-    for (int i = 0; i < m_PageCount && i < static_cast<int>(m_Unresolved.size()); ++i) {
-        const int lost = CountUnresolvedResources(doc.get(), doc->GetPage(i)) - m_Unresolved[i];
-        if (lost > 0) {
-            return "page " + std::to_string(i + 1) + " of the written file lost " + std::to_string(lost) +
-                   (lost == 1 ? " resource" : " resources") + " its content uses";
-        }
-    }
-    return std::string();
+    *error = bytes ? raw->StartParseMemory(bytes->data(), bytes->size()) : raw->StartParse(path->c_str());
+    if (*error != CPDF_Parser::SUCCESS || !doc->LoadDoc())
+        return nullptr;
+    return doc;
+}
+
+}  // namespace
+
+std::string CPDF_OutputCheck::Check(const std::string& written, const CFX_ByteString& password) const {
+    CPDF_Parser::Error error = CPDF_Parser::SUCCESS;
+    std::unique_ptr<CPDF_Document> doc = OpenWritten(&written, nullptr, password, &error);
+    if (!doc)
+        return Refusal(error == CPDF_Parser::PASSWORD_ERROR ? "not open with its password" : "not open");
+    if (m_ExpectEncrypted && !doc->GetParser()->GetEncryptDict())
+        return Refusal("not be encrypted");
+    return Compare(doc.get());
+}
+
+std::string CPDF_OutputCheck::CheckFile(const std::string& path, const CFX_ByteString& password) const {
+    CPDF_Parser::Error error = CPDF_Parser::SUCCESS;
+    std::unique_ptr<CPDF_Document> doc = OpenWritten(nullptr, &path, password, &error);
+    if (!doc)
+        return Refusal(error == CPDF_Parser::PASSWORD_ERROR ? "not open with its password" : "not open");
+    if (m_ExpectEncrypted && !doc->GetParser()->GetEncryptDict())
+        return Refusal("not be encrypted");
+    return Compare(doc.get());
+}
+
+bool CPDF_OutputCheck::CommitChecked(CFX_SafeFileWrite* out,
+                                     const CFX_ByteString& password,
+                                     std::string* reason) const {
+    std::string problem = out && out->IsOpen() && !out->HasFailed() ? CheckFile(out->TemporaryPath(), password)
+                                                                    : std::string("the file could not be written");
+    if (problem.empty() && out->Commit())
+        return true;
+    if (problem.empty())
+        problem = "the file could not be put in place";
+    out->Abort();
+    if (reason)
+        *reason = problem;
+    return false;
 }

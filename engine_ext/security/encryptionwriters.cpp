@@ -67,6 +67,18 @@ QByteArray PasswordBytesForRevision(const QString& password, int revision) {
     return password.toUtf8();
 }
 
+int StandardRevision(int keyBits, bool aes) {
+    if (keyBits == 256)
+        return 6;
+    if (aes)
+        return 4;
+    return keyBits == 128 ? 3 : 2;
+}
+
+CFX_ByteString StandardPasswordBytes(const QString& password, int keyBits, bool aes) {
+    return ToByteString(PasswordBytesForRevision(password, StandardRevision(keyBits, aes)));
+}
+
 bool WriteStandardEncrypt(CPDF_Document* document,
                           PDFFileWriter* writer,
                           int permissions,

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "engine/core/fx_string.h"
+
 #include <QByteArray>
 #include <QString>
 #include <QStringList>
@@ -39,3 +41,8 @@ QByteArray EncryptForRecipient(const QByteArray& content, const QString& serialH
 
 // The bytes a password is used as for a revision.
 QByteArray PasswordBytesForRevision(const QString& password, int revision);
+// The standard handler's revision WriteStandardEncrypt writes for these settings.
+int StandardRevision(int keyBits, bool aes);
+// The password as the engine's parser takes it for a file WriteStandardEncrypt wrote with
+// these settings (what the write guard opens the written file with).
+CFX_ByteString StandardPasswordBytes(const QString& password, int keyBits, bool aes);

@@ -1,6 +1,7 @@
 #include "engine_ext/security/pdffilewriter.h"
 
 #include "platform/system/openfiles.h"
+#include "engine/writer/cpdf_outputcheck.h"
 #include "platform/system/safefile.h"
 
 PDFFileWriter::PDFFileWriter() {
@@ -82,6 +83,11 @@ unsigned long long PDFFileWriter::CopyFromFile(FPDF_FILEWRITE_* record, int fd, 
     return copied;
 }
 
+void PDFFileWriter::SetGuard(std::shared_ptr<const CPDF_OutputCheck> guard, const CFX_ByteString& password) {
+    m_Guard = std::move(guard);
+    m_GuardPassword = password;
+}
+
 int PDFFileWriter::Complete(FPDF_FILEWRITE_* record, int success) {
     return static_cast<PDFFileWriter*>(record)->Finish(success != 0) ? 1 : 0;
 }
@@ -97,6 +103,11 @@ bool PDFFileWriter::Finish(bool success) {
     m_Result = false;
     if (!m_File)
         return false;
+    if (success && !m_Failed && Flush() && m_Guard) {
+        const std::string why = m_Guard->CheckFile(QFile::encodeName(m_File->TemporaryPath()).toStdString(), m_GuardPassword);
+        m_GuardFailure = QString::fromStdString(why);
+        success = why.empty();
+    }
     if (success && !m_Failed && Flush() && (!m_ReplaceCondition || m_ReplaceCondition()))
         m_Result = m_File->Commit();
     else

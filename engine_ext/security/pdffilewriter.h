@@ -8,8 +8,10 @@
 #include <functional>
 #include <memory>
 
+#include "engine/core/fx_string.h"
 #include "engine/writer/fx_filewrite.h"
 
+class CPDF_OutputCheck;
 class SafeFile;
 
 // The block writer every save of the program goes through. It starts with the engine's
@@ -38,6 +40,14 @@ public:
     void SetReplaceCondition(std::function<bool()> condition) { m_ReplaceCondition = std::move(condition); }
     // The file being written (complete when the replace condition runs); empty before Open.
     QString TemporaryPath() const;
+    // The write guard (engine/writer/cpdf_outputcheck.h): when the save succeeded, the temporary
+    // file is reopened with `password` and held against `guard` before it replaces the target;
+    // a file that falls short is dropped, the save fails and GuardFailure() says why. Take the
+    // guard when the document holds what is to be written, before the write.
+    void SetGuard(std::shared_ptr<const CPDF_OutputCheck> guard, const CFX_ByteString& password);
+    // The guard's reason for refusing the file ("The saved file would lose page 3; nothing was
+    // written."); empty when it did not refuse.
+    const QString& GuardFailure() const { return m_GuardFailure; }
 
     // The record's block writer: 1 when every byte was written, else 0.
     static int WriteBlock(FPDF_FILEWRITE_* record, const void* data, unsigned long size);
@@ -60,6 +70,9 @@ private:
     std::unique_ptr<SafeFile> m_File;
     std::function<bool()> m_ReplaceCondition;
     QString m_Refusal;
+    std::shared_ptr<const CPDF_OutputCheck> m_Guard;
+    CFX_ByteString m_GuardPassword;
+    QString m_GuardFailure;
     QByteArray m_Buffer;  // small blocks are gathered before they reach the file
     bool m_Failed = false;
     bool m_Finished = false;

@@ -13,6 +13,7 @@
 #include "engine/parser/cpdf_document.h"
 #include "engine/parser/cpdf_objects.h"
 #include "engine/parser/cpdf_parser.h"
+#include "engine/writer/cpdf_outputcheck.h"
 #include "engine_ext/security/qpdfsignature.h"
 #include "platform/system/safefile.h"
 
@@ -204,6 +205,9 @@ bool SignDocumentFile(QPDFSignature* signature,
     // The document with its placeholder is saved and signed in memory; the target is replaced
     // only by the signed file.
     MemoryRecord placeholder;
+    // The write guard: the signed file keeps the pages and the form, the new field included.
+    const CPDF_OutputCheck guard(doc, CPDF_OutputCheck::kSameContent);
+    const CFX_ByteString guardPassword = doc->GetParser() ? doc->GetParser()->GetPassword() : CFX_ByteString();
     const bool saved = valueNum && SaveDocumentAs(doc, &placeholder, FPDF_INCREMENTAL, 0, false);
     FPDF_CloseDocument(handle);
     if (!saved || placeholder.bytes.size() >= std::numeric_limits<int>::max())
@@ -219,6 +223,9 @@ bool SignDocumentFile(QPDFSignature* signature,
     }
     if (offset <= 0 || !signature->SignBytes(bytes, offset))
         return fail(QStringLiteral("the signature could not be written"));
+    const std::string refused = guard.Check(bytes.toStdString(), guardPassword);
+    if (!refused.empty())
+        return fail(QString::fromStdString(refused));
     QString writeError;
     if (!WriteFileSafely(outPath, bytes, &writeError))
         return fail(QStringLiteral("the signed file could not replace the target: ") + writeError);

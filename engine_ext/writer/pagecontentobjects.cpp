@@ -522,6 +522,28 @@ void PageContentWriter::WriteFormObject(CFX_ByteTextBuf& buf, CPDF_FormObject* f
             else
                 formDict->SetAt("Resources", inner->m_pResources->CloneDictionary());
         }
+        // A form whose own resources lack names its content takes from the page's (read that
+        // way, as readers do) keeps them: the page's resources are written anew under new names.
+        CPDF_Dictionary* own = formDict->GetDictBy("Resources");
+        const CPDF_Dictionary* page = inner->m_pPageResources;
+        if (own && page && own != page) {
+            for (const char* category :
+                 {"Font", "XObject", "ExtGState", "ColorSpace", "Pattern", "Shading", "Properties"}) {
+                const CPDF_Dictionary* from = page->GetDictBy(category);
+                if (!from)
+                    continue;
+                CPDF_Dictionary* to = own->GetDictBy(category);
+                for (const auto& entry : *from) {
+                    if (to && to->KeyExist(entry.first))
+                        continue;
+                    if (!to) {
+                        own->SetAt(category, std::make_unique<CPDF_Dictionary>());
+                        to = own->GetDictBy(category);
+                    }
+                    to->SetAt(entry.first, entry.second->Clone());
+                }
+            }
+        }
         MarkEntryAsDict(formDict, "Resources");
     }
     MarkObject(stream);

@@ -779,7 +779,9 @@ bool CombineFilesDlg::CombineToNewFile() {
         return false;
     FileAppender appender;
     if (!appender.Begin(path)) {
-        PageDialogMessages::Show(this, tr("Save failed") + QLatin1Char('\n') + ExportBaseDialog::CantSaveText(path));
+        PageDialogMessages::Show(this, tr("Save failed") + QLatin1Char('\n') +
+                                           (appender.GuardFailure().isEmpty() ? ExportBaseDialog::CantSaveText(path)
+                                                                              : appender.GuardFailure()));
         return false;
     }
     for (int row = 0; row < tableWidget->rowCount(); ++row) {

@@ -18,6 +18,7 @@
 #include "engine/page/cpdf_page.h"
 #include "engine/parser/cpdf_document.h"
 #include "engine/page/cpdf_pageobject.h"
+#include "engine/writer/cpdf_outputcheck.h"
 #include "engine/writer/cpdf_pagetree.h"
 #include "engine_ext/annotwriter/annotwriter.h"
 #include "engine_ext/fontmatching/fontmatching.h"
@@ -77,14 +78,6 @@ bool HasStoredResolution(const QString& path, const QByteArray& format) {
     return true;
 }
 
-// The fields listed at the top of the document's form.
-int TopLevelFieldCount(CPDF_Document* document) {
-    CPDF_Dictionary* root = document ? document->GetRoot() : nullptr;
-    CPDF_Dictionary* form = root ? root->GetDictBy("AcroForm") : nullptr;
-    CPDF_Array* fields = form ? form->GetArrayBy("Fields") : nullptr;
-    return fields ? fields->GetCount() : 0;
-}
-
 }  // namespace
 
 void FileAppender::SetTiffConverter(TiffConverter converter) {
@@ -142,6 +135,7 @@ bool FileAppender::Begin(const QString& path) {
     handle_ = handle;
     document_ = CPDFDocumentFromFPDFDocument(handle);
     bookmarks_->document = document_;
+    guard_ = std::make_shared<CPDF_OutputCheck>();
     return document_ != nullptr;
 }
 
@@ -282,6 +276,14 @@ int FileAppender::AppendPdf(const QString& path, const QString& rangeText, int p
     const QByteArray latin = range.toLatin1();
     const bool imported = sourcePages > 0 && FPDF_ImportPages(FPDF_DOCUMENT(handle_), source, latin.constData(), first);
     const int added = imported ? PageCount() - first : 0;
+    if (imported && guard_) {
+        // What the range asked for is what the file must hold: each page as it is in the input.
+        std::vector<int> asked;
+        for (int n : ParsePageRange(range))
+            asked.push_back(n - 1);
+        guard_->AddPages(sourceDoc, asked, CPDF_OutputCheck::kSameContent);
+        guard_->AddForm(sourceDoc);
+    }
     // An import that copies no page makes no bookmark.
     if (added > 0 && (importBookmarks || fileBookmark)) {
         bookmarks_->document = document_;
@@ -352,6 +354,8 @@ bool FileAppender::AppendImage(const QString& path, const QRectF& crop, double d
     page.GetPageObjectList()->Append(std::move(object));
     PageContentWriter writer(&page, &subsets_);
     writer.GenerateContent();
+    if (guard_)
+        guard_->AddPages(document_, {index});
     return true;
 }
 
@@ -368,24 +372,12 @@ bool FileAppender::Save() {
     if (!writer.Open(path_))
         return false;
     bookmarks_->SaveToDocument(document_);
-    // The written file replaces the target only when it reads back with every page and every
-    // top-level form field that went in.
-    const int pages = PageCount();
-    const int fields = TopLevelFieldCount(document_);
-    bool readsBack = false;
-    writer.SetReplaceCondition([&writer, pages, fields, &readsBack] {
-        FPDF_DOCUMENT written = FPDF_LoadDocument(QFile::encodeName(writer.TemporaryPath()).constData(), "");
-        if (!written)
-            return false;
-        readsBack = FPDF_GetPageCount(written) == pages &&
-                    TopLevelFieldCount(CPDFDocumentFromFPDFDocument(written)) == fields;
-        FPDF_CloseDocument(written);
-        return readsBack;
-    });
+    if (guard_)
+        writer.SetGuard(guard_, CFX_ByteString());
     const bool ok = SaveDocumentAs(document_, &writer, 0, 17, false);
     const bool written = writer.Finish(ok) && ok;
-    if (ok && !readsBack)
-        error_ = tr("The combined file does not read back with its %n page(s) and its form; nothing was written.",
-                    nullptr, pages);
+    guardFailure_ = writer.GuardFailure();
+    if (!guardFailure_.isEmpty())
+        error_ = guardFailure_;
     return written;
 }

@@ -13,6 +13,7 @@
 #include <memory>
 
 class CPDF_Document;
+class CPDF_OutputCheck;
 class QBookmarksTree;
 class QFontSubset;
 
@@ -36,7 +37,10 @@ public:
     // image's own resolution. False when the image cannot be loaded or is too large.
     bool AppendImage(const QString& path, const QRectF& crop, double dpi);
     // Writes the document with its bookmarks to the output path; true when the file was written.
+    // The write guard holds the file against the pages and forms the inputs gave; when it falls
+    // short nothing is written and GuardFailure() says why.
     bool Save();
+    const QString& GuardFailure() const { return guardFailure_; }
 
     int PageCount() const;
     // Why the last input added nothing, naming the file.
@@ -73,5 +77,7 @@ private:
     void* handle_ = nullptr;
     QString path_;
     QString error_;
+    std::shared_ptr<CPDF_OutputCheck> guard_;  // the pages and forms taken from the inputs
+    QString guardFailure_;
     QHash<unsigned int, QFontSubset*> subsets_;
 };

@@ -258,6 +258,9 @@ void HeaderFooterBatchJob::Run(const Prompts& prompts) {
             step();
             continue;
         }
+        // The numbered file keeps what the pages held before (the write guard of its save).
+        if (closeAfter)
+            controller->TakeSaveGuard(false, true);
         controller->CreateHeaderFooter(document.pages, definition, counted, -1, nullptr);
         tab->MarkDocumentChanged();
         counted += document.pages.size();
@@ -275,8 +278,14 @@ void HeaderFooterBatchJob::Run(const Prompts& prompts) {
                 continue;
             if (!tabs_->AutosaveTab(document.tab, nullptr, false)) {
                 failed << QDir::toNativeSeparators(document.path);
-                prompts.saveFailed(nullptr, QObject::tr("Can't save to the file:") + QDir::toNativeSeparators(document.path) +
-                                                QObject::tr("\nThe file may be read-only or used by another application."));
+                QPDFDocument* controller = document.tab->Document();
+                if (controller && !controller->LastSaveError().isEmpty())
+                    prompts.saveFailed(nullptr, QDir::toNativeSeparators(document.path) + QStringLiteral(":\n") +
+                                                    controller->LastSaveError());
+                else
+                    prompts.saveFailed(nullptr, QObject::tr("Can't save to the file:") +
+                                                    QDir::toNativeSeparators(document.path) +
+                                                    QObject::tr("\nThe file may be read-only or used by another application."));
                 document.tab = nullptr;  // stays open with its changes
             }
             step();

@@ -36,7 +36,10 @@ QList<sys_font_list_t>* InstalledFonts() {
 
 bool Save(QPDFDocument* document, const std::string& out) {
     if (!document->SaveFile(QString::fromStdString(out), nullptr, false)) {
-        fprintf(stderr, "Cannot save %s\n", out.c_str());
+        if (!document->LastSaveError().isEmpty())
+            fprintf(stderr, "Cannot save %s: %s\n", out.c_str(), document->LastSaveError().toUtf8().constData());
+        else
+            fprintf(stderr, "Cannot save %s\n", out.c_str());
         return false;
     }
     return true;
@@ -92,6 +95,8 @@ int PdfProbe_decorate(const PdfProbeArgs& given) {
     }
     const QString place = QString::fromStdString(position);
     bool applied = false;
+    // The decoration adds to the pages: the saved file keeps what they hold now.
+    document->TakeSaveGuard(false, true);
     if (hasHeader || hasFooter || hasBates) {
         headers_and_footers d;
         d.leftMargin = d.rightMargin = 72;
@@ -202,6 +207,7 @@ int PdfProbe_undecorate(const PdfProbeArgs& given) {
             return PdfProbeUsage("pdfprobe undecorate IN OUT [--kind header|watermark|background]");
         kinds = {kind};
     }
+    document->TakeSaveGuard(true, true);
     for (int kind : kinds)
         document->DeleteDecorations(-1, -1, QString(), nullptr, kind);
     return Save(document, args[1]) ? 0 : 1;

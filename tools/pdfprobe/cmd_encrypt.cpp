@@ -5,12 +5,14 @@
 // Writes IN with new password or certificate security to OUT (AES-256 unless told otherwise).
 #include <cstdio>
 #include <cstdlib>
+#include <memory>
 
 #include <QString>
 #include <QStringList>
 
 #include "engine/api/fpdfview.h"
 #include "engine/parser/cpdf_document.h"
+#include "engine/writer/cpdf_outputcheck.h"
 #include "engine_ext/security/encryptionwriters.h"
 #include "engine_ext/security/pdffilewriter.h"
 #include "platform/crypto/certificate.h"
@@ -64,6 +66,12 @@ int PdfProbe_encrypt(const PdfProbeArgs& input) {
     CPDF_Document* doc = CPDFDocumentFromFPDFDocument(handle);
     PDFFileWriter writer;
     bool ok = writer.Open(QString::fromLocal8Bit(args[1].c_str()));
+    // A file for certificates opens only with a recipient's private key: not reopened.
+    if (recipients.isEmpty()) {
+        auto guard = std::make_shared<CPDF_OutputCheck>(doc, CPDF_OutputCheck::kSameContent);
+        guard->ExpectEncrypted(true);
+        writer.SetGuard(guard, StandardPasswordBytes(QString::fromUtf8(user.c_str()), keyBits, aes));
+    }
     if (ok && recipients.isEmpty())
         ok = WriteStandardEncrypt(doc, &writer, permissions, QString::fromUtf8(user.c_str()),
                                   QString::fromUtf8(owner.c_str()), keyBits, aes);
@@ -71,7 +79,10 @@ int PdfProbe_encrypt(const PdfProbeArgs& input) {
         ok = WriteCertificateEncrypt(doc, &writer, permissions, recipients, keyBits);
     FPDF_CloseDocument(handle);
     if (!ok) {
-        fprintf(stderr, "Encrypt failed: %s was not written\n", args[1].c_str());
+        if (!writer.GuardFailure().isEmpty())
+            fprintf(stderr, "Encrypt failed: %s: %s\n", args[1].c_str(), writer.GuardFailure().toUtf8().constData());
+        else
+            fprintf(stderr, "Encrypt failed: %s was not written\n", args[1].c_str());
         return 1;
     }
     printf("Encrypted %s\n", args[1].c_str());

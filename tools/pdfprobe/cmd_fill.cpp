@@ -28,6 +28,7 @@
 #include "engine/writer/cpdf_creator.h"
 #include "engine/writer/fx_filewrite.h"
 #include "tools/pdfprobe/pdfprobe.h"
+#include "engine/writer/cpdf_outputcheck.h"
 
 namespace {
 
@@ -152,8 +153,17 @@ int PdfProbe_fill(const PdfProbeArgs& input) {
     CFX_SafeFileWrite out(args[1]);
     if (!out.IsOpen())
         return Fail(formHandle, handle, "Fill failed: cannot create a file beside %s", args[1]);
+    const CPDF_OutputCheck guard(doc, CPDF_OutputCheck::kSameContent);
     CPDF_Creator creator(doc);
-    bool ok = creator.Create(&out, incremental ? FPDFCREATE_INCREMENTAL : 0) && out.Commit();
+    bool ok = creator.Create(&out, incremental ? FPDFCREATE_INCREMENTAL : 0);
+    std::string refused;
+    if (ok && !guard.CommitChecked(&out, doc->GetParser() ? doc->GetParser()->GetPassword() : CFX_ByteString(),
+                                   &refused)) {
+        fprintf(stderr, "Fill failed: %s: %s\n", args[1].c_str(), refused.c_str());
+        FPDFDOC_ExitFormFillEnvironment(formHandle);
+        FPDF_CloseDocument(handle);
+        return 1;
+    }
     if (!ok) {
         out.Abort();
         return Fail(formHandle, handle, "Fill failed: %s could not be written", args[1]);

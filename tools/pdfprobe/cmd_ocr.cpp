@@ -85,7 +85,11 @@ int PdfProbe_ocr(const PdfProbeArgs& given) {
     document->PrepareToSave(nullptr, nullptr);
     const QString out = QFileInfo(QString::fromStdString(args[1])).absoluteFilePath();
     if (!document->SaveFile(out, nullptr, false)) {
-        fprintf(stderr, "Could not write %s\n", out.toLocal8Bit().constData());
+        if (!document->LastSaveError().isEmpty())
+            fprintf(stderr, "Could not write %s: %s\n", out.toLocal8Bit().constData(),
+                    document->LastSaveError().toUtf8().constData());
+        else
+            fprintf(stderr, "Could not write %s\n", out.toLocal8Bit().constData());
         return 1;
     }
     printf("%d words in %d page images\n", words, images);

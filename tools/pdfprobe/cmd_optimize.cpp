@@ -47,6 +47,8 @@ int PdfProbe_optimize(const PdfProbeArgs& input) {
     QPDFDocument* document = tab.Document();
     document->SetModified();
     document->SetPackStreams(true);
+    // Flattening draws the fields into the pages and takes the form away.
+    document->TakeSaveGuard(false, !flatten);
     if (removeUnused)
         document->RemoveUnusedElements(pdfA);
     document->OptimizeImages(nullptr, options);
@@ -55,7 +57,10 @@ int PdfProbe_optimize(const PdfProbeArgs& input) {
     if (flatten)
         document->FlattenForms();
     if (!tab.Save(QString::fromStdString(args[1]), nullptr, false)) {
-        fprintf(stderr, "Save failed: cannot write %s\n", args[1].c_str());
+        if (!document->LastSaveError().isEmpty())
+            fprintf(stderr, "Save failed: %s: %s\n", args[1].c_str(), document->LastSaveError().toUtf8().constData());
+        else
+            fprintf(stderr, "Save failed: cannot write %s\n", args[1].c_str());
         return 1;
     }
     printf("Saved %s\n", args[1].c_str());

@@ -87,7 +87,10 @@ int PdfProbe_pages(const PdfProbeArgs& input) {
         request.pages = Pages(request.range, count, &ok);
         QString failed;
         if (ok && !PageOrganisation::WriteExtractedPages(document, request, nullptr, &failed)) {
-            fprintf(stderr, "Save failed: cannot write %s\n", qPrintable(failed));
+            if (!document->LastSaveError().isEmpty())
+                fprintf(stderr, "Save failed: %s: %s\n", qPrintable(failed), document->LastSaveError().toUtf8().constData());
+            else
+                fprintf(stderr, "Save failed: cannot write %s\n", qPrintable(failed));
             return 1;
         }
         if (ok)
@@ -103,7 +106,10 @@ int PdfProbe_pages(const PdfProbeArgs& input) {
     if (!extract.empty())
         return 0;
     if (!tab.Save(out, nullptr, false)) {
-        fprintf(stderr, "Save failed: cannot write %s\n", args[1].c_str());
+        if (!document->LastSaveError().isEmpty())
+            fprintf(stderr, "Save failed: %s: %s\n", args[1].c_str(), document->LastSaveError().toUtf8().constData());
+        else
+            fprintf(stderr, "Save failed: cannot write %s\n", args[1].c_str());
         return 1;
     }
     printf("Saved %s (%d pages)\n", args[1].c_str(), document->PageCount());

@@ -57,6 +57,8 @@ int PdfProbe_redact(const PdfProbeArgs& given) {
     GlobalSettings::SetRedactedOverlayText(settings, withOverlay);
     GlobalSettings::SetRedactedText(settings, QString::fromStdString(overlay));
     QString error;
+    // Redaction cuts content and may clear the values of fields under the marks.
+    doc->TakeSaveGuard(true, false);
     const bool applied = doc->ApplyRedactions(&error);
     GlobalSettings::SetRedactedOverlayText(settings, overlayBefore);
     GlobalSettings::SetRedactedText(settings, textBefore);
@@ -65,7 +67,10 @@ int PdfProbe_redact(const PdfProbeArgs& given) {
         return 1;
     }
     if (!doc->SaveFile(QString::fromStdString(args[1]), nullptr, false)) {
-        fprintf(stderr, "Cannot write %s\n", args[1].c_str());
+        if (!doc->LastSaveError().isEmpty())
+            fprintf(stderr, "Cannot write %s: %s\n", args[1].c_str(), doc->LastSaveError().toUtf8().constData());
+        else
+            fprintf(stderr, "Cannot write %s\n", args[1].c_str());
         return 1;
     }
     return 0;

@@ -1,12 +1,13 @@
 // pdfprobe save IN OUT [--incremental] [--password P]: loads IN and writes it to OUT, in full
 // (object streams and a cross-reference stream) or as an incremental update. OUT is replaced
-// only after a complete write.
+// only after a complete write that the write guard accepts.
 #include <cstdio>
 #include <cstring>
 
 #include "engine/api/fpdfview.h"
 #include "engine/parser/cpdf_document.h"
 #include "engine/writer/cpdf_creator.h"
+#include "engine/writer/cpdf_outputcheck.h"
 #include "engine/writer/fx_filewrite.h"
 #include "tools/pdfprobe/pdfprobe.h"
 
@@ -27,9 +28,16 @@ int PdfProbe_save(const PdfProbeArgs& input) {
         FPDF_CloseDocument(handle);
         return 1;
     }
+    const CPDF_OutputCheck guard(doc, CPDF_OutputCheck::kSameContent);
     CPDF_Creator creator(doc);
     bool ok = creator.Create(&out, incremental ? FPDFCREATE_INCREMENTAL : FPDFCREATE_OBJECTSTREAM);
-    ok = ok && out.Commit();
+    std::string refused;
+    if (ok && !guard.CommitChecked(&out, doc->GetParser() ? doc->GetParser()->GetPassword() : CFX_ByteString(),
+                                   &refused)) {
+        fprintf(stderr, "Save failed: %s: %s\n", out.ResolvedTarget().c_str(), refused.c_str());
+        FPDF_CloseDocument(handle);
+        return 1;
+    }
     if (!ok) {
         out.Abort();
         CPDF_Creator::Error error = creator.GetLastError();

@@ -208,36 +208,26 @@ int main(int argc, char** argv) {
 }
 
 bool PdfProbeWriteDocument(CPDF_Document* doc, const std::string& path, uint32_t flags) {
-    CFX_SafeFileWrite out(path);
-    CPDF_Creator creator(doc);
-    if (out.IsOpen() && creator.Create(&out, flags) && out.Commit())
-        return true;
-    out.Abort();
-    fprintf(stderr, "Save failed: %s\n", path.c_str());
-    return false;
+    // What the document holds now is what the file must keep.
+    return PdfProbeWriteDocument(doc, path, flags, CPDF_OutputCheck(doc, CPDF_OutputCheck::kSameContent));
 }
 
 bool PdfProbeWriteDocument(CPDF_Document* doc,
                            const std::string& path,
                            uint32_t flags,
                            const CPDF_OutputCheck& check) {
-    CFX_MemoryFileWrite memory;
+    CFX_SafeFileWrite out(path);
     CPDF_Creator creator(doc);
-    if (!creator.Create(&memory, flags)) {
+    if (!out.IsOpen() || !creator.Create(&out, flags)) {
+        out.Abort();
         fprintf(stderr, "Save failed: %s\n", path.c_str());
         return false;
     }
     const CFX_ByteString password = doc->GetParser() ? doc->GetParser()->GetPassword() : CFX_ByteString();
-    const std::string problem = check.Check(memory.GetData(), password);
-    if (!problem.empty()) {
+    std::string problem;
+    if (!check.CommitChecked(&out, password, &problem)) {
         fprintf(stderr, "Save failed: %s: %s\n", path.c_str(), problem.c_str());
         return false;
     }
-    CFX_SafeFileWrite out(path);
-    const std::string& bytes = memory.GetData();
-    if (out.IsOpen() && out.WriteBlock(bytes.data(), bytes.size()) && out.Commit())
-        return true;
-    out.Abort();
-    fprintf(stderr, "Save failed: %s\n", path.c_str());
-    return false;
+    return true;
 }

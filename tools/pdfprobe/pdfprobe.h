@@ -65,13 +65,12 @@ private:
     int m_ExitCode = 0;
 };
 
-// Writes the document to path in full through the engine's atomic writer with the creator flags
-// given; on failure says "Save failed: PATH" on standard error, leaves path as it was and
-// returns false.
+// Writes the document to path in full with the creator flags given, into a temporary file
+// beside path that the write guard (engine/writer/cpdf_outputcheck.h) reopens and holds against
+// what the document holds now (or against check, taken before the document was changed); only
+// a file that passes replaces path. Otherwise says "Save failed: PATH: REASON" on standard
+// error, leaves path as it was and returns false.
 bool PdfProbeWriteDocument(CPDF_Document* doc, const std::string& path, uint32_t flags);
-// The same, but the file is first written in memory and held against check (pages and the
-// resources their content uses); when it falls short, says "Save failed: PATH: REASON" on
-// standard error, leaves path as it was and returns false.
 bool PdfProbeWriteDocument(CPDF_Document* doc,
                            const std::string& path,
                            uint32_t flags,

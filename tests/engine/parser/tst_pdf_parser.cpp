@@ -305,16 +305,19 @@ void TestPdfParser::badObjectStreams() {
 void TestPdfParser::pageTreeLoops() {
     PdfBuilder b;
     b.Add(1, "<< /Type /Catalog /Pages 2 0 R >>");
-    // Node 2 has a kid that points back to 2, a subtree listing itself, and a page twice.
+    // Node 2 has a kid that points back to 2, a subtree listing itself, and a page twice: the
+    // loops end, the page listed again is a page again (a copy of its own).
     b.Add(2, "<< /Type /Pages /Kids [3 0 R 2 0 R 5 0 R 3 0 R] /Count 99999999 >>");
     b.Add(3, "<< /Type /Page /Parent 2 0 R >>");
     b.Add(5, "<< /Type /Pages /Kids [5 0 R 6 0 R 2 0 R] /Parent 2 0 R >>");
     b.Add(6, "<< /Type /Page /Parent 5 0 R >>");
     Loaded l = Load(b.FinishTable());
     QVERIFY(l.ok);
-    QCOMPARE(l.doc->GetPageCount(), 2);
+    QCOMPARE(l.doc->GetPageCount(), 3);
     QCOMPARE(l.doc->GetPage(0)->GetObjNum(), 3u);
     QCOMPARE(l.doc->GetPage(1)->GetObjNum(), 6u);
+    QVERIFY(l.doc->GetPage(2)->GetObjNum() > 6u);
+    QCOMPARE(l.doc->GetPage(2)->GetStringBy("Type"), CFX_ByteString("Page"));
 }
 
 void TestPdfParser::pagesReadOnDemand_data() {
@@ -373,9 +376,10 @@ void TestPdfParser::pagesReadOnDemand_data() {
     QTest::newRow("kid missing from the file")
         << file({{2, "<< /Type /Pages /Kids [3 0 R 9 0 R @] /Count 66 >>"}, {3, page}, {4, page}})
         << (QList<int>{3} + fillNums) << false << true;
+    // -1: the page listed again, as a copy under a new number.
     QTest::newRow("repeated kid")
         << file({{2, "<< /Type /Pages /Kids [3 0 R 4 0 R 3 0 R @] /Count 67 >>"}, {3, page}, {4, page}})
-        << (QList<int>{3, 4} + fillNums) << false << true;
+        << (QList<int>{3, 4, -1} + fillNums) << false << true;
     QTest::newRow("count too high")
         << file({{2, "<< /Type /Pages /Kids [3 0 R 4 0 R @] /Count 99 >>"}, {3, page}, {4, page}})
         << (QList<int>{3, 4} + fillNums) << false << true;
@@ -412,10 +416,16 @@ void TestPdfParser::pagesReadOnDemand() {
         QVERIFY(dict);
         read.append(static_cast<int>(dict->GetObjNum()));
     }
-    QCOMPARE(read, pages);
+    QCOMPARE(read.size(), pages.size());
+    for (int i = 0; i < pages.size(); ++i) {
+        if (pages[i] < 0)
+            QVERIFY(read[i] > 0 && !pages.contains(read[i]));
+        else
+            QCOMPARE(read[i], pages[i]);
+    }
     QCOMPARE(l.doc->IsPageTreeRepaired(), repaired);
     for (int i = 0; i < pages.size(); ++i)
-        QCOMPARE(l.doc->GetPageIndex(static_cast<FX_DWORD>(pages[i])), i);
+        QCOMPARE(l.doc->GetPageIndex(static_cast<FX_DWORD>(read[i])), i);
 }
 
 void TestPdfParser::inheritedAttributes() {

@@ -84,6 +84,47 @@ QByteArray Pages(int pages) {
     return PdfFromObjects(objects);
 }
 
+// A page whose objects (the page, its content, resources and font) are all of generation 1:
+// references made anew to any of them must carry that generation.
+QByteArray GenerationOneObjects() {
+    PdfBuilder b;
+    b.Add(1, "<< /Type /Catalog /Pages 2 0 R >>");
+    b.Add(2, "<< /Type /Pages /Kids [3 1 R] /Count 1 >>");
+    b.Add(3, "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Contents 4 1 R /Resources 6 1 R >>", 1);
+    b.Add(4, "<< /Length 50 >>\nstream\nBT /F1 24 Tf 72 700 Td (Generation one font) Tj ET\nendstream", 1);
+    b.Add(5, "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>", 1);
+    b.Add(6, "<< /Font << /F1 5 1 R >> >>", 1);
+    return QByteArray::fromStdString(b.FinishTable());
+}
+
+// A form whose own /Resources hold no font draws text in the font of the page that draws it
+// (inherited from the page tree node): readers look it up there.
+QByteArray FormUsingPageFonts() {
+    const std::string form = "BT /F1 18 Tf 10 10 Td (inherited font) Tj ET";
+    PdfBuilder b;
+    b.Add(1, "<< /Type /Catalog /Pages 2 0 R >>");
+    b.Add(2, "<< /Type /Pages /Kids [3 0 R] /Count 1 /Resources << /Font << /F1 5 0 R >> /XObject << /Fm1 6 0 R >> >> >>");
+    b.Add(3, "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Contents 4 0 R >>");
+    b.AddStream(4, "<<", "q 1 0 0 1 50 600 cm /Fm1 Do Q BT /F1 12 Tf 50 700 Td (page text) Tj ET");
+    b.Add(5, "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>");
+    b.AddStream(6, "<< /Type /XObject /Subtype /Form /BBox [0 0 300 100] /Resources << /ProcSet [/PDF /Text] >>", form);
+    return QByteArray::fromStdString(b.FinishTable());
+}
+
+// Fixtures of the shared reproducers, and the ones made here (named "made:NAME").
+QString FixturePath(const QString& fixture) {
+    static QTemporaryDir made;
+    if (!fixture.startsWith("made:"))
+        return kFaults + "/" + fixture;
+    const QString path = made.filePath(fixture.mid(5));
+    if (!QFileInfo::exists(path)) {
+        QFile f(path);
+        if (f.open(QIODevice::WriteOnly))
+            f.write(fixture.contains("generation") ? GenerationOneObjects() : FormUsingPageFonts());
+    }
+    return path;
+}
+
 }  // namespace
 
 class TestProbeFaults : public QObject {
@@ -120,15 +161,70 @@ void TestProbeFaults::faultFixtures_data() {
     QTest::addColumn<QString>("text");   // words a reader finds in the output
     QTest::addColumn<QPoint>("probe");   // a pixel of page 1 (top-left origin, 72 dpi) ...
     QTest::addColumn<QColor>("colour");  // ... and its colour in the output
+    QTest::addColumn<QStringList>("options");  // after IN OUT
     QTest::newRow("flatten: a widget whose parent is its page")
         << "widget-parent-is-its-page.pdf"
-        << "flatten" << 3 << "Page 3" << QPoint(-1, -1) << QColor();
+        << "flatten" << 3 << "Page 3" << QPoint(-1, -1) << QColor() << QStringList();
     QTest::newRow("flatten: a field above a filled comment stays visible")
         << "widget-above-markup.pdf"
-        << "flatten" << 1 << "" << QPoint(150, 100) << QColor(0, 255, 0);
+        << "flatten" << 1 << "" << QPoint(150, 100) << QColor(0, 255, 0) << QStringList();
     QTest::newRow("regenerate: a form without resources of its own")
         << "form-without-resources.pdf"
-        << "regenerate" << 1 << "form text" << QPoint(40, 50) << QColor(0, 0, 0);
+        << "regenerate" << 1 << "form text" << QPoint(40, 50) << QColor(0, 0, 0) << QStringList();
+    // Page dictionaries written in place inside /Kids: Save Optimized rebuilt the tree without
+    // them while the page list still pointed at the freed dictionaries.
+    QTest::newRow("optimize: page dictionaries inside /Kids")
+        << "direct-page-dicts.pdf" << "optimize" << 2 << "Direct page Direct page" << QPoint(-1, -1) << QColor()
+        << QStringList();
+    // The key of kept RC4 security was made with the empty identifier the file has.
+    QTest::newRow("save: RC4 without /ID") << "rc4-encrypted-no-id.pdf"
+                                            << "save" << 1 << "Encrypted without an ID" << QPoint(-1, -1)
+                                            << QColor() << QStringList();
+    QTest::newRow("save --incremental: RC4 without /ID")
+        << "rc4-encrypted-no-id.pdf"
+        << "save" << 1 << "Encrypted without an ID" << QPoint(-1, -1) << QColor() << QStringList{"--incremental"};
+    // One page object listed twice: two pages for every reader, and for every writer.
+    QTest::newRow("save: a page listed twice") << "duplicate-kids.pdf"
+                                                << "save" << 2 << "Hostile test page Hostile test page"
+                                                << QPoint(-1, -1) << QColor() << QStringList();
+    QTest::newRow("optimize: a page listed twice")
+        << "duplicate-kids.pdf"
+        << "optimize" << 2 << "Hostile test page Hostile test page" << QPoint(-1, -1) << QColor() << QStringList();
+    QTest::newRow("pages --rotate: a page listed twice")
+        << "duplicate-kids.pdf"
+        << "pages" << 2 << "Hostile test page Hostile test page" << QPoint(-1, -1) << QColor()
+        << QStringList{"--rotate", "1,90"};
+    // Resources of generation 1: new references to them must carry that generation.
+    QTest::newRow("regenerate: a font of generation 1")
+        << "font-generation-1.pdf"
+        << "regenerate" << 1 << "Generation one font" << QPoint(-1, -1) << QColor() << QStringList();
+    QTest::newRow("redact: a font of generation 1")
+        << "font-generation-1.pdf"
+        << "redact" << 1 << "Generation one font" << QPoint(-1, -1) << QColor()
+        << QStringList{"--page", "1", "--rect", "500,10,600,40"};
+    // Decorations put the page's content streams in a new array: those references too.
+    QTest::newRow("decorate --header: objects of generation 1")
+        << "made:generation-1-objects.pdf"
+        << "decorate" << 1 << "HDR Generation one font" << QPoint(-1, -1) << QColor() << QStringList{"--header", "HDR"};
+    QTest::newRow("decorate --background: objects of generation 1")
+        << "made:generation-1-objects.pdf"
+        << "decorate" << 1 << "Generation one font" << QPoint(-1, -1) << QColor()
+        << QStringList{"--background", "#ffeeee"};
+    QTest::newRow("regenerate: objects of generation 1")
+        << "made:generation-1-objects.pdf"
+        << "regenerate" << 1 << "Generation one font" << QPoint(-1, -1) << QColor() << QStringList();
+    // The page's resources are written anew under new names: the form keeps the fonts it drew with.
+    QTest::newRow("regenerate: a form drawing with the page's fonts")
+        << "made:form-using-page-fonts.pdf"
+        << "regenerate" << 1 << "page text inherited font" << QPoint(-1, -1) << QColor() << QStringList();
+    QTest::newRow("redact: a form drawing with the page's fonts")
+        << "made:form-using-page-fonts.pdf"
+        << "redact" << 1 << "page text inherited font" << QPoint(-1, -1) << QColor()
+        << QStringList{"--page", "1", "--rect", "0,0,1,1"};
+    // The catalog's /Pages is the page: the tree is mended as it is read.
+    QTest::newRow("optimize: the catalog's /Pages is the page")
+        << "catalog-pages-is-page.pdf"
+        << "optimize" << 1 << "Hostile test page" << QPoint(-1, -1) << QColor() << QStringList();
 }
 
 void TestProbeFaults::faultFixtures() {
@@ -138,9 +234,10 @@ void TestProbeFaults::faultFixtures() {
     QFETCH(QString, text);
     QFETCH(QPoint, probe);
     QFETCH(QColor, colour);
+    QFETCH(QStringList, options);
     QTemporaryDir dir;
     const QString out = dir.filePath("out.pdf");
-    const Run run = RunProgram(kProbe, {command, kFaults + "/" + fixture, out});
+    const Run run = RunProgram(kProbe, QStringList{command, FixturePath(fixture), out} + options);
     QVERIFY2(run.code == 0, run.err.constData());
 
     DocPtr doc = LoadBytes(ReadFile(out).toStdString());
@@ -245,14 +342,14 @@ void TestProbeFaults::outputCheckCatchesLosses_data() {
                                << "";
     QTest::newRow("the image a form draws") << "form-without-resources.pdf"
                                             << "XObject/Im1"
-                                            << "page 1 of the written file lost 1 resource its content uses";
+                                            << "The saved file would lose an image or form that page 1 draws with; nothing was written.";
     QTest::newRow("the font the page and its form use")
         << "form-without-resources.pdf"
         << "Font/F1"
-        << "page 1 of the written file lost 2 resources its content uses";
+        << "The saved file would lose a font that page 1 draws with; nothing was written.";
     QTest::newRow("a page leaves the tree") << "widget-parent-is-its-page.pdf"
                                             << "kid"
-                                            << "the written file has 2 pages where the document has 3";
+                                            << "The saved file would lose page 2; nothing was written.";
 }
 
 void TestProbeFaults::outputCheckCatchesLosses() {
@@ -318,6 +415,8 @@ void TestProbeFaults::contentBombStaysSmall_data() {
     QTest::newRow("text") << QStringList{"text"};
     QTest::newRow("render") << QStringList{"render", "--dpi", "20", "--out", "OUT"};
     QTest::newRow("regenerate") << QStringList{"regenerate", "OUT/out.pdf"};
+    // Save Optimized packs every stream anew: piece by piece, and not beyond the limit.
+    QTest::newRow("optimize") << QStringList{"optimize", "OUT/out.pdf"};
 }
 
 void TestProbeFaults::contentBombStaysSmall() {
@@ -339,7 +438,9 @@ void TestProbeFaults::contentBombStaysSmall() {
     const QString light = dir.filePath("pdfprobe");
     if (!QFileInfo::exists(light))
         QVERIFY(QFile::copy(kProbe, light));
-    QStringList args{"-f", "%M", light, command.takeFirst(), bomb, "--max-stream-mb", "128"};
+    // Save Optimized runs in the full tool.
+    const QString tool = command.first() == "optimize" ? kProbe : light;
+    QStringList args{"-f", "%M", tool, command.takeFirst(), bomb, "--max-stream-mb", "128"};
     for (const QString& a : command)
         args << QString(a).replace("OUT", dir.path());
     const Run run = RunProgram("/usr/bin/time", args);

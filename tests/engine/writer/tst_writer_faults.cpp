@@ -207,7 +207,8 @@ void TestWriterFaults::damagedPageTreeWrittenRepaired_data() {
         b.Add(2, "<< /Type /Pages /Kids [3 0 R 3 0 R 4 0 R] /Count 3 >>");
         b.Add(3, "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 200 200] >>");
         b.Add(4, "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 200 200] >>");
-        QTest::newRow("repeated kid") << QByteArray::fromStdString(b.FinishTable()) << 2;
+        // A page listed twice is two pages for every reader, and is written twice.
+        QTest::newRow("repeated kid") << QByteArray::fromStdString(b.FinishTable()) << 3;
     }
 }
 
