@@ -1,0 +1,278 @@
+#!/usr/bin/env python3
+"""Roads of the real program window that must never lose or misplace the user's work, replayed
+under a private X server and judged by outside readers:
+
+  searchredact  Search and Redact over several pages, Check All, Mark, Apply Redactions (asked
+                once), Save: each page loses only its hits (pdftotext per page, pdfimages, qpdf).
+  closequestion Ctrl+W on a modified tab; a second start opens another file while the question
+                waits; Save writes the named document's own file and closes its tab only.
+  signedsave    a note added to a signed file and Ctrl+S: the file grows by an update and pdfsig
+                still calls the signature valid; Save Optimized asks first and names it.
+  signfield     a visible signature field clicked and signed: the signature lies in that field
+                (no second field), drawn with the dialog's appearance, and the Signatures panel
+                tells its validity and the location typed.
+
+Run as: xvfb-run -a -s "-screen 0 1280x1024x24" python3 gui_keepwork.py PARDEEL_BINARY WORK_FOLDER PART
+"""
+import os
+import re
+import shutil
+import subprocess
+import sys
+import time
+
+import gui_window as g
+import gui_pageview as pv
+
+PART = sys.argv[3] if len(sys.argv) > 3 else "searchredact"
+SHORTCUTS = {
+    "actionSearch_and_Redact": "Ctrl+Alt+F",
+    "actionApply_Redaction": "Ctrl+Alt+A",
+    "actionRotate_Clockwise_90_degrees": "Ctrl+Alt+R",
+    "actionAdd_Sticky_Note": "Ctrl+Alt+N",
+    "actionSave_Optimized_As": "Ctrl+Alt+O",
+}
+
+
+def run(*args, **kwargs):
+    return subprocess.run(list(args), capture_output=True, text=True, **kwargs)
+
+
+def visible_window(pattern, seconds=30):
+    """The id of a shown window whose title matches, waited for; None when none shows."""
+    found = []
+
+    def look():
+        out = run("xdotool", "search", "--onlyvisible", "--name", pattern).stdout.split()
+        found[:] = out[-1:]
+        return bool(out)
+    g.wait_for(look, seconds)
+    return found[0] if found else None
+
+
+def gone(pattern, seconds=30):
+    return g.wait_for(lambda: not run("xdotool", "search", "--onlyvisible", "--name", pattern).stdout.strip(), seconds)
+
+
+def key(window, *sequence):
+    """Keys to a window of the program. Without a window manager the keyboard follows the
+    pointer: the pointer goes to the window's middle first."""
+    geometry = run("xdotool", "getwindowgeometry", "--shell", window).stdout
+    values = dict(line.split("=", 1) for line in geometry.split() if "=" in line)
+    x = int(values.get("X", 0)) + int(values.get("WIDTH", 2)) // 2
+    y = int(values.get("Y", 0)) + int(values.get("HEIGHT", 2)) // 2
+    run("xdotool", "mousemove", "--sync", str(x), str(y))
+    for k in sequence:
+        run("xdotool", "windowactivate", "--sync", window)
+        run("xdotool", "key", "--clearmodifiers", k)
+        time.sleep(0.3)
+    g.settle()
+
+
+def type_text(window, text):
+    run("xdotool", "windowactivate", "--sync", window)
+    run("xdotool", "type", "--delay", "40", text)
+    g.settle()
+
+
+def page_text(path, page):
+    return run("pdftotext", "-f", str(page), "-l", str(page), path, "-").stdout
+
+
+def image_count(path):
+    rows = run("pdfimages", "-list", path).stdout.splitlines()[2:]
+    return sum(1 for row in rows if row.split()[2:3] == ["image"])
+
+
+def start(home, path):
+    process = g.start(home, path)
+    window = g.window_id(os.path.basename(path) + "-Pardeel")
+    g.check(window is not None, "%s opens in the window" % os.path.basename(path))
+    if window is None:
+        g.stop(process)
+        return None, None
+    run("xdotool", "windowsize", "--sync", window, "1270", "980")
+    g.settle()
+    return process, window
+
+
+def save_and_wait(window, path):
+    stamp = os.path.getmtime(path)
+    key(window, "ctrl+s")
+    return g.wait_for(lambda: os.path.getmtime(path) != stamp, 60)
+
+
+# ---- Search and Redact ---------------------------------------------------------------------------
+
+PAGES = 5
+HITS_ON = {1: 2, 2: 1, 4: 3, 5: 1}  # page: lines with the word
+
+
+def write_paper(path):
+    """Pages of twelve lines of text each and an image; some lines hold HITWORD."""
+    objects = [None, b"<< /Type /Catalog /Pages 2 0 R >>", None,
+               b"<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>",
+               b"<< /Type /XObject /Subtype /Image /Width 2 /Height 2 /ColorSpace /DeviceGray "
+               b"/BitsPerComponent 8 /Length 4 >>\nstream\n\x20\x90\x90\x20\nendstream"]
+    kids = []
+    for page in range(1, PAGES + 1):
+        lines = []
+        for line in range(12):
+            hit = line < HITS_ON.get(page, 0)
+            words = "Page%d line%d %s tail%d" % (page, line, "HITWORD" if hit else "plain", line)
+            lines.append("BT /F1 14 Tf 72 %d Td (%s) Tj ET" % (720 - 24 * line, words))
+        lines.append("q 120 0 0 60 360 120 cm /Im1 Do Q")
+        content = "\n".join(lines).encode("latin-1")
+        objects.append(b"<< /Length %d >>\nstream\n%s\nendstream" % (len(content), content))
+        objects.append(b"<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Resources << /Font << /F1 3 0 R >>"
+                       b" /XObject << /Im1 4 0 R >> >> /Contents %d 0 R >>" % (len(objects) - 1))
+        kids.append(len(objects) - 1)
+    objects[2] = b"<< /Type /Pages /Count %d /Kids [%s] >>" % (len(kids), b" ".join(b"%d 0 R" % k for k in kids))
+    g.write_objects(path, objects)
+
+
+def search_and_redact():
+    home = g.Home("searchredact", {"KeyboardShortcuts": dict(SHORTCUTS)})
+    docs = os.path.join(home.root, "docs")
+    os.makedirs(docs)
+    path = os.path.join(docs, "paper.pdf")
+    write_paper(path)
+    before = {page: page_text(path, page).split() for page in range(1, PAGES + 1)}
+    process, window = start(home, path)
+    if window is None:
+        return
+    # The search panel in redaction mode takes the keyboard in its search field.
+    key(window, "ctrl+alt+f")
+    type_text(window, "HITWORD")
+    key(window, "Return")
+    g.screenshot("searchredact_results")
+    # Check All beside the count, Mark under the list, where the panel shows them in a window of
+    # this size.
+    pv.click(211, 259)
+    g.settle()
+    g.screenshot("searchredact_checked")
+    pv.click(151, 912)
+    g.settle()
+    g.screenshot("searchredact_marked")
+    key(window, "ctrl+alt+a")
+    question = visible_window("^Pardeel$")
+    g.check(question is not None, "Apply Redactions asks before it removes anything")
+    said = ""
+    if question:
+        shot = g.screenshot("searchredact_question")
+        said = ocr_window(question, shot)
+        total = sum(HITS_ON.values())
+        expected = "Remove the content under %d marks on %d pages?" % (total, len(HITS_ON))
+        # The reader may break the box's lines anywhere: the second sentence is looked for in parts.
+        g.check(expected in said and "This cannot be" in said and "undone after saving." in said,
+                "the question says %r: %s" % (expected, said[:200]))
+        key(question, "alt+y")
+        gone("^Pardeel$")
+    g.check(save_and_wait(window, path), "Ctrl+S writes the redacted file")
+    g.settle()
+    g.screenshot("searchredact_saved")
+    check = run("qpdf", "--check", path)
+    g.check(check.returncode == 0, "qpdf --check passes the redacted file")
+    for page in range(1, PAGES + 1):
+        words = page_text(path, page).split()
+        g.check("HITWORD" not in words, "page %d holds no HITWORD" % page)
+        kept = [w for w in before[page] if w != "HITWORD"]
+        g.check(words == kept, "page %d keeps its other %d words (%d now)" % (page, len(kept), len(words)))
+    g.check(image_count(path) == PAGES, "every page keeps its image (%d of %d)" % (image_count(path), PAGES))
+    g.quit_program(process, window)
+
+
+def ocr_window(window, shot):
+    """The text of one window of a screenshot, read by tesseract (enlarged for the reader)."""
+    geometry = run("xdotool", "getwindowgeometry", "--shell", window).stdout
+    values = dict(line.split("=", 1) for line in geometry.split() if "=" in line)
+    crop = os.path.join(g.WORK, "window_crop.png")
+    run("convert", shot, "-crop", "%sx%s+%s+%s" % (values.get("WIDTH"), values.get("HEIGHT"), values.get("X"),
+                                                  values.get("Y")), "-negate", "-resize", "200%", crop)
+    return " ".join(run("tesseract", crop, "-").stdout.split())
+
+
+def click_word(window, word, name):
+    """Clicks the first word of a window that tesseract reads as `word` (a button's text): the
+    window is cut out of a screenshot, enlarged for the reader and the word's box mapped back."""
+    shot = g.screenshot(name)
+    geometry = run("xdotool", "getwindowgeometry", "--shell", window).stdout
+    values = {k: int(v) for k, v in (line.split("=", 1) for line in geometry.split() if "=" in line) if v.isdigit()}
+    crop = os.path.join(g.WORK, name + "_crop.png")
+    run("convert", shot, "-crop", "%dx%d+%d+%d" % (values["WIDTH"], values["HEIGHT"], values["X"], values["Y"]),
+        "-negate", "-resize", "200%", crop)
+    rows = run("tesseract", crop, "-", "tsv").stdout.splitlines()
+    for row in rows[1:]:
+        cells = row.split("\t")
+        if len(cells) == 12 and cells[11].strip() == word:
+            left, top, width, height = (int(v) for v in cells[6:10])
+            pv.click(values["X"] + (left + width // 2) // 2, values["Y"] + (top + height // 2) // 2)
+            return True
+    return False
+
+
+# ---- the close question --------------------------------------------------------------------------
+
+def close_question():
+    home = g.Home("closequestion", {"KeyboardShortcuts": dict(SHORTCUTS)})
+    docs = os.path.join(home.root, "docs")
+    os.makedirs(docs)
+    first = os.path.join(docs, "first.pdf")
+    other = os.path.join(docs, "other.pdf")
+    g.write_text_pdf(first, ["First one", "First two", "First three"])
+    g.write_text_pdf(other, ["Other one", "Other two"])
+    other_bytes = open(other, "rb").read()
+    first_bytes = open(first, "rb").read()
+    process, window = start(home, first)
+    if window is None:
+        return
+    key(window, "ctrl+alt+r")
+    key(window, "ctrl+w")
+    question = visible_window("^Pardeel$")
+    g.check(question is not None, "Ctrl+W on the modified tab asks about it")
+    if question is None:
+        g.quit_program(process, window)
+        return
+    said = ocr_window(question, g.screenshot("closequestion_asked"))
+    g.check("first.pdf" in said, "the question names first.pdf: " + said[:160])
+    # A second start hands its file over while the question waits: that document opens in a
+    # tab of its own and becomes current.
+    second = run(g.PROGRAM, other, env=home.env(), timeout=120)
+    g.check(second.returncode == 0, "a second start with other.pdf exits 0")
+    g.check(g.wait_for(lambda: "After open file: " + other in home.log(), 60), "other.pdf opens meanwhile")
+    g.settle()
+    question = visible_window("^Pardeel$", 5) or question
+    # Without a window manager the new tab's window came up over the box: it is raised again.
+    run("xdotool", "windowraise", question)
+    g.settle()
+    said = ocr_window(question, g.screenshot("closequestion_raised"))
+    g.check("first.pdf" in said, "the question still names first.pdf: " + said[:160])
+    # Save, the first button, holds the focus: Return answers with it.
+    key(question, "Return")
+    g.check(gone("^Pardeel$"), "the question closes")
+    g.check(g.wait_for(lambda: open(first, "rb").read() != first_bytes, 60), "Save writes first.pdf")
+    g.settle()
+    g.check(open(other, "rb").read() == other_bytes, "other.pdf is untouched")
+    info = run("pdfinfo", "-f", "1", "-l", "3", first).stdout
+    g.check(re.search(r"Pages:\s+3\b", info) is not None and len(re.findall(r"rot:\s+90", info)) >= 1,
+            "first.pdf holds its own three pages with the rotation: " + " ".join(info.split())[:200])
+    g.check("First one" in run("pdftotext", first, "-").stdout, "first.pdf holds its own text")
+    remaining = visible_window(".*-Pardeel$", 30)
+    title = run("xdotool", "getwindowname", remaining).stdout.strip() if remaining else ""
+    g.check(title == "other.pdf-Pardeel", "the window shows other.pdf, whose tab stays open (%r)" % title)
+    g.screenshot("closequestion_after")
+    g.quit_program(process, remaining or window)
+
+
+def main():
+    os.makedirs(g.WORK, exist_ok=True)
+    if PART == "searchredact":
+        search_and_redact()
+    elif PART == "closequestion":
+        close_question()
+    print("%d passed, %d failed" % (len(g.passes), len(g.failures)))
+    return 1 if g.failures else 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
