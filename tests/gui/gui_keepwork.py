@@ -264,12 +264,89 @@ def close_question():
     g.quit_program(process, remaining or window)
 
 
+# ---- signed files --------------------------------------------------------------------------------
+
+def identities():
+    """The signing test identity (PKCS#12 with passphrase "secret") and its root, made by openssl."""
+    import gui_security as gs
+    keys = os.path.join(g.WORK, "keys")
+    shutil.rmtree(keys, ignore_errors=True)
+    return (keys, gs) if gs.make_identities(keys) else (None, gs)
+
+
+def pdfsig(path, gs, keys, folder):
+    """What pdfsig says of the file, the test root trusted (its NSS database made once)."""
+    nss = os.path.join(folder, "nss")
+    if not os.path.isdir(nss):
+        gs.nss_database(folder, keys)
+    return run("pdfsig", "-nssdir", "sql:" + nss, path, stdin=subprocess.DEVNULL).stdout
+
+
+def signed_save():
+    keys, gs = identities()
+    if keys is None:
+        return
+    home = g.Home("signedsave", {"KeyboardShortcuts": dict(SHORTCUTS)})
+    docs = os.path.join(home.root, "docs")
+    os.makedirs(docs)
+    unsigned = os.path.join(docs, "contract.pdf")
+    gs.signature_field_pdf(unsigned)
+    path = os.path.join(docs, "signed.pdf")
+    made = run(g.PROBE, "sign", unsigned, path, "--identity", os.path.join(keys, "jane.p12"), "--password",
+               gs.PASSPHRASE, "--field", "Approval")
+    g.check(made.returncode == 0, "pdfprobe signs the contract: " + made.stderr.strip())
+    if made.returncode != 0:
+        return
+    signed_bytes = open(path, "rb").read()
+    said = pdfsig(path, gs, keys, home.root)
+    g.check("Signature is Valid" in said, "pdfsig: the signature is valid before")
+    process, window = start(home, path)
+    if window is None:
+        return
+    geometry = pv.page_geometry(g.screenshot("signedsave_open"), path)
+    g.check(geometry is not None, "the signed page shows")
+    if geometry is None:
+        g.quit_program(process, window)
+        return
+    # A sticky note, then Ctrl+S.
+    key(window, "ctrl+alt+n")
+    pv.click(*pv.to_screen(geometry, 450, 700))
+    key(window, "Escape")
+    g.check(save_and_wait(window, path), "Ctrl+S writes the signed file")
+    g.settle()
+    saved = open(path, "rb").read()
+    g.check(saved.startswith(signed_bytes) and len(saved) > len(signed_bytes),
+            "the save appends an update after the signed bytes")
+    annots = run(g.PROBE, "annots", path, "--page", "1").stdout
+    g.check('"Text"' in annots or "Text" in annots.split(), "the saved file holds the note: " + annots.strip()[:160])
+    said = pdfsig(path, gs, keys, home.root)
+    g.check("Signature is Valid" in said, "pdfsig: the signature is still valid: " + " ".join(said.split())[:300])
+    g.check("Total document signed" not in said, "pdfsig: the note lies after the signed revision")
+    g.check(run("qpdf", "--check", path).returncode == 0, "qpdf --check passes the saved file")
+
+    # Save Optimized writes the whole file anew: it asks first and names the signature.
+    key(window, "ctrl+alt+o")
+    question = visible_window("^Pardeel$")
+    g.check(question is not None, "Save Optimized asks first")
+    if question:
+        said = ocr_window(question, g.screenshot("signedsave_optimized"))
+        g.check("Approval" in said and "no longer be valid" in said,
+                "the question names the signature it breaks: " + said[:200])
+        key(question, "alt+n")
+        gone("^Pardeel$")
+    g.check(visible_window("^Save As", 3) is None, "No stops the optimised save before its file is asked")
+    g.check(open(path, "rb").read() == saved, "the signed file is as it was")
+    g.quit_program(process, window)
+
+
 def main():
     os.makedirs(g.WORK, exist_ok=True)
     if PART == "searchredact":
         search_and_redact()
     elif PART == "closequestion":
         close_question()
+    elif PART == "signedsave":
+        signed_save()
     print("%d passed, %d failed" % (len(g.passes), len(g.failures)))
     return 1 if g.failures else 0
 
