@@ -8,9 +8,9 @@ target_precompile_headers(pardeel_pch_qt PRIVATE ${CMAKE_CURRENT_LIST_DIR}/pch_q
 set_target_properties(pardeel_pch_qt PROPERTIES AUTOMOC OFF)
 
 # pardeel_library(NAME [QT] [FLAT] [DIRS dir ...])
-# Builds a static library from every .cpp/.h/.ui/.qrc below the calling folder (or the
-# folders named), so adding a file needs no edit here. QT adds the shared Qt precompiled header;
-# FLAT takes the folders' own files only, not their subfolders.
+# Builds a library (static; shared in the test build) from every .cpp/.h/.ui/.qrc below the
+# calling folder (or the folders named), so adding a file needs no edit here. QT adds the shared
+# Qt precompiled header; FLAT takes the folders' own files only, not their subfolders.
 function(pardeel_library name)
     cmake_parse_arguments(ARG "QT;FLAT" "" "DIRS" ${ARGN})
     if(NOT ARG_DIRS)
@@ -26,7 +26,7 @@ function(pardeel_library name)
         endif()
         list(APPEND files ${found})
     endforeach()
-    add_library(${name} STATIC ${files})
+    add_library(${name} ${PARDEEL_LIBRARY_TYPE} ${files})
     if(ARG_QT)
         target_link_libraries(${name} PUBLIC Qt5::Core Qt5::Gui Qt5::Widgets)
         target_precompile_headers(${name} REUSE_FROM pardeel_pch_qt)
@@ -49,14 +49,24 @@ endif()
 set(PARDEEL_SHARED_DIR ${pardeel_shared_default} CACHE PATH "Folder holding corpus/ and tools/ for the tests")
 set(PARDEEL_CORPUS_DIR ${PARDEEL_SHARED_DIR}/corpus)
 
+# Window tests run their command under an X server of their own, on a display the server picks
+# itself, so tests started together never share or race for a display.
+set(PARDEEL_XVFB_RUN ${CMAKE_SOURCE_DIR}/tests/support/xvfb-private.py)
+
 # pardeel_add_test(NAME SOURCES a.cpp ... LIBS lib ... [LABELS l ...] [TIMEOUT s] [NO_PCH])
-# A QtTest program registered with CTest. Widgets run offscreen and every test gets its own
-# settings, data and runtime folders so nothing touches the user's real files. CTest's timeout is
+# A QtTest program registered with CTest (NO_PCH: without the shared Qt precompiled header).
+# Widgets run offscreen and every test gets its own home, settings, data, runtime and temporary
+# folders, so nothing touches the user's real files and no test meets another test, or a copy of
+# the program the user runs, through a shared folder, socket or memory key. CTest's timeout is
 # the only limit: QtTest's own limit per test function is lifted.
 function(pardeel_add_test name)
     cmake_parse_arguments(ARG "NO_PCH" "TIMEOUT" "SOURCES;LIBS;LABELS;ARGS" ${ARGN})
     add_executable(${name} ${ARG_SOURCES})
     target_link_libraries(${name} PRIVATE ${ARG_LIBS} Qt5::Test Qt5::Core Qt5::Gui Qt5::Widgets)
+    # The Qt headers every test includes come precompiled, as for the libraries.
+    if(NOT ARG_NO_PCH)
+        target_precompile_headers(${name} REUSE_FROM pardeel_pch_qt)
+    endif()
     set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests/bin)
     target_compile_definitions(${name} PRIVATE
         PARDEEL_SOURCE_DIR="${CMAKE_SOURCE_DIR}"
@@ -64,10 +74,10 @@ function(pardeel_add_test name)
         PARDEEL_CORPUS_DIR="${PARDEEL_CORPUS_DIR}")
     add_test(NAME ${name} COMMAND ${name} ${ARG_ARGS})
     set(home ${CMAKE_BINARY_DIR}/tests/home/${name})
-    file(MAKE_DIRECTORY ${home}/config ${home}/data ${home}/cache ${home}/runtime)
+    file(MAKE_DIRECTORY ${home}/config ${home}/data ${home}/cache ${home}/runtime ${home}/tmp)
     file(CHMOD ${home}/runtime DIRECTORY_PERMISSIONS OWNER_READ OWNER_WRITE OWNER_EXECUTE)
     set_tests_properties(${name} PROPERTIES
-        ENVIRONMENT "QT_QPA_PLATFORM=offscreen;XDG_CONFIG_HOME=${home}/config;XDG_DATA_HOME=${home}/data;XDG_CACHE_HOME=${home}/cache;XDG_RUNTIME_DIR=${home}/runtime;PARDEEL_TEST_HOME=${home};PARDEEL_CREDENTIALS=memory;QTEST_FUNCTION_TIMEOUT=86400000")
+        ENVIRONMENT "QT_QPA_PLATFORM=offscreen;HOME=${home};TMPDIR=${home}/tmp;XDG_CONFIG_HOME=${home}/config;XDG_DATA_HOME=${home}/data;XDG_CACHE_HOME=${home}/cache;XDG_RUNTIME_DIR=${home}/runtime;PARDEEL_TEST_HOME=${home};PARDEEL_CREDENTIALS=memory;QTEST_FUNCTION_TIMEOUT=86400000")
     if(ARG_LABELS)
         set_tests_properties(${name} PROPERTIES LABELS "${ARG_LABELS}")
         # Tests labelled "sanitize" are also built and run in the sanitizer build of CI.
@@ -75,10 +85,11 @@ function(pardeel_add_test name)
             set_property(GLOBAL APPEND PROPERTY PARDEEL_SANITIZE_TESTS ${name})
         endif()
     endif()
-    if(ARG_TIMEOUT)
+    # The limit is a guard against hangs only: tests wait for what they check, and a busy two-core
+    # machine runs them several times slower than a quiet one, so no limit is below 1500 s.
+    if(ARG_TIMEOUT AND ARG_TIMEOUT GREATER 1500)
         set_tests_properties(${name} PROPERTIES TIMEOUT ${ARG_TIMEOUT})
     else()
-        # A guard against hangs only: busy two-core machines run the window tests several times slower.
-        set_tests_properties(${name} PROPERTIES TIMEOUT 900)
+        set_tests_properties(${name} PROPERTIES TIMEOUT 1500)
     endif()
 endfunction()

@@ -16,7 +16,7 @@ build=build-fuzz
 corpus=${PARDEEL_FUZZ_CORPUS:-../shared/corpus}
 
 cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_C_COMPILER=clang \
-    -DCMAKE_CXX_COMPILER=clang++ -DPARDEEL_BUILD_FUZZERS=ON -DPARDEEL_BUILD_TESTS=OFF \
+    -DCMAKE_CXX_COMPILER=clang++ -DPARDEEL_BUILD_FUZZERS=ON -DPARDEEL_TEST_BUILD=ON -DPARDEEL_BUILD_TESTS=OFF \
     -DPARDEEL_BUILD_BENCH=OFF > "$build.log"
 cmake --build "$build" -j"$jobs" --target fuzzers
 

@@ -9,7 +9,7 @@ export CCACHE_BASEDIR="$PWD"
 export CCACHE_NOHASHDIR=1
 # Sources built with the precompiled header are cacheable only with these.
 export CCACHE_SLOPPINESS=pch_defines,time_macros,include_file_mtime,include_file_ctime
-cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DPARDEEL_BUILD_TESTS=OFF -DPARDEEL_BUILD_BENCH=OFF
+cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DPARDEEL_TEST_BUILD=OFF -DPARDEEL_BUILD_TESTS=OFF -DPARDEEL_BUILD_BENCH=OFF
 cmake --build build -j"$(nproc)" --target pardeel
 args=()
 for a in "$@"; do

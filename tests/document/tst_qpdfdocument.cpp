@@ -268,7 +268,7 @@ private slots:
         QCOMPARE(v.doc->PageWidth(395), 842.0);
         QCOMPARE(v.doc->PageWidth(38), 595.0);
         QCOMPARE(v.doc->PageHeight(390), 612.0);
-        QTRY_COMPARE(v.doc->size(), QSize(widest, top));
+        QTRY_COMPARE_WITH_TIMEOUT(v.doc->size(), QSize(widest, top), 60000);
         v.doc->GoToPage(390, false);
         QCOMPARE(v.doc->y(), -expected[390].y());
         for (int i : {389, 390, 391}) {
@@ -308,7 +308,7 @@ private slots:
         QVERIFY(WriteFixturePdf(file, pages, "/AcroForm << /Fields [" + fields + "] >>", objects));
         View v;
         QCOMPARE(v.doc->LoadPDF(file, ""), 0);
-        QTRY_VERIFY(v.doc->PageHeight(count - 1) > 0);  // sizes read in the background too
+        QTRY_VERIFY_WITH_TIMEOUT(v.doc->PageHeight(count - 1) > 0, 60000);  // sizes read in the background too
         QTest::qWait(50);
         CPDF_Document* engineDoc = v.doc->GetCPDFDocument();
         auto annotsRead = [&](int i) { return engineDoc->GetLoadedObject(annotsObj(i)) != nullptr; };
@@ -788,7 +788,7 @@ private slots:
 
         auto* page = Probed(v.doc->GetPageWidget(0));
         QVERIFY(page && page->HasFormWidgets());
-        QTRY_VERIFY(page->PaintCount() > 0);
+        QTRY_VERIFY_WITH_TIMEOUT(page->PaintCount() > 0, 60000);
         FPDF_FORMHANDLE form = v.doc->GetFormHandle();
         FPDF_PAGE enginePage = reinterpret_cast<FPDF_PAGE>(page->GetEnginePage());
         CPDF_Dictionary* widget = page->GetEnginePage()->GetPageDict()->GetArrayBy("Annots")->GetDictAt(0);
@@ -801,7 +801,7 @@ private slots:
         FORM_OnKeyDown(form, enginePage, 0x23 /* End */, 0);
         for (QChar c : QString("X!"))
             FORM_OnChar(form, enginePage, c.unicode(), 0);
-        QTRY_VERIFY(page->PaintCount() > paints);  // the engine's invalidation repaints the page
+        QTRY_VERIFY_WITH_TIMEOUT(page->PaintCount() > paints, 60000);  // the engine's invalidation repaints the page
         FORM_ForceToKillFocus(form);  // the typed value is committed: the engine reports the change
         QVERIFY(v.doc->IsModified(false));
         QCOMPARE(QString::fromLatin1(widget->GetStringBy("V").c_str()), QString("startX!"));
@@ -844,7 +844,7 @@ private slots:
         QCOMPARE(v.doc->ActiveEngineTimers(), 4);
         const int again = v.doc->SetTimer(10);
         QVERIFY(again != 0);
-        QTRY_VERIFY(fired.contains(again));
+        QTRY_VERIFY_WITH_TIMEOUT(fired.contains(again), 60000);
         // Loading another file kills the engine timers of the previous one.
         QCOMPARE(v.doc->LoadPDF(base, ""), 0);
         QCOMPARE(v.doc->ActiveEngineTimers(), 0);
@@ -925,7 +925,7 @@ private slots:
         v.doc->SetModified(true);
         QSignalSpy close(v.doc, QOverload<bool>::of(&QPDFDocument::JSCloseDoc));
         v.doc->CloseDocumentLater(false);
-        QTRY_COMPARE(close.count(), 1);
+        QTRY_COMPARE_WITH_TIMEOUT(close.count(), 1, 60000);
         QCOMPARE(close.first().first().toBool(), true);
     }
 

@@ -19,6 +19,8 @@ PROGRAM = os.path.abspath(sys.argv[1])
 PROBE = os.path.abspath(sys.argv[2])
 WORK = os.path.abspath(sys.argv[3])
 failures = []
+# Wait bounds are for hangs only; a loaded machine stretches them (see gui_window.py).
+WAIT_SCALE = float(os.environ.get("PARDEEL_TEST_WAIT_SCALE", "4"))
 
 
 def check(condition, text):
@@ -29,7 +31,7 @@ def check(condition, text):
 
 def wait_for(condition, seconds=60):
     """Polls until the condition holds; generous, since the machine may be loaded."""
-    end = time.time() + seconds
+    end = time.time() + seconds * WAIT_SCALE
     while time.time() < end:
         value = condition()
         if value:

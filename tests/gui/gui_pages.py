@@ -22,6 +22,8 @@ PROGRAM = os.path.abspath(sys.argv[1])
 PROBE = os.path.abspath(sys.argv[2])
 WORK = os.path.abspath(sys.argv[3])
 failures = []
+# Wait bounds are for hangs only; a loaded machine stretches them (see gui_window.py).
+WAIT_SCALE = float(os.environ.get("PARDEEL_TEST_WAIT_SCALE", "4"))
 
 
 def check(condition, text):
@@ -68,7 +70,7 @@ class Home:
 
 
 def wait_for(condition, seconds):
-    end = time.time() + seconds
+    end = time.time() + seconds * WAIT_SCALE
     while time.time() < end:
         if condition():
             return True

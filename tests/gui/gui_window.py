@@ -169,8 +169,13 @@ def settle(longest=120):
     return False
 
 
+# Bounds of waits for a condition are for hangs only: a loaded machine may take several times as
+# long as a quiet one, so every bound is stretched by this factor (PARDEEL_TEST_WAIT_SCALE).
+WAIT_SCALE = float(os.environ.get("PARDEEL_TEST_WAIT_SCALE", "4"))
+
+
 def wait_for(condition, seconds):
-    end = time.time() + seconds
+    end = time.time() + seconds * WAIT_SCALE
     while time.time() < end:
         if condition():
             return True

@@ -90,7 +90,7 @@ private slots:
         window_ = std::make_unique<MainWindow>(nullptr, QStringLiteral("/opt/pardeel/"), QString(), 0, false, false,
                                                false, false);
         window_->show();
-        QTRY_VERIFY(window_->IsInitializationFinished());
+        QTRY_VERIFY_WITH_TIMEOUT(window_->IsInitializationFinished(), 60000);
     }
 
     // A stored label type outside 0-18 counts as the first icon.

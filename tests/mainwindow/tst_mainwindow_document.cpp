@@ -100,7 +100,7 @@ private slots:
                                                false, false, false);
         window_->resize(1000, 800);
         window_->show();
-        QTRY_VERIFY(window_->IsInitializationFinished());
+        QTRY_VERIFY_WITH_TIMEOUT(window_->IsInitializationFinished(), 60000);
     }
 
     void init() {

@@ -148,7 +148,7 @@ private slots:
                                                false, false);
         window_->resize(1000, 900);
         window_->show();
-        QTRY_VERIFY(window_->IsInitializationFinished());
+        QTRY_VERIFY_WITH_TIMEOUT(window_->IsInitializationFinished(), 60000);
     }
 
     void init() {
@@ -374,7 +374,7 @@ private slots:
         auto restore = qScopeGuard([] { GlobalSettings::SetReadOnly(GlobalSettings::Instance(), false); });
         MainWindow window(nullptr, QStringLiteral("/opt/pardeel/"), QString(), 0, false, false, false, false);
         window.show();
-        QTRY_VERIFY(window.IsInitializationFinished());
+        QTRY_VERIFY_WITH_TIMEOUT(window.IsInitializationFinished(), 60000);
         window.OpenFile(Fixture("squares.pdf", WriteSquares));
         QCOMPARE(window.DocTab()->count(), 1);
         const QStringList names = {"actionEdit_Document", "actionEdit_Text", "actionAdd_Text",
@@ -423,7 +423,7 @@ private slots:
         {
             BoxAnswerer answer("OK");
             Open(path);
-            QTRY_COMPARE(answer.seen, QStringList{FileErrorNotifier::LockedByOtherInstanceText()});
+            QTRY_COMPARE_WITH_TIMEOUT(answer.seen, QStringList{FileErrorNotifier::LockedByOtherInstanceText()}, 60000);
         }
         Ui()->actionEdit_Document->trigger();
         DocPageBase* page = Page(window_.get());
@@ -434,7 +434,7 @@ private slots:
             BoxAnswerer answer("OK");
             QVERIFY(Ui()->actionSave->isEnabled());
             Ui()->actionSave->trigger();
-            QTRY_COMPARE(answer.seen, QStringList{FileErrorNotifier::LockedByOtherInstanceText()});
+            QTRY_COMPARE_WITH_TIMEOUT(answer.seen, QStringList{FileErrorNotifier::LockedByOtherInstanceText()}, 60000);
         }
         QCOMPARE(Contents(path), before);
         holder.write("quit\n");
@@ -463,7 +463,7 @@ private slots:
         MainWindow twice(nullptr, QStringLiteral("/opt/pardeel/"), QString(), 0, false, false, false, false);
         FileLocker::Instance()->SetEnabled(true);
         twice.show();
-        QTRY_VERIFY(twice.IsInitializationFinished());
+        QTRY_VERIFY_WITH_TIMEOUT(twice.IsInitializationFinished(), 60000);
         const QString third = Fixture("third.pdf", WriteSquares);
         twice.OpenFile(third);
         twice.OpenFile(third);

@@ -162,7 +162,7 @@ private slots:
         window_ = std::make_unique<TestWindow>();
         window_->resize(1000, 900);
         window_->show();
-        QTRY_VERIFY(window_->IsInitializationFinished());
+        QTRY_VERIFY_WITH_TIMEOUT(window_->IsInitializationFinished(), 60000);
     }
 
     void init() {
@@ -449,7 +449,7 @@ private slots:
         QFile::remove(window_->saveName);
         BoxAnswerer answer;
         QVERIFY(!window_->SaveOptimizedAs());
-        QTRY_COMPARE(answer.seen.size(), 1);
+        QTRY_COMPARE_WITH_TIMEOUT(answer.seen.size(), 1, 60000);
         QVERIFY(answer.seen.first().startsWith("There was an error opening the document!"));
         QVERIFY(answer.seen.first().contains(window_->saveName));
         QCOMPARE(window_->reopens, breakAt);
@@ -572,7 +572,7 @@ private slots:
             QVERIFY(boxes.seen.isEmpty());
             QCOMPARE(asked.size(), passwords.size() + (pageCount == 5 ? 1 : 0));
         } else {
-            QTRY_COMPARE(boxes.seen.size(), 1);
+            QTRY_COMPARE_WITH_TIMEOUT(boxes.seen.size(), 1, 60000);
             QVERIFY2(boxes.seen.first().startsWith(message), qPrintable(boxes.seen.first()));
             if (!message.startsWith("The pages to replace"))
                 QVERIFY(boxes.seen.first().contains(path));

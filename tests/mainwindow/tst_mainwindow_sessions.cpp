@@ -73,7 +73,7 @@ private slots:
                                                   false, false, false);
         window_->resize(1000, 800);
         window_->show();
-        QTRY_VERIFY(window_->IsInitializationFinished());
+        QTRY_VERIFY_WITH_TIMEOUT(window_->IsInitializationFinished(), 60000);
     }
     void init() {
         messages_.clear();
@@ -288,7 +288,7 @@ private slots:
             dialog->Form()->SwitchButton->click();
         });
         window_->Form()->actionManage_sessions->trigger();
-        QTRY_COMPARE(window_->CurrentSession().name, QString("Other"));
+        QTRY_COMPARE_WITH_TIMEOUT(window_->CurrentSession().name, QString("Other"), 60000);
         QCOMPARE(window_->DocTab()->count(), 1);
         QCOMPARE(window_->RecentSessions().first().name, QString("Other"));
 

@@ -128,7 +128,7 @@ private slots:
         MainWindow window(nullptr, QStringLiteral("/opt/pardeel/"), QStringLiteral("/d/start.pdf"), 3, false,
                           true, false, false);
         window.show();
-        QTRY_VERIFY(LogLines().mid(before).contains(QStringLiteral("Initialization finished")));
+        QTRY_VERIFY_WITH_TIMEOUT(LogLines().mid(before).contains(QStringLiteral("Initialization finished")), 60000);
         QCOMPARE(LogLines().mid(before), (QStringList{QStringLiteral("Try open file: /d/start.pdf"),
                                                       QStringLiteral("Initialization finished")}));
     }

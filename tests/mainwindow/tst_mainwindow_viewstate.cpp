@@ -87,7 +87,7 @@ private slots:
                                                false, false);
         window_->resize(1000, 800);
         window_->show();
-        QTRY_VERIFY(window_->IsInitializationFinished());
+        QTRY_VERIFY_WITH_TIMEOUT(window_->IsInitializationFinished(), 60000);
     }
 
     void init() {
@@ -256,7 +256,7 @@ private slots:
         QVERIFY2(std::abs(after.y() - before.y()) < 3,
                  qPrintable(QStringLiteral("%1 points down the page before, %2 after").arg(before.y()).arg(after.y())));
         QCOMPARE(doc->CurrentPage(), 9);
-        QTRY_VERIFY2(StatusText().startsWith(QStringLiteral("Page 10/20")), qPrintable(StatusText()));
+        QTRY_VERIFY2_WITH_TIMEOUT(StatusText().startsWith(QStringLiteral("Page 10/20")), qPrintable(StatusText()), 60000);
     }
 
     // The status bar names the page zooming kept.
@@ -268,7 +268,7 @@ private slots:
         Action("actionZoom_In")->trigger();
         Action("actionZoom_In")->trigger();
         QCoreApplication::processEvents();
-        QTRY_VERIFY2(StatusText().startsWith(QStringLiteral("Page 10/20")), qPrintable(StatusText()));
+        QTRY_VERIFY2_WITH_TIMEOUT(StatusText().startsWith(QStringLiteral("Page 10/20")), qPrintable(StatusText()), 60000);
     }
 
     // The view ticks follow the view: continuous, fit page and fit width.

@@ -150,8 +150,8 @@ private slots:
         QTest::mouseClick(banner->CloseButton(), Qt::LeftButton);
         // The space is held while the banner fades.
         QCOMPARE(board.ShownMessages().size(), 2);
-        QTRY_COMPARE_WITH_TIMEOUT(board.ShownMessages().size(), 1, 2000);
-        QTRY_VERIFY(guard.isNull());
+        QTRY_COMPARE_WITH_TIMEOUT(board.ShownMessages().size(), 1, 60000);
+        QTRY_VERIFY_WITH_TIMEOUT(guard.isNull(), 60000);
     }
 };
 

@@ -61,7 +61,7 @@ private slots:
                                                false, false);
         window_->resize(900, 700);
         window_->show();
-        QTRY_VERIFY(window_->IsInitializationFinished());
+        QTRY_VERIFY_WITH_TIMEOUT(window_->IsInitializationFinished(), 60000);
     }
 
     void openPageThroughClose_data() { AddCorpusRows(3, SampleFiles()); }

@@ -263,7 +263,7 @@ private slots:
         QVERIFY(run.Init(&target, Options({1, 2, 3, 4}), Factory(&words)));
         QSignalSpy done(&run, &OcrRun::finished);
         run.Start();
-        QTRY_VERIFY(words.started > 0);
+        QTRY_VERIFY_WITH_TIMEOUT(words.started > 0, 60000);
         run.Cancel();
         QVERIFY(done.count() > 0 || done.wait(60000));
         QCOMPARE(target.Placed().size(), 0);

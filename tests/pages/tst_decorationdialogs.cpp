@@ -387,7 +387,7 @@ private slots:
         QCOMPARE(dialog.Box(0)->toPlainText(), QStringLiteral("<<1>>"));
         dialog.show();
         dialog.Box(4)->setFocus();
-        QTRY_VERIFY(dialog.Box(4)->hasFocus());
+        QTRY_VERIFY_WITH_TIMEOUT(dialog.Box(4)->hasFocus(), 60000);
         dialog.InsertMacro(QStringLiteral("<<1 of n>>"));
         QCOMPARE(dialog.GetHeadersAndFooters().footerCenter, QStringLiteral("<<1 of n>>"));
         QCOMPARE(dialog.GetPages().size(), 12);

@@ -60,7 +60,7 @@ private slots:
         PageDialogMessages::SetShower([this](const QString& text) { messages_ << text; });
         window_->resize(1000, 800);
         window_->show();
-        QTRY_VERIFY(window_->IsInitializationFinished());
+        QTRY_VERIFY_WITH_TIMEOUT(window_->IsInitializationFinished(), 60000);
     }
     void init() {
         while (window_->DocTab()->count() > 0)
@@ -85,7 +85,7 @@ private slots:
         QFETCH(QList<int>, expected);
         Open(4);
         window_->CurrentDocument()->GoToPage(1, false);
-        QTRY_COMPARE(window_->CurrentDocument()->CurrentPage(), 1);
+        QTRY_COMPARE_WITH_TIMEOUT(window_->CurrentDocument()->CurrentPage(), 1, 60000);
         QApplication::clipboard()->setText(QStringLiteral("Pasted words"));
         bool seen = false;
         AnswerNextModal([&](QWidget* modal) {
@@ -130,9 +130,9 @@ private slots:
         auto* splitter = tab->findChild<QSplitter*>("panelSplitter");
         QVERIFY(splitter);
         // The page view keeps only its least width.
-        QTRY_VERIFY(splitter->sizes().value(0) > 4 * splitter->sizes().value(1));
+        QTRY_VERIFY_WITH_TIMEOUT(splitter->sizes().value(0) > 4 * splitter->sizes().value(1), 60000);
         Action("actionOrganize_Pages")->trigger();
-        QTRY_VERIFY(splitter->sizes().value(1) > splitter->sizes().value(0));
+        QTRY_VERIFY_WITH_TIMEOUT(splitter->sizes().value(1) > splitter->sizes().value(0), 60000);
         QCOMPARE(window_->CurrentDocument()->PageCount(), 6);
     }
 };

@@ -629,7 +629,7 @@ private slots:
         QVERIFY(editor);
         editor->MoveGripChange(2);
         QWidget* grip = editor->GetMoveGrip();
-        QTRY_VERIFY(grip->isVisible());
+        QTRY_VERIFY_WITH_TIMEOUT(grip->isVisible(), 60000);
         QCOMPARE(grip->width(), 11);
         // Dragged far past the left edge, it stops at 0.
         const QPoint start = editor->mapToParent(grip->geometry().center());

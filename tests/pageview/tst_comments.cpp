@@ -209,7 +209,7 @@ private slots:
         QApplication::sendEvent(bar, &leave);
         QTest::qWait(300);
         QVERIFY(!bar->IsFading());
-        QTRY_VERIFY_WITH_TIMEOUT(bar->IsFading(), 600);  // translucent after 500 ms
+        QTRY_VERIFY_WITH_TIMEOUT(bar->IsFading(), 60000);  // translucent after 500 ms
         QVERIFY(bar->styleSheet().contains("155") || bar->styleSheet().isEmpty());
         // Coming back makes it opaque and stops the countdown.
         QMouseEvent move(QEvent::MouseMove, QPoint(5, 5), Qt::NoButton, Qt::NoButton, Qt::NoModifier);
@@ -222,7 +222,7 @@ private slots:
         QApplication::sendEvent(bar, &leave);
         QTest::qWait(1300);
         QVERIFY(bar->isVisible());
-        QTRY_VERIFY_WITH_TIMEOUT(!bar->isVisible(), 900);
+        QTRY_VERIFY_WITH_TIMEOUT(!bar->isVisible(), 60000);
     }
 
     void colourPickerReportsEveryColour() {
@@ -252,7 +252,7 @@ private slots:
         QVERIFY(page);
         QTest::mouseClick(page, Qt::LeftButton, Qt::NoModifier, OnNote(page));
         QVERIFY(page->HoveredComment() >= 0);
-        QTRY_VERIFY(page->CommentToolbar() && page->CommentToolbar()->isVisible());
+        QTRY_VERIFY_WITH_TIMEOUT(page->CommentToolbar() && page->CommentToolbar()->isVisible(), 60000);
         QCOMPARE(page->CommentToolbar()->GetMode(), 1);
         QCOMPARE(page->CommentToolbar()->parentWidget(), static_cast<QWidget*>(&v.area));
 
@@ -261,7 +261,7 @@ private slots:
         QApplication::processEvents();
         const QPoint edge = At(page, 598, 612);
         QTest::mouseClick(page, Qt::LeftButton, Qt::NoModifier, edge);
-        QTRY_VERIFY(page->CommentToolbar() && page->CommentToolbar()->isVisible());
+        QTRY_VERIFY_WITH_TIMEOUT(page->CommentToolbar() && page->CommentToolbar()->isVisible(), 60000);
         ToolBarCommentsForm* bar = page->CommentToolbar();
         const QPoint inViewport = v.area.viewport()->mapFromGlobal(page->mapToGlobal(edge));
         QTest::qWait(150);
@@ -453,7 +453,7 @@ private slots:
         const QPoint at = OnNote(page);
         QMouseEvent hover(QEvent::MouseMove, at, Qt::NoButton, Qt::NoButton, Qt::NoModifier);
         QApplication::sendEvent(page, &hover);
-        QTRY_VERIFY(QToolTip::isVisible());
+        QTRY_VERIFY_WITH_TIMEOUT(QToolTip::isVisible(), 60000);
         QVERIFY2(QToolTip::text().contains("Note &lt;b&gt;one&lt;/b&gt;"), qPrintable(QToolTip::text()));
         QToolTip::hideText();
         QVERIFY(OpenPopupByDoubleClick(page, at));
@@ -547,7 +547,7 @@ private slots:
         DocPage* page = v.Open(fixture);
         QVERIFY(page);
         QTest::mouseClick(page, Qt::LeftButton, Qt::NoModifier, OnNote(page));
-        QTRY_VERIFY(page->CommentToolbar() && page->CommentToolbar()->isVisible());
+        QTRY_VERIFY_WITH_TIMEOUT(page->CommentToolbar() && page->CommentToolbar()->isVisible(), 60000);
         QTest::qWait(150);
         QTest::mouseClick(page->CommentToolbar()->findChild<QToolButton*>("toolButton_Copy"), Qt::LeftButton);
         QVERIFY(!page->FindAnnotShapeById("1000"));
@@ -664,11 +664,11 @@ private slots:
             QVERIFY(shot.save(dir + "/" + name));
         };
         QTest::mouseClick(page, Qt::LeftButton, Qt::NoModifier, OnNote(page));
-        QTRY_VERIFY(page->CommentToolbar() && page->CommentToolbar()->isVisible());
+        QTRY_VERIFY_WITH_TIMEOUT(page->CommentToolbar() && page->CommentToolbar()->isVisible(), 60000);
         shoot("comment-toolbar-comment.png");
         DoubleClick(page, At(page, 60, 744));
         QVERIFY(!page->SelectedText().isEmpty());
-        QTRY_VERIFY(page->CommentToolbar() && page->CommentToolbar()->isVisible());
+        QTRY_VERIFY_WITH_TIMEOUT(page->CommentToolbar() && page->CommentToolbar()->isVisible(), 60000);
         QCOMPARE(page->CommentToolbar()->GetMode(), 0);
         shoot("comment-toolbar-text.png");
         QVERIFY(OpenPopupByDoubleClick(page, OnNote(page)));

@@ -548,7 +548,7 @@ private slots:
         QTest::mouseClick(page, Qt::LeftButton, Qt::NoModifier, At(420, 320));
         AnswerFileDialog(out.filePath(typed), QStringLiteral("PNG Images (*.png)"));
         ChooseFromMenu(page, At(420, 320), QStringLiteral("Save Image to file"));
-        QTRY_VERIFY(QFile::exists(out.filePath(written)));
+        QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(out.filePath(written)), 60000);
         QCOMPARE(QDir(out.path()).entryList(QDir::Files).size(), 1);
         QCOMPARE(QImage(out.filePath(written)).size(), QSize(2, 2));
     }

@@ -258,7 +258,7 @@ private slots:
         panels_->CheckIsNeedToCopy(true);
         QVERIFY(PageDragCopyRunning());
         QVERIFY(panels_->DeletePageList({0, 1}));
-        QTRY_VERIFY(ticks > 5);
+        QTRY_VERIFY_WITH_TIMEOUT(ticks > 5, 60000);
         QVERIFY(!QFileInfo::exists(PageDragFilePath()));
         gate.release();
         QVERIFY(WaitForPageDragFile(60000));

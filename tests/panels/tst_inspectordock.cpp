@@ -171,7 +171,7 @@ private slots:
         panels_->ToggleObjectInspector();
         QVERIFY(panels_->OpenLeftTab(4));
         QTreeWidget* tree = panels_->ObjectTree()->Tree();
-        QTRY_VERIFY(tree->topLevelItemCount() > 0);
+        QTRY_VERIFY_WITH_TIMEOUT(tree->topLevelItemCount() > 0, 60000);
         const int path = IndexOf([](PDFShape* s) { return s->IsPath(); });
         QVERIFY(path >= 0);
         QTreeWidgetItem* row = nullptr;

@@ -646,7 +646,7 @@ private slots:
         QCOMPARE(stack->currentIndex(), 5);
         inspector.ShowFirstPageBriefly();
         QCOMPARE(stack->currentIndex(), 0);
-        QTRY_COMPARE(stack->currentIndex(), 5);
+        QTRY_COMPARE_WITH_TIMEOUT(stack->currentIndex(), 5, 60000);
     }
 
     void themeAndTabStyle()

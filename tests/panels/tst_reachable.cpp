@@ -105,7 +105,7 @@ private slots:
         AttachDocumentPanels(window_.get());
         window_->resize(1200, 800);
         window_->show();
-        QTRY_VERIFY(window_->IsInitializationFinished());
+        QTRY_VERIFY_WITH_TIMEOUT(window_->IsInitializationFinished(), 60000);
         FixturePage page;
         page.text = "Reach";
         page.extra = "/Annots [1000 0 R]";
@@ -114,7 +114,7 @@ private slots:
                                     "/T (Ann) /NM (n1) /F 4 >>"});
         window_->OpenFile(path);
         QVERIFY(window_->CurrentDocument());
-        QTRY_COMPARE(Panels()->Thumbnails()->Count(), 3);
+        QTRY_COMPARE_WITH_TIMEOUT(Panels()->Thumbnails()->Count(), 3, 60000);
     }
     void cleanupTestCase() {
         SetNotAvailableSink(nullptr);
@@ -329,15 +329,15 @@ private slots:
         const int current = window_->DocTab()->currentIndex();
         window_->resize(900, 700);
         window_->OpenFile(path);
-        QTRY_COMPARE(Panels()->Thumbnails()->Count(), 2);
-        QTRY_VERIFY(Panels()->IsLeftPanelOpen());
+        QTRY_COMPARE_WITH_TIMEOUT(Panels()->Thumbnails()->Count(), 2, 60000);
+        QTRY_VERIFY_WITH_TIMEOUT(Panels()->IsLeftPanelOpen(), 60000);
         QApplication::processEvents();
         QVERIFY(!Panels()->IsObjectInspectorOpen());
         window_->CloseRequested(window_->DocTab()->currentIndex(), false);
         window_->resize(1200, 800);
         window_->OpenFile(path);
-        QTRY_COMPARE(Panels()->Thumbnails()->Count(), 2);
-        QTRY_VERIFY(Panels()->IsObjectInspectorOpen());
+        QTRY_COMPARE_WITH_TIMEOUT(Panels()->Thumbnails()->Count(), 2, 60000);
+        QTRY_VERIFY_WITH_TIMEOUT(Panels()->IsObjectInspectorOpen(), 60000);
         window_->CloseRequested(window_->DocTab()->currentIndex(), false);
         window_->DocTab()->setCurrentIndex(current);
     }

@@ -91,7 +91,7 @@ class TestTabPanels : public QObject {
     void Open(const QString& path) {
         window_->OpenFile(path);
         QVERIFY(Document());
-        QTRY_COMPARE(Panels()->Thumbnails()->Count(), Document()->PageCount());
+        QTRY_COMPARE_WITH_TIMEOUT(Panels()->Thumbnails()->Count(), Document()->PageCount(), 60000);
     }
 
 private slots:
@@ -103,7 +103,7 @@ private slots:
         AttachDocumentPanels(window_.get());
         window_->resize(1100, 800);
         window_->show();
-        QTRY_VERIFY(window_->IsInitializationFinished());
+        QTRY_VERIFY_WITH_TIMEOUT(window_->IsInitializationFinished(), 60000);
         QApplication::setActiveWindow(window_.get());
         QVERIFY(FindField());
         QVERIFY(window_->GetFindBox());
@@ -241,8 +241,8 @@ private slots:
         QVERIFY(!Panels()->IsObjectInspectorOpen());
         window_->activateWindow();
         QVERIFY(QTest::qWaitForWindowActive(window_.get()));
-        QTRY_VERIFY(window_->DocTab()->CurrentPage()->IsInitialViewDone());
-        QTRY_VERIFY(Document()->GetPageWidget(0) && Document()->GetPageWidget(0)->isVisible());
+        QTRY_VERIFY_WITH_TIMEOUT(window_->DocTab()->CurrentPage()->IsInitialViewDone(), 60000);
+        QTRY_VERIFY_WITH_TIMEOUT(Document()->GetPageWidget(0) && Document()->GetPageWidget(0)->isVisible(), 60000);
         // A fitted page, as at the first start: anything that narrows the pages changes the zoom.
         window_->Form()->ActionByName(QStringLiteral("actionFit_Width"))->trigger();
         QCoreApplication::processEvents();
@@ -250,7 +250,7 @@ private slots:
         auto* page = qobject_cast<DocPage*>(Document()->GetPageWidget(0));
         QVERIFY(page);
         QTest::mouseClick(page, Qt::LeftButton, {}, QPoint(page->width() / 4, page->height() / 2));
-        QTRY_VERIFY(page->GetAnnotTextEditor());
+        QTRY_VERIFY_WITH_TIMEOUT(page->GetAnnotTextEditor(), 60000);
         QCoreApplication::processEvents();
         QWidget* focus = QApplication::focusWidget();
         QVERIFY2(focus == page->GetAnnotTextEditor(),
@@ -265,7 +265,7 @@ private slots:
         // A press elsewhere closes the editor; the tool again, a press further down: a second
         // typewriter there, with an editor of its own.
         QTest::mouseClick(page, Qt::LeftButton, {}, QPoint(page->width() / 2, page->height() * 3 / 4));
-        QTRY_VERIFY(!page->GetAnnotTextEditor());
+        QTRY_VERIFY_WITH_TIMEOUT(!page->GetAnnotTextEditor(), 60000);
         const int count = page->Shapes().size();
         window_->Form()->ActionByName(QStringLiteral("actionTypewriter_Comment"))->trigger();
         QCOMPARE(Document()->GetTool(), 31);
@@ -414,7 +414,7 @@ private slots:
     // again. The installed fonts reach the tab once the window's font scan has ended.
     void objectInspectorOfTheTab() {
         Open(Write("inspector.pdf", NumberedPages(1)));
-        QTRY_VERIFY(Panels()->IsObjectInspectorOpen());
+        QTRY_VERIFY_WITH_TIMEOUT(Panels()->IsObjectInspectorOpen(), 60000);
         QAction* toggle = window_->Form()->actionObject_Inspector;
         QVERIFY(toggle->isEnabled());
         QVERIFY(toggle->isChecked());
@@ -527,11 +527,11 @@ private slots:
         QVERIFY(!tabs->isHidden());
         if (panel.isEmpty()) {
             QVERIFY(!Panels()->IsLeftPanelOpen());
-            QTRY_VERIFY(tabs->isVisible() && tabs->width() <= 40);
+            QTRY_VERIFY_WITH_TIMEOUT(tabs->isVisible() && tabs->width() <= 40, 60000);
         } else {
             QVERIFY(Panels()->IsLeftPanelOpen());
             QCOMPARE(QString(tabs->currentWidget()->metaObject()->className()), panel);
-            QTRY_VERIFY2(tabs->isVisible() && tabs->width() >= 300, qPrintable(QString::number(tabs->width())));
+            QTRY_VERIFY2_WITH_TIMEOUT(tabs->isVisible() && tabs->width() >= 300, qPrintable(QString::number(tabs->width())), 60000);
         }
     }
 
@@ -543,16 +543,16 @@ private slots:
         QTabBar* bar = tabs->tabBar();
         QVERIFY(!Panels()->IsLeftPanelOpen());
         // The tab bar is laid out once the tab is shown.
-        QTRY_VERIFY(bar->isVisible() && bar->height() > 300);
+        QTRY_VERIFY_WITH_TIMEOUT(bar->isVisible() && bar->height() > 300, 60000);
         const int bookmarks = tabs->indexOf(Panels()->BookmarksPanel());
         QTest::mouseClick(bar, Qt::LeftButton, {}, bar->tabRect(bookmarks).center());
-        QTRY_VERIFY(Panels()->IsLeftPanelOpen());
+        QTRY_VERIFY_WITH_TIMEOUT(Panels()->IsLeftPanelOpen(), 60000);
         QCOMPARE(tabs->currentWidget(), static_cast<QWidget*>(Panels()->BookmarksPanel()));
         DocumentViewState state = window_->DocTab()->CurrentPage()->GetSessionEntry();
         QCOMPARE(state.leftPanelIndex, 1);
         QVERIFY(state.leftPanelSize > state.collapsedPanelWidth);
         QTest::mouseClick(bar, Qt::LeftButton, {}, bar->tabRect(bookmarks).center());
-        QTRY_VERIFY(!Panels()->IsLeftPanelOpen());
+        QTRY_VERIFY_WITH_TIMEOUT(!Panels()->IsLeftPanelOpen(), 60000);
         state = window_->DocTab()->CurrentPage()->GetSessionEntry();
         QCOMPARE(state.leftPanelSize, state.collapsedPanelWidth);
         // A stored view opens its panels again at their widths.
@@ -562,8 +562,8 @@ private slots:
         window_->DocTab()->CurrentPage()->ApplyViewState(state);
         QVERIFY(Panels()->IsLeftPanelOpen());
         QCOMPARE(tabs->currentWidget(), static_cast<QWidget*>(Panels()->ThumbnailsForm()));
-        QTRY_COMPARE(tabs->width(), 320);
-        QTRY_COMPARE(Panels()->RightTabs()->width(), 350);
+        QTRY_COMPARE_WITH_TIMEOUT(tabs->width(), 320, 60000);
+        QTRY_COMPARE_WITH_TIMEOUT(Panels()->RightTabs()->width(), 350, 60000);
         QVERIFY(Panels()->IsObjectInspectorOpen());
     }
 
@@ -571,7 +571,7 @@ private slots:
         // The panels reach the page views through the document: attaching them to a long
         // document leaves the widgets of the pages out of view unmade.
         Open(Write("long.pdf", NumberedPages(80)));
-        QTRY_COMPARE(Document()->PageCount(), 80);
+        QTRY_COMPARE_WITH_TIMEOUT(Document()->PageCount(), 80, 60000);
         QVERIFY(Panels()->Attachments());
         QCoreApplication::processEvents();
         const int made = window_->DocTab()->CurrentPage()->findChildren<PageWidget*>().size();
@@ -592,7 +592,7 @@ private slots:
 
         // Through the attachments panel: the question names the file and its type.
         window_->DocTab()->setCurrentIndex(0);
-        QTRY_VERIFY(Panels());
+        QTRY_VERIFY_WITH_TIMEOUT(Panels(), 60000);
         const QString notes = dir_.filePath("notes.txt");
         {
             QFile f(notes);
@@ -609,7 +609,7 @@ private slots:
             QVERIFY(yes.seen.first().contains("notes.txt"));
             QVERIFY(yes.seen.first().contains("text/plain"));
         }
-        QTRY_VERIFY(QFile::exists(record));
+        QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(record), 60000);
         QFile log(record);
         QVERIFY(log.open(QIODevice::ReadOnly));
         QVERIFY(log.readAll().trimmed().endsWith("notes.txt"));
@@ -658,9 +658,9 @@ private slots:
             QCoreApplication::sendPostedEvents();
         };
         clickItem(own);
-        QTRY_COMPARE(Document()->CurrentPage(), 3);
+        QTRY_COMPARE_WITH_TIMEOUT(Document()->CurrentPage(), 3, 60000);
         clickItem(plain);
-        QTRY_COMPARE(Document()->CurrentPage(), 1);
+        QTRY_COMPARE_WITH_TIMEOUT(Document()->CurrentPage(), 1, 60000);
 
         // Set Destination from the first page: No changes nothing, Yes re-targets the bookmark.
         tab->GoToPage(0);
@@ -672,7 +672,7 @@ private slots:
             QCOMPARE(no.seen.size(), 1);
         }
         clickItem(plain);
-        QTRY_COMPARE(Document()->CurrentPage(), 1);
+        QTRY_COMPARE_WITH_TIMEOUT(Document()->CurrentPage(), 1, 60000);
         tab->GoToPage(0);
         plain->setSelected(true);
         {
@@ -683,9 +683,9 @@ private slots:
         }
         tab->GoToPage(2);
         clickItem(plain);
-        QTRY_COMPARE(Document()->CurrentPage(), 0);
+        QTRY_COMPARE_WITH_TIMEOUT(Document()->CurrentPage(), 0, 60000);
         clickItem(own);
-        QTRY_COMPARE(Document()->CurrentPage(), 3);
+        QTRY_COMPARE_WITH_TIMEOUT(Document()->CurrentPage(), 3, 60000);
 
         // Add Bookmark from the panel's button on page 2, renamed in place, then saved.
         tab->GoToPage(1);
@@ -700,7 +700,7 @@ private slots:
         QCOMPARE(QBookmarksTree::Record(added).title, QStringLiteral("My Mark"));
         tab->GoToPage(2);
         clickItem(added);
-        QTRY_COMPARE(Document()->CurrentPage(), 1);
+        QTRY_COMPARE_WITH_TIMEOUT(Document()->CurrentPage(), 1, 60000);
         const QString saved = dir_.filePath("marks-saved.pdf");
         QVERIFY(tab->Save(saved, nullptr, false));
         const QString outline = RunTool(QStringLiteral(PDFPROBE), {QStringLiteral("outline"), saved});
@@ -755,7 +755,7 @@ private slots:
         // Named Close closes the tab once the request is over.
         const int tabs = window_->DocTab()->count();
         window_->DocTab()->CurrentPage()->ExecuteNamedAction("Close");
-        QTRY_COMPARE(window_->DocTab()->count(), tabs - 1);
+        QTRY_COMPARE_WITH_TIMEOUT(window_->DocTab()->count(), tabs - 1, 60000);
     }
 
     // A file attachment comment activated on a page opens its file as the panel's row does.
@@ -774,10 +774,10 @@ private slots:
         {
             BoxAnswerer yes(QStringLiteral("Yes"));
             emit Document()->openAttachFile(1000);
-            QTRY_VERIFY(!yes.seen.isEmpty());
+            QTRY_VERIFY_WITH_TIMEOUT(!yes.seen.isEmpty(), 60000);
             QVERIFY(yes.seen.first().contains("words.txt"));
         }
-        QTRY_VERIFY(QFile::exists(record));
+        QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(record), 60000);
         QFile log(record);
         QVERIFY(log.open(QIODevice::ReadOnly));
         QVERIFY(log.readAll().trimmed().endsWith("words.txt"));
@@ -800,8 +800,8 @@ private slots:
                                        off + " >> >>",
                                    {"<< /Type /OCG /Name (Shown) >>", "<< /Type /OCG /Name (Hidden) >>"});
         Open(path);
-        QTRY_VERIFY(!Panels()->Layers()->IsEmpty());
-        QTRY_COMPARE(HasBanner(Panels()->Banners(), LayersHidden), hidden);
+        QTRY_VERIFY_WITH_TIMEOUT(!Panels()->Layers()->IsEmpty(), 60000);
+        QTRY_COMPARE_WITH_TIMEOUT(HasBanner(Panels()->Banners(), LayersHidden), hidden, 60000);
     }
 
     // Edit Document on a document without modify rights shows the protected-document banner

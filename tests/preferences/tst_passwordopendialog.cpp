@@ -15,7 +15,7 @@ private slots:
         dialog.show();
         QVERIFY(QTest::qWaitForWindowExposed(&dialog));
         QCOMPARE(dialog.LineEdit()->echoMode(), QLineEdit::Password);
-        QTRY_VERIFY(dialog.LineEdit()->hasFocus());
+        QTRY_VERIFY_WITH_TIMEOUT(dialog.LineEdit()->hasFocus(), 60000);
         dialog.ButtonBox()->button(QDialogButtonBox::Ok)->click();
         QVERIFY(dialog.isVisible());
         QCOMPARE(dialog.result(), int(QDialog::Rejected));

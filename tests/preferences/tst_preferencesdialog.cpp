@@ -448,7 +448,7 @@ private slots:
         QCoreApplication::sendEvent(&edit, &release);
         if (chords.size() == 4)
             QCOMPARE(finished.size(), 1);
-        QTRY_COMPARE(finished.size(), 1);
+        QTRY_COMPARE_WITH_TIMEOUT(finished.size(), 1, 60000);
         QCOMPARE(edit.keySequence().toString(QKeySequence::PortableText), expected);
     }
 
@@ -463,7 +463,7 @@ private slots:
         QCoreApplication::sendEvent(&edit, &backspace);
         QKeyEvent released(QEvent::KeyRelease, Qt::Key_Backspace, Qt::NoModifier);
         QCoreApplication::sendEvent(&edit, &released);
-        QTRY_VERIFY(changed.size() >= 2);
+        QTRY_VERIFY_WITH_TIMEOUT(changed.size() >= 2, 60000);
         QVERIFY(edit.keySequence().isEmpty());
         // Ctrl alone clears.
         edit.setKeySequence(QKeySequence("Ctrl+J"));
@@ -474,7 +474,7 @@ private slots:
         QVERIFY(changed.at(0).at(0).value<QKeySequence>().isEmpty());
         QKeyEvent ctrlUp(QEvent::KeyRelease, Qt::Key_Control, Qt::NoModifier);
         QCoreApplication::sendEvent(&edit, &ctrlUp);
-        QTRY_COMPARE(changed.size(), 2);
+        QTRY_COMPARE_WITH_TIMEOUT(changed.size(), 2, 60000);
         QVERIFY(edit.keySequence().isEmpty());
     }
 
@@ -486,10 +486,10 @@ private slots:
         host.show();
         QVERIFY(QTest::qWaitForWindowExposed(&host));
         edit->setFocus();
-        QTRY_VERIFY(edit->hasFocus());
+        QTRY_VERIFY_WITH_TIMEOUT(edit->hasFocus(), 60000);
         QTest::keyClick(edit, Qt::Key_Tab);
         QVERIFY(edit->keySequence().isEmpty());
-        QTRY_VERIFY(other->hasFocus());
+        QTRY_VERIFY_WITH_TIMEOUT(other->hasFocus(), 60000);
     }
 
     // The Keyboard page on the real window: conflicts, Reset All, Cancel and OK with the

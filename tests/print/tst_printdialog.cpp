@@ -388,7 +388,7 @@ void TestPrintDialog::posterPreview() {
     dialog.show();
     QVERIFY(QTest::qWaitForWindowExposed(&dialog));
     PrintPreview* preview = dialog.Preview();
-    QTRY_VERIFY(preview->HasSheet());
+    QTRY_VERIFY_WITH_TIMEOUT(preview->HasSheet(), 60000);
     QCOMPARE(preview->Sheet().columns, 3);
     QCOMPARE(preview->Sheet().rows, 3);
     QCOMPARE(preview->Sheet().images.size(), 9);
@@ -397,7 +397,7 @@ void TestPrintDialog::posterPreview() {
     QCOMPARE(preview->TileRect(3).top(), preview->TileRect(0).top());
     const QPoint inside = preview->TileRect(4).center();
     QTest::mouseMove(preview, inside);
-    QTRY_COMPARE(preview->HoveredTile(), 4);
+    QTRY_COMPARE_WITH_TIMEOUT(preview->HoveredTile(), 4, 60000);
     QTest::mouseClick(preview, Qt::LeftButton, {}, inside);
     QCOMPARE(preview->ZoomedTile(), 4);
     QVERIFY(preview->TileRect(4).width() > preview->TileRect(0).width());
@@ -545,14 +545,14 @@ void TestPrintDialog::quickPrintCurrentViewOnePageOnce() {
     MainWindow window(nullptr, QStringLiteral("/opt/pardeel/"), QString(), 0, false, false, false, false);
     window.resize(1000, 900);
     window.show();
-    QTRY_VERIFY(window.IsInitializationFinished());
+    QTRY_VERIFY_WITH_TIMEOUT(window.IsInitializationFinished(), 60000);
     window.OpenFile(dir_.Path("ten.pdf"));
     QPDFDocument* doc = window.CurrentDocument();
     QVERIFY(doc);
     // Zoomed in on the fifth page, so the view shows a part of it only.
     doc->SetZoomPercent(300);
     doc->GoToPage(4, false);
-    QTRY_COMPARE(doc->CurrentPage(), 4);
+    QTRY_COMPARE_WITH_TIMEOUT(doc->CurrentPage(), 4, 60000);
     const QRect view = doc->GetCurrentPageRect();
     QVERIFY(!view.isEmpty());
     QVERIFY(view.width() < 595 || view.height() < 842);

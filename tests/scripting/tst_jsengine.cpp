@@ -573,9 +573,9 @@ void TestJSEngine::timersOnceRepeatAndSelfClear() {
     JSEngine engine(nullptr);
     Run(engine, "var once = 0, many = 0; app.setTimeOut('once++', 0);"
                 "var t = app.setInterval('many++; if (many == 3) app.clearInterval(t);', 0);");
-    QTRY_COMPARE(engine.evaluate("many").toInt(), 3);
+    QTRY_COMPARE_WITH_TIMEOUT(engine.evaluate("many").toInt(), 3, 60000);
     QCOMPARE(engine.evaluate("once").toInt(), 1);
-    QTRY_COMPARE(engine.TimerCount(), 0);
+    QTRY_COMPARE_WITH_TIMEOUT(engine.TimerCount(), 0, 60000);
     QTest::qWait(20);
     QCOMPARE(engine.evaluate("once").toInt(), 1);
     QCOMPARE(engine.evaluate("many").toInt(), 3);

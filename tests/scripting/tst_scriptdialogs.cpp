@@ -297,7 +297,7 @@ private slots:
         auto* page = dialog.findChild<QSpinBox*>("spinBox_pageNo");
         dialog.gb_toggled(true);
         page->setFocus();
-        QTRY_VERIFY(page->hasFocus());
+        QTRY_VERIFY_WITH_TIMEOUT(page->hasFocus(), 60000);
         page->setValue(3);
         dialog.buttonBox_accepted();
         QVERIFY(record.actionObjNum > 0);

@@ -426,7 +426,7 @@ private slots:
         o.Run("getField('name').value = 'Ann & Bob';");
         AnswerNext(QMessageBox::Yes);
         o.Run("this.submitForm('" + server.Url() + "', true, false, ['name', 'addr.street']);");
-        QTRY_COMPARE(server.bodies.size(), 1);
+        QTRY_COMPARE_WITH_TIMEOUT(server.bodies.size(), 1, 60000);
         QVERIFY(server.heads[0].startsWith("POST /submit"));
         QVERIFY(server.bodies[0].startsWith("%FDF"));
         QVERIFY(server.bodies[0].contains("(name)"));
@@ -436,7 +436,7 @@ private slots:
 
         AnswerNext(QMessageBox::Yes);
         o.Run("this.submitForm({cURL: '" + server.Url() + "', bFDF: false, aFields: ['name', 'addr.street']});");
-        QTRY_COMPARE(server.bodies.size(), 2);
+        QTRY_COMPARE_WITH_TIMEOUT(server.bodies.size(), 2, 60000);
         QCOMPARE(server.bodies[1], QByteArray("name=Ann%20%26%20Bob&addr.street=Main%20St"));
 
         // "addr.city" is required and empty: nothing is sent, nothing is asked.

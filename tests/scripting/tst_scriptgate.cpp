@@ -142,9 +142,9 @@ private slots:
         QTimer::singleShot(1200, [] { AnswerNextBox(QMessageBox::Ok); });
         o->Run("app.alert('waiting'); global.after = 1;");
         alertReturned = true;
-        QTRY_COMPARE(closed.count(), 1);
+        QTRY_COMPARE_WITH_TIMEOUT(closed.count(), 1, 60000);
         QVERIFY(!closedWhileRunning);
-        QTRY_VERIFY(o->doc.isNull());
+        QTRY_VERIFY_WITH_TIMEOUT(o->doc.isNull(), 60000);
         delete o;
     }
 };

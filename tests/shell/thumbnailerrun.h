@@ -131,7 +131,10 @@ inline ThumbnailerRun RunThumbnailer(const QStringList& command, const QString& 
                      "--ro-bind-try", "/etc/fonts", "/etc/fonts",
                      "--ro-bind-try", "/var/cache/fontconfig", "/var/cache/fontconfig",
                      "--ro-bind-try", "/etc/ld.so.cache", "/etc/ld.so.cache",
-                     "--ro-bind", binDir, binDir, "--proc", "/proc", "--dev", "/dev",
+                     "--ro-bind", binDir, binDir,
+                     // The test build links the thumbnailer against the build's shared libraries.
+                     "--ro-bind-try", QStringLiteral(PARDEEL_BINARY_DIR "/lib"), QStringLiteral(PARDEEL_BINARY_DIR "/lib"),
+                     "--proc", "/proc", "--dev", "/dev",
                      "--bind", sandboxDir, "/tmp", "--unshare-all", "--die-with-parent", "--clearenv",
                      "--setenv", "PATH", binDir + QStringLiteral(":/usr/bin")};
         // The sanitizer build's runtime options travel in.

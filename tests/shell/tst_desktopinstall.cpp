@@ -1,7 +1,6 @@
 // The install of the desktop integration: `cmake --install` into a private prefix, the files it
 // lays down, the desktop entry checked by the desktop's own validator, and the program made the
-// default for PDF files through xdg-mime with the prefix as the only data folder besides the
-// system's.
+// default for PDF files through xdg-mime with the prefix as the only data folder.
 #include <sys/stat.h>
 
 #include <QProcess>
@@ -123,12 +122,19 @@ void TestDesktopInstall::defaultForPdf() {
         QSKIP("xdg-mime (xdg-utils) is not installed");
     const QString home = m_dir.filePath(QStringLiteral("home"));
     QVERIFY(QDir().mkpath(home + QStringLiteral("/.config")));
+    // A private set of defaults: the prefix is the only data folder and the configuration
+    // folders are empty, so another viewer installed (or made the default) on the machine does
+    // not answer the query. The installed program is on PATH, since xdg-mime passes over a
+    // default whose program it cannot find.
+    const QString configDirs = m_dir.filePath(QStringLiteral("xdg-config-dirs"));
+    QVERIFY(QDir().mkpath(configDirs));
     QProcessEnvironment env;
-    env.insert(QStringLiteral("PATH"), QStringLiteral("/usr/bin:/bin"));
+    env.insert(QStringLiteral("PATH"), m_prefix + QStringLiteral("/bin:/usr/bin:/bin"));
     env.insert(QStringLiteral("HOME"), home);
     env.insert(QStringLiteral("XDG_CONFIG_HOME"), home + QStringLiteral("/.config"));
+    env.insert(QStringLiteral("XDG_CONFIG_DIRS"), configDirs);
     env.insert(QStringLiteral("XDG_DATA_HOME"), home + QStringLiteral("/.local/share"));
-    env.insert(QStringLiteral("XDG_DATA_DIRS"), m_prefix + QStringLiteral("/share:/usr/share"));
+    env.insert(QStringLiteral("XDG_DATA_DIRS"), m_prefix + QStringLiteral("/share"));
     const Result set = Run(xdgMime, {QStringLiteral("default"), QStringLiteral("pardeel.desktop"),
                                      QStringLiteral("application/pdf")}, env);
     QVERIFY2(set.exitCode == 0, set.err.constData());

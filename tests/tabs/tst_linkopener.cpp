@@ -87,7 +87,7 @@ private slots:
         QCOMPARE(asked, questions);
         if (isFile && questions)
             QVERIFY(question.endsWith(docs + QStringLiteral("/notes.txt")));
-        QTRY_COMPARE(Recorded(), opened.isEmpty() ? QStringList() : QStringList{opened});
+        QTRY_COMPARE_WITH_TIMEOUT(Recorded(), opened.isEmpty() ? QStringList() : QStringList{opened}, 60000);
         // Give a stray call time to show up before the next row.
         QTest::qWait(opened.isEmpty() ? 200 : 0);
         QCOMPARE(Recorded(), opened.isEmpty() ? QStringList() : QStringList{opened});

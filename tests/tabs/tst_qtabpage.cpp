@@ -108,7 +108,7 @@ private slots:
         runner.window->Finish();
         QVERIFY(!tab_->IsRecognizing());
         QVERIFY(doc->IsModifiedFlag());
-        QTRY_VERIFY(runner.window.isNull());
+        QTRY_VERIFY_WITH_TIMEOUT(runner.window.isNull(), 60000);
         tab_->RunOCR();
         QCOMPARE(runner.starts, 2);
         tab_.reset();

@@ -138,7 +138,7 @@ private slots:
         // New switches to the new session once the dialog is gone (queued), the check box's key
         // is no session and survives the write-back.
         QVERIFY(window.opened.isEmpty());
-        QTRY_COMPARE(window.opened, (QStringList{"New session", "New session_1"}));
+        QTRY_COMPARE_WITH_TIMEOUT(window.opened, (QStringList{"New session", "New session_1"}), 60000);
         bool ok = false;
         QCOMPARE(LoadAppSessionFromSettings(QStringLiteral("Work_2"), &ok).documents.size(), 1);
         QVERIFY(ok);

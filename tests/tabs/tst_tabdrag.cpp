@@ -136,7 +136,7 @@ private slots:
         QTest::qWait(300);
         QCOMPARE(opened.size(), 0);
         QFile::remove(lock);
-        QTRY_COMPARE(opened.size(), 1);
+        QTRY_COMPARE_WITH_TIMEOUT(opened.size(), 1, 60000);
         QCOMPARE(opened.first().first().toString(), path);
         QCOMPARE(sender.TakeOutcome(), 1);
         QCOMPARE(sender.Peek(), 0);

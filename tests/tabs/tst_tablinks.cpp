@@ -208,7 +208,7 @@ private slots:
         auto shown = [viewport](QWidget* page) {
             return page->isVisible() && QRect(page->mapTo(viewport, QPoint()), page->size()).intersects(viewport->rect());
         };
-        QTRY_COMPARE(document->CurrentPage(), 2);
+        QTRY_COMPARE_WITH_TIMEOUT(document->CurrentPage(), 2, 60000);
         QCoreApplication::processEvents();
         PageWidget* last = document->GetPageWidget(2);
         QVERIFY(shown(last));

@@ -65,7 +65,7 @@ private slots:
         QVERIFY2(first.isListening(), qPrintable(first.errorString()));
         QSignalSpy spy(&first, &SingleInstanceChannel::messageReceived);
         QVERIFY(SendFromThread(dir->path(), message, 5000));
-        QTRY_COMPARE(spy.count(), 1);
+        QTRY_COMPARE_WITH_TIMEOUT(spy.count(), 1, 60000);
         QCOMPARE(spy.at(0).at(0).toString(), message);
         // The socket is reachable by its owner only.
         struct stat st;
@@ -109,7 +109,7 @@ private slots:
         const char header[4] = {'\x7f', '\xff', '\xff', '\xff'};
         raw.write(header, 4);
         raw.flush();
-        QTRY_COMPARE(raw.state(), QLocalSocket::UnconnectedState);
+        QTRY_COMPARE_WITH_TIMEOUT(raw.state(), QLocalSocket::UnconnectedState, 60000);
         QCOMPARE(spy.count(), 0);
     }
 
@@ -130,7 +130,7 @@ private slots:
         QVERIFY2(channel.isListening(), qPrintable(channel.errorString()));
         QSignalSpy spy(&channel, &SingleInstanceChannel::messageReceived);
         QVERIFY(SendFromThread(dir->path(), QStringLiteral("--open"), 5000));
-        QTRY_COMPARE(spy.count(), 1);
+        QTRY_COMPARE_WITH_TIMEOUT(spy.count(), 1, 60000);
     }
 
     void folderOthersCanEnterIsRefused() {
