@@ -339,6 +339,140 @@ def signed_save():
     g.quit_program(process, window)
 
 
+def unlisted_signature_field_pdf(path):
+    """A page with a visible signature field that the form does not list, as a field drawn with
+    the form tools was saved: its widget is on the page, /Fields is empty."""
+    g.write_objects(path, [
+        None,
+        b"<< /Type /Catalog /Pages 2 0 R /AcroForm << /Fields [] >> >>",
+        b"<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+        b"<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Contents 4 0 R"
+        b" /Resources << /Font << /F1 6 0 R >> >> /Annots [5 0 R] >>",
+        b"<< /Length 39 >>\nstream\nBT /F1 18 Tf 72 700 Td (Contract) Tj ET\nendstream",
+        b"<< /Type /Annot /Subtype /Widget /FT /Sig /T (Approval) /Rect [100 480 340 560] /F 4 /P 3 0 R"
+        b" /MK << /BC [0 0 0] >> >>",
+        b"<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>"])
+
+
+def dark_pixels(path, box, name):
+    """Dark pixels of page 1 rendered at 72 dpi inside box (x0, y0, x1, y1 in PDF points)."""
+    from PIL import Image
+    prefix = os.path.join(g.WORK, name)
+    run("pdftoppm", "-r", "72", "-f", "1", "-l", "1", "-singlefile", "-png", path, prefix)
+    image = Image.open(prefix + ".png").convert("L")
+    x0, y0, x1, y1 = box
+    crop = image.crop((x0 + 3, image.size[1] - y1 + 3, x1 - 3, image.size[1] - y0 - 3))
+    return sum(1 for v in crop.getdata() if v < 128)
+
+
+def sign_field():
+    keys, gs = identities()
+    if keys is None:
+        return
+    home = gs.private_home("signfield", keys)
+    docs = os.path.join(home.root, "docs")
+    os.makedirs(docs)
+    path = os.path.join(docs, "drawn.pdf")
+    unlisted_signature_field_pdf(path)
+    before_dark = dark_pixels(path, (100, 480, 340, 560), "signfield_before")
+    process, window = start(home, path)
+    if window is None:
+        return
+    geometry = pv.page_geometry(g.screenshot("signfield_open"), path)
+    g.check(geometry is not None, "the page shows")
+    if geometry is None:
+        g.quit_program(process, window)
+        return
+    pv.click(*pv.to_screen(geometry, 220, 520))
+    asked = gs.answer_passphrase()
+    dialog = gs.find_window("^Signature Properties$")
+    g.check(dialog is not None, "a click on the drawn field opens the signature dialog")
+    if dialog is None:
+        g.quit_program(process, window)
+        return
+    g.settle()
+    gs.press(dialog, "Down")
+    gs.press(dialog, "alt+l")
+    gs.type_text(dialog, "Berlin")
+    gs.press(dialog, "alt+r")
+    gs.type_text(dialog, "Approved")
+    g.settle()
+    g.screenshot("signfield_dialog")
+    gs.press(dialog, "alt+s")
+    gs.answer_passphrase(5)
+    save = gs.find_window("^Save Signed Document$")
+    g.check(save is not None, "a file name for the signed document is asked")
+    target = os.path.join(docs, "drawn_signed.pdf")
+    if save:
+        g.settle()
+        gs.press(save, "ctrl+a")
+        gs.type_text(save, target)
+        gs.press(save, "Return")
+    g.check(g.wait_for(lambda: os.path.exists(target), 60), "the signed file is written")
+    signed_window = visible_window("^drawn_signed.pdf-Pardeel$", 60)
+    g.check(signed_window is not None, "the signed file opens in its own tab")
+    if not os.path.exists(target):
+        g.quit_program(process, window)
+        return
+    said = pdfsig(target, gs, keys, home.root)
+    g.check("Signature is Valid" in said and "Total document signed" in said,
+            "pdfsig: the whole document is validly signed: " + " ".join(said.split())[:200])
+    g.check("Signature Field Name: Approval" in said, "pdfsig names the field that was clicked")
+    g.check(said.count("Signature #") == 1, "one signature in the file")
+    fields = run(g.PROBE, "fields", target).stdout
+    g.check(fields.count('"Approval"') == 1 and fields.count('"Sig"') <= 1,
+            "one signature field named Approval, no second one: " + " ".join(fields.split())[:300])
+    qpdf = run("qpdf", "--json", "--json-key=acroform", target).stdout
+    g.check('"fullname": "Approval"' in qpdf and '"object": "5 0 R"' in qpdf and qpdf.count('"fullname"') == 1,
+            "the form lists Approval as the widget on the page (object 5)")
+    g.check(run("qpdf", "--check", target).returncode == 0, "qpdf --check passes the signed file")
+    after_dark = dark_pixels(target, (100, 480, 340, 560), "signfield_after")
+    g.check(after_dark > before_dark + 200,
+            "the field shows the designed signature (%d dark pixels, %d before)" % (after_dark, before_dark))
+    # The Signatures panel of the signed tab: the verdict and the location typed.
+    window = signed_window or window
+    g.settle()
+    found = signatures_panel_text(window, home)
+    g.check("VALID" in found and "Berlin" in found, "the Signatures panel tells the verdict and Berlin: " + found[:300])
+    g.quit_program(process, window)
+
+
+def panel_text(name):
+    """The left panel's text in a screenshot (light on dark: inverted and enlarged for the reader)."""
+    shot = g.screenshot(name)
+    crop = os.path.join(g.WORK, name + "_crop.png")
+    run("convert", shot, "-crop", "250x420+36+96", "-negate", "-resize", "200%", crop)
+    return " ".join(run("tesseract", crop, "-", "--psm", "6").stdout.split())
+
+
+def word_on_panel(word, name):
+    """The screen point of a word in the left panel's area of the last screenshot `name`."""
+    crop = os.path.join(g.WORK, name + "_crop.png")
+    for row in run("tesseract", crop, "-", "--psm", "6", "tsv").stdout.splitlines()[1:]:
+        cells = row.split("\t")
+        if len(cells) == 12 and cells[11].strip() == word:
+            left, top, width, height = (int(v) for v in cells[6:10])
+            return 36 + (left + width // 2) // 2, 96 + (top + height // 2) // 2
+    return None
+
+
+def signatures_panel_text(window, home):
+    """Opens the Signatures panel from the side buttons (the one whose panel says so), opens its
+    first entry and reads it."""
+    for y in range(115, 520, 45):
+        pv.click(18, y)
+        g.settle()
+        if "Signed Signature" in panel_text("signfield_panel"):
+            # The entry is clicked where the reader found it, and Right opens it.
+            row = word_on_panel("Signed", "signfield_panel")
+            if row:
+                pv.click(*row)
+                run("xdotool", "key", "--clearmodifiers", "Right")
+                g.settle()
+            return panel_text("signfield_panel_open")
+    return ""
+
+
 def main():
     os.makedirs(g.WORK, exist_ok=True)
     if PART == "searchredact":
@@ -347,6 +481,8 @@ def main():
         close_question()
     elif PART == "signedsave":
         signed_save()
+    elif PART == "signfield":
+        sign_field()
     print("%d passed, %d failed" % (len(g.passes), len(g.failures)))
     return 1 if g.failures else 0
 

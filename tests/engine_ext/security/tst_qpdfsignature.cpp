@@ -127,6 +127,59 @@ private slots:
     }
     void cleanupTestCase() { FPDF_DestroyLibrary(); }
 
+    // A visible signature field whose widget is on its page but that the form does not list (as
+    // the form tools saved new fields): the signature goes into that field, which joins the
+    // form; no second field of its name is made.
+    void signsTheFieldOnItsPage() {
+        const QByteArray content = "BT /F1 18 Tf 72 700 Td (Contract) Tj ET";
+        QByteArray pdf = "%PDF-1.7\n";
+        QList<int> offsets;
+        const QList<QByteArray> objects = {
+            "<< /Type /Catalog /Pages 2 0 R /AcroForm << /Fields [] >> >>",
+            "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+            "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Contents 4 0 R /Resources << /Font << /F1 6 0 R "
+            ">> >> /Annots [5 0 R] >>",
+            "<< /Length " + QByteArray::number(content.size()) + " >>\nstream\n" + content + "\nendstream",
+            "<< /Type /Annot /Subtype /Widget /FT /Sig /T (Approval) /Rect [100 480 340 560] /F 4 /P 3 0 R >>",
+            "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>"};
+        for (int i = 0; i < objects.size(); ++i) {
+            offsets << pdf.size();
+            pdf += QByteArray::number(i + 1) + " 0 obj\n" + objects[i] + "\nendobj\n";
+        }
+        const int xref = pdf.size();
+        pdf += "xref\n0 " + QByteArray::number(objects.size() + 1) + "\n0000000000 65535 f \n";
+        for (int offset : offsets)
+            pdf += QByteArray::number(offset).rightJustified(10, '0') + " 00000 n \n";
+        pdf += "trailer\n<< /Size " + QByteArray::number(objects.size() + 1) + " /Root 1 0 R >>\nstartxref\n" +
+               QByteArray::number(xref) + "\n%%EOF\n";
+        const QString in = m_Out.filePath("unlisted.pdf");
+        const QString out = m_Out.filePath("unlisted-signed.pdf");
+        QVERIFY(WriteAll(in, pdf));
+        QPDFSignature sig;
+        sig.LoadCertificates(true);
+        for (int i = 0; i < sig.GetCertificates().size(); ++i)
+            if (QFileInfo(sig.GetCertificates().at(i).identityPath).completeBaseName() == "jane")
+                sig.SelectCertificate(i);
+        QString error;
+        QVERIFY2(SignDocumentFile(&sig, in, out, QStringLiteral("Approval"), nullptr, &error), qPrintable(error));
+        QByteArray json;
+        QVERIFY(Run("qpdf", {"--json", "--json-key=acroform", out}, &json, QByteArray(), false));
+        const QJsonArray fields =
+            QJsonDocument::fromJson(json).object().value("acroform").toObject().value("fields").toArray();
+        QCOMPARE(fields.size(), 1);
+        QCOMPARE(fields.at(0).toObject().value("fullname").toString(), QStringLiteral("Approval"));
+        QCOMPARE(fields.at(0).toObject().value("object").toString(), QStringLiteral("5 0 R"));
+        const Verdict verdict = VerifyFile(out);
+        QCOMPARE(verdict.result, 1);
+        QVERIFY(verdict.whole);
+        if (!m_Nss.isEmpty()) {
+            const QByteArray said = Pdfsig({out});
+            QVERIFY2(said.contains("Signature Field Name: Approval") && said.contains("Signature is Valid") &&
+                         said.count("Signature #") == 1,
+                     said.constData());
+        }
+    }
+
     void signCorpusFile_data() {
         QTest::addColumn<QString>("input");
         QTest::newRow("pdflatex") << Corpus("samples/004-pdflatex-4-pages/pdflatex-4-pages.pdf");
