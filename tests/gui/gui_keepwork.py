@@ -96,6 +96,19 @@ def start(home, path):
     return process, window
 
 
+def start_on_page(home, path, name):
+    """Starts the program on the file and finds its page on the screen; the geometry is None
+    (and the program ended) when it does not show."""
+    process, window = start(home, path)
+    if window is None:
+        return None, None, None
+    geometry = pv.page_geometry(g.screenshot(name + "_open"), path)
+    g.check(geometry is not None, "the page of %s shows" % os.path.basename(path))
+    if geometry is None:
+        g.quit_program(process, window)
+    return process, window, geometry
+
+
 def save_and_wait(window, path):
     stamp = os.path.getmtime(path)
     key(window, "ctrl+s")
@@ -300,13 +313,8 @@ def signed_save():
     signed_bytes = open(path, "rb").read()
     said = pdfsig(path, gs, keys, home.root)
     g.check("Signature is Valid" in said, "pdfsig: the signature is valid before")
-    process, window = start(home, path)
-    if window is None:
-        return
-    geometry = pv.page_geometry(g.screenshot("signedsave_open"), path)
-    g.check(geometry is not None, "the signed page shows")
+    process, window, geometry = start_on_page(home, path, "signedsave")
     if geometry is None:
-        g.quit_program(process, window)
         return
     # A sticky note, then Ctrl+S.
     key(window, "ctrl+alt+n")
@@ -375,13 +383,8 @@ def sign_field():
     path = os.path.join(docs, "drawn.pdf")
     unlisted_signature_field_pdf(path)
     before_dark = dark_pixels(path, (100, 480, 340, 560), "signfield_before")
-    process, window = start(home, path)
-    if window is None:
-        return
-    geometry = pv.page_geometry(g.screenshot("signfield_open"), path)
-    g.check(geometry is not None, "the page shows")
+    process, window, geometry = start_on_page(home, path, "signfield")
     if geometry is None:
-        g.quit_program(process, window)
         return
     pv.click(*pv.to_screen(geometry, 220, 520))
     asked = gs.answer_passphrase()

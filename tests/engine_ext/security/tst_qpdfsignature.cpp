@@ -16,6 +16,7 @@
 #include "engine_ext/security/qpdfsignature.h"
 #include "engine_ext/security/signatureplaceholder.h"
 #include "tests/engine_ext/security/crypto_fixture.h"
+#include "tests/pdfbytes.h"
 
 using namespace crypto_fixture;
 
@@ -86,14 +87,15 @@ private:
     QTemporaryDir m_Out;
     QString m_Nss;
 
-    bool Sign(const QString& identity, const QString& in, const QString& out, const char* password = nullptr) {
+    bool Sign(const QString& identity, const QString& in, const QString& out, const char* password = nullptr,
+              const QString& field = QString()) {
         QPDFSignature sig;
         sig.LoadCertificates(true);
         for (int i = 0; i < sig.GetCertificates().size(); ++i)
             if (QFileInfo(sig.GetCertificates().at(i).identityPath).completeBaseName() == identity)
                 sig.SelectCertificate(i);
         QString error;
-        const bool ok = SignDocumentFile(&sig, in, out, QString(), password, &error);
+        const bool ok = SignDocumentFile(&sig, in, out, field, password, &error);
         if (!ok)
             qWarning() << error;
         return ok;
@@ -132,36 +134,19 @@ private slots:
     // form; no second field of its name is made.
     void signsTheFieldOnItsPage() {
         const QByteArray content = "BT /F1 18 Tf 72 700 Td (Contract) Tj ET";
-        QByteArray pdf = "%PDF-1.7\n";
-        QList<int> offsets;
-        const QList<QByteArray> objects = {
-            "<< /Type /Catalog /Pages 2 0 R /AcroForm << /Fields [] >> >>",
-            "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
-            "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Contents 4 0 R /Resources << /Font << /F1 6 0 R "
-            ">> >> /Annots [5 0 R] >>",
-            "<< /Length " + QByteArray::number(content.size()) + " >>\nstream\n" + content + "\nendstream",
-            "<< /Type /Annot /Subtype /Widget /FT /Sig /T (Approval) /Rect [100 480 340 560] /F 4 /P 3 0 R >>",
-            "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>"};
-        for (int i = 0; i < objects.size(); ++i) {
-            offsets << pdf.size();
-            pdf += QByteArray::number(i + 1) + " 0 obj\n" + objects[i] + "\nendobj\n";
-        }
-        const int xref = pdf.size();
-        pdf += "xref\n0 " + QByteArray::number(objects.size() + 1) + "\n0000000000 65535 f \n";
-        for (int offset : offsets)
-            pdf += QByteArray::number(offset).rightJustified(10, '0') + " 00000 n \n";
-        pdf += "trailer\n<< /Size " + QByteArray::number(objects.size() + 1) + " /Root 1 0 R >>\nstartxref\n" +
-               QByteArray::number(xref) + "\n%%EOF\n";
         const QString in = m_Out.filePath("unlisted.pdf");
         const QString out = m_Out.filePath("unlisted-signed.pdf");
-        QVERIFY(WriteAll(in, pdf));
-        QPDFSignature sig;
-        sig.LoadCertificates(true);
-        for (int i = 0; i < sig.GetCertificates().size(); ++i)
-            if (QFileInfo(sig.GetCertificates().at(i).identityPath).completeBaseName() == "jane")
-                sig.SelectCertificate(i);
-        QString error;
-        QVERIFY2(SignDocumentFile(&sig, in, out, QStringLiteral("Approval"), nullptr, &error), qPrintable(error));
+        QVERIFY(WriteAll(in, PdfFromObjects({
+                                 "<< /Type /Catalog /Pages 2 0 R /AcroForm << /Fields [] >> >>",
+                                 "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+                                 "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Contents 4 0 R /Resources "
+                                 "<< /Font << /F1 6 0 R >> >> /Annots [5 0 R] >>",
+                                 "<< /Length " + QByteArray::number(content.size()) + " >>\nstream\n" + content +
+                                     "\nendstream",
+                                 "<< /Type /Annot /Subtype /Widget /FT /Sig /T (Approval) /Rect [100 480 340 560] "
+                                 "/F 4 /P 3 0 R >>",
+                                 "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>"})));
+        QVERIFY(Sign("jane", in, out, nullptr, QStringLiteral("Approval")));
         QByteArray json;
         QVERIFY(Run("qpdf", {"--json", "--json-key=acroform", out}, &json, QByteArray(), false));
         const QJsonArray fields =
