@@ -1,6 +1,7 @@
 #include "document/qpdfdocument.h"
 
 #include <QEventLoop>
+#include <QMessageBox>
 #include <QNetworkReply>
 #include <QScrollArea>
 #include <QScrollBar>
@@ -8,6 +9,7 @@
 
 #include <atomic>
 
+#include "app/constants.h"
 #include "app/log/logger.h"
 #include "app/settings/globalsettings.h"
 #include "app/util/uitext.h"
@@ -646,6 +648,61 @@ bool QPDFDocument::HasSignedFields() const {
     CPDF_Dictionary* root = document_ ? document_->GetRoot() : nullptr;
     CPDF_Dictionary* acroForm = root ? root->GetDictBy("AcroForm") : nullptr;
     return HoldsSignatureField(acroForm ? acroForm->GetArrayBy("Fields") : nullptr, 0);
+}
+
+namespace {
+
+void CollectSignedNames(CPDF_Array* fields, const QString& parent, int depth, QStringList& names) {
+    for (int i = 0; fields && depth < 32 && i < fields->GetCount(); ++i) {
+        CPDF_Dictionary* field = fields->GetDictAt(i);
+        if (!field)
+            continue;
+        QString name = parent;
+        if (field->KeyExist("T")) {
+            const QString partial = field->GetUnicodeTextBy("T").ToQString();
+            name = parent.isEmpty() ? partial : parent + QLatin1Char('.') + partial;
+        }
+        if (field->GetNameBy("FT") == "Sig" && field->KeyExist("V") && !names.contains(name))
+            names.append(name);
+        CollectSignedNames(field->GetArrayBy("Kids"), name, depth + 1, names);
+    }
+}
+
+}  // namespace
+
+QStringList QPDFDocument::SignedFieldNames() const {
+    CPDF_Dictionary* root = document_ ? document_->GetRoot() : nullptr;
+    CPDF_Dictionary* acroForm = root ? root->GetDictBy("AcroForm") : nullptr;
+    QStringList names;
+    CollectSignedNames(acroForm ? acroForm->GetArrayBy("Fields") : nullptr, QString(), 0, names);
+    return names;
+}
+
+QString QPDFDocument::InvalidatedSignaturesText() const {
+    const QStringList names = SignedFieldNames();
+    if (names.isEmpty())
+        return QString();
+    QStringList quoted;
+    for (const QString& name : names)
+        quoted << QLatin1Char('"') + name + QLatin1Char('"');
+    return names.size() == 1
+               ? tr("This change can only be saved by writing the whole document anew: the signature %1 "
+                    "will no longer be valid.")
+                     .arg(quoted.first())
+               : tr("This change can only be saved by writing the whole document anew: the signatures %1 "
+                    "will no longer be valid.")
+                     .arg(quoted.join(QStringLiteral(", ")));
+}
+
+bool QPDFDocument::ConfirmFullSave(QWidget* parent) {
+    const QString text = InvalidatedSignaturesText();
+    if (text.isEmpty())
+        return true;
+    if (QMessageBox::question(parent, QLatin1String(Pardeel::kProductName), text + QStringLiteral("\n\n") + tr("Go on?"),
+                              QMessageBox::Yes | QMessageBox::No, QMessageBox::No) != QMessageBox::Yes)
+        return false;
+    ForceFullSaves();
+    return true;
 }
 
 void QPDFDocument::UpdateSignatureLock() {

@@ -473,12 +473,22 @@ public:
     // Applies every redaction mark of the document; false when there is none or, with `error`
     // set to the reason, when the marks cannot be applied (nothing is applied then).
     bool ApplyRedactions(QString* error = nullptr);
+    // The redaction marks of the document and the number of pages they lie on.
+    int CountRedactionMarks(int* pages = nullptr) const;
     // Set once marks were applied until the next save: the file on disk still holds what they
     // removed, so no backup copy is made of it.
     bool HasUnsavedRedactions() const { return unsavedRedactions_; }
     void SetUnsavedRedactions(bool on) { unsavedRedactions_ = on; }
     // Whether a signature field of the document holds a signature.
     bool HasSignedFields() const;
+    // The fully qualified names of the fields that hold a signature, in form order.
+    QStringList SignedFieldNames() const;
+    // The question before a change that only a full save writes, naming the signatures it
+    // invalidates ("" when the document holds none): a save of the whole file breaks them all.
+    QString InvalidatedSignaturesText() const;
+    // Asks that question when the document holds a signature; true when there is none or the
+    // user goes on, and from then on every save of the document is written in full.
+    bool ConfirmFullSave(QWidget* parent);
     // Comments and form data as FDF (form data also as XFDF, by the file's suffix ".xfdf").
     // Exports are false when the file could not be written.
     bool ExportCommentsData(const QString& path);

@@ -380,8 +380,9 @@ void MainWindow::ShowAtFirstStartSize() {
 
 void MainWindow::closeEvent(QCloseEvent* event) {
     m_currentSession = CaptureAppSession();
-    const int tabs = m_docTab->count();
-    for (int i = 0; i < tabs; ++i) {
+    // Each question closes the tab it names; a tab that opened while one waited is asked about
+    // in its turn.
+    while (m_docTab->count() > 0) {
         if (!CloseCurrentTab(true)) {
             event->ignore();
             return;

@@ -3,6 +3,7 @@
 #include <QList>
 #include <QRect>
 #include <QMainWindow>
+#include <QPointer>
 #include <QString>
 #include <QStringList>
 #include <QVector>
@@ -159,6 +160,8 @@ public:
     void OpenFileAtPage(const QString& path, int page);
     bool ShowOpenDialog();
     bool SaveDocument(const QString& path);
+    // Whether the current document's saves append an update: it holds a signature.
+    bool KeepsSignedBytes() const;
     bool SaveDocumentAs(const QString& suggestedPath, bool incremental);
     // Save Optimized As: the options, Save As, then the optimisation steps, each followed by a
     // save and a reopen of the saved file. False when it stopped; a reopen that fails stops it
@@ -182,6 +185,10 @@ public:
     // Copies the file to its backup copy without asking; false when that failed.
     bool WriteBackupCopy(const QString& fileName);
     bool CloseCurrentTab(bool askToSave);
+    // A question or file dialog names the document of the tab that was current when it opened;
+    // while it waits another tab may become current (a second start hands a file over). Makes
+    // that tab current again so that the answer acts on it; false when it was closed meanwhile.
+    bool BackToTab(const QPointer<QTabPage>& tab);
     void UpdateFilesHistory();
     QPDFDocument* CurrentDocument() const;
 

@@ -543,7 +543,24 @@ bool MainWindow::WriteBackupCopy(const QString& fileName) {
     return CopyFileSafely(fileName, BackupFilePath(fileName, folder));
 }
 
+bool MainWindow::BackToTab(const QPointer<QTabPage>& tab) {
+    const int index = tab ? m_docTab->indexOf(tab.data()) : -1;
+    if (index < 0)
+        return false;
+    if (index != m_docTab->currentIndex())
+        m_docTab->setCurrentIndex(index);
+    return true;
+}
+
+bool MainWindow::KeepsSignedBytes() const {
+    // A full rewrite would break the signatures; an update section keeps the signed bytes. (A
+    // change that only a full save writes asked first, and its document saves in full.)
+    QPDFDocument* doc = CurrentDocument();
+    return doc && QDocTab::HasSignedSignatures(doc);
+}
+
 bool MainWindow::SaveDocument(const QString& path) {
+    const QPointer<QTabPage> tab = m_docTab->CurrentPage();
     if (m_fileLocker->IsLockedByOtherInstance(path)) {
         FileErrorNotifier().ReportLockedByOtherInstance(path);
         return false;
@@ -557,9 +574,12 @@ bool MainWindow::SaveDocument(const QString& path) {
                               false);
     if (m_createBackup && !BackupBeforeSave(path))
         return false;
+    // The backup question may have waited while another tab became current.
+    if (!BackToTab(tab))
+        return false;
     m_pageLabel->hide();
     m_statusLabel->hide();
-    const bool ok = m_docTab->SaveCurrentDocument(path, m_progressBar, false);
+    const bool ok = m_docTab->SaveCurrentDocument(path, m_progressBar, KeepsSignedBytes());
     m_pageLabel->show();
     m_statusLabel->show();
     if (!ok) {
@@ -609,13 +629,14 @@ QString MainWindow::ChooseSaveFileName(const QString& suggestedPath) {
 }
 
 bool MainWindow::SaveDocumentAs(const QString& suggestedPath, bool incremental) {
+    const QPointer<QTabPage> tab = m_docTab->CurrentPage();
     const QString oldPath = m_docTab->GetTabFilePath(m_docTab->currentIndex());
     if (m_fileLocker->IsLockedByOtherInstance(oldPath)) {
         FileErrorNotifier().ReportLockedByOtherInstance(suggestedPath);
         return false;
     }
     const QString target = ChooseSaveFileName(suggestedPath);
-    if (target.size() <= 3)
+    if (target.size() <= 3 || !BackToTab(tab))
         return false;
     // Another tab's file is written by that tab alone.
     const QString refusal = OpenFiles::RefusalText(target, CurrentDocument());
@@ -625,9 +646,11 @@ bool MainWindow::SaveDocumentAs(const QString& suggestedPath, bool incremental) 
     }
     if (m_createBackup && !BackupBeforeSave(target))
         return false;
+    if (!BackToTab(tab))
+        return false;
     m_pageLabel->hide();
     m_statusLabel->hide();
-    const bool ok = m_docTab->SaveCurrentDocument(target, m_progressBar, incremental);
+    const bool ok = m_docTab->SaveCurrentDocument(target, m_progressBar, incremental || KeepsSignedBytes());
     m_pageLabel->show();
     m_statusLabel->show();
     if (!ok) {
@@ -663,6 +686,7 @@ void MainWindow::on_actionSave_As_triggered() {
 // ---- closing ---------------------------------------------------------------------------------------
 
 bool MainWindow::CloseCurrentTab(bool askToSave) {
+    const QPointer<QTabPage> tab = m_docTab->CurrentPage();
     const QString path = m_docTab->GetTabFilePath(m_docTab->currentIndex());
     if (askToSave && m_docTab->IsCurrentDocumentModified()) {
         QMessageBox box(nullptr);
@@ -673,9 +697,10 @@ bool MainWindow::CloseCurrentTab(bool askToSave) {
         box.addButton(tr("Close Without Saving"), QMessageBox::ActionRole);
         QPushButton* cancel = box.addButton(tr("Cancel"), QMessageBox::RejectRole);
         box.exec();
-        if (box.clickedButton() == cancel)
+        // The answer is for the document the question named, whatever tab is current now.
+        if (box.clickedButton() == cancel || !BackToTab(tab))
             return false;
-        if (box.clickedButton() == save && !SaveDocument(path))
+        if (box.clickedButton() == save && (!SaveDocument(path) || !BackToTab(tab)))
             return false;
     }
     m_docTab->RunDocumentAction(kWillCloseTrigger);

@@ -10,6 +10,7 @@
 #include "mainwindow/mainwindow.h"
 #include "tabs/filelocker.h"
 #include "tabs/qdoctab.h"
+#include "tabs/qtabpage.h"
 
 namespace {
 
@@ -40,12 +41,16 @@ bool MainWindow::ReopenSavedDocument(const QString& path, const QString& passwor
 }
 
 bool MainWindow::SaveOptimizedAs() {
+    const QPointer<QTabPage> tab = m_docTab->CurrentPage();
     QPDFDocument* doc = CurrentDocument();
     if (!doc || !SaveOptimizedHolder())
         return false;
+    // The optimised file is written anew, without the signed bytes.
+    if (!doc->ConfirmFullSave(this) || !BackToTab(tab))
+        return false;
     SaveOptimizedChoice choice;
     choice.images.grayMode = 0;
-    if (!SaveOptimizedHolder()(this, HasLayers(doc), choice))
+    if (!SaveOptimizedHolder()(this, HasLayers(doc), choice) || !BackToTab(tab))
         return false;
     // The open document is written to the chosen file first; only that copy loses its unused
     // elements, so a cancelled Save As leaves the document as it was.

@@ -52,7 +52,7 @@ void MainWindow::DocPrint(int, int, int, int, int, int, int, int) {
 }
 
 void MainWindow::ShowSignatureDialog(CPDF_FormControl* control, bool) {
-    QTabPage* tab = m_docTab->CurrentPage();
+    const QPointer<QTabPage> tab = m_docTab->CurrentPage();
     SignatureRunner* runner = InstalledSignatureRunner();
     if (!runner) {
         ShowNotAvailableYet(this, tr("Sign Document"), LaterPart::Security);
@@ -63,13 +63,19 @@ void MainWindow::ShowSignatureDialog(CPDF_FormControl* control, bool) {
     const QString field =
         control && control->GetField() ? control->GetField()->GetFullName().ToQString() : QString();
     QString signedPath;
-    if (!runner->Sign(this, tab->Document(), tab->GetFilePath(), field, &signedPath))
+    const QString path = tab->GetFilePath();
+    if (!runner->Sign(this, tab->Document(), path, field, &signedPath))
         return;
-    // A signed copy opens in its own tab; the document signed in place opens again in its tab.
-    if (QFileInfo(signedPath) == QFileInfo(tab->GetFilePath()))
-        ReopenSignedDocument(tab);
-    else
+    // A signed copy opens in its own tab; the document signed in place opens again in its tab,
+    // the one the dialogs were for, whatever tab became current while they waited.
+    if (QFileInfo(signedPath) == QFileInfo(path)) {
+        if (tab && m_docTab->indexOf(tab.data()) >= 0)
+            ReopenSignedDocument(tab);
+        else
+            OpenFileAtPage(signedPath, 0);
+    } else {
         OpenFileAtPage(signedPath, 0);
+    }
 }
 
 void MainWindow::ReopenSignedDocument(QTabPage* tab) {

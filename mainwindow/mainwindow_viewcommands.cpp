@@ -215,14 +215,26 @@ void MainWindow::on_actionTake_Snapshot_triggered() {
 // ---- redaction and images -----------------------------------------------------------------------------
 
 void MainWindow::on_actionApply_Redaction_triggered() {
+    const QPointer<QTabPage> tab = m_docTab->CurrentPage();
     QPDFDocument* doc = CurrentDocument();
     if (!doc)
         return;
-    if (doc->HasSignedFields() &&
-        QMessageBox::question(this, QLatin1String(Pardeel::kProductName),
-                              tr("The document is signed. After the redactions are applied the signatures "
-                                 "will no longer be valid. Apply the redactions?"),
-                              QMessageBox::Yes | QMessageBox::No, QMessageBox::No) != QMessageBox::Yes)
+    int pages = 0;
+    const int marks = doc->CountRedactionMarks(&pages);
+    if (marks == 0) {
+        ShowMessageBox(tr("Pardeel can't find any Redaction in the document!"));
+        return;
+    }
+    // One question before anything goes; a signed document also hears which signatures break.
+    QString text = (marks == 1 ? tr("Remove the content under 1 mark") : tr("Remove the content under %1 marks").arg(marks)) +
+                   (pages == 1 ? tr(" on 1 page?") : tr(" on %1 pages?").arg(pages)) + QLatin1Char(' ') +
+                   tr("This cannot be undone after saving.");
+    const QString signatures = doc->InvalidatedSignaturesText();
+    if (!signatures.isEmpty())
+        text += QStringLiteral("\n\n") + signatures;
+    if (QMessageBox::question(this, QLatin1String(Pardeel::kProductName), text, QMessageBox::Yes | QMessageBox::No,
+                              QMessageBox::No) != QMessageBox::Yes ||
+        !BackToTab(tab))
         return;
     QString error;
     if (!doc->ApplyRedactions(&error)) {

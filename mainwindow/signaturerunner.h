@@ -24,6 +24,12 @@ public:
                                    int number) = 0;
     // The Certificate Manager of the personal store.
     virtual void ShowCertificateManager(QWidget* parent) = 0;
+    // The verdict on the signature in the field object `fieldObjNum` as one line ("Signature is
+    // VALID", ...), checked against the document saved at filePath; empty when none can be given.
+    virtual QString StatusText(QPDFDocument* document, const QString& filePath, int fieldObjNum) {
+        (void)document, (void)filePath, (void)fieldObjNum;
+        return QString();
+    }
 };
 
 void SetSignatureRunner(SignatureRunner* runner);

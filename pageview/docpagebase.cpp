@@ -223,6 +223,11 @@ bool DocPageBase::HasFormWidgets() {
 int DocPageBase::CountImages() {
     LoadShapes();
     int count = 0;
+    // Content released to save memory is parsed again before it is counted.
+    if (enginePage_ && !enginePage_->IsParsed()) {
+        pageInfoLoaded = false;
+        LoadPageInfo();
+    }
     if (enginePage_)
         for (const auto& object : *enginePage_->GetPageObjectList())
             if (object && object->IsImage())

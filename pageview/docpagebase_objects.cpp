@@ -85,6 +85,13 @@ void DocPageBase::BuildShapeList() {
     shapeListBuilt = true;
     if (!enginePage_)
         return;
+    // A page whose parsed content was released to save memory (a document-wide search does
+    // that to the pages out of view) is parsed again: shapes built from the empty list would
+    // let a later edit write the page back without its content.
+    if (!enginePage_->IsParsed()) {
+        pageInfoLoaded = false;
+        LoadPageInfo();
+    }
     for (const auto& object : *enginePage_->GetPageObjectList())
         if (PDFShape* shape = MakeShapeForObject(object.get()))
             shapes.append(shape);

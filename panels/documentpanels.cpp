@@ -846,6 +846,9 @@ bool DocumentPanels::DeletePageList(const QList<int>& pages) {
         ShowMessage(tab_, tr("All pages of a document cannot be deleted."));
         return false;
     }
+    // Removed pages are written only by a full save, which breaks the document's signatures.
+    if (!document->ConfirmFullSave(tab_))
+        return false;
     const int current = document->CurrentPage();
     int below = 0;
     for (int p : sorted)

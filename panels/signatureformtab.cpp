@@ -23,6 +23,7 @@
 #include "engine/parser/cpdf_dictionary.h"
 #include "engine/parser/cpdf_document.h"
 #include "engine/parser/cpdf_string.h"
+#include "mainwindow/signaturerunner.h"
 #include "pageview/clabel.h"
 
 namespace {
@@ -197,10 +198,20 @@ void SignatureFormTab::FillTree() {
             item->setText(0, tr("Signed Signature"));
             item->setData(0, Qt::UserRole, data);
             addChild(tr("Signed by:") + " " + TextOf(value, "Name"));
+            // The verdict, as the signature's status tells it for the file on disk.
+            SignatureRunner* runner = InstalledSignatureRunner();
+            const QString verdict =
+                runner && controller_ ? runner->StatusText(controller_, controller_->GetFilePath(), entry.objNum) : QString();
+            if (!verdict.isEmpty())
+                addChild(verdict);
             const QString reason = TextOf(value, "Reason");
             if (!reason.isEmpty())
                 addChild(tr("Reason:") + " " + reason);
-            addChild(LocationText(entry));
+            // The place the signer typed, then where the field lies.
+            const QString typed = TextOf(value, "Location");
+            addChild(typed.isEmpty() ? LocationText(entry)
+                                     : tr("Location") + ": " + typed + " (" +
+                                           LocationText(entry).section(": ", 1) + ")");
             hasSigned_ = true;
             QTreeWidgetItem* linkItem = addChild(QString());
             auto* link = new CLabel;

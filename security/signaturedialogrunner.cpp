@@ -11,6 +11,7 @@
 #include "engine/parser/cpdf_dictionary.h"
 #include "engine/parser/cpdf_document.h"
 #include "engine/parser/cpdf_parser.h"
+#include "engine_ext/security/qpdfsignature.h"
 #include "engine_ext/security/signatureplaceholder.h"
 #include "security/certificatemanager.h"
 #include "security/securityprompts.h"
@@ -94,16 +95,12 @@ bool SignatureDialogRunner::Sign(QWidget* parent, QPDFDocument* document, const 
         return false;
     // A field that is signed already shows its status.
     SignatureFieldLook look;
-    if (!fieldName.isEmpty() && document->GetCPDFDocument()) {
-        for (const SignatureFieldEntry& entry : CollectSignatureFields(document->GetCPDFDocument())) {
-            if (entry.name == fieldName) {
-                if (CPDF_Dictionary* value = SignedValue(entry.field)) {
-                    ShowStatusOf(parent, document, filePath, value);
-                    return false;
-                }
-                look = LookOf(document->GetCPDFDocument(), entry.field);
-            }
+    if (CPDF_Dictionary* field = FindSignatureField(document->GetCPDFDocument(), fieldName)) {
+        if (CPDF_Dictionary* value = SignedValue(field)) {
+            ShowStatusOf(parent, document, filePath, value);
+            return false;
         }
+        look = LookOf(document->GetCPDFDocument(), field);
     }
     // The signature covers the file as saved: unsaved changes would not be in it.
     if (!document->GetCPDFDocument() || filePath.isEmpty() || !QFileInfo(filePath).isFile() || document->IsModifiedFlag()) {
@@ -142,6 +139,17 @@ bool SignatureDialogRunner::Sign(QWidget* parent, QPDFDocument* document, const 
 void SignatureDialogRunner::ShowStatus(QWidget* parent, QPDFDocument* document, const QString& filePath,
                                        int fieldObjNum) {
     ShowStatusOf(parent, document, filePath, SignedValueOf(document, fieldObjNum));
+}
+
+QString SignatureDialogRunner::StatusText(QPDFDocument* document, const QString& filePath, int fieldObjNum) {
+    CPDF_Dictionary* value = SignedValueOf(document, fieldObjNum);
+    if (!value || filePath.isEmpty() || !QFileInfo(filePath).isFile())
+        return QString();
+    CPDF_Parser* parser = document->GetCPDFDocument() ? document->GetCPDFDocument()->GetParser() : nullptr;
+    QPDFSignature signature;
+    const SignatureStatus status = ComputeSignatureStatus(value, filePath, parser && parser->IsXRefRebuilt(), signature,
+                                                          StrongVerificationEnabled(), OpenPassword(document));
+    return status.label;
 }
 
 void SignatureDialogRunner::ShowSignedVersion(QWidget* parent, QPDFDocument* document, const QString& filePath,

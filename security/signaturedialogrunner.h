@@ -15,6 +15,7 @@ public:
     void ShowSignedVersion(QWidget* parent, QPDFDocument* document, const QString& filePath, int fieldObjNum,
                            int number) override;
     void ShowCertificateManager(QWidget* parent) override;
+    QString StatusText(QPDFDocument* document, const QString& filePath, int fieldObjNum) override;
     // Signed-version copies whose tabs are open.
     const QStringList& SignedVersionCopies() const { return copies_; }
 

@@ -71,7 +71,54 @@ void Collect(CPDF_Dictionary* field,
         out->append({field, name});
 }
 
+// The fully qualified name of a field dictionary, its parents followed up to a bound.
+QString FullFieldName(CPDF_Dictionary* field) {
+    QString name;
+    for (int depth = 0; field && depth < 32; ++depth, field = field->GetDictBy("Parent")) {
+        if (!field->KeyExist("T"))
+            continue;
+        const QString partial = field->GetUnicodeTextBy("T").ToQString();
+        name = name.isEmpty() ? partial : partial + QLatin1Char('.') + name;
+    }
+    return name;
+}
+
+bool IsSignatureWidget(CPDF_Dictionary* annot) {
+    if (!annot || annot->GetNameBy("Subtype") != "Widget")
+        return false;
+    for (int depth = 0; annot && depth < 32; ++depth, annot = annot->GetDictBy("Parent"))
+        if (annot->KeyExist("FT"))
+            return annot->GetNameBy("FT") == "Sig";
+    return false;
+}
+
+// The field at the top of a widget's parents: the one /Fields lists.
+CPDF_Dictionary* TopField(CPDF_Dictionary* field) {
+    for (int depth = 0; field && field->GetDictBy("Parent") && depth < 32; ++depth)
+        field = field->GetDictBy("Parent");
+    return field;
+}
+
 }  // namespace
+
+CPDF_Dictionary* FindSignatureField(CPDF_Document* document, const QString& fieldName) {
+    if (!document || fieldName.isEmpty())
+        return nullptr;
+    for (const SignatureFieldEntry& entry : CollectSignatureFields(document))
+        if (entry.name == fieldName)
+            return entry.field;
+    // A field the form does not list: its widget is still on its page, where the user clicked it.
+    for (int i = 0, n = document->GetPageCount(); i < n; ++i) {
+        CPDF_Dictionary* page = document->GetPage(i);
+        CPDF_Array* annots = page ? page->GetArrayBy("Annots") : nullptr;
+        for (int k = 0; annots && k < annots->GetCount(); ++k) {
+            CPDF_Dictionary* annot = annots->GetDictAt(k);
+            if (IsSignatureWidget(annot) && FullFieldName(annot) == fieldName)
+                return annot;
+        }
+    }
+    return nullptr;
+}
 
 QList<SignatureFieldEntry> CollectSignatureFields(CPDF_Document* document) {
     QList<SignatureFieldEntry> out;
@@ -129,13 +176,21 @@ FX_DWORD AddSignaturePlaceholder(CPDF_Document* document,
     form->SetAtInteger("SigFlags", 3);
     form->RemoveAt("NeedAppearances");
 
-    CPDF_Dictionary* field = nullptr;
-    if (!fieldName.isEmpty()) {
-        for (const SignatureFieldEntry& entry : CollectSignatureFields(document)) {
-            if (entry.name == fieldName) {
-                field = entry.field;
-                break;
+    CPDF_Dictionary* field = FindSignatureField(document, fieldName);
+    if (field) {
+        // A widget on its page that the form does not list joins the form, so that readers
+        // find the signature in the field that shows it.
+        CPDF_Dictionary* top = TopField(field);
+        bool listed = false;
+        for (const SignatureFieldEntry& entry : CollectSignatureFields(document))
+            listed = listed || entry.field == field;
+        if (!listed && top && top->GetObjNum()) {
+            CPDF_Array* fields = form->GetArrayBy("Fields");
+            if (!fields) {
+                form->SetAt("Fields", std::make_unique<CPDF_Array>());
+                fields = form->GetArrayBy("Fields");
             }
+            fields->AddReference(document, top->GetObjNum());
         }
     }
     if (!field) {

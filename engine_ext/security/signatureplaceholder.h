@@ -32,6 +32,9 @@ struct SignatureFieldEntry {
     QString name;
 };
 QList<SignatureFieldEntry> CollectSignatureFields(CPDF_Document* document);
+// The signature field of that fully qualified name: one the form lists, else a signature
+// widget on a page whose name it is (a field the form does not list). Null when none.
+class CPDF_Dictionary* FindSignatureField(CPDF_Document* document, const QString& fieldName);
 
 class QPDFSignature;
 

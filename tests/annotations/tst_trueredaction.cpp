@@ -632,6 +632,55 @@ private slots:
         const QString text = RunTool("pdftotext", {"-f", "1", "-l", "1", saved, "-"}).simplified();
         QVERIFY2(text.contains("E D G E") || text.contains("EDGE"), qPrintable(text));
     }
+
+    // Marks made from the hits of a document-wide search, on pages the view never showed, take
+    // only their words: every other line and the image of each page stay.
+    void searchHitsTakeOnlyTheirWords() {
+        QList<QByteArray> objects = {"<< /Type /Catalog /Pages 2 0 R >>", QByteArray(),
+                                     "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>",
+                                     Stream("/Type /XObject /Subtype /Image /Width 1 /Height 1 /ColorSpace "
+                                            "/DeviceGray /BitsPerComponent 8",
+                                            QByteArray(1, '\x40'))};
+        const int pages = 5;
+        QByteArray kids;
+        for (int i = 0; i < pages; ++i) {
+            QByteArray content;
+            for (int line = 0; line < 8; ++line)
+                content += "BT /F1 12 Tf 72 " + QByteArray::number(700 - 20 * line) + " Td (Line" +
+                           QByteArray::number(line) + (line == 3 ? " has HITWORD inside" : " stays") + ") Tj ET\n";
+            content += "q 100 0 0 50 300 200 cm /Im1 Do Q\n";
+            objects << "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Resources << /Font << /F1 3 0 R >> "
+                       "/XObject << /Im1 4 0 R >> >> /Contents " +
+                           QByteArray::number(objects.size() + 2) + " 0 R >>";
+            kids += QByteArray::number(objects.size()) + " 0 R ";
+            objects << Stream("", content);
+        }
+        objects[1] = "<< /Type /Pages /Kids [" + kids + "] /Count " + QByteArray::number(pages) + " >>";
+        const QString file = tmp.filePath("searched.pdf");
+        QVERIFY(WriteFile(file, PdfFromObjects(objects)));
+        ObjectView v;
+        QVERIFY(v.Open(file, EditHand));
+        QList<search_st_t> hits;
+        v.doc->SearchAll(hits, QStringLiteral("HITWORD"), 0, false, false);
+        QCOMPARE(hits.size(), pages);
+        v.doc->CreateNewRedact(hits);
+        QVERIFY(v.doc->ApplyRedactions());
+        const QString saved = tmp.filePath("searched-redacted.pdf");
+        QVERIFY(v.doc->SaveFile(saved, nullptr, false));
+        QCOMPARE(QpdfComplaints(saved), QString());
+        for (int i = 1; i <= pages; ++i) {
+            const QString text = RunTool("pdftotext", {"-f", QString::number(i), "-l", QString::number(i), saved, "-"})
+                                     .simplified();
+            QVERIFY2(!text.contains("HITWORD"), qPrintable(text));
+            for (int line = 0; line < 8; ++line)
+                QVERIFY2(text.contains(QStringLiteral("Line%1").arg(line)), qPrintable(QStringLiteral("page %1: %2").arg(i).arg(text)));
+            QVERIFY2(text.contains("inside"), qPrintable(text));
+        }
+        int images = 0;
+        for (const QString& row : RunTool("pdfimages", {"-list", saved}).split('\n'))
+            images += row.simplified().section(' ', 2, 2) == QLatin1String("image") ? 1 : 0;
+        QCOMPARE(images, pages);
+    }
 };
 
 QTEST_MAIN(TestTrueRedaction)

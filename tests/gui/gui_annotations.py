@@ -79,6 +79,19 @@ def drag(start, end):
     g.settle()
 
 
+def visible_window(pattern, seconds=30):
+    """The id of a shown window whose title matches, waited for; None when none shows."""
+    found = []
+
+    def look():
+        out = subprocess.run(["xdotool", "search", "--onlyvisible", "--name", pattern], capture_output=True,
+                             text=True).stdout.split()
+        found[:] = out[-1:]
+        return bool(out)
+    g.wait_for(look, seconds)
+    return found[0] if found else None
+
+
 def saved(path, before):
     return os.path.getmtime(path) != before
 
@@ -98,6 +111,11 @@ def redaction():
     # The word runs from about 131 to 307 on the baseline 650.
     drag(to_screen(geometry, 140, 676), to_screen(geometry, 300, 640))
     g.keys(window, "ctrl+alt+a")
+    # Apply Redactions asks once before it removes anything.
+    question = visible_window("^Pardeel$")
+    g.check(question is not None, "Apply Redactions asks first")
+    if question:
+        g.keys(question, "alt+y")
     stamp = os.path.getmtime(path)
     g.keys(window, "ctrl+s")
     g.check(g.wait_for(lambda: saved(path, stamp), 60), "Ctrl+S writes the redacted file")

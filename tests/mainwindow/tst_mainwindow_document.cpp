@@ -12,6 +12,7 @@
 #include <QJsonObject>
 #include <QMenu>
 #include <QMessageBox>
+#include <QPointer>
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTimer>
@@ -287,6 +288,61 @@ private slots:
         QCOMPARE(Contents(path), original);
         QVERIFY(!QFile::exists(MainWindow::BackupFilePath(path)));
         window_->show();
+    }
+
+    // The close question names the document of the tab being closed. Another document that
+    // opens while it waits (a second start hands its file over) becomes current, yet the answer
+    // acts on the document the question named: Save writes that document's own file and closes
+    // its tab, Close Without Saving closes it, Cancel keeps both; the other tab stays untouched.
+    void closeQuestionActsOnTheDocumentItNames_data() {
+        QTest::addColumn<QString>("answer");
+        QTest::addColumn<bool>("closed");
+        QTest::addColumn<bool>("saved");
+        QTest::newRow("save") << "Save" << true << true;
+        QTest::newRow("close without saving") << "Close Without Saving" << true << false;
+        QTest::newRow("cancel") << "Cancel" << false << false;
+    }
+    void closeQuestionActsOnTheDocumentItNames() {
+        QFETCH(QString, answer);
+        QFETCH(bool, closed);
+        QFETCH(bool, saved);
+        const QString a = Fixture("named.pdf");
+        const QString b = dir_.filePath("other.pdf");
+        QFile::remove(b);
+        QVERIFY(WriteFixturePdf(b, NumberedPages(2)));
+        const QByteArray originalA = Contents(a), originalB = Contents(b);
+        window_->OpenFile(a);
+        QCOMPARE(window_->DocTab()->count(), 1);
+        QPointer<QTabPage> tabA = window_->DocTab()->CurrentPage();
+        window_->Form()->actionRotate_Clockwise_90_degrees->trigger();
+        QVERIFY(window_->DocTab()->IsCurrentDocumentModified());
+        QString asked;
+        AnswerNextModal([&](QWidget* modal) {
+            auto* box = qobject_cast<QMessageBox*>(modal);
+            if (!box)
+                return;
+            asked = box->text();
+            window_->OpenFile(b);
+            for (QAbstractButton* button : box->buttons())
+                if (button->text().remove('&') == answer)
+                    button->click();
+        });
+        window_->Form()->actionClose->trigger();
+        QVERIFY2(asked.contains(QFileInfo(a).fileName()), qPrintable(asked));
+        QCOMPARE(window_->DocTab()->count(), closed ? 1 : 2);
+        QCOMPARE(tabA.isNull(), closed);
+        QTabPage* left = window_->DocTab()->PageAt(closed ? 0 : 1);
+        QVERIFY(left && QFileInfo(left->GetFilePath()) == QFileInfo(b));
+        QCOMPARE(Contents(b), originalB);
+        QCOMPARE(Contents(a) == originalA, !saved);
+        if (saved) {
+            const QString info = QString(Tool("pdfinfo", {"-f", "1", "-l", "1", a}));
+            QVERIFY2(info.contains(QRegularExpression("Pages:\\s+3")) && info.contains(QRegularExpression("rot:\\s+90")),
+                     qPrintable(info));
+        }
+        BoxAnswerer close(tr("Close Without Saving"));
+        while (window_->DocTab()->count() > 0)
+            window_->CloseRequested(0, true);
     }
 
     // XPS packages and TIFF images open as converted documents under their own names, their

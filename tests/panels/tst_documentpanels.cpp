@@ -175,6 +175,32 @@ private slots:
         QCOMPARE(tab_->Document()->PageCount(), 5);
     }
 
+    // Removed pages are written only by a full save, which breaks a signature: deleting pages of
+    // a signed document asks first, naming the signature; No keeps the pages, Yes deletes them
+    // and every later save of the document is written in full.
+    void deletingPagesOfASignedDocumentAsks_data() {
+        QTest::addColumn<QString>("answer");
+        QTest::newRow("no") << "No";
+        QTest::newRow("yes") << "Yes";
+    }
+    void deletingPagesOfASignedDocumentAsks() {
+        QFETCH(QString, answer);
+        const QString path = dir_.Path("signed-pages.pdf");
+        QVERIFY(WriteFixturePdf(path, NumberedPages(3), "/AcroForm << /Fields [1000 0 R] /SigFlags 3 >>",
+                                {"<< /FT /Sig /T (Approval) /V 1001 0 R /Type /Annot /Subtype /Widget "
+                                 "/Rect [0 0 0 0] >>",
+                                 "<< /Type /Sig /Filter /Adobe.PPKLite /Contents <3082AB> >>"}));
+        Open(path);
+        BoxAnswerer box(answer);
+        const bool yes = answer == QLatin1String("Yes");
+        QCOMPARE(panels_->DeletePageList({1}), yes);
+        QCOMPARE(box.seen.size(), 1);
+        QVERIFY2(box.seen.first().contains("\"Approval\"") && box.seen.first().contains("no longer be valid"),
+                 qPrintable(box.seen.first()));
+        QCOMPARE(tab_->Document()->PageCount(), yes ? 2 : 3);
+        QCOMPARE(tab_->Document()->AreFullSavesForced(), yes);
+    }
+
     void moveByDropping_data() {
         QTest::addColumn<int>("target");
         QTest::addColumn<int>("zone");

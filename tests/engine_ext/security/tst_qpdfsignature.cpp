@@ -16,6 +16,7 @@
 #include "engine_ext/security/qpdfsignature.h"
 #include "engine_ext/security/signatureplaceholder.h"
 #include "tests/engine_ext/security/crypto_fixture.h"
+#include "tests/pdfbytes.h"
 
 using namespace crypto_fixture;
 
@@ -86,14 +87,15 @@ private:
     QTemporaryDir m_Out;
     QString m_Nss;
 
-    bool Sign(const QString& identity, const QString& in, const QString& out, const char* password = nullptr) {
+    bool Sign(const QString& identity, const QString& in, const QString& out, const char* password = nullptr,
+              const QString& field = QString()) {
         QPDFSignature sig;
         sig.LoadCertificates(true);
         for (int i = 0; i < sig.GetCertificates().size(); ++i)
             if (QFileInfo(sig.GetCertificates().at(i).identityPath).completeBaseName() == identity)
                 sig.SelectCertificate(i);
         QString error;
-        const bool ok = SignDocumentFile(&sig, in, out, QString(), password, &error);
+        const bool ok = SignDocumentFile(&sig, in, out, field, password, &error);
         if (!ok)
             qWarning() << error;
         return ok;
@@ -126,6 +128,42 @@ private slots:
         }
     }
     void cleanupTestCase() { FPDF_DestroyLibrary(); }
+
+    // A visible signature field whose widget is on its page but that the form does not list (as
+    // the form tools saved new fields): the signature goes into that field, which joins the
+    // form; no second field of its name is made.
+    void signsTheFieldOnItsPage() {
+        const QByteArray content = "BT /F1 18 Tf 72 700 Td (Contract) Tj ET";
+        const QString in = m_Out.filePath("unlisted.pdf");
+        const QString out = m_Out.filePath("unlisted-signed.pdf");
+        QVERIFY(WriteAll(in, PdfFromObjects({
+                                 "<< /Type /Catalog /Pages 2 0 R /AcroForm << /Fields [] >> >>",
+                                 "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+                                 "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Contents 4 0 R /Resources "
+                                 "<< /Font << /F1 6 0 R >> >> /Annots [5 0 R] >>",
+                                 "<< /Length " + QByteArray::number(content.size()) + " >>\nstream\n" + content +
+                                     "\nendstream",
+                                 "<< /Type /Annot /Subtype /Widget /FT /Sig /T (Approval) /Rect [100 480 340 560] "
+                                 "/F 4 /P 3 0 R >>",
+                                 "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>"})));
+        QVERIFY(Sign("jane", in, out, nullptr, QStringLiteral("Approval")));
+        QByteArray json;
+        QVERIFY(Run("qpdf", {"--json", "--json-key=acroform", out}, &json, QByteArray(), false));
+        const QJsonArray fields =
+            QJsonDocument::fromJson(json).object().value("acroform").toObject().value("fields").toArray();
+        QCOMPARE(fields.size(), 1);
+        QCOMPARE(fields.at(0).toObject().value("fullname").toString(), QStringLiteral("Approval"));
+        QCOMPARE(fields.at(0).toObject().value("object").toString(), QStringLiteral("5 0 R"));
+        const Verdict verdict = VerifyFile(out);
+        QCOMPARE(verdict.result, 1);
+        QVERIFY(verdict.whole);
+        if (!m_Nss.isEmpty()) {
+            const QByteArray said = Pdfsig({out});
+            QVERIFY2(said.contains("Signature Field Name: Approval") && said.contains("Signature is Valid") &&
+                         said.count("Signature #") == 1,
+                     said.constData());
+        }
+    }
 
     void signCorpusFile_data() {
         QTest::addColumn<QString>("input");
