@@ -920,7 +920,8 @@ void TestFormScripts::rotationCharLimitAndSecurityHandler() {
 }
 
 void TestFormScripts::securityHandlerOfAnEncryptedDocument() {
-    Session s((QString::fromUtf8(PARDEEL_CORPUS_DIR) + QStringLiteral("/samples/005-libreoffice-writer-password/libreoffice-writer-password.pdf")),
+    Session s((QString::fromUtf8(PARDEEL_CORPUS_DIR) + QStringLiteral("/samples/005-libreoffice-writer-password/libreoffice-writer-password.pdf"))
+                  .toUtf8(),
               "openpassword");
     QCOMPARE(s.Run("this.securityHandler"), QString("It runs successfully. Result : Standard"));
 }
