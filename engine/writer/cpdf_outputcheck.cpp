@@ -401,6 +401,7 @@ CPDF_OutputCheck::FormRecord CPDF_OutputCheck::RecordForm(CPDF_Document* doc) {
     if (!acroForm)
         return form;
     form.present = true;
+    form.xfa = acroForm->KeyExist("XFA");
     if (!fields)
         return form;
     std::unordered_set<const CPDF_Dictionary*> seen;
@@ -521,7 +522,8 @@ std::string CPDF_OutputCheck::Compare(CPDF_Document* doc) const {
     }
     if (m_FormKept && m_Form.present) {
         const FormRecord form = RecordForm(doc);
-        if (!form.present)
+        // A form without fields or XFA data holds nothing a reader shows: a copy may go without it.
+        if (!form.present && (m_Form.fields > 0 || m_Form.xfa))
             return Refusal("lose the form");
         if (form.fields < m_Form.fields) {
             const int lost = m_Form.fields - form.fields;

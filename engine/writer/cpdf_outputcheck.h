@@ -70,6 +70,7 @@ public:
     // The form: fields with a name and fields holding a value.
     struct FormRecord {
         bool present = false;
+        bool xfa = false;  // the form carries XFA data
         int fields = 0;
         int values = 0;
     };

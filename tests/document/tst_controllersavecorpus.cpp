@@ -111,6 +111,12 @@ private slots:
             QDir().mkpath(dir.filePath("full"));
             QDir().mkpath(dir.filePath("inc"));
             const QByteArray original = ReadFile(file);
+            // A document our reader finds no page in is not written: the file would open nowhere.
+            if (doc->GetCPDFDocument()->GetPageCount() == 0) {
+                QVERIFY2(!doc->SaveFile(full, nullptr, false) && !doc->LastSaveError().isEmpty(), qPrintable(file));
+                QVERIFY2(!QFileInfo::exists(full), qPrintable(file));
+                continue;
+            }
             QVERIFY2(doc->SaveFile(full, nullptr, false), qPrintable(file));
             QVERIFY2(doc->SaveFile(incremental, nullptr, true), qPrintable(file));
             ++saved;

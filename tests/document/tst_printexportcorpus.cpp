@@ -9,6 +9,7 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include "engine/parser/cpdf_document.h"
 #include "controllerfixtures.h"
 #include "productpage.h"
 #include "document/optionalcontent.h"
@@ -166,6 +167,12 @@ void TestPrintExportCorpus::layersSaveUnchanged() {
     OptionalContentProperties props(doc->GetCPDFDocument());
     props.Save();
     const QString saved = dir_.filePath("saved-" + QFileInfo(path).fileName());
+    // A document our reader finds no page in is not written: the file would open nowhere.
+    if (doc->GetCPDFDocument()->GetPageCount() == 0) {
+        QVERIFY(!doc->SaveFile(saved, nullptr, false) && !doc->LastSaveError().isEmpty());
+        QVERIFY(!QFileInfo::exists(saved));
+        return;
+    }
     QVERIFY(doc->SaveFile(saved, nullptr, false));
     const QByteArray original = OptionalContentJson(path);
     if (!original.contains("/OCGs"))

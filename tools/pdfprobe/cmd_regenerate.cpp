@@ -23,7 +23,10 @@ int PdfProbe_regenerate(const PdfProbeArgs& input) {
     if (!handle)
         return loader.ExitCode();
     CPDF_Document* doc = CPDFDocumentFromFPDFDocument(handle);
-    const CPDF_OutputCheck check(doc);
+    // The content is written anew: each page that drew something must still draw, not with the
+    // same operators.
+    CPDF_OutputCheck check(doc);
+    check.SetContentRule(CPDF_OutputCheck::kContentRewritten);
     FontSubsetHash subsets;
     int pages = 0;
     for (int i = 0; i < doc->GetPageCount(); ++i) {

@@ -86,9 +86,16 @@ def handle(pdf, args, cmp):
     os.makedirs(regen_dir, exist_ok=True)
     result = {'file': os.path.relpath(pdf, args.corpus)}
     out_pdf = os.path.join(regen_dir, 'out.pdf')
-    rc, _ = run([args.pdfprobe, 'regenerate', pdf, out_pdf], timeout=300)
+    try:
+        p = subprocess.run([args.pdfprobe, 'regenerate', pdf, out_pdf], stdout=subprocess.DEVNULL,
+                           stderr=subprocess.PIPE, timeout=300)
+        rc, why = p.returncode, p.stderr.decode(errors='replace')
+    except subprocess.TimeoutExpired:
+        rc, why = -1, ''
     result['regenerate'] = rc
     if rc != 0:
+        result['why'] = why
+        result['left'] = os.path.exists(out_pdf)
         return result
     # The cached renders of the original are only as new as the pdfprobe that made them.
     stamp = os.path.join(orig, 'state.json')

@@ -48,7 +48,14 @@ private slots:
     void file() {
         QFETCH(QJsonObject, result);
         const int rc = result.value("regenerate").toInt();
-        QVERIFY2(rc == 0 || rc >= 10, qPrintable(QString("pdfprobe regenerate exit code %1").arg(rc)));
+        // The write guard may refuse a copy that falls short of the file (no page our reader finds,
+        // a page whose only text has no font and so draws nothing anew): it says why and leaves
+        // nothing behind.
+        if (rc == 1 && result.value("why").toString().contains("nothing was written")) {
+            QVERIFY2(!result.value("left").toBool(), "a refused copy was left behind");
+            return;
+        }
+        QVERIFY2(rc == 0 || rc >= 10, qPrintable(QString("pdfprobe regenerate exit code %1: %2").arg(rc).arg(result.value("why").toString())));
         if (rc != 0)
             return;
         if (result.value("qpdf_orig").toInt() == 0) {
