@@ -118,33 +118,19 @@ def stop(process):
 def make_inputs():
     a = os.path.join(WORK, "a.pdf")
     # A two-page PDF with an outline, written by pdfprobe from a generated file.
-    with open(os.path.join(WORK, "a-src.pdf"), "wb") as f:
-        objects = [b"<< /Type /Catalog /Pages 2 0 R /Outlines 7 0 R >>",
-                   b"<< /Type /Pages /Kids [3 0 R 5 0 R] /Count 2 >>",
-                   b"<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Contents 4 0 R "
-                   b"/Resources << /Font << /F1 9 0 R >> >> >>",
-                   None,
-                   b"<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Contents 6 0 R "
-                   b"/Resources << /Font << /F1 9 0 R >> >> >>",
-                   None,
-                   b"<< /Type /Outlines /First 8 0 R /Last 8 0 R /Count 1 >>",
-                   b"<< /Title (Second page) /Parent 7 0 R /Dest [5 0 R /XYZ 0 792 0] >>",
-                   b"<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>"]
-        streams = {3: b"BT /F1 36 Tf 72 700 Td (Alpha page) Tj ET", 5: b"BT /F1 36 Tf 72 700 Td (Beta page) Tj ET"}
-        out = b"%PDF-1.7\n"
-        offsets = []
-        for i, body in enumerate(objects):
-            offsets.append(len(out))
-            if body is None:
-                data = streams[i]
-                body = b"<< /Length %d >>\nstream\n" % len(data) + data + b"\nendstream"
-            out += b"%d 0 obj\n" % (i + 1) + body + b"\nendobj\n"
-        xref = len(out)
-        out += b"xref\n0 %d\n0000000000 65535 f \n" % (len(objects) + 1)
-        for offset in offsets:
-            out += b"%010d 00000 n \n" % offset
-        out += b"trailer\n<< /Size %d /Root 1 0 R >>\nstartxref\n%d\n%%%%EOF\n" % (len(objects) + 1, xref)
-        f.write(out)
+    objects = [b"<< /Type /Catalog /Pages 2 0 R /Outlines 7 0 R >>",
+               b"<< /Type /Pages /Kids [3 0 R 5 0 R] /Count 2 >>",
+               b"<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Contents 4 0 R "
+               b"/Resources << /Font << /F1 9 0 R >> >> >>",
+               None,
+               b"<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Contents 6 0 R "
+               b"/Resources << /Font << /F1 9 0 R >> >> >>",
+               None,
+               b"<< /Type /Outlines /First 8 0 R /Last 8 0 R /Count 1 >>",
+               b"<< /Title (Second page) /Parent 7 0 R /Dest [5 0 R /XYZ 0 792 0] >>",
+               b"<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>"]
+    streams = {3: b"BT /F1 36 Tf 72 700 Td (Alpha page) Tj ET", 5: b"BT /F1 36 Tf 72 700 Td (Beta page) Tj ET"}
+    write_pdf(os.path.join(WORK, "a-src.pdf"), objects, streams)
     subprocess.run(["qpdf", os.path.join(WORK, "a-src.pdf"), a], check=True)
     b = os.path.join(WORK, "b.png")
     subprocess.run(["convert", "-size", "300x200", "xc:orange", "-units", "PixelsPerInch", "-density", "72", b],
