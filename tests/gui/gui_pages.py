@@ -1,7 +1,7 @@
 #!/usr/bin/env python3
 """Page organisation in the real program under a private X server.
 
-Run as: xvfb-run -a -s "-screen 0 1280x1024x24" python3 gui_pages.py PARDEEL PDFPROBE WORK_FOLDER
+Run as: xvfb-run -a -s "-screen 0 1280x1024x24" python3 gui_pages.py PARDEEL PDFPROBE WORK_FOLDER [PART...]
 combine: a.pdf (with an outline) starts the program with "--combine", a second start adds b.png,
     a third start "--combine" adds what the Explorer list file names (c.tif, two pages); Return
     saves the combined file, which opens in a new tab. pdfinfo, pdfprobe outline and a render
@@ -11,6 +11,10 @@ pages: on an open document, Ctrl+Shift+N inserts the remembered blank A5 pages a
     saves; pdfinfo -box, qpdf --json and pdftotext show each change. Ctrl+Z three times takes
     the turns and the blank pages back, Ctrl+Y brings the pages again. Ctrl+N makes a new tab of
     three blank pages.
+replaceform: Document > Replace Pages puts the page of a form file whose field has a parent
+    ("A.NOM") in place of page 1 of an open document, Ctrl+S saves; qpdf --json (the form's
+    field tree reaches the widget), pdfprobe fields (the field keeps its full name and value),
+    qpdf --check and pdftotext judge the saved file.
 """
 import json
 import os
@@ -114,33 +118,19 @@ def stop(process):
 def make_inputs():
     a = os.path.join(WORK, "a.pdf")
     # A two-page PDF with an outline, written by pdfprobe from a generated file.
-    with open(os.path.join(WORK, "a-src.pdf"), "wb") as f:
-        objects = [b"<< /Type /Catalog /Pages 2 0 R /Outlines 7 0 R >>",
-                   b"<< /Type /Pages /Kids [3 0 R 5 0 R] /Count 2 >>",
-                   b"<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Contents 4 0 R "
-                   b"/Resources << /Font << /F1 9 0 R >> >> >>",
-                   None,
-                   b"<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Contents 6 0 R "
-                   b"/Resources << /Font << /F1 9 0 R >> >> >>",
-                   None,
-                   b"<< /Type /Outlines /First 8 0 R /Last 8 0 R /Count 1 >>",
-                   b"<< /Title (Second page) /Parent 7 0 R /Dest [5 0 R /XYZ 0 792 0] >>",
-                   b"<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>"]
-        streams = {3: b"BT /F1 36 Tf 72 700 Td (Alpha page) Tj ET", 5: b"BT /F1 36 Tf 72 700 Td (Beta page) Tj ET"}
-        out = b"%PDF-1.7\n"
-        offsets = []
-        for i, body in enumerate(objects):
-            offsets.append(len(out))
-            if body is None:
-                data = streams[i]
-                body = b"<< /Length %d >>\nstream\n" % len(data) + data + b"\nendstream"
-            out += b"%d 0 obj\n" % (i + 1) + body + b"\nendobj\n"
-        xref = len(out)
-        out += b"xref\n0 %d\n0000000000 65535 f \n" % (len(objects) + 1)
-        for offset in offsets:
-            out += b"%010d 00000 n \n" % offset
-        out += b"trailer\n<< /Size %d /Root 1 0 R >>\nstartxref\n%d\n%%%%EOF\n" % (len(objects) + 1, xref)
-        f.write(out)
+    objects = [b"<< /Type /Catalog /Pages 2 0 R /Outlines 7 0 R >>",
+               b"<< /Type /Pages /Kids [3 0 R 5 0 R] /Count 2 >>",
+               b"<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Contents 4 0 R "
+               b"/Resources << /Font << /F1 9 0 R >> >> >>",
+               None,
+               b"<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Contents 6 0 R "
+               b"/Resources << /Font << /F1 9 0 R >> >> >>",
+               None,
+               b"<< /Type /Outlines /First 8 0 R /Last 8 0 R /Count 1 >>",
+               b"<< /Title (Second page) /Parent 7 0 R /Dest [5 0 R /XYZ 0 792 0] >>",
+               b"<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>"]
+    streams = {3: b"BT /F1 36 Tf 72 700 Td (Alpha page) Tj ET", 5: b"BT /F1 36 Tf 72 700 Td (Beta page) Tj ET"}
+    write_pdf(os.path.join(WORK, "a-src.pdf"), objects, streams)
     subprocess.run(["qpdf", os.path.join(WORK, "a-src.pdf"), a], check=True)
     b = os.path.join(WORK, "b.png")
     subprocess.run(["convert", "-size", "300x200", "xc:orange", "-units", "PixelsPerInch", "-density", "72", b],
@@ -154,6 +144,25 @@ def make_inputs():
     c = os.path.join(WORK, "c.tif")
     subprocess.run(["tiffcp", one, two, c], check=True)
     return a, b, c
+
+
+def write_pdf(path, objects, streams):
+    """A classic PDF of `objects` (object 1 the catalog); a None body is the stream of that index."""
+    out = b"%PDF-1.7\n"
+    offsets = []
+    for i, body in enumerate(objects):
+        offsets.append(len(out))
+        if body is None:
+            data = streams[i]
+            body = b"<< /Length %d >>\nstream\n" % len(data) + data + b"\nendstream"
+        out += b"%d 0 obj\n" % (i + 1) + body + b"\nendobj\n"
+    xref = len(out)
+    out += b"xref\n0 %d\n0000000000 65535 f \n" % (len(objects) + 1)
+    for offset in offsets:
+        out += b"%010d 00000 n \n" % offset
+    out += b"trailer\n<< /Size %d /Root 1 0 R >>\nstartxref\n%d\n%%%%EOF\n" % (len(objects) + 1, xref)
+    with open(path, "wb") as f:
+        f.write(out)
 
 
 def combine(a, b, c):
@@ -277,14 +286,137 @@ def pages():
         stop(process)
 
 
+def write_form(path):
+    """One page whose text field NOM sits under the field A, so its full name is "A.NOM"."""
+    appearance = b"/Tx BMC BT /F1 10 Tf 2 6 Td (Alpha Value) Tj ET EMC"
+    objects = [b"<< /Type /Catalog /Pages 2 0 R /AcroForm << /Fields [6 0 R] /DA (/F1 10 Tf 0 g) "
+               b"/DR << /Font << /F1 5 0 R >> >> >> >>",
+               b"<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+               b"<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Contents 4 0 R "
+               b"/Resources << /Font << /F1 5 0 R >> >> /Annots [7 0 R] >>",
+               None,
+               b"<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>",
+               b"<< /T (A) /Kids [7 0 R] >>",
+               b"<< /Type /Annot /Subtype /Widget /Parent 6 0 R /T (NOM) /FT /Tx /V (Alpha Value) "
+               b"/Rect [100 600 300 620] /P 3 0 R /F 4 /DA (/F1 10 Tf 0 g) /AP << /N 8 0 R >> >>",
+               b"<< /Type /XObject /Subtype /Form /BBox [0 0 200 20] /Resources << /Font << /F1 5 0 R >> >> "
+               b"/Length %d >>\nstream\n" % len(appearance) + appearance + b"\nendstream"]
+    write_pdf(path, objects, {3: b"BT /F1 24 Tf 72 700 Td (Form page) Tj ET"})
+
+
+def open_menu_entry(title, steps):
+    """Opens a menu-bar menu by the keyboard (Alt, then Right along the bar, Down opens it on its
+    first entry) and chooses the entry `steps` Downs below the first."""
+    bar = ["File", "Edit", "View", "Objects", "Comments", "Forms", "Document", "Tools", "Help"]
+    key("alt")
+    for _ in range(bar.index(title)):
+        key("Right")
+    key("Down")
+    for _ in range(steps):
+        key("Down")
+    key("Return")
+
+
+def replace_form():
+    folder = os.path.join(WORK, "replaceform")
+    shutil.rmtree(folder, ignore_errors=True)
+    os.makedirs(folder)
+    doc = os.path.join(folder, "doc.pdf")
+    form = os.path.join(folder, "form.pdf")
+    shutil.copy(os.path.join(WORK, "a.pdf"), doc)
+    write_form(form)
+    home = Home("replaceform-home", {})
+    process = subprocess.Popen([PROGRAM, doc], env=home.env(), stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    try:
+        check(wait_for(lambda: "Initialization finished" in home.log(), 90), "the program starts with doc.pdf")
+        check(wait_for(lambda: window_id(".*doc.pdf.*") is not None, 60), "the document shows")
+        # Document > Replace Pages, the entry below Insert Blank Pages; the menu bar may not take
+        # the keyboard before the window has settled, so the keys repeat until the dialog shows.
+        end = time.time() + 120
+        while window_id("Replace Pages") is None and time.time() < end:
+            open_menu_entry("Document", 1)
+            wait_for(lambda: window_id("Replace Pages") is not None, 5)
+        dialog = window_id("Replace Pages")
+        check(dialog is not None, "Document > Replace Pages opens the dialog")
+        if dialog is None:
+            return
+        subprocess.run(["import", "-window", "root", os.path.join(folder, "dialog.png")])
+        geometry = run(["xdotool", "getwindowgeometry", "--shell", dialog])
+        place = dict(line.split("=", 1) for line in geometry.split())
+        # The File box of New Pages: typing a path loads the source and enables OK.
+        subprocess.run(["xdotool", "mousemove", str(int(place["X"]) + FILE_BOX[0]),
+                        str(int(place["Y"]) + FILE_BOX[1]), "click", "1"])
+        subprocess.run(["xdotool", "type", "--delay", "20", form])
+        time.sleep(1)
+        subprocess.run(["import", "-window", "root", os.path.join(folder, "dialog-filled.png")])
+        subprocess.run(["xdotool", "key", "--clearmodifiers", "Return"])
+        check(wait_for(lambda: window_id("Replace Pages") is None, 30), "OK replaces page 1")
+        before = os.path.getmtime(doc)
+        key("ctrl+s")
+        check(wait_for(lambda: os.path.getmtime(doc) != before, 30), "Ctrl+S saves the document")
+        time.sleep(1)
+        subprocess.run(["import", "-window", "root", os.path.join(folder, "replaced.png")])
+        judge_form_page(doc, 1, 2)
+    finally:
+        stop(process)
+
+
+# Where the File box of the Replace Pages dialog sits from the dialog's top left corner.
+FILE_BOX = (205, 160)
+
+
+def judge_form_page(path, page, count):
+    """The saved file holds `count` pages, page `page` the form page with its field A.NOM."""
+    check(subprocess.run(["qpdf", "--check", path], capture_output=True).returncode == 0,
+          "qpdf --check passes %s" % os.path.basename(path))
+    check("Pages:           %d" % count in run(["pdfinfo", path]), "%s has %d pages" % (os.path.basename(path), count))
+    check("Form page" in run(["pdftotext", "-f", str(page), "-l", str(page), path, "-"]),
+          "page %d holds the form page's text" % page)
+    data = json.loads(run(["qpdf", "--json", "--json-key=qpdf", "--json-key=pages", path]) or "{}")
+    objects = data.get("qpdf", [{}, {}])[1] if isinstance(data.get("qpdf"), list) else {}
+
+    def value(ref):
+        entry = objects.get("obj:" + ref) if isinstance(ref, str) and ref.endswith(" R") else None
+        return entry.get("value") if isinstance(entry, dict) else ref
+
+    trailer = objects.get("trailer", {}).get("value", {})
+    catalog = value(trailer.get("/Root")) or {}
+    acroform = value(catalog.get("/AcroForm")) or {}
+    # Every widget the field tree reaches, with its full name.
+    reached = {}
+
+    def walk(ref, prefix, depth=0):
+        node = value(ref) or {}
+        name = node.get("/T", "")
+        name = name[2:] if name.startswith("u:") else name
+        full = prefix + "." + name if prefix and name else prefix or name
+        kids = value(node.get("/Kids")) or []
+        if node.get("/Subtype") == "/Widget":
+            reached[ref] = full
+        for kid in kids if depth < 20 else []:
+            walk(kid, full, depth + 1)
+
+    for field in value(acroform.get("/Fields")) or []:
+        walk(field, "")
+    check(list(reached.values()) == ["A.NOM"], "the form's /Fields tree reaches the widget as A.NOM: %s" % reached)
+    pages_json = data.get("pages") or []
+    page_dict = value(pages_json[page - 1].get("object")) if len(pages_json) >= page else {}
+    annots = value((page_dict or {}).get("/Annots")) or []
+    check(bool(reached) and set(reached) <= set(annots), "the widget is page %d's: %s" % (page, annots))
+    fields = run([PROBE, "fields", path])
+    check('"A.NOM"' in fields and "Alpha Value" in fields, "pdfprobe fields lists A.NOM with its value: %s" % fields[:400])
+
+
 def main():
     os.makedirs(WORK, exist_ok=True)
     a, b, c = make_inputs()
-    parts = sys.argv[4:] or ["combine", "pages"]
+    parts = sys.argv[4:] or ["combine", "pages", "replaceform"]
     if "combine" in parts:
         combine(a, b, c)
     if "pages" in parts:
         pages()
+    if "replaceform" in parts:
+        replace_form()
     print("%d failure(s)" % len(failures))
     return 1 if failures else 0
 
