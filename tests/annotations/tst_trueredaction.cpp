@@ -597,9 +597,9 @@ private slots:
         for (const auto& w : after)
             seen += QStringLiteral("%1@%2,%3 ").arg(w.first).arg(w.second.left()).arg(w.second.top());
         // "WORD@N": the word with its box's left (text across, the column) or top edge at N.
-        auto found = [&](const QString& spec) {
-            const QString text = spec.section('@', 0, 0);
-            const int at = spec.contains('@') ? spec.section('@', 1).toInt() : -1;
+        auto found = [&](const QString& wordAt) {
+            const QString text = wordAt.section('@', 0, 0);
+            const int at = wordAt.contains('@') ? wordAt.section('@', 1).toInt() : -1;
             for (const auto& w : after)
                 if (w.first == text && (at < 0 || std::abs(w.second.left() - at) < 1 || std::abs(w.second.top() - at) < 1))
                     return true;
