@@ -5,6 +5,7 @@
 #include <QHash>
 
 #include <algorithm>
+#include <functional>
 
 #include "app/util/pdfdate.h"
 #include "document/decorationobjects.h"
@@ -50,6 +51,21 @@ void ParseForm(CPDF_FormObject* form, const CPDF_AllStates* states) {
     CPDF_ParseOptions options;
     form->m_pForm->ParseContent(states, nullptr, nullptr, &options);
     form->CalcBoundingBox();
+}
+
+// A watermark or background applied again replaces the one the pages had: the decorations of
+// the kind go from every page that gets the new one, once, before anything is placed (a page
+// listed twice keeps both new copies). Called only once the new decoration can be made, so a
+// failed application leaves the old one.
+void RemoveReplaced(QPDFDocument* document, const QList<int>& pages, int kind, int count,
+                    const std::function<bool(int)>& processed, const QList<PageWidget*>* pageWidgets) {
+    QList<int> done;
+    for (int page : pages) {
+        if (page < 0 || page >= count || !processed(page) || done.contains(page))
+            continue;
+        done << page;
+        document->DeleteDecorations(page, -1, QString(), pageWidgets, kind);
+    }
 }
 
 CPDF_Dictionary* PageResources(PageWidget* widget) {
@@ -204,12 +220,11 @@ bool QPDFDocument::CreateWatermark(QList<int> pages, WatermarkOptions options, i
                 block = WriteDecorationText(contents[i], font, subset.get(), size, options.fontColor, options.text,
                                             options.fontUnderline);
         FinishDecorationFont(document_, font, std::move(subset));
+        RemoveReplaced(this, pages, CPDF_FormObject::kWatermark, widgets.size(), processed, pageWidgets);
         for (int i = 0; i < pages.size(); ++i) {
             if (!processed(pages[i]))
                 continue;
             PageWidget* widget = widgets[pages[i]];
-            if (single)
-                DeleteDecorations(pages[i], -1, QString(), pageWidgets, CPDF_FormObject::kWatermark);
             std::unique_ptr<CPDF_FormObject> form =
                 CreateDecorationXObject(contents[i], font, QRectF(0, 0, block.first, block.second), document_,
                                         PageResources(widget), CPDF_FormObject::kWatermark, widget->GetRotation());
@@ -240,12 +255,12 @@ bool QPDFDocument::CreateBackground(QList<int> pages, BackgroundOptions options,
     }
     if (!document_)
         return false;
+    RemoveReplaced(this, pages, CPDF_FormObject::kBackground, widgets.size(),
+                   [&](int page) { return !single || page == singlePage; }, pageWidgets);
     for (int page : pages) {
         if (page < 0 || page >= widgets.size() || (single && page != singlePage))
             continue;
         PageWidget* widget = widgets[page];
-        if (single)
-            DeleteDecorations(page, -1, QString(), pageWidgets, CPDF_FormObject::kBackground);
         const QRectF rect(0, 0, widget->GetPageWidth(), widget->GetPageHeight());
         std::unique_ptr<CPDF_FormObject> form =
             CreateDecorationXObject(WriteColorFillContent(options.color, rect), nullptr, rect, document_,
@@ -275,12 +290,12 @@ bool QPDFDocument::InsertFileAsObject(QList<int> pages, DecorationPlacement plac
     // The form's Matrix holds the page rotation: pages of another rotation get a copy of their own.
     QHash<int, CPDF_Stream*> byRotation;
     bool placed = false;
+    RemoveReplaced(this, pages, kind, widgets.size(), [&](int page) { return !single || page == singlePage; },
+                   pageWidgets);
     for (int page : pages) {
         if (page < 0 || page >= widgets.size() || (single && page != singlePage))
             continue;
         PageWidget* widget = widgets[page];
-        if (single)
-            DeleteDecorations(page, -1, QString(), pageWidgets, kind);
         const int rotation = widget->GetRotation();
         CPDF_Stream* stream = byRotation.value(rotation);
         if (!stream) {

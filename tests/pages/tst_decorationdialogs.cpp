@@ -509,11 +509,24 @@ private slots:
         QVERIFY(!background.IsFromFile());
     }
 
+    void deleteDialog_data() {
+        QTest::addColumn<int>("kind");
+        QTest::addColumn<QString>("title");
+        QTest::addColumn<QString>("question");
+        QTest::newRow("headers and footers")
+            << 1 << "Delete Headers and Footers"
+            << "Do you want to delete all headers, footers and Bates numbers on the selected pages from the document?";
+        QTest::newRow("watermarks") << 2 << "Delete Watermarks"
+                                    << "Do you want to delete all watermarks on the selected pages from the document?";
+        QTest::newRow("backgrounds") << 3 << "Delete Backgrounds"
+                                     << "Do you want to delete all backgrounds on the selected pages from the document?";
+    }
+
     void deleteDialog() {
-        DeleteHeaderAndFooterDialog dialog(2, 0, 12, nullptr);
-        QCOMPARE(dialog.windowTitle(), QStringLiteral("Delete Headers and Footers"));
-        QCOMPARE(dialog.Question(),
-                 QStringLiteral("Do you want to delete all watermarks on the selected pages from the document?"));
+        QFETCH(int, kind);
+        DeleteHeaderAndFooterDialog dialog(kind, 0, 12, nullptr);
+        QTEST(dialog.windowTitle(), "title");
+        QTEST(dialog.Question(), "question");
         dialog.Range()->SelectOption(2);
         dialog.Range()->SetRangeText(QStringLiteral("3, 1, 3"));
         QList<int> pages;
