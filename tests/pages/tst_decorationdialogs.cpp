@@ -10,6 +10,8 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTemporaryDir>
+#include <QSignalSpy>
+#include <QToolButton>
 #include <QtTest>
 
 #include "../document/controllerfixtures.h"
@@ -537,6 +539,38 @@ private slots:
         QVERIFY(background.findChild<QDialogButtonBox*>("buttonBox")->button(QDialogButtonBox::Ok)->isEnabled());
         QVERIFY(background.GetOptions().background);
         QVERIFY(!background.IsFromFile());
+    }
+
+    // "Show Preview" hides the preview and gives its room back; shown again it takes the room
+    // back and draws what changed meanwhile, while nothing is drawn as long as it is hidden.
+    void headerFooterShowPreview() {
+        const QString path = dir_.filePath("show-preview.pdf");
+        QVERIFY(WriteFixturePdf(path, NumberedPages(3)));
+        QTabPage tab(nullptr, false, false, 72);
+        QCOMPARE(tab.OpenFile(path, QString()), 0);
+        HeaderAndFooterDlg dialog(nullptr, tab.Document(), false, nullptr);
+        auto* toggle = dialog.findChild<QToolButton*>("toolButton_ShowPreview");
+        QVERIFY(toggle);
+        QCOMPARE(toggle->text(), QStringLiteral("Show Preview"));
+        QVERIFY(toggle->isCheckable() && toggle->isChecked());
+        dialog.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+        QVERIFY(dialog.Preview()->isVisible());
+        const QSize shown = dialog.size();
+        toggle->click();
+        QVERIFY(!toggle->isChecked());
+        QVERIFY(!dialog.Preview()->isVisible());
+        QVERIFY2(dialog.width() < shown.width(), qPrintable(QString::number(dialog.width())));
+        QCOMPARE(dialog.height(), shown.height());
+        dialog.Box(0)->setPlainText(QStringLiteral("Hidden"));
+        dialog.Preview()->Schedule();
+        QVERIFY(!dialog.Preview()->Updater()->IsUpdatePending());
+        QSignalSpy rendered(dialog.Preview()->Updater(), &PreviewUpdater::RenderFinishedSignal);
+        toggle->click();
+        QVERIFY(toggle->isChecked());
+        QVERIFY(dialog.Preview()->isVisible());
+        QCOMPARE(dialog.size(), shown);
+        QTRY_VERIFY_WITH_TIMEOUT(rendered.count() > 0, 60000);
     }
 
     void appearanceOptions_data() {
