@@ -13,6 +13,7 @@
 #include "app/settings/globalsettings.h"
 #include "controllerfixtures.h"
 #include "productpage.h"
+#include "tests/pdfbytes.h"
 #include "tests/rendercompare.h"
 #include "tests/engine/corpusrows.h"
 #include "document/decorationobjects.h"
@@ -138,19 +139,7 @@ bool WriteAnnotationOnlyPdf(const QString& path, const QList<QByteArray>& annots
                        " 0 R >> >>";
     objects << "<< /Type /XObject /Subtype /Form /BBox [0 0 80 30] /Length " + QByteArray::number(fill.size()) +
                    " >>\nstream\n" + fill + "\nendstream";
-    QByteArray out = "%PDF-1.7\n";
-    QList<int> offsets;
-    for (int i = 0; i < objects.size(); ++i) {
-        offsets << out.size();
-        out += QByteArray::number(i + 1) + " 0 obj\n" + objects[i] + "\nendobj\n";
-    }
-    const int xref = out.size();
-    out += "xref\n0 " + QByteArray::number(objects.size() + 1) + "\n0000000000 65535 f \n";
-    for (int offset : offsets)
-        out += QByteArray::number(offset).rightJustified(10, '0') + " 00000 n \n";
-    out += "trailer\n<< /Size " + QByteArray::number(objects.size() + 1) + " /Root 1 0 R >>\nstartxref\n" +
-           QByteArray::number(xref) + "\n%%EOF\n";
-    return WriteFile(path, out);
+    return WriteFile(path, PdfFromObjects(objects));
 }
 
 int CountKind(CPDF_Page* page, int kind) {
