@@ -174,6 +174,7 @@ HeaderAndFooterDlg::HeaderAndFooterDlg(QWidget* parent, QPDFDocument* document, 
     auto* previewColumn = new QVBoxLayout;
     previewColumn->addWidget(showPreview_, 0, Qt::AlignRight);
     previewColumn->addWidget(preview_, 1);
+    previewColumn->addStretch();  // keeps the button at the top while the preview is hidden
     auto* middle = new QHBoxLayout;
     middle->addLayout(boxGrid, 1);
     middle->addLayout(previewColumn);
