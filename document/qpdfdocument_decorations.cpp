@@ -184,9 +184,9 @@ void MarkAppearance(CPDF_Document* document, CPDF_FormObject* form, const Decora
     CPDF_Dictionary* piece = dict->GetDictBy("PieceInfo");
     CPDF_Dictionary* tag = piece ? piece->GetDictBy("ADBE_CompoundType") : nullptr;
     if (tag && placement.keepPrintPosition)
-        tag->SetAtBoolean("FixedPrint", true);
+        tag->SetAtBoolean("KeepPrintPosition", true);
     else if (tag)
-        tag->RemoveAt("FixedPrint");
+        tag->RemoveAt("KeepPrintPosition");
 }
 
 CPDF_Dictionary* PageResources(PageWidget* widget) {

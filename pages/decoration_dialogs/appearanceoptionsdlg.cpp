@@ -20,8 +20,7 @@ AppearanceOptionsDlg::AppearanceOptionsDlg(QWidget* parent) : QDialog(parent) {
                       this);
     keepPosition_->setObjectName(QStringLiteral("checkBox_keepPos"));
     keepPosition_->setToolTip(
-        tr("Kept with the watermark for readers that follow it; this program's printing scales the watermark "
-           "with its page."));
+        tr("Stored with the watermark; this program's printing still scales the watermark with its page."));
     auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, Qt::Horizontal, this);
     buttons->setObjectName(QStringLiteral("buttonBox"));
     connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);

@@ -664,7 +664,7 @@ private slots:
                 form = d;
         }
         QVERIFY(form);
-        QCOMPARE(form->GetDictBy("PieceInfo")->GetDictBy("ADBE_CompoundType")->GetBooleanBy("FixedPrint"), keep);
+        QCOMPARE(form->GetDictBy("PieceInfo")->GetDictBy("ADBE_CompoundType")->GetBooleanBy("KeepPrintPosition"), keep);
         const CPDF_Dictionary* layer = form->GetDictBy("OC");
         QCOMPARE(layer != nullptr, !print || !screen);
         if (layer) {
