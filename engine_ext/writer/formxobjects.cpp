@@ -119,7 +119,6 @@ CFX_ByteString AnnotationDrawing(CPDF_Dictionary* pageDict, CPDF_Document* sourc
     return drawing.GetByteString();
 }
 
-
 }  // namespace
 
 CPDF_Stream* CreateFormXObjectFromPage(CPDF_Document* document, const CFX_WideString& path, int pageIndex) {
@@ -143,14 +142,13 @@ CPDF_Stream* CreateFormXObjectFromPage(CPDF_Document* document, const CFX_WideSt
     }
     CPDF_Object* contents = pageDict->GetElementValue("Contents");
     std::vector<uint8_t> data;
-    if (!contents) {
-    } else if (contents->IsArray()) {
+    if (contents && contents->IsArray()) {
         const CPDF_Array* array = contents->AsArray();
         for (int i = 0; i < array->GetCount(); ++i) {
             if (CPDF_Stream* part = array->GetStreamAt(i))
                 AppendDecoded(data, part);
         }
-    } else if (contents->IsStream()) {
+    } else if (contents && contents->IsStream()) {
         AppendDecoded(data, contents->AsStream());
     }
 
