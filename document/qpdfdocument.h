@@ -919,7 +919,9 @@ public:
 
     // Decorations on the listed pages (indices into pageWidgets, the controller's pages when
     // null). singlePage -1 decorates them all; a page index re-applies the decoration to that
-    // page alone, replacing the one of the same kind there.
+    // page alone, replacing the one of the same kind there. A watermark or background (from
+    // a text, a colour or a file) replaces the watermarks or backgrounds of every page it goes
+    // on; header and footer definitions add to the ones a page has.
     bool CreateHeaderFooter(QList<int> pages, headers_and_footers definition, int batesStart, int singlePage,
                             const QList<PageWidget*>* pageWidgets);
     bool CreateWatermark(QList<int> pages, WatermarkOptions options, int singlePage,

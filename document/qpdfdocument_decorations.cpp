@@ -5,6 +5,7 @@
 #include <QHash>
 
 #include <algorithm>
+#include <functional>
 
 #include "app/util/pdfdate.h"
 #include "document/decorationobjects.h"
@@ -16,6 +17,7 @@
 #include "engine/page/cpdf_page.h"
 #include "engine/page/cpdf_pageobject.h"
 #include "engine/page/cpdf_streamcontentparser.h"
+#include "engine/parser/cpdf_array.h"
 #include "engine/parser/cpdf_dictionary.h"
 #include "engine/parser/cpdf_document.h"
 #include "engine/parser/cpdf_stream.h"
@@ -50,6 +52,141 @@ void ParseForm(CPDF_FormObject* form, const CPDF_AllStates* states) {
     CPDF_ParseOptions options;
     form->m_pForm->ParseContent(states, nullptr, nullptr, &options);
     form->CalcBoundingBox();
+}
+
+// A watermark or background applied again replaces the one the pages had: the decorations of
+// the kind go from every page that gets the new one, once, before anything is placed (a page
+// listed twice keeps both new copies). Called only once the new decoration can be made, so a
+// failed application leaves the old one.
+void RemoveReplaced(QPDFDocument* document, const QList<int>& pages, int kind, int count,
+                    const std::function<bool(int)>& processed, const QList<PageWidget*>* pageWidgets) {
+    QList<int> done;
+    for (int page : pages) {
+        if (page < 0 || page >= count || !processed(page) || done.contains(page))
+            continue;
+        done << page;
+        document->DeleteDecorations(page, -1, QString(), pageWidgets, kind);
+    }
+}
+
+CPDF_Dictionary* OwnDict(CPDF_Dictionary* parent, const char* key) {
+    if (CPDF_Dictionary* dict = parent->GetDictBy(key))
+        return dict;
+    parent->SetAt(key, std::make_unique<CPDF_Dictionary>());
+    return parent->GetDictBy(key);
+}
+
+CPDF_Array* OwnArray(CPDF_Dictionary* parent, const char* key) {
+    if (CPDF_Array* array = parent->GetArrayBy(key))
+        return array;
+    parent->SetAt(key, std::make_unique<CPDF_Array>());
+    return parent->GetArrayBy(key);
+}
+
+bool HoldsObject(const CPDF_Array* array, FX_DWORD objnum) {
+    for (int i = 0; array && i < array->GetCount(); ++i) {
+        const CPDF_Object* item = array->GetElementValue(i);
+        if (item && item->GetObjNum() == objnum)
+            return true;
+    }
+    return false;
+}
+
+// The automatic-state entry of the default configuration for one event (View or Print),
+// made when the configuration has none.
+CPDF_Array* AutoStateGroups(CPDF_Dictionary* config, const char* event) {
+    CPDF_Array* states = OwnArray(config, "AS");
+    for (int i = 0; i < states->GetCount(); ++i) {
+        CPDF_Dictionary* entry = states->GetDictAt(i);
+        if (entry && entry->GetStringBy("Event") == event) {
+            CPDF_Array* categories = entry->GetArrayBy("Category");
+            for (int c = 0; categories && c < categories->GetCount(); ++c)
+                if (categories->GetStringAt(c) == event)
+                    return OwnArray(entry, "OCGs");
+        }
+    }
+    auto entry = std::make_unique<CPDF_Dictionary>();
+    entry->SetAtName("Event", event);
+    auto categories = std::make_unique<CPDF_Array>();
+    categories->AddName(event);
+    entry->SetAt("Category", std::move(categories));
+    entry->SetAt("OCGs", std::make_unique<CPDF_Array>());
+    states->Add(std::move(entry));
+    return states->GetDictAt(states->GetCount() - 1)->GetArrayBy("OCGs");
+}
+
+// The layer (optional-content group) of a watermark or background that shows only on paper or
+// only on screen: named for the kind, its usage states say where it shows, and the default
+// configuration's automatic states switch it for viewing and printing (readers without them
+// follow its ON/OFF state, the state on screen). One group per kind and pair of flags; its
+// object number, 0 without a catalog.
+FX_DWORD DecorationLayer(CPDF_Document* document, int kind, bool print, bool screen) {
+    CPDF_Dictionary* root = document ? document->GetRoot() : nullptr;
+    if (!root)
+        return 0;
+    const CFX_ByteString name = kind == CPDF_FormObject::kBackground ? "Background" : "Watermark";
+    const char* const stateName[2] = {"OFF", "ON"};
+    CPDF_Dictionary* properties = OwnDict(root, "OCProperties");
+    CPDF_Array* groups = OwnArray(properties, "OCGs");
+    for (int i = 0; i < groups->GetCount(); ++i) {
+        CPDF_Dictionary* group = groups->GetDictAt(i);
+        CPDF_Dictionary* usage = group ? group->GetDictBy("Usage") : nullptr;
+        CPDF_Dictionary* element = usage ? usage->GetDictBy("PageElement") : nullptr;
+        if (element && group->GetObjNum() && group->GetStringBy("Name") == name &&
+            usage->GetDictBy("View") && usage->GetDictBy("View")->GetStringBy("ViewState") == stateName[screen] &&
+            usage->GetDictBy("Print") && usage->GetDictBy("Print")->GetStringBy("PrintState") == stateName[print])
+            return group->GetObjNum();
+    }
+    auto group = std::make_unique<CPDF_Dictionary>();
+    group->SetAtName("Type", "OCG");
+    group->SetAtString("Name", name);
+    auto usage = std::make_unique<CPDF_Dictionary>();
+    auto view = std::make_unique<CPDF_Dictionary>();
+    view->SetAtName("ViewState", stateName[screen]);
+    usage->SetAt("View", std::move(view));
+    auto printing = std::make_unique<CPDF_Dictionary>();
+    printing->SetAtName("PrintState", stateName[print]);
+    usage->SetAt("Print", std::move(printing));
+    auto element = std::make_unique<CPDF_Dictionary>();
+    element->SetAtName("Subtype", kind == CPDF_FormObject::kBackground ? "BG" : "FG");
+    usage->SetAt("PageElement", std::move(element));
+    group->SetAt("Usage", std::move(usage));
+    const FX_DWORD number = document->AddIndirectObject(std::move(group));
+    if (!number)
+        return 0;
+    groups->AddReference(document, number);
+    CPDF_Dictionary* config = OwnDict(properties, "D");
+    OwnArray(config, screen ? "ON" : "OFF")->AddReference(document, number);
+    if (CPDF_Array* order = config->GetArrayBy("Order"))
+        order->AddReference(document, number);
+    for (const char* event : {"View", "Print"}) {
+        CPDF_Array* listed = AutoStateGroups(config, event);
+        if (!HoldsObject(listed, number))
+            listed->AddReference(document, number);
+    }
+    return number;
+}
+
+// Writes the appearance flags into a watermark's or background's form: the layer when it
+// does not show everywhere, and the keep-print-position mark in its tag.
+void MarkAppearance(CPDF_Document* document, CPDF_FormObject* form, const DecorationPlacement& placement) {
+    const int kind = form->GetDecorationKind();
+    CPDF_Stream* stream = form->m_pForm ? form->m_pForm->GetFormStream() : nullptr;
+    CPDF_Dictionary* dict = stream ? stream->GetDict() : nullptr;
+    if (!dict || (kind != CPDF_FormObject::kWatermark && kind != CPDF_FormObject::kBackground))
+        return;
+    if (placement.showWhenPrinting && placement.showOnScreen) {
+        dict->RemoveAt("OC");
+    } else if (const FX_DWORD layer =
+                   DecorationLayer(document, kind, placement.showWhenPrinting, placement.showOnScreen)) {
+        dict->SetAtReference("OC", document, layer);
+    }
+    CPDF_Dictionary* piece = dict->GetDictBy("PieceInfo");
+    CPDF_Dictionary* tag = piece ? piece->GetDictBy("ADBE_CompoundType") : nullptr;
+    if (tag && placement.keepPrintPosition)
+        tag->SetAtBoolean("KeepPrintPosition", true);
+    else if (tag)
+        tag->RemoveAt("KeepPrintPosition");
 }
 
 CPDF_Dictionary* PageResources(PageWidget* widget) {
@@ -183,7 +320,8 @@ bool QPDFDocument::CreateWatermark(QList<int> pages, WatermarkOptions options, i
         options.text = QStringLiteral(" ");
     if (options.text.simplified().isEmpty())
         options.fontUnderline = false;
-    const DecorationPlacement placement = options.ToPlacement();
+    DecorationPlacement placement = options.ToPlacement();
+    placement.keepPrintPosition = options.keepPrintPosition;
 
     if (options.fromFile) {
         if (!options.filePath.isEmpty() && QFile::exists(options.filePath))
@@ -204,12 +342,11 @@ bool QPDFDocument::CreateWatermark(QList<int> pages, WatermarkOptions options, i
                 block = WriteDecorationText(contents[i], font, subset.get(), size, options.fontColor, options.text,
                                             options.fontUnderline);
         FinishDecorationFont(document_, font, std::move(subset));
+        RemoveReplaced(this, pages, CPDF_FormObject::kWatermark, widgets.size(), processed, pageWidgets);
         for (int i = 0; i < pages.size(); ++i) {
             if (!processed(pages[i]))
                 continue;
             PageWidget* widget = widgets[pages[i]];
-            if (single)
-                DeleteDecorations(pages[i], -1, QString(), pageWidgets, CPDF_FormObject::kWatermark);
             std::unique_ptr<CPDF_FormObject> form =
                 CreateDecorationXObject(contents[i], font, QRectF(0, 0, block.first, block.second), document_,
                                         PageResources(widget), CPDF_FormObject::kWatermark, widget->GetRotation());
@@ -240,12 +377,12 @@ bool QPDFDocument::CreateBackground(QList<int> pages, BackgroundOptions options,
     }
     if (!document_)
         return false;
+    RemoveReplaced(this, pages, CPDF_FormObject::kBackground, widgets.size(),
+                   [&](int page) { return !single || page == singlePage; }, pageWidgets);
     for (int page : pages) {
         if (page < 0 || page >= widgets.size() || (single && page != singlePage))
             continue;
         PageWidget* widget = widgets[page];
-        if (single)
-            DeleteDecorations(page, -1, QString(), pageWidgets, CPDF_FormObject::kBackground);
         const QRectF rect(0, 0, widget->GetPageWidth(), widget->GetPageHeight());
         std::unique_ptr<CPDF_FormObject> form =
             CreateDecorationXObject(WriteColorFillContent(options.color, rect), nullptr, rect, document_,
@@ -275,12 +412,12 @@ bool QPDFDocument::InsertFileAsObject(QList<int> pages, DecorationPlacement plac
     // The form's Matrix holds the page rotation: pages of another rotation get a copy of their own.
     QHash<int, CPDF_Stream*> byRotation;
     bool placed = false;
+    RemoveReplaced(this, pages, kind, widgets.size(), [&](int page) { return !single || page == singlePage; },
+                   pageWidgets);
     for (int page : pages) {
         if (page < 0 || page >= widgets.size() || (single && page != singlePage))
             continue;
         PageWidget* widget = widgets[page];
-        if (single)
-            DeleteDecorations(page, -1, QString(), pageWidgets, kind);
         const int rotation = widget->GetRotation();
         CPDF_Stream* stream = byRotation.value(rotation);
         if (!stream) {
@@ -321,6 +458,7 @@ bool QPDFDocument::PlaceDecoration(std::unique_ptr<CPDF_FormObject> form, float 
             state->m_BlendType = FXDIB_BLEND_MULTIPLY;
         }
     }
+    MarkAppearance(document_, form.get(), placement);
     CPDF_AllStates states;
     states.SetDefault();
     states.m_GeneralState = form->m_GeneralState;

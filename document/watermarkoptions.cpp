@@ -21,12 +21,12 @@ DecorationPlacement DecorationOptionsBase::ToPlacement() const {
     p.horizontalAlignment = horizontalAlignment;
     p.fromFile = fromFile;
     p.behindPage = background;
+    p.showWhenPrinting = showPrint;
+    p.showOnScreen = showScreen;
     if (fromFile) {
         p.filePath = filePath;
         p.filePage = filePageNumber;
         p.opacity = float(opacity) / 100.0f;
-        p.showWhenPrinting = showPrint;
-        p.showOnScreen = showScreen;
     }
     return p;
 }

@@ -18,9 +18,11 @@ struct DecorationPlacement {
     int verticalAlignment = 0;    // 0 top, 1 centre, 2 bottom
     int horizontalAlignment = 0;  // 0 left, 1 centre, 2 right
     bool fromFile = false;
-    // Appearance flags of file sources: carried along, nothing acts on them yet.
+    // Appearance flags: a decoration hidden on paper or on screen goes into a layer that the
+    // printing or the viewing switches off; keep print position is marked in its tag.
     bool showWhenPrinting = false;
     bool showOnScreen = false;
+    bool keepPrintPosition = false;
     bool behindPage = false;  // first in the page's object list
 };
 

@@ -1,10 +1,13 @@
 #include "engine_ext/writer/formxobjects.h"
 
 #include <QDateTime>
+#include <algorithm>
 #include <memory>
 
 #include "engine/api/fpdfview.h"
 #include "engine/core/fx_date.h"
+#include "engine/core/fx_textbuf.h"
+#include "engine/doc/cpdf_annot.h"
 #include "engine/page/cfx_dibitmap.h"
 #include "engine/page/cpdf_image.h"
 #include "engine/page/cpdf_page.h"
@@ -77,6 +80,45 @@ void AppendDecoded(std::vector<uint8_t>& out, const CPDF_Stream* stream) {
     out.insert(out.end(), acc.GetData(), acc.GetData() + acc.GetSize());
 }
 
+// The operators that draw the page's annotations as the viewer shows them on screen: each
+// shown annotation's normal appearance, its box after its own matrix mapped onto the
+// annotation's rectangle. The appearances are entered into xobjects (which hold references
+// into the source document); empty when no annotation has a usable appearance.
+CFX_ByteString AnnotationDrawing(CPDF_Dictionary* pageDict, CPDF_Document* source, CPDF_Dictionary* xobjects) {
+    CFX_ByteTextBuf drawing;
+    CPDF_Array* annots = pageDict->GetArrayBy("Annots");
+    const int count = annots ? std::min(annots->GetCount(), CPDF_AnnotList::kMaxAnnots) : 0;
+    int counter = 0;
+    for (int i = 0; i < count; ++i) {
+        CPDF_Dictionary* annot = annots->GetDictAt(i);
+        if (!annot || annot->GetNameBy("Subtype") == "Popup" ||
+            !CPDF_Annot::IsShownWithFlags(FX_DWORD(annot->GetIntegerBy("F")), false))
+            continue;
+        CPDF_Stream* ap = CPDF_Annot::GetAnnotAP(annot, CPDF_Annot::Normal);
+        if (!ap || !ap->GetObjNum() || !ap->GetDict())
+            continue;
+        CFX_FloatRect rect = annot->GetRectBy("Rect");
+        rect.Normalize();
+        CFX_FloatRect bbox = ap->GetDict()->GetRectBy("BBox");
+        bbox.Normalize();
+        if (rect.Width() <= 0 || rect.Height() <= 0 || bbox.Width() <= 0 || bbox.Height() <= 0)
+            continue;
+        const CFX_FloatRect transformed = ap->GetDict()->GetMatrixBy("Matrix").TransformRect(bbox);
+        if (transformed.Width() <= 0 || transformed.Height() <= 0)
+            continue;
+        CFX_Matrix placement;
+        placement.MatchRect(rect, transformed);
+        CFX_ByteString name;
+        do {
+            name = CFX_ByteString("PdAnnot") + CFX_ByteString::FormatInteger(++counter);
+        } while (xobjects->KeyExist(name));
+        xobjects->SetAtReference(name, source, ap->GetObjNum());
+        drawing << "q " << placement.a << " " << placement.b << " " << placement.c << " " << placement.d << " "
+                << placement.e << " " << placement.f << " cm /" << name << " Do Q\n";
+    }
+    return drawing.GetByteString();
+}
+
 }  // namespace
 
 CPDF_Stream* CreateFormXObjectFromPage(CPDF_Document* document, const CFX_WideString& path, int pageIndex) {
@@ -99,16 +141,14 @@ CPDF_Stream* CreateFormXObjectFromPage(CPDF_Document* document, const CFX_WideSt
         box = page.GetPageBBox();
     }
     CPDF_Object* contents = pageDict->GetElementValue("Contents");
-    if (!contents)
-        return nullptr;
     std::vector<uint8_t> data;
-    if (contents->IsArray()) {
+    if (contents && contents->IsArray()) {
         const CPDF_Array* array = contents->AsArray();
         for (int i = 0; i < array->GetCount(); ++i) {
             if (CPDF_Stream* part = array->GetStreamAt(i))
                 AppendDecoded(data, part);
         }
-    } else if (contents->IsStream()) {
+    } else if (contents && contents->IsStream()) {
         AppendDecoded(data, contents->AsStream());
     }
 
@@ -136,6 +176,24 @@ CPDF_Stream* CreateFormXObjectFromPage(CPDF_Document* document, const CFX_WideSt
         copy = resources->GetDirect()->Clone();
     else
         copy = std::make_unique<CPDF_Dictionary>();
+    // A page drawn (partly or wholly) by its annotations, such as a logo made as a stamp, is
+    // taken as it is shown: the appearances follow the page's own content, which runs inside
+    // q/Q so that a matrix it leaves changed does not move them.
+    CPDF_Dictionary* copied = copy->AsDictionary();
+    CPDF_Object* ownXObjects = copied->GetElementValue("XObject");
+    auto xobjects = ownXObjects && ownXObjects->IsDictionary() ? ownXObjects->AsDictionary()->CloneDictionary()
+                                                                : std::make_unique<CPDF_Dictionary>();
+    const CFX_ByteString drawing = AnnotationDrawing(pageDict, source, xobjects.get());
+    if (!drawing.IsEmpty()) {
+        static const uint8_t open[] = {'q', '\n'};
+        data.insert(data.begin(), open, open + 2);
+        static const uint8_t close[] = {'\n', 'Q', '\n'};
+        data.insert(data.end(), close, close + 3);
+        data.insert(data.end(), drawing.raw_str(), drawing.raw_str() + drawing.GetLength());
+        copied->SetAt("XObject", std::move(xobjects));
+    } else if (!contents) {
+        return nullptr;  // nothing on the page draws anything
+    }
     CPDF_ObjectNumberMap map;
     UpdateReference(copy.get(), document, source, &map);
     dict->SetAt("Resources", std::move(copy));

@@ -11,8 +11,9 @@ class CPDF_Stream;
 CPDF_Stream* CreateFormXObjectFromImage(CPDF_Document* document, const CFX_WideString& path, int pageIndex);
 // A form holding page `pageIndex` of the PDF file at path (opened without a password) with
 // the page's effective resources copied into the document; its box is the page's box moved
-// to 0 0. Null (the load error in FPDF_GetLastError) when the file does not load, and when
-// the page does not exist or has no contents.
+// to 0 0. The page is taken as it shows on screen: its content, then the normal appearances
+// of its shown annotations. Null (the load error in FPDF_GetLastError) when the file does not
+// load, when the page does not exist, and when neither content nor an appearance draws it.
 CPDF_Stream* CreateFormXObjectFromPage(CPDF_Document* document, const CFX_WideString& path, int pageIndex);
 // The present local time as a PDF date with the offset in whole hours: "D:YYYYMMDDHHmmSS+HH'00'".
 CFX_ByteString CurrentPdfDateForForms();

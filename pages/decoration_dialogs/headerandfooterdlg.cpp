@@ -7,9 +7,11 @@
 #include <QDoubleSpinBox>
 #include <QGridLayout>
 #include <QGroupBox>
+#include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
+#include <QScreen>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -164,10 +166,20 @@ HeaderAndFooterDlg::HeaderAndFooterDlg(QWidget* parent, QPDFDocument* document, 
     }
     current_ = boxes_[0];
     preview_ = new PreviewPane(this, document, 2, entry ? entry->first : QString());
+    showPreview_ = new QToolButton(this);
+    showPreview_->setObjectName(QStringLiteral("toolButton_ShowPreview"));
+    showPreview_->setText(tr("Show Preview"));
+    showPreview_->setCheckable(true);
+    showPreview_->setChecked(true);
+    auto* previewColumn = new QVBoxLayout;
+    previewColumn->addWidget(showPreview_, 0, Qt::AlignRight);
+    previewColumn->addWidget(preview_, 1);
+    previewColumn->addStretch();  // keeps the button at the top while the preview is hidden
     auto* middle = new QHBoxLayout;
     middle->addLayout(boxGrid, 1);
-    middle->addWidget(preview_);
+    middle->addLayout(previewColumn);
     layout->addLayout(middle);
+    connect(showPreview_, &QToolButton::clicked, this, &HeaderAndFooterDlg::ShowPreview);
 
     // Macros and pages.
     auto* macroRow = new QHBoxLayout;
@@ -249,6 +261,10 @@ HeaderAndFooterDlg::HeaderAndFooterDlg(QWidget* parent, QPDFDocument* document, 
         GlobalSettings::CloseHeaderAndFooterGroup(group);
     });
     resize(1100, 600);
+    // On a screen too small for the dialog the preview starts hidden.
+    const QList<QScreen*> screens = QGuiApplication::screens();
+    if (!screens.isEmpty() && screens.first()->availableGeometry().height() < height())
+        showPreview_->click();
     boxes_[0]->setFocus();
     // Every change of the definition schedules one refresh of the preview.
     for (QCustomPlainTextEdit* box : boxes_)
@@ -270,6 +286,27 @@ HeaderAndFooterDlg::HeaderAndFooterDlg(QWidget* parent, QPDFDocument* document, 
 }
 
 HeaderAndFooterDlg::~HeaderAndFooterDlg() = default;
+
+void HeaderAndFooterDlg::ShowPreview(bool shown) {
+    if (showPreview_->isChecked() != shown)
+        showPreview_->setChecked(shown);
+    if (shown == preview_->isVisibleTo(this))
+        return;
+    if (shown) {
+        preview_->show();
+        if (hiddenRoom_.isValid())
+            resize(width() + hiddenRoom_.width(), height() + hiddenRoom_.height());
+        hiddenRoom_ = QSize();
+        // Changes made while it was hidden were not drawn.
+        preview_->Update(true);
+        return;
+    }
+    const QSize before = size();
+    preview_->hide();
+    layout()->activate();
+    resize(std::max(minimumSizeHint().width(), before.width() - preview_->width()), before.height());
+    hiddenRoom_ = QSize(std::max(0, before.width() - width()), std::max(0, before.height() - height()));
+}
 
 void HeaderAndFooterDlg::SetDefinition(const headers_and_footers& d) {
     const double values[4] = {d.leftMargin, d.rightMargin, d.topMargin, d.bottomMargin};

@@ -44,6 +44,9 @@ public:
     int Unit() const { return unit_; }
     QCustomPlainTextEdit* Box(int index) const { return boxes_[index]; }
     PreviewPane* Preview() const { return preview_; }
+    // Shows or hides the preview ("Show Preview"): hiding gives its room back to the dialog,
+    // showing it again takes that room back and draws the preview anew.
+    void ShowPreview(bool shown);
     DecorationPresets* Presets() const { return presets_; }
 
 private:
@@ -63,6 +66,9 @@ private:
     QToolButton* underline_;
     QCheckBox* keepPages_;
     PreviewPane* preview_;
+    QToolButton* showPreview_;
+    // The room the dialog gave up when the preview was hidden; invalid while it shows.
+    QSize hiddenRoom_;
     DecorationPresets* presets_;
     QString defaultFamily_;
     headers_and_footers lastPreviewed_;

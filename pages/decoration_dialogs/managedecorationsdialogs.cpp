@@ -36,7 +36,9 @@ std::function<bool(QWidget*, const QString&, const QString&)>& Confirm() {
 DeleteHeaderAndFooterDialog::DeleteHeaderAndFooterDialog(int kind, int currentPage, int pageCount, QWidget* parent)
     : QDialog(parent), pageCount_(pageCount) {
     setObjectName(QStringLiteral("DeleteHeaderAndFooterDialog"));
-    setWindowTitle(tr("Delete Headers and Footers"));
+    setWindowTitle(kind == 2   ? tr("Delete Watermarks")
+                   : kind == 3 ? tr("Delete Backgrounds")
+                               : tr("Delete Headers and Footers"));
     resize(643, 255);
     auto* grid = new QGridLayout(this);
     range_ = new PageRangeWidget(this, pageCount, currentPage, 0);

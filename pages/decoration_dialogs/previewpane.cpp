@@ -36,7 +36,8 @@ PreviewPane::PreviewPane(QWidget* parent, QPDFDocument* document, int imageQuali
 PreviewPane::~PreviewPane() = default;
 
 void PreviewPane::Schedule() {
-    if (!updater_ || updater_->IsUpdatePending() || window()->isHidden())
+    // Nothing is drawn while the dialog or the preview itself is hidden.
+    if (!updater_ || updater_->IsUpdatePending() || window()->isHidden() || !isVisibleTo(window()))
         return;
     updater_->SetUpdatePending(true);
     QTimer::singleShot(updater_->GetDelay(), this, [this] { Update(false); });

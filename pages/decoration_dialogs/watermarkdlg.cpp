@@ -28,6 +28,7 @@
 #include "app/widgets/qtcolorcombobox.h"
 #include "document/decorationobjects.h"
 #include "document/qpdfdocument.h"
+#include "pages/decoration_dialogs/appearanceoptionsdlg.h"
 #include "pages/decoration_dialogs/decorationpresets.h"
 #include "pages/decoration_dialogs/decorationsubdialogs.h"
 #include "pages/decoration_dialogs/headerandfooterdlg.h"
@@ -98,7 +99,7 @@ void ReadSharedPreset(const QVariantMap& m, DecorationOptionsBase& o) {
 }  // namespace
 
 DecorationDialogBase::DecorationDialogBase(QWidget* parent, QPDFDocument* document, bool watermark)
-    : QDialog(parent), document_(document), pageCount_(document ? document->PageCount() : 0) {
+    : QDialog(parent), document_(document), pageCount_(document ? document->PageCount() : 0), watermark_(watermark) {
     rangeText_ = QStringLiteral("1-") + QString::number(pageCount_);
     layout_ = new QVBoxLayout;
     fromFile_ = new QRadioButton(tr("File"), this);
@@ -184,6 +185,16 @@ void DecorationDialogBase::FinishLayout(QWidget* ownSource) {
     scaleRow->addWidget(relative_);
     form->addRow(tr("Scale:"), scaleRow);
     form->addRow(tr("Location:"), location_);
+    auto* options = new QPushButton(tr("Options"), appearance);
+    options->setObjectName(QStringLiteral("pushButton_appearance"));
+    options->setFlat(true);
+    QFont underlined = options->font();
+    underlined.setUnderline(true);
+    options->setFont(underlined);
+    options->setCursor(Qt::PointingHandCursor);
+    options->setToolTip(tr("Whether it shows when printing and on screen"));
+    form->addRow(QString(), options);
+    connect(options, &QPushButton::clicked, this, [this] { ChooseAppearance(); });
     layout_->addWidget(appearance);
 
     auto* position = new QGroupBox(tr("Position"), this);
@@ -305,6 +316,13 @@ void DecorationDialogBase::ChoosePageRange() {
     preview_->Schedule();
 }
 
+void DecorationDialogBase::ChooseAppearance() {
+    AppearanceOptionsDlg dialog;
+    dialog.SetOptions(showPrint_, showScreen_, keepPrintPosition_, watermark_);
+    if (dialog.exec() == QDialog::Accepted)
+        dialog.GetOptions(showPrint_, showScreen_, keepPrintPosition_, watermark_);
+}
+
 void DecorationDialogBase::ReadShared(DecorationOptionsBase& o) const {
     o.fromFile = fromFile_->isChecked();
     o.filePath = filePath_->text();
@@ -319,9 +337,13 @@ void DecorationDialogBase::ReadShared(DecorationOptionsBase& o) const {
     o.verticalAlignment = vertical_->currentIndex();
     o.horizontalAlignment = horizontal_->currentIndex();
     o.background = location_->currentIndex() == 1;
+    o.showPrint = showPrint_;
+    o.showScreen = showScreen_;
 }
 
 void DecorationDialogBase::ShowShared(const DecorationOptionsBase& o) {
+    showPrint_ = o.showPrint;
+    showScreen_ = o.showScreen;
     location_->setCurrentIndex(o.background ? 1 : 0);
     fromFile_->setChecked(o.fromFile);
     filePath_->setText(o.filePath);
@@ -410,8 +432,10 @@ WatermarkDlg::WatermarkDlg(QWidget* parent, QPDFDocument* document) : Decoration
                 o.fontColor = colour.isValid() ? colour : QColor(Qt::black);
                 o.fontUnderline = preset->value("fontUnderline", false).toBool();
                 o.text = preset->value("text").toString();
+                o.keepPrintPosition = preset->value("keepPrintPosition", false).toBool();
             }
             ShowShared(o);
+            keepPrintPosition_ = o.keepPrintPosition;
             text_->setPlainText(o.text);
             const int font = font_->findText(o.fontName);
             if (font >= 0)
@@ -453,6 +477,7 @@ WatermarkOptions WatermarkDlg::GetOptions() const {
     o.fontSize = fontSize_->value();
     o.fontColor = colour_->CurrentColor();
     o.fontUnderline = underline_->isChecked();
+    o.keepPrintPosition = keepPrintPosition_;
     return o;
 }
 

@@ -44,6 +44,8 @@ protected:
     void UpdateOk();
     void Browse();
     void ChoosePageRange();
+    // Runs the appearance options over the flags; keep print position belongs to watermarks.
+    void ChooseAppearance();
 
     QPDFDocument* document_;
     QVBoxLayout* layout_;
@@ -65,6 +67,11 @@ protected:
     int pageCount_;
     QList<int> pages_;
     bool pagesChosen_ = false;
+    // The appearance flags: shown when printing, shown on screen, keep print position.
+    bool showPrint_ = true;
+    bool showScreen_ = true;
+    bool keepPrintPosition_ = false;
+    bool watermark_;
     int rangeSubset_ = 0, rangeOption_ = 1;
     QString rangeText_;
     // Called by UpdateOk: whether the source other than a file is ready.

@@ -13,6 +13,7 @@
 #include "app/settings/globalsettings.h"
 #include "controllerfixtures.h"
 #include "productpage.h"
+#include "tests/pdfbytes.h"
 #include "tests/rendercompare.h"
 #include "tests/engine/corpusrows.h"
 #include "document/decorationobjects.h"
@@ -120,6 +121,31 @@ int CountEmbeddedSubsets(const QString& pdf) {
     for (const QString& line : lines)
         if (line.contains("CID TrueType") && QRegularExpression("\\byes\\s+yes\\b").match(line).hasMatch())
             ++count;
+    return count;
+}
+
+// A one-page file of 200 x 100 points drawn by its annotations only (no content stream), as a
+// logo made as a stamp is: `annots` are the annotation dictionaries, each with an appearance
+// that fills its box red.
+bool WriteAnnotationOnlyPdf(const QString& path, const QList<QByteArray>& annots) {
+    QList<QByteArray> objects = {"<< /Type /Catalog /Pages 2 0 R >>", "<< /Type /Pages /Kids [3 0 R] /Count 1 >>"};
+    QByteArray refs;
+    for (int i = 0; i < annots.size(); ++i)
+        refs += QByteArray::number(4 + i) + " 0 R ";
+    objects << "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 200 100] /Annots [" + refs + "] >>";
+    const QByteArray fill = "1 0 0 rg 0 0 80 30 re f";
+    for (int i = 0; i < annots.size(); ++i)
+        objects << "<< /Type /Annot " + annots[i] + " /AP << /N " + QByteArray::number(4 + annots.size()) +
+                       " 0 R >> >>";
+    objects << "<< /Type /XObject /Subtype /Form /BBox [0 0 80 30] /Length " + QByteArray::number(fill.size()) +
+                   " >>\nstream\n" + fill + "\nendstream";
+    return WriteFile(path, PdfFromObjects(objects));
+}
+
+int CountKind(CPDF_Page* page, int kind) {
+    int count = 0;
+    for (CPDF_FormObject* form : Decorations(page))
+        count += form->GetDecorationKind() == kind ? 1 : 0;
     return count;
 }
 
@@ -406,6 +432,100 @@ private slots:
         QVERIFY2(qAbs(box.Width() - 200) < 1 && qAbs(box.Height() - 300) < 1,
                  qPrintable(QString("%1 x %2").arg(box.Width()).arg(box.Height())));
         QVERIFY(qAbs(box.top - (792 - 100)) < 1);
+    }
+
+    void reapplyingReplaces() {
+        // A second watermark or background replaces the first on the pages it goes on; a page
+        // left out keeps the first; header and footer definitions add up.
+        QVERIFY(Load(Fixture("again.pdf", BodyPages(3))));
+        WatermarkOptions first;
+        first.text = "FIRSTMARK";
+        first.fontName = "Liberation Sans";
+        first.fontSize = 30;
+        QVERIFY(doc->CreateWatermark(Range(3), first, -1, nullptr, nullptr));
+        WatermarkOptions second = first;
+        second.text = "SECONDMARK";
+        QVERIFY(doc->CreateWatermark({0, 1}, second, -1, nullptr, nullptr));
+        QImage picture(40, 20, QImage::Format_RGB32);
+        picture.fill(Qt::green);
+        const QString imagePath = dir.Path("again.png");
+        QVERIFY(picture.save(imagePath));
+        WatermarkOptions fromImage;
+        fromImage.fromFile = true;
+        fromImage.filePath = imagePath;
+        QVERIFY(doc->CreateWatermark({1}, fromImage, -1, nullptr, nullptr));
+        BackgroundOptions yellow;
+        yellow.color = Qt::yellow;
+        yellow.background = true;
+        QVERIFY(doc->CreateBackground(Range(3), yellow, -1, nullptr, nullptr));
+        BackgroundOptions blue = yellow;
+        blue.color = QColor(200, 220, 255);
+        QVERIFY(doc->CreateBackground({0, 2}, blue, -1, nullptr, nullptr));
+        headers_and_footers d = Definition();
+        d.headerLeft = "Header one";
+        QVERIFY(doc->CreateHeaderFooter(Range(3), d, 0, -1, nullptr));
+        d.headerLeft.clear();
+        d.footerRight = "Footer two";
+        QVERIFY(doc->CreateHeaderFooter(Range(3), d, 0, -1, nullptr));
+        // A failed application leaves the watermark there.
+        WatermarkOptions missing;
+        missing.fromFile = true;
+        missing.filePath = dir.Path("no-such-logo.pdf");
+        QVERIFY(!doc->CreateWatermark(Range(3), missing, -1, nullptr, nullptr));
+
+        const QString saved = SaveAs("again-out.pdf");
+        int rc = 0;
+        const QString check = RunTool("qpdf", {"--check", saved}, &rc);
+        QVERIFY2(rc == 0, qPrintable(check));
+        QVERIFY(PageText(saved, 1).contains("SECONDMARK"));
+        QVERIFY(!PageText(saved, 1).contains("FIRSTMARK"));
+        QVERIFY(!PageText(saved, 2).contains("MARK"));
+        QVERIFY(PageText(saved, 3).contains("FIRSTMARK"));
+        QVERIFY(!PageText(saved, 3).contains("SECONDMARK"));
+        QVERIFY(Load(saved));
+        for (int i = 0; i < 3; ++i) {
+            CPDF_Page* page = doc->GetCPDFPage(i);
+            QCOMPARE(CountKind(page, CPDF_FormObject::kWatermark), 1);
+            QCOMPARE(CountKind(page, CPDF_FormObject::kBackground), 1);
+            QCOMPARE(CountKind(page, CPDF_FormObject::kHeader), 2);
+        }
+        QDir().mkpath(dir.Path("again-render"));
+        QVERIFY(RenderOwn(saved, 0, 72, dir.Path("again-render")) && RenderOwn(saved, 1, 72, dir.Path("again-render")));
+        // Page 1 lies on the blue background, page 2 on the yellow one.
+        QCOMPARE(QImage(dir.Path("again-render/again-out-1.png")).pixelColor(20, 400), QColor(200, 220, 255));
+        QCOMPARE(QImage(dir.Path("again-render/again-out-2.png")).pixelColor(20, 400), QColor(Qt::yellow));
+    }
+
+    void watermarkFromAnnotationPage() {
+        // A logo file whose page is drawn by a stamp annotation only is taken as it shows.
+        const QString logo = dir.Path("logo.pdf");
+        QVERIFY(WriteAnnotationOnlyPdf(logo, {"/Subtype /Stamp /Rect [20 20 180 80]",
+                                              "/Subtype /Square /Rect [0 0 10 10] /F 2"}));
+        QCOMPARE(GetFilePageCount(logo), 1);
+        QVERIFY(Load(Fixture("logo-target.pdf", BodyPages(1))));
+        WatermarkOptions options;
+        options.fromFile = true;
+        options.filePath = logo;
+        QVERIFY(doc->CreateWatermark({0}, options, -1, nullptr, nullptr));
+        const QString saved = SaveAs("logo-out.pdf");
+        int rc = 0;
+        const QString check = RunTool("qpdf", {"--check", saved}, &rc);
+        QVERIFY2(rc == 0, qPrintable(check));
+        QDir().mkpath(dir.Path("logo-render"));
+        QVERIFY(RenderOwn(saved, 0, 72, dir.Path("logo-render")));
+        const QImage page(dir.Path("logo-render/logo-out-1.png"));
+        // The 200 x 100 logo page is centred on the 612 x 792 page; the stamp's box in it is
+        // (20, 20)-(180, 80), so red at the centre; the hidden square left of it is not drawn.
+        QCOMPARE(page.pixelColor(306, 396), QColor(Qt::red));
+        QCOMPARE(page.pixelColor(230, 380), QColor(Qt::red));
+        QCOMPARE(page.pixelColor(211, 441), QColor(Qt::white));
+        QCOMPARE(page.pixelColor(306, 350), QColor(Qt::white));
+
+        // A page that nothing draws (only a hidden annotation) is refused.
+        const QString blank = dir.Path("blank-logo.pdf");
+        QVERIFY(WriteAnnotationOnlyPdf(blank, {"/Subtype /Stamp /Rect [20 20 180 80] /F 2"}));
+        options.filePath = blank;
+        QVERIFY(!doc->CreateWatermark({0}, options, -1, nullptr, nullptr));
     }
 
     void placementOnRotatedPage() {

@@ -5,7 +5,8 @@ Run as: xvfb-run -a -s "-screen 0 1280x1024x24" python3 gui_decorations.py PARDE
 Ctrl+Shift+H opens the header and footer dialog on a 12-page file; "<<1 of n>>" typed into the
 centre footer box, OK and Ctrl+S write footers that pdftotext reads on every page. A restart on the
 saved file and Header and Footer > Delete (given a shortcut in the settings) remove them again,
-which shows the restarted program recognised them. Ctrl+Shift+W with "DRAFT" writes a watermark.
+which shows the restarted program recognised them. Ctrl+Shift+W with "DRAFT" writes a watermark,
+and a second one, "FINAL", takes its place; Watermark > Delete opens "Delete Watermarks".
 Add To Multiple Files on three open files with a Bates footer and "Save and close files after
 numeration" numbers them in list order and closes their tabs.
 """
@@ -172,7 +173,7 @@ def header_footer_round():
 def watermark_round():
     pdf = os.path.join(WORK, "watermark.pdf")
     write_pdf(pdf, 3)
-    program = Program(Home("watermark", {}), pdf)
+    program = Program(Home("watermark", {"actionDeleteWatermark": "Ctrl+Shift+F10"}), pdf)
     try:
         title = "Add Watermark"
         dialog = program.open_dialog("ctrl+shift+w", title)
@@ -191,9 +192,25 @@ def watermark_round():
         # The page as the window shows it after the save, against our render of the saved file.
         matches, report = g.compare_with_render(shot, pdf, 1, "watermark-page")
         check(matches is True, "the page area matches pdfprobe render of the saved file: %s" % report)
+        check(all("DRAFT" in text_of(pdf, p) for p in range(1, 4)), "every page carries DRAFT")
+        # A second watermark replaces the first.
+        dialog = program.open_dialog("ctrl+shift+w", title)
+        if dialog is None:
+            return
+        point_at(dialog)
+        subprocess.run(["xdotool", "type", "--delay", "30", "FINAL"])
+        check(program.click_ok(dialog, title), "OK closes the second watermark dialog")
+        program.save(pdf)
+        dialog = program.open_dialog("ctrl+shift+F10", "Delete Watermarks")
+        if dialog is not None:
+            screenshot("delete-watermarks")
+            point_at(dialog)
+            key("Escape")
+            check(wait_for(lambda: window_id("Delete Watermarks") is None, 30), "Escape closes Delete Watermarks")
     finally:
         program.quit()
-    check(all("DRAFT" in text_of(pdf, p) for p in range(1, 4)), "every page carries DRAFT")
+    check(all("FINAL" in text_of(pdf, p) and "DRAFT" not in text_of(pdf, p) for p in range(1, 4)),
+          "every page carries FINAL in place of DRAFT")
     rc = subprocess.run(["qpdf", "--check", pdf], capture_output=True, text=True)
     check(rc.returncode == 0, "qpdf --check accepts the watermarked file")
 

@@ -1,6 +1,7 @@
 // Stamps from stamp files, the decoration dialogs and the tab's decoration commands: what the
 // dialogs start with and hand back, and decorations that readers see and the program recognises
 // again after a save and reopen.
+#include <QCheckBox>
 #include <QComboBox>
 #include <QDialogButtonBox>
 #include <QLabel>
@@ -9,6 +10,8 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTemporaryDir>
+#include <QSignalSpy>
+#include <QToolButton>
 #include <QtTest>
 
 #include "../document/controllerfixtures.h"
@@ -16,6 +19,7 @@
 #include "app/settings/globalsettings.h"
 #include "document/headerfootermacros.h"
 #include "document/qpdfdocument.h"
+#include "engine/api/fpdf_render.h"
 #include "engine/api/fpdfview.h"
 #include "engine/forms/cpdf_interform.h"
 #include "engine/page/cpdf_page.h"
@@ -23,7 +27,9 @@
 #include "engine/parser/cpdf_dictionary.h"
 #include "engine/parser/cpdf_document.h"
 #include "engine/parser/cpdf_stream.h"
+#include "engine/render/cpdf_renderoptions.h"
 #include "engine/parser/cpdf_streamacc.h"
+#include "pages/decoration_dialogs/appearanceoptionsdlg.h"
 #include "pages/decoration_dialogs/decorationpresets.h"
 #include "pages/decoration_dialogs/decorationsubdialogs.h"
 #include "pages/decoration_dialogs/headerandfooterdlg.h"
@@ -40,6 +46,7 @@
 #include "tabs/qdoctab.h"
 #include "tabs/qtabpage.h"
 #include "tests/pdfbytes.h"
+#include "tests/support/modalhelpers.h"
 #include "tests/support/testfiles.h"
 
 namespace {
@@ -170,6 +177,31 @@ QSet<QString> KeysOfKind(QPDFDocument* document, int kind) {
                 keys << DecorationKey(static_cast<CPDF_FormObject*>(object.get()));
     }
     return keys;
+}
+
+// Pixels that are not white inside the rectangle of page 0 of the file, drawn by the engine
+// for the screen or for printing at 72 dpi.
+int InkOnPage(const QString& pdf, bool printing, const QRect& area) {
+    FPDF_DOCUMENT handle = FPDF_LoadDocument(pdf.toUtf8().constData(), "");
+    FPDF_PAGE page = handle ? FPDF_LoadPage(handle, 0) : nullptr;
+    int ink = -1;
+    if (page) {
+        const int w = int(FPDF_GetPageWidth(page)), h = int(FPDF_GetPageHeight(page));
+        FPDF_BITMAP bitmap = FPDFBitmap_Create(w, h, 0);
+        FPDFBitmap_FillRect(bitmap, 0, 0, w, h, 0xFFFFFFFF);
+        FPDF_RenderPageBitmap(bitmap, page, 0, 0, w, h, 0, printing ? FPDF_PRINTING : 0);
+        const QImage image(static_cast<uchar*>(FPDFBitmap_GetBuffer(bitmap)), w, h, FPDFBitmap_GetStride(bitmap),
+                           QImage::Format_RGB32);
+        ink = 0;
+        for (int y = area.top(); y <= area.bottom(); ++y)
+            for (int x = area.left(); x <= area.right(); ++x)
+                ink += image.pixel(x, y) != 0xFFFFFFFF ? 1 : 0;
+        FPDFBitmap_Destroy(bitmap);
+        FPDF_ClosePage(page);
+    }
+    if (handle)
+        FPDF_CloseDocument(handle);
+    return ink;
 }
 
 headers_and_footers Definition() {
@@ -509,11 +541,163 @@ private slots:
         QVERIFY(!background.IsFromFile());
     }
 
+    // "Show Preview" hides the preview and gives its room back; shown again it takes the room
+    // back and draws what changed meanwhile, while nothing is drawn as long as it is hidden.
+    void headerFooterShowPreview() {
+        const QString path = dir_.filePath("show-preview.pdf");
+        QVERIFY(WriteFixturePdf(path, NumberedPages(3)));
+        QTabPage tab(nullptr, false, false, 72);
+        QCOMPARE(tab.OpenFile(path, QString()), 0);
+        HeaderAndFooterDlg dialog(nullptr, tab.Document(), false, nullptr);
+        auto* toggle = dialog.findChild<QToolButton*>("toolButton_ShowPreview");
+        QVERIFY(toggle);
+        QCOMPARE(toggle->text(), QStringLiteral("Show Preview"));
+        QVERIFY(toggle->isCheckable() && toggle->isChecked());
+        dialog.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+        QVERIFY(dialog.Preview()->isVisible());
+        const QSize shown = dialog.size();
+        toggle->click();
+        QVERIFY(!toggle->isChecked());
+        QVERIFY(!dialog.Preview()->isVisible());
+        QVERIFY2(dialog.width() < shown.width(), qPrintable(QString::number(dialog.width())));
+        QCOMPARE(dialog.height(), shown.height());
+        dialog.Box(0)->setPlainText(QStringLiteral("Hidden"));
+        dialog.Preview()->Schedule();
+        QVERIFY(!dialog.Preview()->Updater()->IsUpdatePending());
+        QSignalSpy rendered(dialog.Preview()->Updater(), &PreviewUpdater::RenderFinishedSignal);
+        toggle->click();
+        QVERIFY(toggle->isChecked());
+        QVERIFY(dialog.Preview()->isVisible());
+        QCOMPARE(dialog.size(), shown);
+        QTRY_VERIFY_WITH_TIMEOUT(rendered.count() > 0, 60000);
+    }
+
+    void appearanceOptions_data() {
+        QTest::addColumn<bool>("watermark");
+        QTest::addColumn<QString>("box");
+        QTest::addColumn<bool>("print");
+        QTest::addColumn<bool>("screen");
+        QTest::addColumn<bool>("keep");
+        QTest::newRow("watermark not printed") << true << "checkBox_print" << false << true << false;
+        QTest::newRow("watermark not on screen") << true << "checkBox_screen" << true << false << false;
+        QTest::newRow("watermark keeps print position") << true << "checkBox_keepPos" << true << true << true;
+        QTest::newRow("background not printed") << false << "checkBox_print" << false << true << false;
+        QTest::newRow("background not on screen") << false << "checkBox_screen" << true << false << false;
+    }
+
+    // Each flag set in the appearance options reaches the decoration written: a layer whose
+    // usage and automatic states hide it on paper or on screen, the keep-position mark in its
+    // tag; the engine draws it accordingly for the screen and for printing.
+    void appearanceOptions() {
+        QFETCH(bool, watermark);
+        QFETCH(QString, box);
+        QFETCH(bool, print);
+        QFETCH(bool, screen);
+        QFETCH(bool, keep);
+        const QString path = dir_.filePath("appearance.pdf");
+        QVERIFY(WriteFixturePdf(path, NumberedPages(1)));
+        QTabPage tab(nullptr, false, false, 72);
+        QCOMPARE(tab.OpenFile(path, QString()), 0);
+        tab.Document()->SetFontList(&fonts_);
+        std::unique_ptr<DecorationDialogBase> dialog;
+        if (watermark) {
+            auto* w = new WatermarkDlg(nullptr, tab.Document());
+            w->SetText(QStringLiteral("MARK"));
+            dialog.reset(w);
+        } else {
+            dialog.reset(new BackgroundDlg(nullptr, tab.Document()));
+        }
+        auto* options = dialog->findChild<QPushButton*>("pushButton_appearance");
+        QVERIFY(options && options->isVisibleTo(dialog.get()));
+        // Cancel first: the flags stay as they were.
+        bool keepShown = !watermark;
+        AnswerNextModal([&](QWidget* modal) {
+            QCOMPARE(modal->windowTitle(), QStringLiteral("Appearance Options"));
+            keepShown = modal->findChild<QCheckBox*>("checkBox_keepPos")->isVisibleTo(modal);
+            modal->findChild<QCheckBox*>(box)->toggle();
+            static_cast<QDialog*>(modal)->reject();
+        });
+        options->click();
+        QCOMPARE(keepShown, watermark);
+        AnswerNextModal([&](QWidget* modal) {
+            const QList<QCheckBox*> boxes = modal->findChildren<QCheckBox*>();
+            QCOMPARE(boxes.size(), 3);
+            for (QCheckBox* b : boxes)
+                QCOMPARE(b->isChecked(), b->objectName() != QLatin1String("checkBox_keepPos"));
+            modal->findChild<QCheckBox*>(box)->toggle();
+            static_cast<QDialog*>(modal)->accept();
+        });
+        options->click();
+        const QRect middle(206, 346, 200, 100);
+        if (watermark) {
+            WatermarkOptions o = static_cast<WatermarkDlg*>(dialog.get())->GetOptions();
+            QCOMPARE(o.showPrint, print);
+            QCOMPARE(o.showScreen, screen);
+            QCOMPARE(o.keepPrintPosition, keep);
+            o.opacity = 100;
+            QVERIFY(tab.Document()->CreateWatermark({0}, o, -1, nullptr, nullptr));
+        } else {
+            BackgroundOptions o = static_cast<BackgroundDlg*>(dialog.get())->GetOptions();
+            QCOMPARE(o.showPrint, print);
+            QCOMPARE(o.showScreen, screen);
+            o.color = QColor(200, 220, 255);
+            QVERIFY(tab.Document()->CreateBackground({0}, o, -1, nullptr, nullptr));
+        }
+        const QString saved = dir_.filePath("appearance-out.pdf");
+        QVERIFY(tab.Save(saved, nullptr, false));
+        int rc = 0;
+        const QString check = RunTool("qpdf", {"--check", saved}, &rc);
+        QVERIFY2(rc == 0, qPrintable(check));
+
+        FPDF_DOCUMENT handle = FPDF_LoadDocument(saved.toUtf8().constData(), "");
+        QVERIFY(handle);
+        CPDF_Document* document = CPDFDocumentFromFPDFDocument(handle);
+        CPDF_Dictionary* xobjects = document->GetPage(0)->GetDictBy("Resources")->GetDictBy("XObject");
+        const CPDF_Dictionary* form = nullptr;
+        for (const CFX_ByteString& key : xobjects->GetKeys()) {
+            const CPDF_Dictionary* d = xobjects->GetDictBy(key);
+            const CPDF_Dictionary* piece = d ? d->GetDictBy("PieceInfo") : nullptr;
+            if (piece && piece->GetDictBy("ADBE_CompoundType") &&
+                piece->GetDictBy("ADBE_CompoundType")->GetStringBy("Private") ==
+                    (watermark ? "Watermark" : "Background"))
+                form = d;
+        }
+        QVERIFY(form);
+        QCOMPARE(form->GetDictBy("PieceInfo")->GetDictBy("ADBE_CompoundType")->GetBooleanBy("KeepPrintPosition"), keep);
+        const CPDF_Dictionary* layer = form->GetDictBy("OC");
+        QCOMPARE(layer != nullptr, !print || !screen);
+        if (layer) {
+            QCOMPARE(layer->GetStringBy("Type"), CFX_ByteString("OCG"));
+            const CPDF_Dictionary* usage = layer->GetDictBy("Usage");
+            QCOMPARE(usage->GetDictBy("Print")->GetStringBy("PrintState"), CFX_ByteString(print ? "ON" : "OFF"));
+            QCOMPARE(usage->GetDictBy("View")->GetStringBy("ViewState"), CFX_ByteString(screen ? "ON" : "OFF"));
+            const CPDF_Dictionary* config = document->GetRoot()->GetDictBy("OCProperties")->GetDictBy("D");
+            QCOMPARE(config->GetArrayBy("AS")->GetCount(), 2);
+        }
+        FPDF_CloseDocument(handle);
+        QCOMPARE(InkOnPage(saved, false, middle) > 0, screen);
+        QCOMPARE(InkOnPage(saved, true, middle) > 0, print);
+    }
+
+    void deleteDialog_data() {
+        QTest::addColumn<int>("kind");
+        QTest::addColumn<QString>("title");
+        QTest::addColumn<QString>("question");
+        QTest::newRow("headers and footers")
+            << 1 << "Delete Headers and Footers"
+            << "Do you want to delete all headers, footers and Bates numbers on the selected pages from the document?";
+        QTest::newRow("watermarks") << 2 << "Delete Watermarks"
+                                    << "Do you want to delete all watermarks on the selected pages from the document?";
+        QTest::newRow("backgrounds") << 3 << "Delete Backgrounds"
+                                     << "Do you want to delete all backgrounds on the selected pages from the document?";
+    }
+
     void deleteDialog() {
-        DeleteHeaderAndFooterDialog dialog(2, 0, 12, nullptr);
-        QCOMPARE(dialog.windowTitle(), QStringLiteral("Delete Headers and Footers"));
-        QCOMPARE(dialog.Question(),
-                 QStringLiteral("Do you want to delete all watermarks on the selected pages from the document?"));
+        QFETCH(int, kind);
+        DeleteHeaderAndFooterDialog dialog(kind, 0, 12, nullptr);
+        QTEST(dialog.windowTitle(), "title");
+        QTEST(dialog.Question(), "question");
         dialog.Range()->SelectOption(2);
         dialog.Range()->SetRangeText(QStringLiteral("3, 1, 3"));
         QList<int> pages;
