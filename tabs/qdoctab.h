@@ -152,6 +152,8 @@ public:
     // The reviewer filter; reviewers receives every author of the document's comments once.
     QStringList GetReviewerFilter(QStringList& reviewers) const;
     void DeleteAllComments(bool onlyVisible);
+    // Whether the current tab shows its comments list; false with no tab.
+    bool IsCommentsListShown() const;
 
     // Tab drag and drop.
     TopTabBar* TopBar() const { return topBar_; }
