@@ -60,20 +60,24 @@ MakeScannedDialog::MakeScannedDialog(QWidget* parent) : QDialog(parent) {
     spinBox_dpi->setObjectName(QStringLiteral("spinBox_dpi"));
     spinBox_dpi->setRange(72, 600);
 
-    grid->addWidget(checkBox_skew, 0, 0);
-    grid->addWidget(RightLabel(tr("Angle"), group), 0, 1);
-    grid->addWidget(doubleSpinBox_angle, 0, 2);
-    grid->addWidget(checkBox_whiteGaussianNoise, 1, 0);
-    grid->addWidget(RightLabel(tr("Strength"), group), 1, 1);
-    grid->addWidget(spinBox_noiseStrength, 1, 2);
-    grid->addWidget(checkBox_contrast, 2, 0);
-    grid->addWidget(RightLabel(tr("Contrast"), group), 2, 1);
-    grid->addWidget(doubleSpinBox_contrast, 2, 2);
-    grid->addWidget(checkBox_brightness, 3, 0);
-    grid->addWidget(RightLabel(tr("Brightness"), group), 3, 1);
-    grid->addWidget(doubleSpinBox_brightness, 3, 2);
-    grid->addWidget(RightLabel(tr("DPI"), group), 4, 1);
-    grid->addWidget(spinBox_dpi, 4, 2);
+    // Each row: its check box (none for the resolution), a right-aligned label and the field.
+    const struct {
+        QCheckBox* box;
+        QString label;
+        QWidget* field;
+    } rows[] = {{checkBox_skew, tr("Angle"), doubleSpinBox_angle},
+                {checkBox_whiteGaussianNoise, tr("Strength"), spinBox_noiseStrength},
+                {checkBox_contrast, tr("Contrast"), doubleSpinBox_contrast},
+                {checkBox_brightness, tr("Brightness"), doubleSpinBox_brightness},
+                {nullptr, tr("DPI"), spinBox_dpi}};
+    int row = 0;
+    for (const auto& entry : rows) {
+        if (entry.box)
+            grid->addWidget(entry.box, row, 0);
+        grid->addWidget(RightLabel(entry.label, group), row, 1);
+        grid->addWidget(entry.field, row, 2);
+        ++row;
+    }
     label_storage = new QLabel(this);
     label_storage->setObjectName(QStringLiteral("label_storage"));
     outer->addWidget(label_storage);

@@ -53,6 +53,14 @@ QImage RenderFirstPage(const QString& pdf, const QString& folder) {
     return image;
 }
 
+int DarkPixels(const QImage& image, int below) {
+    int dark = 0;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x)
+            dark += qGray(image.pixel(x, y)) < below;
+    return dark;
+}
+
 }  // namespace
 
 class TestScannedPages : public QObject {
@@ -129,11 +137,7 @@ private slots:
         QVERIFY2(QFileInfo(out).size() < (roughen ? 2000 : 400) * 1024, qPrintable(QString::number(QFileInfo(out).size())));
         const QImage render = RenderFirstPage(out, dir.path());
         QVERIFY(!render.isNull());
-        int dark = 0;
-        for (int y = 0; y < render.height(); ++y)
-            for (int x = 0; x < render.width(); ++x)
-                dark += qGray(render.pixel(x, y)) < 100;
-        QVERIFY(dark > 20);
+        QVERIFY(DarkPixels(render, 100) > 20);
     }
 
     // Skew turns the page image; without it the page is upright and matches the plain copy.
@@ -405,10 +409,7 @@ private slots:
         // The page still shows the words: recompression keeps the page's look.
         const QImage render = RenderFirstPage(out, dir.path());
         QVERIFY(!render.isNull());
-        int dark = 0;
-        for (int y = 0; y < render.height(); ++y)
-            for (int x = 0; x < render.width(); ++x)
-                dark += qGray(render.pixel(x, y)) < 128;
+        const int dark = DarkPixels(render, 128);
         QVERIFY(dark > 100);
         QVERIFY(dark < render.width() * render.height() / 4);  // not turned negative
     }
