@@ -83,6 +83,8 @@ void MakeLookScannedInWindow(MainWindow* window) {
         return;
     }
     tabs->Autosave()->RemoveDocument(tabs->CurrentPage());
+    // The file behind the copy goes with its tab (the tab's document has closed it by then).
+    QObject::connect(tabs->CurrentPage(), &QObject::destroyed, [target] { QFile::remove(target); });
     tabs->SetCurrentDocumentPath(QString(), true);
     if (QPDFDocument* scanned = window->CurrentDocument())
         scanned->SetModified(true);

@@ -1,6 +1,8 @@
 // Document > Convert to Scanned Pages in the real window: the copy opens as a new untitled,
-// modified tab, the user is told its size, and a cancelled dialog opens nothing.
+// modified tab, the user is told its size, its temporary file goes with the tab, and a
+// cancelled dialog opens nothing.
 #include <QCheckBox>
+#include <QDir>
 #include <QFileInfo>
 #include <QSpinBox>
 #include <QTemporaryDir>
@@ -13,6 +15,7 @@
 #include "ocr/makescanneddialog.h"
 #include "ocr/scancommands.h"
 #include "pageview/docpage.h"
+#include "platform/system/tempfolder.h"
 #include "tabs/qdoctab.h"
 #include "tests/convert/export/exportfixtures.h"
 #include "tests/support/modalhelpers.h"
@@ -50,6 +53,7 @@ private slots:
         window_->OpenFile(source);
         QCOMPARE(window_->DocTab()->count(), 1);
         QPDFDocument* original = window_->CurrentDocument();
+        const QStringList copiesBefore = QDir(PrivateTempFolder()).entryList({"scanned-*.pdf"});
         QString report;
         bool sawDialog = false;
         AnswerNextModal([&](QWidget* modal) {
@@ -104,6 +108,10 @@ private slots:
         const QList<QByteArray> rows = images.readAllStandardOutput().split('\n');
         QVERIFY(rows.size() >= 4);
         QVERIFY2(rows[2].contains(" gray ") && rows[2].contains(" jpeg "), rows[2].constData());
+        // The temporary file behind the copy goes with its tab.
+        QCOMPARE(QDir(PrivateTempFolder()).entryList({"scanned-*.pdf"}).size(), copiesBefore.size() + 1);
+        window_->CloseRequested(1, false);
+        QCOMPARE(QDir(PrivateTempFolder()).entryList({"scanned-*.pdf"}), copiesBefore);
     }
 
     void cleanupTestCase() {
