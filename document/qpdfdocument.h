@@ -468,6 +468,10 @@ public:
     void SelectObjectsOfKind(int kindMask, bool currentOnly, bool visibleOnly);
     void DeleteObject(bool allPages, bool flag);
     bool IsPageStructureChanged() const { return pageStructureChanged_; }
+    // Set with the modified flag when a page is removed: the saved file is worth writing anew
+    // from a fresh load, which leaves the removed pages' objects behind.
+    bool IsOptimizeSizeFlag() const { return optimizeSize_; }
+    void ClearOptimizeSizeFlag() { optimizeSize_ = false; }
 
     void CreateNewRedact(const QList<search_st_t>& hits);
     // Applies every redaction mark of the document; false when there is none or, with `error`
@@ -687,6 +691,7 @@ private:
     QString filePath_;
     bool modified_ = false;
     bool pageStructureChanged_ = false;
+    bool optimizeSize_ = false;
     bool formRemoved_ = false;
     bool autosaving_ = false;
     bool pdfaMetadata_ = false;

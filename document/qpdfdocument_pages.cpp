@@ -190,6 +190,7 @@ void QPDFDocument::ReplacePages(int index) {
         if (currentPage_ >= pages_.size())
             currentPage_ = pages_.size() - 1;
         modified_ = true;
+        optimizeSize_ = true;
     }
     ClearViewHistory();
 }

@@ -160,6 +160,10 @@ public:
     void OpenFileAtPage(const QString& path, int page);
     bool ShowOpenDialog();
     bool SaveDocument(const QString& path);
+    // After Save and Save As: a document whose pages were removed is closed, opened again from
+    // the file just written, with its view, and saved once more, so the file keeps none of
+    // the removed pages' objects.
+    void checkForOptimizeSize();
     // Whether the current document's saves append an update: it holds a signature.
     bool KeepsSignedBytes() const;
     bool SaveDocumentAs(const QString& suggestedPath, bool incremental);

@@ -275,8 +275,8 @@ void MainWindow::CreateCommentViewMenu() {
 }
 
 void MainWindow::MenuComments_aboutToShow() {
-    // The comments list arrives with the object tree panel; until then it is never shown.
-    ui->actionShow_Comments_List->setText(tr("Show Comments List"));
+    ui->actionShow_Comments_List->setText(m_docTab->IsCommentsListShown() ? tr("Hide Comments List")
+                                                                          : tr("Show Comments List"));
 }
 
 void MainWindow::MenuViewComments_aboutToShow() {

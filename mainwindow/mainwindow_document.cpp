@@ -675,12 +675,36 @@ bool MainWindow::SaveDocumentAs(const QString& suggestedPath, bool incremental) 
 }
 
 void MainWindow::on_actionSave_triggered() {
-    SaveDocument(m_docTab->GetTabFilePath(m_docTab->currentIndex()));
+    if (SaveDocument(m_docTab->GetTabFilePath(m_docTab->currentIndex())))
+        checkForOptimizeSize();
 }
 
 void MainWindow::on_actionSave_As_triggered() {
-    if (SaveDocumentAs(QString(), false))
+    if (SaveDocumentAs(QString(), false)) {
         UpdateFilesHistory();
+        checkForOptimizeSize();
+    }
+}
+
+void MainWindow::checkForOptimizeSize() {
+    if (!m_docTab->NeedsOptimizeSize())
+        return;
+    const QString path = m_docTab->GetTabFilePath(m_docTab->currentIndex());
+    const DocumentViewState view = m_docTab->GetTabSessionEntry(m_docTab->currentIndex());
+    if (CloseCurrentTab(true)) {
+        // Only the document opened again is saved again; when it does not open, no other tab is.
+        Log(QStringLiteral("Reopening after removed pages: ") + path);
+        const bool reopened = !path.isEmpty() && ReopenSavedDocument(path, QString());
+        if (reopened) {
+            AfterOpenFile(path, -1);
+            m_docTab->ApplyViewState(m_docTab->currentIndex(), view);
+        }
+        m_doc_Tab_currentChanged(m_docTab->currentIndex());
+        if (!reopened)
+            return;
+    }
+    SaveDocument(m_docTab->GetTabFilePath(m_docTab->currentIndex()));
+    m_docTab->ClearOptimizeSizeFlag();
 }
 
 // ---- closing ---------------------------------------------------------------------------------------

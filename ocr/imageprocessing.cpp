@@ -1,5 +1,6 @@
 #include "ocr/imageprocessing.h"
 
+#include <QSysInfo>
 #include <QtMath>
 
 #include <opencv2/imgproc.hpp>
@@ -7,6 +8,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
 #include <random>
 #include <vector>
 
@@ -248,38 +250,84 @@ QImage InpaintText(const QImage& image) {
     return MatToQImage(result, BlueFirst, QImage::Format_Invalid);
 }
 
+namespace {
+
+bool Is32Bit(const QImage& image) {
+    return image.depth() == 32;
+}
+
+// Every byte of a 32-bit image mapped through a table of the 256 results.
+void MapBytes(QImage& image, const std::function<double(int)>& f) {
+    if (!Is32Bit(image))
+        return;
+    uchar table[256];
+    for (int v = 0; v < 256; ++v)
+        table[v] = uchar(std::clamp(int(std::lround(f(v))), 0, 255));
+    for (int y = 0; y < image.height(); ++y) {
+        uchar* line = image.scanLine(y);
+        for (int i = 0; i < image.width() * 4; ++i)
+            line[i] = table[line[i]];
+    }
+}
+
+}  // namespace
+
+void OperationBrighten::Apply(QImage& image) {
+    const double shift = amount_ * 2.55;
+    MapBytes(image, [shift](int v) { return v + shift; });
+}
+
+void OperationContrast::Apply(QImage& image) {
+    const double factor = factor_;
+    MapBytes(image, [factor](int v) { return v * factor; });
+}
+
+void OperationGaussianNoise::Apply(QImage& image) {
+    if (!Is32Bit(image) || image.isNull() || (mean_ == 0 && deviation_ == 0))
+        return;
+    cv::Mat noise(image.height(), image.width(), CV_16SC1);
+    cv::randn(noise, cv::Scalar(mean_), cv::Scalar(deviation_));
+    // The colour bytes are the first three of each pixel in memory whatever the byte order
+    // names them; the fourth (alpha in the formats with alpha) is left alone.
+    const int alphaByte = QSysInfo::ByteOrder == QSysInfo::LittleEndian ? 3 : 0;
+    for (int y = 0; y < image.height(); ++y) {
+        uchar* line = image.scanLine(y);
+        const short* add = noise.ptr<short>(y);
+        for (int x = 0; x < image.width(); ++x)
+            for (int c = 0; c < 4; ++c)
+                if (c != alphaByte)
+                    line[x * 4 + c] = uchar(std::clamp(line[x * 4 + c] + int(add[x]), 0, 255));
+    }
+}
+
+bool ApplyOperations(QImage& image, const ImageOperationList& operations) {
+    if (image.isNull() || operations.isEmpty())
+        return true;
+    const QImage::Format original = image.format();
+    if (!Is32Bit(image))
+        image = image.convertToFormat(QImage::Format_ARGB32);
+    for (const std::shared_ptr<ImageOperationBase>& operation : operations)
+        if (operation)
+            operation->Apply(image);
+    if (image.format() != original)
+        image = image.convertToFormat(original);
+    return true;
+}
+
 QImage ApplyOperations(const QImage& image, const QList<ImageOperation>& operations) {
     if (image.isNull() || operations.isEmpty())
         return image;
-    const QImage::Format original = image.format();
-    const bool grey = original == QImage::Format_Grayscale8;
-    QImage work = grey ? image.copy() : image.convertToFormat(QImage::Format_ARGB32);
-    const int colourBytes = grey ? 1 : 3;
-    const int pixelBytes = grey ? 1 : 4;
-    std::mt19937 random(12345);
+    ImageOperationList list;
     for (const ImageOperation& op : operations) {
-        std::normal_distribution<double> noise(op.value, std::max(op.second, 1e-9));
-        for (int y = 0; y < work.height(); ++y) {
-            uchar* line = work.scanLine(y);
-            for (int x = 0; x < work.width(); ++x) {
-                for (int c = 0; c < colourBytes; ++c) {
-                    uchar& v = line[x * pixelBytes + c];
-                    double out = v;
-                    switch (op.kind) {
-                    case ImageOperation::Contrast: out = v * op.value; break;
-                    case ImageOperation::Brightness: out = v + op.value * 255.0; break;
-                    case ImageOperation::GaussianNoise:
-                        if (op.value == 0 && op.second == 0)
-                            continue;
-                        out = v + noise(random);
-                        break;
-                    }
-                    v = uchar(std::clamp(int(std::lround(out)), 0, 255));
-                }
-            }
+        switch (op.kind) {
+        case ImageOperation::Contrast: list << std::make_shared<OperationContrast>(op.value); break;
+        case ImageOperation::Brightness: list << std::make_shared<OperationBrighten>(op.value * 100.0); break;
+        case ImageOperation::GaussianNoise: list << std::make_shared<OperationGaussianNoise>(op.value, op.second); break;
         }
     }
-    return work.format() == original ? work : work.convertToFormat(original);
+    QImage work = image.copy();
+    ApplyOperations(work, list);
+    return work;
 }
 
 double DetectSkew(const QImage& image, double maxDegrees) {

@@ -5,6 +5,7 @@
 
 #include <QImage>
 #include <QList>
+#include <memory>
 
 #include <opencv2/core.hpp>
 
@@ -30,13 +31,59 @@ cv::Mat ReverseChannels(const cv::Mat& matrix);
 // Erases dark strokes (a recognised word) from a small colour image; a 24-bit image comes back.
 QImage InpaintText(const QImage& image);
 
-// One step of the scanned look.
+// One step of the scanned look, changing a 32-bit image in place (every pixel alike; results
+// rounded and saturated to 0..255).
+class ImageOperationBase {
+public:
+    virtual void Apply(QImage& image) = 0;
+
+protected:
+    ~ImageOperationBase() = default;
+};
+using ImageOperationList = QList<std::shared_ptr<ImageOperationBase>>;
+
+// Every byte, alpha included, raised by amount x 2.55 (amount in percent, -100..100).
+class OperationBrighten final : public ImageOperationBase {
+public:
+    explicit OperationBrighten(double amount) : amount_(amount) {}
+    void Apply(QImage& image) override;
+
+private:
+    double amount_;
+};
+
+// Every byte, alpha included, multiplied by the factor.
+class OperationContrast final : public ImageOperationBase {
+public:
+    explicit OperationContrast(double factor) : factor_(factor) {}
+    void Apply(QImage& image) override;
+
+private:
+    double factor_;
+};
+
+// One normally distributed value per pixel (whole-number mean and standard deviation, the
+// calling thread's OpenCV generator) added to the three colour bytes; alpha stays.
+class OperationGaussianNoise final : public ImageOperationBase {
+public:
+    OperationGaussianNoise(double mean, double deviation) : mean_(int(mean)), deviation_(int(deviation)) {}
+    void Apply(QImage& image) override;
+
+private:
+    int mean_, deviation_;
+};
+
+// Applies the operations in list order; an image of another format is worked on in 32 bits and
+// given back in its own format. Returns true.
+bool ApplyOperations(QImage& image, const ImageOperationList& operations);
+
+// One step of the scanned look as plain values (used by the page view's image services).
 struct ImageOperation {
     enum Kind { Contrast, Brightness, GaussianNoise } kind = Contrast;
     double value = 0;   // contrast factor, brightness amount (-1..1), noise mean
     double second = 0;  // noise strength
 };
-// Applies the steps in order; the image keeps its format (others go through 32 bits and back).
+// Applies the steps in order through the operations above; the image keeps its format.
 QImage ApplyOperations(const QImage& image, const QList<ImageOperation>& operations);
 
 // The skew of the text lines of a page image in degrees (positive: turned anticlockwise as seen

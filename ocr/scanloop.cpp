@@ -98,10 +98,24 @@ bool WriteImagePagesPdf(const QStringList& files, const QString& path, QString* 
                 *error = QObject::tr("The scanned page %1 cannot be read.").arg(file);
             return false;
         }
-        QByteArray space, raw;
+        QByteArray space, packed, filter = "/FlateDecode";
         int bits = 8;
-        ImageSamples(image, &space, &bits, &raw);
-        const QByteArray packed = Deflate(raw);
+        if (file.endsWith(QLatin1String(".jpg"), Qt::CaseInsensitive)) {
+            // A JPEG file goes into the page as it is.
+            QFile jpeg(file);
+            if (!jpeg.open(QIODevice::ReadOnly)) {
+                if (error)
+                    *error = QObject::tr("The scanned page %1 cannot be read.").arg(file);
+                return false;
+            }
+            packed = jpeg.readAll();
+            filter = "/DCTDecode";
+            space = image.format() == QImage::Format_Grayscale8 ? "/DeviceGray" : "/DeviceRGB";
+        } else {
+            QByteArray raw;
+            ImageSamples(image, &space, &bits, &raw);
+            packed = Deflate(raw);
+        }
         // Dots per metre are whole numbers: a resolution given in dots per inch comes back
         // within a hundredth, and is taken as that whole number.
         auto dpi = [](int dotsPerMeter) {
@@ -122,7 +136,7 @@ bool WriteImagePagesPdf(const QStringList& files, const QString& path, QString* 
         objects << "<< /Length " + QByteArray::number(content.size()) + " >>\nstream\n" + content + "\nendstream";
         objects << "<< /Type /XObject /Subtype /Image /Width " + QByteArray::number(image.width()) + " /Height " +
                        QByteArray::number(image.height()) + " /ColorSpace " + space + " /BitsPerComponent " +
-                       QByteArray::number(bits) + " /Filter /FlateDecode /Length " + QByteArray::number(packed.size()) +
+                       QByteArray::number(bits) + " /Filter " + filter + " /Length " + QByteArray::number(packed.size()) +
                        " >>\nstream\n" + packed + "\nendstream";
         kids += QByteArray::number(page) + " 0 R ";
     }

@@ -27,8 +27,8 @@ struct ScanCleanup {
 QStringList CleanScannedPages(const QStringList& files, const ScanCleanup& cleanup);
 
 // Writes the page images as a PDF, one page each sized by its resolution (72 dpi when it has
-// none): 1-bit images as black and white, grey as grey, the rest as colour. Written whole or not
-// at all.
+// none): 1-bit images as black and white, grey as grey, the rest as colour; a ".jpg" file is
+// stored as it is (DCT). Written whole or not at all.
 // pageSizes, when given, sets each page's size in points instead.
 bool WriteImagePagesPdf(const QStringList& files, const QString& path, QString* error,
                         const QList<QSizeF>& pageSizes = {});

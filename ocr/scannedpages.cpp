@@ -29,7 +29,33 @@ bool OptimizeScannedPages(QPDFDocument* document, const QList<int>& pages, const
     return changed;
 }
 
-bool WriteLookScannedCopy(QPDFDocument* document, const LookScannedOptions& options, const QString& path,
+ImageProcessing::ImageOperationList MakeScannedOperations(const MakeScannedOptions& options) {
+    ImageProcessing::ImageOperationList operations;
+    if (options.contrast)
+        operations << std::make_shared<ImageProcessing::OperationContrast>(options.contrastFactor);
+    if (options.brightness)
+        operations << std::make_shared<ImageProcessing::OperationBrighten>(options.brightnessAmount);
+    if (options.noise)
+        operations << std::make_shared<ImageProcessing::OperationGaussianNoise>(std::trunc(options.noiseMean),
+                                                                                std::trunc(options.noiseStrength));
+    return operations;
+}
+
+namespace {
+
+bool HasColour(const QImage& image) {
+    for (int y = 0; y < image.height(); ++y) {
+        const QRgb* line = reinterpret_cast<const QRgb*>(image.constScanLine(y));
+        for (int x = 0; x < image.width(); ++x)
+            if (qRed(line[x]) != qGreen(line[x]) || qGreen(line[x]) != qBlue(line[x]))
+                return true;
+    }
+    return false;
+}
+
+}  // namespace
+
+bool WriteLookScannedCopy(QPDFDocument* document, const MakeScannedOptions& options, const QString& path,
                           QString* error, QString* note) {
     if (!document || document->PageCount() == 0) {
         if (error)
@@ -42,19 +68,11 @@ bool WriteLookScannedCopy(QPDFDocument* document, const LookScannedOptions& opti
         for (const QString& f : files)
             QFile::remove(f);
     };
-    QList<ImageProcessing::ImageOperation> steps;
-    if (options.contrast)
-        steps << ImageProcessing::ImageOperation{ImageProcessing::ImageOperation::Contrast, options.contrastFactor, 0};
-    if (options.brightness)
-        steps << ImageProcessing::ImageOperation{ImageProcessing::ImageOperation::Brightness, options.brightnessAmount,
-                                                 0};
-    if (options.noise)
-        steps << ImageProcessing::ImageOperation{ImageProcessing::ImageOperation::GaussianNoise,
-                                                 std::trunc(options.noiseMean), std::trunc(options.noiseStrength)};
+    const ImageProcessing::ImageOperationList operations = MakeScannedOperations(options);
     QList<int> lowered;
     QList<QSizeF> sizes;
     for (int i = 0; i < document->PageCount(); ++i) {
-        double dpi = std::clamp(options.resolution, 36, 600);
+        double dpi = std::clamp(options.resolution, 72, 600);
         const double w = document->PageWidth(i), h = document->PageHeight(i);
         sizes << QSizeF(w, h);
         const double pixels = (w * dpi / 72.0) * (h * dpi / 72.0);
@@ -70,15 +88,19 @@ bool WriteLookScannedCopy(QPDFDocument* document, const LookScannedOptions& opti
                 *error = QObject::tr("Page %1 could not be rendered.").arg(i + 1);
             return false;
         }
-        image = image.convertToFormat(options.grey ? QImage::Format_Grayscale8 : QImage::Format_RGB32);
-        if (options.skew != 0)
-            image = ImageProcessing::Rotate(image, options.skew);
-        image = ImageProcessing::ApplyOperations(image, steps);
-        image.setDotsPerMeterX(qRound(dpi / 0.0254));
-        image.setDotsPerMeterY(qRound(dpi / 0.0254));
-        QTemporaryFile file(folder + QStringLiteral("/look-XXXXXX.png"));
+        image = image.convertToFormat(QImage::Format_ARGB32);
+        if (options.skew && options.skewAngle != 0)
+            image = ImageProcessing::Rotate(image, options.skewAngle);
+        ImageProcessing::ApplyOperations(image, operations);
+        // The page image is opaque: what the operations did to the alpha bytes is not kept.
+        image.reinterpretAsFormat(QImage::Format_RGB32);
+        if (!HasColour(image))
+            image = image.convertToFormat(QImage::Format_Grayscale8);
+        image.setDotsPerMeterX(qRound(dpi * 39.37007874015748));
+        image.setDotsPerMeterY(qRound(dpi * 39.37007874015748));
+        QTemporaryFile file(folder + QStringLiteral("/look-XXXXXX.jpg"));
         file.setAutoRemove(false);
-        if (!file.open() || !image.save(&file, "PNG")) {
+        if (!file.open() || !image.save(&file, "JPG", kMakeScannedJpegQuality)) {
             file.remove();
             cleanup();
             if (error)

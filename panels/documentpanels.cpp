@@ -329,6 +329,7 @@ DocumentPanels::DocumentPanels(QTabPage* tab, bool attach) : QObject(tab), tab_(
         if (self)
             self->PanelState(leftPanel, leftWidth, rightWidth);
     });
+    tab_->SetCommentsListSource([self = QPointer<DocumentPanels>(this)] { return self && self->IsCommentsListShown(); });
     thumbnails_->installEventFilter(this);
     tab_->setProperty(kPanelsProperty, QVariant::fromValue(static_cast<QObject*>(this)));
     Reload();

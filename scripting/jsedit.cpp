@@ -1,16 +1,36 @@
 #include "scripting/jsedit.h"
 
+#include <QAbstractItemView>
+#include <QCompleter>
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QRegularExpression>
+#include <QScrollBar>
+#include <QStringListModel>
 #include <QTextBlock>
+
+#include <algorithm>
 
 namespace {
 
 class BraceData : public QTextBlockUserData {
 public:
     JSBraceList braces;
+    QVector<int> all;  // every brace of the line in text order
 };
+
+BraceData* DataOf(const QTextBlock& block) {
+    return block.isValid() ? static_cast<BraceData*>(block.userData()) : nullptr;
+}
+
+// Whether the scanner recorded a brace at the document position (one in a string or a comment
+// is not).
+bool IsRecordedBrace(const QTextDocument* document, int position) {
+    const QTextBlock block = document->findBlock(position);
+    BraceData* data = DataOf(block);
+    return data && data->all.contains(position - block.position());
+}
 
 class NumberArea : public QWidget {
 public:
@@ -34,10 +54,53 @@ const char* const kKeywords[] = {"break",  "case",   "catch", "const",  "continu
                                  "this",   "throw",  "true",  "try",    "typeof",   "undefined", "var",
                                  "void",   "while",  "with"};
 
+const char* const kBuiltIns[] = {
+    "Object", "prototype", "create", "defineProperty", "defineProperties", "getOwnPropertyDescriptor", "keys",
+    "getOwnPropertyNames", "constructor", "__parent__", "__proto__", "__defineGetter__", "__defineSetter__", "eval",
+    "hasOwnProperty", "isPrototypeOf", "__lookupGetter__", "__lookupSetter__", "__noSuchMethod__",
+    "propertyIsEnumerable", "toSource", "toLocaleString", "toString", "unwatch", "valueOf", "watch", "Function",
+    "arguments", "arity", "caller", "length", "name", "apply", "bind", "call", "String", "fromCharCode", "charAt",
+    "charCodeAt", "concat", "indexOf", "lastIndexOf", "localCompare", "match", "quote", "replace", "search", "slice",
+    "split", "substr", "substring", "toLocaleLowerCase", "toLocaleUpperCase", "toLowerCase", "toUpperCase", "trim",
+    "trimLeft", "trimRight", "Array", "isArray", "index", "input", "pop", "push", "reverse", "shift", "sort",
+    "splice", "unshift", "join", "filter", "forEach", "every", "map", "some", "reduce", "reduceRight", "RegExp",
+    "global", "ignoreCase", "lastIndex", "multiline", "source", "exec", "test", "JSON", "parse", "stringify",
+    "decodeURI", "decodeURIComponent", "encodeURI", "encodeURIComponent", "isFinite", "isNaN", "parseFloat",
+    "parseInt", "Infinity", "NaN", "undefined", "Math", "E", "LN2", "LN10", "LOG2E", "LOG10E", "PI", "SQRT1_2",
+    "SQRT2", "abs", "acos", "asin", "atan", "atan2", "ceil", "cos", "exp", "floor", "log", "max", "min", "pow",
+    "random", "round", "sin", "sqrt", "tan", "document", "window", "navigator", "userAgent"};
+
 }  // namespace
+
+const QSet<QString>& JSHighlighter::Keywords() {
+    static const QSet<QString> words = [] {
+        QSet<QString> set;
+        for (const char* word : kKeywords)
+            set.insert(QLatin1String(word));
+        return set;
+    }();
+    return words;
+}
+
+const QSet<QString>& JSHighlighter::BuiltIns() {
+    static const QSet<QString> words = [] {
+        QSet<QString> set;
+        for (const char* word : kBuiltIns)
+            set.insert(QLatin1String(word));
+        // A keyword keeps the keyword colour.
+        return set - Keywords();
+    }();
+    return words;
+}
 
 JSHighlighter::JSHighlighter(QTextDocument* document) : QSyntaxHighlighter(document) {
     SetDark(false);
+}
+
+void JSHighlighter::SetMark(const QString& text, Qt::CaseSensitivity sensitivity) {
+    mark_ = text;
+    markSensitivity_ = sensitivity;
+    rehighlight();
 }
 
 void JSHighlighter::SetDark(bool dark) {
@@ -47,6 +110,10 @@ void JSHighlighter::SetDark(bool dark) {
     number_.setForeground(dark ? QColor(0xF7, 0x8C, 0x6C) : QColor(0x80, 0x00, 0x80));
     comment_.setForeground(dark ? QColor(0x90, 0x90, 0x90) : QColor(0x80, 0x80, 0x80));
     comment_.setFontItalic(true);
+    builtIn_.setForeground(dark ? QColor(0x9C, 0xB6, 0xD4) : QColor(0x00, 0x80, 0x80));
+    marker_.setBackground(dark ? QColor(0xDB, 0xF7, 0x6C) : QColor(0xFF, 0xFF, 0x00));
+    marker_.setForeground(QColor(0x00, 0x00, 0x00));
+    dark_ = dark;
     rehighlight();
 }
 
@@ -55,11 +122,10 @@ void JSHighlighter::highlightBlock(const QString& text) {
     static const QRegularExpression number(QStringLiteral("\\b\\d+(\\.\\d+)?([eE][-+]?\\d+)?\\b"));
     for (auto it = word.globalMatch(text); it.hasNext();) {
         const QRegularExpressionMatch m = it.next();
-        for (const char* keyword : kKeywords)
-            if (m.captured() == QLatin1String(keyword)) {
-                setFormat(m.capturedStart(), m.capturedLength(), keyword_);
-                break;
-            }
+        if (Keywords().contains(m.captured()))
+            setFormat(m.capturedStart(), m.capturedLength(), keyword_);
+        else if (BuiltIns().contains(m.captured()))
+            setFormat(m.capturedStart(), m.capturedLength(), builtIn_);
     }
     for (auto it = number.globalMatch(text); it.hasNext();) {
         const QRegularExpressionMatch m = it.next();
@@ -67,6 +133,7 @@ void JSHighlighter::highlightBlock(const QString& text) {
     }
     // Strings, comments and braces in one pass, carrying an open block comment to the next line.
     JSBraceList braces;
+    QVector<int> all;
     bool inComment = previousBlockState() == 1;
     int commentStart = 0;
     QChar quote;
@@ -105,8 +172,10 @@ void JSHighlighter::highlightBlock(const QString& text) {
             stringStart = i;
         } else if (c == '{') {
             braces.opening << i;
+            all << i;
         } else if (c == '}') {
             braces.closing << i;
+            all << i;
         }
     }
     if (!quote.isNull())
@@ -114,12 +183,18 @@ void JSHighlighter::highlightBlock(const QString& text) {
     if (inComment)
         setFormat(commentStart, text.size() - commentStart, comment_);
     setCurrentBlockState(inComment ? 1 : 0);
+    // Found text is marked over the colours, overlapping occurrences too.
+    if (!mark_.isEmpty())
+        for (int at = text.indexOf(mark_, 0, markSensitivity_); at >= 0;
+             at = text.indexOf(mark_, at + 1, markSensitivity_))
+            setFormat(at, mark_.size(), marker_);
     // A line without braces keeps no list, so a removed brace leaves nothing behind to fold.
     if (braces.opening.isEmpty() && braces.closing.isEmpty()) {
         setCurrentBlockUserData(nullptr);
     } else {
         auto* data = new BraceData;
         data->braces = braces;
+        data->all = all;
         setCurrentBlockUserData(data);
     }
 }
@@ -129,10 +204,18 @@ JSEdit::JSEdit(QWidget* parent) : QPlainTextEdit(parent) {
     QFont font(QStringLiteral("Monospace"));
     font.setStyleHint(QFont::TypeWriter);
     setFont(font);
-    setLineWrapMode(QPlainTextEdit::NoWrap);
+    setLineWrapMode(QPlainTextEdit::WidgetWidth);
     numbers_ = new NumberArea(this);
     highlighter_ = new JSHighlighter(document());
     highlighter_->SetDark(palette().color(QPalette::Base).lightness() < 128);
+    QStringList words = (JSHighlighter::Keywords() + JSHighlighter::BuiltIns()).values();
+    std::sort(words.begin(), words.end());
+    completer_ = new QCompleter(new QStringListModel(words, this), this);
+    completer_->setWidget(this);
+    completer_->setCompletionMode(QCompleter::PopupCompletion);
+    completer_->setCaseSensitivity(Qt::CaseSensitive);
+    connect(completer_, qOverload<const QString&>(&QCompleter::activated), this, &JSEdit::InsertCompletion);
+    connect(this, &QPlainTextEdit::cursorPositionChanged, this, &JSEdit::updateCursor);
     connect(this, &QPlainTextEdit::blockCountChanged, this, [this] { UpdateMargins(); });
     connect(this, &QPlainTextEdit::updateRequest, this, [this](const QRect& rect, int dy) {
         if (dy)
@@ -141,6 +224,150 @@ JSEdit::JSEdit(QWidget* parent) : QPlainTextEdit(parent) {
             numbers_->update(0, rect.y(), numbers_->width(), rect.height());
     });
     UpdateMargins();
+    updateCursor();
+}
+
+void JSEdit::mark(const QString& text, Qt::CaseSensitivity sensitivity) {
+    highlighter_->SetMark(text, sensitivity);
+}
+
+void JSEdit::setBracketsMatchingEnabled(bool enable) {
+    bracketsMatching_ = enable;
+    updateCursor();
+}
+
+void JSEdit::setTextWrapEnabled(bool enable) {
+    textWrap_ = enable;
+    setLineWrapMode(enable ? QPlainTextEdit::WidgetWidth : QPlainTextEdit::NoWrap);
+}
+
+int JSEdit::MatchingBrace(int position) const {
+    const QTextDocument* doc = document();
+    if (!IsRecordedBrace(doc, position))
+        return -1;
+    const bool forward = doc->characterAt(position) == QLatin1Char('{');
+    const QChar same = forward ? QLatin1Char('{') : QLatin1Char('}');
+    int depth = 1;
+    for (QTextBlock block = doc->findBlock(position); block.isValid(); block = forward ? block.next() : block.previous()) {
+        BraceData* data = DataOf(block);
+        if (!data)
+            continue;
+        for (int k = 0; k < data->all.size(); ++k) {
+            const int a = block.position() + data->all[forward ? k : data->all.size() - 1 - k];
+            if (forward ? a <= position : a >= position)
+                continue;
+            depth += doc->characterAt(a) == same ? 1 : -1;
+            if (depth == 0)
+                return a;
+        }
+    }
+    return -1;
+}
+
+void JSEdit::updateCursor() {
+    if (isReadOnly()) {
+        setExtraSelections({});
+        return;
+    }
+    matched_.clear();
+    unmatched_.clear();
+    const int p = textCursor().position();
+    if (bracketsMatching_) {
+        if (IsRecordedBrace(document(), p) && document()->characterAt(p) == QLatin1Char('{')) {
+            const int match = MatchingBrace(p);
+            (match >= 0 ? matched_ : unmatched_) << p;
+            if (match >= 0)
+                matched_ << match;
+        }
+        if (p > 0 && IsRecordedBrace(document(), p - 1) && document()->characterAt(p - 1) == QLatin1Char('}')) {
+            const int match = MatchingBrace(p - 1);
+            (match >= 0 ? matched_ : unmatched_) << p - 1;
+            if (match >= 0)
+                matched_ << match;
+        }
+    }
+    const bool dark = highlighter_->IsDark();
+    QList<QTextEdit::ExtraSelection> selections;
+    QTextEdit::ExtraSelection line;
+    line.format.setBackground(dark ? QColor(0x1E, 0x34, 0x6B) : QColor(255, 255, 192));
+    line.format.setProperty(QTextFormat::FullWidthSelection, true);
+    line.cursor = textCursor();
+    line.cursor.clearSelection();
+    selections << line;
+    auto brace = [&](int position, const QColor& colour) {
+        QTextEdit::ExtraSelection selection;
+        selection.format.setBackground(colour);
+        selection.cursor = QTextCursor(document());
+        selection.cursor.setPosition(position);
+        selection.cursor.setPosition(position + 1, QTextCursor::KeepAnchor);
+        selections << selection;
+    };
+    for (int position : matched_)
+        brace(position, dark ? QColor(0x1A, 0xB0, 0xA6) : QColor(180, 238, 180));
+    for (int position : unmatched_)
+        brace(position, dark ? QColor(0xA8, 0x22, 0x24) : QColor(224, 128, 128));
+    setExtraSelections(selections);
+}
+
+QString JSEdit::WordBeforeCursor() const {
+    const QTextCursor cursor = textCursor();
+    const QString text = cursor.block().text().left(cursor.positionInBlock());
+    int start = text.size();
+    while (start > 0 && (text.at(start - 1).isLetterOrNumber() || text.at(start - 1) == QLatin1Char('_') ||
+                         text.at(start - 1) == QLatin1Char('$')))
+        --start;
+    return text.mid(start);
+}
+
+void JSEdit::Complete() {
+    const QString prefix = WordBeforeCursor();
+    completer_->setCompletionPrefix(prefix);
+    QAbstractItemView* popup = completer_->popup();
+    if (completer_->completionCount() == 0 ||
+        (completer_->completionCount() == 1 && completer_->currentCompletion() == prefix)) {
+        popup->hide();
+        return;
+    }
+    popup->setCurrentIndex(completer_->completionModel()->index(0, 0));
+    QRect rect = cursorRect();
+    rect.setWidth(popup->sizeHintForColumn(0) + popup->verticalScrollBar()->sizeHint().width());
+    completer_->complete(rect);
+}
+
+void JSEdit::InsertCompletion(const QString& word) {
+    if (completer_->widget() != this)
+        return;
+    QTextCursor cursor = textCursor();
+    cursor.insertText(word.mid(WordBeforeCursor().size()));
+    setTextCursor(cursor);
+}
+
+void JSEdit::keyPressEvent(QKeyEvent* event) {
+    if (completer_->popup()->isVisible()) {
+        switch (event->key()) {
+        case Qt::Key_Enter:
+        case Qt::Key_Return:
+        case Qt::Key_Escape:
+        case Qt::Key_Tab:
+        case Qt::Key_Backtab:
+            // The popup takes these keys.
+            event->ignore();
+            return;
+        default: break;
+        }
+    }
+    if (event->key() == Qt::Key_Space && (event->modifiers() & Qt::ControlModifier)) {
+        Complete();
+        return;
+    }
+    QPlainTextEdit::keyPressEvent(event);
+    const QString typed = event->text();
+    const bool wordCharacter =
+        !typed.isEmpty() && (typed.at(0).isLetterOrNumber() || typed.at(0) == QLatin1Char('_'));
+    if (wordCharacter && WordBeforeCursor().size() >= 3)
+        Complete();
+    else if (completer_->popup()->isVisible() && (!wordCharacter || WordBeforeCursor().isEmpty()))
+        completer_->popup()->hide();
 }
 
 int JSEdit::LineNumberAreaWidth() const {
@@ -195,7 +422,8 @@ bool JSEdit::ToggleFold(int blockNumber) {
     // The closing line stays shown, so the block reads "{ … }".
     for (QTextBlock block = start.next(); block.isValid() && block.blockNumber() < end; block = block.next()) {
         block.setVisible(show);
-        block.setLineCount(show ? 1 : 0);
+        // A wrapped line takes back the rows of its layout.
+        block.setLineCount(show ? std::max(1, block.layout() ? block.layout()->lineCount() : 1) : 0);
     }
     document()->markContentsDirty(start.position(), document()->findBlockByNumber(end).position() - start.position());
     viewport()->update();

@@ -46,7 +46,7 @@ QDocTab::QDocTab(QWidget* parent, QLabel* statusLabel)
         void (QDocTab::*slot)();
     };
     const Entry entries[] = {
-        {QT_TR_NOOP("Duplicate tab"), nullptr},
+        {QT_TR_NOOP("Duplicate tab"), &QDocTab::DuplicateTab},
         {QT_TR_NOOP("Rename tab"), &QDocTab::RenameTab},
         {QT_TR_NOOP("Close"), qOverload<>(&QDocTab::TabCloseRequested)},
         {QT_TR_NOOP("Close All"), &QDocTab::TabCloseAllRequested},
@@ -67,8 +67,6 @@ QDocTab::QDocTab(QWidget* parent, QLabel* statusLabel)
     }
     duplicateAction_ = contextActions_.at(0);
     closeRightAction_ = contextActions_.at(5);
-    // Duplicating waits for the document controller's file hand-over.
-    contextActions_.at(0)->setEnabled(false);
 
     showStartPage_ = GlobalSettings::GetShowStartPage(GlobalSettings::Instance());
     autosave_->ReloadSettings();
@@ -346,6 +344,16 @@ bool QDocTab::IsCurrentDocumentModified(bool pagesOnly) const {
     return page && page->IsModified(pagesOnly);
 }
 
+bool QDocTab::NeedsOptimizeSize() const {
+    QTabPage* page = CurrentPage();
+    return page && page->IsOptimizeSizeFlag();
+}
+
+void QDocTab::ClearOptimizeSizeFlag() {
+    if (QTabPage* page = CurrentPage())
+        page->ClearOptimizeSizeFlag();
+}
+
 void QDocTab::SetCurrentDocumentPath(const QString& path, bool keepTitle) {
     QTabPage* page = CurrentPage();
     if (!page)
@@ -483,14 +491,45 @@ void QDocTab::mousePressEvent(QMouseEvent* event) {
     if (hit < 0 || event->button() != Qt::RightButton)
         return;
     setCurrentIndex(hit);
-    contextActions_.at(8)->setEnabled(count() > 1);
+    UpdateContextActions();
     QMenu menu(this);
+    menu.setToolTipsVisible(true);
     for (int i = 0; i < contextActions_.size(); ++i) {
         if (i == 2 || i == 6 || i == 8)
             menu.addSeparator();
         menu.addAction(contextActions_.at(i));
     }
     menu.exec(QCursor::pos());
+}
+
+void QDocTab::UpdateContextActions() {
+    // A second tab of one file is opened only where the preferences allow it.
+    const bool twice = GlobalSettings::GetOpenDocTwice(GlobalSettings::Instance());
+    duplicateAction_->setEnabled(twice);
+    duplicateAction_->setToolTip(twice ? QString()
+                                       : QLatin1Char('"') + tr("Allow opening same document in multiple tabs") +
+                                             QStringLiteral("\" ") +
+                                             tr("option needs to be enabled to allow duplicating tabs"));
+    contextActions_.at(8)->setEnabled(count() > 1);
+}
+
+void QDocTab::DuplicateTab() {
+    const int index = currentIndex();
+    if (index < 0)
+        return;
+    const DocumentViewState state = GetTabSessionEntry(index);
+    if (IsCurrentDocumentModified())
+        emit saveRequested();
+    // A refused or failed save leaves the document modified: nothing is opened.
+    if (IsCurrentDocumentModified())
+        return;
+    const QString path = GetTabFilePath(currentIndex());
+    if (path.isEmpty())
+        return;
+    const int before = count();
+    emit signalOpenFile(path);
+    if (count() > before)
+        ApplyViewState(currentIndex(), state);
 }
 
 void QDocTab::ReplacePages(const std::function<bool(QWidget*, const QString&, QString&)>& askPassword) {

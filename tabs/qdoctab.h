@@ -69,6 +69,9 @@ public:
     // The current document's additional action of a trigger (16 will close, 17 will save, 18 did save).
     void RunDocumentAction(int trigger);
     bool IsCurrentDocumentModified(bool pagesOnly = false) const;
+    // The current document's optimise-size flag (pages were removed); false with no tab.
+    bool NeedsOptimizeSize() const;
+    void ClearOptimizeSizeFlag();
     // Moves the current tab to another path (a converted document saves under its source name).
     void SetCurrentDocumentPath(const QString& path, bool keepTitle);
     // Removes the modified mark from the current tab's text.
@@ -152,6 +155,8 @@ public:
     // The reviewer filter; reviewers receives every author of the document's comments once.
     QStringList GetReviewerFilter(QStringList& reviewers) const;
     void DeleteAllComments(bool onlyVisible);
+    // Whether the current tab shows its comments list; false with no tab.
+    bool IsCommentsListShown() const;
 
     // Tab drag and drop.
     TopTabBar* TopBar() const { return topBar_; }
@@ -184,6 +189,11 @@ public slots:
     // Renames the current document's file after asking for the new name; a failed rename
     // leaves both files and the open documents as they were.
     void RenameTab();
+    // Opens the current document again in a new tab with the same view, after saving it when
+    // it is modified; enabled only when the preferences allow a file in two tabs.
+    void DuplicateTab();
+    // Enables the tab menu's entries for the current state (done each time the menu opens).
+    void UpdateContextActions();
     void ShowStatusBarMessage(const QString& text) { emit showStatusBarMessage(text); }
     // A page view changed settings that every open document reads: each takes them again.
     void ChangeSettings();

@@ -59,6 +59,11 @@ QStringList QDocTab::GetReviewerFilter(QStringList& reviewers) const {
     return page ? page->Document()->GetCommentReviewers(reviewers) : QStringList();
 }
 
+bool QDocTab::IsCommentsListShown() const {
+    QTabPage* page = CurrentPage();
+    return page && page->IsCommentsListShown();
+}
+
 void QDocTab::DeleteAllComments(bool onlyVisible) {
     QTabPage* page = CurrentPage();
     if (!page)

@@ -180,6 +180,15 @@ bool QTabPage::IsModified(bool pagesOnly) const {
     return document_->IsModified(pagesOnly);
 }
 
+bool QTabPage::IsOptimizeSizeFlag() const {
+    return document_ && document_->IsOptimizeSizeFlag();
+}
+
+void QTabPage::ClearOptimizeSizeFlag() {
+    if (document_)
+        document_->ClearOptimizeSizeFlag();
+}
+
 
 void QTabPage::ZoomSettingToDest(int zoomSetting, dest_t& dest) {
     static const QList<QPair<int, double>> zooms{{4, 0.25}, {5, 0.5},  {6, 0.75}, {8, 1.25}, {9, 1.5},

@@ -63,6 +63,9 @@ public:
     // The document's additional action of a trigger (16 will close, 17 will save, 18 did save).
     void RunDocumentAction(int trigger);
     bool IsModified(bool pagesOnly) const;
+    // The controller's flag that asks for the saved file to be reloaded and written again.
+    bool IsOptimizeSizeFlag() const;
+    void ClearOptimizeSizeFlag();
     QString GetTemporaryPath() const { return temporaryPath_; }
 
     QString GetFilePath() const { return path_; }
@@ -97,6 +100,9 @@ public:
     // left and right widths.
     using PanelStateSource = std::function<void(int& leftPanel, int& leftWidth, int& rightWidth)>;
     void SetPanelStateSource(PanelStateSource source) { panelStateSource_ = std::move(source); }
+    // Whether the left panel shows the comments list (the object tree), as the panels tell it.
+    void SetCommentsListSource(std::function<bool()> source) { commentsListSource_ = std::move(source); }
+    bool IsCommentsListShown() const { return commentsListSource_ && commentsListSource_(); }
     // Runs the document's open action; with suppressNavigation its destination does not move
     // the view.
     void RunOpenAction(bool suppressNavigation);
@@ -321,6 +327,7 @@ private:
     int lastWheelTop_ = -1;
     PanelSizes panelSizes_;
     PanelStateSource panelStateSource_;
+    std::function<bool()> commentsListSource_;
     QList<sys_font_list_t>* fonts_ = nullptr;
     LinkOpener links_;
     QPointer<QDialog> ocrDialog_;

@@ -10,6 +10,7 @@
 #include <QInputDialog>
 #include <QLabel>
 #include <QMessageBox>
+#include <QPointer>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QTimer>
@@ -458,6 +459,76 @@ private slots:
         QVERIFY(!window_->DocTab()->IsCurrentDocumentModified());
         QCOMPARE(Contents(other), otherBytes);
         QVERIFY(window_->CurrentDocument()->GetCPDFDocument()->GetRoot()->GetDictBy("AcroForm"));
+    }
+
+    // A save after pages were removed reopens the file just written, with its view, and saves
+    // it once more; a save without removed pages keeps its tab; a reopen that fails writes no
+    // other tab.
+    void reopenAfterRemovedPages_data() {
+        QTest::addColumn<bool>("removePage");
+        QTest::addColumn<bool>("saveAs");
+        QTest::addColumn<int>("breakAt");
+        QTest::newRow("save after a removed page") << true << false << 0;
+        QTest::newRow("save as after a removed page") << true << true << 0;
+        QTest::newRow("save without removed pages") << false << false << 0;
+        QTest::newRow("reopen fails") << true << false << 1;
+    }
+    void reopenAfterRemovedPages() {
+        QFETCH(bool, removePage);
+        QFETCH(bool, saveAs);
+        QFETCH(int, breakAt);
+        const QString other = Fixture("untouched.pdf", [](const QString& path) { return WriteFixturePdf(path, NumberedPages(1)); });
+        const QByteArray otherBytes = Contents(other);
+        Open(other);
+        const QString path = Fixture("removed.pdf", [](const QString& p) { return WriteFixturePdf(p, NumberedPages(4)); });
+        Open(path);
+        QPDFDocument* doc = window_->CurrentDocument();
+        QVERIFY(!doc->IsOptimizeSizeFlag());
+        if (removePage) {
+            doc->ReplacePages(1);
+            QVERIFY(doc->IsOptimizeSizeFlag());
+            QVERIFY(window_->DocTab()->NeedsOptimizeSize());
+        } else {
+            doc->SetModified(true);
+        }
+        doc->SetZoomPercent(175);
+        doc->GoToPage(2, false);
+        QCoreApplication::processEvents();
+        const double zoom = doc->GetZoom();
+        const QPointer<QTabPage> before = window_->DocTab()->CurrentPage();
+        window_->reopens = 0;
+        window_->breakAtReopen = breakAt;
+        window_->saveName = saveAs ? dir_.filePath("removed-as.pdf") : QString();
+        const QString target = saveAs ? window_->saveName : path;
+        QFile::remove(dir_.filePath("removed-as.pdf"));
+        BoxAnswerer answer;
+        (saveAs ? Ui()->actionSave_As : Ui()->actionSave)->trigger();
+        QCOMPARE(window_->reopens, removePage ? 1 : 0);
+        QCOMPARE(Contents(other), otherBytes);
+        if (breakAt) {
+            QTRY_COMPARE_WITH_TIMEOUT(answer.seen.size(), 1, 60000);
+            QVERIFY(answer.seen.first().startsWith("There was an error opening the document!"));
+            QCOMPARE(window_->DocTab()->count(), 1);
+            QCOMPARE(window_->DocTab()->GetTabFilePath(0), other);
+            QVERIFY(!window_->DocTab()->IsCurrentDocumentModified());
+            return;
+        }
+        QVERIFY(answer.seen.isEmpty());
+        QCOMPARE(window_->DocTab()->count(), 2);
+        QCOMPARE(window_->DocTab()->GetTabFilePath(1), target);
+        QCOMPARE(window_->DocTab()->currentIndex(), 1);
+        QCOMPARE(before.isNull(), removePage);
+        doc = window_->CurrentDocument();
+        QCOMPARE(doc->PageCount(), removePage ? 3 : 4);
+        QVERIFY(!doc->IsOptimizeSizeFlag());
+        QVERIFY(!window_->DocTab()->IsCurrentDocumentModified());
+        QCOMPARE(doc->GetZoom(), zoom);
+        QCOMPARE(doc->CurrentPage(), 2);
+        QCOMPARE(RunTool("pdfinfo", {target}).contains(removePage ? "Pages:           3" : "Pages:           4"), true);
+        int code = -1;
+        RunTool("qpdf", {"--check", target}, &code);
+        QCOMPARE(code, 0);
+        QVERIFY(!RunTool("pdftotext", {target, "-"}).contains("Page 2 alpha") || !removePage);
     }
 
     // Replacing a run of pages by pages of another file, in place, as one modification.

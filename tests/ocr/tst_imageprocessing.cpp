@@ -85,6 +85,66 @@ private slots:
         QVERIFY(ApplyOperations(QImage(), steps).isNull());
     }
 
+    // The operations of the scanned look on a 32-bit image: brightness and contrast change every
+    // byte, alpha included; noise changes the three colour bytes of a pixel by one value, so
+    // grey stays grey and alpha stays; the list runs in its own order.
+    void scannedLookOperations_data() {
+        QTest::addColumn<QString>("steps");
+        QTest::addColumn<int>("colour");  // every colour byte, -1 unchanged, -2 noisy grey
+        QTest::addColumn<int>("alpha");
+        QTest::newRow("brighten -100") << "b-100" << 0 << 0;
+        QTest::newRow("brighten +20") << "b20" << 151 << 255;
+        QTest::newRow("contrast 0") << "c0" << 0 << 0;
+        QTest::newRow("contrast 1.2") << "c1.2" << 120 << 255;
+        QTest::newRow("noise 0") << "n0" << -1 << 200;
+        QTest::newRow("noise 40") << "n40" << -2 << 200;
+        // 100 x 2 + 51 = 251; brightness first would clip at 255 before the contrast.
+        QTest::newRow("contrast then brighten") << "c2 b20" << 251 << 255;
+        QTest::newRow("brighten then contrast") << "b20 c2" << 255 << 255;
+    }
+    void scannedLookOperations() {
+        QFETCH(QString, steps);
+        QFETCH(int, colour);
+        QFETCH(int, alpha);
+        ImageOperationList list;
+        for (const QString& step : steps.split(' ')) {
+            const double value = step.mid(1).toDouble();
+            if (step.startsWith('b'))
+                list << std::make_shared<OperationBrighten>(value);
+            else if (step.startsWith('c'))
+                list << std::make_shared<OperationContrast>(value);
+            else
+                list << std::make_shared<OperationGaussianNoise>(0.0, value);
+        }
+        QImage image(16, 16, QImage::Format_ARGB32);
+        image.fill(qRgba(100, 100, 100, colour == -2 || colour == -1 ? 200 : 255));
+        QVERIFY(ApplyOperations(image, list));
+        QCOMPARE(image.format(), QImage::Format_ARGB32);
+        int changed = 0;
+        for (int y = 0; y < image.height(); ++y)
+            for (int x = 0; x < image.width(); ++x) {
+                const QRgb p = image.pixel(x, y);
+                QCOMPARE(qAlpha(p), alpha);
+                QCOMPARE(qRed(p), qGreen(p));
+                QCOMPARE(qGreen(p), qBlue(p));
+                if (colour >= 0)
+                    QCOMPARE(qRed(p), colour);
+                else if (colour == -1)
+                    QCOMPARE(qRed(p), 100);
+                changed += qRed(p) != 100;
+            }
+        if (colour == -2)
+            QVERIFY(changed > 200);
+        // Another format is worked on in 32 bits and comes back in its own.
+        QImage grey(4, 4, QImage::Format_Grayscale8);
+        grey.fill(100);
+        QVERIFY(ApplyOperations(grey, list));
+        QCOMPARE(grey.format(), QImage::Format_Grayscale8);
+        QImage null;
+        QVERIFY(ApplyOperations(null, list));
+        QVERIFY(null.isNull());
+    }
+
     void emptyPage_data() {
         QTest::addColumn<double>("inkShare");
         QTest::addColumn<bool>("empty");

@@ -1,6 +1,11 @@
-// Convert to Scanned Pages and Optimize Scanned Pages through the real controller.
+// Convert to Scanned Pages (its dialog and the copy) and Optimize Scanned Pages through the real
+// controller.
 #include <QBuffer>
 #include <QComboBox>
+#include <QDoubleSpinBox>
+#include <QLabel>
+#include <QSpinBox>
+#include <QCheckBox>
 #include <QDialogButtonBox>
 #include <QGroupBox>
 #include <QLineEdit>
@@ -13,6 +18,7 @@
 #include "ocr/imageprocessing.h"
 #include "ocr/imageservices.h"
 #include "app/settings/globalsettings.h"
+#include "ocr/makescanneddialog.h"
 #include "ocr/optimizescanneddialog.h"
 #include "ocr/scannedpages.h"
 #include "tests/convert/export/exportfixtures.h"
@@ -47,6 +53,14 @@ QImage RenderFirstPage(const QString& pdf, const QString& folder) {
     return image;
 }
 
+int DarkPixels(const QImage& image, int below) {
+    int dark = 0;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x)
+            dark += qGray(image.pixel(x, y)) < below;
+    return dark;
+}
+
 }  // namespace
 
 class TestScannedPages : public QObject {
@@ -68,36 +82,95 @@ private slots:
         s->SetValue("OptimizeScannedPages::Background", false);
     }
 
+    // The copy's pages are JPEG images at the chosen resolution, greyscale for pages without
+    // colour, each the size of its source page; the source document stays as it was.
+    void convertToScannedPages_data() {
+        QTest::addColumn<bool>("roughen");
+        QTest::addColumn<bool>("colour");
+        QTest::newRow("plain grey pages") << false << false;
+        QTest::newRow("noise, contrast and brightness") << true << false;
+        QTest::newRow("a colour page") << false << true;
+    }
     void convertToScannedPages() {
+        QFETCH(bool, roughen);
+        QFETCH(bool, colour);
         QTemporaryDir dir;
         const QString source = dir.filePath("two.pdf");
-        QVERIFY(WriteContentPdf(source, {"BT /F1 24 Tf 72 700 Td (First page) Tj ET",
+        QVERIFY(WriteContentPdf(source, {QByteArray(colour ? "1 0 0 rg 72 600 200 50 re f " : "") +
+                                             "0 g BT /F1 24 Tf 72 700 Td (First page) Tj ET",
                                          "BT /F1 24 Tf 72 700 Td (Second page) Tj ET"},
                                 QSizeF(595, 842)));
         ExportTestView view;
         QVERIFY(view.Open(source));
-        LookScannedOptions plain;
-        plain.noise = false;
-        LookScannedOptions noisy;
-        noisy.noiseStrength = 30;
-        const QString a = dir.filePath("plain.pdf"), b = dir.filePath("noisy.pdf");
+        MakeScannedOptions options;
+        options.resolution = 150;
+        options.noise = options.contrast = options.brightness = roughen;
+        options.noiseStrength = 30;
+        options.contrastFactor = 1.1;
+        options.brightnessAmount = -10;
+        const QString out = dir.filePath("scanned.pdf");
         QString error, note;
-        QVERIFY(WriteLookScannedCopy(view.document, plain, a, &error, &note));
-        QVERIFY(WriteLookScannedCopy(view.document, noisy, b, &error, &note));
+        QVERIFY2(WriteLookScannedCopy(view.document, options, out, &error, &note), qPrintable(error));
         QVERIFY(note.isEmpty());
         QVERIFY(!view.document->IsModified(false));
         QCOMPARE(view.document->PageCount(), 2);
-        for (const QString& pdf : {a, b}) {
-            QVERIFY(RunTool(QStringLiteral("qpdf"), {QStringLiteral("--check"), pdf}));
-            QCOMPARE(PdfInfo(pdf, "Pages"), QStringLiteral("2"));
-            for (int page = 1; page <= 2; ++page)
-                QVERIFY2(PdfInfo(pdf, "Page size", page).startsWith("595 x 842"),
-                         qPrintable(PdfInfo(pdf, "Page size", page)));
-            QByteArray fonts;
-            QVERIFY(RunTool(QStringLiteral("pdffonts"), {pdf}, &fonts));
-            QCOMPARE(fonts.split('\n').size(), 3);  // the header alone: no text is left
+        QVERIFY(RunTool(QStringLiteral("qpdf"), {QStringLiteral("--check"), out}));
+        QCOMPARE(PdfInfo(out, "Pages"), QStringLiteral("2"));
+        for (int page = 1; page <= 2; ++page)
+            QVERIFY2(PdfInfo(out, "Page size", page).startsWith("595 x 842"), qPrintable(PdfInfo(out, "Page size", page)));
+        QByteArray fonts;
+        QVERIFY(RunTool(QStringLiteral("pdffonts"), {out}, &fonts));
+        QCOMPARE(fonts.split('\n').size(), 3);  // the header alone: no text is left
+        QByteArray list;
+        QVERIFY(RunTool(QStringLiteral("pdfimages"), {"-list", out}, &list));
+        const QList<QByteArray> rows = list.split('\n');
+        QVERIFY2(rows.size() >= 4, list.constData());
+        for (int row = 2; row < 4; ++row) {
+            const QList<QByteArray> cells = rows[row].simplified().split(' ');
+            QCOMPARE(cells.value(3).toInt(), 1240);  // 595 points at 150 dpi
+            QCOMPARE(QString::fromLatin1(cells.value(5)), QString(colour && row == 2 ? "rgb" : "gray"));
+            QCOMPARE(QString::fromLatin1(cells.value(8)), QStringLiteral("jpeg"));
+            QCOMPARE(cells.value(12).toInt(), 150);  // x-ppi
         }
-        QVERIFY(RenderFirstPage(a, dir.path()) != RenderFirstPage(b, dir.path()));
+        // Two A4 pages at 150 dpi stay far below the megabytes a raw colour copy takes (some 10 MB
+        // with this noise).
+        QVERIFY2(QFileInfo(out).size() < (roughen ? 2000 : 400) * 1024, qPrintable(QString::number(QFileInfo(out).size())));
+        const QImage render = RenderFirstPage(out, dir.path());
+        QVERIFY(!render.isNull());
+        QVERIFY(DarkPixels(render, 100) > 20);
+    }
+
+    // Skew turns the page image; without it the page is upright and matches the plain copy.
+    void skewTurnsPages() {
+        QTemporaryDir dir;
+        const QString source = dir.filePath("bar.pdf");
+        QVERIFY(WriteContentPdf(source, {"0 g 100 400 400 20 re f"}, QSizeF(600, 800)));
+        ExportTestView view;
+        QVERIFY(view.Open(source));
+        auto darkRows = [&](const MakeScannedOptions& options) {
+            const QString out = dir.filePath("skew.pdf");
+            QString error, note;
+            if (!WriteLookScannedCopy(view.document, options, out, &error, &note))
+                return -1;
+            const QImage render = RenderFirstPage(out, dir.path());
+            int rows = 0;
+            for (int y = 0; y < render.height(); ++y) {
+                bool dark = false;
+                for (int x = 0; x < render.width() && !dark; ++x)
+                    dark = qGray(render.pixel(x, y)) < 128;
+                rows += dark;
+            }
+            return rows;
+        };
+        MakeScannedOptions options;
+        options.resolution = 72;
+        options.skewAngle = 10;
+        const int upright = darkRows(options);
+        options.skew = true;
+        const int turned = darkRows(options);
+        QVERIFY(upright > 0);
+        // 400 points turned by 10 degrees rise by about 70 points.
+        QVERIFY2(turned > upright + 30, qPrintable(QString("%1 %2").arg(upright).arg(turned)));
     }
 
     void hugePageGetsLowerResolution() {
@@ -106,13 +179,83 @@ private slots:
         QVERIFY(WriteContentPdf(source, {"0 0 1 rg 10 10 100 100 re f"}, QSizeF(7200, 7200)));
         ExportTestView view;
         QVERIFY(view.Open(source));
-        LookScannedOptions options;
+        MakeScannedOptions options;
         options.resolution = 600;
         QString error, note;
         const QString out = dir.filePath("huge-scanned.pdf");
         QVERIFY(WriteLookScannedCopy(view.document, options, out, &error, &note));
         QVERIFY(!note.isEmpty());
         QVERIFY2(PdfInfo(out, "Page size", 1).startsWith("7200 x 7200"), qPrintable(PdfInfo(out, "Page size", 1)));
+    }
+
+    // The dialog shows the stored settings with its ranges, fills the options (brightness in
+    // percent), Restore Defaults resets without closing, and the settings are stored when it
+    // goes, also after Cancel.
+    void scannedLookDialog() {
+        GlobalSettings* s = GlobalSettings::Instance();
+        for (const char* key : {"MakeScannedSkew", "MakeScannedSkewAngle", "MakeScannedAddNoise",
+                                "MakeScannedNoiseStrength", "MakeScannedChangeContrast", "MakeScannedContrastFactor",
+                                "MakeScannedChangeBrightness", "MakeScannedBrightnessFactor", "MakeScannedDPI"})
+            s->Remove(QLatin1String(key));
+        {
+            MakeScannedDialog dialog;
+            QCOMPARE(dialog.windowTitle(), QStringLiteral("Convert to Scanned Pages"));
+            QCOMPARE(dialog.doubleSpinBox_angle->value(), 0.5);
+            QCOMPARE(dialog.spinBox_noiseStrength->value(), 40);
+            QCOMPARE(dialog.doubleSpinBox_contrast->value(), 1.2);
+            QCOMPARE(dialog.doubleSpinBox_brightness->value(), 0.2);
+            QCOMPARE(dialog.spinBox_dpi->value(), 300);
+            QVERIFY(!dialog.checkBox_skew->isChecked() && !dialog.doubleSpinBox_angle->isEnabled());
+            QCOMPARE(dialog.doubleSpinBox_angle->minimum(), -30.0);
+            QCOMPARE(dialog.doubleSpinBox_angle->maximum(), 30.0);
+            QCOMPARE(dialog.spinBox_noiseStrength->maximum(), 256);
+            QCOMPARE(dialog.doubleSpinBox_contrast->maximum(), 5.0);
+            QCOMPARE(dialog.doubleSpinBox_brightness->minimum(), -1.0);
+            QCOMPARE(dialog.spinBox_dpi->minimum(), 72);
+            QCOMPARE(dialog.spinBox_dpi->maximum(), 600);
+            QVERIFY(dialog.label_storage->text().contains("JPEG"));
+            QVERIFY(dialog.label_storage->text().contains("300 dpi"));
+            dialog.checkBox_brightness->setChecked(true);
+            QVERIFY(dialog.doubleSpinBox_brightness->isEnabled());
+            dialog.doubleSpinBox_brightness->setValue(-1);
+            dialog.checkBox_skew->setChecked(true);
+            dialog.doubleSpinBox_angle->setValue(-2.5);
+            dialog.spinBox_dpi->setValue(96);
+            QVERIFY(dialog.label_storage->text().contains("96 dpi"));
+            MakeScannedOptions options;
+            dialog.GetOptions(options);
+            QVERIFY(options.brightness && options.skew && !options.noise && !options.contrast);
+            QCOMPARE(options.brightnessAmount, -100.0);
+            QCOMPARE(options.skewAngle, -2.5);
+            QCOMPARE(options.noiseMean, 0.0);
+            QCOMPARE(options.resolution, 96);
+            // A button other than Restore Defaults changes nothing here.
+            dialog.ResetToDefaults(dialog.buttonBox->button(QDialogButtonBox::Ok));
+            QVERIFY(dialog.checkBox_skew->isChecked());
+            dialog.show();
+            dialog.reject();
+        }
+        QCOMPARE(GlobalSettings::GetMakeScannedBrightnessFactor(s), -1.0);
+        QVERIFY(GlobalSettings::GetMakeScannedChangeBrightness(s));
+        QCOMPARE(GlobalSettings::GetMakeScannedSkewAngle(s), -2.5);
+        QCOMPARE(GlobalSettings::GetMakeScannedDPI(s), 96);
+        {
+            MakeScannedDialog dialog;
+            QCOMPARE(dialog.spinBox_dpi->value(), 96);
+            QVERIFY(dialog.checkBox_skew->isChecked() && dialog.doubleSpinBox_angle->isEnabled());
+            dialog.show();
+            dialog.buttonBox->button(QDialogButtonBox::RestoreDefaults)->click();
+            QVERIFY(dialog.isVisible());
+            QVERIFY(!dialog.checkBox_skew->isChecked() && !dialog.checkBox_brightness->isChecked());
+            QVERIFY(!dialog.doubleSpinBox_brightness->isEnabled());
+            QCOMPARE(dialog.doubleSpinBox_angle->value(), 0.5);
+            QCOMPARE(dialog.doubleSpinBox_brightness->value(), 0.2);
+            QCOMPARE(dialog.spinBox_dpi->value(), 300);
+            if (!qEnvironmentVariableIsEmpty("PARDEEL_SCREENSHOT"))
+                dialog.grab().save(qEnvironmentVariable("PARDEEL_SCREENSHOT"));
+        }
+        QCOMPARE(GlobalSettings::GetMakeScannedDPI(s), 300);
+        QVERIFY(!GlobalSettings::GetMakeScannedSkew(s));
     }
 
     void sliderSteps_data() {
@@ -266,10 +409,7 @@ private slots:
         // The page still shows the words: recompression keeps the page's look.
         const QImage render = RenderFirstPage(out, dir.path());
         QVERIFY(!render.isNull());
-        int dark = 0;
-        for (int y = 0; y < render.height(); ++y)
-            for (int x = 0; x < render.width(); ++x)
-                dark += qGray(render.pixel(x, y)) < 128;
+        const int dark = DarkPixels(render, 128);
         QVERIFY(dark > 100);
         QVERIFY(dark < render.width() * render.height() / 4);  // not turned negative
     }

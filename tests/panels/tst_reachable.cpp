@@ -256,11 +256,24 @@ private slots:
         window_->Form()->actionReduce_Page_Thumbnails->trigger();
         QVERIFY(list->CellSize() < enlarged);
 
-        window_->Form()->actionShow_Comments_List->trigger();
+        // The Comments menu and the Comment View menu name the entry after what it will do.
+        QAction* commentsList = window_->Form()->actionShow_Comments_List;
+        auto shownText = [commentsList](QMenu* menu) {
+            emit menu->aboutToShow();
+            return commentsList->text();
+        };
+        QMenu* commentView = window_->findChild<QMenu*>(QStringLiteral("menuCommentView"));
+        QVERIFY(commentView);
+        QCOMPARE(shownText(window_->Form()->menuComments), QStringLiteral("Show Comments List"));
+        commentsList->trigger();
         QVERIFY(Panels()->IsCommentsListShown());
         QVERIFY(window_->Form()->actionHand_Tool->isChecked());
-        window_->Form()->actionShow_Comments_List->trigger();
+        QCOMPARE(shownText(window_->Form()->menuComments), QStringLiteral("Hide Comments List"));
+        QCOMPARE(shownText(commentView), QStringLiteral("Hide Comments List"));
+        commentsList->trigger();
         QVERIFY(!Panels()->IsCommentsListShown());
+        QCOMPARE(shownText(window_->Form()->menuComments), QStringLiteral("Show Comments List"));
+        QCOMPARE(shownText(commentView), QStringLiteral("Show Comments List"));
     }
 
     void modesAndSettingsReachTheDocument() {

@@ -38,6 +38,9 @@
 #include "scripting/javascriptconsoledlg.h"
 #include "scripting/js/jsengine.h"
 #include "scripting/jsedit.h"
+#include <QAbstractItemView>
+#include <QCompleter>
+#include <QScrollBar>
 #include "scripting/pagepropertiesdlg.h"
 #include "scripting/scriptdialogs.h"
 #include "tabs/pdfbookmark.h"
@@ -530,6 +533,122 @@ private slots:
         QVERIFY(formats.size() >= 3);
     }
 
+    // Built-in names are coloured apart from keywords and plain names; found text is marked,
+    // overlapping occurrences too, and an empty text removes the marks.
+    void editorColoursAndMarks() {
+        JSEdit edit;
+        edit.setPlainText("var m = Math.max(Max, x); aaa ABC");
+        auto colourAt = [&edit](int position) {
+            for (const QTextLayout::FormatRange& range : edit.document()->firstBlock().layout()->formats())
+                if (position >= range.start && position < range.start + range.length)
+                    return range.format.foreground().color();
+            return QColor();
+        };
+        auto markedAt = [&edit](int position) {
+            for (const QTextLayout::FormatRange& range : edit.document()->firstBlock().layout()->formats())
+                if (position >= range.start && position < range.start + range.length &&
+                    range.format.background().style() != Qt::NoBrush)
+                    return true;
+            return false;
+        };
+        const QColor builtIn(0x00, 0x80, 0x80);
+        QCOMPARE(colourAt(8), builtIn);   // Math
+        QCOMPARE(colourAt(13), builtIn);  // max
+        QVERIFY(colourAt(17) != builtIn);  // Max is a plain name
+        QVERIFY(colourAt(0).isValid() && colourAt(0) != builtIn);  // var is a keyword
+        QVERIFY(JSHighlighter::BuiltIns().contains("localCompare"));
+        QVERIFY(JSHighlighter::BuiltIns().contains("userAgent"));
+        QVERIFY(!markedAt(30));
+        edit.mark("abc");
+        QVERIFY(markedAt(30) && markedAt(32));
+        QVERIFY(!markedAt(26));
+        edit.mark("aa", Qt::CaseSensitive);
+        QVERIFY(markedAt(26) && markedAt(27) && markedAt(28));
+        QVERIFY(!markedAt(30));
+        edit.mark(QString());
+        QVERIFY(!markedAt(26));
+    }
+
+    // The current line is shown, a brace next to the cursor is shown with its partner or as
+    // unmatched; braces in strings do not count; "}{" shows both; a read-only editor shows
+    // nothing.
+    void editorBraces_data() {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<int>("cursor");
+        QTest::addColumn<QList<int>>("matched");
+        QTest::addColumn<QList<int>>("unmatched");
+        QTest::newRow("before an opening brace") << "if (a) {\n  x();\n}" << 7 << QList<int>{7, 16} << QList<int>{};
+        QTest::newRow("after a closing brace") << "if (a) {\n  x();\n}" << 17 << QList<int>{16, 7} << QList<int>{};
+        QTest::newRow("nested") << "{ { } }" << 0 << QList<int>{0, 6} << QList<int>{};
+        QTest::newRow("unmatched opening") << "f() {\n x();" << 4 << QList<int>{} << QList<int>{4};
+        QTest::newRow("unmatched closing") << "x(); }" << 6 << QList<int>{} << QList<int>{5};
+        QTest::newRow("between } and {") << "{ }{ }" << 3 << QList<int>{3, 5, 2, 0} << QList<int>{};
+        QTest::newRow("brace in a string") << "s = '{';" << 5 << QList<int>{} << QList<int>{};
+        QTest::newRow("no brace") << "x = 1;" << 2 << QList<int>{} << QList<int>{};
+    }
+    void editorBraces() {
+        QFETCH(QString, text);
+        QFETCH(int, cursor);
+        QFETCH(QList<int>, matched);
+        QFETCH(QList<int>, unmatched);
+        JSEdit edit;
+        edit.setPlainText(text);
+        QTextCursor c = edit.textCursor();
+        c.setPosition(cursor);
+        edit.setTextCursor(c);
+        QCOMPARE(edit.MatchedBraces(), matched);
+        QCOMPARE(edit.UnmatchedBraces(), unmatched);
+        const QList<QTextEdit::ExtraSelection> selections = edit.extraSelections();
+        QCOMPARE(selections.size(), 1 + matched.size() + unmatched.size());
+        QCOMPARE(selections.first().format.background().color(), QColor(255, 255, 192));
+        QVERIFY(selections.first().format.property(QTextFormat::FullWidthSelection).toBool());
+        for (int i = 0; i < matched.size(); ++i)
+            QCOMPARE(selections[1 + i].format.background().color(), QColor(180, 238, 180));
+        for (int i = 0; i < unmatched.size(); ++i)
+            QCOMPARE(selections[1 + matched.size() + i].format.background().color(), QColor(224, 128, 128));
+        edit.setBracketsMatchingEnabled(false);
+        QCOMPARE(edit.extraSelections().size(), 1);
+        edit.setReadOnly(true);
+        edit.updateCursor();
+        QVERIFY(edit.extraSelections().isEmpty());
+    }
+
+    // Long lines wrap unless wrapping is switched off; completion offers the keywords and
+    // built-in names that start with the word typed, and inserts the one chosen.
+    void editorWrapAndCompletion() {
+        JSEdit edit;
+        edit.resize(300, 200);
+        edit.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&edit));
+        QVERIFY(edit.IsTextWrapEnabled());
+        QCOMPARE(edit.lineWrapMode(), QPlainTextEdit::WidgetWidth);
+        edit.setPlainText(QString("var x = 1; ").repeated(20));
+        QVERIFY(edit.document()->firstBlock().layout()->lineCount() > 1);
+        QTRY_VERIFY(!edit.horizontalScrollBar()->isVisible());
+        edit.setTextWrapEnabled(false);
+        QCOMPARE(edit.lineWrapMode(), QPlainTextEdit::NoWrap);
+        QTRY_COMPARE(edit.document()->firstBlock().layout()->lineCount(), 1);
+        QVERIFY(edit.property("textWrapEnabled").isValid());
+
+        edit.clear();
+        QTest::keyClicks(&edit, "Ma");
+        QVERIFY(!edit.Completer()->popup()->isVisible());
+        QTest::keyClick(&edit, Qt::Key_Space, Qt::ControlModifier);
+        QVERIFY(edit.Completer()->popup()->isVisible());
+        QCOMPARE(edit.Completer()->currentCompletion(), QStringLiteral("Math"));
+        QTest::keyClick(edit.Completer()->popup(), Qt::Key_Return);
+        QCOMPARE(edit.toPlainText(), QStringLiteral("Math"));
+        QTest::keyClicks(&edit, ".sqr");
+        QVERIFY(edit.Completer()->popup()->isVisible());
+        QCOMPARE(edit.Completer()->currentCompletion(), QStringLiteral("sqrt"));
+        QTest::keyClick(edit.Completer()->popup(), Qt::Key_Escape);
+        QVERIFY(!edit.Completer()->popup()->isVisible());
+        QCOMPARE(edit.toPlainText(), QStringLiteral("Math.sqr"));
+        // A word nothing starts with offers nothing.
+        QTest::keyClicks(&edit, " zzz");
+        QVERIFY(!edit.Completer()->popup()->isVisible());
+    }
+
     // Pictures of the script editor (highlighting and a folded block) and of the page action
     // editor in the light and dark themes, in the build tree to look at.
     void pictures() {
@@ -545,6 +664,12 @@ private slots:
                              "  }\n}\nvar count = 42; /* calls */\nfill();");
             editor.show();
             QVERIFY(editor.Editor()->ToggleFold(3));
+            // Found text marked, and the cursor before the function's brace.
+            editor.Editor()->mark("fill");
+            QTextCursor cursor(editor.Editor()->document()->findBlockByNumber(1));
+            cursor.movePosition(QTextCursor::EndOfBlock);
+            cursor.movePosition(QTextCursor::Left);
+            editor.Editor()->setTextCursor(cursor);
             QVERIFY(editor.grab().save(folder + "/script-editor-" + theme + ".png"));
             Pdf pdf;
             PagePropertiesDlg page;

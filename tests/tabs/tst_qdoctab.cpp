@@ -1,10 +1,14 @@
 // The document tab widget: the start-page rule, neutral values without a tab, the close
-// commands and the modified mark.
+// commands, the modified mark and Duplicate tab.
 #include <QAction>
 #include <QLabel>
 #include <QSignalSpy>
 #include <QtTest>
 
+#include <QTemporaryDir>
+
+#include "../document/controllerfixtures.h"
+#include "app/settings/globalsettings.h"
 #include "tabs/abstractstartpage.h"
 #include "tabs/qdoctab.h"
 #include "tabs/qtabpage.h"
@@ -221,6 +225,73 @@ private slots:
         QCOMPARE(asked, (QList<int>{2, 1, 0}));
         tabs.setCurrentIndex(2);
         QVERIFY(!tabs.ContextActions().at(5)->isEnabled());
+    }
+
+    // "Duplicate tab" is on only where a file may open in two tabs, and says which option
+    // allows it otherwise.
+    void duplicateEnabling() {
+        QLabel label;
+        QDocTab tabs(nullptr, &label);
+        tabs.AddPage(Page(tabs, "/d/1.pdf"), "1.pdf");
+        QAction* duplicate = tabs.ContextActions().at(0);
+        QCOMPARE(duplicate->text(), QStringLiteral("Duplicate tab"));
+        auto restore = qScopeGuard([] { GlobalSettings::SetOpenDocTwice(GlobalSettings::Instance(), false); });
+        GlobalSettings::SetOpenDocTwice(GlobalSettings::Instance(), false);
+        tabs.UpdateContextActions();
+        QVERIFY(!duplicate->isEnabled());
+        QCOMPARE(duplicate->toolTip(), QStringLiteral("\"Allow opening same document in multiple tabs\" option needs "
+                                                      "to be enabled to allow duplicating tabs"));
+        GlobalSettings::SetOpenDocTwice(GlobalSettings::Instance(), true);
+        tabs.UpdateContextActions();
+        QVERIFY(duplicate->isEnabled());
+    }
+
+    // Duplicating opens the file again through the window's open road and gives the new tab the
+    // view of the first; a modified document is saved first, and a refused save opens nothing.
+    void duplicateTab() {
+        QTemporaryDir dir;
+        const QString path = dir.filePath("dup.pdf");
+        QVERIFY(WriteFixturePdf(path, NumberedPages(3)));
+        QLabel label;
+        QDocTab tabs(nullptr, &label);
+        tabs.resize(800, 600);
+        tabs.show();
+        QCOMPARE(tabs.OpenDocument(path, QString(), QString()), 0);
+        QStringList opened;
+        connect(&tabs, &QDocTab::signalOpenFile, &tabs, [&](const QString& file) {
+            opened << file;
+            QCOMPARE(tabs.OpenDocument(file, QString(), QString()), 0);
+        });
+        bool saveAnswers = false;
+        int saves = 0;
+        connect(&tabs, &QDocTab::saveRequested, &tabs, [&] {
+            ++saves;
+            if (saveAnswers)
+                QVERIFY(tabs.SaveCurrentDocument(path, nullptr, false));
+        });
+        QPDFDocument* first = tabs.CurrentPage()->Document();
+        first->SetZoomPercent(150);
+        first->GoToPage(2, false);
+        QCoreApplication::processEvents();
+        const DocumentViewState view = tabs.GetTabSessionEntry(0);
+
+        first->SetModified(true);
+        tabs.DuplicateTab();
+        QCOMPARE(saves, 1);
+        QCOMPARE(tabs.count(), 1);
+        QVERIFY(opened.isEmpty());
+
+        saveAnswers = true;
+        tabs.DuplicateTab();
+        QCOMPARE(saves, 2);
+        QCOMPARE(opened, QStringList{path});
+        QCOMPARE(tabs.count(), 2);
+        QCOMPARE(tabs.currentIndex(), 1);
+        QPDFDocument* second = tabs.CurrentPage()->Document();
+        QVERIFY(second != first);
+        QCOMPARE(second->GetZoom(), first->GetZoom());
+        QCOMPARE(second->CurrentPage(), 2);
+        QCOMPARE(tabs.GetTabSessionEntry(1).zoom, view.zoom);
     }
 };
 
