@@ -80,8 +80,10 @@ bool IsMeasureTool(unsigned int tool) {
 }
 
 QString ImageStartFolder() {
+    // An empty folder would be the program's working folder: the documents folder stands in for
+    // it as for a folder that is gone.
     const QString folder = GlobalSettings::GetOpenimagepath(GlobalSettings::Instance(), DocumentsFolder());
-    return QDir(folder).exists() ? folder : DocumentsFolder();
+    return !folder.isEmpty() && QFileInfo(folder).isDir() ? folder : DocumentsFolder();
 }
 
 QList<QPointF> ToPagePoints(const QList<QPoint>& points, const DocPageBase* page) {

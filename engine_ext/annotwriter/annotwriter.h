@@ -150,8 +150,13 @@ bool IsStandardFontName(const CFX_ByteString& name);
 
 // ---- Image objects and page-view utilities -------------------------------------------------
 
-// A new image object (not on any page) with its upper-left corner at position's x, y.
-std::unique_ptr<CPDF_ImageObject> CreateImageObject(const QImage& image, CPDF_Document* doc, const QRectF& position);
+// A new image object (not on any page) with its upper-left corner at position's x, y. Its pixels
+// are stored as JPEG unless lossless is set (then Flate, exactly as given); an alpha channel
+// becomes a soft mask either way.
+std::unique_ptr<CPDF_ImageObject> CreateImageObject(const QImage& image, CPDF_Document* doc, const QRectF& position,
+                                                    bool lossless = false);
+// The same from an image file: a JPEG file is embedded byte for byte, any other image (PNG, BMP,
+// TIFF, ...) is stored losslessly with its transparency as a soft mask.
 std::unique_ptr<CPDF_ImageObject> CreateImageObjectFromFile(const QString& path,
                                                             CPDF_Document* doc,
                                                             const QRectF& position,
