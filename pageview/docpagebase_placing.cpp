@@ -500,7 +500,7 @@ void DocPageBase::PlaceStamp(const QPointF& point) {
         const QString file = QFileInfo(stampPath).fileName();
         display = QCoreApplication::translate("QObject", file.left(std::max(0, file.size() - 4)).toUtf8().constData());
     }
-    const QString user = GlobalSettings::GetUserName(GlobalSettings::Instance());
+    const QString user = DynamicStampUserName();
     std::unique_ptr<CPDF_Document> stamp = source->LoadDynamicStamp(stampPath, display, user);
     if (!stamp)
         return;
