@@ -242,6 +242,8 @@ CombineFilesDlg::CombineFilesDlg(QWidget* parent, bool noDocument, bool insertMo
     spinBox_after_page = new QSpinBox(groupBox_position);
     spinBox_after_page->setObjectName(QStringLiteral("spinBox_after_page"));
     spinBox_after_page->setRange(1, 1);
+    spinBox_after_page->setMinimumWidth(spinBox_after_page->fontMetrics().horizontalAdvance(QStringLiteral("00000 / 00000")) +
+                                        40);
     spinBox_after_page->setEnabled(false);
     connect(radioButton_after_page, &QRadioButton::toggled, spinBox_after_page, &QWidget::setEnabled);
     auto* afterPage = new QHBoxLayout();
