@@ -72,6 +72,21 @@ void Type(QWidget* w, const QString& text) {
         QTest::keyClick(w, c.toLatin1() ? c.toLatin1() : ' ');
 }
 
+// Picks the page text at the point, opens it in place and types c at its end; null when no
+// text is picked or no editor opens.
+TextEditor* TypeAtEndInPlace(DocPage* page, QPoint at, char c) {
+    QTest::mouseClick(page, Qt::LeftButton, Qt::NoModifier, at);
+    if (page->GetActiveIndex() < 0)
+        return nullptr;
+    emit page->signalEditText();
+    TextEditor* inPlace = page->GetTextEditor();
+    if (!inPlace)
+        return nullptr;
+    QTest::keyClick(inPlace->Edit(), Qt::Key_End, Qt::ControlModifier);
+    QTest::keyClick(inPlace->Edit(), c);
+    return inPlace;
+}
+
 }  // namespace
 
 class TestTextEditors : public QObject {
@@ -370,13 +385,8 @@ private slots:
         v.doc->SetTool(DocPageBase::None);
 
         // The fixture's Helvetica text gets a font loaded for editing; "X" is typed at its end.
-        QTest::mouseClick(page, Qt::LeftButton, Qt::NoModifier, At(50, 748));
-        QVERIFY(page->GetActiveIndex() >= 0);
-        emit page->signalEditText();
-        TextEditor* inPlace = page->GetTextEditor();
+        TextEditor* inPlace = TypeAtEndInPlace(page, At(50, 748), 'X');
         QVERIFY(inPlace);
-        QTest::keyClick(inPlace->Edit(), Qt::Key_End, Qt::ControlModifier);
-        QTest::keyClick(inPlace->Edit(), 'X');
         PdfShapeText* edited = inPlace->GetTextObject();
         QCOMPARE(Chars(edited), QStringLiteral("Keep SECRET wordsX"));
         QVERIFY(edited->GetFont()->IsLoadedForEditing());
@@ -447,13 +457,8 @@ private slots:
         DocPage* page = v.Open(file, EditAllObjects);
         QVERIFY(page);
         page->SetFonts(&fonts);
-        QTest::mouseClick(page, Qt::LeftButton, Qt::NoModifier, At(90, y + 8));
-        QVERIFY(page->GetActiveIndex() >= 0);
-        emit page->signalEditText();
-        TextEditor* inPlace = page->GetTextEditor();
+        TextEditor* inPlace = TypeAtEndInPlace(page, At(90, y + 8), 'X');
         QVERIFY(inPlace);
-        QTest::keyClick(inPlace->Edit(), Qt::Key_End, Qt::ControlModifier);
-        QTest::keyClick(inPlace->Edit(), 'X');
         CPDF_Font* font = inPlace->GetTextObject()->GetFont();
         QVERIFY(font && font->IsLoadedForEditing());
         const QString face = QString::fromLatin1(font->GetFont()->GetFaceName().c_str());
