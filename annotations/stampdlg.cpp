@@ -12,6 +12,7 @@
 #include "annotations/stampmanagedlg.h"
 #include "app/settings/globalsettings.h"
 #include "app/util/files.h"
+#include "engine_ext/annotwriter/annotwriter.h"
 
 StampDlg::StampDlg(QWidget* parent, const QString& applicationFolder)
     : MenuPicker(parent), applicationFolder_(applicationFolder) {
@@ -45,7 +46,7 @@ StampDlg::StampDlg(QWidget* parent, const QString& applicationFolder)
 
     scale_ = ScaleForDpi(logicalDpiX());
     connect(manage, &QPushButton::clicked, this, &StampDlg::pushButton_settings);
-    userName_ = GlobalSettings::GetUserName(GlobalSettings::Instance());
+    userName_ = DynamicStampUserName();
     ScanStampFolder(applicationFolder_ + QStringLiteral("/stamps/"));
     LoadCustomStamps();
     ScanStampFolder(StampsFolder());

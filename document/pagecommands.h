@@ -133,6 +133,7 @@ namespace PageCmd {
     inline const PageCommand<bool()> HasMultipleSelection{"HasMultipleSelection"};
     inline const PageCommand<bool(bool&, bool&)> GetZOrderState{"GetZOrderState"};
     inline const PageCommand<void(bool&, bool&, bool&)> GetEditActionState{"GetEditActionState"};
+    inline const PageCommand<bool()> HasPickedComment{"HasPickedComment"};
     inline const PageCommand<bool(int)> HasDecoration{"HasDecoration"};
     inline const PageCommand<int()> CountImages{"CountImages"};
     inline const PageCommand<void(QKeyEvent*)> HandleKeyPress{"HandleKeyPress"};

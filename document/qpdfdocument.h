@@ -365,6 +365,8 @@ public:
     bool HasMultipleSelection();
     bool GetZOrderState(bool& back, bool& forward);
     void GetEditActionState(bool& cut, bool& copy, bool& paste);
+    // A comment of the current page picked in the viewing modes, which Delete removes.
+    bool HasPickedComment();
     void SetEditTextElementsAsBlocks(bool on);
     void PlaceInitials(const QString& path, const QPixmap& image);
     void SetStamp(const QString& name, const QString& text, int& kind, const QPixmap& image);

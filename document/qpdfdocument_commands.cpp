@@ -215,6 +215,11 @@ void QPDFDocument::GetEditActionState(bool& cut, bool& copy, bool& paste) {
     ForCurrentPage([&](PageWidget* p) { RunPageCommand(p, PageCmd::GetEditActionState, cut, copy, paste); });
 }
 
+bool QPDFDocument::HasPickedComment() {
+    PageWidget* p = Current();
+    return p && RunPageCommand(p, PageCmd::HasPickedComment);
+}
+
 void QPDFDocument::PlaceInitials(const QString& path, const QPixmap& image) {
     tool_ = PageToolInitials;
     SetOnPages("tool", [=](PageWidget* p) { RunPageCommand(p, PageCmd::PlaceInitials, path, image); });

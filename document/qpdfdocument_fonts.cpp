@@ -97,16 +97,23 @@ CPDF_Font* QPDFDocument::GetOcrFont(const OcrFontRequest& request) {
     const QByteArray key = Latin1(requested);
     if (CPDF_Font* font = CPDF_DocPageData::FromDocument(document_)->FindAddedFont(ToByteString(key), true))
         return font;
-    QString path = FindInstalledFontFile(fonts_, request.name, request.bold, request.italic);
-    if (path.isEmpty()) {
-        const QString cleaned = request.name.isEmpty() ? requested : CleanOcrFontName(request.name);
-        path = FindInstalledFontFile(fonts_, cleaned, request.bold, request.italic);
-    }
+    // An empty name would match every installed font (the first of them in name order).
+    QString path = FindInstalledFontFile(fonts_, requested, request.bold, request.italic);
+    if (path.isEmpty() && !request.name.isEmpty())
+        path = FindInstalledFontFile(fonts_, CleanOcrFontName(request.name), request.bold, request.italic);
     CPDF_Font* font = nullptr;
     if (!path.isEmpty()) {
         if (!IsFile(path))
             return nullptr;
         font = LoadFontFile(path, key);
+    }
+    // Not installed, or not embeddable (CFF outlines): the installed TrueType face of the same
+    // class that fontconfig puts first (Helvetica gives a sans face).
+    if (!font) {
+        const QString same =
+            FindInstalledFontFileOfClass(requested, FontClassFromName(requested), request.bold, request.italic);
+        if (!same.isEmpty() && same != path)
+            font = LoadFontFile(same, key);
     }
     if (!font) {
         const QString fallback =

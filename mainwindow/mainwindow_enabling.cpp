@@ -281,6 +281,9 @@ void MainWindow::enabledEditActions() {
         SetEnabled({ui->actionDelete_Object, ui->actionCut, ui->actionSet_layer_to_selected_objects,
                     ui->actionDelete_across_pages},
                    remove);
+        // A picked comment: Delete removes it (the page's DeleteSelection).
+        if (!remove && doc && doc->HasPickedComment())
+            ui->actionDelete_Object->setEnabled(true);
         SetEnabled({ui->actionPaste, ui->actionPasteAtCopyPosition}, paste);
         ui->actionSelect_All->setEnabled(paste || (tab && !doc->IsDynamicXFA()));
         SetEnabled(align, false);

@@ -6,6 +6,7 @@
 
 #include "app/log/logger.h"
 #include "app/util/messagebox.h"
+#include "document/documentfonts.h"
 #include "document/qpdfdocument.h"
 #include "mainwindow/mainwindow.h"
 #include "mainwindow/scanningcommands.h"
@@ -45,6 +46,15 @@ OCRExe* RecognizeDocumentText(QWidget* tab, QPDFDocument* document, const QStrin
         font = dialog.GetFont();
     }
     options.font = font.filePath.isEmpty() ? nullptr : document->AddInstalledFont(font);
+    // The dialog's font without an embeddable file of its own (its "Helvetica" entry, a face with
+    // CFF outlines): the closest installed face under the name the dialog shows.
+    if (!options.font) {
+        OcrFontRequest request;
+        request.name = font.displayName.isEmpty() ? QStringLiteral("Helvetica") : font.displayName;
+        request.bold = font.bold;
+        request.italic = font.italic;
+        options.font = document->GetOcrFont(request);
+    }
     document->AddDefaultFont();
     auto* progress = new OCRExe(tab);
     if (!progress->InitEngine(fileName, new DocumentOcrTarget(document, options.font), options)) {

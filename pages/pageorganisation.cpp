@@ -368,11 +368,18 @@ void ExtractPages(QTabPage* tab) {
 // ---- inserting files ---------------------------------------------------------------------------
 
 QStringList InsertFiles(QTabPage* tab, int kind, const QList<QPair<QString, QString>>& files, bool importBookmarks,
-                        bool bookmarkPerFile) {
+                        bool bookmarkPerFile, int afterPage) {
     QPDFDocument* document = tab->Document();
     DocumentPanels* panels = DocumentPanels::ForTab(tab);
     QStringList empty;
-    int index = InsertIndex(kind + 1, document->CurrentPage(), document->PageCount());
+    int index = 0;
+    if (kind == 4) {
+        // After a typed page: placed as "after the current page" would be for that page.
+        index = std::clamp(afterPage, 0, document->PageCount());
+        kind = 1;
+    } else {
+        index = InsertIndex(kind + 1, document->CurrentPage(), document->PageCount());
+    }
     const int current = document->CurrentPage();
     const PageListChangeScope scope(document);
     int insertedBefore = 0;
@@ -444,6 +451,7 @@ void InsertPagesFromFiles(QTabPage* tab) {
     if (!Usable(tab))
         return;
     CombineFilesDlg dialog(tab, false, true, false);
+    dialog.SetPageCount(tab->Document()->PageCount());
     if (dialog.exec() == QDialog::Accepted) {
         bool newDocument = false, importBookmarks = false;
         const int kind = dialog.GetInsertPosition(newDocument, importBookmarks);
@@ -453,7 +461,8 @@ void InsertPagesFromFiles(QTabPage* tab) {
             const QString path = dialog.GetFileAt(row, range);
             files.append({path, range});
         }
-        const QStringList empty = InsertFiles(tab, kind, files, importBookmarks, dialog.IsBookmarkPerDocument());
+        const QStringList empty =
+            InsertFiles(tab, kind, files, importBookmarks, dialog.IsBookmarkPerDocument(), dialog.GetAfterPage());
         if (!empty.isEmpty())
             PageDialogMessages::Show(tab, QObject::tr("These files added no pages:") + QLatin1Char('\n') +
                                               empty.join(QLatin1Char('\n')));
@@ -478,6 +487,8 @@ void CombineFiles(MainWindow* window, const QStringList& files) {
     delete dialog.data();
     const bool noDocument = window->DocTab()->CurrentPage() == nullptr;
     dialog = new CombineFilesDlg(window, noDocument, false, false);
+    if (QTabPage* tab = window->DocTab()->CurrentPage(); tab && tab->Document())
+        dialog->SetPageCount(tab->Document()->PageCount());
     dialog->setAttribute(Qt::WA_DeleteOnClose, false);
     CombineFilesDlg* shown = dialog.data();
     QObject::connect(shown, &QDialog::finished, window, [window, shown](int result) {
@@ -493,7 +504,7 @@ void CombineFiles(MainWindow* window, const QStringList& files) {
                     const QString path = shown->GetFileAt(row, range);
                     list.append({path, range});
                 }
-                InsertFiles(tab, kind, list, importBookmarks, shown->IsBookmarkPerDocument());
+                InsertFiles(tab, kind, list, importBookmarks, shown->IsBookmarkPerDocument(), shown->GetAfterPage());
             }
         }
         shown->deleteLater();

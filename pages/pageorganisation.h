@@ -77,9 +77,9 @@ bool WritePageTexts(QPDFDocument* document, const QString& path, const QList<int
                     QString* failed);
 
 // Inserts files (path, range) at a position kind (0 before the current page, 1 after it, 2 before
-// the first, 3 after the last) with their bookmarks and one bookmark per file as asked. Returns
-// the inputs that added nothing.
+// the first, 3 after the last, 4 after page afterPage, 1-based, kept within the document) with
+// their bookmarks and one bookmark per file as asked. Returns the inputs that added nothing.
 QStringList InsertFiles(QTabPage* tab, int kind, const QList<QPair<QString, QString>>& files, bool importBookmarks,
-                        bool bookmarkPerFile);
+                        bool bookmarkPerFile, int afterPage = 0);
 
 }  // namespace PageOrganisation

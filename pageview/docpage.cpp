@@ -1015,6 +1015,11 @@ void DocPage::GetEditActionState(bool& cut, bool& copy, bool& paste) {
     paste = false;
 }
 
+bool DocPage::HasPickedComment() {
+    PDFShape* picked = shapes.value(hoverIndex);
+    return picked && picked->IsAnnotation() && picked->IsMarkup() && !picked->IsLocked() && CanAnnotate();
+}
+
 QString DocPage::GetText(QString& text, bool selectionOnly) {
     text.clear();
     if (selectionOnly) {

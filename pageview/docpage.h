@@ -61,6 +61,8 @@ public:
     int ClickState() const { return clickState; }
     bool GetTextEditState(bool& selectAll, bool& hasText, bool& hasComment);
     virtual void GetEditActionState(bool& cut, bool& copy, bool& paste);
+    // Whether a comment is picked (clicked in the viewing modes) that Delete may remove.
+    bool HasPickedComment();
     void TakeSnapshot();
     QString GetText(QString& text, bool selectionOnly) override;
 

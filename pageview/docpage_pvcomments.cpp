@@ -600,11 +600,15 @@ void DocPage::CommentPress(const QPoint& pos) {
     const int index = CommentIndexAt(pos);
     if (index >= 0)
         setCursor(Qt::PointingHandCursor);
+    const int picked = hoverIndex;
     SetHoveredComment(index);
     if (index >= 0) {
         undoRecordOpen = false;
         CommitUndoRecord(-1, -1);
     }
+    // Picking a comment, or none, changes what Edit > Delete acts on.
+    if (hoverIndex != picked)
+        emit changeShapes(unsigned(pageId_));
 }
 
 void DocPage::CommentHover(const QPoint& pos) {

@@ -123,7 +123,8 @@ void DocPageBase::RemoveTextBlocks() {
 
 // ---- fonts for editing -------------------------------------------------------------------------------------
 
-CPDF_Font* DocPageBase::FindFontForEditing(const QString& name, bool bold, bool italic, QString& path) {
+CPDF_Font* DocPageBase::FindFontForEditing(const QString& name, bool bold, bool italic, QString& path,
+                                           int fontClass) {
     path.clear();
     if (document_) {
         const CFX_ByteString key = Latin1Bytes(name);
@@ -146,7 +147,12 @@ CPDF_Font* DocPageBase::FindFontForEditing(const QString& name, bool bold, bool 
         path = FindInstalledFontFile(fontList, standard, bold, italic);
     if (!path.isEmpty() || changeFontExact)
         return nullptr;
-    path = MatchInstalledFontName(fontList, name, bold, italic);
+    // An installed face of the same family class (serif, sans, mono) before the default font.
+    const FontClass wanted = fontClass >= 0 ? FontClass(fontClass) : FontClassFromName(name);
+    if (wanted != FontClass::Unknown)
+        path = FindInstalledFontFileOfClass(name, wanted, bold, italic);
+    if (path.isEmpty())
+        path = MatchInstalledFontName(fontList, name, bold, italic);
     return nullptr;
 }
 
@@ -159,12 +165,23 @@ bool DocPageBase::CheckFontForEditing(PdfShapeText* text) {
     if (current && current->IsLoadedForEditing())
         return false;
     const QString displayName = text->GetFontDisplayName();
+    // The page's font decides the class of its stand-in: a serif heading stays serif.
+    FontClass fontClass = FontClassOfPdfFont(current, text->GetPdfFontName());
+    if (fontClass == FontClass::Unknown)
+        fontClass = FontClassFromName(displayName);
     QString path;
-    CPDF_Font* font = FindFontForEditing(displayName, text->IsBold(), text->IsItalic(), path);
+    CPDF_Font* font = FindFontForEditing(displayName, text->IsBold(), text->IsItalic(), path, int(fontClass));
     if (!font && !path.isEmpty())
         font = LoadEditingFont(document_, path, fontList);
-    // A file whose outlines cannot be embedded gives way to the closest installed match, then to
-    // the default font, so that the edited text keeps its glyphs in the saved file.
+    // A file whose outlines cannot be embedded gives way to an installed face of the same class,
+    // then to the closest installed match, then to the default font, so that the edited text
+    // keeps its glyphs in the saved file.
+    if (!font && !path.isEmpty() && fontClass != FontClass::Unknown) {
+        const QString same =
+            FindInstalledFontFileOfClass(text->GetPdfFontName(), fontClass, text->IsBold(), text->IsItalic());
+        if (!same.isEmpty() && same != path)
+            font = LoadEditingFont(document_, same, fontList);
+    }
     if (!font && !path.isEmpty()) {
         const QString match = MatchInstalledFontName(fontList, displayName, text->IsBold(), text->IsItalic());
         if (match != path)

@@ -385,7 +385,9 @@ public:
     // Replaces a font that cannot be edited (not loaded for editing) before editing; true when it did.
     bool CheckFontForEditing(class PdfShapeText* text);
     // A font loaded for editing with that name, or none with the file of an installed font in path.
-    class CPDF_Font* FindFontForEditing(const QString& name, bool bold, bool italic, QString& path);
+    // fontClass: a FontClass the stand-in keeps, -1 to take it from the name.
+    class CPDF_Font* FindFontForEditing(const QString& name, bool bold, bool italic, QString& path,
+                                        int fontClass = -1);
     // Hands the text property panel to whichever editor is open (free text, page text, rich text).
     // Attaches the text property panel to whichever text editor is open.
     void SetInspectorForEditors(class AnnotTextInspectorBase* panel);

@@ -186,7 +186,8 @@ void DocPageBase::PasteImage(const QImage& image) {
     EnsureShapeList();
     if (!enginePage_ || !document_ || image.isNull())
         return;
-    std::unique_ptr<CPDF_ImageObject> object = CreateImageObject(image, document_, QRectF());
+    // Pixels from the clipboard are kept exactly (screenshots, drawings): no JPEG.
+    std::unique_ptr<CPDF_ImageObject> object = CreateImageObject(image, document_, QRectF(), true);
     if (!object)
         return;
     if (!enginePage_->IsParsed())

@@ -155,6 +155,14 @@ void DocPageBase::PlaceRecognizedWord(CPDF_Font* font, const OcrWordRecord& word
         positions.push_back(x);
         x += font->GetCharWidthFloat(code) * size / 1000;
     }
+    // A word whose rectangle is in the page's unturned coordinates keeps to its box along the
+    // line through the text matrix (the shape's own size, fitted below, is in the shown page's):
+    // a font wider than the scanned one would run into the next word.
+    if (word.unturned && x > 0 && wordRect.width() > 0 && x > wordRect.width()) {
+        const float fit = float(wordRect.width() / x);
+        matrix.a *= fit;
+        matrix.b *= fit;
+    }
     object->SetTextMatrix(matrix);
     object->SetText(int(codes.size()), codes.data(), positions.data());
     if (glyphCodes)

@@ -80,8 +80,10 @@ bool IsMeasureTool(unsigned int tool) {
 }
 
 QString ImageStartFolder() {
+    // An empty folder would be the program's working folder: the documents folder stands in for
+    // it as for a folder that is gone.
     const QString folder = GlobalSettings::GetOpenimagepath(GlobalSettings::Instance(), DocumentsFolder());
-    return QDir(folder).exists() ? folder : DocumentsFolder();
+    return !folder.isEmpty() && QFileInfo(folder).isDir() ? folder : DocumentsFolder();
 }
 
 QList<QPointF> ToPagePoints(const QList<QPoint>& points, const DocPageBase* page) {
@@ -498,7 +500,7 @@ void DocPageBase::PlaceStamp(const QPointF& point) {
         const QString file = QFileInfo(stampPath).fileName();
         display = QCoreApplication::translate("QObject", file.left(std::max(0, file.size() - 4)).toUtf8().constData());
     }
-    const QString user = GlobalSettings::GetUserName(GlobalSettings::Instance());
+    const QString user = DynamicStampUserName();
     std::unique_ptr<CPDF_Document> stamp = source->LoadDynamicStamp(stampPath, display, user);
     if (!stamp)
         return;

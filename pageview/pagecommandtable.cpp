@@ -92,6 +92,7 @@ void Fill(PageCommandTable& table) {
     PAGE_COMMAND(HasMultipleSelection);
     PAGE_COMMAND(GetZOrderState);
     PAGE_COMMAND(GetEditActionState);
+    PAGE_COMMAND(HasPickedComment);
     PAGE_COMMAND(HasDecoration);
     PAGE_COMMAND(CountImages);
     PAGE_COMMAND(HandleKeyPress);

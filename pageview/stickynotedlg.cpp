@@ -5,6 +5,7 @@
 #include <QFrame>
 #include <QGridLayout>
 #include <QGroupBox>
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPlainTextEdit>
@@ -257,6 +258,15 @@ void StickyNoteDlg::ChangedContentsPopup(QString replyName, QString text) {
 
 void StickyNoteDlg::accepted() {
     close();
+}
+
+void StickyNoteDlg::keyPressEvent(QKeyEvent* event) {
+    if (event->key() == Qt::Key_Escape && event->modifiers() == Qt::NoModifier) {
+        event->accept();
+        accepted();
+        return;
+    }
+    PopupFrame::keyPressEvent(event);
 }
 
 void StickyNoteDlg::hideEvent(QHideEvent* event) {

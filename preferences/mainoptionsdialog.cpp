@@ -789,7 +789,7 @@ void MainOptionsDialog::BuildComments() {
     Spin(author, QStringLiteral("spinBox_tool_tip_timer_time"), tr("Tooltip Display Delay"),
          QStringLiteral("comment_tool_tip_timer_time"), 800, -1, 10000, 50, tr(" ms"))
         ->setSpecialValueText(tr("never"));
-    Spin(author, QStringLiteral("spinBox_popup_opacity"), tr("Pop-up Opacity"), QStringLiteral("popup_opacity"), 60, 0,
+    Spin(author, QStringLiteral("spinBox_popup_opacity"), tr("Pop-up Opacity"), QStringLiteral("popup_opacity"), 100, 0,
          100, 1, QStringLiteral("%"));
 
     commentType_ = new QComboBox;

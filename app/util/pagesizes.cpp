@@ -1,5 +1,8 @@
 #include "app/util/pagesizes.h"
 
+#include <algorithm>
+#include <cmath>
+
 #include <QCoreApplication>
 #include <QPageSize>
 #include <QtMath>
@@ -51,10 +54,6 @@ double RowWidth(const StandardPageSize& r, int unit) {
 
 double RowHeight(const StandardPageSize& r, int unit) {
     return unit == Millimeters ? r.heightMillimetres : unit == Inches ? r.heightInches : r.heightPoints;
-}
-
-bool Same(double a, double b) {
-    return qFuzzyCompare(a, b);
 }
 
 // Factor from one unit to another: multiplied when the target is points, divided otherwise.
@@ -129,14 +128,25 @@ QSizeF StandardPageSizeAt(int unit, int row) {
 
 int FindStandardPageSize(const QSizeF& size, int unit) {
     const int u = (unit == Points || unit == Inches) ? unit : Millimeters;
+    // Pages are often a fraction of a point off the table's whole points (A4 as 595.276 x
+    // 841.89): a size within a point of a row is that row; the nearest row wins.
+    const double tolerance = u == Points ? 1.0 : u == Inches ? 1.0 / 72.0 : 25.4 / 72.0;
+    const double slack = tolerance * 1e-9;
     const QList<StandardPageSize>& table = StandardPageSizeTable();
+    int best = -1;
+    double bestDistance = 0;
     for (int row = 0; row < table.size(); ++row) {
         const double w = RowWidth(table.at(row), u);
         const double h = RowHeight(table.at(row), u);
-        if ((Same(size.width(), w) && Same(size.height(), h)) || (Same(size.width(), h) && Same(size.height(), w)))
-            return row;
+        const double upright = std::max(std::abs(size.width() - w), std::abs(size.height() - h));
+        const double turned = std::max(std::abs(size.width() - h), std::abs(size.height() - w));
+        const double distance = std::min(upright, turned);
+        if (distance <= tolerance + slack && (best < 0 || distance < bestDistance)) {
+            best = row;
+            bestDistance = distance;
+        }
     }
-    return -1;
+    return best;
 }
 
 QString StandardPageSizeName(const QSizeF& size, int unit) {

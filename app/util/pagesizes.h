@@ -49,8 +49,9 @@ double ConvertUnits(double value, MeasureUnit from, MeasureUnit to, QString& suf
 // A row outside the table gives row 0; the "Custom" row gives -1 x -1.
 QSizeF StandardPageSizeAt(int unit, int row);
 
-// First row whose size in the unit (0 points, 1 inches, any other value millimetres) equals the
-// size, or the size turned by 90 degrees, with a relative tolerance of 1e-12; -1 when none does.
+// The row whose size in the unit (0 points, 1 inches, any other value millimetres) is within a
+// point of the size, or of the size turned by 90 degrees (the nearest such row, the first of equals);
+// -1 when none is.
 int FindStandardPageSize(const QSizeF& size, int unit);
 
 // The key of the first row whose whole-number size in the unit (millimetres and inches truncated)

@@ -1,6 +1,8 @@
 #include "engine/forms/cpdfsdk_pageview.h"
 
 #include <algorithm>
+#include <utility>
+#include <vector>
 
 #include "engine/doc/cpdf_annot.h"
 #include "engine/forms/cffl_formfiller.h"
@@ -12,6 +14,7 @@
 #include "engine/forms/cpdfsdk_document.h"
 #include "engine/forms/cpdfsdk_interform.h"
 #include "engine/forms/cpdfxfa_document.h"
+#include "engine/page/cpdf_graphicstates.h"
 #include "engine/page/cpdf_page.h"
 #include "engine/parser/cpdf_array.h"
 #include "engine/parser/cpdf_dictionary.h"
@@ -279,6 +282,9 @@ void CPDFSDK_PageView::PageView_OnDraw(CFX_RenderDevice* device, const CFX_Matri
         device->SetClip_Rect(clip);
     CPDF_RenderContext context(m_pPage);
     std::vector<std::unique_ptr<CPDF_Form>> forms;
+    // Field highlights, drawn once the appearances are: a field's own opaque background would
+    // hide a highlight laid under it.
+    std::vector<std::pair<FX_RECT, uint32_t>> highlights;
     for (auto& annot : m_Annots) {
         if (!annot->IsVisible())
             continue;
@@ -308,8 +314,7 @@ void CPDFSDK_PageView::PageView_OnDraw(CFX_RenderDevice* device, const CFX_Matri
                 if ((widget->GetFieldFlags() & FORMFLAG_REQUIRED) && form->GetRequiredHighlightColor(&required))
                     bgr = required;
                 uint32_t argb = ArgbEncode(form->GetHighlightAlpha(), bgr & 0xFF, (bgr >> 8) & 0xFF, (bgr >> 16) & 0xFF);
-                FX_RECT box = pageToDevice.TransformRect(rect).GetOutterRect();
-                device->FillRect(&box, argb);
+                highlights.emplace_back(pageToDevice.TransformRect(rect).GetOutterRect(), argb);
             }
         }
         const bool pressed = annot->IsWidget() && filler->IsPressed(static_cast<CPDFSDK_Widget*>(annot.get()));
@@ -336,6 +341,21 @@ void CPDFSDK_PageView::PageView_OnDraw(CFX_RenderDevice* device, const CFX_Matri
     }
     CPDF_RenderOptions options;
     context.Render(device, &options);
+    // Multiplied over the drawn field: its background takes the colour, its dark text stays as
+    // it is. A device without blending gets a frame of the colour round the field instead.
+    for (const auto& highlight : highlights) {
+        const FX_RECT& box = highlight.first;
+        if (device->FillRect(&box, highlight.second, 0, nullptr, FXDIB_BLEND_MULTIPLY))
+            continue;
+        const uint32_t frame = highlight.second | 0xFF000000u;
+        const int side = std::max(1, std::min(3, std::min(box.Width(), box.Height()) / 6));
+        const FX_RECT edges[] = {FX_RECT(box.left, box.top, box.right, box.top + side),
+                                 FX_RECT(box.left, box.bottom - side, box.right, box.bottom),
+                                 FX_RECT(box.left, box.top, box.left + side, box.bottom),
+                                 FX_RECT(box.right - side, box.top, box.right, box.bottom)};
+        for (const FX_RECT& edge : edges)
+            device->FillRect(&edge, frame);
+    }
     if (CPDFSDK_Annot* focus = GetFocusAnnot())
         filler->Draw(device, pageToDevice, static_cast<CPDFSDK_Widget*>(focus));
     device->RestoreState(false);

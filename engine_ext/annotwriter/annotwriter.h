@@ -20,12 +20,14 @@ class CFX_DIBitmap;
 class CPDF_Dictionary;
 class CPDF_Document;
 class CPDF_Font;
+class CPDF_FormField;
 class CPDF_FormObject;
 class CPDF_ImageObject;
 class CPDF_PathObject;
 class CPDF_Stream;
 class CPDF_String;
 class QColor;
+class QDateTime;
 
 // ---- Common structure ---------------------------------------------------------------------
 
@@ -106,6 +108,15 @@ QImage RenderStampPage(const QString& path,
                        int pageIndex,
                        const QString& fileName,
                        const QString& userName);
+// The name a dynamic stamp shows: the author name of the preferences when one is set, else the
+// user's full name from the account, else the login name.
+QString DynamicStampUserName();
+// The text of a dynamic stamp's user-and-date field: the user name, ", ", the field's own value
+// and the date and time `when` in the format of the stamp's date script (the util.printd or
+// AFDate_FormatEx format of its document scripts or of the field's actions). A stamp without
+// such a script gets the date as "mmm d, yyyy h:MM tt" when its field is empty, else none.
+QString DynamicStampUserText(CPDF_Document* stamp, CPDF_FormField* field, const QString& userName,
+                             const QDateTime& when);
 // Sticky note with its icon's upper-left corner at (x, y); label selects "label_type".
 CPDF_Dictionary* CreateNoteAnnot(CPDF_Document* doc, float x, float y, const char* label);
 CPDF_Dictionary* CreateFreeTextAnnot(CPDF_Document* doc, float x, float y, bool extendLeft);
@@ -150,8 +161,13 @@ bool IsStandardFontName(const CFX_ByteString& name);
 
 // ---- Image objects and page-view utilities -------------------------------------------------
 
-// A new image object (not on any page) with its upper-left corner at position's x, y.
-std::unique_ptr<CPDF_ImageObject> CreateImageObject(const QImage& image, CPDF_Document* doc, const QRectF& position);
+// A new image object (not on any page) with its upper-left corner at position's x, y. Its pixels
+// are stored as JPEG unless lossless is set (then Flate, exactly as given); an alpha channel
+// becomes a soft mask either way.
+std::unique_ptr<CPDF_ImageObject> CreateImageObject(const QImage& image, CPDF_Document* doc, const QRectF& position,
+                                                    bool lossless = false);
+// The same from an image file: a JPEG file is embedded byte for byte, any other image (PNG, BMP,
+// TIFF, ...) is stored losslessly with its transparency as a soft mask.
 std::unique_ptr<CPDF_ImageObject> CreateImageObjectFromFile(const QString& path,
                                                             CPDF_Document* doc,
                                                             const QRectF& position,

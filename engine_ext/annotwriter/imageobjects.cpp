@@ -2,6 +2,7 @@
 #include <QCoreApplication>
 #include <QFile>
 #include <QFileInfo>
+#include <QImageReader>
 #include <QObject>
 #include <algorithm>
 #include <cstring>
@@ -25,7 +26,8 @@ void Place(CPDF_ImageObject* object, int width, int height, const QRectF& positi
 
 }  // namespace
 
-std::unique_ptr<CPDF_ImageObject> CreateImageObject(const QImage& image, CPDF_Document* doc, const QRectF& position) {
+std::unique_ptr<CPDF_ImageObject> CreateImageObject(const QImage& image, CPDF_Document* doc, const QRectF& position,
+                                                    bool lossless) {
     if (!doc || image.isNull())
         return nullptr;
     QImage pixels = image;
@@ -57,7 +59,8 @@ std::unique_ptr<CPDF_ImageObject> CreateImageObject(const QImage& image, CPDF_Do
     object->m_pImage = std::make_shared<CPDF_Image>(doc);
     CPDF_ImageSetParam param;
     const bool bigMono = pixels.format() == QImage::Format_Mono && qint64(pixels.width()) * pixels.height() > 128;
-    if (!object->m_pImage->SetImage(&bitmap, PDF_IMAGE_LOSSY_COMPRESS, nullptr, nullptr, bigMono ? nullptr : &param))
+    const int flags = lossless ? PDF_IMAGE_LOSSLESS_COMPRESS : PDF_IMAGE_LOSSY_COMPRESS;
+    if (!object->m_pImage->SetImage(&bitmap, flags, nullptr, nullptr, bigMono ? nullptr : &param))
         return nullptr;
     Place(object.get(), pixels.width(), pixels.height(), position);
     return object;
@@ -76,9 +79,9 @@ std::unique_ptr<CPDF_ImageObject> CreateImageObjectFromFile(const QString& path,
         const double dots = image.dotsPerMeterX() / 39.37007874015748;
         *dpi = image.dotsPerMeterX() <= 1 ? 72.0 : dots;
     }
-    const QString suffix = QFileInfo(path).suffix().toLower();
-    if (suffix != QLatin1String("jpg") && suffix != QLatin1String("jpeg"))
-        return CreateImageObject(image, doc, position);
+    // JPEG files by their content, whatever their name: their bytes go in as they are.
+    if (QImageReader::imageFormat(path) != "jpeg")
+        return CreateImageObject(image, doc, position, true);
 
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly) || file.size() > kMaxImageFileSize)
@@ -91,7 +94,7 @@ std::unique_ptr<CPDF_ImageObject> CreateImageObjectFromFile(const QString& path,
     object->m_pImage = std::make_shared<CPDF_Image>(doc);
     if (!object->m_pImage->SetJpegImage(reinterpret_cast<const uint8_t*>(bytes.constData()), size_t(bytes.size())) ||
         !object->m_pImage->GetStream())
-        return nullptr;
+        return CreateImageObject(image, doc, position);  // a JPEG the embedder does not take
     Place(object.get(), object->m_pImage->GetPixelWidth(), object->m_pImage->GetPixelHeight(), position);
     return object;
 }

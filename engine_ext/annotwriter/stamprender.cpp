@@ -1,21 +1,73 @@
 // A page of a stamp file rendered to an image, with the dynamic stamp's fields filled in.
+#include <QDateTime>
+#include <QLocale>
+#include <QRegularExpression>
 #include <cstring>
 
 #include "engine/api/fpdf_formfill.h"
 #include "engine/api/fpdf_render.h"
 #include "engine/api/fpdfview.h"
+#include "engine/doc/cpdf_action.h"
+#include "engine/doc/cpdf_nametree.h"
 #include "engine/forms/cpdf_formfield.h"
 #include "engine/forms/cpdf_interform.h"
 #include "engine/forms/cpdfdoc_environment.h"
 #include "engine/forms/cpdfsdk_document.h"
 #include "engine/forms/cpdfsdk_interform.h"
 #include "engine/page/cfx_dibitmap.h"
+#include "app/settings/globalsettings.h"
+#include "engine/parser/cpdf_dictionary.h"
+#include "engine/parser/cpdf_document.h"
 #include "engine_ext/annotwriter/annotwriter_p.h"
+#include "platform/system/username.h"
 
 namespace {
 
 // Largest stamp image side in pixels.
 constexpr double kMaxSide = 16384;
+
+// The scripts of the stamp that can set its date: the document-level scripts and the field's
+// additional actions.
+QString StampScripts(CPDF_Document* stamp, CPDF_FormField* field) {
+    QString scripts;
+    if (stamp && stamp->GetRoot()) {
+        CPDF_NameTree tree(stamp, "JavaScript");
+        for (const auto& entry : tree.GetAll()) {
+            CPDF_Dictionary* action = entry.second ? entry.second->GetDict() : nullptr;
+            if (action)
+                scripts += CPDF_Action(action).GetJavaScript().ToQString() + QLatin1Char('\n');
+        }
+    }
+    CPDF_Dictionary* actions = field && field->GetFieldDict() ? field->GetFieldDict()->GetDictBy("AA") : nullptr;
+    for (const char* trigger : {"K", "F", "V", "C"}) {
+        CPDF_Dictionary* action = actions ? actions->GetDictBy(trigger) : nullptr;
+        if (action)
+            scripts += CPDF_Action(action).GetJavaScript().ToQString() + QLatin1Char('\n');
+    }
+    return scripts;
+}
+
+// A date format of the scripts' util.printd or AFDate_FormatEx call, in the scripts' own
+// notation; empty when they have none.
+QString StampDateFormat(const QString& scripts) {
+    static const QRegularExpression call(
+        QStringLiteral("(?:util\\s*\\.\\s*printd|AFDate_FormatEx)\\s*\\(\\s*([\"'])([^\"']*)\\1"));
+    const QRegularExpressionMatch match = call.match(scripts);
+    return match.hasMatch() ? match.captured(2) : QString();
+}
+
+// A script date format ("mmm d, yyyy h:MM tt": m month, M minute, tt am or pm) in QDateTime's
+// notation.
+QString QtDateFormat(QString format) {
+    for (QChar& c : format) {
+        if (c == QLatin1Char('m'))
+            c = QLatin1Char('M');
+        else if (c == QLatin1Char('M'))
+            c = QLatin1Char('m');
+    }
+    format.replace(QStringLiteral("tt"), QStringLiteral("ap"));
+    return format;
+}
 
 void FillStampFields(FPDF_FORMHANDLE handle, const QString& fileName, const QString& userName) {
     auto* env = reinterpret_cast<CPDFDoc_Environment*>(handle);
@@ -34,7 +86,9 @@ void FillStampFields(FPDF_FORMHANDLE handle, const QString& fileName, const QStr
         if (name == fileField)
             field->SetValue(CFX_WideString::FromQString(fileName), true);
         else if (name == userField)
-            field->SetValue(CFX_WideString::FromQString(userName) + CFX_WideString::FromUTF8(", ") + field->GetValue(), true);
+            field->SetValue(CFX_WideString::FromQString(DynamicStampUserText(form->GetDocument(), field, userName,
+                                                                             QDateTime::currentDateTime())),
+                            true);
     }
 }
 
@@ -84,4 +138,22 @@ QImage RenderStampPage(const QString& path,
     FPDF_ClosePage(page);
     FPDF_CloseDocument(doc);
     return image;
+}
+
+QString DynamicStampUserName() {
+    const QString author = GlobalSettings::Instance()->Value(QStringLiteral("user_name")).toString();
+    if (!author.trimmed().isEmpty())
+        return author;
+    const QString full = GetUserFullName();
+    return full.isEmpty() ? GetWindowsUserName() : full;
+}
+
+QString DynamicStampUserText(CPDF_Document* stamp, CPDF_FormField* field, const QString& userName,
+                             const QDateTime& when) {
+    const QString current = field ? field->GetValue().ToQString() : QString();
+    QString format = StampDateFormat(StampScripts(stamp, field));
+    if (format.isEmpty() && current.isEmpty())
+        format = QStringLiteral("mmm d, yyyy h:MM tt");
+    const QString date = format.isEmpty() ? QString() : QLocale::c().toString(when, QtDateFormat(format));
+    return userName + QStringLiteral(", ") + current + date;
 }

@@ -1,10 +1,14 @@
 #include "engine_ext/fontmatching/fontmatching.h"
 
 #include <QCryptographicHash>
+#include <cstring>
 #include <QFile>
 #include <QFontDatabase>
 
 #include <fontconfig/fontconfig.h>
+#include <ft2build.h>
+#include FT_FREETYPE_H
+#include FT_TRUETYPE_TABLES_H
 
 #include "app/settings/globalsettings.h"
 #include "engine/font/cpdf_docpagedata.h"
@@ -79,6 +83,146 @@ QByteArray ReadFontFile(const QString& path) {
 }
 
 }  // namespace
+
+FontClass FontClassFromName(const QString& name) {
+    const QString key = Reduced(name);
+    if (key.isEmpty())
+        return FontClass::Unknown;
+    if (ContainsAny(key, {"mono", "courier", "consol", "typewriter", "fixed", "code", "menlo", "inconsolata"}))
+        return FontClass::Mono;
+    // The generic words first: "Microsoft Sans Serif" is a sans face, "Noto Serif" a serif one.
+    if (ContainsAny(key, {"sans", "gothic", "grotesk"}))
+        return FontClass::Sans;
+    if (key.contains(QLatin1String("serif")))
+        return FontClass::Serif;
+    // Then the names of well-known families, sans before serif ("Avenir Book" is no Bookman).
+    if (ContainsAny(key, {"arial", "helvetica", "verdana", "tahoma", "calibri", "segoe", "univers", "futura",
+                          "frutiger", "myriad", "franklin", "trebuchet", "lucidagrande", "candara", "corbel",
+                          "optima", "avenir", "roboto", "ubuntu", "cantarell", "geneva", "swiss", "arimo"}))
+        return FontClass::Sans;
+    if (ContainsAny(key, {"times", "roman", "georgia", "garamond", "cambria", "palatino", "bookman", "century",
+                          "minion", "baskerville", "caslon", "didot", "bodoni", "cheltenham", "schoolbook",
+                          "constantia", "charter", "utopia", "antiqua", "perpetua", "rockwell", "tinos", "dutch",
+                          "book"}))
+        return FontClass::Serif;
+    return FontClass::Unknown;
+}
+
+FontClass FontClassOfPdfFont(const CPDF_Font* font, const QString& name) {
+    if (font && font->IsEmbedded() && !font->IsType3Font()) {
+        FT_Face face = font->GetFace();
+        auto* os2 = face ? static_cast<TT_OS2*>(FT_Get_Sfnt_Table(face, FT_SFNT_OS2)) : nullptr;
+        if (os2 && os2->version != 0xFFFF) {
+            // PANOSE for Latin text: proportion 9 is monospaced; serif styles 2-10 have serifs,
+            // 11-13 have none.
+            if (os2->panose[0] == 2) {
+                if (os2->panose[3] == 9)
+                    return FontClass::Mono;
+                if (os2->panose[1] >= 2 && os2->panose[1] <= 10)
+                    return FontClass::Serif;
+                if (os2->panose[1] >= 11 && os2->panose[1] <= 13)
+                    return FontClass::Sans;
+            }
+            const int familyClass = (os2->sFamilyClass >> 8) & 0xFF;
+            if ((familyClass >= 1 && familyClass <= 5) || familyClass == 7)
+                return FontClass::Serif;
+            if (familyClass == 8)
+                return FontClass::Sans;
+        }
+        if (face && FT_IS_FIXED_WIDTH(face))
+            return FontClass::Mono;
+    }
+    constexpr int kFixedPitch = 1, kSerif = 2;
+    if (font && (font->GetFlags() & kFixedPitch))
+        return FontClass::Mono;
+    const FontClass byName = FontClassFromName(name);
+    if (byName != FontClass::Unknown)
+        return byName;
+    if (font && (font->GetFlags() & kSerif))
+        return FontClass::Serif;
+    return FontClass::Unknown;
+}
+
+QString FamilyFromPdfFontName(const QString& name) {
+    QString family = name;
+    if (family.size() > 7 && family.at(6) == QLatin1Char('+'))
+        family = family.mid(7);
+    family = family.section(QLatin1Char(','), 0, 0).section(QLatin1Char('-'), 0, 0).trimmed();
+    for (const char* ending : {"PSMT", "PS", "MT"})
+        if (family.size() > int(strlen(ending)) + 2 && family.endsWith(QLatin1String(ending)))
+            family.chop(int(strlen(ending)));
+    if (family.contains(QLatin1Char(' ')))
+        return family;
+    QString spaced;
+    for (int i = 0; i < family.size(); ++i) {
+        if (i > 0 && family.at(i).isUpper() && family.at(i - 1).isLower())
+            spaced += QLatin1Char(' ');
+        spaced += family.at(i);
+    }
+    return spaced;
+}
+
+namespace {
+
+// The first TrueType face of fontconfig's sorted list for the family, in the weight and slant:
+// empty when there is none or when its class contradicts the class asked (fontconfig's last
+// resort for a family it does not know is its default face, of whatever class).
+QString FirstTrueTypeFace(const QByteArray& family, FontClass fontClass, bool bold, bool italic) {
+    FcPattern* pattern = FcPatternCreate();
+    if (!pattern)
+        return QString();
+    FcPatternAddString(pattern, FC_FAMILY, reinterpret_cast<const FcChar8*>(family.constData()));
+    FcPatternAddInteger(pattern, FC_WEIGHT, bold ? FC_WEIGHT_BOLD : FC_WEIGHT_REGULAR);
+    FcPatternAddInteger(pattern, FC_SLANT, italic ? FC_SLANT_ITALIC : FC_SLANT_ROMAN);
+    FcPatternAddBool(pattern, FC_SCALABLE, FcTrue);
+    FcConfigSubstitute(nullptr, pattern, FcMatchPattern);
+    FcDefaultSubstitute(pattern);
+    FcResult result = FcResultNoMatch;
+    QString path;
+    // The sorted list, not the single best match: the best may have CFF outlines, which are not
+    // embedded, where a metric-compatible TrueType face follows it.
+    if (FcFontSet* sorted = FcFontSort(nullptr, pattern, FcTrue, nullptr, &result)) {
+        for (int i = 0; i < sorted->nfont; ++i) {
+            FcPattern* candidate = sorted->fonts[i];
+            FcChar8* format = nullptr;
+            FcChar8* file = nullptr;
+            if (FcPatternGetString(candidate, FC_FONTFORMAT, 0, &format) != FcResultMatch ||
+                qstrcmp(reinterpret_cast<const char*>(format), "TrueType") != 0 ||
+                FcPatternGetString(candidate, FC_FILE, 0, &file) != FcResultMatch || !file)
+                continue;
+            int spacing = FC_PROPORTIONAL;
+            FcPatternGetInteger(candidate, FC_SPACING, 0, &spacing);
+            FcChar8* name = nullptr;
+            FcPatternGetString(candidate, FC_FAMILY, 0, &name);
+            const FontClass own =
+                spacing == FC_MONO
+                    ? FontClass::Mono
+                    : FontClassFromName(name ? QString::fromUtf8(reinterpret_cast<const char*>(name)) : QString());
+            if (fontClass == FontClass::Unknown || own == FontClass::Unknown || own == fontClass)
+                path = QString::fromUtf8(reinterpret_cast<const char*>(file));
+            break;
+        }
+        FcFontSetDestroy(sorted);
+    }
+    FcPatternDestroy(pattern);
+    return path;
+}
+
+}  // namespace
+
+QString FindInstalledFontFileOfClass(const QString& name, FontClass fontClass, bool bold, bool italic) {
+    // The family itself (fontconfig knows metric-compatible faces for many), then the generic
+    // family of the class.
+    const QByteArray family = FamilyFromPdfFontName(name).toUtf8();
+    QString path = family.isEmpty() ? QString() : FirstTrueTypeFace(family, fontClass, bold, italic);
+    const char* generic = fontClass == FontClass::Serif  ? "serif"
+                          : fontClass == FontClass::Mono ? "monospace"
+                          : fontClass == FontClass::Sans ? "sans-serif"
+                                                         : nullptr;
+    if (path.isEmpty() && generic)
+        path = FirstTrueTypeFace(QByteArray(generic), fontClass, bold, italic);
+    return path;
+}
 
 QString MapToStandardFontName(const QString& name) {
     const QString standard = fonts::LookupStandardFontAlias(name);

@@ -29,6 +29,22 @@ QString MatchInstalledFontName(const QList<sys_font_list_t>* catalogue,
                                bool bold,
                                bool italic);
 
+// The family class a face belongs to, which a stand-in font should keep.
+enum class FontClass { Unknown, Serif, Sans, Mono };
+// The class a font name tells (a PDF base font such as "TimesNewRomanPS-BoldMT", or a family).
+FontClass FontClassFromName(const QString& name);
+// The class of a document font: from its embedded program's OS/2 family class or PANOSE
+// numbers where it has them, its descriptor's FixedPitch flag, its name, then the descriptor's
+// Serif flag; Unknown when none tells.
+FontClass FontClassOfPdfFont(const CPDF_Font* font, const QString& name);
+// The family a PDF font name stands for: subset tag, style part and "MT"/"PS" endings removed,
+// words separated ("TimesNewRomanPS-BoldMT" gives "Times New Roman").
+QString FamilyFromPdfFontName(const QString& name);
+// The installed TrueType face that fontconfig (the machine's font list) puts first for the
+// family and the generic family of the class ("serif", "sans-serif", "monospace"), in the
+// weight and slant asked, whose own class does not contradict the class; empty when none is.
+QString FindInstalledFontFileOfClass(const QString& name, FontClass fontClass, bool bold, bool italic);
+
 // Loads the record's font file into the document as a composite font (a new Type0 dictionary)
 // and names it after the record's displayName. Null without document, without file, for an
 // unreadable or unusable file, and for fonts with CFF outlines (which are not embedded).

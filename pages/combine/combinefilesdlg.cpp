@@ -23,6 +23,7 @@
 #include <QMimeData>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QSpinBox>
 #include <QTableWidget>
 #include <QToolButton>
 #include <QUrl>
@@ -187,7 +188,9 @@ CombineFilesDlg::CombineFilesDlg(QWidget* parent, bool noDocument, bool insertMo
     for (int c = 0; c < kColumns; ++c)
         tableWidget->setColumnWidth(c, widths[c]);
     tableWidget->horizontalHeader()->setStretchLastSection(true);
-    tableWidget->horizontalHeader()->setSortIndicator(0, Qt::DescendingOrder);
+    // No sort column at first: the rows keep the order the files were chosen in until the user
+    // sorts by a column.
+    tableWidget->horizontalHeader()->setSortIndicator(-1, Qt::AscendingOrder);
     tableWidget->setSortingEnabled(true);
     grid->addWidget(tableWidget, 2, 0);
 
@@ -234,6 +237,20 @@ CombineFilesDlg::CombineFilesDlg(QWidget* parent, bool noDocument, bool insertMo
     position->addWidget(radioButton_after_current, 0, 1);
     position->addWidget(radioButton_before_first, 1, 0);
     position->addWidget(radioButton_after_last, 1, 1);
+    radioButton_after_page = new QRadioButton(tr("After page:"), groupBox_position);
+    radioButton_after_page->setObjectName(QStringLiteral("radioButton_after_page"));
+    spinBox_after_page = new QSpinBox(groupBox_position);
+    spinBox_after_page->setObjectName(QStringLiteral("spinBox_after_page"));
+    spinBox_after_page->setRange(1, 1);
+    spinBox_after_page->setMinimumWidth(spinBox_after_page->fontMetrics().horizontalAdvance(QStringLiteral("00000 / 00000")) +
+                                        40);
+    spinBox_after_page->setEnabled(false);
+    connect(radioButton_after_page, &QRadioButton::toggled, spinBox_after_page, &QWidget::setEnabled);
+    auto* afterPage = new QHBoxLayout();
+    afterPage->addWidget(radioButton_after_page);
+    afterPage->addWidget(spinBox_after_page);
+    afterPage->addStretch(1);
+    position->addLayout(afterPage, 1, 2);
     groupBox_position->setEnabled(false);
     output->addWidget(groupBox_position, 0, 0, 1, 2);
     radioButton_new_file_ = new QRadioButton(tr("Create New Document"), groupBox_2);
@@ -373,7 +390,17 @@ int CombineFilesDlg::GetInsertPosition(bool& newDocument, bool& importBookmarks)
     return radioButton_before_current->isChecked() ? 0
            : radioButton_after_current->isChecked() ? 1
            : radioButton_before_first->isChecked()  ? 2
+           : radioButton_after_page->isChecked()    ? 4
                                                     : 3;
+}
+
+void CombineFilesDlg::SetPageCount(int count) {
+    spinBox_after_page->setRange(1, std::max(1, count));
+    spinBox_after_page->setSuffix(QStringLiteral(" / ") + QString::number(std::max(1, count)));
+}
+
+int CombineFilesDlg::GetAfterPage() const {
+    return spinBox_after_page->value();
 }
 
 bool CombineFilesDlg::IsBookmarkPerDocument() const {

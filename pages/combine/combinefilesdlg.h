@@ -14,6 +14,7 @@ class QCheckBox;
 class QFrame;
 class QGroupBox;
 class QLineEdit;
+class QSpinBox;
 class QMenu;
 class QPushButton;
 class QRadioButton;
@@ -38,8 +39,13 @@ public:
     void SetAddOpenFilesEnabled(bool enabled);
     int GetFileCount() const;
     QString GetFileAt(int row, QString& rangeText) const;
-    // 0 before the current page, 1 after it, 2 before the first page, 3 after the last.
+    // 0 before the current page, 1 after it, 2 before the first page, 3 after the last, 4 after
+    // the page GetAfterPage names.
     int GetInsertPosition(bool& newDocument, bool& importBookmarks) const;
+    // The page count of the document that receives the pages: the range of "After page".
+    void SetPageCount(int count);
+    // The page (1-based) typed for "After page".
+    int GetAfterPage() const;
     bool IsBookmarkPerDocument() const;
     QString GetOutputPath() const;
     bool IsCloseFilesAfterNumeration() const;
@@ -116,6 +122,8 @@ private:
     QRadioButton* radioButton_after_current = nullptr;
     QRadioButton* radioButton_before_first = nullptr;
     QRadioButton* radioButton_after_last = nullptr;
+    QRadioButton* radioButton_after_page = nullptr;
+    QSpinBox* spinBox_after_page = nullptr;
     QCheckBox* checkBox_importBookmarks = nullptr;
     QCheckBox* checkBox_docStartBookmark = nullptr;
 };

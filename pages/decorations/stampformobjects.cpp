@@ -1,5 +1,7 @@
 #include "pages/decorations/stampformobjects.h"
 
+#include <QDateTime>
+
 #include "engine/api/fpdfview.h"
 #include "engine/forms/cpdf_appearancegenerator.h"
 #include "engine/forms/cpdf_formcontrol.h"
@@ -14,6 +16,7 @@
 #include "engine/parser/cpdf_stream.h"
 #include "engine/parser/cpdf_streamacc.h"
 #include "engine/writer/cpdf_objectimporter.h"
+#include "engine_ext/annotwriter/annotwriter.h"
 #include "engine_ext/docutil/docutil.h"
 
 const char kStampFileNameField[] = "Text Field File_Name";
@@ -77,8 +80,8 @@ void FillStampFields(CPDF_InterForm& form, const QString& fileNameText, const QS
         FillField(form, kStampFileNameField, fileNameText);
     if (!userText.isEmpty()) {
         CPDF_FormField* field = FieldNamed(form, kStampUserNameField);
-        const QString current = field ? field->GetValue().ToQString() : QString();
-        FillField(form, kStampUserNameField, userText + QStringLiteral(", ") + current);
+        FillField(form, kStampUserNameField,
+                  DynamicStampUserText(form.GetDocument(), field, userText, QDateTime::currentDateTime()));
     }
 }
 

@@ -20,7 +20,8 @@ extern const char kStampFileNameField[];
 extern const char kStampUserNameField[];
 
 // Opens the stamp file with the empty password and fills its dynamic fields: the file-name field
-// takes fileNameText and the user field becomes userText, ", " and its current value, each only
+// takes fileNameText and the user field becomes userText, ", ", its current value and the
+// present date and time as the stamp's date script writes them (DynamicStampUserText), each only
 // when the text is not empty; the filled widgets get new appearances. Null for a file that does
 // not open, a dynamic XFA form or a file without the page.
 std::unique_ptr<CPDF_Document> LoadDynamicStamp(const QString& path, int pageIndex, const QString& fileNameText,

@@ -8,7 +8,8 @@
 
 namespace {
 
-QString LookUpUserName() {
+// The login name, or with fullName the first part of the account's comment field.
+QString LookUpUserName(bool fullName = false) {
     long size = sysconf(_SC_GETPW_R_SIZE_MAX);
     if (size <= 0)
         size = 16384;
@@ -24,6 +25,9 @@ QString LookUpUserName() {
         }
         if (rc != 0 || !result || !result->pw_name)
             return QString();
+        if (fullName)
+            return result->pw_gecos ? QString::fromLocal8Bit(result->pw_gecos).section(QLatin1Char(','), 0, 0).trimmed()
+                                    : QString();
         return QString::fromLocal8Bit(result->pw_name);
     }
 }
@@ -34,5 +38,10 @@ QString LookUpUserName() {
 // asks for it as its author).
 QString GetWindowsUserName() {
     static const QString name = LookUpUserName();
+    return name;
+}
+
+QString GetUserFullName() {
+    static const QString name = LookUpUserName(true);
     return name;
 }

@@ -10,6 +10,7 @@
 #include <QtTest>
 
 #include "app/fonts/sysfontlist.h"
+#include "engine/font/cfx_font.h"
 #include "app/settings/globalsettings.h"
 #include "controllerfixtures.h"
 #include "productpage.h"
@@ -576,6 +577,21 @@ private slots:
         QCOMPARE(GlobalSettings::GetDefaultFont(GlobalSettings::Instance()), QString::fromLatin1(fallback));
         GlobalSettings::SetDefaultFont(GlobalSettings::Instance(), "Liberation Sans");
         doc->SetFontList(&fonts);
+    }
+
+    // The recognition font is the one named: "Helvetica" (no such file here) and an unknown serif
+    // family get installed faces of their class, whatever the font list holds first.
+    void ocrFontIsTheNamedOne() {
+        QVERIFY(Load(Fixture("ocr-font.pdf", BodyPages(1))));
+        const QPair<QString, QString> cases[] = {{QString(), "Sans"}, {"Georgia", "Serif"}};
+        for (const auto& c : cases) {
+            OcrFontRequest request;
+            request.name = c.first;
+            CPDF_Font* font = doc->GetOcrFont(request);
+            QVERIFY(font && font->GetFont());
+            const QString face = QString::fromLatin1(font->GetFont()->GetFaceName().c_str());
+            QVERIFY2(face.contains(c.second) && !face.contains("Mono"), qPrintable(c.first + ": " + face));
+        }
     }
 
     // Recognised words from eight threads: each font name is embedded once.

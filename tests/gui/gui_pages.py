@@ -216,15 +216,15 @@ def combine(a, b, c):
         if os.path.exists(out):
             info = run(["pdfinfo", out])
             check("Pages:           5" in info, "pdfinfo shows 2 + 1 + 2 pages")
-            # The list is sorted by base name, descending, until the user sorts it: c, b, a.
+            # The list keeps the order the files came in until the user sorts it: a, b, c.
             outline = run([PROBE, "outline", out])
-            check("a\tpage 4" in outline and "Second page\tpage 5" in outline,
+            check("a\tpage 1" in outline and "Second page\tpage 2" in outline,
                   "the outline holds the file's bookmark and its own: %r" % outline)
             check(subprocess.run(["qpdf", "--check", out], capture_output=True).returncode == 0, "qpdf --check")
-            text = run(["pdftotext", "-f", "4", "-l", "4", out, "-"])
-            check("Alpha page" in text, "page 4 holds a.pdf's first page")
+            text = run(["pdftotext", "-f", "1", "-l", "1", out, "-"])
+            check("Alpha page" in text, "page 1 holds a.pdf's first page")
             sizes = run(["pdfinfo", "-f", "1", "-l", "5", out])
-            check("Page    1 size:  48 x 24 pts" in sizes and "Page    3 size:  300" in sizes,
+            check("Page    4 size:  48 x 24 pts" in sizes and "Page    3 size:  300" in sizes,
                   "the TIFF pages and the image page keep their sizes")
             render = os.path.join(WORK, "combined-page1")
             os.makedirs(render, exist_ok=True)

@@ -200,6 +200,28 @@ private slots:
         window_->MenuAllViewComments();
     }
 
+    // A comment picked with the hand tool enables Edit > Delete, which removes it.
+    void deletePickedComment() {
+        QVERIFY(Tabs()->count() > 0);
+        Tabs()->ShowAllComments(true, false);
+        auto* page = dynamic_cast<DocPageBase*>(window_->CurrentDocument()->GetPageWidget(0));
+        QVERIFY(page);
+        QAction* remove = window_->findChild<QAction*>(QStringLiteral("actionDelete_Object"));
+        QVERIFY(remove);
+        PDFShape* note = nullptr;
+        for (PDFShape* shape : page->Shapes())
+            if (shape->IsAnnotation() && static_cast<AnnotShape*>(shape)->GetAnnotName() == QLatin1String("b"))
+                note = shape;
+        QVERIFY(note);
+        QTest::mouseClick(page, Qt::LeftButton, Qt::NoModifier, page->rect().bottomRight() - QPoint(5, 5));
+        QVERIFY(!remove->isEnabled());
+        QTest::mouseClick(page, Qt::LeftButton, Qt::NoModifier, note->GetRect().center());
+        QVERIFY(remove->isEnabled());
+        remove->trigger();
+        QCOMPARE(Visible(), QStringLiteral("acde"));
+        QVERIFY(!remove->isEnabled());
+    }
+
     // Delete All Visible Comments keeps the hidden ones and the link; Delete All removes the rest.
     void deleteComments() {
         QVERIFY(Tabs()->count() > 0);

@@ -21,7 +21,10 @@
 #include "document/qpdfdocument.h"
 #include "engine/api/fpdf_render.h"
 #include "engine/api/fpdfview.h"
+#include "engine/forms/cpdf_formfield.h"
 #include "engine/forms/cpdf_interform.h"
+#include "engine_ext/annotwriter/annotwriter.h"
+#include "platform/system/username.h"
 #include "engine/page/cpdf_page.h"
 #include "engine/page/cpdf_pageobject.h"
 #include "engine/parser/cpdf_dictionary.h"
@@ -53,11 +56,14 @@ namespace {
 
 // A stamp page of 200 x 100 points drawn by two content streams, with the two dynamic fields
 // (the user field already holding "D"), or without fields and resources.
-QByteArray StampPdf(bool withFields) {
+// userField: the value and extra entries of the user-and-date field; catalogExtra: entries added
+// to the catalog (a document script).
+QByteArray StampPdf(bool withFields, const QByteArray& userField = "/V (D)", const QByteArray& catalogExtra = "") {
     const QByteArray blue = "0 0 1 rg 0 0 200 100 re f";
     const QByteArray label = "BT /F1 10 Tf 5 5 Td (STAMP) Tj ET";
     QList<QByteArray> objects;
-    objects << (withFields ? "<< /Type /Catalog /Pages 2 0 R /AcroForm 6 0 R >>" : "<< /Type /Catalog /Pages 2 0 R >>");
+    objects << (withFields ? "<< /Type /Catalog /Pages 2 0 R /AcroForm 6 0 R " + catalogExtra + " >>"
+                           : "<< /Type /Catalog /Pages 2 0 R >>");
     objects << "<< /Type /Pages /Kids [3 0 R] /Count 1 >>";
     objects << (withFields ? "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 200 100] /Contents [4 0 R 5 0 R] "
                              "/Annots [7 0 R 8 0 R] /Resources << /Font << /F1 9 0 R >> >> >>"
@@ -67,8 +73,8 @@ QByteArray StampPdf(bool withFields) {
     objects << "<< /Fields [7 0 R 8 0 R] /DR << /Font << /Helv 9 0 R >> >> /DA (/Helv 10 Tf 0 g) >>";
     objects << "<< /Type /Annot /Subtype /Widget /FT /Tx /T (Text Field File_Name) /Rect [0 60 200 80] /P 3 0 R "
                "/DA (/Helv 10 Tf 0 g) >>";
-    objects << "<< /Type /Annot /Subtype /Widget /FT /Tx /T (Text Field User_Name_and_Date) /V (D) "
-               "/Rect [0 30 200 50] /P 3 0 R /DA (/Helv 10 Tf 0 g) >>";
+    objects << "<< /Type /Annot /Subtype /Widget /FT /Tx /T (Text Field User_Name_and_Date) " + userField +
+                   " /Rect [0 30 200 50] /P 3 0 R /DA (/Helv 10 Tf 0 g) >>";
     objects << "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica /Encoding /WinAnsiEncoding >>";
     return PdfFromObjects(objects);
 }
@@ -233,6 +239,50 @@ private slots:
     // The fields take the display name unchanged and the user name before the stamp's own
     // value; the page's two streams become one form, tagged without a kind, and the filled
     // stamp placed on a page reads back through a real reader.
+    void dynamicStampDate_data() {
+        QTest::addColumn<QByteArray>("userField");
+        QTest::addColumn<QByteArray>("catalog");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("document script") << QByteArray("/V ()")
+                                         << QByteArray("/Names << /JavaScript << /Names [(DateStamp) << /S /JavaScript "
+                                                       "/JS (var f = this.getField\\(\"x\"\\); f.value = f.value + "
+                                                       "util.printd\\(\"yyyy/mm/dd HH:MM\", new Date\\(\\)\\);) >>] >> >>")
+                                         << "Ann, 2026/12/28 14:05";
+        QTest::newRow("field format") << QByteArray("/AA << /F << /S /JavaScript /JS (AFDate_FormatEx\\('d mmm yyyy'\\);) >> >>")
+                                      << QByteArray() << "Ann, 28 Dec 2026";
+        QTest::newRow("no script, empty field") << QByteArray() << QByteArray() << "Ann, Dec 28, 2026 2:05 pm";
+        QTest::newRow("no script, own text") << QByteArray("/V (D)") << QByteArray() << "Ann, D";
+    }
+    // The user field of a dynamic stamp takes the name and the date in the stamp's own format.
+    void dynamicStampDate() {
+        QFETCH(QByteArray, userField);
+        QFETCH(QByteArray, catalog);
+        QFETCH(QString, text);
+        const QString path = dir_.filePath("dated stamp.pdf");
+        QVERIFY(WriteFile(path, StampPdf(true, userField, catalog)));
+        std::unique_ptr<CPDF_Document> stamp(CPDFDocumentFromFPDFDocument(FPDF_LoadDocument(path.toUtf8(), "")));
+        QVERIFY(stamp);
+        CPDF_InterForm fields(stamp.get());
+        fields.LoadAllPages();
+        CPDF_FormField* field = fields.GetField(0, CFX_WideString::FromQString(kStampUserNameField));
+        QVERIFY(field);
+        QCOMPARE(DynamicStampUserText(stamp.get(), field, "Ann", QDateTime(QDate(2026, 12, 28), QTime(14, 5))), text);
+        // Filling the stamp writes the present date in that format.
+        const QString year = QString::number(QDate::currentDate().year());
+        FillStampFields(fields, "Approved", "Ann");
+        const QString filled = field->GetValue().ToQString();
+        QVERIFY2(filled.startsWith("Ann, ") && (text.endsWith("D") || filled.contains(year)), qPrintable(filled));
+    }
+
+    // The name on a dynamic stamp: the author name when one is set, else the account's.
+    void dynamicStampName() {
+        GlobalSettings::SetUserName(GlobalSettings::Instance(), "Ann Author");
+        QCOMPARE(DynamicStampUserName(), QString("Ann Author"));
+        GlobalSettings::Instance()->Remove("user_name");
+        const QString account = GetUserFullName().isEmpty() ? GetWindowsUserName() : GetUserFullName();
+        QCOMPARE(DynamicStampUserName(), account);
+    }
+
     void stampFormObjects() {
         const QString path = dir_.filePath("Dynamic stamp.pdf");
         QVERIFY(WriteFile(path, StampPdf(true)));

@@ -179,6 +179,13 @@ private slots:
             QVERIFY(qAbs(Child<QDoubleSpinBox>(&dialog, "sp_height")->value() - 297.04) < 0.01);
         }
         GlobalSettings::Instance()->SetValue("Units", "Points");
+        // A page a fraction of a point off the table's whole points is still the standard size.
+        for (const CFX_FloatRect& box : {CFX_FloatRect(0, 0, 595.276f, 841.89f), CFX_FloatRect(0, 0, 841.89f, 595.276f)}) {
+            PageLayoutDialog dialog({}, nullptr, 3, 0);
+            dialog.SetPageBoxes(box, box, 3, 0);
+            QCOMPARE(Child<QComboBox>(&dialog, "pageSize")->currentText(), QString("A4"));
+            QCOMPARE(Child<QComboBox>(&dialog, "orientation")->currentIndex(), box.right > box.top ? 1 : 0);
+        }
         PageLayoutDialog dialog({}, nullptr, 3, 0);
         dialog.SetPageBoxes(CFX_FloatRect(0, 0, 595, 420), CFX_FloatRect(0, 0, 595, 420), 3, 0);
         QCOMPARE(Child<QComboBox>(&dialog, "pageSize")->currentText(), QString("A5"));

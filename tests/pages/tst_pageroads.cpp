@@ -12,6 +12,7 @@
 #include <QMenu>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QSpinBox>
 #include <QToolButton>
 #include <QMimeData>
 #include <QProcess>
@@ -198,9 +199,13 @@ private slots:
         dialog.AddFile(Path("report.final.pdf"), false, -1);
         QCOMPARE(table->rowCount(), 3);
         QString range;
-        // Sorted by base name, descending, until the user sorts otherwise; case-sensitive.
-        QCOMPARE(QFileInfo(dialog.GetFileAt(0, range)).fileName(), QString("scan.png"));
-        QCOMPARE(range, QString("1"));
+        // Listed in the order added until the user sorts; sorting by name is case-sensitive.
+        QStringList added;
+        for (int row = 0; row < dialog.GetFileCount(); ++row)
+            added << QFileInfo(dialog.GetFileAt(row, range)).fileName();
+        QCOMPARE(added, (QStringList{"Second.PDF", "scan.png", "report.final.pdf"}));
+        QCOMPARE(range, QString("1-3"));
+        QCOMPARE(table->horizontalHeader()->sortIndicatorSection(), -1);
         table->sortItems(0, Qt::AscendingOrder);
         QCOMPARE(QFileInfo(dialog.GetFileAt(0, range)).fileName(), QString("Second.PDF"));
         QCOMPARE(range, QString("1-5"));
@@ -681,6 +686,29 @@ private slots:
         QVERIFY(tab.Save(saved, nullptr, false));
         QVERIFY(QpdfClean(saved));
         QVERIFY(RunTool(Probe(), {"outline", saved}).contains("Second\tpage 3"));
+        // After a page the user names: page 5 of Second.PDF goes in as the new page 2.
+        QVERIFY(PageOrganisation::InsertFiles(&tab, 4, {{Path("Second.PDF"), "5"}}, false, false, 1).isEmpty());
+        QCOMPARE(tab.Document()->PageCount(), 6);
+        QVERIFY(tab.Save(saved, nullptr, false));
+        QVERIFY(Words(saved).startsWith("Page 1 alpha Page 5 alpha Page 2 alpha Page 2 alpha Page 3 alpha"));
+    }
+
+    // Insert Pages offers "After page" with the document's page count as its range.
+    void insertDialogAfterPage() {
+        CombineFilesDlg dialog(nullptr, false, true, false);
+        dialog.SetPageCount(7);
+        auto* after = dialog.findChild<QRadioButton*>("radioButton_after_page");
+        auto* page = dialog.findChild<QSpinBox*>("spinBox_after_page");
+        QVERIFY(after && page && after->isEnabled() && !page->isEnabled());
+        after->setChecked(true);
+        QVERIFY(page->isEnabled());
+        page->setValue(12);
+        QCOMPARE(page->value(), 7);
+        page->setValue(3);
+        bool newDocument = true, bookmarks = true;
+        QCOMPARE(dialog.GetInsertPosition(newDocument, bookmarks), 4);
+        QCOMPARE(dialog.GetAfterPage(), 3);
+        QVERIFY(!newDocument);
     }
 };
 

@@ -351,10 +351,18 @@ private slots:
         QVERIFY(page);
         StickyNoteDlg* popup = OpenPopupByDoubleClick(page, At(page, 312, 512));
         QVERIFY(popup);
-        // No colour gives yellow; "popup_opacity" 60 gives alpha 153.
+        // No colour gives yellow; popups are opaque unless "popup_opacity" asks for less.
         QCOMPARE(popup->GetColour(), QColor(Qt::yellow));
+        QVERIFY2(popup->styleSheet().contains("rgba(255, 255, 0, 255 )"), qPrintable(popup->styleSheet()));
+        QVERIFY(popup->TextEdit()->styleSheet().endsWith("rgba(255, 255, 255, 255)"));
+        // Escape in its text closes it, as the close button does.
+        QTest::keyClick(popup->TextEdit(), Qt::Key_Escape);
+        QVERIFY(page->Popups().isEmpty());
+        GlobalSettings::SetPopupOpacity(GlobalSettings::Instance(), 60);
+        const auto opaqueAgain = qScopeGuard([] { GlobalSettings::Instance()->Remove("popup_opacity"); });
+        popup = OpenPopupByDoubleClick(page, At(page, 312, 512));
+        QVERIFY(popup);
         QVERIFY2(popup->styleSheet().contains("rgba(255, 255, 0, 153 )"), qPrintable(popup->styleSheet()));
-        QVERIFY(popup->TextEdit()->styleSheet().endsWith("rgba(255, 255, 255, 153)"));
         QVERIFY(!popup->ReplyBox()->isVisible());
         if (popup->logicalDpiX() <= 96)
             QCOMPARE(popup->height(), 301 - 50);

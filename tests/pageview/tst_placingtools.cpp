@@ -19,6 +19,7 @@
 #include <functional>
 
 #include "app/settings/globalsettings.h"
+#include "app/util/files.h"
 #include "document/decorationobjects.h"
 #include "engine_ext/paint/pdfpaintdevice.h"
 #include "engine/page/cpdf_pageobject.h"
@@ -697,6 +698,83 @@ private slots:
         QCOMPARE(int(page->GetTool()), 0);
         CreationUndoes(page, count + 1);
         MoveDeleteUndoRedo(page, index);
+    }
+
+    // A PNG goes in losslessly, its transparency as a soft mask, and a JPEG byte for byte
+    // (pdfimages judges the saved file); the chooser starts in the documents folder when no
+    // usable folder is remembered, then in the folder of the last image.
+    void imageKeepsItsCoding() {
+        ObjectView v;
+        DocPage* page = OpenPage(v, 0);
+        QVERIFY(page);
+        const QString folder = tmp.filePath(QStringLiteral("pictures"));
+        QVERIFY(QDir().mkpath(folder));
+        QImage logo(64, 40, QImage::Format_ARGB32);
+        for (int y = 0; y < logo.height(); ++y)
+            for (int x = 0; x < logo.width(); ++x)
+                logo.setPixel(x, y, qRgba(x * 4, y * 6, (x * y) & 255, x < 32 ? 255 : 40 + y));
+        const QString png = folder + QStringLiteral("/logo.png");
+        QVERIFY(logo.save(png, "PNG"));
+        const QString jpeg = folder + QStringLiteral("/photo.jpg");
+        QVERIFY(logo.convertToFormat(QImage::Format_RGB32).scaled(48, 30).save(jpeg, "JPEG", 85));
+        GlobalSettings::SetOpenimagepath(GlobalSettings::Instance(), QString());
+        QStringList starts;
+        QString file;
+        SetOpenFilePicker([&](QWidget*, const QString&, const QString& start, const QString&) {
+            starts << start;
+            return file;
+        });
+        const auto resetPicker = qScopeGuard([] { SetOpenFilePicker(nullptr); });
+        for (const QString& chosen : {png, jpeg}) {
+            file = chosen;
+            DialogAnswer answer;
+            page->SetTool(DocPageBase::AddImage);
+            Click(page, QPoint(150, chosen == png ? 160 : 400));
+            QVERIFY2(answer.messages.isEmpty(), qPrintable(answer.messages.join('\n')));
+        }
+        QCOMPARE(starts.size(), 2);
+        QCOMPARE(QDir(starts[0]).absolutePath(), QDir(DocumentsFolder()).absolutePath());
+        QCOMPARE(QDir(starts[1]).absolutePath(), QDir(folder).absolutePath());
+
+        const QString saved = tmp.filePath(QStringLiteral("images-kept.pdf"));
+        QVERIFY(v.doc->SaveFile(saved, nullptr, false));
+        int code = -1;
+        const QStringList rows = RunTool("pdfimages", {"-list", saved}, &code).split('\n').mid(2);
+        QCOMPARE(code, 0);
+        // page num type width height color comp bpc enc ...
+        QStringList kinds;
+        for (const QString& row : rows) {
+            const QStringList c = row.simplified().split(' ');
+            if (c.size() > 8 && (c[3] == "64" || c[3] == "48"))
+                kinds << QStringList{c[2], c[3], c[5], c[8]}.join(' ');
+        }
+        QCOMPARE(kinds, (QStringList{"image 64 rgb image", "smask 64 gray image", "image 48 rgb jpeg"}));
+        // The pixels and the alpha come back exactly, the JPEG file unchanged.
+        const QString out = tmp.filePath(QStringLiteral("images-kept"));
+        QVERIFY(QDir().mkpath(out));
+        RunTool("pdfimages", {"-all", saved, out + QStringLiteral("/x")}, &code);
+        QImage colour, alpha;
+        QByteArray embedded;
+        for (const QFileInfo& f : QDir(out).entryInfoList(QDir::Files, QDir::Name)) {
+            QImage image(f.filePath());
+            if (f.suffix() == QLatin1String("jpg") && image.width() == 48) {
+                QFile j(f.filePath());
+                QVERIFY(j.open(QIODevice::ReadOnly));
+                embedded = j.readAll();
+            } else if (image.size() == logo.size()) {
+                (image.isGrayscale() ? alpha : colour) = image;
+            }
+        }
+        QVERIFY(!colour.isNull() && !alpha.isNull());
+        for (int y = 0; y < logo.height(); ++y)
+            for (int x = 0; x < logo.width(); ++x) {
+                const QRgb want = logo.pixel(x, y);
+                QCOMPARE(colour.pixel(x, y) & 0xFFFFFFu, want & 0xFFFFFFu);
+                QCOMPARE(qGray(alpha.pixel(x, y)), qAlpha(want));
+            }
+        QFile original(jpeg);
+        QVERIFY(original.open(QIODevice::ReadOnly));
+        QCOMPARE(embedded, original.readAll());
     }
 
     void measurements_data() { QuarterRows(); }

@@ -34,7 +34,9 @@
 #include "shapes/dlgchangefont.h"
 #include "shapes/pdfshapecontainer.h"
 #include "shapes/pdfshapetext.h"
+#include "engine/font/cfx_font.h"
 #include "tests/pageview/pageobjectfixture.h"
+#include "tests/pdfbytes.h"
 
 namespace {
 
@@ -68,6 +70,21 @@ QString Chars(PdfShapeText* text) {
 void Type(QWidget* w, const QString& text) {
     for (QChar c : text)
         QTest::keyClick(w, c.toLatin1() ? c.toLatin1() : ' ');
+}
+
+// Picks the page text at the point, opens it in place and types c at its end; null when no
+// text is picked or no editor opens.
+TextEditor* TypeAtEndInPlace(DocPage* page, QPoint at, char c) {
+    QTest::mouseClick(page, Qt::LeftButton, Qt::NoModifier, at);
+    if (page->GetActiveIndex() < 0)
+        return nullptr;
+    emit page->signalEditText();
+    TextEditor* inPlace = page->GetTextEditor();
+    if (!inPlace)
+        return nullptr;
+    QTest::keyClick(inPlace->Edit(), Qt::Key_End, Qt::ControlModifier);
+    QTest::keyClick(inPlace->Edit(), c);
+    return inPlace;
 }
 
 }  // namespace
@@ -368,13 +385,8 @@ private slots:
         v.doc->SetTool(DocPageBase::None);
 
         // The fixture's Helvetica text gets a font loaded for editing; "X" is typed at its end.
-        QTest::mouseClick(page, Qt::LeftButton, Qt::NoModifier, At(50, 748));
-        QVERIFY(page->GetActiveIndex() >= 0);
-        emit page->signalEditText();
-        TextEditor* inPlace = page->GetTextEditor();
+        TextEditor* inPlace = TypeAtEndInPlace(page, At(50, 748), 'X');
         QVERIFY(inPlace);
-        QTest::keyClick(inPlace->Edit(), Qt::Key_End, Qt::ControlModifier);
-        QTest::keyClick(inPlace->Edit(), 'X');
         PdfShapeText* edited = inPlace->GetTextObject();
         QCOMPARE(Chars(edited), QStringLiteral("Keep SECRET wordsX"));
         QVERIFY(edited->GetFont()->IsLoadedForEditing());
@@ -403,6 +415,57 @@ private slots:
         // Helvetica's installed file has outlines that cannot be embedded: the text takes the
         // closest embeddable match.
         Check(saved, "Keep SECRET wordsX", "LiberationSans");
+    }
+
+    // Page text in fonts the machine lacks, edited in place, is set in an installed face of its
+    // own family class: the descriptor's Serif or FixedPitch flag, else the name decides.
+    void inPlaceEditKeepsFamilyClass_data() {
+        QTest::addColumn<double>("y");
+        QTest::addColumn<QString>("family");
+        QTest::newRow("serif by its flag") << 700.0 << "Serif";
+        QTest::newRow("serif by its name") << 600.0 << "Serif";
+        QTest::newRow("sans by its name") << 500.0 << "Sans";
+        QTest::newRow("mono by its flag") << 400.0 << "Mono";
+    }
+    void inPlaceEditKeepsFamilyClass() {
+        QFETCH(double, y);
+        QFETCH(QString, family);
+        const QString file = tmp.filePath("classes.pdf");
+        if (!QFileInfo::exists(file)) {
+            const QByteArray content = "BT /F1 24 Tf 72 700 Td (Serif Heading) Tj ET BT /F2 24 Tf 72 600 Td (Roman Heading) Tj ET "
+                                       "BT /F3 24 Tf 72 500 Td (Plain Heading) Tj ET BT /F4 24 Tf 72 400 Td (Fixed Heading) Tj ET";
+            const QByteArray descriptor = "/Type /FontDescriptor /FontBBox [0 -200 1000 900] /ItalicAngle 0 /Ascent 900 "
+                                          "/Descent -200 /CapHeight 700 /StemV 80";
+            QFile out(file);
+            QVERIFY(out.open(QIODevice::WriteOnly));
+            out.write(PdfFromObjects({
+                "<< /Type /Catalog /Pages 2 0 R >>",
+                "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+                "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Contents 4 0 R /Resources << /Font << "
+                "/F1 5 0 R /F2 7 0 R /F3 8 0 R /F4 9 0 R >> >> >>",
+                "<< /Length " + QByteArray::number(content.size()) + " >>\nstream\n" + content + "\nendstream",
+                "<< /Type /Font /Subtype /TrueType /BaseFont /Heading-Bold /Encoding /WinAnsiEncoding /FontDescriptor 6 0 R >>",
+                "<< " + descriptor + " /FontName /Heading-Bold /Flags 34 >>",
+                "<< /Type /Font /Subtype /TrueType /BaseFont /TimesNewRomanPS-BoldMT /Encoding /WinAnsiEncoding >>",
+                "<< /Type /Font /Subtype /TrueType /BaseFont /Verdana /Encoding /WinAnsiEncoding >>",
+                "<< /Type /Font /Subtype /TrueType /BaseFont /Heading /Encoding /WinAnsiEncoding /FontDescriptor 10 0 R >>",
+                "<< " + descriptor + " /FontName /Heading /Flags 33 >>",
+            }));
+        }
+        ObjectView v;
+        v.doc->SetFontList(&fonts);
+        DocPage* page = v.Open(file, EditAllObjects);
+        QVERIFY(page);
+        page->SetFonts(&fonts);
+        TextEditor* inPlace = TypeAtEndInPlace(page, At(90, y + 8), 'X');
+        QVERIFY(inPlace);
+        CPDF_Font* font = inPlace->GetTextObject()->GetFont();
+        QVERIFY(font && font->IsLoadedForEditing());
+        const QString face = QString::fromLatin1(font->GetFont()->GetFaceName().c_str());
+        QVERIFY2(face.contains(family), qPrintable(face));
+        if (family != "Sans")
+            QVERIFY2(!face.contains("Sans") || family == "Mono", qPrintable(face));
+        QTest::keyClick(inPlace->Edit(), Qt::Key_Escape);
     }
 
     // Pasted plain text becomes a new text object of two lines through the in-place editor, which

@@ -1,6 +1,7 @@
 #include <QtTest>
 
 #include <QComboBox>
+#include <QFileInfo>
 #include <QLineEdit>
 #include <QListView>
 #include <QPainter>
@@ -173,6 +174,59 @@ private slots:
         QCOMPARE(MatchInstalledFontName(&catalogue, "Garamond", false, false), QString("lib"));
         const QList<sys_font_list_t> noDefault{Rec("Helvetica", "helv")};
         QCOMPARE(MatchInstalledFontName(&noDefault, "Garamond", false, false), QString("helv"));
+    }
+
+    void fontClassFromName_data() {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<int>("fontClass");
+        QTest::newRow("PostScript serif") << "TimesNewRomanPS-BoldMT" << int(FontClass::Serif);
+        QTest::newRow("sans serif") << "Microsoft Sans Serif" << int(FontClass::Sans);
+        QTest::newRow("serif family") << "Noto Serif Bold" << int(FontClass::Serif);
+        QTest::newRow("brand serif") << "Georgia-Bold" << int(FontClass::Serif);
+        QTest::newRow("brand sans") << "ArialMT" << int(FontClass::Sans);
+        QTest::newRow("sans book weight") << "Avenir-Book" << int(FontClass::Sans);
+        QTest::newRow("mono before sans") << "DejaVu Sans Mono" << int(FontClass::Mono);
+        QTest::newRow("courier") << "CourierNewPSMT" << int(FontClass::Mono);
+        QTest::newRow("unknown") << "ABCDEF+Zapfino" << int(FontClass::Unknown);
+    }
+    void fontClassFromName() {
+        QFETCH(QString, name);
+        QFETCH(int, fontClass);
+        QCOMPARE(int(FontClassFromName(name)), fontClass);
+    }
+
+    void familyFromPdfFontName() {
+        QCOMPARE(FamilyFromPdfFontName("TimesNewRomanPS-BoldMT"), QString("Times New Roman"));
+        QCOMPARE(FamilyFromPdfFontName("ABCDEF+ArialMT"), QString("Arial"));
+        QCOMPARE(FamilyFromPdfFontName("Georgia,Bold"), QString("Georgia"));
+        QCOMPARE(FamilyFromPdfFontName("Liberation Serif"), QString("Liberation Serif"));
+    }
+
+    // fontconfig's choice among the fonts the build installs: an embeddable TrueType face of the
+    // class, in the weight asked, also for names it does not know and for names whose first
+    // choice has CFF outlines (Helvetica, Courier).
+    void installedFontOfClass_data() {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<int>("fontClass");
+        QTest::addColumn<bool>("bold");
+        QTest::addColumn<QString>("family");
+        QTest::newRow("unknown serif") << "Georgia-Bold" << int(FontClass::Serif) << true << "Serif";
+        QTest::newRow("metric alias") << "TimesNewRomanPS-BoldMT" << int(FontClass::Serif) << true << "LiberationSerif";
+        QTest::newRow("Helvetica") << "Helvetica" << int(FontClass::Sans) << false << "LiberationSans";
+        QTest::newRow("Courier") << "Courier" << int(FontClass::Mono) << false << "Mono";
+        QTest::newRow("unknown mono") << "LetterGothic" << int(FontClass::Mono) << false << "Mono";
+    }
+    void installedFontOfClass() {
+        QFETCH(QString, name);
+        QFETCH(int, fontClass);
+        QFETCH(bool, bold);
+        QFETCH(QString, family);
+        const QString path = FindInstalledFontFileOfClass(name, FontClass(fontClass), bold, false);
+        const QString file = QFileInfo(path).fileName();
+        QVERIFY2(file.endsWith(".ttf") && file.contains(family), qPrintable(path));
+        QCOMPARE(file.contains("Bold"), bold);
+        if (family == "Serif")
+            QVERIFY2(!file.contains("Sans"), qPrintable(path));
     }
 
     void fillPicker() {

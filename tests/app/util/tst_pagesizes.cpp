@@ -120,7 +120,11 @@ private slots:
         QTest::addColumn<int>("row");
         QTest::newRow("A4 points") << QSizeF(595, 842) << 0 << 0;
         QTest::newRow("A4 points turned") << QSizeF(842, 595) << 0 << 0;
-        QTest::newRow("A4 almost") << QSizeF(595.28, 841.89) << 0 << -1;
+        QTest::newRow("A4 exact") << QSizeF(595.276, 841.89) << 0 << 0;
+        QTest::newRow("A4 exact turned") << QSizeF(841.89, 595.276) << 0 << 0;
+        QTest::newRow("A4 two points off") << QSizeF(597.1, 841.89) << 0 << -1;
+        QTest::newRow("A4 mm within a point") << QSizeF(210.3, 296.8) << 2 << 0;
+        QTest::newRow("A4 inches within a point") << QSizeF(8.27, 11.7) << 1 << 0;
         QTest::newRow("Letter") << QSizeF(612, 792) << 0 << 2;
         QTest::newRow("Letter turned") << QSizeF(792, 612) << 0 << 2;
         QTest::newRow("Letter mm") << QSizeF(215.9, 279.4) << 2 << 2;

@@ -26,7 +26,8 @@ private slots:
         QTest::addColumn<QSizeF>("points");
         QTest::addColumn<QString>("selected");
         QTest::newRow("A4 landscape") << QSizeF(842, 595) << "A4";
-        QTest::newRow("A4 exact") << QSizeF(595.28, 841.89) << "Custom";
+        QTest::newRow("A4 exact") << QSizeF(595.28, 841.89) << "A4";
+        QTest::newRow("A4 two points off") << QSizeF(597.3, 841.89) << "Custom";
         QTest::newRow("Letter") << QSizeF(612, 792) << "Letter";
         QTest::newRow("odd") << QSizeF(100, 100) << "Custom";
     }

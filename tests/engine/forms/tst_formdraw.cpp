@@ -16,6 +16,7 @@
 #include "engine/parser/cpdf_dictionary.h"
 #include "engine/parser/cpdf_document.h"
 #include "engine_ext/render/qtdevice.h"
+#include "tests/pdfbytes.h"
 
 namespace {
 
@@ -125,6 +126,8 @@ private slots:
     void bitmapAndPainterAgreeAndValuesShow();
     void highlightKeepsValuesInTheirBoxes_data();
     void highlightKeepsValuesInTheirBoxes();
+    void highlightShowsOnOpaqueFields_data();
+    void highlightShowsOnOpaqueFields();
     void checkBoxWithEmptyStatesShows();
     void openDropDownShowsItsChoices();
 };
@@ -207,6 +210,59 @@ void TestFormDraw::highlightKeepsValuesInTheirBoxes() {
     }
     QCOMPARE(DifferOutside(plain, highlighted, boxes), 0);
     QCOMPARE(DifferOutside(plain, plainAgain, {}), 0);
+}
+
+void TestFormDraw::highlightShowsOnOpaqueFields_data() {
+    highlightKeepsValuesInTheirBoxes_data();
+}
+
+// A text field whose appearance paints its white background (/MK /BG): the highlight colours
+// that background and leaves the value's ink as dark as before.
+void TestFormDraw::highlightShowsOnOpaqueFields() {
+    QFETCH(bool, painter);
+    const QByteArray ap = "1 g 0 0 160 30 re f /Tx BMC BT /Helv 14 Tf 0 g 4 9 Td (Value) Tj ET EMC";
+    const QByteArray pdf = PdfFromObjects({
+        "<< /Type /Catalog /Pages 2 0 R /AcroForm 5 0 R >>",
+        "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+        "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 200 100] /Annots [4 0 R] >>",
+        "<< /Type /Annot /Subtype /Widget /FT /Tx /T (Name) /V (Value) /F 4 /P 3 0 R /Rect [20 30 180 60] "
+        "/MK << /BG [1 1 1] >> /DA (/Helv 14 Tf 0 g) /AP << /N 6 0 R >> >>",
+        "<< /Fields [4 0 R] /DR << /Font << /Helv 7 0 R >> >> /DA (/Helv 14 Tf 0 g) >>",
+        "<< /Type /XObject /Subtype /Form /BBox [0 0 160 30] /Resources << /Font << /Helv 7 0 R >> >> /Length " +
+            QByteArray::number(ap.size()) + " >>\nstream\n" + ap + "\nendstream",
+        "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica /Encoding /WinAnsiEncoding >>",
+    });
+    FPDF_InitLibrary();
+    FPDF_DOCUMENT doc = FPDF_LoadMemDocument(pdf.constData(), pdf.size(), nullptr);
+    QVERIFY(doc);
+    FPDF_PAGE handle = FPDF_LoadPage(doc, 0);
+    QVERIFY(handle);
+    FPDF_FORMFILLINFO info;
+    memset(&info, 0, sizeof(info));
+    info.version = 1;
+    FPDF_FORMHANDLE form = FPDFDOC_InitFormFillEnvironment(doc, &info);
+    QVERIFY(form);
+    FORM_OnAfterLoadPage(handle, form);
+    const int w = 400, h = 200;
+    auto draw = [&] { return painter ? DrawWithPainter(form, handle, w, h) : DrawWithBitmap(form, handle, w, h); };
+    const QImage plain = draw();
+    FPDF_SetFormFieldHighlightColor(form, 0, 0xFFE4DD);
+    FPDF_SetFormFieldHighlightAlpha(form, 100);
+    const QImage highlighted = draw();
+    FORM_OnBeforeClosePage(handle, form);
+    FPDFDOC_ExitFormFillEnvironment(form);
+    FPDF_ClosePage(handle);
+    FPDF_CloseDocument(doc);
+
+    // The field is [40, 80] to [360, 140] in pixels; its right part holds no text.
+    const QPoint empty(330, 100);
+    QCOMPARE(plain.pixel(empty), qRgb(255, 255, 255));
+    const QRgb tinted = highlighted.pixel(empty);
+    QVERIFY2(qBlue(tinted) - qRed(tinted) > 5, qPrintable(QString::number(tinted, 16)));
+    const QRect value(44, 84, 120, 52);
+    const int before = Ink(plain, value), with = Ink(highlighted, value);
+    QVERIFY2(before > 50 && with >= before * 9 / 10, qPrintable(QString("%1 of %2").arg(with).arg(before)));
+    QCOMPARE(DifferOutside(plain, highlighted, {QRect(38, 78, 325, 65)}), 0);
 }
 
 // The file's check box names its states without drawing any (its "Yes" is an empty dictionary):
