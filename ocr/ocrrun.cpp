@@ -16,6 +16,7 @@
 #include "app/log/logger.h"
 #include "app/settings/globalsettings.h"
 #include "app/util/tesseractdatapath.h"
+#include "engine/core/fx_cpucount.h"
 #include "ocr/tesseractengine.h"
 
 namespace {
@@ -49,7 +50,7 @@ OcrRun::~OcrRun() {
 
 int OcrRun::IdealThreadCount() {
     const int forced = g_idealForTesting;
-    return forced > 0 ? forced : std::max(1, QThread::idealThreadCount());
+    return forced > 0 ? forced : FX_AllowedCoreCount();
 }
 
 void OcrRun::SetIdealThreadCountForTesting(int count) {
@@ -107,7 +108,7 @@ bool OcrRun::Init(OcrTarget* target, const OcrOptions& options, const OcrEngineF
         // The engines load their language data side by side (each instance reads the files on its
         // own), on a pool of this start only; loading them one after another took seconds.
         QThreadPool starter;
-        starter.setMaxThreadCount(std::min(count, std::max(1, QThread::idealThreadCount())));
+        starter.setMaxThreadCount(std::min(count, FX_AllowedCoreCount()));
         QList<QFuture<void>> loads;
         for (int i = 0; i < count; ++i)
             loads << QtConcurrent::run(&starter, [&made, &factory, &dataPath, this, i]() {
