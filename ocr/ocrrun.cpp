@@ -22,9 +22,6 @@
 namespace {
 
 std::atomic<int> g_idealForTesting{0};
-// The most worker threads one recognition engine runs at once in its own team.
-constexpr int kEngineTeamSize = 4;
-
 // Jobs kept waiting beyond the running ones: pages are prepared only as the engines need them,
 // so a long document never holds all its page images at once.
 constexpr int kQueuedJobsPerEngine = 2;
@@ -90,11 +87,8 @@ bool OcrRun::Init(OcrTarget* target, const OcrOptions& options, const OcrEngineF
         return false;
     GlobalSettings* settings = GlobalSettings::Instance();
     const bool maxCpu = settings && settings->Value(QStringLiteral("tesseract_max_cpu_usage"), false).toBool();
-    // Each engine runs its own team of worker threads unless the process limits them
-    // (OMP_THREAD_LIMIT): then fewer engines side by side keep the cores from being oversubscribed.
-    const int ideal = std::getenv("OMP_THREAD_LIMIT") || g_idealForTesting > 0
-                          ? IdealThreadCount()
-                          : std::max(1, IdealThreadCount() / kEngineTeamSize);
+    // Each engine runs on one thread (LimitRecognitionThreads): one engine per usable core.
+    const int ideal = IdealThreadCount();
     pool_.setMaxThreadCount(PoolSize(ideal, maxCpu));
     languageString_ = LanguageString(options.languages);
     if (languageString_.isEmpty())
