@@ -25,6 +25,7 @@
 #include "engine_ext/fonts/qfontsubset.h"
 #include "engine_ext/security/pdffilewriter.h"
 #include "engine_ext/writer/pagecontentwriter.h"
+#include "pages/combine/sharedobjects.h"
 #include "panels/outlinetransfer.h"
 #include "panels/qbookmarkstree.h"
 #include "platform/system/tempfolder.h"
@@ -368,6 +369,7 @@ bool FileAppender::Save() {
         delete subset;
     }
     subsets_.clear();
+    ShareIdenticalObjects(document_);
     PDFFileWriter writer;
     if (!writer.Open(path_))
         return false;
