@@ -20,6 +20,7 @@
 #include <QtTest>
 
 #include "../document/controllerfixtures.h"
+#include "../document/layersfixtures.h"
 #include "app/settings/globalsettings.h"
 #include "engine/api/fpdfview.h"
 #include "app/util/textformatting.h"
@@ -155,6 +156,50 @@ private slots:
         QVERIFY(info.contains("Page    4 size:  595.2"));
         // No file bookmark for inputs that copied nothing.
         QVERIFY(!RunTool(Probe(), {"outline", out}).contains("locked"));
+    }
+
+    // Inputs holding the same image and font (one file twice, and a copy of it under another
+    // name) give one image and one font object in the combined file, read on every page.
+    void appenderSharesIdenticalObjects() {
+        QMap<int, QByteArray> objects;
+        objects[1] = "<< /Type /Catalog /Pages 2 0 R >>";
+        objects[2] = "<< /Type /Pages /Kids [3 0 R] /Count 1 >>";
+        objects[3] = "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 200 200] /Resources << /Font << /F1 5 0 R >> "
+                     "/XObject << /Im1 6 0 R >> >> /Contents 4 0 R >>";
+        objects[4] = StreamObject("BT /F1 12 Tf 20 150 Td (Shared copy) Tj ET q 64 0 0 64 20 20 cm /Im1 Do Q");
+        objects[5] = "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica /Encoding /WinAnsiEncoding >>";
+        QByteArray pixels;
+        for (int i = 0; i < 64 * 64; ++i)
+            pixels += char((i * 7) & 0xFF);
+        objects[6] = "<< /Type /XObject /Subtype /Image /Width 64 /Height 64 /ColorSpace /DeviceGray "
+                     "/BitsPerComponent 8 /Length 4096 >>\nstream\n" + pixels + "\nendstream";
+        QVERIFY(WriteObjectsPdf(Path("shared-a.pdf"), objects));
+        QVERIFY(QFile::copy(Path("shared-a.pdf"), Path("shared-b.pdf")));
+        FileAppender appender;
+        const QString out = Path("shared.pdf");
+        QVERIFY(appender.Begin(out));
+        QCOMPARE(appender.AppendFile(Path("shared-a.pdf"), "", -1, false, false), 1);
+        QCOMPARE(appender.AppendFile(Path("shared-a.pdf"), "", -1, false, false), 1);
+        QCOMPARE(appender.AppendFile(Path("shared-b.pdf"), "", -1, false, false), 1);
+        QVERIFY(appender.Save());
+        QVERIFY(QpdfClean(out));
+        QCOMPARE(Pages(out), 3);
+        // pdfimages names the object each page's image is: the same one on all three.
+        const QStringList images = RunTool("pdfimages", {"-list", out}).split('\n', Qt::SkipEmptyParts).mid(2);
+        QCOMPARE(images.size(), 3);
+        QSet<QString> imageObjects;
+        for (const QString& row : images)
+            imageObjects.insert(row.simplified().section(' ', 10, 10));
+        QCOMPARE(imageObjects.size(), 1);
+        const QStringList fonts = RunTool("pdffonts", {out}).split('\n', Qt::SkipEmptyParts).mid(2);
+        QCOMPARE(fonts.size(), 1);
+        // One copy of the pixels, not three.
+        QVERIFY2(QFileInfo(out).size() < QFileInfo(Path("shared-a.pdf")).size() + 2 * 1024,
+                 qPrintable(QString::number(QFileInfo(out).size())));
+        for (int page = 1; page <= 3; ++page)
+            QCOMPARE(RunTool("pdftotext", {"-f", QString::number(page), "-l", QString::number(page), out, "-"})
+                         .trimmed(),
+                     QStringLiteral("Shared copy"));
     }
 
     // One bookmark per file titled by its base name, each file's own bookmarks after it, no
