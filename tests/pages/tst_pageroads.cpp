@@ -202,6 +202,70 @@ private slots:
                      QStringLiteral("Shared copy"));
     }
 
+    // The combined file keeps the first file's page labels (the pages after them numbered by
+    // their place), its language and its metadata, information dictionary and XMP packet.
+    void appenderKeepsFirstFileProperties() {
+        const QByteArray xmp = "<?xpacket begin=\"\" id=\"W5M0MpCehiHzreSzNTczkc9d\"?><x:xmpmeta xmlns:x=\"adobe:ns:meta/\">"
+                               "<rdf:RDF xmlns:rdf=\"http://www.w3.org/1999/02/22-rdf-syntax-ns#\"><rdf:Description "
+                               "rdf:about=\"\" xmlns:dc=\"http://purl.org/dc/elements/1.1/\"><dc:title><rdf:Alt><rdf:li "
+                               "xml:lang=\"x-default\">Kept title</rdf:li></rdf:Alt></dc:title></rdf:Description>"
+                               "</rdf:RDF></x:xmpmeta><?xpacket end=\"w\"?>";
+        QMap<int, QByteArray> objects;
+        objects[1] = "<< /Type /Catalog /Pages 2 0 R /Lang (de-CH) /Metadata 8 0 R /PageLabels << /Nums [0 << /S /r >> "
+                     "2 << /S /D /P (A-) >>] >> >>";
+        objects[2] = "<< /Type /Pages /Kids [3 0 R 4 0 R 5 0 R] /Count 3 >>";
+        for (int i = 3; i <= 5; ++i)
+            objects[i] = "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 200 200] /Contents 6 0 R >>";
+        objects[6] = StreamObject("0 0 1 rg 10 10 50 50 re f");
+        objects[8] = "<< /Type /Metadata /Subtype /XML /Length " + QByteArray::number(xmp.size()) + " >>\nstream\n" +
+                     xmp + "\nendstream";
+        objects[9] = "<< /Title (Kept title) /Author (First Author) /Subject (Labels) /Keywords (one two) "
+                     "/Creator (Another program) >>";
+        QVERIFY(WriteObjectsPdf(Path("labelled.pdf"), objects));
+        {
+            QFile file(Path("labelled.pdf"));
+            QVERIFY(file.open(QIODevice::ReadWrite));
+            QByteArray bytes = file.readAll();
+            bytes.replace("/Root 1 0 R >>", "/Root 1 0 R /Info 9 0 R >>");
+            file.resize(0);
+            file.write(bytes);
+        }
+        FileAppender appender;
+        const QString out = Path("labelled-combined.pdf");
+        QVERIFY(appender.Begin(out));
+        QCOMPARE(appender.AppendFile(Path("labelled.pdf"), "", -1, false, false), 3);
+        QCOMPARE(appender.AppendFile(Path("Second.PDF"), "1-2", 2, false, false), 2);
+        QVERIFY(appender.Save());
+        QVERIFY(QpdfClean(out));
+        const QString info = RunTool("pdfinfo", {out});
+        QVERIFY2(info.contains(QRegularExpression("Title:\\s+Kept title\n")), qPrintable(info));
+        QVERIFY(info.contains(QRegularExpression("Author:\\s+First Author\n")));
+        QVERIFY(info.contains(QRegularExpression("Subject:\\s+Labels\n")));
+        QVERIFY(info.contains(QRegularExpression("Keywords:\\s+one two\n")));
+        QVERIFY(info.contains(QRegularExpression("Creator:\\s+Pardeel")));
+        QVERIFY(RunTool("pdfinfo", {"-meta", out}).contains("Kept title</rdf:li>"));
+        const QJsonObject json = QJsonDocument::fromJson(RunTool("qpdf", {"--json", out}).toUtf8()).object();
+        QStringList labels;
+        for (const QJsonValue& entry : json.value("pagelabels").toArray()) {
+            const QJsonObject label = entry.toObject().value("label").toObject();
+            labels << QString::number(entry.toObject().value("index").toInt()) + ":" +
+                          label.value("/S").toString() + label.value("/P").toString().remove("u:") +
+                          QString::number(label.value("/St").toInt());
+        }
+        QCOMPARE(labels, (QStringList{"0:/r1", "2:/DA-1", "3:/D4"}));
+        QVERIFY(RunTool("qpdf", {"--qdf", "--object-streams=disable", out, "-"}).contains("/Lang (de-CH)"));
+        // Pages of the first file taken out of order keep no labels, which would misname them.
+        FileAppender reordered;
+        const QString shuffled = Path("labelled-reordered.pdf");
+        QVERIFY(reordered.Begin(shuffled));
+        QCOMPARE(reordered.AppendFile(Path("labelled.pdf"), "2-3", 2, false, false), 2);
+        QVERIFY(reordered.Save());
+        QVERIFY(QpdfClean(shuffled));
+        QVERIFY(QJsonDocument::fromJson(RunTool("qpdf", {"--json", shuffled}).toUtf8())
+                    .object().value("pagelabels").toArray().isEmpty());
+        QVERIFY(RunTool("pdfinfo", {shuffled}).contains("First Author"));
+    }
+
     // One bookmark per file titled by its base name, each file's own bookmarks after it, no
     // page marks left, a flat page tree.
     void appenderOutline() {
