@@ -83,10 +83,13 @@ public:
                 const CPDF_Stream* stream = object->AsStream();
                 if (!stream->GetDict() || !Describe(stream->GetDict(), out, depth + 1))
                     return false;
-                // The data by size and checksum; equal keys are compared byte for byte.
-                const std::string_view data(reinterpret_cast<const char*>(stream->GetRawData()),
-                                            stream->GetRawSize());
-                out += "S" + std::to_string(data.size()) + ":" + std::to_string(std::hash<std::string_view>()(data));
+                // The data by size and checksum (taken once per stream); equal keys are compared
+                // byte for byte.
+                auto [hashed, fresh] = dataHashes_.emplace(stream, 0);
+                if (fresh)
+                    hashed->second = std::hash<std::string_view>()(std::string_view(
+                        reinterpret_cast<const char*>(stream->GetRawData()), stream->GetRawSize()));
+                out += "S" + std::to_string(stream->GetRawSize()) + ":" + std::to_string(hashed->second);
                 out += ':' + std::to_string(reinterpret_cast<uintptr_t>(stream->GetCryptoHandler()));
                 return true;
             }
@@ -182,7 +185,8 @@ public:
 
 private:
     CPDF_Document* document_;
-    std::unordered_map<FX_DWORD, FX_DWORD> replaced_;  // joined object -> the one kept
+    std::unordered_map<FX_DWORD, FX_DWORD> replaced_;
+    mutable std::unordered_map<const CPDF_Stream*, size_t> dataHashes_;  // joined object -> the one kept
 };
 
 }  // namespace
