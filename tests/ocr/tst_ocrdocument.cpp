@@ -95,17 +95,10 @@ private slots:
     void recognitionStartsNoThreads() {
         auto engine = TesseractEngine::Create(TesseractDataPath(), QStringLiteral("eng"));
         QVERIFY(engine);
-        QImage page(1700, 600, QImage::Format_Grayscale8);
-        page.fill(255);
-        {
-            QPainter painter(&page);
-            QFont font(QStringLiteral("DejaVu Sans"));
-            font.setPixelSize(40);
-            painter.setFont(font);
-            painter.drawText(100, 200, QStringLiteral("recognised on one thread alone"));
-            painter.drawText(100, 400, QStringLiteral("without a team of helpers"));
-        }
-        auto threads = [] { return QDir(QStringLiteral("/proc/self/task")).entryList(QDir::Dirs | QDir::NoDotAndDotDot).size(); };
+        const QImage page = DrawScannedPage(nullptr);
+        auto threads = [] {
+            return QDir(QStringLiteral("/proc/self/task")).entryList(QDir::Dirs | QDir::NoDotAndDotDot).size();
+        };
         int before = 0, after = 0;
         QList<RecognizedWord> words;
         bool complete = false;
@@ -117,7 +110,7 @@ private slots:
         });
         worker.join();
         QVERIFY(complete);
-        QVERIFY(words.size() >= 5);
+        QVERIFY(words.size() >= 10);
         QCOMPARE(after, before);
     }
 
