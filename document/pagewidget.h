@@ -118,6 +118,15 @@ public:
     virtual int CursorPageY() { return -1; }
     virtual bool PaintToPainter(QPainter*, const QRect&, double, bool, bool, bool, int) { return false; }
     virtual bool RenderToImage(QImage&, double, bool, bool, bool, bool, int) { return false; }
+    // Pages to Images draws several pages at once. On the GUI thread PrepareContentRender loads the
+    // page and says whether RenderContent may then draw it on another thread: not when form fields
+    // are to be drawn (the form layer lives on the GUI thread), nor without content.
+    virtual bool PrepareContentRender(double, bool) { return false; }
+    // Any thread, after PrepareContentRender, one call per page at a time and nothing else drawing
+    // the page meanwhile: the page as RenderToImage draws it (whole, printing flag), under the
+    // layer states the caller holds. Opaque pages come on white as RGB32, transparent ones as
+    // ARGB32; a null image when no bitmap could be made.
+    virtual QImage RenderContent(double, bool, bool, bool) { return QImage(); }
     virtual void RenderPreview(QImage&, double) {}
     // Printing: draws the page through the Qt render device into target on the painter of a
     // print device (printing flag, limited image cache), then its form fields.

@@ -16,14 +16,12 @@
 #include "app/log/logger.h"
 #include "app/settings/globalsettings.h"
 #include "app/util/tesseractdatapath.h"
+#include "engine/core/fx_cpucount.h"
 #include "ocr/tesseractengine.h"
 
 namespace {
 
 std::atomic<int> g_idealForTesting{0};
-// The most worker threads one recognition engine runs at once in its own team.
-constexpr int kEngineTeamSize = 4;
-
 // Jobs kept waiting beyond the running ones: pages are prepared only as the engines need them,
 // so a long document never holds all its page images at once.
 constexpr int kQueuedJobsPerEngine = 2;
@@ -49,7 +47,7 @@ OcrRun::~OcrRun() {
 
 int OcrRun::IdealThreadCount() {
     const int forced = g_idealForTesting;
-    return forced > 0 ? forced : std::max(1, QThread::idealThreadCount());
+    return forced > 0 ? forced : FX_AllowedCoreCount();
 }
 
 void OcrRun::SetIdealThreadCountForTesting(int count) {
@@ -89,11 +87,8 @@ bool OcrRun::Init(OcrTarget* target, const OcrOptions& options, const OcrEngineF
         return false;
     GlobalSettings* settings = GlobalSettings::Instance();
     const bool maxCpu = settings && settings->Value(QStringLiteral("tesseract_max_cpu_usage"), false).toBool();
-    // Each engine runs its own team of worker threads unless the process limits them
-    // (OMP_THREAD_LIMIT): then fewer engines side by side keep the cores from being oversubscribed.
-    const int ideal = std::getenv("OMP_THREAD_LIMIT") || g_idealForTesting > 0
-                          ? IdealThreadCount()
-                          : std::max(1, IdealThreadCount() / kEngineTeamSize);
+    // Each engine runs on one thread (LimitRecognitionThreads): one engine per usable core.
+    const int ideal = IdealThreadCount();
     pool_.setMaxThreadCount(PoolSize(ideal, maxCpu));
     languageString_ = LanguageString(options.languages);
     if (languageString_.isEmpty())
@@ -107,7 +102,7 @@ bool OcrRun::Init(OcrTarget* target, const OcrOptions& options, const OcrEngineF
         // The engines load their language data side by side (each instance reads the files on its
         // own), on a pool of this start only; loading them one after another took seconds.
         QThreadPool starter;
-        starter.setMaxThreadCount(std::min(count, std::max(1, QThread::idealThreadCount())));
+        starter.setMaxThreadCount(std::min(count, FX_AllowedCoreCount()));
         QList<QFuture<void>> loads;
         for (int i = 0; i < count; ++i)
             loads << QtConcurrent::run(&starter, [&made, &factory, &dataPath, this, i]() {

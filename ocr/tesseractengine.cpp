@@ -7,9 +7,9 @@
 #include <tesseract/ocrclass.h>
 #include <tesseract/resultiterator.h>
 
+#include <omp.h>
+
 #include <clocale>
-#include <cstdlib>
-#include <unistd.h>
 #include <memory>
 
 #include "app/log/logger.h"
@@ -37,12 +37,13 @@ bool ProgressCallback(tesseract::ETEXT_DESC* desc, int, int, int, int) {
 
 }  // namespace
 
-void LimitRecognitionThreads(char** argv) {
-    if (std::getenv("OMP_THREAD_LIMIT"))
-        return;
-    setenv("OMP_THREAD_LIMIT", "1", 1);
-    // A failed start again leaves the program running as it is, with the library's default.
-    execv("/proc/self/exe", argv);
+void LimitRecognitionThreads() {
+    // The limit is a per-thread setting of the runtime: with no active levels allowed, every
+    // parallel region the engine opens on this thread runs on this thread alone, whatever team
+    // size the region asks for. The environment's limit is read only as the runtime loads, before
+    // main, so it cannot be set from here.
+    omp_set_max_active_levels(0);
+    omp_set_num_threads(1);
 }
 
 TesseractEngine::~TesseractEngine() {
@@ -55,6 +56,7 @@ TesseractEngine::~TesseractEngine() {
 std::unique_ptr<OcrEngine> TesseractEngine::Create(const QString& dataPath, const QString& languages) {
     // The engine reads its data files with the C library's number format.
     std::setlocale(LC_NUMERIC, "C");
+    LimitRecognitionThreads();
     std::unique_ptr<TesseractEngine> engine(new TesseractEngine);
     engine->api_ = new tesseract::TessBaseAPI;
     // The engine picks the fastest dot product the processor offers; "native" would take the
@@ -84,6 +86,8 @@ bool TesseractEngine::Recognize(const QImage& source, int dpi, const std::functi
     words.clear();
     if (!api_ || source.isNull())
         return true;
+    // Jobs run on pool threads that may not have created this engine.
+    LimitRecognitionThreads();
     // The engine thresholds a grey picture of the page: colour pages are read in grey as well.
     const QImage image = source.format() == QImage::Format_Grayscale8 ? source
                                                                       : source.convertToFormat(QImage::Format_Grayscale8);

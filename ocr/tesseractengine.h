@@ -9,13 +9,12 @@ namespace tesseract {
 class TessBaseAPI;
 }
 
-// The recognition engine's inner threads (OpenMP's, a fixed number per step) are limited only by
-// the environment as the process starts; with several engines side by side they would oversubscribe
-// every core many times over. Called first in main of the benchmark: when the limit is not set, sets
-// it to one thread and starts the process again in place, once. Returns when it is set. The program
-// itself does not start again (a copy of it started to take over a tab must find the handed-over
-// document at once); it runs fewer engines side by side instead.
-void LimitRecognitionThreads(char** argv);
+// The recognition engine's inner threads (OpenMP's, a fixed number per step) would oversubscribe
+// every core many times over with several engines side by side, and spin and switch more than they
+// recognise. Each thread that creates or runs an engine limits its own parallel regions to itself
+// first; the engines then run side by side, one per core. Other threads of the process keep the
+// library's defaults.
+void LimitRecognitionThreads();
 
 class TesseractEngine : public OcrEngine {
 public:

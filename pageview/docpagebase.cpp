@@ -830,6 +830,40 @@ bool DocPageBase::RenderToImage(QImage& out, double atZoom, bool grayscale, bool
     return true;
 }
 
+bool DocPageBase::PrepareContentRender(double atZoom, bool annotations) {
+    LoadShapes();
+    if (!enginePage_ || (annotations && attached && hasWidgets && formHandle_))
+        return false;
+    const double scaledWidth = GetPageWidth() * atZoom, scaledHeight = GetPageHeight() * atZoom;
+    return atZoom > 0 && scaledWidth >= 1 && scaledHeight >= 1 && scaledWidth <= kMaxPageImageSide &&
+           scaledHeight <= kMaxPageImageSide;
+}
+
+QImage DocPageBase::RenderContent(double atZoom, bool grayscale, bool transparent, bool annotations) {
+    if (!enginePage_ || !(atZoom > 0))
+        return QImage();
+    const int w = FXSYS_RoundHalfUp(GetPageWidth() * atZoom), h = FXSYS_RoundHalfUp(GetPageHeight() * atZoom);
+    FPDF_BITMAP bitmap = w > 0 && h > 0 ? FPDFBitmap_Create(w, h, transparent ? 1 : 0) : nullptr;
+    if (!bitmap || !FPDFBitmap_GetBuffer(bitmap)) {
+        if (bitmap)
+            FPDFBitmap_Destroy(bitmap);
+        return QImage();
+    }
+    FPDFBitmap_FillRect(bitmap, 0, 0, w, h, transparent ? 0x00000000 : 0xFFFFFFFF);
+    int flags = FPDF_PRINTING;
+    if (grayscale)
+        flags |= FPDF_GRAYSCALE;
+    if (annotations)
+        flags |= FPDF_ANNOT;
+    FPDF_RenderPageBitmapEx(nullptr, bitmap, EnginePageHandle(), 0, 0, w, h, 0, 0, w, h, 0, flags, 0, 0);
+    // The engine's 32-bit pixels are B, G, R and A (or unused) in memory, the layouts of ARGB32 and
+    // RGB32 on this byte order: the image takes the bitmap over without a copy.
+    static_assert(Q_BYTE_ORDER == Q_LITTLE_ENDIAN, "the bitmap is shared as a QImage of the same layout");
+    return QImage(static_cast<uchar*>(FPDFBitmap_GetBuffer(bitmap)), w, h, FPDFBitmap_GetStride(bitmap),
+                  transparent ? QImage::Format_ARGB32 : QImage::Format_RGB32,
+                  [](void* held) { FPDFBitmap_Destroy(static_cast<FPDF_BITMAP>(held)); }, bitmap);
+}
+
 void DocPageBase::RenderMediaBoxToImage(QImage& out, double atZoom) {
     LoadShapes();
     if (!enginePage_) {

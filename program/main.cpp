@@ -4,6 +4,7 @@
 #include <QCommandLineParser>
 #include <QCoreApplication>
 #include <QLocale>
+#include <QThreadPool>
 #include <QTimer>
 #include <QTranslator>
 
@@ -24,6 +25,7 @@
 #include "print/printcommands.h"
 #include "document/qpdfdocument.h"
 #include "engine/api/fpdfview.h"
+#include "engine/core/fx_cpucount.h"
 #include "engine_ext/annot/formfillhooks.h"
 #include "engine_ext/security/cpdf_publickeyhandler.h"
 #include "engine_ext/text/qtglyphoutliner.h"
@@ -105,6 +107,9 @@ int main(int argc, char** argv) {
     UseCNumericLocale();
     QCoreApplication::setAttribute(Qt::AA_UseHighDpiPixmaps);
     QuitOnTerminationSignals();
+    // Qt sizes its shared pool (image conversions, background jobs) by the machine's processors;
+    // threads beyond those the process may run on only wait their turn.
+    QThreadPool::globalInstance()->setMaxThreadCount(FX_AllowedCoreCount());
 
     // Plug-ins next to the program are found first; Qt's own plug-in folders stay in the list,
     // since the platform plug-ins live there on this system.

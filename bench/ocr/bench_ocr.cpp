@@ -5,9 +5,10 @@
 // ratio, the share of tesseract's hOCR words found by the run with the same text at an
 // overlapping box, and the share of ocrmypdf's word boxes (pdftotext -bbox of its PDF) matched by
 // ours at intersection over union >= 0.5.
-// Usage: bench_ocr [--runs N] [--as-program]
-// --as-program leaves the engines' inner threads unlimited, as the program runs them (fewer engines
-// side by side); the tesseract processes then run with their own default threads as well.
+// Usage: bench_ocr [--runs N]
+// The run is the program's own, engines and threads as the program sets them; the tesseract
+// processes run one inner thread each (OMP_THREAD_LIMIT=1), as many at a time as the run has
+// engines, so both sides use the same cores.
 #include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>
@@ -123,6 +124,9 @@ double TesseractOnce(const QStringList& images, int parallel, const QString& fol
     while (next < images.size() || !running.isEmpty()) {
         while (next < images.size() && running.size() < parallel) {
             auto* p = new QProcess;
+            QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+            environment.insert(QStringLiteral("OMP_THREAD_LIMIT"), QStringLiteral("1"));
+            p->setProcessEnvironment(environment);
             p->setProcessChannelMode(QProcess::MergedChannels);
             const QString base = folder + QStringLiteral("/hocr-%1").arg(next);
             p->start(QStringLiteral("tesseract"), {images[next], base, QStringLiteral("-l"), QStringLiteral("eng"),
@@ -197,12 +201,6 @@ double Matched(const QList<Word>& reference, const QList<Word>& ours, double min
 }  // namespace
 
 int main(int argc, char** argv) {
-    // One inner thread per recognition on both sides: the tesseract processes inherit the limit.
-    bool asProgram = false;
-    for (int i = 1; i < argc; ++i)
-        asProgram = asProgram || QString::fromLatin1(argv[i]) == QLatin1String("--as-program");
-    if (!asProgram)
-        LimitRecognitionThreads(argv);
     QApplication app(argc, argv);
     int runs = 3;
     for (int i = 1; i + 1 < argc; ++i)

@@ -18,6 +18,7 @@
 #include "engine/page/cpdf_page.h"
 #include "engine/parser/cpdf_document.h"
 #include "engine/page/cpdf_pageobject.h"
+#include "engine/writer/cpdf_objectimporter.h"
 #include "engine/writer/cpdf_outputcheck.h"
 #include "engine/writer/cpdf_pagetree.h"
 #include "engine_ext/annotwriter/annotwriter.h"
@@ -25,6 +26,7 @@
 #include "engine_ext/fonts/qfontsubset.h"
 #include "engine_ext/security/pdffilewriter.h"
 #include "engine_ext/writer/pagecontentwriter.h"
+#include "pages/combine/sharedobjects.h"
 #include "panels/outlinetransfer.h"
 #include "panels/qbookmarkstree.h"
 #include "platform/system/tempfolder.h"
@@ -276,14 +278,17 @@ int FileAppender::AppendPdf(const QString& path, const QString& rangeText, int p
     const QByteArray latin = range.toLatin1();
     const bool imported = sourcePages > 0 && FPDF_ImportPages(FPDF_DOCUMENT(handle_), source, latin.constData(), first);
     const int added = imported ? PageCount() - first : 0;
-    if (imported && guard_) {
-        // What the range asked for is what the file must hold: each page as it is in the input.
-        std::vector<int> asked;
+    std::vector<int> asked;
+    if (imported)
         for (int n : ParsePageRange(range))
             asked.push_back(n - 1);
+    if (imported && guard_) {
+        // What the range asked for is what the file must hold: each page as it is in the input.
         guard_->AddPages(sourceDoc, asked, CPDF_OutputCheck::kSameContent);
         guard_->AddForm(sourceDoc);
     }
+    if (added > 0 && first == 0 && !firstFileKept_)
+        KeepFirstFileProperties(sourceDoc, asked);
     // An import that copies no page makes no bookmark.
     if (added > 0 && (importBookmarks || fileBookmark)) {
         bookmarks_->document = document_;
@@ -308,6 +313,65 @@ int FileAppender::AppendPdf(const QString& path, const QString& rangeText, int p
     if (added <= 0)
         error_ = tr("%1: the pages could not be copied.").arg(name);
     return added;
+}
+
+void FileAppender::KeepFirstFileProperties(CPDF_Document* source, const std::vector<int>& pages) {
+    firstFileKept_ = true;
+    CPDF_Dictionary* from = source ? source->GetRoot() : nullptr;
+    CPDF_Dictionary* to = document_->GetRoot();
+    if (!from || !to)
+        return;
+    CPDF_ObjectImporter importer(document_, source);
+    if (const CPDF_Object* lang = from->GetElementValue("Lang"); lang && lang->IsString())
+        to->SetAt("Lang", lang->Clone());
+    // The labels number the input's pages by their index: they hold while its pages come first,
+    // from its first page on and in order.
+    bool inOrder = !pages.empty();
+    for (size_t i = 0; inOrder && i < pages.size(); ++i)
+        inOrder = pages[i] == int(i);
+    if (const CPDF_Object* labels = from->GetElementValue("PageLabels"); labels && labels->IsDictionary() && inOrder) {
+        if (FX_DWORD copied = labels->GetObjNum() ? importer.ImportIndirectObject(labels->GetObjNum()) : 0) {
+            to->SetAtReference("PageLabels", document_, copied);
+            labelledPages_ = int(pages.size());
+        } else if (std::unique_ptr<CPDF_Object> direct = importer.ImportDirectObject(labels)) {
+            to->SetAt("PageLabels", std::move(direct));
+            labelledPages_ = int(pages.size());
+        }
+    }
+    if (const CPDF_Object* metadata = from->GetElementValue("Metadata"); metadata && metadata->IsStream() &&
+                                                                          metadata->GetObjNum()) {
+        if (FX_DWORD copied = importer.ImportIndirectObject(metadata->GetObjNum()))
+            to->SetAtReference("Metadata", document_, copied);
+    }
+    // The descriptive entries; the producer, the creating program and the dates are this file's.
+    if (const CPDF_Dictionary* info = source->GetInfo()) {
+        CPDF_Dictionary* target = document_->GetOrCreateInfo();
+        for (const auto& [key, value] : *info) {
+            if (!value || key == "Producer" || key == "Creator" || key == "CreationDate" || key == "ModDate")
+                continue;
+            const CPDF_Object* direct = value->GetDirect();
+            if (direct && (direct->IsString() || direct->IsName()))
+                target->SetAt(key, direct->Clone());
+        }
+    }
+}
+
+void FileAppender::ContinuePageLabels() {
+    if (labelledPages_ <= 0 || PageCount() <= labelledPages_)
+        return;
+    CPDF_Dictionary* root = document_->GetRoot();
+    CPDF_Dictionary* labels = root ? root->GetDictBy("PageLabels") : nullptr;
+    CPDF_Array* numbers = labels ? labels->GetArrayBy("Nums") : nullptr;
+    // A tree of several nodes keeps its labels as they are: the pages after them continue the
+    // last range, as readers number them.
+    if (!numbers)
+        return;
+    auto range = std::make_unique<CPDF_Dictionary>();
+    range->SetAtName("S", "D");
+    range->SetAtInteger("St", labelledPages_ + 1);
+    numbers->AddInteger(labelledPages_);
+    numbers->Add(std::move(range));
+    labelledPages_ = 0;
 }
 
 QSizeF FileAppender::ImagePageSize(const QSize& pixels, int dotsPerMetre, double dpi) {
@@ -368,6 +432,8 @@ bool FileAppender::Save() {
         delete subset;
     }
     subsets_.clear();
+    ContinuePageLabels();
+    ShareIdenticalObjects(document_);
     PDFFileWriter writer;
     if (!writer.Open(path_))
         return false;

@@ -11,6 +11,7 @@
 
 #include <functional>
 #include <memory>
+#include <vector>
 
 class CPDF_Document;
 class CPDF_OutputCheck;
@@ -72,7 +73,16 @@ public:
     static QSizeF ImagePageSize(const QSize& pixels, int dotsPerMetre, double dpi);
 
 private:
+    // The first PDF input's page labels (when its pages come first and in order), language and
+    // metadata (the information dictionary's descriptive entries and the XMP packet) become the
+    // combined document's.
+    void KeepFirstFileProperties(CPDF_Document* source, const std::vector<int>& pages);
+    // The pages after those the kept labels describe are numbered by their place.
+    void ContinuePageLabels();
+
     QBookmarksTree* bookmarks_ = nullptr;
+    bool firstFileKept_ = false;
+    int labelledPages_ = 0;  // pages the kept labels cover; 0 when none were kept
     CPDF_Document* document_ = nullptr;
     void* handle_ = nullptr;
     QString path_;

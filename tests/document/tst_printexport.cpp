@@ -61,6 +61,7 @@ private slots:
     void tiffCompression_data();
     void tiffCompression();
     void unwritableFolder();
+    void pagesAsImagesMatchTheRender();
 
 private:
     QPDFDocument* Open(const QString& path);
@@ -401,6 +402,69 @@ void TestPrintExport::unwritableFolder() {
         QCOMPARE(shown, "Save failed|Can't save to the file:" + base + "_1." + format);
         QVERIFY(!QFile::exists(dir_.Path("missing-folder")));
     }
+}
+
+// Pages to Images draws pages side by side off the GUI thread, and a page with form fields on it;
+// every file is the page as the single-page render draws it for export, opaque unless
+// transparency is asked for.
+void TestPrintExport::pagesAsImagesMatchTheRender() {
+    QMap<int, QByteArray> objects;
+    QByteArray kids;
+    const int pageCount = 9;
+    for (int i = 0; i < pageCount; ++i)
+        kids += QByteArray::number(10 + 2 * i) + " 0 R ";
+    objects[1] = "<< /Type /Catalog /Pages 2 0 R /AcroForm << /Fields [40 0 R] >> >>";
+    objects[2] = "<< /Type /Pages /Kids [" + kids + "] /Count " + QByteArray::number(pageCount) + " >>";
+    for (int i = 0; i < pageCount; ++i) {
+        const QByteArray annots = i == 4 ? " /Annots [40 0 R]" : "";
+        objects[10 + 2 * i] = "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 300 200] /Resources << /ExtGState "
+                              "<< /half << /ca 0.5 >> >> >>" + annots + " /Contents " + QByteArray::number(11 + 2 * i) +
+                              " 0 R >>";
+        // A square that moves from page to page, and a half-transparent band over it.
+        objects[11 + 2 * i] = StreamObject(QByteArray::number(0.1 * i) + " 0.2 0.8 rg " + QByteArray::number(10 + 25 * i) +
+                                           " 60 60 60 re f /half gs 0 0 1 rg 0 80 300 30 re f");
+    }
+    objects[40] = "<< /FT /Tx /T (name) /V (field) /Type /Annot /Subtype /Widget /Rect [150 20 290 50] /P 18 0 R "
+                  "/F 4 /AP << /N 41 0 R >> >>";
+    objects[41] = "<< /Type /XObject /Subtype /Form /BBox [0 0 140 30] /Length 26 >>\nstream\n"
+                  "1 0 0 rg 0 0 140 30 re f\nendstream";
+    QVERIFY(WriteObjectsPdf(dir_.Path("boxes.pdf"), objects));
+    QVERIFY(Open(dir_.Path("boxes.pdf")));
+    GlobalSettings* settings = GlobalSettings::Instance();
+    GlobalSettings::SetExportImageImageFormat(settings, "png");
+    // The store's default: transparency only when asked for.
+    settings->Remove("export_image_transparent");
+    QVERIFY(!GlobalSettings::GetExportImageTransparent(settings));
+    QTemporaryDir out;
+    QList<int> all;
+    for (int i = 0; i < pageCount; ++i)
+        all << i;
+    doc_->ExportToImages(all, out.filePath("boxes"), 144, true);
+    for (int i = 0; i < pageCount; ++i) {
+        const QImage file(out.filePath(QStringLiteral("boxes_%1.png").arg(i + 1)));
+        QVERIFY2(!file.isNull(), qPrintable(QString::number(i)));
+        QVERIFY2(!file.hasAlphaChannel(), qPrintable(QString::number(i)));
+        QCOMPARE(file.dotsPerMeterX(), 5669);
+        QImage rendered;
+        QVERIFY(doc_->RenderPageToImage(rendered, i, 2.0, false, true, 1));
+        QCOMPARE(file.convertToFormat(QImage::Format_RGB32), rendered.convertToFormat(QImage::Format_RGB32));
+    }
+    // The field's red shows on its page.
+    const QImage withField(out.filePath("boxes_5.png"));
+    QCOMPARE(withField.pixelColor(440, 330), QColor(Qt::red));
+    // Asked for, the page comes on a transparent background.
+    GlobalSettings::SetExportImageTransparent(settings, true);
+    QTemporaryDir clear;
+    doc_->ExportToImages({0, 4}, clear.filePath("boxes"), 72, true);
+    // Opaque where the square (page 1) or the field (page 5) is drawn.
+    const QList<QPair<QString, QPoint>> drawn = {{"boxes_1.png", QPoint(40, 120)}, {"boxes_5.png", QPoint(220, 165)}};
+    for (const auto& page : drawn) {
+        const QImage file(clear.filePath(page.first));
+        QVERIFY2(file.hasAlphaChannel(), qPrintable(page.first));
+        QCOMPARE(qAlpha(file.pixel(290, 5)), 0);
+        QCOMPARE(qAlpha(file.pixel(page.second)), 255);
+    }
+    settings->Remove("export_image_transparent");
 }
 
 QTEST_MAIN(TestPrintExport)

@@ -4,10 +4,14 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <thread>
+
 #include "app/fonts/sysfontlist.h"
 #include "ocr/documentocrtarget.h"
 #include "ocr/imageservices.h"
 #include "ocr/ocrrun.h"
+#include "ocr/tesseractengine.h"
+#include "app/util/tesseractdatapath.h"
 #include "tests/convert/export/exportfixtures.h"
 #include "tests/ocr/scannedfixtures.h"
 
@@ -83,6 +87,31 @@ private slots:
         SortFontList(&fonts);
         if (!QFile::exists(QStringLiteral("/usr/share/tesseract-ocr/5/tessdata/eng.traineddata")))
             QSKIP("The English language data is not installed");
+    }
+
+    // The engine runs its parallel steps on the calling thread alone: recognising a page leaves the
+    // process with the threads it had (the thread runtime keeps a team it started until its thread
+    // ends).
+    void recognitionStartsNoThreads() {
+        auto engine = TesseractEngine::Create(TesseractDataPath(), QStringLiteral("eng"));
+        QVERIFY(engine);
+        const QImage page = DrawScannedPage(nullptr);
+        auto threads = [] {
+            return QDir(QStringLiteral("/proc/self/task")).entryList(QDir::Dirs | QDir::NoDotAndDotDot).size();
+        };
+        int before = 0, after = 0;
+        QList<RecognizedWord> words;
+        bool complete = false;
+        // A thread of its own, as the run's pool threads are.
+        std::thread worker([&] {
+            before = threads();
+            complete = engine->Recognize(page, 300, [](int) {}, [] { return false; }, words);
+            after = threads();
+        });
+        worker.join();
+        QVERIFY(complete);
+        QVERIFY(words.size() >= 10);
+        QCOMPARE(after, before);
     }
 
     void scannedPages_data() {

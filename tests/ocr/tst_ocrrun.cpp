@@ -8,6 +8,7 @@
 
 #include <atomic>
 
+#include "engine/core/fx_cpucount.h"
 #include "ocr/ocrdialogs.h"
 #include "ocr/ocrrun.h"
 
@@ -137,6 +138,19 @@ private slots:
         QVERIFY(!failing.Init(&target, Options({1}), [](const QString&, const QString&) { return nullptr; }));
         OcrRun empty;
         QVERIFY(!empty.Init(&target, Options({}), Factory(&words)));
+    }
+
+    // The engines run one thread each: as many side by side as the process may use processors.
+    void enginesFollowAllowedCores() {
+        QCOMPARE(OcrRun::IdealThreadCount(), FX_AllowedCoreCount());
+        FakeWords words;
+        FakeTarget target(64);
+        QList<int> pages;
+        for (int i = 1; i <= 64; ++i)
+            pages << i;
+        OcrRun run;
+        QVERIFY(run.Init(&target, Options(pages), Factory(&words)));
+        QCOMPARE(run.EngineInstances(), std::min(64, FX_AllowedCoreCount()));
     }
 
     void languages() {

@@ -21,6 +21,7 @@
 #include <QtTest>
 
 #include "../document/controllerfixtures.h"
+#include "../document/layersfixtures.h"
 #include "app/settings/globalsettings.h"
 #include "engine/api/fpdfview.h"
 #include "app/util/textformatting.h"
@@ -156,6 +157,114 @@ private slots:
         QVERIFY(info.contains("Page    4 size:  595.2"));
         // No file bookmark for inputs that copied nothing.
         QVERIFY(!RunTool(Probe(), {"outline", out}).contains("locked"));
+    }
+
+    // Inputs holding the same image and font (one file twice, and a copy of it under another
+    // name) give one image and one font object in the combined file, read on every page.
+    void appenderSharesIdenticalObjects() {
+        QMap<int, QByteArray> objects;
+        objects[1] = "<< /Type /Catalog /Pages 2 0 R >>";
+        objects[2] = "<< /Type /Pages /Kids [3 0 R] /Count 1 >>";
+        objects[3] = "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 200 200] /Resources << /Font << /F1 5 0 R >> "
+                     "/XObject << /Im1 6 0 R >> >> /Contents 4 0 R >>";
+        objects[4] = StreamObject("BT /F1 12 Tf 20 150 Td (Shared copy) Tj ET q 64 0 0 64 20 20 cm /Im1 Do Q");
+        objects[5] = "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica /Encoding /WinAnsiEncoding >>";
+        QByteArray pixels;
+        for (int i = 0; i < 64 * 64; ++i)
+            pixels += char((i * 7) & 0xFF);
+        objects[6] = "<< /Type /XObject /Subtype /Image /Width 64 /Height 64 /ColorSpace /DeviceGray "
+                     "/BitsPerComponent 8 /Length 4096 >>\nstream\n" + pixels + "\nendstream";
+        QVERIFY(WriteObjectsPdf(Path("shared-a.pdf"), objects));
+        QVERIFY(QFile::copy(Path("shared-a.pdf"), Path("shared-b.pdf")));
+        FileAppender appender;
+        const QString out = Path("shared.pdf");
+        QVERIFY(appender.Begin(out));
+        QCOMPARE(appender.AppendFile(Path("shared-a.pdf"), "", -1, false, false), 1);
+        QCOMPARE(appender.AppendFile(Path("shared-a.pdf"), "", -1, false, false), 1);
+        QCOMPARE(appender.AppendFile(Path("shared-b.pdf"), "", -1, false, false), 1);
+        QVERIFY(appender.Save());
+        QVERIFY(QpdfClean(out));
+        QCOMPARE(Pages(out), 3);
+        // pdfimages names the object each page's image is: the same one on all three.
+        const QStringList images = RunTool("pdfimages", {"-list", out}).split('\n', Qt::SkipEmptyParts).mid(2);
+        QCOMPARE(images.size(), 3);
+        QSet<QString> imageObjects;
+        for (const QString& row : images)
+            imageObjects.insert(row.simplified().section(' ', 10, 10));
+        QCOMPARE(imageObjects.size(), 1);
+        const QStringList fonts = RunTool("pdffonts", {out}).split('\n', Qt::SkipEmptyParts).mid(2);
+        QCOMPARE(fonts.size(), 1);
+        // One copy of the pixels, not three.
+        QVERIFY2(QFileInfo(out).size() < QFileInfo(Path("shared-a.pdf")).size() + 2 * 1024,
+                 qPrintable(QString::number(QFileInfo(out).size())));
+        for (int page = 1; page <= 3; ++page)
+            QCOMPARE(RunTool("pdftotext", {"-f", QString::number(page), "-l", QString::number(page), out, "-"})
+                         .trimmed(),
+                     QStringLiteral("Shared copy"));
+    }
+
+    // The combined file keeps the first file's page labels (the pages after them numbered by
+    // their place), its language and its metadata, information dictionary and XMP packet.
+    void appenderKeepsFirstFileProperties() {
+        const QByteArray xmp = "<?xpacket begin=\"\" id=\"W5M0MpCehiHzreSzNTczkc9d\"?><x:xmpmeta xmlns:x=\"adobe:ns:meta/\">"
+                               "<rdf:RDF xmlns:rdf=\"http://www.w3.org/1999/02/22-rdf-syntax-ns#\"><rdf:Description "
+                               "rdf:about=\"\" xmlns:dc=\"http://purl.org/dc/elements/1.1/\"><dc:title><rdf:Alt><rdf:li "
+                               "xml:lang=\"x-default\">Kept title</rdf:li></rdf:Alt></dc:title></rdf:Description>"
+                               "</rdf:RDF></x:xmpmeta><?xpacket end=\"w\"?>";
+        QMap<int, QByteArray> objects;
+        objects[1] = "<< /Type /Catalog /Pages 2 0 R /Lang (de-CH) /Metadata 8 0 R /PageLabels << /Nums [0 << /S /r >> "
+                     "2 << /S /D /P (A-) >>] >> >>";
+        objects[2] = "<< /Type /Pages /Kids [3 0 R 4 0 R 5 0 R] /Count 3 >>";
+        for (int i = 3; i <= 5; ++i)
+            objects[i] = "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 200 200] /Contents 6 0 R >>";
+        objects[6] = StreamObject("0 0 1 rg 10 10 50 50 re f");
+        objects[8] = "<< /Type /Metadata /Subtype /XML /Length " + QByteArray::number(xmp.size()) + " >>\nstream\n" +
+                     xmp + "\nendstream";
+        objects[9] = "<< /Title (Kept title) /Author (First Author) /Subject (Labels) /Keywords (one two) "
+                     "/Creator (Another program) >>";
+        QVERIFY(WriteObjectsPdf(Path("labelled.pdf"), objects));
+        {
+            QFile file(Path("labelled.pdf"));
+            QVERIFY(file.open(QIODevice::ReadWrite));
+            QByteArray bytes = file.readAll();
+            bytes.replace("/Root 1 0 R >>", "/Root 1 0 R /Info 9 0 R >>");
+            file.resize(0);
+            file.write(bytes);
+        }
+        FileAppender appender;
+        const QString out = Path("labelled-combined.pdf");
+        QVERIFY(appender.Begin(out));
+        QCOMPARE(appender.AppendFile(Path("labelled.pdf"), "", -1, false, false), 3);
+        QCOMPARE(appender.AppendFile(Path("Second.PDF"), "1-2", 2, false, false), 2);
+        QVERIFY(appender.Save());
+        QVERIFY(QpdfClean(out));
+        const QString info = RunTool("pdfinfo", {out});
+        QVERIFY2(info.contains(QRegularExpression("Title:\\s+Kept title\n")), qPrintable(info));
+        QVERIFY(info.contains(QRegularExpression("Author:\\s+First Author\n")));
+        QVERIFY(info.contains(QRegularExpression("Subject:\\s+Labels\n")));
+        QVERIFY(info.contains(QRegularExpression("Keywords:\\s+one two\n")));
+        QVERIFY(info.contains(QRegularExpression("Creator:\\s+Pardeel")));
+        QVERIFY(RunTool("pdfinfo", {"-meta", out}).contains("Kept title</rdf:li>"));
+        const QJsonObject json = QJsonDocument::fromJson(RunTool("qpdf", {"--json", out}).toUtf8()).object();
+        QStringList labels;
+        for (const QJsonValue& entry : json.value("pagelabels").toArray()) {
+            const QJsonObject label = entry.toObject().value("label").toObject();
+            labels << QString::number(entry.toObject().value("index").toInt()) + ":" +
+                          label.value("/S").toString() + label.value("/P").toString().remove("u:") +
+                          QString::number(label.value("/St").toInt());
+        }
+        QCOMPARE(labels, (QStringList{"0:/r1", "2:/DA-1", "3:/D4"}));
+        QVERIFY(RunTool("qpdf", {"--qdf", "--object-streams=disable", out, "-"}).contains("/Lang (de-CH)"));
+        // Pages of the first file taken out of order keep no labels, which would misname them.
+        FileAppender reordered;
+        const QString shuffled = Path("labelled-reordered.pdf");
+        QVERIFY(reordered.Begin(shuffled));
+        QCOMPARE(reordered.AppendFile(Path("labelled.pdf"), "2-3", 2, false, false), 2);
+        QVERIFY(reordered.Save());
+        QVERIFY(QpdfClean(shuffled));
+        QVERIFY(QJsonDocument::fromJson(RunTool("qpdf", {"--json", shuffled}).toUtf8())
+                    .object().value("pagelabels").toArray().isEmpty());
+        QVERIFY(RunTool("pdfinfo", {shuffled}).contains("First Author"));
     }
 
     // One bookmark per file titled by its base name, each file's own bookmarks after it, no

@@ -28,7 +28,7 @@
 #include "engine/render/cpdf_renderoptions.h"
 #include "tools/pdfprobe/parallelpages.h"
 #include "tools/pdfprobe/pdfprobe.h"
-#include "tools/pdfprobe/pngfile.h"
+#include "engine_ext/render/pngfile.h"
 #ifndef PDFPROBE_LIGHT
 #include "document/optionalcontent.h"
 #include "engine_ext/render/qtdevice.h"

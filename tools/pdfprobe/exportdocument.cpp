@@ -1,10 +1,12 @@
 #include "tools/pdfprobe/exportdocument.h"
 
 #include <QApplication>
+#include <QThreadPool>
 
 #include <cstdio>
 
 #include "document/qpdfdocument.h"
+#include "engine/core/fx_cpucount.h"
 #include "engine_ext/text/qtglyphoutliner.h"
 #include "pageview/docpage.h"
 
@@ -20,6 +22,8 @@ std::unique_ptr<QApplication> PdfProbeStartWidgets() {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     auto app = std::make_unique<QApplication>(g_argc, g_argv);
+    // As in the program: Qt's shared pool as wide as the processors the process may use.
+    QThreadPool::globalInstance()->setMaxThreadCount(FX_AllowedCoreCount());
     QtGlyphOutliner::Install();
     InstallDocPageFactory();
     return app;

@@ -10,6 +10,8 @@
 #include <thread>
 #include <vector>
 
+#include "engine/core/fx_cpucount.h"
+
 namespace {
 
 // The largest block the allocator keeps in its heaps rather than mapping it on its own (its
@@ -19,7 +21,7 @@ constexpr int kKeptBlock = 32 << 20;
 }  // namespace
 
 int PdfProbeDefaultJobs() {
-    return int(std::max(1u, std::thread::hardware_concurrency()));
+    return FX_AllowedCoreCount();
 }
 
 int PdfProbeRunPages(int first,

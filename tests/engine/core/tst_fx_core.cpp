@@ -1,8 +1,12 @@
 #include <QtTest>
 
+#include <sched.h>
 #include <zlib.h>
 
+#include <thread>
+
 #include "engine/core/fx_coordinates.h"
+#include "engine/core/fx_cpucount.h"
 #include "engine/core/fx_date.h"
 #include "engine/core/fx_dynamiclibrary.h"
 #include "engine/core/fx_path.h"
@@ -15,6 +19,7 @@ class TestFxCore : public QObject {
     Q_OBJECT
 
 private slots:
+    void allowedCoresFollowAffinity();
     void floatFormat_data();
     void floatFormat();
     void textBuffer();
@@ -373,6 +378,31 @@ void TestFxCore::librariesOnFirstUse() {
     QVERIFY(!FX_LoadLibraryApi(&zlib, {"libpardeel-missing.so.1"}, [](auto resolve, TestZlibApi* api) {
         return TEST_ZLIB_FUNCTIONS(FX_RESOLVE_LIBRARY_FUNCTION) true;
     }));
+}
+
+// The count follows the affinity mask as taskset sets it, not the machine's processors.
+void TestFxCore::allowedCoresFollowAffinity() {
+    cpu_set_t original;
+    CPU_ZERO(&original);
+    QCOMPARE(sched_getaffinity(0, sizeof(original), &original), 0);
+    QCOMPARE(FX_AllowedCoreCount(), CPU_COUNT(&original));
+    QVERIFY(FX_AllowedCoreCount() <= int(std::thread::hardware_concurrency()));
+    std::vector<int> allowed;
+    for (int cpu = 0; cpu < CPU_SETSIZE; ++cpu)
+        if (CPU_ISSET(cpu, &original))
+            allowed.push_back(cpu);
+    for (size_t wanted : {size_t(1), size_t(2)}) {
+        if (allowed.size() < wanted)
+            continue;
+        cpu_set_t narrow;
+        CPU_ZERO(&narrow);
+        for (size_t i = 0; i < wanted; ++i)
+            CPU_SET(allowed[i], &narrow);
+        QCOMPARE(sched_setaffinity(0, sizeof(narrow), &narrow), 0);
+        const int counted = FX_AllowedCoreCount();
+        sched_setaffinity(0, sizeof(original), &original);
+        QCOMPARE(counted, int(wanted));
+    }
 }
 
 QTEST_APPLESS_MAIN(TestFxCore)

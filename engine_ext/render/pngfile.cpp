@@ -1,4 +1,4 @@
-#include "tools/pdfprobe/pngfile.h"
+#include "engine_ext/render/pngfile.h"
 
 #include <zlib.h>
 
@@ -88,7 +88,8 @@ bool WriteRgb32Png(const std::string& path,
                    int width,
                    int height,
                    int stride,
-                   int threads) {
+                   int threads,
+                   int dotsPerMetre) {
     if (!pixels || width <= 0 || height <= 0 || stride < width * 4)
         return false;
     const size_t rowBytes = 1 + size_t(width) * 3;
@@ -138,6 +139,13 @@ bool WriteRgb32Png(const std::string& path,
     back.deflatedSize += trailer.size();
     bool ok = fwrite(kSignature, 1, sizeof(kSignature), file) == sizeof(kSignature) &&
               WriteChunk(file, "IHDR", header.data(), header.size());
+    if (ok && dotsPerMetre > 0) {
+        std::vector<uint8_t> physical;
+        PutBigEndian(physical, uint32_t(dotsPerMetre));
+        PutBigEndian(physical, uint32_t(dotsPerMetre));
+        physical.push_back(1);  // the unit is the metre
+        ok = WriteChunk(file, "pHYs", physical.data(), physical.size());
+    }
     for (size_t i = 0; ok && i < bands.size(); ++i) {
         const uint8_t* data = bands[i].deflated.get() + (i == 0 ? 0 : 2);
         ok = WriteChunk(file, "IDAT", data, bands[i].deflatedSize + (i == 0 ? 2 : 0));

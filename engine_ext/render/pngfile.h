@@ -7,11 +7,13 @@
 // Rows are stored unfiltered and compressed with zlib's fastest level, in bands of about a
 // megabyte that `threads` threads compress at once: page renders are written once and read by
 // comparison scripts, and the encoder otherwise takes much of a render's time. The bands do not
-// depend on `threads`, so the file is the same whatever it is. False when the file cannot be
-// written.
+// depend on `threads`, so the file is the same whatever it is. A positive `dotsPerMetre` is
+// stored as the image's resolution. False when the file cannot be written (nothing is left
+// behind then).
 bool WriteRgb32Png(const std::string& path,
                    const unsigned char* pixels,
                    int width,
                    int height,
                    int stride,
-                   int threads = 1);
+                   int threads = 1,
+                   int dotsPerMetre = 0);
