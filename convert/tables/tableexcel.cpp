@@ -170,9 +170,17 @@ void ExcelCell::BuildText() {
         std::stable_sort(line.begin(), line.end(),
                          [](const TextPiece& a, const TextPiece& b) { return a.rect.left() < b.rect.left(); });
         QStringList words;
-        for (const TextPiece& p : line)
-            words << p.text;
-        texts << words.join(QLatin1Char(' '));
+        for (const TextPiece& p : line) {
+            // Control characters are no text a cell can hold (a workbook refuses them).
+            QString word;
+            for (QChar ch : p.text)
+                if (ch.unicode() >= 0x20 || ch == QLatin1Char('\t') || ch == QLatin1Char('\n'))
+                    word += ch;
+            if (!word.isEmpty())
+                words << word;
+        }
+        if (!words.isEmpty())
+            texts << words.join(QLatin1Char(' '));
     }
     text = texts.join(QLatin1Char('\n'));
 }
@@ -308,14 +316,47 @@ void TableExcel::DrawCellBorders(QImage& target, const std::vector<CellVariant>&
 
 void TableExcel::BuildGrid() {
     SplitNestedCells();
-    const std::vector<ExcelCell> all = AllCells();
-    const double unitWidth = MinCellExtent(0, all), unitHeight = MinCellExtent(1, all);
-    for (size_t i = 0; i < cells.size(); ++i)
-        Cell(i).SetGridIndices(unitWidth, unitHeight);
-    RankGrid();
-    CompactGrid();
-    NormaliseSpans();
+    AssignGridFromRules();
     UpdateCounts();
+}
+
+void TableExcel::AssignGridFromRules() {
+    for (int axis = 0; axis < 2; ++axis) {
+        if (cells.empty())
+            return;
+        std::vector<std::pair<double, double>> spans;
+        double smallest = kNoExtent;
+        for (size_t i = 0; i < cells.size(); ++i) {
+            const QRectF r = NormalRect(Cell(i));
+            const double lo = axis == 0 ? r.left() : r.top(), hi = axis == 0 ? r.right() : r.bottom();
+            spans.emplace_back(lo, hi);
+            if (hi - lo > 0)
+                smallest = std::min(smallest, hi - lo);
+        }
+        // The two cells either side of a rule stop short of it by the rule's width; edges closer
+        // than a good part of the smallest cell stand on one rule.
+        const double tolerance = smallest == kNoExtent ? 0.0 : 0.4 * smallest;
+        std::vector<double> edges;
+        for (const auto& [lo, hi] : spans) {
+            edges.push_back(lo);
+            edges.push_back(hi);
+        }
+        std::sort(edges.begin(), edges.end());
+        std::vector<double> groupEnds;  // the last edge of each rule
+        for (double e : edges)
+            if (groupEnds.empty() || e - groupEnds.back() > tolerance)
+                groupEnds.push_back(e);
+            else
+                groupEnds.back() = e;
+        auto rule = [&groupEnds](double v) {
+            return int(std::lower_bound(groupEnds.begin(), groupEnds.end(), v) - groupEnds.begin());
+        };
+        for (size_t i = 0; i < cells.size(); ++i) {
+            ExcelCell& c = Cell(i);
+            c.Start(axis) = rule(spans[i].first);
+            c.End(axis) = std::max(c.Start(axis) + 1, rule(spans[i].second));
+        }
+    }
 }
 
 void TableExcel::SplitNestedCells() {
@@ -702,13 +743,11 @@ void TableExcel::PrepareCells() {
 void TableExcel::AssignTextObjects() {
     for (size_t i = 0; i < cells.size(); ++i) {
         ExcelCell& cell = Cell(i);
-        for (PDFShape* s : shapes) {
-            if (!s || s->GetKind() != ShapeKindText || !CellContainsShapeCentre(cell, s))
-                continue;
-            cell.AddPiece({s->GetText(), s->GetRectF()});
-            if (cell.format.IsEmpty())
-                cell.SetFontFrom(s);
-        }
+        PDFShape* fontFrom = nullptr;
+        for (const TextPiece& piece : TextPiecesInCell(cell, shapes, &fontFrom))
+            cell.AddPiece(piece);
+        if (fontFrom && cell.format.IsEmpty())
+            cell.SetFontFrom(fontFrom);
     }
 }
 

@@ -39,6 +39,9 @@ public:
     // The grid steps, in the order the constructors run them.
     void BuildGrid();
     void SplitNestedCells();
+    // Columns and rows are the rules the cells' edges stand on: each cell spans from the rule at
+    // its start to the rule at its end, so cells merge only where a rule is missing.
+    void AssignGridFromRules();
     // Along each axis the positions are the distinct starts and the largest end; every start and
     // end becomes its position's rank (an end between two positions the next one up).
     void RankGrid();

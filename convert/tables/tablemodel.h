@@ -52,6 +52,11 @@ struct TextPiece {
     QRectF rect;
 };
 
+// The text of the page's text objects inside the cell's rules: an object whose glyphs all stand in
+// the cell gives one piece; one that reaches across rules gives the runs of its glyphs inside the
+// cell. `fontFrom` (when given) gets the first object with glyphs in the cell.
+QList<TextPiece> TextPiecesInCell(const TableCell& cell, const QList<PDFShape*>& shapes, PDFShape** fontFrom = nullptr);
+
 // A cell of the spreadsheet grid: the grid columns and rows it spans ([start, end) along each axis,
 // axis 0 columns and 1 rows), its format, the text found in it and the text blocks that meet it.
 struct ExcelCell : TableCell {
