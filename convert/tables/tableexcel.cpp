@@ -761,15 +761,184 @@ void TableExcel::AddOtherContent() {
             if (s && !s->GetRectF().intersects(u))
                 other << s;
     }
-    GrowToContain(other);
-    PlaceImages(other);
-    QList<PDFShape*> blocks;
-    for (PDFShape* s : other)
-        if (s && s->IsTextBlock())
-            blocks << s;
-    AttachBlocks(blocks);
-    MergeCellsUnderBlocks(blocks);
-    FillAttachedCells();
+    LayOutOtherContent(other);
+}
+
+namespace {
+
+// Sorted positions, those closer than `tolerance` to the previous one left out.
+std::vector<double> DistinctPositions(std::vector<double> values, double tolerance) {
+    std::sort(values.begin(), values.end());
+    std::vector<double> out;
+    for (double v : values)
+        if (out.empty() || v - out.back() > tolerance)
+            out.push_back(v);
+    return out;
+}
+
+// The interval of `bounds` (ascending starts) holding v: the last start at or before it (with a
+// little slack), the first interval for a value before every start.
+int IntervalOf(const std::vector<double>& bounds, double v) {
+    int k = int(std::upper_bound(bounds.begin(), bounds.end(), v + 0.5) - bounds.begin()) - 1;
+    return std::max(k, 0);
+}
+
+}  // namespace
+
+void TableExcel::LayOutOtherContent(const QList<PDFShape*>& list) {
+    if (cells.empty())
+        return;
+    // The grid of the table: the page positions where its columns and rows start, and its far edges.
+    int columns = 0, rows = 0;
+    for (size_t i = 0; i < cells.size(); ++i) {
+        columns = std::max(columns, Cell(i).columnEnd - 1);
+        rows = std::max(rows, Cell(i).rowEnd - 1);
+    }
+    std::vector<double> columnAt(size_t(columns) + 1, kNoExtent), rowAt(size_t(rows) + 1, kNoExtent);
+    double right = -kNoExtent, bottom = -kNoExtent;
+    for (size_t i = 0; i < cells.size(); ++i) {
+        const ExcelCell& c = Cell(i);
+        const QRectF r = NormalRect(c);
+        if (c.columnStart >= 1 && c.columnStart <= columns)
+            columnAt[size_t(c.columnStart)] = std::min(columnAt[size_t(c.columnStart)], r.left());
+        if (c.rowStart >= 1 && c.rowStart <= rows)
+            rowAt[size_t(c.rowStart)] = std::min(rowAt[size_t(c.rowStart)], r.top());
+        right = std::max(right, r.right());
+        bottom = std::max(bottom, r.bottom());
+    }
+    for (int k = 1; k <= columns; ++k)
+        if (columnAt[size_t(k)] == kNoExtent)
+            columnAt[size_t(k)] = k > 1 ? columnAt[size_t(k - 1)] : 0;
+    for (int k = 1; k <= rows; ++k)
+        if (rowAt[size_t(k)] == kNoExtent)
+            rowAt[size_t(k)] = k > 1 ? rowAt[size_t(k - 1)] : 0;
+    const double left = columns >= 1 ? columnAt[1] : 0, top = rows >= 1 ? rowAt[1] : 0;
+
+    // Content beside the table starts columns of its own, content above or below it rows of its
+    // own, one per line; within the table's span the table's columns and rows hold it.
+    std::vector<double> xs, ys;
+    QList<PDFShape*> items;
+    for (PDFShape* s : list) {
+        if (!s || (s->GetKind() != ShapeKindText && s->GetKind() != ShapeKindImage))
+            continue;
+        const QRectF r = s->GetRectF();
+        if (!(r.width() > 0 && r.height() > 0))
+            continue;
+        items << s;
+        if (r.left() < left - 3.0 || r.left() >= right)
+            xs.push_back(r.left());
+        const double middle = s->GetKind() == ShapeKindText ? r.center().y() : r.top();
+        if (middle < top || middle >= bottom)
+            ys.push_back(s->GetKind() == ShapeKindText ? r.top() + r.height() / 4 : r.top());
+    }
+    std::vector<double> xBounds(columnAt.begin() + 1, columnAt.end()), yBounds(rowAt.begin() + 1, rowAt.end());
+    xBounds.push_back(right);
+    yBounds.push_back(bottom);
+    for (double x : DistinctPositions(xs, 3.0))
+        xBounds.push_back(x);
+    for (double y : DistinctPositions(ys, 2.0))
+        yBounds.push_back(y);
+    std::sort(xBounds.begin(), xBounds.end());
+    std::sort(yBounds.begin(), yBounds.end());
+    xBounds.erase(std::unique(xBounds.begin(), xBounds.end()), xBounds.end());
+    yBounds.erase(std::unique(yBounds.begin(), yBounds.end()), yBounds.end());
+    // Table cells move to the columns and rows of the grown grid.
+    auto newIndex = [](const std::vector<double>& bounds, double v) {
+        return int(std::lower_bound(bounds.begin(), bounds.end(), v - 1e-6) - bounds.begin()) + 1;
+    };
+    for (size_t i = 0; i < cells.size(); ++i) {
+        ExcelCell& c = Cell(i);
+        const int cs = newIndex(xBounds, columnAt[size_t(std::clamp(c.columnStart, 1, columns))]);
+        const int ce = c.columnEnd - 1 >= columns ? newIndex(xBounds, right)
+                                                  : newIndex(xBounds, columnAt[size_t(std::max(c.columnEnd, 1))]);
+        const int rs = newIndex(yBounds, rowAt[size_t(std::clamp(c.rowStart, 1, rows))]);
+        const int re = c.rowEnd - 1 >= rows ? newIndex(yBounds, bottom) : newIndex(yBounds, rowAt[size_t(std::max(c.rowEnd, 1))]);
+        c.columnStart = cs;
+        c.columnEnd = std::max(ce, cs + 1);
+        c.rowStart = rs;
+        c.rowEnd = std::max(re, rs + 1);
+    }
+    // Each text object goes to the cell where it starts; a second one starting in the same cell
+    // of a row moves on to the next column, so that the row keeps the page's order.
+    struct Placed {
+        PDFShape* shape;
+        int row, column;
+    };
+    std::vector<Placed> placed;
+    for (PDFShape* s : items) {
+        const QRectF r = s->GetRectF();
+        const double y = s->GetKind() == ShapeKindText ? r.center().y() : r.top();
+        placed.push_back({s, IntervalOf(yBounds, y) + 1, IntervalOf(xBounds, r.left()) + 1});
+    }
+    std::stable_sort(placed.begin(), placed.end(), [](const Placed& a, const Placed& b) {
+        return a.row != b.row ? a.row < b.row : a.shape->GetRectF().left() < b.shape->GetRectF().left();
+    });
+    QHash<QPair<int, int>, size_t> at;
+    for (size_t i = 0; i < cells.size(); ++i)
+        for (int r = Cell(i).rowStart; r < Cell(i).rowEnd; ++r)
+            for (int c = Cell(i).columnStart; c < Cell(i).columnEnd; ++c)
+                at.insert({r, c}, i);
+    std::vector<bool> filled(cells.size(), false);
+    int lastRow = -1, lastColumn = 0;
+    for (const Placed& p : placed) {
+        if (p.shape->GetKind() == ShapeKindImage) {
+            AddToImageGroup({p.column, p.row}, p.shape);
+            continue;
+        }
+        int column = p.column;
+        if (p.row == lastRow && column <= lastColumn)
+            column = lastColumn + 1;
+        // A cell of the table keeps what its rules hold.
+        while (at.contains({p.row, column}) && !filled[at.value({p.row, column})] &&
+               !Cell(at.value({p.row, column})).pieces.isEmpty())
+            ++column;
+        lastRow = p.row;
+        lastColumn = column;
+        if (!at.contains({p.row, column})) {
+            const double x0 = size_t(column - 1) < xBounds.size() ? xBounds[size_t(column - 1)] : p.shape->GetRectF().left();
+            const double x1 = size_t(column) < xBounds.size() ? xBounds[size_t(column)] : x0 + p.shape->GetRectF().width();
+            const double y0 = size_t(p.row - 1) < yBounds.size() ? yBounds[size_t(p.row - 1)] : p.shape->GetRectF().top();
+            const double y1 = size_t(p.row) < yBounds.size() ? yBounds[size_t(p.row)] : y0 + p.shape->GetRectF().height();
+            cells.emplace_back(MakeExcelCell(RectCorners(QRectF(QPointF(x0, y0), QPointF(std::max(x1, x0 + 1), std::max(y1, y0 + 1)))),
+                                             QPoint(column, p.row), QPoint(column + 1, p.row + 1)));
+            at.insert({p.row, column}, cells.size() - 1);
+            filled.push_back(true);
+        }
+        const size_t target = at.value({p.row, column});
+        filled[target] = true;
+        ExcelCell& cell = Cell(target);
+        cell.AddPiece({p.shape->GetText(), p.shape->GetRectF()});
+        if (cell.format.IsEmpty())
+            cell.SetFontFrom(p.shape);
+    }
+    // Rows and columns nothing landed in keep their page size through an empty cell.
+    for (size_t k = 0; k + 1 < xBounds.size(); ++k)
+        if (!at.contains({1, int(k) + 1}))
+            cells.emplace_back(MakeExcelCell(RectCorners(QRectF(QPointF(xBounds[k], yBounds.front()),
+                                                                QPointF(xBounds[k + 1], yBounds.front() + 1))),
+                                             QPoint(int(k) + 1, 1), QPoint(int(k) + 2, 2)));
+    for (size_t k = 0; k + 1 < yBounds.size(); ++k)
+        if (!at.contains({int(k) + 1, 1}))
+            cells.emplace_back(MakeExcelCell(RectCorners(QRectF(QPointF(xBounds.front(), yBounds[k]),
+                                                                QPointF(xBounds.front() + 1, yBounds[k + 1]))),
+                                             QPoint(1, int(k) + 1), QPoint(2, int(k) + 2)));
+    for (size_t i = 0; i < filled.size(); ++i) {
+        if (!filled[i])
+            continue;
+        ExcelCell& cell = Cell(i);
+        cell.BuildText();
+        // A line reaching past its cell runs on to the right, as it does on the page.
+        QRectF u;
+        for (const TextPiece& p : cell.pieces)
+            u = u.isNull() ? p.rect : u.united(p.rect);
+        if (u.width() > cell.Width()) {
+            cell.format.horizontal = XlsxFormat::Left;
+            cell.format.wrap = false;
+        } else {
+            cell.AlignFromPieces();
+        }
+    }
+    UpdateCounts();
 }
 
 void TableExcel::PlaceImages(const QList<PDFShape*>& list) {

@@ -62,6 +62,8 @@ public:
     void PrepareCells();
     void AssignTextObjects();
     void AddOtherContent();
+    // The content outside the table laid into the grid grown around it (see the definition).
+    void LayOutOtherContent(const QList<PDFShape*>& shapes);
     void PlaceImages(const QList<PDFShape*>& shapes);
     void AddToImageGroup(const QPair<int, int>& key, PDFShape* image);
     void AttachBlocks(const QList<PDFShape*>& blocks);

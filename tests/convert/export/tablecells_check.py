@@ -1,6 +1,7 @@
 """Checks the CSV and workbook of one exported page against the page itself.
 
-Arguments: pdf page(1-based) tables.json out.csv out.xlsx separator
+Arguments: pdf page(1-based) tables.json out.csv out.xlsx separator; or --sheet out.xlsx to print
+the first sheet's cells.
 The cells are the ones `pdfprobe tables` reports (pixels of the page image, top-left origin). A cell's expected
 text is what `pdftotext -bbox` finds inside its rules: the words whose centre lies in the cell,
 line by line from the top, left to right within a line. Grid rows and columns are the distinct
@@ -14,8 +15,11 @@ import sys
 import xml.etree.ElementTree as ET
 import zipfile
 
-pdf, page, tables_json, out_csv, out_xlsx, sep = sys.argv[1:7]
-page = int(page)
+if sys.argv[1] == "--sheet":
+    pass
+else:
+    pdf, page, tables_json, out_csv, out_xlsx, sep = sys.argv[1:7]
+    page = int(page)
 
 
 def norm(text):
@@ -104,6 +108,12 @@ def span_ref(r0, c0, r1, c1):
         return s
     return "%s%d:%s%d" % (col(c0), r0 + 1, col(c1 - 1), r1)
 
+
+if sys.argv[1] == "--sheet":
+    # The first sheet of a workbook: {"cells": {"row,column": text}, "merged": [...]} (0-based).
+    values, merges = read_xlsx(sys.argv[2])
+    print(json.dumps({"cells": {"%d,%d" % k: v for k, v in values.items() if v is not None}, "merged": merges}))
+    sys.exit(0)
 
 with open(tables_json, encoding="utf-8") as f:
     found = json.load(f)

@@ -69,6 +69,7 @@ private slots:
     }
     void cellForCell_data();
     void cellForCell();
+    void otherContentWhereItStands();
 
 private:
     QTemporaryDir dir;
@@ -179,6 +180,60 @@ void TestTableCells::cellForCell() {
     QCOMPARE(o["agree"].toInt(), o["cells"].toInt());
     QCOMPARE(o["textMatches"].toInt(), o["cells"].toInt() - unread);
     QVERIFY(o["mergesRight"].toBool());
+}
+
+// With the content other than tables asked for, a title above the table and a form's numbered lines
+// below it (one text object for the numbers, one per label) land in the rows and columns where they
+// stand: every number in its own row beside its label, nothing merged without a rule.
+void TestTableCells::otherContentWhereItStands() {
+    QByteArray content = RuledTable(60, 700, {150, 150}, {24, 24}, {}, {{"Item", "Price"}, {"Tea", "3.20"}});
+    content += "BT /F2 14 Tf 60 740 Td (Annual statement) Tj ET\n";
+    content += "BT /F1 9 Tf 64 600 Td (1) Tj";
+    for (int k = 2; k <= 8; ++k)
+        content += " 0 -18 Td (" + QByteArray::number(k) + ") Tj";
+    content += " ET\n";
+    for (int k = 1; k <= 8; ++k)
+        content += "BT /F1 9 Tf 120 " + QByteArray::number(600 - 18 * (k - 1)) + " Td (Label " + QByteArray::number(k) +
+                   ") Tj ET\n";
+    const QString pdf = dir.filePath(QStringLiteral("other.pdf"));
+    QVERIFY(WriteContentPdf(pdf, {content}));
+    const QString out = dir.filePath(QStringLiteral("other.xlsx"));
+    {
+        ExportTestView view;
+        QVERIFY(view.Open(pdf));
+        PageExportOptions options;
+        options.exportOtherContent = true;
+        std::unique_ptr<ExportDocument> job = MakePageExportJob(PageExportFormat::Excel, out, {0}, options);
+        QVERIFY(RunPageExportJob(PageExportFormat::Excel, view.document, job.get()));
+    }
+    QFile script(QString::fromUtf8(PARDEEL_SOURCE_DIR) + QStringLiteral("/tests/convert/export/tablecells_check.py"));
+    QVERIFY(script.open(QIODevice::ReadOnly));
+    const QJsonObject sheet =
+        QJsonDocument::fromJson(RunPython(QString::fromUtf8(script.readAll()), {QStringLiteral("--sheet"), out})).object();
+    QMap<QString, QPair<int, int>> where;
+    const QJsonObject cells = sheet["cells"].toObject();
+    for (auto it = cells.begin(); it != cells.end(); ++it) {
+        const QStringList rc = it.key().split(QLatin1Char(','));
+        QVERIFY2(!where.contains(it.value().toString()), qPrintable(it.value().toString()));
+        where[it.value().toString()] = {rc[0].toInt(), rc[1].toInt()};
+    }
+    qInfo("%s", QJsonDocument(sheet).toJson(QJsonDocument::Compact).constData());
+    QVERIFY(sheet["merged"].toArray().isEmpty());
+    for (const char* t : {"Annual statement", "Item", "Price", "Tea", "3.20"})
+        QVERIFY2(where.contains(QLatin1String(t)), t);
+    QVERIFY(where["Annual statement"].first < where["Item"].first);
+    QCOMPARE(where["Item"].first, where["Price"].first);
+    QCOMPARE(where["Tea"].first, where["Item"].first + 1);
+    QCOMPARE(where["3.20"].second, where["Price"].second);
+    int previous = where["Tea"].first;
+    for (int k = 1; k <= 8; ++k) {
+        const QString number = QString::number(k), label = QStringLiteral("Label %1").arg(k);
+        QVERIFY2(where.contains(number) && where.contains(label), qPrintable(label));
+        QCOMPARE(where[number].first, where[label].first);
+        QVERIFY(where[number].second < where[label].second);
+        QVERIFY(where[number].first > previous);
+        previous = where[number].first;
+    }
 }
 
 QTEST_MAIN(TestTableCells)
