@@ -664,7 +664,8 @@ bool CPDF_Creator::WriteFull(bool objectStreams) {
 
     std::string& head = m_pBuf->Raw();
     head += "%PDF-1.";
-    head.push_back(static_cast<char>('0' + HeaderDigit()));
+    // Object streams and the cross-reference stream are PDF 1.5.
+    head.push_back(static_cast<char>('0' + (objectStreams ? std::max(5, HeaderDigit()) : HeaderDigit())));
     head += "\r\n";
     head += kHeaderComment;
 
