@@ -17,9 +17,6 @@
 namespace {
 
 const double kNoExtent = std::numeric_limits<double>::max();
-// Lines added to grow a grid over the content outside a table, at most.
-const int kMaxGrownLines = 1000;
-
 CellCorners RectCorners(const QRectF& r) {
     return {cv::Point2f(float(r.left()), float(r.top())), cv::Point2f(float(r.right()), float(r.top())),
             cv::Point2f(float(r.right()), float(r.bottom())), cv::Point2f(float(r.left()), float(r.bottom()))};
@@ -53,17 +50,6 @@ double ExcelCell::Width() const {
 
 double ExcelCell::Height() const {
     return CornerDistance(corners[0], corners[3]);
-}
-
-void ExcelCell::SetGridIndices(double unitWidth, double unitHeight) {
-    auto index = [](double v, double unit) {
-        const double q = std::floor(v / unit);
-        return std::isfinite(q) ? int(std::clamp(q, -1e9, 1e9)) : 0;
-    };
-    columnStart = index(corners[0].x, unitWidth);
-    rowStart = index(corners[0].y, unitHeight);
-    columnEnd = index(corners[2].x, unitWidth);
-    rowEnd = index(corners[2].y, unitHeight);
 }
 
 void ExcelCell::SetExtent(int axis, int side, double size) {
@@ -223,27 +209,6 @@ void ExcelCell::AlignFromPieces() {
     format.vertical = VerticalFromGaps(gt, gb, m);
 }
 
-void ExcelCell::AlignFromBlocks(const QList<PDFShape*>& blocks) {
-    const QRectF c = CellRect(*this);
-    double l = 0, r = 0, t = 0, b = 0;
-    for (PDFShape* shape : blocks) {
-        auto* block = dynamic_cast<PDFShape_TextBlock*>(shape);
-        if (!block)
-            continue;
-        for (const QList<PdfShapeText*>& line : block->GetLines()) {
-            QRectF box;
-            for (PdfShapeText* o : line)
-                box = box.isNull() ? o->GetRectF() : box.united(o->GetRectF());
-            l += std::abs(c.left() - box.left());
-            r += std::abs(c.right() - box.right());
-            t += std::abs(c.top() - box.top());
-            b += std::abs(c.bottom() - box.bottom());
-        }
-    }
-    format.horizontal = l > r ? XlsxFormat::Right : l < r ? XlsxFormat::Left : XlsxFormat::Centre;
-    format.vertical = t > b ? XlsxFormat::Bottom : t < b ? XlsxFormat::Top : XlsxFormat::Middle;
-}
-
 // ---- the table -------------------------------------------------------------------------------------------
 
 TableExcel::TableExcel(const TableRegion& region, const PageInfo* pageInfo, bool exportOtherContent)
@@ -392,124 +357,6 @@ void TableExcel::SplitNestedCells() {
     }
 }
 
-void TableExcel::RankGrid() {
-    for (int axis = 0; axis < 2; ++axis) {
-        if (cells.empty())
-            return;
-        std::vector<int> positions;
-        int largestEnd = std::numeric_limits<int>::min();
-        for (size_t i = 0; i < cells.size(); ++i) {
-            positions.push_back(Cell(i).GetStart(axis));
-            largestEnd = std::max(largestEnd, Cell(i).GetEnd(axis));
-        }
-        positions.push_back(largestEnd);
-        std::sort(positions.begin(), positions.end());
-        positions.erase(std::unique(positions.begin(), positions.end()), positions.end());
-        for (size_t i = 0; i < cells.size(); ++i) {
-            ExcelCell& c = Cell(i);
-            const int start = c.GetStart(axis), end = c.GetEnd(axis);
-            c.Start(axis) = int(std::lower_bound(positions.begin(), positions.end(), start) - positions.begin());
-            c.End(axis) = std::max(c.Start(axis), int(std::lower_bound(positions.begin(), positions.end(), end) -
-                                                      positions.begin()));
-        }
-    }
-}
-
-void TableExcel::CompactGrid() {
-    for (int axis = 0; axis < 2; ++axis) {
-        if (cells.empty())
-            return;
-        int lo = std::numeric_limits<int>::max(), hi = std::numeric_limits<int>::min();
-        for (size_t i = 0; i < cells.size(); ++i) {
-            lo = std::min(lo, Cell(i).GetStart(axis));
-            hi = std::max(hi, Cell(i).GetEnd(axis));
-        }
-        std::vector<int> empty;
-        for (int k = lo; k < hi && hi - lo < 1000000; ++k) {
-            bool covered = false;
-            for (size_t i = 0; i < cells.size() && !covered; ++i)
-                covered = Cell(i).GetStart(axis) <= k && k < Cell(i).GetEnd(axis);
-            if (!covered)
-                empty.push_back(k);
-        }
-        for (size_t i = 0; i < cells.size(); ++i) {
-            ExcelCell& c = Cell(i);
-            const int below = int(std::lower_bound(empty.begin(), empty.end(), c.GetStart(axis)) - empty.begin());
-            c.Start(axis) -= below;
-            c.End(axis) -= below;
-        }
-    }
-}
-
-void TableExcel::NormaliseSpans() {
-    for (int axis = 0; axis < 2; ++axis) {
-        QSet<int> handled;
-        for (int j = 0; j < int(cells.size()); ++j) {
-            if (handled.contains(j))
-                continue;
-            const QList<int> group = CoveredCells(axis, j);
-            if (!group.isEmpty() && ScaleDownSpans(axis, group))
-                for (int g : group)
-                    handled.insert(g);
-        }
-    }
-}
-
-QList<int> TableExcel::CoveredCells(int axis, int j) const {
-    QList<int> group{j};
-    const ExcelCell& outer = Cell(size_t(j));
-    const int s = outer.GetStart(axis), e = outer.GetEnd(axis);
-    if (e - s <= 1)
-        return group;
-    for (int i = 0; i < int(cells.size()); ++i) {
-        if (i == j)
-            continue;
-        const ExcelCell& c = Cell(size_t(i));
-        const int cs = c.GetStart(axis), ce = c.GetEnd(axis);
-        if (cs >= s && ce <= e) {
-            group << i;
-            continue;
-        }
-        if (cs < e && s < ce)
-            return {};
-    }
-    return group;
-}
-
-bool TableExcel::ScaleDownSpans(int axis, const QList<int>& group) {
-    // Cells without extent along the axis take no part: they would make the divisor 0.
-    QList<int> spanning;
-    for (int i : group)
-        if (Cell(size_t(i)).GetEnd(axis) > Cell(size_t(i)).GetStart(axis))
-            spanning << i;
-    if (spanning.isEmpty())
-        return false;
-    int c = std::numeric_limits<int>::min(), d = std::numeric_limits<int>::max(), e = std::numeric_limits<int>::max();
-    for (int i : spanning) {
-        const ExcelCell& cell = Cell(size_t(i));
-        c = std::max(c, cell.GetEnd(axis));
-        d = std::min(d, cell.GetEnd(axis) - cell.GetStart(axis));
-        e = std::min(e, cell.GetStart(axis));
-    }
-    if (d <= 1)
-        return false;
-    int g = std::numeric_limits<int>::min();
-    for (int i : spanning) {
-        ExcelCell& cell = Cell(size_t(i));
-        cell.Start(axis) = e + (cell.GetStart(axis) - e) / d;
-        cell.End(axis) = e + (cell.GetEnd(axis) - e) / d;
-        g = std::max(g, cell.GetEnd(axis));
-    }
-    for (size_t i = 0; i < cells.size(); ++i) {
-        ExcelCell& cell = Cell(i);
-        if (cell.GetStart(axis) >= c) {
-            cell.Start(axis) += g - c;
-            cell.End(axis) += g - c;
-        }
-    }
-    return true;
-}
-
 void TableExcel::UpdateCounts() {
     rowCount = columnCount = -1;
     for (size_t i = 0; i < cells.size(); ++i) {
@@ -635,40 +482,6 @@ void TableExcel::AddLine(int axis, int side) {
         cells.emplace_back(c);
     if (side == 0 && !made.empty())
         ShiftIndices(axis == 0 ? 1 : 0);
-}
-
-void TableExcel::GrowToContain(const QList<PDFShape*>& list) {
-    if (cells.empty())
-        return;
-    int budget = kMaxGrownLines;
-    for (PDFShape* shape : list) {
-        if (!shape)
-            continue;
-        const QRectF r = shape->GetRectF();
-        // An empty rectangle is inside no rectangle: it would grow the grid without end.
-        if (!(r.width() > 0 && r.height() > 0))
-            continue;
-        while (budget > 0) {
-            const QRectF u = CellsUnion();
-            if (u.contains(r))
-                break;
-            const size_t before = cells.size();
-            if (u.right() < r.right())
-                AddLine(1, 1);
-            else if (u.left() > r.left())
-                AddLine(1, 0);
-            else if (u.top() > r.top())
-                AddLine(0, 0);
-            else if (u.bottom() < r.bottom())
-                AddLine(0, 1);
-            else
-                AddLine(0, 0);
-            --budget;
-            if (cells.size() == before)
-                break;
-        }
-    }
-    UpdateCounts();
 }
 
 QList<ExcelCell> TableExcel::AddTemplateRow() {
@@ -806,6 +619,15 @@ void TableExcel::LayOutOtherContent(const QList<PDFShape*>& list) {
         right = std::max(right, r.right());
         bottom = std::max(bottom, r.bottom());
     }
+    // A column (row) no cell starts in begins where a cell before it ends.
+    for (size_t i = 0; i < cells.size(); ++i) {
+        const ExcelCell& c = Cell(i);
+        const QRectF r = NormalRect(c);
+        if (c.columnEnd >= 1 && c.columnEnd <= columns && columnAt[size_t(c.columnEnd)] == kNoExtent)
+            columnAt[size_t(c.columnEnd)] = r.right();
+        if (c.rowEnd >= 1 && c.rowEnd <= rows && rowAt[size_t(c.rowEnd)] == kNoExtent)
+            rowAt[size_t(c.rowEnd)] = r.bottom();
+    }
     for (int k = 1; k <= columns; ++k)
         if (columnAt[size_t(k)] == kNoExtent)
             columnAt[size_t(k)] = k > 1 ? columnAt[size_t(k - 1)] : 0;
@@ -941,156 +763,8 @@ void TableExcel::LayOutOtherContent(const QList<PDFShape*>& list) {
     UpdateCounts();
 }
 
-void TableExcel::PlaceImages(const QList<PDFShape*>& list) {
-    for (PDFShape* s : list) {
-        if (!s || s->GetKind() != ShapeKindImage)
-            continue;
-        const QRectF r = s->GetRectF();
-        int best = -1;
-        double distance = 0;
-        for (size_t i = 0; i < cells.size(); ++i) {
-            if (!NormalRect(Cell(i)).intersects(r))
-                continue;
-            const cv::Point2f n = NearestCorner(Cell(i));
-            const double d = PointDistance(QPointF(n.x, n.y), r.topLeft());
-            if (best < 0 || d < distance) {
-                best = int(i);
-                distance = d;
-            }
-        }
-        // An image meeting no cell has no anchor.
-        if (best >= 0)
-            AddToImageGroup({Cell(size_t(best)).columnStart, Cell(size_t(best)).rowStart}, s);
-    }
-}
-
 void TableExcel::AddToImageGroup(const QPair<int, int>& key, PDFShape* image) {
     QList<PDFShape*>& group = imageGroups[key];
     if (!group.contains(image))
         group << image;
-}
-
-void TableExcel::AttachBlocks(const QList<PDFShape*>& blocks) {
-    for (PDFShape* block : blocks)
-        for (size_t i = 0; i < cells.size(); ++i)
-            if (NormalRect(Cell(i)).intersects(block->GetRectF()))
-                Cell(i).AddShape(block);
-}
-
-QList<ExcelCell> TableExcel::UnalignedCells(const QList<ExcelCell>& holders, PDFShape* block) const {
-    int best = -1;
-    double area = -1;
-    const QRectF b = block->GetRectF();
-    for (int i = 0; i < holders.size(); ++i) {
-        const double a = RectArea(NormalRect(holders[i]).intersected(b));
-        if (a > area) {
-            area = a;
-            best = i;
-        }
-    }
-    if (best < 0)
-        return {};
-    QList<int> group{best}, rest;
-    for (int i = 0; i < holders.size(); ++i)
-        if (i != best)
-            rest << i;
-    for (bool moved = true; moved;) {
-        moved = false;
-        for (int k = 0; k < rest.size() && !moved; ++k) {
-            const ExcelCell& h = holders[rest[k]];
-            for (int g : group) {
-                const ExcelCell& c = holders[g];
-                if ((h.columnStart == c.columnStart && h.columnEnd == c.columnEnd) ||
-                    (h.rowStart == c.rowStart && h.rowEnd == c.rowEnd)) {
-                    group << rest.takeAt(k);
-                    moved = true;
-                    break;
-                }
-            }
-        }
-    }
-    QList<ExcelCell> result;
-    for (int i : rest)
-        result << holders[i];
-    return result;
-}
-
-void TableExcel::MergeCellsUnderBlocks(const QList<PDFShape*>& blocks) {
-    for (PDFShape* block : blocks) {
-        QList<ExcelCell> holders;
-        for (size_t i = 0; i < cells.size(); ++i)
-            if (Cell(i).shapes.contains(block))
-                holders << Cell(i);
-        if (holders.isEmpty())
-            continue;
-        for (const ExcelCell& outlier : UnalignedCells(holders, block)) {
-            holders.erase(std::remove_if(holders.begin(), holders.end(),
-                                         [&](const ExcelCell& h) { return SameExcelCell(h, outlier); }),
-                          holders.end());
-            for (size_t i = 0; i < cells.size(); ++i)
-                if (SameExcelCell(Cell(i), outlier)) {
-                    Cell(i).RemoveShape(block);
-                    break;
-                }
-        }
-        QList<PDFShape*> attached;
-        for (const ExcelCell& h : holders)
-            for (PDFShape* s : h.shapes)
-                if (!attached.contains(s))
-                    attached << s;
-        if (holders.isEmpty())
-            continue;
-        MergeCells(holders);
-        Cell(cells.size() - 1).AddShapes(attached);
-    }
-}
-
-void TableExcel::MergeCells(const QList<ExcelCell>& list) {
-    if (list.isEmpty())
-        return;
-    int first = 0, last = 0;
-    double nearest = CornerDistance(list[0].corners[0], {0, 0}), farthest = CornerDistance(list[0].corners[2], {0, 0});
-    for (int i = 1; i < list.size(); ++i) {
-        const double n = CornerDistance(list[i].corners[0], {0, 0}), f = CornerDistance(list[i].corners[2], {0, 0});
-        if (n < nearest) {
-            nearest = n;
-            first = i;
-        }
-        if (f > farthest) {
-            farthest = f;
-            last = i;
-        }
-    }
-    const QRectF box(CellRect(list[first]).topLeft(), CellRect(list[last]).bottomRight());
-    const ExcelCell merged = MakeExcelCell(RectCorners(box), QPoint(list[first].columnStart, list[first].rowStart),
-                                           QPoint(list[last].columnEnd, list[last].rowEnd));
-    cells.erase(std::remove_if(cells.begin(), cells.end(),
-                               [&list](const CellVariant& v) {
-                                   for (const ExcelCell& c : list)
-                                       if (SameExcelCell(std::get<ExcelCell>(v), c))
-                                           return true;
-                                   return false;
-                               }),
-                cells.end());
-    cells.emplace_back(merged);
-}
-
-void TableExcel::FillAttachedCells() {
-    for (size_t i = 0; i < cells.size(); ++i) {
-        ExcelCell& cell = Cell(i);
-        if (!cell.HasShapes())
-            continue;
-        for (PDFShape* shape : cell.shapes) {
-            auto* block = dynamic_cast<PDFShape_TextBlock*>(shape);
-            if (!block)
-                continue;
-            for (PdfShapeText* text : block->GetTexts()) {
-                cell.AddPiece({text->GetText(), text->GetRectF()});
-                if (cell.format.IsEmpty())
-                    cell.SetFontFrom(text);
-            }
-        }
-        cell.BuildText();
-        cell.AlignFromBlocks(cell.shapes);
-    }
 }

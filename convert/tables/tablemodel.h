@@ -71,7 +71,6 @@ struct ExcelCell : TableCell {
     int& End(int axis) { return axis == 0 ? columnEnd : rowEnd; }
     double Width() const;
     double Height() const;
-    void SetGridIndices(double unitWidth, double unitHeight);
     void SetExtent(int axis, int side, double size);
     QList<QRectF> CutAround(const QRectF& inner) const;
     void AddPiece(const TextPiece& piece) { pieces.append(piece); }
@@ -84,7 +83,6 @@ struct ExcelCell : TableCell {
     void SetThinBorder();
     void BuildText();
     void AlignFromPieces();
-    void AlignFromBlocks(const QList<PDFShape*>& blocks);
 };
 
 using CellVariant = std::variant<TableCell, CsvCell, ExcelCell>;
