@@ -607,6 +607,8 @@ void TableExcel::LayOutOtherContent(const QList<PDFShape*>& list) {
         columns = std::max(columns, Cell(i).columnEnd - 1);
         rows = std::max(rows, Cell(i).rowEnd - 1);
     }
+    if (columns < 1 || rows < 1)
+        return;
     std::vector<double> columnAt(size_t(columns) + 1, kNoExtent), rowAt(size_t(rows) + 1, kNoExtent);
     double right = -kNoExtent, bottom = -kNoExtent;
     for (size_t i = 0; i < cells.size(); ++i) {
