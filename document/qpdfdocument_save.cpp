@@ -310,7 +310,9 @@ bool QPDFDocument::SaveFile(const QString& path, QProgressBar* progress, bool in
     const int version = incremental ? 0 : (savePdfVersion_ > 0 ? savePdfVersion_ : 0);
     // A version chosen below 1.5 has no object streams.
     const int objectStreams = version > 0 && version < 15 ? 0 : FPDF_OBJECT_STREAMS;
-    const int flags = incremental ? FPDF_INCREMENTAL : objectStreams | (packStreams_ ? FPDF_PACK_STREAMS : 0);
+    const int flags = incremental ? FPDF_INCREMENTAL
+                                  : objectStreams | (packStreams_ ? FPDF_PACK_STREAMS : 0) |
+                                        (pdfaMetadata_ ? FPDF_BINARY_COMMENT : 0);
     const bool removeSecurity = !incremental;
 
     lastSaveError_.clear();

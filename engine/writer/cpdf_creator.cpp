@@ -667,6 +667,8 @@ bool CPDF_Creator::WriteFull(bool objectStreams) {
     // Object streams and the cross-reference stream are PDF 1.5.
     head.push_back(static_cast<char>('0' + (objectStreams ? std::max(5, HeaderDigit()) : HeaderDigit())));
     head += "\r\n";
+    if (m_Flags & FPDFCREATE_BINARYCOMMENT)
+        head += "%\xE2\xE3\xCF\xD3\r\n";
     head += kHeaderComment;
 
     std::vector<FX_DWORD> objnums = m_pDocument->GetLiveObjNums();

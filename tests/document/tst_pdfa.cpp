@@ -112,6 +112,11 @@ void TestPdfA::compatible() {
     QVERIFY(f.open(QIODevice::ReadOnly));
     const QByteArray bytes = f.readAll();
     QVERIFY(bytes.startsWith("%PDF-1."));
+    // The header line is followed by a comment of four bytes above 127.
+    const QByteArray second = bytes.mid(bytes.indexOf('\n') + 1, 5);
+    QCOMPARE(second.at(0), '%');
+    for (int i = 1; i < 5; ++i)
+        QVERIFY(uchar(second.at(i)) > 127);
     if (bytes.contains("/XRef"))
         QVERIFY2(bytes.at(7) >= '5' && bytes.at(7) <= '7', bytes.left(8).constData());
 
