@@ -842,6 +842,10 @@ public:
     bool AreFullSavesForced() const { return fullSavesOnly_; }
     // The "PDF/A Compatible" option: every later save writes the metadata packet.
     void SetPdfAMetadata() { pdfaMetadata_ = true; }
+    // Makes the document PDF/A-2b compatible for every later save: fonts embedded (an installed
+    // match for a simple font without a program), an sRGB output intent, the identification
+    // packet. Empty when done; otherwise the reason, and the document is as it was.
+    QString MakePdfACompatible();
     bool HasPdfAMetadata() const { return pdfaMetadata_; }
     void SetSavePdfVersion(int version) { savePdfVersion_ = version; }
     // Save Optimized: every later full save packs its streams as tightly as Flate allows.
@@ -861,7 +865,8 @@ public:
     bool IsHideMenubar() const;
     bool IsHideToolbar() const;
     bool IsDisplayDocTitle() const;
-    // Replaces the catalog's Metadata by a new PDF/A-1a packet.
+    // Replaces the catalog's Metadata by a new PDF/A-2b identification packet that agrees with the
+    // information dictionary (whose modification date it sets).
     void AddMetadata();
 
 private:

@@ -307,8 +307,12 @@ bool QPDFDocument::SaveFile(const QString& path, QProgressBar* progress, bool in
     // cross-reference data had to be rebuilt has none that an update could extend.
     if (fullSavesOnly_ || !document_ || !document_->GetParser() || document_->GetParser()->IsXRefRebuilt())
         incremental = false;
-    const int flags = incremental ? FPDF_INCREMENTAL : FPDF_OBJECT_STREAMS | (packStreams_ ? FPDF_PACK_STREAMS : 0);
     const int version = incremental ? 0 : (savePdfVersion_ > 0 ? savePdfVersion_ : 0);
+    // A version chosen below 1.5 has no object streams.
+    const int objectStreams = version > 0 && version < 15 ? 0 : FPDF_OBJECT_STREAMS;
+    const int flags = incremental ? FPDF_INCREMENTAL
+                                  : objectStreams | (packStreams_ ? FPDF_PACK_STREAMS : 0) |
+                                        (pdfaMetadata_ ? FPDF_BINARY_COMMENT : 0);
     const bool removeSecurity = !incremental;
 
     lastSaveError_.clear();

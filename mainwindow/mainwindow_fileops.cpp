@@ -123,8 +123,14 @@ bool MainWindow::SaveOptimizedAs() {
     }
     if (!reopen())
         return false;
-    // "PDF/A Compatible" keeps the conformance the document had (its metadata, output intents,
-    // mark information and structure stay); it claims none the document did not have.
+    // "PDF/A Compatible" makes the last save a PDF/A-2b file, or says why the document cannot be
+    // one; the optimised file is kept either way.
+    if (choice.pdfA) {
+        const QString reason = CurrentDocument()->MakePdfACompatible();
+        if (!reason.isEmpty())
+            QMessageBox::warning(nullptr, tr("PDF/A Compatible"),
+                                 tr("The optimised file is not PDF/A compatible: %1").arg(reason));
+    }
     const bool saved = save(nullptr);
     m_docTab->ResetInteractionState();
     return saved;

@@ -7,6 +7,7 @@
 #include <limits>
 #include <map>
 
+#include "convert/tables/tableexcel.h"
 #include "shapes/pdfshape.h"
 
 TableCSV::TableCSV(const TableRegion& region, const QSizeF& imageSize, const QSizeF& pageSize) : Table(region) {
@@ -20,76 +21,44 @@ TableCSV::TableCSV(const TableRegion& region, const QSizeF& imageSize, const QSi
     ScaleCells(imageSize, pageSize);
 }
 
-namespace {
-
-// The remaining cell whose nearest corner is closest to the origin; the smaller index on a tie.
-int FindFirstCell(const std::map<size_t, CsvCell*>& remaining) {
-    int best = -1;
-    double distance = std::numeric_limits<double>::max();
-    for (const auto& [index, cell] : remaining) {
-        const double d = CornerDistance(NearestCorner(*cell), cv::Point2f(0, 0));
-        if (d < distance) {
-            distance = d;
-            best = int(index);
-        }
-    }
-    return best;
-}
-
-}  // namespace
-
 void TableCSV::AssignRowsAndColumns() {
-    std::map<size_t, CsvCell*> remaining;
-    for (size_t i = 0; i < cells.size(); ++i)
-        remaining[i] = &std::get<CsvCell>(cells[i]);
-    if (remaining.empty())
-        return;
-    int first = FindFirstCell(remaining);
-    CsvCell* current = remaining[size_t(first)];
-    remaining.erase(size_t(first));
-    current->SetRowColumn(0, 0);
-    const double threshold = ShortestSide(*current);
-    int row = 0, nextColumn = 1;
-    while (!remaining.empty()) {
+    // The rows and columns are those of the workbook's grid of the same cells, so that both files
+    // hold every cell in the same place.
+    std::vector<ExcelCell> list;
+    for (const CellVariant& v : cells)
+        list.push_back(MakeExcelCell(CellBase(v).corners, QPoint(), QPoint()));
+    TableExcel grid(list);
+    grid.BuildGrid();
+    for (CellVariant& v : cells) {
+        CsvCell& cell = std::get<CsvCell>(v);
+        // A cell the grid cut into pieces around nested ones takes the place of its first piece.
         int best = -1;
-        double bestJ = std::numeric_limits<double>::max();
-        for (const auto& [index, cell] : remaining) {
-            const double j = (CornerDistance(current->TopRight(), cell->TopLeft()) +
-                              CornerDistance(current->BottomRight(), cell->BottomLeft())) /
-                             2.0;
-            if (j < threshold && j < bestJ) {
-                bestJ = j;
-                best = int(index);
+        double distance = std::numeric_limits<double>::max();
+        for (size_t i = 0; i < grid.CellCount(); ++i) {
+            if (SameCorners(grid.Cell(i), cell)) {
+                best = int(i);
+                break;
+            }
+            const double d = CornerDistance(grid.Cell(i).TopLeft(), cell.TopLeft());
+            if (d < distance) {
+                distance = d;
+                best = int(i);
             }
         }
-        if (best >= 0) {
-            current = remaining[size_t(best)];
-            remaining.erase(size_t(best));
-            current->SetRowColumn(row, nextColumn++);
-            continue;
-        }
-        ++row;
-        first = FindFirstCell(remaining);
-        current = remaining[size_t(first)];
-        remaining.erase(size_t(first));
-        current->SetRowColumn(row, 0);
-        nextColumn = 1;
+        if (best >= 0)
+            cell.SetRowColumn(grid.Cell(size_t(best)).rowStart, grid.Cell(size_t(best)).columnStart);
     }
 }
 
 void TableCSV::FillCellTexts(const QList<PDFShape*>& shapes) {
     for (CellVariant& v : cells) {
         CsvCell& cell = std::get<CsvCell>(v);
-        cell.text.clear();
-        for (PDFShape* s : shapes) {
-            if (!s || s->GetKind() != ShapeKindText || !CellContainsShapeCentre(cell, s))
-                continue;
-            const QString text = s->GetText();
-            if (cell.text.isEmpty())
-                cell.text = text;
-            else
-                cell.text += QLatin1Char(' ') + text;
-        }
+        // The text is laid out as the workbook's cell lays it out: line by line from the top.
+        ExcelCell layout = MakeExcelCell(cell.corners, QPoint(), QPoint());
+        for (const TextPiece& piece : TextPiecesInCell(cell, shapes))
+            layout.AddPiece(piece);
+        layout.BuildText();
+        cell.text = layout.text;
     }
 }
 

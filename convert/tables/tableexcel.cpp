@@ -17,9 +17,6 @@
 namespace {
 
 const double kNoExtent = std::numeric_limits<double>::max();
-// Lines added to grow a grid over the content outside a table, at most.
-const int kMaxGrownLines = 1000;
-
 CellCorners RectCorners(const QRectF& r) {
     return {cv::Point2f(float(r.left()), float(r.top())), cv::Point2f(float(r.right()), float(r.top())),
             cv::Point2f(float(r.right()), float(r.bottom())), cv::Point2f(float(r.left()), float(r.bottom()))};
@@ -53,17 +50,6 @@ double ExcelCell::Width() const {
 
 double ExcelCell::Height() const {
     return CornerDistance(corners[0], corners[3]);
-}
-
-void ExcelCell::SetGridIndices(double unitWidth, double unitHeight) {
-    auto index = [](double v, double unit) {
-        const double q = std::floor(v / unit);
-        return std::isfinite(q) ? int(std::clamp(q, -1e9, 1e9)) : 0;
-    };
-    columnStart = index(corners[0].x, unitWidth);
-    rowStart = index(corners[0].y, unitHeight);
-    columnEnd = index(corners[2].x, unitWidth);
-    rowEnd = index(corners[2].y, unitHeight);
 }
 
 void ExcelCell::SetExtent(int axis, int side, double size) {
@@ -170,9 +156,17 @@ void ExcelCell::BuildText() {
         std::stable_sort(line.begin(), line.end(),
                          [](const TextPiece& a, const TextPiece& b) { return a.rect.left() < b.rect.left(); });
         QStringList words;
-        for (const TextPiece& p : line)
-            words << p.text;
-        texts << words.join(QLatin1Char(' '));
+        for (const TextPiece& p : line) {
+            // Control characters are no text a cell can hold (a workbook refuses them).
+            QString word;
+            for (QChar ch : p.text)
+                if (ch.unicode() >= 0x20 || ch == QLatin1Char('\t') || ch == QLatin1Char('\n'))
+                    word += ch;
+            if (!word.isEmpty())
+                words << word;
+        }
+        if (!words.isEmpty())
+            texts << words.join(QLatin1Char(' '));
     }
     text = texts.join(QLatin1Char('\n'));
 }
@@ -213,27 +207,6 @@ void ExcelCell::AlignFromPieces() {
     const double m = gt + gb != 0 ? 2 * c.height() / (gt + gb) : std::numeric_limits<double>::infinity();
     format.horizontal = HorizontalFromGaps(gl, gr, k);
     format.vertical = VerticalFromGaps(gt, gb, m);
-}
-
-void ExcelCell::AlignFromBlocks(const QList<PDFShape*>& blocks) {
-    const QRectF c = CellRect(*this);
-    double l = 0, r = 0, t = 0, b = 0;
-    for (PDFShape* shape : blocks) {
-        auto* block = dynamic_cast<PDFShape_TextBlock*>(shape);
-        if (!block)
-            continue;
-        for (const QList<PdfShapeText*>& line : block->GetLines()) {
-            QRectF box;
-            for (PdfShapeText* o : line)
-                box = box.isNull() ? o->GetRectF() : box.united(o->GetRectF());
-            l += std::abs(c.left() - box.left());
-            r += std::abs(c.right() - box.right());
-            t += std::abs(c.top() - box.top());
-            b += std::abs(c.bottom() - box.bottom());
-        }
-    }
-    format.horizontal = l > r ? XlsxFormat::Right : l < r ? XlsxFormat::Left : XlsxFormat::Centre;
-    format.vertical = t > b ? XlsxFormat::Bottom : t < b ? XlsxFormat::Top : XlsxFormat::Middle;
 }
 
 // ---- the table -------------------------------------------------------------------------------------------
@@ -308,14 +281,47 @@ void TableExcel::DrawCellBorders(QImage& target, const std::vector<CellVariant>&
 
 void TableExcel::BuildGrid() {
     SplitNestedCells();
-    const std::vector<ExcelCell> all = AllCells();
-    const double unitWidth = MinCellExtent(0, all), unitHeight = MinCellExtent(1, all);
-    for (size_t i = 0; i < cells.size(); ++i)
-        Cell(i).SetGridIndices(unitWidth, unitHeight);
-    RankGrid();
-    CompactGrid();
-    NormaliseSpans();
+    AssignGridFromRules();
     UpdateCounts();
+}
+
+void TableExcel::AssignGridFromRules() {
+    for (int axis = 0; axis < 2; ++axis) {
+        if (cells.empty())
+            return;
+        std::vector<std::pair<double, double>> spans;
+        double smallest = kNoExtent;
+        for (size_t i = 0; i < cells.size(); ++i) {
+            const QRectF r = NormalRect(Cell(i));
+            const double lo = axis == 0 ? r.left() : r.top(), hi = axis == 0 ? r.right() : r.bottom();
+            spans.emplace_back(lo, hi);
+            if (hi - lo > 0)
+                smallest = std::min(smallest, hi - lo);
+        }
+        // The two cells either side of a rule stop short of it by the rule's width; edges closer
+        // than a good part of the smallest cell stand on one rule.
+        const double tolerance = smallest == kNoExtent ? 0.0 : 0.4 * smallest;
+        std::vector<double> edges;
+        for (const auto& [lo, hi] : spans) {
+            edges.push_back(lo);
+            edges.push_back(hi);
+        }
+        std::sort(edges.begin(), edges.end());
+        std::vector<double> groupEnds;  // the last edge of each rule
+        for (double e : edges)
+            if (groupEnds.empty() || e - groupEnds.back() > tolerance)
+                groupEnds.push_back(e);
+            else
+                groupEnds.back() = e;
+        auto rule = [&groupEnds](double v) {
+            return int(std::lower_bound(groupEnds.begin(), groupEnds.end(), v) - groupEnds.begin());
+        };
+        for (size_t i = 0; i < cells.size(); ++i) {
+            ExcelCell& c = Cell(i);
+            c.Start(axis) = rule(spans[i].first);
+            c.End(axis) = std::max(c.Start(axis) + 1, rule(spans[i].second));
+        }
+    }
 }
 
 void TableExcel::SplitNestedCells() {
@@ -349,124 +355,6 @@ void TableExcel::SplitNestedCells() {
                                    }),
                     cells.end());
     }
-}
-
-void TableExcel::RankGrid() {
-    for (int axis = 0; axis < 2; ++axis) {
-        if (cells.empty())
-            return;
-        std::vector<int> positions;
-        int largestEnd = std::numeric_limits<int>::min();
-        for (size_t i = 0; i < cells.size(); ++i) {
-            positions.push_back(Cell(i).GetStart(axis));
-            largestEnd = std::max(largestEnd, Cell(i).GetEnd(axis));
-        }
-        positions.push_back(largestEnd);
-        std::sort(positions.begin(), positions.end());
-        positions.erase(std::unique(positions.begin(), positions.end()), positions.end());
-        for (size_t i = 0; i < cells.size(); ++i) {
-            ExcelCell& c = Cell(i);
-            const int start = c.GetStart(axis), end = c.GetEnd(axis);
-            c.Start(axis) = int(std::lower_bound(positions.begin(), positions.end(), start) - positions.begin());
-            c.End(axis) = std::max(c.Start(axis), int(std::lower_bound(positions.begin(), positions.end(), end) -
-                                                      positions.begin()));
-        }
-    }
-}
-
-void TableExcel::CompactGrid() {
-    for (int axis = 0; axis < 2; ++axis) {
-        if (cells.empty())
-            return;
-        int lo = std::numeric_limits<int>::max(), hi = std::numeric_limits<int>::min();
-        for (size_t i = 0; i < cells.size(); ++i) {
-            lo = std::min(lo, Cell(i).GetStart(axis));
-            hi = std::max(hi, Cell(i).GetEnd(axis));
-        }
-        std::vector<int> empty;
-        for (int k = lo; k < hi && hi - lo < 1000000; ++k) {
-            bool covered = false;
-            for (size_t i = 0; i < cells.size() && !covered; ++i)
-                covered = Cell(i).GetStart(axis) <= k && k < Cell(i).GetEnd(axis);
-            if (!covered)
-                empty.push_back(k);
-        }
-        for (size_t i = 0; i < cells.size(); ++i) {
-            ExcelCell& c = Cell(i);
-            const int below = int(std::lower_bound(empty.begin(), empty.end(), c.GetStart(axis)) - empty.begin());
-            c.Start(axis) -= below;
-            c.End(axis) -= below;
-        }
-    }
-}
-
-void TableExcel::NormaliseSpans() {
-    for (int axis = 0; axis < 2; ++axis) {
-        QSet<int> handled;
-        for (int j = 0; j < int(cells.size()); ++j) {
-            if (handled.contains(j))
-                continue;
-            const QList<int> group = CoveredCells(axis, j);
-            if (!group.isEmpty() && ScaleDownSpans(axis, group))
-                for (int g : group)
-                    handled.insert(g);
-        }
-    }
-}
-
-QList<int> TableExcel::CoveredCells(int axis, int j) const {
-    QList<int> group{j};
-    const ExcelCell& outer = Cell(size_t(j));
-    const int s = outer.GetStart(axis), e = outer.GetEnd(axis);
-    if (e - s <= 1)
-        return group;
-    for (int i = 0; i < int(cells.size()); ++i) {
-        if (i == j)
-            continue;
-        const ExcelCell& c = Cell(size_t(i));
-        const int cs = c.GetStart(axis), ce = c.GetEnd(axis);
-        if (cs >= s && ce <= e) {
-            group << i;
-            continue;
-        }
-        if (cs < e && s < ce)
-            return {};
-    }
-    return group;
-}
-
-bool TableExcel::ScaleDownSpans(int axis, const QList<int>& group) {
-    // Cells without extent along the axis take no part: they would make the divisor 0.
-    QList<int> spanning;
-    for (int i : group)
-        if (Cell(size_t(i)).GetEnd(axis) > Cell(size_t(i)).GetStart(axis))
-            spanning << i;
-    if (spanning.isEmpty())
-        return false;
-    int c = std::numeric_limits<int>::min(), d = std::numeric_limits<int>::max(), e = std::numeric_limits<int>::max();
-    for (int i : spanning) {
-        const ExcelCell& cell = Cell(size_t(i));
-        c = std::max(c, cell.GetEnd(axis));
-        d = std::min(d, cell.GetEnd(axis) - cell.GetStart(axis));
-        e = std::min(e, cell.GetStart(axis));
-    }
-    if (d <= 1)
-        return false;
-    int g = std::numeric_limits<int>::min();
-    for (int i : spanning) {
-        ExcelCell& cell = Cell(size_t(i));
-        cell.Start(axis) = e + (cell.GetStart(axis) - e) / d;
-        cell.End(axis) = e + (cell.GetEnd(axis) - e) / d;
-        g = std::max(g, cell.GetEnd(axis));
-    }
-    for (size_t i = 0; i < cells.size(); ++i) {
-        ExcelCell& cell = Cell(i);
-        if (cell.GetStart(axis) >= c) {
-            cell.Start(axis) += g - c;
-            cell.End(axis) += g - c;
-        }
-    }
-    return true;
 }
 
 void TableExcel::UpdateCounts() {
@@ -596,40 +484,6 @@ void TableExcel::AddLine(int axis, int side) {
         ShiftIndices(axis == 0 ? 1 : 0);
 }
 
-void TableExcel::GrowToContain(const QList<PDFShape*>& list) {
-    if (cells.empty())
-        return;
-    int budget = kMaxGrownLines;
-    for (PDFShape* shape : list) {
-        if (!shape)
-            continue;
-        const QRectF r = shape->GetRectF();
-        // An empty rectangle is inside no rectangle: it would grow the grid without end.
-        if (!(r.width() > 0 && r.height() > 0))
-            continue;
-        while (budget > 0) {
-            const QRectF u = CellsUnion();
-            if (u.contains(r))
-                break;
-            const size_t before = cells.size();
-            if (u.right() < r.right())
-                AddLine(1, 1);
-            else if (u.left() > r.left())
-                AddLine(1, 0);
-            else if (u.top() > r.top())
-                AddLine(0, 0);
-            else if (u.bottom() < r.bottom())
-                AddLine(0, 1);
-            else
-                AddLine(0, 0);
-            --budget;
-            if (cells.size() == before)
-                break;
-        }
-    }
-    UpdateCounts();
-}
-
 QList<ExcelCell> TableExcel::AddTemplateRow() {
     const size_t n = cells.size();
     AddLine(0, 1);
@@ -702,13 +556,11 @@ void TableExcel::PrepareCells() {
 void TableExcel::AssignTextObjects() {
     for (size_t i = 0; i < cells.size(); ++i) {
         ExcelCell& cell = Cell(i);
-        for (PDFShape* s : shapes) {
-            if (!s || s->GetKind() != ShapeKindText || !CellContainsShapeCentre(cell, s))
-                continue;
-            cell.AddPiece({s->GetText(), s->GetRectF()});
-            if (cell.format.IsEmpty())
-                cell.SetFontFrom(s);
-        }
+        PDFShape* fontFrom = nullptr;
+        for (const TextPiece& piece : TextPiecesInCell(cell, shapes, &fontFrom))
+            cell.AddPiece(piece);
+        if (fontFrom && cell.format.IsEmpty())
+            cell.SetFontFrom(fontFrom);
     }
 }
 
@@ -722,167 +574,199 @@ void TableExcel::AddOtherContent() {
             if (s && !s->GetRectF().intersects(u))
                 other << s;
     }
-    GrowToContain(other);
-    PlaceImages(other);
-    QList<PDFShape*> blocks;
-    for (PDFShape* s : other)
-        if (s && s->IsTextBlock())
-            blocks << s;
-    AttachBlocks(blocks);
-    MergeCellsUnderBlocks(blocks);
-    FillAttachedCells();
+    LayOutOtherContent(other);
 }
 
-void TableExcel::PlaceImages(const QList<PDFShape*>& list) {
+namespace {
+
+// Sorted positions, those closer than `tolerance` to the previous one left out.
+std::vector<double> DistinctPositions(std::vector<double> values, double tolerance) {
+    std::sort(values.begin(), values.end());
+    std::vector<double> out;
+    for (double v : values)
+        if (out.empty() || v - out.back() > tolerance)
+            out.push_back(v);
+    return out;
+}
+
+// The interval of `bounds` (ascending starts) holding v: the last start at or before it (with a
+// little slack), the first interval for a value before every start.
+int IntervalOf(const std::vector<double>& bounds, double v) {
+    int k = int(std::upper_bound(bounds.begin(), bounds.end(), v + 0.5) - bounds.begin()) - 1;
+    return std::max(k, 0);
+}
+
+}  // namespace
+
+void TableExcel::LayOutOtherContent(const QList<PDFShape*>& list) {
+    if (cells.empty())
+        return;
+    // The grid of the table: the page positions where its columns and rows start, and its far edges.
+    int columns = 0, rows = 0;
+    for (size_t i = 0; i < cells.size(); ++i) {
+        columns = std::max(columns, Cell(i).columnEnd - 1);
+        rows = std::max(rows, Cell(i).rowEnd - 1);
+    }
+    if (columns < 1 || rows < 1)
+        return;
+    std::vector<double> columnAt(size_t(columns) + 1, kNoExtent), rowAt(size_t(rows) + 1, kNoExtent);
+    double right = -kNoExtent, bottom = -kNoExtent;
+    for (size_t i = 0; i < cells.size(); ++i) {
+        const ExcelCell& c = Cell(i);
+        const QRectF r = NormalRect(c);
+        if (c.columnStart >= 1 && c.columnStart <= columns)
+            columnAt[size_t(c.columnStart)] = std::min(columnAt[size_t(c.columnStart)], r.left());
+        if (c.rowStart >= 1 && c.rowStart <= rows)
+            rowAt[size_t(c.rowStart)] = std::min(rowAt[size_t(c.rowStart)], r.top());
+        right = std::max(right, r.right());
+        bottom = std::max(bottom, r.bottom());
+    }
+    // A column (row) no cell starts in begins where a cell before it ends.
+    for (size_t i = 0; i < cells.size(); ++i) {
+        const ExcelCell& c = Cell(i);
+        const QRectF r = NormalRect(c);
+        if (c.columnEnd >= 1 && c.columnEnd <= columns && columnAt[size_t(c.columnEnd)] == kNoExtent)
+            columnAt[size_t(c.columnEnd)] = r.right();
+        if (c.rowEnd >= 1 && c.rowEnd <= rows && rowAt[size_t(c.rowEnd)] == kNoExtent)
+            rowAt[size_t(c.rowEnd)] = r.bottom();
+    }
+    for (int k = 1; k <= columns; ++k)
+        if (columnAt[size_t(k)] == kNoExtent)
+            columnAt[size_t(k)] = k > 1 ? columnAt[size_t(k - 1)] : 0;
+    for (int k = 1; k <= rows; ++k)
+        if (rowAt[size_t(k)] == kNoExtent)
+            rowAt[size_t(k)] = k > 1 ? rowAt[size_t(k - 1)] : 0;
+    const double left = columns >= 1 ? columnAt[1] : 0, top = rows >= 1 ? rowAt[1] : 0;
+
+    // Content beside the table starts columns of its own, content above or below it rows of its
+    // own, one per line; within the table's span the table's columns and rows hold it.
+    std::vector<double> xs, ys;
+    QList<PDFShape*> items;
     for (PDFShape* s : list) {
-        if (!s || s->GetKind() != ShapeKindImage)
+        if (!s || (s->GetKind() != ShapeKindText && s->GetKind() != ShapeKindImage))
             continue;
         const QRectF r = s->GetRectF();
-        int best = -1;
-        double distance = 0;
-        for (size_t i = 0; i < cells.size(); ++i) {
-            if (!NormalRect(Cell(i)).intersects(r))
-                continue;
-            const cv::Point2f n = NearestCorner(Cell(i));
-            const double d = PointDistance(QPointF(n.x, n.y), r.topLeft());
-            if (best < 0 || d < distance) {
-                best = int(i);
-                distance = d;
-            }
-        }
-        // An image meeting no cell has no anchor.
-        if (best >= 0)
-            AddToImageGroup({Cell(size_t(best)).columnStart, Cell(size_t(best)).rowStart}, s);
+        if (!(r.width() > 0 && r.height() > 0))
+            continue;
+        items << s;
+        if (r.left() < left - 3.0 || r.left() >= right)
+            xs.push_back(r.left());
+        const double middle = s->GetKind() == ShapeKindText ? r.center().y() : r.top();
+        if (middle < top || middle >= bottom)
+            ys.push_back(s->GetKind() == ShapeKindText ? r.top() + r.height() / 4 : r.top());
     }
+    std::vector<double> xBounds(columnAt.begin() + 1, columnAt.end()), yBounds(rowAt.begin() + 1, rowAt.end());
+    xBounds.push_back(right);
+    yBounds.push_back(bottom);
+    for (double x : DistinctPositions(xs, 3.0))
+        xBounds.push_back(x);
+    for (double y : DistinctPositions(ys, 2.0))
+        yBounds.push_back(y);
+    std::sort(xBounds.begin(), xBounds.end());
+    std::sort(yBounds.begin(), yBounds.end());
+    xBounds.erase(std::unique(xBounds.begin(), xBounds.end()), xBounds.end());
+    yBounds.erase(std::unique(yBounds.begin(), yBounds.end()), yBounds.end());
+    // Table cells move to the columns and rows of the grown grid.
+    auto newIndex = [](const std::vector<double>& bounds, double v) {
+        return int(std::lower_bound(bounds.begin(), bounds.end(), v - 1e-6) - bounds.begin()) + 1;
+    };
+    for (size_t i = 0; i < cells.size(); ++i) {
+        ExcelCell& c = Cell(i);
+        const int cs = newIndex(xBounds, columnAt[size_t(std::clamp(c.columnStart, 1, columns))]);
+        const int ce = c.columnEnd - 1 >= columns ? newIndex(xBounds, right)
+                                                  : newIndex(xBounds, columnAt[size_t(std::max(c.columnEnd, 1))]);
+        const int rs = newIndex(yBounds, rowAt[size_t(std::clamp(c.rowStart, 1, rows))]);
+        const int re = c.rowEnd - 1 >= rows ? newIndex(yBounds, bottom) : newIndex(yBounds, rowAt[size_t(std::max(c.rowEnd, 1))]);
+        c.columnStart = cs;
+        c.columnEnd = std::max(ce, cs + 1);
+        c.rowStart = rs;
+        c.rowEnd = std::max(re, rs + 1);
+    }
+    // Each text object goes to the cell where it starts; a second one starting in the same cell
+    // of a row moves on to the next column, so that the row keeps the page's order.
+    struct Placed {
+        PDFShape* shape;
+        int row, column;
+    };
+    std::vector<Placed> placed;
+    for (PDFShape* s : items) {
+        const QRectF r = s->GetRectF();
+        const double y = s->GetKind() == ShapeKindText ? r.center().y() : r.top();
+        placed.push_back({s, IntervalOf(yBounds, y) + 1, IntervalOf(xBounds, r.left()) + 1});
+    }
+    std::stable_sort(placed.begin(), placed.end(), [](const Placed& a, const Placed& b) {
+        return a.row != b.row ? a.row < b.row : a.shape->GetRectF().left() < b.shape->GetRectF().left();
+    });
+    QHash<QPair<int, int>, size_t> at;
+    for (size_t i = 0; i < cells.size(); ++i)
+        for (int r = Cell(i).rowStart; r < Cell(i).rowEnd; ++r)
+            for (int c = Cell(i).columnStart; c < Cell(i).columnEnd; ++c)
+                at.insert({r, c}, i);
+    std::vector<bool> filled(cells.size(), false);
+    int lastRow = -1, lastColumn = 0;
+    for (const Placed& p : placed) {
+        if (p.shape->GetKind() == ShapeKindImage) {
+            AddToImageGroup({p.column, p.row}, p.shape);
+            continue;
+        }
+        int column = p.column;
+        if (p.row == lastRow && column <= lastColumn)
+            column = lastColumn + 1;
+        // A cell of the table keeps what its rules hold.
+        while (at.contains({p.row, column}) && !filled[at.value({p.row, column})] &&
+               !Cell(at.value({p.row, column})).pieces.isEmpty())
+            ++column;
+        lastRow = p.row;
+        lastColumn = column;
+        if (!at.contains({p.row, column})) {
+            const double x0 = size_t(column - 1) < xBounds.size() ? xBounds[size_t(column - 1)] : p.shape->GetRectF().left();
+            const double x1 = size_t(column) < xBounds.size() ? xBounds[size_t(column)] : x0 + p.shape->GetRectF().width();
+            const double y0 = size_t(p.row - 1) < yBounds.size() ? yBounds[size_t(p.row - 1)] : p.shape->GetRectF().top();
+            const double y1 = size_t(p.row) < yBounds.size() ? yBounds[size_t(p.row)] : y0 + p.shape->GetRectF().height();
+            cells.emplace_back(MakeExcelCell(RectCorners(QRectF(QPointF(x0, y0), QPointF(std::max(x1, x0 + 1), std::max(y1, y0 + 1)))),
+                                             QPoint(column, p.row), QPoint(column + 1, p.row + 1)));
+            at.insert({p.row, column}, cells.size() - 1);
+            filled.push_back(true);
+        }
+        const size_t target = at.value({p.row, column});
+        filled[target] = true;
+        ExcelCell& cell = Cell(target);
+        cell.AddPiece({p.shape->GetText(), p.shape->GetRectF()});
+        if (cell.format.IsEmpty())
+            cell.SetFontFrom(p.shape);
+    }
+    // Rows and columns nothing landed in keep their page size through an empty cell.
+    for (size_t k = 0; k + 1 < xBounds.size(); ++k)
+        if (!at.contains({1, int(k) + 1}))
+            cells.emplace_back(MakeExcelCell(RectCorners(QRectF(QPointF(xBounds[k], yBounds.front()),
+                                                                QPointF(xBounds[k + 1], yBounds.front() + 1))),
+                                             QPoint(int(k) + 1, 1), QPoint(int(k) + 2, 2)));
+    for (size_t k = 0; k + 1 < yBounds.size(); ++k)
+        if (!at.contains({int(k) + 1, 1}))
+            cells.emplace_back(MakeExcelCell(RectCorners(QRectF(QPointF(xBounds.front(), yBounds[k]),
+                                                                QPointF(xBounds.front() + 1, yBounds[k + 1]))),
+                                             QPoint(1, int(k) + 1), QPoint(2, int(k) + 2)));
+    for (size_t i = 0; i < filled.size(); ++i) {
+        if (!filled[i])
+            continue;
+        ExcelCell& cell = Cell(i);
+        cell.BuildText();
+        // A line reaching past its cell runs on to the right, as it does on the page.
+        QRectF u;
+        for (const TextPiece& p : cell.pieces)
+            u = u.isNull() ? p.rect : u.united(p.rect);
+        if (u.width() > cell.Width()) {
+            cell.format.horizontal = XlsxFormat::Left;
+            cell.format.wrap = false;
+        } else {
+            cell.AlignFromPieces();
+        }
+    }
+    UpdateCounts();
 }
 
 void TableExcel::AddToImageGroup(const QPair<int, int>& key, PDFShape* image) {
     QList<PDFShape*>& group = imageGroups[key];
     if (!group.contains(image))
         group << image;
-}
-
-void TableExcel::AttachBlocks(const QList<PDFShape*>& blocks) {
-    for (PDFShape* block : blocks)
-        for (size_t i = 0; i < cells.size(); ++i)
-            if (NormalRect(Cell(i)).intersects(block->GetRectF()))
-                Cell(i).AddShape(block);
-}
-
-QList<ExcelCell> TableExcel::UnalignedCells(const QList<ExcelCell>& holders, PDFShape* block) const {
-    int best = -1;
-    double area = -1;
-    const QRectF b = block->GetRectF();
-    for (int i = 0; i < holders.size(); ++i) {
-        const double a = RectArea(NormalRect(holders[i]).intersected(b));
-        if (a > area) {
-            area = a;
-            best = i;
-        }
-    }
-    if (best < 0)
-        return {};
-    QList<int> group{best}, rest;
-    for (int i = 0; i < holders.size(); ++i)
-        if (i != best)
-            rest << i;
-    for (bool moved = true; moved;) {
-        moved = false;
-        for (int k = 0; k < rest.size() && !moved; ++k) {
-            const ExcelCell& h = holders[rest[k]];
-            for (int g : group) {
-                const ExcelCell& c = holders[g];
-                if ((h.columnStart == c.columnStart && h.columnEnd == c.columnEnd) ||
-                    (h.rowStart == c.rowStart && h.rowEnd == c.rowEnd)) {
-                    group << rest.takeAt(k);
-                    moved = true;
-                    break;
-                }
-            }
-        }
-    }
-    QList<ExcelCell> result;
-    for (int i : rest)
-        result << holders[i];
-    return result;
-}
-
-void TableExcel::MergeCellsUnderBlocks(const QList<PDFShape*>& blocks) {
-    for (PDFShape* block : blocks) {
-        QList<ExcelCell> holders;
-        for (size_t i = 0; i < cells.size(); ++i)
-            if (Cell(i).shapes.contains(block))
-                holders << Cell(i);
-        if (holders.isEmpty())
-            continue;
-        for (const ExcelCell& outlier : UnalignedCells(holders, block)) {
-            holders.erase(std::remove_if(holders.begin(), holders.end(),
-                                         [&](const ExcelCell& h) { return SameExcelCell(h, outlier); }),
-                          holders.end());
-            for (size_t i = 0; i < cells.size(); ++i)
-                if (SameExcelCell(Cell(i), outlier)) {
-                    Cell(i).RemoveShape(block);
-                    break;
-                }
-        }
-        QList<PDFShape*> attached;
-        for (const ExcelCell& h : holders)
-            for (PDFShape* s : h.shapes)
-                if (!attached.contains(s))
-                    attached << s;
-        if (holders.isEmpty())
-            continue;
-        MergeCells(holders);
-        Cell(cells.size() - 1).AddShapes(attached);
-    }
-}
-
-void TableExcel::MergeCells(const QList<ExcelCell>& list) {
-    if (list.isEmpty())
-        return;
-    int first = 0, last = 0;
-    double nearest = CornerDistance(list[0].corners[0], {0, 0}), farthest = CornerDistance(list[0].corners[2], {0, 0});
-    for (int i = 1; i < list.size(); ++i) {
-        const double n = CornerDistance(list[i].corners[0], {0, 0}), f = CornerDistance(list[i].corners[2], {0, 0});
-        if (n < nearest) {
-            nearest = n;
-            first = i;
-        }
-        if (f > farthest) {
-            farthest = f;
-            last = i;
-        }
-    }
-    const QRectF box(CellRect(list[first]).topLeft(), CellRect(list[last]).bottomRight());
-    const ExcelCell merged = MakeExcelCell(RectCorners(box), QPoint(list[first].columnStart, list[first].rowStart),
-                                           QPoint(list[last].columnEnd, list[last].rowEnd));
-    cells.erase(std::remove_if(cells.begin(), cells.end(),
-                               [&list](const CellVariant& v) {
-                                   for (const ExcelCell& c : list)
-                                       if (SameExcelCell(std::get<ExcelCell>(v), c))
-                                           return true;
-                                   return false;
-                               }),
-                cells.end());
-    cells.emplace_back(merged);
-}
-
-void TableExcel::FillAttachedCells() {
-    for (size_t i = 0; i < cells.size(); ++i) {
-        ExcelCell& cell = Cell(i);
-        if (!cell.HasShapes())
-            continue;
-        for (PDFShape* shape : cell.shapes) {
-            auto* block = dynamic_cast<PDFShape_TextBlock*>(shape);
-            if (!block)
-                continue;
-            for (PdfShapeText* text : block->GetTexts()) {
-                cell.AddPiece({text->GetText(), text->GetRectF()});
-                if (cell.format.IsEmpty())
-                    cell.SetFontFrom(text);
-            }
-        }
-        cell.BuildText();
-        cell.AlignFromBlocks(cell.shapes);
-    }
 }

@@ -39,33 +39,24 @@ public:
     // The grid steps, in the order the constructors run them.
     void BuildGrid();
     void SplitNestedCells();
-    // Along each axis the positions are the distinct starts and the largest end; every start and
-    // end becomes its position's rank (an end between two positions the next one up).
-    void RankGrid();
-    void CompactGrid();
-    void NormaliseSpans();
-    QList<int> CoveredCells(int axis, int j) const;
-    bool ScaleDownSpans(int axis, const QList<int>& group);
+    // Columns and rows are the rules the cells' edges stand on: each cell spans from the rule at
+    // its start to the rule at its end, so cells merge only where a rule is missing.
+    void AssignGridFromRules();
     void UpdateCounts();
     void ShiftIndices(int axis);
     static double MinCellExtent(int dimension, const std::vector<ExcelCell>& cells);
     void AddLine(int axis, int side);
     bool NextSpan(int axis, int& start, int& end) const;
     static std::optional<ExcelCell> PickOutermost(const std::vector<ExcelCell>& cells, int axis, int side);
-    void GrowToContain(const QList<PDFShape*>& shapes);
     void AddDefaultCell(const QSizeF& pageSize);
     void LayOutTemplateRow(const QList<ExcelCell>& templateRow);
     void ComputeSizeFactors();
     void PrepareCells();
     void AssignTextObjects();
     void AddOtherContent();
-    void PlaceImages(const QList<PDFShape*>& shapes);
+    // The content outside the table laid into the grid grown around it (see the definition).
+    void LayOutOtherContent(const QList<PDFShape*>& shapes);
     void AddToImageGroup(const QPair<int, int>& key, PDFShape* image);
-    void AttachBlocks(const QList<PDFShape*>& blocks);
-    void MergeCellsUnderBlocks(const QList<PDFShape*>& blocks);
-    QList<ExcelCell> UnalignedCells(const QList<ExcelCell>& holders, PDFShape* block) const;
-    void MergeCells(const QList<ExcelCell>& list);
-    void FillAttachedCells();
 
 private:
     std::vector<ExcelCell> AllCells() const;

@@ -6,6 +6,8 @@
 #include <cmath>
 
 #include "shapes/pdfshape.h"
+#include "engine/page/cpdf_pageobject.h"
+#include "shapes/pdfshapetext.h"
 
 const TableCell& CellBase(const CellVariant& cell) {
     return std::visit([](const auto& c) -> const TableCell& { return c; }, cell);
@@ -103,6 +105,83 @@ bool CellContainsPoint(const TableCell& cell, const QPointF& p) {
 
 bool CellContainsShapeCentre(const TableCell& cell, PDFShape* shape) {
     return shape && CellContainsPoint(cell, shape->GetRectF().center());
+}
+
+namespace {
+
+// Where each glyph of a text object stands on the shown page (page units, y down, the page's
+// rotation applied): its advance along the baseline, from a little below the baseline to the
+// height of capitals.
+QVector<QRectF> GlyphBoxes(PdfShapeText* text) {
+    QVector<QRectF> boxes;
+    const QVector<QRectF> advances = text->GetCharRectsCached();
+    const QVector<float>& xs = text->GetCharX();
+    const CPDF_TextObject* object = text->GetTextObject();
+    if (!object || advances.size() != xs.size())
+        return boxes;
+    const CFX_Matrix m = text->GetMatrix();
+    const double xUnit = std::fabs(m.GetXUnit());
+    const double size = std::fabs(object->m_TextState.GetFontSize());
+    for (int i = 0; i < xs.size(); ++i) {
+        const double width = xUnit > 0 ? advances[i].width() / xUnit : 0;
+        float x0 = xs[i], y0 = float(-0.2 * size), x1 = float(xs[i] + width), y1 = float(0.7 * size);
+        m.TransformPoint(x0, y0);
+        m.TransformPoint(x1, y1);
+        const QPointF a = text->PageToView(x0, y0), b = text->PageToView(x1, y1);
+        boxes << QRectF(a, b).normalized();
+    }
+    return boxes;
+}
+
+}  // namespace
+
+QList<TextPiece> TextPiecesInCell(const TableCell& cell, const QList<PDFShape*>& shapes, PDFShape** fontFrom) {
+    QList<TextPiece> pieces;
+    const QRectF area = CellRect(cell).normalized();
+    for (PDFShape* s : shapes) {
+        if (!s || s->GetKind() != ShapeKindText)
+            continue;
+        const QRectF bounds = s->GetRectF();
+        if (!bounds.intersects(area) && !CellContainsPoint(cell, bounds.center()))
+            continue;
+        auto* text = dynamic_cast<PdfShapeText*>(s);
+        const QVector<QRectF> boxes = text ? GlyphBoxes(text) : QVector<QRectF>();
+        const QList<QString> chars = text ? text->GetCharTexts() : QList<QString>();
+        bool allInside = true, anyInside = false;
+        for (int i = 0; i < boxes.size(); ++i) {
+            const bool in = CellContainsPoint(cell, boxes[i].center());
+            allInside = allInside && in;
+            anyInside = anyInside || in;
+        }
+        if (boxes.isEmpty() || boxes.size() != chars.size() || (allInside && CellContainsPoint(cell, bounds.center()))) {
+            // Glyphs unknown, or all inside: the object's centre decides, as for one piece.
+            if (!CellContainsPoint(cell, bounds.center()))
+                continue;
+            pieces.append({s->GetText(), bounds});
+        } else {
+            if (!anyInside)
+                continue;
+            // The runs of glyphs inside the cell, each its own piece.
+            TextPiece run;
+            bool open = false;
+            for (int i = 0; i <= boxes.size(); ++i) {
+                const bool in = i < boxes.size() && CellContainsPoint(cell, boxes[i].center());
+                if (in) {
+                    run.text += chars[i];
+                    run.rect = open ? run.rect.united(boxes[i]) : boxes[i];
+                    open = true;
+                } else if (open) {
+                    if (!run.text.trimmed().isEmpty())
+                        pieces.append({run.text.trimmed(), run.rect});
+                    run = TextPiece();
+                    open = false;
+                }
+            }
+        }
+        if (fontFrom && !*fontFrom)
+            *fontFrom = s;
+    }
+    return pieces;
 }
 
 cv::Point2f NearestCorner(const TableCell& cell) {

@@ -52,6 +52,11 @@ struct TextPiece {
     QRectF rect;
 };
 
+// The text of the page's text objects inside the cell's rules: an object whose glyphs all stand in
+// the cell gives one piece; one that reaches across rules gives the runs of its glyphs inside the
+// cell. `fontFrom` (when given) gets the first object with glyphs in the cell.
+QList<TextPiece> TextPiecesInCell(const TableCell& cell, const QList<PDFShape*>& shapes, PDFShape** fontFrom = nullptr);
+
 // A cell of the spreadsheet grid: the grid columns and rows it spans ([start, end) along each axis,
 // axis 0 columns and 1 rows), its format, the text found in it and the text blocks that meet it.
 struct ExcelCell : TableCell {
@@ -66,7 +71,6 @@ struct ExcelCell : TableCell {
     int& End(int axis) { return axis == 0 ? columnEnd : rowEnd; }
     double Width() const;
     double Height() const;
-    void SetGridIndices(double unitWidth, double unitHeight);
     void SetExtent(int axis, int side, double size);
     QList<QRectF> CutAround(const QRectF& inner) const;
     void AddPiece(const TextPiece& piece) { pieces.append(piece); }
@@ -79,7 +83,6 @@ struct ExcelCell : TableCell {
     void SetThinBorder();
     void BuildText();
     void AlignFromPieces();
-    void AlignFromBlocks(const QList<PDFShape*>& blocks);
 };
 
 using CellVariant = std::variant<TableCell, CsvCell, ExcelCell>;

@@ -20,6 +20,8 @@ bool Write(CPDF_Document* doc, FPDF_FILEWRITE* fileWrite, int flags, int version
         createFlags |= FPDFCREATE_OBJECTSTREAM;
     if (!incremental && (flags & FPDF_PACK_STREAMS))
         createFlags |= FPDFCREATE_COMPRESS;
+    if (!incremental && (flags & FPDF_BINARY_COMMENT))
+        createFlags |= FPDFCREATE_BINARYCOMMENT;
     return creator.Create(&sink, createFlags);
 }
 

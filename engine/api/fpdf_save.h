@@ -16,6 +16,9 @@ typedef FPDF_FILEWRITE_ FPDF_FILEWRITE;
 // Full saves: streams packed as tightly as Flate allows (uncompressed ones compressed, Flate
 // recompressed at the highest level where that is smaller), for the optimised save.
 #define FPDF_PACK_STREAMS 0x10
+// Full saves: the header line is followed by a comment of four bytes above 127, as PDF/A files
+// need (the program's own comment comes on the line after).
+#define FPDF_BINARY_COMMENT 0x20
 // With FPDF_SaveAsCopy/FPDF_SaveWithVersion: write without the loaded security.
 #define FPDF_REMOVE_SECURITY 0x100
 

@@ -664,8 +664,11 @@ bool CPDF_Creator::WriteFull(bool objectStreams) {
 
     std::string& head = m_pBuf->Raw();
     head += "%PDF-1.";
-    head.push_back(static_cast<char>('0' + HeaderDigit()));
+    // Object streams and the cross-reference stream are PDF 1.5.
+    head.push_back(static_cast<char>('0' + (objectStreams ? std::max(5, HeaderDigit()) : HeaderDigit())));
     head += "\r\n";
+    if (m_Flags & FPDFCREATE_BINARYCOMMENT)
+        head += "%\xE2\xE3\xCF\xD3\r\n";
     head += kHeaderComment;
 
     std::vector<FX_DWORD> objnums = m_pDocument->GetLiveObjNums();

@@ -28,6 +28,8 @@ constexpr FX_DWORD FPDFCREATE_OBJECTSTREAM = 8;
 // the others is recompressed at the highest level, each only where the result is smaller; object
 // streams and the cross-reference stream are packed the same way.
 constexpr FX_DWORD FPDFCREATE_COMPRESS = 16;
+// Full saves: a comment of four bytes above 127 right after the header line (PDF/A).
+constexpr FX_DWORD FPDFCREATE_BINARYCOMMENT = 32;
 
 class CPDF_Creator {
 public:

@@ -231,7 +231,10 @@ private slots:
         QTest::addColumn<QByteArray>("start");
         QByteArray v14 = ReadFile(Fixture("v.pdf"));
         v14.replace("%PDF-1.7", "%PDF-1.4");
-        QTest::newRow("loaded 1.4, no save version") << v14 << 0 << QByteArray("%PDF-1.4\r\n%JXV-5.98\r\n");
+        // A full save writes a cross-reference stream, which is PDF 1.5; a version chosen below
+        // that is written without one.
+        QTest::newRow("loaded 1.4, no save version") << v14 << 0 << QByteArray("%PDF-1.5\r\n%JXV-5.98\r\n");
+        QTest::newRow("loaded 1.4, save version 1.4") << v14 << 14 << QByteArray("%PDF-1.4\r\n%JXV-5.98\r\n");
         QTest::newRow("loaded 1.4, save version 1.7") << v14 << 17 << QByteArray("%PDF-1.7\r\n%JXV-5.98\r\n");
         QTest::newRow("new document") << QByteArray() << 0 << QByteArray("%PDF-1.7\r\n%JXV-5.98\r\n");
     }
@@ -249,6 +252,7 @@ private slots:
         QVERIFY(doc->SaveFile(dir.Path("header-out.pdf"), nullptr, false));
         const QByteArray out = ReadFile(dir.Path("header-out.pdf"));
         QCOMPARE(out.left(start.size()), start);
+        QCOMPARE(out.contains("/XRef"), start.at(7) >= '5');
         QCOMPARE(QpdfCheck(dir.Path("header-out.pdf")), 0);
         QVERIFY(!doc->IsModifiedFlag());
     }
@@ -686,7 +690,7 @@ private slots:
                 QVERIFY2(!doc->GetCPDFDocument()->GetPage(i)->KeyExist(gone), gone);
         const QString packet = RunTool("pdfinfo", {"-meta", out});
         QCOMPARE(packet.count("<?xpacket begin"), 1);
-        QVERIFY2(packet.contains("<pdfaid:part>1</pdfaid:part>"), qPrintable(packet));
+        QVERIFY2(packet.contains("<pdfaid:part>2</pdfaid:part>"), qPrintable(packet));
     }
 
     // Top-level fields of one name become the widgets of one field; a push button first, or
@@ -823,11 +827,14 @@ private slots:
         }
         QVERIFY2(!xml.hasError() || xml.error() == QXmlStreamReader::PrematureEndOfDocumentError,
                  qPrintable(xml.errorString()));
-        QCOMPARE(found.value("rdf:li"), values[0] + values[1]);
+        // Title, subject and author, producer, keywords and creator as the information dictionary
+        // holds them, as a PDF/A reader requires.
+        QCOMPARE(found.value("rdf:li"), values[0] + values[1] + values[2]);
         QCOMPARE(found.value("pdf:Producer"), values[4]);
         QCOMPARE(found.value("pdf:Keywords"), values[5]);
-        QCOMPARE(found.value("pdfaid:part"), QString("1"));
-        QCOMPARE(found.value("xmp:CreatorTool"), QString("Quennet Pro"));
+        QCOMPARE(found.value("pdfaid:part"), QString("2"));
+        QCOMPARE(found.value("pdfaid:conformance"), QString("B"));
+        QCOMPARE(found.value("xmp:CreatorTool"), values[3]);
         // Each save wrote a packet (the incremental one appends every change since loading, so
         // both are in its update); the catalog names only the second, the first stays behind
         // unreferenced.

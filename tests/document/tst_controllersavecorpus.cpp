@@ -123,7 +123,9 @@ private slots:
 
             const QByteArray fullBytes = ReadFile(full);
             const int digit = doc->GetCPDFDocument()->GetFileVersion() % 10;
-            const QByteArray header = "%PDF-1." + QByteArray::number(digit ? digit : 7) + "\r\n%JXV-5.98\r\n";
+            // The full save writes a cross-reference stream: PDF 1.5 at least.
+            const QByteArray header =
+                "%PDF-1." + QByteArray::number(digit ? std::max(digit, 5) : 7) + "\r\n%JXV-5.98\r\n";
             // A file without a readable version gets the engine's choice.
             QVERIFY2(fullBytes.startsWith(header) || (digit == 0 && fullBytes.startsWith("%PDF-1.")),
                      qPrintable(file + ": " + QString::fromLatin1(fullBytes.left(22))));

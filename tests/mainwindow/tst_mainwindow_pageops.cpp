@@ -313,8 +313,11 @@ private slots:
         const QByteArray written = Contents(QString(qdf));
         QCOMPARE(written.contains("/AcroForm"), !flatten);
         QCOMPARE(written.contains("/OCProperties"), !mergeLayers);
-        // "PDF/A Compatible" claims no conformance the document did not have.
-        QVERIFY(!written.contains("pdfaid:part"));
+        // "PDF/A Compatible" writes a PDF/A-2b file: the identification, an output intent and the
+        // page's standard font embedded.
+        QCOMPARE(written.contains("<pdfaid:part>2</pdfaid:part>"), pdfA);
+        QCOMPARE(written.contains("/GTS_PDFA1"), pdfA);
+        QCOMPARE(written.contains("/FontFile"), pdfA);
     }
 
     // Black-and-white images with JBIG2 chosen are written as JBIG2 streams that decode to the

@@ -43,7 +43,9 @@ private:
 
 // A PDF of pages of the given size, one content stream each, with the fonts F1 Helvetica, F2
 // Helvetica-Bold, F3 Helvetica-Oblique and the 2 x 2 RGB image Im1 as resources.
-inline bool WriteContentPdf(const QString& path, const QList<QByteArray>& contents, QSizeF size = {612, 792}) {
+// `rotate` is the pages' /Rotate in degrees.
+inline bool WriteContentPdf(const QString& path, const QList<QByteArray>& contents, QSizeF size = {612, 792},
+                            int rotate = 0) {
     QByteArray out = "%PDF-1.7\n";
     QList<QPair<int, int>> offsets;
     auto add = [&](int num, const QByteArray& body) {
@@ -64,7 +66,7 @@ inline bool WriteContentPdf(const QString& path, const QList<QByteArray>& conten
     for (int i = 0; i < contents.size(); ++i) {
         add(10 + 2 * i, "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 " + QByteArray::number(size.width()) + " " +
                             QByteArray::number(size.height()) +
-                            "] /Resources << /Font << /F1 3 0 R /F2 4 0 R /F3 5 0 R >> /XObject << /Im1 6 0 R >> >> "
+                            "] /Rotate " + QByteArray::number(rotate) + " /Resources << /Font << /F1 3 0 R /F2 4 0 R /F3 5 0 R >> /XObject << /Im1 6 0 R >> >> "
                             "/Contents " + QByteArray::number(11 + 2 * i) + " 0 R >>");
         add(11 + 2 * i, "<< /Length " + QByteArray::number(contents[i].size()) + " >>\nstream\n" + contents[i] +
                             "\nendstream");

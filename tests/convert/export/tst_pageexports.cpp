@@ -288,17 +288,25 @@ void TestPageExports::excelOtherContent() {
     QVERIFY(Export(PageExportFormat::Excel, twoPages, out, {0}, options));
     const QJsonObject sheet = ReadWorkbook(out)["sheets"].toObject()["Page1"].toObject();
     bool found = false;
-    for (const QJsonValue& v : sheet["cells"].toObject()) {
-        const QJsonObject cell = v.toObject();
+    const QJsonObject cells = sheet["cells"].toObject();
+    for (auto it = cells.begin(); it != cells.end(); ++it) {
+        const QJsonObject cell = it.value().toObject();
         if (cell["v"].toString().contains(QStringLiteral("Outside words"))) {
             found = true;
+            QCOMPARE(cell["v"].toString(), QStringLiteral("Outside words"));
             QCOMPARE(cell["size"].toDouble(), 14.0);
             QCOMPARE(cell["color"].toString(), QStringLiteral("FFFF0000"));
             QVERIFY(cell["border"].isNull());
+            // Below the table, in the table's first column, where it stands on the page: a row
+            // for the space between, then its own.
+            QCOMPARE(it.key(), QStringLiteral("A4"));
         }
     }
     QVERIFY(found);
-    QVERIFY(!sheet["merged"].toArray().isEmpty());
+    QCOMPARE(cells["A1"].toObject()["v"].toString(), QStringLiteral("H1"));
+    QCOMPARE(cells["C2"].toObject()["v"].toString(), QStringLiteral("c"));
+    // No rule merges anything on the page.
+    QVERIFY(sheet["merged"].toArray().isEmpty());
     QCOMPARE(sheet["images"].toInt(), 1);
     // LibreOffice reads the workbook.
     const QString converted = ConvertWithOffice(dir.path(), out, QStringLiteral("csv"));
@@ -318,7 +326,8 @@ void TestPageExports::excelSheetNames_data() {
     // A page without a ruled table has its content laid into a sheet in every mode.
     QTest::newRow("page without tables, a sheet per table") << 0 << true << QList<int>{1} << QStringList{"Table1"};
     QTest::newRow("page without tables, one sheet") << 2 << true << QList<int>{1} << QStringList{"Sheet1"};
-    QTest::newRow("pages listed again") << 1 << true << QList<int>{1, 0, 1} << QStringList{"Page2", "Page1", "Page1_2", "Page2_2"};
+    // Page 2 listed again is laid out as before and joins its first sheet.
+    QTest::newRow("pages listed again") << 1 << true << QList<int>{1, 0, 1} << QStringList{"Page2", "Page1", "Page1_2"};
 }
 
 void TestPageExports::excelSheetNames() {

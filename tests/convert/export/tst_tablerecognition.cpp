@@ -97,7 +97,6 @@ private slots:
     void cutAround();
     void addLineAndTemplate();
     void factorsAndText();
-    void blocksAndImages();
     void degenerateGrids();
 };
 
@@ -284,12 +283,6 @@ void TestTableRecognition::shortLinesStayOut() {
 }
 
 void TestTableRecognition::gridExamples() {
-    // Quantisation with unit width 40: [0, 1) and [1, 3), then the lone wide cell comes down to one column.
-    ExcelCell a = Excel(5, 0, 45, 20), b = Excel(45, 0, 125, 20);
-    a.SetGridIndices(40, 20);
-    b.SetGridIndices(40, 20);
-    QCOMPARE(std::make_pair(a.columnStart, a.columnEnd), std::make_pair(0, 1));
-    QCOMPARE(std::make_pair(b.columnStart, b.columnEnd), std::make_pair(1, 3));
     {
         TableExcel t({Excel(5, 0, 45, 20), Excel(45, 0, 125, 20), Excel(125, 0, 165, 20)});
         t.BuildGrid();
@@ -298,25 +291,24 @@ void TestTableRecognition::gridExamples() {
         QCOMPARE(t.GetColumnCount(), 3);
     }
     {
-        // ScaleDownSpans: a lone span of 2 comes down to 1 and the cells after it follow.
-        std::vector<ExcelCell> cells{Excel(0, 0, 1, 1), Excel(1, 0, 2, 1), Excel(2, 0, 3, 1)};
-        cells[0].columnStart = 0, cells[0].columnEnd = 1;
-        cells[1].columnStart = 1, cells[1].columnEnd = 3;
-        cells[2].columnStart = 3, cells[2].columnEnd = 4;
-        TableExcel t(cells);
-        QVERIFY(t.ScaleDownSpans(0, t.CoveredCells(0, 1)));
-        QCOMPARE(std::make_pair(t.Cell(1).columnStart, t.Cell(1).columnEnd), std::make_pair(1, 2));
-        QCOMPARE(std::make_pair(t.Cell(2).columnStart, t.Cell(2).columnEnd), std::make_pair(2, 3));
-    }
-    {
-        // CompactGrid: two empty indices below a cell take it two down; indices below the first stay.
-        std::vector<ExcelCell> cells{Excel(0, 0, 1, 1), Excel(1, 0, 2, 1)};
-        cells[0].columnStart = 3, cells[0].columnEnd = 4;
-        cells[1].columnStart = 6, cells[1].columnEnd = 7;
-        TableExcel t(cells);
-        t.CompactGrid();
-        QCOMPARE(t.Cell(0).columnStart, 3);
-        QCOMPARE(std::make_pair(t.Cell(1).columnStart, t.Cell(1).columnEnd), std::make_pair(4, 5));
+        // Cells as the page image gives them, stopping short of the rules between them (10 px):
+        // one column per rule gap, and a cell spans two columns only where the rule between them
+        // is missing.
+        TableExcel t({Excel(0, 0, 190, 40), Excel(200, 0, 290, 40), Excel(300, 0, 390, 40), Excel(0, 50, 290, 90),
+                      Excel(300, 50, 390, 140), Excel(0, 100, 90, 140), Excel(100, 100, 290, 140)});
+        t.BuildGrid();
+        QCOMPARE(t.GetColumnCount(), 4);
+        QCOMPARE(t.GetRowCount(), 3);
+        auto span = [&t](size_t i) {
+            const ExcelCell& c = t.Cell(i);
+            return QList<int>{c.columnStart, c.columnEnd, c.rowStart, c.rowEnd};
+        };
+        QCOMPARE(span(0), (QList<int>{0, 2, 0, 1}));
+        QCOMPARE(span(1), (QList<int>{2, 3, 0, 1}));
+        QCOMPARE(span(3), (QList<int>{0, 3, 1, 2}));
+        QCOMPARE(span(4), (QList<int>{3, 4, 1, 3}));
+        QCOMPARE(span(5), (QList<int>{0, 1, 2, 3}));
+        QCOMPARE(span(6), (QList<int>{1, 3, 2, 3}));
     }
 }
 
@@ -423,38 +415,6 @@ void TestTableRecognition::factorsAndText() {
     QCOMPARE(none.format.vertical, XlsxFormat::Top);
 }
 
-void TestTableRecognition::blocksAndImages() {
-    // Three cells of one row under one block become one merged cell; a cell in another row and
-    // column that shares no span with them keeps its place and loses the block.
-    std::vector<ExcelCell> cells{Excel(0, 0, 50, 20), Excel(50, 0, 100, 20), Excel(100, 0, 150, 20),
-                                 Excel(150, 20, 200, 40)};
-    TableExcel t(cells);
-    t.BuildGrid();
-    t.ShiftIndices(0);
-    t.ShiftIndices(1);
-    StandInShape block(ShapeKindText, QRectF(10, 5, 145, 16));
-    t.AttachBlocks({&block});
-    QCOMPARE(t.Cell(3).shapes.size(), 1);
-    t.MergeCellsUnderBlocks({&block});
-    QCOMPARE(int(t.CellCount()), 2);
-    QCOMPARE(t.Cell(0).shapes.size(), 0);
-    const ExcelCell& merged = t.Cell(1);
-    QCOMPARE(std::make_pair(merged.columnStart, merged.columnEnd), std::make_pair(1, 4));
-    QCOMPARE(merged.shapes.size(), 1);
-
-    // Two images nearest to one cell form one group; one meeting no cell is left out.
-    StandInShape first(ShapeKindImage, QRectF(2, 2, 10, 10)), second(ShapeKindImage, QRectF(20, 5, 10, 10)),
-        away(ShapeKindImage, QRectF(1000, 1000, 10, 10));
-    TableExcel u(cells);
-    u.BuildGrid();
-    u.ShiftIndices(0);
-    u.ShiftIndices(1);
-    u.PlaceImages({&first, &second, &away});
-    const TableExcel::ImageGroups groups = u.GetImageGroups();
-    QCOMPARE(groups.size(), 1);
-    QCOMPARE(groups.value({1, 1}).size(), 2);
-}
-
 void TestTableRecognition::degenerateGrids() {
     // An irregular grid: a first row with one cell over two columns, a second row with a cell
     // under the first column only. Spans end, and growing adds rows without hanging.
@@ -473,25 +433,28 @@ void TestTableRecognition::degenerateGrids() {
     TableExcel z(flat);
     z.BuildGrid();
     QVERIFY(z.GetColumnCount() >= 0);
-    // An empty shape rectangle and a table without cells do not grow the grid.
-    StandInShape empty(ShapeKindText, QRectF(500, 500, 0, 0));
+    // Content outside: an empty shape rectangle adds nothing, a table without cells takes nothing,
+    // and a shape far out adds one row and one column, not cells all the way to it.
+    StandInShape empty(ShapeKindText, QRectF(500, 500, 0, 0), QStringLiteral("none"));
     TableExcel g(cells);
-    g.GrowToContain({&empty});
+    g.LayOutOtherContent({&empty});
     QCOMPARE(int(g.CellCount()), 2);
     TableExcel none(std::vector<ExcelCell>{});
-    StandInShape far(ShapeKindText, QRectF(500, 500, 10, 10));
-    none.GrowToContain({&far});
+    StandInShape far(ShapeKindText, QRectF(500, 500, 10, 10), QStringLiteral("far"));
+    none.LayOutOtherContent({&far});
     QCOMPARE(int(none.CellCount()), 0);
-    // A shape far out grows the grid a bounded number of times.
-    StandInShape huge(ShapeKindText, QRectF(-1e7, -1e7, 10, 10));
+    StandInShape huge(ShapeKindText, QRectF(-1e7, -1e7, 10, 10), QStringLiteral("huge"));
     TableExcel bounded(cells);
-    bounded.GrowToContain({&huge});
-    QVERIFY(bounded.CellCount() > 2);
-    // An image meeting no cell has no group.
-    StandInShape image(ShapeKindImage, QRectF(900, 900, 5, 5));
+    bounded.LayOutOtherContent({&huge});
+    QVERIFY2(bounded.CellCount() > 2 && bounded.CellCount() < 10, qPrintable(QString::number(bounded.CellCount())));
+    // Indices count from 1: two columns and rows of the table, one more of each.
+    QCOMPARE(std::make_pair(bounded.GetColumnCount(), bounded.GetRowCount()), std::make_pair(4, 4));
+    // An image beside the table anchors in the table's second row, in a column of its own after
+    // one for the space between.
+    StandInShape image(ShapeKindImage, QRectF(200, 30, 5, 5));
     TableExcel i(cells);
-    i.PlaceImages({&image});
-    QVERIFY(i.GetImageGroups().isEmpty());
+    i.LayOutOtherContent({&image});
+    QCOMPARE(i.GetImageGroups().keys(), (QList<QPair<int, int>>{{4, 2}}));
 }
 
 QTEST_MAIN(TestTableRecognition)

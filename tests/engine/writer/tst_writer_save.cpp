@@ -112,18 +112,24 @@ void TestWriterSave::fullSaveReadsBack() {
 void TestWriterSave::headerVersion_data() {
     QTest::addColumn<int>("parsedFrom");  // 0: a new document
     QTest::addColumn<int>("saveVersion");
+    QTest::addColumn<bool>("objectStreams");
     QTest::addColumn<QByteArray>("header");
-    QTest::newRow("new, automatic") << 0 << 0 << QByteArray("%PDF-1.7");
-    QTest::newRow("new, 1.3") << 0 << 13 << QByteArray("%PDF-1.3");
-    QTest::newRow("new, out of range") << 0 << 18 << QByteArray("%PDF-1.7");
-    QTest::newRow("parsed 1.4, automatic") << 14 << 0 << QByteArray("%PDF-1.4");
-    QTest::newRow("parsed 1.4, 1.7") << 14 << 17 << QByteArray("%PDF-1.7");
-    QTest::newRow("parsed 1.4, 1.0") << 14 << 10 << QByteArray("%PDF-1.0");
+    QTest::newRow("new, automatic") << 0 << 0 << true << QByteArray("%PDF-1.7");
+    QTest::newRow("new, out of range") << 0 << 18 << true << QByteArray("%PDF-1.7");
+    QTest::newRow("parsed 1.4, 1.7") << 14 << 17 << true << QByteArray("%PDF-1.7");
+    // Object streams and the cross-reference stream are PDF 1.5: the header says so whatever
+    // lower version is asked for or was loaded.
+    QTest::newRow("new, 1.3") << 0 << 13 << true << QByteArray("%PDF-1.5");
+    QTest::newRow("parsed 1.4, automatic") << 14 << 0 << true << QByteArray("%PDF-1.5");
+    QTest::newRow("parsed 1.4, 1.0") << 14 << 10 << true << QByteArray("%PDF-1.5");
+    QTest::newRow("new, 1.3, no object streams") << 0 << 13 << false << QByteArray("%PDF-1.3");
+    QTest::newRow("parsed 1.4, automatic, no object streams") << 14 << 0 << false << QByteArray("%PDF-1.4");
 }
 
 void TestWriterSave::headerVersion() {
     QFETCH(int, parsedFrom);
     QFETCH(int, saveVersion);
+    QFETCH(bool, objectStreams);
     QFETCH(QByteArray, header);
     DocPtr doc = SampleDocument();
     if (parsedFrom) {
@@ -131,7 +137,7 @@ void TestWriterSave::headerVersion() {
         QVERIFY(doc);
         QCOMPARE(doc->GetFileVersion(), parsedFrom);
     }
-    const std::string bytes = SaveBytes(doc.get(), FPDFCREATE_OBJECTSTREAM, saveVersion);
+    const std::string bytes = SaveBytes(doc.get(), objectStreams ? FPDFCREATE_OBJECTSTREAM : 0, saveVersion);
     QCOMPARE(Head(bytes, 21), header + "\r\n%JXV-5.98\r\n");
 }
 
