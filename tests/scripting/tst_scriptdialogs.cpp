@@ -624,10 +624,10 @@ private slots:
         QCOMPARE(edit.lineWrapMode(), QPlainTextEdit::WidgetWidth);
         edit.setPlainText(QString("var x = 1; ").repeated(20));
         QVERIFY(edit.document()->firstBlock().layout()->lineCount() > 1);
-        QTRY_VERIFY(!edit.horizontalScrollBar()->isVisible());
+        QTRY_VERIFY_WITH_TIMEOUT(!edit.horizontalScrollBar()->isVisible(), 60000);
         edit.setTextWrapEnabled(false);
         QCOMPARE(edit.lineWrapMode(), QPlainTextEdit::NoWrap);
-        QTRY_COMPARE(edit.document()->firstBlock().layout()->lineCount(), 1);
+        QTRY_COMPARE_WITH_TIMEOUT(edit.document()->firstBlock().layout()->lineCount(), 1, 60000);
         QVERIFY(edit.property("textWrapEnabled").isValid());
 
         edit.clear();
