@@ -265,10 +265,14 @@ def main():
         # The context menu: Add Bookmark, Delete Bookmark(s), Set Destination, Bookmark Properties.
         subprocess.run(["xdotool", "key", "--delay", "100", "Down", "Down", "Down", "Return"], capture_output=True)
         g.check(answer_box(), "Set Destination asks first")
+        # The keys go to the page, not to the bookmarks the last click picked: a click on a blank
+        # part of the page gives it the focus.
+        click(*at(500, 250))
         g.keys(window, "Home")
         g.check(wait_for_first_page(shot, box, "links_home3"), "Home shows page 1 before the moved bookmark")
         click(mark_x + 40, mark_y)
         g.check(wait_for_page(path, 3, "links_mark"), "the bookmark moved by Set Destination shows page 3")
+        click(*at(500, 250))
         g.keys(window, "Home")
         g.check(wait_for_first_page(shot, box, "links_home4"), "Home shows page 1 before the other bookmark")
         click(rows[0][1] + 40, rows[0][0])
