@@ -1,6 +1,6 @@
 // What the real window shows of the view and tool state, on real documents: one tool ticked at a
-// time and every way of disarming it; zooming that keeps the current page; the view ticks; and
-// messages that say why a file does not open or a help address does not open.
+// time and every way of disarming it; zooming and fitting that keep the current page; a view
+// history that starts empty; the view ticks; and messages that say why a file does not open or a help address does not open.
 #include <QAbstractButton>
 #include <QApplication>
 #include <QCursor>
@@ -194,6 +194,9 @@ private slots:
         QTest::newRow("zoom in twice") << QStringList{"actionZoom_In", "actionZoom_In"};
         QTest::newRow("zoom out") << QStringList{"actionZoom_Out"};
         QTest::newRow("in, actual size") << QStringList{"actionZoom_In", "actionActual_Size"};
+        QTest::newRow("fit page") << QStringList{"actionFit_Page"};
+        QTest::newRow("fit width, fit page") << QStringList{"actionFit_Width", "actionFit_Page"};
+        QTest::newRow("in, fit page, fit width") << QStringList{"actionZoom_In", "actionFit_Page", "actionFit_Width"};
     }
     void zoomKeepsThePage() {
         QFETCH(QStringList, steps);
@@ -206,7 +209,31 @@ private slots:
             Action(step)->trigger();
             QCoreApplication::processEvents();
             QCOMPARE(doc->CurrentPage(), 9);
+            // The page's top stays in view.
+            const QPointF top = doc->ViewTopOnCurrentPage();
+            QVERIFY2(top.y() <= 1 && top.y() * doc->GetZoom() > -window_->DocTab()->CurrentPage()->PageScrollArea()->viewport()->height(),
+                     qPrintable(QStringLiteral("%1: the view's top %2 points down page 10").arg(step).arg(top.y())));
         }
+    }
+
+    // After opening there is no view to go back to; the first change gives one, and going back
+    // to it shows the zoom and page the document opened with.
+    void viewHistoryStartsEmpty() {
+        Open(Pages(20));
+        QPDFDocument* doc = window_->CurrentDocument();
+        QCoreApplication::processEvents();
+        QVERIFY(!doc->HasPreviousView());
+        window_->changePage();
+        QVERIFY(!Action("actionPrevious_View")->isEnabled());
+        const double opened = doc->GetZoom();
+        Action("actionZoom_In")->trigger();
+        QCoreApplication::processEvents();
+        QVERIFY(doc->GetZoom() != opened);
+        QTRY_VERIFY_WITH_TIMEOUT(doc->HasPreviousView(), 60000);
+        Action("actionPrevious_View")->trigger();
+        QCoreApplication::processEvents();
+        QCOMPARE(doc->GetZoom(), opened);
+        QCOMPARE(doc->CurrentPage(), 0);
     }
 
     // Ctrl and the wheel zoom about the pointer: the page point under it stays under it, and
