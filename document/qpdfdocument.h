@@ -533,6 +533,8 @@ public:
     // ==== end of page management and document-wide operations ==================================
 
 signals:
+    // A search hit was brought into view and marked on its page.
+    void searchResultShown(const search_st_t& hit);
     void rotatePageLeft();
     void rotatePageRight();
     void rotatePage180();
