@@ -21,6 +21,7 @@
 #include "document/editmode.h"
 #include "mainwindow/mainwindow.h"
 #include "mainwindow/mainwindowform.h"
+#include "pages/pageorganisation.h"
 #include "pageview/docpage.h"
 #include "tabs/qdoctab.h"
 #include "tabs/qtabpage.h"
@@ -284,6 +285,35 @@ private slots:
                  qPrintable(QStringLiteral("%1 points down the page before, %2 after").arg(before.y()).arg(after.y())));
         QCOMPARE(doc->CurrentPage(), 9);
         QTRY_VERIFY2_WITH_TIMEOUT(StatusText().startsWith(QStringLiteral("Page 10/20")), qPrintable(StatusText()), 60000);
+    }
+
+    // A crop of a page shown fitted to the width or the page keeps the zoom and the page.
+    void cropKeepsTheView_data() {
+        QTest::addColumn<QString>("fit");
+        QTest::newRow("fit width") << "actionFit_Width";
+        QTest::newRow("fit page") << "actionFit_Page";
+    }
+    void cropKeepsTheView() {
+        QFETCH(QString, fit);
+        Open(Pages(6));
+        QPDFDocument* doc = window_->CurrentDocument();
+        doc->GoToPage(3, false);
+        Action(fit)->trigger();
+        QCoreApplication::processEvents();
+        QCOMPARE(doc->CurrentPage(), 3);
+        const double zoom = doc->GetZoom();
+        PageOrganisation::ApplyPageBoxes(window_->DocTab()->CurrentPage(), {3}, CFX_FloatRect(0, 0, 612, 792),
+                                         CFX_FloatRect(100, 500, 250, 650));
+        QCoreApplication::processEvents();
+        QCOMPARE(doc->GetZoom(), zoom);
+        // The cropped page, now small, is still in view at the top (the next page may fill more
+        // of the view and be the current one).
+        QWidget* viewport = window_->DocTab()->CurrentPage()->PageScrollArea()->viewport();
+        const QRect view(-doc->x(), -doc->y(), viewport->width(), viewport->height());
+        QVERIFY(doc->GetPageWidget(3));
+        const QRect page = doc->GetPageWidget(3)->geometry();
+        QVERIFY2(view.intersects(page) && page.top() <= view.top() + 2,
+                 qPrintable(QStringLiteral("page 4 at %1, the view from %2").arg(page.top()).arg(view.top())));
     }
 
     // The status bar names the page zooming kept.
