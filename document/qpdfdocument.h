@@ -533,8 +533,6 @@ public:
     // ==== end of page management and document-wide operations ==================================
 
 signals:
-    // A search hit was brought into view and marked on its page.
-    void searchResultShown(const search_st_t& hit);
     void rotatePageLeft();
     void rotatePageRight();
     void rotatePage180();
@@ -572,6 +570,8 @@ signals:
     void setPageRotations(int nStart, int nEnd, int nRotate);
     void blockWheelEvent();
     void updateProgress(int value);
+    // A search hit was brought into view and marked on its page.
+    void searchResultShown(const search_st_t& hit);
 
 public slots:
     void ChangeSettings();

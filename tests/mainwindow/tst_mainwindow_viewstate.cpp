@@ -235,6 +235,7 @@ private slots:
         QCoreApplication::processEvents();
         QCOMPARE(doc->GetZoom(), opened);
         QCOMPARE(doc->CurrentPage(), 0);
+        QVERIFY(!doc->HasPreviousView());
     }
 
     // Ctrl and the wheel zoom about the pointer: the page point under it stays under it, and
