@@ -16,7 +16,6 @@
 
 #include "app/constants.h"
 #include "convert/tables/tablerecognition.h"
-#include "platform/system/defaultapp.h"
 #include "platform/system/openfiles.h"
 #include "platform/system/safefile.h"
 
@@ -83,11 +82,6 @@ void ExportDocument::ShowMessage(const QString& text) {
 }
 
 void ExportDocument::OpenInDefaultApplication(const QString& file) {
-    // The desktop's opener fails in the background when no program is set for the type.
-    if (!Opener() && DefaultApp::ProgramFor(file) == DefaultApp::Answer::NoneSet) {
-        ShowMessage(DefaultApp::NoProgramText(file));
-        return;
-    }
     const bool opened =
         Opener() ? Opener()(file) : QDesktopServices::openUrl(QUrl::fromLocalFile(QFileInfo(file).absoluteFilePath()));
     if (!opened)

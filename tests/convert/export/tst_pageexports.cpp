@@ -144,7 +144,6 @@ private slots:
     void failures_data();
     void failures();
     void dialogs();
-    void openWithoutProgramSaysWhy();
 
 private:
     QTemporaryDir dir;
@@ -161,32 +160,6 @@ void TestPageExports::initTestCase() {
     ExportBaseDialog::SetMessageShower([](const QString& text) { g_messages << text; });
     twoPages = dir.filePath(QStringLiteral("two.pdf"));
     QVERIFY(WriteContentPdf(twoPages, TwoPages()));
-}
-
-// "Open the created file" for a type no program is set for says so, where the desktop's opener
-// would have failed without a word.
-void TestPageExports::openWithoutProgramSaysWhy() {
-    const QString bin = dir.filePath(QStringLiteral("bin"));
-    QDir().mkpath(bin);
-    QFile tool(bin + QStringLiteral("/xdg-mime"));
-    QVERIFY(tool.open(QIODevice::WriteOnly));
-    tool.write("#!/bin/sh\nexit 0\n");
-    tool.close();
-    tool.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-    const QByteArray path = qgetenv("PATH");
-    qputenv("PATH", QFile::encodeName(bin) + ":/bin:/usr/bin");
-    ExportDocument::SetFileOpener({});
-    const QString created = dir.filePath(QStringLiteral("created.csv"));
-    ExportDocument::OpenInDefaultApplication(created);
-    qputenv("PATH", path);
-    ExportDocument::SetFileOpener([](const QString& file) {
-        g_opened << file;
-        return true;
-    });
-    QCOMPARE(g_messages.size(), 1);
-    QVERIFY2(g_messages.first().contains(QStringLiteral("no program is set")) &&
-                 g_messages.first().contains(created),
-             qPrintable(g_messages.first()));
 }
 
 void TestPageExports::init() {
