@@ -128,6 +128,9 @@ public:
     double PageWidth(int index) const;
     double PageHeight(int index) const;
     double DestPageHeight(int index) const;
+    // Where the viewport's top-left corner lies on the current page, in points from the page's
+    // top-left corner (negative above or left of it).
+    QPointF ViewTopOnCurrentPage() const;
     double Resolution() const { return resolution_; }
     int GetEditMode() const { return editMode_; }
     int GetTool() const { return tool_; }
@@ -204,6 +207,8 @@ public:
     int PreviousViewCount() const { return previousViews_.size(); }
     void ApplyViewState(const ControllerViewState& view);
     void ClearViewHistory();
+    // The view as it is now is where the history starts: no view before it, none after.
+    void StartViewHistory();
     void Undo();
     void Redo();
 
@@ -571,6 +576,8 @@ signals:
     void setPageRotations(int nStart, int nEnd, int nRotate);
     void blockWheelEvent();
     void updateProgress(int value);
+    // A search hit was brought into view and marked on its page.
+    void searchResultShown(const search_st_t& hit);
 
 public slots:
     void ChangeSettings();

@@ -315,6 +315,25 @@ void QPDFDocument::ClearViewHistory() {
     nextViews_.clear();
 }
 
+void QPDFDocument::StartViewHistory() {
+    ClearViewHistory();
+    // The view shown now is the one a later change is measured against; a move still pending
+    // from the layout of opening is not a view the user saw.
+    viewTimer_->stop();
+    disconnect(viewTimer_, &QTimer::timeout, this, &QPDFDocument::IsAddCurrentView);
+    recordedView_ = {facing_, cover_, fitWidth_, fitPage_, singlePage_, x(), y(), currentPage_, zoom_};
+    recording_ = false;
+}
+
+QPointF QPDFDocument::ViewTopOnCurrentPage() const {
+    if (currentPage_ < 0 || currentPage_ >= pages_.size() || !(zoom_ > 0))
+        return QPointF();
+    const QRect place = PageRect(currentPage_);
+    if (singlePage_)
+        return QPointF(-x() / zoom_, -y() / zoom_);
+    return QPointF((-x() - place.x()) / zoom_, (-y() - place.y()) / zoom_);
+}
+
 void QPDFDocument::Undo() {
     WalkDocumentHistory(undoStack_, redoStack_, false);
 }

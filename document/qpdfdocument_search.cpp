@@ -148,4 +148,5 @@ void QPDFDocument::GotoSearchResult(const search_st_t& hit, int align) {
             scrollArea_->SyncScrollBars();
     }
     setUpdatesEnabled(true);
+    emit searchResultShown(hit);
 }

@@ -465,8 +465,8 @@ void MainWindow::on_actionFit_Page_triggered() {
     ui->actionFit_Width->setChecked(false);
     ui->actionActual_Size->setChecked(false);
     ui->actionFit_Page->setChecked(true);
-    if (QPDFDocument* doc = CurrentDocument())
-        doc->SetFitPage();
+    if (QTabPage* tab = CurrentDocument() ? m_docTab->CurrentPage() : nullptr)
+        tab->SetFitPage();
     m_doc_Tab_currentChanged(m_docTab->currentIndex());
 }
 
@@ -474,8 +474,8 @@ void MainWindow::on_actionFit_Width_triggered() {
     ui->actionFit_Page->setChecked(false);
     ui->actionActual_Size->setChecked(false);
     ui->actionFit_Width->setChecked(true);
-    if (QPDFDocument* doc = CurrentDocument())
-        doc->SetFitWidth();
+    if (QTabPage* tab = CurrentDocument() ? m_docTab->CurrentPage() : nullptr)
+        tab->SetFitWidth();
     m_doc_Tab_currentChanged(m_docTab->currentIndex());
 }
 

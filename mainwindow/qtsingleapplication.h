@@ -8,9 +8,10 @@
 
 class SingleInstanceChannel;
 
-// The application object of a program that runs once per user: a second start hands its
-// request to the running instance over a private local channel (SingleInstanceChannel) and
-// ends. The channel is named after the program's path and the user id.
+// The application object of a program that runs once per user and display session: a second
+// start hands its request to the running instance over a private local channel
+// (SingleInstanceChannel) and ends. The channel is named after the program's path, the user id
+// and the display session, so a start on another display opens a window of its own.
 class QtSingleApplication : public QLeftToRightApplication {
     Q_OBJECT
 public:

@@ -215,6 +215,10 @@ void MovePages(QTabPage* tab) {
 void ApplyPageBoxes(QTabPage* tab, const QList<int>& pages, const CFX_FloatRect& pageBox,
                     const CFX_FloatRect& contentBox, bool scaleContents, bool keepAspect) {
     QPDFDocument* document = tab->Document();
+    // A fit to the page or its width would follow the new boxes (a small crop shows at twice the
+    // size and more): the view keeps the zoom and the page it showed.
+    const double zoom = document->GetZoom();
+    const int current = document->CurrentPage();
     for (int page : pages) {
         if (page < 0 || page >= document->PageCount())
             continue;
@@ -232,7 +236,11 @@ void ApplyPageBoxes(QTabPage* tab, const QList<int>& pages, const CFX_FloatRect&
         document->ScalePageContent(page, sx, sy, QPointF(oldPage.left, oldPage.bottom));
     }
     document->SetModified(true);
-    Refresh(tab, document->CurrentPage());
+    Refresh(tab, current);
+    if (document->GetZoom() != zoom)
+        tab->SetZoom(zoom * 100);
+    if (document->CurrentPage() != current)
+        document->GoToPage(current, false);
 }
 
 void PageLayout(QTabPage* tab, const CFX_FloatRect* cropRect) {

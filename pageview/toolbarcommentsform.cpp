@@ -124,7 +124,7 @@ ToolBarCommentsForm::~ToolBarCommentsForm() {
 void ToolBarCommentsForm::BuildForm() {
     setObjectName(QStringLiteral("ToolBarCommentsForm"));
     resize(500, 43);
-    setWindowIcon(QIcon(QStringLiteral(":/icons/app-icon/jxv-256.png")));
+    setWindowIcon(QIcon(QStringLiteral(":/icons/app-icon/pardeel-256.png")));
     outerLayout = new QGridLayout(this);
     outerLayout->setObjectName(QStringLiteral("gridLayout_2"));
     outerLayout->setSpacing(0);

@@ -158,6 +158,8 @@ DocumentPanels::DocumentPanels(QTabPage* tab, bool attach) : QObject(tab), tab_(
     connect(search_, &SearchFormTab::searchAll, this, &DocumentPanels::SearchAll);
     connect(search_, &SearchFormTab::GotoSearchResult, this, &DocumentPanels::GotoSearchResult);
     connect(search_, &SearchFormTab::CreateNewRedact, this, &DocumentPanels::CreateNewRedact);
+    // Find Next and Find Previous walking the panel's hits mark the row of the hit shown.
+    connect(tab->Document(), &QPDFDocument::searchResultShown, search_, &SearchFormTab::MarkHit);
     objectTree_ = new ObjectTreeView(nullptr);
     AddIconTab(panelTabs_, objectTree_, QStringLiteral("view-sidetree"), tr("Object TreeView"));
     connect(objectTree_, &ObjectTreeView::SelectItems, this, &DocumentPanels::SelectTreeItems);

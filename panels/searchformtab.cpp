@@ -74,6 +74,9 @@ SearchFormTab::SearchFormTab(QWidget* parent) : QWidget(parent) {
     connect(list_, &QListWidget::itemPressed, this, &SearchFormTab::itemActivated);
     connect(checkAll_, &QPushButton::pressed, this, &SearchFormTab::pushButton_check_all);
     connect(mark_, &QPushButton::pressed, this, &SearchFormTab::pushButton_mark);
+    for (QCheckBox* box : {caseSensitive_, includeComments_, wholeWords_})
+        connect(box, &QCheckBox::toggled, this, &SearchFormTab::OptionToggled);
+    connect(lineEdit_, &QLineEdit::textEdited, this, [this] { searched_ = false; });
     ClearResults();
 }
 
@@ -99,6 +102,27 @@ void SearchFormTab::findReturnPressed() {
     if (text.isEmpty())
         return;
     emit searchAll(text, caseSensitive_->isChecked(), wholeWords_->isChecked(), includeComments_->isChecked());
+    // After the answer: showing it starts with clearing the list.
+    searched_ = true;
+}
+
+void SearchFormTab::OptionToggled() {
+    if (searched_ && !lineEdit_->text().isEmpty())
+        findReturnPressed();
+}
+
+void SearchFormTab::MarkHit(const search_st_t& hit) {
+    for (int i = 0; i < hits_.size(); ++i) {
+        const search_st_t& h = hits_[i];
+        // The rows of a whole-document search carry the hit's rectangle, not its position.
+        const bool same = h.index >= 0 && hit.index >= 0 ? h.index == hit.index : h.rect == hit.rect;
+        if (h.page == hit.page && h.isText == hit.isText && same) {
+            list_->setCurrentRow(i);
+            list_->scrollToItem(list_->item(i));
+            return;
+        }
+    }
+    list_->setCurrentRow(-1);
 }
 
 void SearchFormTab::clearText() {
@@ -107,6 +131,7 @@ void SearchFormTab::clearText() {
 
 void SearchFormTab::ClearResults() {
     checkedCount_ = 0;
+    searched_ = false;
     hits_.clear();
     list_->clear();
     checkAll_->setEnabled(false);

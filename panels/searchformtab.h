@@ -27,6 +27,9 @@ public:
     void SetRedactionMode();
     void ClearResults();
     void ShowResults(QList<search_st_t> hits);
+    // Makes the row of hit the current one and scrolls it into view; a hit not listed clears
+    // the current row.
+    void MarkHit(const search_st_t& hit);
 
     bool IsRedactionMode() const { return redactionMode_; }
     int CheckedCount() const { return checkedCount_; }
@@ -64,6 +67,8 @@ private:
     void RetranslateForm();
     void SetCountText(int count);
     void UpdateMarkButton();
+    // A changed option searches again at once for the text last searched.
+    void OptionToggled();
 
     QLabel* titleLabel_ = nullptr;
     QGroupBox* groupBox_ = nullptr;
@@ -81,4 +86,5 @@ private:
     bool redactionMode_ = false;
     bool nextPressChecksAll_ = true;
     int checkedCount_ = 0;
+    bool searched_ = false;  // the list shows the hits of a search of the line's text
 };

@@ -243,12 +243,12 @@ bool PrintingMode::PrintsAsBitmap() const {
 bool PrintingMode::DrawPage(QPainter* painter, int page, const QRect& target, double zoom, bool bitmap,
                             const QRect& visible) {
     const bool grey = preset_.IsGrayscale, annotations = preset_.PrintWhat > 0;
-    auto paint = [&](QPainter* p) {
-        return preset_.CurrentView ? document_->PaintCurrentPage(p, target, zoom, grey, annotations, kPrintLayers)
-                                   : document_->PaintPage(p, target, zoom, page, grey, annotations, kPrintLayers);
+    auto paint = [&](QPainter* p, const QRect& where) {
+        return preset_.CurrentView ? document_->PaintCurrentPage(p, where, zoom, grey, annotations, kPrintLayers)
+                                   : document_->PaintPage(p, where, zoom, page, grey, annotations, kPrintLayers);
     };
     if (!bitmap) {
-        if (!paint(painter)) {
+        if (!paint(painter, target)) {
             ShowPrintError(page, QStringLiteral("22"), QString());
             return false;
         }
@@ -269,8 +269,17 @@ bool PrintingMode::DrawPage(QPainter* painter, int page, const QRect& target, do
         }
         image.fill(Qt::white);
         QPainter bandPainter(&image);
-        bandPainter.translate(-band.topLeft());
-        const bool ok = paint(&bandPainter);
+        // The page is placed in the band's own pixels: the engine clips to the bitmap it draws
+        // on, so a target left in sheet pixels under a shifted painter loses what lies beyond
+        // the band's size (text and all of a cell away from the sheet's corner). The current
+        // view is drawn from the painter's origin.
+        bool ok = false;
+        if (preset_.CurrentView) {
+            bandPainter.translate(-band.topLeft());
+            ok = paint(&bandPainter, target);
+        } else {
+            ok = paint(&bandPainter, target.translated(-band.topLeft()));
+        }
         bandPainter.end();
         if (!ok) {
             ShowPrintError(page, QStringLiteral("02"), QString());
@@ -662,14 +671,14 @@ PreviewSheet PosterMode::RenderPreview(int i) {
         const QSize paper = printer_->paperRect(QPrinter::DevicePixel).size().toSize();
         sheet.columns = layout.columns;
         sheet.rows = layout.rows;
-        const double overlap = preset_.OverlayPoster;
         for (int c = 0; c < layout.columns; ++c) {
             for (int r = 0; r < layout.rows; ++r) {
                 QImage image(paper, QImage::Format_ARGB32_Premultiplied);
                 image.fill(Qt::white);
                 QPainter painter(&image);
-                const bool ok = DrawPage(&painter, pages_[i], layout.TileTarget(c, r, R, overlap), layout.zoom, true,
-                                         image.rect());
+                // Each tile as it prints, on the paper where the printable area lies.
+                painter.translate(R.topLeft());
+                const bool ok = DrawTile(pages_[i], &painter, layout, c, r, R);
                 painter.end();
                 if (ok)
                     sheet.images.append(image);
@@ -757,7 +766,13 @@ bool MultipleMode::DrawSheet(int first, QPainter* painter, bool preview) {
     if (first < 0 || first >= pages_.size())
         return false;
     const QRect R = GetPageRect(first);
-    const QRect sheet(QPoint(0, 0), preview ? printer_->paperRect(QPrinter::DevicePixel).size().toSize() : R.size());
+    // The preview draws on the whole paper, the printer's painter starts at the printable area:
+    // the preview's painter is moved there, and both draw the same cells the same way.
+    const QRect sheet(QPoint(0, 0), R.size());
+    if (preview) {
+        painter->save();
+        painter->translate(R.topLeft());
+    }
     bool ok = false;
     for (const auto& cell : CellsFor(first, R)) {
         const int page = pages_[cell.first];
@@ -769,6 +784,8 @@ bool MultipleMode::DrawSheet(int first, QPainter* painter, bool preview) {
                                  cell.second.height() / double(qMax(1, ps.height())));
         ok = DrawPage(painter, page, cell.second, zoom, preview || PrintsAsBitmap(), sheet);
     }
+    if (preview)
+        painter->restore();
     return ok;
 }
 

@@ -2,6 +2,7 @@
 
 #include <QAction>
 #include <QCursor>
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QGridLayout>
@@ -160,7 +161,9 @@ QString QDocTab::GetCurrentTabText() const {
 
 void QDocTab::SetTabTitle(int index, const QString& text) {
     setTabText(index, text);
-    setTabToolTip(index, text);
+    // The tab's text may be shortened: its tooltip names the whole file.
+    const QString path = GetTabFilePath(index);
+    setTabToolTip(index, path.isEmpty() ? text : QDir::toNativeSeparators(path));
 }
 
 DocumentViewState QDocTab::GetTabSessionEntry(int index) const {

@@ -333,6 +333,8 @@ void QTabPage::ApplyInitialView(int pageNavigation, int zoomSetting, int layoutS
         }
     }
     GoToPage(dest);
+    // The zooms and layouts gone through while opening are no views to go back to.
+    document_->StartViewHistory();
 }
 
 void QTabPage::GoToPage(const dest_t& dest) {
@@ -555,7 +557,36 @@ void QTabPage::KeyReleased(QKeyEvent* event) {
 
 void QTabPage::SetZoom(double percent) {
     if (percent / 100 != document_->GetZoom())
-        scrollArea_->verticalScrollBar()->setValue(-document_->SetZoom(percent));
+        KeepPlace([this, percent] { document_->SetZoom(percent); }, false);
+}
+
+void QTabPage::SetFitPage() {
+    KeepPlace([this] { document_->SetFitPage(); }, true);
+}
+
+void QTabPage::SetFitWidth() {
+    KeepPlace([this] { document_->SetFitWidth(); }, false);
+}
+
+void QTabPage::KeepPlace(const std::function<void()>& change, bool pageTop) {
+    const int page = document_->CurrentPage();
+    const QPointF top = document_->ViewTopOnCurrentPage();
+    change();
+    if (page < 0 || page >= document_->PageCount())
+        return;
+    // The same point of the current page at the viewport's top-left, or the page's top when the
+    // whole page is to be seen; in the single-page layout the page stays the current one.
+    const QPointF at = pageTop ? QPointF() : top;
+    if (document_->IsSinglePage()) {
+        const double zoom = document_->GetZoom();
+        scrollArea_->verticalScrollBar()->setValue(qRound(at.y() * zoom));
+        scrollArea_->horizontalScrollBar()->setValue(qRound(std::max(0.0, at.x()) * zoom));
+        emit changePage();
+        return;
+    }
+    document_->GoToPagePosition(page, qRound(at.y()), qRound(std::max(0.0, at.x())));
+    scrollArea_->SyncScrollBars();
+    emit changePage();
 }
 
 void QTabPage::MoveDoc(int w, int h) {

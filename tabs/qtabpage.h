@@ -279,6 +279,9 @@ public slots:
     void KeyReleased(QKeyEvent* event);
     // The zoom in percent, keeping the current place in view.
     void SetZoom(double percent);
+    // Fit Page shows the current page whole from its top; Fit Width keeps the current place.
+    void SetFitPage();
+    void SetFitWidth();
     void wheel_event(int dy);
     void MoveDoc(int w, int h);
 
@@ -323,6 +326,9 @@ private:
     QPDFDocument* document_ = nullptr;
     bool documentChanged_ = false;
     bool initialViewDone_ = false;
+    // Runs a change of zoom or fit and brings the current page back into view: the point that
+    // was at the viewport's top, or the page's top.
+    void KeepPlace(const std::function<void()>& change, bool pageTop);
     bool wheelZoomEnabled_ = true;
     int lastWheelTop_ = -1;
     PanelSizes panelSizes_;

@@ -81,6 +81,7 @@ void QTabPage::ApplyViewState(const DocumentViewState& state) {
     // Views stored before the panels were recorded carry no widths: their panels stay as they are.
     if (state.collapsedPanelWidth > 0)
         SetPanelSizes(state.leftPanelIndex, state.leftPanelSize, state.rightPanelSize);
+    document_->StartViewHistory();
     emit changePage();
 }
 

@@ -5,9 +5,19 @@
 #include <QMouseEvent>
 #include <QTabWidget>
 
+#include <algorithm>
 #include <cstdlib>
 
+QSize TopTabBar::minimumTabSizeHint(int index) const {
+    const QSize least = QTabBar::minimumTabSizeHint(index);
+    const QSize whole = tabSizeHint(index);
+    const int readable = least.width() + fontMetrics().averageCharWidth() * kReadableCharacters;
+    return QSize(std::min(whole.width(), std::max(least.width(), readable)), least.height());
+}
+
 TopTabBar::TopTabBar(QWidget* parent) : QTabBar(parent) {
+    setElideMode(Qt::ElideMiddle);
+    setUsesScrollButtons(true);
     setMovable(true);
     setAcceptDrops(true);
 }

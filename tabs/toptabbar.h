@@ -25,11 +25,16 @@ public:
     // Ends a drag's state: every tab shown, nothing hidden or pressed.
     void ResetDragState();
 
+    // The narrowest a tab gets when many share the bar: enough for a readable part of its name
+    // (elided in the middle), the rest reached with the scroll buttons.
+    static constexpr int kReadableCharacters = 14;
+
 signals:
     void startTabDragging(int index);
     void dropEventForDocTab(QDropEvent* event);
 
 protected:
+    QSize minimumTabSizeHint(int index) const override;
     void mousePressEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
     void mouseMoveEvent(QMouseEvent* event) override;

@@ -81,11 +81,25 @@ SingleInstanceChannel::~SingleInstanceChannel() {
     // is gone, so a new instance never finds a lock without a listener it could trust.
 }
 
-QString SingleInstanceChannel::DefaultId(const QString& programPath) {
+QString SingleInstanceChannel::SessionKey(const QProcessEnvironment& environment) {
+    // ":0" and ":0.0" are one display: a screen of it is no session of its own.
+    QString display = environment.value(QStringLiteral("DISPLAY"));
+    const int colon = display.lastIndexOf(QLatin1Char(':'));
+    const int dot = display.indexOf(QLatin1Char('.'), colon + 1);
+    if (colon >= 0 && dot > colon)
+        display.truncate(dot);
+    return QStringLiteral("x11=") + display + QStringLiteral("\nwayland=") +
+           environment.value(QStringLiteral("WAYLAND_DISPLAY")) + QStringLiteral("\nruntime=") +
+           environment.value(QStringLiteral("XDG_RUNTIME_DIR"));
+}
+
+QString SingleInstanceChannel::DefaultId(const QString& programPath, const QString& session) {
     QCryptographicHash hash(QCryptographicHash::Sha256);
     hash.addData(programPath.toUtf8());
     hash.addData(QByteArray(1, '\0'));
     hash.addData(QByteArray::number(static_cast<qulonglong>(getuid())));
+    hash.addData(QByteArray(1, '\0'));
+    hash.addData(session.toUtf8());
     return QString::fromLatin1(hash.result().toHex().left(16));
 }
 

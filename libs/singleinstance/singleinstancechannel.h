@@ -3,6 +3,7 @@
 #include <QByteArray>
 #include <QLockFile>
 #include <QObject>
+#include <QProcessEnvironment>
 #include <QString>
 
 #include <memory>
@@ -33,9 +34,13 @@ public:
     SingleInstanceChannel(const QString& id, const QString& folder, QObject* parent = nullptr);
     ~SingleInstanceChannel() override;
 
-    // A channel name derived from the program's path and the user id: instances of the same
-    // program file share it, other programs and other users do not.
-    static QString DefaultId(const QString& programPath);
+    // The display session of an environment: the X display without its screen number, the
+    // Wayland display and the runtime folder, where set.
+    static QString SessionKey(const QProcessEnvironment& environment = QProcessEnvironment::systemEnvironment());
+    // A channel name derived from the program's path, the user id and the display session:
+    // instances of the same program file on one user's display share it; other programs, other
+    // users and the same user's other displays do not.
+    static QString DefaultId(const QString& programPath, const QString& session = SessionKey());
 
     // True when another instance holds the channel (this one is a sender).
     bool isRunning() const { return running_; }

@@ -725,6 +725,27 @@ PNGS = {
     "x_c": ("remove-mono", "disabled", 16),
     "x_a_2": ("remove-mono", "normal", 32),
     "x_c_2": ("remove-mono", "disabled", 32),
+    # The grip of the splitter between a comment's text and its replies.
+    "splitter": ("grip", "disabled", 12),
+    # The font pickers' marks of an installed TrueType font and of a font the document embeds, in
+    # both themes and twice as large for large icons.
+    "font_truetype": ("font-truetype", "normal", 16),
+    "font_truetype-dark": ("font-truetype", "dark", 16),
+    "font_truetype_48": ("font-truetype", "normal", 48),
+    "font_truetype_48-dark": ("font-truetype", "dark", 48),
+    "font_pdf": ("font-pdf", "normal", 16),
+    "font_pdf-dark": ("font-pdf", "dark", 16),
+    "font_pdf_48": ("font-pdf", "normal", 48),
+    "font_pdf_48-dark": ("font-pdf", "dark", 48),
+    # Combine Files' row picture of an image file (a PDF file's row shows the program's picture).
+    "image-icon": ("picture", "normal", 32),
+}
+# The shapes of the pictures above that no themed set draws.
+RASTER_ONLY = {
+    "grip": [L(8, 9, 16, 9), L(8, 12, 16, 12), L(8, 15, 16, 15)],
+    "picture": image(),
+    "font-truetype": [L(3, 5, 12, 5), L(7.5, 5, 7.5, 19), L(10, 9, 21, 9, "acc"), L(15.5, 9, 15.5, 20, "acc")],
+    "font-pdf": page(5, 2, 14, 20) + [L(8, 9, 16, 9), L(12, 9, 12, 18), L(10, 18, 14, 18)],
 }
 
 
@@ -784,11 +805,18 @@ def main():
     for name, (base, scheme, size) in PNGS.items():
         shapes = {"keys": KEYS, "empty": [], "remove-mono": [L(5, 5, 19, 19), L(5, 19, 19, 5)]}.get(base)
         if shapes is None:
+            shapes = RASTER_ONLY.get(base)
+        if shapes is None:
             shapes = icon_shapes(base)
         add("/icons/png", "%s.png" % name, write("png/%s.png" % name, raster_png(shapes, scheme, size)))
 
     write("app/pardeel.svg", svg(APP_ICON, "office"))
     write("app/pardeel-24.png", raster_png(APP_ICON, "office", 24))
+    # The program's picture in the program's own windows and lists: Combine Files' rows of PDF
+    # files and the comment toolbar's window.
+    for size in (128, 256):
+        add("/icons/app-icon", "pardeel-%d.png" % size,
+            write("app/pardeel-%d.png" % size, raster_png(APP_ICON, "office", size, 2)))
 
     lines = ["<!-- Written by resources/icons/generate_icons.py; do not edit. -->", "<RCC>"]
     for prefix in sorted(entries):

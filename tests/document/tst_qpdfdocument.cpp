@@ -97,7 +97,8 @@ private slots:
                                    "goToPage", "runDest", "showSignatureDialog", "showObjectInspector",
                                    "signalCut", "signalCopy", "signalPaste", "showCropDialog", "gotoNextSpace",
                                    "executeNamedAction", "docPrint", "showStatusBarMessage", "openAttachFile",
-                                   "showRTFEditor", "setPageRotations", "blockWheelEvent", "updateProgress"};
+                                   "showRTFEditor", "setPageRotations", "blockWheelEvent", "updateProgress",
+                                   "searchResultShown"};
         const QMetaObject& mo = QPDFDocument::staticMetaObject;
         QStringList signals_;
         for (int i = mo.methodOffset(); i < mo.methodCount(); ++i)

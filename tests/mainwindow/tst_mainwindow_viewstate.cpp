@@ -1,6 +1,6 @@
 // What the real window shows of the view and tool state, on real documents: one tool ticked at a
-// time and every way of disarming it; zooming that keeps the current page; the view ticks; and
-// messages that say why a file does not open or a help address does not open.
+// time and every way of disarming it; zooming and fitting that keep the current page; a view
+// history that starts empty; the view ticks; and messages that say why a file does not open or a help address does not open.
 #include <QAbstractButton>
 #include <QApplication>
 #include <QCursor>
@@ -21,6 +21,7 @@
 #include "document/editmode.h"
 #include "mainwindow/mainwindow.h"
 #include "mainwindow/mainwindowform.h"
+#include "pages/pageorganisation.h"
 #include "pageview/docpage.h"
 #include "tabs/qdoctab.h"
 #include "tabs/qtabpage.h"
@@ -194,6 +195,9 @@ private slots:
         QTest::newRow("zoom in twice") << QStringList{"actionZoom_In", "actionZoom_In"};
         QTest::newRow("zoom out") << QStringList{"actionZoom_Out"};
         QTest::newRow("in, actual size") << QStringList{"actionZoom_In", "actionActual_Size"};
+        QTest::newRow("fit page") << QStringList{"actionFit_Page"};
+        QTest::newRow("fit width, fit page") << QStringList{"actionFit_Width", "actionFit_Page"};
+        QTest::newRow("in, fit page, fit width") << QStringList{"actionZoom_In", "actionFit_Page", "actionFit_Width"};
     }
     void zoomKeepsThePage() {
         QFETCH(QStringList, steps);
@@ -206,7 +210,32 @@ private slots:
             Action(step)->trigger();
             QCoreApplication::processEvents();
             QCOMPARE(doc->CurrentPage(), 9);
+            // The page's top stays in view.
+            const QPointF top = doc->ViewTopOnCurrentPage();
+            QVERIFY2(top.y() <= 1 && top.y() * doc->GetZoom() > -window_->DocTab()->CurrentPage()->PageScrollArea()->viewport()->height(),
+                     qPrintable(QStringLiteral("%1: the view's top %2 points down page 10").arg(step).arg(top.y())));
         }
+    }
+
+    // After opening there is no view to go back to; the first change gives one, and going back
+    // to it shows the zoom and page the document opened with.
+    void viewHistoryStartsEmpty() {
+        Open(Pages(20));
+        QPDFDocument* doc = window_->CurrentDocument();
+        QCoreApplication::processEvents();
+        QVERIFY(!doc->HasPreviousView());
+        window_->changePage();
+        QVERIFY(!Action("actionPrevious_View")->isEnabled());
+        const double opened = doc->GetZoom();
+        Action("actionZoom_In")->trigger();
+        QCoreApplication::processEvents();
+        QVERIFY(doc->GetZoom() != opened);
+        QTRY_VERIFY_WITH_TIMEOUT(doc->HasPreviousView(), 60000);
+        Action("actionPrevious_View")->trigger();
+        QCoreApplication::processEvents();
+        QCOMPARE(doc->GetZoom(), opened);
+        QCOMPARE(doc->CurrentPage(), 0);
+        QVERIFY(!doc->HasPreviousView());
     }
 
     // Ctrl and the wheel zoom about the pointer: the page point under it stays under it, and
@@ -257,6 +286,35 @@ private slots:
                  qPrintable(QStringLiteral("%1 points down the page before, %2 after").arg(before.y()).arg(after.y())));
         QCOMPARE(doc->CurrentPage(), 9);
         QTRY_VERIFY2_WITH_TIMEOUT(StatusText().startsWith(QStringLiteral("Page 10/20")), qPrintable(StatusText()), 60000);
+    }
+
+    // A crop of a page shown fitted to the width or the page keeps the zoom and the page.
+    void cropKeepsTheView_data() {
+        QTest::addColumn<QString>("fit");
+        QTest::newRow("fit width") << "actionFit_Width";
+        QTest::newRow("fit page") << "actionFit_Page";
+    }
+    void cropKeepsTheView() {
+        QFETCH(QString, fit);
+        Open(Pages(6));
+        QPDFDocument* doc = window_->CurrentDocument();
+        doc->GoToPage(3, false);
+        Action(fit)->trigger();
+        QCoreApplication::processEvents();
+        QCOMPARE(doc->CurrentPage(), 3);
+        const double zoom = doc->GetZoom();
+        PageOrganisation::ApplyPageBoxes(window_->DocTab()->CurrentPage(), {3}, CFX_FloatRect(0, 0, 612, 792),
+                                         CFX_FloatRect(100, 500, 250, 650));
+        QCoreApplication::processEvents();
+        QCOMPARE(doc->GetZoom(), zoom);
+        // The cropped page, now small, is still in view at the top (the next page may fill more
+        // of the view and be the current one).
+        QWidget* viewport = window_->DocTab()->CurrentPage()->PageScrollArea()->viewport();
+        const QRect view(-doc->x(), -doc->y(), viewport->width(), viewport->height());
+        QVERIFY(doc->GetPageWidget(3));
+        const QRect page = doc->GetPageWidget(3)->geometry();
+        QVERIFY2(view.intersects(page) && page.top() <= view.top() + 2,
+                 qPrintable(QStringLiteral("page 4 at %1, the view from %2").arg(page.top()).arg(view.top())));
     }
 
     // The status bar names the page zooming kept.

@@ -1,5 +1,6 @@
 // The Search panel on its own (count texts, rows, the redaction check states) and through the
-// real controller: one row per hit rectangle that pdfprobe finds, document text shown literally.
+// real controller: one row per hit rectangle that pdfprobe finds, document text shown literally,
+// options that search again when changed, and the row of the hit Find Next shows marked.
 #include <QCheckBox>
 #include <QLabel>
 #include <QListWidget>
@@ -252,12 +253,45 @@ private slots:
         QCOMPARE(panel->List()->count(), expected);
         for (int i = 1; i < panel->Hits().size(); ++i)
             QVERIFY(panel->Hits()[i - 1].page <= panel->Hits()[i].page);
+        // A changed option searches again at once, as the next Enter would.
+        panel->WholeWordsBox()->setChecked(!wholeWord);
+        QCOMPARE(panel->List()->count(), ProbeRects(file, text, matchCase, !wholeWord));
+        panel->CaseSensitiveBox()->setChecked(!matchCase);
+        QCOMPARE(panel->List()->count(), ProbeRects(file, text, !matchCase, !wholeWord));
+        panel->WholeWordsBox()->setChecked(wholeWord);
+        panel->CaseSensitiveBox()->setChecked(matchCase);
+        QCOMPARE(panel->List()->count(), expected);
         if (text == "<img") {
             auto* label = qobject_cast<QLabel*>(panel->List()->itemWidget(panel->List()->item(0)));
             QVERIFY(label);
             // The page's characters show as they are.
             QVERIFY2(label->text().contains("&lt;img</b> src=x&gt; &amp; (q)"), qPrintable(label->text()));
         }
+    }
+
+    // Find Next walking the hits of the panel's search marks each hit's row in turn, and goes
+    // round to the first.
+    void findNextMarksTheRow() {
+        const QString fixture = dir_.filePath("walk.pdf");
+        QVERIFY(WriteFixturePdf(fixture, {{QSizeF(612, 792), "Alpha beta alphabet"},
+                                          {QSizeF(612, 792), "nothing here"},
+                                          {QSizeF(612, 792), "ALPHA alpha"}}));
+        QTabPage tab(nullptr, false, false, 72);
+        tab.resize(900, 700);
+        QCOMPARE(tab.OpenFile(fixture, QString()), 0);
+        DocumentPanels panels(&tab, true);
+        SearchFormTab* panel = panels.Search();
+        panel->LineEdit()->setText("alpha");
+        emit panel->LineEdit()->returnPressed();
+        const int count = panel->List()->count();
+        QVERIFY(count >= 4);
+        QCOMPARE(panel->List()->currentRow(), -1);
+        for (int i = 0; i <= count; ++i) {
+            QVERIFY(tab.FindNext("alpha", false, false, false));
+            QCOMPARE(panel->List()->currentRow(), i % count);
+        }
+        QVERIFY(tab.FindPrevious("alpha", false, false, false));
+        QCOMPARE(panel->List()->currentRow(), count - 1);
     }
 };
 

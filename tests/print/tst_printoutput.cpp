@@ -31,6 +31,8 @@ private slots:
     void printFontsNeverBorrowAnInstalledName();
     void laserStrokesOnWholePixels();
     void laserEngravingStrokesColouredHairlines();
+    void previewIsThePrintedSheet_data();
+    void previewIsThePrintedSheet();
     void copiesIntoAFile_data();
     void copiesIntoAFile();
 
@@ -302,6 +304,91 @@ void TestPrintOutput::laserEngravingStrokesColouredHairlines() {
 }
 
 // A PDF file cannot repeat sheets itself: the copies are drawn, as whole runs when collated.
+namespace {
+
+// Pixels dark in every channel: the pages' black page numbers.
+int DarkPixels(const QImage& image, const QRect& part) {
+    int dark = 0;
+    for (int y = part.top(); y <= part.bottom(); ++y)
+        for (int x = part.left(); x <= part.right(); ++x) {
+            const QColor c = image.pixelColor(x, y);
+            dark += c.red() < 70 && c.green() < 70 && c.blue() < 70;
+        }
+    return dark;
+}
+
+// The share of pixels whose colour differs by more than a third in some channel.
+double Differing(const QImage& a, const QImage& b) {
+    const QSize size = a.size().boundedTo(b.size());
+    int differing = 0;
+    for (int y = 0; y < size.height(); ++y)
+        for (int x = 0; x < size.width(); ++x) {
+            const QColor p = a.pixelColor(x, y), q = b.pixelColor(x, y);
+            differing += qAbs(p.red() - q.red()) > 85 || qAbs(p.green() - q.green()) > 85 ||
+                         qAbs(p.blue() - q.blue()) > 85;
+        }
+    return double(differing) / qMax(1, size.width() * size.height());
+}
+
+}  // namespace
+
+// Each preview sheet shows what the printer gets: the sheet printed into a file, rendered at the
+// preview's 72 dpi, matches the preview's image of it, the page numbers of every cell and tile
+// included.
+void TestPrintOutput::previewIsThePrintedSheet_data() {
+    QTest::addColumn<QString>("printMode");
+    QTest::addColumn<int>("scale");
+    QTest::addColumn<int>("sheets");
+    QTest::addColumn<int>("orientation");
+    QTest::newRow("4 up") << "multiple" << 100 << 1 << 0;
+    QTest::newRow("poster of 4") << "poster" << 200 << 4 << 0;
+    QTest::newRow("poster of 6, landscape sheets") << "poster" << 150 << 6 << 2;
+    QTest::newRow("one page") << "size" << 100 << 1 << 0;
+}
+
+void TestPrintOutput::previewIsThePrintedSheet() {
+    QFETCH(QString, printMode);
+    QFETCH(int, scale);
+    QFETCH(int, sheets);
+    QFETCH(int, orientation);
+    PrinterPreset preset;
+    preset.Orientation = orientation;
+    preset.Printmode = printMode;
+    preset.ScalePoster = scale;
+    preset.Resolution = 72;
+    const QList<int> pages = printMode == "multiple" ? QList<int>{0, 1, 2, 3} : QList<int>{1};
+    const QString pdf = Print(preset, pages, "preview-" + printMode + QString::number(scale) + ".pdf");
+    QVERIFY(!pdf.isEmpty());
+    const QList<QImage> printed = Sheets(pdf, dir_.Path("preview-" + printMode + QString::number(scale)), 72);
+    QCOMPARE(printed.size(), sheets);
+    std::unique_ptr<PrintingMode> mode = CreatePrintingMode(preset, doc_);
+    mode->GetPrinter()->setOutputFormat(QPrinter::PdfFormat);
+    PrintJob job;
+    job.pages = pages;
+    mode->Configure(job);
+    const PreviewSheet preview = mode->RenderPreview(0);
+    QCOMPARE(preview.images.size(), sheets);
+    QCOMPARE(preview.columns * preview.rows, sheets);
+    for (int i = 0; i < sheets; ++i) {
+        const QImage shown = preview.images[i].convertToFormat(QImage::Format_RGB32);
+        const QImage sheet = printed[i].convertToFormat(QImage::Format_RGB32);
+        QVERIFY2(qAbs(shown.width() - sheet.width()) <= 1 && qAbs(shown.height() - sheet.height()) <= 1,
+                 qPrintable(QStringLiteral("sheet %1: preview %2 x %3, printed %4 x %5")
+                                .arg(i).arg(shown.width()).arg(shown.height()).arg(sheet.width()).arg(sheet.height())));
+        const double differing = Differing(shown, sheet);
+        QVERIFY2(differing < 0.02, qPrintable(QStringLiteral("sheet %1: %2 % of the pixels differ").arg(i).arg(100 * differing)));
+        // Text too: the dark pixels of each quarter of the sheet agree.
+        for (int q = 0; q < 4; ++q) {
+            const QRect part(q % 2 * sheet.width() / 2, q / 2 * sheet.height() / 2, sheet.width() / 2,
+                             sheet.height() / 2);
+            const int want = DarkPixels(sheet, part), got = DarkPixels(shown, part.intersected(shown.rect()));
+            QVERIFY2(qAbs(want - got) <= qMax(20, want / 5),
+                     qPrintable(QStringLiteral("sheet %1, quarter %2: %3 dark pixels printed, %4 in the preview")
+                                    .arg(i).arg(q).arg(want).arg(got)));
+        }
+    }
+}
+
 void TestPrintOutput::copiesIntoAFile_data() {
     QTest::addColumn<bool>("collate");
     QTest::addColumn<QList<int>>("order");

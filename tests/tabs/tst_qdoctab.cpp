@@ -1,5 +1,6 @@
 // The document tab widget: the start-page rule, neutral values without a tab, the close
-// commands, the modified mark and Duplicate tab.
+// commands, the modified mark, Duplicate tab, and tabs that stay readable with their path as
+// tooltip.
 #include <QAction>
 #include <QLabel>
 #include <QSignalSpy>
@@ -52,7 +53,7 @@ private slots:
         tabs.AddPage(Page(tabs, "/d/a b.pdf"), "a b.pdf");
         QVERIFY(!tabs.IsStartPageShown());
         QCOMPARE(tabs.GetTabFilePath(0), QStringLiteral("/d/a b.pdf"));
-        QCOMPARE(tabs.tabToolTip(0), QStringLiteral("a b.pdf"));
+        QCOMPARE(tabs.tabToolTip(0), QStringLiteral("/d/a b.pdf"));
         QVERIFY(tabs.HasDocumentPath(QStringLiteral("/d/a b.pdf")));
         tabs.CloseCurrentTab();
         QVERIFY(tabs.IsStartPageShown());
@@ -163,11 +164,41 @@ private slots:
         else
             tabs.ChangeShapes();
         QCOMPARE(tabs.tabText(0), shown);
-        QCOMPARE(tabs.tabToolTip(0), shown);
+        QCOMPARE(tabs.tabToolTip(0), QStringLiteral("/d/a.pdf"));
         QCOMPARE(titleChanged.count(), shown != title ? 1 : 0);
         // A second notification adds nothing.
         tabs.ChangePage();
         QCOMPARE(tabs.tabText(0), shown);
+    }
+
+    // With many tabs each keeps a readable part of its name (the bar scrolls instead of
+    // shrinking them to a letter at each end), and its tooltip names the file.
+    void manyTabsStayReadable() {
+        QLabel label;
+        QDocTab tabs(nullptr, &label);
+        // As the window sets it.
+        tabs.setElideMode(Qt::ElideMiddle);
+        tabs.resize(900, 400);
+        tabs.show();
+        for (int i = 0; i < 11; ++i) {
+            const QString name = QStringLiteral("quarterly-report-%1-final-version.pdf").arg(2015 + i);
+            tabs.AddPage(Page(tabs, "/home/u/reports/" + name), name);
+        }
+        QCoreApplication::processEvents();
+        QTabBar* bar = tabs.tabBar();
+        QCOMPARE(bar->count(), 11);
+        const int readable = bar->fontMetrics().averageCharWidth() * 14;
+        for (int i = 0; i < bar->count(); ++i) {
+            QVERIFY2(bar->tabRect(i).width() >= readable,
+                     qPrintable(QStringLiteral("tab %1 is %2 pixels wide").arg(i).arg(bar->tabRect(i).width())));
+            QCOMPARE(tabs.tabToolTip(i), QStringLiteral("/home/u/reports/quarterly-report-%1-final-version.pdf").arg(2015 + i));
+        }
+        QVERIFY(bar->usesScrollButtons());
+        QCOMPARE(bar->elideMode(), Qt::ElideMiddle);
+        // A short name is not widened to the readable width.
+        tabs.SetTabTitle(0, QStringLiteral("a.pdf"));
+        QCoreApplication::processEvents();
+        QVERIFY(bar->tabRect(0).width() < readable);
     }
 
     // Rotations are set in degrees; negative ones turn the other way instead of keeping a sign.

@@ -1,7 +1,11 @@
+#include <QDir>
+#include <QDirIterator>
 #include <QFile>
+#include <QRegularExpression>
 #include <QSet>
 #include <QtTest>
 
+#include "app/fonts/fontpickers.h"
 #include "app/theme/iconmakers.h"
 #include "app/theme/thememanager.h"
 
@@ -268,6 +272,51 @@ private slots:
         ThemeManager::Initialize(false, 1);
         QVERIFY(MakeTabIcon("sign").Normal().pixmap(24).isNull());
         QVERIFY(!MakeTabIcon("pages").Normal().pixmap(24).isNull());
+    }
+
+    // Every picture the program names by its resource path is in the resources: the literal
+    // paths and style sheet addresses of the sources, and the font pickers' composed names.
+    void referencedPicturesExist() {
+        const QString root = QString::fromLocal8Bit(PARDEEL_SOURCE_DIR);
+        QStringList folders;
+        for (const QString& folder : QDir(root).entryList(QDir::Dirs | QDir::NoDotAndDotDot))
+            if (folder != QLatin1String("tests") && folder != QLatin1String("build") && !folder.startsWith('.'))
+                folders << root + '/' + folder;
+        const QRegularExpression literal(QStringLiteral("\"(:/[^\"]+\\.(?:png|svg|jpg|ico))\"|url\\((:/[^)]+)\\)"));
+        QStringList missing;
+        int seen = 0;
+        for (const QString& folder : folders) {
+            QDirIterator it(folder, {"*.cpp", "*.h", "*.def", "*.qss"}, QDir::Files, QDirIterator::Subdirectories);
+            while (it.hasNext()) {
+                QFile file(it.next());
+                if (!file.open(QIODevice::ReadOnly))
+                    continue;
+                const QString text = QString::fromUtf8(file.readAll());
+                auto match = literal.globalMatch(text);
+                while (match.hasNext()) {
+                    const auto m = match.next();
+                    const QString path = m.captured(1).isEmpty() ? m.captured(2) : m.captured(1);
+                    // Resources of the About box and of the file manager's menu live in their own libraries.
+                    if (path.startsWith(QLatin1String(":/icons/app-icon/pardeel.svg")) ||
+                        path.startsWith(QLatin1String(":/shell/")))
+                        continue;
+                    ++seen;
+                    if (!QFile::exists(path))
+                        missing << path + QStringLiteral(" (") + QDir(root).relativeFilePath(file.fileName()) + ')';
+                }
+            }
+        }
+        for (bool large : {false, true})
+            for (bool dark : {false, true})
+                for (const QString& path : {FontFamilyDelegate::TrueTypeIconPath(large, dark),
+                                            FontFamilyDelegate::PdfIconPath(large, dark)}) {
+                    ++seen;
+                    if (!QFile::exists(path))
+                        missing << path + QStringLiteral(" (font pickers)");
+                }
+        QVERIFY(seen > 20);
+        missing.removeDuplicates();
+        QCOMPARE(missing, QStringList());
     }
 };
 

@@ -96,6 +96,45 @@ private slots:
                  SingleInstanceChannel::DefaultId(QStringLiteral("/usr/bin/pardeel")));
     }
 
+    // The channel belongs to one display session: another X or Wayland display, or another
+    // runtime folder, is another channel; a screen of the same display is not.
+    void sessionsAreSeparate_data() {
+        QTest::addColumn<QStringList>("first");
+        QTest::addColumn<QStringList>("second");
+        QTest::addColumn<bool>("shared");
+        const QStringList base{"DISPLAY=:0", "XDG_RUNTIME_DIR=/run/user/1000", "HOME=/home/a"};
+        QTest::newRow("same session") << base << base << true;
+        QTest::newRow("another screen") << base << QStringList{"DISPLAY=:0.1", "XDG_RUNTIME_DIR=/run/user/1000"} << true;
+        QTest::newRow("another display and home")
+            << base << QStringList{"DISPLAY=:1", "XDG_RUNTIME_DIR=/run/user/1000", "HOME=/home/b"} << false;
+        QTest::newRow("no runtime folder, another display")
+            << QStringList{"DISPLAY=:0"} << QStringList{"DISPLAY=:7"} << false;
+        QTest::newRow("another runtime folder") << base << QStringList{"DISPLAY=:0", "XDG_RUNTIME_DIR=/run/user/1000/b"}
+                                                << false;
+        QTest::newRow("wayland") << QStringList{"WAYLAND_DISPLAY=wayland-0"}
+                                 << QStringList{"WAYLAND_DISPLAY=wayland-1"} << false;
+    }
+    void sessionsAreSeparate() {
+        QFETCH(QStringList, first);
+        QFETCH(QStringList, second);
+        QFETCH(bool, shared);
+        auto environment = [](const QStringList& pairs) {
+            QProcessEnvironment e;
+            for (const QString& pair : pairs)
+                e.insert(pair.section('=', 0, 0), pair.section('=', 1));
+            return e;
+        };
+        const QString program = QStringLiteral("/usr/bin/pardeel");
+        const QString a = SingleInstanceChannel::DefaultId(program, SingleInstanceChannel::SessionKey(environment(first)));
+        const QString b = SingleInstanceChannel::DefaultId(program, SingleInstanceChannel::SessionKey(environment(second)));
+        QCOMPARE(a == b, shared);
+        QCOMPARE(a.size(), 16);
+        // The program's own session is the default.
+        QCOMPARE(SingleInstanceChannel::DefaultId(program),
+                 SingleInstanceChannel::DefaultId(program, SingleInstanceChannel::SessionKey(
+                                                               QProcessEnvironment::systemEnvironment())));
+    }
+
     void oversizedMessageRefused() {
         auto dir = PrivateDir();
         SingleInstanceChannel first(kId, dir->path());
