@@ -101,6 +101,13 @@ public:
     // Loads one object from the file (null when absent or unreadable). Used by the document.
     std::unique_ptr<CPDF_Object> ParseIndirectObject(FX_DWORD objnum);
 
+    // What an object of the file is, told from its bytes without building it: a dictionary
+    // whose brackets close and that no stream data follows, an array whose brackets close, or a
+    // name. PEEK_UNKNOWN for anything else (a stream, another kind, an entry that does not lead
+    // to the object, damage), where only ParseIndirectObject tells. *gen: its generation.
+    enum PeekedKind { PEEK_UNKNOWN, PEEK_DICTIONARY, PEEK_ARRAY, PEEK_NAME };
+    PeekedKind PeekObjectKind(FX_DWORD objnum, FX_DWORD* gen);
+
     // The loaded file's bytes (exact, including anything before the header).
     const uint8_t* GetFileData() const;
     size_t GetFileSize() const;

@@ -304,6 +304,33 @@ uint64_t ContentDigest(const CPDF_Object* contents) {
     return hash;
 }
 
+// Whether the object a resource refers to serves the category, told from the file's bytes when
+// it is not loaded (loading every font only to learn that it is a dictionary costs more than
+// the rest of the check). False when the bytes do not tell: the object is then loaded.
+bool PeekServes(Category category, const CPDF_Reference* ref) {
+    auto* doc = dynamic_cast<CPDF_Document*>(ref->GetRefHolder());
+    CPDF_Parser* parser = doc ? doc->GetParser() : nullptr;
+    const FX_DWORD objnum = ref->GetRefObjNum();
+    if (!parser || doc->GetLoadedObject(objnum) || !doc->IsRegistered(objnum))
+        return false;
+    FX_DWORD gen = 0;
+    const CPDF_Parser::PeekedKind kind = parser->PeekObjectKind(objnum, &gen);
+    if (gen != ref->GetRefGenNum())
+        return false;
+    switch (category) {
+        case kFont:
+        case kExtGState:
+        case kProperties:
+        case kPattern:
+        case kShading:
+            return kind == CPDF_Parser::PEEK_DICTIONARY;
+        case kColorSpace:
+            return kind == CPDF_Parser::PEEK_NAME || kind == CPDF_Parser::PEEK_ARRAY;
+        default:
+            return false;
+    }
+}
+
 // Every name the resources resolve, as "Category/Name", and through the forms they hold, as
 // "Form>Category/Name".
 void CollectResolvable(const CPDF_Dictionary* resources,
@@ -319,8 +346,12 @@ void CollectResolvable(const CPDF_Dictionary* resources,
             continue;
         for (const auto& entry : *dict) {
             const CPDF_Object* raw = entry.second.get();
-            const CPDF_Object* value = raw ? raw->GetDirect() : nullptr;
             const CPDF_Reference* ref = raw ? raw->AsReference() : nullptr;
+            if (ref && c != kXObject && PeekServes(static_cast<Category>(c), ref)) {
+                out->insert(prefix + kCategoryKeys[c] + "/" + std::string(entry.first.c_str(), entry.first.GetLength()));
+                continue;
+            }
+            const CPDF_Object* value = raw ? raw->GetDirect() : nullptr;
             if (!value || value->IsNull() || !Serves(static_cast<Category>(c), value) ||
                 (ref && value->GetGenNum() != ref->GetRefGenNum()))
                 continue;
