@@ -66,7 +66,9 @@ Reading Read(const QString& pdf, const QString& password) {
         r.pages = pages.hasMatch() ? pages.captured(1).toInt() : 0;
         r.form = text.contains(QRegularExpression("Form:\\s+AcroForm"));
     }
-    const Run text = RunProgram("pdftotext", pw + QStringList{pdf, "-"}, 300000);
+    // In the order the content draws (-raw): the layout analysis of the default mode takes a
+    // header laid over a line of the page into that line and drops one of its characters.
+    const Run text = RunProgram("pdftotext", pw + QStringList{"-raw", pdf, "-"}, 300000);
     if (text.code == 0)
         for (const QChar c : QString::fromUtf8(text.out))
             if (!c.isSpace() && c.category() != QChar::Other_Format)  // not the bidi marks pdftotext adds
@@ -231,10 +233,10 @@ void TestWriteCorpus::everyOutputKeepsWhatTheFileHolds() {
     // comments without one draw their text in a form other readers cannot read as text.
     QEXPECT_FAIL("Save Optimized", "flattening draws stale field appearances", Continue);
     QEXPECT_FAIL("flatten", "flattening draws stale field appearances", Continue);
-    // A redaction takes away a whole string that crosses its area, glyphs outside it too.
-    QEXPECT_FAIL("redaction of a corner", "redaction removes whole strings that cross the area", Continue);
-    // Two files lose one character each under a header (a hyphen, a letter): not explained yet.
-    QEXPECT_FAIL("header", "knockout_groups_test.pdf and poppler-90-0-fuzzed.pdf lose a character", Continue);
+    // A redaction of the corner takes a glyph whose box meets it: issue17848.pdf draws "Hello"
+    // from the page's origin (its H meets the corner), and the glyphs of one font of pr4922.pdf
+    // have boxes some 2000 units tall, far beyond what they draw.
+    QEXPECT_FAIL("redaction of a corner", "glyph boxes of one font reach far beyond what its glyphs draw", Continue);
     QEXPECT_FAIL("appearances", "new comment appearances lose their text for other readers", Continue);
     // unreadablemetadata.pdf: a damaged page tree whose last page other readers find and ours does
     // not; the form's fields sit there, so the combined copy has no form.
