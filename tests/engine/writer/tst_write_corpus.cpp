@@ -228,16 +228,14 @@ void TestWriteCorpus::everyOutputKeepsWhatTheFileHolds() {
         if (!f.isEmpty())
             findings << f;
     qInfo("%s: %d files, %d findings", c.name, int(Inputs().size()), int(findings.size()));
-    // Known losses still open: flattening (also in Save Optimized) draws fields whose stored appearance is stale
-    // where the document asks for new ones (the values vanish), and the appearances written for
-    // comments without one draw their text in a form other readers cannot read as text.
+    // Known losses still open: flattening (also in Save Optimized) draws fields whose stored
+    // appearance is stale.
     QEXPECT_FAIL("Save Optimized", "flattening draws stale field appearances", Continue);
     QEXPECT_FAIL("flatten", "flattening draws stale field appearances", Continue);
     // A redaction of the corner takes a glyph whose box meets it: issue17848.pdf draws "Hello"
     // from the page's origin (its H meets the corner), and the glyphs of one font of pr4922.pdf
     // have boxes some 2000 units tall, far beyond what they draw.
     QEXPECT_FAIL("redaction of a corner", "glyph boxes of one font reach far beyond what its glyphs draw", Continue);
-    QEXPECT_FAIL("appearances", "new comment appearances lose their text for other readers", Continue);
     // unreadablemetadata.pdf: a damaged page tree whose last page other readers find and ours does
     // not; the form's fields sit there, so the combined copy has no form.
     QEXPECT_FAIL("combine", "the form of a page our reader does not find is not kept", Continue);
