@@ -425,21 +425,18 @@ const CPDF_Parser::ObjectStream* CPDF_Parser::GetObjectStream(FX_DWORD stmnum) {
     return result;
 }
 
+size_t CPDF_Parser::OffsetInObjectStream(const ObjectStream& os, FX_DWORD objnum, uint32_t index) {
+    if (index < os.offsets.size() && os.offsets[index].first == objnum)
+        return os.offsets[index].second;
+    for (const auto& entry : os.offsets)
+        if (entry.first == objnum)
+            return entry.second;
+    return CPDF_SyntaxParser::npos;
+}
+
 std::unique_ptr<CPDF_Object> CPDF_Parser::ParseCompressed(FX_DWORD objnum, FX_DWORD stmnum, uint32_t index) {
     const ObjectStream* os = GetObjectStream(stmnum);
-    if (!os)
-        return nullptr;
-    size_t offset = CPDF_SyntaxParser::npos;
-    if (index < os->offsets.size() && os->offsets[index].first == objnum) {
-        offset = os->offsets[index].second;
-    } else {
-        for (const auto& entry : os->offsets) {
-            if (entry.first == objnum) {
-                offset = entry.second;
-                break;
-            }
-        }
-    }
+    const size_t offset = os ? OffsetInObjectStream(*os, objnum, index) : CPDF_SyntaxParser::npos;
     if (offset == CPDF_SyntaxParser::npos)
         return nullptr;
     CPDF_SyntaxParser syntax(os->data.data(), os->data.size(), m_pHolder);
@@ -605,19 +602,7 @@ CPDF_Parser::PeekedKind CPDF_Parser::PeekObjectKind(FX_DWORD objnum, FX_DWORD* g
         found = static_cast<FX_DWORD>(g);
     } else if (m_XRef[objnum].type == OBJ_COMPRESSED) {
         const ObjectStream* os = GetObjectStream(static_cast<FX_DWORD>(m_XRef[objnum].pos));
-        if (!os)
-            return PEEK_UNKNOWN;
-        const uint32_t index = m_XRef[objnum].gen;
-        size_t offset = CPDF_SyntaxParser::npos;
-        if (index < os->offsets.size() && os->offsets[index].first == objnum) {
-            offset = os->offsets[index].second;
-        } else {
-            for (const auto& entry : os->offsets)
-                if (entry.first == objnum) {
-                    offset = entry.second;
-                    break;
-                }
-        }
+        const size_t offset = os ? OffsetInObjectStream(*os, objnum, m_XRef[objnum].gen) : CPDF_SyntaxParser::npos;
         if (offset == CPDF_SyntaxParser::npos)
             return PEEK_UNKNOWN;
         data = os->data.data();

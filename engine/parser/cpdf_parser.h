@@ -164,6 +164,9 @@ private:
                                                  FX_DWORD objnum);
     std::unique_ptr<CPDF_Object> ParseCompressed(FX_DWORD objnum, FX_DWORD stmnum, uint32_t index);
     const ObjectStream* GetObjectStream(FX_DWORD stmnum);
+    // Where object objnum starts in the decoded object stream (index: its place as the
+    // cross-reference data gives it); npos when the stream does not hold it.
+    static size_t OffsetInObjectStream(const ObjectStream& os, FX_DWORD objnum, uint32_t index);
     void DecryptObject(CPDF_Object* obj, FX_DWORD objnum, FX_DWORD gennum, int depth);
     void AttachCrypto(CPDF_Object* obj, int depth);
     void BuildOffsetIndex() const;

@@ -228,10 +228,11 @@ void TestWriteCorpus::everyOutputKeepsWhatTheFileHolds() {
         if (!f.isEmpty())
             findings << f;
     qInfo("%s: %d files, %d findings", c.name, int(Inputs().size()), int(findings.size()));
-    // Known losses still open: flattening (also in Save Optimized) draws fields whose stored
-    // appearance is stale.
-    QEXPECT_FAIL("Save Optimized", "flattening draws stale field appearances", Continue);
-    QEXPECT_FAIL("flatten", "flattening draws stale field appearances", Continue);
+    // Known losses still open: flattening (also in Save Optimized) draws the fields' values with
+    // appearances made anew, whose text is glyph outlines: other readers see the value and cannot
+    // read it as text (bug1844583.pdf, annotation-tx.pdf, libreoffice-form.pdf and three more).
+    QEXPECT_FAIL("Save Optimized", "new field appearances draw their text as outlines", Continue);
+    QEXPECT_FAIL("flatten", "new field appearances draw their text as outlines", Continue);
     // A redaction of the corner takes a glyph whose box meets it: issue17848.pdf draws "Hello"
     // from the page's origin (its H meets the corner), and the glyphs of one font of pr4922.pdf
     // have boxes some 2000 units tall, far beyond what they draw.
