@@ -4,7 +4,9 @@
 //
 // The large file is assembled at run time in a temporary folder from every corpus file that
 // `qpdf --check` finds clean (`qpdf --empty --pages … -- big.pdf`), so nothing large is kept in
-// the repository. Usage: bench_save [--corpus DIR] [--runs N] [--input FILE]
+// the repository. Usage: bench_save [--corpus DIR] [--runs N] [--input FILE] [--ours-only]
+// --ours-only times our saves of the input alone (no qpdf, no corpus pass), so that a timer
+// from outside sees little but load, save and guard.
 #include <QCoreApplication>
 #include <QDir>
 #include <QDirIterator>
@@ -111,6 +113,7 @@ int main(int argc, char** argv) {
     const QString corpus = options.corpus;
     QString input = options.input;
     const int runs = options.runs;
+    const bool oursOnly = app.arguments().contains(QStringLiteral("--ours-only"));
 
     QTemporaryDir tmp;
     if (!tmp.isValid()) {
@@ -131,7 +134,7 @@ int main(int argc, char** argv) {
     };
     const Case cases[] = {{"full save", 0}, {"full save, object streams", 8}};
     double qpdfBest = std::numeric_limits<double>::max();
-    for (int r = 0; r < runs; ++r) {
+    for (int r = 0; r < runs && !oursOnly; ++r) {
         double q = TimeQpdf(input, tmp.filePath("qpdf-out.pdf"));
         if (q < 0) {
             fprintf(stderr, "qpdf failed to rewrite the input\n");
@@ -139,7 +142,8 @@ int main(int argc, char** argv) {
         }
         qpdfBest = std::min(qpdfBest, q);
     }
-    printf("qpdf IN OUT:                    %9.1f ms (best of %d)\n", qpdfBest, runs);
+    if (!oursOnly)
+        printf("qpdf IN OUT:                    %9.1f ms (best of %d)\n", qpdfBest, runs);
     int status = 0;
     for (const Case& c : cases) {
         double best = std::numeric_limits<double>::max(), bestGuard = 0;
@@ -158,6 +162,11 @@ int main(int argc, char** argv) {
         }
         if (best == std::numeric_limits<double>::max())
             continue;
+        if (oursOnly) {
+            printf("ours, load + %-26s %9.1f ms (best of %d), of which the write guard %.1f ms = %.1f %%\n",
+                   (QByteArray(c.name) + ":").constData(), best, runs, bestGuard, 100 * bestGuard / best);
+            continue;
+        }
         int check = bench_input::RunQuiet("qpdf", {"--check", out});
         printf("ours, load + %-26s %9.1f ms (best of %d)  ratio ours/qpdf = %.2f  qpdf --check: %s\n",
                (QByteArray(c.name) + ":").constData(), best, runs, best / qpdfBest,
@@ -166,7 +175,8 @@ int main(int argc, char** argv) {
                             : "ERRORS");
         printf("  of which the write guard:     %9.1f ms = %.1f %%\n", bestGuard, 100 * bestGuard / best);
     }
-    GuardShareOverCorpus(corpus, tmp.path());
+    if (!oursOnly)
+        GuardShareOverCorpus(corpus, tmp.path());
     FPDF_DestroyLibrary();
     return status;
 }

@@ -425,21 +425,18 @@ const CPDF_Parser::ObjectStream* CPDF_Parser::GetObjectStream(FX_DWORD stmnum) {
     return result;
 }
 
+size_t CPDF_Parser::OffsetInObjectStream(const ObjectStream& os, FX_DWORD objnum, uint32_t index) {
+    if (index < os.offsets.size() && os.offsets[index].first == objnum)
+        return os.offsets[index].second;
+    for (const auto& entry : os.offsets)
+        if (entry.first == objnum)
+            return entry.second;
+    return CPDF_SyntaxParser::npos;
+}
+
 std::unique_ptr<CPDF_Object> CPDF_Parser::ParseCompressed(FX_DWORD objnum, FX_DWORD stmnum, uint32_t index) {
     const ObjectStream* os = GetObjectStream(stmnum);
-    if (!os)
-        return nullptr;
-    size_t offset = CPDF_SyntaxParser::npos;
-    if (index < os->offsets.size() && os->offsets[index].first == objnum) {
-        offset = os->offsets[index].second;
-    } else {
-        for (const auto& entry : os->offsets) {
-            if (entry.first == objnum) {
-                offset = entry.second;
-                break;
-            }
-        }
-    }
+    const size_t offset = os ? OffsetInObjectStream(*os, objnum, index) : CPDF_SyntaxParser::npos;
     if (offset == CPDF_SyntaxParser::npos)
         return nullptr;
     CPDF_SyntaxParser syntax(os->data.data(), os->data.size(), m_pHolder);
@@ -522,6 +519,117 @@ std::unique_ptr<CPDF_Object> CPDF_Parser::ParseIndirectObject(FX_DWORD objnum) {
     }
     --m_ParseDepth;
     return obj;
+}
+
+namespace {
+
+// Past a dictionary or an array that starts at data[*pos], strings and comments inside it
+// skipped; false when its brackets do not close or nest too deep.
+bool SkipBalanced(const uint8_t* data, size_t size, size_t* pos) {
+    std::vector<uint8_t> open;  // '[' or '<' for each container still open
+    size_t i = *pos;
+    while (i < size) {
+        const uint8_t c = data[i];
+        if (c == '(') {
+            int level = 0;
+            for (; i < size; ++i) {
+                if (data[i] == '\\')
+                    ++i;
+                else if (data[i] == '(')
+                    ++level;
+                else if (data[i] == ')' && --level == 0)
+                    break;
+            }
+            if (i >= size)
+                return false;
+            ++i;
+        } else if (c == '%') {
+            while (i < size && data[i] != '\n' && data[i] != '\r')
+                ++i;
+        } else if (c == '<' && i + 1 < size && data[i + 1] == '<') {
+            if (open.size() >= static_cast<size_t>(kPDF_MaxNesting))
+                return false;
+            open.push_back('<');
+            i += 2;
+        } else if (c == '<') {
+            while (i < size && data[i] != '>')
+                ++i;
+            if (i >= size)
+                return false;
+            ++i;
+        } else if (c == '[') {
+            if (open.size() >= static_cast<size_t>(kPDF_MaxNesting))
+                return false;
+            open.push_back('[');
+            ++i;
+        } else if (c == '>' || c == ']') {
+            const bool dictEnd = c == '>' && i + 1 < size && data[i + 1] == '>';
+            if (open.empty() || (dictEnd ? open.back() != '<' : c != ']' || open.back() != '['))
+                return false;
+            open.pop_back();
+            i += dictEnd ? 2 : 1;
+            if (open.empty()) {
+                *pos = i;
+                return true;
+            }
+        } else {
+            ++i;
+        }
+    }
+    return false;
+}
+
+}  // namespace
+
+CPDF_Parser::PeekedKind CPDF_Parser::PeekObjectKind(FX_DWORD objnum, FX_DWORD* gen) {
+    if (!m_pFile || objnum == 0 || objnum >= m_XRef.size())
+        return PEEK_UNKNOWN;
+    const uint8_t* data = nullptr;
+    size_t size = 0;
+    CPDF_SyntaxParser syntax(nullptr, 0);
+    FX_DWORD found = 0;
+    if (m_XRef[objnum].type == OBJ_NORMAL) {
+        const FX_FILESIZE pos = GetObjectOffset(objnum);
+        if (pos < 0)
+            return PEEK_UNKNOWN;
+        data = m_pFile->bytes.data();
+        size = m_pFile->bytes.size();
+        syntax = CPDF_SyntaxParser(data, size);
+        syntax.SetPos(static_cast<size_t>(pos));
+        uint64_t num = 0, g = 0;
+        if (!syntax.ReadUnsigned(num) || !syntax.ReadUnsigned(g) || !syntax.ExpectKeyword("obj") || num != objnum)
+            return PEEK_UNKNOWN;
+        found = static_cast<FX_DWORD>(g);
+    } else if (m_XRef[objnum].type == OBJ_COMPRESSED) {
+        const ObjectStream* os = GetObjectStream(static_cast<FX_DWORD>(m_XRef[objnum].pos));
+        const size_t offset = os ? OffsetInObjectStream(*os, objnum, m_XRef[objnum].gen) : CPDF_SyntaxParser::npos;
+        if (offset == CPDF_SyntaxParser::npos)
+            return PEEK_UNKNOWN;
+        data = os->data.data();
+        size = os->data.size();
+        syntax = CPDF_SyntaxParser(data, size);
+        syntax.SetPos(offset);
+    } else {
+        return PEEK_UNKNOWN;
+    }
+    const CPDF_SyntaxParser::TokenKind kind = syntax.PeekToken();
+    PeekedKind result = PEEK_UNKNOWN;
+    if (kind == CPDF_SyntaxParser::TokenKind::Name) {
+        result = PEEK_NAME;
+    } else if (kind == CPDF_SyntaxParser::TokenKind::DictStart || kind == CPDF_SyntaxParser::TokenKind::ArrayStart) {
+        size_t pos = syntax.GetPos();
+        if (!SkipBalanced(data, size, &pos))
+            return PEEK_UNKNOWN;
+        syntax.SetPos(pos);
+        // Stream data may follow a dictionary in the file, never in an object stream.
+        if (kind == CPDF_SyntaxParser::TokenKind::DictStart && m_XRef[objnum].type == OBJ_NORMAL &&
+            syntax.ExpectKeyword("stream"))
+            return PEEK_UNKNOWN;
+        result = kind == CPDF_SyntaxParser::TokenKind::DictStart ? PEEK_DICTIONARY : PEEK_ARRAY;
+    }
+    if (gen)
+        *gen = found;
+    return result;
 }
 
 // ---- File release ------------------------------------------------------------------------------

@@ -101,6 +101,13 @@ public:
     // Loads one object from the file (null when absent or unreadable). Used by the document.
     std::unique_ptr<CPDF_Object> ParseIndirectObject(FX_DWORD objnum);
 
+    // What an object of the file is, told from its bytes without building it: a dictionary
+    // whose brackets close and that no stream data follows, an array whose brackets close, or a
+    // name. PEEK_UNKNOWN for anything else (a stream, another kind, an entry that does not lead
+    // to the object, damage), where only ParseIndirectObject tells. *gen: its generation.
+    enum PeekedKind { PEEK_UNKNOWN, PEEK_DICTIONARY, PEEK_ARRAY, PEEK_NAME };
+    PeekedKind PeekObjectKind(FX_DWORD objnum, FX_DWORD* gen);
+
     // The loaded file's bytes (exact, including anything before the header).
     const uint8_t* GetFileData() const;
     size_t GetFileSize() const;
@@ -157,6 +164,9 @@ private:
                                                  FX_DWORD objnum);
     std::unique_ptr<CPDF_Object> ParseCompressed(FX_DWORD objnum, FX_DWORD stmnum, uint32_t index);
     const ObjectStream* GetObjectStream(FX_DWORD stmnum);
+    // Where object objnum starts in the decoded object stream (index: its place as the
+    // cross-reference data gives it); npos when the stream does not hold it.
+    static size_t OffsetInObjectStream(const ObjectStream& os, FX_DWORD objnum, uint32_t index);
     void DecryptObject(CPDF_Object* obj, FX_DWORD objnum, FX_DWORD gennum, int depth);
     void AttachCrypto(CPDF_Object* obj, int depth);
     void BuildOffsetIndex() const;

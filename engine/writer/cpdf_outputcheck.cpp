@@ -304,12 +304,50 @@ uint64_t ContentDigest(const CPDF_Object* contents) {
     return hash;
 }
 
+// Whether the object a resource refers to serves the category, told from the file's bytes when
+// it is not loaded (loading every font only to learn that it is a dictionary costs more than
+// the rest of the check). False when the bytes do not tell: the object is then loaded.
+// Pages share fonts across resources dictionaries: each object is told once per noting.
+bool PeekServes(Category category, const CPDF_Reference* ref, CPDF_OutputCheck::ResolvableCache* cache) {
+    auto* doc = dynamic_cast<CPDF_Document*>(ref->GetRefHolder());
+    CPDF_Parser* parser = doc ? doc->GetParser() : nullptr;
+    const FX_DWORD objnum = ref->GetRefObjNum();
+    if (!parser || doc->GetLoadedObject(objnum) || !doc->IsRegistered(objnum))
+        return false;
+    const std::pair<FX_DWORD, int> key(objnum, static_cast<int>(category) | static_cast<int>(ref->GetRefGenNum() << 4));
+    const auto known = cache->served.find(key);
+    if (known != cache->served.end())
+        return known->second;
+    FX_DWORD gen = 0;
+    const CPDF_Parser::PeekedKind kind = parser->PeekObjectKind(objnum, &gen);
+    bool serves = false;
+    if (gen == ref->GetRefGenNum()) {
+        switch (category) {
+            case kFont:
+            case kExtGState:
+            case kProperties:
+            case kPattern:
+            case kShading:
+                serves = kind == CPDF_Parser::PEEK_DICTIONARY;
+                break;
+            case kColorSpace:
+                serves = kind == CPDF_Parser::PEEK_NAME || kind == CPDF_Parser::PEEK_ARRAY;
+                break;
+            default:
+                break;
+        }
+    }
+    cache->served.emplace(key, serves);
+    return serves;
+}
+
 // Every name the resources resolve, as "Category/Name", and through the forms they hold, as
 // "Form>Category/Name".
 void CollectResolvable(const CPDF_Dictionary* resources,
                        const std::string& prefix,
                        int depth,
                        std::set<const CPDF_Dictionary*>* seen,
+                       CPDF_OutputCheck::ResolvableCache* cache,
                        std::set<std::string>* out) {
     if (!resources || depth > 4 || !seen->insert(resources).second)
         return;
@@ -319,8 +357,12 @@ void CollectResolvable(const CPDF_Dictionary* resources,
             continue;
         for (const auto& entry : *dict) {
             const CPDF_Object* raw = entry.second.get();
-            const CPDF_Object* value = raw ? raw->GetDirect() : nullptr;
             const CPDF_Reference* ref = raw ? raw->AsReference() : nullptr;
+            if (ref && c != kXObject && PeekServes(static_cast<Category>(c), ref, cache)) {
+                out->insert(prefix + kCategoryKeys[c] + "/" + std::string(entry.first.c_str(), entry.first.GetLength()));
+                continue;
+            }
+            const CPDF_Object* value = raw ? raw->GetDirect() : nullptr;
             if (!value || value->IsNull() || !Serves(static_cast<Category>(c), value) ||
                 (ref && value->GetGenNum() != ref->GetRefGenNum()))
                 continue;
@@ -328,7 +370,8 @@ void CollectResolvable(const CPDF_Dictionary* resources,
             out->insert(prefix + kCategoryKeys[c] + "/" + name);
             const CPDF_Stream* form = c == kXObject ? value->AsStream() : nullptr;
             if (form && form->GetDict()->GetNameBy("Subtype") == "Form") {
-                CollectResolvable(form->GetDict()->GetDictBy("Resources"), prefix + name + ">", depth + 1, seen, out);
+                CollectResolvable(form->GetDict()->GetDictBy("Resources"), prefix + name + ">", depth + 1, seen, cache,
+                                  out);
             }
         }
     }
@@ -364,16 +407,14 @@ CPDF_OutputCheck::PageRecord CPDF_OutputCheck::RecordPage(CPDF_Document* doc,
     if (noting == kSameContent) {
         record.digest = ContentDigest(contents);
         // Pages often share their resources: each dictionary is walked once per noting.
-        auto it = cache ? cache->find(resources) : ResolvableCache::iterator();
-        if (!cache || it == cache->end()) {
+        ResolvableCache local;
+        ResolvableCache* use = cache ? cache : &local;
+        auto it = use->byResources.find(resources);
+        if (it == use->byResources.end()) {
             std::set<const CPDF_Dictionary*> seen;
-            std::set<std::string> names;
-            CollectResolvable(resources, std::string(), 0, &seen, &names);
-            if (!cache) {
-                record.resolvable = std::move(names);
-                return record;
-            }
-            it = cache->emplace(resources, std::move(names)).first;
+            auto names = std::make_shared<std::set<std::string>>();
+            CollectResolvable(resources, std::string(), 0, &seen, use, names.get());
+            it = use->byResources.emplace(resources, std::move(names)).first;
         }
         record.resolvable = it->second;
     } else {
@@ -484,6 +525,7 @@ std::string CPDF_OutputCheck::Compare(CPDF_Document* doc) const {
         return Refusal("have " + std::to_string(written) + " pages where " + std::to_string(meant) +
                        (meant == 1 ? " was" : " were") + " meant");
     }
+    std::set<std::pair<const void*, const void*>> compared;
     for (int i = 0; i < meant; ++i) {
         const PageRecord& want = m_Pages[static_cast<size_t>(i)];
         const PageRecord& got = pages[static_cast<size_t>(i)];
@@ -499,14 +541,19 @@ std::string CPDF_OutputCheck::Compare(CPDF_Document* doc) const {
                     if (scan.unresolved[c] == 0)
                         continue;
                     const std::string key = std::string(kCategoryKeys[c]) + "/";
-                    for (const std::string& entry : want.resolvable)
+                    if (!want.resolvable)
+                        break;
+                    for (const std::string& entry : *want.resolvable)
                         if (entry.compare(0, key.size(), key) == 0)
                             return Refusal("lose " + std::string(kCategoryWords[c]) + " that " + page + " draws with");
                 }
                 continue;
             }
-            for (const std::string& entry : want.resolvable) {
-                if (!got.resolvable.count(entry))
+            // Pages of the same resources in both files are compared once.
+            if (!want.resolvable || !compared.insert({want.resolvable.get(), got.resolvable.get()}).second)
+                continue;
+            for (const std::string& entry : *want.resolvable) {
+                if (!got.resolvable || !got.resolvable->count(entry))
                     return Refusal("lose " + std::string(CategoryWords(entry)) + " that " + page + " draws with");
             }
             continue;

@@ -25,6 +25,7 @@
 
 #include <cstdint>
 #include <map>
+#include <memory>
 #include <set>
 #include <string>
 #include <vector>
@@ -56,7 +57,8 @@ public:
         FX_DWORD contents = 0;  // object number of the (first) content stream, to tell pages apart
         std::vector<int> unresolved;
         uint64_t digest = 0;    // of the content streams' stored bytes (decrypted, not decoded)
-        std::set<std::string> resolvable;  // "Category/Name" its resources (and forms') resolve
+        // "Category/Name" its resources (and forms') resolve; shared by pages of the same resources
+        std::shared_ptr<const std::set<std::string>> resolvable;
     };
 
     // How the meant pages are noted. kScanContent decodes every page's content (for roads that
@@ -114,7 +116,10 @@ public:
     // resources (a form without its own, those of whatever draws it) do not hold.
     static int CountUnresolvedResources(CPDF_Document* doc, CPDF_Dictionary* page);
     // What the resources of a page resolve, by resources dictionary (shared by many pages).
-    using ResolvableCache = std::map<const CPDF_Dictionary*, std::set<std::string>>;
+    struct ResolvableCache {
+        std::map<const CPDF_Dictionary*, std::shared_ptr<const std::set<std::string>>> byResources;
+        std::map<std::pair<FX_DWORD, int>, bool> served;  // object and category: told from its bytes
+    };
     static PageRecord RecordPage(CPDF_Document* doc,
                                  CPDF_Dictionary* page,
                                  Noting noting = kScanContent,

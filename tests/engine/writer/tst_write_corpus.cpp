@@ -69,7 +69,9 @@ Reading Read(const QString& pdf, const QString& password, bool text = true, bool
         r.form = text.contains(QRegularExpression("Form:\\s+AcroForm"));
     }
     if (text) {
-        const Run words = RunProgram("pdftotext", pw + QStringList{pdf, "-"}, 300000);
+        // In the order the content draws (-raw): the layout analysis of the default mode takes a
+        // header laid over a line of the page into that line and drops one of its characters.
+        const Run words = RunProgram("pdftotext", pw + QStringList{"-raw", pdf, "-"}, 300000);
         if (words.code == 0)
             for (const QChar c : QString::fromUtf8(words.out))
                 if (!c.isSpace() && c.category() != QChar::Other_Format)  // not the bidi marks pdftotext adds
@@ -231,16 +233,15 @@ void TestWriteCorpus::everyOutputKeepsWhatTheFileHolds() {
         if (!f.isEmpty())
             findings << f;
     qInfo("%s: %d files, %d findings", c.name, int(Inputs().size()), int(findings.size()));
-    // Known losses still open: flattening (also in Save Optimized) draws fields whose stored appearance is stale
-    // where the document asks for new ones (the values vanish), and the appearances written for
-    // comments without one draw their text in a form other readers cannot read as text.
-    QEXPECT_FAIL("Save Optimized", "flattening draws stale field appearances", Continue);
-    QEXPECT_FAIL("flatten", "flattening draws stale field appearances", Continue);
-    // A redaction takes away a whole string that crosses its area, glyphs outside it too.
-    QEXPECT_FAIL("redaction of a corner", "redaction removes whole strings that cross the area", Continue);
-    // Two files lose one character each under a header (a hyphen, a letter): not explained yet.
-    QEXPECT_FAIL("header", "knockout_groups_test.pdf and poppler-90-0-fuzzed.pdf lose a character", Continue);
-    QEXPECT_FAIL("appearances", "new comment appearances lose their text for other readers", Continue);
+    // Known losses still open: flattening (also in Save Optimized) draws the fields' values with
+    // appearances made anew, whose text is glyph outlines: other readers see the value and cannot
+    // read it as text (bug1844583.pdf, annotation-tx.pdf, libreoffice-form.pdf and three more).
+    QEXPECT_FAIL("Save Optimized", "new field appearances draw their text as outlines", Continue);
+    QEXPECT_FAIL("flatten", "new field appearances draw their text as outlines", Continue);
+    // A redaction of the corner takes a glyph whose box meets it: issue17848.pdf draws "Hello"
+    // from the page's origin (its H meets the corner), and the glyphs of one font of pr4922.pdf
+    // have boxes some 2000 units tall, far beyond what they draw.
+    QEXPECT_FAIL("redaction of a corner", "glyph boxes of one font reach far beyond what its glyphs draw", Continue);
     // unreadablemetadata.pdf: a damaged page tree whose last page other readers find and ours does
     // not; the form's fields sit there, so the combined copy has no form.
     QEXPECT_FAIL("combine", "the form of a page our reader does not find is not kept", Continue);

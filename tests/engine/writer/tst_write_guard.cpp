@@ -119,6 +119,21 @@ void TestWriteGuard::checks_data() {
         << "font-generation-1.pdf"
         << "generation 0" << ""
         << "The saved file would lose a font that page 1 draws with; nothing was written.";
+    // Noted by the content's stored bytes, the written font must still be a dictionary of the
+    // generation its reference names, however the check learns it.
+    QTest::newRow("stored bytes: kept") << none << "stored" << "" << "";
+    QTest::newRow("stored bytes: the written font is an array")
+        << none << "stored font array" << ""
+        << "The saved file would lose a font that page 1 draws with; nothing was written.";
+    QTest::newRow("stored bytes: the written font is a stream")
+        << none << "stored font stream" << ""
+        << "The saved file would lose a font that page 1 draws with; nothing was written.";
+    QTest::newRow("stored bytes: the written font does not close")
+        << none << "stored font open" << "" << "";
+    QTest::newRow("stored bytes: a reference of another generation")
+        << "font-generation-1.pdf"
+        << "stored generation 0" << ""
+        << "The saved file would lose a font that page 1 draws with; nothing was written.";
     QTest::newRow("the form") << none << "form" << "" << "The saved file would lose the form; nothing was written.";
     QTest::newRow("a field") << none << "field" << ""
                              << "The saved file would lose 1 form field; nothing was written.";
@@ -142,7 +157,10 @@ void TestWriteGuard::checks() {
         fixture.isEmpty() ? GuardedDocument() : ReadFile(kFaults + "/" + fixture).toStdString();
     DocPtr doc = LoadBytes(input);
     QVERIFY(doc);
-    CPDF_OutputCheck guard(doc.get());
+    const bool stored = damage.startsWith("stored");
+    CPDF_OutputCheck guard(doc.get(), stored ? CPDF_OutputCheck::kSameContent : CPDF_OutputCheck::kScanContent);
+    if (stored)
+        damage = damage.mid(7);
     const QStringList words = damage.split(' ');
     if (words[0] == "kid") {
         doc->GetRoot()->GetDictBy("Pages")->GetArrayBy("Kids")->RemoveAt(words[1].toInt() - 1);
@@ -166,11 +184,30 @@ void TestWriteGuard::checks() {
         doc->GetRoot()->GetDictBy("AcroForm")->GetArrayBy("Fields")->GetDictAt(0)->RemoveAt("V");
     } else if (damage == "expect encryption") {
         guard.ExpectEncrypted(true);
-    } else if (words.size() == 2) {
+    } else if (words.size() == 2 && words[0] != "font") {
         DropResource(doc.get(), words[0].toLatin1().constData(), words[1].toLatin1().constData());
     }
-    const std::string written = damage == "garbage" ? std::string("%PDF-1.7\nnothing\n") : SaveBytes(doc.get(), 0);
+    std::string written = damage == "garbage" ? std::string("%PDF-1.7\nnothing\n") : SaveBytes(doc.get(), 0);
     QVERIFY(!written.empty());
+    if (words[0] == "font" && words.size() == 2) {
+        // The written font object changed in place, its length kept, so its offset stays right.
+        const size_t at = written.find("/BaseFont");
+        const size_t open = written.rfind("<<", at);
+        const size_t close = written.find(">>", at);
+        QVERIFY(at != std::string::npos && open != std::string::npos && close != std::string::npos);
+        if (words[1] == "array") {
+            written.replace(open, 2, "[ ");
+            written.replace(close, 2, " ]");
+        } else if (words[1] == "open") {
+            // No reader of ours takes the object for a dictionary without its close: the check
+            // loads it and finds what the parser makes of it.
+            written.replace(close, 2, "  ");
+        } else {
+            const size_t end = written.find("endobj", close);
+            QVERIFY(end != std::string::npos && end + 6 >= close + 10);
+            written.replace(close + 2, 8, " stream\n");
+        }
+    }
     QCOMPARE(QString::fromStdString(guard.Check(written, CFX_ByteString(password.toUtf8().constData()))), reason);
     // The file road gives the same answer as the memory road.
     const QString path = m_Dir.filePath("checked.pdf");

@@ -187,6 +187,31 @@ private slots:
         QVERIFY2(std::abs((bottom + top) / 2 - 230) < 4, qPrintable(QString::number((bottom + top) / 2)));
         // Two lines: taller than one line of 12-point text.
         QVERIFY2(top - bottom > 14, qPrintable(QString::number(top - bottom)));
+
+        // Over the outlines, invisible text that other readers read: its codes, through the
+        // font's ToUnicode map, spell the contents.
+        QVERIFY(content.contains("BT\n3 Tr\n"));
+        CPDF_Dictionary* resources = annot->GetDictBy("AP")->GetStreamBy("N")->GetDict()->GetDictBy("Resources");
+        QVERIFY(resources && resources->GetDictBy("Font"));
+        CPDF_Dictionary* font = resources->GetDictBy("Font")->GetDictBy("PardeelText");
+        QVERIFY(font);
+        CPDF_Stream* toUnicode = font->GetStreamBy("ToUnicode");
+        QVERIFY(toUnicode);
+        CPDF_StreamAcc acc;
+        acc.LoadAllData(toUnicode);
+        const QString cmap = QString::fromLatin1(reinterpret_cast<const char*>(acc.GetData()), int(acc.GetSize()));
+        QHash<QString, QChar> map;
+        QRegularExpressionMatchIterator pairs = QRegularExpression("<([0-9A-F]{2})> <([0-9A-F]{4})>").globalMatch(cmap);
+        while (pairs.hasNext()) {
+            const QRegularExpressionMatch m = pairs.next();
+            map.insert(m.captured(1), QChar(m.captured(2).toUShort(nullptr, 16)));
+        }
+        QString spelled;
+        QRegularExpressionMatchIterator shown = QRegularExpression("<([0-9A-F]{2})> Tj").globalMatch(QString::fromLatin1(content));
+        while (shown.hasNext())
+            spelled += map.value(shown.next().captured(1), QLatin1Char('?'));
+        QCOMPARE(spelled.remove(QLatin1Char(' ')), QString("Helloworld,thiswraps"));
+        QCOMPARE(font->GetArrayBy("Widths")->GetCount(), font->GetIntegerBy("LastChar"));
     }
 };
 
