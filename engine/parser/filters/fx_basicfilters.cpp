@@ -20,9 +20,8 @@ FX_DecodeResult FX_ASCIIHexDecode(FX_ByteSpan in, size_t outputLimit) {
             continue;
         const int v = FXSYS_HexDigitValue(c);
         if (v < 0) {
-            // Other readers pass over a stray byte and read on: so do we, the data marked damaged.
             badChar = true;
-            continue;
+            break;
         }
         if (high < 0) {
             high = v;
@@ -33,7 +32,7 @@ FX_DecodeResult FX_ASCIIHexDecode(FX_ByteSpan in, size_t outputLimit) {
         }
     }
     // An odd final digit counts as if followed by 0.
-    if (high >= 0 && !out.Exceeded())
+    if (high >= 0 && !out.Exceeded() && !badChar)
         out.Push(uint8_t(high << 4));
     return fx_filters::Finish(out, badChar || !sawEnd,
                               badChar ? "invalid character in hex data" : "missing end marker");
