@@ -7,8 +7,9 @@ mutool draw and pdftoppm of the pages that gained an appearance must match our r
 
 formpage: page 1 of every corpus file that opens without a password and is not rotated is made
 into a form XObject and drawn alone on a new page (`pdfprobe formpage`); the new file must pass
-qpdf --check when the source does, and `pdftoppm -hide-annotations` of the new page must match
-the same of the source page.
+qpdf --check when the source does, and `pdftoppm` of the new page must match the source page as
+drawn (the form takes in the appearances of the page's annotations) or, where other readers draw
+annotations from appearances they make themselves, the source page without its annotations.
 
 Usage: corpus_writer_extras.py PDFPROBE CORPUS_DIR SHARED_TOOLS_DIR WORK_DIR [--jobs N]
 Prints "APPEAR {...}" and "FORMPAGE {...}" lines per file and a last line
@@ -65,11 +66,13 @@ def formpage(pdf, args, cmp, work):
     result['qpdf_orig'] = regen.run(['qpdf', '--check', pdf])[0]
     result['qpdf_out'] = regen.run(['qpdf', '--check', out_pdf])[0]
     src, new = os.path.join(work, 'src'), os.path.join(work, 'new')
-    regen.run(['pdftoppm', '-hide-annotations', '-cropbox', '-r', '50', '-f', '1', '-l', '1', '-png', pdf, src])
+    bare = os.path.join(work, 'bare')
+    regen.run(['pdftoppm', '-cropbox', '-r', '50', '-f', '1', '-l', '1', '-png', pdf, src])
+    regen.run(['pdftoppm', '-hide-annotations', '-cropbox', '-r', '50', '-f', '1', '-l', '1', '-png', pdf, bare])
     regen.run(['pdftoppm', '-hide-annotations', '-r', '50', '-f', '1', '-l', '1', '-png', out_pdf, new])
-    a = [os.path.join(work, n) for n in os.listdir(work) if n.startswith('src') and n.endswith('.png')]
-    b = [os.path.join(work, n) for n in os.listdir(work) if n.startswith('new') and n.endswith('.png')]
-    result['match'] = bool(a and b and regen.matches(cmp, a[0], b[0]))
+    pick = lambda prefix: [os.path.join(work, n) for n in os.listdir(work) if n.startswith(prefix) and n.endswith('.png')]
+    a, c, b = pick('src'), pick('bare'), pick('new')
+    result['match'] = bool(b and ((a and regen.matches(cmp, a[0], b[0])) or (c and regen.matches(cmp, c[0], b[0]))))
     return result
 
 
