@@ -1,4 +1,5 @@
 #include "pageview/docpage.h"
+#include "pageview/readingorder.h"
 #include "pageview/pagecommandtable.h"
 
 #include <QAction>
@@ -1207,8 +1208,15 @@ QString DocPage::GetPageText(bool fromEngine) {
     LoadPageInfo();
     ReleaseTextPage();
     QString text;
-    if (EnsureTextFind())
-        text = textPage->GetPageText(0, -1).ToQString();
+    // The blocks of the page's text in the order a reader takes them.
+    if (EnsureTextPage()) {
+        if (auto* page = dynamic_cast<CPDF_TextPage*>(textPage.get()))
+            text = ReadingOrderText(*page, [this](double x, double y) {
+                return PDFShape::PageToView(pageBox, rotation, x, y);
+            });
+        else
+            text = textPage->GetPageText(0, -1).ToQString();
+    }
     ReleaseTextPage();
     return text;
 }

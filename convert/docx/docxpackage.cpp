@@ -234,15 +234,18 @@ QDomElement SectionElement(QDomDocument* d, int top, int right, int bottom, int 
     return s;
 }
 
+// A page's section; a landscape section turns its margins with the page.
+QDomElement PageSection(QDomDocument* d, int top, int right, int bottom, int left, int header, int footer,
+                        int gutter, int width, int height, bool landscape) {
+    return landscape ? SectionElement(d, right, bottom, left, top, header, footer, gutter, width, height, true)
+                     : SectionElement(d, top, right, bottom, left, header, footer, gutter, width, height, false);
+}
+
 }  // namespace
 
 void DocxParagraph::SetSectionProperties(int top, int right, int bottom, int left, int header, int footer,
                                          int gutter, int width, int height, bool landscape) {
-    // A landscape section turns its margins with the page.
-    section = landscape ? SectionElement(document, right, bottom, left, top, header, footer, gutter, width, height,
-                                         true)
-                        : SectionElement(document, top, right, bottom, left, header, footer, gutter, width, height,
-                                         false);
+    section = PageSection(document, top, right, bottom, left, header, footer, gutter, width, height, landscape);
     PutProperty(section);
 }
 
@@ -417,9 +420,9 @@ bool DocxPackage::AddImage(DocxParagraph* paragraph, const QImage& image, const 
     return true;
 }
 
-void DocxPackage::Finish(bool landscape) {
-    finalSection = landscape ? SectionElement(&document, 640, 317, 1337, 521, 0, 1156, 0, 16838, 11906, true)
-                             : SectionElement(&document, 640, 317, 1337, 521, 0, 1156, 0, 11906, 16838, false);
+void DocxPackage::Finish(int top, int right, int bottom, int left, int header, int footer, int gutter, int width,
+                         int height, bool landscape) {
+    finalSection = PageSection(&document, top, right, bottom, left, header, footer, gutter, width, height, landscape);
     body.appendChild(finalSection);
 }
 
