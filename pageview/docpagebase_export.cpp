@@ -197,18 +197,21 @@ void DocPageBase::ExportPageToWord(WordDocument* word, bool lastPage) {
                 order << item;
         }
     }
-    // An image goes before the first item it overlaps from side to side whose top lies lower,
-    // at the end when there is none.
-    std::stable_sort(images.begin(), images.end(),
-                     [](PDFShape* a, PDFShape* b) { return a->GetRectF().top() < b->GetRectF().top(); });
-    for (PDFShape* image : images) {
-        const QRectF r = image->GetRectF();
+    // The images in their own reading order; each goes before the first item lower on the page
+    // that it overlaps from side to side or that starts below it, at the end when there is none.
+    std::vector<QRectF> imageBoxes;
+    for (PDFShape* image : images)
+        imageBoxes.push_back(image->GetRectF());
+    for (int k : ReadingSequence(imageBoxes, std::vector<int>(imageBoxes.size(), 1), false)) {
+        const QRectF r = imageBoxes[k];
         int at = 0;
-        while (at < order.size() && !(order[at].Rect().top() >= r.top() &&
-                                      std::min(order[at].Rect().right(), r.right()) > std::max(order[at].Rect().left(), r.left())))
-            ++at;
+        for (; at < order.size(); ++at) {
+            const QRectF o = order[at].Rect();
+            if (o.top() >= r.top() && (std::min(o.right(), r.right()) > std::max(o.left(), r.left()) || o.top() >= r.bottom()))
+                break;
+        }
         Item item;
-        item.image = image;
+        item.image = images[k];
         order.insert(at, item);
     }
 

@@ -436,7 +436,7 @@ void TestPageExports::docxPackage() {
                                  QStringLiteral("png")));
         QVERIFY(!package.AddImage(package.AddParagraph(), QImage(), QSize(72, 36), 0, 0, true, QStringLiteral("png")));
         package.AddParagraph()->SetSectionProperties(1134, 850, 1134, 1701, 708, 708, 0, 16838, 11906, true);
-        package.Finish(false);
+        package.Finish(640, 317, 1337, 521, 0, 1156, 0, 11906, 16838, false);
         QVERIFY(package.Save());
     }
     const QByteArray report = RunPython(QStringLiteral(R"(
@@ -491,7 +491,7 @@ print(json.dumps([[r.text, bool(r.bold), bool(r.italic), r.font.size.pt if r.fon
         DocxPackage package(plain);
         package.InitDocument();
         package.AddParagraph(QStringLiteral("text"));
-        package.Finish(false);
+        package.Finish(640, 317, 1337, 521, 0, 1156, 0, 11906, 16838, false);
         QVERIFY(package.Save());
     }
     const QByteArray bare = RunPython(QStringLiteral("import sys,zipfile\nz=zipfile.ZipFile(sys.argv[1])\n"
@@ -696,19 +696,22 @@ void TestPageExports::wordMarginsAndPictures() {
 import json, sys, zipfile, xml.dom.minidom as m
 doc = m.parseString(zipfile.ZipFile(sys.argv[1]).read("word/document.xml"))
 margins = [s.getElementsByTagName("w:pgMar")[0].getAttribute("w:left") for s in doc.getElementsByTagName("w:sectPr")]
+sizes = [s.getElementsByTagName("w:pgSz")[0].getAttribute("w:w") + "x" + s.getElementsByTagName("w:pgSz")[0].getAttribute("w:h") for s in doc.getElementsByTagName("w:sectPr")]
 extent = doc.getElementsByTagName("wp:extent")[0]
 offsets = [o.firstChild.data for o in doc.getElementsByTagName("wp:posOffset")]
-print(json.dumps({"left": margins, "cx": extent.getAttribute("cx"), "cy": extent.getAttribute("cy"), "offsets": offsets}))
+print(json.dumps({"left": margins, "sizes": sizes, "cx": extent.getAttribute("cx"), "cy": extent.getAttribute("cy"), "offsets": offsets}))
 )"),
                                                                        {out}))
                               .object();
-    // Two section breaks and the final section, whose margins are fixed. The first page's left
-    // margin is where its text starts (the glyphs begin a little after 40 points).
+    // Two section breaks and the final section, each of its page's size and margins. The first
+    // page's left margin is where its text starts (the glyphs begin a little after 40 points).
     const QJsonArray left = o["left"].toArray();
     QCOMPARE(left.size(), 3);
     QVERIFY2(left[0].toString().toInt() >= 800 && left[0].toString().toInt() < 820, qPrintable(left[0].toString()));
     QCOMPARE(left[1].toString(), QStringLiteral("1701"));
-    QCOMPARE(left[2].toString(), QStringLiteral("521"));
+    QCOMPARE(left[2].toString(), QStringLiteral("1701"));
+    for (const QJsonValue& size : o["sizes"].toArray())
+        QCOMPARE(size.toString(), QStringLiteral("12240x15840"));
     // 100 x 50 points; anchored 100.5 points from the page's left edge (truncated EMU).
     QCOMPARE(o["cx"].toString(), QStringLiteral("1270000"));
     QCOMPARE(o["cy"].toString(), QStringLiteral("635000"));
@@ -732,7 +735,7 @@ void TestPageExports::picturesBounded() {
         QImage wide(12000, 30, QImage::Format_RGB32);
         wide.fill(Qt::green);
         QVERIFY(package.AddImage(package.AddParagraph(), wide, QSize(720, 2), 0, 0, true, QStringLiteral("png")));
-        package.Finish(false);
+        package.Finish(640, 317, 1337, 521, 0, 1156, 0, 11906, 16838, false);
         QVERIFY(package.Save());
     }
     QCOMPARE(sizes(docx), QByteArray("10000x25"));
