@@ -24,6 +24,8 @@ bool OverlapX(const QRectF& a, const QRectF& b) {
 
 // A word gap this many times the font size parts two columns (or cells) drawn on one line.
 constexpr double kColumnGap = 1.8;
+// How many of the last blocks a line may go on.
+constexpr size_t kLookBack = 4;
 // Blocks above this many are read in drawing order: the layout rules grow with the cube.
 constexpr size_t kMostBlocks = 600;
 
@@ -183,9 +185,15 @@ bool IsRightToLeftPage(const CPDF_TextPage& textPage) {
 std::vector<ReadingBlock> ReadingBlocks(const CPDF_TextPage& textPage, const ReadingSpace& toView) {
     std::vector<ReadingBlock> blocks;
     for (const ReadingLine& line : Lines(textPage, toView)) {
-        if (!blocks.empty() && Continues(blocks.back(), line)) {
-            blocks.back().lines.push_back(line);
-            blocks.back().rect = blocks.back().rect.united(line.rect);
+        // A line goes on one of the last few blocks: columns drawn line by line across the page
+        // still make one paragraph each.
+        ReadingBlock* open = nullptr;
+        for (size_t k = blocks.size(); k > 0 && k + kLookBack > blocks.size() && !open; --k)
+            if (Continues(blocks[k - 1], line))
+                open = &blocks[k - 1];
+        if (open) {
+            open->lines.push_back(line);
+            open->rect = open->rect.united(line.rect);
             continue;
         }
         ReadingBlock block;
