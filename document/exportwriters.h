@@ -49,6 +49,8 @@ struct WordParagraph {
     QList<WordRun> runs;
     QList<QRectF> lines;
     QRectF rect;
+    // The distance between the baselines of its lines as the page sets them (0: one line).
+    double linePitch = 0;
     QString Text() const {
         QString t;
         for (const WordRun& r : runs)

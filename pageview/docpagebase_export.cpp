@@ -92,6 +92,14 @@ WordParagraph BlockParagraph(const CPDF_TextPage& textPage, const ReadingBlock& 
             run.text += QLatin1Char(' ');
     }
     flush();
+    // The middle of the distances from line to line.
+    std::vector<double> steps;
+    for (size_t k = 1; k < block.lines.size(); ++k)
+        steps.push_back(block.lines[k].rect.bottom() - block.lines[k - 1].rect.bottom());
+    if (!steps.empty()) {
+        std::nth_element(steps.begin(), steps.begin() + steps.size() / 2, steps.end());
+        paragraph.linePitch = std::max(0.0, steps[steps.size() / 2]);
+    }
     return paragraph;
 }
 

@@ -203,12 +203,12 @@ void DocxParagraph::SetIndent(int firstLine, int left) {
     PutProperty(ind);
 }
 
-void DocxParagraph::SetSpacing(int before, int after, int line) {
+void DocxParagraph::SetSpacing(int before, int after, int line, bool exact) {
     QDomElement spacing = document->createElement(QStringLiteral("w:spacing"));
     spacing.setAttribute(QStringLiteral("w:before"), QString::number(before));
     spacing.setAttribute(QStringLiteral("w:after"), QString::number(after));
     spacing.setAttribute(QStringLiteral("w:line"), QString::number(line));
-    spacing.setAttribute(QStringLiteral("w:lineRule"), QStringLiteral("auto"));
+    spacing.setAttribute(QStringLiteral("w:lineRule"), exact ? QStringLiteral("exact") : QStringLiteral("auto"));
     PutProperty(spacing);
 }
 
@@ -229,7 +229,8 @@ QDomElement SectionElement(QDomDocument* d, int top, int right, int bottom, int 
         margins.setAttribute(QString::fromLatin1(names[i]), QString::number(values[i]));
     Child(d, s, QStringLiteral("w:cols")).setAttribute(QStringLiteral("w:space"), QStringLiteral("425"));
     QDomElement grid = Child(d, s, QStringLiteral("w:docGrid"));
-    grid.setAttribute(QStringLiteral("w:type"), QStringLiteral("lines"));
+    // No grid that lines snap to: the lines keep the page's own pitch.
+    grid.setAttribute(QStringLiteral("w:type"), QStringLiteral("default"));
     grid.setAttribute(QStringLiteral("w:linePitch"), QStringLiteral("312"));
     return s;
 }

@@ -46,7 +46,9 @@ public:
     void AlignRight() { SetAlignment(QStringLiteral("right")); }
     void SetFontSize(int size);
     void SetIndent(int firstLine, int left);
-    void SetSpacing(int before, int after, int line);
+    // Space before and after and the line spacing in twips; the spacing is in 240ths of a line,
+    // or the exact distance between lines with `exact`.
+    void SetSpacing(int before, int after, int line, bool exact = false);
     void SetSectionProperties(int top, int right, int bottom, int left, int header, int footer, int gutter,
                               int width, int height, bool landscape);
     QDomElement Element() const { return paragraph; }

@@ -71,7 +71,11 @@ void WordExportJob::AddParagraph(const WordParagraph& block, bool useCurrentPara
     right = std::min(right, (pageWidth - bounds.right()) * 20);
     bottom = std::min(bottom, (pageHeight - bounds.bottom()) * 20);
     left = std::min(left, bounds.left() * 20);
-    paragraph->SetSpacing(spacingBefore, spacingAfter, spacingLine);
+    // Lines as far apart as the page sets them, so that the page's text fills a page again.
+    if (block.linePitch > 0)
+        paragraph->SetSpacing(spacingBefore, spacingAfter, int(block.linePitch * 20), true);
+    else
+        paragraph->SetSpacing(spacingBefore, spacingAfter, spacingLine);
     if (block.lines.isEmpty())
         return;
     const double L = left / 20, R = right / 20, T = pageWidth - R;
