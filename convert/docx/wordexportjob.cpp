@@ -115,17 +115,27 @@ void WordExportJob::AddImage(const QImage& image, const QSize& size, double left
     package->AddImage(paragraph, image, size, offsetX, offsetY, isInline, QStringLiteral("png"));
 }
 
+QList<int> WordExportJob::SectionMargins() const {
+    // The margins are measured on the page as it stands; the package turns those of a landscape
+    // section with the page (its top becomes the left), so they are handed over turned back.
+    if (landscape)
+        return {int(left), int(top), int(right), int(bottom)};
+    return {int(top), int(right), int(bottom), int(left)};
+}
+
 void WordExportJob::AddSection() {
     DocxParagraph* p = package->AddParagraph();
-    p->SetSectionProperties(int(top), int(right), int(bottom), int(left), int(header), int(footer), int(gutter),
-                            int(pageWidth * 20), int(pageHeight * 20), landscape);
+    const QList<int> m = SectionMargins();
+    p->SetSectionProperties(m[0], m[1], m[2], m[3], int(header), int(footer), int(gutter), int(pageWidth * 20),
+                            int(pageHeight * 20), landscape);
 }
 
 bool WordExportJob::Save() {
     NoteFailure(QString(), QString());
     // The last page's section is the body's own, of that page's size and margins.
-    package->Finish(int(top), int(right), int(bottom), int(left), int(header), int(footer), int(gutter),
-                    int(pageWidth * 20), int(pageHeight * 20), landscape);
+    const QList<int> m = SectionMargins();
+    package->Finish(m[0], m[1], m[2], m[3], int(header), int(footer), int(gutter), int(pageWidth * 20),
+                    int(pageHeight * 20), landscape);
     if (!package->Save()) {
         NoteFailure(path, package->ErrorString());
         return false;

@@ -35,6 +35,9 @@ public:
     QList<double> Margins() const { return {top, right, bottom, left}; }
 
 private:
+    // Top, right, bottom and left margin in twips as the package's section takes them.
+    QList<int> SectionMargins() const;
+
     std::unique_ptr<DocxPackage> package;
     double pageWidth = 0, pageHeight = 0;
     double top = 0, right = 0, bottom = 0, left = 0, header = 0, footer = 0, gutter = 0;
