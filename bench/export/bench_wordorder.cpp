@@ -17,14 +17,8 @@
 #include <cstdio>
 #include <limits>
 
-#include "bench/common/bench_scroll_area.h"
+#include "bench/common/bench_page_export.h"
 #include "bench/common/bench_start.h"
-#include "convert/tables/exportdocument.h"
-#include "convert/tables/pageexports.h"
-#include "document/qpdfdocument.h"
-#include "engine/api/fpdfview.h"
-#include "engine_ext/text/qtglyphoutliner.h"
-#include "pageview/docpage.h"
 
 namespace {
 
@@ -35,24 +29,6 @@ bool Run(const QString& program, const QStringList& args, QByteArray* output = n
     if (output)
         *output = p.readAllStandardOutput();
     return ok;
-}
-
-double ExportOnce(const QString& pdf, const QString& out) {
-    BenchScrollArea area;
-    auto* document = new QPDFDocument(nullptr, false, false, 72);
-    document->SetScrollArea(&area);
-    area.setWidget(document);
-    QElapsedTimer t;
-    t.start();
-    if (document->LoadPDF(pdf, QString()) != 0)
-        return -1;
-    QList<int> pages;
-    for (int i = 0; i < document->PageCount(); ++i)
-        pages << i;
-    std::unique_ptr<ExportDocument> job = MakePageExportJob(PageExportFormat::Word, out, pages, PageExportOptions());
-    const bool ok = RunPageExportJob(PageExportFormat::Word, document, job.get());
-    job.reset();
-    return ok ? t.nsecsElapsed() / 1e6 : -1;
 }
 
 // Prints "ours office": the mean over the pages of the ratio of our sections' words against
@@ -97,10 +73,7 @@ int main(int argc, char** argv) {
     UseOffscreenUnlessSet();
     QApplication app(argc, argv);
     const int runs = RunsOption(app.arguments(), 3);
-    FPDF_InitLibrary();
-    QtGlyphOutliner::Install();
-    InstallDocPageFactory();
-    ExportDocument::SetFileOpener([](const QString&) { return true; });
+    StartExportBench();
     QTemporaryDir dir;
     const QString pages = dir.filePath("pages.pdf");
     const QString corpus = QStringLiteral(PARDEEL_CORPUS_DIR);
@@ -125,7 +98,7 @@ int main(int argc, char** argv) {
                     dir.filePath("warm"), one});
     double best = std::numeric_limits<double>::max(), bestOffice = best;
     for (int r = 0; r < runs; ++r) {
-        const double word = ExportOnce(pages, ours);
+        const double word = TimePageExport(pages, PageExportFormat::Word, ours);
         QElapsedTimer t;
         t.start();
         const bool ok = soffice();
