@@ -10,6 +10,15 @@ target_link_libraries(pardeel_pch_qt PUBLIC Qt5::Core Qt5::Gui Qt5::Widgets)
 target_precompile_headers(pardeel_pch_qt PRIVATE <QtCore> <QtGui> <QtWidgets>)
 set_target_properties(pardeel_pch_qt PROPERTIES AUTOMOC OFF)
 
+# The tests' precompiled header: the same Qt headers and the header naming the run's folders. A
+# header forced onto the command line ahead of a precompiled one would keep the compiler from
+# using it at all (it must come first), so the folders' header is part of it. Qt's test module
+# stays out: its headers test which other Qt modules a test links, and tests link different ones.
+add_library(pardeel_pch_tests STATIC ${CMAKE_CURRENT_LIST_DIR}/pch_dummy.cpp)
+target_link_libraries(pardeel_pch_tests PUBLIC Qt5::Core Qt5::Gui Qt5::Widgets)
+target_precompile_headers(pardeel_pch_tests PRIVATE <QtCore> <QtGui> <QtWidgets> <tests/support/testpaths.h>)
+set_target_properties(pardeel_pch_tests PROPERTIES AUTOMOC OFF)
+
 # pardeel_library(NAME [QT] [FLAT] [DIRS dir ...])
 # Builds a library (static; shared in the test build) from every .cpp/.h/.ui/.qrc below the
 # calling folder (or the folders named), so adding a file needs no edit here. QT adds the shared
@@ -77,14 +86,16 @@ function(pardeel_add_test name)
     cmake_parse_arguments(ARG "NO_PCH" "TIMEOUT" "SOURCES;LIBS;LABELS;ARGS" ${ARGN})
     add_executable(${name} ${ARG_SOURCES})
     target_link_libraries(${name} PRIVATE ${ARG_LIBS} Qt5::Test Qt5::Core Qt5::Gui Qt5::Widgets)
-    # The Qt headers every test includes come precompiled, as for the libraries.
-    if(NOT ARG_NO_PCH)
-        target_precompile_headers(${name} REUSE_FROM pardeel_pch_qt)
-    endif()
     set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests/bin)
     # PARDEEL_SOURCE_DIR, PARDEEL_BINARY_DIR and PARDEEL_CORPUS_DIR come from the run, not the
-    # compiler's command line, so another checkout's build reuses the cached objects.
-    target_compile_options(${name} PRIVATE -include ${CMAKE_SOURCE_DIR}/tests/support/testpaths.h)
+    # compiler's command line, so another checkout's build reuses the cached objects. The Qt
+    # headers and the header declaring them come precompiled; without the precompiled header the
+    # header is forced in.
+    if(ARG_NO_PCH)
+        target_compile_options(${name} PRIVATE -include ${CMAKE_SOURCE_DIR}/tests/support/testpaths.h)
+    else()
+        target_precompile_headers(${name} REUSE_FROM pardeel_pch_tests)
+    endif()
     target_link_libraries(${name} PRIVATE pardeel_testpaths)
     add_test(NAME ${name} COMMAND ${name} ${ARG_ARGS})
     set(home ${CMAKE_BINARY_DIR}/tests/home/${name})

@@ -20,6 +20,9 @@ export CCACHE_BASEDIR="$PWD"
 export CCACHE_NOHASHDIR=1
 # Sources built with the precompiled header are cacheable only with these.
 export CCACHE_SLOPPINESS=pch_defines,time_macros,include_file_mtime,include_file_ctime
+# Every object built with the precompiled header hashes it (over 200 MB): the inode cache keeps
+# its hash between compiler runs.
+export CCACHE_INODECACHE=true
 # Three builds (tests, sanitizers, fuzzers) share the cache: keep room for all of them.
 if command -v ccache > /dev/null; then
     ccache --max-size=40G > /dev/null

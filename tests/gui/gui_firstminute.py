@@ -29,6 +29,14 @@ def check(condition, text):
         failures.append(text)
 
 
+
+def log_timeout():
+    """With PARDEEL_TEST_WAIT_LOG set, names the wait that ran out (to find waits that cost time)."""
+    if os.environ.get("PARDEEL_TEST_WAIT_LOG"):
+        import traceback
+        caller = traceback.extract_stack(limit=3)[0]
+        print(f"WAITLOG timed out at {os.path.basename(caller.filename)}:{caller.lineno}", file=sys.stderr, flush=True)
+
 def wait_for(condition, seconds=60):
     """Polls until the condition holds; generous, since the machine may be loaded."""
     end = time.time() + max(seconds, min(seconds * WAIT_SCALE, 300))
@@ -37,7 +45,10 @@ def wait_for(condition, seconds=60):
         if value:
             return value
         time.sleep(0.1)
-    return condition()
+    value = condition()
+    if not value:
+        log_timeout()
+    return value
 
 
 class Home:

@@ -75,13 +75,24 @@ class Home:
         return text
 
 
+
+def log_timeout():
+    """With PARDEEL_TEST_WAIT_LOG set, names the wait that ran out (to find waits that cost time)."""
+    if os.environ.get("PARDEEL_TEST_WAIT_LOG"):
+        import traceback
+        caller = traceback.extract_stack(limit=3)[0]
+        print(f"WAITLOG timed out at {os.path.basename(caller.filename)}:{caller.lineno}", file=sys.stderr, flush=True)
+
 def wait_for(condition, seconds):
     end = time.time() + max(seconds, min(seconds * WAIT_SCALE, 300))
     while time.time() < end:
         if condition():
             return True
         time.sleep(0.2)
-    return condition()
+    if condition():
+        return True
+    log_timeout()
+    return False
 
 
 def window_id(title):

@@ -170,6 +170,8 @@ def page_colours_in_three_tabs():
         paths.append(os.path.join(home.root, "colours %d.pdf" % (i + 1)))
         write_text_pdf(paths[-1], ["Document %d" % (i + 1)])
     process = start(home, *paths)
+    # The documents open after the start-up is logged: the third tab's title comes last.
+    wait_for(lambda: window_id("colours 3.pdf-Pardeel") is not None, 60)
     window = window_id("colours 3.pdf-Pardeel")
     check(window is not None, "three documents open, the third is shown")
     if window is None:

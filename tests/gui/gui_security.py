@@ -105,7 +105,8 @@ def find_window(pattern, seconds=30):
     found = []
 
     def look():
-        out = run("xdotool", "search", "--name", pattern).stdout.split()
+        # Visible windows only: the program keeps a hidden window titled with its name.
+        out = run("xdotool", "search", "--onlyvisible", "--name", pattern).stdout.split()
         if out:
             found.append(out[-1])
         return bool(out)
@@ -133,7 +134,7 @@ def answer_passphrase(seconds=30):
     g.settle()
     type_text(prompt, PASSPHRASE)
     press(prompt, "Return")
-    g.wait_for(lambda: not run("xdotool", "search", "--name", "^Pardeel( 5)?$").stdout.strip(), 20)
+    g.wait_for(lambda: not run("xdotool", "search", "--onlyvisible", "--name", "^Pardeel( 5)?$").stdout.strip(), 20)
     return True
 
 

@@ -180,12 +180,24 @@ def stretched(seconds):
 
 
 def wait_for(condition, seconds):
-    end = time.time() + stretched(seconds)
+    started = time.time()
+    end = started + stretched(seconds)
+    held = False
     while time.time() < end:
         if condition():
-            return True
+            held = True
+            break
         time.sleep(0.1)
-    return condition()
+    held = held or condition()
+    # PARDEEL_TEST_WAIT_LOG names the long waits and those that ran out, to find where a test
+    # spends its time.
+    if os.environ.get("PARDEEL_TEST_WAIT_LOG") and (not held or time.time() - started > 5):
+        import traceback
+        where = " < ".join("%s:%d" % (os.path.basename(f.filename), f.lineno)
+                           for f in reversed(traceback.extract_stack(limit=4)[:-1]))
+        print("WAITLOG %s after %.0f s at %s" % ("held" if held else "timed out", time.time() - started, where),
+              file=sys.stderr, flush=True)
+    return held
 
 
 def window_id(title):

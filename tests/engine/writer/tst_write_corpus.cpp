@@ -55,7 +55,9 @@ struct Reading {
     int ours = -1;            // the pages our engine reads in the input (pdfprobe info)
 };
 
-Reading Read(const QString& pdf, const QString& password) {
+// text: whether the words are wanted; check: whether qpdf --check is (it says nothing of an output
+// whose input it already finds damaged).
+Reading Read(const QString& pdf, const QString& password, bool text = true, bool check = true) {
     Reading r;
     const QStringList pw = password.isEmpty() ? QStringList() : QStringList{"-upw", password};
     const Run info = RunProgram("pdfinfo", pw + QStringList{pdf}, 120000);
@@ -66,13 +68,16 @@ Reading Read(const QString& pdf, const QString& password) {
         r.pages = pages.hasMatch() ? pages.captured(1).toInt() : 0;
         r.form = text.contains(QRegularExpression("Form:\\s+AcroForm"));
     }
-    const Run text = RunProgram("pdftotext", pw + QStringList{pdf, "-"}, 300000);
-    if (text.code == 0)
-        for (const QChar c : QString::fromUtf8(text.out))
-            if (!c.isSpace() && c.category() != QChar::Other_Format)  // not the bidi marks pdftotext adds
-                ++r.chars[c];
+    if (text) {
+        const Run words = RunProgram("pdftotext", pw + QStringList{pdf, "-"}, 300000);
+        if (words.code == 0)
+            for (const QChar c : QString::fromUtf8(words.out))
+                if (!c.isSpace() && c.category() != QChar::Other_Format)  // not the bidi marks pdftotext adds
+                    ++r.chars[c];
+    }
     const QStringList qpw = password.isEmpty() ? QStringList() : QStringList{"--password=" + password};
-    r.qpdf = RunProgram("qpdf", QStringList{"--check"} + qpw + QStringList{pdf}, 300000).code;
+    if (check)
+        r.qpdf = RunProgram("qpdf", QStringList{"--check"} + qpw + QStringList{pdf}, 300000).code;
     if (r.form) {
         // A form without fields holds nothing a reader shows: a copy may go without it.
         const Run json = RunProgram("qpdf", QStringList{"--json", "--json-key=acroform"} + qpw + QStringList{pdf}, 300000);
@@ -141,7 +146,7 @@ QString Judge(const Command& command, const Input& in) {
         return name + ": crashed";
     if (run.code != 0)
         return QString();  // refused, with its reason
-    const Reading output = Read(out, command.password);
+    const Reading output = Read(out, command.password, command.keepsText, input.qpdf != 2);
     QStringList wrong;
     if (!output.readable)
         return input.readable ? name + ": other readers cannot open the file" : QString();
