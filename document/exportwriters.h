@@ -2,13 +2,13 @@
 // subsystem, which sits above the page view and hands its jobs in as PageExportJob.
 #pragma once
 
-#include <QHash>
+#include <QColor>
 #include <QList>
 #include <QRect>
+#include <QRectF>
 #include <QString>
 
 class CPDF_Page;
-class CPDF_TextObject;
 class PDFShape;
 class QImage;
 class QSize;
@@ -35,6 +35,30 @@ public:
                            const QList<PDFShape*>& shapes, int pageIndex, CPDF_Page* page) = 0;
 };
 
+// A run of characters of one style in a paragraph of the Word export.
+struct WordRun {
+    QString text;
+    QString font;
+    bool bold = false;
+    bool italic = false;
+    QColor colour;
+    double size = 0;
+};
+
+struct WordParagraph {
+    QList<WordRun> runs;
+    QList<QRectF> lines;
+    QRectF rect;
+    // The distance between the baselines of its lines as the page sets them (0: one line).
+    double linePitch = 0;
+    QString Text() const {
+        QString t;
+        for (const WordRun& r : runs)
+            t += r.text;
+        return t;
+    }
+};
+
 // The Word writer of a Word export job, which implements it beside PageExportJob. Lengths are in
 // points unless named otherwise.
 class WordDocument {
@@ -49,13 +73,10 @@ public:
     virtual void AddEmptyLine(double fontSize) = 0;
     // Space before and after and the line spacing, in twentieths of a point.
     virtual void SetSpacing(int before, int after, int line) = 0;
-    // The text of each text object of the page as the page's text reads it, given before the
-    // page's blocks; a block's runs take their words from it.
-    virtual void SetObjectTexts(const QHash<const CPDF_TextObject*, QString>& texts) = 0;
-    virtual void AddTextBlock(PDFShape* block, bool keepOpen) = 0;
-    // One line of the page's text that no text block holds, as a paragraph of its own; bounds in
-    // points from the page's top-left corner.
-    virtual void AddTextLine(const QString& text, const QString& font, double fontSize, const QRectF& bounds) = 0;
+    // One block of the page's text as a paragraph: its runs in reading order, each with the
+    // font, weight, slant, colour and size (points, as the page draws it) of its characters, and
+    // the rectangles of its lines and the block (points from the page's top-left corner).
+    virtual void AddParagraph(const WordParagraph& paragraph, bool keepOpen) = 0;
     virtual void AddImage(const QImage& image, const QSize& size, double left, double right, int spaceBefore,
                           bool newParagraph, bool keepOpen) = 0;
     // Ends the section of a page that is not the last.

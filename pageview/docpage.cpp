@@ -1,4 +1,5 @@
 #include "pageview/docpage.h"
+#include "pageview/readingorder.h"
 #include "pageview/pagecommandtable.h"
 
 #include <QAction>
@@ -925,7 +926,8 @@ void DocPage::ActSelectAllText() {
     selectedText.clear();
     textSelectionRects.clear();
     if (EnsureTextPage() && textPage->CountChars() > 0) {
-        selectedText = textPage->GetPageText(0, -1).ToQString();
+        // The whole page is copied as it is read.
+        selectedText = ReadingTextOfPage();
         for (const CFX_FloatRect& r : textPage->GetRectArray(0, textPage->CountChars()))
             textSelectionRects.append(PageRectToScreen(r, zoom_));
         MergeSelectionRects();
@@ -1212,10 +1214,17 @@ QString DocPage::GetPageText(bool fromEngine) {
     LoadPageInfo();
     ReleaseTextPage();
     QString text;
-    if (EnsureTextFind())
-        text = textPage->GetPageText(0, -1).ToQString();
+    if (EnsureTextPage())
+        text = ReadingTextOfPage();
     ReleaseTextPage();
     return text;
+}
+
+QString DocPage::ReadingTextOfPage() const {
+    // The blocks of the page's text in the order a reader takes them.
+    if (auto* page = dynamic_cast<CPDF_TextPage*>(textPage.get()))
+        return ReadingOrderText(*page, [this](double x, double y) { return PDFShape::PageToView(pageBox, rotation, x, y); });
+    return textPage ? textPage->GetPageText(0, -1).ToQString() : QString();
 }
 
 // ---- queries -------------------------------------------------------------------------------------------------------

@@ -78,6 +78,8 @@ public:
     // the page paints under the current hit while it is shown.
     const QVector<QRect>& SearchMarks();
     QString GetPageText(bool fromEngine);
+    // The loaded text page's text in reading order.
+    QString ReadingTextOfPage() const;
 
     // ---- queries -------------------------------------------------------------------------------------------------
     void GetSelectedIndexes(QVector<int>& indexes);

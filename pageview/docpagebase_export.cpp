@@ -17,6 +17,8 @@
 #include "engine/page/cpdf_pageobject.h"
 #include "engine/text/cpdf_textpage.h"
 #include "pageview/docpagebase.h"
+#include "pageview/readingorder.h"
+#include "shapes/pageobjectstyle.h"
 #include "shapes/pdfshape.h"
 #include "shapes/pdfshapeimage.h"
 #include "shapes/pdfshapetext.h"
@@ -24,90 +26,81 @@
 
 namespace {
 
-// The vertical extents of the two shapes' bounds overlap.
-bool ShapesOverlapVertically(PDFShape* a, PDFShape* b) {
-    const QRectF ra = a->GetRectF(), rb = b->GetRectF();
-    return ra.top() < rb.bottom() && rb.top() < ra.bottom();
+// The font name of a text object without a shape (drawn inside a form): the font's own name
+// without a subset tag.
+QString BaseFontName(const CPDF_TextObject* object) {
+    const CPDF_Font* font = object ? object->m_TextState.GetFont() : nullptr;
+    const CFX_ByteString name = font ? font->GetBaseFont() : CFX_ByteString();
+    QString text = QString::fromUtf8(name.c_str(), name.GetLength());
+    if (text.size() > 7 && text.at(6) == QLatin1Char('+'))
+        text = text.mid(7);
+    return text;
 }
 
-// A line of the page's text that no text block holds, in view space (points, y down).
-struct UnheldLine {
-    QString text;
-    QString font;
-    QRectF rect;
-    double fontSize = 0;
-};
-
-// The page's text as it is read (the text inside forms included), line by line, keeping only the
-// characters whose text objects are not in `held`: text drawn inside form XObjects, and whatever
-// else no text shape stands for.
-QList<UnheldLine> UnheldTextLines(const CPDF_TextPage& textPage, const std::set<const CPDF_TextObject*>& held,
-                                  const std::function<QPointF(double, double)>& toView) {
-    QList<UnheldLine> lines;
-    UnheldLine line;
-    CFX_FloatRect box;
-    bool open = false;
-    auto finish = [&]() {
-        line.text = line.text.simplified();
-        if (open && !line.text.isEmpty()) {
-            const QPointF a = toView(box.left, box.top), b = toView(box.right, box.bottom);
-            line.rect = QRectF(a, b).normalized();
-            lines << line;
-        }
-        line = UnheldLine();
-        open = false;
+// The block's characters as runs of one style each: font, weight and slant from the text shape
+// of their text object (the font's name where no shape stands for it), colour from the object,
+// and size as the page draws the character. Lines are joined by a blank, a word broken by a
+// hyphen at a line end given whole.
+WordParagraph BlockParagraph(const CPDF_TextPage& textPage, const ReadingBlock& block,
+                             const QHash<const CPDF_TextObject*, PdfShapeText*>& shapeOf) {
+    WordParagraph paragraph;
+    paragraph.rect = block.rect;
+    const std::vector<PAGECHAR_INFO>& chars = textPage.GetChars();
+    WordRun run;
+    const CPDF_TextObject* runObject = nullptr;
+    bool started = false;
+    auto flush = [&]() {
+        if (!run.text.isEmpty())
+            paragraph.runs << run;
+        run.text.clear();
     };
-    for (const PAGECHAR_INFO& info : textPage.GetChars()) {
-        if (info.m_Flag == FPDFTEXT_CHAR_GENERATED) {
-            if (info.m_Unicode == L'\n' || info.m_Unicode == L'\r')
-                finish();
-            else if (open)
-                line.text += QLatin1Char(' ');
-            continue;
+    for (size_t k = 0; k < block.lines.size(); ++k) {
+        const ReadingLine& line = block.lines[k];
+        paragraph.lines << line.rect;
+        bool joins = false;
+        ReadingLineText(textPage, line, k + 1 < block.lines.size() ? &block.lines[k + 1] : nullptr, &joins);
+        const int end = joins ? line.last - 1 : line.last;
+        for (int i = line.first; i < end; ++i) {
+            const PAGECHAR_INFO& c = chars[i];
+            const CPDF_TextObject* object = c.m_pTextObj;
+            // Blanks the reading puts in go with the run before them.
+            if (c.m_Flag != FPDFTEXT_CHAR_GENERATED && object) {
+                const double size = std::round(double(c.m_FontSize) * 10) / 10;
+                if (!started || object != runObject || size != run.size) {
+                    WordRun next;
+                    if (PdfShapeText* shape = shapeOf.value(object)) {
+                        next.font = shape->GetFontDisplayName();
+                        next.bold = shape->IsBold();
+                        next.italic = shape->IsItalic();
+                    } else {
+                        next.font = BaseFontName(object);
+                    }
+                    next.colour = PageObjectStyle::GetColor(object, true);
+                    next.size = size;
+                    runObject = object;
+                    if (!started || next.font != run.font || next.bold != run.bold || next.italic != run.italic ||
+                        next.colour != run.colour || next.size != run.size) {
+                        flush();
+                        run = next;
+                    }
+                    started = true;
+                }
+            }
+            run.text += QString::fromWCharArray(&c.m_Unicode, 1);
         }
-        if (!info.m_pTextObj || held.count(info.m_pTextObj)) {
-            finish();
-            continue;
-        }
-        if (!open) {
-            box = info.m_CharBox;
-            // The font's own name without a subset tag.
-            const CPDF_Font* font = info.m_pTextObj->m_TextState.GetFont();
-            const CFX_ByteString name = font ? font->GetBaseFont() : CFX_ByteString();
-            line.font = QString::fromUtf8(name.c_str(), name.GetLength());
-            if (line.font.size() > 7 && line.font.at(6) == QLatin1Char('+'))
-                line.font = line.font.mid(7);
-        }
-        else
-            box.Union(info.m_CharBox);
-        open = true;
-        line.text += QString::fromWCharArray(&info.m_Unicode, 1);
-        line.fontSize = std::max(line.fontSize, double(info.m_FontSize));
+        if (!joins)
+            run.text += QLatin1Char(' ');
     }
-    finish();
-    return lines;
-}
-
-// Each text object's characters as the page's text reads them (its Unicode map, the spaces the
-// reading puts between words set apart by position), a space where the reading ends a line or
-// sets the next object apart.
-QHash<const CPDF_TextObject*, QString> ObjectTexts(const CPDF_TextPage& textPage) {
-    QHash<const CPDF_TextObject*, QString> texts;
-    const CPDF_TextObject* last = nullptr;
-    for (const PAGECHAR_INFO& info : textPage.GetChars()) {
-        if (info.m_Flag == FPDFTEXT_CHAR_GENERATED) {
-            QString& text = texts[last];
-            if (last && !text.endsWith(QLatin1Char(' ')))
-                text += QLatin1Char(' ');
-            continue;
-        }
-        if (!info.m_pTextObj)
-            continue;
-        last = info.m_pTextObj;
-        texts[last] += QString::fromWCharArray(&info.m_Unicode, 1);
+    flush();
+    // The middle of the distances from line to line.
+    std::vector<double> steps;
+    for (size_t k = 1; k < block.lines.size(); ++k)
+        steps.push_back(block.lines[k].rect.bottom() - block.lines[k - 1].rect.bottom());
+    if (!steps.empty()) {
+        std::nth_element(steps.begin(), steps.begin() + steps.size() / 2, steps.end());
+        paragraph.linePitch = std::max(0.0, steps[steps.size() / 2]);
     }
-    texts.remove(nullptr);
-    return texts;
+    return paragraph;
 }
 
 }  // namespace
@@ -184,51 +177,56 @@ void DocPageBase::ExportPageToWord(WordDocument* word, bool lastPage) {
     if (!word)
         return;
     EnsureShapeList();
-    TextBlockPageState state = ExportTextBlockState();
-    ::BuildTextBlocks(shapes, state, true);
-    BuildReadingOrder(true);
-    // Only text blocks and images are written; the other shapes take no part, not even in the gaps.
-    QList<PDFShape*> shown;
-    std::set<const CPDF_TextObject*> held;
-    for (int i : readingOrder) {
-        if (!shapes[i]->IsTextBlock() && !shapes[i]->IsImage())
-            continue;
-        shown.append(shapes[i]);
-        if (auto* block = dynamic_cast<PDFShape_TextBlock*>(shapes[i]))
-            for (PdfShapeText* text : block->GetTexts())
-                held.insert(text->GetTextObject());
+    // The page's text as it is read, block by block in reading order (the text inside forms
+    // included), and its images.
+    const auto toView = [this](double x, double y) { return PDFShape::PageToView(pageBox, rotation, x, y); };
+    QHash<const CPDF_TextObject*, PdfShapeText*> shapeOf;
+    QList<PDFShape*> images;
+    for (PDFShape* shape : shapes) {
+        if (auto* text = dynamic_cast<PdfShapeText*>(shape))
+            shapeOf.insert(text->GetTextObject(), text);
+        else if (shape->IsImage())
+            images << shape;
     }
-    // The page's text that no block holds (drawn inside forms, say) is read as the page's text is
-    // read and goes in line by line, each line in its place from the top.
     struct Item {
-        PDFShape* shape;
-        UnheldLine line;
-        QRectF Rect() const { return shape ? shape->GetRectF() : line.rect; }
+        PDFShape* image = nullptr;
+        WordParagraph paragraph;
+        QRectF Rect() const { return image ? image->GetRectF() : paragraph.rect; }
     };
     QList<Item> order;
-    for (PDFShape* p : shown)
-        order.append({p, UnheldLine()});
-    const auto toView = [this](double x, double y) { return PDFShape::PageToView(pageBox, rotation, x, y); };
-    // The words come from the page's text as it is read: each text object's characters, and the
-    // lines no block holds.
     std::unique_ptr<CPDF_TextPage> textPage;
     if (enginePage_) {
         textPage = std::make_unique<CPDF_TextPage>(enginePage_.get());
         textPage->ParseTextPage();
-        word->SetObjectTexts(ObjectTexts(*textPage));
+        for (const ReadingBlock& block : ReadingBlocks(*textPage, toView)) {
+            Item item;
+            item.paragraph = BlockParagraph(*textPage, block, shapeOf);
+            if (!item.paragraph.Text().trimmed().isEmpty())
+                order << item;
+        }
     }
-    const QList<UnheldLine> unheld = textPage ? UnheldTextLines(*textPage, held, toView) : QList<UnheldLine>();
-    for (const UnheldLine& line : unheld) {
+    // The images in their own reading order; each goes before the first item lower on the page
+    // that it overlaps from side to side or that starts below it, at the end when there is none.
+    std::vector<QRectF> imageBoxes;
+    for (PDFShape* image : images)
+        imageBoxes.push_back(image->GetRectF());
+    for (int k : ReadingSequence(imageBoxes, std::vector<int>(imageBoxes.size(), 1), false)) {
+        const QRectF r = imageBoxes[k];
         int at = 0;
-        while (at < order.size() && order[at].Rect().top() <= line.rect.top())
-            ++at;
-        order.insert(at, {nullptr, line});
+        for (; at < order.size(); ++at) {
+            const QRectF o = order[at].Rect();
+            if (o.top() >= r.top() && (std::min(o.right(), r.right()) > std::max(o.left(), r.left()) || o.top() >= r.bottom()))
+                break;
+        }
+        Item item;
+        item.image = images[k];
+        order.insert(at, item);
     }
 
     word->SetPageSize(GetPageWidth(), GetPageHeight());
     bool keepOpen = false;
     for (int i = 0; i < order.size(); ++i) {
-        PDFShape* p = order[i].shape;
+        PDFShape* p = order[i].image;
         const double fs = word->GetLastFontSize();
         const QRectF r = order[i].Rect();
         const int gap = i == 0 ? int(r.top() - word->GetTopMarginPoints()) : int(r.top() - order[i - 1].Rect().bottom());
@@ -243,25 +241,23 @@ void DocPageBase::ExportPageToWord(WordDocument* word, bool lastPage) {
                 word->AddEmptyLine(fs);
         if (!p) {
             word->SetSpacing(rest * 20, 0, 240);
-            word->AddTextLine(order[i].line.text, order[i].line.font, order[i].line.fontSize, r);
-            keepOpen = false;
-            continue;
-        }
-        if (p->IsTextBlock()) {
-            word->SetSpacing(rest * 20, 0, 240);
-            word->AddTextBlock(p, keepOpen);
+            word->AddParagraph(order[i].paragraph, keepOpen);
             keepOpen = false;
             continue;
         }
         bool isMask = false;
         const QImage image = static_cast<PdfShapeImage*>(p)->GetImage(&isMask);
         bool newParagraph = true;
+        auto overlaps = [&](int k) {
+            const QRectF o = order[k].Rect();
+            return r.top() < o.bottom() && o.top() < r.bottom();
+        };
         if (order.size() == 1) {
             newParagraph = false;
-        } else if (i + 1 < order.size() && order[i + 1].shape && ShapesOverlapVertically(p, order[i + 1].shape)) {
+        } else if (i + 1 < order.size() && overlaps(i + 1)) {
             newParagraph = false;
             keepOpen = true;
-        } else if (i > 0 && order[i - 1].shape && ShapesOverlapVertically(p, order[i - 1].shape)) {
+        } else if (i > 0 && overlaps(i - 1)) {
             newParagraph = false;
         }
         word->AddImage(image, QSize(int(r.width()), int(r.height())), r.left(), r.right(), rest, newParagraph,
@@ -270,7 +266,4 @@ void DocPageBase::ExportPageToWord(WordDocument* word, bool lastPage) {
     if (!lastPage)
         word->AddSection();
     word->AdvanceProgress(1);
-    readingOrder.clear();
-    ::RemoveTextBlocks(shapes, state);
-    textBlocksDirty = true;
 }

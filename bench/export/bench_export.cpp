@@ -16,13 +16,7 @@
 #include <limits>
 
 #include "bench/common/bench_start.h"
-#include "bench/common/bench_scroll_area.h"
-#include "convert/tables/exportdocument.h"
-#include "convert/tables/pageexports.h"
-#include "document/qpdfdocument.h"
-#include "engine/api/fpdfview.h"
-#include "engine_ext/text/qtglyphoutliner.h"
-#include "pageview/docpage.h"
+#include "bench/common/bench_page_export.h"
 
 namespace {
 
@@ -34,34 +28,13 @@ bool Run(const QString& program, const QStringList& args, const QString& folder 
     return p.waitForFinished(1800000) && p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0;
 }
 
-double ExportOnce(const QString& pdf, PageExportFormat format, const QString& out) {
-    BenchScrollArea area;
-    auto* document = new QPDFDocument(nullptr, false, false, 72);
-    document->SetScrollArea(&area);
-    area.setWidget(document);
-    QElapsedTimer t;
-    t.start();
-    if (document->LoadPDF(pdf, QString()) != 0)
-        return -1;
-    QList<int> pages;
-    for (int i = 0; i < document->PageCount(); ++i)
-        pages << i;
-    std::unique_ptr<ExportDocument> job = MakePageExportJob(format, out, pages, PageExportOptions());
-    const bool ok = RunPageExportJob(format, document, job.get());
-    job.reset();
-    return ok ? t.nsecsElapsed() / 1e6 : -1;
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
     UseOffscreenUnlessSet();
     QApplication app(argc, argv);
     const int runs = RunsOption(app.arguments(), 3);
-    FPDF_InitLibrary();
-    QtGlyphOutliner::Install();
-    InstallDocPageFactory();
-    ExportDocument::SetFileOpener([](const QString&) { return true; });
+    StartExportBench();
     QTemporaryDir dir;
     const QString culture = dir.filePath("culture.pdf"), fonts = dir.filePath("fonts.pdf");
     const QString corpus = QStringLiteral(PARDEEL_CORPUS_DIR);
@@ -84,12 +57,12 @@ int main(int argc, char** argv) {
     const QString files[2] = {culture, fonts};
     for (int r = 0; r < runs; ++r) {
         for (int f = 0; f < 2; ++f) {
-            const double word = ExportOnce(files[f], PageExportFormat::Word, dir.filePath("ours.docx"));
+            const double word = TimePageExport(files[f], PageExportFormat::Word, dir.filePath("ours.docx"));
             QElapsedTimer t;
             t.start();
             const bool office = soffice(files[f]);
             const double officeMs = t.nsecsElapsed() / 1e6;
-            const double excel = ExportOnce(files[f], PageExportFormat::Excel, dir.filePath("ours.xlsx"));
+            const double excel = TimePageExport(files[f], PageExportFormat::Excel, dir.filePath("ours.xlsx"));
             QDir(dir.filePath("ppm")).removeRecursively();
             QDir().mkpath(dir.filePath("ppm"));
             t.restart();

@@ -203,12 +203,12 @@ void DocxParagraph::SetIndent(int firstLine, int left) {
     PutProperty(ind);
 }
 
-void DocxParagraph::SetSpacing(int before, int after, int line) {
+void DocxParagraph::SetSpacing(int before, int after, int line, bool exact) {
     QDomElement spacing = document->createElement(QStringLiteral("w:spacing"));
     spacing.setAttribute(QStringLiteral("w:before"), QString::number(before));
     spacing.setAttribute(QStringLiteral("w:after"), QString::number(after));
     spacing.setAttribute(QStringLiteral("w:line"), QString::number(line));
-    spacing.setAttribute(QStringLiteral("w:lineRule"), QStringLiteral("auto"));
+    spacing.setAttribute(QStringLiteral("w:lineRule"), exact ? QStringLiteral("exact") : QStringLiteral("auto"));
     PutProperty(spacing);
 }
 
@@ -229,20 +229,24 @@ QDomElement SectionElement(QDomDocument* d, int top, int right, int bottom, int 
         margins.setAttribute(QString::fromLatin1(names[i]), QString::number(values[i]));
     Child(d, s, QStringLiteral("w:cols")).setAttribute(QStringLiteral("w:space"), QStringLiteral("425"));
     QDomElement grid = Child(d, s, QStringLiteral("w:docGrid"));
-    grid.setAttribute(QStringLiteral("w:type"), QStringLiteral("lines"));
+    // No grid that lines snap to: the lines keep the page's own pitch.
+    grid.setAttribute(QStringLiteral("w:type"), QStringLiteral("default"));
     grid.setAttribute(QStringLiteral("w:linePitch"), QStringLiteral("312"));
     return s;
+}
+
+// A page's section; a landscape section turns its margins with the page.
+QDomElement PageSection(QDomDocument* d, int top, int right, int bottom, int left, int header, int footer,
+                        int gutter, int width, int height, bool landscape) {
+    return landscape ? SectionElement(d, right, bottom, left, top, header, footer, gutter, width, height, true)
+                     : SectionElement(d, top, right, bottom, left, header, footer, gutter, width, height, false);
 }
 
 }  // namespace
 
 void DocxParagraph::SetSectionProperties(int top, int right, int bottom, int left, int header, int footer,
                                          int gutter, int width, int height, bool landscape) {
-    // A landscape section turns its margins with the page.
-    section = landscape ? SectionElement(document, right, bottom, left, top, header, footer, gutter, width, height,
-                                         true)
-                        : SectionElement(document, top, right, bottom, left, header, footer, gutter, width, height,
-                                         false);
+    section = PageSection(document, top, right, bottom, left, header, footer, gutter, width, height, landscape);
     PutProperty(section);
 }
 
@@ -417,9 +421,9 @@ bool DocxPackage::AddImage(DocxParagraph* paragraph, const QImage& image, const 
     return true;
 }
 
-void DocxPackage::Finish(bool landscape) {
-    finalSection = landscape ? SectionElement(&document, 640, 317, 1337, 521, 0, 1156, 0, 16838, 11906, true)
-                             : SectionElement(&document, 640, 317, 1337, 521, 0, 1156, 0, 11906, 16838, false);
+void DocxPackage::Finish(int top, int right, int bottom, int left, int header, int footer, int gutter, int width,
+                         int height, bool landscape) {
+    finalSection = PageSection(&document, top, right, bottom, left, header, footer, gutter, width, height, landscape);
     body.appendChild(finalSection);
 }
 

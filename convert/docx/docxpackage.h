@@ -46,7 +46,9 @@ public:
     void AlignRight() { SetAlignment(QStringLiteral("right")); }
     void SetFontSize(int size);
     void SetIndent(int firstLine, int left);
-    void SetSpacing(int before, int after, int line);
+    // Space before and after and the line spacing in twips; the spacing is in 240ths of a line,
+    // or the exact distance between lines with `exact`.
+    void SetSpacing(int before, int after, int line, bool exact = false);
     void SetSectionProperties(int top, int right, int bottom, int left, int header, int footer, int gutter,
                               int width, int height, bool landscape);
     QDomElement Element() const { return paragraph; }
@@ -107,7 +109,9 @@ public:
     // nothing. Returns whether the picture went in.
     bool AddImage(DocxParagraph* paragraph, const QImage& image, const QSize& size, qint64 offsetX, qint64 offsetY,
                   bool isInline, const QString& format);
-    void Finish(bool landscape);
+    // The body's last section properties, those of the last page: margins and size in twips.
+    void Finish(int top, int right, int bottom, int left, int header, int footer, int gutter, int width, int height,
+                bool landscape);
     // Writes the XML parts, closes the zip and puts it in place of the path; false on any
     // failure, which leaves an existing file at the path as it was.
     bool Save();

@@ -3,9 +3,6 @@
 #include <cmath>
 
 #include "convert/docx/docxpackage.h"
-#include "engine/page/cpdf_pageobject.h"
-#include "shapes/pdfshapetext.h"
-#include "shapes/pdfshapetextblock.h"
 
 WordExportJob::WordExportJob(const QString& p, const QList<int>& list, bool open, bool fill)
     : ExportDocument(p, list, open), fillEmptyLines(fill) {
@@ -57,73 +54,36 @@ bool Near(double a, double b, double tolerance) {
     return std::isfinite(q) && std::abs(1 - q) <= tolerance;
 }
 
-// The text's characters with a space where the text leaves a gap between two of them (words
-// set apart by position rather than by a space character); its plain text when the characters
-// do not run left to right.
-QString TextWithGaps(PdfShapeText* text) {
-    const QVector<QRectF> boxes = text->GetCharRectsCached();
-    const QList<QString> chars = text->GetCharTexts();
-    if (boxes.size() != chars.size() || chars.isEmpty())
-        return text->GetText();
-    QString result = chars.first();
-    for (int i = 1; i < chars.size(); ++i) {
-        const QRectF& before = boxes.at(i - 1);
-        const QRectF& box = boxes.at(i);
-        if (box.left() < before.left())
-            return text->GetText();
-        const double gap = box.left() - before.right();
-        if (gap > 0.2 * std::max(before.height(), box.height()) && !result.endsWith(QLatin1Char(' ')) &&
-            chars.at(i) != QLatin1String(" "))
-            result += QLatin1Char(' ');
-        result += chars.at(i);
-    }
-    return result;
-}
-
 }  // namespace
 
-void WordExportJob::AddTextBlock(PDFShape* shape, bool useCurrentParagraph) {
-    auto* block = dynamic_cast<PDFShape_TextBlock*>(shape);
-    if (!block)
-        return;
+void WordExportJob::AddParagraph(const WordParagraph& block, bool useCurrentParagraph) {
     DocxParagraph* paragraph = useCurrentParagraph ? package->CurrentParagraph() : package->AddParagraph();
-    for (PdfShapeText* text : block->GetTexts()) {
+    for (const WordRun& piece : block.runs) {
         DocxRun* run = paragraph->AddRun();
-        const CFX_Matrix m = text->GetMatrix();
-        const double stateSize = text->GetTextObject() ? text->GetTextObject()->m_TextState.GetFontSize() : 1.0;
-        const double size = EffectiveFontSize(stateSize, block->GetRotation(), {m.a, m.b, m.c, m.d, m.e, m.f});
-        run->SetFormat(text->GetFontDisplayName(), text->IsItalic(), text->IsBold(), false, text->GetFillColor(), size);
-        lastFontSize = std::isfinite(size) ? int(size) : lastFontSize;
-        // The words as the page's text reads them; the shape's own characters where the page
-        // gave none.
-        const auto read = objectTexts.constFind(text->GetTextObject());
-        if (read != objectTexts.constEnd()) {
-            run->AddText(read.value());
-            continue;
-        }
-        const QString content = block->GetRotation() == 0 ? TextWithGaps(text) : text->GetText();
-        if (!content.contains(QChar(0x18)))
-            run->AddText(content + QLatin1Char(' '));
+        const double size = std::isfinite(piece.size) && piece.size > 0 ? piece.size : double(lastFontSize);
+        run->SetFormat(piece.font, piece.italic, piece.bold, false, piece.colour, size);
+        lastFontSize = int(size);
+        if (!piece.text.contains(QChar(0x18)))
+            run->AddText(piece.text);
     }
-    const QRectF bounds = block->GetRectF();
+    const QRectF bounds = block.rect;
     top = std::min(top, bounds.top() * 20);
     right = std::min(right, (pageWidth - bounds.right()) * 20);
     bottom = std::min(bottom, (pageHeight - bounds.bottom()) * 20);
     left = std::min(left, bounds.left() * 20);
-    paragraph->SetSpacing(spacingBefore, spacingAfter, spacingLine);
-
-    const QList<QList<PdfShapeText*>> lines = block->GetLines();
-    QList<QList<PdfShapeText*>> used;
-    for (const auto& line : lines)
-        if (!line.isEmpty())
-            used << line;
-    if (used.isEmpty())
+    // Lines as far apart as the page sets them, so that the page's text fills a page again.
+    if (block.linePitch > 0)
+        paragraph->SetSpacing(spacingBefore, spacingAfter, int(block.linePitch * 20), true);
+    else
+        paragraph->SetSpacing(spacingBefore, spacingAfter, spacingLine);
+    if (block.lines.isEmpty())
         return;
     const double L = left / 20, R = right / 20, T = pageWidth - R;
     auto startAt = [&](double x) { return Near(L, x, 0.05); };
     auto endAt = [&](double x) { return Near(T, x, 0.05); };
-    const double e = used.first().first()->GetRectF().left(), f = used.first().last()->GetRectF().right();
-    const double g = used.last().first()->GetRectF().left(), h = used.last().last()->GetRectF().right();
+    const double e = block.lines.first().left(), f = block.lines.first().right();
+    const double g = block.lines.last().left(), h = block.lines.last().right();
+    const int count = int(block.lines.size());
     bool centred = false;
     if (T - f != 0) {
         const double q = (e - L) / (T - f);
@@ -131,7 +91,7 @@ void WordExportJob::AddTextBlock(PDFShape* shape, bool useCurrentParagraph) {
     }
     if (centred) {
         paragraph->AlignCenter();
-    } else if (used.size() == 1) {
+    } else if (count == 1) {
         if (startAt(e))
             endAt(f) ? paragraph->AlignBoth() : paragraph->AlignLeft();
         else if (endAt(f))
@@ -144,22 +104,8 @@ void WordExportJob::AddTextBlock(PDFShape* shape, bool useCurrentParagraph) {
         else if (endAt(f) && endAt(h))
             paragraph->AlignRight();
     }
-    if (used.size() >= 2)
+    if (count >= 2)
         paragraph->SetIndent(startAt(g) && !startAt(e) ? int((e - g) * 20) : 0, 0);
-}
-
-void WordExportJob::AddTextLine(const QString& text, const QString& font, double fontSize, const QRectF& bounds) {
-    DocxParagraph* paragraph = package->AddParagraph();
-    const double size = std::isfinite(fontSize) && fontSize > 0 ? fontSize : double(lastFontSize);
-    DocxRun* run = paragraph->AddRun();
-    run->SetFormat(font, false, false, false, QColor(Qt::black), size);
-    run->AddText(text);
-    lastFontSize = int(size);
-    top = std::min(top, bounds.top() * 20);
-    right = std::min(right, (pageWidth - bounds.right()) * 20);
-    bottom = std::min(bottom, (pageHeight - bounds.bottom()) * 20);
-    left = std::min(left, bounds.left() * 20);
-    paragraph->SetSpacing(spacingBefore, spacingAfter, spacingLine);
 }
 
 void WordExportJob::AddImage(const QImage& image, const QSize& size, double leftEdge, double, int verticalOffset,
@@ -169,15 +115,27 @@ void WordExportJob::AddImage(const QImage& image, const QSize& size, double left
     package->AddImage(paragraph, image, size, offsetX, offsetY, isInline, QStringLiteral("png"));
 }
 
+QList<int> WordExportJob::SectionMargins() const {
+    // The margins are measured on the page as it stands; the package turns those of a landscape
+    // section with the page (its top becomes the left), so they are handed over turned back.
+    if (landscape)
+        return {int(left), int(top), int(right), int(bottom)};
+    return {int(top), int(right), int(bottom), int(left)};
+}
+
 void WordExportJob::AddSection() {
     DocxParagraph* p = package->AddParagraph();
-    p->SetSectionProperties(int(top), int(right), int(bottom), int(left), int(header), int(footer), int(gutter),
-                            int(pageWidth * 20), int(pageHeight * 20), landscape);
+    const QList<int> m = SectionMargins();
+    p->SetSectionProperties(m[0], m[1], m[2], m[3], int(header), int(footer), int(gutter), int(pageWidth * 20),
+                            int(pageHeight * 20), landscape);
 }
 
 bool WordExportJob::Save() {
     NoteFailure(QString(), QString());
-    package->Finish(landscape);
+    // The last page's section is the body's own, of that page's size and margins.
+    const QList<int> m = SectionMargins();
+    package->Finish(m[0], m[1], m[2], m[3], int(header), int(footer), int(gutter), int(pageWidth * 20),
+                    int(pageHeight * 20), landscape);
     if (!package->Save()) {
         NoteFailure(path, package->ErrorString());
         return false;

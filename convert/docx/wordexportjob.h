@@ -20,9 +20,7 @@ public:
     bool IsFillEmptyLines() override { return fillEmptyLines; }
     void AddEmptyLine(double fontSize) override;
     void SetSpacing(int before, int after, int line) override;
-    void SetObjectTexts(const QHash<const CPDF_TextObject*, QString>& texts) override { objectTexts = texts; }
-    void AddTextBlock(PDFShape* block, bool useCurrentParagraph) override;
-    void AddTextLine(const QString& text, const QString& font, double fontSize, const QRectF& bounds) override;
+    void AddParagraph(const WordParagraph& paragraph, bool useCurrentParagraph) override;
     // `right` is not used: a picture is placed by its left edge.
     void AddImage(const QImage& image, const QSize& size, double left, double right, int verticalOffset,
                   bool newParagraph, bool isInline) override;
@@ -37,8 +35,10 @@ public:
     QList<double> Margins() const { return {top, right, bottom, left}; }
 
 private:
+    // Top, right, bottom and left margin in twips as the package's section takes them.
+    QList<int> SectionMargins() const;
+
     std::unique_ptr<DocxPackage> package;
-    QHash<const CPDF_TextObject*, QString> objectTexts;
     double pageWidth = 0, pageHeight = 0;
     double top = 0, right = 0, bottom = 0, left = 0, header = 0, footer = 0, gutter = 0;
     bool landscape = false;

@@ -125,6 +125,8 @@ struct CPDF_TextPage::RawChar {
     float dirX, dirY, endX, endY, size;
     // Smallest gap that separates words, as a fraction of the font size.
     float wordGap;
+    // The character spacing on the page: letter-spaced text keeps its words whole.
+    float charSpace;
 };
 
 std::unique_ptr<IPDF_TextPage> IPDF_TextPage::CreateTextPage(CPDF_Page* page, int flags) {
@@ -264,6 +266,7 @@ void CPDF_TextPage::CollectText(CPDF_TextObject* text, const CFX_Matrix& matrix,
     if (font && !font->IsCIDFont() && font->GetCharWidthFloat(' ') > 0)
         spaceWidth = font->GetCharWidthFloat(' ');
     const float wordGap = std::min(0.15f, std::max(0.08f, 0.4f * spaceWidth / 1000));
+    const float charSpace = std::max(0.0f, ts->m_CharSpace * unit);
     const std::vector<float>& vert = text->GetVertOffsets();
     for (int i = 0; i < text->CountItems() && out.size() < kMaxChars; ++i) {
         uint32_t code = text->GetItemCode(i);
@@ -349,6 +352,7 @@ void CPDF_TextPage::CollectText(CPDF_TextObject* text, const CFX_Matrix& matrix,
             rc.endY = endY;
             rc.size = pageSize > 0 ? pageSize : 1;
             rc.wordGap = wordGap;
+            rc.charSpace = charSpace;
             out.push_back(rc);
         }
     }
@@ -443,7 +447,7 @@ void CPDF_TextPage::BuildText(std::vector<RawChar>& raw) {
                 ReorderRightToLeft(lineStart);
                 generated(L'\n', *prev);
                 lineStart = m_Chars.size();
-            } else if ((dx > size * prev->wordGap || (dx < -size * 0.5f && advance < size * 0.1f)) &&
+            } else if ((dx > size * prev->wordGap + prev->charSpace || (dx < -size * 0.5f && advance < size * 0.1f)) &&
                        rc.info.m_Unicode != L' ' && prev->info.m_Unicode != L' ') {
                 generated(L' ', *prev);
             } else if (rc.info.m_Unicode == L' ' && prev->info.m_Unicode == L' ' &&

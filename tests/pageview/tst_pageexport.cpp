@@ -84,12 +84,8 @@ public:
         if (after != 0 || line != 240)
             log << QStringLiteral("bad spacing");
     }
-    void AddTextBlock(PDFShape* block, bool keepOpen) override {
-        log << QStringLiteral("text %1%2").arg(block->GetText().simplified(), keepOpen ? " open" : "");
-    }
-    void SetObjectTexts(const QHash<const CPDF_TextObject*, QString>&) override {}
-    void AddTextLine(const QString& text, const QString&, double, const QRectF&) override {
-        log << QStringLiteral("line %1").arg(text);
+    void AddParagraph(const WordParagraph& paragraph, bool keepOpen) override {
+        log << QStringLiteral("text %1%2").arg(paragraph.Text().simplified(), keepOpen ? " open" : "");
     }
     void AddImage(const QImage& image, const QSize& size, double left, double right, int rest, bool newParagraph,
                   bool keepOpen) override {

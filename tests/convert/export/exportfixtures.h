@@ -42,8 +42,9 @@ private:
 };
 
 // A PDF of pages of the given size, one content stream each, with the fonts F1 Helvetica, F2
-// Helvetica-Bold, F3 Helvetica-Oblique and the 2 x 2 RGB image Im1 as resources.
-// `rotate` is the pages' /Rotate in degrees.
+// Helvetica-Bold, F3 Helvetica-Oblique, F4 Times-Roman whose codes 1 to 5 draw the ligatures fi,
+// fl, ff, ffi and ffl, and the 2 x 2 RGB image Im1 as resources. `rotate` is the pages' /Rotate in
+// degrees.
 inline bool WriteContentPdf(const QString& path, const QList<QByteArray>& contents, QSizeF size = {612, 792},
                             int rotate = 0) {
     QByteArray out = "%PDF-1.7\n";
@@ -60,13 +61,15 @@ inline bool WriteContentPdf(const QString& path, const QList<QByteArray>& conten
     add(3, "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica /Encoding /WinAnsiEncoding >>");
     add(4, "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica-Bold /Encoding /WinAnsiEncoding >>");
     add(5, "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica-Oblique /Encoding /WinAnsiEncoding >>");
+    add(7, "<< /Type /Font /Subtype /Type1 /BaseFont /Times-Roman /Encoding << /Type /Encoding /BaseEncoding "
+           "/WinAnsiEncoding /Differences [1 /fi /fl /ff /ffi /ffl] >> >>");
     const QByteArray pixels("\xff\x00\x00\x00\xff\x00\x00\x00\xff\xff\xff\x00", 12);
     add(6, "<< /Type /XObject /Subtype /Image /Width 2 /Height 2 /ColorSpace /DeviceRGB /BitsPerComponent 8 "
            "/Length 12 >>\nstream\n" + pixels + "\nendstream");
     for (int i = 0; i < contents.size(); ++i) {
         add(10 + 2 * i, "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 " + QByteArray::number(size.width()) + " " +
                             QByteArray::number(size.height()) +
-                            "] /Rotate " + QByteArray::number(rotate) + " /Resources << /Font << /F1 3 0 R /F2 4 0 R /F3 5 0 R >> /XObject << /Im1 6 0 R >> >> "
+                            "] /Rotate " + QByteArray::number(rotate) + " /Resources << /Font << /F1 3 0 R /F2 4 0 R /F3 5 0 R /F4 7 0 R >> /XObject << /Im1 6 0 R >> >> "
                             "/Contents " + QByteArray::number(11 + 2 * i) + " 0 R >>");
         add(11 + 2 * i, "<< /Length " + QByteArray::number(contents[i].size()) + " >>\nstream\n" + contents[i] +
                             "\nendstream");

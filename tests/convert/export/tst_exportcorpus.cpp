@@ -1,6 +1,8 @@
 // Table recognition and the exports on real documents: the cells found on every page of ruled
-// tables, a page without a table, the CSV and workbook of a page of single-character cells, and
-// the Word file of a document with pictures.
+// tables, a page without a table, the CSV and workbook of a page of single-character cells, the
+// Word file of a document with pictures, and the Word files of the corpus's text pages against
+// other readers.
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -44,6 +46,7 @@ private slots:
     void csvOfStandardFonts();
     void workbookOfStandardFonts();
     void wordWithPictures();
+    void wordReadsLikeOtherReaders();
 
 private:
     QTemporaryDir dir;
@@ -175,6 +178,244 @@ void TestExportCorpus::wordWithPictures() {
     QVERIFY(images.waitForFinished(60000));
     const QStringList lines = QString::fromUtf8(images.readAllStandardOutput()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
     QVERIFY2(lines.size() > 2, qPrintable(lines.join(QLatin1Char('\n'))));
+}
+
+namespace {
+
+// The corpus's text pages: the first three pages of every file that pdfinfo opens without a
+// password, those on which pdftotext finds 30 words or more. Prints [[file, [pages]], ...].
+const char kTextPages[] = R"py(
+import json, os, subprocess, sys
+root = sys.argv[1]
+found = []
+for folder, _, files in sorted(os.walk(root)):
+    for name in sorted(files):
+        if not name.endswith('.pdf'):
+            continue
+        path = os.path.join(folder, name)
+        try:
+            info = subprocess.run(['pdfinfo', path], capture_output=True, text=True, timeout=20).stdout
+            count = int([l.split()[1] for l in info.splitlines() if l.startswith('Pages:')][0])
+        except Exception:
+            continue
+        pages = []
+        for page in range(1, min(count, 3) + 1):
+            try:
+                text = subprocess.run(['pdftotext', '-q', '-f', str(page), '-l', str(page), path, '-'],
+                                      capture_output=True, timeout=20).stdout
+            except Exception:
+                continue
+            if len(text.split()) >= 30:
+                pages.append(page)
+        if pages:
+            found.append([os.path.relpath(path, root), pages])
+print(json.dumps(found))
+)py";
+
+// For each [pdf, docx, [pages]]: per page the difflib ratio of the Word file's words (one section
+// per page) against pdftotext's, and the share of the runs' characters whose size lies within
+// 0.5 point of a size mutool finds on the page.
+const char kCompare[] = R"py(
+import difflib, json, re, subprocess, sys, docx
+from docx.oxml.ns import qn
+out = []
+for pdf, doc, pages in json.load(open(sys.argv[1])):
+    texts, sizes = [[]], [[]]
+    for p in docx.Document(doc).element.body.iter(qn('w:p')):
+        for run in p.iter(qn('w:r')):
+            t = ''.join(x.text or '' for x in run.iter(qn('w:t')))
+            texts[-1].append(t)
+            rpr = run.find(qn('w:rPr'))
+            sz = rpr.find(qn('w:sz')) if rpr is not None else None
+            if sz is not None and t.strip():
+                sizes[-1].append((int(sz.get(qn('w:val'))) / 2, len(t.strip())))
+        texts[-1].append(' ')
+        ppr = p.find(qn('w:pPr'))
+        if ppr is not None and ppr.find(qn('w:sectPr')) is not None:
+            texts.append([])
+            sizes.append([])
+    for i, page in enumerate(pages):
+        ours = ''.join(texts[i]).split() if i < len(texts) else []
+        ref = subprocess.run(['pdftotext', '-q', '-f', str(page), '-l', str(page), pdf, '-'],
+                             capture_output=True).stdout.decode('utf-8', 'replace')
+        # pdftotext keeps ligatures as one character; the export gives their letters.
+        for ligature, letters in (('\ufb00', 'ff'), ('\ufb01', 'fi'), ('\ufb02', 'fl'), ('\ufb03', 'ffi'), ('\ufb04', 'ffl')):
+            ref = ref.replace(ligature, letters)
+        ref = ref.split()
+        stext = subprocess.run(['mutool', 'draw', '-q', '-F', 'stext', '-o', '-', pdf, str(page)],
+                               capture_output=True).stdout.decode('utf-8', 'replace')
+        drawn = [float(v) for v in re.findall(r'<font name="[^"]*" size="([0-9.]+)"', stext)]
+        runs = sizes[i] if i < len(sizes) else []
+        total = sum(n for _, n in runs)
+        near = sum(n for v, n in runs if any(abs(v - d) <= 0.5 for d in drawn))
+        out.append({'page': page, 'ratio': difflib.SequenceMatcher(None, ours, ref, autojunk=False).ratio(),
+                    'sizes': near / total if total else 1.0})
+print(json.dumps(out))
+)py";
+
+// Pages whose pdftotext order a reader would not take, or on which our reader finds other words
+// than pdftotext does (the share of the words both find, in any order, is given), by "file page".
+const QHash<QString, QString>& OrderExceptions() {
+    static const QHash<QString, QString> list{
+        // Other words than pdftotext's.
+        {"pdfjs/annotation-choice-widget.pdf 1", "pdftotext adds the form fields' text (0.63 of the words shared)"},
+        {"pdfjs/annotation-text-widget.pdf 1", "pdftotext adds the form fields' text (0.29)"},
+        {"pdfjs/bug1146106.pdf 1", "glyphs without Unicode: the page's text holds none (0.00)"},
+        {"pdfjs/bug1529502.pdf 1", "other words (0.76)"},
+        {"pdfjs/bug900822.pdf 1", "other words (0.80)"},
+        {"pdfjs/bug946506.pdf 1", "Type 3 glyphs read otherwise (0.03)"},
+        {"pdfjs/complex_ttf_font.pdf 1", "glyphs without Unicode: the page's text holds none (0.00)"},
+        {"pdfjs/freeculture.pdf 3", "other words (0.60)"},
+        {"pdfjs/issue13211.pdf 1", "other words (0.66)"},
+        {"pdfjs/issue1350.pdf 1", "other words (0.82)"},
+        {"pdfjs/issue14497.pdf 1", "other words (0.78)"},
+        {"pdfjs/issue1905.pdf 1", "other words (0.80)"},
+        {"pdfjs/issue19802.pdf 1", "other words (0.00)"},
+        {"pdfjs/issue2948.pdf 1", "other words (0.72)"},
+        {"pdfjs/issue7454.pdf 1", "text pdftotext leaves out (0.17)"},
+        {"pdfjs/pr12828.pdf 1", "other words (0.84)"},
+        {"pdfjs/ZapfDingbats.pdf 2", "other symbols (0.94)"},
+        {"samples/009-pdflatex-geotopo/GeoTopo-komprimiert.pdf 3", "other words (0.89)"},
+        // The same words in another order that a reader takes as well or better.
+        {"pdfjs/Test-plusminus.pdf 1", "a table of signs"},
+        {"pdfjs/ZapfDingbats.pdf 1", "a chart of symbols; pdftotext puts the page's footer first"},
+        {"pdfjs/bug1669099.pdf 1", "a form: labels and the notes beside them"},
+        {"pdfjs/chrome-text-selection-markedContent.pdf 1",
+         "pdftotext leaves the left column after its first paragraph"},
+        {"pdfjs/issue14117.pdf 1", "a form of labels and values"},
+        {"pdfjs/issue14821.pdf 1", "a grid of labels drawn column by column"},
+        {"pdfjs/issue16263.pdf 1", "a grid of formulas"},
+        {"pdfjs/issue20232.pdf 1", "the title block of a drawing, set in skewed text"},
+        {"pdfjs/issue20489.pdf 1", "labels of both writing directions side by side"},
+        {"pdfjs/issue840.pdf 1", "a timetable: the stages are columns, pdftotext reads across them"},
+        {"pdfjs/issue840.pdf 2", "a timetable: the stages are columns, pdftotext reads across them"},
+        {"pdfjs/issue8424.pdf 1", "a chart of characters drawn column by column"},
+        {"pdfjs/issue9972-1.pdf 1", "a form of labels and fields (0.946)"},
+        {"pdfjs/issue9972-2.pdf 1", "a form of labels and fields (0.946)"},
+        {"pdfjs/knockout_groups_test.pdf 1", "a grid of test swatches with their captions"},
+        {"pdfjs/knockout_groups_test.pdf 2", "a grid of test swatches with their captions"},
+        {"pdfjs/knockout_groups_test.pdf 3", "a grid of test swatches with their captions"},
+        {"pdfjs/mixedfonts.pdf 1", "the page's footer lines in another place"},
+        {"samples/011-google-doc-document/google-doc-document.pdf 1",
+         "a table read row by row, label and values; pdftotext reads it column by column"},
+        {"samples/026-latex-multicolumn/multicolumn.pdf 1",
+         "pdftotext puts the right column's first line after the abstract"},
+        {"samples/026-latex-multicolumn/multicolumn.pdf 3", "a table"},
+    };
+    return list;
+}
+
+// Pages whose sizes mutool measures otherwise, by "file page".
+const QHash<QString, QString>& SizeExceptions() {
+    static const QHash<QString, QString> list{
+        {"pdfjs/bug946506.pdf 1", "Type 3 fonts: mutool gives the size before the font's own matrix"},
+        {"pdfjs/freeculture.pdf 3", "Type 3 fonts: mutool gives the size before the font's own matrix"},
+        {"pdfjs/issue6605.pdf 1", "Type 3 fonts: mutool gives the size before the font's own matrix"},
+        {"pdfjs/issue16316.pdf 1", "the text matrices scale the two axes apart"},
+        {"pdfjs/issue20232.pdf 1", "skewed text matrices: the size depends on the axis measured"},
+        {"pdfjs/issue20489.pdf 1", "the text matrices scale the two axes apart"},
+    };
+    return list;
+}
+
+// Files whose exported pages the office suite lays out on more pages than were exported: grids,
+// charts and timetables that become lines of flowing text, or text set in the office suite's
+// substitutes for the page's fonts.
+const QHash<QString, QString>& PageCountExceptions() {
+    static const QHash<QString, QString> list{
+        {"pdfjs/chrome-text-selection-markedContent.pdf", "three columns and a table as flowing text"},
+        {"pdfjs/file_pdfjs_test.pdf", "Georgia and Times New Roman set in substitutes"},
+        {"pdfjs/issue13211.pdf", "text positioned glyph by glyph"},
+        {"pdfjs/issue1350.pdf", "text pdftotext leaves out"},
+        {"pdfjs/issue14415.pdf", "a page of many small lines"},
+        {"pdfjs/issue14821.pdf", "a grid of labels"},
+        {"pdfjs/issue16263.pdf", "a grid of formulas"},
+        {"pdfjs/issue16316.pdf", "a page of 60 x 9 points"},
+        {"pdfjs/issue1905.pdf", "a chart"},
+        {"pdfjs/issue20489.pdf", "labels of both writing directions"},
+        {"pdfjs/issue5747.pdf", "a rotated page of large justified text"},
+        {"pdfjs/issue7454.pdf", "text pdftotext leaves out"},
+        {"pdfjs/issue840.pdf", "a timetable"},
+        {"pdfjs/issue8424.pdf", "a chart of characters"},
+    };
+    return list;
+}
+
+}  // namespace
+
+// Every text page of the corpus exported to Word reads in pdftotext's order (difflib ratio of
+// the words at least 0.95), its runs keep the sizes mutool finds on the page (within 0.5 point),
+// and the office suite lays the document out on as many pages as were exported. About a minute
+// of processor time: pdftotext and mutool once per page, one office conversion for all files.
+void TestExportCorpus::wordReadsLikeOtherReaders() {
+    const QString root = QString::fromUtf8(PARDEEL_CORPUS_DIR);
+    const QJsonArray selected = QJsonDocument::fromJson(RunPython(QString::fromLatin1(kTextPages), {root})).array();
+    QVERIFY2(selected.size() >= 50, qPrintable(QString::number(selected.size())));
+    QJsonArray jobs;
+    QDir().mkpath(dir.filePath(QStringLiteral("word")));
+    for (int i = 0; i < selected.size(); ++i) {
+        const QString file = selected[i].toArray()[0].toString();
+        QList<int> pages;
+        QJsonArray numbers;
+        for (const QJsonValue& v : selected[i].toArray()[1].toArray()) {
+            pages << v.toInt() - 1;
+            numbers << v.toInt();
+        }
+        const QString out = dir.filePath(QStringLiteral("word/%1.docx").arg(i, 3, 10, QLatin1Char('0')));
+        ExportTestView view;
+        QVERIFY2(view.Open(root + QLatin1Char('/') + file), qPrintable(file));
+        std::unique_ptr<ExportDocument> job = MakePageExportJob(PageExportFormat::Word, out, pages, PageExportOptions());
+        QVERIFY2(RunPageExportJob(PageExportFormat::Word, view.document, job.get()), qPrintable(file));
+        jobs.append(QJsonArray{root + QLatin1Char('/') + file, out, numbers});
+    }
+    QFile list(dir.filePath(QStringLiteral("word/jobs.json")));
+    QVERIFY(list.open(QIODevice::WriteOnly));
+    list.write(QJsonDocument(jobs).toJson());
+    list.close();
+    const QJsonArray figures = QJsonDocument::fromJson(RunPython(QString::fromLatin1(kCompare), {list.fileName()})).array();
+    // The office suite's layout of every file, in one run.
+    const QString profile = QUrl::fromLocalFile(dir.filePath(QStringLiteral("lo-profile"))).toString();
+    QStringList convert{QStringLiteral("-env:UserInstallation=") + profile, QStringLiteral("--headless"),
+                        QStringLiteral("--convert-to"), QStringLiteral("pdf"), QStringLiteral("--outdir"),
+                        dir.filePath(QStringLiteral("word/lo"))};
+    for (const QJsonValue& j : jobs)
+        convert << j.toArray()[1].toString();
+    QProcess office;
+    office.start(QStringLiteral("soffice"), convert);
+    QVERIFY(office.waitForFinished(1200000));
+
+    QStringList failures;
+    int at = 0, pagesChecked = 0, orderPassed = 0;
+    for (int i = 0; i < jobs.size(); ++i) {
+        const QString file = selected[i].toArray()[0].toString();
+        const QJsonArray numbers = jobs[i].toArray()[2].toArray();
+        QStringList cells;
+        for (const QJsonValue& n : numbers) {
+            const QJsonObject f = figures[at++].toObject();
+            const double ratio = f["ratio"].toDouble(), sizes = f["sizes"].toDouble();
+            cells << QStringLiteral("p%1 order %2 sizes %3").arg(n.toInt()).arg(ratio, 0, 'f', 2).arg(sizes, 0, 'f', 2);
+            ++pagesChecked;
+            orderPassed += ratio >= 0.95 ? 1 : 0;
+            const QString key = QStringLiteral("%1 %2").arg(file).arg(n.toInt());
+            if (ratio < 0.95 && !OrderExceptions().contains(key))
+                failures << QStringLiteral("%1 page %2: order %3").arg(file).arg(n.toInt()).arg(ratio, 0, 'f', 3);
+            if (sizes < 0.95 && !SizeExceptions().contains(key))
+                failures << QStringLiteral("%1 page %2: sizes %3").arg(file).arg(n.toInt()).arg(sizes, 0, 'f', 3);
+        }
+        const QString laidOut = dir.filePath(QStringLiteral("word/lo/%1.pdf").arg(i, 3, 10, QLatin1Char('0')));
+        QProcess info;
+        info.start(QStringLiteral("pdfinfo"), {laidOut});
+        info.waitForFinished(60000);
+        const QRegularExpressionMatch m =
+            QRegularExpression(QStringLiteral("Pages:\\s+(\\d+)")).match(QString::fromUtf8(info.readAllStandardOutput()));
+        const int count = m.hasMatch() ? m.captured(1).toInt() : -1;
+        cells << QStringLiteral("%1 of %2 pages").arg(count).arg(numbers.size());
+        if (count != numbers.size() && !PageCountExceptions().contains(file))
+            failures << QStringLiteral("%1: %2 pages laid out for %3").arg(file).arg(count).arg(numbers.size());
+        qInfo("%s: %s", qPrintable(file), qPrintable(cells.join(QStringLiteral(", "))));
+    }
+    qInfo("reading order: %d of %d pages at 0.95 or more", orderPassed, pagesChecked);
+    QVERIFY2(failures.isEmpty(), qPrintable(failures.join(QLatin1Char('\n'))));
 }
 
 QTEST_MAIN(TestExportCorpus)

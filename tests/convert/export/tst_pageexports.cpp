@@ -137,6 +137,8 @@ private slots:
     void wordExport();
     void wordReadsThePageText_data();
     void wordReadsThePageText();
+    void wordReadsLikeThePage_data();
+    void wordReadsLikeThePage();
     void wordLayout_data();
     void wordLayout();
     void wordMarginsAndPictures();
@@ -445,7 +447,7 @@ void TestPageExports::docxPackage() {
                                  QStringLiteral("png")));
         QVERIFY(!package.AddImage(package.AddParagraph(), QImage(), QSize(72, 36), 0, 0, true, QStringLiteral("png")));
         package.AddParagraph()->SetSectionProperties(1134, 850, 1134, 1701, 708, 708, 0, 16838, 11906, true);
-        package.Finish(false);
+        package.Finish(640, 317, 1337, 521, 0, 1156, 0, 11906, 16838, false);
         QVERIFY(package.Save());
     }
     const QByteArray report = RunPython(QStringLiteral(R"(
@@ -500,7 +502,7 @@ print(json.dumps([[r.text, bool(r.bold), bool(r.italic), r.font.size.pt if r.fon
         DocxPackage package(plain);
         package.InitDocument();
         package.AddParagraph(QStringLiteral("text"));
-        package.Finish(false);
+        package.Finish(640, 317, 1337, 521, 0, 1156, 0, 11906, 16838, false);
         QVERIFY(package.Save());
     }
     const QByteArray bare = RunPython(QStringLiteral("import sys,zipfile\nz=zipfile.ZipFile(sys.argv[1])\n"
@@ -656,6 +658,81 @@ void TestPageExports::wordReadsThePageText() {
                                                      .arg(words.join(' '))));
 }
 
+void TestPageExports::wordReadsLikeThePage_data() {
+    QTest::addColumn<QByteArray>("content");
+    QTest::addColumn<QStringList>("paragraphs");  // the paragraphs with text, in order
+    QTest::addColumn<QList<double>>("sizes");      // the size of each paragraph's runs, in points
+    // A heading over two columns of two lines each, drawn line by line across the page: the
+    // heading, the left column, the right column.
+    QByteArray columns = "BT /F2 16 Tf 180 740 Td (Two columns under a heading) Tj ET\n";
+    const char* left[] = {"Alpha starts the left column", "and beta ends it."};
+    const char* right[] = {"Gamma starts the right column", "and delta ends it."};
+    for (int i = 0; i < 2; ++i)
+        columns += "BT /F1 10 Tf 72 " + QByteArray::number(700 - 12 * i) + " Td (" + left[i] + ") Tj ET\nBT /F1 10 Tf 330 " +
+                   QByteArray::number(700 - 12 * i) + " Td (" + right[i] + ") Tj ET\n";
+    QTest::newRow("two columns")
+        << columns
+        << QStringList{"Two columns under a heading", "Alpha starts the left column and beta ends it.",
+                       "Gamma starts the right column and delta ends it."}
+        << QList<double>{16, 10, 10};
+    // The size as drawn: a font size of 16 under a text matrix of 0.48125 is 7.7 points (written
+    // in half-points: 7.5), a size of 20 under a matrix that halves the page is 10 points.
+    QTest::newRow("sizes as drawn")
+        << QByteArray("BT /F1 16 Tf 0.48125 0 0 0.48125 72 700 Tm (Small print of the judgment) Tj ET\n"
+                      "q 0.5 0 0 0.5 0 0 cm BT /F1 20 Tf 144 1300 Td (Ten points) Tj ET Q\n")
+        << QStringList{"Small print of the judgment", "Ten points"} << QList<double>{7.5, 10};
+    // Letters set apart by character spacing, and letters placed one by one.
+    QByteArray oneByOne = "BT /F1 10 Tf ";
+    double x = 72;
+    const QList<QPair<QByteArray, int>> glyphs{{"s", 500}, {"a", 556}, {"l", 222}, {"a", 556}, {"r", 333},
+                                               {"i", 222}, {"\xe9", 556}, {"\\(", 333}, {"e", 556}, {"\\)", 333}};
+    for (const auto& [glyph, width] : glyphs) {
+        oneByOne += "1 0 0 1 " + QByteArray::number(x, 'f', 2) + " 650 Tm (" + glyph + ") Tj ";
+        x += width / 100.0 + 0.05;
+    }
+    QTest::newRow("words whole")
+        << QByteArray("BT /F2 18 Tf 4 Tc 72 700 Td (SPACED HEADING) Tj 0 Tc ET\n") + oneByOne + "ET\n"
+        << QStringList{"SPACED HEADING", QString::fromUtf8("salarié(e)")} << QList<double>{18, 10};
+    QTest::newRow("ligatures") << QByteArray("BT /F4 12 Tf 72 700 Td (The di\x03" "erence of \x01ve \x04" "cial \x02ows, "
+                                             "e\x05uent) Tj ET\n")
+                               << QStringList{"The difference of five fficial flows, effluent"} << QList<double>{12};
+}
+
+// The Word file reads as the page does: blocks in reading order, words whole, ligatures as their
+// letters, each run in the size the page draws; the text export reads the same way.
+void TestPageExports::wordReadsLikeThePage() {
+    QFETCH(QByteArray, content);
+    QFETCH(QStringList, paragraphs);
+    QFETCH(QList<double>, sizes);
+    const QString pdf = dir.filePath(QStringLiteral("reads.pdf")), out = dir.filePath(QStringLiteral("reads.docx"));
+    QVERIFY(WriteContentPdf(pdf, {content}));
+    QString pageText;
+    {
+        ExportTestView view;
+        QVERIFY(view.Open(pdf));
+        QVERIFY(ExportPages(PageExportFormat::Word, view.document, out, {0}, PageExportOptions()));
+        pageText = view.document->GetPageText(0);
+    }
+    const QJsonArray read = QJsonDocument::fromJson(RunPython(QStringLiteral(R"(
+import json, sys, docx
+out = []
+for p in docx.Document(sys.argv[1]).paragraphs:
+    if p.text.strip():
+        out.append([p.text.strip(), sorted({r.font.size.pt for r in p.runs if r.text.strip() and r.font.size})])
+print(json.dumps(out))
+)"),
+                                                                   {out}))
+                                .array();
+    QStringList texts;
+    for (const QJsonValue& p : read)
+        texts << p.toArray()[0].toString();
+    QCOMPARE(texts, paragraphs);
+    for (int i = 0; i < read.size(); ++i)
+        QCOMPARE(read[i].toArray()[1].toArray(), QJsonArray{sizes[i]});
+    // The text export: the same words in the same order.
+    QCOMPARE(pageText.simplified(), paragraphs.join(QLatin1Char(' ')));
+}
+
 void TestPageExports::wordLayout_data() {
     // A US Letter page: margins 85.05 points left and 42.5 right until a block reaches nearer.
     QTest::addColumn<QByteArray>("content");
@@ -705,19 +782,22 @@ void TestPageExports::wordMarginsAndPictures() {
 import json, sys, zipfile, xml.dom.minidom as m
 doc = m.parseString(zipfile.ZipFile(sys.argv[1]).read("word/document.xml"))
 margins = [s.getElementsByTagName("w:pgMar")[0].getAttribute("w:left") for s in doc.getElementsByTagName("w:sectPr")]
+sizes = [s.getElementsByTagName("w:pgSz")[0].getAttribute("w:w") + "x" + s.getElementsByTagName("w:pgSz")[0].getAttribute("w:h") for s in doc.getElementsByTagName("w:sectPr")]
 extent = doc.getElementsByTagName("wp:extent")[0]
 offsets = [o.firstChild.data for o in doc.getElementsByTagName("wp:posOffset")]
-print(json.dumps({"left": margins, "cx": extent.getAttribute("cx"), "cy": extent.getAttribute("cy"), "offsets": offsets}))
+print(json.dumps({"left": margins, "sizes": sizes, "cx": extent.getAttribute("cx"), "cy": extent.getAttribute("cy"), "offsets": offsets}))
 )"),
                                                                        {out}))
                               .object();
-    // Two section breaks and the final section, whose margins are fixed. The first page's left
-    // margin is where its text starts (the glyphs begin a little after 40 points).
+    // Two section breaks and the final section, each of its page's size and margins. The first
+    // page's left margin is where its text starts (the glyphs begin a little after 40 points).
     const QJsonArray left = o["left"].toArray();
     QCOMPARE(left.size(), 3);
     QVERIFY2(left[0].toString().toInt() >= 800 && left[0].toString().toInt() < 820, qPrintable(left[0].toString()));
     QCOMPARE(left[1].toString(), QStringLiteral("1701"));
-    QCOMPARE(left[2].toString(), QStringLiteral("521"));
+    QCOMPARE(left[2].toString(), QStringLiteral("1701"));
+    for (const QJsonValue& size : o["sizes"].toArray())
+        QCOMPARE(size.toString(), QStringLiteral("12240x15840"));
     // 100 x 50 points; anchored 100.5 points from the page's left edge (truncated EMU).
     QCOMPARE(o["cx"].toString(), QStringLiteral("1270000"));
     QCOMPARE(o["cy"].toString(), QStringLiteral("635000"));
@@ -741,7 +821,7 @@ void TestPageExports::picturesBounded() {
         QImage wide(12000, 30, QImage::Format_RGB32);
         wide.fill(Qt::green);
         QVERIFY(package.AddImage(package.AddParagraph(), wide, QSize(720, 2), 0, 0, true, QStringLiteral("png")));
-        package.Finish(false);
+        package.Finish(640, 317, 1337, 521, 0, 1156, 0, 11906, 16838, false);
         QVERIFY(package.Save());
     }
     QCOMPARE(sizes(docx), QByteArray("10000x25"));

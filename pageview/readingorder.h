@@ -1,0 +1,50 @@
+// The page's text in the order a reader takes it: the lines of the page's text (words joined by
+// their gaps, ligatures as their letters) grouped into blocks, and the blocks ordered column by
+// column, left to right (right to left on a page of right-to-left script), top to bottom within a
+// column, with headings and full-width blocks where they stand. Where the page's own drawing order
+// agrees with the layout it decides; the layout only overrules it.
+#pragma once
+
+#include <QRectF>
+#include <QString>
+
+#include <functional>
+#include <vector>
+
+class CPDF_TextPage;
+
+struct ReadingLine {
+    int first = 0;  // characters [first, last) of the text page
+    int last = 0;
+    QRectF rect;    // in the caller's space (y down)
+    double size = 0;  // the largest font size of its characters, as drawn
+};
+
+struct ReadingBlock {
+    std::vector<ReadingLine> lines;
+    QRectF rect;
+};
+
+// Maps a point of page space to the caller's space, y growing downwards.
+using ReadingSpace = std::function<QPointF(double, double)>;
+
+// The text page's blocks in reading order.
+std::vector<ReadingBlock> ReadingBlocks(const CPDF_TextPage& textPage, const ReadingSpace& toView);
+
+// The order in which a reader takes boxes (y down) that were drawn in the given order, each of
+// lineCounts lines: a box before another below it that it overlaps horizontally; a box before
+// one to its right (to its left with `rightToLeft`) beside it or lower; cells of a grid of single
+// lines row by row; among the boxes free to come next, the one drawn first.
+std::vector<int> ReadingSequence(const std::vector<QRectF>& boxes, const std::vector<int>& lineCounts,
+                                 bool rightToLeft);
+
+// Whether most letters of the page are of right-to-left script.
+bool IsRightToLeftPage(const CPDF_TextPage& textPage);
+
+// A line's characters (a word broken by a hyphen at the line's end left open: `joinsNext` is set
+// and the hyphen left out when the next line goes on with the word).
+QString ReadingLineText(const CPDF_TextPage& textPage, const ReadingLine& line, const ReadingLine* next,
+                        bool* joinsNext);
+
+// The page's text in reading order: one line of text per line, blocks one after the other.
+QString ReadingOrderText(const CPDF_TextPage& textPage, const ReadingSpace& toView);
