@@ -6,6 +6,7 @@
 #include <QRadioButton>
 #include <QLineEdit>
 #include <QPainter>
+#include <QProcess>
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
@@ -146,6 +147,8 @@ private slots:
     void failures_data();
     void failures();
     void dialogs();
+    void openerSaysWhenNoProgramIsSet_data();
+    void openerSaysWhenNoProgramIsSet();
 
 private:
     QTemporaryDir dir;
@@ -980,6 +983,52 @@ void TestPageExports::dialogs() {
             QCOMPARE(d.minimumSize(), QSize(1218, 807));
         else
             QCOMPARE(d.minimumSize(), dpi > 91 ? QSize(dpi * 770 / 91, dpi * 510 / 91) : QSize(770, 510));
+    }
+}
+
+// The created file goes to the desktop's opener; when the opener finds no program for the file's
+// type the user is told so, and an opener that hands the file on says nothing.
+void TestPageExports::openerSaysWhenNoProgramIsSet_data() {
+    QTest::addColumn<QByteArray>("script");
+    QTest::addColumn<bool>("told");
+    QTest::newRow("no program set")
+        << QByteArray("echo \"xdg-open: no method available for opening '$1'\" >&2\nexit 3\n") << true;
+    QTest::newRow("handed on") << QByteArray("exit 0\n") << false;
+    QTest::newRow("the application's own end") << QByteArray("exit 1\n") << false;
+}
+
+void TestPageExports::openerSaysWhenNoProgramIsSet() {
+    QFETCH(QByteArray, script);
+    QFETCH(bool, told);
+    QTemporaryDir bin;
+    const QString marker = bin.filePath(QStringLiteral("asked"));
+    QFile opener(bin.filePath(QStringLiteral("xdg-open")));
+    QVERIFY(opener.open(QIODevice::WriteOnly));
+    opener.write("#!/bin/sh\necho \"$1\" > '" + marker.toUtf8() + "'\n" + script);
+    opener.close();
+    QVERIFY(opener.setPermissions(opener.permissions() | QFileDevice::ExeOwner));
+    const QByteArray path = qgetenv("PATH");
+    qputenv("PATH", bin.path().toUtf8() + ":" + path);
+    ExportDocument::SetFileOpener(nullptr);
+    const QString created = dir.filePath(QStringLiteral("created table.csv"));
+    ExportDocument::OpenInDefaultApplication(created);
+    QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(marker), 60000);
+    QTRY_VERIFY_WITH_TIMEOUT(qApp->findChildren<QProcess*>().isEmpty(), 60000);
+    qputenv("PATH", path);
+    ExportDocument::SetFileOpener([](const QString& file) {
+        g_opened << file;
+        return true;
+    });
+    QFile asked(marker);
+    QVERIFY(asked.open(QIODevice::ReadOnly));
+    QCOMPARE(QString::fromUtf8(asked.readAll()).trimmed(), created);
+    if (told) {
+        QCOMPARE(g_messages.size(), 1);
+        QVERIFY2(g_messages[0].contains(QStringLiteral("No program is set")) &&
+                     g_messages[0].contains(QStringLiteral("created table.csv")),
+                 qPrintable(g_messages[0]));
+    } else {
+        QVERIFY2(g_messages.isEmpty(), qPrintable(g_messages.join('\n')));
     }
 }
 
