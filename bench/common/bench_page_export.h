@@ -3,7 +3,10 @@
 #pragma once
 
 #include <QElapsedTimer>
+#include <QByteArray>
 #include <QList>
+#include <QProcess>
+#include <QStringList>
 #include <QString>
 
 #include <memory>
@@ -15,6 +18,20 @@
 #include "engine/api/fpdfview.h"
 #include "engine_ext/text/qtglyphoutliner.h"
 #include "pageview/docpage.h"
+
+// Runs an outside tool (in `folder` when given) and waits for it; true when it ends with 0. Its
+// standard output goes to *output when asked for.
+inline bool RunTool(const QString& program, const QStringList& args, const QString& folder = QString(),
+                    QByteArray* output = nullptr) {
+    QProcess p;
+    if (!folder.isEmpty())
+        p.setWorkingDirectory(folder);
+    p.start(program, args);
+    const bool ok = p.waitForFinished(1800000) && p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0;
+    if (output)
+        *output = p.readAllStandardOutput();
+    return ok;
+}
 
 // The engine, the glyph outlines and the page views as the program sets them up; exports open
 // nothing when done.

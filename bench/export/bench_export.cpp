@@ -18,18 +18,6 @@
 #include "bench/common/bench_start.h"
 #include "bench/common/bench_page_export.h"
 
-namespace {
-
-bool Run(const QString& program, const QStringList& args, const QString& folder = QString()) {
-    QProcess p;
-    if (!folder.isEmpty())
-        p.setWorkingDirectory(folder);
-    p.start(program, args);
-    return p.waitForFinished(1800000) && p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0;
-}
-
-}  // namespace
-
 int main(int argc, char** argv) {
     UseOffscreenUnlessSet();
     QApplication app(argc, argv);
@@ -38,15 +26,15 @@ int main(int argc, char** argv) {
     QTemporaryDir dir;
     const QString culture = dir.filePath("culture.pdf"), fonts = dir.filePath("fonts.pdf");
     const QString corpus = QStringLiteral(PARDEEL_CORPUS_DIR);
-    if (!Run("qpdf", {"--empty", "--pages", corpus + "/pdfjs/freeculture.pdf", "1-20", "--", culture}) ||
-        !Run("qpdf", {"--empty", "--pages", corpus + "/pdfjs/standard_fonts.pdf", "1-14",
+    if (!RunTool("qpdf", {"--empty", "--pages", corpus + "/pdfjs/freeculture.pdf", "1-20", "--", culture}) ||
+        !RunTool("qpdf", {"--empty", "--pages", corpus + "/pdfjs/standard_fonts.pdf", "1-14",
                       corpus + "/pdfjs/standard_fonts.pdf", "1-6", "--", fonts})) {
         fprintf(stderr, "bench_export: qpdf could not make the excerpts\n");
         return 1;
     }
     const QString profile = "-env:UserInstallation=" + QUrl::fromLocalFile(dir.filePath("lo-profile")).toString();
     auto soffice = [&](const QString& pdf) {
-        return Run("soffice", {profile, "--headless", "--infilter=writer_pdf_import", "--convert-to", "docx",
+        return RunTool("soffice", {profile, "--headless", "--infilter=writer_pdf_import", "--convert-to", "docx",
                                "--outdir", dir.filePath("lo"), pdf});
     };
     soffice(culture);  // warm-up, not timed
@@ -66,7 +54,7 @@ int main(int argc, char** argv) {
             QDir(dir.filePath("ppm")).removeRecursively();
             QDir().mkpath(dir.filePath("ppm"));
             t.restart();
-            const bool ppm = Run("pdftoppm", {"-r", "300", files[f], dir.filePath("ppm/page")});
+            const bool ppm = RunTool("pdftoppm", {"-r", "300", files[f], dir.filePath("ppm/page")});
             const double ppmMs = t.nsecsElapsed() / 1e6;
             if (word < 0 || excel < 0 || !office || !ppm) {
                 fprintf(stderr, "bench_export: a run failed (word %.0f, excel %.0f, soffice %d, pdftoppm %d)\n", word,

@@ -22,15 +22,6 @@
 
 namespace {
 
-bool Run(const QString& program, const QStringList& args, QByteArray* output = nullptr) {
-    QProcess p;
-    p.start(program, args);
-    const bool ok = p.waitForFinished(1800000) && p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0;
-    if (output)
-        *output = p.readAllStandardOutput();
-    return ok;
-}
-
 // Prints "ours office": the mean over the pages of the ratio of our sections' words against
 // pdftotext's page, and the ratio of all the office suite's words against pdftotext's document.
 const char kOrder[] = R"py(
@@ -77,7 +68,7 @@ int main(int argc, char** argv) {
     QTemporaryDir dir;
     const QString pages = dir.filePath("pages.pdf");
     const QString corpus = QStringLiteral(PARDEEL_CORPUS_DIR);
-    if (!Run("qpdf", {"--empty", "--pages", corpus + "/pdfjs/tracemonkey_freetext.pdf", "1-14",
+    if (!RunTool("qpdf", {"--empty", "--pages", corpus + "/pdfjs/tracemonkey_freetext.pdf", "1-14",
                       corpus + "/samples/009-pdflatex-geotopo/GeoTopo-komprimiert.pdf", "1-40",
                       corpus + "/pdfjs/freeculture.pdf", "1-30", corpus + "/pdfjs/pdkids.pdf", "1-10",
                       corpus + "/pdfjs/file_pdfjs_test.pdf", "1-5",
@@ -88,13 +79,13 @@ int main(int argc, char** argv) {
     const QString profile = "-env:UserInstallation=" + QUrl::fromLocalFile(dir.filePath("lo-profile")).toString();
     const QString office = dir.filePath("lo/pages.docx"), ours = dir.filePath("ours.docx");
     auto soffice = [&]() {
-        return Run("soffice", {profile, "--headless", "--infilter=writer_pdf_import", "--convert-to", "docx", "--outdir",
+        return RunTool("soffice", {profile, "--headless", "--infilter=writer_pdf_import", "--convert-to", "docx", "--outdir",
                                dir.filePath("lo"), pages});
     };
     // Warm-up on one page, not timed: the office suite's first start sets up its profile.
     const QString one = dir.filePath("one.pdf");
-    Run("qpdf", {"--empty", "--pages", corpus + "/samples/001-trivial/minimal-document.pdf", "1", "--", one});
-    Run("soffice", {profile, "--headless", "--infilter=writer_pdf_import", "--convert-to", "docx", "--outdir",
+    RunTool("qpdf", {"--empty", "--pages", corpus + "/samples/001-trivial/minimal-document.pdf", "1", "--", one});
+    RunTool("soffice", {profile, "--headless", "--infilter=writer_pdf_import", "--convert-to", "docx", "--outdir",
                     dir.filePath("warm"), one});
     double best = std::numeric_limits<double>::max(), bestOffice = best;
     for (int r = 0; r < runs; ++r) {
@@ -111,7 +102,7 @@ int main(int argc, char** argv) {
         bestOffice = std::min(bestOffice, officeMs);
     }
     QByteArray order;
-    if (!Run("/usr/bin/python3", {"-c", QString::fromLatin1(kOrder), pages, ours, office}, &order)) {
+    if (!RunTool("/usr/bin/python3", {"-c", QString::fromLatin1(kOrder), pages, ours, office}, QString(), &order)) {
         fprintf(stderr, "bench_wordorder: the words could not be compared\n");
         return 1;
     }

@@ -15,6 +15,8 @@ import subprocess
 import sys
 import time
 
+import gui_waitlog
+
 PROGRAM = os.path.abspath(sys.argv[1])
 PROBE = os.path.abspath(sys.argv[2])
 WORK = os.path.abspath(sys.argv[3])
@@ -30,24 +32,19 @@ def check(condition, text):
 
 
 
-def log_timeout():
-    """With PARDEEL_TEST_WAIT_LOG set, names the wait that ran out (to find waits that cost time)."""
-    if os.environ.get("PARDEEL_TEST_WAIT_LOG"):
-        import traceback
-        caller = traceback.extract_stack(limit=3)[0]
-        print(f"WAITLOG timed out at {os.path.basename(caller.filename)}:{caller.lineno}", file=sys.stderr, flush=True)
-
 def wait_for(condition, seconds=60):
     """Polls until the condition holds; generous, since the machine may be loaded."""
-    end = time.time() + max(seconds, min(seconds * WAIT_SCALE, 300))
+    started = time.time()
+    end = started + max(seconds, min(seconds * WAIT_SCALE, 300))
+    value = None
     while time.time() < end:
         value = condition()
         if value:
-            return value
+            break
         time.sleep(0.1)
-    value = condition()
     if not value:
-        log_timeout()
+        value = condition()
+    gui_waitlog.report(bool(value), started)
     return value
 
 

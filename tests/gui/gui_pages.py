@@ -24,6 +24,8 @@ import subprocess
 import sys
 import time
 
+import gui_waitlog
+
 PROGRAM = os.path.abspath(sys.argv[1])
 PROBE = os.path.abspath(sys.argv[2])
 WORK = os.path.abspath(sys.argv[3])
@@ -76,23 +78,18 @@ class Home:
 
 
 
-def log_timeout():
-    """With PARDEEL_TEST_WAIT_LOG set, names the wait that ran out (to find waits that cost time)."""
-    if os.environ.get("PARDEEL_TEST_WAIT_LOG"):
-        import traceback
-        caller = traceback.extract_stack(limit=3)[0]
-        print(f"WAITLOG timed out at {os.path.basename(caller.filename)}:{caller.lineno}", file=sys.stderr, flush=True)
-
 def wait_for(condition, seconds):
-    end = time.time() + max(seconds, min(seconds * WAIT_SCALE, 300))
+    started = time.time()
+    end = started + max(seconds, min(seconds * WAIT_SCALE, 300))
+    held = False
     while time.time() < end:
         if condition():
-            return True
+            held = True
+            break
         time.sleep(0.2)
-    if condition():
-        return True
-    log_timeout()
-    return False
+    held = held or condition()
+    gui_waitlog.report(held, started)
+    return held
 
 
 def window_id(title):

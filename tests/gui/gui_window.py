@@ -13,6 +13,8 @@ import subprocess
 import sys
 import time
 
+import gui_waitlog
+
 PROGRAM = os.path.abspath(sys.argv[1])
 WORK = os.path.abspath(sys.argv[2])
 failures = []
@@ -189,14 +191,7 @@ def wait_for(condition, seconds):
             break
         time.sleep(0.1)
     held = held or condition()
-    # PARDEEL_TEST_WAIT_LOG names the long waits and those that ran out, to find where a test
-    # spends its time.
-    if os.environ.get("PARDEEL_TEST_WAIT_LOG") and (not held or time.time() - started > 5):
-        import traceback
-        where = " < ".join("%s:%d" % (os.path.basename(f.filename), f.lineno)
-                           for f in reversed(traceback.extract_stack(limit=4)[:-1]))
-        print("WAITLOG %s after %.0f s at %s" % ("held" if held else "timed out", time.time() - started, where),
-              file=sys.stderr, flush=True)
+    gui_waitlog.report(held, started)
     return held
 
 
