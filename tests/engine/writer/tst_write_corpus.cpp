@@ -233,11 +233,11 @@ void TestWriteCorpus::everyOutputKeepsWhatTheFileHolds() {
         if (!f.isEmpty())
             findings << f;
     qInfo("%s: %d files, %d findings", c.name, int(Inputs().size()), int(findings.size()));
-    // Known losses still open: flattening (also in Save Optimized) draws the fields' values with
-    // appearances made anew, whose text is glyph outlines: other readers see the value and cannot
-    // read it as text (bug1844583.pdf, annotation-tx.pdf, libreoffice-form.pdf and three more).
-    QEXPECT_FAIL("Save Optimized", "new field appearances draw their text as outlines", Continue);
-    QEXPECT_FAIL("flatten", "new field appearances draw their text as outlines", Continue);
+    // Known losses still open: checkbox-bad-appearance.pdf checks a box without /MK /CA, which we
+    // draw and write as ZapfDingbats 4 (U+2714, as the file's own appearance does) and pdftotext
+    // reads from the form as poppler draws it anew, ZapfDingbats 3 (U+2713).
+    QEXPECT_FAIL("Save Optimized", "a check mark without a caption is another character for poppler", Continue);
+    QEXPECT_FAIL("flatten", "a check mark without a caption is another character for poppler", Continue);
     // A redaction of the corner takes a glyph whose box meets it: issue17848.pdf draws "Hello"
     // from the page's origin (its H meets the corner), and the glyphs of one font of pr4922.pdf
     // have boxes some 2000 units tall, far beyond what they draw.
