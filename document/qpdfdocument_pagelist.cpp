@@ -3,6 +3,7 @@
 #include <QSet>
 
 #include <algorithm>
+#include <set>
 
 #include "app/log/logger.h"
 #include "app/widgets/qpageruler.h"
@@ -12,6 +13,7 @@
 #include "engine/page/cpdf_page.h"
 #include "engine/parser/cpdf_dictionary.h"
 #include "engine/parser/cpdf_document.h"
+#include "engine/writer/cpdf_fieldtreeedit.h"
 #include "engine/writer/cpdf_pagetree.h"
 
 namespace {
@@ -46,6 +48,8 @@ bool SameList(const QVector<PageListEntry>& a, const QVector<PageListEntry>& b, 
 
 }  // namespace
 
+PageListStep::PageListStep(QPDFDocument* owner) : owner_(owner) {}
+
 PageListStep::~PageListStep() {
     for (PageWidget* page : held)
         owner_->DisposeHeldPage(page);
@@ -78,6 +82,19 @@ void QPDFDocument::EndPageListChange() {
     // A document that had no pages is not taken back to none.
     if (step->before.isEmpty() || SameList(step->before, step->after, true))
         return;
+    // The widgets of the pages that left go out of the form with them.
+    std::set<const CPDF_Dictionary*> gone;
+    for (const PageListEntry& entry : step->before)
+        gone.insert(entry.dict);
+    for (const PageListEntry& entry : step->after)
+        gone.erase(entry.dict);
+    if (!gone.empty()) {
+        auto fields = std::make_unique<CPDF_FieldTreeEdit>();
+        if (fields->RemoveWidgetsOf(document_, gone)) {
+            step->fields = std::move(fields);
+            ReloadInteractiveForm();
+        }
+    }
     for (PageWidget* page : step->held)
         if (CPDF_Page* engine = page->GetEnginePage())
             RememberWidget(*step, engine->GetPageDict(), page);
@@ -196,6 +213,8 @@ bool QPDFDocument::RestorePageList(PageListStep& step, const QVector<PageListEnt
     modified_ = true;
     pageStructureChanged_ = true;
     searchText_.clear();
+    if (step.fields)
+        step.fields->Restore(document_, &target == &step.after);
     ReloadInteractiveForm();
     RecalcLayout();
     if (currentPage_ >= 0)
