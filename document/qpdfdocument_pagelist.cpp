@@ -88,18 +88,39 @@ void QPDFDocument::EndPageListChange() {
         gone.insert(entry.dict);
     for (const PageListEntry& entry : step->after)
         gone.erase(entry.dict);
-    if (!gone.empty()) {
-        auto fields = std::make_unique<CPDF_FieldTreeEdit>();
-        if (fields->RemoveWidgetsOf(document_, gone)) {
-            step->fields = std::move(fields);
+    if (!gone.empty() || step->fields) {
+        if (!step->fields)
+            step->fields = std::make_unique<CPDF_FieldTreeEdit>();
+        if (step->fields->RemoveWidgetsOf(document_, gone))
             ReloadInteractiveForm();
-        }
+        if (step->fields->IsEmpty())
+            step->fields.reset();
     }
     for (PageWidget* page : step->held)
         if (CPDF_Page* engine = page->GetEnginePage())
             RememberWidget(*step, engine->GetPageDict(), page);
     undoStack_.push(DocUndoStep{QList<int>(), step});
     redoStack_.clear();
+}
+
+void QPDFDocument::DetachFieldsOfPages(const QList<int>& pages) {
+    if (!document_ || !pendingPageList_)
+        return;
+    std::set<const CPDF_Dictionary*> leaving;
+    for (int index : pages)
+        if (const CPDF_Dictionary* page = index >= 0 && index < pages_.size() ? document_->GetPage(index) : nullptr)
+            leaving.insert(page);
+    if (!pendingPageList_->fields)
+        pendingPageList_->fields = std::make_unique<CPDF_FieldTreeEdit>();
+    pendingPageList_->fields->RemoveWidgetsOf(document_, leaving);
+}
+
+void QPDFDocument::PutBackDetachedFields() {
+    if (!document_ || !pendingPageList_ || !pendingPageList_->fields)
+        return;
+    pendingPageList_->fields->Restore(document_, false);
+    pendingPageList_->fields.reset();
+    ReloadInteractiveForm();
 }
 
 QVector<PageListEntry> QPDFDocument::PageListSnapshot() const {

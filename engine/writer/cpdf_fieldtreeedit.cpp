@@ -7,18 +7,6 @@ namespace {
 
 constexpr int kMaxFieldDepth = 32;
 
-// A node of the field tree. A widget's /Parent may name its page in a damaged file: the walk
-// up from a widget never goes into the page tree.
-bool IsFieldNode(const CPDF_Dictionary* dict) {
-    if (!dict)
-        return false;
-    const CFX_ByteString type = dict->GetNameBy("Type");
-    if (type == "Page" || type == "Pages" || type == "Catalog" || dict->KeyExist("MediaBox") ||
-        dict->KeyExist("Contents"))
-        return false;
-    return dict->KeyExist("Kids") || dict->KeyExist("FT") || dict->KeyExist("T");
-}
-
 bool Holds(const CPDF_Array* array, const CPDF_Dictionary* dict) {
     for (int i = array ? array->GetCount() - 1 : -1; i >= 0; --i)
         if (array->GetDictAt(i) == dict)
@@ -42,6 +30,16 @@ void WidgetsListedBy(const CPDF_Dictionary* page, std::vector<CPDF_Dictionary*>&
 }
 
 }  // namespace
+
+bool PDF_IsFieldNode(const CPDF_Dictionary* dict) {
+    if (!dict)
+        return false;
+    const CFX_ByteString type = dict->GetNameBy("Type");
+    if (type == "Page" || type == "Pages" || type == "Catalog" || dict->KeyExist("MediaBox") ||
+        dict->KeyExist("Contents"))
+        return false;
+    return dict->KeyExist("Kids") || dict->KeyExist("FT") || dict->KeyExist("T");
+}
 
 CPDF_FieldTreeEdit::CPDF_FieldTreeEdit() = default;
 CPDF_FieldTreeEdit::~CPDF_FieldTreeEdit() = default;
@@ -70,19 +68,31 @@ CPDF_Array* CPDF_FieldTreeEdit::ArrayOf(CPDF_Document* doc, const Change& change
 bool CPDF_FieldTreeEdit::RemoveWidgetsOf(CPDF_Document* doc, const std::set<const CPDF_Dictionary*>& removed) {
     CPDF_Dictionary* root = doc ? doc->GetRoot() : nullptr;
     CPDF_Dictionary* form = root ? root->GetDictBy("AcroForm") : nullptr;
-    if (!form)
-        return false;
     std::vector<CPDF_Dictionary*> leaving;
-    for (const CPDF_Dictionary* page : removed)
+    for (const CPDF_Dictionary* page : form ? removed : std::set<const CPDF_Dictionary*>())
         WidgetsListedBy(page, leaving);
-    if (leaving.empty())
-        return false;
-    // A widget that a page of the document lists too stays in the form.
-    std::vector<CPDF_Dictionary*> listed;
-    for (int i = 0; i < doc->GetPageCount(); ++i)
-        WidgetsListedBy(doc->GetPage(i), listed);
-    const std::set<const CPDF_Dictionary*> staying(listed.begin(), listed.end());
     const size_t changesBefore = m_Changes.size();
+    if (!leaving.empty())
+        TakeOut(doc, form, removed, leaving);
+    // What the arrays hold now is what a redo gives them, also where the form changed by other
+    // roads since an earlier call (fields of pages brought in).
+    for (Change& change : m_Changes)
+        if (CPDF_Array* array = doc ? ArrayOf(doc, change) : nullptr)
+            change.after = array->CloneArray();
+    return m_Changes.size() > changesBefore;
+}
+
+void CPDF_FieldTreeEdit::TakeOut(CPDF_Document* doc, CPDF_Dictionary* form,
+                                 const std::set<const CPDF_Dictionary*>& removed,
+                                 const std::vector<CPDF_Dictionary*>& leaving) {
+    // A widget that another page lists too stays in the form.
+    std::vector<CPDF_Dictionary*> listed;
+    for (int i = 0; i < doc->GetPageCount(); ++i) {
+        const CPDF_Dictionary* page = doc->GetPage(i);
+        if (!removed.count(page))
+            WidgetsListedBy(page, listed);
+    }
+    const std::set<const CPDF_Dictionary*> staying(listed.begin(), listed.end());
     for (CPDF_Dictionary* widget : leaving) {
         if (staying.count(widget))
             continue;
@@ -97,7 +107,7 @@ bool CPDF_FieldTreeEdit::RemoveWidgetsOf(CPDF_Document* doc, const std::set<cons
                     break;
             }
             CPDF_Dictionary* parent = node->GetDictBy("Parent");
-            if (parent && !IsFieldNode(parent))
+            if (parent && !PDF_IsFieldNode(parent))
                 parent = nullptr;
             // Only indirect nodes are put back on undo; a direct one stays where it is.
             if (parent && !parent->GetObjNum())
@@ -115,10 +125,6 @@ bool CPDF_FieldTreeEdit::RemoveWidgetsOf(CPDF_Document* doc, const std::set<cons
             node = parent;
         }
     }
-    for (Change& change : m_Changes)
-        if (CPDF_Array* array = ArrayOf(doc, change))
-            change.after = array->CloneArray();
-    return m_Changes.size() > changesBefore;
 }
 
 void CPDF_FieldTreeEdit::Restore(CPDF_Document* doc, bool after) const {

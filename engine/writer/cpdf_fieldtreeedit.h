@@ -14,6 +14,10 @@ class CPDF_Array;
 class CPDF_Dictionary;
 class CPDF_Document;
 
+// A node of the field tree. A widget's /Parent may name something else in a damaged file (its
+// page, say): a walk up from a widget must never go into the page tree.
+bool PDF_IsFieldNode(const CPDF_Dictionary* dict);
+
 class CPDF_FieldTreeEdit {
 public:
     CPDF_FieldTreeEdit();
@@ -21,9 +25,9 @@ public:
     CPDF_FieldTreeEdit(const CPDF_FieldTreeEdit&) = delete;
     CPDF_FieldTreeEdit& operator=(const CPDF_FieldTreeEdit&) = delete;
 
-    // Takes out the widgets listed in the /Annots of `removed` (page dictionaries no longer in the
-    // document) that no page of the document still lists. Only indirect field nodes are taken
-    // out. True when the form changed.
+    // Takes out the widgets listed in the /Annots of `removed` (pages leaving the document) that
+    // no other page of the document lists. Only indirect field nodes are taken out. True when the
+    // form changed; an edit may take out the widgets of several calls, and restores them all.
     bool RemoveWidgetsOf(CPDF_Document* doc, const std::set<const CPDF_Dictionary*>& removed);
     bool IsEmpty() const { return m_Changes.empty(); }
     // Gives every changed array what it held before the removal (after = false) or after it.
@@ -37,6 +41,8 @@ private:
         std::unique_ptr<CPDF_Array> before, after;
     };
     CPDF_Array* ArrayOf(CPDF_Document* doc, const Change& change) const;
+    void TakeOut(CPDF_Document* doc, CPDF_Dictionary* form, const std::set<const CPDF_Dictionary*>& removed,
+                 const std::vector<CPDF_Dictionary*>& leaving);
     // Records the array's contents before its first change.
     void Remember(CPDF_Array* array, unsigned int holder, const CFX_ByteString& key);
     std::vector<Change> m_Changes;

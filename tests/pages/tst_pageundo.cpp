@@ -231,6 +231,8 @@ private slots:
         QTest::newRow("extract and delete") << "extract" << QStringList{"shared@1", "CO: shared"};
         QTest::newRow("replace from a file")
             << "replace" << QStringList{"group.inner@3", "shared@1", "shared@3", "CO: shared"};
+        QTest::newRow("Replace Pages") << "replace pages"
+                                       << QStringList{"group.inner@3", "shared@1", "shared@3", "CO: shared"};
         QTest::newRow("pdfprobe pages --delete") << "pdfprobe" << QStringList{"shared@1", "CO: shared"};
     }
     void deletedPagesLeaveTheForm() {
@@ -264,6 +266,12 @@ private slots:
             request.deleteAfter = true;
             QString failed;
             QVERIFY(PageOrganisation::RunExtract(&tab, request, &failed));
+        } else if (road == "replace pages") {
+            ReplacePagesRequest request;
+            request.source = Path("other.pdf");
+            request.range = "2";
+            request.pages = {1};
+            QCOMPARE(tab.ReplacePages(request, QString()), int(QTabPage::ReplaceDone));
         } else {
             panels->ReplacePagesFromOtherDoc(1, Path("other.pdf"), "2", 0);
         }
