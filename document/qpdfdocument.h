@@ -462,6 +462,11 @@ public:
     void InsertImageAsPage(const QString& path, const QRect& sourceRect, int index);
     void InsertImage(const QImage& image, const QRectF& part, int index);
     void ReplacePages(int index);
+    // Takes the fields of pages about to be replaced out of the form while a page-list change is
+    // under way (so that the new pages' fields keep their names); they come back with undo, or
+    // with PutBackDetachedFields when nothing is replaced.
+    void DetachFieldsOfPages(const QList<int>& pages);
+    void PutBackDetachedFields();
     void MovePageList(int from, int to);
     // Page-list changes between a begin and its end are one undo step (PageListChangeScope).
     void BeginPageListChange();

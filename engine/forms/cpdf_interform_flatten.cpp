@@ -8,6 +8,7 @@
 #include "engine/forms/cpdf_interform.h"
 #include "engine/parser/cpdf_document.h"
 #include "engine/parser/cpdf_object.h"
+#include "engine/writer/cpdf_fieldtreeedit.h"
 
 namespace {
 
@@ -53,18 +54,6 @@ bool RemoveFromArray(CPDF_Array* array, const CPDF_Dictionary* dict) {
         }
     }
     return removed;
-}
-
-// A node of the field tree. A widget's /Parent may name something else in a damaged file (its
-// page, say); flattening must never walk into the page tree from a widget.
-bool IsFieldNode(const CPDF_Dictionary* dict) {
-    if (!dict)
-        return false;
-    const CFX_ByteString type = dict->GetNameBy("Type");
-    if (type == "Page" || type == "Pages" || type == "Catalog" || dict->KeyExist("MediaBox") ||
-        dict->KeyExist("Contents"))
-        return false;
-    return dict->KeyExist("Kids") || dict->KeyExist("FT") || dict->KeyExist("T");
 }
 
 // The rectangle an annotation covers, or an empty one.
@@ -224,7 +213,7 @@ int CPDF_InterForm::FlattenPage(CPDF_Dictionary* pageDict, bool forPrint) {
             if (node != widget && kids && kids->GetCount() > 0)
                 break;
             CPDF_Dictionary* parent = node->GetDictBy("Parent");
-            if (parent && !IsFieldNode(parent))
+            if (parent && !PDF_IsFieldNode(parent))
                 parent = nullptr;
             if (parent)
                 RemoveFromArray(parent->GetArrayBy("Kids"), node);
