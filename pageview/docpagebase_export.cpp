@@ -198,7 +198,7 @@ void DocPageBase::ExportPageToWord(WordDocument* word, bool lastPage) {
     if (enginePage_) {
         textPage = std::make_unique<CPDF_TextPage>(enginePage_.get());
         textPage->ParseTextPage();
-        for (const ReadingBlock& block : ReadingBlocks(*textPage, toView)) {
+        for (const ReadingBlock& block : ReadingBlocks(*textPage, toView, ReadingMediaBox(*enginePage_))) {
             Item item;
             item.paragraph = BlockParagraph(*textPage, block, shapeOf);
             if (!item.paragraph.Text().trimmed().isEmpty())

@@ -5,6 +5,8 @@
 #include <cwctype>
 #include <queue>
 
+#include "engine/page/cpdf_page.h"
+#include "engine/parser/cpdf_array.h"
 #include "engine/text/cpdf_textpage.h"
 
 namespace {
@@ -29,7 +31,7 @@ constexpr size_t kLookBack = 4;
 // Blocks above this many are read in drawing order: the layout rules grow with the cube.
 constexpr size_t kMostBlocks = 600;
 
-std::vector<ReadingLine> Lines(const CPDF_TextPage& textPage, const ReadingSpace& toView) {
+std::vector<ReadingLine> Lines(const CPDF_TextPage& textPage, const ReadingSpace& toView, const QRectF& media) {
     const std::vector<PAGECHAR_INFO>& chars = textPage.GetChars();
     std::vector<ReadingLine> lines;
     ReadingLine line;
@@ -54,6 +56,8 @@ std::vector<ReadingLine> Lines(const CPDF_TextPage& textPage, const ReadingSpace
             continue;
         }
         if (iswspace(static_cast<wint_t>(c.m_Unicode)) && !open)
+            continue;
+        if (!media.isEmpty() && !media.adjusted(-1, -1, 1, 1).contains(QPointF(c.m_OriginX, c.m_OriginY)))
             continue;
         const QRectF r = CharRect(c, toView);
         if (open && chars[i - 1].m_Flag == FPDFTEXT_CHAR_GENERATED) {
@@ -93,6 +97,16 @@ bool Continues(const ReadingBlock& block, const ReadingLine& line) {
 }
 
 }  // namespace
+
+QRectF ReadingMediaBox(const CPDF_Page& page) {
+    const CPDF_Object* box = page.GetPageAttr("MediaBox");
+    const CPDF_Array* array = box ? box->AsArray() : nullptr;
+    if (!array || array->GetCount() < 4)
+        return QRectF();
+    CFX_FloatRect r = array->GetRect();
+    r.Normalize();
+    return QRectF(r.left, r.bottom, r.Width(), r.Height());
+}
 
 std::vector<int> ReadingSequence(const std::vector<QRectF>& boxes, const std::vector<int>& lineCounts,
                                  bool rightToLeft) {
@@ -182,9 +196,10 @@ bool IsRightToLeftPage(const CPDF_TextPage& textPage) {
     return rtl > other;
 }
 
-std::vector<ReadingBlock> ReadingBlocks(const CPDF_TextPage& textPage, const ReadingSpace& toView) {
+std::vector<ReadingBlock> ReadingBlocks(const CPDF_TextPage& textPage, const ReadingSpace& toView,
+                                        const QRectF& media) {
     std::vector<ReadingBlock> blocks;
-    for (const ReadingLine& line : Lines(textPage, toView)) {
+    for (const ReadingLine& line : Lines(textPage, toView, media)) {
         // A line goes on one of the last few blocks: columns drawn line by line across the page
         // still make one paragraph each.
         ReadingBlock* open = nullptr;
@@ -236,9 +251,9 @@ QString ReadingLineText(const CPDF_TextPage& textPage, const ReadingLine& line, 
     return QString::fromStdWString(text);
 }
 
-QString ReadingOrderText(const CPDF_TextPage& textPage, const ReadingSpace& toView) {
+QString ReadingOrderText(const CPDF_TextPage& textPage, const ReadingSpace& toView, const QRectF& media) {
     QString text;
-    for (const ReadingBlock& block : ReadingBlocks(textPage, toView)) {
+    for (const ReadingBlock& block : ReadingBlocks(textPage, toView, media)) {
         for (size_t k = 0; k < block.lines.size(); ++k) {
             bool joins = false;
             text += ReadingLineText(textPage, block.lines[k], k + 1 < block.lines.size() ? &block.lines[k + 1] : nullptr,
