@@ -53,9 +53,10 @@ struct WordParagraph {
     QRectF rect;
     // The distance between the baselines of its lines as the page sets them (0: one line).
     double linePitch = 0;
-    // Placed at `rect` on the page (a frame) rather than flowing: for pages whose blocks, one
-    // below the other, would take more than a page (columns, grids, blocks side by side).
-    bool placed = false;
+    // Where the paragraph is placed on the page (a frame as wide, as high as its text), for pages
+    // whose blocks, one below the other, would take more than a page (columns, grids, blocks side
+    // by side); empty: the paragraph flows.
+    QRectF frame;
     QString Text() const {
         QString t;
         for (const WordRun& r : runs)

@@ -299,10 +299,23 @@ void DocPageBase::ExportPageToWord(WordDocument* word, bool lastPage) {
         const double pitch = item.paragraph.linePitch > 0 ? item.paragraph.linePitch : size * 1.17;
         flow += pitch * std::max(1, int(item.paragraph.lines.size()));
     }
-    if (flow > bottom - top + 1) {
+    const bool placed = flow > bottom - top + 1;
+    if (placed) {
         for (Item& item : order) {
-            item.paragraph.placed = !item.image;
             item.behind = item.behind || item.image;
+            if (item.image)
+                continue;
+            // A little wider than on the page, as a substitute font may set the lines wider, but
+            // clear of the blocks to the right.
+            const QRectF r = item.paragraph.rect;
+            double limit = GetPageWidth();
+            for (const Item& other : order) {
+                const QRectF o = other.Rect();
+                if (!other.image && o.left() >= r.right() && o.top() < r.bottom() && r.top() < o.bottom())
+                    limit = std::min(limit, o.left() - 2);
+            }
+            const double width = std::max(r.width() + 1, std::min(r.width() * 1.08 + 2, limit - r.left()));
+            item.paragraph.frame = QRectF(r.left(), r.top(), width, r.height());
         }
     }
 
@@ -315,7 +328,8 @@ void DocPageBase::ExportPageToWord(WordDocument* word, bool lastPage) {
         if (order[i].behind) {
             bool isMask = false;
             word->AddImageBehindText(static_cast<PdfShapeImage*>(p)->GetImage(&isMask), r);
-            keepOpen = true;
+            // The next block goes on in the picture's paragraph, unless it is placed in a frame.
+            keepOpen = !placed;
             continue;
         }
         const double fs = word->GetLastFontSize();

@@ -76,10 +76,9 @@ void WordExportJob::AddParagraph(const WordParagraph& block, bool useCurrentPara
         paragraph->SetSpacing(spacingBefore, spacingAfter, int(block.linePitch * 20), true);
     else
         paragraph->SetSpacing(spacingBefore, spacingAfter, spacingLine);
-    if (block.placed) {
-        // A little wider than on the page: a substitute font may set the lines wider.
-        const double width = std::min(block.rect.width() * 1.08 + 2, pageWidth - block.rect.left());
-        paragraph->SetFrame(int(block.rect.left() * 20), int(block.rect.top() * 20), int(std::max(width, 1.0) * 20));
+    if (!block.frame.isEmpty()) {
+        const QRectF f = block.frame;
+        paragraph->SetFrame(int(f.left() * 20), int(f.top() * 20), int(std::max(f.width(), 1.0) * 20));
         paragraph->SetSpacing(0, 0, block.linePitch > 0 ? int(block.linePitch * 20) : spacingLine, block.linePitch > 0);
     }
     if (block.lines.isEmpty())

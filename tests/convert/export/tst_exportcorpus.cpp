@@ -272,7 +272,7 @@ const QHash<QString, QString>& OrderExceptions() {
         {"pdfjs/issue1905.pdf 1", "other words (0.80)"},
         {"pdfjs/issue19802.pdf 1", "other words (0.00)"},
         {"pdfjs/issue2948.pdf 1", "other words (0.72)"},
-        {"pdfjs/issue7454.pdf 1", "text pdftotext leaves out (0.17)"},
+        {"pdfjs/issue7454.pdf 1", "a ruled table whose superscript marks are drawn apart from their words (0.93)"},
         {"pdfjs/pr12828.pdf 1", "other words (0.84)"},
         {"pdfjs/ZapfDingbats.pdf 2", "other symbols (0.94)"},
         {"samples/009-pdflatex-geotopo/GeoTopo-komprimiert.pdf 3", "other words (0.89)"},
@@ -314,29 +314,6 @@ const QHash<QString, QString>& SizeExceptions() {
         {"pdfjs/issue16316.pdf 1", "the text matrices scale the two axes apart"},
         {"pdfjs/issue20232.pdf 1", "skewed text matrices: the size depends on the axis measured"},
         {"pdfjs/issue20489.pdf 1", "the text matrices scale the two axes apart"},
-    };
-    return list;
-}
-
-// Files whose exported pages the office suite lays out on more pages than were exported: grids,
-// charts and timetables that become lines of flowing text, or text set in the office suite's
-// substitutes for the page's fonts.
-const QHash<QString, QString>& PageCountExceptions() {
-    static const QHash<QString, QString> list{
-        {"pdfjs/chrome-text-selection-markedContent.pdf", "three columns and a table as flowing text"},
-        {"pdfjs/file_pdfjs_test.pdf", "Georgia and Times New Roman set in substitutes"},
-        {"pdfjs/issue13211.pdf", "text positioned glyph by glyph"},
-        {"pdfjs/issue1350.pdf", "text pdftotext leaves out"},
-        {"pdfjs/issue14415.pdf", "a page of many small lines"},
-        {"pdfjs/issue14821.pdf", "a grid of labels"},
-        {"pdfjs/issue16263.pdf", "a grid of formulas"},
-        {"pdfjs/issue16316.pdf", "a page of 60 x 9 points"},
-        {"pdfjs/issue1905.pdf", "a chart"},
-        {"pdfjs/issue20489.pdf", "labels of both writing directions"},
-        {"pdfjs/issue5747.pdf", "a rotated page of large justified text"},
-        {"pdfjs/issue7454.pdf", "text pdftotext leaves out"},
-        {"pdfjs/issue840.pdf", "a timetable"},
-        {"pdfjs/issue8424.pdf", "a chart of characters"},
     };
     return list;
 }
@@ -410,7 +387,7 @@ void TestExportCorpus::wordReadsLikeOtherReaders() {
             QRegularExpression(QStringLiteral("Pages:\\s+(\\d+)")).match(QString::fromUtf8(info.readAllStandardOutput()));
         const int count = m.hasMatch() ? m.captured(1).toInt() : -1;
         cells << QStringLiteral("%1 of %2 pages").arg(count).arg(numbers.size());
-        if (count != numbers.size() && !PageCountExceptions().contains(file))
+        if (count != numbers.size())
             failures << QStringLiteral("%1: %2 pages laid out for %3").arg(file).arg(count).arg(numbers.size());
         qInfo("%s: %s", qPrintable(file), qPrintable(cells.join(QStringLiteral(", "))));
     }
