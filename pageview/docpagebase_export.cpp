@@ -282,7 +282,7 @@ void DocPageBase::ExportPageToWord(WordDocument* word, bool lastPage) {
     // Blocks beside each other (columns, grids, labels and values) flow one below the other: when
     // the page's lines, so flowing, take more height than the page's text spans, every block is
     // placed where it stands and the pictures behind them.
-    double flow = 0, top = GetPageHeight(), bottom = 0;
+    double flow = 0, top = GetPageHeight(), bottom = 0, tallest = 0;
     for (const Item& item : order) {
         const QRectF r = item.Rect();
         if (!item.behind) {
@@ -298,8 +298,11 @@ void DocPageBase::ExportPageToWord(WordDocument* word, bool lastPage) {
             size = std::max(size, run.size);
         const double pitch = item.paragraph.linePitch > 0 ? item.paragraph.linePitch : size * 1.17;
         flow += pitch * std::max(1, int(item.paragraph.lines.size()));
+        tallest = std::max(tallest, pitch);
     }
-    const bool placed = flow > bottom - top + 1;
+    // The text spans the page from its first line's top to its last line's foot; flowing, the
+    // first line takes a whole line's height above its foot.
+    const bool placed = flow > bottom - top + tallest;
     if (placed) {
         for (Item& item : order) {
             item.behind = item.behind || item.image;

@@ -57,8 +57,11 @@ std::vector<ReadingLine> Lines(const CPDF_TextPage& textPage, const ReadingSpace
         }
         if (iswspace(static_cast<wint_t>(c.m_Unicode)) && !open)
             continue;
-        if (!media.isEmpty() && !media.adjusted(-1, -1, 1, 1).contains(QPointF(c.m_OriginX, c.m_OriginY)))
+        if (!media.isEmpty() && !media.adjusted(-1, -1, 1, 1).contains(QPointF(c.m_OriginX, c.m_OriginY))) {
+            // A line holds a run of characters: one off the medium ends it.
+            finish(i);
             continue;
+        }
         const QRectF r = CharRect(c, toView);
         if (open && chars[i - 1].m_Flag == FPDFTEXT_CHAR_GENERATED) {
             // A gap wide enough to be a gutter between columns, on a line that runs across.

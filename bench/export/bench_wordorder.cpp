@@ -19,6 +19,8 @@
 #include <QTemporaryDir>
 #include <QUrl>
 
+#include <signal.h>
+
 #include <algorithm>
 #include <cstdio>
 #include <limits>
@@ -85,7 +87,9 @@ void ConvertWithOffice(QList<OfficeFile>& files, const QString& profile, const Q
         p.setStandardOutputFile(QProcess::nullDevice());
         QElapsedTimer t;
         t.start();
-        p.start("soffice", args);
+        // In a session of its own, so that a run that takes too long ends with all its processes
+        // (the launcher and the office process it starts).
+        p.start("setsid", QStringList{"soffice"} + args);
         double last = 0;
         while (next < files.size()) {
             const bool finished = p.state() == QProcess::NotRunning || p.waitForFinished(200);
@@ -101,7 +105,7 @@ void ConvertWithOffice(QList<OfficeFile>& files, const QString& profile, const Q
             if (finished)
                 break;
             if (now - last > limitMs) {
-                p.kill();
+                ::kill(-pid_t(p.processId()), SIGKILL);
                 p.waitForFinished();
                 files[next].timedOut = true;
                 QFile::remove(files[next].docx);
