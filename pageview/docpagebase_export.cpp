@@ -5,6 +5,7 @@
 #include <QRegularExpression>
 #include <QSize>
 #include <QSizeF>
+#include <QTransform>
 
 #include <algorithm>
 #include <cmath>
@@ -322,6 +323,12 @@ void DocPageBase::ExportPageToWord(WordDocument* word, bool lastPage) {
         }
     }
 
+    // A picture as the page shows it: turned with the page.
+    const auto shown = [this](PDFShape* shape) {
+        bool isMask = false;
+        const QImage image = static_cast<PdfShapeImage*>(shape)->GetImage(&isMask);
+        return rotation % 4 ? image.transformed(QTransform().rotate(90 * (rotation % 4))) : image;
+    };
     word->SetPageSize(GetPageWidth(), GetPageHeight());
     bool keepOpen = false;
     const Item* above = nullptr;  // the last item that took room
@@ -329,8 +336,7 @@ void DocPageBase::ExportPageToWord(WordDocument* word, bool lastPage) {
         PDFShape* p = order[i].image;
         const QRectF r = order[i].Rect();
         if (order[i].behind) {
-            bool isMask = false;
-            word->AddImageBehindText(static_cast<PdfShapeImage*>(p)->GetImage(&isMask), r);
+            word->AddImageBehindText(shown(p), r);
             // The next block goes on in the picture's paragraph, unless it is placed in a frame.
             keepOpen = !placed;
             continue;
@@ -353,8 +359,7 @@ void DocPageBase::ExportPageToWord(WordDocument* word, bool lastPage) {
             keepOpen = false;
             continue;
         }
-        bool isMask = false;
-        const QImage image = static_cast<PdfShapeImage*>(p)->GetImage(&isMask);
+        const QImage image = shown(p);
         bool newParagraph = true;
         auto overlaps = [&](int k) {
             const QRectF o = order[k].Rect();
