@@ -50,7 +50,7 @@ QString WordFontName(QString name) {
     const int cut = name.contains(QLatin1Char(' ')) ? -1 : name.indexOf(QRegularExpression(QStringLiteral("[,-]")));
     if (cut > 0)
         name.truncate(cut);
-    if (name.contains(QLatin1Char(' ')) && !name.startsWith(QLatin1String("Times New Roman")))
+    if (name.contains(QLatin1Char(' ')))
         name.remove(styleWords);
     for (const QLatin1String end : {QLatin1String("PSMT"), QLatin1String("MT")}) {
         if (name.size() > end.size() + 2 && name.endsWith(end)) {

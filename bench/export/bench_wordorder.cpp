@@ -74,8 +74,9 @@ struct OfficeFile {
     bool timedOut = false;
 };
 
-// Converts the files in one office run, timing each by when the next one's output appears; a file
-// that takes longer than `limitMs` ends the run, and a new run goes on with the files after it.
+// Converts the files in one office run, in their order, timing each by when its output is there
+// (its size the same at two looks in a row); a file that takes longer than `limitMs` ends the
+// run, and a new run goes on with the files after it.
 void ConvertWithOffice(QList<OfficeFile>& files, const QString& profile, const QString& outDir, double limitMs) {
     int next = 0;
     while (next < files.size()) {
@@ -90,20 +91,34 @@ void ConvertWithOffice(QList<OfficeFile>& files, const QString& profile, const Q
         // In a session of its own, so that a run that takes too long ends with all its processes
         // (the launcher and the office process it starts).
         p.start("setsid", QStringList{"soffice"} + args);
-        double last = 0;
+        double last = 0, seenAt = -1;
+        qint64 seenSize = -1;
         while (next < files.size()) {
             const bool finished = p.state() == QProcess::NotRunning || p.waitForFinished(200);
             const double now = t.nsecsElapsed() / 1e6;
-            // A file is done when the next one's output appears or the run ends.
-            while (next < files.size() &&
-                   (finished || (next + 1 < files.size() && QFileInfo::exists(files[next + 1].docx)))) {
-                if (QFileInfo::exists(files[next].docx))
-                    files[next].ms = now - last;
-                last = now;
+            const QFileInfo out(files[next].docx);
+            const qint64 size = out.exists() ? out.size() : -1;
+            if (size > 0 && size == seenSize) {
+                files[next].ms = seenAt - last;
+                last = seenAt;
                 ++next;
+                seenSize = -1;
+                continue;
             }
-            if (finished)
+            if (size != seenSize) {
+                seenSize = size;
+                seenAt = now;
+            }
+            if (finished) {
+                // The files the run wrote at its end; those it did not write are left without a time.
+                for (; next < files.size(); ++next) {
+                    if (QFileInfo(files[next].docx).size() > 0) {
+                        files[next].ms = now - last;
+                        last = now;
+                    }
+                }
                 break;
+            }
             if (now - last > limitMs) {
                 ::kill(-pid_t(p.processId()), SIGKILL);
                 p.waitForFinished();
