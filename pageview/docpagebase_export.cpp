@@ -45,9 +45,11 @@ QString BaseFontName(const CPDF_TextObject* object) {
 // common families' names.
 QString WordFontName(QString name) {
     static const QRegularExpression tag(QStringLiteral("^[A-Z]{6}\\+"));
-    static const QRegularExpression styleWords(QStringLiteral("( (Bold|Italic|Oblique|Regular|Book|Medium))+$"));
+    static const QRegularExpression styleWords(
+        QStringLiteral("( (Bold|Italic|Oblique|Regular|Book|Medium))+$"));
     name.remove(tag);
-    const int cut = name.contains(QLatin1Char(' ')) ? -1 : name.indexOf(QRegularExpression(QStringLiteral("[,-]")));
+    const int cut =
+        name.contains(QLatin1Char(' ')) ? -1 : name.indexOf(QRegularExpression(QStringLiteral("[,-]")));
     if (cut > 0)
         name.truncate(cut);
     if (name.contains(QLatin1Char(' ')))
@@ -130,8 +132,9 @@ WordParagraph BlockParagraph(const CPDF_TextPage& textPage, const ReadingBlock& 
                     next.size = size;
                     next.scale = HorizontalScale(object);
                     runObject = object;
-                    if (!started || next.font != run.font || next.bold != run.bold || next.italic != run.italic ||
-                        next.colour != run.colour || next.size != run.size || next.scale != run.scale) {
+                    if (!started || next.font != run.font || next.bold != run.bold ||
+                        next.italic != run.italic || next.colour != run.colour || next.size != run.size ||
+                        next.scale != run.scale) {
                         flush();
                         run = next;
                     }
@@ -342,7 +345,8 @@ void DocPageBase::ExportPageToWord(WordDocument* word, bool lastPage) {
             continue;
         }
         const double fs = word->GetLastFontSize();
-        const int gap = !above ? int(r.top() - word->GetTopMarginPoints()) : int(r.top() - above->Rect().bottom());
+        const int gap =
+            !above ? int(r.top() - word->GetTopMarginPoints()) : int(r.top() - above->Rect().bottom());
         above = &order[i];
         const int unit = int(fs + 12);
         int lines = 0, rest = 0;

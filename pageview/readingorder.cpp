@@ -31,7 +31,9 @@ constexpr size_t kLookBack = 4;
 // Blocks above this many are read in drawing order: the layout rules grow with the cube.
 constexpr size_t kMostBlocks = 600;
 
-std::vector<ReadingLine> Lines(const CPDF_TextPage& textPage, const ReadingSpace& toView, const QRectF& media) {
+std::vector<ReadingLine> Lines(const CPDF_TextPage& textPage,
+                               const ReadingSpace& toView,
+                               const QRectF& media) {
     const std::vector<PAGECHAR_INFO>& chars = textPage.GetChars();
     std::vector<ReadingLine> lines;
     ReadingLine line;
@@ -199,7 +201,8 @@ bool IsRightToLeftPage(const CPDF_TextPage& textPage) {
     return rtl > other;
 }
 
-std::vector<ReadingBlock> ReadingBlocks(const CPDF_TextPage& textPage, const ReadingSpace& toView,
+std::vector<ReadingBlock> ReadingBlocks(const CPDF_TextPage& textPage,
+                                        const ReadingSpace& toView,
                                         const QRectF& media) {
     std::vector<ReadingBlock> blocks;
     for (const ReadingLine& line : Lines(textPage, toView, media)) {

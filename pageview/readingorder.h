@@ -32,7 +32,8 @@ using ReadingSpace = std::function<QPointF(double, double)>;
 // The text page's blocks in reading order. Only the characters whose origin lies inside `media`
 // (the page's media box in page space; an empty rectangle takes all) are read: text drawn
 // outside the page's medium is never seen.
-std::vector<ReadingBlock> ReadingBlocks(const CPDF_TextPage& textPage, const ReadingSpace& toView,
+std::vector<ReadingBlock> ReadingBlocks(const CPDF_TextPage& textPage,
+                                        const ReadingSpace& toView,
                                         const QRectF& media = QRectF());
 
 // The page's media box in page space (y up); empty when the page sets none.
@@ -54,4 +55,6 @@ QString ReadingLineText(const CPDF_TextPage& textPage, const ReadingLine& line, 
                         bool* joinsNext);
 
 // The page's text in reading order: one line of text per line, blocks one after the other.
-QString ReadingOrderText(const CPDF_TextPage& textPage, const ReadingSpace& toView, const QRectF& media = QRectF());
+QString ReadingOrderText(const CPDF_TextPage& textPage,
+                         const ReadingSpace& toView,
+                         const QRectF& media = QRectF());

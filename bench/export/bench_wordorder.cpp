@@ -69,18 +69,22 @@ for pdf, ours, office in json.load(open(sys.argv[1])):
 
 struct OfficeFile {
     QString pdf;
-    QString docx;        // where the office suite writes it
-    double ms = -1;      // time taken, -1 when it gave no file
+    QString docx;    // where the office suite writes it
+    double ms = -1;  // time taken, -1 when it gave no file
     bool timedOut = false;
 };
 
 // Converts the files in one office run, in their order, timing each by when its output is there
 // (its size the same at two looks in a row); a file that takes longer than `limitMs` ends the
 // run, and a new run goes on with the files after it.
-void ConvertWithOffice(QList<OfficeFile>& files, const QString& profile, const QString& outDir, double limitMs) {
+void ConvertWithOffice(QList<OfficeFile>& files,
+                       const QString& profile,
+                       const QString& outDir,
+                       double limitMs) {
     int next = 0;
     while (next < files.size()) {
-        QStringList args{profile, "--headless", "--infilter=writer_pdf_import", "--convert-to", "docx", "--outdir", outDir};
+        QStringList args{profile,    "--headless", "--infilter=writer_pdf_import", "--convert-to", "docx",
+                         "--outdir", outDir};
         for (int k = next; k < files.size(); ++k)
             args << files[k].pdf;
         QProcess p;
@@ -136,7 +140,6 @@ QString OutputOf(const QString& dir, const QString& pdf, const QString& suffix) 
     return QDir(dir).filePath(QFileInfo(pdf).completeBaseName() + "." + suffix);
 }
 
-
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -144,23 +147,26 @@ int main(int argc, char** argv) {
     QApplication app(argc, argv);
     const int runs = RunsOption(app.arguments(), 1);
     const int t = app.arguments().indexOf("--timeout");
-    const double limitMs = 1000.0 * (t >= 0 && t + 1 < app.arguments().size() ? std::max(1, app.arguments()[t + 1].toInt()) : 600);
+    const double limitMs =
+        1000.0 *
+        (t >= 0 && t + 1 < app.arguments().size() ? std::max(1, app.arguments()[t + 1].toInt()) : 600);
     StartExportBench();
     QTemporaryDir dir;
     const QString pages = dir.filePath("pages.pdf");
     const QString corpus = QStringLiteral(PARDEEL_CORPUS_DIR);
     if (!RunTool("qpdf", {"--empty", "--pages", corpus + "/pdfjs/tracemonkey_freetext.pdf", "1-14",
-                      corpus + "/samples/009-pdflatex-geotopo/GeoTopo-komprimiert.pdf", "1-40",
-                      corpus + "/pdfjs/freeculture.pdf", "1-30", corpus + "/pdfjs/pdkids.pdf", "1-10",
-                      corpus + "/pdfjs/file_pdfjs_test.pdf", "1-5",
-                      corpus + "/samples/026-latex-multicolumn/multicolumn.pdf", "1", "--", pages}) ||
+                          corpus + "/samples/009-pdflatex-geotopo/GeoTopo-komprimiert.pdf", "1-40",
+                          corpus + "/pdfjs/freeculture.pdf", "1-30", corpus + "/pdfjs/pdkids.pdf", "1-10",
+                          corpus + "/pdfjs/file_pdfjs_test.pdf", "1-5",
+                          corpus + "/samples/026-latex-multicolumn/multicolumn.pdf", "1", "--", pages}) ||
         !QDir().mkpath(dir.filePath("parts")) || !QDir().mkpath(dir.filePath("ours")) ||
         !RunTool("qpdf", {"--split-pages=10", pages, dir.filePath("parts/part-%d.pdf")})) {
         fprintf(stderr, "bench_wordorder: qpdf could not make the excerpt\n");
         return 1;
     }
     const QStringList parts = QDir(dir.filePath("parts")).entryList({"part-*.pdf"}, QDir::Files, QDir::Name);
-    const QString profile = "-env:UserInstallation=" + QUrl::fromLocalFile(dir.filePath("lo-profile")).toString();
+    const QString profile =
+        "-env:UserInstallation=" + QUrl::fromLocalFile(dir.filePath("lo-profile")).toString();
     // Warm-up on one page, not timed: the office suite's first start sets up its profile.
     const QString one = dir.filePath("one.pdf");
     RunTool("qpdf", {"--empty", "--pages", corpus + "/samples/001-trivial/minimal-document.pdf", "1", "--", one});
@@ -177,7 +183,8 @@ int main(int argc, char** argv) {
     std::vector<bool> timedOut(files.size(), false);
     for (int r = 0; r < runs; ++r) {
         for (int k = 0; k < files.size(); ++k) {
-            const double word = TimePageExport(files[k].pdf, PageExportFormat::Word, OutputOf(dir.filePath("ours"), files[k].pdf, "docx"));
+            const double word = TimePageExport(files[k].pdf, PageExportFormat::Word,
+                                               OutputOf(dir.filePath("ours"), files[k].pdf, "docx"));
             if (word < 0) {
                 fprintf(stderr, "bench_wordorder: our export of %s failed\n", qPrintable(parts[k]));
                 return 1;
@@ -200,7 +207,8 @@ int main(int argc, char** argv) {
     QJsonArray compared;
     for (int k = 0; k < files.size(); ++k)
         if (!timedOut[k])
-            compared.append(QJsonArray{files[k].pdf, OutputOf(dir.filePath("ours"), files[k].pdf, "docx"), files[k].docx});
+            compared.append(QJsonArray{files[k].pdf, OutputOf(dir.filePath("ours"), files[k].pdf, "docx"),
+                                       files[k].docx});
     QFile list(dir.filePath("compare.json"));
     if (!list.open(QIODevice::WriteOnly) || list.write(QJsonDocument(compared).toJson()) < 0) {
         fprintf(stderr, "bench_wordorder: the list of files could not be written\n");
@@ -208,19 +216,21 @@ int main(int argc, char** argv) {
     }
     list.close();
     QByteArray order;
-    if (!RunTool("/usr/bin/python3", {"-c", QString::fromLatin1(kOrder), list.fileName()}, QString(), &order)) {
+    if (!RunTool("/usr/bin/python3", {"-c", QString::fromLatin1(kOrder), list.fileName()}, QString(),
+                 &order)) {
         fprintf(stderr, "bench_wordorder: the words could not be compared\n");
         return 1;
     }
     const QList<QByteArray> lines = order.trimmed().split('\n');
-    printf("best of %d runs, %d files of 10 pages, office time limit %.0f s a file\n", runs, int(files.size()), limitMs / 1000);
+    printf("best of %d runs, %d files of 10 pages, office time limit %.0f s a file\n", runs,
+           int(files.size()), limitMs / 1000);
     printf("%-18s %10s %10s %8s %8s\n", "file", "ours ms", "soffice ms", "ours", "soffice");
     double oursMs = 0, officeMs = 0, oursOrder = 0, officeOrder = 0;
     int at = 0, done = 0;
     for (int k = 0; k < files.size(); ++k) {
         if (timedOut[k]) {
-            printf("%-18s %10.0f %10s  (the office suite gave no file within %.0f s; left out)\n", qPrintable(parts[k]),
-                   mine[k], files[k].timedOut ? "timeout" : "failed", limitMs / 1000);
+            printf("%-18s %10.0f %10s  (the office suite gave no file within %.0f s; left out)\n",
+                   qPrintable(parts[k]), mine[k], files[k].timedOut ? "timeout" : "failed", limitMs / 1000);
             continue;
         }
         const QList<QByteArray> f = lines.value(at++).split(' ');
@@ -236,9 +246,9 @@ int main(int argc, char** argv) {
         fprintf(stderr, "bench_wordorder: the office suite converted none of the files\n");
         return 1;
     }
-    printf("Word export %.0f ms vs soffice %.0f ms over %d files: ratio %.3f (goal <= 1.0)\n", oursMs, officeMs, done,
-           oursMs / officeMs);
-    printf("reading order against pdftotext: ours %.3f, soffice %.3f (goal: ours >= soffice)\n", oursOrder / done,
-           officeOrder / done);
+    printf("Word export %.0f ms vs soffice %.0f ms over %d files: ratio %.3f (goal <= 1.0)\n", oursMs,
+           officeMs, done, oursMs / officeMs);
+    printf("reading order against pdftotext: ours %.3f, soffice %.3f (goal: ours >= soffice)\n",
+           oursOrder / done, officeOrder / done);
     return oursOrder >= officeOrder ? 0 : 1;
 }

@@ -40,8 +40,9 @@ QDomElement Valued(QDomDocument* d, QDomElement parent, const QString& name, con
 }
 
 int PropertyRank(const QString& name) {
-    static const QStringList order{QStringLiteral("w:framePr"), QStringLiteral("w:spacing"), QStringLiteral("w:ind"), QStringLiteral("w:jc"),
-                                   QStringLiteral("w:rPr"), QStringLiteral("w:sectPr")};
+    static const QStringList order{QStringLiteral("w:framePr"), QStringLiteral("w:spacing"),
+                                   QStringLiteral("w:ind"),     QStringLiteral("w:jc"),
+                                   QStringLiteral("w:rPr"),     QStringLiteral("w:sectPr")};
     return int(order.indexOf(name));
 }
 
@@ -62,8 +63,13 @@ void DocxRun::AddText(const QString& text) {
     run.insertBefore(properties, t);
 }
 
-void DocxRun::SetFormat(const QString& font, bool italic, bool bold, bool strike, const QColor& colour,
-                        double size, int scale) {
+void DocxRun::SetFormat(const QString& font,
+                        bool italic,
+                        bool bold,
+                        bool strike,
+                        const QColor& colour,
+                        double size,
+                        int scale) {
     while (!properties.firstChild().isNull())
         properties.removeChild(properties.firstChild());
     QDomElement fonts = Child(document, properties, QStringLiteral("w:rFonts"));
@@ -90,8 +96,15 @@ void DocxRun::SetFormat(const QString& font, bool italic, bool bold, bool strike
     Valued(document, properties, QStringLiteral("w:sz"), QString::number(qint64(halfPoints)));
 }
 
-void DocxRun::AddDrawing(int imageNumber, int drawingId, const QString& relationshipId, qint64 cx, qint64 cy,
-                         qint64 offsetX, qint64 offsetY, bool isInline, bool behind) {
+void DocxRun::AddDrawing(int imageNumber,
+                         int drawingId,
+                         const QString& relationshipId,
+                         qint64 cx,
+                         qint64 cy,
+                         qint64 offsetX,
+                         qint64 offsetY,
+                         bool isInline,
+                         bool behind) {
     QDomDocument* d = document;
     QDomElement drawing = Child(d, run, QStringLiteral("w:drawing"));
     QDomElement frame = Child(d, drawing, isInline ? QStringLiteral("wp:inline") : QStringLiteral("wp:anchor"));
@@ -117,7 +130,8 @@ void DocxRun::AddDrawing(int imageNumber, int drawingId, const QString& relation
         h.setAttribute(QStringLiteral("relativeFrom"), QStringLiteral("page"));
         Child(d, h, QStringLiteral("wp:posOffset")).appendChild(d->createTextNode(QString::number(offsetX)));
         QDomElement v = Child(d, frame, QStringLiteral("wp:positionV"));
-        v.setAttribute(QStringLiteral("relativeFrom"), behind ? QStringLiteral("page") : QStringLiteral("paragraph"));
+        v.setAttribute(QStringLiteral("relativeFrom"),
+                       behind ? QStringLiteral("page") : QStringLiteral("paragraph"));
         Child(d, v, QStringLiteral("wp:posOffset")).appendChild(d->createTextNode(QString::number(offsetY)));
     }
     extent(frame, QStringLiteral("wp:extent"));
@@ -408,8 +422,14 @@ bool DocxPackage::AddPackageFile(const QString& name, const QByteArray& bytes) {
     return !failed;
 }
 
-bool DocxPackage::AddImage(DocxParagraph* paragraph, const QImage& image, const QSize& size, qint64 offsetX,
-                           qint64 offsetY, bool isInline, const QString& format, bool behind) {
+bool DocxPackage::AddImage(DocxParagraph* paragraph,
+                           const QImage& image,
+                           const QSize& size,
+                           qint64 offsetX,
+                           qint64 offsetY,
+                           bool isInline,
+                           const QString& format,
+                           bool behind) {
     if (!paragraph)
         return false;
     // Encode first: a picture without bytes leaves no drawing, relationship or content type.
@@ -428,7 +448,8 @@ bool DocxPackage::AddImage(DocxParagraph* paragraph, const QImage& image, const 
     const QString id = documentRelationships.NextId();
     const QString fileName = QStringLiteral("image%1.%2").arg(imageNumber).arg(format);
     AddPackageFile(QStringLiteral("word/media/") + fileName, bytes);
-    paragraph->AddRun()->AddDrawing(imageNumber, drawingId, id, cx, cy, offsetX, offsetY, isInline && !behind, behind);
+    paragraph->AddRun()->AddDrawing(imageNumber, drawingId, id, cx, cy, offsetX, offsetY, isInline && !behind,
+                                    behind);
     contentTypes.AddDefault(QStringLiteral("png"));
     documentRelationships.AddImage(fileName, id);
     ++imageNumber;

@@ -25,13 +25,25 @@ public:
     // Appends w:t holding the text (XML-invalid characters dropped), the run properties before it.
     void AddText(const QString& text);
     // `scale`: the glyphs' width in percent of their height's (100: as the font draws them).
-    void SetFormat(const QString& font, bool italic, bool bold, bool strike, const QColor& colour, double size,
+    void SetFormat(const QString& font,
+                   bool italic,
+                   bool bold,
+                   bool strike,
+                   const QColor& colour,
+                   double size,
                    int scale = 100);
     // An anchored drawing is placed offsetX from the page's left edge and offsetY below the
     // paragraph, text above and below it; one `behind` the text is placed offsetY below the page's
     // top edge and takes no room.
-    void AddDrawing(int imageNumber, int drawingId, const QString& relationshipId, qint64 cx, qint64 cy,
-                    qint64 offsetX, qint64 offsetY, bool isInline, bool behind = false);
+    void AddDrawing(int imageNumber,
+                    int drawingId,
+                    const QString& relationshipId,
+                    qint64 cx,
+                    qint64 cy,
+                    qint64 offsetX,
+                    qint64 offsetY,
+                    bool isInline,
+                    bool behind = false);
     QDomElement Element() const { return run; }
 
 private:
@@ -116,8 +128,14 @@ public:
     // A picture run; size in whole points, offsets in EMU. A picture that cannot be encoded adds
     // nothing. Returns whether the picture went in. A picture `behind` the text is placed from the
     // page's top-left corner and takes no room.
-    bool AddImage(DocxParagraph* paragraph, const QImage& image, const QSize& size, qint64 offsetX, qint64 offsetY,
-                  bool isInline, const QString& format, bool behind = false);
+    bool AddImage(DocxParagraph* paragraph,
+                  const QImage& image,
+                  const QSize& size,
+                  qint64 offsetX,
+                  qint64 offsetY,
+                  bool isInline,
+                  const QString& format,
+                  bool behind = false);
     // The body's last section properties, those of the last page: margins and size in twips.
     void Finish(int top, int right, int bottom, int left, int header, int footer, int gutter, int width, int height,
                 bool landscape);

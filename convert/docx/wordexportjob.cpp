@@ -79,7 +79,8 @@ void WordExportJob::AddParagraph(const WordParagraph& block, bool useCurrentPara
     if (!block.frame.isEmpty()) {
         const QRectF f = block.frame;
         paragraph->SetFrame(int(f.left() * 20), int(f.top() * 20), int(std::max(f.width(), 1.0) * 20));
-        paragraph->SetSpacing(0, 0, block.linePitch > 0 ? int(block.linePitch * 20) : spacingLine, block.linePitch > 0);
+        paragraph->SetSpacing(0, 0, block.linePitch > 0 ? int(block.linePitch * 20) : spacingLine,
+                              block.linePitch > 0);
     }
     if (block.lines.isEmpty())
         return;

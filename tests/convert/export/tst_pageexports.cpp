@@ -815,11 +815,12 @@ void TestPageExports::wordKeepsToThePage_data() {
     // text scales (w:w, "" when unscaled); then the pictures' behindDoc and wrapping.
     QTest::addColumn<QString>("expected");
     QTest::newRow("text off the page's medium is not read")
-        << QByteArray("BT /F1 12 Tf 72 700 Td (On the page) Tj ET\nBT /F1 12 Tf 700 700 Td (Off the page) Tj ET\n"
-                      "BT /F1 12 Tf 72 -50 Td (Below the page) Tj ET\n")
+        << QByteArray(
+               "BT /F1 12 Tf 72 700 Td (On the page) Tj ET\nBT /F1 12 Tf 700 700 Td (Off the page) Tj ET\n"
+               "BT /F1 12 Tf 72 -50 Td (Below the page) Tj ET\n")
         << QStringLiteral("On the page||");
-    QTest::newRow("horizontal scaling") << QByteArray("BT /F1 12 Tf 80 Tz 72 700 Td (Condensed) Tj ET\n")
-                                        << QStringLiteral("Condensed||80");
+    QTest::newRow("horizontal scaling")
+        << QByteArray("BT /F1 12 Tf 80 Tz 72 700 Td (Condensed) Tj ET\n") << QStringLiteral("Condensed||80");
     // Two columns of 40 lines each: one below the other they would take two pages, so each
     // block stands where the page has it.
     QByteArray columns;
@@ -838,8 +839,9 @@ void TestPageExports::wordKeepsToThePage_data() {
     QTest::newRow("columns side by side") << columns << placed;
     // Text lying on a picture (a scanned page under its text): the picture behind the text, taking
     // no room.
-    QTest::newRow("text on a picture") << QByteArray("q 400 0 0 500 100 200 cm /Im1 Do Q\n"
-                                                     "BT 3 Tr /F1 12 Tf 150 600 Td (Scanned words) Tj ET\n")
+    QTest::newRow("text on a picture") << QByteArray(
+                                              "q 400 0 0 500 100 200 cm /Im1 Do Q\n"
+                                              "BT 3 Tr /F1 12 Tf 150 600 Td (Scanned words) Tj ET\n")
                                        << QStringLiteral("Scanned words||;behind 1 wrapNone");
 }
 
@@ -849,7 +851,8 @@ void TestPageExports::wordKeepsToThePage_data() {
 void TestPageExports::wordKeepsToThePage() {
     QFETCH(QByteArray, content);
     QFETCH(QString, expected);
-    const QString pdf = dir.filePath(QStringLiteral("keeps.pdf")), out = dir.filePath(QStringLiteral("keeps.docx"));
+    const QString pdf = dir.filePath(QStringLiteral("keeps.pdf")),
+                  out = dir.filePath(QStringLiteral("keeps.docx"));
     QVERIFY(WriteContentPdf(pdf, {content}));
     {
         ExportTestView view;
