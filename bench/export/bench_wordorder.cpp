@@ -3,8 +3,8 @@
 // qpdf and split into files of 10 pages) against `soffice --headless --infilter=writer_pdf_import
 // --convert-to docx` on the same files (one run for all of them, own profile, warmed up on one
 // page), and compares the words of both Word files with pdftotext's in reading order (difflib
-// ratio over each source page's words for ours, over each file's words in pieces of about a page
-// for the office suite's, which keeps no page breaks). A file the office suite takes longer than
+// ratio over each file's words in pieces of about a page for both, as the office suite's keeps no
+// page breaks; ours also page by page). A file the office suite takes longer than
 // --timeout seconds over (600 unless given) is reported and left out of both sides; the run goes
 // on with the next file. Fails when our reading order falls behind the office suite's; prints
 // the time ratio against its goal of 1.0.
@@ -30,17 +30,22 @@
 
 namespace {
 
-// Reads [[pdf, ours, office], ...] and prints one line per file, "ours office": the mean over
-// its pages of the ratio of our sections' words against pdftotext's page, and the mean over
-// pieces of about a page of the office suite's words against pdftotext's document.
+// Reads [[pdf, ours, office], ...] and prints one line per file, "pages ours office": the mean
+// over its pages of the ratio of our sections' words against pdftotext's page, then for our words
+// and the office suite's (which keeps no page breaks) the mean over pieces of about a page of the
+// ratio against the same share of pdftotext's words of the file.
 const char kOrder[] = R"py(
 import difflib, json, subprocess, sys, docx
 from docx.oxml.ns import qn
+# The office suite's import sets its text in text boxes, each both as a drawing and as a fallback
+# picture: the text of each paragraph is read once, the fallbacks' left out.
+FALLBACK = '{http://schemas.openxmlformats.org/markup-compatibility/2006}Fallback'
 def sections(path):
     texts = [[]]
     for p in docx.Document(path).element.body.iter(qn('w:p')):
-        for run in p.iter(qn('w:r')):
-            texts[-1].append(''.join(x.text or '' for x in run.iter(qn('w:t'))))
+        if any(a.tag == FALLBACK for a in p.iterancestors()):
+            continue
+        texts[-1].extend(t.text or '' for t in p.iter(qn('w:t')) if next(t.iterancestors(qn('w:p'))) is p)
         texts[-1].append(' ')
         ppr = p.find(qn('w:pPr'))
         if ppr is not None and ppr.find(qn('w:sectPr')) is not None:
@@ -57,14 +62,16 @@ for pdf, ours, office in json.load(open(sys.argv[1])):
     mine = sections(ours)
     count = int([l.split()[1] for l in subprocess.run(['pdfinfo', pdf], capture_output=True, text=True).stdout.splitlines() if l.startswith('Pages:')][0])
     pages = [ratio(mine[i] if i < len(mine) else [], reference(pdf, i + 1)) for i in range(count)]
-    theirs = [w for s in sections(office) for w in s]
     whole = reference(pdf)
-    # Each piece of pdftotext's words against the same share of the office suite's, so that
-    # difflib stays quick.
-    step = max(1, len(whole) // count)
-    scale = len(theirs) / max(1, len(whole))
-    pieces = [ratio(theirs[int(k * scale):int((k + step) * scale)], whole[k:k + step]) for k in range(0, len(whole), step)]
-    print(sum(pages) / len(pages), sum(pieces) / max(1, len(pieces)))
+    # Each piece of pdftotext's words against the same share of a Word file's, so that difflib
+    # stays quick.
+    def pieces(words):
+        step = max(1, len(whole) // count)
+        scale = len(words) / max(1, len(whole))
+        parts = [ratio(words[int(k * scale):int((k + step) * scale)], whole[k:k + step]) for k in range(0, len(whole), step)]
+        return sum(parts) / max(1, len(parts))
+    theirs = [w for s in sections(office) for w in s]
+    print(sum(pages) / len(pages), pieces([w for s in mine for w in s]), pieces(theirs))
 )py";
 
 struct OfficeFile {
@@ -132,6 +139,10 @@ void ConvertWithOffice(QList<OfficeFile>& files,
                 break;
             }
         }
+        // The run ends by itself once its files are written.
+        if (!p.waitForFinished(60000))
+            ::kill(-pid_t(p.processId()), SIGKILL);
+        p.waitForFinished();
     }
 }
 
@@ -224,8 +235,9 @@ int main(int argc, char** argv) {
     const QList<QByteArray> lines = order.trimmed().split('\n');
     printf("best of %d runs, %d files of 10 pages, office time limit %.0f s a file\n", runs,
            int(files.size()), limitMs / 1000);
-    printf("%-18s %10s %10s %8s %8s\n", "file", "ours ms", "soffice ms", "ours", "soffice");
-    double oursMs = 0, officeMs = 0, oursOrder = 0, officeOrder = 0;
+    // Reading order: ours page by page, then ours and the office suite's alike, in pieces.
+    printf("%-18s %10s %10s %9s %8s %8s\n", "file", "ours ms", "soffice ms", "ours/page", "ours", "soffice");
+    double oursMs = 0, officeMs = 0, oursPages = 0, oursOrder = 0, officeOrder = 0;
     int at = 0, done = 0;
     for (int k = 0; k < files.size(); ++k) {
         if (timedOut[k]) {
@@ -234,10 +246,11 @@ int main(int argc, char** argv) {
             continue;
         }
         const QList<QByteArray> f = lines.value(at++).split(' ');
-        const double a = f.value(0).toDouble(), b = f.value(1).toDouble();
-        printf("%-18s %10.0f %10.0f %8.3f %8.3f\n", qPrintable(parts[k]), mine[k], theirs[k], a, b);
+        const double page = f.value(0).toDouble(), a = f.value(1).toDouble(), b = f.value(2).toDouble();
+        printf("%-18s %10.0f %10.0f %9.3f %8.3f %8.3f\n", qPrintable(parts[k]), mine[k], theirs[k], page, a, b);
         oursMs += mine[k];
         officeMs += theirs[k];
+        oursPages += page;
         oursOrder += a;
         officeOrder += b;
         ++done;
@@ -248,7 +261,8 @@ int main(int argc, char** argv) {
     }
     printf("Word export %.0f ms vs soffice %.0f ms over %d files: ratio %.3f (goal <= 1.0)\n", oursMs,
            officeMs, done, oursMs / officeMs);
-    printf("reading order against pdftotext: ours %.3f, soffice %.3f (goal: ours >= soffice)\n",
-           oursOrder / done, officeOrder / done);
+    printf("reading order against pdftotext: ours %.3f (%.3f page by page), soffice %.3f (goal: ours >= "
+           "soffice)\n",
+           oursOrder / done, oursPages / done, officeOrder / done);
     return oursOrder >= officeOrder ? 0 : 1;
 }
