@@ -131,7 +131,8 @@ void ConvertWithOffice(QList<OfficeFile>& files,
                 break;
             }
             if (now - last > limitMs) {
-                ::kill(-pid_t(p.processId()), SIGKILL);
+                if (p.processId() > 0)
+                    ::kill(-pid_t(p.processId()), SIGKILL);
                 p.waitForFinished();
                 files[next].timedOut = true;
                 QFile::remove(files[next].docx);
@@ -140,8 +141,9 @@ void ConvertWithOffice(QList<OfficeFile>& files,
             }
         }
         // The run ends by itself once its files are written.
-        if (!p.waitForFinished(60000))
-            ::kill(-pid_t(p.processId()), SIGKILL);
+        const pid_t session = pid_t(p.processId());
+        if (session > 0 && !p.waitForFinished(60000))
+            ::kill(-session, SIGKILL);
         p.waitForFinished();
     }
 }
