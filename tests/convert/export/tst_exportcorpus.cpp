@@ -301,7 +301,6 @@ const QHash<QString, QString>& OrderExceptions() {
         {"pdfjs/issue9972-2.pdf 1", "a form of labels and fields (0.946)"},
         {"pdfjs/knockout_groups_test.pdf 1", "a grid of test swatches with their captions"},
         {"pdfjs/knockout_groups_test.pdf 2", "a grid of test swatches with their captions"},
-        {"pdfjs/knockout_groups_test.pdf 3", "a grid of test swatches with their captions"},
         {"pdfjs/mixedfonts.pdf 1", "the page's footer lines in another place"},
         {"samples/011-google-doc-document/google-doc-document.pdf 1",
          "a table read row by row, label and values; pdftotext reads it column by column"},

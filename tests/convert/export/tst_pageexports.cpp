@@ -680,6 +680,15 @@ void TestPageExports::wordReadsLikeThePage_data() {
         << QStringList{"Two columns under a heading", "Alpha starts the left column and beta ends it.",
                        "Gamma starts the right column and delta ends it."}
         << QList<double>{16, 10, 10};
+    // Labels and their values, each a column of lines: read pair by pair.
+    QByteArray pairs;
+    const char* labels[] = {"Name:", "Age:", "Town of birth:"};
+    const char* values[] = {"Alice", "42", "Bern"};
+    for (int i = 0; i < 3; ++i)
+        pairs += "BT /F1 12 Tf 72 " + QByteArray::number(700 - 14 * i) + " Td (" + labels[i] + ") Tj ET\nBT /F1 12 Tf 250 " +
+                 QByteArray::number(700 - 14 * i) + " Td (" + values[i] + ") Tj ET\n";
+    QTest::newRow("labels and values") << pairs << QStringList{"Name: Alice Age: 42 Town of birth: Bern"}
+                                       << QList<double>{12};
     // The size as drawn: a font size of 16 under a text matrix of 0.48125 is 7.7 points (written
     // in half-points: 7.5), a size of 20 under a matrix that halves the page is 10 points.
     QTest::newRow("sizes as drawn")
