@@ -1223,7 +1223,9 @@ QString DocPage::GetPageText(bool fromEngine) {
 QString DocPage::ReadingTextOfPage() const {
     // The blocks of the page's text in the order a reader takes them.
     if (auto* page = dynamic_cast<CPDF_TextPage*>(textPage.get()))
-        return ReadingOrderText(*page, [this](double x, double y) { return PDFShape::PageToView(pageBox, rotation, x, y); });
+        return ReadingOrderText(
+            *page, [this](double x, double y) { return PDFShape::PageToView(pageBox, rotation, x, y); },
+            enginePage_ ? ReadingMediaBox(*enginePage_) : QRectF());
     return textPage ? textPage->GetPageText(0, -1).ToQString() : QString();
 }
 

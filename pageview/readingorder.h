@@ -11,6 +11,7 @@
 #include <functional>
 #include <vector>
 
+class CPDF_Page;
 class CPDF_TextPage;
 
 struct ReadingLine {
@@ -28,8 +29,15 @@ struct ReadingBlock {
 // Maps a point of page space to the caller's space, y growing downwards.
 using ReadingSpace = std::function<QPointF(double, double)>;
 
-// The text page's blocks in reading order.
-std::vector<ReadingBlock> ReadingBlocks(const CPDF_TextPage& textPage, const ReadingSpace& toView);
+// The text page's blocks in reading order. Only the characters whose origin lies inside `media`
+// (the page's media box in page space; an empty rectangle takes all) are read: text drawn
+// outside the page's medium is never seen.
+std::vector<ReadingBlock> ReadingBlocks(const CPDF_TextPage& textPage,
+                                        const ReadingSpace& toView,
+                                        const QRectF& media = QRectF());
+
+// The page's media box in page space (y up); empty when the page sets none.
+QRectF ReadingMediaBox(const CPDF_Page& page);
 
 // The order in which a reader takes boxes (y down) that were drawn in the given order, each of
 // lineCounts lines: a box before another below it that it overlaps horizontally; a box before
@@ -47,4 +55,6 @@ QString ReadingLineText(const CPDF_TextPage& textPage, const ReadingLine& line, 
                         bool* joinsNext);
 
 // The page's text in reading order: one line of text per line, blocks one after the other.
-QString ReadingOrderText(const CPDF_TextPage& textPage, const ReadingSpace& toView);
+QString ReadingOrderText(const CPDF_TextPage& textPage,
+                         const ReadingSpace& toView,
+                         const QRectF& media = QRectF());

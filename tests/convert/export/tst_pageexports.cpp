@@ -143,6 +143,8 @@ private slots:
     void wordLayout_data();
     void wordLayout();
     void wordMarginsAndPictures();
+    void wordKeepsToThePage_data();
+    void wordKeepsToThePage();
     void picturesBounded();
     void failures_data();
     void failures();
@@ -678,6 +680,15 @@ void TestPageExports::wordReadsLikeThePage_data() {
         << QStringList{"Two columns under a heading", "Alpha starts the left column and beta ends it.",
                        "Gamma starts the right column and delta ends it."}
         << QList<double>{16, 10, 10};
+    // Labels and their values, each a column of lines: read pair by pair.
+    QByteArray pairs;
+    const char* labels[] = {"Name:", "Age:", "Town of birth:"};
+    const char* values[] = {"Alice", "42", "Bern"};
+    for (int i = 0; i < 3; ++i)
+        pairs += "BT /F1 12 Tf 72 " + QByteArray::number(700 - 14 * i) + " Td (" + labels[i] + ") Tj ET\nBT /F1 12 Tf 250 " +
+                 QByteArray::number(700 - 14 * i) + " Td (" + values[i] + ") Tj ET\n";
+    QTest::newRow("labels and values") << pairs << QStringList{"Name: Alice Age: 42 Town of birth: Bern"}
+                                       << QList<double>{12};
     // The size as drawn: a font size of 16 under a text matrix of 0.48125 is 7.7 points (written
     // in half-points: 7.5), a size of 20 under a matrix that halves the page is 10 points.
     QTest::newRow("sizes as drawn")
@@ -805,6 +816,78 @@ print(json.dumps({"left": margins, "sizes": sizes, "cx": extent.getAttribute("cx
     QCOMPARE(o["cx"].toString(), QStringLiteral("1270000"));
     QCOMPARE(o["cy"].toString(), QStringLiteral("635000"));
     QCOMPARE(o["offsets"].toArray()[0].toString(), QStringLiteral("1276350"));
+}
+
+void TestPageExports::wordKeepsToThePage_data() {
+    QTest::addColumn<QByteArray>("content");
+    // Per paragraph with text: its text, the frame's x in points ("" when it flows), the runs'
+    // text scales (w:w, "" when unscaled); then the pictures' behindDoc and wrapping.
+    QTest::addColumn<QString>("expected");
+    QTest::newRow("text off the page's medium is not read")
+        << QByteArray(
+               "BT /F1 12 Tf 72 700 Td (On the page) Tj ET\nBT /F1 12 Tf 700 700 Td (Off the page) Tj ET\n"
+               "BT /F1 12 Tf 72 -50 Td (Below the page) Tj ET\n")
+        << QStringLiteral("On the page||");
+    QTest::newRow("horizontal scaling")
+        << QByteArray("BT /F1 12 Tf 80 Tz 72 700 Td (Condensed) Tj ET\n") << QStringLiteral("Condensed||80");
+    // Two columns of 40 lines each: one below the other they would take two pages, so each
+    // block stands where the page has it.
+    QByteArray columns;
+    QString placed;
+    for (int c = 0; c < 2; ++c) {
+        columns += "BT /F1 10 Tf 12 TL " + QByteArray::number(72 + 250 * c) + " 740 Td";
+        for (int i = 0; i < 40; ++i)
+            columns += QByteArray(i ? " T*" : "") + " (column " + QByteArray::number(c + 1) + " line) Tj";
+        columns += " ET\n";
+        QStringList lines;
+        for (int i = 0; i < 40; ++i)
+            lines << QStringLiteral("column %1 line").arg(c + 1);
+        placed += QStringLiteral("%1|%2|;").arg(lines.join(QLatin1Char(' '))).arg(72 + 250 * c);
+    }
+    placed.chop(1);
+    QTest::newRow("columns side by side") << columns << placed;
+    // Text lying on a picture (a scanned page under its text): the picture behind the text, taking
+    // no room.
+    QTest::newRow("text on a picture") << QByteArray(
+                                              "q 400 0 0 500 100 200 cm /Im1 Do Q\n"
+                                              "BT 3 Tr /F1 12 Tf 150 600 Td (Scanned words) Tj ET\n")
+                                       << QStringLiteral("Scanned words||;behind 1 wrapNone");
+}
+
+// The Word file keeps to the page: text off the page's medium left out, the page's horizontal
+// scaling kept, blocks that cannot flow on one page placed where they stand, pictures under
+// text behind it.
+void TestPageExports::wordKeepsToThePage() {
+    QFETCH(QByteArray, content);
+    QFETCH(QString, expected);
+    const QString pdf = dir.filePath(QStringLiteral("keeps.pdf")),
+                  out = dir.filePath(QStringLiteral("keeps.docx"));
+    QVERIFY(WriteContentPdf(pdf, {content}));
+    {
+        ExportTestView view;
+        QVERIFY(view.Open(pdf));
+        QVERIFY(ExportPages(PageExportFormat::Word, view.document, out, {0}, PageExportOptions()));
+    }
+    const QString read = QString::fromUtf8(RunPython(QStringLiteral(R"(
+import sys, zipfile, xml.dom.minidom as m
+doc = m.parseString(zipfile.ZipFile(sys.argv[1]).read("word/document.xml"))
+items = []
+for p in doc.getElementsByTagName("w:p"):
+    text = "".join(t.firstChild.data if t.firstChild else "" for t in p.getElementsByTagName("w:t")).strip()
+    if not text:
+        continue
+    frame = p.getElementsByTagName("w:framePr")
+    x = str(int(int(frame[0].getAttribute("w:x")) / 20)) if frame else ""
+    scales = sorted({w.getAttribute("w:val") for w in p.getElementsByTagName("w:w")})
+    items.append("%s|%s|%s" % (text, x, ",".join(scales)))
+for a in doc.getElementsByTagName("wp:anchor"):
+    wrap = [n.tagName[3:] for n in a.childNodes if n.nodeType == 1 and n.tagName.startswith("wp:wrap")]
+    items.append("behind %s %s" % (a.getAttribute("behindDoc"), ",".join(wrap)))
+print(";".join(items))
+)"),
+                                                     {out}))
+                             .trimmed();
+    QCOMPARE(read, expected);
 }
 
 void TestPageExports::picturesBounded() {
