@@ -160,6 +160,9 @@ public:
 
     // ---- layout and zoom ----------------------------------------------------------------------
     void RecalcLayout();
+    // The layout again after the view changed size: the view shown stays the one the history
+    // knows (a fit zoom followed the new size), so no view is recorded to go back to.
+    void RelayoutForViewSize();
     void LayoutPages();
     void LayoutFacingPages();
     void CheckFit();
