@@ -111,9 +111,80 @@ def history():
     g.check(g.quit_program(process, window) == 0, "Ctrl+Q ends the program")
 
 
+def windows_on(display, title):
+    """The visible windows of that title on an X display."""
+    env = dict(os.environ, DISPLAY=display)
+    out = subprocess.run(["xdotool", "search", "--onlyvisible", "--name", "^" + title + "$"], env=env,
+                         capture_output=True, text=True).stdout
+    return out.split()
+
+
+def start_on_own_display(home, path, name):
+    """Starts the program with a file on an X server of its own (run by the same script as the
+    test's); returns the runner and the display, once the server is up."""
+    said = os.path.join(home.root, name + ".display")
+    runner = subprocess.Popen([XVFB_PRIVATE, "-s", "-screen 0 1280x1024x24", "/bin/sh", "-c",
+                               'printf "%s" "$DISPLAY" > "$0.part" && mv "$0.part" "$0" && exec "$1" "$2"',
+                               said, g.PROGRAM, path], env=home.env(), stdout=subprocess.DEVNULL,
+                              stderr=subprocess.DEVNULL)
+    g.wait_for(lambda: os.path.exists(said) or runner.poll() is not None, 300)
+    display = open(said).read().strip() if os.path.exists(said) else None
+    return runner, display
+
+
+def instances():
+    first_home = g.Home("first", {"General": {"show ObjectInspector": "false"}})
+    opened = corpus_copy(first_home, "first.pdf")
+    first = g.start(first_home, opened)
+    here = os.environ["DISPLAY"]
+    g.check(g.wait_for(lambda: windows_on(here, "first.pdf-Pardeel"), 300), "the first start shows its window")
+    window = g.window_id("first.pdf-Pardeel")
+    if window is None:
+        first.kill()
+        return
+    # Another user session: another display, another home and runtime folder; then the same
+    # user's runtime folder on another display.
+    other_home = g.Home("other", {"General": {"show ObjectInspector": "false"}})
+    shared_runtime = g.Home("shared", {"General": {"show ObjectInspector": "false"}})
+    shared_runtime.runtime = first_home.runtime
+    for label, home in (("another home and runtime folder", other_home),
+                        ("the first start's runtime folder", shared_runtime)):
+        path = corpus_copy(home, "elsewhere.pdf")
+        runner, display = start_on_own_display(home, path, "second")
+        g.check(display is not None and display != here, "a second X server runs (%s)" % display)
+        if display is None:
+            g.stop(runner)
+            continue
+        shown = g.wait_for(lambda: windows_on(display, "elsewhere.pdf-Pardeel") or runner.poll() is not None, 300)
+        g.check(shown and bool(windows_on(display, "elsewhere.pdf-Pardeel")),
+                "a start on another display with %s opens its own window there (exit %s)" % (label, runner.poll()))
+        g.check("Message received" not in first_home.log(), "the first window received nothing (%s)" % label)
+        g.check(not windows_on(here, "elsewhere.pdf-Pardeel"), "no window for the file on the first display")
+        g.stop(runner)
+    # The same display and session: the file goes to the running window, in a second tab.
+    second = corpus_copy(first_home, "second.pdf")
+    handed = subprocess.run([g.PROGRAM, second], env=first_home.env(), stdout=subprocess.DEVNULL,
+                            stderr=subprocess.DEVNULL, timeout=300)
+    g.check(handed.returncode == 0, "a second start on the same display ends with 0")
+    g.check(g.wait_for(lambda: "Message received: " + second in first_home.log(), 60),
+            "the running window receives the file")
+    g.check(g.wait_for(lambda: windows_on(here, "second.pdf-Pardeel"), 120), "the running window shows the file")
+    g.check(len(windows_on(here, ".*Pardeel")) == 1, "one window on the display: %s" % windows_on(here, ".*Pardeel"))
+    # Two tabs: Ctrl+Tab goes to the first document and back.
+    g.keys(window, "ctrl+Tab")
+    g.check(g.wait_for(lambda: windows_on(here, "first.pdf-Pardeel"), 60), "Ctrl+Tab shows the first document")
+    g.keys(window, "ctrl+Tab")
+    g.check(g.wait_for(lambda: windows_on(here, "second.pdf-Pardeel"), 60),
+            "Ctrl+Tab again shows the second: two tabs in one window")
+    g.check(g.quit_program(first, window) is not None, "Ctrl+Q ends the program")
+
+
+XVFB_PRIVATE = os.path.abspath(sys.argv[4]) if len(sys.argv) > 4 else None
+
+
 def main():
     os.makedirs(g.WORK, exist_ok=True)
-    parts = {"history": history}
+    parts = {"history": history, "instances": instances}
     for name in sys.argv[3:4] or list(parts):
         parts[name]()
     print("%d passed, %d failed" % (len(g.passes), len(g.failures)))
