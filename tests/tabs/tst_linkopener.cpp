@@ -1,4 +1,5 @@
 // Links and Launch actions against a stub desktop opener that records its arguments.
+#include <QProcess>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -134,6 +135,92 @@ private slots:
         QCOMPARE(opener.OpenURL(QStringLiteral("https://example.org/b"), false), LinkOpener::Outcome::Declined);
         QCOMPARE(asked, 1);
         QCOMPARE(launched, QStringList{QStringLiteral("https://example.org/a")});
+    }
+
+    // A link goes to the desktop's opener; when the opener finds no program for the address's
+    // kind or the file's type the user is told so, naming it, and an opener that hands the link
+    // on says nothing. The target reaches the opener as its one argument.
+    void openerSaysWhenNoProgramIsSet_data() {
+        QTest::addColumn<QString>("url");
+        QTest::addColumn<bool>("isFile");
+        QTest::addColumn<QByteArray>("script");
+        QTest::addColumn<QString>("target");
+        QTest::addColumn<QString>("told");
+        const QByteArray none("echo \"xdg-open: no method available for opening '$1'\" >&2\nexit 3\n");
+        QTest::newRow("web link, no browser") << "https://example.org/a;b" << false << none
+                                              << "https://example.org/a;b" << "\"https://example.org/a;b\"";
+        QTest::newRow("mail link, no mail program") << "mailto:someone@example.org" << false << QByteArray("exit 3\n")
+                                                    << "mailto:someone@example.org" << "\"mailto:someone@example.org\"";
+        QTest::newRow("launched file, no program") << "notes.txt" << true << none << "DIR/docs/notes.txt"
+                                                   << "\"notes.txt\"";
+        QTest::newRow("handed on") << "https://example.org/" << false << QByteArray("exit 0\n")
+                                   << "https://example.org/" << "";
+        QTest::newRow("the application's own end") << "notes.txt" << true << QByteArray("exit 1\n")
+                                                   << "DIR/docs/notes.txt" << "";
+    }
+    void openerSaysWhenNoProgramIsSet() {
+        QFETCH(QString, url);
+        QFETCH(bool, isFile);
+        QFETCH(QByteArray, script);
+        QFETCH(QString, target);
+        QFETCH(QString, told);
+        QTemporaryDir bin;
+        const QString marker = bin.filePath(QStringLiteral("asked"));
+        QFile stub(bin.filePath(QStringLiteral("xdg-open")));
+        QVERIFY(stub.open(QIODevice::WriteOnly));
+        stub.write("#!/bin/sh\nprintf '%s\\n' \"$#\" \"$1\" > '" + marker.toUtf8() + "'\n" + script);
+        stub.close();
+        QVERIFY(stub.setPermissions(stub.permissions() | QFileDevice::ExeOwner));
+        const QByteArray path = qgetenv("PATH");
+        qputenv("PATH", bin.path().toUtf8() + ":" + path);
+        QWidget parent;
+        QStringList messages;
+        {
+            LinkOpener opener(&parent);
+            opener.SetDocumentPath(dir_.filePath(QStringLiteral("docs/doc.pdf")));
+            opener.SetAsker([](const QString&, bool) { return LinkOpener::Answer::Yes; });
+            opener.SetNotifier([&](const QString& text) { messages << text; });
+            QCOMPARE(opener.OpenURL(url, isFile), LinkOpener::Outcome::Opened);
+            QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(marker), 60000);
+            QTRY_VERIFY_WITH_TIMEOUT(qApp->findChildren<QProcess*>().isEmpty(), 60000);
+        }
+        qputenv("PATH", path);
+        QFile asked(marker);
+        QVERIFY(asked.open(QIODevice::ReadOnly));
+        QCOMPARE(QString::fromUtf8(asked.readAll()).split('\n').mid(0, 2),
+                 (QStringList{QStringLiteral("1"), QString(target).replace(QStringLiteral("DIR"), dir_.path())}));
+        if (told.isEmpty()) {
+            QVERIFY2(messages.isEmpty(), qPrintable(messages.join('\n')));
+        } else {
+            QCOMPARE(messages.size(), 1);
+            QVERIFY2(messages[0].contains(QStringLiteral("No program is set to open ")) && messages[0].contains(told),
+                     qPrintable(messages[0]));
+        }
+    }
+
+    // An answer that comes after the tab's opener has gone reaches nobody.
+    void lateAnswerAfterTheOpenerHasGone() {
+        QTemporaryDir bin;
+        const QString go = bin.filePath(QStringLiteral("go"));
+        QFile stub(bin.filePath(QStringLiteral("xdg-open")));
+        QVERIFY(stub.open(QIODevice::WriteOnly));
+        stub.write("#!/bin/sh\nwhile [ ! -e '" + go.toUtf8() + "' ]; do sleep 0.05; done\nexit 3\n");
+        stub.close();
+        QVERIFY(stub.setPermissions(stub.permissions() | QFileDevice::ExeOwner));
+        const QByteArray path = qgetenv("PATH");
+        qputenv("PATH", bin.path().toUtf8() + ":" + path);
+        int told = 0;
+        {
+            QWidget parent;
+            LinkOpener opener(&parent);
+            opener.SetAsker([](const QString&, bool) { return LinkOpener::Answer::Yes; });
+            opener.SetNotifier([&](const QString&) { ++told; });
+            QCOMPARE(opener.OpenURL(QStringLiteral("https://example.org/"), false), LinkOpener::Outcome::Opened);
+        }
+        QFile(go).open(QIODevice::WriteOnly);
+        QTRY_VERIFY_WITH_TIMEOUT(qApp->findChildren<QProcess*>().isEmpty(), 60000);
+        qputenv("PATH", path);
+        QCOMPARE(told, 0);
     }
 
     void launchPathResolution() {
