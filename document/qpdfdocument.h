@@ -463,7 +463,8 @@ public:
     int LastInsertError() const { return insertError_; }
     void InsertBlankPage(int width, int height, const CFX_FloatRect& cropBox, int index);
     void InsertImageAsPage(const QString& path, const QRect& sourceRect, int index);
-    void InsertImage(const QImage& image, const QRectF& part, int index);
+    // file: where the image was read from, so that the whole image goes in as its file holds it.
+    void InsertImage(const QImage& image, const QRectF& part, int index, const QString& file = QString());
     void ReplacePages(int index);
     void MovePageList(int from, int to);
     // Page-list changes between a begin and its end are one undo step (PageListChangeScope).
