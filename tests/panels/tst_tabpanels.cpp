@@ -47,6 +47,8 @@
 #include "tabs/qdoctab.h"
 #include "tabs/qtabpage.h"
 #include "tests/support/modalhelpers.h"
+#include "tests/support/openerstub.h"
+#include "tests/support/testfiles.h"
 
 namespace {
 
@@ -636,35 +638,17 @@ private slots:
     // An attachment for the desktop whose type no program is set for: the user is told so, naming
     // the file, instead of nothing happening.
     void attachmentSaysWhenNoProgramIsSet() {
-        const QString record = dir_.filePath("asked-none.txt");
-        const QString bin = dir_.filePath("bin-none");
-        QDir().mkpath(bin);
-        QFile stub(bin + "/xdg-open");
-        QVERIFY(stub.open(QIODevice::WriteOnly));
-        stub.write(QString("#!/bin/sh\nprintf '%s\\n' \"$1\" > '%1'\n"
-                           "echo \"xdg-open: no method available for opening '$1'\" >&2\nexit 3\n")
-                       .arg(record)
-                       .toUtf8());
-        stub.close();
-        QVERIFY(stub.setPermissions(stub.permissions() | QFileDevice::ExeOwner));
-        const QByteArray oldPath = qgetenv("PATH");
-        qputenv("PATH", bin.toUtf8() + ":" + oldPath);
+        OpenerStub stub("echo \"xdg-open: no method available for opening '$1'\" >&2\nexit 3\n");
+        QVERIFY(stub.IsValid());
         Open(Write("holder.pdf", NumberedPages(1)));
         const QString drawing = dir_.filePath("plan.odg");
-        {
-            QFile f(drawing);
-            QVERIFY(f.open(QIODevice::WriteOnly));
-            f.write("not a program\n");
-        }
+        QVERIFY(WriteFile(drawing, "not a program\n"));
         BoxAnswerer ok(QStringLiteral("OK"));
         Panels()->OpenAttachFile(drawing);
         QTRY_VERIFY_WITH_TIMEOUT(!ok.seen.isEmpty(), 60000);
-        qputenv("PATH", oldPath);
         QCOMPARE(ok.seen.size(), 1);
         QVERIFY2(ok.seen[0].contains("No program is set to open \"plan.odg\""), qPrintable(ok.seen[0]));
-        QFile asked(record);
-        QVERIFY(asked.open(QIODevice::ReadOnly));
-        QCOMPARE(QString::fromUtf8(asked.readAll()).trimmed(), drawing);
+        QCOMPARE(stub.Asked(), (QStringList{"1", drawing}));
     }
 
     // Bookmarks on a tab: one whose action is an object of its own and one with a plain

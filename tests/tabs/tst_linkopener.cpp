@@ -5,6 +5,7 @@
 
 #include "app/settings/globalsettings.h"
 #include "tabs/linkopener.h"
+#include "tests/support/openerstub.h"
 
 class TestLinkOpener : public QObject {
     Q_OBJECT
@@ -164,31 +165,22 @@ private slots:
         QFETCH(QByteArray, script);
         QFETCH(QString, target);
         QFETCH(QString, told);
-        QTemporaryDir bin;
-        const QString marker = bin.filePath(QStringLiteral("asked"));
-        QFile stub(bin.filePath(QStringLiteral("xdg-open")));
-        QVERIFY(stub.open(QIODevice::WriteOnly));
-        stub.write("#!/bin/sh\nprintf '%s\\n' \"$#\" \"$1\" > '" + marker.toUtf8() + "'\n" + script);
-        stub.close();
-        QVERIFY(stub.setPermissions(stub.permissions() | QFileDevice::ExeOwner));
-        const QByteArray path = qgetenv("PATH");
-        qputenv("PATH", bin.path().toUtf8() + ":" + path);
         QWidget parent;
         QStringList messages;
+        QStringList asked;
         {
+            OpenerStub stub(script);
+            QVERIFY(stub.IsValid());
             LinkOpener opener(&parent);
             opener.SetDocumentPath(dir_.filePath(QStringLiteral("docs/doc.pdf")));
             opener.SetAsker([](const QString&, bool) { return LinkOpener::Answer::Yes; });
             opener.SetNotifier([&](const QString& text) { messages << text; });
             QCOMPARE(opener.OpenURL(url, isFile), LinkOpener::Outcome::Opened);
-            QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(marker), 60000);
+            QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(stub.AskedPath()), 60000);
             QTRY_VERIFY_WITH_TIMEOUT(qApp->findChildren<QProcess*>().isEmpty(), 60000);
+            asked = stub.Asked();
         }
-        qputenv("PATH", path);
-        QFile asked(marker);
-        QVERIFY(asked.open(QIODevice::ReadOnly));
-        QCOMPARE(QString::fromUtf8(asked.readAll()).split('\n').mid(0, 2),
-                 (QStringList{QStringLiteral("1"), QString(target).replace(QStringLiteral("DIR"), dir_.path())}));
+        QCOMPARE(asked, (QStringList{QStringLiteral("1"), QString(target).replace(QStringLiteral("DIR"), dir_.path())}));
         if (told.isEmpty()) {
             QVERIFY2(messages.isEmpty(), qPrintable(messages.join('\n')));
         } else {
@@ -200,15 +192,9 @@ private slots:
 
     // An answer that comes after the tab's opener has gone reaches nobody.
     void lateAnswerAfterTheOpenerHasGone() {
-        QTemporaryDir bin;
-        const QString go = bin.filePath(QStringLiteral("go"));
-        QFile stub(bin.filePath(QStringLiteral("xdg-open")));
-        QVERIFY(stub.open(QIODevice::WriteOnly));
-        stub.write("#!/bin/sh\nwhile [ ! -e '" + go.toUtf8() + "' ]; do sleep 0.05; done\nexit 3\n");
-        stub.close();
-        QVERIFY(stub.setPermissions(stub.permissions() | QFileDevice::ExeOwner));
-        const QByteArray path = qgetenv("PATH");
-        qputenv("PATH", bin.path().toUtf8() + ":" + path);
+        const QString go = dir_.filePath(QStringLiteral("go"));
+        OpenerStub stub("while [ ! -e '" + go.toUtf8() + "' ]; do sleep 0.05; done\nexit 3\n");
+        QVERIFY(stub.IsValid());
         int told = 0;
         {
             QWidget parent;
@@ -219,7 +205,6 @@ private slots:
         }
         QFile(go).open(QIODevice::WriteOnly);
         QTRY_VERIFY_WITH_TIMEOUT(qApp->findChildren<QProcess*>().isEmpty(), 60000);
-        qputenv("PATH", path);
         QCOMPARE(told, 0);
     }
 
