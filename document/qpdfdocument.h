@@ -160,6 +160,9 @@ public:
 
     // ---- layout and zoom ----------------------------------------------------------------------
     void RecalcLayout();
+    // The layout again after the view changed size: the view shown stays the one the history
+    // knows (a fit zoom followed the new size), so no view is recorded to go back to.
+    void RelayoutForViewSize();
     void LayoutPages();
     void LayoutFacingPages();
     void CheckFit();
@@ -460,7 +463,8 @@ public:
     int LastInsertError() const { return insertError_; }
     void InsertBlankPage(int width, int height, const CFX_FloatRect& cropBox, int index);
     void InsertImageAsPage(const QString& path, const QRect& sourceRect, int index);
-    void InsertImage(const QImage& image, const QRectF& part, int index);
+    // file: where the image was read from, so that the whole image goes in as its file holds it.
+    void InsertImage(const QImage& image, const QRectF& part, int index, const QString& file = QString());
     void ReplacePages(int index);
     // Takes the fields of pages about to be replaced out of the form while a page-list change is
     // under way (so that the new pages' fields keep their names); they come back with undo, or

@@ -249,7 +249,7 @@ public:
     // ---- page edits the viewing road already offered ----------------------------------------------------
     virtual void ImportAnnotation(CPDF_Dictionary* annot);
     virtual void DeleteAnnotationByObjNum(int objNum);
-    virtual void PlaceImageOnPage(const QImage& image, const QRect& sourceRect);
+    virtual void PlaceImageOnPage(const QImage& image, const QRect& sourceRect, const QString& file = QString());
     void PrepareSave(FontSubsetCollection& subsets, bool keepTextEditor) override;
     void CloseEditors(bool keepTextEditor);
 

@@ -104,7 +104,7 @@ QTabPage::QTabPage(QWidget* parent, bool javaScript, bool javaScriptConsole, int
     links_.SetDocumentOpener([this](const QString& path, int page) { emit openDocument(path, page); });
     connect(scrollArea_, &ScrollArea::scrollBy, this, &QTabPage::ScrollBy);
     connect(scrollArea_, &ScrollArea::wheel_event, this, &QTabPage::wheel_event);
-    connect(scrollArea_, &ScrollArea::setWidth, document_, [this] { document_->RecalcLayout(); });
+    connect(scrollArea_, &ScrollArea::setWidth, document_, [this] { document_->RelayoutForViewSize(); });
 }
 
 QTabPage::~QTabPage() {

@@ -27,6 +27,7 @@
 #include "panels/pagerangewidget.h"
 #include "platform/system/safefile.h"
 #include "tests/convert/export/exportfixtures.h"
+#include "tests/support/openerstub.h"
 
 namespace {
 
@@ -1083,28 +1084,22 @@ void TestPageExports::openerSaysWhenNoProgramIsSet_data() {
 void TestPageExports::openerSaysWhenNoProgramIsSet() {
     QFETCH(QByteArray, script);
     QFETCH(bool, told);
-    QTemporaryDir bin;
-    const QString marker = bin.filePath(QStringLiteral("asked"));
-    QFile opener(bin.filePath(QStringLiteral("xdg-open")));
-    QVERIFY(opener.open(QIODevice::WriteOnly));
-    opener.write("#!/bin/sh\necho \"$1\" > '" + marker.toUtf8() + "'\n" + script);
-    opener.close();
-    QVERIFY(opener.setPermissions(opener.permissions() | QFileDevice::ExeOwner));
-    const QByteArray path = qgetenv("PATH");
-    qputenv("PATH", bin.path().toUtf8() + ":" + path);
-    ExportDocument::SetFileOpener(nullptr);
     const QString created = dir.filePath(QStringLiteral("created table.csv"));
-    ExportDocument::OpenInDefaultApplication(created);
-    QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(marker), 60000);
-    QTRY_VERIFY_WITH_TIMEOUT(qApp->findChildren<QProcess*>().isEmpty(), 60000);
-    qputenv("PATH", path);
+    QStringList asked;
+    {
+        OpenerStub stub(script);
+        QVERIFY(stub.IsValid());
+        ExportDocument::SetFileOpener(nullptr);
+        ExportDocument::OpenInDefaultApplication(created);
+        QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(stub.AskedPath()), 60000);
+        QTRY_VERIFY_WITH_TIMEOUT(qApp->findChildren<QProcess*>().isEmpty(), 60000);
+        asked = stub.Asked();
+    }
     ExportDocument::SetFileOpener([](const QString& file) {
         g_opened << file;
         return true;
     });
-    QFile asked(marker);
-    QVERIFY(asked.open(QIODevice::ReadOnly));
-    QCOMPARE(QString::fromUtf8(asked.readAll()).trimmed(), created);
+    QCOMPARE(asked, (QStringList{QStringLiteral("1"), created}));
     if (told) {
         QCOMPARE(g_messages.size(), 1);
         QVERIFY2(g_messages[0].contains(QStringLiteral("No program is set")) &&
