@@ -113,7 +113,10 @@ GlobalSettings::GlobalSettings() {
 }
 
 GlobalSettings::~GlobalSettings() {
-    if (!discardOnDestroy_) {
+    // Unchanged settings are not written back: the file holds them already, and a process that
+    // only read them (a command-line tool, a second window) must not overwrite what another
+    // wrote since.
+    if (!discardOnDestroy_ && changed_) {
         QReadLocker locker(&lock_);
         FlushLocked();
     }
@@ -130,6 +133,8 @@ void GlobalSettings::Load() {
             const QString kept = path + QStringLiteral(".damaged");
             QFile::remove(kept);
             QFile::copy(path, kept);
+            // The damaged file is replaced by a sound one on the way out.
+            changed_ = true;
         }
         return;
     }
@@ -210,6 +215,7 @@ void GlobalSettings::BeginWriteArraySized(const QString& name, int size) {
         e.size = 0;
         cache_.remove(sizeKey);
     }
+    changed_ = true;
     groupStack_.append(e);
     prefix_ += EntryPart(e);
 }
@@ -233,8 +239,10 @@ void GlobalSettings::EndArray() {
         return;
     const Entry e = groupStack_.takeLast();
     prefix_.chop(EntryPart(e).size());
-    if (e.index >= 0 && e.size >= 0)
+    if (e.index >= 0 && e.size >= 0) {
         cache_.insert(prefix_ + e.name + QStringLiteral("/size"), e.size);
+        changed_ = true;
+    }
 }
 
 GlobalSettings* GlobalSettings::OpenGroup(const QString& name) {
@@ -331,6 +339,7 @@ void GlobalSettings::SetValue(const QString& key, const QVariant& value) {
         return;
     QWriteLocker locker(&lock_);
     cache_.insert(prefix_ + key, value);
+    changed_ = true;
 }
 
 void GlobalSettings::Remove(const QString& key) {
@@ -338,6 +347,7 @@ void GlobalSettings::Remove(const QString& key) {
         return;
     QWriteLocker locker(&lock_);
     cache_.remove(prefix_ + key);
+    changed_ = true;
 }
 
 QStringList GlobalSettings::KeysContaining(const QString& text) const {

@@ -213,6 +213,7 @@ private:
     friend struct GlobalSettingsHolder;
 
     QMap<QString, QVariant> cache_;
+    bool changed_ = false;  // cache_ changed since it was loaded: written back on destruction
     QVector<Entry> groupStack_;
     QString prefix_;
     mutable QReadWriteLock lock_;

@@ -45,7 +45,9 @@ int PdfProbe_pages(const PdfProbeArgs& input) {
         fprintf(stderr, "Cannot open %s\n", args[0].c_str());
         return 1;
     }
-    DocumentPanels* panels = DocumentPanels::ForTab(&tab);
+    // Extracting writes pages of the document as they are: the tab's panels (thumbnails,
+    // bookmarks) take no part, and building them costs more than the extraction itself.
+    DocumentPanels* panels = extract.empty() ? DocumentPanels::ForTab(&tab) : nullptr;
     if (panels)
         panels->Reload();
     QPDFDocument* document = tab.Document();

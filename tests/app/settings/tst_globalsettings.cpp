@@ -418,6 +418,26 @@ private slots:
         QVERIFY(!GlobalSettings::Instance()->Contains("OpenInNewWindow"));
     }
 
+    // A process that only reads the settings (a command-line tool, a copy that changed nothing)
+    // leaves the file as it found it, also what another program wrote there meanwhile; one that
+    // changed a value writes it back on the way out.
+    void unchangedSettingsAreNotWrittenBack() {
+        WriteFile("[General]\nlang = de_de\n");
+        GlobalSettings::RestartForTesting(false);
+        QCOMPARE(GlobalSettings::GetLang(GlobalSettings::Instance()), QString("de_de"));
+        {
+            QSettings other(QSettings::NativeFormat, QSettings::UserScope, "Tolvane", "Pardeel 5");
+            other.setValue("theirs", 2);
+        }
+        const QByteArray before = FileBytes();
+        QVERIFY(before.contains("theirs"));
+        GlobalSettings::RestartForTesting(true);
+        QCOMPARE(FileBytes(), before);
+        GlobalSettings::SetLang(GlobalSettings::Instance(), "fr_fr");
+        GlobalSettings::RestartForTesting(true);
+        QVERIFY(FileBytes().contains("fr_fr"));
+    }
+
     void flushReplacesOtherWriters() {
         GlobalSettings* s = GlobalSettings::Instance();
         s->SetValue("mine", 1);

@@ -2,18 +2,23 @@
 // reports success judged by other readers: qpdf --check, pdfinfo (pages, form) and pdftotext
 // (words). A command may refuse a file (exit 1 with the reason); it may not crash, hang, or exit
 // 0 with a file that has fewer pages, fewer of the input's words or no form where the input had
-// one. Files run in parallel, one pdfprobe at a time per core (four at most). No file is skipped: the largest in
-// the corpus is under 3 MB.
+// one. Files run in parallel, one pdfprobe at a time per core the process may use (four at
+// most). No file is skipped: the largest in the corpus is under 3 MB. Each input is read by the
+// judges once for all commands, and an output whose bytes another command already wrote (or
+// that are the input's) is judged once.
+#include <QCryptographicHash>
 #include <QDirIterator>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QMutex>
 #include <QProcess>
 #include <QStandardPaths>
-#include <QThread>
 #include <QThreadPool>
 #include <QtConcurrent/QtConcurrentMap>
 #include <QtTest>
+
+#include "engine/core/fx_cpucount.h"
 
 namespace {
 
@@ -92,6 +97,44 @@ Reading Read(const QString& pdf, const QString& password, bool text = true, bool
     return r;
 }
 
+// What the judges said of bytes already read, by the bytes' digest and how they were read: the
+// same bytes read the same way read alike.
+class Readings {
+public:
+    static QByteArray Key(const QString& pdf, const QString& password, bool text, bool check) {
+        QFile file(pdf);
+        QCryptographicHash hash(QCryptographicHash::Sha1);
+        if (!file.open(QIODevice::ReadOnly) || !hash.addData(&file))
+            return QByteArray();
+        return hash.result() + '\n' + password.toUtf8() + '\n' + char('0' + text) + char('0' + check);
+    }
+    static Reading Get(const QString& pdf, const QString& password, bool text, bool check) {
+        const QByteArray key = Key(pdf, password, text, check);
+        if (key.isEmpty())
+            return Read(pdf, password, text, check);
+        {
+            QMutexLocker lock(&Mutex());
+            const auto known = Known().constFind(key);
+            if (known != Known().constEnd())
+                return *known;
+        }
+        const Reading r = Read(pdf, password, text, check);
+        QMutexLocker lock(&Mutex());
+        Known().insert(key, r);
+        return r;
+    }
+
+private:
+    static QMutex& Mutex() {
+        static QMutex mutex;
+        return mutex;
+    }
+    static QHash<QByteArray, Reading>& Known() {
+        static QHash<QByteArray, Reading> known;
+        return known;
+    }
+};
+
 // A writing command: its arguments (IN, OUT and N, the input's page count, stand in), whether
 // its output keeps the input's form and its text as text, and the password it sets.
 struct Command {
@@ -128,7 +171,7 @@ struct Input {
 };
 
 Input ReadInput(const QString& file) {
-    Input in{file, Read(file, QString())};
+    Input in{file, Readings::Get(file, QString(), true, true)};
     const Run info = RunProgram(kProbe, {"info", file}, 120000);
     const QRegularExpressionMatch pages = QRegularExpression("Pages:\\s+(\\d+)").match(QString::fromUtf8(info.out));
     in.reading.ours = pages.hasMatch() ? pages.captured(1).toInt() : -1;
@@ -175,7 +218,7 @@ QString Judge(const Command& command, const Input& in) {
         return name + ": crashed";
     if (run.code != 0)
         return QString();  // refused, with its reason
-    const Reading output = Read(out, command.password, command.keepsText, input.qpdf != 2);
+    const Reading output = Readings::Get(out, command.password, command.keepsText, input.qpdf != 2);
     QStringList wrong;
     if (!output.readable)
         return input.readable ? name + ": other readers cannot open the file" : QString();
@@ -242,8 +285,9 @@ void TestWriteCorpus::initTestCase() {
         files << it.next();
     files.sort();
     QVERIFY2(!files.isEmpty(), "no corpus");
-    // One pdfprobe per core, at most four: the judges run beside it.
-    QThreadPool::globalInstance()->setMaxThreadCount(qBound(1, QThread::idealThreadCount(), 4));
+    // One pdfprobe per core the process may use, at most four: the judges run beside it, and
+    // more at a time than cores only makes them wait for each other.
+    QThreadPool::globalInstance()->setMaxThreadCount(qBound(1, FX_AllowedCoreCount(), 4));
     Inputs() = QtConcurrent::blockingMapped<QList<Input>>(files, ReadInput);
 }
 

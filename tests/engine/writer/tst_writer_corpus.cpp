@@ -9,6 +9,7 @@
 
 #include "engine/api/fpdf_save.h"
 #include "engine/api/fpdfview.h"
+#include "engine/core/fx_cpucount.h"
 #include "engine/parser/cpdf_document.h"
 #include "engine/writer/cpdf_creator.h"
 #include "engine/writer/fx_filewrite.h"
@@ -182,7 +183,8 @@ void TestWriterCorpus::initTestCase() {
     FPDF_InitLibrary();
     if (QStandardPaths::findExecutable("qpdf").isEmpty())
         QSKIP("qpdf is not installed");
-    QThreadPool::globalInstance()->setMaxThreadCount(qMax(2, QThread::idealThreadCount()));
+    // One file per core the process may use: more at a time only wait for each other.
+    QThreadPool::globalInstance()->setMaxThreadCount(FX_AllowedCoreCount());
 }
 
 // qpdf's verdict on the batch first (clean file: its page count), then ours on the clean ones.

@@ -24,7 +24,14 @@ spec.loader.exec_module(regen)
 MAX_PAGES = 4
 
 
-def appearances(pdf, args, cmp, work):
+def qpdf_check(pdf, known):
+    """qpdf --check's exit code for pdf, run once per file for both checks (known holds it)."""
+    if pdf not in known:
+        known[pdf] = regen.run(['qpdf', '--check', pdf])[0]
+    return known[pdf]
+
+
+def appearances(pdf, args, cmp, work, known):
     result = {'file': os.path.relpath(pdf, args.corpus)}
     out_pdf = os.path.join(work, 'annots.pdf')
     rc, out = regen.run([args.pdfprobe, 'appearances', pdf, out_pdf], timeout=300, capture=True)
@@ -35,7 +42,7 @@ def appearances(pdf, args, cmp, work):
     result['written'] = info['written']
     if not info['written']:
         return result
-    result['qpdf_orig'] = regen.run(['qpdf', '--check', pdf])[0]
+    result['qpdf_orig'] = qpdf_check(pdf, known)
     result['qpdf_out'] = regen.run(['qpdf', '--check', out_pdf])[0]
     renders = {}
     for page in info['pages'][:MAX_PAGES]:
@@ -56,23 +63,28 @@ def appearances(pdf, args, cmp, work):
     return result
 
 
-def formpage(pdf, args, cmp, work):
+def formpage(pdf, args, cmp, work, known):
     result = {'file': os.path.relpath(pdf, args.corpus)}
     out_pdf = os.path.join(work, 'form.pdf')
     rc, _ = regen.run([args.pdfprobe, 'formpage', pdf, out_pdf], timeout=300)
     result['rc'] = rc
     if rc != 0:
         return result
-    result['qpdf_orig'] = regen.run(['qpdf', '--check', pdf])[0]
+    result['qpdf_orig'] = qpdf_check(pdf, known)
     result['qpdf_out'] = regen.run(['qpdf', '--check', out_pdf])[0]
     src, new = os.path.join(work, 'src'), os.path.join(work, 'new')
     bare = os.path.join(work, 'bare')
     regen.run(['pdftoppm', '-cropbox', '-r', '50', '-f', '1', '-l', '1', '-png', pdf, src])
-    regen.run(['pdftoppm', '-hide-annotations', '-cropbox', '-r', '50', '-f', '1', '-l', '1', '-png', pdf, bare])
     regen.run(['pdftoppm', '-hide-annotations', '-r', '50', '-f', '1', '-l', '1', '-png', out_pdf, new])
     pick = lambda prefix: [os.path.join(work, n) for n in os.listdir(work) if n.startswith(prefix) and n.endswith('.png')]
-    a, c, b = pick('src'), pick('bare'), pick('new')
-    result['match'] = bool(b and ((a and regen.matches(cmp, a[0], b[0])) or (c and regen.matches(cmp, c[0], b[0]))))
+    a, b = pick('src'), pick('new')
+
+    def bare_matches():
+        # The source page without its annotations, drawn only when the page as drawn differs.
+        regen.run(['pdftoppm', '-hide-annotations', '-cropbox', '-r', '50', '-f', '1', '-l', '1', '-png', pdf, bare])
+        c = pick('bare')
+        return bool(c and regen.matches(cmp, c[0], b[0]))
+    result['match'] = bool(b and ((a and regen.matches(cmp, a[0], b[0])) or bare_matches()))
     return result
 
 
@@ -81,7 +93,8 @@ def handle(pdf, args, cmp):
     work = os.path.join(args.work, base)
     shutil.rmtree(work, ignore_errors=True)
     os.makedirs(work, exist_ok=True)
-    res = appearances(pdf, args, cmp, work), formpage(pdf, args, cmp, work)
+    known = {}
+    res = appearances(pdf, args, cmp, work, known), formpage(pdf, args, cmp, work, known)
     shutil.rmtree(work, ignore_errors=True)
     return res
 

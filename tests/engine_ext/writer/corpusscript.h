@@ -10,6 +10,8 @@
 #include <QRegularExpression>
 #include <QString>
 
+#include "engine/core/fx_cpucount.h"
+
 // The shared corpus and tools; PARDEEL_SHARED_DIR names them for a checkout elsewhere.
 inline QString CorpusSharedDir() {
     return qEnvironmentVariable("PARDEEL_SHARED_DIR", (QString::fromUtf8(PARDEEL_CORPUS_DIR) + QStringLiteral("/..")));
@@ -24,7 +26,7 @@ inline QString RunCorpusScript(const QString& script, const QString& workName, i
             {(QString::fromUtf8(PARDEEL_SOURCE_DIR) + QStringLiteral("/tests/engine_ext/writer/")) + script,
              (QString::fromUtf8(PARDEEL_BINARY_DIR) + QStringLiteral("/bin/pdfprobe")), CorpusSharedDir() + "/corpus",
              CorpusSharedDir() + "/tools", (QString::fromUtf8(PARDEEL_BINARY_DIR) + QStringLiteral("/")) + workName,
-             QStringLiteral("--jobs"), QStringLiteral("4")});
+             QStringLiteral("--jobs"), QString::number(qBound(1, FX_AllowedCoreCount(), 4))});
     if (!p.waitForFinished(seconds * 1000)) {
         p.kill();
         p.waitForFinished();
