@@ -15,7 +15,7 @@ import subprocess
 import sys
 
 from gui_window import (Home, check, dialog_by_key, failures, passes, pixels, quit_program, screenshot, settle, start,
-                        stop, wait_for, window_id, write_text_pdf, WORK)
+                        stop, tesseract, wait_for, window_id, write_text_pdf, WORK)
 
 
 def xdotool(*args):
@@ -134,7 +134,7 @@ def toolbar_icons_on_screen(shot, helper, home):
 
 def words_on_screen(path):
     """The words tesseract reads in a screenshot, each with the centre of its box."""
-    out = subprocess.run(["tesseract", path, "-", "tsv"], capture_output=True, text=True).stdout
+    out = tesseract(path, "-", "tsv")
     words = []
     for line in out.splitlines()[1:]:
         cells = line.split("\t")

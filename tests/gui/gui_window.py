@@ -214,6 +214,14 @@ def screenshot(name):
     return path
 
 
+def tesseract(*args):
+    """What tesseract prints for these arguments. It reads on one thread: its default team of
+    threads spins on every core while it reads a small crop, many times the processor time for
+    the same words on a busy machine."""
+    return subprocess.run(["tesseract"] + list(args), capture_output=True, text=True,
+                          env=dict(os.environ, OMP_THREAD_LIMIT="1")).stdout
+
+
 def pixels(path):
     """Counts of a few colours in a screenshot."""
     out = subprocess.run(["convert", path, "-depth", "8", "txt:-"], capture_output=True, text=True).stdout
