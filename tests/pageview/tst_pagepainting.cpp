@@ -18,6 +18,7 @@
 #include "engine_ext/text/qtglyphoutliner.h"
 #include "pageview/docpage.h"
 #include "tests/document/controllerfixtures.h"
+#include "tests/support/comparesession.h"
 
 namespace {
 
@@ -98,6 +99,10 @@ QStringList SecondSet() {
     return marked;
 }
 
+// Pictures are written with light compression: they are read back once by the comparison, and
+// the default level costs more than drawing them (PNG keeps the pixels at any level).
+constexpr int kQuickPng = 80;
+
 QString BaseName(const QString& file) {
     return QFileInfo(file).completeBaseName();
 }
@@ -108,6 +113,7 @@ class TestPagePainting : public QObject {
     Q_OBJECT
 
     QTemporaryDir tmp;
+    CompareSession compareSession{CompareTool()};
     int compared = 0, matched = 0;
     QStringList excused;
 
@@ -183,7 +189,7 @@ class TestPagePainting : public QObject {
                         shot = page->grab().toImage();
                     }
                     QVERIFY(!shot.isNull());
-                    QVERIFY(shot.save(root + "/" + method + "/" + name));
+                    QVERIFY(shot.save(root + "/" + method + "/" + name, "PNG", kQuickPng));
                     shown = shot.size();
                 }
                 // The controller sizes a page view one logical pixel short of the page (the gap
@@ -195,18 +201,15 @@ class TestPagePainting : public QObject {
                     extra.height() <= edge)
                     reference = reference.copy(QRect(QPoint(0, 0), shown));
                 if ((window || ratio > 1) && !reference.isNull())
-                    QVERIFY(reference.save(ref + "/" + name));
+                    QVERIFY(reference.save(ref + "/" + name, "PNG", kQuickPng));
             }
         }
         GlobalSettings::SetAlternativeRenderMethod(GlobalSettings::Instance(), false);
         QStringList failures;
         for (const QString& method : methods) {
-            QProcess compare;
-            compare.start("/usr/bin/python3", {CompareTool(), ref, root + "/" + method});
-            QVERIFY(compare.waitForFinished(300000));
-            const QString report = QString::fromUtf8(compare.readAllStandardOutput());
+            const QString report = compareSession.Run({ref, root + "/" + method});
             const auto summary = QRegularExpression(R"(pages (\d+), matching (\d+))").match(report);
-            QVERIFY2(summary.hasMatch(), qPrintable(report + compare.readAllStandardError()));
+            QVERIFY2(summary.hasMatch(), qPrintable(report));
             compared += summary.captured(1).toInt();
             matched += summary.captured(2).toInt();
             for (const QString& line : report.split('\n')) {
