@@ -4,7 +4,7 @@
 mutool alone, next to how many pdftoppm pages match mutool.
 
 Usage: corpus_render.py PDFPROBE CORPUS_DIR SHARED_TOOLS_DIR WORK_DIR [--dpi D] [--jobs N]
-       [--qt-device] [--no-forms] [--whole-pixels] [--compare-with DIR] [--only FILE ...]
+       [--qt-device] [--no-forms] [--whole-pixels] [--compare-with DIR] [--render-only] [--only FILE ...]
 Reference renders are cached in WORK_DIR (kept between runs); our renders are redone. --only
 takes just the files named (a batch of a data-driven test), whose counts the caller adds up.
 The last line is machine-readable: "RESULT pages=N either=E mutool=M baseline=B crashes=C
@@ -70,6 +70,8 @@ def main():
     ap.add_argument('--no-forms', action='store_true', help='the page render alone, without the form layer')
     ap.add_argument('--whole-pixels', action='store_true', help='the page at the nearest whole-pixel size')
     ap.add_argument('--compare-with', help='compare our pages with this folder instead of the references')
+    ap.add_argument('--render-only', action='store_true',
+                    help='only render our pages (for a later --compare-with); the counts stay 0')
     ap.add_argument('--only', nargs='+', help='these corpus files only')
     a = ap.parse_args()
     cmp = load_compare(a.tools)
@@ -99,6 +101,11 @@ def main():
             # 0 rendered, 1 a page failed, 10+ load code; anything else is a crash or a hang.
             if rc not in (0, 1) and not 10 <= rc < 20:
                 crashes.append((pdf, rc))
+    if a.render_only:
+        for pdf, rc in crashes:
+            print('CRASH', rc, pdf)
+        print(f'RESULT pages=0 either=0 mutool=0 baseline=0 crashes={len(crashes)} counts=0,0,0,0,0')
+        return 0
     mu = cmp.index(os.path.join(work, 'mutool'))
     pp = cmp.index(os.path.join(work, 'poppler'))
     ref_names = sorted(set(mu) | set(pp))
