@@ -223,13 +223,11 @@ def tesseract(*args):
 
 
 def pixels(path):
-    """Counts of a few colours in a screenshot."""
-    out = subprocess.run(["convert", path, "-depth", "8", "txt:-"], capture_output=True, text=True).stdout
-    counts = {}
-    for line in out.splitlines()[1:]:
-        hexcolor = line.split("#", 1)[1][:6] if "#" in line else ""
-        counts[hexcolor] = counts.get(hexcolor, 0) + 1
-    return counts
+    """Counts of the colours in a screenshot, by "RRGGBB" (upper-case hex). Read with PIL: the
+    text dump of ImageMagick gives the same counts at a hundred times the cost."""
+    from PIL import Image
+    image = Image.open(path).convert("RGB")
+    return {"%02X%02X%02X" % rgb: n for n, rgb in image.getcolors(image.size[0] * image.size[1])}
 
 
 def is_green(hexcolor):
