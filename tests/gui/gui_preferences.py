@@ -404,11 +404,14 @@ def toolbars_keyboard_and_layouts(icon_helper):
     for title in ("Print", "OCR"):
         subprocess.run(["xdotool", "type", "--delay", "60", title])
         settle(3)
+        # The settled screen shows the tree has taken the last letter.
+        typed = time.time()
         subprocess.run(["xdotool", "key", "Tab", "space"])
         settle(3)
         subprocess.run(["xdotool", "key", "shift+Tab"])
-        # Typed letters start a new search after a pause.
-        wait_for(lambda: False, 1)
+        # Typed letters start a new search once the tree's pause between letters (Qt's keyboard
+        # input interval, 400 ms) has passed since it took the last one.
+        wait_for(lambda: time.time() - typed > 0.5, 1)
     screenshot("mine_while_open")
     subprocess.run(["xdotool", "key", "Escape"])
     settle()
