@@ -810,7 +810,10 @@ def main():
         markup = [n for n in names if n.endswith(('.fpage', '.piece', '.fdoc', '.fdseq', '.rels', '.dict', '.struct'))]
         os.makedirs(os.path.join(out, 'mutated'), exist_ok=True)
         for k in range(count):
-            with zipfile.ZipFile(os.path.join(out, 'mutated', 'm%03d.xps' % k), 'w', zipfile.ZIP_DEFLATED) as z:
+            # The fastest level: the parts that are not changed (fonts above all) are deflated
+            # again for every package.
+            with zipfile.ZipFile(os.path.join(out, 'mutated', 'm%03d.xps' % k), 'w', zipfile.ZIP_DEFLATED,
+                                 compresslevel=1) as z:
                 for n in names:
                     data = contents[n]
                     if n in markup and rng.random() < 0.5 and data:
