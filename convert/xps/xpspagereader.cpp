@@ -293,8 +293,15 @@ void XpsPageReader::RenderPath(const Matrix6& ctm, const QByteArray& base, XpsRe
             SetCurrentColour(stroke, strokeOpacity ? strokeOpacity : opacity);
             m_pDevice->StrokePath(geometry, style, m, doc->colorSpace, doc->colour, doc->alpha);
         }
-        if (strokeElement)
-            ParseBrush(ctm, area, strokeBase, dict, strokeElement);
+        if (strokeElement) {
+            // A brush stroke paints the stroke's outline: the outline clips the brush.
+            const XpsPath outline = StrokeOutline(geometry, style);
+            if (!outline.IsEmpty() && !outline.Overflowed()) {
+                m_pDevice->PushClip(outline, false, m);
+                ParseBrush(ctm, BoundPath(geometry, &style, m), strokeBase, dict, strokeElement);
+                m_pDevice->PopClip();
+            }
+        }
     }
     if (pushed)
         m_pDevice->PopClip();

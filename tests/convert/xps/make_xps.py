@@ -320,6 +320,9 @@ def page_gradients():
     b.append(brush_path(rect(50, 560, 690, 100), linear((50, 0), (740, 0), (('0.2', '#FF000000'), ('0.5', '#FFFFFFFF'),
                                                                             ('0.8', '#FFFF0000')))))
     b.append(brush_path(rect(50, 700, 690, 100), linear((50, 0), (740, 0), (('0', '#FF0000FF'), ('1', '#000000FF')))))
+    # a rectangle stroked with a gradient: only the stroke is painted
+    b.append('<Path Data="%s" StrokeThickness="16"><Path.Stroke>%s</Path.Stroke></Path>'
+             % (rect(100, 860, 600, 140), linear((100, 0), (700, 0), (('0', '#FFFF0000'), ('1', '#FF0000FF')))))
     return ''.join(b)
 
 
@@ -338,6 +341,11 @@ def probes_gradients():
         out.append(probe(50 + 690 * t, 610, colour))
     for t in (0.1, 0.5, 0.8):
         out.append(probe(50 + 690 * t, 750, mix('#0000FF', '#0000FF', 0, 1 - t)))
+    # on the gradient stroke's edges, and white inside it and beyond it
+    for x, y in ((250, 860), (550, 1000), (100, 930), (700, 930)):
+        out.append(probe(x, y, mix('#FF0000', '#0000FF', (x - 100) / 600)))
+    for x, y in ((400, 930), (400, 840), (400, 1020), (80, 930), (720, 930)):
+        out.append(probe(x, y, '#FFFFFF'))
     return out
 
 
