@@ -3,7 +3,7 @@
 #include <QPrinter>
 #include <QtTest>
 
-#include "app/fonts/sysfontlist.h"
+#include "tests/support/testfonts.h"
 #include "document/qpdfdocument.h"
 #include "document/watermarkoptions.h"
 #include "engine/api/fpdfview.h"
@@ -453,12 +453,7 @@ void TestPrintOutput::keptWatermarkKeepsItsSizeOnTheSheet() {
     objects[3] = "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 842 1191] /Contents 4 0 R >>";
     objects[4] = StreamObject("0 g 0 1091 100 100 re f");
     QVERIFY(WriteObjectsPdf(dir_.Path(name + ".pdf"), objects));
-    QList<sys_font_list_t> fonts;
-    sys_font_list_t face;
-    face.filePath = "/usr/share/fonts/truetype/liberation2/LiberationSans-Regular.ttf";
-    face.family = face.displayName = "Liberation Sans";
-    face.objectNumber = -1;
-    fonts << face;
+    QList<sys_font_list_t> fonts = LiberationSansFonts();
     TestScrollArea area;
     QPDFDocument* doc = NewControllerIn(&area);
     QCOMPARE(doc->LoadPDF(dir_.Path(name + ".pdf"), QString()), 0);
