@@ -60,6 +60,16 @@ void TakeSolidBrush(XmlElement** element, const char** colour, const char** opac
     }
 }
 
+XpsPath RectPath(const Rect& r) {
+    XpsPath box;
+    box.MoveTo(r.x0, r.y0);
+    box.LineTo(r.x0, r.y1);
+    box.LineTo(r.x1, r.y1);
+    box.LineTo(r.x1, r.y0);
+    box.ClosePath();
+    return box;
+}
+
 void ReadRect(const char* text, Rect* r) {
     if (!text)
         return;
@@ -267,13 +277,7 @@ void XpsPageReader::EndOpacity(const OpacityGroup& group, const Matrix6& m, XpsR
         }
         m_pDevice->BeginGroup();
         if (area.x1 > area.x0 && area.y1 > area.y0) {
-            XpsPath box;
-            box.MoveTo(area.x0, area.y0);
-            box.LineTo(area.x1, area.y0);
-            box.LineTo(area.x1, area.y1);
-            box.LineTo(area.x0, area.y1);
-            box.ClosePath();
-            m_pDevice->PushClip(box, false, Matrix6());
+            m_pDevice->PushClip(RectPath(area), false, Matrix6());
             ++m_MaskDepth;
             ParseBrush(m, area, group.maskBase, dict, group.mask);
             --m_MaskDepth;
@@ -640,13 +644,7 @@ void XpsPageReader::PaintTile(const Matrix6& m, int mode, const Rect& viewbox, c
             const Matrix6 im = Matrix6{w, 0, 0, -h, 0, h}.Then(tm);
             m_pDevice->FillImage(*image, im, tm.a >= 0, tm.d >= 0);
         } else if (visual) {
-            XpsPath box;
-            box.MoveTo(viewbox.x0, viewbox.y0);
-            box.LineTo(viewbox.x0, viewbox.y1);
-            box.LineTo(viewbox.x1, viewbox.y1);
-            box.LineTo(viewbox.x1, viewbox.y0);
-            box.ClosePath();
-            m_pDevice->PushClip(box, false, tm);
+            m_pDevice->PushClip(RectPath(viewbox), false, tm);
             if (m_pDevice->IsVisible())
                 RenderChild(tm, base, dict, visual);
             m_pDevice->PopClip();
