@@ -904,8 +904,10 @@ public:
     // layerMode: 0 the view's layer states, 1 each group's export state, 2 its print state.
     bool RenderPageToImage(QImage& image, int page, double zoom, bool grayscale, bool annotations, int layerMode);
     bool RenderCurrentPageToImage(QImage& image, double zoom, bool grayscale, bool annotations, int layerMode);
+    // keptWatermarkScale: device pixels per point at which the watermarks that keep their print
+    // position are drawn (0 scales them with the page).
     bool PaintPage(QPainter* painter, QRect target, double zoom, int page, bool grayscale, bool annotations,
-                   int layerMode);
+                   int layerMode, double keptWatermarkScale = 0);
     bool PaintCurrentPage(QPainter* painter, QRect target, double zoom, bool grayscale, bool annotations,
                           int layerMode);
     // The device context of printing is a painter open on the print device.

@@ -241,11 +241,12 @@ bool PrintingMode::PrintsAsBitmap() const {
 }
 
 bool PrintingMode::DrawPage(QPainter* painter, int page, const QRect& target, double zoom, bool bitmap,
-                            const QRect& visible) {
+                            const QRect& visible, double keptWatermarkScale) {
     const bool grey = preset_.IsGrayscale, annotations = preset_.PrintWhat > 0;
     auto paint = [&](QPainter* p, const QRect& where) {
         return preset_.CurrentView ? document_->PaintCurrentPage(p, where, zoom, grey, annotations, kPrintLayers)
-                                   : document_->PaintPage(p, where, zoom, page, grey, annotations, kPrintLayers);
+                                   : document_->PaintPage(p, where, zoom, page, grey, annotations, kPrintLayers,
+                                                          keptWatermarkScale);
     };
     if (!bitmap) {
         if (!paint(painter, target)) {
@@ -476,7 +477,9 @@ bool SizeMode::DrawSheet(int i, QPainter* painter, bool preview) {
     }
     const QRect sheet(QPoint(0, 0), preview ? printer_->paperRect(QPrinter::DevicePixel).size().toSize()
                                             : printableRect_.size());
-    const bool ok = DrawPage(painter, page, T, zoom, preview || PrintsAsBitmap(), sheet);
+    // A page scaled to its paper leaves the watermarks that keep their print position at their
+    // own size on the sheet.
+    const bool ok = DrawPage(painter, page, T, zoom, preview || PrintsAsBitmap(), sheet, Dpi() / 72.0);
     currentRect_ = T;
     return ok;
 }

@@ -21,6 +21,7 @@
 #include <functional>
 
 #include "app/fonts/sysfontlist.h"
+#include "tests/support/testfonts.h"
 #include "app/settings/globalsettings.h"
 #include "document/pagecopyrecord.h"
 #include "engine/page/cpdf_page.h"
@@ -412,12 +413,7 @@ private slots:
         ObjectView v;
         DocPage* page = Open(v, EditAllObjects);
         QVERIFY(page);
-        QList<sys_font_list_t> fonts;
-        sys_font_list_t sans;
-        sans.filePath = "/usr/share/fonts/truetype/liberation2/LiberationSans-Regular.ttf";
-        sans.family = sans.displayName = "Liberation Sans";
-        sans.objectNumber = -1;
-        fonts << sans;
+        QList<sys_font_list_t> fonts = LiberationSansFonts();
         v.doc->SetFontList(&fonts);
         GlobalSettings::SetDefaultFont(GlobalSettings::Instance(), "Liberation Sans");
         QCursor::setPos(page->mapToGlobal(At(300, 300)));

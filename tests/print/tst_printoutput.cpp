@@ -3,7 +3,9 @@
 #include <QPrinter>
 #include <QtTest>
 
+#include "tests/support/testfonts.h"
 #include "document/qpdfdocument.h"
+#include "document/watermarkoptions.h"
 #include "engine/api/fpdfview.h"
 #include "engine/font/cfx_font.h"
 #include "engine/forms/cpdf_formfield.h"
@@ -35,6 +37,8 @@ private slots:
     void previewIsThePrintedSheet();
     void copiesIntoAFile_data();
     void copiesIntoAFile();
+    void keptWatermarkKeepsItsSizeOnTheSheet_data();
+    void keptWatermarkKeepsItsSizeOnTheSheet();
 
 private:
     QString Print(const PrinterPreset& preset, const QList<int>& pages, const QString& name,
@@ -415,6 +419,85 @@ void TestPrintOutput::copiesIntoAFile() {
     QCOMPARE(sheets.size(), order.size());
     for (int i = 0; i < order.size(); ++i)
         QVERIFY2(Near(At(sheets[i], 0.25, 0.25), PageColour(order[i])), qPrintable(QString::number(i)));
+}
+
+// The box of the reddish pixels of a sheet.
+static QRect RedBox(const QImage& sheet) {
+    QRect box;
+    const QImage image = sheet.convertToFormat(QImage::Format_RGB32);
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x) {
+            const QColor c = image.pixelColor(x, y);
+            if (c.red() > 180 && c.green() < 120 && c.blue() < 120)
+                box |= QRect(x, y, 1, 1);
+        }
+    return box;
+}
+
+void TestPrintOutput::keptWatermarkKeepsItsSizeOnTheSheet_data() {
+    QTest::addColumn<bool>("keep");
+    QTest::addColumn<bool>("asImage");
+    QTest::newRow("scaled with the page") << false << false;
+    QTest::newRow("kept") << true << false;
+    QTest::newRow("kept, printed as an image") << true << true;
+}
+
+void TestPrintOutput::keptWatermarkKeepsItsSizeOnTheSheet() {
+    QFETCH(bool, keep);
+    QFETCH(bool, asImage);
+    // An A3 page, a black square in its top left corner, printed to fit A4 sheets.
+    const QString name = QStringLiteral("kept-%1-%2").arg(keep).arg(asImage);
+    QMap<int, QByteArray> objects;
+    objects[1] = "<< /Type /Catalog /Pages 2 0 R >>";
+    objects[2] = "<< /Type /Pages /Kids [3 0 R] /Count 1 >>";
+    objects[3] = "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 842 1191] /Contents 4 0 R >>";
+    objects[4] = StreamObject("0 g 0 1091 100 100 re f");
+    QVERIFY(WriteObjectsPdf(dir_.Path(name + ".pdf"), objects));
+    QList<sys_font_list_t> fonts = LiberationSansFonts();
+    TestScrollArea area;
+    QPDFDocument* doc = NewControllerIn(&area);
+    QCOMPARE(doc->LoadPDF(dir_.Path(name + ".pdf"), QString()), 0);
+    doc->SetFontList(&fonts);
+    WatermarkOptions w;
+    w.text = "WWW";
+    w.fontName = "Liberation Sans";
+    w.fontSize = 100;
+    w.fontColor = Qt::red;
+    w.keepPrintPosition = keep;
+    QVERIFY(doc->CreateWatermark({0}, w, -1, nullptr, nullptr));
+    PrinterPreset preset;
+    preset.Resolution = 72;
+    preset.Print_as_Image = asImage;
+    const QString pdf = Print(preset, {0}, name + "-printed.pdf", doc);
+    QVERIFY(!pdf.isEmpty());
+    const QList<QImage> sheets = Sheets(pdf, dir_.Path(name), 72);
+    QCOMPARE(sheets.size(), 1);
+    const QImage& sheet = sheets[0];
+    QVERIFY(qAbs(sheet.width() - 595) <= 1 && qAbs(sheet.height() - 842) <= 1);
+    // The page content is scaled to the sheet either way: 100 points become 70.
+    int dark = 0;
+    for (int x = 0; x < 100; ++x)
+        dark += qGray(sheet.pixel(x, 35)) < 60 ? 1 : 0;
+    QVERIFY2(qAbs(dark - 71) <= 3, qPrintable(QString::number(dark)));
+    // The watermark as drawn on the page itself, one pixel a point.
+    QImage page;
+    QVERIFY(doc->RenderPageToImage(page, 0, 1.0, false, false, 0));
+    const QRect own = RedBox(page), printed = RedBox(sheet);
+    QVERIFY(!own.isEmpty() && !printed.isEmpty());
+    const double factor = keep ? 1.0 : 595.0 / 842.0;
+    const QString sizes = QStringLiteral("on the page %1 x %2, printed %3 x %4")
+                              .arg(own.width()).arg(own.height()).arg(printed.width()).arg(printed.height());
+    QVERIFY2(qAbs(printed.width() - own.width() * factor) <= 3, qPrintable(sizes));
+    QVERIFY2(qAbs(printed.height() - own.height() * factor) <= 3, qPrintable(sizes));
+    // Its centre stays where that point of the page is printed.
+    const QPointF centre = QPointF(own.center()) * (595.0 / 842.0);
+    QVERIFY2(qAbs(printed.center().x() - centre.x()) <= 3 && qAbs(printed.center().y() - centre.y()) <= 3,
+             qPrintable(QStringLiteral("centre %1, %2, wanted %3, %4")
+                            .arg(printed.center().x()).arg(printed.center().y()).arg(centre.x()).arg(centre.y())));
+    // The document keeps the watermark where it was.
+    QImage again;
+    QVERIFY(doc->RenderPageToImage(again, 0, 1.0, false, false, 0));
+    QCOMPARE(RedBox(again), own);
 }
 
 QTEST_MAIN(TestPrintOutput)
