@@ -14,6 +14,7 @@
 #include FT_FREETYPE_H
 
 #include <cmath>
+#include <cstring>
 
 #include "engine/font/cfx_font.h"
 
@@ -143,6 +144,169 @@ QByteArray Renamed(const QByteArray& program, const QString& family) {
     return out + body;
 }
 
+// A name for a renamed program: "pdl" and the program's hash in hex, cut or repeated to the
+// length of the name it replaces, so that the program's bytes keep their offsets.
+QByteArray SameLengthName(const QByteArray& hash, int length) {
+    const QByteArray hex = hash.toHex();
+    QByteArray name = "pdl";
+    while (name.size() < length)
+        name += hex;
+    return name.left(length);
+}
+
+// The cleartext part of a Type 1 program (before "eexec"), as the offset of its end; 0 when the
+// program is not one (a PFB file's first segment, or the bare form a PDF file embeds).
+int Type1ClearEnd(const QByteArray& program) {
+    const bool pfb = program.size() > 6 && uchar(program[0]) == 0x80 && program[1] == 1;
+    const int start = pfb ? 6 : 0;
+    if (program.mid(start, 2) != "%!")
+        return 0;
+    const int eexec = program.indexOf("eexec", start);
+    return eexec < 0 ? 0 : eexec;
+}
+
+// Writes over, in place, the value after the key in the cleartext of a Type 1 program: a name
+// (/FontName /X) or a string in parentheses (/FamilyName (X)). False when the key is missing.
+bool RenameType1Entry(QByteArray& program, int clearEnd, const char* key, const QByteArray& hash) {
+    const int at = program.indexOf(key);
+    if (at < 0 || at >= clearEnd)
+        return false;
+    int i = at + int(qstrlen(key));
+    while (i < clearEnd && (program[i] == ' ' || program[i] == '\t' || program[i] == '\r' || program[i] == '\n'))
+        ++i;
+    if (i >= clearEnd)
+        return false;
+    int begin, end;
+    if (program[i] == '/') {
+        begin = end = i + 1;
+        while (end < clearEnd && !strchr(" \t\r\n/()<>[]{}%", program[end]))
+            ++end;
+    } else if (program[i] == '(') {
+        begin = end = i + 1;
+        while (end < clearEnd && program[end] != ')' && program[end] != '\\')
+            ++end;
+        if (end >= clearEnd || program[end] != ')')
+            return false;
+    } else {
+        return false;
+    }
+    if (end - begin < 4)
+        return false;
+    program.replace(begin, end - begin, SameLengthName(hash, end - begin));
+    return true;
+}
+
+// The Type 1 program with its font, family and full names replaced by names of its own, each
+// as long as the one it replaces; empty when it is no Type 1 program or has no name to change.
+QByteArray RenamedType1(const QByteArray& program, const QByteArray& hash) {
+    const int clearEnd = Type1ClearEnd(program);
+    if (clearEnd == 0)
+        return QByteArray();
+    QByteArray out = program;
+    bool named = false;
+    for (const char* key : {"/FontName", "/FamilyName", "/FullName"})
+        named = RenameType1Entry(out, clearEnd, key, hash) || named;
+    return named ? out : QByteArray();
+}
+
+// A CFF INDEX at `at`: the offsets of its entries' data (count + 1 of them) and the offset just
+// past it; false when it runs out of the program.
+bool ReadCffIndex(const QByteArray& d, int at, QVector<int>* starts, int* end) {
+    if (at < 0 || at + 2 > d.size())
+        return false;
+    const int count = ReadU16(d, at);
+    starts->clear();
+    if (count == 0) {
+        *end = at + 2;
+        return true;
+    }
+    if (at + 3 > d.size())
+        return false;
+    const int offSize = uchar(d[at + 2]);
+    if (offSize < 1 || offSize > 4)
+        return false;
+    const int offsets = at + 3, data = offsets + (count + 1) * offSize - 1;
+    if (data >= d.size())
+        return false;
+    for (int k = 0; k <= count; ++k) {
+        quint32 v = 0;
+        for (int b = 0; b < offSize; ++b)
+            v = v << 8 | uchar(d[offsets + k * offSize + b]);
+        if (v < 1 || qint64(data) + v > d.size() || (k > 0 && int(data + v) < starts->last()))
+            return false;
+        starts->append(int(data + v));
+    }
+    *end = starts->last();
+    return true;
+}
+
+// The string IDs of the family (operator 3) and full (operator 2) names in a CFF Top DICT.
+QVector<int> CffNameStrings(const QByteArray& d, int begin, int end) {
+    QVector<int> sids, operands;
+    int i = begin;
+    while (i < end) {
+        const int b = uchar(d[i]);
+        if (b <= 21) {
+            if ((b == 2 || b == 3) && !operands.isEmpty())
+                sids << operands.last();
+            operands.clear();
+            i += b == 12 ? 2 : 1;
+        } else if (b == 28 && i + 3 <= end) {
+            operands << qint16(ReadU16(d, i + 1));
+            i += 3;
+        } else if (b == 29 && i + 5 <= end) {
+            operands << qint32(ReadU32(d, i + 1));
+            i += 5;
+        } else if (b == 30) {
+            ++i;
+            while (i < end && (uchar(d[i]) & 0x0F) != 0x0F && (uchar(d[i]) >> 4) != 0x0F)
+                ++i;
+            ++i;
+            operands << 0;
+        } else if (b >= 32 && b <= 246) {
+            operands << b - 139;
+            ++i;
+        } else if (b >= 247 && b <= 250 && i + 2 <= end) {
+            operands << (b - 247) * 256 + uchar(d[i + 1]) + 108;
+            i += 2;
+        } else if (b >= 251 && b <= 254 && i + 2 <= end) {
+            operands << -(b - 251) * 256 - uchar(d[i + 1]) - 108;
+            i += 2;
+        } else {
+            break;
+        }
+    }
+    return sids;
+}
+
+// The bare CFF program with its font name and its family and full names replaced by names of
+// its own, each as long as the one it replaces, so that no offset moves; empty when it is no
+// CFF program of one font.
+QByteArray RenamedCff(const QByteArray& program, const QByteArray& hash) {
+    if (program.size() < 4 || program[0] != 1)
+        return QByteArray();
+    QVector<int> names, tops, strings;
+    int namesEnd = 0, topsEnd = 0, stringsEnd = 0;
+    if (!ReadCffIndex(program, uchar(program[2]), &names, &namesEnd) || names.size() != 2 ||
+        !ReadCffIndex(program, namesEnd, &tops, &topsEnd) || tops.size() != 2 ||
+        !ReadCffIndex(program, topsEnd, &strings, &stringsEnd))
+        return QByteArray();
+    QByteArray out = program;
+    bool named = false;
+    auto rename = [&](int begin, int end) {
+        if (end - begin >= 4) {
+            out.replace(begin, end - begin, SameLengthName(hash, end - begin));
+            named = true;
+        }
+    };
+    rename(names[0], names[1]);
+    // Strings past the 391 standard ones are in the String INDEX.
+    for (int sid : CffNameStrings(program, tops[0], tops[1]))
+        if (sid >= 391 && sid - 391 + 1 < strings.size())
+            rename(strings[sid - 391], strings[sid - 390]);
+    return named ? out : QByteArray();
+}
+
 // The bytes of the face's font program: its memory, or the file it was opened from.
 QByteArray ProgramOf(FT_Face face) {
     if (!face || !face->stream || face->face_index != 0)
@@ -196,10 +360,16 @@ QRawFont PrintFontFor(CFX_Font* font) {
         if (id >= 0 && !QFontDatabase::applicationFontFamilies(id).contains(family))
             family.clear();
     } else {
-        // A bare CFF or Type 1 program keeps its own name: it is used only when no font known
-        // before has that name, so the name finds this program and no other.
+        // A bare Type 1 or CFF program gets names of its own, written over its own names at
+        // their length; it is used only when no font known before has the name it then has,
+        // so the name finds this program and no other.
+        QByteArray bare = RenamedType1(program, hash);
+        if (bare.isEmpty())
+            bare = RenamedCff(program, hash);
+        if (bare.isEmpty())
+            bare = program;
         const QStringList before = QFontDatabase().families();
-        id = QFontDatabase::addApplicationFontFromData(program);
+        id = QFontDatabase::addApplicationFontFromData(bare);
         const QStringList added = id >= 0 ? QFontDatabase::applicationFontFamilies(id) : QStringList();
         family = added.size() == 1 && !before.contains(added.first(), Qt::CaseInsensitive) ? added.first() : QString();
     }

@@ -234,8 +234,8 @@ void TestPrintOutput::willPrintAndDidPrintScriptsFrameTheJob() {
     QCOMPARE(stamp->GetValue().ToQString(), QString());
 }
 
-// A program named like an installed font: an OpenType or TrueType one is renamed and is used as
-// itself; a Type 1 one, which cannot be renamed, is not used (its text is drawn as outlines).
+// A program named like an installed font is renamed and is used as itself: an OpenType or
+// TrueType one gets a naming table of its own, a Type 1 one names of its own in its cleartext.
 void TestPrintOutput::printFontsNeverBorrowAnInstalledName() {
     CFX_Font sans;
     QVERIFY(sans.LoadFile("/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf"));
@@ -247,7 +247,10 @@ void TestPrintOutput::printFontsNeverBorrowAnInstalledName() {
     QCOMPARE(PrintFontFor(&sans).familyName(), raw.familyName());  // added once
     CFX_Font type1;
     QVERIFY(type1.LoadFile("/usr/share/fonts/type1/urw-base35/C059-Bold.t1"));
-    QVERIFY(!PrintFontFor(&type1).isValid());
+    const QRawFont renamed = PrintFontFor(&type1);
+    QVERIFY(renamed.isValid());
+    QVERIFY2(renamed.familyName().startsWith("pdl"), qPrintable(renamed.familyName()));
+    QVERIFY(PrintFontMatches(renamed, &type1, {type1.GlyphFromUnicode('a'), type1.GlyphFromUnicode('W')}));
 }
 
 // Points land on whole device pixels, half away from zero; a segment of no length still leaves
