@@ -6,7 +6,10 @@
 #include "engine/forms/cpdfsdk_interform.h"
 #include "engine/forms/cpdfsdk_pageview.h"
 
+#include <QCryptographicHash>
 #include <QGlyphRun>
+#include <QHash>
+#include <QMutex>
 #include <QImageReader>
 #include <QPaintEngine>
 #include <cmath>
@@ -30,6 +33,25 @@ int DeviceSide(QPainter* painter, bool width) {
 }
 
 constexpr uintptr_t kRenderContextKey = 1;
+
+// Images handed to PDF writers, by their pixels: at most this many bytes of them are kept.
+constexpr qint64 kMaxSharedBytes = 64 << 20;
+
+struct SharedImages {
+    QMutex mutex;
+    QHash<QByteArray, QImage> byPixels;
+    qint64 bytes = 0;
+};
+
+SharedImages& Images() {
+    static SharedImages images;
+    return images;
+}
+
+bool OnPdfWriter(QPainter* painter) {
+    const QPaintEngine* engine = painter ? painter->paintEngine() : nullptr;
+    return engine && engine->type() == QPaintEngine::Pdf;
+}
 
 }  // namespace
 
@@ -100,6 +122,38 @@ bool QtDeviceDriver::DrawDeviceText(int nChars, const void* charPos, void* font,
 bool QtDeviceDriver::SupportsBlend() const {
     const QPaintEngine* engine = m_pPainter ? m_pPainter->paintEngine() : nullptr;
     return engine && engine->hasFeature(QPaintEngine::BlendModes);
+}
+
+bool QtDeviceDriver::WritesImageObjects() const {
+    return OnPdfWriter(m_pPainter);
+}
+
+QImage QtDeviceDriver::Shared(const QImage& image) {
+    if (!OnPdfWriter(m_pPainter) || image.isNull() || image.sizeInBytes() > kMaxSharedBytes / 4)
+        return image;
+    QCryptographicHash hash(QCryptographicHash::Sha1);
+    const int header[4] = {image.width(), image.height(), int(image.format()), int(image.bytesPerLine())};
+    hash.addData(reinterpret_cast<const char*>(header), sizeof(header));
+    for (QRgb colour : image.colorTable())
+        hash.addData(reinterpret_cast<const char*>(&colour), sizeof(colour));
+    const int rowBytes = (image.width() * image.depth() + 7) / 8;
+    for (int y = 0; y < image.height(); ++y)
+        hash.addData(reinterpret_cast<const char*>(image.constScanLine(y)), rowBytes);
+    const QByteArray key = hash.result();
+    SharedImages& images = Images();
+    QMutexLocker lock(&images.mutex);
+    auto known = images.byPixels.constFind(key);
+    if (known != images.byPixels.constEnd())
+        return known.value();
+    if (images.bytes + image.sizeInBytes() > kMaxSharedBytes) {
+        images.byPixels.clear();
+        images.bytes = 0;
+    }
+    // A copy of its own: the image may wrap a bitmap that is freed after this draw.
+    QImage kept = image.copy();
+    images.byPixels.insert(key, kept);
+    images.bytes += kept.sizeInBytes();
+    return kept;
 }
 
 bool QtDisplayDriver::StretchDIBits(const CFX_DIBitmap* bitmap, uint32_t color, int destLeft, int destTop,

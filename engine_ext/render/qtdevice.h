@@ -38,6 +38,10 @@ public:
 
 protected:
     bool SupportsBlend() const override;
+    // On the Qt PDF writer: images go out as objects, and the same pixels as the same QImage
+    // for the whole process (a bounded cache), which the writer writes once per file.
+    bool WritesImageObjects() const override;
+    QImage Shared(const QImage& image) override;
 
 private:
     // The fonts of printed text, by the engine font, for the page this driver draws.

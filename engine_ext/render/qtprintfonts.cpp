@@ -368,10 +368,22 @@ QRawFont PrintFontFor(CFX_Font* font) {
             bare = RenamedCff(program, hash);
         if (bare.isEmpty())
             bare = program;
-        const QStringList before = QFontDatabase().families();
+        // A name of our own ("pdl" and the hash) is taken by nothing else; any other is looked
+        // up among the families known before.
+        const QByteArray ours = SameLengthName(hash, 4);
+        QStringList before;
+        auto knownBefore = [&](const QString& name) {
+            if (name.startsWith(QLatin1String(ours)))
+                return false;
+            if (before.isEmpty())
+                before = QFontDatabase().families();
+            return before.contains(name, Qt::CaseInsensitive);
+        };
+        if (!bare.contains(ours))
+            before = QFontDatabase().families();
         id = QFontDatabase::addApplicationFontFromData(bare);
         const QStringList added = id >= 0 ? QFontDatabase::applicationFontFamilies(id) : QStringList();
-        family = added.size() == 1 && !before.contains(added.first(), Qt::CaseInsensitive) ? added.first() : QString();
+        family = added.size() == 1 && !knownBefore(added.first()) ? added.first() : QString();
     }
     QRawFont raw;
     if (id >= 0 && !family.isEmpty()) {
