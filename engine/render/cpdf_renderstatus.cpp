@@ -425,13 +425,18 @@ void CPDF_RenderStatus::PaintGlyphs(const CPDF_TextObject* obj, CPDF_Font* font,
     int blend = obj->m_GeneralState.GetBlendType();
     if (blend >= FXDIB_BLEND_NONSEPARABLE)
         blend = FXDIB_BLEND_NORMAL;
-    if (fill && !stroke) {
+    // A printer's text road takes the fill of filled and stroked text too: the outlines are
+    // stroked over it.
+    if (fill && (!stroke || m_pDevice->GetDeviceClass() == FXDC_PRINTER)) {
         CFX_Matrix text2Device = textMatrix;
         text2Device.Concat(matrix);
         if (CPDF_TextRenderer::DrawNormalText(m_pDevice, run.Count(), run.codes.data(), run.xs.data(),
                                               run.ys.data(), font, size, &text2Device, FillArgb(obj), m_pOptions,
-                                              blend))
-            return;
+                                              blend)) {
+            if (!stroke)
+                return;
+            fill = false;
+        }
     }
     const CFX_GraphStateData* gs = obj->m_GraphState.GetObject();
     CFX_GraphStateData defaultGs;

@@ -76,7 +76,7 @@ bool QtDeviceDriver::DrawDeviceText(int nChars, const void* charPos, void* font,
     const QPaintEngine* engine = m_pPainter ? m_pPainter->paintEngine() : nullptr;
     auto* program = static_cast<CFX_Font*>(font);
     if (!engine || engine->type() != QPaintEngine::Pdf || !program || !object2Device || nChars <= 0 ||
-        !(fontSize > 0) || !std::isfinite(fontSize))
+        fontSize == 0 || !std::isfinite(fontSize))
         return false;
     // The font is looked up once per font and page: its program is read and hashed then.
     auto known = m_PrintFonts.find(program);
@@ -87,6 +87,7 @@ bool QtDeviceDriver::DrawDeviceText(int nChars, const void* charPos, void* font,
     if (!raw.isValid())
         return false;
     const auto* chars = static_cast<const FXTEXT_CHARPOS*>(charPos);
+    // A negative size turns the glyphs half round, as the matrix below then does.
     const double scale = fontSize / raw.pixelSize();
     QVector<quint32> glyphs;
     QVector<QPointF> positions;
