@@ -21,6 +21,8 @@
 #include "engine/render/cpdf_rendercontext.h"
 #include "engine/render/cpdf_textrenderer.h"
 #include "engine/font/cfx_font.h"
+#include "engine/font/cpdf_font.h"
+#include "engine/parser/cpdf_dictionary.h"
 #include "engine_ext/render/qtprintfonts.h"
 
 namespace {
@@ -48,6 +50,19 @@ SharedImages& Images() {
     return images;
 }
 
+// The Latin ligatures ff, fi, fl, ffi, ffl, long st and st as their letters.
+QString LigatureLetters(const QString& text) {
+    static const char* const kLetters[] = {"ff", "fi", "fl", "ffi", "ffl", "st", "st"};
+    QString out;
+    for (QChar c : text) {
+        if (c.unicode() >= 0xFB00 && c.unicode() <= 0xFB06)
+            out += QLatin1String(kLetters[c.unicode() - 0xFB00]);
+        else
+            out += c;
+    }
+    return out;
+}
+
 bool OnPdfWriter(QPainter* painter) {
     const QPaintEngine* engine = painter ? painter->paintEngine() : nullptr;
     return engine && engine->type() == QPaintEngine::Pdf;
@@ -71,7 +86,7 @@ int QtDeviceDriver::GetDeviceCaps(int capsId) const {
     }
 }
 
-bool QtDeviceDriver::DrawDeviceText(int nChars, const void* charPos, void* font, void*, const CFX_Matrix* object2Device,
+bool QtDeviceDriver::DrawDeviceText(int nChars, const void* charPos, void* font, void* cache, const CFX_Matrix* object2Device,
                                     float fontSize, uint32_t color, int, void*) {
     const QPaintEngine* engine = m_pPainter ? m_pPainter->paintEngine() : nullptr;
     auto* program = static_cast<CFX_Font*>(font);
@@ -117,6 +132,18 @@ bool QtDeviceDriver::DrawDeviceText(int nChars, const void* charPos, void* font,
     m_pPainter->drawGlyphRun(QPointF(0, 0), run);
     m_pPainter->setPen(pen);
     m_pPainter->setWorldTransform(old);
+    // The text each glyph shows, for the file's ToUnicode maps.
+    auto* pdfFont = static_cast<CPDF_Font*>(cache);
+    if (pdfFont && KeepsPrintedText(engine)) {
+        // Ligatures a font names without a ToUnicode map stand for their letters, as readers
+        // of the original take them.
+        const bool byName = !pdfFont->GetFontDict() || !pdfFont->GetFontDict()->KeyExist("ToUnicode");
+        for (int i = 0; i < nChars; ++i)
+            NotePrintedGlyph(engine, raw, chars[i].m_GlyphIndex, [&] {
+                const QString text = pdfFont->UnicodeFromCharCode(chars[i].m_CharCode).ToQString();
+                return byName ? LigatureLetters(text) : text;
+            });
+    }
     return true;
 }
 

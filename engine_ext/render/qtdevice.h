@@ -30,7 +30,8 @@ public:
     CFX_DIBitmap* GetBackDrop() override { return nullptr; }
     // On the Qt PDF writer (a PDF file or a printer queue): filled text in a TrueType or OpenType
     // font becomes text of an embedded font. charPos holds FXTEXT_CHARPOS entries in text space,
-    // font is the CFX_Font, object2Device maps text space to the device.
+    // font is the CFX_Font, cache the CPDF_Font whose codes the entries show (or null),
+    // object2Device maps text space to the device.
     bool DrawDeviceText(int nChars, const void* charPos, void* font, void* cache, const CFX_Matrix* object2Device,
                         float fontSize, uint32_t color, int alphaFlag, void* iccTransform) override;
     bool CanDrawNormalText() const override { return true; }

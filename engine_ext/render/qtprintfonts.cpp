@@ -17,6 +17,12 @@
 #include <cstring>
 
 #include "engine/font/cfx_font.h"
+#include "engine/api/fpdfview.h"
+#include "engine/parser/cpdf_array.h"
+#include "engine/parser/cpdf_document.h"
+#include "engine/parser/cpdf_dictionary.h"
+#include "engine/parser/cpdf_parser.h"
+#include "engine/parser/cpdf_reference.h"
 
 namespace {
 
@@ -328,6 +334,7 @@ QByteArray ProgramOf(FT_Face face) {
 struct Registry {
     QMutex mutex;
     QHash<QByteArray, QRawFont> byProgram;  // by the program's hash; invalid for programs Qt refused
+    QHash<QString, QByteArray> hashOfFamily;  // the program hash (hex) of each print font's family
 };
 
 Registry& Fonts() {
@@ -398,6 +405,8 @@ QRawFont PrintFontFor(CFX_Font* font) {
     if (!raw.isValid() && id >= 0 && renamed.isEmpty())
         QFontDatabase::removeApplicationFont(id);
     fonts.byProgram.insert(hash, raw);
+    if (raw.isValid())
+        fonts.hashOfFamily.insert(family, hash.toHex());
     return raw;
 }
 
@@ -441,4 +450,274 @@ bool PrintFontGlyphs::Matches(const QVector<quint32>& glyphs) {
         all = all && agrees;
     }
     return all;
+}
+
+// ---- The text of printed glyphs ---------------------------------------------------------------
+
+namespace {
+
+struct NotedFont {
+    QRawFont raw;
+    QVector<quint32> order;  // the glyphs in the order the writer met them
+    QHash<quint32, QString> text;
+};
+
+struct PrintedJobs {
+    QMutex mutex;
+    QHash<const QPaintEngine*, QHash<QString, NotedFont>> jobs;  // fonts by family
+};
+
+PrintedJobs& Jobs() {
+    static PrintedJobs jobs;
+    return jobs;
+}
+
+// The hex of the program hash a font of the file was named after: "PdlPrint" and 16 digits for
+// a renamed TrueType or OpenType program, "pdl" and as many as the name it replaced had room
+// for in a Type 1 or CFF program; empty for other names.
+QByteArray HashPrefixOf(const QByteArray& baseFont) {
+    QByteArray name = baseFont;
+    const int plus = name.indexOf('+');
+    if (plus == 6)
+        name = name.mid(7);
+    if (name.startsWith("PdlPrint"))
+        return name.mid(8);
+    if (name.startsWith("pdl"))
+        return name.mid(3);
+    return QByteArray();
+}
+
+// The widths of a CIDFont's /W array by CID.
+QHash<int, int> CidWidths(const CPDF_Array* w) {
+    QHash<int, int> widths;
+    if (!w)
+        return widths;
+    for (int i = 0; i < w->GetCount();) {
+        const CPDF_Object* first = w->GetElementValue(i);
+        const CPDF_Object* next = w->GetElementValue(i + 1);
+        if (!first || !next)
+            break;
+        const int cid = int(first->GetNumber());
+        if (const CPDF_Array* list = next->AsArray()) {
+            for (int k = 0; k < list->GetCount() && k < 65536; ++k)
+                widths.insert(cid + k, int(std::lround(list->GetNumberAt(k))));
+            i += 2;
+        } else {
+            const CPDF_Object* value = w->GetElementValue(i + 2);
+            const int last = int(next->GetNumber());
+            if (!value || last < cid || last - cid > 65536)
+                break;
+            for (int c = cid; c <= last; ++c)
+                widths.insert(c, int(std::lround(value->GetNumber())));
+            i += 3;
+        }
+    }
+    return widths;
+}
+
+// UTF-16 of the text as hex digits.
+QByteArray Utf16Hex(const QString& text) {
+    QByteArray hex;
+    for (QChar c : text)
+        hex += QByteArray::number(c.unicode(), 16).rightJustified(4, '0').toUpper();
+    return hex;
+}
+
+// A ToUnicode map of the CIDs 1… (glyph i + 1 of the order; CID 0 is the missing glyph).
+QByteArray ToUnicodeMap(const NotedFont& font) {
+    QByteArray out =
+        "/CIDInit /ProcSet findresource begin\n12 dict begin\nbegincmap\n"
+        "/CIDSystemInfo << /Registry (Adobe) /Ordering (UCS) /Supplement 0 >> def\n"
+        "/CMapName /Adobe-Identity-UCS def\n/CMapType 2 def\n1 begincodespacerange\n<0000> <FFFF>\n"
+        "endcodespacerange\n";
+    QList<QByteArray> entries;
+    for (int i = 0; i < font.order.size(); ++i) {
+        const QString text = font.text.value(font.order[i]);
+        if (text.isEmpty() || text.size() > 64)
+            continue;
+        entries << "<" + QByteArray::number(i + 1, 16).rightJustified(4, '0').toUpper() + "> <" + Utf16Hex(text) +
+                       ">\n";
+    }
+    for (int start = 0; start < entries.size(); start += 100) {
+        const int end = std::min<int>(entries.size(), start + 100);
+        out += QByteArray::number(end - start) + " beginbfchar\n";
+        for (int i = start; i < end; ++i)
+            out += entries[i];
+        out += "endbfchar\n";
+    }
+    out += "endcmap\nCMapName currentdict /CMap defineresource pop\nend\nend\n";
+    return out;
+}
+
+// Whether the CIDFont's glyphs are the noted ones: one CID for the missing glyph and one for
+// each noted glyph, each as wide as the noted glyph (in 1/1000 em, give or take the writer's
+// rounding).
+bool Agrees(const NotedFont& font, const QHash<int, int>& widths) {
+    if (widths.size() != font.order.size() + 1 || !widths.contains(font.order.size()))
+        return false;
+    const QVector<QPointF> advances = font.raw.advancesForGlyphIndexes(font.order, QRawFont::UseDesignMetrics);
+    if (advances.size() != font.order.size())
+        return false;
+    const double toThousandths = 1000.0 / font.raw.pixelSize();
+    for (int i = 0; i < font.order.size(); ++i)
+        if (std::fabs(advances[i].x() * toThousandths - widths.value(i + 1)) > 2.0)
+            return false;
+    return true;
+}
+
+// As Agrees for a font whose glyphs all have the one width: their number cannot be checked.
+bool AgreesFixed(const NotedFont& font, float width) {
+    const QVector<QPointF> advances = font.raw.advancesForGlyphIndexes(font.order, QRawFont::UseDesignMetrics);
+    if (advances.size() != font.order.size() || !(width > 0))
+        return false;
+    const double toThousandths = 1000.0 / font.raw.pixelSize();
+    for (const QPointF& advance : advances)
+        if (std::fabs(advance.x() * toThousandths - width) > 2.0)
+            return false;
+    return true;
+}
+
+}  // namespace
+
+void BeginPrintedText(const QPaintEngine* engine) {
+    PrintedJobs& jobs = Jobs();
+    QMutexLocker lock(&jobs.mutex);
+    jobs.jobs.insert(engine, {});
+}
+
+bool KeepsPrintedText(const QPaintEngine* engine) {
+    PrintedJobs& jobs = Jobs();
+    QMutexLocker lock(&jobs.mutex);
+    return jobs.jobs.contains(engine);
+}
+
+void NotePrintedGlyph(const QPaintEngine* engine, const QRawFont& raw, quint32 glyph,
+                      const std::function<QString()>& text) {
+    PrintedJobs& jobs = Jobs();
+    QMutexLocker lock(&jobs.mutex);
+    auto job = jobs.jobs.find(engine);
+    if (job == jobs.jobs.end())
+        return;
+    NotedFont& font = (*job)[raw.familyName()];
+    if (!font.raw.isValid())
+        font.raw = raw;
+    // The writer keeps glyph 0 as CID 0 from the start.
+    if (glyph == 0)
+        return;
+    // A glyph first met without text takes the text of a later code that has some.
+    auto known = font.text.find(glyph);
+    if (known != font.text.end()) {
+        if (known->isEmpty())
+            *known = text();
+        return;
+    }
+    font.order << glyph;
+    font.text.insert(glyph, text());
+}
+
+void ForgetPrintedText(const QPaintEngine* engine) {
+    PrintedJobs& jobs = Jobs();
+    QMutexLocker lock(&jobs.mutex);
+    jobs.jobs.remove(engine);
+}
+
+bool FinishPrintedText(const QPaintEngine* engine, const QString& pdfPath) {
+    QHash<QString, NotedFont> noted;
+    {
+        PrintedJobs& jobs = Jobs();
+        QMutexLocker lock(&jobs.mutex);
+        noted = jobs.jobs.take(engine);
+    }
+    if (noted.isEmpty())
+        return true;
+    // The noted fonts by their program's hash.
+    QHash<QByteArray, const NotedFont*> byHash;
+    {
+        Registry& fonts = Fonts();
+        QMutexLocker lock(&fonts.mutex);
+        for (auto it = noted.constBegin(); it != noted.constEnd(); ++it)
+            if (fonts.hashOfFamily.contains(it.key()))
+                byHash.insert(fonts.hashOfFamily.value(it.key()), &it.value());
+    }
+    QByteArray update;
+    QVector<QPair<FX_DWORD, qint64>> written;  // object number, offset in the update
+    FX_DWORD size = 0, root = 0, info = 0;
+    FX_FILESIZE lastXRef = 0;
+    qint64 fileSize = 0;
+    {
+        FPDF_DOCUMENT handle = FPDF_LoadDocument(QFile::encodeName(pdfPath).constData(), nullptr);
+        CPDF_Document* document = CPDFDocumentFromFPDFDocument(handle);
+        CPDF_Parser* parser = document ? document->GetParser() : nullptr;
+        if (!parser || parser->IsLastXRefStream() || parser->GetEncryptDict()) {
+            if (handle)
+                FPDF_CloseDocument(handle);
+            return false;
+        }
+        size = parser->GetLastObjNum() + 1;
+        root = parser->GetRootObjNum();
+        info = parser->GetInfoObjNum();
+        lastXRef = parser->GetLastXRefOffset();
+        fileSize = qint64(parser->GetFileSize());
+        for (FX_DWORD objnum = 1; objnum < size; ++objnum) {
+            FX_DWORD gen = 0;
+            if (parser->PeekObjectKind(objnum, &gen) != CPDF_Parser::PEEK_DICTIONARY)
+                continue;
+            CPDF_Object* object = document->GetIndirectObject(objnum);
+            const CPDF_Dictionary* font = object ? object->AsDictionary() : nullptr;
+            if (!font || font->GetNameBy("Type") != "Font" || font->GetNameBy("Subtype") != "Type0")
+                continue;
+            const QByteArray prefix = HashPrefixOf(QByteArray(font->GetNameBy("BaseFont").c_str()));
+            const CPDF_Object* toUnicode = font->GetElement("ToUnicode");
+            if (prefix.isEmpty() || !toUnicode || !toUnicode->AsReference())
+                continue;
+            const NotedFont* match = nullptr;
+            for (auto it = byHash.constBegin(); it != byHash.constEnd(); ++it) {
+                if (it.key().startsWith(prefix)) {
+                    if (match) {
+                        match = nullptr;  // two programs of the job share the name's digits
+                        break;
+                    }
+                    match = it.value();
+                }
+            }
+            const CPDF_Array* list = font->GetArrayBy("DescendantFonts");
+            const CPDF_Object* first = list && list->GetCount() == 1 ? list->GetElementValue(0) : nullptr;
+            const CPDF_Dictionary* cid = first ? first->AsDictionary() : nullptr;
+            if (!match || !cid)
+                continue;
+            // A font of one width has it as /DW and no /W.
+            const CPDF_Array* w = cid->GetArrayBy("W");
+            if (w ? !Agrees(*match, CidWidths(w)) : !AgreesFixed(*match, cid->GetNumberBy("DW")))
+                continue;
+            const QByteArray map = ToUnicodeMap(*match);
+            const FX_DWORD number = toUnicode->AsReference()->GetRefObjNum();
+            written.append({number, update.size()});
+            update += QByteArray::number(number) + " 0 obj\n<< /Length " + QByteArray::number(map.size()) +
+                      " >>\nstream\n" + map + "\nendstream\nendobj\n";
+        }
+        FPDF_CloseDocument(handle);
+    }
+    if (written.isEmpty())
+        return true;
+    QFile file(pdfPath);
+    if (!file.open(QIODevice::ReadWrite) || file.size() != fileSize || !file.seek(fileSize))
+        return false;
+    // The update starts on a line of its own.
+    QByteArray head = "\n";
+    std::sort(written.begin(), written.end());
+    QByteArray xref = "xref\n";
+    for (int i = 0; i < written.size(); ++i) {
+        const qint64 at = fileSize + head.size() + written[i].second;
+        xref += QByteArray::number(written[i].first) + " 1\n" + QByteArray::number(at).rightJustified(10, '0') +
+                " 00000 n \n";
+    }
+    QByteArray trailer = "trailer\n<< /Size " + QByteArray::number(size) + " /Root " + QByteArray::number(root) +
+                         " 0 R";
+    if (info)
+        trailer += " /Info " + QByteArray::number(info) + " 0 R";
+    trailer += " /Prev " + QByteArray::number(qint64(lastXRef)) + " >>\n";
+    const qint64 xrefAt = fileSize + head.size() + update.size();
+    const QByteArray tail = xref + trailer + "startxref\n" + QByteArray::number(xrefAt) + "\n%%EOF\n";
+    const QByteArray all = head + update + tail;
+    return file.write(all) == all.size() && file.flush();
 }
