@@ -397,6 +397,17 @@ void CPDF_RenderStatus::RenderType3Glyphs(const CPDF_TextObject* obj, CPDF_Rende
         if (!inner.RenderList(glyph.form, charMatrix))
             return;
     }
+    // On a printer the glyphs' text goes over them, for readers of what it writes.
+    IFX_RenderDeviceDriver* driver = m_pDevice->GetDeviceClass() == FXDC_PRINTER ? m_pDevice->GetDeviceDriver() : nullptr;
+    if (driver && run.Count() > 0) {
+        std::vector<CFX_WideString> texts(size_t(run.Count()));
+        std::vector<float> widths(size_t(run.Count()));
+        for (int i = 0; i < run.Count(); ++i) {
+            texts[size_t(i)] = type3->UnicodeFromCharCode(run.codes[i]);
+            widths[size_t(i)] = type3->GetCharWidthF(run.codes[i]);
+        }
+        driver->DrawTextLayer(run.Count(), texts.data(), run.xs.data(), run.ys.data(), widths.data(), tm, size);
+    }
 }
 
 // Fills and strokes the glyphs as the text render mode asks: a pattern fill through the glyph
