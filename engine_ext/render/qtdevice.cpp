@@ -14,6 +14,7 @@
 #include <QMutex>
 #include <QImageReader>
 #include <QPaintEngine>
+#include <algorithm>
 #include <cmath>
 #include <memory>
 
@@ -192,17 +193,32 @@ void QtDeviceDriver::DrawTextLayer(int nChars, const CFX_WideString* texts, cons
     const QFont font = m_pPainter->font();
     m_pPainter->setFont(layer);
     m_pPainter->setPen(QColor(0, 0, 0, 0));
-    const double scale = fontSize / kLayerEm;
+    // The glyphs' em may be far from the size (their font matrix sets it): the layer takes the
+    // size at which its text runs as wide as the glyphs, the median over the run, and each text
+    // is stretched from there to its glyph's width.
+    std::vector<QString> strings(static_cast<size_t>(nChars));
+    std::vector<double> advances(size_t(nChars), 0), ratios;
     for (int i = 0; i < nChars; ++i) {
-        const QString text = texts[i].ToQString();
-        const double advance = text.trimmed().isEmpty() ? 0 : metrics.horizontalAdvance(text);
+        strings[size_t(i)] = texts[i].ToQString();
+        if (!strings[size_t(i)].trimmed().isEmpty())
+            advances[size_t(i)] = metrics.horizontalAdvance(strings[size_t(i)]);
+        if (advances[size_t(i)] > 0 && widths[i] > 0)
+            ratios.push_back(widths[i] * fontSize / 1000 / advances[size_t(i)]);
+    }
+    double scale = fontSize / kLayerEm;
+    if (!ratios.empty()) {
+        std::nth_element(ratios.begin(), ratios.begin() + ratios.size() / 2, ratios.end());
+        scale = ratios[ratios.size() / 2] * (fontSize < 0 ? -1 : 1);
+    }
+    for (int i = 0; i < nChars; ++i) {
+        const double advance = advances[size_t(i)];
         if (!(advance > 0))
             continue;
-        // Stretched to the glyph's width; a glyph of no width keeps the font's.
+        // Stretched to the glyph's width; a glyph of no width keeps the layer's.
         const double width = widths[i] * fontSize / 1000;
         const double stretch = width != 0 ? width / (advance * scale) : 1;
         m_pPainter->setWorldTransform(QTransform(scale * stretch, 0, 0, -scale, xs[i], ys[i]) * textToDevice);
-        m_pPainter->drawText(QPointF(0, 0), text);
+        m_pPainter->drawText(QPointF(0, 0), strings[size_t(i)]);
     }
     m_pPainter->setFont(font);
     m_pPainter->setPen(pen);
