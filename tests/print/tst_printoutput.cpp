@@ -1,6 +1,7 @@
 // Printing to PDF files, judged by the outside readers: the sheets, their sizes and orientation,
 // their colours, what is printed (text, images, grey) and a clean file.
 #include <QPrinter>
+#include <QRegularExpression>
 #include <QtTest>
 
 #include "document/qpdfdocument.h"
@@ -29,6 +30,8 @@ private slots:
     void rotatedPagePrintsLandscape();
     void willPrintAndDidPrintScriptsFrameTheJob();
     void printFontsNeverBorrowAnInstalledName();
+    void printedTextIsTheOriginalsText_data();
+    void printedTextIsTheOriginalsText();
     void laserStrokesOnWholePixels();
     void laserEngravingStrokesColouredHairlines();
     void previewIsThePrintedSheet_data();
@@ -251,6 +254,50 @@ void TestPrintOutput::printFontsNeverBorrowAnInstalledName() {
     QVERIFY(renamed.isValid());
     QVERIFY2(renamed.familyName().startsWith("pdl"), qPrintable(renamed.familyName()));
     QVERIFY(PrintFontMatches(renamed, &type1, {type1.GlyphFromUnicode('a'), type1.GlyphFromUnicode('W')}));
+}
+
+void TestPrintOutput::printedTextIsTheOriginalsText_data() {
+    QTest::addColumn<QString>("file");
+    QTest::addColumn<bool>("fonts");
+    // Type 1 programs that share family names ("Computer Modern", "Nimbus Roman No9 L", one
+    // of them installed), ligatures named without a ToUnicode map.
+    QTest::newRow("type 1") << "tracemonkey_annotation_on_page_8.pdf" << true;
+    QTest::newRow("cff") << "issue1002.pdf" << true;
+    // Type 3 glyphs are drawn as they are, their text laid over them.
+    QTest::newRow("type 3") << "issue6605.pdf" << false;
+}
+
+// Page 1 printed to PDF gives back every word of the original (pdftotext), its text as text of
+// embedded fonts rather than outlines.
+void TestPrintOutput::printedTextIsTheOriginalsText() {
+    QFETCH(QString, file);
+    QFETCH(bool, fonts);
+    const QString source = QString::fromUtf8(PARDEEL_CORPUS_DIR) + "/pdfjs/" + file;
+    TestScrollArea area;
+    QPDFDocument* doc = NewControllerIn(&area);
+    QCOMPARE(doc->LoadPDF(source, QString()), 0);
+    PrinterPreset preset;
+    preset.Resolution = 300;
+    const QString pdf = Print(preset, {0}, "text-" + file, doc);
+    QVERIFY(!pdf.isEmpty());
+    auto words = [](const QString& path) {
+        QMap<QString, int> count;
+        for (const QString& w : RunTool("pdftotext", {"-f", "1", "-l", "1", path, "-"})
+                                    .split(QRegularExpression("\\s+"), Qt::SkipEmptyParts))
+            ++count[w];
+        return count;
+    };
+    const QMap<QString, int> original = words(source), printed = words(pdf);
+    QVERIFY(original.size() > 20);
+    QStringList lost;
+    for (auto it = original.constBegin(); it != original.constEnd(); ++it)
+        if (printed.value(it.key()) < it.value())
+            lost << it.key();
+    QVERIFY2(lost.isEmpty(), qPrintable(lost.join(' ')));
+    const QString fontList = RunTool("pdffonts", {pdf});
+    if (fonts)
+        QVERIFY2(fontList.count("CID TrueType") >= 2, qPrintable(fontList));
+    CheckFile(pdf);
 }
 
 // Points land on whole device pixels, half away from zero; a segment of no length still leaves
