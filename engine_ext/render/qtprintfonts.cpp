@@ -9,10 +9,13 @@
 #include <QMutex>
 #include <QThread>
 #include <QtEndian>
+#include <QtFontDatabaseSupport/private/qfontengine_ft_p.h>
+#include <QtGui/private/qrawfont_p.h>
 
 #include <ft2build.h>
 #include FT_FREETYPE_H
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 
@@ -342,6 +345,31 @@ Registry& Fonts() {
     return registry;
 }
 
+// The Qt face of a FreeType font engine: the one member the writer's character lookups read
+// that no public call reaches.
+struct FreetypeFaceOf : QFontEngineFT {
+    static QFreetypeFace* Of(QFontEngineFT* engine) { return engine->*(&FreetypeFaceOf::freetype); }
+};
+
+// When the writer finishes a file it maps every character of the Basic Multilingual Plane to its
+// glyph in each embedded font, for the font's ToUnicode map. A face with a symbol or custom
+// character map sends each character that its Unicode map misses through that map too, switching
+// FreeType's current map there and back, which makes most of the writer's time at the end of a
+// job. Print fonts are drawn by glyph index and their text is written from what was printed, so
+// their faces keep only the Unicode map.
+void DropSymbolMap(const QRawFont& raw) {
+    QFontEngine* engine = QRawFontPrivate::get(raw)->fontEngine;
+    if (!engine || engine->type() != QFontEngine::Freetype)
+        return;
+    QFreetypeFace* face = FreetypeFaceOf::Of(static_cast<QFontEngineFT*>(engine));
+    if (!face || !face->symbol_map)
+        return;
+    face->lock();
+    face->symbol_map = nullptr;
+    std::fill(std::begin(face->cmapCache), std::end(face->cmapCache), 0);
+    face->unlock();
+}
+
 }  // namespace
 
 QRawFont PrintFontFor(CFX_Font* font) {
@@ -402,6 +430,8 @@ QRawFont PrintFontFor(CFX_Font* font) {
         if (raw.familyName() != family)
             raw = QRawFont();
     }
+    if (raw.isValid())
+        DropSymbolMap(raw);
     if (!raw.isValid() && id >= 0 && renamed.isEmpty())
         QFontDatabase::removeApplicationFont(id);
     fonts.byProgram.insert(hash, raw);
