@@ -417,7 +417,17 @@ bool CFX_PainterDriver::DrawQImage(const QImage& source,
     if (smooth && img.depth() > 1 && destW >= 1 && destH >= 1 && (destW * 2 < img.width() || destH * 2 < img.height())) {
         int tw = std::max(1, std::min(img.width(), int(std::ceil(destW))));
         int th = std::max(1, std::min(img.height(), int(std::ceil(destH))));
-        img = img.scaled(tw, th, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+        const auto key = std::make_tuple(source.cacheKey(), tw, th);
+        auto known = m_Reduced.find(key);
+        if (known != m_Reduced.end()) {
+            img = known->second;
+        } else {
+            img = img.scaled(tw, th, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+            if (!img.isNull() && m_ReducedBytes + img.sizeInBytes() <= kMaxReducedBytes) {
+                m_ReducedBytes += img.sizeInBytes();
+                m_Reduced.emplace(key, img);
+            }
+        }
     }
     const float w = img.width(), h = img.height();
     CFX_Matrix toUnit(1 / w, 0, 0, -1 / h, 0, 1);

@@ -6,7 +6,9 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QPen>
+#include <map>
 #include <memory>
+#include <tuple>
 
 #include "engine/render/fx_renderdevice.h"
 
@@ -81,6 +83,11 @@ protected:
     int m_Width;
     int m_Height;
     int m_SaveDepth = 0;
+    // DrawQImage's reductions of large images, by the source's cache key and the reduced size,
+    // up to kMaxReducedBytes: an image drawn many times at one size is reduced once.
+    static constexpr qint64 kMaxReducedBytes = 64 << 20;
+    std::map<std::tuple<qint64, int, int>, QImage> m_Reduced;
+    qint64 m_ReducedBytes = 0;
 };
 
 // Bitmap driver: QPainter on a QImage wrapping a CFX_DIBitmap's buffer.
