@@ -34,6 +34,7 @@ private slots:
     void printedTextIsTheOriginalsText();
     void laserStrokesOnWholePixels();
     void laserEngravingStrokesColouredHairlines();
+    void blendedGroupPrintsOnlyWhereItPaints();
     void previewIsThePrintedSheet_data();
     void previewIsThePrintedSheet();
     void copiesIntoAFile_data();
@@ -351,6 +352,47 @@ void TestPrintOutput::laserEngravingStrokesColouredHairlines() {
     QVERIFY(page);
     for (int i = 0; i < page->GetPageObjectList()->GetCount(); ++i)
         QCOMPARE(page->GetPageObjectList()->GetObjectAt(i)->m_GeneralState.GetStrokeAlpha(), 1.0f);
+}
+
+// A page group with a blend mode goes to the writer as an image of the part of the page it
+// paints, not of the whole page, and looks as before.
+void TestPrintOutput::blendedGroupPrintsOnlyWhereItPaints() {
+    QMap<int, QByteArray> objects;
+    objects[1] = "<< /Type /Catalog /Pages 2 0 R >>";
+    objects[2] = "<< /Type /Pages /Kids [3 0 R] /Count 1 >>";
+    objects[3] = "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 595 842] /Contents 4 0 R "
+                 "/Group << /S /Transparency /CS /DeviceRGB >> "
+                 "/Resources << /ExtGState << /M << /Type /ExtGState /BM /Multiply >> >> >> >>";
+    objects[4] = StreamObject("0 0 1 rg 100 600 100 100 re f /M gs 1 1 0 rg 150 650 100 100 re f");
+    QVERIFY(WriteObjectsPdf(dir_.Path("blend.pdf"), objects));
+    TestScrollArea area;
+    QPDFDocument* doc = NewControllerIn(&area);
+    QCOMPARE(doc->LoadPDF(dir_.Path("blend.pdf"), QString()), 0);
+    PrinterPreset preset;
+    preset.Resolution = 72;
+    const QString pdf = Print(preset, {0}, "blend-out.pdf", doc);
+    QVERIFY(!pdf.isEmpty());
+    CheckFile(pdf);
+    // "page num type width height ...": the group's image is about its 150 pt square at 72 dpi,
+    // with the cut's grid around it.
+    const QStringList lines = RunTool("pdfimages", {"-list", pdf}).split('\n', Qt::SkipEmptyParts);
+    int images = 0;
+    for (const QString& line : lines.mid(2)) {
+        const QStringList fields = line.simplified().split(' ');
+        if (fields.size() < 5 || fields[2] != "image")
+            continue;
+        ++images;
+        QVERIFY2(fields[3].toInt() > 100 && fields[3].toInt() <= 200, qPrintable(line));
+        QVERIFY2(fields[4].toInt() > 100 && fields[4].toInt() <= 200, qPrintable(line));
+    }
+    QCOMPARE(images, 1);
+    const QList<QImage> sheets = Sheets(pdf, dir_.Path("blend"), 72);
+    QCOMPARE(sheets.size(), 1);
+    // Blue alone, blue multiplied by yellow (black), yellow alone, and white paper.
+    QVERIFY(Near(At(sheets[0], 125.0 / 595, 1 - 625.0 / 842), Qt::blue));
+    QVERIFY(Near(At(sheets[0], 175.0 / 595, 1 - 675.0 / 842), Qt::black));
+    QVERIFY(Near(At(sheets[0], 225.0 / 595, 1 - 725.0 / 842), Qt::yellow));
+    QVERIFY(Near(At(sheets[0], 0.8, 0.8), Qt::white));
 }
 
 // A PDF file cannot repeat sheets itself: the copies are drawn, as whole runs when collated.
