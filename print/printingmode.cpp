@@ -4,6 +4,7 @@
 #include <QCoreApplication>
 #include <QMessageBox>
 #include <QPageLayout>
+#include <QPaintEngine>
 #include <QPainter>
 
 #include <QFile>
@@ -18,6 +19,7 @@
 #include "engine/page/cpdf_page.h"
 #include "engine/api/fpdf_formfill.h"
 #include "engine/writer/cpdf_outputcheck.h"
+#include "engine_ext/render/qtprintfonts.h"
 #include "platform/system/safefile.h"
 
 namespace {
@@ -157,11 +159,20 @@ bool PrintingMode::Print() {
         temporary->close();
         printer_->setOutputFileName(temporary->fileName());
     }
+    // A file's text is mapped to the characters it shows after the writer has finished.
+    const QPaintEngine* engine = temporary ? printer_->paintEngine() : nullptr;
+    if (engine)
+        BeginPrintedText(engine);
     bool printed = PrintAll();
     if (document_)
         document_->RunDocumentAction(FPDFDOC_AACTION_DP);
     if (temporary) {
         printer_->setOutputFileName(target);
+        if (printed && !FinishPrintedText(engine, temporary->fileName())) {
+            lastError_ = QCoreApplication::translate("PrintingMode", "The file %1 cannot be written.").arg(target);
+            printed = false;
+        }
+        ForgetPrintedText(engine);
         if (printed) {
             CPDF_OutputCheck guard;
             // The file must open and hold sheets; how many a mode lays out (posters, copies)
