@@ -242,9 +242,6 @@ void TestWriteCorpus::everyOutputKeepsWhatTheFileHolds() {
     // from the page's origin (its H meets the corner), and the glyphs of one font of pr4922.pdf
     // have boxes some 2000 units tall, far beyond what they draw.
     QEXPECT_FAIL("redaction of a corner", "glyph boxes of one font reach far beyond what its glyphs draw", Continue);
-    // poppler-90-0-fuzzed.pdf: page 10's hex-coded content holds a stray byte, where our decoder
-    // stops and other readers read on; the header road writes the page anew from what we read.
-    QEXPECT_FAIL("header", "hex content with a stray byte is read only up to it", Continue);
     // unreadablemetadata.pdf: a damaged page tree whose last page other readers find and ours does
     // not; the form's fields sit there, so the combined copy has no form.
     QEXPECT_FAIL("combine", "the form of a page our reader does not find is not kept", Continue);
