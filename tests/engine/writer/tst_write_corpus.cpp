@@ -307,9 +307,6 @@ void TestWriteCorpus::everyOutputKeepsWhatTheFileHolds() {
         if (!f.isEmpty())
             findings << f;
     qInfo("%s: %d files, %d findings", c.name, int(Inputs().size()), int(findings.size()));
-    // poppler-90-0-fuzzed.pdf: page 10's hex-coded content holds a stray byte, where our decoder
-    // stops and other readers read on; the header road writes the page anew from what we read.
-    QEXPECT_FAIL("header", "hex content with a stray byte is read only up to it", Continue);
     QVERIFY2(findings.isEmpty(), qPrintable(findings.join('\n')));
 }
 
