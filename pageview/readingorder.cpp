@@ -5,8 +5,13 @@
 #include <cwctype>
 #include <queue>
 
+#include "engine/doc/cpdf_annot.h"
+#include "engine/doc/cpdf_occontext.h"
 #include "engine/page/cpdf_page.h"
 #include "engine/parser/cpdf_array.h"
+#include "engine/parser/cpdf_dictionary.h"
+#include "engine/parser/cpdf_stream.h"
+#include "engine/render/cpdf_annotappearance.h"
 #include "engine/text/cpdf_textpage.h"
 
 namespace {
@@ -185,6 +190,47 @@ void JoinPairedRows(std::vector<ReadingBlock>& blocks) {
 }
 
 }  // namespace
+
+std::vector<std::unique_ptr<CPDF_Form>> AddAnnotationText(CPDF_TextPage& textPage, CPDF_Page& page) {
+    std::vector<std::unique_ptr<CPDF_Form>> forms;
+    const CPDF_Array* annots = page.GetPageDict() ? page.GetPageDict()->GetArrayBy("Annots") : nullptr;
+    if (!annots || textPage.IsParsed())
+        return forms;
+    std::unique_ptr<CPDF_OCContext> layers;
+    for (int i = 0; i < annots->GetCount() && i < CPDF_AnnotList::kMaxAnnots; ++i) {
+        CPDF_Dictionary* annot = annots->GetDictAt(i);
+        if (!annot || annot->GetStringBy("Subtype") == "Popup" ||
+            !CPDF_Annot::IsShownWithFlags(FX_DWORD(annot->GetIntegerBy("F")), false))
+            continue;
+        if (const CPDF_Dictionary* oc = annot->GetDictBy("OC")) {
+            if (!layers)
+                layers = std::make_unique<CPDF_OCContext>(page.GetDocument());
+            if (!layers->CheckOCGVisible(oc))
+                continue;
+        }
+        CPDF_Stream* ap = CPDF_Annot::GetAnnotAP(annot, CPDF_Annot::Normal, true);
+        if (!ap || !ap->GetDict())
+            continue;
+        // The appearance box, transformed by the form's matrix, is fitted onto the rectangle.
+        CFX_FloatRect bbox = ap->GetDict()->GetRectBy("BBox");
+        bbox.Normalize();
+        CFX_Matrix matrix = ap->GetDict()->GetMatrixBy("Matrix");
+        const CFX_FloatRect box = matrix.TransformRect(bbox);
+        const CFX_FloatRect rect = AnnotPlacementRect(annot, box, false);
+        if (box.IsEmpty() || rect.IsEmpty())
+            continue;
+        CFX_Matrix fit;
+        fit.MatchRect(rect, box);
+        matrix.Concat(fit);
+        auto form =
+            std::make_unique<CPDF_Form>(page.GetDocument(), page.m_pPageResources, ap, page.m_pPageResources);
+        CPDF_ParseOptions options;
+        form->ParseContent(nullptr, nullptr, nullptr, &options, 0);
+        textPage.AddOverlay(form->GetPageObjectList(), matrix);
+        forms.push_back(std::move(form));
+    }
+    return forms;
+}
 
 QRectF ReadingMediaBox(const CPDF_Page& page) {
     const CPDF_Object* box = page.GetPageAttr("MediaBox");

@@ -9,8 +9,10 @@
 #include <QString>
 
 #include <functional>
+#include <memory>
 #include <vector>
 
+class CPDF_Form;
 class CPDF_Page;
 class CPDF_TextPage;
 
@@ -35,6 +37,13 @@ using ReadingSpace = std::function<QPointF(double, double)>;
 std::vector<ReadingBlock> ReadingBlocks(const CPDF_TextPage& textPage,
                                         const ReadingSpace& toView,
                                         const QRectF& media = QRectF());
+
+// Adds to a text page not parsed yet the text that the page's annotations show: the normal
+// appearance of each annotation shown on screen (widgets with their fields' values, comments
+// with their text; popups, hidden annotations and those of a hidden layer left out), placed on
+// the annotation's rectangle as the page draws it. The forms returned hold the text objects the
+// text page reads: keep them as long as the text page.
+std::vector<std::unique_ptr<CPDF_Form>> AddAnnotationText(CPDF_TextPage& textPage, CPDF_Page& page);
 
 // The page's media box in page space (y up); empty when the page sets none.
 QRectF ReadingMediaBox(const CPDF_Page& page);

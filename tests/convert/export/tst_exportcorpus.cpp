@@ -255,12 +255,10 @@ print(json.dumps(out))
 
 // Pages whose pdftotext order a reader would not take, or on which our reader finds other words
 // than pdftotext does (the share of the words both find, in any order, is given), by "file page".
+// Both read the text that the annotations show (fields' values, comments).
 const QHash<QString, QString>& OrderExceptions() {
     static const QHash<QString, QString> list{
         // Other words than pdftotext's.
-        {"pdfjs/annotation-choice-widget.pdf 1",
-         "pdftotext adds the form fields' text (0.63 of the words shared)"},
-        {"pdfjs/annotation-text-widget.pdf 1", "pdftotext adds the form fields' text (0.29)"},
         {"pdfjs/bug1146106.pdf 1", "glyphs without Unicode: the page's text holds none (0.00)"},
         {"pdfjs/bug1529502.pdf 1",
          "an algorithm's numbered steps and formulas part into words elsewhere (0.76)"},
@@ -279,13 +277,15 @@ const QHash<QString, QString>& OrderExceptions() {
         {"pdfjs/issue2948.pdf 1", "rotated text whose letters pdftotext parts (0.72)"},
         {"pdfjs/issue7454.pdf 1",
          "a ruled table whose superscript marks are drawn apart from their words (0.93)"},
-        {"pdfjs/pr12828.pdf 1", "pdftotext adds the form fields' text (0.84)"},
-        {"pdfjs/ZapfDingbats.pdf 2", "pdftotext adds a FreeText comment's text (0.94)"},
+        {"pdfjs/ZapfDingbats.pdf 2",
+         "a chart of symbols: pdftotext leaves out its fourteen brackets and puts its footer first (0.96)"},
         {"samples/009-pdflatex-geotopo/GeoTopo-komprimiert.pdf 3",
          "subscripts kept with their letters (\"S2\"), pdftotext parts them (0.89)"},
         // The same words in another order that a reader takes as well or better.
         {"pdfjs/Test-plusminus.pdf 1", "a table of signs"},
         {"pdfjs/ZapfDingbats.pdf 1", "a chart of symbols; pdftotext puts the page's footer first"},
+        {"pdfjs/annotation-text-widget.pdf 1",
+         "a comb field's letters: pdftotext reads the first in its place, the others after the page"},
         {"pdfjs/bug1669099.pdf 1", "a form: labels and the notes beside them"},
         {"pdfjs/chrome-text-selection-markedContent.pdf 1",
          "pdftotext leaves the left column after its first paragraph"},

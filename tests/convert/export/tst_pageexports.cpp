@@ -668,6 +668,7 @@ void TestPageExports::wordReadsLikeThePage_data() {
     QTest::addColumn<QByteArray>("content");
     QTest::addColumn<QStringList>("paragraphs");  // the paragraphs with text, in order
     QTest::addColumn<QList<double>>("sizes");      // the size of each paragraph's runs, in points
+    QTest::addColumn<QList<FixtureAnnot>>("annots");  // the page's annotations
     // A heading over two columns of two lines each, drawn line by line across the page: the
     // heading, the left column, the right column.
     QByteArray columns = "BT /F2 16 Tf 180 740 Td (Two columns under a heading) Tj ET\n";
@@ -676,11 +677,11 @@ void TestPageExports::wordReadsLikeThePage_data() {
     for (int i = 0; i < 2; ++i)
         columns += "BT /F1 10 Tf 72 " + QByteArray::number(700 - 12 * i) + " Td (" + left[i] + ") Tj ET\nBT /F1 10 Tf 330 " +
                    QByteArray::number(700 - 12 * i) + " Td (" + right[i] + ") Tj ET\n";
-    QTest::newRow("two columns")
-        << columns
-        << QStringList{"Two columns under a heading", "Alpha starts the left column and beta ends it.",
-                       "Gamma starts the right column and delta ends it."}
-        << QList<double>{16, 10, 10};
+    QTest::newRow("two columns") << columns
+                                 << QStringList{"Two columns under a heading",
+                                                "Alpha starts the left column and beta ends it.",
+                                                "Gamma starts the right column and delta ends it."}
+                                 << QList<double>{16, 10, 10} << QList<FixtureAnnot>();
     // Labels and their values, each a column of lines: read pair by pair.
     QByteArray pairs;
     const char* labels[] = {"Name:", "Age:", "Town of birth:"};
@@ -689,13 +690,15 @@ void TestPageExports::wordReadsLikeThePage_data() {
         pairs += "BT /F1 12 Tf 72 " + QByteArray::number(700 - 14 * i) + " Td (" + labels[i] + ") Tj ET\nBT /F1 12 Tf 250 " +
                  QByteArray::number(700 - 14 * i) + " Td (" + values[i] + ") Tj ET\n";
     QTest::newRow("labels and values") << pairs << QStringList{"Name: Alice Age: 42 Town of birth: Bern"}
-                                       << QList<double>{12};
+                                       << QList<double>{12} << QList<FixtureAnnot>();
     // The size as drawn: a font size of 16 under a text matrix of 0.48125 is 7.7 points (written
     // in half-points: 7.5), a size of 20 under a matrix that halves the page is 10 points.
     QTest::newRow("sizes as drawn")
-        << QByteArray("BT /F1 16 Tf 0.48125 0 0 0.48125 72 700 Tm (Small print of the judgment) Tj ET\n"
-                      "q 0.5 0 0 0.5 0 0 cm BT /F1 20 Tf 144 1300 Td (Ten points) Tj ET Q\n")
-        << QStringList{"Small print of the judgment", "Ten points"} << QList<double>{7.5, 10};
+        << QByteArray(
+               "BT /F1 16 Tf 0.48125 0 0 0.48125 72 700 Tm (Small print of the judgment) Tj ET\n"
+               "q 0.5 0 0 0.5 0 0 cm BT /F1 20 Tf 144 1300 Td (Ten points) Tj ET Q\n")
+        << QStringList{"Small print of the judgment", "Ten points"} << QList<double>{7.5, 10}
+        << QList<FixtureAnnot>();
     // Letters set apart by character spacing, and letters placed one by one.
     QByteArray oneByOne = "BT /F1 10 Tf ";
     double x = 72;
@@ -705,12 +708,33 @@ void TestPageExports::wordReadsLikeThePage_data() {
         oneByOne += "1 0 0 1 " + QByteArray::number(x, 'f', 2) + " 650 Tm (" + glyph + ") Tj ";
         x += width / 100.0 + 0.05;
     }
-    QTest::newRow("words whole")
-        << QByteArray("BT /F2 18 Tf 4 Tc 72 700 Td (SPACED HEADING) Tj 0 Tc ET\n") + oneByOne + "ET\n"
-        << QStringList{"SPACED HEADING", QString::fromUtf8("salarié(e)")} << QList<double>{18, 10};
-    QTest::newRow("ligatures") << QByteArray("BT /F4 12 Tf 72 700 Td (The di\x03" "erence of \x01ve \x04" "cial \x02ows, "
-                                             "e\x05uent) Tj ET\n")
-                               << QStringList{"The difference of five fficial flows, effluent"} << QList<double>{12};
+    QTest::newRow("words whole") << QByteArray("BT /F2 18 Tf 4 Tc 72 700 Td (SPACED HEADING) Tj 0 Tc ET\n") +
+                                        oneByOne + "ET\n"
+                                 << QStringList{"SPACED HEADING", QString::fromUtf8("salarié(e)")}
+                                 << QList<double>{18, 10} << QList<FixtureAnnot>();
+    QTest::newRow("ligatures") << QByteArray(
+                                      "BT /F4 12 Tf 72 700 Td (The di\x03"
+                                      "erence of \x01ve \x04"
+                                      "cial \x02ows, "
+                                      "e\x05uent) Tj ET\n")
+                               << QStringList{"The difference of five fficial flows, effluent"}
+                               << QList<double>{12} << QList<FixtureAnnot>();
+    // What the page's annotations show, where they stand: a filled text field after its label on
+    // the label's line, a comment's text between the page's lines; a hidden field and a popup are
+    // not seen.
+    QTest::newRow("fields and comments")
+        << QByteArray("BT /F1 12 Tf 72 700 Td (Name:) Tj ET\nBT /F1 12 Tf 72 600 Td (Signed below.) Tj ET\n")
+        << QStringList{"Name: Alice Martin", "A comment on the form", "Signed below."}
+        << QList<double>{12, 10, 12}
+        << QList<FixtureAnnot>{
+               {"/Subtype /Widget /FT /Tx /T (name) /V (Alice Martin) /Rect [110 694 290 714] /F 4",
+                "/BBox [0 0 180 20]", "/Tx BMC q BT /F1 12 Tf 2 6 Td (Alice Martin) Tj ET Q EMC"},
+               {"/Subtype /FreeText /Contents (A comment on the form) /Rect [72 640 300 660] /F 4",
+                "/BBox [0 0 228 20]", "BT /F1 10 Tf 2 6 Td (A comment on the form) Tj ET"},
+               {"/Subtype /Widget /FT /Tx /T (secret) /V (Hidden words) /Rect [72 560 300 580] /F 2",
+                "/BBox [0 0 228 20]", "BT /F1 12 Tf 2 6 Td (Hidden words) Tj ET"},
+               {"/Subtype /Popup /Rect [350 500 500 560]", "/BBox [0 0 150 60]",
+                "BT /F1 12 Tf 2 30 Td (Popup words) Tj ET"}};
 }
 
 // The Word file reads as the page does: blocks in reading order, words whole, ligatures as their
@@ -719,8 +743,9 @@ void TestPageExports::wordReadsLikeThePage() {
     QFETCH(QByteArray, content);
     QFETCH(QStringList, paragraphs);
     QFETCH(QList<double>, sizes);
+    QFETCH(QList<FixtureAnnot>, annots);
     const QString pdf = dir.filePath(QStringLiteral("reads.pdf")), out = dir.filePath(QStringLiteral("reads.docx"));
-    QVERIFY(WriteContentPdf(pdf, {content}));
+    QVERIFY(WriteContentPdf(pdf, {content}, {612, 792}, 0, annots));
     QString pageText;
     {
         ExportTestView view;
