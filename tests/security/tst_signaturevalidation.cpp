@@ -20,6 +20,7 @@
 #include <openssl/x509.h>
 
 #include "../engine_ext/security/crypto_fixture.h"
+#include "../pdfbytes.h"
 #include "engine/api/fpdfview.h"
 #include "engine/parser/cpdf_dictionary.h"
 #include "engine/parser/cpdf_document.h"
@@ -152,12 +153,8 @@ QByteArray DetachedSignature(const Signer& signer, const QByteArray& data, const
     return der;
 }
 
-QByteArray Object(int number, const QByteArray& body) {
-    return QByteArray::number(number) + " 0 obj\n" + body + "\nendobj\n";
-}
-
-QByteArray StreamObject(int number, const QByteArray& data) {
-    return Object(number, "<< /Length " + QByteArray::number(data.size()) + " >>\nstream\n" + data + "\nendstream");
+QByteArray StreamBody(const QByteArray& data) {
+    return "<< /Length " + QByteArray::number(data.size()) + " >>\nstream\n" + data + "\nendstream";
 }
 
 // A one-page file with one signature field whose value is object 5, and a security store
@@ -166,41 +163,28 @@ QByteArray StreamObject(int number, const QByteArray& data) {
 QByteArray SignedFile(const QByteArray& subFilter, const QList<QByteArray>& crls, const QList<QByteArray>& ocsps,
                       const std::function<QByteArray(const QByteArray&)>& sign) {
     const int budget = 24000;
-    QList<QByteArray> objects;
     const bool store = !crls.isEmpty() || !ocsps.isEmpty();
-    objects << Object(1, QByteArray("<< /Type /Catalog /Pages 2 0 R /AcroForm << /Fields [4 0 R] /SigFlags 3 >>") +
-                             (store ? " /DSS 6 0 R" : "") + " >>")
-            << Object(2, "<< /Type /Pages /Kids [3 0 R] /Count 1 >>")
-            << Object(3, "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 200 200] /Annots [4 0 R] >>")
-            << Object(4, "<< /FT /Sig /T (Signature1) /V 5 0 R /Type /Annot /Subtype /Widget /Rect [0 0 0 0] /F 132 "
-                         "/P 3 0 R >>")
-            << Object(5, "<< /Type /Sig /Filter /Adobe.PPKLite /SubFilter /" + subFilter +
-                             " /M (D:20240301120000+00'00') /ByteRange [0 0 0 0]" + QByteArray(30, ' ') +
-                             " /Contents <" + QByteArray(budget, '0') + "> >>");
+    QList<QByteArray> objects;
+    objects << QByteArray("<< /Type /Catalog /Pages 2 0 R /AcroForm << /Fields [4 0 R] /SigFlags 3 >>") +
+                   (store ? " /DSS 6 0 R" : "") + " >>"
+            << "<< /Type /Pages /Kids [3 0 R] /Count 1 >>"
+            << "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 200 200] /Annots [4 0 R] >>"
+            << "<< /FT /Sig /T (Signature1) /V 5 0 R /Type /Annot /Subtype /Widget /Rect [0 0 0 0] /F 132 /P 3 0 R >>"
+            << "<< /Type /Sig /Filter /Adobe.PPKLite /SubFilter /" + subFilter +
+                   " /M (D:20240301120000+00'00') /ByteRange [0 0 0 0]" + QByteArray(30, ' ') + " /Contents <" +
+                   QByteArray(budget, '0') + "> >>";
     QByteArray crlRefs, ocspRefs;
     QList<QByteArray> streams;
-    int number = 7;
     for (const QByteArray& crl : crls) {
-        crlRefs += QByteArray::number(number) + " 0 R ";
-        streams << StreamObject(number++, crl);
+        crlRefs += QByteArray::number(7 + streams.size()) + " 0 R ";
+        streams << StreamBody(crl);
     }
     for (const QByteArray& ocsp : ocsps) {
-        ocspRefs += QByteArray::number(number) + " 0 R ";
-        streams << StreamObject(number++, ocsp);
+        ocspRefs += QByteArray::number(7 + streams.size()) + " 0 R ";
+        streams << StreamBody(ocsp);
     }
-    objects << Object(6, "<< /CRLs [" + crlRefs + "] /OCSPs [" + ocspRefs + "] >>") << streams;
-    QByteArray pdf = "%PDF-1.7\n%\xE2\xE3\xCF\xD3\n";
-    QList<int> offsets;
-    for (const QByteArray& object : objects) {
-        offsets << pdf.size();
-        pdf += object;
-    }
-    const int xref = pdf.size();
-    pdf += "xref\n0 " + QByteArray::number(offsets.size() + 1) + "\n0000000000 65535 f \n";
-    for (int offset : offsets)
-        pdf += QByteArray::number(offset).rightJustified(10, '0') + " 00000 n \n";
-    pdf += "trailer\n<< /Size " + QByteArray::number(offsets.size() + 1) + " /Root 1 0 R >>\nstartxref\n" +
-           QByteArray::number(xref) + "\n%%EOF\n";
+    objects << "<< /CRLs [" + crlRefs + "] /OCSPs [" + ocspRefs + "] >>" << streams;
+    QByteArray pdf = PdfFromObjects(objects);
 
     const int range1 = pdf.indexOf("/Contents <") + 10;
     const int range2 = range1 + budget + 2;
