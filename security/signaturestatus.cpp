@@ -276,11 +276,11 @@ SignatureStatus ComputeSignatureStatus(CPDF_Dictionary* value, const QString& fi
                                 "after signing could not be checked.");
         }
     }
-    status.wholeFile = r >= 0 && signature.IsWholeFileSigned();
+    status.wholeFile = (r >= 0 || revoked) && signature.IsWholeFileSigned();
     if (revoked && !xrefRebuilt && signature.CheckSignatureInFile(contents)) {
         status.verdict = SignatureStatus::Invalid;
         status.label = text("Signature is INVALID");
-        status.summary = text("The signer's certificate has been revoked.");
+        status.summary = unchanged;
     } else if (xrefRebuilt || r < 0) {
         status.verdict = SignatureStatus::Invalid;
         status.label = text("Signature is INVALID");
@@ -296,10 +296,15 @@ SignatureStatus ComputeSignatureStatus(CPDF_Dictionary* value, const QString& fi
     } else {
         status.verdict = SignatureStatus::Unknown;
         status.label = text("Signature validity is UNKNOWN");
-        status.summary = unchanged + QStringLiteral("\n\n") + (revisionNote.isEmpty() ? identityUnknown : revisionNote);
+        // A signer outside its validity at the signing time, or a refused time stamp, is told
+        // by the details below; any other unknown signer is not trusted.
+        const bool byTime = verification.expiredAtSigning || stamp.state == CmsTimeStamp::Refused;
+        status.summary = unchanged;
+        if (!revisionNote.isEmpty() || !byTime)
+            status.summary += QStringLiteral("\n\n") + (revisionNote.isEmpty() ? identityUnknown : revisionNote);
     }
     // Bytes after the signed revision: the verdict stands for that revision, not for the file.
-    if (status.verdict != SignatureStatus::Invalid && !status.wholeFile) {
+    if ((status.verdict != SignatureStatus::Invalid || revoked) && !status.wholeFile) {
         status.summary.replace(unchanged, text("The document has been changed since it was signed. The signed "
                                                "version opens from the Signatures panel."));
     }
