@@ -595,9 +595,9 @@ void TestProbeFaults::verifySaysWhyASignatureIsNotValid_data() {
     QTest::addColumn<QString>("file");
     QTest::addColumn<int>("result");
     QTest::addColumn<QString>("status");
-    // A sound signature over its ranges by a signer outside our trust; one whose signed
-    // bytes were changed.
-    QTest::newRow("intact, untrusted signer") << "pdfjs/issue17069.pdf" << 0 << "intact, signer not trusted";
+    // A sound signature over its ranges by a signer outside our trust (its root is in no store
+    // here); one whose signed bytes were changed.
+    QTest::newRow("intact, untrusted signer") << "pdfjs/issue16553.pdf" << 0 << "intact, signer not trusted";
     QTest::newRow("changed after signing") << "pdfjs/xfa_filled_imm1344e.pdf" << -1 << "modified after signing";
 }
 
