@@ -101,6 +101,9 @@ void QPDFDocument::EndPageListChange() {
             RememberWidget(*step, engine->GetPageDict(), page);
     undoStack_.push(DocUndoStep{QList<int>(), step});
     redoStack_.clear();
+    // The command refreshed the window while the change was open, before the step was on the
+    // stack: once more now, so that Undo (and the page count's commands) show what it can do.
+    emit changePage();
 }
 
 void QPDFDocument::DetachFieldsOfPages(const QList<int>& pages) {
