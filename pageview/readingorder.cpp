@@ -211,17 +211,10 @@ std::vector<std::unique_ptr<CPDF_Form>> AddAnnotationText(CPDF_TextPage& textPag
         CPDF_Stream* ap = CPDF_Annot::GetAnnotAP(annot, CPDF_Annot::Normal, true);
         if (!ap || !ap->GetDict())
             continue;
-        // The appearance box, transformed by the form's matrix, is fitted onto the rectangle.
-        CFX_FloatRect bbox = ap->GetDict()->GetRectBy("BBox");
-        bbox.Normalize();
-        CFX_Matrix matrix = ap->GetDict()->GetMatrixBy("Matrix");
-        const CFX_FloatRect box = matrix.TransformRect(bbox);
-        const CFX_FloatRect rect = AnnotPlacementRect(annot, box, false);
-        if (box.IsEmpty() || rect.IsEmpty())
+        // Placed as the page draws it.
+        CFX_Matrix matrix;
+        if (!AnnotAppearanceMatrix(annot, ap, false, &matrix))
             continue;
-        CFX_Matrix fit;
-        fit.MatchRect(rect, box);
-        matrix.Concat(fit);
         auto form =
             std::make_unique<CPDF_Form>(page.GetDocument(), page.m_pPageResources, ap, page.m_pPageResources);
         CPDF_ParseOptions options;

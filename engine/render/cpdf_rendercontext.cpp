@@ -419,18 +419,9 @@ void CPDF_RenderContext::AppendAnnotLayers(CPDF_Page* page, const CFX_Matrix& pa
         }
         if (!ap || !ap->GetDict())
             continue;
-        CFX_FloatRect bbox = ap->GetDict()->GetRectBy("BBox");
-        bbox.Normalize();
-        CFX_Matrix formMatrix = ap->GetDict()->GetMatrixBy("Matrix");
-        CFX_FloatRect box = formMatrix.TransformRect(bbox);
-        const CFX_FloatRect rect = AnnotPlacementRect(annot, box, generatedAp);
-        if (box.IsEmpty() || rect.IsEmpty())
+        CFX_Matrix m;
+        if (!AnnotAppearanceMatrix(annot, ap, generatedAp, &m))
             continue;
-        // Map the transformed appearance box onto the annotation rectangle.
-        CFX_Matrix fit;
-        fit.MatchRect(rect, box);
-        CFX_Matrix m = formMatrix;
-        m.Concat(fit);
         auto form = std::make_unique<CPDF_Form>(m_pDocument, page->m_pPageResources, ap, page->m_pPageResources);
         CPDF_ParseOptions parse;
         form->ParseContent(nullptr, nullptr, nullptr, &parse, 0);

@@ -17,9 +17,9 @@ DONE = "== compare-batch done"
 
 
 def main():
-    spec = importlib.util.spec_from_file_location("compare_renders", sys.argv[1])
-    tool = importlib.util.module_from_spec(spec)
-    spec.loader.exec_module(tool)
+    found = importlib.util.spec_from_file_location("compare_renders", sys.argv[1])
+    tool = importlib.util.module_from_spec(found)
+    found.loader.exec_module(tool)
     for line in sys.stdin:
         args = line.rstrip("\n").split("\t")
         out = io.StringIO()
