@@ -146,6 +146,74 @@ def dialog_by_key(key, title, seconds=60):
     return None
 
 
+class _RootGrabber:
+    """The pixels of the whole screen, read from the X server by this process through Xlib: a
+    grab costs a copy of the screen, where running xwd or ImageMagick's import costs a program
+    start and a conversion each time (most of a window test's processor time, as the waits poll)."""
+
+    def __init__(self):
+        import ctypes
+        import ctypes.util
+
+        class XImage(ctypes.Structure):
+            _fields_ = [("width", ctypes.c_int), ("height", ctypes.c_int), ("xoffset", ctypes.c_int),
+                        ("format", ctypes.c_int), ("data", ctypes.c_void_p), ("byte_order", ctypes.c_int),
+                        ("bitmap_unit", ctypes.c_int), ("bitmap_bit_order", ctypes.c_int),
+                        ("bitmap_pad", ctypes.c_int), ("depth", ctypes.c_int), ("bytes_per_line", ctypes.c_int),
+                        ("bits_per_pixel", ctypes.c_int), ("red_mask", ctypes.c_ulong),
+                        ("green_mask", ctypes.c_ulong), ("blue_mask", ctypes.c_ulong)]
+        self.ctypes = ctypes
+        self.x = ctypes.CDLL(ctypes.util.find_library("X11") or "libX11.so.6")
+        self.x.XOpenDisplay.restype = ctypes.c_void_p
+        self.x.XOpenDisplay.argtypes = [ctypes.c_char_p]
+        self.x.XDefaultRootWindow.restype = ctypes.c_ulong
+        self.x.XDefaultRootWindow.argtypes = [ctypes.c_void_p]
+        self.x.XGetImage.restype = ctypes.POINTER(XImage)
+        self.x.XGetImage.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.c_int, ctypes.c_int, ctypes.c_uint,
+                                     ctypes.c_uint, ctypes.c_ulong, ctypes.c_int]
+        self.x.XDestroyImage.argtypes = [ctypes.POINTER(XImage)]
+        for name in ("XDisplayWidth", "XDisplayHeight"):
+            getattr(self.x, name).argtypes = [ctypes.c_void_p, ctypes.c_int]
+        self.display_name = os.environ.get("DISPLAY", "")
+        self.display = self.x.XOpenDisplay(self.display_name.encode())
+        if not self.display:
+            raise OSError("cannot open display %r" % self.display_name)
+        self.root = self.x.XDefaultRootWindow(self.display)
+
+    def grab(self):
+        """(width, height, bytes): the screen in 8-bit blue, green, red and a spare byte a pixel,
+        rows one after another; None when the server gives no such picture."""
+        width = self.x.XDisplayWidth(self.display, 0)
+        height = self.x.XDisplayHeight(self.display, 0)
+        all_planes, z_pixmap = 0xFFFFFFFF, 2
+        image = self.x.XGetImage(self.display, self.root, 0, 0, width, height, all_planes, z_pixmap)
+        if not image:
+            return None
+        try:
+            i = image.contents
+            if (i.bits_per_pixel != 32 or i.byte_order != 0 or i.red_mask != 0xFF0000 or i.green_mask != 0xFF00
+                    or i.blue_mask != 0xFF or i.bytes_per_line != width * 4):
+                return None
+            return width, height, self.ctypes.string_at(i.data, i.bytes_per_line * height)
+        finally:
+            self.x.XDestroyImage(image)
+
+
+_grabber = None
+
+
+def grab_root():
+    """The screen as grab() of _RootGrabber gives it, or None when Xlib cannot give it (the callers
+    then run the outside programs)."""
+    global _grabber
+    try:
+        if _grabber is None or _grabber.display_name != os.environ.get("DISPLAY", ""):
+            _grabber = _RootGrabber()
+        return _grabber.grab()
+    except OSError:
+        return None
+
+
 def settle(longest=120):
     """Waits until the screen stops changing: three grabs of the whole screen a moment apart are
     the same. On a loaded machine this waits as long as painting takes, up to `longest`."""
@@ -155,7 +223,8 @@ def settle(longest=120):
     same = 0
     recent = []
     while time.time() < end:
-        grab = subprocess.run(["xwd", "-root", "-silent"], capture_output=True).stdout
+        screen = grab_root()
+        grab = screen[2] if screen else subprocess.run(["xwd", "-root", "-silent"], capture_output=True).stdout
         digest = hashlib.sha1(grab).hexdigest()
         same = same + 1 if digest == last else 0
         # Unchanged over three grabs: the program has drawn what it is going to draw.
@@ -209,8 +278,16 @@ def keys(window, *sequence):
 
 
 def screenshot(name):
+    """The whole screen into WORK/name.png (8-bit RGB), written with zlib's fastest level: every
+    wait that polls the screen writes one, and the pixels are the same at any level."""
     path = os.path.join(WORK, name + ".png")
-    subprocess.run(["import", "-window", "root", path], check=True)
+    screen = grab_root()
+    if screen is None:
+        subprocess.run(["import", "-window", "root", path], check=True)
+        return path
+    from PIL import Image
+    width, height, data = screen
+    Image.frombuffer("RGB", (width, height), data, "raw", "BGRX", 0, 1).save(path, compress_level=1)
     return path
 
 
@@ -406,29 +483,89 @@ def compare_with_render(shot, pdf, page, name, min_left=0, probe_args=()):
     box = page_box(shot, min_left)
     if box is None:
         return None, "no page area found"
-    info = subprocess.run(["pdfinfo", "-f", str(page), "-l", str(page), pdf], capture_output=True, text=True).stdout
-    size = [line for line in info.splitlines() if line.startswith("Page") and "size:" in line]
-    width_pt = float(size[0].split("size:")[1].split()[0]) if size else 612.0
+    file_key = _file_key(pdf)
+    if (file_key, page) not in _page_widths:
+        info = subprocess.run(["pdfinfo", "-f", str(page), "-l", str(page), pdf], capture_output=True,
+                              text=True).stdout
+        size = [line for line in info.splitlines() if line.startswith("Page") and "size:" in line]
+        _page_widths[(file_key, page)] = float(size[0].split("size:")[1].split()[0]) if size else 612.0
+    width_pt = _page_widths[(file_key, page)]
     left, top, right, bottom = box
-    dpi = (right - left) / width_pt * 72.0
+    dpi = "%.3f" % ((right - left) / width_pt * 72.0)
     refs = os.path.join(WORK, name + "_ref")
     outs = os.path.join(WORK, name + "_out")
     for folder in (refs, outs):
         shutil.rmtree(folder, ignore_errors=True)
         os.makedirs(folder)
-    subprocess.run([PROBE, "render", pdf, "--dpi", "%.3f" % dpi, "--pages", "%d-%d" % (page, page), "--out", refs]
-                   + list(probe_args), capture_output=True)
-    rendered = [n for n in os.listdir(refs) if n.endswith(".png")]
-    if not rendered:
+    render = _rendered_page(pdf, file_key, page, dpi, tuple(probe_args))
+    if render is None:
         return None, "pdfprobe rendered nothing"
-    reference = Image.open(os.path.join(refs, rendered[0]))
+    reference = Image.open(render)
     visible = min(bottom - top, reference.size[1])
-    reference.crop((0, 0, min(right - left, reference.size[0]), visible)).save(os.path.join(refs, "page.png"))
-    os.remove(os.path.join(refs, rendered[0]))
+    reference.crop((0, 0, min(right - left, reference.size[0]), visible)).save(os.path.join(refs, "page.png"),
+                                                                              compress_level=1)
     Image.open(shot).crop((left, top, left + min(right - left, reference.size[0]), top + visible)).save(
-        os.path.join(outs, "page.png"))
-    result = subprocess.run([sys.executable, COMPARE, refs, outs], capture_output=True, text=True)
-    return render_verdict(result.stdout), (result.stdout + result.stderr).strip().replace("\n", " | ")
+        os.path.join(outs, "page.png"), compress_level=1)
+    report = _compare_folders(refs, outs)
+    return render_verdict(report), report.strip().replace("\n", " | ")
+
+
+# A wait for a page polls: each try compares a new screenshot with the same render of the same
+# page at the same resolution. The page widths and renders are kept per file state (path, size,
+# modification time), so a file written again is read and rendered again.
+_page_widths = {}
+_renders = {}
+_compare_tool = None
+
+
+def _file_key(path):
+    st = os.stat(path)
+    return os.path.realpath(path), st.st_size, st.st_mtime_ns
+
+
+def _rendered_page(pdf, file_key, page, dpi, probe_args):
+    """The path of pdfprobe's render of one page at `dpi` (a string), or None when it rendered
+    nothing."""
+    key = (file_key, page, dpi, probe_args)
+    if key not in _renders:
+        folder = os.path.join(WORK, "renders", str(len(_renders)))
+        shutil.rmtree(folder, ignore_errors=True)
+        os.makedirs(folder)
+        subprocess.run([PROBE, "render", pdf, "--dpi", dpi, "--pages", "%d-%d" % (page, page), "--out", folder]
+                       + list(probe_args), capture_output=True)
+        rendered = [n for n in os.listdir(folder) if n.endswith(".png")]
+        # A render that failed is not kept: the next try runs pdfprobe again.
+        if not rendered:
+            return None
+        _renders[key] = os.path.join(folder, rendered[0])
+    return _renders[key]
+
+
+def _compare_folders(refs, outs):
+    """What the compare tool prints for `refs` and `outs` (its summary and its DIFF lines), from
+    the tool loaded once into this process rather than a new interpreter for every try."""
+    global _compare_tool
+    import contextlib
+    import importlib.util
+    import io
+    if _compare_tool is None:
+        found = importlib.util.spec_from_file_location("compare_renders", COMPARE)
+        _compare_tool = importlib.util.module_from_spec(found)
+        found.loader.exec_module(_compare_tool)
+    out = io.StringIO()
+    saved = sys.argv
+    try:
+        sys.argv = [COMPARE, refs, outs]
+        with contextlib.redirect_stdout(out), contextlib.redirect_stderr(out):
+            try:
+                _compare_tool.main()
+            except SystemExit:
+                pass
+            except Exception as e:  # reported as the tool's own run would show it
+                print("compare-renders failed: %r" % (e,))
+    finally:
+        sys.argv = saved
+    return out.getvalue()
 
 
 def render_verdict(report):

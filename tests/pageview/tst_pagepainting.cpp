@@ -8,6 +8,7 @@
 #include <QLockFile>
 #include <QProcess>
 #include <QRegularExpression>
+#include <QScopeGuard>
 #include <QScreen>
 #include <QTemporaryDir>
 #include <QTest>
@@ -17,6 +18,7 @@
 #include "app/settings/globalsettings.h"
 #include "document/qpdfdocument.h"
 #include "engine/api/fpdfview.h"
+#include "engine_ext/render/pngfile.h"
 #include "engine_ext/text/qtglyphoutliner.h"
 #include "pageview/docpage.h"
 #include "tests/document/controllerfixtures.h"
@@ -173,9 +175,46 @@ bool RenderReference(const QString& path, const QStringList& probeArgs, const QS
     return true;
 }
 
-// Pictures are written with light compression: they are read back once by the comparison, and
-// the default level costs more than drawing them (PNG keeps the pixels at any level).
-constexpr int kQuickPng = 80;
+// A picture in 32-bit pixels of which its writers take red, green and blue and drop the fourth
+// byte: what the comparison reads from a PNG file that Qt writes (colours unpremultiplied, the
+// alpha dropped).
+QImage Rgb32Of(const QImage& picture) {
+    return picture.convertToFormat(picture.hasAlphaChannel() ? QImage::Format_ARGB32 : QImage::Format_RGB32);
+}
+
+// The painted pictures are written as binary PPM: the comparison reads them once, right after,
+// and compressing them costs more than drawing them. A row's pictures are removed once compared.
+bool SavePicture(const QImage& picture, const QString& path) {
+    const QImage rgb = Rgb32Of(picture);
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly))
+        return false;
+    const QByteArray head = "P6\n" + QByteArray::number(rgb.width()) + " " + QByteArray::number(rgb.height()) + "\n255\n";
+    if (file.write(head) != head.size())
+        return false;
+    const int width = rgb.width(), height = rgb.height();
+    QByteArray row(width * 3, Qt::Uninitialized);
+    for (int y = 0; y < height; ++y) {
+        const QRgb* in = reinterpret_cast<const QRgb*>(rgb.constScanLine(y));
+        char* out = row.data();
+        for (int x = 0; x < width; ++x) {
+            *out++ = char(qRed(in[x]));
+            *out++ = char(qGreen(in[x]));
+            *out++ = char(qBlue(in[x]));
+        }
+        if (file.write(row) != row.size())
+            return false;
+    }
+    return file.flush();
+}
+
+// A cut reference goes over its PNG file, by the fast writer of page renders (rows unfiltered,
+// zlib's fastest level), which costs a fraction of Qt's.
+bool SaveReference(const QImage& reference, const QString& path) {
+    const QImage rgb = Rgb32Of(reference);
+    return WriteRgb32Png(QFile::encodeName(path).toStdString(), rgb.constBits(), rgb.width(), rgb.height(),
+                         int(rgb.bytesPerLine()));
+}
 
 QString BaseName(const QString& file) {
     return QFileInfo(file).completeBaseName();
@@ -200,6 +239,11 @@ class TestPagePainting : public QObject {
         const QString root = (kept.isEmpty() ? tmp.path() : kept) + "/" + set + "-" + QTest::currentDataTag();
         const QString ref = root + "/ref";
         QDir().mkpath(ref);
+        // Pictures of large pages take hundreds of megabytes uncompressed: a row's go when it ends.
+        const auto removePictures = qScopeGuard([&] {
+            if (kept.isEmpty())
+                QDir(root).removeRecursively();
+        });
         const QStringList methods{"bitmap", "device"};
         for (const QString& m : methods)
             QDir().mkpath(root + "/" + m);
@@ -225,8 +269,12 @@ class TestPagePainting : public QObject {
                 probeArgs << "--password" << password;
             QVERIFY(RenderReference(path, probeArgs, ref));
             for (int index = 0; index < std::min(2, doc->PageCount()); ++index) {
-                const QString name = BaseName(file) + "-" + QString::number(index + 1) + ".png";
-                QImage reference(ref + "/" + name);
+                const QString base = BaseName(file) + "-" + QString::number(index + 1);
+                const QString name = base + ".png";
+                // The reference is read here only to cut it to what the picture shows.
+                QImage reference;
+                if (window || ratio > 1)
+                    reference.load(ref + "/" + name);
                 // A page widget is made when its page comes near the view.
                 if (!doc->GetPageWidget(index)) {
                     doc->GoToPage(index, false);
@@ -260,7 +308,7 @@ class TestPagePainting : public QObject {
                         shot = page->grab().toImage();
                     }
                     QVERIFY(!shot.isNull());
-                    QVERIFY(shot.save(root + "/" + method + "/" + name, "PNG", kQuickPng));
+                    QVERIFY(SavePicture(shot, root + "/" + method + "/" + base + ".ppm"));
                     shown = shot.size();
                 }
                 // The controller sizes a page view one logical pixel short of the page (the gap
@@ -272,7 +320,7 @@ class TestPagePainting : public QObject {
                     extra.height() <= edge)
                     reference = reference.copy(QRect(QPoint(0, 0), shown));
                 if ((window || ratio > 1) && !reference.isNull())
-                    QVERIFY(reference.save(ref + "/" + name, "PNG", kQuickPng));
+                    QVERIFY(SaveReference(reference, ref + "/" + name));
             }
         }
         GlobalSettings::SetAlternativeRenderMethod(GlobalSettings::Instance(), false);

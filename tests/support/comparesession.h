@@ -23,6 +23,13 @@ public:
     QString Run(const QStringList& args, int msecs = 300000) {
         if (process_.state() == QProcess::NotRunning) {
             process_.setProcessChannelMode(QProcess::MergedChannels);
+            // The tool makes arrays of several megabytes for every picture: kept in the heap
+            // rather than mapped and unmapped each time, the kernel does not clear new pages for
+            // each of them (a third of the helper's time otherwise).
+            QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+            env.insert("MALLOC_MMAP_THRESHOLD_", "4000000000");
+            env.insert("MALLOC_TRIM_THRESHOLD_", "4000000000");
+            process_.setProcessEnvironment(env);
             process_.start("/usr/bin/python3",
                            {QString::fromUtf8(PARDEEL_SOURCE_DIR) + "/tests/support/compare-batch.py", tool_});
             if (!process_.waitForStarted(60000))
