@@ -19,13 +19,13 @@
 #include <functional>
 #include <memory>
 
-#include "document/docinfo.h"
-#include "document/docsecurityinfo.h"
+#include "model/docinfo.h"
+#include "model/docsecurityinfo.h"
 #include "document/editmode.h"
 #include "document/pagewidget.h"
 #include "document/pageexport.h"
 #include "document/searchhit.h"
-#include "document/documentfonts.h"
+#include "model/documentfonts.h"
 #include "document/headerfooter.h"
 #include "document/pagecopyrecord.h"
 #include "document/pagedecorations.h"

@@ -11,7 +11,7 @@
 #include <set>
 
 #include "app/util/textformatting.h"
-#include "document/copypagesmonitor.h"
+#include "model/copypagesmonitor.h"
 #include "document/qpdfdocument.h"
 #include "engine/api/fpdf_ppo.h"
 #include "engine/api/fpdf_save.h"
