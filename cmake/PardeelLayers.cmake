@@ -33,28 +33,6 @@ function(_pardeel_layer_of target out)
     endif()
 endfunction()
 
-# Project targets named in a target's link lists, generator expressions reduced to the names
-# inside. The caller sets _pardeel_layer_all to every target of the project; imported targets
-# (Qt, pkg-config) carry no layer and link no project target, so they are left out.
-function(_pardeel_layer_direct_links target out)
-    set(result)
-    foreach(prop LINK_LIBRARIES INTERFACE_LINK_LIBRARIES)
-        get_target_property(libs ${target} ${prop})
-        if(NOT libs)
-            continue()
-        endif()
-        foreach(lib ${libs})
-            string(REGEX REPLACE "^\\$<LINK_ONLY:(.*)>$" "\\1" lib "${lib}")
-            string(REGEX REPLACE "^\\$<[^:]*:(.*)>$" "\\1" lib "${lib}")
-            if(lib IN_LIST _pardeel_layer_all)
-                list(APPEND result ${lib})
-            endif()
-        endforeach()
-    endforeach()
-    list(REMOVE_DUPLICATES result)
-    set(${out} ${result} PARENT_SCOPE)
-endfunction()
-
 # Every name in a target's link lists (project and imported targets alike), generator
 # expressions reduced to the names inside.
 function(_pardeel_layer_all_links target out)
@@ -71,6 +49,20 @@ function(_pardeel_layer_all_links target out)
         endforeach()
     endforeach()
     list(REMOVE_DUPLICATES result)
+    set(${out} ${result} PARENT_SCOPE)
+endfunction()
+
+# Project targets named in a target's link lists. The caller sets _pardeel_layer_all to every
+# target of the project; imported targets (Qt, pkg-config) carry no layer and link no project
+# target, so they are left out.
+function(_pardeel_layer_direct_links target out)
+    _pardeel_layer_all_links(${target} names)
+    set(result)
+    foreach(lib ${names})
+        if(lib IN_LIST _pardeel_layer_all)
+            list(APPEND result ${lib})
+        endif()
+    endforeach()
     set(${out} ${result} PARENT_SCOPE)
 endfunction()
 
