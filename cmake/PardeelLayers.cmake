@@ -2,8 +2,11 @@
 # or through other targets. Each top-level folder carries a number; folders without one (the
 # program, tools, tests, benchmarks) are not checked.
 #
-# pardeel_check_layers(ORDER folder=number ...) walks every target defined below the source root
-# and stops the configuration with a list of the upward links it finds.
+# pardeel_check_layers(ORDER folder=number ... [FORBID folder=target ...]) walks every target
+# defined below the source root and stops the configuration with a list of the upward links it
+# finds. FORBID keeps a folder's targets from linking the named (usually imported) target, directly
+# or through a target of their own folder, of a higher one or of an unnumbered one; what a lower
+# subsystem links is that subsystem's own business.
 
 function(_pardeel_layer_collect_targets dir out)
     get_property(targets DIRECTORY ${dir} PROPERTY BUILDSYSTEM_TARGETS)
@@ -30,10 +33,9 @@ function(_pardeel_layer_of target out)
     endif()
 endfunction()
 
-# Project targets named in a target's link lists, generator expressions reduced to the names
-# inside. The caller sets _pardeel_layer_all to every target of the project; imported targets
-# (Qt, pkg-config) carry no layer and link no project target, so they are left out.
-function(_pardeel_layer_direct_links target out)
+# Every name in a target's link lists (project and imported targets alike), generator
+# expressions reduced to the names inside.
+function(_pardeel_layer_all_links target out)
     set(result)
     foreach(prop LINK_LIBRARIES INTERFACE_LINK_LIBRARIES)
         get_target_property(libs ${target} ${prop})
@@ -43,22 +45,69 @@ function(_pardeel_layer_direct_links target out)
         foreach(lib ${libs})
             string(REGEX REPLACE "^\\$<LINK_ONLY:(.*)>$" "\\1" lib "${lib}")
             string(REGEX REPLACE "^\\$<[^:]*:(.*)>$" "\\1" lib "${lib}")
-            if(lib IN_LIST _pardeel_layer_all)
-                list(APPEND result ${lib})
-            endif()
+            list(APPEND result ${lib})
         endforeach()
     endforeach()
     list(REMOVE_DUPLICATES result)
     set(${out} ${result} PARENT_SCOPE)
 endfunction()
 
+# Project targets named in a target's link lists. The caller sets _pardeel_layer_all to every
+# target of the project; imported targets (Qt, pkg-config) carry no layer and link no project
+# target, so they are left out.
+function(_pardeel_layer_direct_links target out)
+    _pardeel_layer_all_links(${target} names)
+    set(result)
+    foreach(lib ${names})
+        if(lib IN_LIST _pardeel_layer_all)
+            list(APPEND result ${lib})
+        endif()
+    endforeach()
+    set(${out} ${result} PARENT_SCOPE)
+endfunction()
+
+# The forbidden links of one target of a folder with FORBID entries, as lines for the report.
+function(_pardeel_layer_forbidden target own forbidden out)
+    set(problems)
+    set(queue ${target})
+    set(seen ${target})
+    set(_via_${target} "${target}")
+    while(queue)
+        list(POP_FRONT queue dep)
+        _pardeel_layer_all_links(${dep} next)
+        foreach(n ${next})
+            if(n IN_LIST forbidden)
+                list(APPEND problems "  ${_via_${dep}} -> ${n} (layer ${own} may not link ${n})")
+                continue()
+            endif()
+            if(n IN_LIST seen OR NOT n IN_LIST _pardeel_layer_all)
+                continue()
+            endif()
+            list(APPEND seen ${n})
+            _pardeel_layer_of(${n} theirs)
+            if(NOT theirs STREQUAL "" AND theirs LESS own)
+                continue()
+            endif()
+            list(APPEND queue ${n})
+            set(_via_${n} "${_via_${dep}} -> ${n}")
+        endforeach()
+    endwhile()
+    set(${out} ${problems} PARENT_SCOPE)
+endfunction()
+
 function(pardeel_check_layers)
-    cmake_parse_arguments(ARG "" "" "ORDER" ${ARGN})
+    cmake_parse_arguments(ARG "" "" "ORDER;FORBID" ${ARGN})
     foreach(pair ${ARG_ORDER})
         string(REPLACE "=" ";" kv ${pair})
         list(GET kv 0 k)
         list(GET kv 1 v)
         set(_pardeel_layer_${k} ${v})
+    endforeach()
+    foreach(pair ${ARG_FORBID})
+        string(REPLACE "=" ";" kv ${pair})
+        list(GET kv 0 k)
+        list(GET kv 1 v)
+        list(APPEND _pardeel_forbid_${_pardeel_layer_${k}} ${v})
     endforeach()
     _pardeel_layer_collect_targets(${CMAKE_SOURCE_DIR} targets)
     set(_pardeel_layer_all ${targets})
@@ -67,6 +116,10 @@ function(pardeel_check_layers)
         _pardeel_layer_of(${target} own)
         if(own STREQUAL "")
             continue()
+        endif()
+        if(DEFINED _pardeel_forbid_${own})
+            _pardeel_layer_forbidden(${target} ${own} "${_pardeel_forbid_${own}}" found)
+            list(APPEND problems ${found})
         endif()
         # Breadth-first walk over everything the target links, remembering the way there.
         _pardeel_layer_direct_links(${target} queue)
@@ -92,6 +145,6 @@ function(pardeel_check_layers)
     endforeach()
     if(problems)
         list(JOIN problems "\n" text)
-        message(FATAL_ERROR "Targets link a higher-numbered subsystem:\n${text}")
+        message(FATAL_ERROR "Targets link a higher-numbered subsystem or a target their layer may not link:\n${text}")
     endif()
 endfunction()

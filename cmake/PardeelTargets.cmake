@@ -76,16 +76,22 @@ endif()
 # itself, so tests started together never share or race for a display.
 set(PARDEEL_XVFB_RUN ${CMAKE_SOURCE_DIR}/tests/support/xvfb-private.py)
 
-# pardeel_add_test(NAME SOURCES a.cpp ... LIBS lib ... [LABELS l ...] [TIMEOUT s] [NO_PCH])
-# A QtTest program registered with CTest (NO_PCH: without the shared Qt precompiled header).
+# pardeel_add_test(NAME SOURCES a.cpp ... LIBS lib ... [LABELS l ...] [TIMEOUT s] [NO_PCH] [NO_WIDGETS])
+# A QtTest program registered with CTest (NO_PCH: without the shared Qt precompiled header;
+# NO_WIDGETS: without Qt's widget module of its own, and so without that header too).
 # Widgets run offscreen and every test gets its own home, settings, data, runtime and temporary
 # folders, so nothing touches the user's real files and no test meets another test, or a copy of
 # the program the user runs, through a shared folder, socket or memory key. CTest's timeout is
 # the only limit: QtTest's own limit per test function is lifted.
 function(pardeel_add_test name)
-    cmake_parse_arguments(ARG "NO_PCH" "TIMEOUT" "SOURCES;LIBS;LABELS;ARGS" ${ARGN})
+    cmake_parse_arguments(ARG "NO_PCH;NO_WIDGETS" "TIMEOUT" "SOURCES;LIBS;LABELS;ARGS" ${ARGN})
     add_executable(${name} ${ARG_SOURCES})
-    target_link_libraries(${name} PRIVATE ${ARG_LIBS} Qt5::Test Qt5::Core Qt5::Gui Qt5::Widgets)
+    target_link_libraries(${name} PRIVATE ${ARG_LIBS} Qt5::Test Qt5::Core Qt5::Gui)
+    if(ARG_NO_WIDGETS)
+        set(ARG_NO_PCH ON)
+    else()
+        target_link_libraries(${name} PRIVATE Qt5::Widgets)
+    endif()
     set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests/bin)
     # PARDEEL_SOURCE_DIR, PARDEEL_BINARY_DIR and PARDEEL_CORPUS_DIR come from the run, not the
     # compiler's command line, so another checkout's build reuses the cached objects. The Qt

@@ -27,6 +27,7 @@
 #include "engine/core/fx_system.h"
 #include "engine/doc/cpdf_action.h"
 #include "engine/doc/cpdf_dest.h"
+#include "model/documentmodel.h"
 
 class CPDF_Dictionary;
 class CPDF_Document;
@@ -56,8 +57,6 @@ struct DecorationPlacement;
 
 // Signals carry the form control by pointer only.
 Q_DECLARE_OPAQUE_POINTER(CPDF_FormControl*)
-
-using FontSubsetCollection = QHash<FX_DWORD, QFontSubset*>;
 
 // What the controller hands a new page widget.
 struct PageWidgetContext {

@@ -74,8 +74,37 @@ int SavePdfVersionFromSetting(int setting) {
 
 }  // namespace
 
+// The model's way back to the view: the pages' unsaved edits and the save's warnings.
+class QPDFDocument::ModelPeer : public DocumentPages, public DocumentQuestions {
+public:
+    explicit ModelPeer(QPDFDocument* view) : view_(view) {}
+    int PageCount() const override { return view_->pages_.size(); }
+    // A page whose widget is not made has no changes to prepare.
+    void PreparePageForSave(int index, FontSubsetCollection& subsets, bool autosaving) override {
+        if (PageWidget* page = view_->pages_.value(index))
+            page->PrepareSave(subsets, autosaving);
+    }
+    QString AskPassword(const QString&, bool) override { return QString(); }
+    void Warn(const QString& title, const QString& text) override { QMessageBox::warning(view_, title, text); }
+
+private:
+    QPDFDocument* view_;
+};
+
 QPDFDocument::QPDFDocument(QWidget* parent, bool javaScript, bool javaScriptConsole, int dpi, bool)
     : QWidget(parent), javaScript_(javaScript), javaScriptConsole_(javaScriptConsole) {
+    model_ = new DocumentModel(this);
+    modelPeer_ = std::make_unique<ModelPeer>(this);
+    model_->SetPages(modelPeer_.get());
+    questions_ = modelPeer_.get();
+    model_->SetFileOwner(this);
+    // A new security record tells the pages whether their text may be copied.
+    connect(model_, &DocumentModel::changed, this, [this](DocumentModel::Changes what) {
+        if (!(what & DocumentModel::SecurityChanged))
+            return;
+        const bool allowed = model_->Security().fullAccess || model_->Security().copy;
+        SetOnPages("textCopy", [allowed](PageWidget* p) { RunPageCommand(p, PageCmd::SetTextCopyAllowed, allowed); });
+    });
     qRegisterMetaType<dest_t>("dest_t");
     qRegisterMetaType<search_st_t>("search_st_t");
     qRegisterMetaType<CPDF_Action>("CPDF_Action");
@@ -90,9 +119,9 @@ QPDFDocument::QPDFDocument(QWidget* parent, bool javaScript, bool javaScriptCons
 
 QPDFDocument::~QPDFDocument() {
     AbortPost();
-    CPDFResourceRegistry::Instance()->UnregisterDocument(document_);
-    if (formHandle_)
-        FORM_ForceToKillFocus(formHandle_);
+    CPDFResourceRegistry::Instance()->UnregisterDocument(Doc());
+    if (model_->FormHandle())
+        FORM_ForceToKillFocus(model_->FormHandle());
     if (viewTimer_) {
         viewTimer_->stop();
         delete viewTimer_;
@@ -108,7 +137,7 @@ void QPDFDocument::ReadSettings() {
     recreateForms_ = GlobalSettings::GetRecreatePdfForms(s);
     convertXfa_ = GlobalSettings::GetConvertXfaWhenOpening(s);
     javaScriptSafeMode_ = GlobalSettings::GetEnableJavascriptSafemode(s);
-    savePdfVersion_ = SavePdfVersionFromSetting(GlobalSettings::GetSavePdfVersion(s));
+    model_->SetSavePdfVersion(SavePdfVersionFromSetting(GlobalSettings::GetSavePdfVersion(s)));
 }
 
 void QPDFDocument::SetScrollArea(DocumentScrollArea* area) {
@@ -152,7 +181,7 @@ void QPDFDocument::SetFormFillOptions(bool javaScript, bool javaScriptConsole) {
     javaScript_ = javaScript;
     javaScriptConsole_ = javaScriptConsole;
     // The SDK document's two flags: scripts run, and their results go to the console.
-    auto* env = reinterpret_cast<CPDFDoc_Environment*>(formHandle_);
+    auto* env = reinterpret_cast<CPDFDoc_Environment*>(model_->FormHandle());
     if (env && env->GetSDKDocument()) {
         env->GetSDKDocument()->SetJavaScriptEnabled(javaScript);
         env->GetSDKDocument()->SetConsoleOutput(javaScriptConsole);
@@ -171,7 +200,7 @@ void QPDFDocument::SetDisplayFlags(unsigned char a, unsigned char b, unsigned ch
 }
 
 void QPDFDocument::SetFontList(QList<sys_font_list_t>* fonts) {
-    fonts_ = fonts;
+    model_->SetFontList(fonts);
     ForAllPages([&](PageWidget* p) { RunPageCommand(p, PageCmd::SetFonts, fonts); });
 }
 
@@ -184,8 +213,8 @@ void QPDFDocument::SetScrollSettings(int scrollValue, bool withoutDelay) {
 
 void QPDFDocument::DestroyPages() {
     for (int i = 0; i < pages_.size(); ++i) {
-        if (formHandle_ && pages_[i] && pages_[i]->GetEnginePage())
-            FORM_OnBeforeClosePage(reinterpret_cast<FPDF_PAGE>(pages_[i]->GetEnginePage()), formHandle_);
+        if (model_->FormHandle() && pages_[i] && pages_[i]->GetEnginePage())
+            FORM_OnBeforeClosePage(reinterpret_cast<FPDF_PAGE>(pages_[i]->GetEnginePage()), model_->FormHandle());
         delete pages_[i];
         delete rulers_[i].second;
         delete rulers_[i].first;
@@ -204,16 +233,14 @@ void QPDFDocument::ReleaseDocument() {
     // otherwise reach a freed document.
     KillTimer(0, true);
     timerProc_ = nullptr;
-    if (formHandle_)
-        FPDFDOC_ExitFormFillEnvironment(formHandle_);
-    formHandle_ = nullptr;
-    if (!document_)
+    if (model_->FormHandle())
+        FPDFDOC_ExitFormFillEnvironment(model_->FormHandle());
+    model_->SetFormHandle(nullptr);
+    if (!Doc())
         return;
-    CPDFResourceRegistry::Instance()->UnregisterDocument(document_);
-    if (document_->IsInUse())
-        return;  // the main window keeps documents whose objects were pasted elsewhere
-    FPDF_CloseDocument(reinterpret_cast<FPDF_DOCUMENT>(document_));
-    document_ = nullptr;
+    CPDFResourceRegistry::Instance()->UnregisterDocument(Doc());
+    // A document whose objects were pasted elsewhere stays open for the main window.
+    model_->Close();
 }
 
 void QPDFDocument::Clear() {
@@ -224,39 +251,26 @@ void QPDFDocument::Clear() {
     lastHit_ = search_st_t();
     DestroyPages();
     ReleaseDocument();
-    document_ = document_ && document_->IsInUse() ? document_ : nullptr;
-    docType_ = 0;
     ClearViewHistory();
 }
 
 int QPDFDocument::LoadPDF(const QString& path, const QString& password) {
     Clear();
-    document_ = nullptr;
-    const std::wstring widePath = path.toStdWString();
-    const QByteArray passwordBytes = password.toUtf8();
-    FPDF_DOCUMENT handle = FPDF_LoadDocumentW(widePath.c_str(), passwordBytes.constData());
-    if (!handle)
-        return int(FPDF_GetLastError());
-    document_ = CPDFDocumentFromFPDFDocument(handle);
+    model_->Forget();
+    if (const int error = model_->Load(path, password))
+        return error;
+    return LayOutLoadedDocument();
+}
+
+int QPDFDocument::LayOutLoadedDocument() {
     InitFormFillCallbacks();
-    docType_ = 0;
-    if (CPDF_Dictionary* root = document_->GetRoot()) {
-        CPDF_Dictionary* acroForm = root->GetDictBy("AcroForm");
-        if (acroForm && acroForm->KeyExist("XFA"))
-            docType_ = root->GetBooleanBy("NeedsRendering", false) ? 1 : 2;
-    }
-    if (docType_ == 1)
+    if (model_->DocType() == 1)
         editMode_ = EditHand;
     if (attachments_)
-        attachments_->SetDocument(document_);
-    ReadDocSecurity(document_, password, security_);
-    security_.changed = false;
-    // Content removed from an earlier document's pages does not concern this one's saves.
-    fullSavesOnly_ = false;
-    filePath_ = path;
-    if (!security_.fullAccess)
+        attachments_->SetDocument(Doc());
+    if (!model_->Security().fullAccess)
         editMode_ = EditHand;
-    const int count = document_->GetPageCount();
+    const int count = Doc()->GetPageCount();
     UpdateSignatureLock();
     // Only the pages' sizes are read now; a page's widget is made when the page is first needed.
     pages_.reserve(count);
@@ -265,7 +279,7 @@ int QPDFDocument::LoadPDF(const QString& path, const QString& password) {
     rulers_.reserve(count);
     for (int i = 0; i < count; ++i) {
         pages_.append(nullptr);
-        pageSizes_.append(i < kPageSizesAtOpen ? ReadPageSize(document_, i) : QSizeF());
+        pageSizes_.append(i < kPageSizesAtOpen ? ReadPageSize(Doc(), i) : QSizeF());
         pageRects_.append(QRect());
         rulers_.append(qMakePair<qPageRuler*, qPageRuler*>(nullptr, nullptr));
     }
@@ -283,7 +297,7 @@ int QPDFDocument::LoadPDF(const QString& path, const QString& password) {
             for (int read = 0; *next < pageSizes_.size() && read < kPageSizesPerTurn; ++*next) {
                 QSizeF& size = pageSizes_[*next];
                 if (!pages_[*next] && !size.isValid()) {
-                    size = ReadPageSize(document_, *next);
+                    size = ReadPageSize(Doc(), *next);
                     ++read;
                 }
             }
@@ -307,39 +321,35 @@ int QPDFDocument::LoadPDF(const QString& path, const QString& password) {
     // The page shown first opens (its open action and its widgets' page actions).
     RunPageTurnActions();
     if (signatureLock_) {
-        security_.annotate = false;
-        security_.fillForms = false;
+        model_->Security().annotate = false;
+        model_->Security().fillForms = false;
     }
     CPDFResourceRegistry* registry = CPDFResourceRegistry::Instance();
-    if (security_.CanModify()) {
+    if (model_->Security().CanModify()) {
         const QString fontPath = QStringLiteral("AcroForm/DR/Font");
-        if (CPDF_Dictionary* fonts = ResolvePDFPath(fontPath, document_)) {
+        if (CPDF_Dictionary* fonts = ResolvePDFPath(fontPath, Doc())) {
             for (const QString& key : ListDictionaryKeys(fonts))
-                registry->AddResource(key, new GenericCPDFResource(fontPath + "/" + key, document_));
+                registry->AddResource(key, new GenericCPDFResource(fontPath + "/" + key, Doc()));
         }
     }
-    registry->RegisterDocument(document_, this);
+    registry->RegisterDocument(Doc(), this);
     modified_ = false;
     return 0;
 }
 
 int QPDFDocument::CreateNewDocument(int count, float width, float height, const CFX_FloatRect& cropBox) {
     Clear();
-    document_ = nullptr;
-    FPDF_DOCUMENT handle = FPDF_CreateNewDocument();
-    if (!handle)
-        return int(FPDF_GetLastError());
-    document_ = CPDFDocumentFromFPDFDocument(handle);
-    CPDFResourceRegistry::Instance()->RegisterDocument(document_, this);
+    model_->Forget();
+    if (const int error = model_->CreateEmpty())
+        return error;
+    CPDFResourceRegistry::Instance()->RegisterDocument(Doc(), this);
     if (attachments_)
-        attachments_->SetDocument(document_);
+        attachments_->SetDocument(Doc());
     InitFormFillCallbacks();
-    security_ = DocSecurityInfo();
-    filePath_.clear();
     for (int i = 0; i < count; ++i) {
         const bool differs = cropBox.left != 0 || cropBox.bottom != 0 || cropBox.right != width ||
                              cropBox.top != height;
-        if (!PDF_CreateNewPage(document_, i, width, height, differs ? &cropBox : nullptr))
+        if (!PDF_CreateNewPage(Doc(), i, width, height, differs ? &cropBox : nullptr))
             continue;
         InsertPageSlot(pages_.size(), CreatePage(i, true, true));
     }
@@ -352,15 +362,15 @@ int QPDFDocument::CreateNewDocument(int count, float width, float height, const 
 
 PageWidget* QPDFDocument::CreatePage(int pageIndex, bool applyState, bool loadNow) {
     PageWidgetContext context;
-    context.security = &security_;
+    context.security = &model_->Security();
     context.defaultLayer = &defaultLayer_;
     context.controller = this;
-    context.formHandle = formHandle_;
-    context.document = document_;
+    context.formHandle = model_->FormHandle();
+    context.document = Doc();
     context.pageId = g_NextPageId.fetch_add(1);
-    CPDF_Dictionary* dict = document_ ? document_->GetPage(pageIndex) : nullptr;
+    CPDF_Dictionary* dict = Doc() ? Doc()->GetPage(pageIndex) : nullptr;
     if (dict) {
-        context.enginePage = std::make_unique<CPDF_Page>(document_, dict, true);
+        context.enginePage = std::make_unique<CPDF_Page>(Doc(), dict, true);
     } else {
         // The engine cannot return this page: show an empty page of its box so that widget i
         // still shows engine page i.
@@ -389,7 +399,7 @@ PageWidget* QPDFDocument::CreatePage(int pageIndex, bool applyState, bool loadNo
                   showGrid_);
     RunPageCommand(page, PageCmd::SetSnapToGrid, snapToGrid_);
     RunPageCommand(page, PageCmd::SetSignatureLock, signatureLock_);
-    RunPageCommand(page, PageCmd::SetCanCopy, security_.CanCopy());
+    RunPageCommand(page, PageCmd::SetCanCopy, model_->Security().CanCopy());
     page->setFixedSize(int(page->GetPageWidth()), int(page->GetPageHeight()));
     page->hide();
     page->AttachToForm();
@@ -398,7 +408,7 @@ PageWidget* QPDFDocument::CreatePage(int pageIndex, bool applyState, bool loadNo
     if (applyState) {
         RunPageCommand(page, PageCmd::SetEditMode, editMode_, true);
         RunPageCommand(page, PageCmd::SetPageOptions, pageOption_, pageByteOption_);
-        RunPageCommand(page, PageCmd::SetFonts, fonts_);
+        RunPageCommand(page, PageCmd::SetFonts, model_->FontList());
     }
     for (const auto& setting : pageSettings_)
         setting.second(page);
@@ -442,7 +452,7 @@ void QPDFDocument::KeepForNewPages(const char* key, std::function<void(PageWidge
 }
 
 QSizeF QPDFDocument::EnginePageSize(int index) const {
-    return ReadPageSize(document_, index);
+    return ReadPageSize(Doc(), index);
 }
 
 
@@ -539,15 +549,15 @@ void QPDFDocument::ForgetPageUndoHistory(int pageId) {
 }
 
 bool QPDFDocument::IsDynamicXFA() const {
-    return docType_ == 1;
+    return model_->DocType() == 1;
 }
 
 bool QPDFDocument::IsStaticXFA() const {
-    return docType_ == 2;
+    return model_->DocType() == 2;
 }
 
 bool QPDFDocument::IsXFAForm() const {
-    if (docType_ == 1)
+    if (model_->DocType() == 1)
         return true;
     for (PageWidget* p : pages_)
         if (p && p->ShapesLoaded() && p->HasFormWidgets())
@@ -556,7 +566,7 @@ bool QPDFDocument::IsXFAForm() const {
 }
 
 void QPDFDocument::RunPageTurnActions() {
-    if (!formHandle_ || turningPages_)
+    if (!model_->FormHandle() || turningPages_)
         return;
     turningPages_ = true;
     // A page script may turn the page again: each turn closes and opens in order, a bounded
@@ -577,13 +587,13 @@ void QPDFDocument::RunPageTurnActions() {
 }
 
 void QPDFDocument::RunOpenAction() {
-    if (!document_)
+    if (!Doc())
         return;
     // Document-level scripts first, then (with a script runtime) the open action.
-    if (javaScript_ && formHandle_)
-        FORM_DoDocumentJSAction(formHandle_);
+    if (javaScript_ && model_->FormHandle())
+        FORM_DoDocumentJSAction(model_->FormHandle());
     RunPageTurnActions();
-    CPDF_Object* open = GetOpenAction(document_);
+    CPDF_Object* open = GetOpenAction(Doc());
     CPDF_Array* array = open ? open->AsArray() : nullptr;
     if (!array || array->GetCount() == 0)
         return;
@@ -593,15 +603,15 @@ void QPDFDocument::RunOpenAction() {
     int index = -2;
     if (first->IsNumber()) {
         index = first->GetInteger();
-        if (index < 0 || index >= document_->GetPageCount())
+        if (index < 0 || index >= Doc()->GetPageCount())
             index = -1;
     } else if (first->IsDictionary()) {
-        index = CPDF_Dest(array).GetPageIndex(document_);
+        index = CPDF_Dest(array).GetPageIndex(Doc());
     } else if (CPDF_Object* element = array->GetElement(0); element && element->IsReference()) {
-        index = CPDF_Dest(array).GetPageIndex(document_);
+        index = CPDF_Dest(array).GetPageIndex(Doc());
     }
-    if (index == -1 && document_->GetRoot())
-        document_->GetRoot()->RemoveAt("OpenAction");  // not a modification the user made
+    if (index == -1 && Doc()->GetRoot())
+        Doc()->GetRoot()->RemoveAt("OpenAction");  // not a modification the user made
 }
 
 void QPDFDocument::LoadObjectTree(ObjectTreePanel* panel) {
@@ -645,7 +655,7 @@ bool HoldsSignatureField(CPDF_Array* fields, int depth) {
 }  // namespace
 
 bool QPDFDocument::HasSignedFields() const {
-    CPDF_Dictionary* root = document_ ? document_->GetRoot() : nullptr;
+    CPDF_Dictionary* root = Doc() ? Doc()->GetRoot() : nullptr;
     CPDF_Dictionary* acroForm = root ? root->GetDictBy("AcroForm") : nullptr;
     return HoldsSignatureField(acroForm ? acroForm->GetArrayBy("Fields") : nullptr, 0);
 }
@@ -671,7 +681,7 @@ void CollectSignedNames(CPDF_Array* fields, const QString& parent, int depth, QS
 }  // namespace
 
 QStringList QPDFDocument::SignedFieldNames() const {
-    CPDF_Dictionary* root = document_ ? document_->GetRoot() : nullptr;
+    CPDF_Dictionary* root = Doc() ? Doc()->GetRoot() : nullptr;
     CPDF_Dictionary* acroForm = root ? root->GetDictBy("AcroForm") : nullptr;
     QStringList names;
     CollectSignedNames(acroForm ? acroForm->GetArrayBy("Fields") : nullptr, QString(), 0, names);
@@ -707,7 +717,7 @@ bool QPDFDocument::ConfirmFullSave(QWidget* parent) {
 
 void QPDFDocument::UpdateSignatureLock() {
     signatureLock_ = false;
-    CPDF_Dictionary* root = document_ ? document_->GetRoot() : nullptr;
+    CPDF_Dictionary* root = Doc() ? Doc()->GetRoot() : nullptr;
     CPDF_Dictionary* acroForm = root ? root->GetDictBy("AcroForm") : nullptr;
     CPDF_Array* fields = acroForm ? acroForm->GetArrayBy("Fields") : nullptr;
     if (!fields)
@@ -772,13 +782,13 @@ int QPDFDocument::FindPageById(int pageId) const {
 double QPDFDocument::PageWidth(int index) const {
     if (index < 0 || index >= pages_.size())
         return 1.0;
-    return pages_[index] ? pages_[index]->GetPageWidth() : KnownPageSize(pageSizes_, index, document_).width();
+    return pages_[index] ? pages_[index]->GetPageWidth() : KnownPageSize(pageSizes_, index, Doc()).width();
 }
 
 double QPDFDocument::PageHeight(int index) const {
     if (index < 0 || index >= pages_.size())
         return 1.0;
-    return pages_[index] ? pages_[index]->GetPageHeight() : KnownPageSize(pageSizes_, index, document_).height();
+    return pages_[index] ? pages_[index]->GetPageHeight() : KnownPageSize(pageSizes_, index, Doc()).height();
 }
 
 // A page not made yet has loaded no boxes: its destination height is its height.
@@ -786,7 +796,7 @@ double QPDFDocument::DestPageHeight(int index) const {
     if (index < 0 || index >= pages_.size())
         return 0.0;
     return pages_[index] ? pages_[index]->GetDestPageHeight()
-                         : KnownPageSize(pageSizes_, index, document_).height();
+                         : KnownPageSize(pageSizes_, index, Doc()).height();
 }
 
 QPair<qPageRuler*, qPageRuler*> QPDFDocument::GetRulers(int index) const {
@@ -802,7 +812,7 @@ void QPDFDocument::SetModified(bool modified) {
 // ---- edit mode and caches -------------------------------------------------------------------------
 
 void QPDFDocument::SetEditMode(int mode, bool quiet) {
-    if (docType_ == 1 && mode != EditHand && mode != EditSnapshot) {
+    if (model_->DocType() == 1 && mode != EditHand && mode != EditSnapshot) {
         editMode_ = EditHand;
         return;
     }
@@ -835,11 +845,11 @@ void QPDFDocument::ClearCache(int keep) {
     for (int i = 0; i < pages_.size(); ++i)
         if (pages_[i] && i != keep && (i < currentPage_ - 1 || i > currentPage_ + 1))
             pages_[i]->ReleasePageCaches(true);
-    if (document_) {
-        document_->ClearPrivateData();
-        document_->ClearPageData();
-        document_->ClearRenderData();
-        document_->ReleaseRenderCachedObjects();
+    if (Doc()) {
+        Doc()->ClearPrivateData();
+        Doc()->ClearPageData();
+        Doc()->ClearRenderData();
+        Doc()->ReleaseRenderCachedObjects();
     }
 }
 
@@ -854,9 +864,9 @@ void QPDFDocument::OpenAttachFile(const int objNum) { emit openAttachFile(objNum
 void QPDFDocument::RunAction(CPDF_Action action) { emit runAction(action); }
 void QPDFDocument::RunDest(CPDF_Dest dest) { emit runDest(dest); }
 bool QPDFDocument::ShowDestination(const CPDF_Dest& dest) {
-    if (!document_ || !dest.GetArray())
+    if (!Doc() || !dest.GetArray())
         return false;
-    const int pageIndex = dest.GetPageIndex(document_);
+    const int pageIndex = dest.GetPageIndex(Doc());
     if (pageIndex < 0 || pageIndex >= pages_.size()) {
         Logger::Instance()->Log(QStringLiteral("Actions"),
                                 QStringLiteral("A destination names a page the document does not have; nothing was done"));

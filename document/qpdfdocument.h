@@ -1,6 +1,8 @@
-// The controller of one open document: owns the engine document, one page widget and one
-// ruler pair per page, lays the pages out, moves between pages and views, searches, answers the
-// engine's callbacks and forwards the tab's commands to the pages.
+// The controller of one open document: the view of its DocumentModel (which owns the engine
+// document, its security, saving, metadata and fonts). It holds one page widget and one ruler
+// pair per page, lays the pages out, moves between pages and views, searches, answers the
+// engine's callbacks and forwards the tab's commands to the pages; what is the document's it
+// forwards to the model.
 #pragma once
 
 #include <QByteArray>
@@ -19,13 +21,10 @@
 #include <functional>
 #include <memory>
 
-#include "document/docinfo.h"
-#include "document/docsecurityinfo.h"
 #include "document/editmode.h"
 #include "document/pagewidget.h"
 #include "document/pageexport.h"
 #include "document/searchhit.h"
-#include "document/documentfonts.h"
 #include "document/headerfooter.h"
 #include "document/pagecopyrecord.h"
 #include "document/pagedecorations.h"
@@ -37,6 +36,7 @@
 #include "engine/doc/cpdf_action.h"
 #include "engine/doc/cpdf_dest.h"
 #include "engine_ext/doc/dest.h"
+#include "model/documentmodel.h"
 
 class CPDF_Dictionary;
 class CPDF_Document;
@@ -115,9 +115,11 @@ public:
 
     // ---- accessors -------------------------------------------------------------------------
     CPDFXFA_Document* GetXFADocument() const { return nullptr; }
-    CPDF_Document* GetCPDFDocument() const { return document_; }
+    // The document this controller shows; new callers use it directly.
+    DocumentModel* Model() const { return model_; }
+    CPDF_Document* GetCPDFDocument() const { return model_->Document(); }
     CPDF_Page* GetCPDFPage(int index = -1) const;
-    FPDF_FORMHANDLE GetFormHandle() const { return formHandle_; }
+    FPDF_FORMHANDLE GetFormHandle() const { return model_->FormHandle(); }
     int PageCount() const { return pages_.size(); }
     int CurrentPage() const { return currentPage_; }
     int CurrentPageId() const;
@@ -134,12 +136,12 @@ public:
     double Resolution() const { return resolution_; }
     int GetEditMode() const { return editMode_; }
     int GetTool() const { return tool_; }
-    DocSecurityInfo GetSecurity() const { return security_; }
-    QList<sys_font_list_t>* GetFonts() const { return fonts_; }
+    DocSecurityInfo GetSecurity() const { return model_->Security(); }
+    QList<sys_font_list_t>* GetFonts() const { return model_->FontList(); }
     bool IsSinglePage() const { return singlePage_; }
     bool CanUndo() const { return !undoStack_.isEmpty(); }
     bool CanRedo() const { return !redoStack_.isEmpty(); }
-    QString GetFilePath() const { return filePath_; }
+    QString GetFilePath() const { return model_->FilePath(); }
     bool IsModifiedFlag() const { return modified_; }
     int RulerThickness() const { return rulerThickness_; }
     QPair<qPageRuler*, qPageRuler*> GetRulers(int index) const;
@@ -147,10 +149,10 @@ public:
     void SetNavigationSuppressed(bool on) { navigationSuppressed_ = on; }
     dest_t GetLastDestination() const { return lastDestination_; }
     int MemoryUsage() const { return memoryUsage_; }
-    int SavePdfVersion() const { return savePdfVersion_; }
+    int SavePdfVersion() const { return model_->SavePdfVersion(); }
     void SetModified(bool modified = true);
     void SetHighlightFieldsFlag(bool on) { highlightFields_ = on; }
-    void SetAutosaving(bool on) { autosaving_ = on; }
+    void SetAutosaving(bool on) { model_->SetAutosaving(on); }
 
     // ---- edit mode and pending work ---------------------------------------------------------
     void SetEditMode(int mode, bool quiet = false);
@@ -442,7 +444,7 @@ public:
     void FlattenForms();
     void EditTabOrder();
     void RemoveOCProperties();
-    bool IsFormRemoved() const { return formRemoved_; }
+    bool IsFormRemoved() const { return model_->IsFormRemoved(); }
 
     // ==== page management and document-wide operations (qpdfdocument_pages.cpp,
     // ==== qpdfdocument_docops.cpp) =============================================================
@@ -483,7 +485,7 @@ public:
     void DeleteSelectedOnPages(const QList<int>& pages, bool flag);
     void SelectObjectsOfKind(int kindMask, bool currentOnly, bool visibleOnly);
     void DeleteObject(bool allPages, bool flag);
-    bool IsPageStructureChanged() const { return pageStructureChanged_; }
+    bool IsPageStructureChanged() const { return model_->IsPageStructureChanged(); }
     // Set with the modified flag when a page is removed: the saved file is worth writing anew
     // from a fresh load, which leaves the removed pages' objects behind.
     bool IsOptimizeSizeFlag() const { return optimizeSize_; }
@@ -655,6 +657,9 @@ private:
     void RemovePageSlot(int index);
     void DestroyPages();
     void ReleaseDocument();
+    // The view's part of opening a document the model loaded: the form environment, the page
+    // slots and the sizes read so far, the first pages, the page-turn actions.
+    int LayOutLoadedDocument();
     QWidget* Viewport() const;
     QWidget* ScrollAreaWidget() const;
     int ViewportHeight() const;
@@ -696,25 +701,21 @@ private:
     }
 
     // engine
-    CPDF_Document* document_ = nullptr;
-    FPDF_FORMHANDLE formHandle_ = nullptr;
-    int docType_ = 0;  // 0 plain, 1 dynamic XFA, 2 static XFA
-    QString lastSaveError_;
-    std::shared_ptr<CPDF_OutputCheck> pendingSaveGuard_;
+    // The document; a child of this controller.
+    DocumentModel* model_ = nullptr;
+    // The pages' side of a save and the save's questions, for the model.
+    class ModelPeer;
+    std::unique_ptr<ModelPeer> modelPeer_;
+    DocumentQuestions* questions_ = nullptr;  // modelPeer_ as the model's question asker
+    CPDF_Document* Doc() const { return model_->Document(); }
     EngineTimerProc timerProc_ = nullptr;
     QTimer* timers_[kEngineTimers] = {};
     std::unique_ptr<EngineCallbackRecords> records_;
     PageWidgetFactory factory_;
     // file
-    QString filePath_;
     bool modified_ = false;
-    bool pageStructureChanged_ = false;
     bool optimizeSize_ = false;
-    bool formRemoved_ = false;
-    bool autosaving_ = false;
-    bool pdfaMetadata_ = false;
     // security
-    DocSecurityInfo security_;
     bool signatureLock_ = false;
     // pages: a widget is made when the page is first needed (shown, asked for by index, or
     // reached by work on every page); until then its entry is null and the page's size in
@@ -774,7 +775,6 @@ private:
     int pageOption_ = 0;
     unsigned char pageByteOption_ = 0;
     unsigned char displayFlags_[3] = {0, 0, 0};
-    QList<sys_font_list_t>* fonts_ = nullptr;
     int sharedPageState_ = 0;
     int openActionFlag_ = 0;
     // search
@@ -804,7 +804,6 @@ private:
     bool javaScriptSafeMode_ = true;
     QSet<QString> scriptGateAllowed_;
     QStringList scriptAskedUrls_;
-    int savePdfVersion_ = 0;
     bool javaScript_ = false;
     bool javaScriptConsole_ = false;
     // comment filters
@@ -829,14 +828,14 @@ public:
     bool SaveFile(const QString& path, QProgressBar* progress, bool incremental);
     // Why the last SaveFile or ExportPages wrote nothing when the written file fell short of the
     // document (the write guard's words); empty after a save that failed for another reason.
-    const QString& LastSaveError() const { return lastSaveError_; }
+    const QString& LastSaveError() const { return model_->LastSaveError(); }
     // Notes what the pages hold now (their content and resources, the form) as what the next
     // SaveFile must keep, for a change made just before that save which could lose some of it
     // (decorations, redaction, flattening, page edits of a command). Without it SaveFile notes
     // the document as it stands when the save starts. contentRewritten: the change may cut or
     // rewrite page content (a page that drew something must still draw something); formKept:
     // the change keeps the form's fields and values.
-    void TakeSaveGuard(bool contentRewritten, bool formKept);
+    void TakeSaveGuard(bool contentRewritten, bool formKept) { model_->TakeSaveGuard(contentRewritten, formKept); }
     // Writes the edited pages (all, or those listed by 0-based index), embeds the font subsets
     // and groups form fields that share a name.
     void PrepareToSave(QProgressBar* progress, const QList<int>* pages);
@@ -850,49 +849,45 @@ public:
     // keepPdfA the structure, mark information, output intents and metadata of a PDF/A file stay.
     void RemoveUnusedElements(bool keepPdfA = false);
     // Takes the record; it applies at the next save.
-    void SetSecurity(const DocSecurityInfo& record);
+    void SetSecurity(const DocSecurityInfo& record) { model_->SetSecurity(record); }
     // From now on every save of this controller is written in full, whatever `incremental`
     // says: used once content was removed from pages, which must not survive in the loaded
     // bytes at the front of an incremental save.
-    void ForceFullSaves() { fullSavesOnly_ = true; }
-    bool AreFullSavesForced() const { return fullSavesOnly_; }
+    void ForceFullSaves() { model_->ForceFullSaves(); }
+    bool AreFullSavesForced() const { return model_->AreFullSavesForced(); }
     // The "PDF/A Compatible" option: every later save writes the metadata packet.
-    void SetPdfAMetadata() { pdfaMetadata_ = true; }
+    void SetPdfAMetadata() { model_->SetPdfAMetadata(); }
     // Makes the document PDF/A-2b compatible for every later save: fonts embedded (an installed
     // match for a simple font without a program), an sRGB output intent, the identification
     // packet. Empty when done; otherwise the reason, and the document is as it was.
     QString MakePdfACompatible();
-    bool HasPdfAMetadata() const { return pdfaMetadata_; }
-    void SetSavePdfVersion(int version) { savePdfVersion_ = version; }
+    bool HasPdfAMetadata() const { return model_->HasPdfAMetadata(); }
+    void SetSavePdfVersion(int version) { model_->SetSavePdfVersion(version); }
     // Save Optimized: every later full save packs its streams as tightly as Flate allows.
-    void SetPackStreams(bool on) { packStreams_ = on; }
+    void SetPackStreams(bool on) { model_->SetPackStreams(on); }
 
-    DocInfo GetDocInfo() const;
-    QString GetTitle() const;
-    CPDF_Dictionary* GetOpenActionDict() const;
-    CPDF_Object* GetOpenDestination() const;
-    bool IsFullScreenMode() const;
+    DocInfo GetDocInfo() const { return model_->GetDocInfo(); }
+    QString GetTitle() const { return model_->GetTitle(); }
+    CPDF_Dictionary* GetOpenActionDict() const { return model_->GetOpenActionDict(); }
+    CPDF_Object* GetOpenDestination() const { return model_->GetOpenDestination(); }
+    bool IsFullScreenMode() const { return model_->IsFullScreenMode(); }
     // The catalog's page mode: 0 UseNone (also a missing one), 1 UseOutlines, 2 UseThumbs,
     // 3 FullScreen, 4 UseOC, 5 UseAttachments, -1 unknown or no document.
-    int GetPageMode() const;
+    int GetPageMode() const { return model_->GetPageMode(); }
     // The catalog's page layout: 0 none or unknown, 1 SinglePage, 2 OneColumn, 3 TwoPageLeft,
     // 4 TwoColumnLeft, 5 TwoPageRight, 6 TwoColumnRight.
-    int GetPageLayout() const;
-    bool IsHideMenubar() const;
-    bool IsHideToolbar() const;
-    bool IsDisplayDocTitle() const;
+    int GetPageLayout() const { return model_->GetPageLayout(); }
+    bool IsHideMenubar() const { return model_->IsHideMenubar(); }
+    bool IsHideToolbar() const { return model_->IsHideToolbar(); }
+    bool IsDisplayDocTitle() const { return model_->IsDisplayDocTitle(); }
     // Replaces the catalog's Metadata by a new PDF/A-2b identification packet that agrees with the
     // information dictionary (whose modification date it sets).
-    void AddMetadata();
+    void AddMetadata() { model_->AddMetadata(); }
 
 private:
-    void PreparePages(QProgressBar* progress, const QList<int>* pages, FontSubsetCollection& subsets);
-    void EmbedFontSubsets(FontSubsetCollection& subsets);
-    void NormalizeFormFields();
-    void GroupSameNameFields(CPDF_InterForm* form, const QString& name, unsigned int parentObjNum);
-    bool viewerPreference(const char* key) const;
-    bool fullSavesOnly_ = false;
-    bool packStreams_ = false;
+    // After the model's save: the document is unmodified, the page caches go when memory use
+    // asks for it.
+    bool FinishSave(bool written);
     bool unsavedRedactions_ = false;
     // ==== end of saving and document metadata ==================================================
 
@@ -977,7 +972,6 @@ public:
 private:
     void AddOcrTextNow(int page, int mode, const OcrFontRequest& request, CPDF_Font* font, const QString& text,
                        const QRectF& pointsRect, const QRect& pixelRect, int options);
-    CPDF_Font* LoadFontFile(const QString& path, const QByteArray& lookupName);
     CPDF_Font* DecorationFont(const QString& family);
     // ==== end of fonts, page decorations and pasting ============================================
 };

@@ -41,9 +41,9 @@ void QPDFDocument::InitFormFillCallbacks() {
     if (!records_)
         records_ = std::make_unique<EngineCallbackRecords>();
     FillEngineCallbackRecords(*records_, this);
-    if (document_ && !formHandle_)
-        formHandle_ = FPDFDOC_InitFormFillEnvironment(reinterpret_cast<FPDF_DOCUMENT>(document_),
-                                                      &records_->formFill);
+    if (Doc() && !model_->FormHandle())
+        model_->SetFormHandle(
+            FPDFDOC_InitFormFillEnvironment(reinterpret_cast<FPDF_DOCUMENT>(Doc()), &records_->formFill));
     SetFormFillOptions(javaScript_, javaScriptConsole_);
 }
 
@@ -344,12 +344,12 @@ int QPDFDocument::CopyBytes(const QByteArray& bytes, void* buffer, int length) {
 }
 
 int QPDFDocument::GetFilePathBytes(void* buffer, int length) const {
-    return CopyBytes(filePath_.toUtf8(), buffer, length);
+    return CopyBytes(model_->FilePath().toUtf8(), buffer, length);
 }
 
 int QPDFDocument::GetExportFileNameBytes(void* buffer, int length) const {
     const bool fullPath = GlobalSettings::GetAddPathToExportForm(GlobalSettings::Instance());
-    const QString name = fullPath ? filePath_ : QFileInfo(filePath_).fileName();
+    const QString name = fullPath ? model_->FilePath() : QFileInfo(model_->FilePath()).fileName();
     return CopyBytes(name.toUtf8(), buffer, length);
 }
 
@@ -415,13 +415,13 @@ void QPDFDocument::Mail(const QByteArray& data, bool userInterface, const QStrin
     if (!subject.isEmpty())
         recipients += "\n" + tr("Subject: ") + subject;
     // Without data the document itself goes with the mail; with data, the form's data.
-    recipients += "\n" + tr("Attachment: ") + QFileInfo(filePath_).fileName();
+    recipients += "\n" + tr("Attachment: ") + QFileInfo(model_->FilePath()).fileName();
     if (!data.isEmpty())
         recipients += " " + tr("(form data)");
     if (!AskScriptGate(QStringLiteral("mail"), tr("A script of this document wants to send mail."), recipients))
         return;
     if (std::unique_ptr<MailSender> mail = CreateMailSender())
-        mail->SendMail(data, userInterface, to, subject, cc, bcc, body, filePath_);
+        mail->SendMail(data, userInterface, to, subject, cc, bcc, body, model_->FilePath());
 }
 
 void QPDFDocument::RequestPrint(int bUI, int nStart, int nEnd, int bSilent, int bShrinkToFit, int bPrintAsImage,
@@ -546,7 +546,7 @@ void QPDFDocument::CloseDocumentLater(bool keepChanges) {
 void QPDFDocument::JSCloseDoc() {
     // A script still runs (or waits in its alert): the document closes once it has ended, so the
     // runtime is not torn down under it.
-    auto* env = reinterpret_cast<CPDFDoc_Environment*>(formHandle_);
+    auto* env = reinterpret_cast<CPDFDoc_Environment*>(model_->FormHandle());
     if (env && env->IsScriptRunning()) {
         QTimer::singleShot(300, this, QOverload<>::of(&QPDFDocument::JSCloseDoc));
         return;

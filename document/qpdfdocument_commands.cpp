@@ -160,12 +160,12 @@ void QPDFDocument::SetAction(unsigned int action, int trigger, unsigned int anno
 
 void QPDFDocument::SetShapeFontFamily(const sys_font_list_t& entry) {
     PageWidget* p = Current();
-    if (!p || !document_)
+    if (!p || !Doc())
         return;
     if (entry.objectNumber > 0) {
-        CPDF_Object* obj = document_->GetIndirectObject(FX_DWORD(entry.objectNumber));
+        CPDF_Object* obj = Doc()->GetIndirectObject(FX_DWORD(entry.objectNumber));
         CPDF_Dictionary* dict = obj ? obj->AsDictionary() : nullptr;
-        if (CPDF_Font* font = dict ? CPDF_DocPageData::FromDocument(document_)->LoadFont(dict) : nullptr) {
+        if (CPDF_Font* font = dict ? CPDF_DocPageData::FromDocument(Doc())->LoadFont(dict) : nullptr) {
             RunPageCommand(p, PageCmd::SetFontForSelection, font);
             return;
         }
@@ -173,12 +173,12 @@ void QPDFDocument::SetShapeFontFamily(const sys_font_list_t& entry) {
     // Not in the document yet: the entry's file, or the catalogue's file for the family name.
     sys_font_list_t record = entry;
     if (record.filePath.size() <= 3)
-        record.filePath = FindFontPathByName(fonts_, entry.family.isEmpty() ? entry.displayName : entry.family);
+        record.filePath = FindFontPathByName(model_->FontList(), entry.family.isEmpty() ? entry.displayName : entry.family);
     if (record.filePath.isEmpty() || !QFile::exists(record.filePath))
         return;
     if (record.displayName.isEmpty())
         record.displayName = entry.family;
-    if (CPDF_Font* font = LoadFontFileData(record, document_, fonts_))
+    if (CPDF_Font* font = LoadFontFileData(record, Doc(), model_->FontList()))
         RunPageCommand(p, PageCmd::SetFontForSelection, font);
 }
 
@@ -268,10 +268,10 @@ void QPDFDocument::RepaintAllPages() {
 void QPDFDocument::UnloadAllPages() {
     RemoveFieldHighlight();
     ForAllPages([](PageWidget* p) { p->UnloadPage(); });
-    if (document_) {
-        document_->ClearPageData();
-        document_->ClearRenderData();
-        document_->ReleaseRenderCachedObjects();
+    if (Doc()) {
+        Doc()->ClearPageData();
+        Doc()->ClearRenderData();
+        Doc()->ReleaseRenderCachedObjects();
     }
 }
 
@@ -417,30 +417,30 @@ bool QPDFDocument::HasPageDecorations(int kind, const QList<int>& pages) {
 }
 
 CPDF_Document* QPDFDocument::GetBusyEngineDocument() const {
-    return document_ && document_->IsInUse() ? document_ : nullptr;
+    return Doc() && Doc()->IsInUse() ? Doc() : nullptr;
 }
 
 void QPDFDocument::DoDocumentOpenAction(int flag) {
     openActionFlag_ = flag;
     // The action handler of the form-fill environment runs the catalog's OpenAction when it is an
     // action dictionary; a destination array is left to the view.
-    CPDF_Dictionary* root = document_ ? document_->GetRoot() : nullptr;
+    CPDF_Dictionary* root = Doc() ? Doc()->GetRoot() : nullptr;
     CPDF_Object* open = root ? root->GetDirectObjectBy("OpenAction") : nullptr;
-    if (formHandle_ && records_ && records_->formFill.m_pJsPlatform && open && open->IsDictionary())
-        FORM_DoDocumentOpenAction(formHandle_);
+    if (model_->FormHandle() && records_ && records_->formFill.m_pJsPlatform && open && open->IsDictionary())
+        FORM_DoDocumentOpenAction(model_->FormHandle());
     openActionFlag_ = 0;
 }
 
 void QPDFDocument::RunDocumentAction(int trigger) {
-    if (formHandle_)
-        FORM_DoDocumentAAction(formHandle_, trigger);
+    if (model_->FormHandle())
+        FORM_DoDocumentAAction(model_->FormHandle(), trigger);
 }
 
 bool QPDFDocument::DoEngineAction(const CPDF_Action& action) {
-    auto* env = reinterpret_cast<CPDFDoc_Environment*>(formHandle_);
+    auto* env = reinterpret_cast<CPDFDoc_Environment*>(model_->FormHandle());
     CPDFSDK_Document* sdk = env && env->IsAlive() ? env->GetSDKDocument() : nullptr;
     CPDFSDK_ActionHandler* handler = sdk ? env->GetActionHandler() : nullptr;
-    if (!document_ || !action.GetDict() || !handler)
+    if (!Doc() || !action.GetDict() || !handler)
         return false;
     auto log = [](const QString& text) { Logger::Instance()->Log(QStringLiteral("Actions"), text); };
     // The chain in the order the handler runs it, every action once however its Next entries
@@ -451,7 +451,7 @@ bool QPDFDocument::DoEngineAction(const CPDF_Action& action) {
         const CPDF_Action& step = chain[i];
         switch (step.GetType()) {
             case CPDF_Action::GoTo: {
-                const int page = step.GetDest(document_).GetPageIndex(document_);
+                const int page = step.GetDest(Doc()).GetPageIndex(Doc());
                 if (page < 0 || page >= PageCount()) {
                     log(QStringLiteral("A go-to action names a page the document does not have; nothing was done"));
                     continue;
@@ -592,11 +592,11 @@ void QPDFDocument::HighlightFields() {
     highlightColour1_ = GlobalSettings::GetHighlightFormColor(s);
     highlightColour2_ = GlobalSettings::GetHighlightRequiredFormColor(s);
     highlightFlag_ = true;
-    if (formHandle_) {
+    if (model_->FormHandle()) {
         const int opacity = qBound(0, GlobalSettings::GetHighlightOpacity(s), 255);
-        FPDF_SetFormFieldHighlightColor(formHandle_, 0, EngineColour(highlightColour1_));
-        FPDF_SetFormFieldRequiredHighlightColor(formHandle_, EngineColour(highlightColour2_));
-        FPDF_SetFormFieldHighlightAlpha(formHandle_, (unsigned char)opacity);
+        FPDF_SetFormFieldHighlightColor(model_->FormHandle(), 0, EngineColour(highlightColour1_));
+        FPDF_SetFormFieldRequiredHighlightColor(model_->FormHandle(), EngineColour(highlightColour2_));
+        FPDF_SetFormFieldHighlightAlpha(model_->FormHandle(), (unsigned char)opacity);
     }
     ForAllPages([&](PageWidget* p) { RunPageCommand(p, PageCmd::SetHighlightColors, highlightColour1_, highlightColour2_, true); });
     RepaintAllPages();
@@ -604,36 +604,36 @@ void QPDFDocument::HighlightFields() {
 
 void QPDFDocument::RemoveFieldHighlight() {
     highlightFlag_ = false;
-    if (formHandle_)
-        FPDF_RemoveFormFieldHighlight(formHandle_);
+    if (model_->FormHandle())
+        FPDF_RemoveFormFieldHighlight(model_->FormHandle());
     ForAllPages([&](PageWidget* p) { RunPageCommand(p, PageCmd::SetHighlightColors, highlightColour1_, highlightColour2_, false); });
     RepaintAllPages();
 }
 
 void QPDFDocument::ResetForms() {
-    if (docType_ == 1) {
+    if (model_->DocType() == 1) {
         ForAllPages([](PageWidget* p) { RunPageCommand(p, PageCmd::UpdateXFAWidgets); });
-    } else if (formHandle_) {
-        FORM_ForceToKillFocus(formHandle_);
-        if (CPDF_InterForm* form = FieldModel(formHandle_))
+    } else if (model_->FormHandle()) {
+        FORM_ForceToKillFocus(model_->FormHandle());
+        if (CPDF_InterForm* form = FieldModel(model_->FormHandle()))
             form->ResetForm(true);
     }
     RepaintAllPages();
 }
 
 void QPDFDocument::FlattenForms() {
-    if (formHandle_)
-        FORM_ForceToKillFocus(formHandle_);
-    CPDF_InterForm* form = FieldModel(formHandle_);
+    if (model_->FormHandle())
+        FORM_ForceToKillFocus(model_->FormHandle());
+    CPDF_InterForm* form = FieldModel(model_->FormHandle());
     for (PageWidget* p : AllPages()) {
         CPDF_Page* page = p->GetEnginePage();
         if (form && page && page->GetPageDict())
             form->FlattenPage(page->GetPageDict());
         RunPageCommand(p, PageCmd::RefreshAfterFlatten);
     }
-    if (document_ && document_->GetRoot())
-        document_->GetRoot()->RemoveAt("AcroForm");
-    formRemoved_ = true;
+    if (Doc() && Doc()->GetRoot())
+        Doc()->GetRoot()->RemoveAt("AcroForm");
+    model_->NoteFormRemoved();
 }
 
 void QPDFDocument::EditTabOrder() {
@@ -641,9 +641,9 @@ void QPDFDocument::EditTabOrder() {
 }
 
 void QPDFDocument::RemoveOCProperties() {
-    if (!document_ || !document_->GetRoot())
+    if (!Doc() || !Doc()->GetRoot())
         return;
-    RebuildFlatPageTree(document_);
-    document_->GetRoot()->RemoveAt("OCProperties");
+    RebuildFlatPageTree(Doc());
+    Doc()->GetRoot()->RemoveAt("OCProperties");
     modified_ = true;
 }

@@ -205,7 +205,7 @@ CPDF_Font* QPDFDocument::DecorationFont(const QString& family) {
 
 bool QPDFDocument::CreateHeaderFooter(QList<int> pages, headers_and_footers definition, int batesStart,
                                       int singlePage, const QList<PageWidget*>* pageWidgets) {
-    CFX_DocLock lock(document_);
+    CFX_DocLock lock(Doc());
     const QList<PageWidget*>& widgets = WidgetList(pageWidgets, AllPages());
     CanselAllSesions();
     const bool single = singlePage >= 0;
@@ -219,7 +219,7 @@ bool QPDFDocument::CreateHeaderFooter(QList<int> pages, headers_and_footers defi
     }
     if (!anyText)
         return true;
-    if (!document_)
+    if (!Doc())
         return false;
     CPDF_Font* font = DecorationFont(definition.fontFamily);
     if (!font || !font->GetFace())
@@ -282,7 +282,7 @@ bool QPDFDocument::CreateHeaderFooter(QList<int> pages, headers_and_footers defi
             WriteHeaderFooterXml(boxes.settings, definition, page);
         done << boxes;
     }
-    FinishDecorationFont(document_, font, std::move(subset));
+    FinishDecorationFont(Doc(), font, std::move(subset));
 
     const QString stamp = DecorationDateScope::Current();
     for (const PageBoxes& boxes : done) {
@@ -293,7 +293,7 @@ bool QPDFDocument::CreateHeaderFooter(QList<int> pages, headers_and_footers defi
             if (definition.GetText(k).isEmpty())
                 continue;
             std::unique_ptr<CPDF_FormObject> form =
-                CreateHeaderFooterXObject(boxes.content[k], boxes.settings, font, boxes.rect[k], document_,
+                CreateHeaderFooterXObject(boxes.content[k], boxes.settings, font, boxes.rect[k], Doc(),
                                           PageResources(widget), widget->GetRotation(), bates[k], stamp,
                                           &settingsStream);
             if (!form)
@@ -310,9 +310,9 @@ bool QPDFDocument::CreateHeaderFooter(QList<int> pages, headers_and_footers defi
 bool QPDFDocument::CreateWatermark(QList<int> pages, WatermarkOptions options, int singlePage,
                                    const QList<PageWidget*>* pageWidgets, CPDF_Stream* source) {
     DecorationDateScope application;
-    CFX_DocLock lock(document_);
+    CFX_DocLock lock(Doc());
     const QList<PageWidget*>& widgets = WidgetList(pageWidgets, AllPages());
-    if (!autosaving_)
+    if (!model_->IsAutosaving())
         CanselAllSesions();
     const bool single = singlePage >= 0;
     TrimLeadingNewlines(options.text);
@@ -326,7 +326,7 @@ bool QPDFDocument::CreateWatermark(QList<int> pages, WatermarkOptions options, i
     if (options.fromFile) {
         if (!options.filePath.isEmpty() && QFile::exists(options.filePath))
             return InsertFileAsObject(pages, placement, CPDF_FormObject::kWatermark, singlePage, pageWidgets, source);
-    } else if (!options.text.isEmpty() && document_) {
+    } else if (!options.text.isEmpty() && Doc()) {
         CPDF_Font* font = DecorationFont(options.fontName);
         if (!font || !font->GetFace())
             return false;
@@ -341,14 +341,14 @@ bool QPDFDocument::CreateWatermark(QList<int> pages, WatermarkOptions options, i
             if (processed(pages[i]))
                 block = WriteDecorationText(contents[i], font, subset.get(), size, options.fontColor, options.text,
                                             options.fontUnderline);
-        FinishDecorationFont(document_, font, std::move(subset));
+        FinishDecorationFont(Doc(), font, std::move(subset));
         RemoveReplaced(this, pages, CPDF_FormObject::kWatermark, widgets.size(), processed, pageWidgets);
         for (int i = 0; i < pages.size(); ++i) {
             if (!processed(pages[i]))
                 continue;
             PageWidget* widget = widgets[pages[i]];
             std::unique_ptr<CPDF_FormObject> form =
-                CreateDecorationXObject(contents[i], font, QRectF(0, 0, block.first, block.second), document_,
+                CreateDecorationXObject(contents[i], font, QRectF(0, 0, block.first, block.second), Doc(),
                                         PageResources(widget), CPDF_FormObject::kWatermark, widget->GetRotation());
             PlaceDecoration(std::move(form), float(options.opacity) / 100.0f, placement, widget, nullptr, 0);
         }
@@ -362,7 +362,7 @@ bool QPDFDocument::CreateWatermark(QList<int> pages, WatermarkOptions options, i
 bool QPDFDocument::CreateBackground(QList<int> pages, BackgroundOptions options, int singlePage,
                                     const QList<PageWidget*>* pageWidgets, CPDF_Stream* source) {
     DecorationDateScope application;
-    CFX_DocLock lock(document_);
+    CFX_DocLock lock(Doc());
     const QList<PageWidget*>& widgets = WidgetList(pageWidgets, AllPages());
     CanselAllSesions();
     const bool single = singlePage >= 0;
@@ -375,7 +375,7 @@ bool QPDFDocument::CreateBackground(QList<int> pages, BackgroundOptions options,
             DeleteDecorations(singlePage, -1, QString(), pageWidgets, CPDF_FormObject::kBackground);
         return false;
     }
-    if (!document_)
+    if (!Doc())
         return false;
     RemoveReplaced(this, pages, CPDF_FormObject::kBackground, widgets.size(),
                    [&](int page) { return !single || page == singlePage; }, pageWidgets);
@@ -385,7 +385,7 @@ bool QPDFDocument::CreateBackground(QList<int> pages, BackgroundOptions options,
         PageWidget* widget = widgets[page];
         const QRectF rect(0, 0, widget->GetPageWidth(), widget->GetPageHeight());
         std::unique_ptr<CPDF_FormObject> form =
-            CreateDecorationXObject(WriteColorFillContent(options.color, rect), nullptr, rect, document_,
+            CreateDecorationXObject(WriteColorFillContent(options.color, rect), nullptr, rect, Doc(),
                                     PageResources(widget), CPDF_FormObject::kBackground, widget->GetRotation());
         PlaceDecoration(std::move(form), float(options.opacity) / 100.0f, placement, widget, nullptr, 0);
     }
@@ -395,13 +395,13 @@ bool QPDFDocument::CreateBackground(QList<int> pages, BackgroundOptions options,
 bool QPDFDocument::InsertFileAsObject(QList<int> pages, DecorationPlacement placement, int kind, int singlePage,
                                       const QList<PageWidget*>* pageWidgets, CPDF_Stream* source) {
     DecorationDateScope application;
-    CFX_DocLock lock(document_);
+    CFX_DocLock lock(Doc());
     const QList<PageWidget*>& widgets = WidgetList(pageWidgets, AllPages());
-    if (!document_)
+    if (!Doc())
         return false;
     if (!source) {
         const std::wstring path = placement.filePath.toStdWString();
-        source = CreateFormXObjectFromImage(document_, CFX_WideString(path.c_str()), placement.filePage - 1);
+        source = CreateFormXObjectFromImage(Doc(), CFX_WideString(path.c_str()), placement.filePage - 1);
     }
     if (!source || !source->GetDict())
         return false;
@@ -424,8 +424,8 @@ bool QPDFDocument::InsertFileAsObject(QList<int> pages, DecorationPlacement plac
             if (byRotation.isEmpty()) {
                 stream = source;
             } else {
-                const FX_DWORD num = document_->AddIndirectObject(source->Clone());
-                CPDF_Object* copy = num ? document_->GetIndirectObject(num) : nullptr;
+                const FX_DWORD num = Doc()->AddIndirectObject(source->Clone());
+                CPDF_Object* copy = num ? Doc()->GetIndirectObject(num) : nullptr;
                 stream = copy ? copy->AsStream() : nullptr;
             }
             if (!stream)
@@ -433,7 +433,7 @@ bool QPDFDocument::InsertFileAsObject(QList<int> pages, DecorationPlacement plac
             byRotation.insert(rotation, stream);
         }
         std::unique_ptr<CPDF_FormObject> form =
-            CreateFilePageXObject(stream, document_, nullptr, kind, rotation, true);
+            CreateFilePageXObject(stream, Doc(), nullptr, kind, rotation, true);
         if (form && PlaceDecoration(std::move(form), placement.opacity, placement, widget, &target, sourceRotation))
             placed = true;
     }
@@ -445,7 +445,7 @@ bool QPDFDocument::PlaceDecoration(std::unique_ptr<CPDF_FormObject> form, float 
                                    int sourceRotation) {
     if (!form || !form->m_pForm)
         return false;
-    CFX_DocLock lock(document_);
+    CFX_DocLock lock(Doc());
     if (form->m_GeneralState.IsNull() || form->m_GraphState.IsNull() || form->m_ColorState.IsNull() ||
         form->m_TextState.IsNull())
         form->DefaultStates();
@@ -458,7 +458,7 @@ bool QPDFDocument::PlaceDecoration(std::unique_ptr<CPDF_FormObject> form, float 
             state->m_BlendType = FXDIB_BLEND_MULTIPLY;
         }
     }
-    MarkAppearance(document_, form.get(), placement);
+    MarkAppearance(Doc(), form.get(), placement);
     CPDF_AllStates states;
     states.SetDefault();
     states.m_GeneralState = form->m_GeneralState;
@@ -487,7 +487,7 @@ bool QPDFDocument::PlaceDecoration(std::unique_ptr<CPDF_FormObject> form, float 
 void QPDFDocument::CollectHeaderFooterEntries(std::shared_ptr<QMap<QString, ManageHeaderData>> entries) {
     if (!entries)
         return;
-    CFX_DocLock lock(document_);
+    CFX_DocLock lock(Doc());
     const QList<PageWidget*>& widgets = AllPages();
     for (int i = 0; i < widgets.size(); ++i)
         if (widgets[i])
@@ -496,7 +496,7 @@ void QPDFDocument::CollectHeaderFooterEntries(std::shared_ptr<QMap<QString, Mana
 
 bool QPDFDocument::DeleteDecorations(int pageIndex, int position, const QString& key,
                                      const QList<PageWidget*>* pageWidgets, int kind) {
-    CFX_DocLock lock(document_);
+    CFX_DocLock lock(Doc());
     const QList<PageWidget*>& widgets = WidgetList(pageWidgets, AllPages());
     bool removed = false;
     for (int i = 0; i < widgets.size(); ++i) {

@@ -105,8 +105,8 @@ void QPDFDocument::CreateNewRedact(const QList<search_st_t>& hits) {
 
 int QPDFDocument::CountRedactionMarks(int* pages) const {
     int marks = 0, marked = 0;
-    for (int i = 0, n = document_ ? document_->GetPageCount() : 0; i < n; ++i) {
-        CPDF_Dictionary* page = document_->GetPage(i);
+    for (int i = 0, n = Doc() ? Doc()->GetPageCount() : 0; i < n; ++i) {
+        CPDF_Dictionary* page = Doc()->GetPage(i);
         CPDF_Array* annots = page ? page->GetArrayBy("Annots") : nullptr;
         int here = 0;
         for (int k = 0; annots && k < annots->GetCount(); ++k) {
@@ -164,7 +164,7 @@ bool QPDFDocument::ApplyRedactions(QString* error) {
 // ---- comments and form data as FDF --------------------------------------------------------------
 
 bool QPDFDocument::ExportCommentsData(const QString& path) {
-    if (!document_ || !InterFormOf(formHandle_))
+    if (!Doc() || !InterFormOf(model_->FormHandle()))
         return false;
     std::vector<std::unique_ptr<CPDF_Dictionary>> clones;
     for (int i = 0; i < pages_.size(); ++i) {
@@ -189,7 +189,7 @@ bool QPDFDocument::ExportCommentsData(const QString& path) {
             clones.push_back(std::move(clone));
         }
     }
-    return ExportAnnotsToFdf(filePath_, path, std::move(clones));
+    return ExportAnnotsToFdf(model_->FilePath(), path, std::move(clones));
 }
 
 QPDFDocument::DataImport QPDFDocument::ImportAnnotationsFromFDF(const QString& path) {
@@ -197,7 +197,7 @@ QPDFDocument::DataImport QPDFDocument::ImportAnnotationsFromFDF(const QString& p
     if (!fdf)
         return DataImport::Unreadable;
     CPDF_Array* annots = fdf->GetAnnots();
-    if (!document_)
+    if (!Doc())
         return DataImport::Empty;
     // The pages first: a comment whose page the document does not have is not imported, and a
     // file with none that fits changes nothing.
@@ -236,11 +236,11 @@ QPDFDocument::DataImport QPDFDocument::ImportAnnotationsFromFDF(const QString& p
 
 QString QPDFDocument::GetExportFileName() const {
     const bool fullPath = GlobalSettings::GetAddPathToExportForm(GlobalSettings::Instance());
-    return fullPath ? filePath_ : QFileInfo(filePath_).fileName();
+    return fullPath ? model_->FilePath() : QFileInfo(model_->FilePath()).fileName();
 }
 
 bool QPDFDocument::ExportFormData(const QString& path) {
-    CPDF_InterForm* form = InterFormOf(formHandle_);
+    CPDF_InterForm* form = InterFormOf(model_->FormHandle());
     if (!form)
         return false;
     std::vector<CPDF_FormField*> fields;
@@ -259,7 +259,7 @@ bool QPDFDocument::ExportFormData(const QString& path) {
 }
 
 QPDFDocument::DataImport QPDFDocument::ImportFormData(const QString& path, QStringList* unknownFields) {
-    CPDF_InterForm* form = InterFormOf(formHandle_);
+    CPDF_InterForm* form = InterFormOf(model_->FormHandle());
     if (!form)
         return DataImport::NoForm;
     std::unique_ptr<CFDF_Document> fdf = IsXfdfPath(path) ? ReadXfdfFormData(path) : CFDF_Document::ParseFile(CFX_WideString::FromQString(path));
@@ -286,7 +286,7 @@ void QPDFDocument::DeleteAttach(const QList<int>& annotObjNums, const QList<int>
         if (PageWidget* page = PageAt(PageIndexOfObjNum(pageObjNums[i]))) {
             RunPageCommand(page, PageCmd::DeleteAnnotationByObjNum, annotObjNums[i]);
         } else if (pageObjNums[i] <= 0 && annotObjNums[i] > 0 &&
-                   RemoveEmbeddedFileByObjNum(document_, FX_DWORD(annotObjNums[i]))) {
+                   RemoveEmbeddedFileByObjNum(Doc(), FX_DWORD(annotObjNums[i]))) {
             // A file attached to the document rather than to a page: its file specification.
             SetModified(true);
         }
@@ -299,7 +299,7 @@ void QPDFDocument::DeleteSignature(int fieldObjNum, int pageObjNum) {
         RunPageCommand(page, PageCmd::DeleteSelection, true, changed);
         return;
     }
-    if (fieldObjNum > 0 && RemoveAcroFormField(document_, FX_DWORD(fieldObjNum))) {
+    if (fieldObjNum > 0 && RemoveAcroFormField(Doc(), FX_DWORD(fieldObjNum))) {
         ReloadInteractiveForm();
         SetModified(true);
         emit changePage();
@@ -307,16 +307,16 @@ void QPDFDocument::DeleteSignature(int fieldObjNum, int pageObjNum) {
 }
 
 void QPDFDocument::AddInvisibleSignature() {
-    if (pages_.isEmpty() || !document_ || !FieldAnnots())
+    if (pages_.isEmpty() || !Doc() || !FieldAnnots())
         return;
     CPDF_Dictionary* field =
-        FieldAnnots()(document_, CFX_FloatRect(0, 0, 0, 0), 7, PageAt(0)->GetPageIndex(), 0, QString());
+        FieldAnnots()(Doc(), CFX_FloatRect(0, 0, 0, 0), 7, PageAt(0)->GetPageIndex(), 0, QString());
     if (!field)
         return;
     FX_DWORD num = field->GetObjNum();
     if (!num)
-        num = document_->AddIndirectObject(std::unique_ptr<CPDF_Object>(field));
-    CPDF_Dictionary* root = document_->GetRoot();
+        num = Doc()->AddIndirectObject(std::unique_ptr<CPDF_Object>(field));
+    CPDF_Dictionary* root = Doc()->GetRoot();
     if (!root)
         return;
     CPDF_Dictionary* acroForm = root->GetDictBy("AcroForm");
@@ -337,7 +337,7 @@ void QPDFDocument::AddInvisibleSignature() {
         listed = entry && entry->IsReference() && entry->AsReference()->GetRefObjNum() == num;
     }
     if (!listed)
-        fields->AddReference(document_, num);
+        fields->AddReference(Doc(), num);
     ReloadInteractiveForm();
     SetModified(true);
 }
@@ -347,7 +347,7 @@ void QPDFDocument::AddInvisibleSignature() {
 void QPDFDocument::OptimizeScannedPages(const QList<int>& pages, QProgressBar* bar, const ScanCleanupOptions& options,
                                         int first, int second) {
     RunImagePass(pages, bar, [&](PageWidget* page) {
-        return RunPageCommand(page, PageCmd::OptimizeScannedImages, document_, options, first, second);
+        return RunPageCommand(page, PageCmd::OptimizeScannedImages, Doc(), options, first, second);
     });
 }
 
@@ -355,7 +355,7 @@ void QPDFDocument::OptimizeImages(QProgressBar* bar, const OptimizeOptions& opti
     QList<int> pages;
     for (int i = 0; i < pages_.size(); ++i)
         pages << i;
-    RunImagePass(pages, bar, [&](PageWidget* page) { return RunPageCommand(page, PageCmd::OptimizeImages, document_, options); });
+    RunImagePass(pages, bar, [&](PageWidget* page) { return RunPageCommand(page, PageCmd::OptimizeImages, Doc(), options); });
 }
 
 void QPDFDocument::RunImagePass(const QList<int>& pages,
@@ -385,8 +385,8 @@ void QPDFDocument::RunImagePass(const QList<int>& pages,
     for (int index : pages)
         if (PageWidget* page = PageAt(index))
             replaced += RunPageCommand(page, PageCmd::GetReplacedImageObjects);
-    if (!replaced.isEmpty() && document_) {
-        const std::unordered_set<FX_DWORD> referenced = CollectReferencedObjNums(document_);
+    if (!replaced.isEmpty() && Doc()) {
+        const std::unordered_set<FX_DWORD> referenced = CollectReferencedObjNums(Doc());
         std::set<int> gone;
         for (const QPair<int, int>& pair : replaced) {
             bool used = referenced.count(FX_DWORD(pair.first)) != 0;
@@ -396,7 +396,7 @@ void QPDFDocument::RunImagePass(const QList<int>& pages,
                 continue;
             for (int num : {pair.first, pair.second}) {
                 if (num > 0 && !referenced.count(FX_DWORD(num)) && gone.insert(num).second)
-                    document_->DeleteIndirectObject(FX_DWORD(num));
+                    Doc()->DeleteIndirectObject(FX_DWORD(num));
             }
         }
     }

@@ -147,14 +147,14 @@ void QPDFDocument::ExportToImages(const QList<int>& pages, const QString& basePa
             for (const PageJob& job : batch)
                 ReleaseCachesUnlessCurrent(pages[job.index]);
         };
-        CPDF_OCContext* layers = SharedOptionalContentContext(formHandle_);
+        CPDF_OCContext* layers = SharedOptionalContentContext(model_->FormHandle());
         // The layers as exported while pages are drawn; the view paints with its own between batches.
-        auto states = std::make_unique<ScopedLayerStates>(document_, layers, 1);
+        auto states = std::make_unique<ScopedLayerStates>(Doc(), layers, 1);
         std::vector<PageJob> current = takeBatch({});
         prepare(current);
         while (!current.empty()) {
             if (!states)
-                states = std::make_unique<ScopedLayerStates>(document_, layers, 1);
+                states = std::make_unique<ScopedLayerStates>(Doc(), layers, 1);
             const int bandThreads = std::max(1, cores / int(current.size()));
             QSet<int> busy;
             for (PageJob& job : current) {

@@ -91,7 +91,7 @@ void QPDFDocument::EndPageListChange() {
     if (!gone.empty() || step->fields) {
         if (!step->fields)
             step->fields = std::make_unique<CPDF_FieldTreeEdit>();
-        if (step->fields->RemoveWidgetsOf(document_, gone))
+        if (step->fields->RemoveWidgetsOf(Doc(), gone))
             ReloadInteractiveForm();
         if (step->fields->IsEmpty())
             step->fields.reset();
@@ -107,34 +107,34 @@ void QPDFDocument::EndPageListChange() {
 }
 
 void QPDFDocument::DetachFieldsOfPages(const QList<int>& pages) {
-    if (!document_ || !pendingPageList_)
+    if (!Doc() || !pendingPageList_)
         return;
     std::set<const CPDF_Dictionary*> leaving;
     for (int index : pages)
-        if (const CPDF_Dictionary* page = index >= 0 && index < pages_.size() ? document_->GetPage(index) : nullptr)
+        if (const CPDF_Dictionary* page = index >= 0 && index < pages_.size() ? Doc()->GetPage(index) : nullptr)
             leaving.insert(page);
     if (!pendingPageList_->fields)
         pendingPageList_->fields = std::make_unique<CPDF_FieldTreeEdit>();
-    pendingPageList_->fields->RemoveWidgetsOf(document_, leaving);
+    pendingPageList_->fields->RemoveWidgetsOf(Doc(), leaving);
 }
 
 void QPDFDocument::PutBackDetachedFields() {
-    if (!document_ || !pendingPageList_ || !pendingPageList_->fields)
+    if (!Doc() || !pendingPageList_ || !pendingPageList_->fields)
         return;
-    pendingPageList_->fields->Restore(document_, false);
+    pendingPageList_->fields->Restore(Doc(), false);
     pendingPageList_->fields.reset();
     ReloadInteractiveForm();
 }
 
 QVector<PageListEntry> QPDFDocument::PageListSnapshot() const {
     QVector<PageListEntry> list;
-    if (!document_)
+    if (!Doc())
         return list;
     list.reserve(pages_.size());
     for (int i = 0; i < pages_.size(); ++i) {
         PageListEntry entry;
         CPDF_Page* engine = pages_[i] ? pages_[i]->GetEnginePage() : nullptr;
-        entry.dict = engine ? engine->GetPageDict() : document_->GetPage(i);
+        entry.dict = engine ? engine->GetPageDict() : Doc()->GetPage(i);
         entry.widget = pages_[i];
         entry.rotation = RotationOf(entry.dict);
         list.append(entry);
@@ -163,21 +163,21 @@ void QPDFDocument::DisposeHeldPage(PageWidget* page) {
         return;
     // The notes' windows read their comments, which the form filler's view of the page holds.
     RunPageCommand(page, PageCmd::CloseStickyNotePopups);
-    if (formHandle_ && page->GetEnginePage())
-        FORM_OnBeforeClosePage(reinterpret_cast<FPDF_PAGE>(page->GetEnginePage()), formHandle_);
+    if (model_->FormHandle() && page->GetEnginePage())
+        FORM_OnBeforeClosePage(reinterpret_cast<FPDF_PAGE>(page->GetEnginePage()), model_->FormHandle());
     delete page;
 }
 
 bool QPDFDocument::RestorePageList(PageListStep& step, const QVector<PageListEntry>& expected,
                                    const QVector<PageListEntry>& target) {
-    if (!document_ || !SameList(PageListSnapshot(), expected, false)) {
+    if (!Doc() || !SameList(PageListSnapshot(), expected, false)) {
         Logger::Instance()->Log(QStringLiteral("Undo"),
                                 QStringLiteral("The page list changed since the step was recorded; the step was dropped"));
         return false;
     }
     CanselAllSesions();
-    if (formHandle_)
-        FORM_ForceToKillFocus(formHandle_);
+    if (model_->FormHandle())
+        FORM_ForceToKillFocus(model_->FormHandle());
     CPDF_Dictionary* current =
         currentPage_ >= 0 && currentPage_ < expected.size() ? expected[currentPage_].dict : nullptr;
     QSet<CPDF_Dictionary*> wanted;
@@ -185,14 +185,14 @@ bool QPDFDocument::RestorePageList(PageListStep& step, const QVector<PageListEnt
         wanted.insert(entry.dict);
     auto dictAt = [this](int i) {
         CPDF_Page* engine = pages_[i] ? pages_[i]->GetEnginePage() : nullptr;
-        return engine ? engine->GetPageDict() : document_->GetPage(i);
+        return engine ? engine->GetPageDict() : Doc()->GetPage(i);
     };
     // Out go the pages the target does not list; their widgets stay with the step.
     for (int i = pages_.size() - 1; i >= 0; --i) {
         CPDF_Dictionary* dict = dictAt(i);
         if (wanted.contains(dict))
             continue;
-        PDF_DeletePage(document_, i);
+        PDF_DeletePage(Doc(), i);
         if (PageWidget* page = TakePageSlot(i)) {
             step.held.append(page);
             RememberWidget(step, dict, page);
@@ -208,14 +208,14 @@ bool QPDFDocument::RestorePageList(PageListStep& step, const QVector<PageListEnt
         if (found == j)
             continue;
         if (found > j) {
-            document_->MovePage(found, j, dict);
+            Doc()->MovePage(found, j, dict);
             pages_.move(found, j);
             pageSizes_.move(found, j);
             pageRects_.move(found, j);
             rulers_.move(found, j);
             continue;
         }
-        if (!PDF_InsertPage(document_, j, dict)) {
+        if (!PDF_InsertPage(Doc(), j, dict)) {
             Logger::Instance()->Log(QStringLiteral("Undo"), QStringLiteral("A page could not be put back"));
             continue;
         }
@@ -235,10 +235,10 @@ bool QPDFDocument::RestorePageList(PageListStep& step, const QVector<PageListEnt
             index = i;
     currentPage_ = pages_.isEmpty() ? -1 : std::clamp(index < 0 ? currentPage_ : index, 0, int(pages_.size()) - 1);
     modified_ = true;
-    pageStructureChanged_ = true;
+    model_->NotePageStructureChanged();
     searchText_.clear();
     if (step.fields)
-        step.fields->Restore(document_, &target == &step.after);
+        step.fields->Restore(Doc(), &target == &step.after);
     ReloadInteractiveForm();
     RecalcLayout();
     if (currentPage_ >= 0)

@@ -5,7 +5,7 @@
 
 #include "app/settings/globalsettings.h"
 #include "app/widgets/qpageruler.h"
-#include "document/docsecurityinfo.h"
+#include "model/docsecurityinfo.h"
 #include "document/qpdfdocument.h"
 #include "engine/api/fpdf_formfill.h"
 #include "engine/api/fpdf_ppo.h"
@@ -52,7 +52,7 @@ void QPDFDocument::InsertPageWidget(int index, PageWidget* page) {
 }
 
 void QPDFDocument::ReloadInteractiveForm() {
-    auto* environment = reinterpret_cast<CPDFDoc_Environment*>(formHandle_);
+    auto* environment = reinterpret_cast<CPDFDoc_Environment*>(model_->FormHandle());
     CPDFSDK_Document* sdk = environment ? environment->GetSDKDocument() : nullptr;
     CPDFSDK_InterForm* form = sdk ? sdk->GetInterForm() : nullptr;
     if (form && form->GetInterForm())
@@ -60,15 +60,15 @@ void QPDFDocument::ReloadInteractiveForm() {
 }
 
 int QPDFDocument::PageIndexOfObjNum(int objNum) const {
-    if (!document_ || objNum <= 0)
+    if (!Doc() || objNum <= 0)
         return -1;
-    const int index = document_->GetPageIndex(FX_DWORD(objNum));
+    const int index = Doc()->GetPageIndex(FX_DWORD(objNum));
     return index >= 0 && index < pages_.size() ? index : -1;
 }
 
 CPDF_Document* QPDFDocument::InsertPages(const QString& path, const QString& password, QString& range, int index,
                                          int count, bool markPages) {
-    if (!document_ || index < 0 || index > pages_.size())
+    if (!Doc() || index < 0 || index > pages_.size())
         return nullptr;
     const PageListChangeScope scope(this);
     // The password may have been set in any of the encodings the opening of a document tries.
@@ -87,24 +87,24 @@ CPDF_Document* QPDFDocument::InsertPages(const QString& path, const QString& pas
     }
     CPDF_Document* source = CPDFDocumentFromFPDFDocument(handle);
     if (markPages && MarkPages())
-        MarkPages()(source, document_);
+        MarkPages()(source, Doc());
     if (count <= 0) {
         count = source->GetPageCount();
         range = QStringLiteral("1-%1").arg(count);
     }
-    const int before = document_->GetPageCount();
+    const int before = Doc()->GetPageCount();
     const QByteArray rangeBytes = range.toLatin1();
     if (count <= 0 ||
-        !FPDF_ImportPages(FPDFDocumentFromCPDFDocument(document_), handle, rangeBytes.constData(), index)) {
+        !FPDF_ImportPages(FPDFDocumentFromCPDFDocument(Doc()), handle, rangeBytes.constData(), index)) {
         insertError_ = FPDF_ERR_PAGE;
         FPDF_CloseDocument(handle);
         return nullptr;
     }
     ReloadInteractiveForm();
     // The pages the engine really added: a range may name fewer or more pages than the count.
-    const int added = document_->GetPageCount() - before;
+    const int added = Doc()->GetPageCount() - before;
     for (int i = index; i < index + added; ++i) {
-        if (!document_->GetPage(i))
+        if (!Doc()->GetPage(i))
             continue;
         PageWidget* page = CreatePage(i, true, true);
         InsertPageWidget(i, page);
@@ -112,19 +112,19 @@ CPDF_Document* QPDFDocument::InsertPages(const QString& path, const QString& pas
             firstInsertedPageId_ = page->GetPageIndex();
     }
     modified_ = true;
-    pageStructureChanged_ = true;
+    model_->NotePageStructureChanged();
     ClearViewHistory();
     return source;
 }
 
 void QPDFDocument::InsertBlankPage(int width, int height, const CFX_FloatRect& cropBox, int index) {
     const PageListChangeScope scope(this);
-    if (document_ && index >= 0 && index <= pages_.size()) {
+    if (Doc() && index >= 0 && index <= pages_.size()) {
         const bool differs = cropBox.left != 0 || cropBox.bottom != 0 || cropBox.right != width ||
                              cropBox.top != height;
-        if (PDF_CreateNewPage(document_, index, float(width), float(height), differs ? &cropBox : nullptr)) {
+        if (PDF_CreateNewPage(Doc(), index, float(width), float(height), differs ? &cropBox : nullptr)) {
             modified_ = true;
-            pageStructureChanged_ = true;
+            model_->NotePageStructureChanged();
             searchText_.clear();
             InsertPageWidget(index, CreatePage(index, true, true));
         }
@@ -145,7 +145,7 @@ void QPDFDocument::InsertImageAsPage(const QString& path, const QRect& sourceRec
 }
 
 void QPDFDocument::InsertImage(const QImage& image, const QRectF& part, int index, const QString& file) {
-    if (image.isNull() || !document_ || index < 0 || index > pages_.size())
+    if (image.isNull() || !Doc() || index < 0 || index > pages_.size())
         return;
     const PageListChangeScope scope(this);
     QRect source = image.rect();
@@ -159,9 +159,9 @@ void QPDFDocument::InsertImage(const QImage& image, const QRectF& part, int inde
     const double dpi = ImageResolution(image);
     const float width = float(source.width() / dpi * 72.0);
     const float height = float(source.height() / dpi * 72.0);
-    if (PDF_CreateNewPage(document_, index, width, height, nullptr)) {
+    if (PDF_CreateNewPage(Doc(), index, width, height, nullptr)) {
         modified_ = true;
-        pageStructureChanged_ = true;
+        model_->NotePageStructureChanged();
         searchText_.clear();
         PageWidget* page = CreatePage(index, true, true);
         RunPageCommand(page, PageCmd::PlaceImageOnPage, image, source, file);
@@ -175,8 +175,8 @@ void QPDFDocument::InsertImage(const QImage& image, const QRectF& part, int inde
 void QPDFDocument::ReplacePages(int index) {
     const PageListChangeScope scope(this);
     if (index >= 0 && index < pages_.size()) {
-        if (formHandle_)
-            FORM_ForceToKillFocus(formHandle_);
+        if (model_->FormHandle())
+            FORM_ForceToKillFocus(model_->FormHandle());
         // The widget goes with the undo step, which gives it back to the page list on undo.
         if (PageWidget* page = TakePageSlot(index)) {
             if (pendingPageList_)
@@ -184,9 +184,9 @@ void QPDFDocument::ReplacePages(int index) {
             else
                 DisposeHeldPage(page);
         }
-        if (document_)
-            PDF_DeletePage(document_, index);
-        pageStructureChanged_ = true;
+        if (Doc())
+            PDF_DeletePage(Doc(), index);
+        model_->NotePageStructureChanged();
         if (currentPage_ >= pages_.size())
             currentPage_ = pages_.size() - 1;
         modified_ = true;
@@ -196,18 +196,18 @@ void QPDFDocument::ReplacePages(int index) {
 }
 
 void QPDFDocument::MovePageList(int from, int to) {
-    if (!document_ || from < 0 || from >= pages_.size() || to < 0 || to >= pages_.size())
+    if (!Doc() || from < 0 || from >= pages_.size() || to < 0 || to >= pages_.size())
         return;
     const PageListChangeScope scope(this);
     if (from != to) {
-        document_->MovePage(from, to, document_->GetPage(from));
+        Doc()->MovePage(from, to, Doc()->GetPage(from));
         pages_.move(from, to);
         pageSizes_.move(from, to);
         pageRects_.move(from, to);
         rulers_.move(from, to);
     }
     modified_ = true;
-    pageStructureChanged_ = true;
+    model_->NotePageStructureChanged();
 }
 
 QList<QRectF> QPDFDocument::GetSelectedAreas() {

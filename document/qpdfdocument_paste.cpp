@@ -142,7 +142,7 @@ void ColoursToRgb(CPDF_PageObject* object) {
 }  // namespace
 
 void QPDFDocument::ImportCopiedObjects(QVector<PageCopyRecord>& records) {
-    CPDF_Document* target = document_;
+    CPDF_Document* target = Doc();
     if (!target)
         return;
     CPDF_DocPageData* fonts = CPDF_DocPageData::FromDocument(target);
@@ -245,7 +245,7 @@ void QPDFDocument::PasteImage(const QImage& image, bool several, QList<int> page
 }
 
 int QPDFDocument::PasteText(const QString& text, bool several, QList<int> pages) {
-    if (docType_ == 1) {
+    if (model_->DocType() == 1) {
         const bool before = bulk_;
         PageWidget* widget = PageAt(currentPage_);
         const int result = widget ? RunPageCommand(widget, PageCmd::PasteText, text) : 0;

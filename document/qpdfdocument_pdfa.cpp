@@ -235,24 +235,24 @@ bool EmbedInstalledMatch(CPDF_Document* doc, CPDF_Dictionary* font) {
 }  // namespace
 
 QString QPDFDocument::MakePdfACompatible() {
-    if (!document_)
+    if (!Doc())
         return tr("No document is open.");
-    if (docType_ == 1)
+    if (model_->DocType() == 1)
         return tr("A dynamic XFA form cannot be made PDF/A compatible.");
     // The save writes security unless none is set (a file loaded with security keeps it).
-    const DocSecurityInfo& s = security_;
+    const DocSecurityInfo& s = model_->Security();
     const bool encrypted = !(s.recipientSerials.isEmpty() && s.recipientNames.isEmpty() && s.ownerPassword.isEmpty() &&
                              s.userPassword.isEmpty() && s.fullAccess);
     if (encrypted)
         return tr("A PDF/A file cannot be encrypted: remove the document's security first.");
     // Fonts first: nothing changes unless every font can be embedded.
     QList<CPDF_Dictionary*> missing;
-    for (CPDF_Dictionary* font : DocumentFonts(document_))
+    for (CPDF_Dictionary* font : DocumentFonts(Doc()))
         if (!IsFontEmbedded(font))
             missing << font;
     QStringList refused;
     for (CPDF_Dictionary* font : missing) {
-        std::unique_ptr<CPDF_Font> loaded = CPDF_Font::Create(document_, font);
+        std::unique_ptr<CPDF_Font> loaded = CPDF_Font::Create(Doc(), font);
         const QString name = QString::fromLatin1(font->GetNameBy("BaseFont").c_str());
         const CFX_ByteString subtype = font->GetNameBy("Subtype");
         const bool simple = subtype == "Type1" || subtype == "TrueType" || subtype == "MMType1";
@@ -265,11 +265,11 @@ QString QPDFDocument::MakePdfACompatible() {
         return tr("The font %1 is not embedded and no installed font can stand for it.")
             .arg(refused.join(QStringLiteral(", ")));
     for (CPDF_Dictionary* font : missing)
-        if (!EmbedInstalledMatch(document_, font))
+        if (!EmbedInstalledMatch(Doc(), font))
             return tr("The font %1 could not be embedded.")
                 .arg(QString::fromLatin1(font->GetNameBy("BaseFont").c_str()));
 
-    CPDF_Dictionary* root = document_->GetRoot();
+    CPDF_Dictionary* root = Doc()->GetRoot();
     if (!root)
         return tr("The document has no catalog.");
     bool hasIntent = false;
@@ -283,19 +283,19 @@ QString QPDFDocument::MakePdfACompatible() {
         dict->SetAtInteger("N", 3);
         auto profile = std::make_unique<CPDF_Stream>(reinterpret_cast<const uint8_t*>(icc.constData()),
                                                      size_t(icc.size()), std::move(dict));
-        const FX_DWORD profileNum = document_->AddIndirectObject(std::move(profile));
+        const FX_DWORD profileNum = Doc()->AddIndirectObject(std::move(profile));
         auto intent = std::make_unique<CPDF_Dictionary>();
         intent->SetAtName("Type", "OutputIntent");
         intent->SetAtName("S", "GTS_PDFA1");
         intent->SetAtString("OutputConditionIdentifier", CFX_ByteString("sRGB IEC61966-2.1"));
         intent->SetAtString("Info", CFX_ByteString("sRGB IEC61966-2.1"));
         intent->SetAtString("RegistryName", CFX_ByteString("http://www.color.org"));
-        intent->SetAtReference("DestOutputProfile", document_, profileNum);
+        intent->SetAtReference("DestOutputProfile", Doc(), profileNum);
         auto intents = std::make_unique<CPDF_Array>();
         intents->Add(std::move(intent));
         root->SetAt("OutputIntents", std::move(intents));
     }
-    pdfaMetadata_ = true;
+    model_->SetPdfAMetadata();
     SetModified(true);
     return QString();
 }

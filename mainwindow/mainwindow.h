@@ -12,7 +12,7 @@
 
 #include "app/fonts/sysfontlist.h"
 #include "app/util/notavailable.h"
-#include "document/docsecurityinfo.h"
+#include "model/docsecurityinfo.h"
 #include "document/pagecopyrecord.h"
 #include "shapes/optimizeoptions.h"
 #include "tabs/appsession.h"

@@ -6,7 +6,7 @@
 #include <vector>
 #include <mutex>
 
-#include "document/documentfonts.h"
+#include "model/documentfonts.h"
 #include "document/qpdfdocument.h"
 #include "engine/parser/cpdf_document.h"
 #include "engine/page/cpdf_page.h"

@@ -6,7 +6,7 @@
 
 #include "app/log/logger.h"
 #include "app/util/messagebox.h"
-#include "document/documentfonts.h"
+#include "model/documentfonts.h"
 #include "document/qpdfdocument.h"
 #include "mainwindow/mainwindow.h"
 #include "mainwindow/scanningcommands.h"

@@ -22,7 +22,7 @@
 #include "app/settings/globalsettings.h"
 #include "app/theme/palettes.h"
 #include "app/util/uitext.h"
-#include "document/docsecurityinfo.h"
+#include "model/docsecurityinfo.h"
 #include "document/pageedits.h"
 #include "document/pagetransforms.h"
 #include "document/qpdfdocument.h"

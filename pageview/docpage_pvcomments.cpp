@@ -14,7 +14,7 @@
 
 #include "app/settings/globalsettings.h"
 #include "app/util/uitext.h"
-#include "document/docsecurityinfo.h"
+#include "model/docsecurityinfo.h"
 #include "engine/forms/cpdfsdk_annot.h"
 #include "engine/forms/cpdfsdk_pageview.h"
 #include "engine/parser/cpdf_dictionary.h"

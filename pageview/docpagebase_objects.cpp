@@ -14,7 +14,7 @@
 #include <iterator>
 
 #include "app/settings/globalsettings.h"
-#include "document/docsecurityinfo.h"
+#include "model/docsecurityinfo.h"
 #include "document/optionalcontent.h"
 #include "document/pageedits.h"
 #include "document/qpdfdocument.h"

@@ -10,7 +10,7 @@
 #include <cstdio>
 
 #include "app/util/textformatting.h"
-#include "document/copypagesmonitor.h"
+#include "model/copypagesmonitor.h"
 #include "document/qpdfdocument.h"
 #include "engine/api/fpdf_ppo.h"
 #include "engine/api/fpdf_save.h"

@@ -6,7 +6,7 @@
 #include <QDialog>
 #include <QList>
 
-#include "document/docsecurityinfo.h"
+#include "model/docsecurityinfo.h"
 #include "engine_ext/security/qpdfsignature.h"
 
 class QCheckBox;

@@ -8,9 +8,9 @@
 #include <QDialog>
 #include <QList>
 
-#include "document/docinfo.h"
-#include "document/docsecurityinfo.h"
-#include "document/documentfonts.h"
+#include "model/docinfo.h"
+#include "model/docsecurityinfo.h"
+#include "model/documentfonts.h"
 
 class CPDF_Array;
 class CPDF_Dictionary;

@@ -5,7 +5,7 @@
 
 #include <QDialog>
 
-#include "document/docsecurityinfo.h"
+#include "model/docsecurityinfo.h"
 
 class QCheckBox;
 class QComboBox;

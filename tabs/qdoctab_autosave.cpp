@@ -5,7 +5,7 @@
 #include "app/log/logger.h"
 #include "app/settings/globalsettings.h"
 #include "app/util/files.h"
-#include "document/docsecurityinfo.h"
+#include "model/docsecurityinfo.h"
 #include "document/qpdfdocument.h"
 #include "engine/parser/cpdf_dictionary.h"
 #include "engine_ext/security/signatureplaceholder.h"

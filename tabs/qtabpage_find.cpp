@@ -1,5 +1,5 @@
 // Find on a tab page and the banner requests of the Edit Document command.
-#include "document/docsecurityinfo.h"
+#include "model/docsecurityinfo.h"
 #include "document/qpdfdocument.h"
 #include "tabs/bannerboard.h"
 #include "tabs/qtabpage.h"

@@ -35,7 +35,7 @@
 #include "app/util/pdfdate.h"
 #include "controllerfixtures.h"
 #include "productpage.h"
-#include "document/copypagesmonitor.h"
+#include "model/copypagesmonitor.h"
 #include "engine/api/fpdfview.h"
 #include "engine_ext/security/cpdf_publickeyhandler.h"
 #include "platform/crypto/certificate.h"

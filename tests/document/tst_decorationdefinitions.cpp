@@ -3,7 +3,7 @@
 #include <QDate>
 #include <QtTest>
 
-#include "document/documentfonts.h"
+#include "model/documentfonts.h"
 #include "document/headerfooter.h"
 #include "document/headerfootermacros.h"
 #include "document/watermarkoptions.h"

@@ -22,7 +22,7 @@
 
 #include "../document/controllerfixtures.h"
 #include "app/settings/globalsettings.h"
-#include "document/docsecurityinfo.h"
+#include "model/docsecurityinfo.h"
 #include "mainwindow/mainwindow.h"
 #include "mainwindow/mainwindowform.h"
 #include "mainwindow/qtsingleapplication.h"

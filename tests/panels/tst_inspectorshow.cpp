@@ -8,7 +8,7 @@
 #include "app/fonts/fontpickers.h"
 #include "app/widgets/qtcolorcombobox.h"
 #include "app/widgets/valuespinbox.h"
-#include "document/documentfonts.h"
+#include "model/documentfonts.h"
 #include "engine/doc/cpdf_action.h"
 #include "panels/inspectordialogs.h"
 #include "panels/objectinspector.h"

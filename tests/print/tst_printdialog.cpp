@@ -14,7 +14,7 @@
 #include <QtTest>
 
 #include "app/settings/globalsettings.h"
-#include "document/docsecurityinfo.h"
+#include "model/docsecurityinfo.h"
 #include "document/qpdfdocument.h"
 #include "mainwindow/mainwindow.h"
 #include "tabs/qdoctab.h"

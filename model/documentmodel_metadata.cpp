@@ -5,7 +5,7 @@
 #include <cctype>
 #include <cstdlib>
 
-#include "document/qpdfdocument.h"
+#include "model/documentmodel.h"
 #include "engine/doc/cpdf_viewerpreferences.h"
 #include "engine/parser/cpdf_boolean.h"
 #include "engine/parser/cpdf_dictionary.h"
@@ -113,7 +113,7 @@ QByteArray BuildPdfAPacket(const DocInfo& info, const QByteArray& created, const
 
 }  // namespace
 
-DocInfo QPDFDocument::GetDocInfo() const {
+DocInfo DocumentModel::GetDocInfo() const {
     DocInfo info;
     CPDF_Dictionary* dict = document_ ? document_->GetInfo() : nullptr;
     if (!dict)
@@ -128,30 +128,30 @@ DocInfo QPDFDocument::GetDocInfo() const {
     return info;
 }
 
-QString QPDFDocument::GetTitle() const {
+QString DocumentModel::GetTitle() const {
     CPDF_Dictionary* dict = document_ ? document_->GetInfo() : nullptr;
     return dict ? dict->GetUnicodeTextBy("Title").ToQString() : QString();
 }
 
-CPDF_Dictionary* QPDFDocument::GetOpenActionDict() const {
+CPDF_Dictionary* DocumentModel::GetOpenActionDict() const {
     return document_ ? ::GetOpenActionDict(document_) : nullptr;
 }
 
-CPDF_Object* QPDFDocument::GetOpenDestination() const {
+CPDF_Object* DocumentModel::GetOpenDestination() const {
     return document_ ? ::GetOpenAction(document_) : nullptr;
 }
 
-bool QPDFDocument::IsFullScreenMode() const {
+bool DocumentModel::IsFullScreenMode() const {
     CPDF_Dictionary* root = document_ ? document_->GetRoot() : nullptr;
     CPDF_Object* mode = root ? root->GetElement("PageMode") : nullptr;
     return mode && mode->IsName() && mode->GetString() == "FullScreen";
 }
 
-int QPDFDocument::GetPageMode() const {
+int DocumentModel::GetPageMode() const {
     return document_ ? CPDF_ViewerPreferences::GetPageMode(document_) : -1;
 }
 
-int QPDFDocument::GetPageLayout() const {
+int DocumentModel::GetPageLayout() const {
     CPDF_Dictionary* root = document_ ? document_->GetRoot() : nullptr;
     CPDF_Object* layout = root ? root->GetDirectObjectBy("PageLayout") : nullptr;
     if (!layout || !layout->IsName())
@@ -164,26 +164,26 @@ int QPDFDocument::GetPageLayout() const {
     return 0;
 }
 
-bool QPDFDocument::viewerPreference(const char* key) const {
+bool DocumentModel::ViewerPreference(const char* key) const {
     CPDF_Dictionary* root = document_ ? document_->GetRoot() : nullptr;
     CPDF_Dictionary* prefs = root ? root->GetDictBy("ViewerPreferences") : nullptr;
     CPDF_Object* value = prefs ? prefs->GetElement(key) : nullptr;
     return value && value->IsBoolean() && value->AsBoolean()->GetValue();
 }
 
-bool QPDFDocument::IsHideMenubar() const {
-    return viewerPreference("HideMenubar");
+bool DocumentModel::IsHideMenubar() const {
+    return ViewerPreference("HideMenubar");
 }
 
-bool QPDFDocument::IsHideToolbar() const {
-    return viewerPreference("HideToolbar");
+bool DocumentModel::IsHideToolbar() const {
+    return ViewerPreference("HideToolbar");
 }
 
-bool QPDFDocument::IsDisplayDocTitle() const {
-    return viewerPreference("DisplayDocTitle");
+bool DocumentModel::IsDisplayDocTitle() const {
+    return ViewerPreference("DisplayDocTitle");
 }
 
-void QPDFDocument::AddMetadata() {
+void DocumentModel::AddMetadata() {
     CPDF_Dictionary* root = document_ ? document_->GetRoot() : nullptr;
     if (!root)
         return;
@@ -212,4 +212,5 @@ void QPDFDocument::AddMetadata() {
                                                 static_cast<size_t>(packet.size()), std::move(dict));
     const FX_DWORD objNum = document_->AddIndirectObject(std::move(stream));
     root->SetAtReference("Metadata", document_, objNum);
+    emit changed(PropertiesChanged, {});
 }

@@ -1,5 +1,5 @@
 // The tab's watch over a background page copy (a thumbnail drag copying pages into the page
-// clipboard file). The controller only asks whether the copy was cancelled.
+// clipboard file). The document model only asks whether the copy was cancelled.
 #pragma once
 
 #include <functional>

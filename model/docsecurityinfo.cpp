@@ -1,4 +1,4 @@
-#include "document/docsecurityinfo.h"
+#include "model/docsecurityinfo.h"
 
 #include <QTextCodec>
 

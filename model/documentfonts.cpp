@@ -1,4 +1,4 @@
-#include "document/documentfonts.h"
+#include "model/documentfonts.h"
 
 QString CleanOcrFontName(const QString& name) {
     static const char* const kReplacements[][2] = {

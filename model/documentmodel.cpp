@@ -1,0 +1,71 @@
+// The document model's engine document: loading, creating, closing, and the security record.
+#include "model/documentmodel.h"
+
+#include "engine/api/fpdfview.h"
+#include "engine/parser/cpdf_dictionary.h"
+#include "engine/parser/cpdf_document.h"
+
+DocumentModel::DocumentModel(QObject* parent) : QObject(parent) {}
+
+DocumentModel::~DocumentModel() {
+    Close();
+}
+
+int DocumentModel::Load(const QString& path, const QString& password, DocumentQuestions* questions) {
+    Close();
+    Forget();
+    const std::wstring widePath = path.toStdWString();
+    QString tried = password;
+    FPDF_DOCUMENT handle = nullptr;
+    for (bool again = false;; again = true) {
+        const QByteArray passwordBytes = tried.toUtf8();
+        handle = FPDF_LoadDocumentW(widePath.c_str(), passwordBytes.constData());
+        if (handle || !questions || FPDF_GetLastError() != FPDF_ERR_PASSWORD)
+            break;
+        tried = questions->AskPassword(path, again || !password.isEmpty());
+        if (tried.isEmpty())
+            return int(FPDF_ERR_PASSWORD);
+    }
+    if (!handle)
+        return int(FPDF_GetLastError());
+    document_ = CPDFDocumentFromFPDFDocument(handle);
+    docType_ = 0;
+    if (CPDF_Dictionary* root = document_->GetRoot()) {
+        CPDF_Dictionary* acroForm = root->GetDictBy("AcroForm");
+        if (acroForm && acroForm->KeyExist("XFA"))
+            docType_ = root->GetBooleanBy("NeedsRendering", false) ? 1 : 2;
+    }
+    ReadDocSecurity(document_, tried, security_);
+    security_.changed = false;
+    // Content removed from an earlier document's pages does not concern this one's saves.
+    fullSavesOnly_ = false;
+    filePath_ = path;
+    return 0;
+}
+
+int DocumentModel::CreateEmpty() {
+    Close();
+    Forget();
+    FPDF_DOCUMENT handle = FPDF_CreateNewDocument();
+    if (!handle)
+        return int(FPDF_GetLastError());
+    document_ = CPDFDocumentFromFPDFDocument(handle);
+    docType_ = 0;
+    security_ = DocSecurityInfo();
+    filePath_.clear();
+    return 0;
+}
+
+void DocumentModel::Close() {
+    formHandle_ = nullptr;
+    docType_ = 0;
+    if (!document_ || document_->IsInUse())
+        return;  // the main window keeps documents whose objects were pasted elsewhere
+    FPDF_CloseDocument(reinterpret_cast<FPDF_DOCUMENT>(document_));
+    document_ = nullptr;
+}
+
+void DocumentModel::Forget() {
+    document_ = nullptr;
+    docType_ = 0;
+}
