@@ -5,14 +5,21 @@
 #include <cwctype>
 #include <queue>
 
+#include <QColor>
+
 #include "engine/doc/cpdf_annot.h"
 #include "engine/doc/cpdf_occontext.h"
+#include "engine/font/cpdf_font.h"
+#include "engine/forms/cpdf_formcontrol.h"
 #include "engine/page/cpdf_page.h"
+#include "engine/page/cpdf_pageobject.h"
 #include "engine/parser/cpdf_array.h"
 #include "engine/parser/cpdf_dictionary.h"
 #include "engine/parser/cpdf_stream.h"
 #include "engine/render/cpdf_annotappearance.h"
 #include "engine/text/cpdf_textpage.h"
+#include "engine_ext/annot/markupappearance.h"
+#include "shapes/pageobjectstyle.h"
 
 namespace {
 
@@ -189,13 +196,164 @@ void JoinPairedRows(std::vector<ReadingBlock>& blocks) {
                  blocks.end());
 }
 
+// How far apart the lines of a free-text comment's text stand, in font sizes; its size when /DA
+// gives none.
+constexpr float kFreeTextLineSpacing = 1.15f;
+constexpr float kFreeTextDefaultSize = 12;
+
+// The lines of a paragraph of text set in `width` (a line break only between words; a word
+// wider than the width stands alone on its line), by the advance of each character.
+std::vector<std::wstring> BreakIntoLines(const std::wstring& paragraph, float width,
+                                         const std::function<float(wchar_t)>& advance) {
+    std::vector<std::wstring> lines;
+    std::wstring line;
+    float used = 0;
+    size_t at = 0;
+    while (at < paragraph.size()) {
+        size_t end = at;
+        while (end < paragraph.size() && !iswspace(static_cast<wint_t>(paragraph[end])))
+            ++end;
+        while (end < paragraph.size() && iswspace(static_cast<wint_t>(paragraph[end])))
+            ++end;
+        const std::wstring word = paragraph.substr(at, end - at);
+        float wordWidth = 0, inkWidth = 0;
+        for (wchar_t ch : word) {
+            wordWidth += advance(ch);
+            if (!iswspace(static_cast<wint_t>(ch)))
+                inkWidth = wordWidth;
+        }
+        if (!line.empty() && used + inkWidth > width) {
+            lines.push_back(line);
+            line.clear();
+            used = 0;
+        }
+        line += word;
+        used += wordWidth;
+        at = end;
+    }
+    lines.push_back(line);
+    return lines;
+}
+
+// The text of a free-text comment saved without an appearance, as readers draw it: lines broken
+// between words at the width of its rectangle (less its border and a margin) from the rectangle's
+// top, in the size of its /DA and its colour, aligned by /Q, right-to-left lines from the right;
+// one text object per line, in the held font; null when nothing shows.
+std::unique_ptr<CPDF_Form> FreeTextLines(AnnotationText& held, const CPDF_Dictionary* annot, CPDF_Document* document) {
+    const CFX_WideString contents = annot->GetUnicodeTextBy("Contents");
+    CFX_FloatRect rect = annot->GetRectBy("Rect");
+    rect.Normalize();
+    if (contents.IsEmpty() || rect.IsEmpty() || (annot->KeyExist("CA") && annot->GetNumberBy("CA") <= 0))
+        return nullptr;
+    if (!held.font) {
+        held.fontDict = std::make_unique<CPDF_Dictionary>();
+        held.fontDict->SetAtName("Type", "Font");
+        held.fontDict->SetAtName("Subtype", "Type1");
+        held.fontDict->SetAtName("BaseFont", "Helvetica");
+        held.fontDict->SetAtName("Encoding", "WinAnsiEncoding");
+        held.font = CPDF_Font::Create(document, held.fontDict.get());
+        if (!held.font)
+            return nullptr;
+    }
+    CPDF_Font* font = held.font.get();
+    auto codeOf = [font](wchar_t ch) {
+        // Blanks of every kind take the width of the font's space.
+        if (ch == 0xA0 || iswspace(static_cast<wint_t>(ch)))
+            return uint32_t(' ');
+        const uint32_t code = font->CharCodeFromUnicode(ch);
+        return code > 0 && code < 256 ? code : uint32_t('?');
+    };
+    const CPDF_DefaultAppearance da(annot->GetStringBy("DA"));
+    CFX_ByteString fontName;
+    float size = 0;
+    if (!da.GetFont(&fontName, &size) || !(size > 0) || size > 1000)
+        size = kFreeTextDefaultSize;
+    const auto advance = [&](wchar_t ch) { return font->GetCharWidthFloat(codeOf(ch)) * size / 1000; };
+    const float margin = float(std::max(0, AnnotationBorderWidth(annot))) + 2;
+    const float left = rect.left + margin, right = std::max(left, rect.right - margin);
+    const int alignment = std::clamp(annot->GetIntegerBy("Q"), 0, 2);
+    const uint32_t argb = da.GetColor().ToARGB();
+    const QColor colour = da.HasColor() ? QColor::fromRgb(argb & 0xFFFFFF) : QColor(Qt::black);
+    const float ascent = font->GetTypeAscent() > 0 ? float(font->GetTypeAscent()) : 800;
+    float baseline = rect.top - margin - ascent * size / 1000;
+    auto lines = std::make_unique<CPDF_Form>(document, nullptr, nullptr);
+    // Paragraphs end at "\r\n", "\r" or "\n".
+    std::wstring text;
+    for (size_t k = 0; k < contents.str().size(); ++k) {
+        const wchar_t ch = contents.str()[k];
+        if (ch == L'\r' && k + 1 < contents.str().size() && contents.str()[k + 1] == L'\n')
+            continue;
+        text += ch == L'\r' ? L'\n' : ch;
+    }
+    size_t from = 0;
+    while (from <= text.size()) {
+        size_t to = text.find(L'\n', from);
+        if (to == std::wstring::npos)
+            to = text.size();
+        for (std::wstring line : BreakIntoLines(text.substr(from, to - from), right - left, advance)) {
+            // The appearance is clipped to the rectangle: lines below it are not seen.
+            if (baseline < rect.bottom)
+                break;
+            while (!line.empty() && iswspace(static_cast<wint_t>(line.back())))
+                line.pop_back();
+            if (!line.empty()) {
+                float width = 0;
+                int rtl = 0, other = 0;
+                for (wchar_t ch : line) {
+                    width += advance(ch);
+                    if (IsRightToLeftLetter(ch))
+                        ++rtl;
+                    else if (iswalpha(static_cast<wint_t>(ch)))
+                        ++other;
+                }
+                const float x = alignment == 1 ? (left + right - width) / 2 : alignment == 2 ? right - width : left;
+                // A line of right-to-left script is drawn from its right end leftwards: its
+                // characters stand left to right in the reverse order, as a page sets them.
+                if (rtl > other)
+                    std::reverse(line.begin(), line.end());
+                std::vector<uint32_t> codes, unicodes;
+                std::vector<float> positions;
+                float pen = 0;
+                for (wchar_t ch : line) {
+                    codes.push_back(codeOf(ch));
+                    unicodes.push_back(uint32_t(ch));
+                    positions.push_back(pen);
+                    pen += advance(ch);
+                }
+                auto object = std::make_unique<CPDF_TextObject>();
+                object->DefaultStates();
+                object->m_TextState.GetModify()->m_FontSize = size;
+                object->m_TextState.SetFont(font);
+                PageObjectStyle::SetColors(object.get(), colour, colour, true);
+                CFX_Matrix matrix;
+                matrix.e = x;
+                matrix.f = baseline;
+                object->SetTextMatrix(matrix);
+                object->SetText(int(codes.size()), codes.data(), positions.data());
+                object->SetCharUnicodes(unicodes);
+                object->CalcBoundingBox();
+                lines->GetPageObjectList()->Append(std::move(object));
+            }
+            baseline -= size * kFreeTextLineSpacing;
+        }
+        from = to + 1;
+    }
+    return lines->CountObjects() > 0 ? std::move(lines) : nullptr;
+}
+
 }  // namespace
 
-std::vector<std::unique_ptr<CPDF_Form>> AddAnnotationText(CPDF_TextPage& textPage, CPDF_Page& page) {
-    std::vector<std::unique_ptr<CPDF_Form>> forms;
+AnnotationText::AnnotationText() = default;
+AnnotationText::AnnotationText(AnnotationText&&) = default;
+AnnotationText& AnnotationText::operator=(AnnotationText&&) = default;
+AnnotationText::~AnnotationText() = default;
+
+AnnotationText AddAnnotationText(CPDF_TextPage& textPage, CPDF_Page& page) {
+    AnnotationText held;
+    std::vector<std::unique_ptr<CPDF_Form>>& forms = held.forms;
     const CPDF_Array* annots = page.GetPageDict() ? page.GetPageDict()->GetArrayBy("Annots") : nullptr;
     if (!annots || textPage.IsParsed())
-        return forms;
+        return held;
     std::unique_ptr<CPDF_OCContext> layers;
     for (int i = 0; i < annots->GetCount() && i < CPDF_AnnotList::kMaxAnnots; ++i) {
         CPDF_Dictionary* annot = annots->GetDictAt(i);
@@ -209,6 +367,14 @@ std::vector<std::unique_ptr<CPDF_Form>> AddAnnotationText(CPDF_TextPage& textPag
                 continue;
         }
         CPDF_Stream* ap = CPDF_Annot::GetAnnotAP(annot, CPDF_Annot::Normal, true);
+        if (!ap && !annot->KeyExist("AP") && annot->GetStringBy("Subtype") == "FreeText" &&
+            !IsHiddenWithoutAppearance(annot)) {
+            if (auto lines = FreeTextLines(held, annot, page.GetDocument())) {
+                textPage.AddOverlay(lines->GetPageObjectList(), CFX_Matrix());
+                forms.push_back(std::move(lines));
+            }
+            continue;
+        }
         if (!ap || !ap->GetDict())
             continue;
         // Placed as the page draws it.
@@ -222,7 +388,7 @@ std::vector<std::unique_ptr<CPDF_Form>> AddAnnotationText(CPDF_TextPage& textPag
         textPage.AddOverlay(form->GetPageObjectList(), matrix);
         forms.push_back(std::move(form));
     }
-    return forms;
+    return held;
 }
 
 QRectF ReadingMediaBox(const CPDF_Page& page) {

@@ -735,6 +735,24 @@ void TestPageExports::wordReadsLikeThePage_data() {
                 "/BBox [0 0 228 20]", "BT /F1 12 Tf 2 6 Td (Hidden words) Tj ET"},
                {"/Subtype /Popup /Rect [350 500 500 560]", "/BBox [0 0 150 60]",
                 "BT /F1 12 Tf 2 30 Td (Popup words) Tj ET"}};
+    // Comments saved without an appearance, as readers draw them: a free text's words where it
+    // stands, in its size and broken at its width; a closed note shows its icon, a read-only
+    // free text and one wholly transparent nothing.
+    QTest::newRow("comments without an appearance")
+        << QByteArray("BT /F1 12 Tf 72 700 Td (The terms are agreed.) Tj ET\n"
+                      "BT /F1 12 Tf 72 560 Td (Signed below.) Tj ET\n")
+        << QStringList{"The terms are agreed.", QString::fromUtf8("Please read clause 4 once more, Zoë"),
+                       "Signed below."}
+        << QList<double>{12, 9, 12}
+        << QList<FixtureAnnot>{
+               {"/Subtype /FreeText /Contents (Please read clause 4 once more, Zo\353) /DA (/Helv 9 Tf 0 0 1 rg) "
+                "/Rect [72 610 190 660] /F 4",
+                "", ""},
+               {"/Subtype /Text /Contents (A closed note) /Rect [400 690 420 710] /F 4", "", ""},
+               {"/Subtype /FreeText /Contents (Read-only words) /DA (/Helv 9 Tf) /Rect [300 600 500 620] /F 68", "",
+                ""},
+               {"/Subtype /FreeText /Contents (Transparent words) /DA (/Helv 9 Tf) /CA 0 /Rect [300 500 500 520] /F 4",
+                "", ""}};
 }
 
 // The Word file reads as the page does: blocks in reading order, words whole, ligatures as their
