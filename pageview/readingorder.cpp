@@ -38,7 +38,7 @@ bool OverlapX(const QRectF& a, const QRectF& b) {
 
 // A word gap this many times the font size parts two columns (or cells) drawn on one line.
 constexpr double kColumnGap = 1.8;
-// How many of the last blocks a line may go on.
+// How many of the last blocks made, and of those that took the latest lines, a line may go on.
 constexpr size_t kLookBack = 4;
 // Blocks above this many are read in drawing order: the layout rules grow with the cube.
 constexpr size_t kMostBlocks = 600;
@@ -114,10 +114,11 @@ bool Continues(const ReadingBlock& block, const ReadingLine& line) {
 }
 
 // Whether the lines of two blocks side by side are the labels and values of a list of pairs
-// rather than two columns of text: nearly every line of each stands on a baseline of the other's,
-// the left one's lines are ragged (most well short of its width) and far from the right one's.
-bool PairedRows(const ReadingBlock& left, const ReadingBlock& right) {
-    if (left.lines.size() < 3 || right.lines.size() < 3 || left.rect.right() > right.rect.left())
+// rather than two columns of text: nearly every line of the right one, and at least `leftShare`
+// of the left one's, stands on a baseline of the other's, the left one's lines are ragged (most
+// well short of its width) and far from the right one's.
+bool PairedRows(const ReadingBlock& left, const ReadingBlock& right, double leftShare = 0.9) {
+    if (left.lines.size() < 3 || right.lines.size() < 3)
         return false;
     auto sameRow = [](const ReadingLine& a, const ReadingLine& b) {
         return std::abs(a.rect.bottom() - b.rect.bottom()) < 0.3 * std::max(a.size, b.size);
@@ -141,7 +142,7 @@ bool PairedRows(const ReadingBlock& left, const ReadingBlock& right) {
     for (const ReadingLine& b : right.lines)
         pairedRight += std::any_of(left.lines.begin(), left.lines.end(),
                                    [&](const ReadingLine& a) { return sameRow(a, b); });
-    if (paired < 0.9 * left.lines.size() || pairedRight < 0.9 * right.lines.size() ||
+    if (paired < 3 || paired < leftShare * left.lines.size() || pairedRight < 0.9 * right.lines.size() ||
         2 * ragged < left.lines.size() || size <= 0)
         return false;
     std::nth_element(gaps.begin(), gaps.begin() + gaps.size() / 2, gaps.end());
@@ -186,11 +187,70 @@ void JoinPairedRows(std::vector<ReadingBlock>& blocks) {
             if (nearest < 0 || rb.left() < blocks[nearest].rect.left())
                 nearest = int(b);
         }
-        if (nearest < 0 || joined[nearest] || !PairedRows(blocks[a], blocks[nearest]))
+        if (nearest >= 0 && !joined[nearest] && PairedRows(blocks[a], blocks[nearest])) {
+            blocks[a] = InterleaveRows(blocks[a], blocks[nearest]);
+            blocks[nearest].lines.clear();
+            joined[a] = joined[nearest] = true;
             continue;
-        blocks[a] = InterleaveRows(blocks[a], blocks[nearest]);
-        blocks[nearest].lines.clear();
-        joined[a] = joined[nearest] = true;
+        }
+        if (blocks[a].lines.size() < 3)
+            continue;
+        // The values of a form whose labels are parted into groups by headings without a value:
+        // blocks of one column beside the labels (clear of every label on their rows), parted
+        // where a heading's row leaves a gap. Read with the labels row by row when every value
+        // stands beside a label and a third of the labels have one.
+        const QRectF ra = blocks[a].rect;
+        const double slack = 0.5 * blocks[a].lines.front().size;
+        std::vector<size_t> beside;
+        for (size_t b = 0; b < blocks.size(); ++b) {
+            const QRectF rb = blocks[b].rect;
+            if (b == a || joined[b] || rb.left() <= ra.left() || rb.top() < ra.top() - slack ||
+                rb.bottom() > ra.bottom() + slack)
+                continue;
+            const bool clear = std::none_of(blocks[a].lines.begin(), blocks[a].lines.end(), [&](const ReadingLine& l) {
+                return l.rect.top() < rb.bottom() && rb.top() < l.rect.bottom() && l.rect.right() > rb.left() + 1;
+            });
+            if (clear)
+                beside.push_back(b);
+        }
+        if (beside.size() < 2)
+            continue;
+        const QRectF column =
+            blocks[*std::min_element(beside.begin(), beside.end(), [&](size_t x, size_t y) {
+                return blocks[x].rect.left() < blocks[y].rect.left();
+            })].rect;
+        std::vector<size_t> parts;
+        ReadingBlock values;
+        for (size_t b : beside) {
+            if (!OverlapX(blocks[b].rect, column))
+                continue;
+            parts.push_back(b);
+            values.lines.insert(values.lines.end(), blocks[b].lines.begin(), blocks[b].lines.end());
+            values.rect = values.rect.isNull() ? blocks[b].rect : values.rect.united(blocks[b].rect);
+        }
+        // The column is parted only where labels have no value, not where a label and its value
+        // were drawn as one line.
+        const bool parted = std::any_of(blocks[a].lines.begin(), blocks[a].lines.end(), [&](const ReadingLine& l) {
+            return l.rect.top() < values.rect.bottom() && values.rect.top() < l.rect.bottom() &&
+                   l.rect.right() > column.left() + 1;
+        });
+        if (parts.size() < 2 || parted)
+            continue;
+        std::stable_sort(values.lines.begin(), values.lines.end(), [](const ReadingLine& x, const ReadingLine& y) {
+            return x.rect.bottom() < y.rect.bottom();
+        });
+        // A column holds one value a row.
+        bool oneARow = true;
+        for (size_t k = 1; k < values.lines.size() && oneARow; ++k)
+            oneARow = values.lines[k].rect.top() >= values.lines[k - 1].rect.bottom() - 0.3 * values.lines[k].size;
+        if (!oneARow || !PairedRows(blocks[a], values, 1.0 / 3))
+            continue;
+        blocks[a] = InterleaveRows(blocks[a], values);
+        joined[a] = true;
+        for (size_t b : parts) {
+            blocks[b].lines.clear();
+            joined[b] = true;
+        }
     }
     blocks.erase(std::remove_if(blocks.begin(), blocks.end(), [](const ReadingBlock& b) { return b.lines.empty(); }),
                  blocks.end());
@@ -493,22 +553,34 @@ std::vector<ReadingBlock> ReadingBlocks(const CPDF_TextPage& textPage,
                                         const ReadingSpace& toView,
                                         const QRectF& media) {
     std::vector<ReadingBlock> blocks;
+    // The blocks that took the latest lines, the latest first.
+    std::vector<size_t> latest;
     for (const ReadingLine& line : Lines(textPage, toView, media)) {
-        // A line goes on one of the last few blocks: columns drawn line by line across the page
-        // still make one paragraph each.
-        ReadingBlock* open = nullptr;
-        for (size_t k = blocks.size(); k > 0 && k + kLookBack > blocks.size() && !open; --k)
+        // A line goes on one of the last few blocks made, or of the few that took the last lines:
+        // columns drawn line by line across the page still make one paragraph each, and so does
+        // a form's column of labels drawn row by row with their values.
+        size_t open = blocks.size();
+        for (size_t k = blocks.size(); k > 0 && k + kLookBack > blocks.size() && open == blocks.size(); --k)
             if (Continues(blocks[k - 1], line))
-                open = &blocks[k - 1];
-        if (open) {
-            open->lines.push_back(line);
-            open->rect = open->rect.united(line.rect);
-            continue;
+                open = k - 1;
+        for (size_t k = 0; k < latest.size() && open == blocks.size(); ++k)
+            if (Continues(blocks[latest[k]], line))
+                open = latest[k];
+        if (open < blocks.size()) {
+            blocks[open].lines.push_back(line);
+            blocks[open].rect = blocks[open].rect.united(line.rect);
+            const auto at = std::find(latest.begin(), latest.end(), open);
+            if (at != latest.end())
+                latest.erase(at);
+        } else {
+            ReadingBlock block;
+            block.lines.push_back(line);
+            block.rect = line.rect;
+            blocks.push_back(block);
         }
-        ReadingBlock block;
-        block.lines.push_back(line);
-        block.rect = line.rect;
-        blocks.push_back(block);
+        latest.insert(latest.begin(), open);
+        if (latest.size() > kLookBack)
+            latest.pop_back();
     }
     JoinPairedRows(blocks);
     std::vector<QRectF> boxes;

@@ -691,6 +691,34 @@ void TestPageExports::wordReadsLikeThePage_data() {
                  QByteArray::number(700 - 14 * i) + " Td (" + values[i] + ") Tj ET\n";
     QTest::newRow("labels and values") << pairs << QStringList{"Name: Alice Age: 42 Town of birth: Bern"}
                                        << QList<double>{12} << QList<FixtureAnnot>();
+    // A form whose groups' headings have no value, drawn labels first or row by row: the values,
+    // parted into blocks at the headings' rows, still go with their labels row by row, the groups
+    // in order.
+    const QList<QPair<QByteArray, QByteArray>> rows{
+        {"Social History", ""}, {"Marital status:", "Single"}, {"Spouse name:", "Not on file"},
+        {"Habits", ""},         {"Smoking:", "Never"},         {"Alcohol:", "Rarely"},
+        {"Work", ""},           {"Employer:", "None"},         {"Hours a week:", "Forty"},
+        {"Home", ""},           {"Town:", "Bern"},             {"Rooms:", "Three"},
+        {"Care", ""},           {"Doctor:", "Dr Meier"},       {"Nurse:", "None"}};
+    QStringList formText;
+    QByteArray labelsFirst, rowByRow, valuesAfter;
+    for (int i = 0; i < rows.size(); ++i) {
+        const QByteArray y = QByteArray::number(720 - 14 * i);
+        const QByteArray label = "BT /F1 12 Tf " + QByteArray(rows[i].second.isEmpty() ? "72 " : "90 ") + y + " Td (" +
+                                 rows[i].first + ") Tj ET\n";
+        const QByteArray value =
+            rows[i].second.isEmpty() ? QByteArray() : "BT /F1 12 Tf 250 " + y + " Td (" + rows[i].second + ") Tj ET\n";
+        labelsFirst += label;
+        valuesAfter += value;
+        rowByRow += label + value;
+        formText << QString::fromLatin1(rows[i].first);
+        if (!rows[i].second.isEmpty())
+            formText << QString::fromLatin1(rows[i].second);
+    }
+    QTest::newRow("a form's groups, labels drawn first")
+        << labelsFirst + valuesAfter << QStringList{formText.join(' ')} << QList<double>{12} << QList<FixtureAnnot>();
+    QTest::newRow("a form's groups, drawn row by row")
+        << rowByRow << QStringList{formText.join(' ')} << QList<double>{12} << QList<FixtureAnnot>();
     // The size as drawn: a font size of 16 under a text matrix of 0.48125 is 7.7 points (written
     // in half-points: 7.5), a size of 20 under a matrix that halves the page is 10 points.
     QTest::newRow("sizes as drawn")
