@@ -483,6 +483,7 @@ std::vector<int> ReadingSequence(const std::vector<QRectF>& boxes, const std::ve
     };
     auto sameRow = [](const QRectF& a, const QRectF& b) { return a.top() < b.bottom() && b.top() < a.bottom(); };
     auto single = [&](int i) { return i < int(lineCounts.size()) && lineCounts[i] == 1; };
+    std::vector<std::pair<int, int>> above;  // wholly above and to the right, beside no column
     for (int a = 0; a < n; ++a) {
         for (int b = 0; b < n; ++b) {
             if (a == b)
@@ -502,6 +503,19 @@ std::vector<int> ReadingSequence(const std::vector<QRectF>& boxes, const std::ve
             }
             // The left one lower: columns read down first, unless the two are cells of a grid of
             // single lines (the right one's row has a cell above the left one): rows read across.
+            // Nor is it a column when nothing stands beside the right one above the left one, a
+            // single line: the right one, wholly above it, goes first where that asks for nothing
+            // else first (a form's lines set in from the left, and its notes, above the labels of
+            // its fields).
+            if (single(a) && rb.bottom() <= ra.top()) {
+                bool column = false;
+                for (int c = 0; c < n && !column; ++c)
+                    column = c != a && c != b && sameRow(boxes[c], rb) && OverlapX(boxes[c], ra);
+                if (!column) {
+                    above.emplace_back(b, a);
+                    continue;
+                }
+            }
             if (!single(a) || !single(b))
                 continue;
             bool grid = false;
@@ -509,6 +523,33 @@ std::vector<int> ReadingSequence(const std::vector<QRectF>& boxes, const std::ve
                 grid = c != a && c != b && single(c) && sameRow(boxes[c], rb) && OverlapX(boxes[c], ra);
             if (grid)
                 edge(b, a);
+        }
+    }
+    if (!above.empty()) {
+        // Which boxes each box comes before, edge by edge: an edge from x to y stands only where
+        // y does not come before x already.
+        const size_t words = (size_t(n) + 63) / 64;
+        std::vector<uint64_t> reach(size_t(n) * words, 0);
+        auto reaches = [&](int x, int y) { return (reach[size_t(x) * words + size_t(y) / 64] >> (y % 64)) & 1; };
+        for (int x = 0; x < n; ++x)
+            for (int y : after[x])
+                reach[size_t(x) * words + size_t(y) / 64] |= uint64_t(1) << (y % 64);
+        for (int k = 0; k < n; ++k)
+            for (int x = 0; x < n; ++x)
+                if (reaches(x, k))
+                    for (size_t w = 0; w < words; ++w)
+                        reach[size_t(x) * words + w] |= reach[size_t(k) * words + w];
+        for (const auto& [x, y] : above) {
+            if (reaches(y, x) || reaches(x, y))
+                continue;
+            edge(x, y);
+            for (int z = 0; z < n; ++z) {
+                if (z != x && !reaches(z, x))
+                    continue;
+                reach[size_t(z) * words + size_t(y) / 64] |= uint64_t(1) << (y % 64);
+                for (size_t w = 0; w < words; ++w)
+                    reach[size_t(z) * words + w] |= reach[size_t(y) * words + w];
+            }
         }
     }
     std::priority_queue<int, std::vector<int>, std::greater<int>> free;

@@ -71,7 +71,9 @@ QRectF ReadingMediaBox(const CPDF_Page& page);
 // The order in which a reader takes boxes (y down) that were drawn in the given order, each of
 // lineCounts lines: a box before another below it that it overlaps horizontally; a box before
 // one to its right (to its left with `rightToLeft`) beside it or lower; cells of a grid of single
-// lines row by row; among the boxes free to come next, the one drawn first.
+// lines row by row; a box before a single line lower to its left when nothing stands beside the
+// box over that line, unless that asks for a box after another that comes before it; among the
+// boxes free to come next, the one drawn first.
 std::vector<int> ReadingSequence(const std::vector<QRectF>& boxes, const std::vector<int>& lineCounts,
                                  bool rightToLeft);
 

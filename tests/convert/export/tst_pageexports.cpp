@@ -719,6 +719,20 @@ void TestPageExports::wordReadsLikeThePage_data() {
         << labelsFirst + valuesAfter << QStringList{formText.join(' ')} << QList<double>{12} << QList<FixtureAnnot>();
     QTest::newRow("a form's groups, drawn row by row")
         << rowByRow << QStringList{formText.join(' ')} << QList<double>{12} << QList<FixtureAnnot>();
+    // A form's lines set in from the left and its note on the right, above the labels of its
+    // fields, drawn after the labels: read before them, as they stand.
+    QTest::newRow("a form's lines above its labels")
+        << QByteArray("BT /F1 12 Tf 80 710 Td (I would like to join the club.) Tj ET\n"
+                      "BT /F1 12 Tf 60 560 Td (First name) Tj ET\nBT /F1 12 Tf 320 560 Td (Last name) Tj ET\n"
+                      "BT /F1 12 Tf 120 680 Td (Full membership, 42 a month.) Tj ET\n"
+                      "BT /F1 12 Tf 120 660 Td (Reduced membership, 23 a month.) Tj ET\n"
+                      "BT /F1 12 Tf 120 640 Td (Full membership, 70 a year.) Tj ET\n"
+                      "BT /F1 12 Tf 400 640 Td (Membership number) Tj ET\n"
+                      "BT /F1 12 Tf 400 600 Td (\\(filled in by the club\\)) Tj ET\n")
+        << QStringList{"I would like to join the club.",
+                       "Full membership, 42 a month. Reduced membership, 23 a month. Full membership, 70 a year.",
+                       "Membership number", "(filled in by the club)", "First name", "Last name"}
+        << QList<double>{12, 12, 12, 12, 12, 12} << QList<FixtureAnnot>();
     // The size as drawn: a font size of 16 under a text matrix of 0.48125 is 7.7 points (written
     // in half-points: 7.5), a size of 20 under a matrix that halves the page is 10 points.
     QTest::newRow("sizes as drawn")
