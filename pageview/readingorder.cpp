@@ -207,18 +207,19 @@ void JoinPairedRows(std::vector<ReadingBlock>& blocks) {
             if (b == a || joined[b] || rb.left() <= ra.left() || rb.top() < ra.top() - slack ||
                 rb.bottom() > ra.bottom() + slack)
                 continue;
-            const bool clear = std::none_of(blocks[a].lines.begin(), blocks[a].lines.end(), [&](const ReadingLine& l) {
-                return l.rect.top() < rb.bottom() && rb.top() < l.rect.bottom() && l.rect.right() > rb.left() + 1;
-            });
+            const bool clear =
+                std::none_of(blocks[a].lines.begin(), blocks[a].lines.end(), [&](const ReadingLine& l) {
+                    return l.rect.top() < rb.bottom() && rb.top() < l.rect.bottom() &&
+                           l.rect.right() > rb.left() + 1;
+                });
             if (clear)
                 beside.push_back(b);
         }
         if (beside.size() < 2)
             continue;
-        const QRectF column =
-            blocks[*std::min_element(beside.begin(), beside.end(), [&](size_t x, size_t y) {
-                return blocks[x].rect.left() < blocks[y].rect.left();
-            })].rect;
+        const QRectF column = blocks[*std::min_element(beside.begin(), beside.end(), [&](size_t x, size_t y) {
+                                  return blocks[x].rect.left() < blocks[y].rect.left();
+                              })].rect;
         std::vector<size_t> parts;
         ReadingBlock values;
         for (size_t b : beside) {
@@ -230,19 +231,21 @@ void JoinPairedRows(std::vector<ReadingBlock>& blocks) {
         }
         // The column is parted only where labels have no value, not where a label and its value
         // were drawn as one line.
-        const bool parted = std::any_of(blocks[a].lines.begin(), blocks[a].lines.end(), [&](const ReadingLine& l) {
-            return l.rect.top() < values.rect.bottom() && values.rect.top() < l.rect.bottom() &&
-                   l.rect.right() > column.left() + 1;
-        });
+        const bool parted =
+            std::any_of(blocks[a].lines.begin(), blocks[a].lines.end(), [&](const ReadingLine& l) {
+                return l.rect.top() < values.rect.bottom() && values.rect.top() < l.rect.bottom() &&
+                       l.rect.right() > column.left() + 1;
+            });
         if (parts.size() < 2 || parted)
             continue;
-        std::stable_sort(values.lines.begin(), values.lines.end(), [](const ReadingLine& x, const ReadingLine& y) {
-            return x.rect.bottom() < y.rect.bottom();
-        });
+        std::stable_sort(
+            values.lines.begin(), values.lines.end(),
+            [](const ReadingLine& x, const ReadingLine& y) { return x.rect.bottom() < y.rect.bottom(); });
         // A column holds one value a row.
         bool oneARow = true;
         for (size_t k = 1; k < values.lines.size() && oneARow; ++k)
-            oneARow = values.lines[k].rect.top() >= values.lines[k - 1].rect.bottom() - 0.3 * values.lines[k].size;
+            oneARow =
+                values.lines[k].rect.top() >= values.lines[k - 1].rect.bottom() - 0.3 * values.lines[k].size;
         if (!oneARow || !PairedRows(blocks[a], values, 1.0 / 3))
             continue;
         blocks[a] = InterleaveRows(blocks[a], values);
@@ -263,7 +266,8 @@ constexpr float kFreeTextDefaultSize = 12;
 
 // The lines of a paragraph of text set in `width` (a line break only between words; a word
 // wider than the width stands alone on its line), by the advance of each character.
-std::vector<std::wstring> BreakIntoLines(const std::wstring& paragraph, float width,
+std::vector<std::wstring> BreakIntoLines(const std::wstring& paragraph,
+                                         float width,
                                          const std::function<float(wchar_t)>& advance) {
     std::vector<std::wstring> lines;
     std::wstring line;
@@ -297,9 +301,12 @@ std::vector<std::wstring> BreakIntoLines(const std::wstring& paragraph, float wi
 
 // The text of a free-text comment saved without an appearance, as readers draw it: lines broken
 // between words at the width of its rectangle (less its border and a margin) from the rectangle's
-// top, in the size of its /DA and its colour, aligned by /Q, right-to-left lines from the right;
-// one text object per line, in the held font; null when nothing shows.
-std::unique_ptr<CPDF_Form> FreeTextLines(AnnotationText& held, const CPDF_Dictionary* annot, CPDF_Document* document) {
+// top, in the size of its /DA and its colour, aligned by /Q, a line of right-to-left script set
+// in the reverse order as pages set it; one text object per line, in the held font; null when
+// nothing shows.
+std::unique_ptr<CPDF_Form> FreeTextLines(AnnotationText& held,
+                                         const CPDF_Dictionary* annot,
+                                         CPDF_Document* document) {
     const CFX_WideString contents = annot->GetUnicodeTextBy("Contents");
     CFX_FloatRect rect = annot->GetRectBy("Rect");
     rect.Normalize();
@@ -366,7 +373,9 @@ std::unique_ptr<CPDF_Form> FreeTextLines(AnnotationText& held, const CPDF_Dictio
                     else if (iswalpha(static_cast<wint_t>(ch)))
                         ++other;
                 }
-                const float x = alignment == 1 ? (left + right - width) / 2 : alignment == 2 ? right - width : left;
+                const float x = alignment == 1   ? (left + right - width) / 2
+                                : alignment == 2 ? right - width
+                                                 : left;
                 // A line of right-to-left script is drawn from its right end leftwards: its
                 // characters stand left to right in the reverse order, as a page sets them.
                 if (rtl > other)
@@ -530,7 +539,9 @@ std::vector<int> ReadingSequence(const std::vector<QRectF>& boxes, const std::ve
         // y does not come before x already.
         const size_t words = (size_t(n) + 63) / 64;
         std::vector<uint64_t> reach(size_t(n) * words, 0);
-        auto reaches = [&](int x, int y) { return (reach[size_t(x) * words + size_t(y) / 64] >> (y % 64)) & 1; };
+        auto reaches = [&](int x, int y) {
+            return (reach[size_t(x) * words + size_t(y) / 64] >> (y % 64)) & 1;
+        };
         for (int x = 0; x < n; ++x)
             for (int y : after[x])
                 reach[size_t(x) * words + size_t(y) / 64] |= uint64_t(1) << (y % 64);

@@ -287,12 +287,14 @@ const QHash<QString, QString>& OrderExceptions() {
         {"pdfjs/annotation-text-widget.pdf 1",
          "a comb field's letters: pdftotext reads the first in its place, the others after the page"},
         {"pdfjs/bug1669099.pdf 1",
-         "a form's footer of three groups of labels and values: pdftotext reads across all three, we read the "
+         "a form's footer of three groups of labels and values: pdftotext reads across all three, we read "
+         "the "
          "bank's group after the others"},
         {"pdfjs/chrome-text-selection-markedContent.pdf 1",
          "pdftotext leaves the left column after its first paragraph"},
         {"pdfjs/issue14117.pdf 1",
-         "a form read row by row, each label with its value; pdftotext reads each group's labels, then its values"},
+         "a form read row by row, each label with its value; pdftotext reads each group's labels, then its "
+         "values"},
         {"pdfjs/issue14821.pdf 1", "a grid of labels drawn column by column"},
         {"pdfjs/issue16263.pdf 1", "a grid of formulas"},
         {"pdfjs/issue20232.pdf 1", "the title block of a drawing, set in skewed text"},
