@@ -241,7 +241,10 @@ void JoinPairedRows(std::vector<ReadingBlock>& blocks) {
         std::stable_sort(
             values.lines.begin(), values.lines.end(),
             [](const ReadingLine& x, const ReadingLine& y) { return x.rect.bottom() < y.rect.bottom(); });
-        // A column holds one value a row.
+        // A column holds one value a row, each short (no wider than twice the labels): lines of
+        // text beside a column of line numbers are no values.
+        if (values.rect.width() > 2 * ra.width())
+            continue;
         bool oneARow = true;
         for (size_t k = 1; k < values.lines.size() && oneARow; ++k)
             oneARow =

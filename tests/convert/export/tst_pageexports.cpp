@@ -730,6 +730,29 @@ void TestPageExports::wordReadsLikeThePage_data() {
         << QList<FixtureAnnot>();
     QTest::newRow("a form's groups, drawn row by row")
         << rowByRow << QStringList{formText.join(' ')} << QList<double>{12} << QList<FixtureAnnot>();
+    // Lines numbered in the margin, the text's paragraphs parted by an empty numbered line: the
+    // numbers are no labels of the lines beside them.
+    QByteArray numbered;
+    const char* numberedText[] = {"The first paragraph of the page runs over three",
+                                  "lines of text that stand beside",
+                                  "their numbers in the margin.",
+                                  "",
+                                  "A second paragraph follows it",
+                                  "after an empty line."};
+    for (int i = 0; i < 6; ++i) {
+        const QByteArray y = QByteArray::number(700 - 12 * i);
+        numbered += "BT /F1 10 Tf 40 " + y + " Td (" + QByteArray::number(7 + i) + ") Tj ET\n";
+        if (*numberedText[i])
+            numbered += "BT /F1 10 Tf 100 " + y + " Td (" + numberedText[i] + ") Tj ET\n";
+    }
+    QTest::newRow("lines numbered in the margin")
+        << numbered
+        << QStringList{"7 8 9 10 11 12",
+                       "The first paragraph of the page runs over three lines of text that stand beside "
+                       "their "
+                       "numbers in the margin.",
+                       "A second paragraph follows it after an empty line."}
+        << QList<double>{10, 10, 10} << QList<FixtureAnnot>();
     // A form's lines set in from the left and its note on the right, above the labels of its
     // fields, drawn after the labels: read before them, as they stand.
     QTest::newRow("a form's lines above its labels")
