@@ -1221,7 +1221,7 @@ QString DocPage::GetPageText(bool fromEngine) {
     }
     // The text the page shows, its annotations' (fields' values, comments) included.
     CPDF_TextPage page(enginePage_.get());
-    const auto annotationForms = AddAnnotationText(page, *enginePage_);
+    const AnnotationText annotationText = AddAnnotationText(page, *enginePage_);
     if (!page.ParseTextPage())
         return QString();
     return ReadingOrderText(

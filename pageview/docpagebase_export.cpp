@@ -253,11 +253,11 @@ void DocPageBase::ExportPageToWord(WordDocument* word, bool lastPage) {
     };
     QList<Item> order;
     std::unique_ptr<CPDF_TextPage> textPage;
-    std::vector<std::unique_ptr<CPDF_Form>> annotationForms;  // read by the text page
+    AnnotationText annotationText;  // read by the text page
     if (enginePage_) {
         textPage = std::make_unique<CPDF_TextPage>(enginePage_.get());
         // The text the page's annotations show (fields' values, comments) where they stand.
-        annotationForms = AddAnnotationText(*textPage, *enginePage_);
+        annotationText = AddAnnotationText(*textPage, *enginePage_);
         textPage->ParseTextPage();
         for (const ReadingBlock& block : ReadingBlocks(*textPage, toView, ReadingMediaBox(*enginePage_))) {
             Item item;

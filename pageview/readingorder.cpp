@@ -5,14 +5,21 @@
 #include <cwctype>
 #include <queue>
 
+#include <QColor>
+
 #include "engine/doc/cpdf_annot.h"
 #include "engine/doc/cpdf_occontext.h"
+#include "engine/font/cpdf_font.h"
+#include "engine/forms/cpdf_formcontrol.h"
 #include "engine/page/cpdf_page.h"
+#include "engine/page/cpdf_pageobject.h"
 #include "engine/parser/cpdf_array.h"
 #include "engine/parser/cpdf_dictionary.h"
 #include "engine/parser/cpdf_stream.h"
 #include "engine/render/cpdf_annotappearance.h"
 #include "engine/text/cpdf_textpage.h"
+#include "engine_ext/annot/markupappearance.h"
+#include "shapes/pageobjectstyle.h"
 
 namespace {
 
@@ -31,7 +38,7 @@ bool OverlapX(const QRectF& a, const QRectF& b) {
 
 // A word gap this many times the font size parts two columns (or cells) drawn on one line.
 constexpr double kColumnGap = 1.8;
-// How many of the last blocks a line may go on.
+// How many of the last blocks made, and of those that took the latest lines, a line may go on.
 constexpr size_t kLookBack = 4;
 // Blocks above this many are read in drawing order: the layout rules grow with the cube.
 constexpr size_t kMostBlocks = 600;
@@ -107,10 +114,11 @@ bool Continues(const ReadingBlock& block, const ReadingLine& line) {
 }
 
 // Whether the lines of two blocks side by side are the labels and values of a list of pairs
-// rather than two columns of text: nearly every line of each stands on a baseline of the other's,
-// the left one's lines are ragged (most well short of its width) and far from the right one's.
-bool PairedRows(const ReadingBlock& left, const ReadingBlock& right) {
-    if (left.lines.size() < 3 || right.lines.size() < 3 || left.rect.right() > right.rect.left())
+// rather than two columns of text: nearly every line of the right one, and at least `leftShare`
+// of the left one's, stands on a baseline of the other's, the left one's lines are ragged (most
+// well short of its width) and far from the right one's.
+bool PairedRows(const ReadingBlock& left, const ReadingBlock& right, double leftShare = 0.9) {
+    if (left.lines.size() < 3 || right.lines.size() < 3)
         return false;
     auto sameRow = [](const ReadingLine& a, const ReadingLine& b) {
         return std::abs(a.rect.bottom() - b.rect.bottom()) < 0.3 * std::max(a.size, b.size);
@@ -134,7 +142,7 @@ bool PairedRows(const ReadingBlock& left, const ReadingBlock& right) {
     for (const ReadingLine& b : right.lines)
         pairedRight += std::any_of(left.lines.begin(), left.lines.end(),
                                    [&](const ReadingLine& a) { return sameRow(a, b); });
-    if (paired < 0.9 * left.lines.size() || pairedRight < 0.9 * right.lines.size() ||
+    if (paired < 3 || paired < leftShare * left.lines.size() || pairedRight < 0.9 * right.lines.size() ||
         2 * ragged < left.lines.size() || size <= 0)
         return false;
     std::nth_element(gaps.begin(), gaps.begin() + gaps.size() / 2, gaps.end());
@@ -179,23 +187,245 @@ void JoinPairedRows(std::vector<ReadingBlock>& blocks) {
             if (nearest < 0 || rb.left() < blocks[nearest].rect.left())
                 nearest = int(b);
         }
-        if (nearest < 0 || joined[nearest] || !PairedRows(blocks[a], blocks[nearest]))
+        if (nearest >= 0 && !joined[nearest] && PairedRows(blocks[a], blocks[nearest])) {
+            blocks[a] = InterleaveRows(blocks[a], blocks[nearest]);
+            blocks[nearest].lines.clear();
+            joined[a] = joined[nearest] = true;
             continue;
-        blocks[a] = InterleaveRows(blocks[a], blocks[nearest]);
-        blocks[nearest].lines.clear();
-        joined[a] = joined[nearest] = true;
+        }
+        if (blocks[a].lines.size() < 3)
+            continue;
+        // The values of a form whose labels are parted into groups by headings without a value:
+        // blocks of one column beside the labels (clear of every label on their rows), parted
+        // where a heading's row leaves a gap. Read with the labels row by row when every value
+        // stands beside a label and a third of the labels have one.
+        const QRectF ra = blocks[a].rect;
+        const double slack = 0.5 * blocks[a].lines.front().size;
+        std::vector<size_t> beside;
+        for (size_t b = 0; b < blocks.size(); ++b) {
+            const QRectF rb = blocks[b].rect;
+            if (b == a || joined[b] || rb.left() <= ra.left() || rb.top() < ra.top() - slack ||
+                rb.bottom() > ra.bottom() + slack)
+                continue;
+            const bool clear =
+                std::none_of(blocks[a].lines.begin(), blocks[a].lines.end(), [&](const ReadingLine& l) {
+                    return l.rect.top() < rb.bottom() && rb.top() < l.rect.bottom() &&
+                           l.rect.right() > rb.left() + 1;
+                });
+            if (clear)
+                beside.push_back(b);
+        }
+        if (beside.size() < 2)
+            continue;
+        const QRectF column = blocks[*std::min_element(beside.begin(), beside.end(), [&](size_t x, size_t y) {
+                                  return blocks[x].rect.left() < blocks[y].rect.left();
+                              })].rect;
+        std::vector<size_t> parts;
+        ReadingBlock values;
+        for (size_t b : beside) {
+            if (!OverlapX(blocks[b].rect, column))
+                continue;
+            parts.push_back(b);
+            values.lines.insert(values.lines.end(), blocks[b].lines.begin(), blocks[b].lines.end());
+            values.rect = values.rect.isNull() ? blocks[b].rect : values.rect.united(blocks[b].rect);
+        }
+        // The column is parted only where labels have no value, not where a label and its value
+        // were drawn as one line.
+        const bool parted =
+            std::any_of(blocks[a].lines.begin(), blocks[a].lines.end(), [&](const ReadingLine& l) {
+                return l.rect.top() < values.rect.bottom() && values.rect.top() < l.rect.bottom() &&
+                       l.rect.right() > column.left() + 1;
+            });
+        if (parts.size() < 2 || parted)
+            continue;
+        std::stable_sort(
+            values.lines.begin(), values.lines.end(),
+            [](const ReadingLine& x, const ReadingLine& y) { return x.rect.bottom() < y.rect.bottom(); });
+        // A column holds one value a row, each short (no wider than twice the labels): lines of
+        // text beside a column of line numbers are no values.
+        if (values.rect.width() > 2 * ra.width())
+            continue;
+        bool oneARow = true;
+        for (size_t k = 1; k < values.lines.size() && oneARow; ++k)
+            oneARow =
+                values.lines[k].rect.top() >= values.lines[k - 1].rect.bottom() - 0.3 * values.lines[k].size;
+        if (!oneARow || !PairedRows(blocks[a], values, 1.0 / 3))
+            continue;
+        blocks[a] = InterleaveRows(blocks[a], values);
+        joined[a] = true;
+        for (size_t b : parts) {
+            blocks[b].lines.clear();
+            joined[b] = true;
+        }
     }
     blocks.erase(std::remove_if(blocks.begin(), blocks.end(), [](const ReadingBlock& b) { return b.lines.empty(); }),
                  blocks.end());
 }
 
+// How far apart the lines of a free-text comment's text stand, in font sizes; its size when /DA
+// gives none.
+constexpr float kFreeTextLineSpacing = 1.15f;
+constexpr float kFreeTextDefaultSize = 12;
+
+// The lines of a paragraph of text set in `width` (a line break only between words; a word
+// wider than the width stands alone on its line), by the advance of each character.
+std::vector<std::wstring> BreakIntoLines(const std::wstring& paragraph,
+                                         float width,
+                                         const std::function<float(wchar_t)>& advance) {
+    std::vector<std::wstring> lines;
+    std::wstring line;
+    float used = 0;
+    size_t at = 0;
+    while (at < paragraph.size()) {
+        size_t end = at;
+        while (end < paragraph.size() && !iswspace(static_cast<wint_t>(paragraph[end])))
+            ++end;
+        while (end < paragraph.size() && iswspace(static_cast<wint_t>(paragraph[end])))
+            ++end;
+        const std::wstring word = paragraph.substr(at, end - at);
+        float wordWidth = 0, inkWidth = 0;
+        for (wchar_t ch : word) {
+            wordWidth += advance(ch);
+            if (!iswspace(static_cast<wint_t>(ch)))
+                inkWidth = wordWidth;
+        }
+        if (!line.empty() && used + inkWidth > width) {
+            lines.push_back(line);
+            line.clear();
+            used = 0;
+        }
+        line += word;
+        used += wordWidth;
+        at = end;
+    }
+    lines.push_back(line);
+    return lines;
+}
+
+// The text of a free-text comment saved without an appearance, as readers draw it: lines broken
+// between words at the width of its rectangle (less its border and a margin) from the rectangle's
+// top, in the size of its /DA and its colour, aligned by /Q, a line of right-to-left script set
+// in the reverse order as pages set it; one text object per line, in the held font; null when
+// nothing shows.
+std::unique_ptr<CPDF_Form> FreeTextLines(AnnotationText& held,
+                                         const CPDF_Dictionary* annot,
+                                         CPDF_Document* document) {
+    const CFX_WideString contents = annot->GetUnicodeTextBy("Contents");
+    CFX_FloatRect rect = annot->GetRectBy("Rect");
+    rect.Normalize();
+    if (contents.IsEmpty() || rect.IsEmpty() || (annot->KeyExist("CA") && annot->GetNumberBy("CA") <= 0))
+        return nullptr;
+    if (!held.font) {
+        held.fontDict = std::make_unique<CPDF_Dictionary>();
+        held.fontDict->SetAtName("Type", "Font");
+        held.fontDict->SetAtName("Subtype", "Type1");
+        held.fontDict->SetAtName("BaseFont", "Helvetica");
+        held.fontDict->SetAtName("Encoding", "WinAnsiEncoding");
+        held.font = CPDF_Font::Create(document, held.fontDict.get());
+        if (!held.font)
+            return nullptr;
+    }
+    CPDF_Font* font = held.font.get();
+    auto codeOf = [font](wchar_t ch) {
+        // Blanks of every kind take the width of the font's space.
+        if (ch == 0xA0 || iswspace(static_cast<wint_t>(ch)))
+            return uint32_t(' ');
+        const uint32_t code = font->CharCodeFromUnicode(ch);
+        return code > 0 && code < 256 ? code : uint32_t('?');
+    };
+    const CPDF_DefaultAppearance da(annot->GetStringBy("DA"));
+    CFX_ByteString fontName;
+    float size = 0;
+    if (!da.GetFont(&fontName, &size) || !(size > 0) || size > 1000)
+        size = kFreeTextDefaultSize;
+    const auto advance = [&](wchar_t ch) { return font->GetCharWidthFloat(codeOf(ch)) * size / 1000; };
+    const float margin = float(std::max(0, AnnotationBorderWidth(annot))) + 2;
+    const float left = rect.left + margin, right = std::max(left, rect.right - margin);
+    const int alignment = std::clamp(annot->GetIntegerBy("Q"), 0, 2);
+    const uint32_t argb = da.GetColor().ToARGB();
+    const QColor colour = da.HasColor() ? QColor::fromRgb(argb & 0xFFFFFF) : QColor(Qt::black);
+    const float ascent = font->GetTypeAscent() > 0 ? float(font->GetTypeAscent()) : 800;
+    float baseline = rect.top - margin - ascent * size / 1000;
+    auto lines = std::make_unique<CPDF_Form>(document, nullptr, nullptr);
+    // Paragraphs end at "\r\n", "\r" or "\n".
+    std::wstring text;
+    for (size_t k = 0; k < contents.str().size(); ++k) {
+        const wchar_t ch = contents.str()[k];
+        if (ch == L'\r' && k + 1 < contents.str().size() && contents.str()[k + 1] == L'\n')
+            continue;
+        text += ch == L'\r' ? L'\n' : ch;
+    }
+    size_t from = 0;
+    while (from <= text.size()) {
+        size_t to = text.find(L'\n', from);
+        if (to == std::wstring::npos)
+            to = text.size();
+        for (std::wstring line : BreakIntoLines(text.substr(from, to - from), right - left, advance)) {
+            // The appearance is clipped to the rectangle: lines below it are not seen.
+            if (baseline < rect.bottom)
+                break;
+            while (!line.empty() && iswspace(static_cast<wint_t>(line.back())))
+                line.pop_back();
+            if (!line.empty()) {
+                float width = 0;
+                int rtl = 0, other = 0;
+                for (wchar_t ch : line) {
+                    width += advance(ch);
+                    if (IsRightToLeftLetter(ch))
+                        ++rtl;
+                    else if (iswalpha(static_cast<wint_t>(ch)))
+                        ++other;
+                }
+                const float x = alignment == 1   ? (left + right - width) / 2
+                                : alignment == 2 ? right - width
+                                                 : left;
+                // A line of right-to-left script is drawn from its right end leftwards: its
+                // characters stand left to right in the reverse order, as a page sets them.
+                if (rtl > other)
+                    std::reverse(line.begin(), line.end());
+                std::vector<uint32_t> codes, unicodes;
+                std::vector<float> positions;
+                float pen = 0;
+                for (wchar_t ch : line) {
+                    codes.push_back(codeOf(ch));
+                    unicodes.push_back(uint32_t(ch));
+                    positions.push_back(pen);
+                    pen += advance(ch);
+                }
+                auto object = std::make_unique<CPDF_TextObject>();
+                object->DefaultStates();
+                object->m_TextState.GetModify()->m_FontSize = size;
+                object->m_TextState.SetFont(font);
+                PageObjectStyle::SetColors(object.get(), colour, colour, true);
+                CFX_Matrix matrix;
+                matrix.e = x;
+                matrix.f = baseline;
+                object->SetTextMatrix(matrix);
+                object->SetText(int(codes.size()), codes.data(), positions.data());
+                object->SetCharUnicodes(unicodes);
+                object->CalcBoundingBox();
+                lines->GetPageObjectList()->Append(std::move(object));
+            }
+            baseline -= size * kFreeTextLineSpacing;
+        }
+        from = to + 1;
+    }
+    return lines->CountObjects() > 0 ? std::move(lines) : nullptr;
+}
+
 }  // namespace
 
-std::vector<std::unique_ptr<CPDF_Form>> AddAnnotationText(CPDF_TextPage& textPage, CPDF_Page& page) {
-    std::vector<std::unique_ptr<CPDF_Form>> forms;
+AnnotationText::AnnotationText() = default;
+AnnotationText::AnnotationText(AnnotationText&&) = default;
+AnnotationText& AnnotationText::operator=(AnnotationText&&) = default;
+AnnotationText::~AnnotationText() = default;
+
+AnnotationText AddAnnotationText(CPDF_TextPage& textPage, CPDF_Page& page) {
+    AnnotationText held;
+    std::vector<std::unique_ptr<CPDF_Form>>& forms = held.forms;
     const CPDF_Array* annots = page.GetPageDict() ? page.GetPageDict()->GetArrayBy("Annots") : nullptr;
     if (!annots || textPage.IsParsed())
-        return forms;
+        return held;
     std::unique_ptr<CPDF_OCContext> layers;
     for (int i = 0; i < annots->GetCount() && i < CPDF_AnnotList::kMaxAnnots; ++i) {
         CPDF_Dictionary* annot = annots->GetDictAt(i);
@@ -209,6 +439,14 @@ std::vector<std::unique_ptr<CPDF_Form>> AddAnnotationText(CPDF_TextPage& textPag
                 continue;
         }
         CPDF_Stream* ap = CPDF_Annot::GetAnnotAP(annot, CPDF_Annot::Normal, true);
+        if (!ap && !annot->KeyExist("AP") && annot->GetStringBy("Subtype") == "FreeText" &&
+            !IsHiddenWithoutAppearance(annot)) {
+            if (auto lines = FreeTextLines(held, annot, page.GetDocument())) {
+                textPage.AddOverlay(lines->GetPageObjectList(), CFX_Matrix());
+                forms.push_back(std::move(lines));
+            }
+            continue;
+        }
         if (!ap || !ap->GetDict())
             continue;
         // Placed as the page draws it.
@@ -222,7 +460,7 @@ std::vector<std::unique_ptr<CPDF_Form>> AddAnnotationText(CPDF_TextPage& textPag
         textPage.AddOverlay(form->GetPageObjectList(), matrix);
         forms.push_back(std::move(form));
     }
-    return forms;
+    return held;
 }
 
 QRectF ReadingMediaBox(const CPDF_Page& page) {
@@ -257,6 +495,7 @@ std::vector<int> ReadingSequence(const std::vector<QRectF>& boxes, const std::ve
     };
     auto sameRow = [](const QRectF& a, const QRectF& b) { return a.top() < b.bottom() && b.top() < a.bottom(); };
     auto single = [&](int i) { return i < int(lineCounts.size()) && lineCounts[i] == 1; };
+    std::vector<std::pair<int, int>> above;  // wholly above and to the right, beside no column
     for (int a = 0; a < n; ++a) {
         for (int b = 0; b < n; ++b) {
             if (a == b)
@@ -276,6 +515,19 @@ std::vector<int> ReadingSequence(const std::vector<QRectF>& boxes, const std::ve
             }
             // The left one lower: columns read down first, unless the two are cells of a grid of
             // single lines (the right one's row has a cell above the left one): rows read across.
+            // Nor is it a column when nothing stands beside the right one above the left one, a
+            // single line: the right one, wholly above it, goes first where that asks for nothing
+            // else first (a form's lines set in from the left, and its notes, above the labels of
+            // its fields).
+            if (single(a) && rb.bottom() <= ra.top()) {
+                bool column = false;
+                for (int c = 0; c < n && !column; ++c)
+                    column = c != a && c != b && sameRow(boxes[c], rb) && OverlapX(boxes[c], ra);
+                if (!column) {
+                    above.emplace_back(b, a);
+                    continue;
+                }
+            }
             if (!single(a) || !single(b))
                 continue;
             bool grid = false;
@@ -283,6 +535,35 @@ std::vector<int> ReadingSequence(const std::vector<QRectF>& boxes, const std::ve
                 grid = c != a && c != b && single(c) && sameRow(boxes[c], rb) && OverlapX(boxes[c], ra);
             if (grid)
                 edge(b, a);
+        }
+    }
+    if (!above.empty()) {
+        // Which boxes each box comes before, edge by edge: an edge from x to y stands only where
+        // y does not come before x already.
+        const size_t words = (size_t(n) + 63) / 64;
+        std::vector<uint64_t> reach(size_t(n) * words, 0);
+        auto reaches = [&](int x, int y) {
+            return (reach[size_t(x) * words + size_t(y) / 64] >> (y % 64)) & 1;
+        };
+        for (int x = 0; x < n; ++x)
+            for (int y : after[x])
+                reach[size_t(x) * words + size_t(y) / 64] |= uint64_t(1) << (y % 64);
+        for (int k = 0; k < n; ++k)
+            for (int x = 0; x < n; ++x)
+                if (reaches(x, k))
+                    for (size_t w = 0; w < words; ++w)
+                        reach[size_t(x) * words + w] |= reach[size_t(k) * words + w];
+        for (const auto& [x, y] : above) {
+            if (reaches(y, x) || reaches(x, y))
+                continue;
+            edge(x, y);
+            for (int z = 0; z < n; ++z) {
+                if (z != x && !reaches(z, x))
+                    continue;
+                reach[size_t(z) * words + size_t(y) / 64] |= uint64_t(1) << (y % 64);
+                for (size_t w = 0; w < words; ++w)
+                    reach[size_t(z) * words + w] |= reach[size_t(y) * words + w];
+            }
         }
     }
     std::priority_queue<int, std::vector<int>, std::greater<int>> free;
@@ -327,22 +608,34 @@ std::vector<ReadingBlock> ReadingBlocks(const CPDF_TextPage& textPage,
                                         const ReadingSpace& toView,
                                         const QRectF& media) {
     std::vector<ReadingBlock> blocks;
+    // The blocks that took the latest lines, the latest first.
+    std::vector<size_t> latest;
     for (const ReadingLine& line : Lines(textPage, toView, media)) {
-        // A line goes on one of the last few blocks: columns drawn line by line across the page
-        // still make one paragraph each.
-        ReadingBlock* open = nullptr;
-        for (size_t k = blocks.size(); k > 0 && k + kLookBack > blocks.size() && !open; --k)
+        // A line goes on one of the last few blocks made, or of the few that took the last lines:
+        // columns drawn line by line across the page still make one paragraph each, and so does
+        // a form's column of labels drawn row by row with their values.
+        size_t open = blocks.size();
+        for (size_t k = blocks.size(); k > 0 && k + kLookBack > blocks.size() && open == blocks.size(); --k)
             if (Continues(blocks[k - 1], line))
-                open = &blocks[k - 1];
-        if (open) {
-            open->lines.push_back(line);
-            open->rect = open->rect.united(line.rect);
-            continue;
+                open = k - 1;
+        for (size_t k = 0; k < latest.size() && open == blocks.size(); ++k)
+            if (Continues(blocks[latest[k]], line))
+                open = latest[k];
+        if (open < blocks.size()) {
+            blocks[open].lines.push_back(line);
+            blocks[open].rect = blocks[open].rect.united(line.rect);
+            const auto at = std::find(latest.begin(), latest.end(), open);
+            if (at != latest.end())
+                latest.erase(at);
+        } else {
+            ReadingBlock block;
+            block.lines.push_back(line);
+            block.rect = line.rect;
+            blocks.push_back(block);
         }
-        ReadingBlock block;
-        block.lines.push_back(line);
-        block.rect = line.rect;
-        blocks.push_back(block);
+        latest.insert(latest.begin(), open);
+        if (latest.size() > kLookBack)
+            latest.pop_back();
     }
     JoinPairedRows(blocks);
     std::vector<QRectF> boxes;

@@ -12,6 +12,8 @@
 #include <memory>
 #include <vector>
 
+class CPDF_Dictionary;
+class CPDF_Font;
 class CPDF_Form;
 class CPDF_Page;
 class CPDF_TextPage;
@@ -38,12 +40,30 @@ std::vector<ReadingBlock> ReadingBlocks(const CPDF_TextPage& textPage,
                                         const ReadingSpace& toView,
                                         const QRectF& media = QRectF());
 
+// The text objects a text page reads of the page's annotations: keep them as long as the text
+// page.
+struct AnnotationText {
+    AnnotationText();
+    AnnotationText(AnnotationText&&);
+    AnnotationText& operator=(AnnotationText&&);
+    ~AnnotationText();
+
+    // The font of the text of free-text comments saved without an appearance: no part of the
+    // document.
+    std::unique_ptr<CPDF_Dictionary> fontDict;
+    std::unique_ptr<CPDF_Font> font;
+    // The annotations' appearances, and the lines of those free-text comments.
+    std::vector<std::unique_ptr<CPDF_Form>> forms;
+};
+
 // Adds to a text page not parsed yet the text that the page's annotations show: the normal
 // appearance of each annotation shown on screen (widgets with their fields' values, comments
 // with their text; popups, hidden annotations and those of a hidden layer left out), placed on
-// the annotation's rectangle as the page draws it. The forms returned hold the text objects the
-// text page reads: keep them as long as the text page.
-std::vector<std::unique_ptr<CPDF_Form>> AddAnnotationText(CPDF_TextPage& textPage, CPDF_Page& page);
+// the annotation's rectangle as the page draws it. A free-text comment saved without an
+// appearance shows its /Contents as readers draw it: from the top of its rectangle, lines broken
+// at its width, in the /DA size and colour, aligned by /Q; one that is read-only or wholly
+// transparent (/CA 0) shows nothing, nor does a text note without one (its icon holds no text).
+AnnotationText AddAnnotationText(CPDF_TextPage& textPage, CPDF_Page& page);
 
 // The page's media box in page space (y up); empty when the page sets none.
 QRectF ReadingMediaBox(const CPDF_Page& page);
@@ -51,7 +71,9 @@ QRectF ReadingMediaBox(const CPDF_Page& page);
 // The order in which a reader takes boxes (y down) that were drawn in the given order, each of
 // lineCounts lines: a box before another below it that it overlaps horizontally; a box before
 // one to its right (to its left with `rightToLeft`) beside it or lower; cells of a grid of single
-// lines row by row; among the boxes free to come next, the one drawn first.
+// lines row by row; a box before a single line lower to its left when nothing stands beside the
+// box over that line, unless that asks for a box after another that comes before it; among the
+// boxes free to come next, the one drawn first.
 std::vector<int> ReadingSequence(const std::vector<QRectF>& boxes, const std::vector<int>& lineCounts,
                                  bool rightToLeft);
 

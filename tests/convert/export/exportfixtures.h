@@ -43,7 +43,7 @@ private:
 
 // An annotation of a fixture page: its dictionary's entries besides /Type and /AP (/Subtype,
 // /Rect, /F ...), and its normal appearance: a form of the box given (/BBox and more) drawing
-// `appearance`, with the page's fonts.
+// `appearance`, with the page's fonts; without an appearance when `appearance` is empty.
 struct FixtureAnnot {
     QByteArray entries;
     QByteArray box;
@@ -84,6 +84,10 @@ inline bool WriteContentPdf(const QString& path,
     for (int k = 0; k < annots.size(); ++k) {
         const int num = 500 + 2 * k;
         annotRefs += QByteArray::number(num) + " 0 R ";
+        if (annots[k].appearance.isEmpty()) {
+            add(num, "<< /Type /Annot " + annots[k].entries + " >>");
+            continue;
+        }
         add(num, "<< /Type /Annot " + annots[k].entries + " /AP << /N " + QByteArray::number(num + 1) +
                      " 0 R >> >>");
         add(num + 1, "<< /Type /XObject /Subtype /Form " + annots[k].box + " /Resources << " + fonts +

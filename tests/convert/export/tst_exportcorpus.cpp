@@ -286,10 +286,15 @@ const QHash<QString, QString>& OrderExceptions() {
         {"pdfjs/ZapfDingbats.pdf 1", "a chart of symbols; pdftotext puts the page's footer first"},
         {"pdfjs/annotation-text-widget.pdf 1",
          "a comb field's letters: pdftotext reads the first in its place, the others after the page"},
-        {"pdfjs/bug1669099.pdf 1", "a form: labels and the notes beside them"},
+        {"pdfjs/bug1669099.pdf 1",
+         "a form's footer of three groups of labels and values: pdftotext reads across all three, we read "
+         "the "
+         "bank's group after the others"},
         {"pdfjs/chrome-text-selection-markedContent.pdf 1",
          "pdftotext leaves the left column after its first paragraph"},
-        {"pdfjs/issue14117.pdf 1", "a form of labels and values"},
+        {"pdfjs/issue14117.pdf 1",
+         "a form read row by row, each label with its value; pdftotext reads each group's labels, then its "
+         "values"},
         {"pdfjs/issue14821.pdf 1", "a grid of labels drawn column by column"},
         {"pdfjs/issue16263.pdf 1", "a grid of formulas"},
         {"pdfjs/issue20232.pdf 1", "the title block of a drawing, set in skewed text"},
@@ -301,7 +306,6 @@ const QHash<QString, QString>& OrderExceptions() {
         {"pdfjs/issue9972-2.pdf 1", "a form of labels and fields (0.946)"},
         {"pdfjs/knockout_groups_test.pdf 1", "a grid of test swatches with their captions"},
         {"pdfjs/knockout_groups_test.pdf 2", "a grid of test swatches with their captions"},
-        {"pdfjs/mixedfonts.pdf 1", "the page's footer lines in another place"},
         {"samples/011-google-doc-document/google-doc-document.pdf 1",
          "a table read row by row, label and values; pdftotext reads it column by column"},
         {"samples/026-latex-multicolumn/multicolumn.pdf 1",

@@ -691,6 +691,87 @@ void TestPageExports::wordReadsLikeThePage_data() {
                  QByteArray::number(700 - 14 * i) + " Td (" + values[i] + ") Tj ET\n";
     QTest::newRow("labels and values") << pairs << QStringList{"Name: Alice Age: 42 Town of birth: Bern"}
                                        << QList<double>{12} << QList<FixtureAnnot>();
+    // A form whose groups' headings have no value, drawn labels first or row by row: the values,
+    // parted into blocks at the headings' rows, still go with their labels row by row, the groups
+    // in order.
+    const QList<QPair<QByteArray, QByteArray>> rows{{"Social History", ""},
+                                                    {"Marital status:", "Single"},
+                                                    {"Spouse name:", "Not on file"},
+                                                    {"Habits", ""},
+                                                    {"Smoking:", "Never"},
+                                                    {"Alcohol:", "Rarely"},
+                                                    {"Work", ""},
+                                                    {"Employer:", "None"},
+                                                    {"Hours a week:", "Forty"},
+                                                    {"Home", ""},
+                                                    {"Town:", "Bern"},
+                                                    {"Rooms:", "Three"},
+                                                    {"Care", ""},
+                                                    {"Doctor:", "Dr Meier"},
+                                                    {"Nurse:", "None"}};
+    QStringList formText;
+    QByteArray labelsFirst, rowByRow, valuesAfter;
+    for (int i = 0; i < rows.size(); ++i) {
+        const QByteArray y = QByteArray::number(720 - 14 * i);
+        const QByteArray label = "BT /F1 12 Tf " + QByteArray(rows[i].second.isEmpty() ? "72 " : "90 ") + y +
+                                 " Td (" + rows[i].first + ") Tj ET\n";
+        const QByteArray value = rows[i].second.isEmpty()
+                                     ? QByteArray()
+                                     : "BT /F1 12 Tf 250 " + y + " Td (" + rows[i].second + ") Tj ET\n";
+        labelsFirst += label;
+        valuesAfter += value;
+        rowByRow += label + value;
+        formText << QString::fromLatin1(rows[i].first);
+        if (!rows[i].second.isEmpty())
+            formText << QString::fromLatin1(rows[i].second);
+    }
+    QTest::newRow("a form's groups, labels drawn first")
+        << labelsFirst + valuesAfter << QStringList{formText.join(' ')} << QList<double>{12}
+        << QList<FixtureAnnot>();
+    QTest::newRow("a form's groups, drawn row by row")
+        << rowByRow << QStringList{formText.join(' ')} << QList<double>{12} << QList<FixtureAnnot>();
+    // Lines numbered in the margin, the text's paragraphs parted by an empty numbered line: the
+    // numbers are no labels of the lines beside them.
+    QByteArray numbered;
+    const char* numberedText[] = {"The first paragraph of the page runs over three",
+                                  "lines of text that stand beside",
+                                  "their numbers in the margin.",
+                                  "",
+                                  "A second paragraph follows it",
+                                  "after an empty line."};
+    for (int i = 0; i < 6; ++i) {
+        const QByteArray y = QByteArray::number(700 - 12 * i);
+        numbered += "BT /F1 10 Tf 40 " + y + " Td (" + QByteArray::number(7 + i) + ") Tj ET\n";
+        if (*numberedText[i])
+            numbered += "BT /F1 10 Tf 100 " + y + " Td (" + numberedText[i] + ") Tj ET\n";
+    }
+    QTest::newRow("lines numbered in the margin")
+        << numbered
+        << QStringList{"7 8 9 10 11 12",
+                       "The first paragraph of the page runs over three lines of text that stand beside "
+                       "their "
+                       "numbers in the margin.",
+                       "A second paragraph follows it after an empty line."}
+        << QList<double>{10, 10, 10} << QList<FixtureAnnot>();
+    // A form's lines set in from the left and its note on the right, above the labels of its
+    // fields, drawn after the labels: read before them, as they stand.
+    QTest::newRow("a form's lines above its labels")
+        << QByteArray(
+               "BT /F1 12 Tf 80 710 Td (I would like to join the club.) Tj ET\n"
+               "BT /F1 12 Tf 60 560 Td (First name) Tj ET\nBT /F1 12 Tf 320 560 Td (Last name) Tj ET\n"
+               "BT /F1 12 Tf 120 680 Td (Full membership, 42 a month.) Tj ET\n"
+               "BT /F1 12 Tf 120 660 Td (Reduced membership, 23 a month.) Tj ET\n"
+               "BT /F1 12 Tf 120 640 Td (Full membership, 70 a year.) Tj ET\n"
+               "BT /F1 12 Tf 400 640 Td (Membership number) Tj ET\n"
+               "BT /F1 12 Tf 400 600 Td (\\(filled in by the club\\)) Tj ET\n")
+        << QStringList{"I would like to join the club.",
+                       "Full membership, 42 a month. Reduced membership, 23 a month. Full membership, 70 a "
+                       "year.",
+                       "Membership number",
+                       "(filled in by the club)",
+                       "First name",
+                       "Last name"}
+        << QList<double>{12, 12, 12, 12, 12, 12} << QList<FixtureAnnot>();
     // The size as drawn: a font size of 16 under a text matrix of 0.48125 is 7.7 points (written
     // in half-points: 7.5), a size of 20 under a matrix that halves the page is 10 points.
     QTest::newRow("sizes as drawn")
@@ -735,6 +816,28 @@ void TestPageExports::wordReadsLikeThePage_data() {
                 "/BBox [0 0 228 20]", "BT /F1 12 Tf 2 6 Td (Hidden words) Tj ET"},
                {"/Subtype /Popup /Rect [350 500 500 560]", "/BBox [0 0 150 60]",
                 "BT /F1 12 Tf 2 30 Td (Popup words) Tj ET"}};
+    // Comments saved without an appearance, as readers draw them: a free text's words where it
+    // stands, in its size and broken at its width; a closed note shows its icon, a read-only
+    // free text and one wholly transparent nothing.
+    QTest::newRow("comments without an appearance")
+        << QByteArray(
+               "BT /F1 12 Tf 72 700 Td (The terms are agreed.) Tj ET\n"
+               "BT /F1 12 Tf 72 560 Td (Signed below.) Tj ET\n")
+        << QStringList{"The terms are agreed.", QString::fromUtf8("Please read clause 4 once more, Zoë"),
+                       "Signed below."}
+        << QList<double>{12, 9, 12}
+        << QList<FixtureAnnot>{
+               {"/Subtype /FreeText /Contents (Please read clause 4 once more, Zo\353) /DA (/Helv 9 Tf 0 0 1 "
+                "rg) "
+                "/Rect [72 610 190 660] /F 4",
+                "", ""},
+               {"/Subtype /Text /Contents (A closed note) /Rect [400 690 420 710] /F 4", "", ""},
+               {"/Subtype /FreeText /Contents (Read-only words) /DA (/Helv 9 Tf) /Rect [300 600 500 620] /F "
+                "68",
+                "", ""},
+               {"/Subtype /FreeText /Contents (Transparent words) /DA (/Helv 9 Tf) /CA 0 /Rect [300 500 500 "
+                "520] /F 4",
+                "", ""}};
 }
 
 // The Word file reads as the page does: blocks in reading order, words whole, ligatures as their
