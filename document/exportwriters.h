@@ -43,6 +43,8 @@ struct WordRun {
     bool italic = false;
     QColor colour;
     double size = 0;
+    // The glyphs' width in percent of their height's, as the page scales them (100: unscaled).
+    int scale = 100;
 };
 
 struct WordParagraph {
@@ -51,6 +53,10 @@ struct WordParagraph {
     QRectF rect;
     // The distance between the baselines of its lines as the page sets them (0: one line).
     double linePitch = 0;
+    // Where the paragraph is placed on the page (a frame as wide, as high as its text), for pages
+    // whose blocks, one below the other, would take more than a page (columns, grids, blocks side
+    // by side); empty: the paragraph flows.
+    QRectF frame;
     QString Text() const {
         QString t;
         for (const WordRun& r : runs)
@@ -79,6 +85,12 @@ public:
     virtual void AddParagraph(const WordParagraph& paragraph, bool keepOpen) = 0;
     virtual void AddImage(const QImage& image, const QSize& size, double left, double right, int spaceBefore,
                           bool newParagraph, bool keepOpen) = 0;
+    // A picture that text lies on, at its place on the page (points from the page's top-left
+    // corner), behind the text and taking no room; starts the paragraph the next text block goes
+    // on.
+    virtual void AddImageBehindText(const QImage& image, const QRectF& rect) {
+        AddImage(image, rect.size().toSize(), rect.left(), rect.right(), 0, true, false);
+    }
     // Ends the section of a page that is not the last.
     virtual void AddSection() = 0;
     virtual void AdvanceProgress(int steps) = 0;

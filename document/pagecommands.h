@@ -215,8 +215,10 @@ namespace PageCmd {
     inline const PageCommand<void(int, void*, const QString&, const QString&, const QRectF&, const QRect&, int)> AddRecognizedText{"AddRecognizedText"};
     inline const PageCommand<int(ObjectTreePanel*, int, bool)> FillObjectTree{"FillObjectTree"};
     inline const PageCommand<void()> OptimizeContent{"OptimizeContent"};
-    // Puts the part of the image over the whole page as an image object.
-    inline const PageCommand<void(const QImage&, const QRect&)> PlaceImageOnPage{"PlaceImageOnPage"};
+    // Puts the part of the image over the whole page as an image object, losslessly; with the
+    // image's file and the whole image, the file goes in as the image tool places it (a JPEG
+    // file byte for byte).
+    inline const PageCommand<void(const QImage&, const QRect&, const QString&)> PlaceImageOnPage{"PlaceImageOnPage"};
     // Deletes the selected objects; `changed` tells whether something went.
     inline const PageCommand<void(bool, bool&)> DeleteSelection{"DeleteSelection"};
     // While off, committed page changes are not reported to the controller's undo stack.

@@ -152,6 +152,61 @@ bool PageHasDecoration(CPDF_Page* page, int kind) {
     return false;
 }
 
+namespace {
+
+bool KeepsPrintPosition(const CPDF_FormObject* form) {
+    const CPDF_Stream* stream = form->m_pForm ? form->m_pForm->GetFormStream() : nullptr;
+    const CPDF_Dictionary* dict = stream ? stream->GetDict() : nullptr;
+    if (!dict || CPDF_FormObject::DecorationKindOf(dict) != CPDF_FormObject::kWatermark)
+        return false;
+    const CPDF_Dictionary* tag = dict->GetDictBy("PieceInfo")->GetDictBy("ADBE_CompoundType");
+    return tag->GetBooleanBy("KeepPrintPosition");
+}
+
+}  // namespace
+
+KeptPrintWatermarks::KeptPrintWatermarks(CPDF_Page* page, const QSizeF& target, double scale) : page_(page) {
+    if (!page || !(scale > 0) || target.isEmpty() || !(page->GetPageWidth() > 0) || !(page->GetPageHeight() > 0))
+        return;
+    EnsureParsed(page);
+    const double kx = scale / (target.width() / page->GetPageWidth());
+    const double ky = scale / (target.height() / page->GetPageHeight());
+    if (qAbs(kx - 1) < 1e-4 && qAbs(ky - 1) < 1e-4)
+        return;
+    const CFX_Matrix display = DisplayMatrix(page);
+    const CFX_Matrix back = display.GetInverse();
+    for (const auto& object : *page->GetPageObjectList()) {
+        if (!object || !object->IsForm())
+            continue;
+        auto* form = static_cast<CPDF_FormObject*>(object.get());
+        if (!KeepsPrintPosition(form))
+            continue;
+        saved_.append({form, form->m_FormMatrix});
+        // Page space to the page as shown, scaled there about the watermark's centre, and back.
+        const CFX_FloatRect box = display.TransformRect(form->GetBBox());
+        const float cx = (box.left + box.right) / 2, cy = (box.bottom + box.top) / 2;
+        CFX_Matrix change = display;
+        change.Concat(CFX_Matrix(1, 0, 0, 1, -cx, -cy));
+        change.Concat(CFX_Matrix(float(kx), 0, 0, float(ky), 0, 0));
+        change.Concat(CFX_Matrix(1, 0, 0, 1, cx, cy));
+        change.Concat(back);
+        form->m_FormMatrix.Concat(change);
+        form->CalcBoundingBox();
+    }
+    if (!saved_.isEmpty())
+        page->ClearRenderCache();
+}
+
+KeptPrintWatermarks::~KeptPrintWatermarks() {
+    if (saved_.isEmpty())
+        return;
+    for (const Saved& saved : saved_) {
+        saved.form->m_FormMatrix = saved.matrix;
+        saved.form->CalcBoundingBox();
+    }
+    page_->ClearRenderCache();
+}
+
 QString DecorationKey(const CPDF_FormObject* form) {
     return form ? DecorationLastModified(form) + QString::number(form->GetDecorationKind()) : QString();
 }

@@ -11,6 +11,7 @@
 #include <memory>
 
 #include "document/headerfooter.h"
+#include "engine/core/fx_coordinates.h"
 
 class CPDF_FormObject;
 class CPDF_Page;
@@ -41,6 +42,28 @@ bool DecorationMatches(CPDF_Page* page, const CPDF_FormObject* form, int positio
 // Removes the matching decorations, last first; returns how many went.
 int RemovePageDecorations(CPDF_Page* page, int position, const QString& key, int kind);
 bool PageHasDecoration(CPDF_Page* page, int kind);
+
+// While it lives, the watermarks of the page whose tag keeps their print position are drawn at
+// scale device pixels per point, whatever size the page itself is drawn at (target, in device
+// pixels): each is scaled about its centre by scale over the page's scale on each axis, so it
+// keeps its size on the sheet and its centre keeps its place on the page. A scale of 0 changes
+// nothing. The watermarks get their own matrices back when it goes.
+class KeptPrintWatermarks {
+public:
+    KeptPrintWatermarks(CPDF_Page* page, const QSizeF& target, double scale);
+    ~KeptPrintWatermarks();
+    KeptPrintWatermarks(const KeptPrintWatermarks&) = delete;
+    KeptPrintWatermarks& operator=(const KeptPrintWatermarks&) = delete;
+    int Count() const { return saved_.size(); }
+
+private:
+    struct Saved {
+        CPDF_FormObject* form;
+        CFX_Matrix matrix;
+    };
+    CPDF_Page* page_;
+    QList<Saved> saved_;
+};
 
 // One applied header and footer definition, or one Bates numbering, read back from a document:
 // the definition from its settings document (an entry of kind 1 keeps the boxes without a Bates

@@ -8,6 +8,7 @@
 #include <memory>
 
 class CPDF_Dictionary;
+class CPDF_FieldTreeEdit;
 class PageWidget;
 class QPDFDocument;
 
@@ -21,16 +22,18 @@ struct PageListEntry {
 // The page list before and after one page operation. The pages that are out of the document
 // while the step is on a stack (the deleted ones while it can be undone, the inserted ones while
 // it can be redone) live on in `held` with their content and their own history, until the step
-// leaves the stacks.
+// leaves the stacks. The fields of the deleted pages leave the form with them (`fields`), and
+// come back with them.
 class PageListStep {
 public:
-    explicit PageListStep(QPDFDocument* owner) : owner_(owner) {}
+    explicit PageListStep(QPDFDocument* owner);
     ~PageListStep();
     PageListStep(const PageListStep&) = delete;
     PageListStep& operator=(const PageListStep&) = delete;
 
     QVector<PageListEntry> before, after;
     QList<PageWidget*> held;
+    std::unique_ptr<CPDF_FieldTreeEdit> fields;
 
 private:
     QPDFDocument* owner_;

@@ -160,6 +160,9 @@ public:
 
     // ---- layout and zoom ----------------------------------------------------------------------
     void RecalcLayout();
+    // The layout again after the view changed size: the view shown stays the one the history
+    // knows (a fit zoom followed the new size), so no view is recorded to go back to.
+    void RelayoutForViewSize();
     void LayoutPages();
     void LayoutFacingPages();
     void CheckFit();
@@ -460,8 +463,14 @@ public:
     int LastInsertError() const { return insertError_; }
     void InsertBlankPage(int width, int height, const CFX_FloatRect& cropBox, int index);
     void InsertImageAsPage(const QString& path, const QRect& sourceRect, int index);
-    void InsertImage(const QImage& image, const QRectF& part, int index);
+    // file: where the image was read from, so that the whole image goes in as its file holds it.
+    void InsertImage(const QImage& image, const QRectF& part, int index, const QString& file = QString());
     void ReplacePages(int index);
+    // Takes the fields of pages about to be replaced out of the form while a page-list change is
+    // under way (so that the new pages' fields keep their names); they come back with undo, or
+    // with PutBackDetachedFields when nothing is replaced.
+    void DetachFieldsOfPages(const QList<int>& pages);
+    void PutBackDetachedFields();
     void MovePageList(int from, int to);
     // Page-list changes between a begin and its end are one undo step (PageListChangeScope).
     void BeginPageListChange();
@@ -895,8 +904,10 @@ public:
     // layerMode: 0 the view's layer states, 1 each group's export state, 2 its print state.
     bool RenderPageToImage(QImage& image, int page, double zoom, bool grayscale, bool annotations, int layerMode);
     bool RenderCurrentPageToImage(QImage& image, double zoom, bool grayscale, bool annotations, int layerMode);
+    // keptWatermarkScale: device pixels per point at which the watermarks that keep their print
+    // position are drawn (0 scales them with the page).
     bool PaintPage(QPainter* painter, QRect target, double zoom, int page, bool grayscale, bool annotations,
-                   int layerMode);
+                   int layerMode, double keptWatermarkScale = 0);
     bool PaintCurrentPage(QPainter* painter, QRect target, double zoom, bool grayscale, bool annotations,
                           int layerMode);
     // The device context of printing is a painter open on the print device.

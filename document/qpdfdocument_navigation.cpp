@@ -307,7 +307,9 @@ void QPDFDocument::ApplyViewState(const ControllerViewState& v) {
         currentPage_ = v.currentPage;
         RecalcLayout();
     }
-    move(v.left, v.top);
+    // A document narrower than the view sits in its middle wherever it was recorded: the view may
+    // have changed width since (its scroll bar came or went).
+    move(width() <= ViewportWidth() ? (ViewportWidth() - width()) / 2 : v.left, v.top);
 }
 
 void QPDFDocument::ClearViewHistory() {
@@ -323,6 +325,14 @@ void QPDFDocument::StartViewHistory() {
     disconnect(viewTimer_, &QTimer::timeout, this, &QPDFDocument::IsAddCurrentView);
     recordedView_ = {facing_, cover_, fitWidth_, fitPage_, singlePage_, x(), y(), currentPage_, zoom_};
     recording_ = false;
+}
+
+void QPDFDocument::RelayoutForViewSize() {
+    const bool recording = recording_;
+    recording_ = true;
+    RecalcLayout();
+    recordedView_ = {facing_, cover_, fitWidth_, fitPage_, singlePage_, x(), y(), currentPage_, zoom_};
+    recording_ = recording;
 }
 
 QPointF QPDFDocument::ViewTopOnCurrentPage() const {

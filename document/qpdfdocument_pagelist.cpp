@@ -3,6 +3,7 @@
 #include <QSet>
 
 #include <algorithm>
+#include <set>
 
 #include "app/log/logger.h"
 #include "app/widgets/qpageruler.h"
@@ -12,6 +13,7 @@
 #include "engine/page/cpdf_page.h"
 #include "engine/parser/cpdf_dictionary.h"
 #include "engine/parser/cpdf_document.h"
+#include "engine/writer/cpdf_fieldtreeedit.h"
 #include "engine/writer/cpdf_pagetree.h"
 
 namespace {
@@ -46,6 +48,8 @@ bool SameList(const QVector<PageListEntry>& a, const QVector<PageListEntry>& b, 
 
 }  // namespace
 
+PageListStep::PageListStep(QPDFDocument* owner) : owner_(owner) {}
+
 PageListStep::~PageListStep() {
     for (PageWidget* page : held)
         owner_->DisposeHeldPage(page);
@@ -78,11 +82,48 @@ void QPDFDocument::EndPageListChange() {
     // A document that had no pages is not taken back to none.
     if (step->before.isEmpty() || SameList(step->before, step->after, true))
         return;
+    // The widgets of the pages that left go out of the form with them.
+    std::set<const CPDF_Dictionary*> gone;
+    for (const PageListEntry& entry : step->before)
+        gone.insert(entry.dict);
+    for (const PageListEntry& entry : step->after)
+        gone.erase(entry.dict);
+    if (!gone.empty() || step->fields) {
+        if (!step->fields)
+            step->fields = std::make_unique<CPDF_FieldTreeEdit>();
+        if (step->fields->RemoveWidgetsOf(document_, gone))
+            ReloadInteractiveForm();
+        if (step->fields->IsEmpty())
+            step->fields.reset();
+    }
     for (PageWidget* page : step->held)
         if (CPDF_Page* engine = page->GetEnginePage())
             RememberWidget(*step, engine->GetPageDict(), page);
     undoStack_.push(DocUndoStep{QList<int>(), step});
     redoStack_.clear();
+    // The command refreshed the window while the change was open, before the step was on the
+    // stack: once more now, so that Undo (and the page count's commands) show what it can do.
+    emit changePage();
+}
+
+void QPDFDocument::DetachFieldsOfPages(const QList<int>& pages) {
+    if (!document_ || !pendingPageList_)
+        return;
+    std::set<const CPDF_Dictionary*> leaving;
+    for (int index : pages)
+        if (const CPDF_Dictionary* page = index >= 0 && index < pages_.size() ? document_->GetPage(index) : nullptr)
+            leaving.insert(page);
+    if (!pendingPageList_->fields)
+        pendingPageList_->fields = std::make_unique<CPDF_FieldTreeEdit>();
+    pendingPageList_->fields->RemoveWidgetsOf(document_, leaving);
+}
+
+void QPDFDocument::PutBackDetachedFields() {
+    if (!document_ || !pendingPageList_ || !pendingPageList_->fields)
+        return;
+    pendingPageList_->fields->Restore(document_, false);
+    pendingPageList_->fields.reset();
+    ReloadInteractiveForm();
 }
 
 QVector<PageListEntry> QPDFDocument::PageListSnapshot() const {
@@ -196,6 +237,8 @@ bool QPDFDocument::RestorePageList(PageListStep& step, const QVector<PageListEnt
     modified_ = true;
     pageStructureChanged_ = true;
     searchText_.clear();
+    if (step.fields)
+        step.fields->Restore(document_, &target == &step.after);
     ReloadInteractiveForm();
     RecalcLayout();
     if (currentPage_ >= 0)

@@ -141,10 +141,10 @@ void QPDFDocument::InsertImageAsPage(const QString& path, const QRect& sourceRec
                                                      double(sourceRect.width()) / image.width(),
                                                      double(sourceRect.height()) / image.height())
                                             : QRectF(),
-                index);
+                index, path);
 }
 
-void QPDFDocument::InsertImage(const QImage& image, const QRectF& part, int index) {
+void QPDFDocument::InsertImage(const QImage& image, const QRectF& part, int index, const QString& file) {
     if (image.isNull() || !document_ || index < 0 || index > pages_.size())
         return;
     const PageListChangeScope scope(this);
@@ -164,7 +164,7 @@ void QPDFDocument::InsertImage(const QImage& image, const QRectF& part, int inde
         pageStructureChanged_ = true;
         searchText_.clear();
         PageWidget* page = CreatePage(index, true, true);
-        RunPageCommand(page, PageCmd::PlaceImageOnPage, image, source);
+        RunPageCommand(page, PageCmd::PlaceImageOnPage, image, source, file);
         InsertPageWidget(index, page);
     }
     ForAllPages([](PageWidget* p) { p->ReleasePageCaches(true); });

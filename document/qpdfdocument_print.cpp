@@ -4,6 +4,7 @@
 
 #include "document/qpdfdocument.h"
 #include "document/pagecommands.h"
+#include "document/pagedecorations.h"
 
 void QPDFDocument::ReleaseCachesUnlessCurrent(int page) {
     // Printing or exporting a long document must not keep every page parsed; the page on
@@ -30,11 +31,18 @@ bool QPDFDocument::RenderCurrentPageToImage(QImage& image, double zoom, bool gra
 }
 
 bool QPDFDocument::PaintPage(QPainter* painter, QRect target, double zoom, int page, bool grayscale,
-                             bool annotations, int layerMode) {
+                             bool annotations, int layerMode, double keptWatermarkScale) {
     PageWidget* p = PageAt(page);
     if (!p)
         return false;
-    const bool ok = p->PaintToPainter(painter, target, zoom, grayscale, annotations, false, layerMode);
+    bool ok = false;
+    {
+        if (keptWatermarkScale > 0)
+            p->LoadShapes();
+        const KeptPrintWatermarks kept(keptWatermarkScale > 0 ? p->GetEnginePage() : nullptr, QSizeF(target.size()),
+                                       keptWatermarkScale);
+        ok = p->PaintToPainter(painter, target, zoom, grayscale, annotations, false, layerMode);
+    }
     ReleaseCachesUnlessCurrent(page);
     return ok;
 }

@@ -4,9 +4,9 @@
 #include <QAction>
 #include <QApplication>
 #include <QCloseEvent>
-#include <QDesktopServices>
 #include <QDir>
 #include <QFileInfo>
+#include <QPointer>
 #include <QFile>
 #include <QGridLayout>
 #include <QLabel>
@@ -30,6 +30,7 @@
 #include "app/settings/globalsettings.h"
 #include "app/theme/thememanager.h"
 #include "app/util/files.h"
+#include "app/util/desktopopener.h"
 #include "app/util/messagebox.h"
 #include "app/util/notavailable.h"
 #include "document/editmode.h"
@@ -547,7 +548,10 @@ void OpenConfiguredAddress(const QString& key, const QString& missing, QWidget* 
                               parent);
         return;
     }
-    if (!QDesktopServices::openUrl(url))
+    // The answer may come after the window has gone; it is told over the window while it lives.
+    const QPointer<QWidget> over(parent);
+    const auto tell = [over](const QString& text) { ShowWarningMessageBox(text, over); };
+    if (!DesktopOpener::Open(url.toString(QUrl::FullyEncoded), address, tell))
         ShowWarningMessageBox(MainWindow::tr("The address %1 could not be opened.").arg(address), parent);
 }
 

@@ -217,6 +217,10 @@ bool MainWindow::OpenConverted(const QString& path, const std::function<int(cons
     // The tab shows the source file's name; saving it writes a PDF file beside the source.
     if (!target.isEmpty() && convert && convert(path, target) == 0 &&
         m_docTab->OpenDocument(target, QString(), path) == 0) {
+        // The converted file is the tab's own: it goes with the tab, whichever road closes it
+        // (the window's end included). A tab moved or duplicated converts its source anew.
+        if (QTabPage* tab = m_docTab->CurrentPage())
+            connect(tab, &QObject::destroyed, [target]() { QFile::remove(target); });
         m_docTab->SetCurrentDocumentPath(path, true);
         m_openFilePath = QFileInfo(path).absolutePath();
         AddRecentFolder(m_openFilePath);

@@ -1,8 +1,8 @@
 // The main window's menu completion, action icons, theme and preference members.
 #include <QAction>
-#include <QDesktopServices>
 #include <QDir>
-#include <QUrl>
+#include <QFileInfo>
+#include <QPointer>
 #include <QApplication>
 #include <QMenu>
 #include <QMenuBar>
@@ -13,7 +13,9 @@
 #include "app/theme/stylefusion.h"
 #include "app/theme/stylewin.h"
 #include "app/theme/thememanager.h"
+#include "app/util/desktopopener.h"
 #include "app/util/files.h"
+#include "app/util/messagebox.h"
 #include "app/util/notavailable.h"
 #include "mainwindow/mainwindow.h"
 #include "mainwindow/mainwindowform.h"
@@ -54,10 +56,13 @@ void MainWindow::CompleteMenus() {
             [this, newInitials] { ShowNotAvailableYet(this, newInitials->text(), LaterPart::Annotations); });
     QAction* initialsFolder = m_initialsMenu->addAction(tr("Open Containing Folder"));
     initialsFolder->setObjectName(QStringLiteral("actionOpenFolder_Initials"));
-    connect(initialsFolder, &QAction::triggered, this, [] {
-        const QString folder = InitialsFolder();
+    connect(initialsFolder, &QAction::triggered, this, [this] {
+        const QString folder = QFileInfo(InitialsFolder()).absoluteFilePath();
         QDir().mkpath(folder);
-        QDesktopServices::openUrl(QUrl::fromLocalFile(folder));
+        const QPointer<QWidget> over(this);
+        const auto tell = [over](const QString& text) { ShowWarningMessageBox(text, over); };
+        if (!DesktopOpener::Open(folder, QDir::toNativeSeparators(folder), tell))
+            tell(DesktopOpener::FailedMessage(false));
     });
 
     // Comments: Comment View before Show Comments List, Stamp before Highlight Text.

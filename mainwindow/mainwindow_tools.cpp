@@ -105,6 +105,9 @@ void MainWindow::SetupPageTools() {
             CheckToolActions();
         });
     }
+    // "HTML", an action of no menu or toolbar, is the rich-text box's other name: it arms the
+    // formatted-text tool.
+    connect(ui->actionAdd_HTML, &QAction::triggered, ui->actionAdd_RTF, &QAction::trigger);
 }
 
 void MainWindow::CheckToolActions() {

@@ -8,10 +8,7 @@
 #include "mainwindow/mainwindowform.h"
 
 const QList<MainWindow::WaitingCommand>& MainWindow::WaitingCommands() {
-    static const QList<WaitingCommand> table = {
-        // Page decorations: the rich-text box.
-        {"actionAdd_HTML", LaterPart::Pages},
-    };
+    static const QList<WaitingCommand> table = {};
     return table;
 }
 

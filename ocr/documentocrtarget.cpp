@@ -137,6 +137,13 @@ QList<OcrPageImage> DocumentOcrTarget::PrepareImages(int pageIndex, bool deskew)
     DocPageBase* page = Page(pageIndex);
     if (!page || !document_)
         return result;
+    {
+        // The words an earlier run laid over the page, replaced once this run placed its own.
+        const QList<PDFShape*> earlier = page->RecognizedTextLayer();
+        QMutexLocker locker(&lock_);
+        earlierLayer_.insert(pageIndex, earlier);
+        placed_.remove(pageIndex);
+    }
     CPDF_Document* engine = document_->GetCPDFDocument();
     std::unique_lock<std::recursive_mutex> documentLock;
     if (engine)
@@ -230,15 +237,23 @@ bool DocumentOcrTarget::PlaceWord(const OcrWordPlacement& word) {
     record.fontSize = word.fontSize;
     record.editable = word.editable;
     record.unturned = word.unturned;
+    {
+        QMutexLocker locker(&lock_);
+        ++placed_[word.page];
+    }
     page->AddRecognizedText(word.shapeIndex, font_, record, word.text, word.wordRect, word.wordBox, word.baseline);
     return true;
 }
 
 void DocumentOcrTarget::FinishPage(int pageIndex) {
     QList<Pending> pending;
+    QList<PDFShape*> earlier;
+    int placed = 0;
     {
         QMutexLocker locker(&lock_);
         pending = pending_.take(pageIndex);
+        earlier = earlierLayer_.take(pageIndex);
+        placed = placed_.take(pageIndex);
     }
     DocPageBase* page = Page(pageIndex);
     if (!page || !document_)
@@ -247,6 +262,9 @@ void DocumentOcrTarget::FinishPage(int pageIndex) {
     std::unique_lock<std::recursive_mutex> documentLock;
     if (engine)
         documentLock = std::unique_lock<std::recursive_mutex>(engine->GetMutex());
+    // A page on which this run found nothing keeps the words an earlier run found.
+    if (placed > 0)
+        page->RemoveRecognizedText(earlier);
     const QList<OcrImage> copies = page->OcrImages();
     bool changed = false;
     for (const Pending& entry : pending) {

@@ -12,6 +12,7 @@
 
 class CPDF_Font;
 class DocPageBase;
+class PDFShape;
 class PdfShapeImage;
 class QPDFDocument;
 
@@ -61,5 +62,8 @@ private:
     CPDF_Font* font_ = nullptr;
     QMutex lock_;
     QHash<int, QList<Pending>> pending_;
+    // Per page: the earlier run's invisible words, and how many words this run placed.
+    QHash<int, QList<PDFShape*>> earlierLayer_;
+    QHash<int, int> placed_;
     QList<int> rewritten_;
 };

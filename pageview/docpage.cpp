@@ -1213,17 +1213,28 @@ QString DocPage::GetPageText(bool fromEngine) {
     (void)fromEngine;  // without text shapes the engine's text is the page's text
     LoadPageInfo();
     ReleaseTextPage();
-    QString text;
-    if (EnsureTextPage())
-        text = ReadingTextOfPage();
-    ReleaseTextPage();
-    return text;
+    if (!enginePage_)
+        return QString();
+    if (!enginePage_->IsParsed()) {
+        pageInfoLoaded = false;
+        LoadPageInfo();
+    }
+    // The text the page shows, its annotations' (fields' values, comments) included.
+    CPDF_TextPage page(enginePage_.get());
+    const auto annotationForms = AddAnnotationText(page, *enginePage_);
+    if (!page.ParseTextPage())
+        return QString();
+    return ReadingOrderText(
+        page, [this](double x, double y) { return PDFShape::PageToView(pageBox, rotation, x, y); },
+        ReadingMediaBox(*enginePage_));
 }
 
 QString DocPage::ReadingTextOfPage() const {
     // The blocks of the page's text in the order a reader takes them.
     if (auto* page = dynamic_cast<CPDF_TextPage*>(textPage.get()))
-        return ReadingOrderText(*page, [this](double x, double y) { return PDFShape::PageToView(pageBox, rotation, x, y); });
+        return ReadingOrderText(
+            *page, [this](double x, double y) { return PDFShape::PageToView(pageBox, rotation, x, y); },
+            enginePage_ ? ReadingMediaBox(*enginePage_) : QRectF());
     return textPage ? textPage->GetPageText(0, -1).ToQString() : QString();
 }
 

@@ -983,15 +983,17 @@ void DocPageBase::DeleteAnnotationByObjNum(int objNum) {
     update();
 }
 
-void DocPageBase::PlaceImageOnPage(const QImage& image, const QRect& sourceRect) {
+void DocPageBase::PlaceImageOnPage(const QImage& image, const QRect& sourceRect, const QString& file) {
     if (!enginePage_ || !document_ || image.isNull())
         return;
     const QRect part = sourceRect.isValid() ? sourceRect.intersected(image.rect()) : image.rect();
     if (part.isEmpty())
         return;
     LoadShapes();
+    // The pixels stay as they are: a part of the image is stored losslessly.
     std::unique_ptr<CPDF_ImageObject> object =
-        CreateImageObject(image.copy(part).convertToFormat(QImage::Format_ARGB32), document_, QRectF());
+        !file.isEmpty() && part == image.rect() ? CreateImageObjectFromFile(file, document_, QRectF(), nullptr)
+                                                : CreateImageObject(image.copy(part), document_, QRectF(), true);
     if (!object)
         return;
     // The image covers the whole page box.

@@ -249,7 +249,7 @@ public:
     // ---- page edits the viewing road already offered ----------------------------------------------------
     virtual void ImportAnnotation(CPDF_Dictionary* annot);
     virtual void DeleteAnnotationByObjNum(int objNum);
-    virtual void PlaceImageOnPage(const QImage& image, const QRect& sourceRect);
+    virtual void PlaceImageOnPage(const QImage& image, const QRect& sourceRect, const QString& file = QString());
     void PrepareSave(FontSubsetCollection& subsets, bool keepTextEditor) override;
     void CloseEditors(bool keepTextEditor);
 
@@ -366,6 +366,11 @@ public:
                            const QRectF& wordRect, const QRect& wordPixels, double baseline);
     void SetOcrImages(const QList<OcrImage>& images);
     QList<OcrImage> OcrImages() const;
+    // The invisible words that recognition laid over the page, by the mark it gives them (text
+    // the page had otherwise is never among them).
+    QList<PDFShape*> RecognizedTextLayer();
+    // Removes those of the shapes that are still on the page, without an undo record; how many.
+    int RemoveRecognizedText(const QList<PDFShape*>& layer);
     // The controller's hand-off of one recognised word: the first number is the recognition
     // image index, the rectangle's height gives the size, its bottom the baseline, option bit 0
     // an editable word.

@@ -6,16 +6,17 @@
 #include <QAction>
 #include <QComboBox>
 #include <QContextMenuEvent>
-#include <QDesktopServices>
 #include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QInputDialog>
 #include <QMenu>
 #include <QMessageBox>
+#include <QPointer>
 #include <QPushButton>
 #include <QUrl>
 
+#include "app/util/desktopopener.h"
 #include "app/util/files.h"
 #include "app/constants.h"
 #include "app/settings/globalsettings.h"
@@ -235,7 +236,12 @@ void DocPageBase::ActEditImage() {
         ShowMessageBox(tr("An error occurred when attempting to open external application for editing.") + name);
         return;
     }
-    if (!QDesktopServices::openUrl(QUrl::fromLocalFile(name))) {
+    // The desktop's opener runs the editor; when no program is set for the image type the user
+    // is told so over the page (and can still edit the file in a program of their choice).
+    const QFileInfo saved(name);
+    const QPointer<QWidget> over(this);
+    const auto tell = [over](const QString& text) { ShowWarningMessageBox(text, over); };
+    if (!DesktopOpener::Open(saved.absoluteFilePath(), saved.fileName(), tell)) {
         ShowMessageBox(tr("An error occurred when attempting to open external application for editing.") + name);
         return;
     }

@@ -2,8 +2,10 @@
 // job, the text blocks and images written into the Word document in reading order, and the
 // reading order itself.
 #include <QHash>
+#include <QRegularExpression>
 #include <QSize>
 #include <QSizeF>
+#include <QTransform>
 
 #include <algorithm>
 #include <cmath>
@@ -35,6 +37,57 @@ QString BaseFontName(const CPDF_TextObject* object) {
     if (text.size() > 7 && text.at(6) == QLatin1Char('+'))
         text = text.mid(7);
     return text;
+}
+
+// The family name an office suite knows the font by: without a subset tag, without the style
+// (weight and slant go with the run) after a comma or hyphen of a PostScript name or as the last
+// words of a family's, without the PostScript endings "PSMT" and "MT", and with the blanks of the
+// common families' names.
+QString WordFontName(QString name) {
+    static const QRegularExpression tag(QStringLiteral("^[A-Z]{6}\\+"));
+    static const QRegularExpression styleWords(
+        QStringLiteral("( (Bold|Italic|Oblique|Regular|Book|Medium))+$"));
+    name.remove(tag);
+    const int cut =
+        name.contains(QLatin1Char(' ')) ? -1 : name.indexOf(QRegularExpression(QStringLiteral("[,-]")));
+    if (cut > 0)
+        name.truncate(cut);
+    if (name.contains(QLatin1Char(' ')))
+        name.remove(styleWords);
+    for (const QLatin1String end : {QLatin1String("PSMT"), QLatin1String("MT")}) {
+        if (name.size() > end.size() + 2 && name.endsWith(end)) {
+            name.chop(end.size());
+            break;
+        }
+    }
+    static const QHash<QString, QString> spaced{
+        {QStringLiteral("TimesNewRoman"), QStringLiteral("Times New Roman")},
+        {QStringLiteral("CourierNew"), QStringLiteral("Courier New")},
+        {QStringLiteral("ArialNarrow"), QStringLiteral("Arial Narrow")},
+        {QStringLiteral("ArialBlack"), QStringLiteral("Arial Black")},
+        {QStringLiteral("ArialUnicodeMS"), QStringLiteral("Arial Unicode MS")},
+        {QStringLiteral("ComicSansMS"), QStringLiteral("Comic Sans MS")},
+        {QStringLiteral("TrebuchetMS"), QStringLiteral("Trebuchet MS")},
+        {QStringLiteral("LucidaConsole"), QStringLiteral("Lucida Console")},
+        {QStringLiteral("PalatinoLinotype"), QStringLiteral("Palatino Linotype")},
+        {QStringLiteral("BookAntiqua"), QStringLiteral("Book Antiqua")},
+        {QStringLiteral("CenturyGothic"), QStringLiteral("Century Gothic")},
+        {QStringLiteral("SegoeUI"), QStringLiteral("Segoe UI")},
+    };
+    return spaced.value(name, name).trimmed();
+}
+
+// How wide the text object draws its glyphs, in percent of their height (horizontal scaling,
+// text matrices that scale the axes apart); 100 within two percent.
+int HorizontalScale(const CPDF_TextObject* object) {
+    const float* m = object ? object->m_TextState.GetMatrix() : nullptr;
+    if (!m)
+        return 100;
+    const double across = std::hypot(m[0], m[2]), up = std::hypot(m[1], m[3]);
+    if (!(up > 0) || !std::isfinite(across / up))
+        return 100;
+    const int percent = int(std::lround(across / up * 100));
+    return std::abs(percent - 100) <= 2 ? 100 : std::clamp(percent, 1, 600);
 }
 
 // The block's characters as runs of one style each: font, weight and slant from the text shape
@@ -69,17 +122,19 @@ WordParagraph BlockParagraph(const CPDF_TextPage& textPage, const ReadingBlock& 
                 if (!started || object != runObject || size != run.size) {
                     WordRun next;
                     if (PdfShapeText* shape = shapeOf.value(object)) {
-                        next.font = shape->GetFontDisplayName();
+                        next.font = WordFontName(shape->GetFontDisplayName());
                         next.bold = shape->IsBold();
                         next.italic = shape->IsItalic();
                     } else {
-                        next.font = BaseFontName(object);
+                        next.font = WordFontName(BaseFontName(object));
                     }
                     next.colour = PageObjectStyle::GetColor(object, true);
                     next.size = size;
+                    next.scale = HorizontalScale(object);
                     runObject = object;
-                    if (!started || next.font != run.font || next.bold != run.bold || next.italic != run.italic ||
-                        next.colour != run.colour || next.size != run.size) {
+                    if (!started || next.font != run.font || next.bold != run.bold ||
+                        next.italic != run.italic || next.colour != run.colour || next.size != run.size ||
+                        next.scale != run.scale) {
                         flush();
                         run = next;
                     }
@@ -190,15 +245,21 @@ void DocPageBase::ExportPageToWord(WordDocument* word, bool lastPage) {
     }
     struct Item {
         PDFShape* image = nullptr;
+        // A picture that text lies on (a scanned page under its text, a background) goes behind
+        // the text at its place and takes no room of the text's.
+        bool behind = false;
         WordParagraph paragraph;
         QRectF Rect() const { return image ? image->GetRectF() : paragraph.rect; }
     };
     QList<Item> order;
     std::unique_ptr<CPDF_TextPage> textPage;
+    std::vector<std::unique_ptr<CPDF_Form>> annotationForms;  // read by the text page
     if (enginePage_) {
         textPage = std::make_unique<CPDF_TextPage>(enginePage_.get());
+        // The text the page's annotations show (fields' values, comments) where they stand.
+        annotationForms = AddAnnotationText(*textPage, *enginePage_);
         textPage->ParseTextPage();
-        for (const ReadingBlock& block : ReadingBlocks(*textPage, toView)) {
+        for (const ReadingBlock& block : ReadingBlocks(*textPage, toView, ReadingMediaBox(*enginePage_))) {
             Item item;
             item.paragraph = BlockParagraph(*textPage, block, shapeOf);
             if (!item.paragraph.Text().trimmed().isEmpty())
@@ -220,16 +281,76 @@ void DocPageBase::ExportPageToWord(WordDocument* word, bool lastPage) {
         }
         Item item;
         item.image = images[k];
+        for (const Item& text : order)
+            item.behind = item.behind || (!text.image && r.contains(text.paragraph.rect.center()));
         order.insert(at, item);
     }
 
+    // Blocks beside each other (columns, grids, labels and values) flow one below the other: when
+    // the page's lines, so flowing, take more height than the page's text spans, every block is
+    // placed where it stands and the pictures behind them.
+    double flow = 0, top = GetPageHeight(), bottom = 0, tallest = 0;
+    for (const Item& item : order) {
+        const QRectF r = item.Rect();
+        if (!item.behind) {
+            top = std::min(top, r.top());
+            bottom = std::max(bottom, r.bottom());
+        }
+        if (item.image) {
+            flow += item.behind ? 0 : r.height();
+            continue;
+        }
+        double size = 0;
+        for (const WordRun& run : item.paragraph.runs)
+            size = std::max(size, run.size);
+        const double pitch = item.paragraph.linePitch > 0 ? item.paragraph.linePitch : size * 1.17;
+        flow += pitch * std::max(1, int(item.paragraph.lines.size()));
+        tallest = std::max(tallest, pitch);
+    }
+    // The text spans the page from its first line's top to its last line's foot; flowing, the
+    // first line takes a whole line's height above its foot.
+    const bool placed = flow > bottom - top + tallest;
+    if (placed) {
+        for (Item& item : order) {
+            item.behind = item.behind || item.image;
+            if (item.image)
+                continue;
+            // A little wider than on the page, as a substitute font may set the lines wider, but
+            // clear of the blocks to the right.
+            const QRectF r = item.paragraph.rect;
+            double limit = GetPageWidth();
+            for (const Item& other : order) {
+                const QRectF o = other.Rect();
+                if (!other.image && o.left() >= r.right() && o.top() < r.bottom() && r.top() < o.bottom())
+                    limit = std::min(limit, o.left() - 2);
+            }
+            const double width = std::max(r.width() + 1, std::min(r.width() * 1.08 + 2, limit - r.left()));
+            item.paragraph.frame = QRectF(r.left(), r.top(), width, r.height());
+        }
+    }
+
+    // A picture as the page shows it: turned with the page.
+    const auto shown = [this](PDFShape* shape) {
+        bool isMask = false;
+        const QImage image = static_cast<PdfShapeImage*>(shape)->GetImage(&isMask);
+        return rotation % 4 ? image.transformed(QTransform().rotate(90 * (rotation % 4))) : image;
+    };
     word->SetPageSize(GetPageWidth(), GetPageHeight());
     bool keepOpen = false;
+    const Item* above = nullptr;  // the last item that took room
     for (int i = 0; i < order.size(); ++i) {
         PDFShape* p = order[i].image;
-        const double fs = word->GetLastFontSize();
         const QRectF r = order[i].Rect();
-        const int gap = i == 0 ? int(r.top() - word->GetTopMarginPoints()) : int(r.top() - order[i - 1].Rect().bottom());
+        if (order[i].behind) {
+            word->AddImageBehindText(shown(p), r);
+            // The next block goes on in the picture's paragraph, unless it is placed in a frame.
+            keepOpen = !placed;
+            continue;
+        }
+        const double fs = word->GetLastFontSize();
+        const int gap =
+            !above ? int(r.top() - word->GetTopMarginPoints()) : int(r.top() - above->Rect().bottom());
+        above = &order[i];
         const int unit = int(fs + 12);
         int lines = 0, rest = 0;
         if (unit > 0 && gap > unit) {
@@ -245,8 +366,7 @@ void DocPageBase::ExportPageToWord(WordDocument* word, bool lastPage) {
             keepOpen = false;
             continue;
         }
-        bool isMask = false;
-        const QImage image = static_cast<PdfShapeImage*>(p)->GetImage(&isMask);
+        const QImage image = shown(p);
         bool newParagraph = true;
         auto overlaps = [&](int k) {
             const QRectF o = order[k].Rect();

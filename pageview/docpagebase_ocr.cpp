@@ -26,6 +26,10 @@ QMutex& RecognitionLock() {
     return lock;
 }
 
+// The marked-content tag of the invisible words of a recognition run, by which a later run
+// finds the layer it replaces.
+const char kRecognizedTextTag[] = "RecognizedText";
+
 CFX_Matrix QuarterTurnMatrix(int quarterTurns) {
     switch (quarterTurns) {
     case 1: return CFX_Matrix(0, 1, -1, 0, 0, 0);
@@ -127,6 +131,8 @@ void DocPageBase::PlaceRecognizedWord(CPDF_Font* font, const OcrWordRecord& word
     object->DefaultStates();
     object->m_TextState.GetModify()->m_FontSize = size;
     object->m_TextState.GetModify()->m_TextMode = word.editable ? 0 : 3;
+    if (!word.editable)
+        object->m_ContentMark.AddMark(kRecognizedTextTag, nullptr, false);
     object->m_TextState.SetFont(font);
     const double l = wordRect.left(), b = baseline;
     float ox = 0, oy = 0;
@@ -185,4 +191,37 @@ void DocPageBase::PlaceRecognizedWord(CPDF_Font* font, const OcrWordRecord& word
     DropUndoHistory();
     enginePage_->ClearRenderCache();
     update();
+}
+
+QList<PDFShape*> DocPageBase::RecognizedTextLayer() {
+    EnsureShapeList();
+    QList<PDFShape*> layer;
+    for (PDFShape* shape : shapes) {
+        CPDF_PageObject* object = shape ? shape->GetPageObject() : nullptr;
+        if (!object || !object->IsText() || !object->m_ContentMark.HasMark(kRecognizedTextTag))
+            continue;
+        // A word made visible since (its render mode changed) is the page's own text now.
+        if (static_cast<CPDF_TextObject*>(object)->m_TextState.GetObject() &&
+            static_cast<CPDF_TextObject*>(object)->m_TextState.GetObject()->m_TextMode == 3)
+            layer << shape;
+    }
+    return layer;
+}
+
+int DocPageBase::RemoveRecognizedText(const QList<PDFShape*>& layer) {
+    QList<int> indexes;
+    for (PDFShape* shape : layer) {
+        const int index = shapes.indexOf(shape);
+        if (index >= 0)
+            indexes << index;
+    }
+    if (indexes.isEmpty())
+        return 0;
+    DeleteShapes(indexes, false);
+    objectsChanged = true;
+    // The list changed without a record; older records would address other shapes.
+    DropUndoHistory();
+    enginePage_->ClearRenderCache();
+    update();
+    return indexes.size();
 }

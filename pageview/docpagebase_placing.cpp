@@ -708,7 +708,7 @@ void DocPageBase::DrawImageOnPage(const QImage& image, const QRectF& part) {
     EnsureShapeList();
     if (!enginePage_)
         return;
-    PlaceImageOnPage(image, part.isEmpty() ? QRect() : part.toAlignedRect());
+    PlaceImageOnPage(image, part.isEmpty() ? QRect() : part.toAlignedRect(), QString());
     DropShapeList();
 }
 

@@ -5,6 +5,13 @@
 #include <cwctype>
 #include <queue>
 
+#include "engine/doc/cpdf_annot.h"
+#include "engine/doc/cpdf_occontext.h"
+#include "engine/page/cpdf_page.h"
+#include "engine/parser/cpdf_array.h"
+#include "engine/parser/cpdf_dictionary.h"
+#include "engine/parser/cpdf_stream.h"
+#include "engine/render/cpdf_annotappearance.h"
 #include "engine/text/cpdf_textpage.h"
 
 namespace {
@@ -29,7 +36,9 @@ constexpr size_t kLookBack = 4;
 // Blocks above this many are read in drawing order: the layout rules grow with the cube.
 constexpr size_t kMostBlocks = 600;
 
-std::vector<ReadingLine> Lines(const CPDF_TextPage& textPage, const ReadingSpace& toView) {
+std::vector<ReadingLine> Lines(const CPDF_TextPage& textPage,
+                               const ReadingSpace& toView,
+                               const QRectF& media) {
     const std::vector<PAGECHAR_INFO>& chars = textPage.GetChars();
     std::vector<ReadingLine> lines;
     ReadingLine line;
@@ -55,6 +64,11 @@ std::vector<ReadingLine> Lines(const CPDF_TextPage& textPage, const ReadingSpace
         }
         if (iswspace(static_cast<wint_t>(c.m_Unicode)) && !open)
             continue;
+        if (!media.isEmpty() && !media.adjusted(-1, -1, 1, 1).contains(QPointF(c.m_OriginX, c.m_OriginY))) {
+            // A line holds a run of characters: one off the medium ends it.
+            finish(i);
+            continue;
+        }
         const QRectF r = CharRect(c, toView);
         if (open && chars[i - 1].m_Flag == FPDFTEXT_CHAR_GENERATED) {
             // A gap wide enough to be a gutter between columns, on a line that runs across.
@@ -92,7 +106,134 @@ bool Continues(const ReadingBlock& block, const ReadingLine& line) {
     return OverlapX(last.rect, line.rect);
 }
 
+// Whether the lines of two blocks side by side are the labels and values of a list of pairs
+// rather than two columns of text: nearly every line of each stands on a baseline of the other's,
+// the left one's lines are ragged (most well short of its width) and far from the right one's.
+bool PairedRows(const ReadingBlock& left, const ReadingBlock& right) {
+    if (left.lines.size() < 3 || right.lines.size() < 3 || left.rect.right() > right.rect.left())
+        return false;
+    auto sameRow = [](const ReadingLine& a, const ReadingLine& b) {
+        return std::abs(a.rect.bottom() - b.rect.bottom()) < 0.3 * std::max(a.size, b.size);
+    };
+    size_t paired = 0, ragged = 0;
+    std::vector<double> gaps;
+    double size = 0;
+    for (const ReadingLine& a : left.lines) {
+        size = std::max(size, a.size);
+        if (a.rect.width() < 0.75 * left.rect.width())
+            ++ragged;
+        for (const ReadingLine& b : right.lines) {
+            if (sameRow(a, b)) {
+                ++paired;
+                gaps.push_back(b.rect.left() - a.rect.right());
+                break;
+            }
+        }
+    }
+    size_t pairedRight = 0;
+    for (const ReadingLine& b : right.lines)
+        pairedRight += std::any_of(left.lines.begin(), left.lines.end(),
+                                   [&](const ReadingLine& a) { return sameRow(a, b); });
+    if (paired < 0.9 * left.lines.size() || pairedRight < 0.9 * right.lines.size() ||
+        2 * ragged < left.lines.size() || size <= 0)
+        return false;
+    std::nth_element(gaps.begin(), gaps.begin() + gaps.size() / 2, gaps.end());
+    return gaps[gaps.size() / 2] >= 4 * size;
+}
+
+// The lines of a list of pairs row by row: each row's lines of the left block, then those of the
+// right block on its baseline.
+ReadingBlock InterleaveRows(const ReadingBlock& left, const ReadingBlock& right) {
+    ReadingBlock rows;
+    rows.rect = left.rect.united(right.rect);
+    size_t r = 0;
+    for (size_t k = 0; k < left.lines.size(); ++k) {
+        const ReadingLine& a = left.lines[k];
+        auto onRow = [&](const ReadingLine& b) { return std::abs(b.rect.bottom() - a.rect.bottom()) < 0.3 * a.size; };
+        while (r < right.lines.size() && right.lines[r].rect.bottom() < a.rect.bottom() && !onRow(right.lines[r]))
+            rows.lines.push_back(right.lines[r++]);
+        rows.lines.push_back(a);
+        if (k + 1 < left.lines.size() && onRow(left.lines[k + 1]))
+            continue;
+        while (r < right.lines.size() && onRow(right.lines[r]))
+            rows.lines.push_back(right.lines[r++]);
+    }
+    while (r < right.lines.size())
+        rows.lines.push_back(right.lines[r++]);
+    return rows;
+}
+
+// Pairs of a block and the nearest block to its right that make a list of labels and values, each
+// pair read as one block row by row; a block goes in one pair at most.
+void JoinPairedRows(std::vector<ReadingBlock>& blocks) {
+    std::vector<bool> joined(blocks.size(), false);
+    for (size_t a = 0; a < blocks.size(); ++a) {
+        if (joined[a])
+            continue;
+        // The nearest block to the right beside it.
+        int nearest = -1;
+        for (size_t b = 0; b < blocks.size(); ++b) {
+            const QRectF &ra = blocks[a].rect, &rb = blocks[b].rect;
+            if (b == a || rb.left() < ra.right() || rb.top() >= ra.bottom() || ra.top() >= rb.bottom())
+                continue;
+            if (nearest < 0 || rb.left() < blocks[nearest].rect.left())
+                nearest = int(b);
+        }
+        if (nearest < 0 || joined[nearest] || !PairedRows(blocks[a], blocks[nearest]))
+            continue;
+        blocks[a] = InterleaveRows(blocks[a], blocks[nearest]);
+        blocks[nearest].lines.clear();
+        joined[a] = joined[nearest] = true;
+    }
+    blocks.erase(std::remove_if(blocks.begin(), blocks.end(), [](const ReadingBlock& b) { return b.lines.empty(); }),
+                 blocks.end());
+}
+
 }  // namespace
+
+std::vector<std::unique_ptr<CPDF_Form>> AddAnnotationText(CPDF_TextPage& textPage, CPDF_Page& page) {
+    std::vector<std::unique_ptr<CPDF_Form>> forms;
+    const CPDF_Array* annots = page.GetPageDict() ? page.GetPageDict()->GetArrayBy("Annots") : nullptr;
+    if (!annots || textPage.IsParsed())
+        return forms;
+    std::unique_ptr<CPDF_OCContext> layers;
+    for (int i = 0; i < annots->GetCount() && i < CPDF_AnnotList::kMaxAnnots; ++i) {
+        CPDF_Dictionary* annot = annots->GetDictAt(i);
+        if (!annot || annot->GetStringBy("Subtype") == "Popup" ||
+            !CPDF_Annot::IsShownWithFlags(FX_DWORD(annot->GetIntegerBy("F")), false))
+            continue;
+        if (const CPDF_Dictionary* oc = annot->GetDictBy("OC")) {
+            if (!layers)
+                layers = std::make_unique<CPDF_OCContext>(page.GetDocument());
+            if (!layers->CheckOCGVisible(oc))
+                continue;
+        }
+        CPDF_Stream* ap = CPDF_Annot::GetAnnotAP(annot, CPDF_Annot::Normal, true);
+        if (!ap || !ap->GetDict())
+            continue;
+        // Placed as the page draws it.
+        CFX_Matrix matrix;
+        if (!AnnotAppearanceMatrix(annot, ap, false, &matrix))
+            continue;
+        auto form =
+            std::make_unique<CPDF_Form>(page.GetDocument(), page.m_pPageResources, ap, page.m_pPageResources);
+        CPDF_ParseOptions options;
+        form->ParseContent(nullptr, nullptr, nullptr, &options, 0);
+        textPage.AddOverlay(form->GetPageObjectList(), matrix);
+        forms.push_back(std::move(form));
+    }
+    return forms;
+}
+
+QRectF ReadingMediaBox(const CPDF_Page& page) {
+    const CPDF_Object* box = page.GetPageAttr("MediaBox");
+    const CPDF_Array* array = box ? box->AsArray() : nullptr;
+    if (!array || array->GetCount() < 4)
+        return QRectF();
+    CFX_FloatRect r = array->GetRect();
+    r.Normalize();
+    return QRectF(r.left, r.bottom, r.Width(), r.Height());
+}
 
 std::vector<int> ReadingSequence(const std::vector<QRectF>& boxes, const std::vector<int>& lineCounts,
                                  bool rightToLeft) {
@@ -182,9 +323,11 @@ bool IsRightToLeftPage(const CPDF_TextPage& textPage) {
     return rtl > other;
 }
 
-std::vector<ReadingBlock> ReadingBlocks(const CPDF_TextPage& textPage, const ReadingSpace& toView) {
+std::vector<ReadingBlock> ReadingBlocks(const CPDF_TextPage& textPage,
+                                        const ReadingSpace& toView,
+                                        const QRectF& media) {
     std::vector<ReadingBlock> blocks;
-    for (const ReadingLine& line : Lines(textPage, toView)) {
+    for (const ReadingLine& line : Lines(textPage, toView, media)) {
         // A line goes on one of the last few blocks: columns drawn line by line across the page
         // still make one paragraph each.
         ReadingBlock* open = nullptr;
@@ -201,6 +344,7 @@ std::vector<ReadingBlock> ReadingBlocks(const CPDF_TextPage& textPage, const Rea
         block.rect = line.rect;
         blocks.push_back(block);
     }
+    JoinPairedRows(blocks);
     std::vector<QRectF> boxes;
     std::vector<int> lineCounts;
     for (const ReadingBlock& b : blocks) {
@@ -236,9 +380,9 @@ QString ReadingLineText(const CPDF_TextPage& textPage, const ReadingLine& line, 
     return QString::fromStdWString(text);
 }
 
-QString ReadingOrderText(const CPDF_TextPage& textPage, const ReadingSpace& toView) {
+QString ReadingOrderText(const CPDF_TextPage& textPage, const ReadingSpace& toView, const QRectF& media) {
     QString text;
-    for (const ReadingBlock& block : ReadingBlocks(textPage, toView)) {
+    for (const ReadingBlock& block : ReadingBlocks(textPage, toView, media)) {
         for (size_t k = 0; k < block.lines.size(); ++k) {
             bool joins = false;
             text += ReadingLineText(textPage, block.lines[k], k + 1 < block.lines.size() ? &block.lines[k + 1] : nullptr,

@@ -9,8 +9,11 @@
 #include <QString>
 
 #include <functional>
+#include <memory>
 #include <vector>
 
+class CPDF_Form;
+class CPDF_Page;
 class CPDF_TextPage;
 
 struct ReadingLine {
@@ -28,8 +31,22 @@ struct ReadingBlock {
 // Maps a point of page space to the caller's space, y growing downwards.
 using ReadingSpace = std::function<QPointF(double, double)>;
 
-// The text page's blocks in reading order.
-std::vector<ReadingBlock> ReadingBlocks(const CPDF_TextPage& textPage, const ReadingSpace& toView);
+// The text page's blocks in reading order. Only the characters whose origin lies inside `media`
+// (the page's media box in page space; an empty rectangle takes all) are read: text drawn
+// outside the page's medium is never seen.
+std::vector<ReadingBlock> ReadingBlocks(const CPDF_TextPage& textPage,
+                                        const ReadingSpace& toView,
+                                        const QRectF& media = QRectF());
+
+// Adds to a text page not parsed yet the text that the page's annotations show: the normal
+// appearance of each annotation shown on screen (widgets with their fields' values, comments
+// with their text; popups, hidden annotations and those of a hidden layer left out), placed on
+// the annotation's rectangle as the page draws it. The forms returned hold the text objects the
+// text page reads: keep them as long as the text page.
+std::vector<std::unique_ptr<CPDF_Form>> AddAnnotationText(CPDF_TextPage& textPage, CPDF_Page& page);
+
+// The page's media box in page space (y up); empty when the page sets none.
+QRectF ReadingMediaBox(const CPDF_Page& page);
 
 // The order in which a reader takes boxes (y down) that were drawn in the given order, each of
 // lineCounts lines: a box before another below it that it overlaps horizontally; a box before
@@ -47,4 +64,6 @@ QString ReadingLineText(const CPDF_TextPage& textPage, const ReadingLine& line, 
                         bool* joinsNext);
 
 // The page's text in reading order: one line of text per line, blocks one after the other.
-QString ReadingOrderText(const CPDF_TextPage& textPage, const ReadingSpace& toView);
+QString ReadingOrderText(const CPDF_TextPage& textPage,
+                         const ReadingSpace& toView,
+                         const QRectF& media = QRectF());

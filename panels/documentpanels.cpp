@@ -2,12 +2,9 @@
 
 #include <QAction>
 #include <QCheckBox>
-#include <QDesktopServices>
 #include <QFile>
 #include <QScopedValueRollback>
 #include <QFileInfo>
-#include <QProcess>
-#include <QUrl>
 #include <QGridLayout>
 #include <QKeyEvent>
 #include <QMessageBox>
@@ -24,6 +21,7 @@
 #include "app/theme/iconmakers.h"
 #include "app/theme/thememanager.h"
 #include "app/util/notavailable.h"
+#include "app/util/desktopopener.h"
 #include "app/util/pagerange.h"
 #include "app/util/uitext.h"
 #include "document/pagecommands.h"
@@ -589,10 +587,16 @@ void DocumentPanels::OpenAttachFile(const QString& path) {
                 OpenerHolder()(path);
             return;
         case AttachmentUse::Desktop:
-            // The path is one argument of the desktop's opener, never a command line.
-            if (!QProcess::startDetached(QStringLiteral("xdg-open"), {path}))
-                QDesktopServices::openUrl(QUrl::fromLocalFile(path));
+        {
+            // The path is one argument of the desktop's opener, never a command line; its answer
+            // may come after the tab has gone.
+            const QPointer<QWidget> tab(tab_);
+            const QString name = QFileInfo(path).fileName();
+            if (!DesktopOpener::Open(QFileInfo(path).absoluteFilePath(), name,
+                                     [tab](const QString& text) { ShowMessage(tab, text); }))
+                ShowMessage(tab_, DesktopOpener::FailedMessage(false));
             return;
+        }
     }
 }
 

@@ -4,6 +4,7 @@
 #include <QCoreApplication>
 #include <QMessageBox>
 #include <QPageLayout>
+#include <QPaintEngine>
 #include <QPainter>
 
 #include <QFile>
@@ -18,6 +19,7 @@
 #include "engine/page/cpdf_page.h"
 #include "engine/api/fpdf_formfill.h"
 #include "engine/writer/cpdf_outputcheck.h"
+#include "engine_ext/render/qtprintfonts.h"
 #include "platform/system/safefile.h"
 
 namespace {
@@ -157,11 +159,20 @@ bool PrintingMode::Print() {
         temporary->close();
         printer_->setOutputFileName(temporary->fileName());
     }
+    // A file's text is mapped to the characters it shows after the writer has finished.
+    const QPaintEngine* engine = temporary ? printer_->paintEngine() : nullptr;
+    if (engine)
+        BeginPrintedText(engine);
     bool printed = PrintAll();
     if (document_)
         document_->RunDocumentAction(FPDFDOC_AACTION_DP);
     if (temporary) {
         printer_->setOutputFileName(target);
+        if (printed && !FinishPrintedText(engine, temporary->fileName())) {
+            lastError_ = QCoreApplication::translate("PrintingMode", "The file %1 cannot be written.").arg(target);
+            printed = false;
+        }
+        ForgetPrintedText(engine);
         if (printed) {
             CPDF_OutputCheck guard;
             // The file must open and hold sheets; how many a mode lays out (posters, copies)
@@ -241,11 +252,12 @@ bool PrintingMode::PrintsAsBitmap() const {
 }
 
 bool PrintingMode::DrawPage(QPainter* painter, int page, const QRect& target, double zoom, bool bitmap,
-                            const QRect& visible) {
+                            const QRect& visible, double keptWatermarkScale) {
     const bool grey = preset_.IsGrayscale, annotations = preset_.PrintWhat > 0;
     auto paint = [&](QPainter* p, const QRect& where) {
         return preset_.CurrentView ? document_->PaintCurrentPage(p, where, zoom, grey, annotations, kPrintLayers)
-                                   : document_->PaintPage(p, where, zoom, page, grey, annotations, kPrintLayers);
+                                   : document_->PaintPage(p, where, zoom, page, grey, annotations, kPrintLayers,
+                                                          keptWatermarkScale);
     };
     if (!bitmap) {
         if (!paint(painter, target)) {
@@ -476,7 +488,9 @@ bool SizeMode::DrawSheet(int i, QPainter* painter, bool preview) {
     }
     const QRect sheet(QPoint(0, 0), preview ? printer_->paperRect(QPrinter::DevicePixel).size().toSize()
                                             : printableRect_.size());
-    const bool ok = DrawPage(painter, page, T, zoom, preview || PrintsAsBitmap(), sheet);
+    // A page scaled to its paper leaves the watermarks that keep their print position at their
+    // own size on the sheet.
+    const bool ok = DrawPage(painter, page, T, zoom, preview || PrintsAsBitmap(), sheet, Dpi() / 72.0);
     currentRect_ = T;
     return ok;
 }

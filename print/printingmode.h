@@ -95,8 +95,11 @@ protected:
     bool IsValidPage(int page) const;
     bool PrintsAsBitmap() const;
     // Draws a page into target at zoom (pixels per point), as a bitmap or through the vector
-    // route; a bitmap covers only the part of target inside visible, in bounded bands.
-    bool DrawPage(QPainter* painter, int page, const QRect& target, double zoom, bool bitmap, const QRect& visible);
+    // route; a bitmap covers only the part of target inside visible, in bounded bands. The
+    // watermarks that keep their print position are drawn at keptWatermarkScale pixels per point
+    // (0 scales them with the page).
+    bool DrawPage(QPainter* painter, int page, const QRect& target, double zoom, bool bitmap, const QRect& visible,
+                  double keptWatermarkScale = 0);
     // Subset queueing: ends the spool document and starts the next; only for printer queues.
     bool SubsetsApply() const;
     bool RestartDocument(QPainter& painter);

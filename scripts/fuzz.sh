@@ -30,24 +30,49 @@ fi
 
 export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
-failed=0
-for t in "${targets[@]}"; do
-    dict=fuzz/pdf.dict
+# The targets run side by side, one a core (nproc counts the cores this run may use) and no more
+# at a time than their memory limits fit in the memory available; each keeps its own time and
+# seed. Their reports are printed in the targets' order once all have ended.
+rss_mb=2560
+available_mb=$(awk '/^MemAvailable:/ { print int($2 / 1024) }' /proc/meminfo 2>/dev/null || echo 0)
+parallel=${PARDEEL_FUZZ_JOBS:-$jobs}
+[ "$available_mb" -gt 0 ] && [ $((available_mb / rss_mb)) -lt "$parallel" ] && parallel=$((available_mb / rss_mb))
+[ "$parallel" -lt 1 ] && parallel=1
+
+# Runs one target into $build/$t.log; its exit status goes to $build/$t.status.
+run_target() {
+    local t=$1 dict=fuzz/pdf.dict
     case $t in fuzz_cmap) dict=fuzz/cmap.dict ;; fuzz_decode_* | fuzz_font) dict= ;; esac
-    findings="$build/findings/$t"
-    work="$build/work/$t"
+    local findings="$build/findings/$t" work="$build/work/$t"
     mkdir -p "$findings" "$work" "$build/seeds/$t"
-    args=(-max_total_time="$seconds" -timeout=25 -rss_limit_mb=2560 -max_len=1048576
-          -artifact_prefix="$findings/" -print_final_stats=1)
+    local args=(-max_total_time="$seconds" -timeout=25 -rss_limit_mb="$rss_mb" -max_len=1048576
+                -artifact_prefix="$findings/" -print_final_stats=1)
     [ -n "$dict" ] && args+=(-dict="$dict")
     [ -n "${PARDEEL_FUZZ_SEED:-}" ] && args+=(-seed="$PARDEEL_FUZZ_SEED")
+    local status=0
+    "$build/fuzz/$t" "${args[@]}" "$work" "$build/seeds/$t" > "$build/$t.log" 2>&1 || status=$?
+    echo "$status" > "$build/$t.status"
+}
+
+echo "== running ${#targets[@]} targets for ${seconds}s each, $parallel at a time"
+for t in "${targets[@]}"; do
+    rm -f "$build/$t.status"
+    while [ "$(jobs -rp | wc -l)" -ge "$parallel" ]; do
+        wait -n || true
+    done
+    run_target "$t" &
+done
+wait
+
+failed=0
+for t in "${targets[@]}"; do
     echo "== $t (${seconds}s)"
-    if ! "$build/fuzz/$t" "${args[@]}" "$work" "$build/seeds/$t" > "$build/$t.log" 2>&1; then
-        echo "!! $t found a fault; see $build/$t.log and $findings/"
+    if [ "$(cat "$build/$t.status" 2>/dev/null || echo missing)" != 0 ]; then
+        echo "!! $t found a fault; see $build/$t.log and $build/findings/$t/"
         tail -40 "$build/$t.log"
         failed=1
     fi
-    grep -E "^stat::number_of_executed_units|^stat::new_units_added" "$build/$t.log" | tr '\n' ' '
+    grep -E "^stat::number_of_executed_units|^stat::new_units_added" "$build/$t.log" | tr '\n' ' ' || true
     echo
 done
 exit $failed

@@ -18,6 +18,9 @@ PACKAGES=(
     libsecret-1-0
     # fonts used for substitution and by the tests
     fonts-liberation2 fonts-dejavu-core fontconfig fonts-urw-base35 poppler-data fonts-droid-fallback
+    # Hangul for Korean text in fonts that are not embedded (the Chinese and Japanese fallback
+    # above has none)
+    fonts-nanum
     # clang and libFuzzer for the fuzz targets (scripts/fuzz.sh)
     clang libclang-rt-dev
     # test oracles and the offscreen/X test environment

@@ -10,6 +10,8 @@
 #include <QTextEdit>
 #include <QVBoxLayout>
 
+#include <QDateTime>
+#include <QStringList>
 #include <QFile>
 
 #include <memory>
@@ -94,6 +96,37 @@ bool SameEntries(CPDF_Dictionary* now, CPDF_Dictionary* then, std::initializer_l
         }
     }
     return true;
+}
+
+QString UtcText(const QDateTime& time) {
+    return time.toUTC().toString(QStringLiteral("yyyy/MM/dd HH:mm:ss")) + QStringLiteral(" UTC");
+}
+
+// The lines on the time stamp, the time the signer was judged at and revocation.
+QString VerificationDetails(const CmsVerification& v, bool documentTimeStamp) {
+    QStringList lines;
+    const CmsTimeStamp& stamp = v.timeStamp;
+    if (stamp.state == CmsTimeStamp::Checked && !documentTimeStamp)
+        lines << text("The signing time %1 is time stamped by %2.").arg(UtcText(stamp.time), stamp.authority);
+    else if (stamp.state == CmsTimeStamp::Refused)
+        lines << text("The time stamp of the signature does not match it and was refused.");
+    else if (stamp.state == CmsTimeStamp::Untrusted)
+        lines << text("The time stamp by %1 is not from a trusted identity; its time was not used.").arg(stamp.authority);
+    if (v.judgedAt != CmsVerification::Now) {
+        const QString source = v.judgedAt == CmsVerification::TimeStampTime
+                                   ? text("time stamped by %1").arg(stamp.authority)
+                                   : text("the signer's own clock");
+        lines << (v.expiredAtSigning
+                      ? text("The signer's certificate was already outside its validity at the signing time %1 (%2).")
+                      : text("The signer's certificate is outside its validity now; it was judged at the signing "
+                             "time %1 (%2)."))
+                     .arg(UtcText(v.signingTime), source);
+    }
+    if (v.revocation == CmsVerification::Revoked)
+        lines << text("The signer's certificate has been revoked (%1 carried by the document).").arg(v.revocationSource);
+    else if (v.revocation == CmsVerification::NotRevoked)
+        lines << text("The signer's certificate is not revoked (%1 carried by the document).").arg(v.revocationSource);
+    return lines.join(QLatin1Char('\n'));
 }
 
 }  // namespace
@@ -213,8 +246,23 @@ SignatureStatus ComputeSignatureStatus(CPDF_Dictionary* value, const QString& fi
     const QByteArray contents(raw.c_str(), raw.GetLength());
     signature.SetFileName(filePath);
     signature.SetByteRange(element(1), element(2), element(3));
+    const bool documentTimeStamp = value->GetNameBy("SubFilter") == "ETSI.RFC3161";
+    {
+        // The security store is read from the catalog of the file as saved.
+        QFile file(filePath);
+        QByteArray bytes = file.open(QIODevice::ReadOnly) && file.size() < INT_MAX ? file.readAll() : QByteArray();
+        const bool store = bytes.contains("/DSS");
+        const MemoryDocument document(store ? std::move(bytes) : QByteArray(), password);
+        signature.PrepareVerification(store ? document.get() : nullptr, value);
+    }
     int r = signature.Verify(contents, nullptr);
-    status.signerKnown = r >= 0;
+    const CmsVerification& verification = signature.GetVerification();
+    const bool revoked = verification.revocation == CmsVerification::Revoked;
+    status.signerKnown = r >= 0 || revoked;
+    const CmsTimeStamp& stamp = verification.timeStamp;
+    if (stamp.state == CmsTimeStamp::Checked)
+        status.date = UtcText(stamp.time) + QStringLiteral(" (") + text("time stamped by %1").arg(stamp.authority) +
+                      QLatin1Char(')');
     QString revisionNote;
     if (r >= 0 && strongCheck) {
         const RevisionCheck check = CheckRevisionChanges(filePath, qint64(element(2)) + element(3), password);
@@ -228,8 +276,12 @@ SignatureStatus ComputeSignatureStatus(CPDF_Dictionary* value, const QString& fi
                                 "after signing could not be checked.");
         }
     }
-    status.wholeFile = r >= 0 && signature.IsWholeFileSigned();
-    if (xrefRebuilt || r < 0) {
+    status.wholeFile = (r >= 0 || revoked) && signature.IsWholeFileSigned();
+    if (revoked && !xrefRebuilt && signature.CheckSignatureInFile(contents)) {
+        status.verdict = SignatureStatus::Invalid;
+        status.label = text("Signature is INVALID");
+        status.summary = unchanged;
+    } else if (xrefRebuilt || r < 0) {
         status.verdict = SignatureStatus::Invalid;
         status.label = text("Signature is INVALID");
         status.summary = altered;
@@ -244,13 +296,21 @@ SignatureStatus ComputeSignatureStatus(CPDF_Dictionary* value, const QString& fi
     } else {
         status.verdict = SignatureStatus::Unknown;
         status.label = text("Signature validity is UNKNOWN");
-        status.summary = unchanged + QStringLiteral("\n\n") + (revisionNote.isEmpty() ? identityUnknown : revisionNote);
+        // A signer outside its validity at the signing time, or a refused time stamp, is told
+        // by the details below; any other unknown signer is not trusted.
+        const bool byTime = verification.expiredAtSigning || stamp.state == CmsTimeStamp::Refused;
+        status.summary = unchanged;
+        if (!revisionNote.isEmpty() || !byTime)
+            status.summary += QStringLiteral("\n\n") + (revisionNote.isEmpty() ? identityUnknown : revisionNote);
     }
     // Bytes after the signed revision: the verdict stands for that revision, not for the file.
-    if (status.verdict != SignatureStatus::Invalid && !status.wholeFile) {
+    if ((status.verdict != SignatureStatus::Invalid || revoked) && !status.wholeFile) {
         status.summary.replace(unchanged, text("The document has been changed since it was signed. The signed "
                                                "version opens from the Signatures panel."));
     }
+    const QString details = r >= 0 || revoked ? VerificationDetails(verification, documentTimeStamp) : QString();
+    if (!details.isEmpty())
+        status.summary += QStringLiteral("\n\n") + details;
     return status;
 }
 

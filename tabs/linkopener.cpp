@@ -5,7 +5,6 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QMessageBox>
-#include <QProcess>
 #include <QUrl>
 
 #include <algorithm>
@@ -13,6 +12,7 @@
 #include "app/constants.h"
 #include "app/log/logger.h"
 #include "app/settings/globalsettings.h"
+#include "app/util/desktopopener.h"
 #include "app/util/messagebox.h"
 
 namespace {
@@ -43,9 +43,15 @@ LinkOpener::LinkOpener(QWidget* parent) : parent_(parent) {
         return check && check->isChecked() ? Answer::YesDontAskAgain : Answer::Yes;
     };
     notifier_ = [this](const QString& text) { ShowWarningMessageBox(text, parent_); };
-    launcher_ = [](const QString& target) {
-        // The target is one argument of the desktop's opener, never a shell text.
-        return QProcess::startDetached(QStringLiteral("xdg-open"), {target});
+    launcher_ = [this](const QString& target) {
+        // The target is one argument of the desktop's opener, never a shell text. The opener's
+        // answer may come after the tab has gone: then nobody is told.
+        const QFileInfo file(target);
+        const std::weak_ptr<int> alive = alive_;
+        return DesktopOpener::Open(target, file.isAbsolute() ? file.fileName() : target, [this, alive](const QString& text) {
+            if (!alive.expired())
+                notifier_(text);
+        });
     };
 }
 

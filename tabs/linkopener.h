@@ -3,6 +3,7 @@
 #include <QCoreApplication>
 #include <QString>
 #include <functional>
+#include <memory>
 
 class QWidget;
 
@@ -60,4 +61,6 @@ private:
     Notifier notifier_;
     Launcher launcher_;
     DocumentOpener documentOpener_;
+    // Lives as long as the opener: the desktop's late answer reaches only a living one.
+    std::shared_ptr<int> alive_ = std::make_shared<int>(0);
 };

@@ -301,6 +301,9 @@ int QDocTab::NewDocument(int count, float width, float height, const CFX_FloatRe
     AddPage(page, tr("untitled"));
     page->Document()->SetModified(true);
     page->Document()->RecalcLayout();
+    // Autosaved into the save folder under a new name, which the tab keeps from then on.
+    if (QFileInfo(UntitledAutosaveFolder()).isWritable())
+        autosave_->AddDocument(page);
     emit currentChanged(currentIndex());
     return 0;
 }

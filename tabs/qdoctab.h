@@ -115,6 +115,8 @@ public:
     static bool HasSignedSignatures(QPDFDocument* document);
     // "untitled.pdf", "untitled (1).pdf", ... in the save folder, never in the root folder.
     static QString UntitledAutosavePath();
+    // The folder of those names, with a trailing separator.
+    static QString UntitledAutosaveFolder();
     // Find on the current tab; false with no tab or no hit.
     bool FindNext(const QString& text, bool caseSensitive, bool wholeWords, bool includeComments);
     bool FindPrevious(const QString& text, bool caseSensitive, bool wholeWords, bool includeComments);

@@ -44,6 +44,11 @@ bool QDocTab::HasSignedSignatures(QPDFDocument* document) {
 }
 
 QString QDocTab::UntitledAutosavePath() {
+    return MakeUniqueFilePath(UntitledAutosaveFolder() + tr("untitled"), QStringLiteral(".pdf")) +
+           QStringLiteral(".pdf");
+}
+
+QString QDocTab::UntitledAutosaveFolder() {
     GlobalSettings* settings = GlobalSettings::Instance();
     QString folder = GlobalSettings::GetSaveFilePath(settings, QString());
     if (!IsUsableFolder(folder))
@@ -59,7 +64,7 @@ QString QDocTab::UntitledAutosavePath() {
     folder = QDir::fromNativeSeparators(folder);
     if (!folder.endsWith(QLatin1Char('/')))
         folder += QLatin1Char('/');
-    return MakeUniqueFilePath(folder + tr("untitled"), QStringLiteral(".pdf")) + QStringLiteral(".pdf");
+    return folder;
 }
 
 void QDocTab::AutosaveRequestReceived(QWidget* tabpage) {

@@ -20,7 +20,6 @@
 #include "engine/doc/cpdf_dest.h"
 #include "engine/parser/cpdf_array.h"
 #include "engine/parser/cpdf_document.h"
-#include "engine/writer/cpdf_formmerge.h"
 #include "platform/system/openfiles.h"
 #include "tabs/bannerboard.h"
 #include "tabs/pageexportrunner.h"
@@ -105,7 +104,7 @@ QTabPage::QTabPage(QWidget* parent, bool javaScript, bool javaScriptConsole, int
     links_.SetDocumentOpener([this](const QString& path, int page) { emit openDocument(path, page); });
     connect(scrollArea_, &ScrollArea::scrollBy, this, &QTabPage::ScrollBy);
     connect(scrollArea_, &ScrollArea::wheel_event, this, &QTabPage::wheel_event);
-    connect(scrollArea_, &ScrollArea::setWidth, document_, [this] { document_->RecalcLayout(); });
+    connect(scrollArea_, &ScrollArea::setWidth, document_, [this] { document_->RelayoutForViewSize(); });
 }
 
 QTabPage::~QTabPage() {
@@ -677,17 +676,11 @@ int QTabPage::ReplacePages(const ReplacePagesRequest& request, const QString& pa
                                                           &QTabPage::pagesImportedWithBookmarks));
     // The fields of the pages replaced leave the form first, so that the new pages' fields keep
     // their names; they come back when nothing is replaced.
-    CPDF_Document* engineDocument = document_->GetCPDFDocument();
-    std::vector<PDF_DetachedField> detached;
-    for (int page : pages) {
-        const std::vector<PDF_DetachedField> taken =
-            PDF_DetachPageFields(engineDocument, engineDocument ? engineDocument->GetPage(page) : nullptr);
-        detached.insert(detached.end(), taken.begin(), taken.end());
-    }
+    document_->DetachFieldsOfPages(pages);
     CPDF_Document* source = document_->InsertPages(request.source, password, range, pages.last() + 1,
                                                    range.isEmpty() ? 0 : 1, bookmarks);
     if (!source || document_->PageCount() == count)
-        PDF_RestoreDetachedFields(engineDocument, detached);
+        document_->PutBackDetachedFields();
     if (!source) {
         const int error = document_->LastInsertError();
         return error == FPDF_ERR_PASSWORD ? ReplacePasswordNeeded

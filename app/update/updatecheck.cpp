@@ -2,7 +2,6 @@
 
 #include <QApplication>
 #include <QDateTime>
-#include <QDesktopServices>
 #include <QMessageBox>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
@@ -13,6 +12,7 @@
 #include "app/constants.h"
 #include "app/log/logger.h"
 #include "app/settings/globalsettings.h"
+#include "app/util/desktopopener.h"
 #include "app/util/messagebox.h"
 #include "app/util/networkproxy.h"
 
@@ -207,6 +207,18 @@ void UpdateCheck::ReportConnectionFailure() {
         "Cannot connect! Please verify that you are connected to the Internet and check for updates again."));
 }
 
+namespace {
+
+// Hands a web page to the desktop's browser; the user is told when none is set or none starts.
+void OpenPage(const QUrl& page) {
+    const QString address = page.toString(QUrl::FullyEncoded);
+    const auto tell = [](const QString& text) { ShowMessageBox(text); };
+    if (!DesktopOpener::Open(address, address, tell))
+        tell(DesktopOpener::FailedMessage(true));
+}
+
+}  // namespace
+
 void UpdateCheck::OfferDownload(int) {
     QMessageBox box(
         QMessageBox::NoIcon, QLatin1String(Pardeel::kProductName),
@@ -218,9 +230,9 @@ void UpdateCheck::OfferDownload(int) {
     box.exec();
     const QString language = GlobalSettings::GetLang(GlobalSettings::Instance());
     if (box.clickedButton() == whatsNew)
-        QDesktopServices::openUrl(WhatsNewPage(language));
+        OpenPage(WhatsNewPage(language));
     else if (box.clickedButton() == box.button(QMessageBox::Ok))
-        QDesktopServices::openUrl(DownloadPage(language));
+        OpenPage(DownloadPage(language));
 }
 
 void UpdateCheck::ReportUpToDate() {

@@ -1,9 +1,10 @@
 #include "app/util/onlinehelp.h"
 
-#include <QDesktopServices>
 #include <QUrl>
 
 #include "app/settings/globalsettings.h"
+#include "app/util/desktopopener.h"
+#include "app/util/messagebox.h"
 
 namespace {
 
@@ -17,5 +18,9 @@ void OpenOnlineHelp(const QString& topic, const QString& anchor) {
     const QString lang = GlobalSettings::GetLang(GlobalSettings::Instance()).toLower();
     const QString site =
         QLatin1String(lang == QLatin1String("ru_ru") ? kRussianHelpSite : kInternationalHelpSite);
-    QDesktopServices::openUrl(QUrl(site + QStringLiteral("pardeel-help/") + topic + anchor));
+    const QString address =
+        QUrl(site + QStringLiteral("pardeel-help/") + topic + anchor).toString(QUrl::FullyEncoded);
+    const auto tell = [](const QString& text) { ShowMessageBox(text); };
+    if (!DesktopOpener::Open(address, address, tell))
+        tell(DesktopOpener::FailedMessage(true));
 }

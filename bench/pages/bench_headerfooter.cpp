@@ -19,6 +19,7 @@
 #include "../common/text_pages.h"
 #include "../common/time_tool.h"
 #include "app/fonts/sysfontlist.h"
+#include "tests/support/testfonts.h"
 #include "document/qpdfdocument.h"
 #include "engine/api/fpdfview.h"
 #include "pages/decoration_dialogs/headerfooterbatchjob.h"
@@ -98,12 +99,7 @@ int main(int argc, char** argv) {
     const QString in = dir.filePath("long.pdf"), footers = dir.filePath("footers.pdf");
     if (!WritePages(in, pages, false) || !WritePages(footers, pages, true))
         return 1;
-    QList<sys_font_list_t> fonts;
-    sys_font_list_t sans;
-    sans.filePath = "/usr/share/fonts/truetype/liberation2/LiberationSans-Regular.ttf";
-    sans.family = sans.displayName = "Liberation Sans";
-    sans.objectNumber = -1;
-    fonts << sans;
+    QList<sys_font_list_t> fonts = LiberationSansFonts();
     FooterDialog dialog;
     dialog.pages = pages;
     QTabPage::SetDecorationDialogRunner(&dialog);

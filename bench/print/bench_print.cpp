@@ -1,19 +1,25 @@
-// Prints pages 1-100 of freeculture.pdf (made with qpdf from the corpus) to a PDF file through the
-// one-page-per-sheet mode at 300 dpi (vector route), interleaved with `pdftocairo -pdf` and
-// `mutool convert` of the same file. Reports the best time of each, the ratio to pdftocairo
-// (goal: at most 1.5), the output sizes, and how page 50 of our output compares with the
-// source (pdftoppm of both at 50 dpi, share of pixels within 32 levels).
-// Usage: bench_print [--runs N]
+// Prints two 100-page documents to PDF files through the one-page-per-sheet mode at 300 dpi
+// (vector route), interleaved with `pdftocairo -pdf` of the same files, round after round:
+//  - a paper in Type 1 fonts: tracemonkey_annotation_on_page_8.pdf of the corpus, 14 pages,
+//    repeated to 100 pages with qpdf;
+//  - mixed corpus pages: page 1 of every fourth file of the corpus's pdfjs folder that qpdf
+//    reads, up to 100.
+// Reports per set the median time of each and their ratio (goal: at most 1.0), the output sizes
+// and their ratio (goal: at most 1.5), and how many of the original's words (pdftotext) each
+// printed file gives back.
+// Usage: bench_print [--runs N] (default 5)
 #include <QApplication>
+#include <QDir>
 #include <QElapsedTimer>
 #include <QFileInfo>
-#include <QImage>
 #include <QProcess>
 #include <QTemporaryDir>
 
 #include <algorithm>
 #include <cstdio>
-#include <limits>
+#include <functional>
+#include <map>
+#include <vector>
 
 #include "bench/common/bench_start.h"
 #include "bench/common/bench_scroll_area.h"
@@ -25,16 +31,27 @@
 
 namespace {
 
-bool Run(const QString& program, const QStringList& args) {
+int Run(const QString& program, const QStringList& args, QByteArray* out = nullptr) {
     QProcess p;
     p.start(program, args);
-    return p.waitForFinished(1800000) && p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0;
+    if (!p.waitForFinished(1800000) || p.exitStatus() != QProcess::NormalExit)
+        return -1;
+    if (out)
+        *out = p.readAllStandardOutput();
+    return p.exitCode();
 }
 
 double Timed(const std::function<bool()>& f) {
     QElapsedTimer t;
     t.start();
     return f() ? t.nsecsElapsed() / 1e6 : -1;
+}
+
+double Median(std::vector<double> v) {
+    if (v.empty())
+        return -1;
+    std::sort(v.begin(), v.end());
+    return v.size() % 2 ? v[v.size() / 2] : (v[v.size() / 2 - 1] + v[v.size() / 2]) / 2;
 }
 
 bool PrintOurs(const QString& pdf, const QString& out) {
@@ -55,16 +72,54 @@ bool PrintOurs(const QString& pdf, const QString& out) {
     return mode->Print();
 }
 
-double Agreement(const QString& a, const QString& b) {
-    QImage x(a), y(b);
-    if (x.isNull() || y.isNull())
-        return 0;
-    y = y.scaled(x.size());
-    qint64 same = 0;
-    for (int j = 0; j < x.height(); ++j)
-        for (int i = 0; i < x.width(); ++i)
-            same += qAbs(qGray(x.pixel(i, j)) - qGray(y.pixel(i, j))) <= 32;
-    return 100.0 * same / (qint64(x.width()) * x.height());
+std::map<QString, int> Words(const QString& pdf) {
+    QByteArray text;
+    Run("pdftotext", {pdf, "-"}, &text);
+    std::map<QString, int> words;
+    for (const QString& w : QString::fromUtf8(text).split(QRegExp("\\s+"), Qt::SkipEmptyParts))
+        ++words[w];
+    return words;
+}
+
+// The share of the original's words (counted with their repeats) that the copy gives back.
+double WordsKept(const std::map<QString, int>& original, const std::map<QString, int>& copy) {
+    qint64 all = 0, kept = 0;
+    for (const auto& w : original) {
+        all += w.second;
+        auto found = copy.find(w.first);
+        if (found != copy.end())
+            kept += std::min(w.second, found->second);
+    }
+    return all ? 100.0 * kept / all : 100;
+}
+
+bool MakePaper(const QString& out) {
+    const QString paper = QStringLiteral(PARDEEL_CORPUS_DIR "/pdfjs/tracemonkey_annotation_on_page_8.pdf");
+    QStringList args = {"--empty", "--pages"};
+    for (int i = 0; i < 8; ++i)
+        args << paper;
+    args << "--" << out + ".all";
+    return Run("qpdf", args) == 0 && Run("qpdf", {"--empty", "--pages", out + ".all", "1-100", "--", out}) == 0;
+}
+
+bool MakeMixed(const QString& out, QTemporaryDir& dir) {
+    const QStringList files =
+        QDir(QStringLiteral(PARDEEL_CORPUS_DIR "/pdfjs")).entryList({"*.pdf"}, QDir::Files, QDir::Name);
+    QStringList args = {"--empty", "--pages"};
+    int pages = 0;
+    for (int i = 0; i < files.size() && pages < 100; i += 4) {
+        const QString one = dir.filePath(QString("one%1.pdf").arg(i));
+        // 0: read cleanly, 3: read with warnings.
+        const int code = Run("qpdf", {"--empty", "--pages", QStringLiteral(PARDEEL_CORPUS_DIR "/pdfjs/") + files[i],
+                                      "1", "--", one});
+        if (code == 0 || code == 3) {
+            args << one << "1";
+            ++pages;
+        }
+    }
+    args << "--" << out;
+    const int code = Run("qpdf", args);
+    return code == 0 || code == 3;
 }
 
 }  // namespace
@@ -72,36 +127,41 @@ double Agreement(const QString& a, const QString& b) {
 int main(int argc, char** argv) {
     UseOffscreenUnlessSet();
     QApplication app(argc, argv);
-    const int runs = RunsOption(app.arguments(), 3);
+    const int runs = RunsOption(app.arguments(), 5);
     FPDF_InitLibrary();
     QtGlyphOutliner::Install();
     InstallDocPageFactory();
     PrintingMode::SetQuietErrors(true);
     QTemporaryDir dir;
-    const QString source = dir.filePath("hundred.pdf");
-    if (!Run("qpdf", {"--empty", "--pages", QStringLiteral(PARDEEL_CORPUS_DIR "/pdfjs/freeculture.pdf"), "1-100", "--",
-                      source})) {
-        fprintf(stderr, "bench_print: qpdf could not make the excerpt\n");
+    const QString paper = dir.filePath("paper.pdf"), mixed = dir.filePath("mixed.pdf");
+    if (!MakePaper(paper) || !MakeMixed(mixed, dir)) {
+        fprintf(stderr, "bench_print: qpdf could not make the documents\n");
         return 1;
     }
-    const QString ours = dir.filePath("ours.pdf"), cairo = dir.filePath("cairo.pdf"), mu = dir.filePath("mu.pdf");
-    double best[3] = {std::numeric_limits<double>::max(), std::numeric_limits<double>::max(),
-                      std::numeric_limits<double>::max()};
-    for (int run = 0; run < runs; ++run) {
-        const double t[3] = {Timed([&] { return PrintOurs(source, ours); }),
-                             Timed([&] { return Run("pdftocairo", {"-pdf", source, cairo}); }),
-                             Timed([&] { return Run("mutool", {"convert", "-o", mu, source}); })};
-        for (int k = 0; k < 3; ++k)
-            if (t[k] >= 0)
-                best[k] = std::min(best[k], t[k]);
+    bool met = true;
+    for (const auto& set : {std::make_pair(QString("paper in Type 1 fonts"), paper),
+                            std::make_pair(QString("mixed corpus pages"), mixed)}) {
+        const QString ours = dir.filePath("ours.pdf"), cairo = dir.filePath("cairo.pdf");
+        std::vector<double> t[2];
+        for (int run = 0; run < runs; ++run) {
+            const double a = Timed([&] { return PrintOurs(set.second, ours); });
+            const double b = Timed([&] { return Run("pdftocairo", {"-pdf", set.second, cairo}) == 0; });
+            if (a >= 0)
+                t[0].push_back(a);
+            if (b >= 0)
+                t[1].push_back(b);
+        }
+        const double timeRatio = Median(t[0]) / Median(t[1]);
+        const double sizeRatio = double(QFileInfo(ours).size()) / QFileInfo(cairo).size();
+        const auto original = Words(set.second);
+        printf("%s, 100 pages to PDF, median of %d: ours %.0f ms, pdftocairo %.0f ms, ratio %.2f (goal <= 1.0)\n",
+               qPrintable(set.first), runs, Median(t[0]), Median(t[1]), timeRatio);
+        printf("  output: ours %lld bytes, pdftocairo %lld bytes, ratio %.2f (goal <= 1.5)\n", QFileInfo(ours).size(),
+               QFileInfo(cairo).size(), sizeRatio);
+        printf("  words of the original given back: ours %.1f %%, pdftocairo %.1f %%\n",
+               WordsKept(original, Words(ours)), WordsKept(original, Words(cairo)));
+        met = met && timeRatio <= 1.0 && sizeRatio <= 1.5;
     }
-    Run("pdftoppm", {"-r", "50", "-f", "50", "-l", "50", "-png", "-singlefile", source, dir.filePath("src50")});
-    Run("pdftoppm", {"-r", "50", "-f", "50", "-l", "50", "-png", "-singlefile", ours, dir.filePath("ours50")});
-    printf("print 100 pages to PDF: ours %.0f ms, pdftocairo %.0f ms, mutool %.0f ms\n", best[0], best[1], best[2]);
-    printf("ratio ours/pdftocairo %.2f (goal <= 1.5), ours/mutool %.2f\n", best[0] / best[1], best[0] / best[2]);
-    printf("output sizes: ours %lld, pdftocairo %lld, mutool %lld bytes\n", QFileInfo(ours).size(),
-           QFileInfo(cairo).size(), QFileInfo(mu).size());
-    printf("page 50 agrees with the source on %.1f %% of pixels\n",
-           Agreement(dir.filePath("src50.png"), dir.filePath("ours50.png")));
+    printf("%s\n", met ? "goals met" : "goals not met");
     return 0;
 }

@@ -4,6 +4,7 @@
 #include <QFileInfo>
 #include <QtGui/private/qzipwriter_p.h>
 
+#include <algorithm>
 #include <cmath>
 #include <utility>
 #include <vector>
@@ -39,8 +40,9 @@ QDomElement Valued(QDomDocument* d, QDomElement parent, const QString& name, con
 }
 
 int PropertyRank(const QString& name) {
-    static const QStringList order{QStringLiteral("w:spacing"), QStringLiteral("w:ind"), QStringLiteral("w:jc"),
-                                   QStringLiteral("w:rPr"), QStringLiteral("w:sectPr")};
+    static const QStringList order{QStringLiteral("w:framePr"), QStringLiteral("w:spacing"),
+                                   QStringLiteral("w:ind"),     QStringLiteral("w:jc"),
+                                   QStringLiteral("w:rPr"),     QStringLiteral("w:sectPr")};
     return int(order.indexOf(name));
 }
 
@@ -61,8 +63,13 @@ void DocxRun::AddText(const QString& text) {
     run.insertBefore(properties, t);
 }
 
-void DocxRun::SetFormat(const QString& font, bool italic, bool bold, bool strike, const QColor& colour,
-                        double size) {
+void DocxRun::SetFormat(const QString& font,
+                        bool italic,
+                        bool bold,
+                        bool strike,
+                        const QColor& colour,
+                        double size,
+                        int scale) {
     while (!properties.firstChild().isNull())
         properties.removeChild(properties.firstChild());
     QDomElement fonts = Child(document, properties, QStringLiteral("w:rFonts"));
@@ -82,13 +89,22 @@ void DocxRun::SetFormat(const QString& font, bool italic, bool bold, bool strike
                .arg(rgb.red(), 2, 16, QLatin1Char('0'))
                .arg(rgb.green(), 2, 16, QLatin1Char('0'))
                .arg(rgb.blue(), 2, 16, QLatin1Char('0')));
+    if (scale != 100)
+        Valued(document, properties, QStringLiteral("w:w"), QString::number(std::clamp(scale, 1, 600)));
     // Half-points; a size between two of them goes to the nearer.
     const double halfPoints = std::isfinite(size) ? std::round(size * 2.0) : 22.0;
     Valued(document, properties, QStringLiteral("w:sz"), QString::number(qint64(halfPoints)));
 }
 
-void DocxRun::AddDrawing(int imageNumber, int drawingId, const QString& relationshipId, qint64 cx, qint64 cy,
-                         qint64 offsetX, qint64 offsetY, bool isInline) {
+void DocxRun::AddDrawing(int imageNumber,
+                         int drawingId,
+                         const QString& relationshipId,
+                         qint64 cx,
+                         qint64 cy,
+                         qint64 offsetX,
+                         qint64 offsetY,
+                         bool isInline,
+                         bool behind) {
     QDomDocument* d = document;
     QDomElement drawing = Child(d, run, QStringLiteral("w:drawing"));
     QDomElement frame = Child(d, drawing, isInline ? QStringLiteral("wp:inline") : QStringLiteral("wp:anchor"));
@@ -103,7 +119,7 @@ void DocxRun::AddDrawing(int imageNumber, int drawingId, const QString& relation
     if (!isInline) {
         frame.setAttribute(QStringLiteral("simplePos"), QStringLiteral("0"));
         frame.setAttribute(QStringLiteral("relativeHeight"), QStringLiteral("251658240"));
-        frame.setAttribute(QStringLiteral("behindDoc"), QStringLiteral("0"));
+        frame.setAttribute(QStringLiteral("behindDoc"), behind ? QStringLiteral("1") : QStringLiteral("0"));
         frame.setAttribute(QStringLiteral("locked"), QStringLiteral("0"));
         frame.setAttribute(QStringLiteral("layoutInCell"), QStringLiteral("1"));
         frame.setAttribute(QStringLiteral("allowOverlap"), QStringLiteral("1"));
@@ -114,7 +130,8 @@ void DocxRun::AddDrawing(int imageNumber, int drawingId, const QString& relation
         h.setAttribute(QStringLiteral("relativeFrom"), QStringLiteral("page"));
         Child(d, h, QStringLiteral("wp:posOffset")).appendChild(d->createTextNode(QString::number(offsetX)));
         QDomElement v = Child(d, frame, QStringLiteral("wp:positionV"));
-        v.setAttribute(QStringLiteral("relativeFrom"), QStringLiteral("paragraph"));
+        v.setAttribute(QStringLiteral("relativeFrom"),
+                       behind ? QStringLiteral("page") : QStringLiteral("paragraph"));
         Child(d, v, QStringLiteral("wp:posOffset")).appendChild(d->createTextNode(QString::number(offsetY)));
     }
     extent(frame, QStringLiteral("wp:extent"));
@@ -122,7 +139,7 @@ void DocxRun::AddDrawing(int imageNumber, int drawingId, const QString& relation
         QDomElement effect = Child(d, frame, QStringLiteral("wp:effectExtent"));
         for (const char* a : {"l", "t", "r", "b"})
             effect.setAttribute(QString::fromLatin1(a), QStringLiteral("0"));
-        Child(d, frame, QStringLiteral("wp:wrapTopAndBottom"));
+        Child(d, frame, behind ? QStringLiteral("wp:wrapNone") : QStringLiteral("wp:wrapTopAndBottom"));
     }
     QDomElement docPr = Child(d, frame, QStringLiteral("wp:docPr"));
     docPr.setAttribute(QStringLiteral("id"), QString::number(drawingId));
@@ -210,6 +227,18 @@ void DocxParagraph::SetSpacing(int before, int after, int line, bool exact) {
     spacing.setAttribute(QStringLiteral("w:line"), QString::number(line));
     spacing.setAttribute(QStringLiteral("w:lineRule"), exact ? QStringLiteral("exact") : QStringLiteral("auto"));
     PutProperty(spacing);
+}
+
+void DocxParagraph::SetFrame(int x, int y, int width) {
+    QDomElement frame = document->createElement(QStringLiteral("w:framePr"));
+    frame.setAttribute(QStringLiteral("w:w"), QString::number(width));
+    frame.setAttribute(QStringLiteral("w:hRule"), QStringLiteral("auto"));
+    frame.setAttribute(QStringLiteral("w:wrap"), QStringLiteral("none"));
+    frame.setAttribute(QStringLiteral("w:hAnchor"), QStringLiteral("page"));
+    frame.setAttribute(QStringLiteral("w:vAnchor"), QStringLiteral("page"));
+    frame.setAttribute(QStringLiteral("w:x"), QString::number(x));
+    frame.setAttribute(QStringLiteral("w:y"), QString::number(y));
+    PutProperty(frame);
 }
 
 namespace {
@@ -393,8 +422,14 @@ bool DocxPackage::AddPackageFile(const QString& name, const QByteArray& bytes) {
     return !failed;
 }
 
-bool DocxPackage::AddImage(DocxParagraph* paragraph, const QImage& image, const QSize& size, qint64 offsetX,
-                           qint64 offsetY, bool isInline, const QString& format) {
+bool DocxPackage::AddImage(DocxParagraph* paragraph,
+                           const QImage& image,
+                           const QSize& size,
+                           qint64 offsetX,
+                           qint64 offsetY,
+                           bool isInline,
+                           const QString& format,
+                           bool behind) {
     if (!paragraph)
         return false;
     // Encode first: a picture without bytes leaves no drawing, relationship or content type.
@@ -413,7 +448,8 @@ bool DocxPackage::AddImage(DocxParagraph* paragraph, const QImage& image, const 
     const QString id = documentRelationships.NextId();
     const QString fileName = QStringLiteral("image%1.%2").arg(imageNumber).arg(format);
     AddPackageFile(QStringLiteral("word/media/") + fileName, bytes);
-    paragraph->AddRun()->AddDrawing(imageNumber, drawingId, id, cx, cy, offsetX, offsetY, isInline);
+    paragraph->AddRun()->AddDrawing(imageNumber, drawingId, id, cx, cy, offsetX, offsetY, isInline && !behind,
+                                    behind);
     contentTypes.AddDefault(QStringLiteral("png"));
     documentRelationships.AddImage(fileName, id);
     ++imageNumber;

@@ -24,9 +24,26 @@ public:
     DocxRun(QDomDocument* document, const QDomElement& paragraph);
     // Appends w:t holding the text (XML-invalid characters dropped), the run properties before it.
     void AddText(const QString& text);
-    void SetFormat(const QString& font, bool italic, bool bold, bool strike, const QColor& colour, double size);
-    void AddDrawing(int imageNumber, int drawingId, const QString& relationshipId, qint64 cx, qint64 cy,
-                    qint64 offsetX, qint64 offsetY, bool isInline);
+    // `scale`: the glyphs' width in percent of their height's (100: as the font draws them).
+    void SetFormat(const QString& font,
+                   bool italic,
+                   bool bold,
+                   bool strike,
+                   const QColor& colour,
+                   double size,
+                   int scale = 100);
+    // An anchored drawing is placed offsetX from the page's left edge and offsetY below the
+    // paragraph, text above and below it; one `behind` the text is placed offsetY below the page's
+    // top edge and takes no room.
+    void AddDrawing(int imageNumber,
+                    int drawingId,
+                    const QString& relationshipId,
+                    qint64 cx,
+                    qint64 cy,
+                    qint64 offsetX,
+                    qint64 offsetY,
+                    bool isInline,
+                    bool behind = false);
     QDomElement Element() const { return run; }
 
 private:
@@ -49,6 +66,9 @@ public:
     // Space before and after and the line spacing in twips; the spacing is in 240ths of a line,
     // or the exact distance between lines with `exact`.
     void SetSpacing(int before, int after, int line, bool exact = false);
+    // Places the paragraph in a frame at (x, y) from the page's top-left corner, `width` wide and
+    // as high as its text, other text not kept out of its place; twips.
+    void SetFrame(int x, int y, int width);
     void SetSectionProperties(int top, int right, int bottom, int left, int header, int footer, int gutter,
                               int width, int height, bool landscape);
     QDomElement Element() const { return paragraph; }
@@ -106,9 +126,16 @@ public:
     DocxParagraph* AddParagraph(const QString& text = QString());
     DocxParagraph* CurrentParagraph();
     // A picture run; size in whole points, offsets in EMU. A picture that cannot be encoded adds
-    // nothing. Returns whether the picture went in.
-    bool AddImage(DocxParagraph* paragraph, const QImage& image, const QSize& size, qint64 offsetX, qint64 offsetY,
-                  bool isInline, const QString& format);
+    // nothing. Returns whether the picture went in. A picture `behind` the text is placed from the
+    // page's top-left corner and takes no room.
+    bool AddImage(DocxParagraph* paragraph,
+                  const QImage& image,
+                  const QSize& size,
+                  qint64 offsetX,
+                  qint64 offsetY,
+                  bool isInline,
+                  const QString& format,
+                  bool behind = false);
     // The body's last section properties, those of the last page: margins and size in twips.
     void Finish(int top, int right, int bottom, int left, int header, int footer, int gutter, int width, int height,
                 bool landscape);

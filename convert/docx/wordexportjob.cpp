@@ -61,7 +61,7 @@ void WordExportJob::AddParagraph(const WordParagraph& block, bool useCurrentPara
     for (const WordRun& piece : block.runs) {
         DocxRun* run = paragraph->AddRun();
         const double size = std::isfinite(piece.size) && piece.size > 0 ? piece.size : double(lastFontSize);
-        run->SetFormat(piece.font, piece.italic, piece.bold, false, piece.colour, size);
+        run->SetFormat(piece.font, piece.italic, piece.bold, false, piece.colour, size, piece.scale);
         lastFontSize = int(size);
         if (!piece.text.contains(QChar(0x18)))
             run->AddText(piece.text);
@@ -76,6 +76,12 @@ void WordExportJob::AddParagraph(const WordParagraph& block, bool useCurrentPara
         paragraph->SetSpacing(spacingBefore, spacingAfter, int(block.linePitch * 20), true);
     else
         paragraph->SetSpacing(spacingBefore, spacingAfter, spacingLine);
+    if (!block.frame.isEmpty()) {
+        const QRectF f = block.frame;
+        paragraph->SetFrame(int(f.left() * 20), int(f.top() * 20), int(std::max(f.width(), 1.0) * 20));
+        paragraph->SetSpacing(0, 0, block.linePitch > 0 ? int(block.linePitch * 20) : spacingLine,
+                              block.linePitch > 0);
+    }
     if (block.lines.isEmpty())
         return;
     const double L = left / 20, R = right / 20, T = pageWidth - R;
@@ -113,6 +119,11 @@ void WordExportJob::AddImage(const QImage& image, const QSize& size, double left
     const qint64 offsetX = qint64(leftEdge / 72 * 914400), offsetY = qint64(verticalOffset / 72.0 * 914400);
     DocxParagraph* paragraph = newParagraph ? package->AddParagraph() : package->CurrentParagraph();
     package->AddImage(paragraph, image, size, offsetX, offsetY, isInline, QStringLiteral("png"));
+}
+
+void WordExportJob::AddImageBehindText(const QImage& image, const QRectF& rect) {
+    package->AddImage(package->AddParagraph(), image, rect.size().toSize(), qint64(rect.left() / 72 * 914400),
+                      qint64(rect.top() / 72 * 914400), false, QStringLiteral("png"), true);
 }
 
 QList<int> WordExportJob::SectionMargins() const {

@@ -24,6 +24,7 @@ public:
     // `right` is not used: a picture is placed by its left edge.
     void AddImage(const QImage& image, const QSize& size, double left, double right, int verticalOffset,
                   bool newParagraph, bool isInline) override;
+    void AddImageBehindText(const QImage& image, const QRectF& rect) override;
     void AddSection() override;
     void AdvanceProgress(int steps) override { ExportDocument::AdvanceProgress(steps); }
     void SetProgressMaximum(int count) override { ExportDocument::SetProgressMaximum(count); }

@@ -1,14 +1,10 @@
 #include "convert/tables/exportdocument.h"
 
 #include <QApplication>
-#include <QDesktopServices>
 #include <QDir>
 #include <QFileInfo>
 #include <QMessageBox>
-#include <QProcess>
 #include <QProgressDialog>
-#include <QStandardPaths>
-#include <QUrl>
 
 #include <algorithm>
 #include <cerrno>
@@ -17,6 +13,7 @@
 #include <opencv2/imgproc.hpp>
 
 #include "app/constants.h"
+#include "app/util/desktopopener.h"
 #include "convert/tables/tablerecognition.h"
 #include "platform/system/openfiles.h"
 #include "platform/system/safefile.h"
@@ -83,49 +80,15 @@ void ExportDocument::ShowMessage(const QString& text) {
     box.exec();
 }
 
-namespace {
-
-// The desktop's opener says "no method available" and ends with 3 when no program is set for the
-// file's type; any other end is the application's own (the opener may wait for it to close).
-bool NoProgramSet(int exitCode, const QByteArray& errors) {
-    return exitCode == 3 || errors.contains("no method available");
-}
-
-}  // namespace
-
 void ExportDocument::OpenInDefaultApplication(const QString& file) {
-    const QString absolute = QFileInfo(file).absoluteFilePath();
     if (Opener()) {
         if (!Opener()(file))
-            ShowMessage(QObject::tr("Failed to open the file in the default application"));
+            ShowMessage(DesktopOpener::FailedMessage(false));
         return;
     }
-    const QString opener = QStandardPaths::findExecutable(QStringLiteral("xdg-open"));
-    if (opener.isEmpty()) {
-        if (!QDesktopServices::openUrl(QUrl::fromLocalFile(absolute)))
-            ShowMessage(QObject::tr("Failed to open the file in the default application"));
-        return;
-    }
-    // The opener runs beside the program: when it finds no program for the type, the user is told
-    // so instead of nothing happening.
-    auto* process = new QProcess(qApp);
-    const QString name = QFileInfo(file).fileName();
-    QObject::connect(process, &QProcess::errorOccurred, process, [process](QProcess::ProcessError error) {
-        if (error == QProcess::FailedToStart) {
-            ShowMessage(QObject::tr("Failed to open the file in the default application"));
-            process->deleteLater();
-        }
-    });
-    QObject::connect(process, QOverload<int, QProcess::ExitStatus>::of(&QProcess::finished), process,
-                     [process, name](int exitCode, QProcess::ExitStatus status) {
-                         if (status == QProcess::NormalExit && NoProgramSet(exitCode, process->readAllStandardError()))
-                             ShowMessage(QObject::tr("No program is set to open \"%1\": choose a default application "
-                                                     "for this file type in the desktop's settings.")
-                                             .arg(name));
-                         process->deleteLater();
-                     });
-    process->setStandardOutputFile(QProcess::nullDevice());
-    process->start(opener, {absolute});
+    const QFileInfo info(file);
+    if (!DesktopOpener::Open(info.absoluteFilePath(), info.fileName(), [](const QString& text) { ShowMessage(text); }))
+        ShowMessage(DesktopOpener::FailedMessage(false));
 }
 
 QList<PageTable> TableExportJob::DetectTables(const QImage& image, const QSize& imageSize, const QSizeF& pageSize,

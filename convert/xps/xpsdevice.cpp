@@ -94,6 +94,21 @@ void XpsDevice::Recompute() {
     m_ClipPath = scaled;
 }
 
+void XpsDevice::BeginGroup() {
+    if (m_pPainter)
+        m_pPainter->BeginGroup();
+}
+
+int XpsDevice::EndGroup() {
+    // Nothing is drawn beyond the clip: it bounds the group.
+    return m_pPainter ? m_pPainter->EndGroup(m_ClipDepth > 0 ? m_ClipPath.boundingRect() : QRectF()) : -1;
+}
+
+void XpsDevice::PaintGroup(int group, float alpha, int mask) {
+    if (m_pPainter && group >= 0)
+        m_pPainter->PaintGroup(group, std::isfinite(alpha) ? std::max(0.0f, std::min(1.0f, alpha)) : 1, mask);
+}
+
 namespace {
 
 QColor MakeColour(const ColorSpace* space, const float* components, float alpha, bool roundAlpha) {

@@ -40,6 +40,12 @@ public:
     void FillRadialGradient(const std::vector<GradientStop>& stops, float originX, float originY, float radiusY,
                             float centerX, float centerY, float radiusX, const Matrix6& ctm, int spread);
 
+    // Content between BeginGroup and EndGroup is one transparency group; EndGroup returns it
+    // (-1 without a painter) for PaintGroup, which draws it at alpha through mask (a group, or 0).
+    void BeginGroup();
+    int EndGroup();
+    void PaintGroup(int group, float alpha, int mask);
+
     // The path under ctm, in points.
     QPainterPath ToPoints(const XpsPath& path, const Matrix6& ctm) const;
 

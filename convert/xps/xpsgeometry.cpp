@@ -1,5 +1,7 @@
 #include "convert/xps/xpsgeometry.h"
 
+#include <QPainterPath>
+
 #include <algorithm>
 #include <cmath>
 #include <cstring>
@@ -67,6 +69,55 @@ void XpsPath::Transform(const Matrix6& m) {
     }
     m.Map(m_CurX, m_CurY, &m_CurX, &m_CurY);
     m.Map(m_LastMoveX, m_LastMoveY, &m_LastMoveX, &m_LastMoveY);
+}
+
+XpsPath StrokeOutline(const XpsPath& path, const StrokeStyle& style) {
+    QPainterPath shape;
+    const std::vector<float>& c = path.cells;
+    size_t i = 0;
+    while (i < c.size()) {
+        const int code = int(c[i]);
+        if (code == XpsPath::Move)
+            shape.moveTo(c[i + 1], c[i + 2]);
+        else if (code == XpsPath::Line)
+            shape.lineTo(c[i + 1], c[i + 2]);
+        else if (code == XpsPath::Curve)
+            shape.cubicTo(c[i + 1], c[i + 2], c[i + 3], c[i + 4], c[i + 5], c[i + 6]);
+        else
+            shape.closeSubpath();
+        i += 1 + 2 * (code == XpsPath::Curve ? 3 : code == XpsPath::Close ? 0 : 1);
+    }
+    QPainterPathStroker stroker;
+    stroker.setWidth(style.width > 0 ? style.width : 1);
+    stroker.setCapStyle(style.startCap == 1 ? Qt::RoundCap : style.startCap == 2 ? Qt::SquareCap : Qt::FlatCap);
+    stroker.setJoinStyle(style.join == 1 ? Qt::RoundJoin : style.join == 2 ? Qt::BevelJoin : Qt::MiterJoin);
+    stroker.setMiterLimit(style.miterLimit);
+    if (style.dashCount > 0) {
+        // The style's dashes are in units of the path; the stroker's in stroke widths.
+        const qreal width = style.width > 0 ? style.width : 1;
+        QVector<qreal> dashes;
+        for (int k = 0; k < style.dashCount; ++k)
+            dashes << std::max<qreal>(std::fabs(style.dashes[k]) / width, 1e-3);
+        if (dashes.size() % 2)
+            dashes += dashes;
+        stroker.setDashPattern(dashes);
+        stroker.setDashOffset(style.dashOffset / width);
+    }
+    const QPainterPath outline = stroker.createStroke(shape);
+    XpsPath out;
+    for (int k = 0; k < outline.elementCount(); ++k) {
+        const QPainterPath::Element e = outline.elementAt(k);
+        if (e.isMoveTo()) {
+            out.MoveTo(float(e.x), float(e.y));
+        } else if (e.isLineTo()) {
+            out.LineTo(float(e.x), float(e.y));
+        } else if (e.isCurveTo() && k + 2 < outline.elementCount()) {
+            const QPainterPath::Element b = outline.elementAt(k + 1), d = outline.elementAt(k + 2);
+            out.CurveTo(float(e.x), float(e.y), float(b.x), float(b.y), float(d.x), float(d.y));
+            k += 2;
+        }
+    }
+    return out;
 }
 
 int ParseLineCap(const char* name) {

@@ -40,4 +40,8 @@ XpsPath ParsePathGeometry(const XpsResource* dict, const XmlElement* element, in
 void ParsePathFigure(XpsPath* path, const XmlElement* element);
 void DrawArc(XpsPath* path, float rx, float ry, float rotation, int largeArc, int sweep, float x, float y);
 Rect BoundPath(const XpsPath& path, const StrokeStyle* style, const Matrix6& m);
+// The outline of the path stroked in style, in the path's own coordinates, to be filled with the
+// non-zero rule (a brush that paints a stroke fills this outline). The start cap stands for both
+// ends; a triangle cap is drawn flat.
+XpsPath StrokeOutline(const XpsPath& path, const StrokeStyle& style);
 int ParseLineCap(const char* name);

@@ -60,6 +60,16 @@ void TakeSolidBrush(XmlElement** element, const char** colour, const char** opac
     }
 }
 
+XpsPath RectPath(const Rect& r) {
+    XpsPath box;
+    box.MoveTo(r.x0, r.y0);
+    box.LineTo(r.x0, r.y1);
+    box.LineTo(r.x1, r.y1);
+    box.LineTo(r.x1, r.y0);
+    box.ClosePath();
+    return box;
+}
+
 void ReadRect(const char* text, Rect* r) {
     if (!text)
         return;
@@ -130,8 +140,11 @@ int XpsPageReader::ParseResourceDictionary(const QByteArray& base, const XmlElem
 void XpsPageReader::RenderPage(XpsDocument* document, XpsPageEntry* page) {
     m_pDocument = document;
     m_Depth = 0;
+    m_MaskDepth = 0;
+    m_Masks = 0;
     if (!page || !page->root)
         return;
+    m_PageArea = Rect{0, 0, page->width / 0.75f + 1, page->height / 0.75f + 1};
     const QByteArray base = page->name.left(page->name.lastIndexOf('/') + 1);
     XpsResource* dict = nullptr;
     for (const XmlElement* c = page->root->firstChild; c; c = c->nextSibling) {
@@ -187,13 +200,92 @@ void XpsPageReader::RenderCanvas(const Matrix6& ctm, const QByteArray& base, Xps
     ResolveResourceReference(current, &transform, &transformElement);
     ResolveResourceReference(current, &clip, &clipElement);
     const Matrix6 m = ElementMatrix(transform, transformElement).Then(ctm);
-    const bool pushed = PushElementClip(current, clip, clipElement, m);
-    for (const XmlElement* c = element->firstChild; c; c = c->nextSibling)
-        RenderChild(m, base, current, c);
-    if (pushed)
-        m_pDevice->PopClip();
+    const OpacityGroup group = BeginOpacity(current, base, element, "Canvas");
+    if (!group.hidden) {
+        const bool pushed = PushElementClip(current, clip, clipElement, m);
+        for (const XmlElement* c = element->firstChild; c; c = c->nextSibling)
+            RenderChild(m, base, current, c);
+        EndOpacity(group, m, current);
+        if (pushed)
+            m_pDevice->PopClip();
+    }
     FreeResourceDictionary(own);
     --m_Depth;
+}
+
+XpsPageReader::OpacityGroup XpsPageReader::BeginOpacity(XpsResource* dict, const QByteArray& base,
+                                                        const XmlElement* element, const QByteArray& kind) {
+    OpacityGroup group;
+    if (const char* text = XmlAttributeValue(element, "Opacity")) {
+        const float v = ReadNumber(text);
+        if (std::isfinite(v))
+            group.opacity = std::max(0.0f, std::min(1.0f, v));
+    }
+    const char* maskText = XmlAttributeValue(element, "OpacityMask");
+    XmlElement* mask = PropertyElement(element, (kind + ".OpacityMask").constData());
+    group.maskBase = base;
+    ResolveResourceReference(dict, &maskText, &mask, &group.maskBase);
+    if (Is(mask, "SolidColorBrush")) {
+        // Only the alpha of a mask counts: a solid colour's is one alpha over all the content.
+        const ColorSpace* space;
+        float samples[kMaxColorSamples];
+        samples[0] = 1;
+        if (const char* colour = XmlAttributeValue(mask, "Color"))
+            ParseColor(colour, &space, samples);
+        float alpha = std::isfinite(samples[0]) ? std::max(0.0f, std::min(1.0f, samples[0])) : 1;
+        if (const char* text = XmlAttributeValue(mask, "Opacity")) {
+            const float v = ReadNumber(text);
+            if (std::isfinite(v))
+                alpha *= std::max(0.0f, std::min(1.0f, v));
+        }
+        group.opacity *= alpha;
+        mask = nullptr;
+    } else if (mask && ((!Is(mask, "LinearGradientBrush") && !Is(mask, "RadialGradientBrush") &&
+                         !Is(mask, "ImageBrush") && !Is(mask, "VisualBrush")) ||
+                        m_MaskDepth >= kXpsMaxMaskDepth || m_Masks >= kXpsMaxMasks)) {
+        mask = nullptr;
+    }
+    group.mask = mask;
+    if (group.opacity <= 0) {
+        group.hidden = true;
+        return group;
+    }
+    // Content under a clip without area draws nothing: no group is needed for it.
+    if ((group.opacity < 1 || group.mask) && m_pDevice->IsVisible()) {
+        group.open = true;
+        if (group.mask)
+            ++m_Masks;
+        m_pDevice->BeginGroup();
+    }
+    return group;
+}
+
+void XpsPageReader::EndOpacity(const OpacityGroup& group, const Matrix6& m, XpsResource* dict) {
+    if (!group.open)
+        return;
+    const int content = m_pDevice->EndGroup();
+    int mask = 0;
+    if (group.mask) {
+        // The mask brush painted over the part of the page the clip leaves; where it paints
+        // nothing the content is hidden.
+        Rect area = m_PageArea;
+        if (m_pDevice->ClipDepth() > 0) {
+            const QRectF r = m_pDevice->ClipPath().boundingRect();
+            const float k = 1 / 0.75f;
+            area = Rect{std::max(area.x0, float(r.left()) * k), std::max(area.y0, float(r.top()) * k),
+                        std::min(area.x1, float(r.right()) * k), std::min(area.y1, float(r.bottom()) * k)};
+        }
+        m_pDevice->BeginGroup();
+        if (area.x1 > area.x0 && area.y1 > area.y0) {
+            m_pDevice->PushClip(RectPath(area), false, Matrix6());
+            ++m_MaskDepth;
+            ParseBrush(m, area, group.maskBase, dict, group.mask);
+            --m_MaskDepth;
+            m_pDevice->PopClip();
+        }
+        mask = m_pDevice->EndGroup();
+    }
+    m_pDevice->PaintGroup(content, group.opacity, mask);
 }
 
 bool XpsPageReader::PushElementClip(const XpsResource* dict, const char* clip, const XmlElement* clipElement,
@@ -210,8 +302,11 @@ void XpsPageReader::SetCurrentColour(const char* colour, const char* opacity) {
     XpsDocument* doc = m_pDocument;
     float samples[kMaxColorSamples];
     ParseColor(colour, &doc->colorSpace, samples);
-    if (opacity)
-        samples[0] = ReadNumber(opacity);
+    if (opacity) {
+        const float o = ReadNumber(opacity);
+        if (std::isfinite(o))
+            samples[0] *= std::max(0.0f, std::min(1.0f, o));
+    }
     std::copy(samples + 1, samples + 1 + doc->colorSpace->components, doc->colour);
     doc->alpha = samples[0];
 }
@@ -222,7 +317,6 @@ void XpsPageReader::RenderPath(const Matrix6& ctm, const QByteArray& base, XpsRe
     const char* data = XmlAttributeValue(element, "Data");
     const char* fill = XmlAttributeValue(element, "Fill");
     const char* stroke = XmlAttributeValue(element, "Stroke");
-    const char* opacity = XmlAttributeValue(element, "Opacity");
     const char* dashArray = XmlAttributeValue(element, "StrokeDashArray");
     const char* dashOffset = XmlAttributeValue(element, "StrokeDashOffset");
     const char* miter = XmlAttributeValue(element, "StrokeMiterLimit");
@@ -272,6 +366,9 @@ void XpsPageReader::RenderPath(const Matrix6& ctm, const QByteArray& base, XpsRe
             style.dashCount = 0;
     }
     const Matrix6 m = ElementMatrix(place.transform, place.transformElement).Then(ctm);
+    const OpacityGroup group = BeginOpacity(dict, base, element, "Path");
+    if (group.hidden)
+        return;
     const bool pushed = PushElementClip(dict, place.clip, place.clipElement, m);
     int rule = 0;
     XpsPath geometry = data ? ParseAbbreviatedGeometry(data, &rule)
@@ -280,7 +377,7 @@ void XpsPageReader::RenderPath(const Matrix6& ctm, const QByteArray& base, XpsRe
         Rect area = BoundPath(geometry, (stroke || strokeElement) ? &style : nullptr, m);
         XpsDocument* doc = m_pDocument;
         if (fill) {
-            SetCurrentColour(fill, fillOpacity ? fillOpacity : opacity);
+            SetCurrentColour(fill, fillOpacity);
             m_pDevice->FillPath(geometry, rule == 0, m, doc->colorSpace, doc->colour, doc->alpha);
         }
         if (fillElement) {
@@ -290,12 +387,20 @@ void XpsPageReader::RenderPath(const Matrix6& ctm, const QByteArray& base, XpsRe
             m_pDevice->PopClip();
         }
         if (stroke) {
-            SetCurrentColour(stroke, strokeOpacity ? strokeOpacity : opacity);
+            SetCurrentColour(stroke, strokeOpacity);
             m_pDevice->StrokePath(geometry, style, m, doc->colorSpace, doc->colour, doc->alpha);
         }
-        if (strokeElement)
-            ParseBrush(ctm, area, strokeBase, dict, strokeElement);
+        if (strokeElement) {
+            // A brush stroke paints the stroke's outline: the outline clips the brush.
+            const XpsPath outline = StrokeOutline(geometry, style);
+            if (!outline.IsEmpty() && !outline.Overflowed()) {
+                m_pDevice->PushClip(outline, false, m);
+                ParseBrush(ctm, BoundPath(geometry, &style, m), strokeBase, dict, strokeElement);
+                m_pDevice->PopClip();
+            }
+        }
     }
+    EndOpacity(group, m, dict);
     if (pushed)
         m_pDevice->PopClip();
 }
@@ -323,6 +428,11 @@ void XpsPageReader::RenderGlyphs(const Matrix6& ctm, const QByteArray& base, Xps
     if (!font)
         return;
     const Matrix6 m = ElementMatrix(place.transform, place.transformElement).Then(ctm);
+    const OpacityGroup group = BeginOpacity(dict, base, element, "Glyphs");
+    if (group.hidden) {
+        font->Release();
+        return;
+    }
     const bool pushed = PushElementClip(dict, place.clip, place.clipElement, m);
     const float size = ReadNumber(emSize);
     if (size > 0 && std::isfinite(size)) {
@@ -339,6 +449,7 @@ void XpsPageReader::RenderGlyphs(const Matrix6& ctm, const QByteArray& base, Xps
             ParseBrush(ctm, area, fillBase, dict, fillElement);
         }
     }
+    EndOpacity(group, m, dict);
     if (pushed)
         m_pDevice->PopClip();
     font->Release();
@@ -533,13 +644,7 @@ void XpsPageReader::PaintTile(const Matrix6& m, int mode, const Rect& viewbox, c
             const Matrix6 im = Matrix6{w, 0, 0, -h, 0, h}.Then(tm);
             m_pDevice->FillImage(*image, im, tm.a >= 0, tm.d >= 0);
         } else if (visual) {
-            XpsPath box;
-            box.MoveTo(viewbox.x0, viewbox.y0);
-            box.LineTo(viewbox.x0, viewbox.y1);
-            box.LineTo(viewbox.x1, viewbox.y1);
-            box.LineTo(viewbox.x1, viewbox.y0);
-            box.ClosePath();
-            m_pDevice->PushClip(box, false, tm);
+            m_pDevice->PushClip(RectPath(viewbox), false, tm);
             if (m_pDevice->IsVisible())
                 RenderChild(tm, base, dict, visual);
             m_pDevice->PopClip();

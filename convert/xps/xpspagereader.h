@@ -16,6 +16,11 @@ class XpsDevice;
 
 // Deepest nesting of canvases and visual brushes drawn; deeper content is skipped.
 constexpr int kXpsMaxDepth = 64;
+// Deepest nesting of opacity masks applied (a mask drawn inside a mask's brush, and so on);
+// deeper masks are left out and their content drawn without them.
+constexpr int kXpsMaxMaskDepth = 8;
+// Most opacity masks one page applies; masks beyond are left out.
+constexpr int kXpsMaxMasks = 500;
 // Most tiles one tiling brush draws.
 constexpr int kXpsMaxTiles = 10000;
 // Largest image decoded, in pixels (read from the header before decoding).
@@ -39,6 +44,19 @@ public:
     int ParseResourceDictionary(const QByteArray& base, const XmlElement* element, XpsResource** result);
 
 private:
+    // Opacity and OpacityMask of a Canvas, Path or Glyphs element. While a group is open the
+    // element's content goes into it; a solid colour mask only scales the opacity.
+    struct OpacityGroup {
+        bool open = false;
+        bool hidden = false;  // fully transparent: nothing to draw
+        float opacity = 1;
+        XmlElement* mask = nullptr;
+        QByteArray maskBase;
+    };
+    OpacityGroup BeginOpacity(XpsResource* dict, const QByteArray& base, const XmlElement* element,
+                              const QByteArray& kind);
+    // Ends the group and paints it at its opacity through its mask brush, laid out under m.
+    void EndOpacity(const OpacityGroup& group, const Matrix6& m, XpsResource* dict);
     // Pushes the clip of an element (attribute or element form) under m; false when it has none.
     bool PushElementClip(const XpsResource* dict, const char* clip, const XmlElement* clipElement, const Matrix6& m);
     // Makes a colour text the document's current colour, its alpha replaced by opacity when given.
@@ -53,6 +71,10 @@ private:
     XpsPackage* m_pPackage;
     XpsDocument* m_pDocument = nullptr;
     int m_Depth = 0;
+    int m_MaskDepth = 0;
+    int m_Masks = 0;
+    // The page in its own units.
+    Rect m_PageArea{0, 0, 0, 0};
     QHash<QByteArray, QImage> m_Images;
     qint64 m_ImagePixels = 0;
 };

@@ -58,6 +58,24 @@ void XpsPdfPainter::NewPage(int width, int height, int pageIndex) {
     m_LastOpacity = 0;
 }
 
+void XpsPdfPainter::BeginGroup() {
+    m_pWriter->BeginGroup();
+    m_bColourDirty = true;
+    m_LastOpacity = 0;
+}
+
+int XpsPdfPainter::EndGroup(const QRectF& box) {
+    m_bColourDirty = true;
+    m_LastOpacity = 0;
+    return m_pWriter->EndGroup(box);
+}
+
+void XpsPdfPainter::PaintGroup(int form, double alpha, int mask) {
+    m_pWriter->PaintGroup(form, alpha, mask);
+    m_bColourDirty = true;
+    m_LastOpacity = 0;
+}
+
 void XpsPdfPainter::WriteOutline(const std::vector<OutlineItem>& items) {
     std::vector<OutlineNode> nodes = BuildOutlineTree(items);
     m_pWriter->WriteOutline(nodes);

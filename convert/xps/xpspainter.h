@@ -63,6 +63,11 @@ public:
                     FT_Face face, double fontSize, const std::vector<GlyphOrigin>& origins,
                     const QVector<int>& glyphs, double opacity, int renderMode);
 
+    // A transparency group: content drawn between them, painted by PaintGroup.
+    void BeginGroup();
+    int EndGroup(const QRectF& box);
+    void PaintGroup(int form, double alpha, int mask);
+
     XpsPdfWriter* Writer() const { return m_pWriter.get(); }
 
 private:

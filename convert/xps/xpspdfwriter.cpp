@@ -174,6 +174,7 @@ void XpsPdfWriter::StartPage(float width, float height, int pageIndex) {
     p << "/GSa gs /CSp cs /CSp CS\n" << R(1) << R(0) << R(0) << R(-1) << R(0) << R(height) << "cm\n"
       << "q q\n";
     m_CurrentPageIndex = pageIndex;
+    m_PageResources = 0;
     ++m_PagesStarted;
     m_bAlphaStale = true;
 }
@@ -182,17 +183,24 @@ void XpsPdfWriter::FinishPage() {
     if (m_AnnouncedPages < 1 || m_PagesStarted < 1 || m_CurrentPageIndex < 0 ||
         m_CurrentPageIndex >= m_AnnouncedPages || m_PageWritten[m_CurrentPageIndex])
         return;
+    // A group left open ends here, drawn as it is.
+    while (!m_Groups.empty())
+        PaintGroup(EndGroup(QRectF()), 1, 0);
     PdfPage& p = *m_pPage;
     p << "Q Q\n";
+    // The resources follow the content unless a group took their number before.
     const int c = m_NextObject;
-    m_NextObject += 3;
+    m_NextObject += m_PageResources > 0 ? 2 : 3;
+    if (m_PageResources <= 0)
+        m_PageResources = c + 2;
     const int pageObject = m_PageObjects[m_CurrentPageIndex];
     NewObject(pageObject, true);
-    Printf("<<\n/Type /Page\n/Parent %d 0 R\n/Contents %d 0 R\n/Resources %d 0 R\n", m_PageTree, c, c + 2);
+    Printf("<<\n/Type /Page\n/Parent %d 0 R\n/Contents %d 0 R\n/Resources %d 0 R\n", m_PageTree, c,
+           m_PageResources);
     Write("/MediaBox [0 0 " + F(m_PageWidth) + F(m_PageHeight) + "]\n>>\nendobj\n");
     m_PageWritten[m_CurrentPageIndex] = true;
 
-    NewObject(c + 2, true);
+    NewObject(m_PageResources, true);
     Printf("<<\n/ColorSpace <<\n/PCSp %d 0 R\n/CSp /DeviceRGB\n/CSpg /DeviceGray\n>>\n/ExtGState <<\n/GSa %d 0 R\n",
            m_PatternSpace, m_DefaultState);
     for (const auto& gs : p.graphicsStates)
@@ -528,6 +536,71 @@ int XpsPdfWriter::AlphaState(double fillAlpha, double strokeAlpha) {
     Write("<< /Type /ExtGState /ca " + F(fillAlpha) + "/CA " + F(strokeAlpha) + ">>\nendobj\n");
     m_pPage->graphicsStates.append({n, fillAlpha, strokeAlpha});
     return n;
+}
+
+void XpsPdfWriter::BeginGroup() {
+    std::unique_ptr<PdfPage> group(new PdfPage);
+    group->pageSize = m_pPage->pageSize;
+    m_Groups.push_back(std::move(m_pPage));
+    m_pPage = std::move(group);
+    m_bAlphaStale = true;
+}
+
+int XpsPdfWriter::EndGroup(const QRectF& box) {
+    if (m_Groups.empty())
+        return -1;
+    std::unique_ptr<PdfPage> group = std::move(m_pPage);
+    m_pPage = std::move(m_Groups.back());
+    m_Groups.pop_back();
+    m_bAlphaStale = true;
+    // What the group uses is listed in the page's dictionary, which the form shares.
+    PdfPage& p = *m_pPage;
+    for (const auto& gs : group->graphicsStates)
+        p.graphicsStates.append(gs);
+    for (uint n : group->patterns)
+        if (!p.patterns.contains(n))
+            p.patterns.append(n);
+    for (uint n : group->fonts)
+        if (!p.fonts.contains(n))
+            p.fonts.append(n);
+    for (uint n : group->images)
+        if (!p.images.contains(n))
+            p.images.append(n);
+    // The page and its groups share one resource dictionary.
+    if (m_PageResources <= 0)
+        m_PageResources = m_NextObject++;
+    const int form = NewObject(-1, true);
+    const int lengthObject = m_NextObject++;
+    // A group as large as the page costs a reader a page-sized buffer: it is bounded by its clip.
+    QRectF bounds(0, 0, m_PageWidth, m_PageHeight);
+    if (box.isValid())
+        bounds = bounds.intersected(box.adjusted(-1, -1, 1, 1));
+    Printf("<<\n/Type /XObject\n/Subtype /Form\n/BBox [%s%s%s%s]\n/Group << /S /Transparency /CS /DeviceRGB >>\n"
+           "/Resources %d 0 R\n/Length %d 0 R\n/Filter /FlateDecode\n>>\nstream\n",
+           F(bounds.left()).constData(), F(bounds.top()).constData(), F(bounds.right()).constData(),
+           F(bounds.bottom()).constData(), m_PageResources, lengthObject);
+    const int length = WriteCompressed(group->ReadAll());
+    Write("endstream\nendobj\n");
+    NewObject(lengthObject, true);
+    Printf("%d\nendobj\n", length);
+    return form;
+}
+
+void XpsPdfWriter::PaintGroup(int form, double alpha, int mask) {
+    if (form < 0)
+        return;
+    PdfPage& p = *m_pPage;
+    const int gs = NewObject(-1, true);
+    Write("<< /Type /ExtGState /ca " + F(alpha) + "/CA " + F(alpha));
+    if (mask > 0)
+        Printf("/SMask << /Type /Mask /S /Alpha /G %d 0 R >> ", mask);
+    Write(">>\nendobj\n");
+    // Never taken for a plain alpha state: it may carry a mask.
+    p.graphicsStates.append({gs, -1, -1});
+    if (!p.images.contains(uint(form)))
+        p.images.append(uint(form));
+    p << "q\n/GState" << gs << "gs\n/Im" << form << "Do\nQ\n";
+    m_bAlphaStale = true;
 }
 
 void XpsPdfWriter::WritePathElements(const QPainterPath& path) {

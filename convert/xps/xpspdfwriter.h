@@ -96,6 +96,14 @@ public:
     // A new constant-alpha graphics state added to the page; returns its number.
     int AlphaState(double fillAlpha, double strokeAlpha);
 
+    // Content written from BeginGroup to EndGroup goes into a transparency group of its own (a
+    // form in the page's top-down space, sharing the page's resources, bounded by box, in points;
+    // the page when box is empty); EndGroup returns the form's number. Groups nest.
+    void BeginGroup();
+    int EndGroup(const QRectF& box = QRectF());
+    // Paints a group with a constant alpha and, when mask > 0, the alpha of group mask as a soft mask.
+    void PaintGroup(int form, double alpha, int mask);
+
     PdfPage* Page() const { return m_pPage.get(); }
     float PageHeight() const { return m_PageHeight; }
     bool& AlphaStateStale() { return m_bAlphaStale; }
@@ -125,6 +133,9 @@ private:
     bool m_bFailed = false;
     qint64 m_BytesWritten = 0;
     std::unique_ptr<PdfPage> m_pPage;
+    // The pages and groups a group being written is inside, outermost first.
+    std::vector<std::unique_ptr<PdfPage>> m_Groups;
+    int m_PageResources = 0;  // 0 until a group or the page's end numbers it
     int m_Info = 0, m_Catalog = 0, m_PageTree = 0, m_Outlines = 0, m_DefaultState = 0,
         m_PatternSpace = 0;
     std::vector<int> m_PageObjects;

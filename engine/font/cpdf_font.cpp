@@ -7,6 +7,8 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <string>
+#include <vector>
 
 #include "engine/font/cpdf_cidfont.h"
 #include "engine/font/cpdf_cmap.h"
@@ -678,7 +680,7 @@ FX_RECT CPDF_SimpleFont::GetCharBBox(uint32_t code) {
         return FX_RECT();
     if (m_CharBBoxKnown[code].load(std::memory_order_acquire))
         return m_CharBBoxes[code];
-    const FX_RECT box = CPDF_Font::GetCharBBox(code);
+    const FX_RECT box = LoadCharBBox(code);
     std::lock_guard<std::mutex> lock(m_CacheLock);
     if (!m_CharBBoxKnown[code].load(std::memory_order_relaxed)) {
         m_CharBBoxes[code] = box;
@@ -748,8 +750,60 @@ float CPDF_Type3Font::GetCharWidthFloat(uint32_t code) {
     return m_DocWidths[code] >= 0 ? m_DocWidths[code] : 0;
 }
 
-FX_RECT CPDF_Type3Font::GetCharBBox(uint32_t) {
-    return m_FontBBox;
+namespace {
+
+// The operands of a glyph procedure's first operator when it is d1 (wx wy llx lly urx ury).
+bool ReadCachedDeviceBox(const uint8_t* data, size_t size, CFX_FloatRect* box) {
+    auto white = [](uint8_t c) { return c == 0 || c == 9 || c == 10 || c == 12 || c == 13 || c == 32; };
+    auto delimiter = [](uint8_t c) { return std::strchr("()<>[]{}/%", c) != nullptr; };
+    std::vector<float> numbers;
+    size_t i = 0;
+    while (i < size && numbers.size() <= 8) {
+        const uint8_t c = data[i];
+        if (white(c)) {
+            ++i;
+        } else if (c == '%') {
+            while (i < size && data[i] != 10 && data[i] != 13)
+                ++i;
+        } else if (delimiter(c)) {
+            return false;  // an operand of another kind: no d1 first
+        } else {
+            const size_t start = i;
+            while (i < size && !white(data[i]) && !delimiter(data[i]))
+                ++i;
+            const std::string token(reinterpret_cast<const char*>(data + start), i - start);
+            char* end = nullptr;
+            const float value = std::strtof(token.c_str(), &end);
+            if (end && *end == 0 && std::isfinite(value)) {
+                numbers.push_back(value);
+                continue;
+            }
+            if (token != "d1" || numbers.size() < 6)
+                return false;
+            const float* n = numbers.data() + numbers.size() - 4;
+            *box = CFX_FloatRect(n[0], n[1], n[2], n[3]);
+            box->Normalize();
+            return true;
+        }
+    }
+    return false;
+}
+
+}  // namespace
+
+FX_RECT CPDF_Type3Font::LoadCharBBox(uint32_t code) {
+    // The operator comes first in the procedure: its first bytes tell.
+    constexpr size_t kHead = 4096;
+    CPDF_StreamAcc acc;
+    CFX_FloatRect declared;
+    CPDF_Stream* proc = GetCharProc(code);
+    if (!proc || !acc.LoadAllData(proc, false, kHead) || !ReadCachedDeviceBox(acc.GetData(), acc.GetSize(), &declared))
+        return m_FontBBox;
+    if (declared.Width() <= 0 || declared.Height() <= 0)
+        return FX_RECT();  // draws nothing
+    const CFX_FloatRect t = m_FontMatrix.TransformRect(declared);
+    return FX_RECT(static_cast<int>(std::floor(t.left * 1000)), static_cast<int>(std::ceil(t.top * 1000)),
+                   static_cast<int>(std::ceil(t.right * 1000)), static_cast<int>(std::floor(t.bottom * 1000)));
 }
 
 CPDF_Stream* CPDF_Type3Font::GetCharProc(uint32_t code) const {

@@ -194,6 +194,8 @@ public:
 protected:
     CPDF_SimpleFont(CPDF_Document* doc, CPDF_Dictionary* fontDict, int type);
     bool Load() override;
+    // The glyph box of a code in thousandths of text space, before it is cached.
+    virtual FX_RECT LoadCharBBox(uint32_t code) { return CPDF_Font::GetCharBBox(code); }
     // Loads the program or a substitute (not for Type3).
     virtual void LoadProgram();
     void LoadEncoding();
@@ -244,7 +246,6 @@ public:
 
     uint32_t GlyphFromCharCode(uint32_t code, bool* vertGlyph = nullptr) override { return code; }
     float GetCharWidthFloat(uint32_t code) override;
-    FX_RECT GetCharBBox(uint32_t code) override;
     std::unique_ptr<CFX_PathData> LoadCharPath(uint32_t) override { return nullptr; }
 
     // The glyph procedure of a code (through /Encoding /Differences and /CharProcs), or null.
@@ -257,6 +258,9 @@ public:
 protected:
     bool Load() override;
     void LoadProgram() override {}
+    // The box the glyph procedure declares (d1), or the font's box for a procedure that
+    // declares none (d0).
+    FX_RECT LoadCharBBox(uint32_t code) override;
 
     CFX_Matrix m_FontMatrix;
     CPDF_Dictionary* m_pCharProcs = nullptr;

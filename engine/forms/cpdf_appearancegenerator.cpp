@@ -9,6 +9,7 @@
 #include "engine/forms/cpdf_appearancefont.h"
 #include "engine/forms/cpdf_formcontrol.h"
 #include "engine/forms/cpdf_interform.h"
+#include "engine/forms/cpdf_textlayer.h"
 #include "engine/page/cpdf_formxobject.h"
 #include "engine/parser/cpdf_document.h"
 #include "engine/parser/cpdf_object.h"
@@ -212,15 +213,30 @@ TextStyle MakeTextStyle(const CPDF_FormControl* control) {
     return style;
 }
 
+// Glyph outline of one character with its origin at (x, y), and the character in the text layer
+// where it draws something (and blanks, which readers need to tell the words apart).
+void DrawChar(CFX_ByteTextBuf& buf, CPDF_TextLayer& layer, CPDF_AppearanceFont* font, wchar_t ch, float size,
+              float x, float y) {
+    const CFX_ByteString outline = font->CharOutline(ch, size, x, y);
+    buf << outline;
+    if (!outline.IsEmpty() || ch == L' ')
+        layer.Add(ch, x, y, size);
+}
+
 // Glyph outlines of a string with its first character's origin at (x, y). Each character's
 // outline is placed at the running pen position.
-void DrawString(CFX_ByteTextBuf& buf, CPDF_AppearanceFont* font, const CFX_WideString& text, float size, float x,
-                float y) {
+void DrawString(CFX_ByteTextBuf& buf, CPDF_TextLayer& layer, CPDF_AppearanceFont* font, const CFX_WideString& text,
+                float size, float x, float y) {
     float pen = x;
     for (int i = 0; i < text.GetLength(); ++i) {
-        buf << font->CharOutline(text[i], size, pen, y);
+        DrawChar(buf, layer, font, text[i], size, pen, y);
         pen += font->CharWidth(text[i]) * size / 1000.0f;
     }
+}
+
+// The resources of an appearance: null when they name nothing.
+std::unique_ptr<CPDF_Dictionary> UsedResources(std::unique_ptr<CPDF_Dictionary> resources) {
+    return resources && resources->GetCount() ? std::move(resources) : nullptr;
 }
 
 // Breaks text into lines that fit the width (at spaces where possible; hard breaks kept).
@@ -271,9 +287,11 @@ float AlignedX(int alignment, float left, float right, float textWidth) {
     return left;
 }
 
-// Text content of text fields and combo boxes: clipped to the inner box, path operators only.
+// Text content of text fields and combo boxes: clipped to the inner box, glyph outlines with the
+// text layer over them, whose font goes into `resources`.
 CFX_ByteString TextContent(const CPDF_FormControl* control, const Layout& l, TextStyle& style,
-                           const CFX_WideString& text, bool multiLine, bool comb, int maxLen) {
+                           const CFX_WideString& text, bool multiLine, bool comb, int maxLen,
+                           CPDF_Dictionary* resources) {
     CFX_ByteTextBuf buf;
     float inset = l.padding + 2;
     float innerW = l.width - 2 * inset, innerH = l.height - 2 * l.padding;
@@ -283,6 +301,7 @@ CFX_ByteString TextContent(const CPDF_FormControl* control, const Layout& l, Tex
     float lineUnits = (font->Ascent() - font->Descent()) / 1000.0f;
     int alignment = control->GetControlAlignment();
     float size = style.size;
+    CPDF_TextLayer layer;
     buf << "q\n";
     Rect(buf, l.padding, l.padding, l.width - 2 * l.padding, innerH);
     buf << "W n\n" << style.color.FillOperator();
@@ -294,7 +313,7 @@ CFX_ByteString TextContent(const CPDF_FormControl* control, const Layout& l, Tex
         for (int i = 0; i < text.GetLength() && i < maxLen; ++i) {
             float cw = font->CharWidth(text[i]) * size / 1000.0f;
             float x = l.padding + cell * i + (cell - cw) / 2;
-            buf << font->CharOutline(text[i], size, x, baseline);
+            DrawChar(buf, layer, font, text[i], size, x, baseline);
         }
     } else if (multiLine) {
         if (size <= 0) {
@@ -313,7 +332,7 @@ CFX_ByteString TextContent(const CPDF_FormControl* control, const Layout& l, Tex
             if (y + font->Ascent() * size / 1000.0f < l.padding)
                 break;
             float x = AlignedX(alignment, inset, l.width - inset, font->TextWidth(line, size));
-            DrawString(buf, font, line, size, x, y);
+            DrawString(buf, layer, font, line, size, x, y);
             y -= lineUnits * size;
         }
     } else {
@@ -326,9 +345,9 @@ CFX_ByteString TextContent(const CPDF_FormControl* control, const Layout& l, Tex
         }
         float baseline = l.padding + (innerH - lineUnits * size) / 2 - font->Descent() * size / 1000.0f;
         float x = AlignedX(alignment, inset, l.width - inset, font->TextWidth(text, size));
-        DrawString(buf, font, text, size, x, baseline);
+        DrawString(buf, layer, font, text, size, x, baseline);
     }
-    buf << "Q\n";
+    buf << layer.Write(DocumentOf(control), *font, resources) << "Q\n";
     return buf.GetByteString();
 }
 
@@ -350,8 +369,9 @@ bool GenerateTextLike(CPDF_FormControl* control, const CFX_WideString& text, boo
     TextStyle style = MakeTextStyle(control);
     CFX_ByteTextBuf buf;
     DrawBackgroundAndBorder(buf, l, false, false);
-    buf << "/Tx BMC\n" << TextContent(control, l, style, text, multiLine, comb, maxLen) << "EMC\n";
-    CPDF_Stream* stream = NewAppearanceStream(doc, l, buf.GetByteString());
+    auto resources = std::make_unique<CPDF_Dictionary>();
+    buf << "/Tx BMC\n" << TextContent(control, l, style, text, multiLine, comb, maxLen, resources.get()) << "EMC\n";
+    CPDF_Stream* stream = NewAppearanceStream(doc, l, buf.GetByteString(), UsedResources(std::move(resources)));
     if (!stream)
         return false;
     CPDF_Dictionary* ap = AppearanceDict(control->GetWidget());
@@ -383,8 +403,9 @@ wchar_t SymbolChar(wchar_t ca, bool radio) {
     }
 }
 
-CFX_ByteString SymbolContent(CPDF_Document* doc, const Layout& l, const TextStyle& style, wchar_t symbol,
-                             float daSize) {
+// The symbol's outline, with its ZapfDingbats code in the text layer (its font into `resources`).
+CFX_ByteString SymbolContent(CPDF_Document* doc, const Layout& l, const TextStyle& style, wchar_t symbol, char code,
+                             float daSize, CPDF_Dictionary* resources) {
     std::unique_ptr<CPDF_AppearanceFont> symbols = CPDF_AppearanceFont::ForSymbols(doc);
     float box[4];
     if (!symbols->CharBox(symbol, box))
@@ -397,7 +418,8 @@ CFX_ByteString SymbolContent(CPDF_Document* doc, const Layout& l, const TextStyl
     float x = l.width / 2 - (box[0] / 1000.0f + gw / 2) * size;
     float y = l.height / 2 - (box[1] / 1000.0f + gh / 2) * size;
     CFX_ByteTextBuf buf;
-    buf << "q\n" << style.color.FillOperator() << symbols->CharOutline(symbol, size, x, y) << "Q\n";
+    buf << "q\n" << style.color.FillOperator() << symbols->CharOutline(symbol, size, x, y)
+        << CPDF_TextLayer::WriteSymbol(doc, code, size, x, y, resources) << "Q\n";
     return buf.GetByteString();
 }
 
@@ -412,7 +434,11 @@ bool GenerateToggle(CPDF_FormControl* control, bool radio) {
     CFX_WideString ca = control->GetNormalCaption();
     wchar_t symbol = SymbolChar(ca.IsEmpty() ? 0 : ca[0], radio);
     bool round = radio && (ca.IsEmpty() || ca[0] == L'l');
-    CFX_ByteString mark = SymbolContent(doc, l, style, symbol, style.size);
+    // The caption is a ZapfDingbats code: check mark and bullet by default.
+    const char code = ca.IsEmpty() || ca[0] > 0xFF ? (radio ? 'l' : '4') : static_cast<char>(ca[0]);
+    // The on states share the mark and its font.
+    auto markResources = std::make_unique<CPDF_Dictionary>();
+    CFX_ByteString mark = SymbolContent(doc, l, style, symbol, code, style.size, markResources.get());
     CFX_ByteString onState = control->GetOnStateName();
     CPDF_FormColor down = Darker(l.background);
 
@@ -423,7 +449,9 @@ bool GenerateToggle(CPDF_FormControl* control, bool radio) {
             DrawBackgroundAndBorder(buf, l, round, pressed, pressed ? &down : nullptr);
             if (on)
                 buf << mark;
-            CPDF_Stream* stream = NewAppearanceStream(doc, l, buf.GetByteString());
+            CPDF_Stream* stream = NewAppearanceStream(
+                doc, l, buf.GetByteString(),
+                on && markResources->GetCount() ? markResources->CloneDictionary() : nullptr);
             if (stream)
                 dict->SetAtReference(on ? onState : CFX_ByteString("Off"), doc, stream->GetObjNum());
         }
@@ -439,7 +467,7 @@ bool GenerateToggle(CPDF_FormControl* control, bool radio) {
 
 // Push buttons: caption and icon laid out by /TP inside the box.
 CFX_ByteString ButtonFace(CPDF_FormControl* control, const Layout& l, TextStyle& style, const CFX_WideString& caption,
-                          CPDF_Stream* icon, bool pressed, CPDF_Dictionary* xobjects) {
+                          CPDF_Stream* icon, bool pressed, CPDF_Dictionary* xobjects, CPDF_Dictionary* resources) {
     CFX_ByteTextBuf buf;
     CPDF_FormColor down = Darker(l.background);
     DrawBackgroundAndBorder(buf, l, false, pressed, pressed ? &down : nullptr);
@@ -500,8 +528,9 @@ CFX_ByteString ButtonFace(CPDF_FormControl* control, const Layout& l, TextStyle&
         buf << "W n\n" << style.color.FillOperator();
         if (pressed)
             x += 1, y -= 1;
-        DrawString(buf, font, caption, size, x, y);
-        buf << "Q\n";
+        CPDF_TextLayer layer;
+        DrawString(buf, layer, font, caption, size, x, y);
+        buf << layer.Write(DocumentOf(control), *font, resources) << "Q\n";
     }
     return buf.GetByteString();
 }
@@ -616,6 +645,7 @@ bool CPDF_AppearanceGenerator::GenerateListBox(CPDF_FormControl* control) {
     buf << "W n\n";
     int alignment = control->GetControlAlignment();
     float y = l.height - l.padding;
+    CPDF_TextLayer layer;
     for (int row = field->GetTopVisibleIndex(); row < field->CountOptions() && y > l.padding; ++row) {
         CFX_WideString label = field->GetOptionLabel(row);
         if (field->IsItemSelected(row)) {
@@ -625,11 +655,12 @@ bool CPDF_AppearanceGenerator::GenerateListBox(CPDF_FormControl* control) {
         }
         buf << style.color.FillOperator();
         float x = AlignedX(alignment, inset, l.width - inset, font->TextWidth(label, size));
-        DrawString(buf, font, label, size, x, y - font->Ascent() * size / 1000.0f);
+        DrawString(buf, layer, font, label, size, x, y - font->Ascent() * size / 1000.0f);
         y -= rowH;
     }
-    buf << "Q\nEMC\n";
-    CPDF_Stream* stream = NewAppearanceStream(doc, l, buf.GetByteString());
+    auto resources = std::make_unique<CPDF_Dictionary>();
+    buf << layer.Write(doc, *font, resources.get()) << "Q\nEMC\n";
+    CPDF_Stream* stream = NewAppearanceStream(doc, l, buf.GetByteString(), UsedResources(std::move(resources)));
     if (!stream)
         return false;
     CPDF_Dictionary* ap = AppearanceDict(control->GetWidget());
@@ -664,10 +695,10 @@ bool CPDF_AppearanceGenerator::GeneratePushButton(CPDF_FormControl* control) {
     auto face = [&](const CFX_WideString& caption, CPDF_Stream* icon, bool pressed) -> CPDF_Stream* {
         auto resources = std::make_unique<CPDF_Dictionary>();
         auto xobjects = std::make_unique<CPDF_Dictionary>();
-        CFX_ByteString content = ButtonFace(control, l, style, caption, icon, pressed, xobjects.get());
+        CFX_ByteString content = ButtonFace(control, l, style, caption, icon, pressed, xobjects.get(), resources.get());
         if (xobjects->GetCount() > 0)
             resources->SetAt("XObject", std::move(xobjects));
-        return NewAppearanceStream(doc, l, content, resources->GetCount() ? std::move(resources) : nullptr);
+        return NewAppearanceStream(doc, l, content, UsedResources(std::move(resources)));
     };
     CPDF_Dictionary* widget = control->GetWidget();
     SetAppearance(doc, widget, "N", face(normal, normalIcon, false));

@@ -1,9 +1,10 @@
 // Appearance streams of form widgets, one routine per field kind. Each writes the widget's
 // /AP (a new /N stream, and /D where the kind has a down state) from the widget's /MK, /BS,
 // /DA and the value shown, and returns false when the widget cannot carry one (no usable
-// /Rect). Text is written as glyph outlines (path operators only); characters the /DA font
-// lacks are drawn from an installed face that has them. Nothing is added to the document's
-// fonts.
+// /Rect). Text is drawn as glyph outlines; characters the /DA font lacks are drawn from an
+// installed face that has them. Over the outlines lies the same text, invisible, in a small font
+// of the appearance's own (CPDF_TextLayer), so that other readers read the value; the form's
+// fonts stay as they are.
 #pragma once
 
 #include <map>

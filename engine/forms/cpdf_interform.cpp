@@ -60,18 +60,33 @@ bool CPDF_InterForm::NeedAppearances() const {
     return form && form->GetBooleanBy("NeedAppearances", false);
 }
 
+namespace {
+
+// A form that can be drawn: without a box of its own it shows nothing.
+bool Drawable(const CPDF_Object* stream) {
+    CFX_FloatRect box = stream->GetDict() ? stream->GetDict()->GetRectBy("BBox") : CFX_FloatRect();
+    box.Normalize();
+    return box.Width() > 0 && box.Height() > 0;
+}
+
+}  // namespace
+
 bool CPDF_InterForm::HoldsAppearance(const CPDF_Object* entry) {
     if (!entry)
         return false;
     if (entry->IsStream())
-        return true;
+        return Drawable(entry);
     const CPDF_Dictionary* states = entry->IsDictionary() ? entry->GetDict() : nullptr;
+    bool holds = false;
     for (int i = 0; states && i < states->GetCount(); ++i) {
         const CPDF_Object* state = states->GetValueAt(i);
-        if (state && (state = state->GetDirect()) && state->IsStream())
-            return true;
+        if (state && (state = state->GetDirect()) && state->IsStream()) {
+            if (!Drawable(state))
+                return false;
+            holds = true;
+        }
     }
-    return false;
+    return holds;
 }
 
 bool CPDF_InterForm::AsksForNewAppearance(const CPDF_Dictionary* widget, const CPDF_FormControl* control) const {

@@ -62,8 +62,9 @@ public:
     // (text fields, combo and list boxes; buttons keep the states they were drawn with), or the
     // widget's normal appearance draws nothing.
     bool AsksForNewAppearance(const CPDF_Dictionary* widget, const CPDF_FormControl* control) const;
-    // An appearance entry that draws something: a stream, or states of which one at least is a
-    // stream (a file may name its states with empty dictionaries).
+    // An appearance entry that draws something: a stream with a box, or states of which one at
+    // least is a stream (a file may name its states with empty dictionaries) and each stream has
+    // a box.
     static bool HoldsAppearance(const CPDF_Object* entry);
     // Widgets whose appearance the form-fill layer made anew in this session (shown as the viewer
     // formats the value): flattening draws those as they are instead of making them again.

@@ -6,8 +6,10 @@
 #include "engine/doc/cpdf_annot.h"
 #include "engine/forms/cpdf_appearancegenerator.h"
 #include "engine/forms/cpdf_interform.h"
+#include "engine/parser/cpdf_contentpieces.h"
 #include "engine/parser/cpdf_document.h"
 #include "engine/parser/cpdf_object.h"
+#include "engine/writer/cpdf_fieldtreeedit.h"
 
 namespace {
 
@@ -53,18 +55,6 @@ bool RemoveFromArray(CPDF_Array* array, const CPDF_Dictionary* dict) {
         }
     }
     return removed;
-}
-
-// A node of the field tree. A widget's /Parent may name something else in a damaged file (its
-// page, say); flattening must never walk into the page tree from a widget.
-bool IsFieldNode(const CPDF_Dictionary* dict) {
-    if (!dict)
-        return false;
-    const CFX_ByteString type = dict->GetNameBy("Type");
-    if (type == "Page" || type == "Pages" || type == "Catalog" || dict->KeyExist("MediaBox") ||
-        dict->KeyExist("Contents"))
-        return false;
-    return dict->KeyExist("Kids") || dict->KeyExist("FT") || dict->KeyExist("T");
 }
 
 // The rectangle an annotation covers, or an empty one.
@@ -187,7 +177,12 @@ int CPDF_InterForm::FlattenPage(CPDF_Dictionary* pageDict, bool forPrint) {
         // when it leaves the matrix changed.
         auto head = std::make_unique<CPDF_Stream>();
         head->SetData(reinterpret_cast<const uint8_t*>("q\n"), 2);
-        CFX_ByteString tailText = CFX_ByteString("\nQ\n") + drawing.GetByteString();
+        // What the page's content leaves open (damage can leave a string open, a text object,
+        // q without Q) is closed first, so that the widgets are read as content of their own.
+        const CPDF_Object* oldContents = pageDict->GetElementValue("Contents");
+        const std::string closer = oldContents ? CPDF_ContentCloser(oldContents) : std::string();
+        CFX_ByteString tailText = CFX_ByteString("\n") + CFX_ByteString(closer.c_str()) + "Q\n" +
+                                  drawing.GetByteString();
         auto tail = std::make_unique<CPDF_Stream>();
         tail->SetData(tailText.raw_str(), tailText.GetLength());
         FX_DWORD headNum = m_pDocument->AddIndirectObject(std::move(head));
@@ -224,7 +219,7 @@ int CPDF_InterForm::FlattenPage(CPDF_Dictionary* pageDict, bool forPrint) {
             if (node != widget && kids && kids->GetCount() > 0)
                 break;
             CPDF_Dictionary* parent = node->GetDictBy("Parent");
-            if (parent && !IsFieldNode(parent))
+            if (parent && !PDF_IsFieldNode(parent))
                 parent = nullptr;
             if (parent)
                 RemoveFromArray(parent->GetArrayBy("Kids"), node);

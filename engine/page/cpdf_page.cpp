@@ -105,6 +105,7 @@ void CPDF_PageObjectHolder::ReleaseParsedContent() {
     m_PageObjectList.Clear();
     m_bParsed = false;
     m_OpenSaves = -1;
+    m_ContentCloser.clear();
 }
 
 void CPDF_Page::ClearRenderCache() {
@@ -120,11 +121,15 @@ void CPDF_PageObjectHolder::LoadTransparencyInfo() {
     }
 }
 
-bool CPDF_ParseContentPieces(const CPDF_Object* contents, CPDF_StreamContentParser* parser) {
+bool CPDF_ParseContentPieces(const CPDF_Object* contents, CPDF_StreamContentParser* parser,
+                             CPDF_ContentEndScanner* end) {
     CPDF_ContentPieces pieces(contents, CPDF_GetContentSizeLimit());
     std::vector<uint8_t> piece;
-    while (pieces.Next(&piece))
+    while (pieces.Next(&piece)) {
+        if (end)
+            end->Feed(piece.data(), piece.size());
         parser->Parse(piece.data(), piece.size());
+    }
     if (!pieces.LimitReached())
         return true;
     CPDF_NoteDecodedLimitReached(pieces.BytesRead() >> 20);
@@ -283,8 +288,14 @@ void CPDF_Page::ParseContent(const CPDF_ParseOptions* options) {
     }
     CPDF_StreamContentParser parser(m_pDocument, m_pPageResources, nullptr, nullptr, this, m_pResources,
                                     nullptr, options, nullptr, 0);
-    const bool whole = CPDF_ParseContentPieces(contents, &parser);
-    m_OpenSaves = whole && !parser.IsInTextObject() ? parser.GetOpenSaveCount() : -1;
+    CPDF_ContentEndScanner end;
+    const bool whole = CPDF_ParseContentPieces(contents, &parser, &end);
+    // Damaged content can read as q that our parser passes over: a Q too many is harmless, one
+    // too few leaves what follows in the content's state.
+    m_OpenSaves = whole ? std::max(parser.GetOpenSaveCount(), end.OpenSaves()) : -1;
+    m_ContentCloser = whole ? end.SyntaxCloser() : std::string();
+    if (whole && parser.IsInTextObject())
+        m_ContentCloser += "ET\n";
     if (m_bTransparencyGroup)
         m_bBackgroundAlphaNeeded = true;
 }

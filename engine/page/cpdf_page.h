@@ -2,6 +2,7 @@
 #pragma once
 
 #include <memory>
+#include <string>
 #include <unordered_set>
 #include <vector>
 
@@ -78,11 +79,15 @@ public:
     CFX_FloatRect CalcBoundingBox() const;
     // Drops the parsed objects; they are parsed again on the next ParseContent.
     void ReleaseParsedContent();
-    // How the parsed content ends: the q it leaves open (-1 when it ends inside a text object
-    // or was not parsed), so that content added after it can first restore the state it began
-    // with. Set to 0 by whoever closes them.
+    // How the parsed content ends: the q it leaves open (-1 when it was not parsed whole), so
+    // that content added after it can first restore the state it began with; and the bytes that
+    // close what else it leaves open (a string, array, dictionary or inline image that damage
+    // left unclosed, a text object), to stand before the Q that restore it, so that the added
+    // content is read as its own. Set to 0 and cleared by whoever closes them.
     int GetOpenSaveCount() const { return m_OpenSaves; }
     void SetOpenSaveCount(int count) { m_OpenSaves = count; }
+    const std::string& GetContentCloser() const { return m_ContentCloser; }
+    void ClearContentCloser() { m_ContentCloser.clear(); }
 
     CPDF_Dictionary* m_pPageResources = nullptr;
     CPDF_Dictionary* m_pResources = nullptr;
@@ -102,6 +107,7 @@ protected:
     bool m_bIsolated = false;
     bool m_bKnockout = false;
     int m_OpenSaves = -1;
+    std::string m_ContentCloser;
     friend class CPDF_StreamContentParser;
 };
 

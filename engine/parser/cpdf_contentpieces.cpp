@@ -190,3 +190,201 @@ size_t CPDF_ContentPieces::SafeCut(const uint8_t* data, size_t size) {
     }
     return cut;
 }
+
+// ---- How content ends ---------------------------------------------------------------------
+
+void CPDF_ContentEndScanner::Feed(const uint8_t* data, size_t size) {
+    for (size_t i = 0; i < size; ++i)
+        Byte(data[i]);
+}
+
+void CPDF_ContentEndScanner::EndWord() {
+    const std::string word = m_Word;
+    const bool name = m_bWordIsName;
+    m_Word.clear();
+    m_bWordIsName = false;
+    m_Mode = Mode::Normal;
+    if (name || !m_Open.empty() || word.empty())
+        return;
+    const char first = word[0];
+    if ((first >= '0' && first <= '9') || first == '-' || first == '+' || first == '.')
+        return;
+    if (word == "true" || word == "false" || word == "null")
+        return;
+    if (m_bImageDict) {
+        if (word == "ID") {
+            m_bImageDict = false;
+            m_Mode = Mode::ImageData;
+            m_ImageMatch = 0;
+            m_bSkipOneWhite = true;
+        }
+        return;
+    }
+    if (word == "BI")
+        m_bImageDict = true;
+    else if (word == "BT")
+        m_bInText = true;
+    else if (word == "ET")
+        m_bInText = false;
+    else if (word == "q")
+        ++m_Saves;
+    else if (word == "Q")
+        m_Saves = std::max(0, m_Saves - 1);
+}
+
+void CPDF_ContentEndScanner::Byte(uint8_t c) {
+    switch (m_Mode) {
+        case Mode::Comment:
+            if (c == '\n' || c == '\r')
+                m_Mode = Mode::Normal;
+            return;
+        case Mode::String:
+            if (m_bEscape)
+                m_bEscape = false;
+            else if (c == '\\')
+                m_bEscape = true;
+            else if (c == '(')
+                ++m_StringDepth;
+            else if (c == ')' && --m_StringDepth == 0)
+                m_Mode = Mode::Normal;
+            return;
+        case Mode::Hex:
+            if (c == '>')
+                m_Mode = Mode::Normal;
+            return;
+        case Mode::ImageData:
+            // The data runs to "EI" with whitespace before it and whitespace or a delimiter after.
+            if (m_bSkipOneWhite) {
+                m_bSkipOneWhite = false;
+                if (IsWhite(c))
+                    return;
+            }
+            if (m_ImageMatch == 3 && (IsWhite(c) || IsDelimiter(c))) {
+                m_Mode = Mode::Normal;
+                m_ImageMatch = 0;
+                break;  // the byte is read as content
+            }
+            if (IsWhite(c))
+                m_ImageMatch = 1;
+            else if (m_ImageMatch == 1 && c == 'E')
+                m_ImageMatch = 2;
+            else if (m_ImageMatch == 2 && c == 'I')
+                m_ImageMatch = 3;
+            else
+                m_ImageMatch = 0;
+            return;
+        case Mode::Word:
+            if (!IsWhite(c) && !IsDelimiter(c)) {
+                if (m_Word.size() < 8)
+                    m_Word.push_back(char(c));
+                return;
+            }
+            EndWord();
+            if (m_Mode == Mode::ImageData) {
+                Byte(c);
+                return;
+            }
+            break;
+        case Mode::Normal:
+            break;
+    }
+    if (m_bLess) {
+        m_bLess = false;
+        if (c == '<') {
+            m_Open.push_back('<');
+            return;
+        }
+        m_Mode = Mode::Hex;
+        Byte(c);
+        return;
+    }
+    if (m_bGreater) {
+        m_bGreater = false;
+        if (c == '>') {
+            if (!m_Open.empty() && m_Open.back() == '<')
+                m_Open.pop_back();
+            return;
+        }
+    }
+    if (IsWhite(c))
+        return;
+    switch (c) {
+        case '%':
+            m_Mode = Mode::Comment;
+            return;
+        case '(':
+            m_Mode = Mode::String;
+            m_StringDepth = 1;
+            return;
+        case '<':
+            m_bLess = true;
+            return;
+        case '>':
+            m_bGreater = true;
+            return;
+        case '[':
+            m_Open.push_back('[');
+            return;
+        case ']':
+            if (!m_Open.empty() && m_Open.back() == '[')
+                m_Open.pop_back();
+            return;
+        case '{':
+        case '}':
+        case ')':  // stray: readers pass over it
+            return;
+        case '/':
+            m_Mode = Mode::Word;
+            m_bWordIsName = true;
+            return;
+        default:
+            m_Mode = Mode::Word;
+            m_Word.assign(1, char(c));
+            return;
+    }
+}
+
+std::string CPDF_ContentEndScanner::SyntaxCloser() const {
+    std::string closer;
+    switch (m_Mode) {
+        case Mode::Comment:
+            closer += "\n";
+            break;
+        case Mode::String:
+            // A backslash at the end would take the first closing parenthesis as a character.
+            if (m_bEscape)
+                closer += ' ';
+            closer.append(size_t(m_StringDepth), ')');
+            break;
+        case Mode::Hex:
+            closer += '>';
+            break;
+        default:
+            break;
+    }
+    if (m_bLess)
+        closer += '>';  // a lone '<' opens an empty hex string
+    for (auto it = m_Open.rbegin(); it != m_Open.rend(); ++it)
+        closer += *it == '[' ? "]" : ">>";
+    if (m_Mode == Mode::ImageData)
+        closer += "\nEI";
+    else if (m_bImageDict)
+        closer += "\nID EI";
+    if (!closer.empty())
+        closer += '\n';
+    return closer;
+}
+
+std::string CPDF_ContentCloser(const CPDF_Object* contents) {
+    CPDF_ContentPieces pieces(contents, CPDF_GetDecodedSizeLimit());
+    CPDF_ContentEndScanner scanner;
+    std::vector<uint8_t> piece;
+    while (pieces.Next(&piece))
+        scanner.Feed(piece.data(), piece.size());
+    std::string closer = scanner.SyntaxCloser();
+    if (scanner.InTextObject())
+        closer += "ET\n";
+    for (int i = 0; i < scanner.OpenSaves(); ++i)
+        closer += "Q\n";
+    return closer;
+}

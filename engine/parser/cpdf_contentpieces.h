@@ -7,6 +7,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <string>
 #include <vector>
 
 class CPDF_Object;
@@ -49,3 +50,41 @@ private:
     bool m_bLimitReached = false;
     bool m_bEnded = false;
 };
+
+// Follows content token by token, piece after piece, to tell how it ends: what it leaves open
+// (a string of some depth, a hex string, arrays and dictionaries, a comment, an inline image),
+// whether inside a text object, and the q it leaves open. Content appended after damaged
+// content would otherwise be taken into whatever the damage left open, by every reader.
+class CPDF_ContentEndScanner {
+public:
+    void Feed(const uint8_t* data, size_t size);
+    // Bytes that close what the content leaves open, so that what follows is read as content
+    // of its own; empty when nothing is open. Operands left over are taken by the next operator.
+    std::string SyntaxCloser() const;
+    bool InTextObject() const { return m_bInText; }
+    int OpenSaves() const { return m_Saves; }
+
+private:
+    enum class Mode { Normal, Comment, String, Hex, Word, ImageData };
+    void Byte(uint8_t c);
+    void EndWord();
+
+    Mode m_Mode = Mode::Normal;
+    int m_StringDepth = 0;
+    bool m_bEscape = false;
+    bool m_bLess = false;      // a '<' seen, the next byte tells dictionary or hex string
+    bool m_bGreater = false;   // a '>' seen outside a hex string
+    std::string m_Word;        // the first bytes of the word being read
+    bool m_bWordIsName = false;
+    std::vector<char> m_Open;  // '[' or '<' (a dictionary), innermost last
+    bool m_bImageDict = false; // between BI and ID
+    int m_ImageMatch = 0;      // in image data: 1 after whitespace, 2 after it and "E", 3 after "EI"
+    bool m_bSkipOneWhite = false;
+    bool m_bInText = false;
+    int m_Saves = 0;
+};
+
+// The bytes that close what a page's or form's content (a stream or an array of streams)
+// leaves open, its text object and the q it leaves open included: appended after it, they
+// leave the graphics state as it was at the start of the content. Empty when nothing is open.
+std::string CPDF_ContentCloser(const CPDF_Object* contents);

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 #include "engine/page/cpdf_graphicstates.h"
 #include "engine/render/cfx_fxgedevice.h"
@@ -317,6 +318,24 @@ bool CFX_PainterDriver::GetClipBox(FX_RECT* rect) {
     return true;
 }
 
+QImage CFX_PainterDriver::ImageOf(const CFX_DIBitmap* bitmap, uint32_t colour, bool* stencil) {
+    *stencil = false;
+    if (bitmap && bitmap->GetBuffer() && bitmap->GetFormat() == FXDIB_1bppMask && FXARGB_A(colour) == 255 &&
+        WritesImageObjects()) {
+        // Colour 1 (black) paints, colour 0 (white) leaves the page as it is.
+        QImage mono(bitmap->GetWidth(), bitmap->GetHeight(), QImage::Format_Mono);
+        if (!mono.isNull()) {
+            mono.setColorTable({qRgb(255, 255, 255), qRgb(0, 0, 0)});
+            const int bytes = (bitmap->GetWidth() + 7) / 8;
+            for (int y = 0; y < bitmap->GetHeight(); ++y)
+                memcpy(mono.scanLine(y), bitmap->GetScanline(y), size_t(bytes));
+            *stencil = true;
+            return mono;
+        }
+    }
+    return DIBitmapToQImage(bitmap, colour);
+}
+
 bool CFX_PainterDriver::SetDIBits(const CFX_DIBitmap* bitmap, uint32_t color, const FX_RECT* srcRect, int left,
                                   int top, int blendType, int, void*) {
     if (!ApplyBlend(blendType))
@@ -325,7 +344,7 @@ bool CFX_PainterDriver::SetDIBits(const CFX_DIBitmap* bitmap, uint32_t color, co
     if (img.isNull())
         return false;
     QRect src = srcRect ? QRect(srcRect->left, srcRect->top, srcRect->Width(), srcRect->Height()) : img.rect();
-    m_pPainter->drawImage(QPoint(left, top), img, src);
+    m_pPainter->drawImage(QPoint(left, top), Shared(img), src);
     m_pPainter->setCompositionMode(QPainter::CompositionMode_SourceOver);
     return true;
 }
@@ -335,15 +354,18 @@ bool CFX_PainterDriver::StretchDIBits(const CFX_DIBitmap* bitmap, uint32_t color
                                       void*, int blendType) {
     if (!ApplyBlend(blendType))
         return false;
-    QImage img = DIBitmapToQImage(bitmap, color ? color : 0xFF000000);
+    bool stencil = false;
+    QImage img = ImageOf(bitmap, color ? color : 0xFF000000, &stencil);
     if (img.isNull())
         return false;
     m_pPainter->save();
     if (clipRect)
         m_pPainter->setClipRect(QRect(clipRect->left, clipRect->top, clipRect->Width(), clipRect->Height()),
                                 Qt::IntersectClip);
+    if (stencil)
+        m_pPainter->setPen(ArgbToQColor(color ? color : 0xFF000000));
     m_pPainter->setRenderHint(QPainter::SmoothPixmapTransform, !(flags & FXDIB_NOSMOOTH));
-    m_pPainter->drawImage(QRectF(destLeft, destTop, destWidth, destHeight), img);
+    m_pPainter->drawImage(QRectF(destLeft, destTop, destWidth, destHeight), Shared(img));
     m_pPainter->restore();
     m_pPainter->setCompositionMode(QPainter::CompositionMode_SourceOver);
     return true;
@@ -391,10 +413,21 @@ bool CFX_PainterDriver::DrawQImage(const QImage& source,
     // Large reductions are averaged first: bilinear sampling alone would alias.
     const float destW = std::sqrt(matrix.a * matrix.a + matrix.b * matrix.b);
     const float destH = std::sqrt(matrix.c * matrix.c + matrix.d * matrix.d);
-    if (smooth && destW >= 1 && destH >= 1 && (destW * 2 < img.width() || destH * 2 < img.height())) {
+    // A stencil mask goes to its writer as it is: the reader scales it.
+    if (smooth && img.depth() > 1 && destW >= 1 && destH >= 1 && (destW * 2 < img.width() || destH * 2 < img.height())) {
         int tw = std::max(1, std::min(img.width(), int(std::ceil(destW))));
         int th = std::max(1, std::min(img.height(), int(std::ceil(destH))));
-        img = img.scaled(tw, th, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+        const auto key = std::make_tuple(source.cacheKey(), tw, th);
+        auto known = m_Reduced.find(key);
+        if (known != m_Reduced.end()) {
+            img = known->second;
+        } else {
+            img = img.scaled(tw, th, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+            if (!img.isNull() && m_ReducedBytes + img.sizeInBytes() <= kMaxReducedBytes) {
+                m_ReducedBytes += img.sizeInBytes();
+                m_Reduced.emplace(key, img);
+            }
+        }
     }
     const float w = img.width(), h = img.height();
     CFX_Matrix toUnit(1 / w, 0, 0, -1 / h, 0, 1);
@@ -408,7 +441,7 @@ bool CFX_PainterDriver::DrawQImage(const QImage& source,
     m_pPainter->setRenderHint(QPainter::Antialiasing, false);
     if (alpha < 255)
         m_pPainter->setOpacity(alpha / 255.0);
-    m_pPainter->drawImage(QPointF(0, 0), img);
+    m_pPainter->drawImage(QPointF(0, 0), Shared(img));
     if (alpha < 255)
         m_pPainter->setOpacity(1);
     m_pPainter->setRenderHint(QPainter::Antialiasing, antialiased);
@@ -421,8 +454,15 @@ bool CFX_PainterDriver::StartDIBits(const CFX_DIBitmap* bitmap, int bitmapAlpha,
                                     const CFX_Matrix* matrix, uint32_t renderFlags, void*& handle, int, void*,
                                     int blendType) {
     handle = nullptr;
-    QImage img = DIBitmapToQImage(bitmap, color ? color : 0xFF000000);
-    return DrawQImage(img, *matrix, bitmapAlpha, !(renderFlags & FXDIB_NOSMOOTH), blendType);
+    bool stencil = false;
+    QImage img = ImageOf(bitmap, color ? color : 0xFF000000, &stencil);
+    if (!stencil)
+        return DrawQImage(img, *matrix, bitmapAlpha, !(renderFlags & FXDIB_NOSMOOTH), blendType);
+    const QPen pen = m_pPainter->pen();
+    m_pPainter->setPen(ArgbToQColor(color));
+    const bool drawn = DrawQImage(img, *matrix, bitmapAlpha, !(renderFlags & FXDIB_NOSMOOTH), blendType);
+    m_pPainter->setPen(pen);
+    return drawn;
 }
 
 // ---- Bitmap driver ----------------------------------------------------------------------------

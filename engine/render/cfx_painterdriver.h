@@ -6,7 +6,9 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QPen>
+#include <map>
 #include <memory>
+#include <tuple>
 
 #include "engine/render/fx_renderdevice.h"
 
@@ -66,11 +68,26 @@ protected:
     // Whether blend modes other than Normal are painted (the Qt render device refuses them).
     virtual bool SupportsBlend() const { return true; }
     bool ApplyBlend(int blendType);
+    // Whether the painter writes a file that keeps images as objects (the Qt render device on
+    // a PDF writer): one-bit masks of an opaque colour then go out as stencil masks painted in
+    // the pen's colour, and images are handed over through Shared.
+    virtual bool WritesImageObjects() const { return false; }
+    // The image as the painter is handed it: a writer is given the same QImage for the same
+    // pixels, so that it writes each once.
+    virtual QImage Shared(const QImage& image) { return image; }
+    // The bitmap as an image to draw: a one-bit stencil (set bits paint) with *stencil set when
+    // WritesImageObjects() and the mask's colour is opaque, otherwise DIBitmapToQImage's image.
+    QImage ImageOf(const CFX_DIBitmap* bitmap, uint32_t colour, bool* stencil);
 
     QPainter* m_pPainter;
     int m_Width;
     int m_Height;
     int m_SaveDepth = 0;
+    // DrawQImage's reductions of large images, by the source's cache key and the reduced size,
+    // up to kMaxReducedBytes: an image drawn many times at one size is reduced once.
+    static constexpr qint64 kMaxReducedBytes = 64 << 20;
+    std::map<std::tuple<qint64, int, int>, QImage> m_Reduced;
+    qint64 m_ReducedBytes = 0;
 };
 
 // Bitmap driver: QPainter on a QImage wrapping a CFX_DIBitmap's buffer.

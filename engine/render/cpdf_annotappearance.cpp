@@ -327,3 +327,18 @@ std::unique_ptr<CPDF_Stream> GenerateAnnotAppearance(const CPDF_Dictionary* anno
     return std::make_unique<CPDF_Stream>(reinterpret_cast<const uint8_t*>(content.data()), content.size(),
                                          std::move(dict));
 }
+
+bool AnnotAppearanceMatrix(const CPDF_Dictionary* annot, const CPDF_Stream* ap, bool generated, CFX_Matrix* matrix) {
+    CFX_FloatRect bbox = ap->GetDict()->GetRectBy("BBox");
+    bbox.Normalize();
+    const CFX_Matrix formMatrix = ap->GetDict()->GetMatrixBy("Matrix");
+    const CFX_FloatRect box = formMatrix.TransformRect(bbox);
+    const CFX_FloatRect rect = AnnotPlacementRect(annot, box, generated);
+    if (box.IsEmpty() || rect.IsEmpty())
+        return false;
+    CFX_Matrix fit;
+    fit.MatchRect(rect, box);
+    *matrix = formMatrix;
+    matrix->Concat(fit);
+    return true;
+}

@@ -32,3 +32,8 @@ std::unique_ptr<CPDF_Stream> GenerateAnnotAppearance(const CPDF_Dictionary* anno
 CFX_FloatRect AnnotPlacementRect(const CPDF_Dictionary* annot,
                                  const CFX_FloatRect& appearanceBox,
                                  bool generated);
+
+// The matrix that draws appearance stream ap of annot where the page shows it: the form's own
+// matrix, then its transformed box fitted onto AnnotPlacementRect. False when the box or the
+// place has no area (nothing is drawn).
+bool AnnotAppearanceMatrix(const CPDF_Dictionary* annot, const CPDF_Stream* ap, bool generated, CFX_Matrix* matrix);

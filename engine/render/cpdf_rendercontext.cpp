@@ -294,6 +294,42 @@ bool PaintsOnlyNormal(const CPDF_PageObjectHolder* holder, int depth) {
     return true;
 }
 
+// The smallest rectangle holding every pixel of the ARGB32 image that is not fully transparent;
+// empty when none is.
+QRect PaintedArea(const QImage& image) {
+    const int w = image.width(), h = image.height();
+    auto alphaAt = [&](int x, int y) { return qAlpha(reinterpret_cast<const QRgb*>(image.constScanLine(y))[x]); };
+    auto rowPaints = [&](int y) {
+        const QRgb* line = reinterpret_cast<const QRgb*>(image.constScanLine(y));
+        for (int x = 0; x < w; ++x)
+            if (qAlpha(line[x]))
+                return true;
+        return false;
+    };
+    int top = 0;
+    while (top < h && !rowPaints(top))
+        ++top;
+    if (top == h)
+        return QRect();
+    int bottom = h - 1;
+    while (bottom > top && !rowPaints(bottom))
+        --bottom;
+    int left = w, right = -1;
+    for (int y = top; y <= bottom; ++y) {
+        for (int x = 0; x < left; ++x)
+            if (alphaAt(x, y)) {
+                left = x;
+                break;
+            }
+        for (int x = w - 1; x > right; --x)
+            if (alphaAt(x, y)) {
+                right = x;
+                break;
+            }
+    }
+    return QRect(QPoint(left, top), QPoint(right, bottom));
+}
+
 }  // namespace
 
 bool CPDF_ProgressiveRenderer::BeginGroupLayer(const CPDF_RenderContext::Layer& layer) {
@@ -325,7 +361,22 @@ void CPDF_ProgressiveRenderer::EndGroupLayer() {
     if (QPainter* painter = m_pDevice->GetPainter(); painter && m_pGroupBitmap) {
         QImage layer(m_pGroupBitmap->GetBuffer(), m_pGroupBitmap->GetWidth(), m_pGroupBitmap->GetHeight(),
                      m_pGroupBitmap->GetPitch(), QImage::Format_ARGB32);
-        painter->drawImage(QPoint(m_GroupLeft, m_GroupTop), layer);
+        // Only the part of the layer that paints is drawn, so that a writer encodes no more of the
+        // page than the group covers: with a transparent pixel around it where there is one, its
+        // edges out on the layer's 16-pixel grid, where a JPEG writer's blocks of the whole layer
+        // fall, so that each block it writes holds the pixels it would have held uncut.
+        const QRect painted = PaintedArea(layer);
+        if (!painted.isEmpty()) {
+            const int left = std::max(0, painted.left() - 1) / 16 * 16;
+            const int top = std::max(0, painted.top() - 1) / 16 * 16;
+            const int right = std::min(layer.width(), (painted.right() + 2 + 15) / 16 * 16);
+            const int bottom = std::min(layer.height(), (painted.bottom() + 2 + 15) / 16 * 16);
+            const QRect drawn(left, top, right - left, bottom - top);
+            if (drawn == layer.rect())
+                painter->drawImage(QPoint(m_GroupLeft, m_GroupTop), layer);
+            else
+                painter->drawImage(QPoint(m_GroupLeft + drawn.left(), m_GroupTop + drawn.top()), layer.copy(drawn));
+        }
     }
     m_pGroupBitmap.reset();
 }
@@ -368,18 +419,9 @@ void CPDF_RenderContext::AppendAnnotLayers(CPDF_Page* page, const CFX_Matrix& pa
         }
         if (!ap || !ap->GetDict())
             continue;
-        CFX_FloatRect bbox = ap->GetDict()->GetRectBy("BBox");
-        bbox.Normalize();
-        CFX_Matrix formMatrix = ap->GetDict()->GetMatrixBy("Matrix");
-        CFX_FloatRect box = formMatrix.TransformRect(bbox);
-        const CFX_FloatRect rect = AnnotPlacementRect(annot, box, generatedAp);
-        if (box.IsEmpty() || rect.IsEmpty())
+        CFX_Matrix m;
+        if (!AnnotAppearanceMatrix(annot, ap, generatedAp, &m))
             continue;
-        // Map the transformed appearance box onto the annotation rectangle.
-        CFX_Matrix fit;
-        fit.MatchRect(rect, box);
-        CFX_Matrix m = formMatrix;
-        m.Concat(fit);
         auto form = std::make_unique<CPDF_Form>(m_pDocument, page->m_pPageResources, ap, page->m_pPageResources);
         CPDF_ParseOptions parse;
         form->ParseContent(nullptr, nullptr, nullptr, &parse, 0);

@@ -1,6 +1,7 @@
 // Patterns and shadings: axial and radial shadings as Qt gradients, function-based and mesh
 // shadings rasterised here, tiling patterns as a rendered cell repeated by a brush.
 #include <QLinearGradient>
+#include <QPaintEngine>
 #include <QPainter>
 #include <QRadialGradient>
 #include <algorithm>
@@ -248,6 +249,46 @@ void CPDF_RenderStatus::FillShadingBackground(QPainter* p, const CPDF_ShadingPat
                                            std::min(1.f, std::max(0.f, b))));
 }
 
+namespace {
+
+// The stops a PDF writer needs for the same gradient: those the colour bends at. A stop whose
+// channels lie within one level of the line between the stops kept on either side is left out,
+// so a shading of two colours keeps two stops and writes one function, not 255.
+QGradientStops FewerStops(const QGradientStops& stops) {
+    if (stops.size() <= 2)
+        return stops;
+    auto off = [](const QColor& a, const QColor& b, const QColor& c, double f) {
+        auto channel = [f](int x, int y, int z) { return std::fabs(x + (y - x) * f - z) > 1.0; };
+        return channel(a.red(), b.red(), c.red()) || channel(a.green(), b.green(), c.green()) ||
+               channel(a.blue(), b.blue(), c.blue()) || channel(a.alpha(), b.alpha(), c.alpha());
+    };
+    QGradientStops out;
+    out.append(stops.first());
+    int anchor = 0;
+    for (int end = 2; end < stops.size(); ++end) {
+        const QGradientStop& a = stops[anchor];
+        const QGradientStop& b = stops[end];
+        bool straight = true;
+        for (int k = anchor + 1; k < end && straight; ++k)
+            straight = !off(a.second, b.second, stops[k].second, (stops[k].first - a.first) / (b.first - a.first));
+        if (!straight) {
+            anchor = end - 1;
+            out.append(stops[anchor]);
+        }
+    }
+    out.append(stops.last());
+    return out;
+}
+
+// The stops as the painter takes them: fewer on a PDF writer, which writes a function object
+// for each pair of neighbouring stops.
+QGradientStops StopsFor(QPainter* p, const QGradientStops& stops) {
+    const QPaintEngine* engine = p ? p->paintEngine() : nullptr;
+    return engine && engine->type() == QPaintEngine::Pdf ? FewerStops(stops) : stops;
+}
+
+}  // namespace
+
 // The colours of an axial or radial shading over its domain, as gradient stops.
 QGradientStops CPDF_RenderStatus::ShadingStops(const CPDF_ShadingPattern* sh) const {
     float t0 = 0, t1 = 1;
@@ -270,7 +311,7 @@ void CPDF_RenderStatus::DrawAxialShading(QPainter* p, const CPDF_ShadingPattern*
     QPainterPath fillArea = area;
     QTransform shToDev = MatrixToQTransform(toDevice);
     QLinearGradient grad(coords[0], coords[1], coords[2], coords[3]);
-    grad.setStops(ShadingStops(sh));
+    grad.setStops(StopsFor(p, ShadingStops(sh)));
     grad.setSpread(QGradient::PadSpread);
     // Without extension the shading stops at the lines through the end points.
     float dx = coords[2] - coords[0], dy = coords[3] - coords[1];
@@ -301,7 +342,7 @@ void CPDF_RenderStatus::DrawRadialShading(QPainter* p, const CPDF_ShadingPattern
     QTransform shToDev = MatrixToQTransform(toDevice);
     QRadialGradient grad(QPointF(coords[3], coords[4]), std::max(0.f, coords[5]), QPointF(coords[0], coords[1]),
                          std::max(0.f, coords[2]));
-    grad.setStops(ShadingStops(sh));
+    grad.setStops(StopsFor(p, ShadingStops(sh)));
     grad.setSpread(QGradient::PadSpread);
     if (!sh->GetExtendEnd()) {
         // Without extension past the end circle nothing is painted outside it.

@@ -397,6 +397,17 @@ void CPDF_RenderStatus::RenderType3Glyphs(const CPDF_TextObject* obj, CPDF_Rende
         if (!inner.RenderList(glyph.form, charMatrix))
             return;
     }
+    // On a printer the glyphs' text goes over them, for readers of what it writes.
+    IFX_RenderDeviceDriver* driver = m_pDevice->GetDeviceClass() == FXDC_PRINTER ? m_pDevice->GetDeviceDriver() : nullptr;
+    if (driver && run.Count() > 0) {
+        std::vector<CFX_WideString> texts(size_t(run.Count()));
+        std::vector<float> widths(size_t(run.Count()));
+        for (int i = 0; i < run.Count(); ++i) {
+            texts[size_t(i)] = type3->UnicodeFromCharCode(run.codes[i]);
+            widths[size_t(i)] = type3->GetCharWidthF(run.codes[i]);
+        }
+        driver->DrawTextLayer(run.Count(), texts.data(), run.xs.data(), run.ys.data(), widths.data(), tm, size);
+    }
 }
 
 // Fills and strokes the glyphs as the text render mode asks: a pattern fill through the glyph
@@ -425,13 +436,18 @@ void CPDF_RenderStatus::PaintGlyphs(const CPDF_TextObject* obj, CPDF_Font* font,
     int blend = obj->m_GeneralState.GetBlendType();
     if (blend >= FXDIB_BLEND_NONSEPARABLE)
         blend = FXDIB_BLEND_NORMAL;
-    if (fill && !stroke) {
+    // A printer's text road takes the fill of filled and stroked text too: the outlines are
+    // stroked over it.
+    if (fill && (!stroke || m_pDevice->GetDeviceClass() == FXDC_PRINTER)) {
         CFX_Matrix text2Device = textMatrix;
         text2Device.Concat(matrix);
         if (CPDF_TextRenderer::DrawNormalText(m_pDevice, run.Count(), run.codes.data(), run.xs.data(),
                                               run.ys.data(), font, size, &text2Device, FillArgb(obj), m_pOptions,
-                                              blend))
-            return;
+                                              blend)) {
+            if (!stroke)
+                return;
+            fill = false;
+        }
     }
     const CFX_GraphStateData* gs = obj->m_GraphState.GetObject();
     CFX_GraphStateData defaultGs;

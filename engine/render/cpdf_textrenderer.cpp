@@ -72,6 +72,7 @@ void CPDF_CharPosList::Load(int nChars,
         FXTEXT_CHARPOS pos;
         pos.m_GlyphIndex = glyph;
         pos.m_pFallbackFont = fallback;
+        pos.m_CharCode = code;
         pos.m_OriginX = positions ? positions[i] : 0;
         pos.m_OriginY = (vOffsets && i > 0) ? vOffsets[i] : 0;
         if (scaleWidths || (fallback && !vertical))
@@ -128,13 +129,14 @@ bool CPDF_TextRenderer::DrawNormalText(CFX_RenderDevice* device,
     if (!program || !program->GetFace())
         return false;
     if (device->GetDeviceClass() == FXDC_PRINTER) {
-        // A printer driver that writes text of its own takes the run; others get outlines.
+        // A printer driver that writes text of its own takes the run; others get outlines. It
+        // is given the PDF font in place of a glyph cache, for the text the codes stand for.
         CPDF_CharPosList list;
         list.Load(nChars, codes, positions, vOffsets, font, fontSize);
         if (list.m_Chars.empty())
             return true;
         return blendType == FXDIB_BLEND_NORMAL &&
-               driver->DrawDeviceText(int(list.m_Chars.size()), list.m_Chars.data(), program, nullptr, text2Device,
+               driver->DrawDeviceText(int(list.m_Chars.size()), list.m_Chars.data(), program, font, text2Device,
                                       fontSize, fillArgb, 0, nullptr);
     }
     if (!driver->CanDrawNormalText())

@@ -27,6 +27,8 @@ struct FXTEXT_CHARPOS {
     // The face the glyph comes from when the font's own lacks the character (a fallback for
     // scripts the substitute does not cover); null for the font's own face.
     CFX_Font* m_pFallbackFont = nullptr;
+    // The character code the glyph shows.
+    uint32_t m_CharCode = 0;
 };
 
 class CPDF_CharPosList {

@@ -11,6 +11,7 @@
 
 class QImage;
 class QPainter;
+class CFX_WideString;
 
 // Device capability ids of GetDeviceCaps.
 constexpr int FXDC_DEVICE_CLASS = 1;
@@ -115,6 +116,14 @@ public:
         (void)nChars, (void)charPos, (void)font, (void)cache, (void)object2Device, (void)fontSize, (void)color,
             (void)alphaFlag, (void)iccTransform;
         return false;
+    }
+    // A printer driver that writes text may lay the text of glyphs it was given as drawings
+    // (Type 3 glyphs) over them as text no one sees, for readers to find: texts[i] starts at
+    // (xs[i], ys[i]) in text space and runs widths[i] thousandths of the size; text2Device maps
+    // text space to the device.
+    virtual void DrawTextLayer(int nChars, const CFX_WideString* texts, const float* xs, const float* ys,
+                               const float* widths, const CFX_Matrix& text2Device, float fontSize) {
+        (void)nChars, (void)texts, (void)xs, (void)ys, (void)widths, (void)text2Device, (void)fontSize;
     }
     virtual void* GetPlatformSurface() const { return nullptr; }  // 25
     virtual int GetDriverType() const { return 0; }                // 26

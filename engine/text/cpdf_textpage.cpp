@@ -149,8 +149,34 @@ bool CPDF_TextPage::ParseTextPage() {
     }
     std::vector<RawChar> raw;
     CollectObjects(m_pPage->GetPageObjectList(), CFX_Matrix(), 0, raw);
+    for (const auto& [list, matrix] : m_Overlays) {
+        std::vector<RawChar> more;
+        CollectObjects(list, matrix, 1, more);
+        if (more.empty() || raw.size() + more.size() > kMaxChars)
+            continue;
+        // An overlay whose text begins on the baseline of the page's text just after it (a
+        // field's value after its label) goes on that line; any other follows the page.
+        const RawChar& first = more.front();
+        size_t at = raw.size();
+        const bool across = std::fabs(first.dirY) < 0.01f && first.dirX > 0;
+        for (size_t i = 0; across && i < raw.size(); ++i) {
+            const RawChar& c = raw[i];
+            const float size = std::max(c.size, first.size);
+            const float gap = first.info.m_OriginX - c.endX;
+            if (std::fabs(c.dirY) < 0.01f && c.dirX > 0 &&
+                std::fabs(c.endY - first.info.m_OriginY) < 0.3f * size && gap > -0.2f * size &&
+                gap < 1.8f * size && (at == raw.size() || c.endX > raw[at - 1].endX))
+                at = i + 1;
+        }
+        raw.insert(raw.begin() + std::ptrdiff_t(at), more.begin(), more.end());
+    }
     BuildText(raw);
     return true;
+}
+
+void CPDF_TextPage::AddOverlay(const CPDF_PageObjectList* list, const CFX_Matrix& matrix) {
+    if (list && !m_bParsed)
+        m_Overlays.emplace_back(list, matrix);
 }
 
 void CPDF_TextPage::CollectObjects(const CPDF_PageObjectList* list,

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <memory>
+#include <utility>
 #include <vector>
 
 #include "engine/core/fx_coordinates.h"
@@ -88,6 +89,12 @@ public:
     // indices of the other functions stay those of GetPageText().
     CFX_WideString GetReadingText() const;
 
+    // Objects drawn over the page besides its content (annotation appearances), placed by
+    // `matrix` into page space and read with it: after the page's text on the baseline where
+    // the overlay's text begins just after it, else after all of the page's text. Call before
+    // ParseTextPage; the list must outlive the text page.
+    void AddOverlay(const CPDF_PageObjectList* list, const CFX_Matrix& matrix);
+
     // Characters read from one page at most; a hostile content stream cannot grow it further.
     static constexpr size_t kMaxChars = 4000000;
 
@@ -109,4 +116,5 @@ private:
     bool m_bParsed = false;
     std::vector<PAGECHAR_INFO> m_Chars;
     std::vector<CFX_FloatRect> m_SelRects;
+    std::vector<std::pair<const CPDF_PageObjectList*, CFX_Matrix>> m_Overlays;
 };

@@ -20,20 +20,3 @@ class CPDF_ObjectImporter;
 // Returns the number of top-level fields added.
 int PDF_MergeImportedFields(CPDF_Document* dest, CPDF_Document* src, CPDF_ObjectImporter* importer,
                             const std::vector<std::pair<CPDF_Dictionary*, CPDF_Dictionary*>>& pages);
-
-// One entry taken out of a field tree: the array it was in (a parent's /Kids or the form's
-// /Fields), its place there and the object it named (number and generation).
-struct PDF_DetachedField {
-    CPDF_Array* from;
-    int index;
-    unsigned int objNum;
-    unsigned int genNum;
-};
-
-// Takes the widgets of a page that is about to be replaced out of the document's field tree: each
-// leaves its parent's /Kids (or /Fields), and a field left without kids leaves its own parent in
-// turn, so that pages brought in meanwhile may use the names again. Returns what was taken, in
-// order, for PDF_RestoreDetachedFields.
-std::vector<PDF_DetachedField> PDF_DetachPageFields(CPDF_Document* doc, const CPDF_Dictionary* page);
-// Puts detached entries back where they were (after a replacement that did not happen).
-void PDF_RestoreDetachedFields(CPDF_Document* doc, const std::vector<PDF_DetachedField>& taken);

@@ -9,6 +9,7 @@
 #include <QByteArray>
 
 #include "engine/forms/cpdf_appearancefont.h"
+#include "engine/forms/cpdf_textlayer.h"
 #include "engine/forms/ifx_edit.h"
 #include "engine/parser/cpdf_array.h"
 #include "engine/parser/cpdf_dictionary.h"
@@ -220,96 +221,6 @@ CPDF_Dictionary* WriteAnnotAppearance(CPDF_Document* document,
 
 namespace {
 
-// Name of the font of the text layer in a free-text appearance's resources.
-const char kTextLayerFont[] = "PardeelText";
-
-// One placed character of the text layer.
-struct LayerChar {
-    wchar_t unicode;
-    float x, y, fontSize;
-};
-
-// UTF-16 of a character, as hex digits for a ToUnicode map.
-void AppendUtf16Hex(CFX_ByteTextBuf& out, uint32_t c) {
-    char hex[16];
-    if (c > 0xFFFF && c <= 0x10FFFF) {
-        c -= 0x10000;
-        snprintf(hex, sizeof(hex), "%04X%04X", 0xD800 + (c >> 10), 0xDC00 + (c & 0x3FF));
-    } else {
-        snprintf(hex, sizeof(hex), "%04X", c & 0xFFFF);
-    }
-    out << hex;
-}
-
-// The text of a free-text annotation as invisible text (render mode 3) over its outlines, so
-// that other readers find, search and copy it: a simple font whose codes 1… stand for the
-// characters in order of first use, with their advances and a ToUnicode map. Characters past
-// the 255th are drawn but not in the layer. Empty when there is nothing to write.
-CFX_ByteString FreeTextLayer(CPDF_Document* document,
-                             const std::vector<LayerChar>& chars,
-                             CPDF_AppearanceFont& font,
-                             std::unique_ptr<CPDF_Dictionary>* resources) {
-    std::vector<wchar_t> codes;  // codes[i] is the character of code i + 1
-    CFX_ByteTextBuf text;
-    float size = -1;
-    for (const LayerChar& c : chars) {
-        auto found = std::find(codes.begin(), codes.end(), c.unicode);
-        if (found == codes.end()) {
-            if (codes.size() >= 255)
-                continue;
-            codes.push_back(c.unicode);
-            found = codes.end() - 1;
-        }
-        if (c.fontSize != size) {
-            size = c.fontSize;
-            text << "/" << kTextLayerFont << " " << size << " Tf\n";
-        }
-        char code[8];
-        snprintf(code, sizeof(code), "<%02X>", static_cast<unsigned>(found - codes.begin() + 1));
-        text << "1 0 0 1 " << c.x << " " << c.y << " Tm " << code << " Tj\n";
-    }
-    if (codes.empty())
-        return CFX_ByteString();
-    CFX_ByteTextBuf cmap;
-    cmap << "/CIDInit /ProcSet findresource begin\n12 dict begin\nbegincmap\n"
-            "/CIDSystemInfo << /Registry (Adobe) /Ordering (UCS) /Supplement 0 >> def\n"
-            "/CMapName /Adobe-Identity-UCS def\n/CMapType 2 def\n"
-            "1 begincodespacerange\n<00> <FF>\nendcodespacerange\n";
-    for (size_t start = 0; start < codes.size(); start += 100) {
-        const size_t end = std::min(codes.size(), start + 100);
-        cmap << static_cast<int>(end - start) << " beginbfchar\n";
-        for (size_t i = start; i < end; ++i) {
-            char code[8];
-            snprintf(code, sizeof(code), "<%02X> <", static_cast<unsigned>(i + 1));
-            cmap << code;
-            AppendUtf16Hex(cmap, static_cast<uint32_t>(codes[i]));
-            cmap << ">\n";
-        }
-        cmap << "endbfchar\n";
-    }
-    cmap << "endcmap\nCMapName currentdict /CMap defineresource pop\nend\nend\n";
-    auto toUnicode = std::make_unique<CPDF_Stream>(nullptr, 0, std::make_unique<CPDF_Dictionary>());
-    toUnicode->SetData(cmap.GetBuffer(), cmap.GetSize());
-    auto widths = std::make_unique<CPDF_Array>();
-    for (wchar_t c : codes)
-        widths->AddNumber(font.CharWidth(c));
-    auto dict = std::make_unique<CPDF_Dictionary>();
-    dict->SetAtName("Type", "Font");
-    dict->SetAtName("Subtype", "Type1");
-    dict->SetAtName("BaseFont", "Helvetica");
-    dict->SetAtInteger("FirstChar", 1);
-    dict->SetAtInteger("LastChar", static_cast<int>(codes.size()));
-    dict->SetAt("Widths", std::move(widths));
-    dict->SetAtReference("ToUnicode", document, document->AddIndirectObject(std::move(toUnicode)));
-    auto fonts = std::make_unique<CPDF_Dictionary>();
-    fonts->SetAtReference(kTextLayerFont, document, document->AddIndirectObject(std::move(dict)));
-    *resources = std::make_unique<CPDF_Dictionary>();
-    (*resources)->SetAt("Font", std::move(fonts));
-    CFX_ByteTextBuf out;
-    out << "BT\n3 Tr\n" << text.GetByteString() << "ET\n";
-    return out.GetByteString();
-}
-
 // The text of a free-text annotation as glyph outlines: laid out over the rectangle on several
 // lines, centred both ways, in the DA font (from the form's /DR, else a standard font) at the DA
 // size (fitted to the rectangle when 0); with the invisible text layer over them, whose font
@@ -339,16 +250,19 @@ CFX_ByteString FreeTextOutlines(CPDF_Document* document, const CFX_WideString& t
     }
     const float shift = (rect.bottom + rect.top) / 2 - (top + bottom) / 2;
     CFX_ByteTextBuf out;
-    std::vector<LayerChar> layer;
+    CPDF_TextLayer layer;
     for (const IFX_Edit::Word& word : words) {
         const CFX_ByteString outline = font.CharOutline(word.unicode, word.fontSize, word.x, word.y + shift);
         out << outline;
         // What is drawn is in the layer, and the blanks between words, which readers need to
         // tell the words apart.
         if (!outline.IsEmpty() || word.unicode == L' ')
-            layer.push_back({word.unicode, word.x, word.y + shift, word.fontSize});
+            layer.Add(word.unicode, word.x, word.y + shift, word.fontSize);
     }
-    out << FreeTextLayer(document, layer, font, resources);
+    if (!layer.IsEmpty()) {
+        *resources = std::make_unique<CPDF_Dictionary>();
+        out << layer.Write(document, font, resources->get());
+    }
     return out.GetByteString();
 }
 

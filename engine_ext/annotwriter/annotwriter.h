@@ -163,7 +163,7 @@ bool IsStandardFontName(const CFX_ByteString& name);
 
 // A new image object (not on any page) with its upper-left corner at position's x, y. Its pixels
 // are stored as JPEG unless lossless is set (then Flate, exactly as given); an alpha channel
-// becomes a soft mask either way.
+// becomes a soft mask either way. Bilevel and grey images keep their depth.
 std::unique_ptr<CPDF_ImageObject> CreateImageObject(const QImage& image, CPDF_Document* doc, const QRectF& position,
                                                     bool lossless = false);
 // The same from an image file: a JPEG file is embedded byte for byte, any other image (PNG, BMP,

@@ -30,10 +30,14 @@ std::unique_ptr<CPDF_ImageObject> CreateImageObject(const QImage& image, CPDF_Do
                                                     bool lossless) {
     if (!doc || image.isNull())
         return nullptr;
+    // Bilevel and grey images keep their depth; everything else goes in colour.
     QImage pixels = image;
     const QImage::Format format = pixels.format();
-    if (format != QImage::Format_Mono && format != QImage::Format_ARGB32 && format != QImage::Format_Grayscale8)
-        pixels = pixels.convertToFormat(QImage::Format_ARGB32);
+    if (format == QImage::Format_MonoLSB)
+        pixels = pixels.convertToFormat(QImage::Format_Mono);
+    else if (format != QImage::Format_Mono && format != QImage::Format_ARGB32 && format != QImage::Format_Grayscale8)
+        pixels = pixels.convertToFormat(pixels.isGrayscale() && !pixels.hasAlphaChannel() ? QImage::Format_Grayscale8
+                                                                                         : QImage::Format_ARGB32);
     if (pixels.isNull())
         return nullptr;
 

@@ -6,9 +6,15 @@
 #include "engine/forms/cpdfsdk_interform.h"
 #include "engine/forms/cpdfsdk_pageview.h"
 
+#include <QCryptographicHash>
+#include <QFontDatabase>
+#include <QFontMetricsF>
 #include <QGlyphRun>
+#include <QHash>
+#include <QMutex>
 #include <QImageReader>
 #include <QPaintEngine>
+#include <algorithm>
 #include <cmath>
 #include <memory>
 
@@ -18,6 +24,8 @@
 #include "engine/render/cpdf_rendercontext.h"
 #include "engine/render/cpdf_textrenderer.h"
 #include "engine/font/cfx_font.h"
+#include "engine/font/cpdf_font.h"
+#include "engine/parser/cpdf_dictionary.h"
 #include "engine_ext/render/qtprintfonts.h"
 
 namespace {
@@ -30,6 +38,38 @@ int DeviceSide(QPainter* painter, bool width) {
 }
 
 constexpr uintptr_t kRenderContextKey = 1;
+
+// Images handed to PDF writers, by their pixels: at most this many bytes of them are kept.
+constexpr qint64 kMaxSharedBytes = 64 << 20;
+
+struct SharedImages {
+    QMutex mutex;
+    QHash<QByteArray, QImage> byPixels;
+    qint64 bytes = 0;
+};
+
+SharedImages& Images() {
+    static SharedImages images;
+    return images;
+}
+
+// The Latin ligatures ff, fi, fl, ffi, ffl, long st and st as their letters.
+QString LigatureLetters(const QString& text) {
+    static const char* const kLetters[] = {"ff", "fi", "fl", "ffi", "ffl", "st", "st"};
+    QString out;
+    for (QChar c : text) {
+        if (c.unicode() >= 0xFB00 && c.unicode() <= 0xFB06)
+            out += QLatin1String(kLetters[c.unicode() - 0xFB00]);
+        else
+            out += c;
+    }
+    return out;
+}
+
+bool OnPdfWriter(QPainter* painter) {
+    const QPaintEngine* engine = painter ? painter->paintEngine() : nullptr;
+    return engine && engine->type() == QPaintEngine::Pdf;
+}
 
 }  // namespace
 
@@ -49,57 +89,177 @@ int QtDeviceDriver::GetDeviceCaps(int capsId) const {
     }
 }
 
-bool QtDeviceDriver::DrawDeviceText(int nChars, const void* charPos, void* font, void*, const CFX_Matrix* object2Device,
-                                    float fontSize, uint32_t color, int, void*) {
-    const QPaintEngine* engine = m_pPainter ? m_pPainter->paintEngine() : nullptr;
-    auto* program = static_cast<CFX_Font*>(font);
-    if (!engine || engine->type() != QPaintEngine::Pdf || !program || !object2Device || nChars <= 0 ||
-        !(fontSize > 0) || !std::isfinite(fontSize))
-        return false;
-    // The font is looked up once per font and page: its program is read and hashed then.
+PrintFontGlyphs& QtDeviceDriver::PrintFont(CFX_Font* program) {
+    // Each font is looked up once per page: its program is read and hashed then.
     auto known = m_PrintFonts.find(program);
     if (known == m_PrintFonts.end())
         known = m_PrintFonts.emplace(program, PrintFontGlyphs(program, PrintFontFor(program))).first;
-    PrintFontGlyphs& print = known->second;
-    const QRawFont& raw = print.Raw();
-    if (!raw.isValid())
+    return known->second;
+}
+
+bool QtDeviceDriver::DrawDeviceText(int nChars, const void* charPos, void* font, void* cache,
+                                    const CFX_Matrix* object2Device, float fontSize, uint32_t color, int, void*) {
+    const QPaintEngine* engine = m_pPainter ? m_pPainter->paintEngine() : nullptr;
+    auto* program = static_cast<CFX_Font*>(font);
+    if (!engine || engine->type() != QPaintEngine::Pdf || !program || !object2Device || nChars <= 0 ||
+        fontSize == 0 || !std::isfinite(fontSize))
         return false;
     const auto* chars = static_cast<const FXTEXT_CHARPOS*>(charPos);
-    const double scale = fontSize / raw.pixelSize();
-    QVector<quint32> glyphs;
-    QVector<QPointF> positions;
-    glyphs.reserve(nChars);
-    positions.reserve(nChars);
+    // Each glyph in its print font: the font's own, or the fallback face it comes from. A glyph
+    // drawn at a width of its own is stretched about its origin to it, as its outline would be.
+    struct Placed {
+        PrintFontGlyphs* print;
+        double stretch;
+    };
+    std::vector<Placed> placed(size_t(nChars), Placed{nullptr, 1});
+    std::map<PrintFontGlyphs*, QVector<quint32>> glyphsOf;
     for (int i = 0; i < nChars; ++i) {
         const FXTEXT_CHARPOS& c = chars[i];
-        // Glyphs from a fallback face, or drawn at widths of their own, keep the outline route.
-        if (c.m_pFallbackFont)
+        PrintFontGlyphs& print = PrintFont(c.m_pFallbackFont ? c.m_pFallbackFont : program);
+        if (!print.Raw().isValid())
             return false;
-        if (c.m_FontCharWidth && std::abs(c.m_FontCharWidth - print.Width(c.m_GlyphIndex)) > 20)
-            return false;
-        glyphs << c.m_GlyphIndex;
-        positions << QPointF(c.m_OriginX / scale, -c.m_OriginY / scale);
+        placed[size_t(i)].print = &print;
+        const int own = print.Width(c.m_GlyphIndex);
+        if (c.m_FontCharWidth > 0 && own > 0 && std::abs(c.m_FontCharWidth - own) > 1)
+            placed[size_t(i)].stretch = double(c.m_FontCharWidth) / own;
+        glyphsOf[&print] << c.m_GlyphIndex;
     }
-    if (!print.Matches(glyphs))
-        return false;
-    QGlyphRun run;
-    run.setRawFont(raw);
-    run.setGlyphIndexes(glyphs);
-    run.setPositions(positions);
+    // The Qt fonts must advance as the engine's do, glyph by glyph.
+    for (auto& entry : glyphsOf)
+        if (!entry.first->Matches(entry.second))
+            return false;
     const QTransform old = m_pPainter->worldTransform();
+    const QTransform textToDevice = MatrixToQTransform(*object2Device) * old;
     const QPen pen = m_pPainter->pen();
-    // Glyph units (y down, the font's pixel size to the em) to text space, then to the device.
-    m_pPainter->setWorldTransform(QTransform(scale, 0, 0, -scale, 0, 0) * MatrixToQTransform(*object2Device) * old);
     m_pPainter->setPen(ArgbToQColor(color));
-    m_pPainter->drawGlyphRun(QPointF(0, 0), run);
+    // Runs of neighbouring glyphs of one font, each stretched glyph a run of its own.
+    for (int start = 0; start < nChars;) {
+        const Placed& first = placed[size_t(start)];
+        int end = start + 1;
+        while (first.stretch == 1 && end < nChars && placed[size_t(end)].print == first.print &&
+               placed[size_t(end)].stretch == 1)
+            ++end;
+        const QRawFont& raw = first.print->Raw();
+        // A negative size turns the glyphs half round, as the matrix below then does.
+        const double scale = fontSize / raw.pixelSize();
+        QVector<quint32> glyphs;
+        QVector<QPointF> positions;
+        for (int i = start; i < end; ++i) {
+            glyphs << chars[i].m_GlyphIndex;
+            positions << QPointF(first.stretch == 1 ? chars[i].m_OriginX / scale : 0, -chars[i].m_OriginY / scale);
+        }
+        QGlyphRun run;
+        run.setRawFont(raw);
+        run.setGlyphIndexes(glyphs);
+        run.setPositions(positions);
+        // Glyph units (y down, the font's pixel size to the em) to text space, then to the device.
+        QTransform toText(scale, 0, 0, -scale, 0, 0);
+        if (first.stretch != 1)
+            toText = QTransform(scale * first.stretch, 0, 0, -scale, chars[start].m_OriginX, 0);
+        m_pPainter->setWorldTransform(toText * textToDevice);
+        m_pPainter->drawGlyphRun(QPointF(0, 0), run);
+        start = end;
+    }
     m_pPainter->setPen(pen);
     m_pPainter->setWorldTransform(old);
+    // The text each glyph shows, for the file's ToUnicode maps.
+    auto* pdfFont = static_cast<CPDF_Font*>(cache);
+    if (pdfFont && KeepsPrintedText(engine)) {
+        // Ligatures a font names without a ToUnicode map stand for their letters, as readers
+        // of the original take them.
+        const bool byName = !pdfFont->GetFontDict() || !pdfFont->GetFontDict()->KeyExist("ToUnicode");
+        for (int i = 0; i < nChars; ++i)
+            NotePrintedGlyph(engine, placed[size_t(i)].print->Raw(), chars[i].m_GlyphIndex, [&] {
+                const QString text = pdfFont->UnicodeFromCharCode(chars[i].m_CharCode).ToQString();
+                return byName ? LigatureLetters(text) : text;
+            });
+    }
     return true;
+}
+
+void QtDeviceDriver::DrawTextLayer(int nChars, const CFX_WideString* texts, const float* xs, const float* ys,
+                                   const float* widths, const CFX_Matrix& text2Device, float fontSize) {
+    if (!OnPdfWriter(m_pPainter) || nChars <= 0 || fontSize == 0 || !std::isfinite(fontSize))
+        return;
+    // The layer's font at 100 pixels to the em, made to the text's size by the matrix.
+    constexpr double kLayerEm = 100;
+    QFont layer = QFontDatabase::systemFont(QFontDatabase::GeneralFont);
+    layer.setPixelSize(int(kLayerEm));
+    layer.setHintingPreference(QFont::PreferNoHinting);
+    const QFontMetricsF metrics(layer);
+    const QTransform old = m_pPainter->worldTransform();
+    const QTransform textToDevice = MatrixToQTransform(text2Device) * old;
+    const QPen pen = m_pPainter->pen();
+    const QFont font = m_pPainter->font();
+    m_pPainter->setFont(layer);
+    m_pPainter->setPen(QColor(0, 0, 0, 0));
+    // The glyphs' em may be far from the size (their font matrix sets it): the layer takes the
+    // size at which its text runs as wide as the glyphs, the median over the run, and each text
+    // is stretched from there to its glyph's width.
+    std::vector<QString> strings(static_cast<size_t>(nChars));
+    std::vector<double> advances(size_t(nChars), 0), ratios;
+    for (int i = 0; i < nChars; ++i) {
+        strings[size_t(i)] = texts[i].ToQString();
+        if (!strings[size_t(i)].trimmed().isEmpty())
+            advances[size_t(i)] = metrics.horizontalAdvance(strings[size_t(i)]);
+        if (advances[size_t(i)] > 0 && widths[i] > 0)
+            ratios.push_back(widths[i] * fontSize / 1000 / advances[size_t(i)]);
+    }
+    double scale = fontSize / kLayerEm;
+    if (!ratios.empty()) {
+        std::nth_element(ratios.begin(), ratios.begin() + ratios.size() / 2, ratios.end());
+        scale = ratios[ratios.size() / 2] * (fontSize < 0 ? -1 : 1);
+    }
+    for (int i = 0; i < nChars; ++i) {
+        const double advance = advances[size_t(i)];
+        if (!(advance > 0))
+            continue;
+        // Stretched to the glyph's width; a glyph of no width keeps the layer's.
+        const double width = widths[i] * fontSize / 1000;
+        const double stretch = width != 0 ? width / (advance * scale) : 1;
+        m_pPainter->setWorldTransform(QTransform(scale * stretch, 0, 0, -scale, xs[i], ys[i]) * textToDevice);
+        m_pPainter->drawText(QPointF(0, 0), strings[size_t(i)]);
+    }
+    m_pPainter->setFont(font);
+    m_pPainter->setPen(pen);
+    m_pPainter->setWorldTransform(old);
 }
 
 bool QtDeviceDriver::SupportsBlend() const {
     const QPaintEngine* engine = m_pPainter ? m_pPainter->paintEngine() : nullptr;
     return engine && engine->hasFeature(QPaintEngine::BlendModes);
+}
+
+bool QtDeviceDriver::WritesImageObjects() const {
+    return OnPdfWriter(m_pPainter);
+}
+
+QImage QtDeviceDriver::Shared(const QImage& image) {
+    if (!OnPdfWriter(m_pPainter) || image.isNull() || image.sizeInBytes() > kMaxSharedBytes / 4)
+        return image;
+    QCryptographicHash hash(QCryptographicHash::Sha1);
+    const int header[4] = {image.width(), image.height(), int(image.format()), int(image.bytesPerLine())};
+    hash.addData(reinterpret_cast<const char*>(header), sizeof(header));
+    for (QRgb colour : image.colorTable())
+        hash.addData(reinterpret_cast<const char*>(&colour), sizeof(colour));
+    const int rowBytes = (image.width() * image.depth() + 7) / 8;
+    for (int y = 0; y < image.height(); ++y)
+        hash.addData(reinterpret_cast<const char*>(image.constScanLine(y)), rowBytes);
+    const QByteArray key = hash.result();
+    SharedImages& images = Images();
+    QMutexLocker lock(&images.mutex);
+    auto known = images.byPixels.constFind(key);
+    if (known != images.byPixels.constEnd())
+        return known.value();
+    if (images.bytes + image.sizeInBytes() > kMaxSharedBytes) {
+        images.byPixels.clear();
+        images.bytes = 0;
+    }
+    // A copy of its own: the image may wrap a bitmap that is freed after this draw.
+    QImage kept = image.copy();
+    images.byPixels.insert(key, kept);
+    images.bytes += kept.sizeInBytes();
+    return kept;
 }
 
 bool QtDisplayDriver::StretchDIBits(const CFX_DIBitmap* bitmap, uint32_t color, int destLeft, int destTop,

@@ -28,18 +28,29 @@ public:
     bool SetPixel(int, int, uint32_t, int, void*) override { return false; }
     bool GetDIBits(CFX_DIBitmap*, int, int, void*) override { return false; }
     CFX_DIBitmap* GetBackDrop() override { return nullptr; }
-    // On the Qt PDF writer (a PDF file or a printer queue): filled text in a TrueType or OpenType
-    // font becomes text of an embedded font. charPos holds FXTEXT_CHARPOS entries in text space,
-    // font is the CFX_Font, object2Device maps text space to the device.
+    // On the Qt PDF writer (a PDF file or a printer queue): filled text becomes text of embedded
+    // fonts, the font's own program and the fallback faces of glyphs it lacks, each glyph drawn
+    // at the width the document gives it. charPos holds FXTEXT_CHARPOS entries in text space,
+    // font is the CFX_Font, cache the CPDF_Font whose codes the entries show (or null),
+    // object2Device maps text space to the device.
     bool DrawDeviceText(int nChars, const void* charPos, void* font, void* cache, const CFX_Matrix* object2Device,
                         float fontSize, uint32_t color, int alphaFlag, void* iccTransform) override;
+    // On the Qt PDF writer: the text in an installed sans-serif font with a transparent pen,
+    // each text stretched to its width.
+    void DrawTextLayer(int nChars, const CFX_WideString* texts, const float* xs, const float* ys,
+                       const float* widths, const CFX_Matrix& text2Device, float fontSize) override;
     bool CanDrawNormalText() const override { return true; }
     bool CanFillRectPaths() const override { return false; }
 
 protected:
     bool SupportsBlend() const override;
+    // On the Qt PDF writer: images go out as objects, and the same pixels as the same QImage
+    // for the whole process (a bounded cache), which the writer writes once per file.
+    bool WritesImageObjects() const override;
+    QImage Shared(const QImage& image) override;
 
 private:
+    PrintFontGlyphs& PrintFont(CFX_Font* program);
     // The fonts of printed text, by the engine font, for the page this driver draws.
     std::map<const CFX_Font*, PrintFontGlyphs> m_PrintFonts;
 };

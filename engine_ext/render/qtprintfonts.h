@@ -6,7 +6,10 @@
 #include <QRawFont>
 #include <QVector>
 
+#include <functional>
+
 class CFX_Font;
+class QPaintEngine;
 
 // The font program of the engine font as a Qt font at 160 pixels to the em, added once per
 // process: a TrueType or OpenType program under a family name of its own (its naming table
@@ -36,3 +39,21 @@ private:
     QHash<quint32, int> widths_;
     QHash<quint32, bool> agrees_;
 };
+
+// The text of a print job's glyphs. The PDF writer maps each glyph of a font it embeds to the
+// character its font's character map gives, which the subset fonts of PDF files seldom have;
+// while a job is kept, the text each glyph shows is noted as it is printed, and once the file is
+// written its fonts' ToUnicode maps are written again from those notes.
+void BeginPrintedText(const QPaintEngine* engine);
+// Whether a job is kept for the engine.
+bool KeepsPrintedText(const QPaintEngine* engine);
+// Notes the glyph of the print font with its text, asked for the first time the glyph is met.
+void NotePrintedGlyph(const QPaintEngine* engine, const QRawFont& raw, quint32 glyph,
+                      const std::function<QString()>& text);
+// Writes the notes into the finished PDF file, as an update at its end that gives each of the
+// job's fonts a ToUnicode map of the noted text, and forgets the job. A font whose glyphs in the
+// file do not agree with the notes in number and widths keeps the writer's map. False when the
+// file cannot be read or written.
+bool FinishPrintedText(const QPaintEngine* engine, const QString& pdfPath);
+// Forgets the job without writing.
+void ForgetPrintedText(const QPaintEngine* engine);

@@ -1,5 +1,7 @@
 #include "engine_ext/security/qpdfsignature.h"
 
+#include <QCryptographicHash>
+#include <QDateTime>
 #include <QDebug>
 #include <QFile>
 #include <QFileInfo>
@@ -7,6 +9,11 @@
 #include <cstring>
 
 #include "app/util/uitext.h"
+#include "engine/parser/cpdf_array.h"
+#include "engine/parser/cpdf_dictionary.h"
+#include "engine/parser/cpdf_document.h"
+#include "engine/parser/cpdf_stream.h"
+#include "engine/parser/cpdf_streamacc.h"
 #include "engine_ext/security/pdffilewriter.h"
 #include "platform/crypto/certificatedialog.h"
 #include "platform/crypto/certificatestore.h"
@@ -56,6 +63,59 @@ bool IsPdfWhitespace(char c) {
     return c == ' ' || c == '\n' || c == '\r' || c == '\t' || c == '\f' || c == '\0';
 }
 
+// A PDF date "D:YYYYMMDDHHmmSS" with an optional "Z" or "+hh'mm'" offset, in UTC; invalid
+// when the text is no such date.
+QDateTime PdfDateTime(const QString& stored) {
+    QString t = stored.startsWith(QLatin1String("D:")) ? stored.mid(2) : stored;
+    if (t.size() < 14)
+        return QDateTime();
+    QDateTime time = QDateTime::fromString(t.left(14), QStringLiteral("yyyyMMddHHmmss"));
+    if (!time.isValid())
+        return QDateTime();
+    time.setTimeSpec(Qt::UTC);
+    const QString zone = t.mid(14);
+    if ((zone.startsWith(QLatin1Char('+')) || zone.startsWith(QLatin1Char('-'))) && zone.size() >= 3) {
+        const int hours = zone.mid(1, 2).toInt();
+        const int minutes = zone.size() >= 6 ? zone.mid(4, 2).toInt() : 0;
+        const int offset = (hours * 60 + minutes) * 60;
+        time = time.addSecs(zone.startsWith(QLatin1Char('+')) ? -offset : offset);
+    }
+    return time;
+}
+
+void AppendStreams(CPDF_Array* array, QList<QByteArray>* out) {
+    for (int i = 0; array && i < int(array->GetCount()); ++i) {
+        CPDF_Object* object = array->GetElementValue(i);
+        CPDF_Stream* stream = object ? object->AsStream() : nullptr;
+        if (!stream)
+            continue;
+        CPDF_StreamAcc acc;
+        if (acc.LoadAllData(stream))
+            out->append(QByteArray(reinterpret_cast<const char*>(acc.GetData()), int(acc.GetSize())));
+    }
+}
+
+// The certificates, CRLs and OCSP responses of the document's security store: its own lists
+// and the entry of this signature (keyed by the SHA-1 of its contents).
+void ReadSecurityStore(CPDF_Document* doc, const QByteArray& contents, CmsVerifyInputs* inputs) {
+    CPDF_Dictionary* dss = doc && doc->GetRoot() ? doc->GetRoot()->GetDictBy("DSS") : nullptr;
+    if (!dss)
+        return;
+    AppendStreams(dss->GetArrayBy("Certs"), &inputs->certificates);
+    AppendStreams(dss->GetArrayBy("CRLs"), &inputs->crls);
+    AppendStreams(dss->GetArrayBy("OCSPs"), &inputs->ocspResponses);
+    CPDF_Dictionary* vri = dss->GetDictBy("VRI");
+    const QByteArray key = QCryptographicHash::hash(contents, QCryptographicHash::Sha1).toHex().toUpper();
+    CPDF_Dictionary* entry = vri ? vri->GetDictBy(CFX_ByteString(key.constData())) : nullptr;
+    if (!entry && vri)
+        entry = vri->GetDictBy(CFX_ByteString(key.toLower().constData()));
+    if (entry) {
+        AppendStreams(entry->GetArrayBy("Cert"), &inputs->certificates);
+        AppendStreams(entry->GetArrayBy("CRL"), &inputs->crls);
+        AppendStreams(entry->GetArrayBy("OCSP"), &inputs->ocspResponses);
+    }
+}
+
 }  // namespace
 
 QPDFSignature::QPDFSignature() = default;
@@ -94,6 +154,17 @@ void QPDFSignature::SelectCertificate(int index) {
     m_HexBudget = EstimateSignatureSize(record);
     m_SignerName = record.text(SigningCertificateInfo::CommonName);
     m_SignerEmail = record.text(SigningCertificateInfo::Email);
+}
+
+void QPDFSignature::PrepareVerification(CPDF_Document* document, CPDF_Dictionary* value) {
+    m_Inputs = CmsVerifyInputs();
+    m_DocumentTimeStamp = value && value->GetNameBy("SubFilter") == "ETSI.RFC3161";
+    if (!value)
+        return;
+    m_Inputs.claimedTime = PdfDateTime(value->GetUnicodeTextBy("M").ToQString());
+    const CFX_ByteString raw = value->GetStringBy("Contents");
+    if (document)
+        ReadSecurityStore(document, QByteArray(raw.c_str(), raw.GetLength()), &m_Inputs);
 }
 
 void QPDFSignature::SetByteRange(int range1, int range2, int range3) {
@@ -233,6 +304,7 @@ int QPDFSignature::Verify(const QByteArray& contents, QWidget* parentWindow) {
     m_WholeFile = false;
     m_SignerCertificate = CryptoCertificate();
     m_SignerChain.clear();
+    m_Verification = CmsVerification();
     if (!RangesAreSane(contents)) {
         qDebug() << "Verification message failed. \n" << "the byte ranges do not frame the signature";
         return -1;
@@ -241,8 +313,10 @@ int QPDFSignature::Verify(const QByteArray& contents, QWidget* parentWindow) {
     if (m_VerifiedData.size() != static_cast<qint64>(m_Range1) + m_Range3)
         return -1;
     m_WholeFile = static_cast<qint64>(m_Range2) + m_Range3 == QFileInfo(m_FileName).size();
-    const CmsVerification verification = CmsVerifyDetached(contents, m_VerifiedData);
-    if (verification.result < 0) {
+    m_Verification = m_DocumentTimeStamp ? CmsVerifyTimeStampToken(contents, m_VerifiedData)
+                                         : CmsVerifyDetached(contents, m_VerifiedData, m_Inputs);
+    const CmsVerification& verification = m_Verification;
+    if (verification.result < 0 && verification.revocation != CmsVerification::Revoked) {
         qDebug() << "Verification message failed. \n" << "the signature does not match the signed bytes";
         return -1;
     }

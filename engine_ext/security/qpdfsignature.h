@@ -8,7 +8,10 @@
 #include <memory>
 
 #include "platform/crypto/certificate.h"
+#include "platform/crypto/cms.h"
 
+class CPDF_Dictionary;
+class CPDF_Document;
 class QWidget;
 class UnlockedIdentity;
 
@@ -68,6 +71,12 @@ public:
 
     void SetFileName(const QString& path) { m_FileName = path; }
     void SetByteRange(int range1, int range2, int range3);
+    // Reads what the signature value dictionary `value` and its document carry to judge the
+    // signature by: the claimed signing time (/M), whether it is a document time stamp (an
+    // RFC 3161 token over the ranges, /SubFilter /ETSI.RFC3161), and the certificates, CRLs and
+    // OCSP responses of the document's security store (/DSS, its own lists and the signature's
+    // /VRI entry). `document` may be null (no store is read).
+    void PrepareVerification(CPDF_Document* document, CPDF_Dictionary* value);
 
     // Signs the saved file whose signature value dictionary object begins at objectOffset.
     // Everything is computed in memory first; the file is replaced only when the signature fits
@@ -89,6 +98,8 @@ public:
     // After Verify: the signer's certificate and chain (signer first).
     const CryptoCertificate& GetSignerCertificate() const { return m_SignerCertificate; }
     const QList<CryptoCertificate>& GetSignerChain() const { return m_SignerChain; }
+    // After Verify: the time stamp, the time judged at and the revocation found.
+    const CmsVerification& GetVerification() const { return m_Verification; }
 
     // Whether the file holds exactly these signature bytes between the two ranges.
     bool CheckSignatureInFile(const QByteArray& contents);
@@ -120,4 +131,7 @@ private:
     std::unique_ptr<UnlockedIdentity> m_Identity;
     CryptoCertificate m_SignerCertificate;
     QList<CryptoCertificate> m_SignerChain;
+    CmsVerifyInputs m_Inputs;
+    bool m_DocumentTimeStamp = false;
+    CmsVerification m_Verification;
 };

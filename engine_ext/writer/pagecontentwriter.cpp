@@ -749,6 +749,10 @@ bool PageContentWriter::AddContentStreams(int head, int tail) {
         WriteObject(first, object);
     if (tail > 0) {
         first << "q\n";
+        // What damaged content leaves open is closed first: the part after it stays its own.
+        const std::string& closer = m_pPage->GetContentCloser();
+        last << "\n";
+        last.AppendBlock(closer.data(), closer.size());
         for (int i = 0; i <= openSaves; ++i)
             last << "Q\n";
         for (CPDF_PageObject* object : after)
@@ -778,8 +782,10 @@ bool PageContentWriter::AddContentStreams(int head, int tail) {
     addStream(last);
     pageDict->SetAt("Contents", std::move(array));
     // A part after the old content ends with every q closed.
-    if (tail > 0)
+    if (tail > 0) {
         m_pPage->SetOpenSaveCount(0);
+        m_pPage->ClearContentCloser();
+    }
     MarkDict(resources);
     return true;
 }

@@ -44,21 +44,6 @@ FileAppender::TiffPageCounter& Counter() {
     return counter;
 }
 
-// Bilevel and gray images keep their depth on the page; everything else goes in colour.
-QImage PageImageFormat(const QImage& image) {
-    switch (image.format()) {
-        case QImage::Format_Mono:
-        case QImage::Format_Grayscale8:
-        case QImage::Format_ARGB32:
-            return image;
-        case QImage::Format_MonoLSB:
-            return image.convertToFormat(QImage::Format_Mono);
-        default:
-            return image.convertToFormat(image.isGrayscale() && !image.hasAlphaChannel() ? QImage::Format_Grayscale8
-                                                                                           : QImage::Format_ARGB32);
-    }
-}
-
 // Whether the file states its resolution. The image library gives images without one its screen
 // default, so PNG files are looked at for their pHYs chunk and JPEG files for a JFIF density
 // with units; other formats are taken at their word.
@@ -409,8 +394,11 @@ bool FileAppender::AppendImage(const QString& path, const QRectF& crop, double d
     if (!dict)
         return true;
     CPDF_Page page(document_, dict, true);
+    // The whole image goes in as the image tool places a file (a JPEG file byte for byte, any
+    // other losslessly with its transparency); a part of it losslessly.
     std::unique_ptr<CPDF_ImageObject> object =
-        CreateImageObject(PageImageFormat(image), document_, QRectF(0, image.height(), 0, 0));
+        crop.isEmpty() ? CreateImageObjectFromFile(path, document_, QRectF(0, image.height(), 0, 0), nullptr)
+                       : CreateImageObject(image, document_, QRectF(0, image.height(), 0, 0), true);
     if (!object)
         return true;
     object->m_Matrix = CFX_Matrix(float(size.width()), 0, 0, float(size.height()), 0, 0);

@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cstring>
 
-#include <QFile>
 #include <QFileInfo>
 
 #include "platform/win/winshell.h"
@@ -31,24 +30,6 @@ private:
     QSharedMemory* m_block;
     bool m_locked;
 };
-
-// Blocks are named after the viewer's new process id, so one that already exists under the name
-// was left by an earlier process that ended without removing it (or shares the system key of one
-// whose file is gone). Attaching and detaching removes it when nobody else is attached; then the
-// block is made afresh. A block someone still uses is left alone and the creation fails; the
-// name's key file, which only this preview uses, does not stay behind then.
-bool CreateBlock(QSharedMemory* block, int size) {
-    if (block->create(size, QSharedMemory::ReadWrite))
-        return true;
-    if (block->error() == QSharedMemory::AlreadyExists && block->attach(QSharedMemory::ReadOnly)) {
-        block->detach();
-        if (block->create(size, QSharedMemory::ReadWrite))
-            return true;
-    }
-    if (!block->nativeKey().isEmpty())
-        QFile::remove(block->nativeKey());
-    return false;
-}
 
 }  // namespace
 
@@ -138,15 +119,10 @@ HRESULT PDFPreviewHandler::DoPreview() {
 
     const QString controlKey = NativeKey(ControlBlockName(processId));
     const QString documentName = DocumentBlockName(processId);
-    m_controlBlock = std::make_unique<QSharedMemory>();
-    m_documentBlock = std::make_unique<QSharedMemory>();
-    m_controlBlock->setNativeKey(controlKey);
-    if (controlKey.isEmpty() || documentName.size() > kMaxKeyUnits ||
-        !CreateBlock(m_controlBlock.get(), kControlSize)) {
-        m_controlBlock.reset();
-        m_documentBlock.reset();
+    if (documentName.size() <= kMaxKeyUnits)
+        m_controlBlock = CreateBlock(controlKey, kControlSize);
+    if (!m_controlBlock)
         return E_ABORT;
-    }
     {
         BlockLock lock(m_controlBlock.get());
         void* control = m_controlBlock->data();
@@ -158,14 +134,13 @@ HRESULT PDFPreviewHandler::DoPreview() {
             WriteRectangle(control);
     }
 
-    m_documentBlock->setNativeKey(NativeKey(documentName));
-    const HRESULT hr = FillDocumentBlock();
+    const HRESULT hr = FillDocumentBlock(NativeKey(documentName));
     if (FAILED(hr))
         Unload();
     return hr;
 }
 
-HRESULT PDFPreviewHandler::FillDocumentBlock() {
+HRESULT PDFPreviewHandler::FillDocumentBlock(const QString& key) {
     if (!m_stream)
         return E_FAIL;
     STATSTG stat;
@@ -175,7 +150,8 @@ HRESULT PDFPreviewHandler::FillDocumentBlock() {
     const uint64_t size = stat.cbSize.QuadPart;
     if (size > kMaxDocumentBytes)
         return E_FAIL;
-    if (!CreateBlock(m_documentBlock.get(), int(size + kDocumentOverhead)))
+    m_documentBlock = CreateBlock(key, int(size + kDocumentOverhead));
+    if (!m_documentBlock)
         return E_ABORT;
     BlockLock lock(m_documentBlock.get());
     auto* block = static_cast<uint8_t*>(m_documentBlock->data());

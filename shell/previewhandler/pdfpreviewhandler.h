@@ -49,7 +49,7 @@ public:
 private:
     bool RectangleEmpty() const { return m_rect.right == m_rect.left || m_rect.bottom == m_rect.top; }
     void WriteRectangle(void* control) const;
-    HRESULT FillDocumentBlock();
+    HRESULT FillDocumentBlock(const QString& key);
 
     IStream* m_stream = nullptr;
     HWND m_parent = nullptr;

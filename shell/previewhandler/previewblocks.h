@@ -4,8 +4,11 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 
 #include <QString>
+
+class QSharedMemory;
 
 namespace PreviewBlocks {
 
@@ -38,6 +41,12 @@ QString DocumentBlockName(qint64 processId);
 // The native key of a block: "<private runtime folder>/<name>", an absolute path; empty when
 // the user has no private runtime folder.
 QString NativeKey(const QString& blockName);
+
+// Creates and attaches a block under a native key. Blocks are named after a new process id, so
+// one already there was left by an ended process and is replaced; a block under the same system
+// key that someone still uses is left alone and another key file is taken. Null when the block
+// cannot be made; its key file is then removed.
+std::unique_ptr<QSharedMemory> CreateBlock(const QString& nativeKey, int size);
 
 // Flags are set with a full barrier after every field they guard.
 void SetFlag(void* block, int offset);

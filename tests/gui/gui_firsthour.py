@@ -284,7 +284,7 @@ def status_bar_text(window, name):
     strip = strip.resize((strip.size[0] * 3, strip.size[1] * 3), Image.LANCZOS)
     path = os.path.join(g.WORK, name + "_status.png")
     strip.save(path)
-    return subprocess.run(["tesseract", path, "-", "--psm", "7"], capture_output=True, text=True).stdout.strip()
+    return g.tesseract(path, "-", "--psm", "7").strip()
 
 
 def says_page(text, page, count):

@@ -202,7 +202,7 @@ def ocr_window(window, shot):
     crop = os.path.join(g.WORK, "window_crop.png")
     run("convert", shot, "-crop", "%sx%s+%s+%s" % (values.get("WIDTH"), values.get("HEIGHT"), values.get("X"),
                                                   values.get("Y")), "-negate", "-resize", "200%", crop)
-    return " ".join(run("tesseract", crop, "-").stdout.split())
+    return " ".join(g.tesseract(crop, "-").split())
 
 
 def click_word(window, word, name):
@@ -214,7 +214,7 @@ def click_word(window, word, name):
     crop = os.path.join(g.WORK, name + "_crop.png")
     run("convert", shot, "-crop", "%dx%d+%d+%d" % (values["WIDTH"], values["HEIGHT"], values["X"], values["Y"]),
         "-negate", "-resize", "200%", crop)
-    rows = run("tesseract", crop, "-", "tsv").stdout.splitlines()
+    rows = g.tesseract(crop, "-", "tsv").splitlines()
     for row in rows[1:]:
         cells = row.split("\t")
         if len(cells) == 12 and cells[11].strip() == word:
@@ -387,7 +387,7 @@ def sign_field():
     if geometry is None:
         return
     pv.click(*pv.to_screen(geometry, 220, 520))
-    asked = gs.answer_passphrase()
+    asked = gs.answer_passphrase_before("^Signature Properties$")
     dialog = gs.find_window("^Signature Properties$")
     g.check(dialog is not None, "a click on the drawn field opens the signature dialog")
     if dialog is None:
@@ -402,7 +402,7 @@ def sign_field():
     g.settle()
     g.screenshot("signfield_dialog")
     gs.press(dialog, "alt+s")
-    gs.answer_passphrase(5)
+    gs.answer_passphrase_before("^Save Signed Document$")
     save = gs.find_window("^Save Signed Document$")
     g.check(save is not None, "a file name for the signed document is asked")
     target = os.path.join(docs, "drawn_signed.pdf")
@@ -445,13 +445,13 @@ def panel_text(name):
     shot = g.screenshot(name)
     crop = os.path.join(g.WORK, name + "_crop.png")
     run("convert", shot, "-crop", "250x420+36+96", "-negate", "-resize", "200%", crop)
-    return " ".join(run("tesseract", crop, "-", "--psm", "6").stdout.split())
+    return " ".join(g.tesseract(crop, "-", "--psm", "6").split())
 
 
 def word_on_panel(word, name):
     """The screen point of a word in the left panel's area of the last screenshot `name`."""
     crop = os.path.join(g.WORK, name + "_crop.png")
-    for row in run("tesseract", crop, "-", "--psm", "6", "tsv").stdout.splitlines()[1:]:
+    for row in g.tesseract(crop, "-", "--psm", "6", "tsv").splitlines()[1:]:
         cells = row.split("\t")
         if len(cells) == 12 and cells[11].strip() == word:
             left, top, width, height = (int(v) for v in cells[6:10])

@@ -13,13 +13,29 @@ changes nothing, OK shows the page colour in every tab.
 import os
 import subprocess
 import sys
+import time
 
 from gui_window import (Home, check, dialog_by_key, failures, passes, pixels, quit_program, screenshot, settle, start,
-                        stop, wait_for, window_id, write_text_pdf, WORK)
+                        stop, tesseract, wait_for, window_id, write_text_pdf, WORK)
 
 
 def xdotool(*args):
     return subprocess.run(["xdotool"] + [str(a) for a in args], capture_output=True, text=True).stdout.strip()
+
+
+def dialog_picture(dialog):
+    """The pixels of a window as the X server holds them (xwd's dump), as one number."""
+    grab = subprocess.run(["xwd", "-id", dialog, "-silent"], capture_output=True).stdout
+    return int.from_bytes(grab, "little") if grab else 0
+
+
+def recording_ended(dialog, recording):
+    """Whether the dialog now differs from its picture during the recording by more bits than a
+    text caret's column of pixels (about 24 bits by 20 pixels) and holds still over two grabs."""
+    first = dialog_picture(dialog)
+    time.sleep(0.1)
+    second = dialog_picture(dialog)
+    return bool(recording) and first == second and (first ^ recording).bit_count() > 2000
 
 
 def visible_window(title):
@@ -134,7 +150,7 @@ def toolbar_icons_on_screen(shot, helper, home):
 
 def words_on_screen(path):
     """The words tesseract reads in a screenshot, each with the centre of its box."""
-    out = subprocess.run(["tesseract", path, "-", "tsv"], capture_output=True, text=True).stdout
+    out = tesseract(path, "-", "tsv")
     words = []
     for line in out.splitlines()[1:]:
         cells = line.split("\t")
@@ -275,9 +291,14 @@ def toolbars_keyboard_and_layouts(icon_helper):
     subprocess.run(["xdotool", "key", "Tab", "Tab"])
     # The recorder has the focus now; its blinking cursor keeps the screen changing.
     settle(3)
+    recording = dialog_picture(dialog)
     subprocess.run(["xdotool", "key", "--delay", "80", "ctrl+alt+j", "ctrl+alt+k"])
-    # The recording ends a second after the first key was released.
-    wait_for(lambda: False, 2)
+    # The recording ends a second after the last chord's first key was released: the recorder
+    # loses its trailing ", ..." and the row takes the new shortcut, more than a blinking caret
+    # changes in the dialog.
+    keyed = time.time()
+    recording = dialog_picture(dialog) or recording
+    wait_for(lambda: time.time() - keyed >= 1 and recording_ended(dialog, recording), 2)
     settle(3)
     screenshot("keyboard_page")
     # Reset, then OK: Return on the focused OK button accepts the dialog.
@@ -383,11 +404,14 @@ def toolbars_keyboard_and_layouts(icon_helper):
     for title in ("Print", "OCR"):
         subprocess.run(["xdotool", "type", "--delay", "60", title])
         settle(3)
+        # The settled screen shows the tree has taken the last letter.
+        typed = time.time()
         subprocess.run(["xdotool", "key", "Tab", "space"])
         settle(3)
         subprocess.run(["xdotool", "key", "shift+Tab"])
-        # Typed letters start a new search after a pause.
-        wait_for(lambda: False, 1)
+        # Typed letters start a new search once the tree's pause between letters (Qt's keyboard
+        # input interval, 400 ms) has passed since it took the last one.
+        wait_for(lambda: time.time() - typed > 0.5, 1)
     screenshot("mine_while_open")
     subprocess.run(["xdotool", "key", "Escape"])
     settle()

@@ -138,6 +138,16 @@ def answer_passphrase(seconds=30):
     return True
 
 
+def answer_passphrase_before(pattern, seconds=30):
+    """Answers the passphrase question when it shows ahead of the window `pattern`: an identity
+    unlocked before is not asked for again, so the wait ends at whichever shows first. Returns
+    whether the passphrase was asked."""
+    def visible(title):
+        return bool(run("xdotool", "search", "--onlyvisible", "--name", title).stdout.strip())
+    g.wait_for(lambda: visible("^Pardeel( 5)?$") or visible(pattern), seconds)
+    return visible("^Pardeel( 5)?$") and answer_passphrase(seconds)
+
+
 def cms_verifies(path, keys):
     """openssl cms -verify of the signature over the two ranges."""
     data = open(path, "rb").read()
@@ -210,7 +220,7 @@ def sign_and_check_status(keys):
         return None
     pv.click(*pv.to_screen(geometry, 220, 520))
     # Listing the identities that may sign opens each one: its passphrase is asked first.
-    asked = answer_passphrase()
+    asked = answer_passphrase_before("^Signature Properties$")
     dialog = find_window("^Signature Properties$")
     g.check(dialog is not None, "a click on the empty field opens the signature dialog")
     if dialog is None:
@@ -225,7 +235,7 @@ def sign_and_check_status(keys):
     g.settle()
     g.screenshot("security_dialog_filled")
     press(dialog, "alt+s")
-    asked = answer_passphrase(5) or asked
+    asked = answer_passphrase_before("^Save Signed Document$") or asked
     g.check(asked, "the identity's passphrase is asked")
     save = find_window("^Save Signed Document$")
     g.check(save is not None, "a file name for the signed document is asked")
@@ -298,7 +308,7 @@ def status_of_copies(keys, signed):
             continue
         pv.click(*pv.to_screen(geometry, 220, 520))
         # A fresh start reads the store's identities once: the passphrase may be asked.
-        answer_passphrase(10)
+        answer_passphrase_before("^Signature Properties$")
         logged = g.wait_for(lambda: expected in home.log()[len(before):], 30)
         g.check(logged, "the %s copy logs %r" % (name, expected))
         status = find_window("^Signature Properties$")
@@ -429,7 +439,7 @@ def import_identity_and_sign(keys):
     g.settle()
     g.screenshot("security_manager_signas")
     press(dialog, "alt+s")
-    answer_passphrase(10)
+    answer_passphrase_before("^Save Signed Document$")
     # The document's own file, whose lock this program holds, takes the signature in place.
     save = find_window("^Save Signed Document$")
     before = open(path, "rb").read()
@@ -553,7 +563,7 @@ def open_for_recipient(keys):
             run("convert", shot, "-crop", "%sx%s+%s+%s" % (values.get("WIDTH"), values.get("HEIGHT"),
                                                           values.get("X"), values.get("Y")),
                 "-negate", "-resize", "200%", crop)
-            said.append(" ".join(run("tesseract", crop, "-").stdout.split()))
+            said.append(" ".join(g.tesseract(crop, "-").split()))
             if "You do not have access right to this encrypted document." in said[-1]:
                 return True
         time.sleep(1)

@@ -214,14 +214,20 @@ def screenshot(name):
     return path
 
 
+def tesseract(*args):
+    """What tesseract prints for these arguments. It reads on one thread: its default team of
+    threads spins on every core while it reads a small crop, many times the processor time for
+    the same words on a busy machine."""
+    return subprocess.run(["tesseract"] + list(args), capture_output=True, text=True,
+                          env=dict(os.environ, OMP_THREAD_LIMIT="1")).stdout
+
+
 def pixels(path):
-    """Counts of a few colours in a screenshot."""
-    out = subprocess.run(["convert", path, "-depth", "8", "txt:-"], capture_output=True, text=True).stdout
-    counts = {}
-    for line in out.splitlines()[1:]:
-        hexcolor = line.split("#", 1)[1][:6] if "#" in line else ""
-        counts[hexcolor] = counts.get(hexcolor, 0) + 1
-    return counts
+    """Counts of the colours in a screenshot, by "RRGGBB" (upper-case hex). Read with PIL: the
+    text dump of ImageMagick gives the same counts at a hundred times the cost."""
+    from PIL import Image
+    image = Image.open(path).convert("RGB")
+    return {"%02X%02X%02X" % rgb: n for n, rgb in image.getcolors(image.size[0] * image.size[1])}
 
 
 def is_green(hexcolor):

@@ -384,7 +384,13 @@ private slots:
         int code = -1;
         Tool("qpdf", {"--check", pdf}, &code);
         QCOMPARE(code, 0);
+        // The converted file stays while its tab is open and goes with the tab; the saved
+        // file stays.
+        QCOMPARE(temp.entryList({"jxv_tmp_conv_*.pdf"}).size(), before.size() + 1);
         window_->CloseRequested(0, true);
+        QCOMPARE(temp.entryList({"jxv_tmp_conv_*.pdf"}), before);
+        QVERIFY(QFile::exists(pdf));
+        QCOMPARE(Contents(path), source);
     }
 
     void brokenConversionLeavesNoTab() {

@@ -234,6 +234,8 @@ private slots:
             {"actionBrush_comment", DocPageBase::BrushComment},
             {"actionPolygon_comment", DocPageBase::PolygonComment},
             {"actionCloud_comment", DocPageBase::CloudComment},
+            // The action of no menu named after the rich-text box arms that box's tool.
+            {"actionAdd_HTML", DocPageBase::AddRichText},
         };
         for (const auto& [action, tool] : rows)
             QTest::newRow(qPrintable(action)) << action << tool;

@@ -257,7 +257,10 @@ private slots:
         QVERIFY(file.open(QIODevice::ReadOnly));
         const QString readme = QString::fromUtf8(file.readAll());
         const int start = readme.indexOf(QLatin1String("- Some commands wait"));
-        QVERIFY(start >= 0);
+        // Without waiting commands there is no list.
+        QCOMPARE(start >= 0, !MainWindow::WaitingCommands().isEmpty());
+        if (start < 0)
+            return;
         const int end = readme.indexOf(QLatin1String("\n- "), start);
         const QString list = readme.mid(start, end < 0 ? -1 : end - start).simplified();
         const auto plain = [](QString text) {

@@ -1,11 +1,16 @@
 // What the real window shows of the view and tool state, on real documents: one tool ticked at a
 // time and every way of disarming it; zooming and fitting that keep the current page; a view
-// history that starts empty; the view ticks; and messages that say why a file does not open or a help address does not open.
+// history that starts empty; the view ticks; and messages that say why a file does not open, a help address does
+// not open or the desktop has no program for what a command hands it.
 #include <QAbstractButton>
 #include <QApplication>
+#include <QContextMenuEvent>
 #include <QCursor>
 #include <QFile>
+#include <QFileDialog>
+#include <QProcess>
 #include <QLabel>
+#include <QLineEdit>
 #include <QStatusBar>
 #include <QWheelEvent>
 #include <QMenu>
@@ -18,14 +23,20 @@
 
 #include "../document/controllerfixtures.h"
 #include "app/settings/globalsettings.h"
+#include "app/update/updatecheck.h"
+#include "app/util/files.h"
+#include "app/util/onlinehelp.h"
 #include "document/editmode.h"
 #include "mainwindow/mainwindow.h"
 #include "mainwindow/mainwindowform.h"
 #include "pages/pageorganisation.h"
+#include "panels/documentpanels.h"
 #include "pageview/docpage.h"
+#include "shapes/pdfshape.h"
 #include "tabs/qdoctab.h"
 #include "tabs/qtabpage.h"
 #include "tabs/scrollarea.h"
+#include "tests/support/openerstub.h"
 
 namespace {
 
@@ -50,6 +61,72 @@ public:
 private:
     QTimer timer_;
 };
+
+// Drives what a command that hands something to the desktop shows: picks "Edit Image" in the
+// object menu, saves to `file` in a file dialog, clicks the message box button starting with
+// `click` (or the first) and keeps the texts of the boxes.
+class CommandDriver : public QObject {
+public:
+    CommandDriver(const QString& file, const QString& click) : file_(file), click_(click) {
+        connect(&timer_, &QTimer::timeout, this, [this] {
+            if (auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget())) {
+                // The command runs its own dialogs: picked from outside this timer, once.
+                for (QAction* a : menu->actions())
+                    if (a->text() == QLatin1String("Edit Image") && !picked_) {
+                        picked_ = true;
+                        menu->setActiveAction(a);
+                        QTimer::singleShot(0, menu, [menu] { QTest::keyClick(menu, Qt::Key_Return); });
+                    }
+                return;
+            }
+            QWidget* modal = QApplication::activeModalWidget();
+            if (auto* dialog = qobject_cast<QFileDialog*>(modal)) {
+                // The name typed in full, as a user would.
+                if (auto* name = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit")))
+                    name->setText(file_);
+                static_cast<QDialog*>(dialog)->accept();
+                return;
+            }
+            auto* box = qobject_cast<QMessageBox*>(modal);
+            if (!box || box->buttons().isEmpty())
+                return;
+            seen << box->text();
+            for (QAbstractButton* b : box->buttons())
+                if (!click_.isEmpty() && b->text().remove('&').startsWith(click_)) {
+                    b->click();
+                    return;
+                }
+            box->buttons().first()->click();
+        });
+        timer_.start(20);
+    }
+    QStringList seen;
+
+private:
+    QString file_;
+    QString click_;
+    bool picked_ = false;
+    QTimer timer_;
+};
+
+// The offer of a new version, shown on demand.
+class VersionOffer : public UpdateCheck {
+public:
+    using UpdateCheck::OfferDownload;
+};
+
+// A page with a 4 x 4 grey image drawn over 100..180 x 100..160.
+bool WriteImagePage(const QString& path) {
+    FixturePage page;
+    page.extra = "/Resources << /Font << /F1 3 0 R >> /XObject << /Im1 1000 0 R >> >> /Contents [11 0 R 1001 0 R]";
+    const QByteArray drawing = "q 80 0 0 60 100 100 cm /Im1 Do Q";
+    return WriteFixturePdf(path, {page}, QByteArray(),
+                           {"<< /Type /XObject /Subtype /Image /Width 4 /Height 4 /ColorSpace /DeviceGray "
+                            "/BitsPerComponent 8 /Filter /ASCIIHexDecode /Length 33 >>\nstream\n"
+                            "10204080a0c0e0ff10204080a0c0e0ff>\nendstream",
+                            "<< /Length " + QByteArray::number(drawing.size()) + " >>\nstream\n" + drawing +
+                                "\nendstream"});
+}
 
 const QStringList kToolActions = {"actionAdd_Sticky_Note", "actionTypewriter_Comment", "actionCallout_Comment",
                                   "actionHighlight_Text",  "actionRectangle_comment",  "actionAdd_Line",
@@ -434,6 +511,131 @@ private slots:
         Action(action)->trigger();
         QCOMPARE(second.seen.size(), 1);
         QVERIFY2(second.seen.first().contains("https"), qPrintable(second.seen.first()));
+    }
+
+    // Each command that hands a file, a folder or a web page to the desktop's opener gives it as
+    // the opener's one argument and tells the user, naming it, when no program is set for it.
+    void openerSaysWhenNoProgramIsSet_data() {
+        QTest::addColumn<QString>("road");
+        QTest::addColumn<QString>("click");
+        QTest::addColumn<QString>("target");
+        QTest::addColumn<QString>("shown");
+        const QString language = QStringLiteral("en_en");
+        QTest::newRow("help contents") << "actionContents" << "" << "https://help.example/a%20b?x=1;y"
+                                       << "\"https://help.example/a b?x=1;y\"";
+        QTest::newRow("home page") << "actionHome_page" << "" << "https://home.example/" << "\"https://home.example/\"";
+        QTest::newRow("initials folder") << "actionOpenFolder_Initials" << "" << "FOLDER" << "FOLDER";
+        QTest::newRow("online help") << "online help" << "" << "https://help.tolvane.com/pardeel-help/settings/#General"
+                                     << "pardeel-help/settings/#General";
+        const QString download = UpdateCheck::DownloadPage(language).toString(QUrl::FullyEncoded);
+        const QString news = UpdateCheck::WhatsNewPage(language).toString(QUrl::FullyEncoded);
+        QTest::newRow("new version download") << "offer" << "OK" << download << download;
+        QTest::newRow("new version news") << "offer" << "What's new" << news << news;
+        QTest::newRow("external image editor") << "edit image" << "Cancel" << "DIR/img edit.png" << "\"img edit.png\"";
+    }
+    void openerSaysWhenNoProgramIsSet() {
+        QFETCH(QString, road);
+        QFETCH(QString, click);
+        QFETCH(QString, target);
+        QFETCH(QString, shown);
+        GlobalSettings::SetLang(GlobalSettings::Instance(), QStringLiteral("en_en"));
+        GlobalSettings::Instance()->SetStringValue(QStringLiteral("help_url"), QStringLiteral("https://help.example/a b?x=1;y"));
+        GlobalSettings::Instance()->SetStringValue(QStringLiteral("home_page_url"), QStringLiteral("https://home.example/"));
+        const QString folder = QFileInfo(InitialsFolder()).absoluteFilePath();
+        target.replace(QStringLiteral("FOLDER"), folder).replace(QStringLiteral("DIR"), dir_.path());
+        shown.replace(QStringLiteral("FOLDER"), QDir::toNativeSeparators(folder));
+        const QString image = dir_.filePath(QStringLiteral("img edit.png"));
+        QFile::remove(image);
+        if (road == QLatin1String("edit image")) {
+            const QString path = dir_.filePath(QStringLiteral("image.pdf"));
+            QVERIFY(WriteImagePage(path));
+            Open(path);
+            window_->CurrentDocument()->SetEditMode(EditAllObjects);
+        }
+        const QString none = QStringLiteral("No program is set to open ");
+        OpenerStub stub("echo \"xdg-open: no method available for opening '$1'\" >&2\nexit 3\n");
+        QVERIFY(stub.IsValid());
+        CommandDriver driver(image, click);
+        if (road == QLatin1String("online help")) {
+            OpenOnlineHelp(QStringLiteral("settings/"), QStringLiteral("#General"));
+        } else if (road == QLatin1String("offer")) {
+            VersionOffer offer;
+            offer.OfferDownload(2);
+        } else if (road == QLatin1String("edit image")) {
+            auto* page = dynamic_cast<DocPage*>(window_->CurrentDocument()->GetPageWidget(0));
+            QVERIFY(page);
+            page->LoadShapes();
+            page->EnsureShapeList();
+            int found = -1;
+            for (int i = 0; i < page->Shapes().size(); ++i)
+                if (page->Shapes()[i]->IsImage())
+                    found = i;
+            QVERIFY(found >= 0);
+            page->SelectShapes({found}, found);
+            QContextMenuEvent menu(QContextMenuEvent::Mouse, QPoint(10, 10), page->mapToGlobal(QPoint(10, 10)));
+            QApplication::sendEvent(page, &menu);
+            QVERIFY(QFile::exists(image));
+        } else {
+            QAction* action = Action(road) ? Action(road) : window_->findChild<QAction*>(road);
+            QVERIFY(action);
+            action->trigger();
+        }
+        QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(stub.AskedPath()), 60000);
+        QTRY_VERIFY_WITH_TIMEOUT(qApp->findChildren<QProcess*>().isEmpty(), 60000);
+        QCOMPARE(stub.Asked(), (QStringList{QStringLiteral("1"), target}));
+        QTRY_VERIFY_WITH_TIMEOUT(!driver.seen.filter(none).isEmpty(), 60000);
+        const QStringList told = driver.seen.filter(none);
+        QCOMPARE(told.size(), 1);
+        QVERIFY2(told.first().contains(shown), qPrintable(told.first()));
+    }
+
+    // Edit > Undo is on right after each page organisation command, and takes it back.
+    void undoAfterPageCommands_data() {
+        QTest::addColumn<QString>("command");
+        QTest::addColumn<int>("pages");
+        QTest::newRow("delete") << "delete" << 3;
+        QTest::newRow("insert blank") << "insert blank" << 5;
+        QTest::newRow("insert from file") << "insert file" << 6;
+        QTest::newRow("move") << "move" << 4;
+        QTest::newRow("rotate") << "rotate" << 4;
+        QTest::newRow("replace") << "replace" << 4;
+        QTest::newRow("extract and delete") << "extract" << 3;
+    }
+    void undoAfterPageCommands() {
+        QFETCH(QString, command);
+        QFETCH(int, pages);
+        Open(Pages(4));
+        QTabPage* tab = window_->DocTab()->CurrentPage();
+        QPDFDocument* doc = window_->CurrentDocument();
+        QAction* undo = Action(QStringLiteral("actionUndo"));
+        QVERIFY(!undo->isEnabled());
+        BoxAnswerer answer;
+        if (command == QLatin1String("delete")) {
+            QVERIFY(DocumentPanels::ForTab(tab)->DeletePageList({1}));
+        } else if (command == QLatin1String("insert blank")) {
+            PageOrganisation::InsertBlankPageRun(tab, 1, 1, 612, 792, CFX_FloatRect(0, 0, 612, 792));
+        } else if (command == QLatin1String("insert file")) {
+            QCOMPARE(PageOrganisation::InsertFiles(tab, 3, {{Pages(2), QStringLiteral("1-2")}}, false, false),
+                     QStringList());
+        } else if (command == QLatin1String("move")) {
+            QVERIFY(PageOrganisation::MovePageList(tab, {0}, 4, true));
+        } else if (command == QLatin1String("rotate")) {
+            PageOrganisation::RotatePageList(tab, {0, 2}, 1);
+        } else if (command == QLatin1String("replace")) {
+            DocumentPanels::ForTab(tab)->ReplacePagesFromOtherDoc(1, Pages(2), QStringLiteral("1"), 0);
+        } else {
+            PageOrganisation::ExtractRequest request;
+            request.path = dir_.filePath(QStringLiteral("extracted.pdf"));
+            request.pages = {1};
+            request.deleteAfter = true;
+            QString failed;
+            QVERIFY2(PageOrganisation::RunExtract(tab, request, &failed), qPrintable(failed));
+        }
+        QCOMPARE(doc->PageCount(), pages);
+        QVERIFY(undo->isEnabled());
+        undo->trigger();
+        QCOMPARE(doc->PageCount(), 4);
+        QVERIFY(!undo->isEnabled());
     }
 
     void cleanupTestCase() {

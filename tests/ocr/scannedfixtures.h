@@ -70,15 +70,16 @@ inline bool RunTool(const QString& program, const QStringList& args, QByteArray*
 }
 
 // A one-page PDF of Letter size showing one image stream through the placement `cm`.
+// text: content drawn after the image, in Helvetica as /F1.
 inline bool WriteImagePdf(const QString& path, const QByteArray& imageDict, const QByteArray& stream,
-                          const QByteArray& cm) {
+                          const QByteArray& cm, const QByteArray& text = QByteArray()) {
     QList<QByteArray> objects = {
         "<< /Type /Catalog /Pages 2 0 R >>",
         "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
-        "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Resources << /XObject << /Im1 5 0 R >> >> "
-        "/Contents 4 0 R >>",
+        "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Resources << /XObject << /Im1 5 0 R >> "
+        "/Font << /F1 << /Type /Font /Subtype /Type1 /BaseFont /Helvetica >> >> >> /Contents 4 0 R >>",
     };
-    const QByteArray content = "q " + cm + " cm /Im1 Do Q";
+    const QByteArray content = "q " + cm + " cm /Im1 Do Q" + (text.isEmpty() ? QByteArray() : "\n" + text);
     objects << "<< /Length " + QByteArray::number(content.size()) + " >>\nstream\n" + content + "\nendstream";
     objects << "<< /Type /XObject /Subtype /Image " + imageDict + " /Length " + QByteArray::number(stream.size()) +
                    " >>\nstream\n" + stream + "\nendstream";

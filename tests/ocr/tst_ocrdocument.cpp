@@ -174,6 +174,51 @@ private slots:
                 QVERIFY(InkIn(in, dir.path(), drawn[0].box) > 0.1);
         }
     }
+
+    // A second run over the same page replaces the invisible words of the first, and the
+    // invisible text the page had before recognition stays.
+    void secondRunReplacesTheFirstLayer() {
+        QTemporaryDir dir;
+        QList<DrawnWord> drawn;
+        const QImage page = DrawScannedPage(&drawn);
+        QByteArray raw;
+        for (int y = 0; y < page.height(); ++y)
+            raw.append(reinterpret_cast<const char*>(page.constScanLine(y)), page.width());
+        const QByteArray packed = qCompress(raw).mid(4);
+        const QString in = dir.path() + QStringLiteral("/scan.pdf");
+        QVERIFY(WriteImagePdf(in, "/Width 2550 /Height 3300 /ColorSpace /DeviceGray /BitsPerComponent 8 /Filter /FlateDecode",
+                              packed, "612 0 0 792 0 0", "BT 3 Tr /F1 10 Tf 30 30 Td (Beforehand) Tj ET"));
+        auto count = [](const QString& pdf, const QString& text) {
+            int n = 0;
+            for (const DrawnWord& f : ReadWordBoxes(pdf))
+                n += f.text == text ? 1 : 0;
+            return n;
+        };
+        QCOMPARE(count(in, QStringLiteral("Beforehand")), 1);
+        const QString once = dir.path() + QStringLiteral("/once.pdf"), twice = dir.path() + QStringLiteral("/twice.pdf");
+        QVERIFY(RecognizeAndSave(in, once, false, &fonts) >= drawn.size());
+        QVERIFY(RecognizeAndSave(once, twice, false, &fonts) >= drawn.size());
+        QVERIFY(RunTool(QStringLiteral("qpdf"), {QStringLiteral("--check"), twice}));
+        // The readers' text extraction drops a word drawn twice at one place: the strings shown
+        // are counted in the content.
+        auto shown = [](const QString& pdf) {
+            QByteArray content;
+            RunTool(QStringLiteral("qpdf"), {QStringLiteral("--qdf"), QStringLiteral("--object-streams=disable"), pdf,
+                                             QStringLiteral("-")},
+                    &content);
+            static const QRegularExpression show(QStringLiteral("(\\]|\\)|>)\\s*T[jJ]\\b"));
+            int n = 0;
+            for (auto it = show.globalMatch(QString::fromLatin1(content)); it.hasNext(); it.next())
+                ++n;
+            return n;
+        };
+        const int first = shown(once);
+        QVERIFY2(first > drawn.size(), qPrintable(QString::number(first)));
+        QCOMPARE(shown(twice), first);
+        for (const DrawnWord& word : drawn)
+            QVERIFY2(count(twice, word.text) >= 1, qPrintable(word.text));
+        QCOMPARE(count(twice, QStringLiteral("Beforehand")), 1);
+    }
 };
 
 QTEST_MAIN(TestOcrDocument)

@@ -941,8 +941,9 @@ private slots:
         QTest::newRow("moved without q") << "1 0 0 1 150 -200 cm " + text << direct << false << false << true;
         QTest::newRow("shared resources") << text << QByteArray("/Resources 7 0 R") << false << false << true;
         QTest::newRow("inherited resources") << text << QByteArray() << true << false << true;
+        // The text object is ended before the decorations that follow it.
         QTest::newRow("ends inside a text object") << QByteArray("BT /F1 24 Tf 100 400 Td (Body) Tj") << direct << false << false
-                                                   << false;
+                                                   << true;
         QTest::newRow("edited as well") << text << direct << false << true << false;
     }
 

@@ -25,6 +25,7 @@
 #include "app/settings/globalsettings.h"
 #include "engine/api/fpdfview.h"
 #include "app/util/textformatting.h"
+#include "convert/tiff/tifftopdf.h"
 #include "pages/combine/addopenfilesdialog.h"
 #include "pages/combine/combinefilesdlg.h"
 #include "pages/combine/fileappender.h"
@@ -800,6 +801,75 @@ private slots:
         QCOMPARE(tab.Document()->PageCount(), 6);
         QVERIFY(tab.Save(saved, nullptr, false));
         QVERIFY(Words(saved).startsWith("Page 1 alpha Page 5 alpha Page 2 alpha Page 2 alpha Page 3 alpha"));
+    }
+
+    // An image file made a page by Combine or by Insert Pages keeps its pixels: a JPEG file byte
+    // for byte, PNG, BMP and TIFF losslessly with their transparency as a soft mask, as pdfimages
+    // lists them.
+    void imagePagesStayAsTheyWere_data() {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("encoding");
+        QTest::addColumn<bool>("softMask");
+        QTest::newRow("translucent PNG") << "translucent.png" << "image" << true;
+        QTest::newRow("grey PNG") << "grey.png" << "image" << false;
+        QTest::newRow("BMP") << "colours.bmp" << "image" << false;
+        QTest::newRow("TIFF") << "colours.tif" << "image" << false;
+        QTest::newRow("JPEG") << "colours.jpg" << "jpeg" << false;
+    }
+    void imagePagesStayAsTheyWere() {
+        QFETCH(QString, name);
+        QFETCH(QString, encoding);
+        QFETCH(bool, softMask);
+        const QString file = Path(name);
+        QImage image(64, 48, name.startsWith("translucent") ? QImage::Format_ARGB32 : QImage::Format_RGB32);
+        image.fill(QColor(250, 250, 250, name.startsWith("translucent") ? 0 : 255));
+        for (int y = 8; y < 40; ++y)
+            for (int x = 4; x < 60; ++x)
+                image.setPixelColor(x, y, QColor(x * 4, 200 - y * 3, 90, name.startsWith("translucent") ? 40 + x * 3 : 255));
+        if (name.startsWith("grey"))
+            image = image.convertToFormat(QImage::Format_Grayscale8);
+        QVERIFY(image.save(file));
+        FileAppender::SetTiffConverter([](const QString& pdf, const QString& tiff) { return ConvertTiffToPdf(pdf, tiff); });
+        FileAppender::SetTiffPageCounter([](const QString& tiff) { return CountTiffPages(tiff); });
+        // Combine, then Insert Pages into a document of one page.
+        const QString combined = Path("image-combined.pdf");
+        {
+            FileAppender appender;
+            QVERIFY(appender.Begin(combined));
+            QCOMPARE(appender.AppendFile(file, "1", 1, false, false), 1);
+            QVERIFY(appender.Save());
+        }
+        const QString target = Path("image-target.pdf");
+        QVERIFY(WriteFixturePdf(target, NumberedPages(1)));
+        const QString inserted = Path("image-inserted.pdf");
+        {
+            QTabPage tab(nullptr, false, false, 72);
+            QCOMPARE(tab.OpenFile(target, QString()), 0);
+            QVERIFY(PageOrganisation::InsertFiles(&tab, 1, {{file, "1"}}, false, false).isEmpty());
+            QCOMPARE(tab.Document()->PageCount(), 2);
+            QVERIFY(tab.Save(inserted, nullptr, false));
+        }
+        FileAppender::SetTiffConverter(nullptr);
+        FileAppender::SetTiffPageCounter(nullptr);
+        for (const QString& pdf : {combined, inserted}) {
+            QVERIFY(QpdfClean(pdf));
+            // page num type width height color comp bpc enc ...
+            QStringList rows;
+            for (const QString& line : RunTool("pdfimages", {"-list", pdf}).split('\n', Qt::SkipEmptyParts).mid(2))
+                rows << line.simplified().section(' ', 2, 8);
+            const QString colour = name.startsWith("grey") ? "gray 1 8 " : "rgb 3 8 ";
+            QStringList expected{"image 64 48 " + colour + encoding};
+            if (softMask)
+                expected << "smask 64 48 gray 1 8 image";
+            QVERIFY2(rows == expected, qPrintable(pdf + ": " + rows.join(" | ")));
+            if (encoding == "jpeg") {
+                const QString prefix = Path("extracted");
+                RunTool("pdfimages", {"-j", pdf, prefix});
+                QFile original(file), extracted(prefix + "-000.jpg");
+                QVERIFY(original.open(QIODevice::ReadOnly) && extracted.open(QIODevice::ReadOnly));
+                QVERIFY2(original.readAll() == extracted.readAll(), "the JPEG file goes in byte for byte");
+            }
+        }
     }
 
     // Insert Pages offers "After page" with the document's page count as its range.

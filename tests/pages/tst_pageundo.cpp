@@ -1,10 +1,15 @@
 // Page operations of a document tab as steps of the document's undo: each operation is one step,
 // undo gives back the page order, rotation and content (a deleted page with the note added to
-// it and that note's own history), redo the operation again; judged in the saved files.
+// it and that note's own history, its fields in the form), redo the operation again; judged in
+// the saved files.
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <functional>
 #include <memory>
 
 #include "../document/controllerfixtures.h"
@@ -67,6 +72,52 @@ class TestPageUndo : public QObject {
         return annots.count(QStringLiteral("\tText\t"));
     }
 
+    // The form of a saved file as qpdf reads it: each widget of the field tree as "name@page"
+    // (page 0: a page the file does not have), then the calculation order's names.
+    static QStringList FormOf(const QString& path) {
+        QProcess qpdf;
+        qpdf.start("qpdf", {"--json", "--json-key=qpdf", path});
+        if (!qpdf.waitForFinished(120000))
+            return {"qpdf did not end"};
+        const QJsonObject objects =
+            QJsonDocument::fromJson(qpdf.readAllStandardOutput()).object().value("qpdf").toArray().at(1).toObject();
+        auto value = [&objects](const QJsonValue& v) {
+            return v.isString() && v.toString().endsWith(" R") ? objects.value("obj:" + v.toString()).toObject().value("value")
+                                                               : v;
+        };
+        const QJsonObject root = value(objects.value("trailer").toObject().value("value").toObject().value("/Root")).toObject();
+        QStringList pages;
+        std::function<void(const QJsonValue&, int)> walkPages = [&](const QJsonValue& node, int depth) {
+            const QJsonObject dict = value(node).toObject();
+            if (!dict.contains("/Kids"))
+                pages << node.toString();
+            for (const QJsonValue kid : dict.value("/Kids").toArray())
+                if (depth < 16)
+                    walkPages(kid, depth + 1);
+        };
+        walkPages(root.value("/Pages"), 0);
+        auto name = [](const QJsonObject& dict) { return dict.value("/T").toString().mid(2); };
+        QStringList form;
+        std::function<void(const QJsonValue&, const QString&, int)> walkFields = [&](const QJsonValue& node,
+                                                                                     const QString& parent, int depth) {
+            const QJsonObject dict = value(node).toObject();
+            const QString full = dict.contains("/T") ? (parent.isEmpty() ? name(dict) : parent + "." + name(dict)) : parent;
+            if (!dict.contains("/Kids"))
+                form << full + "@" + QString::number(pages.indexOf(dict.value("/P").toString()) + 1);
+            for (const QJsonValue kid : dict.value("/Kids").toArray())
+                if (depth < 16)
+                    walkFields(kid, full, depth + 1);
+        };
+        const QJsonObject acroForm = value(root.value("/AcroForm")).toObject();
+        for (const QJsonValue field : value(acroForm.value("/Fields")).toArray())
+            walkFields(field, QString(), 0);
+        QStringList order;
+        for (const QJsonValue field : value(acroForm.value("/CO")).toArray())
+            order << name(value(field).toObject());
+        form << "CO: " + order.join(' ');
+        return form;
+    }
+
 private slots:
     void initTestCase() {
         QVERIFY(dir_.isValid());
@@ -77,6 +128,22 @@ private slots:
         for (int i = 0; i < 2; ++i)
             other.append({QSizeF(612, 792), QString("Other %1 beta").arg(i + 1)});
         QVERIFY(WriteFixturePdf(Path("other.pdf"), other));
+        // A form over four pages: "two" on page 2, "group.inner" on page 3, "shared" with a widget
+        // on pages 1 and 3; "two" and "shared" calculated.
+        QVector<FixturePage> form = NumberedPages(4);
+        form[0].extra = "/Annots [1004 0 R]";
+        form[1].extra = "/Annots [1000 0 R]";
+        form[2].extra = "/Annots [1002 0 R 1005 0 R]";
+        auto widget = [](const char* page, const QByteArray& more) {
+            return "<< /Type /Annot /Subtype /Widget /Rect [100 500 300 520] /F 4 /P " + QByteArray(page) + " 0 R " + more +
+                   " >>";
+        };
+        QVERIFY(WriteFixturePdf(Path("form.pdf"), form, "/AcroForm 1006 0 R",
+                                {widget("12", "/FT /Tx /T (two) /V (2)"), "<< /FT /Tx /T (group) /Kids [1002 0 R] >>",
+                                 widget("14", "/Parent 1001 0 R /T (inner)"),
+                                 "<< /FT /Tx /T (shared) /V (s) /Kids [1004 0 R 1005 0 R] >>",
+                                 widget("10", "/Parent 1003 0 R"), widget("14", "/Parent 1003 0 R"),
+                                 "<< /Fields [1000 0 R 1001 0 R 1003 0 R] /CO [1000 0 R 1003 0 R] /DA (/Helv 0 Tf 0 g) >>"}));
     }
     void cleanupTestCase() { FPDF_DestroyLibrary(); }
 
@@ -150,6 +217,72 @@ private slots:
         const QStringList bare = Saved(tab);
         QCOMPARE(bare, start);
         QCOMPARE(NotesOn(bare, "Page 2 alpha"), 0);
+    }
+
+    // The fields of the pages that leave the document leave its form (a field left without
+    // widgets too, and the calculation order), on every road that takes pages out; undo brings
+    // them back where they were, redo takes them out again.
+    void deletedPagesLeaveTheForm_data() {
+        QTest::addColumn<QString>("road");
+        QTest::addColumn<QStringList>("form");
+        const QStringList start{"two@2", "group.inner@3", "shared@1", "shared@3", "CO: two shared"};
+        QTest::newRow("start") << QString() << start;
+        QTest::newRow("delete") << "delete" << QStringList{"shared@1", "CO: shared"};
+        QTest::newRow("extract and delete") << "extract" << QStringList{"shared@1", "CO: shared"};
+        QTest::newRow("replace from a file")
+            << "replace" << QStringList{"group.inner@3", "shared@1", "shared@3", "CO: shared"};
+        QTest::newRow("Replace Pages") << "replace pages"
+                                       << QStringList{"group.inner@3", "shared@1", "shared@3", "CO: shared"};
+        QTest::newRow("pdfprobe pages --delete") << "pdfprobe" << QStringList{"shared@1", "CO: shared"};
+    }
+    void deletedPagesLeaveTheForm() {
+        QFETCH(QString, road);
+        QFETCH(QStringList, form);
+        if (road == "pdfprobe") {
+            const QString out = Path("deleted-by-probe.pdf");
+            int code = -1;
+            RunTool(Probe(), {"pages", Path("form.pdf"), out, "--delete", "2-3"}, &code);
+            QCOMPARE(code, 0);
+            QCOMPARE(FormOf(out), form);
+            return;
+        }
+        QTabPage tab(nullptr, false, false, 72);
+        QCOMPARE(tab.OpenFile(Path("form.pdf"), QString()), 0);
+        auto* panels = new DocumentPanels(&tab, true);
+        panels->Reload();
+        QPDFDocument* doc = tab.Document();
+        const QStringList start = FormOf(Path("form.pdf"));
+        if (road.isEmpty()) {
+            QCOMPARE(start, form);
+            return;
+        }
+        if (road == "delete") {
+            QVERIFY(panels->DeletePageList({1, 2}));
+        } else if (road == "extract") {
+            PageOrganisation::ExtractRequest request;
+            request.path = Path("extracted.pdf");
+            request.pages = {1, 2};
+            request.range = "2-3";
+            request.deleteAfter = true;
+            QString failed;
+            QVERIFY(PageOrganisation::RunExtract(&tab, request, &failed));
+        } else if (road == "replace pages") {
+            ReplacePagesRequest request;
+            request.source = Path("other.pdf");
+            request.range = "2";
+            request.pages = {1};
+            QCOMPARE(tab.ReplacePages(request, QString()), int(QTabPage::ReplaceDone));
+        } else {
+            panels->ReplacePagesFromOtherDoc(1, Path("other.pdf"), "2", 0);
+        }
+        QVERIFY(!Saved(tab).contains("qpdf failed"));
+        QCOMPARE(FormOf(lastSaved_), form);
+        tab.Undo();
+        QCOMPARE(Saved(tab).size(), 4);
+        QCOMPARE(FormOf(lastSaved_), start);
+        doc->Redo();
+        QVERIFY(!Saved(tab).contains("qpdf failed"));
+        QCOMPARE(FormOf(lastSaved_), form);
     }
 
     // A page deleted while the window of its note is open takes the window with it, and the

@@ -3,7 +3,9 @@
 // through the Qt render device; a second set (files with comments or form fields on those pages,
 // rotated pages and twenty others) at the zoom of PARDEEL_PAINT_ZOOM (default 2). The second set
 // also runs with QT_SCALE_FACTOR=2 and, under the xcb platform, grabbed from a real window.
+#include <QCryptographicHash>
 #include <QDirIterator>
+#include <QLockFile>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QScreen>
@@ -18,6 +20,7 @@
 #include "engine_ext/text/qtglyphoutliner.h"
 #include "pageview/docpage.h"
 #include "tests/document/controllerfixtures.h"
+#include "tests/support/comparesession.h"
 
 namespace {
 
@@ -98,6 +101,82 @@ QStringList SecondSet() {
     return marked;
 }
 
+// What a reference render depends on besides its file and options: pdfprobe and the libraries
+// it loads from the build.
+QString ProbeIdentity() {
+    static const QString identity = [] {
+        QStringList parts;
+        QFileInfoList files{QFileInfo(Probe())};
+        files += QDir(QString::fromUtf8(PARDEEL_BINARY_DIR) + "/lib").entryInfoList({"*.so*"}, QDir::Files, QDir::Name);
+        for (const QFileInfo& f : files)
+            parts << f.fileName() + ":" + QString::number(f.size()) + ":" +
+                         QString::number(f.lastModified().toMSecsSinceEpoch());
+        return QString::fromLatin1(QCryptographicHash::hash(parts.join('|').toUtf8(), QCryptographicHash::Sha1).toHex());
+    }();
+    return identity;
+}
+
+// Renders pages by pdfprobe into `out` (probeArgs without --out), through a cache in the build
+// tree: the sets that paint at the same resolution (zoom 2 and ratio 2; zoom 1 and the window)
+// need the same reference pages, rendered once per file, options and pdfprobe build. Entries of
+// other pdfprobe builds are removed when a new build makes its first one. False when pdfprobe
+// does not finish.
+bool RenderReference(const QString& path, const QStringList& probeArgs, const QString& out) {
+    const QString root = QString::fromUtf8(PARDEEL_BINARY_DIR) + "/tests/painting-references";
+    const QString builds = root + "/" + ProbeIdentity();
+    static const bool cleaned = [&] {
+        if (QDir(builds).exists())
+            return true;
+        for (const QString& other : QDir(root).entryList(QDir::Dirs | QDir::NoDotAndDotDot))
+            QDir(root + "/" + other).removeRecursively();
+        return QDir().mkpath(builds);
+    }();
+    Q_UNUSED(cleaned);
+    const QFileInfo source(path);
+    const QString key = QString::fromLatin1(
+        QCryptographicHash::hash((source.absoluteFilePath() + "|" + QString::number(source.size()) + "|" +
+                                  QString::number(source.lastModified().toMSecsSinceEpoch()) + "|" + probeArgs.join('|'))
+                                     .toUtf8(),
+                                 QCryptographicHash::Sha1)
+            .toHex());
+    const QString entry = builds + "/" + key;
+    QDir().mkpath(builds);
+    {
+        // Tests running at the same time wait for one render; a lock left by a process that
+        // ended is taken over.
+        QLockFile lock(entry + ".lock");
+        lock.setStaleLockTime(0);
+        if (!lock.lock())
+            return false;
+        if (!QDir(entry).exists()) {
+            const QString fresh = entry + ".new";
+            QDir(fresh).removeRecursively();
+            QDir().mkpath(fresh);
+            QProcess probe;
+            probe.start(Probe(), QStringList(probeArgs) << "--out" << fresh);
+            if (!probe.waitForFinished(120000)) {
+                probe.kill();
+                probe.waitForFinished();
+                QDir(fresh).removeRecursively();
+                return false;
+            }
+            if (!QDir().rename(fresh, entry))
+                return false;
+        }
+    }
+    // Copies: the window and ratio sets write their cut references over these names.
+    for (const QString& name : QDir(entry).entryList(QDir::Files)) {
+        QFile::remove(out + "/" + name);
+        if (!QFile::copy(entry + "/" + name, out + "/" + name))
+            return false;
+    }
+    return true;
+}
+
+// Pictures are written with light compression: they are read back once by the comparison, and
+// the default level costs more than drawing them (PNG keeps the pixels at any level).
+constexpr int kQuickPng = 80;
+
 QString BaseName(const QString& file) {
     return QFileInfo(file).completeBaseName();
 }
@@ -108,6 +187,7 @@ class TestPagePainting : public QObject {
     Q_OBJECT
 
     QTemporaryDir tmp;
+    CompareSession compareSession{CompareTool()};
     int compared = 0, matched = 0;
     QStringList excused;
 
@@ -140,13 +220,10 @@ class TestPagePainting : public QObject {
             }
             doc->SetZoomPercent(zoom * 100);
             const double ratio = area.devicePixelRatioF();
-            QStringList probeArgs{"render", path, "--dpi", QString::number(72 * zoom * ratio), "--pages", "1-2",
-                                  "--out", ref};
+            QStringList probeArgs{"render", path, "--dpi", QString::number(72 * zoom * ratio), "--pages", "1-2"};
             if (!password.isEmpty())
                 probeArgs << "--password" << password;
-            QProcess probe;
-            probe.start(Probe(), probeArgs);
-            QVERIFY(probe.waitForFinished(120000));
+            QVERIFY(RenderReference(path, probeArgs, ref));
             for (int index = 0; index < std::min(2, doc->PageCount()); ++index) {
                 const QString name = BaseName(file) + "-" + QString::number(index + 1) + ".png";
                 QImage reference(ref + "/" + name);
@@ -183,7 +260,7 @@ class TestPagePainting : public QObject {
                         shot = page->grab().toImage();
                     }
                     QVERIFY(!shot.isNull());
-                    QVERIFY(shot.save(root + "/" + method + "/" + name));
+                    QVERIFY(shot.save(root + "/" + method + "/" + name, "PNG", kQuickPng));
                     shown = shot.size();
                 }
                 // The controller sizes a page view one logical pixel short of the page (the gap
@@ -195,18 +272,15 @@ class TestPagePainting : public QObject {
                     extra.height() <= edge)
                     reference = reference.copy(QRect(QPoint(0, 0), shown));
                 if ((window || ratio > 1) && !reference.isNull())
-                    QVERIFY(reference.save(ref + "/" + name));
+                    QVERIFY(reference.save(ref + "/" + name, "PNG", kQuickPng));
             }
         }
         GlobalSettings::SetAlternativeRenderMethod(GlobalSettings::Instance(), false);
         QStringList failures;
         for (const QString& method : methods) {
-            QProcess compare;
-            compare.start("/usr/bin/python3", {CompareTool(), ref, root + "/" + method});
-            QVERIFY(compare.waitForFinished(300000));
-            const QString report = QString::fromUtf8(compare.readAllStandardOutput());
+            const QString report = compareSession.Run({ref, root + "/" + method});
             const auto summary = QRegularExpression(R"(pages (\d+), matching (\d+))").match(report);
-            QVERIFY2(summary.hasMatch(), qPrintable(report + compare.readAllStandardError()));
+            QVERIFY2(summary.hasMatch(), qPrintable(report));
             compared += summary.captured(1).toInt();
             matched += summary.captured(2).toInt();
             for (const QString& line : report.split('\n')) {

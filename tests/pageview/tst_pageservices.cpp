@@ -6,7 +6,7 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
-#include "app/fonts/sysfontlist.h"
+#include "tests/support/testfonts.h"
 #include "document/editmode.h"
 #include "document/watermarkoptions.h"
 #include "engine/page/cpdf_page.h"
@@ -29,13 +29,6 @@ int CountDecorations(CPDF_Page* page, int kind) {
     return count;
 }
 
-QList<sys_font_list_t> TestFonts() {
-    sys_font_list_t font;
-    font.filePath = QStringLiteral("/usr/share/fonts/truetype/liberation2/LiberationSans-Regular.ttf");
-    font.family = font.displayName = QStringLiteral("Liberation Sans");
-    font.objectNumber = -1;
-    return {font};
-}
 
 }  // namespace
 
@@ -52,7 +45,7 @@ private slots:
 
     void watermarkReplacedNotDuplicated() {
         ObjectView view;
-        QList<sys_font_list_t> fonts = TestFonts();
+        QList<sys_font_list_t> fonts = LiberationSansFonts();
         view.doc->SetFontList(&fonts);
         DocPage* page = view.Open(fixture, EditAllObjects);
         QVERIFY(page);

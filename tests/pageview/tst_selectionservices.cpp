@@ -19,8 +19,11 @@
 #include <QTimer>
 
 #include <functional>
+#include <memory>
 
 #include "app/fonts/sysfontlist.h"
+#include "tests/support/openerstub.h"
+#include "tests/support/testfonts.h"
 #include "app/settings/globalsettings.h"
 #include "document/pagecopyrecord.h"
 #include "engine/page/cpdf_page.h"
@@ -157,20 +160,6 @@ void ClickMessageButton(const QString& text, QString* shownText = nullptr) {
         return true;
     });
 }
-
-// The desktop's program for the edited image: paints it red.
-class FakeImageEditor : public QObject {
-    Q_OBJECT
-public:
-    QStringList opened;
-public slots:
-    void open(const QUrl& url) {
-        opened << url.toLocalFile();
-        QImage image = QImage(url.toLocalFile()).convertToFormat(QImage::Format_RGB32);
-        image.fill(Qt::red);
-        image.save(url.toLocalFile());
-    }
-};
 
 // Image processing that records the operations it was given and inverts the pixels.
 class RecordingImageServices : public DocPageBase::ImageServices {
@@ -412,12 +401,7 @@ private slots:
         ObjectView v;
         DocPage* page = Open(v, EditAllObjects);
         QVERIFY(page);
-        QList<sys_font_list_t> fonts;
-        sys_font_list_t sans;
-        sans.filePath = "/usr/share/fonts/truetype/liberation2/LiberationSans-Regular.ttf";
-        sans.family = sans.displayName = "Liberation Sans";
-        sans.objectNumber = -1;
-        fonts << sans;
+        QList<sys_font_list_t> fonts = LiberationSansFonts();
         v.doc->SetFontList(&fonts);
         GlobalSettings::SetDefaultFont(GlobalSettings::Instance(), "Liberation Sans");
         QCursor::setPos(page->mapToGlobal(At(300, 300)));
@@ -557,8 +541,13 @@ private slots:
     // "Replace" brings it back as one undo step. Without a program the user is told.
     void editImageRoundTrip() {
         QTemporaryDir out;
-        FakeImageEditor editor;
-        QDesktopServices::setUrlHandler("file", &editor, "open");
+        // The desktop's program for the file paints it red: a red picture is copied over it.
+        const QString red = out.filePath("red.png");
+        QImage redImage(2, 2, QImage::Format_RGB32);
+        redImage.fill(Qt::red);
+        QVERIFY(redImage.save(red));
+        std::unique_ptr<OpenerStub> editor(new OpenerStub("cp '" + red.toUtf8() + "' \"$1\"\n"));
+        QVERIFY(editor->IsValid());
         ObjectView v;
         DocPage* page = Open(v, EditAllObjects);
         QVERIFY(page);
@@ -567,25 +556,43 @@ private slots:
         const QString chosen = out.filePath("edit/me.png");
         QDir().mkpath(out.filePath("edit"));
         AnswerFileDialog(chosen);
-        ClickMessageButton(QStringLiteral("Replace"));
+        // "Replace" once the program has painted the file.
+        AnswerWhenShown([chosen] {
+            auto* box = ShownModal<QMessageBox>();
+            const QImage edited(chosen);
+            if (!box || edited.isNull() || QColor(edited.pixel(0, 0)) != QColor(Qt::red))
+                return false;
+            for (QAbstractButton* b : box->buttons())
+                if (b->text() == QLatin1String("Replace")) {
+                    b->click();
+                    return true;
+                }
+            return false;
+        });
         const int depth = page->UndoDepth();
         ChooseFromMenu(page, At(420, 320), QStringLiteral("Edit Image"));
-        QCOMPARE(editor.opened, QStringList{chosen});
+        QCOMPARE(editor->Asked(), (QStringList{"1", chosen}));
         QCOMPARE(QDir(out.filePath("edit")).entryList(QDir::Files), QStringList{"me.png"});
         bool isMask = false;
         QCOMPARE(QColor(image->GetImage(&isMask).pixel(0, 0)), QColor(Qt::red));
         QCOMPARE(page->UndoDepth(), depth + 1);
         CheckSaved(v, "edited.pdf");
 
-        // A handler that cannot run stands for a desktop without a program for the file.
-        QDesktopServices::setUrlHandler("file", &editor, "missing");
+        // No opener on the path and a handler that cannot run: the desktop cannot open the file.
+        editor.reset();
+        const QByteArray path = qgetenv("PATH");
+        QTemporaryDir empty;
+        qputenv("PATH", empty.path().toUtf8());
+        QObject handler;
+        QDesktopServices::setUrlHandler("file", &handler, "missing");
         QString message;
         AnswerFileDialog(out.filePath("again.png"));
         ClickMessageButton(QString(), &message);
         ChooseFromMenu(page, At(420, 320), QStringLiteral("Edit Image"));
+        QDesktopServices::unsetUrlHandler("file");
+        qputenv("PATH", path);
         QVERIFY(message.startsWith("An error occurred when attempting to open external application for editing."));
         QVERIFY(message.endsWith(out.filePath("again.png")));
-        QDesktopServices::unsetUrlHandler("file");
     }
 
     // "Replace Image" loads the chosen file into the image.

@@ -47,6 +47,8 @@
 #include "tabs/qdoctab.h"
 #include "tabs/qtabpage.h"
 #include "tests/support/modalhelpers.h"
+#include "tests/support/openerstub.h"
+#include "tests/support/testfiles.h"
 
 namespace {
 
@@ -631,6 +633,22 @@ private slots:
         QTest::qWait(200);
         QVERIFY(!QFile::exists(record));
         qputenv("PATH", oldPath);
+    }
+
+    // An attachment for the desktop whose type no program is set for: the user is told so, naming
+    // the file, instead of nothing happening.
+    void attachmentSaysWhenNoProgramIsSet() {
+        OpenerStub stub("echo \"xdg-open: no method available for opening '$1'\" >&2\nexit 3\n");
+        QVERIFY(stub.IsValid());
+        Open(Write("holder.pdf", NumberedPages(1)));
+        const QString drawing = dir_.filePath("plan.odg");
+        QVERIFY(WriteFile(drawing, "not a program\n"));
+        BoxAnswerer ok(QStringLiteral("OK"));
+        Panels()->OpenAttachFile(drawing);
+        QTRY_VERIFY_WITH_TIMEOUT(!ok.seen.isEmpty(), 60000);
+        QCOMPARE(ok.seen.size(), 1);
+        QVERIFY2(ok.seen[0].contains("No program is set to open \"plan.odg\""), qPrintable(ok.seen[0]));
+        QCOMPARE(stub.Asked(), (QStringList{"1", drawing}));
     }
 
     // Bookmarks on a tab: one whose action is an object of its own and one with a plain

@@ -1,9 +1,12 @@
 // Printing to PDF files, judged by the outside readers: the sheets, their sizes and orientation,
 // their colours, what is printed (text, images, grey) and a clean file.
 #include <QPrinter>
+#include <QRegularExpression>
 #include <QtTest>
 
+#include "tests/support/testfonts.h"
 #include "document/qpdfdocument.h"
+#include "document/watermarkoptions.h"
 #include "engine/api/fpdfview.h"
 #include "engine/font/cfx_font.h"
 #include "engine/forms/cpdf_formfield.h"
@@ -29,12 +32,17 @@ private slots:
     void rotatedPagePrintsLandscape();
     void willPrintAndDidPrintScriptsFrameTheJob();
     void printFontsNeverBorrowAnInstalledName();
+    void printedTextIsTheOriginalsText_data();
+    void printedTextIsTheOriginalsText();
     void laserStrokesOnWholePixels();
     void laserEngravingStrokesColouredHairlines();
+    void blendedGroupPrintsOnlyWhereItPaints();
     void previewIsThePrintedSheet_data();
     void previewIsThePrintedSheet();
     void copiesIntoAFile_data();
     void copiesIntoAFile();
+    void keptWatermarkKeepsItsSizeOnTheSheet_data();
+    void keptWatermarkKeepsItsSizeOnTheSheet();
 
 private:
     QString Print(const PrinterPreset& preset, const QList<int>& pages, const QString& name,
@@ -234,8 +242,8 @@ void TestPrintOutput::willPrintAndDidPrintScriptsFrameTheJob() {
     QCOMPARE(stamp->GetValue().ToQString(), QString());
 }
 
-// A program named like an installed font: an OpenType or TrueType one is renamed and is used as
-// itself; a Type 1 one, which cannot be renamed, is not used (its text is drawn as outlines).
+// A program named like an installed font is renamed and is used as itself: an OpenType or
+// TrueType one gets a naming table of its own, a Type 1 one names of its own in its cleartext.
 void TestPrintOutput::printFontsNeverBorrowAnInstalledName() {
     CFX_Font sans;
     QVERIFY(sans.LoadFile("/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf"));
@@ -247,7 +255,54 @@ void TestPrintOutput::printFontsNeverBorrowAnInstalledName() {
     QCOMPARE(PrintFontFor(&sans).familyName(), raw.familyName());  // added once
     CFX_Font type1;
     QVERIFY(type1.LoadFile("/usr/share/fonts/type1/urw-base35/C059-Bold.t1"));
-    QVERIFY(!PrintFontFor(&type1).isValid());
+    const QRawFont renamed = PrintFontFor(&type1);
+    QVERIFY(renamed.isValid());
+    QVERIFY2(renamed.familyName().startsWith("pdl"), qPrintable(renamed.familyName()));
+    QVERIFY(PrintFontMatches(renamed, &type1, {type1.GlyphFromUnicode('a'), type1.GlyphFromUnicode('W')}));
+}
+
+void TestPrintOutput::printedTextIsTheOriginalsText_data() {
+    QTest::addColumn<QString>("file");
+    QTest::addColumn<bool>("fonts");
+    // Type 1 programs that share family names ("Computer Modern", "Nimbus Roman No9 L", one
+    // of them installed), ligatures named without a ToUnicode map.
+    QTest::newRow("type 1") << "tracemonkey_annotation_on_page_8.pdf" << true;
+    QTest::newRow("cff") << "issue1002.pdf" << true;
+    // Type 3 glyphs are drawn as they are, their text laid over them.
+    QTest::newRow("type 3") << "issue6605.pdf" << false;
+}
+
+// Page 1 printed to PDF gives back every word of the original (pdftotext), its text as text of
+// embedded fonts rather than outlines.
+void TestPrintOutput::printedTextIsTheOriginalsText() {
+    QFETCH(QString, file);
+    QFETCH(bool, fonts);
+    const QString source = QString::fromUtf8(PARDEEL_CORPUS_DIR) + "/pdfjs/" + file;
+    TestScrollArea area;
+    QPDFDocument* doc = NewControllerIn(&area);
+    QCOMPARE(doc->LoadPDF(source, QString()), 0);
+    PrinterPreset preset;
+    preset.Resolution = 300;
+    const QString pdf = Print(preset, {0}, "text-" + file, doc);
+    QVERIFY(!pdf.isEmpty());
+    auto words = [](const QString& path) {
+        QMap<QString, int> count;
+        for (const QString& w : RunTool("pdftotext", {"-f", "1", "-l", "1", path, "-"})
+                                    .split(QRegularExpression("\\s+"), Qt::SkipEmptyParts))
+            ++count[w];
+        return count;
+    };
+    const QMap<QString, int> original = words(source), printed = words(pdf);
+    QVERIFY(original.size() > 20);
+    QStringList lost;
+    for (auto it = original.constBegin(); it != original.constEnd(); ++it)
+        if (printed.value(it.key()) < it.value())
+            lost << it.key();
+    QVERIFY2(lost.isEmpty(), qPrintable(lost.join(' ')));
+    const QString fontList = RunTool("pdffonts", {pdf});
+    if (fonts)
+        QVERIFY2(fontList.count("CID TrueType") >= 2, qPrintable(fontList));
+    CheckFile(pdf);
 }
 
 // Points land on whole device pixels, half away from zero; a segment of no length still leaves
@@ -301,6 +356,47 @@ void TestPrintOutput::laserEngravingStrokesColouredHairlines() {
     QVERIFY(page);
     for (int i = 0; i < page->GetPageObjectList()->GetCount(); ++i)
         QCOMPARE(page->GetPageObjectList()->GetObjectAt(i)->m_GeneralState.GetStrokeAlpha(), 1.0f);
+}
+
+// A page group with a blend mode goes to the writer as an image of the part of the page it
+// paints, not of the whole page, and looks as before.
+void TestPrintOutput::blendedGroupPrintsOnlyWhereItPaints() {
+    QMap<int, QByteArray> objects;
+    objects[1] = "<< /Type /Catalog /Pages 2 0 R >>";
+    objects[2] = "<< /Type /Pages /Kids [3 0 R] /Count 1 >>";
+    objects[3] = "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 595 842] /Contents 4 0 R "
+                 "/Group << /S /Transparency /CS /DeviceRGB >> "
+                 "/Resources << /ExtGState << /M << /Type /ExtGState /BM /Multiply >> >> >> >>";
+    objects[4] = StreamObject("0 0 1 rg 100 600 100 100 re f /M gs 1 1 0 rg 150 650 100 100 re f");
+    QVERIFY(WriteObjectsPdf(dir_.Path("blend.pdf"), objects));
+    TestScrollArea area;
+    QPDFDocument* doc = NewControllerIn(&area);
+    QCOMPARE(doc->LoadPDF(dir_.Path("blend.pdf"), QString()), 0);
+    PrinterPreset preset;
+    preset.Resolution = 72;
+    const QString pdf = Print(preset, {0}, "blend-out.pdf", doc);
+    QVERIFY(!pdf.isEmpty());
+    CheckFile(pdf);
+    // "page num type width height ...": the group's image is about its 150 pt square at 72 dpi,
+    // with the cut's grid around it.
+    const QStringList lines = RunTool("pdfimages", {"-list", pdf}).split('\n', Qt::SkipEmptyParts);
+    int images = 0;
+    for (const QString& line : lines.mid(2)) {
+        const QStringList fields = line.simplified().split(' ');
+        if (fields.size() < 5 || fields[2] != "image")
+            continue;
+        ++images;
+        QVERIFY2(fields[3].toInt() > 100 && fields[3].toInt() <= 200, qPrintable(line));
+        QVERIFY2(fields[4].toInt() > 100 && fields[4].toInt() <= 200, qPrintable(line));
+    }
+    QCOMPARE(images, 1);
+    const QList<QImage> sheets = Sheets(pdf, dir_.Path("blend"), 72);
+    QCOMPARE(sheets.size(), 1);
+    // Blue alone, blue multiplied by yellow (black), yellow alone, and white paper.
+    QVERIFY(Near(At(sheets[0], 125.0 / 595, 1 - 625.0 / 842), Qt::blue));
+    QVERIFY(Near(At(sheets[0], 175.0 / 595, 1 - 675.0 / 842), Qt::black));
+    QVERIFY(Near(At(sheets[0], 225.0 / 595, 1 - 725.0 / 842), Qt::yellow));
+    QVERIFY(Near(At(sheets[0], 0.8, 0.8), Qt::white));
 }
 
 // A PDF file cannot repeat sheets itself: the copies are drawn, as whole runs when collated.
@@ -415,6 +511,85 @@ void TestPrintOutput::copiesIntoAFile() {
     QCOMPARE(sheets.size(), order.size());
     for (int i = 0; i < order.size(); ++i)
         QVERIFY2(Near(At(sheets[i], 0.25, 0.25), PageColour(order[i])), qPrintable(QString::number(i)));
+}
+
+// The box of the reddish pixels of a sheet.
+static QRect RedBox(const QImage& sheet) {
+    QRect box;
+    const QImage image = sheet.convertToFormat(QImage::Format_RGB32);
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x) {
+            const QColor c = image.pixelColor(x, y);
+            if (c.red() > 180 && c.green() < 120 && c.blue() < 120)
+                box |= QRect(x, y, 1, 1);
+        }
+    return box;
+}
+
+void TestPrintOutput::keptWatermarkKeepsItsSizeOnTheSheet_data() {
+    QTest::addColumn<bool>("keep");
+    QTest::addColumn<bool>("asImage");
+    QTest::newRow("scaled with the page") << false << false;
+    QTest::newRow("kept") << true << false;
+    QTest::newRow("kept, printed as an image") << true << true;
+}
+
+void TestPrintOutput::keptWatermarkKeepsItsSizeOnTheSheet() {
+    QFETCH(bool, keep);
+    QFETCH(bool, asImage);
+    // An A3 page, a black square in its top left corner, printed to fit A4 sheets.
+    const QString name = QStringLiteral("kept-%1-%2").arg(keep).arg(asImage);
+    QMap<int, QByteArray> objects;
+    objects[1] = "<< /Type /Catalog /Pages 2 0 R >>";
+    objects[2] = "<< /Type /Pages /Kids [3 0 R] /Count 1 >>";
+    objects[3] = "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 842 1191] /Contents 4 0 R >>";
+    objects[4] = StreamObject("0 g 0 1091 100 100 re f");
+    QVERIFY(WriteObjectsPdf(dir_.Path(name + ".pdf"), objects));
+    QList<sys_font_list_t> fonts = LiberationSansFonts();
+    TestScrollArea area;
+    QPDFDocument* doc = NewControllerIn(&area);
+    QCOMPARE(doc->LoadPDF(dir_.Path(name + ".pdf"), QString()), 0);
+    doc->SetFontList(&fonts);
+    WatermarkOptions w;
+    w.text = "WWW";
+    w.fontName = "Liberation Sans";
+    w.fontSize = 100;
+    w.fontColor = Qt::red;
+    w.keepPrintPosition = keep;
+    QVERIFY(doc->CreateWatermark({0}, w, -1, nullptr, nullptr));
+    PrinterPreset preset;
+    preset.Resolution = 72;
+    preset.Print_as_Image = asImage;
+    const QString pdf = Print(preset, {0}, name + "-printed.pdf", doc);
+    QVERIFY(!pdf.isEmpty());
+    const QList<QImage> sheets = Sheets(pdf, dir_.Path(name), 72);
+    QCOMPARE(sheets.size(), 1);
+    const QImage& sheet = sheets[0];
+    QVERIFY(qAbs(sheet.width() - 595) <= 1 && qAbs(sheet.height() - 842) <= 1);
+    // The page content is scaled to the sheet either way: 100 points become 70.
+    int dark = 0;
+    for (int x = 0; x < 100; ++x)
+        dark += qGray(sheet.pixel(x, 35)) < 60 ? 1 : 0;
+    QVERIFY2(qAbs(dark - 71) <= 3, qPrintable(QString::number(dark)));
+    // The watermark as drawn on the page itself, one pixel a point.
+    QImage page;
+    QVERIFY(doc->RenderPageToImage(page, 0, 1.0, false, false, 0));
+    const QRect own = RedBox(page), printed = RedBox(sheet);
+    QVERIFY(!own.isEmpty() && !printed.isEmpty());
+    const double factor = keep ? 1.0 : 595.0 / 842.0;
+    const QString sizes = QStringLiteral("on the page %1 x %2, printed %3 x %4")
+                              .arg(own.width()).arg(own.height()).arg(printed.width()).arg(printed.height());
+    QVERIFY2(qAbs(printed.width() - own.width() * factor) <= 3, qPrintable(sizes));
+    QVERIFY2(qAbs(printed.height() - own.height() * factor) <= 3, qPrintable(sizes));
+    // Its centre stays where that point of the page is printed.
+    const QPointF centre = QPointF(own.center()) * (595.0 / 842.0);
+    QVERIFY2(qAbs(printed.center().x() - centre.x()) <= 3 && qAbs(printed.center().y() - centre.y()) <= 3,
+             qPrintable(QStringLiteral("centre %1, %2, wanted %3, %4")
+                            .arg(printed.center().x()).arg(printed.center().y()).arg(centre.x()).arg(centre.y())));
+    // The document keeps the watermark where it was.
+    QImage again;
+    QVERIFY(doc->RenderPageToImage(again, 0, 1.0, false, false, 0));
+    QCOMPARE(RedBox(again), own);
 }
 
 QTEST_MAIN(TestPrintOutput)

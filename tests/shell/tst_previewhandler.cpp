@@ -1,9 +1,15 @@
 // The preview library driven as the preview host drives it, with a stub viewer in the outside
 // viewer's place: a real process, real shared memory, the blocks read byte for byte.
 #include <signal.h>
+#include <sys/ipc.h>
+#include <sys/shm.h>
 #include <sys/types.h>
+#include <unistd.h>
+
+#include <cstring>
 
 #include <QProcess>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -63,6 +69,8 @@ private slots:
     void blockNames();
     void documentBlocks_data();
     void documentBlocks();
+    void keyTaken_data();
+    void keyTaken();
     void rectangleUpdates();
     void rectangleBeforePreview();
     void noViewer();
@@ -198,6 +206,61 @@ void TestPreviewHandler::documentBlocks() {
     QVERIFY(ProcessGone(pid));
     QCOMPARE(BlocksLeft(), QStringList());
     QCOMPARE(handler->Unload(), S_OK);
+}
+
+void TestPreviewHandler::keyTaken_data() {
+    QTest::addColumn<bool>("live");
+    QTest::newRow("block left by an ended process") << false;
+    QTest::newRow("another file's block in use") << true;
+}
+
+// System V keys are made from the key file's inode, so a block can find its key taken: by a
+// block whose process ended, or by another file's block in use. A hard link to the other key
+// file gives the same key.
+void TestPreviewHandler::keyTaken() {
+    QFETCH(bool, live);
+    const QString other = PrivateRuntimeFolder() + QStringLiteral("/other-block-%1").arg(getpid());
+    const QString key = NativeKey(ControlBlockName(999999999));
+    QSharedMemory otherBlock;
+    otherBlock.setNativeKey(other);
+    int staleId = -1;
+    const auto cleanup = qScopeGuard([&] {
+        if (staleId >= 0)
+            shmctl(staleId, IPC_RMID, nullptr);
+        QFile::remove(other);
+        QFile::remove(key);
+    });
+    if (live) {
+        QVERIFY2(otherBlock.create(16), qPrintable(otherBlock.errorString()));
+        std::memcpy(otherBlock.data(), "in use", 7);
+    } else {
+        QFile file(other);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.close();
+        staleId = shmget(ftok(QFile::encodeName(other).constData(), 'Q'), 16, 0600 | IPC_CREAT | IPC_EXCL);
+        QVERIFY(staleId >= 0);
+    }
+    QCOMPARE(link(QFile::encodeName(other).constData(), QFile::encodeName(key).constData()), 0);
+
+    const std::unique_ptr<QSharedMemory> block = CreateBlock(key, kControlSize);
+    QVERIFY(block);
+    QCOMPARE(block->size(), kControlSize);
+    QCOMPARE(BlocksLeft(), QStringList{ControlBlockName(999999999)});
+    if (live) {
+        QCOMPARE(QByteArray(static_cast<const char*>(otherBlock.constData())), QByteArray("in use"));
+    } else {
+        struct shmid_ds info;
+        QCOMPARE(shmctl(staleId, IPC_STAT, &info), -1);
+        staleId = -1;
+    }
+    // A viewer attaching by the name finds this block.
+    QSharedMemory viewerSide;
+    viewerSide.setNativeKey(key);
+    QVERIFY(viewerSide.attach(QSharedMemory::ReadOnly));
+    QCOMPARE(viewerSide.size(), kControlSize);
+    viewerSide.detach();
+    block->detach();
+    QCOMPARE(BlocksLeft(), QStringList());
 }
 
 void TestPreviewHandler::rectangleUpdates() {

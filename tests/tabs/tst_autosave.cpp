@@ -259,6 +259,25 @@ private slots:
         if (HaveProgram("qpdf"))
             QVERIFY(Run("qpdf", {"--check", expected.at(1)}));
 
+        // File > New is under autosave from the start: its first autosave names it in the save
+        // folder, later ones write that file.
+        QCOMPARE(tabs.NewDocument(1, 300, 400, CFX_FloatRect(0, 0, 300, 400)), 0);
+        QTabPage* fresh = tabs.CurrentPage();
+        QVERIFY(fresh && fresh->GetFilePath().isEmpty());
+        QVERIFY(tabs.Autosave()->Contains(fresh));
+        tabs.Autosave()->Handle(fresh)->AutosaveTimerTimeout();
+        const QString named = folder.filePath("untitled (2).pdf");
+        QCOMPARE(fresh->GetFilePath(), named);
+        QVERIFY(QFile::exists(named));
+        fresh->RotatePageList({0}, 1);
+        const QByteArray first = ReadAll(named);
+        tabs.Autosave()->Handle(fresh)->AutosaveTimerTimeout();
+        QCOMPARE(fresh->GetFilePath(), named);
+        QVERIFY(ReadAll(named) != first);
+        QVERIFY(!QFile::exists(folder.filePath("untitled (3).pdf")));
+        if (HaveProgram("qpdf"))
+            QVERIFY(Run("qpdf", {"--check", named}));
+
         // A save folder that is gone, or a chosen folder that is the root or unset, falls back
         // to the documents folder.
         GlobalSettings* s = GlobalSettings::Instance();
@@ -271,7 +290,7 @@ private slots:
         QVERIFY2(fallback.startsWith(QDir::fromNativeSeparators(DocumentsFolder())), qPrintable(fallback));
         QVERIFY(fallback != "/untitled.pdf");
         GlobalSettings::SetStrDestinationSaveAs(s, folder.path());
-        QCOMPARE(QDocTab::UntitledAutosavePath(), folder.filePath("untitled (2).pdf"));
+        QCOMPARE(QDocTab::UntitledAutosavePath(), folder.filePath("untitled (3).pdf"));
     }
 
     // A signed document is saved as an update: the signed bytes stay a prefix of the file and

@@ -1,9 +1,11 @@
 // Links and Launch actions against a stub desktop opener that records its arguments.
+#include <QProcess>
 #include <QTemporaryDir>
 #include <QtTest>
 
 #include "app/settings/globalsettings.h"
 #include "tabs/linkopener.h"
+#include "tests/support/openerstub.h"
 
 class TestLinkOpener : public QObject {
     Q_OBJECT
@@ -134,6 +136,76 @@ private slots:
         QCOMPARE(opener.OpenURL(QStringLiteral("https://example.org/b"), false), LinkOpener::Outcome::Declined);
         QCOMPARE(asked, 1);
         QCOMPARE(launched, QStringList{QStringLiteral("https://example.org/a")});
+    }
+
+    // A link goes to the desktop's opener; when the opener finds no program for the address's
+    // kind or the file's type the user is told so, naming it, and an opener that hands the link
+    // on says nothing. The target reaches the opener as its one argument.
+    void openerSaysWhenNoProgramIsSet_data() {
+        QTest::addColumn<QString>("url");
+        QTest::addColumn<bool>("isFile");
+        QTest::addColumn<QByteArray>("script");
+        QTest::addColumn<QString>("target");
+        QTest::addColumn<QString>("told");
+        const QByteArray none("echo \"xdg-open: no method available for opening '$1'\" >&2\nexit 3\n");
+        QTest::newRow("web link, no browser") << "https://example.org/a;b" << false << none
+                                              << "https://example.org/a;b" << "\"https://example.org/a;b\"";
+        QTest::newRow("mail link, no mail program") << "mailto:someone@example.org" << false << QByteArray("exit 3\n")
+                                                    << "mailto:someone@example.org" << "\"mailto:someone@example.org\"";
+        QTest::newRow("launched file, no program") << "notes.txt" << true << none << "DIR/docs/notes.txt"
+                                                   << "\"notes.txt\"";
+        QTest::newRow("handed on") << "https://example.org/" << false << QByteArray("exit 0\n")
+                                   << "https://example.org/" << "";
+        QTest::newRow("the application's own end") << "notes.txt" << true << QByteArray("exit 1\n")
+                                                   << "DIR/docs/notes.txt" << "";
+    }
+    void openerSaysWhenNoProgramIsSet() {
+        QFETCH(QString, url);
+        QFETCH(bool, isFile);
+        QFETCH(QByteArray, script);
+        QFETCH(QString, target);
+        QFETCH(QString, told);
+        QWidget parent;
+        QStringList messages;
+        QStringList asked;
+        {
+            OpenerStub stub(script);
+            QVERIFY(stub.IsValid());
+            LinkOpener opener(&parent);
+            opener.SetDocumentPath(dir_.filePath(QStringLiteral("docs/doc.pdf")));
+            opener.SetAsker([](const QString&, bool) { return LinkOpener::Answer::Yes; });
+            opener.SetNotifier([&](const QString& text) { messages << text; });
+            QCOMPARE(opener.OpenURL(url, isFile), LinkOpener::Outcome::Opened);
+            QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(stub.AskedPath()), 60000);
+            QTRY_VERIFY_WITH_TIMEOUT(qApp->findChildren<QProcess*>().isEmpty(), 60000);
+            asked = stub.Asked();
+        }
+        QCOMPARE(asked, (QStringList{QStringLiteral("1"), QString(target).replace(QStringLiteral("DIR"), dir_.path())}));
+        if (told.isEmpty()) {
+            QVERIFY2(messages.isEmpty(), qPrintable(messages.join('\n')));
+        } else {
+            QCOMPARE(messages.size(), 1);
+            QVERIFY2(messages[0].contains(QStringLiteral("No program is set to open ")) && messages[0].contains(told),
+                     qPrintable(messages[0]));
+        }
+    }
+
+    // An answer that comes after the tab's opener has gone reaches nobody.
+    void lateAnswerAfterTheOpenerHasGone() {
+        const QString go = dir_.filePath(QStringLiteral("go"));
+        OpenerStub stub("while [ ! -e '" + go.toUtf8() + "' ]; do sleep 0.05; done\nexit 3\n");
+        QVERIFY(stub.IsValid());
+        int told = 0;
+        {
+            QWidget parent;
+            LinkOpener opener(&parent);
+            opener.SetAsker([](const QString&, bool) { return LinkOpener::Answer::Yes; });
+            opener.SetNotifier([&](const QString&) { ++told; });
+            QCOMPARE(opener.OpenURL(QStringLiteral("https://example.org/"), false), LinkOpener::Outcome::Opened);
+        }
+        QFile(go).open(QIODevice::WriteOnly);
+        QTRY_VERIFY_WITH_TIMEOUT(qApp->findChildren<QProcess*>().isEmpty(), 60000);
+        QCOMPARE(told, 0);
     }
 
     void launchPathResolution() {

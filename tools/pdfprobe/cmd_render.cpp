@@ -117,8 +117,9 @@ int PdfProbe_render(const PdfProbeArgs& input) {
     const bool hasLayers = PdfProbeTakeOption(args, "--layers", &layersText);
     // The layer mode of the controller's renders: 1 export states, 2 print states.
     const int layerMode = layersText == "print" ? 2 : layersText == "export" ? 1 : 0;
-    // The Qt device and the controller's layer states are the full tool's.
-    if (qtDevice || print || hasLayers)
+    // The Qt device and the controller's layer states are the full tool's; a print render in the
+    // layer states of the view sets no state, and the light tool draws it the same.
+    if (qtDevice || hasLayers)
         PdfProbeNeedsFullTool();
     if ((hasLayers && (!print || layerMode == 0)) || (print && qtDevice))
         return PdfProbeUsage("pdfprobe render FILE --dpi D [--pages A-B] --out DIR [--qt-device | --print "
@@ -203,14 +204,17 @@ int PdfProbe_render(const PdfProbeArgs& input) {
         QImage image;
         if (width > kMaxSide || height > kMaxSide)
             fprintf(stderr, "pdfprobe: page %d is too large to render at this resolution\n", index);
-#ifndef PDFPROBE_LIGHT
         else if (print) {
             std::lock_guard<std::mutex> lock(serial);
+#ifndef PDFPROBE_LIGHT
             ScopedLayerStates states(CPDFPageFromFPDFPage(page)->GetDocument(), SharedOptionalContentContext(form),
                                      layerMode);
+#endif
             bitmap = RenderThroughBitmap(drawForm, nullptr, page, width, height, 0, sizeX, sizeY,
                                          FPDF_PRINTING | FPDF_ANNOT);
-        } else if (qtDevice) {
+        }
+#ifndef PDFPROBE_LIGHT
+        else if (qtDevice) {
             std::lock_guard<std::mutex> lock(serial);
             image = RenderThroughQtDevice(drawForm, page, width, height, sizeX, sizeY);
         }

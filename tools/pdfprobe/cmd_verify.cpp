@@ -47,6 +47,7 @@ int PdfProbe_verify(const PdfProbeArgs& input) {
         const QByteArray bytes(contents.c_str(), contents.GetLength());
         QPDFSignature signature;
         signature.SetFileName(QString::fromLocal8Bit(args[0].c_str()));
+        signature.PrepareVerification(doc, value);
         int result = -1;
         bool inFile = false;
         if (range && range->GetCount() == 4 && range->GetIntegerAt(0) == 0 && !bytes.isEmpty()) {
@@ -67,14 +68,17 @@ int PdfProbe_verify(const PdfProbeArgs& input) {
         // An intact signature whose signer is not trusted is told apart from one that no longer
         // matches the signed bytes.
         const bool intact = result >= 0 && inFile;
+        const bool revoked = signature.GetVerification().revocation == CmsVerification::Revoked && inFile;
         QString status = QStringLiteral("modified after signing");
-        if (intact)
+        if (revoked)
+            status = QStringLiteral("signer revoked");
+        else if (intact)
             status = result == 1 ? QStringLiteral("valid") : QStringLiteral("intact, signer not trusted");
         item.insert(QStringLiteral("status"), status);
         allValid = allValid && result == 1 && inFile;
         item.insert(QStringLiteral("signatureInFile"), inFile);
-        item.insert(QStringLiteral("wholeFile"), result >= 0 && signature.IsWholeFileSigned());
-        item.insert(QStringLiteral("changedAfterSigning"), result >= 0 && !signature.IsWholeFileSigned());
+        item.insert(QStringLiteral("wholeFile"), (result >= 0 || revoked) && signature.IsWholeFileSigned());
+        item.insert(QStringLiteral("changedAfterSigning"), (result >= 0 || revoked) && !signature.IsWholeFileSigned());
         list.append(item);
     }
     FPDF_CloseDocument(handle);

@@ -18,10 +18,12 @@ FX_DecodeResult FX_ASCIIHexDecode(FX_ByteSpan in, size_t outputLimit) {
         }
         if (fx_filters::IsPdfWhitespace(c))
             continue;
-        const int v = FXSYS_HexDigitValue(c);
+        int v = FXSYS_HexDigitValue(c);
         if (v < 0) {
+            // A stray byte (damage most often puts one where a digit stood) reads as the digit 0,
+            // so that the bytes after it keep their places; the data is marked damaged.
             badChar = true;
-            break;
+            v = 0;
         }
         if (high < 0) {
             high = v;
@@ -32,7 +34,7 @@ FX_DecodeResult FX_ASCIIHexDecode(FX_ByteSpan in, size_t outputLimit) {
         }
     }
     // An odd final digit counts as if followed by 0.
-    if (high >= 0 && !out.Exceeded() && !badChar)
+    if (high >= 0 && !out.Exceeded())
         out.Push(uint8_t(high << 4));
     return fx_filters::Finish(out, badChar || !sawEnd,
                               badChar ? "invalid character in hex data" : "missing end marker");
@@ -44,6 +46,7 @@ FX_DecodeResult FX_ASCII85Decode(FX_ByteSpan in, size_t outputLimit) {
     int count = 0;
     bool sawEnd = false;
     bool bad = false;
+    bool wrapped = false;  // a group past 2^32 - 1 (damage), read on as other readers do
     size_t i = 0;
     // Some producers keep the "<~" opening of the PostScript form.
     while (i < in.size && fx_filters::IsPdfWhitespace(in.data[i]))
@@ -75,10 +78,10 @@ FX_DecodeResult FX_ASCII85Decode(FX_ByteSpan in, size_t outputLimit) {
             uint64_t v = 0;
             for (int k = 0; k < 5; ++k)
                 v = v * 85 + group[k];
-            if (v > 0xFFFFFFFFu) {
-                bad = true;
-                break;
-            }
+            // A group past 2^32 - 1 is damage: other readers keep its low 32 bits and read on,
+            // and so do we, the data marked damaged.
+            if (v > 0xFFFFFFFFu)
+                wrapped = true;
             const uint8_t bytes[4] = {uint8_t(v >> 24), uint8_t(v >> 16), uint8_t(v >> 8), uint8_t(v)};
             out.Append(bytes, 4);
             count = 0;
@@ -91,13 +94,12 @@ FX_DecodeResult FX_ASCII85Decode(FX_ByteSpan in, size_t outputLimit) {
         uint64_t v = 0;
         for (int k = 0; k < 5; ++k)
             v = v * 85 + (k < count ? group[k] : 84);
-        if (v <= 0xFFFFFFFFu) {
-            const uint8_t bytes[4] = {uint8_t(v >> 24), uint8_t(v >> 16), uint8_t(v >> 8), uint8_t(v)};
-            out.Append(bytes, size_t(count - 1));
-        } else {
-            bad = true;
-        }
+        if (v > 0xFFFFFFFFu)
+            wrapped = true;
+        const uint8_t bytes[4] = {uint8_t(v >> 24), uint8_t(v >> 16), uint8_t(v >> 8), uint8_t(v)};
+        out.Append(bytes, size_t(count - 1));
     }
+    bad = bad || wrapped;
     return fx_filters::Finish(out, bad || !sawEnd, bad ? "invalid ASCII85 data" : "missing end marker");
 }
 

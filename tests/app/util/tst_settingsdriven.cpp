@@ -1,19 +1,11 @@
-#include <QDesktopServices>
+#include <QProcess>
 #include <QtTest>
 
 #include "app/settings/globalsettings.h"
 #include "app/util/networkproxy.h"
 #include "app/util/onlinehelp.h"
 #include "app/util/toolbariconsize.h"
-
-// Receives the addresses that QDesktopServices would hand to the browser.
-class UrlCatcher : public QObject {
-    Q_OBJECT
-public:
-    QList<QUrl> urls;
-public slots:
-    void Open(const QUrl& url) { urls.append(url); }
-};
+#include "tests/support/openerstub.h"
 
 class TestSettingsDriven : public QObject {
     Q_OBJECT
@@ -141,14 +133,18 @@ void TestSettingsDriven::onlineHelp() {
     QFETCH(QString, site);
 
     GlobalSettings::SetLang(GlobalSettings::Instance(), lang);
-    UrlCatcher catcher;
-    QDesktopServices::setUrlHandler(QStringLiteral("https"), &catcher, "Open");
-    OpenOnlineHelp(QStringLiteral("headers-footers-pdf/"), QString());
-    OpenOnlineHelp(QStringLiteral("preferences/"), QStringLiteral("#General"));
-    QDesktopServices::unsetUrlHandler(QStringLiteral("https"));
-
-    QCOMPARE(catcher.urls, (QList<QUrl>{QUrl(site + QStringLiteral("pardeel-help/headers-footers-pdf/")),
-                                        QUrl(site + QStringLiteral("pardeel-help/preferences/#General"))}));
+    // The page goes to the desktop's opener as its one argument.
+    const QList<QPair<QString, QString>> topics = {{QStringLiteral("headers-footers-pdf/"), QString()},
+                                                   {QStringLiteral("preferences/"), QStringLiteral("#General")}};
+    for (const auto& topic : topics) {
+        OpenerStub stub("exit 0\n");
+        QVERIFY(stub.IsValid());
+        OpenOnlineHelp(topic.first, topic.second);
+        QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(stub.AskedPath()), 60000);
+        QTRY_VERIFY_WITH_TIMEOUT(qApp->findChildren<QProcess*>().isEmpty(), 60000);
+        QCOMPARE(stub.Asked(),
+                 (QStringList{QStringLiteral("1"), site + QStringLiteral("pardeel-help/") + topic.first + topic.second}));
+    }
 }
 
 // The store is created before the application object, in the order the program starts up.

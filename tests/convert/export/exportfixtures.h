@@ -41,12 +41,25 @@ private:
     QString shownText;
 };
 
+// An annotation of a fixture page: its dictionary's entries besides /Type and /AP (/Subtype,
+// /Rect, /F ...), and its normal appearance: a form of the box given (/BBox and more) drawing
+// `appearance`, with the page's fonts.
+struct FixtureAnnot {
+    QByteArray entries;
+    QByteArray box;
+    QByteArray appearance;
+};
+Q_DECLARE_METATYPE(FixtureAnnot)
+
 // A PDF of pages of the given size, one content stream each, with the fonts F1 Helvetica, F2
 // Helvetica-Bold, F3 Helvetica-Oblique, F4 Times-Roman whose codes 1 to 5 draw the ligatures fi,
 // fl, ff, ffi and ffl, and the 2 x 2 RGB image Im1 as resources. `rotate` is the pages' /Rotate in
-// degrees.
-inline bool WriteContentPdf(const QString& path, const QList<QByteArray>& contents, QSizeF size = {612, 792},
-                            int rotate = 0) {
+// degrees; `annots` are the first page's annotations.
+inline bool WriteContentPdf(const QString& path,
+                            const QList<QByteArray>& contents,
+                            QSizeF size = {612, 792},
+                            int rotate = 0,
+                            const QList<FixtureAnnot>& annots = {}) {
     QByteArray out = "%PDF-1.7\n";
     QList<QPair<int, int>> offsets;
     auto add = [&](int num, const QByteArray& body) {
@@ -66,11 +79,26 @@ inline bool WriteContentPdf(const QString& path, const QList<QByteArray>& conten
     const QByteArray pixels("\xff\x00\x00\x00\xff\x00\x00\x00\xff\xff\xff\x00", 12);
     add(6, "<< /Type /XObject /Subtype /Image /Width 2 /Height 2 /ColorSpace /DeviceRGB /BitsPerComponent 8 "
            "/Length 12 >>\nstream\n" + pixels + "\nendstream");
+    const QByteArray fonts = "/Font << /F1 3 0 R /F2 4 0 R /F3 5 0 R /F4 7 0 R >>";
+    QByteArray annotRefs;
+    for (int k = 0; k < annots.size(); ++k) {
+        const int num = 500 + 2 * k;
+        annotRefs += QByteArray::number(num) + " 0 R ";
+        add(num, "<< /Type /Annot " + annots[k].entries + " /AP << /N " + QByteArray::number(num + 1) +
+                     " 0 R >> >>");
+        add(num + 1, "<< /Type /XObject /Subtype /Form " + annots[k].box + " /Resources << " + fonts +
+                         " >> /Length " + QByteArray::number(annots[k].appearance.size()) + " >>\nstream\n" +
+                         annots[k].appearance + "\nendstream");
+    }
     for (int i = 0; i < contents.size(); ++i) {
-        add(10 + 2 * i, "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 " + QByteArray::number(size.width()) + " " +
-                            QByteArray::number(size.height()) +
-                            "] /Rotate " + QByteArray::number(rotate) + " /Resources << /Font << /F1 3 0 R /F2 4 0 R /F3 5 0 R /F4 7 0 R >> /XObject << /Im1 6 0 R >> >> "
-                            "/Contents " + QByteArray::number(11 + 2 * i) + " 0 R >>");
+        add(10 + 2 * i, "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 " + QByteArray::number(size.width()) +
+                            " " + QByteArray::number(size.height()) + "] /Rotate " +
+                            QByteArray::number(rotate) + " /Resources << " + fonts +
+                            " /XObject << /Im1 6 0 R >> >> "
+                            "/Contents " +
+                            QByteArray::number(11 + 2 * i) + " 0 R" +
+                            (i == 0 && !annotRefs.isEmpty() ? " /Annots [" + annotRefs + "]" : QByteArray()) +
+                            " >>");
         add(11 + 2 * i, "<< /Length " + QByteArray::number(contents[i].size()) + " >>\nstream\n" + contents[i] +
                             "\nendstream");
     }

@@ -255,30 +255,37 @@ print(json.dumps(out))
 
 // Pages whose pdftotext order a reader would not take, or on which our reader finds other words
 // than pdftotext does (the share of the words both find, in any order, is given), by "file page".
+// Both read the text that the annotations show (fields' values, comments).
 const QHash<QString, QString>& OrderExceptions() {
     static const QHash<QString, QString> list{
         // Other words than pdftotext's.
-        {"pdfjs/annotation-choice-widget.pdf 1", "pdftotext adds the form fields' text (0.63 of the words shared)"},
-        {"pdfjs/annotation-text-widget.pdf 1", "pdftotext adds the form fields' text (0.29)"},
         {"pdfjs/bug1146106.pdf 1", "glyphs without Unicode: the page's text holds none (0.00)"},
-        {"pdfjs/bug1529502.pdf 1", "other words (0.76)"},
-        {"pdfjs/bug900822.pdf 1", "other words (0.80)"},
+        {"pdfjs/bug1529502.pdf 1",
+         "an algorithm's numbered steps and formulas part into words elsewhere (0.76)"},
+        {"pdfjs/bug900822.pdf 1",
+         "pdftotext parts letter-spaced words (\"T es t\") that we keep whole (0.80)"},
         {"pdfjs/bug946506.pdf 1", "Type 3 glyphs read otherwise (0.03)"},
         {"pdfjs/complex_ttf_font.pdf 1", "glyphs without Unicode: the page's text holds none (0.00)"},
-        {"pdfjs/freeculture.pdf 3", "other words (0.60)"},
-        {"pdfjs/issue13211.pdf 1", "other words (0.66)"},
-        {"pdfjs/issue1350.pdf 1", "other words (0.82)"},
-        {"pdfjs/issue14497.pdf 1", "other words (0.78)"},
-        {"pdfjs/issue1905.pdf 1", "other words (0.80)"},
-        {"pdfjs/issue19802.pdf 1", "other words (0.00)"},
-        {"pdfjs/issue2948.pdf 1", "other words (0.72)"},
-        {"pdfjs/issue7454.pdf 1", "text pdftotext leaves out (0.17)"},
-        {"pdfjs/pr12828.pdf 1", "other words (0.84)"},
-        {"pdfjs/ZapfDingbats.pdf 2", "other symbols (0.94)"},
-        {"samples/009-pdflatex-geotopo/GeoTopo-komprimiert.pdf 3", "other words (0.89)"},
+        {"pdfjs/freeculture.pdf 3", "rows of Type 3 ornaments that pdftotext parts elsewhere (0.60)"},
+        {"pdfjs/issue13211.pdf 1",
+         "Thai words and formula symbols of private code points part elsewhere (0.66)"},
+        {"pdfjs/issue1350.pdf 1", "text pdftotext leaves out; its bullets read as \"¥\" (0.87)"},
+        {"pdfjs/issue14497.pdf 1", "rotated labels of a survey plan whose digits pdftotext parts (0.78)"},
+        {"pdfjs/issue1905.pdf 1", "rotated axis labels of charts whose letters pdftotext parts (0.80)"},
+        {"pdfjs/issue19802.pdf 1",
+         "pdftotext reads the font's codes as letters; the Unicode map gives the words (0.00)"},
+        {"pdfjs/issue2948.pdf 1", "rotated text whose letters pdftotext parts (0.72)"},
+        {"pdfjs/issue7454.pdf 1",
+         "a ruled table whose superscript marks are drawn apart from their words (0.93)"},
+        {"pdfjs/ZapfDingbats.pdf 2",
+         "a chart of symbols: pdftotext leaves out its fourteen brackets and puts its footer first (0.96)"},
+        {"samples/009-pdflatex-geotopo/GeoTopo-komprimiert.pdf 3",
+         "subscripts kept with their letters (\"S2\"), pdftotext parts them (0.89)"},
         // The same words in another order that a reader takes as well or better.
         {"pdfjs/Test-plusminus.pdf 1", "a table of signs"},
         {"pdfjs/ZapfDingbats.pdf 1", "a chart of symbols; pdftotext puts the page's footer first"},
+        {"pdfjs/annotation-text-widget.pdf 1",
+         "a comb field's letters: pdftotext reads the first in its place, the others after the page"},
         {"pdfjs/bug1669099.pdf 1", "a form: labels and the notes beside them"},
         {"pdfjs/chrome-text-selection-markedContent.pdf 1",
          "pdftotext leaves the left column after its first paragraph"},
@@ -294,7 +301,6 @@ const QHash<QString, QString>& OrderExceptions() {
         {"pdfjs/issue9972-2.pdf 1", "a form of labels and fields (0.946)"},
         {"pdfjs/knockout_groups_test.pdf 1", "a grid of test swatches with their captions"},
         {"pdfjs/knockout_groups_test.pdf 2", "a grid of test swatches with their captions"},
-        {"pdfjs/knockout_groups_test.pdf 3", "a grid of test swatches with their captions"},
         {"pdfjs/mixedfonts.pdf 1", "the page's footer lines in another place"},
         {"samples/011-google-doc-document/google-doc-document.pdf 1",
          "a table read row by row, label and values; pdftotext reads it column by column"},
@@ -314,29 +320,6 @@ const QHash<QString, QString>& SizeExceptions() {
         {"pdfjs/issue16316.pdf 1", "the text matrices scale the two axes apart"},
         {"pdfjs/issue20232.pdf 1", "skewed text matrices: the size depends on the axis measured"},
         {"pdfjs/issue20489.pdf 1", "the text matrices scale the two axes apart"},
-    };
-    return list;
-}
-
-// Files whose exported pages the office suite lays out on more pages than were exported: grids,
-// charts and timetables that become lines of flowing text, or text set in the office suite's
-// substitutes for the page's fonts.
-const QHash<QString, QString>& PageCountExceptions() {
-    static const QHash<QString, QString> list{
-        {"pdfjs/chrome-text-selection-markedContent.pdf", "three columns and a table as flowing text"},
-        {"pdfjs/file_pdfjs_test.pdf", "Georgia and Times New Roman set in substitutes"},
-        {"pdfjs/issue13211.pdf", "text positioned glyph by glyph"},
-        {"pdfjs/issue1350.pdf", "text pdftotext leaves out"},
-        {"pdfjs/issue14415.pdf", "a page of many small lines"},
-        {"pdfjs/issue14821.pdf", "a grid of labels"},
-        {"pdfjs/issue16263.pdf", "a grid of formulas"},
-        {"pdfjs/issue16316.pdf", "a page of 60 x 9 points"},
-        {"pdfjs/issue1905.pdf", "a chart"},
-        {"pdfjs/issue20489.pdf", "labels of both writing directions"},
-        {"pdfjs/issue5747.pdf", "a rotated page of large justified text"},
-        {"pdfjs/issue7454.pdf", "text pdftotext leaves out"},
-        {"pdfjs/issue840.pdf", "a timetable"},
-        {"pdfjs/issue8424.pdf", "a chart of characters"},
     };
     return list;
 }
@@ -410,7 +393,7 @@ void TestExportCorpus::wordReadsLikeOtherReaders() {
             QRegularExpression(QStringLiteral("Pages:\\s+(\\d+)")).match(QString::fromUtf8(info.readAllStandardOutput()));
         const int count = m.hasMatch() ? m.captured(1).toInt() : -1;
         cells << QStringLiteral("%1 of %2 pages").arg(count).arg(numbers.size());
-        if (count != numbers.size() && !PageCountExceptions().contains(file))
+        if (count != numbers.size())
             failures << QStringLiteral("%1: %2 pages laid out for %3").arg(file).arg(count).arg(numbers.size());
         qInfo("%s: %s", qPrintable(file), qPrintable(cells.join(QStringLiteral(", "))));
     }

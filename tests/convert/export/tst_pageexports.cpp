@@ -27,6 +27,7 @@
 #include "panels/pagerangewidget.h"
 #include "platform/system/safefile.h"
 #include "tests/convert/export/exportfixtures.h"
+#include "tests/support/openerstub.h"
 
 namespace {
 
@@ -143,6 +144,8 @@ private slots:
     void wordLayout_data();
     void wordLayout();
     void wordMarginsAndPictures();
+    void wordKeepsToThePage_data();
+    void wordKeepsToThePage();
     void picturesBounded();
     void failures_data();
     void failures();
@@ -665,6 +668,7 @@ void TestPageExports::wordReadsLikeThePage_data() {
     QTest::addColumn<QByteArray>("content");
     QTest::addColumn<QStringList>("paragraphs");  // the paragraphs with text, in order
     QTest::addColumn<QList<double>>("sizes");      // the size of each paragraph's runs, in points
+    QTest::addColumn<QList<FixtureAnnot>>("annots");  // the page's annotations
     // A heading over two columns of two lines each, drawn line by line across the page: the
     // heading, the left column, the right column.
     QByteArray columns = "BT /F2 16 Tf 180 740 Td (Two columns under a heading) Tj ET\n";
@@ -673,17 +677,28 @@ void TestPageExports::wordReadsLikeThePage_data() {
     for (int i = 0; i < 2; ++i)
         columns += "BT /F1 10 Tf 72 " + QByteArray::number(700 - 12 * i) + " Td (" + left[i] + ") Tj ET\nBT /F1 10 Tf 330 " +
                    QByteArray::number(700 - 12 * i) + " Td (" + right[i] + ") Tj ET\n";
-    QTest::newRow("two columns")
-        << columns
-        << QStringList{"Two columns under a heading", "Alpha starts the left column and beta ends it.",
-                       "Gamma starts the right column and delta ends it."}
-        << QList<double>{16, 10, 10};
+    QTest::newRow("two columns") << columns
+                                 << QStringList{"Two columns under a heading",
+                                                "Alpha starts the left column and beta ends it.",
+                                                "Gamma starts the right column and delta ends it."}
+                                 << QList<double>{16, 10, 10} << QList<FixtureAnnot>();
+    // Labels and their values, each a column of lines: read pair by pair.
+    QByteArray pairs;
+    const char* labels[] = {"Name:", "Age:", "Town of birth:"};
+    const char* values[] = {"Alice", "42", "Bern"};
+    for (int i = 0; i < 3; ++i)
+        pairs += "BT /F1 12 Tf 72 " + QByteArray::number(700 - 14 * i) + " Td (" + labels[i] + ") Tj ET\nBT /F1 12 Tf 250 " +
+                 QByteArray::number(700 - 14 * i) + " Td (" + values[i] + ") Tj ET\n";
+    QTest::newRow("labels and values") << pairs << QStringList{"Name: Alice Age: 42 Town of birth: Bern"}
+                                       << QList<double>{12} << QList<FixtureAnnot>();
     // The size as drawn: a font size of 16 under a text matrix of 0.48125 is 7.7 points (written
     // in half-points: 7.5), a size of 20 under a matrix that halves the page is 10 points.
     QTest::newRow("sizes as drawn")
-        << QByteArray("BT /F1 16 Tf 0.48125 0 0 0.48125 72 700 Tm (Small print of the judgment) Tj ET\n"
-                      "q 0.5 0 0 0.5 0 0 cm BT /F1 20 Tf 144 1300 Td (Ten points) Tj ET Q\n")
-        << QStringList{"Small print of the judgment", "Ten points"} << QList<double>{7.5, 10};
+        << QByteArray(
+               "BT /F1 16 Tf 0.48125 0 0 0.48125 72 700 Tm (Small print of the judgment) Tj ET\n"
+               "q 0.5 0 0 0.5 0 0 cm BT /F1 20 Tf 144 1300 Td (Ten points) Tj ET Q\n")
+        << QStringList{"Small print of the judgment", "Ten points"} << QList<double>{7.5, 10}
+        << QList<FixtureAnnot>();
     // Letters set apart by character spacing, and letters placed one by one.
     QByteArray oneByOne = "BT /F1 10 Tf ";
     double x = 72;
@@ -693,12 +708,33 @@ void TestPageExports::wordReadsLikeThePage_data() {
         oneByOne += "1 0 0 1 " + QByteArray::number(x, 'f', 2) + " 650 Tm (" + glyph + ") Tj ";
         x += width / 100.0 + 0.05;
     }
-    QTest::newRow("words whole")
-        << QByteArray("BT /F2 18 Tf 4 Tc 72 700 Td (SPACED HEADING) Tj 0 Tc ET\n") + oneByOne + "ET\n"
-        << QStringList{"SPACED HEADING", QString::fromUtf8("salarié(e)")} << QList<double>{18, 10};
-    QTest::newRow("ligatures") << QByteArray("BT /F4 12 Tf 72 700 Td (The di\x03" "erence of \x01ve \x04" "cial \x02ows, "
-                                             "e\x05uent) Tj ET\n")
-                               << QStringList{"The difference of five fficial flows, effluent"} << QList<double>{12};
+    QTest::newRow("words whole") << QByteArray("BT /F2 18 Tf 4 Tc 72 700 Td (SPACED HEADING) Tj 0 Tc ET\n") +
+                                        oneByOne + "ET\n"
+                                 << QStringList{"SPACED HEADING", QString::fromUtf8("salarié(e)")}
+                                 << QList<double>{18, 10} << QList<FixtureAnnot>();
+    QTest::newRow("ligatures") << QByteArray(
+                                      "BT /F4 12 Tf 72 700 Td (The di\x03"
+                                      "erence of \x01ve \x04"
+                                      "cial \x02ows, "
+                                      "e\x05uent) Tj ET\n")
+                               << QStringList{"The difference of five fficial flows, effluent"}
+                               << QList<double>{12} << QList<FixtureAnnot>();
+    // What the page's annotations show, where they stand: a filled text field after its label on
+    // the label's line, a comment's text between the page's lines; a hidden field and a popup are
+    // not seen.
+    QTest::newRow("fields and comments")
+        << QByteArray("BT /F1 12 Tf 72 700 Td (Name:) Tj ET\nBT /F1 12 Tf 72 600 Td (Signed below.) Tj ET\n")
+        << QStringList{"Name: Alice Martin", "A comment on the form", "Signed below."}
+        << QList<double>{12, 10, 12}
+        << QList<FixtureAnnot>{
+               {"/Subtype /Widget /FT /Tx /T (name) /V (Alice Martin) /Rect [110 694 290 714] /F 4",
+                "/BBox [0 0 180 20]", "/Tx BMC q BT /F1 12 Tf 2 6 Td (Alice Martin) Tj ET Q EMC"},
+               {"/Subtype /FreeText /Contents (A comment on the form) /Rect [72 640 300 660] /F 4",
+                "/BBox [0 0 228 20]", "BT /F1 10 Tf 2 6 Td (A comment on the form) Tj ET"},
+               {"/Subtype /Widget /FT /Tx /T (secret) /V (Hidden words) /Rect [72 560 300 580] /F 2",
+                "/BBox [0 0 228 20]", "BT /F1 12 Tf 2 6 Td (Hidden words) Tj ET"},
+               {"/Subtype /Popup /Rect [350 500 500 560]", "/BBox [0 0 150 60]",
+                "BT /F1 12 Tf 2 30 Td (Popup words) Tj ET"}};
 }
 
 // The Word file reads as the page does: blocks in reading order, words whole, ligatures as their
@@ -707,8 +743,9 @@ void TestPageExports::wordReadsLikeThePage() {
     QFETCH(QByteArray, content);
     QFETCH(QStringList, paragraphs);
     QFETCH(QList<double>, sizes);
+    QFETCH(QList<FixtureAnnot>, annots);
     const QString pdf = dir.filePath(QStringLiteral("reads.pdf")), out = dir.filePath(QStringLiteral("reads.docx"));
-    QVERIFY(WriteContentPdf(pdf, {content}));
+    QVERIFY(WriteContentPdf(pdf, {content}, {612, 792}, 0, annots));
     QString pageText;
     {
         ExportTestView view;
@@ -805,6 +842,78 @@ print(json.dumps({"left": margins, "sizes": sizes, "cx": extent.getAttribute("cx
     QCOMPARE(o["cx"].toString(), QStringLiteral("1270000"));
     QCOMPARE(o["cy"].toString(), QStringLiteral("635000"));
     QCOMPARE(o["offsets"].toArray()[0].toString(), QStringLiteral("1276350"));
+}
+
+void TestPageExports::wordKeepsToThePage_data() {
+    QTest::addColumn<QByteArray>("content");
+    // Per paragraph with text: its text, the frame's x in points ("" when it flows), the runs'
+    // text scales (w:w, "" when unscaled); then the pictures' behindDoc and wrapping.
+    QTest::addColumn<QString>("expected");
+    QTest::newRow("text off the page's medium is not read")
+        << QByteArray(
+               "BT /F1 12 Tf 72 700 Td (On the page) Tj ET\nBT /F1 12 Tf 700 700 Td (Off the page) Tj ET\n"
+               "BT /F1 12 Tf 72 -50 Td (Below the page) Tj ET\n")
+        << QStringLiteral("On the page||");
+    QTest::newRow("horizontal scaling")
+        << QByteArray("BT /F1 12 Tf 80 Tz 72 700 Td (Condensed) Tj ET\n") << QStringLiteral("Condensed||80");
+    // Two columns of 40 lines each: one below the other they would take two pages, so each
+    // block stands where the page has it.
+    QByteArray columns;
+    QString placed;
+    for (int c = 0; c < 2; ++c) {
+        columns += "BT /F1 10 Tf 12 TL " + QByteArray::number(72 + 250 * c) + " 740 Td";
+        for (int i = 0; i < 40; ++i)
+            columns += QByteArray(i ? " T*" : "") + " (column " + QByteArray::number(c + 1) + " line) Tj";
+        columns += " ET\n";
+        QStringList lines;
+        for (int i = 0; i < 40; ++i)
+            lines << QStringLiteral("column %1 line").arg(c + 1);
+        placed += QStringLiteral("%1|%2|;").arg(lines.join(QLatin1Char(' '))).arg(72 + 250 * c);
+    }
+    placed.chop(1);
+    QTest::newRow("columns side by side") << columns << placed;
+    // Text lying on a picture (a scanned page under its text): the picture behind the text, taking
+    // no room.
+    QTest::newRow("text on a picture") << QByteArray(
+                                              "q 400 0 0 500 100 200 cm /Im1 Do Q\n"
+                                              "BT 3 Tr /F1 12 Tf 150 600 Td (Scanned words) Tj ET\n")
+                                       << QStringLiteral("Scanned words||;behind 1 wrapNone");
+}
+
+// The Word file keeps to the page: text off the page's medium left out, the page's horizontal
+// scaling kept, blocks that cannot flow on one page placed where they stand, pictures under
+// text behind it.
+void TestPageExports::wordKeepsToThePage() {
+    QFETCH(QByteArray, content);
+    QFETCH(QString, expected);
+    const QString pdf = dir.filePath(QStringLiteral("keeps.pdf")),
+                  out = dir.filePath(QStringLiteral("keeps.docx"));
+    QVERIFY(WriteContentPdf(pdf, {content}));
+    {
+        ExportTestView view;
+        QVERIFY(view.Open(pdf));
+        QVERIFY(ExportPages(PageExportFormat::Word, view.document, out, {0}, PageExportOptions()));
+    }
+    const QString read = QString::fromUtf8(RunPython(QStringLiteral(R"(
+import sys, zipfile, xml.dom.minidom as m
+doc = m.parseString(zipfile.ZipFile(sys.argv[1]).read("word/document.xml"))
+items = []
+for p in doc.getElementsByTagName("w:p"):
+    text = "".join(t.firstChild.data if t.firstChild else "" for t in p.getElementsByTagName("w:t")).strip()
+    if not text:
+        continue
+    frame = p.getElementsByTagName("w:framePr")
+    x = str(int(int(frame[0].getAttribute("w:x")) / 20)) if frame else ""
+    scales = sorted({w.getAttribute("w:val") for w in p.getElementsByTagName("w:w")})
+    items.append("%s|%s|%s" % (text, x, ",".join(scales)))
+for a in doc.getElementsByTagName("wp:anchor"):
+    wrap = [n.tagName[3:] for n in a.childNodes if n.nodeType == 1 and n.tagName.startswith("wp:wrap")]
+    items.append("behind %s %s" % (a.getAttribute("behindDoc"), ",".join(wrap)))
+print(";".join(items))
+)"),
+                                                     {out}))
+                             .trimmed();
+    QCOMPARE(read, expected);
 }
 
 void TestPageExports::picturesBounded() {
@@ -1000,28 +1109,22 @@ void TestPageExports::openerSaysWhenNoProgramIsSet_data() {
 void TestPageExports::openerSaysWhenNoProgramIsSet() {
     QFETCH(QByteArray, script);
     QFETCH(bool, told);
-    QTemporaryDir bin;
-    const QString marker = bin.filePath(QStringLiteral("asked"));
-    QFile opener(bin.filePath(QStringLiteral("xdg-open")));
-    QVERIFY(opener.open(QIODevice::WriteOnly));
-    opener.write("#!/bin/sh\necho \"$1\" > '" + marker.toUtf8() + "'\n" + script);
-    opener.close();
-    QVERIFY(opener.setPermissions(opener.permissions() | QFileDevice::ExeOwner));
-    const QByteArray path = qgetenv("PATH");
-    qputenv("PATH", bin.path().toUtf8() + ":" + path);
-    ExportDocument::SetFileOpener(nullptr);
     const QString created = dir.filePath(QStringLiteral("created table.csv"));
-    ExportDocument::OpenInDefaultApplication(created);
-    QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(marker), 60000);
-    QTRY_VERIFY_WITH_TIMEOUT(qApp->findChildren<QProcess*>().isEmpty(), 60000);
-    qputenv("PATH", path);
+    QStringList asked;
+    {
+        OpenerStub stub(script);
+        QVERIFY(stub.IsValid());
+        ExportDocument::SetFileOpener(nullptr);
+        ExportDocument::OpenInDefaultApplication(created);
+        QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(stub.AskedPath()), 60000);
+        QTRY_VERIFY_WITH_TIMEOUT(qApp->findChildren<QProcess*>().isEmpty(), 60000);
+        asked = stub.Asked();
+    }
     ExportDocument::SetFileOpener([](const QString& file) {
         g_opened << file;
         return true;
     });
-    QFile asked(marker);
-    QVERIFY(asked.open(QIODevice::ReadOnly));
-    QCOMPARE(QString::fromUtf8(asked.readAll()).trimmed(), created);
+    QCOMPARE(asked, (QStringList{QStringLiteral("1"), created}));
     if (told) {
         QCOMPARE(g_messages.size(), 1);
         QVERIFY2(g_messages[0].contains(QStringLiteral("No program is set")) &&

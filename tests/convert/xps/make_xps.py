@@ -320,6 +320,9 @@ def page_gradients():
     b.append(brush_path(rect(50, 560, 690, 100), linear((50, 0), (740, 0), (('0.2', '#FF000000'), ('0.5', '#FFFFFFFF'),
                                                                             ('0.8', '#FFFF0000')))))
     b.append(brush_path(rect(50, 700, 690, 100), linear((50, 0), (740, 0), (('0', '#FF0000FF'), ('1', '#000000FF')))))
+    # a rectangle stroked with a gradient: only the stroke is painted
+    b.append('<Path Data="%s" StrokeThickness="16"><Path.Stroke>%s</Path.Stroke></Path>'
+             % (rect(100, 860, 600, 140), linear((100, 0), (700, 0), (('0', '#FFFF0000'), ('1', '#FF0000FF')))))
     return ''.join(b)
 
 
@@ -338,6 +341,11 @@ def probes_gradients():
         out.append(probe(50 + 690 * t, 610, colour))
     for t in (0.1, 0.5, 0.8):
         out.append(probe(50 + 690 * t, 750, mix('#0000FF', '#0000FF', 0, 1 - t)))
+    # on the gradient stroke's edges, and white inside it and beyond it
+    for x, y in ((250, 860), (550, 1000), (100, 930), (700, 930)):
+        out.append(probe(x, y, mix('#FF0000', '#0000FF', (x - 100) / 600)))
+    for x, y in ((400, 930), (400, 840), (400, 1020), (80, 930), (720, 930)):
+        out.append(probe(x, y, '#FFFFFF'))
     return out
 
 
@@ -451,20 +459,55 @@ def probes_canvas():
 
 
 def page_extras():
-    """Forms the references refuse or treat otherwise: CMYK colours, a missing key, canvas opacity."""
+    """Forms the references refuse or treat otherwise: CMYK colours, a missing key, opacity and masks."""
     b = [path(rect(x, y, 200, 150), fill=f) for x, y, f in (
         (100, 100, 'ContextColor /Resources/profile.icc 1,1,0,0,0'),
         (400, 100, 'ContextColor /Resources/profile.icc 1,0,1,0,0'), (100, 400, '{StaticResource Missing}'),
         (400, 400, 'ContextColor /Resources/profile.icc 0.5,0,0,0,1'))]
-    # Canvas opacity has no effect in this converter (both renderers apply it)
     b.append('<Canvas Opacity="0.5">%s</Canvas>' % path(rect(100, 700, 200, 150), fill='#FF800080'))
+    # a translucent canvas over a colour: its two overlapping squares are one group at half alpha
+    b.append(path(rect(350, 700, 200, 150), fill='#FFFF0000'))
+    b.append('<Canvas Opacity="0.5">%s%s</Canvas>' % (path(rect(380, 720, 120, 80), fill='#FF0000FF'),
+                                                      path(rect(440, 760, 160, 80), fill='#FF0000FF')))
+    # a canvas masked by a gradient from opaque to transparent
+    b.append('<Canvas><Canvas.OpacityMask>%s</Canvas.OpacityMask>%s</Canvas>'
+             % (linear((100, 0), (700, 0), (('0', '#FF000000'), ('1', '#00000000'))),
+                path(rect(100, 900, 600, 100), fill='#FF008000')))
+    # paths masked by a radial gradient, by an image's alpha (no tiling: nothing beyond the
+    # viewport) and by a solid colour; a path at half opacity filled with a gradient
+    b.append('<Path Data="%s" Fill="#FF000000"><Path.OpacityMask>%s</Path.OpacityMask></Path>'
+             % (rect(640, 100, 150, 150), radial(715, 175, 75, 75, (('0', '#FF000000'), ('1', '#00000000')))))
+    b.append('<Path Data="%s" Fill="#FF000000"><Path.OpacityMask>%s</Path.OpacityMask></Path>'
+             % (rect(640, 300, 150, 150), image('/Resources/Images/tile.png', '0,0,32,32', '650,310,64,64')))
+    b.append('<Path Data="%s" Fill="#FF000000"><Path.OpacityMask><SolidColorBrush Color="#80000000"/>'
+             '</Path.OpacityMask></Path>' % rect(640, 500, 150, 60))
+    b.append('<Path Data="%s" Opacity="0.5"><Path.Fill>%s</Path.Fill></Path>'
+             % (rect(640, 600, 150, 40), linear((640, 0), (790, 0), (('0', '#FF0000FF'), ('1', '#FF0000FF')))))
+    # a glyph run at half opacity (a full block)
+    b.append(glyphs('/Resources/Fonts/DejaVuSans.ttf', 80, 640, 760, '\u2588', extra=' Opacity="0.5"'))
     return ''.join(b)
 
 
 def probes_extras():
     # CMYK corners of the conversion table: cyan, magenta, black at alpha 0.5
-    return [probe(200, 175, [0, 173, 239]), probe(500, 175, [236, 0, 140]), probe(200, 475, '#000000'),
-            probe(500, 475, mix('#231F20', '#231F20', 0, 0.5)), probe(200, 775, '#800080')]
+    out = [probe(200, 175, [0, 173, 239]), probe(500, 175, [236, 0, 140]), probe(200, 475, '#000000'),
+           probe(500, 475, mix('#231F20', '#231F20', 0, 0.5)), probe(200, 775, mix('#800080', '#800080', 0, 0.5))]
+    # blue at half alpha over red where the squares overlap and where they do not, over white beyond
+    half_blue_on_red = [128, 0, 128]
+    out += [probe(470, 780, half_blue_on_red), probe(400, 740, half_blue_on_red), probe(530, 820, half_blue_on_red),
+            probe(580, 820, mix('#0000FF', '#0000FF', 0, 0.5))]
+    for t in (0.2, 0.5, 0.8):
+        out.append(probe(100 + 600 * t, 950, mix('#008000', '#008000', 0, 1 - t)))
+    # the radial mask: opaque at the centre, half way out half, nothing beyond its circle
+    out += [probe(715, 175, '#000000'), probe(715 + 37.5, 175, mix('#000000', '#000000', 0, 0.5)),
+            probe(645, 105, '#FFFFFF')]
+    # the image mask at twice the tile's size: an opaque square, a transparent one, the half
+    # transparent middle, and the path beyond the viewport
+    out += [probe(658, 318, '#000000'), probe(672, 316, '#FFFFFF'), probe(682, 342, mix('#000000', '#000000', 0, 0.5)),
+            probe(750, 420, '#FFFFFF')]
+    out += [probe(715, 530, mix('#000000', '#000000', 0, 128 / 255)), probe(715, 620, mix('#0000FF', '#0000FF', 0, 0.5)),
+            probe(660, 730, mix('#000000', '#000000', 0, 0.5))]
+    return out
 
 
 def page_text(gid_dv, gid_lib):
@@ -645,8 +688,7 @@ def main():
                                              'viewport, not beyond it'),
                         5: (probes_canvas(), 'xpstopng ignores the transform and clip of a canvas inside a canvas '
                                              'and draws the content of a clip without area'),
-                        7: (probes_extras(), 'xpstopng refuses CMYK ContextColor and leaves the page blank; both '
-                                             'references apply Canvas Opacity, which has no effect here')},
+                        7: (probes_extras(), 'xpstopng refuses CMYK ContextColor and leaves the page blank')},
                     info={'Title': 'Feature &amp; test', 'Author': 'Pardeel tests', 'Subject': 'XPS import',
                           'Keywords': 'xps, pdf', 'Producer': 'Pardeel - v6'},
                     texts=[None, None, None, None, None,
@@ -778,6 +820,11 @@ def main():
               'TileMode="Tile" Visual="{StaticResource P}"/><Path x:Key="P" Data="M 0,0 h 10 v 10 Z" '
               'Fill="{StaticResource V}"/></ResourceDictionary></Canvas.Resources>'
               '<Path Data="M 0,0 h 100 v 100 Z" Fill="{StaticResource V}"/></Canvas>'
+            # a mask brush whose visual is masked by the same brush
+            + '<Canvas><Canvas.Resources><ResourceDictionary><VisualBrush x:Key="M" Viewbox="0,0,10,10" '
+              'Viewport="0,0,10,10" TileMode="Tile" Visual="{StaticResource Q}"/><Path x:Key="Q" Data="M 0,0 h 10 v 10 Z" '
+              'Fill="#FF000000" OpacityMask="{StaticResource M}"/></ResourceDictionary></Canvas.Resources>'
+              '<Path Data="M 0,0 h 100 v 100 Z" Fill="#FF000000" OpacityMask="{StaticResource M}"/></Canvas>'
             + path('M 1e30,1e30 L -1e30,5 L 5,1e39 Z', fill='#FF000000')
             + path('M 10,10 A 5,5 0 0 1 10,10 L 20 20 C 1 2 3', fill='#FF000000')
             + path('1 2 3 M 10,10 L 20,20 Z', fill='#FF000000')
@@ -810,7 +857,10 @@ def main():
         markup = [n for n in names if n.endswith(('.fpage', '.piece', '.fdoc', '.fdseq', '.rels', '.dict', '.struct'))]
         os.makedirs(os.path.join(out, 'mutated'), exist_ok=True)
         for k in range(count):
-            with zipfile.ZipFile(os.path.join(out, 'mutated', 'm%03d.xps' % k), 'w', zipfile.ZIP_DEFLATED) as z:
+            # The fastest level: the parts that are not changed (fonts above all) are deflated
+            # again for every package.
+            with zipfile.ZipFile(os.path.join(out, 'mutated', 'm%03d.xps' % k), 'w', zipfile.ZIP_DEFLATED,
+                                 compresslevel=1) as z:
                 for n in names:
                     data = contents[n]
                     if n in markup and rng.random() < 0.5 and data:

@@ -24,14 +24,14 @@ namespace {
 const QString kCompare = QStringLiteral(PARDEEL_SHARED_TOOLS "/compare-renders.py");
 const QString kProbe = (QString::fromUtf8(PARDEEL_BINARY_DIR) + QStringLiteral("/bin/pdfprobe"));
 
-// Renames NAME-0007.png to NAME-7.png so that every renderer's pages meet.
+// Renames NAME-0007.png to NAME-7.png (and the same for .ppm) so that every renderer's pages meet.
 void NormaliseNames(const QString& dir) {
     QDir d(dir);
-    const QRegularExpression re(QStringLiteral("^(.*)-0*(\\d+)\\.png$"));
-    for (const QString& f : d.entryList({"*.png"})) {
+    const QRegularExpression re(QStringLiteral("^(.*)-0*(\\d+)\\.(png|ppm)$"));
+    for (const QString& f : d.entryList({"*.png", "*.ppm"})) {
         const auto m = re.match(f);
         if (m.hasMatch()) {
-            const QString target = m.captured(1) + "-" + m.captured(2) + ".png";
+            const QString target = m.captured(1) + "-" + m.captured(2) + "." + m.captured(3);
             if (target != f)
                 d.rename(f, target);
         }
@@ -171,9 +171,11 @@ private slots:
         }
 
         // Renders at 50 dpi: ours against either XPS renderer, our own engine against pdftoppm.
+        // pdftoppm writes plain PPM files, which the comparison reads as well as PNG, without the
+        // cost of compressing them.
         RunTool("xpstopng", {"-r", "50", xps, m_Dir.filePath("ref1/" + name)});
         RunTool("mutool", {"draw", "-q", "-r", "50", "-o", m_Dir.filePath("ref2/" + name + "-%d.png"), xps});
-        RunTool("pdftoppm", {"-r", "50", "-png", pdf, m_Dir.filePath("ours/" + name)});
+        RunTool("pdftoppm", {"-r", "50", pdf, m_Dir.filePath("ours/" + name)});
         RunTool(kProbe, {"render", pdf, "--dpi", "50", "--out", m_Dir.filePath("probe")});
         for (const char* d : {"ref1", "ref2", "ours", "probe"})
             NormaliseNames(m_Dir.filePath(d));
@@ -196,7 +198,7 @@ private slots:
             const QString n = QString::number(v.toInt());
             if (!m_Probed.contains(name + "-" + n))
                 RunTool("xpstopng", {"-r", "192", "-f", n, "-l", n, xps, m_Dir.filePath("fine/ref1/" + name)});
-            RunTool("pdftoppm", {"-r", "192", "-f", n, "-l", n, "-png", pdf, m_Dir.filePath("fine/ours/" + name)});
+            RunTool("pdftoppm", {"-r", "192", "-f", n, "-l", n, pdf, m_Dir.filePath("fine/ours/" + name)});
             RunTool(kProbe, {"render", pdf, "--dpi", "192", "--pages", n + "-" + n, "--out", m_Dir.filePath("fine/probe")});
         }
         for (const char* d : {"fine/ref1", "fine/ours", "fine/probe"})
@@ -217,24 +219,26 @@ private slots:
         qInfo("pdfprobe render against pdftoppm at 50 dpi: %s", qPrintable(s3));
         qInfo("tiled pages at 192 dpi: pdftoppm against the first renderer: %s; pdfprobe against pdftoppm: %s",
               qPrintable(fine1), qPrintable(fine3));
-        const auto matches = [&](const QString& dir, const QString& file, const QSet<QString>& diff) {
-            return QFile::exists(m_Dir.filePath(dir + "/" + file)) && !diff.contains(file.chopped(4));
+        // A page of a renderer's folder, in PNG or PPM, that the comparison did not find differing.
+        const auto matches = [&](const QString& dir, const QString& page, const QSet<QString>& diff) {
+            const QString base = m_Dir.filePath(dir + "/" + page);
+            return (QFile::exists(base + ".png") || QFile::exists(base + ".ppm")) && !diff.contains(page);
         };
         QStringList failures, probeFailures;
         int pages = 0, matching = 0, fineMatching = 0;
-        for (const QString& f : QDir(m_Dir.filePath("ours")).entryList({"*.png"})) {
+        for (const QString& f : QDir(m_Dir.filePath("ours")).entryList({"*.ppm"})) {
             const QString page = f.chopped(4);
             const bool fine = m_Fine.contains(page);
             ++pages;
             if (m_Probed.contains(page))
                 qInfo("%s: probe pixels (second renderer %s): %s", qPrintable(page),
-                      matches("ref2", f, diff2) ? "matches" : "differs",
+                      matches("ref2", page, diff2) ? "matches" : "differs",
                       qPrintable(m_Probed.value(page).value("reason").toString()));
-            else if (fine ? matches("fine/ref1", f, fineDiff1) : matches("ref1", f, diff1))
+            else if (fine ? matches("fine/ref1", page, fineDiff1) : matches("ref1", page, diff1))
                 ++(fine ? fineMatching : matching);
             else
                 failures << page;
-            if (fine ? !matches("fine/probe", f, fineProbe) : !matches("probe", f, diffProbe))
+            if (fine ? !matches("fine/probe", page, fineProbe) : !matches("probe", page, diffProbe))
                 probeFailures << page;
         }
         qInfo("pages matching the first renderer: %d at 50 dpi, %d tiled at 192 dpi; %d checked by probe pixels; "
@@ -263,8 +267,8 @@ private slots:
         QFETCH(QJsonArray, points);
         const QString n = QString::number(page);
         const QString base = m_Dir.filePath(QString("pixels/%1-%2").arg(package).arg(page));
-        RunTool("pdftoppm", {"-r", "96", "-f", n, "-l", n, "-png", "-singlefile", m_Dir.filePath("out/" + package + ".pdf"), base});
-        const QImage image(base + ".png");
+        RunTool("pdftoppm", {"-r", "96", "-f", n, "-l", n, "-singlefile", m_Dir.filePath("out/" + package + ".pdf"), base});
+        const QImage image(base + ".ppm");
         QVERIFY(!image.isNull());
         QStringList wrong;
         for (const QJsonValue& v : points) {

@@ -113,7 +113,11 @@ void TestStreamFilters::knownVectors_data() {
     QTest::newRow("hex no end") << FX_FilterType::ASCIIHex << QByteArray("4142") << QByteArray("AB") << cut;
     QTest::newRow("hex stops at >") << FX_FilterType::ASCIIHex << QByteArray("41>42") << QByteArray("A")
                                     << ok;
-    QTest::newRow("hex bad char") << FX_FilterType::ASCIIHex << QByteArray("41G2>") << QByteArray("A") << cut;
+    // A stray byte in hex data reads as the digit 0 and reading goes on; the data is marked damaged.
+    QTest::newRow("hex bad char") << FX_FilterType::ASCIIHex << QByteArray("41G2>") << QByteArray("A\x02")
+                                  << cut;
+    QTest::newRow("hex stray bytes") << FX_FilterType::ASCIIHex << QByteArray("41\x13\xee" "42 G43>")
+                                     << QByteArray("A\0B\x04" "0", 5) << cut;
     QTest::newRow("a85") << FX_FilterType::ASCII85 << QByteArray("87cURD]i,\"Ebo80~>")
                          << QByteArray("Hello World!") << ok;
     QTest::newRow("a85 z") << FX_FilterType::ASCII85 << QByteArray("z!!~>") << QByteArray("\0\0\0\0\0", 5)
@@ -128,7 +132,9 @@ void TestStreamFilters::knownVectors_data() {
                                 << QByteArray("Hello World!") << cut;
     QTest::newRow("a85 z inside group")
         << FX_FilterType::ASCII85 << QByteArray("87cz~>") << QByteArray() << cut;
-    QTest::newRow("a85 overflow") << FX_FilterType::ASCII85 << QByteArray("uuuuu~>") << QByteArray() << cut;
+    // Other readers keep the low 32 bits of a group past 2^32 - 1 and read on; marked damaged.
+    QTest::newRow("a85 overflow") << FX_FilterType::ASCII85 << QByteArray("uuuuu87cUR~>")
+                                  << QByteArray("\x08\x78\x0e\xc4Hell", 8) << cut;
     QTest::newRow("rl") << FX_FilterType::RunLength
                         << QByteArray(
                                "\x02"

@@ -115,6 +115,7 @@ private slots:
     void macExpertEncoding();
     void macExpertBaseEncoding();
     void glyphBoxes();
+    void type3GlyphBoxes();
     void vertOriginOfSimpleFont();
     void cjkSubstitution_data();
     void cjkSubstitution();
@@ -946,6 +947,37 @@ void TestFonts::glyphBoxes() {
     // Width 0 in the document: drawn as the face has it.
     FX_RECT b = wide->GetCharBBox('B');
     QCOMPARE(b.right, wide->GetFont()->GetGlyphBBox(wide->GlyphFromCharCode('B')).right);
+}
+
+// A Type3 glyph's box is the one its procedure declares (d1) through the font matrix, not the
+// font's box, which may be far larger than any glyph draws; a procedure that declares none (d0)
+// keeps the font's box, and a declared empty box draws nothing.
+void TestFonts::type3GlyphBoxes() {
+    CPDF_Document doc;
+    doc.CreateNewDoc();
+    auto proc = [&doc](const char* text) {
+        auto stream = std::make_unique<CPDF_Stream>(reinterpret_cast<const uint8_t*>(text), FX_DWORD(strlen(text)), nullptr);
+        return std::to_string(doc.AddIndirectObject(std::move(stream)));
+    };
+    const std::string p = proc("0.6 0 -0.35 -1.021 0.747 1.075 d1\nq 0 0 0.5 0.5 re f Q");
+    const std::string q = proc("% the box\n0.6 0\r-.25 0 .5 .5 d1 0 0 0.5 0.5 re f");
+    const std::string colored = proc("0.6 0 d0 1 0 0 rg 0 0 0.5 0.5 re f");
+    const std::string space = proc("0.6 0 0 0 0 0 d1");
+    const std::string text =
+        "<< /Type /Font /Subtype /Type3 /FontBBox [-1 -2 1 2] /FontMatrix [1 0 0 1 0 0] /FirstChar 32 /LastChar 113 "
+        "/Encoding << /Differences [32 /space 65 /A 112 /p /q] >> /CharProcs << /p " + p + " 0 R /q " + q +
+        " 0 R /A " + colored + " 0 R /space " + space + " 0 R >> >>";
+    std::unique_ptr<CPDF_Object> obj = ParseObject(text, &doc);
+    QVERIFY(obj && obj->IsDictionary());
+    CPDF_Dictionary* dict = obj->AsDictionary();
+    doc.AddIndirectObject(std::move(obj));
+    CPDF_Font* font = CPDF_DocPageData::FromDocument(&doc)->LoadFont(dict);
+    QVERIFY(font && font->IsType3Font());
+    QCOMPARE(font->GetCharBBox('p'), FX_RECT(-350, 1075, 747, -1021));
+    QCOMPARE(font->GetCharBBox('q'), FX_RECT(-250, 500, 500, 0));
+    QCOMPARE(font->GetCharBBox('A'), FX_RECT(-1000, 2000, 1000, -2000));
+    const FX_RECT blank = font->GetCharBBox(' ');
+    QVERIFY2(blank.right <= blank.left || blank.top <= blank.bottom, "a declared empty box has no glyph box");
 }
 
 void TestFonts::vertOriginOfSimpleFont() {

@@ -77,6 +77,8 @@ private slots:
     void formDataImportRules();
     void submissionEncodings();
     void flattenWrapsContent();
+    void boxlessAppearanceMadeAnew_data();
+    void boxlessAppearanceMadeAnew();
     void xfaDocumentTypes();
     void pagesReadOnDemand();
     void lookupsReadTheirPages();
@@ -493,6 +495,33 @@ void TestFormsModel::flattenWrapsContent() {
         QVERIFY(qpdf.waitForFinished(30000));
         QCOMPARE(qpdf.exitCode(), 0);
     }
+}
+
+void TestFormsModel::boxlessAppearanceMadeAnew_data() {
+    QTest::addColumn<QString>("damage");
+    QTest::addColumn<bool>("madeAnew");
+    QTest::newRow("states with their boxes") << "" << false;
+    QTest::newRow("the on state without a box") << "on" << true;
+    QTest::newRow("states named, none drawn") << "names" << true;
+}
+
+// A check box whose stored appearance cannot be drawn (a form without /BBox shows nothing) gets
+// one made anew, in the viewer and when flattened, as one that has none.
+void TestFormsModel::boxlessAppearanceMadeAnew() {
+    QFETCH(QString, damage);
+    QFETCH(bool, madeAnew);
+    Loaded f(FormFixture());
+    CPDF_FormControl* agree = f.Field(L"agree")->GetControl(0);
+    CPDF_Dictionary* states = agree->GetWidget()->GetDictBy("AP")->GetDictBy("N");
+    if (damage == "on") {
+        states->GetStreamBy("Yes")->GetDict()->RemoveAt("BBox");
+    } else if (damage == "names") {
+        states->SetAtName("Yes", "Yes");
+        states->SetAtName("Off", "Off");
+    }
+    QCOMPARE(f.form->AsksForNewAppearance(agree->GetWidget(), agree), madeAnew);
+    QVERIFY(CPDF_AppearanceGenerator::GenerateField(f.Field(L"agree")));
+    QVERIFY(!f.form->AsksForNewAppearance(agree->GetWidget(), agree));
 }
 
 void TestFormsModel::xfaDocumentTypes() {

@@ -4,13 +4,16 @@
 mutool alone, next to how many pdftoppm pages match mutool.
 
 Usage: corpus_render.py PDFPROBE CORPUS_DIR SHARED_TOOLS_DIR WORK_DIR [--dpi D] [--jobs N]
-       [--qt-device] [--no-forms] [--whole-pixels] [--compare-with DIR] [--only FILE ...]
+       [--qt-device] [--no-forms] [--whole-pixels] [--compare-with DIR] [--render-only] [--only FILE ...]
 Reference renders are cached in WORK_DIR (kept between runs); our renders are redone. --only
 takes just the files named (a batch of a data-driven test), whose counts the caller adds up.
 The last line is machine-readable: "RESULT pages=N either=E mutool=M baseline=B crashes=C
 counts=PAGES,EITHER,MUTOOL,BASE_PAGES,BASE_MATCHES".
 """
 import argparse, concurrent.futures, importlib.util, os, re, shutil, subprocess, sys
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), '..', '..', 'support'))
+import reference_renders  # noqa: E402
 
 def load_compare(tools):
     spec = importlib.util.spec_from_file_location('compare_renders', os.path.join(tools, 'compare-renders.py'))
@@ -35,21 +38,16 @@ def run(cmd, timeout):
     except subprocess.TimeoutExpired:
         return -1
 
-def reference(pdf, tools, work, dpi):
+def reference(pdf, tools, work, dpi, cache):
+    # mutool draw and pdftoppm renders, from the build's cache shared with other corpus tests.
     base = os.path.splitext(os.path.basename(pdf))[0]
     mu, pp = os.path.join(work, 'mutool'), os.path.join(work, 'poppler')
     stamp = os.path.join(work, 'stamps', base)
     if os.path.exists(stamp):
         return
-    run(['sh', os.path.join(tools, 'reference-render.sh'), pdf, mu, str(dpi), '1-2'], 120)
-    tmp = os.path.join(pp, 'tmp-' + base)
-    os.makedirs(tmp, exist_ok=True)
-    run(['pdftoppm', '-cropbox', '-r', str(dpi), '-f', '1', '-l', '2', '-png', pdf, os.path.join(tmp, 'p')], 120)
-    for n in os.listdir(tmp):
-        m = re.match(r'p-0*(\d+)\.png$', n)
-        if m:
-            os.replace(os.path.join(tmp, n), os.path.join(pp, f'{base}-{int(m.group(1))}.png'))
-    shutil.rmtree(tmp, ignore_errors=True)
+    entry = reference_renders.renders(pdf, tools, dpi, 1, 2, cache)
+    reference_renders.place(entry, 'mutool', mu)
+    reference_renders.place(entry, 'poppler', pp)
     open(stamp, 'w').close()
 
 def ours(pdf, probe, out, dpi, qt, no_forms, whole=False):
@@ -72,6 +70,8 @@ def main():
     ap.add_argument('--no-forms', action='store_true', help='the page render alone, without the form layer')
     ap.add_argument('--whole-pixels', action='store_true', help='the page at the nearest whole-pixel size')
     ap.add_argument('--compare-with', help='compare our pages with this folder instead of the references')
+    ap.add_argument('--render-only', action='store_true',
+                    help='only render our pages (for a later --compare-with); the counts stay 0')
     ap.add_argument('--only', nargs='+', help='these corpus files only')
     a = ap.parse_args()
     cmp = load_compare(a.tools)
@@ -95,11 +95,17 @@ def main():
         pdfs = sorted(os.path.join(r, f) for r, _, fs in os.walk(a.corpus) for f in fs if f.lower().endswith('.pdf'))
     crashes = []
     with concurrent.futures.ThreadPoolExecutor(a.jobs) as pool:
-        list(pool.map(lambda p: reference(p, a.tools, work, a.dpi), pdfs))
+        cache = reference_renders.default_cache(a.work)
+        list(pool.map(lambda p: reference(p, a.tools, work, a.dpi, cache), pdfs))
         for pdf, rc in pool.map(lambda p: ours(p, a.probe, out, a.dpi, a.qt_device, a.no_forms, a.whole_pixels), pdfs):
             # 0 rendered, 1 a page failed, 10+ load code; anything else is a crash or a hang.
             if rc not in (0, 1) and not 10 <= rc < 20:
                 crashes.append((pdf, rc))
+    if a.render_only:
+        for pdf, rc in crashes:
+            print('CRASH', rc, pdf)
+        print(f'RESULT pages=0 either=0 mutool=0 baseline=0 crashes={len(crashes)} counts=0,0,0,0,0')
+        return 0
     mu = cmp.index(os.path.join(work, 'mutool'))
     pp = cmp.index(os.path.join(work, 'poppler'))
     ref_names = sorted(set(mu) | set(pp))

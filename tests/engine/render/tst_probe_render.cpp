@@ -211,6 +211,11 @@ void TestProbeRender::lightToolHandsOver_data() {
     QTest::newRow("unknown command") << QStringList{"nonesuch"} << false << 2 << "unknown command \"nonesuch\"";
     QTest::newRow("no command") << QStringList{} << false << 2 << "usage: pdfprobe COMMAND";
     QTest::newRow("engine command without the full tool") << QStringList{"info", "FILE"} << true << 0 << "Pages: 2";
+    QTest::newRow("print render without the full tool")
+        << QStringList{"render", "FILE", "--dpi", "20", "--pages", "1", "--print", "--out", "OUT"} << true << 0 << "";
+    QTest::newRow("print layer states need the full tool")
+        << QStringList{"render", "FILE", "--dpi", "20", "--pages", "1", "--print", "--layers", "print", "--out", "OUT"}
+        << true << 127 << "cannot run";
     QTest::newRow("full tool missing") << QStringList{"fonts", "FILE"} << true << 127 << "cannot run";
 }
 
@@ -241,7 +246,7 @@ void TestProbeRender::lightToolHandsOver() {
     QVERIFY2(p.exitCode() == exitCode, all.constData());
     QVERIFY2(all.contains(output.toUtf8()), all.constData());
     if (args.contains("--out"))
-        QCOMPARE(QDir(dir.filePath("out")).entryList(QDir::Files).size(), 1);
+        QCOMPARE(QDir(dir.filePath("out")).entryList(QDir::Files).size(), exitCode == 0 ? 1 : 0);
 }
 
 // A document encrypted for a certificate opens through the light tool with the identity's

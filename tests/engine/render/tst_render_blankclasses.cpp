@@ -314,6 +314,10 @@ void TestRenderBlankClasses::inkWhereTheReferenceHasIt_data() {
     QTest::newRow("CIDFontType2 not embedded, predefined Unicode CMap")
         << MakeDoc("BT /F1 28 Tf 10 20 Td <00480065006C006C006F> Tj ET", "<< /Font << /F1 5 0 R >> >>",
                    CidFont("UniJIS-UCS2-H", "Japan1", "MS-Mincho", false));
+    // Hangul in a Korean font that is not embedded: drawn by the installed Korean face.
+    QTest::newRow("CIDFontType2 not embedded, Korean")
+        << MakeDoc("BT /F1 28 Tf 10 20 Td <D55CAE00D55CAE00> Tj ET", "<< /Font << /F1 5 0 R >> >>",
+                   CidFont("UniKS-UCS2-H", "Korea1", "Batang", false));
     QTest::newRow("CIDFontType2 embedded without cmap, name, post and OS/2")
         << MakeDoc("BT /F1 28 Tf 10 20 Td <0001000200010002> Tj ET", "<< /Font << /F1 5 0 R >> >>",
                    EmbeddedCidFont(false, QByteArray()));

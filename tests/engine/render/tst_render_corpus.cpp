@@ -101,7 +101,9 @@ private slots:
         CheckCorpusBatch(files);
         Counts counts;
         QString log;
-        QVERIFY2(Run({"--whole-pixels"}, files, &counts, &log), qPrintable(log.right(2000)));
+        // The bitmap device's pages at the whole-pixel size, compared below (not with the
+        // references: the rows above judge the bitmap device).
+        QVERIFY2(Run({"--whole-pixels", "--render-only"}, files, &counts, &log), qPrintable(log.right(2000)));
         counts = Counts();
         QVERIFY2(Run({"--qt-device", "--compare-with", (QString::fromUtf8(PARDEEL_BINARY_DIR) + QStringLiteral("/render-corpus/dpi50/ours-whole"))}, files,
                      &counts, &log),

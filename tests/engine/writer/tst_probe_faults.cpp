@@ -111,6 +111,26 @@ QByteArray FormUsingPageFonts() {
     return QByteArray::fromStdString(b.FinishTable());
 }
 
+// A page whose content draws its own text and then ends in what damage can leave open (`tail`):
+// a string, an array, a text object... With `widget`, a text field with a stored appearance.
+QByteArray ContentEndingOpen(const QByteArray& tail, bool widget) {
+    PdfBuilder b;
+    b.Add(1, widget ? "<< /Type /Catalog /Pages 2 0 R /AcroForm << /Fields [6 0 R] >> >>"
+                    : "<< /Type /Catalog /Pages 2 0 R >>");
+    b.Add(2, "<< /Type /Pages /Kids [3 0 R] /Count 1 >>");
+    b.Add(3, std::string("<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Resources << /Font << /F1 5 0 R >> >> "
+                         "/Contents 4 0 R") + (widget ? " /Annots [6 0 R] >>" : " >>"));
+    b.AddStream(4, "<<", "BT /F1 24 Tf 72 700 Td (Own text) Tj ET\n" + tail.toStdString());
+    b.Add(5, "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>");
+    if (widget) {
+        b.Add(6, "<< /Type /Annot /Subtype /Widget /FT /Tx /T (name) /V (Widget value) /F 4 /P 3 0 R "
+                 "/Rect [72 500 372 530] /AP << /N 7 0 R >> >>");
+        b.AddStream(7, "<< /Type /XObject /Subtype /Form /BBox [0 0 300 30] /Resources << /Font << /F1 5 0 R >> >>",
+                    "BT /F1 12 Tf 2 10 Td (Widget value) Tj ET");
+    }
+    return QByteArray::fromStdString(b.FinishTable());
+}
+
 // Fixtures of the shared reproducers, and the ones made here (named "made:NAME").
 QString FixturePath(const QString& fixture) {
     static QTemporaryDir made;
@@ -133,6 +153,8 @@ private slots:
     void initTestCase();
     void faultFixtures_data();
     void faultFixtures();
+    void addedContentStaysItsOwn_data();
+    void addedContentStaysItsOwn();
     void flattenDrawsTheValuesShown_data();
     void flattenDrawsTheValuesShown();
     void outputCheckCatchesLosses_data();
@@ -291,6 +313,60 @@ QByteArray StaleFieldOnPage8() {
 }
 
 }  // namespace
+
+void TestProbeFaults::addedContentStaysItsOwn_data() {
+    QTest::addColumn<QString>("command");
+    QTest::addColumn<QByteArray>("tail");
+    const QList<QPair<const char*, QByteArray>> tails = {
+        {"string", "BT /F1 9 Tf (open ( nested"},
+        {"string ending in a backslash", "(open \\"},
+        {"hex string", "<4142"},
+        {"array", "[1 2 (x) "},
+        {"dictionary", "/Span << /ActualText (x) "},
+        {"inline image without EI", QByteArray("BI /W 1 /H 1 /BPC 8 /CS /G ID \xff", 30)},
+        {"text object", "BT /F1 9 Tf 72 72 Td"},
+        {"q without Q", "q q 0.1 0 0 0.1 0 0 cm"},
+        {"comment", "% no end of line"},
+        {"operands", "1 0 0 1 500 500"},
+    };
+    for (const auto& t : tails) {
+        QTest::newRow(qPrintable(QString("header, %1").arg(t.first))) << "decorate" << t.second;
+        QTest::newRow(qPrintable(QString("flatten, %1").arg(t.first))) << "flatten" << t.second;
+    }
+}
+
+// Content appended after a page's own (a header, flattened widgets) follows content that damage
+// can leave open: it must be read as content of its own, by other readers and ours, and the page's
+// own text stays.
+void TestProbeFaults::addedContentStaysItsOwn() {
+    QFETCH(QString, command);
+    QFETCH(QByteArray, tail);
+    if (!Have("pdftotext"))
+        QSKIP("pdftotext is not installed");
+    QTemporaryDir dir;
+    const QString in = dir.filePath("in.pdf");
+    const QString out = dir.filePath("out.pdf");
+    const bool flatten = command == "flatten";
+    {
+        QFile f(in);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write(ContentEndingOpen(tail, flatten));
+    }
+    const QString added = flatten ? "Widget value" : "Guarded";
+    const Run run = RunProgram(kProbe, flatten ? QStringList{"flatten", in, out}
+                                               : QStringList{"decorate", in, out, "--header", added});
+    QVERIFY2(run.code == 0, run.err.constData());
+    const QString theirs = QString::fromUtf8(RunProgram("pdftotext", {out, "-"}).out);
+    QVERIFY2(theirs.contains(added) && theirs.contains("Own text"), qPrintable(theirs));
+    const QString ours = QString::fromUtf8(RunProgram(kProbe, {"text", out}).out);
+    QVERIFY2(ours.contains(added) && ours.contains("Own text"), qPrintable(ours));
+    if (Have("mutool")) {
+        const QString txt = dir.filePath("out.txt");
+        RunProgram("mutool", {"draw", "-F", "txt", "-o", txt, out, "1"});
+        const QString drawn = QString::fromUtf8(ReadFile(txt));
+        QVERIFY2(drawn.contains(added) && drawn.contains("Own text"), qPrintable(drawn));
+    }
+}
 
 void TestProbeFaults::flattenDrawsTheValuesShown_data() {
     QTest::addColumn<QString>("command");
@@ -519,9 +595,9 @@ void TestProbeFaults::verifySaysWhyASignatureIsNotValid_data() {
     QTest::addColumn<QString>("file");
     QTest::addColumn<int>("result");
     QTest::addColumn<QString>("status");
-    // A sound signature over its ranges by a signer outside our trust; one whose signed
-    // bytes were changed.
-    QTest::newRow("intact, untrusted signer") << "pdfjs/issue17069.pdf" << 0 << "intact, signer not trusted";
+    // A sound signature over its ranges by a signer outside our trust (its root is in no store
+    // here); one whose signed bytes were changed.
+    QTest::newRow("intact, untrusted signer") << "pdfjs/issue16553.pdf" << 0 << "intact, signer not trusted";
     QTest::newRow("changed after signing") << "pdfjs/xfa_filled_imm1344e.pdf" << -1 << "modified after signing";
 }
 

@@ -107,6 +107,17 @@ private:
         return out;
     }
 
+    // Whether OpenSSL's default certificate folder holds a root of this subject hash.
+    static bool SystemTrusts(const QString& subjectHash) {
+        QByteArray out;
+        if (!Run("openssl", {"version", "-d"}, &out))
+            return false;
+        const int open = out.indexOf('"');
+        const int close = out.lastIndexOf('"');
+        const QString dir = close > open ? QString::fromLocal8Bit(out.mid(open + 1, close - open - 1)) : QString();
+        return !dir.isEmpty() && QFile::exists(dir + "/certs/" + subjectHash + ".0");
+    }
+
     QString Pdfprobe() const { return (QString::fromUtf8(PARDEEL_BINARY_DIR) + QStringLiteral("/bin/pdfprobe")); }
 
 private slots:
@@ -341,8 +352,11 @@ private slots:
         QTest::newRow("expired signer") << Corpus("pdfjs/issue16553.pdf") << 0 << true;
         QTest::newRow("changed after signing") << Corpus("pdfjs/xfa_filled_imm1344e.pdf") << -1 << false;
         // pdfsig cannot parse this one, yet it is a sound CMS signature over its ranges (openssl
-        // cms -verify agrees) by a signer outside our trust.
-        QTest::newRow("signature pdfsig cannot parse") << Corpus("pdfjs/issue17069.pdf") << 0 << true;
+        // cms -verify agrees). Its signer expired in 2024 but was valid at its signing time
+        // (2023), so it is valid where the system's store trusts its root (GlobalSign Root R6,
+        // subject hash dc4d6a89), unknown elsewhere.
+        QTest::newRow("signature pdfsig cannot parse")
+            << Corpus("pdfjs/issue17069.pdf") << (SystemTrusts("dc4d6a89") ? 1 : 0) << true;
     }
     void foreignSignatures() {
         QFETCH(QString, file);

@@ -1,7 +1,7 @@
-// Generated form appearances: text written only as glyph outlines (with installed faces for
-// characters the field's font lacks), password substitutes, the outline routines themselves,
-// and a fixture form with every kind whose appearances render alike by mutool draw, pdftoppm
-// and our renderer.
+// Generated form appearances: text drawn as glyph outlines (with installed faces for characters
+// the field's font lacks) under an invisible text layer that other readers read, password
+// substitutes, the outline routines themselves, and a fixture form with every kind whose
+// appearances render alike by mutool draw, pdftoppm and our renderer.
 #include <QImage>
 #include <QPainterPath>
 #include <QProcess>
@@ -80,6 +80,8 @@ private slots:
     void textIsGlyphOutlines_data();
     void textIsGlyphOutlines();
     void passwordShowsSubstitutes();
+    void flattenedValueReads_data();
+    void flattenedValueReads();
     void fixtureRendersAlike();
 };
 
@@ -129,11 +131,20 @@ void TestFormAppearances::textIsGlyphOutlines() {
         QVERIFY(field->SetValue(CFX_WideString::FromQString(value)));
         QVERIFY(CPDF_AppearanceGenerator::GenerateField(field));
         QByteArray content = NormalAppearance(field->GetControl(0));
-        for (const char* textOp : {"BT", "Tj", "TJ", "Tf", "ET"})
-            QVERIFY2(!content.contains(QByteArray(" ") + textOp + "\n") && !content.contains(QByteArray(textOp) + "\n"),
+        // What is drawn is outlines: text operators only in the invisible layer, whose font is
+        // the appearance's one resource.
+        const int layer = content.indexOf("BT\n3 Tr\n");
+        QVERIFY(layer > 0);
+        const int layerEnd = content.indexOf("ET\n", layer);
+        QVERIFY(layerEnd > layer);
+        const QByteArray drawn = content.left(layer) + content.mid(layerEnd + 3);
+        for (const char* textOp : {"BT", "Tj", "TJ", "Tf", "ET", "Tr"})
+            QVERIFY2(!drawn.contains(QByteArray(" ") + textOp + "\n") && !drawn.contains(QByteArray(textOp) + "\n"),
                      textOp);
         CPDF_Stream* stream = field->GetControl(0)->GetWidget()->GetDictBy("AP")->GetStreamBy("N");
-        QVERIFY(!stream->GetDict()->GetDictBy("Resources"));
+        CPDF_Dictionary* resources = stream->GetDict()->GetDictBy("Resources");
+        QVERIFY(resources && resources->GetCount() == 1 && resources->GetDictBy("Font")->GetCount() == 1);
+        QVERIFY(resources->GetDictBy("Font")->GetDictBy("PardeelText")->GetStreamBy("ToUnicode"));
         // Every character of the value drew something: one filled outline per glyph at least.
         int glyphs = content.count("f\n") - content.count(" re\nf\n");
         int visible = value.count(QRegularExpression("\\S"));
@@ -158,6 +169,67 @@ void TestFormAppearances::passwordShowsSubstitutes() {
         QVERIFY(first.contains("f\n"));
     }
     FPDF_CloseDocument(handle);
+}
+
+// A field of each kind, its appearance made anew and flattened into the page: pdftotext reads
+// within the widget's rectangle what the outlines show, in their order (a password field its
+// substitutes only).
+void TestFormAppearances::flattenedValueReads_data() {
+    QTest::addColumn<QString>("field");
+    QTest::addColumn<QString>("value");  // set before the appearance is made; empty: as in the file
+    QTest::addColumn<QString>("reads");
+    QTest::newRow("text") << "name" << QString::fromUtf8("Grüße an alle 123") << QString::fromUtf8("Grüße an alle 123");
+    QTest::newRow("other scripts") << "addr.city" << QString::fromUtf8("Zürich Привет 你好") << QString::fromUtf8("Zürich Привет 你好");
+    QTest::newRow("password") << "pass" << "secret" << "******";
+    // Comb cells lie far apart: readers split them into words, the characters stay in order.
+    QTest::newRow("comb") << "comb" << "12345" << "1 2 3 4 5";
+    QTest::newRow("multi-line, turned") << "notes" << QString()
+                                        << "One line and a longer second line of text that wraps";
+    QTest::newRow("list box") << "colors" << QString() << "Red Green Blue";
+    QTest::newRow("combo box") << "size" << "L" << "L";
+    QTest::newRow("push button") << "go" << QString() << "Go";
+    // The symbol of a check box or radio button is its ZapfDingbats code, as readers read it.
+    QTest::newRow("check box") << "agree" << QString() << QString::fromUtf8("✘");
+    QTest::newRow("radio button") << "choice" << QString() << QString::fromUtf8("◆");
+}
+
+void TestFormAppearances::flattenedValueReads() {
+    QFETCH(QString, field);
+    QFETCH(QString, value);
+    QFETCH(QString, reads);
+    if (QStandardPaths::findExecutable("pdftotext").isEmpty())
+        QSKIP("pdftotext reads the flattened page");
+    QTemporaryDir dir;
+    const QString pdfPath = dir.filePath("flat.pdf");
+    QByteArray bytes = FormFixture();
+    FPDF_DOCUMENT handle = FPDF_LoadMemDocument(bytes.constData(), bytes.size(), nullptr);
+    CPDF_Document* doc = CPDFDocumentFromFPDFDocument(handle);
+    CFX_FloatRect rect;
+    {
+        CPDF_InterForm form(doc);
+        CPDF_FormField* f = form.GetField(0, CFX_WideString::FromQString(field));
+        QVERIFY(f);
+        if (!value.isEmpty())
+            QVERIFY(f->SetValue(CFX_WideString::FromQString(value)));
+        QVERIFY(CPDF_AppearanceGenerator::GenerateField(f));
+        // The widget that shows the value: the one checked of a radio group.
+        int shown = 0;
+        for (int i = 0; i < f->CountControls(); ++i)
+            shown = f->GetControl(i)->IsChecked() ? i : shown;
+        rect = f->GetControl(shown)->GetRect();
+        QVERIFY(form.FlattenPage(doc->GetPage(0)) > 0);
+        CFX_SafeFileWrite out(pdfPath.toStdString());
+        CPDF_Creator creator(doc);
+        QVERIFY(creator.Create(&out, 0) && out.Commit());
+    }
+    FPDF_CloseDocument(handle);
+    // The widget's rectangle, from the top of the 500-point page.
+    QProcess p;
+    p.start("pdftotext", {"-x", QString::number(int(rect.left)), "-y", QString::number(int(500 - rect.top)), "-W",
+                          QString::number(int(rect.Width() + 1)), "-H", QString::number(int(rect.Height() + 1)),
+                          pdfPath, "-"});
+    QVERIFY(p.waitForFinished(60000));
+    QCOMPARE(QString::fromUtf8(p.readAllStandardOutput()).simplified(), reads);
 }
 
 void TestFormAppearances::fixtureRendersAlike() {

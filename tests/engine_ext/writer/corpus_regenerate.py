@@ -10,6 +10,9 @@ Original renders and checks are cached in WORK_DIR/orig.
 """
 import argparse, collections, concurrent.futures, importlib.util, json, os, re, shutil, subprocess, sys
 
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), '..', '..', 'support'))
+import reference_renders  # noqa: E402
+
 
 def load_compare(tools):
     spec = importlib.util.spec_from_file_location('compare_renders', os.path.join(tools, 'compare-renders.py'))
@@ -48,12 +51,19 @@ def qpdf_state(pdf):
     return rc, pages
 
 
-def render_all(pdf, pdfprobe, tools, out):
+def render_all(pdf, pdfprobe, tools, out, cache=None):
+    """Pages 1-2 at 50 dpi by the three renderers into out/<renderer>; with a cache (a corpus
+    file), the outside renders come from the build's cache shared with other corpus tests."""
     os.makedirs(out, exist_ok=True)
-    run(['sh', os.path.join(tools, 'reference-render.sh'), pdf, os.path.join(out, 'mutool'), '50', '1-2'])
-    tmp = os.path.join(out, 'poppler')
-    os.makedirs(tmp, exist_ok=True)
-    run(['pdftoppm', '-cropbox', '-r', '50', '-f', '1', '-l', '2', '-png', pdf, os.path.join(tmp, 'p')])
+    if cache:
+        entry = reference_renders.renders(pdf, tools, 50, 1, 2, cache)
+        reference_renders.place(entry, 'mutool', os.path.join(out, 'mutool'))
+        reference_renders.place(entry, 'poppler', os.path.join(out, 'poppler'))
+    else:
+        run(['sh', os.path.join(tools, 'reference-render.sh'), pdf, os.path.join(out, 'mutool'), '50', '1-2'])
+        tmp = os.path.join(out, 'poppler')
+        os.makedirs(tmp, exist_ok=True)
+        run(['pdftoppm', '-cropbox', '-r', '50', '-f', '1', '-l', '2', '-png', pdf, os.path.join(tmp, 'p')])
     os.makedirs(os.path.join(out, 'ours'), exist_ok=True)
     run([pdfprobe, 'render', pdf, '--dpi', '50', '--pages', '1-2', '--out', os.path.join(out, 'ours')])
 
@@ -109,7 +119,7 @@ def handle(pdf, args, cmp):
             shutil.rmtree(orig, ignore_errors=True)
     if state is None:
         qrc, npages = qpdf_state(pdf)
-        render_all(pdf, args.pdfprobe, args.tools, orig)
+        render_all(pdf, args.pdfprobe, args.tools, orig, reference_renders.default_cache(args.work))
         state = {'qpdf': qrc, 'pages': npages, 'probe': probe}
         with open(stamp, 'w') as f:
             json.dump(state, f)
