@@ -76,16 +76,6 @@ CPDF_Parser::Error CPDF_Parser::StartParse(IFX_FileRead* file) {
 }
 
 CPDF_Parser::Error CPDF_Parser::StartParseMapped(const char* utf8Path) {
-    // Below a few megabytes reading costs less than setting up and tearing down a mapping.
-    constexpr FX_FILESIZE kMapFrom = FX_FILESIZE(4) << 20;
-    std::unique_ptr<IFX_FileRead> file = FX_CreateFileRead(utf8Path);
-    if (!file || file->GetSize() < kMapFrom) {
-        const Error e = file ? StartParse(file.get()) : FILE_ERROR;
-        if (e != FILE_ERROR)
-            m_FilePath = CFX_ByteString(utf8Path);
-        return e;
-    }
-    file.reset();
     auto bytes = std::make_shared<CPDF_SharedBytes>();
     if (!bytes->Map(utf8Path))
         return StartParse(utf8Path);
