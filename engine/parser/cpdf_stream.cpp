@@ -2,44 +2,6 @@
 
 #include <cstring>
 
-#ifdef __linux__
-#include <fcntl.h>
-#include <sys/mman.h>
-#include <sys/stat.h>
-#include <unistd.h>
-#endif
-
-CPDF_SharedBytes::~CPDF_SharedBytes() {
-#ifdef __linux__
-    if (m_pMapped)
-        munmap(const_cast<uint8_t*>(m_pMapped), m_MappedSize);
-#endif
-}
-
-bool CPDF_SharedBytes::Map(const char* utf8Path) {
-#ifndef __linux__
-    (void)utf8Path;
-    return false;
-#else
-    if (m_pMapped || !utf8Path)
-        return false;
-    const int fd = open(utf8Path, O_RDONLY | O_CLOEXEC);
-    if (fd < 0)
-        return false;
-    struct stat st;
-    void* mapped = MAP_FAILED;
-    // An empty file has nothing to map; the reader's own path says what is wrong with it.
-    if (fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size > 0)
-        mapped = mmap(nullptr, static_cast<size_t>(st.st_size), PROT_READ, MAP_PRIVATE | MAP_POPULATE, fd, 0);
-    close(fd);
-    if (mapped == MAP_FAILED)
-        return false;
-    m_pMapped = static_cast<const uint8_t*>(mapped);
-    m_MappedSize = static_cast<size_t>(st.st_size);
-    return true;
-#endif
-}
-
 CPDF_Stream::CPDF_Stream() {
     SetDictOwned(std::make_unique<CPDF_Dictionary>());
 }
@@ -97,7 +59,7 @@ void CPDF_Stream::InitFromFile(std::shared_ptr<const CPDF_SharedBytes> file,
         SetDictOwned(std::move(dict));
     m_Owned.clear();
     m_pFile = std::move(file);
-    size_t total = m_pFile ? m_pFile->size() : 0;
+    size_t total = m_pFile ? m_pFile->bytes.size() : 0;
     if (offset > total)
         offset = total;
     if (size > total - offset)
@@ -108,7 +70,7 @@ void CPDF_Stream::InitFromFile(std::shared_ptr<const CPDF_SharedBytes> file,
 
 const uint8_t* CPDF_Stream::GetRawData() const {
     if (m_pFile)
-        return m_pFile->data() + m_Offset;
+        return m_pFile->bytes.data() + m_Offset;
     return m_Owned.data();
 }
 

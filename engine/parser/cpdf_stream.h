@@ -9,31 +9,11 @@
 
 class CPDF_CryptoHandler;
 
-// Bytes shared between the parser and the streams that point into the loaded file: read into
-// `bytes`, or a read-only mapping of the file (Map), which costs neither a copy nor fresh pages.
+// Bytes shared between the parser and the streams that point into the loaded file.
 struct CPDF_SharedBytes {
     std::vector<uint8_t> bytes;
     // The file the bytes were read from, while it stays unchanged (none for memory loads).
     CFX_SourceFile source;
-
-    CPDF_SharedBytes() = default;
-    CPDF_SharedBytes(const CPDF_SharedBytes&) = delete;
-    CPDF_SharedBytes& operator=(const CPDF_SharedBytes&) = delete;
-    ~CPDF_SharedBytes();
-
-    // Maps the file read-only in place of reading it; false (nothing mapped) when it cannot.
-    // Only for files that nothing else changes while they are open (a file just written beside
-    // its target), since a mapping sees later changes to the file.
-    bool Map(const char* utf8Path);
-
-    const uint8_t* data() const { return m_pMapped ? m_pMapped : bytes.data(); }
-    size_t size() const { return m_pMapped ? m_MappedSize : bytes.size(); }
-    bool empty() const { return size() == 0; }
-    uint8_t operator[](size_t i) const { return data()[i]; }
-
-private:
-    const uint8_t* m_pMapped = nullptr;
-    size_t m_MappedSize = 0;
 };
 
 class CPDF_Stream final : public CPDF_Object {

@@ -596,7 +596,7 @@ std::unique_ptr<CPDF_Document> OpenWritten(const std::string* bytes,
     parser->SetPassword(password);
     CPDF_Parser* raw = parser.get();
     auto doc = std::make_unique<CPDF_Document>(std::move(parser));
-    *error = bytes ? raw->StartParseMemory(bytes->data(), bytes->size()) : raw->StartParseMapped(path->c_str());
+    *error = bytes ? raw->StartParseMemory(bytes->data(), bytes->size()) : raw->StartParse(path->c_str());
     if (*error != CPDF_Parser::SUCCESS || !doc->LoadDoc())
         return nullptr;
     return doc;
