@@ -56,7 +56,9 @@ CPDF_Parser::Error CPDF_Parser::StartParse(IFX_FileRead* file) {
         return FILE_ERROR;
     auto bytes = std::make_shared<CPDF_SharedBytes>();
     try {
-        FX_ReserveLarge(bytes->bytes, static_cast<size_t>(size));
+        // Room for the whole file, its pages advised large; the read fills it, nothing zeroes it.
+        bytes->bytes.reserve(static_cast<size_t>(size));
+        FX_AdviseLargeBuffer(bytes->bytes.data(), bytes->bytes.capacity());
         bytes->bytes.resize(static_cast<size_t>(size));
     } catch (...) {
         return FILE_ERROR;
@@ -98,7 +100,7 @@ int CPDF_Parser::GetUnchangedSourceHandle() const {
 }
 
 bool CPDF_Parser::FindHeader() {
-    const std::vector<uint8_t>& b = m_pFile->bytes;
+    const CPDF_FileBytes& b = m_pFile->bytes;
     size_t limit = std::min<size_t>(b.size(), 1024);
     CPDF_SyntaxParser syntax(b.data(), b.size());
     size_t pos = syntax.Find("%PDF-", 5, 0);
@@ -113,7 +115,7 @@ bool CPDF_Parser::FindHeader() {
 }
 
 FX_FILESIZE CPDF_Parser::FindStartXRef() const {
-    const std::vector<uint8_t>& b = m_pFile->bytes;
+    const CPDF_FileBytes& b = m_pFile->bytes;
     static const char kKey[] = "startxref";
     const size_t keyLen = 9;
     if (b.size() < keyLen)
@@ -348,7 +350,7 @@ std::unique_ptr<CPDF_Object> CPDF_Parser::ParseObjectAt(size_t pos,
                                                         FX_DWORD objnum,
                                                         bool checkNumber,
                                                         FX_DWORD* foundGen) {
-    const std::vector<uint8_t>& b = m_pFile->bytes;
+    const CPDF_FileBytes& b = m_pFile->bytes;
     if (pos >= b.size())
         return nullptr;
     CPDF_SyntaxParser syntax(b.data(), b.size(), m_pHolder);
@@ -580,6 +582,31 @@ bool SkipBalanced(const uint8_t* data, size_t size, size_t* pos) {
 }
 
 }  // namespace
+
+FX_DWORD CPDF_Parser::FirstMisplacedObject() const {
+    if (!m_pFile)
+        return 0;
+    const CPDF_FileBytes& b = m_pFile->bytes;
+    CPDF_SyntaxParser syntax(b.data(), b.size());
+    for (size_t objnum = 1; objnum < m_XRef.size(); ++objnum) {
+        const XRefEntry& entry = m_XRef[objnum];
+        if (entry.type == OBJ_COMPRESSED) {
+            if (entry.pos >= m_XRef.size() || m_XRef[entry.pos].type != OBJ_NORMAL)
+                return static_cast<FX_DWORD>(objnum);
+            continue;
+        }
+        if (entry.type != OBJ_NORMAL)
+            continue;
+        const FX_FILESIZE pos = GetObjectOffset(static_cast<FX_DWORD>(objnum));
+        uint64_t num = 0, gen = 0;
+        if (pos >= 0)
+            syntax.SetPos(static_cast<size_t>(pos));
+        if (pos < 0 || !syntax.ReadUnsigned(num) || !syntax.ReadUnsigned(gen) || !syntax.ExpectKeyword("obj") ||
+            num != objnum || gen != entry.gen)
+            return static_cast<FX_DWORD>(objnum);
+    }
+    return 0;
+}
 
 CPDF_Parser::PeekedKind CPDF_Parser::PeekObjectKind(FX_DWORD objnum, FX_DWORD* gen) {
     if (!m_pFile || objnum == 0 || objnum >= m_XRef.size())

@@ -108,6 +108,12 @@ public:
     enum PeekedKind { PEEK_UNKNOWN, PEEK_DICTIONARY, PEEK_ARRAY, PEEK_NAME };
     PeekedKind PeekObjectKind(FX_DWORD objnum, FX_DWORD* gen);
 
+    // The first object whose cross-reference entry does not lead to it: an entry in the file
+    // whose offset holds no "N G obj" of its number and generation, or a compressed one whose
+    // object stream has no entry in the file. 0 when every entry leads to its object. Reads
+    // headers only; the cross-reference data as loaded (a rebuilt one leads right by making).
+    FX_DWORD FirstMisplacedObject() const;
+
     // The loaded file's bytes (exact, including anything before the header).
     const uint8_t* GetFileData() const;
     size_t GetFileSize() const;

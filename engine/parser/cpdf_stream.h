@@ -2,6 +2,8 @@
 
 #include <cstdint>
 #include <memory>
+#include <new>
+#include <utility>
 #include <vector>
 
 #include "engine/core/fx_stream.h"
@@ -9,9 +11,32 @@
 
 class CPDF_CryptoHandler;
 
+// An allocator whose vectors leave new elements uninitialised when they grow: a loaded file's
+// buffer is filled by the read at once, and zeroing many megabytes first costs about as much
+// as the read itself.
+template <class T>
+struct CPDF_UninitAllocator : std::allocator<T> {
+    template <class U>
+    struct rebind {
+        using other = CPDF_UninitAllocator<U>;
+    };
+    CPDF_UninitAllocator() noexcept = default;
+    template <class U>
+    CPDF_UninitAllocator(const CPDF_UninitAllocator<U>&) noexcept {}
+    template <class U>
+    void construct(U* p) noexcept {
+        ::new (static_cast<void*>(p)) U;
+    }
+    template <class U, class... Args>
+    void construct(U* p, Args&&... args) {
+        ::new (static_cast<void*>(p)) U(std::forward<Args>(args)...);
+    }
+};
+using CPDF_FileBytes = std::vector<uint8_t, CPDF_UninitAllocator<uint8_t>>;
+
 // Bytes shared between the parser and the streams that point into the loaded file.
 struct CPDF_SharedBytes {
-    std::vector<uint8_t> bytes;
+    CPDF_FileBytes bytes;
     // The file the bytes were read from, while it stays unchanged (none for memory loads).
     CFX_SourceFile source;
 };

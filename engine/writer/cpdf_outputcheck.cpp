@@ -387,6 +387,9 @@ const char* CategoryWords(const std::string& entry) {
     return "a resource";
 }
 
+// A written file whose objects readers find only by scanning it.
+const char kDamaged[] = "need repair: its table of objects is wrong";
+
 std::string Refusal(const std::string& what) {
     return "The saved file would " + what + "; nothing was written.";
 }
@@ -604,24 +607,36 @@ std::unique_ptr<CPDF_Document> OpenWritten(const std::string* bytes,
 
 }  // namespace
 
+std::string CPDF_OutputCheck::CheckOpened(CPDF_Document* doc, bool passwordRefused) const {
+    if (!doc)
+        return Refusal(passwordRefused ? "not open with its password" : "not open");
+    // Readers find the objects through the file's table: one that had to be rebuilt by scanning,
+    // or an entry that leads elsewhere (also of an object the checks below never read), is a
+    // damaged file that other readers repair with a warning, if at all.
+    // The entries are checked before the comparison reads objects through them (a wrong one sends
+    // the parser to scan the file); a table rebuilt by the time the comparison is done is told
+    // after what the comparison finds (a file without pages is rescanned on opening).
+    CPDF_Parser* parser = doc->GetParser();
+    if (parser->FirstMisplacedObject() != 0)
+        return Refusal(kDamaged);
+    if (m_ExpectEncrypted && !parser->GetEncryptDict())
+        return Refusal("not be encrypted");
+    std::string why = Compare(doc);
+    if (why.empty() && parser->IsXRefRebuilt())
+        why = Refusal(kDamaged);
+    return why;
+}
+
 std::string CPDF_OutputCheck::Check(const std::string& written, const CFX_ByteString& password) const {
     CPDF_Parser::Error error = CPDF_Parser::SUCCESS;
     std::unique_ptr<CPDF_Document> doc = OpenWritten(&written, nullptr, password, &error);
-    if (!doc)
-        return Refusal(error == CPDF_Parser::PASSWORD_ERROR ? "not open with its password" : "not open");
-    if (m_ExpectEncrypted && !doc->GetParser()->GetEncryptDict())
-        return Refusal("not be encrypted");
-    return Compare(doc.get());
+    return CheckOpened(doc.get(), error == CPDF_Parser::PASSWORD_ERROR);
 }
 
 std::string CPDF_OutputCheck::CheckFile(const std::string& path, const CFX_ByteString& password) const {
     CPDF_Parser::Error error = CPDF_Parser::SUCCESS;
     std::unique_ptr<CPDF_Document> doc = OpenWritten(nullptr, &path, password, &error);
-    if (!doc)
-        return Refusal(error == CPDF_Parser::PASSWORD_ERROR ? "not open with its password" : "not open");
-    if (m_ExpectEncrypted && !doc->GetParser()->GetEncryptDict())
-        return Refusal("not be encrypted");
-    return Compare(doc.get());
+    return CheckOpened(doc.get(), error == CPDF_Parser::PASSWORD_ERROR);
 }
 
 bool CPDF_OutputCheck::CommitChecked(CFX_SafeFileWrite* out,

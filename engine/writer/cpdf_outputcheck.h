@@ -127,6 +127,9 @@ public:
     static FormRecord RecordForm(CPDF_Document* doc);
 
 private:
+    // The checks on a reopened file (null: it did not open, for want of the password when
+    // passwordRefused).
+    std::string CheckOpened(CPDF_Document* written, bool passwordRefused) const;
     std::string Compare(CPDF_Document* written) const;
 
     std::vector<PageRecord> m_Pages;
