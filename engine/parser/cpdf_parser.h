@@ -53,6 +53,10 @@ public:
     Error StartParse(IFX_FileRead* file);
     // Copies the bytes.
     Error StartParseMemory(const void* data, size_t size);
+    // Maps a file of some megabytes read-only instead of reading it into memory (reads a
+    // smaller one, and one it cannot map). Only for a file nothing else changes while the
+    // document lives: the write guard's reopening of the file it has just written.
+    Error StartParseMapped(const char* utf8Path);
 
     // Trailer of the newest section (merged with older ones for missing /Root, /Info, /ID,
     // /Encrypt), or the one made up by the repair.

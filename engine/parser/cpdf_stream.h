@@ -34,11 +34,35 @@ struct CPDF_UninitAllocator : std::allocator<T> {
 };
 using CPDF_FileBytes = std::vector<uint8_t, CPDF_UninitAllocator<uint8_t>>;
 
-// Bytes shared between the parser and the streams that point into the loaded file.
+// Bytes shared between the parser and the streams that point into the loaded file: read into
+// `bytes`, or a read-only mapping of the file (Map), which costs neither a copy nor fresh pages.
 struct CPDF_SharedBytes {
     CPDF_FileBytes bytes;
     // The file the bytes were read from, while it stays unchanged (none for memory loads).
     CFX_SourceFile source;
+
+    CPDF_SharedBytes() = default;
+    CPDF_SharedBytes(const CPDF_SharedBytes&) = delete;
+    CPDF_SharedBytes& operator=(const CPDF_SharedBytes&) = delete;
+    ~CPDF_SharedBytes();
+
+    // Maps the file read-only in place of reading it; false (nothing mapped) when it cannot.
+    // Only for files that nothing else should change while they are open (a file just written
+    // beside its target), since a mapping sees later changes to the file. A file cut short
+    // underneath reads as zeros past its new end instead of ending the program: WasCutShort()
+    // then says that what was read cannot be trusted.
+    bool Map(const char* utf8Path);
+    bool WasCutShort() const;
+
+    const uint8_t* data() const { return m_pMapped ? m_pMapped : bytes.data(); }
+    size_t size() const { return m_pMapped ? m_MappedSize : bytes.size(); }
+    bool empty() const { return size() == 0; }
+    uint8_t operator[](size_t i) const { return data()[i]; }
+
+private:
+    const uint8_t* m_pMapped = nullptr;
+    size_t m_MappedSize = 0;
+    int m_Slot = -1;  // where the bus-error handler finds the mapping
 };
 
 class CPDF_Stream final : public CPDF_Object {

@@ -17,6 +17,7 @@
 #include "engine/parser/cpdf_object.h"
 #include "engine/parser/cpdf_parser.h"
 #include "engine/parser/cpdf_reference.h"
+#include "engine/parser/cpdf_stream.h"
 #include "engine/parser/cpdf_streamacc.h"
 #include "engine/writer/fx_filewrite.h"
 
@@ -594,12 +595,15 @@ namespace {
 std::unique_ptr<CPDF_Document> OpenWritten(const std::string* bytes,
                                            const std::string* path,
                                            const CFX_ByteString& password,
-                                           CPDF_Parser::Error* error) {
+                                           CPDF_Parser::Error* error,
+                                           std::shared_ptr<const CPDF_SharedBytes>* read = nullptr) {
     auto parser = std::make_unique<CPDF_Parser>();
     parser->SetPassword(password);
     CPDF_Parser* raw = parser.get();
     auto doc = std::make_unique<CPDF_Document>(std::move(parser));
-    *error = bytes ? raw->StartParseMemory(bytes->data(), bytes->size()) : raw->StartParse(path->c_str());
+    *error = bytes ? raw->StartParseMemory(bytes->data(), bytes->size()) : raw->StartParseMapped(path->c_str());
+    if (read)
+        *read = raw->GetFileBytes();
     if (*error != CPDF_Parser::SUCCESS || !doc->LoadDoc())
         return nullptr;
     return doc;
@@ -635,8 +639,13 @@ std::string CPDF_OutputCheck::Check(const std::string& written, const CFX_ByteSt
 
 std::string CPDF_OutputCheck::CheckFile(const std::string& path, const CFX_ByteString& password) const {
     CPDF_Parser::Error error = CPDF_Parser::SUCCESS;
-    std::unique_ptr<CPDF_Document> doc = OpenWritten(nullptr, &path, password, &error);
-    return CheckOpened(doc.get(), error == CPDF_Parser::PASSWORD_ERROR);
+    std::shared_ptr<const CPDF_SharedBytes> read;
+    std::unique_ptr<CPDF_Document> doc = OpenWritten(nullptr, &path, password, &error, &read);
+    std::string why = CheckOpened(doc.get(), error == CPDF_Parser::PASSWORD_ERROR);
+    // A file cut short while it was read (it is mapped) read as zeros: nothing of the check holds.
+    if (read && read->WasCutShort())
+        why = Refusal("not read back whole: it was cut short while it was checked");
+    return why;
 }
 
 bool CPDF_OutputCheck::CommitChecked(CFX_SafeFileWrite* out,
