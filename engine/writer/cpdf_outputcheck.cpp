@@ -456,6 +456,9 @@ CPDF_OutputCheck::FormRecord CPDF_OutputCheck::RecordForm(CPDF_Document* doc) {
 }
 
 CPDF_OutputCheck::CPDF_OutputCheck(CPDF_Document* source, Noting noting) {
+    // Before the noting reads objects through the table (a wrong entry makes the reader rebuild it).
+    CPDF_Parser* parser = source ? source->GetParser() : nullptr;
+    m_SourceMisplaced = parser && parser->FirstMisplacedObject() != 0;
     const int count = source ? source->GetPageCount() : 0;
     std::vector<int> all(static_cast<size_t>(count));
     for (int i = 0; i < count; ++i)
@@ -621,12 +624,12 @@ std::string CPDF_OutputCheck::CheckOpened(CPDF_Document* doc, bool passwordRefus
     // the parser to scan the file); a table rebuilt by the time the comparison is done is told
     // after what the comparison finds (a file without pages is rescanned on opening).
     CPDF_Parser* parser = doc->GetParser();
-    if (parser->FirstMisplacedObject() != 0)
+    if (!m_SourceMisplaced && parser->FirstMisplacedObject() != 0)
         return Refusal(kDamaged);
     if (m_ExpectEncrypted && !parser->GetEncryptDict())
         return Refusal("not be encrypted");
     std::string why = Compare(doc);
-    if (why.empty() && parser->IsXRefRebuilt())
+    if (why.empty() && !m_SourceMisplaced && parser->IsXRefRebuilt())
         why = Refusal(kDamaged);
     return why;
 }

@@ -139,4 +139,7 @@ private:
     bool m_FormKept = true;
     bool m_ExpectEncrypted = false;
     bool m_AllowMorePages = false;
+    // The source's own table already led astray: an incremental update keeps that table, so
+    // the written file may too.
+    bool m_SourceMisplaced = false;
 };

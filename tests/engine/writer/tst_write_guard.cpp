@@ -54,6 +54,13 @@ void DropResource(CPDF_Document* doc, const char* category, const char* key) {
     doc->GetPage(0)->GetDictBy("Resources")->GetDictBy(category)->RemoveAt(key);
 }
 
+// An object that no check reads (/Unread), named from the catalog.
+void AddUnreadObject(CPDF_Document* doc) {
+    auto unread = std::make_unique<CPDF_Dictionary>();
+    unread->SetAtName("Unread", "yes");
+    doc->GetRoot()->SetAtReference("PieceInfo", doc, doc->AddIndirectObject(std::move(unread)));
+}
+
 // Moves the cross-reference table entry of the object whose dictionary holds marker one byte
 // on, so that it no longer leads to the object; false when the written file has no such object
 // or no table.
@@ -179,6 +186,9 @@ void TestWriteGuard::checks_data() {
                                                                            << damaged;
     QTest::newRow("stored bytes: the font is not where the table says")
         << none << "stored misplace /BaseFont" << "" << damaged;
+    // An incremental update keeps the input's table: what led astray there may here too.
+    QTest::newRow("an update keeps the input's entry that leads astray") << none << "inherited" << ""
+                                                                         << "";
 }
 
 void TestWriteGuard::checks() {
@@ -186,8 +196,16 @@ void TestWriteGuard::checks() {
     QFETCH(QString, damage);
     QFETCH(QString, password);
     QFETCH(QString, reason);
-    const std::string input =
-        fixture.isEmpty() ? GuardedDocument() : ReadFile(kFaults + "/" + fixture).toStdString();
+    std::string input = fixture.isEmpty() ? GuardedDocument() : ReadFile(kFaults + "/" + fixture).toStdString();
+    const bool inherited = damage == "inherited";
+    if (inherited) {
+        // The input holds an object that neither the guard nor the update reads, its entry astray.
+        DocPtr base = LoadBytes(input);
+        QVERIFY(base);
+        AddUnreadObject(base.get());
+        input = SaveBytes(base.get(), 0);
+        QVERIFY(MisplaceObject(&input, "/Unread"));
+    }
     DocPtr doc = LoadBytes(input);
     QVERIFY(doc);
     const bool stored = damage.startsWith("stored");
@@ -218,13 +236,12 @@ void TestWriteGuard::checks() {
     } else if (damage == "expect encryption") {
         guard.ExpectEncrypted(true);
     } else if (words[0] == "misplace") {
-        auto unread = std::make_unique<CPDF_Dictionary>();
-        unread->SetAtName("Unread", "yes");
-        doc->GetRoot()->SetAtReference("PieceInfo", doc.get(), doc->AddIndirectObject(std::move(unread)));
+        AddUnreadObject(doc.get());
     } else if (words.size() == 2 && words[0] != "font") {
         DropResource(doc.get(), words[0].toLatin1().constData(), words[1].toLatin1().constData());
     }
-    std::string written = damage == "garbage" ? std::string("%PDF-1.7\nnothing\n") : SaveBytes(doc.get(), 0);
+    std::string written = damage == "garbage" ? std::string("%PDF-1.7\nnothing\n")
+                                              : SaveBytes(doc.get(), inherited ? FPDFCREATE_INCREMENTAL : 0);
     QVERIFY(!written.empty());
     if (words[0] == "font" && words.size() == 2) {
         // The written font object changed in place, its length kept, so its offset stays right.
