@@ -67,8 +67,10 @@ double TimeOurs(const QString& in, const QString& out, int flags, double* guardM
     return ok ? t.nsecsElapsed() / 1e6 : -1;
 }
 
-// The guard's share of load + save + guard over every corpus file that loads and saves.
-void GuardShareOverCorpus(const QString& corpus, const QString& tmp) {
+// The guard's share of load + save + guard over every corpus file that loads and saves. Each
+// file is timed runs times and its fastest run counts (with that run's guard), so that one save
+// slowed by other work on the machine does not swing the share.
+void GuardShareOverCorpus(const QString& corpus, const QString& tmp, int runs) {
     QStringList files;
     QDirIterator it(corpus, {"*.pdf"}, QDir::Files, QDirIterator::Subdirectories);
     while (it.hasNext())
@@ -78,8 +80,20 @@ void GuardShareOverCorpus(const QString& corpus, const QString& tmp) {
     QString worstFile;
     int saved = 0, refused = 0;
     for (const QString& file : files) {
-        double g = 0;
-        const double ms = TimeOurs(file, tmp + "/corpus-out.pdf", 8, &g);
+        double g = 0, ms = -1;
+        for (int r = 0; r < runs; ++r) {
+            double runGuard = 0;
+            const double runMs = TimeOurs(file, tmp + "/corpus-out.pdf", 8, &runGuard);
+            if (runMs < 0) {
+                ms = -1;
+                g = runGuard;
+                break;
+            }
+            if (ms < 0 || runMs < ms) {
+                ms = runMs;
+                g = runGuard;
+            }
+        }
         if (ms < 0) {
             refused += g > 0;
             continue;
@@ -93,8 +107,9 @@ void GuardShareOverCorpus(const QString& corpus, const QString& tmp) {
         }
     }
     printf("write guard over the corpus: %d files saved, %.1f of %.1f ms = %.1f %% of load + save + guard"
-           " (most: %.0f %% on %s); %d saves failed or refused\n",
-           saved, guard, total, total > 0 ? 100 * guard / total : 0.0, 100 * worst, qPrintable(worstFile), refused);
+           " (fastest of %d runs per file; most: %.0f %% on %s); %d saves failed or refused\n",
+           saved, guard, total, total > 0 ? 100 * guard / total : 0.0, runs, 100 * worst, qPrintable(worstFile),
+           refused);
 }
 
 double TimeQpdf(const QString& in, const QString& out) {
@@ -176,7 +191,7 @@ int main(int argc, char** argv) {
         printf("  of which the write guard:     %9.1f ms = %.1f %%\n", bestGuard, 100 * bestGuard / best);
     }
     if (!oursOnly)
-        GuardShareOverCorpus(corpus, tmp.path());
+        GuardShareOverCorpus(corpus, tmp.path(), runs);
     FPDF_DestroyLibrary();
     return status;
 }

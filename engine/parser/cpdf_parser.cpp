@@ -56,7 +56,9 @@ CPDF_Parser::Error CPDF_Parser::StartParse(IFX_FileRead* file) {
         return FILE_ERROR;
     auto bytes = std::make_shared<CPDF_SharedBytes>();
     try {
-        FX_ReserveLarge(bytes->bytes, static_cast<size_t>(size));
+        // Room for the whole file, its pages advised large; the read fills it, nothing zeroes it.
+        bytes->bytes.reserve(static_cast<size_t>(size));
+        FX_AdviseLargeBuffer(bytes->bytes.data(), bytes->bytes.capacity());
         bytes->bytes.resize(static_cast<size_t>(size));
     } catch (...) {
         return FILE_ERROR;
@@ -75,6 +77,25 @@ CPDF_Parser::Error CPDF_Parser::StartParse(IFX_FileRead* file) {
     return ParseLoaded();
 }
 
+CPDF_Parser::Error CPDF_Parser::StartParseMapped(const char* utf8Path) {
+    // Below a few megabytes reading costs less than setting up and tearing down a mapping.
+    constexpr FX_FILESIZE kMapFrom = FX_FILESIZE(4) << 20;
+    std::unique_ptr<IFX_FileRead> file = FX_CreateFileRead(utf8Path);
+    if (!file || file->GetSize() < kMapFrom) {
+        const Error e = file ? StartParse(file.get()) : FILE_ERROR;
+        if (e != FILE_ERROR)
+            m_FilePath = CFX_ByteString(utf8Path);
+        return e;
+    }
+    file.reset();
+    auto bytes = std::make_shared<CPDF_SharedBytes>();
+    if (!bytes->Map(utf8Path))
+        return StartParse(utf8Path);
+    m_pFile = std::move(bytes);
+    m_FilePath = CFX_ByteString(utf8Path);
+    return ParseLoaded();
+}
+
 CPDF_Parser::Error CPDF_Parser::StartParseMemory(const void* data, size_t size) {
     if (!data && size)
         return FILE_ERROR;
@@ -86,11 +107,11 @@ CPDF_Parser::Error CPDF_Parser::StartParseMemory(const void* data, size_t size) 
 }
 
 const uint8_t* CPDF_Parser::GetFileData() const {
-    return m_pFile ? m_pFile->bytes.data() : nullptr;
+    return m_pFile ? m_pFile->data() : nullptr;
 }
 
 size_t CPDF_Parser::GetFileSize() const {
-    return m_pFile ? m_pFile->bytes.size() : 0;
+    return m_pFile ? m_pFile->size() : 0;
 }
 
 int CPDF_Parser::GetUnchangedSourceHandle() const {
@@ -98,7 +119,7 @@ int CPDF_Parser::GetUnchangedSourceHandle() const {
 }
 
 bool CPDF_Parser::FindHeader() {
-    const std::vector<uint8_t>& b = m_pFile->bytes;
+    const CPDF_SharedBytes& b = *m_pFile;
     size_t limit = std::min<size_t>(b.size(), 1024);
     CPDF_SyntaxParser syntax(b.data(), b.size());
     size_t pos = syntax.Find("%PDF-", 5, 0);
@@ -113,7 +134,7 @@ bool CPDF_Parser::FindHeader() {
 }
 
 FX_FILESIZE CPDF_Parser::FindStartXRef() const {
-    const std::vector<uint8_t>& b = m_pFile->bytes;
+    const CPDF_SharedBytes& b = *m_pFile;
     static const char kKey[] = "startxref";
     const size_t keyLen = 9;
     if (b.size() < keyLen)
@@ -137,7 +158,7 @@ CPDF_Parser::Error CPDF_Parser::ParseLoaded() {
     m_pTrailer.reset();
     m_ObjectStreams.clear();
     m_bXRefRebuilt = false;
-    if (!m_pFile || m_pFile->bytes.empty())
+    if (!m_pFile || m_pFile->empty())
         return FORMAT_ERROR;
     if (!FindHeader()) {
         // No header: read whatever objects the file holds (repair decides whether any are usable).
@@ -147,7 +168,7 @@ CPDF_Parser::Error CPDF_Parser::ParseLoaded() {
 
     // Linearised files carry a hint dictionary as the first object.
     {
-        CPDF_SyntaxParser syntax(m_pFile->bytes.data(), m_pFile->bytes.size(), m_pHolder);
+        CPDF_SyntaxParser syntax(m_pFile->data(), m_pFile->size(), m_pHolder);
         syntax.SetPos(m_HeaderOffset + 5);
         syntax.GetWord();
         uint64_t n, g;
@@ -337,7 +358,7 @@ std::unique_ptr<CPDF_Object> CPDF_Parser::ParseStreamBody(CPDF_SyntaxParser& syn
     }
     (void)objnum;
     auto stream = std::make_unique<CPDF_Stream>();
-    if (b == m_pFile->bytes.data())
+    if (b == m_pFile->data())
         stream->InitFromFile(m_pFile, dataStart, dataEnd - dataStart, std::move(dict));
     else
         stream->InitStream(b + dataStart, dataEnd - dataStart, std::move(dict));
@@ -348,7 +369,7 @@ std::unique_ptr<CPDF_Object> CPDF_Parser::ParseObjectAt(size_t pos,
                                                         FX_DWORD objnum,
                                                         bool checkNumber,
                                                         FX_DWORD* foundGen) {
-    const std::vector<uint8_t>& b = m_pFile->bytes;
+    const CPDF_SharedBytes& b = *m_pFile;
     if (pos >= b.size())
         return nullptr;
     CPDF_SyntaxParser syntax(b.data(), b.size(), m_pHolder);
@@ -581,6 +602,31 @@ bool SkipBalanced(const uint8_t* data, size_t size, size_t* pos) {
 
 }  // namespace
 
+FX_DWORD CPDF_Parser::FirstMisplacedObject() const {
+    if (!m_pFile)
+        return 0;
+    const CPDF_SharedBytes& b = *m_pFile;
+    CPDF_SyntaxParser syntax(b.data(), b.size());
+    for (size_t objnum = 1; objnum < m_XRef.size(); ++objnum) {
+        const XRefEntry& entry = m_XRef[objnum];
+        if (entry.type == OBJ_COMPRESSED) {
+            if (entry.pos >= m_XRef.size() || m_XRef[entry.pos].type != OBJ_NORMAL)
+                return static_cast<FX_DWORD>(objnum);
+            continue;
+        }
+        if (entry.type != OBJ_NORMAL)
+            continue;
+        const FX_FILESIZE pos = GetObjectOffset(static_cast<FX_DWORD>(objnum));
+        uint64_t num = 0, gen = 0;
+        if (pos >= 0)
+            syntax.SetPos(static_cast<size_t>(pos));
+        if (pos < 0 || !syntax.ReadUnsigned(num) || !syntax.ReadUnsigned(gen) || !syntax.ExpectKeyword("obj") ||
+            num != objnum || gen != entry.gen)
+            return static_cast<FX_DWORD>(objnum);
+    }
+    return 0;
+}
+
 CPDF_Parser::PeekedKind CPDF_Parser::PeekObjectKind(FX_DWORD objnum, FX_DWORD* gen) {
     if (!m_pFile || objnum == 0 || objnum >= m_XRef.size())
         return PEEK_UNKNOWN;
@@ -592,8 +638,8 @@ CPDF_Parser::PeekedKind CPDF_Parser::PeekObjectKind(FX_DWORD objnum, FX_DWORD* g
         const FX_FILESIZE pos = GetObjectOffset(objnum);
         if (pos < 0)
             return PEEK_UNKNOWN;
-        data = m_pFile->bytes.data();
-        size = m_pFile->bytes.size();
+        data = m_pFile->data();
+        size = m_pFile->size();
         syntax = CPDF_SyntaxParser(data, size);
         syntax.SetPos(static_cast<size_t>(pos));
         uint64_t num = 0, g = 0;

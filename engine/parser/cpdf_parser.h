@@ -53,6 +53,10 @@ public:
     Error StartParse(IFX_FileRead* file);
     // Copies the bytes.
     Error StartParseMemory(const void* data, size_t size);
+    // Maps a file of some megabytes read-only instead of reading it into memory (reads a
+    // smaller one, and one it cannot map). Only for a file nothing else changes while the
+    // document lives: the write guard's reopening of the file it has just written.
+    Error StartParseMapped(const char* utf8Path);
 
     // Trailer of the newest section (merged with older ones for missing /Root, /Info, /ID,
     // /Encrypt), or the one made up by the repair.
@@ -107,6 +111,12 @@ public:
     // to the object, damage), where only ParseIndirectObject tells. *gen: its generation.
     enum PeekedKind { PEEK_UNKNOWN, PEEK_DICTIONARY, PEEK_ARRAY, PEEK_NAME };
     PeekedKind PeekObjectKind(FX_DWORD objnum, FX_DWORD* gen);
+
+    // The first object whose cross-reference entry does not lead to it: an entry in the file
+    // whose offset holds no "N G obj" of its number and generation, or a compressed one whose
+    // object stream has no entry in the file. 0 when every entry leads to its object. Reads
+    // headers only; the cross-reference data as loaded (a rebuilt one leads right by making).
+    FX_DWORD FirstMisplacedObject() const;
 
     // The loaded file's bytes (exact, including anything before the header).
     const uint8_t* GetFileData() const;

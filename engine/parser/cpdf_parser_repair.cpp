@@ -55,7 +55,7 @@ void CPDF_Parser::ResetCrossRefForRepair() {
 }
 
 CPDF_Parser::RepairScan CPDF_Parser::ScanObjectHeaders() {
-    const std::vector<uint8_t>& b = m_pFile->bytes;
+    const CPDF_SharedBytes& b = *m_pFile;
     RepairScan scan;
     CPDF_SyntaxParser syntax(b.data(), b.size(), m_pHolder);
     size_t from = 0;
@@ -124,7 +124,7 @@ void CPDF_Parser::AddCompressedEntries(const RepairScan& scan) {
 
 // The last "trailer" dictionary with a /Root, else a cross-reference stream's; never null.
 std::unique_ptr<CPDF_Dictionary> CPDF_Parser::FindRepairTrailer(const RepairScan& scan) {
-    const std::vector<uint8_t>& b = m_pFile->bytes;
+    const CPDF_SharedBytes& b = *m_pFile;
     CPDF_SyntaxParser syntax(b.data(), b.size(), m_pHolder);
     std::unique_ptr<CPDF_Dictionary> trailer;
     size_t from = 0;

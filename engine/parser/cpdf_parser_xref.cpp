@@ -32,7 +32,7 @@ void CPDF_Parser::SetEntry(FX_DWORD objnum, uint8_t type, uint64_t pos, uint32_t
 }
 
 bool CPDF_Parser::LoadAllCrossRefs(FX_FILESIZE startOffset) {
-    const std::vector<uint8_t>& b = m_pFile->bytes;
+    const CPDF_SharedBytes& b = *m_pFile;
     std::vector<std::unique_ptr<CPDF_Dictionary>> trailers;
     std::set<int64_t> visited;
     // Offsets are normally absolute; files with bytes before the header count from the header.
@@ -107,7 +107,7 @@ void CPDF_Parser::MergeTrailers(std::vector<std::unique_ptr<CPDF_Dictionary>>& t
 }
 
 bool CPDF_Parser::LoadCrossRefTable(size_t pos, std::unique_ptr<CPDF_Dictionary>* trailer) {
-    const std::vector<uint8_t>& b = m_pFile->bytes;
+    const CPDF_SharedBytes& b = *m_pFile;
     CPDF_SyntaxParser syntax(b.data(), b.size(), m_pHolder);
     syntax.SetPos(pos);
     if (!syntax.ExpectKeyword("xref"))
@@ -178,7 +178,7 @@ bool CPDF_Parser::LoadCrossRefStream(size_t pos,
                                      std::unique_ptr<CPDF_Dictionary>* trailer,
                                      FX_FILESIZE* prev,
                                      bool skipFree) {
-    const std::vector<uint8_t>& b = m_pFile->bytes;
+    const CPDF_SharedBytes& b = *m_pFile;
     CPDF_SyntaxParser syntax(b.data(), b.size(), m_pHolder);
     syntax.SetPos(pos);
     uint64_t objnum, gen;

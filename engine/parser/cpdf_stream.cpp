@@ -2,6 +2,142 @@
 
 #include <cstring>
 
+#ifdef __linux__
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/mman.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cstdint>
+#include <mutex>
+
+namespace {
+
+// A mapped file that is cut short underneath (another process truncates it, a network share
+// drops what it had) raises SIGBUS on the next read of a page past its new end, which would kill
+// the program. The handler below puts a page of zeros where such a read faults inside one of our
+// mappings and marks that mapping cut short; the reader goes on over zeros and its owner asks
+// WasCutShort() before trusting what it read. Faults elsewhere go to whatever handled them before.
+constexpr int kMappingSlots = 64;
+struct MappingSlot {
+    std::atomic<uintptr_t> start{0};
+    std::atomic<size_t> size{0};
+    std::atomic<bool> cut{false};
+};
+MappingSlot g_Slots[kMappingSlots];
+struct sigaction g_PreviousBus;
+uintptr_t g_PageSize = 4096;
+
+void OnBusError(int sig, siginfo_t* info, void* context) {
+    const uintptr_t address = reinterpret_cast<uintptr_t>(info->si_addr);
+    for (MappingSlot& slot : g_Slots) {
+        const uintptr_t start = slot.start.load(std::memory_order_acquire);
+        if (!start || address < start || address - start >= slot.size.load(std::memory_order_acquire))
+            continue;
+        void* page = reinterpret_cast<void*>(address & ~(g_PageSize - 1));
+        if (mmap(page, g_PageSize, PROT_READ, MAP_PRIVATE | MAP_ANONYMOUS | MAP_FIXED, -1, 0) != MAP_FAILED) {
+            slot.cut.store(true, std::memory_order_release);
+            return;
+        }
+        break;
+    }
+    if ((g_PreviousBus.sa_flags & SA_SIGINFO) && g_PreviousBus.sa_sigaction) {
+        g_PreviousBus.sa_sigaction(sig, info, context);
+    } else if (!(g_PreviousBus.sa_flags & SA_SIGINFO) && g_PreviousBus.sa_handler != SIG_DFL &&
+               g_PreviousBus.sa_handler != SIG_IGN) {
+        g_PreviousBus.sa_handler(sig);
+    } else {
+        // The default course: the faulting read runs again and ends the program as it would have.
+        struct sigaction fallback = {};
+        fallback.sa_handler = SIG_DFL;
+        sigaction(sig, &fallback, nullptr);
+    }
+}
+
+bool InstallBusHandler() {
+    static std::once_flag once;
+    static bool installed = false;
+    std::call_once(once, [] {
+        const long page = sysconf(_SC_PAGESIZE);
+        if (page > 0)
+            g_PageSize = static_cast<uintptr_t>(page);
+        struct sigaction action = {};
+        action.sa_sigaction = OnBusError;
+        action.sa_flags = SA_SIGINFO | SA_RESTART;
+        sigemptyset(&action.sa_mask);
+        installed = sigaction(SIGBUS, &action, &g_PreviousBus) == 0;
+    });
+    return installed;
+}
+
+// A free slot for a mapping, -1 when all are taken (the file is then read instead).
+int TakeSlot(const uint8_t* start, size_t size) {
+    for (int i = 0; i < kMappingSlots; ++i) {
+        uintptr_t expected = 0;
+        // Claim with a placeholder, give the size, then publish the start the handler matches.
+        if (g_Slots[i].start.compare_exchange_strong(expected, 1, std::memory_order_acq_rel)) {
+            g_Slots[i].cut.store(false, std::memory_order_relaxed);
+            g_Slots[i].size.store(size, std::memory_order_release);
+            g_Slots[i].start.store(reinterpret_cast<uintptr_t>(start), std::memory_order_release);
+            return i;
+        }
+    }
+    return -1;
+}
+
+}  // namespace
+#endif
+
+CPDF_SharedBytes::~CPDF_SharedBytes() {
+#ifdef __linux__
+    if (m_pMapped) {
+        g_Slots[m_Slot].size.store(0, std::memory_order_release);
+        g_Slots[m_Slot].start.store(0, std::memory_order_release);
+        munmap(const_cast<uint8_t*>(m_pMapped), m_MappedSize);
+    }
+#endif
+}
+
+bool CPDF_SharedBytes::WasCutShort() const {
+#ifdef __linux__
+    return m_pMapped && g_Slots[m_Slot].cut.load(std::memory_order_acquire);
+#else
+    return false;
+#endif
+}
+
+bool CPDF_SharedBytes::Map(const char* utf8Path) {
+#ifndef __linux__
+    (void)utf8Path;
+    return false;
+#else
+    if (m_pMapped || !utf8Path || !InstallBusHandler())
+        return false;
+    const int fd = open(utf8Path, O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    struct stat st;
+    void* mapped = MAP_FAILED;
+    // An empty file has nothing to map; the reader's own path says what is wrong with it.
+    if (fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size > 0)
+        mapped = mmap(nullptr, static_cast<size_t>(st.st_size), PROT_READ, MAP_PRIVATE | MAP_POPULATE, fd, 0);
+    close(fd);
+    if (mapped == MAP_FAILED)
+        return false;
+    const int slot = TakeSlot(static_cast<const uint8_t*>(mapped), static_cast<size_t>(st.st_size));
+    if (slot < 0) {
+        munmap(mapped, static_cast<size_t>(st.st_size));
+        return false;
+    }
+    m_pMapped = static_cast<const uint8_t*>(mapped);
+    m_MappedSize = static_cast<size_t>(st.st_size);
+    m_Slot = slot;
+    return true;
+#endif
+}
+
 CPDF_Stream::CPDF_Stream() {
     SetDictOwned(std::make_unique<CPDF_Dictionary>());
 }
@@ -59,7 +195,7 @@ void CPDF_Stream::InitFromFile(std::shared_ptr<const CPDF_SharedBytes> file,
         SetDictOwned(std::move(dict));
     m_Owned.clear();
     m_pFile = std::move(file);
-    size_t total = m_pFile ? m_pFile->bytes.size() : 0;
+    size_t total = m_pFile ? m_pFile->size() : 0;
     if (offset > total)
         offset = total;
     if (size > total - offset)
@@ -70,7 +206,7 @@ void CPDF_Stream::InitFromFile(std::shared_ptr<const CPDF_SharedBytes> file,
 
 const uint8_t* CPDF_Stream::GetRawData() const {
     if (m_pFile)
-        return m_pFile->bytes.data() + m_Offset;
+        return m_pFile->data() + m_Offset;
     return m_Owned.data();
 }
 

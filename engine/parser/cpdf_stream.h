@@ -2,6 +2,8 @@
 
 #include <cstdint>
 #include <memory>
+#include <new>
+#include <utility>
 #include <vector>
 
 #include "engine/core/fx_stream.h"
@@ -9,11 +11,58 @@
 
 class CPDF_CryptoHandler;
 
-// Bytes shared between the parser and the streams that point into the loaded file.
+// An allocator whose vectors leave new elements uninitialised when they grow: a loaded file's
+// buffer is filled by the read at once, and zeroing many megabytes first costs about as much
+// as the read itself.
+template <class T>
+struct CPDF_UninitAllocator : std::allocator<T> {
+    template <class U>
+    struct rebind {
+        using other = CPDF_UninitAllocator<U>;
+    };
+    CPDF_UninitAllocator() noexcept = default;
+    template <class U>
+    CPDF_UninitAllocator(const CPDF_UninitAllocator<U>&) noexcept {}
+    template <class U>
+    void construct(U* p) noexcept {
+        ::new (static_cast<void*>(p)) U;
+    }
+    template <class U, class... Args>
+    void construct(U* p, Args&&... args) {
+        ::new (static_cast<void*>(p)) U(std::forward<Args>(args)...);
+    }
+};
+using CPDF_FileBytes = std::vector<uint8_t, CPDF_UninitAllocator<uint8_t>>;
+
+// Bytes shared between the parser and the streams that point into the loaded file: read into
+// `bytes`, or a read-only mapping of the file (Map), which costs neither a copy nor fresh pages.
 struct CPDF_SharedBytes {
-    std::vector<uint8_t> bytes;
+    CPDF_FileBytes bytes;
     // The file the bytes were read from, while it stays unchanged (none for memory loads).
     CFX_SourceFile source;
+
+    CPDF_SharedBytes() = default;
+    CPDF_SharedBytes(const CPDF_SharedBytes&) = delete;
+    CPDF_SharedBytes& operator=(const CPDF_SharedBytes&) = delete;
+    ~CPDF_SharedBytes();
+
+    // Maps the file read-only in place of reading it; false (nothing mapped) when it cannot.
+    // Only for files that nothing else should change while they are open (a file just written
+    // beside its target), since a mapping sees later changes to the file. A file cut short
+    // underneath reads as zeros past its new end instead of ending the program: WasCutShort()
+    // then says that what was read cannot be trusted.
+    bool Map(const char* utf8Path);
+    bool WasCutShort() const;
+
+    const uint8_t* data() const { return m_pMapped ? m_pMapped : bytes.data(); }
+    size_t size() const { return m_pMapped ? m_MappedSize : bytes.size(); }
+    bool empty() const { return size() == 0; }
+    uint8_t operator[](size_t i) const { return data()[i]; }
+
+private:
+    const uint8_t* m_pMapped = nullptr;
+    size_t m_MappedSize = 0;
+    int m_Slot = -1;  // where the bus-error handler finds the mapping
 };
 
 class CPDF_Stream final : public CPDF_Object {

@@ -17,6 +17,7 @@
 #include "engine/parser/cpdf_object.h"
 #include "engine/parser/cpdf_parser.h"
 #include "engine/parser/cpdf_reference.h"
+#include "engine/parser/cpdf_stream.h"
 #include "engine/parser/cpdf_streamacc.h"
 #include "engine/writer/fx_filewrite.h"
 
@@ -387,6 +388,9 @@ const char* CategoryWords(const std::string& entry) {
     return "a resource";
 }
 
+// A written file whose objects readers find only by scanning it.
+const char kDamaged[] = "need repair: its table of objects is wrong";
+
 std::string Refusal(const std::string& what) {
     return "The saved file would " + what + "; nothing was written.";
 }
@@ -452,6 +456,9 @@ CPDF_OutputCheck::FormRecord CPDF_OutputCheck::RecordForm(CPDF_Document* doc) {
 }
 
 CPDF_OutputCheck::CPDF_OutputCheck(CPDF_Document* source, Noting noting) {
+    // Before the noting reads objects through the table (a wrong entry makes the reader rebuild it).
+    CPDF_Parser* parser = source ? source->GetParser() : nullptr;
+    m_SourceMisplaced = parser && parser->FirstMisplacedObject() != 0;
     const int count = source ? source->GetPageCount() : 0;
     std::vector<int> all(static_cast<size_t>(count));
     for (int i = 0; i < count; ++i)
@@ -591,12 +598,15 @@ namespace {
 std::unique_ptr<CPDF_Document> OpenWritten(const std::string* bytes,
                                            const std::string* path,
                                            const CFX_ByteString& password,
-                                           CPDF_Parser::Error* error) {
+                                           CPDF_Parser::Error* error,
+                                           std::shared_ptr<const CPDF_SharedBytes>* read = nullptr) {
     auto parser = std::make_unique<CPDF_Parser>();
     parser->SetPassword(password);
     CPDF_Parser* raw = parser.get();
     auto doc = std::make_unique<CPDF_Document>(std::move(parser));
-    *error = bytes ? raw->StartParseMemory(bytes->data(), bytes->size()) : raw->StartParse(path->c_str());
+    *error = bytes ? raw->StartParseMemory(bytes->data(), bytes->size()) : raw->StartParseMapped(path->c_str());
+    if (read)
+        *read = raw->GetFileBytes();
     if (*error != CPDF_Parser::SUCCESS || !doc->LoadDoc())
         return nullptr;
     return doc;
@@ -604,24 +614,41 @@ std::unique_ptr<CPDF_Document> OpenWritten(const std::string* bytes,
 
 }  // namespace
 
+std::string CPDF_OutputCheck::CheckOpened(CPDF_Document* doc, bool passwordRefused) const {
+    if (!doc)
+        return Refusal(passwordRefused ? "not open with its password" : "not open");
+    // Readers find the objects through the file's table: one that had to be rebuilt by scanning,
+    // or an entry that leads elsewhere (also of an object the checks below never read), is a
+    // damaged file that other readers repair with a warning, if at all.
+    // The entries are checked before the comparison reads objects through them (a wrong one sends
+    // the parser to scan the file); a table rebuilt by the time the comparison is done is told
+    // after what the comparison finds (a file without pages is rescanned on opening).
+    CPDF_Parser* parser = doc->GetParser();
+    if (!m_SourceMisplaced && parser->FirstMisplacedObject() != 0)
+        return Refusal(kDamaged);
+    if (m_ExpectEncrypted && !parser->GetEncryptDict())
+        return Refusal("not be encrypted");
+    std::string why = Compare(doc);
+    if (why.empty() && !m_SourceMisplaced && parser->IsXRefRebuilt())
+        why = Refusal(kDamaged);
+    return why;
+}
+
 std::string CPDF_OutputCheck::Check(const std::string& written, const CFX_ByteString& password) const {
     CPDF_Parser::Error error = CPDF_Parser::SUCCESS;
     std::unique_ptr<CPDF_Document> doc = OpenWritten(&written, nullptr, password, &error);
-    if (!doc)
-        return Refusal(error == CPDF_Parser::PASSWORD_ERROR ? "not open with its password" : "not open");
-    if (m_ExpectEncrypted && !doc->GetParser()->GetEncryptDict())
-        return Refusal("not be encrypted");
-    return Compare(doc.get());
+    return CheckOpened(doc.get(), error == CPDF_Parser::PASSWORD_ERROR);
 }
 
 std::string CPDF_OutputCheck::CheckFile(const std::string& path, const CFX_ByteString& password) const {
     CPDF_Parser::Error error = CPDF_Parser::SUCCESS;
-    std::unique_ptr<CPDF_Document> doc = OpenWritten(nullptr, &path, password, &error);
-    if (!doc)
-        return Refusal(error == CPDF_Parser::PASSWORD_ERROR ? "not open with its password" : "not open");
-    if (m_ExpectEncrypted && !doc->GetParser()->GetEncryptDict())
-        return Refusal("not be encrypted");
-    return Compare(doc.get());
+    std::shared_ptr<const CPDF_SharedBytes> read;
+    std::unique_ptr<CPDF_Document> doc = OpenWritten(nullptr, &path, password, &error, &read);
+    std::string why = CheckOpened(doc.get(), error == CPDF_Parser::PASSWORD_ERROR);
+    // A file cut short while it was read (it is mapped) read as zeros: nothing of the check holds.
+    if (read && read->WasCutShort())
+        why = Refusal("not read back whole: it was cut short while it was checked");
+    return why;
 }
 
 bool CPDF_OutputCheck::CommitChecked(CFX_SafeFileWrite* out,

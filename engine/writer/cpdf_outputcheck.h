@@ -16,9 +16,10 @@
 // without rendering: the page count (a page the tree lists twice counts twice), each page's
 // content (painting operators, in the page and the forms it draws) and the resources it names
 // (fonts, XObjects, patterns, shadings, colour spaces, graphics states, property lists), the
-// form (/AcroForm, its fields and their values) where the road keeps forms, and that the file
-// opens under its encryption with the password it will be opened with. A failed check is given
-// in words for the user, e.g. "The saved file would lose page 3; nothing was written."
+// form (/AcroForm, its fields and their values) where the road keeps forms, that the file
+// opens under its encryption with the password it will be opened with, and that its table of
+// objects leads to every object without the reader having to scan the file. A failed check is
+// given in words for the user, e.g. "The saved file would lose page 3; nothing was written."
 // With PARDEEL_WRITE_GUARD_REFUSE set in the environment every check fails that way (tests of
 // the roads: each must refuse and keep its target).
 #pragma once
@@ -127,6 +128,9 @@ public:
     static FormRecord RecordForm(CPDF_Document* doc);
 
 private:
+    // The checks on a reopened file (null: it did not open, for want of the password when
+    // passwordRefused).
+    std::string CheckOpened(CPDF_Document* written, bool passwordRefused) const;
     std::string Compare(CPDF_Document* written) const;
 
     std::vector<PageRecord> m_Pages;
@@ -135,4 +139,7 @@ private:
     bool m_FormKept = true;
     bool m_ExpectEncrypted = false;
     bool m_AllowMorePages = false;
+    // The source's own table already led astray: an incremental update keeps that table, so
+    // the written file may too.
+    bool m_SourceMisplaced = false;
 };

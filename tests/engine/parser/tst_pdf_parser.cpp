@@ -615,6 +615,39 @@ void TestPdfParser::fileAccess() {
     QVERIFY(doc3.GetPage(1));
     QVERIFY(raw3->ReattachFile(CFX_WideString::FromQString(moved).c_str()));
     QVERIFY(!raw3->ReattachFile(CFX_WideString::FromQString(path).c_str()));
+
+    // A mapped file reads as the same bytes and gives the same errors as a read one (a file of
+    // some megabytes is mapped: spaces after the end make it one).
+    text += std::string(size_t(5) << 20, ' ');
+    QVERIFY(f.open(QIODevice::WriteOnly));
+    f.write(text.data(), qint64(text.size()));
+    f.close();
+    QVERIFY(QFile::remove(moved) && QFile::rename(path, moved));
+    const QByteArray movedPath = QFile::encodeName(moved);
+    auto p4 = std::make_unique<CPDF_Parser>();
+    CPDF_Parser* raw4 = p4.get();
+    CPDF_Document doc4(std::move(p4));
+    QCOMPARE(raw4->StartParseMapped(movedPath.constData()), CPDF_Parser::SUCCESS);
+    QVERIFY(doc4.LoadDoc());
+    QCOMPARE(doc4.GetPageCount(), 2);
+    QCOMPARE(std::string(reinterpret_cast<const char*>(raw4->GetFileData()), raw4->GetFileSize()), text);
+    QVERIFY(doc4.GetPage(1));
+    // Cut short underneath, the mapped file reads as zeros past its new end and says so, where a
+    // bare mapping would end the program with a bus error.
+    QVERIFY(!raw4->GetFileBytes()->WasCutShort());
+    QVERIFY(QFile::resize(moved, 0));
+    const volatile uint8_t* last = raw4->GetFileData() + raw4->GetFileSize() - 1;
+    QCOMPARE(int(*last), 0);
+    QVERIFY(raw4->GetFileBytes()->WasCutShort());
+    CPDF_Parser missing;
+    QCOMPARE(missing.StartParseMapped(QFile::encodeName(dir.filePath("none.pdf")).constData()),
+             CPDF_Parser::FILE_ERROR);
+    QFile empty(dir.filePath("empty.pdf"));
+    QVERIFY(empty.open(QIODevice::WriteOnly));
+    empty.close();
+    CPDF_Parser read, mapped;
+    const QByteArray emptyPath = QFile::encodeName(empty.fileName());
+    QCOMPARE(mapped.StartParseMapped(emptyPath.constData()), read.StartParse(emptyPath.constData()));
 }
 
 void TestPdfParser::newDocumentAndInfo() {

@@ -5,6 +5,8 @@
 #include <QStandardPaths>
 #include <QtTest>
 
+#include <cstdio>
+
 #include "engine/parser/cpdf_array.h"
 #include "engine/parser/cpdf_dictionary.h"
 #include "engine/parser/cpdf_document.h"
@@ -50,6 +52,36 @@ std::string GuardedDocument() {
 // Removes key from the page's resources of that category.
 void DropResource(CPDF_Document* doc, const char* category, const char* key) {
     doc->GetPage(0)->GetDictBy("Resources")->GetDictBy(category)->RemoveAt(key);
+}
+
+// An object that no check reads (/Unread), named from the catalog.
+void AddUnreadObject(CPDF_Document* doc) {
+    auto unread = std::make_unique<CPDF_Dictionary>();
+    unread->SetAtName("Unread", "yes");
+    doc->GetRoot()->SetAtReference("PieceInfo", doc, doc->AddIndirectObject(std::move(unread)));
+}
+
+// Moves the cross-reference table entry of the object whose dictionary holds marker one byte
+// on, so that it no longer leads to the object; false when the written file has no such object
+// or no table.
+bool MisplaceObject(std::string* written, const std::string& marker) {
+    const size_t at = written->find(marker);
+    const size_t obj = at == std::string::npos ? at : written->rfind(" obj", at);
+    const size_t line = obj == std::string::npos ? obj : written->find_last_of("\r\n", obj);
+    const size_t xref = written->rfind("\nxref");
+    if (line == std::string::npos || xref == std::string::npos)
+        return false;
+    const int objnum = std::stoi(written->substr(line + 1));
+    size_t pos = written->find_first_of("\r\n", xref + 5);
+    pos = written->find_first_not_of("\r\n", pos);
+    const int first = std::stoi(written->substr(pos));
+    pos = written->find_first_not_of("\r\n", written->find_first_of("\r\n", pos));
+    pos += size_t(objnum - first) * 20;
+    const long long offset = std::stoll(written->substr(pos, 10));
+    char entry[11];
+    std::snprintf(entry, sizeof entry, "%010lld", offset + 1);
+    written->replace(pos, 10, entry);
+    return true;
 }
 
 }  // namespace
@@ -146,6 +178,17 @@ void TestWriteGuard::checks_data() {
     QTest::newRow("not encrypted") << none << "expect encryption" << ""
                                    << "The saved file would not be encrypted; nothing was written.";
     QTest::newRow("not a PDF") << none << "garbage" << "" << "The saved file would not open; nothing was written.";
+    // A writer whose table leads astray: our reader and others find the objects by scanning the
+    // file, with a warning at best. Also an object that no check reads.
+    const QString damaged = "The saved file would need repair: its table of objects is wrong; nothing was written.";
+    QTest::newRow("the page is not where the table says") << none << "misplace /MediaBox" << "" << damaged;
+    QTest::newRow("an object no check reads is not where the table says") << none << "misplace /Unread" << ""
+                                                                           << damaged;
+    QTest::newRow("stored bytes: the font is not where the table says")
+        << none << "stored misplace /BaseFont" << "" << damaged;
+    // An incremental update keeps the input's table: what led astray there may here too.
+    QTest::newRow("an update keeps the input's entry that leads astray") << none << "inherited" << ""
+                                                                         << "";
 }
 
 void TestWriteGuard::checks() {
@@ -153,8 +196,16 @@ void TestWriteGuard::checks() {
     QFETCH(QString, damage);
     QFETCH(QString, password);
     QFETCH(QString, reason);
-    const std::string input =
-        fixture.isEmpty() ? GuardedDocument() : ReadFile(kFaults + "/" + fixture).toStdString();
+    std::string input = fixture.isEmpty() ? GuardedDocument() : ReadFile(kFaults + "/" + fixture).toStdString();
+    const bool inherited = damage == "inherited";
+    if (inherited) {
+        // The input holds an object that neither the guard nor the update reads, its entry astray.
+        DocPtr base = LoadBytes(input);
+        QVERIFY(base);
+        AddUnreadObject(base.get());
+        input = SaveBytes(base.get(), 0);
+        QVERIFY(MisplaceObject(&input, "/Unread"));
+    }
     DocPtr doc = LoadBytes(input);
     QVERIFY(doc);
     const bool stored = damage.startsWith("stored");
@@ -184,10 +235,13 @@ void TestWriteGuard::checks() {
         doc->GetRoot()->GetDictBy("AcroForm")->GetArrayBy("Fields")->GetDictAt(0)->RemoveAt("V");
     } else if (damage == "expect encryption") {
         guard.ExpectEncrypted(true);
+    } else if (words[0] == "misplace") {
+        AddUnreadObject(doc.get());
     } else if (words.size() == 2 && words[0] != "font") {
         DropResource(doc.get(), words[0].toLatin1().constData(), words[1].toLatin1().constData());
     }
-    std::string written = damage == "garbage" ? std::string("%PDF-1.7\nnothing\n") : SaveBytes(doc.get(), 0);
+    std::string written = damage == "garbage" ? std::string("%PDF-1.7\nnothing\n")
+                                              : SaveBytes(doc.get(), inherited ? FPDFCREATE_INCREMENTAL : 0);
     QVERIFY(!written.empty());
     if (words[0] == "font" && words.size() == 2) {
         // The written font object changed in place, its length kept, so its offset stays right.
@@ -208,6 +262,8 @@ void TestWriteGuard::checks() {
             written.replace(close + 2, 8, " stream\n");
         }
     }
+    if (words[0] == "misplace")
+        QVERIFY(MisplaceObject(&written, words[1].toStdString()));
     QCOMPARE(QString::fromStdString(guard.Check(written, CFX_ByteString(password.toUtf8().constData()))), reason);
     // The file road gives the same answer as the memory road.
     const QString path = m_Dir.filePath("checked.pdf");
