@@ -157,6 +157,7 @@ private:
     CFX_Matrix m_LayerMatrix;
     bool BeginGroupLayer(const CPDF_RenderContext::Layer& layer);
     void EndGroupLayer();
+    bool FlattensOntoPaper(const QRect& drawn) const;
 };
 
 // Renders a page with the annotation, OC and colour handling of the caller-side flags

@@ -382,10 +382,12 @@ void TestPrintOutput::blendedGroupPrintsOnlyWhereItPaints() {
     CheckFile(pdf);
     // "page num type width height ...": the group's image is about its 150 pt square at 72 dpi,
     // with the cut's grid around it.
+    // On the page's paper the group's image is opaque: no mask of its coverage goes with it.
     const QStringList lines = RunTool("pdfimages", {"-list", pdf}).split('\n', Qt::SkipEmptyParts);
-    int images = 0;
+    int images = 0, masks = 0;
     for (const QString& line : lines.mid(2)) {
         const QStringList fields = line.simplified().split(' ');
+        masks += fields.value(2) == "smask" || fields.value(2) == "mask";
         if (fields.size() < 5 || fields[2] != "image")
             continue;
         ++images;
@@ -393,6 +395,7 @@ void TestPrintOutput::blendedGroupPrintsOnlyWhereItPaints() {
         QVERIFY2(fields[4].toInt() > 100 && fields[4].toInt() <= 200, qPrintable(line));
     }
     QCOMPARE(images, 1);
+    QCOMPARE(masks, 0);
     const QList<QImage> sheets = Sheets(pdf, dir_.Path("blend"), 72);
     QCOMPARE(sheets.size(), 1);
     // Blue alone, blue multiplied by yellow (black), yellow alone, and white paper.
