@@ -603,13 +603,19 @@ struct PixelSize {
 
 // The size the result is raised to: a soft mask with more pixels than its image (a few-pixel
 // image shaped by a detailed mask) raises it to the mask's resolution, bounded.
-PixelSize SoftMaskDetailSize(const CPDF_Stream* smask, int width, int height) {
+PixelSize SoftMaskDetailSize(const CPDF_Stream* smask, int width, int height, int detailSide) {
     const int64_t mw = smask->GetDict()->GetIntegerBy("Width"), mh = smask->GetDict()->GetIntegerBy("Height");
     if (mw <= 0 || mh <= 0 || uint64_t(mw) * uint64_t(mh) <= uint64_t(width) * uint64_t(height))
         return {width, height};
     double tw = double(std::max<int64_t>(width, mw)), th = double(std::max<int64_t>(height, mh));
     if (tw * th > double(kMaxMaskDetailPixels)) {
         const double f = std::sqrt(double(kMaxMaskDetailPixels) / (tw * th));
+        tw = std::max(1.0, std::floor(tw * f));
+        th = std::max(1.0, std::floor(th * f));
+    }
+    // No finer than the drawing needs: the longer side at most detailSide.
+    if (detailSide > 0 && std::max(tw, th) > detailSide) {
+        const double f = detailSide / std::max(tw, th);
         tw = std::max(1.0, std::floor(tw * f));
         th = std::max(1.0, std::floor(th * f));
     }
@@ -965,7 +971,8 @@ bool CPDF_Image::LoadDIBSource(CPDF_ImageLoadResult* result,
                                const CPDF_Dictionary* resources,
                                bool loadMask,
                                int renderIntent,
-                               int reduceLevel) const {
+                               int reduceLevel,
+                               int detailSide) const {
     if (!result || !m_pStream)
         return false;
     *result = CPDF_ImageLoadResult();
@@ -1027,7 +1034,7 @@ bool CPDF_Image::LoadDIBSource(CPDF_ImageLoadResult* result,
     std::vector<float> matte;
     const CPDF_Stream* smask = loadMask ? dict->GetStreamBy("SMask") : nullptr;
     const PixelSize size{width, height};
-    const PixelSize outSize = smask && !reduced ? SoftMaskDetailSize(smask, width, height) : size;
+    const PixelSize outSize = smask && !reduced ? SoftMaskDetailSize(smask, width, height, detailSide) : size;
     if (smask)
         mask = LoadSoftMask(m_pDocument, smask, outSize.width, outSize.height, &matte);
     MatteRemoval matteRemoval;

@@ -79,12 +79,14 @@ std::shared_ptr<CPDF_RenderFont> CPDF_DocRenderData::GetFont(CPDF_Dictionary* fo
 QImage CPDF_DocRenderData::GetImage(const CPDF_Image* image,
                                     const CPDF_Dictionary* resources,
                                     bool* isMask,
-                                    int reduceLevel) {
+                                    int reduceLevel,
+                                    int detailSide) {
     if (!image->CanDecodeReduced())
         reduceLevel = 0;
+    detailSide = std::max(0, std::min(detailSide, 1 << 20));
     const std::pair<const void*, int> key(
         image->IsInline() ? static_cast<const void*>(image) : static_cast<const void*>(image->GetStream()),
-        reduceLevel);
+        reduceLevel | detailSide << 2);
     {
         std::lock_guard<std::mutex> lock(m_Lock);
         auto it = m_Images.find(key);
@@ -96,7 +98,7 @@ QImage CPDF_DocRenderData::GetImage(const CPDF_Image* image,
     CPDF_ImageLoadResult result;
     QImage out;
     bool mask = false;
-    if (image->LoadDIBSource(&result, resources, true, -1, reduceLevel) && result.m_pBitmap) {
+    if (image->LoadDIBSource(&result, resources, true, -1, reduceLevel, detailSide) && result.m_pBitmap) {
         const CFX_DIBitmap* bmp = result.m_pBitmap.get();
         const int w = bmp->GetWidth(), h = bmp->GetHeight();
         if (result.m_bImageMask || bmp->GetFormat() == FXDIB_1bppMask) {

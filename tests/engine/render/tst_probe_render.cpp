@@ -14,6 +14,8 @@ private slots:
     void parallelPagesMatchSerial();
     void pagesOfARangeDrawnInStrips_data();
     void pagesOfARangeDrawnInStrips();
+    void fineSoftMaskAtTheDrawnSize_data();
+    void fineSoftMaskAtTheDrawnSize();
     void wholeDocumentText();
     void lightToolHandsOver_data();
     void lightToolHandsOver();
@@ -217,10 +219,43 @@ void TestProbeRender::pagesOfARangeDrawnInStrips() {
     QString mismatch = RenderMismatch(dir.filePath("whole"), dir.filePath("strips"));
     QVERIFY2(mismatch.isEmpty(), qPrintable(mismatch));
     QProcess reference;
-    reference.start("sh", {CompareRendersTool().replace("compare-renders.py", "reference-render.sh"), in,
+    reference.start("sh", {QFileInfo(CompareRendersTool()).dir().filePath("reference-render.sh"), in,
                            dir.filePath("reference"), dpi, "1-2"});
     QVERIFY(reference.waitForFinished(120000));
     mismatch = RenderMismatch(dir.filePath("reference"), dir.filePath("strips"));
+    QVERIFY2(mismatch.isEmpty(), qPrintable(mismatch));
+}
+
+void TestProbeRender::fineSoftMaskAtTheDrawnSize_data() {
+    QTest::addColumn<QString>("dpi");
+    QTest::newRow("72 dpi") << "72";
+    QTest::newRow("300 dpi") << "300";
+}
+
+void TestProbeRender::fineSoftMaskAtTheDrawnSize() {
+    // A two-pixel image shaped by a 34862 x 4332 soft mask, drawn forty times a few hundred
+    // pixels wide: the image is raised to the mask's detail at twice its drawn size, and the
+    // page still shows what the reference renderer shows.
+    const QString probe = (QString::fromUtf8(PARDEEL_BINARY_DIR) + QStringLiteral("/bin/pdfprobe"));
+    if (!QFileInfo::exists(probe))
+        QSKIP("pdfprobe is not built");
+    if (QStandardPaths::findExecutable("mutool").isEmpty())
+        QSKIP("mutool is not installed");
+    QFETCH(QString, dpi);
+    const QString in = QDir(PARDEEL_CORPUS_DIR).filePath("pdfjs/issue16263.pdf");
+    if (!QFileInfo::exists(in))
+        QSKIP("corpus file missing");
+    QTemporaryDir dir;
+    QDir().mkpath(dir.filePath("ours"));
+    QProcess p;
+    p.start(probe, {"render", in, "--dpi", dpi, "--pages", "1", "--out", dir.filePath("ours")});
+    QVERIFY(p.waitForFinished(120000));
+    QCOMPARE(p.exitCode(), 0);
+    QProcess reference;
+    reference.start("sh", {QFileInfo(CompareRendersTool()).dir().filePath("reference-render.sh"), in,
+                           dir.filePath("reference"), dpi, "1-1"});
+    QVERIFY(reference.waitForFinished(120000));
+    const QString mismatch = RenderMismatch(dir.filePath("reference"), dir.filePath("ours"));
     QVERIFY2(mismatch.isEmpty(), qPrintable(mismatch));
 }
 
