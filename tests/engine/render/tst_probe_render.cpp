@@ -65,6 +65,17 @@ QString WriteDrawnPages(const QTemporaryDir& dir, int count, bool fields = false
     return path;
 }
 
+// Empty when the renders in `ours` match the reference renderer's pages of `in` (made in work),
+// else what differs.
+QString ReferenceMismatch(const QString& in, const QString& dpi, const QString& pages, const QString& ours,
+                          const QString& work) {
+    QProcess reference;
+    reference.start("sh", {QFileInfo(CompareRendersTool()).dir().filePath("reference-render.sh"), in, work, dpi, pages});
+    if (!reference.waitForFinished(120000))
+        return QStringLiteral("the reference renderer did not finish");
+    return RenderMismatch(work, ours);
+}
+
 }  // namespace
 
 void TestProbeRender::rangesThatSelectNothing_data() {
@@ -218,11 +229,7 @@ void TestProbeRender::pagesOfARangeDrawnInStrips() {
     QCOMPARE(QDir(dir.filePath("strips")).entryList(QDir::Files).size(), 2);
     QString mismatch = RenderMismatch(dir.filePath("whole"), dir.filePath("strips"));
     QVERIFY2(mismatch.isEmpty(), qPrintable(mismatch));
-    QProcess reference;
-    reference.start("sh", {QFileInfo(CompareRendersTool()).dir().filePath("reference-render.sh"), in,
-                           dir.filePath("reference"), dpi, "1-2"});
-    QVERIFY(reference.waitForFinished(120000));
-    mismatch = RenderMismatch(dir.filePath("reference"), dir.filePath("strips"));
+    mismatch = ReferenceMismatch(in, dpi, "1-2", dir.filePath("strips"), dir.filePath("reference"));
     QVERIFY2(mismatch.isEmpty(), qPrintable(mismatch));
 }
 
@@ -251,11 +258,7 @@ void TestProbeRender::fineSoftMaskAtTheDrawnSize() {
     p.start(probe, {"render", in, "--dpi", dpi, "--pages", "1", "--out", dir.filePath("ours")});
     QVERIFY(p.waitForFinished(120000));
     QCOMPARE(p.exitCode(), 0);
-    QProcess reference;
-    reference.start("sh", {QFileInfo(CompareRendersTool()).dir().filePath("reference-render.sh"), in,
-                           dir.filePath("reference"), dpi, "1-1"});
-    QVERIFY(reference.waitForFinished(120000));
-    const QString mismatch = RenderMismatch(dir.filePath("reference"), dir.filePath("ours"));
+    const QString mismatch = ReferenceMismatch(in, dpi, "1-1", dir.filePath("ours"), dir.filePath("reference"));
     QVERIFY2(mismatch.isEmpty(), qPrintable(mismatch));
 }
 
