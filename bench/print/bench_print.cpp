@@ -7,7 +7,10 @@
 // Reports per set the median time of each and their ratio (goal: at most 1.0), the output sizes
 // and their ratio (goal: at most 1.5), and how many of the original's words (pdftotext) each
 // printed file gives back.
-// Usage: bench_print [--runs N] (default 5)
+// Usage: bench_print [--runs N] (default 5) [--set paper|mixed] (default both) [--each] [--file PDF]
+// With --file, the one file given is printed in place of the sets. With --each, every page of the sets is also printed alone, interleaved the same way, and the
+// pages where ours trails most are listed (each page's job has its fixed costs: a guide to where
+// the time goes, not a figure to compare).
 #include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>
@@ -122,12 +125,46 @@ bool MakeMixed(const QString& out, QTemporaryDir& dir) {
     return code == 0 || code == 3;
 }
 
+// Prints each page of the set alone, ours and pdftocairo in turn, and lists the pages where
+// ours takes the most time beyond pdftocairo's.
+void EachPage(const QString& set, int pages, int runs, QTemporaryDir& dir) {
+    struct Page {
+        int number;
+        double ours, cairo;
+    };
+    std::vector<Page> all;
+    const QString one = dir.filePath("page.pdf"), ours = dir.filePath("page-ours.pdf"),
+                  cairo = dir.filePath("page-cairo.pdf");
+    for (int i = 1; i <= pages; ++i) {
+        const int code = Run("qpdf", {"--empty", "--pages", set, QString::number(i), "--", one});
+        if (code != 0 && code != 3)
+            continue;
+        std::vector<double> t[2];
+        for (int run = 0; run < runs; ++run) {
+            t[0].push_back(Timed([&] { return PrintOurs(one, ours); }));
+            t[1].push_back(Timed([&] { return Run("pdftocairo", {"-pdf", one, cairo}) == 0; }));
+        }
+        all.push_back({i, Median(t[0]), Median(t[1])});
+    }
+    std::sort(all.begin(), all.end(), [](const Page& a, const Page& b) { return a.ours - a.cairo > b.ours - b.cairo; });
+    double oursTotal = 0, cairoTotal = 0;
+    for (const Page& p : all) {
+        oursTotal += p.ours;
+        cairoTotal += p.cairo;
+    }
+    printf("  each page alone: ours %.0f ms, pdftocairo %.0f ms in all; trailing most:\n", oursTotal, cairoTotal);
+    for (size_t i = 0; i < all.size() && i < 15; ++i)
+        printf("    page %3d: ours %6.1f ms, pdftocairo %6.1f ms\n", all[i].number, all[i].ours, all[i].cairo);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
     UseOffscreenUnlessSet();
     QApplication app(argc, argv);
     const int runs = RunsOption(app.arguments(), 5);
+    const int setAt = app.arguments().indexOf("--set");
+    const QString only = setAt >= 0 && setAt + 1 < app.arguments().size() ? app.arguments()[setAt + 1] : QString();
     FPDF_InitLibrary();
     QtGlyphOutliner::Install();
     InstallDocPageFactory();
@@ -139,8 +176,13 @@ int main(int argc, char** argv) {
         return 1;
     }
     bool met = true;
-    for (const auto& set : {std::make_pair(QString("paper in Type 1 fonts"), paper),
-                            std::make_pair(QString("mixed corpus pages"), mixed)}) {
+    const int fileAt = app.arguments().indexOf("--file");
+    std::vector<std::pair<QString, QString>> sets = {{"paper in Type 1 fonts", paper}, {"mixed corpus pages", mixed}};
+    if (fileAt >= 0 && fileAt + 1 < app.arguments().size())
+        sets = {{QFileInfo(app.arguments()[fileAt + 1]).fileName(), app.arguments()[fileAt + 1]}};
+    for (const auto& set : sets) {
+        if (!only.isEmpty() && !set.first.startsWith(only))
+            continue;
         const QString ours = dir.filePath("ours.pdf"), cairo = dir.filePath("cairo.pdf");
         std::vector<double> t[2];
         for (int run = 0; run < runs; ++run) {
@@ -161,6 +203,8 @@ int main(int argc, char** argv) {
         printf("  words of the original given back: ours %.1f %%, pdftocairo %.1f %%\n",
                WordsKept(original, Words(ours)), WordsKept(original, Words(cairo)));
         met = met && timeRatio <= 1.0 && sizeRatio <= 1.5;
+        if (app.arguments().contains("--each"))
+            EachPage(set.second, 100, runs, dir);
     }
     printf("%s\n", met ? "goals met" : "goals not met");
     return 0;

@@ -15,7 +15,8 @@ namespace {
 constexpr uintptr_t kRenderContextKey = 1;
 
 void RenderWithMatrix(void* annotList, CFX_DIBitmap* bmp, CPDF_Page* page, const CFX_Matrix& matrix,
-                      const FX_RECT& clip, int flags, uint32_t fore, uint32_t back) {
+                      const FX_RECT& clip, int flags, uint32_t fore, uint32_t back,
+                      std::shared_ptr<CPDF_DocRenderData> caches = nullptr) {
     if (!bmp || !page)
         return;
     if (!page->IsParsed())
@@ -23,7 +24,7 @@ void RenderWithMatrix(void* annotList, CFX_DIBitmap* bmp, CPDF_Page* page, const
     CFX_FxgeDevice device;
     if (!device.Attach(bmp))
         return;
-    auto* context = new CPDF_RenderContext(page);
+    auto* context = new CPDF_RenderContext(page, std::move(caches));
     page->SetPrivateData(kRenderContextKey, context,
                          [](void* data) { delete static_cast<CPDF_RenderContext*>(data); });
     FPDF_RenderPageWithMatrix_Retail(annotList, context, page, &device, matrix, clip, flags, nullptr, fore, back);
@@ -126,8 +127,19 @@ void FPDF_RenderPageBitmap(FPDF_BITMAP bitmap, FPDF_PAGE page, int x, int y, int
                    FX_RECT(0, 0, bmp->GetWidth(), bmp->GetHeight()), rotate, flags, 0, 0);
 }
 
+std::shared_ptr<CPDF_DocRenderData> FPDF_PageRenderCaches(FPDF_PAGE page) {
+    CPDF_Page* pdfPage = CPDFPageFromFPDFPage(page);
+    return pdfPage ? std::make_shared<CPDF_DocRenderData>(pdfPage->GetDocument()) : nullptr;
+}
+
 void FPDF_RenderPageBitmapWithMatrix(FPDF_BITMAP bitmap, FPDF_PAGE page, const FS_MATRIX* matrix,
                                      const FS_RECTF* clipping, int flags) {
+    FPDF_RenderPageBitmapWithCaches(bitmap, page, matrix, clipping, flags, nullptr);
+}
+
+void FPDF_RenderPageBitmapWithCaches(FPDF_BITMAP bitmap, FPDF_PAGE page, const FS_MATRIX* matrix,
+                                     const FS_RECTF* clipping, int flags,
+                                     const std::shared_ptr<CPDF_DocRenderData>& caches) {
     CFX_DIBitmap* bmp = CFXBitmapFromFPDFBitmap(bitmap);
     CPDF_Page* pdfPage = CPDFPageFromFPDFPage(page);
     CFX_Matrix toDevice;
@@ -135,7 +147,7 @@ void FPDF_RenderPageBitmapWithMatrix(FPDF_BITMAP bitmap, FPDF_PAGE page, const F
         return;
     const FX_RECT clip = FPDFDeviceClip(bmp, clipping);
     if (!clip.IsEmpty())
-        RenderWithMatrix(nullptr, bmp, pdfPage, toDevice, clip, flags, 0, 0);
+        RenderWithMatrix(nullptr, bmp, pdfPage, toDevice, clip, flags, 0, 0, caches);
 }
 
 void FPDF_RenderPageBitmapEx(void* annotList, FPDF_BITMAP bitmap, FPDF_PAGE page, int x, int y, int w, int h,

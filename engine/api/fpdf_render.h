@@ -1,6 +1,8 @@
 // C entries for bitmaps and page rendering.
 #pragma once
 
+#include <memory>
+
 #include "engine/api/fpdfview.h"
 
 class CFX_DIBitmap;
@@ -56,3 +58,12 @@ struct FX_RECT;
 bool FPDFPageToDeviceMatrix(const CPDF_Page* page, const FS_MATRIX* matrix, CFX_Matrix* out);
 // The pixels of the bitmap that clipping touches (the whole bitmap when it is null).
 FX_RECT FPDFDeviceClip(const CFX_DIBitmap* bmp, const FS_RECTF* clipping);
+
+class CPDF_DocRenderData;
+// Fonts, images and tiles of the page's document for renders that share them: a page drawn in
+// strips, one render after another, loads them once. Null for a null page.
+std::shared_ptr<CPDF_DocRenderData> FPDF_PageRenderCaches(FPDF_PAGE page);
+// FPDF_RenderPageBitmapWithMatrix with those caches (null: caches of its own, as there).
+void FPDF_RenderPageBitmapWithCaches(FPDF_BITMAP bitmap, FPDF_PAGE page, const FS_MATRIX* matrix,
+                                     const FS_RECTF* clipping, int flags,
+                                     const std::shared_ptr<CPDF_DocRenderData>& caches);

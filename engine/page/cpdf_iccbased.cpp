@@ -302,7 +302,11 @@ int CPDF_IccProfileSpace(const std::vector<uint8_t>& profile) {
 }
 
 bool CPDF_IccProfileConverts(const std::vector<uint8_t>& profile, int components) {
-    return CPDF_IccTransform::Get(profile, components, PDF_INTENT_RELATIVE_COLORIMETRIC, false) != nullptr;
+    // The check makes the 16-bit transform, the one single colours (fills, strokes, shadings)
+    // convert through: lcms makes it without optimising, so it costs a fraction of the 8-bit
+    // one's table building, and the space keeps it for its first colour. Images make the 8-bit
+    // transform when they first need it.
+    return CPDF_IccTransform::Get(profile, components, PDF_INTENT_RELATIVE_COLORIMETRIC, true) != nullptr;
 }
 
 std::shared_ptr<CPDF_ColorSpace> CPDF_MakeICCBasedCS(int n,

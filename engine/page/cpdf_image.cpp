@@ -178,11 +178,24 @@ std::unique_ptr<CFX_DIBitmap> ResampleNearest(const CFX_DIBitmap& src, int width
     std::vector<int> columns(width);
     for (int x = 0; x < width; ++x)
         columns[x] = int(int64_t(x) * sw / width);
+    int lastRow = -1;
     for (int y = 0; y < height; ++y) {
-        const uint8_t* srow = src.GetScanline(int(int64_t(y) * sh / height));
+        const int sy = int(int64_t(y) * sh / height);
         uint8_t* drow = out->GetScanline(y);
-        for (int x = 0; x < width; ++x)
-            memcpy(drow + size_t(x) * bytes, srow + size_t(columns[x]) * bytes, bytes);
+        // A row raised from the same source row as the one above is that row again.
+        if (sy == lastRow) {
+            memcpy(drow, out->GetScanline(y - 1), size_t(width) * bytes);
+            continue;
+        }
+        lastRow = sy;
+        const uint8_t* srow = src.GetScanline(sy);
+        if (bytes == 4) {
+            for (int x = 0; x < width; ++x)
+                memcpy(drow + size_t(x) * 4, srow + size_t(columns[x]) * 4, 4);
+        } else {
+            for (int x = 0; x < width; ++x)
+                drow[x] = srow[columns[x]];
+        }
     }
     return out;
 }
@@ -218,14 +231,20 @@ std::unique_ptr<CFX_DIBitmap> SampleLargeSoftMask(const CPDF_Stream* smask, int 
         return nullptr;
     const size_t pitch = size_t((uint64_t(mw) * bpc + 7) / 8);
     SampleReader reader(s.data.data(), s.data.size(), bpc);
+    // Each sample value's mask byte and each column's sample, worked out once for the mask.
+    std::vector<uint8_t> level(size_t(maxSample) + 1);
+    for (uint32_t raw = 0; raw <= maxSample; ++raw) {
+        const float v = d0 + float(raw) * (d1 - d0) / float(maxSample);
+        level[raw] = static_cast<uint8_t>(std::lround(std::min(std::max(v, 0.0f), 1.0f) * 255));
+    }
+    std::vector<uint64_t> columns(static_cast<size_t>(width));
+    for (int x = 0; x < width; ++x)
+        columns[size_t(x)] = uint64_t(int64_t(x) * mw / width);
     for (int y = 0; y < height; ++y) {
         const size_t rowOffset = size_t(int64_t(y) * mh / height) * pitch;
         uint8_t* row = mask->GetScanline(y);
-        for (int x = 0; x < width; ++x) {
-            const uint32_t raw = reader.Get(rowOffset, uint64_t(int64_t(x) * mw / width));
-            const float v = d0 + float(raw) * (d1 - d0) / float(maxSample);
-            row[x] = static_cast<uint8_t>(std::lround(std::min(std::max(v, 0.0f), 1.0f) * 255));
-        }
+        for (int x = 0; x < width; ++x)
+            row[x] = level[reader.Get(rowOffset, columns[size_t(x)])];
     }
     return mask;
 }
@@ -584,13 +603,19 @@ struct PixelSize {
 
 // The size the result is raised to: a soft mask with more pixels than its image (a few-pixel
 // image shaped by a detailed mask) raises it to the mask's resolution, bounded.
-PixelSize SoftMaskDetailSize(const CPDF_Stream* smask, int width, int height) {
+PixelSize SoftMaskDetailSize(const CPDF_Stream* smask, int width, int height, int detailSide) {
     const int64_t mw = smask->GetDict()->GetIntegerBy("Width"), mh = smask->GetDict()->GetIntegerBy("Height");
     if (mw <= 0 || mh <= 0 || uint64_t(mw) * uint64_t(mh) <= uint64_t(width) * uint64_t(height))
         return {width, height};
     double tw = double(std::max<int64_t>(width, mw)), th = double(std::max<int64_t>(height, mh));
     if (tw * th > double(kMaxMaskDetailPixels)) {
         const double f = std::sqrt(double(kMaxMaskDetailPixels) / (tw * th));
+        tw = std::max(1.0, std::floor(tw * f));
+        th = std::max(1.0, std::floor(th * f));
+    }
+    // No finer than the drawing needs: the longer side at most detailSide.
+    if (detailSide > 0 && std::max(tw, th) > detailSide) {
+        const double f = detailSide / std::max(tw, th);
         tw = std::max(1.0, std::floor(tw * f));
         th = std::max(1.0, std::floor(th * f));
     }
@@ -946,7 +971,8 @@ bool CPDF_Image::LoadDIBSource(CPDF_ImageLoadResult* result,
                                const CPDF_Dictionary* resources,
                                bool loadMask,
                                int renderIntent,
-                               int reduceLevel) const {
+                               int reduceLevel,
+                               int detailSide) const {
     if (!result || !m_pStream)
         return false;
     *result = CPDF_ImageLoadResult();
@@ -1008,7 +1034,7 @@ bool CPDF_Image::LoadDIBSource(CPDF_ImageLoadResult* result,
     std::vector<float> matte;
     const CPDF_Stream* smask = loadMask ? dict->GetStreamBy("SMask") : nullptr;
     const PixelSize size{width, height};
-    const PixelSize outSize = smask && !reduced ? SoftMaskDetailSize(smask, width, height) : size;
+    const PixelSize outSize = smask && !reduced ? SoftMaskDetailSize(smask, width, height, detailSide) : size;
     if (smask)
         mask = LoadSoftMask(m_pDocument, smask, outSize.width, outSize.height, &matte);
     MatteRemoval matteRemoval;

@@ -73,11 +73,15 @@ public:
     // averaged over each block before colour conversion (palette indices and colour-keyed
     // samples keep the block's centre sample; an image mask becomes an 8-bit coverage mask).
     // JPX images stay at full size. The bitmap then has the reduced size.
+    // A soft mask finer than its image raises the image to the mask's resolution, bounded;
+    // detailSide (0: no bound but that one) bounds the longer side it is raised to, for an image
+    // drawn that small.
     bool LoadDIBSource(CPDF_ImageLoadResult* result,
                        const CPDF_Dictionary* resources = nullptr,
                        bool loadMask = true,
                        int renderIntent = -1,
-                       int reduceLevel = 0) const;
+                       int reduceLevel = 0,
+                       int detailSide = 0) const;
     // True when LoadDIBSource honours a reduceLevel for this image (every filter but JPX).
     bool CanDecodeReduced() const;
     // The image's last filter (Unknown when unfiltered).

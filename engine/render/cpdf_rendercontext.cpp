@@ -79,12 +79,14 @@ std::shared_ptr<CPDF_RenderFont> CPDF_DocRenderData::GetFont(CPDF_Dictionary* fo
 QImage CPDF_DocRenderData::GetImage(const CPDF_Image* image,
                                     const CPDF_Dictionary* resources,
                                     bool* isMask,
-                                    int reduceLevel) {
+                                    int reduceLevel,
+                                    int detailSide) {
     if (!image->CanDecodeReduced())
         reduceLevel = 0;
+    detailSide = std::max(0, std::min(detailSide, 1 << 20));
     const std::pair<const void*, int> key(
         image->IsInline() ? static_cast<const void*>(image) : static_cast<const void*>(image->GetStream()),
-        reduceLevel);
+        reduceLevel | detailSide << 2);
     {
         std::lock_guard<std::mutex> lock(m_Lock);
         auto it = m_Images.find(key);
@@ -96,7 +98,7 @@ QImage CPDF_DocRenderData::GetImage(const CPDF_Image* image,
     CPDF_ImageLoadResult result;
     QImage out;
     bool mask = false;
-    if (image->LoadDIBSource(&result, resources, true, -1, reduceLevel) && result.m_pBitmap) {
+    if (image->LoadDIBSource(&result, resources, true, -1, reduceLevel, detailSide) && result.m_pBitmap) {
         const CFX_DIBitmap* bmp = result.m_pBitmap.get();
         const int w = bmp->GetWidth(), h = bmp->GetHeight();
         if (result.m_bImageMask || bmp->GetFormat() == FXDIB_1bppMask) {
@@ -354,6 +356,19 @@ bool CPDF_ProgressiveRenderer::BeginGroupLayer(const CPDF_RenderContext::Layer& 
     return true;
 }
 
+// Whether the part of the page group's layer at `drawn` (layer pixels) lies on the page's own
+// box, which the page's painters fill with the paper before the page is drawn.
+bool CPDF_ProgressiveRenderer::FlattensOntoPaper(const QRect& drawn) const {
+    const CPDF_Page* page = m_pContext->GetPage();
+    if (!page)
+        return false;
+    // The page's box on the layer: its matrix without the layer's offset.
+    CFX_Matrix pageToLayer = m_LayerMatrix;
+    const CFX_FloatRect box = pageToLayer.TransformRect(page->GetPageBBox());
+    const QRectF onLayer(box.left, box.bottom, box.Width(), box.Height());
+    return onLayer.adjusted(-0.5, -0.5, 0.5, 0.5).contains(QRectF(drawn));
+}
+
 void CPDF_ProgressiveRenderer::EndGroupLayer() {
     if (!m_pGroupDevice)
         return;
@@ -372,10 +387,20 @@ void CPDF_ProgressiveRenderer::EndGroupLayer() {
             const int right = std::min(layer.width(), (painted.right() + 2 + 15) / 16 * 16);
             const int bottom = std::min(layer.height(), (painted.bottom() + 2 + 15) / 16 * 16);
             const QRect drawn(left, top, right - left, bottom - top);
-            if (drawn == layer.rect())
+            if (m_pDevice->GetDeviceClass() == FXDC_PRINTER && FlattensOntoPaper(drawn)) {
+                // Over the paper the layer is opaque: a writer then keeps its colours alone,
+                // without a mask of its coverage.
+                QImage flat(drawn.size(), QImage::Format_RGB32);
+                flat.fill(Qt::white);
+                QPainter onPaper(&flat);
+                onPaper.drawImage(QPoint(0, 0), layer, drawn);
+                onPaper.end();
+                painter->drawImage(QPoint(m_GroupLeft + drawn.left(), m_GroupTop + drawn.top()), flat);
+            } else if (drawn == layer.rect()) {
                 painter->drawImage(QPoint(m_GroupLeft, m_GroupTop), layer);
-            else
+            } else {
                 painter->drawImage(QPoint(m_GroupLeft + drawn.left(), m_GroupTop + drawn.top()), layer.copy(drawn));
+            }
         }
     }
     m_pGroupBitmap.reset();

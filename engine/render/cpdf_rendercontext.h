@@ -42,7 +42,10 @@ public:
     // reduceLevel (0 to 3): the image may come at 1/2^reduceLevel of its size (DCT decodes so
     // directly, the loader reduces the samples of other filters; JPX stays at full size);
     // each level is cached apart.
-    QImage GetImage(const CPDF_Image* image, const CPDF_Dictionary* resources, bool* isMask, int reduceLevel = 0);
+    // detailSide bounds the side an image is raised to by a finer soft mask (0: no bound but
+    // the loader's); each bound is cached apart.
+    QImage GetImage(const CPDF_Image* image, const CPDF_Dictionary* resources, bool* isMask, int reduceLevel = 0,
+                    int detailSide = 0);
     void SetImageCacheLimit(size_t bytes) { m_ImageCacheLimit = bytes; }
     // Rendered cells of tiling patterns, by pattern object, cell size in pixels and what else
     // changes the cell's pixels (the colour of an uncoloured pattern, the options). Bounded:
@@ -157,6 +160,7 @@ private:
     CFX_Matrix m_LayerMatrix;
     bool BeginGroupLayer(const CPDF_RenderContext::Layer& layer);
     void EndGroupLayer();
+    bool FlattensOntoPaper(const QRect& drawn) const;
 };
 
 // Renders a page with the annotation, OC and colour handling of the caller-side flags

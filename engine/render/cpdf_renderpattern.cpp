@@ -440,6 +440,54 @@ void CPDF_RenderStatus::RasteriseMeshShading(QImage* img, const CPDF_ShadingPatt
     }
 }
 
+bool CPDF_RenderStatus::DrawTilingCells(CPDF_TilingPattern* pattern, const CFX_Matrix& patternToDevice,
+                                        const QPainterPath& region, const CFX_FloatRect& bbox, float xStep,
+                                        float yStep, uint32_t uncolouredArgb) {
+    // Up to this many cells are drawn one by one; more go through a tile.
+    constexpr int kMaxCells = 4;
+    QPainter* p = Painter();
+    const QRectF area = region.boundingRect();
+    if (!p || area.isEmpty() || std::fabs(patternToDevice.a * patternToDevice.d - patternToDevice.b * patternToDevice.c) < 1e-12f)
+        return false;
+    // The region's box in pattern space, and the cells whose box meets it.
+    const CFX_Matrix deviceToPattern = patternToDevice.GetInverse();
+    float xs[4], ys[4];
+    const QPointF corners[4] = {area.topLeft(), area.topRight(), area.bottomLeft(), area.bottomRight()};
+    for (int i = 0; i < 4; ++i)
+        deviceToPattern.TransformPoint(float(corners[i].x()), float(corners[i].y()), xs[i], ys[i]);
+    const float left = *std::min_element(xs, xs + 4), right = *std::max_element(xs, xs + 4);
+    const float bottom = *std::min_element(ys, ys + 4), top = *std::max_element(ys, ys + 4);
+    const double firstI = std::ceil((left - bbox.right) / xStep), lastI = std::floor((right - bbox.left) / xStep);
+    const double firstJ = std::ceil((bottom - bbox.top) / yStep), lastJ = std::floor((top - bbox.bottom) / yStep);
+    if (!std::isfinite(firstI) || !std::isfinite(lastI) || !std::isfinite(firstJ) || !std::isfinite(lastJ) ||
+        (lastI - firstI + 1) * (lastJ - firstJ + 1) > kMaxCells)
+        return false;
+    p->save();
+    p->setClipPath(region, p->hasClipping() ? Qt::IntersectClip : Qt::ReplaceClip);
+    bool drawn = true;
+    for (double i = firstI; drawn && i <= lastI; ++i) {
+        for (double j = firstJ; drawn && j <= lastJ; ++j) {
+            CFX_Matrix cellToDevice(1, 0, 0, 1, float(i * xStep), float(j * yStep));
+            cellToDevice.Concat(patternToDevice);
+            CFX_FloatRect cell = cellToDevice.TransformRect(bbox);
+            if (!QRectF(cell.left, cell.bottom, cell.Width(), cell.Height()).intersects(area))
+                continue;
+            QPainterPath box;
+            box.addPolygon(MatrixToQTransform(cellToDevice).map(QPolygonF(QRectF(bbox.left, bbox.bottom, bbox.Width(), bbox.Height()))));
+            p->save();
+            p->setClipPath(box, Qt::IntersectClip);
+            CPDF_RenderStatus inner(m_pData, m_pDevice, m_pOptions, m_Level + 1);
+            inner.m_RootMatrix = cellToDevice;
+            if (!pattern->IsColored())
+                inner.SetType3Colour(uncolouredArgb);
+            drawn = inner.RenderList(pattern->GetForm(), cellToDevice);
+            p->restore();
+        }
+    }
+    p->restore();
+    return true;
+}
+
 void CPDF_RenderStatus::DrawTiling(CPDF_TilingPattern* pattern, const CFX_Matrix& patternToDevice,
                                    const QPainterPath& region, const CPDF_Color* colour, int alpha) {
     QPainter* p = Painter();
@@ -476,6 +524,12 @@ void CPDF_RenderStatus::DrawTiling(CPDF_TilingPattern* pattern, const CFX_Matrix
     // The cell, then the copies of its neighbours that overlap it.
     // Only near the top: nested patterns would multiply the copies.
     const bool overlaps = m_Level < 3 && (bbox.Width() > xStep + 1e-3f || bbox.Height() > yStep + 1e-3f);
+    // A printer takes the few cells that a region shows as they are, each clipped to the region
+    // and to its box: a writer keeps them as vectors, where a tile would go out as an image of a
+    // whole cell (mostly empty when the step is far larger than the box).
+    if (m_pDevice->GetDeviceClass() == FXDC_PRINTER && alpha == 255 && !overlaps &&
+        DrawTilingCells(pattern, patternToDevice, region, bbox, xStep, yStep, uncolouredArgb))
+        return;
     // A cell depends on the pattern, its pixel size and the colour: rendered once, then reused.
     const CPDF_DocRenderData::TileKey key{pattern->GetPatternObj(),
                                           w,

@@ -493,8 +493,22 @@ void CPDF_RenderStatus::RenderImage(const CPDF_ImageObject* obj, const CFX_Matri
             reduceLevel = next;
         }
     }
+    // A soft mask finer than its image raises the image to the mask's detail: no finer than
+    // twice the size it is drawn at (a power of two, so that nearby sizes share the image).
+    int detailSide = 0;
+    if (const CPDF_Dictionary* dict = obj->m_pImage->GetDict()) {
+        const CPDF_Stream* smask = dict->GetStreamBy("SMask");
+        const CPDF_Dictionary* maskDict = smask ? smask->GetDict() : nullptr;
+        if (maskDict && double(maskDict->GetIntegerBy("Width")) * maskDict->GetIntegerBy("Height") >
+                            double(obj->m_pImage->GetPixelWidth()) * obj->m_pImage->GetPixelHeight()) {
+            const double drawn = std::max(std::hypot(imageMatrix.a, imageMatrix.b), std::hypot(imageMatrix.c, imageMatrix.d));
+            detailSide = 256;
+            while (detailSide < 2 * drawn && detailSide < (1 << 16))
+                detailSide *= 2;
+        }
+    }
     bool isMask = false;
-    QImage image = m_pData->GetImage(obj->m_pImage.get(), nullptr, &isMask, reduceLevel);
+    QImage image = m_pData->GetImage(obj->m_pImage.get(), nullptr, &isMask, reduceLevel, detailSide);
     if (image.isNull())
         return;
     int alpha = AlphaByte(obj->m_GeneralState.GetFillAlpha());

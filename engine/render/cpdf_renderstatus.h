@@ -93,6 +93,10 @@ private:
                               const QPoint& origin) const;
     void DrawTiling(CPDF_TilingPattern* pattern, const CFX_Matrix& patternToDevice, const QPainterPath& region,
                     const CPDF_Color* colour, int alpha);
+    // The cells of the pattern that the region shows, drawn on the device one by one when they
+    // are few; false (nothing drawn) otherwise.
+    bool DrawTilingCells(CPDF_TilingPattern* pattern, const CFX_Matrix& patternToDevice, const QPainterPath& region,
+                         const CFX_FloatRect& bbox, float xStep, float yStep, uint32_t uncolouredArgb);
     int AlphaOf(const CPDF_PageObject* obj) const;
     uint32_t FillArgb(const CPDF_PageObject* obj) const;
     uint32_t StrokeArgb(const CPDF_PageObject* obj) const;

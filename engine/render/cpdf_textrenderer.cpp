@@ -157,6 +157,14 @@ bool CPDF_TextRenderer::DrawNormalText(CFX_RenderDevice* device,
         return true;
     const bool antiAlias = !(options && (options->m_Flags & RENDER_NOTEXTSMOOTH));
     CFX_GlyphCache* cache = CFX_GlyphCache::GetInstance();
+    // Glyphs whose origin lies far outside the clip cannot reach it and are not looked up (a
+    // page drawn in strips meets most of a long text object's glyphs outside each strip): the
+    // reach is the font's box, at least four ems, and a pixel of rounding.
+    const FX_RECT& clipBox = device->GetClipBox();
+    const FX_RECT fontBox = font->GetFontBBox();
+    const int boxReach = std::max({std::abs(fontBox.left), std::abs(fontBox.right), std::abs(fontBox.top),
+                                   std::abs(fontBox.bottom), 4000});
+    const double reach = double(em) * std::min(boxReach, 100000) / 1000 + 2;
     struct Placed {
         std::shared_ptr<const CFX_GlyphBitmap> bitmap;
         int left;
@@ -169,6 +177,9 @@ bool CPDF_TextRenderer::DrawNormalText(CFX_RenderDevice* device,
         float dx = 0, dy = 0;
         text2Device->TransformPoint(pos.m_OriginX, pos.m_OriginY, dx, dy);
         if (!std::isfinite(dx) || !std::isfinite(dy) || std::fabs(dx) > 1e7f || std::fabs(dy) > 1e7f)
+            continue;
+        if (dx < clipBox.left - reach || dx > clipBox.right + reach || dy < clipBox.top - reach ||
+            dy > clipBox.bottom + reach)
             continue;
         int ix, iy, subX, subY;
         SplitPosition(dx, ix, subX);

@@ -81,6 +81,33 @@ bool WriteChunk(FILE* file, const char type[4], const uint8_t* data, size_t size
            (size == 0 || fwrite(data, 1, size, file) == size) && fwrite(tail.data(), 1, tail.size(), file) == tail.size();
 }
 
+// The signature and the header chunks: size, 8-bit RGB, and the resolution when one is given.
+bool WriteHead(FILE* file, int width, int height, int dotsPerMetre) {
+    static const uint8_t kSignature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
+    std::vector<uint8_t> header;
+    PutBigEndian(header, uint32_t(width));
+    PutBigEndian(header, uint32_t(height));
+    header.insert(header.end(), {8, 2, 0, 0, 0});  // 8-bit RGB, deflate, no filter choice, no interlace
+    bool ok = fwrite(kSignature, 1, sizeof(kSignature), file) == sizeof(kSignature) &&
+              WriteChunk(file, "IHDR", header.data(), header.size());
+    if (ok && dotsPerMetre > 0) {
+        std::vector<uint8_t> physical;
+        PutBigEndian(physical, uint32_t(dotsPerMetre));
+        PutBigEndian(physical, uint32_t(dotsPerMetre));
+        physical.push_back(1);  // the unit is the metre
+        ok = WriteChunk(file, "pHYs", physical.data(), physical.size());
+    }
+    return ok;
+}
+
+// The zlib header (fastest level, 32 KB window) goes before the first band, the checksum of
+// all bands after the last; each band is an IDAT chunk of its own.
+constexpr uint8_t kZlibHeader[2] = {0x78, 0x01};
+
+int RowsPerBand(int width) {
+    return int(std::max<size_t>(1, kBandBytes / (1 + size_t(width) * 3)));
+}
+
 }  // namespace
 
 bool WriteRgb32Png(const std::string& path,
@@ -93,7 +120,7 @@ bool WriteRgb32Png(const std::string& path,
     if (!pixels || width <= 0 || height <= 0 || stride < width * 4)
         return false;
     const size_t rowBytes = 1 + size_t(width) * 3;
-    const int bandRows = int(std::max<size_t>(1, std::min<size_t>(size_t(height), kBandBytes / rowBytes)));
+    const int bandRows = std::min(height, RowsPerBand(width));
     std::vector<Band> bands(size_t((height + bandRows - 1) / bandRows));
     for (size_t i = 0; i < bands.size(); ++i) {
         bands[i].firstRow = int(i) * bandRows;
@@ -118,14 +145,6 @@ bool WriteRgb32Png(const std::string& path,
     FILE* file = fopen(path.c_str(), "wb");
     if (!file)
         return false;
-    static const uint8_t kSignature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
-    std::vector<uint8_t> header;
-    PutBigEndian(header, uint32_t(width));
-    PutBigEndian(header, uint32_t(height));
-    header.insert(header.end(), {8, 2, 0, 0, 0});  // 8-bit RGB, deflate, no filter choice, no interlace
-    // The zlib header (fastest level, 32 KB window) goes before the first band, the checksum of
-    // all bands after the last; each band is an IDAT chunk of its own.
-    static const uint8_t kZlibHeader[2] = {0x78, 0x01};
     uLong adler = 1;
     for (const Band& b : bands)
         adler = adler32_combine(adler, b.adler, z_off_t(b.rawSize));
@@ -137,15 +156,7 @@ bool WriteRgb32Png(const std::string& path,
     Band& back = bands.back();
     std::copy(trailer.begin(), trailer.end(), back.deflated.get() + 2 + back.deflatedSize);
     back.deflatedSize += trailer.size();
-    bool ok = fwrite(kSignature, 1, sizeof(kSignature), file) == sizeof(kSignature) &&
-              WriteChunk(file, "IHDR", header.data(), header.size());
-    if (ok && dotsPerMetre > 0) {
-        std::vector<uint8_t> physical;
-        PutBigEndian(physical, uint32_t(dotsPerMetre));
-        PutBigEndian(physical, uint32_t(dotsPerMetre));
-        physical.push_back(1);  // the unit is the metre
-        ok = WriteChunk(file, "pHYs", physical.data(), physical.size());
-    }
+    bool ok = WriteHead(file, width, height, dotsPerMetre);
     for (size_t i = 0; ok && i < bands.size(); ++i) {
         const uint8_t* data = bands[i].deflated.get() + (i == 0 ? 0 : 2);
         ok = WriteChunk(file, "IDAT", data, bands[i].deflatedSize + (i == 0 ? 2 : 0));
@@ -154,5 +165,76 @@ bool WriteRgb32Png(const std::string& path,
     ok = fclose(file) == 0 && ok;
     if (!ok)
         remove(path.c_str());
+    return ok;
+}
+
+Rgb32PngStrips::Rgb32PngStrips(const std::string& path, int width, int height, int dotsPerMetre)
+    : path_(path), width_(width), height_(height) {
+    if (width <= 0 || height <= 0)
+        return;
+    FILE* file = fopen(path.c_str(), "wb");
+    if (!file)
+        return;
+    file_ = file;
+    ok_ = WriteHead(file, width, height, dotsPerMetre);
+}
+
+Rgb32PngStrips::~Rgb32PngStrips() {
+    if (finished_ || !file_)
+        return;
+    fclose(static_cast<FILE*>(file_));
+    remove(path_.c_str());
+}
+
+int Rgb32PngStrips::BandRows(int width) {
+    return RowsPerBand(std::max(1, width));
+}
+
+bool Rgb32PngStrips::Add(const unsigned char* pixels, int rows, int stride) {
+    if (!ok_ || !pixels || rows <= 0 || rows > height_ - rowsIn_ || stride < width_ * 4) {
+        ok_ = false;
+        return false;
+    }
+    FILE* file = static_cast<FILE*>(file_);
+    const size_t rowBytes = 1 + size_t(width_) * 3;
+    const int bandRows = std::min(rows, RowsPerBand(width_));
+    std::unique_ptr<uint8_t[]> raw(new uint8_t[rowBytes * size_t(bandRows)]);
+    for (int first = 0; ok_ && first < rows; first += bandRows) {
+        Band band;
+        band.firstRow = first;
+        band.rows = std::min(bandRows, rows - first);
+        const bool firstBand = rowsIn_ == 0, last = rowsIn_ + band.rows == height_;
+        CompressBand(band, pixels, width_, stride, last, raw.get());
+        if (!band.ok) {
+            ok_ = false;
+            break;
+        }
+        adler_ = adler32_combine(adler_, band.adler, z_off_t(band.rawSize));
+        // The band's data starts two bytes into its buffer, where the first band takes the header.
+        if (firstBand)
+            std::copy(kZlibHeader, kZlibHeader + 2, band.deflated.get());
+        if (last) {
+            std::vector<uint8_t> trailer;
+            PutBigEndian(trailer, uint32_t(adler_));
+            std::copy(trailer.begin(), trailer.end(), band.deflated.get() + 2 + band.deflatedSize);
+            band.deflatedSize += trailer.size();
+        }
+        const uint8_t* data = band.deflated.get() + (firstBand ? 0 : 2);
+        ok_ = WriteChunk(file, "IDAT", data, band.deflatedSize + (firstBand ? 2 : 0));
+        rowsIn_ += band.rows;
+    }
+    return ok_;
+}
+
+bool Rgb32PngStrips::Finish() {
+    if (finished_ || !file_)
+        return false;
+    FILE* file = static_cast<FILE*>(file_);
+    bool ok = ok_ && rowsIn_ == height_ && WriteChunk(file, "IEND", nullptr, 0);
+    ok = fclose(file) == 0 && ok;
+    file_ = nullptr;
+    finished_ = true;
+    if (!ok)
+        remove(path_.c_str());
     return ok;
 }

@@ -41,10 +41,15 @@ constexpr uintptr_t kRenderContextKey = 1;
 
 // Images handed to PDF writers, by their pixels: at most this many bytes of them are kept.
 constexpr qint64 kMaxSharedBytes = 64 << 20;
+// How many cache keys of images handed in are remembered at most.
+constexpr int kMaxSharedKeys = 4096;
 
 struct SharedImages {
     QMutex mutex;
     QHash<QByteArray, QImage> byPixels;
+    // The kept image of each image handed in before, by its cache key: an image drawn again
+    // (one image object drawn many times) is not hashed again.
+    QHash<qint64, QImage> byKey;
     qint64 bytes = 0;
 };
 
@@ -237,6 +242,13 @@ bool QtDeviceDriver::WritesImageObjects() const {
 QImage QtDeviceDriver::Shared(const QImage& image) {
     if (!OnPdfWriter(m_pPainter) || image.isNull() || image.sizeInBytes() > kMaxSharedBytes / 4)
         return image;
+    SharedImages& images = Images();
+    {
+        QMutexLocker lock(&images.mutex);
+        auto seen = images.byKey.constFind(image.cacheKey());
+        if (seen != images.byKey.constEnd())
+            return seen.value();
+    }
     QCryptographicHash hash(QCryptographicHash::Sha1);
     const int header[4] = {image.width(), image.height(), int(image.format()), int(image.bytesPerLine())};
     hash.addData(reinterpret_cast<const char*>(header), sizeof(header));
@@ -246,18 +258,23 @@ QImage QtDeviceDriver::Shared(const QImage& image) {
     for (int y = 0; y < image.height(); ++y)
         hash.addData(reinterpret_cast<const char*>(image.constScanLine(y)), rowBytes);
     const QByteArray key = hash.result();
-    SharedImages& images = Images();
     QMutexLocker lock(&images.mutex);
     auto known = images.byPixels.constFind(key);
-    if (known != images.byPixels.constEnd())
+    if (images.byKey.size() >= kMaxSharedKeys)
+        images.byKey.clear();
+    if (known != images.byPixels.constEnd()) {
+        images.byKey.insert(image.cacheKey(), known.value());
         return known.value();
+    }
     if (images.bytes + image.sizeInBytes() > kMaxSharedBytes) {
         images.byPixels.clear();
+        images.byKey.clear();
         images.bytes = 0;
     }
     // A copy of its own: the image may wrap a bitmap that is freed after this draw.
     QImage kept = image.copy();
     images.byPixels.insert(key, kept);
+    images.byKey.insert(image.cacheKey(), kept);
     images.bytes += kept.sizeInBytes();
     return kept;
 }

@@ -18,6 +18,7 @@
 #include "print/printingmode.h"
 #include "scripting/js/jsengine.h"
 #include "printfixtures.h"
+#include "tests/rendercompare.h"
 
 class TestPrintOutput : public QObject {
     Q_OBJECT
@@ -37,6 +38,8 @@ private slots:
     void laserStrokesOnWholePixels();
     void laserEngravingStrokesColouredHairlines();
     void blendedGroupPrintsOnlyWhereItPaints();
+    void fewPatternCellsPrintAsTheyAre_data();
+    void fewPatternCellsPrintAsTheyAre();
     void previewIsThePrintedSheet_data();
     void previewIsThePrintedSheet();
     void copiesIntoAFile_data();
@@ -379,10 +382,12 @@ void TestPrintOutput::blendedGroupPrintsOnlyWhereItPaints() {
     CheckFile(pdf);
     // "page num type width height ...": the group's image is about its 150 pt square at 72 dpi,
     // with the cut's grid around it.
+    // On the page's paper the group's image is opaque: no mask of its coverage goes with it.
     const QStringList lines = RunTool("pdfimages", {"-list", pdf}).split('\n', Qt::SkipEmptyParts);
-    int images = 0;
+    int images = 0, masks = 0;
     for (const QString& line : lines.mid(2)) {
         const QStringList fields = line.simplified().split(' ');
+        masks += fields.value(2) == "smask" || fields.value(2) == "mask";
         if (fields.size() < 5 || fields[2] != "image")
             continue;
         ++images;
@@ -390,6 +395,7 @@ void TestPrintOutput::blendedGroupPrintsOnlyWhereItPaints() {
         QVERIFY2(fields[4].toInt() > 100 && fields[4].toInt() <= 200, qPrintable(line));
     }
     QCOMPARE(images, 1);
+    QCOMPARE(masks, 0);
     const QList<QImage> sheets = Sheets(pdf, dir_.Path("blend"), 72);
     QCOMPARE(sheets.size(), 1);
     // Blue alone, blue multiplied by yellow (black), yellow alone, and white paper.
@@ -397,6 +403,62 @@ void TestPrintOutput::blendedGroupPrintsOnlyWhereItPaints() {
     QVERIFY(Near(At(sheets[0], 175.0 / 595, 1 - 675.0 / 842), Qt::black));
     QVERIFY(Near(At(sheets[0], 225.0 / 595, 1 - 725.0 / 842), Qt::yellow));
     QVERIFY(Near(At(sheets[0], 0.8, 0.8), Qt::white));
+}
+
+// A pattern whose step is far larger than its box, so that a page shows one or two of its cells,
+// prints them as they are: the sheet shows what the page shows, and vector cells stay vectors
+// instead of going out as an image of a whole mostly empty cell.
+void TestPrintOutput::fewPatternCellsPrintAsTheyAre_data() {
+    QTest::addColumn<QString>("corpusFile");  // empty: the page made here
+    QTest::addColumn<int>("images");          // images in the printed file
+    QTest::newRow("vector cells") << QString() << 0;
+    QTest::newRow("an image with a colour key in the cell") << "pdfjs/colorkeymask.pdf" << 1;
+}
+
+void TestPrintOutput::fewPatternCellsPrintAsTheyAre() {
+    QFETCH(QString, corpusFile);
+    QFETCH(int, images);
+    QString original = dir_.Path("cells.pdf");
+    if (corpusFile.isEmpty()) {
+        QMap<int, QByteArray> objects;
+        objects[1] = "<< /Type /Catalog /Pages 2 0 R >>";
+        objects[2] = "<< /Type /Pages /Kids [3 0 R] /Count 1 >>";
+        objects[3] = "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 595 842] /Contents 4 0 R "
+                     "/Resources << /Pattern << /P 5 0 R >> >> >>";
+        objects[4] = StreamObject("/Pattern cs /P scn 50 50 495 742 re f");
+        // Green and blue halves and a red stroke; the next cell is 400 pt to the right.
+        const QByteArray cell = "0 0.8 0 rg 0 0 100 150 re f 0 0 1 rg 100 0 100 150 re f 1 0 0 RG 4 w 20 20 m 180 130 l S";
+        objects[5] = "<< /Type /Pattern /PatternType 1 /PaintType 1 /TilingType 1 /BBox [0 0 200 150] "
+                     "/XStep 400 /YStep 1500 /Matrix [1 0 0 1 60 500] /Resources << >> /Length " +
+                     QByteArray::number(cell.size()) + " >>\nstream\n" + cell + "\nendstream";
+        QVERIFY(WriteObjectsPdf(original, objects));
+    } else {
+        original = QDir(PARDEEL_CORPUS_DIR).filePath(corpusFile);
+        if (!QFileInfo::exists(original))
+            QSKIP("corpus file missing");
+    }
+    TestScrollArea area;
+    QPDFDocument* doc = NewControllerIn(&area);
+    QCOMPARE(doc->LoadPDF(original, QString()), 0);
+    PrinterPreset preset;
+    preset.Resolution = 150;
+    const QString pdf = Print(preset, {0}, "cells-out.pdf", doc);
+    QVERIFY(!pdf.isEmpty());
+    CheckFile(pdf);
+    int found = 0;
+    for (const QString& line : RunTool("pdfimages", {"-list", pdf}).split('\n', Qt::SkipEmptyParts).mid(2))
+        found += line.simplified().split(' ').value(2) == "image";
+    QCOMPARE(found, images);
+    // The printed sheet under the original's name, so that the renders pair up.
+    const QString base = QFileInfo(original).fileName();
+    QDir().mkpath(dir_.Path("cells-printed"));
+    QFile::remove(dir_.Path("cells-printed/" + base));
+    QVERIFY(QFile::copy(pdf, dir_.Path("cells-printed/" + base)));
+    const QString script = QFileInfo(CompareRendersTool()).dir().filePath("reference-render.sh");
+    RunTool("sh", {script, original, dir_.Path("cells-reference"), "72"});
+    RunTool("sh", {script, dir_.Path("cells-printed/" + base), dir_.Path("cells-sheet"), "72"});
+    const QString mismatch = RenderMismatch(dir_.Path("cells-reference"), dir_.Path("cells-sheet"));
+    QVERIFY2(mismatch.isEmpty(), qPrintable(mismatch));
 }
 
 // A PDF file cannot repeat sheets itself: the copies are drawn, as whole runs when collated.

@@ -5,7 +5,8 @@
 // or with --qt-device through the Qt render device painting into an image; the form layer draws
 // the widgets on either (--no-forms leaves the form layer out: the page render alone;
 // --whole-pixels draws the bitmap at the nearest whole-pixel page size, as the Qt device does). N
-// pages at a time on as many threads (default: one per core).
+// pages at a time on as many threads (default: one per core); the pages of a range on the bitmap
+// road are drawn in strips, each page holding one strip at a time.
 // --print renders as the controller does for printing and export: the printing flag, the
 // annotations and the form layer, in the layer states of the view, or with --layers print or
 // --layers export in each group's print or export state.
@@ -81,6 +82,35 @@ BitmapPtr RenderThroughBitmap(FPDF_FORMHANDLE form, std::mutex* formLock, FPDF_P
     else
         FPDF_FFLDraw(form, bitmap.get(), page, 0, 0, sizeX, sizeY, 0, flags);
     return bitmap;
+}
+
+// The page as RenderThroughBitmap draws it at that scale, drawn strip after strip of stripRows
+// rows (the last one shorter) into the PNG file out, with one set of caches for all strips: only
+// one strip's bitmap is held at a time. False when a strip cannot be drawn or the file written.
+bool RenderStripsToPng(FPDF_FORMHANDLE form, std::mutex* formLock, FPDF_PAGE page, int width, int height,
+                       double scale, int stripRows, const std::string& out) {
+    Rgb32PngStrips png(out, width, height);
+    const auto caches = FPDF_PageRenderCaches(page);
+    BitmapPtr strip;
+    for (int top = 0; top < height; top += stripRows) {
+        const int rows = std::min(stripRows, height - top);
+        if (!strip || FPDFBitmap_GetHeight(strip.get()) != rows)
+            strip.reset(FPDFBitmap_Create(width, rows, 0));
+        if (!strip)
+            return false;
+        FPDFBitmap_FillRect(strip.get(), 0, 0, width, rows, 0xFFFFFFFF);
+        // The page moved up by the rows above the strip.
+        const FS_MATRIX matrix{float(scale), 0, 0, float(scale), 0, float(-top)};
+        FPDF_RenderPageBitmapWithCaches(strip.get(), page, &matrix, nullptr, kRenderFlags, caches);
+        if (form) {
+            std::lock_guard<std::mutex> lock(*formLock);
+            FPDF_FFLDrawWithMatrix(form, strip.get(), page, &matrix, nullptr, kRenderFlags);
+        }
+        if (!png.Add(static_cast<const unsigned char*>(FPDFBitmap_GetBuffer(strip.get())), rows,
+                     FPDFBitmap_GetStride(strip.get())))
+            return false;
+    }
+    return png.Finish();
 }
 
 #ifndef PDFPROBE_LIGHT
@@ -177,6 +207,12 @@ int PdfProbe_render(const PdfProbeArgs& input) {
     FPDF_FORMHANDLE form = FPDFDOC_InitFormFillEnvironment(handle, &formInfo);
     FPDF_RemoveFormFieldHighlight(form);
     const std::string base = BaseName(args[0]);
+    // Pages of a range are drawn in strips of two of the PNG writer's bands, so that each page in
+    // flight holds a strip of a few megabytes however large the page is; the strips depend on the
+    // page's width only, so a page's file is the same for any number of jobs. A single page is
+    // drawn whole, with the cores left to compress its file.
+    const bool inStrips = last > first && !print && !qtDevice && !wholePixels;
+    constexpr int kStripBands = 2;
     // Pages rendered at once share the document. Loading, rendering and closing a page are safe on
     // several threads; the form layer, the controller's layer states and the Qt device are not
     // known to be, so the pages take turns at them.
@@ -202,6 +238,19 @@ int PdfProbe_render(const PdfProbeArgs& input) {
         int sizeX = std::max(1, int(std::lround(w))), sizeY = std::max(1, int(std::lround(h)));
         BitmapPtr bitmap;
         QImage image;
+        const std::string out = outDir + "/" + base + "-" + std::to_string(index) + ".png";
+        if (inStrips && width <= kMaxSide && height <= kMaxSide) {
+            const bool drawn = RenderStripsToPng(drawForm, &serial, page, width, height, dpi / 72,
+                                                 kStripBands * Rgb32PngStrips::BandRows(width), out);
+            {
+                std::lock_guard<std::mutex> lock(serial);
+                FORM_OnBeforeClosePage(page, form);
+            }
+            FPDF_ClosePage(page);
+            if (!drawn)
+                fprintf(stderr, "pdfprobe: cannot render page %d into %s\n", index, out.c_str());
+            return drawn;
+        }
         if (width > kMaxSide || height > kMaxSide)
             fprintf(stderr, "pdfprobe: page %d is too large to render at this resolution\n", index);
         else if (print) {
@@ -229,7 +278,6 @@ int PdfProbe_render(const PdfProbeArgs& input) {
         FPDF_ClosePage(page);
         if (!bitmap && image.isNull())
             return false;
-        std::string out = outDir + "/" + base + "-" + std::to_string(index) + ".png";
         // The bitmap goes to the file as it is, without a copy into an image first.
         // The cores that no other page keeps busy compress this page's file.
         const int pngThreads = std::max(1, jobs / (last - first + 1));

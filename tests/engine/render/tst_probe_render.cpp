@@ -3,6 +3,7 @@
 #include <QtTest>
 
 #include "tests/engine/parser/pdfbuilder.h"
+#include "tests/rendercompare.h"
 
 class TestProbeRender : public QObject {
     Q_OBJECT
@@ -11,6 +12,10 @@ private slots:
     void rangesThatSelectNothing();
     void parallelPagesMatchSerial_data();
     void parallelPagesMatchSerial();
+    void pagesOfARangeDrawnInStrips_data();
+    void pagesOfARangeDrawnInStrips();
+    void fineSoftMaskAtTheDrawnSize_data();
+    void fineSoftMaskAtTheDrawnSize();
     void wholeDocumentText();
     void lightToolHandsOver_data();
     void lightToolHandsOver();
@@ -58,6 +63,17 @@ QString WriteDrawnPages(const QTemporaryDir& dir, int count, bool fields = false
     if (f.open(QIODevice::WriteOnly))
         f.write(QByteArray::fromStdString(b.FinishTable()));
     return path;
+}
+
+// Empty when the renders in `ours` match the reference renderer's pages of `in` (made in work),
+// else what differs.
+QString ReferenceMismatch(const QString& in, const QString& dpi, const QString& pages, const QString& ours,
+                          const QString& work) {
+    QProcess reference;
+    reference.start("sh", {QFileInfo(CompareRendersTool()).dir().filePath("reference-render.sh"), in, work, dpi, pages});
+    if (!reference.waitForFinished(120000))
+        return QStringLiteral("the reference renderer did not finish");
+    return RenderMismatch(work, ours);
 }
 
 }  // namespace
@@ -174,6 +190,76 @@ void TestProbeRender::parallelPagesMatchSerial() {
     // Pages differ, so a thread that rendered the wrong page would show.
     const QStringList names = serial.keys();
     QVERIFY(serial.value(names[0]) != serial.value(names[1]));
+}
+
+void TestProbeRender::pagesOfARangeDrawnInStrips_data() {
+    QTest::addColumn<QString>("corpusFile");  // empty: pages made here, with a field on each
+    QTest::addColumn<QString>("dpi");
+    QTest::addColumn<QString>("jobs");
+    // Drawn pages at 600 dpi are cut into four strips, the field and the text across their edges.
+    QTest::newRow("shapes, text and fields") << QString() << "600" << "3";
+    QTest::newRow("text with free-text comments") << "pdfjs/tracemonkey_freetext.pdf" << "150" << "2";
+    QTest::newRow("transparency groups, one job") << "pdfjs/knockout_groups_test.pdf" << "150" << "1";
+}
+
+void TestProbeRender::pagesOfARangeDrawnInStrips() {
+    // The pages of a range, drawn strip by strip, are the pages drawn whole one at a time and the
+    // reference renderer's pages.
+    QFETCH(QString, corpusFile);
+    QFETCH(QString, dpi);
+    QFETCH(QString, jobs);
+    const QString probe = (QString::fromUtf8(PARDEEL_BINARY_DIR) + QStringLiteral("/bin/pdfprobe"));
+    if (!QFileInfo::exists(probe))
+        QSKIP("pdfprobe is not built");
+    if (QStandardPaths::findExecutable("mutool").isEmpty())
+        QSKIP("mutool is not installed");
+    QTemporaryDir dir;
+    const QString in = corpusFile.isEmpty() ? WriteDrawnPages(dir, 2, true) : QDir(PARDEEL_CORPUS_DIR).filePath(corpusFile);
+    if (!QFileInfo::exists(in))
+        QSKIP("corpus file missing");
+    auto render = [&](const QString& pages, const QString& out) {
+        QDir().mkpath(out);
+        QProcess p;
+        p.start(probe, {"render", in, "--dpi", dpi, "--pages", pages, "--out", out, "--jobs", jobs});
+        return p.waitForFinished(120000) && p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0;
+    };
+    QVERIFY(render("1-2", dir.filePath("strips")));
+    QVERIFY(render("1", dir.filePath("whole")));
+    QVERIFY(render("2", dir.filePath("whole")));
+    QCOMPARE(QDir(dir.filePath("strips")).entryList(QDir::Files).size(), 2);
+    QString mismatch = RenderMismatch(dir.filePath("whole"), dir.filePath("strips"));
+    QVERIFY2(mismatch.isEmpty(), qPrintable(mismatch));
+    mismatch = ReferenceMismatch(in, dpi, "1-2", dir.filePath("strips"), dir.filePath("reference"));
+    QVERIFY2(mismatch.isEmpty(), qPrintable(mismatch));
+}
+
+void TestProbeRender::fineSoftMaskAtTheDrawnSize_data() {
+    QTest::addColumn<QString>("dpi");
+    QTest::newRow("72 dpi") << "72";
+    QTest::newRow("300 dpi") << "300";
+}
+
+void TestProbeRender::fineSoftMaskAtTheDrawnSize() {
+    // A two-pixel image shaped by a 34862 x 4332 soft mask, drawn forty times a few hundred
+    // pixels wide: the image is raised to the mask's detail at twice its drawn size, and the
+    // page still shows what the reference renderer shows.
+    const QString probe = (QString::fromUtf8(PARDEEL_BINARY_DIR) + QStringLiteral("/bin/pdfprobe"));
+    if (!QFileInfo::exists(probe))
+        QSKIP("pdfprobe is not built");
+    if (QStandardPaths::findExecutable("mutool").isEmpty())
+        QSKIP("mutool is not installed");
+    QFETCH(QString, dpi);
+    const QString in = QDir(PARDEEL_CORPUS_DIR).filePath("pdfjs/issue16263.pdf");
+    if (!QFileInfo::exists(in))
+        QSKIP("corpus file missing");
+    QTemporaryDir dir;
+    QDir().mkpath(dir.filePath("ours"));
+    QProcess p;
+    p.start(probe, {"render", in, "--dpi", dpi, "--pages", "1", "--out", dir.filePath("ours")});
+    QVERIFY(p.waitForFinished(120000));
+    QCOMPARE(p.exitCode(), 0);
+    const QString mismatch = ReferenceMismatch(in, dpi, "1-1", dir.filePath("ours"), dir.filePath("reference"));
+    QVERIFY2(mismatch.isEmpty(), qPrintable(mismatch));
 }
 
 void TestProbeRender::wholeDocumentText() {
