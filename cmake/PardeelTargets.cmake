@@ -76,6 +76,43 @@ endif()
 # itself, so tests started together never share or race for a display.
 set(PARDEEL_XVFB_RUN ${CMAKE_SOURCE_DIR}/tests/support/xvfb-private.py)
 
+# pardeel_skip_pch_for_empty_mocs(TARGET source-or-library ...)
+# AUTOMOC gives every target a mocs_compilation.cpp, which collects the moc output of the headers
+# that declare QObjects; most tests have none, and then the file is empty but would still load
+# the 200 MB precompiled header (about a second of CPU per test). When no header that moc would
+# read (one listed, a source's header beside it, or one a linked interface library lists) declares
+# a QObject, the empty file is built without the precompiled header.
+function(pardeel_skip_pch_for_empty_mocs name)
+    set(headers)
+    foreach(item ${ARGN})
+        if(TARGET ${item})
+            get_target_property(type ${item} TYPE)
+            if(type STREQUAL "INTERFACE_LIBRARY")
+                get_target_property(iface ${item} INTERFACE_SOURCES)
+                if(iface)
+                    list(APPEND headers ${iface})
+                endif()
+            endif()
+            continue()
+        endif()
+        get_filename_component(abs ${item} ABSOLUTE)
+        get_filename_component(dir ${abs} DIRECTORY)
+        get_filename_component(base ${abs} NAME_WLE)
+        file(GLOB beside ${dir}/${base}.h* ${dir}/${base}_p.h*)
+        list(APPEND headers ${abs} ${beside})
+    endforeach()
+    foreach(h ${headers})
+        if(h MATCHES "\\.(h|hh|hpp|hxx|h\\+\\+)$" AND EXISTS ${h})
+            file(STRINGS ${h} qobjects REGEX "Q_OBJECT|Q_GADGET|Q_NAMESPACE")
+            if(qobjects)
+                return()
+            endif()
+        endif()
+    endforeach()
+    set_source_files_properties(${CMAKE_CURRENT_BINARY_DIR}/${name}_autogen/mocs_compilation.cpp
+                                PROPERTIES SKIP_PRECOMPILE_HEADERS ON)
+endfunction()
+
 # pardeel_add_test(NAME SOURCES a.cpp ... LIBS lib ... [LABELS l ...] [TIMEOUT s] [NO_PCH] [NO_WIDGETS])
 # A QtTest program registered with CTest (NO_PCH: without the shared Qt precompiled header;
 # NO_WIDGETS: without Qt's widget module of its own, and so without that header too).
@@ -101,6 +138,7 @@ function(pardeel_add_test name)
         target_compile_options(${name} PRIVATE -include ${CMAKE_SOURCE_DIR}/tests/support/testpaths.h)
     else()
         target_precompile_headers(${name} REUSE_FROM pardeel_pch_tests)
+        pardeel_skip_pch_for_empty_mocs(${name} ${ARG_SOURCES} ${ARG_LIBS})
     endif()
     target_link_libraries(${name} PRIVATE pardeel_testpaths)
     add_test(NAME ${name} COMMAND ${name} ${ARG_ARGS})
