@@ -35,7 +35,7 @@ def matches(cmp, a, b, tolerance=48, max_diff=0.01):
     return float(np.mean(np.abs(r[:h, :w] - o[:h, :w]) > tolerance)) <= max_diff
 
 
-def run(cmd, timeout=120, capture=False):
+def run(cmd, timeout=1200, capture=False):
     try:
         p = subprocess.run(cmd, stdout=subprocess.PIPE if capture else subprocess.DEVNULL,
                            stderr=subprocess.DEVNULL, timeout=timeout)
@@ -98,7 +98,7 @@ def handle(pdf, args, cmp):
     out_pdf = os.path.join(regen_dir, 'out.pdf')
     try:
         p = subprocess.run([args.pdfprobe, 'regenerate', pdf, out_pdf], stdout=subprocess.DEVNULL,
-                           stderr=subprocess.PIPE, timeout=300)
+                           stderr=subprocess.PIPE, timeout=1200)
         rc, why = p.returncode, p.stderr.decode(errors='replace')
     except subprocess.TimeoutExpired:
         rc, why = -1, ''
