@@ -19,12 +19,13 @@ target_link_libraries(pardeel_pch_tests PUBLIC Qt5::Core Qt5::Gui Qt5::Widgets)
 target_precompile_headers(pardeel_pch_tests PRIVATE <QtCore> <QtGui> <QtWidgets> <tests/support/testpaths.h>)
 set_target_properties(pardeel_pch_tests PROPERTIES AUTOMOC OFF)
 
-# pardeel_library(NAME [QT] [FLAT] [DIRS dir ...])
+# pardeel_library(NAME [QT] [FLAT] [DIRS dir ...] [EXCLUDE file ...])
 # Builds a library (static; shared in the test build) from every .cpp/.h/.ui/.qrc below the
 # calling folder (or the folders named), so adding a file needs no edit here. QT adds the shared
-# Qt precompiled header; FLAT takes the folders' own files only, not their subfolders.
+# Qt precompiled header; FLAT takes the folders' own files only, not their subfolders; EXCLUDE
+# leaves out files (relative to the calling folder) that another library of the folder builds.
 function(pardeel_library name)
-    cmake_parse_arguments(ARG "QT;FLAT" "" "DIRS" ${ARGN})
+    cmake_parse_arguments(ARG "QT;FLAT" "" "DIRS;EXCLUDE" ${ARGN})
     if(NOT ARG_DIRS)
         set(ARG_DIRS ${CMAKE_CURRENT_SOURCE_DIR})
     endif()
@@ -37,6 +38,9 @@ function(pardeel_library name)
                  ${d}/*.cpp ${d}/*.c ${d}/*.h ${d}/*.ui ${d}/*.qrc)
         endif()
         list(APPEND files ${found})
+    endforeach()
+    foreach(e ${ARG_EXCLUDE})
+        list(REMOVE_ITEM files ${CMAKE_CURRENT_SOURCE_DIR}/${e})
     endforeach()
     add_library(${name} ${PARDEEL_LIBRARY_TYPE} ${files})
     if(ARG_QT)

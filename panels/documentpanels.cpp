@@ -246,7 +246,7 @@ DocumentPanels::DocumentPanels(QTabPage* tab, bool attach) : QObject(tab), tab_(
     rightTabs_->setMinimumWidth(collapsedWidth_);
     rightTabs_->setMaximumWidth(collapsedWidth_);
     connect(rightTabs_->tabBar(), &QTabBar::tabBarClicked, this, [this] { ToggleObjectInspector(); });
-    inspector_->ApplyThemeColors();
+    // The inspector has taken the theme's colours as it was made.
     inspector_->ApplyTabStyle();
     ConnectInspectorToDocument(inspector_, tab->Document());
     // The free-text, callout and rich-text editors of every page format their text through the

@@ -22,6 +22,8 @@ namespace {
 
 const char kShowInspectorKey[] = "show ObjectInspector";
 const char kUnitsKey[] = "object_inspector_units";
+// Marks the widgets that take the theme's section background.
+const char kSectionBackgroundProperty[] = "sectionBackground";
 
 QString FontColorTip()
 {
@@ -93,7 +95,8 @@ ObjectInspector::ObjectInspector(QWidget* parent) : QWidget(parent), ui(new Ui_O
     AddShapeWatcher(this);
 
     ui->treeWidget->setFrameStyle(QFrame::NoFrame);
-    ApplyThemeColors();
+    m_sectionBackground = SectionColor();
+    m_sectionBackgroundPending = true;
     ui->label->setAutoFillBackground(true);
     ui->info_label->setAutoFillBackground(true);
     ui->stackedWidget->setCurrentIndex(0);
@@ -399,19 +402,42 @@ void ObjectInspector::comboBox_grid_units(int index)
     m_guard = guard;
 }
 
-void ObjectInspector::ApplyThemeColors()
+QColor ObjectInspector::SectionColor() const
 {
     const auto theme = ThemeManager::Instance();
     const bool dark = theme && theme->IsDarkTheme();
-    const QColor color = dark ? QGuiApplication::palette().color(QPalette::Window)
-                              : ui->mainTree->palette().color(QPalette::Light);
+    return dark ? QGuiApplication::palette().color(QPalette::Window) : ui->mainTree->palette().color(QPalette::Light);
+}
+
+void ObjectInspector::ApplyThemeColors()
+{
+    SetSectionBackground(SectionColor());
+}
+
+void ObjectInspector::SetSectionBackground(const QColor& color)
+{
+    m_sectionBackgroundPending = false;
     const QList<QWidget*> widgets = {
         ui->label,          ui->mainTree,          ui->treeWidget,        ui->widget_matrix,   ui->widget_font,
         ui->widget_geometry, ui->widget_type,      ui->widget_cliping,    ui->widget_General,  ui->widget_Appearance,
         ui->widget_options, ui->widget_actions,    ui->widget_format,     ui->widget_comment,
         ui->widget_selection_change, m_textInspector, ui->widget_Settings};
+    // One sheet on the panel, matching the marked sections: styling each section with a sheet of
+    // its own re-polishes the panel's controls once per section.
     for (QWidget* w : widgets)
-        w->setStyleSheet(QStringLiteral("#%1{background-color: %2;}").arg(w->objectName(), color.name()));
+        w->setProperty(kSectionBackgroundProperty, true);
+    setStyleSheet(QStringLiteral("*[%1=\"true\"]{background-color: %2;}")
+                      .arg(QLatin1String(kSectionBackgroundProperty), color.name()));
+}
+
+bool ObjectInspector::event(QEvent* event)
+{
+    // The section colour, taken as the panel was made, goes on just before the panel is first
+    // polished: a sheet set earlier would re-polish every control again when the panel moves into
+    // its tab.
+    if (event->type() == QEvent::Polish && m_sectionBackgroundPending)
+        SetSectionBackground(m_sectionBackground);
+    return QWidget::event(event);
 }
 
 void ObjectInspector::ApplyTabStyle()

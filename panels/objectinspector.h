@@ -55,7 +55,8 @@ public:
     int ExtraHeight() const { return m_extraHeight; }
     int CurrentUnit() const { return m_currentUnit; }
 
-    // Re-colours the panel's backgrounds for the current theme.
+    // Re-colours the panel's backgrounds for the current theme. The panel takes the colours of
+    // the theme it was made under by itself when it is first polished.
     void ApplyThemeColors();
     // The themed tab style of the Format tabs and the text-only header buttons.
     void ApplyTabStyle();
@@ -342,7 +343,12 @@ public slots:
     void pushButton_selection_script();
     void radioButton_script(bool checked);
 
+protected:
+    bool event(QEvent* event) override;
+
 private:
+    QColor SectionColor() const;
+    void SetSectionBackground(const QColor& color);
     // A shape the panel shows is going away: the panel shows nothing from then on.
     void ShapeDestroyed(PDFShape* shape) override;
     void ShowGeometryAndMatrix();
@@ -393,6 +399,8 @@ private:
     QWidget* m_measurePanel = nullptr;
     bool m_guard = false;
     bool m_textMode = false;
+    QColor m_sectionBackground;
+    bool m_sectionBackgroundPending = false;
     double m_scale = 1.0;
     int m_extraHeight = 0;
     int m_currentUnit = 0;

@@ -255,7 +255,7 @@ SignatureStatus ComputeSignatureStatus(CPDF_Dictionary* value, const QString& fi
         const MemoryDocument document(store ? std::move(bytes) : QByteArray(), password);
         signature.PrepareVerification(store ? document.get() : nullptr, value);
     }
-    int r = signature.Verify(contents, nullptr);
+    int r = signature.Verify(contents);
     const CmsVerification& verification = signature.GetVerification();
     const bool revoked = verification.revocation == CmsVerification::Revoked;
     status.signerKnown = r >= 0 || revoked;

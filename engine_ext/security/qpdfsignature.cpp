@@ -15,7 +15,6 @@
 #include "engine/parser/cpdf_stream.h"
 #include "engine/parser/cpdf_streamacc.h"
 #include "engine_ext/security/pdffilewriter.h"
-#include "platform/crypto/certificatedialog.h"
 #include "platform/crypto/certificatestore.h"
 #include "platform/crypto/cms.h"
 #include "platform/system/safefile.h"
@@ -299,7 +298,7 @@ bool QPDFSignature::RangesAreSane(const QByteArray& contents) const {
     return QByteArray::fromHex(digits) == contents;
 }
 
-int QPDFSignature::Verify(const QByteArray& contents, QWidget* parentWindow) {
+int QPDFSignature::Verify(const QByteArray& contents) {
     m_Intact = 0;
     m_WholeFile = false;
     m_SignerCertificate = CryptoCertificate();
@@ -323,10 +322,6 @@ int QPDFSignature::Verify(const QByteArray& contents, QWidget* parentWindow) {
     m_Intact = 1;
     m_SignerCertificate = verification.signer;
     m_SignerChain = verification.chain;
-    if (parentWindow) {
-        CertificateDialog dialog(m_SignerCertificate, m_SignerChain, parentWindow);
-        dialog.exec();
-    }
     return verification.result;
 }
 

@@ -12,7 +12,6 @@
 
 class CPDF_Dictionary;
 class CPDF_Document;
-class QWidget;
 class UnlockedIdentity;
 
 // One certificate of the personal store as the signature dialogs show it: eleven texts and the
@@ -87,9 +86,9 @@ public:
     bool SignBytes(QByteArray& data, qint64 objectOffset);
 
     // -1 the signature does not match the file (or the ranges are not sane), 0 it matches but
-    // the signer is not trusted or outside its validity, 1 it matches and is trusted. With a
-    // parent the signer's certificate is shown.
-    int Verify(const QByteArray& contents, QWidget* parentWindow);
+    // the signer is not trusted or outside its validity, 1 it matches and is trusted. The
+    // signer's certificate and chain are kept for the caller to show.
+    int Verify(const QByteArray& contents);
     int IsSignatureIntact() const { return m_Intact; }
     int IsSignerKnown() const { return IsSignatureIntact(); }
     // After Verify: whether the signed ranges end at the end of the file (nothing was appended

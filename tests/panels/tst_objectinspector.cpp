@@ -654,11 +654,15 @@ private slots:
         ObjectInspector inspector;
         const QString light = inspector.Form()->mainTree->palette().color(QPalette::Light).name();
         QCOMPARE(light, QString("#ffffff")); // the light theme's section colour
-        QCOMPARE(inspector.Form()->widget_font->styleSheet(),
-                 QString("#widget_font{background-color: %1;}").arg(light));
-        QCOMPARE(inspector.TextAnnotationInspector()->styleSheet(),
-                 QString("#AnnotTextInspectorDlg{background-color: %1;}").arg(light));
-        QVERIFY(inspector.Form()->widget_layerSettings->styleSheet().isEmpty());
+        // The sections take the section colour once the panel is polished.
+        inspector.ensurePolished();
+        auto background = [](QWidget* w) {
+            w->ensurePolished();
+            return w->palette().color(w->backgroundRole()).name();
+        };
+        QCOMPARE(background(inspector.Form()->widget_font), light);
+        QCOMPARE(background(inspector.Form()->widget_Settings), light);
+        QCOMPARE(background(inspector.TextAnnotationInspector()), light);
         QCOMPARE(inspector.Form()->tabWidget_format->styleSheet(),
                  QString("QTabBar::tab {\tmin-height: 1px; min-width: 1px;max-width: 300px; }"));
         QCOMPARE(inspector.Form()->toolButton_Layer->toolButtonStyle(), Qt::ToolButtonTextBesideIcon);

@@ -188,7 +188,7 @@ void TestSignatureShape::signedValueVerifies() {
         QCOMPARE(shape.GetByteRangeValue(2) + shape.GetByteRangeValue(3), after.size());
         QCOMPARE(shape.GetSignerName(), QString("Doe, Jane"));
         checker.SetByteRange(shape.GetByteRangeValue(1), shape.GetByteRangeValue(2), shape.GetByteRangeValue(3));
-        QCOMPARE(checker.Verify(shape.GetContents(), nullptr), 1);
+        QCOMPARE(checker.Verify(shape.GetContents()), 1);
     }
     QVERIFY(checker.IsWholeFileSigned());
 

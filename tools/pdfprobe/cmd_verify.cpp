@@ -52,7 +52,7 @@ int PdfProbe_verify(const PdfProbeArgs& input) {
         bool inFile = false;
         if (range && range->GetCount() == 4 && range->GetIntegerAt(0) == 0 && !bytes.isEmpty()) {
             signature.SetByteRange(range->GetIntegerAt(1), range->GetIntegerAt(2), range->GetIntegerAt(3));
-            result = signature.Verify(bytes, nullptr);
+            result = signature.Verify(bytes);
             inFile = signature.CheckSignatureInFile(bytes);
         }
         QString signer = Text(value, "Name");

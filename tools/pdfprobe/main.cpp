@@ -2,28 +2,18 @@
 // Built twice: the full tool (pdfprobe-full) with every command, and the light pdfprobe with
 // only the commands that need nothing beyond the engine (PDFPROBE_LIGHT), which starts without
 // loading the document layer, the XPS import or the signature code and hands every other
-// command to the full tool beside it.
+// command to the full tool beside it. The commands that alone need a large set of libraries
+// (text recognition, the conversions and exports) live in modules beside the full tool, loaded
+// only when one of them runs (kModuleCommands).
+#include <dlfcn.h>
 #include <unistd.h>
 
-#include <algorithm>
 #include <cerrno>
 #include <cstdio>
-#include <string>
-#include <cstdlib>
 #include <cstring>
+#include <string>
 
-#include "engine/api/fpdfview.h"
-#include "engine/parser/cpdf_document.h"
-#include "engine/parser/cpdf_parser.h"
-#include "engine/parser/cpdf_streampieces.h"
-#include "engine/writer/cpdf_creator.h"
-#include "engine/writer/cpdf_outputcheck.h"
-#include "engine/writer/fx_filewrite.h"
 #include "tools/pdfprobe/pdfprobe.h"
-#ifndef PDFPROBE_LIGHT
-#include "engine_ext/security/cpdf_publickeyhandler.h"
-#include "platform/crypto/certificatestore.h"
-#endif
 
 namespace {
 
@@ -42,63 +32,36 @@ const Command kCommands[] = {
 #undef PDFPROBE_COMMAND
 };
 
-int Usage() {
-    fprintf(stderr, "usage: pdfprobe COMMAND ARGS [--max-stream-mb N]\ncommands:\n");
-    for (const Command& c : kCommands)
-        if (c.run)
-            fprintf(stderr, "  pdfprobe %s %s\n", c.name, c.usage);
-    return kPdfProbeUsage;
+#ifndef PDFPROBE_LIGHT
+// Commands that run in a module beside the full tool, and the module's file name.
+struct ModuleCommand {
+    const char* name;
+    const char* module;
+};
+
+const ModuleCommand kModuleCommands[] = {
+    {"ocr", "pdfprobe-ocr.so"},
+    {"xps2pdf", "pdfprobe-convert.so"},
+    {"export", "pdfprobe-convert.so"},
+    {"tables", "pdfprobe-convert.so"},
+    {"combine", "pdfprobe-convert.so"},
+    {"export_images", "pdfprobe-convert.so"},
+};
+#endif
+
+const char* ModuleOf(const std::string& name) {
+#ifndef PDFPROBE_LIGHT
+    for (const ModuleCommand& m : kModuleCommands)
+        if (name == m.name)
+            return m.module;
+#else
+    (void)name;
+#endif
+    return nullptr;
 }
 
-}  // namespace
-
-bool PdfProbeTakeOption(PdfProbeArgs& args, const std::string& name, std::string* value) {
-    for (size_t i = 0; i < args.size(); ++i) {
-        if (args[i] == name) {
-            *value = i + 1 < args.size() ? args[i + 1] : std::string();
-            args.erase(args.begin() + i, args.begin() + std::min(args.size(), i + 2));
-            return true;
-        }
-    }
-    return false;
-}
-
-bool PdfProbeTakeSwitch(PdfProbeArgs& args, const std::string& name) {
-    for (size_t i = 0; i < args.size(); ++i) {
-        if (args[i] == name) {
-            args.erase(args.begin() + i);
-            return true;
-        }
-    }
-    return false;
-}
-
-int PdfProbeTakePageNumber(PdfProbeArgs& args) {
-    std::string text;
-    return PdfProbeTakeOption(args, "--page", &text) ? atoi(text.c_str()) : 0;
-}
-
-const char* PdfProbeLoadCodeText(unsigned long code) {
-    switch (code) {
-        case FPDF_ERR_SUCCESS:
-            return "success";
-        case FPDF_ERR_FILE:
-            return "file cannot be read";
-        case FPDF_ERR_FORMAT:
-            return "not a valid PDF file";
-        case FPDF_ERR_PASSWORD:
-            return "password needed or wrong";
-        case FPDF_ERR_SECURITY:
-            return "unsupported security handler";
-        case FPDF_ERR_PAGE:
-            return "page error";
-        default:
-            return "unknown error";
-    }
-}
-
-void PdfProbeNeedsFullTool() {
-#ifdef PDFPROBE_LIGHT
+// The folder of this program's file, with its trailing slash ("" when it cannot be told).
+std::string OwnFolder() {
     std::string path;
     char self[4096];
     const ssize_t n = readlink("/proc/self/exe", self, sizeof(self) - 1);
@@ -107,63 +70,53 @@ void PdfProbeNeedsFullTool() {
     else if (g_Argv && g_Argv[0])
         path = g_Argv[0];
     const size_t slash = path.find_last_of('/');
-    path = (slash == std::string::npos ? std::string() : path.substr(0, slash + 1)) + "pdfprobe-full";
+    return slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
+}
+
+// Loads the module from the program's own folder (never from a search path) and runs the
+// command there; a module that is missing or does not load is said and ends the run.
+int RunInModule(const std::string& name, const char* module, int argc, char** argv) {
+    const std::string folder = OwnFolder();
+    if (folder.empty()) {
+        fprintf(stderr, "pdfprobe: the command \"%s\" needs %s, but the folder of pdfprobe cannot be found\n",
+                name.c_str(), module);
+        return kPdfProbeCannotHandOver;
+    }
+    const std::string path = folder + module;
+    void* handle = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
+    if (!handle) {
+        fprintf(stderr, "pdfprobe: the command \"%s\" needs the module %s, which cannot be loaded: %s\n",
+                name.c_str(), path.c_str(), dlerror());
+        return kPdfProbeCannotHandOver;
+    }
+    auto run = reinterpret_cast<PdfProbeModuleEntry>(dlsym(handle, kPdfProbeModuleEntryName));
+    if (!run) {
+        fprintf(stderr, "pdfprobe: the module %s holds no pdfprobe commands\n", path.c_str());
+        return kPdfProbeCannotHandOver;
+    }
+    // The module stays loaded until the process ends: what it made lives until then.
+    return run(name.c_str(), argc, argv);
+}
+
+int Usage() {
+    fprintf(stderr, "usage: pdfprobe COMMAND ARGS [--max-stream-mb N]\ncommands:\n");
+    for (const Command& c : kCommands)
+        if (c.run || ModuleOf(c.name))
+            fprintf(stderr, "  pdfprobe %s %s\n", c.name, c.usage);
+    return kPdfProbeUsage;
+}
+
+}  // namespace
+
+void PdfProbeNeedsFullTool() {
+#ifdef PDFPROBE_LIGHT
+    const std::string path = OwnFolder() + "pdfprobe-full";
     fflush(stdout);
     fflush(stderr);
     execv(path.c_str(), g_Argv);
     fprintf(stderr, "pdfprobe: cannot run %s: %s\n", path.c_str(), strerror(errno));
     _exit(kPdfProbeCannotHandOver);
 #endif
-}
-
-int PdfProbeUsage(const char* text) {
-    fprintf(stderr, "usage: %s\n", text);
-    return kPdfProbeUsage;
-}
-
-PdfProbeLoader::PdfProbeLoader(PdfProbeArgs& args) {
-    m_HasPassword = PdfProbeTakeOption(args, "--password", &m_Password);
-#ifdef PDFPROBE_LIGHT
-    // Identities are read by the signature code, which only the full tool holds.
-    if (std::find(args.begin(), args.end(), "--identity") != args.end())
-        PdfProbeNeedsFullTool();
-#else
-    if (PdfProbeTakeOption(args, "--identity", &m_Identity) && !m_Identity.empty()) {
-        const QString identity = QString::fromLocal8Bit(m_Identity.c_str());
-        const QByteArray passphrase = QByteArray::fromStdString(m_Password);
-        CertificateStore::AddIdentityFile(identity);
-        CertificateStore::SetPassphraseCallback([identity, passphrase](const QString& path, QByteArray* out) {
-            if (path != identity)
-                return false;
-            *out = passphrase;
-            return true;
-        });
-        m_HasPassword = false;
-    }
-#endif
-}
-
-FPDF_DOCUMENT PdfProbeLoader::Load(const std::string& path) {
-    FPDF_DOCUMENT handle = FPDF_LoadDocument(path.c_str(), m_HasPassword ? m_Password.c_str() : nullptr);
-    if (!handle) {
-        unsigned long code = FPDF_GetLastError();
-#ifdef PDFPROBE_LIGHT
-        // A security handler other than the standard one (public-key) is read by the full tool.
-        if (code == FPDF_ERR_SECURITY)
-            PdfProbeNeedsFullTool();
-#endif
-        fprintf(stderr, "Load code: %lu (%s)\n", code, PdfProbeLoadCodeText(code));
-        m_ExitCode = kPdfProbeLoadFailureBase + static_cast<int>(code);
-    }
-    return handle;
-}
-
-CPDF_Dictionary* PdfProbeGetPage(CPDF_Document* doc, int pageNumber) {
-    CPDF_Dictionary* page = doc->GetPage(pageNumber - 1);
-    if (!page)
-        fprintf(stderr, "pdfprobe: the document has no page %d (it has %d)\n", pageNumber,
-                doc->GetPageCount());
-    return page;
 }
 
 int main(int argc, char** argv) {
@@ -186,48 +139,14 @@ int main(int argc, char** argv) {
         if (!c.run)
             PdfProbeNeedsFullTool();
         if (!c.run) {
+            if (const char* module = ModuleOf(name))
+                return RunInModule(name, module, argc, argv);
             fprintf(stderr, "pdfprobe: command \"%s\" is not available in this build\n", c.name);
             return kPdfProbeUsage;
         }
-        PdfProbeArgs args(argv + 2, argv + argc);
-        // Every command: the most bytes one stream may decode to (the engine's setting).
-        std::string limit;
-        if (PdfProbeTakeOption(args, "--max-stream-mb", &limit) && atoi(limit.c_str()) > 0)
-            CPDF_SetDecodedSizeLimit(size_t(atoi(limit.c_str())) << 20);
-        FPDF_InitLibrary(nullptr);
-#ifndef PDFPROBE_LIGHT
-        RegisterPublicKeyHandler();
-#endif
-        int rc = c.run(args);
-        FPDF_DestroyLibrary();
-        return rc;
+        return PdfProbeRunCommand(c.run, argc, argv);
     }
     PdfProbeNeedsFullTool();
     fprintf(stderr, "pdfprobe: unknown command \"%s\"\n", argv[1]);
     return Usage();
-}
-
-bool PdfProbeWriteDocument(CPDF_Document* doc, const std::string& path, uint32_t flags) {
-    // What the document holds now is what the file must keep.
-    return PdfProbeWriteDocument(doc, path, flags, CPDF_OutputCheck(doc, CPDF_OutputCheck::kSameContent));
-}
-
-bool PdfProbeWriteDocument(CPDF_Document* doc,
-                           const std::string& path,
-                           uint32_t flags,
-                           const CPDF_OutputCheck& check) {
-    CFX_SafeFileWrite out(path);
-    CPDF_Creator creator(doc);
-    if (!out.IsOpen() || !creator.Create(&out, flags)) {
-        out.Abort();
-        fprintf(stderr, "Save failed: %s\n", path.c_str());
-        return false;
-    }
-    const CFX_ByteString password = doc->GetParser() ? doc->GetParser()->GetPassword() : CFX_ByteString();
-    std::string problem;
-    if (!check.CommitChecked(&out, password, &problem)) {
-        fprintf(stderr, "Save failed: %s: %s\n", path.c_str(), problem.c_str());
-        return false;
-    }
-    return true;
 }

@@ -24,8 +24,18 @@ using PdfProbeArgs = std::vector<std::string>;
 constexpr int kPdfProbeLoadFailureBase = 10;
 // Exit code for bad usage.
 constexpr int kPdfProbeUsage = 2;
-// Exit code of the light tool when the full tool beside it cannot be started.
+// Exit code of the light tool when the full tool beside it cannot be started, and of the full
+// tool when the module of a command cannot be loaded.
 constexpr int kPdfProbeCannotHandOver = 127;
+
+// Runs a command with the process's arguments (argv[1] the command): takes the options every
+// command has, starts the engine around the command and returns its exit code.
+int PdfProbeRunCommand(int (*run)(const PdfProbeArgs&), int argc, char** argv);
+
+// The function a command module exports: runs the command NAME of the module as
+// PdfProbeRunCommand does.
+using PdfProbeModuleEntry = int (*)(const char* name, int argc, char** argv);
+constexpr const char* kPdfProbeModuleEntryName = "PdfProbeModuleRun";
 
 // In the light tool (engine commands only): runs pdfprobe-full from the same folder with this
 // process's arguments, for a command or option the light tool does not hold; it does not

@@ -20,6 +20,8 @@ private slots:
     void lightToolHandsOver_data();
     void lightToolHandsOver();
     void publicKeyDocumentThroughLightTool();
+    void commandModules_data();
+    void commandModules();
 };
 
 namespace {
@@ -363,6 +365,52 @@ void TestProbeRender::publicKeyDocumentThroughLightTool() {
              out.constData());
     QVERIFY2(out.contains("Encrypted: yes (public-key handler"), out.constData());
     QVERIFY2(out.contains("Pages: 1"), out.constData());
+}
+
+void TestProbeRender::commandModules_data() {
+    QTest::addColumn<QStringList>("args");  // FILE stands for a two-page input, OUT for an output file
+    QTest::addColumn<QString>("module");
+    QTest::newRow("ocr") << QStringList{"ocr", "FILE", "OUT"} << "pdfprobe-ocr.so";
+    QTest::newRow("combine") << QStringList{"combine", "OUT", "FILE", "FILE"} << "pdfprobe-convert.so";
+    QTest::newRow("export-images")
+        << QStringList{"export-images", "FILE", "OUT", "--format", "png", "--dpi", "10"} << "pdfprobe-convert.so";
+}
+
+// The commands that alone need text recognition or the conversions run in modules beside the full
+// tool, which loads them from its own folder when one of them runs: through the light tool they
+// work as before, and a full tool without its module says which module it misses, exits with the
+// hand-over code and writes nothing.
+void TestProbeRender::commandModules() {
+    QFETCH(QStringList, args);
+    QFETCH(QString, module);
+    const QString bin = QString::fromUtf8(PARDEEL_BINARY_DIR) + QStringLiteral("/bin/");
+    if (!QFileInfo::exists(bin + "pdfprobe-full") || !QFileInfo::exists(bin + module))
+        QSKIP("pdfprobe is not built");
+    QTemporaryDir dir;
+    const QString in = WriteDrawnPages(dir, 2);
+    QDir(dir.path()).mkdir("alone");
+    QVERIFY(QFile::copy(bin + "pdfprobe-full", dir.filePath("alone/pdfprobe-full")));
+    const QString out = dir.filePath("out");
+    for (QString& a : args)
+        a = a == "FILE" ? in : a == "OUT" ? out : a;
+    if (args.first() == "export-images")
+        QVERIFY(QDir(dir.path()).mkdir("out"));
+    QProcess p;
+    p.start(dir.filePath("alone/pdfprobe-full"), args);
+    QVERIFY(p.waitForFinished(60000));
+    QByteArray all = p.readAllStandardOutput() + p.readAllStandardError();
+    QVERIFY2(p.exitCode() == 127, all.constData());
+    QVERIFY2(all.contains("needs the module " + dir.filePath("alone/" + module).toUtf8() + ", which cannot be loaded"),
+             all.constData());
+    QVERIFY(!QFileInfo(out).isFile() && QDir(out).entryList(QDir::Files).isEmpty());
+    // The module beside the tool: the same command does its work.
+    if (args.first() == "ocr")
+        return;  // recognition itself is the OCR tests'
+    p.start(bin + "pdfprobe", args);
+    QVERIFY(p.waitForFinished(120000));
+    all = p.readAllStandardOutput() + p.readAllStandardError();
+    QVERIFY2(p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0, all.constData());
+    QVERIFY(QFileInfo(out).isFile() || !QDir(out).entryList(QDir::Files).isEmpty());
 }
 
 QTEST_GUILESS_MAIN(TestProbeRender)

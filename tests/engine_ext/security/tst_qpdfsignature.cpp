@@ -72,7 +72,7 @@ Verdict VerifyFile(const QString& path, const char* password = nullptr, int whic
     QPDFSignature checker;
     checker.SetFileName(path);
     checker.SetByteRange(sig.range.at(1), sig.range.at(2), sig.range.at(3));
-    v.result = checker.Verify(sig.contents, nullptr);
+    v.result = checker.Verify(sig.contents);
     v.inFile = checker.CheckSignatureInFile(sig.contents);
     v.whole = checker.IsWholeFileSigned();
     return v;
@@ -270,7 +270,7 @@ private slots:
             QPDFSignature checker;
             checker.SetFileName(path);
             checker.SetByteRange(sig.range.at(1), sig.range.at(2), sig.range.at(3));
-            QVERIFY2(checker.Verify(sig.contents, nullptr) == -1, f.name);
+            QVERIFY2(checker.Verify(sig.contents) == -1, f.name);
         }
         // One digit of the gap changed: the file no longer holds these signature bytes.
         QByteArray changed = bytes;
@@ -282,15 +282,15 @@ private slots:
         checker.SetFileName(path);
         checker.SetByteRange(sig.range.at(1), sig.range.at(2), sig.range.at(3));
         QVERIFY(!checker.CheckSignatureInFile(sig.contents));
-        QCOMPARE(checker.Verify(sig.contents, nullptr), -1);
+        QCOMPARE(checker.Verify(sig.contents), -1);
 
         // Insane ranges are refused before any check.
         QPDFSignature insane;
         insane.SetFileName(out);
         insane.SetByteRange(sig.range.at(1) + 1, sig.range.at(2), sig.range.at(3));
-        QCOMPARE(insane.Verify(sig.contents, nullptr), -1);
+        QCOMPARE(insane.Verify(sig.contents), -1);
         insane.SetByteRange(sig.range.at(1), sig.range.at(2), sig.range.at(3) + 10);
-        QCOMPARE(insane.Verify(sig.contents, nullptr), -1);
+        QCOMPARE(insane.Verify(sig.contents), -1);
     }
 
     void updateAfterSigning() {
