@@ -166,7 +166,38 @@ CPDF_Dictionary* PdfProbeGetPage(CPDF_Document* doc, int pageNumber) {
     return page;
 }
 
+namespace {
+
+// A command's name may be typed with "-" for "_" (export-images).
+const Command* FindCommand(std::string name) {
+    for (char& ch : name)
+        if (ch == '-')
+            ch = '_';
+    for (const Command& c : kCommands)
+        if (name == c.name)
+            return &c;
+    return nullptr;
+}
+
+}  // namespace
+
+bool PdfProbeRunsCommand(const std::string& name) {
+#ifdef PDFPROBE_LIGHT
+    const Command* c = FindCommand(name);
+    return c && c->run;
+#else
+    (void)name;
+    return true;
+#endif
+}
+
 int main(int argc, char** argv) {
+    if (argc == 2 && strcmp(argv[1], "--serve") == 0)
+        return PdfProbeServe(argv[0]);
+    return PdfProbeMain(argc, argv);
+}
+
+int PdfProbeMain(int argc, char** argv) {
     g_Argv = argv;
 #ifdef PDFPROBE_LIGHT
     // Usage, unknown commands and the commands not built in here are the full tool's.
@@ -175,14 +206,8 @@ int main(int argc, char** argv) {
 #endif
     if (argc < 2)
         return Usage();
-    // A command's name may be typed with "-" for "_" (export-images).
-    std::string name = argv[1];
-    for (char& ch : name)
-        if (ch == '-')
-            ch = '_';
-    for (const Command& c : kCommands) {
-        if (name != c.name)
-            continue;
+    if (const Command* found = FindCommand(argv[1])) {
+        const Command& c = *found;
         if (!c.run)
             PdfProbeNeedsFullTool();
         if (!c.run) {
