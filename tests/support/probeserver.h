@@ -1,4 +1,4 @@
-// Runs pdfprobe commands for tests that run thousands of them, through "pdfprobe --serve": each
+// Runs pdfprobe commands (and outside readers) for tests that run thousands of them, through "pdfprobe --serve": each
 // command still gets a process of its own (forked from the server, so that a crash or a hang
 // takes only that command) and runs as a pdfprobe started for it would, without loading and
 // binding the shared libraries each time. The commands the light tool hands over go to a server
@@ -18,6 +18,7 @@
 #include <QAtomicInteger>
 #include <QByteArray>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QMutex>
@@ -35,6 +36,81 @@ struct ProbeRun {
     int code = -1;  // -1: crashed or did not start; -2: did not end
     QByteArray out, err;
 };
+
+// Runs program (looked up in PATH) with args and collects what it prints, as QProcess would,
+// but started without copying the calling process (posix_spawn): a large test program starting
+// thousands of outside readers pays for each copy. code: the exit code, -1 when it crashed or
+// did not start, -2 when it did not end within timeoutMs (it is killed).
+inline ProbeRun SpawnProgram(const QString& program, const QStringList& args, int timeoutMs) {
+    ProbeRun r;
+    int out[2], err[2];
+    if (pipe2(out, O_CLOEXEC) != 0)
+        return r;
+    if (pipe2(err, O_CLOEXEC) != 0) {
+        close(out[0]);
+        close(out[1]);
+        return r;
+    }
+    std::vector<QByteArray> strings{QFile::encodeName(program)};
+    for (const QString& a : args)
+        strings.push_back(a.toLocal8Bit());
+    std::vector<char*> argv;
+    for (QByteArray& s : strings)
+        argv.push_back(s.data());
+    argv.push_back(nullptr);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
+    posix_spawn_file_actions_adddup2(&actions, out[1], STDOUT_FILENO);
+    posix_spawn_file_actions_adddup2(&actions, err[1], STDERR_FILENO);
+    pid_t pid = -1;
+    const bool started = posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), environ) == 0;
+    posix_spawn_file_actions_destroy(&actions);
+    close(out[1]);
+    close(err[1]);
+    if (started) {
+        QElapsedTimer clock;
+        clock.start();
+        pollfd fds[2] = {{out[0], POLLIN, 0}, {err[0], POLLIN, 0}};
+        QByteArray* sinks[2] = {&r.out, &r.err};
+        bool late = false;
+        while (fds[0].fd >= 0 || fds[1].fd >= 0) {
+            const int left = timeoutMs < 0 ? -1 : int(qMax<qint64>(0, timeoutMs - clock.elapsed()));
+            const int ready = poll(fds, 2, left);
+            if (ready < 0 && errno == EINTR)
+                continue;
+            if (ready <= 0) {
+                late = true;
+                break;
+            }
+            for (int i = 0; i < 2; ++i) {
+                if (fds[i].fd < 0 || !fds[i].revents)
+                    continue;
+                char buffer[65536];
+                const ssize_t n = read(fds[i].fd, buffer, sizeof(buffer));
+                if (n > 0) {
+                    sinks[i]->append(buffer, int(n));
+                } else if (n == 0 || errno != EINTR) {
+                    close(fds[i].fd);
+                    fds[i].fd = -1;
+                }
+            }
+        }
+        if (late)
+            kill(pid, SIGKILL);
+        int status = 0;
+        while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+        }
+        r.code = late ? -2 : WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+        for (const pollfd& f : fds)
+            if (f.fd >= 0)
+                close(f.fd);
+    } else {
+        close(out[0]);
+        close(err[0]);
+    }
+    return r;
+}
 
 // One "pdfprobe --serve" process and the socket it reads requests from and answers on.
 class ProbeServer {

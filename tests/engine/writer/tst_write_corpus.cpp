@@ -14,7 +14,6 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QMutex>
-#include <QProcess>
 #include <QStandardPaths>
 #include <QThreadPool>
 #include <QtConcurrent/QtConcurrentMap>
@@ -31,21 +30,7 @@ const QString kCorpus = QString::fromUtf8(PARDEEL_CORPUS_DIR);
 using Run = ProbeRun;
 
 Run RunProgram(const QString& program, const QStringList& args, int timeoutMs) {
-    Run r;
-    QProcess p;
-    p.start(program, args);
-    if (!p.waitForStarted(60000))
-        return r;
-    if (!p.waitForFinished(timeoutMs)) {
-        p.kill();
-        p.waitForFinished();
-        r.code = -2;
-        return r;
-    }
-    r.code = p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
-    r.out = p.readAllStandardOutput();
-    r.err = p.readAllStandardError();
-    return r;
+    return SpawnProgram(program, args, timeoutMs);
 }
 
 // pdfprobe with these arguments, in a process of its own.
