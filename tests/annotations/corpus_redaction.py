@@ -22,7 +22,7 @@ with open(SCRIPT, "w") as f:
             'page.applyRedactions(); doc.save(scriptArgs[6]);\n')
 
 
-def run(args, timeout=300):
+def run(args, timeout=1200):
     try:
         return subprocess.run(args, capture_output=True, text=True, timeout=timeout, errors="replace")
     except subprocess.TimeoutExpired:

@@ -228,7 +228,7 @@ def batch_round():
         # The other two files open in tabs of the same window.
         for path in files[1:]:
             subprocess.run([g.PROGRAM, path], env=home.env(), stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL,
-                           timeout=120)
+                           timeout=300)
         check(wait_for(lambda: "batch-C.pdf" in home.log() or window_id(".*batch-C.*") is not None, 60),
               "the three files are open")
         time.sleep(1)

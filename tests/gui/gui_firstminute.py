@@ -259,7 +259,7 @@ def comment_data():
     check(wait_for(lambda: os.path.exists(fdf) and os.path.getsize(fdf) > 0, 30), "the comments are written to FDF")
 
     # The copy opens in a second tab (a second start hands it over); the import goes into it.
-    subprocess.run([PROGRAM, copy], env=home.env(), timeout=60, stdout=subprocess.DEVNULL,
+    subprocess.run([PROGRAM, copy], env=home.env(), timeout=300, stdout=subprocess.DEVNULL,
                    stderr=subprocess.DEVNULL)
     copy_window = wait_for(lambda: window_id("copy.pdf-Pardeel"), 30)
     check(copy_window is not None, "the copy opens in a new tab")

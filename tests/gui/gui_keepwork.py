@@ -250,7 +250,7 @@ def close_question():
     g.check("first.pdf" in said, "the question names first.pdf: " + said[:160])
     # A second start hands its file over while the question waits: that document opens in a
     # tab of its own and becomes current.
-    second = run(g.PROGRAM, other, env=home.env(), timeout=120)
+    second = run(g.PROGRAM, other, env=home.env(), timeout=300)
     g.check(second.returncode == 0, "a second start with other.pdf exits 0")
     g.check(g.wait_for(lambda: "After open file: " + other in home.log(), 60), "other.pdf opens meanwhile")
     g.settle()

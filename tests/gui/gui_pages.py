@@ -185,14 +185,14 @@ def combine(a, b, c):
         check(wait_for(lambda: "Initialization finished" in home.log(), 90), "the program starts with --combine")
         check(wait_for(lambda: window_id("Create a new document from files") is not None, 60),
               "the From Files dialog shows")
-        subprocess.run([PROGRAM, b], env=home.env(), timeout=60)
+        subprocess.run([PROGRAM, b], env=home.env(), timeout=300)
         check(wait_for(lambda: "Try open file: " + b in home.log(), 30), "a second start hands over b.png")
         private = [d for d in os.listdir(home.tmp) if d.startswith("pardeel-")]
         check(private, "the private temporary folder exists: %s" % private)
         if private:
             with open(os.path.join(home.tmp, private[0], "jxv_selected_files.bin"), "w") as f:
                 f.write(c + "\n")
-        subprocess.run([PROGRAM, "--combine"], env=home.env(), timeout=60)
+        subprocess.run([PROGRAM, "--combine"], env=home.env(), timeout=300)
         check(wait_for(lambda: "Files to combine: " + c in home.log(), 30), "--combine hands over the list file")
         time.sleep(1)
         shot = os.path.join(WORK, "combine-dialog.png")

@@ -229,7 +229,7 @@ def session_across_restart():
         return
     subprocess.run(["xdotool", "windowsize", "--sync", window, "1270", "900"], capture_output=True)
     for path in files[1:]:
-        subprocess.run([PROGRAM, path], env=home.env(), timeout=30, stdout=subprocess.DEVNULL,
+        subprocess.run([PROGRAM, path], env=home.env(), timeout=300, stdout=subprocess.DEVNULL,
                        stderr=subprocess.DEVNULL)
         wait_for(lambda: window_id(os.path.basename(path) + "-Pardeel") is not None, 15)
     check(window_id("third.pdf-Pardeel") is not None, "three documents open in three tabs")

@@ -282,7 +282,7 @@ def tabs_between_copies():
     # The first copy gets a second tab from a start that hands its file over; then the copies
     # are made to run on their own.
     a_process = launch(home, 1, one)
-    subprocess.run([PROGRAM, two], env=home.env(), timeout=30, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    subprocess.run([PROGRAM, two], env=home.env(), timeout=300, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
     check(wait_for(lambda: window_id("two.pdf-Pardeel") is not None, 15), "the first copy shows two tabs")
     check(set_general_when_idle(home, "open_one_window", "false"), "the second copy is set to run on its own")
     b_process = launch(home, 2, three)

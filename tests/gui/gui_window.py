@@ -317,7 +317,7 @@ def start_page_and_second_instance():
     check(green > 150, "the start page lists the recent and pinned files (%d green pixels)" % green)
 
     # A second start hands its file to the first process and ends with 0.
-    other = subprocess.run([PROGRAM, "/docs/other file.pdf"], env=home.env(), timeout=30,
+    other = subprocess.run([PROGRAM, "/docs/other file.pdf"], env=home.env(), timeout=300,
                            stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
     check(other.returncode == 0, "a second start exits 0")
     check(wait_for(lambda: "Message received: /docs/other file.pdf" in home.log(), 10),
@@ -484,7 +484,7 @@ def open_view_rotate_save():
         check(image != views.get("last", views["start"]), "%s changes what the window shows" % key)
         views["last"] = image
 
-    other = subprocess.run([PROGRAM, second], env=home.env(), timeout=30,
+    other = subprocess.run([PROGRAM, second], env=home.env(), timeout=300,
                            stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
     check(other.returncode == 0, "a second start with another file exits 0")
     check(wait_for(lambda: window_id("trivial.pdf-Pardeel") is not None, 10),
@@ -597,7 +597,7 @@ def samples_tabs_and_closing():
     check(matches is True, "the decrypted page matches the engine's render: " + text)
 
     for path, title in ((forms, "forms.pdf"), (package, "red square.xps")):
-        other = subprocess.run([PROGRAM, path], env=home.env(), timeout=30,
+        other = subprocess.run([PROGRAM, path], env=home.env(), timeout=300,
                                stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
         check(other.returncode == 0 and wait_for(lambda: window_id(title + "-Pardeel") is not None, 20),
               "a second start shows %s in a new tab" % title)

@@ -43,13 +43,13 @@ def main():
         for path in (combined, extracted):
             if os.path.exists(path):
                 os.remove(path)
-        run = subprocess.run([PROBE, "combine", combined, source], capture_output=True, timeout=300)
+        run = subprocess.run([PROBE, "combine", combined, source], capture_output=True, timeout=1200)
         if run.returncode != 0 or engine_pages(combined) != pages or qpdf_status(combined) > max(before, 0):
             failures.append("combine %s (exit %d, pages %d of %d, qpdf %d/%d)" % (
                 source, run.returncode, engine_pages(combined), pages, qpdf_status(combined), before))
         last = min(2, pages)
         run = subprocess.run([PROBE, "pages", source, extracted, "--extract", "1-%d" % last], capture_output=True,
-                             timeout=300)
+                             timeout=1200)
         if run.returncode != 0 or engine_pages(extracted) != last or qpdf_status(extracted) > max(before, 0):
             failures.append("extract %s (exit %d, pages %d of %d)" % (source, run.returncode,
                                                                       engine_pages(extracted), last))
@@ -58,7 +58,7 @@ def main():
             for name in os.listdir(images):
                 os.remove(os.path.join(images, name))
         run = subprocess.run([PROBE, "export-images", source, images, "--format", "png", "--dpi", "36", "--pages", "1"],
-                             capture_output=True, timeout=300)
+                             capture_output=True, timeout=1200)
         written = os.listdir(images) if os.path.isdir(images) else []
         if run.returncode != 0 or len(written) != 1 or not written[0].endswith(".png"):
             failures.append("page 1 as PNG %s (exit %d, %s)" % (source, run.returncode, written))

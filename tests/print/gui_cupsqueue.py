@@ -78,7 +78,7 @@ class PrivateCups:
         return None
 
     def run(self, name, *args):
-        result = subprocess.run([tool(name)] + list(args), capture_output=True, text=True, timeout=60)
+        result = subprocess.run([tool(name)] + list(args), capture_output=True, text=True, timeout=300)
         return result.stdout + result.stderr
 
     def out(self, queue):

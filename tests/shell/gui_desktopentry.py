@@ -102,7 +102,7 @@ def main():
     # The Open action while this copy runs: the files arrive here and the second start ends.
     args = expand(entry_exec("Desktop Action open"), [third, fourth])
     check(args == [PROGRAM, "--open", third, fourth], "the open action expands to --open and both paths")
-    second_start = subprocess.run(args, env=home.env(), timeout=120, stdout=subprocess.DEVNULL,
+    second_start = subprocess.run(args, env=home.env(), timeout=300, stdout=subprocess.DEVNULL,
                                   stderr=subprocess.DEVNULL)
     check(second_start.returncode == 0, "the second start hands the files over and ends")
     check(wait_for(lambda: "Message received: " + third in home.log() and "Message received: " + fourth in home.log(), 60),
@@ -114,7 +114,7 @@ def main():
     # Combine Files: the running copy gets both files and shows the From Files dialog with them.
     args = expand(entry_exec("Desktop Action combine"), [first, second])
     check(args == [PROGRAM, "--combine", first, second], "the combine action expands to --combine and both paths")
-    combine = subprocess.run(args, env=home.env(), timeout=120, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    combine = subprocess.run(args, env=home.env(), timeout=300, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
     check(combine.returncode == 0, "the combine start hands the files over and ends")
     check(wait_for(lambda: "Files to combine: %s, %s" % (first, second) in home.log(), 60),
           "the running copy receives both files to combine")

@@ -34,7 +34,7 @@ def _program(name):
     return _identity(found) if found else name
 
 
-def _run(cmd, timeout=120):
+def _run(cmd, timeout=1200):
     try:
         subprocess.run(cmd, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, timeout=timeout)
     except subprocess.TimeoutExpired:

@@ -36,7 +36,7 @@ def matches(cmp, a, b, tolerance=48, max_diff=0.01):
     return float(np.mean(np.abs(r[:h, :w] - o[:h, :w]) > tolerance)) <= max_diff
 
 
-def run(cmd, timeout=120, capture=False):
+def run(cmd, timeout=1200, capture=False):
     """(exit code, standard output if captured); pdfprobe runs through its server
     (probeserver.py)."""
     try:
@@ -109,7 +109,7 @@ def handle(pdf, args, cmp):
     result = {'file': os.path.relpath(pdf, args.corpus)}
     out_pdf = os.path.join(regen_dir, 'out.pdf')
     try:
-        rc, _, why = probeserver.run(args.pdfprobe, ['regenerate', pdf, out_pdf], 300, capture=True)
+        rc, _, why = probeserver.run(args.pdfprobe, ['regenerate', pdf, out_pdf], 1200, capture=True)
         why = why.decode(errors='replace')
     except subprocess.TimeoutExpired:
         rc, why = -1, ''

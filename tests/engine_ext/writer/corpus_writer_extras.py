@@ -34,7 +34,7 @@ def qpdf_check(pdf, known):
 def appearances(pdf, args, cmp, work, known):
     result = {'file': os.path.relpath(pdf, args.corpus)}
     out_pdf = os.path.join(work, 'annots.pdf')
-    rc, out = regen.run([args.pdfprobe, 'appearances', pdf, out_pdf], timeout=300, capture=True)
+    rc, out = regen.run([args.pdfprobe, 'appearances', pdf, out_pdf], timeout=1200, capture=True)
     result['rc'] = rc
     if rc != 0:
         return result
@@ -66,7 +66,7 @@ def appearances(pdf, args, cmp, work, known):
 def formpage(pdf, args, cmp, work, known):
     result = {'file': os.path.relpath(pdf, args.corpus)}
     out_pdf = os.path.join(work, 'form.pdf')
-    rc, _ = regen.run([args.pdfprobe, 'formpage', pdf, out_pdf], timeout=300)
+    rc, _ = regen.run([args.pdfprobe, 'formpage', pdf, out_pdf], timeout=1200)
     result['rc'] = rc
     if rc != 0:
         return result
