@@ -18,15 +18,16 @@
 #include "engine/parser/cpdf_dictionary.h"
 #include "engine/parser/cpdf_document.h"
 #include "engine/parser/cpdf_parser.h"
+#include "tests/support/probeserver.h"
 #include "tests/support/testfiles.h"
 
 namespace {
 
-// The checker's exit code: 0 clean, 3 warnings, 2 errors.
+// The checker's exit code: 0 clean, 3 warnings, 2 errors (-1 crashed, -2 did not end). The
+// readers start without copying this process (SpawnProgram): thousands of copies of a program
+// with widgets cost more than the readers' own work on small files.
 int Check(const QString& path) {
-    int code = -1;
-    RunTool("qpdf", {"--check", path}, &code);
-    return code;
+    return SpawnProgram("qpdf", {"--check", path}, 120000).code;
 }
 
 // Nothing new: a clean original stays clean, one with warnings gets no errors.
@@ -39,9 +40,8 @@ bool NoNewComplaints(int original, int saved) {
 }
 
 QString Text(const QString& path) {
-    int code = -1;
-    const QString text = RunTool("pdftotext", {"-q", path, "-"}, &code);
-    return code == 0 ? text : QString();
+    const ProbeRun run = SpawnProgram("pdftotext", {"-q", path, "-"}, 120000);
+    return run.code == 0 ? QString::fromUtf8(run.out + run.err) : QString();
 }
 
 QString SharedDir() {

@@ -15,6 +15,7 @@
 #include "document/optionalcontent.h"
 #include "engine/api/fpdfview.h"
 #include "layersfixtures.h"
+#include "tests/support/probeserver.h"
 
 namespace {
 
@@ -127,8 +128,10 @@ void TestPrintExportCorpus::renderMatchesProbe() {
         QSKIP("not opened without a password");
     const QString out = dir_.filePath(QString::number(qHash(path)));
     QDir().mkpath(out);
-    RunTool(kProbe, {"render", path, "--dpi", QString::number(kDpi), "--pages", "1-2", "--print", "--jobs", "1",
-                     "--out", out});
+    // Through the tool's server: a process of its own for each file, without the start-up.
+    static ProbeServers probe(kProbe);
+    probe.Run({"render", path, "--dpi", QString::number(kDpi), "--pages", "1-2", "--print", "--jobs", "1", "--out", out},
+              120000);
     const QString base = QFileInfo(path).completeBaseName();
     for (int page = 0; page < std::min(2, doc->PageCount()); ++page) {
         QImage ours;

@@ -10,11 +10,12 @@
 #include "pageview/docpage.h"
 #include "tabs/qtabpage.h"
 #include "tests/engine/corpusrows.h"
+#include "tests/support/probeserver.h"
 
 namespace {
+// Started without copying this process (SpawnProgram), as it runs for every corpus file.
 bool QpdfAccepts(const QString& path) {
-    int rc = 0;
-    RunTool("qpdf", {"--check", path}, &rc);
+    const int rc = SpawnProgram("qpdf", {"--check", path}, 120000).code;
     return rc == 0 || rc == 3;  // 3: warnings only
 }
 }  // namespace

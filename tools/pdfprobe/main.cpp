@@ -119,7 +119,34 @@ void PdfProbeNeedsFullTool() {
 #endif
 }
 
+// A command's name may be typed with "-" for "_" (export-images).
+static const Command* FindCommand(std::string name) {
+    for (char& ch : name)
+        if (ch == '-')
+            ch = '_';
+    for (const Command& c : kCommands)
+        if (name == c.name)
+            return &c;
+    return nullptr;
+}
+
+bool PdfProbeRunsCommand(const std::string& name) {
+#ifdef PDFPROBE_LIGHT
+    const Command* c = FindCommand(name);
+    return c && c->run;
+#else
+    (void)name;
+    return true;
+#endif
+}
+
 int main(int argc, char** argv) {
+    if (argc == 2 && strcmp(argv[1], "--serve") == 0)
+        return PdfProbeServe(argv[0]);
+    return PdfProbeMain(argc, argv);
+}
+
+int PdfProbeMain(int argc, char** argv) {
     g_Argv = argv;
 #ifdef PDFPROBE_LIGHT
     // Usage, unknown commands and the commands not built in here are the full tool's.
@@ -128,19 +155,13 @@ int main(int argc, char** argv) {
 #endif
     if (argc < 2)
         return Usage();
-    // A command's name may be typed with "-" for "_" (export-images).
-    std::string name = argv[1];
-    for (char& ch : name)
-        if (ch == '-')
-            ch = '_';
-    for (const Command& c : kCommands) {
-        if (name != c.name)
-            continue;
+    if (const Command* found = FindCommand(argv[1])) {
+        const Command& c = *found;
         if (!c.run)
             PdfProbeNeedsFullTool();
         if (!c.run) {
-            if (const char* module = ModuleOf(name))
-                return RunInModule(name, module, argc, argv);
+            if (const char* module = ModuleOf(c.name))
+                return RunInModule(c.name, module, argc, argv);
             fprintf(stderr, "pdfprobe: command \"%s\" is not available in this build\n", c.name);
             return kPdfProbeUsage;
         }

@@ -42,6 +42,14 @@ constexpr const char* kPdfProbeModuleEntryName = "PdfProbeModuleRun";
 // return. In the full tool it does nothing.
 void PdfProbeNeedsFullTool();
 
+// What main does with the program's arguments: runs the command they name; returns its exit code.
+int PdfProbeMain(int argc, char** argv);
+// Whether this build runs the command itself (the light tool hands the others to the full tool).
+bool PdfProbeRunsCommand(const std::string& name);
+// "pdfprobe --serve" (forkserver.cpp): commands read from standard input, each run in a process
+// forked from this one; self is the program's path as started.
+int PdfProbeServe(const char* self);
+
 // Takes "--name value" out of args; true when present (value may be empty when missing).
 bool PdfProbeTakeOption(PdfProbeArgs& args, const std::string& name, std::string* value);
 // Takes a "--name" switch out of args.

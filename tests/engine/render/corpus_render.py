@@ -13,6 +13,7 @@ counts=PAGES,EITHER,MUTOOL,BASE_PAGES,BASE_MATCHES".
 import argparse, concurrent.futures, importlib.util, os, re, shutil, subprocess, sys
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), '..', '..', 'support'))
+import probeserver  # noqa: E402
 import reference_renders  # noqa: E402
 
 def load_compare(tools):
@@ -51,14 +52,18 @@ def reference(pdf, tools, work, dpi, cache):
     open(stamp, 'w').close()
 
 def ours(pdf, probe, out, dpi, qt, no_forms, whole=False):
-    cmd = [probe, 'render', pdf, '--dpi', str(dpi), '--pages', '1-2', '--out', out]
+    # Through the tool's server (probeserver.py): a process of its own for each file all the same.
+    cmd = ['render', pdf, '--dpi', str(dpi), '--pages', '1-2', '--out', out]
     if qt:
         cmd.append('--qt-device')
     if no_forms:
         cmd.append('--no-forms')
     if whole:
         cmd.append('--whole-pixels')
-    rc = run(cmd, 120)
+    try:
+        rc = probeserver.run(probe, cmd, 120)[0]
+    except subprocess.TimeoutExpired:
+        rc = -1
     return pdf, rc
 
 def main():

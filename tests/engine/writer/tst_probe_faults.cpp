@@ -18,6 +18,7 @@
 #include "tests/engine/parser/pdfbuilder.h"
 #include "tests/engine/writer/writer_test_util.h"
 #include "tests/pdfbytes.h"
+#include "tests/support/probeserver.h"
 
 namespace {
 
@@ -167,6 +168,7 @@ private slots:
     void verifySaysWhyASignatureIsNotValid();
     void printPagesASheetWithoutAMode_data();
     void printPagesASheetWithoutAMode();
+    void serverRunsEachCommandApart();
 };
 
 void TestProbeFaults::initTestCase() {
@@ -662,6 +664,38 @@ void TestProbeFaults::printPagesASheetWithoutAMode() {
         for (int page = 1; page <= 4; ++page)
             QVERIFY2(text.contains(QStringLiteral("Page %1").arg(page)), qPrintable(text));
     }
+}
+
+// pdfprobe --serve, as the corpus tests use it: each command answers as a pdfprobe started for
+// it does (exit code, output, errors), the light tool's server sends the full tool's commands to
+// the full tool's, and a command that does not end is killed alone while the servers go on.
+void TestProbeFaults::serverRunsEachCommandApart() {
+    QTemporaryDir dir;
+    const QString in = kFaults + "/direct-page-dicts.pdf";
+    const QString bomb = dir.filePath("bomb.pdf");
+    {
+        QFile f(bomb);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write(ContentBomb(8));
+    }
+    ProbeServers servers(kProbe);
+    const QList<QStringList> commands = {
+        {"info", in},                                     // the light tool's own
+        {"optimize", in, dir.filePath("optimized.pdf")},  // the full tool's
+        {"no-such-command"},                              // usage, from the full tool
+        {"info", dir.filePath("missing.pdf")},            // a load failure
+    };
+    for (const QStringList& command : commands) {
+        const Run direct = RunProgram(kProbe, command);
+        const ProbeRun served = servers.Run(command, 120000);
+        QCOMPARE(served.code, direct.code);
+        QCOMPARE(served.out, direct.out);
+        QCOMPARE(served.err, direct.err);
+    }
+    QVERIFY(QFileInfo::exists(dir.filePath("optimized.pdf")));
+    // The text of 8 MB of operators takes longer than this.
+    QCOMPARE(servers.Run({"text", bomb}, 50).code, -2);
+    QCOMPARE(servers.Run({"info", in}, 120000).code, 0);
 }
 
 QTEST_GUILESS_MAIN(TestProbeFaults)

@@ -3,56 +3,47 @@
 // (words). A command may refuse a file (exit 1 with the reason); it may not crash, hang, or exit
 // 0 with a file that has fewer pages, fewer of the input's words or no form where the input had
 // one. Files run in parallel, one pdfprobe at a time per core the process may use (four at
-// most). No file is skipped: the largest in the corpus is under 3 MB. Each input is read by the
-// judges once for all commands, and an output whose bytes another command already wrote (or
-// that are the input's) is judged once.
+// most); each command runs in a process of its own forked from a pdfprobe server
+// (tests/support/probeserver.h). No file is skipped: the largest in the corpus is under 3 MB.
+// Each input is read by the judges once for all commands, an output whose bytes another command
+// already wrote (or that are the input's) is judged once, and pdfinfo reads an output only where
+// pdftotext's reading of it leaves a question open.
 #include <QCryptographicHash>
 #include <QDirIterator>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QMutex>
-#include <QProcess>
 #include <QStandardPaths>
 #include <QThreadPool>
 #include <QtConcurrent/QtConcurrentMap>
 #include <QtTest>
 
 #include "engine/core/fx_cpucount.h"
+#include "tests/support/probeserver.h"
 
 namespace {
 
 const QString kProbe = (QString::fromUtf8(PARDEEL_BINARY_DIR) + QStringLiteral("/bin/pdfprobe"));
 const QString kCorpus = QString::fromUtf8(PARDEEL_CORPUS_DIR);
 
-struct Run {
-    int code = -1;  // -1: crashed or did not start; -2: did not end
-    QByteArray out, err;
-};
+using Run = ProbeRun;
 
 Run RunProgram(const QString& program, const QStringList& args, int timeoutMs) {
-    Run r;
-    QProcess p;
-    p.start(program, args);
-    if (!p.waitForStarted(60000))
-        return r;
-    if (!p.waitForFinished(timeoutMs)) {
-        p.kill();
-        p.waitForFinished();
-        r.code = -2;
-        return r;
-    }
-    r.code = p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
-    r.out = p.readAllStandardOutput();
-    r.err = p.readAllStandardError();
-    return r;
+    return SpawnProgram(program, args, timeoutMs);
+}
+
+// pdfprobe with these arguments, in a process of its own.
+Run RunProbe(const QStringList& args, int timeoutMs) {
+    static ProbeServers servers(kProbe);
+    return servers.Run(args, timeoutMs);
 }
 
 // What the other readers see of a file.
 struct Reading {
     bool readable = false;  // pdfinfo opens it
-    int pages = 0;
-    bool form = false;      // pdfinfo: "Form: AcroForm"
+    int pages = 0;          // from pdfinfo; of an output, at least the pages asked for or pdfinfo's
+    bool form = false;      // pdfinfo: "Form: AcroForm" (of an output, only where asked for)
     bool formHolds = false;  // qpdf: the form has fields
     QHash<QChar, int> chars;  // pdftotext's text, blanks left out: words that other readers join or
                               // split differently (a header beside them, a turned page) still count
@@ -60,34 +51,56 @@ struct Reading {
     int ours = -1;            // the pages our engine reads in the input (pdfprobe info)
 };
 
-// text: whether the words are wanted; check: whether qpdf --check is (it says nothing of an output
-// whose input it already finds damaged).
-Reading Read(const QString& pdf, const QString& password, bool text = true, bool check = true) {
+// What a judgement asks of a file: the words (text), qpdf --check (check: it says nothing of an
+// output whose input it already finds damaged), and whether it has at least `pages` pages and
+// a form. A file read whole (an input) asks for everything: pages -1.
+struct Questions {
+    bool text = true;
+    bool check = true;
+    bool form = true;
+    int pages = -1;
+};
+
+Reading Read(const QString& pdf, const QString& password, const Questions& asked) {
     Reading r;
     const QStringList pw = password.isEmpty() ? QStringList() : QStringList{"-upw", password};
-    const Run info = RunProgram("pdfinfo", pw + QStringList{pdf}, 120000);
-    if (info.code == 0) {
-        r.readable = true;
-        const QString text = QString::fromLatin1(info.out);
-        const QRegularExpressionMatch pages = QRegularExpression("Pages:\\s+(\\d+)").match(text);
-        r.pages = pages.hasMatch() ? pages.captured(1).toInt() : 0;
-        r.form = text.contains(QRegularExpression("Form:\\s+AcroForm"));
-    }
-    if (text) {
+    bool answered = false;  // readable, pages and form known without pdfinfo
+    if (asked.text) {
         // In the order the content draws (-raw): the layout analysis of the default mode takes a
         // header laid over a line of the page into that line and drops one of its characters.
         const Run words = RunProgram("pdftotext", pw + QStringList{"-raw", pdf, "-"}, 300000);
-        if (words.code == 0)
+        if (words.code == 0) {
             for (const QChar c : QString::fromUtf8(words.out))
                 if (!c.isSpace() && c.category() != QChar::Other_Format)  // not the bidi marks pdftotext adds
                     // A check box checked without a caption of its own shows a check mark, and a
                     // reader that draws it anew picks its own: the light and the heavy mark are one.
                     ++r.chars[c == QChar(0x2713) ? QChar(0x2714) : c];
+            // pdftotext exits 0 only when the file opens, as pdfinfo does, and ends every page it
+            // reads with a form feed, of the pages pdfinfo counts: enough of them answer for the
+            // page count. The form is pdfinfo's to say.
+            const int pages = int(words.out.count('\f'));
+            if (!asked.form && asked.pages >= 0 && pages >= asked.pages) {
+                r.readable = true;
+                r.pages = pages;
+                answered = true;
+            }
+        }
+    }
+    if (!answered) {
+        const Run info = RunProgram("pdfinfo", pw + QStringList{pdf}, 120000);
+        if (info.code == 0) {
+            r.readable = true;
+            const QString text = QString::fromLatin1(info.out);
+            const QRegularExpressionMatch pages = QRegularExpression("Pages:\\s+(\\d+)").match(text);
+            r.pages = pages.hasMatch() ? pages.captured(1).toInt() : 0;
+            r.form = text.contains(QRegularExpression("Form:\\s+AcroForm"));
+        }
     }
     const QStringList qpw = password.isEmpty() ? QStringList() : QStringList{"--password=" + password};
-    if (check)
+    if (asked.check)
         r.qpdf = RunProgram("qpdf", QStringList{"--check"} + qpw + QStringList{pdf}, 300000).code;
-    if (r.form) {
+    // Whether the form holds fields is asked of inputs only.
+    if (r.form && asked.pages < 0) {
         // A form without fields holds nothing a reader shows: a copy may go without it.
         const Run json = RunProgram("qpdf", QStringList{"--json", "--json-key=acroform"} + qpw + QStringList{pdf}, 300000);
         const QJsonObject acroform = QJsonDocument::fromJson(json.out).object().value("acroform").toObject();
@@ -97,28 +110,29 @@ Reading Read(const QString& pdf, const QString& password, bool text = true, bool
     return r;
 }
 
-// What the judges said of bytes already read, by the bytes' digest and how they were read: the
-// same bytes read the same way read alike.
+// What the judges said of bytes already read, by the bytes' digest and the questions: the same
+// bytes asked the same read alike.
 class Readings {
 public:
-    static QByteArray Key(const QString& pdf, const QString& password, bool text, bool check) {
+    static QByteArray Key(const QString& pdf, const QString& password, const Questions& asked) {
         QFile file(pdf);
         QCryptographicHash hash(QCryptographicHash::Sha1);
         if (!file.open(QIODevice::ReadOnly) || !hash.addData(&file))
             return QByteArray();
-        return hash.result() + '\n' + password.toUtf8() + '\n' + char('0' + text) + char('0' + check);
+        return hash.result() + '\n' + password.toUtf8() + '\n' + char('0' + asked.text) + char('0' + asked.check) +
+               char('0' + asked.form) + QByteArray::number(asked.pages);
     }
-    static Reading Get(const QString& pdf, const QString& password, bool text, bool check) {
-        const QByteArray key = Key(pdf, password, text, check);
+    static Reading Get(const QString& pdf, const QString& password, const Questions& asked) {
+        const QByteArray key = Key(pdf, password, asked);
         if (key.isEmpty())
-            return Read(pdf, password, text, check);
+            return Read(pdf, password, asked);
         {
             QMutexLocker lock(&Mutex());
             const auto known = Known().constFind(key);
             if (known != Known().constEnd())
                 return *known;
         }
-        const Reading r = Read(pdf, password, text, check);
+        const Reading r = Read(pdf, password, asked);
         QMutexLocker lock(&Mutex());
         Known().insert(key, r);
         return r;
@@ -171,8 +185,8 @@ struct Input {
 };
 
 Input ReadInput(const QString& file) {
-    Input in{file, Readings::Get(file, QString(), true, true)};
-    const Run info = RunProgram(kProbe, {"info", file}, 120000);
+    Input in{file, Readings::Get(file, QString(), Questions())};
+    const Run info = RunProbe({"info", file}, 120000);
     const QRegularExpressionMatch pages = QRegularExpression("Pages:\\s+(\\d+)").match(QString::fromUtf8(info.out));
     in.reading.ours = pages.hasMatch() ? pages.captured(1).toInt() : -1;
     return in;
@@ -211,20 +225,25 @@ QString Judge(const Command& command, const Input& in) {
     QStringList args;
     for (const QString& a : command.args)
         args << (a == "IN" ? in.file : a == "OUT" ? out : QString(a).replace("1-N", "1-" + QString::number(qMax(1, input.pages))));
-    const Run run = RunProgram(kProbe, args, 600000);
+    const Run run = RunProbe(args, 600000);
     if (run.code == -2)
         return name + ": did not end";
     if (run.code == -1 || run.code >= 128)
         return name + ": crashed";
     if (run.code != 0)
         return QString();  // refused, with its reason
-    const Reading output = Readings::Get(out, command.password, command.keepsText, input.qpdf != 2);
-    QStringList wrong;
-    if (!output.readable)
-        return input.readable ? name + ": other readers cannot open the file" : QString();
     // A damaged input may hold pages that other readers find and our engine does not (or the
     // other way round): that is reading, not writing; what we read must all be written.
     const int pages = input.readable ? (input.ours >= 0 ? qMin(input.pages, input.ours) : input.pages) : input.ours;
+    Questions asked;
+    asked.text = command.keepsText;
+    asked.check = input.qpdf != 2;
+    asked.form = command.keepsForm && input.form && input.formHolds;
+    asked.pages = qMax(0, pages);
+    const Reading output = Readings::Get(out, command.password, asked);
+    QStringList wrong;
+    if (!output.readable)
+        return input.readable ? name + ": other readers cannot open the file" : QString();
     if (output.pages < pages)
         wrong << QString("%1 pages of %2").arg(output.pages).arg(pages);
     if (command.keepsForm && input.form && input.formHolds && !output.form)

@@ -14,6 +14,7 @@
 #include "engine/writer/cpdf_creator.h"
 #include "engine/writer/fx_filewrite.h"
 #include "tests/engine/corpusrows.h"
+#include "tests/support/probeserver.h"
 
 namespace {
 
@@ -25,32 +26,29 @@ struct Outcome {
 };
 
 // One qpdf run: the --check verdict (empty when clean, else the first complaints) and the
-// page count (-1 when unknown).
+// page count (-1 when unknown). Started without copying this process (SpawnProgram): it runs for
+// every corpus file.
 QString QpdfCheck(const QString& file, int* pages) {
     *pages = -1;
-    QProcess p;
-    p.start("qpdf", {"--check", "--show-npages", file});
-    if (!p.waitForFinished(120000)) {
-        p.kill();
-        p.waitForFinished();
+    const ProbeRun run = SpawnProgram("qpdf", {"--check", "--show-npages", file}, 120000);
+    if (run.code == -2)
         return "qpdf --check timed out";
-    }
-    const QList<QByteArray> lines = p.readAllStandardOutput().trimmed().split('\n');
+    const QList<QByteArray> lines = run.out.trimmed().split('\n');
     bool ok = false;
     int n = lines.isEmpty() ? -1 : lines.last().trimmed().toInt(&ok);
     if (ok)
         *pages = n;
-    if (p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0)
+    if (run.code == 0)
         return QString();
     QStringList interesting;
-    const QList<QByteArray> all = lines + p.readAllStandardError().split('\n');
+    const QList<QByteArray> all = lines + run.err.split('\n');
     for (const QByteArray& line : all) {
         if (line.startsWith("WARNING") || line.startsWith("qpdf:") || line.contains("error"))
             interesting << QString::fromLatin1(line);
         if (interesting.size() >= 3)
             break;
     }
-    return QString("qpdf --check exit %1: %2").arg(p.exitCode()).arg(interesting.join(" | "));
+    return QString("qpdf --check exit %1: %2").arg(run.code).arg(interesting.join(" | "));
 }
 
 bool WriteFile(const QString& path, const std::string& data) {

@@ -11,6 +11,7 @@ Original renders and checks are cached in WORK_DIR/orig.
 import argparse, collections, concurrent.futures, importlib.util, json, os, re, shutil, subprocess, sys
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), '..', '..', 'support'))
+import probeserver  # noqa: E402
 import reference_renders  # noqa: E402
 
 
@@ -36,7 +37,11 @@ def matches(cmp, a, b, tolerance=48, max_diff=0.01):
 
 
 def run(cmd, timeout=1200, capture=False):
+    """(exit code, standard output if captured); pdfprobe runs through its server
+    (probeserver.py)."""
     try:
+        if os.path.basename(cmd[0]) in ('pdfprobe', 'pdfprobe-full'):
+            return probeserver.run(cmd[0], cmd[1:], timeout, capture)[:2]
         p = subprocess.run(cmd, stdout=subprocess.PIPE if capture else subprocess.DEVNULL,
                            stderr=subprocess.DEVNULL, timeout=timeout)
         return p.returncode, (p.stdout if capture else b'')
@@ -45,6 +50,13 @@ def run(cmd, timeout=1200, capture=False):
 
 
 def qpdf_state(pdf):
+    """qpdf --check's exit code and the page count qpdf --show-npages gives (-1 unless it exits
+    0). One qpdf answers both when it has nothing to say of the file: it reads no more for the
+    count than for the check. Otherwise each is asked alone."""
+    rc, out = run(['qpdf', '--check', '--show-npages', pdf], capture=True)
+    last = out.strip().rsplit(b'\n', 1)[-1]
+    if rc == 0 and last.isdigit():
+        return rc, int(last)
     rc, _ = run(['qpdf', '--check', pdf])
     rcn, out = run(['qpdf', '--show-npages', pdf], capture=True)
     pages = int(out.strip()) if rcn == 0 and out.strip().isdigit() else -1
@@ -97,9 +109,8 @@ def handle(pdf, args, cmp):
     result = {'file': os.path.relpath(pdf, args.corpus)}
     out_pdf = os.path.join(regen_dir, 'out.pdf')
     try:
-        p = subprocess.run([args.pdfprobe, 'regenerate', pdf, out_pdf], stdout=subprocess.DEVNULL,
-                           stderr=subprocess.PIPE, timeout=1200)
-        rc, why = p.returncode, p.stderr.decode(errors='replace')
+        rc, _, why = probeserver.run(args.pdfprobe, ['regenerate', pdf, out_pdf], 1200, capture=True)
+        why = why.decode(errors='replace')
     except subprocess.TimeoutExpired:
         rc, why = -1, ''
     result['regenerate'] = rc

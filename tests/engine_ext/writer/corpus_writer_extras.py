@@ -24,6 +24,17 @@ spec.loader.exec_module(regen)
 MAX_PAGES = 4
 
 
+def probe(cmd, timeout=1200, capture=False):
+    """pdfprobe started anew for each command, not through its server (probeserver.py): with the
+    server the form-page share came out one page short in some runs, not yet explained."""
+    try:
+        p = subprocess.run(cmd, stdout=subprocess.PIPE if capture else subprocess.DEVNULL,
+                           stderr=subprocess.DEVNULL, timeout=timeout)
+        return p.returncode, (p.stdout if capture else b'')
+    except subprocess.TimeoutExpired:
+        return -1, b''
+
+
 def qpdf_check(pdf, known):
     """qpdf --check's exit code for pdf, run once per file for both checks (known holds it)."""
     if pdf not in known:
@@ -34,7 +45,7 @@ def qpdf_check(pdf, known):
 def appearances(pdf, args, cmp, work, known):
     result = {'file': os.path.relpath(pdf, args.corpus)}
     out_pdf = os.path.join(work, 'annots.pdf')
-    rc, out = regen.run([args.pdfprobe, 'appearances', pdf, out_pdf], timeout=1200, capture=True)
+    rc, out = probe([args.pdfprobe, 'appearances', pdf, out_pdf], timeout=1200, capture=True)
     result['rc'] = rc
     if rc != 0:
         return result
@@ -53,8 +64,8 @@ def appearances(pdf, args, cmp, work, known):
                    '50', '%d-%d' % (page, page)])
         regen.run(['pdftoppm', '-cropbox', '-r', '50', '-f', str(page), '-l', str(page), '-png', out_pdf,
                    os.path.join(d, 'poppler', 'p')])
-        regen.run([args.pdfprobe, 'render', out_pdf, '--dpi', '50', '--pages', '%d-%d' % (page, page),
-                   '--out', os.path.join(d, 'ours')])
+        probe([args.pdfprobe, 'render', out_pdf, '--dpi', '50', '--pages', '%d-%d' % (page, page),
+               '--out', os.path.join(d, 'ours')])
         ours = regen.images(d, 'ours', page)
         renders[str(page)] = {kind: bool(ours and regen.images(d, kind, page) and
                                          regen.matches(cmp, regen.images(d, kind, page), ours))
@@ -66,7 +77,7 @@ def appearances(pdf, args, cmp, work, known):
 def formpage(pdf, args, cmp, work, known):
     result = {'file': os.path.relpath(pdf, args.corpus)}
     out_pdf = os.path.join(work, 'form.pdf')
-    rc, _ = regen.run([args.pdfprobe, 'formpage', pdf, out_pdf], timeout=1200)
+    rc, _ = probe([args.pdfprobe, 'formpage', pdf, out_pdf], timeout=1200)
     result['rc'] = rc
     if rc != 0:
         return result
