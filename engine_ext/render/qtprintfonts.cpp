@@ -352,22 +352,20 @@ struct FreetypeFaceOf : QFontEngineFT {
 };
 
 // When the writer finishes a file it maps every character of the Basic Multilingual Plane to its
-// glyph in each embedded font, for the font's ToUnicode map: 65,536 lookups in the face's
-// character map for each font (and for a face with a symbol or custom map, each character its
-// Unicode map misses again through that map, switching FreeType's current map there and back),
-// which made much of the writer's time at the end of a job. Print fonts are drawn by glyph index
-// and their text is written from what was printed (FinishPrintedText), so their faces keep no
-// character map: every lookup ends at once.
-void DropCharacterMaps(const QRawFont& raw) {
+// glyph in each embedded font, for the font's ToUnicode map. A face with a symbol or custom
+// character map sends each character that its Unicode map misses through that map too, switching
+// FreeType's current map there and back, which makes most of the writer's time at the end of a
+// job. Print fonts are drawn by glyph index and their text is written from what was printed, so
+// their faces keep only the Unicode map.
+void DropSymbolMap(const QRawFont& raw) {
     QFontEngine* engine = QRawFontPrivate::get(raw)->fontEngine;
     if (!engine || engine->type() != QFontEngine::Freetype)
         return;
     QFreetypeFace* face = FreetypeFaceOf::Of(static_cast<QFontEngineFT*>(engine));
-    if (!face || !face->face)
+    if (!face || !face->symbol_map)
         return;
     face->lock();
     face->symbol_map = nullptr;
-    face->face->charmap = nullptr;
     std::fill(std::begin(face->cmapCache), std::end(face->cmapCache), 0);
     face->unlock();
 }
@@ -433,7 +431,7 @@ QRawFont PrintFontFor(CFX_Font* font) {
             raw = QRawFont();
     }
     if (raw.isValid())
-        DropCharacterMaps(raw);
+        DropSymbolMap(raw);
     if (!raw.isValid() && id >= 0 && renamed.isEmpty())
         QFontDatabase::removeApplicationFont(id);
     fonts.byProgram.insert(hash, raw);
