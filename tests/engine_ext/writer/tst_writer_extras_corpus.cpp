@@ -91,7 +91,13 @@ private slots:
         // Pages drawn through a form match the source page, except where the source's layer
         // configuration hides content (a form carries no layer configuration), pages of a few
         // points that are a pixel or two at this resolution, and damaged sources.
-        QVERIFY2(CorpusScriptResult(Output(), "formmatch") >= 97.0, qPrintable(result));
+        QStringList differing;
+        const auto forms = CorpusScriptLines(Output(), QStringLiteral("FORMPAGE"));
+        for (auto it = forms.begin(); it != forms.end(); ++it)
+            if (it.value().contains("match") && !it.value().value("match").toBool())
+                differing << it.key();
+        QVERIFY2(CorpusScriptResult(Output(), "formmatch") >= 97.0,
+                 qPrintable(result + "\nform pages that differ: " + differing.join(", ")));
     }
 };
 
