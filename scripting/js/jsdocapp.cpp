@@ -11,6 +11,7 @@
 #include "engine/api/fpdf_jsplatform.h"
 #include "engine/parser/cpdf_array.h"
 
+#include "engine/font/cpdf_font.h"
 #include "engine/forms/cfdf_document.h"
 #include "engine/forms/cpdf_formcontrol.h"
 #include "engine/forms/cpdf_formfield.h"
@@ -18,7 +19,6 @@
 #include "engine/forms/cpdfdoc_environment.h"
 #include "engine/forms/cpdfsdk_document.h"
 #include "engine/forms/cpdfsdk_interform.h"
-#include "engine/font/cpdf_font.h"
 #include "engine/page/cpdf_page.h"
 #include "engine/page/cpdf_pageobject.h"
 #include "engine/parser/cpdf_dictionary.h"
@@ -26,13 +26,10 @@
 #include "engine/parser/cpdf_parser.h"
 #include "scripting/js/jsengine.h"
 #include "scripting/js/jspagebox.h"
+#include "scripting/js/jswidetext.h"
 #include "scripting/js/publicmethods.h"
 
 namespace {
-
-CFX_WideString Wide(const QString& s) {
-    return CFX_WideString::FromUTF8(s.toUtf8().constData());
-}
 
 }  // namespace
 
@@ -59,7 +56,7 @@ void JSDoc::SetInfoText(const char* key, const QJSValue& value) {
     CPDF_Dictionary* info = Info(true);
     if (!info)
         return;
-    info->SetAtString(key, Wide(value.toString()));
+    info->SetAtString(key, WideViaUtf8(value.toString()));
     m_pDocument->SetChangeMark();
 }
 
@@ -84,7 +81,7 @@ void JSDoc::setInfo(const QJSValue& value) {
         return;
     for (const char* key : kInfoKeys)
         if (value.isObject() && value.hasProperty(QString::fromLatin1(key)))
-            info->SetAtString(key, Wide(value.property(QString::fromLatin1(key)).toString()));
+            info->SetAtString(key, WideViaUtf8(value.property(QString::fromLatin1(key)).toString()));
     m_pDocument->SetChangeMark();
 }
 
@@ -252,7 +249,7 @@ void JSDoc::resetForm(const QJSValue& aFields) {
     if (aFields.isArray()) {
         const int length = aFields.property("length").toInt();
         for (int i = 0; i < length; ++i) {
-            const CFX_WideString name = Wide(aFields.property(quint32(i)).toString());
+            const CFX_WideString name = WideViaUtf8(aFields.property(quint32(i)).toString());
             for (int j = 0; j < form->CountFields(name); ++j)
                 fields.push_back(form->GetField(j, name));
         }
@@ -362,7 +359,7 @@ void JSDoc::submitForm(const QJSValue& cURL, const QJSValue& bFDF, const QJSValu
     } else {
         std::vector<CPDF_FormField*> fields;
         for (int i = 0; i < count; ++i) {
-            const CFX_WideString name = Wide(names.property(quint32(i)).toString());
+            const CFX_WideString name = WideViaUtf8(names.property(quint32(i)).toString());
             for (int j = 0; j < form->CountFields(name); ++j) {
                 CPDF_FormField* field = form->GetField(j, name);
                 if (field && (empty || !field->GetValue().IsEmpty()))
@@ -378,7 +375,7 @@ void JSDoc::submitForm(const QJSValue& cURL, const QJSValue& bFDF, const QJSValu
     }
     // The host asks before anything leaves, naming the target.
     m_pEngine->BeginDialog();
-    env->JsSubmitForm(data, Wide(url));
+    env->JsSubmitForm(data, WideViaUtf8(url));
     m_pEngine->EndDialog();
 }
 
@@ -432,7 +429,8 @@ void JSDoc::Mail(bool withForm, const QJSValue& bUI, const QJSValue& cTo, const 
     }
     // Mail never leaves in safe mode; otherwise the host asks naming recipients and attachment.
     if (m_pEngine->IsSafeMode()) {
-        env->JsPrintLn(Wide("A script asked to send mail to " + to + "; refused in JavaScript safe mode."));
+        env->JsPrintLn(
+            WideViaUtf8("A script asked to send mail to " + to + "; refused in JavaScript safe mode."));
         return;
     }
     CFX_ByteString data;
@@ -444,8 +442,9 @@ void JSDoc::Mail(bool withForm, const QJSValue& bUI, const QJSValue& cTo, const 
         data = fdf->WriteBuf();
     }
     m_pEngine->BeginDialog();
-    env->JsMail(data.IsEmpty() ? nullptr : const_cast<char*>(data.c_str()), int(data.GetLength()), userInterface,
-                Wide(to), Wide(subject), Wide(cc), Wide(bcc), Wide(message));
+    env->JsMail(data.IsEmpty() ? nullptr : const_cast<char*>(data.c_str()), int(data.GetLength()),
+                userInterface, WideViaUtf8(to), WideViaUtf8(subject), WideViaUtf8(cc), WideViaUtf8(bcc),
+                WideViaUtf8(message));
     m_pEngine->EndDialog();
 }
 
@@ -492,7 +491,7 @@ void JSDoc::exportAsFDF(const QJSValue& bAllFields, const QJSValue& bNoPassword,
     // The file is written only where the user confirmed it in the save dialog, which asks
     // before it replaces a file.
     m_pEngine->BeginDialog();
-    const CFX_WideString target = env->JsConfirmFile(true, Wide(ScriptPath(cPath)));
+    const CFX_WideString target = env->JsConfirmFile(true, WideViaUtf8(ScriptPath(cPath)));
     m_pEngine->EndDialog();
     CPDF_InterForm* form = m_pDocument->GetInterForm()->GetInterForm();
     if (target.IsEmpty() || !form)
@@ -519,7 +518,8 @@ void JSDoc::importAnFDF(const QJSValue& cPath) {
     // Without a path the user chooses the file; a path the document names is read only after
     // the user said yes to it.
     m_pEngine->BeginDialog();
-    const CFX_WideString source = path.isEmpty() ? env->JsBrowse() : env->JsConfirmFile(false, Wide(path));
+    const CFX_WideString source =
+        path.isEmpty() ? env->JsBrowse() : env->JsConfirmFile(false, WideViaUtf8(path));
     m_pEngine->EndDialog();
     if (source.IsEmpty())
         return;
@@ -536,7 +536,7 @@ void JSDoc::saveAs(const QJSValue& cPath, const QJSValue& cConvID, const QJSValu
     const bool plain = cConvID.isUndefined() || cConvID.isNull() || cConvID.toInt() == 0;
     // The host offers the path in its save dialog; the user chooses the file.
     m_pEngine->BeginDialog();
-    env->FFI_SaveAs(Wide(ScriptPath(cPath)), plain ? CFX_WideString(L"pdf") : CFX_WideString());
+    env->FFI_SaveAs(WideViaUtf8(ScriptPath(cPath)), plain ? CFX_WideString(L"pdf") : CFX_WideString());
     m_pEngine->EndDialog();
 }
 
@@ -648,8 +648,8 @@ QJSValue JSApp::response(const QJSValue& cQuestion, const QString& cTitle, const
     constexpr int kAnswerBytes = 2048;
     std::vector<char16_t> buffer(kAnswerBytes / 2 + 1, 0);
     m_pEngine->BeginDialog();
-    int bytes = env->JsResponse(Wide(question), Wide(title), Wide(defaultText), Wide(label), bPassword,
-                                buffer.data(), kAnswerBytes);
+    int bytes = env->JsResponse(WideViaUtf8(question), WideViaUtf8(title), WideViaUtf8(defaultText),
+                                WideViaUtf8(label), bPassword, buffer.data(), kAnswerBytes);
     m_pEngine->EndDialog();
     if (bytes <= 0)
         return QJSValue(QString());
@@ -682,7 +682,7 @@ void JSApp::launchURL(const QString& cURL, bool) {
     if (CPDFDoc_Environment* env = m_pEngine->GetEnvironment()) {
         // The host asks before the address is opened.
         m_pEngine->BeginDialog();
-        env->JsLaunchURL(Wide(cURL));
+        env->JsLaunchURL(WideViaUtf8(cURL));
         m_pEngine->EndDialog();
     }
 }
@@ -693,10 +693,12 @@ void JSApp::mailMsg(bool bUI, const QString& cTo, const QString& cCc, const QStr
     if (!env)
         return;
     if (m_pEngine->IsSafeMode()) {
-        env->JsPrintLn(Wide("A script asked to send mail to " + cTo + "; refused in JavaScript safe mode."));
+        env->JsPrintLn(
+            WideViaUtf8("A script asked to send mail to " + cTo + "; refused in JavaScript safe mode."));
         return;
     }
     m_pEngine->BeginDialog();
-    env->JsMail(nullptr, 0, bUI, Wide(cTo), Wide(cSubject), Wide(cCc), Wide(cBcc), Wide(cMsg));
+    env->JsMail(nullptr, 0, bUI, WideViaUtf8(cTo), WideViaUtf8(cSubject), WideViaUtf8(cCc), WideViaUtf8(cBcc),
+                WideViaUtf8(cMsg));
     m_pEngine->EndDialog();
 }

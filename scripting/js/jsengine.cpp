@@ -25,6 +25,7 @@
 #include "scripting/js/jsevent.h"
 #include "scripting/js/jsobjects.h"
 #include "scripting/js/jsutil.h"
+#include "scripting/js/jswidetext.h"
 #include "scripting/js/publicmethods.h"
 
 namespace {
@@ -135,10 +136,6 @@ const char* const kAFFunctions[] = {
     "AFTime_FormatEx",    "AFTime_KeystrokeEx",  "AFSpecial_Format",  "AFSpecial_Keystroke", "AFSpecial_KeystrokeEx",
     "AFSimple",           "AFMakeNumber",        "AFSimple_Calculate", "AFRange_Validate",    "AFMergeChange",
     "AFParseDateEx",      "AFExtractNums"};
-
-CFX_WideString Wide(const QString& s) {
-    return CFX_WideString::FromQString(s);
-}
 
 }  // namespace
 
@@ -447,7 +444,7 @@ bool JSEngine::RunScript(const CFX_WideString& script, CFX_WideString* info) {
     } else if (m_nDepth > 30) {
         QString message = QString("Call stack size exceeded %1").arg(m_nDepth);
         qDebug() << message;
-        text = Wide(message);
+        text = WideOf(message);
         if (ownsRecord)
             m_pEventHandler->Restore();
     } else {
@@ -501,7 +498,7 @@ void JSEngine::AfterRunaway() {
                               "Turn JavaScript off for this document until it closes?")
                           .arg(file, QString::number(TimeLimitMs() / 1000.0));
     BeginDialog();
-    int answer = env->JsAlert(Wide(message), Wide(file), JSPLATFORM_ALERT_BUTTON_YESNO,
+    int answer = env->JsAlert(WideOf(message), WideOf(file), JSPLATFORM_ALERT_BUTTON_YESNO,
                               JSPLATFORM_ALERT_ICON_WARNING);
     EndDialog();
     if (answer == JSPLATFORM_ALERT_RETURN_YES)
@@ -645,7 +642,7 @@ void JSEngine::Alert(const QString& message) {
     if (!env || !env->GetJSPlatform() || !env->GetJSPlatform()->app_alert)
         return;
     BeginDialog();
-    env->JsAlert(Wide(message), CFX_WideString(), JSPLATFORM_ALERT_BUTTON_OK, JSPLATFORM_ALERT_ICON_STATUS);
+    env->JsAlert(WideOf(message), CFX_WideString(), JSPLATFORM_ALERT_BUTTON_OK, JSPLATFORM_ALERT_ICON_STATUS);
     EndDialog();
 }
 
@@ -655,7 +652,8 @@ int JSEngine::AppAlert(const QString& message, const QString& title, int buttonT
         return 0;
     const bool offerStop = m_nActiveRuns > 0 && ++m_nAlertsThisRun >= 3;
     BeginDialog();
-    int answer = env->JsAlert(Wide(message), Wide(title), buttonType | (offerStop ? kAlertOfferStop : 0), iconType);
+    int answer = env->JsAlert(WideOf(message), WideOf(title), buttonType | (offerStop ? kAlertOfferStop : 0),
+                              iconType);
     EndDialog();
     if (offerStop && answer == kAlertStopScripts) {
         StopScripts();
@@ -669,7 +667,7 @@ bool JSEngine::Ask(const QString& question) {
     if (!env)
         return false;
     BeginDialog();
-    int answer = env->JsAlert(Wide(question), CFX_WideString(), JSPLATFORM_ALERT_BUTTON_YESNO,
+    int answer = env->JsAlert(WideOf(question), CFX_WideString(), JSPLATFORM_ALERT_BUTTON_YESNO,
                               JSPLATFORM_ALERT_ICON_QUESTION);
     EndDialog();
     return answer == JSPLATFORM_ALERT_RETURN_YES;
@@ -681,7 +679,7 @@ QObject* JSEngine::FieldObject(const QString& name) {
     if (!m_pDocument)
         return nullptr;
     CPDF_InterForm* form = m_pDocument->GetInterForm()->GetInterForm();
-    if (!form || form->CountFields(Wide(name)) == 0)
+    if (!form || form->CountFields(WideOf(name)) == 0)
         return nullptr;
     auto* field = new JSField(this, name);
     m_FieldObjects.insert(name, field);

@@ -2,6 +2,7 @@
 
 #include "engine/forms/cpdf_formfield.h"
 #include "scripting/js/jsengine.h"
+#include "scripting/js/jswidetext.h"
 
 JS_EventHandler::JS_EventHandler(JSEngine* engine) : QObject(engine), m_pEngine(engine) {}
 
@@ -165,19 +166,13 @@ JS_EventHandler* JSEvent::Handler() const {
     return m_pEngine ? m_pEngine->GetEventHandler() : nullptr;
 }
 
-namespace {
-CFX_WideString Wide(const QString& s) {
-    return CFX_WideString::FromUTF8(s.toUtf8().constData());
-}
-}  // namespace
-
 QString JSEvent::getChange() {
     return Handler() ? Handler()->Change().ToQString() : QString();
 }
 
 void JSEvent::setChange(const QString& change) {
     if (Handler())
-        Handler()->Change() = Wide(change);
+        Handler()->Change() = WideViaUtf8(change);
 }
 
 QJSValue JSEvent::getChangeEx() {
@@ -272,7 +267,7 @@ void JSEvent::setValue(const QJSValue& value) {
     JS_EventHandler* h = Handler();
     if (!h || h->Type() != "Field" || !h->Value())
         return;
-    *h->Value() = Wide(value.toString());
+    *h->Value() = WideViaUtf8(value.toString());
 }
 
 bool JSEvent::getWillCommit() {

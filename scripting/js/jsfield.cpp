@@ -24,8 +24,9 @@
 #include "engine/parser/cpdf_string.h"
 #include "scripting/js/jsdocapp.h"
 #include "scripting/js/jsengine.h"
-#include "scripting/js/jspagebox.h"
 #include "scripting/js/jsobjects.h"
+#include "scripting/js/jspagebox.h"
+#include "scripting/js/jswidetext.h"
 #include "scripting/js/publicmethods.h"
 
 namespace {
@@ -49,10 +50,6 @@ constexpr unsigned kFieldEdit = 0x40000;
 constexpr unsigned kFieldFileSelect = 0x100000;
 constexpr unsigned kFieldMultiSelect = 0x200000;
 constexpr unsigned kFieldRadiosInUnison = 0x2000000;
-
-CFX_WideString Wide(const QString& s) {
-    return CFX_WideString::FromUTF8(s.toUtf8().constData());
-}
 
 bool IsChoice(const CPDF_FormField* field) {
     return field->GetFieldType() == FIELDTYPE_COMBOBOX || field->GetFieldType() == FIELDTYPE_LISTBOX;
@@ -131,7 +128,7 @@ std::vector<CPDF_FormField*> JSField::Fields() const {
     CPDF_InterForm* form = doc ? doc->GetInterForm()->GetInterForm() : nullptr;
     if (!form)
         return fields;
-    const CFX_WideString name = Wide(m_Name);
+    const CFX_WideString name = WideViaUtf8(m_Name);
     const int count = form->CountFields(name);
     for (int i = 0; i < count; ++i)
         if (CPDF_FormField* field = form->GetField(i, name))
@@ -207,10 +204,10 @@ void JSField::setValue(const QJSValue& value) {
         text = std::isfinite(value.toNumber()) ? PublicMethods::NumberText(value.toNumber()) : QString();
     else if (value.isDate())
         text = value.toDateTime().toString(Qt::TextDate);
-    const CFX_WideString wide = Wide(text);
+    const CFX_WideString wide = WideViaUtf8(text);
     for (CPDF_FormField* field : Fields()) {
         // Only the field of exactly this name takes a value, never the fields a group holds.
-        if (field->GetFullName() != Wide(m_Name))
+        if (field->GetFullName() != WideViaUtf8(m_Name))
             continue;
         bool changed = false;
         switch (field->GetFieldType()) {
@@ -396,7 +393,7 @@ QString JSField::getUserName() {
 }
 
 void JSField::setUserName(const QString& text) {
-    const CFX_WideString wide = Wide(text);
+    const CFX_WideString wide = WideViaUtf8(text);
     for (CPDF_FormField* field : Fields()) {
         if (field->GetAlternateName() == wide)
             continue;
@@ -492,9 +489,9 @@ QString JSField::getDefaultValue() {
 }
 
 void JSField::setDefaultValue(const QString& text) {
-    const CFX_WideString wide = Wide(text);
+    const CFX_WideString wide = WideViaUtf8(text);
     for (CPDF_FormField* field : Fields()) {
-        if (field->GetFullName() != Wide(m_Name))
+        if (field->GetFullName() != WideViaUtf8(m_Name))
             continue;
         const int type = field->GetFieldType();
         if (type != FIELDTYPE_TEXTFIELD && type != FIELDTYPE_COMBOBOX)
@@ -928,7 +925,7 @@ static void InsertOption(CPDF_FormField* field, const QString& label, const QStr
     }
     std::unique_ptr<CPDF_Object> entry;
     auto text = [](const QString& s) {
-        auto string = std::make_unique<CPDF_String>(Wide(s));
+        auto string = std::make_unique<CPDF_String>(WideViaUtf8(s));
         return string;
     };
     if (!exportValue.isEmpty()) {
@@ -1107,7 +1104,7 @@ void JSField::buttonSetCaption(const QString& val, int nface) {
     if (!field || !control || field->GetFieldType() != FIELDTYPE_PUSHBUTTON || nface < 0 || nface > 2)
         return;
     if (CPDF_Dictionary* mk = control->GetMK())
-        mk->SetAtString(kKeys[nface], Wide(val));
+        mk->SetAtString(kKeys[nface], WideViaUtf8(val));
     AfterFieldChange(field, true);
 }
 

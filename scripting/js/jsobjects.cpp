@@ -5,6 +5,7 @@
 
 #include "engine/forms/cpdfdoc_environment.h"
 #include "scripting/js/jsengine.h"
+#include "scripting/js/jswidetext.h"
 
 namespace {
 
@@ -19,10 +20,6 @@ QJSValue MakeArray(QJSEngine* engine, const QString& space, std::initializer_lis
 
 bool InRange(float v) {
     return v >= 0 && v <= 1;
-}
-
-CFX_WideString Wide(const QString& s) {
-    return CFX_WideString::FromUTF8(s.toUtf8().constData());
 }
 
 }  // namespace
@@ -163,7 +160,7 @@ void JSConsole::hide() {
 
 void JSConsole::println(const QJSValue& val) {
     if (CPDFDoc_Environment* env = m_pEngine ? m_pEngine->GetEnvironment() : nullptr)
-        env->JsPrintLn(Wide(val.toString()));
+        env->JsPrintLn(WideViaUtf8(val.toString()));
 }
 
 // ---- identity ------------------------------------------------------------------------------------

@@ -14,6 +14,7 @@
 #include "scripting/js/jsengine.h"
 #include "scripting/js/jsevent.h"
 #include "scripting/js/jsutil.h"
+#include "scripting/js/jswidetext.h"
 
 namespace {
 
@@ -87,10 +88,6 @@ QString Trimmed(const QString& s) {
     while (e > b && s[e - 1] == ' ')
         --e;
     return s.mid(b, e - b);
-}
-
-CFX_WideString Wide(const QString& s) {
-    return CFX_WideString::FromQString(s);
 }
 
 // Qt reads "yy" as 1900–1999; forms mean 00–49 as 2000–2049.
@@ -279,7 +276,7 @@ void PublicMethods::AFNumber_Format(int iDec, int iSepStyle, int iNegStyle, int,
         else if (negStyle >= 2)
             text = "(" + text + ")";
     }
-    *event->Value() = Wide(text);
+    *event->Value() = WideOf(text);
 }
 
 void PublicMethods::AFNumber_Keystroke(int, int sepStyle, int, int, const QString&, bool) {
@@ -327,7 +324,7 @@ void PublicMethods::AFNumber_Keystroke(int, int sepStyle, int, int, const QStrin
     QString merged = value.left(std::max(0, selStart)) + change;
     if (selEnd >= 0 && selEnd < value.size())
         merged += value.mid(selEnd);
-    *event->Value() = Wide(merged);
+    *event->Value() = WideOf(merged);
 }
 
 void PublicMethods::AFPercent_Format(int iDec, int iSepStyle, int, int, const QString&, bool) {
@@ -348,7 +345,7 @@ void PublicMethods::AFPercent_Format(int iDec, int iSepStyle, int, int, const QS
     QString text = PlaceDigits(digits, d, sepStyle);
     if (negative)
         text.prepend('-');
-    *event->Value() = Wide(text + "%");
+    *event->Value() = WideOf(text + "%");
 }
 
 void PublicMethods::AFPercent_Keystroke(int nDec, int sepStyle) {
@@ -425,7 +422,7 @@ void PublicMethods::AFDate_FormatEx(const QString& cFormat) {
     if (!date.isValid() && IsTimeOnly(format))
         date = ReadTime(value);
     if (date.isValid())
-        *event->Value() = Wide(date.toString(format));
+        *event->Value() = WideOf(date.toString(format));
     else
         m_pEngine->Alert(DateMessage(cFormat));
 }
@@ -501,7 +498,7 @@ void PublicMethods::AFSpecial_Format(int psf) {
         case 3: mask = QStringLiteral("999-99-9999"); break;
         default: break;
     }
-    *event->Value() = Wide(JSUtil::PrintX(mask, value));
+    *event->Value() = WideOf(JSUtil::PrintX(mask, value));
 }
 
 void PublicMethods::AFSpecial_Keystroke(int psf) {
@@ -586,7 +583,7 @@ void PublicMethods::AFSpecial_KeystrokeEx(const QString& mask) {
         }
         accepted += change[i];
     }
-    event->Change() = Wide(accepted);
+    event->Change() = WideOf(accepted);
 }
 
 // ---- calculation ---------------------------------------------------------------------------------
@@ -609,7 +606,7 @@ double PublicMethods::AFSimple(const QString& cFunction, double nValue1, double 
 }
 
 double PublicMethods::AFMakeNumber(const QString& cFunction) {
-    return ParseStringToNumber(Wide(cFunction));
+    return ParseStringToNumber(WideOf(cFunction));
 }
 
 QStringList PublicMethods::AF_MakeArrayFromList(const QJSValue& val) {
@@ -621,7 +618,7 @@ QStringList PublicMethods::AF_MakeArrayFromList(const QJSValue& val) {
         // really has the whole text as its name is still found first.
         CPDFSDK_Document* doc = m_pEngine ? m_pEngine->GetDocument() : nullptr;
         CPDF_InterForm* form = doc ? doc->GetInterForm()->GetInterForm() : nullptr;
-        if (whole.contains(',') && form && form->CountFields(Wide(whole)) == 0) {
+        if (whole.contains(',') && form && form->CountFields(WideOf(whole)) == 0) {
             names.clear();
             for (const QString& part : whole.split(','))
                 names << part.trimmed();
@@ -725,7 +722,7 @@ void PublicMethods::AFSimple_Calculate(const QString& cFunction, const QJSValue&
         value /= count;
     value = std::floor(value * 1000000 + 0.49) / 1000000;
     if (event && event->Value())
-        *event->Value() = Wide(NumberText(value));
+        *event->Value() = WideOf(NumberText(value));
 }
 
 void PublicMethods::AFRange_Validate(bool GreaterThan, double nGreaterThan, bool LessThan, double nLessThan) {
@@ -932,11 +929,11 @@ CFX_WideString PublicMethods::StrRTrim(const wchar_t* p) {
     QString s = QString::fromWCharArray(p ? p : L"");
     while (s.endsWith(' '))
         s.chop(1);
-    return Wide(s);
+    return WideOf(s);
 }
 
 CFX_WideString PublicMethods::StrTrim(const wchar_t* p) {
-    return Wide(Trimmed(QString::fromWCharArray(p ? p : L"")));
+    return WideOf(Trimmed(QString::fromWCharArray(p ? p : L"")));
 }
 
 bool PublicMethods::IsNumber(const wchar_t* string) {
