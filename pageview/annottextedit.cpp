@@ -36,7 +36,7 @@ using annotdict::ReadText;
 
 namespace {
 
-QString Number(double v) {
+QString StyleNumber(double v) {
     return QString::number(v, 'g', 6);
 }
 
@@ -774,10 +774,10 @@ void AnnotTextEdit::WriteAnnotation(AnnotShape* target) {
 
     const double size = fontSize;
     const QColor daColour = lineColor == QColor(Qt::transparent) ? textColor : lineColor;
-    const QString da = Number(daColour.redF()) + QLatin1Char(' ') + Number(daColour.greenF()) + QLatin1Char(' ') +
-                       Number(daColour.blueF()) + QStringLiteral(" rg /") + fontName + QLatin1Char(' ') +
-                       Number(size) + QStringLiteral(" Tf");
-    const QString sizeText = Number(size);
+    const QString da = StyleNumber(daColour.redF()) + QLatin1Char(' ') + StyleNumber(daColour.greenF()) +
+                       QLatin1Char(' ') + StyleNumber(daColour.blueF()) + QStringLiteral(" rg /") + fontName +
+                       QLatin1Char(' ') + StyleNumber(size) + QStringLiteral(" Tf");
+    const QString sizeText = StyleNumber(size);
     const QString ds = QStringLiteral("font-family:") + fontFamily + QStringLiteral(";font-size:") + sizeText +
                        (sizeText.contains(QLatin1Char('.')) ? QStringLiteral("pt") : QStringLiteral(".0pt")) +
                        QStringLiteral(";color:") + textColor.name() + QStringLiteral(";font-weight:") +

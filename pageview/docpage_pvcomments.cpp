@@ -14,14 +14,15 @@
 
 #include "app/settings/globalsettings.h"
 #include "app/util/uitext.h"
-#include "model/docsecurityinfo.h"
+#include "document/editmode.h"
 #include "engine/forms/cpdfsdk_annot.h"
 #include "engine/forms/cpdfsdk_pageview.h"
 #include "engine/parser/cpdf_dictionary.h"
 #include "engine/parser/cpdf_document.h"
-#include "document/editmode.h"
 #include "engine_ext/annotwriter/annotwriter.h"
+#include "model/docsecurityinfo.h"
 #include "pageview/docpage.h"
+#include "pageview/rectgeometry.h"
 #include "pageview/stickynotedlg.h"
 #include "pageview/stickynotemenu.h"
 #include "pageview/toolbarcommentsform.h"
@@ -35,10 +36,6 @@ bool HasCommentPopup(AnnotShape* shape) {
                                       "Square",   "Polygon",   "Cloud",     "Squiggly",  "Caret",
                                       "Circle",   "PolyLine",  "Line",      "Ink",       "Redact"};
     return shape && names.contains(shape->GetSubtypeName());
-}
-
-QRect GrownBy(const QRect& r, int by) {
-    return r.adjusted(-by, -by, by, by);
 }
 
 // Right of and below the note, as far as the visible part of the view allows; else left of or above

@@ -14,7 +14,6 @@
 #include <iterator>
 
 #include "app/settings/globalsettings.h"
-#include "model/docsecurityinfo.h"
 #include "document/optionalcontent.h"
 #include "document/pageedits.h"
 #include "document/qpdfdocument.h"
@@ -30,7 +29,9 @@
 #include "engine/parser/cpdf_dictionary.h"
 #include "engine/parser/cpdf_document.h"
 #include "engine_ext/annotwriter/annotwriter.h"
+#include "model/docsecurityinfo.h"
 #include "pageview/pageundorecord.h"
+#include "pageview/rectgeometry.h"
 #include "pageview/redactionarea.h"
 #include "shapes/annotshape.h"
 #include "shapes/pdfshape.h"
@@ -59,10 +60,6 @@ CFX_FloatRect ShapePageRect(PDFShape* shape) {
         }
     }
     return CFX_FloatRect();
-}
-
-bool Intersects(const CFX_FloatRect& a, const CFX_FloatRect& b) {
-    return a.left < b.right && b.left < a.right && a.bottom < b.top && b.bottom < a.top;
 }
 
 bool Contains(const CFX_FloatRect& outer, const CFX_FloatRect& inner) {
@@ -1533,7 +1530,7 @@ bool DocPageBase::ApplyRedaction(QFontSubset* overlayContext) {
             if (shape->IsRedaction() || shape->IsMarked())
                 continue;
             const CFX_FloatRect bounds = ShapePageRect(shape);
-            if (!Intersects(bounds, area))
+            if (!FloatRectsOverlap(bounds, area))
                 continue;
             if (shape->IsAnnotation() || Contains(area, bounds)) {
                 shape->SetMarked(true);

@@ -21,15 +21,12 @@
 #include "engine/parser/cpdf_document.h"
 #include "engine/parser/cpdf_reference.h"
 #include "pageview/pageundorecord.h"
+#include "pageview/rectgeometry.h"
 #include "shapes/annotshape.h"
 #include "shapes/pdfshape.h"
 #include "shapes/pdfshapetext.h"
 
 namespace {
-
-QRect GrownBy(const QRect& r, int by) {
-    return r.adjusted(-by, -by, by, by);
-}
 
 // The change flags an annotation setter names.
 enum AnnotFlag { FlagNone, FlagForms, FlagCommentsOrForms };

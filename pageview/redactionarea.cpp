@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "engine/page/cpdf_pageobject.h"
+#include "pageview/rectgeometry.h"
 #include "shapes/pdfshape.h"
 
 namespace {
@@ -12,10 +13,6 @@ namespace {
 RedactionAreaFactory& Factory() {
     static RedactionAreaFactory factory;
     return factory;
-}
-
-bool Intersects(const CFX_FloatRect& a, const CFX_FloatRect& b) {
-    return a.left < b.right && b.left < a.right && a.bottom < b.top && b.bottom < a.top;
 }
 
 // Cuts text only: every other object is reported unchanged and so goes whole.
@@ -55,7 +52,7 @@ RedactionResult CutTextUnderArea(CPDF_TextObject* text, const CFX_FloatRect& are
         box.Normalize();
         if (toArea)
             box = toArea->TransformRect(box);
-        if (Intersects(box, area))
+        if (FloatRectsOverlap(box, area))
             continue;
         codes.push_back(code);
         unicodes.push_back(text->GetCharUnicode(i));

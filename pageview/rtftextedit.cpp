@@ -68,7 +68,7 @@ QString UnescapeFragment(const QString& line) {
     return out;
 }
 
-QString Number(double v) {
+QString FontSizeNumber(double v) {
     return QString::number(v, 'g', 6);
 }
 
@@ -112,8 +112,8 @@ RTFTextEdit::RTFTextEdit(QWidget* pageView, PDFShape* container, CPDF_Document* 
     const QString family = GlobalSettings::GetDefaultFont(settings);
     fontSize = GlobalSettings::GetDefaultFontSize(settings);
     fontColor = GlobalSettings::GetDefaultFontColor(settings);
-    document()->setDefaultStyleSheet(QStringLiteral("body { color : black; size: ") + Number(fontSize) +
-                                                QStringLiteral("}"));
+    document()->setDefaultStyleSheet(QStringLiteral("body { color : black; size: ") +
+                                     FontSizeNumber(fontSize) + QStringLiteral("}"));
     QTextCharFormat familyFormat;
     familyFormat.setFontFamily(family);
     ApplyCharFormat(familyFormat);
@@ -207,7 +207,7 @@ QString RTFTextEdit::ToRichText() const {
             QStringList lines;
             lines << EscapeFragment(fragment.text());
             lines << (f.fontFamily().isEmpty() ? defaultFamily : f.fontFamily());
-            lines << Number((size <= 0 ? 12 : size) / zoom);
+            lines << FontSizeNumber((size <= 0 ? 12 : size) / zoom);
             lines << f.foreground().color().name();
             lines << (back.style() != Qt::NoBrush && back.color() != Qt::transparent ? QString::number(int(back.style()))
                                                                                     : QStringLiteral("0"));
