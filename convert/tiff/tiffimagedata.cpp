@@ -9,12 +9,6 @@
 // through from the TIFF where possible and otherwise decoded and compressed again.
 namespace tifftopdf {
 
-namespace {
-
-const char kModule[] = "tiff2pdf";
-
-}  // namespace
-
 bool TiffToPdfState::ReadPageImage(const TiffPageEntry& entry, PageImage& image) {
     if (!SelectDirectory(m_input, entry.directory))
         return false;

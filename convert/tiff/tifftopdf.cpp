@@ -114,9 +114,6 @@ bool MultiplyFits(uint64_t a, uint64_t b, uint64_t limit, uint64_t* result) {
     return *result <= limit;
 }
 
-// The module name of this conversion's diagnostics.
-const char kModule[] = "tiff2pdf";
-
 // Selects directory `index`, reading forward when it is the next one so that walking a
 // file page by page stays linear in the number of directories.
 bool SelectDirectory(TIFF* tif, uint32_t index) {

@@ -21,6 +21,9 @@ using tiffsupport::TiffHandle;
 
 using tiffsupport::TiffHandle;
 
+// The module name of the conversion's diagnostics.
+inline constexpr char kModule[] = "tiff2pdf";
+
 // PDF colour space of the current image; kIndexed combines with the base space's bit.
 enum ColourSpaceFlag : uint32_t {
     kBilevel = 0x01,
