@@ -40,7 +40,7 @@
 
 namespace {
 
-void Log(const QString& text) {
+void LogToMainWindow(const QString& text) {
     Logger::Instance()->Log(QStringLiteral("MainWindow"), text);
 }
 
@@ -280,7 +280,7 @@ void MainWindow::AddRecentFolder(const QString& folder) {
 }
 
 void MainWindow::AfterOpenFile(const QString& path, int page) {
-    Log(QStringLiteral("After open file: ") + path);
+    LogToMainWindow(QStringLiteral("After open file: ") + path);
     if (QTabPage* tab = m_docTab->CurrentPage()) {
         GlobalSettings* settings = GlobalSettings::Instance();
         // The opening zoom: the user's choice when one was made; otherwise the view the document
@@ -697,7 +697,7 @@ void MainWindow::checkForOptimizeSize() {
     const DocumentViewState view = m_docTab->GetTabSessionEntry(m_docTab->currentIndex());
     if (CloseCurrentTab(true)) {
         // Only the document opened again is saved again; when it does not open, no other tab is.
-        Log(QStringLiteral("Reopening after removed pages: ") + path);
+        LogToMainWindow(QStringLiteral("Reopening after removed pages: ") + path);
         const bool reopened = !path.isEmpty() && ReopenSavedDocument(path, QString());
         if (reopened) {
             AfterOpenFile(path, -1);

@@ -17,7 +17,7 @@
 
 namespace {
 
-QString Translate(const char* text) {
+QString StartWidgetText(const char* text) {
     return QCoreApplication::translate("QStartWidget", text);
 }
 
@@ -141,18 +141,18 @@ QStartWidget::QStartWidget(QWidget* parent) : AbstractStartPage(parent) {
 QStartWidget::~QStartWidget() = default;
 
 void QStartWidget::Retranslate() {
-    openDocument_->SetText(Translate(kOpenDocument));
-    blankPdf_->SetText(Translate(kBlankPdf));
-    fromFiles_->SetText(Translate(kFromFiles));
-    fromScanner_->SetText(Translate(kFromScanner));
-    emptyRecent_->SetText(Translate(kEmptyRecent));
-    settings_->SetText(Translate(kSettings));
-    userGuide_->SetText(Translate(kUserGuide));
+    openDocument_->SetText(StartWidgetText(kOpenDocument));
+    blankPdf_->SetText(StartWidgetText(kBlankPdf));
+    fromFiles_->SetText(StartWidgetText(kFromFiles));
+    fromScanner_->SetText(StartWidgetText(kFromScanner));
+    emptyRecent_->SetText(StartWidgetText(kEmptyRecent));
+    settings_->SetText(StartWidgetText(kSettings));
+    userGuide_->SetText(StartWidgetText(kUserGuide));
 }
 
 FlatButton* QStartWidget::ButtonByText(const QString& englishText) const {
     for (FlatButton* button : {openDocument_, blankPdf_, fromFiles_, fromScanner_, emptyRecent_, settings_, userGuide_})
-        if (button->Text() == Translate(englishText.toUtf8().constData()))
+        if (button->Text() == StartWidgetText(englishText.toUtf8().constData()))
             return button;
     return nullptr;
 }
@@ -306,11 +306,13 @@ void QStartWidget::paintEvent(QPaintEvent*) {
     heading.setPointSize(headingFontSize_);
     painter.setFont(heading);
     painter.setPen(dark_ ? Qt::white : Qt::black);
-    painter.drawText(QPoint(int(50 * s), int(80 * s)), Translate(QT_TRANSLATE_NOOP("QStartWidget", "Create New Document")));
+    painter.drawText(QPoint(int(50 * s), int(80 * s)),
+                     StartWidgetText(QT_TRANSLATE_NOOP("QStartWidget", "Create New Document")));
     const int x = openDocument_->x();
     if (!pinnedRows_.isEmpty())
-        painter.drawText(QPoint(x, int(150 * s)),
-                         Translate(QT_TRANSLATE_NOOP("QStartWidget", "Pinned Files")) + QLatin1Char(':'));
+        painter.drawText(
+            QPoint(x, int(150 * s)),
+            StartWidgetText(QT_TRANSLATE_NOOP("QStartWidget", "Pinned Files")) + QLatin1Char(':'));
     const int limit = height() - (emptyRecent_->height() + 30);
     if (!recentRows_.isEmpty()) {
         int headingY = int(150 * s);
@@ -325,8 +327,9 @@ void QStartWidget::paintEvent(QPaintEvent*) {
             }
         }
         if (draw && headingY < limit)
-            painter.drawText(QPoint(x, headingY),
-                             Translate(QT_TRANSLATE_NOOP("QStartWidget", "Recent Files")) + QLatin1Char(':'));
+            painter.drawText(
+                QPoint(x, headingY),
+                StartWidgetText(QT_TRANSLATE_NOOP("QStartWidget", "Recent Files")) + QLatin1Char(':'));
     }
     QFont rowFont = font();
     rowFont.setPointSize(rowFontSize_);
@@ -454,7 +457,8 @@ void QStartWidget::ClickRow(int rowNumber, const QPoint& point) {
             return;
         if (pinned_.size() > 9 || FindDocumentInList(pinned_, recent_.at(row.listIndex))) {
             QToolTip::showText(mapToGlobal(point),
-                               Translate(QT_TRANSLATE_NOOP("QStartWidget", "You have reached the limit of 10 pinned files.")));
+                               StartWidgetText(QT_TRANSLATE_NOOP(
+                                   "QStartWidget", "You have reached the limit of 10 pinned files.")));
         } else {
             DocumentViewState state = recent_.at(row.listIndex);
             state.pinned = true;
