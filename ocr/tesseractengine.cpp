@@ -28,7 +28,7 @@ bool CancelCallback(void* data, int) {
     return monitor->stop && (*monitor->stop)();
 }
 
-bool ProgressCallback(tesseract::ETEXT_DESC* desc, int, int, int, int) {
+bool RecognitionProgressCallback(tesseract::ETEXT_DESC* desc, int, int, int, int) {
     auto* monitor = static_cast<Monitor*>(desc);
     if (monitor->report)
         (*monitor->report)(monitor->progress);
@@ -99,7 +99,7 @@ bool TesseractEngine::Recognize(const QImage& source, int dpi, const std::functi
     monitor.stop = &cancelled;
     monitor.cancel = &CancelCallback;
     monitor.cancel_this = &monitor;
-    monitor.progress_callback2 = &ProgressCallback;
+    monitor.progress_callback2 = &RecognitionProgressCallback;
     api_->Recognize(&monitor);
     if (cancelled && cancelled()) {
         api_->Clear();
