@@ -23,7 +23,7 @@
 #include "panels/pagerangewidget.h"
 
 namespace {
-std::function<bool(QWidget*, const QString&, const QString&)>& Confirm() {
+std::function<bool(QWidget*, const QString&, const QString&)>& ConfirmRemoval() {
     static std::function<bool(QWidget*, const QString&, const QString&)> confirm =
         [](QWidget* parent, const QString& title, const QString& text) {
             return QMessageBox::warning(parent, title, text, QMessageBox::Ok | QMessageBox::Cancel) !=
@@ -78,7 +78,7 @@ QString DeleteHeaderAndFooterDialog::GetPages(QList<int>& out) {
 }
 
 void ManageHeaderAndFooterDialog::SetConfirm(std::function<bool(QWidget*, const QString&, const QString&)> confirm) {
-    Confirm() = std::move(confirm);
+    ConfirmRemoval() = std::move(confirm);
 }
 
 ManageHeaderAndFooterDialog::ManageHeaderAndFooterDialog(QWidget* parent, int pageCount)
@@ -362,12 +362,12 @@ void ManageHeaderAndFooterDialog::Remove() {
     const QPair<QString, ManageHeaderData> entry = GetEntryAt(row);
     const QString text = entry.second.kind == 6 ? tr("Do you want to remove selected Bates numberings from this document?")
                                                 : tr("Do you want to remove selected headers/footers from this document?");
-    if (Confirm()(this, tr("Remove Headers and Footers"), text))
+    if (ConfirmRemoval()(this, tr("Remove Headers and Footers"), text))
         emit performOperationSignal(2, entry);
 }
 
 void ManageHeaderAndFooterDialog::RemoveAll() {
-    if (Confirm()(this, tr("Remove all Headers and Footers"),
+    if (ConfirmRemoval()(this, tr("Remove all Headers and Footers"),
                   tr("Do you want to remove all headers, footers and Bates numberings from this document?")))
         emit performOperationSignal(3, QPair<QString, ManageHeaderData>());
 }
