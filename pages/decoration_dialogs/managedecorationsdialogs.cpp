@@ -367,8 +367,9 @@ void ManageHeaderAndFooterDialog::Remove() {
 }
 
 void ManageHeaderAndFooterDialog::RemoveAll() {
-    if (ConfirmRemoval()(this, tr("Remove all Headers and Footers"),
-                  tr("Do you want to remove all headers, footers and Bates numberings from this document?")))
+    if (ConfirmRemoval()(
+            this, tr("Remove all Headers and Footers"),
+            tr("Do you want to remove all headers, footers and Bates numberings from this document?")))
         emit performOperationSignal(3, QPair<QString, ManageHeaderData>());
 }
 
