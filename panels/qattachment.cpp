@@ -67,10 +67,6 @@ QString Text(const CFX_WideString& text) {
     return text.ToQString();
 }
 
-CFX_ByteString TextBytes(const QString& text) {
-    return PDF_EncodeText(CFX_WideString::FromQString(text));
-}
-
 const char* const kExecutableSuffixes[] = {"exe", "com", "bat", "cmd", "scr", "msi", "ps1", "vbs", "vbe", "js",
                                            "jse", "wsf", "wsh", "hta", "jar", "sh", "bash", "zsh", "csh", "ksh",
                                            "py", "pl", "rb", "php", "desktop", "appimage", "run", "bin", "elf",

@@ -21,7 +21,7 @@ namespace {
 
 const char kCellSizeKey[] = "thumbnail_page_size";
 
-bool IsDark() {
+bool DarkThemeShown() {
     QSharedPointer<ThemeManager> theme = ThemeManager::Instance();
     return theme && theme->IsDarkTheme();
 }
@@ -107,7 +107,7 @@ QThumbnailsList::QThumbnailsList(QWidget* parent, ScrollArea* area) : QWidget(pa
     selectAll_->setShortcut(QKeySequence::SelectAll);
 
     menu_ = new QMenu();
-    if (IsDark())
+    if (DarkThemeShown())
         menu_->setPalette(MakeLightPalette());
     menu_->addAction(enlarge_);
     menu_->addAction(reduce_);
@@ -291,7 +291,7 @@ void QThumbnailsList::paintEvent(QPaintEvent* event) {
     painter.setRenderHint(QPainter::SmoothPixmapTransform);
     const QPalette::ColorRole role = hasFocus() ? QPalette::Light : QPalette::Window;
     painter.fillRect(event->rect(), palette().color(QPalette::Current, role));
-    const bool dark = IsDark();
+    const bool dark = DarkThemeShown();
     const int visibleTop = -y();
     const int visibleHeight = ViewportHeight();
     for (int i = 0; i < items_.size(); ++i) {
