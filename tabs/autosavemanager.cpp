@@ -6,7 +6,7 @@
 #include "app/settings/globalsettings.h"
 
 namespace {
-const char kCategory[] = "Autosave Manager";
+const char kAutosaveCategory[] = "Autosave Manager";
 constexpr int kMsPerMinute = 60000;
 }  // namespace
 
@@ -44,21 +44,23 @@ void AutosaveManager::ReloadSettings() {
 
 void AutosaveManager::AddDocument(QWidget* tabPage) {
     if (!enabled_) {
-        logger_->Log(kCategory, QStringLiteral("Autosave off, no file was added."));
+        logger_->Log(kAutosaveCategory, QStringLiteral("Autosave off, no file was added."));
         return;
     }
-    logger_->Log(kCategory, QStringLiteral("Tried to add file ") + QStringLiteral(" to autosave map with ") +
-                                QString::number(frequency_) + QStringLiteral(" minutes frequency."));
+    logger_->Log(kAutosaveCategory, QStringLiteral("Tried to add file ") +
+                                        QStringLiteral(" to autosave map with ") +
+                                        QString::number(frequency_) + QStringLiteral(" minutes frequency."));
     if (handles_.contains(tabPage)) {
-        logger_->Log(kCategory, QStringLiteral("File already exists in map, no file added."));
+        logger_->Log(kAutosaveCategory, QStringLiteral("File already exists in map, no file added."));
         return;
     }
     auto* handle = new AutosaveFileHandle(tabPage, frequency_, nullptr);
     connect(handle, &AutosaveFileHandle::SaveFileRequest, this, &AutosaveManager::autosaveRequested,
             Qt::UniqueConnection);
     handles_.insert(tabPage, handle);
-    logger_->Log(kCategory, QStringLiteral("File added successfully."));
-    logger_->Log(kCategory, QStringLiteral("Autosave handle count:") + QString::number(handles_.size()));
+    logger_->Log(kAutosaveCategory, QStringLiteral("File added successfully."));
+    logger_->Log(kAutosaveCategory,
+                 QStringLiteral("Autosave handle count:") + QString::number(handles_.size()));
 }
 
 void AutosaveManager::RemoveDocument(QWidget* tabPage) {
@@ -67,6 +69,6 @@ void AutosaveManager::RemoveDocument(QWidget* tabPage) {
 }
 
 void AutosaveManager::autosaveRequested(QWidget* tabpage) {
-    logger_->Log(kCategory, QStringLiteral("File:") + QStringLiteral(" save requested."));
+    logger_->Log(kAutosaveCategory, QStringLiteral("File:") + QStringLiteral(" save requested."));
     emit AutosaveSignalToDocTab(tabpage);
 }

@@ -19,7 +19,7 @@
 
 namespace {
 
-const char kCategory[] = "File locker";
+const char kLockerCategory[] = "File locker";
 const char kRemoveError[] = "ERROR: unable to remove lock file";
 
 QString Native(QStringView path) {
@@ -196,7 +196,7 @@ bool LockFileHandler::Remove() {
         ReleaseDescriptor();
         return true;
     }
-    logger_->Log(kCategory, kRemoveError);
+    logger_->Log(kLockerCategory, kRemoveError);
     return false;
 }
 

@@ -16,7 +16,7 @@
 
 namespace {
 
-const char kCategory[] = "QDocTab";
+const char kDocTabCategory[] = "QDocTab";
 
 bool IsConvertedSource(const QString& path) {
     const QString suffix = QFileInfo(path).suffix().toLower();
@@ -75,29 +75,35 @@ bool QDocTab::AutosaveTab(QWidget* tabPageWidget, QProgressBar* progressBar, boo
     Logger* logger = Logger::Instance();
     auto* tabPage = qobject_cast<QTabPage*>(tabPageWidget);
     if (!tabPage || !tabPage->Document()) {
-        logger->Log(kCategory, QStringLiteral("Tried to save file from autosave handle, but TabPage static_cast failed"));
+        logger->Log(
+            kDocTabCategory,
+            QStringLiteral("Tried to save file from autosave handle, but TabPage static_cast failed"));
         return false;
     }
     QPDFDocument* document = tabPage->Document();
     const int index = indexOf(tabPage);
     QString path = index >= 0 ? tabPage->GetFilePath() : QString();
-    logger->Log(kCategory, QStringLiteral("Tried to save file:") + path + QStringLiteral(" by autosave"));
+    logger->Log(kDocTabCategory,
+                QStringLiteral("Tried to save file:") + path + QStringLiteral(" by autosave"));
 
     // Documents that must not be written without the user.
     if (IsConvertedSource(path)) {
-        logger->Log(kCategory, QStringLiteral("Autosave skipped, converted document not yet saved as PDF:") + path);
+        logger->Log(kDocTabCategory,
+                    QStringLiteral("Autosave skipped, converted document not yet saved as PDF:") + path);
         return false;
     }
     if (path.size() >= 4 && (fileLocker_->IsMarkedLockedByOther(path) || fileLocker_->IsLockedByOtherInstance(path))) {
-        logger->Log(kCategory, QStringLiteral("Autosave skipped, document locked by another instance:") + path);
+        logger->Log(kDocTabCategory,
+                    QStringLiteral("Autosave skipped, document locked by another instance:") + path);
         return false;
     }
     if (!document->GetSecurity().modify) {
-        logger->Log(kCategory, QStringLiteral("Autosave skipped, no right to modify the document:") + path);
+        logger->Log(kDocTabCategory,
+                    QStringLiteral("Autosave skipped, no right to modify the document:") + path);
         return false;
     }
     if (!tabPage->IsModified(false)) {
-        logger->Log(kCategory, QStringLiteral("Autosave skipped, document not modified:") + path);
+        logger->Log(kDocTabCategory, QStringLiteral("Autosave skipped, document not modified:") + path);
         return true;
     }
     // A full rewrite would break the signatures; an update section keeps the signed bytes.
@@ -117,11 +123,11 @@ bool QDocTab::AutosaveTab(QWidget* tabPageWidget, QProgressBar* progressBar, boo
         const int at = indexOf(tabPage);
         if (at >= 0)
             SetTabTitle(at, tabPage->GetDisplayTitle());
-        logger->Log(kCategory, QStringLiteral("File save success at ") + path);
+        logger->Log(kDocTabCategory, QStringLiteral("File save success at ") + path);
         document->SetAutosaving(false);
         emit saveComplete();
     } else {
-        logger->Log(kCategory, QStringLiteral("Autosave failed at:") + path);
+        logger->Log(kDocTabCategory, QStringLiteral("Autosave failed at:") + path);
         document->SetAutosaving(false);
     }
     return ok;
