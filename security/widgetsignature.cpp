@@ -16,10 +16,10 @@
 
 namespace {
 
-const char kContext[] = "WidgetSignature";
+const char kWidgetSignatureContext[] = "WidgetSignature";
 
 QString tr(const char* text) {
-    return QCoreApplication::translate(kContext, text);
+    return QCoreApplication::translate(kWidgetSignatureContext, text);
 }
 
 // The smallest pixel size of the standard lines and of the name.
