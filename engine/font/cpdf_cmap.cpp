@@ -101,7 +101,58 @@ public:
         return t;
     }
 
+    // A cidrange entry "<lo> <hi> cid" (range) or a cidchar entry "<code> cid" written the common
+    // way, plain hex digits (an even number, at most eight) and a decimal number, read without
+    // making tokens: the predefined CMaps hold tens of thousands of them. False, with nothing
+    // read, for any other form, which Next() then reads.
+    bool Entry(bool range, uint32_t* lo, uint32_t* hi, uint32_t* cid) {
+        const size_t start = m_Pos;
+        SkipSpace();
+        bool read = Hex(lo);
+        if (read && range) {
+            SkipSpace();
+            read = Hex(hi);
+        } else {
+            *hi = *lo;
+        }
+        if (read) {
+            SkipSpace();
+            uint32_t value = 0;
+            int digits = 0;
+            while (m_Pos < m_Data.size() && m_Data[m_Pos] >= '0' && m_Data[m_Pos] <= '9' && digits <= 9) {
+                value = value * 10 + static_cast<uint32_t>(m_Data[m_Pos++] - '0');
+                ++digits;
+            }
+            read = digits > 0 && digits <= 9 &&
+                   (m_Pos >= m_Data.size() || IsSpace(m_Data[m_Pos]) || IsDelim(m_Data[m_Pos]));
+            *cid = value;
+        }
+        if (!read)
+            m_Pos = start;
+        return read;
+    }
+
 private:
+    bool Hex(uint32_t* value) {
+        if (m_Pos >= m_Data.size() || m_Data[m_Pos] != '<')
+            return false;
+        size_t at = m_Pos + 1;
+        uint32_t v = 0;
+        int digits = 0;
+        while (at < m_Data.size() && digits <= 8) {
+            const int d = FXSYS_HexDigitValue(m_Data[at]);
+            if (d < 0)
+                break;
+            v = (v << 4) | static_cast<uint32_t>(d);
+            ++at;
+            ++digits;
+        }
+        if (at >= m_Data.size() || m_Data[at] != '>' || digits == 0 || digits % 2 || digits > 8)
+            return false;
+        m_Pos = at + 1;
+        *value = v;
+        return true;
+    }
     static bool IsSpace(char c) {
         return c == ' ' || c == '\n' || c == '\r' || c == '\t' || c == '\f' || c == 0;
     }
@@ -297,6 +348,14 @@ bool CPDF_CMap::LoadText(const CFX_ByteString& text, int depth) {
     // over. Pages of the reserve that stay unused are never touched.
     m_Ranges.reserve(std::min(m_Ranges.size() + static_cast<size_t>(text.GetLength()) / 7, kMaxRanges));
     for (;;) {
+        if (operands.empty() && (section == Section::CIDRange || section == Section::CIDChar)) {
+            uint32_t lo, hi, cid;
+            if (lex.Entry(section == Section::CIDRange, &lo, &hi, &cid)) {
+                AddRange(lo, hi, cid);
+                any = true;
+                continue;
+            }
+        }
         Token t = lex.Next();
         if (t.type == Tok::End)
             break;

@@ -96,6 +96,9 @@ private slots:
     void cmapMixedCodespace();
     void cmapUseCMapAndPredefined();
     void cmapBounded();
+    void cmapEntriesInEveryForm_data();
+    void cmapEntriesInEveryForm();
+    void cmapPredefinedReadEitherWay();
     void cidWidths();
     void fractionalWidths_data();
     void fractionalWidths();
@@ -373,6 +376,61 @@ void TestFonts::cmapUseCMapAndPredefined() {
     auto ucs = CPDF_ToUnicodeMap::GetCIDToUnicode("Adobe-Japan1");
     QVERIFY(ucs);
     QCOMPARE(Wide(ucs->Lookup(633)), FromCodePoints({0x3000}));
+}
+
+void TestFonts::cmapEntriesInEveryForm_data() {
+    QTest::addColumn<QByteArray>("entries");
+    QTest::addColumn<uint>("code");
+    QTest::addColumn<uint>("cid");
+    const QByteArray range = "1 begincidrange ", ranged = " endcidrange";
+    QTest::newRow("plain") << range + "<0041> <0043> 7" + ranged << 0x42u << 8u;
+    QTest::newRow("no spaces") << range + "<0041><0043>7" + ranged << 0x43u << 9u;
+    QTest::newRow("comment between") << range + "<0041> % lo\n<0043>\n7" + ranged << 0x41u << 7u;
+    QTest::newRow("odd digits") << range + "<041> <043> 7" + ranged << 0x0411u << 8u;
+    QTest::newRow("space in hex") << range + "<00 41> <00 43> 7" + ranged << 0x42u << 8u;
+    QTest::newRow("signed cid") << range + "<0041> <0043> +7" + ranged << 0x41u << 7u;
+    QTest::newRow("hex cid") << range + "<0041> <0043> <0007>" + ranged << 0x43u << 9u;
+    QTest::newRow("cid then delimiter") << "2 begincidrange <0041> <0043> 7<0050> <0050> 3" + ranged << 0x50u << 3u;
+    QTest::newRow("cid not a number") << range + "<0041> <0043> 7x" + ranged << 0x42u << 0u;
+    QTest::newRow("ten digits") << range + "<0041> <0043> 0000000007" + ranged << 0x42u << 8u;
+    QTest::newRow("char") << QByteArray("1 begincidchar <8140> 633 endcidchar") << 0x8140u << 633u;
+    QTest::newRow("char odd digits") << QByteArray("1 begincidchar <814> 633 endcidchar") << 0x8140u << 633u;
+}
+
+// Each form of a cidrange or cidchar entry reads as the PostScript tokens it is made of.
+void TestFonts::cmapEntriesInEveryForm() {
+    QFETCH(QByteArray, entries);
+    QFETCH(uint, code);
+    QFETCH(uint, cid);
+    CPDF_CMap cmap;
+    cmap.LoadText(CFX_ByteString(QByteArray("1 begincodespacerange <0000> <FFFF> endcodespacerange " + entries).constData()));
+    QCOMPARE(cmap.CIDFromCharCode(code), cid);
+}
+
+// An installed CMap gives every code the CID it gives when each of its entries is written in
+// another form (a signed number), which is read token by token.
+void TestFonts::cmapPredefinedReadEitherWay() {
+    const QString path = QString::fromUtf8(CPDF_CMap::GetResourceDirectory().c_str()) + "/Adobe-GB1/UniGB-UTF16-H";
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        QSKIP("installed CJK CMap resources not found");
+    const QByteArray text = file.readAll();
+    // Each "> 123" of an entry becomes "> +123".
+    const QByteArray signedText = QString::fromLatin1(text)
+                     .replace(QRegularExpression(QStringLiteral(">([ \t]+)([0-9]+)")), QStringLiteral(">\\1+\\2"))
+                     .toLatin1();
+    QVERIFY(signedText.count('+') > 10000);
+    CPDF_CMap fast, tokens;
+    QVERIFY(fast.LoadText(CFX_ByteString(text.constData(), text.size())));
+    QVERIFY(tokens.LoadText(CFX_ByteString(signedText.constData(), signedText.size())));
+    int mapped = 0;
+    for (uint32_t code = 0; code <= 0xFFFF; ++code) {
+        const uint32_t cid = fast.CIDFromCharCode(code);
+        if (cid != tokens.CIDFromCharCode(code))
+            QFAIL(qPrintable(QString("code %1: %2 against %3").arg(code, 0, 16).arg(cid).arg(tokens.CIDFromCharCode(code))));
+        mapped += cid != 0;
+    }
+    QVERIFY(mapped > 20000);
 }
 
 void TestFonts::cmapBounded() {
