@@ -337,6 +337,26 @@ void CPDF_CMap::AddRange(uint32_t low, uint32_t high, uint32_t cid) {
     m_Ranges.push_back({low, high, cid});
 }
 
+void CPDF_CMap::SortRanges() {
+    const auto byLow = [](const CIDRange& a, const CIDRange& b) { return a.low < b.low; };
+    // The predefined CMaps list their ranges in a few ascending runs: each run is merged into
+    // the ones before it, which keeps ranges of the same start in their order as a stable sort
+    // does. Ranges in many runs are sorted outright.
+    int descents = 0;
+    for (size_t i = 1; i < m_Ranges.size() && descents <= kMaxMergedRuns; ++i)
+        descents += m_Ranges[i].low < m_Ranges[i - 1].low;
+    if (descents > kMaxMergedRuns) {
+        std::stable_sort(m_Ranges.begin(), m_Ranges.end(), byLow);
+        return;
+    }
+    auto sorted = std::is_sorted_until(m_Ranges.begin(), m_Ranges.end(), byLow);
+    while (sorted != m_Ranges.end()) {
+        const auto run = std::is_sorted_until(sorted, m_Ranges.end(), byLow);
+        std::inplace_merge(m_Ranges.begin(), sorted, run, byLow);
+        sorted = run;
+    }
+}
+
 bool CPDF_CMap::LoadText(const CFX_ByteString& text, int depth) {
     CMapLexer lex(text);
     std::vector<Token> operands;
@@ -456,8 +476,7 @@ bool CPDF_CMap::LoadText(const CFX_ByteString& text, int depth) {
         }
     }
     if (!m_bSorted) {
-        std::stable_sort(m_Ranges.begin(), m_Ranges.end(),
-                         [](const CIDRange& a, const CIDRange& b) { return a.low < b.low; });
+        SortRanges();
         m_bSorted = true;
     }
     if (m_Name == "Identity-H" || m_Name == "Identity-V")

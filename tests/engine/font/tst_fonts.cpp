@@ -99,6 +99,8 @@ private slots:
     void cmapEntriesInEveryForm_data();
     void cmapEntriesInEveryForm();
     void cmapPredefinedReadEitherWay();
+    void cmapRangesInRuns_data();
+    void cmapRangesInRuns();
     void cidWidths();
     void fractionalWidths_data();
     void fractionalWidths();
@@ -431,6 +433,46 @@ void TestFonts::cmapPredefinedReadEitherWay() {
         mapped += cid != 0;
     }
     QVERIFY(mapped > 20000);
+}
+
+void TestFonts::cmapRangesInRuns_data() {
+    QTest::addColumn<int>("runs");
+    QTest::newRow("one run") << 1;
+    QTest::newRow("three runs") << 3;
+    QTest::newRow("forty runs") << 40;
+}
+
+// Ranges that come in ascending runs, some starting at the same code, answer as the same
+// ranges given in order.
+void TestFonts::cmapRangesInRuns() {
+    QFETCH(int, runs);
+    struct Entry {
+        uint32_t low, high, cid;
+    };
+    std::vector<Entry> entries;
+    for (int run = 0; run < runs; ++run)
+        for (uint32_t i = 0; i < 60; ++i) {
+            // Ascending in each run; every other run starts its ranges at the same codes.
+            const uint32_t low = i * 60 + uint32_t(run % 2) * 5;
+            entries.push_back({low, low + (i + uint32_t(run)) % 90, uint32_t(run) * 1000 + i});
+        }
+    auto text = [](const std::vector<Entry>& list) {
+        std::string t = "1 begincodespacerange <0000> <FFFF> endcodespacerange " + std::to_string(list.size()) +
+                        " begincidrange\n";
+        char line[64];
+        for (const Entry& e : list) {
+            snprintf(line, sizeof(line), "<%04x> <%04x> %u\n", e.low, e.high, e.cid);
+            t += line;
+        }
+        return CFX_ByteString(t + "endcidrange\n");
+    };
+    std::vector<Entry> ordered = entries;
+    std::stable_sort(ordered.begin(), ordered.end(), [](const Entry& a, const Entry& b) { return a.low < b.low; });
+    CPDF_CMap given, sorted;
+    QVERIFY(given.LoadText(text(entries)));
+    QVERIFY(sorted.LoadText(text(ordered)));
+    for (uint32_t code = 0; code < 0x1100; ++code)
+        QCOMPARE(given.CIDFromCharCode(code), sorted.CIDFromCharCode(code));
 }
 
 void TestFonts::cmapBounded() {
