@@ -2,6 +2,7 @@
 // fonts from memory, embedded and broken programs, Type3 fonts and standard-font substitution.
 #include <QtTest>
 
+#include <QDir>
 #include <QFile>
 #include <QProcess>
 #include <QTemporaryDir>
@@ -12,6 +13,7 @@
 
 #include "engine/font/cfx_font.h"
 #include "engine/font/cpdf_cidfont.h"
+#include "engine/font/cfx_substitutestore.h"
 #include "engine/font/cpdf_cmap.h"
 #include "engine/font/cpdf_docpagedata.h"
 #include "engine/font/cpdf_font.h"
@@ -130,6 +132,7 @@ private slots:
     void storedSubstitutes();
     void storedSubstitutesInvalidated_data();
     void storedSubstitutesInvalidated();
+    void storedSubstitutesPerEnvironment();
 
 private:
     QTemporaryDir m_Temp;
@@ -1295,6 +1298,45 @@ void TestFonts::storedSubstitutes() {
     CFX_FontMapper::SetSubstituteStore(store);
     CompareSubstitutes(FindSubstitute(name, flags, charset), asked);
     CFX_FontMapper::SetSubstituteStore((m_Temp.path() + "/font-substitutes").toStdString());
+}
+
+// Processes of two environments (another language) keep their answers side by side: neither
+// drops the other's when it stores its own.
+void TestFonts::storedSubstitutesPerEnvironment() {
+    const QByteArray cacheBefore = qgetenv("XDG_CACHE_HOME"), langBefore = qgetenv("LANG");
+    const QString cache = m_Temp.path() + "/environments";
+    qputenv("XDG_CACHE_HOME", cache.toUtf8());
+    const std::string watched = (m_Temp.path() + "/watched").toStdString();
+    QFile(QString::fromStdString(watched)).open(QIODevice::WriteOnly);
+    CFX_SubstituteStore::Answer answer;
+    answer.found = true;
+    answer.match.path = watched.c_str();
+    answer.match.family = "Face";
+    auto storeIn = [&](const char* lang) {
+        qputenv("LANG", lang);
+        return CFX_SubstituteStore(CFX_SubstituteStore::DefaultPath());
+    };
+    CFX_SubstituteStore english = storeIn("en_GB.UTF-8");
+    english.Remember("english", answer, {watched});
+    CFX_SubstituteStore german = storeIn("de_DE.UTF-8");
+    german.Remember("german", answer, {watched});
+    CFX_SubstituteStore::Answer found;
+    CFX_SubstituteStore englishAgain = storeIn("en_GB.UTF-8");
+    const bool englishKept = englishAgain.Lookup("english", &found);
+    CFX_SubstituteStore germanAgain = storeIn("de_DE.UTF-8");
+    const bool germanKept = germanAgain.Lookup("german", &found);
+    const bool separate = !germanAgain.Lookup("english", &found);
+    const QStringList files = QDir(cache + "/pardeel").entryList(QDir::Files);
+    qputenv("XDG_CACHE_HOME", cacheBefore);
+    if (langBefore.isNull())
+        qunsetenv("LANG");
+    else
+        qputenv("LANG", langBefore);
+    QVERIFY(englishKept);
+    QVERIFY(germanKept);
+    QVERIFY(separate);
+    QCOMPARE(files.size(), 2);
+    QCOMPARE(QString(found.match.family.c_str()), QString("Face"));
 }
 
 void TestFonts::storedSubstitutesInvalidated_data() {
