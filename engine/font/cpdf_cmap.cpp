@@ -106,53 +106,53 @@ public:
     // making tokens: the predefined CMaps hold tens of thousands of them. False, with nothing
     // read, for any other form, which Next() then reads.
     bool Entry(bool range, uint32_t* lo, uint32_t* hi, uint32_t* cid) {
-        const size_t start = m_Pos;
-        SkipSpace();
-        bool read = Hex(lo);
-        if (read && range) {
-            SkipSpace();
-            read = Hex(hi);
-        } else {
-            *hi = *lo;
-        }
-        if (read) {
-            SkipSpace();
-            uint32_t value = 0;
+        const char* const end = m_Data.data() + m_Data.size();
+        const char* p = m_Data.data() + m_Pos;
+        // Blanks only: a comment or another space character is left to Next().
+        auto skipBlanks = [&] {
+            while (p < end && (*p == ' ' || *p == '\n' || *p == '\r' || *p == '\t'))
+                ++p;
+        };
+        auto hex = [&](uint32_t* value) {
+            if (p >= end || *p != '<')
+                return false;
+            const char* q = p + 1;
+            uint32_t v = 0;
             int digits = 0;
-            while (m_Pos < m_Data.size() && m_Data[m_Pos] >= '0' && m_Data[m_Pos] <= '9' && digits <= 9) {
-                value = value * 10 + static_cast<uint32_t>(m_Data[m_Pos++] - '0');
-                ++digits;
+            for (; q < end && digits <= 8; ++q, ++digits) {
+                const int d = FXSYS_HexDigitValue(*q);
+                if (d < 0)
+                    break;
+                v = (v << 4) | static_cast<uint32_t>(d);
             }
-            read = digits > 0 && digits <= 9 &&
-                   (m_Pos >= m_Data.size() || IsSpace(m_Data[m_Pos]) || IsDelim(m_Data[m_Pos]));
-            *cid = value;
+            if (q >= end || *q != '>' || digits == 0 || digits % 2 || digits > 8)
+                return false;
+            p = q + 1;
+            *value = v;
+            return true;
+        };
+        skipBlanks();
+        if (!hex(lo))
+            return false;
+        *hi = *lo;
+        if (range) {
+            skipBlanks();
+            if (!hex(hi))
+                return false;
         }
-        if (!read)
-            m_Pos = start;
-        return read;
+        skipBlanks();
+        uint32_t value = 0;
+        int digits = 0;
+        for (; p < end && *p >= '0' && *p <= '9' && digits <= 9; ++p, ++digits)
+            value = value * 10 + static_cast<uint32_t>(*p - '0');
+        if (digits == 0 || digits > 9 || (p < end && !IsSpace(*p) && !IsDelim(*p)))
+            return false;
+        *cid = value;
+        m_Pos = size_t(p - m_Data.data());
+        return true;
     }
 
 private:
-    bool Hex(uint32_t* value) {
-        if (m_Pos >= m_Data.size() || m_Data[m_Pos] != '<')
-            return false;
-        size_t at = m_Pos + 1;
-        uint32_t v = 0;
-        int digits = 0;
-        while (at < m_Data.size() && digits <= 8) {
-            const int d = FXSYS_HexDigitValue(m_Data[at]);
-            if (d < 0)
-                break;
-            v = (v << 4) | static_cast<uint32_t>(d);
-            ++at;
-            ++digits;
-        }
-        if (at >= m_Data.size() || m_Data[at] != '>' || digits == 0 || digits % 2 || digits > 8)
-            return false;
-        m_Pos = at + 1;
-        *value = v;
-        return true;
-    }
     static bool IsSpace(char c) {
         return c == ' ' || c == '\n' || c == '\r' || c == '\t' || c == '\f' || c == 0;
     }
