@@ -324,7 +324,12 @@ bool PrintingMode::NextSheet(QPainter&) {
 bool PrintingMode::EndDocument(QPainter& painter) {
     if (!painter.isActive())
         return false;
-    if (!painter.end() || printer_->printerState() == QPrinter::Error ||
+    bool ended;
+    {
+        const PrintedTextEnding ending(painter.paintEngine());
+        ended = painter.end();
+    }
+    if (!ended || printer_->printerState() == QPrinter::Error ||
         printer_->printerState() == QPrinter::Aborted) {
         ShowPrintError(-1, QStringLiteral("33"), PrinterStateText(printer_->printerState()));
         return false;

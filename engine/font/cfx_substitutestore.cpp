@@ -69,13 +69,27 @@ bool MakeFolders(const std::string& dir) {
 }  // namespace
 
 std::string CFX_SubstituteStore::DefaultPath() {
+    std::string path;
     const char* cache = getenv("XDG_CACHE_HOME");
-    if (cache && cache[0] == '/')
-        return std::string(cache) + "/pardeel/font-substitutes";
     const char* home = getenv("HOME");
-    if (home && home[0] == '/')
-        return std::string(home) + "/.cache/pardeel/font-substitutes";
-    return std::string();
+    if (cache && cache[0] == '/')
+        path = std::string(cache) + "/pardeel/font-substitutes";
+    else if (home && home[0] == '/')
+        path = std::string(home) + "/.cache/pardeel/font-substitutes";
+    else
+        return std::string();
+    // One file for each environment: processes started with another configuration or language
+    // (a terminal's and the desktop's) keep their answers side by side instead of each dropping
+    // the other's.
+    const std::string env = Environment();
+    if (env.empty())
+        return path;
+    uint64_t hash = 14695981039346656037ull;  // 64-bit FNV-1a
+    for (unsigned char c : env)
+        hash = (hash ^ c) * 1099511628211ull;
+    char suffix[24];
+    snprintf(suffix, sizeof(suffix), "-%016llx", static_cast<unsigned long long>(hash));
+    return path + suffix;
 }
 
 std::string CFX_SubstituteStore::StateOf(const std::string& path) {

@@ -101,6 +101,57 @@ public:
         return t;
     }
 
+    // A cidrange entry "<lo> <hi> cid" (range) or a cidchar entry "<code> cid" written the common
+    // way, plain hex digits (an even number, at most eight) and a decimal number, read without
+    // making tokens: the predefined CMaps hold tens of thousands of them. False, with nothing
+    // read, for any other form, which Next() then reads.
+    bool Entry(bool range, uint32_t* lo, uint32_t* hi, uint32_t* cid) {
+        const char* const end = m_Data.data() + m_Data.size();
+        const char* p = m_Data.data() + m_Pos;
+        // Blanks only: a comment or another space character is left to Next().
+        auto skipBlanks = [&] {
+            while (p < end && (*p == ' ' || *p == '\n' || *p == '\r' || *p == '\t'))
+                ++p;
+        };
+        auto hex = [&](uint32_t* value) {
+            if (p >= end || *p != '<')
+                return false;
+            const char* q = p + 1;
+            uint32_t v = 0;
+            int digits = 0;
+            for (; q < end && digits <= 8; ++q, ++digits) {
+                const int d = FXSYS_HexDigitValue(*q);
+                if (d < 0)
+                    break;
+                v = (v << 4) | static_cast<uint32_t>(d);
+            }
+            if (q >= end || *q != '>' || digits == 0 || digits % 2 || digits > 8)
+                return false;
+            p = q + 1;
+            *value = v;
+            return true;
+        };
+        skipBlanks();
+        if (!hex(lo))
+            return false;
+        *hi = *lo;
+        if (range) {
+            skipBlanks();
+            if (!hex(hi))
+                return false;
+        }
+        skipBlanks();
+        uint32_t value = 0;
+        int digits = 0;
+        for (; p < end && *p >= '0' && *p <= '9' && digits <= 9; ++p, ++digits)
+            value = value * 10 + static_cast<uint32_t>(*p - '0');
+        if (digits == 0 || digits > 9 || (p < end && !IsSpace(*p) && !IsDelim(*p)))
+            return false;
+        *cid = value;
+        m_Pos = size_t(p - m_Data.data());
+        return true;
+    }
+
 private:
     static bool IsSpace(char c) {
         return c == ' ' || c == '\n' || c == '\r' || c == '\t' || c == '\f' || c == 0;
@@ -286,6 +337,26 @@ void CPDF_CMap::AddRange(uint32_t low, uint32_t high, uint32_t cid) {
     m_Ranges.push_back({low, high, cid});
 }
 
+void CPDF_CMap::SortRanges() {
+    const auto byLow = [](const CIDRange& a, const CIDRange& b) { return a.low < b.low; };
+    // The predefined CMaps list their ranges in a few ascending runs: each run is merged into
+    // the ones before it, which keeps ranges of the same start in their order as a stable sort
+    // does. Ranges in many runs are sorted outright.
+    int descents = 0;
+    for (size_t i = 1; i < m_Ranges.size() && descents <= kMaxMergedRuns; ++i)
+        descents += m_Ranges[i].low < m_Ranges[i - 1].low;
+    if (descents > kMaxMergedRuns) {
+        std::stable_sort(m_Ranges.begin(), m_Ranges.end(), byLow);
+        return;
+    }
+    auto sorted = std::is_sorted_until(m_Ranges.begin(), m_Ranges.end(), byLow);
+    while (sorted != m_Ranges.end()) {
+        const auto run = std::is_sorted_until(sorted, m_Ranges.end(), byLow);
+        std::inplace_merge(m_Ranges.begin(), sorted, run, byLow);
+        sorted = run;
+    }
+}
+
 bool CPDF_CMap::LoadText(const CFX_ByteString& text, int depth) {
     CMapLexer lex(text);
     std::vector<Token> operands;
@@ -297,6 +368,14 @@ bool CPDF_CMap::LoadText(const CFX_ByteString& text, int depth) {
     // over. Pages of the reserve that stay unused are never touched.
     m_Ranges.reserve(std::min(m_Ranges.size() + static_cast<size_t>(text.GetLength()) / 7, kMaxRanges));
     for (;;) {
+        if (operands.empty() && (section == Section::CIDRange || section == Section::CIDChar)) {
+            uint32_t lo, hi, cid;
+            if (lex.Entry(section == Section::CIDRange, &lo, &hi, &cid)) {
+                AddRange(lo, hi, cid);
+                any = true;
+                continue;
+            }
+        }
         Token t = lex.Next();
         if (t.type == Tok::End)
             break;
@@ -397,8 +476,7 @@ bool CPDF_CMap::LoadText(const CFX_ByteString& text, int depth) {
         }
     }
     if (!m_bSorted) {
-        std::stable_sort(m_Ranges.begin(), m_Ranges.end(),
-                         [](const CIDRange& a, const CIDRange& b) { return a.low < b.low; });
+        SortRanges();
         m_bSorted = true;
     }
     if (m_Name == "Identity-H" || m_Name == "Identity-V")

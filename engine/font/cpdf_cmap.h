@@ -67,6 +67,9 @@ private:
     int CodeLength(const uint8_t* p, size_t avail) const;
     bool LookupRanges(uint32_t code, uint32_t* cid) const;
     void AddRange(uint32_t low, uint32_t high, uint32_t cid);
+    // Sorts the ranges by their first code, ranges of the same start in the order they came.
+    void SortRanges();
+    static constexpr int kMaxMergedRuns = 16;
 
     CFX_ByteString m_Name;
     CFX_ByteString m_Registry;

@@ -651,6 +651,48 @@ void ForgetPrintedText(const QPaintEngine* engine) {
     jobs.jobs.remove(engine);
 }
 
+struct PrintedTextEnding::Muted {
+    QRawFont raw;  // holds the face while it is muted
+    QFreetypeFace* face;
+    FT_CharMap charmap;
+};
+
+PrintedTextEnding::PrintedTextEnding(const QPaintEngine* engine) {
+    QList<QRawFont> fonts;
+    {
+        PrintedJobs& jobs = Jobs();
+        QMutexLocker lock(&jobs.mutex);
+        auto job = jobs.jobs.constFind(engine);
+        if (job == jobs.jobs.constEnd())
+            return;
+        for (const NotedFont& font : *job)
+            fonts << font.raw;
+    }
+    for (const QRawFont& raw : fonts) {
+        QFontEngine* fontEngine = raw.isValid() ? QRawFontPrivate::get(raw)->fontEngine : nullptr;
+        if (!fontEngine || fontEngine->type() != QFontEngine::Freetype)
+            continue;
+        QFreetypeFace* face = FreetypeFaceOf::Of(static_cast<QFontEngineFT*>(fontEngine));
+        if (!face || !face->face || !face->face->charmap)
+            continue;
+        face->lock();
+        // The characters looked up before keep their glyphs in the face's cache (its first 512
+        // characters); every other lookup finds no map and ends at once.
+        muted_ << new Muted{raw, face, face->face->charmap};
+        face->face->charmap = nullptr;
+        face->unlock();
+    }
+}
+
+PrintedTextEnding::~PrintedTextEnding() {
+    for (Muted* muted : muted_) {
+        muted->face->lock();
+        muted->face->face->charmap = muted->charmap;
+        muted->face->unlock();
+        delete muted;
+    }
+}
+
 bool FinishPrintedText(const QPaintEngine* engine, const QString& pdfPath) {
     QHash<QString, NotedFont> noted;
     {

@@ -57,3 +57,20 @@ void NotePrintedGlyph(const QPaintEngine* engine, const QRawFont& raw, quint32 g
 bool FinishPrintedText(const QPaintEngine* engine, const QString& pdfPath);
 // Forgets the job without writing.
 void ForgetPrintedText(const QPaintEngine* engine);
+
+// While the writer finishes a kept job's file (QPainter::end): the writer then maps every
+// character of the Basic Multilingual Plane to its glyph in each embedded font for a ToUnicode map
+// that FinishPrintedText writes again, so the faces of the job's noted fonts look up no character
+// meanwhile, and have their character maps back afterwards. Nothing changes for a job that is not
+// kept (one sent to a print queue keeps the writer's map).
+class PrintedTextEnding {
+public:
+    explicit PrintedTextEnding(const QPaintEngine* engine);
+    ~PrintedTextEnding();
+    PrintedTextEnding(const PrintedTextEnding&) = delete;
+    PrintedTextEnding& operator=(const PrintedTextEnding&) = delete;
+
+private:
+    struct Muted;
+    QVector<Muted*> muted_;
+};

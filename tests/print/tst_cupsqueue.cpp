@@ -87,6 +87,21 @@ void TestCupsQueue::dialogListsTheQueueOneSided() {
 }
 
 void TestCupsQueue::printedJobReachesTheQueue() {
+    // A job to a file first, with the fonts the queue's job prints in: the file's text is mapped
+    // again after its writer has finished, and the queue's writer maps the same fonts' text itself.
+    {
+        std::unique_ptr<PrintingMode> mode = CreatePrintingMode(PrinterPreset(), doc_);
+        mode->GetPrinter()->setOutputFormat(QPrinter::PdfFormat);
+        const QString file = dir_.Path("file.pdf");
+        mode->GetPrinter()->setOutputFileName(file);
+        PrintJob job;
+        job.pages = {0, 1, 2, 3, 4, 5};
+        mode->Configure(job);
+        QVERIFY(mode->Print());
+        const QString text = RunTool("pdftotext", {file, "-"});
+        for (int i = 1; i <= 6; ++i)
+            QVERIFY2(text.contains("P" + QString::number(i)), qPrintable(text));
+    }
     QFile::remove(cups_.OutFile(kQueue));
     {
         PrintDialog dialog(nullptr, doc_);

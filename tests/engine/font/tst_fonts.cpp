@@ -2,6 +2,7 @@
 // fonts from memory, embedded and broken programs, Type3 fonts and standard-font substitution.
 #include <QtTest>
 
+#include <QDir>
 #include <QFile>
 #include <QProcess>
 #include <QTemporaryDir>
@@ -12,6 +13,7 @@
 
 #include "engine/font/cfx_font.h"
 #include "engine/font/cpdf_cidfont.h"
+#include "engine/font/cfx_substitutestore.h"
 #include "engine/font/cpdf_cmap.h"
 #include "engine/font/cpdf_docpagedata.h"
 #include "engine/font/cpdf_font.h"
@@ -96,6 +98,11 @@ private slots:
     void cmapMixedCodespace();
     void cmapUseCMapAndPredefined();
     void cmapBounded();
+    void cmapEntriesInEveryForm_data();
+    void cmapEntriesInEveryForm();
+    void cmapPredefinedReadEitherWay();
+    void cmapRangesInRuns_data();
+    void cmapRangesInRuns();
     void cidWidths();
     void fractionalWidths_data();
     void fractionalWidths();
@@ -125,6 +132,7 @@ private slots:
     void storedSubstitutes();
     void storedSubstitutesInvalidated_data();
     void storedSubstitutesInvalidated();
+    void storedSubstitutesPerEnvironment();
 
 private:
     QTemporaryDir m_Temp;
@@ -373,6 +381,101 @@ void TestFonts::cmapUseCMapAndPredefined() {
     auto ucs = CPDF_ToUnicodeMap::GetCIDToUnicode("Adobe-Japan1");
     QVERIFY(ucs);
     QCOMPARE(Wide(ucs->Lookup(633)), FromCodePoints({0x3000}));
+}
+
+void TestFonts::cmapEntriesInEveryForm_data() {
+    QTest::addColumn<QByteArray>("entries");
+    QTest::addColumn<uint>("code");
+    QTest::addColumn<uint>("cid");
+    const QByteArray range = "1 begincidrange ", ranged = " endcidrange";
+    QTest::newRow("plain") << range + "<0041> <0043> 7" + ranged << 0x42u << 8u;
+    QTest::newRow("no spaces") << range + "<0041><0043>7" + ranged << 0x43u << 9u;
+    QTest::newRow("comment between") << range + "<0041> % lo\n<0043>\n7" + ranged << 0x41u << 7u;
+    QTest::newRow("odd digits") << range + "<041> <043> 7" + ranged << 0x0411u << 8u;
+    QTest::newRow("space in hex") << range + "<00 41> <00 43> 7" + ranged << 0x42u << 8u;
+    QTest::newRow("signed cid") << range + "<0041> <0043> +7" + ranged << 0x41u << 7u;
+    QTest::newRow("hex cid") << range + "<0041> <0043> <0007>" + ranged << 0x43u << 9u;
+    QTest::newRow("cid then delimiter") << "2 begincidrange <0041> <0043> 7<0050> <0050> 3" + ranged << 0x50u << 3u;
+    QTest::newRow("cid not a number") << range + "<0041> <0043> 7x" + ranged << 0x42u << 0u;
+    QTest::newRow("ten digits") << range + "<0041> <0043> 0000000007" + ranged << 0x42u << 8u;
+    QTest::newRow("char") << QByteArray("1 begincidchar <8140> 633 endcidchar") << 0x8140u << 633u;
+    QTest::newRow("char odd digits") << QByteArray("1 begincidchar <814> 633 endcidchar") << 0x8140u << 633u;
+}
+
+// Each form of a cidrange or cidchar entry reads as the PostScript tokens it is made of.
+void TestFonts::cmapEntriesInEveryForm() {
+    QFETCH(QByteArray, entries);
+    QFETCH(uint, code);
+    QFETCH(uint, cid);
+    CPDF_CMap cmap;
+    cmap.LoadText(CFX_ByteString(QByteArray("1 begincodespacerange <0000> <FFFF> endcodespacerange " + entries).constData()));
+    QCOMPARE(cmap.CIDFromCharCode(code), cid);
+}
+
+// An installed CMap gives every code the CID it gives when each of its entries is written in
+// another form (a signed number), which is read token by token.
+void TestFonts::cmapPredefinedReadEitherWay() {
+    const QString path = QString::fromUtf8(CPDF_CMap::GetResourceDirectory().c_str()) + "/Adobe-GB1/UniGB-UTF16-H";
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        QSKIP("installed CJK CMap resources not found");
+    const QByteArray text = file.readAll();
+    // Each "> 123" of an entry becomes "> +123".
+    const QByteArray signedText = QString::fromLatin1(text)
+                     .replace(QRegularExpression(QStringLiteral(">([ \t]+)([0-9]+)")), QStringLiteral(">\\1+\\2"))
+                     .toLatin1();
+    QVERIFY(signedText.count('+') > 10000);
+    CPDF_CMap fast, tokens;
+    QVERIFY(fast.LoadText(CFX_ByteString(text.constData(), text.size())));
+    QVERIFY(tokens.LoadText(CFX_ByteString(signedText.constData(), signedText.size())));
+    int mapped = 0;
+    for (uint32_t code = 0; code <= 0xFFFF; ++code) {
+        const uint32_t cid = fast.CIDFromCharCode(code);
+        if (cid != tokens.CIDFromCharCode(code))
+            QFAIL(qPrintable(QString("code %1: %2 against %3").arg(code, 0, 16).arg(cid).arg(tokens.CIDFromCharCode(code))));
+        mapped += cid != 0;
+    }
+    QVERIFY(mapped > 20000);
+}
+
+void TestFonts::cmapRangesInRuns_data() {
+    QTest::addColumn<int>("runs");
+    QTest::newRow("one run") << 1;
+    QTest::newRow("three runs") << 3;
+    QTest::newRow("forty runs") << 40;
+}
+
+// Ranges that come in ascending runs, some starting at the same code, answer as the same
+// ranges given in order.
+void TestFonts::cmapRangesInRuns() {
+    QFETCH(int, runs);
+    struct Entry {
+        uint32_t low, high, cid;
+    };
+    std::vector<Entry> entries;
+    for (int run = 0; run < runs; ++run)
+        for (uint32_t i = 0; i < 60; ++i) {
+            // Ascending in each run; every other run starts its ranges at the same codes.
+            const uint32_t low = i * 60 + uint32_t(run % 2) * 5;
+            entries.push_back({low, low + (i + uint32_t(run)) % 90, uint32_t(run) * 1000 + i});
+        }
+    auto text = [](const std::vector<Entry>& list) {
+        std::string t = "1 begincodespacerange <0000> <FFFF> endcodespacerange " + std::to_string(list.size()) +
+                        " begincidrange\n";
+        char line[64];
+        for (const Entry& e : list) {
+            snprintf(line, sizeof(line), "<%04x> <%04x> %u\n", e.low, e.high, e.cid);
+            t += line;
+        }
+        return CFX_ByteString(t + "endcidrange\n");
+    };
+    std::vector<Entry> ordered = entries;
+    std::stable_sort(ordered.begin(), ordered.end(), [](const Entry& a, const Entry& b) { return a.low < b.low; });
+    CPDF_CMap given, sorted;
+    QVERIFY(given.LoadText(text(entries)));
+    QVERIFY(sorted.LoadText(text(ordered)));
+    for (uint32_t code = 0; code < 0x1100; ++code)
+        QCOMPARE(given.CIDFromCharCode(code), sorted.CIDFromCharCode(code));
 }
 
 void TestFonts::cmapBounded() {
@@ -1195,6 +1298,45 @@ void TestFonts::storedSubstitutes() {
     CFX_FontMapper::SetSubstituteStore(store);
     CompareSubstitutes(FindSubstitute(name, flags, charset), asked);
     CFX_FontMapper::SetSubstituteStore((m_Temp.path() + "/font-substitutes").toStdString());
+}
+
+// Processes of two environments (another language) keep their answers side by side: neither
+// drops the other's when it stores its own.
+void TestFonts::storedSubstitutesPerEnvironment() {
+    const QByteArray cacheBefore = qgetenv("XDG_CACHE_HOME"), langBefore = qgetenv("LANG");
+    const QString cache = m_Temp.path() + "/environments";
+    qputenv("XDG_CACHE_HOME", cache.toUtf8());
+    const std::string watched = (m_Temp.path() + "/watched").toStdString();
+    QFile(QString::fromStdString(watched)).open(QIODevice::WriteOnly);
+    CFX_SubstituteStore::Answer answer;
+    answer.found = true;
+    answer.match.path = watched.c_str();
+    answer.match.family = "Face";
+    auto storeIn = [&](const char* lang) {
+        qputenv("LANG", lang);
+        return CFX_SubstituteStore(CFX_SubstituteStore::DefaultPath());
+    };
+    CFX_SubstituteStore english = storeIn("en_GB.UTF-8");
+    english.Remember("english", answer, {watched});
+    CFX_SubstituteStore german = storeIn("de_DE.UTF-8");
+    german.Remember("german", answer, {watched});
+    CFX_SubstituteStore::Answer found;
+    CFX_SubstituteStore englishAgain = storeIn("en_GB.UTF-8");
+    const bool englishKept = englishAgain.Lookup("english", &found);
+    CFX_SubstituteStore germanAgain = storeIn("de_DE.UTF-8");
+    const bool germanKept = germanAgain.Lookup("german", &found);
+    const bool separate = !germanAgain.Lookup("english", &found);
+    const QStringList files = QDir(cache + "/pardeel").entryList(QDir::Files);
+    qputenv("XDG_CACHE_HOME", cacheBefore);
+    if (langBefore.isNull())
+        qunsetenv("LANG");
+    else
+        qputenv("LANG", langBefore);
+    QVERIFY(englishKept);
+    QVERIFY(germanKept);
+    QVERIFY(separate);
+    QCOMPARE(files.size(), 2);
+    QCOMPARE(QString(found.match.family.c_str()), QString("Face"));
 }
 
 void TestFonts::storedSubstitutesInvalidated_data() {
