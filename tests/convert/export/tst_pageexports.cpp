@@ -772,6 +772,44 @@ void TestPageExports::wordReadsLikeThePage_data() {
                        "First name",
                        "Last name"}
         << QList<double>{12, 12, 12, 12, 12, 12} << QList<FixtureAnnot>();
+    // A table of aligned columns under its caption, drawn row by row, one text object a cell, a
+    // heading over two columns: each row read whole, left to right, its cells' texts whole.
+    QByteArray table = "BT /F2 10 Tf 72 720 Td (Table 1: Towns and rivers) Tj ET\n";
+    const QList<QList<QPair<int, QByteArray>>> tableRows{
+        {{72, "Town"}, {170, "People and area"}, {330, "River"}, {430, "Founded"}},
+        {{72, "Bern"}, {170, "134,000"}, {250, "51.6"}, {330, "Aare"}, {430, "1191"}},
+        {{72, "Basel"}, {170, "173,000"}, {250, "23.9"}, {330, "Rhine"}, {430, "1st century"}},
+        {{72, "Lucerne"}, {170, "82,000"}, {250, "37.4"}, {330, "Reuss"}, {430, "1178"}},
+        {{72, "St. Gallen"}, {170, "76,000"}, {250, "39.4"}, {330, "Steinach"}, {430, "612"}}};
+    QStringList tableText{"Table 1: Towns and rivers"};
+    for (int r = 0; r < tableRows.size(); ++r) {
+        QStringList cells;
+        for (const auto& [x, text] : tableRows[r]) {
+            table += "BT /F1 10 Tf " + QByteArray::number(x) + " " + QByteArray::number(700 - 14 * r) + " Td (" + text +
+                     ") Tj ET\n";
+            cells << QString::fromLatin1(text);
+        }
+        tableText << cells.join(' ');
+    }
+    table += "0.5 w 72 696 m 500 696 l S 72 640 m 500 640 l S\n";
+    QTest::newRow("a table of aligned columns")
+        << table << tableText << QList<double>{10, 10, 10, 10, 10, 10} << QList<FixtureAnnot>();
+    // Short lines in columns drawn column by column are a list set in columns: each column read
+    // down, as the page drew it.
+    QByteArray list;
+    QStringList listText;
+    for (int c = 0; c < 3; ++c) {
+        QStringList column;
+        for (int r = 0; r < 5; ++r) {
+            const QByteArray number = QByteArray::number(101 + 5 * c + r);
+            list += "BT /F1 10 Tf " + QByteArray::number(72 + 150 * c) + " " + QByteArray::number(700 - 14 * r) +
+                    " Td (" + number + ") Tj ET\n";
+            column << QString::fromLatin1(number);
+        }
+        listText << column.join(' ');
+    }
+    QTest::newRow("a list set in columns") << list << listText << QList<double>{10, 10, 10}
+                                           << QList<FixtureAnnot>();
     // The size as drawn: a font size of 16 under a text matrix of 0.48125 is 7.7 points (written
     // in half-points: 7.5), a size of 20 under a matrix that halves the page is 10 points.
     QTest::newRow("sizes as drawn")
