@@ -367,7 +367,12 @@ ReadingBlock InterleaveRows(const ReadingBlock& left, const ReadingBlock& right)
 
 // Pairs of a block and the nearest block to its right that make a list of labels and values, each
 // pair read as one block row by row; a block goes in one pair at most.
-void JoinPairedRows(std::vector<ReadingBlock>& blocks) {
+void JoinPairedRows(const CPDF_TextPage& textPage, std::vector<ReadingBlock>& blocks) {
+    // A block whose first line ends in a colon is a group under its heading, no values.
+    auto heading = [&](const ReadingBlock& block) {
+        const ReadingLine& first = block.lines.front();
+        return first.last > first.first && textPage.GetChars()[first.last - 1].m_Unicode == L':';
+    };
     std::vector<bool> joined(blocks.size(), false);
     for (size_t a = 0; a < blocks.size(); ++a) {
         if (joined[a] || blocks[a].tableRow)
@@ -382,7 +387,7 @@ void JoinPairedRows(std::vector<ReadingBlock>& blocks) {
             if (nearest < 0 || rb.left() < blocks[nearest].rect.left())
                 nearest = int(b);
         }
-        if (nearest >= 0 && !joined[nearest] && PairedRows(blocks[a], blocks[nearest])) {
+        if (nearest >= 0 && !joined[nearest] && !heading(blocks[nearest]) && PairedRows(blocks[a], blocks[nearest])) {
             blocks[a] = InterleaveRows(blocks[a], blocks[nearest]);
             blocks[nearest].lines.clear();
             joined[a] = joined[nearest] = true;
@@ -392,8 +397,9 @@ void JoinPairedRows(std::vector<ReadingBlock>& blocks) {
             continue;
         // The values of a form whose labels are parted into groups by headings without a value:
         // blocks of one column beside the labels (clear of every label on their rows), parted
-        // where a heading's row leaves a gap. Read with the labels row by row when every value
-        // stands beside a label and a third of the labels have one.
+        // where a heading's row leaves a gap (or one block, beside labels that end in a colon).
+        // Read with the labels row by row when every value stands beside a label and a third of
+        // the labels have one.
         const QRectF ra = blocks[a].rect;
         const double slack = 0.5 * blocks[a].lines.front().size;
         std::vector<size_t> beside;
@@ -410,7 +416,7 @@ void JoinPairedRows(std::vector<ReadingBlock>& blocks) {
             if (clear)
                 beside.push_back(b);
         }
-        if (beside.size() < 2)
+        if (beside.empty())
             continue;
         const QRectF column = blocks[*std::min_element(beside.begin(), beside.end(), [&](size_t x, size_t y) {
                                   return blocks[x].rect.left() < blocks[y].rect.left();
@@ -431,7 +437,7 @@ void JoinPairedRows(std::vector<ReadingBlock>& blocks) {
                 return l.rect.top() < values.rect.bottom() && values.rect.top() < l.rect.bottom() &&
                        l.rect.right() > column.left() + 1;
             });
-        if (parts.size() < 2 || parted)
+        if (parts.empty() || parted)
             continue;
         std::stable_sort(
             values.lines.begin(), values.lines.end(),
@@ -445,6 +451,18 @@ void JoinPairedRows(std::vector<ReadingBlock>& blocks) {
             oneARow =
                 values.lines[k].rect.top() >= values.lines[k - 1].rect.bottom() - 0.3 * values.lines[k].size;
         if (!oneARow || !PairedRows(blocks[a], values, 1.0 / 3))
+            continue;
+        // Values in one block go with labels that say so: each label beside a value ends in a
+        // colon.
+        const bool labelled =
+            parts.size() > 1 ||
+            std::all_of(blocks[a].lines.begin(), blocks[a].lines.end(), [&](const ReadingLine& l) {
+                const bool beside = std::any_of(values.lines.begin(), values.lines.end(), [&](const ReadingLine& v) {
+                    return std::abs(v.rect.bottom() - l.rect.bottom()) < 0.3 * std::max(v.size, l.size);
+                });
+                return !beside || (l.last > l.first && textPage.GetChars()[l.last - 1].m_Unicode == L':');
+            });
+        if (!labelled)
             continue;
         blocks[a] = InterleaveRows(blocks[a], values);
         joined[a] = true;
@@ -859,7 +877,7 @@ std::vector<ReadingBlock> ReadingBlocks(const CPDF_TextPage& textPage,
             std::sort(block.lines.begin(), block.lines.end(), [&](const ReadingLine& a, const ReadingLine& b) {
                 return rightToLeft ? a.rect.right() > b.rect.right() : a.rect.left() < b.rect.left();
             });
-    JoinPairedRows(blocks);
+    JoinPairedRows(textPage, blocks);
     std::vector<QRectF> boxes;
     std::vector<int> lineCounts;
     for (const ReadingBlock& b : blocks) {

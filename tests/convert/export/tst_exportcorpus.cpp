@@ -292,8 +292,7 @@ const QHash<QString, QString>& OrderExceptions() {
          "a comb field's letters: pdftotext reads the first in its place, the others after the page"},
         {"pdfjs/bug1669099.pdf 1",
          "a form's footer of three groups of labels and values: pdftotext reads across all three, we read "
-         "the "
-         "bank's group after the others"},
+         "each group whole, the bank's labels with their values"},
         {"pdfjs/chrome-text-selection-markedContent.pdf 1",
          "pdftotext leaves the left column after its first paragraph"},
         {"pdfjs/issue14117.pdf 1",

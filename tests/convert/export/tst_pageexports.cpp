@@ -772,6 +772,25 @@ void TestPageExports::wordReadsLikeThePage_data() {
                        "First name",
                        "Last name"}
         << QList<double>{12, 12, 12, 12, 12, 12} << QList<FixtureAnnot>();
+    // A footer of three groups side by side, each under its heading: each group read whole, the
+    // labels of the last with their values.
+    QByteArray footer;
+    const QList<QList<QPair<int, QByteArray>>> groups{
+        {{72, "Internet:"}, {72, "www: example.org"}, {72, "e-mail: desk@example.org"}, {72, "irc: #club"}},
+        {{250, "Address:"}, {250, "Main Street 5"}, {250, "5020 Town"}, {250, "Austria"}},
+        {{400, "Bank details:"}, {400, "Holder: The Club"}, {400, "Bank:"}, {400, "IBAN:"}, {400, "BIC:"}},
+        {{}, {}, {470, "Town Savings"}, {470, "AT92 2040"}, {470, "SBGSAT2S"}}};
+    for (const auto& group : groups)
+        for (int r = 0; r < group.size(); ++r)
+            if (!group[r].second.isEmpty())
+                footer += "BT /F1 10 Tf " + QByteArray::number(group[r].first) + " " + QByteArray::number(200 - 12 * r) +
+                          " Td (" + group[r].second + ") Tj ET\n";
+    QTest::newRow("a footer of groups")
+        << footer
+        << QStringList{"Internet: www: example.org e-mail: desk@example.org irc: #club",
+                       "Address: Main Street 5 5020 Town Austria",
+                       "Bank details: Holder: The Club Bank: Town Savings IBAN: AT92 2040 BIC: SBGSAT2S"}
+        << QList<double>{10, 10, 10} << QList<FixtureAnnot>();
     // A table of aligned columns under its caption, drawn row by row, one text object a cell, a
     // heading over two columns: each row read whole, left to right, its cells' texts whole.
     QByteArray table = "BT /F2 10 Tf 72 720 Td (Table 1: Towns and rivers) Tj ET\n";
