@@ -790,7 +790,28 @@ std::vector<int> ReadingSequence(const std::vector<QRectF>& boxes, const std::ve
             free.pop();
         if (!free.empty()) {
             next = free.top();
-            free.pop();
+            // A column goes on down: the box just below the last one read, under it from side
+            // to side, goes before a box drawn earlier that stands higher up beside it, ending
+            // a line or more above the last one's foot (a title block's column of labels before
+            // the fields to its right).
+            if (!order.empty()) {
+                const QRectF& last = boxes[order.back()];
+                const QRectF& first = boxes[next];
+                const int lines = order.back() < int(lineCounts.size()) ? std::max(1, lineCounts[order.back()]) : 1;
+                const double line = last.height() / lines;
+                int below = -1;
+                for (int i = 0; i < n && !OverlapX(first, last) && first.bottom() <= last.bottom() - line; ++i) {
+                    if (done[i] || before[i] != 0 || !OverlapX(last, boxes[i]) ||
+                        boxes[i].top() < last.bottom() - 0.5 * line || boxes[i].top() - last.bottom() > 1.5 * line)
+                        continue;
+                    if (below < 0 || boxes[i].top() < boxes[below].top())
+                        below = i;
+                }
+                if (below >= 0)
+                    next = below;
+            }
+            if (next == free.top())
+                free.pop();
         } else {
             // Boxes that overlap may ask for each other first: the one drawn first goes.
             for (int i = 0; i < n && next < 0; ++i)

@@ -75,7 +75,8 @@ QRectF ReadingMediaBox(const CPDF_Page& page);
 // one to its right (to its left with `rightToLeft`) beside it or lower; cells of a grid of single
 // lines row by row; a box before a single line lower to its left when nothing stands beside the
 // box over that line, unless that asks for a box after another that comes before it; among the
-// boxes free to come next, the one drawn first.
+// boxes free to come next, the one drawn first, unless it stands higher up beside the last one
+// read and a box just below that one goes on its column.
 std::vector<int> ReadingSequence(const std::vector<QRectF>& boxes, const std::vector<int>& lineCounts,
                                  bool rightToLeft);
 

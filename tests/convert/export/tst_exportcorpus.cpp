@@ -300,7 +300,9 @@ const QHash<QString, QString>& OrderExceptions() {
          "values"},
         {"pdfjs/issue14821.pdf 1", "a grid of labels drawn column by column"},
         {"pdfjs/issue16263.pdf 1", "a grid of formulas"},
-        {"pdfjs/issue20232.pdf 1", "the title block of a drawing, set in skewed text"},
+        {"pdfjs/issue20232.pdf 1",
+         "the title block of a drawing, set in skewed text: we read its column of labels down before the "
+         "fields beside it, pdftotext reads the last labels after them"},
         {"pdfjs/issue20489.pdf 1", "labels of both writing directions side by side"},
         {"pdfjs/issue840.pdf 1", "a timetable: the stages are columns, pdftotext reads across them"},
         {"pdfjs/issue840.pdf 2", "a timetable: the stages are columns, pdftotext reads across them"},

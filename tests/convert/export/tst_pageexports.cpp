@@ -791,6 +791,17 @@ void TestPageExports::wordReadsLikeThePage_data() {
                        "Address: Main Street 5 5020 Town Austria",
                        "Bank details: Holder: The Club Bank: Town Savings IBAN: AT92 2040 BIC: SBGSAT2S"}
         << QList<double>{10, 10, 10} << QList<FixtureAnnot>();
+    // A drawing's title block: a column of labels goes on down to the labels below it before
+    // the box higher up to its right, drawn before them.
+    QTest::newRow("a title block's column")
+        << QByteArray(
+               "BT /F1 10 Tf 72 700 Td (Changed Sheet Document) Tj ET\nBT /F1 10 Tf 72 688 Td (Drawn by) Tj ET\n"
+               "BT /F1 10 Tf 72 676 Td (Checked by) Tj ET\nBT /F1 10 Tf 72 664 Td (Approved by) Tj ET\n"
+               "BT /F1 10 Tf 300 712 Td (Mass Scale) Tj ET\n"
+               "BT /F1 10 Tf 72 644 Td (Standards check) Tj ET\nBT /F1 10 Tf 72 632 Td (Signed off) Tj ET\n")
+        << QStringList{"Changed Sheet Document Drawn by Checked by Approved by", "Standards check Signed off",
+                       "Mass Scale"}
+        << QList<double>{10, 10, 10} << QList<FixtureAnnot>();
     // A table of aligned columns under its caption, drawn row by row, one text object a cell, a
     // heading over two columns: each row read whole, left to right, its cells' texts whole.
     QByteArray table = "BT /F2 10 Tf 72 720 Td (Table 1: Towns and rivers) Tj ET\n";
