@@ -132,7 +132,8 @@ double Across(const QRectF& r, const std::pair<double, double>& column) {
 // Takes the row's cells into the table's columns (the horizontal extents of the cells above):
 // false, leaving them as they were, when a cell spans two columns or shares one with another cell
 // of the row, when fewer than two cells stand in a column, or when the columns would overlap.
-bool TakeRow(std::vector<std::pair<double, double>>& columns, const CellRow& row,
+bool TakeRow(std::vector<std::pair<double, double>>& columns,
+             const CellRow& row,
              const std::vector<ReadingLine>& lines) {
     std::vector<std::pair<double, double>> taken = columns;
     std::vector<bool> used(columns.size(), false);
@@ -199,7 +200,8 @@ std::vector<int> TableRows(const CPDF_TextPage& textPage, const std::vector<Read
         const QRectF& r = lines[i].rect;
         if (!rows.empty()) {
             CellRow& last = rows.back();
-            const double overlap = std::min(last.rect.bottom(), r.bottom()) - std::max(last.rect.top(), r.top());
+            const double overlap =
+                std::min(last.rect.bottom(), r.bottom()) - std::max(last.rect.top(), r.top());
             if (overlap > 0.5 * std::min(last.rect.height(), r.height())) {
                 last.cells.push_back(i);
                 last.rect = last.rect.united(r);
@@ -367,12 +369,18 @@ ReadingBlock InterleaveRows(const ReadingBlock& left, const ReadingBlock& right)
 
 // Pairs of a block and the nearest block to its right that make a list of labels and values, each
 // pair read as one block row by row; a block goes in one pair at most.
+// Whether the line's last character other than a blank is a colon (a label's or a heading's).
+bool EndsInColon(const CPDF_TextPage& textPage, const ReadingLine& line) {
+    const std::vector<PAGECHAR_INFO>& chars = textPage.GetChars();
+    int end = line.last;
+    while (end > line.first && iswspace(static_cast<wint_t>(chars[end - 1].m_Unicode)))
+        --end;
+    return end > line.first && chars[end - 1].m_Unicode == L':';
+}
+
 void JoinPairedRows(const CPDF_TextPage& textPage, std::vector<ReadingBlock>& blocks) {
     // A block whose first line ends in a colon is a group under its heading, no values.
-    auto heading = [&](const ReadingBlock& block) {
-        const ReadingLine& first = block.lines.front();
-        return first.last > first.first && textPage.GetChars()[first.last - 1].m_Unicode == L':';
-    };
+    auto heading = [&](const ReadingBlock& block) { return EndsInColon(textPage, block.lines.front()); };
     std::vector<bool> joined(blocks.size(), false);
     for (size_t a = 0; a < blocks.size(); ++a) {
         if (joined[a] || blocks[a].tableRow)
@@ -387,7 +395,8 @@ void JoinPairedRows(const CPDF_TextPage& textPage, std::vector<ReadingBlock>& bl
             if (nearest < 0 || rb.left() < blocks[nearest].rect.left())
                 nearest = int(b);
         }
-        if (nearest >= 0 && !joined[nearest] && !heading(blocks[nearest]) && PairedRows(blocks[a], blocks[nearest])) {
+        if (nearest >= 0 && !joined[nearest] && !heading(blocks[nearest]) &&
+            PairedRows(blocks[a], blocks[nearest])) {
             blocks[a] = InterleaveRows(blocks[a], blocks[nearest]);
             blocks[nearest].lines.clear();
             joined[a] = joined[nearest] = true;
@@ -405,8 +414,8 @@ void JoinPairedRows(const CPDF_TextPage& textPage, std::vector<ReadingBlock>& bl
         std::vector<size_t> beside;
         for (size_t b = 0; b < blocks.size(); ++b) {
             const QRectF rb = blocks[b].rect;
-            if (b == a || joined[b] || blocks[b].tableRow || rb.left() <= ra.left() || rb.top() < ra.top() - slack ||
-                rb.bottom() > ra.bottom() + slack)
+            if (b == a || joined[b] || blocks[b].tableRow || rb.left() <= ra.left() ||
+                rb.top() < ra.top() - slack || rb.bottom() > ra.bottom() + slack)
                 continue;
             const bool clear =
                 std::none_of(blocks[a].lines.begin(), blocks[a].lines.end(), [&](const ReadingLine& l) {
@@ -457,10 +466,11 @@ void JoinPairedRows(const CPDF_TextPage& textPage, std::vector<ReadingBlock>& bl
         const bool labelled =
             parts.size() > 1 ||
             std::all_of(blocks[a].lines.begin(), blocks[a].lines.end(), [&](const ReadingLine& l) {
-                const bool beside = std::any_of(values.lines.begin(), values.lines.end(), [&](const ReadingLine& v) {
-                    return std::abs(v.rect.bottom() - l.rect.bottom()) < 0.3 * std::max(v.size, l.size);
-                });
-                return !beside || (l.last > l.first && textPage.GetChars()[l.last - 1].m_Unicode == L':');
+                const bool beside =
+                    std::any_of(values.lines.begin(), values.lines.end(), [&](const ReadingLine& v) {
+                        return std::abs(v.rect.bottom() - l.rect.bottom()) < 0.3 * std::max(v.size, l.size);
+                    });
+                return !beside || EndsInColon(textPage, l);
             });
         if (!labelled)
             continue;
@@ -797,12 +807,15 @@ std::vector<int> ReadingSequence(const std::vector<QRectF>& boxes, const std::ve
             if (!order.empty()) {
                 const QRectF& last = boxes[order.back()];
                 const QRectF& first = boxes[next];
-                const int lines = order.back() < int(lineCounts.size()) ? std::max(1, lineCounts[order.back()]) : 1;
+                const int lines =
+                    order.back() < int(lineCounts.size()) ? std::max(1, lineCounts[order.back()]) : 1;
                 const double line = last.height() / lines;
                 int below = -1;
-                for (int i = 0; i < n && !OverlapX(first, last) && first.bottom() <= last.bottom() - line; ++i) {
+                for (int i = 0; i < n && !OverlapX(first, last) && first.bottom() <= last.bottom() - line;
+                     ++i) {
                     if (done[i] || before[i] != 0 || !OverlapX(last, boxes[i]) ||
-                        boxes[i].top() < last.bottom() - 0.5 * line || boxes[i].top() - last.bottom() > 1.5 * line)
+                        boxes[i].top() < last.bottom() - 0.5 * line ||
+                        boxes[i].top() - last.bottom() > 1.5 * line)
                         continue;
                     if (below < 0 || boxes[i].top() < boxes[below].top())
                         below = i;
@@ -895,9 +908,10 @@ std::vector<ReadingBlock> ReadingBlocks(const CPDF_TextPage& textPage,
     }
     for (ReadingBlock& block : blocks)
         if (block.tableRow)
-            std::sort(block.lines.begin(), block.lines.end(), [&](const ReadingLine& a, const ReadingLine& b) {
-                return rightToLeft ? a.rect.right() > b.rect.right() : a.rect.left() < b.rect.left();
-            });
+            std::sort(
+                block.lines.begin(), block.lines.end(), [&](const ReadingLine& a, const ReadingLine& b) {
+                    return rightToLeft ? a.rect.right() > b.rect.right() : a.rect.left() < b.rect.left();
+                });
     JoinPairedRows(textPage, blocks);
     std::vector<QRectF> boxes;
     std::vector<int> lineCounts;
@@ -939,8 +953,9 @@ QString ReadingOrderText(const CPDF_TextPage& textPage, const ReadingSpace& toVi
     for (const ReadingBlock& block : ReadingBlocks(textPage, toView, media)) {
         for (size_t k = 0; k < block.lines.size(); ++k) {
             bool joins = false;
-            text += ReadingLineText(textPage, block.lines[k], k + 1 < block.lines.size() ? &block.lines[k + 1] : nullptr,
-                                    &joins);
+            text += ReadingLineText(
+                textPage, block.lines[k],
+                k + 1 < block.lines.size() && !block.tableRow ? &block.lines[k + 1] : nullptr, &joins);
             if (!joins)
                 text += QLatin1Char('\n');
         }

@@ -325,7 +325,8 @@ const QHash<QString, QString>& OrderExceptions() {
 const QHash<QString, QString>& RowExceptions() {
     static const QHash<QString, QString> list{
         {"samples/011-google-doc-document/google-doc-document.pdf 1", "a table of labels and values"},
-        {"samples/026-latex-multicolumn/multicolumn.pdf 3", "a table of aligned columns under ruled headings"},
+        {"samples/026-latex-multicolumn/multicolumn.pdf 3",
+         "a table of aligned columns under ruled headings"},
     };
     return list;
 }
@@ -346,9 +347,10 @@ const QHash<QString, QString>& SizeExceptions() {
 }  // namespace
 
 // Every text page of the corpus exported to Word reads in pdftotext's order (difflib ratio of
-// the words at least 0.95; a table's rows in the order of pdftotext -layout), its runs keep the sizes mutool finds on the page (within 0.5 point),
-// and the office suite lays the document out on as many pages as were exported. About a minute
-// of processor time: pdftotext twice and mutool once per page, one office conversion for all files.
+// the words at least 0.95; a table's rows in the order of pdftotext -layout), its runs keep the sizes mutool
+// finds on the page (within 0.5 point), and the office suite lays the document out on as many pages as were
+// exported. About a minute of processor time: pdftotext twice and mutool once per page, one office conversion
+// for all files.
 void TestExportCorpus::wordReadsLikeOtherReaders() {
     const QString root = QString::fromUtf8(PARDEEL_CORPUS_DIR);
     const QJsonArray selected = QJsonDocument::fromJson(RunPython(QString::fromLatin1(kTextPages), {root})).array();
@@ -403,7 +405,10 @@ void TestExportCorpus::wordReadsLikeOtherReaders() {
                 const double rows = f["layout"].toDouble();
                 cells.last() += QStringLiteral(" rows %1").arg(rows, 0, 'f', 2);
                 if (rows < 0.95)
-                    failures << QStringLiteral("%1 page %2: rows %3").arg(file).arg(n.toInt()).arg(rows, 0, 'f', 3);
+                    failures << QStringLiteral("%1 page %2: rows %3")
+                                    .arg(file)
+                                    .arg(n.toInt())
+                                    .arg(rows, 0, 'f', 3);
             }
             if (ratio < 0.95 && !OrderExceptions().contains(key))
                 failures << QStringLiteral("%1 page %2: order %3").arg(file).arg(n.toInt()).arg(ratio, 0, 'f', 3);

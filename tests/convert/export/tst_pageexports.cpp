@@ -141,6 +141,7 @@ private slots:
     void wordReadsThePageText();
     void wordReadsLikeThePage_data();
     void wordReadsLikeThePage();
+    void wordTableRowsAreLines();
     void wordLayout_data();
     void wordLayout();
     void wordMarginsAndPictures();
@@ -783,8 +784,8 @@ void TestPageExports::wordReadsLikeThePage_data() {
     for (const auto& group : groups)
         for (int r = 0; r < group.size(); ++r)
             if (!group[r].second.isEmpty())
-                footer += "BT /F1 10 Tf " + QByteArray::number(group[r].first) + " " + QByteArray::number(200 - 12 * r) +
-                          " Td (" + group[r].second + ") Tj ET\n";
+                footer += "BT /F1 10 Tf " + QByteArray::number(group[r].first) + " " +
+                          QByteArray::number(200 - 12 * r) + " Td (" + group[r].second + ") Tj ET\n";
     QTest::newRow("a footer of groups")
         << footer
         << QStringList{"Internet: www: example.org e-mail: desk@example.org irc: #club",
@@ -795,7 +796,8 @@ void TestPageExports::wordReadsLikeThePage_data() {
     // the box higher up to its right, drawn before them.
     QTest::newRow("a title block's column")
         << QByteArray(
-               "BT /F1 10 Tf 72 700 Td (Changed Sheet Document) Tj ET\nBT /F1 10 Tf 72 688 Td (Drawn by) Tj ET\n"
+               "BT /F1 10 Tf 72 700 Td (Changed Sheet Document) Tj ET\nBT /F1 10 Tf 72 688 Td (Drawn by) Tj "
+               "ET\n"
                "BT /F1 10 Tf 72 676 Td (Checked by) Tj ET\nBT /F1 10 Tf 72 664 Td (Approved by) Tj ET\n"
                "BT /F1 10 Tf 300 712 Td (Mass Scale) Tj ET\n"
                "BT /F1 10 Tf 72 644 Td (Standards check) Tj ET\nBT /F1 10 Tf 72 632 Td (Signed off) Tj ET\n")
@@ -815,8 +817,8 @@ void TestPageExports::wordReadsLikeThePage_data() {
     for (int r = 0; r < tableRows.size(); ++r) {
         QStringList cells;
         for (const auto& [x, text] : tableRows[r]) {
-            table += "BT /F1 10 Tf " + QByteArray::number(x) + " " + QByteArray::number(700 - 14 * r) + " Td (" + text +
-                     ") Tj ET\n";
+            table += "BT /F1 10 Tf " + QByteArray::number(x) + " " + QByteArray::number(700 - 14 * r) +
+                     " Td (" + text + ") Tj ET\n";
             cells << QString::fromLatin1(text);
         }
         tableText << cells.join(' ');
@@ -832,14 +834,14 @@ void TestPageExports::wordReadsLikeThePage_data() {
         QStringList column;
         for (int r = 0; r < 5; ++r) {
             const QByteArray number = QByteArray::number(101 + 5 * c + r);
-            list += "BT /F1 10 Tf " + QByteArray::number(72 + 150 * c) + " " + QByteArray::number(700 - 14 * r) +
-                    " Td (" + number + ") Tj ET\n";
+            list += "BT /F1 10 Tf " + QByteArray::number(72 + 150 * c) + " " +
+                    QByteArray::number(700 - 14 * r) + " Td (" + number + ") Tj ET\n";
             column << QString::fromLatin1(number);
         }
         listText << column.join(' ');
     }
-    QTest::newRow("a list set in columns") << list << listText << QList<double>{10, 10, 10}
-                                           << QList<FixtureAnnot>();
+    QTest::newRow("a list set in columns")
+        << list << listText << QList<double>{10, 10, 10} << QList<FixtureAnnot>();
     // The size as drawn: a font size of 16 under a text matrix of 0.48125 is 7.7 points (written
     // in half-points: 7.5), a size of 20 under a matrix that halves the page is 10 points.
     QTest::newRow("sizes as drawn")
@@ -927,21 +929,69 @@ void TestPageExports::wordReadsLikeThePage() {
     const QJsonArray read = QJsonDocument::fromJson(RunPython(QStringLiteral(R"(
 import json, sys, docx
 out = []
+from docx.enum.text import WD_LINE_SPACING
 for p in docx.Document(sys.argv[1]).paragraphs:
     if p.text.strip():
-        out.append([p.text.strip(), sorted({r.font.size.pt for r in p.runs if r.text.strip() and r.font.size})])
+        f = p.paragraph_format
+        exact = f.line_spacing.pt if f.line_spacing_rule == WD_LINE_SPACING.EXACTLY else 0
+        out.append([p.text.strip(), sorted({r.font.size.pt for r in p.runs if r.text.strip() and r.font.size}), exact])
 print(json.dumps(out))
 )"),
-                                                                   {out}))
+                                                              {out}))
                                 .array();
     QStringList texts;
     for (const QJsonValue& p : read)
         texts << p.toArray()[0].toString();
     QCOMPARE(texts, paragraphs);
-    for (int i = 0; i < read.size(); ++i)
+    for (int i = 0; i < read.size(); ++i) {
         QCOMPARE(read[i].toArray()[1].toArray(), QJsonArray{sizes[i]});
+        // Lines set exactly apart stand at least a size apart: a paragraph that wraps keeps its
+        // lines clear of each other.
+        const double exact = read[i].toArray()[2].toDouble();
+        QVERIFY2(exact == 0 || exact >= sizes[i],
+                 qPrintable(QStringLiteral("%1: lines %2 points apart").arg(texts[i]).arg(exact)));
+    }
     // The text export: the same words in the same order.
     QCOMPARE(pageText.simplified(), paragraphs.join(QLatin1Char(' ')));
+}
+
+// A table's row is one line of its cells, however their sizes and feet differ: its paragraph
+// is not set with the lines closer than a line's height.
+void TestPageExports::wordTableRowsAreLines() {
+    QByteArray content;
+    const char* cells[3][3] = {
+        {"Bern", "Aare", "1191"}, {"Basel", "Rhine", "1032"}, {"Thun", "Aare", "1264"}};
+    for (int r = 0; r < 3; ++r)
+        for (int c = 0; c < 3; ++c)
+            content += "BT /F1 " + QByteArray::number(9 + 3 * c) + " Tf " + QByteArray::number(72 + 120 * c) +
+                       " " + QByteArray::number(700 - 20 * r) + " Td (" + cells[r][c] + ") Tj ET\n";
+    const QString pdf = dir.filePath(QStringLiteral("rows.pdf")),
+                  out = dir.filePath(QStringLiteral("rows.docx"));
+    QVERIFY(WriteContentPdf(pdf, {content}));
+    {
+        ExportTestView view;
+        QVERIFY(view.Open(pdf));
+        QVERIFY(ExportPages(PageExportFormat::Word, view.document, out, {0}, PageExportOptions()));
+    }
+    const QJsonArray read = QJsonDocument::fromJson(RunPython(QStringLiteral(R"(
+import json, sys, docx
+from docx.enum.text import WD_LINE_SPACING
+out = []
+for p in docx.Document(sys.argv[1]).paragraphs:
+    if p.text.strip():
+        f = p.paragraph_format
+        out.append([p.text.strip(), f.line_spacing.pt if f.line_spacing_rule == WD_LINE_SPACING.EXACTLY else 0])
+print(json.dumps(out))
+)"),
+                                                              {out}))
+                                .array();
+    QCOMPARE(read.size(), 3);
+    for (int r = 0; r < 3; ++r) {
+        QCOMPARE(read[r].toArray()[0].toString(),
+                 QStringLiteral("%1 %2 %3").arg(cells[r][0], cells[r][1], cells[r][2]));
+        const double exact = read[r].toArray()[1].toDouble();
+        QVERIFY2(exact == 0 || exact >= 15, qPrintable(QString::number(exact)));
+    }
 }
 
 void TestPageExports::wordLayout_data() {
