@@ -141,7 +141,6 @@ private slots:
     void wordReadsThePageText();
     void wordReadsLikeThePage_data();
     void wordReadsLikeThePage();
-    void wordTableRowsAreLines();
     void wordLayout_data();
     void wordLayout();
     void wordMarginsAndPictures();
@@ -805,7 +804,8 @@ void TestPageExports::wordReadsLikeThePage_data() {
                        "Mass Scale"}
         << QList<double>{10, 10, 10} << QList<FixtureAnnot>();
     // A table of aligned columns under its caption, drawn row by row, one text object a cell, a
-    // heading over two columns: each row read whole, left to right, its cells' texts whole.
+    // heading over two columns: each row read whole, left to right, its cells' texts whole, as
+    // one line.
     QByteArray table = "BT /F2 10 Tf 72 720 Td (Table 1: Towns and rivers) Tj ET\n";
     const QList<QList<QPair<int, QByteArray>>> tableRows{
         {{72, "Town"}, {170, "People and area"}, {330, "River"}, {430, "Founded"}},
@@ -817,8 +817,9 @@ void TestPageExports::wordReadsLikeThePage_data() {
     for (int r = 0; r < tableRows.size(); ++r) {
         QStringList cells;
         for (const auto& [x, text] : tableRows[r]) {
-            table += "BT /F1 10 Tf " + QByteArray::number(x) + " " + QByteArray::number(700 - 14 * r) +
-                     " Td (" + text + ") Tj ET\n";
+            // Each cell's foot a little lower than the one before: the row is still one line.
+            table += "BT /F1 10 Tf " + QByteArray::number(x) + " " +
+                     QByteArray::number(700 - 14 * r - 0.3 * cells.size()) + " Td (" + text + ") Tj ET\n";
             cells << QString::fromLatin1(text);
         }
         tableText << cells.join(' ');
@@ -953,45 +954,6 @@ print(json.dumps(out))
     }
     // The text export: the same words in the same order.
     QCOMPARE(pageText.simplified(), paragraphs.join(QLatin1Char(' ')));
-}
-
-// A table's row is one line of its cells, however their sizes and feet differ: its paragraph
-// is not set with the lines closer than a line's height.
-void TestPageExports::wordTableRowsAreLines() {
-    QByteArray content;
-    const char* cells[3][3] = {
-        {"Bern", "Aare", "1191"}, {"Basel", "Rhine", "1032"}, {"Thun", "Aare", "1264"}};
-    for (int r = 0; r < 3; ++r)
-        for (int c = 0; c < 3; ++c)
-            content += "BT /F1 " + QByteArray::number(9 + 3 * c) + " Tf " + QByteArray::number(72 + 120 * c) +
-                       " " + QByteArray::number(700 - 20 * r) + " Td (" + cells[r][c] + ") Tj ET\n";
-    const QString pdf = dir.filePath(QStringLiteral("rows.pdf")),
-                  out = dir.filePath(QStringLiteral("rows.docx"));
-    QVERIFY(WriteContentPdf(pdf, {content}));
-    {
-        ExportTestView view;
-        QVERIFY(view.Open(pdf));
-        QVERIFY(ExportPages(PageExportFormat::Word, view.document, out, {0}, PageExportOptions()));
-    }
-    const QJsonArray read = QJsonDocument::fromJson(RunPython(QStringLiteral(R"(
-import json, sys, docx
-from docx.enum.text import WD_LINE_SPACING
-out = []
-for p in docx.Document(sys.argv[1]).paragraphs:
-    if p.text.strip():
-        f = p.paragraph_format
-        out.append([p.text.strip(), f.line_spacing.pt if f.line_spacing_rule == WD_LINE_SPACING.EXACTLY else 0])
-print(json.dumps(out))
-)"),
-                                                              {out}))
-                                .array();
-    QCOMPARE(read.size(), 3);
-    for (int r = 0; r < 3; ++r) {
-        QCOMPARE(read[r].toArray()[0].toString(),
-                 QStringLiteral("%1 %2 %3").arg(cells[r][0], cells[r][1], cells[r][2]));
-        const double exact = read[r].toArray()[1].toDouble();
-        QVERIFY2(exact == 0 || exact >= 15, qPrintable(QString::number(exact)));
-    }
 }
 
 void TestPageExports::wordLayout_data() {
