@@ -107,11 +107,17 @@ WordParagraph BlockParagraph(const CPDF_TextPage& textPage, const ReadingBlock& 
             paragraph.runs << run;
         run.text.clear();
     };
+    // A table's row is one line of its cells, none joined to the next by a hyphen.
+    if (block.tableRow)
+        paragraph.lines << block.rect;
     for (size_t k = 0; k < block.lines.size(); ++k) {
         const ReadingLine& line = block.lines[k];
-        paragraph.lines << line.rect;
+        if (!block.tableRow)
+            paragraph.lines << line.rect;
         bool joins = false;
-        ReadingLineText(textPage, line, k + 1 < block.lines.size() ? &block.lines[k + 1] : nullptr, &joins);
+        ReadingLineText(textPage, line,
+                        k + 1 < block.lines.size() && !block.tableRow ? &block.lines[k + 1] : nullptr,
+                        &joins);
         const int end = joins ? line.last - 1 : line.last;
         for (int i = line.first; i < end; ++i) {
             const PAGECHAR_INFO& c = chars[i];
@@ -149,7 +155,7 @@ WordParagraph BlockParagraph(const CPDF_TextPage& textPage, const ReadingBlock& 
     flush();
     // The middle of the distances from line to line.
     std::vector<double> steps;
-    for (size_t k = 1; k < block.lines.size(); ++k)
+    for (size_t k = 1; k < block.lines.size() && !block.tableRow; ++k)
         steps.push_back(block.lines[k].rect.bottom() - block.lines[k - 1].rect.bottom());
     if (!steps.empty()) {
         std::nth_element(steps.begin(), steps.begin() + steps.size() / 2, steps.end());

@@ -1,6 +1,7 @@
 #include "pageview/readingorder.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cwctype>
 #include <queue>
@@ -100,9 +101,204 @@ std::vector<ReadingLine> Lines(const CPDF_TextPage& textPage,
     return lines;
 }
 
+// The cells of a table of aligned columns hold a few words each.
+constexpr int kMostCellWords = 6;
+constexpr double kMeanCellWords = 3;
+
+int WordCount(const CPDF_TextPage& textPage, const ReadingLine& line) {
+    const std::vector<PAGECHAR_INFO>& chars = textPage.GetChars();
+    int words = 0;
+    bool inWord = false;
+    for (int i = line.first; i < line.last; ++i) {
+        const bool blank = iswspace(static_cast<wint_t>(chars[i].m_Unicode));
+        words += !blank && !inWord ? 1 : 0;
+        inWord = !blank;
+    }
+    return words;
+}
+
+// A row of short lines side by side, left to right.
+struct CellRow {
+    std::vector<int> cells;
+    QRectF rect;
+    double size = 0;
+};
+
+// How far a line and a column (its left and right) overlap from side to side.
+double Across(const QRectF& r, const std::pair<double, double>& column) {
+    return std::min(r.right(), column.second) - std::max(r.left(), column.first);
+}
+
+// Takes the row's cells into the table's columns (the horizontal extents of the cells above):
+// false, leaving them as they were, when a cell spans two columns or shares one with another cell
+// of the row, when fewer than two cells stand in a column, or when the columns would overlap.
+bool TakeRow(std::vector<std::pair<double, double>>& columns,
+             const CellRow& row,
+             const std::vector<ReadingLine>& lines) {
+    std::vector<std::pair<double, double>> taken = columns;
+    std::vector<bool> used(columns.size(), false);
+    int matched = 0;
+    for (int c : row.cells) {
+        const QRectF& r = lines[c].rect;
+        int column = -1, count = 0;
+        for (size_t k = 0; k < columns.size(); ++k) {
+            if (Across(r, columns[k]) > 0.5) {
+                column = int(k);
+                ++count;
+            }
+        }
+        if (count > 1 || (column >= 0 && used[column]))
+            return false;
+        if (column < 0) {
+            taken.emplace_back(r.left(), r.right());
+            continue;
+        }
+        used[column] = true;
+        ++matched;
+        taken[column] = {std::min(taken[column].first, r.left()), std::max(taken[column].second, r.right())};
+    }
+    if (!columns.empty() && matched < 2)
+        return false;
+    std::sort(taken.begin(), taken.end());
+    for (size_t k = 1; k < taken.size(); ++k)
+        if (taken[k].first < taken[k - 1].second)
+            return false;
+    columns = taken;
+    return true;
+}
+
+// The rows of the tables of aligned columns among the lines: for each line the number of its
+// table's row (rows numbered top to bottom), -1 for a line of no table. A table is three rows or
+// more of short lines side by side, a few words a line, close one below the other, each row's
+// lines in the columns of the rows above, one a column, in three columns or more.
+std::vector<int> TableRows(const CPDF_TextPage& textPage, const std::vector<ReadingLine>& lines) {
+    std::vector<int> rowOf(lines.size(), -1);
+    std::vector<int> words(lines.size(), 0), candidates;
+    for (size_t i = 0; i < lines.size(); ++i)
+        words[i] = WordCount(textPage, lines[i]);
+    // A short line that ends or starts a paragraph of longer lines is no cell.
+    auto inParagraph = [&](size_t i) {
+        const ReadingLine& line = lines[i];
+        for (size_t k = 0; k < lines.size(); ++k) {
+            const ReadingLine& other = lines[k];
+            if (k == i || words[k] <= kMostCellWords || !OverlapX(line.rect, other.rect) ||
+                std::abs(line.size - other.size) > 0.2 * std::max(line.size, other.size))
+                continue;
+            const double step = std::abs(line.rect.center().y() - other.rect.center().y());
+            if (step >= 0.5 * std::min(line.rect.height(), other.rect.height()) && step <= 1.8 * line.size)
+                return true;
+        }
+        return false;
+    };
+    for (size_t i = 0; i < lines.size(); ++i)
+        if (words[i] >= 1 && words[i] <= kMostCellWords && lines[i].size > 0 && !inParagraph(i))
+            candidates.push_back(int(i));
+    std::stable_sort(candidates.begin(), candidates.end(),
+                     [&](int a, int b) { return lines[a].rect.center().y() < lines[b].rect.center().y(); });
+    std::vector<CellRow> rows;
+    for (int i : candidates) {
+        const QRectF& r = lines[i].rect;
+        if (!rows.empty()) {
+            CellRow& last = rows.back();
+            const double overlap =
+                std::min(last.rect.bottom(), r.bottom()) - std::max(last.rect.top(), r.top());
+            if (overlap > 0.5 * std::min(last.rect.height(), r.height())) {
+                last.cells.push_back(i);
+                last.rect = last.rect.united(r);
+                last.size = std::max(last.size, lines[i].size);
+                continue;
+            }
+        }
+        rows.push_back(CellRow{{i}, r, lines[i].size});
+    }
+    for (CellRow& row : rows)
+        std::sort(row.cells.begin(), row.cells.end(),
+                  [&](int a, int b) { return lines[a].rect.left() < lines[b].rect.left(); });
+    int numbered = 0;
+    size_t start = 0;
+    while (start < rows.size()) {
+        std::vector<std::pair<double, double>> columns;
+        if (rows[start].cells.size() < 2 || !TakeRow(columns, rows[start], lines)) {
+            ++start;
+            continue;
+        }
+        size_t end = start + 1;
+        while (end < rows.size()) {
+            const CellRow &above = rows[end - 1], &row = rows[end];
+            const double size = std::max(above.size, row.size);
+            if (row.cells.size() < 2 || row.rect.center().y() - above.rect.center().y() > 2.5 * size ||
+                !TakeRow(columns, row, lines))
+                break;
+            ++end;
+        }
+        size_t wide = 0, cells = 0;
+        int wordsInCells = 0;
+        for (size_t k = start; k < end; ++k) {
+            wide += rows[k].cells.size() >= 3 ? 1 : 0;
+            cells += rows[k].cells.size();
+            for (int c : rows[k].cells)
+                wordsInCells += words[c];
+        }
+        // The page drew the table row by row rather than column by column: columns drawn one
+        // after the other are read as columns (a list set in columns reads down each).
+        auto steps = [&](bool byRows) {
+            // (row, column, line) or (column, row, line) of each cell: how often, in that order,
+            // a cell was drawn before the one read before it.
+            std::vector<std::array<int, 3>> order;
+            for (size_t k = start; k < end; ++k)
+                for (int c : rows[k].cells) {
+                    const int column = int(std::upper_bound(columns.begin(), columns.end(),
+                                                            std::make_pair(lines[c].rect.left(), 1e300)) -
+                                           columns.begin());
+                    order.push_back(byRows ? std::array<int, 3>{int(k), column, c}
+                                           : std::array<int, 3>{column, int(k), c});
+                }
+            std::sort(order.begin(), order.end());
+            int back = 0;
+            for (size_t k = 1; k < order.size(); ++k)
+                back += order[k][2] < order[k - 1][2] ? 1 : 0;
+            return back;
+        };
+        if (end - start >= 3 && columns.size() >= 3 && wide >= 2 && wordsInCells <= kMeanCellWords * cells &&
+            2 * steps(true) < int(end - start) && steps(true) < steps(false)) {
+            // The row of headings just above, whose headings may span columns: each over one
+            // column or more, no two over the same.
+            if (start > 0 && rows[start - 1].cells.size() >= 2 &&
+                rows[start].rect.center().y() - rows[start - 1].rect.center().y() <=
+                    2.5 * std::max(rows[start].size, rows[start - 1].size)) {
+                std::vector<int> over(columns.size(), -1);
+                bool headings = true;
+                for (size_t h = 0; h < rows[start - 1].cells.size() && headings; ++h) {
+                    const QRectF& r = lines[rows[start - 1].cells[h]].rect;
+                    bool any = false;
+                    for (size_t k = 0; k < columns.size() && headings; ++k) {
+                        if (Across(r, columns[k]) <= 0.5)
+                            continue;
+                        any = true;
+                        headings = over[k] < 0;
+                        over[k] = int(h);
+                    }
+                    headings = headings && any;
+                }
+                if (headings)
+                    --start;
+            }
+            for (size_t k = start; k < end; ++k, ++numbered)
+                for (int c : rows[k].cells)
+                    rowOf[c] = numbered;
+            start = end;
+        } else {
+            ++start;
+        }
+    }
+    return rowOf;
+}
+
 // Whether the line goes on the block's paragraph: the next line down, in the same size, close
 // below the block's last line and overlapping it from side to side.
 bool Continues(const ReadingBlock& block, const ReadingLine& line) {
+    if (block.tableRow)
+        return false;
     const ReadingLine& last = block.lines.back();
     const double size = std::max(last.size, line.size);
     if (size <= 0 || std::abs(last.size - line.size) > 0.2 * size)
@@ -173,21 +369,34 @@ ReadingBlock InterleaveRows(const ReadingBlock& left, const ReadingBlock& right)
 
 // Pairs of a block and the nearest block to its right that make a list of labels and values, each
 // pair read as one block row by row; a block goes in one pair at most.
-void JoinPairedRows(std::vector<ReadingBlock>& blocks) {
+// Whether the line's last character other than a blank is a colon (a label's or a heading's).
+bool EndsInColon(const CPDF_TextPage& textPage, const ReadingLine& line) {
+    const std::vector<PAGECHAR_INFO>& chars = textPage.GetChars();
+    int end = line.last;
+    while (end > line.first && iswspace(static_cast<wint_t>(chars[end - 1].m_Unicode)))
+        --end;
+    return end > line.first && chars[end - 1].m_Unicode == L':';
+}
+
+void JoinPairedRows(const CPDF_TextPage& textPage, std::vector<ReadingBlock>& blocks) {
+    // A block whose first line ends in a colon is a group under its heading, no values.
+    auto heading = [&](const ReadingBlock& block) { return EndsInColon(textPage, block.lines.front()); };
     std::vector<bool> joined(blocks.size(), false);
     for (size_t a = 0; a < blocks.size(); ++a) {
-        if (joined[a])
+        if (joined[a] || blocks[a].tableRow)
             continue;
         // The nearest block to the right beside it.
         int nearest = -1;
         for (size_t b = 0; b < blocks.size(); ++b) {
             const QRectF &ra = blocks[a].rect, &rb = blocks[b].rect;
-            if (b == a || rb.left() < ra.right() || rb.top() >= ra.bottom() || ra.top() >= rb.bottom())
+            if (b == a || blocks[b].tableRow || rb.left() < ra.right() || rb.top() >= ra.bottom() ||
+                ra.top() >= rb.bottom())
                 continue;
             if (nearest < 0 || rb.left() < blocks[nearest].rect.left())
                 nearest = int(b);
         }
-        if (nearest >= 0 && !joined[nearest] && PairedRows(blocks[a], blocks[nearest])) {
+        if (nearest >= 0 && !joined[nearest] && !heading(blocks[nearest]) &&
+            PairedRows(blocks[a], blocks[nearest])) {
             blocks[a] = InterleaveRows(blocks[a], blocks[nearest]);
             blocks[nearest].lines.clear();
             joined[a] = joined[nearest] = true;
@@ -197,15 +406,16 @@ void JoinPairedRows(std::vector<ReadingBlock>& blocks) {
             continue;
         // The values of a form whose labels are parted into groups by headings without a value:
         // blocks of one column beside the labels (clear of every label on their rows), parted
-        // where a heading's row leaves a gap. Read with the labels row by row when every value
-        // stands beside a label and a third of the labels have one.
+        // where a heading's row leaves a gap (or one block, beside labels that end in a colon).
+        // Read with the labels row by row when every value stands beside a label and a third of
+        // the labels have one.
         const QRectF ra = blocks[a].rect;
         const double slack = 0.5 * blocks[a].lines.front().size;
         std::vector<size_t> beside;
         for (size_t b = 0; b < blocks.size(); ++b) {
             const QRectF rb = blocks[b].rect;
-            if (b == a || joined[b] || rb.left() <= ra.left() || rb.top() < ra.top() - slack ||
-                rb.bottom() > ra.bottom() + slack)
+            if (b == a || joined[b] || blocks[b].tableRow || rb.left() <= ra.left() ||
+                rb.top() < ra.top() - slack || rb.bottom() > ra.bottom() + slack)
                 continue;
             const bool clear =
                 std::none_of(blocks[a].lines.begin(), blocks[a].lines.end(), [&](const ReadingLine& l) {
@@ -215,7 +425,7 @@ void JoinPairedRows(std::vector<ReadingBlock>& blocks) {
             if (clear)
                 beside.push_back(b);
         }
-        if (beside.size() < 2)
+        if (beside.empty())
             continue;
         const QRectF column = blocks[*std::min_element(beside.begin(), beside.end(), [&](size_t x, size_t y) {
                                   return blocks[x].rect.left() < blocks[y].rect.left();
@@ -236,7 +446,7 @@ void JoinPairedRows(std::vector<ReadingBlock>& blocks) {
                 return l.rect.top() < values.rect.bottom() && values.rect.top() < l.rect.bottom() &&
                        l.rect.right() > column.left() + 1;
             });
-        if (parts.size() < 2 || parted)
+        if (parts.empty() || parted)
             continue;
         std::stable_sort(
             values.lines.begin(), values.lines.end(),
@@ -250,6 +460,19 @@ void JoinPairedRows(std::vector<ReadingBlock>& blocks) {
             oneARow =
                 values.lines[k].rect.top() >= values.lines[k - 1].rect.bottom() - 0.3 * values.lines[k].size;
         if (!oneARow || !PairedRows(blocks[a], values, 1.0 / 3))
+            continue;
+        // Values in one block go with labels that say so: each label beside a value ends in a
+        // colon.
+        const bool labelled =
+            parts.size() > 1 ||
+            std::all_of(blocks[a].lines.begin(), blocks[a].lines.end(), [&](const ReadingLine& l) {
+                const bool beside =
+                    std::any_of(values.lines.begin(), values.lines.end(), [&](const ReadingLine& v) {
+                        return std::abs(v.rect.bottom() - l.rect.bottom()) < 0.3 * std::max(v.size, l.size);
+                    });
+                return !beside || EndsInColon(textPage, l);
+            });
+        if (!labelled)
             continue;
         blocks[a] = InterleaveRows(blocks[a], values);
         joined[a] = true;
@@ -577,7 +800,31 @@ std::vector<int> ReadingSequence(const std::vector<QRectF>& boxes, const std::ve
             free.pop();
         if (!free.empty()) {
             next = free.top();
-            free.pop();
+            // A column goes on down: the box just below the last one read, under it from side
+            // to side, goes before a box drawn earlier that stands higher up beside it, ending
+            // a line or more above the last one's foot (a title block's column of labels before
+            // the fields to its right).
+            if (!order.empty()) {
+                const QRectF& last = boxes[order.back()];
+                const QRectF& first = boxes[next];
+                const int lines =
+                    order.back() < int(lineCounts.size()) ? std::max(1, lineCounts[order.back()]) : 1;
+                const double line = last.height() / lines;
+                int below = -1;
+                for (int i = 0; i < n && !OverlapX(first, last) && first.bottom() <= last.bottom() - line;
+                     ++i) {
+                    if (done[i] || before[i] != 0 || !OverlapX(last, boxes[i]) ||
+                        boxes[i].top() < last.bottom() - 0.5 * line ||
+                        boxes[i].top() - last.bottom() > 1.5 * line)
+                        continue;
+                    if (below < 0 || boxes[i].top() < boxes[below].top())
+                        below = i;
+                }
+                if (below >= 0)
+                    next = below;
+            }
+            if (next == free.top())
+                free.pop();
         } else {
             // Boxes that overlap may ask for each other first: the one drawn first goes.
             for (int i = 0; i < n && next < 0; ++i)
@@ -608,9 +855,31 @@ std::vector<ReadingBlock> ReadingBlocks(const CPDF_TextPage& textPage,
                                         const ReadingSpace& toView,
                                         const QRectF& media) {
     std::vector<ReadingBlock> blocks;
+    const bool rightToLeft = IsRightToLeftPage(textPage);
+    const std::vector<ReadingLine> lines = Lines(textPage, toView, media);
+    // The rows of tables are blocks of their own, each cell a line of its row.
+    const std::vector<int> rowOf = TableRows(textPage, lines);
+    std::vector<size_t> rowBlock;
     // The blocks that took the latest lines, the latest first.
     std::vector<size_t> latest;
-    for (const ReadingLine& line : Lines(textPage, toView, media)) {
+    for (size_t i = 0; i < lines.size(); ++i) {
+        const ReadingLine& line = lines[i];
+        if (rowOf[i] >= 0) {
+            const size_t row = size_t(rowOf[i]);
+            if (rowBlock.size() <= row)
+                rowBlock.resize(row + 1, SIZE_MAX);
+            if (rowBlock[row] == SIZE_MAX) {
+                rowBlock[row] = blocks.size();
+                ReadingBlock block;
+                block.tableRow = true;
+                block.rect = line.rect;
+                blocks.push_back(block);
+            }
+            ReadingBlock& block = blocks[rowBlock[row]];
+            block.lines.push_back(line);
+            block.rect = block.rect.united(line.rect);
+            continue;
+        }
         // A line goes on one of the last few blocks made, or of the few that took the last lines:
         // columns drawn line by line across the page still make one paragraph each, and so does
         // a form's column of labels drawn row by row with their values.
@@ -637,7 +906,13 @@ std::vector<ReadingBlock> ReadingBlocks(const CPDF_TextPage& textPage,
         if (latest.size() > kLookBack)
             latest.pop_back();
     }
-    JoinPairedRows(blocks);
+    for (ReadingBlock& block : blocks)
+        if (block.tableRow)
+            std::sort(
+                block.lines.begin(), block.lines.end(), [&](const ReadingLine& a, const ReadingLine& b) {
+                    return rightToLeft ? a.rect.right() > b.rect.right() : a.rect.left() < b.rect.left();
+                });
+    JoinPairedRows(textPage, blocks);
     std::vector<QRectF> boxes;
     std::vector<int> lineCounts;
     for (const ReadingBlock& b : blocks) {
@@ -645,7 +920,7 @@ std::vector<ReadingBlock> ReadingBlocks(const CPDF_TextPage& textPage,
         lineCounts.push_back(int(b.lines.size()));
     }
     std::vector<ReadingBlock> ordered;
-    for (int i : ReadingSequence(boxes, lineCounts, IsRightToLeftPage(textPage)))
+    for (int i : ReadingSequence(boxes, lineCounts, rightToLeft))
         ordered.push_back(blocks[i]);
     return ordered;
 }
@@ -678,8 +953,9 @@ QString ReadingOrderText(const CPDF_TextPage& textPage, const ReadingSpace& toVi
     for (const ReadingBlock& block : ReadingBlocks(textPage, toView, media)) {
         for (size_t k = 0; k < block.lines.size(); ++k) {
             bool joins = false;
-            text += ReadingLineText(textPage, block.lines[k], k + 1 < block.lines.size() ? &block.lines[k + 1] : nullptr,
-                                    &joins);
+            text += ReadingLineText(
+                textPage, block.lines[k],
+                k + 1 < block.lines.size() && !block.tableRow ? &block.lines[k + 1] : nullptr, &joins);
             if (!joins)
                 text += QLatin1Char('\n');
         }

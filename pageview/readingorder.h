@@ -1,8 +1,9 @@
 // The page's text in the order a reader takes it: the lines of the page's text (words joined by
 // their gaps, ligatures as their letters) grouped into blocks, and the blocks ordered column by
 // column, left to right (right to left on a page of right-to-left script), top to bottom within a
-// column, with headings and full-width blocks where they stand. Where the page's own drawing order
-// agrees with the layout it decides; the layout only overrules it.
+// column, with headings and full-width blocks where they stand, and the rows of a table of aligned
+// columns one by one, each cell's text whole. Where the page's own drawing order agrees with the
+// layout it decides; the layout only overrules it.
 #pragma once
 
 #include <QRectF>
@@ -28,6 +29,7 @@ struct ReadingLine {
 struct ReadingBlock {
     std::vector<ReadingLine> lines;
     QRectF rect;
+    bool tableRow = false;  // a row of a table: its cells' lines left to right
 };
 
 // Maps a point of page space to the caller's space, y growing downwards.
@@ -73,7 +75,8 @@ QRectF ReadingMediaBox(const CPDF_Page& page);
 // one to its right (to its left with `rightToLeft`) beside it or lower; cells of a grid of single
 // lines row by row; a box before a single line lower to its left when nothing stands beside the
 // box over that line, unless that asks for a box after another that comes before it; among the
-// boxes free to come next, the one drawn first.
+// boxes free to come next, the one drawn first, unless it stands higher up beside the last one
+// read and a box just below that one goes on its column.
 std::vector<int> ReadingSequence(const std::vector<QRectF>& boxes, const std::vector<int>& lineCounts,
                                  bool rightToLeft);
 

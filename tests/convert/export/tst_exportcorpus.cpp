@@ -213,7 +213,8 @@ print(json.dumps(found))
 )py";
 
 // For each [pdf, docx, [pages]]: per page the difflib ratio of the Word file's words (one section
-// per page) against pdftotext's, and the share of the runs' characters whose size lies within
+// per page) against pdftotext's, and against pdftotext's with -layout (which reads a table's rows
+// across), and the share of the runs' characters whose size lies within
 // 0.5 point of a size mutool finds on the page.
 const char kCompare[] = R"py(
 import difflib, json, re, subprocess, sys, docx
@@ -248,7 +249,10 @@ for pdf, doc, pages in json.load(open(sys.argv[1])):
         runs = sizes[i] if i < len(sizes) else []
         total = sum(n for _, n in runs)
         near = sum(n for v, n in runs if any(abs(v - d) <= 0.5 for d in drawn))
+        layout = subprocess.run(['pdftotext', '-q', '-layout', '-f', str(page), '-l', str(page), pdf, '-'],
+                                capture_output=True).stdout.decode('utf-8', 'replace').split()
         out.append({'page': page, 'ratio': difflib.SequenceMatcher(None, ours, ref, autojunk=False).ratio(),
+                    'layout': difflib.SequenceMatcher(None, ours, layout, autojunk=False).ratio(),
                     'sizes': near / total if total else 1.0})
 print(json.dumps(out))
 )py";
@@ -288,8 +292,7 @@ const QHash<QString, QString>& OrderExceptions() {
          "a comb field's letters: pdftotext reads the first in its place, the others after the page"},
         {"pdfjs/bug1669099.pdf 1",
          "a form's footer of three groups of labels and values: pdftotext reads across all three, we read "
-         "the "
-         "bank's group after the others"},
+         "each group whole, the bank's labels with their values"},
         {"pdfjs/chrome-text-selection-markedContent.pdf 1",
          "pdftotext leaves the left column after its first paragraph"},
         {"pdfjs/issue14117.pdf 1",
@@ -297,7 +300,9 @@ const QHash<QString, QString>& OrderExceptions() {
          "values"},
         {"pdfjs/issue14821.pdf 1", "a grid of labels drawn column by column"},
         {"pdfjs/issue16263.pdf 1", "a grid of formulas"},
-        {"pdfjs/issue20232.pdf 1", "the title block of a drawing, set in skewed text"},
+        {"pdfjs/issue20232.pdf 1",
+         "the title block of a drawing, set in skewed text: we read its column of labels down before the "
+         "fields beside it, pdftotext reads the last labels after them"},
         {"pdfjs/issue20489.pdf 1", "labels of both writing directions side by side"},
         {"pdfjs/issue840.pdf 1", "a timetable: the stages are columns, pdftotext reads across them"},
         {"pdfjs/issue840.pdf 2", "a timetable: the stages are columns, pdftotext reads across them"},
@@ -310,7 +315,18 @@ const QHash<QString, QString>& OrderExceptions() {
          "a table read row by row, label and values; pdftotext reads it column by column"},
         {"samples/026-latex-multicolumn/multicolumn.pdf 1",
          "pdftotext puts the right column's first line after the abstract"},
-        {"samples/026-latex-multicolumn/multicolumn.pdf 3", "a table"},
+        {"samples/026-latex-multicolumn/multicolumn.pdf 3", "a table: pdftotext reads it column by column"},
+    };
+    return list;
+}
+
+// Pages of tables read row by row, which pdftotext reads column by column: their words follow
+// pdftotext's with -layout instead, by "file page".
+const QHash<QString, QString>& RowExceptions() {
+    static const QHash<QString, QString> list{
+        {"samples/011-google-doc-document/google-doc-document.pdf 1", "a table of labels and values"},
+        {"samples/026-latex-multicolumn/multicolumn.pdf 3",
+         "a table of aligned columns under ruled headings"},
     };
     return list;
 }
@@ -331,9 +347,10 @@ const QHash<QString, QString>& SizeExceptions() {
 }  // namespace
 
 // Every text page of the corpus exported to Word reads in pdftotext's order (difflib ratio of
-// the words at least 0.95), its runs keep the sizes mutool finds on the page (within 0.5 point),
-// and the office suite lays the document out on as many pages as were exported. About a minute
-// of processor time: pdftotext and mutool once per page, one office conversion for all files.
+// the words at least 0.95; a table's rows in the order of pdftotext -layout), its runs keep the sizes mutool
+// finds on the page (within 0.5 point), and the office suite lays the document out on as many pages as were
+// exported. About a minute of processor time: pdftotext twice and mutool once per page, one office conversion
+// for all files.
 void TestExportCorpus::wordReadsLikeOtherReaders() {
     const QString root = QString::fromUtf8(PARDEEL_CORPUS_DIR);
     const QJsonArray selected = QJsonDocument::fromJson(RunPython(QString::fromLatin1(kTextPages), {root})).array();
@@ -384,6 +401,15 @@ void TestExportCorpus::wordReadsLikeOtherReaders() {
             ++pagesChecked;
             orderPassed += ratio >= 0.95 ? 1 : 0;
             const QString key = QStringLiteral("%1 %2").arg(file).arg(n.toInt());
+            if (RowExceptions().contains(key)) {
+                const double rows = f["layout"].toDouble();
+                cells.last() += QStringLiteral(" rows %1").arg(rows, 0, 'f', 2);
+                if (rows < 0.95)
+                    failures << QStringLiteral("%1 page %2: rows %3")
+                                    .arg(file)
+                                    .arg(n.toInt())
+                                    .arg(rows, 0, 'f', 3);
+            }
             if (ratio < 0.95 && !OrderExceptions().contains(key))
                 failures << QStringLiteral("%1 page %2: order %3").arg(file).arg(n.toInt()).arg(ratio, 0, 'f', 3);
             if (sizes < 0.95 && !SizeExceptions().contains(key))

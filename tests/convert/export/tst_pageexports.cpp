@@ -772,6 +772,77 @@ void TestPageExports::wordReadsLikeThePage_data() {
                        "First name",
                        "Last name"}
         << QList<double>{12, 12, 12, 12, 12, 12} << QList<FixtureAnnot>();
+    // A footer of three groups side by side, each under its heading: each group read whole, the
+    // labels of the last with their values.
+    QByteArray footer;
+    const QList<QList<QPair<int, QByteArray>>> groups{
+        {{72, "Internet:"}, {72, "www: example.org"}, {72, "e-mail: desk@example.org"}, {72, "irc: #club"}},
+        {{250, "Address:"}, {250, "Main Street 5"}, {250, "5020 Town"}, {250, "Austria"}},
+        {{400, "Bank details:"}, {400, "Holder: The Club"}, {400, "Bank:"}, {400, "IBAN:"}, {400, "BIC:"}},
+        {{}, {}, {470, "Town Savings"}, {470, "AT92 2040"}, {470, "SBGSAT2S"}}};
+    for (const auto& group : groups)
+        for (int r = 0; r < group.size(); ++r)
+            if (!group[r].second.isEmpty())
+                footer += "BT /F1 10 Tf " + QByteArray::number(group[r].first) + " " +
+                          QByteArray::number(200 - 12 * r) + " Td (" + group[r].second + ") Tj ET\n";
+    QTest::newRow("a footer of groups")
+        << footer
+        << QStringList{"Internet: www: example.org e-mail: desk@example.org irc: #club",
+                       "Address: Main Street 5 5020 Town Austria",
+                       "Bank details: Holder: The Club Bank: Town Savings IBAN: AT92 2040 BIC: SBGSAT2S"}
+        << QList<double>{10, 10, 10} << QList<FixtureAnnot>();
+    // A drawing's title block: a column of labels goes on down to the labels below it before
+    // the box higher up to its right, drawn before them.
+    QTest::newRow("a title block's column")
+        << QByteArray(
+               "BT /F1 10 Tf 72 700 Td (Changed Sheet Document) Tj ET\nBT /F1 10 Tf 72 688 Td (Drawn by) Tj "
+               "ET\n"
+               "BT /F1 10 Tf 72 676 Td (Checked by) Tj ET\nBT /F1 10 Tf 72 664 Td (Approved by) Tj ET\n"
+               "BT /F1 10 Tf 300 712 Td (Mass Scale) Tj ET\n"
+               "BT /F1 10 Tf 72 644 Td (Standards check) Tj ET\nBT /F1 10 Tf 72 632 Td (Signed off) Tj ET\n")
+        << QStringList{"Changed Sheet Document Drawn by Checked by Approved by", "Standards check Signed off",
+                       "Mass Scale"}
+        << QList<double>{10, 10, 10} << QList<FixtureAnnot>();
+    // A table of aligned columns under its caption, drawn row by row, one text object a cell, a
+    // heading over two columns: each row read whole, left to right, its cells' texts whole, as
+    // one line.
+    QByteArray table = "BT /F2 10 Tf 72 720 Td (Table 1: Towns and rivers) Tj ET\n";
+    const QList<QList<QPair<int, QByteArray>>> tableRows{
+        {{72, "Town"}, {170, "People and area"}, {330, "River"}, {430, "Founded"}},
+        {{72, "Bern"}, {170, "134,000"}, {250, "51.6"}, {330, "Aare"}, {430, "1191"}},
+        {{72, "Basel"}, {170, "173,000"}, {250, "23.9"}, {330, "Rhine"}, {430, "1st century"}},
+        {{72, "Lucerne"}, {170, "82,000"}, {250, "37.4"}, {330, "Reuss"}, {430, "1178"}},
+        {{72, "St. Gallen"}, {170, "76,000"}, {250, "39.4"}, {330, "Steinach"}, {430, "612"}}};
+    QStringList tableText{"Table 1: Towns and rivers"};
+    for (int r = 0; r < tableRows.size(); ++r) {
+        QStringList cells;
+        for (const auto& [x, text] : tableRows[r]) {
+            // Each cell's foot a little lower than the one before: the row is still one line.
+            table += "BT /F1 10 Tf " + QByteArray::number(x) + " " +
+                     QByteArray::number(700 - 14 * r - 0.3 * cells.size()) + " Td (" + text + ") Tj ET\n";
+            cells << QString::fromLatin1(text);
+        }
+        tableText << cells.join(' ');
+    }
+    table += "0.5 w 72 696 m 500 696 l S 72 640 m 500 640 l S\n";
+    QTest::newRow("a table of aligned columns")
+        << table << tableText << QList<double>{10, 10, 10, 10, 10, 10} << QList<FixtureAnnot>();
+    // Short lines in columns drawn column by column are a list set in columns: each column read
+    // down, as the page drew it.
+    QByteArray list;
+    QStringList listText;
+    for (int c = 0; c < 3; ++c) {
+        QStringList column;
+        for (int r = 0; r < 5; ++r) {
+            const QByteArray number = QByteArray::number(101 + 5 * c + r);
+            list += "BT /F1 10 Tf " + QByteArray::number(72 + 150 * c) + " " +
+                    QByteArray::number(700 - 14 * r) + " Td (" + number + ") Tj ET\n";
+            column << QString::fromLatin1(number);
+        }
+        listText << column.join(' ');
+    }
+    QTest::newRow("a list set in columns")
+        << list << listText << QList<double>{10, 10, 10} << QList<FixtureAnnot>();
     // The size as drawn: a font size of 16 under a text matrix of 0.48125 is 7.7 points (written
     // in half-points: 7.5), a size of 20 under a matrix that halves the page is 10 points.
     QTest::newRow("sizes as drawn")
@@ -859,19 +930,28 @@ void TestPageExports::wordReadsLikeThePage() {
     const QJsonArray read = QJsonDocument::fromJson(RunPython(QStringLiteral(R"(
 import json, sys, docx
 out = []
+from docx.enum.text import WD_LINE_SPACING
 for p in docx.Document(sys.argv[1]).paragraphs:
     if p.text.strip():
-        out.append([p.text.strip(), sorted({r.font.size.pt for r in p.runs if r.text.strip() and r.font.size})])
+        f = p.paragraph_format
+        exact = f.line_spacing.pt if f.line_spacing_rule == WD_LINE_SPACING.EXACTLY else 0
+        out.append([p.text.strip(), sorted({r.font.size.pt for r in p.runs if r.text.strip() and r.font.size}), exact])
 print(json.dumps(out))
 )"),
-                                                                   {out}))
+                                                              {out}))
                                 .array();
     QStringList texts;
     for (const QJsonValue& p : read)
         texts << p.toArray()[0].toString();
     QCOMPARE(texts, paragraphs);
-    for (int i = 0; i < read.size(); ++i)
+    for (int i = 0; i < read.size(); ++i) {
         QCOMPARE(read[i].toArray()[1].toArray(), QJsonArray{sizes[i]});
+        // Lines set exactly apart stand at least a size apart: a paragraph that wraps keeps its
+        // lines clear of each other.
+        const double exact = read[i].toArray()[2].toDouble();
+        QVERIFY2(exact == 0 || exact >= sizes[i],
+                 qPrintable(QStringLiteral("%1: lines %2 points apart").arg(texts[i]).arg(exact)));
+    }
     // The text export: the same words in the same order.
     QCOMPARE(pageText.simplified(), paragraphs.join(QLatin1Char(' ')));
 }
