@@ -23,6 +23,11 @@ def write_links_pdf(path, bookmarks=True):
     object of its own and asks for the bookmarks panel (unless `bookmarks` is false)."""
     def page_content(number, labels):
         text = "BT /F1 48 Tf 72 700 Td (Page %d) Tj ET" % number
+        # Pages 2 and 3 differ in more than their number: a grey square below the number, on the
+        # left of page 2 and on the right of page 3, so a check for one page cannot pass on the
+        # other. It stays small and high on the page, where a screenshot's scale matches best.
+        if number in (2, 3):
+            text += " 0.6 g %d 580 100 100 re f 0 g" % (72 if number == 2 else 400)
         for y, label in labels:
             text += " 0 0 1 RG 72 %d 228 30 re S BT /F1 14 Tf 80 %d Td (%s) Tj ET" % (y, y + 9, label)
         return text.encode("latin-1")
