@@ -25,7 +25,7 @@
 #include "app/util/pagerange.h"
 #include "app/util/uitext.h"
 #include "document/pagecommands.h"
-#include "document/decorationobjects.h"
+#include "model/decorationobjects.h"
 #include "document/pagewidget.h"
 #include "document/qpdfdocument.h"
 #include "engine/api/fpdf_formfill.h"
