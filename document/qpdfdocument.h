@@ -23,7 +23,7 @@
 
 #include "document/editmode.h"
 #include "document/pagewidget.h"
-#include "document/pageexport.h"
+#include "model/pageexport.h"
 #include "document/searchhit.h"
 #include "model/headerfooter.h"
 #include "document/pagecopyrecord.h"

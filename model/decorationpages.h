@@ -1,7 +1,7 @@
 // The pages a decoration goes on, as the document model sees them: their size and rotation, their
 // engine page, and the placing and removing of a page's decoration form objects. The page view
 // answers for the pages it shows (its pages keep their shapes and their save flags); a model
-// without a view answers itself through EnginePageSet, over engine pages it loads.
+// without a view answers itself through EnginePageSet (model/enginepageset.h).
 #pragma once
 
 #include <QList>
@@ -10,7 +10,6 @@
 #include <QString>
 
 #include <memory>
-#include <vector>
 
 #include "model/documentmodel.h"
 #include "model/pagedecorations.h"
@@ -39,44 +38,4 @@ public:
     virtual void CollectHeaderFooterEntries(int index, HeaderFooterEntries& entries) = 0;
     // Ends the tools and editors at work on the pages before they change (none without a view).
     virtual void CancelSessions() {}
-};
-
-// The engine pages of a document without a view: each loaded when first asked for and parsed as
-// the page view parses it; a save writes a page only when its objects changed, decorations
-// alone as content streams of their own around the page's content, anything else by writing
-// the page's content again.
-class EnginePageSet : public DecorationPages, public DocumentPages {
-public:
-    explicit EnginePageSet(CPDF_Document* document);
-    ~EnginePageSet() override;
-
-    int Count() override;
-    CPDF_Page* EnginePage(int index) override;
-    double Width(int index) override;
-    double Height(int index) override;
-    int Rotation(int index) override;
-    bool AddFormObject(int index, std::unique_ptr<CPDF_FormObject>& form, const QPointF* point,
-                       const DecorationPlacement* placement, const QRectF* target, double referenceLine) override;
-    bool RemoveDecorations(int index, int position, const QString& key, int kind) override;
-    void CollectHeaderFooterEntries(int index, HeaderFooterEntries& entries) override;
-
-    int PageCount() const override;
-    void PreparePageForSave(int index, FontSubsetCollection& subsets, bool autosaving) override;
-
-private:
-    struct Page {
-        std::unique_ptr<CPDF_Page> page;
-        bool loaded = false;
-        bool changed = false;
-        unsigned changes = 0;            // every change counted, never reset
-        unsigned decorationChanges = 0;  // the count after the last decoration added
-        bool decorationsOnly = false;
-        bool regenerated = false;
-        int before = 0, after = 0;
-    };
-    Page* Load(int index);
-
-    CPDF_Document* document_;
-    std::vector<Page> pages_;
-    bool separateForms_ = true;
 };

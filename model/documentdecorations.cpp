@@ -22,6 +22,7 @@
 #include "engine_ext/writer/formxobjects.h"
 #include "model/decorationobjects.h"
 #include "model/decorationpages.h"
+#include "model/enginepageset.h"
 #include "model/documentmodel.h"
 #include "model/headerfootermacros.h"
 

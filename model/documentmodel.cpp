@@ -4,7 +4,7 @@
 #include "engine/api/fpdfview.h"
 #include "engine/parser/cpdf_dictionary.h"
 #include "engine/parser/cpdf_document.h"
-#include "model/decorationpages.h"
+#include "model/enginepageset.h"
 #include "model/documentdecorations.h"
 
 DocumentModel::DocumentModel(QObject* parent) : QObject(parent) {}

@@ -1,11 +1,14 @@
 #include <algorithm>
 
 #include "app/settings/globalsettings.h"
+#include "engine/core/fx_round.h"
+#include "engine/doc/cpdf_occontext.h"
 #include "engine/page/cpdf_page.h"
 #include "engine/page/cpdf_pageobject.h"
 #include "engine/parser/cpdf_document.h"
 #include "engine_ext/writer/pagecontentwriter.h"
-#include "model/decorationpages.h"
+#include "model/enginepageset.h"
+#include "model/optionalcontent.h"
 #include "model/watermarkoptions.h"
 
 EnginePageSet::EnginePageSet(CPDF_Document* document)
@@ -13,7 +16,10 @@ EnginePageSet::EnginePageSet(CPDF_Document* document)
     separateForms_ = GlobalSettings::GetParseSeparateAllForms(GlobalSettings::Instance());
 }
 
-EnginePageSet::~EnginePageSet() = default;
+EnginePageSet::~EnginePageSet() {
+    if (layers_ && CPDF_GetSharedOCContext(document_) == layers_.get())
+        CPDF_SetSharedOCContext(document_, nullptr);
+}
 
 int EnginePageSet::Count() {
     return int(pages_.size());
@@ -121,4 +127,57 @@ void EnginePageSet::PreparePageForSave(int index, FontSubsetCollection& subsets,
     p.decorationsOnly = false;
     p.before = p.after = 0;
     p.changed = false;
+}
+
+// ---- drawing for the image export ----------------------------------------------------------------
+
+namespace {
+
+bool DrawableAt(double width, double height, double zoom) {
+    const double w = width * zoom, h = height * zoom;
+    return zoom > 0 && w >= 1 && h >= 1 && w <= kMaxPageImageSide && h <= kMaxPageImageSide;
+}
+
+}  // namespace
+
+bool EnginePageSet::PrepareContentRender(int index, double zoom, bool) {
+    return EnginePage(index) && DrawableAt(Width(index), Height(index), zoom);
+}
+
+QImage EnginePageSet::RenderContent(int index, double zoom, bool grayscale, bool transparent, bool annotations) {
+    CPDF_Page* page = index >= 0 && index < int(pages_.size()) ? pages_[size_t(index)].page.get() : nullptr;
+    if (!page || !(zoom > 0))
+        return QImage();
+    return RenderEnginePageContent(page, FXSYS_RoundHalfUp(page->GetPageWidth() * zoom),
+                                   FXSYS_RoundHalfUp(page->GetPageHeight() * zoom), grayscale, transparent,
+                                   annotations);
+}
+
+// There is no form layer here: the fields show as their appearance streams, annotations drawn.
+bool EnginePageSet::RenderToImage(int index, QImage& image, double zoom, bool grayscale, bool transparent,
+                                  bool annotations, int layerMode) {
+    CPDF_Page* page = EnginePage(index);
+    if (!DrawableAt(Width(index), Height(index), zoom))
+        return false;
+    const int w = FXSYS_RoundHalfUp(Width(index) * zoom), h = FXSYS_RoundHalfUp(Height(index) * zoom);
+    ScopedLayerStates states(document_, page ? Layers() : nullptr, layerMode);
+    const QImage drawn = RenderEnginePageContent(page, w, h, grayscale, transparent, annotations);
+    if (drawn.isNull())
+        return false;
+    image = drawn.convertToFormat(QImage::Format_ARGB32);
+    return true;
+}
+
+void EnginePageSet::ReleaseCaches(int index) {
+    if (CPDF_Page* page = index >= 0 && index < int(pages_.size()) ? pages_[size_t(index)].page.get() : nullptr)
+        page->ClearRenderCache();
+}
+
+CPDF_OCContext* EnginePageSet::Layers() {
+    if (!layers_ && document_) {
+        layers_ = std::make_unique<CPDF_OCContext>(document_, CPDF_OCContext::View);
+        if (!CPDF_GetSharedOCContext(document_))
+            CPDF_SetSharedOCContext(document_, layers_.get());
+    }
+    return layers_.get();
 }

@@ -15,7 +15,7 @@
 
 #include "app/settings/globalsettings.h"
 #include "model/docsecurityinfo.h"
-#include "document/optionalcontent.h"
+#include "model/optionalcontent.h"
 #include "document/pageedits.h"
 #include "document/qpdfdocument.h"
 #include "engine/core/fx_path.h"

@@ -33,7 +33,7 @@
 #include "engine/api/fpdfview.h"
 #include "engine/parser/cpdf_document.h"
 #include "engine/render/cpdf_renderoptions.h"
-#include "document/optionalcontent.h"
+#include "model/optionalcontent.h"
 #include "engine_ext/actions/pdfactionlist.h"
 #include "app/util/files.h"
 #include "mainwindow/messageboard.h"

@@ -17,7 +17,7 @@
 #include "app/util/pagerange.h"
 #include "engine/page/cpdf_page.h"
 #include "engine/page/cpdf_pageobject.h"
-#include "model/decorationpages.h"
+#include "model/enginepageset.h"
 #include "model/documentdecorations.h"
 #include "model/documentmodel.h"
 #include "model/headerfootermacros.h"
