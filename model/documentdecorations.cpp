@@ -515,6 +515,8 @@ EnginePageSet& DocumentModel::EnginePages() {
         enginePages_ = std::make_unique<EnginePageSet>(document_);
         if (!pages_)
             pages_ = enginePages_.get();
+        if (!formHandle_)
+            formHandle_ = enginePages_->FormHandle();
     }
     return *enginePages_;
 }
@@ -524,6 +526,8 @@ void DocumentModel::DropEnginePages() {
         return;
     if (pages_ == enginePages_.get())
         pages_ = nullptr;
+    if (formHandle_ && formHandle_ == enginePages_->FormHandle())
+        formHandle_ = nullptr;
     if (!decorationPages_)
         decorations_.reset();
     enginePages_.reset();

@@ -2,7 +2,7 @@
 
 #include "app/settings/globalsettings.h"
 #include "engine/core/fx_round.h"
-#include "engine/doc/cpdf_occontext.h"
+#include "engine/doc/cpdf_annot.h"
 #include "engine/page/cpdf_page.h"
 #include "engine/page/cpdf_pageobject.h"
 #include "engine/parser/cpdf_document.h"
@@ -14,11 +14,19 @@
 EnginePageSet::EnginePageSet(CPDF_Document* document)
     : document_(document), pages_(document ? size_t(std::max(0, document->GetPageCount())) : 0) {
     separateForms_ = GlobalSettings::GetParseSeparateAllForms(GlobalSettings::Instance());
+    if (document_) {
+        formInfo_.version = 1;
+        form_ = FPDFDOC_InitFormFillEnvironment(reinterpret_cast<FPDF_DOCUMENT>(document_), &formInfo_);
+    }
 }
 
 EnginePageSet::~EnginePageSet() {
-    if (layers_ && CPDF_GetSharedOCContext(document_) == layers_.get())
-        CPDF_SetSharedOCContext(document_, nullptr);
+    for (Page& p : pages_)
+        if (p.page && form_)
+            FORM_OnBeforeClosePage(reinterpret_cast<FPDF_PAGE>(p.page.get()), form_);
+    pages_.clear();
+    if (form_)
+        FPDFDOC_ExitFormFillEnvironment(form_);
 }
 
 int EnginePageSet::Count() {
@@ -43,6 +51,13 @@ EnginePageSet::Page* EnginePageSet::Load(int index) {
             options.m_bSeparateForm = separateForms_;
             options.m_bDecodeInlineImage = false;
             p.page->ParseContent(&options);
+            // As the page view loads a page: its annotations read, then the form layer told.
+            CPDF_AnnotList annots(p.page.get());
+            for (int i = 0; i < annots.Count(); ++i)
+                if (CPDF_Annot* annot = annots.GetAt(i); annot && annot->GetSubtype() == "Widget")
+                    p.widgets = true;
+            if (form_)
+                FORM_OnAfterLoadPage(reinterpret_cast<FPDF_PAGE>(p.page.get()), form_);
         }
     }
     return &p;
@@ -140,8 +155,11 @@ bool DrawableAt(double width, double height, double zoom) {
 
 }  // namespace
 
-bool EnginePageSet::PrepareContentRender(int index, double zoom, bool) {
-    return EnginePage(index) && DrawableAt(Width(index), Height(index), zoom);
+bool EnginePageSet::PrepareContentRender(int index, double zoom, bool annotations) {
+    Page* p = Load(index);
+    if (!p || !p->page || (annotations && p->widgets && form_))
+        return false;
+    return DrawableAt(Width(index), Height(index), zoom);
 }
 
 QImage EnginePageSet::RenderContent(int index, double zoom, bool grayscale, bool transparent, bool annotations) {
@@ -153,7 +171,6 @@ QImage EnginePageSet::RenderContent(int index, double zoom, bool grayscale, bool
                                    annotations);
 }
 
-// There is no form layer here: the fields show as their appearance streams, annotations drawn.
 bool EnginePageSet::RenderToImage(int index, QImage& image, double zoom, bool grayscale, bool transparent,
                                   bool annotations, int layerMode) {
     CPDF_Page* page = EnginePage(index);
@@ -161,7 +178,9 @@ bool EnginePageSet::RenderToImage(int index, QImage& image, double zoom, bool gr
         return false;
     const int w = FXSYS_RoundHalfUp(Width(index) * zoom), h = FXSYS_RoundHalfUp(Height(index) * zoom);
     ScopedLayerStates states(document_, page ? Layers() : nullptr, layerMode);
-    const QImage drawn = RenderEnginePageContent(page, w, h, grayscale, transparent, annotations);
+    const bool fields = page && annotations && pages_[size_t(index)].widgets;
+    const QImage drawn =
+        RenderEnginePageContent(page, w, h, grayscale, transparent, annotations, fields ? form_ : nullptr);
     if (drawn.isNull())
         return false;
     image = drawn.convertToFormat(QImage::Format_ARGB32);
@@ -174,10 +193,5 @@ void EnginePageSet::ReleaseCaches(int index) {
 }
 
 CPDF_OCContext* EnginePageSet::Layers() {
-    if (!layers_ && document_) {
-        layers_ = std::make_unique<CPDF_OCContext>(document_, CPDF_OCContext::View);
-        if (!CPDF_GetSharedOCContext(document_))
-            CPDF_SetSharedOCContext(document_, layers_.get());
-    }
-    return layers_.get();
+    return SharedOptionalContentContext(form_);
 }

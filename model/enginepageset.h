@@ -4,6 +4,7 @@
 #include <memory>
 #include <vector>
 
+#include "engine/api/fpdf_formfill.h"
 #include "model/decorationpages.h"
 #include "model/documentmodel.h"
 #include "model/pageimageexport.h"
@@ -13,9 +14,10 @@ class CPDF_OCContext;
 // The engine pages of a document without a view: each loaded when first asked for and parsed as
 // the page view parses it; a save writes a page only when its objects changed, decorations
 // alone as content streams of their own around the page's content, anything else by writing
-// the page's content again. Pages are drawn for the image export under a layer context of the
-// set's own, shared by the document's renders while the set lives (as the form-fill layer's
-// is in the program).
+// the page's content again. The set holds a form-fill layer of its own over the document (no
+// scripts, no callbacks), which learns of each page as it loads, as the program's does: it
+// draws the form fields of exported pages, holds the layer states they are drawn with, and the
+// saves group the fields of one name through it.
 class EnginePageSet : public DecorationPages, public DocumentPages, public PageImageSource {
 public:
     explicit EnginePageSet(CPDF_Document* document);
@@ -41,6 +43,8 @@ public:
     void ReleaseCaches(int page) override;
     CPDF_OCContext* Layers() override;
 
+    FPDF_FORMHANDLE FormHandle() const { return form_; }
+
 private:
     struct Page {
         std::unique_ptr<CPDF_Page> page;
@@ -51,11 +55,13 @@ private:
         bool decorationsOnly = false;
         bool regenerated = false;
         int before = 0, after = 0;
+        bool widgets = false;  // the page has form widgets
     };
     Page* Load(int index);
 
     CPDF_Document* document_;
     std::vector<Page> pages_;
     bool separateForms_ = true;
-    std::unique_ptr<CPDF_OCContext> layers_;
+    FPDF_FORMFILLINFO formInfo_{};
+    FPDF_FORMHANDLE form_ = nullptr;
 };

@@ -68,7 +68,8 @@ bool WritePageImage(QImage& image, const QString& file, const QString& format, b
 
 }  // namespace
 
-QImage RenderEnginePageContent(CPDF_Page* page, int w, int h, bool grayscale, bool transparent, bool annotations) {
+QImage RenderEnginePageContent(CPDF_Page* page, int w, int h, bool grayscale, bool transparent, bool annotations,
+                               FPDF_FORMHANDLE fields) {
     FPDF_BITMAP bitmap = w > 0 && h > 0 ? FPDFBitmap_Create(w, h, transparent ? 1 : 0) : nullptr;
     if (!bitmap || !FPDFBitmap_GetBuffer(bitmap)) {
         if (bitmap)
@@ -81,9 +82,12 @@ QImage RenderEnginePageContent(CPDF_Page* page, int w, int h, bool grayscale, bo
         flags |= FPDF_GRAYSCALE;
     if (annotations)
         flags |= FPDF_ANNOT;
-    if (page)
+    if (page) {
         FPDF_RenderPageBitmapEx(nullptr, bitmap, reinterpret_cast<FPDF_PAGE>(page), 0, 0, w, h, 0, 0, w, h, 0, flags,
                                 0, 0);
+        if (fields)
+            FPDF_FFLDrawEx(fields, bitmap, reinterpret_cast<FPDF_PAGE>(page), 0, 0, w, h, 0, flags, 0, 0, w, h);
+    }
     // The engine's 32-bit pixels are B, G, R and A (or unused) in memory, the layouts of ARGB32 and
     // RGB32 on this byte order: the image takes the bitmap over without a copy.
     static_assert(Q_BYTE_ORDER == Q_LITTLE_ENDIAN, "the bitmap is shared as a QImage of the same layout");

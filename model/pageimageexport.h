@@ -10,6 +10,7 @@
 
 #include <functional>
 
+#include "engine/api/fpdf_formfill.h"
 #include "model/pageexport.h"
 
 class CPDF_Document;
@@ -44,9 +45,11 @@ struct PageImageExportOutcome {
 };
 
 // The page (null: none, the paper alone) drawn whole into a new w x h image with the printing
-// flag, annotations as asked; opaque on white as RGB32, transparent as ARGB32; a null image when
-// no bitmap could be made. Any thread, one drawing of a page at a time.
-QImage RenderEnginePageContent(CPDF_Page* page, int w, int h, bool grayscale, bool transparent, bool annotations);
+// flag, annotations as asked, then, with a form handle, the fields as its form layer draws them;
+// opaque on white as RGB32, transparent as ARGB32; a null image when no bitmap could be made.
+// Any thread without a form handle, one drawing of a page at a time.
+QImage RenderEnginePageContent(CPDF_Page* page, int w, int h, bool grayscale, bool transparent, bool annotations,
+                               FPDF_FORMHANDLE fields = nullptr);
 // The largest side in pixels of a page image: beyond it the bitmap cannot be made.
 constexpr int kMaxPageImageSide = 32767;
 
