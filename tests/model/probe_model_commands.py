@@ -2,7 +2,8 @@
 """The pdfprobe commands that run on the document model alone: each runs with
 PDFPROBE_REFUSE_WIDGETS set, under which a command that starts the widget application (and so
 any widget: none can exist without it) ends at once with exit code 3. Each must finish, and
-what it writes must be sound (qpdf --check, the decorations read back, the images decoded).
+what it writes must be sound (qpdf --check, the decorations read back, the images decoded by
+ImageMagick's identify).
 A command that still builds the page view must be refused, which shows the check is live.
 
 Run as: python3 probe_model_commands.py PDFPROBE SOURCE.pdf WORK
@@ -59,6 +60,24 @@ def main():
         left = probe("decorations", undecorated)
         if check("decorations after undecorate", left) and '"kind"' in left.stdout:
             failures.append(f"undecorate left decorations: {left.stdout.strip()[:300]}")
+
+    # Pages to Images: one file a page, and one multi-page TIFF.
+    for fmt, suffix, extra in (("png", "png", []), ("jpeg", "jpg", []), ("tiff", "tif", ["--multipage"])):
+        folder = out("images-" + fmt)
+        run = probe("export-images", SOURCE, folder, "--format", fmt, "--dpi", "30", *extra)
+        if not check("export-images " + fmt, run):
+            continue
+        name = os.path.splitext(os.path.basename(SOURCE))[0]
+        files = sorted(os.listdir(folder))
+        expected = [f"{name}.tiff"] if extra else [f"{name}_{n}.{suffix}" for n in (1, 2, 3)]
+        if files != expected:
+            failures.append(f"export-images {fmt}: wrote {files}, not {expected}")
+            continue
+        for f in files:
+            ident = subprocess.run(["identify", os.path.join(folder, f)], capture_output=True, text=True)
+            frames = len(ident.stdout.strip().splitlines())
+            if ident.returncode != 0 or frames != (3 if extra else 1):
+                failures.append(f"export-images {fmt}: {f} does not decode as {3 if extra else 1} image(s)")
 
     # The refusal is live: a command that still lays out the page view is stopped.
     refused = probe("optimize", SOURCE, out("optimized.pdf"))
