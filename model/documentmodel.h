@@ -165,6 +165,10 @@ public:
     bool IsHideMenubar() const;
     bool IsHideToolbar() const;
     bool IsDisplayDocTitle() const;
+    // Makes the document PDF/A-2b compatible: no encryption, every font program embedded (an
+    // installed match for a simple font without one), an sRGB output intent, and the
+    // identification packet every later save writes. Empty, or the reason nothing was changed.
+    QString MakePdfACompatible();
     // Replaces the catalog's Metadata by a new PDF/A-2b identification packet that agrees with
     // the information dictionary (whose modification date it sets).
     void AddMetadata();
