@@ -10,22 +10,19 @@
 #include "engine_ext/text/qtglyphoutliner.h"
 #include "model/documentmodel.h"
 
-namespace {
-
-int g_argc = 1;
-char g_name[] = "pdfprobe";
-char* g_argv[] = {g_name, nullptr};
-
-}  // namespace
-
-std::unique_ptr<QGuiApplication> PdfProbeStartGui() {
+void PdfProbeBeforeApplication() {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
-    auto app = std::make_unique<QGuiApplication>(g_argc, g_argv);
+}
+
+void PdfProbeAfterApplication() {
     // As in the program: Qt's shared pool as wide as the processors the process may use.
     QThreadPool::globalInstance()->setMaxThreadCount(FX_AllowedCoreCount());
     QtGlyphOutliner::Install();
-    return app;
+}
+
+std::unique_ptr<QGuiApplication> PdfProbeStartGui() {
+    return PdfProbeStartApplication<QGuiApplication>();
 }
 
 bool PdfProbeOpenModel(DocumentModel& model, const std::string& path) {

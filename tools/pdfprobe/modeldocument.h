@@ -12,8 +12,24 @@ class DocumentModel;
 class QGuiApplication;
 struct sys_font_list_t;
 
-// The GUI application, offscreen unless a platform is set, with the program's thread pool and
-// glyph outlines.
+// What every application object of the tool gets: the offscreen platform unless one is set
+// (before it starts), the program's thread pool and glyph outlines (after).
+void PdfProbeBeforeApplication();
+void PdfProbeAfterApplication();
+
+// The application object of type App started as above.
+template <typename App>
+std::unique_ptr<App> PdfProbeStartApplication() {
+    static int argc = 1;
+    static char name[] = "pdfprobe";
+    static char* argv[] = {name, nullptr};
+    PdfProbeBeforeApplication();
+    auto app = std::make_unique<App>(argc, argv);
+    PdfProbeAfterApplication();
+    return app;
+}
+
+// The GUI application, for the commands on the model.
 std::unique_ptr<QGuiApplication> PdfProbeStartGui();
 
 // Opens the file in the model with the program's save settings; on failure prints the reason
