@@ -15,7 +15,7 @@
 #include <unordered_map>
 #include <utility>
 
-#include "document/pagedecorations.h"
+#include "model/pagedecorations.h"
 #include "document/pagewidget.h"
 
 template <typename Signature>

@@ -20,7 +20,7 @@
 #include <functional>
 #include <memory>
 
-#include "document/pageexport.h"
+#include "model/pageexport.h"
 #include "document/searchhit.h"
 #include "engine/api/fpdfview.h"
 #include "engine/core/fx_coordinates.h"

@@ -55,23 +55,6 @@ QSizeF KnownPageSize(const QList<QSizeF>& sizes, int index, CPDF_Document* docum
     return size;
 }
 
-int SavePdfVersionFromSetting(int setting) {
-    switch (setting) {
-        case 0:
-            return 0;
-        case 1:
-            return 13;
-        case 2:
-            return 14;
-        case 3:
-            return 15;
-        case 4:
-            return 16;
-        default:
-            return 17;
-    }
-}
-
 }  // namespace
 
 // The model's way back to the view: the pages' unsaved edits and the save's warnings.
@@ -137,7 +120,7 @@ void QPDFDocument::ReadSettings() {
     recreateForms_ = GlobalSettings::GetRecreatePdfForms(s);
     convertXfa_ = GlobalSettings::GetConvertXfaWhenOpening(s);
     javaScriptSafeMode_ = GlobalSettings::GetEnableJavascriptSafemode(s);
-    model_->SetSavePdfVersion(SavePdfVersionFromSetting(GlobalSettings::GetSavePdfVersion(s)));
+    model_->ReadSaveSettings();
 }
 
 void QPDFDocument::SetScrollArea(DocumentScrollArea* area) {

@@ -23,19 +23,20 @@
 
 #include "document/editmode.h"
 #include "document/pagewidget.h"
-#include "document/pageexport.h"
+#include "model/pageexport.h"
 #include "document/searchhit.h"
-#include "document/headerfooter.h"
+#include "model/headerfooter.h"
 #include "document/pagecopyrecord.h"
-#include "document/pagedecorations.h"
+#include "model/pagedecorations.h"
 #include "document/pagelistundo.h"
-#include "document/watermarkoptions.h"
+#include "model/watermarkoptions.h"
 #include "engine/api/fpdfview.h"
 #include "engine/core/fx_coordinates.h"
 #include "engine/core/fx_system.h"
 #include "engine/doc/cpdf_action.h"
 #include "engine/doc/cpdf_dest.h"
 #include "engine_ext/doc/dest.h"
+#include "model/decorationpages.h"
 #include "model/documentmodel.h"
 
 class CPDF_Dictionary;
@@ -76,6 +77,8 @@ struct ControllerViewState {
     int currentPage = -1;
     double zoom = -1.0;  // -1: nothing recorded
 };
+
+class DocumentDecorations;
 
 class QPDFDocument : public QWidget {
     Q_OBJECT
@@ -942,8 +945,8 @@ public:
     // Makes sure the default font exists before text is typed (tools 1 and 33).
     void SetTool(int tool);
 
-    // Decorations on the listed pages (indices into pageWidgets, the controller's pages when
-    // null). singlePage -1 decorates them all; a page index re-applies the decoration to that
+    // Decorations on the listed pages of this view, applied by the model's decorations
+    // (pageWidgets: always this view's pages; the argument is not read). singlePage -1 decorates them all; a page index re-applies the decoration to that
     // page alone, replacing the one of the same kind there. A watermark or background (from
     // a text, a colour or a file) replaces the watermarks or backgrounds of every page it goes
     // on; header and footer definitions add to the ones a page has.
@@ -972,6 +975,9 @@ public:
 private:
     void AddOcrTextNow(int page, int mode, const OcrFontRequest& request, CPDF_Font* font, const QString& text,
                        const QRectF& pointsRect, const QRect& pixelRect, int options);
-    CPDF_Font* DecorationFont(const QString& family);
+    // The model's decorations over this view's pages.
+    DocumentDecorations& Decorations();
+    class DecorationPeer;
+    std::unique_ptr<DecorationPages> decorationPeer_;
     // ==== end of fonts, page decorations and pasting ============================================
 };

@@ -4,7 +4,7 @@
 
 #include "document/qpdfdocument.h"
 #include "document/pagecommands.h"
-#include "document/pagedecorations.h"
+#include "model/pagedecorations.h"
 
 void QPDFDocument::ReleaseCachesUnlessCurrent(int page) {
     // Printing or exporting a long document must not keep every page parsed; the page on

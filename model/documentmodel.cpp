@@ -4,6 +4,8 @@
 #include "engine/api/fpdfview.h"
 #include "engine/parser/cpdf_dictionary.h"
 #include "engine/parser/cpdf_document.h"
+#include "model/enginepageset.h"
+#include "model/documentdecorations.h"
 
 DocumentModel::DocumentModel(QObject* parent) : QObject(parent) {}
 
@@ -57,6 +59,7 @@ int DocumentModel::CreateEmpty() {
 }
 
 void DocumentModel::Close() {
+    DropEnginePages();
     formHandle_ = nullptr;
     docType_ = 0;
     if (!document_ || document_->IsInUse())

@@ -24,6 +24,9 @@
 
 class CPDF_Dictionary;
 class CPDF_Document;
+class DecorationPages;
+class DocumentDecorations;
+class EnginePageSet;
 class CPDF_Font;
 class CPDF_InterForm;
 class CPDF_Object;
@@ -134,6 +137,8 @@ public:
     void SetPdfAMetadata() { pdfaMetadata_ = true; }
     bool HasPdfAMetadata() const { return pdfaMetadata_; }
     void SetSavePdfVersion(int version) { savePdfVersion_ = version; }
+    // Takes the saves' PDF version from the settings store.
+    void ReadSaveSettings();
     int SavePdfVersion() const { return savePdfVersion_; }
     void SetPackStreams(bool on) { packStreams_ = on; }
     void SetAutosaving(bool on) { autosaving_ = on; }
@@ -160,6 +165,10 @@ public:
     bool IsHideMenubar() const;
     bool IsHideToolbar() const;
     bool IsDisplayDocTitle() const;
+    // Makes the document PDF/A-2b compatible: no encryption, every font program embedded (an
+    // installed match for a simple font without one), an sRGB output intent, and the
+    // identification packet every later save writes. Empty, or the reason nothing was changed.
+    QString MakePdfACompatible();
     // Replaces the catalog's Metadata by a new PDF/A-2b identification packet that agrees with
     // the information dictionary (whose modification date it sets).
     void AddMetadata();
@@ -177,6 +186,15 @@ public:
     CPDF_Font* GetOcrFont(const OcrFontRequest& request);
     QList<DocumentFontInfo> GetDocumentFonts() const;
 
+    // ---- decorations ---------------------------------------------------------------------------
+    // Headers and footers, Bates numbers, watermarks and backgrounds, on the pages set by
+    // SetDecorationPages (a view's); with none set, on the model's own engine pages.
+    DocumentDecorations& Decorations();
+    void SetDecorationPages(DecorationPages* pages);
+    // The model's own engine pages, for a model no view shows: made for the open document on
+    // first use, and the saves write their edits unless a view has set its pages (SetPages).
+    EnginePageSet& EnginePages();
+
 signals:
     void changed(DocumentModel::Changes what, const QList<int>& pages);
 
@@ -187,6 +205,7 @@ private:
     void GroupSameNameFields(CPDF_InterForm* form, const QString& name, unsigned int parentObjNum);
     bool ViewerPreference(const char* key) const;
     CPDF_Font* LoadFontFile(const QString& path, const QByteArray& lookupName);
+    void DropEnginePages();
 
     CPDF_Document* document_ = nullptr;
     FPDF_FORMHANDLE formHandle_ = nullptr;
@@ -206,6 +225,10 @@ private:
     bool autosaving_ = false;
     bool pageStructureChanged_ = false;
     bool formRemoved_ = false;
+    // decorations and the model's own pages
+    std::unique_ptr<EnginePageSet> enginePages_;
+    DecorationPages* decorationPages_ = nullptr;
+    std::unique_ptr<DocumentDecorations> decorations_;
 };
 
 Q_DECLARE_OPERATORS_FOR_FLAGS(DocumentModel::Changes)

@@ -7,9 +7,12 @@
 
 #include <set>
 
+#include "app/settings/globalsettings.h"
 #include "app/util/textformatting.h"
 #include "model/copypagesmonitor.h"
 #include "model/documentmodel.h"
+
+#include "app/settings/globalsettings.h"
 #include "engine/api/fpdf_ppo.h"
 #include "engine/api/fpdf_save.h"
 #include "engine/forms/cpdf_formfield.h"
@@ -434,4 +437,11 @@ void DocumentModel::RemoveUnusedElements(bool keepPdfA) {
 void DocumentModel::SetSecurity(const DocSecurityInfo& record) {
     security_ = record;
     emit changed(SecurityChanged, {});
+}
+
+void DocumentModel::ReadSaveSettings() {
+    // The setting's choices: 0 as loaded, 1 to 4 PDF 1.3 to 1.6, any other PDF 1.7.
+    static const int kVersions[] = {0, 13, 14, 15, 16};
+    const int setting = GlobalSettings::GetSavePdfVersion(GlobalSettings::Instance());
+    SetSavePdfVersion(setting >= 0 && setting <= 4 ? kVersions[setting] : 17);
 }

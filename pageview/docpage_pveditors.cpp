@@ -12,7 +12,7 @@
 
 #include "app/util/textformatting.h"
 #include "app/settings/globalsettings.h"
-#include "document/decorationobjects.h"
+#include "model/decorationobjects.h"
 #include "document/editmode.h"
 #include "document/pasteplacement.h"
 #include "document/pagetransforms.h"

@@ -16,7 +16,8 @@
 #include "app/log/logger.h"
 #include "app/settings/globalsettings.h"
 #include "document/documentservices.h"
-#include "document/optionalcontent.h"
+#include "model/optionalcontent.h"
+#include "model/pageimageexport.h"
 #include "document/pageedits.h"
 #include "document/pagetransforms.h"
 #include "document/qpdfdocument.h"
@@ -44,9 +45,6 @@
 #include "shapes/pdfshape.h"
 
 namespace {
-
-// Largest side of a page image: beyond it the bitmap cannot be made.
-constexpr int kMaxPageImageSide = 32767;
 
 // Engine bitmaps are freed on every road out.
 struct ScopedBitmap {
@@ -842,26 +840,8 @@ bool DocPageBase::PrepareContentRender(double atZoom, bool annotations) {
 QImage DocPageBase::RenderContent(double atZoom, bool grayscale, bool transparent, bool annotations) {
     if (!enginePage_ || !(atZoom > 0))
         return QImage();
-    const int w = FXSYS_RoundHalfUp(GetPageWidth() * atZoom), h = FXSYS_RoundHalfUp(GetPageHeight() * atZoom);
-    FPDF_BITMAP bitmap = w > 0 && h > 0 ? FPDFBitmap_Create(w, h, transparent ? 1 : 0) : nullptr;
-    if (!bitmap || !FPDFBitmap_GetBuffer(bitmap)) {
-        if (bitmap)
-            FPDFBitmap_Destroy(bitmap);
-        return QImage();
-    }
-    FPDFBitmap_FillRect(bitmap, 0, 0, w, h, transparent ? 0x00000000 : 0xFFFFFFFF);
-    int flags = FPDF_PRINTING;
-    if (grayscale)
-        flags |= FPDF_GRAYSCALE;
-    if (annotations)
-        flags |= FPDF_ANNOT;
-    FPDF_RenderPageBitmapEx(nullptr, bitmap, EnginePageHandle(), 0, 0, w, h, 0, 0, w, h, 0, flags, 0, 0);
-    // The engine's 32-bit pixels are B, G, R and A (or unused) in memory, the layouts of ARGB32 and
-    // RGB32 on this byte order: the image takes the bitmap over without a copy.
-    static_assert(Q_BYTE_ORDER == Q_LITTLE_ENDIAN, "the bitmap is shared as a QImage of the same layout");
-    return QImage(static_cast<uchar*>(FPDFBitmap_GetBuffer(bitmap)), w, h, FPDFBitmap_GetStride(bitmap),
-                  transparent ? QImage::Format_ARGB32 : QImage::Format_RGB32,
-                  [](void* held) { FPDFBitmap_Destroy(static_cast<FPDF_BITMAP>(held)); }, bitmap);
+    return RenderEnginePageContent(enginePage_.get(), FXSYS_RoundHalfUp(GetPageWidth() * atZoom),
+                                   FXSYS_RoundHalfUp(GetPageHeight() * atZoom), grayscale, transparent, annotations);
 }
 
 void DocPageBase::RenderMediaBoxToImage(QImage& out, double atZoom) {

@@ -19,7 +19,7 @@
 #include <memory>
 #include <vector>
 
-#include "document/pagedecorations.h"
+#include "model/pagedecorations.h"
 #include "document/pagewidget.h"
 #include "engine/core/fx_coordinates.h"
 #include "engine_ext/annotwriter/annotwriter.h"

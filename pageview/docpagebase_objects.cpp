@@ -14,7 +14,7 @@
 #include <iterator>
 
 #include "app/settings/globalsettings.h"
-#include "document/optionalcontent.h"
+#include "model/optionalcontent.h"
 #include "document/pageedits.h"
 #include "document/qpdfdocument.h"
 #include "engine/core/fx_path.h"

@@ -5,7 +5,7 @@
 #include <QPainter>
 #include <QTimer>
 
-#include "document/pagedecorations.h"
+#include "model/pagedecorations.h"
 #include "engine/api/fpdf_formfill.h"
 #include "engine/api/fpdf_render.h"
 #include "engine/page/cpdf_page.h"

@@ -13,7 +13,7 @@
 
 #include "app/settings/globalsettings.h"
 #include "document/editmode.h"
-#include "document/optionalcontent.h"
+#include "model/optionalcontent.h"
 #include "engine/forms/cpdf_formcontrol.h"
 #include "engine/page/cpdf_page.h"
 #include "engine/page/cpdf_pageobject.h"

@@ -11,7 +11,7 @@
 #include <QWidget>
 #include <functional>
 
-#include "document/optionalcontent.h"
+#include "model/optionalcontent.h"
 
 class CPDF_OCContext;
 class QAction;

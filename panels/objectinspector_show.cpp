@@ -12,7 +12,7 @@
 #include "app/util/uitext.h"
 #include "app/widgets/qtcolorcombobox.h"
 #include "app/widgets/valuespinbox.h"
-#include "document/optionalcontent.h"
+#include "model/optionalcontent.h"
 #include "engine/doc/cpdf_action.h"
 #include "engine/page/cpdf_pageobject.h"
 #include "engine/parser/cpdf_dictionary.h"

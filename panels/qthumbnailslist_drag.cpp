@@ -11,7 +11,7 @@
 #include <QUrl>
 
 #include "app/constants.h"
-#include "document/decorationobjects.h"
+#include "model/decorationobjects.h"
 #include "panels/pagedragfile.h"
 #include "panels/qthumbnailslist.h"
 #include "tabs/scrollarea.h"

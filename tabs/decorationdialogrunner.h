@@ -10,8 +10,8 @@
 #include <functional>
 #include <memory>
 
-#include "document/pagedecorations.h"
-#include "document/watermarkoptions.h"
+#include "model/pagedecorations.h"
+#include "model/watermarkoptions.h"
 
 class QPDFDocument;
 class QWidget;

@@ -8,7 +8,7 @@
 #include <functional>
 
 #include "app/fonts/sysfontlist.h"
-#include "document/pagedecorations.h"
+#include "model/pagedecorations.h"
 #include "engine/core/fx_coordinates.h"
 #include "engine/doc/cpdf_action.h"
 #include "engine/doc/cpdf_dest.h"

@@ -13,7 +13,7 @@
 
 #include "convert/tables/tablemodel.h"
 #include "document/exportwriters.h"
-#include "document/pageexport.h"
+#include "model/pageexport.h"
 
 class QProgressDialog;
 

@@ -34,7 +34,7 @@
 #include "app/util/pagerange.h"
 #include "app/util/textformatting.h"
 #include "app/util/uitext.h"
-#include "document/decorationobjects.h"
+#include "model/decorationobjects.h"
 #include "pages/combine/addopenfilesdialog.h"
 #include "pages/combine/fileappender.h"
 #include "pages/exportbasedialog.h"

@@ -18,7 +18,7 @@
 #include "app/fonts/fontpickers.h"
 #include "app/settings/globalsettings.h"
 #include "app/widgets/qtcolorcombobox.h"
-#include "document/headerfootermacros.h"
+#include "model/headerfootermacros.h"
 #include "document/qpdfdocument.h"
 #include "pages/decoration_dialogs/decorationpresets.h"
 #include "pages/decoration_dialogs/decorationsubdialogs.h"

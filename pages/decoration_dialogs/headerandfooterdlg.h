@@ -6,7 +6,7 @@
 #include <QList>
 #include <QPair>
 
-#include "document/pagedecorations.h"
+#include "model/pagedecorations.h"
 
 class QComboBox;
 class QDoubleSpinBox;

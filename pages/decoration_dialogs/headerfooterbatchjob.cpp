@@ -16,7 +16,7 @@
 
 #include "app/constants.h"
 #include "app/util/pagerange.h"
-#include "document/decorationobjects.h"
+#include "model/decorationobjects.h"
 #include "document/qpdfdocument.h"
 #include "tabs/qdoctab.h"
 #include "tabs/qtabpage.h"

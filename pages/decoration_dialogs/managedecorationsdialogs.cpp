@@ -19,7 +19,7 @@
 
 #include <algorithm>
 
-#include "document/headerfootermacros.h"
+#include "model/headerfootermacros.h"
 #include "panels/pagerangewidget.h"
 
 namespace {

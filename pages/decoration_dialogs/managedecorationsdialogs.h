@@ -10,7 +10,7 @@
 
 #include <memory>
 
-#include "document/pagedecorations.h"
+#include "model/pagedecorations.h"
 
 class PageRangeWidget;
 class QPushButton;

@@ -26,7 +26,7 @@
 #include "app/fonts/fontpickers.h"
 #include "app/settings/globalsettings.h"
 #include "app/widgets/qtcolorcombobox.h"
-#include "document/decorationobjects.h"
+#include "model/decorationobjects.h"
 #include "document/qpdfdocument.h"
 #include "pages/decoration_dialogs/appearanceoptionsdlg.h"
 #include "pages/decoration_dialogs/decorationpresets.h"

@@ -5,7 +5,7 @@
 #include <QDialog>
 #include <QList>
 
-#include "document/watermarkoptions.h"
+#include "model/watermarkoptions.h"
 
 class QCheckBox;
 class QComboBox;

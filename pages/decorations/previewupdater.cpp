@@ -13,9 +13,9 @@
 #include <cmath>
 
 #include "app/widgets/waitingspinnerwidget.h"
-#include "document/decorationobjects.h"
+#include "model/decorationobjects.h"
 #include "document/documentservices.h"
-#include "document/pagedecorations.h"
+#include "model/pagedecorations.h"
 #include "document/pagewidget.h"
 #include "document/qpdfdocument.h"
 #include "engine/api/fpdf_ppo.h"

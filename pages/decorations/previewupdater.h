@@ -13,8 +13,8 @@
 #include <functional>
 #include <memory>
 
-#include "document/headerfooter.h"
-#include "document/watermarkoptions.h"
+#include "model/headerfooter.h"
+#include "model/watermarkoptions.h"
 
 class QPDFDocument;
 class QScrollArea;

@@ -8,7 +8,7 @@
 
 #include <memory>
 
-#include "document/decorationobjects.h"
+#include "model/decorationobjects.h"
 #include "pageview/placingservices.h"
 
 class CPDF_Dictionary;

@@ -4,9 +4,9 @@
 #include <QtTest>
 
 #include "model/documentfonts.h"
-#include "document/headerfooter.h"
-#include "document/headerfootermacros.h"
-#include "document/watermarkoptions.h"
+#include "model/headerfooter.h"
+#include "model/headerfootermacros.h"
+#include "model/watermarkoptions.h"
 
 class TestDecorationDefinitions : public QObject {
     Q_OBJECT

@@ -4,7 +4,7 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
-#include "document/optionalcontent.h"
+#include "model/optionalcontent.h"
 #include "engine/api/fpdf_formfill.h"
 #include "engine/api/fpdfview.h"
 #include "engine/core/fx_textcodec.h"

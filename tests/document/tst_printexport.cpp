@@ -15,7 +15,7 @@
 #include "tests/rendercompare.h"
 #include "convert/tiff/bmptotiff.h"
 #include "convert/tiff/multipagetiff.h"
-#include "document/optionalcontent.h"
+#include "model/optionalcontent.h"
 #include "engine/api/fpdfview.h"
 #include "layersfixtures.h"
 #include "tests/support/testfiles.h"

@@ -12,7 +12,7 @@
 #include "engine/parser/cpdf_document.h"
 #include "controllerfixtures.h"
 #include "productpage.h"
-#include "document/optionalcontent.h"
+#include "model/optionalcontent.h"
 #include "engine/api/fpdfview.h"
 #include "layersfixtures.h"
 #include "tests/support/probeserver.h"

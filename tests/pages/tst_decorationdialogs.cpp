@@ -17,7 +17,7 @@
 #include "../document/controllerfixtures.h"
 #include "app/fonts/sysfontlist.h"
 #include "app/settings/globalsettings.h"
-#include "document/headerfootermacros.h"
+#include "model/headerfootermacros.h"
 #include "document/qpdfdocument.h"
 #include "engine/api/fpdf_render.h"
 #include "engine/api/fpdfview.h"

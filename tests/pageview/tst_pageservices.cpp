@@ -8,7 +8,7 @@
 
 #include "tests/support/testfonts.h"
 #include "document/editmode.h"
-#include "document/watermarkoptions.h"
+#include "model/watermarkoptions.h"
 #include "engine/page/cpdf_page.h"
 #include "engine/page/cpdf_pageobject.h"
 #include "engine/parser/cpdf_dictionary.h"

@@ -20,7 +20,7 @@
 
 #include "app/settings/globalsettings.h"
 #include "app/util/files.h"
-#include "document/decorationobjects.h"
+#include "model/decorationobjects.h"
 #include "engine_ext/paint/pdfpaintdevice.h"
 #include "engine/page/cpdf_pageobject.h"
 #include "engine/parser/cpdf_array.h"

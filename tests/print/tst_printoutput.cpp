@@ -6,7 +6,7 @@
 
 #include "tests/support/testfonts.h"
 #include "document/qpdfdocument.h"
-#include "document/watermarkoptions.h"
+#include "model/watermarkoptions.h"
 #include "engine/api/fpdfview.h"
 #include "engine/font/cfx_font.h"
 #include "engine/forms/cpdf_formfield.h"

@@ -4,8 +4,8 @@
 // dialogs' OK uses, with the dialogs' defaults, and saves. pdfprobe decorations FILE lists the
 // decorations the program recognises (kind, pages, key) as JSON; pdfprobe undecorate IN OUT
 // [--kind header|watermark|background] removes them.
-#include <QApplication>
 #include <QColor>
+#include <QGuiApplication>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -15,35 +15,17 @@
 
 #include "app/fonts/sysfontlist.h"
 #include "app/util/pagerange.h"
-#include "document/headerfootermacros.h"
-#include "document/pagedecorations.h"
-#include "document/qpdfdocument.h"
 #include "engine/page/cpdf_page.h"
 #include "engine/page/cpdf_pageobject.h"
-#include "tools/pdfprobe/exportdocument.h"
+#include "model/enginepageset.h"
+#include "model/documentdecorations.h"
+#include "model/documentmodel.h"
+#include "model/headerfootermacros.h"
+#include "model/pagedecorations.h"
+#include "tools/pdfprobe/modeldocument.h"
 #include "tools/pdfprobe/pdfprobe.h"
 
 namespace {
-
-QList<sys_font_list_t>* InstalledFonts() {
-    static QList<sys_font_list_t> fonts;
-    if (fonts.isEmpty()) {
-        ScanFontFolders(&fonts, QCoreApplication::applicationDirPath());
-        SortFontList(&fonts);
-    }
-    return &fonts;
-}
-
-bool Save(QPDFDocument* document, const std::string& out) {
-    if (!document->SaveFile(QString::fromStdString(out), nullptr, false)) {
-        if (!document->LastSaveError().isEmpty())
-            fprintf(stderr, "Cannot save %s: %s\n", out.c_str(), document->LastSaveError().toUtf8().constData());
-        else
-            fprintf(stderr, "Cannot save %s\n", out.c_str());
-        return false;
-    }
-    return true;
-}
 
 const char* KindName(int kind) {
     switch (kind) {
@@ -73,30 +55,30 @@ int PdfProbe_decorate(const PdfProbeArgs& given) {
         return PdfProbeUsage("pdfprobe decorate IN OUT (--header TEXT | --footer TEXT | --watermark TEXT | "
                              "--background FILE | --bates PREFIX,START,DIGITS) [--pages RANGE] "
                              "[--position tl|tc|tr|bl|bc|br|center] [--opacity P]");
-    auto app = PdfProbeStartWidgets();
-    PdfProbeDocumentView view;
-    if (!view.Open(args[0]))
+    auto app = PdfProbeStartGui();
+    DocumentModel model;
+    if (!PdfProbeOpenModel(model, args[0]))
         return 1;
-    QPDFDocument* document = view.Document();
-    document->SetFontList(InstalledFonts());
+    model.SetFontList(PdfProbeInstalledFonts());
+    const int pageCount = model.EnginePages().Count();
     QList<int> pages;
     if (hasRange) {
         bool ok = false;
-        for (int page : ParsePageRange(QString::fromStdString(range), &ok, document->PageCount()))
+        for (int page : ParsePageRange(QString::fromStdString(range), &ok, pageCount))
             pages << page - 1;
         if (!ok || pages.isEmpty()) {
             fprintf(stderr, "The page range %s is not in the document (%d pages)\n", range.c_str(),
-                    document->PageCount());
+                    pageCount);
             return 1;
         }
     } else {
-        for (int i = 0; i < document->PageCount(); ++i)
+        for (int i = 0; i < pageCount; ++i)
             pages << i;
     }
     const QString place = QString::fromStdString(position);
     bool applied = false;
     // The decoration adds to the pages: the saved file keeps what they hold now.
-    document->TakeSaveGuard(false, true);
+    model.TakeSaveGuard(false, true);
     if (hasHeader || hasFooter || hasBates) {
         headers_and_footers d;
         d.leftMargin = d.rightMargin = 72;
@@ -116,7 +98,7 @@ int PdfProbe_decorate(const PdfProbeArgs& given) {
         const bool top = hasHeader ? !place.startsWith(QLatin1Char('b')) : place.startsWith(QLatin1Char('t'));
         const int column = place.endsWith(QLatin1Char('l')) ? 0 : place.endsWith(QLatin1Char('r')) ? 2 : 1;
         d.GetText((top ? 0 : 3) + column) = text;
-        applied = document->CreateHeaderFooter(pages, d, 0, -1, nullptr);
+        applied = model.Decorations().CreateHeaderFooter(pages, d, 0, -1);
     } else {
         DecorationOptionsBase* shared = nullptr;
         WatermarkOptions w;
@@ -129,7 +111,7 @@ int PdfProbe_decorate(const PdfProbeArgs& given) {
             w.text = QString::fromStdString(watermark);
             w.fontName = QStringLiteral("Liberation Sans");
             w.fontSize = 48;
-            applied = document->CreateWatermark(pages, w, -1, nullptr, nullptr);
+            applied = model.Decorations().CreateWatermark(pages, w, -1, nullptr);
         } else {
             const QString source = QString::fromStdString(background);
             const QColor colour(source);
@@ -140,32 +122,29 @@ int PdfProbe_decorate(const PdfProbeArgs& given) {
                 b.filePath = source;
             }
             b.background = true;
-            applied = document->CreateBackground(pages, b, -1, nullptr, nullptr);
+            applied = model.Decorations().CreateBackground(pages, b, -1, nullptr);
         }
     }
     if (!applied) {
         fprintf(stderr, "The decoration could not be applied\n");
         return 1;
     }
-    return Save(document, args[1]) ? 0 : 1;
+    return PdfProbeSaveModel(model, args[1]) ? 0 : 1;
 }
 
 int PdfProbe_decorations(const PdfProbeArgs& given) {
     PdfProbeArgs args = given;
     if (args.size() != 1)
         return PdfProbeUsage("pdfprobe decorations FILE");
-    auto app = PdfProbeStartWidgets();
-    PdfProbeDocumentView view;
-    if (!view.Open(args[0]))
+    auto app = PdfProbeStartGui();
+    DocumentModel model;
+    if (!PdfProbeOpenModel(model, args[0]))
         return 1;
-    QPDFDocument* document = view.Document();
+    EnginePageSet& pages = model.EnginePages();
     // key -> (kind, pages), in key order.
     QMap<QString, QPair<int, QJsonArray>> found;
-    for (int i = 0; i < document->PageCount(); ++i) {
-        PageWidget* widget = document->GetPageWidget(i);
-        if (widget)
-            widget->LoadShapes();
-        CPDF_Page* page = widget ? widget->GetEnginePage() : nullptr;
+    for (int i = 0; i < pages.Count(); ++i) {
+        CPDF_Page* page = pages.EnginePage(i);
         if (!page)
             continue;
         if (!page->IsParsed())
@@ -195,11 +174,10 @@ int PdfProbe_undecorate(const PdfProbeArgs& given) {
     const bool hasKind = PdfProbeTakeOption(args, "--kind", &kindText);
     if (args.size() != 2)
         return PdfProbeUsage("pdfprobe undecorate IN OUT [--kind header|watermark|background]");
-    auto app = PdfProbeStartWidgets();
-    PdfProbeDocumentView view;
-    if (!view.Open(args[0]))
+    auto app = PdfProbeStartGui();
+    DocumentModel model;
+    if (!PdfProbeOpenModel(model, args[0]))
         return 1;
-    QPDFDocument* document = view.Document();
     QList<int> kinds = {CPDF_FormObject::kHeader, CPDF_FormObject::kWatermark, CPDF_FormObject::kBackground};
     if (hasKind) {
         const int kind = kindText == "header" ? 1 : kindText == "watermark" ? 2 : kindText == "background" ? 3 : 0;
@@ -207,8 +185,8 @@ int PdfProbe_undecorate(const PdfProbeArgs& given) {
             return PdfProbeUsage("pdfprobe undecorate IN OUT [--kind header|watermark|background]");
         kinds = {kind};
     }
-    document->TakeSaveGuard(true, true);
+    model.TakeSaveGuard(true, true);
     for (int kind : kinds)
-        document->DeleteDecorations(-1, -1, QString(), nullptr, kind);
-    return Save(document, args[1]) ? 0 : 1;
+        model.Decorations().DeleteDecorations(-1, -1, QString(), kind);
+    return PdfProbeSaveModel(model, args[1]) ? 0 : 1;
 }

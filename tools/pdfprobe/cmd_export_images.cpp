@@ -2,8 +2,8 @@
 // runs the road of File > Export > Pages to Images: the pages rendered with their comments and
 // written as DIR/<name>_N.<suffix> (one page: DIR/<name>.<suffix>). Exits 1 when DIR cannot be
 // written.
-#include <QApplication>
 #include <QDir>
+#include <QGuiApplication>
 #include <QFileInfo>
 #include <QString>
 
@@ -13,9 +13,11 @@
 #include "app/util/pagerange.h"
 #include "convert/tiff/bmptotiff.h"
 #include "convert/tiff/multipagetiff.h"
-#include "document/qpdfdocument.h"
+#include "model/documentmodel.h"
+#include "model/enginepageset.h"
+#include "model/pageimageexport.h"
 #include "pages/exportbasedialog.h"
-#include "tools/pdfprobe/exportdocument.h"
+#include "tools/pdfprobe/modeldocument.h"
 #include "tools/pdfprobe/pdfprobe.h"
 
 int PdfProbe_export_images(const PdfProbeArgs& input) {
@@ -31,19 +33,20 @@ int PdfProbe_export_images(const PdfProbeArgs& input) {
                                                                    : "png";
     if (args.size() != 2 || dpi < 1 || dpi > 1200)
         return PdfProbeUsage("pdfprobe export-images IN DIR --format png|jpeg|tiff --dpi D [--pages RANGE] [--multipage]");
-    auto app = PdfProbeStartWidgets();
-    QPDFDocument::SetTiffWriter({ConvertBmpToTiff, OpenMultipageTiff, AppendTiffToMultipage, CloseMultipageTiff});
-    PdfProbeDocumentView view;
-    if (!view.Open(args[0]))
+    auto app = PdfProbeStartGui();
+    SetPageImageTiffWriter({ConvertBmpToTiff, OpenMultipageTiff, AppendTiffToMultipage, CloseMultipageTiff});
+    DocumentModel model;
+    if (!PdfProbeOpenModel(model, args[0]))
         return 1;
-    QPDFDocument* document = view.Document();
+    EnginePageSet& source = model.EnginePages();
+    const int pageCount = source.Count();
     bool ok = true;
     QList<int> pages;
     if (range.empty()) {
-        for (int i = 0; i < document->PageCount(); ++i)
+        for (int i = 0; i < pageCount; ++i)
             pages << i;
     } else {
-        for (int n : ParsePageRange(QString::fromStdString(range), &ok, document->PageCount()))
+        for (int n : ParsePageRange(QString::fromStdString(range), &ok, pageCount))
             pages << n - 1;
     }
     if (!ok || pages.isEmpty()) {
@@ -61,7 +64,16 @@ int PdfProbe_export_images(const PdfProbeArgs& input) {
     settings->SetValue(QStringLiteral("export_image_image_format"), suffix);
     settings->SetValue(QStringLiteral("export_image_multipage"), multipage);
     settings->SetValue(QStringLiteral("export_image_transparent"), false);
-    document->ExportToImages(pages, base, int(dpi), true);
+    const PageImageExportOutcome outcome =
+        ExportPagesToImages(model.Document(), source, pages, base, int(dpi), true, [](int) { return true; });
+    if (outcome.result == PageImageExportOutcome::NotWritten) {
+        fprintf(stderr, "Save failed: cannot write %s\n", outcome.file.toLocal8Bit().constData());
+        return 1;
+    }
+    if (outcome.result == PageImageExportOutcome::NotDrawn) {
+        fprintf(stderr, "A page could not be drawn\n");
+        return 1;
+    }
     printf("Exported %d page(s) to %s\n", int(pages.size()), args[1].c_str());
     return 0;
 }

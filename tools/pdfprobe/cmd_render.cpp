@@ -31,7 +31,7 @@
 #include "tools/pdfprobe/pdfprobe.h"
 #include "engine_ext/render/pngfile.h"
 #ifndef PDFPROBE_LIGHT
-#include "document/optionalcontent.h"
+#include "model/optionalcontent.h"
 #include "engine_ext/render/qtdevice.h"
 #endif
 

@@ -4,6 +4,9 @@
 #include <cstdlib>
 #include <string>
 
+#include <QCoreApplication>
+#include <unistd.h>
+
 #include "engine/api/fpdfview.h"
 #include "engine/parser/cpdf_document.h"
 #include "engine/parser/cpdf_parser.h"
@@ -112,8 +115,25 @@ CPDF_Dictionary* PdfProbeGetPage(CPDF_Document* doc, int pageNumber) {
     return page;
 }
 
+namespace {
+
+// PDFPROBE_REFUSE_WIDGETS set: a command that starts the widget application ends at once with
+// exit code 3 (the tests of the commands that run on the document model alone set it). Called as
+// the application object starts, inside its constructor, where its own class is already known.
+void RefuseWidgetApplication() {
+    if (QCoreApplication::instance() && QCoreApplication::instance()->inherits("QApplication")) {
+        fprintf(stderr, "pdfprobe: the command started a QApplication\n");
+        fflush(stderr);
+        _exit(3);
+    }
+}
+
+}  // namespace
+
 int PdfProbeRunCommand(int (*run)(const PdfProbeArgs&), int argc, char** argv) {
     PdfProbeArgs args(argv + 2, argv + argc);
+    if (qEnvironmentVariableIsSet("PDFPROBE_REFUSE_WIDGETS"))
+        qAddPreRoutine(RefuseWidgetApplication);
     // Every command: the most bytes one stream may decode to (the engine's setting).
     std::string limit;
     if (PdfProbeTakeOption(args, "--max-stream-mb", &limit) && atoi(limit.c_str()) > 0)

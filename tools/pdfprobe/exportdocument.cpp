@@ -1,30 +1,15 @@
 #include "tools/pdfprobe/exportdocument.h"
 
 #include <QApplication>
-#include <QThreadPool>
 
 #include <cstdio>
 
 #include "document/qpdfdocument.h"
-#include "engine/core/fx_cpucount.h"
-#include "engine_ext/text/qtglyphoutliner.h"
 #include "pageview/docpage.h"
-
-namespace {
-
-int g_argc = 1;
-char g_name[] = "pdfprobe";
-char* g_argv[] = {g_name, nullptr};
-
-}  // namespace
+#include "tools/pdfprobe/modeldocument.h"
 
 std::unique_ptr<QApplication> PdfProbeStartWidgets() {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    auto app = std::make_unique<QApplication>(g_argc, g_argv);
-    // As in the program: Qt's shared pool as wide as the processors the process may use.
-    QThreadPool::globalInstance()->setMaxThreadCount(FX_AllowedCoreCount());
-    QtGlyphOutliner::Install();
+    auto app = PdfProbeStartApplication<QApplication>();
     InstallDocPageFactory();
     return app;
 }

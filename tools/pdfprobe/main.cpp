@@ -32,31 +32,31 @@ const Command kCommands[] = {
 #undef PDFPROBE_COMMAND
 };
 
-#ifndef PDFPROBE_LIGHT
-// Commands that run in a module beside the full tool, and the module's file name.
+// Commands that run in a module beside the tools, and the module's file name. The light tool
+// runs the commands of the document model's module itself.
 struct ModuleCommand {
     const char* name;
     const char* module;
 };
 
 const ModuleCommand kModuleCommands[] = {
+#ifndef PDFPROBE_LIGHT
     {"ocr", "pdfprobe-ocr.so"},
     {"xps2pdf", "pdfprobe-convert.so"},
     {"export", "pdfprobe-convert.so"},
     {"tables", "pdfprobe-convert.so"},
     {"combine", "pdfprobe-convert.so"},
     {"export_images", "pdfprobe-convert.so"},
-};
 #endif
+    {"decorate", "pdfprobe-model.so"},
+    {"decorations", "pdfprobe-model.so"},
+    {"undecorate", "pdfprobe-model.so"},
+};
 
 const char* ModuleOf(const std::string& name) {
-#ifndef PDFPROBE_LIGHT
     for (const ModuleCommand& m : kModuleCommands)
         if (name == m.name)
             return m.module;
-#else
-    (void)name;
-#endif
     return nullptr;
 }
 
@@ -133,7 +133,7 @@ static const Command* FindCommand(std::string name) {
 bool PdfProbeRunsCommand(const std::string& name) {
 #ifdef PDFPROBE_LIGHT
     const Command* c = FindCommand(name);
-    return c && c->run;
+    return c && (c->run || ModuleOf(c->name));
 #else
     (void)name;
     return true;
@@ -157,7 +157,7 @@ int PdfProbeMain(int argc, char** argv) {
         return Usage();
     if (const Command* found = FindCommand(argv[1])) {
         const Command& c = *found;
-        if (!c.run)
+        if (!c.run && !ModuleOf(c.name))
             PdfProbeNeedsFullTool();
         if (!c.run) {
             if (const char* module = ModuleOf(c.name))

@@ -10,7 +10,7 @@
 
 #include <memory>
 
-#include "document/headerfooter.h"
+#include "model/headerfooter.h"
 #include "engine/core/fx_coordinates.h"
 
 class CPDF_FormObject;

@@ -1,4 +1,4 @@
-#include "document/decorationobjects.h"
+#include "model/decorationobjects.h"
 
 #include <QFile>
 #include <QImage>

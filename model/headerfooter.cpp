@@ -1,11 +1,11 @@
-#include "document/headerfooter.h"
+#include "model/headerfooter.h"
 
 #include <QDomDocument>
 #include <QDomElement>
 #include <QRegularExpression>
 #include <QStringList>
 
-#include "document/headerfootermacros.h"
+#include "model/headerfootermacros.h"
 
 QString& headers_and_footers::GetText(int box) {
     switch (box) {

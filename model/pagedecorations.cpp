@@ -1,11 +1,11 @@
-#include "document/pagedecorations.h"
+#include "model/pagedecorations.h"
 
 #include <algorithm>
 #include <cmath>
 
-#include "document/decorationobjects.h"
-#include "document/headerfootermacros.h"
-#include "document/watermarkoptions.h"
+#include "model/decorationobjects.h"
+#include "model/headerfootermacros.h"
+#include "model/watermarkoptions.h"
 #include "engine/page/cpdf_page.h"
 #include "engine/page/cpdf_pageobject.h"
 #include "engine/parser/cpdf_dictionary.h"

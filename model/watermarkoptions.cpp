@@ -1,4 +1,4 @@
-#include "document/watermarkoptions.h"
+#include "model/watermarkoptions.h"
 
 bool DecorationOptionsBase::SharedFieldsEqual(const DecorationOptionsBase& o) const {
     return name == o.name && fromFile == o.fromFile && filePath == o.filePath && filePageNumber == o.filePageNumber &&

@@ -1,4 +1,4 @@
-#include "document/headerfootermacros.h"
+#include "model/headerfootermacros.h"
 
 #include <QCoreApplication>
 #include <QDate>

@@ -1,4 +1,4 @@
-#include "document/optionalcontent.h"
+#include "model/optionalcontent.h"
 
 #include <QMetaEnum>
 #include <QtDebug>

@@ -1,0 +1,264 @@
+#include "model/pageimageexport.h"
+
+#include <QFileInfo>
+#include <QHash>
+#include <QImage>
+#include <QImageWriter>
+#include <QSet>
+#include <QTemporaryDir>
+#include <QThreadPool>
+
+#include <algorithm>
+#include <cmath>
+#include <memory>
+#include <vector>
+
+#include "app/settings/globalsettings.h"
+#include "engine/api/fpdf_render.h"
+#include "engine/render/cpdf_renderoptions.h"
+#include "engine/api/fpdfview.h"
+#include "engine/core/fx_cpucount.h"
+#include "engine_ext/render/pngfile.h"
+#include "model/optionalcontent.h"
+
+namespace {
+
+PageImageTiffWriter& TiffWriter() {
+    static PageImageTiffWriter writer;
+    return writer;
+}
+
+// The TIFF compression code of the dialog's choice, and whether the pages go one bit deep.
+uint16_t TiffCompression(int choice, bool* bilevel) {
+    *bilevel = choice == 2 || choice == 3;
+    switch (choice) {
+        case 1:
+            return 32946;
+        case 2:
+            return 3;
+        case 3:
+            return 4;
+        case 4:
+            return 7;
+        default:
+            return 5;
+    }
+}
+
+QString PageFileName(const QString& base, int page, int count, const QString& suffix) {
+    if (count == 1)
+        return base + QLatin1Char('.') + suffix;
+    return base + QLatin1Char('_') + QString::number(page + 1) + QLatin1Char('.') + suffix;
+}
+
+// One page of a BMP, PNG or JPEG export into its file. An opaque PNG page goes through the
+// fast RGB writer (its bands compressed on `threads` threads); the rest through Qt's writers.
+bool WritePageImage(QImage& image, const QString& file, const QString& format, bool transparent, int jpegQuality,
+                    int dotsPerMetre, int threads) {
+    if (format == QLatin1String("png") && !transparent)
+        return WriteRgb32Png(QFile::encodeName(file).toStdString(), image.constBits(), image.width(), image.height(),
+                             image.bytesPerLine(), threads, dotsPerMetre);
+    image.setDotsPerMeterX(dotsPerMetre);
+    image.setDotsPerMeterY(dotsPerMetre);
+    QImageWriter writer(file, format.toLatin1());
+    if (format == QLatin1String("jpg"))
+        writer.setQuality(jpegQuality);
+    return writer.write(image);
+}
+
+}  // namespace
+
+QImage RenderEnginePageContent(CPDF_Page* page, int w, int h, bool grayscale, bool transparent, bool annotations,
+                               FPDF_FORMHANDLE fields) {
+    FPDF_BITMAP bitmap = w > 0 && h > 0 ? FPDFBitmap_Create(w, h, transparent ? 1 : 0) : nullptr;
+    if (!bitmap || !FPDFBitmap_GetBuffer(bitmap)) {
+        if (bitmap)
+            FPDFBitmap_Destroy(bitmap);
+        return QImage();
+    }
+    FPDFBitmap_FillRect(bitmap, 0, 0, w, h, transparent ? 0x00000000 : 0xFFFFFFFF);
+    int flags = FPDF_PRINTING;
+    if (grayscale)
+        flags |= FPDF_GRAYSCALE;
+    if (annotations)
+        flags |= FPDF_ANNOT;
+    if (page) {
+        FPDF_RenderPageBitmapEx(nullptr, bitmap, reinterpret_cast<FPDF_PAGE>(page), 0, 0, w, h, 0, 0, w, h, 0, flags,
+                                0, 0);
+        if (fields)
+            FPDF_FFLDrawEx(fields, bitmap, reinterpret_cast<FPDF_PAGE>(page), 0, 0, w, h, 0, flags, 0, 0, w, h);
+    }
+    // The engine's 32-bit pixels are B, G, R and A (or unused) in memory, the layouts of ARGB32 and
+    // RGB32 on this byte order: the image takes the bitmap over without a copy.
+    static_assert(Q_BYTE_ORDER == Q_LITTLE_ENDIAN, "the bitmap is shared as a QImage of the same layout");
+    return QImage(static_cast<uchar*>(FPDFBitmap_GetBuffer(bitmap)), w, h, FPDFBitmap_GetStride(bitmap),
+                  transparent ? QImage::Format_ARGB32 : QImage::Format_RGB32,
+                  [](void* held) { FPDFBitmap_Destroy(static_cast<FPDF_BITMAP>(held)); }, bitmap);
+}
+
+void SetPageImageTiffWriter(const PageImageTiffWriter& writer) {
+    TiffWriter() = writer;
+}
+
+PageImageExportOutcome ExportPagesToImages(CPDF_Document* document, PageImageSource& source, const QList<int>& pages,
+                                           const QString& basePath, double dpi, bool withAnnotations,
+                                           const std::function<bool(int)>& step) {
+    using Outcome = PageImageExportOutcome;
+    GlobalSettings* settings = GlobalSettings::Instance();
+    const QString format = GlobalSettings::GetExportImageImageFormat(settings);
+    const int tiffChoice = GlobalSettings::GetExportImageTiffFormat(settings);
+    const int jpegQuality = GlobalSettings::GetExportImageJpegLevel(settings);
+    const bool transparent = GlobalSettings::GetExportImageTransparent(settings);
+    const bool multipage = GlobalSettings::GetExportImageMultipage(settings);
+    const bool tiff = format == QLatin1String("tif");
+    bool bilevel = false;
+    const uint16_t compression = TiffCompression(tiffChoice, &bilevel);
+    const bool grayscale = tiff && bilevel;
+    const PageImageTiffWriter& writer = TiffWriter();
+
+    // The intermediate bitmaps of TIFF pages live in a private folder of their own.
+    std::unique_ptr<QTemporaryDir> scratch;
+    auto failWrite = [](const QString& path) { return Outcome{Outcome::NotWritten, path}; };
+    bool cancelled = false;
+    if (!tiff) {
+        const int cores = FX_AllowedCoreCount();
+        const double zoom = dpi / 72.0;
+        const int dotsPerMetre = int(std::lround(dpi * 39.37007874015748));
+        QThreadPool pool;
+        pool.setMaxThreadCount(cores);
+        struct PageJob {
+            int index = 0;  // in pages
+            bool exists = false;
+            QString file;
+            QImage image;
+            bool offThread = false;
+            bool rendered = false;
+            bool written = false;
+        };
+        int next = 0;
+        // The next pages, four per processor, each page once and none of `busy` (two jobs must
+        // not draw one page or write one file: a page listed again waits for a later batch).
+        auto takeBatch = [&](const QSet<int>& busy) {
+            std::vector<PageJob> batch;
+            QSet<int> inBatch = busy;
+            while (next < pages.size() && int(batch.size()) < 4 * cores && !inBatch.contains(pages[next])) {
+                PageJob job;
+                job.index = next;
+                job.exists = pages[next] >= 0 && pages[next] < source.Count();
+                job.file = PageFileName(basePath, pages[next], pages.size(), format);
+                inBatch.insert(pages[next]);
+                batch.push_back(job);
+                ++next;
+            }
+            return batch;
+        };
+        // Loading pages and drawing form fields belong to this thread, under the export's layer
+        // states; the rest is the workers'.
+        auto prepare = [&](std::vector<PageJob>& batch) {
+            for (PageJob& job : batch) {
+                if (!job.exists)
+                    continue;
+                const int page = pages[job.index];
+                job.offThread = source.PrepareContentRender(page, zoom, withAnnotations);
+                if (!job.offThread)
+                    job.rendered = source.RenderToImage(page, job.image, zoom, false, transparent, withAnnotations, 0);
+            }
+        };
+        auto release = [&](const std::vector<PageJob>& batch) {
+            for (const PageJob& job : batch)
+                source.ReleaseCaches(pages[job.index]);
+        };
+        CPDF_OCContext* layers = source.Layers();
+        // The layers as exported while pages are drawn; the view paints with its own between batches.
+        auto states = std::make_unique<ScopedLayerStates>(document, layers, 1);
+        std::vector<PageJob> current = takeBatch({});
+        prepare(current);
+        while (!current.empty()) {
+            if (!states)
+                states = std::make_unique<ScopedLayerStates>(document, layers, 1);
+            const int bandThreads = std::max(1, cores / int(current.size()));
+            QSet<int> busy;
+            for (PageJob& job : current) {
+                busy.insert(pages[job.index]);
+                if (!job.offThread && !job.rendered)
+                    continue;
+                const int page = pages[job.index];
+                pool.start([&job, &source, page, zoom, transparent, withAnnotations, &format, jpegQuality, dotsPerMetre,
+                            bandThreads] {
+                    if (job.offThread) {
+                        job.image = source.RenderContent(page, zoom, false, transparent, withAnnotations);
+                        job.rendered = !job.image.isNull();
+                    }
+                    if (job.rendered)
+                        job.written = WritePageImage(job.image, job.file, format, transparent, jpegQuality,
+                                                     dotsPerMetre, bandThreads);
+                    job.image = QImage();
+                });
+            }
+            // The next pages load meanwhile (loading one page while others are drawn is safe).
+            std::vector<PageJob> coming = takeBatch(busy);
+            prepare(coming);
+            pool.waitForDone();
+            states.reset();
+            release(current);
+            for (const PageJob& job : current) {
+                if (!job.rendered || !job.written) {
+                    release(coming);
+                    return job.rendered ? failWrite(job.file) : Outcome{Outcome::NotDrawn, QString()};
+                }
+            }
+            if (!step(current.back().index)) {
+                release(coming);
+                cancelled = true;
+                break;
+            }
+            current = std::move(coming);
+        }
+    }
+    for (int i = 0; tiff && i < pages.size(); ++i) {
+        const int page = pages[i];
+        QImage image;
+        const bool rendered = page >= 0 && page < source.Count() &&
+                              source.RenderToImage(page, image, dpi / 72.0, grayscale, transparent, withAnnotations, 1);
+        if (page >= 0 && page < source.Count())
+            source.ReleaseCaches(page);
+        if (!rendered)
+            return Outcome{Outcome::NotDrawn, QString()};
+        const QString file = PageFileName(basePath, page, pages.size(), format);
+        const int dotsPerMetre = int(std::lround(dpi * 39.37007874015748));
+        image.setDotsPerMeterX(dotsPerMetre);
+        image.setDotsPerMeterY(dotsPerMetre);
+        if (!scratch)
+            scratch = std::make_unique<QTemporaryDir>();
+        const QString bitmap =
+            scratch->isValid() ? scratch->filePath(QStringLiteral("page_%1.bmp").arg(page + 1)) : QString();
+        const QImage stored = bilevel ? image.convertToFormat(QImage::Format_Mono) : image;
+        const bool written = !bitmap.isEmpty() && stored.save(bitmap, "BMP") && writer.convertBmpToTiff &&
+                             writer.convertBmpToTiff(bitmap, file, compression, jpegQuality, float(dpi)) == 0 &&
+                             QFileInfo::exists(file);
+        if (!bitmap.isEmpty())
+            QFile::remove(bitmap);
+        if (!written)
+            return failWrite(file);
+        if (!step(i)) {
+            cancelled = true;
+            break;
+        }
+    }
+    if (!cancelled && tiff && multipage && pages.size() >= 2 && writer.openMultipage) {
+        const QString target = QFileInfo(basePath).suffix().isEmpty() ? basePath + QStringLiteral(".tiff") : basePath;
+        if (writer.openMultipage(target, compression) != 0)
+            return failWrite(target);
+        QHash<int, int> uses;
+        for (int page : pages)
+            ++uses[page];
+        for (int page : pages) {
+            const QString single = PageFileName(basePath, page, pages.size(), format);
+            writer.appendToMultipage(single);
+            if (--uses[page] == 0)
+                QFile::remove(single);
+        }
+        writer.closeMultipage();
+    }
+    return Outcome{cancelled ? Outcome::Cancelled : Outcome::Written, QString()};
+}

@@ -1,0 +1,94 @@
+#!/usr/bin/env python3
+"""The pdfprobe commands that run on the document model alone: each runs with
+PDFPROBE_REFUSE_WIDGETS set, under which a command that starts the widget application (and so
+any widget: none can exist without it) ends at once with exit code 3. Each must finish, and
+what it writes must be sound (qpdf --check, the decorations read back, the images decoded by
+ImageMagick's identify).
+A command that still builds the page view must be refused, which shows the check is live.
+
+Run as: python3 probe_model_commands.py PDFPROBE SOURCE.pdf WORK
+"""
+import os
+import shutil
+import subprocess
+import sys
+
+PROBE, SOURCE, WORK = (os.path.abspath(a) for a in sys.argv[1:4])
+ENV = dict(os.environ, PDFPROBE_REFUSE_WIDGETS="1", QT_QPA_PLATFORM="offscreen")
+failures = []
+
+
+def probe(*args):
+    return subprocess.run([PROBE, *args], capture_output=True, text=True, env=ENV)
+
+
+def check(name, run, *outputs):
+    if run.returncode != 0:
+        failures.append(f"{name}: exit {run.returncode}: {run.stderr.strip()[-300:]}")
+        return False
+    for out in outputs:
+        if not os.path.exists(out):
+            failures.append(f"{name}: {out} was not written")
+            return False
+        if out.endswith(".pdf"):
+            qpdf = subprocess.run(["qpdf", "--check", out], capture_output=True, text=True)
+            if qpdf.returncode != 0:
+                failures.append(f"{name}: qpdf --check: {qpdf.stdout.strip()[-300:]}")
+                return False
+    return True
+
+
+def main():
+    shutil.rmtree(WORK, ignore_errors=True)
+    os.makedirs(WORK)
+    out = lambda name: os.path.join(WORK, name)
+    decorations = {
+        "header": ["--header", "Page <<1>> of <<2>>"],
+        "watermark": ["--watermark", "DRAFT", "--opacity", "40"],
+        "background": ["--background", "#ffeecc", "--pages", "1"],
+        "bates": ["--bates", "AB,5,6", "--position", "br"],
+    }
+    for kind, options in decorations.items():
+        target = out(kind + ".pdf")
+        if not check("decorate " + kind, probe("decorate", SOURCE, target, *options), target):
+            continue
+        listed = probe("decorations", target)
+        if check("decorations " + kind, listed) and f'"kind": "{kind}"' not in listed.stdout:
+            failures.append(f"decorations {kind}: not listed in {listed.stdout.strip()[:300]}")
+    undecorated = out("undecorated.pdf")
+    if check("undecorate", probe("undecorate", out("watermark.pdf"), undecorated), undecorated):
+        left = probe("decorations", undecorated)
+        if check("decorations after undecorate", left) and '"kind"' in left.stdout:
+            failures.append(f"undecorate left decorations: {left.stdout.strip()[:300]}")
+
+    # Pages to Images: one file a page, and one multi-page TIFF.
+    for fmt, suffix, extra in (("png", "png", []), ("jpeg", "jpg", []), ("tiff", "tif", ["--multipage"])):
+        folder = out("images-" + fmt)
+        run = probe("export-images", SOURCE, folder, "--format", fmt, "--dpi", "30", *extra)
+        if not check("export-images " + fmt, run):
+            continue
+        name = os.path.splitext(os.path.basename(SOURCE))[0]
+        files = sorted(os.listdir(folder))
+        expected = [f"{name}.tiff"] if extra else [f"{name}_{n}.{suffix}" for n in (1, 2, 3)]
+        if files != expected:
+            failures.append(f"export-images {fmt}: wrote {files}, not {expected}")
+            continue
+        for f in files:
+            ident = subprocess.run(["identify", os.path.join(folder, f)], capture_output=True, text=True)
+            frames = len(ident.stdout.strip().splitlines())
+            if ident.returncode != 0 or frames != (3 if extra else 1):
+                failures.append(f"export-images {fmt}: {f} does not decode as {3 if extra else 1} image(s)")
+
+    # The refusal is live: a command that still lays out the page view is stopped.
+    refused = probe("optimize", SOURCE, out("optimized.pdf"))
+    if refused.returncode != 3 or "started a QApplication" not in refused.stderr:
+        failures.append(f"optimize was not refused (exit {refused.returncode}): {refused.stderr.strip()[-300:]}")
+
+    for failure in failures:
+        print("FAIL", failure)
+    print(f"{len(failures)} failure(s)")
+    return 1 if failures else 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
