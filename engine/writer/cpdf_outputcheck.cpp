@@ -277,12 +277,13 @@ void Fold(uint64_t* hash, const uint8_t* data, size_t size) {
     *hash = (*hash ^ h) * 1099511628211ull;
 }
 
-// The stored bytes (decrypted, not decoded) of a stream or an array of streams.
-uint64_t ContentDigest(const CPDF_Object* contents) {
-    uint64_t hash = 14695981039346656037ull;
-    if (!contents)
-        return hash;
+constexpr uint64_t kDigestSeed = 14695981039346656037ull;
+
+// The content streams of a page: a stream or an array of them.
+std::vector<const CPDF_Stream*> ContentStreams(const CPDF_Object* contents) {
     std::vector<const CPDF_Stream*> streams;
+    if (!contents)
+        return streams;
     if (const CPDF_Array* list = contents->AsArray()) {
         for (int i = 0; i < list->GetCount() && i < CPDF_ContentPieces::kMaxStreams; ++i)
             if (const CPDF_Object* e = list->GetElementValue(i))
@@ -291,16 +292,53 @@ uint64_t ContentDigest(const CPDF_Object* contents) {
     } else if (contents->IsStream()) {
         streams.push_back(contents->AsStream());
     }
-    for (const CPDF_Stream* stream : streams) {
-        if (stream->GetCryptoHandler()) {
-            CPDF_StreamAcc acc;
-            acc.LoadAllData(stream, true);
-            Fold(&hash, acc.GetData(), acc.GetSize());
-        } else {
-            Fold(&hash, stream->GetRawData(), stream->GetRawSize());
-        }
-        const uint8_t end = 0xFF;
-        Fold(&hash, &end, 1);
+    return streams;
+}
+
+// Whether the stream's only filter is Flate, without parameters: what a writer gives a stream
+// that had none.
+bool IsFlateAlone(const CPDF_Dictionary* dict) {
+    const CPDF_Object* filter = dict ? dict->GetElementValue("Filter") : nullptr;
+    if (filter && filter->IsArray() && filter->AsArray()->GetCount() == 1)
+        filter = filter->AsArray()->GetElementValue(0);
+    if (!filter || !filter->IsName() || dict->KeyExist("DecodeParms"))
+        return false;
+    const CFX_ByteString& name = filter->AsName()->GetName();
+    return name == "FlateDecode" || name == "Fl";
+}
+
+// One stream's bytes hashed: stored (decrypted, not decoded), or decoded when decode is set.
+uint64_t StreamDigest(const CPDF_Stream* stream, bool decode) {
+    uint64_t hash = kDigestSeed;
+    if (decode || stream->GetCryptoHandler()) {
+        CPDF_StreamAcc acc;
+        acc.LoadAllData(stream, !decode);
+        // Data that does not decode whole hashes as nothing of what was meant.
+        if (decode && acc.GetStatus() != FX_DecodeStatus::Ok)
+            return ~hash;
+        Fold(&hash, acc.GetData(), acc.GetSize());
+    } else {
+        Fold(&hash, stream->GetRawData(), stream->GetRawSize());
+    }
+    return hash;
+}
+
+// The content's digest, folded from its streams' digests, with a note per stream. With meant,
+// a stream that had no filter there and has Flate alone here is hashed by its decoded bytes.
+uint64_t ContentDigest(const CPDF_Object* contents,
+                       std::vector<CPDF_OutputCheck::PageRecord::StreamNote>* notes = nullptr,
+                       const CPDF_OutputCheck::PageRecord* meant = nullptr) {
+    uint64_t hash = kDigestSeed;
+    const std::vector<const CPDF_Stream*> streams = ContentStreams(contents);
+    for (size_t k = 0; k < streams.size(); ++k) {
+        const CPDF_Dictionary* dict = streams[k]->GetDict();
+        CPDF_OutputCheck::PageRecord::StreamNote note;
+        note.plain = dict && !dict->GetElementValue("Filter") && !dict->KeyExist("DecodeParms");
+        note.decoded = meant && k < meant->streams.size() && meant->streams[k].plain && IsFlateAlone(dict);
+        note.digest = StreamDigest(streams[k], note.decoded);
+        Fold(&hash, reinterpret_cast<const uint8_t*>(&note.digest), sizeof note.digest);
+        if (notes)
+            notes->push_back(note);
     }
     return hash;
 }
@@ -400,7 +438,8 @@ std::string Refusal(const std::string& what) {
 CPDF_OutputCheck::PageRecord CPDF_OutputCheck::RecordPage(CPDF_Document* doc,
                                                           CPDF_Dictionary* page,
                                                           Noting noting,
-                                                          ResolvableCache* cache) {
+                                                          ResolvableCache* cache,
+                                                          const PageRecord* meant) {
     PageRecord record;
     ResourceScanner scanner(&record);
     if (!doc || !page)
@@ -409,7 +448,7 @@ CPDF_OutputCheck::PageRecord CPDF_OutputCheck::RecordPage(CPDF_Document* doc,
     CPDF_Object* inherited = CPDF_Document::GetInheritedAttribute(page, "Resources");
     const CPDF_Dictionary* resources = inherited ? inherited->GetDirect()->AsDictionary() : nullptr;
     if (noting == kSameContent) {
-        record.digest = ContentDigest(contents);
+        record.digest = ContentDigest(contents, &record.streams, meant);
         // Pages often share their resources: each dictionary is walked once per noting.
         ResolvableCache local;
         ResolvableCache* use = cache ? cache : &local;
@@ -500,8 +539,9 @@ std::string CPDF_OutputCheck::Compare(CPDF_Document* doc) const {
     std::vector<PageRecord> pages;
     ResolvableCache cache;
     for (int i = 0; i < written; ++i) {
-        const bool same = i < PageCount() && !m_Pages[static_cast<size_t>(i)].scanned;
-        pages.push_back(RecordPage(doc, doc->GetPage(i), same ? kSameContent : kScanContent, &cache));
+        const PageRecord* want = i < PageCount() ? &m_Pages[static_cast<size_t>(i)] : nullptr;
+        const bool same = want && !want->scanned;
+        pages.push_back(RecordPage(doc, doc->GetPage(i), same ? kSameContent : kScanContent, &cache, want));
     }
     // No reader opens a file without pages.
     if (written == 0)
@@ -541,6 +581,11 @@ std::string CPDF_OutputCheck::Compare(CPDF_Document* doc) const {
             // Same stored content: every name that resolved must still resolve. Other content:
             // it must draw, and resolve what it names among the names that resolved.
             if (got.digest != want.digest) {
+                // A stream the writer compressed must decode to what it held.
+                for (size_t k = 0; k < got.streams.size() && k < want.streams.size(); ++k) {
+                    if (got.streams[k].decoded && got.streams[k].digest != want.streams[k].digest)
+                        return Refusal("change the content of " + page);
+                }
                 const PageRecord scan = RecordPage(doc, doc->GetPage(i), kScanContent);
                 if (scan.paints == 0 && want.digest != ContentDigest(nullptr))
                     return Refusal("lose content of " + page);
