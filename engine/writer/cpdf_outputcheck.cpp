@@ -380,16 +380,27 @@ bool PeekServes(Category category, const CPDF_Reference* ref, CPDF_OutputCheck::
     return serves;
 }
 
-// Every name the resources resolve, as "Category/Name", and through the forms they hold, as
-// "Form>Category/Name".
+// Every name the resources resolve, as the key of "Category/Name", and through the forms they
+// hold, of "Form>Category/Name". path holds the forms' prefix; it is the same again on return.
 void CollectResolvable(const CPDF_Dictionary* resources,
-                       const std::string& prefix,
+                       std::string* path,
                        int depth,
                        std::set<const CPDF_Dictionary*>* seen,
                        CPDF_OutputCheck::ResolvableCache* cache,
-                       std::set<std::string>* out) {
+                       CPDF_OutputCheck::Resolvable* out) {
     if (!resources || depth > 4 || !seen->insert(resources).second)
         return;
+    const size_t prefix = path->size();
+    auto add = [&](int category, const CFX_ByteString& name) {
+        path->append(kCategoryKeys[category]);
+        path->push_back('/');
+        path->append(name.c_str(), static_cast<size_t>(name.GetLength()));
+        const uint64_t hash = std::hash<std::string_view>()(*path);
+        out->keys.push_back((hash & ~uint64_t(7)) | static_cast<uint64_t>(category));
+        if (prefix == 0)
+            out->ownCategories |= 1u << category;
+        path->resize(prefix);
+    };
     for (int c = 0; c < kCategories; ++c) {
         const CPDF_Dictionary* dict = resources->GetDictBy(kCategoryKeys[c]);
         if (!dict)
@@ -398,32 +409,46 @@ void CollectResolvable(const CPDF_Dictionary* resources,
             const CPDF_Object* raw = entry.second.get();
             const CPDF_Reference* ref = raw ? raw->AsReference() : nullptr;
             if (ref && c != kXObject && PeekServes(static_cast<Category>(c), ref, cache)) {
-                out->insert(prefix + kCategoryKeys[c] + "/" + std::string(entry.first.c_str(), entry.first.GetLength()));
+                add(c, entry.first);
                 continue;
             }
             const CPDF_Object* value = raw ? raw->GetDirect() : nullptr;
             if (!value || value->IsNull() || !Serves(static_cast<Category>(c), value) ||
                 (ref && value->GetGenNum() != ref->GetRefGenNum()))
                 continue;
-            const std::string name(entry.first.c_str(), entry.first.GetLength());
-            out->insert(prefix + kCategoryKeys[c] + "/" + name);
+            add(c, entry.first);
             const CPDF_Stream* form = c == kXObject ? value->AsStream() : nullptr;
             if (form && form->GetDict()->GetNameBy("Subtype") == "Form") {
-                CollectResolvable(form->GetDict()->GetDictBy("Resources"), prefix + name + ">", depth + 1, seen, cache,
-                                  out);
+                path->append(entry.first.c_str(), static_cast<size_t>(entry.first.GetLength()));
+                path->push_back('>');
+                CollectResolvable(form->GetDict()->GetDictBy("Resources"), path, depth + 1, seen, cache, out);
+                path->resize(prefix);
             }
         }
     }
 }
 
-// The words for a lost "…Category/Name" entry.
-const char* CategoryWords(const std::string& entry) {
-    const size_t start = entry.rfind('>') == std::string::npos ? 0 : entry.rfind('>') + 1;
-    const std::string key = entry.substr(start, entry.find('/', start) - start);
-    for (int c = 0; c < kCategories; ++c)
-        if (key == kCategoryKeys[c])
-            return kCategoryWords[c];
-    return "a resource";
+// The words for a lost resource, by its key.
+const char* CategoryWords(uint64_t key) {
+    const size_t category = static_cast<size_t>(key & 7);
+    return category < kCategories ? kCategoryWords[category] : "a resource";
+}
+
+// The first key of want that got lacks (both sorted); 0 with *missing false when none.
+uint64_t FirstMissing(const CPDF_OutputCheck::Resolvable& want,
+                      const CPDF_OutputCheck::Resolvable* got,
+                      bool* missing) {
+    *missing = false;
+    size_t g = 0;
+    for (uint64_t key : want.keys) {
+        while (got && g < got->keys.size() && got->keys[g] < key)
+            ++g;
+        if (!got || g == got->keys.size() || got->keys[g] != key) {
+            *missing = true;
+            return key;
+        }
+    }
+    return 0;
 }
 
 // A written file whose objects readers find only by scanning it.
@@ -455,8 +480,11 @@ CPDF_OutputCheck::PageRecord CPDF_OutputCheck::RecordPage(CPDF_Document* doc,
         auto it = use->byResources.find(resources);
         if (it == use->byResources.end()) {
             std::set<const CPDF_Dictionary*> seen;
-            auto names = std::make_shared<std::set<std::string>>();
-            CollectResolvable(resources, std::string(), 0, &seen, use, names.get());
+            auto names = std::make_shared<Resolvable>();
+            std::string path;
+            CollectResolvable(resources, &path, 0, &seen, use, names.get());
+            std::sort(names->keys.begin(), names->keys.end());
+            names->keys.erase(std::unique(names->keys.begin(), names->keys.end()), names->keys.end());
             it = use->byResources.emplace(resources, std::move(names)).first;
         }
         record.resolvable = it->second;
@@ -589,25 +617,19 @@ std::string CPDF_OutputCheck::Compare(CPDF_Document* doc) const {
                 const PageRecord scan = RecordPage(doc, doc->GetPage(i), kScanContent);
                 if (scan.paints == 0 && want.digest != ContentDigest(nullptr))
                     return Refusal("lose content of " + page);
-                for (size_t c = 0; c < scan.unresolved.size(); ++c) {
-                    if (scan.unresolved[c] == 0)
-                        continue;
-                    const std::string key = std::string(kCategoryKeys[c]) + "/";
-                    if (!want.resolvable)
-                        break;
-                    for (const std::string& entry : *want.resolvable)
-                        if (entry.compare(0, key.size(), key) == 0)
-                            return Refusal("lose " + std::string(kCategoryWords[c]) + " that " + page + " draws with");
+                for (size_t c = 0; c < scan.unresolved.size() && want.resolvable; ++c) {
+                    if (scan.unresolved[c] != 0 && (want.resolvable->ownCategories & (1u << c)))
+                        return Refusal("lose " + std::string(kCategoryWords[c]) + " that " + page + " draws with");
                 }
                 continue;
             }
             // Pages of the same resources in both files are compared once.
             if (!want.resolvable || !compared.insert({want.resolvable.get(), got.resolvable.get()}).second)
                 continue;
-            for (const std::string& entry : *want.resolvable) {
-                if (!got.resolvable || !got.resolvable->count(entry))
-                    return Refusal("lose " + std::string(CategoryWords(entry)) + " that " + page + " draws with");
-            }
+            bool missing = false;
+            const uint64_t lost = FirstMissing(*want.resolvable, got.resolvable.get(), &missing);
+            if (missing)
+                return Refusal("lose " + std::string(CategoryWords(lost)) + " that " + page + " draws with");
             continue;
         }
         const bool contentLost = m_ContentRule == kContentKept ? got.paints < want.paints

@@ -50,6 +50,14 @@ public:
                             // something still draws something
     };
 
+    // What the resources of a page resolve: one key per "Category/Name" (and "Form>Category/Name"
+    // through the forms they hold), the hash of that path with the category in its low three
+    // bits, sorted; and, by bit, the categories the resources hold names of themselves.
+    struct Resolvable {
+        std::vector<uint64_t> keys;
+        unsigned ownCategories = 0;
+    };
+
     // What one page must keep: painting operators and, per resource category, the names its
     // content leaves unresolved.
     struct PageRecord {
@@ -67,8 +75,8 @@ public:
             bool decoded = false;  // a written stream compared by its decoded bytes
         };
         std::vector<StreamNote> streams;
-        // "Category/Name" its resources (and forms') resolve; shared by pages of the same resources
-        std::shared_ptr<const std::set<std::string>> resolvable;
+        // What its resources (and forms') resolve; shared by pages of the same resources
+        std::shared_ptr<const Resolvable> resolvable;
     };
 
     // How the meant pages are noted. kScanContent decodes every page's content (for roads that
@@ -128,7 +136,7 @@ public:
     static int CountUnresolvedResources(CPDF_Document* doc, CPDF_Dictionary* page);
     // What the resources of a page resolve, by resources dictionary (shared by many pages).
     struct ResolvableCache {
-        std::map<const CPDF_Dictionary*, std::shared_ptr<const std::set<std::string>>> byResources;
+        std::map<const CPDF_Dictionary*, std::shared_ptr<const Resolvable>> byResources;
         std::map<std::pair<FX_DWORD, int>, bool> served;  // object and category: told from its bytes
     };
     // meant (kSameContent): the record of the page this one is to match; its content streams
