@@ -1,5 +1,5 @@
-// Times our load + full save of one large PDF against `qpdf IN OUT` on the same file, and the
-// write guard's share of a save (noting the document before the write, reopening and comparing
+// Times our load + full save of one large PDF against `qpdf IN OUT` on the same file (and
+// compares the outputs' sizes), and the write guard's share of a save (noting the document before the write, reopening and comparing
 // the written file after it): on the large file and summed over every corpus file that loads.
 //
 // The large file is assembled at run time in a temporary folder from every corpus file that
@@ -183,11 +183,15 @@ int main(int argc, char** argv) {
             continue;
         }
         int check = bench_input::RunQuiet("qpdf", {"--check", out});
+        const qint64 qpdfBytes = QFileInfo(tmp.filePath("qpdf-out.pdf")).size();
+        const qint64 ourBytes = QFileInfo(out).size();
         printf("ours, load + %-26s %9.1f ms (best of %d)  ratio ours/qpdf = %.2f  qpdf --check: %s\n",
                (QByteArray(c.name) + ":").constData(), best, runs, best / qpdfBest,
                check == 0   ? "clean"
                : check == 3 ? "warnings"
                             : "ERRORS");
+        printf("  output:                       %9lld bytes = %.3f of qpdf's %lld\n", static_cast<long long>(ourBytes),
+               qpdfBytes > 0 ? double(ourBytes) / double(qpdfBytes) : 0.0, static_cast<long long>(qpdfBytes));
         printf("  of which the write guard:     %9.1f ms = %.1f %%\n", bestGuard, 100 * bestGuard / best);
     }
     if (!oursOnly)

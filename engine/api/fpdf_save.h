@@ -13,8 +13,9 @@ typedef FPDF_FILEWRITE_ FPDF_FILEWRITE;
 // Save flags.
 #define FPDF_INCREMENTAL 1
 #define FPDF_OBJECT_STREAMS 8
-// Full saves: streams packed as tightly as Flate allows (uncompressed ones compressed, Flate
-// recompressed at the highest level where that is smaller), for the optimised save.
+// Full saves compress streams that have no filter; with this flag they are packed as tightly as
+// Flate allows (also Flate recompressed at the highest level where that is smaller), for the
+// optimised save.
 #define FPDF_PACK_STREAMS 0x10
 // Full saves: the header line is followed by a comment of four bytes above 127, as PDF/A files
 // need (the program's own comment comes on the line after).

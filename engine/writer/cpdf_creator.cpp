@@ -24,6 +24,10 @@ namespace {
 
 // Objects per object stream.
 constexpr size_t kObjectsPerStream = 100;
+// The zlib level for streams a full save compresses because they had no filter: the lowest
+// whose output is no larger than other writers' (level 5 writes 2 % more on a form file of
+// 2.4 MB of unfiltered XML, level 9 takes 2.5 times as long for 1.5 % less).
+constexpr int kPlainFlateLevel = 6;
 const char kHeaderComment[] = "%JXV-5.98\r\n";
 
 // ---- What the writer needs of the document and its parser ----------------------------------
@@ -141,24 +145,37 @@ bool RepackFlate(const uint8_t* data, size_t size, std::vector<uint8_t>& packed)
     return ok && !packed.empty();
 }
 
-// Bytes and dictionary of a stream packed tighter (FPDFCREATE_COMPRESS): a stream without a
-// filter gets Flate, one whose first filter is Flate has that layer recompressed at the highest
-// level (its decode parameters stay valid: the predicted bytes are kept as they are). False when
-// nothing would be smaller, for document metadata (kept as it is, readable without a decoder),
-// for data in an outside file and for Flate data that does not decode cleanly. packedDict stays
-// null when the dictionary is unchanged.
+// Whether a stream may be packed at all: not document metadata (kept as it is, so that tools
+// that look for XMP find it without a decoder), not data in an outside file, not a stream too
+// small to gain.
+bool MayPack(const CPDF_Dictionary* dict, size_t size) {
+    return dict && size >= 64 && !IsNamed(dict, "Type", "Metadata") && !dict->KeyExist("F");
+}
+
+// Whether the stream has no filter: its stored bytes are its content.
+bool IsUnfiltered(const CPDF_Dictionary* dict) {
+    return dict && !dict->GetElementValue("Filter") && !dict->KeyExist("DecodeParms");
+}
+
+// Bytes and dictionary of a stream packed tighter: a stream without a filter gets Flate at
+// plainLevel; with repack (FPDFCREATE_COMPRESS) one whose first filter is Flate has that layer
+// recompressed at the highest level (its decode parameters stay valid: the predicted bytes are
+// kept as they are). False when nothing would be smaller, for what MayPack leaves alone and for
+// Flate data that does not decode cleanly. packedDict stays null when the dictionary is unchanged.
 bool PackStream(const CPDF_Dictionary* dict,
                 const uint8_t* data,
                 size_t size,
+                int plainLevel,
+                bool repack,
                 std::vector<uint8_t>& packed,
                 std::unique_ptr<CPDF_Dictionary>& packedDict) {
-    if (!dict || !data || size < 64 || IsNamed(dict, "Type", "Metadata") || dict->KeyExist("F"))
+    if (!data || !MayPack(dict, size))
         return false;
     const CPDF_Object* filter = dict->GetElementValue("Filter");
     if (!filter) {
         if (dict->KeyExist("DecodeParms"))
             return false;
-        packed = FX_FlateEncode(FX_ByteSpan(data, size), 9);
+        packed = FX_FlateEncode(FX_ByteSpan(data, size), plainLevel);
         // "/Filter /FlateDecode" costs its own bytes.
         if (packed.empty() || packed.size() + 24 >= size)
             return false;
@@ -166,6 +183,8 @@ bool PackStream(const CPDF_Dictionary* dict,
         packedDict->SetAtName("Filter", "FlateDecode");
         return true;
     }
+    if (!repack)
+        return false;
     const CPDF_Object* first = filter;
     if (filter->IsArray())
         first = filter->AsArray()->GetCount() > 0 ? filter->AsArray()->GetElementValue(0) : nullptr;
@@ -375,33 +394,42 @@ bool CPDF_Creator::WriteStreamObject(FX_DWORD objnum, FX_DWORD gennum, const CPD
     CPDF_CryptoHandler* target = IsPlainObject(objnum, stream) ? nullptr : m_pCrypto;
     const bool sameKey =
         source && source == target && objnum == stream->GetObjNum() && gennum == stream->GetGenNum();
-    if (!sameKey) {
-        if (source && size > 0) {
-            if (!source->DecryptStreamData(stream->GetObjNum(), stream->GetGenNum(), dict, data, size,
-                                           &decrypted)) {
-                m_Error = Error::EncryptionFailed;
-                return false;
-            }
-            data = decrypted.raw_str();
-            size = decrypted.GetLength();
+    // Full saves write streams without a filter Flate-compressed; packed saves also recompress
+    // Flate. Incremental updates write every stream as it is.
+    const bool full = !(m_Flags & FPDFCREATE_INCREMENTAL);
+    const bool repack = (m_Flags & FPDFCREATE_COMPRESS) != 0;
+    const bool mayPack = full && MayPack(dict, size) && (repack || IsUnfiltered(dict));
+    // Packing works on the plain bytes: encrypted ones are decrypted first, even under the same
+    // key, and encrypted again after.
+    if (source && size > 0 && (!sameKey || mayPack)) {
+        if (!source->DecryptStreamData(stream->GetObjNum(), stream->GetGenNum(), dict, data, size, &decrypted)) {
+            m_Error = Error::EncryptionFailed;
+            return false;
         }
-        if (target && size > 0) {
-            if (!target->EncryptStreamData(objnum, gennum, dict, data, size, &encrypted)) {
-                m_Error = Error::EncryptionFailed;
-                return false;
-            }
-            data = encrypted.raw_str();
-            size = encrypted.GetLength();
-        }
+        data = decrypted.raw_str();
+        size = decrypted.GetLength();
     }
-    // Output encryption works on the bytes as they stand; only plain output is packed anew.
     std::vector<uint8_t> packed;
     std::unique_ptr<CPDF_Dictionary> packedDict;
-    if ((m_Flags & FPDFCREATE_COMPRESS) && !target && PackStream(dict, data, size, packed, packedDict)) {
+    const bool isPacked =
+        mayPack && PackStream(dict, data, size, repack ? 9 : kPlainFlateLevel, repack, packed, packedDict);
+    if (isPacked) {
         data = packed.data();
         size = packed.size();
         if (packedDict)
             dict = packedDict.get();
+    }
+    if (sameKey && !isPacked) {
+        // Nothing gained: the stored bytes go out as they were.
+        data = stream->GetRawData();
+        size = stream->GetRawSize();
+    } else if (target && size > 0) {
+        if (!target->EncryptStreamData(objnum, gennum, dict, data, size, &encrypted)) {
+            m_Error = Error::EncryptionFailed;
+            return false;
+        }
+        data = encrypted.raw_str();
+        size = encrypted.GetLength();
     }
     std::string& out = m_pBuf->Raw();
     AppendObjectHeader(out, objnum, gennum);
@@ -608,10 +636,10 @@ bool CPDF_Creator::WriteXRefStream(const std::vector<std::pair<FX_DWORD, XRefEnt
         }
         i = j;
     }
-    // Packed saves store each row as its difference from the row above (PNG "Up"): offsets
-    // that grow slowly then compress to almost nothing.
+    // Full saves store each row as its difference from the row above (PNG "Up"): offsets that
+    // grow slowly and runs of free entries then compress to almost nothing.
     const int columns = 1 + w2 + w3;
-    const bool predicted = (m_Flags & FPDFCREATE_COMPRESS) != 0;
+    const bool predicted = !(m_Flags & FPDFCREATE_INCREMENTAL);
     std::vector<uint8_t> predictedRows;
     if (predicted) {
         FX_DecodeParams params;

@@ -24,9 +24,11 @@ class IFX_FileWrite;
 // Save flags.
 constexpr FX_DWORD FPDFCREATE_INCREMENTAL = 1;
 constexpr FX_DWORD FPDFCREATE_OBJECTSTREAM = 8;
-// Full saves: streams without a filter are written Flate-compressed and the outer Flate layer of
-// the others is recompressed at the highest level, each only where the result is smaller; object
-// streams and the cross-reference stream are packed the same way.
+// Every full save writes streams without a filter Flate-compressed where that is smaller (not
+// document metadata, nor data in an outside file) and its cross-reference stream with the PNG
+// predictor; an incremental update writes every stream as it is. With this flag a full save also
+// recompresses the outer Flate layer of the others and compresses at the highest level, each only
+// where the result is smaller; object streams and the cross-reference stream are packed the same way.
 constexpr FX_DWORD FPDFCREATE_COMPRESS = 16;
 // Full saves: a comment of four bytes above 127 right after the header line (PDF/A).
 constexpr FX_DWORD FPDFCREATE_BINARYCOMMENT = 32;
@@ -50,8 +52,8 @@ public:
     CPDF_Creator& operator=(const CPDF_Creator&) = delete;
 
     // Writes the document. Flags: FPDFCREATE_INCREMENTAL, else a full save, with object streams
-    // and a cross-reference stream when FPDFCREATE_OBJECTSTREAM is set, streams compressed as
-    // tightly as Flate allows with FPDFCREATE_COMPRESS. False when the document
+    // and a cross-reference stream when FPDFCREATE_OBJECTSTREAM is set, streams without a filter
+    // compressed, and as tightly as Flate allows with FPDFCREATE_COMPRESS. False when the document
     // cannot be written that way or any block write failed.
     bool Create(IFX_FileWrite* file, FX_DWORD flags = 0);
     // 10 to 17 set the header version; other values let the writer choose.

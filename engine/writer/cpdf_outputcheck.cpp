@@ -277,12 +277,13 @@ void Fold(uint64_t* hash, const uint8_t* data, size_t size) {
     *hash = (*hash ^ h) * 1099511628211ull;
 }
 
-// The stored bytes (decrypted, not decoded) of a stream or an array of streams.
-uint64_t ContentDigest(const CPDF_Object* contents) {
-    uint64_t hash = 14695981039346656037ull;
-    if (!contents)
-        return hash;
+constexpr uint64_t kDigestSeed = 14695981039346656037ull;
+
+// The content streams of a page: a stream or an array of them.
+std::vector<const CPDF_Stream*> ContentStreams(const CPDF_Object* contents) {
     std::vector<const CPDF_Stream*> streams;
+    if (!contents)
+        return streams;
     if (const CPDF_Array* list = contents->AsArray()) {
         for (int i = 0; i < list->GetCount() && i < CPDF_ContentPieces::kMaxStreams; ++i)
             if (const CPDF_Object* e = list->GetElementValue(i))
@@ -291,16 +292,53 @@ uint64_t ContentDigest(const CPDF_Object* contents) {
     } else if (contents->IsStream()) {
         streams.push_back(contents->AsStream());
     }
-    for (const CPDF_Stream* stream : streams) {
-        if (stream->GetCryptoHandler()) {
-            CPDF_StreamAcc acc;
-            acc.LoadAllData(stream, true);
-            Fold(&hash, acc.GetData(), acc.GetSize());
-        } else {
-            Fold(&hash, stream->GetRawData(), stream->GetRawSize());
-        }
-        const uint8_t end = 0xFF;
-        Fold(&hash, &end, 1);
+    return streams;
+}
+
+// Whether the stream's only filter is Flate, without parameters: what a writer gives a stream
+// that had none.
+bool IsFlateAlone(const CPDF_Dictionary* dict) {
+    const CPDF_Object* filter = dict ? dict->GetElementValue("Filter") : nullptr;
+    if (filter && filter->IsArray() && filter->AsArray()->GetCount() == 1)
+        filter = filter->AsArray()->GetElementValue(0);
+    if (!filter || !filter->IsName() || dict->KeyExist("DecodeParms"))
+        return false;
+    const CFX_ByteString& name = filter->AsName()->GetName();
+    return name == "FlateDecode" || name == "Fl";
+}
+
+// One stream's bytes hashed: stored (decrypted, not decoded), or decoded when decode is set.
+uint64_t StreamDigest(const CPDF_Stream* stream, bool decode) {
+    uint64_t hash = kDigestSeed;
+    if (decode || stream->GetCryptoHandler()) {
+        CPDF_StreamAcc acc;
+        acc.LoadAllData(stream, !decode);
+        // Data that does not decode whole hashes as nothing of what was meant.
+        if (decode && acc.GetStatus() != FX_DecodeStatus::Ok)
+            return ~hash;
+        Fold(&hash, acc.GetData(), acc.GetSize());
+    } else {
+        Fold(&hash, stream->GetRawData(), stream->GetRawSize());
+    }
+    return hash;
+}
+
+// The content's digest, folded from its streams' digests, with a note per stream. With meant,
+// a stream that had no filter there and has Flate alone here is hashed by its decoded bytes.
+uint64_t ContentDigest(const CPDF_Object* contents,
+                       std::vector<CPDF_OutputCheck::PageRecord::StreamNote>* notes = nullptr,
+                       const CPDF_OutputCheck::PageRecord* meant = nullptr) {
+    uint64_t hash = kDigestSeed;
+    const std::vector<const CPDF_Stream*> streams = ContentStreams(contents);
+    for (size_t k = 0; k < streams.size(); ++k) {
+        const CPDF_Dictionary* dict = streams[k]->GetDict();
+        CPDF_OutputCheck::PageRecord::StreamNote note;
+        note.plain = dict && !dict->GetElementValue("Filter") && !dict->KeyExist("DecodeParms");
+        note.decoded = meant && k < meant->streams.size() && meant->streams[k].plain && IsFlateAlone(dict);
+        note.digest = StreamDigest(streams[k], note.decoded);
+        Fold(&hash, reinterpret_cast<const uint8_t*>(&note.digest), sizeof note.digest);
+        if (notes)
+            notes->push_back(note);
     }
     return hash;
 }
@@ -342,16 +380,27 @@ bool PeekServes(Category category, const CPDF_Reference* ref, CPDF_OutputCheck::
     return serves;
 }
 
-// Every name the resources resolve, as "Category/Name", and through the forms they hold, as
-// "Form>Category/Name".
+// Every name the resources resolve, as the key of "Category/Name", and through the forms they
+// hold, of "Form>Category/Name". path holds the forms' prefix; it is the same again on return.
 void CollectResolvable(const CPDF_Dictionary* resources,
-                       const std::string& prefix,
+                       std::string* path,
                        int depth,
                        std::set<const CPDF_Dictionary*>* seen,
                        CPDF_OutputCheck::ResolvableCache* cache,
-                       std::set<std::string>* out) {
+                       CPDF_OutputCheck::Resolvable* out) {
     if (!resources || depth > 4 || !seen->insert(resources).second)
         return;
+    const size_t prefix = path->size();
+    auto add = [&](int category, const CFX_ByteString& name) {
+        path->append(kCategoryKeys[category]);
+        path->push_back('/');
+        path->append(name.c_str(), static_cast<size_t>(name.GetLength()));
+        const uint64_t hash = std::hash<std::string_view>()(*path);
+        out->keys.push_back((hash & ~uint64_t(7)) | static_cast<uint64_t>(category));
+        if (prefix == 0)
+            out->ownCategories |= 1u << category;
+        path->resize(prefix);
+    };
     for (int c = 0; c < kCategories; ++c) {
         const CPDF_Dictionary* dict = resources->GetDictBy(kCategoryKeys[c]);
         if (!dict)
@@ -360,32 +409,46 @@ void CollectResolvable(const CPDF_Dictionary* resources,
             const CPDF_Object* raw = entry.second.get();
             const CPDF_Reference* ref = raw ? raw->AsReference() : nullptr;
             if (ref && c != kXObject && PeekServes(static_cast<Category>(c), ref, cache)) {
-                out->insert(prefix + kCategoryKeys[c] + "/" + std::string(entry.first.c_str(), entry.first.GetLength()));
+                add(c, entry.first);
                 continue;
             }
             const CPDF_Object* value = raw ? raw->GetDirect() : nullptr;
             if (!value || value->IsNull() || !Serves(static_cast<Category>(c), value) ||
                 (ref && value->GetGenNum() != ref->GetRefGenNum()))
                 continue;
-            const std::string name(entry.first.c_str(), entry.first.GetLength());
-            out->insert(prefix + kCategoryKeys[c] + "/" + name);
+            add(c, entry.first);
             const CPDF_Stream* form = c == kXObject ? value->AsStream() : nullptr;
             if (form && form->GetDict()->GetNameBy("Subtype") == "Form") {
-                CollectResolvable(form->GetDict()->GetDictBy("Resources"), prefix + name + ">", depth + 1, seen, cache,
-                                  out);
+                path->append(entry.first.c_str(), static_cast<size_t>(entry.first.GetLength()));
+                path->push_back('>');
+                CollectResolvable(form->GetDict()->GetDictBy("Resources"), path, depth + 1, seen, cache, out);
+                path->resize(prefix);
             }
         }
     }
 }
 
-// The words for a lost "…Category/Name" entry.
-const char* CategoryWords(const std::string& entry) {
-    const size_t start = entry.rfind('>') == std::string::npos ? 0 : entry.rfind('>') + 1;
-    const std::string key = entry.substr(start, entry.find('/', start) - start);
-    for (int c = 0; c < kCategories; ++c)
-        if (key == kCategoryKeys[c])
-            return kCategoryWords[c];
-    return "a resource";
+// The words for a lost resource, by its key.
+const char* CategoryWords(uint64_t key) {
+    const size_t category = static_cast<size_t>(key & 7);
+    return category < kCategories ? kCategoryWords[category] : "a resource";
+}
+
+// The first key of want that got lacks (both sorted); 0 with *missing false when none.
+uint64_t FirstMissing(const CPDF_OutputCheck::Resolvable& want,
+                      const CPDF_OutputCheck::Resolvable* got,
+                      bool* missing) {
+    *missing = false;
+    size_t g = 0;
+    for (uint64_t key : want.keys) {
+        while (got && g < got->keys.size() && got->keys[g] < key)
+            ++g;
+        if (!got || g == got->keys.size() || got->keys[g] != key) {
+            *missing = true;
+            return key;
+        }
+    }
+    return 0;
 }
 
 // A written file whose objects readers find only by scanning it.
@@ -400,7 +463,8 @@ std::string Refusal(const std::string& what) {
 CPDF_OutputCheck::PageRecord CPDF_OutputCheck::RecordPage(CPDF_Document* doc,
                                                           CPDF_Dictionary* page,
                                                           Noting noting,
-                                                          ResolvableCache* cache) {
+                                                          ResolvableCache* cache,
+                                                          const PageRecord* meant) {
     PageRecord record;
     ResourceScanner scanner(&record);
     if (!doc || !page)
@@ -409,15 +473,18 @@ CPDF_OutputCheck::PageRecord CPDF_OutputCheck::RecordPage(CPDF_Document* doc,
     CPDF_Object* inherited = CPDF_Document::GetInheritedAttribute(page, "Resources");
     const CPDF_Dictionary* resources = inherited ? inherited->GetDirect()->AsDictionary() : nullptr;
     if (noting == kSameContent) {
-        record.digest = ContentDigest(contents);
+        record.digest = ContentDigest(contents, &record.streams, meant);
         // Pages often share their resources: each dictionary is walked once per noting.
         ResolvableCache local;
         ResolvableCache* use = cache ? cache : &local;
         auto it = use->byResources.find(resources);
         if (it == use->byResources.end()) {
             std::set<const CPDF_Dictionary*> seen;
-            auto names = std::make_shared<std::set<std::string>>();
-            CollectResolvable(resources, std::string(), 0, &seen, use, names.get());
+            auto names = std::make_shared<Resolvable>();
+            std::string path;
+            CollectResolvable(resources, &path, 0, &seen, use, names.get());
+            std::sort(names->keys.begin(), names->keys.end());
+            names->keys.erase(std::unique(names->keys.begin(), names->keys.end()), names->keys.end());
             it = use->byResources.emplace(resources, std::move(names)).first;
         }
         record.resolvable = it->second;
@@ -500,8 +567,9 @@ std::string CPDF_OutputCheck::Compare(CPDF_Document* doc) const {
     std::vector<PageRecord> pages;
     ResolvableCache cache;
     for (int i = 0; i < written; ++i) {
-        const bool same = i < PageCount() && !m_Pages[static_cast<size_t>(i)].scanned;
-        pages.push_back(RecordPage(doc, doc->GetPage(i), same ? kSameContent : kScanContent, &cache));
+        const PageRecord* want = i < PageCount() ? &m_Pages[static_cast<size_t>(i)] : nullptr;
+        const bool same = want && !want->scanned;
+        pages.push_back(RecordPage(doc, doc->GetPage(i), same ? kSameContent : kScanContent, &cache, want));
     }
     // No reader opens a file without pages.
     if (written == 0)
@@ -541,28 +609,27 @@ std::string CPDF_OutputCheck::Compare(CPDF_Document* doc) const {
             // Same stored content: every name that resolved must still resolve. Other content:
             // it must draw, and resolve what it names among the names that resolved.
             if (got.digest != want.digest) {
+                // A stream the writer compressed must decode to what it held.
+                for (size_t k = 0; k < got.streams.size() && k < want.streams.size(); ++k) {
+                    if (got.streams[k].decoded && got.streams[k].digest != want.streams[k].digest)
+                        return Refusal("change the content of " + page);
+                }
                 const PageRecord scan = RecordPage(doc, doc->GetPage(i), kScanContent);
                 if (scan.paints == 0 && want.digest != ContentDigest(nullptr))
                     return Refusal("lose content of " + page);
-                for (size_t c = 0; c < scan.unresolved.size(); ++c) {
-                    if (scan.unresolved[c] == 0)
-                        continue;
-                    const std::string key = std::string(kCategoryKeys[c]) + "/";
-                    if (!want.resolvable)
-                        break;
-                    for (const std::string& entry : *want.resolvable)
-                        if (entry.compare(0, key.size(), key) == 0)
-                            return Refusal("lose " + std::string(kCategoryWords[c]) + " that " + page + " draws with");
+                for (size_t c = 0; c < scan.unresolved.size() && want.resolvable; ++c) {
+                    if (scan.unresolved[c] != 0 && (want.resolvable->ownCategories & (1u << c)))
+                        return Refusal("lose " + std::string(kCategoryWords[c]) + " that " + page + " draws with");
                 }
                 continue;
             }
             // Pages of the same resources in both files are compared once.
             if (!want.resolvable || !compared.insert({want.resolvable.get(), got.resolvable.get()}).second)
                 continue;
-            for (const std::string& entry : *want.resolvable) {
-                if (!got.resolvable || !got.resolvable->count(entry))
-                    return Refusal("lose " + std::string(CategoryWords(entry)) + " that " + page + " draws with");
-            }
+            bool missing = false;
+            const uint64_t lost = FirstMissing(*want.resolvable, got.resolvable.get(), &missing);
+            if (missing)
+                return Refusal("lose " + std::string(CategoryWords(lost)) + " that " + page + " draws with");
             continue;
         }
         const bool contentLost = m_ContentRule == kContentKept ? got.paints < want.paints

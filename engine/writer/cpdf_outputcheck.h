@@ -50,6 +50,14 @@ public:
                             // something still draws something
     };
 
+    // What the resources of a page resolve: one key per "Category/Name" (and "Form>Category/Name"
+    // through the forms they hold), the hash of that path with the category in its low three
+    // bits, sorted; and, by bit, the categories the resources hold names of themselves.
+    struct Resolvable {
+        std::vector<uint64_t> keys;
+        unsigned ownCategories = 0;
+    };
+
     // What one page must keep: painting operators and, per resource category, the names its
     // content leaves unresolved.
     struct PageRecord {
@@ -58,8 +66,17 @@ public:
         FX_DWORD contents = 0;  // object number of the (first) content stream, to tell pages apart
         std::vector<int> unresolved;
         uint64_t digest = 0;    // of the content streams' stored bytes (decrypted, not decoded)
-        // "Category/Name" its resources (and forms') resolve; shared by pages of the same resources
-        std::shared_ptr<const std::set<std::string>> resolvable;
+        // Per content stream, with kSameContent: its stored bytes' hash and whether it had no
+        // filter. A writer may compress such a stream: the written one is then compared by its
+        // decoded bytes.
+        struct StreamNote {
+            uint64_t digest = 0;
+            bool plain = false;
+            bool decoded = false;  // a written stream compared by its decoded bytes
+        };
+        std::vector<StreamNote> streams;
+        // What its resources (and forms') resolve; shared by pages of the same resources
+        std::shared_ptr<const Resolvable> resolvable;
     };
 
     // How the meant pages are noted. kScanContent decodes every page's content (for roads that
@@ -67,7 +84,8 @@ public:
     // is for roads that write the content as it is (saves, copies, signing, encryption): it
     // notes the content's stored bytes and what the resources resolve, decoding nothing; a
     // written page with the same bytes must resolve at least the same names, one with other
-    // bytes is decoded and must draw and resolve what it names.
+    // bytes is decoded and must draw and resolve what it names. A stream the writer compressed
+    // (it had no filter, it has Flate) is compared by its decoded bytes, which must be the same.
     enum Noting { kScanContent, kSameContent };
 
     // The form: fields with a name and fields holding a value.
@@ -118,13 +136,16 @@ public:
     static int CountUnresolvedResources(CPDF_Document* doc, CPDF_Dictionary* page);
     // What the resources of a page resolve, by resources dictionary (shared by many pages).
     struct ResolvableCache {
-        std::map<const CPDF_Dictionary*, std::shared_ptr<const std::set<std::string>>> byResources;
+        std::map<const CPDF_Dictionary*, std::shared_ptr<const Resolvable>> byResources;
         std::map<std::pair<FX_DWORD, int>, bool> served;  // object and category: told from its bytes
     };
+    // meant (kSameContent): the record of the page this one is to match; its content streams
+    // that had no filter and are written with Flate alone are hashed by their decoded bytes.
     static PageRecord RecordPage(CPDF_Document* doc,
                                  CPDF_Dictionary* page,
                                  Noting noting = kScanContent,
-                                 ResolvableCache* cache = nullptr);
+                                 ResolvableCache* cache = nullptr,
+                                 const PageRecord* meant = nullptr);
     static FormRecord RecordForm(CPDF_Document* doc);
 
 private:

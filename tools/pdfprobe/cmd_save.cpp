@@ -1,15 +1,50 @@
 // pdfprobe save IN OUT [--incremental] [--password P]: loads IN and writes it to OUT, in full
-// (object streams and a cross-reference stream) or as an incremental update. OUT is replaced
-// only after a complete write that the write guard accepts.
+// (object streams and a cross-reference stream) or as an incremental update. A file that holds
+// a signature that still matches what it signed is written as an update, which keeps the signed
+// bytes and so the signature: a full save would write its objects anew and break it. OUT is replaced only after a complete write
+// that the write guard accepts.
 #include <cstdio>
 #include <cstring>
 
+#include <QByteArray>
+#include <QString>
+
 #include "engine/api/fpdfview.h"
+#include "engine/parser/cpdf_objects.h"
 #include "engine/parser/cpdf_document.h"
+#include "engine/parser/cpdf_parser.h"
 #include "engine/writer/cpdf_creator.h"
 #include "engine/writer/cpdf_outputcheck.h"
 #include "engine/writer/fx_filewrite.h"
+#include "engine_ext/security/qpdfsignature.h"
+#include "engine_ext/security/signatureplaceholder.h"
 #include "tools/pdfprobe/pdfprobe.h"
+
+namespace {
+
+// Whether a signature of the file still matches the bytes it signed (trusted or not): a full save
+// would break it. One already broken keeps nothing by an update.
+bool HoldsIntactSignature(CPDF_Document* doc, const std::string& path) {
+    for (const SignatureFieldEntry& entry : CollectSignatureFields(doc)) {
+        CPDF_Dictionary* value = entry.field->GetDictBy("V");
+        const CPDF_Array* range = value ? value->GetArrayBy("ByteRange") : nullptr;
+        if (!range || range->GetCount() != 4 || range->GetIntegerAt(0) != 0)
+            continue;
+        const CFX_ByteString contents = value->GetStringBy("Contents");
+        const QByteArray bytes(contents.c_str(), contents.GetLength());
+        if (bytes.isEmpty())
+            continue;
+        QPDFSignature signature;
+        signature.SetFileName(QString::fromLocal8Bit(path.c_str()));
+        signature.PrepareVerification(doc, value);
+        signature.SetByteRange(range->GetIntegerAt(1), range->GetIntegerAt(2), range->GetIntegerAt(3));
+        if (signature.CheckSignatureInFile(bytes) && signature.Verify(bytes) >= 0)
+            return true;
+    }
+    return false;
+}
+
+}  // namespace
 
 int PdfProbe_save(const PdfProbeArgs& input) {
     PdfProbeArgs args = input;
@@ -21,6 +56,10 @@ int PdfProbe_save(const PdfProbeArgs& input) {
     if (!handle)
         return loader.ExitCode();
     CPDF_Document* doc = CPDFDocumentFromFPDFDocument(handle);
+    // An update needs the file's cross-reference data as written; a repaired file is saved in full.
+    const bool keepSigned =
+        !incremental && doc->GetParser() && !doc->GetParser()->IsXRefRebuilt() && HoldsIntactSignature(doc, args[0]);
+    incremental = incremental || keepSigned;
     CFX_SafeFileWrite out(args[1]);
     if (!out.IsOpen()) {
         fprintf(stderr, "Save failed: cannot create a file beside %s: %s\n", out.ResolvedTarget().c_str(),
@@ -51,7 +90,10 @@ int PdfProbe_save(const PdfProbeArgs& input) {
         FPDF_CloseDocument(handle);
         return 1;
     }
-    printf("Saved %s (%s)\n", args[1].c_str(), incremental ? "incremental update" : "full save");
+    printf("Saved %s (%s)\n", args[1].c_str(),
+           keepSigned    ? "incremental update, which keeps the signatures"
+           : incremental ? "incremental update"
+                         : "full save");
     FPDF_CloseDocument(handle);
     return 0;
 }

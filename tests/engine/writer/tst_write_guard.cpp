@@ -12,6 +12,7 @@
 #include "engine/parser/cpdf_document.h"
 #include "engine/parser/cpdf_reference.h"
 #include "engine/parser/cpdf_stream.h"
+#include "engine/parser/filters/fx_filters.h"
 #include "engine/writer/cpdf_outputcheck.h"
 #include "engine/writer/cpdf_pagetree.h"
 #include "tests/engine/parser/pdfbuilder.h"
@@ -166,6 +167,16 @@ void TestWriteGuard::checks_data() {
         << "font-generation-1.pdf"
         << "stored generation 0" << ""
         << "The saved file would lose a font that page 1 draws with; nothing was written.";
+    // A full save compresses content that had no filter: the written stream is compared by what
+    // it decodes to. One that decodes to other content (a fault of the writer) or to nothing
+    // whole is refused, though it still draws with what the page has.
+    QTest::newRow("stored bytes: compressed, decoding to the same") << none << "stored compressed" << "" << "";
+    QTest::newRow("stored bytes: compressed, decoding to other content")
+        << none << "stored compressed other" << ""
+        << "The saved file would change the content of page 1; nothing was written.";
+    QTest::newRow("stored bytes: compressed, damaged")
+        << none << "stored compressed damaged" << ""
+        << "The saved file would change the content of page 1; nothing was written.";
     QTest::newRow("the form") << none << "form" << "" << "The saved file would lose the form; nothing was written.";
     QTest::newRow("a field") << none << "field" << ""
                              << "The saved file would lose 1 form field; nothing was written.";
@@ -237,7 +248,7 @@ void TestWriteGuard::checks() {
         guard.ExpectEncrypted(true);
     } else if (words[0] == "misplace") {
         AddUnreadObject(doc.get());
-    } else if (words.size() == 2 && words[0] != "font") {
+    } else if (words.size() == 2 && words[0] != "font" && words[0] != "compressed") {
         DropResource(doc.get(), words[0].toLatin1().constData(), words[1].toLatin1().constData());
     }
     std::string written = damage == "garbage" ? std::string("%PDF-1.7\nnothing\n")
@@ -262,6 +273,26 @@ void TestWriteGuard::checks() {
             written.replace(close + 2, 8, " stream\n");
         }
     }
+    if (words[0] == "compressed") {
+        // The content went out with Flate; a fault is put in as an update that replaces it with
+        // other Flate data, which the update writes as it is.
+        DocPtr out = LoadBytes(written);
+        QVERIFY(out);
+        CPDF_Stream* content = out->GetPage(0)->GetStreamBy("Contents");
+        QVERIFY(content && content->GetDict()->GetNameBy("Filter") == "FlateDecode");
+        if (words.size() == 2) {
+            // Other content that still draws with every resource the page has.
+            const std::string other =
+                "q /GS1 gs /CS1 cs 0.5 0.5 0.5 sc 1 1 5 5 re f /Pattern cs /P1 scn 9 9 5 5 re f /Sh1 sh /Im1 Do Q "
+                "BT /F1 12 Tf 10 160 Td (Other text on the page) Tj ET";
+            std::vector<uint8_t> data = FX_FlateEncode(FX_ByteSpan(other), 6);
+            if (words[1] == "damaged")
+                data[data.size() / 2] ^= 0x55;
+            content->SetData(std::move(data), true);
+            written = SaveBytes(out.get(), FPDFCREATE_INCREMENTAL);
+            QVERIFY(!written.empty());
+        }
+    }
     if (words[0] == "misplace")
         QVERIFY(MisplaceObject(&written, words[1].toStdString()));
     QCOMPARE(QString::fromStdString(guard.Check(written, CFX_ByteString(password.toUtf8().constData()))), reason);
@@ -271,6 +302,20 @@ void TestWriteGuard::checks() {
     QCOMPARE(QString::fromStdString(guard.CheckFile(QFile::encodeName(path).toStdString(),
                                                     CFX_ByteString(password.toUtf8().constData()))),
              reason);
+    if (words[0] == "compressed") {
+        // Written through a temporary file: a refused one leaves the target as it was.
+        const QString target = m_Dir.filePath("target.pdf");
+        const QByteArray before = "%PDF-1.4\n% the file that was here before\n";
+        QVERIFY(WriteFile(target, before));
+        CFX_SafeFileWrite out(QFile::encodeName(target).toStdString());
+        QVERIFY(out.IsOpen() && out.WriteBlock(written.data(), written.size()));
+        std::string why;
+        QCOMPARE(guard.CommitChecked(&out, CFX_ByteString(), &why), reason.isEmpty());
+        QCOMPARE(QString::fromStdString(why), reason);
+        QCOMPARE(ReadFile(target), reason.isEmpty() ? QByteArray::fromStdString(written) : before);
+        QCOMPARE(QDir(m_Dir.path()).entryList({"target.pdf*", ".target.pdf*"}, QDir::Files | QDir::Hidden),
+                 QStringList{"target.pdf"});
+    }
 }
 
 void TestWriteGuard::pageTreeRepairs_data() {

@@ -1,6 +1,11 @@
 // Saves every corpus file that qpdf finds clean and checks the results with qpdf: a full save
 // (with and without object streams) must be clean with the same page count, and an incremental
-// update must keep the original bytes as an exact prefix (and be clean too).
+// update must keep the original bytes as an exact prefix (and be clean too). A full save of
+// `pdfprobe save` keeps every signature of a signed corpus file as valid as it was.
+#include <QDirIterator>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QtConcurrent/QtConcurrentMap>
 #include <QThreadPool>
 #include <QtTest>
@@ -17,6 +22,25 @@
 #include "tests/support/probeserver.h"
 
 namespace {
+
+const QString kProbe = QString::fromUtf8(PARDEEL_BINARY_DIR) + QStringLiteral("/bin/pdfprobe");
+
+// The signatures of a file as `pdfprobe verify` judges them: "field: status" each.
+QStringList VerifiedSignatures(const QString& file) {
+    const ProbeRun run = SpawnProgram(kProbe, {"verify", file}, 120000);
+    QStringList verdicts;
+    for (const QJsonValue& v : QJsonDocument::fromJson(run.out).array())
+        verdicts << v.toObject().value("field").toString() + ": " + v.toObject().value("status").toString();
+    return verdicts;
+}
+
+// How many signatures pdfsig finds valid (-1: pdfsig is not installed).
+int PdfsigValid(const QString& file) {
+    if (QStandardPaths::findExecutable("pdfsig").isEmpty())
+        return -1;
+    const ProbeRun run = SpawnProgram("pdfsig", {file}, 120000);
+    return run.out.count("Signature Validation: Signature is Valid.");
+}
 
 struct Outcome {
     QString file;
@@ -170,6 +194,7 @@ private slots:
     void saveCleanFiles_data() { AddCorpusRows(40); }
     void saveCleanFiles();
     void someFilesChecked();
+    void fullSaveKeepsSignatures();
 
 private:
     int m_Files = 0;
@@ -218,6 +243,39 @@ void TestWriterCorpus::saveCleanFiles() {
 void TestWriterCorpus::someFilesChecked() {
     qInfo("%d of %d corpus files are clean for qpdf; %d saved and checked", m_Clean, m_Files, m_Checked);
     QVERIFY(m_Checked > 0);
+}
+
+void TestWriterCorpus::fullSaveKeepsSignatures() {
+    // A full save writes every object anew, which breaks what a signature signed: a file whose
+    // signature still matches its bytes is saved as an update instead, and one already broken
+    // gains nothing by it.
+    if (!QFileInfo::exists(kProbe))
+        QSKIP("pdfprobe is not built");
+    QStringList signedFiles;
+    QDirIterator it(PARDEEL_CORPUS_DIR, {"*.pdf"}, QDir::Files, QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        QFile file(it.next());
+        if (file.open(QIODevice::ReadOnly) && file.readAll().contains("/ByteRange"))
+            signedFiles << file.fileName();
+    }
+    signedFiles.sort();
+    QTemporaryDir tmp;
+    QVERIFY(tmp.isValid());
+    int kept = 0;
+    for (const QString& file : signedFiles) {
+        const QStringList before = VerifiedSignatures(file);
+        if (before.filter(QRegularExpression(": (valid|intact, signer not trusted)$")).isEmpty())
+            continue;
+        const QString out = tmp.filePath(QFileInfo(file).fileName());
+        const ProbeRun save = SpawnProgram(kProbe, {"save", file, out}, 120000);
+        QVERIFY2(save.code == 0, save.err.constData());
+        QCOMPARE(VerifiedSignatures(out), before);
+        QCOMPARE(PdfsigValid(out), PdfsigValid(file));
+        ++kept;
+    }
+    qInfo("%lld corpus files hold a signature, %d of them one that matches its bytes", qlonglong(signedFiles.size()),
+          kept);
+    QVERIFY(kept > 0);
 }
 
 QTEST_GUILESS_MAIN(TestWriterCorpus)

@@ -270,9 +270,14 @@ void TestWriterSave::incrementalRefusedWithoutValidFile() {
 
 void TestWriterSave::failedWriteFailsTheSave() {
     DocPtr doc = SampleDocument();
-    // Enough data for several blocks.
+    // Enough data for several blocks, also once a full save has compressed it.
     auto big = std::make_unique<CPDF_Stream>();
-    std::vector<uint8_t> data(3 << 20, 'x');
+    std::vector<uint8_t> data(3 << 20);
+    uint32_t noise = 1;
+    for (uint8_t& byte : data) {
+        noise = noise * 1664525u + 1013904223u;
+        byte = static_cast<uint8_t>(noise >> 24);
+    }
     big->SetData(std::move(data));
     doc->GetRoot()->SetAtReference("Big", doc.get(), doc->AddIndirectObject(std::move(big)));
     for (int failAt : {0, 1, 2}) {
