@@ -18,16 +18,18 @@
 #include "engine/parser/cpdf_dictionary.h"
 #include "engine/parser/cpdf_document.h"
 #include "engine/parser/cpdf_parser.h"
-#include "tests/support/probeserver.h"
+#include "tests/support/inputreadings.h"
 #include "tests/support/testfiles.h"
 
 namespace {
 
 // The checker's exit code: 0 clean, 3 warnings, 2 errors (-1 crashed, -2 did not end). The
 // readers start without copying this process (SpawnProgram): thousands of copies of a program
-// with widgets cost more than the readers' own work on small files.
-int Check(const QString& path) {
-    return SpawnProgram("qpdf", {"--check", path}, 120000).code;
+// with widgets cost more than the readers' own work on small files. Of an original (a corpus
+// file), the answer another test had is taken.
+int Check(const QString& path, bool original = false) {
+    const QStringList args{"--check", path};
+    return (original ? InputReading("qpdf", args, path, 120000) : SpawnProgram("qpdf", args, 120000)).code;
 }
 
 // Nothing new: a clean original stays clean, one with warnings gets no errors.
@@ -39,8 +41,9 @@ bool NoNewComplaints(int original, int saved) {
     return original == 3 && saved == 3;
 }
 
-QString Text(const QString& path) {
-    const ProbeRun run = SpawnProgram("pdftotext", {"-q", path, "-"}, 120000);
+QString Text(const QString& path, bool original = false) {
+    const QStringList args{"-q", "-enc", "UTF-8", path, "-"};
+    const ProbeRun run = original ? InputReading("pdftotext", args, path, 120000) : SpawnProgram("pdftotext", args, 120000);
     return run.code == 0 ? QString::fromUtf8(run.out + run.err) : QString();
 }
 
@@ -143,10 +146,10 @@ private slots:
                 QVERIFY2(!incBytes.mid(original.size()).contains("%PDF-1."), qPrintable(file));
             }
 
-            const int before = Check(file);
+            const int before = Check(file, true);
             QVERIFY2(NoNewComplaints(before, Check(full)), qPrintable(file + " (full save)"));
             QVERIFY2(NoNewComplaints(before, Check(incremental)), qPrintable(file + " (incremental save)"));
-            const QString text = Text(file);
+            const QString text = Text(file, true);
             if (!text.isNull()) {
                 QVERIFY2(Text(full) == text, qPrintable(file + " (full save text)"));
                 QVERIFY2(Text(incremental) == text, qPrintable(file + " (incremental save text)"));

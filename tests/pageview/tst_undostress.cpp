@@ -52,6 +52,16 @@ bool WriteStressPdf(const QString& path, bool shared) {
     return WriteFixturePdf(path, pages, QByteArray(), objects);
 }
 
+// Counts the paint events of the widgets it watches.
+struct PaintCount : QObject {
+    int count = 0;
+    bool eventFilter(QObject*, QEvent* event) override {
+        if (event->type() == QEvent::Paint)
+            ++count;
+        return false;
+    }
+};
+
 int CountAnnotations(const QList<PDFShape*>& shapes) {
     int n = 0;
     for (PDFShape* s : shapes)
@@ -90,6 +100,7 @@ class TestUndoStress : public QObject {
         int saves = 0;
         bool inTab = false;
         bool pageOps = false;
+        PaintCount paints;
 
         Session(const QString& file, quint32 seed, const QString& save, bool tabbed, bool withPages = false)
             : rng(seed), savePath(save), sourceFile(file), inTab(tabbed), pageOps(tabbed && withPages) {
@@ -138,9 +149,14 @@ class TestUndoStress : public QObject {
             }
             return found.isEmpty() ? nullptr : found[int(rng.bounded(found.size()))];
         }
+        // The step's events are handled and the page drawn as they leave it: drawn again only if
+        // the events did not draw it, since a second drawing at once draws the same picture.
         void Settle() {
+            page->installEventFilter(&paints);
+            const int before = paints.count;
             QCoreApplication::processEvents();
-            page->repaint();
+            if (paints.count == before)
+                page->repaint();
         }
         void GoTo(int index) {
             doc->GoToPage(index, false);
@@ -490,26 +506,33 @@ private slots:
     void cleanupTestCase() { FPDF_DestroyLibrary(); }
 
     // Seeds that once reached a fault stay as rows, beside fresh ones; every row runs its steps
-    // and then walks the whole history down and up again.
+    // and then walks the whole history down and up again. PARDEEL_STRESS_ROWS=controller keeps
+    // the rows on a bare controller, =tabs the rows in a tab; unset, all rows run.
     void randomSessions_data() {
         QTest::addColumn<quint32>("seed");
         QTest::addColumn<int>("steps");
         QTest::addColumn<bool>("shared");
         QTest::addColumn<bool>("inTab");
         QTest::addColumn<bool>("pages");
-        for (quint32 seed : {1u, 2u, 3u, 4u, 5u, 6u})
-            QTest::addRow("seed %u", seed) << seed << 400 << false << false << false;
-        // Found a comment that every page lists freed by its deletion on one page while the
-        // others still drew it.
-        QTest::addRow("seed 2, one comment on every page") << 2u << 300 << true << false << false;
-        // Seed 11 found Delete in Edit Document crashing: the engine's notice of the deleted
-        // annotation made the panels show the selection while the deleted comment was still the
-        // page's active shape.
-        for (quint32 seed : {11u, 12u, 13u, 14u})
-            QTest::addRow("seed %u in a tab", seed) << seed << 400 << false << true << false;
-        QTest::addRow("seed 15 in a tab, one comment on every page") << 15u << 300 << true << true << false;
-        for (quint32 seed : {21u, 22u, 23u})
-            QTest::addRow("seed %u in a tab with page operations", seed) << seed << 250 << false << true << true;
+        const QString part = qEnvironmentVariable("PARDEEL_STRESS_ROWS");
+        const bool bare = part != QLatin1String("tabs"), tabbed = part != QLatin1String("controller");
+        if (bare) {
+            for (quint32 seed : {1u, 2u, 3u, 4u, 5u, 6u})
+                QTest::addRow("seed %u", seed) << seed << 400 << false << false << false;
+            // Found a comment that every page lists freed by its deletion on one page while the
+            // others still drew it.
+            QTest::addRow("seed 2, one comment on every page") << 2u << 300 << true << false << false;
+        }
+        if (tabbed) {
+            // Seed 11 found Delete in Edit Document crashing: the engine's notice of the deleted
+            // annotation made the panels show the selection while the deleted comment was still
+            // the page's active shape.
+            for (quint32 seed : {11u, 12u, 13u, 14u})
+                QTest::addRow("seed %u in a tab", seed) << seed << 400 << false << true << false;
+            QTest::addRow("seed 15 in a tab, one comment on every page") << 15u << 300 << true << true << false;
+            for (quint32 seed : {21u, 22u, 23u})
+                QTest::addRow("seed %u in a tab with page operations", seed) << seed << 250 << false << true << true;
+        }
     }
     void randomSessions() {
         QFETCH(quint32, seed);

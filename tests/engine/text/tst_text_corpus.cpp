@@ -2,7 +2,6 @@
 // multiset per page) at least 95% must appear in ours. Web links found on the same pages lie
 // inside the page text.
 #include <QHash>
-#include <QProcess>
 #include <QStandardPaths>
 #include <QtTest>
 
@@ -12,6 +11,7 @@
 #include "engine/text/cpdf_linkextract.h"
 #include "engine/text/cpdf_textpage.h"
 #include "tests/engine/corpusrows.h"
+#include "tests/support/inputreadings.h"
 
 namespace {
 QHash<QString, int> Words(const QString& text) {
@@ -45,11 +45,11 @@ void TestTextCorpus::wordsAgreeWithPdftotext() {
     QFETCH(QStringList, files);
     CheckCorpusBatch(files);
     for (const QString& path : files) {
-        QProcess tool;
-        tool.start("pdftotext", {"-enc", "UTF-8", path, "-"});
-        if (!tool.waitForFinished(60000) || tool.exitCode() != 0)
+        // The corpus file's text, as other corpus tests ask it: read once in a run.
+        const ProbeRun tool = InputReading("pdftotext", {"-q", "-enc", "UTF-8", path, "-"}, path, 60000);
+        if (tool.code != 0)
             continue;
-        QStringList refPages = QString::fromUtf8(tool.readAllStandardOutput()).split('\f');
+        QStringList refPages = QString::fromUtf8(tool.out).split('\f');
         FPDF_DOCUMENT handle = FPDF_LoadDocument(path.toUtf8().constData(), nullptr);
         if (!handle)
             continue;

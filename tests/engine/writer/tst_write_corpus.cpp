@@ -20,7 +20,7 @@
 #include <QtTest>
 
 #include "engine/core/fx_cpucount.h"
-#include "tests/support/probeserver.h"
+#include "tests/support/inputreadings.h"
 
 namespace {
 
@@ -53,7 +53,7 @@ struct Reading {
 
 // What a judgement asks of a file: the words (text), qpdf --check (check: it says nothing of an
 // output whose input it already finds damaged), and whether it has at least `pages` pages and
-// a form. A file read whole (an input) asks for everything: pages -1.
+// a form. A file read whole (an input) asks for everything: pages -1; only inputs do.
 struct Questions {
     bool text = true;
     bool check = true;
@@ -61,8 +61,13 @@ struct Questions {
     int pages = -1;
 };
 
+// A file read whole is an input (a corpus file): of it, the answers other tests had are taken.
 Reading Read(const QString& pdf, const QString& password, const Questions& asked) {
     Reading r;
+    const bool input = asked.pages < 0;
+    const auto RunProgram = [&](const QString& program, const QStringList& args, int timeoutMs) {
+        return input ? InputReading(program, args, pdf, timeoutMs) : SpawnProgram(program, args, timeoutMs);
+    };
     const QStringList pw = password.isEmpty() ? QStringList() : QStringList{"-upw", password};
     bool answered = false;  // readable, pages and form known without pdfinfo
     if (asked.text) {

@@ -19,7 +19,7 @@
 #include "engine/writer/cpdf_creator.h"
 #include "engine/writer/fx_filewrite.h"
 #include "tests/engine/corpusrows.h"
-#include "tests/support/probeserver.h"
+#include "tests/support/inputreadings.h"
 
 namespace {
 
@@ -51,10 +51,11 @@ struct Outcome {
 
 // One qpdf run: the --check verdict (empty when clean, else the first complaints) and the
 // page count (-1 when unknown). Started without copying this process (SpawnProgram): it runs for
-// every corpus file.
-QString QpdfCheck(const QString& file, int* pages) {
+// every corpus file. Of an input (a corpus file), the answer another test had is taken.
+QString QpdfCheck(const QString& file, int* pages, bool input = false) {
     *pages = -1;
-    const ProbeRun run = SpawnProgram("qpdf", {"--check", "--show-npages", file}, 120000);
+    const QStringList args{"--check", "--show-npages", file};
+    const ProbeRun run = input ? InputReading("qpdf", args, file, 120000) : SpawnProgram("qpdf", args, 120000);
     if (run.code == -2)
         return "qpdf --check timed out";
     const QList<QByteArray> lines = run.out.trimmed().split('\n');
@@ -168,7 +169,7 @@ struct QpdfVerdict {
     using result_type = int;
     int operator()(const QString& f) const {
         int pages = -1;
-        return QpdfCheck(f, &pages).isEmpty() ? pages : -1;
+        return QpdfCheck(f, &pages, true).isEmpty() ? pages : -1;
     }
 };
 

@@ -11,6 +11,7 @@ Original renders and checks are cached in WORK_DIR/orig.
 import argparse, collections, concurrent.futures, importlib.util, json, os, re, shutil, subprocess, sys
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), '..', '..', 'support'))
+import input_readings  # noqa: E402
 import probeserver  # noqa: E402
 import reference_renders  # noqa: E402
 
@@ -49,16 +50,26 @@ def run(cmd, timeout=1200, capture=False):
         return -1, b''
 
 
-def qpdf_state(pdf):
+def asked(cmd, pdf, cache, capture=False):
+    """run(cmd), or with a cache (a corpus file), the answer of the build's readings, which
+    other corpus tests share."""
+    if not cache:
+        return run(cmd, capture=capture)
+    rc, out, _ = input_readings.reading(cmd, pdf, cache)
+    return rc, (out if capture else b'')
+
+
+def qpdf_state(pdf, cache=None):
     """qpdf --check's exit code and the page count qpdf --show-npages gives (-1 unless it exits
     0). One qpdf answers both when it has nothing to say of the file: it reads no more for the
-    count than for the check. Otherwise each is asked alone."""
-    rc, out = run(['qpdf', '--check', '--show-npages', pdf], capture=True)
+    count than for the check. Otherwise each is asked alone. With a cache (a corpus file), the
+    answers other corpus tests had are taken."""
+    rc, out = asked(['qpdf', '--check', '--show-npages', pdf], pdf, cache, capture=True)
     last = out.strip().rsplit(b'\n', 1)[-1]
     if rc == 0 and last.isdigit():
         return rc, int(last)
-    rc, _ = run(['qpdf', '--check', pdf])
-    rcn, out = run(['qpdf', '--show-npages', pdf], capture=True)
+    rc, _ = asked(['qpdf', '--check', pdf], pdf, cache)
+    rcn, out = asked(['qpdf', '--show-npages', pdf], pdf, cache, capture=True)
     pages = int(out.strip()) if rcn == 0 and out.strip().isdigit() else -1
     return rc, pages
 
@@ -92,8 +103,8 @@ def images(d, kind, page):
     return None
 
 
-def words(pdf):
-    rc, out = run(['pdftotext', '-q', '-enc', 'UTF-8', pdf, '-'], capture=True)
+def words(pdf, cache=None):
+    rc, out = asked(['pdftotext', '-q', '-enc', 'UTF-8', pdf, '-'], pdf, cache, capture=True)
     if rc != 0:
         return None
     pages = out.decode('utf-8', 'replace').split('\f')
@@ -129,7 +140,7 @@ def handle(pdf, args, cmp):
             state = None
             shutil.rmtree(orig, ignore_errors=True)
     if state is None:
-        qrc, npages = qpdf_state(pdf)
+        qrc, npages = qpdf_state(pdf, input_readings.default_cache(args.work))
         render_all(pdf, args.pdfprobe, args.tools, orig, reference_renders.default_cache(args.work))
         state = {'qpdf': qrc, 'pages': npages, 'probe': probe}
         with open(stamp, 'w') as f:
@@ -145,7 +156,7 @@ def handle(pdf, args, cmp):
                 continue
             cmpres.setdefault(str(page), {})[kind] = bool(a and b and matches(cmp, a, b))
     result['renders'] = cmpres
-    wo, wr = words(pdf), words(out_pdf)
+    wo, wr = words(pdf, input_readings.default_cache(args.work)), words(out_pdf)
     if wo is not None and wr is not None:
         n = max(len(wo), len(wr))
         same = [i + 1 for i in range(n) if i < len(wo) and i < len(wr) and wo[i] == wr[i]]
