@@ -139,8 +139,8 @@ public:
     DocSecurityInfo GetSecurity() const { return model_->Security(); }
     QList<sys_font_list_t>* GetFonts() const { return model_->FontList(); }
     bool IsSinglePage() const { return singlePage_; }
-    bool CanUndo() const { return !undoStack_.isEmpty(); }
-    bool CanRedo() const { return !redoStack_.isEmpty(); }
+    bool CanUndo() const { return model_->History().CanUndo(); }
+    bool CanRedo() const { return model_->History().CanRedo(); }
     QString GetFilePath() const { return model_->FilePath(); }
     bool IsModifiedFlag() const { return modified_; }
     int RulerThickness() const { return rulerThickness_; }
@@ -471,11 +471,11 @@ public:
     // Takes the fields of pages about to be replaced out of the form while a page-list change is
     // under way (so that the new pages' fields keep their names); they come back with undo, or
     // with PutBackDetachedFields when nothing is replaced.
-    void DetachFieldsOfPages(const QList<int>& pages);
-    void PutBackDetachedFields();
+    void DetachFieldsOfPages(const QList<int>& pages) { model_->DetachFieldsOfPages(pages); }
+    void PutBackDetachedFields() { model_->PutBackDetachedFields(); }
     void MovePageList(int from, int to);
     // Page-list changes between a begin and its end are one undo step (PageListChangeScope).
-    void BeginPageListChange();
+    void BeginPageListChange() { model_->BeginPageListChange(); }
     void EndPageListChange();
     // Called when undo or redo gave the document another page list (order, rotation, pages),
     // for the views of the page list (the thumbnails).
@@ -612,8 +612,6 @@ public slots:
     void ActRotatePage180();
     void GetHighlight(bool& highlight);
     void SetDefaultLayer(unsigned int objNum);
-    void AddToDocUndoStack(const int pageId);
-    void ForgetPageUndoHistory(int pageId);
     void SignalUndo();
     void CanselAllSesions();
     void IsAddCurrentView();
@@ -634,7 +632,6 @@ protected:
 
 private:
     friend class PageWidget;  // connects itself on first need (ConnectPage)
-    friend class PageListStep;  // gives back the pages it held (DisposeHeldPage)
     static constexpr int kEngineTimers = 5;
 
     void FireTimer(int slot);
@@ -671,12 +668,14 @@ private:
     QPair<qPageRuler*, qPageRuler*> EnsureRulers(int i) const;
     void HideRulers();
     void ShowPagesInView();
-    void WalkDocumentHistory(QStack<DocUndoStep>& from, QStack<DocUndoStep>& to, bool redo);
-    void PushUndoStep(const QList<int>& pageIds);
-    // The page list as a page-list step records it, and its return to a recorded list.
-    QVector<PageListEntry> PageListSnapshot() const;
-    bool RestorePageList(PageListStep& step, const QVector<PageListEntry>& expected,
-                         const QVector<PageListEntry>& target);
+    // One step of the document's history for these pages' own histories.
+    void PushUndoStep(const QList<PageWidget*>& pages);
+    // The page of that engine dictionary among the widgets made (-1: none).
+    int IndexOfPageWidget(const CPDF_Dictionary* dict) const;
+    // The history's side in the view: the pages' own steps, and the page widgets brought in line
+    // with a page list the history restored.
+    void StepPageHistories(const QList<CPDF_Dictionary*>& pages, bool redo);
+    void FollowRestoredPageList(const PageListRestore& restore);
     // Takes page index out of the page list without deleting its widget (returned, may be null).
     PageWidget* TakePageSlot(int index);
     void DisposeHeldPage(PageWidget* page);
@@ -791,11 +790,7 @@ private:
     QPointer<QNetworkReply> postReply_;
     QPointer<QEventLoop> postLoop_;
     int postTimeoutMs_ = 30000;
-    // undo
-    QStack<DocUndoStep> undoStack_;
-    QStack<DocUndoStep> redoStack_;
-    std::shared_ptr<PageListStep> pendingPageList_;
-    int pageListDepth_ = 0;
+    // undo: the history is the model's
     std::function<void()> pageListRestored_;
     // settings
     int memoryUsage_ = 0;

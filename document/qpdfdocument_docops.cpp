@@ -70,14 +70,14 @@ void QPDFDocument::CreateNewRedact(const QList<search_st_t>& hits) {
         page->ClearSelection();
         RunPageCommand(page, PageCmd::SetUndoReporting, false);
     }
-    QList<int> step;
+    QList<PageWidget*> step;
     int previous = -1;
     for (const search_st_t& hit : hits) {
         PageWidget* page = PageAt(hit.page);
         if (!page)
             continue;
-        if (hit.page != previous && !step.contains(page->GetPageIndex()))
-            step.append(page->GetPageIndex());
+        if (hit.page != previous && !step.contains(page))
+            step.append(page);
         previous = hit.page;
         // Hits carry their rectangle in page pixels at zoom 1, top down.
         CPDF_Page* enginePage = page->GetEnginePage();
@@ -136,11 +136,11 @@ bool QPDFDocument::ApplyRedactions(QString* error) {
             return false;
         }
     }
-    QList<int> step;
+    QList<PageWidget*> step;
     bool changed = false;
     for (PageWidget* page : AllPages()) {
         if (RunPageCommand(page, PageCmd::ApplyRedaction, nullptr)) {
-            step.append(page->GetPageIndex());
+            step.append(page);
             changed = true;
             // The page's thumbnail and private application data may still show what went.
             CPDF_Page* enginePage = page->GetEnginePage();

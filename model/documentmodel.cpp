@@ -2,13 +2,29 @@
 #include "model/documentmodel.h"
 
 #include "engine/api/fpdfview.h"
+#include "engine/forms/cpdf_interform.h"
+#include "engine/forms/cpdfdoc_environment.h"
+#include "engine/forms/cpdfsdk_document.h"
+#include "engine/forms/cpdfsdk_interform.h"
 #include "engine/parser/cpdf_dictionary.h"
 #include "engine/parser/cpdf_document.h"
 
 DocumentModel::DocumentModel(QObject* parent) : QObject(parent) {}
 
 DocumentModel::~DocumentModel() {
+    // The views are gone by now: the pages the history kept went with them.
+    pages_ = nullptr;
+    pendingPageList_.reset();
+    history_.Clear();
     Close();
+}
+
+void DocumentModel::ReloadInteractiveForm() {
+    auto* environment = reinterpret_cast<CPDFDoc_Environment*>(formHandle_);
+    CPDFSDK_Document* sdk = environment ? environment->GetSDKDocument() : nullptr;
+    CPDFSDK_InterForm* form = sdk ? sdk->GetInterForm() : nullptr;
+    if (form && form->GetInterForm())
+        form->GetInterForm()->Reload();
 }
 
 int DocumentModel::Load(const QString& path, const QString& password, DocumentQuestions* questions) {
