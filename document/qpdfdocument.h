@@ -102,19 +102,12 @@ public:
     int LoadPDF(const QString& path, const QString& password);
     void Clear();
     int CreateNewDocument(int count, float width, float height, const CFX_FloatRect& cropBox);
-    PageWidget* CreatePage(int pageIndex, bool applyState, bool loadNow);
     bool IsDynamicXFA() const;
     bool IsStaticXFA() const;
     bool IsXFAForm() const;
     void RunOpenAction();
-    // The page actions of a turn: the page left closes, the current page opens (each with its
-    // widgets' page actions). The first call, as the document opens, opens the current page.
-    void RunPageTurnActions();
     void LoadObjectTree(ObjectTreePanel* panel);
-    void UpdateSignatureLock();
 
-    // ---- accessors -------------------------------------------------------------------------
-    CPDFXFA_Document* GetXFADocument() const { return nullptr; }
     // The document this controller shows; new callers use it directly.
     DocumentModel* Model() const { return model_; }
     CPDF_Document* GetCPDFDocument() const { return model_->Document(); }
@@ -147,8 +140,6 @@ public:
     QPair<qPageRuler*, qPageRuler*> GetRulers(int index) const;
     bool IsNavigationSuppressed() const { return navigationSuppressed_; }
     void SetNavigationSuppressed(bool on) { navigationSuppressed_ = on; }
-    dest_t GetLastDestination() const { return lastDestination_; }
-    int MemoryUsage() const { return memoryUsage_; }
     int SavePdfVersion() const { return model_->SavePdfVersion(); }
     void SetModified(bool modified = true);
     void SetHighlightFieldsFlag(bool on) { highlightFields_ = on; }
@@ -165,10 +156,6 @@ public:
     // The layout again after the view changed size: the view shown stays the one the history
     // knows (a fit zoom followed the new size), so no view is recorded to go back to.
     void RelayoutForViewSize();
-    void LayoutPages();
-    void LayoutFacingPages();
-    void CheckFit();
-    double RescaleTop();
     void SetContentTop(double y);
     int GetContentTop() const;
     double GetZoom() const { return zoom_; }
@@ -186,32 +173,26 @@ public:
     void SetFacingPages(bool facing, bool cover);
     void SetSinglePage(bool on);
     void ShowGrid(bool on);
-    bool IsGridShown() const { return showGrid_; }
     void SetResolution(int dpi);
     void UpdatePageViews(const QRectF& rect);
-    void SetBulkChange(bool on) { bulk_ = on; }
 
     // ---- navigation and history -------------------------------------------------------------
     void GoToPage(int page, bool alignBottom);
     void GoToPagePosition(int page, int yPoints, int xPoints);
-    int GoToPageId(int pageId);
     void GoToFirstPage();
     int GoToLastPage();
     int GoToNextPage();
     int GoToPreviousPage();
-    int FindPagePosition(int pageId);
     void ScrollToNextSpace();
     void ScrollBy(int dy);
     double GetHorizontalOffset() const;
     double GetViewPosition(int& page) const;
-    void GoToDestination(const dest_t& dest);
     void NextView();
     void PreviousView();
     bool HasNextView() const { return !nextViews_.isEmpty(); }
     bool HasPreviousView() const { return !previousViews_.isEmpty(); }
     int PreviousViewCount() const { return previousViews_.size(); }
     void ApplyViewState(const ControllerViewState& view);
-    void ClearViewHistory();
     // The view as it is now is where the history starts: no view before it, none after.
     void StartViewHistory();
     void Undo();
@@ -239,17 +220,13 @@ public:
     };
     const SearchMarks& GetSearchMarks() const { return searchMarks_; }
 
-    // ---- engine callbacks (the record entries call these) ----------------------------------------
-    void InitFormFillCallbacks();
     int SetTimer(int intervalMs);
     void KillTimer(int timerId, bool all);
     using EngineTimerProc = void (*)(int timerId);
     void SetEngineTimerProc(EngineTimerProc proc) { timerProc_ = proc; }
     int ActiveEngineTimers() const;
     void SubmitForm(const QByteArray& data, const QString& url);
-    bool PostForm(const QByteArray& data, const QString& url, bool put);
     void CloseDocumentLater(bool keepChanges);
-    void InvalidatePageRect(int index, double left, double top, double right, double bottom);
     void OnXFAPageEvent(int pageIndex, int event);
     void AddFieldFromEngine(const QString& name, const QString& type, int pageIndex, double left, double top,
                             double right, double bottom);
@@ -269,10 +246,6 @@ public:
     void OnExecuteNamedAction(const QByteArray& name);
     bool OnSaveAs(const QString& fileName, const QString& fileType);
     int Alert(const QString& message, const QString& title, int buttonType, int iconType);
-    // The script gate: asks before a script reaches outside the document (an address, mail),
-    // naming the exact target, with an "allow for this document" box that lasts until the
-    // document closes. `kind` groups what one allowance covers.
-    bool AskScriptGate(const QString& kind, const QString& question, const QString& target);
     // True once for an address a script opened after the gate's question: the link road then
     // does not ask again.
     bool TakeScriptAskedURL(const QString& url) { return scriptAskedUrls_.removeOne(url); }
@@ -291,7 +264,6 @@ public:
     void Mail(const QByteArray& data, bool userInterface, const QString& to, const QString& subject,
               const QString& cc, const QString& bcc, const QString& body);
     bool IsJavaScriptSafeMode() const { return javaScriptSafeMode_; }
-    static int CopyBytes(const QByteArray& bytes, void* buffer, int length);
 
     // ---- forwarded commands --------------------------------------------------------------------
     void BringForward();
@@ -394,8 +366,6 @@ public:
     void SetSplitPencilComment(bool on);
     void SetSplitPencilPath(bool on);
     void RepaintAllPages();
-    void UnloadAllPages();
-    void OptimizePages(QProgressBar* bar);
     void LoadPageShapes(int page);
     int GetPageRotation(int page);
     void GetPageBoxes(CFX_FloatRect& mediaBox, CFX_FloatRect& cropBox, int page);
@@ -406,7 +376,6 @@ public:
     CPDFSDK_PageView* GetPageView(int page);
     int CountPageImages(int page);
     void ApplyPendingImageEdits(int& page);
-    void GetPageImageRegion(QImage& image, int page, int imageIndex, const QRect& region);
     PDFShape* FindAnnotation(int annotObjNum, int pageObjNum);
     int SelectAnnotation(int annotObjNum, int pageObjNum);
     void KeyPressed(QKeyEvent* event);
@@ -414,9 +383,6 @@ public:
     void SelectItems(const QList<int>& shapes, int currentShape, int page);
     bool IsModified(bool pagesOnly);
     bool HasPageDecorations(int kind, const QList<int>& pages);
-    CPDF_Document* GetBusyEngineDocument() const;
-    int* GetSharedPageState() { return &sharedPageState_; }
-    void DoDocumentOpenAction(int flag);
     // The catalog's additional action of a trigger (16 will close, 17 will save, 18 did save,
     // 19 will print, 20 did print) through the form-fill environment.
     void RunDocumentAction(int trigger);
@@ -501,10 +467,6 @@ public:
     // removed, so no backup copy is made of it.
     bool HasUnsavedRedactions() const { return unsavedRedactions_; }
     void SetUnsavedRedactions(bool on) { unsavedRedactions_ = on; }
-    // Whether a signature field of the document holds a signature.
-    bool HasSignedFields() const;
-    // The fully qualified names of the fields that hold a signature, in form order.
-    QStringList SignedFieldNames() const;
     // The question before a change that only a full save writes, naming the signatures it
     // invalidates ("" when the document holds none): a save of the whole file breaks them all.
     QString InvalidatedSignaturesText() const;
@@ -521,7 +483,6 @@ public:
     enum class DataImport { Done, Unreadable, Empty, UnknownFields, NoForm };
     DataImport ImportAnnotationsFromFDF(const QString& path);
     DataImport ImportFormData(const QString& path, QStringList* unknownFields = nullptr);
-    QString GetExportFileName() const;
     void DeleteAttach(const QList<int>& annotObjNums, const QList<int>& pageObjNums);
     void DeleteSignature(int fieldObjNum, int pageObjNum);
     // Builds a form-field widget dictionary (the field writer installs it).
@@ -534,7 +495,6 @@ public:
     // Recompresses the images of every page with the options of an optimised save.
     void OptimizeImages(QProgressBar* bar, const OptimizeOptions& options);
     void ApplyImageOperations(const ImageAdjustmentSettings& settings);
-    void ApplyHeaderFooterList(const QList<headers_and_footers>& definitions);
 
 private:
     // Runs pass over the listed pages with progress, then deletes the images the pass replaced
@@ -592,21 +552,16 @@ signals:
 
 public slots:
     void ChangeSettings();
-    void ChangeSign();
     void MoveDoc(const int w, const int h);
     void OpenAttachFile(const int objNum);
     void RunAction(CPDF_Action action);
     void RunDest(CPDF_Dest dest);
     void ShowObjectInspector();
     void ShowSignatureDialog(CPDF_FormControl* control);
-    void SignalCut();
-    void SignalCopy();
-    void SignalPaste();
     void GotoNextSpace();
     void ShowCropDialog(const CFX_FloatRect& rect);
     void ActAddBookmark(const QString& text);
     void ShowStatusBarMessage(const QString& text);
-    void ShowRTFEditor();
     void ActRotatePageLeft();
     void ActRotatePageRight();
     void ActRotatePage180();
@@ -614,16 +569,9 @@ public slots:
     void SetDefaultLayer(unsigned int objNum);
     void SignalUndo();
     void CanselAllSesions();
-    void IsAddCurrentView();
     void JSCloseDoc();
     void UpdateTimer();
-    void UpdateTimer_1();
-    void UpdateTimer_2();
-    void UpdateTimer_3();
-    void UupdateTimer_4();
-    void PostReplyFinished(QNetworkReply* reply);
     void ChangeShapes(unsigned int pageId);
-    void ActivatePage(FX_DWORD pageId);
     void ScrollPages(int scroll);
     void SetCurrentView();
 
@@ -969,4 +917,57 @@ private:
                        const QRectF& pointsRect, const QRect& pixelRect, int options);
     CPDF_Font* DecorationFont(const QString& family);
     // ==== end of fonts, page decorations and pasting ============================================
+
+private:
+    // Used by the controller itself only.
+    PageWidget* CreatePage(int pageIndex, bool applyState, bool loadNow);
+    // The page actions of a turn: the page left closes, the current page opens (each with its
+    // widgets' page actions). The first call, as the document opens, opens the current page.
+    void RunPageTurnActions();
+    void UpdateSignatureLock();
+    CPDFXFA_Document* GetXFADocument() const { return nullptr; }
+    dest_t GetLastDestination() const { return lastDestination_; }
+    int MemoryUsage() const { return memoryUsage_; }
+    void LayoutPages();
+    void LayoutFacingPages();
+    void CheckFit();
+    double RescaleTop();
+    bool IsGridShown() const { return showGrid_; }
+    void SetBulkChange(bool on) { bulk_ = on; }
+    int GoToPageId(int pageId);
+    int FindPagePosition(int pageId);
+    void GoToDestination(const dest_t& dest);
+    void ClearViewHistory();
+    void InitFormFillCallbacks();
+    bool PostForm(const QByteArray& data, const QString& url, bool put);
+    void InvalidatePageRect(int index, double left, double top, double right, double bottom);
+    // The script gate: asks before a script reaches outside the document (an address, mail),
+    // naming the exact target, with an "allow for this document" box that lasts until the
+    // document closes. `kind` groups what one allowance covers.
+    bool AskScriptGate(const QString& kind, const QString& question, const QString& target);
+    static int CopyBytes(const QByteArray& bytes, void* buffer, int length);
+    void UnloadAllPages();
+    void OptimizePages(QProgressBar* bar);
+    void GetPageImageRegion(QImage& image, int page, int imageIndex, const QRect& region);
+    CPDF_Document* GetBusyEngineDocument() const;
+    int* GetSharedPageState() { return &sharedPageState_; }
+    void DoDocumentOpenAction(int flag);
+    // Whether a signature field of the document holds a signature.
+    bool HasSignedFields() const;
+    // The fully qualified names of the fields that hold a signature, in form order.
+    QStringList SignedFieldNames() const;
+    QString GetExportFileName() const;
+    void ApplyHeaderFooterList(const QList<headers_and_footers>& definitions);
+    void ChangeSign();
+    void SignalCut();
+    void SignalCopy();
+    void SignalPaste();
+    void ShowRTFEditor();
+    void IsAddCurrentView();
+    void UpdateTimer_1();
+    void UpdateTimer_2();
+    void UpdateTimer_3();
+    void UupdateTimer_4();
+    void PostReplyFinished(QNetworkReply* reply);
+    void ActivatePage(FX_DWORD pageId);
 };
