@@ -410,7 +410,6 @@ public:
     void FlattenForms();
     void EditTabOrder();
     void RemoveOCProperties();
-    bool IsFormRemoved() const { return model_->IsFormRemoved(); }
 
     // ==== page management and document-wide operations (qpdfdocument_pages.cpp,
     // ==== qpdfdocument_docops.cpp) =============================================================
@@ -434,11 +433,6 @@ public:
     // file: where the image was read from, so that the whole image goes in as its file holds it.
     void InsertImage(const QImage& image, const QRectF& part, int index, const QString& file = QString());
     void ReplacePages(int index);
-    // Takes the fields of pages about to be replaced out of the form while a page-list change is
-    // under way (so that the new pages' fields keep their names); they come back with undo, or
-    // with PutBackDetachedFields when nothing is replaced.
-    void DetachFieldsOfPages(const QList<int>& pages) { model_->DetachFieldsOfPages(pages); }
-    void PutBackDetachedFields() { model_->PutBackDetachedFields(); }
     void MovePageList(int from, int to);
     // Page-list changes between a begin and its end are one undo step (PageListChangeScope).
     void BeginPageListChange() { model_->BeginPageListChange(); }
@@ -451,7 +445,6 @@ public:
     void DeleteSelectedOnPages(const QList<int>& pages, bool flag);
     void SelectObjectsOfKind(int kindMask, bool currentOnly, bool visibleOnly);
     void DeleteObject(bool allPages, bool flag);
-    bool IsPageStructureChanged() const { return model_->IsPageStructureChanged(); }
     // Set with the modified flag when a page is removed: the saved file is worth writing anew
     // from a fresh load, which leaves the removed pages' objects behind.
     bool IsOptimizeSizeFlag() const { return optimizeSize_; }
@@ -461,8 +454,6 @@ public:
     // Applies every redaction mark of the document; false when there is none or, with `error`
     // set to the reason, when the marks cannot be applied (nothing is applied then).
     bool ApplyRedactions(QString* error = nullptr);
-    // The redaction marks of the document and the number of pages they lie on.
-    int CountRedactionMarks(int* pages = nullptr) const;
     // Set once marks were applied until the next save: the file on disk still holds what they
     // removed, so no backup copy is made of it.
     bool HasUnsavedRedactions() const { return unsavedRedactions_; }
@@ -797,7 +788,6 @@ public:
     // says: used once content was removed from pages, which must not survive in the loaded
     // bytes at the front of an incremental save.
     void ForceFullSaves() { model_->ForceFullSaves(); }
-    bool AreFullSavesForced() const { return model_->AreFullSavesForced(); }
     // The "PDF/A Compatible" option: every later save writes the metadata packet.
     void SetPdfAMetadata() { model_->SetPdfAMetadata(); }
     // Makes the document PDF/A-2b compatible for every later save: fonts embedded (an installed

@@ -103,24 +103,6 @@ void QPDFDocument::CreateNewRedact(const QList<search_st_t>& hits) {
         PushUndoStep(step);
 }
 
-int QPDFDocument::CountRedactionMarks(int* pages) const {
-    int marks = 0, marked = 0;
-    for (int i = 0, n = Doc() ? Doc()->GetPageCount() : 0; i < n; ++i) {
-        CPDF_Dictionary* page = Doc()->GetPage(i);
-        CPDF_Array* annots = page ? page->GetArrayBy("Annots") : nullptr;
-        int here = 0;
-        for (int k = 0; annots && k < annots->GetCount(); ++k) {
-            CPDF_Dictionary* annot = annots->GetDictAt(k);
-            here += annot && annot->GetNameBy("Subtype") == "Redact" ? 1 : 0;
-        }
-        marks += here;
-        marked += here > 0 ? 1 : 0;
-    }
-    if (pages)
-        *pages = marked;
-    return marks;
-}
-
 bool QPDFDocument::ApplyRedactions(QString* error) {
     CanselAllSesions();
     GlobalSettings* settings = GlobalSettings::Instance();

@@ -6,6 +6,7 @@
 #include "engine/forms/cpdfdoc_environment.h"
 #include "engine/forms/cpdfsdk_document.h"
 #include "engine/forms/cpdfsdk_interform.h"
+#include "engine/parser/cpdf_array.h"
 #include "engine/parser/cpdf_dictionary.h"
 #include "engine/parser/cpdf_document.h"
 
@@ -84,4 +85,22 @@ void DocumentModel::Close() {
 void DocumentModel::Forget() {
     document_ = nullptr;
     docType_ = 0;
+}
+
+int DocumentModel::CountRedactionMarks(int* pages) const {
+    int marks = 0, marked = 0;
+    for (int i = 0, n = document_ ? document_->GetPageCount() : 0; i < n; ++i) {
+        CPDF_Dictionary* page = document_->GetPage(i);
+        CPDF_Array* annots = page ? page->GetArrayBy("Annots") : nullptr;
+        int here = 0;
+        for (int k = 0; annots && k < annots->GetCount(); ++k) {
+            CPDF_Dictionary* annot = annots->GetDictAt(k);
+            here += annot && annot->GetNameBy("Subtype") == "Redact" ? 1 : 0;
+        }
+        marks += here;
+        marked += here > 0 ? 1 : 0;
+    }
+    if (pages)
+        *pages = marked;
+    return marks;
 }

@@ -181,6 +181,8 @@ public:
     const PageListRestore* PageListBeingRestored() const { return restoring_; }
     // The form-fill environment's form reads the document's fields again.
     void ReloadInteractiveForm();
+    // The redaction marks of the document and the number of pages they lie on.
+    int CountRedactionMarks(int* pages = nullptr) const;
 
     // ---- metadata and properties ----------------------------------------------------------------
     DocInfo GetDocInfo() const;
