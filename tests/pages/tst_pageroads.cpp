@@ -93,6 +93,7 @@ private slots:
         QVERIFY(WriteFixturePdf(Path("report.final.pdf"), NumberedPages(3), "/Outlines 1000 0 R",
                                 FixtureOutline("R", {0, 2})));
         QVERIFY(WriteFixturePdf(Path("Second.PDF"), NumberedPages(5), "/Outlines 1000 0 R", FixtureOutline("S", {1})));
+        QVERIFY(WriteFixturePdf(Path("one.pdf"), NumberedPages(1)));
         int code = 0;
         RunTool("qpdf", {"--encrypt", "user", "owner", "256", "--", Path("report.final.pdf"), Path("locked.pdf")},
                 &code);
@@ -412,8 +413,6 @@ private slots:
         QFETCH(QString, input);
         QFETCH(QString, range);
         QFETCH(QString, reason);
-        if (!QFileInfo::exists(Path("one.pdf")))
-            QVERIFY(WriteFixturePdf(Path("one.pdf"), NumberedPages(1)));
         if (!QFileInfo::exists(Path("broken.pdf")))
             QVERIFY(QFile::copy(Path("notes.txt"), Path("broken.pdf")));
         const QString out = Path("refused.pdf");
@@ -476,8 +475,6 @@ private slots:
         QFETCH(QString, input);
         QFETCH(QString, range);
         QFETCH(QString, reason);
-        if (!QFileInfo::exists(Path("one.pdf")))
-            QVERIFY(WriteFixturePdf(Path("one.pdf"), NumberedPages(1)));
         if (!QFileInfo::exists(Path("signed-pages.pdf")))
             QVERIFY(WriteFixturePdf(Path("signed-pages.pdf"), NumberedPages(3), "/AcroForm << /Fields [1000 0 R] /SigFlags 3 >>",
                                     {"<< /FT /Sig /T (Approval) /V 1001 0 R /Type /Annot /Subtype /Widget /Rect [0 0 0 0] >>",
