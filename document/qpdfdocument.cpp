@@ -67,6 +67,11 @@ public:
         if (PageWidget* page = view_->pages_.value(index))
             page->PrepareSave(subsets, autosaving);
     }
+    void StepPageHistories(const QList<CPDF_Dictionary*>& pages, bool redo) override {
+        view_->StepPageHistories(pages, redo);
+    }
+    void PageListRestoreBegins() override { view_->CanselAllSesions(); }
+    void DisposeHeldPage(QObject* page) override { view_->DisposeHeldPage(static_cast<PageWidget*>(page)); }
     QString AskPassword(const QString&, bool) override { return QString(); }
     void Warn(const QString& title, const QString& text) override { QMessageBox::warning(view_, title, text); }
 
@@ -82,6 +87,12 @@ QPDFDocument::QPDFDocument(QWidget* parent, bool javaScript, bool javaScriptCons
     questions_ = modelPeer_.get();
     model_->SetFileOwner(this);
     // A new security record tells the pages whether their text may be copied.
+    // A page list the history restored: the widgets follow the engine's pages.
+    connect(model_, &DocumentModel::changed, this, [this](DocumentModel::Changes what) {
+        if (const PageListRestore* restore = model_->PageListBeingRestored())
+            if (what & (DocumentModel::PageAdded | DocumentModel::PageRemoved | DocumentModel::PageMoved))
+                FollowRestoredPageList(*restore);
+    });
     connect(model_, &DocumentModel::changed, this, [this](DocumentModel::Changes what) {
         if (!(what & DocumentModel::SecurityChanged))
             return;
@@ -228,8 +239,7 @@ void QPDFDocument::ReleaseDocument() {
 
 void QPDFDocument::Clear() {
     // The pages that undo steps hold go while the engine document they belong to is still open.
-    undoStack_.clear();
-    redoStack_.clear();
+    model_->History().Clear();
     searchText_.clear();
     lastHit_ = search_st_t();
     DestroyPages();
@@ -509,26 +519,17 @@ void QPDFDocument::ConnectPage(PageWidget* page) {
     connect(page, &PageWidget::act_addBookmark, this, &QPDFDocument::ActAddBookmark);
     connect(page, &PageWidget::showStatusBarMessage, this, &QPDFDocument::ShowStatusBarMessage);
     connect(page, &PageWidget::showRTFEditor, this, &QPDFDocument::ShowRTFEditor);
-    connect(page, &PageWidget::addToDocUndoStack, this, &QPDFDocument::AddToDocUndoStack);
+    connect(page, &PageWidget::addToDocUndoStack, this, [this, page](int) { PushUndoStep({page}); });
     connect(page, &PageWidget::rotatePageLeft, this, &QPDFDocument::ActRotatePageLeft);
     connect(page, &PageWidget::rotatePageRight, this, &QPDFDocument::ActRotatePageRight);
     connect(page, &PageWidget::rotatePage180, this, &QPDFDocument::ActRotatePage180);
     connect(page, &PageWidget::getHighlight, this, &QPDFDocument::GetHighlight);
     connect(page, QOverload<int>::of(&PageWidget::wheelEvent), this, &QPDFDocument::ScrollPages);
-    connect(page, &PageWidget::undoHistoryDropped, this, &QPDFDocument::ForgetPageUndoHistory);
-}
-
-void QPDFDocument::ForgetPageUndoHistory(int pageId) {
-    // The page's own history is gone: the document's stacks no longer step into it.
-    for (QStack<DocUndoStep>* stack : {&undoStack_, &redoStack_}) {
-        QStack<DocUndoStep> kept;
-        for (DocUndoStep step : *stack) {
-            step.pageIds.removeAll(pageId);
-            if (step.pageList || !step.pageIds.isEmpty())
-                kept.push(step);
-        }
-        *stack = kept;
-    }
+    // The page's own history is gone: the document's history no longer steps into it.
+    connect(page, &PageWidget::undoHistoryDropped, this, [this, page](int) {
+        if (CPDF_Page* engine = page->GetEnginePage())
+            model_->History().ForgetPage(engine->GetPageDict());
+    });
 }
 
 bool QPDFDocument::IsDynamicXFA() const {
@@ -879,15 +880,6 @@ void QPDFDocument::ActRotatePageRight() { emit rotatePageRight(); }
 void QPDFDocument::ActRotatePage180() { emit rotatePage180(); }
 void QPDFDocument::GetHighlight(bool& highlight) { highlight = highlightFields_; }
 void QPDFDocument::SetDefaultLayer(unsigned int objNum) { defaultLayer_ = objNum; }
-
-void QPDFDocument::AddToDocUndoStack(const int pageId) {
-    PushUndoStep({pageId});
-}
-
-void QPDFDocument::PushUndoStep(const QList<int>& pageIds) {
-    undoStack_.push(DocUndoStep{pageIds, nullptr});
-    redoStack_.clear();
-}
 
 void QPDFDocument::SignalUndo() {
     Undo();

@@ -105,19 +105,12 @@ public:
     int LoadPDF(const QString& path, const QString& password);
     void Clear();
     int CreateNewDocument(int count, float width, float height, const CFX_FloatRect& cropBox);
-    PageWidget* CreatePage(int pageIndex, bool applyState, bool loadNow);
     bool IsDynamicXFA() const;
     bool IsStaticXFA() const;
     bool IsXFAForm() const;
     void RunOpenAction();
-    // The page actions of a turn: the page left closes, the current page opens (each with its
-    // widgets' page actions). The first call, as the document opens, opens the current page.
-    void RunPageTurnActions();
     void LoadObjectTree(ObjectTreePanel* panel);
-    void UpdateSignatureLock();
 
-    // ---- accessors -------------------------------------------------------------------------
-    CPDFXFA_Document* GetXFADocument() const { return nullptr; }
     // The document this controller shows; new callers use it directly.
     DocumentModel* Model() const { return model_; }
     CPDF_Document* GetCPDFDocument() const { return model_->Document(); }
@@ -142,16 +135,14 @@ public:
     DocSecurityInfo GetSecurity() const { return model_->Security(); }
     QList<sys_font_list_t>* GetFonts() const { return model_->FontList(); }
     bool IsSinglePage() const { return singlePage_; }
-    bool CanUndo() const { return !undoStack_.isEmpty(); }
-    bool CanRedo() const { return !redoStack_.isEmpty(); }
+    bool CanUndo() const { return model_->History().CanUndo(); }
+    bool CanRedo() const { return model_->History().CanRedo(); }
     QString GetFilePath() const { return model_->FilePath(); }
     bool IsModifiedFlag() const { return modified_; }
     int RulerThickness() const { return rulerThickness_; }
     QPair<qPageRuler*, qPageRuler*> GetRulers(int index) const;
     bool IsNavigationSuppressed() const { return navigationSuppressed_; }
     void SetNavigationSuppressed(bool on) { navigationSuppressed_ = on; }
-    dest_t GetLastDestination() const { return lastDestination_; }
-    int MemoryUsage() const { return memoryUsage_; }
     int SavePdfVersion() const { return model_->SavePdfVersion(); }
     void SetModified(bool modified = true);
     void SetHighlightFieldsFlag(bool on) { highlightFields_ = on; }
@@ -168,10 +159,6 @@ public:
     // The layout again after the view changed size: the view shown stays the one the history
     // knows (a fit zoom followed the new size), so no view is recorded to go back to.
     void RelayoutForViewSize();
-    void LayoutPages();
-    void LayoutFacingPages();
-    void CheckFit();
-    double RescaleTop();
     void SetContentTop(double y);
     int GetContentTop() const;
     double GetZoom() const { return zoom_; }
@@ -189,32 +176,26 @@ public:
     void SetFacingPages(bool facing, bool cover);
     void SetSinglePage(bool on);
     void ShowGrid(bool on);
-    bool IsGridShown() const { return showGrid_; }
     void SetResolution(int dpi);
     void UpdatePageViews(const QRectF& rect);
-    void SetBulkChange(bool on) { bulk_ = on; }
 
     // ---- navigation and history -------------------------------------------------------------
     void GoToPage(int page, bool alignBottom);
     void GoToPagePosition(int page, int yPoints, int xPoints);
-    int GoToPageId(int pageId);
     void GoToFirstPage();
     int GoToLastPage();
     int GoToNextPage();
     int GoToPreviousPage();
-    int FindPagePosition(int pageId);
     void ScrollToNextSpace();
     void ScrollBy(int dy);
     double GetHorizontalOffset() const;
     double GetViewPosition(int& page) const;
-    void GoToDestination(const dest_t& dest);
     void NextView();
     void PreviousView();
     bool HasNextView() const { return !nextViews_.isEmpty(); }
     bool HasPreviousView() const { return !previousViews_.isEmpty(); }
     int PreviousViewCount() const { return previousViews_.size(); }
     void ApplyViewState(const ControllerViewState& view);
-    void ClearViewHistory();
     // The view as it is now is where the history starts: no view before it, none after.
     void StartViewHistory();
     void Undo();
@@ -242,17 +223,13 @@ public:
     };
     const SearchMarks& GetSearchMarks() const { return searchMarks_; }
 
-    // ---- engine callbacks (the record entries call these) ----------------------------------------
-    void InitFormFillCallbacks();
     int SetTimer(int intervalMs);
     void KillTimer(int timerId, bool all);
     using EngineTimerProc = void (*)(int timerId);
     void SetEngineTimerProc(EngineTimerProc proc) { timerProc_ = proc; }
     int ActiveEngineTimers() const;
     void SubmitForm(const QByteArray& data, const QString& url);
-    bool PostForm(const QByteArray& data, const QString& url, bool put);
     void CloseDocumentLater(bool keepChanges);
-    void InvalidatePageRect(int index, double left, double top, double right, double bottom);
     void OnXFAPageEvent(int pageIndex, int event);
     void AddFieldFromEngine(const QString& name, const QString& type, int pageIndex, double left, double top,
                             double right, double bottom);
@@ -272,10 +249,6 @@ public:
     void OnExecuteNamedAction(const QByteArray& name);
     bool OnSaveAs(const QString& fileName, const QString& fileType);
     int Alert(const QString& message, const QString& title, int buttonType, int iconType);
-    // The script gate: asks before a script reaches outside the document (an address, mail),
-    // naming the exact target, with an "allow for this document" box that lasts until the
-    // document closes. `kind` groups what one allowance covers.
-    bool AskScriptGate(const QString& kind, const QString& question, const QString& target);
     // True once for an address a script opened after the gate's question: the link road then
     // does not ask again.
     bool TakeScriptAskedURL(const QString& url) { return scriptAskedUrls_.removeOne(url); }
@@ -294,7 +267,6 @@ public:
     void Mail(const QByteArray& data, bool userInterface, const QString& to, const QString& subject,
               const QString& cc, const QString& bcc, const QString& body);
     bool IsJavaScriptSafeMode() const { return javaScriptSafeMode_; }
-    static int CopyBytes(const QByteArray& bytes, void* buffer, int length);
 
     // ---- forwarded commands --------------------------------------------------------------------
     void BringForward();
@@ -397,8 +369,6 @@ public:
     void SetSplitPencilComment(bool on);
     void SetSplitPencilPath(bool on);
     void RepaintAllPages();
-    void UnloadAllPages();
-    void OptimizePages(QProgressBar* bar);
     void LoadPageShapes(int page);
     int GetPageRotation(int page);
     void GetPageBoxes(CFX_FloatRect& mediaBox, CFX_FloatRect& cropBox, int page);
@@ -409,7 +379,6 @@ public:
     CPDFSDK_PageView* GetPageView(int page);
     int CountPageImages(int page);
     void ApplyPendingImageEdits(int& page);
-    void GetPageImageRegion(QImage& image, int page, int imageIndex, const QRect& region);
     PDFShape* FindAnnotation(int annotObjNum, int pageObjNum);
     int SelectAnnotation(int annotObjNum, int pageObjNum);
     void KeyPressed(QKeyEvent* event);
@@ -417,9 +386,6 @@ public:
     void SelectItems(const QList<int>& shapes, int currentShape, int page);
     bool IsModified(bool pagesOnly);
     bool HasPageDecorations(int kind, const QList<int>& pages);
-    CPDF_Document* GetBusyEngineDocument() const;
-    int* GetSharedPageState() { return &sharedPageState_; }
-    void DoDocumentOpenAction(int flag);
     // The catalog's additional action of a trigger (16 will close, 17 will save, 18 did save,
     // 19 will print, 20 did print) through the form-fill environment.
     void RunDocumentAction(int trigger);
@@ -447,7 +413,6 @@ public:
     void FlattenForms();
     void EditTabOrder();
     void RemoveOCProperties();
-    bool IsFormRemoved() const { return model_->IsFormRemoved(); }
 
     // ==== page management and document-wide operations (qpdfdocument_pages.cpp,
     // ==== qpdfdocument_docops.cpp) =============================================================
@@ -471,14 +436,9 @@ public:
     // file: where the image was read from, so that the whole image goes in as its file holds it.
     void InsertImage(const QImage& image, const QRectF& part, int index, const QString& file = QString());
     void ReplacePages(int index);
-    // Takes the fields of pages about to be replaced out of the form while a page-list change is
-    // under way (so that the new pages' fields keep their names); they come back with undo, or
-    // with PutBackDetachedFields when nothing is replaced.
-    void DetachFieldsOfPages(const QList<int>& pages);
-    void PutBackDetachedFields();
     void MovePageList(int from, int to);
     // Page-list changes between a begin and its end are one undo step (PageListChangeScope).
-    void BeginPageListChange();
+    void BeginPageListChange() { model_->BeginPageListChange(); }
     void EndPageListChange();
     // Called when undo or redo gave the document another page list (order, rotation, pages),
     // for the views of the page list (the thumbnails).
@@ -488,7 +448,6 @@ public:
     void DeleteSelectedOnPages(const QList<int>& pages, bool flag);
     void SelectObjectsOfKind(int kindMask, bool currentOnly, bool visibleOnly);
     void DeleteObject(bool allPages, bool flag);
-    bool IsPageStructureChanged() const { return model_->IsPageStructureChanged(); }
     // Set with the modified flag when a page is removed: the saved file is worth writing anew
     // from a fresh load, which leaves the removed pages' objects behind.
     bool IsOptimizeSizeFlag() const { return optimizeSize_; }
@@ -498,16 +457,10 @@ public:
     // Applies every redaction mark of the document; false when there is none or, with `error`
     // set to the reason, when the marks cannot be applied (nothing is applied then).
     bool ApplyRedactions(QString* error = nullptr);
-    // The redaction marks of the document and the number of pages they lie on.
-    int CountRedactionMarks(int* pages = nullptr) const;
     // Set once marks were applied until the next save: the file on disk still holds what they
     // removed, so no backup copy is made of it.
     bool HasUnsavedRedactions() const { return unsavedRedactions_; }
     void SetUnsavedRedactions(bool on) { unsavedRedactions_ = on; }
-    // Whether a signature field of the document holds a signature.
-    bool HasSignedFields() const;
-    // The fully qualified names of the fields that hold a signature, in form order.
-    QStringList SignedFieldNames() const;
     // The question before a change that only a full save writes, naming the signatures it
     // invalidates ("" when the document holds none): a save of the whole file breaks them all.
     QString InvalidatedSignaturesText() const;
@@ -524,7 +477,6 @@ public:
     enum class DataImport { Done, Unreadable, Empty, UnknownFields, NoForm };
     DataImport ImportAnnotationsFromFDF(const QString& path);
     DataImport ImportFormData(const QString& path, QStringList* unknownFields = nullptr);
-    QString GetExportFileName() const;
     void DeleteAttach(const QList<int>& annotObjNums, const QList<int>& pageObjNums);
     void DeleteSignature(int fieldObjNum, int pageObjNum);
     // Builds a form-field widget dictionary (the field writer installs it).
@@ -537,7 +489,6 @@ public:
     // Recompresses the images of every page with the options of an optimised save.
     void OptimizeImages(QProgressBar* bar, const OptimizeOptions& options);
     void ApplyImageOperations(const ImageAdjustmentSettings& settings);
-    void ApplyHeaderFooterList(const QList<headers_and_footers>& definitions);
 
 private:
     // Runs pass over the listed pages with progress, then deletes the images the pass replaced
@@ -595,40 +546,26 @@ signals:
 
 public slots:
     void ChangeSettings();
-    void ChangeSign();
     void MoveDoc(const int w, const int h);
     void OpenAttachFile(const int objNum);
     void RunAction(CPDF_Action action);
     void RunDest(CPDF_Dest dest);
     void ShowObjectInspector();
     void ShowSignatureDialog(CPDF_FormControl* control);
-    void SignalCut();
-    void SignalCopy();
-    void SignalPaste();
     void GotoNextSpace();
     void ShowCropDialog(const CFX_FloatRect& rect);
     void ActAddBookmark(const QString& text);
     void ShowStatusBarMessage(const QString& text);
-    void ShowRTFEditor();
     void ActRotatePageLeft();
     void ActRotatePageRight();
     void ActRotatePage180();
     void GetHighlight(bool& highlight);
     void SetDefaultLayer(unsigned int objNum);
-    void AddToDocUndoStack(const int pageId);
-    void ForgetPageUndoHistory(int pageId);
     void SignalUndo();
     void CanselAllSesions();
-    void IsAddCurrentView();
     void JSCloseDoc();
     void UpdateTimer();
-    void UpdateTimer_1();
-    void UpdateTimer_2();
-    void UpdateTimer_3();
-    void UupdateTimer_4();
-    void PostReplyFinished(QNetworkReply* reply);
     void ChangeShapes(unsigned int pageId);
-    void ActivatePage(FX_DWORD pageId);
     void ScrollPages(int scroll);
     void SetCurrentView();
 
@@ -637,7 +574,6 @@ protected:
 
 private:
     friend class PageWidget;  // connects itself on first need (ConnectPage)
-    friend class PageListStep;  // gives back the pages it held (DisposeHeldPage)
     static constexpr int kEngineTimers = 5;
 
     void FireTimer(int slot);
@@ -674,12 +610,14 @@ private:
     QPair<qPageRuler*, qPageRuler*> EnsureRulers(int i) const;
     void HideRulers();
     void ShowPagesInView();
-    void WalkDocumentHistory(QStack<DocUndoStep>& from, QStack<DocUndoStep>& to, bool redo);
-    void PushUndoStep(const QList<int>& pageIds);
-    // The page list as a page-list step records it, and its return to a recorded list.
-    QVector<PageListEntry> PageListSnapshot() const;
-    bool RestorePageList(PageListStep& step, const QVector<PageListEntry>& expected,
-                         const QVector<PageListEntry>& target);
+    // One step of the document's history for these pages' own histories.
+    void PushUndoStep(const QList<PageWidget*>& pages);
+    // The page of that engine dictionary among the widgets made (-1: none).
+    int IndexOfPageWidget(const CPDF_Dictionary* dict) const;
+    // The history's side in the view: the pages' own steps, and the page widgets brought in line
+    // with a page list the history restored.
+    void StepPageHistories(const QList<CPDF_Dictionary*>& pages, bool redo);
+    void FollowRestoredPageList(const PageListRestore& restore);
     // Takes page index out of the page list without deleting its widget (returned, may be null).
     PageWidget* TakePageSlot(int index);
     void DisposeHeldPage(PageWidget* page);
@@ -794,11 +732,7 @@ private:
     QPointer<QNetworkReply> postReply_;
     QPointer<QEventLoop> postLoop_;
     int postTimeoutMs_ = 30000;
-    // undo
-    QStack<DocUndoStep> undoStack_;
-    QStack<DocUndoStep> redoStack_;
-    std::shared_ptr<PageListStep> pendingPageList_;
-    int pageListDepth_ = 0;
+    // undo: the history is the model's
     std::function<void()> pageListRestored_;
     // settings
     int memoryUsage_ = 0;
@@ -857,7 +791,6 @@ public:
     // says: used once content was removed from pages, which must not survive in the loaded
     // bytes at the front of an incremental save.
     void ForceFullSaves() { model_->ForceFullSaves(); }
-    bool AreFullSavesForced() const { return model_->AreFullSavesForced(); }
     // The "PDF/A Compatible" option: every later save writes the metadata packet.
     void SetPdfAMetadata() { model_->SetPdfAMetadata(); }
     // Makes the document PDF/A-2b compatible for every later save: fonts embedded (an installed
@@ -980,4 +913,57 @@ private:
     class DecorationPeer;
     std::unique_ptr<DecorationPages> decorationPeer_;
     // ==== end of fonts, page decorations and pasting ============================================
+
+private:
+    // Used by the controller itself only.
+    PageWidget* CreatePage(int pageIndex, bool applyState, bool loadNow);
+    // The page actions of a turn: the page left closes, the current page opens (each with its
+    // widgets' page actions). The first call, as the document opens, opens the current page.
+    void RunPageTurnActions();
+    void UpdateSignatureLock();
+    CPDFXFA_Document* GetXFADocument() const { return nullptr; }
+    dest_t GetLastDestination() const { return lastDestination_; }
+    int MemoryUsage() const { return memoryUsage_; }
+    void LayoutPages();
+    void LayoutFacingPages();
+    void CheckFit();
+    double RescaleTop();
+    bool IsGridShown() const { return showGrid_; }
+    void SetBulkChange(bool on) { bulk_ = on; }
+    int GoToPageId(int pageId);
+    int FindPagePosition(int pageId);
+    void GoToDestination(const dest_t& dest);
+    void ClearViewHistory();
+    void InitFormFillCallbacks();
+    bool PostForm(const QByteArray& data, const QString& url, bool put);
+    void InvalidatePageRect(int index, double left, double top, double right, double bottom);
+    // The script gate: asks before a script reaches outside the document (an address, mail),
+    // naming the exact target, with an "allow for this document" box that lasts until the
+    // document closes. `kind` groups what one allowance covers.
+    bool AskScriptGate(const QString& kind, const QString& question, const QString& target);
+    static int CopyBytes(const QByteArray& bytes, void* buffer, int length);
+    void UnloadAllPages();
+    void OptimizePages(QProgressBar* bar);
+    void GetPageImageRegion(QImage& image, int page, int imageIndex, const QRect& region);
+    CPDF_Document* GetBusyEngineDocument() const;
+    int* GetSharedPageState() { return &sharedPageState_; }
+    void DoDocumentOpenAction(int flag);
+    // Whether a signature field of the document holds a signature.
+    bool HasSignedFields() const;
+    // The fully qualified names of the fields that hold a signature, in form order.
+    QStringList SignedFieldNames() const;
+    QString GetExportFileName() const;
+    void ApplyHeaderFooterList(const QList<headers_and_footers>& definitions);
+    void ChangeSign();
+    void SignalCut();
+    void SignalCopy();
+    void SignalPaste();
+    void ShowRTFEditor();
+    void IsAddCurrentView();
+    void UpdateTimer_1();
+    void UpdateTimer_2();
+    void UpdateTimer_3();
+    void UupdateTimer_4();
+    void PostReplyFinished(QNetworkReply* reply);
+    void ActivatePage(FX_DWORD pageId);
 };

@@ -70,14 +70,14 @@ void QPDFDocument::CreateNewRedact(const QList<search_st_t>& hits) {
         page->ClearSelection();
         RunPageCommand(page, PageCmd::SetUndoReporting, false);
     }
-    QList<int> step;
+    QList<PageWidget*> step;
     int previous = -1;
     for (const search_st_t& hit : hits) {
         PageWidget* page = PageAt(hit.page);
         if (!page)
             continue;
-        if (hit.page != previous && !step.contains(page->GetPageIndex()))
-            step.append(page->GetPageIndex());
+        if (hit.page != previous && !step.contains(page))
+            step.append(page);
         previous = hit.page;
         // Hits carry their rectangle in page pixels at zoom 1, top down.
         CPDF_Page* enginePage = page->GetEnginePage();
@@ -103,24 +103,6 @@ void QPDFDocument::CreateNewRedact(const QList<search_st_t>& hits) {
         PushUndoStep(step);
 }
 
-int QPDFDocument::CountRedactionMarks(int* pages) const {
-    int marks = 0, marked = 0;
-    for (int i = 0, n = Doc() ? Doc()->GetPageCount() : 0; i < n; ++i) {
-        CPDF_Dictionary* page = Doc()->GetPage(i);
-        CPDF_Array* annots = page ? page->GetArrayBy("Annots") : nullptr;
-        int here = 0;
-        for (int k = 0; annots && k < annots->GetCount(); ++k) {
-            CPDF_Dictionary* annot = annots->GetDictAt(k);
-            here += annot && annot->GetNameBy("Subtype") == "Redact" ? 1 : 0;
-        }
-        marks += here;
-        marked += here > 0 ? 1 : 0;
-    }
-    if (pages)
-        *pages = marked;
-    return marks;
-}
-
 bool QPDFDocument::ApplyRedactions(QString* error) {
     CanselAllSesions();
     GlobalSettings* settings = GlobalSettings::Instance();
@@ -136,11 +118,11 @@ bool QPDFDocument::ApplyRedactions(QString* error) {
             return false;
         }
     }
-    QList<int> step;
+    QList<PageWidget*> step;
     bool changed = false;
     for (PageWidget* page : AllPages()) {
         if (RunPageCommand(page, PageCmd::ApplyRedaction, nullptr)) {
-            step.append(page->GetPageIndex());
+            step.append(page);
             changed = true;
             // The page's thumbnail and private application data may still show what went.
             CPDF_Page* enginePage = page->GetEnginePage();

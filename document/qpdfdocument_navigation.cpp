@@ -345,43 +345,9 @@ QPointF QPDFDocument::ViewTopOnCurrentPage() const {
 }
 
 void QPDFDocument::Undo() {
-    WalkDocumentHistory(undoStack_, redoStack_, false);
+    model_->History().Undo();
 }
 
 void QPDFDocument::Redo() {
-    WalkDocumentHistory(redoStack_, undoStack_, true);
-}
-
-void QPDFDocument::WalkDocumentHistory(QStack<DocUndoStep>& from, QStack<DocUndoStep>& to, bool redo) {
-    if (from.isEmpty())
-        return;
-    const DocUndoStep step = from.pop();
-    if (step.pageList) {
-        PageListStep& list = *step.pageList;
-        // A list that changed by other roads since the step was recorded is left as it is, and
-        // the step goes.
-        if (RestorePageList(list, redo ? list.before : list.after, redo ? list.after : list.before))
-            to.push(step);
-        return;
-    }
-    const QList<int>& ids = step.pageIds;
-    bool resized = false;
-    for (int id : ids) {
-        const int index = FindPageById(id);
-        if (index < 0)
-            continue;
-        const QSizeF size(pages_[index]->GetPageWidth(), pages_[index]->GetPageHeight());
-        if (index != currentPage_ && ids.size() == 1)
-            GoToPage(index, false);
-        if (redo)
-            RunPageCommand(pages_[index], PageCmd::Redo, ids.size() == 1);
-        else
-            RunPageCommand(pages_[index], PageCmd::Undo, ids.size() == 1);
-        pages_[index]->ClearSelection();
-        // A step that gave a page its old size back (a page-layout change) moves the pages.
-        resized |= size != QSizeF(pages_[index]->GetPageWidth(), pages_[index]->GetPageHeight());
-    }
-    if (resized)
-        RecalcLayout();
-    to.push(step);
+    model_->History().Redo();
 }

@@ -1,11 +1,9 @@
-// Undo and redo of page operations: the page list (engine page tree and page widgets together)
-// is recorded before and after an operation and brought back to either.
+// The view's side of the document's history: the page widgets' own steps, and the page list of
+// widgets brought in line with a page list the model's history restored.
 #include <QSet>
 
 #include <algorithm>
-#include <set>
 
-#include "app/log/logger.h"
 #include "app/widgets/qpageruler.h"
 #include "document/pagecommands.h"
 #include "document/qpdfdocument.h"
@@ -13,47 +11,6 @@
 #include "engine/page/cpdf_page.h"
 #include "engine/parser/cpdf_dictionary.h"
 #include "engine/parser/cpdf_document.h"
-#include "engine/writer/cpdf_fieldtreeedit.h"
-#include "engine/writer/cpdf_pagetree.h"
-
-namespace {
-
-// The quarter turns of a page, inherited from its ancestors where it has none.
-int RotationOf(CPDF_Dictionary* dict) {
-    QSet<CPDF_Dictionary*> seen;
-    for (CPDF_Dictionary* d = dict; d && !seen.contains(d) && seen.size() < 64; d = d->GetDictBy("Parent")) {
-        seen.insert(d);
-        if (d->KeyExist("Rotate"))
-            return ((d->GetIntegerBy("Rotate") / 90) % 4 + 4) % 4;
-    }
-    return 0;
-}
-
-// The step keeps `page` for the page of `dict`, in both of its lists.
-void RememberWidget(PageListStep& step, CPDF_Dictionary* dict, PageWidget* page) {
-    for (QVector<PageListEntry>* list : {&step.before, &step.after})
-        for (PageListEntry& entry : *list)
-            if (entry.dict == dict)
-                entry.widget = page;
-}
-
-bool SameList(const QVector<PageListEntry>& a, const QVector<PageListEntry>& b, bool withRotation) {
-    if (a.size() != b.size())
-        return false;
-    for (int i = 0; i < a.size(); ++i)
-        if (a[i].dict != b[i].dict || (withRotation && a[i].rotation != b[i].rotation))
-            return false;
-    return true;
-}
-
-}  // namespace
-
-PageListStep::PageListStep(QPDFDocument* owner) : owner_(owner) {}
-
-PageListStep::~PageListStep() {
-    for (PageWidget* page : held)
-        owner_->DisposeHeldPage(page);
-}
 
 PageListChangeScope::PageListChangeScope(QPDFDocument* document) : document_(document) {
     if (document_)
@@ -65,81 +22,54 @@ PageListChangeScope::~PageListChangeScope() {
         document_->EndPageListChange();
 }
 
-void QPDFDocument::BeginPageListChange() {
-    if (pageListDepth_++ > 0)
-        return;
-    pendingPageList_ = std::make_shared<PageListStep>(this);
-    pendingPageList_->before = PageListSnapshot();
-}
-
 void QPDFDocument::EndPageListChange() {
-    if (pageListDepth_ <= 0 || --pageListDepth_ > 0)
-        return;
-    std::shared_ptr<PageListStep> step = std::move(pendingPageList_);
-    if (!step)
-        return;
-    step->after = PageListSnapshot();
-    // A document that had no pages is not taken back to none.
-    if (step->before.isEmpty() || SameList(step->before, step->after, true))
-        return;
-    // The widgets of the pages that left go out of the form with them.
-    std::set<const CPDF_Dictionary*> gone;
-    for (const PageListEntry& entry : step->before)
-        gone.insert(entry.dict);
-    for (const PageListEntry& entry : step->after)
-        gone.erase(entry.dict);
-    if (!gone.empty() || step->fields) {
-        if (!step->fields)
-            step->fields = std::make_unique<CPDF_FieldTreeEdit>();
-        if (step->fields->RemoveWidgetsOf(Doc(), gone))
-            ReloadInteractiveForm();
-        if (step->fields->IsEmpty())
-            step->fields.reset();
-    }
-    for (PageWidget* page : step->held)
-        if (CPDF_Page* engine = page->GetEnginePage())
-            RememberWidget(*step, engine->GetPageDict(), page);
-    undoStack_.push(DocUndoStep{QList<int>(), step});
-    redoStack_.clear();
     // The command refreshed the window while the change was open, before the step was on the
     // stack: once more now, so that Undo (and the page count's commands) show what it can do.
-    emit changePage();
+    if (model_->EndPageListChange())
+        emit changePage();
 }
 
-void QPDFDocument::DetachFieldsOfPages(const QList<int>& pages) {
-    if (!Doc() || !pendingPageList_)
-        return;
-    std::set<const CPDF_Dictionary*> leaving;
-    for (int index : pages)
-        if (const CPDF_Dictionary* page = index >= 0 && index < pages_.size() ? Doc()->GetPage(index) : nullptr)
-            leaving.insert(page);
-    if (!pendingPageList_->fields)
-        pendingPageList_->fields = std::make_unique<CPDF_FieldTreeEdit>();
-    pendingPageList_->fields->RemoveWidgetsOf(Doc(), leaving);
-}
-
-void QPDFDocument::PutBackDetachedFields() {
-    if (!Doc() || !pendingPageList_ || !pendingPageList_->fields)
-        return;
-    pendingPageList_->fields->Restore(Doc(), false);
-    pendingPageList_->fields.reset();
-    ReloadInteractiveForm();
-}
-
-QVector<PageListEntry> QPDFDocument::PageListSnapshot() const {
-    QVector<PageListEntry> list;
-    if (!Doc())
-        return list;
-    list.reserve(pages_.size());
-    for (int i = 0; i < pages_.size(); ++i) {
-        PageListEntry entry;
-        CPDF_Page* engine = pages_[i] ? pages_[i]->GetEnginePage() : nullptr;
-        entry.dict = engine ? engine->GetPageDict() : Doc()->GetPage(i);
-        entry.widget = pages_[i];
-        entry.rotation = RotationOf(entry.dict);
-        list.append(entry);
+void QPDFDocument::PushUndoStep(const QList<PageWidget*>& pages) {
+    QList<CPDF_Dictionary*> dicts;
+    for (PageWidget* page : pages) {
+        CPDF_Page* engine = page ? page->GetEnginePage() : nullptr;
+        if (CPDF_Dictionary* dict = engine ? engine->GetPageDict() : nullptr)
+            if (!dicts.contains(dict))
+                dicts.append(dict);
     }
-    return list;
+    model_->History().PushPageStep(dicts);
+}
+
+int QPDFDocument::IndexOfPageWidget(const CPDF_Dictionary* dict) const {
+    for (int i = 0; dict && i < pages_.size(); ++i) {
+        if (!pages_[i])
+            continue;
+        CPDF_Page* engine = pages_[i]->GetEnginePage();
+        if ((engine ? engine->GetPageDict() : (Doc() ? Doc()->GetPage(i) : nullptr)) == dict)
+            return i;
+    }
+    return -1;
+}
+
+void QPDFDocument::StepPageHistories(const QList<CPDF_Dictionary*>& pages, bool redo) {
+    bool resized = false;
+    for (CPDF_Dictionary* dict : pages) {
+        const int index = IndexOfPageWidget(dict);
+        if (index < 0)
+            continue;
+        const QSizeF size(pages_[index]->GetPageWidth(), pages_[index]->GetPageHeight());
+        if (index != currentPage_ && pages.size() == 1)
+            GoToPage(index, false);
+        if (redo)
+            RunPageCommand(pages_[index], PageCmd::Redo, pages.size() == 1);
+        else
+            RunPageCommand(pages_[index], PageCmd::Undo, pages.size() == 1);
+        pages_[index]->ClearSelection();
+        // A step that gave a page its old size back (a page-layout change) moves the pages.
+        resized |= size != QSizeF(pages_[index]->GetPageWidth(), pages_[index]->GetPageHeight());
+    }
+    if (resized)
+        RecalcLayout();
 }
 
 PageWidget* QPDFDocument::TakePageSlot(int index) {
@@ -168,83 +98,65 @@ void QPDFDocument::DisposeHeldPage(PageWidget* page) {
     delete page;
 }
 
-bool QPDFDocument::RestorePageList(PageListStep& step, const QVector<PageListEntry>& expected,
-                                   const QVector<PageListEntry>& target) {
-    if (!Doc() || !SameList(PageListSnapshot(), expected, false)) {
-        Logger::Instance()->Log(QStringLiteral("Undo"),
-                                QStringLiteral("The page list changed since the step was recorded; the step was dropped"));
-        return false;
-    }
-    CanselAllSesions();
-    if (model_->FormHandle())
-        FORM_ForceToKillFocus(model_->FormHandle());
-    CPDF_Dictionary* current =
-        currentPage_ >= 0 && currentPage_ < expected.size() ? expected[currentPage_].dict : nullptr;
-    QSet<CPDF_Dictionary*> wanted;
-    for (const PageListEntry& entry : target)
-        wanted.insert(entry.dict);
-    auto dictAt = [this](int i) {
-        CPDF_Page* engine = pages_[i] ? pages_[i]->GetEnginePage() : nullptr;
-        return engine ? engine->GetPageDict() : Doc()->GetPage(i);
-    };
-    // Out go the pages the target does not list; their widgets stay with the step.
-    for (int i = pages_.size() - 1; i >= 0; --i) {
-        CPDF_Dictionary* dict = dictAt(i);
-        if (wanted.contains(dict))
+void QPDFDocument::FollowRestoredPageList(const PageListRestore& restore) {
+    // The widgets stand for the list shown before the restore; the engine holds the new one.
+    QVector<CPDF_Dictionary*> shown;
+    for (const PageListEntry& entry : restore.shown)
+        shown.append(entry.dict);
+    CPDF_Dictionary* current = currentPage_ >= 0 && currentPage_ < shown.size() ? shown[currentPage_] : nullptr;
+    const int count = Doc() ? Doc()->GetPageCount() : 0;
+    QSet<CPDF_Dictionary*> now;
+    for (int i = 0; i < count; ++i)
+        now.insert(Doc()->GetPage(i));
+    // Out go the widgets of the pages that left; the step keeps them.
+    for (int i = std::min(int(shown.size()), int(pages_.size())) - 1; i >= 0; --i) {
+        if (now.contains(shown[i]))
             continue;
-        PDF_DeletePage(Doc(), i);
-        if (PageWidget* page = TakePageSlot(i)) {
-            step.held.append(page);
-            RememberWidget(step, dict, page);
-        }
+        CPDF_Dictionary* dict = shown.takeAt(i);
+        if (PageWidget* page = TakePageSlot(i))
+            restore.step.Hold(dict, page);
     }
-    // Then every place of the target in turn: the page moved there, or brought back.
-    for (int j = 0; j < target.size(); ++j) {
-        CPDF_Dictionary* dict = target[j].dict;
+    // Then every place of the engine's list in turn: the widget moved there, or brought back.
+    for (int j = 0; j < count; ++j) {
+        CPDF_Dictionary* dict = Doc()->GetPage(j);
         int found = -1;
-        for (int k = j; k < pages_.size() && found < 0; ++k)
-            if (dictAt(k) == dict)
+        for (int k = j; k < shown.size() && found < 0; ++k)
+            if (shown[k] == dict)
                 found = k;
         if (found == j)
             continue;
         if (found > j) {
-            Doc()->MovePage(found, j, dict);
+            shown.move(found, j);
             pages_.move(found, j);
             pageSizes_.move(found, j);
             pageRects_.move(found, j);
             rulers_.move(found, j);
             continue;
         }
-        if (!PDF_InsertPage(Doc(), j, dict)) {
-            Logger::Instance()->Log(QStringLiteral("Undo"), QStringLiteral("A page could not be put back"));
-            continue;
-        }
-        PageWidget* page = step.held.contains(target[j].widget) ? target[j].widget : nullptr;
-        step.held.removeAll(page);
-        InsertPageSlot(j, page);
+        shown.insert(j, dict);
+        InsertPageSlot(j, static_cast<PageWidget*>(restore.step.TakeHeld(dict)));
     }
-    for (int j = 0; j < target.size() && j < pages_.size(); ++j) {
-        if (RotationOf(dictAt(j)) == target[j].rotation)
+    // The turns the step recorded, through the widgets (which keep their own).
+    for (int j = 0; j < count && j < pages_.size(); ++j) {
+        CPDF_Dictionary* dict = Doc()->GetPage(j);
+        auto wanted = std::find_if(restore.target.begin(), restore.target.end(),
+                                   [dict](const PageListEntry& entry) { return entry.dict == dict; });
+        if (wanted == restore.target.end() || DocumentModel::PageRotation(dict) == wanted->rotation)
             continue;
         if (PageWidget* page = PageAt(j))
-            RunPageCommand(page, PageCmd::RotatePage, target[j].rotation, false);
+            RunPageCommand(page, PageCmd::RotatePage, wanted->rotation, false);
     }
     int index = -1;
     for (int i = 0; i < pages_.size() && index < 0; ++i)
-        if (dictAt(i) == current)
+        if (shown.value(i) == current)
             index = i;
     currentPage_ = pages_.isEmpty() ? -1 : std::clamp(index < 0 ? currentPage_ : index, 0, int(pages_.size()) - 1);
     modified_ = true;
-    model_->NotePageStructureChanged();
     searchText_.clear();
-    if (step.fields)
-        step.fields->Restore(Doc(), &target == &step.after);
-    ReloadInteractiveForm();
     RecalcLayout();
     if (currentPage_ >= 0)
         GoToPage(currentPage_, false);
     if (pageListRestored_)
         pageListRestored_();
     emit changePage();
-    return true;
 }

@@ -52,11 +52,7 @@ void QPDFDocument::InsertPageWidget(int index, PageWidget* page) {
 }
 
 void QPDFDocument::ReloadInteractiveForm() {
-    auto* environment = reinterpret_cast<CPDFDoc_Environment*>(model_->FormHandle());
-    CPDFSDK_Document* sdk = environment ? environment->GetSDKDocument() : nullptr;
-    CPDFSDK_InterForm* form = sdk ? sdk->GetInterForm() : nullptr;
-    if (form && form->GetInterForm())
-        form->GetInterForm()->Reload();
+    model_->ReloadInteractiveForm();
 }
 
 int QPDFDocument::PageIndexOfObjNum(int objNum) const {
@@ -178,9 +174,10 @@ void QPDFDocument::ReplacePages(int index) {
         if (model_->FormHandle())
             FORM_ForceToKillFocus(model_->FormHandle());
         // The widget goes with the undo step, which gives it back to the page list on undo.
+        CPDF_Dictionary* dict = Doc() ? Doc()->GetPage(index) : nullptr;
         if (PageWidget* page = TakePageSlot(index)) {
-            if (pendingPageList_)
-                pendingPageList_->held.append(page);
+            if (PageListStep* step = model_->PendingPageList())
+                step->Hold(dict, page);
             else
                 DisposeHeldPage(page);
         }

@@ -220,7 +220,7 @@ void MainWindow::on_actionApply_Redaction_triggered() {
     if (!doc)
         return;
     int pages = 0;
-    const int marks = doc->CountRedactionMarks(&pages);
+    const int marks = doc->Model()->CountRedactionMarks(&pages);
     if (marks == 0) {
         ShowMessageBox(tr("Pardeel can't find any Redaction in the document!"));
         return;

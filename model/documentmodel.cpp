@@ -2,6 +2,11 @@
 #include "model/documentmodel.h"
 
 #include "engine/api/fpdfview.h"
+#include "engine/forms/cpdf_interform.h"
+#include "engine/forms/cpdfdoc_environment.h"
+#include "engine/forms/cpdfsdk_document.h"
+#include "engine/forms/cpdfsdk_interform.h"
+#include "engine/parser/cpdf_array.h"
 #include "engine/parser/cpdf_dictionary.h"
 #include "engine/parser/cpdf_document.h"
 #include "model/enginepageset.h"
@@ -10,7 +15,19 @@
 DocumentModel::DocumentModel(QObject* parent) : QObject(parent) {}
 
 DocumentModel::~DocumentModel() {
+    // The views are gone by now: the pages the history kept went with them.
+    pages_ = nullptr;
+    pendingPageList_.reset();
+    history_.Clear();
     Close();
+}
+
+void DocumentModel::ReloadInteractiveForm() {
+    auto* environment = reinterpret_cast<CPDFDoc_Environment*>(formHandle_);
+    CPDFSDK_Document* sdk = environment ? environment->GetSDKDocument() : nullptr;
+    CPDFSDK_InterForm* form = sdk ? sdk->GetInterForm() : nullptr;
+    if (form && form->GetInterForm())
+        form->GetInterForm()->Reload();
 }
 
 int DocumentModel::Load(const QString& path, const QString& password, DocumentQuestions* questions) {
@@ -71,4 +88,22 @@ void DocumentModel::Close() {
 void DocumentModel::Forget() {
     document_ = nullptr;
     docType_ = 0;
+}
+
+int DocumentModel::CountRedactionMarks(int* pages) const {
+    int marks = 0, marked = 0;
+    for (int i = 0, n = document_ ? document_->GetPageCount() : 0; i < n; ++i) {
+        CPDF_Dictionary* page = document_->GetPage(i);
+        CPDF_Array* annots = page ? page->GetArrayBy("Annots") : nullptr;
+        int here = 0;
+        for (int k = 0; annots && k < annots->GetCount(); ++k) {
+            CPDF_Dictionary* annot = annots->GetDictAt(k);
+            here += annot && annot->GetNameBy("Subtype") == "Redact" ? 1 : 0;
+        }
+        marks += here;
+        marked += here > 0 ? 1 : 0;
+    }
+    if (pages)
+        *pages = marked;
+    return marks;
 }

@@ -19,6 +19,7 @@
 #include "engine/core/fx_system.h"
 #include "model/docinfo.h"
 #include "model/docsecurityinfo.h"
+#include "model/documenthistory.h"
 #include "model/documentfonts.h"
 #include "model/documentquestions.h"
 
@@ -38,7 +39,8 @@ struct sys_font_list_t;
 // embedded once for all of them (keyed by the font's object number).
 using FontSubsetCollection = QHash<FX_DWORD, QFontSubset*>;
 
-// The pages' side of a save, implemented by the view that holds the pages' unsaved edits.
+// The pages' side of a save and of the history, implemented by the view that holds the pages'
+// unsaved edits, their own undo records and their page views.
 class DocumentPages {
 public:
     virtual ~DocumentPages() = default;
@@ -47,6 +49,14 @@ public:
     // Writes page `index`'s edits into its engine page and adds the font programs they need;
     // nothing for a page without edits. autosaving keeps an open text editor as it is.
     virtual void PreparePageForSave(int index, FontSubsetCollection& subsets, bool autosaving) = 0;
+    // The history's side (nothing for pages without views of their own): takes one step of
+    // each listed page's own history back (or, with redo, makes it again), passing over pages
+    // the view does not show.
+    virtual void StepPageHistories(const QList<CPDF_Dictionary*>&, bool /*redo*/) {}
+    // The history is about to give the document another page list: open edits end.
+    virtual void PageListRestoreBegins() {}
+    // Lets go of the view of a page that a page-list step kept while it was out of the document.
+    virtual void DisposeHeldPage(QObject* /*view*/) {}
 };
 
 class DocumentModel : public QObject {
@@ -97,6 +107,7 @@ public:
     void SetFileOwner(const void* owner) { fileOwner_ = owner; }
     // The view that holds the pages' unsaved edits; none: the engine pages are saved as they are.
     void SetPages(DocumentPages* pages) { pages_ = pages; }
+    DocumentPages* Pages() const { return pages_; }
     // Tells the views what changed (pages: the 0-based indices concerned; empty: all or none).
     void NoteChange(Changes what, const QList<int>& pages = {}) { emit changed(what, pages); }
 
@@ -149,6 +160,34 @@ public:
     // The form was removed: the save no longer groups its fields.
     void NoteFormRemoved() { formRemoved_ = true; }
     bool IsFormRemoved() const { return formRemoved_; }
+
+    // ---- the undo history and the page list ----------------------------------------------------
+    DocumentHistory& History() { return history_; }
+    const DocumentHistory& History() const { return history_; }
+    // The quarter turns of a page, inherited from its ancestors where it has none.
+    static int PageRotation(CPDF_Dictionary* page);
+    // The engine's page list as a page-list step records it.
+    QVector<PageListEntry> PageListSnapshot() const;
+    // Page-list changes between a begin and its end are one step of the history; they nest, the
+    // outermost records. End: true when a step went onto the history.
+    void BeginPageListChange();
+    bool EndPageListChange();
+    // The step being recorded (null outside a change): it keeps the views of pages that leave.
+    PageListStep* PendingPageList() const { return pendingPageList_.get(); }
+    // Takes the fields of the pages (0-based) out of the form while a page-list change is under
+    // way, so that pages coming in keep their fields' names; they come back with undo, or with
+    // PutBackDetachedFields when nothing is replaced.
+    void DetachFieldsOfPages(const QList<int>& pages);
+    void PutBackDetachedFields();
+    // Gives the engine the step's page list before it (redo false) or after it, then tells the
+    // views (changed with the page flags, PageListBeingRestored set meanwhile). False, and
+    // nothing changed, when the page list is no longer the one the step left.
+    bool RestorePageList(PageListStep& step, bool redo);
+    const PageListRestore* PageListBeingRestored() const { return restoring_; }
+    // The form-fill environment's form reads the document's fields again.
+    void ReloadInteractiveForm();
+    // The redaction marks of the document and the number of pages they lie on.
+    int CountRedactionMarks(int* pages = nullptr) const;
 
     // ---- metadata and properties ----------------------------------------------------------------
     DocInfo GetDocInfo() const;
@@ -229,6 +268,11 @@ private:
     std::unique_ptr<EnginePageSet> enginePages_;
     DecorationPages* decorationPages_ = nullptr;
     std::unique_ptr<DocumentDecorations> decorations_;
+    // history
+    DocumentHistory history_{this};
+    std::shared_ptr<PageListStep> pendingPageList_;
+    int pageListDepth_ = 0;
+    const PageListRestore* restoring_ = nullptr;
 };
 
 Q_DECLARE_OPERATORS_FOR_FLAGS(DocumentModel::Changes)

@@ -676,11 +676,11 @@ int QTabPage::ReplacePages(const ReplacePagesRequest& request, const QString& pa
                                                           &QTabPage::pagesImportedWithBookmarks));
     // The fields of the pages replaced leave the form first, so that the new pages' fields keep
     // their names; they come back when nothing is replaced.
-    document_->DetachFieldsOfPages(pages);
+    document_->Model()->DetachFieldsOfPages(pages);
     CPDF_Document* source = document_->InsertPages(request.source, password, range, pages.last() + 1,
                                                    range.isEmpty() ? 0 : 1, bookmarks);
     if (!source || document_->PageCount() == count)
-        document_->PutBackDetachedFields();
+        document_->Model()->PutBackDetachedFields();
     if (!source) {
         const int error = document_->LastInsertError();
         return error == FPDF_ERR_PASSWORD ? ReplacePasswordNeeded

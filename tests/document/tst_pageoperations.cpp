@@ -73,7 +73,7 @@ private slots:
         QCOMPARE(v.doc->FirstInsertedPageId(), v.doc->GetPageId(0));
         QCOMPARE(v.doc->CurrentPageId(), currentId);  // the current page stays the same page
         QVERIFY(v.doc->IsModifiedFlag());
-        QVERIFY(v.doc->IsPageStructureChanged());
+        QVERIFY(v.doc->Model()->IsPageStructureChanged());
         QSet<int> ids;
         for (int i = 0; i < v.doc->PageCount(); ++i) {
             ids.insert(v.doc->GetPageId(i));
@@ -360,13 +360,13 @@ private slots:
         // No marks: nothing changes, nothing is pushed, saves stay free to be incremental.
         QVERIFY(!v.doc->ApplyRedactions());
         QVERIFY(!v.doc->CanUndo());
-        QVERIFY(!v.doc->AreFullSavesForced());
+        QVERIFY(!v.doc->Model()->AreFullSavesForced());
         QCOMPARE(page(0)->calls.filter("Apply"), QStringList{"Apply none"});
 
         page(3)->redactionChanges = true;
         QVERIFY(v.doc->ApplyRedactions());
         QVERIFY(v.doc->CanUndo());
-        QVERIFY(v.doc->AreFullSavesForced());
+        QVERIFY(v.doc->Model()->AreFullSavesForced());
         v.doc->Undo();
         QCOMPARE(page(3)->calls.filter("Undo").size(), 1);
         QCOMPARE(page(2)->calls.filter("Undo").size(), 0);

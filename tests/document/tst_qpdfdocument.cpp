@@ -1045,7 +1045,7 @@ private slots:
         QVERIFY(v.doc->IsShowingAllComments());
         // Document undo walks to the page of a one-page step, not for several pages.
         v.doc->GoToPage(0, false);
-        v.doc->AddToDocUndoStack(v.doc->GetPageId(5));
+        v.doc->Model()->History().PushPageStep({v.doc->GetCPDFDocument()->GetPage(5)});
         v.doc->Undo();
         QCOMPARE(v.doc->CurrentPage(), 5);
         QVERIFY(page(5)->calls.contains("Undo 1"));

@@ -93,6 +93,7 @@ private slots:
         QVERIFY(WriteFixturePdf(Path("report.final.pdf"), NumberedPages(3), "/Outlines 1000 0 R",
                                 FixtureOutline("R", {0, 2})));
         QVERIFY(WriteFixturePdf(Path("Second.PDF"), NumberedPages(5), "/Outlines 1000 0 R", FixtureOutline("S", {1})));
+        QVERIFY(WriteFixturePdf(Path("one.pdf"), NumberedPages(1)));
         int code = 0;
         RunTool("qpdf", {"--encrypt", "user", "owner", "256", "--", Path("report.final.pdf"), Path("locked.pdf")},
                 &code);
@@ -412,8 +413,6 @@ private slots:
         QFETCH(QString, input);
         QFETCH(QString, range);
         QFETCH(QString, reason);
-        if (!QFileInfo::exists(Path("one.pdf")))
-            QVERIFY(WriteFixturePdf(Path("one.pdf"), NumberedPages(1)));
         if (!QFileInfo::exists(Path("broken.pdf")))
             QVERIFY(QFile::copy(Path("notes.txt"), Path("broken.pdf")));
         const QString out = Path("refused.pdf");
@@ -458,6 +457,45 @@ private slots:
         QCOMPARE(messages_.size(), 1);
         QVERIFY(messages_.first().contains("the document is unchanged"));
         QFile::remove(listed);
+    }
+
+    // pdfprobe pages runs with nobody to answer a message box: where the window warns or asks,
+    // the command stops with the window's words, exit code 1 and no output file, and never waits
+    // for an answer (a command still running after two minutes counts as hung).
+    void probePagesStopsWhereTheWindowAsks_data() {
+        QTest::addColumn<QString>("input");
+        QTest::addColumn<QString>("range");
+        QTest::addColumn<QString>("reason");
+        QTest::newRow("every page of a one-page file") << "one.pdf" << "1" << "All pages of a document cannot be deleted.";
+        QTest::newRow("every page, some twice") << "Second.PDF" << "5,1-4,3" << "All pages of a document cannot be deleted.";
+        QTest::newRow("a page of a signed document")
+            << "signed-pages.pdf" << "2" << "the signature \"Approval\" will no longer be valid.";
+    }
+    void probePagesStopsWhereTheWindowAsks() {
+        QFETCH(QString, input);
+        QFETCH(QString, range);
+        QFETCH(QString, reason);
+        if (!QFileInfo::exists(Path("signed-pages.pdf")))
+            QVERIFY(WriteFixturePdf(Path("signed-pages.pdf"), NumberedPages(3), "/AcroForm << /Fields [1000 0 R] /SigFlags 3 >>",
+                                    {"<< /FT /Sig /T (Approval) /V 1001 0 R /Type /Annot /Subtype /Widget /Rect [0 0 0 0] >>",
+                                     "<< /Type /Sig /Filter /Adobe.PPKLite /Contents <3082AB> >>"}));
+        const QString out = Path("not-deleted.pdf");
+        QFile::remove(out);
+        QProcess probe;
+        probe.start(Probe(), {"pages", Path(input), out, "--delete", range});
+        if (!probe.waitForFinished(120000)) {
+            probe.kill();
+            probe.waitForFinished();
+            QFAIL(qPrintable("pdfprobe pages --delete " + range + " did not end: " +
+                             QString::fromLocal8Bit(probe.readAllStandardError())));
+        }
+        const QString err = QString::fromLocal8Bit(probe.readAllStandardError());
+        QCOMPARE(probe.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(probe.exitCode(), 1);
+        QVERIFY2(err.contains(reason), qPrintable(err));
+        QVERIFY2(!err.contains("propagateSizeHints"), qPrintable(err));
+        QVERIFY(!QFileInfo::exists(out));
+        QCOMPARE(Pages(Path(input)), input == "one.pdf" ? 1 : input == "Second.PDF" ? 5 : 3);
     }
 
     // The combine keeps the inputs' forms: every field under its parent, a name two inputs share

@@ -23,7 +23,9 @@
 #include <memory>
 
 #include "document/editmode.h"
+#include "engine/page/cpdf_page.h"
 #include "engine/parser/cpdf_document.h"
+#include "model/documentmodel.h"
 #include "panels/documentpanels.h"
 #include "panels/objecttreeview.h"
 #include "pageview/annottextedit.h"
@@ -517,7 +519,7 @@ private slots:
         const QString part = qEnvironmentVariable("PARDEEL_STRESS_ROWS");
         const bool bare = part != QLatin1String("tabs"), tabbed = part != QLatin1String("controller");
         if (bare) {
-            for (quint32 seed : {1u, 2u, 3u, 4u, 5u, 6u})
+            for (quint32 seed : {1u, 2u, 3u, 4u, 5u, 6u, 7u})
                 QTest::addRow("seed %u", seed) << seed << 400 << false << false << false;
             // Found a comment that every page lists freed by its deletion on one page while the
             // others still drew it.
@@ -527,10 +529,10 @@ private slots:
             // Seed 11 found Delete in Edit Document crashing: the engine's notice of the deleted
             // annotation made the panels show the selection while the deleted comment was still
             // the page's active shape.
-            for (quint32 seed : {11u, 12u, 13u, 14u})
+            for (quint32 seed : {11u, 12u, 13u, 14u, 16u})
                 QTest::addRow("seed %u in a tab", seed) << seed << 400 << false << true << false;
             QTest::addRow("seed 15 in a tab, one comment on every page") << 15u << 300 << true << true << false;
-            for (quint32 seed : {21u, 22u, 23u})
+            for (quint32 seed : {21u, 22u, 23u, 24u, 25u})
                 QTest::addRow("seed %u in a tab with page operations", seed) << seed << 250 << false << true << true;
         }
     }
@@ -553,14 +555,32 @@ private slots:
             return list;
         };
         const auto startPages = pageList();
+        // Every page widget shows the engine page of its place: the view follows the model's
+        // page list, whichever way the history took it.
+        auto widgetsFollow = [&s] {
+            for (int i = 0; i < s.doc->PageCount(); ++i) {
+                PageWidget* widget = s.doc->GetPageWidget(i);
+                CPDF_Page* engine = widget ? widget->GetEnginePage() : nullptr;
+                if (engine && engine->GetPageDict() != s.doc->GetCPDFDocument()->GetPage(i))
+                    return false;
+            }
+            return true;
+        };
         for (int i = 0; i < steps; ++i)
             s.Step();
 
-        // Down to the start and up to the end again.
+        // Down to the start and up to the end again, on the document's one history, which
+        // holds the page operations' steps and the pages' own steps alike.
+        DocumentHistory& history = s.doc->Model()->History();
+        QCOMPARE(s.doc->CanUndo(), history.CanUndo());
         s.SetMode(EditHand);
-        for (int guard = 0; s.doc->CanUndo() && guard < 10000; ++guard)
+        int undone = 0;
+        for (int guard = 0; history.CanUndo() && guard < 10000; ++guard, ++undone)
             s.Undo();
         s.Settle();
+        QVERIFY2(widgetsFollow(), qPrintable("steps: " + s.log.join(' ')));
+        QVERIFY(!s.doc->CanUndo());
+        QVERIFY(undone == 0 || history.RedoCount() > 0);
         // Saves keep the page operations' steps: the pages are back as they were.
         QVERIFY2(pageList() == startPages, qPrintable("steps: " + s.log.join(' ')));
         if (s.saves == 0) {
@@ -568,9 +588,10 @@ private slots:
             s.GoTo(startPage);
             QCOMPARE(CountAnnotations(s.page->Shapes()), startAnnotations);
         }
-        for (int guard = 0; s.doc->CanRedo() && guard < 10000; ++guard)
-            s.doc->Redo();
+        for (int guard = 0; history.CanRedo() && guard < 10000; ++guard)
+            history.Redo();
         s.Settle();
+        QVERIFY2(widgetsFollow(), qPrintable("steps: " + s.log.join(' ')));
         QVERIFY(s.Save());
         int code = -1;
         const QString check = RunTool("qpdf", {"--check", saved}, &code);

@@ -198,7 +198,7 @@ private slots:
         QVERIFY2(box.seen.first().contains("\"Approval\"") && box.seen.first().contains("no longer be valid"),
                  qPrintable(box.seen.first()));
         QCOMPARE(tab_->Document()->PageCount(), yes ? 2 : 3);
-        QCOMPARE(tab_->Document()->AreFullSavesForced(), yes);
+        QCOMPARE(tab_->Document()->Model()->AreFullSavesForced(), yes);
     }
 
     void moveByDropping_data() {

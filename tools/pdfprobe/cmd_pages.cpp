@@ -4,6 +4,7 @@
 // go before page AT (count + 1 for the end), moved pages behind page AT (0: before the first).
 #include <QApplication>
 #include <QFileInfo>
+#include <QSet>
 #include <QString>
 
 #include <cstdio>
@@ -99,6 +100,18 @@ int PdfProbe_pages(const PdfProbeArgs& input) {
             printf("Extracted %d page(s) to %s\n", int(request.pages.size()), args[1].c_str());
     } else {
         const QList<int> pages = Pages(QString::fromStdString(remove), count, &ok);
+        // The window asks about these two with a message box; here nobody can answer one, so the
+        // command says why it stops instead.
+        if (ok && QSet<int>(pages.begin(), pages.end()).size() >= count) {
+            fprintf(stderr, "%s\n", DocumentPanels::tr("All pages of a document cannot be deleted.").toUtf8().constData());
+            return 1;
+        }
+        // Removed pages are written only by a full save, which breaks the document's signatures.
+        const QString signatures = ok ? document->InvalidatedSignaturesText() : QString();
+        if (!signatures.isEmpty()) {
+            fprintf(stderr, "%s\nThe pages were not deleted.\n", signatures.toUtf8().constData());
+            return 1;
+        }
         ok = ok && panels && panels->DeletePageList(pages);
     }
     if (!ok) {

@@ -1,6 +1,10 @@
 #include "tools/pdfprobe/exportdocument.h"
 
+#include <QAbstractButton>
 #include <QApplication>
+#include <QDialog>
+#include <QMessageBox>
+#include <QPointer>
 
 #include <cstdio>
 
@@ -8,9 +12,47 @@
 #include "pageview/docpage.h"
 #include "tools/pdfprobe/modeldocument.h"
 
+namespace {
+
+// The commands run the program's roads with no window and nobody to answer a modal box: one
+// shown all the same has its text printed and is answered as if dismissed (a question gets its
+// cautious answer), so the command goes on to its refusal instead of waiting for ever.
+class UnansweredDialogs : public QObject {
+public:
+    using QObject::QObject;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        auto* dialog = event->type() == QEvent::Show ? qobject_cast<QDialog*>(watched) : nullptr;
+        if (!dialog || !dialog->isWindow() || dialog->windowModality() == Qt::NonModal)
+            return false;
+        auto* box = qobject_cast<QMessageBox*>(dialog);
+        const QString text = box ? box->text() : dialog->windowTitle();
+        if (!text.isEmpty())
+            fprintf(stderr, "%s\n", text.toUtf8().constData());
+        QPointer<QDialog> shown(dialog);
+        QMetaObject::invokeMethod(
+            dialog,
+            [shown] {
+                if (!shown)
+                    return;
+                auto* box = qobject_cast<QMessageBox*>(shown.data());
+                if (QAbstractButton* escape = box ? box->escapeButton() : nullptr)
+                    escape->click();
+                else
+                    shown->reject();
+            },
+            Qt::QueuedConnection);
+        return false;
+    }
+};
+
+}  // namespace
+
 std::unique_ptr<QApplication> PdfProbeStartWidgets() {
     auto app = PdfProbeStartApplication<QApplication>();
     InstallDocPageFactory();
+    app->installEventFilter(new UnansweredDialogs(app.get()));
     return app;
 }
 
