@@ -19,13 +19,143 @@ target_link_libraries(pardeel_pch_tests PUBLIC Qt5::Core Qt5::Gui Qt5::Widgets)
 target_precompile_headers(pardeel_pch_tests PRIVATE <QtCore> <QtGui> <QtWidgets> <tests/support/testpaths.h>)
 set_target_properties(pardeel_pch_tests PROPERTIES AUTOMOC OFF)
 
-# pardeel_library(NAME [QT] [FLAT] [DIRS dir ...] [EXCLUDE file ...])
+# Batched compilation of the libraries in the test builds (the test, sanitizer and fuzz builds):
+# each library's sources are compiled a batch at a time, one file including several sources,
+# which parses the headers they share once per batch instead of once per source. The batch files
+# name their sources by paths relative to themselves, so a build in another checkout of the same
+# commit compiles the same text and takes its objects from the compiler cache (CMake's own unity
+# files name them by absolute path). The program users build compiles file by file as before.
+# A source stays out of the batches with the SKIP_UNITY_BUILD_INCLUSION source property (or when
+# it has compile options, definitions or include folders of its own, or skips the precompiled
+# header); a library stays out with pardeel_library's NO_UNITY or by being named in
+# PARDEEL_UNITY_SKIP or below. The file-local names (static functions, anonymous namespaces) of one
+# library's sources must therefore be distinct across the whole library, not only within a batch:
+# batch membership shifts as files are added. scripts/unity-check.py compiles each library as one
+# batch to find clashes.
+# CMake's own unity build (CMAKE_UNITY_BUILD), where asked for, replaces these batches.
+option(PARDEEL_UNITY "Compile the libraries' sources in batches in the test build (PARDEEL_TEST_BUILD)" ON)
+if(PARDEEL_UNITY AND PARDEEL_TEST_BUILD AND NOT CMAKE_UNITY_BUILD)
+    set(pardeel_unity ON)
+else()
+    set(pardeel_unity OFF)
+endif()
+set(PARDEEL_UNITY_BATCH_SIZE 12 CACHE STRING "Sources per batch file of PARDEEL_UNITY")
+set(PARDEEL_UNITY_SKIP "" CACHE STRING "Libraries compiled file by file despite PARDEEL_UNITY")
+# Libraries whose sources still clash when compiled as one batch (scripts/unity-check.py).
+set(pardeel_unity_clashing pardeel_convert pardeel_jsengine pardeel_mainwindow pardeel_ocr pardeel_pages
+    pardeel_pageview pardeel_panels pardeel_security pardeel_tabs)
+
+# Writes FILE with CONTENT unless it holds that already, so a new configuration rebuilds nothing
+# that did not change.
+function(pardeel_write_if_changed file content)
+    if(EXISTS ${file})
+        file(READ ${file} old)
+        if(old STREQUAL content)
+            return()
+        endif()
+    endif()
+    file(WRITE ${file} "${content}")
+endfunction()
+
+# pardeel_unity_batches(NAME): replaces the compiled sources of library NAME by batch files in
+# the build folder. Runs at the end of the library's folder (deferred by pardeel_library), so
+# sources and source properties set after pardeel_library count.
+function(pardeel_unity_batches name)
+    get_target_property(sources ${name} SOURCES)
+    set(batch_dir ${CMAKE_CURRENT_BINARY_DIR}/${name}_unity)
+    set(cxx)
+    set(c)
+    foreach(src ${sources})
+        if(src MATCHES "\\$<")
+            continue()
+        endif()
+        get_filename_component(abs ${src} ABSOLUTE BASE_DIR ${CMAKE_CURRENT_SOURCE_DIR})
+        get_filename_component(ext ${abs} LAST_EXT)
+        if(ext MATCHES "^\\.(cpp|cc|cxx)$")
+            set(lang cxx)
+            set(language CXX)
+        elseif(ext STREQUAL ".c")
+            set(lang c)
+            set(language C)
+        else()
+            continue()
+        endif()
+        get_source_file_property(keep ${abs} LANGUAGE)
+        if(keep AND NOT keep STREQUAL language)
+            continue()
+        endif()
+        set(keep ON)
+        foreach(prop GENERATED HEADER_FILE_ONLY SKIP_UNITY_BUILD_INCLUSION SKIP_PRECOMPILE_HEADERS COMPILE_OPTIONS
+                     COMPILE_DEFINITIONS COMPILE_FLAGS INCLUDE_DIRECTORIES)
+            get_source_file_property(value ${abs} ${prop})
+            if(value)
+                set(keep OFF)
+            endif()
+        endforeach()
+        if(keep AND NOT abs MATCHES "^${CMAKE_BINARY_DIR}/")
+            file(RELATIVE_PATH rel ${batch_dir} ${abs})
+            list(APPEND ${lang} ${rel})
+        endif()
+    endforeach()
+    set(batches)
+    set(batched)
+    foreach(lang cxx c)
+        if(lang STREQUAL "cxx")
+            set(suffix cpp)
+        else()
+            set(suffix c)
+        endif()
+        # The sources in their sorted order, cut into batches of at most the batch size whose
+        # sizes differ by one at most.
+        list(SORT ${lang})
+        list(LENGTH ${lang} count)
+        if(count LESS 2)
+            continue()
+        endif()
+        math(EXPR nbatches "(${count} + ${PARDEEL_UNITY_BATCH_SIZE} - 1) / ${PARDEEL_UNITY_BATCH_SIZE}")
+        set(index 0)
+        set(start 0)
+        while(index LESS nbatches)
+            math(EXPR n "(${count} - ${start}) / (${nbatches} - ${index})")
+            list(SUBLIST ${lang} ${start} ${n} part)
+            math(EXPR start "${start} + ${n}")
+            set(content "/* Generated by pardeel_library: a batch of ${name}'s sources. */\n")
+            foreach(rel ${part})
+                string(APPEND content "#include \"${rel}\"\n")
+                get_filename_component(abs ${batch_dir}/${rel} ABSOLUTE)
+                list(APPEND batched ${abs})
+            endforeach()
+            set(file ${batch_dir}/batch_${index}.${suffix})
+            pardeel_write_if_changed(${file} "${content}")
+            list(APPEND batches ${file})
+            math(EXPR index "${index} + 1")
+        endwhile()
+    endforeach()
+    # Batches left from a configuration with more of them.
+    file(GLOB old ${batch_dir}/batch_*)
+    foreach(f ${old})
+        if(NOT f IN_LIST batches)
+            file(REMOVE ${f})
+        endif()
+    endforeach()
+    if(NOT batches)
+        return()
+    endif()
+    # The sources stay in the target, for moc (which still reads them for the files they include)
+    # and for editors; only the batches are compiled.
+    set_source_files_properties(${batched} PROPERTIES HEADER_FILE_ONLY ON)
+    set_source_files_properties(${batches} PROPERTIES SKIP_AUTOGEN ON)
+    target_sources(${name} PRIVATE ${batches})
+endfunction()
+
+# pardeel_library(NAME [QT] [FLAT] [NO_UNITY] [DIRS dir ...] [EXCLUDE file ...])
 # Builds a library (static; shared in the test build) from every .cpp/.h/.ui/.qrc below the
 # calling folder (or the folders named), so adding a file needs no edit here. QT adds the shared
 # Qt precompiled header; FLAT takes the folders' own files only, not their subfolders; EXCLUDE
-# leaves out files (relative to the calling folder) that another library of the folder builds.
+# leaves out files (relative to the calling folder) that another library of the folder builds;
+# NO_UNITY compiles the sources one by one even where PARDEEL_UNITY batches them.
 function(pardeel_library name)
-    cmake_parse_arguments(ARG "QT;FLAT" "" "DIRS;EXCLUDE" ${ARGN})
+    cmake_parse_arguments(ARG "QT;FLAT;NO_UNITY" "" "DIRS;EXCLUDE" ${ARGN})
     if(NOT ARG_DIRS)
         set(ARG_DIRS ${CMAKE_CURRENT_SOURCE_DIR})
     endif()
@@ -46,6 +176,10 @@ function(pardeel_library name)
     if(ARG_QT)
         target_link_libraries(${name} PUBLIC Qt5::Core Qt5::Gui Qt5::Widgets)
         target_precompile_headers(${name} REUSE_FROM pardeel_pch_qt)
+    endif()
+    if(pardeel_unity AND NOT ARG_NO_UNITY AND NOT name IN_LIST PARDEEL_UNITY_SKIP
+       AND NOT name IN_LIST pardeel_unity_clashing)
+        cmake_language(EVAL CODE "cmake_language(DEFER CALL pardeel_unity_batches [[${name}]])")
     endif()
 endfunction()
 

@@ -21,15 +21,9 @@ uint32_t GlyphOfCID(const std::vector<uint16_t>& map, uint32_t cid) {
     return cid < map.size() ? map[cid] : cid;
 }
 
-float ClampWidth(float w) {
-    if (!std::isfinite(w))
-        return 0;
-    return std::max(-100000.0f, std::min(100000.0f, w));
-}
-
 // Vertical metrics in whole thousandths.
 int ToWidth(float w) {
-    return static_cast<int>(std::lround(ClampWidth(w)));
+    return static_cast<int>(std::lround(CPDF_Font::ClampWidth(w)));
 }
 
 }  // namespace

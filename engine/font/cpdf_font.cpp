@@ -26,14 +26,13 @@ namespace {
 // Font programs larger than this are not loaded.
 constexpr size_t kMaxEmbeddedProgram = size_t(64) << 20;
 
-// Widths keep their fractions: glyph positions add them up along a line.
-float ClampWidth(float w) {
+}  // namespace
+
+float CPDF_Font::ClampWidth(float w) {
     if (!std::isfinite(w))
         return 0;
     return std::min(100000.0f, std::max(-100000.0f, w));
 }
-
-}  // namespace
 
 // ---------------------------------------------------------------------------------------------
 // CPDF_Font

@@ -100,6 +100,9 @@ public:
     virtual float GetCharWidthFloat(uint32_t code) = 0;
     // The advance rounded to whole thousandths.
     int GetCharWidthF(uint32_t code);
+    // A width read from a font's dictionaries as kept: not finite reads as 0, and the rest within
+    // ±100000 thousandths, fractions kept (glyph positions add them up along a line).
+    static float ClampWidth(float w);
     // Glyph box in 1/1000 em (y up; top >= bottom), as drawn: a substitute scaled to the
     // document's widths has its box scaled the same way. Empty for blank glyphs.
     virtual FX_RECT GetCharBBox(uint32_t code);

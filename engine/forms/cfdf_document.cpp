@@ -14,7 +14,7 @@
 namespace {
 
 constexpr int kMaxObjects = 1000000;
-constexpr int kMaxFieldDepth = 32;
+constexpr int kMaxFdfFieldDepth = 32;
 constexpr int kMaxFieldEntries = 100000;
 
 }  // namespace
@@ -219,7 +219,7 @@ void CollectFields(const CPDF_Array* fields,
                    int depth,
                    std::vector<FieldValue>& out,
                    std::vector<const CPDF_Object*>& path) {
-    if (!fields || depth > kMaxFieldDepth)
+    if (!fields || depth > kMaxFdfFieldDepth)
         return;
     for (int i = 0; i < fields->GetCount() && static_cast<int>(out.size()) < kMaxFieldEntries; ++i) {
         CPDF_Dictionary* field = fields->GetDictAt(i);

@@ -15,7 +15,7 @@
 namespace {
 
 constexpr uint32_t kDefaultHighlight = 0xC4D7FF;
-constexpr int kMaxPageAnnots = 100000;
+constexpr int kMaxFormPageAnnots = 100000;
 
 bool IsWidget(const CPDF_Dictionary* dict) {
     return dict && dict->GetNameBy("Subtype") == "Widget";
@@ -291,7 +291,7 @@ void CPDF_InterForm::LoadPage(const CPDF_Dictionary* pageDict, int pageIndex) {
     if (!annots)
         return;
     std::unordered_set<const CPDF_Dictionary*> seen;
-    for (int i = 0; i < annots->GetCount() && i < kMaxPageAnnots; ++i) {
+    for (int i = 0; i < annots->GetCount() && i < kMaxFormPageAnnots; ++i) {
         CPDF_Dictionary* annot = annots->GetDictAt(i);
         if (!IsWidget(annot) || !seen.insert(annot).second)
             continue;

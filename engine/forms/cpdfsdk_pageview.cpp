@@ -27,7 +27,7 @@
 namespace {
 
 // Annotations read from one page at most.
-constexpr int kMaxPageAnnots = 10000;
+constexpr int kMaxViewPageAnnots = 10000;
 
 bool IsReply(const CPDF_Dictionary* dict) {
     return dict->KeyExist("IRT") && dict->GetStringBy("RT", "R") == "R" && dict->GetStringBy("Subtype") != "Popup";
@@ -105,7 +105,7 @@ void CPDFSDK_PageView::LoadPageViewAnnotations() {
     std::vector<CPDFSDK_Widget*> regenerate;
     if (CPDF_Array* annots = pageDict->GetArrayBy("Annots")) {
         std::set<const CPDF_Dictionary*> seen;
-        for (int i = 0; i < annots->GetCount() && i < kMaxPageAnnots; ++i) {
+        for (int i = 0; i < annots->GetCount() && i < kMaxViewPageAnnots; ++i) {
             CPDF_Dictionary* dict = annots->GetDictAt(i);
             if (!dict || !seen.insert(dict).second)
                 continue;

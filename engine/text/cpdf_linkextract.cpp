@@ -10,7 +10,7 @@
 
 namespace {
 
-bool IsBlank(wchar_t ch) {
+bool IsLinkBlank(wchar_t ch) {
     if (ch == 0 || ch == 0x200B || ch == 0xFEFF)
         return true;
     return static_cast<uint32_t>(ch) <= 0xFFFF ? QChar(static_cast<char16_t>(ch)).isSpace()
@@ -21,7 +21,7 @@ bool IsAsciiAlnum(wchar_t ch) {
     return (ch >= L'a' && ch <= L'z') || (ch >= L'A' && ch <= L'Z') || (ch >= L'0' && ch <= L'9');
 }
 
-bool IsLetterOrDigit(wchar_t ch) {
+bool IsLinkLetterOrDigit(wchar_t ch) {
     if (ch < 0x80)
         return IsAsciiAlnum(ch);
     return QChar::isLetterOrNumber(static_cast<uint32_t>(ch));
@@ -52,7 +52,7 @@ bool IsURLChar(wchar_t ch) {
                 return true;
         }
     }
-    return IsLetterOrDigit(ch);
+    return IsLinkLetterOrDigit(ch);
 }
 
 // An address whose line ends in one of these goes on at the start of the next line.
@@ -109,8 +109,8 @@ bool StartsWithAt(const std::wstring& lower, size_t at, const wchar_t* prefix) {
 size_t PrefixAt(const std::wstring& lower, size_t at) {
     if (at > 0) {
         wchar_t before = lower[at - 1];
-        if (IsLetterOrDigit(before) || before == L'.' || before == L'/' || before == L'@' || before == L'-' ||
-            before == L'_')
+        if (IsLinkLetterOrDigit(before) || before == L'.' || before == L'/' || before == L'@' ||
+            before == L'-' || before == L'_')
             return 0;
     }
     if (StartsWithAt(lower, at, L"http://"))
@@ -135,7 +135,7 @@ bool IsDottedHost(const std::wstring& host, bool needDot) {
             if (i < host.size())
                 dot = true;
             labelStart = i + 1;
-        } else if (!IsLetterOrDigit(host[i]) && host[i] != L'-') {
+        } else if (!IsLinkLetterOrDigit(host[i]) && host[i] != L'-') {
             return false;
         }
     }
@@ -144,15 +144,15 @@ bool IsDottedHost(const std::wstring& host, bool needDot) {
 
 // Characters of the host part, a "user@" before it included.
 bool IsHostChar(wchar_t ch) {
-    return IsLetterOrDigit(ch) || ch == L'.' || ch == L'-' || ch == L'@' || ch == L'_' || ch == L'~';
+    return IsLinkLetterOrDigit(ch) || ch == L'.' || ch == L'-' || ch == L'@' || ch == L'_' || ch == L'~';
 }
 
 bool IsEmailLocalChar(wchar_t ch) {
-    return IsLetterOrDigit(ch) || ch == L'.' || ch == L'_' || ch == L'%' || ch == L'+' || ch == L'-';
+    return IsLinkLetterOrDigit(ch) || ch == L'.' || ch == L'_' || ch == L'%' || ch == L'+' || ch == L'-';
 }
 
 bool IsEmailDomainChar(wchar_t ch) {
-    return IsLetterOrDigit(ch) || ch == L'.' || ch == L'-';
+    return IsLinkLetterOrDigit(ch) || ch == L'.' || ch == L'-';
 }
 
 }  // namespace
@@ -188,7 +188,7 @@ bool CPDF_LinkExtract::ExtractLinks() {
     };
     for (size_t i = 0; i < n && CountLinks() < kMaxLinks; ++i) {
         wchar_t ch = text[i];
-        if (!IsBlank(ch)) {
+        if (!IsLinkBlank(ch)) {
             run += ch;
             positions.push_back(static_cast<int>(i));
             if (!runHasAddress && (ch == L'/' || ch == L'.'))
@@ -203,7 +203,7 @@ bool CPDF_LinkExtract::ExtractLinks() {
             IsContinuationChar(run.back())) {
             bool email = run.back() == L'@';
             size_t next = i + 1;
-            while (next < n && !IsBlank(text[next]) && next - i <= kMaxURLLength)
+            while (next < n && !IsLinkBlank(text[next]) && next - i <= kMaxURLLength)
                 ++next;
             while (next > i + 1 && IsTrailingPunctuation(text[next - 1]))
                 --next;

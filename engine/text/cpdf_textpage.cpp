@@ -20,7 +20,7 @@ bool IsRightToLeft(wchar_t ch) {
     return (ch >= 0x0590 && ch <= 0x08FF) || (ch >= 0xFB1D && ch <= 0xFDFF) || (ch >= 0xFE70 && ch <= 0xFEFF);
 }
 
-bool IsLetterOrDigit(wchar_t ch) {
+bool IsWordLetterOrDigit(wchar_t ch) {
     return iswalnum(static_cast<wint_t>(ch)) ||
            (ch >= 0x00C0 && ch != 0x00D7 && ch != 0x00F7 && ch < 0x2000) || (ch >= 0x3040 && ch <= 0x9FFF) ||
            (ch >= 0xAC00 && ch <= 0xD7AF);
@@ -421,7 +421,7 @@ void CPDF_TextPage::BuildText(std::vector<RawChar>& raw) {
             PAGECHAR_INFO& last = m_Chars.back();
             const wchar_t before = last.m_Unicode == prev->info.m_Unicode ? CombiningAccent(last.m_Unicode) : 0;
             const wchar_t after = CombiningAccent(rc.info.m_Unicode);
-            if (before && IsLetterOrDigit(rc.info.m_Unicode) && CombiningAccent(rc.info.m_Unicode) == 0 &&
+            if (before && IsWordLetterOrDigit(rc.info.m_Unicode) && CombiningAccent(rc.info.m_Unicode) == 0 &&
                 IsOver(last.m_CharBox, rc.info.m_CharBox)) {
                 PAGECHAR_INFO mark = last;
                 mark.m_Unicode = before;
@@ -430,7 +430,7 @@ void CPDF_TextPage::BuildText(std::vector<RawChar>& raw) {
                 prev = &rc;
                 continue;
             }
-            if (after && IsLetterOrDigit(last.m_Unicode) && !CombiningAccent(last.m_Unicode) &&
+            if (after && IsWordLetterOrDigit(last.m_Unicode) && !CombiningAccent(last.m_Unicode) &&
                 IsOver(rc.info.m_CharBox, last.m_CharBox)) {
                 PAGECHAR_INFO mark = rc.info;
                 mark.m_Unicode = after;
@@ -501,7 +501,7 @@ void CPDF_TextPage::ReorderRightToLeft(size_t lineStart) {
         size_t j = i + 1;
         size_t lastRtl = i;
         while (j < n && (IsRightToLeft(m_Chars[j].m_Unicode) || m_Chars[j].m_Unicode == L' ' ||
-                         (!IsLetterOrDigit(m_Chars[j].m_Unicode) && m_Chars[j].m_Unicode != L'\n'))) {
+                         (!IsWordLetterOrDigit(m_Chars[j].m_Unicode) && m_Chars[j].m_Unicode != L'\n'))) {
             if (IsRightToLeft(m_Chars[j].m_Unicode))
                 lastRtl = j;
             ++j;
@@ -547,11 +547,11 @@ int CPDF_TextPage::GetIndexAtPos(float x, float y, float xTolerance, float yTole
 int CPDF_TextPage::GetWordBreak(int index, int direction) const {
     if (index < 0 || index >= CountChars())
         return index;
-    if (!IsLetterOrDigit(m_Chars[index].m_Unicode))
+    if (!IsWordLetterOrDigit(m_Chars[index].m_Unicode))
         return index;
     int step = direction < 0 ? -1 : 1;
     for (int i = index + step; i >= 0 && i < CountChars(); i += step) {
-        if (!IsLetterOrDigit(m_Chars[i].m_Unicode))
+        if (!IsWordLetterOrDigit(m_Chars[i].m_Unicode))
             return i;
     }
     return step < 0 ? -1 : CountChars();
@@ -594,7 +594,7 @@ int CPDF_TextPage::GetContextStart(int index) const {
     auto inWord = [](wchar_t ch) {
         return (ch >= 33 && ch <= 90) || (ch >= 97 && ch <= 122) || (ch >= 1040 && ch <= 1103);
     };
-    if (!IsLetterOrDigit(m_Chars[index].m_Unicode))
+    if (!IsWordLetterOrDigit(m_Chars[index].m_Unicode))
         return index;
     int outside = 0;
     int i = index;

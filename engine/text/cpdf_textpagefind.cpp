@@ -8,7 +8,7 @@
 #include "engine/text/cpdf_textpage.h"
 
 namespace {
-bool IsBlank(wchar_t ch) {
+bool IsFindBlank(wchar_t ch) {
     return ch == L' ' || ch == L'\n' || ch == L'\r' || ch == L'\t' || ch == 0xA0 || ch == 0x3000;
 }
 
@@ -43,7 +43,7 @@ int CPDF_TextPageFind::MatchAt(int pos,
         if (w > 0) {
             // Between words: at least one blank or line end on the page.
             int blanks = 0;
-            while (p < n && IsBlank(m_Text[p])) {
+            while (p < n && IsFindBlank(m_Text[p])) {
                 ++p;
                 ++blanks;
             }
@@ -89,7 +89,7 @@ bool CPDF_TextPageFind::FindFirst(const CFX_WideString& findWhat, int flags, int
     std::vector<std::wstring> words;
     std::wstring current;
     for (wchar_t ch : what) {
-        if (IsBlank(ch)) {
+        if (IsFindBlank(ch)) {
             if (!current.empty())
                 words.push_back(current);
             current.clear();

@@ -5,7 +5,7 @@
 
 namespace {
 
-constexpr int kMaxFieldDepth = 32;
+constexpr int kMaxEditFieldDepth = 32;
 
 bool Holds(const CPDF_Array* array, const CPDF_Dictionary* dict) {
     for (int i = array ? array->GetCount() - 1 : -1; i >= 0; --i)
@@ -100,7 +100,7 @@ void CPDF_FieldTreeEdit::TakeOut(CPDF_Document* doc, CPDF_Dictionary* form,
         // order, and its parent follows when it is left without kids.
         CPDF_Dictionary* node = widget;
         std::set<const CPDF_Dictionary*> visited;
-        for (int depth = 0; node && depth < kMaxFieldDepth && visited.insert(node).second; ++depth) {
+        for (int depth = 0; node && depth < kMaxEditFieldDepth && visited.insert(node).second; ++depth) {
             if (node != widget) {
                 const CPDF_Array* kids = node->GetArrayBy("Kids");
                 if (kids && kids->GetCount() > 0)

@@ -11,7 +11,7 @@
 namespace {
 
 // Field trees deeper than this are taken as damaged (a /Parent loop) and the widget is left alone.
-constexpr int kMaxFieldDepth = 64;
+constexpr int kMaxMergeFieldDepth = 64;
 const char* const kResourceKinds[] = {"Font", "XObject", "ColorSpace", "Pattern", "Shading", "ExtGState"};
 
 bool IsFieldNode(const CPDF_Dictionary* dict) {
@@ -26,7 +26,7 @@ std::vector<CPDF_Dictionary*> FieldChain(CPDF_Dictionary* widget) {
     bool field = false;
     for (CPDF_Dictionary* node = widget; node; node = node->GetDictBy("Parent")) {
         if (!node->GetObjNum() || !seen.insert(node->GetObjNum()).second ||
-            static_cast<int>(chain.size()) >= kMaxFieldDepth)
+            static_cast<int>(chain.size()) >= kMaxMergeFieldDepth)
             return {};
         field = field || IsFieldNode(node);
         chain.push_back(node);

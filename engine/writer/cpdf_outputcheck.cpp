@@ -26,7 +26,7 @@ namespace {
 // Deepest chain of forms drawing forms that the scan follows.
 constexpr int kMaxFormDepth = 16;
 // Deepest field tree the form count follows.
-constexpr int kMaxFieldDepth = 32;
+constexpr int kMaxCheckFieldDepth = 32;
 
 // Resource categories, in the order of the unresolved counts of a page record, with the words
 // that name a lost one.
@@ -259,7 +259,7 @@ void CountFields(const CPDF_Dictionary* field,
                  int depth,
                  std::unordered_set<const CPDF_Dictionary*>* seen,
                  CPDF_OutputCheck::FormRecord* form) {
-    if (!field || depth > kMaxFieldDepth || !seen->insert(field).second)
+    if (!field || depth > kMaxCheckFieldDepth || !seen->insert(field).second)
         return;
     if (field->KeyExist("T")) {
         ++form->fields;

@@ -13,7 +13,6 @@ namespace {
 
 // A range can name pages repeatedly; this bounds the list it expands to.
 constexpr size_t kMaxImportedPages = 1000000;
-const char* const kInheritable[] = {"Resources", "MediaBox", "CropBox", "Rotate"};
 
 bool ParseNumber(const std::string& text, size_t& pos, long long* value) {
     size_t start = pos;
@@ -95,7 +94,7 @@ bool PDF_ImportPages(CPDF_Document* dest, CPDF_Document* src, const std::vector<
                 continue;
             copy->SetAt(entry.first, entry.second->Clone());
         }
-        for (const char* key : kInheritable) {
+        for (const char* key : kInheritablePageKeys) {
             if (copy->KeyExist(key))
                 continue;
             CPDF_Object* value = CPDF_Document::GetInheritedAttribute(srcPage, key);

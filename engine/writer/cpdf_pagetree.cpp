@@ -10,7 +10,6 @@
 namespace {
 
 constexpr int kMaxTreeDepth = 64;
-const char* const kInheritable[] = {"Resources", "MediaBox", "CropBox", "Rotate"};
 
 bool IsPageNode(const CPDF_Dictionary* dict) {
     const CPDF_Object* type = dict->GetElementValue("Type");
@@ -79,7 +78,7 @@ void PDF_CopyInheritedAttributes(CPDF_Dictionary* pageDict) {
     CPDF_Dictionary* node = pageDict->GetDictBy("Parent");
     int depth = 0;
     while (node && depth++ < kMaxTreeDepth && visited.insert(node).second) {
-        for (const char* key : kInheritable) {
+        for (const char* key : kInheritablePageKeys) {
             if (pageDict->KeyExist(key))
                 continue;
             if (const CPDF_Object* value = node->GetElement(key))

@@ -7,6 +7,9 @@
 class CPDF_Dictionary;
 class CPDF_IndirectObjectHolder;
 
+// The page attributes a page inherits from its ancestors in the page tree.
+inline constexpr const char* kInheritablePageKeys[] = {"Resources", "MediaBox", "CropBox", "Rotate"};
+
 // Copies Resources, MediaBox, CropBox and Rotate that the page inherits from its ancestors onto
 // the page itself (entries the page has stay). The walk up /Parent keeps a visited set.
 void PDF_CopyInheritedAttributes(CPDF_Dictionary* pageDict);

@@ -16,7 +16,7 @@
 namespace {
 
 // Largest image side in pixels.
-constexpr float kMaxSide = 16384;
+constexpr float kMaxImageSide = 16384;
 
 }  // namespace
 
@@ -27,7 +27,7 @@ QImage RenderFormXObjectToImage(CPDF_Stream* form) {
     CFX_FloatRect box = dict->GetRectBy("BBox");
     box.Normalize();
     const float w = box.right - box.left, h = box.top - box.bottom;
-    if (!(w >= 1 && h >= 1 && w <= kMaxSide && h <= kMaxSide))
+    if (!(w >= 1 && h >= 1 && w <= kMaxImageSide && h <= kMaxImageSide))
         return QImage();
     const int width = int(w), height = int(h);
 

@@ -24,7 +24,7 @@
 namespace {
 
 // Largest stamp image side in pixels.
-constexpr double kMaxSide = 16384;
+constexpr double kMaxStampSide = 16384;
 
 // The scripts of the stamp that can set its date: the document-level scripts and the field's
 // additional actions.
@@ -119,7 +119,7 @@ QImage RenderStampPage(const QString& path,
     }
     QImage image;
     const double w = FPDF_GetPageWidth(page) * scale, h = FPDF_GetPageHeight(page) * scale;
-    if (w >= 1 && h >= 1 && w <= kMaxSide && h <= kMaxSide) {
+    if (w >= 1 && h >= 1 && w <= kMaxStampSide && h <= kMaxStampSide) {
         const int width = int(w), height = int(h);
         FPDF_BITMAP bitmap = FPDFBitmap_Create(width, height, 1);
         if (bitmap) {

@@ -32,7 +32,7 @@ void OnMessage(j_common_ptr cinfo, int level) {
 void OnOutput(j_common_ptr) {}
 
 // Largest dimension libjpeg can produce.
-constexpr unsigned kMaxDimension = 65500;
+constexpr unsigned kMaxDctDimension = 65500;
 
 // Decoding state kept outside the setjmp frame so a longjmp never skips a destructor.
 struct DctState {
@@ -131,8 +131,8 @@ bool RunDecode(DctState& s,
         return false;
     }
     const int comps = cinfo.num_components;
-    if (cinfo.image_width == 0 || cinfo.image_height == 0 || cinfo.image_width > kMaxDimension ||
-        cinfo.image_height > kMaxDimension || (comps != 1 && comps != 3 && comps != 4)) {
+    if (cinfo.image_width == 0 || cinfo.image_height == 0 || cinfo.image_width > kMaxDctDimension ||
+        cinfo.image_height > kMaxDctDimension || (comps != 1 && comps != 3 && comps != 4)) {
         strcpy(s.err.message, "unsupported JPEG size or component count");
         return false;
     }

@@ -14,7 +14,7 @@
 namespace {
 
 // Largest width or height we decode, and the largest component count.
-constexpr uint32_t kMaxDimension = 1 << 16;
+constexpr uint32_t kMaxJpxDimension = 1 << 16;
 constexpr uint32_t kMaxComponents = 16;
 
 struct MemoryStream {
@@ -241,7 +241,7 @@ FX_DecodeResult FX_JPXDecode(FX_ByteSpan in, size_t outputLimit, int /*reduceLev
     std::unique_ptr<opj_image_t, ImageDeleter> image(rawImage);
     const uint32_t width = image->x1 > image->x0 ? image->x1 - image->x0 : 0;
     const uint32_t height = image->y1 > image->y0 ? image->y1 - image->y0 : 0;
-    if (width == 0 || height == 0 || width > kMaxDimension || height > kMaxDimension ||
+    if (width == 0 || height == 0 || width > kMaxJpxDimension || height > kMaxJpxDimension ||
         image->numcomps == 0 || image->numcomps > kMaxComponents)
         return fx_filters::Fail("unsupported JPEG 2000 image size");
     // Bound the decoder's own buffers (32-bit samples per component) before decoding.
