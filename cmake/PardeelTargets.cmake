@@ -41,9 +41,8 @@ else()
 endif()
 set(PARDEEL_UNITY_BATCH_SIZE 12 CACHE STRING "Sources per batch file of PARDEEL_UNITY")
 set(PARDEEL_UNITY_SKIP "" CACHE STRING "Libraries compiled file by file despite PARDEEL_UNITY")
-# Libraries whose sources still clash when compiled as one batch (scripts/unity-check.py).
-set(pardeel_unity_clashing pardeel_convert pardeel_jsengine pardeel_mainwindow pardeel_ocr pardeel_pages
-    pardeel_pageview pardeel_panels pardeel_security pardeel_tabs)
+# Libraries whose sources clash when compiled as one batch (scripts/unity-check.py): none now.
+set(pardeel_unity_clashing)
 
 # Writes FILE with CONTENT unless it holds that already, so a new configuration rebuilds nothing
 # that did not change.
