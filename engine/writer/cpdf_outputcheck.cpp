@@ -320,18 +320,25 @@ uint64_t Digest(FX_ByteSpan bytes) {
     return hash;
 }
 
-// The digest of what the stored bytes decode to through the steps; the decoding's status (Ok
-// only when they decode whole within the scan limit).
-FX_DecodeStatus DecodedDigest(FX_ByteSpan stored, const std::vector<FX_FilterStep>& steps, uint64_t* digest) {
+// The digest and size of what the stored bytes decode to through the steps; the decoding's
+// status (Ok only when they decode whole within limit bytes).
+FX_DecodeStatus DecodedDigest(FX_ByteSpan stored,
+                              const std::vector<FX_FilterStep>& steps,
+                              size_t limit,
+                              uint64_t* digest,
+                              size_t* size) {
     if (steps.empty()) {
         *digest = Digest(stored);
+        *size = stored.size;
         return FX_DecodeStatus::Ok;
     }
     FX_ChainOptions options;
-    options.outputLimit = CPDF_OutputCheck::kMaxScanBytes;
+    options.outputLimit = limit;
     const FX_ChainResult result = FX_DecodeChain(stored, steps, options);
-    if (result.status == FX_DecodeStatus::Ok)
+    if (result.status == FX_DecodeStatus::Ok) {
         *digest = Digest(FX_ByteSpan(result.data));
+        *size = result.data.size();
+    }
     return result.status;
 }
 
@@ -362,6 +369,7 @@ CPDF_OutputCheck::PageRecord::StreamNote NoteStream(const CPDF_Stream* stream, b
         decrypted = CPDF_StreamAcc::GetDecryptedBytes(stream);
     const FX_ByteSpan stored = encrypted ? FX_ByteSpan(decrypted) : FX_ByteSpan(stream->GetRawData(), stream->GetRawSize());
     note.digest = Digest(stored);
+    note.size = stored.size;
     // Without filters the stored bytes are the decoded ones: the digest tells them.
     if (hold && note.lossless && !steps.empty()) {
         auto held = std::make_shared<CPDF_OutputCheck::StoredContent>();
@@ -412,18 +420,25 @@ Decoded CompareDecoded(const CPDF_OutputCheck::PageRecord& want,
         const auto& g = got.streams[k];
         if (w.digest == g.digest)
             continue;
-        // A meant stream without filters is told by its stored digest.
+        // A meant stream without filters is told by its stored digest and size.
         uint64_t meant = w.digest;
+        size_t meantSize = w.size;
         if (!w.lossless || !g.lossless ||
-            (w.held && DecodedDigest(w.held->Bytes(), w.held->steps, &meant) != FX_DecodeStatus::Ok)) {
+            (w.held && DecodedDigest(w.held->Bytes(), w.held->steps, CPDF_OutputCheck::kMaxScanBytes, &meant,
+                                     &meantSize) != FX_DecodeStatus::Ok) ||
+            meantSize >= CPDF_StreamAcc::kDefaultLimit) {
             untold = true;
             continue;
         }
+        // The written stream decodes no further than one byte past the meant size: more is other
+        // content.
         std::vector<FX_FilterStep> steps;
         LosslessSteps(written[k]->GetDict(), &steps);
         const std::vector<uint8_t> stored = CPDF_StreamAcc::GetDecryptedBytes(written[k]);
         uint64_t digest = 0;
-        if (DecodedDigest(FX_ByteSpan(stored), steps, &digest) != FX_DecodeStatus::Ok || digest != meant)
+        size_t size = 0;
+        if (DecodedDigest(FX_ByteSpan(stored), steps, meantSize + 1, &digest, &size) != FX_DecodeStatus::Ok ||
+            size != meantSize || digest != meant)
             return Decoded::kOther;
     }
     return untold ? Decoded::kUntold : Decoded::kSame;

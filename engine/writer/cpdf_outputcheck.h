@@ -76,6 +76,7 @@ public:
         // that way. held: on the meant side, the stored bytes and filters to decode then.
         struct StreamNote {
             uint64_t digest = 0;
+            size_t size = 0;  // of the stored bytes
             bool lossless = false;
             std::shared_ptr<const StoredContent> held;
         };
