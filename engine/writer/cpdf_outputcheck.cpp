@@ -295,52 +295,153 @@ std::vector<const CPDF_Stream*> ContentStreams(const CPDF_Object* contents) {
     return streams;
 }
 
-// Whether the stream's only filter is Flate, without parameters: what a writer gives a stream
-// that had none.
-bool IsFlateAlone(const CPDF_Dictionary* dict) {
-    const CPDF_Object* filter = dict ? dict->GetElementValue("Filter") : nullptr;
-    if (filter && filter->IsArray() && filter->AsArray()->GetCount() == 1)
-        filter = filter->AsArray()->GetElementValue(0);
-    if (!filter || !filter->IsName() || dict->KeyExist("DecodeParms"))
+// The filters of a stream dictionary when every one decodes to exactly what was encoded.
+bool LosslessSteps(const CPDF_Dictionary* dict, std::vector<FX_FilterStep>* steps) {
+    if (!dict || !CPDF_StreamAcc::GetFilterSteps(dict, steps))
         return false;
-    const CFX_ByteString& name = filter->AsName()->GetName();
-    return name == "FlateDecode" || name == "Fl";
+    for (const FX_FilterStep& step : *steps) {
+        switch (step.type) {
+            case FX_FilterType::ASCIIHex:
+            case FX_FilterType::ASCII85:
+            case FX_FilterType::LZW:
+            case FX_FilterType::Flate:
+            case FX_FilterType::RunLength:
+                break;
+            default:
+                return false;
+        }
+    }
+    return true;
 }
 
-// One stream's bytes hashed: stored (decrypted, not decoded), or decoded when decode is set.
-uint64_t StreamDigest(const CPDF_Stream* stream, bool decode) {
+uint64_t Digest(FX_ByteSpan bytes) {
     uint64_t hash = kDigestSeed;
-    if (decode || stream->GetCryptoHandler()) {
-        CPDF_StreamAcc acc;
-        acc.LoadAllData(stream, !decode);
-        // Data that does not decode whole hashes as nothing of what was meant.
-        if (decode && acc.GetStatus() != FX_DecodeStatus::Ok)
-            return ~hash;
-        Fold(&hash, acc.GetData(), acc.GetSize());
-    } else {
-        Fold(&hash, stream->GetRawData(), stream->GetRawSize());
-    }
+    Fold(&hash, bytes.data, bytes.size);
     return hash;
 }
 
-// The content's digest, folded from its streams' digests, with a note per stream. With meant,
-// a stream that had no filter there and has Flate alone here is hashed by its decoded bytes.
+// The digest and size of what the stored bytes decode to through the steps; the decoding's
+// status (Ok only when they decode whole within limit bytes).
+FX_DecodeStatus DecodedDigest(FX_ByteSpan stored,
+                              const std::vector<FX_FilterStep>& steps,
+                              size_t limit,
+                              uint64_t* digest,
+                              size_t* size) {
+    if (steps.empty()) {
+        *digest = Digest(stored);
+        *size = stored.size;
+        return FX_DecodeStatus::Ok;
+    }
+    FX_ChainOptions options;
+    options.outputLimit = limit;
+    const FX_ChainResult result = FX_DecodeChain(stored, steps, options);
+    if (result.status == FX_DecodeStatus::Ok) {
+        *digest = Digest(FX_ByteSpan(result.data));
+        *size = result.data.size();
+    }
+    return result.status;
+}
+
+}  // namespace
+
+struct CPDF_OutputCheck::StoredContent {
+    std::shared_ptr<const CPDF_SharedBytes> file;  // the bytes lie in the source's file
+    std::vector<uint8_t> own;                      // or are held here
+    const uint8_t* data = nullptr;
+    size_t size = 0;
+    std::vector<FX_FilterStep> steps;
+
+    FX_ByteSpan Bytes() const { return file ? FX_ByteSpan(data, size) : FX_ByteSpan(own); }
+};
+
+namespace {
+
+// One content stream noted: its stored bytes (decrypted, not decoded) hashed; with hold, what
+// its decoded bytes are told from later. A stream in the source's file holds a share of the file,
+// not a copy.
+CPDF_OutputCheck::PageRecord::StreamNote NoteStream(const CPDF_Stream* stream, bool hold) {
+    CPDF_OutputCheck::PageRecord::StreamNote note;
+    std::vector<FX_FilterStep> steps;
+    note.lossless = LosslessSteps(stream->GetDict(), &steps);
+    std::vector<uint8_t> decrypted;
+    const bool encrypted = stream->GetCryptoHandler() != nullptr;
+    if (encrypted)
+        decrypted = CPDF_StreamAcc::GetDecryptedBytes(stream);
+    const FX_ByteSpan stored = encrypted ? FX_ByteSpan(decrypted) : FX_ByteSpan(stream->GetRawData(), stream->GetRawSize());
+    note.digest = Digest(stored);
+    note.size = stored.size;
+    // Without filters the stored bytes are the decoded ones: the digest tells them.
+    if (hold && note.lossless && !steps.empty()) {
+        auto held = std::make_shared<CPDF_OutputCheck::StoredContent>();
+        held->steps = std::move(steps);
+        if (encrypted) {
+            held->own = std::move(decrypted);
+        } else if (stream->IsFileBased()) {
+            held->file = stream->GetSharedFile();
+            held->data = stream->GetRawData();
+            held->size = stream->GetRawSize();
+        } else {
+            held->own = stream->GetRawBytes();
+        }
+        note.held = std::move(held);
+    }
+    return note;
+}
+
+// The content's digest, folded from its streams' stored digests, with a note per stream.
 uint64_t ContentDigest(const CPDF_Object* contents,
                        std::vector<CPDF_OutputCheck::PageRecord::StreamNote>* notes = nullptr,
-                       const CPDF_OutputCheck::PageRecord* meant = nullptr) {
+                       bool hold = false) {
     uint64_t hash = kDigestSeed;
-    const std::vector<const CPDF_Stream*> streams = ContentStreams(contents);
-    for (size_t k = 0; k < streams.size(); ++k) {
-        const CPDF_Dictionary* dict = streams[k]->GetDict();
-        CPDF_OutputCheck::PageRecord::StreamNote note;
-        note.plain = dict && !dict->GetElementValue("Filter") && !dict->KeyExist("DecodeParms");
-        note.decoded = meant && k < meant->streams.size() && meant->streams[k].plain && IsFlateAlone(dict);
-        note.digest = StreamDigest(streams[k], note.decoded);
+    for (const CPDF_Stream* stream : ContentStreams(contents)) {
+        CPDF_OutputCheck::PageRecord::StreamNote note = NoteStream(stream, hold);
         Fold(&hash, reinterpret_cast<const uint8_t*>(&note.digest), sizeof note.digest);
         if (notes)
-            notes->push_back(note);
+            notes->push_back(std::move(note));
     }
     return hash;
+}
+
+// How written content streams whose stored bytes differ compare with the meant ones.
+enum class Decoded { kSame, kOther, kUntold };
+
+// Stream by stream: equal stored bytes, or equal decoded bytes where both sides decode
+// losslessly. kOther when a written stream decodes to other bytes than its meant one (or not
+// whole); kUntold when some stream cannot be told that way (an image filter, meant bytes that do
+// not decode whole, another number of streams).
+Decoded CompareDecoded(const CPDF_OutputCheck::PageRecord& want,
+                       const CPDF_OutputCheck::PageRecord& got,
+                       const CPDF_Object* writtenContents) {
+    const std::vector<const CPDF_Stream*> written = ContentStreams(writtenContents);
+    bool untold = written.size() != got.streams.size() || got.streams.size() != want.streams.size();
+    const size_t count = std::min({written.size(), got.streams.size(), want.streams.size()});
+    for (size_t k = 0; k < count; ++k) {
+        const auto& w = want.streams[k];
+        const auto& g = got.streams[k];
+        if (w.digest == g.digest)
+            continue;
+        // A meant stream without filters is told by its stored digest and size.
+        uint64_t meant = w.digest;
+        size_t meantSize = w.size;
+        if (!w.lossless || !g.lossless ||
+            (w.held && DecodedDigest(w.held->Bytes(), w.held->steps, CPDF_OutputCheck::kMaxScanBytes, &meant,
+                                     &meantSize) != FX_DecodeStatus::Ok) ||
+            meantSize >= CPDF_StreamAcc::kDefaultLimit) {
+            untold = true;
+            continue;
+        }
+        // The written stream decodes no further than one byte past the meant size: more is other
+        // content.
+        std::vector<FX_FilterStep> steps;
+        LosslessSteps(written[k]->GetDict(), &steps);
+        const std::vector<uint8_t> stored = CPDF_StreamAcc::GetDecryptedBytes(written[k]);
+        uint64_t digest = 0;
+        size_t size = 0;
+        if (DecodedDigest(FX_ByteSpan(stored), steps, meantSize + 1, &digest, &size) != FX_DecodeStatus::Ok ||
+            size != meantSize || digest != meant)
+            return Decoded::kOther;
+    }
+    return untold ? Decoded::kUntold : Decoded::kSame;
 }
 
 // Whether the object a resource refers to serves the category, told from the file's bytes when
@@ -464,7 +565,7 @@ CPDF_OutputCheck::PageRecord CPDF_OutputCheck::RecordPage(CPDF_Document* doc,
                                                           CPDF_Dictionary* page,
                                                           Noting noting,
                                                           ResolvableCache* cache,
-                                                          const PageRecord* meant) {
+                                                          bool hold) {
     PageRecord record;
     ResourceScanner scanner(&record);
     if (!doc || !page)
@@ -473,7 +574,7 @@ CPDF_OutputCheck::PageRecord CPDF_OutputCheck::RecordPage(CPDF_Document* doc,
     CPDF_Object* inherited = CPDF_Document::GetInheritedAttribute(page, "Resources");
     const CPDF_Dictionary* resources = inherited ? inherited->GetDirect()->AsDictionary() : nullptr;
     if (noting == kSameContent) {
-        record.digest = ContentDigest(contents, &record.streams, meant);
+        record.digest = ContentDigest(contents, &record.streams, hold);
         // Pages often share their resources: each dictionary is walked once per noting.
         ResolvableCache local;
         ResolvableCache* use = cache ? cache : &local;
@@ -537,7 +638,7 @@ CPDF_OutputCheck::CPDF_OutputCheck(CPDF_Document* source, Noting noting) {
 void CPDF_OutputCheck::AddPages(CPDF_Document* source, const std::vector<int>& indices, Noting noting) {
     ResolvableCache cache;
     for (int index : indices)
-        m_Pages.push_back(RecordPage(source, source ? source->GetPage(index) : nullptr, noting, &cache));
+        m_Pages.push_back(RecordPage(source, source ? source->GetPage(index) : nullptr, noting, &cache, true));
 }
 
 void CPDF_OutputCheck::AddForm(CPDF_Document* source) {
@@ -569,7 +670,7 @@ std::string CPDF_OutputCheck::Compare(CPDF_Document* doc) const {
     for (int i = 0; i < written; ++i) {
         const PageRecord* want = i < PageCount() ? &m_Pages[static_cast<size_t>(i)] : nullptr;
         const bool same = want && !want->scanned;
-        pages.push_back(RecordPage(doc, doc->GetPage(i), same ? kSameContent : kScanContent, &cache, want));
+        pages.push_back(RecordPage(doc, doc->GetPage(i), same ? kSameContent : kScanContent, &cache));
     }
     // No reader opens a file without pages.
     if (written == 0)
@@ -606,14 +707,16 @@ std::string CPDF_OutputCheck::Compare(CPDF_Document* doc) const {
         const PageRecord& got = pages[static_cast<size_t>(i)];
         const std::string page = "page " + std::to_string(i + 1);
         if (!want.scanned) {
-            // Same stored content: every name that resolved must still resolve. Other content:
-            // it must draw, and resolve what it names among the names that resolved.
-            if (got.digest != want.digest) {
-                // A stream the writer compressed must decode to what it held.
-                for (size_t k = 0; k < got.streams.size() && k < want.streams.size(); ++k) {
-                    if (got.streams[k].decoded && got.streams[k].digest != want.streams[k].digest)
-                        return Refusal("change the content of " + page);
-                }
+            // Same content (the stored bytes, or where they differ and both sides decode
+            // losslessly, the decoded ones): every name that resolved must still resolve. Other
+            // content that cannot be told decoded: it must draw, and resolve what it names among
+            // the names that resolved.
+            const Decoded decoded = got.digest == want.digest
+                                        ? Decoded::kSame
+                                        : CompareDecoded(want, got, doc->GetPage(i)->GetElementValue("Contents"));
+            if (decoded == Decoded::kOther)
+                return Refusal("change the content of " + page);
+            if (decoded == Decoded::kUntold) {
                 const PageRecord scan = RecordPage(doc, doc->GetPage(i), kScanContent);
                 if (scan.paints == 0 && want.digest != ContentDigest(nullptr))
                     return Refusal("lose content of " + page);

@@ -40,6 +40,9 @@ class CPDF_Document;
 
 class CPDF_OutputCheck {
 public:
+    // A meant content stream's stored bytes and filters, held until the written file is compared.
+    struct StoredContent;
+
     // Most decoded bytes of one page's or form's content the scan reads.
     static constexpr size_t kMaxScanBytes = size_t(64) << 20;
 
@@ -66,13 +69,16 @@ public:
         FX_DWORD contents = 0;  // object number of the (first) content stream, to tell pages apart
         std::vector<int> unresolved;
         uint64_t digest = 0;    // of the content streams' stored bytes (decrypted, not decoded)
-        // Per content stream, with kSameContent: its stored bytes' hash and whether it had no
-        // filter. A writer may compress such a stream: the written one is then compared by its
-        // decoded bytes.
+        // Per content stream, with kSameContent: its stored bytes' hash and whether every filter
+        // it has decodes to exactly what was encoded (none, Flate, LZW, ASCIIHex, ASCII85,
+        // RunLength, with their predictors). A written stream whose stored bytes differ (a writer
+        // compressed or recompressed it) is compared by its decoded bytes when both sides decode
+        // that way. held: on the meant side, the stored bytes and filters to decode then.
         struct StreamNote {
             uint64_t digest = 0;
-            bool plain = false;
-            bool decoded = false;  // a written stream compared by its decoded bytes
+            size_t size = 0;  // of the stored bytes
+            bool lossless = false;
+            std::shared_ptr<const StoredContent> held;
         };
         std::vector<StreamNote> streams;
         // What its resources (and forms') resolve; shared by pages of the same resources
@@ -84,8 +90,10 @@ public:
     // is for roads that write the content as it is (saves, copies, signing, encryption): it
     // notes the content's stored bytes and what the resources resolve, decoding nothing; a
     // written page with the same bytes must resolve at least the same names, one with other
-    // bytes is decoded and must draw and resolve what it names. A stream the writer compressed
-    // (it had no filter, it has Flate) is compared by its decoded bytes, which must be the same.
+    // bytes is decoded and must draw and resolve what it names. A stream the writer compressed or
+    // recompressed is compared by its decoded bytes, which must be the same, wherever both sides
+    // decode losslessly (image filters do not: such a stream falls back to the check of other
+    // bytes).
     enum Noting { kScanContent, kSameContent };
 
     // The form: fields with a name and fields holding a value.
@@ -139,13 +147,13 @@ public:
         std::map<const CPDF_Dictionary*, std::shared_ptr<const Resolvable>> byResources;
         std::map<std::pair<FX_DWORD, int>, bool> served;  // object and category: told from its bytes
     };
-    // meant (kSameContent): the record of the page this one is to match; its content streams
-    // that had no filter and are written with Flate alone are hashed by their decoded bytes.
+    // hold (kSameContent): keep what the content streams' decoded bytes are compared by later
+    // (the meant side).
     static PageRecord RecordPage(CPDF_Document* doc,
                                  CPDF_Dictionary* page,
                                  Noting noting = kScanContent,
                                  ResolvableCache* cache = nullptr,
-                                 const PageRecord* meant = nullptr);
+                                 bool hold = false);
     static FormRecord RecordForm(CPDF_Document* doc);
 
 private:

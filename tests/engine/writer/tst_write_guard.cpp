@@ -12,6 +12,7 @@
 #include "engine/parser/cpdf_document.h"
 #include "engine/parser/cpdf_reference.h"
 #include "engine/parser/cpdf_stream.h"
+#include "engine/parser/cpdf_streamacc.h"
 #include "engine/parser/filters/fx_filters.h"
 #include "engine/writer/cpdf_outputcheck.h"
 #include "engine/writer/cpdf_pagetree.h"
@@ -177,6 +178,19 @@ void TestWriteGuard::checks_data() {
     QTest::newRow("stored bytes: compressed, damaged")
         << none << "stored compressed damaged" << ""
         << "The saved file would change the content of page 1; nothing was written.";
+    // Save Optimized recompresses content that has Flate already, and other writers may encode
+    // it with other lossless filters: the stored bytes differ, the decoded ones must not.
+    QTest::newRow("stored bytes: recompressed, decoding to the same") << none << "stored recompressed" << "" << "";
+    QTest::newRow("stored bytes: LZW and ASCII85, decoding to the same")
+        << none << "stored recompressed lzw" << "" << "";
+    QTest::newRow("stored bytes: Flate with a predictor, decoding to the same")
+        << none << "stored recompressed predictor" << "" << "";
+    QTest::newRow("stored bytes: recompressed, decoding to other content")
+        << none << "stored recompressed other" << ""
+        << "The saved file would change the content of page 1; nothing was written.";
+    QTest::newRow("stored bytes: LZW and ASCII85, decoding to other content")
+        << none << "stored recompressed lzw other" << ""
+        << "The saved file would change the content of page 1; nothing was written.";
     QTest::newRow("the form") << none << "form" << "" << "The saved file would lose the form; nothing was written.";
     QTest::newRow("a field") << none << "field" << ""
                              << "The saved file would lose 1 form field; nothing was written.";
@@ -208,6 +222,12 @@ void TestWriteGuard::checks() {
     QFETCH(QString, password);
     QFETCH(QString, reason);
     std::string input = fixture.isEmpty() ? GuardedDocument() : ReadFile(kFaults + "/" + fixture).toStdString();
+    if (damage.contains("recompressed")) {
+        // The input's content has Flate already (a full save gives it that).
+        DocPtr base = LoadBytes(input);
+        QVERIFY(base);
+        input = SaveBytes(base.get(), 0);
+    }
     const bool inherited = damage == "inherited";
     if (inherited) {
         // The input holds an object that neither the guard nor the update reads, its entry astray.
@@ -248,7 +268,7 @@ void TestWriteGuard::checks() {
         guard.ExpectEncrypted(true);
     } else if (words[0] == "misplace") {
         AddUnreadObject(doc.get());
-    } else if (words.size() == 2 && words[0] != "font" && words[0] != "compressed") {
+    } else if (words.size() == 2 && words[0] != "font" && words[0] != "compressed" && words[0] != "recompressed") {
         DropResource(doc.get(), words[0].toLatin1().constData(), words[1].toLatin1().constData());
     }
     std::string written = damage == "garbage" ? std::string("%PDF-1.7\nnothing\n")
@@ -293,6 +313,44 @@ void TestWriteGuard::checks() {
             QVERIFY(!written.empty());
         }
     }
+    if (words[0] == "recompressed") {
+        // The content is put in again as an update, encoded anew: the same decoded bytes, or
+        // other ones that still draw with every resource the page has.
+        DocPtr out = LoadBytes(written);
+        QVERIFY(out);
+        CPDF_Stream* content = out->GetPage(0)->GetStreamBy("Contents");
+        QVERIFY(content && content->GetDict()->GetNameBy("Filter") == "FlateDecode");
+        const std::vector<uint8_t> stored = content->GetRawBytes();
+        CPDF_StreamAcc acc;
+        QVERIFY(acc.LoadAllData(content));
+        std::string text(reinterpret_cast<const char*>(acc.GetData()), acc.GetSize());
+        if (words.last() == "other")
+            text.replace(text.find("(Guarded page)"), 14, "(Other content)");
+        std::vector<uint8_t> data;
+        auto dict = content->GetDict();
+        if (words.size() > 1 && words[1] == "lzw") {
+            data = FX_ASCII85Encode(FX_ByteSpan(FX_LZWEncode(FX_ByteSpan(text))));
+            auto filters = std::make_unique<CPDF_Array>();
+            filters->AddName("ASCII85Decode");
+            filters->AddName("LZWDecode");
+            dict->SetAt("Filter", std::move(filters));
+        } else if (words.size() > 1 && words[1] == "predictor") {
+            FX_DecodeParams params;
+            params.Predictor = 12;
+            params.Columns = 16;
+            data = FX_FlateEncode(FX_ByteSpan(FX_PredictorEncode(FX_ByteSpan(text), params)), 9);
+            auto parms = std::make_unique<CPDF_Dictionary>();
+            parms->SetAtInteger("Predictor", 12);
+            parms->SetAtInteger("Columns", 16);
+            dict->SetAt("DecodeParms", std::move(parms));
+        } else {
+            data = FX_FlateEncode(FX_ByteSpan(text), 1);
+        }
+        QVERIFY(data != stored);
+        content->SetData(std::move(data), true);
+        written = SaveBytes(out.get(), FPDFCREATE_INCREMENTAL);
+        QVERIFY(!written.empty());
+    }
     if (words[0] == "misplace")
         QVERIFY(MisplaceObject(&written, words[1].toStdString()));
     QCOMPARE(QString::fromStdString(guard.Check(written, CFX_ByteString(password.toUtf8().constData()))), reason);
@@ -302,7 +360,7 @@ void TestWriteGuard::checks() {
     QCOMPARE(QString::fromStdString(guard.CheckFile(QFile::encodeName(path).toStdString(),
                                                     CFX_ByteString(password.toUtf8().constData()))),
              reason);
-    if (words[0] == "compressed") {
+    if (words[0] == "compressed" || words[0] == "recompressed") {
         // Written through a temporary file: a refused one leaves the target as it was.
         const QString target = m_Dir.filePath("target.pdf");
         const QByteArray before = "%PDF-1.4\n% the file that was here before\n";
