@@ -123,10 +123,12 @@ def start_on_own_display(home, path, name):
     """Starts the program with a file on an X server of its own (run by the same script as the
     test's); returns the runner and the display, once the server is up."""
     said = os.path.join(home.root, name + ".display")
-    runner = subprocess.Popen([XVFB_PRIVATE, "-s", "-screen 0 1280x1024x24", "/bin/sh", "-c",
-                               'printf "%s" "$DISPLAY" > "$0.part" && mv "$0.part" "$0" && exec "$1" "$2"',
-                               said, g.PROGRAM, path], env=home.env(), stdout=subprocess.DEVNULL,
-                              stderr=subprocess.DEVNULL)
+    # What the program and its server say goes to a file beside the home, for the check's message.
+    with open(os.path.join(home.root, name + ".stderr"), "wb") as errors:
+        runner = subprocess.Popen([XVFB_PRIVATE, "-s", "-screen 0 1280x1024x24", "/bin/sh", "-c",
+                                   'printf "%s" "$DISPLAY" > "$0.part" && mv "$0.part" "$0" && exec "$1" "$2"',
+                                   said, g.PROGRAM, path], env=home.env(), stdout=subprocess.DEVNULL,
+                                  stderr=errors)
     g.wait_for(lambda: os.path.exists(said) or runner.poll() is not None, 300)
     display = open(said).read().strip() if os.path.exists(said) else None
     return runner, display
@@ -156,8 +158,13 @@ def instances():
             g.stop(runner)
             continue
         shown = g.wait_for(lambda: windows_on(display, "elsewhere.pdf-Pardeel") or runner.poll() is not None, 300)
-        g.check(shown and bool(windows_on(display, "elsewhere.pdf-Pardeel")),
-                "a start on another display with %s opens its own window there (exit %s)" % (label, runner.poll()))
+        opened = shown and bool(windows_on(display, "elsewhere.pdf-Pardeel"))
+        said_errors = ""
+        if not opened:
+            with open(os.path.join(home.root, "second.stderr"), "rb") as errors:
+                said_errors = errors.read().decode(errors="replace")[-2000:]
+        g.check(opened, "a start on another display with %s opens its own window there (exit %s)%s"
+                % (label, runner.poll(), "; it said: " + said_errors if said_errors else ""))
         g.check("Message received" not in first_home.log(), "the first window received nothing (%s)" % label)
         g.check(not windows_on(here, "elsewhere.pdf-Pardeel"), "no window for the file on the first display")
         g.stop(runner)
