@@ -4,7 +4,7 @@
 
 #include <memory>
 
-#include "document/pageedits.h"
+#include "model/pageedits.h"
 #include "document/pagetransforms.h"
 #include "engine/page/cpdf_page.h"
 #include "engine/page/cpdf_pageobject.h"

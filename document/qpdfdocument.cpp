@@ -17,6 +17,7 @@
 #include "document/documentservices.h"
 #include "document/enginecallbacks.h"
 #include "document/resourceregistry.h"
+#include "model/pageoperations.h"
 #include "engine/forms/cpdfdoc_environment.h"
 #include "engine/forms/cpdfsdk_document.h"
 #include "engine/page/cpdf_page.h"
@@ -644,48 +645,12 @@ bool QPDFDocument::HasSignedFields() const {
     return HoldsSignatureField(acroForm ? acroForm->GetArrayBy("Fields") : nullptr, 0);
 }
 
-namespace {
-
-void CollectSignedNames(CPDF_Array* fields, const QString& parent, int depth, QStringList& names) {
-    for (int i = 0; fields && depth < 32 && i < fields->GetCount(); ++i) {
-        CPDF_Dictionary* field = fields->GetDictAt(i);
-        if (!field)
-            continue;
-        QString name = parent;
-        if (field->KeyExist("T")) {
-            const QString partial = field->GetUnicodeTextBy("T").ToQString();
-            name = parent.isEmpty() ? partial : parent + QLatin1Char('.') + partial;
-        }
-        if (field->GetNameBy("FT") == "Sig" && field->KeyExist("V") && !names.contains(name))
-            names.append(name);
-        CollectSignedNames(field->GetArrayBy("Kids"), name, depth + 1, names);
-    }
-}
-
-}  // namespace
-
 QStringList QPDFDocument::SignedFieldNames() const {
-    CPDF_Dictionary* root = Doc() ? Doc()->GetRoot() : nullptr;
-    CPDF_Dictionary* acroForm = root ? root->GetDictBy("AcroForm") : nullptr;
-    QStringList names;
-    CollectSignedNames(acroForm ? acroForm->GetArrayBy("Fields") : nullptr, QString(), 0, names);
-    return names;
+    return ::SignedFieldNames(Doc());
 }
 
 QString QPDFDocument::InvalidatedSignaturesText() const {
-    const QStringList names = SignedFieldNames();
-    if (names.isEmpty())
-        return QString();
-    QStringList quoted;
-    for (const QString& name : names)
-        quoted << QLatin1Char('"') + name + QLatin1Char('"');
-    return names.size() == 1
-               ? tr("This change can only be saved by writing the whole document anew: the signature %1 "
-                    "will no longer be valid.")
-                     .arg(quoted.first())
-               : tr("This change can only be saved by writing the whole document anew: the signatures %1 "
-                    "will no longer be valid.")
-                     .arg(quoted.join(QStringLiteral(", ")));
+    return ::InvalidatedSignaturesText(Doc());
 }
 
 bool QPDFDocument::ConfirmFullSave(QWidget* parent) {

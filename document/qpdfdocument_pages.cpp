@@ -6,6 +6,7 @@
 #include "app/settings/globalsettings.h"
 #include "app/widgets/qpageruler.h"
 #include "model/docsecurityinfo.h"
+#include "model/pageoperations.h"
 #include "document/qpdfdocument.h"
 #include "engine/api/fpdf_formfill.h"
 #include "engine/api/fpdf_ppo.h"
@@ -116,11 +117,8 @@ CPDF_Document* QPDFDocument::InsertPages(const QString& path, const QString& pas
 void QPDFDocument::InsertBlankPage(int width, int height, const CFX_FloatRect& cropBox, int index) {
     const PageListChangeScope scope(this);
     if (Doc() && index >= 0 && index <= pages_.size()) {
-        const bool differs = cropBox.left != 0 || cropBox.bottom != 0 || cropBox.right != width ||
-                             cropBox.top != height;
-        if (PDF_CreateNewPage(Doc(), index, float(width), float(height), differs ? &cropBox : nullptr)) {
+        if (PageOperations::InsertBlankPage(*model_, width, height, cropBox, index)) {
             modified_ = true;
-            model_->NotePageStructureChanged();
             searchText_.clear();
             InsertPageWidget(index, CreatePage(index, true, true));
         }
@@ -181,9 +179,7 @@ void QPDFDocument::ReplacePages(int index) {
             else
                 DisposeHeldPage(page);
         }
-        if (Doc())
-            PDF_DeletePage(Doc(), index);
-        model_->NotePageStructureChanged();
+        PageOperations::DeletePage(*model_, index);
         if (currentPage_ >= pages_.size())
             currentPage_ = pages_.size() - 1;
         modified_ = true;
@@ -196,15 +192,14 @@ void QPDFDocument::MovePageList(int from, int to) {
     if (!Doc() || from < 0 || from >= pages_.size() || to < 0 || to >= pages_.size())
         return;
     const PageListChangeScope scope(this);
+    PageOperations::MovePage(*model_, from, to);
     if (from != to) {
-        Doc()->MovePage(from, to, Doc()->GetPage(from));
         pages_.move(from, to);
         pageSizes_.move(from, to);
         pageRects_.move(from, to);
         rulers_.move(from, to);
     }
     modified_ = true;
-    model_->NotePageStructureChanged();
 }
 
 QList<QRectF> QPDFDocument::GetSelectedAreas() {

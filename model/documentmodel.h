@@ -234,6 +234,10 @@ public:
     // first use, and the saves write their edits unless a view has set its pages (SetPages).
     EnginePageSet& EnginePages();
 
+    // The model's own engine pages when they were made (null otherwise), for the page-list
+    // operations, which keep them in line with the document.
+    EnginePageSet* MadeEnginePages() const { return enginePages_.get(); }
+
 signals:
     void changed(DocumentModel::Changes what, const QList<int>& pages);
 

@@ -195,3 +195,30 @@ void EnginePageSet::ReleaseCaches(int index) {
 CPDF_OCContext* EnginePageSet::Layers() {
     return SharedOptionalContentContext(form_);
 }
+
+// ---- following the page list ---------------------------------------------------------------------
+
+void EnginePageSet::PagesInserted(int index, int count) {
+    if (index < 0 || index > int(pages_.size()) || count <= 0)
+        return;
+    for (int i = 0; i < count; ++i)
+        pages_.insert(pages_.begin() + index, Page());
+}
+
+void EnginePageSet::PageRemoved(int index) {
+    if (index < 0 || index >= int(pages_.size()))
+        return;
+    Page& p = pages_[size_t(index)];
+    if (p.page && form_)
+        FORM_OnBeforeClosePage(reinterpret_cast<FPDF_PAGE>(p.page.get()), form_);
+    pages_.erase(pages_.begin() + index);
+}
+
+void EnginePageSet::PageMoved(int from, int to) {
+    const int n = int(pages_.size());
+    if (from < 0 || from >= n || to < 0 || to >= n || from == to)
+        return;
+    Page moved = std::move(pages_[size_t(from)]);
+    pages_.erase(pages_.begin() + from);
+    pages_.insert(pages_.begin() + to, std::move(moved));
+}

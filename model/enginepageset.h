@@ -45,6 +45,11 @@ public:
 
     FPDF_FORMHANDLE FormHandle() const { return form_; }
 
+    // The document's page list changed: the set follows it (new pages load when first asked for).
+    void PagesInserted(int index, int count);
+    void PageRemoved(int index);
+    void PageMoved(int from, int to);
+
 private:
     struct Page {
         std::unique_ptr<CPDF_Page> page;

@@ -18,6 +18,7 @@
 #include "app/util/pagerange.h"
 #include "app/util/uitext.h"
 #include "document/qpdfdocument.h"
+#include "model/pageoperations.h"
 #include "engine/api/fpdfview.h"
 #include "mainwindow/mainwindow.h"
 #include "pages/combine/combinefilesdlg.h"
@@ -98,12 +99,9 @@ int InsertIndex(int position, int current, int count) {
 void InsertBlankPageRun(QTabPage* tab, int index, int count, float width, float height, const CFX_FloatRect& box) {
     QPDFDocument* document = tab->Document();
     const int current = document->CurrentPage();
-    // Whole points, rounded; the content box is written only when it differs from the page.
-    const int w = int(std::lround(width));
-    const int h = int(std::lround(height));
-    // A content box that is the whole page stays the whole (rounded) page.
-    const bool whole = box.left == 0 && box.bottom == 0 && box.right == width && box.top == height;
-    const CFX_FloatRect content = whole ? CFX_FloatRect(0, 0, float(w), float(h)) : box;
+    int w = 0, h = 0;
+    CFX_FloatRect content;
+    PageOperations::BlankPageGeometry(width, height, box, &w, &h, &content);
     {
         const PageListChangeScope scope(document);
         for (int i = 0; i < count; ++i)

@@ -23,7 +23,7 @@
 #include "app/theme/palettes.h"
 #include "app/util/uitext.h"
 #include "model/docsecurityinfo.h"
-#include "document/pageedits.h"
+#include "model/pageedits.h"
 #include "document/pagetransforms.h"
 #include "document/qpdfdocument.h"
 #include "engine/api/fpdf_formfill.h"

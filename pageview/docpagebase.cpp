@@ -18,7 +18,7 @@
 #include "document/documentservices.h"
 #include "model/optionalcontent.h"
 #include "model/pageimageexport.h"
-#include "document/pageedits.h"
+#include "model/pageedits.h"
 #include "document/pagetransforms.h"
 #include "document/qpdfdocument.h"
 #include "engine/api/fpdf_formfill.h"

@@ -15,7 +15,7 @@
 
 #include "app/settings/globalsettings.h"
 #include "model/optionalcontent.h"
-#include "document/pageedits.h"
+#include "model/pageedits.h"
 #include "document/qpdfdocument.h"
 #include "engine/core/fx_path.h"
 #include "engine/forms/cpdf_formfield.h"

@@ -26,6 +26,7 @@
 #include "app/util/uitext.h"
 #include "document/pagecommands.h"
 #include "model/decorationobjects.h"
+#include "model/pageoperations.h"
 #include "document/pagewidget.h"
 #include "document/qpdfdocument.h"
 #include "engine/api/fpdf_formfill.h"
@@ -840,21 +841,16 @@ bool DocumentPanels::DeletePageList(const QList<int>& pages) {
     const QScopedValueRollback<bool> guard(changingPages_, true);
     QPDFDocument* document = Document();
     const PageListChangeScope scope(document);
-    QList<int> sorted = pages;
-    std::sort(sorted.begin(), sorted.end());
-    sorted.erase(std::unique(sorted.begin(), sorted.end()), sorted.end());
-    sorted.erase(std::remove_if(sorted.begin(), sorted.end(),
-                                [&](int p) { return p < 0 || p >= document->PageCount(); }),
-                 sorted.end());
-    if (sorted.isEmpty())
+    // The model's one check: every page chosen, or signatures the full save would break.
+    const PageDeletionCheck check = CheckPageDeletion(document->GetCPDFDocument(), pages);
+    const QList<int>& sorted = check.pages;
+    if (check.verdict == PageDeletionCheck::Nothing)
         return false;
-    if (sorted.size() >= document->PageCount()) {
-        // A PDF keeps at least one page.
-        ShowMessage(tab_, tr("All pages of a document cannot be deleted."));
+    if (check.verdict == PageDeletionCheck::Refused) {
+        ShowMessage(tab_, check.reason);
         return false;
     }
-    // Removed pages are written only by a full save, which breaks the document's signatures.
-    if (!document->ConfirmFullSave(tab_))
+    if (check.verdict == PageDeletionCheck::BreaksSignatures && !document->ConfirmFullSave(tab_))
         return false;
     const int current = document->CurrentPage();
     int below = 0;
@@ -911,29 +907,7 @@ QList<int> DocumentPanels::MovedOrder(int count, const QList<int>& pages, int po
 }
 
 QList<int> DocumentPanels::MovedOrderInListOrder(int count, const QList<int>& pages, int pos, bool after) {
-    QList<int> moved;
-    for (int p : pages)
-        if (p >= 0 && p < count && !moved.contains(p))
-            moved << p;
-    if (moved.isEmpty() || pos < 0 || pos >= count)
-        return {};
-    QList<int> rest;
-    for (int i = 0; i < count; ++i)
-        if (!moved.contains(i))
-            rest << i;
-    // Behind the target page, or before it; a target among the moved pages keeps its place
-    // among the others: the pages go where it was.
-    int insertAt = 0;
-    if (moved.contains(pos)) {
-        for (int i = 0; i < pos; ++i)
-            insertAt += moved.contains(i) ? 0 : 1;
-    } else {
-        insertAt = rest.indexOf(pos) + (after ? 1 : 0);
-    }
-    QList<int> order = rest.mid(0, insertAt);
-    order += moved;
-    order += rest.mid(insertAt);
-    return order;
+    return PageOperations::MovedOrderInListOrder(count, pages, pos, after);
 }
 
 void DocumentPanels::ApplyPageOrder(const QList<int>& order, int current, bool followCurrent) {

@@ -3,7 +3,7 @@
 PDFPROBE_REFUSE_WIDGETS set, under which a command that starts the widget application (and so
 any widget: none can exist without it) ends at once with exit code 3. Each must finish, and
 what it writes must be sound (qpdf --check, the decorations read back, the images decoded by
-ImageMagick's identify).
+ImageMagick's identify, the pages' turns, sizes and words as pdfinfo and pdftotext read them).
 A command that still builds the page view must be refused, which shows the check is live.
 
 Run as: python3 probe_model_commands.py PDFPROBE SOURCE.pdf WORK
@@ -78,6 +78,43 @@ def main():
             frames = len(ident.stdout.strip().splitlines())
             if ident.returncode != 0 or frames != (3 if extra else 1):
                 failures.append(f"export-images {fmt}: {f} does not decode as {3 if extra else 1} image(s)")
+
+    # Page operations: each written file has the pages, turns and order asked for, as pdfinfo and
+    # pdftotext read them.
+    def page_facts(path):
+        info = subprocess.run(["pdfinfo", "-f", "1", "-l", "99", path], capture_output=True, text=True).stdout
+        turns = [int(line.split()[-1]) for line in info.splitlines() if line.startswith("Page") and " rot:" in line]
+        sizes = [line.split("size:")[1].split("pts")[0].strip() for line in info.splitlines() if line.startswith("Page") and " size:" in line]
+        texts = []
+        for n in range(1, len(turns) + 1):
+            text = subprocess.run(["pdftotext", "-f", str(n), "-l", str(n), path, "-"], capture_output=True,
+                                  text=True).stdout.split()
+            texts.append(" ".join(text))
+        return turns, sizes, texts
+
+    letter = "612 x 792"
+    pages = {
+        "rotate": (["--rotate", "1,3,90"], [90, 0, 90], [letter] * 3, ["Document 1:Page 1", "Document 1:Page 2",
+                                                                         "Document 1:Page 3"]),
+        "delete": (["--delete", "2"], [0, 0], [letter] * 2, ["Document 1:Page 1", "Document 1:Page 3"]),
+        "move": (["--move", "3,1"], [0, 0, 0], [letter] * 3, ["Document 1:Page 1", "Document 1:Page 3",
+                                                               "Document 1:Page 2"]),
+        "insert-blank": (["--insert-blank", "2,1,300,400"], [0] * 4, [letter, "300 x 400", letter, letter],
+                         ["Document 1:Page 1", "", "Document 1:Page 2", "Document 1:Page 3"]),
+    }
+    for name, (options, turns, sizes, texts) in pages.items():
+        target = out("pages-" + name + ".pdf")
+        if not check("pages " + name, probe("pages", SOURCE, target, *options), target):
+            continue
+        got = page_facts(target)
+        if got != (turns, sizes, texts):
+            failures.append(f"pages {name}: wrote {got}, not {(turns, sizes, texts)}")
+    # Deleting every page stops with the window's reason and writes nothing.
+    target = out("pages-delete-all.pdf")
+    run = probe("pages", SOURCE, target, "--delete", "1-3")
+    if run.returncode != 1 or "All pages of a document cannot be deleted." not in run.stderr or os.path.exists(target):
+        failures.append(f"pages --delete 1-3: exit {run.returncode}, written {os.path.exists(target)}: "
+                        f"{run.stderr.strip()[-300:]}")
 
     # The refusal is live: a command that still lays out the page view is stopped.
     refused = probe("optimize", SOURCE, out("optimized.pdf"))

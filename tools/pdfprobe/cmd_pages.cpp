@@ -1,10 +1,11 @@
 // pdfprobe pages IN OUT (--insert-blank AT,COUNT[,W,H] | --rotate RANGE,DEGREES | --move RANGE,AT |
-// --extract RANGE | --delete RANGE): runs a page operation through the document tab's roads and
-// saves the result to OUT (for --extract, OUT is the extracted file). AT is 1-based: blank pages
-// go before page AT (count + 1 for the end), moved pages behind page AT (0: before the first).
+// --extract RANGE | --delete RANGE): runs a page operation on the document model and saves the
+// result to OUT, with the GUI application alone; --extract writes OUT through the document tab's
+// road, whose bookmark copy lives in the bookmark tree. AT is 1-based: blank pages go before page
+// AT (count + 1 for the end), moved pages behind page AT (0: before the first).
 #include <QApplication>
 #include <QFileInfo>
-#include <QSet>
+#include <QGuiApplication>
 #include <QString>
 
 #include <cstdio>
@@ -12,9 +13,15 @@
 #include "app/util/pagerange.h"
 #include "document/qpdfdocument.h"
 #include "pages/pageorganisation.h"
-#include "panels/documentpanels.h"
+#include "engine/parser/cpdf_array.h"
+#include "engine/parser/cpdf_dictionary.h"
+#include "engine/parser/cpdf_document.h"
+#include "model/enginepageset.h"
+#include "model/documentmodel.h"
+#include "model/pageoperations.h"
 #include "tabs/qtabpage.h"
 #include "tools/pdfprobe/exportdocument.h"
+#include "tools/pdfprobe/modeldocument.h"
 #include "tools/pdfprobe/pdfprobe.h"
 
 namespace {
@@ -24,6 +31,45 @@ QList<int> Pages(const QString& range, int count, bool* ok) {
     for (int n : ParsePageRange(range, ok, count))
         pages << n - 1;
     return pages;
+}
+
+bool HasFormWidgets(CPDF_Dictionary* page) {
+    CPDF_Array* annots = page ? page->GetArrayBy("Annots") : nullptr;
+    for (int i = 0; annots && i < annots->GetCount(); ++i)
+        if (CPDF_Dictionary* annot = annots->GetDictAt(i); annot && annot->GetNameBy("Subtype") == "Widget")
+            return true;
+    return false;
+}
+
+// Extracting writes pages of the document as they are, with their bookmarks: the tab's panels
+// (thumbnails, bookmarks) take no part, and building them costs more than the extraction itself.
+int ExtractPages(const PdfProbeArgs& args, const std::string& range) {
+    auto app = PdfProbeStartWidgets();
+    QTabPage tab(nullptr, false, false, 72);
+    if (tab.OpenFile(QString::fromStdString(args[0]), QString()) != 0) {
+        fprintf(stderr, "Cannot open %s\n", args[0].c_str());
+        return 1;
+    }
+    QPDFDocument* document = tab.Document();
+    bool ok = true;
+    PageOrganisation::ExtractRequest request;
+    request.path = QString::fromStdString(args[1]);
+    request.range = QString::fromStdString(range);
+    request.pages = Pages(request.range, document->PageCount(), &ok);
+    QString failed;
+    if (!ok) {
+        fprintf(stderr, "The operation could not be carried out on %s\n", args[0].c_str());
+        return 1;
+    }
+    if (!PageOrganisation::WriteExtractedPages(document, request, nullptr, &failed)) {
+        if (!document->LastSaveError().isEmpty())
+            fprintf(stderr, "Save failed: %s: %s\n", qPrintable(failed), document->LastSaveError().toUtf8().constData());
+        else
+            fprintf(stderr, "Save failed: cannot write %s\n", qPrintable(failed));
+        return 1;
+    }
+    printf("Extracted %d page(s) to %s\n", int(request.pages.size()), args[1].c_str());
+    return 0;
 }
 
 }  // namespace
@@ -40,20 +86,20 @@ int PdfProbe_pages(const PdfProbeArgs& input) {
     if (args.size() != 2 || given != 1)
         return PdfProbeUsage("pdfprobe pages IN OUT (--insert-blank AT,COUNT[,W,H] | --rotate RANGE,DEGREES | "
                              "--move RANGE,AT | --extract RANGE | --delete RANGE)");
-    auto app = PdfProbeStartWidgets();
-    QTabPage tab(nullptr, false, false, 72);
-    if (tab.OpenFile(QString::fromStdString(args[0]), QString()) != 0) {
-        fprintf(stderr, "Cannot open %s\n", args[0].c_str());
+    if (!extract.empty())
+        return ExtractPages(args, extract);
+    auto app = PdfProbeStartGui();
+    DocumentModel model;
+    if (!PdfProbeOpenModel(model, args[0]))
         return 1;
-    }
-    // Extracting writes pages of the document as they are: the tab's panels (thumbnails,
-    // bookmarks) take no part, and building them costs more than the extraction itself.
-    DocumentPanels* panels = extract.empty() ? DocumentPanels::ForTab(&tab) : nullptr;
-    if (panels)
-        panels->Reload();
-    QPDFDocument* document = tab.Document();
-    const int count = document->PageCount();
-    const QString out = QString::fromStdString(args[1]);
+    // The model's own pages carry the form layer the window's save groups fields through; the
+    // pages with fields load as the window loads them on opening, so that fields without an
+    // appearance get one.
+    EnginePageSet& own = model.EnginePages();
+    for (int i = 0; i < own.Count(); ++i)
+        if (HasFormWidgets(model.Document()->GetPage(i)))
+            own.EnginePage(i);
+    const int count = model.Document()->GetPageCount();
     bool ok = true;
     auto lastComma = [](const std::string& text, QString& head, QString& tail) {
         const QString all = QString::fromStdString(text);
@@ -71,62 +117,46 @@ int PdfProbe_pages(const PdfProbeArgs& input) {
         const float h = parts.size() >= 4 ? parts[3].toFloat() : 792;
         ok = at >= 1 && at <= count + 1 && n >= 1;
         if (ok)
-            PageOrganisation::InsertBlankPageRun(&tab, at - 1, n, w, h, CFX_FloatRect(0, 0, w, h));
+            PageOperations::InsertBlankPageRun(model, at - 1, n, w, h, CFX_FloatRect(0, 0, w, h));
     } else if (!rotate.empty()) {
         ok = lastComma(rotate, head, tail);
         const QList<int> pages = Pages(head, count, &ok);
         if (ok)
-            PageOrganisation::RotatePageList(&tab, pages, QTabPage::NormalisedQuarterTurns(tail.toInt()));
+            PageOperations::RotatePages(model, pages, QTabPage::NormalisedQuarterTurns(tail.toInt()));
     } else if (!move.empty()) {
         ok = lastComma(move, head, tail);
         const QList<int> pages = Pages(head, count, &ok);
         const int at = tail.toInt();
-        if (ok)
-            ok = PageOrganisation::MovePageList(&tab, pages, std::max(1, at), at > 0);
-    } else if (!extract.empty()) {
-        PageOrganisation::ExtractRequest request;
-        request.path = out;
-        request.range = QString::fromStdString(extract);
-        request.pages = Pages(request.range, count, &ok);
-        QString failed;
-        if (ok && !PageOrganisation::WriteExtractedPages(document, request, nullptr, &failed)) {
-            if (!document->LastSaveError().isEmpty())
-                fprintf(stderr, "Save failed: %s: %s\n", qPrintable(failed), document->LastSaveError().toUtf8().constData());
-            else
-                fprintf(stderr, "Save failed: cannot write %s\n", qPrintable(failed));
-            return 1;
-        }
-        if (ok)
-            printf("Extracted %d page(s) to %s\n", int(request.pages.size()), args[1].c_str());
+        const QList<int> order =
+            ok ? PageOperations::MovedOrderInListOrder(count, pages, std::max(0, std::max(1, at) - 1), at > 0)
+               : QList<int>();
+        ok = !order.isEmpty() && PageOperations::ApplyPageOrder(model, order);
     } else {
         const QList<int> pages = Pages(QString::fromStdString(remove), count, &ok);
-        // The window asks about these two with a message box; here nobody can answer one, so the
-        // command says why it stops instead.
-        if (ok && QSet<int>(pages.begin(), pages.end()).size() >= count) {
-            fprintf(stderr, "%s\n", DocumentPanels::tr("All pages of a document cannot be deleted.").toUtf8().constData());
+        // The window asks about these in its boxes; here nobody can answer one, so the command
+        // says why it stops and writes nothing.
+        const PageDeletionCheck check = ok ? CheckPageDeletion(model.Document(), pages) : PageDeletionCheck();
+        if (check.verdict == PageDeletionCheck::Refused) {
+            fprintf(stderr, "%s\n", check.reason.toUtf8().constData());
             return 1;
         }
-        // Removed pages are written only by a full save, which breaks the document's signatures.
-        const QString signatures = ok ? document->InvalidatedSignaturesText() : QString();
-        if (!signatures.isEmpty()) {
-            fprintf(stderr, "%s\nThe pages were not deleted.\n", signatures.toUtf8().constData());
+        if (check.verdict == PageDeletionCheck::BreaksSignatures) {
+            fprintf(stderr, "%s\nThe pages were not deleted.\n", check.reason.toUtf8().constData());
             return 1;
         }
-        ok = ok && panels && panels->DeletePageList(pages);
+        ok = ok && check.verdict == PageDeletionCheck::Allowed && PageOperations::DeletePages(model, check.pages);
     }
     if (!ok) {
         fprintf(stderr, "The operation could not be carried out on %s\n", args[0].c_str());
         return 1;
     }
-    if (!extract.empty())
-        return 0;
-    if (!tab.Save(out, nullptr, false)) {
-        if (!document->LastSaveError().isEmpty())
-            fprintf(stderr, "Save failed: %s: %s\n", args[1].c_str(), document->LastSaveError().toUtf8().constData());
+    if (!model.Save(QString::fromStdString(args[1]), ProgressCallback(), false)) {
+        if (!model.LastSaveError().isEmpty())
+            fprintf(stderr, "Save failed: %s: %s\n", args[1].c_str(), model.LastSaveError().toUtf8().constData());
         else
             fprintf(stderr, "Save failed: cannot write %s\n", args[1].c_str());
         return 1;
     }
-    printf("Saved %s (%d pages)\n", args[1].c_str(), document->PageCount());
+    printf("Saved %s (%d pages)\n", args[1].c_str(), model.Document()->GetPageCount());
     return 0;
 }

@@ -1,4 +1,4 @@
-#include "document/pageedits.h"
+#include "model/pageedits.h"
 
 #include <QList>
 
