@@ -1,28 +1,33 @@
 // pdfprobe pages IN OUT (--insert-blank AT,COUNT[,W,H] | --rotate RANGE,DEGREES | --move RANGE,AT |
 // --extract RANGE | --delete RANGE): runs a page operation on the document model and saves the
-// result to OUT, with the GUI application alone; --extract writes OUT through the document tab's
-// road, whose bookmark copy lives in the bookmark tree. AT is 1-based: blank pages go before page
+// result to OUT, with the GUI application alone, in the model's module; --extract writes OUT
+// through the document tab's road, whose bookmark copy lives in the bookmark tree, and so runs in
+// the full tool (built without PDFPROBE_MODEL_MODULE). AT is 1-based: blank pages go before page
 // AT (count + 1 for the end), moved pages behind page AT (0: before the first).
-#include <QApplication>
-#include <QFileInfo>
 #include <QGuiApplication>
 #include <QString>
+#include <QStringList>
 
 #include <cstdio>
 
 #include "app/util/pagerange.h"
-#include "document/qpdfdocument.h"
-#include "pages/pageorganisation.h"
 #include "engine/parser/cpdf_array.h"
 #include "engine/parser/cpdf_dictionary.h"
 #include "engine/parser/cpdf_document.h"
-#include "model/enginepageset.h"
 #include "model/documentmodel.h"
+#include "model/enginepageset.h"
 #include "model/pageoperations.h"
-#include "tabs/qtabpage.h"
-#include "tools/pdfprobe/exportdocument.h"
 #include "tools/pdfprobe/modeldocument.h"
 #include "tools/pdfprobe/pdfprobe.h"
+
+#ifndef PDFPROBE_MODEL_MODULE
+#include <QApplication>
+
+#include "document/qpdfdocument.h"
+#include "pages/pageorganisation.h"
+#include "tabs/qtabpage.h"
+#include "tools/pdfprobe/exportdocument.h"
+#endif
 
 namespace {
 
@@ -33,6 +38,11 @@ QList<int> Pages(const QString& range, int count, bool* ok) {
     return pages;
 }
 
+// Degrees as clockwise quarter turns, 0-3 (negative degrees turn the other way), as the tab turns.
+int QuarterTurns(int degrees) {
+    return ((degrees / 90) % 4 + 4) % 4;
+}
+
 bool HasFormWidgets(CPDF_Dictionary* page) {
     CPDF_Array* annots = page ? page->GetArrayBy("Annots") : nullptr;
     for (int i = 0; annots && i < annots->GetCount(); ++i)
@@ -41,6 +51,7 @@ bool HasFormWidgets(CPDF_Dictionary* page) {
     return false;
 }
 
+#ifndef PDFPROBE_MODEL_MODULE
 // Extracting writes pages of the document as they are, with their bookmarks: the tab's panels
 // (thumbnails, bookmarks) take no part, and building them costs more than the extraction itself.
 int ExtractPages(const PdfProbeArgs& args, const std::string& range) {
@@ -71,6 +82,7 @@ int ExtractPages(const PdfProbeArgs& args, const std::string& range) {
     printf("Extracted %d page(s) to %s\n", int(request.pages.size()), args[1].c_str());
     return 0;
 }
+#endif
 
 }  // namespace
 
@@ -86,8 +98,15 @@ int PdfProbe_pages(const PdfProbeArgs& input) {
     if (args.size() != 2 || given != 1)
         return PdfProbeUsage("pdfprobe pages IN OUT (--insert-blank AT,COUNT[,W,H] | --rotate RANGE,DEGREES | "
                              "--move RANGE,AT | --extract RANGE | --delete RANGE)");
-    if (!extract.empty())
+    if (!extract.empty()) {
+#ifndef PDFPROBE_MODEL_MODULE
         return ExtractPages(args, extract);
+#else
+        // The tools send --extract to the full tool's own copy of this command (main.cpp).
+        fprintf(stderr, "pdfprobe: pages --extract is not in this module\n");
+        return kPdfProbeUsage;
+#endif
+    }
     auto app = PdfProbeStartGui();
     DocumentModel model;
     if (!PdfProbeOpenModel(model, args[0]))
@@ -122,7 +141,7 @@ int PdfProbe_pages(const PdfProbeArgs& input) {
         ok = lastComma(rotate, head, tail);
         const QList<int> pages = Pages(head, count, &ok);
         if (ok)
-            PageOperations::RotatePages(model, pages, QTabPage::NormalisedQuarterTurns(tail.toInt()));
+            PageOperations::RotatePages(model, pages, QuarterTurns(tail.toInt()));
     } else if (!move.empty()) {
         ok = lastComma(move, head, tail);
         const QList<int> pages = Pages(head, count, &ok);

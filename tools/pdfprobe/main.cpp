@@ -37,6 +37,8 @@ const Command kCommands[] = {
 struct ModuleCommand {
     const char* name;
     const char* module;
+    // An option that the full tool's own copy of the command serves instead (null: none).
+    const char* builtInWith = nullptr;
 };
 
 const ModuleCommand kModuleCommands[] = {
@@ -51,12 +53,28 @@ const ModuleCommand kModuleCommands[] = {
     {"decorate", "pdfprobe-model.so"},
     {"decorations", "pdfprobe-model.so"},
     {"undecorate", "pdfprobe-model.so"},
+    // Extracting copies the bookmarks through the page view's bookmark tree.
+    {"pages", "pdfprobe-model.so", "--extract"},
 };
 
 const char* ModuleOf(const std::string& name) {
     for (const ModuleCommand& m : kModuleCommands)
         if (name == m.name)
             return m.module;
+    return nullptr;
+}
+
+// The module that runs the command with these arguments; null when the tool runs it itself, or
+// (the light tool) hands it to the full tool.
+const char* ModuleFor(const std::string& name, int argc, char** argv) {
+    for (const ModuleCommand& m : kModuleCommands) {
+        if (name != m.name)
+            continue;
+        for (int i = 2; m.builtInWith && i < argc; ++i)
+            if (strcmp(argv[i], m.builtInWith) == 0)
+                return nullptr;
+        return m.module;
+    }
     return nullptr;
 }
 
@@ -157,11 +175,11 @@ int PdfProbeMain(int argc, char** argv) {
         return Usage();
     if (const Command* found = FindCommand(argv[1])) {
         const Command& c = *found;
-        if (!c.run && !ModuleOf(c.name))
-            PdfProbeNeedsFullTool();
+        const char* module = ModuleFor(c.name, argc, argv);
+        if (module)
+            return RunInModule(c.name, module, argc, argv);
         if (!c.run) {
-            if (const char* module = ModuleOf(c.name))
-                return RunInModule(c.name, module, argc, argv);
+            PdfProbeNeedsFullTool();
             fprintf(stderr, "pdfprobe: command \"%s\" is not available in this build\n", c.name);
             return kPdfProbeUsage;
         }
