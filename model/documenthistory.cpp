@@ -13,6 +13,7 @@
 #include "engine/writer/cpdf_fieldtreeedit.h"
 #include "engine/writer/cpdf_pagetree.h"
 #include "model/documentmodel.h"
+#include "model/enginepageset.h"
 
 namespace {
 
@@ -217,6 +218,9 @@ bool DocumentModel::RestorePageList(PageListStep& step, bool redo) {
     if (step.fields)
         step.fields->Restore(document_, redo);
     ReloadInteractiveForm();
+    // The model's own pages follow the list and its turns.
+    if (enginePages_)
+        enginePages_->FollowPageList(&target);
     // The views bring their pages in line with the engine's list (and the turns with the target).
     const PageListRestore restore{shown, target, step};
     restoring_ = &restore;

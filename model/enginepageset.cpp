@@ -21,10 +21,12 @@ EnginePageSet::EnginePageSet(CPDF_Document* document)
 }
 
 EnginePageSet::~EnginePageSet() {
-    for (Page& p : pages_)
-        if (p.page && form_)
-            FORM_OnBeforeClosePage(reinterpret_cast<FPDF_PAGE>(p.page.get()), form_);
+    for (std::vector<Page>* set : {&pages_, &held_})
+        for (Page& p : *set)
+            if (p.page && form_)
+                FORM_OnBeforeClosePage(reinterpret_cast<FPDF_PAGE>(p.page.get()), form_);
     pages_.clear();
+    held_.clear();
     if (form_)
         FPDFDOC_ExitFormFillEnvironment(form_);
 }
@@ -44,6 +46,7 @@ EnginePageSet::Page* EnginePageSet::Load(int index) {
     if (!p.loaded) {
         p.loaded = true;
         if (CPDF_Dictionary* dict = document_->GetPage(index)) {
+            p.dict = dict;
             p.page = std::make_unique<CPDF_Page>(document_, dict, true);
             CPDF_ParseOptions options;
             options.m_bTextOnly = false;
@@ -198,27 +201,32 @@ CPDF_OCContext* EnginePageSet::Layers() {
 
 // ---- following the page list ---------------------------------------------------------------------
 
-void EnginePageSet::PagesInserted(int index, int count) {
-    if (index < 0 || index > int(pages_.size()) || count <= 0)
+void EnginePageSet::FollowPageList(const QVector<PageListEntry>* turns) {
+    if (!document_)
         return;
-    for (int i = 0; i < count; ++i)
-        pages_.insert(pages_.begin() + index, Page());
-}
-
-void EnginePageSet::PageRemoved(int index) {
-    if (index < 0 || index >= int(pages_.size()))
-        return;
-    Page& p = pages_[size_t(index)];
-    if (p.page && form_)
-        FORM_OnBeforeClosePage(reinterpret_cast<FPDF_PAGE>(p.page.get()), form_);
-    pages_.erase(pages_.begin() + index);
-}
-
-void EnginePageSet::PageMoved(int from, int to) {
-    const int n = int(pages_.size());
-    if (from < 0 || from >= n || to < 0 || to >= n || from == to)
-        return;
-    Page moved = std::move(pages_[size_t(from)]);
-    pages_.erase(pages_.begin() + from);
-    pages_.insert(pages_.begin() + to, std::move(moved));
+    for (Page& p : pages_)
+        if (p.loaded && p.page)
+            held_.push_back(std::move(p));
+    const int count = std::max(0, document_->GetPageCount());
+    std::vector<Page> next(static_cast<size_t>(count));
+    for (int i = 0; i < count; ++i) {
+        CPDF_Dictionary* dict = document_->GetPage(i);
+        auto found = std::find_if(held_.begin(), held_.end(), [dict](const Page& p) { return p.dict == dict; });
+        if (dict && found != held_.end()) {
+            next[size_t(i)] = std::move(*found);
+            held_.erase(found);
+        }
+    }
+    pages_ = std::move(next);
+    for (int i = 0; turns && i < turns->size() && i < count; ++i) {
+        CPDF_Dictionary* dict = document_->GetPage(i);
+        const PageListEntry& entry = turns->at(i);
+        if (!dict || entry.dict != dict || DocumentModel::PageRotation(dict) == entry.rotation)
+            continue;
+        dict->SetAtInteger("Rotate", ((entry.rotation % 4 + 4) % 4) * 90);
+        if (CPDF_Page* page = pages_[size_t(i)].page.get()) {
+            page->RecalcGeometry();
+            page->ClearRenderCache();
+        }
+    }
 }

@@ -45,10 +45,11 @@ public:
 
     FPDF_FORMHANDLE FormHandle() const { return form_; }
 
-    // The document's page list changed: the set follows it (new pages load when first asked for).
-    void PagesInserted(int index, int count);
-    void PageRemoved(int index);
-    void PageMoved(int from, int to);
+    // The document's page list changed: each loaded page goes to its page's new place, new pages
+    // load when first asked for, and the pages that left are kept with their edits until they
+    // come back (undo) or the set ends. With turns (a restored list), the pages take the turns
+    // it lists.
+    void FollowPageList(const QVector<PageListEntry>* turns = nullptr);
 
 private:
     struct Page {
@@ -61,11 +62,13 @@ private:
         bool regenerated = false;
         int before = 0, after = 0;
         bool widgets = false;  // the page has form widgets
+        CPDF_Dictionary* dict = nullptr;  // the page dictionary it was loaded from
     };
     Page* Load(int index);
 
     CPDF_Document* document_;
     std::vector<Page> pages_;
+    std::vector<Page> held_;  // loaded pages out of the document's page list
     bool separateForms_ = true;
     FPDF_FORMFILLINFO formInfo_{};
     FPDF_FORMHANDLE form_ = nullptr;

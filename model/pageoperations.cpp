@@ -114,7 +114,7 @@ bool InsertBlankPage(DocumentModel& model, int width, int height, const CFX_Floa
         return false;
     model.NotePageStructureChanged();
     if (EnginePageSet* own = model.MadeEnginePages())
-        own->PagesInserted(index, 1);
+        own->FollowPageList();
     return true;
 }
 
@@ -122,9 +122,9 @@ bool DeletePage(DocumentModel& model, int index) {
     CPDF_Document* document = model.Document();
     if (!document || index < 0 || index >= document->GetPageCount())
         return false;
-    if (EnginePageSet* own = model.MadeEnginePages())
-        own->PageRemoved(index);
     PDF_DeletePage(document, index);
+    if (EnginePageSet* own = model.MadeEnginePages())
+        own->FollowPageList();
     model.NotePageStructureChanged();
     return true;
 }
@@ -137,7 +137,7 @@ bool MovePage(DocumentModel& model, int from, int to) {
     if (from != to) {
         document->MovePage(from, to, document->GetPage(from));
         if (EnginePageSet* own = model.MadeEnginePages())
-            own->PageMoved(from, to);
+            own->FollowPageList();
     }
     model.NotePageStructureChanged();
     return true;

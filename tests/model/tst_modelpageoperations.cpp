@@ -1,0 +1,159 @@
+// The page operations on a document model no view shows: the one check a deletion passes, and
+// blank pages, deleting, moving and turning pages on the model's own engine pages, each one step
+// of the model's history, walked down and up with the loaded pages following the page list.
+#include <QGuiApplication>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include "engine/api/fpdfview.h"
+#include "engine/page/cpdf_page.h"
+#include "engine/parser/cpdf_array.h"
+#include "engine/parser/cpdf_dictionary.h"
+#include "engine/parser/cpdf_document.h"
+#include "model/documentmodel.h"
+#include "model/enginepageset.h"
+#include "model/pageoperations.h"
+
+Q_DECLARE_METATYPE(PageDeletionCheck::Verdict)
+
+namespace {
+
+const char* const kFourPages = "/samples/004-pdflatex-4-pages/pdflatex-4-pages.pdf";
+
+QString Sample() {
+    return QString::fromUtf8(PARDEEL_CORPUS_DIR) + QString::fromUtf8(kFourPages);
+}
+
+// A signed signature field in the form, as a signing leaves it.
+void AddSignedField(CPDF_Document* document, const char* name) {
+    auto field = std::make_unique<CPDF_Dictionary>();
+    field->SetAtName("FT", "Sig");
+    field->SetAtString("T", CFX_ByteString(name));
+    field->SetAt("V", std::make_unique<CPDF_Dictionary>());
+    auto fields = std::make_unique<CPDF_Array>();
+    fields->Add(std::move(field));
+    auto form = std::make_unique<CPDF_Dictionary>();
+    form->SetAt("Fields", std::move(fields));
+    document->GetRoot()->SetAt("AcroForm", std::move(form));
+}
+
+}  // namespace
+
+class TestModelPageOperations : public QObject {
+    Q_OBJECT
+private slots:
+    void initTestCase() {
+        FPDF_InitLibrary();
+        QVERIFY(!QCoreApplication::instance()->inherits("QApplication"));
+    }
+
+    void deletionCheck_data() {
+        QTest::addColumn<QList<int>>("pages");
+        QTest::addColumn<bool>("isSigned");
+        QTest::addColumn<PageDeletionCheck::Verdict>("verdict");
+        QTest::addColumn<QList<int>>("kept");
+        QTest::addColumn<QString>("reason");
+        const QString all = QStringLiteral("All pages of a document cannot be deleted.");
+        QTest::newRow("none listed") << QList<int>{} << false << PageDeletionCheck::Nothing << QList<int>{} << QString();
+        QTest::newRow("none in the document") << QList<int>{-1, 4, 9} << false << PageDeletionCheck::Nothing
+                                              << QList<int>{} << QString();
+        QTest::newRow("some, unordered and twice") << QList<int>{2, 0, 2, 7} << false << PageDeletionCheck::Allowed
+                                                   << QList<int>{0, 2} << QString();
+        QTest::newRow("every page") << QList<int>{0, 1, 2, 3} << false << PageDeletionCheck::Refused
+                                    << QList<int>{0, 1, 2, 3} << all;
+        QTest::newRow("every page, some twice, signed") << QList<int>{3, 0, 1, 2, 1} << true
+                                                        << PageDeletionCheck::Refused << QList<int>{0, 1, 2, 3} << all;
+        QTest::newRow("a page of a signed document")
+            << QList<int>{1} << true << PageDeletionCheck::BreaksSignatures << QList<int>{1}
+            << QStringLiteral("This change can only be saved by writing the whole document anew: the signature "
+                              "\"Approval\" will no longer be valid.");
+    }
+    void deletionCheck() {
+        QFETCH(QList<int>, pages);
+        QFETCH(bool, isSigned);
+        QFETCH(PageDeletionCheck::Verdict, verdict);
+        QFETCH(QList<int>, kept);
+        QFETCH(QString, reason);
+        DocumentModel model;
+        QCOMPARE(model.Load(Sample(), QString()), 0);
+        if (isSigned)
+            AddSignedField(model.Document(), "Approval");
+        const PageDeletionCheck check = CheckPageDeletion(model.Document(), pages);
+        QCOMPARE(check.verdict, verdict);
+        QCOMPARE(check.pages, kept);
+        QCOMPARE(check.reason, reason);
+        QCOMPARE(model.Document()->GetPageCount(), 4);
+    }
+
+    void operationsWalkTheHistory() {
+        DocumentModel model;
+        QCOMPARE(model.Load(Sample(), QString()), 0);
+        CPDF_Document* doc = model.Document();
+        EnginePageSet& own = model.EnginePages();
+        QList<CPDF_Dictionary*> dicts;
+        QList<CPDF_Page*> loaded;
+        for (int i = 0; i < 4; ++i) {
+            dicts << doc->GetPage(i);
+            loaded << own.EnginePage(i);
+            QVERIFY(loaded.last());
+        }
+        // Each page shown by the set is the engine's page at its place, loaded once.
+        auto lineUp = [&](const QList<int>& order) {
+            if (own.Count() != order.size() || doc->GetPageCount() != order.size())
+                return QStringLiteral("%1 pages in the set, %2 in the document, %3 expected")
+                    .arg(own.Count()).arg(doc->GetPageCount()).arg(order.size());
+            for (int i = 0; i < order.size(); ++i) {
+                CPDF_Page* page = own.EnginePage(i);
+                if (!page || page->GetPageDict() != doc->GetPage(i))
+                    return QStringLiteral("page %1 of the set is not the document's").arg(i);
+                if (order[i] >= 0 && page != loaded[order[i]])
+                    return QStringLiteral("page %1 is not the loaded page %2").arg(i).arg(order[i]);
+            }
+            return QString();
+        };
+        PageOperations::RotatePages(model, {0, 2}, 1);
+        QCOMPARE(DocumentModel::PageRotation(dicts[0]), 1);
+        QCOMPARE(own.Rotation(2), 1);
+        QCOMPARE(own.Rotation(1), 0);
+        QVERIFY(PageOperations::DeletePages(model, {1}));
+        QCOMPARE(lineUp({0, 2, 3}), QString());
+        QVERIFY(PageOperations::ApplyPageOrder(model, PageOperations::MovedOrderInListOrder(3, {2}, 0, false)));
+        QCOMPARE(lineUp({3, 0, 2}), QString());
+        PageOperations::InsertBlankPageRun(model, 1, 2, 300.4f, 399.6f, CFX_FloatRect(0, 0, 300.4f, 399.6f));
+        QCOMPARE(lineUp({3, -1, -1, 0, 2}), QString());
+        QCOMPARE(own.Width(1), 300.0);
+        QCOMPARE(own.Height(2), 400.0);
+        QCOMPARE(model.History().UndoCount(), 4);
+        QVERIFY(model.IsPageStructureChanged());
+
+        // Down: the pages come back as they were loaded, with their turns.
+        for (int i = 0; i < 4; ++i)
+            model.History().Undo();
+        QCOMPARE(lineUp({0, 1, 2, 3}), QString());
+        for (int i = 0; i < 4; ++i)
+            QCOMPARE(own.Rotation(i), 0);
+        // Up again, and saved: other readers find the pages as they were left.
+        for (int i = 0; i < 4; ++i)
+            model.History().Redo();
+        QCOMPARE(lineUp({3, -1, -1, 0, 2}), QString());
+        QCOMPARE(own.Rotation(3), 1);
+        QCOMPARE(own.Rotation(4), 1);
+        QTemporaryDir dir;
+        const QString out = dir.filePath(QStringLiteral("walked.pdf"));
+        QVERIFY(model.Save(out, ProgressCallback(), false));
+        DocumentModel saved;
+        QCOMPARE(saved.Load(out, QString()), 0);
+        QCOMPARE(saved.Document()->GetPageCount(), 5);
+        const QList<int> turns{0, 0, 0, 1, 1};
+        for (int i = 0; i < 5; ++i)
+            QCOMPARE(DocumentModel::PageRotation(saved.Document()->GetPage(i)), turns[i]);
+    }
+};
+
+int main(int argc, char** argv) {
+    QGuiApplication app(argc, argv);
+    TestModelPageOperations test;
+    return QTest::qExec(&test, argc, argv);
+}
+
+#include "tst_modelpageoperations.moc"
