@@ -44,6 +44,11 @@ public:
     CPDF_OCContext* Layers() override;
 
     FPDF_FORMHANDLE FormHandle() const { return form_; }
+    // Whether the page (loaded when asked) has form widgets, which the form layer draws.
+    bool HasFormWidgets(int index) {
+        Page* p = Load(index);
+        return p && p->widgets;
+    }
 
 private:
     struct Page {
