@@ -44,6 +44,11 @@ public:
     CPDF_OCContext* Layers() override;
 
     FPDF_FORMHANDLE FormHandle() const { return form_; }
+    // Whether the page (loaded when asked) has form widgets, which the form layer draws.
+    bool HasFormWidgets(int index) {
+        Page* p = Load(index);
+        return p && p->widgets;
+    }
 
     // The document's page list changed: each loaded page goes to its page's new place, new pages
     // load when first asked for, and the pages that left are kept with their edits until they

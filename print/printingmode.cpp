@@ -13,8 +13,8 @@
 #include <cmath>
 #include <memory>
 
-#include "document/qpdfdocument.h"
-#include "shapes/pdfshape.h"
+#include "model/printpages.h"
+#include "print/viewprintpages.h"
 #include "engine/page/cpdf_pageobject.h"
 #include "engine/page/cpdf_page.h"
 #include "engine/api/fpdf_formfill.h"
@@ -48,10 +48,18 @@ QRect PosterLayout::TileTarget(int c, int r, const QRect& sheet, double overlap)
 }
 
 PrintingMode::PrintingMode(QPDFDocument* document)
-    : document_(document), printer_(std::make_shared<QPrinter>(QPrinter::HighResolution)) {}
+    : viewPages_(std::make_unique<ViewPrintPages>(document)),
+      document_(viewPages_.get()),
+      printer_(std::make_shared<QPrinter>(QPrinter::HighResolution)) {}
 
 PrintingMode::PrintingMode(QPDFDocument* document, std::shared_ptr<QPrinter> printer)
-    : document_(document), printer_(std::move(printer)), sharedPrinter_(true) {
+    : PrintingMode(static_cast<PrintPages*>(nullptr), std::move(printer)) {
+    viewPages_ = std::make_unique<ViewPrintPages>(document);
+    document_ = viewPages_.get();
+}
+
+PrintingMode::PrintingMode(PrintPages* pages, std::shared_ptr<QPrinter> printer)
+    : document_(pages), printer_(std::move(printer)), sharedPrinter_(true) {
     if (!printer_) {
         printer_ = std::make_shared<QPrinter>(QPrinter::HighResolution);
         sharedPrinter_ = false;
@@ -236,7 +244,7 @@ QRect PrintingMode::GetPageRect(int i) {
 
 QSize PrintingMode::PageSizeOf(int page) const {
     if (preset_.CurrentView) {
-        const QRect r = document_->GetCurrentPageRect();
+        const QRect r = document_->CurrentPageRect();
         if (!r.isEmpty())
             return r.size();
     }
@@ -511,16 +519,14 @@ bool SizeMode::LaserEngravingApplies(bool preview) const {
 }
 
 bool SizeMode::DrawLaserSheet(int page, const QRect& target, QPainter* painter) {
-    int index = page;
-    document_->HideColouredHairlines(index);
-    const bool drawn = document_->PrintPageToDevice(painter, index, target, preset_.IsGrayscale, preset_.PrintWhat > 0);
-    QList<PDFShape*> hairlines;
-    document_->TakeColouredHairlines(hairlines, index);
+    document_->HideColouredHairlines(page);
+    const bool drawn = document_->PrintPageToDevice(painter, page, target, preset_.IsGrayscale, preset_.PrintWhat > 0);
+    const QList<PrintHairline> hairlines = document_->TakeColouredHairlines(page);
     if (!drawn) {
         ShowPrintError(page, QStringLiteral("32"), QString());
         return false;
     }
-    CPDF_Page* engine = document_->GetCPDFPage(page);
+    CPDF_Page* engine = document_->EnginePage(page);
     if (!engine)
         return true;
     CFX_Matrix display;
@@ -528,19 +534,16 @@ bool SizeMode::DrawLaserSheet(int page, const QRect& target, QPainter* painter) 
     painter->save();
     painter->resetTransform();
     painter->setRenderHint(QPainter::Antialiasing, false);
-    for (PDFShape* shape : hairlines) {
-        auto* path = dynamic_cast<CPDF_PathObject*>(shape->GetPageObject());
-        if (!path)
-            continue;
-        QColor colour = shape->GetStrokeColor();
+    for (const PrintHairline& line : hairlines) {
+        QColor colour = line.colour;
         if (!colour.isValid())
             colour = Qt::red;
         QPen pen(colour);
         pen.setCosmetic(true);
         pen.setWidth(1);
-        CFX_Matrix matrix = shape->GetMatrix();
+        CFX_Matrix matrix = line.matrix;
         matrix.Concat(display);
-        painter->strokePath(LaserStrokePath(path->m_Path, matrix), pen);
+        painter->strokePath(LaserStrokePath(line.path->m_Path, matrix), pen);
     }
     painter->restore();
     return true;
@@ -829,8 +832,11 @@ PreviewSheet MultipleMode::RenderPreview(int i) {
     });
 }
 
-std::unique_ptr<PrintingMode> CreatePrintingMode(const PrinterPreset& preset, QPDFDocument* document,
-                                                 std::shared_ptr<QPrinter> printer) {
+namespace {
+
+template <typename Source>
+std::unique_ptr<PrintingMode> MakePrintingMode(const PrinterPreset& preset, Source* document,
+                                               std::shared_ptr<QPrinter> printer) {
     std::unique_ptr<PrintingMode> mode;
     if (preset.Printmode == QLatin1String("poster"))
         mode = std::make_unique<PosterMode>(document, printer);
@@ -840,4 +846,16 @@ std::unique_ptr<PrintingMode> CreatePrintingMode(const PrinterPreset& preset, QP
         mode = std::make_unique<SizeMode>(document, printer);
     mode->SetPreset(preset);
     return mode;
+}
+
+}  // namespace
+
+std::unique_ptr<PrintingMode> CreatePrintingMode(const PrinterPreset& preset, QPDFDocument* document,
+                                                 std::shared_ptr<QPrinter> printer) {
+    return MakePrintingMode(preset, document, std::move(printer));
+}
+
+std::unique_ptr<PrintingMode> CreatePrintingMode(const PrinterPreset& preset, PrintPages* pages,
+                                                 std::shared_ptr<QPrinter> printer) {
+    return MakePrintingMode(preset, pages, std::move(printer));
 }

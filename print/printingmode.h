@@ -15,6 +15,7 @@
 
 #include "engine/core/fx_coordinates.h"
 #include "engine/core/fx_path.h"
+#include "model/printpages.h"
 #include "print/printerpreset.h"
 
 class QPainter;
@@ -45,6 +46,9 @@ class PrintingMode : public QObject {
 public:
     explicit PrintingMode(QPDFDocument* document);
     PrintingMode(QPDFDocument* document, std::shared_ptr<QPrinter> printer);
+    // Prints the pages of a document that no view shows (the document model's); pages must
+    // outlive the mode.
+    PrintingMode(PrintPages* pages, std::shared_ptr<QPrinter> printer);
     ~PrintingMode() override;
 
     virtual int GetSheetCount() const;
@@ -112,7 +116,9 @@ protected:
     template <typename F>
     auto AtPreviewResolution(F f) -> decltype(f());
 
-    QPDFDocument* document_ = nullptr;
+    // The pages printed: the view's (owned here) or the model's.
+    std::unique_ptr<PrintPages> viewPages_;
+    PrintPages* document_ = nullptr;
     std::shared_ptr<QPrinter> printer_;
     PrinterPreset preset_;
     QList<int> pages_;
@@ -185,4 +191,6 @@ protected:
 
 // "poster" gives a PosterMode, "multiple" a MultipleMode, anything else a SizeMode.
 std::unique_ptr<PrintingMode> CreatePrintingMode(const PrinterPreset& preset, QPDFDocument* document,
+                                                 std::shared_ptr<QPrinter> printer = nullptr);
+std::unique_ptr<PrintingMode> CreatePrintingMode(const PrinterPreset& preset, PrintPages* pages,
                                                  std::shared_ptr<QPrinter> printer = nullptr);

@@ -115,6 +115,22 @@ def main():
     if run.returncode != 1 or "All pages of a document cannot be deleted." not in run.stderr or os.path.exists(target):
         failures.append(f"pages --delete 1-3: exit {run.returncode}, written {os.path.exists(target)}: "
                         f"{run.stderr.strip()[-300:]}")
+    # Printing to a PDF file: the model's pages through the printing modes, one page a sheet and
+    # two pages a sheet; the sheets are counted and their text read back.
+    for name, options, sheets in (("print", [], 3), ("print multiple", ["--per-sheet", "2"], 2)):
+        target = out(name.replace(" ", "-") + ".pdf")
+        run = probe("print", SOURCE, target, *options)
+        if not check(name, run, target):
+            continue
+        if f"Printed 3 page(s) of {SOURCE} as {sheets} sheet(s)" not in run.stdout:
+            failures.append(f"{name}: said {run.stdout.strip()[:300]}")
+        info = subprocess.run(["pdfinfo", target], capture_output=True, text=True).stdout
+        if not any(line.split() == ["Pages:", str(sheets)] for line in info.splitlines()):
+            failures.append(f"{name}: not {sheets} sheets: {info.strip()[:300]}")
+        source_text = subprocess.run(["pdftotext", SOURCE, "-"], capture_output=True, text=True).stdout.split()
+        printed_text = subprocess.run(["pdftotext", target, "-"], capture_output=True, text=True).stdout.split()
+        if not source_text or source_text[:5] != printed_text[:5]:
+            failures.append(f"{name}: text {printed_text[:5]} is not the document's {source_text[:5]}")
 
     # The refusal is live: a command that still lays out the page view is stopped.
     refused = probe("optimize", SOURCE, out("optimized.pdf"))

@@ -1,9 +1,10 @@
 // pdfprobe print IN OUT.pdf [--preset NAME] [--mode size|poster|multiple] [--pages RANGE]
 // [--per-sheet N] [--paper A4|Letter|...] [--printer NAME]: prints through the same printing
 // modes as the print dialog's Print, to a PDF file (or, with --printer, to that queue); exits 1
-// with the reason when the job fails.
-#include <QApplication>
+// with the reason when the job fails. The pages are the document model's, drawn without a view;
+// the printer is Qt's, which needs the GUI application only.
 #include <QFileInfo>
+#include <QGuiApplication>
 #include <QPageSize>
 
 #include <cmath>
@@ -11,10 +12,11 @@
 
 #include "app/settings/globalsettings.h"
 #include "app/util/pagerange.h"
-#include "document/qpdfdocument.h"
+#include "model/documentmodel.h"
+#include "model/engineprintpages.h"
 #include "print/printdialog.h"
 #include "print/printingmode.h"
-#include "tools/pdfprobe/exportdocument.h"
+#include "tools/pdfprobe/modeldocument.h"
 #include "tools/pdfprobe/pdfprobe.h"
 
 int PdfProbe_print(const PdfProbeArgs& given) {
@@ -29,11 +31,11 @@ int PdfProbe_print(const PdfProbeArgs& given) {
     if (args.size() != (toPrinter ? 1u : 2u))
         return PdfProbeUsage("pdfprobe print IN OUT.pdf [--preset NAME] [--mode size|poster|multiple] [--pages RANGE] "
                              "[--per-sheet N] [--paper A4|Letter|...] [--printer NAME]");
-    auto app = PdfProbeStartWidgets();
-    PdfProbeDocumentView view;
-    if (!view.Open(args[0]))
+    auto app = PdfProbeStartGui();
+    DocumentModel model;
+    if (!PdfProbeOpenModel(model, args[0]))
         return 1;
-    QPDFDocument* document = view.Document();
+    EnginePrintPages document(model);
     PrinterPreset preset;
     if (hasPreset) {
         bool found = false;
@@ -85,21 +87,21 @@ int PdfProbe_print(const PdfProbeArgs& given) {
     PrintJob job;
     if (hasRange) {
         bool ok = false;
-        for (int page : ParsePageRange(QString::fromStdString(range), &ok, document->PageCount()))
+        for (int page : ParsePageRange(QString::fromStdString(range), &ok, document.PageCount()))
             job.pages << page - 1;
         if (!ok) {
             fprintf(stderr, "The page range %s is not in the document (%d pages)\n", range.c_str(),
-                    document->PageCount());
+                    document.PageCount());
             return 1;
         }
     } else {
-        for (int i = 0; i < document->PageCount(); ++i)
+        for (int i = 0; i < document.PageCount(); ++i)
             job.pages << i;
     }
     job.documentName = QFileInfo(QString::fromStdString(args[0])).fileName();
     preset.PrinterName = toPrinter ? QString::fromStdString(printerName) : PrintToFileName();
     PrintingMode::SetQuietErrors(true);
-    std::unique_ptr<PrintingMode> printing = CreatePrintingMode(preset, document);
+    std::unique_ptr<PrintingMode> printing = CreatePrintingMode(preset, &document);
     if (toPrinter) {
         printing->GetPrinter()->setPrinterName(preset.PrinterName);
         if (printing->GetPrinter()->printerName() != preset.PrinterName) {

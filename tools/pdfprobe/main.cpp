@@ -50,6 +50,9 @@ const ModuleCommand kModuleCommands[] = {
     {"combine", "pdfprobe-convert.so"},
     {"export_images", "pdfprobe-convert.so"},
 #endif
+#ifndef PDFPROBE_LIGHT
+    {"print", "pdfprobe-print.so"},
+#endif
     {"decorate", "pdfprobe-model.so"},
     {"decorations", "pdfprobe-model.so"},
     {"undecorate", "pdfprobe-model.so"},
