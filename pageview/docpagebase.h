@@ -888,6 +888,8 @@ public:
 private:
     // Text blocks built for an export are grouped loosely and removed again afterwards.
     struct TextBlockPageState ExportTextBlockState() const;
+    // The page's engine page, shapes and geometry as the exports read them.
+    struct PageShapeExportParts ExportParts();
 
     // ---- redaction and overrides ----
 public:

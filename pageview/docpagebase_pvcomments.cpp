@@ -8,10 +8,10 @@
 #include "engine/parser/cpdf_dictionary.h"
 #include "pageview/pageundorecord.h"
 #include "shapes/annotshape.h"
+#include "shapes/pageshapelist.h"
 
 bool DocPageBase::IsReplyAnnot(CPDFSDK_Annot* annot) {
-    CPDF_Dictionary* dict = annot ? annot->GetAnnotDict() : nullptr;
-    return dict && dict->GetDictBy("IRT") && dict->GetNameBy("RT") != "Group";
+    return IsReplyAnnotation(annot);
 }
 
 void DocPageBase::AdoptReplies(QList<CPDFSDK_Annot*>& pending) {

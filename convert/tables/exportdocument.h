@@ -31,6 +31,7 @@ public:
     void AdvanceProgress(int step);
     void SetCurrentPage(int index) { currentPage = index; }
     int CurrentPage() const { return currentPage; }
+    // Null without the widget application.
     QProgressDialog* Progress() const { return progress; }
     QString FailedPath() const { return failedPath; }
     QString FailedReason() const { return failedReason; }
