@@ -808,8 +808,6 @@ private:
     bool annotEditNew = false;
 
     // ---- comment interaction, popups, replies and the floating toolbar -----------------------------------
-    // Replies (an "IRT" that is not a group) get no shape of their own.
-    static bool IsReplyAnnot(class CPDFSDK_Annot* annot);
     // Hangs every reply under the comment shape it answers, replies to replies included.
     void AdoptReplies(QList<CPDFSDK_Annot*>& pending);
     void SaveAnnotUndoExtras(struct PageUndoEntry& entry, AnnotShape* shape);

@@ -8,11 +8,6 @@
 #include "engine/parser/cpdf_dictionary.h"
 #include "pageview/pageundorecord.h"
 #include "shapes/annotshape.h"
-#include "shapes/pageshapelist.h"
-
-bool DocPageBase::IsReplyAnnot(CPDFSDK_Annot* annot) {
-    return IsReplyAnnotation(annot);
-}
 
 void DocPageBase::AdoptReplies(QList<CPDFSDK_Annot*>& pending) {
     // A reply to a reply may come before the reply it answers: offer what is left until a round
