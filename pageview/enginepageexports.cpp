@@ -77,7 +77,9 @@ void EnginePageExports::ExportPageTables(PageExportJob* job, int position) {
     ExportedPageShapes page(pages, position);
     // The page at 300 dpi with its annotations, as printed.
     const int w = qRound(page.parts.width * 300.0 / 72.0), h = qRound(page.parts.height * 300.0 / 72.0);
-    QImage image = RenderEnginePageContent(page.page, w, h, false, false, true);
+    // In the table search's format, so that it reads the page's pixels without a copy of its own;
+    // the drawing goes as soon as it is converted.
+    QImage image = RenderEnginePageContent(page.page, w, h, false, false, true).convertToFormat(QImage::Format_ARGB32);
     if (image.isNull())
         return;
     image.setDotsPerMeterX(11811);
