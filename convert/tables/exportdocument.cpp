@@ -85,6 +85,11 @@ void ExportDocument::ShowMessage(const QString& text) {
         Shower()(text);
         return;
     }
+    // No box can open without the widget application: the text goes to the log.
+    if (!qobject_cast<QApplication*>(QCoreApplication::instance())) {
+        qWarning("%s", qUtf8Printable(text));
+        return;
+    }
     QMessageBox box(QMessageBox::Warning, QString::fromLatin1(Pardeel::kProductName), text, QMessageBox::Ok);
     box.exec();
 }

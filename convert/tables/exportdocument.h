@@ -45,6 +45,8 @@ public:
     static void SetFileOpener(FileOpener opener);
     using MessageShower = std::function<void(const QString& text)>;
     static void SetMessageShower(MessageShower shower);
+    // Through the shower when one is set, else in a warning box (without the widget application,
+    // in the log).
     static void ShowMessage(const QString& text);
 
 protected:

@@ -106,6 +106,11 @@ def check_table_exports(out):
         text = " ".join(office_texts(target, "word/document"))
         if "A heading above the table" not in text or any(c not in text for c in CELLS):
             failures.append(f"export docx: text {text[:300]!r}")
+    # A write that fails says so and leaves nothing behind.
+    missing = out("no-folder/table.docx")
+    run = probe("export", table, missing, "--format", "docx")
+    if run.returncode != 1 or "Can't save to the file" not in run.stderr or os.path.exists(missing):
+        failures.append(f"export into a missing folder: exit {run.returncode}: {run.stderr.strip()[-300:]}")
     listed = probe("tables", table, "--page", "1")
     if check("tables", listed):
         tables = json.loads(listed.stdout).get("tables", [])
