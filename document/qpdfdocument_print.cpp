@@ -2,9 +2,13 @@
 #include <QImage>
 #include <QPainter>
 
+#include <functional>
+#include <utility>
+
 #include "document/qpdfdocument.h"
 #include "document/pagecommands.h"
 #include "model/pagedecorations.h"
+#include "model/pageexportloops.h"
 
 void QPDFDocument::ReleaseCachesUnlessCurrent(int page) {
     // Printing or exporting a long document must not keep every page parsed; the page on
@@ -96,24 +100,33 @@ void QPDFDocument::ExportAllImages(const QString& folder, const QString& format)
     }
 }
 
-void QPDFDocument::ExportTables(PageExportJob* job) {
-    if (!job)
-        return;
-    for (int position : job->GetPages())
-        if (PageWidget* p = PageAt(position))
+namespace {
+
+// The view's page widgets as the pages of the model's table and Word export loops.
+class PageWidgetExports : public PageExportPages {
+public:
+    explicit PageWidgetExports(std::function<PageWidget*(int)> pageAt) : pageAt(std::move(pageAt)) {}
+    void ExportPageTables(PageExportJob* job, int position) override {
+        if (PageWidget* p = pageAt(position))
             RunPageCommand(p, PageCmd::ExportTables, job, position);
+    }
+    void ExportPageToWord(PageExportJob* job, int position, bool lastPage) override {
+        if (PageWidget* p = pageAt(position))
+            RunPageCommand(p, PageCmd::ExportToWord, job, lastPage);
+    }
+
+private:
+    std::function<PageWidget*(int)> pageAt;
+};
+
+}  // namespace
+
+void QPDFDocument::ExportTables(PageExportJob* job) {
+    PageWidgetExports pages([this](int i) { return PageAt(i); });
+    ExportTablesOfPages(pages, job);
 }
 
 void QPDFDocument::ExportToWord(PageExportJob* job) {
-    if (!job)
-        return;
-    const QList<int> pages = job->GetPages();
-    job->SetProgressMaximum(pages.size());
-    bool last = false;
-    for (int position : pages) {
-        // Once the last entry was met the flag stays set, also for pages listed after it.
-        last = last || position == pages.last();
-        if (PageWidget* p = PageAt(position))
-            RunPageCommand(p, PageCmd::ExportToWord, job, last);
-    }
+    PageWidgetExports pages([this](int i) { return PageAt(i); });
+    ExportPagesToWord(pages, job);
 }

@@ -808,8 +808,6 @@ private:
     bool annotEditNew = false;
 
     // ---- comment interaction, popups, replies and the floating toolbar -----------------------------------
-    // Replies (an "IRT" that is not a group) get no shape of their own.
-    static bool IsReplyAnnot(class CPDFSDK_Annot* annot);
     // Hangs every reply under the comment shape it answers, replies to replies included.
     void AdoptReplies(QList<CPDFSDK_Annot*>& pending);
     void SaveAnnotUndoExtras(struct PageUndoEntry& entry, AnnotShape* shape);
@@ -888,6 +886,8 @@ public:
 private:
     // Text blocks built for an export are grouped loosely and removed again afterwards.
     struct TextBlockPageState ExportTextBlockState() const;
+    // The page's engine page, shapes and geometry as the exports read them.
+    struct PageShapeExportParts ExportParts();
 
     // ---- redaction and overrides ----
 public:

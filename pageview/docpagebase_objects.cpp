@@ -37,6 +37,7 @@
 #include "shapes/pdfshape.h"
 #include "shapes/pdfshapecontainer.h"
 #include "shapes/pdfshapepath.h"
+#include "shapes/pageshapelist.h"
 
 namespace {
 
@@ -89,26 +90,11 @@ void DocPageBase::BuildShapeList() {
         pageInfoLoaded = false;
         LoadPageInfo();
     }
-    for (const auto& object : *enginePage_->GetPageObjectList())
-        if (PDFShape* shape = MakeShapeForObject(object.get()))
-            shapes.append(shape);
-    if (CPDFSDK_PageView* view = GetPageView()) {
-        QList<CPDFSDK_Annot*> pendingReplies;
-        for (int i = 0; i < view->CountAnnots(); ++i) {
-            CPDFSDK_Annot* annot = view->GetAnnot(i);
-            if (!annot || annot->GetSubType() == "Popup")
-                continue;
-            if (IsReplyAnnot(annot)) {
-                // A reply hangs under the comment it answers instead of getting a shape.
-                annot->SetVisible(false);
-                pendingReplies.append(annot);
-                continue;
-            }
-            if (AnnotShape* shape = CreateAnnotShape(&pageBox, largeGrips ? 1 : 0, zoom_, rotation, annot))
-                shapes.append(shape);
-        }
+    CPDFSDK_PageView* view = GetPageView();
+    QList<CPDFSDK_Annot*> pendingReplies;
+    AppendPageShapes(enginePage_.get(), view, &pageBox, largeGrips ? 1 : 0, zoom_, rotation, shapes, pendingReplies);
+    if (view)
         AdoptReplies(pendingReplies);
-    }
 }
 
 void DocPageBase::EnsureShapeList() {

@@ -9,11 +9,6 @@
 #include "pageview/pageundorecord.h"
 #include "shapes/annotshape.h"
 
-bool DocPageBase::IsReplyAnnot(CPDFSDK_Annot* annot) {
-    CPDF_Dictionary* dict = annot ? annot->GetAnnotDict() : nullptr;
-    return dict && dict->GetDictBy("IRT") && dict->GetNameBy("RT") != "Group";
-}
-
 void DocPageBase::AdoptReplies(QList<CPDFSDK_Annot*>& pending) {
     // A reply to a reply may come before the reply it answers: offer what is left until a round
     // hangs nothing more.

@@ -34,6 +34,10 @@ ExportDocument::MessageShower& Shower() {
 
 ExportDocument::ExportDocument(const QString& p, const QList<int>& list, bool open)
     : path(p), pages(list), openAfter(open) {
+    // Without the widget application (the command-line tool on the document model) there is no
+    // dialog to show: the export runs without one.
+    if (!qobject_cast<QApplication*>(QCoreApplication::instance()))
+        return;
     progress = new QProgressDialog(QObject::tr("Loading"), QString(), 0, int(pages.size()) * 100, nullptr,
                                    Qt::Window | Qt::WindowTitleHint | Qt::CustomizeWindowHint);
     progress->setWindowTitle(QString::fromLatin1(Pardeel::kProductName));
@@ -49,16 +53,21 @@ ExportDocument::ExportDocument(const QString& p, const QList<int>& list, bool op
 }
 
 ExportDocument::~ExportDocument() {
+    if (!progress)
+        return;
     progress->setValue(progress->maximum());
     QApplication::processEvents();
     delete progress;
 }
 
 void ExportDocument::SetProgressMaximum(int count) {
-    progress->setMaximum(count < 2 ? 1 : count);
+    if (progress)
+        progress->setMaximum(count < 2 ? 1 : count);
 }
 
 void ExportDocument::AdvanceProgress(int step) {
+    if (!progress)
+        return;
     progress->setValue(progress->value() + step);
     QApplication::processEvents();
 }
@@ -74,6 +83,11 @@ void ExportDocument::SetMessageShower(MessageShower shower) {
 void ExportDocument::ShowMessage(const QString& text) {
     if (Shower()) {
         Shower()(text);
+        return;
+    }
+    // No box can open without the widget application: the text goes to the log.
+    if (!qobject_cast<QApplication*>(QCoreApplication::instance())) {
+        qWarning("%s", qUtf8Printable(text));
         return;
     }
     QMessageBox box(QMessageBox::Warning, QString::fromLatin1(Pardeel::kProductName), text, QMessageBox::Ok);

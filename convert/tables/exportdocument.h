@@ -31,6 +31,7 @@ public:
     void AdvanceProgress(int step);
     void SetCurrentPage(int index) { currentPage = index; }
     int CurrentPage() const { return currentPage; }
+    // Null without the widget application.
     QProgressDialog* Progress() const { return progress; }
     QString FailedPath() const { return failedPath; }
     QString FailedReason() const { return failedReason; }
@@ -44,6 +45,8 @@ public:
     static void SetFileOpener(FileOpener opener);
     using MessageShower = std::function<void(const QString& text)>;
     static void SetMessageShower(MessageShower shower);
+    // Through the shower when one is set, else in a warning box (without the widget application,
+    // in the log).
     static void ShowMessage(const QString& text);
 
 protected:

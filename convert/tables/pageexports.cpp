@@ -1,5 +1,6 @@
 #include "convert/tables/pageexports.h"
 
+#include <functional>
 #include <memory>
 
 #include "convert/docx/wordexportjob.h"
@@ -7,6 +8,7 @@
 #include "convert/tables/exceldocument.h"
 #include "convert/tables/exportdialogs.h"
 #include "document/qpdfdocument.h"
+#include "model/pageexportloops.h"
 
 std::unique_ptr<ExportDocument> MakePageExportJob(PageExportFormat format, const QString& path,
                                                   const QList<int>& pages, const PageExportOptions& o) {
@@ -31,6 +33,16 @@ bool RunPageExportJob(PageExportFormat format, QPDFDocument* document, ExportDoc
     return job->Save();
 }
 
+bool RunPageExportJob(PageExportFormat format, PageExportPages& pages, ExportDocument* job) {
+    if (!job)
+        return false;
+    if (format == PageExportFormat::Word)
+        ExportPagesToWord(pages, job);
+    else
+        ExportTablesOfPages(pages, job);
+    return job->Save();
+}
+
 QString ExportFailureText(const QString& file, const QString& reason) {
     QString text = ExportBaseDialog::CantSaveText(file);
     if (!reason.isEmpty())
@@ -38,15 +50,18 @@ QString ExportFailureText(const QString& file, const QString& reason) {
     return text;
 }
 
-bool ExportPages(PageExportFormat format, QPDFDocument* document, const QString& path, const QList<int>& pages,
-                 const PageExportOptions& options, QStringList* written) {
+namespace {
+
+bool RunPageExport(PageExportFormat format, const QString& path, const QList<int>& pages,
+                   const PageExportOptions& options, QStringList* written,
+                   const std::function<bool(ExportDocument*)>& run) {
     QString failed, reason;
     {
         // The job's progress dialog closes before the message shows.
         std::unique_ptr<ExportDocument> job = MakePageExportJob(format, path, pages, options);
         if (!job)
             return false;
-        const bool ok = RunPageExportJob(format, document, job.get());
+        const bool ok = run(job.get());
         if (written)
             *written = job->WrittenFiles();
         if (ok && job->WrittenFiles().isEmpty() && format != PageExportFormat::Word) {
@@ -60,6 +75,20 @@ bool ExportPages(PageExportFormat format, QPDFDocument* document, const QString&
     }
     ExportDocument::ShowMessage(ExportFailureText(failed, reason));
     return false;
+}
+
+}  // namespace
+
+bool ExportPages(PageExportFormat format, QPDFDocument* document, const QString& path, const QList<int>& pages,
+                 const PageExportOptions& options, QStringList* written) {
+    return RunPageExport(format, path, pages, options, written,
+                         [&](ExportDocument* job) { return RunPageExportJob(format, document, job); });
+}
+
+bool ExportPages(PageExportFormat format, PageExportPages& source, const QString& path, const QList<int>& pages,
+                 const PageExportOptions& options, QStringList* written) {
+    return RunPageExport(format, path, pages, options, written,
+                         [&](ExportDocument* job) { return RunPageExportJob(format, source, job); });
 }
 
 void DialogPageExportRunner::Run(PageExportFormat format, QWidget* parent, QPDFDocument* document, int currentPage,

@@ -11,6 +11,7 @@
 #include "tabs/pageexportrunner.h"
 
 class ExportDocument;
+class PageExportPages;
 class QPDFDocument;
 
 struct PageExportOptions {
@@ -26,10 +27,14 @@ std::unique_ptr<ExportDocument> MakePageExportJob(PageExportFormat format, const
 // Hands the job's pages to the document's page views and saves; false when the output could not be
 // written (the job's FailedPath names the file, FailedReason says why).
 bool RunPageExportJob(PageExportFormat format, QPDFDocument* document, ExportDocument* job);
+// The same over a source of pages without a view (the document model's own engine pages).
+bool RunPageExportJob(PageExportFormat format, PageExportPages& pages, ExportDocument* job);
 // Makes the job, runs it and closes its progress dialog; a failed write shows "Can't save to the
 // file:" with the file and the reason, and nothing is opened. A table export that found nothing to
 // write says so and returns false.
 bool ExportPages(PageExportFormat format, QPDFDocument* document, const QString& path, const QList<int>& pages,
+                 const PageExportOptions& options, QStringList* written = nullptr);
+bool ExportPages(PageExportFormat format, PageExportPages& pages, const QString& path, const QList<int>& pageList,
                  const PageExportOptions& options, QStringList* written = nullptr);
 // The message of a failed write of `file`.
 QString ExportFailureText(const QString& file, const QString& reason);

@@ -3,15 +3,20 @@
 PDFPROBE_REFUSE_WIDGETS set, under which a command that starts the widget application (and so
 any widget: none can exist without it) ends at once with exit code 3. Each must finish, and
 what it writes must be sound (qpdf --check, the decorations read back, the images decoded by
-ImageMagick's identify, the pages' turns, sizes and words as pdfinfo and pdftotext read them).
+ImageMagick's identify, the pages' turns, sizes and words as pdfinfo and pdftotext read them, the
+table and Word exports' cells and text read back).
 A command that still builds the page view must be refused, which shows the check is live.
 
 Run as: python3 probe_model_commands.py PDFPROBE SOURCE.pdf WORK
 """
+import csv
+import json
 import os
 import shutil
 import subprocess
 import sys
+import xml.etree.ElementTree as ET
+import zipfile
 
 PROBE, SOURCE, WORK = (os.path.abspath(a) for a in sys.argv[1:4])
 ENV = dict(os.environ, PDFPROBE_REFUSE_WIDGETS="1", QT_QPA_PLATFORM="offscreen")
@@ -36,6 +41,82 @@ def check(name, run, *outputs):
                 failures.append(f"{name}: qpdf --check: {qpdf.stdout.strip()[-300:]}")
                 return False
     return True
+
+# A one-page file with a ruled table of 4 rows and 3 columns ("Cell R.C" in each) under a heading.
+def write_table_pdf(path):
+    ops = ["0 0 0 RG 1 w"]
+    for r in range(5):
+        ops.append(f"72 {600 - r * 30} m 522 {600 - r * 30} l S")
+    for c in range(4):
+        ops.append(f"{72 + c * 150} 600 m {72 + c * 150} 480 l S")
+    ops.append("BT /F1 11 Tf")
+    for r in range(4):
+        for c in range(3):
+            ops.append(f"1 0 0 1 {78 + c * 150} {580 - r * 30} Tm (Cell {r + 1}.{c + 1}) Tj")
+    ops.append("1 0 0 1 72 700 Tm (A heading above the table) Tj ET")
+    content = "\n".join(ops).encode()
+    objects = [b"<< /Type /Catalog /Pages 2 0 R >>", b"<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+               b"<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Resources << /Font << /F1 5 0 R >> >> "
+               b"/Contents 4 0 R >>",
+               b"<< /Length %d >>\nstream\n" % len(content) + content + b"\nendstream",
+               b"<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>"]
+    data, offsets = b"%PDF-1.4\n", []
+    for number, body in enumerate(objects, 1):
+        offsets.append(len(data))
+        data += b"%d 0 obj\n" % number + body + b"\nendobj\n"
+    xref = len(data)
+    data += b"xref\n0 %d\n0000000000 65535 f \n" % (len(objects) + 1)
+    data += b"".join(b"%010d 00000 n \n" % o for o in offsets)
+    data += b"trailer\n<< /Size %d /Root 1 0 R >>\nstartxref\n%d\n%%%%EOF\n" % (len(objects) + 1, xref)
+    with open(path, "wb") as f:
+        f.write(data)
+
+
+# The texts of an Office file's XML parts whose names start with `prefix`.
+def office_texts(path, prefix):
+    texts = []
+    with zipfile.ZipFile(path) as z:
+        for name in z.namelist():
+            if name.startswith(prefix) and name.endswith(".xml"):
+                texts += [t.strip() for t in ET.fromstring(z.read(name)).itertext() if t.strip()]
+    return texts
+
+
+CELLS = [f"Cell {r}.{c}" for r in range(1, 5) for c in range(1, 4)]
+
+
+# The table and Word exports and the table listing on the model's own engine pages.
+def check_table_exports(out):
+    table = out("table.pdf")
+    write_table_pdf(table)
+    target = out("table.csv")
+    if check("export csv", probe("export", table, target, "--format", "csv", "--separator", ";"), target):
+        with open(target, newline="", encoding="utf-8-sig") as f:
+            rows = [[c.strip() for c in row] for row in csv.reader(f, delimiter=";")]
+        found = [c for row in rows for c in row if c]
+        if found != CELLS:
+            failures.append(f"export csv: cells {found}, not {CELLS}")
+    target = out("table.xlsx")
+    if check("export xlsx", probe("export", table, target, "--format", "xlsx"), target):
+        texts = office_texts(target, "xl/")
+        missing = [c for c in CELLS if c not in texts]
+        if missing:
+            failures.append(f"export xlsx: cells {missing} missing from {texts[:20]}")
+    target = out("table.docx")
+    if check("export docx", probe("export", table, target, "--format", "docx"), target):
+        text = " ".join(office_texts(target, "word/document"))
+        if "A heading above the table" not in text or any(c not in text for c in CELLS):
+            failures.append(f"export docx: text {text[:300]!r}")
+    # A write that fails says so and leaves nothing behind.
+    missing = out("no-folder/table.docx")
+    run = probe("export", table, missing, "--format", "docx")
+    if run.returncode != 1 or "Can't save to the file" not in run.stderr or os.path.exists(missing):
+        failures.append(f"export into a missing folder: exit {run.returncode}: {run.stderr.strip()[-300:]}")
+    listed = probe("tables", table, "--page", "1")
+    if check("tables", listed):
+        tables = json.loads(listed.stdout).get("tables", [])
+        if [t.get("cellCount") for t in tables] != [12]:
+            failures.append(f"tables: {[t.get('cellCount') for t in tables]} cells, not one table of 12")
 
 
 def main():
@@ -131,6 +212,8 @@ def main():
         printed_text = subprocess.run(["pdftotext", target, "-"], capture_output=True, text=True).stdout.split()
         if not source_text or source_text[:5] != printed_text[:5]:
             failures.append(f"{name}: text {printed_text[:5]} is not the document's {source_text[:5]}")
+
+    check_table_exports(out)
 
     # The refusal is live: a command that still lays out the page view is stopped.
     refused = probe("optimize", SOURCE, out("optimized.pdf"))

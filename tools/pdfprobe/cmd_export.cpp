@@ -2,16 +2,18 @@
 // [--other] [--fill]: runs the page export of the program's dialogs on the pages (all when no
 // range is given; RANGE as "1-3,5", 1-based) and writes OUT (CSV: one file per table, named from
 // OUT); exits 1 with the reason when nothing could be written.
-#include <QApplication>
 #include <QFileInfo>
+#include <QGuiApplication>
 #include <QStringList>
 
 #include <cstdio>
 
 #include "convert/tables/exportdocument.h"
 #include "convert/tables/pageexports.h"
-#include "document/qpdfdocument.h"
-#include "tools/pdfprobe/exportdocument.h"
+#include "model/documentmodel.h"
+#include "model/enginepageset.h"
+#include "pageview/enginepageexports.h"
+#include "tools/pdfprobe/modeldocument.h"
 #include "tools/pdfprobe/pdfprobe.h"
 
 namespace {
@@ -46,22 +48,21 @@ int PdfProbe_export(const PdfProbeArgs& given) {
         return PdfProbeUsage(
             "pdfprobe export IN OUT --format csv|xlsx|docx [--pages RANGE] [--mode N] [--separator S] [--other] "
             "[--fill]");
-    auto app = PdfProbeStartWidgets();
+    auto app = PdfProbeStartGui();
     ExportDocument::SetFileOpener([](const QString&) { return true; });
     ExportDocument::SetMessageShower([](const QString& text) { fprintf(stderr, "%s\n", text.toLocal8Bit().constData()); });
-    PdfProbeDocumentView view;
-    if (!view.Open(args[0]))
+    DocumentModel model;
+    if (!PdfProbeOpenModel(model, args[0]))
         return 1;
-    QPDFDocument* document = view.Document();
+    const int count = model.EnginePages().Count();
     QList<int> pages;
     if (hasRange) {
-        if (!ParseRange(range, document->PageCount(), pages)) {
-            fprintf(stderr, "The page range %s is not in the document (%d pages)\n", range.c_str(),
-                    document->PageCount());
+        if (!ParseRange(range, count, pages)) {
+            fprintf(stderr, "The page range %s is not in the document (%d pages)\n", range.c_str(), count);
             return 1;
         }
     } else {
-        for (int i = 0; i < document->PageCount(); ++i)
+        for (int i = 0; i < count; ++i)
             pages << i;
     }
     PageExportOptions options;
@@ -77,7 +78,8 @@ int PdfProbe_export(const PdfProbeArgs& given) {
     const QString out = QFileInfo(QString::fromStdString(args[1])).absoluteFilePath();
     // A failed write prints the program's message, with the file and the reason.
     QStringList written;
-    if (!ExportPages(kind, document, out, pages, options, &written))
+    EnginePageExports source(model.EnginePages());
+    if (!ExportPages(kind, source, out, pages, options, &written))
         return 1;
     if (written.isEmpty()) {
         fprintf(stderr, "No ruled table was found on the pages: no file was written\n");

@@ -1,6 +1,6 @@
 // pdfprobe tables IN --page N: the ruled tables the table exports find on page N (1-based) of its
 // 300-dpi rendering, as JSON: each table's box and its cells' corners in image pixels.
-#include <QApplication>
+#include <QGuiApplication>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -8,8 +8,10 @@
 #include <cstdio>
 
 #include "convert/tables/exportdocument.h"
-#include "document/qpdfdocument.h"
-#include "tools/pdfprobe/exportdocument.h"
+#include "model/documentmodel.h"
+#include "model/enginepageset.h"
+#include "pageview/enginepageexports.h"
+#include "tools/pdfprobe/modeldocument.h"
 #include "tools/pdfprobe/pdfprobe.h"
 
 namespace {
@@ -51,18 +53,19 @@ int PdfProbe_tables(const PdfProbeArgs& given) {
     const int page = PdfProbeTakePageNumber(args);
     if (args.size() != 1 || page < 1)
         return PdfProbeUsage("pdfprobe tables IN --page N");
-    auto app = PdfProbeStartWidgets();
-    PdfProbeDocumentView view;
-    if (!view.Open(args[0]))
+    auto app = PdfProbeStartGui();
+    DocumentModel model;
+    if (!PdfProbeOpenModel(model, args[0]))
         return 1;
-    if (page > view.Document()->PageCount()) {
-        fprintf(stderr, "Page %d is not in the document (%d pages)\n", page, view.Document()->PageCount());
+    if (page > model.EnginePages().Count()) {
+        fprintf(stderr, "Page %d is not in the document (%d pages)\n", page, model.EnginePages().Count());
         return 1;
     }
     QJsonObject result;
     {
         TableListing listing({page - 1});
-        view.Document()->ExportTables(&listing);
+        EnginePageExports pages(model.EnginePages());
+        ExportTablesOfPages(pages, &listing);
         result = listing.result;
     }
     printf("%s\n", QJsonDocument(result).toJson(QJsonDocument::Indented).constData());

@@ -1,0 +1,18 @@
+// The table and Word exports over the document model's own engine pages, with no page widget:
+// each page's shapes are built as the page view builds them (with the model's form layer for
+// its annotations) for the time of its export and dropped after it.
+#pragma once
+
+#include "model/pageexportloops.h"
+
+class EnginePageSet;
+
+class EnginePageExports : public PageExportPages {
+public:
+    explicit EnginePageExports(EnginePageSet& pages) : pages(pages) {}
+    void ExportPageTables(PageExportJob* job, int position) override;
+    void ExportPageToWord(PageExportJob* job, int position, bool lastPage) override;
+
+private:
+    EnginePageSet& pages;
+};
