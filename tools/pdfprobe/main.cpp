@@ -48,6 +48,14 @@ const ModuleCommand kModuleCommands[] = {
     {"combine", "pdfprobe-convert.so"},
     {"export_images", "pdfprobe-convert.so"},
 #endif
+#ifdef PDFPROBE_LIGHT
+    // The light tool's drawing commands, which need the render and form libraries.
+    {"render", "pdfprobe-render.so"},
+    {"regenerate", "pdfprobe-render.so"},
+    {"flatten", "pdfprobe-render.so"},
+    {"appearances", "pdfprobe-render.so"},
+    {"formpage", "pdfprobe-render.so"},
+#endif
     {"decorate", "pdfprobe-model.so"},
     {"decorations", "pdfprobe-model.so"},
     {"undecorate", "pdfprobe-model.so"},

@@ -323,6 +323,8 @@ void TestProbeRender::lightToolHandsOver() {
     if (alone) {
         QDir(dir.path()).mkdir("alone");
         QVERIFY(QFile::copy(probe, dir.filePath("alone/pdfprobe")));
+        // The light tool's drawing commands come from the module beside it.
+        QVERIFY(QFile::copy(probe + "-render.so", dir.filePath("alone/pdfprobe-render.so")));
         probe = dir.filePath("alone/pdfprobe");
     }
     for (QString& a : args)
