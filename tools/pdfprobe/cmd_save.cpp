@@ -16,11 +16,28 @@
 #include "engine/writer/cpdf_creator.h"
 #include "engine/writer/cpdf_outputcheck.h"
 #include "engine/writer/fx_filewrite.h"
+#include "tools/pdfprobe/pdfprobe.h"
+// The light tool holds no signature code (it would load the cryptography library at every
+// start): it hands the save of a document with form fields, among them any signature, to its
+// module, which holds the signature check.
+#if defined(PDFPROBE_LIGHT) && !defined(PDFPROBE_RENDER_MODULE)
+#define PDFPROBE_SAVE_HANDS_FORMS_OVER
+#else
 #include "engine_ext/security/qpdfsignature.h"
 #include "engine_ext/security/signatureplaceholder.h"
-#include "tools/pdfprobe/pdfprobe.h"
+#endif
 
 namespace {
+
+#ifdef PDFPROBE_SAVE_HANDS_FORMS_OVER
+// Whether the document has form fields (a signature is one).
+bool HasFormFields(CPDF_Document* doc) {
+    CPDF_Dictionary* root = doc->GetRoot();
+    CPDF_Dictionary* form = root ? root->GetDictBy("AcroForm") : nullptr;
+    CPDF_Array* fields = form ? form->GetArrayBy("Fields") : nullptr;
+    return fields && fields->GetCount() > 0;
+}
+#else
 
 // Whether a signature of the file still matches the bytes it signed (trusted or not): a full save
 // would break it. One already broken keeps nothing by an update.
@@ -43,6 +60,7 @@ bool HoldsIntactSignature(CPDF_Document* doc, const std::string& path) {
     }
     return false;
 }
+#endif
 
 }  // namespace
 
@@ -56,9 +74,20 @@ int PdfProbe_save(const PdfProbeArgs& input) {
     if (!handle)
         return loader.ExitCode();
     CPDF_Document* doc = CPDFDocumentFromFPDFDocument(handle);
+#ifdef PDFPROBE_SAVE_HANDS_FORMS_OVER
+    if (!incremental && HasFormFields(doc)) {
+        FPDF_CloseDocument(handle);
+        return PdfProbeRunInModule("save", "pdfprobe-render.so");
+    }
+#endif
     // An update needs the file's cross-reference data as written; a repaired file is saved in full.
+#ifdef PDFPROBE_SAVE_HANDS_FORMS_OVER
+    // Without form fields the document holds no signature.
+    const bool keepSigned = false;
+#else
     const bool keepSigned =
         !incremental && doc->GetParser() && !doc->GetParser()->IsXRefRebuilt() && HoldsIntactSignature(doc, args[0]);
+#endif
     incremental = incremental || keepSigned;
     CFX_SafeFileWrite out(args[1]);
     if (!out.IsOpen()) {

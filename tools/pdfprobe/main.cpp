@@ -106,6 +106,13 @@ int RunInModule(const std::string& name, const char* module, int argc, char** ar
     return run(name.c_str(), argc, argv);
 }
 
+int ArgumentCount() {
+    int n = 0;
+    while (g_Argv && g_Argv[n])
+        ++n;
+    return n;
+}
+
 int Usage() {
     fprintf(stderr, "usage: pdfprobe COMMAND ARGS [--max-stream-mb N]\ncommands:\n");
     for (const Command& c : kCommands)
@@ -125,6 +132,16 @@ void PdfProbeNeedsFullTool() {
     fprintf(stderr, "pdfprobe: cannot run %s: %s\n", path.c_str(), strerror(errno));
     _exit(kPdfProbeCannotHandOver);
 #endif
+}
+
+void PdfProbePreloadModule(const char* module) {
+    const std::string folder = OwnFolder();
+    if (!folder.empty())
+        dlopen((folder + module).c_str(), RTLD_NOW | RTLD_LOCAL);
+}
+
+int PdfProbeRunInModule(const char* name, const char* module) {
+    return RunInModule(name, module, ArgumentCount(), g_Argv);
 }
 
 // A command's name may be typed with "-" for "_" (export-images).
