@@ -91,7 +91,9 @@ int RunInModule(const std::string& name, const char* module, int argc, char** ar
         return kPdfProbeCannotHandOver;
     }
     const std::string path = folder + module;
-    void* handle = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
+    // Functions are bound when first called, as in the programs themselves: a module then starts
+    // at about the cost its commands would have built in.
+    void* handle = dlopen(path.c_str(), RTLD_LAZY | RTLD_LOCAL);
     if (!handle) {
         fprintf(stderr, "pdfprobe: the command \"%s\" needs the module %s, which cannot be loaded: %s\n",
                 name.c_str(), path.c_str(), dlerror());
