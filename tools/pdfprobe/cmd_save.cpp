@@ -5,6 +5,8 @@
 // that the write guard accepts.
 #include <cstdio>
 #include <cstring>
+#include <set>
+#include <vector>
 
 #include <QByteArray>
 #include <QString>
@@ -18,8 +20,8 @@
 #include "engine/writer/fx_filewrite.h"
 #include "tools/pdfprobe/pdfprobe.h"
 // The light tool holds no signature code (it would load the cryptography library at every
-// start): it hands the save of a document with form fields, among them any signature, to its
-// module, which holds the signature check.
+// start): it hands the save of a document with a signature field to its module, which holds the
+// signature check.
 #if defined(PDFPROBE_LIGHT) && !defined(PDFPROBE_RENDER_MODULE)
 #define PDFPROBE_SAVE_HANDS_FORMS_OVER
 #else
@@ -30,12 +32,26 @@
 namespace {
 
 #ifdef PDFPROBE_SAVE_HANDS_FORMS_OVER
-// Whether the document has form fields (a signature is one).
-bool HasFormFields(CPDF_Document* doc) {
+// Whether a field of the form, or a field above one, is a signature field: a signature's field
+// is, or inherits its type from one of them. Fields met twice (a cycle) are not read again.
+bool HasSignatureField(CPDF_Document* doc) {
     CPDF_Dictionary* root = doc->GetRoot();
     CPDF_Dictionary* form = root ? root->GetDictBy("AcroForm") : nullptr;
-    CPDF_Array* fields = form ? form->GetArrayBy("Fields") : nullptr;
-    return fields && fields->GetCount() > 0;
+    std::vector<CPDF_Array*> pending{form ? form->GetArrayBy("Fields") : nullptr};
+    std::set<const CPDF_Dictionary*> seen;
+    while (!pending.empty()) {
+        CPDF_Array* fields = pending.back();
+        pending.pop_back();
+        for (int i = 0; fields && i < fields->GetCount(); ++i) {
+            CPDF_Dictionary* field = fields->GetDictAt(i);
+            if (!field || !seen.insert(field).second)
+                continue;
+            if (field->GetNameBy("FT") == "Sig")
+                return true;
+            pending.push_back(field->GetArrayBy("Kids"));
+        }
+    }
+    return false;
 }
 #else
 
@@ -75,14 +91,14 @@ int PdfProbe_save(const PdfProbeArgs& input) {
         return loader.ExitCode();
     CPDF_Document* doc = CPDFDocumentFromFPDFDocument(handle);
 #ifdef PDFPROBE_SAVE_HANDS_FORMS_OVER
-    if (!incremental && HasFormFields(doc)) {
+    if (!incremental && HasSignatureField(doc)) {
         FPDF_CloseDocument(handle);
         return PdfProbeRunInModule("save", "pdfprobe-render.so");
     }
 #endif
     // An update needs the file's cross-reference data as written; a repaired file is saved in full.
 #ifdef PDFPROBE_SAVE_HANDS_FORMS_OVER
-    // Without form fields the document holds no signature.
+    // Without a signature field the document holds no signature.
     const bool keepSigned = false;
 #else
     const bool keepSigned =
