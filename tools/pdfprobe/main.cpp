@@ -45,12 +45,12 @@ const ModuleCommand kModuleCommands[] = {
     {"xps2pdf", "pdfprobe-convert.so"},
     {"export", "pdfprobe-convert.so"},
     {"tables", "pdfprobe-convert.so"},
-    {"combine", "pdfprobe-convert.so"},
     {"export_images", "pdfprobe-convert.so"},
 #endif
     {"decorate", "pdfprobe-model.so"},
     {"decorations", "pdfprobe-model.so"},
     {"undecorate", "pdfprobe-model.so"},
+    {"combine", "pdfprobe-model.so"},
 };
 
 const char* ModuleOf(const std::string& name) {
