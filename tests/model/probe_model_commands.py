@@ -4,7 +4,8 @@ PDFPROBE_REFUSE_WIDGETS set, under which a command that starts the widget applic
 any widget: none can exist without it) ends at once with exit code 3. Each must finish, and
 what it writes must be sound (qpdf --check, the decorations read back, the images decoded by
 ImageMagick's identify, the combined file's pages, bookmarks and fields read by qpdf).
-A command that still builds the page view must be refused, which shows the check is live.
+A command that still builds the page view (optimize --images) must be refused, which shows the
+check is live.
 
 Run as: python3 probe_model_commands.py PDFPROBE SOURCE.pdf WORK
 """
@@ -118,10 +119,22 @@ def main():
 
     combine_rows(out)
 
-    # The refusal is live: a command that still lays out the page view is stopped.
-    refused = probe("optimize", SOURCE, out("optimized.pdf"))
+    # Save Optimized with the first-use choices: unused elements removed, fields flattened.
+    form = os.path.join(os.path.dirname(SOURCE), "file_pdfjs_form.pdf")
+    for name, source in (("optimize", SOURCE), ("optimize form", form)):
+        target = out(name.replace(" ", "-") + ".pdf")
+        if check(name, probe("optimize", source, target), target):
+            pages = subprocess.run(["qpdf", "--show-npages", target], capture_output=True, text=True).stdout.strip()
+            before = subprocess.run(["qpdf", "--show-npages", source], capture_output=True, text=True).stdout.strip()
+            fields = (qpdf_json(target, "acroform") or {}).get("fields", [])
+            if pages != before or fields:
+                failures.append(f"{name}: {pages} of {before} page(s), fields left {fields}")
+
+    # The refusal is live: a command that still lays out the page view (the image pass of Save
+    # Optimized recompresses through the page view's image objects) is stopped.
+    refused = probe("optimize", SOURCE, out("optimized.pdf"), "--images")
     if refused.returncode != 3 or "started a QApplication" not in refused.stderr:
-        failures.append(f"optimize was not refused (exit {refused.returncode}): {refused.stderr.strip()[-300:]}")
+        failures.append(f"optimize --images was not refused (exit {refused.returncode}): {refused.stderr.strip()[-300:]}")
 
     for failure in failures:
         print("FAIL", failure)
