@@ -6,7 +6,7 @@
 #include <QList>
 #include <QString>
 
-#include "shapes/optimizeoptions.h"
+#include "model/optimizeoptions.h"
 
 class QAbstractButton;
 class QCheckBox;

@@ -6,7 +6,7 @@
 #include <QString>
 #include <memory>
 
-#include "shapes/optimizeoptions.h"
+#include "model/optimizeoptions.h"
 
 class QPDFDocument;
 namespace ImageProcessing {

@@ -11,12 +11,7 @@
 #include <QSpinBox>
 #include <QVBoxLayout>
 
-#include "app/settings/globalsettings.h"
-
 namespace {
-
-// Black-and-white compression box entries and the codes the image writer takes.
-const int kMonoCodes[] = {0, 5, 3};
 
 QSpinBox* SpinBox(const char* name, int low, int high, QWidget* parent) {
     auto* box = new QSpinBox(parent);
@@ -116,29 +111,26 @@ SaveOptimizedDialog::SaveOptimizedDialog(QWidget* parent) : QDialog(parent) {
 SaveOptimizedDialog::~SaveOptimizedDialog() = default;
 
 void SaveOptimizedDialog::ApplySettings() {
-    GlobalSettings* s = GlobalSettings::Instance();
-    sp_do_jpeg_level_->setValue(GlobalSettings::GetOptimizeImageJpegLevel(s));
-    spinBox_dpi_->setValue(GlobalSettings::GetOptimizeColorImageDpi(s));
-    spinBox_dpi_m_->setValue(GlobalSettings::GetOptimizeMonochromeImageDpi(s));
-    ch_IsFlatten_->setChecked(GlobalSettings::GetOptimizeFlattenFormFields(s));
-    ch_IsPDFA_->setChecked(GlobalSettings::GetOptimizePdfa(s));
-    ch_IsDelUnused_->setChecked(GlobalSettings::GetOptimizeUnusedElements(s));
-    const int colourFormat = GlobalSettings::GetOptimizeColorImageFormat(s);
+    const SaveOptimizedOptions stored = SaveOptimizedOptions::Stored();
+    sp_do_jpeg_level_->setValue(stored.jpegQuality);
+    spinBox_dpi_->setValue(stored.colourDpi);
+    spinBox_dpi_m_->setValue(stored.monoDpi);
+    ch_IsFlatten_->setChecked(stored.flattenFields);
+    ch_IsPDFA_->setChecked(stored.pdfA);
+    ch_IsDelUnused_->setChecked(stored.removeUnused);
     cb_colorImages_->blockSignals(true);
-    cb_colorImages_->setCurrentIndex(
-        colourFormat >= 0 && colourFormat < cb_colorImages_->count() ? colourFormat : -1);
+    cb_colorImages_->setCurrentIndex(stored.colourFormat);
     cb_colorImages_->blockSignals(false);
-    cb_monochromeImages_->setCurrentIndex(GlobalSettings::GetOptimizeMonochromeImageFormat(s));
-    cb_Lossless_->setChecked(GlobalSettings::GetOptimizeLossless(s));
-    groupBox_color_->setChecked(GlobalSettings::GetOptimizeColorImages(s));
-    groupBox_m_->setChecked(GlobalSettings::GetOptimizeMonochromeImages(s));
-    cb_colorImages_currentIndexChanged(colourFormat);
+    cb_monochromeImages_->setCurrentIndex(stored.monoFormat);
+    cb_Lossless_->setChecked(stored.lossless);
+    groupBox_color_->setChecked(stored.colourImages);
+    groupBox_m_->setChecked(stored.monoImages);
+    cb_colorImages_currentIndexChanged(stored.colourFormat);
     if (logicalDpiX() > 110)
         setMinimumSize(size() * logicalDpiX() / 110);
-    const bool gray = GlobalSettings::GetConvertToGrayscale(s);
-    groupBox_toGrayscale_->setChecked(gray);
-    on_groupBox_toGrayscale_toggled(gray);
-    if (GlobalSettings::GetBlackAndWhite(s))
+    groupBox_toGrayscale_->setChecked(stored.grayscale);
+    on_groupBox_toGrayscale_toggled(stored.grayscale);
+    if (stored.blackAndWhite)
         radioButton_blackandwhite_->setChecked(true);
     else
         radioButton_grayscale_->setChecked(true);
@@ -157,20 +149,7 @@ void SaveOptimizedDialog::on_groupBox_toGrayscale_toggled(bool checked) {
 }
 
 void SaveOptimizedDialog::pb_ok() {
-    GlobalSettings* s = GlobalSettings::Instance();
-    GlobalSettings::SetOptimizeImageJpegLevel(s, sp_do_jpeg_level_->value());
-    GlobalSettings::SetOptimizeColorImageDpi(s, spinBox_dpi_->value());
-    GlobalSettings::SetOptimizeMonochromeImageDpi(s, spinBox_dpi_m_->value());
-    GlobalSettings::SetOptimizeFlattenFormFields(s, ch_IsFlatten_->isChecked());
-    GlobalSettings::SetOptimizePdfa(s, ch_IsPDFA_->isChecked());
-    GlobalSettings::SetOptimizeUnusedElements(s, ch_IsDelUnused_->isChecked());
-    GlobalSettings::SetOptimizeColorImageFormat(s, cb_colorImages_->currentIndex());
-    GlobalSettings::SetOptimizeMonochromeImageFormat(s, cb_monochromeImages_->currentIndex());
-    GlobalSettings::SetOptimizeLossless(s, cb_Lossless_->isChecked());
-    GlobalSettings::SetOptimizeColorImages(s, groupBox_color_->isChecked());
-    GlobalSettings::SetOptimizeMonochromeImages(s, groupBox_m_->isChecked());
-    GlobalSettings::SetConvertToGrayscale(s, groupBox_toGrayscale_->isChecked());
-    GlobalSettings::SetBlackAndWhite(s, radioButton_blackandwhite_->isChecked());
+    Chosen().Store();
     accept();
 }
 
@@ -180,20 +159,27 @@ void SaveOptimizedDialog::SetLayersAvailable(bool hasLayers) {
     ch_IsDelLayers_->setEnabled(hasLayers);
 }
 
+SaveOptimizedOptions SaveOptimizedDialog::Chosen() const {
+    SaveOptimizedOptions o;
+    o.jpegQuality = sp_do_jpeg_level_->value();
+    o.colourDpi = spinBox_dpi_->value();
+    o.monoDpi = spinBox_dpi_m_->value();
+    o.flattenFields = ch_IsFlatten_->isChecked();
+    o.pdfA = ch_IsPDFA_->isChecked();
+    o.removeUnused = ch_IsDelUnused_->isChecked();
+    o.mergeLayers = ch_IsDelLayers_->isChecked();
+    o.colourFormat = cb_colorImages_->currentIndex();
+    o.monoFormat = cb_monochromeImages_->currentIndex();
+    o.lossless = cb_Lossless_->isChecked();
+    o.colourImages = groupBox_color_->isChecked();
+    o.monoImages = groupBox_m_->isChecked();
+    o.grayscale = groupBox_toGrayscale_->isChecked();
+    o.blackAndWhite = radioButton_blackandwhite_->isChecked();
+    return o;
+}
+
 void SaveOptimizedDialog::GetOptions(OptimizeOptions& options) const {
-    options.optimiseColour = groupBox_color_->isChecked();
-    options.optimiseMono = groupBox_m_->isChecked();
-    options.jpegQuality = sp_do_jpeg_level_->value();
-    const int colour = cb_colorImages_->currentIndex();
-    if (colour == 0 || colour == 1)
-        options.colourFormat = colour;
-    const int mono = cb_monochromeImages_->currentIndex();
-    if (mono >= 0 && mono < 3)
-        options.monoFormat = kMonoCodes[mono];
-    options.colourDpi = spinBox_dpi_->value();
-    options.monoDpi = spinBox_dpi_m_->value();
-    if (groupBox_toGrayscale_->isChecked())
-        options.grayMode = radioButton_blackandwhite_->isChecked() ? 2 : 1;
+    options = Chosen().Images();
 }
 
 bool SaveOptimizedDialog::IsFlattenFields() const {

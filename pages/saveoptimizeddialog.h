@@ -3,6 +3,7 @@
 #include <QDialog>
 
 #include "mainwindow/mainwindow.h"
+#include "model/saveoptimized.h"
 
 class QCheckBox;
 class QComboBox;
@@ -25,6 +26,8 @@ public:
     // The image options; the grayscale mode is written only while the grayscale group is on,
     // the colour compression only for ZIP (0) and JPEG (1).
     void GetOptions(OptimizeOptions& options) const;
+    // Everything the dialog shows as it stands.
+    SaveOptimizedOptions Chosen() const;
     bool IsFlattenFields() const;
     bool IsPdfA() const;
     bool IsMergeLayers() const;

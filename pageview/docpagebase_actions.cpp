@@ -38,7 +38,7 @@
 #include "engine/parser/cpdf_string.h"
 #include "pageview/pageundorecord.h"
 #include "shapes/annotshape.h"
-#include "shapes/optimizeoptions.h"
+#include "model/optimizeoptions.h"
 #include "shapes/pdfshape.h"
 #include "shapes/pdfshapeimage.h"
 #include "shapes/pdfshapepath.h"

@@ -48,7 +48,7 @@
 #include "panels/objectinspector.h"
 #include "panels/objectinspector_link.h"
 #include "panels/objecttreeview.h"
-#include "panels/outlinetransfer.h"
+#include "model/outlinetransfer.h"
 #include "panels/pagedragfile.h"
 #include "panels/searchformtab.h"
 #include "panels/signatureformtab.h"

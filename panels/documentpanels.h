@@ -12,7 +12,7 @@
 
 #include "document/searchhit.h"
 #include "engine_ext/doc/dest.h"
-#include "tabs/pdfbookmark.h"
+#include "model/pdfbookmark.h"
 
 struct PDFBookmark;
 class BookmarksForm;

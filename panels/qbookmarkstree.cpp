@@ -84,13 +84,7 @@ void QBookmarksTree::ApplyStyle(QTreeWidgetItem* item, const PDFBookmark& record
 }
 
 dest_t QBookmarksTree::Destination(const PDFBookmark& record) {
-    dest_t dest;
-    dest.pageId = record.page;
-    dest.top = record.top;
-    dest.left = record.left;
-    dest.zoom = record.zoom;
-    dest.fitMode = record.fitMode;
-    return dest;
+    return OutlineDestination(record);
 }
 
 QTreeWidgetItem* QBookmarksTree::MakeItem(const PDFBookmark& record) {

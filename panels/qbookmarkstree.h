@@ -11,7 +11,8 @@
 
 #include "engine/doc/cpdf_action.h"
 #include "engine_ext/doc/dest.h"
-#include "tabs/pdfbookmark.h"
+#include "model/outlinetree.h"
+#include "model/pdfbookmark.h"
 
 class CPDF_Array;
 class CPDF_Dictionary;
@@ -19,20 +20,6 @@ class CPDF_Document;
 class OutlineTransfer;
 class QAction;
 class QKeyEvent;
-
-// One entry of the flattened outline, in pre-order.
-struct bookmark_node_t {
-    QString title;
-    int first = -1;
-    int last = -1;
-    int next = -1;
-    int prev = -1;
-    int parent = -1;
-    int count = 0;
-    int objNum = -1;
-    CPDF_Dictionary* dict = nullptr;
-    PDFBookmark bookmark;
-};
 
 class QBookmarksTree : public QTreeWidget {
     Q_OBJECT

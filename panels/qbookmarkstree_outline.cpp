@@ -19,65 +19,12 @@
 #include "engine/parser/cpdf_string.h"
 #include "engine_ext/actions/pdfactionlist.h"
 #include "engine_ext/security/pdffilewriter.h"
-#include "panels/outlinetransfer.h"
+#include "model/outlinetransfer.h"
+#include "model/outlinewalk.h"
 #include "panels/qbookmarkstree.h"
 #include "engine/writer/cpdf_outputcheck.h"
 
-namespace {
-
-// Walk calls beyond this read no further children.
-constexpr int kWalkLimit = 10000;
-
-CPDF_Dictionary* OutlineRoot(CPDF_Document* doc) {
-    return doc && doc->GetRoot() ? doc->GetRoot()->GetDictBy("Outlines") : nullptr;
-}
-
-// One open list of the walk: the next child to visit, the reference item and whether the next
-// placed item is the first of its list.
-struct WalkFrame {
-    CPDF_Dictionary* child;
-    QTreeWidgetItem* ref;
-    bool first;
-};
-
-// Visits outline items in pre-order below parentDict (null: the root). `place` makes the item
-// for a child (or returns null) and gets the frame's reference and first flag.
-template <typename Place>
-void WalkChildren(CPDF_Document* doc, CPDF_Dictionary* parentDict, QTreeWidgetItem* parentItem, int& counter,
-                  Place place) {
-    CPDF_Dictionary* parent = parentDict ? parentDict : OutlineRoot(doc);
-    if (!parent)
-        return;
-    QSet<const CPDF_Dictionary*> visited{parent};
-    auto firstChild = [&visited](CPDF_Dictionary* dict) -> CPDF_Dictionary* {
-        CPDF_Dictionary* child = dict->GetDictBy("First");
-        return child && !visited.contains(child) ? child : nullptr;
-    };
-    std::vector<WalkFrame> stack;
-    if (++counter > kWalkLimit)
-        return;
-    stack.push_back({firstChild(parent), parentItem, true});
-    while (!stack.empty()) {
-        WalkFrame& frame = stack.back();
-        CPDF_Dictionary* child = frame.child;
-        if (!child) {
-            stack.pop_back();
-            continue;
-        }
-        visited.insert(child);
-        CPDF_Dictionary* next = child->GetDictBy("Next");
-        frame.child = next && !visited.contains(next) ? next : nullptr;
-        if (QTreeWidgetItem* made = place(child, frame.ref, frame.first)) {
-            frame.ref = made;
-            frame.first = false;
-        }
-        QTreeWidgetItem* ref = frame.ref;  // the frame may move when the stack grows
-        if (++counter <= kWalkLimit)
-            stack.push_back({firstChild(child), ref, true});
-    }
-}
-
-}  // namespace
+using outline_walk::WalkChildren;
 
 void QBookmarksTree::ReadDestination(CPDF_Document* doc, CPDF_Array* array, PDFBookmark& record) {
     CPDF_Object* page = array && array->GetCount() > 0 ? array->GetElementValue(0) : nullptr;
@@ -205,26 +152,7 @@ QVector<bookmark_node_t> QBookmarksTree::CollectItems() {
         (*it)->setData(0, Qt::UserRole, QVariant::fromValue(record));
     }
     BuildFlatList();
-    const int n = flatItems.size();
-    for (int i = 0; i < n; ++i) {
-        bookmark_node_t& node = flatItems[i];
-        const int level = node.bookmark.level;
-        node.parent = node.bookmark.parentIndex;
-        for (int j = i + 1; j < n && flatItems[j].bookmark.level >= level; ++j)
-            if (flatItems[j].bookmark.level == level) {
-                node.next = j;
-                break;
-            }
-        for (int j = i - 1; j >= 0 && flatItems[j].bookmark.level >= level; --j)
-            if (flatItems[j].bookmark.level == level) {
-                node.prev = j;
-                break;
-            }
-        int count = 0;
-        for (int j = i + 1; j < n && flatItems[j].bookmark.level > level; ++j)
-            ++count;
-        node.count = count;
-    }
+    LinkOutlineNodes(flatItems);
     return flatItems;
 }
 
@@ -243,83 +171,11 @@ void QBookmarksTree::BuildFlatList() {
 }
 
 void QBookmarksTree::SaveToDocument(CPDF_Document* doc) {
-    CPDF_Dictionary* catalog = doc ? doc->GetRoot() : nullptr;
-    if (!catalog)
+    if (!doc || !doc->GetRoot())
         return;
-    // The outline dictionary is rewritten in place; nothing is released, since objects of the
-    // old outline may be referenced from elsewhere.
-    CPDF_Dictionary* outline = catalog->GetDictBy("Outlines");
-    if (outline && outline->GetObjNum() == 0)
-        outline = nullptr;
-    catalog->RemoveAt("Outlines");
     CollectItems();
-    if (flatItems.isEmpty())
-        return;
-    if (outline) {
-        for (const char* key : {"First", "Last", "Count"})
-            outline->RemoveAt(key);
-    } else {
-        auto outlineOwner = std::make_unique<CPDF_Dictionary>();
-        outline = outlineOwner.get();
-        doc->AddIndirectObject(std::move(outlineOwner));
-    }
-    for (bookmark_node_t& node : flatItems) {
-        const PDFBookmark& record = node.bookmark;
-        CPDF_Dictionary* dict = nullptr;
-        if (record.outlineObjNum > 0) {
-            CPDF_Object* existing = doc->GetIndirectObject(FX_DWORD(record.outlineObjNum));
-            if (existing && existing->IsDictionary())
-                dict = existing->AsDictionary();
-        }
-        std::unique_ptr<CPDF_Dictionary> made;
-        if (!dict) {
-            made = std::make_unique<CPDF_Dictionary>();
-            dict = made.get();
-        }
-        dict->SetAt("Title", std::make_unique<CPDF_String>(PDF_EncodeText(CFX_WideString::FromQString(node.title))));
-        dict->SetAtInteger("F", record.style);
-        auto colour = std::make_unique<CPDF_Array>();
-        colour->AddNumber(record.red / 255.0f);
-        colour->AddNumber(record.green / 255.0f);
-        colour->AddNumber(record.blue / 255.0f);
-        dict->SetAt("C", std::move(colour));
-        if (record.actionObjNum > 0) {
-            dict->SetAtReference("A", doc, FX_DWORD(record.actionObjNum));
-            dict->RemoveAt("Dest");
-        }
-        dict->RemoveAt("Count");
-        if (node.count > 0)
-            dict->SetAtInteger("Count", node.count);
-        if (made)
-            doc->AddIndirectObject(std::move(made));
-        node.objNum = static_cast<int>(dict->GetObjNum());
-        node.dict = dict;
-    }
+    WriteOutline(doc, flatItems);
     const int n = flatItems.size();
-    auto valid = [n](int index) { return index >= 0 && index < n; };
-    int lastTopLevel = -1;
-    for (const bookmark_node_t& node : flatItems) {
-        CPDF_Dictionary* dict = node.dict;
-        for (const char* key : {"Parent", "Prev", "First", "Last", "Next"})
-            dict->RemoveAt(key);
-        dict->SetAtReference("Parent", doc, valid(node.parent) ? flatItems[node.parent].dict : outline);
-        if (valid(node.prev))
-            dict->SetAtReference("Prev", doc, flatItems[node.prev].dict);
-        if (valid(node.first))
-            dict->SetAtReference("First", doc, flatItems[node.first].dict);
-        if (valid(node.last))
-            dict->SetAtReference("Last", doc, flatItems[node.last].dict);
-        if (valid(node.next))
-            dict->SetAtReference("Next", doc, flatItems[node.next].dict);
-    }
-    for (int i = 0; i < n; ++i)
-        if (flatItems[i].parent < 0)
-            lastTopLevel = i;
-    outline->SetAtName("Type", "Outlines");
-    outline->SetAtReference("First", doc, flatItems[0].dict);
-    outline->SetAtReference("Last", doc, flatItems[lastTopLevel].dict);
-    outline->SetAtInteger("Count", n);
-    catalog->SetAtReference("Outlines", doc, outline);
     // The items remember their dictionaries, so the next write reuses them.
     int index = 0;
     for (QTreeWidgetItemIterator it(this); *it && index < n; ++it, ++index) {
@@ -356,15 +212,7 @@ void QBookmarksTree::CopyOutlineItems(CPDF_Document* source, CPDF_Dictionary* pa
 
 QTreeWidgetItem* QBookmarksTree::AddPageBookmark(int pageIndex, const QString& title, QTreeWidgetItem* anchor,
                                                  CPDF_Document* doc) {
-    PDFBookmark record;
-    record.title = title;
-    CPDF_Dictionary* page = pageIndex >= 0 && pageIndex < doc->GetPageCount() ? doc->GetPage(pageIndex) : nullptr;
-    record.page = page ? static_cast<int>(page->GetObjNum()) : 0;
-    PDFActionList actions(0, nullptr, nullptr, doc);
-    actions.SetGoToDestination(Destination(record), true);
-    actions.Save();
-    CPDF_Dictionary* first = actions.GetAction(0);
-    record.actionObjNum = first ? static_cast<int>(first->GetObjNum()) : 0;
+    const PDFBookmark record = PageBookmarkRecord(doc, pageIndex, title);
     QTreeWidgetItem* item = InsertItemAfter(record, anchor);
     emit itemsChanged();
     return item;

@@ -25,7 +25,7 @@
 #include "scripting/actioneditors.h"
 #include "scripting/actiongroup.h"
 #include "scripting/scriptdialogs.h"
-#include "tabs/pdfbookmark.h"
+#include "model/pdfbookmark.h"
 
 BookmarksDialogProp::BookmarksDialogProp(QWidget* parent) : QDialog(parent) {
     setObjectName(QStringLiteral("BookmarksDialogProp"));

@@ -20,7 +20,7 @@
 #include "scripting/jsedit.h"
 #include "scripting/pagepropertiesdlg.h"
 #include "scripting/scriptdialogs.h"
-#include "tabs/pdfbookmark.h"
+#include "model/pdfbookmark.h"
 #include "tabs/qdoctab.h"
 #include "tabs/qtabpage.h"
 

@@ -8,7 +8,7 @@
 #include <functional>
 #include <memory>
 
-#include "shapes/optimizeoptions.h"
+#include "model/optimizeoptions.h"
 #include "shapes/pdfshape.h"
 
 class CPDF_Document;

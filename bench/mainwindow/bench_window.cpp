@@ -26,7 +26,7 @@
 #include "preferences/toolbarmodel.h"
 #include "preferences/windowpreferences.h"
 #include "tabs/appsession.h"
-#include "tabs/pdfbookmark.h"
+#include "model/pdfbookmark.h"
 
 namespace {
 

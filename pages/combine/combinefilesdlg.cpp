@@ -36,7 +36,7 @@
 #include "app/util/uitext.h"
 #include "model/decorationobjects.h"
 #include "pages/combine/addopenfilesdialog.h"
-#include "pages/combine/fileappender.h"
+#include "model/fileappender.h"
 #include "pages/exportbasedialog.h"
 #include "pages/page_dialogs/dialogmessages.h"
 #include "panels/pagerangewidget.h"

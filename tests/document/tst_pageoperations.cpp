@@ -21,7 +21,7 @@
 #include "tests/support/testfiles.h"
 
 // The clean-up options belong to the scanning tools; the controller only passes them on.
-#include "shapes/optimizeoptions.h"
+#include "model/optimizeoptions.h"
 
 namespace {
 

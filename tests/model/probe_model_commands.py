@@ -4,8 +4,10 @@ PDFPROBE_REFUSE_WIDGETS set, under which a command that starts the widget applic
 any widget: none can exist without it) ends at once with exit code 3. Each must finish, and
 what it writes must be sound (qpdf --check, the decorations read back, the images decoded by
 ImageMagick's identify, the pages' turns, sizes and words as pdfinfo and pdftotext read them, the
-table and Word exports' cells and text read back).
-A command that still builds the page view must be refused, which shows the check is live.
+table and Word exports' cells and text read back, the combined file's pages, bookmarks and fields
+read by qpdf).
+A command that still builds the page view (optimize --images) must be refused, which shows the
+check is live.
 
 Run as: python3 probe_model_commands.py PDFPROBE SOURCE.pdf WORK
 """
@@ -119,6 +121,42 @@ def check_table_exports(out):
             failures.append(f"tables: {[t.get('cellCount') for t in tables]} cells, not one table of 12")
 
 
+def qpdf_json(path, key):
+    run = subprocess.run(["qpdf", "--json", "--json-key=" + key, path], capture_output=True, text=True)
+    return json.loads(run.stdout)[key] if run.returncode == 0 else None
+
+
+def combine_rows(out):
+    # Combine: one bookmark per input leading to its first page, followed by the input's own
+    # bookmarks of the pages its range took; the ranges' pages in order.
+    target = out("combined.pdf")
+    if check("combine", probe("combine", target, SOURCE, SOURCE + ":2-3"), target):
+        pages = subprocess.run(["qpdf", "--show-npages", target], capture_output=True, text=True).stdout.strip()
+        marks = [(o["title"], o["destpageposfrom1"]) for o in qpdf_json(target, "outlines") or []]
+        name = os.path.splitext(os.path.basename(SOURCE))[0]
+        own = [("Blank Page", 1), ("Blank Page", 2), ("Blank Page", 3)]
+        if pages != "5" or marks != [(name, 1), *own, (name, 4), *[(t, p + 2) for t, p in own[1:]]]:
+            failures.append(f"combine: {pages} page(s), bookmarks {marks}")
+    # A form combined with itself keeps both fields, apart.
+    form = os.path.join(os.path.dirname(SOURCE), "file_pdfjs_form.pdf")
+    target = out("combined-form.pdf")
+    if check("combine form", probe("combine", target, form, form + ":1", "--no-bookmarks"), target):
+        fields = [f["fullname"] for f in (qpdf_json(target, "acroform") or {}).get("fields", [])]
+        if len(fields) != 2 or len(set(fields)) != 2 or qpdf_json(target, "outlines"):
+            failures.append(f"combine form: fields {fields}, bookmarks {qpdf_json(target, 'outlines')}")
+    # Refusals: nothing is written.
+    refusals = {
+        "missing input": ([SOURCE, out("absent.pdf")], "the file does not exist."),
+        "range past the end": ([SOURCE + ":2-9"], "number 9 out of range"),
+    }
+    for name, (inputs, reason) in refusals.items():
+        target = out("refused.pdf")
+        run = probe("combine", target, *inputs)
+        if run.returncode != 1 or reason not in run.stderr or "Nothing was written." not in run.stderr \
+                or os.path.exists(target):
+            failures.append(f"combine {name}: exit {run.returncode}, {run.stderr.strip()[-300:]}")
+
+
 def main():
     shutil.rmtree(WORK, ignore_errors=True)
     os.makedirs(WORK)
@@ -215,10 +253,24 @@ def main():
 
     check_table_exports(out)
 
-    # The refusal is live: a command that still lays out the page view is stopped.
-    refused = probe("optimize", SOURCE, out("optimized.pdf"))
+    combine_rows(out)
+
+    # Save Optimized with the first-use choices: unused elements removed, fields flattened.
+    form = os.path.join(os.path.dirname(SOURCE), "file_pdfjs_form.pdf")
+    for name, source in (("optimize", SOURCE), ("optimize form", form)):
+        target = out(name.replace(" ", "-") + ".pdf")
+        if check(name, probe("optimize", source, target), target):
+            pages = subprocess.run(["qpdf", "--show-npages", target], capture_output=True, text=True).stdout.strip()
+            before = subprocess.run(["qpdf", "--show-npages", source], capture_output=True, text=True).stdout.strip()
+            fields = (qpdf_json(target, "acroform") or {}).get("fields", [])
+            if pages != before or fields:
+                failures.append(f"{name}: {pages} of {before} page(s), fields left {fields}")
+
+    # The refusal is live: a command that still lays out the page view (the image pass of Save
+    # Optimized recompresses through the page view's image objects) is stopped.
+    refused = probe("optimize", SOURCE, out("optimized.pdf"), "--images")
     if refused.returncode != 3 or "started a QApplication" not in refused.stderr:
-        failures.append(f"optimize was not refused (exit {refused.returncode}): {refused.stderr.strip()[-300:]}")
+        failures.append(f"optimize --images was not refused (exit {refused.returncode}): {refused.stderr.strip()[-300:]}")
 
     for failure in failures:
         print("FAIL", failure)

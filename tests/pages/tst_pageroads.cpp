@@ -28,7 +28,7 @@
 #include "convert/tiff/tifftopdf.h"
 #include "pages/combine/addopenfilesdialog.h"
 #include "pages/combine/combinefilesdlg.h"
-#include "pages/combine/fileappender.h"
+#include "model/fileappender.h"
 #include "pages/page_dialogs/dialogmessages.h"
 #include "pages/pageorganisation.h"
 #include "pageview/docpage.h"

@@ -14,7 +14,7 @@
 #include "engine/parser/cpdf_dictionary.h"
 #include "engine/parser/cpdf_document.h"
 #include "engine_ext/security/pdffilewriter.h"
-#include "panels/outlinetransfer.h"
+#include "model/outlinetransfer.h"
 #include "panels/qbookmarkstree.h"
 #include "tests/document/controllerfixtures.h"
 #include "tests/support/modalhelpers.h"

@@ -43,7 +43,7 @@
 #include <QScrollBar>
 #include "scripting/pagepropertiesdlg.h"
 #include "scripting/scriptdialogs.h"
-#include "tabs/pdfbookmark.h"
+#include "model/pdfbookmark.h"
 #include "tests/document/controllerfixtures.h"
 #include "tests/engine/forms/formfixture.h"
 

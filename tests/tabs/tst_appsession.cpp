@@ -4,7 +4,7 @@
 
 #include "app/settings/globalsettings.h"
 #include "tabs/appsession.h"
-#include "tabs/pdfbookmark.h"
+#include "model/pdfbookmark.h"
 
 namespace {
 

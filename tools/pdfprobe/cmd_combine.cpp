@@ -1,15 +1,16 @@
 // pdfprobe combine OUT IN[:RANGE] IN2[:RANGE] ... [--no-bookmarks]: runs the file appender as the
 // combine dialog does: PDF, image and TIFF inputs in order, one bookmark per file with the file's
 // own bookmarks beneath it. Exits 1 with the reason, writing nothing, when an input is missing, does
-// not open or lacks a page its range names, and when the output could not be written.
-#include <QApplication>
+// not open or lacks a page its range names, and when the output could not be written. Runs with
+// the GUI application alone (images are decoded and fonts embedded through it).
+#include <QGuiApplication>
 #include <QString>
 
 #include <cstdio>
 
 #include "convert/tiff/tifftopdf.h"
-#include "pages/combine/fileappender.h"
-#include "tools/pdfprobe/exportdocument.h"
+#include "model/fileappender.h"
+#include "tools/pdfprobe/modeldocument.h"
 #include "tools/pdfprobe/pdfprobe.h"
 
 int PdfProbe_combine(const PdfProbeArgs& input) {
@@ -17,7 +18,7 @@ int PdfProbe_combine(const PdfProbeArgs& input) {
     const bool bookmarks = !PdfProbeTakeSwitch(args, "--no-bookmarks");
     if (args.size() < 2)
         return PdfProbeUsage("pdfprobe combine OUT IN[:RANGE] IN2[:RANGE] ... [--no-bookmarks]");
-    auto app = PdfProbeStartWidgets();
+    auto app = PdfProbeStartGui();
     FileAppender::SetTiffConverter(
         [](const QString& pdf, const QString& tiff) { return ConvertTiffToPdf(pdf, tiff); });
     FileAppender::SetTiffPageCounter([](const QString& tiff) { return CountTiffPages(tiff); });

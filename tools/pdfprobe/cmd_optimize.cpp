@@ -3,42 +3,47 @@
 // "PDF/A Compatible" is on), layers merged and fields flattened as chosen. Exits 1 when OUT could
 // not be written. --images turns on both image groups as chosen in the dialog: colour JPEG at
 // 150 dpi, quality 80, black and white JBIG2 at 300 dpi.
+// Without an image pass the save runs on the document model with the GUI application alone; the
+// image pass recompresses through the page view's image objects and needs the page view.
 #include <QApplication>
+#include <QGuiApplication>
 #include <QString>
 
 #include <cstdio>
 
 #include "document/qpdfdocument.h"
-#include "pages/saveoptimizeddialog.h"
-#include "shapes/optimizeoptions.h"
+#include "model/documentmodel.h"
+#include "model/saveoptimized.h"
 #include "tabs/qtabpage.h"
 #include "tools/pdfprobe/exportdocument.h"
+#include "tools/pdfprobe/modeldocument.h"
 #include "tools/pdfprobe/pdfprobe.h"
 
-int PdfProbe_optimize(const PdfProbeArgs& input) {
-    PdfProbeArgs args = input;
-    const bool images = PdfProbeTakeSwitch(args, "--images");
-    if (args.size() != 2)
-        return PdfProbeUsage("pdfprobe optimize IN OUT [--images]");
+namespace {
+
+int OptimizeOnModel(const PdfProbeArgs& args, const SaveOptimizedOptions& options) {
+    auto app = PdfProbeStartGui();
+    DocumentModel model;
+    model.ReadSaveSettings();
+    if (model.Load(QString::fromStdString(args[0]), QString()) != 0) {
+        fprintf(stderr, "Cannot open %s\n", args[0].c_str());
+        return 1;
+    }
+    ApplySaveOptimizedCleanups(model, options);
+    if (!model.Save(QString::fromStdString(args[1]), ProgressCallback(), false)) {
+        if (!model.LastSaveError().isEmpty())
+            fprintf(stderr, "Save failed: %s: %s\n", args[1].c_str(), model.LastSaveError().toUtf8().constData());
+        else
+            fprintf(stderr, "Save failed: cannot write %s\n", args[1].c_str());
+        return 1;
+    }
+    printf("Saved %s\n", args[1].c_str());
+    return 0;
+}
+
+int OptimizeInView(const PdfProbeArgs& args, const SaveOptimizedOptions& choice) {
     auto app = PdfProbeStartWidgets();
-    OptimizeOptions options;
-    bool flatten = false, pdfA = true, removeUnused = true, mergeLayers = false;
-    {
-        SaveOptimizedDialog dialog(nullptr);
-        dialog.GetOptions(options);
-        flatten = dialog.IsFlattenFields();
-        pdfA = dialog.IsPdfA();
-        removeUnused = dialog.IsRemoveUnused();
-        mergeLayers = dialog.IsMergeLayers();
-    }
-    if (images) {
-        options.optimiseColour = options.optimiseMono = true;
-        options.colourFormat = 1;
-        options.colourDpi = 150;
-        options.jpegQuality = 80;
-        options.monoFormat = 3;
-        options.monoDpi = 300;
-    }
+    const OptimizeOptions options = choice.Images();
     QTabPage tab(nullptr, false, false, 72);
     if (tab.OpenFile(QString::fromStdString(args[0]), QString()) != 0) {
         fprintf(stderr, "Cannot open %s\n", args[0].c_str());
@@ -48,13 +53,13 @@ int PdfProbe_optimize(const PdfProbeArgs& input) {
     document->SetModified();
     document->SetPackStreams(true);
     // Flattening draws the fields into the pages and takes the form away.
-    document->TakeSaveGuard(false, !flatten);
-    if (removeUnused)
-        document->RemoveUnusedElements(pdfA);
+    document->TakeSaveGuard(false, !choice.flattenFields);
+    if (choice.removeUnused)
+        document->RemoveUnusedElements(choice.pdfA);
     document->OptimizeImages(nullptr, options);
-    if (mergeLayers)
+    if (choice.mergeLayers)
         document->RemoveOCProperties();
-    if (flatten)
+    if (choice.flattenFields)
         document->FlattenForms();
     if (!tab.Save(QString::fromStdString(args[1]), nullptr, false)) {
         if (!document->LastSaveError().isEmpty())
@@ -65,4 +70,23 @@ int PdfProbe_optimize(const PdfProbeArgs& input) {
     }
     printf("Saved %s\n", args[1].c_str());
     return 0;
+}
+
+}  // namespace
+
+int PdfProbe_optimize(const PdfProbeArgs& input) {
+    PdfProbeArgs args = input;
+    const bool images = PdfProbeTakeSwitch(args, "--images");
+    if (args.size() != 2)
+        return PdfProbeUsage("pdfprobe optimize IN OUT [--images]");
+    SaveOptimizedOptions options = SaveOptimizedOptions::Stored();
+    if (images) {
+        options.colourImages = options.monoImages = true;
+        options.colourFormat = 1;
+        options.colourDpi = 150;
+        options.jpegQuality = 80;
+        options.monoFormat = 2;
+        options.monoDpi = 300;
+    }
+    return options.ChangesImages() ? OptimizeInView(args, options) : OptimizeOnModel(args, options);
 }

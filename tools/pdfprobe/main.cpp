@@ -47,7 +47,6 @@ const ModuleCommand kModuleCommands[] = {
     {"xps2pdf", "pdfprobe-convert.so"},
     {"export", "pdfprobe-convert.so"},
     {"tables", "pdfprobe-convert.so"},
-    {"combine", "pdfprobe-convert.so"},
     {"export_images", "pdfprobe-convert.so"},
 #endif
 #ifndef PDFPROBE_LIGHT
@@ -66,6 +65,7 @@ const ModuleCommand kModuleCommands[] = {
     {"undecorate", "pdfprobe-model.so"},
     // Extracting copies the bookmarks through the page view's bookmark tree.
     {"pages", "pdfprobe-model.so", "--extract"},
+    {"combine", "pdfprobe-model.so"},
 };
 
 const char* ModuleOf(const std::string& name) {

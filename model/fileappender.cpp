@@ -1,4 +1,4 @@
-#include "pages/combine/fileappender.h"
+#include "model/fileappender.h"
 
 #include <algorithm>
 
@@ -26,11 +26,10 @@
 #include "engine_ext/fonts/qfontsubset.h"
 #include "engine_ext/security/pdffilewriter.h"
 #include "engine_ext/writer/pagecontentwriter.h"
-#include "pages/combine/sharedobjects.h"
-#include "panels/outlinetransfer.h"
-#include "panels/qbookmarkstree.h"
+#include "model/outlinetransfer.h"
+#include "model/outlinetree.h"
+#include "model/sharedobjects.h"
 #include "platform/system/tempfolder.h"
-#include "tabs/filelocker.h"
 
 namespace {
 
@@ -42,6 +41,11 @@ FileAppender::TiffConverter& Converter() {
 FileAppender::TiffPageCounter& Counter() {
     static FileAppender::TiffPageCounter counter;
     return counter;
+}
+
+FileAppender::LockQuery& Locked() {
+    static FileAppender::LockQuery query;
+    return query;
 }
 
 // Whether the file states its resolution. The image library gives images without one its screen
@@ -75,6 +79,10 @@ void FileAppender::SetTiffPageCounter(TiffPageCounter counter) {
     Counter() = std::move(counter);
 }
 
+void FileAppender::SetLockQuery(LockQuery query) {
+    Locked() = std::move(query);
+}
+
 int FileAppender::CountTiffPages(const QString& path) {
     return Counter() ? Counter()(path) : 0;
 }
@@ -83,10 +91,9 @@ bool FileAppender::ConvertTiff(const QString& tiffPath, const QString& pdfPath) 
     return Converter() && Converter()(pdfPath, tiffPath) == 0;
 }
 
-FileAppender::FileAppender(QObject* parent) : QObject(parent), bookmarks_(new QBookmarksTree(nullptr)) {}
+FileAppender::FileAppender(QObject* parent) : QObject(parent), bookmarks_(std::make_unique<OutlineTree>()) {}
 
 FileAppender::~FileAppender() {
-    delete bookmarks_;
     qDeleteAll(subsets_);
     subsets_.clear();
     if (handle_)
@@ -103,7 +110,7 @@ int FileAppender::InputKind(const QString& path) {
 }
 
 bool FileAppender::Begin(const QString& path) {
-    if (path.isEmpty() || FileLocker::Instance()->IsLockedByOtherInstance(path))
+    if (path.isEmpty() || (Locked() && Locked()(path)))
         return false;
     // The probe never truncates: an existing file is opened for appending and left as it was,
     // a file the probe created is removed at once.
@@ -278,17 +285,13 @@ int FileAppender::AppendPdf(const QString& path, const QString& rangeText, int p
     if (added > 0 && (importBookmarks || fileBookmark)) {
         bookmarks_->document = document_;
         if (fileBookmark) {
-            QTreeWidgetItem* last =
-                first > 0 && bookmarks_->topLevelItemCount() > 0
-                    ? bookmarks_->topLevelItem(bookmarks_->topLevelItemCount() - 1)
-                    : nullptr;
+            OutlineTree::Item* last =
+                first > 0 ? bookmarks_->TopLevel(bookmarks_->TopLevelCount() - 1) : nullptr;
             bookmarks_->AddPageBookmark(first, QFileInfo(path).baseName(), last, document_);
         }
         if (importBookmarks) {
             OutlineTransfer transfer(ParsePageRange(range));
-            QTreeWidgetItem* last = bookmarks_->topLevelItemCount() > 0
-                                        ? bookmarks_->topLevelItem(bookmarks_->topLevelItemCount() - 1)
-                                        : nullptr;
+            OutlineTree::Item* last = bookmarks_->TopLevel(bookmarks_->TopLevelCount() - 1);
             bookmarks_->AppendOutline(sourceDoc, &transfer, last);
         }
     }

@@ -1,4 +1,4 @@
-#include "panels/outlinetransfer.h"
+#include "model/outlinetransfer.h"
 
 #include <QSet>
 #include <cmath>
@@ -9,7 +9,7 @@
 #include "engine/parser/cpdf_array.h"
 #include "engine/parser/cpdf_dictionary.h"
 #include "engine/parser/cpdf_document.h"
-#include "tabs/pdfbookmark.h"
+#include "model/pdfbookmark.h"
 
 namespace {
 

@@ -1,4 +1,5 @@
-// Settings of an image optimisation run, handed by the page view to each image shape.
+// Settings of an image optimisation run (Save Optimized, Optimize Scanned Pages), handed by the
+// page view to each image shape.
 #pragma once
 
 struct OptimizeOptions {

@@ -15,7 +15,7 @@
 
 class CPDF_Document;
 class CPDF_OutputCheck;
-class QBookmarksTree;
+class OutlineTree;
 class QFontSubset;
 
 class FileAppender : public QObject {
@@ -54,6 +54,8 @@ public:
     // Why a range text cannot select pages of a file of pageCount pages (empty when it can).
     static QString RangeProblem(const QString& rangeText, int pageCount);
     CPDF_Document* Document() const { return document_; }
+    // The outline the appended inputs gave, written by Save().
+    const OutlineTree& Outline() const { return *bookmarks_; }
 
     // TIFF files are converted by the conversion subsystem, which the program installs: the
     // converter writes pdfPath from tiffPath (0 on success), the counter gives a TIFF's pages.
@@ -61,6 +63,10 @@ public:
     using TiffPageCounter = std::function<int(const QString& tiffPath)>;
     static void SetTiffConverter(TiffConverter converter);
     static void SetTiffPageCounter(TiffPageCounter counter);
+    // Whether another copy of the program holds the file open, as the program answers it;
+    // without one installed no output counts as held.
+    using LockQuery = std::function<bool(const QString& path)>;
+    static void SetLockQuery(LockQuery query);
     static int CountTiffPages(const QString& path);
     // True when the installed converter wrote pdfPath from the TIFF file.
     static bool ConvertTiff(const QString& tiffPath, const QString& pdfPath);
@@ -80,7 +86,7 @@ private:
     // The pages after those the kept labels describe are numbered by their place.
     void ContinuePageLabels();
 
-    QBookmarksTree* bookmarks_ = nullptr;
+    std::unique_ptr<OutlineTree> bookmarks_;  // the combined file's outline
     bool firstFileKept_ = false;
     int labelledPages_ = 0;  // pages the kept labels cover; 0 when none were kept
     CPDF_Document* document_ = nullptr;

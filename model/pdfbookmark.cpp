@@ -1,4 +1,4 @@
-#include "tabs/pdfbookmark.h"
+#include "model/pdfbookmark.h"
 
 QDataStream& operator<<(QDataStream& out, const PDFBookmark& b) {
     out << qint32(b.actionObjNum) << qint32(b.blue) << qint32(b.outlineObjNum) << qint32(b.page) << b.left

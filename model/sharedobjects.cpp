@@ -1,4 +1,4 @@
-#include "pages/combine/sharedobjects.h"
+#include "model/sharedobjects.h"
 
 #include <cstring>
 #include <functional>
