@@ -443,6 +443,39 @@ void SumBitBlocks(const uint8_t* row, int width, int level, std::vector<uint32_t
     }
 }
 
+// cols[i] += row[i], sixteen at a time so that the compiler can keep them in vector registers.
+void AddRowToColumns(const uint8_t* __restrict row, size_t n, uint32_t* __restrict cols) {
+    size_t i = 0;
+    for (; i + 16 <= n; i += 16) {
+        for (size_t k = 0; k < 16; ++k)
+            cols[i + k] += row[i + k];
+    }
+    for (; i < n; ++i)
+        cols[i] += row[i];
+}
+
+// Adds column sums of 8-bit samples (N interleaved components per pixel) into the sums of their
+// 2^level-pixel blocks.
+template <int N>
+void AddColumnBlocks(const uint32_t* cols, int width, int level, uint32_t* sums) {
+    const int block = 1 << level;
+    const int full = width >> level;
+    for (int b = 0; b < full; ++b) {
+        const uint32_t* px = cols + size_t(b) * size_t(block) * N;
+        uint32_t acc[N] = {};
+        for (int i = 0; i < block; ++i) {
+            for (int c = 0; c < N; ++c)
+                acc[c] += px[size_t(i) * N + c];
+        }
+        for (int c = 0; c < N; ++c)
+            sums[size_t(b) * N + c] += acc[c];
+    }
+    for (int x = full << level; x < width; ++x) {
+        for (int c = 0; c < N; ++c)
+            sums[size_t(x >> level) * N + c] += cols[size_t(x) * N + c];
+    }
+}
+
 // Sums the samples of each 2^level x 2^level block of packed rows (nComps interleaved
 // components of bpc bits) into one value per block and component: sums[...] += sample, counts
 // per block are left to the caller (full blocks hold 4^level, edge blocks fewer).
@@ -458,18 +491,16 @@ void SumSampleBlocks(const uint8_t* data,
                      std::vector<uint32_t>& sums) {
     std::fill(sums.begin(), sums.end(), 0);
     const size_t samplesPerRow = size_t(width) * nComps;
+    std::vector<uint32_t> cols(bpc == 8 ? samplesPerRow : 0, 0);
     for (int y = rowFirst; y < rowEnd; ++y) {
         const size_t offset = size_t(y) * pitch;
         if (offset + pitch > size)
             break;
         const uint8_t* row = data + offset;
         if (bpc == 8) {
-            for (int x = 0; x < width; ++x) {
-                uint32_t* block = &sums[size_t(x >> level) * nComps];
-                const uint8_t* px = row + size_t(x) * nComps;
-                for (int c = 0; c < nComps; ++c)
-                    block[c] += px[c];
-            }
+            // Added down the columns first (one plain loop over the row's bytes), into the blocks
+            // after the last row.
+            AddRowToColumns(row, samplesPerRow, cols.data());
         } else if (bpc == 1 && nComps == 1) {
             SumBitBlocks(row, width, level, sums);
         } else {
@@ -479,6 +510,24 @@ void SumSampleBlocks(const uint8_t* data,
                 sums[(x >> level) * nComps + i % nComps] += reader.Get(0, i);
             }
         }
+    }
+    if (bpc != 8)
+        return;
+    switch (nComps) {
+        case 1:
+            AddColumnBlocks<1>(cols.data(), width, level, sums.data());
+            break;
+        case 3:
+            AddColumnBlocks<3>(cols.data(), width, level, sums.data());
+            break;
+        case 4:
+            AddColumnBlocks<4>(cols.data(), width, level, sums.data());
+            break;
+        default:
+            for (int x = 0; x < width; ++x) {
+                for (int c = 0; c < nComps; ++c)
+                    sums[size_t(x >> level) * nComps + c] += cols[size_t(x) * nComps + c];
+            }
     }
 }
 

@@ -57,29 +57,31 @@ private:
 inline void Bitmap::Compose(const Bitmap& src, int64_t x, int64_t y, ComposeOp op) {
     const int64_t x0 = std::max<int64_t>(0, x), y0 = std::max<int64_t>(0, y);
     const int64_t x1 = std::min<int64_t>(m_w, x + src.m_w), y1 = std::min<int64_t>(m_h, y + src.m_h);
-    for (int64_t yy = y0; yy < y1; ++yy) {
-        uint8_t* d = Row(int(yy));
-        const uint8_t* s = src.Row(int(yy - y));
-        for (int64_t xx = x0; xx < x1; ++xx) {
-            const uint8_t a = d[xx], b = s[xx - x];
-            switch (op) {
-                case ComposeOp::Or:
-                    d[xx] = a | b;
-                    break;
-                case ComposeOp::And:
-                    d[xx] = a & b;
-                    break;
-                case ComposeOp::Xor:
-                    d[xx] = a ^ b;
-                    break;
-                case ComposeOp::Xnor:
-                    d[xx] = uint8_t(1 - (a ^ b));
-                    break;
-                case ComposeOp::Replace:
-                    d[xx] = b;
-                    break;
-            }
+    // One loop per operator, so that each row is a plain loop over bytes.
+    auto rows = [&](auto combine) {
+        for (int64_t yy = y0; yy < y1; ++yy) {
+            uint8_t* d = Row(int(yy)) + x0;
+            const uint8_t* s = src.Row(int(yy - y)) + (x0 - x);
+            for (int64_t i = 0, n = x1 - x0; i < n; ++i)
+                d[i] = combine(d[i], s[i]);
         }
+    };
+    switch (op) {
+        case ComposeOp::Or:
+            rows([](uint8_t a, uint8_t b) { return uint8_t(a | b); });
+            break;
+        case ComposeOp::And:
+            rows([](uint8_t a, uint8_t b) { return uint8_t(a & b); });
+            break;
+        case ComposeOp::Xor:
+            rows([](uint8_t a, uint8_t b) { return uint8_t(a ^ b); });
+            break;
+        case ComposeOp::Xnor:
+            rows([](uint8_t a, uint8_t b) { return uint8_t(1 - (a ^ b)); });
+            break;
+        case ComposeOp::Replace:
+            rows([](uint8_t, uint8_t b) { return b; });
+            break;
     }
 }
 

@@ -112,8 +112,27 @@ bool DecodeGenericTemplate(ArithDecoder& d, ArithContext* cx, const GenericParam
             }
         }
     }
+    // Without a skip bitmap and with every adaptive pixel on the three lines (or always outside),
+    // a row is decoded through one context register.
+    AtSource fastAt[4];
+    bool fast = p.skip == nullptr;
+    for (int a = 0; a < layout.atCount; ++a) {
+        fastAt[a] = at[a];
+        if (at[a].line == -1)
+            fast = false;
+    }
+    constexpr uint32_t kRunMask = [] {
+        uint32_t m = 0;
+        for (int r = 0; r < kLayouts[T].runCount; ++r) {
+            const RowRun& run = kLayouts[T].runs[r];
+            m |= ((1u << (run.hi - run.lo)) - 1) << (run.shift + 1);
+        }
+        return m;
+    }();
     const size_t stride = size_t(w) + 2 * size_t(pad);
-    std::vector<uint8_t> storage(stride * 3, 0);
+    // Three lines and a fourth that stays 0, read for the adaptive pixels that are always outside.
+    std::vector<uint8_t> storage(stride * 4, 0);
+    const uint8_t* zeros = storage.data() + 3 * stride + pad;
     uint8_t* lines[3] = {storage.data() + pad, storage.data() + stride + pad, storage.data() + 2 * stride + pad};
     // Makes the current line the row above and clears the new current line.
     auto advance = [&]() {
@@ -146,30 +165,60 @@ bool DecodeGenericTemplate(ArithDecoder& d, ArithContext* cx, const GenericParam
             for (int k = run.lo; k <= run.hi; ++k)
                 reg[r] = (reg[r] << 1) | runLine[r][k];
         }
-        for (int x = 0; x < w; ++x) {
+        if (fast) {
+            // One context register moved a pixel to the right at a time: each run's bits shift up
+            // within the run, the pixel entering each run comes in at its lowest bit (the pixel
+            // just decoded for the current row), and the adaptive pixels are added for each pixel.
             uint32_t ctx = 0;
             for (int r = 0; r < layout.runCount; ++r)
                 ctx |= reg[r] << layout.runs[r].shift;
-            for (int a = 0; a < layout.atCount; ++a) {
-                uint32_t px;
-                if (at[a].line >= 0)
-                    px = lines[at[a].line][x + at[a].dx];
-                else if (at[a].line == -1)
-                    px = uint32_t(out.Get(x + at[a].dx, y + at[a].dy));
-                else
-                    px = 0;
-                ctx |= px << at[a].shift;
+            const uint8_t* atPixel[4];
+            for (int a = 0; a < layout.atCount; ++a)
+                atPixel[a] = fastAt[a].line >= 0 ? lines[fastAt[a].line] + fastAt[a].dx : zeros;
+            // The rows above enter their runs at these pixels; the current row's run (the last)
+            // takes the pixel just decoded.
+            constexpr int kAbove = layout.runCount - 1;
+            const uint8_t* enter0 = runLine[0] + 1 + layout.runs[0].hi;
+            const uint8_t* enter1 = runLine[kAbove - 1] + 1 + layout.runs[kAbove - 1].hi;
+            for (int x = 0; x < w; ++x) {
+                uint32_t full = ctx | (uint32_t(atPixel[0][x]) << layout.atShift[0]);
+                if constexpr (layout.atCount > 1) {
+                    for (int a = 1; a < layout.atCount; ++a)
+                        full |= uint32_t(atPixel[a][x]) << layout.atShift[a];
+                }
+                const uint32_t v = uint32_t(d.Decode(cx[full]));
+                cur[x] = uint8_t(v);
+                ctx = ((ctx << 1) & kRunMask) | (uint32_t(enter0[x]) << layout.runs[0].shift) |
+                      (v << layout.runs[kAbove].shift);
+                if constexpr (kAbove == 2)
+                    ctx |= uint32_t(enter1[x]) << layout.runs[1].shift;
             }
-            int v;
-            if (p.skip && p.skip->Get(x, y))
-                v = 0;
-            else
-                v = d.Decode(cx[ctx]);
-            cur[x] = uint8_t(v);
-            // Move every register one pixel to the right.
-            for (int r = 0; r < layout.runCount; ++r) {
-                const RowRun& run = layout.runs[r];
-                reg[r] = ((reg[r] << 1) | runLine[r][x + 1 + run.hi]) & ((1u << (run.hi - run.lo + 1)) - 1);
+        } else {
+            for (int x = 0; x < w; ++x) {
+                uint32_t ctx = 0;
+                for (int r = 0; r < layout.runCount; ++r)
+                    ctx |= reg[r] << layout.runs[r].shift;
+                for (int a = 0; a < layout.atCount; ++a) {
+                    uint32_t px;
+                    if (at[a].line >= 0)
+                        px = lines[at[a].line][x + at[a].dx];
+                    else if (at[a].line == -1)
+                        px = uint32_t(out.Get(x + at[a].dx, y + at[a].dy));
+                    else
+                        px = 0;
+                    ctx |= px << at[a].shift;
+                }
+                int v;
+                if (p.skip && p.skip->Get(x, y))
+                    v = 0;
+                else
+                    v = d.Decode(cx[ctx]);
+                cur[x] = uint8_t(v);
+                // Move every register one pixel to the right.
+                for (int r = 0; r < layout.runCount; ++r) {
+                    const RowRun& run = layout.runs[r];
+                    reg[r] = ((reg[r] << 1) | runLine[r][x + 1 + run.hi]) & ((1u << (run.hi - run.lo + 1)) - 1);
+                }
             }
         }
         std::copy(cur, cur + w, row);
