@@ -240,8 +240,7 @@ void QPDFDocument::ReleaseDocument() {
 void QPDFDocument::Clear() {
     // The pages that undo steps hold go while the engine document they belong to is still open.
     model_->History().Clear();
-    searchText_.clear();
-    lastHit_ = search_st_t();
+    model_->Search().Restart();
     DestroyPages();
     ReleaseDocument();
     ClearViewHistory();

@@ -24,7 +24,7 @@
 #include "document/editmode.h"
 #include "document/pagewidget.h"
 #include "model/pageexport.h"
-#include "document/searchhit.h"
+#include "model/searchhit.h"
 #include "model/headerfooter.h"
 #include "document/pagecopyrecord.h"
 #include "model/pagedecorations.h"
@@ -621,8 +621,8 @@ private:
     // Takes page index out of the page list without deleting its widget (returned, may be null).
     PageWidget* TakePageSlot(int index);
     void DisposeHeldPage(PageWidget* page);
-    void ResetSearchIfChanged(const QString& text, int matchCase, bool wholeWord);
-    bool FinishFind(bool found, search_st_t& hit, int matchCase, bool wholeWord);
+    // Marks the hits of a find that found one, or none.
+    bool ShowFound(bool found, const QString& text, bool matchCase, bool wholeWord);
     void ReadSettings();
     int RowTopAtZoom(int anchor, double z) const;
     void ShowSubmissionFailure(const QString& url);
@@ -719,8 +719,6 @@ private:
     int sharedPageState_ = 0;
     int openActionFlag_ = 0;
     // search
-    QString searchText_;
-    search_st_t lastHit_;
     QString panelSearchText_;
     bool panelSearchCase_ = false, panelSearchWhole_ = false, panelSearchComments_ = false;
     SearchMarks searchMarks_;
@@ -912,6 +910,10 @@ private:
     DocumentDecorations& Decorations();
     class DecorationPeer;
     std::unique_ptr<DecorationPages> decorationPeer_;
+    // The model's search over this view's pages.
+    DocumentSearch& Search();
+    class SearchPeer;
+    std::unique_ptr<SearchPages> searchPeer_;
     // ==== end of fonts, page decorations and pasting ============================================
 
 private:

@@ -121,7 +121,6 @@ void QPDFDocument::InsertBlankPage(int width, int height, const CFX_FloatRect& c
         if (PDF_CreateNewPage(Doc(), index, float(width), float(height), differs ? &cropBox : nullptr)) {
             modified_ = true;
             model_->NotePageStructureChanged();
-            searchText_.clear();
             InsertPageWidget(index, CreatePage(index, true, true));
         }
     }
@@ -158,7 +157,6 @@ void QPDFDocument::InsertImage(const QImage& image, const QRectF& part, int inde
     if (PDF_CreateNewPage(Doc(), index, width, height, nullptr)) {
         modified_ = true;
         model_->NotePageStructureChanged();
-        searchText_.clear();
         PageWidget* page = CreatePage(index, true, true);
         RunPageCommand(page, PageCmd::PlaceImageOnPage, image, source, file);
         InsertPageWidget(index, page);

@@ -22,6 +22,7 @@
 #include "model/documenthistory.h"
 #include "model/documentfonts.h"
 #include "model/documentquestions.h"
+#include "model/documentsearch.h"
 
 class CPDF_Dictionary;
 class CPDF_Document;
@@ -155,7 +156,10 @@ public:
     void SetAutosaving(bool on) { autosaving_ = on; }
     bool IsAutosaving() const { return autosaving_; }
     // The page tree changed shape (pages added, removed, moved): the next save rebuilds it flat.
-    void NotePageStructureChanged() { pageStructureChanged_ = true; }
+    void NotePageStructureChanged() {
+        pageStructureChanged_ = true;
+        search_.Restart();  // the find's place names a page by its index
+    }
     bool IsPageStructureChanged() const { return pageStructureChanged_; }
     // The form was removed: the save no longer groups its fields.
     void NoteFormRemoved() { formRemoved_ = true; }
@@ -234,6 +238,12 @@ public:
     // first use, and the saves write their edits unless a view has set its pages (SetPages).
     EnginePageSet& EnginePages();
 
+    // ---- search --------------------------------------------------------------------------------
+    // Text search over the pages set by SetSearchPages (a view's, which prepares its pages and
+    // places the hits on them); none without one.
+    DocumentSearch& Search();
+    void SetSearchPages(SearchPages* pages);
+
 signals:
     void changed(DocumentModel::Changes what, const QList<int>& pages);
 
@@ -268,6 +278,8 @@ private:
     std::unique_ptr<EnginePageSet> enginePages_;
     DecorationPages* decorationPages_ = nullptr;
     std::unique_ptr<DocumentDecorations> decorations_;
+    // search
+    DocumentSearch search_;
     // history
     DocumentHistory history_{this};
     std::shared_ptr<PageListStep> pendingPageList_;
