@@ -143,7 +143,6 @@ public:
     QPair<qPageRuler*, qPageRuler*> GetRulers(int index) const;
     bool IsNavigationSuppressed() const { return navigationSuppressed_; }
     void SetNavigationSuppressed(bool on) { navigationSuppressed_ = on; }
-    int SavePdfVersion() const { return model_->SavePdfVersion(); }
     void SetModified(bool modified = true);
     void SetHighlightFieldsFlag(bool on) { highlightFields_ = on; }
     void SetAutosaving(bool on) { model_->SetAutosaving(on); }
@@ -545,26 +544,13 @@ signals:
     void searchResultShown(const search_st_t& hit);
 
 public slots:
-    void ChangeSettings();
-    void MoveDoc(const int w, const int h);
-    void OpenAttachFile(const int objNum);
-    void RunAction(CPDF_Action action);
-    void RunDest(CPDF_Dest dest);
-    void ShowObjectInspector();
-    void ShowSignatureDialog(CPDF_FormControl* control);
     void GotoNextSpace();
     void ShowCropDialog(const CFX_FloatRect& rect);
-    void ActAddBookmark(const QString& text);
-    void ShowStatusBarMessage(const QString& text);
-    void ActRotatePageLeft();
-    void ActRotatePageRight();
-    void ActRotatePage180();
     void GetHighlight(bool& highlight);
     void SetDefaultLayer(unsigned int objNum);
     void SignalUndo();
     void CanselAllSesions();
     void JSCloseDoc();
-    void UpdateTimer();
     void ChangeShapes(unsigned int pageId);
     void ScrollPages(int scroll);
     void SetCurrentView();
@@ -785,17 +771,12 @@ public:
     void RemoveUnusedElements(bool keepPdfA = false);
     // Takes the record; it applies at the next save.
     void SetSecurity(const DocSecurityInfo& record) { model_->SetSecurity(record); }
-    // From now on every save of this controller is written in full, whatever `incremental`
-    // says: used once content was removed from pages, which must not survive in the loaded
-    // bytes at the front of an incremental save.
-    void ForceFullSaves() { model_->ForceFullSaves(); }
     // The "PDF/A Compatible" option: every later save writes the metadata packet.
     void SetPdfAMetadata() { model_->SetPdfAMetadata(); }
     // Makes the document PDF/A-2b compatible for every later save: fonts embedded (an installed
     // match for a simple font without a program), an sRGB output intent, the identification
     // packet. Empty when done; otherwise the reason, and the document is as it was.
     QString MakePdfACompatible();
-    bool HasPdfAMetadata() const { return model_->HasPdfAMetadata(); }
     void SetSavePdfVersion(int version) { model_->SetSavePdfVersion(version); }
     // Save Optimized: every later full save packs its streams as tightly as Flate allows.
     void SetPackStreams(bool on) { model_->SetPackStreams(on); }
@@ -962,10 +943,15 @@ private:
     void SignalPaste();
     void ShowRTFEditor();
     void IsAddCurrentView();
+    void UpdateTimer();
     void UpdateTimer_1();
     void UpdateTimer_2();
     void UpdateTimer_3();
     void UupdateTimer_4();
     void PostReplyFinished(QNetworkReply* reply);
     void ActivatePage(FX_DWORD pageId);
+    // From now on every save of this controller is written in full, whatever `incremental`
+    // says: used once content was removed from pages, which must not survive in the loaded
+    // bytes at the front of an incremental save.
+    void ForceFullSaves() { model_->ForceFullSaves(); }
 };
