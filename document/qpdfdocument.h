@@ -26,7 +26,7 @@
 #include "model/pageexport.h"
 #include "model/searchhit.h"
 #include "model/headerfooter.h"
-#include "document/pagecopyrecord.h"
+#include "model/pagecopyrecord.h"
 #include "model/pagedecorations.h"
 #include "document/pagelistundo.h"
 #include "model/watermarkoptions.h"
@@ -880,9 +880,6 @@ public:
     void PasteObjects(QVector<PageCopyRecord>& records, bool several, QList<int> pages, bool atCopyPosition);
     void PasteImage(const QImage& image, bool several, QList<int> pages);
     int PasteText(const QString& text, bool several, QList<int> pages);
-    // Re-homes the copied objects and annotations into this document (pastedObject,
-    // pastedAnnotation).
-    void ImportCopiedObjects(QVector<PageCopyRecord>& records);
 
 private:
     void AddOcrTextNow(int page, int mode, const OcrFontRequest& request, CPDF_Font* font, const QString& text,

@@ -12,6 +12,7 @@
 #include <QList>
 #include <QObject>
 #include <QString>
+#include <QVector>
 
 #include <memory>
 
@@ -28,6 +29,7 @@ class CPDF_Dictionary;
 class CPDF_Document;
 class DecorationPages;
 class DocumentDecorations;
+struct PageCopyRecord;
 class EnginePageSet;
 class CPDF_Font;
 class CPDF_InterForm;
@@ -243,6 +245,11 @@ public:
     // places the hits on them); none without one.
     DocumentSearch& Search();
     void SetSearchPages(SearchPages* pages);
+
+    // ---- paste ---------------------------------------------------------------------------------
+    // Re-homes the copied objects and annotations into this document (pastedObject,
+    // pastedAnnotation), for the pages to place.
+    void ImportCopiedObjects(QVector<PageCopyRecord>& records);
 
 signals:
     void changed(DocumentModel::Changes what, const QList<int>& pages);
