@@ -79,6 +79,7 @@ struct ControllerViewState {
 };
 
 class DocumentDecorations;
+struct EngineCallbackRecords;
 
 class QPDFDocument : public QWidget {
     Q_OBJECT
@@ -233,9 +234,27 @@ public:
     void AddFieldFromEngine(const QString& name, const QString& type, int pageIndex, double left, double top,
                             double right, double bottom);
     // Entries of the callback records, as the engine reaches them.
-    void OnEngineInvalidate(CPDF_Page* page, double left, double top, double right, double bottom);
     CPDF_Page* OnEngineGetPage(int pageIndex) const;
     void OnEngineDoGoToAction(int pageIndex, int fitMode, float left, float top, float zoom);
+    void OnDoLaunchAction(const QByteArray& path);
+    int Alert(const QString& message, const QString& title, int buttonType, int iconType);
+    // True once for an address a script opened after the gate's question: the link road then
+    // does not ask again.
+    bool TakeScriptAskedURL(const QString& url) { return scriptAskedUrls_.removeOne(url); }
+    static QString AlertMessageToRichText(const QString& message);
+    int Response(const QString& question, const QString& title, const QString& defaultText, bool password,
+                 void* buffer, int length);
+    int GetFilePathBytes(void* buffer, int length) const;
+    int GetExportFileNameBytes(void* buffer, int length) const;
+    void OnDocGotoPage(int pageIndex);
+    void Mail(const QByteArray& data, bool userInterface, const QString& to, const QString& subject,
+              const QString& cc, const QString& bcc, const QString& body);
+
+    // Entries of the callback records that only the engine reaches, through the records.
+    friend void FillEngineCallbackRecords(EngineCallbackRecords& records, QPDFDocument* controller);
+
+private:
+    void OnEngineInvalidate(CPDF_Page* page, double left, double top, double right, double bottom);
     void OnEngineDisplayCaret(CPDF_Page* page, bool visible, double left, double top, double right, double bottom);
     void OnEngineSetCurrentPage(int pageIndex);
     void OnEngineGetPageViewRect(double& left, double& top, double& right, double& bottom) const;
@@ -243,30 +262,18 @@ public:
     int OnEngineGetMouseX();
     int OnEngineGetMouseY();
     void OnDoURIAction(const QByteArray& uri);
-    void OnDoLaunchAction(const QByteArray& path);
     void OnGotoURL(const QString& url);
     void OnExecuteNamedAction(const QByteArray& name);
     bool OnSaveAs(const QString& fileName, const QString& fileType);
-    int Alert(const QString& message, const QString& title, int buttonType, int iconType);
-    // True once for an address a script opened after the gate's question: the link road then
-    // does not ask again.
-    bool TakeScriptAskedURL(const QString& url) { return scriptAskedUrls_.removeOne(url); }
-    static QString AlertMessageToRichText(const QString& message);
     void Beep(int type);
-    int Response(const QString& question, const QString& title, const QString& defaultText, bool password,
-                 void* buffer, int length);
-    int GetFilePathBytes(void* buffer, int length) const;
-    int GetExportFileNameBytes(void* buffer, int length) const;
     int BrowseFdf(void* buffer, int length);
     // The file gate of scripts: a write opens the save dialog at the path (its own question
     // comes before a file is replaced), a read asks naming the path. Copies the path the user
     // confirmed into the buffer as UTF-16 and returns its byte size; 0 when declined.
     int ConfirmScriptFile(bool forWrite, const QString& path, void* buffer, int length);
-    void OnDocGotoPage(int pageIndex);
-    void Mail(const QByteArray& data, bool userInterface, const QString& to, const QString& subject,
-              const QString& cc, const QString& bcc, const QString& body);
     bool IsJavaScriptSafeMode() const { return javaScriptSafeMode_; }
 
+public:
     // ---- forwarded commands --------------------------------------------------------------------
     void BringForward();
     void BringToFront();
