@@ -109,9 +109,9 @@ namespace PageCmd {
     inline const PageCommand<void(PageExportJob*, int)> ExportTables{"ExportTables"};
     inline const PageCommand<void(PageExportJob*, bool)> ExportToWord{"ExportToWord"};
     inline const PageCommand<void(int)> ShiftFloatingWidgets{"ShiftFloatingWidgets"};
-    inline const PageCommand<void(QList<search_st_t>&, const QString&, bool, bool, bool)> SearchPage{"SearchPage"};
-    inline const PageCommand<bool(search_st_t&, int, const QString&, bool, bool, bool)> FindNextOnPage{"FindNextOnPage"};
-    inline const PageCommand<bool(search_st_t&, int, const QString&, bool, bool, bool)> FindPreviousOnPage{"FindPreviousOnPage"};
+    // The document's search reads the page's engine page and places its hits on the page.
+    inline const PageCommand<CPDF_Page*(bool)> TextSource{"TextSource"};
+    inline const PageCommand<QRect(const CFX_FloatRect&)> HitRect{"HitRect"};
     inline const PageCommand<void(const search_st_t&)> ShowSearchResult{"ShowSearchResult"};
     inline const PageCommand<void()> ReloadAnnotShapes{"ReloadAnnotShapes"};
     inline const PageCommand<void(const QString&, const QString&, double, double, double, double)> AddFormField{"AddFormField"};

@@ -21,7 +21,7 @@
 #include <memory>
 
 #include "model/pageexport.h"
-#include "document/searchhit.h"
+#include "model/searchhit.h"
 #include "engine/api/fpdfview.h"
 #include "engine/core/fx_coordinates.h"
 #include "engine/core/fx_system.h"

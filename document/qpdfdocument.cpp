@@ -241,8 +241,7 @@ void QPDFDocument::ReleaseDocument() {
 void QPDFDocument::Clear() {
     // The pages that undo steps hold go while the engine document they belong to is still open.
     model_->History().Clear();
-    searchText_.clear();
-    lastHit_ = search_st_t();
+    model_->Search().Restart();
     DestroyPages();
     ReleaseDocument();
     ClearViewHistory();
@@ -500,30 +499,32 @@ void QPDFDocument::HideRulers() {
 }
 
 void QPDFDocument::ConnectPage(PageWidget* page) {
-    connect(page, &PageWidget::changeSettings, this, &QPDFDocument::ChangeSettings);
+    connect(page, &PageWidget::changeSettings, this, &QPDFDocument::changeSettings);
     connect(page, &PageWidget::changeShapes, this, &QPDFDocument::ChangeShapes);
     connect(page, &PageWidget::changeSign, this, &QPDFDocument::ChangeSign);
-    connect(page, &PageWidget::moveDoc, this, &QPDFDocument::MoveDoc);
-    connect(page, &PageWidget::openAttachFile, this, &QPDFDocument::OpenAttachFile);
+    connect(page, &PageWidget::moveDoc, this, &QPDFDocument::moveDoc);
+    connect(page, &PageWidget::openAttachFile, this, &QPDFDocument::openAttachFile);
     connect(page, &PageWidget::activatePage, this, &QPDFDocument::ActivatePage);
-    connect(page, &PageWidget::runAction, this, &QPDFDocument::RunAction);
-    connect(page, &PageWidget::runDest, this, &QPDFDocument::RunDest);
+    // A link's action or destination is carried out by whoever shows the document (the tab page
+    // runs it through DoEngineAction and ShowDestination), after the click that asked for it.
+    connect(page, &PageWidget::runAction, this, &QPDFDocument::runAction);
+    connect(page, &PageWidget::runDest, this, &QPDFDocument::runDest);
     connect(page, &PageWidget::canselAllSesions, this, &QPDFDocument::CanselAllSesions);
-    connect(page, &PageWidget::showObjectInspector, this, &QPDFDocument::ShowObjectInspector);
-    connect(page, &PageWidget::showSignatureDialog, this, &QPDFDocument::ShowSignatureDialog);
+    connect(page, &PageWidget::showObjectInspector, this, &QPDFDocument::showObjectInspector);
+    connect(page, &PageWidget::showSignatureDialog, this, &QPDFDocument::showSignatureDialog);
     connect(page, &PageWidget::signalCut, this, &QPDFDocument::SignalCut);
     connect(page, &PageWidget::signalCopy, this, &QPDFDocument::SignalCopy);
     connect(page, &PageWidget::signalPaste, this, &QPDFDocument::SignalPaste);
     connect(page, &PageWidget::signalUndo, this, &QPDFDocument::SignalUndo);
     connect(page, &PageWidget::gotoNextSpace, this, &QPDFDocument::GotoNextSpace);
     connect(page, &PageWidget::showCropDialog, this, &QPDFDocument::ShowCropDialog);
-    connect(page, &PageWidget::act_addBookmark, this, &QPDFDocument::ActAddBookmark);
-    connect(page, &PageWidget::showStatusBarMessage, this, &QPDFDocument::ShowStatusBarMessage);
+    connect(page, &PageWidget::act_addBookmark, this, &QPDFDocument::act_addBookmark);
+    connect(page, &PageWidget::showStatusBarMessage, this, &QPDFDocument::showStatusBarMessage);
     connect(page, &PageWidget::showRTFEditor, this, &QPDFDocument::ShowRTFEditor);
     connect(page, &PageWidget::addToDocUndoStack, this, [this, page](int) { PushUndoStep({page}); });
-    connect(page, &PageWidget::rotatePageLeft, this, &QPDFDocument::ActRotatePageLeft);
-    connect(page, &PageWidget::rotatePageRight, this, &QPDFDocument::ActRotatePageRight);
-    connect(page, &PageWidget::rotatePage180, this, &QPDFDocument::ActRotatePage180);
+    connect(page, &PageWidget::rotatePageLeft, this, &QPDFDocument::rotatePageLeft);
+    connect(page, &PageWidget::rotatePageRight, this, &QPDFDocument::rotatePageRight);
+    connect(page, &PageWidget::rotatePage180, this, &QPDFDocument::rotatePage180);
     connect(page, &PageWidget::getHighlight, this, &QPDFDocument::GetHighlight);
     connect(page, QOverload<int>::of(&PageWidget::wheelEvent), this, &QPDFDocument::ScrollPages);
     // The page's own history is gone: the document's history no longer steps into it.
@@ -804,14 +805,8 @@ void QPDFDocument::ClearCache(int keep) {
 
 // ---- slots passing page signals on ------------------------------------------------------------------
 
-void QPDFDocument::ChangeSettings() { emit changeSettings(); }
 void QPDFDocument::ChangeSign() { emit changeSign(); }
-void QPDFDocument::MoveDoc(const int w, const int h) { emit moveDoc(w, h); }
-void QPDFDocument::OpenAttachFile(const int objNum) { emit openAttachFile(objNum); }
-// A link's action or destination is carried out by whoever shows the document (the tab page
-// runs it through DoEngineAction and ShowDestination), after the click that asked for it.
-void QPDFDocument::RunAction(CPDF_Action action) { emit runAction(action); }
-void QPDFDocument::RunDest(CPDF_Dest dest) { emit runDest(dest); }
+
 bool QPDFDocument::ShowDestination(const CPDF_Dest& dest) {
     if (!Doc() || !dest.GetArray())
         return false;
@@ -830,19 +825,12 @@ bool QPDFDocument::ShowDestination(const CPDF_Dest& dest) {
     OnEngineDoGoToAction(pageIndex, mode < 0 ? CPDF_Dest::Fit : mode, left, top, xyz ? dest.GetParam(2) : 0.0f);
     return true;
 }
-void QPDFDocument::ShowObjectInspector() { emit showObjectInspector(); }
-void QPDFDocument::ShowSignatureDialog(CPDF_FormControl* control) { emit showSignatureDialog(control); }
 void QPDFDocument::SignalCut() { emit signalCut(); }
 void QPDFDocument::SignalCopy() { emit signalCopy(); }
 void QPDFDocument::SignalPaste() { emit signalPaste(); }
 void QPDFDocument::GotoNextSpace() { emit gotoNextSpace(); }
 void QPDFDocument::ShowCropDialog(const CFX_FloatRect& rect) { emit showCropDialog(rect); }
-void QPDFDocument::ActAddBookmark(const QString& text) { emit act_addBookmark(text); }
-void QPDFDocument::ShowStatusBarMessage(const QString& text) { emit showStatusBarMessage(text); }
 void QPDFDocument::ShowRTFEditor() { emit showRTFEditor(); }
-void QPDFDocument::ActRotatePageLeft() { emit rotatePageLeft(); }
-void QPDFDocument::ActRotatePageRight() { emit rotatePageRight(); }
-void QPDFDocument::ActRotatePage180() { emit rotatePage180(); }
 void QPDFDocument::GetHighlight(bool& highlight) { highlight = highlightFields_; }
 void QPDFDocument::SetDefaultLayer(unsigned int objNum) { defaultLayer_ = objNum; }
 

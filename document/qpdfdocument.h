@@ -24,9 +24,9 @@
 #include "document/editmode.h"
 #include "document/pagewidget.h"
 #include "model/pageexport.h"
-#include "document/searchhit.h"
+#include "model/searchhit.h"
 #include "model/headerfooter.h"
-#include "document/pagecopyrecord.h"
+#include "model/pagecopyrecord.h"
 #include "model/pagedecorations.h"
 #include "document/pagelistundo.h"
 #include "model/watermarkoptions.h"
@@ -79,6 +79,7 @@ struct ControllerViewState {
 };
 
 class DocumentDecorations;
+struct EngineCallbackRecords;
 
 class QPDFDocument : public QWidget {
     Q_OBJECT
@@ -143,7 +144,6 @@ public:
     QPair<qPageRuler*, qPageRuler*> GetRulers(int index) const;
     bool IsNavigationSuppressed() const { return navigationSuppressed_; }
     void SetNavigationSuppressed(bool on) { navigationSuppressed_ = on; }
-    int SavePdfVersion() const { return model_->SavePdfVersion(); }
     void SetModified(bool modified = true);
     void SetHighlightFieldsFlag(bool on) { highlightFields_ = on; }
     void SetAutosaving(bool on) { model_->SetAutosaving(on); }
@@ -234,9 +234,27 @@ public:
     void AddFieldFromEngine(const QString& name, const QString& type, int pageIndex, double left, double top,
                             double right, double bottom);
     // Entries of the callback records, as the engine reaches them.
-    void OnEngineInvalidate(CPDF_Page* page, double left, double top, double right, double bottom);
     CPDF_Page* OnEngineGetPage(int pageIndex) const;
     void OnEngineDoGoToAction(int pageIndex, int fitMode, float left, float top, float zoom);
+    void OnDoLaunchAction(const QByteArray& path);
+    int Alert(const QString& message, const QString& title, int buttonType, int iconType);
+    // True once for an address a script opened after the gate's question: the link road then
+    // does not ask again.
+    bool TakeScriptAskedURL(const QString& url) { return scriptAskedUrls_.removeOne(url); }
+    static QString AlertMessageToRichText(const QString& message);
+    int Response(const QString& question, const QString& title, const QString& defaultText, bool password,
+                 void* buffer, int length);
+    int GetFilePathBytes(void* buffer, int length) const;
+    int GetExportFileNameBytes(void* buffer, int length) const;
+    void OnDocGotoPage(int pageIndex);
+    void Mail(const QByteArray& data, bool userInterface, const QString& to, const QString& subject,
+              const QString& cc, const QString& bcc, const QString& body);
+
+    // Entries of the callback records that only the engine reaches, through the records.
+    friend void FillEngineCallbackRecords(EngineCallbackRecords& records, QPDFDocument* controller);
+
+private:
+    void OnEngineInvalidate(CPDF_Page* page, double left, double top, double right, double bottom);
     void OnEngineDisplayCaret(CPDF_Page* page, bool visible, double left, double top, double right, double bottom);
     void OnEngineSetCurrentPage(int pageIndex);
     void OnEngineGetPageViewRect(double& left, double& top, double& right, double& bottom) const;
@@ -244,30 +262,18 @@ public:
     int OnEngineGetMouseX();
     int OnEngineGetMouseY();
     void OnDoURIAction(const QByteArray& uri);
-    void OnDoLaunchAction(const QByteArray& path);
     void OnGotoURL(const QString& url);
     void OnExecuteNamedAction(const QByteArray& name);
     bool OnSaveAs(const QString& fileName, const QString& fileType);
-    int Alert(const QString& message, const QString& title, int buttonType, int iconType);
-    // True once for an address a script opened after the gate's question: the link road then
-    // does not ask again.
-    bool TakeScriptAskedURL(const QString& url) { return scriptAskedUrls_.removeOne(url); }
-    static QString AlertMessageToRichText(const QString& message);
     void Beep(int type);
-    int Response(const QString& question, const QString& title, const QString& defaultText, bool password,
-                 void* buffer, int length);
-    int GetFilePathBytes(void* buffer, int length) const;
-    int GetExportFileNameBytes(void* buffer, int length) const;
     int BrowseFdf(void* buffer, int length);
     // The file gate of scripts: a write opens the save dialog at the path (its own question
     // comes before a file is replaced), a read asks naming the path. Copies the path the user
     // confirmed into the buffer as UTF-16 and returns its byte size; 0 when declined.
     int ConfirmScriptFile(bool forWrite, const QString& path, void* buffer, int length);
-    void OnDocGotoPage(int pageIndex);
-    void Mail(const QByteArray& data, bool userInterface, const QString& to, const QString& subject,
-              const QString& cc, const QString& bcc, const QString& body);
     bool IsJavaScriptSafeMode() const { return javaScriptSafeMode_; }
 
+public:
     // ---- forwarded commands --------------------------------------------------------------------
     void BringForward();
     void BringToFront();
@@ -545,26 +551,13 @@ signals:
     void searchResultShown(const search_st_t& hit);
 
 public slots:
-    void ChangeSettings();
-    void MoveDoc(const int w, const int h);
-    void OpenAttachFile(const int objNum);
-    void RunAction(CPDF_Action action);
-    void RunDest(CPDF_Dest dest);
-    void ShowObjectInspector();
-    void ShowSignatureDialog(CPDF_FormControl* control);
     void GotoNextSpace();
     void ShowCropDialog(const CFX_FloatRect& rect);
-    void ActAddBookmark(const QString& text);
-    void ShowStatusBarMessage(const QString& text);
-    void ActRotatePageLeft();
-    void ActRotatePageRight();
-    void ActRotatePage180();
     void GetHighlight(bool& highlight);
     void SetDefaultLayer(unsigned int objNum);
     void SignalUndo();
     void CanselAllSesions();
     void JSCloseDoc();
-    void UpdateTimer();
     void ChangeShapes(unsigned int pageId);
     void ScrollPages(int scroll);
     void SetCurrentView();
@@ -621,8 +614,8 @@ private:
     // Takes page index out of the page list without deleting its widget (returned, may be null).
     PageWidget* TakePageSlot(int index);
     void DisposeHeldPage(PageWidget* page);
-    void ResetSearchIfChanged(const QString& text, int matchCase, bool wholeWord);
-    bool FinishFind(bool found, search_st_t& hit, int matchCase, bool wholeWord);
+    // Marks the hits of a find that found one, or none.
+    bool ShowFound(bool found, const QString& text, bool matchCase, bool wholeWord);
     void ReadSettings();
     int RowTopAtZoom(int anchor, double z) const;
     void ShowSubmissionFailure(const QString& url);
@@ -719,8 +712,6 @@ private:
     int sharedPageState_ = 0;
     int openActionFlag_ = 0;
     // search
-    QString searchText_;
-    search_st_t lastHit_;
     QString panelSearchText_;
     bool panelSearchCase_ = false, panelSearchWhole_ = false, panelSearchComments_ = false;
     SearchMarks searchMarks_;
@@ -787,17 +778,12 @@ public:
     void RemoveUnusedElements(bool keepPdfA = false);
     // Takes the record; it applies at the next save.
     void SetSecurity(const DocSecurityInfo& record) { model_->SetSecurity(record); }
-    // From now on every save of this controller is written in full, whatever `incremental`
-    // says: used once content was removed from pages, which must not survive in the loaded
-    // bytes at the front of an incremental save.
-    void ForceFullSaves() { model_->ForceFullSaves(); }
     // The "PDF/A Compatible" option: every later save writes the metadata packet.
     void SetPdfAMetadata() { model_->SetPdfAMetadata(); }
     // Makes the document PDF/A-2b compatible for every later save: fonts embedded (an installed
     // match for a simple font without a program), an sRGB output intent, the identification
     // packet. Empty when done; otherwise the reason, and the document is as it was.
     QString MakePdfACompatible();
-    bool HasPdfAMetadata() const { return model_->HasPdfAMetadata(); }
     void SetSavePdfVersion(int version) { model_->SetSavePdfVersion(version); }
     // Save Optimized: every later full save packs its streams as tightly as Flate allows.
     void SetPackStreams(bool on) { model_->SetPackStreams(on); }
@@ -901,9 +887,6 @@ public:
     void PasteObjects(QVector<PageCopyRecord>& records, bool several, QList<int> pages, bool atCopyPosition);
     void PasteImage(const QImage& image, bool several, QList<int> pages);
     int PasteText(const QString& text, bool several, QList<int> pages);
-    // Re-homes the copied objects and annotations into this document (pastedObject,
-    // pastedAnnotation).
-    void ImportCopiedObjects(QVector<PageCopyRecord>& records);
 
 private:
     void AddOcrTextNow(int page, int mode, const OcrFontRequest& request, CPDF_Font* font, const QString& text,
@@ -912,6 +895,10 @@ private:
     DocumentDecorations& Decorations();
     class DecorationPeer;
     std::unique_ptr<DecorationPages> decorationPeer_;
+    // The model's search over this view's pages.
+    DocumentSearch& Search();
+    class SearchPeer;
+    std::unique_ptr<SearchPages> searchPeer_;
     // ==== end of fonts, page decorations and pasting ============================================
 
 private:
@@ -960,10 +947,15 @@ private:
     void SignalPaste();
     void ShowRTFEditor();
     void IsAddCurrentView();
+    void UpdateTimer();
     void UpdateTimer_1();
     void UpdateTimer_2();
     void UpdateTimer_3();
     void UupdateTimer_4();
     void PostReplyFinished(QNetworkReply* reply);
     void ActivatePage(FX_DWORD pageId);
+    // From now on every save of this controller is written in full, whatever `incremental`
+    // says: used once content was removed from pages, which must not survive in the loaded
+    // bytes at the front of an incremental save.
+    void ForceFullSaves() { model_->ForceFullSaves(); }
 };

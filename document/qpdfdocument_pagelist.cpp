@@ -152,7 +152,6 @@ void QPDFDocument::FollowRestoredPageList(const PageListRestore& restore) {
             index = i;
     currentPage_ = pages_.isEmpty() ? -1 : std::clamp(index < 0 ? currentPage_ : index, 0, int(pages_.size()) - 1);
     modified_ = true;
-    searchText_.clear();
     RecalcLayout();
     if (currentPage_ >= 0)
         GoToPage(currentPage_, false);

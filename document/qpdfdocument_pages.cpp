@@ -119,7 +119,7 @@ void QPDFDocument::InsertBlankPage(int width, int height, const CFX_FloatRect& c
     if (Doc() && index >= 0 && index <= pages_.size()) {
         if (PageOperations::InsertBlankPage(*model_, width, height, cropBox, index)) {
             modified_ = true;
-            searchText_.clear();
+            model_->NotePageStructureChanged();
             InsertPageWidget(index, CreatePage(index, true, true));
         }
     }
@@ -156,7 +156,6 @@ void QPDFDocument::InsertImage(const QImage& image, const QRectF& part, int inde
     if (PDF_CreateNewPage(Doc(), index, width, height, nullptr)) {
         modified_ = true;
         model_->NotePageStructureChanged();
-        searchText_.clear();
         PageWidget* page = CreatePage(index, true, true);
         RunPageCommand(page, PageCmd::PlaceImageOnPage, image, source, file);
         InsertPageWidget(index, page);

@@ -1,20 +1,39 @@
-// Text search over the document's pages.
+// Text search: the document model finds the hits (model/documentsearch.h) on the pages the view
+// prepares and places them on; the view marks them and brings a hit into view.
 #include <QScrollArea>
 #include <QScrollBar>
 
 #include "document/documentservices.h"
 #include "document/qpdfdocument.h"
 #include "document/pagecommands.h"
+#include "model/documentsearch.h"
+
+class QPDFDocument::SearchPeer : public SearchPages {
+public:
+    explicit SearchPeer(QPDFDocument* view) : view_(view) {}
+    int Count() override { return view_->AllPages().size(); }
+    CPDF_Page* TextSource(int index, bool withShapes) override {
+        return RunPageCommand(view_->PageAt(index), PageCmd::TextSource, withShapes);
+    }
+    QRect HitRect(int index, const CFX_FloatRect& rect) override {
+        return RunPageCommand(view_->PageAt(index), PageCmd::HitRect, rect);
+    }
+
+private:
+    QPDFDocument* view_;
+};
+
+DocumentSearch& QPDFDocument::Search() {
+    if (!searchPeer_) {
+        searchPeer_ = std::make_unique<SearchPeer>(this);
+        model_->SetSearchPages(searchPeer_.get());
+    }
+    return model_->Search();
+}
 
 void QPDFDocument::SearchAll(QList<search_st_t>& results, const QString& text, int matchCase, bool wholeWord,
-                             bool includeComments) {
-    const int before = results.size();
-    for (PageWidget* p : AllPages())
-        RunPageCommand(p, PageCmd::SearchPage, results, text, matchCase != 0, wholeWord, includeComments);
-    for (int i = before; i < results.size(); ++i) {
-        results[i].matchCase = matchCase != 0;
-        results[i].wholeWord = wholeWord;
-    }
+                             bool) {
+    Search().SearchAll(results, text, matchCase != 0, wholeWord);
     if (memoryUsage_ == 0)
         ClearCache();
     MarkSearch(text, matchCase != 0, wholeWord);
@@ -47,57 +66,19 @@ bool QPDFDocument::PanelSearch(QString& text, bool& caseSensitive, bool& wholeWo
     return true;
 }
 
-void QPDFDocument::ResetSearchIfChanged(const QString& text, int matchCase, bool wholeWord) {
-    if (text == searchText_ && wholeWord == lastHit_.wholeWord && (matchCase != 0) == lastHit_.matchCase)
-        return;
-    lastHit_ = search_st_t();
-    lastHit_.top = 0;
-    searchText_ = text;
-    lastHit_.matchCase = matchCase != 0;
-    lastHit_.wholeWord = wholeWord;
+bool QPDFDocument::ShowFound(bool found, const QString& text, bool matchCase, bool wholeWord) {
+    MarkSearch(found ? text : QString(), found && matchCase, found && wholeWord);
+    return found;
 }
 
-bool QPDFDocument::FinishFind(bool found, search_st_t& hit, int matchCase, bool wholeWord) {
-    if (!found) {
-        searchText_.clear();  // the next search starts afresh
-        MarkSearch(QString(), false, false);
-        return false;
-    }
-    MarkSearch(searchText_, matchCase != 0, wholeWord);
-    lastHit_.matchCase = matchCase != 0;
-    lastHit_.wholeWord = wholeWord;
-    hit = lastHit_;
-    return true;
+bool QPDFDocument::FindNext(const QString& text, search_st_t& hit, int matchCase, bool wholeWord, bool) {
+    const bool found = Search().Find(text, Current() ? currentPage_ : -1, true, matchCase != 0, wholeWord, hit);
+    return Current() ? ShowFound(found, text, matchCase != 0, wholeWord) : false;
 }
 
-bool QPDFDocument::FindNext(const QString& text, search_st_t& hit, int matchCase, bool wholeWord,
-                            bool includeComments) {
-    ResetSearchIfChanged(text, matchCase, wholeWord);
-    if (!Current())
-        return false;
-    bool found = false;
-    for (int i = currentPage_; i < pages_.size() && !found; ++i) {
-        const int start = i == currentPage_ && lastHit_.page == i ? lastHit_.index + 1 : -1;
-        found = RunPageCommand(PageAt(i), PageCmd::FindNextOnPage, lastHit_, start, text, matchCase != 0, wholeWord, includeComments);
-    }
-    for (int i = 0; i <= currentPage_ && !found; ++i)
-        found = RunPageCommand(PageAt(i), PageCmd::FindNextOnPage, lastHit_, -1, text, matchCase != 0, wholeWord, includeComments);
-    return FinishFind(found, hit, matchCase, wholeWord);
-}
-
-bool QPDFDocument::FindPrevious(const QString& text, search_st_t& hit, int matchCase, bool wholeWord,
-                                bool includeComments) {
-    ResetSearchIfChanged(text, matchCase, wholeWord);
-    if (!Current())
-        return false;
-    bool found = false;
-    for (int i = currentPage_; i >= 0 && !found; --i) {
-        const int start = i == currentPage_ && lastHit_.page == i ? lastHit_.index + 1 : -1;
-        found = RunPageCommand(PageAt(i), PageCmd::FindPreviousOnPage, lastHit_, start, text, matchCase != 0, wholeWord, includeComments);
-    }
-    for (int i = pages_.size() - 1; i >= 0 && !found; --i)
-        found = RunPageCommand(PageAt(i), PageCmd::FindPreviousOnPage, lastHit_, -1, text, matchCase != 0, wholeWord, includeComments);
-    return FinishFind(found, hit, matchCase, wholeWord);
+bool QPDFDocument::FindPrevious(const QString& text, search_st_t& hit, int matchCase, bool wholeWord, bool) {
+    const bool found = Search().Find(text, Current() ? currentPage_ : -1, false, matchCase != 0, wholeWord, hit);
+    return Current() ? ShowFound(found, text, matchCase != 0, wholeWord) : false;
 }
 
 void QPDFDocument::GotoSearchResult(const search_st_t& hit, int align) {

@@ -12,6 +12,7 @@
 #include <QList>
 #include <QObject>
 #include <QString>
+#include <QVector>
 
 #include <memory>
 
@@ -22,11 +23,13 @@
 #include "model/documenthistory.h"
 #include "model/documentfonts.h"
 #include "model/documentquestions.h"
+#include "model/documentsearch.h"
 
 class CPDF_Dictionary;
 class CPDF_Document;
 class DecorationPages;
 class DocumentDecorations;
+struct PageCopyRecord;
 class EnginePageSet;
 class CPDF_Font;
 class CPDF_InterForm;
@@ -155,7 +158,10 @@ public:
     void SetAutosaving(bool on) { autosaving_ = on; }
     bool IsAutosaving() const { return autosaving_; }
     // The page tree changed shape (pages added, removed, moved): the next save rebuilds it flat.
-    void NotePageStructureChanged() { pageStructureChanged_ = true; }
+    void NotePageStructureChanged() {
+        pageStructureChanged_ = true;
+        search_.Restart();  // the find's place names a page by its index
+    }
     bool IsPageStructureChanged() const { return pageStructureChanged_; }
     // The form was removed: the save no longer groups its fields.
     void NoteFormRemoved() { formRemoved_ = true; }
@@ -238,6 +244,17 @@ public:
     // operations, which keep them in line with the document.
     EnginePageSet* MadeEnginePages() const { return enginePages_.get(); }
 
+    // ---- search --------------------------------------------------------------------------------
+    // Text search over the pages set by SetSearchPages (a view's, which prepares its pages and
+    // places the hits on them); none without one.
+    DocumentSearch& Search();
+    void SetSearchPages(SearchPages* pages);
+
+    // ---- paste ---------------------------------------------------------------------------------
+    // Re-homes the copied objects and annotations into this document (pastedObject,
+    // pastedAnnotation), for the pages to place.
+    void ImportCopiedObjects(QVector<PageCopyRecord>& records);
+
 signals:
     void changed(DocumentModel::Changes what, const QList<int>& pages);
 
@@ -272,6 +289,8 @@ private:
     std::unique_ptr<EnginePageSet> enginePages_;
     DecorationPages* decorationPages_ = nullptr;
     std::unique_ptr<DocumentDecorations> decorations_;
+    // search
+    DocumentSearch search_;
     // history
     DocumentHistory history_{this};
     std::shared_ptr<PageListStep> pendingPageList_;

@@ -8,7 +8,6 @@
 #include "engine/parser/cpdf_array.h"
 #include "engine/parser/cpdf_dictionary.h"
 #include "engine/parser/cpdf_document.h"
-#include "engine/text/cpdf_textpage.h"
 #include "engine_ext/docutil/docutil.h"
 
 CPDF_Array* ArrayOrNew(CPDF_Dictionary* dict, const CFX_ByteString& key) {
@@ -61,35 +60,6 @@ bool RemoveAnnotationFromPage(CPDF_Page* page, CPDF_Document* document, int objN
         document->DeleteIndirectObject(num);
     page->ClearRenderCache();
     return true;
-}
-
-namespace {
-
-// Escapes a text for rich-text widgets and marks [start, start + length) bold.
-QString MarkMatch(const QString& line, int start, int length) {
-    start = qBound(0, start, line.size());
-    length = qBound(0, length, line.size() - start);
-    return line.left(start).toHtmlEscaped() + "<b>" + line.mid(start, length).toHtmlEscaped() + "</b>" +
-           line.mid(start + length).toHtmlEscaped();
-}
-
-}  // namespace
-
-QString SearchHitLine(const IPDF_TextPage& textPage, const CFX_FloatRect& r, const QString& text, bool matchCase) {
-    CFX_FloatRect wide(r.left, r.bottom, r.right + 150, r.top);
-    QString line = textPage.GetTextByRect(wide).ToQString();
-    int position = 0;
-    const int at = textPage.GetIndexAtPos(r.left, r.top, 20, 20);
-    if (at >= 0) {
-        const int s = textPage.GetContextStart(at);
-        const int e = textPage.GetLineBoundary(at, 1);
-        if (s + 1 < e) {
-            line = textPage.GetPageText(s, e - s).ToQString();
-            position = matchCase ? line.indexOf(text, 0, Qt::CaseSensitive)
-                                 : line.toLower().indexOf(text.toLower(), 0, Qt::CaseSensitive);
-        }
-    }
-    return MarkMatch(line, position < 0 ? 0 : position, text.size());
 }
 
 bool RotateEnginePage(CPDF_Page* page, int value, bool relative) {

@@ -1,5 +1,4 @@
-// Page edits shared by the page widgets: the annotation list, the page's turn, and the
-// search-list line of a text hit.
+// Page edits shared by the page widgets: the annotation list and the page's turn.
 #pragma once
 
 #include <QString>
@@ -11,7 +10,6 @@ class CPDF_Array;
 class CPDF_Dictionary;
 class CPDF_Document;
 class CPDF_Page;
-class IPDF_TextPage;
 
 // The array under the key, created empty (direct) when the dictionary has none.
 CPDF_Array* ArrayOrNew(CPDF_Dictionary* dict, const CFX_ByteString& key);
@@ -22,9 +20,6 @@ bool ImportAnnotationToPage(CPDF_Page* page, CPDF_Document* document, CPDF_Dicti
 // Removes the annotation with the object number and its popup from the page and the document.
 // False when the page had no such annotation.
 bool RemoveAnnotationFromPage(CPDF_Page* page, CPDF_Document* document, int objNum);
-// The line of text around a hit rectangle (page space) with the match wrapped in <b> and </b> and
-// every other character escaped for rich text.
-QString SearchHitLine(const IPDF_TextPage& textPage, const CFX_FloatRect& hit, const QString& text, bool matchCase);
 // Turns the page to the quarter turn (or by it, when relative) and lets the engine recompute its
 // geometry. False without a page dictionary.
 bool RotateEnginePage(CPDF_Page* page, int value, bool relative);

@@ -750,17 +750,7 @@ bool DocPage::EnsureTextPage() {
     return true;
 }
 
-bool DocPage::EnsureTextFind() {
-    if (textFind)
-        return true;
-    if (!EnsureTextPage())
-        return false;
-    textFind = std::make_unique<CPDF_TextPageFind>(textPage.get());
-    return true;
-}
-
 void DocPage::ReleaseTextPage() {
-    textFind.reset();
     textPage.reset();
     // Freed with the text: the page's content, mode or rotation may have changed.
     searchMarksGeneration = -1;
@@ -1073,94 +1063,22 @@ void DocPage::TakeSnapshot() {
 
 // ---- search -------------------------------------------------------------------------------------------------------
 
-void DocPage::SearchPage(QList<search_st_t>& results, const QString& text, bool matchCase, bool wholeWord,
-                         bool includeComments) {
-    (void)includeComments;  // comment hits come with the comment shapes
-    if (text.isEmpty())
-        return;
-    LoadPageInfo();
-    ReleaseTextPage();
-    if (!EnsureTextFind())
-        return;
-    const int flags = (matchCase ? 1 : 0) | (wholeWord ? 2 : 0);
-    const int page = controller_ ? controller_->FindPageById(pageId_) : -1;
-    if (textFind->FindFirst(CFX_WideString::FromQString(matchCase ? text : text.toLower()), flags, 0)) {
-        do {
-            for (const CFX_FloatRect& r : textFind->GetRectArray()) {
-                search_st_t hit;
-                hit.page = page;
-                hit.index = -1;
-                hit.text = text;
-                hit.isText = true;
-                hit.rect = PageRectToScreen(r, 1.0);
-                hit.top = hit.rect.top();
-                hit.line = SearchHitLine(*textPage, r, text, matchCase);
-                results.append(hit);
-            }
-        } while (textFind->FindNext());
+CPDF_Page* DocPage::TextSource(bool withShapes) {
+    if (withShapes)
+        LoadShapes();
+    else
+        LoadPageInfo();
+    if (!enginePage_)
+        return nullptr;
+    if (!enginePage_->IsParsed()) {
+        pageInfoLoaded = false;
+        LoadPageInfo();
     }
-    ReleaseTextPage();
+    return enginePage_.get();
 }
 
-void DocPage::FillHitFromFind(search_st_t& hit, const QString& text) {
-    const std::vector<CFX_FloatRect> rects = textFind->GetRectArray();
-    hit.page = controller_ ? controller_->FindPageById(pageId_) : -1;
-    hit.index = textFind->GetCurOrder();
-    hit.text = text;
-    hit.isText = true;
-    hit.rect = rects.empty() ? QRect() : PageRectToScreen(rects.front(), 1.0);
-    hit.top = hit.rect.top();
-}
-
-bool DocPage::FindNextOnPage(search_st_t& hit, int start, const QString& text, bool matchCase, bool wholeWord,
-                             bool includeComments) {
-    (void)includeComments;
-    LoadShapes();
-    const int flags = (matchCase ? 1 : 0) | (wholeWord ? 2 : 0);
-    if (!(textFind && start >= 0)) {
-        ReleaseTextPage();
-        if (!EnsureTextFind())
-            return false;
-        if (!textFind->FindFirst(CFX_WideString::FromQString(matchCase ? text : text.toLower()), flags, 0)) {
-            ReleaseTextPage();
-            return false;
-        }
-        if (!textFind->GetRectArray().empty()) {
-            FillHitFromFind(hit, text);
-            return true;
-        }
-    }
-    if (textFind->FindNext() && !textFind->GetRectArray().empty()) {
-        FillHitFromFind(hit, text);
-        return true;
-    }
-    return false;
-}
-
-bool DocPage::FindPreviousOnPage(search_st_t& hit, int start, const QString& text, bool matchCase, bool wholeWord,
-                                 bool includeComments) {
-    (void)includeComments;
-    LoadShapes();
-    const int flags = (matchCase ? 1 : 0) | (wholeWord ? 2 : 0);
-    if (!textFind || start < 0) {
-        ReleaseTextPage();
-        if (!EnsureTextFind())
-            return false;
-        if (!textFind->FindFirst(CFX_WideString::FromQString(matchCase ? text : text.toLower()), flags, 0)) {
-            ReleaseTextPage();
-            return false;
-        }
-        // The search stands on the last hit of the page.
-        while (textFind->FindNext()) {
-        }
-        FillHitFromFind(hit, text);
-        return !hit.rect.isNull();
-    }
-    if (textFind->FindPrev() && !textFind->GetRectArray().empty()) {
-        FillHitFromFind(hit, text);
-        return true;
-    }
-    return false;
+QRect DocPage::HitRect(const CFX_FloatRect& rect) {
+    return PageRectToScreen(rect, 1.0);
 }
 
 void DocPage::ShowSearchResult(const search_st_t& hit) {

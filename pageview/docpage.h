@@ -47,7 +47,6 @@ public:
     void ResetModifierKeys();
 
     // ---- text selection ------------------------------------------------------------------------------------
-    bool EnsureTextFind();
     bool EnsureTextPage();
     void ReleaseTextPage();
     void SelectTextUnderCursor(const QPointF& point);
@@ -67,12 +66,11 @@ public:
     QString GetText(QString& text, bool selectionOnly) override;
 
     // ---- search and page text ------------------------------------------------------------------------------
-    virtual void SearchPage(QList<search_st_t>& results, const QString& text, bool matchCase, bool wholeWord,
-                    bool includeComments);
-    virtual bool FindNextOnPage(search_st_t& hit, int start, const QString& text, bool matchCase, bool wholeWord,
-                        bool includeComments);
-    virtual bool FindPreviousOnPage(search_st_t& hit, int start, const QString& text, bool matchCase, bool wholeWord,
-                            bool includeComments);
+    // The engine page, parsed (with its shapes loaded when asked), for the document's search to
+    // read; null when the engine has none.
+    CPDF_Page* TextSource(bool withShapes);
+    // A page-space rectangle of a hit as this page shows it at zoom 1.
+    QRect HitRect(const CFX_FloatRect& rect);
     virtual void ShowSearchResult(const search_st_t& hit);
     // Every hit of the controller's marked search on this page (page pixels at zoom 1), which
     // the page paints under the current hit while it is shown.
@@ -204,7 +202,6 @@ private:
     void RepaintRects(const QVector<QRect>& rects, int grow);
     bool FormHasFocus();
     QString FocusedFieldSelection();
-    void FillHitFromFind(search_st_t& hit, const QString& text);
     void ApplyMenuScheme(QMenu* menu);
     void ShowTextMenu();
     void ShowFieldMenu();
@@ -217,7 +214,6 @@ private:
     bool rightToLeft = false;
     QString statusMessage;
     std::unique_ptr<IPDF_TextPage> textPage;
-    std::unique_ptr<CPDF_TextPageFind> textFind;
     QVector<QRect> searchMarks;
     int searchMarksGeneration = -1;  // of the controller's marks they were found for; -1 stale
     QString selectedText;

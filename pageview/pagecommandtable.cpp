@@ -68,9 +68,8 @@ void Fill(PageCommandTable& table) {
     PAGE_COMMAND(ExportTables);
     PAGE_COMMAND(ExportToWord);
     PAGE_COMMAND(ShiftFloatingWidgets);
-    PAGE_COMMAND(SearchPage);
-    PAGE_COMMAND(FindNextOnPage);
-    PAGE_COMMAND(FindPreviousOnPage);
+    PAGE_COMMAND(TextSource);
+    PAGE_COMMAND(HitRect);
     PAGE_COMMAND(ShowSearchResult);
     PAGE_COMMAND(ReloadAnnotShapes);
     PAGE_COMMAND(AddFormField);

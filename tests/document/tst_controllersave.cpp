@@ -269,7 +269,7 @@ private slots:
         QCOMPARE(QpdfCheck(dir.Path("inc-out.pdf")), 0);
         QVERIFY(RunTool("pdfinfo", {dir.Path("inc-out.pdf")}).contains("Incremental"));
         // Once page content was removed, no save may keep the loaded bytes at the front.
-        doc->ForceFullSaves();
+        doc->Model()->ForceFullSaves();
         QVERIFY(doc->SaveFile(dir.Path("inc-forced.pdf"), nullptr, true));
         const QByteArray forced = ReadFile(dir.Path("inc-forced.pdf"));
         QVERIFY(forced.startsWith("%PDF-1.7\r\n%JXV-5.98\r\n"));

@@ -700,7 +700,7 @@ private slots:
         records << annotationRecord;
 
         // Pasted back into the source, the font object is the source's own.
-        source->ImportCopiedObjects(records);
+        source->Model()->ImportCopiedObjects(records);
         QCOMPARE(records[0].pastedObject->m_TextState.GetFont(), sourceFont);
 
         doc->SetPageWidgetFactory([](PageWidgetContext& c) -> PageWidget* { return new PastingPageWidget(c); });

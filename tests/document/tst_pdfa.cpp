@@ -188,7 +188,7 @@ void TestPdfA::refused() {
     // Nothing changed: no output intent, no packet on the next save.
     CPDF_Dictionary* root = doc->GetCPDFDocument()->GetRoot();
     QVERIFY(!root->KeyExist("OutputIntents"));
-    QVERIFY(!doc->HasPdfAMetadata());
+    QVERIFY(!doc->Model()->HasPdfAMetadata());
 }
 
 QTEST_MAIN(TestPdfA)

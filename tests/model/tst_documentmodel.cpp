@@ -9,7 +9,12 @@
 #include <QtTest>
 
 #include "engine/api/fpdfview.h"
+#include "engine/font/cpdf_font.h"
+#include "engine/page/cpdf_page.h"
+#include "engine/page/cpdf_pageobject.h"
+#include "engine/parser/cpdf_dictionary.h"
 #include "engine/parser/cpdf_document.h"
+#include "model/pagecopyrecord.h"
 #include "model/documentmodel.h"
 #include "tests/support/testfiles.h"
 #include "tests/support/testfonts.h"
@@ -220,6 +225,42 @@ private slots:
         model.Close();
         QVERIFY(!model.Document());
         QCOMPARE(changes.count(), 3);
+    }
+    // Copied from another document, a text object and an annotation are re-homed without a view:
+    // the font becomes an object of the pasting document, the annotation its indirect object
+    // without the source's page links.
+    void rehomesCopiesFromAnotherDocument() {
+        DocumentModel source, target;
+        QCOMPARE(source.Load(Sample(kFourPages), QString()), 0);
+        QCOMPARE(target.Load(Sample(kTitled), QString()), 0);
+        CPDF_Page page(source.Document(), source.Document()->GetPage(0));
+        CPDF_ParseOptions options;
+        page.ParseContent(&options);
+        CPDF_PageObject* text = nullptr;
+        for (int i = 0; i < page.CountObjects() && !text; ++i)
+            if (page.GetObjectAt(i)->GetType() == CPDF_PageObject::TEXT)
+                text = page.GetObjectAt(i);
+        QVERIFY(text && text->m_TextState.GetFont());
+        QVector<PageCopyRecord> records(2);
+        records[0].object = std::shared_ptr<CPDF_PageObject>(text->Clone().release());
+        records[0].sourceDocument = source.Document();
+        auto annotation = std::make_shared<CPDF_Dictionary>();
+        annotation->SetAtName("Subtype", "Square");
+        annotation->SetAtRect("Rect", CFX_FloatRect(10, 10, 50, 50));
+        annotation->SetAtReference("P", source.Document(), page.GetPageDict()->GetObjNum());
+        records[1].annotation = annotation;
+        records[1].sourceDocument = source.Document();
+
+        target.ImportCopiedObjects(records);
+        QVERIFY(records[0].pastedObject);
+        CPDF_Font* font = records[0].pastedObject->m_TextState.GetFont();
+        QVERIFY(font && font->GetDocument() == target.Document());
+        QCOMPARE(target.Document()->GetIndirectObject(font->GetFontDict()->GetObjNum()), font->GetFontDict());
+        CPDF_Dictionary* pasted = records[1].pastedAnnotation;
+        QVERIFY(pasted);
+        QCOMPARE(target.Document()->GetIndirectObject(pasted->GetObjNum()), pasted);
+        QVERIFY(!pasted->KeyExist("P"));
+        QCOMPARE(pasted->GetStringBy("T"), CFX_ByteString("name"));
     }
 };
 

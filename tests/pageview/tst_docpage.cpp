@@ -17,6 +17,7 @@
 #include "engine/api/fpdfview.h"
 #include "engine/page/cpdf_page.h"
 #include "engine_ext/text/qtglyphoutliner.h"
+#include "model/documentsearch.h"
 #include "pageview/docpage.h"
 #include "tests/document/controllerfixtures.h"
 #include "tests/support/testfiles.h"
@@ -303,8 +304,18 @@ private slots:
             if (QString::compare(t, needle, matchCase ? Qt::CaseSensitive : Qt::CaseInsensitive) == 0)
                 outside.append(w.box);
         }
+        // The document's search over this one page, as the view's pages answer it.
+        struct OnePage : SearchPages {
+            DocPage* page;
+            explicit OnePage(DocPage* p) : page(p) {}
+            int Count() override { return 1; }
+            CPDF_Page* TextSource(int, bool withShapes) override { return page->TextSource(withShapes); }
+            QRect HitRect(int, const CFX_FloatRect& rect) override { return page->HitRect(rect); }
+        } pages(page);
+        DocumentSearch search;
+        search.SetPages(&pages);
         QList<search_st_t> hits;
-        page->SearchPage(hits, needle, matchCase, true, false);
+        search.SearchAll(hits, needle, matchCase, true);
         QCOMPARE(hits.size(), outside.size());
         for (int i = 0; i < hits.size(); ++i) {
             QVERIFY(hits[i].isText);
@@ -313,15 +324,16 @@ private slots:
             QVERIFY2(std::abs(r.left() - outside[i].left()) < 3 && std::abs(r.center().y() - outside[i].center().y()) < 4,
                      qPrintable(QString("hit %1 at %2,%3").arg(i).arg(r.left()).arg(r.top())));
         }
-        // Find next walks the same hits; find previous on a fresh page gives the last one.
-        int count = 0;
+        // Find next walks the same hits and wraps to the first; back from the first wraps to the last.
         search_st_t hit;
-        for (int start = -1; page->FindNextOnPage(hit, start, needle, matchCase, true, false); start = hit.index + 1)
-            ++count;
-        QCOMPARE(count, hits.size());
-        page->ReleaseTextPage();
+        QList<QRect> walked;
+        while (search.Find(needle, 0, true, matchCase, true, hit) && !walked.contains(hit.rect))
+            walked.append(hit.rect);
+        QCOMPARE(walked.size(), hits.size());
+        for (int i = 0; i < hits.size(); ++i)
+            QCOMPARE(walked[i], hits[i].rect);
         search_st_t previous;
-        QCOMPARE(page->FindPreviousOnPage(previous, -1, needle, matchCase, true, false), !hits.isEmpty());
+        QCOMPARE(search.Find(needle, 0, false, matchCase, true, previous), !hits.isEmpty());
         if (!hits.isEmpty()) {
             QCOMPARE(previous.rect, hits.last().rect);
             page->ShowSearchResult(previous);
