@@ -32,7 +32,7 @@
 #include "mainwindow/mainwindowform.h"
 #include "platform/system/openfiles.h"
 #include "platform/system/tempfolder.h"
-#include "tabs/filelocker.h"
+#include "model/filelocker.h"
 #include "tabs/qdoctab.h"
 #include "tabs/qtabpage.h"
 #include "tabs/recentfiles.h"

@@ -20,7 +20,7 @@
 #include "mainwindow/mainwindow.h"
 #include "mainwindow/mainwindowform.h"
 #include "mainwindow/preferenceshost.h"
-#include "tabs/filelocker.h"
+#include "model/filelocker.h"
 #include "tabs/qdoctab.h"
 
 void MainWindow::CompleteMenus() {

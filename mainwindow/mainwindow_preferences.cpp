@@ -14,7 +14,7 @@
 #include "mainwindow/mainwindowform.h"
 #include "mainwindow/messageboard.h"
 #include "mainwindow/preferenceshost.h"
-#include "tabs/filelocker.h"
+#include "model/filelocker.h"
 #include "tabs/qdoctab.h"
 #include "tabs/qtabpage.h"
 

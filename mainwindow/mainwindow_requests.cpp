@@ -10,7 +10,7 @@
 #include "mainwindow/mainwindow.h"
 #include "mainwindow/mainwindowform.h"
 #include "mainwindow/signaturerunner.h"
-#include "tabs/filelocker.h"
+#include "model/filelocker.h"
 #include "tabs/qdoctab.h"
 #include "tabs/qtabpage.h"
 

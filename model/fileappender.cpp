@@ -11,6 +11,7 @@
 #include <QTemporaryFile>
 
 #include "app/util/files.h"
+#include "model/filelocker.h"
 #include "app/util/pagerange.h"
 #include "engine/api/fpdf_ppo.h"
 #include "engine/api/fpdf_save.h"
@@ -41,11 +42,6 @@ FileAppender::TiffConverter& Converter() {
 FileAppender::TiffPageCounter& Counter() {
     static FileAppender::TiffPageCounter counter;
     return counter;
-}
-
-FileAppender::LockQuery& Locked() {
-    static FileAppender::LockQuery query;
-    return query;
 }
 
 // Whether the file states its resolution. The image library gives images without one its screen
@@ -79,10 +75,6 @@ void FileAppender::SetTiffPageCounter(TiffPageCounter counter) {
     Counter() = std::move(counter);
 }
 
-void FileAppender::SetLockQuery(LockQuery query) {
-    Locked() = std::move(query);
-}
-
 int FileAppender::CountTiffPages(const QString& path) {
     return Counter() ? Counter()(path) : 0;
 }
@@ -110,7 +102,8 @@ int FileAppender::InputKind(const QString& path) {
 }
 
 bool FileAppender::Begin(const QString& path) {
-    if (path.isEmpty() || (Locked() && Locked()(path)))
+    // A combined file is not written over a file another copy of the program holds open.
+    if (path.isEmpty() || FileLocker::Instance()->IsLockedByOtherInstance(path))
         return false;
     // The probe never truncates: an existing file is opened for appending and left as it was,
     // a file the probe created is removed at once.

@@ -63,10 +63,6 @@ public:
     using TiffPageCounter = std::function<int(const QString& tiffPath)>;
     static void SetTiffConverter(TiffConverter converter);
     static void SetTiffPageCounter(TiffPageCounter counter);
-    // Whether another copy of the program holds the file open, as the program answers it;
-    // without one installed no output counts as held.
-    using LockQuery = std::function<bool(const QString& path)>;
-    static void SetLockQuery(LockQuery query);
     static int CountTiffPages(const QString& path);
     // True when the installed converter wrote pdfPath from the TIFF file.
     static bool ConvertTiff(const QString& tiffPath, const QString& pdfPath);

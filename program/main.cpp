@@ -35,7 +35,6 @@
 #include "mainwindow/mainwindow.h"
 #include "mainwindow/qtsingleapplication.h"
 #include "model/fileappender.h"
-#include "tabs/filelocker.h"
 #include "pages/pageorganisation.h"
 #include "pages/decoration_dialogs/decorationdialogs.h"
 #include "pages/decorations/stampformobjects.h"
@@ -256,8 +255,6 @@ int main(int argc, char** argv) {
     FileAppender::SetTiffConverter(
         [](const QString& pdfPath, const QString& tiffPath) { return ConvertTiffToPdf(pdfPath, tiffPath); });
     FileAppender::SetTiffPageCounter([](const QString& tiffPath) { return CountTiffPages(tiffPath); });
-    // A combined file is not written over a file another copy of the program holds.
-    FileAppender::SetLockQuery([](const QString& path) { return FileLocker::Instance()->IsLockedByOtherInstance(path); });
     // Files to combine all go to the window as messages; to open, the first is the window's
     // file (with its page) and the others follow.
     MainWindow window(nullptr, programFolder, combine ? QString() : filePath, page, fromPrinter,

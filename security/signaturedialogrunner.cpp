@@ -17,7 +17,7 @@
 #include "security/securityprompts.h"
 #include "security/signaturedialog.h"
 #include "security/signaturestatus.h"
-#include "tabs/filelocker.h"
+#include "model/filelocker.h"
 #include "tabs/qtabpage.h"
 
 namespace {

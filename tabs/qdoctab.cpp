@@ -22,7 +22,7 @@
 #include "tabs/decorationdialogrunner.h"
 #include "tabs/abstractstartpage.h"
 #include "tabs/autosavemanager.h"
-#include "tabs/filelocker.h"
+#include "model/filelocker.h"
 #include "tabs/qtabpage.h"
 #include "tabs/recentfiles.h"
 #include "platform/system/openfiles.h"

@@ -10,7 +10,7 @@
 #include "engine/parser/cpdf_dictionary.h"
 #include "engine_ext/security/signatureplaceholder.h"
 #include "tabs/autosavemanager.h"
-#include "tabs/filelocker.h"
+#include "model/filelocker.h"
 #include "tabs/qdoctab.h"
 #include "tabs/qtabpage.h"
 

@@ -15,7 +15,7 @@
 #include "app/log/logger.h"
 #include "app/settings/globalsettings.h"
 #include "document/qpdfdocument.h"
-#include "tabs/filelocker.h"
+#include "model/filelocker.h"
 #include "tabs/qdoctab.h"
 #include "tabs/qtabpage.h"
 #include "tabs/tabmailbox.h"

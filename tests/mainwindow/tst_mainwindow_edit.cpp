@@ -31,7 +31,7 @@
 #include "pageview/docpage.h"
 #include "pageview/docpagebase.h"
 #include "shapes/pdfshape.h"
-#include "tabs/filelocker.h"
+#include "model/filelocker.h"
 #include "tabs/qdoctab.h"
 #include "tests/support/modalhelpers.h"
 

@@ -12,6 +12,7 @@ check is live.
 Run as: python3 probe_model_commands.py PDFPROBE SOURCE.pdf WORK
 """
 import csv
+import fcntl
 import json
 import os
 import shutil
@@ -155,6 +156,18 @@ def combine_rows(out):
         if run.returncode != 1 or reason not in run.stderr or "Nothing was written." not in run.stderr \
                 or os.path.exists(target):
             failures.append(f"combine {name}: exit {run.returncode}, {run.stderr.strip()[-300:]}")
+    # A file another copy of the program holds open (its lock file locked by a live process) is
+    # not written over.
+    held = out("held.pdf")
+    shutil.copyfile(SOURCE, held)
+    with open(held + ".lock", "w") as lock:
+        fcntl.flock(lock, fcntl.LOCK_EX | fcntl.LOCK_NB)
+        run = probe("combine", held, SOURCE)
+    with open(held, "rb") as written, open(SOURCE, "rb") as original:
+        untouched = written.read() == original.read()
+    if run.returncode != 1 or not untouched:
+        failures.append(f"combine over a held file: exit {run.returncode}, untouched {untouched}, "
+                        f"{run.stderr.strip()[-300:]}")
 
 
 def main():

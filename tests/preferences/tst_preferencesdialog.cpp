@@ -41,7 +41,7 @@
 #include "preferences/mainoptionsdialog.h"
 #include "preferences/toolbarsettings.h"
 #include "preferences/windowpreferences.h"
-#include "tabs/filelocker.h"
+#include "model/filelocker.h"
 #include "tabs/qdoctab.h"
 #include "tabs/qtabpage.h"
 

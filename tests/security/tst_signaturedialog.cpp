@@ -29,7 +29,7 @@
 #include "security/securityprompts.h"
 #include "security/signaturedialog.h"
 #include "security/signaturedialogrunner.h"
-#include "tabs/filelocker.h"
+#include "model/filelocker.h"
 #include "security/signaturestatus.h"
 #include "security/texteditdlg.h"
 #include "security/widgetsignature.h"

@@ -7,7 +7,7 @@
 #include <iostream>
 #include <string>
 
-#include "tabs/filelocker.h"
+#include "model/filelocker.h"
 
 int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);

@@ -14,7 +14,7 @@
 #include "engine_ext/security/qpdfsignature.h"
 #include "engine_ext/security/signatureplaceholder.h"
 #include "tabs/autosavemanager.h"
-#include "tabs/filelocker.h"
+#include "model/filelocker.h"
 #include "tabs/qdoctab.h"
 #include "tabs/qtabpage.h"
 #include "tests/engine_ext/security/crypto_fixture.h"

@@ -6,7 +6,7 @@
 
 #include <sys/time.h>
 
-#include "tabs/filelocker.h"
+#include "model/filelocker.h"
 
 namespace {
 

@@ -9,7 +9,7 @@
 
 #include <unistd.h>
 
-#include "tabs/filelocker.h"
+#include "model/filelocker.h"
 #include "tabs/qdoctab.h"
 #include "tabs/tabmailbox.h"
 #include "tabs/toptabbar.h"

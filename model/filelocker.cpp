@@ -1,4 +1,4 @@
-#include "tabs/filelocker.h"
+#include "model/filelocker.h"
 
 #include <QDateTime>
 #include <QDir>
