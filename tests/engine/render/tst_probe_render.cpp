@@ -409,7 +409,9 @@ void TestProbeRender::commandModules_data() {
     QTest::addColumn<QStringList>("args");  // FILE stands for a two-page input, OUT for an output file
     QTest::addColumn<QString>("module");
     QTest::newRow("ocr") << QStringList{"ocr", "FILE", "OUT"} << "pdfprobe-ocr.so";
-    QTest::newRow("combine") << QStringList{"combine", "OUT", "FILE", "FILE"} << "pdfprobe-convert.so";
+    QTest::newRow("combine") << QStringList{"combine", "OUT", "FILE", "FILE"} << "pdfprobe-model.so";
+    QTest::newRow("pages") << QStringList{"pages", "FILE", "OUT", "--rotate", "1,90"} << "pdfprobe-model.so";
+    QTest::newRow("print") << QStringList{"print", "FILE", "OUT"} << "pdfprobe-print.so";
     QTest::newRow("export-images")
         << QStringList{"export-images", "FILE", "OUT", "--format", "png", "--dpi", "10"} << "pdfprobe-convert.so";
 }
