@@ -4,6 +4,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QCloseEvent>
+#include <QDateTime>
 #include <QDir>
 #include <QFileInfo>
 #include <QPointer>
@@ -19,6 +20,7 @@
 #include <QShowEvent>
 #include <QStandardPaths>
 #include <QStatusBar>
+#include <QThreadPool>
 #include <QTimer>
 #include <QScreen>
 #include <QWindow>
@@ -157,7 +159,7 @@ MainWindow::MainWindow(QWidget* parent,
 
     ApplyKeyboardShortcuts(true);
     setAcceptDrops(true);
-    RemoveTemporaryFiles();
+    RemoveEarlierTemporaryFiles();
 
     for (QAction* action : {ui->actionFirst_Page, ui->actionLast_Page, ui->actionNext_Page, ui->actionPrevious_Page,
                             ui->actionGoToPage, ui->actionZoom_In, ui->actionZoom_Out, ui->actionActual_Size,
@@ -470,6 +472,24 @@ void MainWindow::RemoveTemporaryFiles() {
     const QDir dir(folder);
     for (const QString& name : dir.entryList({QStringLiteral("jxv_tmp_*.pdf")}, QDir::Files, QDir::Unsorted))
         QFile::remove(dir.filePath(name));
+}
+
+void MainWindow::RemoveEarlierTemporaryFiles() {
+    if (m_anotherInstance)
+        return;
+    const QString folder = PrivateTempFolder();
+    if (folder.isEmpty())
+        return;
+    // Reading the folder waits for no window: it runs beside the start, and takes only what an
+    // earlier run left (files written before now), never a file this start has just made.
+    const QDateTime started = QDateTime::currentDateTimeUtc();
+    QThreadPool::globalInstance()->start([folder, started] {
+        const QDir dir(folder);
+        for (const QFileInfo& info :
+             dir.entryInfoList({QStringLiteral("jxv_tmp_*.pdf")}, QDir::Files, QDir::Unsorted))
+            if (info.lastModified().toUTC() < started)
+                QFile::remove(info.filePath());
+    });
 }
 
 void MainWindow::BuildRecentFilesMenu() {

@@ -471,6 +471,8 @@ private:
     void RestoreWindowGeometry();
     void ShowAtFirstStartSize();
     void RemoveTemporaryFiles();
+    // What an earlier run left in the temporary folder, removed off the start's road.
+    void RemoveEarlierTemporaryFiles();
     void ConnectWaitingCommands();
     void ConnectPreferenceCommands();
     void ShowToolbarState();

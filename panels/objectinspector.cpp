@@ -414,17 +414,37 @@ void ObjectInspector::ApplyThemeColors()
     SetSectionBackground(SectionColor());
 }
 
-void ObjectInspector::SetSectionBackground(const QColor& color)
+QList<QWidget*> ObjectInspector::SectionWidgets() const
 {
-    m_sectionBackgroundPending = false;
-    const QList<QWidget*> widgets = {
+    return {
         ui->label,          ui->mainTree,          ui->treeWidget,        ui->widget_matrix,   ui->widget_font,
         ui->widget_geometry, ui->widget_type,      ui->widget_cliping,    ui->widget_General,  ui->widget_Appearance,
         ui->widget_options, ui->widget_actions,    ui->widget_format,     ui->widget_comment,
         ui->widget_selection_change, m_textInspector, ui->widget_Settings};
+}
+
+void ObjectInspector::SetSectionPalettes(const QColor& color)
+{
+    // The roles a sheet's background colour fills, so that the panel looks the same before its
+    // sheet is on and after.
+    for (QWidget* w : SectionWidgets()) {
+        QPalette palette = w->palette();
+        for (QPalette::ColorRole role : {QPalette::Base, QPalette::Button, QPalette::Window, w->backgroundRole()})
+            palette.setColor(role, color);
+        w->setPalette(palette);
+        w->setAutoFillBackground(true);
+    }
+}
+
+void ObjectInspector::SetSectionBackground(const QColor& color)
+{
+    m_sectionBackground = color;
+    m_sectionBackgroundPending = false;
+    m_sectionSheetPending = false;
+    SetSectionPalettes(color);
     // One sheet on the panel, matching the marked sections: styling each section with a sheet of
     // its own re-polishes the panel's controls once per section.
-    for (QWidget* w : widgets)
+    for (QWidget* w : SectionWidgets())
         w->setProperty(kSectionBackgroundProperty, true);
     setStyleSheet(QStringLiteral("*[%1=\"true\"]{background-color: %2;}")
                       .arg(QLatin1String(kSectionBackgroundProperty), color.name()));
@@ -432,11 +452,22 @@ void ObjectInspector::SetSectionBackground(const QColor& color)
 
 bool ObjectInspector::event(QEvent* event)
 {
-    // The section colour, taken as the panel was made, goes on just before the panel is first
-    // polished: a sheet set earlier would re-polish every control again when the panel moves into
-    // its tab.
-    if (event->type() == QEvent::Polish && m_sectionBackgroundPending)
-        SetSectionBackground(m_sectionBackground);
+    // The section colour, taken as the panel was made, goes on as the panel is first polished,
+    // through the sections' palettes. The sheet (which sets the sections' metrics as well) waits
+    // until the panel has been painted once: styling every control of the panel through it costs
+    // more than the rest of the panel, and the empty panel of a new tab looks the same with it
+    // and without it; a section is filled only once something is selected.
+    if (event->type() == QEvent::Polish && m_sectionBackgroundPending) {
+        m_sectionBackgroundPending = false;
+        m_sectionSheetPending = true;
+        SetSectionPalettes(m_sectionBackground);
+    } else if (event->type() == QEvent::Paint && m_sectionSheetPending && !m_sectionSheetScheduled) {
+        m_sectionSheetScheduled = true;
+        QTimer::singleShot(0, this, [this] {
+            if (m_sectionSheetPending)
+                SetSectionBackground(m_sectionBackground);
+        });
+    }
     return QWidget::event(event);
 }
 

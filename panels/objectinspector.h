@@ -349,6 +349,8 @@ protected:
 private:
     QColor SectionColor() const;
     void SetSectionBackground(const QColor& color);
+    QList<QWidget*> SectionWidgets() const;
+    void SetSectionPalettes(const QColor& color);
     // A shape the panel shows is going away: the panel shows nothing from then on.
     void ShapeDestroyed(PDFShape* shape) override;
     void ShowGeometryAndMatrix();
@@ -401,6 +403,8 @@ private:
     bool m_textMode = false;
     QColor m_sectionBackground;
     bool m_sectionBackgroundPending = false;
+    bool m_sectionSheetPending = false;
+    bool m_sectionSheetScheduled = false;
     double m_scale = 1.0;
     int m_extraHeight = 0;
     int m_currentUnit = 0;
