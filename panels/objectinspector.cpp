@@ -453,22 +453,19 @@ void ObjectInspector::SetSectionBackground(const QColor& color)
 bool ObjectInspector::event(QEvent* event)
 {
     // The section colour, taken as the panel was made, goes on as the panel is first polished,
-    // through the sections' palettes. The sheet (which sets the sections' metrics as well) waits
-    // until the panel has been painted once: styling every control of the panel through it costs
-    // more than the rest of the panel, and the empty panel of a new tab looks the same with it
-    // and without it; a section is filled only once something is selected.
+    // through the sections' palettes; the sheet waits for FinishStyling.
     if (event->type() == QEvent::Polish && m_sectionBackgroundPending) {
         m_sectionBackgroundPending = false;
         m_sectionSheetPending = true;
         SetSectionPalettes(m_sectionBackground);
-    } else if (event->type() == QEvent::Paint && m_sectionSheetPending && !m_sectionSheetScheduled) {
-        m_sectionSheetScheduled = true;
-        QTimer::singleShot(0, this, [this] {
-            if (m_sectionSheetPending)
-                SetSectionBackground(m_sectionBackground);
-        });
     }
     return QWidget::event(event);
+}
+
+void ObjectInspector::FinishStyling()
+{
+    if (m_sectionSheetPending)
+        SetSectionBackground(m_sectionBackground);
 }
 
 void ObjectInspector::ApplyTabStyle()
@@ -494,6 +491,7 @@ void ObjectInspector::ApplyTabStyle()
 
 void ObjectInspector::ShowRtfGroup()
 {
+    FinishStyling();
     // The title names what the attached editor edits, not the object the panel showed before.
     if (auto* panel = dynamic_cast<AnnotTextInspectorBase*>(m_textInspector))
         ui->info_label->setText(panel->IsPageTextMode() ? UiText::FormattedText()
@@ -536,6 +534,7 @@ void ObjectInspector::ConnectFormatSection()
 
 void ObjectInspector::ShowFieldScripts(FieldScripts* field)
 {
+    FinishStyling();
     m_field = field;
     QTextEdit* edits[] = {ui->textEdit_KeyStroke, ui->textEdit_Format, ui->textEdit_Validate, ui->textEdit_Calculate};
     for (int i = 0; i < 4; ++i)

@@ -6,6 +6,7 @@ Run by hand (never by CI), from a built tree:
 
     python3 bench/peers/window_vs_viewers.py [--program build/bin/pardeel] [--runs 5]
         [--display :N] [--viewers pardeel,evince,okular,mupdf-x11] [--files text,book,...]
+        [--baseline OTHER_BUILD/bin/pardeel] [--shots FOLDER]
 
 Without --display the benchmark starts an X server of its own (a free display chosen by the server
 itself), so it never joins a display someone else uses. A private session bus and a private home
@@ -48,6 +49,8 @@ FILES = [
     ("cjk", "pdfjs/issue8372.pdf"),
     ("form", "pdfjs/file_pdfjs_form.pdf"),
 ]
+
+TRACE = bool(os.environ.get("WINDOW_BENCH_TRACE"))
 
 GOALS = {"evince": 0.8, "okular": 0.6, "mupdf-x11": 2.5}
 
@@ -153,6 +156,18 @@ def resident_kb(pids):
     return total
 
 
+def cpu_seconds(pids):
+    """Processor time the processes have run so far (the scheduler's own count, in ns)."""
+    total = 0
+    for pid in pids:
+        try:
+            with open("/proc/%d/schedstat" % pid) as f:
+                total += int(f.read().split()[0])
+        except (OSError, IndexError, ValueError):
+            pass
+    return total / 1e9
+
+
 def stop(process):
     try:
         os.killpg(process.pid, signal.SIGTERM)
@@ -172,7 +187,8 @@ def stop(process):
 
 
 def watch(screen, blank, cmd, env, settle, limit, shot=None):
-    """Seconds from the spawn to the final picture, resident kB then, and whether it settled.
+    """Seconds from the spawn to the final picture, resident kB then, processor seconds up to
+    that picture, and whether it settled.
     With shot, the settled screen is saved there (after the measure)."""
     start = time.perf_counter()
     process = subprocess.Popen(cmd, env=env, stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
@@ -180,12 +196,18 @@ def watch(screen, blank, cmd, env, settle, limit, shot=None):
     last, since = blank, start
     settled = False
     kb = 0
+    cpu = 0.0
     try:
         while True:
             value = screen.digest()
             now = time.perf_counter()
             if value != last:
                 last, since = value, now
+                # The processor time up to this picture: what the viewer did to show it (on a
+                # busy machine steadier than the wall time).
+                cpu = cpu_seconds(session_processes(process.pid))
+                if TRACE:
+                    print("    %s: new picture at %.0f ms" % (os.path.basename(cmd[0]), (now - start) * 1e3), flush=True)
             elif last != blank and now - since >= settle:
                 settled = True
                 kb = resident_kb(session_processes(process.pid))
@@ -200,7 +222,7 @@ def watch(screen, blank, cmd, env, settle, limit, shot=None):
     deadline = time.perf_counter() + 10
     while screen.digest() != blank and time.perf_counter() < deadline:
         time.sleep(0.02)
-    return since - start, kb, settled
+    return since - start, kb, cpu, settled
 
 
 def viewer_commands(program):
@@ -223,6 +245,7 @@ def main():
     ap.add_argument("--settle", type=float, default=0.6, help="seconds without change that end a start")
     ap.add_argument("--limit", type=float, default=60.0)
     ap.add_argument("--viewers", default="pardeel,evince,okular,mupdf-x11")
+    ap.add_argument("--baseline", default="", help="another build of the program, measured beside it as a peer")
     ap.add_argument("--files", default=",".join(k for k, _ in FILES))
     ap.add_argument("--shots", default="", help="folder for a picture of each settled screen of the first round")
     args = ap.parse_args()
@@ -238,6 +261,8 @@ def main():
             viewers.append((name, cmd))
     if not viewers or viewers[0][0] != "pardeel":
         sys.exit("window_vs_viewers: the program %s is not built" % args.program)
+    if args.baseline:
+        viewers.insert(1, ("baseline", [os.path.abspath(args.baseline)]))
     files = [(k, os.path.join(CORPUS, rel)) for k, rel in FILES if k in args.files.split(",")]
 
     work = tempfile.mkdtemp(prefix="pardeel-window-bench-")
@@ -267,39 +292,39 @@ def main():
             for label, path in files:
                 for name, cmd in viewers:
                     shot = os.path.join(args.shots, "%s-%s.png" % (label, name)) if args.shots and round_ == 1 else None
-                    seconds, kb, ok = watch(screen, blank, cmd + [path], env, args.settle, args.limit, shot)
+                    seconds, kb, cpu, ok = watch(screen, blank, cmd + [path], env, args.settle, args.limit, shot)
                     if not ok:
                         unsettled.add((label, name))
                     if round_ > 0:
-                        samples[(label, name)].append((seconds, kb))
+                        samples[(label, name)].append((seconds, kb, cpu))
             print("  round %d of %d done" % (round_, runs), flush=True)
 
         peers = [v for v, _ in viewers if v != "pardeel"]
-        print("\nProcess start to first page on screen, median of %d rounds (ms, resident MB after it)" % runs)
-        header = "  %-8s %18s" % ("file", "pardeel")
-        for p in peers:
-            header += " | %18s %7s %7s" % (p, "time", "mem")
-        print(header)
-        worst = {p: 0.0 for p in peers}
+        print("\nProcess start to first page on screen, median of %d rounds: wall ms, processor ms up to "
+              "that picture, resident MB then; ours / peer for each" % runs)
+        worst = {p: [0.0, 0.0] for p in peers}
         for label, path in files:
-            ours = samples[(label, "pardeel")]
-            ours_t = statistics.median(s[0] for s in ours)
-            ours_m = statistics.median(s[1] for s in ours) / 1024
-            line = "  %-8s %9.0f %6.1f MB" % (label, ours_t * 1e3, ours_m)
+            med = {}
+            for name, _ in viewers:
+                ss = samples[(label, name)]
+                med[name] = (statistics.median(x[0] for x in ss), statistics.median(x[2] for x in ss),
+                             statistics.median(x[1] for x in ss) / 1024)
+            ours = med["pardeel"]
+            line = "  %-8s pardeel %5.0f ms cpu %5.0f ms %6.1f MB" % (label, ours[0] * 1e3, ours[1] * 1e3, ours[2])
             for p in peers:
-                theirs = samples[(label, p)]
-                t = statistics.median(s[0] for s in theirs)
-                m = statistics.median(s[1] for s in theirs) / 1024
-                worst[p] = max(worst[p], ours_t / t)
-                line += " | %9.0f %6.1f MB %6.2fx %6.2fx" % (t * 1e3, m, ours_t / t, ours_m / m if m else float("nan"))
+                t = med[p]
+                ratio = (ours[0] / t[0], ours[1] / t[1] if t[1] else float("nan"), ours[2] / t[2] if t[2] else float("nan"))
+                worst[p] = [max(worst[p][0], ratio[0]), max(worst[p][1], ratio[1])]
+                line += " | %s %5.0f ms cpu %5.0f ms %6.1f MB: wall %4.2fx cpu %4.2fx mem %4.2fx" % (
+                    p, t[0] * 1e3, t[1] * 1e3, t[2], ratio[0], ratio[1], ratio[2])
             flags = [n for (f, n) in unsettled if f == label]
             if flags:
                 line += "  (not settled: %s)" % ", ".join(sorted(flags))
             print(line)
         for p in peers:
             if p in GOALS:
-                print("  worst pardeel / %s: %.2fx (goal at most %.1fx)%s" %
-                      (p, worst[p], GOALS[p], "" if worst[p] <= GOALS[p] else "  MISSED"))
+                print("  worst pardeel / %s: wall %.2fx cpu %.2fx (goal at most %.1fx)%s" %
+                      (p, worst[p][0], worst[p][1], GOALS[p], "" if worst[p][0] <= GOALS[p] else "  MISSED"))
     finally:
         if bus:
             bus.terminate()
