@@ -428,6 +428,8 @@ void ObjectInspector::SetSectionPalettes(const QColor& color)
     // The roles a sheet's background colour fills, so that the panel looks the same before its
     // sheet is on and after.
     for (QWidget* w : SectionWidgets()) {
+        if (!m_savedSectionLooks.contains(w))
+            m_savedSectionLooks.insert(w, {w->palette().resolve() ? w->palette() : QPalette(), w->autoFillBackground()});
         QPalette palette = w->palette();
         for (QPalette::ColorRole role : {QPalette::Base, QPalette::Button, QPalette::Window, w->backgroundRole()})
             palette.setColor(role, color);
@@ -441,7 +443,13 @@ void ObjectInspector::SetSectionBackground(const QColor& color)
     m_sectionBackground = color;
     m_sectionBackgroundPending = false;
     m_sectionSheetPending = false;
-    SetSectionPalettes(color);
+    // The sheet takes over from the palettes the sections were given meanwhile: with those left
+    // in place it would lay the sections out otherwise.
+    for (auto it = m_savedSectionLooks.constBegin(); it != m_savedSectionLooks.constEnd(); ++it) {
+        it.key()->setPalette(it.value().first);
+        it.key()->setAutoFillBackground(it.value().second);
+    }
+    m_savedSectionLooks.clear();
     // One sheet on the panel, matching the marked sections: styling each section with a sheet of
     // its own re-polishes the panel's controls once per section.
     for (QWidget* w : SectionWidgets())

@@ -3,6 +3,8 @@
 #include <QStringList>
 #include <QVariantList>
 #include <QColor>
+#include <QHash>
+#include <QPalette>
 #include <QVariant>
 
 #include "app/fonts/sysfontlist.h"
@@ -410,6 +412,8 @@ private:
     QColor m_sectionBackground;
     bool m_sectionBackgroundPending = false;
     bool m_sectionSheetPending = false;
+    // What the sections had before SetSectionPalettes: their own palette (or none) and filling.
+    QHash<QWidget*, QPair<QPalette, bool>> m_savedSectionLooks;
     double m_scale = 1.0;
     int m_extraHeight = 0;
     int m_currentUnit = 0;
