@@ -8,8 +8,12 @@ Run by hand (never by CI), from a built tree:
         [--display :N] [--viewers pardeel,evince,okular,mupdf-x11] [--files text,book,...]
         [--baseline OTHER_BUILD/bin/pardeel] [--shots FOLDER]
 
-Without --display the benchmark starts an X server of its own (a free display chosen by the server
-itself), so it never joins a display someone else uses. A private session bus and a private home
+It watches the display of --display or $DISPLAY; under tests/support/xvfb-private.py (an X server of
+its own, a free display chosen by the server itself) it joins no display someone else uses:
+
+    tests/support/xvfb-private.py -s "-screen 0 1280x1024x24" python3 bench/peers/window_vs_viewers.py
+
+A private session bus and a private home
 (settings, caches, runtime folder) are shared by every viewer and kept across the rounds; one
 unmeasured round per viewer and file fills the file, font and configuration caches first.
 
@@ -96,25 +100,6 @@ class Screen:
         return value
 
 
-def start_server(size):
-    read_end, write_end = os.pipe()
-    server = subprocess.Popen(["Xvfb", "-displayfd", str(write_end), "-nolisten", "tcp", "-screen", "0", size],
-                              pass_fds=(write_end,), stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
-                              stderr=subprocess.DEVNULL, start_new_session=True)
-    os.close(write_end)
-    number = b""
-    with os.fdopen(read_end, "rb") as pipe:
-        while not number.endswith(b"\n"):
-            chunk = pipe.read(1)
-            if not chunk:
-                break
-            number += chunk
-    if not number.strip().isdigit():
-        server.kill()
-        sys.exit("window_vs_viewers: the X server did not start")
-    return server, ":" + number.strip().decode()
-
-
 def start_bus(env):
     if not shutil.which("dbus-daemon"):
         return None
@@ -143,29 +128,25 @@ def session_processes(sid):
     return pids
 
 
-def resident_kb(pids):
+def per_process(pids, name, read):
+    """The sum over the processes of what read takes from their /proc/PID/NAME (0 for one gone)."""
     total = 0
     for pid in pids:
         try:
-            with open("/proc/%d/status" % pid) as f:
-                for line in f:
-                    if line.startswith("VmRSS:"):
-                        total += int(line.split()[1])
-        except OSError:
+            with open("/proc/%d/%s" % (pid, name)) as f:
+                total += read(f.read())
+        except (OSError, IndexError, ValueError):
             pass
     return total
 
 
+def resident_kb(pids):
+    return per_process(pids, "status", lambda text: int(text.split("VmRSS:", 1)[1].split()[0]) if "VmRSS:" in text else 0)
+
+
 def cpu_seconds(pids):
     """Processor time the processes have run so far (the scheduler's own count, in ns)."""
-    total = 0
-    for pid in pids:
-        try:
-            with open("/proc/%d/schedstat" % pid) as f:
-                total += int(f.read().split()[0])
-        except (OSError, IndexError, ValueError):
-            pass
-    return total / 1e9
+    return per_process(pids, "schedstat", lambda text: int(text.split()[0])) / 1e9
 
 
 def stop(process):
@@ -241,7 +222,6 @@ def main():
     ap.add_argument("--program", default="build/bin/pardeel")
     ap.add_argument("--runs", type=int, default=5)
     ap.add_argument("--display", default="")
-    ap.add_argument("--size", default="1280x1024x24")
     ap.add_argument("--settle", type=float, default=0.6, help="seconds without change that end a start")
     ap.add_argument("--limit", type=float, default=60.0)
     ap.add_argument("--viewers", default="pardeel,evince,okular,mupdf-x11")
@@ -266,11 +246,11 @@ def main():
     files = [(k, os.path.join(CORPUS, rel)) for k, rel in FILES if k in args.files.split(",")]
 
     work = tempfile.mkdtemp(prefix="pardeel-window-bench-")
-    server = bus = None
+    bus = None
     try:
-        display = args.display
+        display = args.display or os.environ.get("DISPLAY", "")
         if not display:
-            server, display = start_server(args.size)
+            sys.exit("window_vs_viewers: no display; run it under tests/support/xvfb-private.py or give --display")
         env = dict(os.environ)
         for var in ("QT_QPA_PLATFORM", "WAYLAND_DISPLAY", "DBUS_SESSION_BUS_ADDRESS"):
             env.pop(var, None)
@@ -329,9 +309,6 @@ def main():
         if bus:
             bus.terminate()
             bus.wait()
-        if server:
-            server.terminate()
-            server.wait()
         shutil.rmtree(work, ignore_errors=True)
 
 
