@@ -4,6 +4,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QCloseEvent>
+#include <QDateTime>
 #include <QDir>
 #include <QFileInfo>
 #include <QPointer>
@@ -19,6 +20,7 @@
 #include <QShowEvent>
 #include <QStandardPaths>
 #include <QStatusBar>
+#include <QThreadPool>
 #include <QTimer>
 #include <QScreen>
 #include <QWindow>
@@ -157,7 +159,7 @@ MainWindow::MainWindow(QWidget* parent,
 
     ApplyKeyboardShortcuts(true);
     setAcceptDrops(true);
-    RemoveTemporaryFiles();
+    RemoveTemporaryFiles(true);
 
     for (QAction* action : {ui->actionFirst_Page, ui->actionLast_Page, ui->actionNext_Page, ui->actionPrevious_Page,
                             ui->actionGoToPage, ui->actionZoom_In, ui->actionZoom_Out, ui->actionActual_Size,
@@ -459,7 +461,7 @@ void MainWindow::hideEvent(QHideEvent* event) {
     QMainWindow::hideEvent(event);
 }
 
-void MainWindow::RemoveTemporaryFiles() {
+void MainWindow::RemoveTemporaryFiles(bool onlyEarlier) {
     // Only this process's leftovers are ours to remove; another running instance may still use
     // its temporary files, and the private temporary folder is per user.
     if (m_anotherInstance)
@@ -467,9 +469,21 @@ void MainWindow::RemoveTemporaryFiles() {
     const QString folder = PrivateTempFolder();
     if (folder.isEmpty())
         return;
-    const QDir dir(folder);
-    for (const QString& name : dir.entryList({QStringLiteral("jxv_tmp_*.pdf")}, QDir::Files, QDir::Unsorted))
-        QFile::remove(dir.filePath(name));
+    auto remove = [folder](const QDateTime& before) {
+        const QDir dir(folder);
+        for (const QFileInfo& info :
+             dir.entryInfoList({QStringLiteral("jxv_tmp_*.pdf")}, QDir::Files, QDir::Unsorted))
+            if (!before.isValid() || info.lastModified().toUTC() < before)
+                QFile::remove(info.filePath());
+    };
+    if (!onlyEarlier) {
+        remove(QDateTime());
+        return;
+    }
+    // At the start reading the folder waits for no window: it runs beside the start, and takes
+    // only what an earlier run left (files written before now), never a file this start has made.
+    const QDateTime started = QDateTime::currentDateTimeUtc();
+    QThreadPool::globalInstance()->start([remove, started] { remove(started); });
 }
 
 void MainWindow::BuildRecentFilesMenu() {

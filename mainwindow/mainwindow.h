@@ -470,7 +470,8 @@ private:
     void SaveSettings(bool closingNormally);
     void RestoreWindowGeometry();
     void ShowAtFirstStartSize();
-    void RemoveTemporaryFiles();
+    // With onlyEarlier (the start), only what an earlier run left, removed off the start's road.
+    void RemoveTemporaryFiles(bool onlyEarlier = false);
     void ConnectWaitingCommands();
     void ConnectPreferenceCommands();
     void ShowToolbarState();

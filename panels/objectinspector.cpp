@@ -414,17 +414,45 @@ void ObjectInspector::ApplyThemeColors()
     SetSectionBackground(SectionColor());
 }
 
-void ObjectInspector::SetSectionBackground(const QColor& color)
+QList<QWidget*> ObjectInspector::SectionWidgets() const
 {
-    m_sectionBackgroundPending = false;
-    const QList<QWidget*> widgets = {
+    return {
         ui->label,          ui->mainTree,          ui->treeWidget,        ui->widget_matrix,   ui->widget_font,
         ui->widget_geometry, ui->widget_type,      ui->widget_cliping,    ui->widget_General,  ui->widget_Appearance,
         ui->widget_options, ui->widget_actions,    ui->widget_format,     ui->widget_comment,
         ui->widget_selection_change, m_textInspector, ui->widget_Settings};
+}
+
+void ObjectInspector::SetSectionPalettes(const QColor& color)
+{
+    // The roles a sheet's background colour fills, so that the panel looks the same before its
+    // sheet is on and after.
+    for (QWidget* w : SectionWidgets()) {
+        if (!m_savedSectionLooks.contains(w))
+            m_savedSectionLooks.insert(w, {w->palette().resolve() ? w->palette() : QPalette(), w->autoFillBackground()});
+        QPalette palette = w->palette();
+        for (QPalette::ColorRole role : {QPalette::Base, QPalette::Button, QPalette::Window, w->backgroundRole()})
+            palette.setColor(role, color);
+        w->setPalette(palette);
+        w->setAutoFillBackground(true);
+    }
+}
+
+void ObjectInspector::SetSectionBackground(const QColor& color)
+{
+    m_sectionBackground = color;
+    m_sectionBackgroundPending = false;
+    m_sectionSheetPending = false;
+    // The sheet takes over from the palettes the sections were given meanwhile: with those left
+    // in place it would lay the sections out otherwise.
+    for (auto it = m_savedSectionLooks.constBegin(); it != m_savedSectionLooks.constEnd(); ++it) {
+        it.key()->setPalette(it.value().first);
+        it.key()->setAutoFillBackground(it.value().second);
+    }
+    m_savedSectionLooks.clear();
     // One sheet on the panel, matching the marked sections: styling each section with a sheet of
     // its own re-polishes the panel's controls once per section.
-    for (QWidget* w : widgets)
+    for (QWidget* w : SectionWidgets())
         w->setProperty(kSectionBackgroundProperty, true);
     setStyleSheet(QStringLiteral("*[%1=\"true\"]{background-color: %2;}")
                       .arg(QLatin1String(kSectionBackgroundProperty), color.name()));
@@ -432,12 +460,20 @@ void ObjectInspector::SetSectionBackground(const QColor& color)
 
 bool ObjectInspector::event(QEvent* event)
 {
-    // The section colour, taken as the panel was made, goes on just before the panel is first
-    // polished: a sheet set earlier would re-polish every control again when the panel moves into
-    // its tab.
-    if (event->type() == QEvent::Polish && m_sectionBackgroundPending)
-        SetSectionBackground(m_sectionBackground);
+    // The section colour, taken as the panel was made, goes on as the panel is first polished,
+    // through the sections' palettes; the sheet waits for FinishStyling.
+    if (event->type() == QEvent::Polish && m_sectionBackgroundPending) {
+        m_sectionBackgroundPending = false;
+        m_sectionSheetPending = true;
+        SetSectionPalettes(m_sectionBackground);
+    }
     return QWidget::event(event);
+}
+
+void ObjectInspector::FinishStyling()
+{
+    if (m_sectionSheetPending)
+        SetSectionBackground(m_sectionBackground);
 }
 
 void ObjectInspector::ApplyTabStyle()
@@ -463,6 +499,7 @@ void ObjectInspector::ApplyTabStyle()
 
 void ObjectInspector::ShowRtfGroup()
 {
+    FinishStyling();
     // The title names what the attached editor edits, not the object the panel showed before.
     if (auto* panel = dynamic_cast<AnnotTextInspectorBase*>(m_textInspector))
         ui->info_label->setText(panel->IsPageTextMode() ? UiText::FormattedText()
@@ -505,6 +542,7 @@ void ObjectInspector::ConnectFormatSection()
 
 void ObjectInspector::ShowFieldScripts(FieldScripts* field)
 {
+    FinishStyling();
     m_field = field;
     QTextEdit* edits[] = {ui->textEdit_KeyStroke, ui->textEdit_Format, ui->textEdit_Validate, ui->textEdit_Calculate};
     for (int i = 0; i < 4; ++i)

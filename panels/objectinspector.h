@@ -3,6 +3,8 @@
 #include <QStringList>
 #include <QVariantList>
 #include <QColor>
+#include <QHash>
+#include <QPalette>
 #include <QVariant>
 
 #include "app/fonts/sysfontlist.h"
@@ -58,6 +60,12 @@ public:
     // Re-colours the panel's backgrounds for the current theme. The panel takes the colours of
     // the theme it was made under by itself when it is first polished.
     void ApplyThemeColors();
+    // The sections' sheet, which also sets their metrics: the panel takes their colour through
+    // their palettes as it is first polished, and the sheet goes on here, once the window has
+    // shown its first page or the panel is first given something to show. Styling every control
+    // of the panel through a sheet costs more than the rest of the panel, and the empty panel of
+    // a new tab looks the same with it and without it.
+    void FinishStyling();
     // The themed tab style of the Format tabs and the text-only header buttons.
     void ApplyTabStyle();
     // Rich-text mode: only the rich-text section shows.
@@ -349,6 +357,8 @@ protected:
 private:
     QColor SectionColor() const;
     void SetSectionBackground(const QColor& color);
+    QList<QWidget*> SectionWidgets() const;
+    void SetSectionPalettes(const QColor& color);
     // A shape the panel shows is going away: the panel shows nothing from then on.
     void ShapeDestroyed(PDFShape* shape) override;
     void ShowGeometryAndMatrix();
@@ -401,6 +411,9 @@ private:
     bool m_textMode = false;
     QColor m_sectionBackground;
     bool m_sectionBackgroundPending = false;
+    bool m_sectionSheetPending = false;
+    // What the sections had before SetSectionPalettes: their own palette (or none) and filling.
+    QHash<QWidget*, QPair<QPalette, bool>> m_savedSectionLooks;
     double m_scale = 1.0;
     int m_extraHeight = 0;
     int m_currentUnit = 0;

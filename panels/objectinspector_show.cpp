@@ -187,6 +187,8 @@ void ObjectInspector::ShowSelection(PDFShape* object, bool several, bool geometr
         m_guard = guard;
         return;
     }
+    // An object to show fills the sections: they take their sheet first.
+    FinishStyling();
     if (object != m_current)
         m_commentColor->SetCurrentColor(Qt::white);
     if (several) {

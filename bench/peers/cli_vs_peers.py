@@ -17,6 +17,7 @@ Run by hand (never by CI), from a built tree:
          painted (`bench_window --open FILE`) on five kinds of file (text, a 352-page book,
          scanned, CJK, form) against `mutool draw` of page 1 at 96 dpi: the page road of the
          lightweight X11 viewer without its window, so a lower bound of that viewer's time
+         (bench/peers/window_vs_viewers.py watches the real windows of the desktop viewers)
 
 Each figure is the median of the rounds; the commands of one row take turns within every round.
 Wall time beside the processor time (user + system) of the child: on a busy machine the processor

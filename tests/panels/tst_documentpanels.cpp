@@ -22,6 +22,7 @@
 #include "engine/api/fpdfview.h"
 #include "panels/dialogdeletepages.h"
 #include "panels/documentpanels.h"
+#include "panels/objectinspector.h"
 #include "panels/pagedragfile.h"
 #include "panels/pagerangewidget.h"
 #include "panels/qattachment.h"
@@ -136,6 +137,24 @@ private slots:
         QVERIFY2(SharedTempLeftovers().isEmpty(), qPrintable(SharedTempLeftovers().join(' ')));
     }
     void cleanupTestCase() { delete tab_; }
+
+    void inspectorSheetWaitsForTheFirstPage() {
+        // The Object Inspector of a new tab is polished without its sections' sheet; the sheet
+        // goes on once a page of the tab has been painted with its content.
+        delete tab_;
+        tab_ = new QTabPage(nullptr, false, false, 72);
+        tab_->resize(900, 700);
+        QCOMPARE(tab_->OpenFile(dir_.Path("five.pdf"), QString()), 0);
+        tab_->ApplyInitialView(0, 1, 0, true, 0);
+        panels_ = new DocumentPanels(tab_, true);
+        ObjectInspector* inspector = panels_->Inspector();
+        inspector->ensurePolished();
+        QVERIFY(inspector->styleSheet().isEmpty());
+        tab_->show();
+        QVERIFY(QTest::qWaitForWindowExposed(tab_));
+        QTRY_VERIFY_WITH_TIMEOUT(!inspector->styleSheet().isEmpty(), 60000);
+        QVERIFY(tab_->Document()->GetPageWidget(0)->GetEnginePage());
+    }
 
     void panelFollowsTheDocument() {
         Open(dir_.Path("five.pdf"));

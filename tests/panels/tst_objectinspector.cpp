@@ -663,6 +663,14 @@ private slots:
         QCOMPARE(background(inspector.Form()->widget_font), light);
         QCOMPARE(background(inspector.Form()->widget_Settings), light);
         QCOMPARE(background(inspector.TextAnnotationInspector()), light);
+        // The sheet of the sections waits: the empty panel is polished without it, and showing no
+        // object does not bring it; it goes on once the panel is to show something.
+        QVERIFY(inspector.styleSheet().isEmpty());
+        inspector.ShowSelection(nullptr, false, true);
+        QVERIFY(inspector.styleSheet().isEmpty());
+        inspector.FinishStyling();
+        QVERIFY(inspector.styleSheet().contains(QString("background-color: %1;").arg(light)));
+        QCOMPARE(background(inspector.Form()->widget_font), light);
         QCOMPARE(inspector.Form()->tabWidget_format->styleSheet(),
                  QString("QTabBar::tab {\tmin-height: 1px; min-width: 1px;max-width: 300px; }"));
         QCOMPARE(inspector.Form()->toolButton_Layer->toolButtonStyle(), Qt::ToolButtonTextBesideIcon);

@@ -1,0 +1,316 @@
+#!/usr/bin/env python3
+"""The window from process start to its first page on screen, against the desktop viewers users
+would pick instead, each watched the same way from outside, interleaved round by round.
+
+Run by hand (never by CI), from a built tree:
+
+    python3 bench/peers/window_vs_viewers.py [--program build/bin/pardeel] [--runs 5]
+        [--display :N] [--viewers pardeel,evince,okular,mupdf-x11] [--files text,book,...]
+        [--baseline OTHER_BUILD/bin/pardeel] [--shots FOLDER]
+
+It watches the display of --display or $DISPLAY; under tests/support/xvfb-private.py (an X server of
+its own, a free display chosen by the server itself) it joins no display someone else uses:
+
+    tests/support/xvfb-private.py -s "-screen 0 1280x1024x24" python3 bench/peers/window_vs_viewers.py
+
+A private session bus and a private home
+(settings, caches, runtime folder) are shared by every viewer and kept across the rounds; one
+unmeasured round per viewer and file fills the file, font and configuration caches first.
+
+The watcher: before each start the screen is blank. After the spawn the whole root window is read
+back (XGetImage) as fast as the server answers; the start ends once the screen differs from the
+blank one and then stays unchanged for --settle seconds. The figure is the time from the spawn
+to the first read-back of that final picture: the window is mapped, the page painted and nothing
+changes any more. The resident memory (VmRSS) of the viewer's processes is read at that moment.
+The same watcher runs for every viewer, so its own cost is shared.
+
+A viewer that is not installed is skipped and the table says so. The peers are benchmark peers
+only; nothing else in the project needs them.
+
+Prints, per file, each viewer's median time and memory and ours / peer; below 1 is faster or
+smaller. The goal lines compare against at most 0.8x Evince, 0.6x Okular and 2.5x mupdf-x11.
+"""
+
+import argparse
+import ctypes
+import ctypes.util
+import os
+import shutil
+import signal
+import statistics
+import subprocess
+import sys
+import tempfile
+import time
+import zlib
+
+CORPUS = os.environ.get("PARDEEL_CORPUS_DIR", "/work/shared/corpus")
+
+FILES = [
+    ("text", "samples/026-latex-multicolumn/multicolumn.pdf"),
+    ("book", "pdfjs/freeculture.pdf"),  # 352 pages
+    ("scanned", "pdfjs/issue5747.pdf"),
+    ("cjk", "pdfjs/issue8372.pdf"),
+    ("form", "pdfjs/file_pdfjs_form.pdf"),
+]
+
+TRACE = bool(os.environ.get("WINDOW_BENCH_TRACE"))
+
+GOALS = {"evince": 0.8, "okular": 0.6, "mupdf-x11": 2.5}
+
+
+class _XImage(ctypes.Structure):
+    _fields_ = [("width", ctypes.c_int), ("height", ctypes.c_int), ("xoffset", ctypes.c_int),
+                ("format", ctypes.c_int), ("data", ctypes.c_void_p), ("byte_order", ctypes.c_int),
+                ("bitmap_unit", ctypes.c_int), ("bitmap_bit_order", ctypes.c_int), ("bitmap_pad", ctypes.c_int),
+                ("depth", ctypes.c_int), ("bytes_per_line", ctypes.c_int), ("bits_per_pixel", ctypes.c_int)]
+
+
+class Screen:
+    """Reads the whole root window back and hashes it."""
+
+    def __init__(self, display):
+        self.x = ctypes.CDLL(ctypes.util.find_library("X11") or "libX11.so.6")
+        self.x.XOpenDisplay.restype = ctypes.c_void_p
+        self.x.XOpenDisplay.argtypes = [ctypes.c_char_p]
+        self.x.XDefaultRootWindow.restype = ctypes.c_ulong
+        self.x.XDefaultRootWindow.argtypes = [ctypes.c_void_p]
+        self.x.XDisplayWidth.argtypes = [ctypes.c_void_p, ctypes.c_int]
+        self.x.XDisplayHeight.argtypes = [ctypes.c_void_p, ctypes.c_int]
+        self.x.XGetImage.restype = ctypes.POINTER(_XImage)
+        self.x.XGetImage.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.c_int, ctypes.c_int, ctypes.c_uint,
+                                     ctypes.c_uint, ctypes.c_ulong, ctypes.c_int]
+        self.x.XFree.argtypes = [ctypes.c_void_p]
+        self.display = self.x.XOpenDisplay(display.encode())
+        if not self.display:
+            sys.exit("window_vs_viewers: cannot open display %s" % display)
+        self.root = self.x.XDefaultRootWindow(self.display)
+        self.width = self.x.XDisplayWidth(self.display, 0)
+        self.height = self.x.XDisplayHeight(self.display, 0)
+
+    def digest(self):
+        image = self.x.XGetImage(self.display, self.root, 0, 0, self.width, self.height, 0xFFFFFFFF, 2)  # ZPixmap
+        if not image:
+            return None
+        img = image.contents
+        value = zlib.crc32(ctypes.string_at(img.data, img.bytes_per_line * img.height))
+        # The picture's bytes and then the structure itself, as XDestroyImage does.
+        self.x.XFree(img.data)
+        self.x.XFree(image)
+        return value
+
+
+def start_bus(env):
+    if not shutil.which("dbus-daemon"):
+        return None
+    bus = subprocess.Popen(["dbus-daemon", "--session", "--nofork", "--print-address=1"], stdout=subprocess.PIPE,
+                           stderr=subprocess.DEVNULL, env=env, start_new_session=True)
+    address = bus.stdout.readline().decode().strip()
+    if not address:
+        bus.kill()
+        return None
+    env["DBUS_SESSION_BUS_ADDRESS"] = address
+    return bus
+
+
+def session_processes(sid):
+    pids = []
+    for name in os.listdir("/proc"):
+        if not name.isdigit():
+            continue
+        try:
+            with open("/proc/%s/stat" % name) as f:
+                fields = f.read().rsplit(")", 1)[1].split()
+            if int(fields[3]) == sid:
+                pids.append(int(name))
+        except (OSError, IndexError, ValueError):
+            pass
+    return pids
+
+
+def per_process(pids, name, read):
+    """The sum over the processes of what read takes from their /proc/PID/NAME (0 for one gone)."""
+    total = 0
+    for pid in pids:
+        try:
+            with open("/proc/%d/%s" % (pid, name)) as f:
+                total += read(f.read())
+        except (OSError, IndexError, ValueError):
+            pass
+    return total
+
+
+def resident_kb(pids):
+    return per_process(pids, "status", lambda text: int(text.split("VmRSS:", 1)[1].split()[0]) if "VmRSS:" in text else 0)
+
+
+def cpu_seconds(pids):
+    """Processor time the processes have run so far (the scheduler's own count, in ns)."""
+    return per_process(pids, "schedstat", lambda text: int(text.split()[0])) / 1e9
+
+
+def stop(process):
+    try:
+        os.killpg(process.pid, signal.SIGTERM)
+    except ProcessLookupError:
+        pass
+    try:
+        process.wait(timeout=10)
+    except subprocess.TimeoutExpired:
+        os.killpg(process.pid, signal.SIGKILL)
+        process.wait()
+    # Helpers left in the viewer's session (its own process group) go with it.
+    for pid in session_processes(process.pid):
+        try:
+            os.kill(pid, signal.SIGKILL)
+        except ProcessLookupError:
+            pass
+
+
+def watch(screen, blank, cmd, env, settle, limit, shot=None):
+    """Seconds from the spawn to the final picture, resident kB then, processor seconds up to
+    that picture, and whether it settled.
+    With shot, the settled screen is saved there (after the measure)."""
+    start = time.perf_counter()
+    process = subprocess.Popen(cmd, env=env, stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
+                               stderr=subprocess.DEVNULL, start_new_session=True)
+    last, since = blank, start
+    settled = False
+    kb = 0
+    cpu = 0.0
+    try:
+        while True:
+            value = screen.digest()
+            now = time.perf_counter()
+            if value != last:
+                last, since = value, now
+                # The processor time up to this picture: what the viewer did to show it (on a
+                # busy machine steadier than the wall time).
+                cpu = cpu_seconds(session_processes(process.pid))
+                if TRACE:
+                    print("    %s: new picture at %.0f ms" % (os.path.basename(cmd[0]), (now - start) * 1e3), flush=True)
+            elif last != blank and now - since >= settle:
+                settled = True
+                kb = resident_kb(session_processes(process.pid))
+                if shot:
+                    subprocess.run(["import", "-window", "root", shot], env=env, capture_output=True)
+                break
+            if now - start > limit or process.poll() is not None:
+                break
+    finally:
+        stop(process)
+    # Back to the blank screen before the next start.
+    deadline = time.perf_counter() + 10
+    while screen.digest() != blank and time.perf_counter() < deadline:
+        time.sleep(0.02)
+    return since - start, kb, cpu, settled
+
+
+def viewer_commands(program):
+    # The distribution's mupdf wrapper runs the X11 viewer from its library folder.
+    mupdf = shutil.which("mupdf-x11") or next((p for p in ("/usr/lib/mupdf/mupdf-x11",) if os.access(p, os.X_OK)), None)
+    return [
+        ("pardeel", [program] if os.access(program, os.X_OK) else None),
+        ("evince", [shutil.which("evince")] if shutil.which("evince") else None),
+        ("okular", [shutil.which("okular")] if shutil.which("okular") else None),
+        ("mupdf-x11", [mupdf] if mupdf else None),
+    ]
+
+
+def main():
+    ap = argparse.ArgumentParser()
+    ap.add_argument("--program", default="build/bin/pardeel")
+    ap.add_argument("--runs", type=int, default=5)
+    ap.add_argument("--display", default="")
+    ap.add_argument("--settle", type=float, default=0.6, help="seconds without change that end a start")
+    ap.add_argument("--limit", type=float, default=60.0)
+    ap.add_argument("--viewers", default="pardeel,evince,okular,mupdf-x11")
+    ap.add_argument("--baseline", default="", help="another build of the program, measured beside it as a peer")
+    ap.add_argument("--files", default=",".join(k for k, _ in FILES))
+    ap.add_argument("--shots", default="", help="folder for a picture of each settled screen of the first round")
+    args = ap.parse_args()
+    runs = max(5, args.runs)
+    wanted = args.viewers.split(",")
+    viewers = []
+    for name, cmd in viewer_commands(os.path.abspath(args.program)):
+        if name not in wanted:
+            continue
+        if cmd is None:
+            print("%s: not installed, skipped" % name)
+        else:
+            viewers.append((name, cmd))
+    if not viewers or viewers[0][0] != "pardeel":
+        sys.exit("window_vs_viewers: the program %s is not built" % args.program)
+    if args.baseline:
+        viewers.insert(1, ("baseline", [os.path.abspath(args.baseline)]))
+    files = [(k, os.path.join(CORPUS, rel)) for k, rel in FILES if k in args.files.split(",")]
+
+    work = tempfile.mkdtemp(prefix="pardeel-window-bench-")
+    bus = None
+    try:
+        display = args.display or os.environ.get("DISPLAY", "")
+        if not display:
+            sys.exit("window_vs_viewers: no display; run it under tests/support/xvfb-private.py or give --display")
+        env = dict(os.environ)
+        for var in ("QT_QPA_PLATFORM", "WAYLAND_DISPLAY", "DBUS_SESSION_BUS_ADDRESS"):
+            env.pop(var, None)
+        env["DISPLAY"] = display
+        folders = {"HOME": "home", "XDG_CONFIG_HOME": "config", "XDG_DATA_HOME": "data",
+                   "XDG_CACHE_HOME": "cache", "XDG_RUNTIME_DIR": "runtime", "TMPDIR": "tmp"}
+        for var, name in folders.items():
+            env[var] = os.path.join(work, name)
+            os.makedirs(env[var], mode=0o700, exist_ok=True)
+        bus = start_bus(env)
+        screen = Screen(display)
+        blank = screen.digest()
+        print("display %s %dx%d, settle %.2f s, %d rounds, session bus %s" %
+              (display, screen.width, screen.height, args.settle, runs, "yes" if bus else "none"), flush=True)
+
+        samples = {(f, v): [] for f, _ in files for v, _ in viewers}
+        unsettled = set()
+        for round_ in range(runs + 1):
+            for label, path in files:
+                for name, cmd in viewers:
+                    shot = os.path.join(args.shots, "%s-%s.png" % (label, name)) if args.shots and round_ == 1 else None
+                    seconds, kb, cpu, ok = watch(screen, blank, cmd + [path], env, args.settle, args.limit, shot)
+                    if not ok:
+                        unsettled.add((label, name))
+                    if round_ > 0:
+                        samples[(label, name)].append((seconds, kb, cpu))
+            print("  round %d of %d done" % (round_, runs), flush=True)
+
+        peers = [v for v, _ in viewers if v != "pardeel"]
+        print("\nProcess start to first page on screen, median of %d rounds: wall ms, processor ms up to "
+              "that picture, resident MB then; ours / peer for each" % runs)
+        worst = {p: [0.0, 0.0] for p in peers}
+        for label, path in files:
+            med = {}
+            for name, _ in viewers:
+                ss = samples[(label, name)]
+                med[name] = (statistics.median(x[0] for x in ss), statistics.median(x[2] for x in ss),
+                             statistics.median(x[1] for x in ss) / 1024)
+            ours = med["pardeel"]
+            line = "  %-8s pardeel %5.0f ms cpu %5.0f ms %6.1f MB" % (label, ours[0] * 1e3, ours[1] * 1e3, ours[2])
+            for p in peers:
+                t = med[p]
+                ratio = (ours[0] / t[0], ours[1] / t[1] if t[1] else float("nan"), ours[2] / t[2] if t[2] else float("nan"))
+                worst[p] = [max(worst[p][0], ratio[0]), max(worst[p][1], ratio[1])]
+                line += " | %s %5.0f ms cpu %5.0f ms %6.1f MB: wall %4.2fx cpu %4.2fx mem %4.2fx" % (
+                    p, t[0] * 1e3, t[1] * 1e3, t[2], ratio[0], ratio[1], ratio[2])
+            flags = [n for (f, n) in unsettled if f == label]
+            if flags:
+                line += "  (not settled: %s)" % ", ".join(sorted(flags))
+            print(line)
+        for p in peers:
+            if p in GOALS:
+                print("  worst pardeel / %s: wall %.2fx cpu %.2fx (goal at most %.1fx)%s" %
+                      (p, worst[p][0], worst[p][1], GOALS[p], "" if worst[p][0] <= GOALS[p] else "  MISSED"))
+    finally:
+        if bus:
+            bus.terminate()
+            bus.wait()
+        shutil.rmtree(work, ignore_errors=True)
+
+
+if __name__ == "__main__":
+    main()
