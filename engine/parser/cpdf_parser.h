@@ -109,8 +109,10 @@ public:
     // whose brackets close and that no stream data follows, an array whose brackets close, or a
     // name. PEEK_UNKNOWN for anything else (a stream, another kind, an entry that does not lead
     // to the object, damage), where only ParseIndirectObject tells. *gen: its generation.
-    enum PeekedKind { PEEK_UNKNOWN, PEEK_DICTIONARY, PEEK_ARRAY, PEEK_NAME };
-    PeekedKind PeekObjectKind(FX_DWORD objnum, FX_DWORD* gen);
+    // With subtype, a stream whose dictionary's brackets close and whose /Subtype its bytes tell
+    // plainly is PEEK_STREAM, *subtype that name (empty when it has none).
+    enum PeekedKind { PEEK_UNKNOWN, PEEK_DICTIONARY, PEEK_ARRAY, PEEK_NAME, PEEK_STREAM };
+    PeekedKind PeekObjectKind(FX_DWORD objnum, FX_DWORD* gen, CFX_ByteString* subtype = nullptr);
 
     // The first object whose cross-reference entry does not lead to it: an entry in the file
     // whose offset holds no "N G obj" of its number and generation, or a compressed one whose

@@ -445,8 +445,9 @@ Decoded CompareDecoded(const CPDF_OutputCheck::PageRecord& want,
 }
 
 // Whether the object a resource refers to serves the category, told from the file's bytes when
-// it is not loaded (loading every font only to learn that it is a dictionary costs more than
-// the rest of the check). False when the bytes do not tell: the object is then loaded.
+// it is not loaded (loading every font only to learn that it is a dictionary, or every image
+// only to learn that it is a stream, costs more than the rest of the check). False when the
+// bytes do not tell, and for a form (its own resources are read): the object is then loaded.
 // Pages share fonts across resources dictionaries: each object is told once per noting.
 bool PeekServes(Category category, const CPDF_Reference* ref, CPDF_OutputCheck::ResolvableCache* cache) {
     auto* doc = dynamic_cast<CPDF_Document*>(ref->GetRefHolder());
@@ -459,16 +460,22 @@ bool PeekServes(Category category, const CPDF_Reference* ref, CPDF_OutputCheck::
     if (known != cache->served.end())
         return known->second;
     FX_DWORD gen = 0;
-    const CPDF_Parser::PeekedKind kind = parser->PeekObjectKind(objnum, &gen);
+    CFX_ByteString subtype;
+    const CPDF_Parser::PeekedKind kind = parser->PeekObjectKind(objnum, &gen, &subtype);
     bool serves = false;
     if (gen == ref->GetRefGenNum()) {
         switch (category) {
             case kFont:
             case kExtGState:
             case kProperties:
+                serves = kind == CPDF_Parser::PEEK_DICTIONARY;
+                break;
             case kPattern:
             case kShading:
-                serves = kind == CPDF_Parser::PEEK_DICTIONARY;
+                serves = kind == CPDF_Parser::PEEK_DICTIONARY || kind == CPDF_Parser::PEEK_STREAM;
+                break;
+            case kXObject:
+                serves = kind == CPDF_Parser::PEEK_STREAM && subtype != "Form";
                 break;
             case kColorSpace:
                 serves = kind == CPDF_Parser::PEEK_NAME || kind == CPDF_Parser::PEEK_ARRAY;
@@ -509,7 +516,7 @@ void CollectResolvable(const CPDF_Dictionary* resources,
         for (const auto& entry : *dict) {
             const CPDF_Object* raw = entry.second.get();
             const CPDF_Reference* ref = raw ? raw->AsReference() : nullptr;
-            if (ref && c != kXObject && PeekServes(static_cast<Category>(c), ref, cache)) {
+            if (ref && PeekServes(static_cast<Category>(c), ref, cache)) {
                 add(c, entry.first);
                 continue;
             }

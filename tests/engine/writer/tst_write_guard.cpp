@@ -164,6 +164,11 @@ void TestWriteGuard::checks_data() {
         << "The saved file would lose a font that page 1 draws with; nothing was written.";
     QTest::newRow("stored bytes: the written font does not close")
         << none << "stored font open" << "" << "";
+    // Images are told streams from the written bytes without loading them; one that is no stream
+    // is still no image.
+    QTest::newRow("stored bytes: the written image is a dictionary")
+        << none << "stored image dictionary" << ""
+        << "The saved file would lose an image or form that page 1 draws with; nothing was written.";
     QTest::newRow("stored bytes: a reference of another generation")
         << "font-generation-1.pdf"
         << "stored generation 0" << ""
@@ -268,7 +273,8 @@ void TestWriteGuard::checks() {
         guard.ExpectEncrypted(true);
     } else if (words[0] == "misplace") {
         AddUnreadObject(doc.get());
-    } else if (words.size() == 2 && words[0] != "font" && words[0] != "compressed" && words[0] != "recompressed") {
+    } else if (words.size() == 2 && words[0] != "font" && words[0] != "image" && words[0] != "compressed" &&
+               words[0] != "recompressed") {
         DropResource(doc.get(), words[0].toLatin1().constData(), words[1].toLatin1().constData());
     }
     std::string written = damage == "garbage" ? std::string("%PDF-1.7\nnothing\n")
@@ -292,6 +298,14 @@ void TestWriteGuard::checks() {
             QVERIFY(end != std::string::npos && end + 6 >= close + 10);
             written.replace(close + 2, 8, " stream\n");
         }
+    }
+    if (words[0] == "image") {
+        // The written image's stream keyword and data blanked out, its length kept: a dictionary.
+        const size_t at = written.find("/Image");
+        const size_t data = written.find("stream", at);
+        const size_t end = written.find("endstream", data);
+        QVERIFY(at != std::string::npos && data != std::string::npos && end != std::string::npos);
+        written.replace(data, end + 9 - data, std::string(end + 9 - data, ' '));
     }
     if (words[0] == "compressed") {
         // The content went out with Flate; a fault is put in as an update that replaces it with
