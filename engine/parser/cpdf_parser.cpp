@@ -546,6 +546,24 @@ std::unique_ptr<CPDF_Object> CPDF_Parser::ParseIndirectObject(FX_DWORD objnum) {
 
 namespace {
 
+// Past the literal string that starts at data[*pos] ("("); false when it does not close.
+bool SkipLiteralString(const uint8_t* data, size_t size, size_t* pos) {
+    int level = 0;
+    size_t i = *pos;
+    for (; i < size; ++i) {
+        if (data[i] == '\\')
+            ++i;
+        else if (data[i] == '(')
+            ++level;
+        else if (data[i] == ')' && --level == 0)
+            break;
+    }
+    if (i >= size)
+        return false;
+    *pos = i + 1;
+    return true;
+}
+
 // Past a dictionary or an array that starts at data[*pos], strings and comments inside it
 // skipped; false when its brackets do not close or nest too deep.
 bool SkipBalanced(const uint8_t* data, size_t size, size_t* pos) {
@@ -554,18 +572,8 @@ bool SkipBalanced(const uint8_t* data, size_t size, size_t* pos) {
     while (i < size) {
         const uint8_t c = data[i];
         if (c == '(') {
-            int level = 0;
-            for (; i < size; ++i) {
-                if (data[i] == '\\')
-                    ++i;
-                else if (data[i] == '(')
-                    ++level;
-                else if (data[i] == ')' && --level == 0)
-                    break;
-            }
-            if (i >= size)
+            if (!SkipLiteralString(data, size, &i))
                 return false;
-            ++i;
         } else if (c == '%') {
             while (i < size && data[i] != '\n' && data[i] != '\r')
                 ++i;
@@ -681,18 +689,8 @@ TopLevel FindTopLevelName(const uint8_t* data, size_t size, size_t pos, std::str
             if (!SkipBalanced(data, size, &i))
                 return TopLevel::kUntold;
         } else if (c == '(') {
-            int level = 0;
-            for (; i < size; ++i) {
-                if (data[i] == '\\')
-                    ++i;
-                else if (data[i] == '(')
-                    ++level;
-                else if (data[i] == ')' && --level == 0)
-                    break;
-            }
-            if (i >= size)
+            if (!SkipLiteralString(data, size, &i))
                 return TopLevel::kUntold;
-            ++i;
         } else if (c == '<') {
             while (i < size && data[i] != '>')
                 ++i;
