@@ -16,6 +16,7 @@
 #include "engine/parser/cpdf_objects.h"
 
 class CPDF_CryptoHandler;
+class CPDF_OpenedEncryption;
 class CPDF_SecurityHandler;
 class CPDF_SyntaxParser;
 
@@ -72,6 +73,13 @@ public:
     // password (also to retry with a new one). SUCCESS when the file is not encrypted. On
     // failure a previously working set-up stays in force.
     Error SetEncryptHandler();
+    // What the standard security handler was set up from, and how (null when there is none or its
+    // dictionary holds references). Given to another parser before it parses, a file with the same
+    // /Encrypt, /ID and password takes the handler as it is instead of checking the password anew.
+    std::shared_ptr<const CPDF_OpenedEncryption> GetOpenedEncryption() const { return m_pOpenedEncryption; }
+    void ReuseOpenedEncryption(std::shared_ptr<const CPDF_OpenedEncryption> opened) {
+        m_pReuseEncryption = std::move(opened);
+    }
     // Permissions of the handler (all bits when not encrypted).
     uint32_t GetPermissions() const;
 
@@ -213,4 +221,7 @@ private:
     std::vector<std::unique_ptr<CPDF_SecurityHandler>> m_RetiredSecurity;
 
     mutable std::vector<uint64_t> m_SortedOffsets;
+
+    std::shared_ptr<const CPDF_OpenedEncryption> m_pOpenedEncryption;
+    std::shared_ptr<const CPDF_OpenedEncryption> m_pReuseEncryption;
 };

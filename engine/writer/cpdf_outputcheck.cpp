@@ -634,6 +634,8 @@ CPDF_OutputCheck::CPDF_OutputCheck(CPDF_Document* source, Noting noting) {
     // Before the noting reads objects through the table (a wrong entry makes the reader rebuild it).
     CPDF_Parser* parser = source ? source->GetParser() : nullptr;
     m_SourceMisplaced = parser && parser->FirstMisplacedObject() != 0;
+    if (parser)
+        m_SourceEncryption = parser->GetOpenedEncryption();
     const int count = source ? source->GetPageCount() : 0;
     std::vector<int> all(static_cast<size_t>(count));
     for (int i = 0; i < count; ++i)
@@ -775,10 +777,15 @@ namespace {
 std::unique_ptr<CPDF_Document> OpenWritten(const std::string* bytes,
                                            const std::string* path,
                                            const CFX_ByteString& password,
+                                           const std::shared_ptr<const CPDF_OpenedEncryption>& source,
                                            CPDF_Parser::Error* error,
                                            std::shared_ptr<const CPDF_SharedBytes>* read = nullptr) {
     auto parser = std::make_unique<CPDF_Parser>();
     parser->SetPassword(password);
+    // Written with the source's encryption as read, the same /ID and opened with the same
+    // password, the file gets the key the source's opening derived: the same inputs give the same
+    // key, so the file still opens here only if a reader's own derivation would open it.
+    parser->ReuseOpenedEncryption(source);
     CPDF_Parser* raw = parser.get();
     auto doc = std::make_unique<CPDF_Document>(std::move(parser));
     *error = bytes ? raw->StartParseMemory(bytes->data(), bytes->size()) : raw->StartParseMapped(path->c_str());
@@ -813,14 +820,14 @@ std::string CPDF_OutputCheck::CheckOpened(CPDF_Document* doc, bool passwordRefus
 
 std::string CPDF_OutputCheck::Check(const std::string& written, const CFX_ByteString& password) const {
     CPDF_Parser::Error error = CPDF_Parser::SUCCESS;
-    std::unique_ptr<CPDF_Document> doc = OpenWritten(&written, nullptr, password, &error);
+    std::unique_ptr<CPDF_Document> doc = OpenWritten(&written, nullptr, password, m_SourceEncryption, &error);
     return CheckOpened(doc.get(), error == CPDF_Parser::PASSWORD_ERROR);
 }
 
 std::string CPDF_OutputCheck::CheckFile(const std::string& path, const CFX_ByteString& password) const {
     CPDF_Parser::Error error = CPDF_Parser::SUCCESS;
     std::shared_ptr<const CPDF_SharedBytes> read;
-    std::unique_ptr<CPDF_Document> doc = OpenWritten(nullptr, &path, password, &error, &read);
+    std::unique_ptr<CPDF_Document> doc = OpenWritten(nullptr, &path, password, m_SourceEncryption, &error, &read);
     std::string why = CheckOpened(doc.get(), error == CPDF_Parser::PASSWORD_ERROR);
     // A file cut short while it was read (it is mapped) read as zeros: nothing of the check holds.
     if (read && read->WasCutShort())
