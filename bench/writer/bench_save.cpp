@@ -4,9 +4,10 @@
 //
 // The large file is assembled at run time in a temporary folder from every corpus file that
 // `qpdf --check` finds clean (`qpdf --empty --pages … -- big.pdf`), so nothing large is kept in
-// the repository. Usage: bench_save [--corpus DIR] [--runs N] [--input FILE] [--ours-only]
+// the repository. Usage: bench_save [--corpus DIR] [--runs N] [--input FILE] [--ours-only | --corpus-only]
 // --ours-only times our saves of the input alone (no qpdf, no corpus pass), so that a timer
-// from outside sees little but load, save and guard.
+// from outside sees little but load, save and guard; --corpus-only runs the corpus pass alone
+// (a profiler then sees the corpus's saves only).
 #include <QCoreApplication>
 #include <QDir>
 #include <QDirIterator>
@@ -129,11 +130,18 @@ int main(int argc, char** argv) {
     QString input = options.input;
     const int runs = options.runs;
     const bool oursOnly = app.arguments().contains(QStringLiteral("--ours-only"));
+    const bool corpusOnly = app.arguments().contains(QStringLiteral("--corpus-only"));
 
     QTemporaryDir tmp;
     if (!tmp.isValid()) {
         fprintf(stderr, "cannot create a temporary folder\n");
         return 1;
+    }
+    if (corpusOnly) {
+        FPDF_InitLibrary();
+        GuardShareOverCorpus(corpus, tmp.path(), runs);
+        FPDF_DestroyLibrary();
+        return 0;
     }
     if (input.isEmpty()) {
         input = tmp.filePath("big.pdf");

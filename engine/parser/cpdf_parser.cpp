@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cstring>
+#include <string>
+#include <string_view>
 
 #include "engine/core/fx_largebuffer.h"
 #include "engine/parser/cpdf_cryptohandler.h"
@@ -544,6 +546,24 @@ std::unique_ptr<CPDF_Object> CPDF_Parser::ParseIndirectObject(FX_DWORD objnum) {
 
 namespace {
 
+// Past the literal string that starts at data[*pos] ("("); false when it does not close.
+bool SkipLiteralString(const uint8_t* data, size_t size, size_t* pos) {
+    int level = 0;
+    size_t i = *pos;
+    for (; i < size; ++i) {
+        if (data[i] == '\\')
+            ++i;
+        else if (data[i] == '(')
+            ++level;
+        else if (data[i] == ')' && --level == 0)
+            break;
+    }
+    if (i >= size)
+        return false;
+    *pos = i + 1;
+    return true;
+}
+
 // Past a dictionary or an array that starts at data[*pos], strings and comments inside it
 // skipped; false when its brackets do not close or nest too deep.
 bool SkipBalanced(const uint8_t* data, size_t size, size_t* pos) {
@@ -552,18 +572,8 @@ bool SkipBalanced(const uint8_t* data, size_t size, size_t* pos) {
     while (i < size) {
         const uint8_t c = data[i];
         if (c == '(') {
-            int level = 0;
-            for (; i < size; ++i) {
-                if (data[i] == '\\')
-                    ++i;
-                else if (data[i] == '(')
-                    ++level;
-                else if (data[i] == ')' && --level == 0)
-                    break;
-            }
-            if (i >= size)
+            if (!SkipLiteralString(data, size, &i))
                 return false;
-            ++i;
         } else if (c == '%') {
             while (i < size && data[i] != '\n' && data[i] != '\r')
                 ++i;
@@ -600,6 +610,111 @@ bool SkipBalanced(const uint8_t* data, size_t size, size_t* pos) {
     return false;
 }
 
+bool IsPeekWhite(uint8_t c) {
+    return c == ' ' || c == '\n' || c == '\r' || c == '\t' || c == '\f' || c == 0;
+}
+
+bool IsPeekDelimiter(uint8_t c) {
+    return c == '(' || c == ')' || c == '<' || c == '>' || c == '[' || c == ']' || c == '{' || c == '}' ||
+           c == '/' || c == '%';
+}
+
+void SkipPeekSpace(const uint8_t* data, size_t size, size_t* pos) {
+    size_t i = *pos;
+    while (i < size) {
+        if (IsPeekWhite(data[i])) {
+            ++i;
+        } else if (data[i] == '%') {
+            while (i < size && data[i] != '\n' && data[i] != '\r')
+                ++i;
+        } else {
+            break;
+        }
+    }
+    *pos = i;
+}
+
+size_t PeekWordEnd(const uint8_t* data, size_t size, size_t i) {
+    while (i < size && !IsPeekWhite(data[i]) && !IsPeekDelimiter(data[i]))
+        ++i;
+    return i;
+}
+
+enum class TopLevel { kFound, kAbsent, kUntold };
+
+// The name that `key` holds at the top level of the dictionary starting at data[pos] ("<<"),
+// read without building anything: kAbsent when the dictionary has no such key, kUntold when the
+// bytes do not tell for sure (the key's value is no name, a name written with # escapes, a key
+// given twice, anything unexpected).
+TopLevel FindTopLevelName(const uint8_t* data, size_t size, size_t pos, std::string_view key, std::string* value) {
+    if (pos + 1 >= size || data[pos] != '<' || data[pos + 1] != '<')
+        return TopLevel::kUntold;
+    size_t i = pos + 2;
+    bool found = false;
+    for (;;) {
+        SkipPeekSpace(data, size, &i);
+        if (i >= size)
+            return TopLevel::kUntold;
+        if (data[i] == '>')
+            return i + 1 < size && data[i + 1] == '>' ? (found ? TopLevel::kFound : TopLevel::kAbsent)
+                                                     : TopLevel::kUntold;
+        if (data[i] != '/')
+            return TopLevel::kUntold;
+        const size_t nameStart = ++i;
+        i = PeekWordEnd(data, size, i);
+        const std::string_view name(reinterpret_cast<const char*>(data + nameStart), i - nameStart);
+        if (name.find('#') != std::string_view::npos)
+            return TopLevel::kUntold;
+        const bool wanted = name == key;
+        if (wanted && found)
+            return TopLevel::kUntold;
+        SkipPeekSpace(data, size, &i);
+        if (i >= size)
+            return TopLevel::kUntold;
+        const uint8_t c = data[i];
+        if (c == '/') {
+            const size_t valueStart = ++i;
+            i = PeekWordEnd(data, size, i);
+            if (wanted) {
+                value->assign(reinterpret_cast<const char*>(data + valueStart), i - valueStart);
+                if (value->find('#') != std::string::npos)
+                    return TopLevel::kUntold;
+                found = true;
+            }
+            continue;
+        }
+        if (wanted)
+            return TopLevel::kUntold;
+        if (c == '[' || (c == '<' && i + 1 < size && data[i + 1] == '<')) {
+            if (!SkipBalanced(data, size, &i))
+                return TopLevel::kUntold;
+        } else if (c == '(') {
+            if (!SkipLiteralString(data, size, &i))
+                return TopLevel::kUntold;
+        } else if (c == '<') {
+            while (i < size && data[i] != '>')
+                ++i;
+            if (i >= size)
+                return TopLevel::kUntold;
+            ++i;
+        } else if (IsPeekDelimiter(c)) {
+            return TopLevel::kUntold;
+        } else {
+            // A number or keyword, or a reference: "N G R".
+            i = PeekWordEnd(data, size, i);
+            size_t next = i;
+            SkipPeekSpace(data, size, &next);
+            const size_t genEnd = PeekWordEnd(data, size, next);
+            if (genEnd > next && std::all_of(data + next, data + genEnd, [](uint8_t d) { return d >= '0' && d <= '9'; })) {
+                size_t r = genEnd;
+                SkipPeekSpace(data, size, &r);
+                if (r < size && data[r] == 'R' && (r + 1 == size || IsPeekWhite(data[r + 1]) || IsPeekDelimiter(data[r + 1])))
+                    i = r + 1;
+            }
+        }
+    }
+}
+
 }  // namespace
 
 FX_DWORD CPDF_Parser::FirstMisplacedObject() const {
@@ -627,7 +742,7 @@ FX_DWORD CPDF_Parser::FirstMisplacedObject() const {
     return 0;
 }
 
-CPDF_Parser::PeekedKind CPDF_Parser::PeekObjectKind(FX_DWORD objnum, FX_DWORD* gen) {
+CPDF_Parser::PeekedKind CPDF_Parser::PeekObjectKind(FX_DWORD objnum, FX_DWORD* gen, CFX_ByteString* subtype) {
     if (!m_pFile || objnum == 0 || objnum >= m_XRef.size())
         return PEEK_UNKNOWN;
     const uint8_t* data = nullptr;
@@ -663,14 +778,23 @@ CPDF_Parser::PeekedKind CPDF_Parser::PeekObjectKind(FX_DWORD objnum, FX_DWORD* g
     if (kind == CPDF_SyntaxParser::TokenKind::Name) {
         result = PEEK_NAME;
     } else if (kind == CPDF_SyntaxParser::TokenKind::DictStart || kind == CPDF_SyntaxParser::TokenKind::ArrayStart) {
-        size_t pos = syntax.GetPos();
+        const size_t start = syntax.GetPos();
+        size_t pos = start;
         if (!SkipBalanced(data, size, &pos))
             return PEEK_UNKNOWN;
         syntax.SetPos(pos);
         // Stream data may follow a dictionary in the file, never in an object stream.
         if (kind == CPDF_SyntaxParser::TokenKind::DictStart && m_XRef[objnum].type == OBJ_NORMAL &&
-            syntax.ExpectKeyword("stream"))
-            return PEEK_UNKNOWN;
+            syntax.ExpectKeyword("stream")) {
+            std::string name;
+            const TopLevel told = subtype ? FindTopLevelName(data, size, start, "Subtype", &name) : TopLevel::kUntold;
+            if (told == TopLevel::kUntold)
+                return PEEK_UNKNOWN;
+            *subtype = CFX_ByteString(name.data(), static_cast<FX_STRSIZE>(name.size()));
+            if (gen)
+                *gen = found;
+            return PEEK_STREAM;
+        }
         result = kind == CPDF_SyntaxParser::TokenKind::DictStart ? PEEK_DICTIONARY : PEEK_ARRAY;
     }
     if (gen)

@@ -16,6 +16,7 @@
 #include "engine/parser/cpdf_objects.h"
 
 class CPDF_CryptoHandler;
+class CPDF_OpenedEncryption;
 class CPDF_SecurityHandler;
 class CPDF_SyntaxParser;
 
@@ -72,6 +73,13 @@ public:
     // password (also to retry with a new one). SUCCESS when the file is not encrypted. On
     // failure a previously working set-up stays in force.
     Error SetEncryptHandler();
+    // What the standard security handler was set up from, and how (null when there is none or its
+    // dictionary holds references). Given to another parser before it parses, a file with the same
+    // /Encrypt, /ID and password takes the handler as it is instead of checking the password anew.
+    std::shared_ptr<const CPDF_OpenedEncryption> GetOpenedEncryption() const { return m_pOpenedEncryption; }
+    void ReuseOpenedEncryption(std::shared_ptr<const CPDF_OpenedEncryption> opened) {
+        m_pReuseEncryption = std::move(opened);
+    }
     // Permissions of the handler (all bits when not encrypted).
     uint32_t GetPermissions() const;
 
@@ -109,8 +117,10 @@ public:
     // whose brackets close and that no stream data follows, an array whose brackets close, or a
     // name. PEEK_UNKNOWN for anything else (a stream, another kind, an entry that does not lead
     // to the object, damage), where only ParseIndirectObject tells. *gen: its generation.
-    enum PeekedKind { PEEK_UNKNOWN, PEEK_DICTIONARY, PEEK_ARRAY, PEEK_NAME };
-    PeekedKind PeekObjectKind(FX_DWORD objnum, FX_DWORD* gen);
+    // With subtype, a stream whose dictionary's brackets close and whose /Subtype its bytes tell
+    // plainly is PEEK_STREAM, *subtype that name (empty when it has none).
+    enum PeekedKind { PEEK_UNKNOWN, PEEK_DICTIONARY, PEEK_ARRAY, PEEK_NAME, PEEK_STREAM };
+    PeekedKind PeekObjectKind(FX_DWORD objnum, FX_DWORD* gen, CFX_ByteString* subtype = nullptr);
 
     // The first object whose cross-reference entry does not lead to it: an entry in the file
     // whose offset holds no "N G obj" of its number and generation, or a compressed one whose
@@ -211,4 +221,7 @@ private:
     std::vector<std::unique_ptr<CPDF_SecurityHandler>> m_RetiredSecurity;
 
     mutable std::vector<uint64_t> m_SortedOffsets;
+
+    std::shared_ptr<const CPDF_OpenedEncryption> m_pOpenedEncryption;
+    std::shared_ptr<const CPDF_OpenedEncryption> m_pReuseEncryption;
 };

@@ -11,6 +11,8 @@
 class CPDF_StandardSecurityHandler : public CPDF_SecurityHandler {
 public:
     CPDF_StandardSecurityHandler();
+    // A copy of the handler's state, key included (CPDF_OpenedEncryption).
+    CPDF_StandardSecurityHandler(const CPDF_StandardSecurityHandler&) = default;
     ~CPDF_StandardSecurityHandler() override;
 
     // Takes the password, the trailer's /ID and the dictionary from the parser.

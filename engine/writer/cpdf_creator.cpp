@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <functional>
 #include <set>
 
 #include "engine/parser/cpdf_cryptohandler.h"
@@ -235,6 +236,74 @@ std::set<FX_DWORD> ReachableObjNums(CPDF_Document* doc, const CPDF_Object* start
         });
     }
     return reached;
+}
+
+// The objects a reader takes first to list the pages and to learn what each draws with, and the
+// form: the catalog, the page tree and its pages, their content arrays, resources and the
+// entries of those (a form's or pattern's own resources too), the form dictionary and its fields.
+// A full save with object streams puts these in streams of their own ahead of the others, so that
+// reading the page structure (showing a page, the write guard's check) inflates only those.
+std::set<FX_DWORD> PageStructureObjNums(CPDF_Document* doc) {
+    std::set<FX_DWORD> found;
+    // What a value stands for, its object noted when it is a reference.
+    auto take = [&](const CPDF_Object* value) -> const CPDF_Object* {
+        const CPDF_Reference* ref = value ? value->AsReference() : nullptr;
+        if (!ref)
+            return value;
+        const FX_DWORD num = ref->GetRefObjNum();
+        const CPDF_Object* target = num ? doc->GetIndirectObject(num) : nullptr;
+        if (target)
+            found.insert(num);
+        return target;
+    };
+    std::set<const CPDF_Dictionary*> seen;
+    std::function<void(const CPDF_Object*, int)> resources = [&](const CPDF_Object* value, int depth) {
+        const CPDF_Object* obj = take(value);
+        const CPDF_Dictionary* dict = obj ? obj->AsDictionary() : nullptr;
+        if (!dict || depth > 4 || !seen.insert(dict).second)
+            return;
+        for (const auto& category : *dict) {
+            const CPDF_Object* names = take(category.second.get());
+            if (!names || !names->IsDictionary())
+                continue;
+            for (const auto& entry : *names->AsDictionary()) {
+                const CPDF_Object* resource = take(entry.second.get());
+                if (resource && resource->IsStream())
+                    resources(resource->GetDict()->GetElement("Resources"), depth + 1);
+            }
+        }
+    };
+    std::function<void(const CPDF_Object*, int)> node = [&](const CPDF_Object* value, int depth) {
+        const CPDF_Object* obj = take(value);
+        const CPDF_Dictionary* dict = obj ? obj->AsDictionary() : nullptr;
+        if (!dict || depth > 64 || !seen.insert(dict).second)
+            return;
+        resources(dict->GetElement("Resources"), 0);
+        take(dict->GetElement("Contents"));
+        const CPDF_Object* kids = take(dict->GetElement("Kids"));
+        for (int i = 0; kids && kids->IsArray() && i < kids->AsArray()->GetCount(); ++i)
+            node(kids->AsArray()->GetElement(i), depth + 1);
+    };
+    std::function<void(const CPDF_Object*, int)> field = [&](const CPDF_Object* value, int depth) {
+        const CPDF_Object* obj = take(value);
+        const CPDF_Dictionary* dict = obj ? obj->AsDictionary() : nullptr;
+        if (!dict || depth > 32 || !seen.insert(dict).second)
+            return;
+        const CPDF_Object* kids = take(dict->GetElement("Kids"));
+        for (int i = 0; kids && kids->IsArray() && i < kids->AsArray()->GetCount(); ++i)
+            field(kids->AsArray()->GetElement(i), depth + 1);
+    };
+    const CPDF_Dictionary* root = doc->GetRoot();
+    if (!root)
+        return found;
+    if (root->GetObjNum())
+        found.insert(root->GetObjNum());
+    node(root->GetElement("Pages"), 0);
+    const CPDF_Object* form = take(root->GetElement("AcroForm"));
+    const CPDF_Object* fields = form && form->IsDictionary() ? take(form->AsDictionary()->GetElement("Fields")) : nullptr;
+    for (int i = 0; fields && fields->IsArray() && i < fields->AsArray()->GetCount(); ++i)
+        field(fields->AsArray()->GetElement(i), 0);
+    return found;
 }
 
 }  // namespace
@@ -761,13 +830,34 @@ bool CPDF_Creator::WriteFull(bool objectStreams) {
         const std::set<FX_DWORD> encrypt = ReachableObjNums(m_pDocument, m_pEncryptObj, m_EncryptObjNum);
         reachable.insert(encrypt.begin(), encrypt.end());
     }
-    for (FX_DWORD objnum : objnums) {
+    auto written = [&](FX_DWORD objnum) -> const CPDF_Object* {
         if (objnum == 0 || (dropOldEncrypt && objnum == m_OldEncryptObjNum))
-            continue;
+            return nullptr;
         if (!reachable.empty() && !reachable.count(objnum))
-            continue;
+            return nullptr;
         const CPDF_Object* obj = m_pDocument->GetIndirectObject(objnum);
-        if (!obj || IsExcludedFromOutput(obj))
+        return obj && !IsExcludedFromOutput(obj) ? obj : nullptr;
+    };
+    // With object streams the page structure comes first, in streams of its own.
+    std::set<FX_DWORD> grouped;
+    if (objectStreams) {
+        const std::set<FX_DWORD> structure = PageStructureObjNums(m_pDocument);
+        for (FX_DWORD objnum : objnums) {
+            const CPDF_Object* obj = structure.count(objnum) ? written(objnum) : nullptr;
+            if (!obj || !CanGoInObjectStream(objnum, obj))
+                continue;
+            grouped.insert(objnum);
+            m_ObjStmIndex.emplace_back(objnum, m_ObjStmBody.size());
+            PDF_SerializeObject(m_ObjStmBody, obj);
+            m_ObjStmBody.push_back('\n');
+            if (m_ObjStmIndex.size() >= kObjectsPerStream)
+                FlushObjectStream();
+        }
+        FlushObjectStream();
+    }
+    for (FX_DWORD objnum : objnums) {
+        const CPDF_Object* obj = written(objnum);
+        if (!obj || grouped.count(objnum))
             continue;
         if (objectStreams && CanGoInObjectStream(objnum, obj)) {
             m_ObjStmIndex.emplace_back(objnum, m_ObjStmBody.size());

@@ -445,8 +445,9 @@ Decoded CompareDecoded(const CPDF_OutputCheck::PageRecord& want,
 }
 
 // Whether the object a resource refers to serves the category, told from the file's bytes when
-// it is not loaded (loading every font only to learn that it is a dictionary costs more than
-// the rest of the check). False when the bytes do not tell: the object is then loaded.
+// it is not loaded (loading every font only to learn that it is a dictionary, or every image
+// only to learn that it is a stream, costs more than the rest of the check). False when the
+// bytes do not tell, and for a form (its own resources are read): the object is then loaded.
 // Pages share fonts across resources dictionaries: each object is told once per noting.
 bool PeekServes(Category category, const CPDF_Reference* ref, CPDF_OutputCheck::ResolvableCache* cache) {
     auto* doc = dynamic_cast<CPDF_Document*>(ref->GetRefHolder());
@@ -459,16 +460,22 @@ bool PeekServes(Category category, const CPDF_Reference* ref, CPDF_OutputCheck::
     if (known != cache->served.end())
         return known->second;
     FX_DWORD gen = 0;
-    const CPDF_Parser::PeekedKind kind = parser->PeekObjectKind(objnum, &gen);
+    CFX_ByteString subtype;
+    const CPDF_Parser::PeekedKind kind = parser->PeekObjectKind(objnum, &gen, &subtype);
     bool serves = false;
     if (gen == ref->GetRefGenNum()) {
         switch (category) {
             case kFont:
             case kExtGState:
             case kProperties:
+                serves = kind == CPDF_Parser::PEEK_DICTIONARY;
+                break;
             case kPattern:
             case kShading:
-                serves = kind == CPDF_Parser::PEEK_DICTIONARY;
+                serves = kind == CPDF_Parser::PEEK_DICTIONARY || kind == CPDF_Parser::PEEK_STREAM;
+                break;
+            case kXObject:
+                serves = kind == CPDF_Parser::PEEK_STREAM && subtype != "Form";
                 break;
             case kColorSpace:
                 serves = kind == CPDF_Parser::PEEK_NAME || kind == CPDF_Parser::PEEK_ARRAY;
@@ -509,7 +516,7 @@ void CollectResolvable(const CPDF_Dictionary* resources,
         for (const auto& entry : *dict) {
             const CPDF_Object* raw = entry.second.get();
             const CPDF_Reference* ref = raw ? raw->AsReference() : nullptr;
-            if (ref && c != kXObject && PeekServes(static_cast<Category>(c), ref, cache)) {
+            if (ref && PeekServes(static_cast<Category>(c), ref, cache)) {
                 add(c, entry.first);
                 continue;
             }
@@ -627,6 +634,8 @@ CPDF_OutputCheck::CPDF_OutputCheck(CPDF_Document* source, Noting noting) {
     // Before the noting reads objects through the table (a wrong entry makes the reader rebuild it).
     CPDF_Parser* parser = source ? source->GetParser() : nullptr;
     m_SourceMisplaced = parser && parser->FirstMisplacedObject() != 0;
+    if (parser)
+        m_SourceEncryption = parser->GetOpenedEncryption();
     const int count = source ? source->GetPageCount() : 0;
     std::vector<int> all(static_cast<size_t>(count));
     for (int i = 0; i < count; ++i)
@@ -768,10 +777,15 @@ namespace {
 std::unique_ptr<CPDF_Document> OpenWritten(const std::string* bytes,
                                            const std::string* path,
                                            const CFX_ByteString& password,
+                                           const std::shared_ptr<const CPDF_OpenedEncryption>& source,
                                            CPDF_Parser::Error* error,
                                            std::shared_ptr<const CPDF_SharedBytes>* read = nullptr) {
     auto parser = std::make_unique<CPDF_Parser>();
     parser->SetPassword(password);
+    // Written with the source's encryption as read, the same /ID and opened with the same
+    // password, the file gets the key the source's opening derived: the same inputs give the same
+    // key, so the file still opens here only if a reader's own derivation would open it.
+    parser->ReuseOpenedEncryption(source);
     CPDF_Parser* raw = parser.get();
     auto doc = std::make_unique<CPDF_Document>(std::move(parser));
     *error = bytes ? raw->StartParseMemory(bytes->data(), bytes->size()) : raw->StartParseMapped(path->c_str());
@@ -806,14 +820,14 @@ std::string CPDF_OutputCheck::CheckOpened(CPDF_Document* doc, bool passwordRefus
 
 std::string CPDF_OutputCheck::Check(const std::string& written, const CFX_ByteString& password) const {
     CPDF_Parser::Error error = CPDF_Parser::SUCCESS;
-    std::unique_ptr<CPDF_Document> doc = OpenWritten(&written, nullptr, password, &error);
+    std::unique_ptr<CPDF_Document> doc = OpenWritten(&written, nullptr, password, m_SourceEncryption, &error);
     return CheckOpened(doc.get(), error == CPDF_Parser::PASSWORD_ERROR);
 }
 
 std::string CPDF_OutputCheck::CheckFile(const std::string& path, const CFX_ByteString& password) const {
     CPDF_Parser::Error error = CPDF_Parser::SUCCESS;
     std::shared_ptr<const CPDF_SharedBytes> read;
-    std::unique_ptr<CPDF_Document> doc = OpenWritten(nullptr, &path, password, &error, &read);
+    std::unique_ptr<CPDF_Document> doc = OpenWritten(nullptr, &path, password, m_SourceEncryption, &error, &read);
     std::string why = CheckOpened(doc.get(), error == CPDF_Parser::PASSWORD_ERROR);
     // A file cut short while it was read (it is mapped) read as zeros: nothing of the check holds.
     if (read && read->WasCutShort())

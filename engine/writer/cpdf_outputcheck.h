@@ -37,6 +37,7 @@
 class CFX_SafeFileWrite;
 class CPDF_Dictionary;
 class CPDF_Document;
+class CPDF_OpenedEncryption;
 
 class CPDF_OutputCheck {
 public:
@@ -171,4 +172,7 @@ private:
     // The source's own table already led astray: an incremental update keeps that table, so
     // the written file may too.
     bool m_SourceMisplaced = false;
+    // The source's security handler as its opening set it up: a written file with the same
+    // encryption, identifier and password reopens with it (no second password hash).
+    std::shared_ptr<const CPDF_OpenedEncryption> m_SourceEncryption;
 };

@@ -164,6 +164,11 @@ void TestWriteGuard::checks_data() {
         << "The saved file would lose a font that page 1 draws with; nothing was written.";
     QTest::newRow("stored bytes: the written font does not close")
         << none << "stored font open" << "" << "";
+    // Images are told streams from the written bytes without loading them; one that is no stream
+    // is still no image.
+    QTest::newRow("stored bytes: the written image is a dictionary")
+        << none << "stored image dictionary" << ""
+        << "The saved file would lose an image or form that page 1 draws with; nothing was written.";
     QTest::newRow("stored bytes: a reference of another generation")
         << "font-generation-1.pdf"
         << "stored generation 0" << ""
@@ -200,6 +205,23 @@ void TestWriteGuard::checks_data() {
     QTest::newRow("the password") << "rc4-encrypted-no-id.pdf"
                                   << ""
                                   << "wrong" << "The saved file would not open with its password; nothing was written.";
+    // A save keeps the source's encryption: the written file reopens with the key the source's
+    // opening derived only when its /Encrypt and /ID are the source's as read; one changed in
+    // the written file is derived anew and does not open with the password.
+    for (const QString& cipher : {QStringLiteral("rc4"), QStringLiteral("aes256")}) {
+        const QString input = "encrypted " + cipher;
+        const QByteArray name = cipher.toLatin1();
+        QTest::newRow(name + ": the source's encryption kept") << input << "" << "user" << "";
+        QTest::newRow(name + ": the owner password") << input << "" << "owner" << "";
+        QTest::newRow(name + ": a wrong password") << input << "" << "wrong"
+                                                   << "The saved file would not open with its password; nothing was written.";
+        QTest::newRow(name + ": the written /U differs") << input << "written /U" << "user"
+                                                         << "The saved file would not open with its password; nothing was written.";
+    }
+    // The first /ID string goes into the key below AES-256.
+    QTest::newRow("rc4: the written /ID differs") << "encrypted rc4" << "written /ID" << "user"
+                                                  << "The saved file would not open with its password; nothing was written.";
+    QTest::newRow("aes256: the written /ID differs") << "encrypted aes256" << "written /ID" << "user" << "";
     QTest::newRow("not encrypted") << none << "expect encryption" << ""
                                    << "The saved file would not be encrypted; nothing was written.";
     QTest::newRow("not a PDF") << none << "garbage" << "" << "The saved file would not open; nothing was written.";
@@ -221,7 +243,20 @@ void TestWriteGuard::checks() {
     QFETCH(QString, damage);
     QFETCH(QString, password);
     QFETCH(QString, reason);
-    std::string input = fixture.isEmpty() ? GuardedDocument() : ReadFile(kFaults + "/" + fixture).toStdString();
+    const bool encrypted = fixture.startsWith("encrypted");
+    std::string input = fixture.isEmpty() || encrypted ? GuardedDocument() : ReadFile(kFaults + "/" + fixture).toStdString();
+    if (encrypted) {
+        // The document saved with new security, user password "user", owner password "owner".
+        DocPtr base = LoadBytes(input);
+        QVERIFY(base);
+        NewSecurity security;
+        QVERIFY(security.Create(base.get(), fixture.endsWith("aes256")));
+        CFX_MemoryFileWrite sink;
+        CPDF_Creator creator(base.get());
+        creator.SetEncrypt(security.dict, security.crypto.get(), &security.ids);
+        QVERIFY(creator.Create(&sink, 0));
+        input = sink.TakeData();
+    }
     if (damage.contains("recompressed")) {
         // The input's content has Flate already (a full save gives it that).
         DocPtr base = LoadBytes(input);
@@ -237,7 +272,7 @@ void TestWriteGuard::checks() {
         input = SaveBytes(base.get(), 0);
         QVERIFY(MisplaceObject(&input, "/Unread"));
     }
-    DocPtr doc = LoadBytes(input);
+    DocPtr doc = LoadBytes(input, encrypted ? "user" : nullptr);
     QVERIFY(doc);
     const bool stored = damage.startsWith("stored");
     CPDF_OutputCheck guard(doc.get(), stored ? CPDF_OutputCheck::kSameContent : CPDF_OutputCheck::kScanContent);
@@ -268,7 +303,9 @@ void TestWriteGuard::checks() {
         guard.ExpectEncrypted(true);
     } else if (words[0] == "misplace") {
         AddUnreadObject(doc.get());
-    } else if (words.size() == 2 && words[0] != "font" && words[0] != "compressed" && words[0] != "recompressed") {
+    } else if (words.size() == 2 && words[0] != "font" && words[0] != "image" && words[0] != "compressed" &&
+               words[0] != "written" &&
+               words[0] != "recompressed") {
         DropResource(doc.get(), words[0].toLatin1().constData(), words[1].toLatin1().constData());
     }
     std::string written = damage == "garbage" ? std::string("%PDF-1.7\nnothing\n")
@@ -292,6 +329,14 @@ void TestWriteGuard::checks() {
             QVERIFY(end != std::string::npos && end + 6 >= close + 10);
             written.replace(close + 2, 8, " stream\n");
         }
+    }
+    if (words[0] == "image") {
+        // The written image's stream keyword and data blanked out, its length kept: a dictionary.
+        const size_t at = written.find("/Image");
+        const size_t data = written.find("stream", at);
+        const size_t end = written.find("endstream", data);
+        QVERIFY(at != std::string::npos && data != std::string::npos && end != std::string::npos);
+        written.replace(data, end + 9 - data, std::string(end + 9 - data, ' '));
     }
     if (words[0] == "compressed") {
         // The content went out with Flate; a fault is put in as an update that replaces it with
@@ -353,6 +398,14 @@ void TestWriteGuard::checks() {
     }
     if (words[0] == "misplace")
         QVERIFY(MisplaceObject(&written, words[1].toStdString()));
+    if (words[0] == "written") {
+        // One hex digit of the written entry's (first) string changed, its length kept.
+        const size_t at = written.find(words[1].toStdString() + (words[1] == "/ID" ? "" : "<"));
+        QVERIFY(at != std::string::npos);
+        const size_t digit = written.find('<', at) + 1;
+        QVERIFY(digit > 0 && isxdigit(static_cast<unsigned char>(written[digit])));
+        written[digit] = written[digit] == '0' ? '1' : '0';
+    }
     QCOMPARE(QString::fromStdString(guard.Check(written, CFX_ByteString(password.toUtf8().constData()))), reason);
     // The file road gives the same answer as the memory road.
     const QString path = m_Dir.filePath("checked.pdf");

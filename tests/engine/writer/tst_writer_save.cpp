@@ -59,6 +59,7 @@ private slots:
     void headerVersion_data();
     void headerVersion();
     void objectStreamExclusions();
+    void pageStructureStreamsFirst();
     void signaturePlacement();
     void incrementalUpdate_data();
     void incrementalUpdate();
@@ -168,6 +169,68 @@ void TestWriterSave::objectStreamExclusions() {
     const FX_DWORD contentNum = back->GetPage(0)->GetStreamBy("Contents")->GetObjNum();
     QCOMPARE(parser->GetObjectType(contentNum), CPDF_Parser::OBJ_NORMAL);
     QVERIFY(parser->GetObjectOffset(sigNum) > 0);
+}
+
+// Object streams hold the page structure (catalog, page tree, pages, their resources and the
+// entries of those, the form and its fields) apart from and ahead of everything else, whatever
+// the numbers: reading the pages and what they draw with inflates only those streams.
+void TestWriterSave::pageStructureStreamsFirst() {
+    DocPtr doc = SampleDocument();
+    std::vector<FX_DWORD> others;
+    for (int i = 0; i < 150; ++i) {
+        auto item = std::make_unique<CPDF_Dictionary>();
+        item->SetAtInteger("Item", i);
+        others.push_back(doc->AddIndirectObject(std::move(item)));
+    }
+    auto list = std::make_unique<CPDF_Array>();
+    for (FX_DWORD num : others)
+        list->AddParsed(std::make_unique<CPDF_Reference>(doc.get(), num, 0));
+    doc->GetRoot()->SetAtReference("Others", doc.get(), doc->AddIndirectObject(std::move(list)));
+    auto descriptor = std::make_unique<CPDF_Dictionary>();
+    descriptor->SetAtName("Type", "FontDescriptor");
+    const FX_DWORD descriptorNum = doc->AddIndirectObject(std::move(descriptor));
+    auto font = std::make_unique<CPDF_Dictionary>();
+    font->SetAtName("Type", "Font");
+    font->SetAtName("Subtype", "Type1");
+    font->SetAtName("BaseFont", "Helvetica");
+    font->SetAtReference("FontDescriptor", doc.get(), descriptorNum);
+    const FX_DWORD fontNum = doc->AddIndirectObject(std::move(font));
+    auto fonts = std::make_unique<CPDF_Dictionary>();
+    fonts->SetAtReference("F1", doc.get(), fontNum);
+    auto resources = std::make_unique<CPDF_Dictionary>();
+    resources->SetAt("Font", std::move(fonts));
+    const FX_DWORD resourcesNum = doc->AddIndirectObject(std::move(resources));
+    for (int i = 0; i < 2; ++i)
+        doc->GetPage(i)->SetAtReference("Resources", doc.get(), resourcesNum);
+    auto field = std::make_unique<CPDF_Dictionary>();
+    field->SetAtString("T", CFX_WideString(L"name"));
+    const FX_DWORD fieldNum = doc->AddIndirectObject(std::move(field));
+    auto fields = std::make_unique<CPDF_Array>();
+    fields->AddParsed(std::make_unique<CPDF_Reference>(doc.get(), fieldNum, 0));
+    auto form = std::make_unique<CPDF_Dictionary>();
+    form->SetAt("Fields", std::move(fields));
+    doc->GetRoot()->SetAt("AcroForm", std::move(form));
+
+    for (FX_DWORD flags : {uint(FPDFCREATE_OBJECTSTREAM), uint(FPDFCREATE_OBJECTSTREAM | FPDFCREATE_COMPRESS)}) {
+        DocPtr back = LoadBytes(SaveBytes(doc.get(), flags));
+        QVERIFY(back);
+        CPDF_Parser* parser = back->GetParser();
+        const FX_DWORD structure = parser->GetObjectStreamNum(back->GetRootObjNum());
+        QVERIFY(structure != 0);
+        for (FX_DWORD num : {back->GetPage(0)->GetObjNum(), back->GetPage(1)->GetObjNum(),
+                             back->GetRoot()->GetDictBy("Pages")->GetObjNum(), resourcesNum, fontNum, fieldNum})
+            QCOMPARE(parser->GetObjectStreamNum(num), structure);
+        QVERIFY(parser->GetObjectStreamNum(descriptorNum) != 0);
+        QVERIFY(parser->GetObjectStreamNum(descriptorNum) != structure);
+        for (FX_DWORD num : others) {
+            QVERIFY(parser->GetObjectStreamNum(num) != 0);
+            QVERIFY(parser->GetObjectStreamNum(num) != structure);
+        }
+        QCOMPARE(back->GetPageCount(), 2);
+        QCOMPARE(back->GetPage(1)->GetDictBy("Resources")->GetDictBy("Font")->GetDictBy("F1")->GetStringBy("BaseFont"),
+                 CFX_ByteString("Helvetica"));
+        QCOMPARE(back->GetRoot()->GetArrayBy("Others")->GetDictAt(149)->GetIntegerBy("Item"), 149);
+    }
 }
 
 void TestWriterSave::signaturePlacement() {
