@@ -5,6 +5,8 @@
 // that the write guard accepts.
 #include <cstdio>
 #include <cstring>
+#include <set>
+#include <vector>
 
 #include <QByteArray>
 #include <QString>
@@ -16,11 +18,42 @@
 #include "engine/writer/cpdf_creator.h"
 #include "engine/writer/cpdf_outputcheck.h"
 #include "engine/writer/fx_filewrite.h"
+#include "tools/pdfprobe/pdfprobe.h"
+// The light tool holds no signature code (it would load the cryptography library at every
+// start): it hands the save of a document with a signature field to its module, which holds the
+// signature check.
+#if defined(PDFPROBE_LIGHT) && !defined(PDFPROBE_RENDER_MODULE)
+#define PDFPROBE_SAVE_HANDS_FORMS_OVER
+#else
 #include "engine_ext/security/qpdfsignature.h"
 #include "engine_ext/security/signatureplaceholder.h"
-#include "tools/pdfprobe/pdfprobe.h"
+#endif
 
 namespace {
+
+#ifdef PDFPROBE_SAVE_HANDS_FORMS_OVER
+// Whether a field of the form, or a field above one, is a signature field: a signature's field
+// is, or inherits its type from one of them. Fields met twice (a cycle) are not read again.
+bool HasSignatureField(CPDF_Document* doc) {
+    CPDF_Dictionary* root = doc->GetRoot();
+    CPDF_Dictionary* form = root ? root->GetDictBy("AcroForm") : nullptr;
+    std::vector<CPDF_Array*> pending{form ? form->GetArrayBy("Fields") : nullptr};
+    std::set<const CPDF_Dictionary*> seen;
+    while (!pending.empty()) {
+        CPDF_Array* fields = pending.back();
+        pending.pop_back();
+        for (int i = 0; fields && i < fields->GetCount(); ++i) {
+            CPDF_Dictionary* field = fields->GetDictAt(i);
+            if (!field || !seen.insert(field).second)
+                continue;
+            if (field->GetNameBy("FT") == "Sig")
+                return true;
+            pending.push_back(field->GetArrayBy("Kids"));
+        }
+    }
+    return false;
+}
+#else
 
 // Whether a signature of the file still matches the bytes it signed (trusted or not): a full save
 // would break it. One already broken keeps nothing by an update.
@@ -43,6 +76,7 @@ bool HoldsIntactSignature(CPDF_Document* doc, const std::string& path) {
     }
     return false;
 }
+#endif
 
 }  // namespace
 
@@ -56,9 +90,20 @@ int PdfProbe_save(const PdfProbeArgs& input) {
     if (!handle)
         return loader.ExitCode();
     CPDF_Document* doc = CPDFDocumentFromFPDFDocument(handle);
+#ifdef PDFPROBE_SAVE_HANDS_FORMS_OVER
+    if (!incremental && HasSignatureField(doc)) {
+        FPDF_CloseDocument(handle);
+        return PdfProbeRunInModule("save", "pdfprobe-render.so");
+    }
+#endif
     // An update needs the file's cross-reference data as written; a repaired file is saved in full.
+#ifdef PDFPROBE_SAVE_HANDS_FORMS_OVER
+    // Without a signature field the document holds no signature.
+    const bool keepSigned = false;
+#else
     const bool keepSigned =
         !incremental && doc->GetParser() && !doc->GetParser()->IsXRefRebuilt() && HoldsIntactSignature(doc, args[0]);
+#endif
     incremental = incremental || keepSigned;
     CFX_SafeFileWrite out(args[1]);
     if (!out.IsOpen()) {

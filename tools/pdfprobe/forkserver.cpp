@@ -100,6 +100,10 @@ int PdfProbeServe(const char* self) {
     // The client may start the server with every symbol bound at once, so that no forked
     // command binds them again; the commands themselves start nothing with that setting.
     unsetenv("LD_BIND_NOW");
+#ifdef PDFPROBE_LIGHT
+    // The light tool's drawing commands, loaded once for every command forked from here.
+    PdfProbePreloadModule("pdfprobe-render.so");
+#endif
     RequestReader reader;
     std::vector<std::string> fields;
     while (reader.Next(&fields)) {

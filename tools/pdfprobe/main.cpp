@@ -50,6 +50,14 @@ const ModuleCommand kModuleCommands[] = {
     {"combine", "pdfprobe-convert.so"},
     {"export_images", "pdfprobe-convert.so"},
 #endif
+#ifdef PDFPROBE_LIGHT
+    // The light tool's drawing commands, which need the render and form libraries.
+    {"render", "pdfprobe-render.so"},
+    {"regenerate", "pdfprobe-render.so"},
+    {"flatten", "pdfprobe-render.so"},
+    {"appearances", "pdfprobe-render.so"},
+    {"formpage", "pdfprobe-render.so"},
+#endif
     {"decorate", "pdfprobe-model.so"},
     {"decorations", "pdfprobe-model.so"},
     {"undecorate", "pdfprobe-model.so"},
@@ -101,7 +109,9 @@ int RunInModule(const std::string& name, const char* module, int argc, char** ar
         return kPdfProbeCannotHandOver;
     }
     const std::string path = folder + module;
-    void* handle = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
+    // Functions are bound when first called, as in the programs themselves: a module then starts
+    // at about the cost its commands would have built in.
+    void* handle = dlopen(path.c_str(), RTLD_LAZY | RTLD_LOCAL);
     if (!handle) {
         fprintf(stderr, "pdfprobe: the command \"%s\" needs the module %s, which cannot be loaded: %s\n",
                 name.c_str(), path.c_str(), dlerror());
@@ -114,6 +124,13 @@ int RunInModule(const std::string& name, const char* module, int argc, char** ar
     }
     // The module stays loaded until the process ends: what it made lives until then.
     return run(name.c_str(), argc, argv);
+}
+
+int ArgumentCount() {
+    int n = 0;
+    while (g_Argv && g_Argv[n])
+        ++n;
+    return n;
 }
 
 int Usage() {
@@ -135,6 +152,16 @@ void PdfProbeNeedsFullTool() {
     fprintf(stderr, "pdfprobe: cannot run %s: %s\n", path.c_str(), strerror(errno));
     _exit(kPdfProbeCannotHandOver);
 #endif
+}
+
+void PdfProbePreloadModule(const char* module) {
+    const std::string folder = OwnFolder();
+    if (!folder.empty())
+        dlopen((folder + module).c_str(), RTLD_NOW | RTLD_LOCAL);
+}
+
+int PdfProbeRunInModule(const char* name, const char* module) {
+    return RunInModule(name, module, ArgumentCount(), g_Argv);
 }
 
 // A command's name may be typed with "-" for "_" (export-images).

@@ -42,6 +42,14 @@ constexpr const char* kPdfProbeModuleEntryName = "PdfProbeModuleRun";
 // return. In the full tool it does nothing.
 void PdfProbeNeedsFullTool();
 
+// In the light tool: runs the command NAME with this process's arguments in the module of that
+// file name from the tool's own folder, and returns its exit code.
+int PdfProbeRunInModule(const char* name, const char* module);
+
+// Loads the module of that file name from the tool's own folder, if it is there, so that the
+// commands forked after it find it loaded.
+void PdfProbePreloadModule(const char* module);
+
 // What main does with the program's arguments: runs the command they name; returns its exit code.
 int PdfProbeMain(int argc, char** argv);
 // Whether this build runs the command itself (the light tool hands the others to the full tool).

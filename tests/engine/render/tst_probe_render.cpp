@@ -20,6 +20,7 @@ private slots:
     void lightToolHandsOver_data();
     void lightToolHandsOver();
     void publicKeyDocumentThroughLightTool();
+    void signedDocumentSavedThroughLightTool();
     void commandModules_data();
     void commandModules();
 };
@@ -323,6 +324,8 @@ void TestProbeRender::lightToolHandsOver() {
     if (alone) {
         QDir(dir.path()).mkdir("alone");
         QVERIFY(QFile::copy(probe, dir.filePath("alone/pdfprobe")));
+        // The light tool's drawing commands come from the module beside it.
+        QVERIFY(QFile::copy(probe + "-render.so", dir.filePath("alone/pdfprobe-render.so")));
         probe = dir.filePath("alone/pdfprobe");
     }
     for (QString& a : args)
@@ -365,6 +368,41 @@ void TestProbeRender::publicKeyDocumentThroughLightTool() {
              out.constData());
     QVERIFY2(out.contains("Encrypted: yes (public-key handler"), out.constData());
     QVERIFY2(out.contains("Pages: 1"), out.constData());
+}
+
+// The light tool holds no signature code: the save of a signed document runs in its module
+// beside it, which writes an update that keeps the signature; one document without fields is
+// saved by the tool itself.
+void TestProbeRender::signedDocumentSavedThroughLightTool() {
+    const QString probe = (QString::fromUtf8(PARDEEL_BINARY_DIR) + QStringLiteral("/bin/pdfprobe"));
+    if (!QFileInfo::exists(probe) || !QFileInfo::exists((QString::fromUtf8(PARDEEL_BINARY_DIR) + QStringLiteral("/bin/pdfprobe-full"))))
+        QSKIP("pdfprobe is not built");
+    QTemporaryDir dir;
+    auto run = [&](const QStringList& args, QByteArray* out) {
+        QProcess p;
+        p.setWorkingDirectory(dir.path());
+        p.start(args.first() == "openssl" ? QStringLiteral("openssl") : probe, args.first() == "openssl" ? QStringList(args.mid(1)) : args);
+        const bool ok = p.waitForFinished(60000) && p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0;
+        *out = p.readAllStandardOutput() + p.readAllStandardError();
+        return ok;
+    };
+    QByteArray out;
+    QVERIFY(run({"openssl", "req", "-x509", "-newkey", "rsa:2048", "-nodes", "-subj", "/CN=probe", "-days", "2", "-keyout",
+                 "key.pem", "-out", "cert.pem"},
+                &out));
+    QVERIFY(run({"openssl", "pkcs12", "-export", "-inkey", "key.pem", "-in", "cert.pem", "-out", "id.p12", "-passout",
+                 "pass:secret"},
+                &out));
+    const QString in = WriteDrawnPages(dir, 1);
+    QVERIFY2(run({"save", in, dir.filePath("plain.pdf")}, &out), out.constData());
+    QVERIFY2(out.contains("(full save)"), out.constData());
+    QVERIFY2(run({"sign", in, dir.filePath("signed.pdf"), "--identity", dir.filePath("id.p12"), "--password", "secret"}, &out),
+             out.constData());
+    QVERIFY2(run({"save", dir.filePath("signed.pdf"), dir.filePath("saved.pdf")}, &out), out.constData());
+    QVERIFY2(out.contains("(incremental update, which keeps the signatures)"), out.constData());
+    QFile signedFile(dir.filePath("signed.pdf")), saved(dir.filePath("saved.pdf"));
+    QVERIFY(signedFile.open(QIODevice::ReadOnly) && saved.open(QIODevice::ReadOnly));
+    QVERIFY(saved.readAll().startsWith(signedFile.readAll()));
 }
 
 void TestProbeRender::commandModules_data() {

@@ -514,8 +514,11 @@ void TestProbeFaults::contentBombStaysSmall() {
         f.write(ContentBomb(384));
     }
     const QString light = dir.filePath("pdfprobe");
-    if (!QFileInfo::exists(light))
+    if (!QFileInfo::exists(light)) {
         QVERIFY(QFile::copy(kProbe, light));
+        // The light tool's drawing commands come from the module beside it.
+        QVERIFY(QFile::copy(kProbe + "-render.so", light + "-render.so"));
+    }
     // Save Optimized runs in the full tool.
     const QString tool = command.first() == "optimize" ? kProbe : light;
     QStringList args{"-f", "%M", tool, command.takeFirst(), bomb, "--max-stream-mb", "128"};
