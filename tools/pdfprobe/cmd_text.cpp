@@ -17,7 +17,7 @@ int PdfProbe_text(const PdfProbeArgs& input) {
     int pageNumber = PdfProbeTakePageNumber(args);
     if (args.size() != 1 || (onePage && pageNumber < 1))
         return PdfProbeUsage("pdfprobe text FILE [--page N] [--password P]");
-    FPDF_DOCUMENT handle = loader.Load(args[0]);
+    FPDF_DOCUMENT handle = loader.LoadToRead(args[0]);
     if (!handle)
         return loader.ExitCode();
     CPDF_Document* doc = CPDFDocumentFromFPDFDocument(handle);
