@@ -34,6 +34,11 @@ int PdfProbe_text(const PdfProbeArgs& input) {
     CPDF_Document* doc = CPDFDocumentFromFPDFDocument(handle);
     auto printPage = [doc](CPDF_Dictionary* pageDict) {
         CPDF_Page page(doc, pageDict);
+        // Parsed as the text page would parse it, without what only an edit of the page needs.
+        CPDF_ParseOptions options;
+        options.m_bSeparateForm = false;
+        options.m_bScanContentEnd = false;
+        page.ParseContent(&options);
         CPDF_TextPage textPage(&page);
         textPage.ParseTextPage();
         printf("%s\n", textPage.GetReadingText().UTF8Encode().c_str());
