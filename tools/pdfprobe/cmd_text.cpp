@@ -34,10 +34,12 @@ int PdfProbe_text(const PdfProbeArgs& input) {
     CPDF_Document* doc = CPDFDocumentFromFPDFDocument(handle);
     auto printPage = [doc](CPDF_Dictionary* pageDict) {
         CPDF_Page page(doc, pageDict);
-        // Parsed as the text page would parse it, without what only an edit of the page needs.
+        // Parsed as the text page would parse it, without what only an edit or a render of the
+        // page needs (paths, images, the saves and open syntax an edit closes).
         CPDF_ParseOptions options;
         options.m_bSeparateForm = false;
         options.m_bScanContentEnd = false;
+        options.m_bTextOnly = true;
         page.ParseContent(&options);
         CPDF_TextPage textPage(&page);
         textPage.ParseTextPage();
