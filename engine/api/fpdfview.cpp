@@ -93,6 +93,14 @@ FPDF_DOCUMENT FPDF_LoadDocument(FPDF_STRING path, FPDF_BYTESTRING password) {
     return LoadWith(password, [path](CPDF_Parser* parser) { return parser->StartParse(path); });
 }
 
+FPDF_DOCUMENT FPDF_LoadDocumentToRead(FPDF_STRING path, FPDF_BYTESTRING password) {
+    if (!path) {
+        g_LastError = FPDF_ERR_FILE;
+        return nullptr;
+    }
+    return LoadWith(password, [path](CPDF_Parser* parser) { return parser->StartParseMappedToRead(path); });
+}
+
 FPDF_DOCUMENT FPDF_LoadDocumentW(const wchar_t* path, FPDF_BYTESTRING password) {
     if (!path) {
         g_LastError = FPDF_ERR_FILE;

@@ -46,6 +46,9 @@ unsigned long FPDF_GetLastError();
 // Path in UTF-8 (the wide variant takes UTF-32 wchar_t). Password bytes as given (null: none).
 FPDF_DOCUMENT FPDF_LoadDocument(FPDF_STRING path, FPDF_BYTESTRING password);
 FPDF_DOCUMENT FPDF_LoadDocumentW(const wchar_t* path, FPDF_BYTESTRING password);
+// The file mapped rather than read, whatever its size: for a road that only reads the
+// document while nothing changes the file (a save of it cannot copy from the file itself).
+FPDF_DOCUMENT FPDF_LoadDocumentToRead(FPDF_STRING path, FPDF_BYTESTRING password);
 // The bytes are copied: the caller may free them after the call.
 FPDF_DOCUMENT FPDF_LoadMemDocument(const void* data, int size, FPDF_BYTESTRING password);
 // Reads every block through the record during the call.

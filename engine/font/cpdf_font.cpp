@@ -342,6 +342,7 @@ bool CPDF_SimpleFont::Load() {
     LoadEncoding();
     LoadNameTexts();
     LoadToUnicode();
+    LoadCodeTexts();
     SubstituteForScript();
     return true;
 }
@@ -475,6 +476,13 @@ void CPDF_SimpleFont::LoadEncoding() {
 void CPDF_SimpleFont::LoadNameTexts() {
     for (int c = 0; c < 256; ++c)
         m_NameTexts[c] = m_CharNames[c].IsEmpty() ? CFX_WideString() : FX_UnicodeStringFromGlyphName(m_CharNames[c]);
+}
+
+void CPDF_SimpleFont::LoadCodeTexts() {
+    for (int c = 0; c < 256; ++c) {
+        CFX_WideString text = ToUnicodeLookup(static_cast<uint32_t>(c));
+        m_CodeTexts[c] = text.IsEmpty() ? m_NameTexts[c] : text;
+    }
 }
 
 uint32_t CPDF_SimpleFont::NameUnicode(uint8_t code) const {
@@ -635,10 +643,9 @@ uint32_t CPDF_SimpleFont::GlyphFromCharCode(uint32_t code, bool* vertGlyph) {
 }
 
 CFX_WideString CPDF_SimpleFont::UnicodeFromCharCode(uint32_t code) const {
-    CFX_WideString text = ToUnicodeLookup(code);
-    if (!text.IsEmpty() || code > 255)
-        return text;
-    return m_NameTexts[code];
+    if (code <= 255)
+        return m_CodeTexts[code];
+    return ToUnicodeLookup(code);
 }
 
 uint32_t CPDF_SimpleFont::CharCodeFromUnicode(wchar_t unicode) const {
@@ -740,6 +747,7 @@ bool CPDF_Type3Font::Load() {
     LoadEncoding();
     LoadNameTexts();
     LoadToUnicode();
+    LoadCodeTexts();
     return true;
 }
 

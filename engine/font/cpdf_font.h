@@ -210,6 +210,8 @@ protected:
     uint32_t ComputeTrueTypeGlyph(uint8_t code);
     uint32_t NameUnicode(uint8_t code) const;
     void LoadNameTexts();
+    // After the names and the ToUnicode map: each code's text as UnicodeFromCharCode gives it.
+    void LoadCodeTexts();
 
     int m_BaseEncoding = 0;
     bool m_bExplicitEncoding = false;
@@ -217,6 +219,8 @@ protected:
     CFX_ByteString m_CharNames[256];
     // The text of each code's glyph name, made once the encoding is known.
     CFX_WideString m_NameTexts[256];
+    // The ToUnicode map's text of each code where it has one, else its name's text.
+    CFX_WideString m_CodeTexts[256];
     float m_DocWidths[256];   // -1: no /Widths entry
     // What follows is filled on first use, possibly by several threads rendering pages that
     // share the font: each value is computed outside any lock (computing may take the face's

@@ -289,13 +289,16 @@ void CPDF_Page::ParseContent(const CPDF_ParseOptions* options) {
     CPDF_StreamContentParser parser(m_pDocument, m_pPageResources, nullptr, nullptr, this, m_pResources,
                                     nullptr, options, nullptr, 0);
     CPDF_ContentEndScanner end;
-    const bool whole = CPDF_ParseContentPieces(contents, &parser, &end);
-    // Damaged content can read as q that our parser passes over: a Q too many is harmless, one
-    // too few leaves what follows in the content's state.
-    m_OpenSaves = whole ? std::max(parser.GetOpenSaveCount(), end.OpenSaves()) : -1;
-    m_ContentCloser = whole ? end.SyntaxCloser() : std::string();
-    if (whole && parser.IsInTextObject())
-        m_ContentCloser += "ET\n";
+    const bool scan = !options || options->m_bScanContentEnd;
+    const bool whole = CPDF_ParseContentPieces(contents, &parser, scan ? &end : nullptr);
+    if (scan) {
+        // Damaged content can read as q that our parser passes over: a Q too many is harmless,
+        // one too few leaves what follows in the content's state.
+        m_OpenSaves = whole ? std::max(parser.GetOpenSaveCount(), end.OpenSaves()) : -1;
+        m_ContentCloser = whole ? end.SyntaxCloser() : std::string();
+        if (whole && parser.IsInTextObject())
+            m_ContentCloser += "ET\n";
+    }
     if (m_bTransparencyGroup)
         m_bBackgroundAlphaNeeded = true;
 }

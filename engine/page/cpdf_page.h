@@ -21,6 +21,9 @@ struct CPDF_ParseOptions {
     // Form XObjects become form objects (true) or are flattened into the holder (false).
     bool m_bSeparateForm = true;
     bool m_bDecodeInlineImage = false;
+    // Follows the content's saves and open syntax for a later edit to close (false: a page only
+    // read, its open-save count then unknown).
+    bool m_bScanContentEnd = true;
 };
 
 // What a Type3 glyph procedure declared with d0 or d1.

@@ -1,6 +1,7 @@
 #include "engine/parser/cpdf_contentpieces.h"
 
 #include <algorithm>
+#include <cstring>
 
 #include "engine/parser/cpdf_objects.h"
 #include "engine/parser/cpdf_streampieces.h"
@@ -198,10 +199,20 @@ void CPDF_ContentEndScanner::Feed(const uint8_t* data, size_t size) {
         Byte(data[i]);
 }
 
+namespace {
+
+template <size_t N>
+bool IsWord(const std::string& word, const char (&text)[N]) {
+    return word.size() == N - 1 && std::memcmp(word.data(), text, N - 1) == 0;
+}
+
+}  // namespace
+
 void CPDF_ContentEndScanner::EndWord() {
-    const std::string word = m_Word;
+    // Taken over rather than copied: the scanner sees every word of every content stream.
+    std::string word;
+    word.swap(m_Word);
     const bool name = m_bWordIsName;
-    m_Word.clear();
     m_bWordIsName = false;
     m_Mode = Mode::Normal;
     if (name || !m_Open.empty() || word.empty())
@@ -209,10 +220,11 @@ void CPDF_ContentEndScanner::EndWord() {
     const char first = word[0];
     if ((first >= '0' && first <= '9') || first == '-' || first == '+' || first == '.')
         return;
-    if (word == "true" || word == "false" || word == "null")
+    // Every word that matters below has at most five letters.
+    if (word.size() > 5 || IsWord(word, "true") || IsWord(word, "false") || IsWord(word, "null"))
         return;
     if (m_bImageDict) {
-        if (word == "ID") {
+        if (IsWord(word, "ID")) {
             m_bImageDict = false;
             m_Mode = Mode::ImageData;
             m_ImageMatch = 0;
@@ -220,15 +232,15 @@ void CPDF_ContentEndScanner::EndWord() {
         }
         return;
     }
-    if (word == "BI")
+    if (IsWord(word, "BI"))
         m_bImageDict = true;
-    else if (word == "BT")
+    else if (IsWord(word, "BT"))
         m_bInText = true;
-    else if (word == "ET")
+    else if (IsWord(word, "ET"))
         m_bInText = false;
-    else if (word == "q")
+    else if (IsWord(word, "q"))
         ++m_Saves;
-    else if (word == "Q")
+    else if (IsWord(word, "Q"))
         m_Saves = std::max(0, m_Saves - 1);
 }
 

@@ -98,6 +98,15 @@ CPDF_Parser::Error CPDF_Parser::StartParseMapped(const char* utf8Path) {
     return ParseLoaded();
 }
 
+CPDF_Parser::Error CPDF_Parser::StartParseMappedToRead(const char* utf8Path) {
+    auto bytes = std::make_shared<CPDF_SharedBytes>();
+    if (!utf8Path || !bytes->Map(utf8Path))
+        return StartParse(utf8Path);
+    m_pFile = std::move(bytes);
+    m_FilePath = CFX_ByteString(utf8Path);
+    return ParseLoaded();
+}
+
 CPDF_Parser::Error CPDF_Parser::StartParseMemory(const void* data, size_t size) {
     if (!data && size)
         return FILE_ERROR;

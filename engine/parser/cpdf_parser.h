@@ -58,6 +58,9 @@ public:
     // smaller one, and one it cannot map). Only for a file nothing else changes while the
     // document lives: the write guard's reopening of the file it has just written.
     Error StartParseMapped(const char* utf8Path);
+    // Maps a file of any size (reads one it cannot map), for a road that only reads the
+    // document and never writes it back: whole-document text.
+    Error StartParseMappedToRead(const char* utf8Path);
 
     // Trailer of the newest section (merged with older ones for missing /Root, /Info, /ID,
     // /Encrypt), or the one made up by the repair.

@@ -93,7 +93,14 @@ PdfProbeLoader::PdfProbeLoader(PdfProbeArgs& args) {
 }
 
 FPDF_DOCUMENT PdfProbeLoader::Load(const std::string& path) {
-    FPDF_DOCUMENT handle = FPDF_LoadDocument(path.c_str(), m_HasPassword ? m_Password.c_str() : nullptr);
+    return Finish(FPDF_LoadDocument(path.c_str(), m_HasPassword ? m_Password.c_str() : nullptr));
+}
+
+FPDF_DOCUMENT PdfProbeLoader::LoadToRead(const std::string& path) {
+    return Finish(FPDF_LoadDocumentToRead(path.c_str(), m_HasPassword ? m_Password.c_str() : nullptr));
+}
+
+FPDF_DOCUMENT PdfProbeLoader::Finish(FPDF_DOCUMENT handle) {
     if (!handle) {
         unsigned long code = FPDF_GetLastError();
 #ifdef PDFPROBE_LIGHT

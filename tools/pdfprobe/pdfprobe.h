@@ -82,6 +82,8 @@ public:
     // On failure prints "Load code: N (text)" on standard error and returns null; ExitCode()
     // then gives the load-failure exit code.
     FPDF_DOCUMENT Load(const std::string& path);
+    // The same for a command that only reads the document: the file is mapped, not read.
+    FPDF_DOCUMENT LoadToRead(const std::string& path);
     int ExitCode() const { return m_ExitCode; }
 
 private:
@@ -89,6 +91,7 @@ private:
     bool m_HasPassword = false;
     std::string m_Identity;
     int m_ExitCode = 0;
+    FPDF_DOCUMENT Finish(FPDF_DOCUMENT handle);
 };
 
 // Writes the document to path in full with the creator flags given, into a temporary file
