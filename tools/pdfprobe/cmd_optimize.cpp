@@ -30,13 +30,8 @@ int OptimizeOnModel(const PdfProbeArgs& args, const SaveOptimizedOptions& option
         return 1;
     }
     ApplySaveOptimizedCleanups(model, options);
-    if (!model.Save(QString::fromStdString(args[1]), ProgressCallback(), false)) {
-        if (!model.LastSaveError().isEmpty())
-            fprintf(stderr, "Save failed: %s: %s\n", args[1].c_str(), model.LastSaveError().toUtf8().constData());
-        else
-            fprintf(stderr, "Save failed: cannot write %s\n", args[1].c_str());
+    if (!PdfProbeSaveModel(model, args[1], "Save failed:", "Save failed: cannot write"))
         return 1;
-    }
     printf("Saved %s\n", args[1].c_str());
     return 0;
 }

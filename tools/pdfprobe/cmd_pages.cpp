@@ -169,13 +169,8 @@ int PdfProbe_pages(const PdfProbeArgs& input) {
         fprintf(stderr, "The operation could not be carried out on %s\n", args[0].c_str());
         return 1;
     }
-    if (!model.Save(QString::fromStdString(args[1]), ProgressCallback(), false)) {
-        if (!model.LastSaveError().isEmpty())
-            fprintf(stderr, "Save failed: %s: %s\n", args[1].c_str(), model.LastSaveError().toUtf8().constData());
-        else
-            fprintf(stderr, "Save failed: cannot write %s\n", args[1].c_str());
+    if (!PdfProbeSaveModel(model, args[1], "Save failed:", "Save failed: cannot write"))
         return 1;
-    }
     printf("Saved %s (%d pages)\n", args[1].c_str(), model.Document()->GetPageCount());
     return 0;
 }

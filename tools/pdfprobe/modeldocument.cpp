@@ -35,13 +35,13 @@ bool PdfProbeOpenModel(DocumentModel& model, const std::string& path) {
     return true;
 }
 
-bool PdfProbeSaveModel(DocumentModel& model, const std::string& out, const char* prefix) {
+bool PdfProbeSaveModel(DocumentModel& model, const std::string& out, const char* prefix, const char* bare) {
     if (model.Save(QString::fromStdString(out), ProgressCallback(), false))
         return true;
     if (!model.LastSaveError().isEmpty())
         fprintf(stderr, "%s %s: %s\n", prefix, out.c_str(), model.LastSaveError().toUtf8().constData());
     else
-        fprintf(stderr, "%s %s\n", prefix, out.c_str());
+        fprintf(stderr, "%s %s\n", bare ? bare : prefix, out.c_str());
     return false;
 }
 

@@ -37,8 +37,9 @@ std::unique_ptr<QGuiApplication> PdfProbeStartGui();
 bool PdfProbeOpenModel(DocumentModel& model, const std::string& path);
 
 // Saves the model's document to out in full; on failure prints "PREFIX OUT: REASON" (or
-// "PREFIX OUT" without a reason) and returns false.
-bool PdfProbeSaveModel(DocumentModel& model, const std::string& out, const char* prefix = "Cannot save");
+// "BARE OUT" without a reason, BARE being PREFIX unless given) and returns false.
+bool PdfProbeSaveModel(DocumentModel& model, const std::string& out, const char* prefix = "Cannot save",
+                       const char* bare = nullptr);
 
 // The installed fonts, scanned once, for the text a command writes.
 QList<sys_font_list_t>* PdfProbeInstalledFonts();
