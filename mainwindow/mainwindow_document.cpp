@@ -33,6 +33,7 @@
 #include "platform/system/openfiles.h"
 #include "platform/system/tempfolder.h"
 #include "model/filelocker.h"
+#include "tabs/fileerrornotifier.h"
 #include "tabs/qdoctab.h"
 #include "tabs/qtabpage.h"
 #include "tabs/recentfiles.h"

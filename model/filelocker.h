@@ -1,7 +1,6 @@
 #pragma once
 
 #include <QHash>
-#include <QMessageBox>
 #include <QObject>
 #include <QSet>
 #include <QString>
@@ -96,23 +95,3 @@ private:
     Logger* logger_;
 };
 
-// Shows the file and lock messages; created on the stack for one check.
-class FileErrorNotifier {
-public:
-    bool ReportIfNameTooShort(const QString& name);
-    bool ReportIfExists(const QString& path);
-    void ReportLockFailure(const QString& path);
-    void ReportLockedByOtherInstance(const QString& path);
-
-    // The texts, for callers and tests that need them without a box.
-    static QString NameTooShortText(const QString& name);
-    static QString ExistsText(const QString& path);
-    static QString LockFailureText(const QString& path);
-    static QString LockedByOtherInstanceText();
-
-private:
-    void Show();
-
-    QString text_;
-    QMessageBox box_;
-};

@@ -18,6 +18,7 @@
 #include "security/signaturedialog.h"
 #include "security/signaturestatus.h"
 #include "model/filelocker.h"
+#include "tabs/fileerrornotifier.h"
 #include "tabs/qtabpage.h"
 
 namespace {

@@ -23,6 +23,7 @@
 #include "tabs/abstractstartpage.h"
 #include "tabs/autosavemanager.h"
 #include "model/filelocker.h"
+#include "tabs/fileerrornotifier.h"
 #include "tabs/qtabpage.h"
 #include "tabs/recentfiles.h"
 #include "platform/system/openfiles.h"

@@ -23,6 +23,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <limits>
+#include <optional>
 
 #include "engine/api/fpdf_save.h"
 #include "engine/api/fpdfview.h"
@@ -40,9 +41,10 @@ int WriteToFile(FPDF_FILEWRITE* self, const void* data, unsigned long size) {
     return fwrite(data, 1, size, rec->file) == size ? 1 : 0;
 }
 
-// One load + full save with our engine and the write guard around it; milliseconds of the
-// whole (negative on failure) and, in *guardMs, of the guard's two steps.
-double TimeOurs(const QString& in, const QString& out, int flags, double* guardMs = nullptr) {
+// One load + full save with our engine and the write guard around it (or, with withGuard false,
+// without it); milliseconds of the whole (negative on failure) and, in *guardMs, of the guard's
+// two steps.
+double TimeOurs(const QString& in, const QString& out, int flags, double* guardMs = nullptr, bool withGuard = true) {
     QElapsedTimer t;
     t.start();
     FPDF_DOCUMENT doc = FPDF_LoadDocument(QFile::encodeName(in).constData(), nullptr);
@@ -50,7 +52,9 @@ double TimeOurs(const QString& in, const QString& out, int flags, double* guardM
         return -1;
     QElapsedTimer g;
     g.start();
-    const CPDF_OutputCheck guard(CPDFDocumentFromFPDFDocument(doc), CPDF_OutputCheck::kSameContent);
+    std::optional<CPDF_OutputCheck> guard;
+    if (withGuard)
+        guard.emplace(CPDFDocumentFromFPDFDocument(doc), CPDF_OutputCheck::kSameContent);
     double guarded = g.nsecsElapsed() / 1e6;
     FileRecord rec;
     rec.version = 1;
@@ -60,7 +64,7 @@ double TimeOurs(const QString& in, const QString& out, int flags, double* guardM
     if (rec.file)
         ok = (fclose(rec.file) == 0) && ok;
     g.restart();
-    ok = ok && guard.CheckFile(QFile::encodeName(out).toStdString(), CFX_ByteString()).empty();
+    ok = ok && (!guard || guard->CheckFile(QFile::encodeName(out).toStdString(), CFX_ByteString()).empty());
     guarded += g.nsecsElapsed() / 1e6;
     FPDF_CloseDocument(doc);
     if (guardMs)
@@ -70,19 +74,25 @@ double TimeOurs(const QString& in, const QString& out, int flags, double* guardM
 
 // The guard's share of load + save + guard over every corpus file that loads and saves. Each
 // file is timed runs times and its fastest run counts (with that run's guard), so that one save
-// slowed by other work on the machine does not swing the share.
+// slowed by other work on the machine does not swing the share. The guard's own steps also
+// parse objects (the source's resources) that the save would parse anyway, so their share is an
+// upper bound; what the guard adds to a save is also measured: each file is saved as often
+// again without the guard, interleaved, and the fastest runs of the two are compared.
 void GuardShareOverCorpus(const QString& corpus, const QString& tmp, int runs) {
     QStringList files;
     QDirIterator it(corpus, {"*.pdf"}, QDir::Files, QDirIterator::Subdirectories);
     while (it.hasNext())
         files << it.next();
     files.sort();
-    double total = 0, guard = 0, worst = 0;
+    double total = 0, guard = 0, worst = 0, unguarded = 0;
     QString worstFile;
     int saved = 0, refused = 0;
     for (const QString& file : files) {
-        double g = 0, ms = -1;
+        double g = 0, ms = -1, bare = -1;
         for (int r = 0; r < runs; ++r) {
+            const double bareMs = TimeOurs(file, tmp + "/corpus-out.pdf", 8, nullptr, false);
+            if (bareMs >= 0 && (bare < 0 || bareMs < bare))
+                bare = bareMs;
             double runGuard = 0;
             const double runMs = TimeOurs(file, tmp + "/corpus-out.pdf", 8, &runGuard);
             if (runMs < 0) {
@@ -102,6 +112,7 @@ void GuardShareOverCorpus(const QString& corpus, const QString& tmp, int runs) {
         ++saved;
         total += ms;
         guard += g;
+        unguarded += bare < 0 ? ms : bare;
         if (ms > 20 && g / ms > worst) {
             worst = g / ms;
             worstFile = QFileInfo(file).fileName();
@@ -111,6 +122,9 @@ void GuardShareOverCorpus(const QString& corpus, const QString& tmp, int runs) {
            " (fastest of %d runs per file; most: %.0f %% on %s); %d saves failed or refused\n",
            saved, guard, total, total > 0 ? 100 * guard / total : 0.0, runs, 100 * worst, qPrintable(worstFile),
            refused);
+    printf("time the write guard adds over the corpus: %.1f of %.1f ms = %.1f %% of load + save + guard"
+           " (the same files saved without the guard, fastest of %d runs per file)\n",
+           total - unguarded, total, total > 0 ? 100 * (total - unguarded) / total : 0.0, runs);
 }
 
 double TimeQpdf(const QString& in, const QString& out) {

@@ -32,6 +32,7 @@
 #include "pageview/docpagebase.h"
 #include "shapes/pdfshape.h"
 #include "model/filelocker.h"
+#include "tabs/fileerrornotifier.h"
 #include "tabs/qdoctab.h"
 #include "tests/support/modalhelpers.h"
 

@@ -30,6 +30,7 @@
 #include "security/signaturedialog.h"
 #include "security/signaturedialogrunner.h"
 #include "model/filelocker.h"
+#include "tabs/fileerrornotifier.h"
 #include "security/signaturestatus.h"
 #include "security/texteditdlg.h"
 #include "security/widgetsignature.h"

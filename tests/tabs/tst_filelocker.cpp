@@ -7,6 +7,7 @@
 #include <sys/time.h>
 
 #include "model/filelocker.h"
+#include "tabs/fileerrornotifier.h"
 
 namespace {
 
