@@ -5,6 +5,7 @@
 #include "engine/font/cpdf_font.h"
 #include "engine/page/cpdf_colorspace.h"
 #include "engine/page/cpdf_image.h"
+#include "engine/page/cpdf_page.h"
 #include "engine/page/cpdf_pageobject.h"
 #include "engine/page/cpdf_pattern.h"
 #include "engine/parser/cpdf_dictionary.h"
