@@ -92,6 +92,11 @@ private:
 };
 
 void TestPreviewHandler::initTestCase() {
+    // The stub viewer's logs are named by process id, and ids come round again: logs of an
+    // earlier run's viewers would speak for this run's.
+    QDir runtime(PrivateRuntimeFolder());
+    for (const QString& log : runtime.entryList({QStringLiteral("stubviewer-*.log")}, QDir::Files))
+        QVERIFY(runtime.remove(log));
     const QString module = ShellModulePath("JXVPreviewHandler");
     const QString withViewer = m_withViewer.filePath(QStringLiteral("JXVPreviewHandler.so"));
     const QString alone = m_withoutViewer.filePath(QStringLiteral("JXVPreviewHandler.so"));
