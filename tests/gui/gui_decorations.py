@@ -47,9 +47,11 @@ def geometry(window):
 
 
 def point_at(window):
-    """Moves the pointer into the window: without a window manager the keyboard follows it."""
+    """Moves the pointer into the window: without a window manager the keyboard follows it. The
+    move is waited for, so the keys typed next go to the window (on a loaded machine the first
+    letters typed went elsewhere before)."""
     x, y, w, h = geometry(window)
-    subprocess.run(["xdotool", "mousemove", str(x + w // 2), str(y + h // 2)])
+    subprocess.run(["xdotool", "mousemove", "--sync", str(x + w // 2), str(y + h // 2)])
 
 
 def key(*keys):
