@@ -15,6 +15,7 @@ import csv
 import fcntl
 import json
 import os
+import re
 import shutil
 import subprocess
 import sys
@@ -209,10 +210,21 @@ def ocr_rows(out):
         if check(name, run, target):
             if words(target) != OCR_WORDS or f"\n{len(OCR_WORDS)} words in 1 page images\n" not in "\n" + run.stdout:
                 failures.append(f"{name}: read {words(target)}, said {run.stdout.strip()[:200]}")
-    # A second run over the result replaces the first run's words instead of adding to them.
+    # A second run over the result replaces the first run's words instead of adding to them (a
+    # word drawn twice at one place reads once in pdftotext: the page's text objects are counted).
+    def shown_texts(path):
+        pages = qpdf_json(path, "pages") or []
+        count = 0
+        for ref in pages[0]["contents"] if pages else []:
+            data = subprocess.run(["qpdf", "--show-object=" + ref.split()[0], "--filtered-stream-data", path],
+                                  capture_output=True).stdout
+            count += len(re.findall(rb"T[Jj]\s", data))
+        return count
+
     again = os.path.join(folder, "again.pdf")
-    if check("ocr again", probe("ocr", os.path.join(folder, "ocr.pdf"), again), again) and words(again) != OCR_WORDS:
-        failures.append(f"ocr again: read {words(again)}")
+    if check("ocr again", probe("ocr", os.path.join(folder, "ocr.pdf"), again), again):
+        if words(again) != OCR_WORDS or shown_texts(again) != len(OCR_WORDS):
+            failures.append(f"ocr again: read {words(again)} in {shown_texts(again)} text objects")
     # Editable: visible words, and the words erased from the image written back.
     editable = os.path.join(folder, "editable.pdf")
     if check("ocr --editable", probe("ocr", scan, editable, "--editable"), editable):
