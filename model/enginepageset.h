@@ -56,6 +56,10 @@ public:
     // it lists.
     void FollowPageList(const QVector<PageListEntry>* turns = nullptr);
 
+    // The objects of the loaded page were changed from outside (text recognition adds and
+    // removes text objects): a save writes its content again.
+    void MarkObjectsChanged(int index);
+
 private:
     struct Page {
         std::unique_ptr<CPDF_Page> page;

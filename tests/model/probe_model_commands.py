@@ -5,7 +5,7 @@ any widget: none can exist without it) ends at once with exit code 3. Each must 
 what it writes must be sound (qpdf --check, the decorations read back, the images decoded by
 ImageMagick's identify, the pages' turns, sizes and words as pdfinfo and pdftotext read them, the
 table and Word exports' cells and text read back, the combined file's pages, bookmarks and fields
-read by qpdf).
+read by qpdf, the recognised words of a scan read back by pdftotext).
 A command that still builds the page view (optimize --images) must be refused, which shows the
 check is live.
 
@@ -15,6 +15,7 @@ import csv
 import fcntl
 import json
 import os
+import re
 import shutil
 import subprocess
 import sys
@@ -170,6 +171,74 @@ def combine_rows(out):
                         f"{run.stderr.strip()[-300:]}")
 
 
+# A one-page scan: two lines of words drawn at 300 dpi into a one-bit image (Group 4, by
+# ImageMagick and tiff2pdf, as a scanner's software writes it).
+OCR_WORDS = ["Quarterly", "invoice", "number", "4711", "Please", "return", "the", "form"]
+
+
+def write_scan_pdf(folder):
+    png, tif, pdf = (os.path.join(folder, n) for n in ("scan.png", "scan.tif", "scan.pdf"))
+    subprocess.run(["convert", "-size", "1800x500", "xc:white", "-font", "DejaVu-Sans", "-pointsize", "48",
+                    "-fill", "black", "-annotate", "+150+200", " ".join(OCR_WORDS[:4]),
+                    "-annotate", "+150+350", " ".join(OCR_WORDS[4:]), "-type", "Grayscale", png], check=True)
+    subprocess.run(["convert", png, "-monochrome", "-units", "PixelsPerInch", "-density", "300",
+                    "-compress", "Group4", tif], check=True)
+    subprocess.run(["tiff2pdf", "-o", pdf, tif], check=True, capture_output=True)
+    return pdf
+
+
+def ocr_rows(out):
+    folder = out("ocr")
+    os.makedirs(folder, exist_ok=True)
+    scan = write_scan_pdf(folder)
+    turned = os.path.join(folder, "turned.pdf")
+    subprocess.run(["qpdf", "--rotate=+90", scan, turned], check=True)
+
+    def words(path):
+        return subprocess.run(["pdftotext", path, "-"], capture_output=True, text=True).stdout.split()
+
+    def images(path, name):
+        prefix = os.path.join(folder, name)
+        subprocess.run(["pdfimages", "-png", path, prefix], check=True)
+        with open(prefix + "-000.png", "rb") as f:
+            return f.read()
+
+    # The words of the page's image, laid over it invisibly, also on a page turned a quarter.
+    for name, source in (("ocr", scan), ("ocr turned", turned)):
+        target = os.path.join(folder, name.replace(" ", "-") + ".pdf")
+        run = probe("ocr", source, target)
+        if check(name, run, target):
+            if words(target) != OCR_WORDS or f"\n{len(OCR_WORDS)} words in 1 page images\n" not in "\n" + run.stdout:
+                failures.append(f"{name}: read {words(target)}, said {run.stdout.strip()[:200]}")
+    # A second run over the result replaces the first run's words instead of adding to them (a
+    # word drawn twice at one place reads once in pdftotext: the page's text objects are counted).
+    def shown_texts(path):
+        pages = qpdf_json(path, "pages") or []
+        count = 0
+        for ref in pages[0]["contents"] if pages else []:
+            data = subprocess.run(["qpdf", "--show-object=" + ref.split()[0], "--filtered-stream-data", path],
+                                  capture_output=True).stdout
+            count += len(re.findall(rb"T[Jj]\s", data))
+        return count
+
+    again = os.path.join(folder, "again.pdf")
+    if check("ocr again", probe("ocr", os.path.join(folder, "ocr.pdf"), again), again):
+        if words(again) != OCR_WORDS or shown_texts(again) != len(OCR_WORDS):
+            failures.append(f"ocr again: read {words(again)} in {shown_texts(again)} text objects")
+    # Editable: visible words, and the words erased from the image written back.
+    editable = os.path.join(folder, "editable.pdf")
+    if check("ocr --editable", probe("ocr", scan, editable, "--editable"), editable):
+        if words(editable) != OCR_WORDS or images(editable, "erased") == images(scan, "scanned"):
+            failures.append(f"ocr --editable: read {words(editable)}, image rewritten "
+                            f"{images(editable, 'erased') != images(scan, 'scanned')}")
+    # A page range outside the document writes nothing.
+    missing = os.path.join(folder, "missing.pdf")
+    run = probe("ocr", scan, missing, "--pages", "2")
+    if run.returncode != 1 or "not in the document" not in run.stderr or os.path.exists(missing):
+        failures.append(f"ocr --pages 2: exit {run.returncode}, written {os.path.exists(missing)}: "
+                        f"{run.stderr.strip()[-300:]}")
+
+
 def main():
     shutil.rmtree(WORK, ignore_errors=True)
     os.makedirs(WORK)
@@ -278,6 +347,8 @@ def main():
             fields = (qpdf_json(target, "acroform") or {}).get("fields", [])
             if pages != before or fields:
                 failures.append(f"{name}: {pages} of {before} page(s), fields left {fields}")
+
+    ocr_rows(out)
 
     # The refusal is live: a command that still lays out the page view (the image pass of Save
     # Optimized recompresses through the page view's image objects) is stopped.

@@ -1,22 +1,24 @@
-// pdfprobe ocr IN OUT [--lang eng] [--pages RANGE] [--editable]: recognises the text of the
-// pages' images through the program's own run (the same threads and word placement as the OCR
-// dialog) and saves the result.
-#include <QApplication>
+// pdfprobe ocr IN OUT [--lang eng] [--pages RANGE] [--editable] [--deskew]: recognises the text
+// of the pages' images through the program's own run (the same threads and word placement as
+// the OCR dialog) on the document model's own pages, with the GUI application alone, and saves
+// the result.
+#include <QCoreApplication>
 #include <QEventLoop>
 #include <QFileInfo>
+#include <QGuiApplication>
 #include <QStringList>
 
 #include <cstdio>
 
-#include "app/fonts/sysfontlist.h"
 #include "app/util/pagerange.h"
 #include "app/util/tesseractdatapath.h"
-#include "document/qpdfdocument.h"
-#include "ocr/documentocrtarget.h"
+#include "model/documentmodel.h"
+#include "model/enginepageset.h"
+#include "ocr/engineocrtarget.h"
 #include "ocr/imageservices.h"
 #include "ocr/ocrrun.h"
 #include "ocr/tesseractengine.h"
-#include "tools/pdfprobe/exportdocument.h"
+#include "tools/pdfprobe/modeldocument.h"
 #include "tools/pdfprobe/pdfprobe.h"
 
 int PdfProbe_ocr(const PdfProbeArgs& given) {
@@ -28,7 +30,7 @@ int PdfProbe_ocr(const PdfProbeArgs& given) {
     const bool deskew = PdfProbeTakeSwitch(args, "--deskew");
     if (args.size() != 2)
         return PdfProbeUsage("pdfprobe ocr IN OUT [--lang eng] [--pages RANGE] [--editable] [--deskew]");
-    auto app = PdfProbeStartWidgets();
+    auto app = PdfProbeStartGui();
     InstallImageServices();
     const QStringList languages = QString::fromStdString(lang).split(QLatin1Char('+'), Qt::SkipEmptyParts);
     const QStringList installed = TesseractEngine::InstalledLanguages(TesseractDataPath());
@@ -38,35 +40,31 @@ int PdfProbe_ocr(const PdfProbeArgs& given) {
                     TesseractDataPath().toLocal8Bit().constData());
             return 1;
         }
-    PdfProbeDocumentView view;
-    if (!view.Open(args[0]))
+    DocumentModel model;
+    if (!PdfProbeOpenModel(model, args[0]))
         return 1;
-    QPDFDocument* document = view.Document();
     // The recognised words are written in an installed font.
-    QList<sys_font_list_t> fonts;
-    ScanFontFolders(&fonts, QCoreApplication::applicationDirPath());
-    SortFontList(&fonts);
-    document->SetFontList(&fonts);
+    model.SetFontList(PdfProbeInstalledFonts());
+    const int count = model.EnginePages().Count();
     OcrOptions options;
     options.languages = languages;
     options.editable = editable;
     options.deskew = deskew;
     if (hasRange) {
         bool ok = false;
-        options.pages = ParsePageRange(QString::fromStdString(range), &ok, document->PageCount());
+        options.pages = ParsePageRange(QString::fromStdString(range), &ok, count);
         if (!ok) {
-            fprintf(stderr, "The page range %s is not in the document (%d pages)\n", range.c_str(),
-                    document->PageCount());
+            fprintf(stderr, "The page range %s is not in the document (%d pages)\n", range.c_str(), count);
             return 1;
         }
     } else {
-        for (int i = 1; i <= document->PageCount(); ++i)
+        for (int i = 1; i <= count; ++i)
             options.pages << i;
     }
-    document->AddDefaultFont();
-    DocumentOcrTarget target(document, nullptr);
+    model.AddDefaultFont();
     int words = 0, images = 0;
     {
+        EngineOcrTarget target(model, nullptr);
         OcrRun run;
         if (!run.Init(&target, options)) {
             fprintf(stderr, "The recognition engine could not start with \"%s\"\n", lang.c_str());
@@ -79,19 +77,12 @@ int PdfProbe_ocr(const PdfProbeArgs& given) {
             loop.exec();
         words = run.PlacedWords();
         images = run.RecognizedImages();
+        // Placements queued to the pages run before the save.
+        QCoreApplication::processEvents();
     }
-    // Placements queued to the pages run before the save.
-    QCoreApplication::processEvents();
-    document->PrepareToSave(nullptr, nullptr);
     const QString out = QFileInfo(QString::fromStdString(args[1])).absoluteFilePath();
-    if (!document->SaveFile(out, nullptr, false)) {
-        if (!document->LastSaveError().isEmpty())
-            fprintf(stderr, "Could not write %s: %s\n", out.toLocal8Bit().constData(),
-                    document->LastSaveError().toUtf8().constData());
-        else
-            fprintf(stderr, "Could not write %s\n", out.toLocal8Bit().constData());
+    if (!PdfProbeSaveModel(model, out.toStdString(), "Could not write"))
         return 1;
-    }
     printf("%d words in %d page images\n", words, images);
     return 0;
 }

@@ -1,0 +1,183 @@
+#include "ocr/engineocrtarget.h"
+
+#include <QMetaObject>
+#include <QMutexLocker>
+#include <QThread>
+
+#include <algorithm>
+
+#include "engine/page/cpdf_page.h"
+#include "model/documentfonts.h"
+#include "model/documentmodel.h"
+#include "model/enginepageset.h"
+#include "pageview/recognizedwords.h"
+#include "shapes/pageshapelist.h"
+#include "shapes/pdfshape.h"
+#include "shapes/pdfshapecontainer.h"
+
+struct EngineOcrTarget::PageShapes {
+    CPDF_Page* page = nullptr;
+    CFX_FloatRect box;  // the shapes hold its address
+    int rotation = 0;
+    QList<PDFShape*> shapes;
+    QList<OcrImage> copies;  // guarded by the recognition lock
+    ~PageShapes() { qDeleteAll(shapes); }
+};
+
+EngineOcrTarget::EngineOcrTarget(DocumentModel& model, CPDF_Font* font)
+    : OcrShapeTarget(font), model_(model), pages_(model.EnginePages()) {
+    if (!font_)
+        font_ = model_.GetOcrFont(OcrFontRequest());
+}
+
+EngineOcrTarget::~EngineOcrTarget() = default;
+
+EngineOcrTarget::PageShapes* EngineOcrTarget::Page(int index) {
+    if (index < 0 || index >= pages_.Count())
+        return nullptr;
+    {
+        QMutexLocker locker(&shapesLock_);
+        auto found = shapes_.find(index);
+        if (found != shapes_.end())
+            return found->second.get();
+    }
+    CPDF_Page* page = pages_.EnginePage(index);
+    if (!page)
+        return nullptr;
+    auto entry = std::make_unique<PageShapes>();
+    entry->page = page;
+    entry->box = page->GetPageBBox();
+    entry->rotation = page->GetPageRotation();
+    // The page's objects at the settings of a new page view (normal grips, 100 % zoom).
+    QList<CPDFSDK_Annot*> replies;
+    AppendPageShapes(page, nullptr, &entry->box, 0, 1.0, entry->rotation, entry->shapes, replies);
+    PageShapes* raw = entry.get();
+    QMutexLocker locker(&shapesLock_);
+    shapes_.emplace(index, std::move(entry));
+    return raw;
+}
+
+int EngineOcrTarget::PageCount() {
+    return pages_.Count();
+}
+
+int EngineOcrTarget::PageImageCount(int index) {
+    CPDF_Page* page = index >= 0 && index < pages_.Count() ? pages_.EnginePage(index) : nullptr;
+    int count = 0;
+    if (page)
+        for (const auto& object : *page->GetPageObjectList())
+            if (object && object->IsImage())
+                ++count;
+    return count;
+}
+
+bool EngineOcrTarget::HasPage(int index) {
+    return Page(index) != nullptr;
+}
+
+CPDF_Document* EngineOcrTarget::EngineDocument() {
+    return model_.Document();
+}
+
+void EngineOcrTarget::LoadShapes(int index) {
+    // Built with the page, and never selected.
+    Page(index);
+}
+
+QList<PDFShape*> EngineOcrTarget::Shapes(int index) {
+    PageShapes* p = Page(index);
+    return p ? p->shapes : QList<PDFShape*>();
+}
+
+CFX_FloatRect EngineOcrTarget::PageBox(int index) {
+    PageShapes* p = Page(index);
+    return p ? p->box : CFX_FloatRect();
+}
+
+int EngineOcrTarget::PageRotation(int index) {
+    PageShapes* p = Page(index);
+    return p ? p->rotation : 0;
+}
+
+QList<PDFShape*> EngineOcrTarget::RecognizedTextLayer(int index) {
+    QList<PDFShape*> layer;
+    if (PageShapes* p = Page(index))
+        for (PDFShape* shape : p->shapes)
+            if (IsRecognizedTextLayerShape(shape))
+                layer << shape;
+    return layer;
+}
+
+void EngineOcrTarget::SetImageCopies(int index, const QList<OcrImage>& images) {
+    if (PageShapes* p = Page(index))
+        StoreOcrImages(p->copies, images);
+}
+
+QList<OcrImage> EngineOcrTarget::ImageCopies(int index) {
+    PageShapes* p = Page(index);
+    return p ? LoadOcrImages(p->copies) : QList<OcrImage>();
+}
+
+void EngineOcrTarget::AddWord(int index, int shapeIndex, CPDF_Font* font, const OcrWordRecord& word,
+                              const QString& text, const QRectF& wordRect, const QRect& wordPixels, double baseline) {
+    if (text.isEmpty())
+        return;
+    // The page was prepared on the GUI thread before any job of it ran: no entry is made here.
+    PageShapes* p = nullptr;
+    {
+        QMutexLocker locker(&shapesLock_);
+        auto found = shapes_.find(index);
+        p = found != shapes_.end() ? found->second.get() : nullptr;
+    }
+    if (!p)
+        return;
+    if (word.editable && shapeIndex >= 0)
+        EraseRecognizedWordIn(p->copies, shapeIndex, wordPixels);
+    if (QThread::currentThread() != context_.thread()) {
+        QMetaObject::invokeMethod(
+            &context_, [=]() { PlaceWord(index, font, word, text, wordRect, baseline); }, Qt::QueuedConnection);
+        return;
+    }
+    PlaceWord(index, font, word, text, wordRect, baseline);
+}
+
+void EngineOcrTarget::PlaceWord(int index, CPDF_Font* font, const OcrWordRecord& word, const QString& text,
+                                const QRectF& wordRect, double baseline) {
+    PageShapes* p = Page(index);
+    if (!p)
+        return;
+    int position = -1;
+    PDFShape* shape = PlaceRecognizedWordObject(
+        p->page, p->box, p->rotation, font, word, text, wordRect, baseline,
+        [p](CPDF_PageObject* object) { return CreatePageObjectShape(object, &p->box, 0, 1.0, p->rotation); },
+        &position);
+    if (position < 0)
+        return;
+    pages_.MarkObjectsChanged(index);
+    if (shape)
+        p->shapes.insert(std::min(position, int(p->shapes.size())), shape);
+}
+
+void EngineOcrTarget::RemoveWords(int index, const QList<PDFShape*>& words) {
+    PageShapes* p = Page(index);
+    if (!p)
+        return;
+    bool removed = false;
+    for (PDFShape* shape : words) {
+        const int at = p->shapes.indexOf(shape);
+        if (at < 0)
+            continue;
+        p->shapes.removeAt(at);
+        if (CPDF_PageObject* object = shape->GetPageObject())
+            p->page->GetPageObjectList()->Remove(object);
+        delete shape;
+        removed = true;
+    }
+    if (removed)
+        pages_.MarkObjectsChanged(index);
+}
+
+void EngineOcrTarget::ImagesRewritten(int index) {
+    if (PageShapes* p = Page(index))
+        p->page->ClearRenderCache();
+}
