@@ -125,6 +125,16 @@ bool EnginePageSet::RemoveDecorations(int index, int position, const QString& ke
     return true;
 }
 
+void EnginePageSet::ObjectsChanged(int index) {
+    Page* p = Load(index);
+    if (!p || !p->page)
+        return;
+    p->changed = true;
+    p->decorationsOnly = false;
+    ++p->changes;
+    p->page->ClearRenderCache();
+}
+
 void EnginePageSet::CollectHeaderFooterEntries(int index, HeaderFooterEntries& entries) {
     CollectPageHeaderFooterEntries(EnginePage(index), index, entries);
 }

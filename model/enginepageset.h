@@ -50,6 +50,10 @@ public:
         return p && p->widgets;
     }
 
+    // The objects of the page were changed in place (a redaction cut them): the save writes the
+    // page's content again.
+    void ObjectsChanged(int index);
+
     // The document's page list changed: each loaded page goes to its page's new place, new pages
     // load when first asked for, and the pages that left are kept with their edits until they
     // come back (undo) or the set ends. With turns (a restored list), the pages take the turns
