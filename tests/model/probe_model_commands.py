@@ -21,6 +21,9 @@ import sys
 import xml.etree.ElementTree as ET
 import zipfile
 
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from probe_model_redact import redact_rows  # noqa: E402
+
 PROBE, SOURCE, WORK = (os.path.abspath(a) for a in sys.argv[1:4])
 ENV = dict(os.environ, PDFPROBE_REFUSE_WIDGETS="1", QT_QPA_PLATFORM="offscreen")
 failures = []
@@ -278,6 +281,9 @@ def main():
             fields = (qpdf_json(target, "acroform") or {}).get("fields", [])
             if pages != before or fields:
                 failures.append(f"{name}: {pages} of {before} page(s), fields left {fields}")
+
+    # Redaction on the model's pages.
+    redact_rows(probe, check, failures, write_table_pdf, form, out)
 
     # The refusal is live: a command that still lays out the page view (the image pass of Save
     # Optimized recompresses through the page view's image objects) is stopped.
