@@ -1,7 +1,8 @@
 """The redact rows of probe_model_commands.py: marks applied on the document model's pages (with
 PDFPROBE_REFUSE_WIDGETS set by the caller's probe), their outputs read back with pdftotext and
 qpdf: the words under a mark go and the others stay, the overlay text covers the area, a widget
-under a mark goes with the marks, and a page past the last is refused with nothing written."""
+under a mark goes with the marks, a comment under one goes with its reply, and a page past the
+last is refused with nothing written."""
 import os
 import subprocess
 
@@ -15,6 +16,30 @@ def widgets_and_marks(path):
     # Counted over the qdf form, where every annotation dictionary stands on its own lines.
     qdf = subprocess.run(["qpdf", "--qdf", "--object-streams=disable", path, "-"], capture_output=True).stdout
     return qdf.count(b"/Subtype /Widget"), qdf.count(b"/Subtype /Redact")
+
+
+# A one-page file with a line of text and a comment under (100..300, 600..660), a reply to the
+# comment, and a second comment far from it.
+def write_comments_pdf(path):
+    content = b"BT /F1 12 Tf 100 650 Td (Secret words here) Tj ET"
+    objects = [b"<< /Type /Catalog /Pages 2 0 R >>", b"<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+               b"<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Contents 4 0 R "
+               b"/Resources << /Font << /F1 5 0 R >> >> /Annots [6 0 R 7 0 R 8 0 R] >>",
+               b"<< /Length %d >>\nstream\n" % len(content) + content + b"\nendstream",
+               b"<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>",
+               b"<< /Type /Annot /Subtype /Text /Rect [100 600 120 620] /Contents (Near) /NM (n1) >>",
+               b"<< /Type /Annot /Subtype /Text /Rect [100 600 120 620] /Contents (Reply) /IRT 6 0 R /NM (n2) >>",
+               b"<< /Type /Annot /Subtype /Text /Rect [400 100 420 120] /Contents (Far) /NM (n3) >>"]
+    data, offsets = b"%PDF-1.4\n", []
+    for number, body in enumerate(objects, 1):
+        offsets.append(len(data))
+        data += b"%d 0 obj\n" % number + body + b"\nendobj\n"
+    xref = len(data)
+    data += b"xref\n0 %d\n0000000000 65535 f \n" % (len(objects) + 1)
+    data += b"".join(b"%010d 00000 n \n" % o for o in offsets)
+    data += b"trailer\n<< /Size %d /Root 1 0 R >>\nstartxref\n%d\n%%%%EOF\n" % (len(objects) + 1, xref)
+    with open(path, "wb") as f:
+        f.write(data)
 
 
 def redact_rows(probe, check, failures, write_table_pdf, form, out):
@@ -41,6 +66,15 @@ def redact_rows(probe, check, failures, write_table_pdf, form, out):
         before, after = widgets_and_marks(form), widgets_and_marks(target)
         if before[0] == 0 or after != (0, 0):
             failures.append(f"redact form: widgets and marks {before} before, {after} after")
+    # A comment under a mark goes with its reply; the one outside it stays.
+    comments = out("redact-comments-source.pdf")
+    write_comments_pdf(comments)
+    target = out("redact-comments.pdf")
+    if check("redact comments", probe("redact", comments, target, "--page", "1", "--rect", "50,550,300,700"), target):
+        qdf = subprocess.run(["qpdf", "--qdf", "--object-streams=disable", target, "-"], capture_output=True).stdout
+        left = [n for n in (b"Near", b"Reply", b"Far") if b"/Contents (" + n + b")" in qdf]
+        if left != [b"Far"] or words(target):
+            failures.append(f"redact comments: comments {left} and words {words(target)} left")
     # A page past the last: the reason, and nothing written.
     target = out("redact-missing.pdf")
     run = probe("redact", table, target, "--page", "2", "--rect", "0,0,100,100")
