@@ -66,6 +66,11 @@ def write_table_pdf(path):
                b"/Contents 4 0 R >>",
                b"<< /Length %d >>\nstream\n" % len(content) + content + b"\nendstream",
                b"<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>"]
+    write_pdf(path, objects)
+
+
+# A PDF file of the objects' bodies, numbered from 1 (the first the catalog), with its xref table.
+def write_pdf(path, objects):
     data, offsets = b"%PDF-1.4\n", []
     for number, body in enumerate(objects, 1):
         offsets.append(len(data))
@@ -283,7 +288,7 @@ def main():
                 failures.append(f"{name}: {pages} of {before} page(s), fields left {fields}")
 
     # Redaction on the model's pages.
-    redact_rows(probe, check, failures, write_table_pdf, form, out)
+    redact_rows(probe, check, failures, write_table_pdf, write_pdf, form, out)
 
     # The refusal is live: a command that still lays out the page view (the image pass of Save
     # Optimized recompresses through the page view's image objects) is stopped.

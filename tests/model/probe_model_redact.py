@@ -18,9 +18,9 @@ def widgets_and_marks(path):
     return qdf.count(b"/Subtype /Widget"), qdf.count(b"/Subtype /Redact")
 
 
-# A one-page file with a line of text and a comment under (100..300, 600..660), a reply to the
+# The objects of a one-page file with a line of text and a comment under (100..300, 600..660), a reply to the
 # comment, and a second comment far from it.
-def write_comments_pdf(path):
+def comments_pdf_objects():
     content = b"BT /F1 12 Tf 100 650 Td (Secret words here) Tj ET"
     objects = [b"<< /Type /Catalog /Pages 2 0 R >>", b"<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
                b"<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Contents 4 0 R "
@@ -30,19 +30,10 @@ def write_comments_pdf(path):
                b"<< /Type /Annot /Subtype /Text /Rect [100 600 120 620] /Contents (Near) /NM (n1) >>",
                b"<< /Type /Annot /Subtype /Text /Rect [100 600 120 620] /Contents (Reply) /IRT 6 0 R /NM (n2) >>",
                b"<< /Type /Annot /Subtype /Text /Rect [400 100 420 120] /Contents (Far) /NM (n3) >>"]
-    data, offsets = b"%PDF-1.4\n", []
-    for number, body in enumerate(objects, 1):
-        offsets.append(len(data))
-        data += b"%d 0 obj\n" % number + body + b"\nendobj\n"
-    xref = len(data)
-    data += b"xref\n0 %d\n0000000000 65535 f \n" % (len(objects) + 1)
-    data += b"".join(b"%010d 00000 n \n" % o for o in offsets)
-    data += b"trailer\n<< /Size %d /Root 1 0 R >>\nstartxref\n%d\n%%%%EOF\n" % (len(objects) + 1, xref)
-    with open(path, "wb") as f:
-        f.write(data)
+    return objects
 
 
-def redact_rows(probe, check, failures, write_table_pdf, form, out):
+def redact_rows(probe, check, failures, write_table_pdf, write_pdf, form, out):
     table = out("redact-table.pdf")
     write_table_pdf(table)
     # The middle column of the ruled table (x 222 to 372) under one mark.
@@ -68,7 +59,7 @@ def redact_rows(probe, check, failures, write_table_pdf, form, out):
             failures.append(f"redact form: widgets and marks {before} before, {after} after")
     # A comment under a mark goes with its reply; the one outside it stays.
     comments = out("redact-comments-source.pdf")
-    write_comments_pdf(comments)
+    write_pdf(comments, comments_pdf_objects())
     target = out("redact-comments.pdf")
     if check("redact comments", probe("redact", comments, target, "--page", "1", "--rect", "50,550,300,700"), target):
         qdf = subprocess.run(["qpdf", "--qdf", "--object-streams=disable", target, "-"], capture_output=True).stdout
