@@ -27,6 +27,7 @@
 #include "platform/system/safefile.h"
 #include "document/formdatafiles.h"
 #include "document/pagecommands.h"
+#include "model/redactionsupport.h"
 
 namespace {
 
@@ -105,18 +106,11 @@ void QPDFDocument::CreateNewRedact(const QList<search_st_t>& hits) {
 
 bool QPDFDocument::ApplyRedactions(QString* error) {
     CanselAllSesions();
-    GlobalSettings* settings = GlobalSettings::Instance();
-    if (GlobalSettings::GetRedactedOverlayText(settings) && !GlobalSettings::GetRedactedText(settings).isEmpty()) {
-        // The overlay text is drawn with the chosen font, embedded into the document: without a
-        // font file for it nothing is applied.
-        const QString family = GlobalSettings::GetRedactedFontName(settings);
-        if (FontFileForQFont(QFont(family)).isEmpty()) {
-            if (error)
-                *error = tr("The overlay text cannot be drawn: no font file was found for \"%1\". "
-                            "Choose another font in Redaction Properties.")
-                             .arg(family);
-            return false;
-        }
+    const QString fontProblem = RedactionOverlayFontProblem();
+    if (!fontProblem.isEmpty()) {
+        if (error)
+            *error = fontProblem;
+        return false;
     }
     QList<PageWidget*> step;
     bool changed = false;
@@ -126,10 +120,7 @@ bool QPDFDocument::ApplyRedactions(QString* error) {
             changed = true;
             // The page's thumbnail and private application data may still show what went.
             CPDF_Page* enginePage = page->GetEnginePage();
-            if (CPDF_Dictionary* pageDict = enginePage ? enginePage->GetFormDict() : nullptr) {
-                pageDict->RemoveAt("Thumb");
-                pageDict->RemoveAt("PieceInfo");
-            }
+            DropRedactedPageExtras(enginePage ? enginePage->GetFormDict() : nullptr);
         }
     }
     if (!step.isEmpty())

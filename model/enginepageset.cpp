@@ -125,11 +125,12 @@ bool EnginePageSet::RemoveDecorations(int index, int position, const QString& ke
     return true;
 }
 
-void EnginePageSet::MarkObjectsChanged(int index) {
+void EnginePageSet::ObjectsChanged(int index) {
     Page* p = Load(index);
     if (!p || !p->page)
         return;
     p->changed = true;
+    p->decorationsOnly = false;
     ++p->changes;
     p->page->ClearRenderCache();
 }

@@ -50,15 +50,15 @@ public:
         return p && p->widgets;
     }
 
+    // The objects of the page were changed in place (a redaction cut them, text recognition added
+    // or removed text objects): the save writes the page's content again.
+    void ObjectsChanged(int index);
+
     // The document's page list changed: each loaded page goes to its page's new place, new pages
     // load when first asked for, and the pages that left are kept with their edits until they
     // come back (undo) or the set ends. With turns (a restored list), the pages take the turns
     // it lists.
     void FollowPageList(const QVector<PageListEntry>* turns = nullptr);
-
-    // The objects of the loaded page were changed from outside (text recognition adds and
-    // removes text objects): a save writes its content again.
-    void MarkObjectsChanged(int index);
 
 private:
     struct Page {

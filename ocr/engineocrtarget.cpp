@@ -153,7 +153,7 @@ void EngineOcrTarget::PlaceWord(int index, CPDF_Font* font, const OcrWordRecord&
         &position);
     if (position < 0)
         return;
-    pages_.MarkObjectsChanged(index);
+    pages_.ObjectsChanged(index);
     if (shape)
         p->shapes.insert(std::min(position, int(p->shapes.size())), shape);
 }
@@ -174,7 +174,7 @@ void EngineOcrTarget::RemoveWords(int index, const QList<PDFShape*>& words) {
         removed = true;
     }
     if (removed)
-        pages_.MarkObjectsChanged(index);
+        pages_.ObjectsChanged(index);
 }
 
 void EngineOcrTarget::ImagesRewritten(int index) {

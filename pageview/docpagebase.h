@@ -44,6 +44,8 @@ class QMouseEvent;
 
 class DocPageBase : public PageWidget {
     Q_OBJECT
+    // Applies the redaction marks with the page's undo records.
+    friend class DocPageRedaction;
 public:
     // The drawing or placing tool of the page.
     enum NewControl : unsigned int {
@@ -317,7 +319,6 @@ public:
     // ---- redaction ------------------------------------------------------------------------------------
     virtual void CreateRedaction(const CFX_FloatRect& area, bool interactive);
     virtual bool ApplyRedaction(QFontSubset* overlayContext);
-    bool DrawRedactionOverlays(QFontSubset* overlayContext);
     void DeleteShapes(const QList<int>& indexes, bool record);
     // The shape list of the object modes, built on first use.
     void EnsureShapeList();
@@ -791,9 +792,6 @@ private:
                              double baseline);
     QPoint NoteCorner(const QPoint& point) const;
     void EraseRecognizedWord(int imageIndex, const QRect& wordPixels);
-    // The overlay of a redaction mark with the overlay text of the settings, appended to the
-    // page and selected; null when no overlay text is set.
-    PDFShape* AddRedactionTextOverlay(const CFX_FloatRect& r, QFontSubset* overlayContext);
     QList<OcrImage> ocrImages;  // guarded by the recognition lock
     // A distance started by a click (without a drag) ends at the next click.
     QPoint distanceStart;

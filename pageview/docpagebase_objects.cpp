@@ -33,6 +33,7 @@
 #include "pageview/pageundorecord.h"
 #include "pageview/rectgeometry.h"
 #include "pageview/redactionarea.h"
+#include "pageview/redactionpass.h"
 #include "shapes/annotshape.h"
 #include "shapes/pdfshape.h"
 #include "shapes/pdfshapecontainer.h"
@@ -47,25 +48,6 @@ const char* const kGeometryKeys[] = {"Rect", "L", "CL", "QuadPoints", "Vertices"
 
 QRect Grown(const QRect& r, int by) {
     return r.adjusted(-by, -by, by, by);
-}
-
-// The bounds of a shape in page space.
-CFX_FloatRect ShapePageRect(PDFShape* shape) {
-    if (CPDF_PageObject* object = shape->GetPageObject())
-        return object->GetBBox();
-    if (shape->IsAnnotation()) {
-        if (auto* annot = static_cast<AnnotShape*>(shape)->GetAnnotDict()) {
-            CFX_FloatRect r = annot->GetRectBy("Rect");
-            r.Normalize();
-            return r;
-        }
-    }
-    return CFX_FloatRect();
-}
-
-bool Contains(const CFX_FloatRect& outer, const CFX_FloatRect& inner) {
-    return inner.left >= outer.left && inner.right <= outer.right && inner.bottom >= outer.bottom &&
-           inner.top <= outer.top;
 }
 
 }  // namespace
@@ -953,39 +935,6 @@ bool DocPageBase::HandleObjectKeyPress(QKeyEvent* event) {
 
 namespace {
 
-// A widget under a mark takes its field's value with it. When the field has other widgets it
-// stays with them, and they are drawn again without the value.
-void ClearValueOfSharedField(CPDFSDK_Annot* annot) {
-    auto* widget = annot && annot->IsWidget() ? static_cast<CPDFSDK_Widget*>(annot) : nullptr;
-    CPDF_FormField* field = widget ? widget->GetFormField() : nullptr;
-    if (!field || field->CountControls() < 2 || !widget->GetInterForm())
-        return;
-    int depth = 0;
-    switch (field->GetType()) {
-    case CPDF_FormField::RadioButton:
-    case CPDF_FormField::CheckBox:
-        field->CheckControl(0, false);
-        break;
-    case CPDF_FormField::Text:
-    case CPDF_FormField::RichText:
-    case CPDF_FormField::File:
-    case CPDF_FormField::ListBox:
-    case CPDF_FormField::ComboBox:
-        // The value is the field's own or inherited from the nearest ancestor that holds one.
-        for (CPDF_Dictionary* d = field->GetFieldDict(); d && depth < CPDF_InterForm::kMaxFieldDepth; d = d->GetDictBy("Parent"), ++depth) {
-            const bool holds = d->KeyExist("V");
-            for (const char* key : {"V", "RV", "I"})
-                d->RemoveAt(key);
-            if (holds)
-                break;
-        }
-        break;
-    default:
-        return;
-    }
-    widget->GetInterForm()->ResetFieldAppearance(field, nullptr, true);
-}
-
 // The grid step of one axis: the spacing divided by the subdivisions (at least one).
 double GridStep(double spacing, int subdivisions) {
     return spacing / std::max(1, subdivisions);
@@ -1423,46 +1372,6 @@ void DocPageBase::CreateRedaction(const CFX_FloatRect& area, bool interactive) {
     RepaintShape(shape, paintMargin);
 }
 
-bool DocPageBase::DrawRedactionOverlays(QFontSubset* overlayContext) {
-    if (!enginePage_)
-        return false;
-    const QColor fill = GlobalSettings::GetRedactedAreaFillColor(GlobalSettings::Instance());
-    QList<CFX_FloatRect> areas;
-    for (PDFShape* shape : shapes)
-        if (shape->IsRedaction())
-            areas.append(ShapePageRect(shape));
-    bool added = false;
-    for (const CFX_FloatRect& r : areas) {
-        if (AddRedactionTextOverlay(r, overlayContext)) {
-            added = true;
-            continue;
-        }
-        auto path = std::make_unique<CPDF_PathObject>();
-        path->DefaultStates();
-        path->m_Path.AppendRect(r.left, r.bottom, r.right, r.top);
-        path->m_FillType = FXFILL_ALTERNATE;
-        path->m_bStroke = true;
-        path->CalcBoundingBox();
-        CPDF_PathObject* raw = path.get();
-        const int position = enginePage_->GetPageObjectList()->Append(std::move(path));
-        PDFShape* shape = MakeShapeForObject(raw);
-        if (!shape)
-            continue;
-        shape->SetPathColors(fill, fill);
-        shape->UpdateBounds();
-        shape->SetSelected(true);
-        shapes.insert(position, shape);
-        added = true;
-    }
-    if (added) {
-        undoRecordOpen = false;
-        CommitUndoRecord(-1, -1);
-        undoRecordOpen = true;
-        CommitUndoRecord(PageUndoRecord::Remove, -1);
-    }
-    return added;
-}
-
 void DocPageBase::DeleteShapes(const QList<int>& indexes, bool record) {
     for (PDFShape* shape : shapes)
         shape->SetSelected(false);
@@ -1489,6 +1398,48 @@ void DocPageBase::DeleteShapes(const QList<int>& indexes, bool record) {
     }
 }
 
+// The page view's side of applying the marks: the steps of the work go into its undo records.
+class DocPageRedaction : public RedactionPage {
+public:
+    explicit DocPageRedaction(DocPageBase& page) : page(page) {}
+    QList<PDFShape*>& Shapes() override { return page.shapes; }
+    CPDF_Page* EnginePage() override { return page.enginePage_.get(); }
+    CPDF_Document* Document() override { return page.document_; }
+    const CFX_FloatRect* PageBox() override { return &page.pageBox; }
+    unsigned char LargeGrips() override { return page.largeGrips ? 1 : 0; }
+    double Zoom() override { return page.zoom_; }
+    int Rotation() override { return page.rotation; }
+    void BeforeCut(int index) override {
+        page.activeIndex = index;
+        page.undoRecordOpen = false;
+        page.CommitUndoRecord(-1, -1);
+    }
+    void AfterCut(int index, bool cut) override {
+        (void)index;
+        if (cut) {
+            page.objectsChanged = true;
+            page.undoRecordOpen = true;
+            page.CommitUndoRecord(PageUndoRecord::Restore, -1);
+        }
+        page.activeIndex = -1;
+    }
+    void PlaceOverlayShape(PDFShape* shape, int position) override {
+        page.InsertObjectShape(shape->GetPageObject(), shape, position);
+    }
+    void OverlaysDrawn() override {
+        page.undoRecordOpen = false;
+        page.CommitUndoRecord(-1, -1);
+        page.undoRecordOpen = true;
+        page.CommitUndoRecord(PageUndoRecord::Remove, -1);
+        page.objectsChanged = true;
+    }
+    void BeforeRemoval() override { page.ClearSelection(); }
+    void RemoveShapes(const QList<int>& indexes) override { page.DeleteShapes(indexes, true); }
+
+private:
+    DocPageBase& page;
+};
+
 bool DocPageBase::ApplyRedaction(QFontSubset* overlayContext) {
     EnsureShapeList();
     ClearSelection();
@@ -1497,75 +1448,17 @@ bool DocPageBase::ApplyRedaction(QFontSubset* overlayContext) {
     if (!enginePage_)
         return false;
     undoGroupPending = false;
-    int count = 0;
-    bool anyMark = false;
-    for (PDFShape* shape : shapes)
-        shape->SetMarked(false);
-    // The area cuts what a mark touches but does not cover; an object it cannot cut goes whole.
-    std::unique_ptr<RedactionArea> cutter = CreateRedactionArea(enginePage_.get(), document_);
-    for (int i = 0; i < shapes.size(); ++i) {
-        PDFShape* mark = shapes[i];
-        if (!mark->IsRedaction())
-            continue;
-        anyMark = true;
-        mark->SetMarked(true);
-        const CFX_FloatRect area = ShapePageRect(mark);
-        cutter->SetRect(area);
-        for (int j = 0; j < shapes.size(); ++j) {
-            PDFShape* shape = shapes[j];
-            if (shape->IsRedaction() || shape->IsMarked())
-                continue;
-            const CFX_FloatRect bounds = ShapePageRect(shape);
-            if (!FloatRectsOverlap(bounds, area))
-                continue;
-            if (shape->IsAnnotation() || Contains(area, bounds)) {
-                shape->SetMarked(true);
-                continue;
-            }
-            activeIndex = j;
-            undoRecordOpen = false;
-            CommitUndoRecord(-1, -1);
-            // Untouched objects (a box that meets the mark, glyphs that do not) stay as they are.
-            switch (cutter->Apply(shape)) {
-            case RedactionResult::Cut:
-                shape->UpdateBounds();
-                objectsChanged = true;
-                undoRecordOpen = true;
-                CommitUndoRecord(PageUndoRecord::Restore, -1);
-                ++count;
-                break;
-            case RedactionResult::NothingLeft:
-                shape->SetMarked(true);
-                break;
-            case RedactionResult::Untouched:
-                break;
-            }
-            activeIndex = -1;
-        }
-    }
-    if (DrawRedactionOverlays(overlayContext)) {
-        objectsChanged = true;
-        ++count;
-    }
-    ClearSelection();
-    if (!anyMark) {
+    DocPageRedaction target(*this);
+    const RedactionOutcome outcome = ApplyPageRedactions(target, overlayContext);
+    if (!outcome.marks) {
         undoGroupPending = true;
         pendingUndo = SnapshotSelection();
         return false;
     }
-    QList<int> doomed;
-    for (int i = 0; i < shapes.size(); ++i)
-        if (shapes[i]->IsMarked())
-            doomed.append(i);
-    for (int i : doomed)
-        if (shapes[i]->IsWidget())
-            ClearValueOfSharedField(shapes[i]->GetAnnot());
-    DeleteShapes(doomed, true);
-    ++count;
     ClearSelection();
     auto header = std::make_unique<PageUndoRecord>();
     header->operation = PageUndoRecord::GroupHeader;
-    header->groupCount = count;
+    header->groupCount = outcome.steps;
     PushUndo(std::move(header), false);
     ClearRedoStack();
     undoGroupPending = true;

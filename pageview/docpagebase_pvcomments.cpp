@@ -7,33 +7,11 @@
 #include "engine/forms/cpdfsdk_pageview.h"
 #include "engine/parser/cpdf_dictionary.h"
 #include "pageview/pageundorecord.h"
+#include "pageview/redactionpass.h"
 #include "shapes/annotshape.h"
 
 void DocPageBase::AdoptReplies(QList<CPDFSDK_Annot*>& pending) {
-    // A reply to a reply may come before the reply it answers: offer what is left until a round
-    // hangs nothing more.
-    bool progress = true;
-    while (progress && !pending.isEmpty()) {
-        progress = false;
-        for (int i = 0; i < pending.size();) {
-            CPDF_Dictionary* irt = pending[i]->GetAnnotDict()->GetDictBy("IRT");
-            const FX_DWORD target = irt ? irt->GetObjNum() : 0;
-            bool adopted = false;
-            for (PDFShape* shape : shapes) {
-                if (target && shape->IsAnnotation() && shape->ContainsAnnot(target)) {
-                    static_cast<AnnotShape*>(shape)->AdoptReply(pending[i]);
-                    adopted = true;
-                    break;
-                }
-            }
-            if (adopted) {
-                pending.removeAt(i);
-                progress = true;
-            } else {
-                ++i;
-            }
-        }
-    }
+    AdoptPageReplies(shapes, pending);
 }
 
 void DocPageBase::SaveAnnotUndoExtras(PageUndoEntry& entry, AnnotShape* shape) {
@@ -61,18 +39,5 @@ void DocPageBase::RestoreAnnotUndoExtras(const PageUndoEntry& entry, AnnotShape*
 }
 
 void DocPageBase::DeleteReplyAnnots(AnnotShape* shape) {
-    CPDFSDK_PageView* view = GetPageView();
-    if (!shape || !view)
-        return;
-    while (shape->GetReplyCount() > 0) {
-        AnnotShape* reply = shape->GetReply(0);
-        DeleteReplyAnnots(reply);
-        const FX_DWORD objNum = reply->GetObjNum();
-        if (objNum) {
-            shape->RemoveReply(objNum, view);
-        } else {
-            // A reply without an object number cannot be named: it goes with the tree alone.
-            break;
-        }
-    }
+    DeletePageReplies(shape, GetPageView());
 }

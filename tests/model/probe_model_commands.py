@@ -22,6 +22,9 @@ import sys
 import xml.etree.ElementTree as ET
 import zipfile
 
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from probe_model_redact import redact_rows  # noqa: E402
+
 PROBE, SOURCE, WORK = (os.path.abspath(a) for a in sys.argv[1:4])
 ENV = dict(os.environ, PDFPROBE_REFUSE_WIDGETS="1", QT_QPA_PLATFORM="offscreen")
 failures = []
@@ -64,6 +67,11 @@ def write_table_pdf(path):
                b"/Contents 4 0 R >>",
                b"<< /Length %d >>\nstream\n" % len(content) + content + b"\nendstream",
                b"<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>"]
+    write_pdf(path, objects)
+
+
+# A PDF file of the objects' bodies, numbered from 1 (the first the catalog), with its xref table.
+def write_pdf(path, objects):
     data, offsets = b"%PDF-1.4\n", []
     for number, body in enumerate(objects, 1):
         offsets.append(len(data))
@@ -349,6 +357,8 @@ def main():
                 failures.append(f"{name}: {pages} of {before} page(s), fields left {fields}")
 
     ocr_rows(out)
+    # Redaction on the model's pages.
+    redact_rows(probe, check, failures, write_table_pdf, write_pdf, form, out)
 
     # The refusal is live: a command that still lays out the page view (the image pass of Save
     # Optimized recompresses through the page view's image objects) is stopped.

@@ -1,16 +1,17 @@
 // pdfprobe redact IN OUT --page N --rect X0,Y0,X1,Y1 [--rect ...] [--overlay-text T]: marks the
 // areas (PDF user space of page N, 1-based) for redaction, applies them as Document ▸ Redaction ▸
 // Apply Redactions does and saves OUT in full. Exit 1 with the reason when nothing was written.
-#include <QApplication>
+#include <QGuiApplication>
 #include <QStringList>
 
 #include <cstdio>
 
 #include "annotations/redactionapplier.h"
 #include "app/settings/globalsettings.h"
-#include "document/qpdfdocument.h"
-#include "pageview/docpage.h"
-#include "tools/pdfprobe/exportdocument.h"
+#include "model/documentmodel.h"
+#include "model/enginepageset.h"
+#include "pageview/engineredactions.h"
+#include "tools/pdfprobe/modeldocument.h"
 #include "tools/pdfprobe/pdfprobe.h"
 
 int PdfProbe_redact(const PdfProbeArgs& given) {
@@ -35,21 +36,21 @@ int PdfProbe_redact(const PdfProbeArgs& given) {
     const bool withOverlay = PdfProbeTakeOption(args, "--overlay-text", &overlay);
     if (args.size() != 2 || page < 1 || areas.empty())
         return PdfProbeUsage(usage);
-    auto app = PdfProbeStartWidgets();
+    // The document model's own pages, with the GUI application alone: the overlay text is laid
+    // out with Qt's fonts, and no page view is made.
+    auto app = PdfProbeStartGui();
     InstallRedactionArea();
-    PdfProbeDocumentView view;
-    if (!view.Open(args[0]))
+    DocumentModel model;
+    if (!PdfProbeOpenModel(model, args[0]))
         return 1;
-    QPDFDocument* doc = view.Document();
-    auto* target = qobject_cast<DocPage*>(doc->GetPageWidget(page - 1));
-    if (!target) {
-        fprintf(stderr, "Page %d is not in the document (%d pages)\n", page, doc->PageCount());
+    EnginePageSet& pages = model.EnginePages();
+    if (page > pages.Count()) {
+        fprintf(stderr, "Page %d is not in the document (%d pages)\n", page, pages.Count());
         return 1;
     }
-    target->LoadShapes();
-    target->EnsureShapeList();
+    EnginePageRedactions redactions(pages, model.Document());
     for (const CFX_FloatRect& area : areas)
-        target->CreateRedaction(area, false);
+        redactions.Mark(page - 1, area);
     // The overlay settings hold for this run only.
     GlobalSettings* settings = GlobalSettings::Instance();
     const bool overlayBefore = GlobalSettings::GetRedactedOverlayText(settings);
@@ -58,20 +59,13 @@ int PdfProbe_redact(const PdfProbeArgs& given) {
     GlobalSettings::SetRedactedText(settings, QString::fromStdString(overlay));
     QString error;
     // Redaction cuts content and may clear the values of fields under the marks.
-    doc->TakeSaveGuard(true, false);
-    const bool applied = doc->ApplyRedactions(&error);
+    model.TakeSaveGuard(true, false);
+    const bool applied = redactions.Apply(nullptr, &error);
     GlobalSettings::SetRedactedOverlayText(settings, overlayBefore);
     GlobalSettings::SetRedactedText(settings, textBefore);
     if (!applied) {
         fprintf(stderr, "%s\n", error.isEmpty() ? "Nothing to redact" : error.toUtf8().constData());
         return 1;
     }
-    if (!doc->SaveFile(QString::fromStdString(args[1]), nullptr, false)) {
-        if (!doc->LastSaveError().isEmpty())
-            fprintf(stderr, "Cannot write %s: %s\n", args[1].c_str(), doc->LastSaveError().toUtf8().constData());
-        else
-            fprintf(stderr, "Cannot write %s\n", args[1].c_str());
-        return 1;
-    }
-    return 0;
+    return PdfProbeSaveModel(model, args[1], "Cannot write") ? 0 : 1;
 }

@@ -66,6 +66,8 @@ const ModuleCommand kModuleCommands[] = {
     // Extracting copies the bookmarks through the page view's bookmark tree.
     {"pages", "pdfprobe-model.so", "--extract"},
     {"combine", "pdfprobe-model.so"},
+    // Redaction cuts over the page objects' shapes, whose libraries come with the module.
+    {"redact", "pdfprobe-redact.so"},
 };
 
 const char* ModuleOf(const std::string& name) {

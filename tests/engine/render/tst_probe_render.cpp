@@ -412,6 +412,8 @@ void TestProbeRender::commandModules_data() {
     QTest::newRow("combine") << QStringList{"combine", "OUT", "FILE", "FILE"} << "pdfprobe-model.so";
     QTest::newRow("pages") << QStringList{"pages", "FILE", "OUT", "--rotate", "1,90"} << "pdfprobe-model.so";
     QTest::newRow("print") << QStringList{"print", "FILE", "OUT"} << "pdfprobe-print.so";
+    QTest::newRow("redact") << QStringList{"redact", "FILE", "OUT", "--page", "1", "--rect", "0,0,300,300"}
+                            << "pdfprobe-redact.so";
     QTest::newRow("export-images")
         << QStringList{"export-images", "FILE", "OUT", "--format", "png", "--dpi", "10"} << "pdfprobe-convert.so";
 }
