@@ -4,8 +4,8 @@ PDFPROBE_REFUSE_WIDGETS set, under which a command that starts the widget applic
 any widget: none can exist without it) ends at once with exit code 3. Each must finish, and
 what it writes must be sound (qpdf --check, the decorations read back, the images decoded by
 ImageMagick's identify, the pages' turns, sizes and words as pdfinfo and pdftotext read them, the
-table and Word exports' cells and text read back, the combined file's pages, bookmarks and fields
-read by qpdf).
+table and Word exports' cells and text read back, the combined and extracted files' pages,
+bookmarks and fields read by qpdf).
 A command that still builds the page view (optimize --images) must be refused, which shows the
 check is live.
 
@@ -170,6 +170,27 @@ def combine_rows(out):
                         f"{run.stderr.strip()[-300:]}")
 
 
+def extract_rows(out, page_facts):
+    # Extracting pages: the pages of the range in order, with the source's bookmarks of those
+    # pages leading to their new places; a range past the last page and a folder that does not
+    # exist are refused and write nothing.
+    target = out("extracted.pdf")
+    if check("pages extract", probe("pages", SOURCE, target, "--extract", "2-3"), target):
+        got = page_facts(target)
+        marks = [(o["title"], o["destpageposfrom1"]) for o in qpdf_json(target, "outlines") or []]
+        if got[2] != ["Document 1:Page 2", "Document 1:Page 3"] or marks != [("Blank Page", 1), ("Blank Page", 2)]:
+            failures.append(f"pages extract: wrote {got}, bookmarks {marks}")
+    refusals = {
+        "past the last page": (out("extract-refused.pdf"), "2,9", "The operation could not be carried out"),
+        "into a missing folder": (out("missing/extracted.pdf"), "1", "Save failed: cannot write"),
+    }
+    for name, (target, pages, reason) in refusals.items():
+        run = probe("pages", SOURCE, target, "--extract", pages)
+        if run.returncode != 1 or reason not in run.stderr or os.path.exists(target):
+            failures.append(f"pages extract {name}: exit {run.returncode}, written {os.path.exists(target)}: "
+                            f"{run.stderr.strip()[-300:]}")
+
+
 def main():
     shutil.rmtree(WORK, ignore_errors=True)
     os.makedirs(WORK)
@@ -247,6 +268,7 @@ def main():
     if run.returncode != 1 or "All pages of a document cannot be deleted." not in run.stderr or os.path.exists(target):
         failures.append(f"pages --delete 1-3: exit {run.returncode}, written {os.path.exists(target)}: "
                         f"{run.stderr.strip()[-300:]}")
+    extract_rows(out, page_facts)
     # Printing to a PDF file: the model's pages through the printing modes, one page a sheet and
     # two pages a sheet; the sheets are counted and their text read back.
     for name, options, sheets in (("print", [], 3), ("print multiple", ["--per-sheet", "2"], 2)):
