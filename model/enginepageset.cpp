@@ -125,6 +125,15 @@ bool EnginePageSet::RemoveDecorations(int index, int position, const QString& ke
     return true;
 }
 
+void EnginePageSet::NoteObjectsChanged(int index) {
+    Page* p = Load(index);
+    if (!p || !p->page)
+        return;
+    p->changed = true;
+    ++p->changes;
+    p->page->ClearRenderCache();
+}
+
 void EnginePageSet::CollectHeaderFooterEntries(int index, HeaderFooterEntries& entries) {
     CollectPageHeaderFooterEntries(EnginePage(index), index, entries);
 }

@@ -44,6 +44,9 @@ public:
     CPDF_OCContext* Layers() override;
 
     FPDF_FORMHANDLE FormHandle() const { return form_; }
+    // The page's objects were changed in place (an image pass): the next save writes its content
+    // again.
+    void NoteObjectsChanged(int index);
     // Whether the page (loaded when asked) has form widgets, which the form layer draws.
     bool HasFormWidgets(int index) {
         Page* p = Load(index);

@@ -6,8 +6,7 @@ what it writes must be sound (qpdf --check, the decorations read back, the image
 ImageMagick's identify, the pages' turns, sizes and words as pdfinfo and pdftotext read them, the
 table and Word exports' cells and text read back, the combined and extracted files' pages,
 bookmarks and fields read by qpdf).
-A command that still builds the page view (optimize --images) must be refused, which shows the
-check is live.
+Save Optimized's image pass runs as well: the images come back recompressed and resampled.
 
 Run as: python3 probe_model_commands.py PDFPROBE SOURCE.pdf WORK
 """
@@ -301,11 +300,18 @@ def main():
             if pages != before or fields:
                 failures.append(f"{name}: {pages} of {before} page(s), fields left {fields}")
 
-    # The refusal is live: a command that still lays out the page view (the image pass of Save
-    # Optimized recompresses through the page view's image objects) is stopped.
-    refused = probe("optimize", SOURCE, out("optimized.pdf"), "--images")
-    if refused.returncode != 3 or "started a QApplication" not in refused.stderr:
-        failures.append(f"optimize --images was not refused (exit {refused.returncode}): {refused.stderr.strip()[-300:]}")
+    # Save Optimized with the image pass (colour JPEG at 150 dpi, black and white JBIG2 at 300
+    # dpi) on a page of large colour images, Flate and JPEG: every image comes back as JPEG,
+    # resampled to fewer pixels, and the page count stays.
+    def page_images(path):
+        return [(i["filter"], i["width"] * i["height"]) for page in qpdf_json(path, "pages") or [] for i in page["images"]]
+    photos = os.path.join(os.path.dirname(SOURCE), "issue1905.pdf")
+    target = out("optimized-images.pdf")
+    if check("optimize --images", probe("optimize", photos, target, "--images"), target):
+        before, after = page_images(photos), page_images(target)
+        if len(after) != len(before) or any(f != ["/DCTDecode"] for f, _ in after) \
+                or sum(n for _, n in after) >= sum(n for _, n in before):
+            failures.append(f"optimize --images: images {before} became {after}")
 
     for failure in failures:
         print("FAIL", failure)
