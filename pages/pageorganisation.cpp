@@ -19,7 +19,6 @@
 #include "app/util/uitext.h"
 #include "document/qpdfdocument.h"
 #include "model/pageoperations.h"
-#include "engine/api/fpdfview.h"
 #include "mainwindow/mainwindow.h"
 #include "pages/combine/combinefilesdlg.h"
 #include "model/fileappender.h"
